@@ -131,8 +131,10 @@ public:
     bool IsInPresetFolder(const BPath& file);
 
     // --- Parameter controls: writing, reading, following the engine.
-    // A negative kind stands for the panel's location kind.
+    // A negative kind stands for the panel's location kind. Positions of
+    // continuous parameters travel as floats; choices, flags and counts as ints.
     void SetParameter(int32_t parameterId, float value, int32_t kind, bool final);
+    void SetParameter(int32_t parameterId, int32_t value, int32_t kind, bool final);
     // The final flags of the gestures.
     bool OnFaderEvent(const FaderEventInfo& event);
     bool OnKnobEvent(const KnobEventInfo& event);
@@ -183,6 +185,7 @@ private:
     // The undo step the engine opens for edits of parameters outside the
     // descriptor table (above 481), except 708, for instruments only.
     void openUndoStepFor(int32_t parameterId);
+    void writeParameter(int32_t parameterId, const BParameterCell& value, int32_t kind, bool final);
     // Tells the engine which parameter was touched and how (708).
     void sendTouch(int32_t parameterId, float value, bool final, bool first);
     void setKnobFromEngine(ComboKnob& knob, int32_t parameterId);

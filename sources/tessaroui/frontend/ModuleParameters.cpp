@@ -132,10 +132,11 @@ double moduleValueEditValue(ValueEditBase& edit)
 
 namespace {
 
-// A control value that is an index or a count, as the engine hands it over.
+// A control value that is an index, a count or a flag: the engine hands it
+// over as an int or a byte, in a cell that is zero beyond it.
 int32_t readChoice(Module& module, int32_t parameterId)
 {
-    return static_cast<int32_t>(std::lround(module.ReadParameter(parameterId, kValueNormalized).GetFloat()));
+    return module.ReadParameter(parameterId, kValueNormalized).GetInt();
 }
 
 } // namespace
@@ -165,15 +166,24 @@ void Module::openUndoStepFor(int32_t parameterId)
         GetEngine()->OpenUndoStep(address);
 }
 
-void Module::SetParameter(int32_t parameterId, float value, int32_t kind, bool final)
+void Module::writeParameter(int32_t parameterId, const BParameterCell& value, int32_t kind, bool final)
 {
     BEngine* engine = GetEngine();
     if (engine == nullptr) return;
     if (kind < 0) kind = GetLocationKind();
-    const BParameterCell cell = BParameterCell::Float(value);
-    engine->SetEngineParameter(GetProgramIndex(), parameterId, kValueNormalized, &cell, GetSlotIndex(), GetGroupIndex(),
+    engine->SetEngineParameter(GetProgramIndex(), parameterId, kValueNormalized, &value, GetSlotIndex(), GetGroupIndex(),
                                kind, false, false, final, false);
     openUndoStepFor(parameterId);
+}
+
+void Module::SetParameter(int32_t parameterId, float value, int32_t kind, bool final)
+{
+    writeParameter(parameterId, BParameterCell::Float(value), kind, final);
+}
+
+void Module::SetParameter(int32_t parameterId, int32_t value, int32_t kind, bool final)
+{
+    writeParameter(parameterId, BParameterCell::Int(value), kind, final);
 }
 
 void Module::sendTouch(int32_t parameterId, float value, bool final, bool first)
@@ -225,10 +235,10 @@ bool Module::OnKnobValueEvent(const KnobEventInfo& event)
         sendTouch(p, value, final, event.fromButton != 0);
     } else if (event.kind == KnobEventInfo::kUnitChosen) {
         if (knob.unitMenuMode == 2) {
-            SetParameter(kUnitModeParameter, static_cast<float>(event.unitId), -1, true);
+            SetParameter(kUnitModeParameter, event.unitId, -1, true);
             return final;
         }
-        SetParameter(knob.syncKind, static_cast<float>(event.unitId), -1, true);
+        SetParameter(knob.syncKind, event.unitId, -1, true);
         knob.SetValue(ReadParameter(p, kValueNormalized).GetFloat());
         knob.SetValueText(ReadParameterText(p).c_str());
         UpdateGraphs();
@@ -265,7 +275,7 @@ void Module::OnMenuControlEvent(ButtonMenuControlWrapper& menu)
     const OV::VUX::PopupMenu& popup = menu.GetPopupMenu();
     const int32_t selected = popup.selectedIndex();
     if (p == 0 || selected < 0 || popup.getItem(selected) == nullptr) return;
-    SetParameter(p, static_cast<float>(popup.getItem(selected)->id), -1, true);
+    SetParameter(p, static_cast<int32_t>(popup.getItem(selected)->id), -1, true);
 }
 
 void Module::OnSwitchControlEvent(OV::VUX::SwitchControl& control)
@@ -274,7 +284,7 @@ void Module::OnSwitchControlEvent(OV::VUX::SwitchControl& control)
     const int32_t p = LookupControlParameter(getResourceId(), control.getId()).parameterId;
     if (p == 0 || engine == nullptr) return;
     engine->UpdateSlotState(GetProgramIndex(), true, true);
-    SetParameter(p, control.getState() > 0 ? 1.0f : 0.0f, -1, true);
+    SetParameter(p, control.getState() > 0 ? 1 : 0, -1, true);
 }
 
 void Module::OnValueEditEvent(const ValueEditEventInfo& event)
@@ -285,7 +295,7 @@ void Module::OnValueEditEvent(const ValueEditEventInfo& event)
     const double v = moduleValueEditValue(*event.sender) * static_cast<double>(event.sender->divisor);
     // Half-way values round away from zero.
     const auto rounded = static_cast<int32_t>(v >= 0.0 ? v + 0.5 : v - 0.5);
-    SetParameter(form->parameterId, static_cast<float>(rounded), -1, true);
+    SetParameter(form->parameterId, rounded, -1, true);
     UpdateGraphs();
 }
 
@@ -314,7 +324,8 @@ void Module::RefreshSwitch(OV::VUX::SwitchControl& control)
 {
     const int32_t p = LookupControlParameter(getResourceId(), control.getId()).parameterId;
     if (p == 0 || GetEngine() == nullptr) return;
-    control.setState(ReadParameter(p, kValueNormalized).GetFloat() != 0.0f ? 1 : 0);
+    // Any value but zero, whatever its type, is on.
+    control.setState(ReadParameter(p, kValueNormalized).GetInt() != 0 ? 1 : 0);
 }
 
 void Module::RefreshButtonMenu(ButtonMenuControlWrapper& menu)

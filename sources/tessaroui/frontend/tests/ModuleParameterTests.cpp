@@ -7,6 +7,7 @@
 #include "tessaroui/frontend/Module.h"
 #include "tessaroui/frontend/ModuleHost.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ControlParameterTable.h"
 #include "tessaroui/widgets/tests/WidgetTestParts.h"
 
@@ -55,9 +56,13 @@ public:
         return true;
     }
     int32_t GetProgramIndex() const override { return programIndex; }
+    int32_t GetGroupIndex() const override { return groupIndex; }
+    int32_t GetSlotIndex() const override { return slotIndex; }
     void RefreshFromEngine() override { ++refreshes; }
 
     int32_t programIndex = 0;
+    int32_t groupIndex = -1;
+    int32_t slotIndex = -1;
     int32_t refreshes = 0;
     std::vector<bool> finals;
 };
@@ -271,6 +276,40 @@ TEST_F(ModuleParameterTest, TypedValuesTheParserCannotReadAreRefusedAndShowTheCu
         EXPECT_EQ(knob->GetValueText(), panel.ReadParameterText(c.parameter)) << "the engine's value is shown";
         EXPECT_EQ(panel.refreshes, refreshes + 1);
     }
+}
+
+TEST_F(ModuleParameterTest, AMenuButtonWritesItsChosenEntrysIdAndFollowsTheEngine)
+{
+    // The group start options' mode menu, first criterion of group 0.
+    ParameterPanelUnderTest& panel = makePanel(32);
+    panel.groupIndex = 0;
+    panel.slotIndex = 0;
+    auto* menu = new ButtonMenuControlWrapper();
+    menu->setRect({20, 10, 120, 30});
+    menu->setId(23);
+    panel.addControl(menu);
+    VUX::PopupMenu& popup = menu->GetPopupMenu();
+    for (int32_t id : {0, 1, 2}) popup.addItem("mode " + std::to_string(id), id);
+    const auto readMode = [&] { return panel.ReadParameter(544, kValueNormalized).GetInt(); };
+
+    engine_->RollParameterFlags();
+    engine_->RollParameterFlags();
+    popup.setSelectedIndex(-1);
+    panel.OnMenuControlEvent(*menu);
+    EXPECT_FALSE(engine_->IsParameterChanged(0, 544)) << "a menu without selection writes nothing";
+
+    popup.setSelectedIndex(2);
+    panel.OnMenuControlEvent(*menu);
+    EXPECT_EQ(readMode(), 2);
+    EXPECT_TRUE(engine_->IsParameterChanged(0, 544));
+
+    // Written elsewhere: the tick selects the engine's entry.
+    const BParameterCell one = BParameterCell::Int(1);
+    ASSERT_EQ(engine_->SetEngineParameter(0, 544, kValueNormalized, &one, 0, 0, -1, false, false, true, false),
+              kParameterWriteDone);
+    engine_->RollParameterFlags();
+    tick();
+    EXPECT_EQ(popup.selectedIndex(), 1);
 }
 
 TEST_F(ModuleParameterTest, AnUnknownPairBindsNothingAndWritesNothing)

@@ -349,6 +349,13 @@ void Form::initialize()
 
 void Form::release()
 {
+    dropInputState();
+    background_.releasePicture();
+    initialised_ = false;
+}
+
+void Form::dropInputState()
+{
     endKeyboardInputOfThisForm();
     if (multiHover_) {
         UIA::MouseMoveRecord nowhere;
@@ -358,19 +365,12 @@ void Form::release()
     const std::vector<Control*> controls = controls_;
     for (Control* control : controls)
         if (holdsControl(control) && control->isFocused()) setControlFocus(control, false);
-    background_.releasePicture();
-    initialised_ = false;
 }
 
 void Form::setVisible(bool visible)
 {
     visible_ = visible;
-    if (visible) return;
-    endKeyboardInputOfThisForm();
-    forgetPointerState();
-    const std::vector<Control*> controls = controls_;
-    for (Control* control : controls)
-        if (holdsControl(control) && control->isFocused()) setControlFocus(control, false);
+    if (!visible) dropInputState();
 }
 
 void Form::forgetPointerState()

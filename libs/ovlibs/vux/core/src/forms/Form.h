@@ -200,6 +200,8 @@ protected:
     void leaveHovered(void* record);
     // Capture, hover, last hit, hint and cursor owner, without telling the owner.
     void forgetPointerState();
+    // Keyboard, hover, capture and focus go: the form is hidden or released.
+    void dropInputState();
 
     bool initialised_ = false;
     bool attachedOnce_ = false;
