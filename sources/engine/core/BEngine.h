@@ -1239,7 +1239,8 @@ public:
     // The rack output the slot plays into, -1 for none; its channel count, 0 for none.
     int32_t GetSlotOutput(int32_t slot) const;
     int32_t GetSlotOutputChannelCount(int32_t slot) const;
-    // Routes the slot to an output of 1 to 16 channels; false, nothing changed, otherwise.
+    // Routes the slot to an ordinary output of 1 to 16 channels; false,
+    // nothing changed, for an aux output or any other.
     bool SetSlotOutput(int32_t slot, int32_t output);
     // Over one program, or with wholeSlot every program of the program's
     // slot: 1 every sample loaded (also without samples), 2 some, 3 none.
@@ -1255,6 +1256,14 @@ public:
     void ResetSampleMarkers(int32_t index, bool bank);
     // Whether a sample pool update touched the slot since the last take.
     bool TakePurgeActivity(int32_t slot);
+    // The levels of the first `count` output channels of the slot's playing
+    // instrument as its meters last held them (1.0 full scale); the number
+    // written, 0 for an empty slot.
+    int32_t UpdateSlotLevels(int32_t slot, float* levels, int32_t count) const;
+    // The entry (0..127) of a bank slot that plays; -1 for another slot.
+    // Setting an entry outside 0..127 does nothing.
+    int32_t GetBankEntry(int32_t slot) const;
+    void SetBankEntry(int32_t slot, int32_t entry);
     // Audio thread: MIDI reached the slot; the UI takes it (slot 0..63).
     void MarkMidiActivity(int32_t slot)
     {

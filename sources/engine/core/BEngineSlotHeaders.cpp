@@ -63,7 +63,8 @@ bool BEngine::SetSlotOutput(int32_t slot, int32_t output)
 {
     if (slotHeaderContainer(*this, slot) == nullptr) return false;
     const BOutputConfiguration::OutputPartition* partition = rack_->GetOutputConfiguration().GetPartition(output);
-    if (partition == nullptr || partition->numChannels < 1 || partition->numChannels > 16) return false;
+    if (partition == nullptr || partition->IsAux() || partition->numChannels < 1 || partition->numChannels > 16)
+        return false;
     SlotGuard guard(*this, slot);
     rack_->GetSlot(slot)->SetOutputChannel(output, false);
     return true;
@@ -156,4 +157,39 @@ bool BEngine::TakeMidiActivity(int32_t slot)
     if (slot < 0 || slot >= BBank::kSlotCount) return false;
     const uint64_t bit = uint64_t(1) << slot;
     return (midiActivity_.fetch_and(~bit, std::memory_order_acq_rel) & bit) != 0;
+}
+
+int32_t BEngine::GetBankEntry(int32_t slot) const
+{
+    const BProgramContainer* container = slotHeaderContainer(*this, slot);
+    return container != nullptr && container->slotKind == BProgramContainer::kKindBank ? container->curProgramChangeNum
+                                                                                       : -1;
+}
+
+void BEngine::SetBankEntry(int32_t slot, int32_t entry)
+{
+    if (GetBankEntry(slot) < 0 || entry < 0 || entry >= BProgramContainer::kProgramCount) return;
+    BProgramContainer* container = rack_->GetSlot(slot);
+    // The render and the event stage read the entry that plays.
+    SlotGuard guard(*this, slot);
+    container->curProgramChangeNum = int16_t(entry);
+    container->value = uint16_t(entry);
+}
+
+int32_t BEngine::UpdateSlotLevels(int32_t slot, float* levels, int32_t count) const
+{
+    const BProgramContainer* container = slotHeaderContainer(*this, slot);
+    if (container == nullptr) return 0;
+    const BProgram* program = nullptr;
+    if (container->slotKind == BProgramContainer::kKindBank)
+        program = container->GetProgram(container->curProgramChangeNum);
+    for (int32_t entry = 0; program == nullptr && container->slotKind != BProgramContainer::kKindBank &&
+                            entry < BProgramContainer::kProgramCount;
+         ++entry)
+        program = container->GetProgram(entry);
+    if (program == nullptr) return 0;
+    // Written by the render's meter step; a float is read whole.
+    const int32_t n = std::clamp(count, 0, BProgram::kMetersPerRow);
+    for (int32_t c = 0; c < n; ++c) levels[c] = program->displayedBusLevels[c];
+    return n;
 }

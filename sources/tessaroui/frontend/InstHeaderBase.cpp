@@ -1,7 +1,7 @@
 #include "tessaroui/frontend/InstHeaderBase.h"
 
 #include "engine/core/BEngine.h"
-#include "engine/parameters/ParameterAddress.h"
+#include "gp/MessageBox.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -12,18 +12,8 @@
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
 
+#include <algorithm>
 #include <cstdio>
-
-namespace {
-
-float instHeaderNormalised(BEngine& engine, int32_t program, int32_t parameterId)
-{
-    BParameterCell cell;
-    engine.GetEngineParameter(&cell, program, parameterId, kValueNormalized, -1, -1, -1);
-    return cell.GetFloat();
-}
-
-} // namespace
 
 InstHeaderBase::InstHeaderBase() = default;
 
@@ -71,6 +61,18 @@ void InstHeaderBase::MoveControlTo(int32_t id, int32_t left, int32_t top)
     control->setRect({left, top, left + rect.width(), top + rect.height()});
 }
 
+void InstHeaderBase::ShowHeaderFrame(bool on)
+{
+    EnableSelectionFrame(on);
+    PlaceSelectionFrame(-8, 0, 8, 0, 2);
+}
+
+void InstHeaderBase::layoutControls(OV::UIA::Size oldSize)
+{
+    Module::layoutControls(oldSize);
+    PlaceSelectionFrame(-8, 0, 8, 0, 2);
+}
+
 void InstHeaderBase::UpdateState()
 {
     // The rack's view: closing, quick-loading and stepping are offered.
@@ -87,11 +89,8 @@ void InstHeaderBase::initialize()
         for (const int32_t id : {40, 41})
             if (OV::VUX::Control* control = findControl(id)) control->addListener(this);
     for (const auto& [id, parameterId] : {std::pair{kVolumeId, VolumeParameter()}, std::pair{kPanId, PanParameter()}}) {
-        auto* fader = dynamic_cast<ComboFader*>(findControl(id));
-        if (fader == nullptr) continue;
-        fader->owner = this;
-        fader->SetParameter(parameterId, true);
-        fader->addListener(this);
+        ComboFader* fader = nullptr;
+        if (AttachControl(fader, id)) fader->SetParameter(parameterId, true);
     }
     ShowControl(findControl(kCpuLabelId), false);
     if (OV::VUX::SwitchControl* minimise = FindSwitch(kMinimiseId)) minimise->setState(1);
@@ -114,17 +113,9 @@ void InstHeaderBase::ArrangeMeters(int32_t channelCount)
     layoutControls(getSize());
 }
 
-void InstHeaderBase::RefreshFader(int32_t id, int32_t parameterId)
-{
-    auto* fader = dynamic_cast<ComboFader*>(findControl(id));
-    if (fader == nullptr) return;
-    const float value = instHeaderNormalised(*GetEngine(), programIndex_, parameterId);
-    if (fader->GetValue() != value) fader->SetValue(value);
-}
-
 void InstHeaderBase::RefreshFromEngine()
 {
-    if (!IsRefreshable()) return;
+    if (!CanRefreshNow() || !IsRefreshable()) return;
     BEngine& engine = *GetEngine();
     const int32_t slot = GetSlot();
     bool solo = false;
@@ -132,17 +123,37 @@ void InstHeaderBase::RefreshFromEngine()
     engine.GetSlotSoloMute(slot, solo, mute);
     if (OV::VUX::SwitchControl* control = FindSwitch(kSoloId)) control->setState(solo ? 1 : 0);
     if (OV::VUX::SwitchControl* control = FindSwitch(kMuteId)) control->setState(mute ? 1 : 0);
-    if (IsSlotUsed()) {
-        RefreshFader(kVolumeId, VolumeParameter());
-        RefreshFader(kPanId, PanParameter());
-    }
+    // The CPU read-out only while the engine measures the instruments' load.
+    ShowControl(findControl(kCpuLabelId), engine.IsProcessTimingOn(true));
+    if (IsSlotUsed())
+        for (const int32_t id : {kVolumeId, kPanId})
+            if (auto* fader = dynamic_cast<ComboFader*>(findControl(id))) RefreshKnobValue(*fader);
     ArrangeMeters(engine.GetSlotOutputChannelCount(slot));
+}
+
+void InstHeaderBase::UpdateMeters()
+{
+    if (shownMeterGroup_ < 0) return;
+    float levels[16] = {};
+    const int32_t count = GetEngine()->UpdateSlotLevels(GetSlot(), levels, kMeterGroupSize[shownMeterGroup_]);
+    for (int32_t c = 0; c < count; ++c) {
+        auto* meter = dynamic_cast<LevelMeter2*>(findControl(kMeterGroupFirstId[shownMeterGroup_] + c));
+        if (meter == nullptr) continue;
+        meter->target = std::min(levels[c], 1.0f);
+        if (levels[c] >= 1.0f && meter->drawOverload != 0) meter->overloadTicks = meter->overloadHold;
+    }
 }
 
 bool InstHeaderBase::onEvent(int32_t event, void* record, intptr_t extra)
 {
-    if (event == OV::VUX::ToolkitEvent::kTick && IsRefreshable() && IsSlotUsed() && inEditor_)
-        setBackgroundColor(kHeaderColour);
+    if (event == OV::VUX::ToolkitEvent::kTick && IsRefreshable()) {
+        if (OV::VUX::LabelControl* cpu = FindLabel(kCpuLabelId); cpu != nullptr && cpu->isVisible()) {
+            const std::string text = ReadParameterText(424) + "%";
+            if (cpu->getText() != text) cpu->setText(text);
+        }
+        UpdateMeters();
+        if (IsSlotUsed() && inEditor_) setBackgroundColor(kHeaderColour);
+    }
     return Module::onEvent(event, record, extra);
 }
 
@@ -151,18 +162,6 @@ void InstHeaderBase::RefreshAllSlots()
     RefreshFromEngine();
     const ModuleNotification everyone{-1, 0};
     NotifyFormManager(&everyone, false);
-}
-
-bool InstHeaderBase::OnFaderEvent(int32_t id, void* data)
-{
-    auto* fader = dynamic_cast<ComboFader*>(findControl(id));
-    const auto* info = static_cast<const FaderEventInfo*>(data);
-    if (fader == nullptr || (info != nullptr && info->sender != fader)) return false;
-    BParameterCell cell;
-    cell.SetFloat(fader->GetValue());
-    GetEngine()->SetEngineParameter(programIndex_, id == kVolumeId ? VolumeParameter() : PanParameter(),
-                                    kValueNormalized, &cell, -1, -1, -1, true, false, true, false);
-    return true;
 }
 
 bool InstHeaderBase::onControlEvent(int32_t controlId, int32_t code, void* data)
@@ -191,8 +190,11 @@ bool InstHeaderBase::onControlEvent(int32_t controlId, int32_t code, void* data)
         NotifyFormManager(&rebuild, true);
         return true;
     }
+    case 10: CloseInstrument(); return true;
     case kVolumeId:
-    case kPanId: return OnFaderEvent(controlId, data);
+    case kPanId:
+        if (data != nullptr) OnFaderEvent(*static_cast<const FaderEventInfo*>(data));
+        return true;
     default: return false;
     }
 }
@@ -234,7 +236,8 @@ void InstHeaderBase::ShowBankEntry(int32_t entryLabelId)
 {
     const BProgramContainer* container = GetContainer();
     if (container == nullptr) return;
-    bankEntry_ = container->curProgramChangeNum;
+    bankEntry_ = GetEngine()->GetBankEntry(GetSlot());
+    if (bankEntry_ < 0) return;
     char number[16];
     std::snprintf(number, sizeof number, "%03d", int(bankEntry_ + 1));
     if (OV::VUX::LabelControl* label = FindLabel(entryLabelId); label != nullptr && label->getText() != number)
@@ -247,14 +250,51 @@ void InstHeaderBase::ShowBankEntry(int32_t entryLabelId)
 
 void InstHeaderBase::StepBankEntry(int32_t direction)
 {
-    BProgramContainer* container = GetContainer();
-    if (container == nullptr) return;
-    for (int32_t entry = container->curProgramChangeNum + direction; entry >= 0 && entry < BBank::kProgramsPerSlot;
+    const BProgramContainer* container = GetContainer();
+    const int32_t current = GetEngine() != nullptr ? GetEngine()->GetBankEntry(GetSlot()) : -1;
+    if (container == nullptr || current < 0) return;
+    for (int32_t entry = current + direction; entry >= 0 && entry < BBank::kProgramsPerSlot;
          entry += direction) {
         if (container->GetProgram(entry) == nullptr) continue;
-        GetEngine()->SetBankCurrentProgram(GetSlot(), int16_t(entry));
+        GetEngine()->SetBankEntry(GetSlot(), entry);
         const ModuleNotification own{programIndex_, 1};
         NotifyFormManager(&own, true);
         return;
     }
+}
+
+void InstHeaderBase::CloseInstrument()
+{
+    BEngine* engine = GetEngine();
+    BProgramContainer* container = GetContainer();
+    if (engine == nullptr || container == nullptr || !container->IsInUse()) return;
+    const int32_t slot = GetSlot();
+    bool modified = false;
+    for (int32_t entry = 0; entry < BBank::kProgramsPerSlot; ++entry)
+        if (const BProgram* program = container->GetProgram(entry)) modified = modified || program->modified != 0;
+    if (modified) {
+        static constexpr char kQuestion[] = "Save changes to instrument?";
+        const int32_t answer = OV::GP::showMessageBox(kQuestion, sizeof kQuestion - 1, OV::GP::kButtonsYesNoCancel,
+                                                      OV::GP::kButtonYes, OV::GP::kIconQuestion, nullptr);
+        // No saver is reachable from the header yet: a Yes keeps the
+        // instrument as a failed save does, so nothing unsaved is lost.
+        if (answer != OV::GP::kButtonNo) return;
+    }
+    if (engine->GetEditedProgram() >= 0) engine->SetEditedProgram(-1);
+    engine->SetSlotSolo(slot, false);
+    engine->SetSlotMute(slot, false);
+    const bool wholeSlot = !(bankHeader_ && inEditor_);
+    if (wholeSlot)
+        engine->ClearSlot(slot);
+    else
+        engine->RemoveProgram(slot * BBank::kProgramsPerSlot + std::max(engine->GetBankEntry(slot), 0));
+    const ModuleNotification everyone{-1, 0};
+    NotifyFormManager(&everyone, true);
+    if (!wholeSlot) return;
+    const uint64_t used = engine->GetRack()->GetSlotsInUse();
+    for (int32_t s = 0; s < BBank::kSlotCount; ++s)
+        if ((used >> s) & 1u) {
+            const ModuleNotification entry{s * BBank::kProgramsPerSlot, 0};
+            NotifyFormManager(&entry, true);
+        }
 }

@@ -37,6 +37,8 @@ public:
     void RefreshFromEngine() override;
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+    // The selection frame follows the form's size.
+    void layoutControls(OV::UIA::Size oldSize) override;
 
     int32_t GetProgramIndex() const override { return programIndex_; }
     void SetProgramIndex(int32_t programIndex) { programIndex_ = programIndex; }
@@ -52,11 +54,19 @@ public:
     // rack after it built the slot's header.
     virtual void UpdateState();
 
+    // Takes the slot's instrument or bank out of the rack, or in the editor
+    // a bank's current instrument out of the bank. Unsaved changes are asked
+    // about first; a cancel or a save that could not be made keeps everything.
+    void CloseInstrument();
+    // Delete on the selected header closes it.
+    void DeleteModule() override { CloseInstrument(); }
+
 protected:
     // Null for an empty slot or none assigned.
     BProgramContainer* GetContainer() const;
     bool IsSlotUsed() const;
-    bool IsRefreshable() const { return programIndex_ >= 0 && GetEngine() != nullptr; }
+    // A hidden header waits with its refresh until it is shown.
+    bool IsRefreshable() const { return programIndex_ >= 0 && GetEngine() != nullptr && isVisible(); }
     // The engine parameters of faders 100 and 101: the instrument's, or the bank's own.
     int32_t VolumeParameter() const { return bankHeader_ ? 422 : 411; }
     int32_t PanParameter() const { return bankHeader_ ? 423 : 412; }
@@ -70,6 +80,8 @@ protected:
     bool IsHostShown() const;
     // Keeps its size.
     void MoveControlTo(int32_t id, int32_t left, int32_t top);
+    // The selection frame of the rack's headers, on or off, along the form's edges.
+    void ShowHeaderFrame(bool on);
     // The single instrument's name in text edit 6; nothing for an empty slot.
     void ShowInstrumentName();
     // Text edit 6 of an instrument header: a committed text renames the
@@ -92,8 +104,8 @@ protected:
 
 private:
     void ArrangeMeters(int32_t channelCount);
-    void RefreshFader(int32_t id, int32_t parameterId);
-    bool OnFaderEvent(int32_t id, void* data);
+    // The shown group's meters take their channels' levels.
+    void UpdateMeters();
 
     int32_t cachedChannelCount_ = 0;
     int32_t shownMeterGroup_ = -1;

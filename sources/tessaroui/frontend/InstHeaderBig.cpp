@@ -1,6 +1,7 @@
 #include "tessaroui/frontend/InstHeaderBig.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/patch/BProgramContainer.h"
 #include "vux/core/src/controls/SwitchControl.h"
 
 void InstHeaderBig::initialize()
@@ -8,9 +9,12 @@ void InstHeaderBig::initialize()
     if (isInitialised()) return;
     InstHeaderBigBase::initialize();
     ShowControl(findControl(10), false);
-    for (const int32_t id : {kNameEditId, kDeleteId})
+    for (const int32_t id : {kNameEditId, kDeleteId, kAuxSendsId})
         if (OV::VUX::Control* control = findControl(id)) control->addListener(this);
     setBackgroundColor(kHeaderColour);
+    // The rack widens the header to its instrument's performance view, never
+    // below the form's own size; a resize lays the controls out again.
+    setMinimumSize(true, getSize());
     UpdateState();
 }
 
@@ -23,6 +27,7 @@ void InstHeaderBig::RefreshFromEngine()
         const int32_t edited = GetEngine()->GetEditedProgram();
         edit->setState(edited >= 0 && edited / 128 == GetSlot() ? 1 : 0);
     }
+    if (OV::VUX::SwitchControl* aux = FindSwitch(kAuxSendsId)) aux->setState(GetContainer()->auxSendsVisible != 0 ? 1 : 0);
 }
 
 bool InstHeaderBig::onEvent(int32_t event, void* record, intptr_t extra)
@@ -41,6 +46,21 @@ bool InstHeaderBig::onControlEvent(int32_t controlId, int32_t code, void* data)
         OnEditSwitch();
         return true;
     }
+    if (controlId == kDeleteId) {
+        CloseInstrument();
+        return true;
+    }
+    if (controlId == kAuxSendsId) {
+        const OV::VUX::SwitchControl* aux = FindSwitch(kAuxSendsId);
+        if (BProgramContainer* container = GetContainer(); container != nullptr && aux != nullptr)
+            container->auxSendsVisible = aux->getState() != 0 ? 1 : 0;
+        // The rack adds or drops the strip, then the instrument's panels follow.
+        const ModuleNotification everyone{-1, 0};
+        NotifyFormManager(&everyone, true);
+        const ModuleNotification own{programIndex_, 0};
+        NotifyFormManager(&own, true);
+        return true;
+    }
     return false;
 }
 
@@ -50,9 +70,22 @@ void InstHeaderBig::UpdateState()
     ShowControl(findControl(kDeleteId), inEditor_);
     for (const int32_t id : {10, 36, kMinimiseId}) ShowControl(findControl(id), !inEditor_);
     ShowControl(findControl(35), false);
+    ShowHeaderFrame(!inEditor_);
     // The rack's layout of the controls that move between the views.
     if (OV::VUX::Control* minimise = findControl(kMinimiseId)) MoveControlTo(kMinimiseId, minimise->getRect().left, 17);
     if (OV::VUX::Control* name = findControl(kNameEditId)) MoveControlTo(kNameEditId, 70, name->getRect().top);
+}
+
+void InstHeaderBig::layoutControls(OV::UIA::Size oldSize)
+{
+    const int32_t shift = (getSize().width - oldSize.width) / 2;
+    if (shift != 0)
+        for (const int32_t id : {49, 14, 30, 31, 21, 50, 51, 12, 60, 17, 23})
+            if (OV::VUX::Control* control = findControl(id)) {
+                const OV::GP::Rect& rect = control->getRect();
+                MoveControlTo(id, rect.left + shift, rect.top);
+            }
+    InstHeaderBigBase::layoutControls(oldSize);
 }
 
 void InstHeaderBig::SetShownInEditView(bool shown)

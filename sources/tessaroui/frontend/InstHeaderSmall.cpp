@@ -48,5 +48,6 @@ void InstHeaderSmall::UpdateState()
     ShowControl(findControl(kMinimiseId), true);
     if (OV::VUX::Control* maximise = findControl(kMinimiseId)) MoveControlTo(kMinimiseId, maximise->getRect().left, 17);
     ShowControl(findControl(kEditSwitchId), true);
+    ShowHeaderFrame(true);
     if (OV::VUX::Control* name = findControl(kNameEditId)) MoveControlTo(kNameEditId, 70, name->getRect().top);
 }

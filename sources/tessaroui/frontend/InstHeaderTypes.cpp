@@ -1,5 +1,6 @@
 #include "tessaroui/frontend/InstHeaderTypes.h"
 
+#include "tessaroui/frontend/InstAuxLevelsModule.h"
 #include "tessaroui/frontend/InstContainer.h"
 #include "tessaroui/frontend/InstContainerSmall.h"
 #include "tessaroui/frontend/InstHeaderBaseSFC.h"
@@ -30,6 +31,9 @@ void RegisterInstHeaderTypes()
     OV::VUX::registerFormType(InstContainer::kTypeName, &instHeaderMakeForm<InstContainer>);
     OV::VUX::registerFormType(InstContainerSmall::kTypeName, &instHeaderMakeForm<InstContainerSmall>);
     OV::VUX::registerFormType(InstHeaderForm::kTypeName, &instHeaderMakeForm<InstHeaderForm>);
+    OV::VUX::registerFormType(InstAuxLevelsModule::kTypeName, &instHeaderMakeForm<InstAuxLevelsModule>);
     OV::VUX::registerControlType(InstHeaderBaseSFC::kTypeName, &instHeaderMakeControl<InstHeaderBaseSFC>);
     OV::VUX::registerControlType(InstHeaderBigSFC::kTypeName, &instHeaderMakeControl<InstHeaderBigSFC>);
+    OV::VUX::registerControlType(InstAuxLevelsSubFormControl::kTypeName,
+                                 &instHeaderMakeControl<InstAuxLevelsSubFormControl>);
 }

@@ -1,0 +1,686 @@
+// The rack slot headers on the program's own forms over a real engine: the
+// form a slot gets, solo, mute, volume, the meter groups, the routing
+// captions, the MIDI channel measured through the engine's render, the purge
+// commands with their lamps, the read-outs, and the look of both headers.
+
+#include "tessaroui/frontend/InstAuxLevelsModule.h"
+#include "tessaroui/frontend/InstContainer.h"
+#include "tessaroui/frontend/InstContainerSmall.h"
+#include "tessaroui/frontend/InstHeaderBaseSFC.h"
+#include "tessaroui/frontend/InstHeaderBig.h"
+#include "tessaroui/frontend/InstHeaderForm.h"
+#include "tessaroui/frontend/InstHeaderSmall.h"
+#include "tessaroui/frontend/InstHeaderTypes.h"
+#include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/widgets/ButtonMenuControl2.h"
+#include "tessaroui/widgets/ComboFader.h"
+#include "tessaroui/widgets/LevelMeter2.h"
+#include "tessaroui/widgets/MenuEntryBuilding.h"
+#include "tessaroui/widgets/WidgetTypes.h"
+
+#include "engine/core/BInstrument.h"
+#include "engine/parameters/ParameterAddress.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/tests/OneGroupEngine.h"
+#include "engine/processing/tests/SampleSignals.h"
+
+#include "GoldenPicture.h"
+#include "gp/MessageBox.h"
+#include "uia/Picture.h"
+#include "uia/WindowEvents.h"
+#include "vux/core/src/ControlFactory.h"
+#include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/LevelMonitorControl.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/TextEditControl.h"
+#include "vux/core/src/controls/ValueEditControl.h"
+#include "vux/core/src/controls/AlphaNumericalValue.h"
+#include "vux/core/src/menus/PopupMenuControl.h"
+#include "vux/resource/ResourceManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace inst_header_test {
+namespace {
+
+namespace UIA = OV::UIA;
+namespace VUX = OV::VUX;
+
+constexpr int32_t kFrames = 512;
+
+class InstHeaderTest : public engine_test::EngineWithSamples {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!VUX::isToolkitInitialised()) {
+            ASSERT_TRUE(VUX::initToolkit());
+        }
+        RegisterWidgetTypes();
+        RegisterInstHeaderTypes();
+    }
+
+    void SetUp() override
+    {
+        EngineWithSamples::SetUp();
+        ASSERT_NO_FATAL_FAILURE(engine_test::MakeOneGroupEngine(engine, program));
+        engine_test::MakeUnityPath(*engine, *program);
+        program->name = "Grand";
+        BZone* zone = program->GetZone(program->AddZone(0));
+        zone->lowVelocity = 1;
+        zone->rootKey = 60;
+        zone->SetSample(&PlainSample(sample_signals::Constant(48000, 0.5f)));
+        // The group follows the instrument's MIDI channel, as a loaded one does.
+        program->GetGroup(0)->midiChannel = -1;
+        program->UpdateMidiChannelMask();
+        host_.SetEngine(engine.get());
+        ASSERT_TRUE(resources_.load(1, 1));
+        holder_.setResourceManager(&resources_);
+        holder_.setSize({633, 68});
+        holder_.initialize();
+        manager_.appendForm(&holder_, true);
+    }
+
+    void TearDown() override
+    {
+        manager_.removeAllForms();
+        holder_.deleteAllControls();
+        EngineWithSamples::TearDown();
+    }
+
+    // The slot's header as the rack builds it: hosted, given its program index, refreshed.
+    InstHeaderBase* Build(int32_t slot = 0)
+    {
+        InstHeaderBaseSFC* control = InstHeaderBaseSFC::CreateForSlot(*engine, slot, 16);
+        if (control == nullptr) return nullptr;
+        control->setRect({0, 0, 633, 68});
+        host_.BeginModuleCreation();
+        holder_.addControl(control);
+        host_.EndModuleCreation();
+        InstHeaderBase* header = control->GetModule();
+        if (header != nullptr) header->RefreshFromEngine();
+        return header;
+    }
+
+    InstHeaderBig& BuildBig()
+    {
+        auto* header = dynamic_cast<InstHeaderBig*>(Build());
+        EXPECT_NE(header, nullptr);
+        return *header;
+    }
+
+    void Click(int32_t x, int32_t y)
+    {
+        UIA::MouseButtonRecord down{x, y, 0, UIA::kLeftButton, UIA::kButtonDown};
+        manager_.handleEvent(UIA::WindowEvent::kMouseButton, &down);
+        UIA::MouseButtonRecord up{x, y, 0, UIA::kLeftButton, UIA::kButtonUp};
+        manager_.handleEvent(UIA::WindowEvent::kMouseButton, &up);
+    }
+    void ClickControl(const InstHeaderBase& header, int32_t id)
+    {
+        const OV::GP::Rect& rect = header.findControl(id)->getRect();
+        Click((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    }
+    void Ticks(int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i) manager_.handleEvent(VUX::ToolkitEvent::kTick, nullptr);
+    }
+
+    // The menu hands the button the entry with the id, as a click in its page does.
+    static void Choose(const InstHeaderBase& header, int32_t menuId, int32_t entryId)
+    {
+        auto* button = dynamic_cast<ButtonMenuControl2*>(header.findControl(menuId));
+        ASSERT_NE(button, nullptr);
+        VUX::DETAIL::MenuPath path;
+        ASSERT_TRUE(findEntryPathById(button->getMenu(), entryId, path)) << "entry " << entryId;
+        VUX::MenuPathNoticeRecord record{{}, &path, nullptr};
+        ASSERT_TRUE(button->OnMenuEvent(menuId, VUX::MenuControlNotice::kActivated, &record));
+    }
+    static std::string Caption(const InstHeaderBase& header, int32_t menuId)
+    {
+        return dynamic_cast<VUX::SwitchControl*>(header.findControl(menuId))->getText();
+    }
+    static int32_t State(const InstHeaderBase& header, int32_t id)
+    {
+        return dynamic_cast<VUX::SwitchControl*>(header.findControl(id))->getState();
+    }
+    static int32_t Lamp(const InstHeaderBase& header, int32_t id)
+    {
+        return dynamic_cast<VUX::LevelMonitorControl*>(header.findControl(id))->getLevelFrame();
+    }
+    static bool Shown(const InstHeaderBase& header, int32_t id)
+    {
+        const VUX::Control* control = header.findControl(id);
+        return control != nullptr && control->isVisible();
+    }
+
+    // The loudest sample of a block after a note on the MIDI channel (1 to 16).
+    float PlayNote(int32_t channel)
+    {
+        engine->QueueMidiEvent(0x90 | (channel - 1), 60, 100, 0, 0);
+        std::vector<float> left(kFrames), right(kFrames);
+        float peak = 0.0f;
+        for (int32_t block = 0; block < 4; ++block) {
+            float* outputs[128] = {left.data(), right.data()};
+            engine->ProcessBlock(outputs, kFrames);
+            for (const float value : left) peak = std::max(peak, std::fabs(value));
+        }
+        // Released, and rendered until the tail has died away (bounded).
+        engine->QueueMidiEvent(0x80 | (channel - 1), 60, 0, 0, 0);
+        for (int32_t block = 0; block < 400; ++block) {
+            float* outputs[128] = {left.data(), right.data()};
+            engine->ProcessBlock(outputs, kFrames);
+            if (std::all_of(left.begin(), left.end(), [](float value) { return value == 0.0f; })) break;
+        }
+        return peak;
+    }
+
+    ModuleHost host_;
+    TessaroFormManager manager_;
+    VUX::ResourceManager resources_;
+    VUX::Form holder_;
+};
+
+TEST_F(InstHeaderTest, TheSlotGetsItsHeaderFormByWhatItHoldsAndWhetherItIsMinimised)
+{
+    struct Case {
+        int32_t kind;
+        bool minimised;
+        int32_t formId;
+        const char* typeName;
+    };
+    for (const Case& c : {Case{1, false, 160, "InstHeaderForm"}, Case{1, true, 148, "InstHeaderSmall"},
+                          Case{2, false, 114, "InstContainer"}, Case{2, true, 153, "InstContainerSmall"}}) {
+        const InstHeaderBaseSFC::FormChoice choice = InstHeaderBaseSFC::ChooseForm(c.kind, c.minimised);
+        EXPECT_EQ(choice.formId, c.formId);
+        EXPECT_STREQ(choice.typeName, c.typeName);
+    }
+    EXPECT_EQ(InstHeaderBaseSFC::ChooseForm(0, false).formId, 0);
+    EXPECT_EQ(InstHeaderBaseSFC::CreateForSlot(*engine, 1, 17), nullptr) << "an empty slot gets no header";
+    EXPECT_EQ(InstHeaderBaseSFC::CreateForSlot(*engine, 64, 17), nullptr);
+
+    // The full header sits in its frame; the rack reaches it through the slot's control.
+    InstHeaderBig& big = BuildBig();
+    EXPECT_EQ(big.GetProgramIndex(), 0);
+    auto* control = dynamic_cast<InstHeaderBaseSFC*>(holder_.findControl(16));
+    ASSERT_NE(control, nullptr);
+    EXPECT_NE(dynamic_cast<InstHeaderForm*>(control->getSubForm()), nullptr);
+    EXPECT_EQ(control->GetModule(), &big);
+    EXPECT_EQ(dynamic_cast<VUX::TextEditControl*>(big.findControl(6))->getText(), "Grand");
+}
+
+TEST_F(InstHeaderTest, AMinimisedSlotGetsTheSmallHeaderAndTheSwitchTogglesTheFlag)
+{
+    engine->GetRack()->GetSlot(0)->smallRackUnit = 1;
+    auto* small = dynamic_cast<InstHeaderSmall*>(Build());
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->GetProgramIndex(), 0);
+    EXPECT_EQ(State(*small, 18), 1);
+    ClickControl(*small, 18);
+    EXPECT_EQ(engine->GetRack()->GetSlot(0)->smallRackUnit, 0);
+    ASSERT_FALSE(host_.QueuedNotifications().empty()) << "the rack is rebuilt";
+    EXPECT_EQ(host_.QueuedNotifications().back().entry.id, -1);
+}
+
+TEST_F(InstHeaderTest, TheCentreBlockStaysCentredAsTheHeaderWidens)
+{
+    InstHeaderBig& big = BuildBig();
+    const int32_t menu = big.findControl(17)->getRect().left;
+    const int32_t name = big.findControl(6)->getRect().left;
+    // The rack widens the header's host to the instrument's performance-view width.
+    auto* host = dynamic_cast<VUX::SubFormControl*>(big.getOwner());
+    ASSERT_NE(host, nullptr);
+    host->setRect({0, 0, 733, 68});
+    EXPECT_EQ(big.getSize().width, 733);
+    EXPECT_EQ(big.findControl(17)->getRect().left, menu + 50);
+    EXPECT_EQ(big.findControl(6)->getRect().left, name) << "the name keeps its place";
+}
+
+TEST_F(InstHeaderTest, TheCpuReadOutShowsOnlyWhileTheEngineMeasuresTheLoad)
+{
+    InstHeaderBig& big = BuildBig();
+    EXPECT_FALSE(Shown(big, 9));
+    engine->SetProcessTiming(true);
+    big.RefreshFromEngine();
+    ASSERT_TRUE(Shown(big, 9));
+    Ticks(1);
+    BParameterCell cell;
+    engine->GetEngineParameter(&cell, 0, 424, kValueText, -1, -1, -1);
+    const char* load = cell.GetText();
+    EXPECT_EQ(dynamic_cast<VUX::LabelControl*>(big.findControl(9))->getText(), std::string(load != nullptr ? load : "") + "%");
+    engine->SetProcessTiming(false);
+    big.RefreshFromEngine();
+    EXPECT_FALSE(Shown(big, 9));
+}
+
+TEST_F(InstHeaderTest, MinimisingDoesNothingInTheEditor)
+{
+    InstHeaderBig& big = BuildBig();
+    big.SetShownInEditView(true);
+    EXPECT_FALSE(Shown(big, 18));
+    VUX::SwitchControl* minimise = dynamic_cast<VUX::SwitchControl*>(big.findControl(18));
+    minimise->setState(1);
+    big.onControlEvent(18, VUX::ControlNotice::kValueChanged, nullptr);
+    EXPECT_EQ(engine->GetRack()->GetSlot(0)->smallRackUnit, 0);
+}
+
+TEST_F(InstHeaderTest, SoloAndMuteSwitchesSetTheSlotAndFollowTheEngine)
+{
+    InstHeaderBig& big = BuildBig();
+    ClickControl(big, 3);
+    bool solo = false;
+    bool mute = false;
+    ASSERT_TRUE(engine->GetSlotSoloMute(0, solo, mute));
+    EXPECT_TRUE(mute);
+    EXPECT_EQ(PlayNote(1), 0.0f) << "a muted slot is silent";
+    ClickControl(big, 3);
+    ClickControl(big, 2);
+    ASSERT_TRUE(engine->GetSlotSoloMute(0, solo, mute));
+    EXPECT_TRUE(solo);
+    EXPECT_FALSE(mute);
+    EXPECT_GT(PlayNote(1), 0.1f);
+    // A change made elsewhere shows after a refresh.
+    engine->SetSlotSolo(0, false);
+    engine->SetSlotMute(0, true);
+    big.RefreshFromEngine();
+    EXPECT_EQ(State(big, 2), 0);
+    EXPECT_EQ(State(big, 3), 1);
+}
+
+TEST_F(InstHeaderTest, TheVolumeFaderWritesTheInstrumentsVolumeAndFollowsIt)
+{
+    InstHeaderBig& big = BuildBig();
+    auto* fader = dynamic_cast<ComboFader*>(big.findControl(100));
+    ASSERT_NE(fader, nullptr);
+    const auto normalised = [&](int32_t id) {
+        BParameterCell cell;
+        engine->GetEngineParameter(&cell, 0, id, kValueNormalized, -1, -1, -1);
+        return cell.GetFloat();
+    };
+    // The fader shows the value to its step.
+    EXPECT_NEAR(fader->GetValue(), normalised(411), 0.001);
+    const float before = normalised(411);
+    // A drag along the fader's track.
+    const OV::GP::Rect& rect = fader->getRect();
+    const int32_t y = (rect.top + rect.bottom) / 2;
+    UIA::MouseButtonRecord down{rect.left + 20, y, 0, UIA::kLeftButton, UIA::kButtonDown};
+    manager_.handleEvent(UIA::WindowEvent::kMouseButton, &down);
+    UIA::MouseMoveRecord move{rect.left + 90, y, 0};
+    manager_.handleEvent(UIA::WindowEvent::kMouseMove, &move);
+    UIA::MouseButtonRecord up{rect.left + 90, y, 0, UIA::kLeftButton, UIA::kButtonUp};
+    manager_.handleEvent(UIA::WindowEvent::kMouseButton, &up);
+    EXPECT_NE(normalised(411), before);
+    EXPECT_NEAR(normalised(411), fader->GetValue(), 0.001);
+    // Pan is the second fader's.
+    BParameterCell cell;
+    cell.SetFloat(0.25f);
+    engine->SetEngineParameter(0, 412, kValueNormalized, &cell, -1, -1, -1, true, false, true, false);
+    big.RefreshFromEngine();
+    EXPECT_NEAR(dynamic_cast<ComboFader*>(big.findControl(101))->GetValue(), normalised(412), 0.001);
+}
+
+TEST_F(InstHeaderTest, OneMeterGroupShowsForTheChannelCountOfTheSlotsOutput)
+{
+    BOutputConfiguration& outputs = engine->GetRack()->GetOutputConfiguration();
+    outputs.partitions[1].numChannels = 6;
+    outputs.partitions[1].auxIdx = -1;
+    outputs.partitions[1].name = "Six";
+    outputs.partitions[2].numChannels = 16;
+    outputs.partitions[2].auxIdx = -1;
+    outputs.partitions[2].name = "Sixteen";
+    InstHeaderBig& big = BuildBig();
+    struct Case {
+        int32_t output;
+        int32_t group;
+        int32_t first;
+        int32_t last;
+    };
+    for (const Case& c : {Case{1, 1, 202, 209}, Case{2, 2, 210, 225}, Case{0, 0, 200, 201}}) {
+        ASSERT_TRUE(engine->SetSlotOutput(0, c.output));
+        big.RefreshFromEngine();
+        EXPECT_EQ(big.GetShownMeterGroup(), c.group);
+        for (int32_t id = 200; id <= 225; ++id)
+            EXPECT_EQ(Shown(big, id), id >= c.first && id <= c.last) << "output " << c.output << " meter " << id;
+    }
+    // The shown meters take the instrument's output levels.
+    engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
+    std::vector<float> left(kFrames), right(kFrames);
+    for (int32_t block = 0; block < 4; ++block) {
+        float* channels[128] = {left.data(), right.data()};
+        engine->ProcessBlock(channels, kFrames);
+    }
+    Ticks(1);
+    for (const int32_t id : {200, 201}) EXPECT_NEAR(dynamic_cast<LevelMeter2*>(big.findControl(id))->target, 0.5f, 0.05f);
+    // The same count again leaves the arrangement as it is.
+    big.findControl(201)->setVisible(false);
+    big.RefreshFromEngine();
+    EXPECT_FALSE(Shown(big, 201));
+}
+
+TEST_F(InstHeaderTest, GroupsPlayingElsewhereAddPlusGroupsToTheCaptions)
+{
+    BOutputConfiguration& outputs = engine->GetRack()->GetOutputConfiguration();
+    outputs.partitions[0].name = "Main";
+    outputs.partitions[1].numChannels = 2;
+    outputs.partitions[1].auxIdx = -1;
+    outputs.partitions[1].name = "Other";
+    engine->SetSlotMidiChannel(0, 1);
+    BGroup& group = *program->GetGroup(0);
+    InstHeaderBig& big = BuildBig();
+    EXPECT_EQ(Caption(big, 23), "Main ");
+    EXPECT_EQ(Caption(big, 17), "[A]  1");
+    struct Case {
+        int32_t output;
+        int16_t channel;
+        const char* outputCaption;
+        const char* midiCaption;
+    };
+    for (const Case& c : {Case{1, -1, "Main + Groups", "[A]  1"}, Case{128, 1, "Main ", "[A]  1"},
+                          Case{-1, 5, "Main ", "[A]  1 + Groups"}, Case{0, -1, "Main ", "[A]  1"}}) {
+        group.output = c.output;
+        group.midiChannel = c.channel;
+        big.RefreshFromEngine();
+        EXPECT_EQ(Caption(big, 23), c.outputCaption) << "group output " << c.output;
+        EXPECT_EQ(Caption(big, 17), c.midiCaption) << "group channel " << c.channel;
+    }
+}
+
+TEST_F(InstHeaderTest, AMovedMidiChannelSilencesTheOldOne)
+{
+    InstHeaderBig& big = BuildBig();
+    Choose(big, 17, 1);
+    EXPECT_EQ(engine->GetSlotMidiChannel(0), 1);
+    EXPECT_GT(PlayNote(1), 0.1f);
+    Ticks(1);
+    EXPECT_EQ(Lamp(big, 24), 5) << "MIDI reached the slot";
+    Ticks(1);
+    EXPECT_EQ(Lamp(big, 24), 0);
+    Choose(big, 17, 2);
+    EXPECT_EQ(engine->GetSlotMidiChannel(0), 2);
+    EXPECT_EQ(Caption(big, 17), "[A]  2");
+    EXPECT_EQ(PlayNote(1), 0.0f) << "the old channel no longer plays the slot";
+    Ticks(1);
+    EXPECT_EQ(Lamp(big, 24), 0);
+    EXPECT_GT(PlayNote(2), 0.1f);
+    // Any channel plays an omni slot.
+    Choose(big, 17, 0);
+    EXPECT_GT(PlayNote(9), 0.1f);
+}
+
+TEST_F(InstHeaderTest, TheOutputMenuRoutesTheSlot)
+{
+    BOutputConfiguration& outputs = engine->GetRack()->GetOutputConfiguration();
+    outputs.partitions[0].name = "Main";
+    outputs.partitions[1].numChannels = 2;
+    outputs.partitions[1].auxIdx = -1;
+    outputs.partitions[1].name = "Other";
+    InstHeaderBig& big = BuildBig();
+    Choose(big, 23, 1);
+    EXPECT_EQ(engine->GetSlotOutput(0), 1);
+    EXPECT_EQ(Caption(big, 23), "Other ");
+    ASSERT_FALSE(host_.QueuedNotifications().empty());
+    EXPECT_EQ(host_.QueuedNotifications().back().entry.id, 0) << "the instrument's panels are told";
+}
+
+TEST_F(InstHeaderTest, PurgeCommandsPurgeAndReloadAndTheLampsFollowAfterTheFlash)
+{
+    InstHeaderBig& big = BuildBig();
+    BZone& zone = *program->GetZone(0);
+    Ticks(4);
+    EXPECT_EQ(Lamp(big, 22), 2) << "every sample loaded";
+    EXPECT_EQ(Lamp(big, 34), 0);
+
+    Choose(big, 25, InstHeaderBigBase::kPurgeAllSamples);
+    EXPECT_EQ(zone.purged, 1);
+    Ticks(1);
+    EXPECT_EQ(Lamp(big, 34), 5) << "the purge flashes";
+    EXPECT_EQ(Lamp(big, 22), 2) << "the new load state waits for the flash to end";
+    Ticks(8);
+    EXPECT_EQ(Lamp(big, 22), 0);
+    EXPECT_EQ(Lamp(big, 34), 5) << "none loaded";
+
+    Choose(big, 25, InstHeaderBigBase::kReloadAllSamples);
+    EXPECT_EQ(zone.purged, 0);
+    Ticks(1);
+    EXPECT_EQ(Lamp(big, 22), 0);
+    Ticks(8);
+    EXPECT_EQ(Lamp(big, 22), 2);
+    EXPECT_EQ(Lamp(big, 34), 0);
+
+    // Markers reset, nothing sounded: the pool update purges the zone.
+    zone.used = 1;
+    Choose(big, 25, InstHeaderBigBase::kResetMarkers);
+    EXPECT_EQ(zone.used, 0);
+    Choose(big, 25, InstHeaderBigBase::kUpdateSamplePool);
+    EXPECT_EQ(zone.purged, 1);
+    Ticks(9);
+    EXPECT_EQ(Lamp(big, 22), 0);
+    EXPECT_EQ(Lamp(big, 34), 5);
+}
+
+TEST_F(InstHeaderTest, VoiceAndMemoryReadOutsAndTheVoiceLimit)
+{
+    InstHeaderBig& big = BuildBig();
+    Ticks(1);
+    EXPECT_EQ(dynamic_cast<VUX::LabelControl*>(big.findControl(14))->getText(), "0");
+    BPoolString memory;
+    memory.FormatByteSize(double(engine->GetSampleMemoryUsage(0, false)));
+    EXPECT_EQ(dynamic_cast<VUX::LabelControl*>(big.findControl(49))->getText(), memory.c_str());
+    EXPECT_GT(engine->GetSampleMemoryUsage(0, false), 0);
+
+    auto* limit = dynamic_cast<VUX::ValueEditControl*>(big.findControl(60));
+    ASSERT_NE(limit, nullptr);
+    for (const auto& [typed, kept] : {std::pair{7, 7}, std::pair{60000, 50000}, std::pair{0, 1}}) {
+        limit->setValue(VUX::AlphaNumericalValue::fromInt(typed), false, 0, nullptr, true);
+        big.onControlEvent(60, VUX::ControlNotice::kValueChanged, nullptr);
+        EXPECT_EQ(engine->GetMaxVoices(0, false), kept) << typed;
+        EXPECT_EQ(limit->value().toInt(), kept);
+    }
+}
+
+TEST_F(InstHeaderTest, TheNameEditRenamesTheAuxSwitchShowsTheStripAndTheEditSwitchOpensTheInstrument)
+{
+    InstHeaderBig& big = BuildBig();
+    auto* name = dynamic_cast<VUX::TextEditControl*>(big.findControl(6));
+    ClickControl(big, 6);
+    name->setText("Upright");
+    name->commit();
+    EXPECT_EQ(program->name, "Upright");
+
+    ClickControl(big, InstHeaderBig::kAuxSendsId);
+    EXPECT_EQ(engine->GetRack()->GetSlot(0)->auxSendsVisible, 1);
+    ClickControl(big, InstHeaderBig::kAuxSendsId);
+    EXPECT_EQ(engine->GetRack()->GetSlot(0)->auxSendsVisible, 0);
+
+    ClickControl(big, 1);
+    EXPECT_EQ(engine->GetEditedProgram(), 0);
+    EXPECT_EQ(State(big, 1), 0) << "the switch springs back";
+    big.RefreshFromEngine();
+    EXPECT_EQ(State(big, 1), 1) << "lit while its instrument is edited";
+    dynamic_cast<VUX::SwitchControl*>(big.findControl(1))->setState(0);
+    big.onControlEvent(1, VUX::ControlNotice::kValueChanged, nullptr);
+    EXPECT_EQ(engine->GetEditedProgram(), -1);
+}
+
+// A bank in slot 1 with instruments at entries 0 and 2.
+TEST_F(InstHeaderTest, BankHeadersShowTheCurrentEntryAndStepOverEmptyOnes)
+{
+    BBank& rack = *engine->GetRack();
+    rack.MakeBankSlot(1);
+    for (const int32_t entry : {0, 2}) {
+        BProgram* member = rack.CreateProgram(128 + entry);
+        ASSERT_NE(member, nullptr);
+        member->name = entry == 0 ? "First" : "Third";
+    }
+    for (const bool minimised : {false, true}) {
+        rack.GetSlot(1)->smallRackUnit = minimised ? 1 : 0;
+        engine->SetBankEntry(1, 0);
+        holder_.deleteAllControls();
+        InstHeaderBase* header = Build(1);
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->GetProgramIndex(), 128);
+        EXPECT_EQ(dynamic_cast<InstContainerSmall*>(header) != nullptr, minimised);
+        const int32_t numberId = minimised ? InstContainerSmall::kEntryLabelId : InstContainer::kEntryLabelId;
+        const auto number = [&] { return dynamic_cast<VUX::LabelControl*>(header->findControl(numberId))->getText(); };
+        const auto name = [&] { return dynamic_cast<VUX::TextEditControl*>(header->findControl(6))->getText(); };
+        EXPECT_EQ(number(), "001");
+        EXPECT_EQ(name(), "First");
+        ClickControl(*header, 40);
+        EXPECT_EQ(engine->GetBankEntry(1), 0) << "nothing below entry 0";
+        ClickControl(*header, 41);
+        EXPECT_EQ(engine->GetBankEntry(1), 2) << "the empty entry is skipped";
+        ClickControl(*header, 41);
+        EXPECT_EQ(engine->GetBankEntry(1), 2) << "nothing used above";
+        header->RefreshFromEngine();
+        EXPECT_EQ(number(), "003");
+        EXPECT_EQ(name(), "Third");
+        engine->SetBankEntry(1, 1);
+        header->RefreshFromEngine();
+        EXPECT_EQ(name(), "-");
+        // The bank's own volume, not an instrument's.
+        EXPECT_EQ(dynamic_cast<ComboFader*>(header->findControl(100))->parameterId, 422);
+    }
+}
+
+TEST_F(InstHeaderTest, TheAuxStripNamesTheAuxOutputsAndWritesTheSlotsSends)
+{
+    BOutputConfiguration& outputs = engine->GetRack()->GetOutputConfiguration();
+    outputs.partitions[2].name = "Hall";
+    // A later output with aux index 2 names it; one without channels does not.
+    outputs.partitions[9].numChannels = 2;
+    outputs.partitions[9].auxIdx = 2;
+    outputs.partitions[9].name = "Plate";
+    auto* strip = new InstAuxLevelsSubFormControl();
+    strip->setId(32);
+    strip->setFormId(InstAuxLevelsModule::kFormId);
+    strip->SetSlot(0);
+    strip->setRect({0, 0, 633, 56});
+    host_.BeginModuleCreation();
+    holder_.addControl(strip);
+    host_.EndModuleCreation();
+    InstAuxLevelsModule* module = strip->GetModule();
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->GetProgramIndex(), 0);
+    module->RefreshFromEngine();
+    const auto name = [&](int32_t k) {
+        return dynamic_cast<VUX::LabelControl*>(module->findControl(1 + k))->getText();
+    };
+    EXPECT_EQ(name(0), outputs.partitions[1].name);
+    EXPECT_EQ(name(1), "Hall");
+    EXPECT_EQ(name(2), "Plate");
+
+    auto* fader = dynamic_cast<ComboFader*>(module->findControl(102));
+    ASSERT_NE(fader, nullptr);
+    EXPECT_EQ(fader->parameterId, 427);
+    const OV::GP::Rect& rect = fader->getRect();
+    const int32_t y = (rect.top + rect.bottom) / 2;
+    UIA::MouseButtonRecord down{rect.left + 20, y, 0, UIA::kLeftButton, UIA::kButtonDown};
+    manager_.handleEvent(UIA::WindowEvent::kMouseButton, &down);
+    UIA::MouseMoveRecord move{rect.left + 100, y, 0};
+    manager_.handleEvent(UIA::WindowEvent::kMouseMove, &move);
+    UIA::MouseButtonRecord up{rect.left + 100, y, 0, UIA::kLeftButton, UIA::kButtonUp};
+    manager_.handleEvent(UIA::WindowEvent::kMouseButton, &up);
+    BParameterCell cell;
+    engine->GetEngineParameter(&cell, 0, 427, kValueNormalized, -1, -1, -1);
+    EXPECT_NEAR(cell.GetFloat(), fader->GetValue(), 0.001);
+    EXPECT_GT(cell.GetFloat(), 0.0f);
+}
+
+TEST_F(InstHeaderTest, ClosingAsksAboutUnsavedChangesAndOnlyNoEmptiesTheSlot)
+{
+    std::vector<std::string> asked;
+    int32_t answer = OV::GP::kButtonCancel;
+    OV::GP::setMessageBoxHandler([&](std::string_view text, int32_t buttons, int32_t defaultButton, int32_t, const char*) {
+        asked.emplace_back(text);
+        EXPECT_EQ(buttons, OV::GP::kButtonsYesNoCancel);
+        EXPECT_EQ(defaultButton, OV::GP::kButtonYes);
+        return answer;
+    });
+    InstHeaderBig& big = BuildBig();
+    program->modified = 1;
+    for (const int32_t keeping : {OV::GP::kButtonCancel, OV::GP::kButtonYes}) {
+        answer = keeping;
+        ClickControl(big, 10);
+        EXPECT_TRUE(engine->IsProgramSlotUsed(0)) << "answer " << keeping;
+    }
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], "Save changes to instrument?");
+    engine->SetSlotMute(0, true);
+    answer = OV::GP::kButtonNo;
+    ClickControl(big, 10);
+    OV::GP::setMessageBoxHandler(nullptr);
+    EXPECT_FALSE(engine->IsProgramSlotUsed(0));
+    // The instrument went with its zones.
+    program = nullptr;
+    bool solo = true;
+    bool mute = true;
+    engine->GetSlotSoloMute(0, solo, mute);
+    EXPECT_FALSE(mute);
+    EXPECT_EQ(engine->GetRack()->slotFlags[0][BBank::kSlotMute], 0) << "the slot's mute is cleared";
+    ASSERT_FALSE(host_.QueuedNotifications().empty());
+    EXPECT_EQ(host_.QueuedNotifications().front().entry.id, -1);
+}
+
+TEST_F(InstHeaderTest, ClosingAnUnchangedInstrumentAsksNothing)
+{
+    int32_t asked = 0;
+    OV::GP::setMessageBoxHandler([&](std::string_view, int32_t, int32_t, int32_t, const char*) {
+        ++asked;
+        return int32_t(OV::GP::kButtonCancel);
+    });
+    InstHeaderBig& big = BuildBig();
+    big.DeleteModule();
+    OV::GP::setMessageBoxHandler(nullptr);
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(engine->IsProgramSlotUsed(0));
+    program = nullptr;
+}
+
+TEST_F(InstHeaderTest, TheFrameShowsItsBackgroundAndHidesTheProgressBar)
+{
+    Build();
+    auto* control = dynamic_cast<InstHeaderBaseSFC*>(holder_.findControl(16));
+    auto* frame = dynamic_cast<InstHeaderForm*>(control->getSubForm());
+    ASSERT_NE(frame, nullptr);
+    const OV::GP::Rect& background = frame->findControl(InstHeaderForm::kBackgroundLabelId)->getRect();
+    EXPECT_EQ(background, (OV::GP::Rect{0, 0, frame->getSize().width, frame->getSize().height}));
+    EXPECT_FALSE(frame->findControl(InstHeaderForm::kProgressTrackId)->isVisible());
+    EXPECT_FALSE(frame->findControl(InstHeaderForm::kProgressFillId)->isVisible());
+    EXPECT_EQ(frame->GetProgressFullWidth(), 633);
+}
+
+// Both headers as a person sees them, on a canvas of their own size.
+TEST_F(InstHeaderTest, LookOfTheFullAndTheSmallHeader)
+{
+    program->name = "Example Piano";
+    for (const bool minimised : {false, true}) {
+        engine->GetRack()->GetSlot(0)->smallRackUnit = minimised ? 1 : 0;
+        holder_.deleteAllControls();
+        InstHeaderBase* header = Build();
+        ASSERT_NE(header, nullptr);
+        Ticks(4);
+        const UIA::Size size = header->getSize();
+        UIA::Picture canvas;
+        canvas.setSize(size.width, size.height, true);
+        canvas.fillRect(0, 0, size.width, size.height, 0xFF000000);
+        OV::GP::Region all;
+        all.setRect({0, 0, size.width, size.height});
+        header->paint(canvas, all);
+        testing_support::expectMatchesGoldenPicture(canvas.pixels(), size.width, size.height,
+                                                    TESSARO_APP_TEST_DATA,
+                                                    minimised ? "inst_header_small" : "inst_header_full",
+                                                    "tessaroapp_tests", 0);
+    }
+}
+
+} // namespace
+} // namespace inst_header_test
