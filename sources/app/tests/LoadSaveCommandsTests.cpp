@@ -114,12 +114,17 @@ protected:
         for (uint16_t& channel : engine_->GetRack()->slotNumbers) channel = 0;
         engine_->QueueMidiEvent(0x90, 60, 100, 0, 0);
         std::vector<float> left(kFrames), right(kFrames);
-        double sum = 0.0;
-        for (int32_t b = 0; b < blocks; ++b) {
+        const auto block = [&] {
             float* outputs[128] = {left.data(), right.data()};
             engine_->ProcessBlock(outputs, kFrames);
+            double sum = 0.0;
             for (float v : left) sum += double(v) * v;
-        }
+            return sum;
+        };
+        // The sample's data may still be on its way from the background loader.
+        double sum = 0.0;
+        for (int32_t wait = 0; wait < 4000 && sum == 0.0; ++wait) sum = block();
+        for (int32_t b = 1; b < blocks; ++b) sum += block();
         engine_->QueueMidiEvent(0x80, 60, 0, 0, 0);
         return std::sqrt(sum / double(blocks * kFrames));
     }
@@ -248,6 +253,32 @@ TEST_F(LoadSaveCommandsWithEngine, FailedLoadsTellTheirResultOrLeaveItToTheEngin
         EXPECT_FALSE(messages_.empty()) << file << ": a failure is always told";
         EXPECT_EQ(NameAt(1), "one") << file;
     }
+}
+
+TEST_F(LoadSaveCommandsWithEngine, SampleFilesBecomeANewInstrumentOnlyWhenEveryOneReads)
+{
+    ASSERT_TRUE(module_.LoadFilesIntoSlot({PathOf("tone.wav")}, 0));
+    const BProgram* one = engine_->GetProgram(0);
+    ASSERT_NE(one, nullptr);
+    ASSERT_EQ(one->GetZoneCount(), 1);
+    EXPECT_EQ(one->GetZone(0)->lowKey, 0);
+    EXPECT_EQ(one->GetZone(0)->highKey, 127);
+    EXPECT_EQ(one->GetZone(0)->GetSample()->info.frameCount, 44100);
+
+    ASSERT_TRUE(module_.LoadFilesIntoSlot({PathOf("tone.wav"), PathOf("low.wav")}, 1));
+    const BProgram* two = engine_->GetProgram(128);
+    ASSERT_NE(two, nullptr);
+    ASSERT_EQ(two->GetZoneCount(), 2);
+    for (int32_t z = 0; z < 2; ++z) {
+        EXPECT_EQ(two->GetZone(z)->lowKey, 36 + z);
+        EXPECT_EQ(two->GetZone(z)->highKey, 36 + z);
+        EXPECT_EQ(two->GetZone(z)->rootKey, 36 + z);
+    }
+    // A sample that does not read leaves the slot as it was.
+    folder_.write("broken.wav", "RIFF....WAVEjunk");
+    EXPECT_FALSE(module_.LoadFilesIntoSlot({PathOf("low.wav"), PathOf("broken.wav")}, 1));
+    EXPECT_EQ(engine_->GetProgram(128), two);
+    EXPECT_FALSE(messages_.empty());
 }
 
 TEST_F(LoadSaveCommandsWithEngine, ANameThatIsNotUtf8LoadsAndReloads)
