@@ -1,7 +1,7 @@
 #include "app/TessaroAboutDialog.h"
 
 #include "app/ScrollingText.h"
-#include "tessaroui/frontend/TranslateText.h"
+#include "tessaroui/widgets/TranslateText.h"
 #include "uia/WindowProperties.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/resource/ResourceManager.h"

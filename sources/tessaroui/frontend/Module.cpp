@@ -1,4 +1,5 @@
 #include "tessaroui/frontend/Module.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
 
 Module::Module() = default;
 
@@ -35,4 +36,14 @@ void Module::SetActive(bool active)
     if (active == panelActive_) return;
     panelActive_ = active;
     if (active && host_ != nullptr && host_->HoldsPanel(this)) host_->RefreshShownPanels();
+}
+
+void Module::ShowValueHint(OV::UIA::Point point, OV::UIA::Size minimum, const char* text)
+{
+    if (TessaroFormManager* manager = GetFormManager()) manager->ShowValueOverlay(point, minimum, text);
+}
+
+void Module::HideValueHint()
+{
+    if (TessaroFormManager* manager = GetFormManager()) manager->HideValueOverlay();
 }

@@ -8,6 +8,7 @@
 #include "vux/core/src/forms/Form.h"
 
 #include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/widgets/ParameterPanel.h"
 
 #include <cstdint>
 
@@ -19,36 +20,33 @@ namespace OV::VUX {
 class PopupMenu;
 }
 
-class Module : public OV::VUX::Form, public OV::VUX::ControlListener {
+class Module : public OV::VUX::Form, public OV::VUX::ControlListener, public ParameterPanel {
 public:
-    // The learn entry the panel's modulation menus carry.
-    static constexpr int32_t kLearnMidiModulationId = 0x60200;
-
     Module();
     ~Module() override;
 
     void initialize() override;
 
     virtual void RefreshFromEngine() {}
-    virtual int32_t GetProgramIndex() const { return -1; }
-    virtual int32_t GetGroupIndex() const { return -1; }
-    virtual int32_t GetSlotIndex() const { return -1; }
-    virtual int32_t GetLocationKind() const { return -1; }
-    virtual bool UsesSourceModeUnits() const { return false; }
+    int32_t GetProgramIndex() const override { return -1; }
+    int32_t GetGroupIndex() const override { return -1; }
+    int32_t GetSlotIndex() const override { return -1; }
+    int32_t GetLocationKind() const override { return -1; }
+    bool UsesSourceModeUnits() const override { return false; }
 
     // Null without a host.
-    BEngine* GetEngine() const;
+    BEngine* GetEngine() const override;
     TessaroFormManager* GetFormManager() const;
     ModuleHost* GetHost() const { return host_; }
     void SetHost(ModuleHost* host) { host_ = host; }
 
     // Null stands for this panel's instrument; with includeSender this panel
     // is told as well. Nothing without a host.
-    void NotifyFormManager(const ModuleNotification* entry, bool includeSender);
+    void NotifyFormManager(const ModuleNotification* entry, bool includeSender) override;
 
     // Both clear the menu first.
-    void FillMidiLearnMenu(OV::VUX::PopupMenu& menu, bool withLearn);
-    void FillModulationSourceMenu(OV::VUX::PopupMenu& menu, bool withLearn, int32_t moduleSlot);
+    void FillMidiLearnMenu(OV::VUX::PopupMenu& menu, bool withLearn) override;
+    void FillModulationSourceMenu(OV::VUX::PopupMenu& menu, bool withLearn, int32_t moduleSlot) override;
 
     // Whether the modulator in the source slot may modulate the one in the
     // target slot without closing a cycle; the caller clears the marks.
@@ -60,8 +58,12 @@ public:
     bool IsActivePanel() const { return panelActive_; }
 
     // Whether the panel's controls offer the automation menu and take automation drops.
-    bool modulationMenusEnabled() const { return modulationMenusEnabled_; }
+    bool modulationMenusEnabled() const override { return modulationMenusEnabled_; }
     void setModulationMenusEnabled(bool enabled) { modulationMenusEnabled_ = enabled; }
+
+    // The form manager's value hint; nothing without one.
+    void ShowValueHint(OV::UIA::Point point, OV::UIA::Size minimum, const char* text) override;
+    void HideValueHint() override;
 
 private:
     // The edited group, null without engine, instrument or group.

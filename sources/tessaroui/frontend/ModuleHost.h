@@ -4,6 +4,8 @@
 // modules while they are initialised. UI thread, except QueueNotification
 // (see there).
 
+#include "tessaroui/widgets/ModuleNotification.h"
+
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -12,11 +14,6 @@ class BEngine;
 class Module;
 class TessaroFormManager;
 
-// A change report: which instrument address changed (-1 for any) and a sub-id.
-struct ModuleNotification {
-    int32_t id = -1;
-    int16_t subId = 0;
-};
 
 class ModuleHost {
 public:

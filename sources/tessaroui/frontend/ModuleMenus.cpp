@@ -1,7 +1,7 @@
 // The modulation-source menus every panel offers its parameter controls.
 
 #include "tessaroui/frontend/Module.h"
-#include "tessaroui/frontend/TranslateText.h"
+#include "tessaroui/widgets/TranslateText.h"
 
 #include "engine/core/BEngine.h"
 #include "engine/parameters/ModulationTargetNames.h"

@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/OpenFileQuestion.h"
 
-#include "tessaroui/frontend/TranslateText.h"
+#include "tessaroui/widgets/TranslateText.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "uia/WindowProperties.h"

@@ -1,7 +1,7 @@
 #include "tessaroui/frontend/TessaroFormManager.h"
 
 #include "tessaroui/frontend/OpenFileQuestion.h"
-#include "tessaroui/frontend/TranslateText.h"
+#include "tessaroui/widgets/TranslateText.h"
 #include "uia/Window.h"
 #include "uia/Menu.h"
 #include "uia/WindowEvents.h"

@@ -1,6 +1,6 @@
 #include "tessaroui/widgets/ComboFader.h"
 
-#include "tessaroui/frontend/ControlParameterFormats.h"
+#include "tessaroui/widgets/ControlParameterFormats.h"
 #include "tessaroui/widgets/ComboFaderSubForm.h"
 
 #include "engine/parameters/ParameterDescriptorTable.h"

@@ -1,7 +1,6 @@
 #include "tessaroui/widgets/ComboFaderSubForm.h"
 
-#include "tessaroui/frontend/Module.h"
-#include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/widgets/ParameterPanel.h"
 #include "tessaroui/widgets/ComboFader.h"
 #include "tessaroui/widgets/KnobEventInfo.h"
 
@@ -91,7 +90,7 @@ std::string ComboFaderSubFormBase::ValueOverlayText() const
     return ValueOverlayText(*owner->owner, owner->parameterId);
 }
 
-std::string ComboFaderSubFormBase::ValueOverlayText(Module& panel, int32_t parameterId)
+std::string ComboFaderSubFormBase::ValueOverlayText(ParameterPanel& panel, int32_t parameterId)
 {
     BEngine* engine = panel.GetEngine();
     if (engine == nullptr || parameterId == 0) return {};
@@ -128,10 +127,10 @@ bool ComboFaderSubFormBase::onControlEvent(int32_t controlId, int32_t code, void
     info.fromButton = notice->code == 1000 && !source.released ? 1 : 0;
     owner->notifyListeners(OV::VUX::ControlNotice::kValueChanged, &info, false);
 
-    TessaroFormManager* manager = owner->owner != nullptr ? owner->owner->GetFormManager() : nullptr;
-    if (manager == nullptr || fader == nullptr) return true;
+    ParameterPanel* panel = owner->owner;
+    if (panel == nullptr || fader == nullptr) return true;
     if (source.released) {
-        manager->HideValueOverlay();
+        panel->HideValueHint();
         return true;
     }
     const OV::GP::Rect& rect = fader->getRect();
@@ -142,6 +141,6 @@ bool ComboFaderSubFormBase::onControlEvent(int32_t controlId, int32_t code, void
     formPointToContainer(point);
     point.y -= 22;
     const std::string text = ValueOverlayText();
-    manager->ShowValueOverlay(point, kOverlayMinimum, text.c_str());
+    panel->ShowValueHint(point, kOverlayMinimum, text.c_str());
     return true;
 }

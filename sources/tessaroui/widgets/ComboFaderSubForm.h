@@ -10,7 +10,7 @@
 #include <string>
 
 class ComboFader;
-class Module;
+class ParameterPanel;
 
 namespace OV::VUX {
 class LabelControl;
@@ -30,7 +30,7 @@ public:
     // without a parameter or an engine.
     std::string ValueOverlayText() const;
     // The same for any parameter of the panel's object (a knob's overlay).
-    static std::string ValueOverlayText(Module& panel, int32_t parameterId);
+    static std::string ValueOverlayText(ParameterPanel& panel, int32_t parameterId);
 
     ComboFader* owner = nullptr;
     uint8_t vertical = 0;

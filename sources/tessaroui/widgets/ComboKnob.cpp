@@ -1,7 +1,7 @@
 #include "tessaroui/widgets/ComboKnob.h"
 
-#include "tessaroui/frontend/ControlParameterFormats.h"
-#include "tessaroui/frontend/TranslateText.h"
+#include "tessaroui/widgets/ControlParameterFormats.h"
+#include "tessaroui/widgets/TranslateText.h"
 #include "tessaroui/widgets/ComboKnobSubForm.h"
 #include "tessaroui/widgets/KnobEventInfo.h"
 

@@ -1,7 +1,7 @@
 #include "tessaroui/widgets/ScriptMouseArea.h"
 
-#include "tessaroui/frontend/AutomationDropData.h"
-#include "tessaroui/frontend/BrowserFileDropData.h"
+#include "tessaroui/widgets/AutomationDropData.h"
+#include "tessaroui/widgets/BrowserFileDropData.h"
 
 #include "gp/FileType.h"
 #include "uia/DragDropSupport.h"

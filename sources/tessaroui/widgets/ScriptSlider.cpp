@@ -1,6 +1,6 @@
 #include "tessaroui/widgets/ScriptSlider.h"
 
-#include "tessaroui/frontend/ControlParameterFormats.h"
+#include "tessaroui/widgets/ControlParameterFormats.h"
 #include "tessaroui/widgets/ScriptEventInfo.h"
 #include "tessaroui/widgets/ScriptSliderSubForm.h"
 

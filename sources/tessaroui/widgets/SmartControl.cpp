@@ -1,8 +1,8 @@
 #include "tessaroui/widgets/SmartControl.h"
 
-#include "tessaroui/frontend/AutomationDropData.h"
-#include "tessaroui/frontend/Module.h"
-#include "tessaroui/frontend/TranslateText.h"
+#include "tessaroui/widgets/AutomationDropData.h"
+#include "tessaroui/widgets/ParameterPanel.h"
+#include "tessaroui/widgets/TranslateText.h"
 
 #include "engine/core/BEngine.h"
 #include "engine/editing/MidiAutomationEdits.h"

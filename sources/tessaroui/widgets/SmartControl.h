@@ -14,7 +14,7 @@
 
 class BAutomationObject;
 class BEngine;
-class Module;
+class ParameterPanel;
 
 class SmartControl : public OV::VUX::SubFormControl, public OV::VUX::ControlListener {
 public:
@@ -52,7 +52,7 @@ public:
     std::vector<const BAutomationObject*> ListAssignments(int32_t controller, bool groupFilter) const;
 
     PopupMenuWrapper automationMenu;
-    Module* owner = nullptr;
+    ParameterPanel* owner = nullptr;
     int32_t parameterId = 0;
     uint8_t learnable = 1;
 

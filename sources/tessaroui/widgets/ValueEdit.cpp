@@ -1,6 +1,6 @@
 #include "tessaroui/widgets/ValueEdit.h"
 
-#include "tessaroui/frontend/ControlParameterFormats.h"
+#include "tessaroui/widgets/ControlParameterFormats.h"
 #include "tessaroui/widgets/BasicValueEditSubForm.h"
 #include "tessaroui/widgets/ComboKnob.h"
 #include "tessaroui/widgets/ValueEditSubForm.h"

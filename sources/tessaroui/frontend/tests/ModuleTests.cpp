@@ -3,7 +3,7 @@
 
 #include "tessaroui/frontend/Module.h"
 #include "tessaroui/frontend/ModuleHost.h"
-#include "tessaroui/frontend/TranslateText.h"
+#include "tessaroui/widgets/TranslateText.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "WidgetTestParts.h"
 #include "WidgetTestSupport.h"
 
-#include "tessaroui/frontend/AutomationDropData.h"
-#include "tessaroui/frontend/BrowserFileDropData.h"
+#include "tessaroui/widgets/AutomationDropData.h"
+#include "tessaroui/widgets/BrowserFileDropData.h"
 #include "tessaroui/widgets/ScriptButton.h"
 #include "tessaroui/widgets/ScriptEventInfo.h"
 #include "tessaroui/widgets/ScriptLevelMeter.h"

@@ -4,7 +4,7 @@
 
 #include "WidgetTestParts.h"
 
-#include "tessaroui/frontend/AutomationDropData.h"
+#include "tessaroui/widgets/AutomationDropData.h"
 #include "tessaroui/widgets/WidgetTypes.h"
 
 #include "engine/editing/MidiAutomationEdits.h"

@@ -1,4 +1,4 @@
-#include "tessaroui/frontend/BrowserFileDropData.h"
+#include "tessaroui/widgets/BrowserFileDropData.h"
 
 #include "uia/DragDropSupport.h"
 

@@ -1,4 +1,4 @@
-#include "tessaroui/frontend/TranslateText.h"
+#include "tessaroui/widgets/TranslateText.h"
 
 #include <map>
 

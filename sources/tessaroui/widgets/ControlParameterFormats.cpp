@@ -1,4 +1,4 @@
-#include "tessaroui/frontend/ControlParameterFormats.h"
+#include "tessaroui/widgets/ControlParameterFormats.h"
 
 ControlParameterFormat LookupControlParameterFormat(int32_t /*formTypeId*/, int32_t /*controlId*/)
 {

@@ -1,4 +1,4 @@
-#include "tessaroui/frontend/AutomationDropData.h"
+#include "tessaroui/widgets/AutomationDropData.h"
 
 #include "uia/DragDropSupport.h"
 
