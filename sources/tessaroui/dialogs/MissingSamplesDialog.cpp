@@ -30,7 +30,8 @@ MissingSamplesFileDialogs& missingDialogsFileDialogs()
 }
 
 constexpr uint32_t kMissingBarColour = 0xFF1E1E1E;
-constexpr uint32_t kMissingBarFontId = 132;
+// The program's dialog font (its font set has no 132).
+constexpr uint32_t kMissingBarFontId = 1;
 constexpr uint32_t kMissingListColour = 0xFF2F2F2F;
 constexpr int32_t kMissingBusyStep = 4;
 constexpr const char* kMissingAmbiguityText =

@@ -235,8 +235,9 @@ void VUXProgressDialog::SetProgress(const double values[kRows], const char* cons
         if (texts == nullptr || texts[row] == nullptr)
             continue;
         reported.texts[row] = texts[row];
-        // A negative value changes only the text.
-        reported.values[row] = values != nullptr && values[row] >= 0 ? std::min(values[row], 1.0) : -1.0;
+        // A negative value changes only the text (and keeps a value not shown yet).
+        if (values != nullptr && values[row] >= 0)
+            reported.values[row] = std::min(values[row], 1.0);
         reported.barChanged[row] = true;
     }
     if (doneRows < 0)

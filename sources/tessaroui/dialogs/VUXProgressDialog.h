@@ -39,7 +39,8 @@ public:
     static constexpr std::array<int32_t, 4> kCancelIds{23, 24, 25, 26};
     static constexpr std::array<int32_t, 4> kButtonBackgroundIds{13, 18, 19, 20};
     static constexpr uint32_t kBarColour = 0xFF1E1E1E;
-    static constexpr uint32_t kBarFontId = 132;
+    // The program's dialog font (its font set has no 132).
+    static constexpr uint32_t kBarFontId = 1;
     static constexpr uint32_t kListColour = 0xFF2F2F2F;
     static constexpr const char* kVerifyingLine = "Verifying Files ...";
     static constexpr const char* kVerifiedLine = "Verifying Files ... done";
@@ -71,7 +72,7 @@ private:
         int32_t rows = 0;
         int32_t cancelButtons = 0;
         bool rowsChanged = false;
-        std::array<double, 4> values{};
+        std::array<double, 4> values{-1.0, -1.0, -1.0, -1.0};
         std::array<std::string, 4> texts;
         std::array<bool, 4> barChanged{};
         std::string title;

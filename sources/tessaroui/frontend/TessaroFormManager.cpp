@@ -1,5 +1,8 @@
 #include "tessaroui/frontend/TessaroFormManager.h"
 
+#include "tessaroui/dialogs/ModalDialogs.h"
+#include "tessaroui/frontend/TessaroEngineDialogs.h"
+
 #include "tessaroui/frontend/OpenFileQuestion.h"
 #include "tessaroui/widgets/TranslateText.h"
 #include "uia/Window.h"
@@ -87,6 +90,11 @@ bool TessaroFormManager::AskOpenDocument()
 bool TessaroFormManager::handleEvent(int32_t code, void* record)
 {
     namespace E = OV::UIA::WindowEvent;
+    // Dialogs: nothing is dropped onto the main window behind a modal dialog
+    // or while a progress job runs.
+    if (code >= E::kDragFirst && code <= E::kDragLast &&
+        (ModalDialogCount > 0 || TessaroEngineDialogs::RunningJobCount() > 0))
+        return true;
     if (code == E::kUpdateMenuItem && record != nullptr) {
         auto* update = static_cast<OV::UIA::MenuRecord*>(record);
         // Nothing is opened while the engine works.
