@@ -46,8 +46,11 @@ struct ContentMissingAnswer {
     std::atomic<int32_t> result{TessaroEngineDialogs::kContentMissingAbort};
 };
 struct ContentMissingSignal {
-    std::shared_ptr<ContentMissingAnswer> answer;
+    explicit ContentMissingSignal(std::shared_ptr<ContentMissingAnswer> waiting) : answer(std::move(waiting)) {}
     ~ContentMissingSignal() { answer->answered.set(); }
+    ContentMissingSignal(const ContentMissingSignal&) = delete;
+    ContentMissingSignal& operator=(const ContentMissingSignal&) = delete;
+    std::shared_ptr<ContentMissingAnswer> answer;
 };
 
 } // namespace
@@ -103,43 +106,53 @@ void TessaroEngineDialogs::RunWithProgress(const ProgressJob& job, const std::st
     VUXProgressDialog* const frontend = dialog.CreateForm() ? &dialog : nullptr;
     progressDialog_.store(frontend);
     std::exception_ptr failure;
-    progressThread_.done.store(false, std::memory_order_release);
-    progressThread_.thread = std::thread([this, &job, &failure, frontend] {
+    {
+        progressThread_.done.store(false, std::memory_order_release);
         try {
-            RunJobOnWorker(job, frontend);
+            progressThread_.thread = std::thread([this, &job, &failure, frontend] {
+                try {
+                    RunJobOnWorker(job, frontend);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                if (frontend != nullptr)
+                    frontend->RequestClose();
+                progressThread_.done.store(true, std::memory_order_release);
+                doneEvent_.set();
+            });
         } catch (...) {
-            failure = std::current_exception();
+            progressThread_.done.store(true, std::memory_order_release);
+            progressDialog_.store(nullptr);
+            throw;
         }
-        if (frontend != nullptr)
-            frontend->RequestClose();
-        progressThread_.done.store(true, std::memory_order_release);
-        doneEvent_.set();
-    });
-    // Whatever ends the window, the job thread is joined before the dialog goes.
-    struct JoinJob {
-        TessaroEngineDialogs& bridge;
-        VUXProgressDialog& dialog;
-        ~JoinJob()
-        {
-            if (!bridge.progressThread_.done.load(std::memory_order_acquire))
-                dialog.RequestCancel(1);
-            bridge.WaitForJob(0);
-            bridge.progressThread_.thread.join();
-            bridge.progressDialog_.store(nullptr);
-        }
-    } joinJob{*this, dialog};
+        // Whatever ends the window, the job thread is joined before the dialog goes.
+        struct JoinJob {
+            TessaroEngineDialogs& bridge;
+            VUXProgressDialog& dialog;
+            ~JoinJob()
+            {
+                if (!bridge.progressThread_.done.load(std::memory_order_acquire))
+                    dialog.RequestCancel(1);
+                bridge.WaitForJob(0);
+                bridge.progressThread_.thread.join();
+                bridge.progressDialog_.store(nullptr);
+            }
+        } joinJob{*this, dialog};
 
-    const int64_t showAt =
-        bridgeClock().now() + int64_t(dialogDelayMs_) * OV::UIA::MonotonicClock::kTicksPerMillisecond;
-    if (!WaitForJob(showAt) && frontend != nullptr) {
-        OV::UIA::WindowProperties properties;
-        properties.setTitle(title);
-        if (HasParentWindow()) {
-            properties.parent = parent_.load();
-            properties.flags |= OV::UIA::WindowProperties::kParentGiven;
+        const int64_t showAt =
+            bridgeClock().now() + int64_t(dialogDelayMs_) * OV::UIA::MonotonicClock::kTicksPerMillisecond;
+        if (!WaitForJob(showAt) && frontend != nullptr) {
+            OV::UIA::WindowProperties properties;
+            properties.setTitle(title);
+            if (HasParentWindow()) {
+                properties.parent = parent_.load();
+                properties.flags |= OV::UIA::WindowProperties::kParentGiven;
+            }
+            RunDialogModal(dialog, properties);
         }
-        RunDialogModal(dialog, properties);
     }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 int32_t TessaroEngineDialogs::ShowContentMissing(const BPath& searchStart, MissingFileTable& map)
@@ -155,7 +168,19 @@ int32_t TessaroEngineDialogs::ShowContentMissing(const BPath& searchStart, Missi
         properties.parent = parent;
         properties.flags |= OV::UIA::WindowProperties::kParentGiven;
     }
-    int32_t result = RunDialogModalCounted(dialog, properties) >= 0 ? dialog.GetResult() : kContentMissingAbort;
+    contentMissingDialog_ = &dialog;
+    int32_t result = kContentMissingAbort;
+    try {
+        result = RunDialogModalCounted(dialog, properties);
+    } catch (...) {
+        contentMissingDialog_ = nullptr;
+        throw;
+    }
+    contentMissingDialog_ = nullptr;
+    // A window ended otherwise than by its two ways out (or never made) decides nothing: abort.
+    result = result >= 0 && (dialog.GetResult() == kContentMissingIgnored || dialog.GetResult() == kContentMissingResolved)
+                 ? dialog.GetResult()
+                 : kContentMissingAbort;
     if (abortSuppressed_.load() && result == kContentMissingAbort) {
         result = kContentMissingGoOn;
     } else if (result == kContentMissingIgnored) {
@@ -189,7 +214,7 @@ bool TessaroEngineDialogs::ShowMissingFileDialog(const BPath& patchFolder, Missi
     } else {
         auto answer = std::make_shared<ContentMissingAnswer>();
         {
-            auto signal = std::make_shared<ContentMissingSignal>(ContentMissingSignal{answer});
+            auto signal = std::make_shared<ContentMissingSignal>(answer);
             OV::UIA::InvokeInGuiThread::Invoke(
                 [this, signal, &patchFolder, &table] {
                     signal->answer->result.store(ShowContentMissing(patchFolder, table));

@@ -17,6 +17,7 @@
 #include <thread>
 
 class BPath;
+class MissingSamplesDialog;
 class VUXProgressDialog;
 
 namespace OV::UIA {
@@ -74,6 +75,8 @@ public:
     // The progress window of the job under way (null when none is made);
     // the job thread is the other user.
     VUXProgressDialog* ProgressDialog() const { return progressDialog_.load(); }
+    // The missing-samples dialog while it runs (UI thread).
+    MissingSamplesDialog* ContentMissingDialog() const { return contentMissingDialog_; }
 
     // Progress jobs running in the process; drops onto the main window are refused meanwhile.
     static int32_t RunningJobCount();
@@ -93,6 +96,7 @@ private:
     int32_t dialogDelayMs_ = kDialogDelayMs;
     ProgressThread progressThread_;
     std::atomic<VUXProgressDialog*> progressDialog_{nullptr};
+    MissingSamplesDialog* contentMissingDialog_ = nullptr;
     OV::VUX::ResourceManager* resources_ = nullptr;
     // Set on the UI thread, looked at by the loader's thread too.
     std::atomic<OV::UIA::WindowBase*> parent_{nullptr};

@@ -32,9 +32,10 @@ private:
     std::atomic<int64_t> now_{1000 * kTicksPerMillisecond};
 };
 
-class DialogTestEnvironment : public testing::Test {
+// Open it in a test's SetUp, close it in its TearDown.
+class DialogTestWorld {
 protected:
-    void SetUp() override
+    void SetUpWorld()
     {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_TRUE(OV::VUX::initToolkit());
@@ -44,7 +45,7 @@ protected:
         BMessage::initMessageBoxService(std::this_thread::get_id(), "Tessaro");
         ASSERT_TRUE(resources_.load(1, 1));
     }
-    void TearDown() override
+    void TearDownWorld()
     {
         OV::UIA::setNestedLoopRunner({});
         resources_.unload();
@@ -54,20 +55,22 @@ protected:
         OV::VUX::exitToolkit();
     }
 
-    // Modal loops run passes, each a step of the clock.
-    void RunModalLoopsStepping(int64_t stepMs)
+    // One pass of the loop, then a step of the clock.
+    void Pass(int64_t stepMs = 10)
     {
-        OV::UIA::setNestedLoopRunner([this, stepMs](const OV::UIA::LoopCondition& done) {
-            while (!done()) {
-                application_.runPass(std::chrono::milliseconds(1));
-                clock_.advanceMs(stepMs);
-            }
-        });
+        application_.runPass(std::chrono::milliseconds(1));
+        clock_.advanceMs(stepMs);
     }
 
     SharedSteppedClock clock_;
     OV::UIA::Application application_{clock_};
     OV::VUX::ResourceManager resources_;
+};
+
+class DialogTestEnvironment : public testing::Test, protected DialogTestWorld {
+protected:
+    void SetUp() override { SetUpWorld(); }
+    void TearDown() override { TearDownWorld(); }
 };
 
 // A condition another thread makes true, waited for with a generous bound.
