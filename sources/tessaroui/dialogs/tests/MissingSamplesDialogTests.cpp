@@ -6,7 +6,9 @@
 #include "tessaroui/dialogs/MissingSamplesDialog.h"
 #include "tessaroui/dialogs/tests/DialogTestEnvironment.h"
 
+#include "testing/GoldenPicture.h"
 #include "testing/TempFolder.h"
+#include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 #include "uia/WindowProperties.h"
 #include "vux/core/src/controls/LabelControl.h"
@@ -170,6 +172,28 @@ TEST_F(MissingSamplesDialogRun, EscapeAndTheCloseBoxAreRefused)
     OV::VUX::SwitchControl* desktop = nullptr;
     ASSERT_TRUE(dialog.form().getControlAs(desktop, MissingSamplesDialogForm::kDesktopSearchId));
     EXPECT_FALSE(desktop->isVisible());
+}
+
+// The dialog as it opens for two missing files of an instrument; the texts are
+// drawn by FreeType, hence the small tolerance.
+TEST_F(MissingSamplesDialogRun, TheDialogAsItOpens)
+{
+    MissingFileTable map;
+    for (const char* missing : {"/Libraries/Grand Piano/Samples/C4.wav", "/Libraries/Grand Piano/Samples/D4.wav"}) {
+        const BPath key = BPath::FromFileSystemPath(missing);
+        map.emplace(key, PathMapEntry(key));
+    }
+    const BPath start = BPath::FromFileSystemPath("/Libraries/Grand Piano", true);
+    MissingSamplesDialog dialog(&resources_, &start, &map);
+    OV::VUX::Form& form = dialog.form();
+    const OV::UIA::Size size = form.getSize();
+    ASSERT_EQ(size.width, 560);
+    OV::UIA::Picture canvas;
+    ASSERT_TRUE(canvas.setSize(size.width, size.height, true));
+    canvas.clear(0xFF000000);
+    form.paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, size.width, size.height}));
+    testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
+                                                TESSARODIALOGS_TEST_DATA, "content-missing", "tessarodialogs_tests", 16);
 }
 
 } // namespace missing_samples_dialog_test
