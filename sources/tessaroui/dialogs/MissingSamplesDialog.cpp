@@ -1,5 +1,6 @@
 #include "tessaroui/dialogs/MissingSamplesDialog.h"
 
+#include "formats/files/BAppSettings.h"
 #include "formats/files/BPathFileTypes.h"
 #include "tessaroui/dialogs/MissingSamplesSearchThread.h"
 #include "tessaroui/dialogs/ModalDialogs.h"
@@ -381,8 +382,11 @@ bool MissingSamplesDialogForm::onControlEvent(int32_t controlId, int32_t code, v
         if (searchThread_ != nullptr || !missingDialogsFileDialogs().chooseFolder)
             break;
         const std::optional<BPath> folder = missingDialogsFileDialogs().chooseFolder("Locate Folder", start);
-        if (folder && !folder->IsEmpty())
-            StartSearch(3, *folder, BPath(), checkDuplicates, true);
+        if (!folder || folder->IsEmpty())
+            break;
+        // Written to the registry with the other settings.
+        BAppSettings::Get().lastMissingSamplesFolder = folder->GetPersistentText().c_str();
+        StartSearch(3, *folder, BPath(), checkDuplicates, true);
         break;
     }
     case kBrowseFilesId:

@@ -6,6 +6,7 @@
 #include "tessaroui/dialogs/MissingSamplesDialog.h"
 #include "tessaroui/dialogs/tests/DialogTestEnvironment.h"
 
+#include "formats/files/BAppSettings.h"
 #include "testing/GoldenPicture.h"
 #include "testing/TempFolder.h"
 #include "uia/Picture.h"
@@ -100,6 +101,9 @@ TEST_F(MissingSamplesDialogRun, AFolderSearchFindsTheFileAndPlacesItsRelatives)
     EXPECT_EQ(run([](MissingSamplesDialog& dialog) { press(dialog, MissingSamplesDialogForm::kBrowseFolderId); }),
               MissingSamplesDialog::kAllResolved);
     EXPECT_EQ(askedAt, pathOf("A", true));
+    BPath remembered;
+    ASSERT_TRUE(remembered.SetFromPersistentText(BAppSettings::Get().lastMissingSamplesFolder.c_str()));
+    EXPECT_EQ(remembered, pathOf("D", true));
     EXPECT_EQ(foundFor("A/B/C/s1.wav"), pathOf("D/B/C/s1.wav"));
     EXPECT_EQ(foundFor("A/B/C/s2.wav"), pathOf("D/B/C/s2.wav"));
     EXPECT_EQ(foundFor("A/B/E/s3.wav"), pathOf("D/B/E/s3.wav"));
