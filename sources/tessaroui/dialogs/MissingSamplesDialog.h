@@ -145,6 +145,8 @@ public:
     ~MissingSamplesDialog() override;
 
     MissingSamplesDialogForm& form() { return form_; }
+    // False when the resources lack its form: it must not run, nobody could end it.
+    bool IsReady() const { return formLoaded_; }
     // 3 or 4 once ended; 0 before.
     int32_t GetResult() const { return result_; }
     // Ends the modal run with the result.

@@ -159,8 +159,10 @@ int32_t TessaroEngineDialogs::ShowContentMissing(const BPath& searchStart, Missi
 {
     if (!HasParentWindow())
         return kContentMissingNotShown;
-    contentMissingShown_.store(true);
     MissingSamplesDialog dialog(resources_, &searchStart, &map);
+    if (!dialog.IsReady())
+        return abortSuppressed_.load() ? kContentMissingGoOn : kContentMissingAbort;
+    contentMissingShown_.store(true);
     OV::UIA::WindowProperties properties;
     properties.setTitle(MissingSamplesDialog::kTitle);
     OV::UIA::WindowBase* parent = parent_.load();
