@@ -39,11 +39,11 @@ constexpr const char* kMissingAmbiguityText =
     "Some samples were found in different positions\nplease specify the correct folder(s) in the above list!\n\n"
     "NOTE: if there are multiple ambiguities, you will be prompted\nto do the selection for each of these cases!";
 
-// The desktop search and the sound database are not part of this system yet:
-// their buttons stay hidden and disabled, the database is never busy.
-bool IsDesktopSearchAvailable() { return false; }
-bool IsDatabaseBusy() { return false; }
-std::vector<BPath> DatabaseLocations() { return {}; }
+// The desktop search and the sound database's background jobs are not part of
+// this system yet: the desktop-search button stays hidden, the database is
+// never busy.
+bool missingDesktopSearchAvailable() { return false; }
+bool missingDatabaseBusy() { return false; }
 
 int32_t missingTextWidth(OV::VUX::ListControl2& list, const std::string& text)
 {
@@ -138,7 +138,7 @@ void MissingSamplesDialogForm::initialize()
     };
     add(idleControls_, {kBrowseFilesId, kBrowseFolderId, kResolveAllId, kSearchFilesystemId, kSearchDatabaseId,
                         kCheckDuplicatesId, kAlternativeTypesId});
-    if (IsDesktopSearchAvailable())
+    if (missingDesktopSearchAvailable())
         add(idleControls_, {kDesktopSearchId});
     add(idleControls_, {kKeepSearchModeId, 17, 15, 8, 12, 41, 47});
     add(searchControls_, {kCancelId, kStatusLabelId, kProgressBarId});
@@ -151,7 +151,7 @@ void MissingSamplesDialogForm::initialize()
     if (OV::VUX::SwitchControl* control = switchOf(kKeepSearchModeId))
         control->setState(keepSearchMode_ ? 1 : 0);
     if (OV::VUX::SwitchControl* control = switchOf(kSearchDatabaseId))
-        control->setEnabled(!IsDatabaseBusy());
+        control->setEnabled(!missingDatabaseBusy());
     if (OV::VUX::SwitchControl* control = switchOf(kDesktopSearchId)) {
         control->setText("DesktopSearch");
         control->setVisible(false);
@@ -372,7 +372,7 @@ bool MissingSamplesDialogForm::onControlEvent(int32_t controlId, int32_t code, v
     case kSearchDatabaseId:
         if (searchThread_ != nullptr)
             break;
-        if (DatabaseLocations().empty())
+        if (BAppSettings::Get().searchDbCustomFolders.empty())
             BMessage::ShowMessageBox("", "Please add a path to the database locations under Search / DB in the Options first!",
                                      4, 0, 0);
         else
@@ -446,7 +446,7 @@ void MissingSamplesDialogForm::OnTimer()
             ShowAmbiguity(true);
     }
     if (OV::VUX::SwitchControl* database = switchOf(kSearchDatabaseId); database != nullptr && database->isVisible())
-        database->setEnabled(!IsDatabaseBusy());
+        database->setEnabled(!missingDatabaseBusy());
 }
 
 void MissingSamplesDialogForm::LocateManually()

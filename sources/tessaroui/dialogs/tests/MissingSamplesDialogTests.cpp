@@ -7,7 +7,9 @@
 #include "tessaroui/dialogs/tests/DialogTestEnvironment.h"
 
 #include "formats/files/BAppSettings.h"
+#include "gp/MessageBox.h"
 #include "testing/GoldenPicture.h"
+#include "uia/BMessage.h"
 #include "testing/TempFolder.h"
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
@@ -176,6 +178,28 @@ TEST_F(MissingSamplesDialogRun, EscapeAndTheCloseBoxAreRefused)
     OV::VUX::SwitchControl* desktop = nullptr;
     ASSERT_TRUE(dialog.form().getControlAs(desktop, MissingSamplesDialogForm::kDesktopSearchId));
     EXPECT_FALSE(desktop->isVisible());
+}
+
+TEST_F(MissingSamplesDialogRun, SearchDatabaseWithoutLocationsSaysSoAndStartsNothing)
+{
+    BAppSettings::Get().searchDbCustomFolders.clear();
+    // The box straight to the test's handler, not through the service.
+    BMessage::stopMessageBoxService();
+    std::string said;
+    OV::GP::setMessageBoxHandler([&said](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+        said = std::string(text);
+        return 0;
+    });
+    addMissing("A/s1.wav");
+    const BPath start = pathOf("A", true);
+    {
+        MissingSamplesDialog dialog(&resources_, &start, &map_);
+        press(dialog, MissingSamplesDialogForm::kSearchDatabaseId);
+        EXPECT_FALSE(dialog.form().IsSearchRunning());
+    }
+    OV::GP::setMessageBoxHandler({});
+    BMessage::initMessageBoxService(std::this_thread::get_id(), "Tessaro");
+    EXPECT_EQ(said, "Please add a path to the database locations under Search / DB in the Options first!");
 }
 
 // The dialog as it opens for two missing files of an instrument; the texts are
