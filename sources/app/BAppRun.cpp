@@ -15,6 +15,7 @@
 #include "app/TessaroAboutDialog.h"
 #include "engine/core/BInstrument.h"
 #include "formats/files/BAppSettings.h"
+#include "formats/patch/LoadPatch.h"
 #include "gp/FeatureSwitches.h"
 #include "platform/DisplayMessageBox.h"
 #include "platform/TerminalAnswer.h"
@@ -112,7 +113,10 @@ bool BApp::start()
     }
     saveOnStop_ = true;
     engineDialogs_ = std::make_unique<TessaroEngineDialogs>(onDisplay_);
+    engineDialogs_->SetResourceManager(getResources());
     rack_->SetEngineDialogs(engineDialogs_.get());
+    // Files an instrument names that are not there are asked about in the missing-samples dialog.
+    SetLoadMissingFileResolver(engineDialogs_.get());
     rack_->SetEditedSamplesCallback(&BApp::AskStoreEditedSamples);
     if (quitting() || !StartAudio(command_.device)) {
         exitCode_ = quitting() ? 0 : 1;
@@ -187,6 +191,8 @@ bool BApp::OpenMainWindow()
     }
     setMainWindow(window_.get());
     window_->show(true);
+    if (engineDialogs_)
+        engineDialogs_->SetParentWindow(window_.get());
     const BAppSettings& settings = BAppSettings::Get();
     // A position below -99999 was never stored.
     if (settings.windowPos_X >= -99999 && settings.windowPos_Y >= -99999)
@@ -199,6 +205,8 @@ void BApp::CloseMainWindow()
 {
     if (getMainWindow() == window_.get())
         setMainWindow(nullptr);
+    if (engineDialogs_)
+        engineDialogs_->SetParentWindow(nullptr);
     window_.reset();
     if (rack_ != nullptr && rack_->GetFormManager() == formManager_.get())
         rack_->SetFormManager(nullptr);
@@ -236,6 +244,7 @@ void BApp::stop(bool)
     }
     CloseMainWindow();
     Stop(saveOnStop_);
+    SetLoadMissingFileResolver(nullptr);
     engineDialogs_.reset();
     OV::UIA::Application::stop(false);
     CloseLoop();

@@ -74,6 +74,7 @@ TEST(EngineDialogsOnDisplay, TheProgressWindowRunsWhileTheJobDoesAndHandsBackIts
         ASSERT_EQ(app.videoDriver(), "x11");
         ASSERT_TRUE(app.getResources()->load(1, 1));
         TessaroEngineDialogs dialogs(true);
+        dialogs.SetResourceManager(app.getResources());
         RunCases(dialogs, x);
         app.getResources()->unload();
         app.close();

@@ -20,6 +20,35 @@ constexpr std::chrono::milliseconds kUiPollInterval{5};
 
 } // namespace engine_dialogs
 
+BEngineDialogs::ProgressRun::ProgressRun(BEngineDialogs& dialogs, const std::string& title) : dialogs_(dialogs)
+{
+    {
+        std::lock_guard<std::mutex> lock(dialogs_.titleMutex_);
+        previousTitle_ = dialogs_.title_;
+        dialogs_.title_ = title;
+    }
+    dialogs_.running_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+BEngineDialogs::ProgressRun::~ProgressRun()
+{
+    dialogs_.running_.fetch_sub(1, std::memory_order_acq_rel);
+    std::lock_guard<std::mutex> lock(dialogs_.titleMutex_);
+    dialogs_.title_ = previousTitle_;
+}
+
+void BEngineDialogs::RunJobOnWorker(const ProgressJob& job, VUXProgressDialogFrontend* progress)
+{
+    platform::setCurrentThreadName("Progress");
+    engine_dialogs::insideProgressWorker = true;
+    job(progress);
+}
+
+bool BEngineDialogs::IsOnProgressWorker()
+{
+    return engine_dialogs::insideProgressWorker;
+}
+
 void BEngineDialogs::RunWithProgress(const ProgressJob& job, const std::string& title)
 {
     if (!job)
@@ -29,20 +58,12 @@ void BEngineDialogs::RunWithProgress(const ProgressJob& job, const std::string& 
         job(progress);
         return;
     }
-    std::string previousTitle;
-    {
-        std::lock_guard<std::mutex> lock(titleMutex_);
-        previousTitle = title_;
-        title_ = title;
-    }
-    running_.fetch_add(1, std::memory_order_acq_rel);
+    const ProgressRun run(*this, title);
     std::exception_ptr failure;
     platform::Event done;
     std::thread worker([&job, &failure, &done, progress] {
-        platform::setCurrentThreadName("Progress");
-        engine_dialogs::insideProgressWorker = true;
         try {
-            job(progress);
+            RunJobOnWorker(job, progress);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -58,11 +79,6 @@ void BEngineDialogs::RunWithProgress(const ProgressJob& job, const std::string& 
         done.wait();
     }
     worker.join();
-    running_.fetch_sub(1, std::memory_order_acq_rel);
-    {
-        std::lock_guard<std::mutex> lock(titleMutex_);
-        title_ = previousTitle;
-    }
     if (failure)
         std::rethrow_exception(failure);
 }

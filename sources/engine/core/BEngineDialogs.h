@@ -76,6 +76,24 @@ public:
     VUXProgressDialogFrontend* GetProgressFrontend() const { return frontend_.load(); }
 
 protected:
+    // A run under way: counted in IsProgressRunning and titled until it ends.
+    class ProgressRun {
+    public:
+        ProgressRun(BEngineDialogs& dialogs, const std::string& title);
+        ~ProgressRun();
+        ProgressRun(const ProgressRun&) = delete;
+        ProgressRun& operator=(const ProgressRun&) = delete;
+
+    private:
+        BEngineDialogs& dialogs_;
+        std::string previousTitle_;
+    };
+    // The worker's part of a run: names the thread "Progress", marks it so
+    // that a run the job starts runs in place, and runs the job.
+    static void RunJobOnWorker(const ProgressJob& job, VUXProgressDialogFrontend* progress);
+    // True on a run's worker thread.
+    static bool IsOnProgressWorker();
+
     bool BeginMissingSamples()
     {
         bool expected = false;

@@ -97,14 +97,18 @@ public:
     std::atomic<bool> allowAlternativeTypes{false};
     std::atomic<bool> allResolved{false};
 
+protected:
+    // The dialog's own edits, on the UI thread while no search runs.
+    std::vector<MissingSampleEntry>& MutableEntries() { return entries_; }
+    // Found path set, entry resolved, the related entries placed, listChanged.
+    void Resolve(size_t index, const BPath& found);
+
 private:
     class VisitedFolders;
 
     BPath WalkFolderTree(const BPath& folder, int32_t entryIndex, VisitedFolders& visited);
     bool FindIgnoringCase(const BPath& folder, const std::vector<std::string>& names, BPath& out) const;
     void SetProgressText(std::string text);
-    // Found path set, entry resolved, the related entries placed, listChanged.
-    void Resolve(size_t index, const BPath& found);
     void EndDuplicateRun();
     void ForgetCandidates();
     bool DesktopQuery(size_t index, const BPath& path, bool checkDuplicates, std::string& lastName);

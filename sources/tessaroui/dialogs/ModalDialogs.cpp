@@ -2,6 +2,7 @@
 
 #include "uia/WindowProperties.h"
 #include "vux/core/src/frames/Dialog.h"
+#include "vux/core/src/lists/ListControlDefImpl.h"
 
 int32_t ModalDialogCount = 0;
 
@@ -14,4 +15,14 @@ int32_t RunDialogModalCounted(OV::VUX::Dialog& dialog, const OV::UIA::WindowProp
 {
     const ModalDialogCounter counted;
     return RunDialogModal(dialog, properties);
+}
+
+void SetUpDialogList(OV::VUX::DETAIL::ListControlDefImpl* list, bool takesFocus, uint32_t backgroundColour)
+{
+    if (list == nullptr)
+        return;
+    list->setCanFocus(takesFocus);
+    list->setBackgroundColor(backgroundColour);
+    list->setHorizontalScrollBarMode(1);
+    list->setVerticalScrollBarMode(1);
 }

@@ -9,7 +9,10 @@ struct WindowProperties;
 }
 namespace OV::VUX {
 class Dialog;
+namespace DETAIL {
+class ListControlDefImpl;
 }
+} // namespace OV::VUX
 
 // Modal dialogs open now; only the UI thread touches it.
 extern int32_t ModalDialogCount;
@@ -28,3 +31,8 @@ public:
     ModalDialogCounter(const ModalDialogCounter&) = delete;
     ModalDialogCounter& operator=(const ModalDialogCounter&) = delete;
 };
+
+// The dialogs' list look: whether a click gives the list the keyboard focus,
+// its background colour, and both scroll bars shown only when needed. Nothing
+// for a null list.
+void SetUpDialogList(OV::VUX::DETAIL::ListControlDefImpl* list, bool takesFocus, uint32_t backgroundColour);

@@ -1,6 +1,8 @@
 #include "tessaroui/frontend/TessaroFormManager.h"
 
+#include "tessaroui/dialogs/ModalDialogs.h"
 #include "tessaroui/frontend/Module.h"
+#include "tessaroui/frontend/TessaroEngineDialogs.h"
 #include "engine/core/BEngine.h"
 #include "tessaroui/widgets/TranslateText.h"
 #include "uia/Window.h"
@@ -91,6 +93,11 @@ int32_t TessaroFormManager::BuildMenuBar(OV::UIA::HMenuBar& menuBar)
 bool TessaroFormManager::handleEvent(int32_t code, void* record)
 {
     namespace E = OV::UIA::WindowEvent;
+    // Dialogs: nothing is dropped onto the main window behind a modal dialog
+    // or while a progress job runs.
+    if (code >= E::kDragFirst && code <= E::kDragLast &&
+        (ModalDialogCount > 0 || TessaroEngineDialogs::RunningJobCount() > 0))
+        return true;
     if (code == OV::VUX::ToolkitEvent::kTick) {
         OnTimer(record);
         return true;

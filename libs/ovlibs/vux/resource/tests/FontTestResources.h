@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,15 @@ inline const std::vector<uint8_t>& keptBytes(std::vector<uint8_t> bytes)
     return kept->back();
 }
 
+// An id the program's own resource set (linked into some test programs)
+// already brings is left to it: its "TTFd" 1 and 2 are the same DejaVu files.
 inline void registerBytes(const char* type, int32_t id, std::vector<uint8_t> bytes)
 {
+    try {
+        OV::GP::lookupIndexedResource(type, id);
+        return;
+    } catch (const std::runtime_error&) {
+    }
     const std::vector<uint8_t>& kept = keptBytes(std::move(bytes));
     OV::GP::registerIndexedResource(type, id, {kept.data(), kept.size()});
 }
