@@ -9,8 +9,7 @@
 #include "app/AutomationServer.h"
 #include "app/BWindow.h"
 #include "app/DeviceList.h"
-#include "tessaroui/frontend/RackContainerForm.h"
-#include "vux/core/src/containers/SubFormControl.h"
+#include "tessaroui/frontend/Header.h"
 #include "app/StatusTextDisplay.h"
 #include "app/TessaroAboutDialog.h"
 #include "engine/core/BInstrument.h"
@@ -168,8 +167,7 @@ bool BApp::OpenMainWindow()
     formManager_->SetFrameResources(getResources());
     rack_->SetFormManager(formManager_.get());
     if (!formManager_->BuildMainFrame()) {
-        fmt::print(stderr, "{}: the main window's forms are missing
-", kProductName);
+        fmt::print(stderr, "{}: the main window's forms are missing\n", kProductName);
         CloseMainWindow();
         return false;
     }
