@@ -4,9 +4,7 @@
 #include "FrontEndControlNames.h"
 #include "ResourceSource.h"
 
-#include "tessaroui/frontend/InstHeaderTypes.h"
-#include "tessaroui/frontend/RackTypes.h"
-#include "tessaroui/widgets/WidgetTypes.h"
+#include "tessaroui/frontend/FrontEndFormTypes.h"
 #include "vux/core/src/ControlFactory.h"
 
 #include <cstdio>
@@ -31,9 +29,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tessaro-resc: the toolkit did not start\n");
         return 1;
     }
-    RegisterWidgetTypes();
-    RegisterInstHeaderTypes();
-    RegisterRackTypes();
+    RegisterFrontEndFormTypes();
     OV::RESC::registerFrontEndControlNames();
     const OV::RESC::CompileResult result = OV::RESC::compileResourceSource(text.str(), argv[1]);
     OV::VUX::exitToolkit();

@@ -6,7 +6,7 @@
 #include "gp/IStorage.h"
 #include "gp/MemoryStream.h"
 #include "gp/Stream.h"
-#include "tessaroui/widgets/WidgetTypes.h"
+#include "tessaroui/frontend/FrontEndFormTypes.h"
 #include "vux/core/src/ControlFactory.h"
 #include "vux/core/src/forms/Form.h"
 #include "vux/core/src/containers/SubFormControl.h"
@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(OV::VUX::initToolkit());
-        RegisterWidgetTypes();
+        RegisterFrontEndFormTypes();
         OV::RESC::registerFrontEndControlNames();
     }
     void TearDown() override { OV::VUX::exitToolkit(); }
@@ -428,7 +428,8 @@ TEST(ProgramResourceSets, PictureAndFontSetOneResolveEveryEntry)
 
 TEST_F(ProgramResources, EveryFormReadsToItsLastByte)
 {
-    for (const int32_t id : {49, 52, 54, 100, 101, 102, 104, 105, 106, 107, 108, 128, 142, 191, 200, 5000, 5001, 5008, 10000}) {
+    for (const int32_t id : {49,  52,  54,  63,  100, 101, 102, 104, 105, 106, 107, 108, 114, 116, 128,  134,  142,  143,
+                             144, 145, 148, 153, 160, 189, 191, 200, 237, 5000, 5001, 5008, 10000}) {
         auto stream = OV::VUX::DETAIL::openToolkitResource(uint32_t(id), "FRM");
         ASSERT_NE(stream, nullptr) << id;
         OV::VUX::Form form;

@@ -27,13 +27,18 @@ protected:
             savedDataHome_ = home;
         setenv("XDG_DATA_HOME", dataHome_.path().string().c_str(), 1);
         ForgetUserFolders();
-        ASSERT_EQ(InitSampleMemory(), 0);
+        // A test program whose environment started the pools keeps them.
+        ownsPools_ = GetGlobalBufferPool() == nullptr;
+        if (ownsPools_) {
+            ASSERT_EQ(InitSampleMemory(), 0);
+        }
         savedThreadCount_ = BAppSettings::Get().GetProcessingThreadCount();
     }
     void TearDown() override
     {
         BAppSettings::Get().SetProcessingThreadCount(savedThreadCount_);
-        ReleaseSampleMemory();
+        if (ownsPools_)
+            ReleaseSampleMemory();
         if (savedDataHome_)
             setenv("XDG_DATA_HOME", savedDataHome_->c_str(), 1);
         else
@@ -47,6 +52,7 @@ protected:
 
 private:
     int32_t savedThreadCount_ = 1;
+    bool ownsPools_ = false;
     testing_support::TempFolder dataHome_;
     std::optional<std::string> savedDataHome_;
 };
