@@ -59,7 +59,7 @@ BPath::BPath(const BPath& other)
 }
 
 BPath::BPath(BPath&& other) noexcept
-    : hashValid_(other.hashValid_), hash_(other.hash_), elements_(std::move(other.elements_)),
+    : hashCache_(other.hashCache_.load(std::memory_order_relaxed)), elements_(std::move(other.elements_)),
       converter_(std::move(other.converter_))
 {
     other.elements_.clear();
@@ -103,8 +103,7 @@ BPath& BPath::operator=(const BPath& other)
     if (other.converter_ != nullptr)
         converter_ = other.converter_->Clone();
     elements_.assign(other.elements_.begin(), other.elements_.end());
-    hashValid_ = other.hashValid_;
-    hash_ = other.hash_;
+    hashCache_.store(other.hashCache_.load(std::memory_order_relaxed), std::memory_order_relaxed);
     return *this;
 }
 
@@ -114,8 +113,7 @@ BPath& BPath::operator=(BPath&& other) noexcept
         return *this;
     elements_ = std::move(other.elements_);
     converter_ = std::move(other.converter_);
-    hashValid_ = other.hashValid_;
-    hash_ = other.hash_;
+    hashCache_.store(other.hashCache_.load(std::memory_order_relaxed), std::memory_order_relaxed);
     other.elements_.clear();
     other.Changed();
     return *this;
@@ -178,11 +176,13 @@ uint32_t BPath::ComputeHash() const
 
 uint32_t BPath::GetHash() const
 {
-    if (!hashValid_) {
-        hash_ = ComputeHash();
-        hashValid_ = true;
-    }
-    return hash_;
+    // Threads that share a path may fill the cache at once: both store the same word.
+    const uint64_t cached = hashCache_.load(std::memory_order_relaxed);
+    if ((cached & kHashValid) != 0)
+        return uint32_t(cached);
+    const uint32_t hash = ComputeHash();
+    hashCache_.store(kHashValid | hash, std::memory_order_relaxed);
+    return hash;
 }
 
 bool BPath::InvalidateHash()

@@ -11,6 +11,7 @@
 
 #include <boost/container/small_vector.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -113,7 +114,7 @@ public:
     // computed on demand and cached.
     uint32_t GetHash() const;
     uint32_t ComputeHash() const;
-    bool IsHashValid() const { return hashValid_; }
+    bool IsHashValid() const { return (hashCache_.load(std::memory_order_relaxed) & kHashValid) != 0; }
     // Clears the cached hash (not for converter paths); returns false.
     bool InvalidateHash();
 
@@ -287,7 +288,7 @@ public:
     bool ForgetInAutoList() const;
 
 private:
-    void Changed() { hashValid_ = false; }
+    void Changed() { hashCache_.store(0, std::memory_order_relaxed); }
     void ParseText(const std::string& text, int32_t style);
     // The tokens after the "@" into the elements, their widths tried as
     // earlier builds wrote them; false when they do not read to the end.
@@ -299,8 +300,10 @@ private:
     static constexpr char kFixedWidthMark = 'w';
     void CopyRange(const BPath& source, size_t first, size_t end);
 
-    mutable bool hashValid_ = true;
-    mutable uint32_t hash_ = 0;
+    // The hash in the low 32 bits, valid while kHashValid is set; one word so
+    // that threads reading one path may fill it without a race.
+    static constexpr uint64_t kHashValid = uint64_t(1) << 32;
+    mutable std::atomic<uint64_t> hashCache_{kHashValid};
     ElementVector elements_;
     std::unique_ptr<TConvertWrapper> converter_;
 };
