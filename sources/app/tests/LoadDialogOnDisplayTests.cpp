@@ -92,10 +92,9 @@ protected:
             GTEST_SKIP() << "sox is not installed";
         ASSERT_TRUE(app_test::SaveEarlierRunSettings(home_.path()));
         // New slots listen on every channel, so that the typed keys reach both.
-        platform::SettingsStore store((home_.path() / "config" / "Orvelle" / "registry" / "user.settings").string());
-        store.load();
-        store.set("Software\\Orvelle\\Tessaro Application", "midiChannelAssignment", platform::SettingsValue::uint32(1));
-        ASSERT_TRUE(store.save());
+        ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [](platform::SettingsStore& store, const std::string& key) {
+            store.set(key, "midiChannelAssignment", platform::SettingsValue::uint32(1));
+        }));
         first_ = MakeInstrument(home_, "first", 48, kFirstPitch);
         second_ = MakeInstrument(home_, "second", 60, kSecondPitch);
     }

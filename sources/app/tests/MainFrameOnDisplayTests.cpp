@@ -46,11 +46,10 @@ protected:
     // View settings as an earlier run left them.
     void StoreViewSettings(const std::vector<std::pair<std::string, uint32_t>>& values)
     {
-        platform::SettingsStore store((home_.path() / "config" / "Orvelle" / "registry" / "user.settings").string());
-        store.load();
-        for (const auto& [name, value] : values)
-            store.set("Software\\Orvelle\\Tessaro Application", name, platform::SettingsValue::uint32(value));
-        ASSERT_TRUE(store.save());
+        ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [&](platform::SettingsStore& store, const std::string& key) {
+            for (const auto& [name, value] : values)
+                store.set(key, name, platform::SettingsValue::uint32(value));
+        }));
     }
     void Start()
     {
@@ -61,12 +60,8 @@ protected:
     // The client size below the menu bar, from xwininfo.
     std::pair<int, int> FrameSize() const
     {
-        const std::string info = x_->output({"xwininfo", "-id", window_});
-        const auto value = [&](const std::string& key) {
-            const size_t at = info.find(key);
-            return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + key.size());
-        };
-        return {value("Width:"), value("Height:") - app_test::kMenuBarHeight};
+        return {app_test::WindowInfoValue(*x_, window_, "Width:"),
+                app_test::WindowInfoValue(*x_, window_, "Height:") - app_test::kMenuBarHeight};
     }
     void CloseAndExpectCleanEnd()
     {

@@ -51,12 +51,8 @@ protected:
     // The window's origin on the screen, from xwininfo.
     std::pair<int, int> Origin() const
     {
-        const std::string info = x_->output({"xwininfo", "-id", window_});
-        const auto value = [&](const std::string& key) {
-            const size_t at = info.find(key);
-            return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + key.size());
-        };
-        return {value("Absolute upper-left X:"), value("Absolute upper-left Y:")};
+        return {app_test::WindowInfoValue(*x_, window_, "Absolute upper-left X:"),
+                app_test::WindowInfoValue(*x_, window_, "Absolute upper-left Y:")};
     }
     void CloseAndExpectCleanEnd()
     {

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -240,18 +241,26 @@ private:
     std::string terminalText_;
 };
 
+// Values stored in a test's home under the program's key, beside what is there.
+inline bool StoreProgramSettings(const std::filesystem::path& home,
+                                 const std::function<void(platform::SettingsStore&, const std::string& key)>& fill)
+{
+    platform::SettingsStore store((home / "config" / "Orvelle" / "registry" / "user.settings").string());
+    store.load();
+    fill(store, "Software\\Orvelle\\Tessaro Application");
+    return store.save();
+}
+
 // Settings of an earlier run in a test's home, so that no first-start note
 // comes, with `texts` stored beside them under the program's key.
 inline bool SaveEarlierRunSettings(const std::filesystem::path& home,
                                    const std::vector<std::pair<std::string, std::string>>& texts = {})
 {
-    platform::SettingsStore store((home / "config" / "Orvelle" / "registry" / "user.settings").string());
-    store.load();
-    const char* key = "Software\\Orvelle\\Tessaro Application";
-    store.set(key, "Locale", platform::SettingsValue::text("en"));
-    for (const auto& [name, text] : texts)
-        store.set(key, name, platform::SettingsValue::text(text));
-    return store.save();
+    return StoreProgramSettings(home, [&](platform::SettingsStore& store, const std::string& key) {
+        store.set(key, "Locale", platform::SettingsValue::text("en"));
+        for (const auto& [name, text] : texts)
+            store.set(key, name, platform::SettingsValue::text(text));
+    });
 }
 
 inline std::string PianoPath() { return (ExamplesFolder() / "piano" / "Piano.qzi").string(); }

@@ -198,16 +198,12 @@ TEST(Program, ASecondProgramRecordsIntoAFileOfItsOwn)
 TEST(Program, AnAbsentSavedMidiSenderIsNotTriedOrReported)
 {
     testing_support::TempFolder home;
-    {
-        platform::SettingsStore store((home.path() / "config" / "Orvelle" / "registry" / "user.settings").string());
-        store.load();
-        const std::string key = "Software\\Orvelle\\Tessaro Application";
+    ASSERT_TRUE(app_test::StoreProgramSettings(home.path(), [](platform::SettingsStore& store, const std::string& key) {
         store.set(key, "AB2 MidiDevice0 Name", platform::SettingsValue::text("Gone Keyboard"));
         store.set(key, "AB2 MidiDevice0 UID", platform::SettingsValue::text("gone-keyboard-0"));
         store.set(key, "AB2 MidiDevice0 PortID", platform::SettingsValue::uint32(0));
         store.set(key, "AB2 MidiDevice0 Type", platform::SettingsValue::uint32(0));
-        ASSERT_TRUE(store.save());
-    }
+    }));
     for (const char* name : {"first", "second"}) {
         SCOPED_TRACE(name);
         ProgramRun run(home.path(), {}, ProgramRun::Input::kNone, name);

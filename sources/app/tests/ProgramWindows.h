@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,6 +72,14 @@ inline std::string FindBox(const testing_support::XvfbServer& x, const std::stri
         if (!window.isMainWindow())
             return window.id;
     return {};
+}
+
+// A number xwininfo gives for the window after `key` ("Width:"), or -1.
+inline int WindowInfoValue(const testing_support::XvfbServer& x, const std::string& window, const std::string& key)
+{
+    const std::string info = x.output({"xwininfo", "-id", window});
+    const size_t at = info.find(key);
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + key.size());
 }
 
 // The program started on a display: once it plays, its main window's id in

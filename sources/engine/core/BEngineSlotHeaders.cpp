@@ -180,13 +180,7 @@ int32_t BEngine::UpdateSlotLevels(int32_t slot, float* levels, int32_t count) co
 {
     const BProgramContainer* container = slotHeaderContainer(*this, slot);
     if (container == nullptr) return 0;
-    const BProgram* program = nullptr;
-    if (container->slotKind == BProgramContainer::kKindBank)
-        program = container->GetProgram(container->curProgramChangeNum);
-    for (int32_t entry = 0; program == nullptr && container->slotKind != BProgramContainer::kKindBank &&
-                            entry < BProgramContainer::kProgramCount;
-         ++entry)
-        program = container->GetProgram(entry);
+    const BProgram* program = container->GetPlayingProgram();
     if (program == nullptr) return 0;
     // Written by the render's meter step; a float is read whole.
     const int32_t n = std::clamp(count, 0, BProgram::kMetersPerRow);

@@ -74,6 +74,16 @@ BProgram* BProgramContainer::GetProgram(int32_t entry) const
     return programs_[entry];
 }
 
+BProgram* BProgramContainer::GetPlayingProgram() const
+{
+    if (slotKind == kKindBank)
+        return GetProgram(curProgramChangeNum);
+    for (BProgram* program : programs_)
+        if (program != nullptr)
+            return program;
+    return nullptr;
+}
+
 int32_t BProgramContainer::GetProgramCount() const { return programCount_.load(std::memory_order_acquire); }
 
 bool BProgramContainer::InstallProgram(int32_t entry, BProgram* program)

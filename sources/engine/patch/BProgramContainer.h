@@ -69,6 +69,8 @@ public:
 
     // Null for an empty entry or one outside 0..127.
     BProgram* GetProgram(int32_t entry) const;
+    // What the slot plays: a bank's current entry, else the first program held; null for none.
+    BProgram* GetPlayingProgram() const;
     int32_t GetProgramCount() const;
     // The slot takes over the program as the last step of building it, so
     // that the audio thread never meets half of one: an empty slot becomes

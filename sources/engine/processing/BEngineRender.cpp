@@ -176,13 +176,7 @@ void BEngine::CollectInstrumentMeters()
     for (uint64_t rest = render_.slotsInUse & ~render_.slotsLocked; rest != 0; rest &= rest - 1) {
         const int32_t slot = std::countr_zero(rest);
         const BProgramContainer* container = rack_->GetSlot(slot);
-        BProgram* program = nullptr;
-        if (container->slotKind == BProgramContainer::kKindBank)
-            program = container->GetProgram(container->curProgramChangeNum);
-        for (int32_t entry = 0; program == nullptr && container->slotKind != BProgramContainer::kKindBank &&
-                                entry < BProgramContainer::kProgramCount;
-             ++entry)
-            program = container->GetProgram(entry);
+        BProgram* program = container->GetPlayingProgram();
         if (program == nullptr)
             continue;
         if (render_.slotIdle[slot] && render_.meterProgram[slot] == program &&

@@ -86,13 +86,7 @@ BProgram* BEventStage::ReceivingProgram(int32_t slot) const
     const BProgramContainer* container = rack != nullptr ? rack->GetSlot(slot) : nullptr;
     if (container == nullptr || container->GetProgramCount() == 0)
         return nullptr;
-    if (container->slotKind == BProgramContainer::kKindBank)
-        return container->GetProgram(container->curProgramChangeNum);
-    for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry) {
-        if (BProgram* program = container->GetProgram(entry))
-            return program;
-    }
-    return nullptr;
+    return container->GetPlayingProgram();
 }
 
 void BEventStage::RunScripts(BProgram* program, int32_t firstSlot, int32_t lastSlot, int32_t kind,
