@@ -10,6 +10,7 @@
 #include "app/BWindow.h"
 #include "app/DeviceList.h"
 #include "tessaroui/frontend/Header.h"
+#include "tessaroui/frontend/ProgramFileDialogs.h"
 #include "app/StatusTextDisplay.h"
 #include "app/TessaroAboutDialog.h"
 #include "engine/core/BInstrument.h"
@@ -173,6 +174,7 @@ bool BApp::OpenMainWindow()
     }
     // "Open..." and the files the system hands over load through the header bar.
     formManager_->SetDocumentModule(formManager_->GetHeader());
+    InstallProgramFileDialogs(*formManager_, getResources());
     window_ = std::make_unique<BWindow>(getResources(), formManager_.get());
     OV::UIA::WindowProperties properties;
     properties.setTitle(kProductName);
@@ -206,6 +208,8 @@ void BApp::CloseMainWindow()
     if (engineDialogs_)
         engineDialogs_->SetParentWindow(nullptr);
     window_.reset();
+    if (formManager_)
+        RemoveProgramFileDialogs(*formManager_);
     if (rack_ != nullptr && rack_->GetFormManager() == formManager_.get())
         rack_->SetFormManager(nullptr);
     formManager_.reset();

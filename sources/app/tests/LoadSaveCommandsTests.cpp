@@ -19,6 +19,7 @@
 #include "tessaroui/dialogs/CustomFileDialog.h"
 #include "tessaroui/frontend/Module.h"
 #include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/frontend/ProgramFileDialogs.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "uia/Application.h"
 #include "uia/NestedLoop.h"
@@ -507,6 +508,33 @@ TEST_F(SaveAsThroughTheDialog, SavedFilesReadBackAsTheSameInstrument)
     // Cancel saves nothing and says -1.
     answerDialog_ = [](CustomFileDialog& dialog) { dialog.finish(false); };
     EXPECT_EQ(module_.SaveAs(0, false, false), -1);
+}
+
+// The locate questions of the form manager and the missing-samples dialog's
+// browse buttons ask through the same file dialog, as folder and sample kinds.
+TEST_F(SaveAsThroughTheDialog, TheProgramsLocateQuestionsAskThroughItsFileDialog)
+{
+    InstallProgramFileDialogs(forms_, &resources_);
+    std::vector<int32_t> kinds;
+    std::string typed;
+    answerDialog_ = [&](CustomFileDialog& dialog) {
+        kinds.push_back(dialog.GetKind());
+        Type(dialog, typed);
+    };
+    typed = folder_.path().string();
+    BPath folder;
+    forms_.LocateFolder(folder, PathOf("one.qzi"));
+    EXPECT_EQ(folder, BPath::FromFileSystemPath(folder_.path(), true));
+    typed = (folder_.path() / "tone.wav").string();
+    BPath sample;
+    forms_.LocateSample(sample, PathOf("gone.wav"));
+    EXPECT_EQ(sample, PathOf("tone.wav"));
+    EXPECT_EQ(kinds, (std::vector<int32_t>{CustomFileDialog::kKindLocateFolder, CustomFileDialog::kKindLocateSample}));
+
+    RemoveProgramFileDialogs(forms_);
+    forms_.LocateFolder(folder, PathOf("one.qzi"));
+    EXPECT_TRUE(folder.IsEmpty());
+    EXPECT_EQ(kinds.size(), 2u);
 }
 
 TEST_F(SaveAsThroughTheDialog, VolatileSamplesForcePatchAndSamplesAndSaySo)

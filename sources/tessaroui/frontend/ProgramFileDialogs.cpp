@@ -1,0 +1,48 @@
+#include "tessaroui/frontend/ProgramFileDialogs.h"
+
+#include "tessaroui/dialogs/CustomFileDialog.h"
+#include "tessaroui/dialogs/MissingSamplesDialog.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
+
+#include <optional>
+#include <string>
+
+namespace {
+
+BPath ChooseSampleFile(TessaroFormManager& manager, OV::VUX::ResourceManager* resources, const BPath& startFolder,
+                       const BPath& proposedName)
+{
+    CustomFileDialog dialog(manager.getWindowingFrame(), resources);
+    dialog.SetKind(CustomFileDialog::kKindLocateSample);
+    dialog.SetInitialPath(startFolder);
+    return dialog.Show(proposedName) ? dialog.GetResultPath(0) : BPath();
+}
+
+std::optional<BPath> Chosen(const BPath& path)
+{
+    if (path.IsEmpty()) return std::nullopt;
+    return path;
+}
+
+} // namespace
+
+void InstallProgramFileDialogs(TessaroFormManager& manager, OV::VUX::ResourceManager* resources)
+{
+    manager.SetLocateDialog([&manager, resources](bool folder, const BPath& start, const BPath& proposedName) {
+        if (folder) return BrowseForFolder(manager.getWindowingFrame(), resources, start, "Locate Folder");
+        return ChooseSampleFile(manager, resources, start, proposedName);
+    });
+    SetMissingSamplesFileDialogs(
+        {[&manager, resources](const std::string& kind, const BPath& start) {
+             return Chosen(BrowseForFolder(manager.getWindowingFrame(), resources, start, kind));
+         },
+         [&manager, resources](const std::string&, const BPath& start, const std::string& fileName) {
+             return Chosen(ChooseSampleFile(manager, resources, start, BPath(fileName.c_str(), false)));
+         }});
+}
+
+void RemoveProgramFileDialogs(TessaroFormManager& manager)
+{
+    SetMissingSamplesFileDialogs({});
+    manager.SetLocateDialog({});
+}
