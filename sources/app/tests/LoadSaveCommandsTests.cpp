@@ -353,6 +353,14 @@ TEST_F(LoadSaveCommandsWithEngine, QuittingAsksOnlyWhenSomethingIsModified)
     EXPECT_EQ(messages_, (std::vector<std::string>{"Really quit? (changes will be lost)"}));
     answer_ = OV::GP::kButtonYes;
     EXPECT_TRUE(forms_.ConfirmQuit());
+    // The close box asks the same way, and not at all while the engine works.
+    answer_ = OV::GP::kButtonNo;
+    EXPECT_FALSE(forms_.MayClose());
+    forms_.SetEngineBusy(true);
+    messages_.clear();
+    EXPECT_FALSE(forms_.MayClose());
+    EXPECT_TRUE(messages_.empty());
+    forms_.SetEngineBusy(false);
 }
 
 TEST_F(LoadSaveCommandsWithEngine, AMultiAsksReplaceOrMergeAndANegativeResultFails)

@@ -65,8 +65,8 @@ OV::VUX::Form* TessaroFormManager::GetMainForm(OV::VUX::ResourceManager* resourc
 
 bool TessaroFormManager::MayClose()
 {
-    // Nothing is edited in the window yet that a close could lose.
-    return GetBusyCount() == 0;
+    // Not while the engine works; a modified instrument asks first.
+    return GetBusyCount() == 0 && ConfirmQuit();
 }
 
 bool TessaroFormManager::Notify(uint64_t)
