@@ -5,6 +5,7 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/widgets/ComboFader.h"
 #include "tessaroui/widgets/KnobEventInfo.h"
 #include "tessaroui/widgets/LevelMeter2.h"
@@ -191,6 +192,15 @@ bool InstHeaderBase::onControlEvent(int32_t controlId, int32_t code, void* data)
         return true;
     }
     case 10: CloseInstrument(); return true;
+    case kPreviousId:
+    case kNextId:
+        // The bank headers step through their entries instead.
+        if (bankHeader_) return false;
+        if (TessaroFormManager* forms = GetFormManager()) {
+            forms->SetAdjacentInstrumentRequest(programIndex_, controlId == kNextId);
+            forms->LoadAdjacentInstrument();
+        }
+        return true;
     case kVolumeId:
     case kPanId:
         if (data != nullptr) OnFaderEvent(*static_cast<const FaderEventInfo*>(data));
@@ -263,22 +273,32 @@ void InstHeaderBase::StepBankEntry(int32_t direction)
     }
 }
 
+namespace {
+
+bool AnyProgramModified(const BProgramContainer& container)
+{
+    for (int32_t entry = 0; entry < BBank::kProgramsPerSlot; ++entry)
+        if (const BProgram* program = container.GetProgram(entry); program != nullptr && program->modified != 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void InstHeaderBase::CloseInstrument()
 {
     BEngine* engine = GetEngine();
     BProgramContainer* container = GetContainer();
     if (engine == nullptr || container == nullptr || !container->IsInUse()) return;
     const int32_t slot = GetSlot();
-    bool modified = false;
-    for (int32_t entry = 0; entry < BBank::kProgramsPerSlot; ++entry)
-        if (const BProgram* program = container->GetProgram(entry)) modified = modified || program->modified != 0;
-    if (modified) {
+    if (AnyProgramModified(*container)) {
         static constexpr char kQuestion[] = "Save changes to instrument?";
         const int32_t answer = OV::GP::showMessageBox(kQuestion, sizeof kQuestion - 1, OV::GP::kButtonsYesNoCancel,
                                                       OV::GP::kButtonYes, OV::GP::kIconQuestion, nullptr);
-        // No saver is reachable from the header yet: a Yes keeps the
-        // instrument as a failed save does, so nothing unsaved is lost.
-        if (answer != OV::GP::kButtonNo) return;
+        if (answer == OV::GP::kButtonCancel) return;
+        // A save that failed or was cancelled keeps the instrument.
+        if (answer == OV::GP::kButtonYes && (QuickSaveInstrument(slot, -1) < 0 || AnyProgramModified(*container)))
+            return;
     }
     if (engine->GetEditedProgram() >= 0) engine->SetEditedProgram(-1);
     engine->SetSlotSolo(slot, false);

@@ -23,6 +23,8 @@ public:
     static constexpr int32_t kMuteId = 3;
     static constexpr int32_t kCpuLabelId = 9;
     static constexpr int32_t kMinimiseId = 18;
+    static constexpr int32_t kPreviousId = 40;
+    static constexpr int32_t kNextId = 41;
     static constexpr int32_t kVolumeId = 100;
     static constexpr int32_t kPanId = 101;
     // The output meters: groups of 2, 8 and 16, one shown at a time.
