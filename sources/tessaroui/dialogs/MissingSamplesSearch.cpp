@@ -4,10 +4,12 @@
 #include "formats/files/BFilePathOps.h"
 #include "formats/files/BFolderIterator.h"
 #include "platform/FileStatus.h"
+#include "platform/MountedVolumes.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -64,9 +66,13 @@ std::string missingSearchText(const BPath& path)
 
 std::vector<MissingSamplesVolume> MissingSamplesSources::GetVolumes() const
 {
-    BPath root;
-    root.SetFromString("/");
-    return {MissingSamplesVolume{root, true}};
+    std::vector<MissingSamplesVolume> volumes;
+    for (const std::string& point : platform::FileSystemMountPoints()) {
+        BPath root;
+        root.SetFromString(point.c_str());
+        volumes.push_back({root, true});
+    }
+    return volumes;
 }
 
 std::vector<BPath> MissingSamplesSources::FindSampleFolders(const std::string&) const { return {}; }
@@ -76,19 +82,28 @@ std::vector<BPath> MissingSamplesSources::FindMonolithFolders(const std::string&
 std::vector<BPath> MissingSamplesSources::QueryDesktopSearch(const std::string&) const { return {}; }
 
 // The folders one walk has entered, by device and inode, so that a link back to
-// a parent folder does not send the walk round for ever.
+// a parent folder does not send the walk round for ever. A volume's walk stays
+// on the device of its root: the other volumes are walked on their own, and
+// the pseudo file systems mounted inside it not at all.
 class MissingSamplesSearch::VisitedFolders {
 public:
-    // False when the folder was entered before in this walk.
+    explicit VisitedFolders(bool stayOnDevice) : stayOnDevice_(stayOnDevice) {}
+    // False when the folder was entered before in this walk, or lies on another device.
     bool Enter(const BPath& folder)
     {
         platform::FileIdentity identity;
         if (!GetFileIdentity(folder, identity))
             return true;
+        if (stayOnDevice_) {
+            if (!device_) device_ = identity.device;
+            if (identity.device != *device_) return false;
+        }
         return seen_.insert({identity.device, identity.inode}).second;
     }
 
 private:
+    bool stayOnDevice_;
+    std::optional<uint64_t> device_;
     std::set<std::pair<uint64_t, uint64_t>> seen_;
 };
 
@@ -178,9 +193,9 @@ bool MissingSamplesSearch::FileExistsIn(const BPath& folder, const BPath& fileNa
     return FindIgnoringCase(folder, names, out);
 }
 
-BPath MissingSamplesSearch::SearchFolderTree(const BPath& folder, int32_t entryIndex)
+BPath MissingSamplesSearch::SearchFolderTree(const BPath& folder, int32_t entryIndex, bool stayOnDevice)
 {
-    VisitedFolders visited;
+    VisitedFolders visited(stayOnDevice);
     return WalkFolderTree(folder, entryIndex, visited);
 }
 
@@ -258,7 +273,7 @@ void MissingSamplesSearch::SearchFolders(const BPath& first, const BPath& second
                     break;
                 if (!volume.ready)
                     continue;
-                result = SearchFolderTree(volume.root, index);
+                result = SearchFolderTree(volume.root, index, true);
                 if (!result.IsEmpty())
                     break;
             }

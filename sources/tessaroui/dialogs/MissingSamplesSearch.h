@@ -38,9 +38,9 @@ struct MissingSamplesVolume {
 };
 
 // What the strategies ask of the rest of the system: the volume list, the
-// sound database and the desktop search. The defaults are this system's: one
-// volume (the root folder), and no database or desktop-search answers, which
-// the strategies treat as nothing found.
+// sound database and the desktop search. The defaults are this system's: the
+// mounted file systems that hold files, and no database or desktop-search
+// answers, which the strategies treat as nothing found.
 class MissingSamplesSources {
 public:
     virtual ~MissingSamplesSources() = default;
@@ -72,7 +72,8 @@ public:
 
     // The found file under the folder (empty when none); entryIndex -1 collects
     // candidate folders for every entry instead.
-    BPath SearchFolderTree(const BPath& folder, int32_t entryIndex);
+    // A whole volume's walk stays on the device of its root.
+    BPath SearchFolderTree(const BPath& folder, int32_t entryIndex, bool stayOnDevice = false);
     // The file of that name in the folder, or with alternatives allowed one of
     // its alternative types (in the table's order); a name in other letter case
     // counts. True with the existing path, under its real name, in `out`.
