@@ -18,8 +18,10 @@
 #include "engine/processing/BVoiceStack.h"
 #include "platform/Event.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -121,7 +123,8 @@ struct BEngineRenderState {
     static constexpr int32_t kSlotDone = 2;
     std::atomic<int32_t> slotStageState[kSlots];
     bool slotHadVoices[kSlots] = {};
-    bool slotIdle[kSlots] = {};
+    // Not rendered in the last block; no slot was before the first.
+    bool slotIdle[kSlots];
     // Slots holding an instrument and slots locked, read once at block start:
     // a slot locks only between blocks, and one pass keeps the block from
     // walking every slot's container several times.
@@ -262,6 +265,7 @@ struct BEngineRenderState {
             hostChannel[j] = j;
         for (std::atomic<int32_t>& state : slotStageState)
             state.store(kSlotDone, std::memory_order_relaxed);
+        std::fill(std::begin(slotIdle), std::end(slotIdle), true);
         ClearStages();
     }
 };

@@ -1161,6 +1161,18 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
         if (!state_.slotHadVoices[slot] || slotLocked(slot)) {
             state_.slotStageState[slot].store(RS::kSlotDone, std::memory_order_relaxed);
+            // Rendered in the last block, silent from now: nothing feeds its
+            // meters, so their held peaks fall to 0, shown at the next block.
+            if (!state_.slotIdle[slot] && !slotLocked(slot)) {
+                ForEachSlotProgram(rack.GetSlot(slot), [](BProgram& program) {
+                    for (auto& row : program.levelMeters)
+                        for (BLevelMeter& meter : row)
+                            meter.peakHold = 0.0f;
+                    for (BLevelMeter& meter : program.busMeters)
+                        meter.peakHold = 0.0f;
+                });
+                state_.meterProgram[slot] = nullptr;
+            }
             state_.slotIdle[slot] = true;
         } else {
             state_.slotIdle[slot] = false;
