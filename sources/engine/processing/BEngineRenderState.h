@@ -18,10 +18,8 @@
 #include "engine/processing/BVoiceStack.h"
 #include "platform/Event.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -123,8 +121,7 @@ struct BEngineRenderState {
     static constexpr int32_t kSlotDone = 2;
     std::atomic<int32_t> slotStageState[kSlots];
     bool slotHadVoices[kSlots] = {};
-    // Not rendered in the last block; no slot was before the first.
-    bool slotIdle[kSlots];
+    bool slotIdle[kSlots] = {};
     // Slots holding an instrument and slots locked, read once at block start:
     // a slot locks only between blocks, and one pass keeps the block from
     // walking every slot's container several times.
@@ -134,6 +131,8 @@ struct BEngineRenderState {
     // taken from: an idle slot fed no meter since, so unchanged they stay.
     const BProgram* meterProgram[kSlots] = {};
     uint16_t meterBusUse[kSlots] = {};
+    // Slots rendered since their meters last fell silent.
+    bool slotMetersFed[kSlots] = {};
 
     // --- Instrument output stages and buses fed by voices in this block.
     // Entries are made on the audio thread before the voice stage and only
@@ -265,7 +264,6 @@ struct BEngineRenderState {
             hostChannel[j] = j;
         for (std::atomic<int32_t>& state : slotStageState)
             state.store(kSlotDone, std::memory_order_relaxed);
-        std::fill(std::begin(slotIdle), std::end(slotIdle), true);
         ClearStages();
     }
 };
