@@ -1,8 +1,8 @@
-// The program's main window alive on a test X server, on the WAV-file device
-// with an instrument of its own: a note from the MIDI input sounds and shows
-// in the zone map, typed keys play once the switch word was typed (on a US
-// and a German layout), and a dragged volume knob changes the level heard,
-// by the fine factor with Shift. Every sound is measured in the recording.
+// The program's main frame alive on a test X server, on the WAV-file device:
+// the rack's slot header of the instrument it opened, a note from the MIDI
+// input heard and shown by the header's meters, the header's volume fader,
+// mute and solo switches heard in the recording, and typed keys that play
+// once the switch word was typed (on a US and a German layout).
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/SineBurstWav.h"
@@ -11,6 +11,7 @@
 #include "app/tests/ProgramWindows.h"
 #include "app/tests/RecordedWav.h"
 #include "app/tests/XwdPicture.h"
+#include "platform/SettingsStore.h"
 #include "platform/SimulatedAudioDriver.h"
 #include "testing/JackTestClient.h"
 #include "testing/JackTestServer.h"
@@ -43,27 +44,45 @@ constexpr double kKey48Velocity80 = 480.0;
 constexpr double kKey48OtherVelocity = 300.0;
 constexpr double kKey60Burst = 400.0;
 constexpr double kKey103 = 600.0;
+// The second instrument's key 48.
+constexpr double kSecondKey48 = 700.0;
 constexpr int kBurstFrames = 4800;
-// The map's rectangle in the window (form 104 below the menu bar) and its keys' width (500 / 128).
-// The panel sits at the rack's top left, right of the browser and below the header.
-constexpr int kPanelLeft = app_test::kBrowserWidth;
-constexpr int kPanelTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
-constexpr int kMapLeft = kPanelLeft + 10;
-constexpr int kMapTop = kPanelTop + 134;
-constexpr int kMapRight = kPanelLeft + 510;
-constexpr int kMapBottom = kPanelTop + 240;
-constexpr int kKeyWidth = 3;
-// The output meters in the window.
-constexpr int kLeftMeterLeft = kPanelLeft + 400;
-constexpr int kRightMeterLeft = kPanelLeft + 430;
-constexpr int kMeterWidth = 20;
-constexpr int kMeterTop = kPanelTop + 10;
-constexpr int kMeterBottom = kPanelTop + 124;
-// The volume knob's dial in the window, and its drag length (the dial's height - 1).
-constexpr int kVolumeDialX = kPanelLeft + 10 + 7 + 28;
-constexpr int kVolumeDialY = kPanelTop + 44 + 28;
-constexpr double kDialDragLength = 55.0;
-constexpr double kFineFactor = 0.2;
+
+// A rectangle in the window.
+struct Box {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int centreX() const { return (left + right) / 2; }
+    int centreY() const { return (top + bottom) / 2; }
+};
+// The rack's slot headers (form 160, 633 x 68, around header 134) in the
+// window, as measured once: the rack right of the browser below the frame's
+// header, the first slot 8 right and 34 down from its top left, the slots
+// stacked below it 2 pixels apart.
+constexpr int kRackLeft = app_test::kBrowserWidth;
+constexpr int kRackTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
+constexpr int kSlotLeft = kRackLeft + 8;
+constexpr int kSlotTop = kRackTop + 34;
+constexpr int kSlotPitch = 70;
+// A control of header 134 on the slot's header.
+constexpr Box OnSlot(int slot, Box inHeader)
+{
+    const int top = kSlotTop + slot * kSlotPitch;
+    return {kSlotLeft + inHeader.left, top + inHeader.top, kSlotLeft + inHeader.right, top + inHeader.bottom};
+}
+constexpr Box kSoloSwitch{28, 3, 44, 19};
+constexpr Box kMuteSwitch{48, 3, 64, 19};
+constexpr Box kVolumeFader{70, 44, 200, 64};
+// Meters 200 and 201 of a stereo output.
+constexpr Box kLeftMeter{598, 34, 613, 66};
+constexpr Box kRightMeter{614, 34, 629, 66};
+// The fader's track: a relative drag moves it by a pixel over (width - 1).
+constexpr double kFaderDragLength = 129.0;
+// Where the pointer rests for typed keys: the rack's empty space below the slots.
+constexpr int kRestX = kRackLeft + 320;
+constexpr int kRestY = kSlotTop + 4 * kSlotPitch;
 
 // Settings of an earlier run (no first-start note), and the instrument: key
 // 48 at velocity 80 and at other velocities, a burst on key 60 (Q), key 103
@@ -78,7 +97,7 @@ std::filesystem::path PrepareHome(const testing_support::TempFolder& home)
     home.write("high.wav", app_test::SineBurstWav(kRate, kRate, 0, kKey103, 0.5));
     InstrumentSpec instrument;
     instrument.name = "Live Test";
-    instrument.masterVolume = 0.5f;
+    instrument.masterVolume = 1.0f;
     instrument.volumeEnvelope = VolumeEnvelopeSpec{};
     const auto zone = [&](const char* sample, int16_t key, int16_t lowVelocity, int16_t highVelocity, bool loop) {
         InstrumentZoneSpec& z = instrument.zones.emplace_back();
@@ -97,6 +116,25 @@ std::filesystem::path PrepareHome(const testing_support::TempFolder& home)
     zone("high.wav", 103, 1, 127, true);
     std::string error;
     const std::filesystem::path file = home.path() / "live.qzi";
+    EXPECT_TRUE(MakeSampleInstrument(file, instrument, error)) << error;
+    return file;
+}
+
+// A second instrument: key 48 at a pitch of its own.
+std::filesystem::path PrepareSecondInstrument(const testing_support::TempFolder& home)
+{
+    home.write("second.wav", app_test::SineBurstWav(kRate, kRate, 0, kSecondKey48, 0.5));
+    InstrumentSpec instrument;
+    instrument.name = "Second";
+    instrument.masterVolume = 1.0f;
+    instrument.volumeEnvelope = VolumeEnvelopeSpec{};
+    InstrumentZoneSpec& zone = instrument.zones.emplace_back();
+    zone.sample = home.path() / "second.wav";
+    zone.root = 48;
+    zone.low = zone.high = 48;
+    zone.loop = InstrumentLoopSpec{0, int32_t(kRate), 0, false};
+    std::string error;
+    const std::filesystem::path file = home.path() / "second.qzi";
     EXPECT_TRUE(MakeSampleInstrument(file, instrument, error)) << error;
     return file;
 }
@@ -156,18 +194,53 @@ protected:
             run_->Signal(SIGTERM);
     }
 
-    void Start(const std::string& jackServer = {})
+    void Start(const std::string& jackServer = {}, const std::filesystem::path& instrument = {})
     {
         run_ = std::make_unique<ProgramRun>(
-            home_.path(), std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName, instrument_.string()},
+            home_.path(),
+            std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName,
+                                     (instrument.empty() ? instrument_ : instrument).string()},
             ProgramRun::Input::kNone, "live", jackServer, x_->display());
         ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
-        // Keys go where the pointer is: into the window, over its background.
-        // From elsewhere first: a move to where the pointer is already never syncs.
-        ASSERT_EQ(x_->run({"xdotool", "mousemove", "1", "1"}), 0);
-        ASSERT_EQ(x_->run({"xdotool", "mousemove", "--sync", "--window", window_, std::to_string(kPanelLeft + 480),
-                           std::to_string(kPanelTop + 39)}),
-                  0);
+        ASSERT_NO_FATAL_FAILURE(RestPointer());
+    }
+    // Keys go where the pointer is: into the window, over the rack's empty space.
+    // From elsewhere first: a move to where the pointer is already never syncs.
+    void RestPointer()
+    {
+        Keys({"mousemove", "1", "1"});
+        Keys({"mousemove", "--sync", "--window", window_, std::to_string(kRestX), std::to_string(kRestY)});
+    }
+    void Click(const Box& box)
+    {
+        Keys({"mousemove", "--sync", "--window", window_, std::to_string(box.centreX()), std::to_string(box.centreY())});
+        Keys({"click", "1"});
+        ASSERT_NO_FATAL_FAILURE(RestPointer());
+    }
+    // The pixels of the box in a shot, row by row.
+    static std::vector<uint32_t> Pixels(const testing_support::PngImage& shot, const Box& box)
+    {
+        std::vector<uint32_t> pixels;
+        if (shot.width < box.right || shot.height < box.bottom)
+            return pixels;
+        for (int y = box.top; y < box.bottom; ++y)
+            for (int x = box.left; x < box.right; ++x)
+                pixels.push_back(shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)]);
+        return pixels;
+    }
+    // The typed keys' switch word, and time for the program to take it.
+    void ArmTypedKeys()
+    {
+        TypeWord("playtyping");
+        ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
+    }
+    // Key held for half a second, then a quarter of a second of silence.
+    void HoldKey(const std::string& key)
+    {
+        Keys({"keydown", key});
+        ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
+        Keys({"keyup", key});
+        ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
     }
     // A MIDI sender of the test's own, its "out" port connected to the program's input.
     void ConnectToProgram(testing_support::JackTestClient& keys)
@@ -234,31 +307,15 @@ protected:
     std::string window_;
 };
 
-// The pixels of the map that differ between two shots, as key columns.
-std::vector<int> ChangedKeys(const testing_support::PngImage& a, const testing_support::PngImage& b)
+// The frame with the example piano in the rack's first slot.
+TEST_F(MainWindowLive, ShowsTheFrameWithTheExamplePianosSlotHeader)
 {
-    std::vector<int> keys;
-    if (a.width != b.width || a.height != b.height || a.width < kMapRight || a.height < kMapBottom)
-        return {-1};
-    for (int y = kMapTop; y < kMapBottom; ++y)
-        for (int x = kMapLeft; x < kMapRight; ++x) {
-            const size_t at = size_t(y) * size_t(a.width) + size_t(x);
-            const int key = (x - kMapLeft) / kKeyWidth;
-            if (a.pixels[at] != b.pixels[at] && std::find(keys.begin(), keys.end(), key) == keys.end())
-                keys.push_back(key);
-        }
-    return keys;
+    ASSERT_NO_FATAL_FAILURE(Start({}, app_test::PianoPath()));
+    app_test::ExpectWindowMatchesGolden([&] { return Shot(); }, "main-window-piano",
+                                        "MainWindowLive.ShowsTheFrameWithTheExamplePianosSlotHeader");
 }
 
-// The instrument's name, its knobs where its parameters are, its zones in the map.
-TEST_F(MainWindowLive, ShowsTheInstrumentsNameParametersAndZones)
-{
-    ASSERT_NO_FATAL_FAILURE(Start());
-    app_test::ExpectWindowMatchesGolden([&] { return Shot(); }, "main-window-instrument",
-                                        "MainWindowLive.ShowsTheInstrumentsNameParametersAndZones");
-}
-
-TEST_F(MainWindowLive, ANoteFromTheMidiInputSoundsAndShowsOnItsKeyInTheZoneMapAndTheMeters)
+TEST_F(MainWindowLive, ANoteFromTheMidiInputSoundsAndTheSlotHeadersMetersRiseAndFallBack)
 {
     if (!app_test::HaveSox())
         GTEST_SKIP() << "sox is not installed";
@@ -271,33 +328,25 @@ TEST_F(MainWindowLive, ANoteFromTheMidiInputSoundsAndShowsOnItsKeyInTheZoneMapAn
     ASSERT_NO_FATAL_FAILURE(ConnectToProgram(keys));
 
     const testing_support::PngImage before = SettledShot();
+    const Box left = OnSlot(0, kLeftMeter);
+    const Box right = OnSlot(0, kRightMeter);
+    ASSERT_FALSE(Pixels(before, left).empty());
+    const auto moved = [&](const testing_support::PngImage& shot, const Box& meter) {
+        return Pixels(shot, meter) != Pixels(before, meter);
+    };
     keys.sendAt(0, 0, {0x90, 48, 80});
     ASSERT_TRUE(keys.waitSent());
-    // The map marks the note on key 48's strip and nowhere else.
-    std::vector<int> changed;
-    EXPECT_TRUE(WaitFor([&] {
-        changed = ChangedKeys(before, Shot());
-        return !changed.empty();
-    })) << "the zone map never showed the note";
-    EXPECT_EQ(changed, std::vector<int>{48});
-    // Both output meters rise with it.
     EXPECT_TRUE(WaitFor([&] {
         const testing_support::PngImage shot = Shot();
-        const auto risen = [&](int left) {
-            for (int y = kMeterTop; y < kMeterBottom; ++y)
-                for (int x = left; x < left + kMeterWidth; ++x) {
-                    const size_t at = size_t(y) * size_t(shot.width) + size_t(x);
-                    if (shot.pixels.size() == before.pixels.size() && shot.pixels[at] != before.pixels[at])
-                        return true;
-                }
-            return false;
-        };
-        return risen(kLeftMeterLeft) && risen(kRightMeterLeft);
-    })) << "the meters never moved";
+        return moved(shot, left) && moved(shot, right);
+    })) << "the header's meters never rose";
     ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
     keys.sendAt(0, 0, {0x80, 48, 0});
     ASSERT_TRUE(keys.waitSent());
-    EXPECT_TRUE(WaitFor([&] { return ChangedKeys(before, Shot()).empty(); })) << "the note stayed in the map";
+    EXPECT_TRUE(WaitFor([&] {
+        const testing_support::PngImage shot = Shot();
+        return !moved(shot, left) && !moved(shot, right);
+    })) << "the header's meters never fell back";
     ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
 
     const std::vector<float> sound = StopAndRecording();
@@ -306,8 +355,127 @@ TEST_F(MainWindowLive, ANoteFromTheMidiInputSoundsAndShowsOnItsKeyInTheZoneMapAn
     const app_test::Recording recording{kRate, sound};
     const app_test::SineMeasure note = app_test::MeasureSine(recording, sounds[0].first + 480);
     EXPECT_NEAR(note.frequency, kKey48Velocity80, 0.5) << "key 48 at velocity 80";
-    // The sample's -6 dB through the instrument's volume (-6 dB) and the output (-6 dB).
-    EXPECT_NEAR(Decibels(note.peak), -18.06, 0.5);
+    // The sample's -6 dB through the instrument's volume (0 dB) and the output (-6 dB).
+    EXPECT_NEAR(Decibels(note.peak), -12.04, 0.5);
+}
+
+// The header's volume fader dragged from the instrument's 0 dB to -6 dB: the
+// level heard halves. The fader's position is the cube root of a quarter of the gain.
+TEST_F(MainWindowLive, TheVolumeFaderDraggedToMinusSixDecibelsHalvesTheLevelHeard)
+{
+    if (!app_test::HaveSox())
+        GTEST_SKIP() << "sox is not installed";
+    testing_support::JackTestServer server("tessaro-fader-" + std::to_string(getpid()));
+    if (!server.start())
+        GTEST_SKIP() << testing_support::JackTestServer::reason();
+    ASSERT_NO_FATAL_FAILURE(Start(server.name()));
+    testing_support::JackServerScope scope(server.name());
+    testing_support::JackTestClient keys("fader-keys");
+    ASSERT_NO_FATAL_FAILURE(ConnectToProgram(keys));
+    keys.sendAt(0, 0, {0x90, 48, 80});
+    ASSERT_TRUE(keys.waitSent());
+
+    // The level of the last 4800 frames once it has held still for as long.
+    const auto settledLevel = [&](double away) {
+        double level = 0.0;
+        EXPECT_TRUE(WaitFor([&] {
+            const std::vector<float> frames = RecordedSoFar(wav());
+            if (frames.size() < 9600)
+                return false;
+            const double last = testing_support::MeasureSine(frames, kRate, frames.size() - 4800).peak;
+            const double earlier =
+                testing_support::MeasureSine(frames, kRate, frames.size() - 9600, frames.size() - 4800).peak;
+            level = last;
+            return last > 1e-3 && std::fabs(Decibels(last) - Decibels(earlier)) < 0.05 &&
+                   std::fabs(Decibels(last) - away) > 1.0;
+        })) << "the level never settled away from " << away << " dB";
+        return Decibels(level);
+    };
+    const double start = settledLevel(1000.0);
+    // 0 dB is at the cube root of 1/4, -6 dB at 0.5: the nearest whole pixel.
+    const double from = std::cbrt(0.25);
+    const int pixels = int(std::lround((from - 0.5) * kFaderDragLength));
+    const Box fader = OnSlot(0, kVolumeFader);
+    Keys({"mousemove", "--sync", "--window", window_, std::to_string(fader.centreX()), std::to_string(fader.centreY())});
+    Keys({"mousedown", "1"});
+    Keys({"mousemove_relative", "--sync", "--", std::to_string(-pixels), "0"});
+    Keys({"mouseup", "1"});
+    const double dragged = settledLevel(start);
+    keys.sendAt(0, 0, {0x80, 48, 0});
+    ASSERT_TRUE(keys.waitSent());
+
+    EXPECT_NEAR(start, -12.04, 0.5);
+    const double to = from - pixels / kFaderDragLength;
+    EXPECT_NEAR(dragged - start, 60.0 * std::log10(to / from), 0.3);
+    EXPECT_NEAR(dragged - start, -6.02, 0.3) << "half the level";
+}
+
+// Typed Z while the header's mute switch is on, then once it is off again:
+// only the second sounds.
+TEST_F(MainWindowLive, TheMuteSwitchSilencesTheSlot)
+{
+    if (!app_test::HaveSox())
+        GTEST_SKIP() << "sox is not installed";
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(ArmTypedKeys());
+    ASSERT_NO_FATAL_FAILURE(Click(OnSlot(0, kMuteSwitch)));
+    ASSERT_NO_FATAL_FAILURE(HoldKey("z"));
+    ASSERT_NO_FATAL_FAILURE(Click(OnSlot(0, kMuteSwitch)));
+    ASSERT_NO_FATAL_FAILURE(HoldKey("z"));
+
+    const std::vector<float> frames = StopAndRecording();
+    const auto sounds = Sounds(frames);
+    ASSERT_EQ(sounds.size(), 1u) << "Z once the slot is heard again";
+    EXPECT_NEAR(testing_support::MeasureSine(frames, kRate, sounds[0].first + 480, sounds[0].first + 4800).frequency,
+                kKey48Velocity80, 0.5);
+}
+
+// A second instrument loaded through the load dialog into the next slot, both
+// on key 48: Z plays both, and with the second slot's solo switch on only the second.
+TEST_F(MainWindowLive, SoloOnAnotherSlotSilencesThisOne)
+{
+    if (!app_test::HaveSox())
+        GTEST_SKIP() << "sox is not installed";
+    // New slots listen on every channel, so that the typed keys reach both.
+    {
+        platform::SettingsStore store((home_.path() / "config" / "Orvelle" / "registry" / "user.settings").string());
+        store.load();
+        store.set("Software\\Orvelle\\Tessaro Application", "midiChannelAssignment",
+                  platform::SettingsValue::uint32(1));
+        ASSERT_TRUE(store.save());
+    }
+    const std::filesystem::path second = PrepareSecondInstrument(home_);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Keys({"key", "ctrl+o"});
+    std::string dialog;
+    ASSERT_TRUE(WaitFor([&] {
+        dialog = testing_support::findWindowByTitle(*x_, "Load Patch");
+        return !dialog.empty() || !run_->running();
+    })) << run_->out() << run_->err();
+    Keys({"windowfocus", "--sync", dialog});
+    // The path's edit takes the keyboard on a click into it.
+    Keys({"mousemove", "--sync", "--window", dialog, "200", "61", "click", "1"});
+    Keys({"type", "--delay", "20", second.string()});
+    Keys({"key", "Return"});
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Load Patch").empty(); }));
+    Keys({"windowfocus", "--sync", window_});
+    ASSERT_NO_FATAL_FAILURE(RestPointer());
+
+    ASSERT_NO_FATAL_FAILURE(ArmTypedKeys());
+    ASSERT_NO_FATAL_FAILURE(HoldKey("z"));
+    ASSERT_NO_FATAL_FAILURE(Click(OnSlot(1, kSoloSwitch)));
+    ASSERT_NO_FATAL_FAILURE(HoldKey("z"));
+
+    const std::vector<float> frames = StopAndRecording();
+    const auto sounds = Sounds(frames);
+    ASSERT_EQ(sounds.size(), 2u) << "Z on both slots, then on the solo one\n" << run_->out() << run_->err();
+    const testing_support::SineMeasure both =
+        testing_support::MeasureSine(frames, kRate, sounds[0].first + 480, sounds[0].first + 4800);
+    const testing_support::SineMeasure solo =
+        testing_support::MeasureSine(frames, kRate, sounds[1].first + 480, sounds[1].first + 4800);
+    EXPECT_NEAR(solo.frequency, kSecondKey48, 0.5) << "only the second instrument";
+    EXPECT_NEAR(Decibels(solo.peak), -12.04, 0.5);
+    EXPECT_GT(Decibels(both.peak), Decibels(solo.peak) + 1.0) << "both instruments before the solo";
 }
 
 // Z and Shift+] after the switch word: each note from its zone (key and
@@ -390,65 +558,6 @@ TEST_F(MainWindowLive, TheSwitchWordWithAnotherLastLetterArmsNothing)
     const std::vector<float> frames = StopAndRecording();
     ASSERT_FALSE(frames.empty());
     EXPECT_TRUE(Sounds(frames).empty());
-}
-
-// The volume knob dragged down 11 pixels turns 411 by 0.2 of its range, with
-// Shift by the fine factor of that: the level heard follows the gain curve
-// (4 n^3) from the instrument's 0.5.
-TEST_F(MainWindowLive, DraggingTheVolumeKnobChangesTheLevelHeardAndShiftDragsFine)
-{
-    if (!app_test::HaveSox())
-        GTEST_SKIP() << "sox is not installed";
-    testing_support::JackTestServer server("tessaro-knob-" + std::to_string(getpid()));
-    if (!server.start())
-        GTEST_SKIP() << testing_support::JackTestServer::reason();
-    ASSERT_NO_FATAL_FAILURE(Start(server.name()));
-    testing_support::JackServerScope scope(server.name());
-    testing_support::JackTestClient keys("knob-keys");
-    ASSERT_NO_FATAL_FAILURE(ConnectToProgram(keys));
-    keys.sendAt(0, 0, {0x90, 48, 80});
-    ASSERT_TRUE(keys.waitSent());
-
-    // The level of the last 4800 frames once it has held still for as long.
-    const auto settledLevel = [&](double away) {
-        double level = 0.0;
-        EXPECT_TRUE(WaitFor([&] {
-            const std::vector<float> frames = RecordedSoFar(wav());
-            if (frames.size() < 9600)
-                return false;
-            const double last = testing_support::MeasureSine(frames, kRate, frames.size() - 4800).peak;
-            const double earlier =
-                testing_support::MeasureSine(frames, kRate, frames.size() - 9600, frames.size() - 4800).peak;
-            level = last;
-            return last > 1e-3 && std::fabs(Decibels(last) - Decibels(earlier)) < 0.05 &&
-                   std::fabs(Decibels(last) - away) > 1.0;
-        })) << "the level never settled away from " << away << " dB";
-        return Decibels(level);
-    };
-    const double start = settledLevel(1000.0);
-    const auto drag = [&](bool shift) {
-        Keys({"mousemove", "--sync", "--window", window_, std::to_string(kVolumeDialX), std::to_string(kVolumeDialY)});
-        if (shift)
-            Keys({"keydown", "shift"});
-        Keys({"mousedown", "1"});
-        Keys({"mousemove_relative", "--sync", "0", "11"});
-        Keys({"mouseup", "1"});
-        if (shift)
-            Keys({"keyup", "shift"});
-    };
-    drag(false);
-    const double plain = settledLevel(start);
-    drag(true);
-    const double fine = settledLevel(plain);
-    keys.sendAt(0, 0, {0x80, 48, 0});
-    ASSERT_TRUE(keys.waitSent());
-
-    const double n0 = 0.5;
-    const double n1 = n0 - 11.0 / kDialDragLength;
-    const double n2 = n1 - kFineFactor * 11.0 / kDialDragLength;
-    EXPECT_NEAR(start, -18.06, 0.5);
-    EXPECT_NEAR(plain - start, 60.0 * std::log10(n1 / n0), 0.3);
-    EXPECT_NEAR(fine - plain, 60.0 * std::log10(n2 / n1), 0.3);
 }
 
 } // namespace main_window_live_tests

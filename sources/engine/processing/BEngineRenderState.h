@@ -131,6 +131,8 @@ struct BEngineRenderState {
     // taken from: an idle slot fed no meter since, so unchanged they stay.
     const BProgram* meterProgram[kSlots] = {};
     uint16_t meterBusUse[kSlots] = {};
+    // Slots rendered since their meters last fell silent.
+    bool slotMetersFed[kSlots] = {};
 
     // --- Instrument output stages and buses fed by voices in this block.
     // Entries are made on the audio thread before the voice stage and only

@@ -1161,9 +1161,23 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
         if (!state_.slotHadVoices[slot] || slotLocked(slot)) {
             state_.slotStageState[slot].store(RS::kSlotDone, std::memory_order_relaxed);
+            // Rendered before, silent from now: nothing feeds its
+            // meters, so their held peaks fall to 0, shown at the next block.
+            if (state_.slotMetersFed[slot] && !slotLocked(slot)) {
+                ForEachSlotProgram(rack.GetSlot(slot), [](BProgram& program) {
+                    for (auto& row : program.levelMeters)
+                        for (BLevelMeter& meter : row)
+                            meter.peakHold = 0.0f;
+                    for (BLevelMeter& meter : program.busMeters)
+                        meter.peakHold = 0.0f;
+                });
+                state_.meterProgram[slot] = nullptr;
+                state_.slotMetersFed[slot] = false;
+            }
             state_.slotIdle[slot] = true;
         } else {
             state_.slotIdle[slot] = false;
+            state_.slotMetersFed[slot] = true;
             state_.slotStageState[slot].store(RS::kSlotWaiting, std::memory_order_release);
             ++busySlots;
         }

@@ -47,22 +47,6 @@ TessaroFormManager::~TessaroFormManager()
     removeAllForms();
 }
 
-OV::VUX::Form* TessaroFormManager::GetMainForm(OV::VUX::ResourceManager* resources, OV::VUX::Form* form)
-{
-    if (mainForm_ != nullptr) {
-        if (form != mainForm_) delete form;
-        return mainForm_;
-    }
-    form->setResourceManager(resources);
-    setOwnsForms(true);
-    if (!appendFormFromResource(form, kMainFormId, true)) {
-        delete form;
-        return nullptr;
-    }
-    mainForm_ = form;
-    return mainForm_;
-}
-
 bool TessaroFormManager::MayClose()
 {
     // Not while the engine works; a modified instrument asks first.

@@ -45,7 +45,6 @@ class Module;
 class TessaroFormManager : public OV::VUX::FormManager, public BFormManager {
 public:
     static constexpr int32_t kValueOverlayId = 1999999999;
-    static constexpr int32_t kMainFormId = 104;
     static constexpr int32_t kNotifyEvent = 10003;
     // The menu bar's commands (event 1200).
     static constexpr int32_t kExitCommand = 30002;
@@ -64,12 +63,6 @@ public:
     // Hints show after one tick and stay on a click; text is not dragged out of edits.
     TessaroFormManager();
     ~TessaroFormManager() override;
-
-    // The main form loaded into `form` from the resources and placed as the
-    // manager's active form, which owns it; null (the form deleted) when the
-    // resources lack it. Later calls answer the form placed first.
-    OV::VUX::Form* GetMainForm(OV::VUX::ResourceManager* resources, OV::VUX::Form* form);
-    OV::VUX::Form* mainForm() const { return mainForm_; }
 
     // True: nothing is left unsaved that the user could lose.
     bool MayClose();
@@ -324,7 +317,6 @@ private:
 
 private:
     OV::VUX::LabelControl valueOverlay_;
-    OV::VUX::Form* mainForm_ = nullptr;
     ApplicationHooks hooks_;
     bool overlayShown_ = false;
     // Documents.

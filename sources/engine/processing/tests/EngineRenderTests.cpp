@@ -1088,6 +1088,31 @@ TEST_F(EngineStageTest, IdleInstrumentMetersFollowAChangedBusUseTable)
     EXPECT_FLOAT_EQ(program.displayedLevels[5][0], 0.0f);
 }
 
+// The instrument's meters while it sounds, and silent once its voices ended
+// (not the last block's peak held for as long as the slot stays idle).
+TEST_F(EngineStageTest, InstrumentMetersFallToSilenceWhenTheSlotsVoicesEnd)
+{
+    auto engine = MakeRack(1, &unitVoice);
+    BProgram& program = *programs[0];
+    BVoice* voice = StartVoice(*engine, 0, BVoice::kDestinationOutputStage);
+    Host host(4, 256);
+    const auto loudest = [&] {
+        float level = *std::max_element(std::begin(program.displayedBusLevels), std::end(program.displayedBusLevels));
+        for (const auto& row : program.displayedLevels)
+            level = std::max(level, *std::max_element(std::begin(row), std::end(row)));
+        return level;
+    };
+    for (int32_t block = 0; block < 3; ++block)
+        engine->RenderBlock(host.pointers, 256, true);
+    EXPECT_GT(loudest(), 0.5f);
+    voice->state = BVoice::kStopped;
+    voice->retire = true;
+    for (int32_t block = 0; block < 4; ++block)
+        engine->RenderBlock(host.pointers, 256, true);
+    EXPECT_EQ(engine->GetFirstActiveVoice(), nullptr);
+    EXPECT_EQ(loudest(), 0.0f);
+}
+
 TEST_F(EngineRenderTest, PreviewStartsAVoiceForALoadedSampleAtThePreviewVolumeAndStopsIt)
 {
     auto engine = MakeEngine(1, {2}, nullptr);
