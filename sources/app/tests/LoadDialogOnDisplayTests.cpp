@@ -61,25 +61,6 @@ size_t RecordedFrames(const std::filesystem::path& wav)
     return error || size < 58 ? 0 : size_t(size - 58) / 8;
 }
 
-// [start, end) of each run of audible frames after at least 1000 silent ones.
-std::vector<std::pair<size_t, size_t>> Sounds(const std::vector<float>& frames)
-{
-    std::vector<std::pair<size_t, size_t>> sounds;
-    size_t quiet = 1000;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        if (std::fabs(frames[i]) <= 1e-3f) {
-            ++quiet;
-            continue;
-        }
-        if (quiet >= 1000)
-            sounds.emplace_back(i, i + 1);
-        else
-            sounds.back().second = i + 1;
-        quiet = 0;
-    }
-    return sounds;
-}
-
 class LoadDialogOnDisplay : public testing::Test {
 protected:
     void SetUp() override
@@ -164,7 +145,7 @@ TEST_F(LoadDialogOnDisplay, CtrlOATypedPathAndEnterLoadASecondInstrumentThatPlay
     EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(wav());
     ASSERT_TRUE(recording.has_value());
-    const auto sounds = Sounds(recording->frames);
+    const auto sounds = app_test::Sounds(recording->frames);
     ASSERT_EQ(sounds.size(), 2u) << "Z on the first instrument, Q on the second\n" << run_->out() << run_->err();
     const double expected[] = {kFirstPitch, kSecondPitch};
     for (size_t i = 0; i < 2; ++i) {

@@ -154,28 +154,6 @@ std::vector<float> RecordedSoFar(const std::filesystem::path& wav)
     return frames;
 }
 
-bool Audible(float x) { return std::fabs(x) > 1e-3f; }
-
-// The sounds of a recording: [start, end) of each run of audible frames that
-// follows at least 1000 silent ones.
-std::vector<std::pair<size_t, size_t>> Sounds(const std::vector<float>& frames)
-{
-    std::vector<std::pair<size_t, size_t>> sounds;
-    size_t quiet = 1000;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        if (!Audible(frames[i])) {
-            ++quiet;
-            continue;
-        }
-        if (quiet >= 1000)
-            sounds.emplace_back(i, i + 1);
-        else
-            sounds.back().second = i + 1;
-        quiet = 0;
-    }
-    return sounds;
-}
-
 double Decibels(double level) { return 20.0 * std::log10(std::max(level, 1e-9)); }
 
 class MainWindowLive : public testing::Test {
@@ -350,7 +328,7 @@ TEST_F(MainWindowLive, ANoteFromTheMidiInputSoundsAndTheSlotHeadersMetersRiseAnd
     ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
 
     const std::vector<float> sound = StopAndRecording();
-    const auto sounds = Sounds(sound);
+    const auto sounds = app_test::Sounds(sound);
     ASSERT_EQ(sounds.size(), 1u) << "the note, once";
     const app_test::Recording recording{kRate, sound};
     const app_test::SineMeasure note = app_test::MeasureSine(recording, sounds[0].first + 480);
@@ -424,7 +402,7 @@ TEST_F(MainWindowLive, TheMuteSwitchSilencesTheSlot)
     ASSERT_NO_FATAL_FAILURE(HoldKey("z"));
 
     const std::vector<float> frames = StopAndRecording();
-    const auto sounds = Sounds(frames);
+    const auto sounds = app_test::Sounds(frames);
     ASSERT_EQ(sounds.size(), 1u) << "Z once the slot is heard again";
     EXPECT_NEAR(testing_support::MeasureSine(frames, kRate, sounds[0].first + 480, sounds[0].first + 4800).frequency,
                 kKey48Velocity80, 0.5);
@@ -467,7 +445,7 @@ TEST_F(MainWindowLive, SoloOnAnotherSlotSilencesThisOne)
     ASSERT_NO_FATAL_FAILURE(HoldKey("z"));
 
     const std::vector<float> frames = StopAndRecording();
-    const auto sounds = Sounds(frames);
+    const auto sounds = app_test::Sounds(frames);
     ASSERT_EQ(sounds.size(), 2u) << "Z on both slots, then on the solo one\n" << run_->out() << run_->err();
     const testing_support::SineMeasure both =
         testing_support::MeasureSine(frames, kRate, sounds[0].first + 480, sounds[0].first + 4800);
@@ -504,7 +482,7 @@ TEST_F(MainWindowLive, AfterTheSwitchWordTypedKeysPlayTheirNotesOnceWhileHeld)
     ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
 
     const std::vector<float> frames = StopAndRecording();
-    const auto sounds = Sounds(frames);
+    const auto sounds = app_test::Sounds(frames);
     ASSERT_EQ(sounds.size(), 3u) << "Z, Shift+] and one burst of Q";
     const double expected[] = {kKey48Velocity80, kKey103, kKey60Burst};
     for (size_t i = 0; i < 3; ++i) {
@@ -539,7 +517,7 @@ TEST_F(MainWindowLive, OnAGermanLayoutTheKeysInTheUsPlacesPlay)
     Keys({"keyup", "y"});
     ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
     const std::vector<float> frames = StopAndRecording();
-    const auto sounds = Sounds(frames);
+    const auto sounds = app_test::Sounds(frames);
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_NEAR(testing_support::MeasureSine(frames, kRate, sounds[0].first + 480, sounds[0].first + 4800).frequency,
                 kKey48Velocity80, 0.5);
@@ -557,7 +535,7 @@ TEST_F(MainWindowLive, TheSwitchWordWithAnotherLastLetterArmsNothing)
     ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
     const std::vector<float> frames = StopAndRecording();
     ASSERT_FALSE(frames.empty());
-    EXPECT_TRUE(Sounds(frames).empty());
+    EXPECT_TRUE(app_test::Sounds(frames).empty());
 }
 
 } // namespace main_window_live_tests

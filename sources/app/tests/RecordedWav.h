@@ -2,6 +2,7 @@
 // What the WAV-file device recorded, decoded by sox (an independent reader)
 // into floats of one channel, with the pitch and level of a sine in it.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SineMeasure.h"
@@ -19,6 +21,26 @@ struct Recording {
     uint32_t rate = 0;
     std::vector<float> frames;
 };
+
+// [start, end) of each run of frames above -60 dBFS that follows at least
+// 1000 quieter ones: the notes of a recording.
+inline std::vector<std::pair<size_t, size_t>> Sounds(const std::vector<float>& frames)
+{
+    std::vector<std::pair<size_t, size_t>> sounds;
+    size_t quiet = 1000;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (std::fabs(frames[i]) <= 1e-3f) {
+            ++quiet;
+            continue;
+        }
+        if (quiet >= 1000)
+            sounds.emplace_back(i, i + 1);
+        else
+            sounds.back().second = i + 1;
+        quiet = 0;
+    }
+    return sounds;
+}
 
 inline bool HaveSox() { return std::system("sox --version >/dev/null 2>&1") == 0; }
 

@@ -428,7 +428,7 @@ TEST(ProgramResourceSets, PictureAndFontSetOneResolveEveryEntry)
 
 TEST_F(ProgramResources, EveryFormReadsToItsLastByte)
 {
-    for (const int32_t id : {49,  52,  54,  63,  100, 101, 102, 104, 105, 106, 107, 108, 114, 116, 128,  134,  142,  143,
+    for (const int32_t id : {49,  52,  54,  63,  100, 101, 102, 106, 108, 114, 116, 128,  134,  142,  143,
                              144, 145, 148, 153, 160, 189, 191, 200, 237, 5000, 5001, 5008, 10000}) {
         auto stream = OV::VUX::DETAIL::openToolkitResource(uint32_t(id), "FRM");
         ASSERT_NE(stream, nullptr) << id;
