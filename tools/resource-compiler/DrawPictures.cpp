@@ -163,6 +163,19 @@ PngImage drawLamp()
     return picture;
 }
 
+// Picture 7, the header's toggles (edit, solo, mute): 2 frames of 16 × 16
+// stacked, off above on, the letter drawn over them by the switch.
+PngImage drawHeaderToggle()
+{
+    PngImage picture = blankPicture(16, 32);
+    for (int frame = 0; frame < 2; ++frame) {
+        const int top = frame * 16;
+        fill(picture, 0, top, 16, top + 16, 0xFF707478);
+        fill(picture, 1, top + 1, 15, top + 15, frame == 0 ? 0xFFC8C8C8 : 0xFFF0A030);
+    }
+    return picture;
+}
+
 // Picture 5, the fader track: 130 × 20 on the panel's colour, a groove for
 // the value bar and scale marks above and below it.
 PngImage drawFaderTrack()
@@ -288,6 +301,7 @@ bool drawProgramSet(const std::string& folder)
            testing_support::writePng(folder + "/PICTURE-4.png", drawFaderCap()) &&
            testing_support::writePng(folder + "/PICTURE-5.png", drawFaderTrack()) &&
            testing_support::writePng(folder + "/PICTURE-6.png", drawLamp()) &&
+           testing_support::writePng(folder + "/PICTURE-7.png", drawHeaderToggle()) &&
            testing_support::writePng(folder + "/PICTURE-5010.png", tab) &&
            testing_support::writePng(folder + "/PICTURE-5011.png", tab) &&
            testing_support::writePng(folder + "/PICTURE-5019.png", tab) &&

@@ -659,11 +659,13 @@ TEST_F(InstHeaderTest, TheFrameShowsItsBackgroundAndHidesTheProgressBar)
 }
 
 // Both headers as a person sees them, on a canvas of their own size.
+// The small header is drawn muted: its M shows the toggles' lit frame.
 TEST_F(InstHeaderTest, LookOfTheFullAndTheSmallHeader)
 {
     program->name = "Example Piano";
     for (const bool minimised : {false, true}) {
         engine->GetRack()->GetSlot(0)->smallRackUnit = minimised ? 1 : 0;
+        engine->SetSlotMute(0, minimised);
         holder_.deleteAllControls();
         InstHeaderBase* header = Build();
         ASSERT_NE(header, nullptr);
