@@ -1,16 +1,20 @@
 // The program's file dialog from its form, run modally in SDL's headless
 // video over real folders: the save options and what they grey, the samples
-// sub-folder (never outside the patch's folder), the remembered choices, and
-// typed paths for the open, save and folder kinds.
+// sub-folder (never outside the patch's folder), the remembered choices,
+// typed paths for the open, save and folder kinds, and the folder's list with
+// the clicks, double-clicks and Enter a user gives it.
 
 #include "formats/files/BAppSettings.h"
 #include "tessaroui/dialogs/CustomFileDialog.h"
 #include "uia/Application.h"
+#include "uia/KeyCodes.h"
 #include "uia/NestedLoop.h"
+#include "uia/WindowEvents.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
+#include "vux/core/src/lists/ListControl2.h"
 #include "vux/resource/ResourceManager.h"
 
 #include "gp/MessageBox.h"
@@ -18,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -72,6 +77,47 @@ protected:
         dialog.onControlEvent(id, OV::VUX::ControlNotice::kValueChanged, nullptr);
     }
     static bool Enabled(CustomFileDialog& dialog, int32_t id) { return dialog.button(id)->isEnabled(); }
+    static std::vector<std::string> Rows(CustomFileDialog& dialog)
+    {
+        std::vector<std::string> rows;
+        OV::VUX::ListControl2* list = dialog.fileList();
+        for (int32_t row = 0; row < list->getRowCount(); ++row) rows.push_back(list->getCellText(row, 0));
+        return rows;
+    }
+    static std::string ShownFolder(CustomFileDialog& dialog)
+    {
+        return dynamic_cast<OV::VUX::LabelControl*>(dialog.form().findControl(CustomFileDialog::kFolderLabelId))
+            ->getText();
+    }
+    // The middle of the row showing `text`, in the form; -1, -1 when none does.
+    static OV::UIA::Point RowCentre(CustomFileDialog& dialog, const std::string& text)
+    {
+        const std::vector<std::string> rows = Rows(dialog);
+        const auto found = std::find(rows.begin(), rows.end(), text);
+        if (found == rows.end()) return {-1, -1};
+        OV::VUX::ListControl2& list = *dialog.fileList();
+        const OV::GP::Rect cell = list.getCellRect(int32_t(found - rows.begin()), 0);
+        const OV::GP::Rect& at = list.getRect();
+        const int32_t header = list.isHeaderVisible() ? list.getHeaderHeight() : 0;
+        return {at.left + (cell.left + cell.right) / 2, at.top + header + (cell.top + cell.bottom) / 2};
+    }
+    static void Mouse(CustomFileDialog& dialog, OV::UIA::Point at, int32_t click)
+    {
+        OV::UIA::MouseButtonRecord record{at.x, at.y, 0, OV::UIA::kLeftButton, click};
+        dialog.form().handleEvent(OV::UIA::WindowEvent::kMouseButton, &record, 0);
+    }
+    // Presses and releases through the form, as a user's on the row.
+    static void Click(CustomFileDialog& dialog, const std::string& text, bool twice = false)
+    {
+        const OV::UIA::Point at = RowCentre(dialog, text);
+        ASSERT_GE(at.x, 0) << text << " not in " << testing::PrintToString(Rows(dialog));
+        Mouse(dialog, at, OV::UIA::kButtonDown);
+        Mouse(dialog, at, OV::UIA::kButtonUp);
+        if (!twice) return;
+        Mouse(dialog, at, OV::UIA::kDoubleClick);
+        Mouse(dialog, at, OV::UIA::kButtonUp);
+    }
+    static void DoubleClick(CustomFileDialog& dialog, const std::string& text) { Click(dialog, text, true); }
 
     OV::UIA::Application application_;
     OV::VUX::ResourceManager resources_;
@@ -251,6 +297,96 @@ TEST_F(CustomFileDialogRun, AFolderNotMadeYetOpensAtItsNearestExistingParent)
     EXPECT_FALSE(dialog.Show(BPath()));
     EXPECT_EQ(shown, Folder().ToString());
     EXPECT_EQ(dialog.GetResultCount(), 0u);
+}
+
+TEST_F(CustomFileDialogRun, TheListShowsTheSubFoldersFirstThenTheFilesOfTheKindsTypes)
+{
+    for (const char* name : {"beta", "alpha"}) std::filesystem::create_directories(folder_.path() / name);
+    for (const char* name : {"z.qzi", "k.QZI", "x.qzb", "readme.txt", "qzi"}) folder_.write(name, "x");
+    struct Row {
+        int32_t kind;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Row> rows = {
+        {CustomFileDialog::kKindLoadInstrument, {"..", "alpha/", "beta/", "k.QZI", "z.qzi"}},
+        {CustomFileDialog::kKindLoadPatch, {"..", "alpha/", "beta/", "k.QZI", "x.qzb", "z.qzi"}},
+        {CustomFileDialog::kKindSaveBank, {"..", "alpha/", "beta/", "x.qzb"}},
+        {CustomFileDialog::kKindLocateFolder, {"..", "alpha/", "beta/"}},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> listed;
+        std::string clicked;
+        answers_ = {[&](CustomFileDialog& dialog) {
+            listed = Rows(dialog);
+            Click(dialog, "beta/");
+            clicked = dialog.pathEdit()->getText();
+            dialog.finish(false);
+        }};
+        CustomFileDialog dialog(nullptr, &resources_);
+        dialog.SetKind(row.kind);
+        dialog.SetInitialPath(Folder());
+        EXPECT_FALSE(dialog.Show(BPath()));
+        EXPECT_EQ(listed, row.expected) << row.kind;
+        EXPECT_EQ(clicked, "beta") << row.kind;
+    }
+
+    // The top of the tree has no way up.
+    std::vector<std::string> listed;
+    answers_ = {[&](CustomFileDialog& dialog) {
+        listed = Rows(dialog);
+        dialog.finish(false);
+    }};
+    CustomFileDialog dialog(nullptr, &resources_);
+    dialog.SetKind(CustomFileDialog::kKindLocateFolder);
+    dialog.SetInitialPath(BPath::FromFileSystemPath("/", true));
+    EXPECT_FALSE(dialog.Show(BPath()));
+    ASSERT_FALSE(listed.empty());
+    EXPECT_NE(listed.front(), "..");
+}
+
+TEST_F(CustomFileDialogRun, DoubleClicksOpenAFolderAndAnswerAFile)
+{
+    std::filesystem::create_directories(folder_.path() / "sub/deeper");
+    folder_.write("sub/a.qzi", "x");
+    folder_.write("top.qzi", "x");
+    std::vector<std::string> inSub, backUp;
+    std::string shown;
+    answers_ = {[&](CustomFileDialog& dialog) {
+        DoubleClick(dialog, "sub/");
+        shown = ShownFolder(dialog);
+        inSub = Rows(dialog);
+        DoubleClick(dialog, "..");
+        backUp = Rows(dialog);
+        DoubleClick(dialog, "sub/");
+        DoubleClick(dialog, "a.qzi");
+    }};
+    CustomFileDialog dialog(nullptr, &resources_);
+    dialog.SetKind(CustomFileDialog::kKindLoadInstrument);
+    dialog.SetInitialPath(Folder());
+    ASSERT_TRUE(dialog.Show(BPath()));
+    EXPECT_EQ(dialog.GetResultPath(0), BPath::FromFileSystemPath(folder_.path() / "sub/a.qzi"));
+    EXPECT_EQ(shown, Folder("sub").ToString());
+    EXPECT_EQ(inSub, (std::vector<std::string>{"..", "deeper/", "a.qzi"}));
+    EXPECT_EQ(backUp, (std::vector<std::string>{"..", "sub/", "top.qzi"}));
+}
+
+TEST_F(CustomFileDialogRun, EnterOnAFolderRowOpensItInTheFolderKind)
+{
+    std::filesystem::create_directories(folder_.path() / "sub/deeper");
+    std::vector<std::string> inSub;
+    std::string typed;
+    answers_ = {[&](CustomFileDialog& dialog) {
+        Click(dialog, "sub/");
+        OV::UIA::KeyRecord enter{OV::UIA::kKeyEnter};
+        dialog.form().handleEvent(OV::UIA::WindowEvent::kKeyDown, &enter, 0);
+        inSub = Rows(dialog);
+        typed = dialog.pathEdit()->getText();
+        // OK answers the folder shown.
+        Press(dialog, CustomFileDialog::kOkId);
+    }};
+    EXPECT_EQ(BrowseForFolder(nullptr, &resources_, Folder(), "x"), Folder("sub"));
+    EXPECT_EQ(inSub, (std::vector<std::string>{"..", "deeper/"}));
+    EXPECT_EQ(typed, Folder("sub").ToString());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "formats/files/BAppSettings.h"
 #include "gp/KnownFolders.h"
 #include "gp/MessageBox.h"
+#include "tessaroui/dialogs/ModalDialogs.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "uia/WindowProperties.h"
@@ -10,8 +11,11 @@
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
+#include "vux/core/src/lists/ListControl2.h"
+#include "vux/core/src/lists/ListEvents.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 
@@ -50,6 +54,13 @@ bool CustomFileDialogClimbsOut(const std::filesystem::path& relative)
     return std::any_of(relative.begin(), relative.end(), [](const std::filesystem::path& part) {
         return part == "..";
     });
+}
+
+std::string CustomFileDialogLowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
 }
 
 } // namespace
@@ -99,6 +110,13 @@ CustomFileDialog::CustomFileDialog(OV::VUX::ManagerContainer* owner, OV::VUX::Re
     subFolderEdit_ = dynamic_cast<OV::VUX::TextEditControl*>(form_.findControl(kSubFolderEditId));
     for (OV::VUX::TextEditControl* edit : {pathEdit_, subFolderEdit_})
         if (edit != nullptr) edit->addListener(this);
+    fileList_ = dynamic_cast<OV::VUX::ListControl2*>(form_.findControl(kFileListId));
+    if (fileList_ != nullptr) {
+        SetUpDialogList(fileList_, true, 0xFFFFFFFF);
+        fileList_->setColumnCount(1);
+        fileList_->setSelectionMode(1);
+        fileList_->addListener(this);
+    }
     for (int32_t id : {kPatchOnlyId, kPatchAndSamplesId, kMonolithId, kAbsolutePathId, kChooseId, kCompressId, kOkId,
                        kCancelId})
         if (OV::VUX::SwitchControl* control = button(id)) control->addListener(this);
@@ -183,8 +201,7 @@ bool CustomFileDialog::Show(const BPath& path)
 void CustomFileDialog::prepareControls(const BPath& path)
 {
     const KindEntry entry = DescribeKind(kind_);
-    if (auto* folder = dynamic_cast<OV::VUX::LabelControl*>(form_.findControl(kFolderLabelId)))
-        folder->setText(currentFolder_.ToString());
+    showFolder(currentFolder_);
     // The first type is the one the kind lists: all it opens or saves.
     const std::string types = entry.types.empty() ? std::string() : entry.types.front().name;
     if (auto* label = dynamic_cast<OV::VUX::LabelControl*>(form_.findControl(kFileTypesLabelId)))
@@ -240,6 +257,74 @@ void CustomFileDialog::updateSaveOptions()
     }
 }
 
+void CustomFileDialog::showFolder(const BPath& folder)
+{
+    currentFolder_ = folder;
+    if (auto* label = dynamic_cast<OV::VUX::LabelControl*>(form_.findControl(kFolderLabelId)))
+        label->setText(currentFolder_.ToString());
+    fillList();
+}
+
+void CustomFileDialog::fillList()
+{
+    entries_.clear();
+    doubleClickedRow_ = -1;
+    std::filesystem::path folder;
+    currentFolder_.ToFileSystemPath(folder);
+    std::vector<std::string> extensions;
+    for (const FileType& type : DescribeKind(kind_).types)
+        for (const std::string& extension : type.extensions) extensions.push_back(CustomFileDialogLowered(extension));
+    std::vector<ListEntry> folders, files;
+    std::error_code error;
+    // An unreadable folder lists nothing but the way up.
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code kindError;
+        const std::string name = it->path().filename().string();
+        if (it->is_directory(kindError)) {
+            folders.push_back({name, true});
+            continue;
+        }
+        if (kind_ == kKindLocateFolder || !it->is_regular_file(kindError)) continue;
+        std::string extension = it->path().extension().string();
+        if (!extension.empty()) extension.erase(0, 1);
+        if (std::find(extensions.begin(), extensions.end(), CustomFileDialogLowered(extension)) != extensions.end())
+            files.push_back({name, false});
+    }
+    const auto byName = [](const ListEntry& a, const ListEntry& b) { return a.name < b.name; };
+    std::sort(folders.begin(), folders.end(), byName);
+    std::sort(files.begin(), files.end(), byName);
+    if (folder.has_relative_path()) entries_.push_back({"..", true});
+    entries_.insert(entries_.end(), folders.begin(), folders.end());
+    entries_.insert(entries_.end(), files.begin(), files.end());
+    if (fileList_ == nullptr) return;
+    fileList_->clearRows();
+    for (const ListEntry& entry : entries_)
+        fileList_->setCellText(fileList_->addRow(), 0,
+                               entry.folder && entry.name != ".." ? entry.name + "/" : entry.name);
+    fileList_->setColumn(0, "Name", std::max(fileList_->getRect().width() - 20, 40));
+    fileList_->dataChanged();
+    fileList_->invalidate(0);
+}
+
+void CustomFileDialog::openRow(int32_t row)
+{
+    if (row < 0 || size_t(row) >= entries_.size()) return;
+    const ListEntry entry = entries_[size_t(row)];
+    if (!entry.folder) {
+        pathEdit_->setText(entry.name);
+        finish(true);
+        return;
+    }
+    std::filesystem::path folder;
+    currentFolder_.ToFileSystemPath(folder);
+    std::error_code error;
+    const std::filesystem::path opened = (folder / entry.name).lexically_normal();
+    // A folder gone since it was listed leaves the list as it was.
+    if (!std::filesystem::is_directory(opened, error)) return;
+    showFolder(BPath::FromFileSystemPath(opened, true));
+    pathEdit_->setText(kind_ == kKindLocateFolder ? currentFolder_.ToString() : std::string());
+}
+
 bool CustomFileDialog::acceptTypedPath()
 {
     std::string text = pathEdit_->getText();
@@ -261,9 +346,7 @@ bool CustomFileDialog::acceptTypedPath()
     }
     if (isFolder) {
         // A typed folder is opened, as a double-click would.
-        currentFolder_ = BPath::FromFileSystemPath(chosen, true);
-        if (auto* label = dynamic_cast<OV::VUX::LabelControl*>(form_.findControl(kFolderLabelId)))
-            label->setText(currentFolder_.ToString());
+        showFolder(BPath::FromFileSystemPath(chosen, true));
         pathEdit_->setText(std::string());
         return false;
     }
@@ -348,6 +431,11 @@ bool CustomFileDialog::QuestionForm::onEvent(int32_t event, void* record, intptr
 {
     if (event == OV::UIA::WindowEvent::kKeyDown && record != nullptr) {
         const uint32_t key = static_cast<const OV::UIA::KeyRecord*>(record)->key & OV::UIA::kKeyPartMask;
+        OV::VUX::ListControl2* list = dialog_.fileList_;
+        if (key == OV::UIA::kKeyEnter && list != nullptr && list->isFocused() && list->getSelectedRow() >= 0) {
+            dialog_.openRow(list->getSelectedRow());
+            return true;
+        }
         if (key == OV::UIA::kKeyEnter || key == OV::UIA::kKeyEsc) {
             dialog_.finish(key == OV::UIA::kKeyEnter);
             return true;
@@ -358,6 +446,20 @@ bool CustomFileDialog::QuestionForm::onEvent(int32_t event, void* record, intptr
 
 bool CustomFileDialog::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
+    if (controlId == kFileListId && data != nullptr) {
+        const auto* info = static_cast<const OV::VUX::ListEventInfo*>(data);
+        if (code == OV::VUX::ListNotice::kRowSelected && info->row >= 0 && size_t(info->row) < entries_.size()) {
+            pathEdit_->setText(entries_[size_t(info->row)].name);
+        } else if (code == OV::VUX::ListNotice::kCellPressed) {
+            const auto* mouse = static_cast<const OV::UIA::MouseButtonRecord*>(info->data);
+            doubleClickedRow_ = mouse != nullptr && mouse->click == OV::UIA::kDoubleClick ? info->row : -1;
+        } else if (code == OV::VUX::ListNotice::kEditRequested && info->row == doubleClickedRow_) {
+            // A press on a selected row asks for an edit too: only a double-click opens.
+            doubleClickedRow_ = -1;
+            openRow(info->row);
+        }
+        return true;
+    }
     if (code != OV::VUX::ControlNotice::kValueChanged) return false;
     OV::VUX::SwitchControl* pressed = button(controlId);
     if (pressed != nullptr && !pressed->isEnabled()) return true;

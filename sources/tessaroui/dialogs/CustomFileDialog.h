@@ -1,7 +1,8 @@
 #pragma once
 // The program's one open, save and locate dialog: a toolkit dialog (form 108
 // of the program's resources) with the kind's title and file types, a typed
-// path that is read against the folder the dialog shows, and for the patch
+// path that is read against the folder the dialog shows, a list of that
+// folder's sub-folders and fitting files to pick from, and for the patch
 // save kinds the save options: how samples are saved, absolute sample paths,
 // the samples sub-folder and compression. The save mode is remembered in the
 // "saveDlgMode" setting and the absolute-path choice for the process, unless a
@@ -17,6 +18,7 @@
 #include <vector>
 
 namespace OV::VUX {
+class ListControl2;
 class ResourceManager;
 class SwitchControl;
 class TextEditControl;
@@ -57,6 +59,7 @@ public:
     static constexpr int32_t kSubFolderFieldId = 104;
     static constexpr int32_t kCancelId = 105;
     static constexpr int32_t kOkId = 106;
+    static constexpr int32_t kFileListId = 107;
     static constexpr int32_t kSaveModeGroupId = 2000;
     static constexpr int32_t kSamplesGroupId = 2001;
     static constexpr int32_t kOptionsGroupId = 2002;
@@ -112,6 +115,7 @@ public:
     // The controls, so that their events can be given as a user would.
     OV::VUX::TextEditControl* pathEdit() const { return pathEdit_; }
     OV::VUX::TextEditControl* subFolderEdit() const { return subFolderEdit_; }
+    OV::VUX::ListControl2* fileList() const { return fileList_; }
     OV::VUX::SwitchControl* button(int32_t id) const;
     OV::VUX::Form& form() { return form_; }
     // Answers as OK or Cancel would.
@@ -130,7 +134,18 @@ private:
         CustomFileDialog& dialog_;
     };
 
+    // A row of the list: ".." first, then the sub-folders, then the files.
+    struct ListEntry {
+        std::string name;
+        bool folder = false;
+    };
+
     bool hasSaveOptions() const;
+    // Makes `folder` the current one: its label and its list.
+    void showFolder(const BPath& folder);
+    void fillList();
+    // A double-click or Enter on a row: a folder is opened, a file answered.
+    void openRow(int32_t row);
     void prepareControls(const BPath& path);
     void selectSaveMode(int32_t mode);
     // The dependent states and the marks of the mode and check buttons.
@@ -145,6 +160,10 @@ private:
     OV::VUX::ResourceManager* resources_ = nullptr;
     OV::VUX::TextEditControl* pathEdit_ = nullptr;
     OV::VUX::TextEditControl* subFolderEdit_ = nullptr;
+    OV::VUX::ListControl2* fileList_ = nullptr;
+    std::vector<ListEntry> entries_;
+    // The row a double-click pressed: the edit the list then asks for opens it.
+    int32_t doubleClickedRow_ = -1;
 
     int32_t kind_ = kKindSaveInstrument;
     int32_t saveMode_;
