@@ -118,18 +118,7 @@ TEST_F(LoadDialogOnDisplay, CtrlOATypedPathAndEnterLoadASecondInstrumentThatPlay
         ProgramRun::Input::kNone, "load", std::string(), x_->display());
     ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
     ASSERT_NO_FATAL_FAILURE(PointIntoMainWindow());
-    Keys({"key", "ctrl+o"});
-    std::string dialog;
-    ASSERT_TRUE(WaitFor([&] {
-        dialog = testing_support::findWindowByTitle(*x_, "Load Patch");
-        return !dialog.empty() || !run_->running();
-    })) << run_->out() << run_->err();
-    Keys({"windowfocus", "--sync", dialog});
-    // The path's edit takes the keyboard on a click into it.
-    Keys({"mousemove", "--sync", "--window", dialog, "200", "61", "click", "1"});
-    Keys({"type", "--delay", "20", second_.string()});
-    Keys({"key", "Return"});
-    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Load Patch").empty(); }));
+    ASSERT_NO_FATAL_FAILURE(app_test::LoadThroughTheDialog(*x_, *run_, second_.string()));
 
     // Both instruments play their keys.
     Keys({"windowfocus", "--sync", window_});

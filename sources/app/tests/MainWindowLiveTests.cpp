@@ -415,27 +415,12 @@ TEST_F(MainWindowLive, SoloOnAnotherSlotSilencesThisOne)
     if (!app_test::HaveSox())
         GTEST_SKIP() << "sox is not installed";
     // New slots listen on every channel, so that the typed keys reach both.
-    {
-        platform::SettingsStore store((home_.path() / "config" / "Orvelle" / "registry" / "user.settings").string());
-        store.load();
-        store.set("Software\\Orvelle\\Tessaro Application", "midiChannelAssignment",
-                  platform::SettingsValue::uint32(1));
-        ASSERT_TRUE(store.save());
-    }
+    ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [](platform::SettingsStore& store, const std::string& key) {
+        store.set(key, "midiChannelAssignment", platform::SettingsValue::uint32(1));
+    }));
     const std::filesystem::path second = PrepareSecondInstrument(home_);
     ASSERT_NO_FATAL_FAILURE(Start());
-    Keys({"key", "ctrl+o"});
-    std::string dialog;
-    ASSERT_TRUE(WaitFor([&] {
-        dialog = testing_support::findWindowByTitle(*x_, "Load Patch");
-        return !dialog.empty() || !run_->running();
-    })) << run_->out() << run_->err();
-    Keys({"windowfocus", "--sync", dialog});
-    // The path's edit takes the keyboard on a click into it.
-    Keys({"mousemove", "--sync", "--window", dialog, "200", "61", "click", "1"});
-    Keys({"type", "--delay", "20", second.string()});
-    Keys({"key", "Return"});
-    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Load Patch").empty(); }));
+    ASSERT_NO_FATAL_FAILURE(app_test::LoadThroughTheDialog(*x_, *run_, second.string()));
     Keys({"windowfocus", "--sync", window_});
     ASSERT_NO_FATAL_FAILURE(RestPointer());
 

@@ -4,6 +4,7 @@
 // and the main window is the one of the main form's size and its menu bar.
 
 #include "app/tests/ProgramRun.h"
+#include "testing/SharedXvfbServer.h"
 #include "testing/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,24 @@ inline void WaitForMainWindow(ProgramRun& run, const testing_support::XvfbServer
         return !window.empty() || !run.running();
     }));
     ASSERT_FALSE(window.empty()) << run.out() << run.err();
+}
+
+// "Open..." by Ctrl+O over the main window, the path typed into the load
+// dialog's edit and Enter, as a user does; returns once the dialog closed.
+inline void LoadThroughTheDialog(const testing_support::XvfbServer& x, ProgramRun& run, const std::string& path)
+{
+    ASSERT_EQ(x.run({"xdotool", "key", "ctrl+o"}), 0);
+    std::string dialog;
+    ASSERT_TRUE(WaitFor([&] {
+        dialog = testing_support::findWindowByTitle(x, "Load Patch");
+        return !dialog.empty() || !run.running();
+    })) << run.out() << run.err();
+    ASSERT_EQ(x.run({"xdotool", "windowfocus", "--sync", dialog}), 0);
+    // The path's edit takes the keyboard on a click into it.
+    ASSERT_EQ(x.run({"xdotool", "mousemove", "--sync", "--window", dialog, "200", "61", "click", "1"}), 0);
+    ASSERT_EQ(x.run({"xdotool", "type", "--delay", "20", path}), 0);
+    ASSERT_EQ(x.run({"xdotool", "key", "Return"}), 0);
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(x, "Load Patch").empty(); }));
 }
 
 } // namespace app_test
