@@ -56,9 +56,12 @@ TEST_F(AudioEndToEndTest, SineKeepsPitchAndLevelAtEveryDeviceRate)
         EXPECT_EQ(host_->getInstrumentSampleRate(), c.engineRate);
         ASSERT_TRUE(recording.has_value());
         EXPECT_EQ(recording->rate, c.deviceRate);
-        ASSERT_GT(recording->frames.size(), size_t(c.deviceRate / 4));
-        // Past the converter's latency.
-        const app_test::SineMeasure measure = app_test::MeasureSine(*recording, 4096);
+        ASSERT_GT(recording->frames.size(), size_t(c.deviceRate / 4) + 2 * 4096);
+        // Past the converter's latency, and short of the end: what the stop
+        // flushes out of the converter (its tail, then silence) is no sine.
+        const size_t settled = 4096;
+        const app_test::SineMeasure measure = testing_support::MeasureSine(recording->frames, recording->rate, settled,
+                                                                           recording->frames.size() - settled);
         EXPECT_NEAR(measure.frequency, 441.0, 0.5);
         EXPECT_NEAR(measure.peak, 0.5, 0.01);
         EXPECT_NEAR(measure.rmsLevel, 0.5, 0.01);
