@@ -5,6 +5,7 @@
 // save-as through the program's file dialog run modally in SDL's headless
 // video, and files saved that read back the same.
 
+#include "app/tests/ProgramRun.h"
 #include "engine/core/BEngine.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
@@ -122,9 +123,13 @@ protected:
             for (float v : left) sum += double(v) * v;
             return sum;
         };
-        // The sample's data may still be on its way from the background loader.
-        double sum = 0.0;
-        for (int32_t wait = 0; wait < 4000 && sum == 0.0; ++wait) sum = block();
+        // The samples' data may still be on its way from the background loader.
+        const uint64_t used = engine_->GetRack()->GetSlotsInUse();
+        for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot) {
+            if (((used >> slot) & 1u) == 0) continue;
+            EXPECT_TRUE(app_test::WaitFor([&] { return engine_->GetSampleLoadState(slot * 128, true) == 1; }));
+        }
+        double sum = block();
         for (int32_t b = 1; b < blocks; ++b) sum += block();
         engine_->QueueMidiEvent(0x80, 60, 0, 0, 0);
         return std::sqrt(sum / double(blocks * kFrames));

@@ -21,11 +21,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace engine_dialog_load_test {
 
@@ -95,6 +97,16 @@ protected:
         }, "Loading");
         return result;
     }
+    // The background loader reads a loaded instrument's sample data after the load returned.
+    bool samplesLoaded()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (engine_->GetSampleLoadState(0, true) != 1) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
     float peakOfANote()
     {
         for (uint16_t& channel : engine_->GetRack()->slotNumbers)
@@ -129,6 +141,7 @@ TEST_F(MissingSamplesThroughTheBridge, AFolderSearchFindsTheSamplesAndTheInstrum
     const BSamplePoolItem* sample = loaded->GetZone(0)->GetSample();
     ASSERT_NE(sample, nullptr);
     EXPECT_EQ(sample->path, PathOf("moved/samples/tone.wav"));
+    ASSERT_TRUE(samplesLoaded());
     EXPECT_GT(peakOfANote(), 0.05f);
 }
 
@@ -162,6 +175,7 @@ TEST_F(MissingSamplesThroughTheBridge, ADialogLeftWithoutAnAnswerLeavesTheRackAs
     BProgram* after = engine_->GetRack()->GetProgram(0);
     ASSERT_EQ(after, before);
     EXPECT_EQ(after->name, "organ");
+    ASSERT_TRUE(samplesLoaded());
     EXPECT_GT(peakOfANote(), 0.05f);
 }
 
