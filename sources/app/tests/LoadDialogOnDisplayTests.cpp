@@ -61,28 +61,21 @@ size_t RecordedFrames(const std::filesystem::path& wav)
     return error || size < 58 ? 0 : size_t(size - 58) / 8;
 }
 
-class LoadDialogOnDisplay : public testing::Test {
+class LoadDialogOnDisplay : public app_test::ProgramOnDisplayTest {
 protected:
     void SetUp() override
     {
-        std::string reason;
-        x_ = testing_support::sharedXvfbServer(reason);
-        if (x_ == nullptr)
-            GTEST_SKIP() << reason;
+        ProgramOnDisplayTest::SetUp();
+        if (SetUpEnded())
+            return;
         if (!app_test::HaveSox())
             GTEST_SKIP() << "sox is not installed";
-        ASSERT_TRUE(app_test::SaveEarlierRunSettings(home_.path()));
         // New slots listen on every channel, so that the typed keys reach both.
         ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [](platform::SettingsStore& store, const std::string& key) {
             store.set(key, "midiChannelAssignment", platform::SettingsValue::uint32(1));
         }));
         first_ = MakeInstrument(home_, "first", 48, kFirstPitch);
         second_ = MakeInstrument(home_, "second", 60, kSecondPitch);
-    }
-    void TearDown() override
-    {
-        if (run_ && run_->running())
-            run_->Signal(SIGTERM);
     }
     void Keys(const std::vector<std::string>& command)
     {
@@ -103,12 +96,8 @@ protected:
     }
     std::filesystem::path wav() const { return app_test::WavOf(home_.path()); }
 
-    testing_support::XvfbServer* x_ = nullptr;
-    testing_support::TempFolder home_;
     std::filesystem::path first_;
     std::filesystem::path second_;
-    std::unique_ptr<ProgramRun> run_;
-    std::string window_;
 };
 
 TEST_F(LoadDialogOnDisplay, CtrlOATypedPathAndEnterLoadASecondInstrumentThatPlaysBesideTheFirst)

@@ -28,21 +28,8 @@ constexpr int kRackAreaWidth = 664;
 constexpr int kStatusBarHeight = 20;
 constexpr int kInfoBarHeight = 50;
 
-class MainFrameOnDisplay : public testing::Test {
+class MainFrameOnDisplay : public app_test::ProgramOnDisplayTest {
 protected:
-    void SetUp() override
-    {
-        std::string reason;
-        x_ = testing_support::sharedXvfbServer(reason);
-        if (x_ == nullptr)
-            GTEST_SKIP() << reason;
-        ASSERT_TRUE(app_test::SaveEarlierRunSettings(home_.path()));
-    }
-    void TearDown() override
-    {
-        if (run_ && run_->running())
-            run_->Signal(SIGTERM);
-    }
     // View settings as an earlier run left them.
     void StoreViewSettings(const std::vector<std::pair<std::string, uint32_t>>& values)
     {
@@ -75,10 +62,6 @@ protected:
         ASSERT_EQ(x_->run(line), 0);
     }
 
-    testing_support::XvfbServer* x_ = nullptr;
-    testing_support::TempFolder home_;
-    std::unique_ptr<ProgramRun> run_;
-    std::string window_;
 };
 
 TEST_F(MainFrameOnDisplay, TheWindowMapsAtTheComputedSizeAndTheNextStartOpensAtTheStoredSize)

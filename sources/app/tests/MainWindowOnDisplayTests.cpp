@@ -26,21 +26,14 @@ namespace main_window_on_display_tests {
 using app_test::ProgramRun;
 using app_test::WaitFor;
 
-class MainWindowOnDisplay : public testing::Test {
+class MainWindowOnDisplay : public app_test::ProgramOnDisplayTest {
 protected:
     void SetUp() override
     {
-        std::string reason;
-        x_ = testing_support::sharedXvfbServer(reason);
-        if (x_ == nullptr)
-            GTEST_SKIP() << reason;
-        ASSERT_TRUE(app_test::SaveEarlierRunSettings(home_.path()));
+        ProgramOnDisplayTest::SetUp();
+        if (SetUpEnded())
+            return;
         Start();
-    }
-    void TearDown() override
-    {
-        if (run_ && run_->running())
-            run_->Signal(SIGTERM);
     }
     void Start()
     {
@@ -61,10 +54,6 @@ protected:
         EXPECT_NE(run_->out().find("quitting"), std::string::npos) << run_->out();
     }
 
-    testing_support::XvfbServer* x_ = nullptr;
-    testing_support::TempFolder home_;
-    std::unique_ptr<ProgramRun> run_;
-    std::string window_;
 };
 
 // The reference was drawn with FreeType 2.12.1, where it matches exactly;

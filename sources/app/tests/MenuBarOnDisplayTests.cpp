@@ -47,15 +47,13 @@ int CountProgramWindows(const testing_support::XvfbServer& x)
     return count;
 }
 
-class MenuBarOnDisplay : public testing::Test {
+class MenuBarOnDisplay : public app_test::ProgramOnDisplayTest {
 protected:
     void SetUp() override
     {
-        std::string reason;
-        x_ = testing_support::sharedXvfbServer(reason);
-        if (x_ == nullptr)
-            GTEST_SKIP() << reason;
-        ASSERT_TRUE(app_test::SaveEarlierRunSettings(home_.path()));
+        ProgramOnDisplayTest::SetUp();
+        if (SetUpEnded())
+            return;
         run_ = std::make_unique<ProgramRun>(home_.path(), std::vector<std::string>{}, ProgramRun::Input::kNone,
                                             "display", std::string(), x_->display());
         ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
@@ -64,11 +62,6 @@ protected:
             closedEdge_ = PixelAt({kFileTitle.x, app_test::kMenuBarHeight + 1});
             return closedEdge_ != 0 && PixelAt({kHelpTitle.x, app_test::kMenuBarHeight + 1}) == closedEdge_;
         }));
-    }
-    void TearDown() override
-    {
-        if (run_ && run_->running())
-            run_->Signal(SIGTERM);
     }
     void Click(const std::string& window, Place at)
     {
@@ -96,10 +89,6 @@ protected:
         Click(window_, row);
     }
 
-    testing_support::XvfbServer* x_ = nullptr;
-    testing_support::TempFolder home_;
-    std::unique_ptr<ProgramRun> run_;
-    std::string window_;
     uint32_t closedEdge_ = 0;
 };
 

@@ -5,10 +5,13 @@
 
 #include "app/tests/ProgramRun.h"
 #include "testing/SharedXvfbServer.h"
+#include "testing/TempFolder.h"
 #include "testing/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -113,5 +116,32 @@ inline void LoadThroughTheDialog(const testing_support::XvfbServer& x, ProgramRu
     ASSERT_EQ(x.run({"xdotool", "key", "Return"}), 0);
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(x, "Load Patch").empty(); }));
 }
+
+// A test of the real program on the shared test X server: skipped without a
+// server, with the settings of an earlier run in its own home, and the program
+// ended when the test ends. A SetUp of its own calls this one first and
+// returns when it skipped or failed.
+class ProgramOnDisplayTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string reason;
+        x_ = testing_support::sharedXvfbServer(reason);
+        if (x_ == nullptr)
+            GTEST_SKIP() << reason;
+        ASSERT_TRUE(SaveEarlierRunSettings(home_.path()));
+    }
+    void TearDown() override
+    {
+        if (run_ && run_->running())
+            run_->Signal(SIGTERM);
+    }
+    bool SetUpEnded() const { return IsSkipped() || HasFatalFailure(); }
+
+    testing_support::XvfbServer* x_ = nullptr;
+    testing_support::TempFolder home_;
+    std::unique_ptr<ProgramRun> run_;
+    std::string window_;
+};
 
 } // namespace app_test
