@@ -25,8 +25,15 @@ void BTimeMachine::CopyState(const BSoundObj& other)
     BMachineBase::CopyState(other);
     const auto& source = static_cast<const BTimeMachine&>(other);
     fadeFactor = source.fadeFactor;
-    SetGrainLength(source.grainLength);
+    grainLength = source.grainLength;
     hiQuality = source.hiQuality;
+}
+
+void BTimeMachine::SetGrainLength(float milliseconds)
+{
+    const float clamped = std::min(std::max(milliseconds, 0.3f), 100.0f);
+    const float value = std::isnan(milliseconds) ? 0.3f : clamped;
+    grainLength = std::max(16, static_cast<int32_t>(value * 0.001f * rate + 0.5f));
 }
 
 void BTimeMachine::ApplySourceParameters(const BParSrcMode& block, float)

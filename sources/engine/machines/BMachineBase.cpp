@@ -1,18 +1,24 @@
 #include "engine/machines/BMachineBase.h"
 
 #include "engine/machines/WavetableData.h"
+#include "engine/patch/SliceTable.h"
 
 BMachineBase::BMachineBase(const BMachineBase& other)
     : BSoundObj(),
       prototype(other.prototype),
-      sampleSource(other.sampleSource),
+      sliceTable(other.sliceTable),
       wavetableData(other.wavetableData),
       pitchRatio(other.pitchRatio),
       speed(other.speed),
       speedExponent(other.speedExponent),
       speedModulation(other.speedModulation),
       cachedExponent(other.cachedExponent),
-      cachedSpeedFactor(other.cachedSpeedFactor)
+      cachedSpeedFactor(other.cachedSpeedFactor),
+      loopStart(other.loopStart),
+      loopEnd(other.loopEnd),
+      sampleEnd(other.sampleEnd),
+      loopWrapped(other.loopWrapped),
+      finished(other.finished)
 {
     typeCode = other.typeCode;
     disabled = other.disabled;
@@ -33,7 +39,7 @@ void BMachineBase::CopyState(const BSoundObj& other)
 
 bool BMachineBase::IsReady() const
 {
-    if (sampleSource != nullptr && sampleSource->IsValid())
+    if (sliceTable != nullptr && sliceTable->GetCount() >= 2)
         return true;
     return wavetableData != nullptr && wavetableData->FrameCount() >= 1;
 }

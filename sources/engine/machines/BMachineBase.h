@@ -9,17 +9,10 @@
 #include <new>
 
 class BParSrcMode;
+class BRenderThreadArea;
+class SliceTable;
+struct BVoice;
 struct WavetableData;
-
-// The playing sample's data, markers and loops as the grain and beat machines
-// read them.
-class BMachineSampleSource {
-public:
-    virtual bool IsValid() const = 0;
-
-protected:
-    ~BMachineSampleSource() = default;
-};
 
 class BMachineBase : public BSoundObj {
 public:
@@ -40,8 +33,8 @@ public:
     virtual bool HasToneParameters() const { return false; }
     virtual bool HasWavetableParameters() const { return false; }
     virtual bool UsesVoiceDataPool() const { return false; }
-    // Ready to render: the sample source reports itself valid, or else the
-    // wavetable data holds a frame.
+    // Ready to render: the marker table holds a segment (two entries), or
+    // else the wavetable data holds a frame.
     virtual bool IsReady() const;
     void SetPitchRatio(double ratio) { pitchRatio = ratio; }
     virtual void StartNote(double position) = 0;
@@ -56,7 +49,11 @@ public:
     virtual void ApplySourceParameters(const BParSrcMode& block, float engineRate) {}
 
     BMachineBase* prototype;
-    const BMachineSampleSource* sampleSource = nullptr;
+    // The marker table the voice's copy plays by, bound at the voice start:
+    // the sample's period markers (tone and time machine), one of its pitch
+    // mark tables (time machine 2) or the zone's slices (beat machine). Owned
+    // by the sample or the zone, which outlive the voice.
+    const SliceTable* sliceTable = nullptr;
     const WavetableData* wavetableData = nullptr;
     double pitchRatio = 0.0;
     float speed = 0.0f;
@@ -64,6 +61,17 @@ public:
     const float* speedModulation = nullptr;
     float cachedExponent = 0.0f;
     float cachedSpeedFactor = 1.0f;
+
+    // Playback inputs the voice render sets before each render call: the
+    // active loop in sample frames (-1 without one) and the last playable
+    // frame; the grain machines raise loopWrapped when their time position
+    // went round the loop, and every machine raises finished when nothing
+    // is left to play.
+    int32_t loopStart = -1;
+    int32_t loopEnd = -1;
+    int32_t sampleEnd = 0;
+    uint8_t loopWrapped = 0;
+    uint8_t finished = 0;
 
 protected:
     BMachineBase() : prototype(this) {}

@@ -15,6 +15,13 @@ public:
     // The slices restart with every note; the start position is not used.
     void StartNote(double) override {}
 
+    // One block into outputs[0 ..]: the block is filled, after the last
+    // slice with silence, and `frames` comes back 0.
+    void RenderDirect(BRenderThreadArea& area, BVoice& voice, float* const* outputs, int32_t& frames);
+    void RenderResampled(BRenderThreadArea& area, BVoice& voice, float* const* outputs, float ratio, int32_t& frames);
+    void RenderModulated(BRenderThreadArea& area, BVoice& voice, float* const* outputs, const float* pitch, float ratio,
+                         int32_t& frames);
+
     // Milliseconds to frames at `engineRate`, rounded half up.
     static int32_t MillisecondsToFrames(float milliseconds, float engineRate);
 

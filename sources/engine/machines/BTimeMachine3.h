@@ -50,6 +50,15 @@ public:
     void SetFormantShift(float value) { formantShift = value; }
     void SetFormantFollowsPitch(uint8_t on) { formantFollowsPitch = on; }
 
+    // One block: the kit's output for `frames` output frames into
+    // outputs[c][offset ..], at the pitch factor (times the per-frame pitch
+    // factors when given). `frames` comes back 0 once the block is filled,
+    // the part after the end written as silence.
+    void Render(BRenderThreadArea& area, BVoice& voice, float* const* outputs, const float* pitch, float factor,
+                int32_t& frames, int32_t offset);
+    // Points the input channels at the pool's scratch of the render thread.
+    void SetInputPointers(int32_t threadIndex);
+
     TM3ResourceManager* resourceManager = nullptr;
     TM3VoiceData* voiceEntry = nullptr;
     float* outputChannels[kMaxChannels] = {};
@@ -69,7 +78,6 @@ public:
     int32_t pendingSteps = 0;
     uint8_t inputExhausted = 0;
     int32_t inputFramesLeft = 0;
-    uint8_t finished = 0;
     int32_t renderBlock = 1024;
     int32_t channelCount = 2;
     int32_t kitKind = kEfficientKit;

@@ -55,3 +55,15 @@ BMachineBase* BMPC60::CloneInto(void* memory) const
 {
     return new (memory) BMPC60(*this);
 }
+
+void BVintageMachine::RenderUnity(BRenderThreadArea& area, BVoice& voice, float* const* outputs, int32_t& frames,
+                                  int32_t offset)
+{
+    RenderAtRatio(area, voice, outputs, 1.0f, frames, offset);
+}
+
+void BVintageMachine::RenderAtRatio(BRenderThreadArea& area, BVoice& voice, float* const* outputs, float ratio,
+                                    int32_t& frames, int32_t offset)
+{
+    Render(area, voice, outputs, nullptr, ratio, frames, offset);
+}

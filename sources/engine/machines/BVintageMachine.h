@@ -17,6 +17,15 @@ public:
     void SetPosition(double value) override;
     virtual void SetEndPosition(int32_t lastFrame) { endPosition = lastFrame; }
 
+    // `frames` output frames into outputs[c][offset ..] through the
+    // converter model; on return `frames` holds the frames at the end of
+    // the call left silent because the sample ended (0 otherwise).
+    void RenderUnity(BRenderThreadArea& area, BVoice& voice, float* const* outputs, int32_t& frames, int32_t offset);
+    void RenderAtRatio(BRenderThreadArea& area, BVoice& voice, float* const* outputs, float ratio, int32_t& frames,
+                       int32_t offset);
+    virtual void Render(BRenderThreadArea& area, BVoice& voice, float* const* outputs, const float* pitch, float ratio,
+                        int32_t& frames, int32_t offset) = 0;
+
     int32_t position = 0;
     float positionFraction = 0.0f;
     int32_t endPosition = 0;
@@ -35,6 +44,8 @@ public:
 
     BSP1200() = default;
     BMachineBase* CloneInto(void* memory) const override;
+    void Render(BRenderThreadArea& area, BVoice& voice, float* const* outputs, const float* pitch, float ratio,
+                int32_t& frames, int32_t offset) override;
     void CopyState(const BSoundObj& other) override;
     void ApplySourceParameters(const BParSrcMode& block, float engineRate) override;
     // 1 "No Filter" to 5 "Filter High"; other values are clamped.
@@ -50,6 +61,8 @@ class BMPC60 : public BVintageMachine {
 public:
     BMPC60() = default;
     BMachineBase* CloneInto(void* memory) const override;
+    void Render(BRenderThreadArea& area, BVoice& voice, float* const* outputs, const float* pitch, float ratio,
+                int32_t& frames, int32_t offset) override;
 
 protected:
     BMPC60(const BMPC60&) = default;

@@ -8,6 +8,7 @@
 #include "engine/patch/BSampleBuffer.h"
 #include "engine/patch/BSampleEditBuffer.h"
 #include "engine/patch/BSampleInfo.h"
+#include "engine/patch/SliceTable.h"
 #include "formats/files/BPath.h"
 #include "formats/serialization/BSerializable.h"
 
@@ -15,6 +16,7 @@
 #include <boost/date_time/posix_time/ptime.hpp>
 
 #include <atomic>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -63,6 +65,11 @@ public:
     // A copy the program wrote so that the sample editor can change it.
     static constexpr uint32_t kFlagEditableCopy = 0x400;
     static constexpr uint32_t kFlagDataResident = 0x1000;
+    // The marker tables of the source machines are computed: period markers,
+    // and pitch marks of grain setting k at kFlagPitchMarks << k.
+    static constexpr uint32_t kFlagPeriodMarkers = 0x2000;
+    static constexpr uint32_t kFlagPitchMarks = 0x4000;
+    static constexpr int32_t kPitchMarkSettings = 5;
     static constexpr uint32_t kFlagDataReleased = 0x80000;
 };
 
@@ -218,6 +225,17 @@ public:
     {
         std::atomic_ref<uint32_t>(flags).fetch_or(kFlagDataResident | alsoFlags, std::memory_order_release);
     }
+    // Marker tables of the source machines, each computed once off the audio
+    // thread and published by its flag (a release store); a voice binds a
+    // table only after it has seen the flag, and a table is never changed
+    // while its flag is set.
+    SliceTable periodMarkers;
+    SliceTable pitchMarks[kPitchMarkSettings];
+    bool HasMarkerTable(uint32_t flag) const
+    {
+        return (std::atomic_ref<uint32_t>(const_cast<uint32_t&>(flags)).load(std::memory_order_acquire) & flag) != 0;
+    }
+    void PublishMarkerTable(uint32_t flag) { std::atomic_ref<uint32_t>(flags).fetch_or(flag, std::memory_order_release); }
     uint8_t isVolatile = 0;
     // Set on samples whose zones a save may leave out.
     uint8_t sampleMark = 0;

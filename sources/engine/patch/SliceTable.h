@@ -3,6 +3,7 @@
 // behind a header value that the slice editors set and everything here keeps.
 // Empty means the zone has no table.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -47,8 +48,14 @@ public:
     // zeros from an empty table). A row outside this table changes nothing.
     void CopyEntryFrom(int32_t row, const SliceTable& source, int32_t sourceEntry);
     int32_t GetCount() const { return static_cast<int32_t>(entries_.size()); }
+    // Marker tables keep a float in the third field (a period's RMS, a pitch
+    // mark's value, a transient's strength); index clamped, 0 when empty.
+    float GetEntryStrength(int32_t index) const { return std::bit_cast<float>(GetEntryThird(index)); }
+    static uint32_t StrengthBits(float value) { return std::bit_cast<uint32_t>(value); }
 
+    // The header value is the number of sample frames the table covers.
     uint32_t GetHeaderValue() const { return headerValue_; }
+    int32_t GetLength() const { return static_cast<int32_t>(headerValue_); }
     void SetHeaderValue(uint32_t value) { headerValue_ = value; }
 
     // The entries as a sequence.

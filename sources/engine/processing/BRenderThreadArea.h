@@ -135,6 +135,9 @@ public:
     // Senders put here what they add to a send effect's bus input.
     alignas(16) float sendChannels[kChannels][kFrames];
 
+    // A source machine's pitch factors resampled to its own clock.
+    alignas(16) float machinePitch[kFrames];
+
     // --- The sample readers' scratch.
     static constexpr int32_t kSincScratchFrames = 8192;
     // The voice's per-frame pitch factors of this block, null when constant.
