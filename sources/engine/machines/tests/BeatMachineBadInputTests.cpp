@@ -13,15 +13,12 @@
 
 namespace {
 
-using beat_rig::Rig;
-using beat_rig::Signal;
-using beat_rig::Variant;
 
 constexpr float kBeatNaN = std::numeric_limits<float>::quiet_NaN();
 
-Signal BeatSteps(int32_t frames)
+beat_rig::Signal BeatSteps(int32_t frames)
 {
-    Signal s(2, std::vector<float>(size_t(frames)));
+    beat_rig::Signal s(2, std::vector<float>(size_t(frames)));
     for (int32_t f = 0; f < frames; ++f)
         s[0][size_t(f)] = s[1][size_t(f)] = float(f % 1000 + 1) / 2048.0f;
     return s;
@@ -64,15 +61,15 @@ TEST(BeatMachineBadInput, EveryTableAndSpeedEndsInBoundedWork)
          {0, 2, 0, 3}},
     };
     for (const Case& c : cases)
-        for (Variant variant : {Variant::Direct, Variant::Resampled, Variant::Modulated}) {
+        for (beat_rig::Variant variant : {beat_rig::Variant::Direct, beat_rig::Variant::Resampled, beat_rig::Variant::Modulated}) {
             SCOPED_TRACE(c.what + " variant " + std::to_string(int(variant)));
-            Rig rig(BeatSteps(12000), 48000);
+            beat_rig::Rig rig(BeatSteps(12000), 48000);
             rig.zone.slices = BeatTable(c.positions, c.times, 12000);
             rig.machine.SetSpeed(c.speed);
             rig.Start();
             rig.machine.loops[0] = c.loop;
             rig.machine.StartNote(0.0);
-            const Signal got = rig.Render(20000, 441, variant, 1.5f, kBeatNaN);
+            const beat_rig::Signal got = rig.Render(20000, 441, variant, 1.5f, kBeatNaN);
             for (const auto& channel : got)
                 for (float v : channel)
                     ASSERT_TRUE(std::isfinite(v) && std::fabs(v) <= 2.0f) << v;
@@ -81,7 +78,7 @@ TEST(BeatMachineBadInput, EveryTableAndSpeedEndsInBoundedWork)
 
 TEST(BeatMachineBadInput, FaultySlicesPlayWhatThereIsAndTheVoiceEnds)
 {
-    const Signal source = BeatSteps(12000);
+    const beat_rig::Signal source = BeatSteps(12000);
     struct Case {
         std::string what;
         std::vector<int32_t> positions;
@@ -100,14 +97,14 @@ TEST(BeatMachineBadInput, FaultySlicesPlayWhatThereIsAndTheVoiceEnds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Rig rig(source, 48000);
+        beat_rig::Rig rig(source, 48000);
         rig.zone.slices = BeatTable(c.positions, c.times, 12000);
         rig.machine.attackFrames = 0;
         rig.machine.releaseFrames = 0;
         rig.Start();
         rig.machine.loops[0] = c.loop;
         rig.machine.StartNote(0.0);
-        const Signal got = rig.Render(c.end + 1000, 100);
+        const beat_rig::Signal got = rig.Render(c.end + 1000, 100);
         EXPECT_EQ(rig.machine.finished, 1);
         if (c.probe >= 0)
             EXPECT_EQ(got[0][size_t(c.probe)], source[0][size_t(c.from)]);
@@ -117,11 +114,11 @@ TEST(BeatMachineBadInput, FaultySlicesPlayWhatThereIsAndTheVoiceEnds)
 
     // Speed 0 plays as the slowest speed: the first slice's material, then
     // a long silence; the voice goes on.
-    Rig rig(source, 48000);
+    beat_rig::Rig rig(source, 48000);
     rig.zone.slices = BeatTable({0, 6000, 12000}, {}, 12000);
     rig.machine.SetSpeed(0.0);
     rig.Start();
-    const Signal got = rig.Render(30000, 441);
+    const beat_rig::Signal got = rig.Render(30000, 441);
     EXPECT_EQ(got[0][100], source[0][100]);
     for (int32_t f = 6000; f < 30000; ++f)
         ASSERT_EQ(got[0][size_t(f)], 0.0f) << f;
@@ -130,7 +127,7 @@ TEST(BeatMachineBadInput, FaultySlicesPlayWhatThereIsAndTheVoiceEnds)
 
 TEST(BeatMachineBadInput, NoActiveLoopAndReleaseWithoutTable)
 {
-    Rig rig(BeatSteps(12000), 48000);
+    beat_rig::Rig rig(BeatSteps(12000), 48000);
     rig.zone.slices = BeatTable({0, 6000, 12000}, {}, 12000);
     rig.Start();
     EXPECT_EQ(rig.machine.play.passesLeft, -1);

@@ -12,9 +12,6 @@
 
 namespace {
 
-using beat_rig::Rig;
-using beat_rig::Signal;
-using beat_rig::Variant;
 
 constexpr int32_t kBeatRate = 48000;
 constexpr int32_t kBeatSlice = 6000;
@@ -22,9 +19,9 @@ constexpr int32_t kBeatSlices = 16;
 
 // Left: a ramp that restarts at every marker, so a frame's offset in its
 // slice shows; right: the slice's number, (k + 1) / 64. Exact in 16 bits.
-Signal BeatLoop()
+beat_rig::Signal BeatLoop()
 {
-    Signal s(2, std::vector<float>(size_t(kBeatSlice * kBeatSlices)));
+    beat_rig::Signal s(2, std::vector<float>(size_t(kBeatSlice * kBeatSlices)));
     for (int32_t f = 0; f < kBeatSlice * kBeatSlices; ++f) {
         s[0][size_t(f)] = float(5 * (f % kBeatSlice + 1)) / 32768.0f;
         s[1][size_t(f)] = float(f / kBeatSlice + 1) / 64.0f;
@@ -34,10 +31,10 @@ Signal BeatLoop()
 
 // The slots of `order` (slice numbers) at speed `speed`, ratio 1, on the
 // uniform grid: what the musician should hear, frame by frame.
-Signal BeatExpected(const Signal& src, const std::vector<int32_t>& order, double speed, int32_t attack,
+beat_rig::Signal BeatExpected(const beat_rig::Signal& src, const std::vector<int32_t>& order, double speed, int32_t attack,
                     int32_t release, int32_t total)
 {
-    Signal out(2, std::vector<float>(size_t(total), 0.0f));
+    beat_rig::Signal out(2, std::vector<float>(size_t(total), 0.0f));
     const auto slot = int32_t(kBeatSlice / speed + 0.5);
     const int32_t material = std::min(slot, kBeatSlice);
     const int32_t v = speed < 1.0 ? std::min(release, kBeatSlice) : std::min(release, int32_t(kBeatSlice / speed));
@@ -71,7 +68,7 @@ Signal BeatExpected(const Signal& src, const std::vector<int32_t>& order, double
 }
 
 // Frames where the render and the expectation part, at most a few reported.
-void BeatCompare(const Signal& got, const Signal& want, double tolerance, const char* what)
+void BeatCompare(const beat_rig::Signal& got, const beat_rig::Signal& want, double tolerance, const char* what)
 {
     int32_t reported = 0;
     for (size_t c = 0; c < 2; ++c)
@@ -105,8 +102,8 @@ struct BeatLoopFixture : ::testing::Test {
         // Two seconds in 4/4 is one bar at 120 BPM: the 1/16 grid is 6000 frames.
         rig.zone.SliceByGrid();
     }
-    Signal source = BeatLoop();
-    Rig rig;
+    beat_rig::Signal source = BeatLoop();
+    beat_rig::Rig rig;
 };
 
 TEST_F(BeatLoopFixture, SpeedsPlaceEverySliceOnItsSlot)
@@ -124,8 +121,8 @@ TEST_F(BeatLoopFixture, SpeedsPlaceEverySliceOnItsSlot)
         rig.Start();
         const auto slot = int32_t(kBeatSlice / c.speed + 0.5);
         const int32_t total = slot * kBeatSlices + 2000;
-        const Signal got = rig.Render(total, 441);
-        const Signal want = BeatExpected(source, BeatRun(0, kBeatSlices - 1), c.speed, c.attack, c.release, total);
+        const beat_rig::Signal got = rig.Render(total, 441);
+        const beat_rig::Signal want = BeatExpected(source, BeatRun(0, kBeatSlices - 1), c.speed, c.attack, c.release, total);
         BeatCompare(got, want, 5e-5, "render");
         // Outside the ramps the slice plays bit for bit from its marker.
         for (int32_t k = 0; k < kBeatSlices; ++k)
@@ -144,7 +141,7 @@ TEST_F(BeatLoopFixture, SlowSlotsFallSilentAfterTheMaterialAndFastOnesAreCut)
 {
     rig.machine.SetSpeed(0.5);
     rig.Start();
-    Signal got = rig.Render(3 * 12000, 100);
+    beat_rig::Signal got = rig.Render(3 * 12000, 100);
     // Release over the material's last 600 frames, then silence until the
     // pre-roll 32 frames before the next slot.
     EXPECT_GT(got[1][5399], 0.0f);
@@ -168,12 +165,12 @@ TEST_F(BeatLoopFixture, BlockLengthsDoNotChangeTheRender)
 {
     rig.machine.SetSpeed(0.75);
     rig.machine.attackFrames = 77;
-    for (Variant variant : {Variant::Direct, Variant::Resampled, Variant::Modulated}) {
+    for (beat_rig::Variant variant : {beat_rig::Variant::Direct, beat_rig::Variant::Resampled, beat_rig::Variant::Modulated}) {
         rig.Start();
-        const Signal whole = rig.Render(8000 * kBeatSlices + 500, 1024, variant, 1.25f, 0.8f);
+        const beat_rig::Signal whole = rig.Render(8000 * kBeatSlices + 500, 1024, variant, 1.25f, 0.8f);
         for (int32_t block : {1, 17, 33, 100, 441}) {
             rig.Start();
-            const Signal cut = rig.Render(8000 * kBeatSlices + 500, block, variant, 1.25f, 0.8f);
+            const beat_rig::Signal cut = rig.Render(8000 * kBeatSlices + 500, block, variant, 1.25f, 0.8f);
             ASSERT_EQ(cut, whole) << "block " << block << " variant " << int(variant);
         }
     }
@@ -183,17 +180,17 @@ TEST_F(BeatLoopFixture, ResampledVariantsKeepTheSlotAndPitchTheMaterial)
 {
     // Ratio 1 reads the same frames as the direct variant.
     rig.Start();
-    const Signal direct = rig.Render(kBeatSlice * kBeatSlices, 441);
+    const beat_rig::Signal direct = rig.Render(kBeatSlice * kBeatSlices, 441);
     rig.Start();
-    EXPECT_EQ(rig.Render(kBeatSlice * kBeatSlices, 441, Variant::Resampled, 1.0f), direct);
+    EXPECT_EQ(rig.Render(kBeatSlice * kBeatSlices, 441, beat_rig::Variant::Resampled, 1.0f), direct);
     rig.Start();
-    EXPECT_EQ(rig.Render(kBeatSlice * kBeatSlices, 441, Variant::Modulated, 1.0f, 1.0f), direct);
+    EXPECT_EQ(rig.Render(kBeatSlice * kBeatSlices, 441, beat_rig::Variant::Modulated, 1.0f, 1.0f), direct);
 
     // An octave up at speed 1: the slot stays 6000 frames, its material is
     // used up after 3000 with a release of 300, then silence until the
     // 16-frame pre-roll.
     rig.Start();
-    const Signal up = rig.Render(kBeatSlice * 4, 441, Variant::Resampled, 2.0f);
+    const beat_rig::Signal up = rig.Render(kBeatSlice * 4, 441, beat_rig::Variant::Resampled, 2.0f);
     for (int32_t k = 0; k < 3; ++k) {
         const int32_t s = k * kBeatSlice;
         EXPECT_EQ(up[0][size_t(s)], source[0][size_t(s)]) << k;
@@ -206,7 +203,7 @@ TEST_F(BeatLoopFixture, ResampledVariantsKeepTheSlotAndPitchTheMaterial)
     }
     // The per-frame pitch buffer gives the same as the constant ratio.
     rig.Start();
-    EXPECT_EQ(rig.Render(kBeatSlice * 4, 441, Variant::Modulated, 1.0f, 2.0f), up);
+    EXPECT_EQ(rig.Render(kBeatSlice * 4, 441, beat_rig::Variant::Modulated, 1.0f, 2.0f), up);
 }
 
 TEST_F(BeatLoopFixture, SliceLoopsRepeatByCountForeverOrUntilRelease)
@@ -230,7 +227,7 @@ TEST_F(BeatLoopFixture, SliceLoopsRepeatByCountForeverOrUntilRelease)
         order = BeatJoin({order, BeatRun(4, 7)});
     total = kBeatSlice * int32_t(order.size());
     // Compared short of the last slot: the loop goes on past it.
-    const Signal endless = rig.Render(total, 441);
+    const beat_rig::Signal endless = rig.Render(total, 441);
     BeatCompare(endless, BeatExpected(source, order, 1.0, 32, 600, total - kBeatSlice), 5e-5, "endless");
     EXPECT_EQ(rig.machine.finished, 0);
 
@@ -241,9 +238,9 @@ TEST_F(BeatLoopFixture, SliceLoopsRepeatByCountForeverOrUntilRelease)
     order = BeatJoin({BeatRun(0, 7), BeatRun(4, 7), BeatRun(4, 7), BeatRun(8, 15)});
     total = kBeatSlice * int32_t(order.size()) + 300;
     const int32_t releaseAt = 13 * kBeatSlice + 2017;
-    Signal got = rig.Render(releaseAt, 441);
+    beat_rig::Signal got = rig.Render(releaseAt, 441);
     rig.machine.ReleaseNote();
-    const Signal rest = rig.Render(total - releaseAt, 441);
+    const beat_rig::Signal rest = rig.Render(total - releaseAt, 441);
     for (size_t c = 0; c < 2; ++c)
         got[c].insert(got[c].end(), rest[c].begin(), rest[c].end());
     BeatCompare(got, BeatExpected(source, order, 1.0, 32, 600, total), 5e-5, "until release");
@@ -255,7 +252,7 @@ TEST(BeatMachineTransients, SlicesAtClicksStartOnTheirClicks)
     // Clicks over a quiet noise floor; the slicer puts a marker on each.
     constexpr int32_t kFrames = 48000;
     const int32_t clicks[] = {5000, 17000, 30000, 41000};
-    Signal s(2, std::vector<float>(kFrames));
+    beat_rig::Signal s(2, std::vector<float>(kFrames));
     uint32_t noise = 12345;
     for (int32_t f = 0; f < kFrames; ++f) {
         noise = noise * 1664525u + 1013904223u;
@@ -265,7 +262,7 @@ TEST(BeatMachineTransients, SlicesAtClicksStartOnTheirClicks)
         for (int32_t n = 0; n < 400; ++n)
             s[0][size_t(at + n)] = s[1][size_t(at + n)] =
                 float(std::lrint(0.7 * std::exp(-n / 60.0) * (n % 2 ? -1 : 1) * 32767.0)) / 32768.0f;
-    Rig rig(s, kBeatRate);
+    beat_rig::Rig rig(s, kBeatRate);
     ASSERT_EQ(rig.zone.SliceByTransients(0.5f, 50.0f), 6);
     std::vector<int32_t> positions;
     for (const auto& e : rig.zone.slices)
@@ -277,7 +274,7 @@ TEST(BeatMachineTransients, SlicesAtClicksStartOnTheirClicks)
     rig.machine.attackFrames = 0;
     rig.machine.releaseFrames = 0;
     rig.Start();
-    const Signal got = rig.Render(kFrames + 500, 33);
+    const beat_rig::Signal got = rig.Render(kFrames + 500, 33);
     for (size_t c = 0; c < 2; ++c)
         for (int32_t f = 0; f < kFrames + 500; ++f)
             ASSERT_EQ(got[c][size_t(f)], f < kFrames ? s[c][size_t(f)] : 0.0f) << f;
@@ -287,7 +284,7 @@ TEST(BeatMachineTransients, SlicesAtClicksStartOnTheirClicks)
     // the 32 frames before the click fade in, and the click follows on time.
     rig.machine.attackFrames = 32;
     rig.Start();
-    const Signal ramped = rig.Render(kFrames, 441);
+    const beat_rig::Signal ramped = rig.Render(kFrames, 441);
     for (int32_t at : clicks)
         for (int32_t n = 0; n < 50; ++n)
             ASSERT_EQ(ramped[0][size_t(at + n)], s[0][size_t(at + n)]) << at << " +" << n;

@@ -55,7 +55,7 @@ struct Rig {
                   float pitchValue = 1.0f)
     {
         const int32_t channels = int32_t(sample.info.channelCount);
-        Signal out(size_t(channels), std::vector<float>(size_t(total)));
+        Signal out(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(total)));
         std::vector<float> pitch(BRenderThreadArea::kFrames, pitchValue);
         float* outputs[BRenderThreadArea::kChannels];
         for (int32_t c = 0; c < BRenderThreadArea::kChannels; ++c)
