@@ -127,9 +127,10 @@ TEST_F(BeatLoopFixture, SpeedsPlaceEverySliceOnItsSlot)
         // Outside the ramps the slice plays bit for bit from its marker.
         for (int32_t k = 0; k < kBeatSlices; ++k)
             for (int32_t j : {0, 1, 100, std::min(slot, kBeatSlice) - std::max(c.release, c.attack) - 1})
-                if (j >= 0 && j < std::min(slot, kBeatSlice) - std::max(c.release, c.attack))
+                if (j >= 0 && j < std::min(slot, kBeatSlice) - std::max(c.release, c.attack)) {
                     ASSERT_EQ(got[0][size_t(k * slot + j)], source[0][size_t(k * kBeatSlice + j)])
                         << "slice " << k << " +" << j;
+                }
         // The last slice ends the voice; the rest of its block is silent.
         EXPECT_EQ(rig.machine.finished, 1);
         for (int32_t f = slot * kBeatSlices; f < total; ++f)
