@@ -207,6 +207,25 @@ TEST_F(BeatLoopFixture, ResampledVariantsKeepTheSlotAndPitchTheMaterial)
     EXPECT_EQ(rig.Render(kBeatSlice * 4, 441, beat_rig::Variant::Modulated, 1.0f, 2.0f), up);
 }
 
+TEST_F(BeatLoopFixture, SpeedModulationScalesTheSlotsByPowersOfFour)
+{
+    struct Case {
+        float m;
+        int32_t slot;
+    } cases[] = {{0.5f, 3000}, {-0.5f, 12000}, {3.0f, 750}, {std::nanf(""), 6000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m);
+        std::vector<float> modulation(BRenderThreadArea::kControlValues, c.m);
+        rig.machine.speedModulation = modulation.data();
+        rig.Start();
+        const beat_rig::Signal got = rig.Render(3 * c.slot + 10, 441);
+        rig.machine.speedModulation = nullptr;
+        for (int32_t k = 1; k <= 2; ++k)
+            EXPECT_EQ(got[1][size_t(k * c.slot)], source[1][size_t(k * kBeatSlice)]) << k;
+        EXPECT_EQ(got[0][size_t(c.slot)], source[0][size_t(kBeatSlice)]);
+    }
+}
+
 TEST_F(BeatLoopFixture, SliceLoopsRepeatByCountForeverOrUntilRelease)
 {
     BLoop& loop = *rig.zone.loops.GetLoop(0);
