@@ -1,4 +1,5 @@
 #include "engine/machines/BGrainMachine.h"
+#include "engine/machines/BToneMachine.h"
 #include "engine/machines/BMachineCreation.h"
 #include "engine/machines/BSlice.h"
 #include "engine/machines/BTimeMachine3.h"

@@ -5,7 +5,7 @@
 
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/core/BInstrument.h"
-#include "engine/machines/BGrainMachine.h"
+#include "engine/machines/BToneMachine.h"
 #include "engine/machines/BMachineCreation.h"
 #include "engine/modulation/BEnvelopeAHDSR.h"
 #include "engine/modulation/BEnvelopeDBD.h"
