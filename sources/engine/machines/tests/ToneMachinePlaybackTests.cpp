@@ -92,6 +92,26 @@ TEST_F(ToneMachineTest, SpeedZeroRepeatsOnePeriodForASteadyTone)
     EXPECT_GT(ToneHarmonicShare(spectrum, 16384, 160.0), 0.95);
 }
 
+TEST_F(ToneMachineTest, OnlyTheFirstGrainFadesInFromSilence)
+{
+    BSample& vowel = Load(ToneVowelSignal(kToneRate, kToneVowelPeriod, kToneF1, kToneF2), kToneVowelPeriod);
+    machine->fadeFactor = 1.0f;
+    Start(vowel, kToneVowelPeriod, 0.0);
+    const std::vector<float> out = Render(3 * kToneVowelPeriod, 33);
+    const auto energy = [&](int32_t from, int32_t to) {
+        double sum = 0.0;
+        for (int32_t i = from; i < to; ++i)
+            sum += double(out[size_t(i)]) * double(out[size_t(i)]);
+        return sum;
+    };
+    EXPECT_EQ(out[0], 0.0f);
+    // The S-curve is below 1/16 over the first quarter of the fade.
+    EXPECT_LT(energy(0, 120), 0.1 * energy(480, 600));
+    // The second grain fades from the first one's continuation: the period
+    // sounds in full from its start.
+    EXPECT_NEAR(energy(480, 600), energy(960, 1080), 0.05 * energy(960, 1080));
+}
+
 TEST_F(ToneMachineTest, PitchFactorsAtOrBelowZeroActAsTheSmallestFactor)
 {
     BSample& vowel = Load(ToneVowelSignal(kToneRate, kToneVowelPeriod, kToneF1, kToneF2), kToneVowelPeriod);
