@@ -369,6 +369,27 @@ TEST_F(TimeMachine3Render, TheEndDrainsAndThenOnlySilencePlays)
     }
 }
 
+TEST_F(TimeMachine3Render, TinySamplesAndStartsPastTheEndDrainAndEnd)
+{
+    struct Case {
+        int64_t frames;
+        double start;
+    };
+    const Case cases[] = {{2, 0.0}, {3, 1.5}, {4000, 10000.0}, {4000, 1e9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frames << " frames from " << c.start);
+        BSample& sample = Load(Tm3Sine(c.frames, 440.0));
+        Start(sample, BTimeMachine3::kEfficientKit, 1.0f);
+        machine.StartNote(c.start);
+        const std::vector<float> out = RenderNote(1.0f, 8 * kTm3TestRate);
+        EXPECT_TRUE(machine.IsAtEnd());
+        EXPECT_EQ(std::count(out.begin(), out.end(), kTm3Sentinel), 0);
+        if (c.start >= double(c.frames)) {
+            EXPECT_EQ(std::count(out.begin(), out.end(), 0.0f), int64_t(out.size()));
+        }
+    }
+}
+
 TEST_F(TimeMachine3Render, UnusableEntriesGiveSilenceAndTheEnd)
 {
     // Three channels where the pool's entries hold two.
