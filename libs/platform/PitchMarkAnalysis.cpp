@@ -17,6 +17,8 @@ constexpr float kVoicedCorrelation = 0.5f;
 // The shortest lag whose peak reaches this share of the best one wins, so
 // that a multiple of the period is not taken for it.
 constexpr float kOctaveShare = 0.85f;
+// A peak near the previous period wins with this share of the best one.
+constexpr float kNearShare = 0.6f;
 
 int32_t ShortestPeriod(float sampleRate)
 {
@@ -79,8 +81,10 @@ public:
 
     int32_t SpanFrames() const { return window_ + maxLag_; }
 
-    // `frames` holds SpanFrames() values.
-    Result Estimate(const float* frames)
+    // `frames` holds SpanFrames() values. With a previous period, a peak
+    // near it that is nearly as good wins: the period glides, it rarely
+    // jumps, and where the stretch runs out near the end it holds.
+    Result Estimate(const float* frames, int32_t previous = 0)
     {
         const int32_t span = SpanFrames();
         double leadEnergy = 0.0;
@@ -122,11 +126,25 @@ public:
         }
         if (best < kVoicedCorrelation)
             return {0, best};
+        auto isPeak = [&](int32_t lag) {
+            const float r = correlation_[static_cast<size_t>(lag)];
+            return r > correlation_[static_cast<size_t>(lag - 1)] &&
+                   (lag == maxLag_ || r >= correlation_[static_cast<size_t>(lag + 1)]);
+        };
+        if (previous > 0) {
+            const int32_t from = std::max(minLag_, previous - previous / 4);
+            const int32_t to = std::min(maxLag_, previous + previous / 4);
+            int32_t near = 0;
+            for (int32_t lag = from; lag <= to; ++lag)
+                if (isPeak(lag) && (near == 0 || correlation_[static_cast<size_t>(lag)] >
+                                                     correlation_[static_cast<size_t>(near)]))
+                    near = lag;
+            if (near > 0 && correlation_[static_cast<size_t>(near)] >= kNearShare * best)
+                return {near, correlation_[static_cast<size_t>(near)]};
+        }
         for (int32_t lag = minLag_; lag <= maxLag_; ++lag) {
             const float r = correlation_[static_cast<size_t>(lag)];
-            const bool peak = r > correlation_[static_cast<size_t>(lag - 1)] &&
-                              (lag == maxLag_ || r >= correlation_[static_cast<size_t>(lag + 1)]);
-            if (peak && r >= kOctaveShare * best)
+            if (isPeak(lag) && r >= kOctaveShare * best)
                 return {lag, r};
         }
         return {0, best};
@@ -220,7 +238,7 @@ bool PitchMarkAnalysis::PlaceNextMark(bool ending)
     std::vector<float> frames(static_cast<size_t>(span));
     for (int32_t i = 0; i < span; ++i)
         frames[static_cast<size_t>(i)] = At(base + i);
-    const PeriodEstimator::Result found = estimator_->Estimate(frames.data());
+    const PeriodEstimator::Result found = estimator_->Estimate(frames.data(), period_);
     const bool voiced = found.period > 0;
     const int32_t period = voiced ? found.period : (period_ > 0 ? period_ : maxPeriod_ / 2);
 

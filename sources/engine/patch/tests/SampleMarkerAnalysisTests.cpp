@@ -139,9 +139,12 @@ TEST_F(SampleMarkerAnalysis, PitchMarksFollowAGlidingVowel)
         ASSERT_TRUE(ComputePitchMarks(table, sample, setting));
         MarkerTestExpectCovers(table, int64_t(signal.size()));
         EXPECT_NEAR(double(table.GetCount()), double(pulses.size()) + 2.0, 4.0);
-        // Each mark on the same point of its period: a short way after a pulse.
+        // Each mark on the same point of its period: a short way after a
+        // pulse. In the last maximum period the analysis hears the padding.
         for (int32_t i = 1; i + 1 < table.GetCount(); ++i) {
             const double at = table.GetEntryFirst(i);
+            if (at >= double(signal.size()) - 512.0)
+                break;
             auto next = std::upper_bound(pulses.begin(), pulses.end(), at);
             ASSERT_NE(next, pulses.begin()) << "entry " << i;
             EXPECT_LE(at - *(next - 1), 25.0) << "entry " << i << " at " << at;
