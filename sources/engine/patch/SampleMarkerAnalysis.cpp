@@ -234,7 +234,7 @@ bool ComputePitchMarks(SliceTable& table, BSample& sample, int32_t grainSetting)
         maxPeriod = 2048;
     else if (grainSetting == 0) {
         platform::PitchPreAnalysis pre(rate, 1);
-        std::vector<float> chunk(size_t(platform::PitchPreAnalysis::kChunkFrames));
+        std::vector<float> chunk(static_cast<size_t>(platform::PitchPreAnalysis::kChunkFrames));
         for (int64_t at = 0; at < length; at += platform::PitchPreAnalysis::kChunkFrames) {
             ReadMarkerFrames(sample, at, int32_t(chunk.size()), chunk.data());
             const float* channels[1] = {chunk.data()};
