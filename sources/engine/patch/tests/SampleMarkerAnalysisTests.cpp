@@ -310,6 +310,18 @@ TEST_F(MarkerPreparation, ASampleWithoutDataGetsItsTableWhenTheDataArrives)
     MarkerTestExpectCovers(own_.periodMarkers, 22050);
 }
 
+TEST_F(MarkerPreparation, AFinishedLoadPreparesEveryMachineGroup)
+{
+    own_.flags &= ~BSample::kFlagDataResident;
+    engine_->FinishLoad(0, false, -1, false);
+    EXPECT_TRUE(shared_.HasMarkerTable(BSample::kFlagPeriodMarkers));
+    EXPECT_TRUE(vocal_.HasMarkerTable(BSample::kFlagPitchMarks << 2));
+    EXPECT_FALSE(plain_.HasMarkerTable(BSample::kFlagPeriodMarkers));
+    // Its data comes later, through the background loader.
+    EXPECT_FALSE(own_.HasMarkerTable(BSample::kFlagPeriodMarkers));
+    EXPECT_EQ(own_.wantedMarkerTables.load(), BSample::kFlagPeriodMarkers);
+}
+
 class MarkerPreparationOnModeWrite : public ParameterAccessTest {};
 
 TEST_F(MarkerPreparationOnModeWrite, SettingAMachineModeMakesItsTables)
