@@ -8,6 +8,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -310,7 +311,9 @@ bool PrepareSampleMarkerTable(BSample& sample, uint32_t flag)
 void RequestSampleMarkerTable(BSample& sample, uint32_t flag)
 {
     sample.wantedMarkerTables.fetch_or(flag, std::memory_order_acq_rel);
-    // The loader may have finished before it could see the wish.
+    // The loader may have finished before it could see the wish. With the
+    // fence on its side, one of the two sees the other's store.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     if (sample.IsDataResident())
         PrepareSampleMarkerTable(sample, flag);
 }
@@ -319,6 +322,7 @@ void PrepareWantedMarkerTables(BSample& sample)
 {
     if (!sample.IsDataResident())
         return;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     const uint32_t wanted = sample.wantedMarkerTables.load(std::memory_order_acquire);
     if (wanted == 0)
         return;
