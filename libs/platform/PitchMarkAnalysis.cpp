@@ -235,10 +235,10 @@ bool PitchMarkAnalysis::PlaceNextMark(bool ending)
     if (lastMark_ < 0 && framesIn_ <= 0)
         return false;
 
-    std::vector<float> frames(static_cast<size_t>(span));
+    span_.resize(static_cast<size_t>(span));
     for (int32_t i = 0; i < span; ++i)
-        frames[static_cast<size_t>(i)] = At(base + i);
-    const PeriodEstimator::Result found = estimator_->Estimate(frames.data(), period_);
+        span_[static_cast<size_t>(i)] = At(base + i);
+    const PeriodEstimator::Result found = estimator_->Estimate(span_.data(), period_);
     const bool voiced = found.period > 0;
     const int32_t period = voiced ? found.period : (period_ > 0 ? period_ : maxPeriod_ / 2);
 
@@ -280,8 +280,8 @@ bool PitchMarkAnalysis::PlaceNextMark(bool ending)
 }
 
 PitchPreAnalysis::PitchPreAnalysis(float sampleRate, int32_t)
-    : estimator_(std::make_unique<PeriodEstimator>(kChunkFrames / 2, ShortestPeriod(sampleRate > 0.0f ? sampleRate : 44100.0f),
-                                                   kChunkFrames / 2))
+    : estimator_(std::make_unique<PeriodEstimator>(
+          kChunkFrames / 2, ShortestPeriod(sampleRate > 0.0f ? sampleRate : 44100.0f), kChunkFrames / 2))
 {
 }
 

@@ -70,6 +70,7 @@ private:
     int32_t chunkFrames_ = 0;
     // Frames kept from `historyStart_` on; older ones are no longer needed.
     std::vector<float> history_;
+    std::vector<float> span_;
     int64_t historyStart_ = 0;
     int64_t framesIn_ = 0;
     int64_t lastMark_ = -1;

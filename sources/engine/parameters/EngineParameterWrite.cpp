@@ -1147,7 +1147,9 @@ void BEngine::RunParameterFollowUp(const BUIMessage& message)
     }
     case kFollowMachineState: services.RebuildMachineState(*this, programIndex); break;
     case kFollowScripts: services.RecompileScripts(programIndex); break;
-    case kFollowPrepareMachine: services.PrepareSourceMachine(*this, programIndex, groupIndex, message.values[2]); break;
+    case kFollowPrepareMachine:
+        services.PrepareSourceMachine(*this, programIndex, groupIndex, message.values[2]);
+        break;
     case kFollowSpeedLock:
         services.LockSpeedToZones(programIndex, groupIndex, std::bit_cast<float>(message.values[2]));
         break;

@@ -142,9 +142,9 @@ int32_t ServeBackgroundLoads()
         if (sample == nullptr)
             break;
         sample->UpdateResidency();
-        PrepareWantedMarkerTables(*sample);
         // From here on a voice that finds the data missing queues it again.
         sample->pendingLoads.store(0, std::memory_order_release);
+        PrepareWantedMarkerTables(*sample);
         ++served;
     }
     for (;;) {
