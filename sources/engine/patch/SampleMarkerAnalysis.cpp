@@ -209,7 +209,7 @@ bool ComputePeriodMarkers(SliceTable& table, BSample& sample)
 
     std::vector<float> scratch(4096);
     std::vector<SliceTable::Entry> entries;
-    // Room for one more entry, as the table always had.
+    // Room for one more entry at the end.
     entries.reserve(markers.size() + 1);
     for (size_t i = 0; i < markers.size(); ++i) {
         const int64_t next = i + 1 < markers.size() ? markers[i + 1] : markers[i];
