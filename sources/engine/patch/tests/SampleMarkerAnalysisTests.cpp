@@ -5,17 +5,23 @@
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePool.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/patch/SampleMarkerAnalysis.h"
 #include "engine/patch/SliceTable.h"
+#include "engine/processing/BSampleBackgroundLoad.h"
+#include "engine/processing/tests/LoaderHeldOff.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -320,6 +326,55 @@ TEST_F(MarkerPreparation, AFinishedLoadPreparesEveryMachineGroup)
     // Its data comes later, through the background loader.
     EXPECT_FALSE(own_.HasMarkerTable(BSample::kFlagPeriodMarkers));
     EXPECT_EQ(own_.wantedMarkerTables.load(), BSample::kFlagPeriodMarkers);
+}
+
+// Loads give the item a 220 Hz tone held in memory.
+class MarkerTestToneAccess : public BSampleFileAccess {
+public:
+    int32_t ReadFileHeader(BSamplePoolItem&) override { return 0; }
+    int32_t ReadDetails(BSamplePoolItem&, BSampleRequest&, void*) override { return 0; }
+    int32_t LoadData(BSamplePoolItem& item) override
+    {
+        ++loads;
+        if (item.CreateEmpty(1, 32, 44100, 22050) != 0)
+            return BSamplePool::kStatusNoMemory;
+        const auto tone = MarkerTestSine(44100, 220.0, 0.5);
+        for (int64_t f = 0; f < 22050; ++f)
+            item.WriteFrameValue(f, 0, float(tone(f)));
+        return 0;
+    }
+    const char* GetStatusMessage(int32_t) const override { return nullptr; }
+    std::atomic<int32_t> loads{0};
+};
+
+TEST_F(MarkerPreparation, TheBackgroundLoaderMakesTheTablesOfWhatItLoads)
+{
+    MarkerTestToneAccess access;
+    BSamplePool::SetFileAccess(&access);
+    BSamplePoolItem later{BPath(), 0};
+    const int32_t z = program_->AddZone(0);
+    ASSERT_GE(z, 0);
+    program_->GetZone(z)->SetSample(&later);
+    program_->PreparePeriodMarkers(0);
+    EXPECT_EQ(later.wantedMarkerTables.load(), BSample::kFlagPeriodMarkers);
+
+    ASSERT_TRUE(engine_->RequestBackgroundLoad(later));
+    // The engine's loader thread may serve it first; either way it ends
+    // served, within a generous bound.
+    for (int32_t pass = 0; pass < 2000 && !later.HasMarkerTable(BSample::kFlagPeriodMarkers); ++pass) {
+        ServeBackgroundLoads();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(access.loads.load(), 1);
+    EXPECT_TRUE(later.HasMarkerTable(BSample::kFlagPeriodMarkers));
+    MarkerTestExpectCovers(later.periodMarkers, 22050);
+
+    {
+        engine_test::LoaderHeldOff held;
+        held.Withdraw(later);
+        program_->GetZone(z)->SetSample(nullptr);
+    }
+    BSamplePool::SetFileAccess(nullptr);
 }
 
 class MarkerPreparationOnModeWrite : public ParameterAccessTest {};
