@@ -311,6 +311,9 @@ bool BSample::ReadFramesDirect(BRenderThreadArea& area, BSampleBlockCache& strea
     int32_t p = position.index;
     auto todo = int32_t(std::max<int64_t>(0, std::min<int64_t>(int64_t(endPosition) - p, remaining)));
     int32_t written = 0;
+    // A block that cannot be read ends the span, but what was read counts:
+    // the position stays with the frames produced.
+    bool ok = true;
     while (todo > 0) {
         stream.SetRange(p, p);
         int32_t chunk = 0;
@@ -322,19 +325,18 @@ bool BSample::ReadFramesDirect(BRenderThreadArea& area, BSampleBlockCache& strea
                     std::fill(outputs[c] + written, outputs[c] + written + chunk, 0.0f);
         } else {
             const int32_t slot = cursor.Locate(p);
-            if (slot < 0)
-                return false;
-            chunk = std::min({stream.FramesLeft(p, slot), todo, cursor.Length() - p});
-            if (chunk <= 0)
-                return false;
+            chunk = slot < 0 ? 0 : std::min({stream.FramesLeft(p, slot), todo, cursor.Length() - p});
+            for (int32_t c = 0; chunk > 0 && outputs != nullptr && c < cursor.Channels(); ++c)
+                if (cursor.Data(slot, c) == nullptr)
+                    chunk = 0;
+            if (chunk <= 0) {
+                ok = false;
+                break;
+            }
             if (outputs != nullptr) {
                 const int32_t offset = stream.OffsetInSlot(p, slot);
-                for (int32_t c = 0; c < cursor.Channels(); ++c) {
-                    const float* data = cursor.Data(slot, c);
-                    if (data == nullptr)
-                        return false;
-                    std::memcpy(outputs[c] + written, data + offset, sizeof(float) * size_t(chunk));
-                }
+                for (int32_t c = 0; c < cursor.Channels(); ++c)
+                    std::memcpy(outputs[c] + written, cursor.Data(slot, c) + offset, sizeof(float) * size_t(chunk));
             }
         }
         p += chunk;
@@ -344,7 +346,7 @@ bool BSample::ReadFramesDirect(BRenderThreadArea& area, BSampleBlockCache& strea
     }
     position.index = p;
     stream.SetRange(p, p);
-    return true;
+    return ok;
 }
 
 bool BSample::ReadFramesLagrange(BRenderThreadArea& area, BSampleBlockCache& stream, float* const* outputs,
