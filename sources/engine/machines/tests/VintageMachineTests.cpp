@@ -211,6 +211,7 @@ TEST_F(VintageMachine, EndInsideACallReportsTheSilentFrames)
             SCOPED_TRACE(testing::Message() << c.name << ", " << (kind == 0 ? "S1200" : "MP60"));
             EXPECT_NEAR(silent, c.silent, 1);
             EXPECT_EQ(machine.IsAtEnd(), c.atEnd);
+            EXPECT_EQ(machine.finished != 0, c.atEnd);
         }
 }
 
