@@ -254,3 +254,29 @@ TEST_F(VintageMachine, PitchBufferScalesTheRatio)
 }
 
 }  // namespace
+
+namespace {
+
+// A new note starts from cleared filters and rings, as a fresh machine
+// would; a move back to a loop start keeps their history.
+TEST_F(VintageMachine, NoteStartClearsTheConverterAndAMoveKeepsIt)
+{
+    BSample& sample = Load(vt::Sine(44100, 440.0, 44100.0), 44100);
+    for (int kind = 0; kind < 2; ++kind) {
+        BSP1200 playedS1200, freshS1200;
+        BMPC60 playedMp60, freshMp60;
+        BVintageMachine& played = kind == 0 ? static_cast<BVintageMachine&>(playedS1200) : playedMp60;
+        BVintageMachine& fresh = kind == 0 ? static_cast<BVintageMachine&>(freshS1200) : freshMp60;
+        Start(fresh, sample, 48000.0f, 500.0);
+        const std::vector<float> expected = Render(fresh, 1.2f, 300, 100);
+        Start(played, sample, 48000.0f);
+        Render(played, 1.2f, 2000, 441);
+        played.StartNote(500.0);
+        EXPECT_EQ(Render(played, 1.2f, 300, 100), expected) << kind;
+        Render(played, 1.2f, 2000, 441);
+        played.SetPosition(500.0);
+        EXPECT_NE(Render(played, 1.2f, 300, 100), expected) << kind;
+    }
+}
+
+}  // namespace
