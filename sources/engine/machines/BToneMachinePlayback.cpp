@@ -43,16 +43,16 @@ int32_t ToneClampFrame(int64_t value)
 // position, fraction and frames left advance by what was read.
 int32_t ToneReadGrain(BRenderThreadArea& area, BVoice& voice, float* const* outputs,
                       const grain_render::Reading& reading, const float* pitch, int32_t wanted, int32_t& position,
-                      double& fraction, float& framesLeft, int32_t end)
+                      double& fraction, double& framesLeft, int32_t end)
 {
-    const int32_t count = framesLeft >= static_cast<float>(wanted) ? wanted : static_cast<int32_t>(framesLeft);
+    const int32_t count = framesLeft >= static_cast<double>(wanted) ? wanted : static_cast<int32_t>(framesLeft);
     if (count <= 0)
         return 0;
     BResamplePosition at = BResamplePosition::At(position, fraction);
     const int32_t produced = grain_render::ReadGrain(area, voice, outputs, reading, pitch, count, at, end);
     position = at.index;
     fraction = at.ExactFraction();
-    framesLeft -= static_cast<float>(produced);
+    framesLeft -= static_cast<double>(produced);
     return produced;
 }
 
