@@ -5,22 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// An S-curve: smooth at both ends of the fade.
-float TimeMachineFadeWeight(float g)
-{
-    const float x = 2.0f * g;
-    if (x > 1.0f) {
-        const float r = std::max(2.0f - x, 0.0f);
-        return 1.0f - 0.5f * r * r * r;
-    }
-    const float r = std::max(x, 0.0f);
-    return 0.5f * r * r * r;
-}
-
-} // namespace
-
 bool BTimeMachine::NextGrain(float modulation)
 {
     int32_t length = modulatedGrainLength;
@@ -103,7 +87,7 @@ void RenderTimeMachine(BTimeMachine& machine, BRenderThreadArea& area, BVoice& v
         [&machine, sizes](int32_t segmentStart) {
             return machine.NextGrain(sizes != nullptr ? sizes[segmentStart / 32] : 0.0f);
         },
-        TimeMachineFadeWeight);
+        grain_render::SCurveWeight);
 }
 
 } // namespace

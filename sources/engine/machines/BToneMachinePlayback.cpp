@@ -23,17 +23,6 @@ namespace {
 // set one must not schedule empty or negative grains.
 constexpr int32_t kToneMinPeriod = 16;
 
-float ToneFadeWeight(float g)
-{
-    const float x = 2.0f * g;
-    if (x > 1.0f) {
-        const float r = std::max(2.0f - x, 0.0f);
-        return 1.0f - 0.5f * r * r * r;
-    }
-    const float r = std::max(x, 0.0f);
-    return 0.5f * r * r * r;
-}
-
 int32_t ToneClampFrame(int64_t value)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
@@ -156,7 +145,7 @@ void BToneMachine::Render(BRenderThreadArea& area, BVoice& voice, float* const* 
                 float g = fadeGain[s];
                 const float step = fadeStep[s];
                 for (int32_t i = 0; i < k; ++i) {
-                    const float w = ToneFadeWeight(g);
+                    const float w = grain_render::SCurveWeight(g);
                     for (int32_t c = 0; c < channels; ++c)
                         target[c][i] = w * target[c][i] + (1.0f - w) * u * fade[c][i];
                     g += step;

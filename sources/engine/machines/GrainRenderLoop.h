@@ -36,6 +36,19 @@ inline int32_t GrainEnd(int32_t position, double fraction, double framesLeft)
     return static_cast<int32_t>(std::clamp(end, -2147483648.0, 2147483647.0));
 }
 
+// The S-curve of a grain fade at gain g (0 .. 1): x = 2g, 1 - (2 - x)^3 / 2
+// above 1, x^3 / 2 below.
+inline float SCurveWeight(float g)
+{
+    const float x = 2.0f * g;
+    if (x > 1.0f) {
+        const float r = std::max(2.0f - x, 0.0f);
+        return 1.0f - 0.5f * r * r * r;
+    }
+    const float r = std::max(x, 0.0f);
+    return 0.5f * r * r * r;
+}
+
 inline int32_t ReadGrain(BRenderThreadArea& area, BVoice& voice, float* const* outputs, const Reading& reading,
                          const float* pitch, int32_t count, BResamplePosition& position, int32_t end)
 {
