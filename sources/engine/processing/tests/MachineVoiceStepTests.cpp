@@ -151,10 +151,12 @@ TEST_F(MachineVoiceStep, ReadRatioPicksTheRenderEntry)
         area_->constantPitchReady = false;
         ASSERT_TRUE(machine_voice::RenderMachineVoice(Context(), *area_, voice_, {}, 100));
         EXPECT_EQ(machine.entry, c.entry);
-        if (c.entry == E::kResampled)
+        if (c.entry == E::kResampled) {
             EXPECT_FLOAT_EQ(machine.ratio, c.groupTune * float(c.sampleRate) / kMvsRate);
-        if (c.entry == E::kModulated)
+        }
+        if (c.entry == E::kModulated) {
             EXPECT_EQ(machine.pitch, area_->modBuffer);
+        }
     }
     area_->pitchBufferReady = false;
 }
