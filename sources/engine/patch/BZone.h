@@ -93,6 +93,15 @@ public:
     // thread unless `direct` says the caller stopped it, or there is no engine.
     void RebuildSlices(bool direct);
 
+    // New slices at the sample's transients: envelope rises above the
+    // recent mean by more than the sensitivity allows (1 the most slices),
+    // at least `spacingMs` apart, at most 256 entries with the end. The
+    // zone's loops are reset. Returns the entries; 0 without a sample.
+    int32_t SliceByTransients(float sensitivity, float spacingMs);
+    // New slices every grid unit at the zone's tempo from the grid anchor
+    // (the first grid entry) on, up to the sample's end; the loops are reset.
+    int32_t SliceByGrid();
+
     // Tempo (beats per minute) at which the whole sample lasts one bar of the
     // zone's time signature, times the tempo scaling; 120 without a sample.
     float GetNaturalTempo() const;
@@ -102,6 +111,10 @@ public:
     // The tempo of that musical length over the whole sample: 120 without a
     // sample, 0 when the length comes out empty and `region` is clear.
     float GetTempo(bool region) const;
+
+    // `table` takes the zone's place between two blocks (the loops reset
+    // with it) and leaves holding the old slices.
+    void ReplaceSlices(SliceTable& table);
 
     // Border and fill (ARGB) of the zone in the mapping editor, by its state.
     struct MapColours {
