@@ -10,6 +10,9 @@
 
 class BTM3ElastiqueBaseWrapper {
 public:
+    // The most frames one call writes to its output buffers.
+    static constexpr int32_t kMaxOutputFrames = platform::TimeStretcher::kOutputBlockFrames;
+
     virtual ~BTM3ElastiqueBaseWrapper();
 
     // Makes the instance (editing thread only: the kit allocates here and

@@ -75,6 +75,17 @@ void BTimeMachine3::StartNote(double start)
     position = static_cast<int32_t>(whole);
     positionFraction = static_cast<float>(start - whole);
     startPosition = start;
+    // A copy that plays a new note must not deliver the last note's frames
+    // nor take over its drained state.
+    outputWriteIndex = 0;
+    outputReadIndex = 0;
+    pendingSteps = 0;
+    inputExhausted = 0;
+    inputFramesLeft = kInputFramesAfterReset;
+    finished = 0;
+    drift = 0.0f;
+    blockFrames = 0;
+    stretchError = 0.0f;
     if (kit != nullptr)
         kit->ResetKit();
 }
@@ -111,6 +122,11 @@ void BTimeMachine3::AcquireVoiceData(BVoice& voice)
     }
     hasVoiceData = 1;
     kit = entry->GetWrapper();
+    // The entry's kit still holds what the voice before played.
+    if (kit != nullptr)
+        kit->ResetKit();
+    outputWriteIndex = 0;
+    outputReadIndex = 0;
     for (int32_t i = 0; i < kMaxChannels; ++i)
         outputChannels[i] = i < channelCount && i < entry->channelCount ? entry->channelBuffers[i] : nullptr;
     outputLength = entry->frames;

@@ -51,13 +51,29 @@ public:
     void SetFormantFollowsPitch(uint8_t on) { formantFollowsPitch = on; }
 
     // One block: the kit's output for `frames` output frames into
-    // outputs[c][offset ..], at the pitch factor (times the per-frame pitch
-    // factors when given). `frames` comes back 0 once the block is filled,
-    // the part after the end written as silence.
+    // outputs[c][offset ..], at the pitch factor (times the first per-frame
+    // pitch factor when given). `frames` comes back 0: what the kit could not
+    // give in time, and the part after the end, is written as silence. Audio
+    // thread; the voice render calls SetInputPointers first.
     void Render(BRenderThreadArea& area, BVoice& voice, float* const* outputs, const float* pitch, float factor,
                 int32_t& frames, int32_t offset);
     // Points the input channels at the pool's scratch of the render thread.
     void SetInputPointers(int32_t threadIndex);
+
+    // The steps of Render, public for the voice render's tests.
+    // Speed exponent := the modulation value at `index`, within +-1.5.
+    void ReadSpeedModulation(int32_t index);
+    // Fills the input channels from the sample, following the voice's loop;
+    // `frames` comes back as the frames it could not deliver (true when 0).
+    bool FeedInput(BVoice& voice, BRenderThreadArea& area, int32_t& frames);
+    // Hands stretch (corrected by a drift beyond 10 frames when asked) and
+    // pitch to the kit, then the formant settings.
+    void ApplyStretchParameters(bool correctDrift);
+    // The note's first kit block (mode 0 primed with the kit's lead-in, mode 1
+    // plain); the frames the kit produced into the output FIFO.
+    int32_t PrimeStretcher(BRenderThreadArea& area, BVoice& voice, int32_t mode);
+    // One input block to the kit; false when the kit refused it.
+    bool ProcessStretcherBlock(BRenderThreadArea& area, BVoice& voice);
 
     TM3ResourceManager* resourceManager = nullptr;
     TM3VoiceData* voiceEntry = nullptr;
@@ -77,7 +93,7 @@ public:
     double startPosition = 0.0;
     int32_t pendingSteps = 0;
     uint8_t inputExhausted = 0;
-    int32_t inputFramesLeft = 0;
+    int32_t inputFramesLeft = kInputFramesAfterReset;
     int32_t renderBlock = 1024;
     int32_t channelCount = 2;
     int32_t kitKind = kEfficientKit;
@@ -96,4 +112,11 @@ protected:
 
 private:
     void ForgetEntry();
+    // The input channels the kit reads: none above the sample's channels, so
+    // that another voice's scratch never reaches the kit.
+    void GetKitInput(const float* (&input)[kMaxChannels]) const;
+    // The frames the sample input could not give become silence at the end
+    // of the block; past the allowed padding the input counts as exhausted.
+    void PadMissingInput(int32_t fed, int32_t missing);
+    float GetEffectiveSpeed();
 };

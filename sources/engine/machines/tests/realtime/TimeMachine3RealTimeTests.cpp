@@ -1,0 +1,104 @@
+// The duvu duzavud evu's voice start and block render reach no heap: the
+// claim, priming, blocks at changing speed and pitch, a loop, a sample rate
+// other than the kit's, the drain and the end, on both kits.
+
+#include "AllocationCounter.h"
+#include "EngineTestSupport.h"
+#include "engine/machines/BTimeMachine3.h"
+#include "engine/machines/TM3ResourceManager.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BLoop.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSample.h"
+#include "engine/processing/BRenderThreadArea.h"
+#include "engine/processing/BVoice.h"
+#include "engine/processing/tests/SampleSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using TimeMachine3RealTime = EngineTest;
+
+TEST_F(TimeMachine3RealTime, ClaimingAndRenderingANoteNeedsNoHeap)
+{
+    BProgram program(nullptr, nullptr);
+    for (int32_t kind = 0; kind < 2; ++kind) {
+        BGroup* group = program.GetGroup(program.AddGroup());
+        ASSERT_NE(group, nullptr);
+        group->sourceMode.sourceMode = BParSrcMode::kDuvuDuzavudEvu;
+        group->sourceMode.hqMode = kind == BTimeMachine3::kProKit;
+        group->sampleChannelCount = 2;
+    }
+    program.UpdateTimeMachineResources();
+    ASSERT_TRUE(program.GetTimeStretchResources()->IsReady());
+    std::unique_ptr<BRenderThreadArea> area(new BRenderThreadArea());
+    area->threadIndex = 0;
+
+    sample_signals::Signal signal(2, std::vector<float>(30000));
+    for (size_t f = 0; f < signal[0].size(); ++f) {
+        signal[0][f] = float(0.5 * std::sin(0.03 * double(f)));
+        signal[1][f] = float(0.5 * std::sin(0.05 * double(f)));
+    }
+    BSample sample(BPath(), BSample::kFileWav);
+    sample_signals::FillPlain(sample, signal);
+    // Read at a ratio other than 1 for one of the notes.
+    BSample other(BPath(), BSample::kFileWav);
+    sample_signals::FillPlain(other, signal);
+    other.info.sampleRate = 48000;
+    BLoop loops[8];
+    loops[0].liveStart = 5000;
+    loops[0].liveLength = 3000;
+    loops[0].mode = BLoop::kModeUntilEnd;
+    loops[0].count = 3;
+
+    std::vector<float> cache(4 * 512);
+    std::vector<float> out(16 * 1024);
+    float* outputs[16];
+    for (int32_t c = 0; c < 16; ++c)
+        outputs[c] = out.data() + c * 1024;
+    std::vector<float> pitchBuffer(1024, 1.3f);
+    std::vector<float> speedModulation(33, 0.4f);
+    const int32_t blocks[] = {1, 17, 100, 441, 1024};
+    for (int32_t kind = 0; kind < 2; ++kind)
+        for (BSample* played : {&sample, &other}) {
+            BVoice voice;
+            voice.sample = played;
+            voice.program = &program;
+            voice.group = program.GetGroup(kind);
+            voice.loops = loops;
+            voice.blockCache.voice = &voice;
+            for (int s = 0; s < 2; ++s)
+                for (int c = 0; c < 2; ++c)
+                    voice.blockCache.SetBuffer(s, c, cache.data() + (s * 2 + c) * 512);
+            voice.SelectLoop(0, false);
+            BTimeMachine3 machine;
+            machine.SetValue(44100.0f);
+            machine.SetKitKind(kind);
+            machine.SetSpeed(0.7);
+            voice.machine = &machine;
+
+            testing_support::AllocationScope scope;
+            machine.AcquireVoiceData(voice);
+            ASSERT_TRUE(machine.IsReady());
+            machine.StartNote(0.0);
+            for (int32_t i = 0; i < 2000 && !machine.IsAtEnd(); ++i) {
+                // Speed and pitch move every few blocks, a modulation buffer on and off.
+                machine.SetSpeed(0.25 + 0.25 * (i / 7 % 8));
+                machine.speedModulation = i % 3 == 0 ? speedModulation.data() : nullptr;
+                const float* pitch = i % 5 == 0 ? pitchBuffer.data() : nullptr;
+                int32_t frames = blocks[i % 5];
+                machine.SetInputPointers(area->threadIndex);
+                machine.Render(*area, voice, outputs, pitch, 0.6f + 0.1f * float(i % 9), frames, 0);
+            }
+            EXPECT_TRUE(machine.IsAtEnd());
+            machine.ReleaseVoiceData();
+            EXPECT_EQ(scope.count(), 0u) << "kind " << kind << " rate " << played->info.sampleRate;
+        }
+}
+
+} // namespace
