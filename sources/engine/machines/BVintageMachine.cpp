@@ -14,6 +14,13 @@ BVintageMachine::BVintageMachine()
 {
     speed = 1.0f;
     rate = kVintageNativeRate;
+    filterResetRequested = 1;
+}
+
+float BVintageMachine::ClockFactor(float pitch)
+{
+    const float clock = std::min(kHighestClockFactor, std::max(kLowestClockFactor, pitch));
+    return std::fabs(clock - 1.0f) < 0.0001f ? 1.0f : clock;
 }
 
 void BVintageMachine::StartNote(double start)
@@ -25,9 +32,10 @@ void BVintageMachine::StartNote(double start)
 
 void BVintageMachine::SetPosition(double value)
 {
-    const double whole = std::trunc(value);
+    const double whole = std::trunc(std::clamp(value, -2147483648.0, 2147483647.0));
+    atEnd = 0;
     position = static_cast<int32_t>(whole);
-    positionFraction = static_cast<float>(value - whole);
+    positionFraction = value - whole;
 }
 
 BMachineBase* BSP1200::CloneInto(void* memory) const
