@@ -137,7 +137,7 @@ bool BindMarkerTable(BMachineBase& machine, const BVoice& voice)
     }
     case Mode::kBeatMachine:
         if (voice.zone != nullptr)
-            machine.sliceTable = &voice.zone->slices;
+            static_cast<BSlice&>(machine).BindSlices(&voice.zone->slices, voice.loops);
         break;
     default: break;
     }
@@ -267,7 +267,7 @@ bool RenderBeatMachineVoice(const RenderContext& context, BRenderThreadArea& are
     }
     if (machine.finished != 0)
         voice.state = BVoice::kStopped;
-    voice.position = int32_t(std::clamp(std::trunc(machine.GetPosition() + 0.5), 0.0, double(INT32_MAX)));
+    voice.position = int32_t(std::clamp(std::trunc(machine.play.read.Value() + 0.5), 0.0, double(INT32_MAX)));
     voice.positionFrac = 0.0;
     if (left > 0)
         ClearFrom(area, channels, frames - left, frames);

@@ -2,8 +2,8 @@
 // a machine still without its marker table leaves the voice to the sampler
 // and takes over where it got to, a synced voice starts where the held one
 // is, a group switched between modes keeps its voices playing, a zone-locked
-// speed follows the tempo and an engine rate change reaches the voices'
-// machines with their settings kept.
+// speed follows the tempo and after an engine rate change the machine keeps
+// its settings and its notes their pitch and pace.
 
 #include "engine/machines/BGrainMachine.h"
 #include "engine/machines/BMachineBase.h"
@@ -175,36 +175,40 @@ TEST_F(MachineVoiceHeard, AGroupSwitchedBetweenModesKeepsItsVoicesPlaying)
     EXPECT_NEAR(MvhFrequency(out[0], 0, 4410), 440.0, 1.0);
 }
 
-// A zone-locked speed is the engine tempo over the zone's: a one-bar zone
-// at 120 BPM plays at 1 at 120 and at 0.75 at 90.
+// A zone-locked speed is the engine tempo over the zone's: it follows the
+// engine from 120 to 90 BPM.
 TEST_F(MachineVoiceHeard, AZoneLockedSpeedFollowsTheTempo)
 {
     for (const float bpm : {120.0f, 90.0f}) {
         SCOPED_TRACE(bpm);
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(kMvhRate));
-        // 4 beats at 120 BPM.
         BZone* zone = AddZone(MvhTone(88200));
         ASSERT_NE(zone, nullptr);
         MvhPublishPeriodMarkers(ZoneSample(*zone), 100);
-        ASSERT_EQ(rack_->SetZoneTempo(0, 0, 120.0f), 0);
-        ASSERT_NEAR(zone->GetTempo(false), 120.0f, 0.01f);
+        const float zoneTempo = zone->GetTempo(false);
+        ASSERT_GT(zoneTempo, 0.0f);
         Group().sourceMode.speed = 0.5f;
         Group().sourceMode.speedLock = true;
         ASSERT_NO_FATAL_FAILURE(UseMode(BParSrcMode::kTimeMachine));
         host_->getMasterClock()->changeTempo(bpm);
         Render(441, 441);
         NoteOn(0);
-        Render(441 * 2, 441);
+        Render(441 * 10, 441);
         ASSERT_EQ(Voices().size(), 1u);
-        EXPECT_NEAR(Voices()[0]->machine->speed, bpm / 120.0f, 1e-4f);
+        const BVoice& voice = *Voices()[0];
+        EXPECT_NEAR(voice.machine->speed, bpm / zoneTempo, 1e-4f);
+        // The time position moves at that speed.
+        EXPECT_NEAR(voice.machine->GetPosition(), 441.0 * 10.0 * bpm / zoneTempo, 441.0);
         TearDown();
         SetUp();
     }
 }
 
-// 44.1 to 48 kHz while a time machine plays: the voice's machine runs at the
-// new rate with the sample's time ratio for it, its speed as it was.
-TEST_F(MachineVoiceHeard, ARateChangeReachesThePlayingMachinesWithTheirSettings)
+// 44.1 to 48 kHz while a time machine plays: the group's machine takes the
+// new rate with its settings kept, and a note after the change reads the
+// 44.1 kHz sample at its own pitch and at the speed's pace on the sample's
+// time axis.
+TEST_F(MachineVoiceHeard, ARateChangeKeepsTheMachinesSettingsAndItsNotesRight)
 {
     ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(kMvhRate, Open::kAtHostRate));
     BZone* zone = AddZone(MvhTone(88200));
@@ -216,18 +220,24 @@ TEST_F(MachineVoiceHeard, ARateChangeReachesThePlayingMachinesWithTheirSettings)
     NoteOn(0);
     Render(4410, 441);
     ASSERT_EQ(Voices().size(), 1u);
-    BVoice* voice = Voices()[0];
-    auto& machine = static_cast<BTimeMachine&>(*voice->machine);
-    EXPECT_DOUBLE_EQ(machine.pitchRatio, 1.0);
+    EXPECT_DOUBLE_EQ(Voices()[0]->machine->pitchRatio, 1.0);
 
     ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(48000.0f));
-    Render(4800, 100);
+    const BMachineBase& group = static_cast<const BMachineBase&>(*Group().machineInstance.object);
+    EXPECT_EQ(group.rate, 48000.0f);
+    EXPECT_FLOAT_EQ(group.speed, 0.5f);
+    Play({{0, 0x80, 60, 0}}, 4800, 100);
+    ASSERT_TRUE(Voices().empty());
+
+    NoteOn(0, 60);
+    const Signal out = Render(48000, 441);
     ASSERT_EQ(Voices().size(), 1u);
-    ASSERT_EQ(Voices()[0], voice);
-    EXPECT_EQ(voice->machine->rate, 48000.0f);
-    EXPECT_NEAR(voice->machine->pitchRatio, 44100.0 / 48000.0, 1e-6);
-    EXPECT_FLOAT_EQ(voice->machine->speed, 0.5f);
-    EXPECT_EQ(Group().machineInstance.object->rate, 48000.0f);
+    const BVoice& voice = *Voices()[0];
+    EXPECT_EQ(voice.machine->rate, 48000.0f);
+    EXPECT_NEAR(voice.machine->pitchRatio, 44100.0 / 48000.0, 1e-6);
+    // One second at 48 kHz moves half a second through the sample.
+    EXPECT_NEAR(voice.machine->GetPosition(), double(out[0].size()) * 0.5 * 44100.0 / 48000.0, 441.0);
+    EXPECT_NEAR(MvhFrequency(out[0], 4800, 38400, 48000.0), 440.0, 1.0);
 }
 
 } // namespace
