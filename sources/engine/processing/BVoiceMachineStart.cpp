@@ -51,20 +51,19 @@ void BEngine::SetupVoiceMachine(BGroup& group, BVoice& voice)
 
     const float engineRate = GetSamplerRenderContext().engineSampleRate;
     double start = double(voice.position) + voice.positionFrac;
-    double scale = 1.0;
     if (group.sourceMode.legato && mode != BParSrcMode::kBeatMachine)
         if (const BVoice* other = FindSyncVoice(*this, voice))
             start = other->machine->GetPosition() + double(voice.startDelay) - double(other->startDelay);
     start = std::max(start, 0.0);
+    // Both positions are sample frames already: the time stretch starts
+    // there unscaled, and its voice follows from there.
     if (mode == BParSrcMode::kDuvuDuzavudEvu) {
-        scale = double(sampler_voice::SampleRateRatio(*sample, engineRate));
-        const double at = scale * start;
-        voice.position = int32_t(std::min(std::floor(at), double(INT32_MAX)));
-        voice.positionFrac = at - std::floor(at);
+        voice.position = int32_t(std::min(std::floor(start), double(INT32_MAX)));
+        voice.positionFrac = start - std::floor(start);
     }
     // The time position runs at the sample's own rate; the speed setting
     // stays the group's (or the tempo's).
     machine->SetPitchRatio(double(sampler_voice::SampleRateRatio(*sample, engineRate)) * sample->info.tuneFactor);
-    machine->StartNote(start * scale);
+    machine->StartNote(start);
     voice.machineBound = true;
 }

@@ -237,4 +237,47 @@ TEST_F(MachineVoiceStep, VintageSpansTurnAtTheLoopEnd)
     loops_[0] = BLoop{};
 }
 
+// The voice start binds the machine and starts it at the voice's position in
+// sample frames, with the sample's time ratio; the tone machine's note
+// frequency follows the key.
+TEST_F(MachineVoiceStep, SetupStartsTheMachineAtTheVoicesPosition)
+{
+    sample_->info.sampleRate = 48000;
+    sample_->periodMarkers = SliceTable{{0, 0.0f, 0}, {100, 100.0f, 0}, {200, 200.0f, 0}};
+    sample_->PublishMarkerTable(BSample::kFlagPeriodMarkers);
+    BGroup& group = *program_->GetGroup(0);
+    group.keyTracking = 1;
+    group.sourceMode.legato = false;
+
+    BToneMachine tone;
+    StartVoice(tone, BParSrcMode::kToneMachine);
+    voice_.machineBound = false;
+    voice_.key = 81;
+    voice_.position = 1234;
+    engine_->SetupVoiceMachine(group, voice_);
+    EXPECT_TRUE(voice_.machineBound);
+    EXPECT_EQ(tone.sliceTable, &sample_->periodMarkers);
+    EXPECT_FLOAT_EQ(voice_.referenceFrequency, 880.0f);
+    EXPECT_NEAR(tone.pitchRatio, 48000.0 / 44100.0, 1e-6);
+    EXPECT_DOUBLE_EQ(tone.GetPosition(), 1234.0);
+
+    BTimeMachine3 stretch;
+    StartVoice(stretch, BParSrcMode::kDuvuDuzavudEvu);
+    voice_.machineBound = false;
+    voice_.position = 10000;
+    engine_->SetupVoiceMachine(group, voice_);
+    EXPECT_DOUBLE_EQ(stretch.startPosition, 10000.0);
+    EXPECT_EQ(voice_.position, 10000);
+
+    // Not resident yet: left alone for the render to try again.
+    BTimeMachine waiting;
+    StartVoice(waiting, BParSrcMode::kTimeMachine);
+    voice_.machineBound = false;
+    BSample empty(BPath(), BSample::kFileWav);
+    voice_.sample = &empty;
+    engine_->SetupVoiceMachine(group, voice_);
+    EXPECT_FALSE(voice_.machineBound);
+    EXPECT_EQ(waiting.sliceTable, nullptr);
+}
+
 } // namespace

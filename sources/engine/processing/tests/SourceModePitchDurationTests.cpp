@@ -77,16 +77,18 @@ class SourceModePitchDuration : public engine_test::HostedGroupTest,
 protected:
     // A group of the case's mode, the 440 Hz tone its one-shot zone at root
     // key 60, its tables published as the analysis would.
-    void MakeGroup(const SmpCase& c, float speed)
+    void MakeGroup(const SmpCase& c, float speed, const Signal& signal = SmpTone(kSmpLength),
+                   int32_t rate = int32_t(kSmpRate), double period = kSmpRate / 440.0)
     {
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(kSmpRate));
-        BZone* zone = AddZone(SmpTone(kSmpLength));
+        BZone* zone = AddZone(signal);
         ASSERT_NE(zone, nullptr);
         BSample& sample = *zone->GetSample();
-        sample.info.sampleRate = int32_t(kSmpRate);
-        sample.periodMarkers = SmpMarkers(kSmpLength, kSmpRate / 440.0);
+        sample.info.sampleRate = rate;
+        const auto frames = int64_t(signal[0].size());
+        sample.periodMarkers = SmpMarkers(frames, period);
         sample.PublishMarkerTable(BSample::kFlagPeriodMarkers);
-        sample.pitchMarks[0] = SmpMarkers(kSmpLength, kSmpRate / 440.0);
+        sample.pitchMarks[0] = SmpMarkers(frames, period);
         sample.PublishMarkerTable(BSample::kFlagPitchMarks);
         BGroup& group = Group();
         group.sourceMode.sourceMode = c.mode;
@@ -141,6 +143,8 @@ std::vector<SmpCase> SmpCases()
 INSTANTIATE_TEST_SUITE_P(Modes, SourceModePitchDuration, testing::ValuesIn(SmpCases()), SmpName);
 
 class SourceModeSpeedZero : public SourceModePitchDuration {};
+class SourceModeRecording : public SourceModePitchDuration {};
+class SourceModeBufferLengths : public SourceModePitchDuration {};
 
 // Speed 0 holds the note: still sounding at 440 Hz after twice the sample's
 // length (the stretch at its slowest, 1/100, still covers that).
@@ -160,6 +164,65 @@ TEST_F(SourceModeSpeedZero, HoldsASteadyNote)
         EXPECT_GT(20.0 * std::log10(std::max(peak, 1e-9f)), -20.0);
         TearDown();
         SetUp();
+    }
+}
+
+// A real recording (1.43 s of speech at 48 kHz, from alsa-utils) lasts its
+// length over the speed, on a 10 ms marker grid.
+TEST_F(SourceModeRecording, LastsItsLengthOverTheSpeed)
+{
+    const std::filesystem::path recording = "/usr/share/sounds/alsa/Front_Center.wav";
+    if (!std::filesystem::exists(recording))
+        GTEST_SKIP() << "alsa-utils' sounds are not installed";
+    Signal signal;
+    int32_t rate = 0;
+    sample_signals::ReadWav(recording, signal, rate);
+    ASSERT_EQ(rate, 48000);
+    const int64_t sounding = SmpSoundingFrames(signal[0]);
+    for (const int32_t mode : {BParSrcMode::kTimeMachine, BParSrcMode::kTimeMachine2, BParSrcMode::kDuvuDuzavudEvu}) {
+        for (const float speed : {0.5f, 1.0f, 2.0f}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " speed " << speed);
+            ASSERT_NO_FATAL_FAILURE(MakeGroup({mode, false, speed, 0}, speed, signal, rate, rate * 0.01));
+            NoteOn(0, 67);
+            // Output frames at 44.1 kHz for the sample's sounding part.
+            const double expected = double(sounding) * kSmpRate / double(rate) / speed;
+            const std::vector<float> out = RenderLeft(size_t(expected + 22050), 441);
+            const double tolerance = mode == BParSrcMode::kDuvuDuzavudEvu ? 4096.0 : 2048.0;
+            EXPECT_NEAR(double(SmpSoundingFrames(out)), expected, tolerance);
+            TearDown();
+            SetUp();
+        }
+    }
+}
+
+// Note-on and note-off in one buffer: what the machines render does not
+// depend on how the host cuts the buffers (buffer lengths 1 to 441).
+TEST_F(SourceModeBufferLengths, ARenderDoesNotDependOnTheBufferLength)
+{
+    for (const int32_t mode : {BParSrcMode::kS1200Machine, BParSrcMode::kMP60Machine}) {
+        SCOPED_TRACE(mode);
+        std::vector<float> reference;
+        for (const uint32_t length : {441u, 1u, 17u, 33u, 100u}) {
+            SCOPED_TRACE(length);
+            ASSERT_NO_FATAL_FAILURE(MakeGroup({mode, false, 1.0f, 0}, 0.8f));
+            ASSERT_NO_FATAL_FAILURE(UseEnvelope(0, 2, 1.0f));
+            const Signal out = Play({{0, 0x90, 64, 100}, {0, 0x80, 64, 0}}, 4410, int32_t(length));
+            std::vector<float> left(out[0].begin(), out[0].begin() + 4410);
+            float peak = 0.0f;
+            for (float v : left)
+                peak = std::max(peak, std::fabs(v));
+            EXPECT_GT(peak, 0.01f);
+            if (reference.empty()) {
+                reference = left;
+            } else {
+                double worst = 0.0;
+                for (size_t i = 0; i < left.size(); ++i)
+                    worst = std::max(worst, double(std::fabs(left[i] - reference[i])));
+                EXPECT_LT(20.0 * std::log10(std::max(worst, 1e-30) / std::max(double(peak), 1e-30)), -120.0);
+            }
+            TearDown();
+            SetUp();
+        }
     }
 }
 
