@@ -118,9 +118,21 @@ float BFilter2PoleLP::CutoffFromHz(float hz)
     return LegacyPoleSupport::CutoffFromHz(*this, hz, kGuessLowPass, 0.99f, 1.0f);
 }
 
+void BFilter2PoleHP::SetValue(float sampleRate)
+{
+    sectionGiven = 0;
+    BFilter2Pole::SetValue(sampleRate);
+}
+
+void BFilter2PoleHP::ApplyCoefficients(const BBiquadCoefficients<float>& section)
+{
+    sections[0] = section;
+    sectionGiven = 1;
+}
+
 void BFilter2PoleHP::UpdateCoefficients(float cutoff, float resonance)
 {
-    if (InputsUnchanged(cutoff, resonance))
+    if (sectionGiven != 0 || InputsUnchanged(cutoff, resonance))
         return;
     const float W = ClassAngle(*this, cutoff, 0.92);
     // The reported cutoff lies a further factor 0.92 below the one designed for.

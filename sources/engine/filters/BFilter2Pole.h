@@ -40,6 +40,16 @@ public:
 
 class BFilter2PoleHP : public BFilter2Pole {
 public:
+    // Also forgets a section given by ApplyCoefficients.
+    void SetValue(float sampleRate) override;
     void UpdateCoefficients(float cutoff, float resonance) override;
     float CutoffFromHz(float hz) override;
+    // A section designed by the filter's owner (the tone machine's DC filter)
+    // in place of the cutoff design. The block render's coefficient updates
+    // leave it alone until the next SetValue, so a reset cannot swap it for
+    // the cutoff-0 design.
+    void ApplyCoefficients(const BBiquadCoefficients<float>& section);
+
+private:
+    uint8_t sectionGiven = 0;
 };

@@ -225,24 +225,3 @@ void BTimeMachine2::ApplySourceParameters(const BParSrcMode& block, float)
     transientCopy = block.transientCopy ? 1 : 0;
     transientSize = block.transientSize;
 }
-
-BMachineBase* BToneMachine::CloneInto(void* memory) const
-{
-    return new (memory) BToneMachine(*this);
-}
-
-void BToneMachine::CopyState(const BSoundObj& other)
-{
-    BMachineBase::CopyState(other);
-    const auto& source = static_cast<const BToneMachine&>(other);
-    fadeFactor = source.fadeFactor;
-    formantFactor = source.formantFactor;
-    period = source.period;
-}
-
-void BToneMachine::ApplySourceParameters(const BParSrcMode& block, float)
-{
-    fadeFactor = GrainFadeFactor(block.smooth);
-    formantFactor = std::pow(2.0f, block.formant);
-    dcFilter = block.dcFilter ? 1 : 0;
-}

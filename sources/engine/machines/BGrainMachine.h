@@ -154,33 +154,3 @@ public:
 protected:
     BTimeMachine2(const BTimeMachine2&) = default;
 };
-
-class BToneMachine : public BGrainMachine {
-public:
-    BToneMachine() = default;
-    BMachineBase* CloneInto(void* memory) const override;
-    void RenderDirect(BRenderThreadArea& area, BVoice& voice, float* const* outputs, int32_t& frames) override;
-    void RenderResampled(BRenderThreadArea& area, BVoice& voice, float* const* outputs, float ratio,
-                         int32_t& frames) override;
-    void RenderModulated(BRenderThreadArea& area, BVoice& voice, float* const* outputs, const float* pitch,
-                         float ratio, int32_t& frames) override;
-    void CopyState(const BSoundObj& other) override;
-    void ApplySourceParameters(const BParSrcMode& block, float engineRate) override;
-    bool HasToneParameters() const override { return true; }
-
-    // After the block's render: the DC filter over the first `channels`
-    // outputs when it is switched on.
-    void RunDcFilter(BRenderThreadArea& area, int32_t frames, int32_t channels, float* const* outputs);
-
-    // Grain period in output frames (at least 16), set per block by the voice
-    // render; -1 before the first.
-    int32_t period = -1;
-    // Pitch factors (already 2^x), one per 32 frames; null when none.
-    const float* pitchModulation = nullptr;
-    float fadeFactor = 0.0f;
-    float formantFactor = 1.0f;
-    uint8_t dcFilter = 0;
-
-protected:
-    BToneMachine(const BToneMachine&) = default;
-};

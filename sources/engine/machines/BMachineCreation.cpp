@@ -1,6 +1,6 @@
 #include "engine/machines/BMachineCreation.h"
 
-#include "engine/machines/BGrainMachine.h"
+#include "engine/machines/BToneMachine.h"
 #include "engine/machines/BSlice.h"
 #include "engine/machines/BTimeMachine3.h"
 #include "engine/machines/BVintageMachine.h"

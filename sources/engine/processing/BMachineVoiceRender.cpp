@@ -3,6 +3,7 @@
 #include "engine/core/LiveValue.h"
 #include "engine/machines/BGrainMachine.h"
 #include "engine/machines/BSlice.h"
+#include "engine/machines/BToneMachine.h"
 #include "engine/machines/BTimeMachine3.h"
 #include "engine/machines/BVintageMachine.h"
 #include "engine/parblocks/BParSrcMode.h"

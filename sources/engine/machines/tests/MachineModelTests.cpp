@@ -1,4 +1,5 @@
 #include "engine/machines/BGrainMachine.h"
+#include "engine/machines/BToneMachine.h"
 #include "engine/machines/BMachineCreation.h"
 #include "engine/machines/BSlice.h"
 #include "engine/machines/BTimeMachine3.h"
@@ -172,7 +173,7 @@ TEST_F(MachineModel, SourceParametersReachEachMachine)
     EXPECT_EQ(tone->speed, 1.5f);
     EXPECT_EQ(tone->fadeFactor, 1.0f);
     EXPECT_EQ(tone->formantFactor, 0.5f);
-    EXPECT_EQ(tone->dcFilter, 1);
+    EXPECT_EQ(tone->dcFilterOn, 1);
     const auto* wavetable = static_cast<BWavetableMachine*>(apply(2, slots[1]));
     ASSERT_NE(wavetable, nullptr);
     EXPECT_EQ(wavetable->speed, 0.0f);

@@ -6,6 +6,7 @@
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/machines/BGrainMachine.h"
 #include "engine/machines/BTimeMachine3.h"
+#include "engine/machines/BToneMachine.h"
 #include "engine/machines/BVintageMachine.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BBank.h"

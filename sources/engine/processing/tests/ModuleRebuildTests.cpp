@@ -5,7 +5,7 @@
 
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/core/BInstrument.h"
-#include "engine/machines/BGrainMachine.h"
+#include "engine/machines/BToneMachine.h"
 #include "engine/machines/BMachineCreation.h"
 #include "engine/modulation/BEnvelopeAHDSR.h"
 #include "engine/modulation/BEnvelopeDBD.h"
@@ -432,7 +432,7 @@ TEST_F(ModuleRebuild, DcFilterRenewsTheToneMachineAndANoChangeRebuildKeepsIt)
     auto* renewed = dynamic_cast<BToneMachine*>(slot.object);
     ASSERT_NE(renewed, nullptr);
     EXPECT_GT(renewed->serial, serial);
-    EXPECT_EQ(renewed->dcFilter, 1);
+    EXPECT_EQ(renewed->dcFilterOn, 1);
     EXPECT_EQ(renewed->typeCode, MachineKindKey(Group().sourceMode));
     ASSERT_EQ(Voices().size(), size_t(kPlayingVoices));
     for (BVoice* voice : Voices()) {
@@ -440,7 +440,7 @@ TEST_F(ModuleRebuild, DcFilterRenewsTheToneMachineAndANoChangeRebuildKeepsIt)
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(copy->serial, renewed->serial);
         EXPECT_EQ(copy->prototype, renewed);
-        EXPECT_EQ(copy->dcFilter, 1);
+        EXPECT_EQ(copy->dcFilterOn, 1);
         // Not the old copy's state: the fresh copy starts at the voice's play position.
         EXPECT_EQ(copy->playbackPosition, double(voice->position) + voice->positionFrac);
         EXPECT_LT(copy->playbackPosition, 1000.0);
