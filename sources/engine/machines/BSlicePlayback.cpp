@@ -88,7 +88,11 @@ void BSlice::Render(BRenderThreadArea& area, BVoice& voice, float* const* output
                 r = r > 0.0f ? std::min(r, kMaxReadRatio) : 0.0f;
             }
             const int32_t sliceEnd = table.GetEntryFirst(play.slice + 1);
-            const int64_t src = std::max<int64_t>(0, int64_t{sliceEnd} - play.read.index);
+            // Source left in the slice and the step, both fixed point: the
+            // frame the material runs out at is then the same however the
+            // calls cut the slot.
+            const int64_t srcFixed = std::max<int64_t>(0, int64_t{sliceEnd} * 4294967296LL - play.read.Fixed());
+            const int64_t step = ResampleStep(r);
 
             // The next slice's pre-roll: l output frames before the slot's
             // end (source and output spans differ by the ratio).
@@ -120,7 +124,7 @@ void BSlice::Render(BRenderThreadArea& area, BVoice& voice, float* const* output
                 v = std::min(releaseFrames, length);
                 if (r > 1.0f)
                     v = BeatFrames(double(v) / double(r));
-                releaseStart = BeatFrames(std::trunc(double(src) / double(r) - double(v)));
+                releaseStart = step > 0 ? BeatFrames(double(srcFixed / step) - double(v)) : 0;
             } else {
                 v = std::min(releaseFrames, BeatFrames(double(length) * inverse));
                 releaseStart = std::max(0, play.framesLeft - v);

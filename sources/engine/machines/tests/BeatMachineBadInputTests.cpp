@@ -106,8 +106,9 @@ TEST(BeatMachineBadInput, FaultySlicesPlayWhatThereIsAndTheVoiceEnds)
         rig.machine.StartNote(0.0);
         const beat_rig::Signal got = rig.Render(c.end + 1000, 100);
         EXPECT_EQ(rig.machine.finished, 1);
-        if (c.probe >= 0)
+        if (c.probe >= 0) {
             EXPECT_EQ(got[0][size_t(c.probe)], source[0][size_t(c.from)]);
+        }
         for (int32_t f = c.end; f < c.end + 1000; ++f)
             ASSERT_EQ(got[0][size_t(f)], 0.0f) << f;
     }

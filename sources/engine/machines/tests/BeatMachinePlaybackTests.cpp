@@ -127,9 +127,10 @@ TEST_F(BeatLoopFixture, SpeedsPlaceEverySliceOnItsSlot)
         // Outside the ramps the slice plays bit for bit from its marker.
         for (int32_t k = 0; k < kBeatSlices; ++k)
             for (int32_t j : {0, 1, 100, std::min(slot, kBeatSlice) - std::max(c.release, c.attack) - 1})
-                if (j >= 0 && j < std::min(slot, kBeatSlice) - std::max(c.release, c.attack))
+                if (j >= 0 && j < std::min(slot, kBeatSlice) - std::max(c.release, c.attack)) {
                     ASSERT_EQ(got[0][size_t(k * slot + j)], source[0][size_t(k * kBeatSlice + j)])
                         << "slice " << k << " +" << j;
+                }
         // The last slice ends the voice; the rest of its block is silent.
         EXPECT_EQ(rig.machine.finished, 1);
         for (int32_t f = slot * kBeatSlices; f < total; ++f)
@@ -204,6 +205,25 @@ TEST_F(BeatLoopFixture, ResampledVariantsKeepTheSlotAndPitchTheMaterial)
     // The per-frame pitch buffer gives the same as the constant ratio.
     rig.Start();
     EXPECT_EQ(rig.Render(kBeatSlice * 4, 441, beat_rig::Variant::Modulated, 1.0f, 2.0f), up);
+}
+
+TEST_F(BeatLoopFixture, SpeedModulationScalesTheSlotsByPowersOfFour)
+{
+    struct Case {
+        float m;
+        int32_t slot;
+    } cases[] = {{0.5f, 3000}, {-0.5f, 12000}, {3.0f, 750}, {std::nanf(""), 6000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m);
+        std::vector<float> modulation(BRenderThreadArea::kControlValues, c.m);
+        rig.machine.speedModulation = modulation.data();
+        rig.Start();
+        const beat_rig::Signal got = rig.Render(3 * c.slot + 10, 441);
+        rig.machine.speedModulation = nullptr;
+        for (int32_t k = 1; k <= 2; ++k)
+            EXPECT_EQ(got[1][size_t(k * c.slot)], source[1][size_t(k * kBeatSlice)]) << k;
+        EXPECT_EQ(got[0][size_t(c.slot)], source[0][size_t(kBeatSlice)]);
+    }
 }
 
 TEST_F(BeatLoopFixture, SliceLoopsRepeatByCountForeverOrUntilRelease)

@@ -95,12 +95,14 @@ TEST_F(ZoneSlicing, TransientsMarkEachClickOnItsFrame)
     // A spacing of 10 ms lets the close click through.
     EXPECT_EQ(zone.SliceByTransients(0.5f, 10.0f), 7);
     EXPECT_EQ(Positions(), (std::vector<int32_t>{0, 5000, 17000, 30000, 30900, 41000, kFrames}));
+}
 
-    // Nothing but noise at sensitivity 0 (a rise 128 times the mean would
-    // be needed): the whole sample is one slice.
-    Load(ZoneSlicingClicks(kFrames, {}), 48000);
+TEST_F(ZoneSlicing, NoiseAloneIsOneSlice)
+{
+    // At sensitivity 0 a rise 128 times the recent mean would be needed.
+    Load(ZoneSlicingClicks(48000, {}), 48000);
     EXPECT_EQ(zone.SliceByTransients(0.0f, 50.0f), 2);
-    EXPECT_EQ(Positions(), (std::vector<int32_t>{0, kFrames}));
+    EXPECT_EQ(Positions(), (std::vector<int32_t>{0, 48000}));
 }
 
 TEST_F(ZoneSlicing, TransientsStopAtTheTableSizeAndNeedASample)
