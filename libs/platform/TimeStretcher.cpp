@@ -115,6 +115,13 @@ void TimeStretcher::WarmUp()
         run(kMinStretch, pitch);
         run(kMinStretch, pitch * 0.999f);
     }
+    // A pitch just off a simple ratio makes the resampler's largest phase
+    // tables (its ratio approximation needs the largest denominator).
+    for (const float anchor : {kMinPitch, 0.5f, 1.0f, 2.0f, kMaxPitch})
+        for (const float off : {1.0000031f, 0.9999969f}) {
+            run(kMinStretch, std::clamp(anchor * off, kMinPitch, kMaxPitch));
+            run(kMinStretch, std::clamp(anchor * off * 1.0000017f, kMinPitch, kMaxPitch));
+        }
     const float maxStretch = quality_ == Quality::Pro ? kMaxStretchPro : kMaxStretchEfficient;
     for (const float pitch : {kMinPitch, 1.0f, kMaxPitch})
         for (const float stretch : {kMinStretch, maxStretch, kMinProduct / pitch, kMaxProduct / pitch})

@@ -43,6 +43,15 @@ Signal Tm3Sine(int64_t frames, double frequency, int32_t channels = 1)
     return s;
 }
 
+// RMS level of frames [from, from + n) in dB.
+double Tm3LevelDb(const std::vector<float>& x, size_t from, size_t n)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < from + n && i < x.size(); ++i)
+        sum += double(x[i]) * x[i];
+    return 10.0 * std::log10(std::max(sum / double(n), 1e-30));
+}
+
 // A kit of either kind over the real kit layer that records what it is handed
 // and can be made to refuse input or to give nothing back.
 template <class Base>
@@ -311,6 +320,12 @@ TEST_F(TimeMachine3Render, ToneKeepsItsPitchAndLastsLengthOverSpeedOnBothKits)
                 const size_t middle = first + size_t(sounding) / 2 - window / 2;
                 const double frequency = sample_signals::PeakFrequency(out, middle, window, kTm3TestRate);
                 EXPECT_NEAR(frequency, 440.0 * pitch, 440.0 * pitch * 0.005);
+                // No dropouts: every 1024 frames inside the note within 1 dB
+                // of the note's level.
+                const double level = Tm3LevelDb(out, middle, window);
+                for (size_t at = first + 4096; at + 5120 < first + size_t(sounding); at += 1024)
+                    ASSERT_NEAR(Tm3LevelDb(out, at, 1024), level, 1.0) << "at frame " << at;
+                EXPECT_NEAR(level, 20.0 * std::log10(0.5 / std::sqrt(2.0)), 0.5) << "the tone's level";
                 // Nothing left from before: every frame was written.
                 EXPECT_EQ(std::count(out.begin(), out.end(), kTm3Sentinel), 0);
             }
@@ -327,7 +342,6 @@ TEST_F(TimeMachine3Render, LoopsAreFollowedForTheirPassesAndForever)
     Start(sample, BTimeMachine3::kEfficientKit, 1.0f);
     const std::vector<float> twice = RenderNote(1.0f, 8 * kTm3TestRate);
     ASSERT_TRUE(machine.IsAtEnd());
-    EXPECT_TRUE(voice.inLoop);
     EXPECT_EQ(voice.loopIndex, 8) << "the loop was left after its passes";
     EXPECT_NEAR(double(SoundingFrames(twice)), kTm3TestRate + 11025.0, 2048.0);
 
@@ -335,6 +349,7 @@ TEST_F(TimeMachine3Render, LoopsAreFollowedForTheirPassesAndForever)
     Start(sample, BTimeMachine3::kProKit, 2.0f);
     const std::vector<float> endless = RenderNote(1.0f, 4 * kTm3TestRate);
     EXPECT_FALSE(machine.IsAtEnd());
+    EXPECT_TRUE(voice.inLoop);
     size_t first = 0;
     EXPECT_GE(SoundingFrames(endless, &first) + int64_t(first), 4 * kTm3TestRate - 2048);
     EXPECT_EQ(voice.loopIndex, 0);
@@ -351,6 +366,27 @@ TEST_F(TimeMachine3Render, TheEndDrainsAndThenOnlySilencePlays)
         RenderBlock(n, 1.0f);
         for (int32_t c = 0; c < 2; ++c)
             EXPECT_EQ(std::count(outputs[c].begin(), outputs[c].begin() + n, 0.0f), n);
+    }
+}
+
+TEST_F(TimeMachine3Render, TinySamplesAndStartsPastTheEndDrainAndEnd)
+{
+    struct Case {
+        int64_t frames;
+        double start;
+    };
+    const Case cases[] = {{2, 0.0}, {3, 1.5}, {4000, 10000.0}, {4000, 1e9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frames << " frames from " << c.start);
+        BSample& sample = Load(Tm3Sine(c.frames, 440.0));
+        Start(sample, BTimeMachine3::kEfficientKit, 1.0f);
+        machine.StartNote(c.start);
+        const std::vector<float> out = RenderNote(1.0f, 8 * kTm3TestRate);
+        EXPECT_TRUE(machine.IsAtEnd());
+        EXPECT_EQ(std::count(out.begin(), out.end(), kTm3Sentinel), 0);
+        if (c.start >= double(c.frames)) {
+            EXPECT_EQ(std::count(out.begin(), out.end(), 0.0f), int64_t(out.size()));
+        }
     }
 }
 
