@@ -94,7 +94,7 @@ void BMPC60::RunFrame(const vintage::FrameInputs& in, int32_t consumed, int32_t 
 {
     for (int32_t c = 0; c < in.channels; ++c)
         for (int32_t i = 0; i < taken; ++i)
-            oversampledRing.Store(c, taken - 1 - i, in.chunk[c][consumed + i]);
+            oversampledRing.Store(c, i, in.chunk[c][consumed + i]);
     oversampledRing.Advance(taken);
 
     // Native samples on the 44.1 kHz clock, oldest first, interpolated from

@@ -125,7 +125,7 @@ void BSP1200::RunFrame(const vintage::FrameInputs& in, int32_t consumed, int32_t
 {
     for (int32_t c = 0; c < in.channels; ++c)
         for (int32_t i = 0; i < taken; ++i)
-            oversampledRing.Store(c, taken - 1 - i, in.chunk[c][consumed + i]);
+            oversampledRing.Store(c, i, in.chunk[c][consumed + i]);
     oversampledRing.Advance(taken);
 
     // Every fourth oversampled frame becomes a native sample, no averaging.
@@ -136,7 +136,7 @@ void BSP1200::RunFrame(const vintage::FrameInputs& in, int32_t consumed, int32_t
     for (int32_t c = 0; c < in.channels; ++c)
         for (int32_t l = 0; l < groups; ++l) {
             const float x = oversampledRing.At(c, pendingFrames + 4 * l);
-            nativeRing.Store(c, l, std::rint(x * kSp1200StepsPerUnit) * kSp1200StepSize);
+            nativeRing.Store(c, groups - 1 - l, std::rint(x * kSp1200StepsPerUnit) * kSp1200StepSize);
         }
     nativeRing.Advance(groups);
     nativePosition -= static_cast<float>(groups);
@@ -161,7 +161,7 @@ void BSP1200::RunFrame(const vintage::FrameInputs& in, int32_t consumed, int32_t
                         v = Sp1200Reconstruct(reconstruction[c], v);
                     if (filtered)
                         v = Sp1200OutputFilter(output[c], table, v);
-                    outputRing.Store(c, 3 - r, v);
+                    outputRing.Store(c, r, v);
                 }
             }
             outputRing.Advance(4);

@@ -34,6 +34,7 @@ void BVintageMachine::SetPosition(double value)
 {
     const double whole = std::trunc(std::clamp(value, -2147483648.0, 2147483647.0));
     atEnd = 0;
+    finished = 0;
     position = static_cast<int32_t>(whole);
     positionFraction = value - whole;
 }

@@ -14,8 +14,11 @@ struct Ring {
     static constexpr int32_t kMask = 15;
 
     float At(int32_t channel, int32_t index) const { return frames[channel][(writeIndex + index) & kMask]; }
-    // Stores the frame `age` frames older than the newest of a coming write.
-    void Store(int32_t channel, int32_t age, float value) { frames[channel][(writeIndex - 1 - age) & kMask] = value; }
+    // Stores frame `order` (oldest first) of a coming write.
+    void Store(int32_t channel, int32_t order, float value)
+    {
+        frames[channel][(writeIndex - 1 - order) & kMask] = value;
+    }
     // After storing `count` frames in every channel.
     void Advance(int32_t count) { writeIndex = (writeIndex - count) & kMask; }
 

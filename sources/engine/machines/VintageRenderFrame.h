@@ -120,9 +120,11 @@ int32_t RenderConverter(Machine& machine, BRenderThreadArea& area, BVoice& voice
             machine_reads::ReadResampled(area, voice, chunk, readRatio, factors, chunkLength, position, stop);
         machine.position = position.index;
         machine.positionFraction = position.ExactFraction();
-        if (position.Value() >= static_cast<double>(stop))
+        if (position.Value() >= static_cast<double>(stop)) {
             machine.atEnd = machine.position > machine.endPosition ||
                             (machine.position >= machine.endPosition && !looping);
+            machine.finished = machine.atEnd;
+        }
         if (produced < chunkLength) {
             for (int32_t c = 0; c < channels; ++c)
                 std::fill(chunk[c] + produced, chunk[c] + chunkLength, 0.0f);
