@@ -118,9 +118,16 @@ void BEngineServices::LockSpeedToZones(int32_t, int32_t, float)
     Count(requests_.speedLocks);
 }
 
-void BEngineServices::PrepareSourceMachine(int32_t, int32_t, int32_t)
+void BEngineServices::PrepareSourceMachine(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t mode)
 {
     Count(requests_.machinePreparations);
+    BProgram* program = engine.GetProgram(programIndex);
+    if (program == nullptr)
+        return;
+    if (mode == BParSrcMode::kToneMachine || mode == BParSrcMode::kTimeMachine)
+        program->PreparePeriodMarkers(groupIndex);
+    else if (mode == BParSrcMode::kTimeMachine2)
+        program->PreparePitchMarks(groupIndex);
 }
 
 void BEngineServices::RebuildMachineState(BEngine& engine, int32_t programIndex)

@@ -1136,7 +1136,7 @@ void BEngine::RunParameterFollowUp(const BUIMessage& message)
                 continue;
             std::lock_guard<std::recursive_mutex> lock(group->GetLock());
             BParSrcMode& source = group->sourceMode;
-            services.PrepareSourceMachine(programIndex, index, source.sourceMode);
+            services.PrepareSourceMachine(*this, programIndex, index, source.sourceMode);
             const int32_t mode = source.sourceMode;
             if (mode != 1 && mode != 3 && mode != 5 && mode != 6 && mode != 9)
                 source.speedLock = false;
@@ -1147,7 +1147,9 @@ void BEngine::RunParameterFollowUp(const BUIMessage& message)
     }
     case kFollowMachineState: services.RebuildMachineState(*this, programIndex); break;
     case kFollowScripts: services.RecompileScripts(programIndex); break;
-    case kFollowPrepareMachine: services.PrepareSourceMachine(programIndex, groupIndex, message.values[2]); break;
+    case kFollowPrepareMachine:
+        services.PrepareSourceMachine(*this, programIndex, groupIndex, message.values[2]);
+        break;
     case kFollowSpeedLock:
         services.LockSpeedToZones(programIndex, groupIndex, std::bit_cast<float>(message.values[2]));
         break;

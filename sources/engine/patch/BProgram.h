@@ -345,6 +345,15 @@ public:
     // when no group needs one. The caller has suspended the program.
     void UpdateTimeMachineResources();
 
+    // --- Marker tables of the source machines (bodies in
+    // BProgramMarkerPrepare.cpp). For each zone of the group whose sample
+    // lacks the table: period markers for a tone or time machine group, pitch
+    // marks of the group's grain setting for a time machine 2 group; a group
+    // in another mode gets nothing. A sample whose data is not there yet gets
+    // its table when the background loader has loaded it. Editing thread.
+    void PreparePeriodMarkers(int32_t groupIndex);
+    void PreparePitchMarks(int32_t groupIndex);
+
     // --- Post-load helpers (bodies in BProgramFinishLoad.cpp).
     // Relative impulse-response paths of the two instrument chains, the
     // master chain and the 16 buses resolved against the source file's

@@ -115,6 +115,9 @@ void FinishProgram(BEngine& engine, BProgram& program, bool isBank, int32_t grou
         if (group.sourceMode.sourceMode == BParSrcMode::kDuvuDuzavudEvu)
             program.UpdateTimeMachineResources();
         group.RebuildModulation(true, false, false, true);
+        // The machines' marker tables, so that the first notes play through them.
+        program.PreparePeriodMarkers(g);
+        program.PreparePitchMarks(g);
     }
 
     for (int32_t g = 0; g < program.GetGroupCount(); ++g)

@@ -236,6 +236,9 @@ public:
         return (std::atomic_ref<uint32_t>(const_cast<uint32_t&>(flags)).load(std::memory_order_acquire) & flag) != 0;
     }
     void PublishMarkerTable(uint32_t flag) { std::atomic_ref<uint32_t>(flags).fetch_or(flag, std::memory_order_release); }
+    // Flags of marker tables a group asked for before the data was there; the
+    // background loader makes them once it has loaded the data.
+    std::atomic<uint32_t> wantedMarkerTables{0};
     uint8_t isVolatile = 0;
     // Set on samples whose zones a save may leave out.
     uint8_t sampleMark = 0;

@@ -8,6 +8,7 @@
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/patch/SampleMarkerAnalysis.h"
 
 #include <algorithm>
 #include <chrono>
@@ -143,6 +144,7 @@ int32_t ServeBackgroundLoads()
         sample->UpdateResidency();
         // From here on a voice that finds the data missing queues it again.
         sample->pendingLoads.store(0, std::memory_order_release);
+        PrepareWantedMarkerTables(*sample);
         ++served;
     }
     for (;;) {
@@ -151,6 +153,7 @@ int32_t ServeBackgroundLoads()
         if (!GetSampleResidencyQueue().PopFirst(entry))
             break;
         entry.sample->UpdateResidency();
+        PrepareWantedMarkerTables(*entry.sample);
         ++served;
     }
     return served;
