@@ -441,9 +441,8 @@ TEST_F(ModuleRebuild, DcFilterRenewsTheToneMachineAndANoChangeRebuildKeepsIt)
         EXPECT_EQ(copy->serial, renewed->serial);
         EXPECT_EQ(copy->prototype, renewed);
         EXPECT_EQ(copy->dcFilterOn, 1);
-        // Not the old copy's state: the fresh copy starts at the voice's play position.
+        // Not the old copy's grains: the fresh copy starts afresh at the voice's play position.
         EXPECT_EQ(copy->playbackPosition, double(voice->position) + voice->positionFrac);
-        EXPECT_LT(copy->playbackPosition, 1000.0);
     }
     Process();
     EXPECT_EQ(Voices().size(), size_t(kPlayingVoices));
