@@ -393,6 +393,13 @@ public:
                             int32_t frames, int32_t* framesAdvanced = nullptr);
     // What the sampler playback reads of the engine.
     sampler_voice::RenderContext GetSamplerRenderContext() const;
+    // --- Source machines (processing/BVoiceMachineStart.cpp). Binds the
+    // voice's machine copy to its sample's marker table or its zone's slices,
+    // sets its pitch ratio and starts its note at the voice's position (or
+    // in step with another held voice of the same machine when the group
+    // asks for it). Nothing while the sample is not resident: the voice
+    // render tries again. Thread that owns the voice.
+    void SetupVoiceMachine(BGroup& group, BVoice& voice);
     // One part of the voice's insert chain (before or after the amplifier);
     // the channel count after it.
     int32_t RenderVoiceInsertChain(BRenderThreadArea& area, BVoice& voice, int32_t frames, int32_t channels,

@@ -180,6 +180,13 @@ bool BGroup::SyncVoiceModules(BVoice& voice)
                 else
                     stretch.AcquireVoiceData(voice);
             }
+            // A fresh machine (a new voice, or a group switched to another
+            // mode under a playing one) starts at the voice's position.
+            if (!machineKept) {
+                voice.machineBound = false;
+                if (engine != nullptr)
+                    engine->SetupVoiceMachine(*this, voice);
+            }
         }
         for (int32_t e = 0; e < kInsertEffectSlots; ++e) {
             const BModuleSlot& record = effectInstances[e];
@@ -207,8 +214,15 @@ bool BGroup::SyncVoiceModules(BVoice& voice)
     // Every copy takes its group module's current settings.
     for (int32_t m = 0; m < voice.moduleCount; ++m)
         voice.modules[m]->CopyState(*modulatorInstances[voice.moduleIds[m]].object);
-    if (voice.machine != nullptr)
+    if (voice.machine != nullptr) {
         voice.machine->CopyState(*machineInstance.object);
+        // A zone-locked speed plays the zone's loop at the engine's tempo.
+        if (sourceMode.speedLock && engine != nullptr && voice.zone != nullptr) {
+            const float zoneTempo = voice.zone->GetTempo(false);
+            if (zoneTempo > 0.0f)
+                voice.machine->SetSpeed(double(engine->GetTempoBpm()) / double(zoneTempo));
+        }
+    }
     for (int32_t e = 0; e < kInsertEffectSlots; ++e)
         if (voice.insertSlots[e] != nullptr)
             voice.insertSlots[e]->CopyState(*effectInstances[e].object);

@@ -88,6 +88,42 @@ float SampleRateRatio(const BSample& sample, float engineSampleRate)
     return rate > 0.0f && engineSampleRate > 0.0f ? rate / engineSampleRate : 1.0f;
 }
 
+void LoopRegionAt(const BRenderThreadArea& area, const BVoice& voice, const float* loopStartMod,
+                  const float* loopLengthMod, int32_t length, int32_t done, int32_t frames, int32_t& s, int32_t& e,
+                  int32_t& spanEnd)
+{
+    voice.GetLoopRegionBounds(s, e);
+    if (loopStartMod != nullptr || loopLengthMod != nullptr) {
+        // The spans follow the voice's control periods.
+        const int32_t into = (area.controlPhase & 31) + done;
+        const int32_t control = std::min(into / 32, BRenderThreadArea::kControlValues - 1);
+        const int32_t sign = voice.direction >= 0 ? 1 : -1;
+        if (loopStartMod != nullptr) {
+            const auto b = int32_t(std::clamp(double(length) * loopStartMod[control], -1e9, 1e9));
+            s += sign * b;
+            e += sign * b;
+        }
+        if (loopLengthMod != nullptr)
+            e += sign * int32_t(std::clamp(double(length) * loopLengthMod[control], -1e9, 1e9));
+        spanEnd = std::min(frames, done + 32 - (into & 31));
+    }
+    // Kept inside the sample, at least 4 frames long.
+    if (s < 0) {
+        e = std::min(length, e - s);
+        s = 0;
+    }
+    if (e >= length) {
+        s = std::max(0, s + length - e);
+        e = length;
+    }
+    if (e - s < 4) {
+        if (s < length - 4)
+            e = s + 4;
+        else if (s > 3)
+            s = e - 4;
+    }
+}
+
 void ReadAhead(const RenderContext& context, BRenderThreadArea& area, BVoice& voice, bool first, int32_t frames,
                int32_t& framesDone)
 {
@@ -267,36 +303,7 @@ bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice
         // Loops of no length are refused: the sample plays on past them.
         if (loop != nullptr && loop->liveLength > 0 && length >= 4) {
             inSpanLoop = true;
-            voice.GetLoopRegionBounds(s, e);
-            if (loopStartMod != nullptr || loopLengthMod != nullptr) {
-                // The spans follow the voice's control periods.
-                const int32_t into = (area.controlPhase & 31) + done;
-                const int32_t control = std::min(into / 32, BRenderThreadArea::kControlValues - 1);
-                const int32_t sign = voice.direction >= 0 ? 1 : -1;
-                if (loopStartMod != nullptr) {
-                    const auto b = int32_t(std::clamp(double(length) * loopStartMod[control], -1e9, 1e9));
-                    s += sign * b;
-                    e += sign * b;
-                }
-                if (loopLengthMod != nullptr)
-                    e += sign * int32_t(std::clamp(double(length) * loopLengthMod[control], -1e9, 1e9));
-                spanEnd = std::min(frames, done + 32 - (into & 31));
-            }
-            // Kept inside the sample, at least 4 frames long.
-            if (s < 0) {
-                e = std::min(length, e - s);
-                s = 0;
-            }
-            if (e >= length) {
-                s = std::max(0, s + length - e);
-                e = length;
-            }
-            if (e - s < 4) {
-                if (s < length - 4)
-                    e = s + 4;
-                else if (s > 3)
-                    s = e - 4;
-            }
+            LoopRegionAt(area, voice, loopStartMod, loopLengthMod, length, done, frames, s, e, spanEnd);
             // In the first block a start beyond the loop's end plays on.
             if ((voice.started || e + 4 >= position.index) && e > s) {
                 window.start = s;

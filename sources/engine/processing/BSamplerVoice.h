@@ -30,6 +30,13 @@ float SampleRateRatio(const BSample& sample, float engineSampleRate);
 bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice, const float* loopStart,
             const float* loopLength, int32_t frames, int32_t* framesAdvanced = nullptr);
 
+// The current loop's region in playback frames for the span `done` frames
+// into the block: the loop modulation of that control period added (spanEnd
+// then gets where the period ends), kept inside the sample and at least 4
+// frames long.
+void LoopRegionAt(const BRenderThreadArea& area, const BVoice& voice, const float* loopStartMod,
+                  const float* loopLengthMod, int32_t length, int32_t done, int32_t frames, int32_t& s, int32_t& e,
+                  int32_t& spanEnd);
 // Blends the loop's crossfade into a span just read: the frames before the
 // loop start, read again one loop length back, fade in toward the loop end.
 // Output frames handled, -1 when there is nothing to blend.

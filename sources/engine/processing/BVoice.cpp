@@ -57,6 +57,8 @@ void BVoice::Reset()
     wavetablePitch = 0.0f;
     isPreview = false;
     previewUsesMachine = false;
+    machineBound = false;
+    onMachinePath = false;
 
     fadeDelay = 0;
     fadeTimeMs = 0.0f;
@@ -140,4 +142,9 @@ int32_t BVoice::TickAt(int32_t frame) const
     const int32_t firstTick = (32 - (controlPhase & 31)) & 31;
     const int32_t into = FramesUntil(frame);
     return into <= firstTick ? 0 : (into - firstTick + 31) / 32;
+}
+
+void BVoice::NextLoop()
+{
+    SelectLoop(loopIndex + 1, released);
 }

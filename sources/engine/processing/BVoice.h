@@ -149,6 +149,12 @@ struct BVoice : BVoiceSampleState {
     uint8_t moduleCount = 0;
     uint8_t moduleIds[kMaxModules] = {};
     BMachineBase* machine = nullptr;
+    // The machine copy has its tables, pitch ratio and start position
+    // (BEngine::SetupVoiceMachine); a fresh copy waits for its sample.
+    bool machineBound = false;
+    // This block renders through the machine (set by the voice render before
+    // the modulators run: zone envelopes follow the machine's speed).
+    bool onMachinePath = false;
     BEffectBase* insertSlots[kInsertSlots] = {};
     void* moduleBlock = nullptr;
     int32_t moduleBlockBytes = 0;  // the group's clone byte count it was sized for
@@ -191,6 +197,9 @@ struct BVoice : BVoiceSampleState {
     // a preview voice fades out over 10 ms instead (or ends at once when its
     // sample is not ready).
     void LeaveLoop();
+    // A machine voice's loop has played its passes: on to the next usable
+    // loop, the note's release respected.
+    void NextLoop();
     // The current loop entry, null without loops, sample or a valid index.
     const BLoop* CurrentLoop() const;
     // Empties the stream cache: no block held, no request window, no flags

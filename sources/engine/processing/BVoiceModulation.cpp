@@ -183,10 +183,9 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
         BContMod* module = voice.modules[m];
         if (module == nullptr || module->disabled != 0 || !module->ShouldRun())
             continue;
-        // Zone envelopes play only once bound to their zone's envelope data;
-        // the source machines are not built, so every voice is on the plain path.
+        // Zone envelopes play only once bound to their zone's envelope data.
         if ((module->capabilityFlags & BContMod::kZoneEnvelope) != 0 &&
-            !BindZoneEnvelope(area, voice, true, voiceStamp, m, frames))
+            !BindZoneEnvelope(area, voice, !voice.onMachinePath, voiceStamp, m, frames))
             continue;
         if ((module->capabilityFlags & BContMod::kNeedsVoiceAudio) != 0 && ReadsTargetsAfterSource(*module))
             continue;  // renders once the block's audio exists

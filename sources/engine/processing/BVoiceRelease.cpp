@@ -2,6 +2,7 @@
 // take a voice out (release, stealing, stopping) or bring it in.
 
 #include "engine/core/BEngine.h"
+#include "engine/machines/BMachineBase.h"
 #include "engine/modulation/BContMod.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/parblocks/BParExternalMod.h"
@@ -128,6 +129,9 @@ void BEngine::ReleaseVoice(BVoice* voice)
     }
     voice->keyHeld = false;
     voice->released = true;
+    // The beat machine's until-release slice loop ends with its pass.
+    if (voice->machine != nullptr)
+        voice->machine->ReleaseNote();
 
     // An until-release loop plays out its pass and hands over.
     if (voice->HasActiveLoop() && voice->loops[voice->loopIndex].mode == BLoop::kModeUntilRelease)

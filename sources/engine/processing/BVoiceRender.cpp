@@ -6,12 +6,16 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/core/LiveValue.h"
+#include "engine/machines/BMachineBase.h"
+#include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSample.h"
+#include "engine/processing/BMachineVoiceRender.h"
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BSamplerVoice.h"
 #include "engine/processing/BVoice.h"
+#include "engine/processing/BZoneEnvelopeBinding.h"
 #include "engine/processing/BufferKernels.h"
 #include "engine/processing/MonotonicClock.h"
 #include "engine/processing/VoiceBufferOps.h"
@@ -26,6 +30,9 @@ namespace {
 constexpr int32_t kTargetVolume = 2;
 constexpr int32_t kTargetPan = 3;
 constexpr int32_t kTargetPitch = 6;
+constexpr int32_t kTargetFormantShift = 14;
+constexpr int32_t kTargetGrainSize = 15;
+constexpr int32_t kTargetGrainSpeed = 17;
 constexpr int32_t kTargetLoopStart = 7;
 constexpr int32_t kTargetLoopLength = 8;
 
@@ -166,8 +173,22 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     const int32_t N = frames - offset;
     int32_t S = std::clamp(sample->info.channelCount, 1, kMaxChannels);
 
-    // 3. Plain path: the source machines are not built, so every voice plays
-    // through the sampler.
+    // 3. Plain path or machine. A machine copy made before its sample was
+    // resident is bound now; one still waiting for its marker table leaves
+    // the voice to the sampler, and takes over from where that got once the
+    // table is published.
+    BMachineBase* machine = voice.machine;
+    if (machine != nullptr && !voice.machineBound && voice.group != nullptr)
+        SetupVoiceMachine(*voice.group, voice);
+    const int32_t mode = machine != nullptr ? BMachineBase::ModeOfKindKey(machine->typeCode) : -1;
+    bool plain = voice.forcePlainPath || machine == nullptr || !voice.machineBound ||
+                 !machine_voice::HasRenderStep(mode) || (voice.isPreview && !voice.previewUsesMachine);
+    if (!plain && !machine->IsReady()) {
+        if (machine->sliceTable == nullptr && machine_voice::BindMarkerTable(*machine, voice) && machine->IsReady())
+            machine->StartNote(double(voice.position) + voice.positionFrac);
+        plain = !machine->IsReady();
+    }
+    voice.onMachinePath = !plain;
     area.zoneEnvelopeSpeedReady[0] = area.zoneEnvelopeSpeedReady[1] = false;
 
     // 4. Modulators.
@@ -177,14 +198,19 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     const int32_t oldPhase = voice.controlPhase;
     voice.controlPhase = (oldPhase + N) & 31;
 
-    // 6. Pitch.
+    // 6. Pitch. The tone machine takes its note from the voice and the
+    // formant shift as its per-frame read ratio.
     area.pitchBufferReady = false;
     area.constantPitchReady = false;
     bool pitchConstant = false;
-    if (const float* pitch = area.modSlots.Find(kTargetPitch, 0, voiceStamp, &pitchConstant)) {
-        if (NeedsInterpolation(pitch, pitchConstant, voice.pitchModSmoother)) {
-            // The sampler converts octaves to factors per frame itself.
+    const int32_t pitchTarget = !plain && mode == BParSrcMode::kToneMachine ? kTargetFormantShift : kTargetPitch;
+    if (const float* pitch = area.modSlots.Find(pitchTarget, 0, voiceStamp, &pitchConstant)) {
+        if (!plain || NeedsInterpolation(pitch, pitchConstant, voice.pitchModSmoother)) {
+            // The sampler converts octaves to factors per frame itself; the
+            // machines read factors.
             UpsampleControlBuffer(area.modBuffer, pitch, N, true, voice.pitchModSmoother, oldPhase);
+            if (!plain)
+                zone_envelope_binding::FastExp2Buffer(area.modBuffer, N);
             area.pitchBufferReady = true;
         } else {
             voice.pitchModSmoother.current = voice.pitchModSmoother.previous = pitch[0];
@@ -215,7 +241,20 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         const bool streamed = IsSampleStreamed(*sample);
         const float* loopStart = streamed ? nullptr : area.modSlots.Find(kTargetLoopStart, 0, voiceStamp);
         const float* loopLength = streamed ? nullptr : area.modSlots.Find(kTargetLoopLength, 0, voiceStamp);
-        if (!sampler_voice::Render(GetSamplerRenderContext(), area, voice, loopStart, loopLength, N))
+        bool ok = true;
+        if (plain) {
+            ok = sampler_voice::Render(GetSamplerRenderContext(), area, voice, loopStart, loopLength, N);
+        } else {
+            machine_voice::Inputs inputs;
+            inputs.speed = area.modSlots.Find(kTargetGrainSpeed, 0, voiceStamp);
+            inputs.grainSize = area.modSlots.Find(kTargetGrainSize, 0, voiceStamp);
+            inputs.pitchOctaves = mode == BParSrcMode::kToneMachine ? area.modSlots.Find(kTargetPitch, 0, voiceStamp)
+                                                                    : nullptr;
+            inputs.loopStart = loopStart;
+            inputs.loopLength = loopLength;
+            ok = machine_voice::RenderMachineVoice(GetSamplerRenderContext(), area, voice, inputs, N);
+        }
+        if (!ok)
             OnVoiceRenderFailed(voice);
     }
     voice.started = true;

@@ -441,7 +441,8 @@ TEST_F(ModuleRebuild, DcFilterRenewsTheToneMachineAndANoChangeRebuildKeepsIt)
         EXPECT_EQ(copy->serial, renewed->serial);
         EXPECT_EQ(copy->prototype, renewed);
         EXPECT_EQ(copy->dcFilterOn, 1);
-        EXPECT_EQ(copy->playbackPosition, renewed->playbackPosition); // not the voice's old state
+        // Not the old copy's grains: the fresh copy starts afresh at the voice's play position.
+        EXPECT_EQ(copy->playbackPosition, double(voice->position) + voice->positionFrac);
     }
     Process();
     EXPECT_EQ(Voices().size(), size_t(kPlayingVoices));
