@@ -78,8 +78,8 @@ void BGrainMachine::Start(double position)
         grainFraction[s] = fraction;
         fadingPosition[s] = 0;
         fadingFraction[s] = 0.0;
-        grainFramesLeft[s] = 0.0f;
-        fadeFramesLeft[s] = 0.0f;
+        grainFramesLeft[s] = 0.0;
+        fadeFramesLeft[s] = 0.0;
     }
     firstGrain = 1;
 }
@@ -154,10 +154,10 @@ void BGrainMachine::FollowLoop()
 void BGrainMachine::LimitGrainsToTable()
 {
     const int64_t length = TableLength();
-    if (double(grainPosition[0]) + double(grainFramesLeft[0]) > double(length))
-        grainFramesLeft[0] = static_cast<float>(length - grainPosition[0]);
-    if (double(fadingPosition[0]) + double(fadeFramesLeft[0]) > double(length))
-        fadeFramesLeft[0] = static_cast<float>(length - fadingPosition[0]);
+    if (double(grainPosition[0]) + grainFramesLeft[0] > double(length))
+        grainFramesLeft[0] = double(length - grainPosition[0]);
+    if (double(fadingPosition[0]) + fadeFramesLeft[0] > double(length))
+        fadeFramesLeft[0] = double(length - fadingPosition[0]);
 }
 
 BMachineBase* BTimeMachine::CloneInto(void* memory) const

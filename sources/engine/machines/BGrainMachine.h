@@ -48,8 +48,9 @@ public:
     double playbackPosition = 0.0;
     // Playback state: the current segment, and per grain stream (the time
     // machines use stream 0, the tone machine both) the current grain and the
-    // fading one under it. Frames left count source frames; the fractions
-    // are kept whole so that a block split does not move a grain.
+    // fading one under it. Frames left count source frames. Fractions and
+    // frames left are kept exact (in double) so that a block split cannot
+    // move a grain's end.
     int32_t marker = 0;
     uint8_t firstGrain = 0;
     uint8_t crossfadeActive = 0;
@@ -57,8 +58,8 @@ public:
     double grainFraction[2] = {};
     int32_t fadingPosition[2] = {};
     double fadingFraction[2] = {};
-    float grainFramesLeft[2] = {};
-    float fadeFramesLeft[2] = {};
+    double grainFramesLeft[2] = {};
+    double fadeFramesLeft[2] = {};
     float fadeGain[2] = {};
     float fadeStep[2] = {};
 

@@ -68,12 +68,12 @@ bool BTimeMachine2::NextGrain()
     }
     const int32_t length = GetSegmentLength(marker);
     if (IsTransient(marker)) {
-        grainFramesLeft[0] = float(GetTransientGrainLength(marker));
-        fadeFramesLeft[0] = float(length >> 4);
+        grainFramesLeft[0] = double(GetTransientGrainLength(marker));
+        fadeFramesLeft[0] = double(length >> 4);
         transientGrain = 1;
     } else {
-        grainFramesLeft[0] = float(length);
-        fadeFramesLeft[0] = float(length);
+        grainFramesLeft[0] = double(length);
+        fadeFramesLeft[0] = double(length);
         transientGrain = 0;
         if (marker + 1 < count - 1 && IsTransient(marker + 1)) {
             // Play the lead-in of the next transient through instead of
@@ -99,14 +99,14 @@ bool BTimeMachine2::NextGrain()
                 }
             }
             grainPosition[0] = static_cast<int32_t>(e - h);
-            grainFramesLeft[0] = float(int64_t(GetTransientGrainLength(marker + 1)) + h);
+            grainFramesLeft[0] = double(int64_t(GetTransientGrainLength(marker + 1)) + h);
         }
     }
     LimitGrainsToTable();
-    if (grainFramesLeft[0] < 1.0f)
+    if (grainFramesLeft[0] < 1.0)
         return false;
     fadeGain[0] = 0.0f;
-    fadeStep[0] = fadeFramesLeft[0] >= 1.0f ? 1.0f / fadeFramesLeft[0] : 1.0f;
+    fadeStep[0] = fadeFramesLeft[0] >= 1.0 ? float(1.0 / fadeFramesLeft[0]) : 1.0f;
     return true;
 }
 

@@ -64,15 +64,15 @@ bool BTimeMachine::NextGrain(float modulation)
         length = static_cast<int32_t>(span);
     }
     grainFraction[0] = 0.0;
-    grainFramesLeft[0] = float(length);
-    fadeFramesLeft[0] = float(length);
+    grainFramesLeft[0] = double(length);
+    fadeFramesLeft[0] = double(length);
     LimitGrainsToTable();
-    if (grainFramesLeft[0] < 1.0f)
+    if (grainFramesLeft[0] < 1.0)
         return false;
-    const float fadeFrames = fadeFramesLeft[0] * fadeFactor;
+    const float fadeFrames = float(fadeFramesLeft[0]) * fadeFactor;
     fadeFramesLeft[0] = fadeFrames >= 1.0f ? fadeFrames : 1.0f;
     fadeGain[0] = 0.0f;
-    fadeStep[0] = 1.0f / fadeFramesLeft[0];
+    fadeStep[0] = float(1.0 / fadeFramesLeft[0]);
     return true;
 }
 

@@ -28,9 +28,12 @@ struct Reading {
 // grain that never reads would be rescheduled forever.
 constexpr int32_t kMaxEmptySegments = 8;
 
-inline int32_t GrainEnd(int32_t position, float framesLeft)
+// Where a grain's reads stop. Counted from the exact position, so that the
+// end stays put however the grain is split across calls.
+inline int32_t GrainEnd(int32_t position, double fraction, double framesLeft)
 {
-    return static_cast<int32_t>(std::clamp<int64_t>(int64_t(position) + int64_t(framesLeft), INT32_MIN, INT32_MAX));
+    const double end = std::floor(double(position) + fraction + framesLeft);
+    return static_cast<int32_t>(std::clamp(end, -2147483648.0, 2147483647.0));
 }
 
 // The S-curve of a grain fade at gain g (0 .. 1): x = 2g, 1 - (2 - x)^3 / 2
@@ -58,13 +61,13 @@ inline int32_t ReadGrain(BRenderThreadArea& area, BVoice& voice, float* const* o
 // `fraction`, `framesLeft` are its state, all advanced) into `outputs`.
 inline int32_t ReadGrainFrames(BRenderThreadArea& area, BVoice& voice, float* const* outputs, const Reading& reading,
                                const float* pitch, int32_t count, int32_t& position, double& fraction,
-                               float& framesLeft)
+                               double& framesLeft)
 {
     BResamplePosition at = BResamplePosition::At(position, fraction);
     const int64_t before = at.Fixed();
     const int32_t produced =
-        ReadGrain(area, voice, outputs, reading, pitch, count, at, GrainEnd(position, framesLeft));
-    framesLeft -= static_cast<float>(double(at.Fixed() - before) * 0x1p-32);
+        ReadGrain(area, voice, outputs, reading, pitch, count, at, GrainEnd(position, fraction, framesLeft));
+    framesLeft -= double(at.Fixed() - before) * 0x1p-32;
     position = at.index;
     fraction = at.ExactFraction();
     return produced;
@@ -97,12 +100,15 @@ void Render(BGrainMachine& machine, BRenderThreadArea& area, BVoice& voice, floa
     for (;;) {
         machine.TakeSpeedExponent(offset);
         int32_t produced = 0;
-        if (machine.grainFramesLeft[0] >= 1.0f)
+        // Gated on any frames left, not on a whole one: where a grain ends
+        // is for the reader to say (a fraction can still reach a frame), so
+        // that a grain split across calls plays as it would in one.
+        if (machine.grainFramesLeft[0] > 0.0)
             produced = ReadGrainFrames(area, voice, out, reading, pitch, frames, machine.grainPosition[0],
                                        machine.grainFraction[0], machine.grainFramesLeft[0]);
         // The fading grain only matters under frames the current grain
         // produced: the next scheduler call replaces it anyway.
-        if (produced > 0 && machine.fadeFramesLeft[0] >= 1.0f) {
+        if (produced > 0 && machine.fadeFramesLeft[0] > 0.0) {
             const int32_t n = ReadGrainFrames(area, voice, fade, reading, pitch, produced,
                                               machine.fadingPosition[0], machine.fadingFraction[0],
                                               machine.fadeFramesLeft[0]);
@@ -121,7 +127,8 @@ void Render(BGrainMachine& machine, BRenderThreadArea& area, BVoice& voice, floa
                 machine.fadeGain[0] = g;
             }
         }
-        machine.playbackPosition += double(machine.GetSpeed() * float(produced));
+        // In double: exact for a float speed, so block splits cannot move it.
+        machine.playbackPosition += double(machine.GetSpeed()) * double(produced);
         const int32_t segmentStart = offset;
         offset += produced;
         frames -= produced;
@@ -129,18 +136,23 @@ void Render(BGrainMachine& machine, BRenderThreadArea& area, BVoice& voice, floa
             out[c] += produced;
         if (pitch != nullptr)
             pitch += produced;
-        if (frames == 0)
-            return;
+        // Noted before a full call returns: a grain that ends with a call
+        // must still let the next one cross-fade.
         if (produced > 0) {
             machine.firstGrain = 0;
-            machine.crossfadeActive = 1;
             empty = 0;
-        } else if (++empty > kMaxEmptySegments) {
+        }
+        if (frames == 0)
+            return;
+        if (produced == 0 && ++empty > kMaxEmptySegments) {
             for (int32_t c = 0; c < channels; ++c)
                 std::fill(out[c], out[c] + frames, 0.0f);
             frames = 0;
             return;
         }
+        // Every grain after the first fades in over the one before.
+        if (machine.firstGrain == 0)
+            machine.crossfadeActive = 1;
         if (!nextGrain(segmentStart)) {
             machine.finished = 1;
             return;
