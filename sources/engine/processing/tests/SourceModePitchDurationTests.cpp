@@ -199,7 +199,8 @@ TEST_F(SourceModeRecording, LastsItsLengthOverTheSpeed)
 // depend on how the host cuts the buffers (buffer lengths 1 to 441).
 TEST_F(SourceModeBufferLengths, ARenderDoesNotDependOnTheBufferLength)
 {
-    for (const int32_t mode : {BParSrcMode::kS1200Machine, BParSrcMode::kMP60Machine}) {
+    for (const int32_t mode : {BParSrcMode::kTimeMachine, BParSrcMode::kTimeMachine2, BParSrcMode::kToneMachine,
+                               BParSrcMode::kS1200Machine, BParSrcMode::kMP60Machine}) {
         SCOPED_TRACE(mode);
         std::vector<float> reference;
         for (const uint32_t length : {441u, 1u, 17u, 33u, 100u}) {
