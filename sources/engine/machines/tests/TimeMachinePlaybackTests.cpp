@@ -3,8 +3,8 @@
 // schedulers at slow and fast speeds, the cross-fade, resuming mid-grain,
 // the grain-size scale, loops and bad tables.
 
-#include "engine/core/tests/EngineTestSupport.h"
 #include "engine/machines/BGrainMachine.h"
+#include "engine/machines/tests/MachineRenderTest.h"
 #include "engine/patch/BSample.h"
 #include "engine/patch/SliceTable.h"
 #include "engine/processing/BRenderThreadArea.h"
@@ -69,45 +69,14 @@ double TmSCurve(double g)
 
 enum class TmVariant { kDirect, kResampled, kModulated };
 
-class TimeMachinePlayback : public EngineTest {
+class TimeMachinePlayback : public MachineRenderTest {
 public:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        area.reset(new BRenderThreadArea());
-        for (auto& b : cacheBuffers)
-            b.assign(BSampleBlockCache::kBlockFrames, 0.0f);
-    }
-
-    void TearDown() override
-    {
-        samples.clear();
-        EngineTest::TearDown();
-    }
-
-    BSample& Load(const Signal& signal)
-    {
-        const std::filesystem::path path = folder.path() / ("tm" + std::to_string(samples.size()) + ".wav");
-        sample_signals::WriteWav(path, signal, int32_t(kTmRate));
-        Signal read;
-        int32_t rate = 0;
-        sample_signals::ReadWav(path, read, rate);
-        samples.push_back(std::make_unique<BSample>(BPath(), BSample::kFileWav));
-        BSample& sample = *samples.back();
-        sample_signals::FillPlain(sample, read);
-        sample.info.sampleRate = rate;
-        return sample;
-    }
+    BSample& Load(const Signal& signal) { return LoadWav(signal, int32_t(kTmRate)); }
 
     // The machine bound to the sample and table as a voice start binds it.
     void Start(BGrainMachine& machine, BSample& sample, const SliceTable& table, float speed, double from = 0.0)
     {
-        voice.Reset();
-        voice.sample = &sample;
-        voice.blockCache.voice = &voice;
-        for (int s = 0; s < 2; ++s)
-            for (int c = 0; c < 2; ++c)
-                voice.blockCache.SetBuffer(s, c, cacheBuffers[s * 2 + c].data());
+        BindVoice(sample);
         machine.SetValue(kTmRate);
         machine.SetSpeed(speed);
         machine.sliceTable = &table;
@@ -168,14 +137,9 @@ public:
         return starts;
     }
 
-    testing_support::TempFolder folder;
-    std::unique_ptr<BRenderThreadArea> area;
-    std::vector<std::unique_ptr<BSample>> samples;
-    std::vector<float> cacheBuffers[4];
     std::vector<float> pitch = std::vector<float>(BRenderThreadArea::kFrames);
     int32_t loopStart = -1;
     int32_t loopEnd = -1;
-    BVoice voice;
 };
 
 TEST_F(TimeMachinePlayback, GridRepeatsCellsAtHalfSpeedSkipsThemAtDoubleAndPlaysOnAtOne)

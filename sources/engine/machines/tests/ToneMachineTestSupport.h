@@ -4,8 +4,8 @@
 // period markers every period of it, and the block loop a voice render runs
 // (the render variant, then the DC filter).
 
-#include "engine/core/tests/EngineTestSupport.h"
 #include "engine/machines/BToneMachine.h"
+#include "engine/machines/tests/MachineRenderTest.h"
 #include "engine/patch/BSample.h"
 #include "engine/patch/SliceTable.h"
 #include "engine/processing/BRenderThreadArea.h"
@@ -105,14 +105,11 @@ inline double ToneEnvelopePeak(const std::vector<double>& levels, double f0, dou
 
 enum class ToneVariant { kDirect, kResampled, kModulated };
 
-class ToneMachineTest : public EngineTest {
+class ToneMachineTest : public MachineRenderTest {
 protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
-        area.reset(new BRenderThreadArea());
-        for (auto& b : cacheBuffers)
-            b.assign(BSampleBlockCache::kBlockFrames, 0.0f);
+        MachineRenderTest::SetUp();
         machine.reset(new BToneMachine());
         machine->SetValue(float(kToneRate));
     }
@@ -120,24 +117,15 @@ protected:
     void TearDown() override
     {
         machine.reset();
-        samples.clear();
-        EngineTest::TearDown();
+        MachineRenderTest::TearDown();
     }
 
     // The signal as a WAV file read back into a resident sample, with a
     // period marker every `markerPeriod` frames (the last entry its end).
     BSample& Load(const Signal& signal, int32_t markerPeriod)
     {
-        const std::filesystem::path path = folder.path() / ("tone" + std::to_string(samples.size()) + ".wav");
-        sample_signals::WriteWav(path, signal, kToneRate);
-        Signal read;
-        int32_t rate = 0;
-        sample_signals::ReadWav(path, read, rate);
-        samples.push_back(std::make_unique<BSample>(BPath(), BSample::kFileWav));
-        BSample& sample = *samples.back();
-        sample_signals::FillPlain(sample, read);
-        sample.info.sampleRate = rate;
-        const auto frames = int32_t(read[0].size());
+        BSample& sample = LoadWav(signal, kToneRate);
+        const auto frames = int32_t(sample.info.frameCount);
         tables.push_back(std::make_unique<SliceTable>());
         SliceTable& table = *tables.back();
         for (int32_t at = 0; at < frames; at += markerPeriod)
@@ -150,12 +138,7 @@ protected:
     // A fresh voice on the last loaded sample and the machine started at 0.
     void Start(BSample& sample, int32_t period, double speed = 1.0)
     {
-        voice.Reset();
-        voice.sample = &sample;
-        voice.blockCache.voice = &voice;
-        for (int s = 0; s < 2; ++s)
-            for (int c = 0; c < 2; ++c)
-                voice.blockCache.SetBuffer(s, c, cacheBuffers[s * 2 + c].data());
+        BindVoice(sample);
         machine->sliceTable = tables.back().get();
         machine->SetSpeed(speed);
         machine->period = period;
@@ -189,13 +172,8 @@ protected:
         return out;
     }
 
-    testing_support::TempFolder folder;
-    std::unique_ptr<BRenderThreadArea> area;
     std::unique_ptr<BToneMachine> machine;
-    std::vector<std::unique_ptr<BSample>> samples;
     std::vector<std::unique_ptr<SliceTable>> tables;
-    std::vector<float> cacheBuffers[4];
-    BVoice voice;
     int32_t finishedAt = -1;
 };
 

@@ -3,8 +3,8 @@
 // back) through its render entries, in calls of a chosen length, and the
 // measures the tests take of what comes out.
 
-#include "engine/core/tests/EngineTestSupport.h"
 #include "engine/machines/BVintageMachine.h"
+#include "engine/machines/tests/MachineRenderTest.h"
 #include "engine/patch/BSample.h"
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BSampleBlockCache.h"
@@ -100,50 +100,23 @@ inline double CascadeDb(const std::vector<Section>& sections, double gain, doubl
     return 20.0 * std::log10(std::abs(h));
 }
 
-class VintageMachineTest : public EngineTest {
+class VintageMachineTest : public MachineRenderTest {
 protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
-        area.reset(new BRenderThreadArea());
-        for (auto& b : cacheBuffers)
-            b.assign(BSampleBlockCache::kBlockFrames, 0.0f);
+        MachineRenderTest::SetUp();
         for (auto& o : outputBuffers)
             o.assign(BRenderThreadArea::kFrames, 0.0f);
         for (int c = 0; c < BRenderThreadArea::kChannels; ++c)
             outputs[c] = outputBuffers[c].data();
     }
 
-    void TearDown() override
-    {
-        samples.clear();
-        EngineTest::TearDown();
-    }
-
-    // The signal as a WAV file, read back into a resident sample.
-    BSample& Load(const Signal& signal, int32_t rate)
-    {
-        const std::filesystem::path path = folder.path() / ("v" + std::to_string(samples.size()) + ".wav");
-        sample_signals::WriteWav(path, signal, rate);
-        Signal read;
-        int32_t readRate = 0;
-        sample_signals::ReadWav(path, read, readRate);
-        samples.push_back(std::make_unique<BSample>(BPath(), BSample::kFileWav));
-        BSample& sample = *samples.back();
-        sample_signals::FillPlain(sample, read);
-        sample.info.sampleRate = float(readRate);
-        return sample;
-    }
+    BSample& Load(const Signal& signal, int32_t rate) { return LoadWav(signal, rate); }
 
     // A note from `start` on the sample at engine rate `engineRate`, no loop.
     void Start(BVintageMachine& machine, BSample& sample, float engineRate, double start = 0.0)
     {
-        voice.Reset();
-        voice.sample = &sample;
-        voice.blockCache.voice = &voice;
-        for (int s = 0; s < 2; ++s)
-            for (int c = 0; c < 2; ++c)
-                voice.blockCache.SetBuffer(s, c, cacheBuffers[s * 2 + c].data());
+        BindVoice(sample);
         machine.SetValue(engineRate);
         machine.StartNote(start);
         machine.SetEndPosition(int32_t(sample.info.frameCount));
@@ -172,13 +145,8 @@ protected:
         return out;
     }
 
-    testing_support::TempFolder folder;
-    std::unique_ptr<BRenderThreadArea> area;
-    std::vector<std::unique_ptr<BSample>> samples;
-    std::vector<float> cacheBuffers[4];
     std::vector<float> outputBuffers[BRenderThreadArea::kChannels];
     float* outputs[BRenderThreadArea::kChannels] = {};
-    BVoice voice;
 };
 
 }  // namespace vintage_test
