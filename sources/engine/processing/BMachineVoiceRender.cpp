@@ -102,6 +102,19 @@ float SafeRatio(float ratio) { return ratio > 0.0f && std::isfinite(ratio) ? rat
 
 const float* PitchBuffer(const BRenderThreadArea& area) { return area.pitchBufferReady ? area.modBuffer : nullptr; }
 
+// A step's end: a finished machine ends the voice, the play position
+// follows the machine's, and what it did not produce is silent.
+void EndStep(BRenderThreadArea& area, BVoice& voice, const BMachineBase& machine, double position, int32_t channels,
+             int32_t frames, int32_t left)
+{
+    if (machine.finished != 0)
+        voice.state = BVoice::kStopped;
+    voice.position = int32_t(std::clamp(std::trunc(position + 0.5), 0.0, double(INT32_MAX)));
+    voice.positionFrac = 0.0;
+    if (left > 0)
+        ClearFrom(area, channels, frames - left, frames);
+}
+
 } // namespace
 
 bool HasRenderStep(int32_t mode)
@@ -232,14 +245,8 @@ bool RenderGrainMachineVoice(const RenderContext& context, BRenderThreadArea& ar
         tone->pitchModulation = nullptr;
     if (machine.loopWrapped != 0 && voice.loopsLeft > 0 && --voice.loopsLeft == 0)
         voice.NextLoop();
-    if (machine.finished != 0)
-        voice.state = BVoice::kStopped;
-
     // 6. Position and the frames not produced.
-    voice.position = int32_t(std::clamp(std::trunc(machine.GetPosition() + 0.5), 0.0, double(INT32_MAX)));
-    voice.positionFrac = 0.0;
-    if (left > 0)
-        ClearFrom(area, channels, frames - left, frames);
+    EndStep(area, voice, machine, machine.GetPosition(), channels, frames, left);
     return true;
 }
 
@@ -266,12 +273,7 @@ bool RenderBeatMachineVoice(const RenderContext& context, BRenderThreadArea& are
             machine.RenderDirect(area, voice, outputs, left);
         left = std::clamp(left, 0, frames);
     }
-    if (machine.finished != 0)
-        voice.state = BVoice::kStopped;
-    voice.position = int32_t(std::clamp(std::trunc(machine.play.read.Value() + 0.5), 0.0, double(INT32_MAX)));
-    voice.positionFrac = 0.0;
-    if (left > 0)
-        ClearFrom(area, channels, frames - left, frames);
+    EndStep(area, voice, machine, machine.play.read.Value(), channels, frames, left);
     return true;
 }
 
