@@ -1,12 +1,9 @@
 #include "platform/PitchMarkAnalysis.h"
 
-#include "platform/FftwLock.h"
-
-#include <fftw3.h>
+#include "platform/FftProduct.h"
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace platform {
 
@@ -47,37 +44,11 @@ public:
     };
 
     PeriodEstimator(int32_t window, int32_t minLag, int32_t maxLag)
-        : window_(window), minLag_(minLag), maxLag_(maxLag), size_(PowerOfTwoAtLeast(window + maxLag + 1))
+        : window_(window), minLag_(minLag), maxLag_(maxLag), product_(PowerOfTwoAtLeast(window + maxLag + 1))
     {
-        const size_t bins = static_cast<size_t>(size_ / 2 + 1);
-        lead_ = fftwf_alloc_real(static_cast<size_t>(size_));
-        span_ = fftwf_alloc_real(static_cast<size_t>(size_));
-        leadSpectrum_ = fftwf_alloc_complex(bins);
-        spanSpectrum_ = fftwf_alloc_complex(bins);
         energy_.assign(static_cast<size_t>(window + maxLag + 1), 0.0);
         correlation_.assign(static_cast<size_t>(maxLag + 2), 0.0f);
-        const std::lock_guard lock(fftwPlannerMutex());
-        leadForward_ = fftwf_plan_dft_r2c_1d(size_, lead_, leadSpectrum_, FFTW_ESTIMATE);
-        spanForward_ = fftwf_plan_dft_r2c_1d(size_, span_, spanSpectrum_, FFTW_ESTIMATE);
-        inverse_ = fftwf_plan_dft_c2r_1d(size_, spanSpectrum_, span_, FFTW_ESTIMATE);
     }
-
-    ~PeriodEstimator()
-    {
-        {
-            const std::lock_guard lock(fftwPlannerMutex());
-            fftwf_destroy_plan(leadForward_);
-            fftwf_destroy_plan(spanForward_);
-            fftwf_destroy_plan(inverse_);
-        }
-        fftwf_free(lead_);
-        fftwf_free(span_);
-        fftwf_free(leadSpectrum_);
-        fftwf_free(spanSpectrum_);
-    }
-
-    PeriodEstimator(const PeriodEstimator&) = delete;
-    PeriodEstimator& operator=(const PeriodEstimator&) = delete;
 
     int32_t SpanFrames() const { return window_ + maxLag_; }
 
@@ -86,10 +57,10 @@ public:
     // jumps, and where the stretch runs out near the end it holds.
     Result Estimate(const float* frames, int32_t previous = 0)
     {
-        const int32_t span = SpanFrames();
+        const int32_t spanFrames = SpanFrames();
         double leadEnergy = 0.0;
         energy_[0] = 0.0;
-        for (int32_t i = 0; i < span; ++i) {
+        for (int32_t i = 0; i < spanFrames; ++i) {
             const double v = frames[i];
             energy_[static_cast<size_t>(i) + 1] = energy_[static_cast<size_t>(i)] + v * v;
             if (i < window_)
@@ -99,27 +70,22 @@ public:
         if (leadEnergy < 1e-10 * window_)
             return {};
 
-        std::fill(lead_, lead_ + size_, 0.0f);
-        std::fill(span_, span_ + size_, 0.0f);
-        std::copy(frames, frames + window_, lead_);
-        std::copy(frames, frames + span, span_);
-        fftwf_execute(leadForward_);
-        fftwf_execute(spanForward_);
-        // conj(lead) x span: the correlation of the lead with every lag of the span.
-        for (int32_t k = 0; k <= size_ / 2; ++k) {
-            const float ar = leadSpectrum_[k][0], ai = leadSpectrum_[k][1];
-            const float br = spanSpectrum_[k][0], bi = spanSpectrum_[k][1];
-            spanSpectrum_[k][0] = ar * br + ai * bi;
-            spanSpectrum_[k][1] = ar * bi - ai * br;
-        }
-        fftwf_execute(inverse_);
+        const int32_t size = product_.Size();
+        float* span = product_.First();
+        float* lead = product_.Second();
+        std::fill(lead, lead + size, 0.0f);
+        std::fill(span, span + size, 0.0f);
+        std::copy(frames, frames + window_, lead);
+        std::copy(frames, frames + spanFrames, span);
+        // span x conj(lead): the correlation of the lead with every lag of the span.
+        product_.Multiply(true, 1.0f);
 
         const int32_t first = minLag_ - 1;
         float best = -1.0f;
         for (int32_t lag = first; lag <= maxLag_; ++lag) {
             const double lagEnergy = energy_[static_cast<size_t>(lag + window_)] - energy_[static_cast<size_t>(lag)];
             const double norm = std::sqrt(leadEnergy * lagEnergy);
-            const float r = norm > 0.0 ? static_cast<float>(span_[lag] / size_ / norm) : 0.0f;
+            const float r = norm > 0.0 ? static_cast<float>(span[lag] / size / norm) : 0.0f;
             correlation_[static_cast<size_t>(lag)] = r;
             if (lag >= minLag_)
                 best = std::max(best, r);
@@ -154,14 +120,7 @@ private:
     int32_t window_;
     int32_t minLag_;
     int32_t maxLag_;
-    int32_t size_;
-    float* lead_ = nullptr;
-    float* span_ = nullptr;
-    fftwf_complex* leadSpectrum_ = nullptr;
-    fftwf_complex* spanSpectrum_ = nullptr;
-    fftwf_plan leadForward_ = nullptr;
-    fftwf_plan spanForward_ = nullptr;
-    fftwf_plan inverse_ = nullptr;
+    FftProduct product_;
     std::vector<double> energy_;
     std::vector<float> correlation_;
 };

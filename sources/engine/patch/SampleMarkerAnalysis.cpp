@@ -2,10 +2,8 @@
 
 #include "engine/patch/BSample.h"
 #include "engine/patch/SliceTable.h"
-#include "platform/FftwLock.h"
+#include "platform/FftProduct.h"
 #include "platform/PitchMarkAnalysis.h"
-
-#include <fftw3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -51,68 +49,6 @@ bool MarkerSampleUsable(const BSample& sample)
     return sample.info.channelCount > 0 && sample.info.frameCount > 0 && rate > 0.0f && std::isfinite(rate) &&
            sample.info.frameCount <= INT32_MAX;
 }
-
-// The lead's best match in the window, through three real transforms of
-// the window's size planned once.
-class PeriodMarkerCorrelation {
-public:
-    explicit PeriodMarkerCorrelation(int32_t size) : size_(size)
-    {
-        const size_t bins = size_t(size / 2 + 1);
-        window_ = fftwf_alloc_real(size_t(size));
-        lead_ = fftwf_alloc_real(size_t(size));
-        windowSpectrum_ = fftwf_alloc_complex(bins);
-        leadSpectrum_ = fftwf_alloc_complex(bins);
-        const std::lock_guard lock(platform::fftwPlannerMutex());
-        windowForward_ = fftwf_plan_dft_r2c_1d(size, window_, windowSpectrum_, FFTW_ESTIMATE);
-        leadForward_ = fftwf_plan_dft_r2c_1d(size, lead_, leadSpectrum_, FFTW_ESTIMATE);
-        inverse_ = fftwf_plan_dft_c2r_1d(size, windowSpectrum_, window_, FFTW_ESTIMATE);
-    }
-    ~PeriodMarkerCorrelation()
-    {
-        {
-            const std::lock_guard lock(platform::fftwPlannerMutex());
-            fftwf_destroy_plan(windowForward_);
-            fftwf_destroy_plan(leadForward_);
-            fftwf_destroy_plan(inverse_);
-        }
-        fftwf_free(window_);
-        fftwf_free(lead_);
-        fftwf_free(windowSpectrum_);
-        fftwf_free(leadSpectrum_);
-    }
-    PeriodMarkerCorrelation(const PeriodMarkerCorrelation&) = delete;
-    PeriodMarkerCorrelation& operator=(const PeriodMarkerCorrelation&) = delete;
-
-    float* Window() { return window_; }
-    float* Lead() { return lead_; }
-
-    // Window and lead filled: the window is the circular convolution of both,
-    // scaled by 1 / size.
-    void Correlate()
-    {
-        fftwf_execute(windowForward_);
-        fftwf_execute(leadForward_);
-        const float scale = 1.0f / float(size_);
-        for (int32_t k = 0; k <= size_ / 2; ++k) {
-            const float ar = windowSpectrum_[k][0], ai = windowSpectrum_[k][1];
-            const float br = leadSpectrum_[k][0], bi = leadSpectrum_[k][1];
-            windowSpectrum_[k][0] = (ar * br - ai * bi) * scale;
-            windowSpectrum_[k][1] = (ar * bi + ai * br) * scale;
-        }
-        fftwf_execute(inverse_);
-    }
-
-private:
-    int32_t size_;
-    float* window_ = nullptr;
-    float* lead_ = nullptr;
-    fftwf_complex* windowSpectrum_ = nullptr;
-    fftwf_complex* leadSpectrum_ = nullptr;
-    fftwf_plan windowForward_ = nullptr;
-    fftwf_plan leadForward_ = nullptr;
-    fftwf_plan inverse_ = nullptr;
-};
 
 float MarkerRms(BSample& sample, int64_t from, int64_t to, std::vector<float>& scratch)
 {
@@ -168,13 +104,13 @@ bool ComputePeriodMarkers(SliceTable& table, BSample& sample)
     std::vector<float> window(size_t(w), 0.0f);
     std::vector<double> energy(size_t(w) + 1, 0.0);
     {
-        PeriodMarkerCorrelation correlation(w);
+        platform::FftProduct correlation(w);
         int64_t m = 0;
         while (m + h + w < length) {
             ReadMarkerFrames(sample, m + h, w, window.data());
             ReadMarkerFrames(sample, m, h, lead.data());
-            std::copy(window.begin(), window.end(), correlation.Window());
-            float* reversed = correlation.Lead();
+            std::copy(window.begin(), window.end(), correlation.First());
+            float* reversed = correlation.Second();
             std::fill(reversed, reversed + (w - h), 0.0f);
             double leadEnergy = 0.0;
             for (int32_t i = 0; i < h; ++i) {
@@ -183,8 +119,9 @@ bool ComputePeriodMarkers(SliceTable& table, BSample& sample)
             }
             for (int32_t i = 0; i < w; ++i)
                 energy[size_t(i) + 1] = energy[size_t(i)] + double(window[size_t(i)]) * double(window[size_t(i)]);
-            correlation.Correlate();
-            const float* c = correlation.Window();
+            // Window x lead: their circular convolution, scaled by 1 / w.
+            correlation.Multiply(false, 1.0f / float(w));
+            const float* c = correlation.First();
             // Normalised by both stretches' energy: the raw product leans
             // towards louder stretches and, for a lead that is no whole number
             // of periods, a few frames off the period.
