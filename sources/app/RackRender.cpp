@@ -20,10 +20,11 @@ namespace {
 // The settings a render changes, back as they were afterwards.
 class RenderSettingsScope {
 public:
-    explicit RenderSettingsScope(int32_t threads)
+    RenderSettingsScope(int32_t threads, bool allChannels)
         : settings_(BAppSettings::Get()), background_(settings_.loadSamplesInBackground),
-          threads_(settings_.GetProcessingThreadCount())
+          threads_(settings_.GetProcessingThreadCount()), assignment_(settings_.midiChannelAssignment)
     {
+        settings_.midiChannelAssignment = allChannels ? 1 : assignment_;
         // A sample a note needs is there when the note starts, as in a render
         // that waits for its samples.
         settings_.loadSamplesInBackground = false;
@@ -33,6 +34,7 @@ public:
     {
         settings_.loadSamplesInBackground = background_;
         settings_.SetProcessingThreadCount(threads_);
+        settings_.midiChannelAssignment = assignment_;
     }
     RenderSettingsScope(const RenderSettingsScope&) = delete;
     RenderSettingsScope& operator=(const RenderSettingsScope&) = delete;
@@ -41,6 +43,7 @@ private:
     BAppSettings& settings_;
     const bool background_;
     const int32_t threads_;
+    const int32_t assignment_;
 };
 
 uint64_t FrameOf(double seconds, uint32_t rate) { return uint64_t(std::llround(std::max(seconds, 0.0) * rate)); }
@@ -54,7 +57,7 @@ bool RenderRack(const RackRenderRequest& request, std::vector<float>& frames, st
         error = "rates and the buffer length must not be 0";
         return false;
     }
-    RenderSettingsScope settings(request.threads);
+    RenderSettingsScope settings(request.threads, request.allChannels);
     auto host = std::make_unique<OV::AB::InterfaceBase>(0, BApp::kOutputChannels);
     auto* rack = new BInstrument(host.get());
     host->setInstrument(rack);

@@ -23,6 +23,9 @@ struct RackRenderRequest {
     uint32_t bufferFrames = 512;
     int32_t threads = 1;       // processing threads of the engine
     double tailSeconds = 1.0;  // rendered past the song's last message
+    // The instrument listens on every channel, as with the "midiChannelAssignment"
+    // setting at 1; else on channel 1, the first free one.
+    bool allChannels = false;
 };
 
 // The stereo output, interleaved; false with the reason in `error`.

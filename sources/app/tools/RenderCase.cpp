@@ -2,7 +2,8 @@
 // instrument through the rack and the host's buffer entry as the application
 // runs them, and says what came out.
 //
-//   tessaro-render render INSTRUMENT SONG.mid RATE BUFFER THREADS [OUT.f32]
+//   tessaro-render render [--all-channels] INSTRUMENT SONG.mid RATE BUFFER THREADS [OUT.f32]
+//       --all-channels: the instrument listens on every MIDI channel, not on 1 only.
 //       INSTRUMENT: an instrument file, or one the tool builds itself
 //       ("layers", "streamed", with options after colons, see GateInstruments.h).
 //       RATE: the device rate, or LOAD>PLAY for a rate change after the load.
@@ -81,18 +82,22 @@ private:
 int Render(int argc, char** argv)
 {
     RackRenderRequest request;
-    if (argc < 7 || argc > 8 || !ParseRates(argv[4], request.loadRate, request.playRate) ||
-        !ParseNumber(std::string_view(argv[5]), request.bufferFrames) ||
-        !ParseNumber(std::string_view(argv[6]), request.threads)) {
-        fmt::print(stderr, "usage: {} render INSTRUMENT SONG.mid RATE|LOAD>PLAY BUFFER THREADS [OUT.f32]\n", argv[0]);
+    request.allChannels = argc > 2 && std::string_view(argv[2]) == "--all-channels";
+    // The arguments after the option, numbered as without it.
+    char** args = argv + (request.allChannels ? 1 : 0);
+    argc -= request.allChannels ? 1 : 0;
+    if (argc < 7 || argc > 8 || !ParseRates(args[4], request.loadRate, request.playRate) ||
+        !ParseNumber(std::string_view(args[5]), request.bufferFrames) ||
+        !ParseNumber(std::string_view(args[6]), request.threads)) {
+        fmt::print(stderr, "usage: {} render [--all-channels] INSTRUMENT SONG.mid RATE|LOAD>PLAY BUFFER THREADS [OUT.f32]\n", argv[0]);
         return kUsage;
     }
     const WorkFolder work;
     BAppModule module;
     module.InitLibraries(false);
     std::string error;
-    const std::string instrument = argv[2];
-    bool ok = ReadStandardMidiFile(argv[3], request.song, error);
+    const std::string instrument = args[2];
+    bool ok = ReadStandardMidiFile(args[3], request.song, error);
     if (ok && std::filesystem::is_regular_file(instrument))
         request.instrument = instrument;
     else if (ok)
@@ -100,8 +105,8 @@ int Render(int argc, char** argv)
     std::vector<float> frames;
     ok = ok && RenderRack(request, frames, error);
     module.ExitLibraries();
-    if (ok && argc == 8 && !WriteRenderFile(argv[7], frames)) {
-        error = std::string("cannot write ") + argv[7];
+    if (ok && argc == 8 && !WriteRenderFile(args[7], frames)) {
+        error = std::string("cannot write ") + args[7];
         ok = false;
     }
     if (!ok) {
