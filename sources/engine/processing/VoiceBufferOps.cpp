@@ -110,14 +110,26 @@ void UpsampleControlBuffer(float* out, const float* control, int32_t frames, boo
     // The tick in progress is the smoother's current value already.
     int32_t next = ph != 0 ? 1 : 0;
     constexpr float kStep = 1.0f / 32.0f;
-    for (int32_t i = 0; i < frames; ++i) {
+    // Period by period: within one the ends are fixed, so the frames run
+    // four at a time with each value worked out as a lone frame would be.
+    for (int32_t i = 0; i < frames;) {
         if (ph == 0) {
             smoother.previous = smoother.current;
             smoother.current = control[std::min(next, available - 1)];
             ++next;
         }
-        const float value = smoother.previous + (smoother.current - smoother.previous) * (float(ph) * kStep);
-        out[i] = write ? value : out[i] * value;
-        ph = (ph + 1) & 31;
+        const int32_t run = std::min(32 - ph, frames - i);
+        const float from = smoother.previous;
+        const float span = smoother.current - smoother.previous;
+        float* o = out + i;
+        if (write) {
+            for (int32_t k = 0; k < run; ++k)
+                o[k] = from + span * (float(ph + k) * kStep);
+        } else {
+            for (int32_t k = 0; k < run; ++k)
+                o[k] = o[k] * (from + span * (float(ph + k) * kStep));
+        }
+        i += run;
+        ph = (ph + run) & 31;
     }
 }
