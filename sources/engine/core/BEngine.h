@@ -67,6 +67,7 @@ class ScriptStatusText;
 struct ScriptWaitRecord;
 class BUndoRecorder;
 class BContMod;
+class BGroupOutputRoutingBase;
 class BEffectSends;
 class BFXDataCollector;
 class BEngineDialogs;
@@ -421,6 +422,8 @@ public:
     // channel count; 0 for anything that does not exist.
     virtual int32_t GetRoutingCode(int32_t instrumentIndex, int32_t groupIndex, int32_t voiceChannel,
                                    int32_t outputChannel) const;
+    // The matrix GetRoutingCode reads; null where it reads 0 for every cell.
+    const BGroupOutputRoutingBase* FindGroupRouting(int32_t instrumentIndex, int32_t groupIndex) const;
     virtual void SetRoutingCode(int32_t instrumentIndex, int32_t groupIndex, int32_t voiceChannel,
                                 int32_t outputChannel, int32_t code);
     virtual bool IsVoiceMetered(const BVoice& voice) const;

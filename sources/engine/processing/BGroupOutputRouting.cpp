@@ -23,6 +23,11 @@ BGroupOutputRoutingBase* FindRouting(const BEngine& engine, int32_t instrumentIn
 
 } // namespace
 
+const BGroupOutputRoutingBase* BEngine::FindGroupRouting(int32_t instrumentIndex, int32_t groupIndex) const
+{
+    return FindRouting(*this, instrumentIndex, groupIndex);
+}
+
 int32_t BEngine::GetRoutingCode(int32_t instrumentIndex, int32_t groupIndex, int32_t voiceChannel,
                                 int32_t outputChannel) const
 {

@@ -121,6 +121,24 @@ float DotProduct(const float* a, const float* b, int32_t count)
     return (s0 + s1) + (s2 + s3);
 }
 
+#if defined(__SSE2__)
+// Four frames' outputs of one channel: each frame's four points (from the
+// frame before index i) in one load, turned so each point lines up with its
+// weights, summed lane by lane in ApplyLagrange's order.
+inline __m128 LagrangeFour(const float* d, int32_t i0, int32_t i1, int32_t i2, int32_t i3, __m128 w0, __m128 w1,
+                           __m128 w2, __m128 w3)
+{
+    __m128 ym1 = _mm_loadu_ps(d + i0);
+    __m128 y0 = _mm_loadu_ps(d + i1);
+    __m128 y1 = _mm_loadu_ps(d + i2);
+    __m128 y2 = _mm_loadu_ps(d + i3);
+    _MM_TRANSPOSE4_PS(ym1, y0, y1, y2);
+    const __m128 sum = _mm_add_ps(_mm_mul_ps(w0, ym1), _mm_mul_ps(w1, y0));
+    const __m128 difference = _mm_sub_ps(sum, _mm_mul_ps(w2, y1));
+    return _mm_add_ps(difference, _mm_mul_ps(w3, y2));
+}
+#endif
+
 } // namespace
 
 // --- The shared Lagrange core.
@@ -128,8 +146,8 @@ float DotProduct(const float* a, const float* b, int32_t count)
 int32_t ResampleChannels(const float* const* data, int32_t channels, BResamplePosition& position, float rate,
                          const float* factors, float* const* out, int32_t count, int32_t end)
 {
-    // Positions and weights are worked out once per frame for every channel,
-    // in plain loops over a chunk that the compiler runs four frames at a time.
+    // Positions are worked out once per frame for every channel, in a plain
+    // loop over a chunk that the compiler runs four frames at a time.
     constexpr int32_t kChunk = 64;
     const int64_t step = ResampleStep(rate);
     const int64_t stop = int64_t(end) * 4294967296LL;
@@ -138,7 +156,6 @@ int32_t ResampleChannels(const float* const* data, int32_t channels, BResamplePo
     while (n < count && at < stop) {
         int32_t index[kChunk];
         alignas(16) float t[kChunk];
-        alignas(16) float w[4][kChunk];
         int32_t m = 0;
         if (factors == nullptr) {
             // A fixed step: the outputs before the stop are known up front,
@@ -160,35 +177,45 @@ int32_t ResampleChannels(const float* const* data, int32_t channels, BResamplePo
                 at += ResampleStep(rate * factors[n + m]);
             }
         }
-        for (int32_t k = 0; k < m; ++k) {
-            const BLagrangeWeights weights = LagrangeWeights(t[k]);
-            for (int32_t j = 0; j < 4; ++j)
-                w[j][k] = weights.w[j];
-        }
-        for (int32_t c = 0; c < channels; ++c) {
-            const float* d = data[c];
-            float* o = out[c] + n;
-            int32_t k = 0;
+        int32_t k = 0;
 #if defined(__SSE2__)
-            // Four frames per step: each frame's four points in one load,
-            // turned so each point lines up with its weights, then summed
-            // lane by lane in ApplyLagrange's order (equal results).
-            for (; k + 4 <= m; k += 4) {
-                __m128 ym1 = _mm_loadu_ps(d + index[k] - 1);
-                __m128 y0 = _mm_loadu_ps(d + index[k + 1] - 1);
-                __m128 y1 = _mm_loadu_ps(d + index[k + 2] - 1);
-                __m128 y2 = _mm_loadu_ps(d + index[k + 3] - 1);
-                _MM_TRANSPOSE4_PS(ym1, y0, y1, y2);
-                const __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_load_ps(w[0] + k), ym1),
-                                              _mm_mul_ps(_mm_load_ps(w[1] + k), y0));
-                const __m128 difference = _mm_sub_ps(sum, _mm_mul_ps(_mm_load_ps(w[2] + k), y1));
-                _mm_storeu_ps(o + k, _mm_add_ps(difference, _mm_mul_ps(_mm_load_ps(w[3] + k), y2)));
+        // Four frames per step, every channel, the weights in registers
+        // (LagrangeWeights' operations in its order).
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 two = _mm_set1_ps(2.0f);
+        const __m128 half = _mm_set1_ps(0.5f);
+        const __m128 sixth = _mm_set1_ps(1.0f / 6.0f);
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        float* left = out[0] + n;
+        float* right = channels > 1 ? out[1] + n : nullptr;
+        for (; k + 4 <= m; k += 4) {
+            const __m128 x = _mm_load_ps(t + k);
+            const __m128 xp1 = _mm_add_ps(x, one);
+            const __m128 xm1 = _mm_sub_ps(x, one);
+            const __m128 xm2 = _mm_sub_ps(x, two);
+            const __m128 xp1x = _mm_mul_ps(xp1, x);
+            const __m128 w0 = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_xor_ps(x, sign), xm1), xm2), sixth);
+            const __m128 w1 = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(xp1, xm1), xm2), half);
+            const __m128 w2 = _mm_mul_ps(_mm_mul_ps(xp1x, xm2), half);
+            const __m128 w3 = _mm_mul_ps(_mm_mul_ps(xp1x, xm1), sixth);
+            const int32_t i0 = index[k] - 1;
+            const int32_t i1 = index[k + 1] - 1;
+            const int32_t i2 = index[k + 2] - 1;
+            const int32_t i3 = index[k + 3] - 1;
+            if (channels == 2) {
+                _mm_storeu_ps(left + k, LagrangeFour(data[0], i0, i1, i2, i3, w0, w1, w2, w3));
+                _mm_storeu_ps(right + k, LagrangeFour(data[1], i0, i1, i2, i3, w0, w1, w2, w3));
+                continue;
             }
+            for (int32_t c = 0; c < channels; ++c)
+                _mm_storeu_ps(out[c] + n + k, LagrangeFour(data[c], i0, i1, i2, i3, w0, w1, w2, w3));
+        }
 #endif
-            for (; k < m; ++k) {
-                const float* y = d + index[k];
-                const float weights[4] = {w[0][k], w[1][k], w[2][k], w[3][k]};
-                o[k] = ApplyLagrange(weights, y[-1], y[0], y[1], y[2]);
+        for (; k < m; ++k) {
+            const BLagrangeWeights weights = LagrangeWeights(t[k]);
+            for (int32_t c = 0; c < channels; ++c) {
+                const float* y = data[c] + index[k];
+                out[c][n + k] = ApplyLagrange(weights.w, y[-1], y[0], y[1], y[2]);
             }
         }
         n += m;

@@ -300,12 +300,18 @@ void BEngine::RenderAudioFedModulators(BRenderThreadArea& area, uint32_t voiceSt
 
 bool BEngine::ConnectModulatorInputs(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp, int32_t position)
 {
-    if (auto* step = dynamic_cast<BArp32Step*>(voice.modules[position]))
-        return step->ConnectInputs(
-            [&](int32_t target) { return area.modSlots.Find(target, voice.moduleIds[position], voiceStamp); });
-    if ((voice.modules[position]->capabilityFlags & (BContMod::kLfoInputs | BContMod::kFrequencyInput)) != 0 &&
+    // The capability bits come from the constructors: they spare the casts,
+    // which cost more than the rest of a held envelope's block.
+    const uint32_t capabilities = voice.modules[position]->capabilityFlags;
+    if ((capabilities & BContMod::kStepValueInputs) != 0)
+        if (auto* step = dynamic_cast<BArp32Step*>(voice.modules[position]))
+            return step->ConnectInputs(
+                [&](int32_t target) { return area.modSlots.Find(target, voice.moduleIds[position], voiceStamp); });
+    if ((capabilities & (BContMod::kLfoInputs | BContMod::kFrequencyInput)) != 0 &&
         lfo_voice_inputs::Connect(area, voice, voiceStamp, position))
         return true;
+    if ((capabilities & BContMod::kEnvelopeInputs) == 0)
+        return false;
     auto* envelope = dynamic_cast<BEnvelopeBase*>(voice.modules[position]);
     // Inputs are read only while restarting or releasing.
     if (envelope == nullptr || (envelope->refreshMask & envelope->pending) == 0)

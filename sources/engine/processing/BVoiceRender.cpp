@@ -9,6 +9,7 @@
 #include "engine/machines/BMachineBase.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BGroup.h"
+#include "engine/patch/BGroupOutputRouting.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSample.h"
 #include "engine/processing/BMachineVoiceRender.h"
@@ -213,7 +214,9 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
                 zone_envelope_binding::FastExp2Buffer(area.modBuffer, N);
             area.pitchBufferReady = true;
         } else {
+            // Held as a value the interpolation starts from when it moves again.
             voice.pitchModSmoother.current = voice.pitchModSmoother.previous = pitch[0];
+            voice.pitchModSmoother.initialised = true;
             area.constantPitch = pitch[0];
             area.constantPitchReady = true;
         }
@@ -271,11 +274,22 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     RenderAudioFedModulators(area, voiceStamp, voice, N, oldPhase);
 
     // 13. Insert effects before the amplifier. The signal flag runs on
-    // through the part after the amplifier.
+    // through the part after the amplifier. A voice without a running insert
+    // effect skips the chain: it would hand the channels on as they are.
     const voice_insert_chain::Context chain{voiceStamp, timing, blockTimeMs_};
+    const bool inserts = !voice.isPreview && voice_insert_chain::HasRunningEffect(voice);
     bool chainSignal = voice.sourceActive;
-    if (!voice.isPreview)
+    if (inserts)
         S = std::clamp(voice_insert_chain::Render(chain, area, voice, N, S, true, chainSignal), 1, kMaxChannels);
+
+    // Constant gains of the stages below wait here and go out in one pass,
+    // before the first stage that is not a constant gain.
+    PendingGains gains(area.channels[0], BRenderThreadArea::kFrames, N);
+    const auto multiply = [&](const float* factors) {
+        gains.Apply(S);
+        for (int32_t c = 0; c < S; ++c)
+            MultiplyBuffer(area.channels[c], factors, N);
+    };
 
     // 14. Volume modulation.
     bool volumeConstant = false;
@@ -287,23 +301,23 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
             for (int32_t k = 0; k < n; ++k)
                 control[k] = std::max(volumeMod[k], 0.0f);
             UpsampleControlBuffer(area.modBuffer, control, N, true, smoother, oldPhase);
-            for (int32_t c = 0; c < S; ++c)
-                MultiplyBuffer(area.channels[c], area.modBuffer, N);
+            multiply(area.modBuffer);
         } else {
             const float v = std::max(volumeMod[0], 0.0f);
             smoother.current = smoother.previous = v;
-            for (int32_t c = 0; c < S; ++c)
-                ScaleBuffer(area.channels[c], v, nullptr, N);
+            smoother.initialised = true;
+            gains.Add(S, v);
         }
     }
 
     // 15. Group channel handling.
     if (group != nullptr) {
-        if (group->swapChannels != 0 && S == 2)
+        if (group->swapChannels != 0 && S == 2) {
+            gains.Apply(S);
             std::swap_ranges(area.channels[0], area.channels[0] + N, area.channels[1]);
+        }
         if (group->invertPhase != 0)
-            for (int32_t c = 0; c < S; ++c)
-                ScaleBuffer(area.channels[c], -1.0f, nullptr, N);
+            gains.Add(S, -1.0f);
     }
 
     // 16. Group volume. Voices of one group in several lanes store the same
@@ -314,13 +328,11 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         if (GainNeedsRamp(target, start)) {
             WriteLive(group->volumeAtBlockEnd,
                       WriteOnePoleRamp(area.modBuffer, start, target, kGroupRampCoefficient, N));
-            for (int32_t c = 0; c < S; ++c)
-                MultiplyBuffer(area.channels[c], area.modBuffer, N);
+            multiply(area.modBuffer);
             area.volumeGroups.Add(group);
         } else {
             WriteLive(group->volumeAtBlockEnd, start);
-            for (int32_t c = 0; c < S; ++c)
-                ScaleBuffer(area.channels[c], target, nullptr, N);
+            gains.Add(S, target);
         }
         if (group->rampsPrimed == 0) {
             // First block of the group: its ramps start from where it stands.
@@ -336,26 +348,25 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     if (GainNeedsRamp(voice.volume, voice.volumeRamp)) {
         voice.volumeRamp =
             WriteOnePoleRamp(area.modBuffer, voice.volumeRamp, voice.volume, kVoiceRampCoefficient, N);
-        for (int32_t c = 0; c < S; ++c)
-            MultiplyBuffer(area.channels[c], area.modBuffer, N);
+        multiply(area.modBuffer);
     } else {
-        for (int32_t c = 0; c < S; ++c)
-            ScaleBuffer(area.channels[c], voice.volume, nullptr, N);
+        gains.Add(S, voice.volume);
     }
 
     const int32_t instrument = voice.instrumentIndex.load(std::memory_order_relaxed);
     const bool routed = instrument >= 0 && voice.groupIndex >= 0;
+    // The matrix is looked up once for the block's cells.
+    const BGroupOutputRoutingBase* routing = routed ? FindGroupRouting(instrument, voice.groupIndex) : nullptr;
+    const auto routingCode = [&](int32_t i, int32_t j) { return routing != nullptr ? routing->GetCode(i, j) : 0; };
     int32_t routedChannels = S;
     const float* channel[kMaxChannels];
 
     const auto applyFade = [&] {
-        if (voice.RenderFadeGain(sampleRate_, N, area.modBuffer)) {
-            for (int32_t c = 0; c < S; ++c)
-                MultiplyBuffer(area.channels[c], area.modBuffer, N);
-        } else {
-            for (int32_t c = 0; c < S; ++c)
-                ScaleBuffer(area.channels[c], voice.fadeGain, nullptr, N);
-        }
+        if (voice.RenderFadeGain(sampleRate_, N, area.modBuffer))
+            multiply(area.modBuffer);
+        else
+            gains.Add(S, voice.fadeGain);
+        gains.Apply(S);
     };
 
     if (C == 2 && S <= 2) {
@@ -367,13 +378,15 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
 
         float m[2][2] = {{1.0f, 0.0f}, {0.0f, 1.0f}};
         if (S == 1) {
+            // The copy takes the gains still owed to the original.
             std::memcpy(area.channels[1], area.channels[0], sizeof(float) * size_t(N));
+            gains.CopyChannel(0, 1);
             S = 2;
         }
         if (routed)
             for (int32_t i = 0; i < 2; ++i)
                 for (int32_t j = 0; j < 2; ++j)
-                    m[i][j] = BGroupOutputRoutingBase::CodeGain(GetRoutingCode(instrument, voice.groupIndex, i, j));
+                    m[i][j] = BGroupOutputRoutingBase::CodeGain(routingCode(i, j));
 
         const float panTarget = group != nullptr ? group->pan : 0.0f;
         const float panStart = group != nullptr && group->rampsPrimed != 0 ? group->panAtBlockStart : panTarget;
@@ -390,18 +403,20 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
                 area.panGroups.Add(group);
                 w = 0.0f;
             }
+            gains.Apply(S);
             ApplyBalanceGain(area.channels[0], area.modBuffer, w + voice.pan, 0, N);
             ApplyBalanceGain(area.channels[1], area.modBuffer, w + voice.pan, 1, N);
         } else {
             if (group != nullptr) {
+                // ApplyBalanceGain's constant law, per side.
                 const float p = voice.pan + panTarget;
-                ApplyBalanceGain(area.channels[0], nullptr, p, 0, N);
-                ApplyBalanceGain(area.channels[1], nullptr, p, 1, N);
+                gains.AddTo(0, 1.0f - std::clamp(p, 0.0f, 1.0f));
+                gains.AddTo(1, std::clamp(p + 1.0f, 0.0f, 1.0f));
             }
         }
 
         applyFade();
-        if (!voice.isPreview)
+        if (inserts)
             S = std::clamp(voice_insert_chain::Render(chain, area, voice, N, S, false, chainSignal), 1, kMaxChannels);
 
         // Channels past the two matrix rows have no routing: silent.
@@ -412,7 +427,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     } else {
         // 20. Other cases.
         applyFade();
-        if (!voice.isPreview)
+        if (inserts)
             S = std::clamp(voice_insert_chain::Render(chain, area, voice, N, S, false, chainSignal), 1, kMaxChannels);
         routedChannels = S;
         if (!routed) {
@@ -425,7 +440,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
             routedChannels = S == 1 ? 2 : S;
             for (int32_t i = 0; i < routedChannels; ++i) {
                 for (int32_t j = 0; j < C; ++j) {
-                    const int32_t code = GetRoutingCode(instrument, voice.groupIndex, i, j);
+                    const int32_t code = routingCode(i, j);
                     if (code == 0)
                         continue;
                     const float gain = BGroupOutputRoutingBase::CodeGain(code);
@@ -438,7 +453,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
 
     // A ringing filter keeps the voice alive past its envelope.
     if (!voice.isPreview)
-        voice.tailActive = chainSignal && voice_insert_chain::HasRunningEffect(voice);
+        voice.tailActive = inserts && chainSignal && voice_insert_chain::HasRunningEffect(voice);
 
     // 21. Meters.
     if (IsVoiceMetered(voice)) {

@@ -12,6 +12,69 @@ void MultiplyBuffer(float* buffer, const float* factors, int32_t frames)
         buffer[i] *= factors[i];
 }
 
+void PendingGains::Add(int32_t channels, float gain)
+{
+    for (int32_t c = 0; c < std::min(channels, kChannels); ++c)
+        AddTo(c, gain);
+}
+
+void PendingGains::AddTo(int32_t channel, float gain)
+{
+    if (channel < 0 || channel >= kChannels || std::fabs(gain - 1.0f) < 1e-5f)
+        return;
+    // A full list goes out first, so the order of the gains is kept.
+    if (counts_[channel] == kGains)
+        ApplyChannel(channel);
+    // ScaleBuffer multiplies by gain + 0 x step: a gain of -0 scales by +0.
+    gains_[channel][counts_[channel]++] = gain + 0.0f;
+}
+
+void PendingGains::CopyChannel(int32_t from, int32_t to)
+{
+    if (from < 0 || from >= kChannels || to < 0 || to >= kChannels)
+        return;
+    counts_[to] = counts_[from];
+    std::copy(gains_[from], gains_[from] + kGains, gains_[to]);
+}
+
+void PendingGains::ApplyChannel(int32_t channel)
+{
+    float* buffer = channels_ + size_t(channel) * size_t(stride_);
+    // Locals: the buffer cannot alias them, so the loops run four frames at a time.
+    const float g0 = gains_[channel][0];
+    const float g1 = gains_[channel][1];
+    const float g2 = gains_[channel][2];
+    const float g3 = gains_[channel][3];
+    const int32_t frames = frames_;
+    switch (counts_[channel]) {
+    case 1:
+        for (int32_t i = 0; i < frames; ++i)
+            buffer[i] *= g0;
+        break;
+    case 2:
+        for (int32_t i = 0; i < frames; ++i)
+            buffer[i] = (buffer[i] * g0) * g1;
+        break;
+    case 3:
+        for (int32_t i = 0; i < frames; ++i)
+            buffer[i] = ((buffer[i] * g0) * g1) * g2;
+        break;
+    case kGains:
+        for (int32_t i = 0; i < frames; ++i)
+            buffer[i] = (((buffer[i] * g0) * g1) * g2) * g3;
+        break;
+    default:
+        break;
+    }
+    counts_[channel] = 0;
+}
+
+void PendingGains::Apply(int32_t channels)
+{
+    for (int32_t c = 0; c < std::min(channels, kChannels); ++c)
+        ApplyChannel(c);
+}
+
 bool GainNeedsRamp(float target, float current)
 {
     const double ratio = std::fabs(double(target) + 1e-12) / std::fabs(double(current) + 1e-12);
@@ -47,14 +110,26 @@ void UpsampleControlBuffer(float* out, const float* control, int32_t frames, boo
     // The tick in progress is the smoother's current value already.
     int32_t next = ph != 0 ? 1 : 0;
     constexpr float kStep = 1.0f / 32.0f;
-    for (int32_t i = 0; i < frames; ++i) {
+    // Period by period: within one the ends are fixed, so the frames run
+    // four at a time with each value worked out as a lone frame would be.
+    for (int32_t i = 0; i < frames;) {
         if (ph == 0) {
             smoother.previous = smoother.current;
             smoother.current = control[std::min(next, available - 1)];
             ++next;
         }
-        const float value = smoother.previous + (smoother.current - smoother.previous) * (float(ph) * kStep);
-        out[i] = write ? value : out[i] * value;
-        ph = (ph + 1) & 31;
+        const int32_t run = std::min(32 - ph, frames - i);
+        const float from = smoother.previous;
+        const float span = smoother.current - smoother.previous;
+        float* o = out + i;
+        if (write) {
+            for (int32_t k = 0; k < run; ++k)
+                o[k] = from + span * (float(ph + k) * kStep);
+        } else {
+            for (int32_t k = 0; k < run; ++k)
+                o[k] = o[k] * (from + span * (float(ph + k) * kStep));
+        }
+        i += run;
+        ph = (ph + run) & 31;
     }
 }

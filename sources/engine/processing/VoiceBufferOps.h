@@ -10,6 +10,38 @@ struct BVoiceModSmoother;
 // buffer x= factors, frame by frame
 void MultiplyBuffer(float* buffer, const float* factors, int32_t frames);
 
+// Constant gains of the voice render's scale stages, held per channel and
+// applied in one pass: each sample is multiplied by them in the order they
+// came, as one ScaleBuffer each would, so the result is the same to the bit.
+// A gain ScaleBuffer would skip (within 1e-5 of 1) is skipped here too.
+// Channel c is the `frames` floats at channels + c x stride.
+class PendingGains {
+public:
+    static constexpr int32_t kChannels = 16;
+    static constexpr int32_t kGains = 4;
+
+    PendingGains(float* channels, int32_t stride, int32_t frames) : channels_(channels), stride_(stride), frames_(frames)
+    {
+    }
+
+    // The gain for the first `channels` channels.
+    void Add(int32_t channels, float gain);
+    void AddTo(int32_t channel, float gain);
+    // Channel `to` takes what `from` is still to get (a copy of its samples).
+    void CopyChannel(int32_t from, int32_t to);
+    // The held gains into the first `channels` channels; none is left held.
+    void Apply(int32_t channels);
+
+private:
+    void ApplyChannel(int32_t channel);
+
+    float* channels_;
+    int32_t stride_;
+    int32_t frames_;
+    float gains_[kChannels][kGains] = {};
+    int32_t counts_[kChannels] = {};
+};
+
 // True when a gain moving from `current` to `target` needs a ramp: their
 // ratio lies outside 0.1 % (with a 1e-12 guard against zero).
 bool GainNeedsRamp(float target, float current);
