@@ -22,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -125,12 +126,24 @@ HostedRack& GetRack(int32_t threads, int32_t slots, int32_t notes)
     return *rack;
 }
 
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+// Besides the time, the CPU time of every thread of the process per block:
+// what the processing threads cost on top of the wall-time gain.
 void hostBlock(benchmark::State& state, int32_t threads, int32_t slots, int32_t notes)
 {
     HostedRack& rack = GetRack(threads, slots, notes);
+    const double cpuBefore = ProcessCpuSeconds();
     for (auto _ : state)
         rack.Block(state);
+    const double cpu = ProcessCpuSeconds() - cpuBefore;
     state.counters["voices"] = rack.Voices();
+    state.counters["all threads us/block"] = state.iterations() > 0 ? 1e6 * cpu / double(state.iterations()) : 0.0;
 }
 
 // Made before the racks and gone after them: an engine's start and end
