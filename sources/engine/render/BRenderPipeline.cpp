@@ -1170,7 +1170,9 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     laneThreads_.store(std::max(voiceWorkers, 1), std::memory_order_relaxed);
     if (voiceWorkers < 2) {
         state_.meterBlockMs.store(blockMs, std::memory_order_relaxed);
-        RunVoiceQueue(-1);
+        // No lane is open in a block without voices.
+        if (count > 0)
+            RunVoiceQueue(-1);
     } else {
         state_.meterBlockMs.store(2.0 * blockMs, std::memory_order_relaxed);
         threadControl_.store(kStageVoices, std::memory_order_release);
