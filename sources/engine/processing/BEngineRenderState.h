@@ -1,6 +1,6 @@
 #pragma once
 // What the block render keeps between blocks: clocks, per-lane output channel
-// buffers, the voice stack, overload protection, master volume, host routing,
+// buffers, the voice lanes, overload protection, master volume, host routing,
 // test tone and the processing lock's state. Everything is sized by
 // BRenderPipeline::PrepareRender before processing; the audio thread never allocates.
 //
@@ -15,7 +15,6 @@
 #include "engine/patch/BLevelMeter.h"
 #include "engine/processing/BChannelBuffer.h"
 #include "engine/processing/BKeyboardEventQueue.h"
-#include "engine/processing/BVoiceStack.h"
 #include "platform/Event.h"
 
 #include <atomic>
@@ -27,6 +26,7 @@ class BEngine;
 class BLoop;
 class BProgram;
 class BSample;
+struct BVoice;
 class BRenderThreadArea;
 
 struct BEngineRenderState {
@@ -60,14 +60,18 @@ struct BEngineRenderState {
     std::atomic<int32_t> renderState{kRunning};
     platform::Event stopAckEvent;
     platform::Event voicesIdleEvent{true};
-    BVoiceStack voiceStack;
 
     // --- Clocks and statistics (read by other threads: relaxed atomics).
-    double threadTimes[kMaxThreads][4] = {};
+    // Each thread writes its own row and stamps while the others write
+    // theirs: a cache line apiece, so that they do not pass one line around.
+    alignas(64) double threadTimes[kMaxThreads][8] = {}; // 0-3 used
     std::atomic<float> threadLoad[kMaxThreads] = {};
     std::atomic<float> threadLoadPeak[kMaxThreads] = {};
-    uint32_t blockStamp[kMaxThreads] = {};
-    uint32_t voiceStamp[kMaxThreads] = {};
+    struct alignas(64) ThreadStamps {
+        uint32_t block = 0;
+        uint32_t voice = 0;
+    };
+    ThreadStamps stamps[kMaxThreads];
     // Read by a helper woken late while the next block sets it.
     std::atomic<double> meterBlockMs{0.0};
     float sampleRate = 44100.0f;

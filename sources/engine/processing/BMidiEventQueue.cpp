@@ -14,6 +14,7 @@ void BMidiEventQueue::ResetControllerState()
 {
     for (ChannelState& state : channels_)
         state = ChannelState{};
+    touchedChannels_ = 0;
 }
 
 BEngineEvent* BMidiEventQueue::QueueIncoming(int32_t channel, int32_t kind, int32_t data1, int32_t data2,
@@ -62,8 +63,11 @@ void BMidiEventQueue::Queue(int32_t status, int32_t data1, int32_t data2, int32_
     data1 &= 0x7F;
     data2 &= 0x7F;
     ChannelState& state = channels_[channel];
+    const int32_t kind = status & 0xF0;
+    if (kind == 0xB0 || kind == 0xD0 || kind == 0xE0)
+        touchedChannels_ |= uint64_t(1) << channel;
 
-    switch (status & 0xF0) {
+    switch (kind) {
     case 0xB0: {
         state.controllerValues[data1] = static_cast<uint8_t>(data2);
         state.controllerChanged[data1 >> 6] |= uint64_t(1) << (data1 & 63);
@@ -133,7 +137,8 @@ void BMidiEventQueue::QueueFromKeyboard(int32_t status, int32_t data1, int32_t d
 
 void BMidiEventQueue::FlushControllerChanges()
 {
-    for (int32_t channel = 0; channel < kChannels; ++channel) {
+    for (uint64_t rest = touchedChannels_; rest != 0; rest &= rest - 1) {
+        const int32_t channel = __builtin_ctzll(rest);
         ChannelState& state = channels_[channel];
         if (state.pitchBendChanged) {
             const int32_t raw = state.pitchBend + 8192;
@@ -163,4 +168,5 @@ void BMidiEventQueue::FlushControllerChanges()
             state.controllerChanged[word] = 0;
         }
     }
+    touchedChannels_ = 0;
 }

@@ -72,6 +72,10 @@ private:
     void ParameterDataEntry(int32_t channel, int32_t time);
 
     ChannelState channels_[kChannels];
+    // Channels a controller, bend or pressure reached since the last flush:
+    // the flush of a quiet buffer looks at none.
+    uint64_t touchedChannels_ = 0;
+    static_assert(kChannels <= 64, "one bit a channel");
     BEventList incoming_;
     int32_t eventIdCounter_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "engine/processing/BOutputPeaks.h"
 
+#include <algorithm>
 #include <cmath>
 
 void BOutputPeaks::Feed(const float* const* outputs, int32_t frames)
@@ -12,7 +13,7 @@ void BOutputPeaks::Feed(const float* const* outputs, int32_t frames)
             continue;
         float peak = 0.0f;
         for (int32_t i = 0; i < frames; ++i)
-            peak = std::fmax(peak, std::fabs(row[i]));
+            peak = std::max(peak, std::fabs(row[i])); // as fmax: a NaN sample leaves the peak, inlined
         // The UI may take the value in between: only ever raise what is there.
         float shown = peaks_[c].load(std::memory_order_relaxed);
         while (peak > shown && !peaks_[c].compare_exchange_weak(shown, peak, std::memory_order_release,

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -41,13 +42,9 @@ namespace {
 
 using RS = BEngineRenderState;
 
-void spinUntilDone(const BVoice* voice)
-{
-    while (!voice->done.load(std::memory_order_acquire)) {
-        for (int i = 0; i < 256; ++i)
-            platform::CpuPause();
-    }
-}
+// Spin rounds of 32 pauses before the audio thread sleeps on its helpers:
+// a few microseconds, about what a wake-up takes.
+constexpr int32_t kHelperSpinRounds = 16;
 
 bool sampleReady(const BVoice* voice)
 {
@@ -297,6 +294,30 @@ void BRenderPipeline::StopAuxThreads()
     }
 }
 
+template <class Done>
+void BRenderPipeline::AwaitHelpers(Done done)
+{
+    for (int32_t round = 0; !done(); ++round) {
+        if (round < kHelperSpinRounds) {
+            for (int i = 0; i < 32; ++i)
+                platform::CpuPause();
+            continue;
+        }
+        // A set that came before the wait is kept by the event; the bound
+        // only guards against a helper that never signals.
+        shareDone_.waitFor(std::chrono::milliseconds(1));
+    }
+}
+
+void BRenderPipeline::SignalShareDone()
+{
+    try {
+        shareDone_.set();
+    } catch (...) {
+        state_.eventSignalFailures.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
 void BRenderPipeline::Wake(int32_t thread)
 {
     try {
@@ -436,6 +457,8 @@ void BRenderPipeline::RenderInstrumentSlots(int32_t thread)
         if (timed)
             addSlotLoad(state_, slot, static_cast<float>((MonotonicMs() - start) / meterBlockMs));
         state.store(RS::kSlotDone, std::memory_order_release);
+        if (thread >= 1)
+            SignalShareDone();
     }
 }
 
@@ -614,22 +637,56 @@ void BRenderPipeline::RunAuxStage(int32_t thread, int32_t stage)
     }
 }
 
+bool BRenderPipeline::ClaimLane(int32_t lane, uint32_t round)
+{
+    uint32_t open = round * 2;
+    return laneStates_[lane].load(std::memory_order_relaxed) == open &&
+           laneStates_[lane].compare_exchange_strong(open, open + 1, std::memory_order_acq_rel);
+}
+
+void BRenderPipeline::RenderLane(BVoice* head, int32_t thread)
+{
+    // The next voice is taken before this one is done: from then on the
+    // block may go on and relink the lanes. Counted once a lane (the threads
+    // share the counter's line), before the lane's last voice is marked
+    // done, when the block may read it.
+    int64_t rendered = 0;
+    for (BVoice* voice = head; voice != nullptr;) {
+        BVoice* const next = voice->laneNext;
+        if (!voice->done.load(std::memory_order_relaxed)) {
+            if (++rendered, next == nullptr) {
+                state_.voicesRendered.fetch_add(rendered, std::memory_order_relaxed);
+                rendered = 0;
+            }
+            ProcessVoice(voice, std::max(thread, 0));
+        }
+        voice = next;
+    }
+    if (rendered > 0)
+        state_.voicesRendered.fetch_add(rendered, std::memory_order_relaxed);
+    if (thread >= 1)
+        SignalShareDone();
+}
+
 void BRenderPipeline::RunVoiceQueue(int32_t thread)
 {
-    // The stack holds the first voice of every lane; the lane's other voices
-    // follow in list order, so a lane is always rendered by one thread.
-    for (;;) {
-        BVoice* head = state_.voiceStack.Pop();
-        if (head == nullptr)
-            return;
-        // The next voice is taken before this one is done: from then on the
-        // block may go on and relink the lanes.
-        for (BVoice* voice = head; voice != nullptr;) {
-            BVoice* const next = voice->laneNext;
-            if (!voice->done.load(std::memory_order_relaxed))
-                ProcessVoice(voice, std::max(thread, 0));
-            voice = next;
-        }
+    // A lane is rendered by the thread that claims it. Each thread first
+    // claims its own lanes, one at a time, so that a voice stays on one
+    // core from block to block while the voice list holds still; then any
+    // lane still open, so that a thread done early takes work from a slow
+    // one. A helper woken late claims nothing of an earlier round.
+    const uint32_t round = laneRound_.load(std::memory_order_acquire);
+    const int32_t sharing = std::clamp(laneThreads_.load(std::memory_order_relaxed), 1, RS::kLanes);
+    const int32_t own = std::max(thread, 0);
+    if (own < sharing)
+        for (int32_t lane = own; lane < RS::kLanes; lane += sharing)
+            if (ClaimLane(lane, round))
+                RenderLane(state_.laneHeads[lane], thread);
+    const int32_t first = own * RS::kLanes / sharing;
+    for (int32_t i = 0; i < RS::kLanes; ++i) {
+        const int32_t lane = (first + i) % RS::kLanes;
+        if (ClaimLane(lane, round))
+            RenderLane(state_.laneHeads[lane], thread);
     }
 }
 
@@ -683,10 +740,10 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
                 for (int32_t c = 0; c < channels; ++c)
                     std::fill(destination[c], destination[c] + frames, 0.0f);
         } else if (state_.voiceRenderer != nullptr)
-            state_.voiceRenderer(engine_, *BRenderThreadArea::FromMemory(memory), state_.blockStamp[thread], state_.voiceStamp[thread], destination,
+            state_.voiceRenderer(engine_, *BRenderThreadArea::FromMemory(memory), state_.stamps[thread].block, state_.stamps[thread].voice, destination,
                                   *voice, frames, firstWriter);
         else
-            engine_.RenderVoice(*BRenderThreadArea::FromMemory(memory), state_.blockStamp[thread], state_.voiceStamp[thread], destination, *voice, frames,
+            engine_.RenderVoice(*BRenderThreadArea::FromMemory(memory), state_.stamps[thread].block, state_.stamps[thread].voice, destination, *voice, frames,
                         firstWriter);
         const double meterBlockMs = state_.meterBlockMs.load(std::memory_order_relaxed);
         if (timed && slot >= 0 && slot < RS::kSlots && meterBlockMs > 0.0) {
@@ -694,11 +751,10 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
         }
     }
 
-    uint32_t& stamp = state_.voiceStamp[thread];
+    uint32_t& stamp = state_.stamps[thread].voice;
     stamp += 1;
     if (stamp == 0)
         stamp = 1;
-    state_.voicesRendered.fetch_add(1, std::memory_order_relaxed);
 
     // End detection: a finished envelope on the volume ends the voice, once
     // the volume has come to rest: the control values still glide over the
@@ -927,8 +983,8 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // 7. Clock.
     const int32_t threads = std::clamp(engine_.GetProcessingThreadCount(), 1, RS::kMaxThreads);
     for (int32_t t = 0; t < threads; ++t)
-        for (double& time : state_.threadTimes[t])
-            WriteLive(time, 0.0);
+        for (int32_t i = 0; i < 4; ++i)
+            WriteLive(state_.threadTimes[t][i], 0.0);
     state_.threadTimes[0][0] = MonotonicMs();
     state_.synchronousStreaming = state_.synchronousStreamingRequest.load(std::memory_order_relaxed);
     engine_.GetStreamingControl().synchronousStreaming.store(state_.synchronousStreaming ? 1 : 0, std::memory_order_relaxed);
@@ -1030,7 +1086,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         }
     }
 
-    // 13. Voice stack: voice k of the block goes to lane k mod 16.
+    // 13. Voice lanes: voice k of the block goes to lane k mod 16.
     for (int32_t lane = 0; lane < RS::kLanes; ++lane)
         state_.laneHeads[lane] = state_.laneTails[lane] = nullptr;
     int32_t count = 0;
@@ -1097,10 +1153,12 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         tail = voice;
         ++count;
     }
-    for (int32_t lane = RS::kLanes - 1; lane >= 0; --lane) {
+    // Lanes with voices open for this round, then the round is published.
+    const uint32_t round = laneRound_.load(std::memory_order_relaxed) + 1;
+    for (int32_t lane = 0; lane < RS::kLanes; ++lane)
         if (state_.laneHeads[lane] != nullptr)
-            state_.voiceStack.Push(state_.laneHeads[lane]);
-    }
+            laneStates_[lane].store(round * 2, std::memory_order_release);
+    laneRound_.store(round, std::memory_order_release);
     state_.voicesInLastBlock.store(count, std::memory_order_relaxed);
 
     for (int32_t t = 0; t < threads; ++t)
@@ -1109,21 +1167,22 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
 
     // 14. Voice stage.
     const int32_t voiceWorkers = std::min(threads, count / 4);
+    laneThreads_.store(std::max(voiceWorkers, 1), std::memory_order_relaxed);
     if (voiceWorkers < 2) {
         state_.meterBlockMs.store(blockMs, std::memory_order_relaxed);
-        RunVoiceQueue(-1);
-        // A helper woken late in an earlier block may still hold a lane.
-        for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
-            spinUntilDone(voice);
+        // No lane is open in a block without voices.
+        if (count > 0)
+            RunVoiceQueue(-1);
     } else {
         state_.meterBlockMs.store(2.0 * blockMs, std::memory_order_relaxed);
         threadControl_.store(kStageVoices, std::memory_order_release);
         for (int32_t t = 1; t < voiceWorkers; ++t)
             Wake(t);
         RunVoiceQueue(0);
-        for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
-            spinUntilDone(voice);
     }
+    // A helper may still hold a lane, one woken late in an earlier block too.
+    for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+        AwaitHelpers([voice] { return voice->done.load(std::memory_order_acquire); });
 
     // 15. Voice cost.
     double t2 = 0.0;
@@ -1158,6 +1217,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
                rack.GetSlot(slot)->lockCount.load(std::memory_order_acquire) > 0;
     };
     int32_t busySlots = 0;
+    uint64_t waitingSlots = 0;
     for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
         if (!state_.slotHadVoices[slot] || slotLocked(slot)) {
             state_.slotStageState[slot].store(RS::kSlotDone, std::memory_order_relaxed);
@@ -1179,6 +1239,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             state_.slotIdle[slot] = false;
             state_.slotMetersFed[slot] = true;
             state_.slotStageState[slot].store(RS::kSlotWaiting, std::memory_order_release);
+            waitingSlots |= uint64_t(1) << slot;
             ++busySlots;
         }
         state_.slotHadVoices[slot] = false;
@@ -1192,11 +1253,11 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         for (int32_t t = 1; t < slotWorkers; ++t)
             Wake(t);
     }
-    RenderInstrumentSlots(0);
-    for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
-        while (state_.slotStageState[slot].load(std::memory_order_acquire) != RS::kSlotDone) {
-            for (int i = 0; i < 256; ++i)
-                platform::CpuPause();
+    if (busySlots > 0) {
+        RenderInstrumentSlots(0);
+        for (uint64_t rest = waitingSlots; rest != 0; rest &= rest - 1) {
+            std::atomic<int32_t>& slotState = state_.slotStageState[std::countr_zero(rest)];
+            AwaitHelpers([&slotState] { return slotState.load(std::memory_order_acquire) == RS::kSlotDone; });
         }
     }
     MixSlotOutputs();
@@ -1382,8 +1443,8 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // 27. Counters.
     state_.totalFrames += frames;
     state_.runningSeconds += frames / static_cast<double>(rate);
-    for (int32_t t = 0; t < RS::kMaxThreads; ++t)
-        state_.blockStamp[t] += static_cast<uint32_t>(frames);
+    for (RS::ThreadStamps& stamps : state_.stamps)
+        stamps.block += static_cast<uint32_t>(frames);
     state_.threadTimes[0][1] = MonotonicMs();
     state_.blocksRendered.fetch_add(1, std::memory_order_relaxed);
 

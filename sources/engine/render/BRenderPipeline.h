@@ -119,11 +119,28 @@ public:
 private:
     // Sets a wake event; a failure is counted, never thrown on the audio thread.
     void Wake(int32_t thread);
+    // Audio thread, its own share done: until `done` holds, a short spin
+    // (a helper is usually about to finish), then sleeps until a helper
+    // finishes a share, so that it never keeps a core from the helper it
+    // waits for.
+    template <class Done>
+    void AwaitHelpers(Done done);
+    // A helper finished a lane or a slot.
+    void SignalShareDone();
+    // True when this thread took the lane in this round.
+    bool ClaimLane(int32_t lane, uint32_t round);
+    void RenderLane(BVoice* head, int32_t thread);
 
     BEngine& engine_;
     BRenderHooks& hooks_;
     BEngineRenderState state_;
     platform::Event wakeEvents_[kMaxThreads];
+    platform::Event shareDone_;
+    // The voice stage's round (one a block) and each lane's state in it:
+    // round * 2 open, round * 2 + 1 claimed.
+    std::atomic<uint32_t> laneRound_{0};
+    std::atomic<uint32_t> laneStates_[BEngineRenderState::kLanes] = {};
+    std::atomic<int32_t> laneThreads_{1};
     AuxProcessThread auxThreads_[kMaxThreads];
     std::atomic<int32_t> threadControl_{0};
     BHeapMem renderAreas_{true};

@@ -1,0 +1,209 @@
+// The block render of the rack as the application hosts it, with the example
+// piano loaded, on 64-frame host buffers:
+// - an idle block (the piano loaded, no voice) against a block with one held
+//   note, and against one sampler voice rendered alone: the fixed cost of a
+//   block should stay below a voice's;
+// - 256 voices over the 64 rack slots (the piano in every slot, four notes
+//   held) on 2 and 4 processing threads against the same rack on one thread,
+//   in wall time.
+
+#include "BaselineReporter.h"
+#include "StereoSampleVoice.h"
+#include "ab/InterfaceBase.h"
+#include "ab/MidiEvent.h"
+#include "app/BApp.h"
+#include "app/BAppModule.h"
+#include "engine/core/BInstrument.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BOutputConfiguration.h"
+#include "formats/files/BAppSettings.h"
+#include "formats/files/BPath.h"
+#include "formats/patch/LoadPatch.h"
+
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <tuple>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr uint32_t kBlock = 64;
+constexpr uint32_t kRate = 48000;
+constexpr uint8_t kKeys[] = {48, 55, 60, 67};
+// Blocks between two restarts of the held notes, well inside the samples'
+// length, so that the voice count stays what the case names.
+constexpr int64_t kRestartBlocks = 600;
+
+std::filesystem::path Piano() { return std::filesystem::path(TESSARO_EXAMPLES) / "piano" / "Piano.qzi"; }
+
+class HostedRack {
+public:
+    HostedRack(int32_t threads, int32_t slots, int32_t notes) : notes_(notes)
+    {
+        BAppSettings& settings = BAppSettings::Get();
+        settings.loadSamplesInBackground = false;
+        settings.SetProcessingThreadCount(threads);
+        // Every slot listens on every channel: one note sounds in each.
+        settings.midiChannelAssignment = 1;
+        host_ = std::make_unique<OV::AB::InterfaceBase>(0, BApp::kOutputChannels);
+        rack_ = new BInstrument(host_.get());
+        host_->setInstrument(rack_);
+        rack_->SetVoiceCapacity(1024);
+        rack_->GetRack()->GetOutputConfiguration().partitions[0].numChannels = BApp::kOutputChannels;
+        if (rack_->Prepare() != 0 || rack_->PrepareRender() != 0 || !host_->open())
+            Fail("the rack could not be prepared");
+        host_->setDeviceSampleRate(kRate);
+        const BPath path = BPath::FromFileSystemPath(Piano());
+        for (int32_t s = 0; s < slots; ++s)
+            if (LoadPatch(rack_, -1, -1, path, true, false, false, false, false, nullptr) != kLoadOk)
+                Fail("cannot load " + Piano().string());
+        Restart();
+    }
+
+    int32_t Voices() const { return rack_->GetRenderState().voicesInLastBlock.load(); }
+
+    // Every kRestartBlocks blocks the notes start again, outside the timing.
+    void Block(benchmark::State& state)
+    {
+        if (++blocks_ % kRestartBlocks == 0) {
+            state.PauseTiming();
+            Restart();
+            state.ResumeTiming();
+        }
+        TimedBuffer();
+    }
+
+    // Apart, so that a profiler can count the timed buffers alone.
+    [[gnu::noinline]] void TimedBuffer() { host_->renderBuffer(kBlock); }
+
+private:
+    [[noreturn]] static void Fail(const std::string& why)
+    {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        std::exit(1);
+    }
+
+    // All sound off until no voice is left, then the notes again.
+    void Restart()
+    {
+        for (int32_t n = 0; n < notes_; ++n)
+            host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, kKeys[n], 0));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0xB0, 120, 0));
+        for (int32_t i = 0; i < 4000 && (i < 2 || Voices() > 0); ++i)
+            host_->renderBuffer(kBlock);
+        for (int32_t n = 0; n < notes_; ++n)
+            host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, kKeys[n], 100));
+        host_->renderBuffer(kBlock);
+        blocks_ = 0;
+    }
+
+    std::unique_ptr<OV::AB::InterfaceBase> host_;
+    BInstrument* rack_ = nullptr;
+    int32_t notes_;
+    int64_t blocks_ = 0;
+};
+
+// Racks by (threads, filled slots, held notes), made on first use.
+std::map<std::tuple<int32_t, int32_t, int32_t>, std::unique_ptr<HostedRack>>& Racks()
+{
+    static std::map<std::tuple<int32_t, int32_t, int32_t>, std::unique_ptr<HostedRack>> racks;
+    return racks;
+}
+
+HostedRack& GetRack(int32_t threads, int32_t slots, int32_t notes)
+{
+    auto& rack = Racks()[{threads, slots, notes}];
+    if (!rack)
+        rack = std::make_unique<HostedRack>(threads, slots, notes);
+    return *rack;
+}
+
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+// Besides the time, the CPU time of every thread of the process per block:
+// what the processing threads cost on top of the wall-time gain.
+void hostBlock(benchmark::State& state, int32_t threads, int32_t slots, int32_t notes)
+{
+    HostedRack& rack = GetRack(threads, slots, notes);
+    const double cpuBefore = ProcessCpuSeconds();
+    for (auto _ : state)
+        rack.Block(state);
+    const double cpu = ProcessCpuSeconds() - cpuBefore;
+    state.counters["voices"] = rack.Voices();
+    state.counters["all threads us/block"] = state.iterations() > 0 ? 1e6 * cpu / double(state.iterations()) : 0.0;
+}
+
+// Made before the racks and gone after them: an engine's start and end
+// touch what every engine of the process shares.
+std::unique_ptr<bench::StereoSampleVoice>& VoiceAlone()
+{
+    static std::unique_ptr<bench::StereoSampleVoice> voice;
+    return voice;
+}
+
+void oneVoiceAlone(benchmark::State& state)
+{
+    bench::StereoSampleVoice& s = *VoiceAlone();
+    s.Restart();
+    for (auto _ : state) {
+        s.RenderBlock(kBlock);
+        benchmark::DoNotOptimize(s.destination[0].data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The run's settings and data stay in a folder of its own.
+struct WorkFolder {
+    WorkFolder() : path(std::filesystem::temp_directory_path() / ("render-threads-bench-" + std::to_string(getpid())))
+    {
+        std::filesystem::create_directories(path);
+        setenv("XDG_CONFIG_HOME", (path / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (path / "data").c_str(), 1);
+    }
+    ~WorkFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::filesystem::path path;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const WorkFolder work;
+    BAppModule module;
+    module.InitLibraries(false);
+
+    VoiceAlone() = std::make_unique<bench::StereoSampleVoice>(96000);
+    // Baselines come first: the pairs are read by name.
+    benchmark::RegisterBenchmark("idle block, piano loaded, against a held note/baseline", hostBlock, 1, 1, 1);
+    benchmark::RegisterBenchmark("idle block, piano loaded, against a held note/ours", hostBlock, 1, 1, 0);
+    benchmark::RegisterBenchmark("idle block, piano loaded, against one voice alone/baseline", oneVoiceAlone);
+    benchmark::RegisterBenchmark("idle block, piano loaded, against one voice alone/ours", hostBlock, 1, 1, 0);
+    for (const int32_t threads : {2, 4}) {
+        const std::string name = "256 voices over 64 slots, " + std::to_string(threads) + " threads against 1/";
+        benchmark::RegisterBenchmark((name + "baseline").c_str(), hostBlock, 1, 64, 4)->UseRealTime();
+        benchmark::RegisterBenchmark((name + "ours").c_str(), hostBlock, threads, 64, 4)->UseRealTime();
+    }
+    const int result = bench::runWithRatios(argc, argv);
+    // The racks go before the libraries they use.
+    Racks().clear();
+    VoiceAlone().reset();
+    module.ExitLibraries();
+    return result;
+}

@@ -1,0 +1,143 @@
+// The voice stage shared among processing threads: each lane rendered once a
+// block whoever takes it, the sum the same bit for bit on 1 to 4 threads at
+// any buffer length, voices of very different cost included; a helper that
+// comes after its block takes nothing; an idle block wakes no helper.
+
+#include "engine/core/BInstrument.h"
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BOutputConfiguration.h"
+#include "engine/processing/BVoice.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using RS = BEngineRenderState;
+
+// A sine per voice; keys from 60 up recompute it 40 times, so that some
+// lanes cost far more than others and a thread done early has work to take.
+void unevenVoice(BEngine&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
+                 int32_t frames, bool firstWriter)
+{
+    const int32_t passes = voice.key >= 60 ? 40 : 1;
+    for (int32_t c = 0; c < voice.destinationChannels; ++c) {
+        for (int32_t i = 0; i < frames; ++i) {
+            float x = 0.0f;
+            for (int32_t p = 0; p < passes; ++p)
+                x = 0.02f * std::sin(0.0131f * static_cast<float>((voice.key + 1) * (voice.position + i)) + c);
+            destination[c][i] = firstWriter ? x : destination[c][i] + x;
+        }
+    }
+    voice.position += frames;
+}
+
+class RenderThreadsTest : public EngineTest {
+protected:
+    std::unique_ptr<BInstrument> MakeEngine(int32_t threads)
+    {
+        SetThreads(threads);
+        auto engine = std::make_unique<BInstrument>(nullptr);
+        engine->SetVoiceCapacity(128);
+        EXPECT_EQ(engine->Prepare(), 0);
+        engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
+        EXPECT_EQ(engine->PrepareRender(), 0);
+        engine->GetRenderState().voiceRenderer = &unevenVoice;
+        return engine;
+    }
+
+    static void StartVoices(BEngine& engine, int32_t count, int32_t first)
+    {
+        for (int32_t k = first; k < first + count; ++k) {
+            BVoice* voice = engine.AcquireVoice();
+            ASSERT_NE(voice, nullptr);
+            voice->key = 20 + (k * 11) % 80;
+            voice->keyHeld = true;
+            voice->destination = 0;
+        }
+    }
+
+    // Blocks of `frames`; voices join after the third block, so that the
+    // lanes are dealt anew. Each block must render every voice exactly once.
+    static std::vector<float> Render(BEngine& engine, int32_t frames)
+    {
+        std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+        float* outputs[RS::kMaxChannels] = {left.data(), right.data()};
+        std::vector<float> rendered;
+        StartVoices(engine, 29, 0);
+        for (int32_t block = 0; block < 8; ++block) {
+            if (block == 3)
+                StartVoices(engine, 23, 29);
+            const int64_t before = engine.GetRenderState().voicesRendered.load();
+            engine.RenderBlock(outputs, frames, true);
+            EXPECT_EQ(engine.GetRenderState().voicesRendered.load() - before, block < 3 ? 29 : 52)
+                << "block " << block << ", " << frames << " frames";
+            rendered.insert(rendered.end(), left.begin(), left.end());
+            rendered.insert(rendered.end(), right.begin(), right.end());
+        }
+        return rendered;
+    }
+};
+
+TEST_F(RenderThreadsTest, EveryLaneIsRenderedOnceAndTheSumIsTheSameOnAnyThreadCount)
+{
+    for (const int32_t frames : {1, 17, 33, 100, 441}) {
+        std::vector<float> reference;
+        for (const int32_t threads : {1, 2, 3, 4}) {
+            auto engine = MakeEngine(threads);
+            const std::vector<float> rendered = Render(*engine, frames);
+            if (reference.empty()) {
+                reference = rendered;
+                float peak = 0.0f;
+                for (float x : rendered)
+                    peak = std::max(peak, std::fabs(x));
+                EXPECT_GT(peak, 0.05f) << frames << " frames";
+                continue;
+            }
+            ASSERT_EQ(rendered.size(), reference.size());
+            EXPECT_EQ(std::memcmp(rendered.data(), reference.data(), rendered.size() * sizeof(float)), 0)
+                << threads << " threads, " << frames << " frames";
+        }
+    }
+}
+
+TEST_F(RenderThreadsTest, AHelperThatComesAfterItsBlockTakesNoLane)
+{
+    auto engine = MakeEngine(4);
+    std::vector<float> left(64), right(64);
+    float* outputs[RS::kMaxChannels] = {left.data(), right.data()};
+    StartVoices(*engine, 40, 0);
+    engine->RenderBlock(outputs, 64, true);
+    const int64_t rendered = engine->GetRenderState().voicesRendered.load();
+    const int32_t position = engine->GetFirstActiveVoice()->position;
+
+    // As a helper woken for that block and run only now would.
+    engine->RunVoiceQueue(3);
+    EXPECT_EQ(engine->GetRenderState().voicesRendered.load(), rendered);
+    EXPECT_EQ(engine->GetFirstActiveVoice()->position, position);
+
+    engine->RenderBlock(outputs, 64, true);
+    EXPECT_EQ(engine->GetRenderState().voicesRendered.load(), rendered + 40);
+    EXPECT_EQ(engine->GetFirstActiveVoice()->position, position + 64);
+}
+
+TEST_F(RenderThreadsTest, BlocksWithoutEnoughVoicesToShareWakeNoHelper)
+{
+    auto engine = MakeEngine(4);
+    std::vector<float> left(64), right(64);
+    float* outputs[RS::kMaxChannels] = {left.data(), right.data()};
+    for (int32_t block = 0; block < 20; ++block) {
+        if (block == 10)
+            StartVoices(*engine, 3, 0);
+        engine->RenderBlock(outputs, 64, true);
+    }
+    for (int32_t t = 1; t < 4; ++t)
+        EXPECT_EQ(engine->GetAuxThread(t).passes.load(), 0) << "helper " << t;
+}
+
+} // namespace
