@@ -169,8 +169,15 @@ void* BPoolMem::AllocZeroed(size_t size, size_t alignment)
 {
     size_t dirty = 0;
     void* block = AllocInternal(size, alignment, &dirty);
-    if (block != nullptr && dirty > 0)
+    if (block == nullptr)
+        return nullptr;
+    if (dirty > 0)
         std::memset(block, 0, dirty);
+    // The allocator links the block that follows through the block's last
+    // bytes, written while it split this one off.
+    const size_t tail = std::max(dirty, size > kAllocatorMargin ? size - kAllocatorMargin : size_t{0});
+    if (tail < size)
+        std::memset(static_cast<char*>(block) + tail, 0, size - tail);
     return block;
 }
 
