@@ -18,11 +18,11 @@ int32_t BHeapMemBase::Allocate(uint32_t size, bool zero)
 {
     if (data_ != nullptr)
         return kMemAlreadyAllocated;
-    void* block = std::malloc(std::max<uint32_t>(size, 1));
+    // calloc leaves memory fresh from the system untouched (it is zero already).
+    const size_t request = std::max<uint32_t>(size, 1);
+    void* block = zero ? std::calloc(request, 1) : std::malloc(request);
     if (block == nullptr)
         return kMemOutOfMemory;
-    if (zero)
-        std::memset(block, 0, size);
     data_ = block;
     size_ = size;
     return kMemOK;
@@ -62,13 +62,15 @@ BHeapMem::~BHeapMem()
         BHeapMem::Free();
 }
 
-void* BHeapMem::AcquireBlock(uint32_t size) const
+void* BHeapMem::AcquireBlock(uint32_t size, bool zero) const
 {
-    // A block of size 0 is still a block: ask for one byte.
+    // A block of size 0 is still a block: ask for one byte. Zeroed blocks leave
+    // pages that were never written untouched, so a large zero-filled area
+    // becomes resident only where it is used.
     const size_t request = std::max<uint32_t>(size, 1);
     if (allocator_ != nullptr)
-        return allocator_->Alloc(request, kPoolAlignment);
-    return std::malloc(request);
+        return zero ? allocator_->AllocZeroed(request, kPoolAlignment) : allocator_->Alloc(request, kPoolAlignment);
+    return zero ? std::calloc(request, 1) : std::malloc(request);
 }
 
 void BHeapMem::ReleaseBlock()
@@ -117,11 +119,9 @@ int32_t BHeapMem::Allocate(uint32_t size, bool zero)
 {
     if (data_ != nullptr)
         return kMemAlreadyAllocated;
-    void* block = AcquireBlock(size);
+    void* block = AcquireBlock(size, zero);
     if (block == nullptr)
         return kMemOutOfMemory;
-    if (zero)
-        std::memset(block, 0, size);
     ReplaceBlock(block, size);
     return kMemOK;
 }

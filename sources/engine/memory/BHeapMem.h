@@ -74,8 +74,9 @@ protected:
     static constexpr size_t kPoolAlignment = 64;
 
     // A block of `size` bytes from the allocator or the heap (never null for a
-    // successful size 0), not yet owned; null when none can be had.
-    void* AcquireBlock(uint32_t size) const;
+    // successful size 0), zero-filled when asked, not yet owned; null when none
+    // can be had.
+    void* AcquireBlock(uint32_t size, bool zero = false) const;
     // Makes `fresh` (from AcquireBlock) the buffer's block, releasing the old one
     // and carrying over locking and the page count.
     void ReplaceBlock(void* fresh, uint32_t size);

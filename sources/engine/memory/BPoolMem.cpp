@@ -5,7 +5,9 @@
 #include "gp/TextEncoding.h"
 #include "gp/tlsf.h"
 #include "platform/CpuPause.h"
+#include "platform/ZeroPages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -20,6 +22,10 @@ constexpr const char* kNoMemoryLeftMessage =
 
 // The largest chunk the allocator takes as one region (its blocks stay below 4 GiB).
 constexpr uint64_t kMaxChunkSize = 0x100000000;
+
+// Bytes around a block that the allocator itself may write (the headers and
+// free-list links of its neighbours), and at a chunk's end (its end marker).
+constexpr uint64_t kAllocatorMargin = 128;
 
 void showPoolMessage(const char* text)
 {
@@ -53,7 +59,7 @@ BPoolMem::~BPoolMem()
     for (const Chunk& chunk : chunks_) {
         if (chunk.locked)
             UnlockMemoryPages(chunk.memory, chunk.size);
-        ::operator delete(chunk.memory, std::align_val_t{kDefaultAlignment});
+        platform::unmapZeroPages(chunk.memory, chunk.size);
     }
 }
 
@@ -74,11 +80,12 @@ BPoolMem::ChunkResult BPoolMem::AddChunkLocked(uint64_t size)
     } catch (const std::bad_alloc&) {
         return ChunkResult::NoMemory;
     }
-    void* memory = ::operator new(size, std::align_val_t{kDefaultAlignment}, std::nothrow);
+    void* memory = platform::mapZeroPages(size);
     if (memory == nullptr)
         return ChunkResult::NoMemory;
 
-    Chunk chunk{memory, size, false};
+    // The allocator's control block opens the first chunk.
+    Chunk chunk{memory, size, false, (allocator_ == nullptr ? tlsf_size() : 0) + kAllocatorMargin};
     if (fixed_)
         chunk.locked = LockMemoryPages(memory, size);
     if (allocator_ == nullptr) {
@@ -120,17 +127,61 @@ uint64_t BPoolMem::GrowthFor(size_t size, size_t alignment) const
     return chunk >= needed ? chunk : 0;
 }
 
-void* BPoolMem::TryAllocLocked(size_t size, size_t alignment)
+size_t BPoolMem::MarkWrittenLocked(const void* block, size_t size)
+{
+    const auto* start = static_cast<const char*>(block);
+    for (Chunk& chunk : chunks_) {
+        const auto* memory = static_cast<const char*>(chunk.memory);
+        if (start < memory || start >= memory + chunk.size)
+            continue;
+        const uint64_t offset = static_cast<uint64_t>(start - memory);
+        const uint64_t end = offset + size;
+        uint64_t dirty = chunk.written > offset ? std::min<uint64_t>(chunk.written - offset, size) : 0;
+        if (end + 2 * kAllocatorMargin > chunk.size)
+            dirty = size; // reaches the end marker
+        chunk.written = std::max<uint64_t>(chunk.written, offset + tlsf_block_size(const_cast<void*>(block)) +
+                                                              kAllocatorMargin);
+        return static_cast<size_t>(dirty);
+    }
+    return size;
+}
+
+void* BPoolMem::TryAllocLocked(size_t size, size_t alignment, size_t* dirty)
 {
     if (allocator_ == nullptr)
         return nullptr;
     void* block = tlsf_memalign(allocator_, alignment, size);
-    if (block != nullptr)
-        used_.fetch_add(tlsf_block_size(block), std::memory_order_relaxed);
+    if (block == nullptr)
+        return nullptr;
+    used_.fetch_add(tlsf_block_size(block), std::memory_order_relaxed);
+    const size_t written = MarkWrittenLocked(block, size);
+    if (dirty != nullptr)
+        *dirty = written;
     return block;
 }
 
 void* BPoolMem::Alloc(size_t size, size_t alignment)
+{
+    return AllocInternal(size, alignment, nullptr);
+}
+
+void* BPoolMem::AllocZeroed(size_t size, size_t alignment)
+{
+    size_t dirty = 0;
+    void* block = AllocInternal(size, alignment, &dirty);
+    if (block == nullptr)
+        return nullptr;
+    if (dirty > 0)
+        std::memset(block, 0, dirty);
+    // The allocator links the block that follows through the block's last
+    // bytes, written while it split this one off.
+    const size_t tail = std::max(dirty, size > kAllocatorMargin ? size - kAllocatorMargin : size_t{0});
+    if (tail < size)
+        std::memset(static_cast<char*>(block) + tail, 0, size - tail);
+    return block;
+}
+
+void* BPoolMem::AllocInternal(size_t size, size_t alignment, size_t* dirty)
 {
     if (size == 0)
         return nullptr;
@@ -144,12 +195,12 @@ void* BPoolMem::Alloc(size_t size, size_t alignment)
     void* block = nullptr;
     {
         PoolLock lock(*this);
-        block = TryAllocLocked(size, alignment);
+        block = TryAllocLocked(size, alignment, dirty);
         if (block == nullptr && !fixed_) {
             const uint64_t growth = GrowthFor(size, alignment);
             if (growth != 0 && AddChunkLocked(growth) != ChunkResult::Added)
                 chunkFailed = true;
-            block = TryAllocLocked(size, alignment);
+            block = TryAllocLocked(size, alignment, dirty);
             exhausted = block == nullptr;
         }
     }
@@ -166,11 +217,7 @@ int32_t* BPoolMem::AllocZeroedInts(int32_t count)
 {
     if (count <= 0)
         return nullptr;
-    const size_t bytes = sizeof(int32_t) * static_cast<size_t>(count);
-    void* block = Allocate(bytes);
-    if (block != nullptr)
-        std::memset(block, 0, bytes);
-    return static_cast<int32_t*>(block);
+    return static_cast<int32_t*>(AllocZeroed(sizeof(int32_t) * static_cast<size_t>(count)));
 }
 
 void BPoolMem::Free(void* block)

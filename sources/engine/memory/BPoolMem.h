@@ -1,7 +1,9 @@
 #pragma once
-// Growable memory pools: large chunks from the heap, handed out in blocks by a
-// constant-time segregated-fit allocator whose bookkeeping lives in the chunks.
-// The locking policy is the concrete class's choice (BPoolMemInstance).
+// Growable memory pools: large chunks of fresh pages from the system, handed out
+// in blocks by a constant-time segregated-fit allocator whose bookkeeping lives
+// in the chunks. A chunk's pages become resident only as blocks are written, so
+// a pool sized for the worst case costs address space until it is used. The
+// locking policy is the concrete class's choice (BPoolMemInstance).
 
 #include <boost/container/small_vector.hpp>
 
@@ -35,6 +37,10 @@ public:
     // by a chunk when it cannot serve the request.
     void* Alloc(size_t size, size_t alignment);
     void* Allocate(size_t size) { return Alloc(size, kDefaultAlignment); }
+    // As Alloc, with the block's first `size` bytes zero. Memory of the chunk
+    // that was never handed out is zero already and is left untouched, so that
+    // its pages stay out of physical memory until the block's owner writes them.
+    void* AllocZeroed(size_t size, size_t alignment = kDefaultAlignment);
     // Null is ignored.
     void Free(void* block);
 
@@ -78,13 +84,21 @@ private:
         void* memory;
         uint64_t size;
         bool locked;
+        // Offset past every byte ever handed out or written by the allocator;
+        // beyond it (but for the end marker) the chunk is still zero.
+        uint64_t written;
     };
     enum class ChunkResult { Added, NoMemory };
 
     // The ...Locked helpers expect the lock to be held and never show a message:
     // messages wait until the lock is released.
     ChunkResult AddChunkLocked(uint64_t size);
-    void* TryAllocLocked(size_t size, size_t alignment);
+    // `dirty` (when given) receives how many of the block's first bytes may
+    // hold old data; the rest of its `size` bytes are zero.
+    void* TryAllocLocked(size_t size, size_t alignment, size_t* dirty = nullptr);
+    void* AllocInternal(size_t size, size_t alignment, size_t* dirty);
+    // Records the block as handed out; returns its count of possibly dirty bytes.
+    size_t MarkWrittenLocked(const void* block, size_t size);
     // Size of the chunk that serves a failed request; 0 when none can.
     uint64_t GrowthFor(size_t size, size_t alignment) const;
     uint64_t ChunkOverhead() const;
