@@ -151,3 +151,24 @@ void ReleaseAllVoicePageRefs(BStreamingControl& engine, BVoiceSampleState& voice
         ref = BVoicePageRef{};
     }
 }
+
+bool ServeLateStreamPage(BStreamingControl& engine, BVoiceSampleState& voice, int32_t block)
+{
+    if (!engine.synchronousStreaming.load(std::memory_order_relaxed) || voice.retired || voice.sample == nullptr)
+        return false;
+    BSample& sample = *voice.sample;
+    if (sample.streamBlocks == nullptr || block < 0 || block >= sample.GetBlockCount()) return false;
+    int16_t hint = -1;
+    const int16_t index = sample.FindStreamSegment(int64_t(block) * BSampleBlockCache::kBlockFrames, hint);
+    if (index < 0) return false;
+    BStreamPage& page = sample.streamPages[index];
+    if (page.pinned) return false;
+    BVoicePageRef* entry = EntryFor(voice, index);
+    if (entry == nullptr) return false;
+    if (entry->count <= 0) {
+        page.refCount.fetch_add(1, std::memory_order_acq_rel);
+        *entry = {index, 1};
+    }
+    page.Request(true);
+    return sample.streamBlocks[block].load(std::memory_order_acquire) != nullptr;
+}

@@ -109,3 +109,12 @@ void UpdateVoicePageRefs(BStreamingControl& engine, BVoiceSampleState& voice, BS
 // A voice's end: gives back every reference its entries record, requesting each
 // page whose count returns to 0, and clears the entries.
 void ReleaseAllVoicePageRefs(BStreamingControl& engine, BVoiceSampleState& voice);
+
+// Offline only (synchronous streaming): a block the voice's playback needs
+// whose page is not in memory, because the voice outran its look-ahead. The
+// voice takes a reference on the page unless it holds one, so that no other
+// thread drops it while the voice plays it and the voice's end gives it back,
+// and the page is read now on the calling thread. True when the block's
+// bytes are there; false in real time, for a preloaded page, when all 16
+// entries hold other pages or when the file cannot be read.
+bool ServeLateStreamPage(BStreamingControl& engine, BVoiceSampleState& voice, int32_t block);
