@@ -6,7 +6,6 @@
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
-#include "engine/processing/BStreamingThread.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
 #include "formats/patch/LoadPatch.h"
@@ -67,6 +66,9 @@ bool RenderRack(const RackRenderRequest& request, std::vector<float>& frames, st
         error = "the rack could not be prepared";
         return false;
     }
+    // A render runs faster than real time: offline, streamed pages are read
+    // as the voices need them, so what plays does not depend on the disk.
+    host->setProcessMode(1, 0, 0);
     host->setDeviceSampleRate(request.loadRate);
     const int32_t loaded = LoadPatch(rack, -1, -1, BPath::FromFileSystemPath(std::filesystem::absolute(request.instrument)),
                                      true, false, false, false, false, nullptr);
@@ -95,7 +97,6 @@ bool RenderRack(const RackRenderRequest& request, std::vector<float>& frames, st
             error = "the host did not run the buffer at frame " + std::to_string(start);
             return false;
         }
-        ServeStreamRequestsNow(nullptr);
         const OV::AB::AudioBlock& out = *rack->getOutputBuses().at(0);
         for (uint32_t i = 0; i < length; ++i)
             for (uint32_t c = 0; c < uint32_t(BApp::kOutputChannels); ++c)
@@ -103,6 +104,11 @@ bool RenderRack(const RackRenderRequest& request, std::vector<float>& frames, st
     }
     if (host->getDroppedEventCount() != 0) {
         error = "the host dropped " + std::to_string(host->getDroppedEventCount()) + " messages";
+        return false;
+    }
+    // A render with a note missing is no render of the song.
+    if (const uint32_t failed = rack->GetVoiceRenderFailures(false); failed != 0) {
+        error = std::to_string(failed) + " voices failed to render";
         return false;
     }
     return true;

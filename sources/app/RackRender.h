@@ -3,8 +3,9 @@
 // the program's voice capacity and output width behind the host interface, a
 // device rate set before the instrument file is loaded into the first free
 // slot, and every buffer run through the host's buffer entry with the song's
-// messages at their frames. What a disk would have streamed in time is served
-// after each buffer, so that a render does not depend on how fast it runs.
+// messages at their frames. The rack renders offline: a streamed sample's
+// pages are read as its voices need them, so that a render does not depend on
+// how fast it runs. A voice that fails to render fails the render.
 // Calling thread (it stands in for the device's); needs the application's
 // libraries started.
 

@@ -136,6 +136,9 @@ bool BInstrument::stopProcessing()
 bool BInstrument::setProcessMode(int32_t mode, int32_t, int32_t)
 {
     processingModeRequest_ = mode == 1;
+    // Offline the render waits for the disk: a streamed page is read when a
+    // voice needs it, never missed because the render ran ahead of real time.
+    GetRenderState().synchronousStreamingRequest.store(processingModeRequest_, std::memory_order_relaxed);
     return processingModeRequest_;
 }
 

@@ -251,6 +251,12 @@ bool BSample::ReadBlock(BRenderThreadArea* threadArea, int32_t frame, BSampleBlo
             if (out[c] == nullptr) return false;
         }
         const uint8_t* bytes = GetBlockData(block, threadArea != nullptr ? 0 : 2);
+        // Offline a page the voice outran is read now rather than the voice
+        // lost; held until the block is converted.
+        BLateStreamPage late;
+        if (bytes == nullptr && threadArea != nullptr && info.readAheadSize != 0 && cache.engine != nullptr &&
+            late.Read(*cache.engine, *this, block))
+            bytes = GetBlockData(block, 0);
         if (bytes == nullptr) return false;
 
         const int32_t code = info.formatCode;

@@ -151,3 +151,23 @@ void ReleaseAllVoicePageRefs(BStreamingControl& engine, BVoiceSampleState& voice
         ref = BVoicePageRef{};
     }
 }
+
+bool BLateStreamPage::Read(BStreamingControl& engine, BSample& sample, int32_t block)
+{
+    if (page_ != nullptr || !engine.synchronousStreaming.load(std::memory_order_relaxed)) return false;
+    if (sample.streamBlocks == nullptr || block < 0 || block >= sample.GetBlockCount()) return false;
+    int16_t hint = -1;
+    const int16_t index = sample.FindStreamSegment(int64_t(block) * BSampleBlockCache::kBlockFrames, hint);
+    if (index < 0 || sample.streamPages[index].pinned) return false;
+    BStreamPage& page = sample.streamPages[index];
+    page.refCount.fetch_add(1, std::memory_order_acq_rel);
+    engine_ = &engine;
+    page_ = &page;
+    page.Request(true);
+    return sample.streamBlocks[block].load(std::memory_order_acquire) != nullptr;
+}
+
+BLateStreamPage::~BLateStreamPage()
+{
+    if (page_ != nullptr) DropReference(*engine_, *page_);
+}

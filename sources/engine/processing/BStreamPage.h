@@ -109,3 +109,26 @@ void UpdateVoicePageRefs(BStreamingControl& engine, BVoiceSampleState& voice, BS
 // A voice's end: gives back every reference its entries record, requesting each
 // page whose count returns to 0, and clears the entries.
 void ReleaseAllVoicePageRefs(BStreamingControl& engine, BVoiceSampleState& voice);
+
+// Offline only (synchronous streaming): the page of a block that a voice's
+// playback needs now but finds not in memory, because the voice outran its
+// look-ahead. Read loads the page on the calling thread and holds a reference
+// on it, so that no other thread drops it while the block is converted; the
+// holder's end gives the reference back, and a page no voice holds is dropped
+// again. Not the voice's reference: its look-ahead still takes and gives back
+// its own, and nothing is left held when the voice ends.
+class BLateStreamPage {
+public:
+    BLateStreamPage() = default;
+    BLateStreamPage(const BLateStreamPage&) = delete;
+    BLateStreamPage& operator=(const BLateStreamPage&) = delete;
+    ~BLateStreamPage();
+
+    // True when the block's bytes are in memory now; false in real time, for
+    // a preloaded page and when the file cannot be read.
+    bool Read(BStreamingControl& engine, BSample& sample, int32_t block);
+
+private:
+    BStreamingControl* engine_ = nullptr;
+    BStreamPage* page_ = nullptr;
+};
