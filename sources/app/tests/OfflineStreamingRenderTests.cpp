@@ -31,7 +31,9 @@ constexpr int32_t kStreamPreloadBytes = 1024;
 // The preload the instruments are loaded with, back as it was afterwards.
 class StreamPreloadScope {
 public:
-    StreamPreloadScope() : settings_(BAppSettings::Get()), override_(settings_.overrideInstDFD), size_(settings_.overrideInstPreloadSize)
+    StreamPreloadScope()
+        : settings_(BAppSettings::Get()), override_(settings_.overrideInstDFD),
+          size_(settings_.overrideInstPreloadSize)
     {
         settings_.overrideInstDFD = true;
         settings_.overrideInstPreloadSize = kStreamPreloadBytes;
@@ -67,7 +69,8 @@ protected:
         spec.voiceLimit = 256;
         for (int32_t t = 0; t < kStreamTones; ++t) {
             const std::string file = "tone" + std::to_string(t) + ".wav";
-            folder_.write(name + "/" + file, app_test::SineBurstWav(kStreamRate, kStreamToneFrames, 0, 97.0 + 61.0 * t, 0.3));
+            folder_.write(name + "/" + file,
+                          app_test::SineBurstWav(kStreamRate, kStreamToneFrames, 0, 97.0 + 61.0 * t, 0.3));
             InstrumentZoneSpec& zone = spec.zones.emplace_back();
             zone.sample = samples / file;
             zone.low = int16_t(16 * t);

@@ -83,7 +83,10 @@ bool BEngine::PrepareVoiceFromZone(BVoice* voice, BZone& zone, BProgram& program
             return false;
     }
 
-    voice->quality = int8_t(std::clamp(group->interpQuality, 0, 2));
+    // Offline the settings may ask for another quality than the group's; 3 keeps the group's.
+    const int32_t offlineQuality = BAppSettings::Get().interpQualityOffline;
+    const bool offline = streamingControl_.synchronousStreaming.load(std::memory_order_relaxed) != 0;
+    voice->quality = int8_t(std::clamp(offline && offlineQuality != 3 ? offlineQuality : group->interpQuality, 0, 2));
     voice->sample = sample;
     voice->poolItem = zone.GetSample();
     voice->voiceGroup = group->voiceGroup;
