@@ -190,15 +190,17 @@ void BEngine::PrepareSpectralArea()
 
 void BEngine::BuildRecordLists()
 {
+    // Sized for the worst case: a record's page becomes resident when the
+    // record is first used.
     for (BRecordList& list : eventRecordLists_) {
-        if (list.Build(globalPool_, kEventRecordsPerList, kEventRecordBytes) != kMemOK)
+        if (list.Build(globalPool_, kEventRecordsPerList, kEventRecordBytes, nullptr, true) != kMemOK)
             throw BEngineConstructionError("no memory for the event records");
     }
     // The order in which the lists are built: 1 to 7, 12, then 8 to 11.
     static constexpr int32_t kBuildOrder[kFurtherRecordListCount] = {1, 2, 3, 4, 5, 6, 7, 12, 8, 9, 10, 11};
     for (int32_t number : kBuildOrder) {
         const RecordListShape& shape = kFurtherRecordListShapes[number - 1];
-        if (furtherRecordLists_[number - 1].Build(globalPool_, shape.records, shape.recordBytes) != kMemOK)
+        if (furtherRecordLists_[number - 1].Build(globalPool_, shape.records, shape.recordBytes, nullptr, true) != kMemOK)
             throw BEngineConstructionError("no memory for the engine records");
     }
 }

@@ -12,6 +12,8 @@ struct BRecordBlock {
     BHeapMem memory{true};
     int32_t count = 0;
     int32_t firstIndex = 0;
+    // Records from here on have never had their link written.
+    int32_t prepared = 0;
     BRecordBlock* next = nullptr;
     BPoolMem* pool = nullptr;
 };
@@ -48,13 +50,13 @@ void BRecordList::Reset()
     capacity_ = 0;
 }
 
-int32_t BRecordList::Build(BPoolMem* pool, int32_t count, int32_t recordSize, RecordInit init)
+int32_t BRecordList::Build(BPoolMem* pool, int32_t count, int32_t recordSize, RecordInit init, bool onFirstUse)
 {
     Reset();
     recordSize_ = recordSize;
     if (count <= 0)
         return 0;
-    return AddBlock(pool, count, init);
+    return AddBlock(pool, count, init, nullptr, onFirstUse && init == nullptr);
 }
 
 int32_t BRecordList::Grow(BPoolMem* pool, int32_t count, int32_t recordSize, RecordInit init,
@@ -68,7 +70,20 @@ int32_t BRecordList::Grow(BPoolMem* pool, int32_t count, int32_t recordSize, Rec
     return AddBlock(pool, count - capacity_, init, queue);
 }
 
-int32_t BRecordList::AddBlock(BPoolMem* pool, int32_t count, RecordInit init, BAudioTaskQueue* queue)
+BRecordLink* BRecordList::LinkAt(BRecordBlock* block, int32_t index) const
+{
+    auto* bytes = static_cast<uint8_t*>(block->memory.GetData());
+    // The storage is zero: a link needs only its free mark and index.
+    for (; block->prepared <= index; ++block->prepared) {
+        auto* link = reinterpret_cast<BRecordLink*>(bytes + static_cast<size_t>(block->prepared) * recordSize_);
+        link->free = 1;
+        link->index = block->firstIndex + block->prepared;
+    }
+    return reinterpret_cast<BRecordLink*>(bytes + static_cast<size_t>(index) * recordSize_);
+}
+
+int32_t BRecordList::AddBlock(BPoolMem* pool, int32_t count, RecordInit init, BAudioTaskQueue* queue,
+                              bool onFirstUse)
 {
     if (pool == nullptr || recordSize_ < static_cast<int32_t>(sizeof(BRecordLink)) ||
         recordSize_ % static_cast<int32_t>(alignof(BRecordLink)) != 0)
@@ -88,7 +103,8 @@ int32_t BRecordList::AddBlock(BPoolMem* pool, int32_t count, RecordInit init, BA
     block->firstIndex = capacity_;
 
     auto* bytesStart = static_cast<uint8_t*>(block->memory.GetData());
-    for (int32_t i = 0; i < count; ++i) {
+    block->prepared = onFirstUse ? 0 : count;
+    for (int32_t i = 0; i < block->prepared; ++i) {
         auto* link = reinterpret_cast<BRecordLink*>(bytesStart + static_cast<size_t>(i) * recordSize_);
         link->free = 1;
         link->index = capacity_ + i;
@@ -119,10 +135,8 @@ void* BRecordList::GetRecord(int32_t index) const
     if (index < 0 || index >= capacity_)
         return nullptr;
     for (BRecordBlock* block = storage_; block != nullptr; block = block->next) {
-        if (index < block->firstIndex + block->count) {
-            auto* bytes = static_cast<uint8_t*>(block->memory.GetData());
-            return bytes + static_cast<size_t>(index - block->firstIndex) * recordSize_;
-        }
+        if (index < block->firstIndex + block->count)
+            return LinkAt(block, index - block->firstIndex);
     }
     return nullptr;
 }
@@ -149,8 +163,7 @@ void* BRecordList::Allocate(void* before)
             while (index >= block->firstIndex + block->count)
                 block = block->next;
         }
-        auto* link = reinterpret_cast<BRecordLink*>(static_cast<uint8_t*>(block->memory.GetData()) +
-                                                    static_cast<size_t>(index - block->firstIndex) * recordSize_);
+        BRecordLink* link = LinkAt(block, index - block->firstIndex);
         if (link->free == 0)
             continue;
 

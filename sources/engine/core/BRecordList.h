@@ -30,7 +30,11 @@ public:
 
     // Replaces the storage by `count` free records of `recordSize` bytes taken
     // zero-filled from `pool`. 0 ok, 1 out of memory (the list is then empty).
-    int32_t Build(BPoolMem* pool, int32_t count, int32_t recordSize, RecordInit init = nullptr);
+    // `onFirstUse` (only without `init`) sets a record's link up when the list
+    // first reaches it instead of now, so that the storage of a large list
+    // holds no physical memory until its records are used.
+    int32_t Build(BPoolMem* pool, int32_t count, int32_t recordSize, RecordInit init = nullptr,
+                  bool onFirstUse = false);
     // Grows the list to `count` records with a further block; records in use
     // keep their place. A list that was never built is built from `pool`.
     // With `queue`, the block is made here and linked in by a task on the
@@ -63,7 +67,10 @@ public:
     void SetChanged(bool changed) { changed_ = changed ? 1 : 0; }
 
 private:
-    int32_t AddBlock(BPoolMem* pool, int32_t count, RecordInit init, BAudioTaskQueue* queue = nullptr);
+    int32_t AddBlock(BPoolMem* pool, int32_t count, RecordInit init, BAudioTaskQueue* queue = nullptr,
+                     bool onFirstUse = false);
+    // The record at `index` of `block`, its link set up first if it never was.
+    BRecordLink* LinkAt(BRecordBlock* block, int32_t index) const;
 
     BRecordBlock* storage_ = nullptr;
     BRecordLink* head_ = nullptr;

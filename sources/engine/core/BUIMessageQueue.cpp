@@ -2,13 +2,37 @@
 
 #include "engine/core/BEngine.h"
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
+
 // Each cell's sequence tells whose turn it is: equal to a write position when
 // the cell is free for that write, one more when it holds that write's message.
 
-BUIMessageQueue::BUIMessageQueue(BEngine* engine) : engine_(engine), cells_(new Cell[kCapacity])
+static_assert(std::is_aggregate_v<BUIMessage> && std::is_trivially_destructible_v<BUIMessage>,
+              "ring cells live in zeroed memory without construction");
+
+BUIMessageQueue::BUIMessageQueue(BEngine* engine)
+    : engine_(engine), cells_(static_cast<Cell*>(std::calloc(kCapacity, sizeof(Cell))))
 {
-    for (int32_t i = 0; i < kCapacity; ++i)
-        cells_[i].sequence.store(static_cast<uint64_t>(i), std::memory_order_relaxed);
+    if (cells_ == nullptr)
+        throw std::bad_alloc();
+}
+
+void BUIMessageQueue::CellsDeleter::operator()(Cell* cells) const
+{
+    std::free(cells);
+}
+
+uint64_t BUIMessageQueue::LoadSequence(uint64_t index) const
+{
+    return std::atomic_ref<uint64_t>(cells_[index].turn).load(std::memory_order_acquire) + index;
+}
+
+void BUIMessageQueue::StoreSequence(uint64_t index, uint64_t sequence)
+{
+    std::atomic_ref<uint64_t>(cells_[index].turn).store(sequence - index, std::memory_order_release);
 }
 
 BUIMessageQueue::~BUIMessageQueue() = default;
@@ -17,12 +41,12 @@ bool BUIMessageQueue::Post(const BUIMessage& message)
 {
     uint64_t position = writeIndex_.load(std::memory_order_relaxed);
     for (;;) {
-        Cell& cell = cells_[position % kCapacity];
-        const uint64_t sequence = cell.sequence.load(std::memory_order_acquire);
+        const uint64_t index = position % kCapacity;
+        const uint64_t sequence = LoadSequence(index);
         if (sequence == position) {
             if (writeIndex_.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) {
-                cell.message = message;
-                cell.sequence.store(position + 1, std::memory_order_release);
+                cells_[index].message = message;
+                StoreSequence(index, position + 1);
                 return true;
             }
         } else if (sequence < position) {
@@ -38,12 +62,12 @@ int32_t BUIMessageQueue::Drain()
     int32_t taken = 0;
     for (;;) {
         const uint64_t position = readIndex_.load(std::memory_order_relaxed);
-        Cell& cell = cells_[position % kCapacity];
-        if (cell.sequence.load(std::memory_order_acquire) != position + 1)
+        const uint64_t index = position % kCapacity;
+        if (LoadSequence(index) != position + 1)
             return taken;
-        const BUIMessage message = cell.message;
+        const BUIMessage message = cells_[index].message;
         readIndex_.store(position + 1, std::memory_order_relaxed);
-        cell.sequence.store(position + kCapacity, std::memory_order_release);
+        StoreSequence(index, position + kCapacity);
         ++taken;
         if (message.code == BUIMessage::kParameterFollowUp) {
             if (engine_ != nullptr)

@@ -50,14 +50,24 @@ public:
     int32_t GetCapacity() const { return kCapacity; }
 
 private:
+    // The cell's sequence less its index (through atomic_ref): zeroed memory
+    // is then a ring whose every cell is free for its first write.
     struct Cell {
-        std::atomic<uint64_t> sequence;
+        uint64_t turn;
         BUIMessage message;
     };
     static_assert(sizeof(Cell) == kRecordBytes, "a ring record is 704 bytes");
+    struct CellsDeleter {
+        void operator()(Cell* cells) const;
+    };
+
+    uint64_t LoadSequence(uint64_t index) const;
+    void StoreSequence(uint64_t index, uint64_t sequence);
 
     BEngine* engine_;
-    std::unique_ptr<Cell[]> cells_;
+    // Zeroed pages: a cell's page becomes resident with the first message
+    // that passes through it.
+    std::unique_ptr<Cell[], CellsDeleter> cells_;
     std::atomic<uint64_t> writeIndex_{0};
     std::atomic<uint64_t> readIndex_{0};
     Sink usageSink_;

@@ -1,9 +1,25 @@
 #include "engine/processing/BEventList.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
+
+static_assert(std::is_aggregate_v<BEngineEvent> && std::is_trivially_destructible_v<BEngineEvent>,
+              "event nodes live in zeroed memory and are set up when taken");
+
+void BEventList::NodesDeleter::operator()(BEngineEvent* nodes) const
+{
+    std::free(nodes);
+}
+
 void BEventList::Build(int32_t capacity)
 {
     capacity_ = capacity < 0 ? 0 : capacity;
-    nodes_ = std::make_unique<BEngineEvent[]>(static_cast<size_t>(capacity_));
+    nodes_.reset(static_cast<BEngineEvent*>(std::calloc(std::max<size_t>(static_cast<size_t>(capacity_), 1),
+                                                         sizeof(BEngineEvent))));
+    if (nodes_ == nullptr)
+        throw std::bad_alloc();
     free_ = std::make_unique<BEngineEvent*[]>(static_cast<size_t>(capacity_));
     head_ = tail_ = nullptr;
     count_ = 0;

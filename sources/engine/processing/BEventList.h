@@ -38,7 +38,12 @@ public:
     void SetChanged(bool changed) { changed_ = changed; }
 
 private:
-    std::unique_ptr<BEngineEvent[]> nodes_;
+    struct NodesDeleter {
+        void operator()(BEngineEvent* nodes) const;
+    };
+    // Zeroed pages, set up by Add: a node's page becomes resident when the
+    // list first holds that many events.
+    std::unique_ptr<BEngineEvent[], NodesDeleter> nodes_;
     std::unique_ptr<BEngineEvent*[]> free_;
     int32_t freeCount_ = 0;
     int32_t capacity_ = 0;
