@@ -366,8 +366,9 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
             multiply(area.modBuffer);
         else
             gains.Add(S, voice.fadeGain);
-        gains.Apply(S);
     };
+    // The meters read the channels after the routing: they need the gains in.
+    const bool metered = IsVoiceMetered(voice);
 
     if (C == 2 && S <= 2) {
         // 19. Stereo case.
@@ -416,17 +417,26 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         }
 
         applyFade();
+        if (inserts || metered)
+            gains.Apply(S);
         if (inserts)
             S = std::clamp(voice_insert_chain::Render(chain, area, voice, N, S, false, chainSignal), 1, kMaxChannels);
 
-        // Channels past the two matrix rows have no routing: silent.
-        for (int32_t i = 0; i < std::min(S, 2); ++i)
-            for (int32_t j = 0; j < 2; ++j)
-                if (m[i][j] != 0.0f)
-                    Route(dest[j], area.channels[i], m[i][j], N, firstWriter, written[j]);
+        // Channels past the two matrix rows have no routing: silent. Gains
+        // still held go out in the routing's own pass.
+        for (int32_t i = 0; i < std::min(S, 2); ++i) {
+            for (int32_t j = 0; j < 2; ++j) {
+                if (m[i][j] == 0.0f)
+                    continue;
+                const bool copy = firstWriter && !written[j];
+                gains.MixInto(i, dest[j], m[i][j], copy);
+                written[j] = written[j] || copy;
+            }
+        }
     } else {
         // 20. Other cases.
         applyFade();
+        gains.Apply(S);
         if (inserts)
             S = std::clamp(voice_insert_chain::Render(chain, area, voice, N, S, false, chainSignal), 1, kMaxChannels);
         routedChannels = S;
@@ -456,7 +466,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         voice.tailActive = inserts && chainSignal && voice_insert_chain::HasRunningEffect(voice);
 
     // 21. Meters.
-    if (IsVoiceMetered(voice)) {
+    if (metered) {
         for (int32_t i = 0; i < std::min(routedChannels, kMaxChannels); ++i) {
             const float* source = area.channels[i % S];
             float peak = area.voiceMeters[i];

@@ -31,6 +31,10 @@ public:
     void CopyChannel(int32_t from, int32_t to);
     // The held gains into the first `channels` channels; none is left held.
     void Apply(int32_t channels);
+    // What routing the channel with its gains applied would write, without
+    // writing the channel: destination = (copy) or += channel x gain (gain 1
+    // not multiplied), as MixBufferCopyScaled and MixBufferAddScaled do.
+    void MixInto(int32_t channel, float* destination, float gain, bool copy) const;
 
 private:
     void ApplyChannel(int32_t channel);
