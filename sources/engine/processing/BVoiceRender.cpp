@@ -298,10 +298,21 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         if (NeedsInterpolation(volumeMod, volumeConstant, smoother)) {
             const int32_t n = ControlValueCount(oldPhase, N);
             float control[BRenderThreadArea::kControlValues];
-            for (int32_t k = 0; k < n; ++k)
+            bool steady = smoother.initialised && smoother.current == smoother.previous &&
+                          std::isfinite(smoother.current);
+            for (int32_t k = 0; k < n; ++k) {
                 control[k] = std::max(volumeMod[k], 0.0f);
-            UpsampleControlBuffer(area.modBuffer, control, N, true, smoother, oldPhase);
-            multiply(area.modBuffer);
+                steady = steady && control[k] == smoother.current;
+            }
+            if (steady) {
+                // A row that holds the value the interpolation rests at (a
+                // held envelope) interpolates to that value in every frame:
+                // one gain, multiplied even beside 1 as the row would be.
+                gains.Add(S, smoother.current, true);
+            } else {
+                UpsampleControlBuffer(area.modBuffer, control, N, true, smoother, oldPhase);
+                multiply(area.modBuffer);
+            }
         } else {
             const float v = std::max(volumeMod[0], 0.0f);
             smoother.current = smoother.previous = v;

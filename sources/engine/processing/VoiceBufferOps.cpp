@@ -76,15 +76,15 @@ void PendingGains::MixInto(int32_t channel, float* destination, float gain, bool
     }
 }
 
-void PendingGains::Add(int32_t channels, float gain)
+void PendingGains::Add(int32_t channels, float gain, bool exact)
 {
     for (int32_t c = 0; c < std::min(channels, kChannels); ++c)
-        AddTo(c, gain);
+        AddTo(c, gain, exact);
 }
 
-void PendingGains::AddTo(int32_t channel, float gain)
+void PendingGains::AddTo(int32_t channel, float gain, bool exact)
 {
-    if (channel < 0 || channel >= kChannels || std::fabs(gain - 1.0f) < 1e-5f)
+    if (channel < 0 || channel >= kChannels || (!exact && std::fabs(gain - 1.0f) < 1e-5f))
         return;
     // A full list goes out first, so the order of the gains is kept.
     if (counts_[channel] == kGains)
@@ -98,7 +98,7 @@ void PendingGains::CopyChannel(int32_t from, int32_t to)
     if (from < 0 || from >= kChannels || to < 0 || to >= kChannels)
         return;
     counts_[to] = counts_[from];
-    std::copy(gains_[from], gains_[from] + kGains, gains_[to]);
+    std::copy(gains_[from], gains_[from] + counts_[from], gains_[to]);
 }
 
 void PendingGains::ApplyChannel(int32_t channel)
