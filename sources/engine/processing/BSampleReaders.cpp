@@ -108,6 +108,17 @@ int32_t SkipFramesVarRate(BResamplePosition& position, float rate, const float* 
     return count - n;
 }
 
+// The window's mapping without a call where it cannot move the frame: no
+// wrap asked, or a frame inside the loop.
+int32_t MappedFrame(const BLoopWindow& window, int32_t frame)
+{
+    if (window.wrapFlags == 0 || (frame >= window.start && frame < window.end))
+        return frame;
+    return window.WrapPosition(frame);
+}
+
+bool MapsToItself(const BLoopWindow& window, int32_t frame) { return MappedFrame(window, frame) == frame; }
+
 float DotProduct(const float* a, const float* b, int32_t count)
 {
     // Four accumulators over taps padded to multiples of 4.
@@ -388,7 +399,7 @@ bool BSample::ReadFramesLagrange(BRenderThreadArea& area, BSampleBlockCache& str
     while (remaining > 0 && position.index < endPosition) {
         const int32_t g = position.index;
         // Direct path: the whole window in one cached block, no seam inside.
-        if (g > 0 && g + 2 < length && window.MapsToItself(g - 1) && window.MapsToItself(g + 2)) {
+        if (g > 0 && g + 2 < length && MapsToItself(window, g - 1) && MapsToItself(window, g + 2)) {
             const int32_t slot = cursor.Locate(g - 1);
             if (slot < 0)
                 return false;
@@ -399,7 +410,7 @@ bool BSample::ReadFramesLagrange(BRenderThreadArea& area, BSampleBlockCache& str
                 // window maps elsewhere (a wrapped or mirrored loop end) is
                 // left to the seam path, as it is when a render starts there.
                 int32_t t = endPosition;
-                if (!window.MapsToItself(t) || !window.MapsToItself(t + 1))
+                if (!MapsToItself(window, t) || !MapsToItself(window, t + 1))
                     t -= 2;
                 const int64_t tIndex = int64_t(t) - g + first;
                 if (tIndex >= 0 && tIndex < kReaderBlock)
@@ -434,9 +445,9 @@ bool BSample::ReadFramesLagrange(BRenderThreadArea& area, BSampleBlockCache& str
         int32_t frames[4];
         for (int32_t k = 0; k < 4; ++k) {
             const int32_t f = g - 1 + k;
-            frames[k] = window.WrapPosition(f);
+            frames[k] = MappedFrame(window, f);
         }
-        stream.SetRange(window.WrapPosition(g + 2), window.WrapPosition(g - 1));
+        stream.SetRange(MappedFrame(window, g + 2), MappedFrame(window, g - 1));
         BResamplePosition local{0, position.fraction};
         const int32_t due = std::min(remaining, BRenderThreadArea::kFrames);
         const float* factors = pitch != nullptr ? pitch + produced : nullptr;
@@ -475,7 +486,7 @@ bool BSample::ReadFramesLagrange(BRenderThreadArea& area, BSampleBlockCache& str
         remaining -= n;
     }
     if (produced > 0)
-        stream.SetRange(window.WrapPosition(position.index + 2), window.WrapPosition(position.index - 1));
+        stream.SetRange(MappedFrame(window, position.index + 2), MappedFrame(window, position.index - 1));
     return true;
 }
 

@@ -298,10 +298,21 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         if (NeedsInterpolation(volumeMod, volumeConstant, smoother)) {
             const int32_t n = ControlValueCount(oldPhase, N);
             float control[BRenderThreadArea::kControlValues];
-            for (int32_t k = 0; k < n; ++k)
+            bool steady = smoother.initialised && smoother.current == smoother.previous &&
+                          std::isfinite(smoother.current);
+            for (int32_t k = 0; k < n; ++k) {
                 control[k] = std::max(volumeMod[k], 0.0f);
-            UpsampleControlBuffer(area.modBuffer, control, N, true, smoother, oldPhase);
-            multiply(area.modBuffer);
+                steady = steady && control[k] == smoother.current;
+            }
+            if (steady) {
+                // A row that holds the value the interpolation rests at (a
+                // held envelope) interpolates to that value in every frame:
+                // one gain, multiplied even beside 1 as the row would be.
+                gains.Add(S, smoother.current, true);
+            } else {
+                UpsampleControlBuffer(area.modBuffer, control, N, true, smoother, oldPhase);
+                multiply(area.modBuffer);
+            }
         } else {
             const float v = std::max(volumeMod[0], 0.0f);
             smoother.current = smoother.previous = v;
@@ -366,8 +377,9 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
             multiply(area.modBuffer);
         else
             gains.Add(S, voice.fadeGain);
-        gains.Apply(S);
     };
+    // The meters read the channels after the routing: they need the gains in.
+    const bool metered = IsVoiceMetered(voice);
 
     if (C == 2 && S <= 2) {
         // 19. Stereo case.
@@ -416,17 +428,26 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         }
 
         applyFade();
+        if (inserts || metered)
+            gains.Apply(S);
         if (inserts)
             S = std::clamp(voice_insert_chain::Render(chain, area, voice, N, S, false, chainSignal), 1, kMaxChannels);
 
-        // Channels past the two matrix rows have no routing: silent.
-        for (int32_t i = 0; i < std::min(S, 2); ++i)
-            for (int32_t j = 0; j < 2; ++j)
-                if (m[i][j] != 0.0f)
-                    Route(dest[j], area.channels[i], m[i][j], N, firstWriter, written[j]);
+        // Channels past the two matrix rows have no routing: silent. Gains
+        // still held go out in the routing's own pass.
+        for (int32_t i = 0; i < std::min(S, 2); ++i) {
+            for (int32_t j = 0; j < 2; ++j) {
+                if (m[i][j] == 0.0f)
+                    continue;
+                const bool copy = firstWriter && !written[j];
+                gains.MixInto(i, dest[j], m[i][j], copy);
+                written[j] = written[j] || copy;
+            }
+        }
     } else {
         // 20. Other cases.
         applyFade();
+        gains.Apply(S);
         if (inserts)
             S = std::clamp(voice_insert_chain::Render(chain, area, voice, N, S, false, chainSignal), 1, kMaxChannels);
         routedChannels = S;
@@ -456,7 +477,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         voice.tailActive = inserts && chainSignal && voice_insert_chain::HasRunningEffect(voice);
 
     // 21. Meters.
-    if (IsVoiceMetered(voice)) {
+    if (metered) {
         for (int32_t i = 0; i < std::min(routedChannels, kMaxChannels); ++i) {
             const float* source = area.channels[i % S];
             float peak = area.voiceMeters[i];

@@ -291,6 +291,24 @@ void ConvertPcm16ToFloat(int32_t channels, const uint8_t* source, float* destina
     const size_t stride = 2 * size_t(std::max(channels, 1));
     int32_t k = 0;
 #if TESSARO_KERNELS_SSE
+    // Mono and stereo, eight frames a step in loops of their own: the sample
+    // blocks of the voices pass through here.
+    if (stride == 2) {
+        for (; k + 8 <= frames; k += 8) {
+            const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + size_t(k) * 2));
+            StoreScaledInts(destination + k, _mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16), kPcm16Scale);
+            StoreScaledInts(destination + k + 4, _mm_srai_epi32(_mm_unpackhi_epi16(raw, raw), 16), kPcm16Scale);
+        }
+    } else if (stride == 4) {
+        // The second load reaches 2 bytes into frame k + 8, hence k + 8 < frames.
+        for (; k + 8 < frames; k += 8) {
+            const uint8_t* p = source + size_t(k) * stride;
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+            StoreScaledInts(destination + k, _mm_srai_epi32(_mm_slli_epi32(low, 16), 16), kPcm16Scale);
+            StoreScaledInts(destination + k + 4, _mm_srai_epi32(_mm_slli_epi32(high, 16), 16), kPcm16Scale);
+        }
+    }
     for (; k + 4 <= frames; k += 4) {
         const uint8_t* p = source + size_t(k) * stride;
         __m128i values;

@@ -12,15 +12,79 @@ void MultiplyBuffer(float* buffer, const float* factors, int32_t frames)
         buffer[i] *= factors[i];
 }
 
-void PendingGains::Add(int32_t channels, float gain)
+namespace {
+
+// The mix of PendingGains::MixInto for K held gains; the loops are apart so
+// that each runs four frames at a time.
+template <int32_t K>
+void MixGained(float* destination, const float* source, const float* g, float gain, bool copy, int32_t frames)
 {
-    for (int32_t c = 0; c < std::min(channels, kChannels); ++c)
-        AddTo(c, gain);
+    const float g0 = K > 0 ? g[0] : 1.0f;
+    const float g1 = K > 1 ? g[1] : 1.0f;
+    const float g2 = K > 2 ? g[2] : 1.0f;
+    const float g3 = K > 3 ? g[3] : 1.0f;
+    const auto gained = [=](float x) {
+        if constexpr (K > 0)
+            x = x * g0;
+        if constexpr (K > 1)
+            x = x * g1;
+        if constexpr (K > 2)
+            x = x * g2;
+        if constexpr (K > 3)
+            x = x * g3;
+        return x;
+    };
+    if (copy && gain == 1.0f) {
+        for (int32_t i = 0; i < frames; ++i)
+            destination[i] = gained(source[i]);
+    } else if (copy) {
+        for (int32_t i = 0; i < frames; ++i)
+            destination[i] = gained(source[i]) * gain;
+    } else if (gain == 1.0f) {
+        for (int32_t i = 0; i < frames; ++i)
+            destination[i] = destination[i] + gained(source[i]);
+    } else {
+        for (int32_t i = 0; i < frames; ++i)
+            destination[i] = destination[i] + gained(source[i]) * gain;
+    }
 }
 
-void PendingGains::AddTo(int32_t channel, float gain)
+} // namespace
+
+void PendingGains::MixInto(int32_t channel, float* destination, float gain, bool copy) const
 {
-    if (channel < 0 || channel >= kChannels || std::fabs(gain - 1.0f) < 1e-5f)
+    if (channel < 0 || channel >= kChannels)
+        return;
+    const float* source = channels_ + size_t(channel) * size_t(stride_);
+    const float* g = gains_[channel];
+    switch (counts_[channel]) {
+    case 0:
+        MixGained<0>(destination, source, g, gain, copy, frames_);
+        break;
+    case 1:
+        MixGained<1>(destination, source, g, gain, copy, frames_);
+        break;
+    case 2:
+        MixGained<2>(destination, source, g, gain, copy, frames_);
+        break;
+    case 3:
+        MixGained<3>(destination, source, g, gain, copy, frames_);
+        break;
+    default:
+        MixGained<kGains>(destination, source, g, gain, copy, frames_);
+        break;
+    }
+}
+
+void PendingGains::Add(int32_t channels, float gain, bool exact)
+{
+    for (int32_t c = 0; c < std::min(channels, kChannels); ++c)
+        AddTo(c, gain, exact);
+}
+
+void PendingGains::AddTo(int32_t channel, float gain, bool exact)
+{
+    if (channel < 0 || channel >= kChannels || (!exact && std::fabs(gain - 1.0f) < 1e-5f))
         return;
     // A full list goes out first, so the order of the gains is kept.
     if (counts_[channel] == kGains)
@@ -34,7 +98,7 @@ void PendingGains::CopyChannel(int32_t from, int32_t to)
     if (from < 0 || from >= kChannels || to < 0 || to >= kChannels)
         return;
     counts_[to] = counts_[from];
-    std::copy(gains_[from], gains_[from] + kGains, gains_[to]);
+    std::copy(gains_[from], gains_[from] + counts_[from], gains_[to]);
 }
 
 void PendingGains::ApplyChannel(int32_t channel)

@@ -24,13 +24,18 @@ public:
     {
     }
 
-    // The gain for the first `channels` channels.
-    void Add(int32_t channels, float gain);
-    void AddTo(int32_t channel, float gain);
+    // The gain for the first `channels` channels; `exact` also takes a gain
+    // within 1e-5 of 1 (where MultiplyBuffer by a row of it would stand).
+    void Add(int32_t channels, float gain, bool exact = false);
+    void AddTo(int32_t channel, float gain, bool exact = false);
     // Channel `to` takes what `from` is still to get (a copy of its samples).
     void CopyChannel(int32_t from, int32_t to);
     // The held gains into the first `channels` channels; none is left held.
     void Apply(int32_t channels);
+    // What routing the channel with its gains applied would write, without
+    // writing the channel: destination = (copy) or += channel x gain (gain 1
+    // not multiplied), as MixBufferCopyScaled and MixBufferAddScaled do.
+    void MixInto(int32_t channel, float* destination, float gain, bool copy) const;
 
 private:
     void ApplyChannel(int32_t channel);
@@ -38,7 +43,7 @@ private:
     float* channels_;
     int32_t stride_;
     int32_t frames_;
-    float gains_[kChannels][kGains] = {};
+    float gains_[kChannels][kGains];
     int32_t counts_[kChannels] = {};
 };
 
