@@ -46,6 +46,8 @@ protected:
     ~BModDestinations() = default;
 };
 
+class BEnvelopeBase;
+
 class BContMod : public BSoundObj {
 public:
     // Capability bits.
@@ -82,6 +84,9 @@ public:
 
     // Runs continuously (the frequency-driven kinds).
     virtual bool IsActive() const { return false; }
+    // The envelope this is, without a cast's walk up the class chain (the
+    // block's input check asks every block).
+    virtual BEnvelopeBase* AsEnvelope() { return nullptr; }
     // Writes `count` values, one per control tick.
     virtual void Render(float* output, int32_t count) = 0;
     virtual void SetPhase(const BModPhase& phase) = 0;

@@ -27,6 +27,7 @@ public:
     // allowed to sustain.
     void ClearRetrigger(int32_t offset) override;
     bool IsFinished() const override { return finished != 0; }
+    BEnvelopeBase* AsEnvelope() override { return this; }
     void SetPhase(const BModPhase& phase) override {}
     void GetPhase(BModPhase& phase) override {}
     void CopyPhaseState(const BContMod& other) override {}

@@ -22,11 +22,9 @@
 #include "engine/processing/VoiceBufferOps.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iterator>
-#include <typeinfo>
 
 namespace {
 
@@ -150,44 +148,6 @@ struct ControlTicks {
     int32_t fresh;
     int32_t padding;
 };
-
-// The dynamic types found to be envelopes, by the address of their type
-// information: a block's input check finds its envelope with one look-up
-// instead of the cast's walk up the class chain, which compares names at
-// every step. Shared by the render threads; an entry, once set, stays.
-class KnownEnvelopeTypes {
-public:
-    BEnvelopeBase* Find(BContMod& module)
-    {
-        const std::type_info* type = &typeid(module);
-        for (const auto& known : types_) {
-            const std::type_info* entry = known.load(std::memory_order_relaxed);
-            if (entry == type)
-                return static_cast<BEnvelopeBase*>(&module);
-            if (entry == nullptr)
-                break;
-        }
-        auto* envelope = dynamic_cast<BEnvelopeBase*>(&module);
-        if (envelope != nullptr)
-            Remember(type);
-        return envelope;
-    }
-
-private:
-    void Remember(const std::type_info* type)
-    {
-        for (auto& known : types_) {
-            const std::type_info* expected = nullptr;
-            if (known.compare_exchange_strong(expected, type, std::memory_order_relaxed) || expected == type)
-                return;
-        }
-    }
-
-    // Three envelope kinds, one class per target count each.
-    std::atomic<const std::type_info*> types_[64] = {};
-};
-
-KnownEnvelopeTypes knownEnvelopeTypes;
 
 } // namespace
 
@@ -352,7 +312,7 @@ bool BEngine::ConnectModulatorInputs(BRenderThreadArea& area, BVoice& voice, uin
         return true;
     if ((capabilities & BContMod::kEnvelopeInputs) == 0)
         return false;
-    BEnvelopeBase* envelope = knownEnvelopeTypes.Find(*voice.modules[position]);
+    BEnvelopeBase* envelope = voice.modules[position]->AsEnvelope();
     // Inputs are read only while restarting or releasing.
     if (envelope == nullptr || (envelope->refreshMask & envelope->pending) == 0)
         return false;
