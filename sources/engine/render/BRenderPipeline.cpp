@@ -52,6 +52,28 @@ bool sampleReady(const BVoice* voice)
     return voice->sample == nullptr || voice->sample->IsDataResident();
 }
 
+// Whether any slot's flag is set (or all are), eight at a time: most
+// blocks have none set.
+bool anySlotFlag(const bool (&flags)[RS::kSlots])
+{
+    uint64_t words[RS::kSlots / 8];
+    std::memcpy(words, flags, sizeof words);
+    uint64_t any = 0;
+    for (uint64_t word : words)
+        any |= word;
+    return any != 0;
+}
+
+bool allSlotFlags(const bool (&flags)[RS::kSlots])
+{
+    uint64_t words[RS::kSlots / 8];
+    std::memcpy(words, flags, sizeof words);
+    uint64_t all = ~uint64_t(0);
+    for (uint64_t word : words)
+        all &= word;
+    return all == 0x0101010101010101u;
+}
+
 // Zeroes a host row. Rows are short, and the string store a memset of
 // them is inlined as starts too slowly.
 void zeroHostRow(float* row, int32_t frames)
@@ -1107,7 +1129,8 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         ++count;
     }
     // Chains still ringing without voices keep their slot and buses running.
-    for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
+    const bool ringing = anySlotFlag(state_.slotRinging);
+    for (int32_t slot = 0; slot < RS::kSlots && ringing; ++slot) {
         if (!state_.slotRinging[slot])
             continue;
         state_.slotRinging[slot] = false;
@@ -1218,7 +1241,11 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     };
     int32_t busySlots = 0;
     uint64_t waitingSlots = 0;
-    for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
+    // Slots that were all idle, with no voice and no meter to let fall, stay
+    // as they are: the walk would change nothing.
+    const bool unchanged = !anySlotFlag(state_.slotHadVoices) && !anySlotFlag(state_.slotMetersFed) &&
+                           allSlotFlags(state_.slotIdle);
+    for (int32_t slot = 0; slot < RS::kSlots && !unchanged; ++slot) {
         if (!state_.slotHadVoices[slot] || slotLocked(slot)) {
             state_.slotStageState[slot].store(RS::kSlotDone, std::memory_order_relaxed);
             // Rendered before, silent from now: nothing feeds its
@@ -1370,6 +1397,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
 
     // 22. Host routing: the first channel into a host output copies, the others add.
     bool written[RS::kMaxChannels] = {};
+    bool anyWritten = false;
     for (int32_t j = 0; j < state_.preparedChannels; ++j) {
         const int32_t h = state_.hostChannel[j];
         if (!state_.channelHasContent[j] || h < 0 || h >= RS::kNoHost || outputs == nullptr || outputs[h] == nullptr)
@@ -1382,15 +1410,12 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             for (int32_t i = 0; i < frames; ++i)
                 to[i] += from[i];
         written[h] = true;
+        anyWritten = true;
     }
-    bool anyWritten = false;
-    for (int32_t h = 0; h < RS::kMaxChannels; ++h) {
-        if (outputs == nullptr || outputs[h] == nullptr)
-            continue;
-        if (!written[h])
-            zeroHostRow(outputs[h] + offset, frames);
-        anyWritten = anyWritten || written[h];
-    }
+    if (outputs != nullptr)
+        for (int32_t h = 0; h < RS::kMaxChannels; ++h)
+            if (outputs[h] != nullptr && !written[h])
+                zeroHostRow(outputs[h] + offset, frames);
     for (int32_t c = 0; c < state_.preparedChannels; ++c)
         state_.laneBuffers[0][c].usedFrames = 0;
 
