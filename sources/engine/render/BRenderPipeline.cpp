@@ -42,9 +42,9 @@ namespace {
 
 using RS = BEngineRenderState;
 
-// Spin rounds of 32 pauses before the audio thread sleeps on its helpers:
-// a few microseconds, about what a wake-up takes.
-constexpr int32_t kHelperSpinRounds = 16;
+// Spin rounds of 32 pauses (about a microsecond each) before the audio
+// thread sleeps on its helpers: less than a wake-up takes.
+constexpr int32_t kHelperSpinRounds = 4;
 
 bool sampleReady(const BVoice* voice)
 {
@@ -666,26 +666,20 @@ bool BRenderPipeline::ClaimLane(int32_t lane, uint32_t round)
            laneStates_[lane].compare_exchange_strong(open, open + 1, std::memory_order_acq_rel);
 }
 
-void BRenderPipeline::RenderLane(BVoice* head, int32_t thread)
+void BRenderPipeline::RenderLane(int32_t lane, uint32_t round, int32_t thread)
 {
-    // The next voice is taken before this one is done: from then on the
-    // block may go on and relink the lanes. Counted once a lane (the threads
-    // share the counter's line), before the lane's last voice is marked
-    // done, when the block may read it.
+    // The next voice is taken before this one is rendered: the voice's own
+    // links are the block's. The count is the block's to read once the lane
+    // is done.
     int64_t rendered = 0;
-    for (BVoice* voice = head; voice != nullptr;) {
+    for (BVoice* voice = state_.laneHeads[lane]; voice != nullptr;) {
         BVoice* const next = voice->laneNext;
-        if (!voice->done.load(std::memory_order_relaxed)) {
-            if (++rendered, next == nullptr) {
-                state_.voicesRendered.fetch_add(rendered, std::memory_order_relaxed);
-                rendered = 0;
-            }
-            ProcessVoice(voice, std::max(thread, 0));
-        }
+        ProcessVoice(voice, std::max(thread, 0));
+        ++rendered;
         voice = next;
     }
-    if (rendered > 0)
-        state_.voicesRendered.fetch_add(rendered, std::memory_order_relaxed);
+    state_.voicesRendered.fetch_add(rendered, std::memory_order_relaxed);
+    laneDone_[lane].store(round, std::memory_order_release);
     if (thread >= 1)
         SignalShareDone();
 }
@@ -703,12 +697,12 @@ void BRenderPipeline::RunVoiceQueue(int32_t thread)
     if (own < sharing)
         for (int32_t lane = own; lane < RS::kLanes; lane += sharing)
             if (ClaimLane(lane, round))
-                RenderLane(state_.laneHeads[lane], thread);
+                RenderLane(lane, round, thread);
     const int32_t first = own * RS::kLanes / sharing;
     for (int32_t i = 0; i < RS::kLanes; ++i) {
         const int32_t lane = (first + i) % RS::kLanes;
         if (ClaimLane(lane, round))
-            RenderLane(state_.laneHeads[lane], thread);
+            RenderLane(lane, round, thread);
     }
 }
 
@@ -798,7 +792,6 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
     if (voice->state == BVoice::kStopped)
         voice->retire = true;
     voice->age += 1;
-    voice->done.store(true, std::memory_order_release);
 }
 
 // A tempo change reaches the synced rates of the playing voices' LFOs and
@@ -1120,12 +1113,13 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         if (!sampleReady(voice))
             continue;
-        voice->stage = -1;
+        int32_t stage = -1;
         const int32_t slot = voice->GetSlot();
         if (voice->destination >= BVoice::kDestinationOutputStage && voice->program != nullptr && slot >= 0 &&
             slot < RS::kSlots)
-            voice->stage = addStage(state_, rack, voice->program, slot, stageBusOf(voice->destination),
-                                    count % RS::kLanes);
+            stage = addStage(state_, rack, voice->program, slot, stageBusOf(voice->destination), count % RS::kLanes);
+        if (voice->stage != stage)
+            voice->stage = stage;
         ++count;
     }
     // Chains still ringing without voices keep their slot and buses running.
@@ -1143,44 +1137,51 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             state_.slotHadVoices[slot] = true;
         });
     }
+    // The lanes' links are written only where they change: a voice's line
+    // left alone stays in the cache of the thread that renders it.
     count = 0;
     for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         if (!sampleReady(voice)) {
-            voice->done.store(true, std::memory_order_relaxed);
             voice->startDelay = 0;
             continue;
         }
-        voice->done.store(false, std::memory_order_relaxed);
-        voice->laneNext = nullptr;
-        voice->lane = count % RS::kLanes;
+        int32_t lane = count % RS::kLanes;
         // A group whose modulators share their output keeps its voices on one
         // lane: its first voice renders the shared values, the others reuse them.
         BGroup* sharing = voice->group != nullptr && voice->group->sharesModulatorOutputs != 0 ? voice->group : nullptr;
         if (sharing != nullptr && sharing->sharedLaneBlock == block)
-            voice->lane = sharing->sharedLane;
+            lane = sharing->sharedLane;
         if (voice->stage >= 0) {
             // No buffer left for this lane: the voice joins its stage's first lane.
             RS::StageEntry& entry = state_.stages[voice->stage];
-            if (!takeStageBuffer(state_, entry, voice->lane))
-                voice->lane = entry.firstLane;
+            if (!takeStageBuffer(state_, entry, lane))
+                lane = entry.firstLane;
         }
         if (sharing != nullptr && sharing->sharedLaneBlock != block) {
-            sharing->sharedLane = voice->lane;
+            sharing->sharedLane = lane;
             sharing->sharedLaneBlock = block;
         }
-        BVoice*& tail = state_.laneTails[voice->lane];
+        if (voice->lane != lane)
+            voice->lane = lane;
+        BVoice*& tail = state_.laneTails[lane];
         if (tail == nullptr)
-            state_.laneHeads[voice->lane] = voice;
-        else
+            state_.laneHeads[lane] = voice;
+        else if (tail->laneNext != voice)
             tail->laneNext = voice;
         tail = voice;
         ++count;
     }
+    for (BVoice* tail : state_.laneTails)
+        if (tail != nullptr && tail->laneNext != nullptr)
+            tail->laneNext = nullptr;
     // Lanes with voices open for this round, then the round is published.
     const uint32_t round = laneRound_.load(std::memory_order_relaxed) + 1;
-    for (int32_t lane = 0; lane < RS::kLanes; ++lane)
-        if (state_.laneHeads[lane] != nullptr)
-            laneStates_[lane].store(round * 2, std::memory_order_release);
+    for (int32_t lane = 0; lane < RS::kLanes; ++lane) {
+        if (state_.laneHeads[lane] == nullptr)
+            continue;
+        laneDone_[lane].store(round - 1, std::memory_order_relaxed);
+        laneStates_[lane].store(round * 2, std::memory_order_release);
+    }
     laneRound_.store(round, std::memory_order_release);
     state_.voicesInLastBlock.store(count, std::memory_order_relaxed);
 
@@ -1204,8 +1205,12 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         RunVoiceQueue(0);
     }
     // A helper may still hold a lane, one woken late in an earlier block too.
-    for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
-        AwaitHelpers([voice] { return voice->done.load(std::memory_order_acquire); });
+    for (int32_t lane = 0; lane < RS::kLanes; ++lane) {
+        if (state_.laneHeads[lane] == nullptr)
+            continue;
+        std::atomic<uint32_t>& done = laneDone_[lane];
+        AwaitHelpers([&done, round] { return done.load(std::memory_order_acquire) == round; });
+    }
 
     // 15. Voice cost.
     double t2 = 0.0;

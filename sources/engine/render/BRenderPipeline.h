@@ -129,7 +129,8 @@ private:
     void SignalShareDone();
     // True when this thread took the lane in this round.
     bool ClaimLane(int32_t lane, uint32_t round);
-    void RenderLane(BVoice* head, int32_t thread);
+    // The lane's voices in list order; then the lane is done for `round`.
+    void RenderLane(int32_t lane, uint32_t round, int32_t thread);
 
     BEngine& engine_;
     BRenderHooks& hooks_;
@@ -140,6 +141,8 @@ private:
     // round * 2 open, round * 2 + 1 claimed.
     std::atomic<uint32_t> laneRound_{0};
     std::atomic<uint32_t> laneStates_[BEngineRenderState::kLanes] = {};
+    // The last round each lane was rendered in.
+    std::atomic<uint32_t> laneDone_[BEngineRenderState::kLanes] = {};
     std::atomic<int32_t> laneThreads_{1};
     AuxProcessThread auxThreads_[kMaxThreads];
     std::atomic<int32_t> threadControl_{0};
