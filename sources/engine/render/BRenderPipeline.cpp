@@ -661,25 +661,28 @@ void BRenderPipeline::RunAuxStage(int32_t thread, int32_t stage)
 
 bool BRenderPipeline::ClaimLane(int32_t lane, uint32_t round)
 {
+    std::atomic<uint32_t>& state = lanes_[lane].state;
     uint32_t open = round * 2;
-    return laneStates_[lane].load(std::memory_order_relaxed) == open &&
-           laneStates_[lane].compare_exchange_strong(open, open + 1, std::memory_order_acq_rel);
+    return state.load(std::memory_order_relaxed) == open &&
+           state.compare_exchange_strong(open, open + 1, std::memory_order_acq_rel);
 }
 
 void BRenderPipeline::RenderLane(int32_t lane, uint32_t round, int32_t thread)
 {
     // The next voice is taken before this one is rendered: the voice's own
-    // links are the block's. The count is the block's to read once the lane
-    // is done.
+    // links are the block's. What the thread counts is the block's to read
+    // once the lane is done.
+    const int32_t own = std::max(thread, 0);
     int64_t rendered = 0;
     for (BVoice* voice = state_.laneHeads[lane]; voice != nullptr;) {
         BVoice* const next = voice->laneNext;
-        ProcessVoice(voice, std::max(thread, 0));
+        ProcessVoice(voice, own);
         ++rendered;
         voice = next;
     }
-    state_.voicesRendered.fetch_add(rendered, std::memory_order_relaxed);
-    laneDone_[lane].store(round, std::memory_order_release);
+    std::atomic<int64_t>& voices = state_.stamps[own].voices;
+    voices.store(voices.load(std::memory_order_relaxed) + rendered, std::memory_order_relaxed);
+    lanes_[lane].done.store(round, std::memory_order_release);
     if (thread >= 1)
         SignalShareDone();
 }
@@ -717,8 +720,10 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
     bool firstWriter = true;
     const int32_t slot = voice->GetSlot();
     const bool toStage = voice->destination >= BVoice::kDestinationOutputStage;
-    if (toStage && slot >= 0 && slot < RS::kSlots)
-        WriteLive(state_.slotHadVoices[slot], true); // by every lane's thread at once
+    if (toStage && slot >= 0 && slot < RS::kSlots) {
+        std::atomic<uint64_t>& slots = state_.stamps[thread].slotsWithVoices;
+        slots.store(slots.load(std::memory_order_relaxed) | uint64_t(1) << slot, std::memory_order_relaxed);
+    }
 
     // The instrument's output stage or one of its buses: its buffer in the
     // voice's lane. A voice whose stage could not be had is not heard.
@@ -1179,8 +1184,8 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     for (int32_t lane = 0; lane < RS::kLanes; ++lane) {
         if (state_.laneHeads[lane] == nullptr)
             continue;
-        laneDone_[lane].store(round - 1, std::memory_order_relaxed);
-        laneStates_[lane].store(round * 2, std::memory_order_release);
+        lanes_[lane].done.store(round - 1, std::memory_order_relaxed);
+        lanes_[lane].state.store(round * 2, std::memory_order_release);
     }
     laneRound_.store(round, std::memory_order_release);
     state_.voicesInLastBlock.store(count, std::memory_order_relaxed);
@@ -1208,9 +1213,23 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     for (int32_t lane = 0; lane < RS::kLanes; ++lane) {
         if (state_.laneHeads[lane] == nullptr)
             continue;
-        std::atomic<uint32_t>& done = laneDone_[lane];
+        std::atomic<uint32_t>& done = lanes_[lane].done;
         AwaitHelpers([&done, round] { return done.load(std::memory_order_acquire) == round; });
     }
+    // What the threads counted, helpers woken late included; every lane is
+    // done, so no thread writes its tallies now.
+    int64_t rendered = 0;
+    for (int32_t t = 0; t < threads && count > 0; ++t) {
+        RS::ThreadStamps& tally = state_.stamps[t];
+        const uint64_t slots = tally.slotsWithVoices.load(std::memory_order_relaxed);
+        for (uint64_t rest = slots; rest != 0; rest &= rest - 1)
+            state_.slotHadVoices[std::countr_zero(rest)] = true;
+        rendered += tally.voices.load(std::memory_order_relaxed);
+        tally.slotsWithVoices.store(0, std::memory_order_relaxed);
+        tally.voices.store(0, std::memory_order_relaxed);
+    }
+    if (rendered > 0)
+        state_.voicesRendered.fetch_add(rendered, std::memory_order_relaxed);
 
     // 15. Voice cost.
     double t2 = 0.0;

@@ -137,12 +137,15 @@ private:
     BEngineRenderState state_;
     platform::Event wakeEvents_[kMaxThreads];
     platform::Event shareDone_;
-    // The voice stage's round (one a block) and each lane's state in it:
-    // round * 2 open, round * 2 + 1 claimed.
+    // The voice stage's round (one a block) and each lane's state in it
+    // (round * 2 open, round * 2 + 1 claimed) and the last round it was
+    // rendered in; a line a lane, written by the thread that renders it.
+    struct alignas(64) LaneState {
+        std::atomic<uint32_t> state{0};
+        std::atomic<uint32_t> done{0};
+    };
     std::atomic<uint32_t> laneRound_{0};
-    std::atomic<uint32_t> laneStates_[BEngineRenderState::kLanes] = {};
-    // The last round each lane was rendered in.
-    std::atomic<uint32_t> laneDone_[BEngineRenderState::kLanes] = {};
+    LaneState lanes_[BEngineRenderState::kLanes];
     std::atomic<int32_t> laneThreads_{1};
     AuxProcessThread auxThreads_[kMaxThreads];
     std::atomic<int32_t> threadControl_{0};
