@@ -468,7 +468,12 @@ void BRenderPipeline::RenderInstrumentSlots(int32_t thread)
     uint8_t* memory = GetRenderArea(thread);
     const double meterBlockMs = state_.meterBlockMs.load(std::memory_order_relaxed);
     const bool timed = state_.profiling.load(std::memory_order_relaxed) && meterBlockMs > 0.0;
-    for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
+    // Each thread starts at its own share of the slots: the threads do not
+    // all contend for the first ones, and a slot tends to stay on one thread.
+    const int32_t threads = std::clamp(engine_.GetProcessingThreadCount(), 1, RS::kMaxThreads);
+    const int32_t first = std::clamp(thread, 0, threads - 1) * RS::kSlots / threads;
+    for (int32_t i = 0; i < RS::kSlots; ++i) {
+        const int32_t slot = (first + i) % RS::kSlots;
         std::atomic<int32_t>& state = state_.slotStageState[slot];
         int32_t seen = state.load(std::memory_order_acquire);
         if (seen != RS::kSlotWaiting || !state.compare_exchange_strong(seen, RS::kSlotClaimed, std::memory_order_acquire))
