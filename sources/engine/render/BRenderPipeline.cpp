@@ -331,6 +331,22 @@ void BRenderPipeline::AwaitHelpers(Done done)
     }
 }
 
+void BRenderPipeline::AdaptHelperLimit(double ownMs, double waitedMs, int32_t threads)
+{
+    // A helper that holds a lane while the machine gives it no core keeps
+    // the block waiting far longer than it saves: one helper fewer from the
+    // next block on. Every so many blocks one more is tried again.
+    constexpr int32_t kRetryBlocks = 64;
+    helperLimit_ = std::min(helperLimit_, threads - 1);
+    if (waitedMs > 0.5 * ownMs && ownMs > 0.0) {
+        helperLimit_ = std::max(helperLimit_ - 1, 0);
+        blocksSinceLimit_ = 0;
+    } else if (++blocksSinceLimit_ >= kRetryBlocks) {
+        helperLimit_ = std::min(helperLimit_ + 1, threads - 1);
+        blocksSinceLimit_ = 0;
+    }
+}
+
 void BRenderPipeline::SignalShareDone()
 {
     try {
@@ -1200,8 +1216,9 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             BRenderThreadArea::FromMemory(memory)->BeginBlock();
 
     // 14. Voice stage.
-    const int32_t voiceWorkers = std::min(threads, count / 4);
+    const int32_t voiceWorkers = std::min({threads, count / 4, helperLimit_ + 1});
     laneThreads_.store(std::max(voiceWorkers, 1), std::memory_order_relaxed);
+    double stageStart = 0.0, ownDone = 0.0;
     if (voiceWorkers < 2) {
         state_.meterBlockMs.store(blockMs, std::memory_order_relaxed);
         // No lane is open in a block without voices.
@@ -1209,10 +1226,12 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             RunVoiceQueue(-1);
     } else {
         state_.meterBlockMs.store(2.0 * blockMs, std::memory_order_relaxed);
+        stageStart = MonotonicMs();
         threadControl_.store(kStageVoices, std::memory_order_release);
         for (int32_t t = 1; t < voiceWorkers; ++t)
             Wake(t);
         RunVoiceQueue(0);
+        ownDone = MonotonicMs();
     }
     // A helper may still hold a lane, one woken late in an earlier block too.
     for (int32_t lane = 0; lane < RS::kLanes; ++lane) {
@@ -1221,6 +1240,10 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         std::atomic<uint32_t>& done = lanes_[lane].done;
         AwaitHelpers([&done, round] { return done.load(std::memory_order_acquire) == round; });
     }
+    if (voiceWorkers >= 2)
+        AdaptHelperLimit(ownDone - stageStart, MonotonicMs() - ownDone, threads);
+    else if (count / 4 >= 2 && threads >= 2)
+        AdaptHelperLimit(0.0, 0.0, threads);
     // What the threads counted, helpers woken late included; every lane is
     // done, so no thread writes its tallies now.
     int64_t rendered = 0;
@@ -1303,7 +1326,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // A helper woken in an earlier block may wake only now and claim a slot
     // of this one, so the audio thread claims its slots too, even alone, and
     // waits for every claimed slot: no slot is rendered twice or mixed early.
-    const int32_t slotWorkers = std::min(threads, busySlots);
+    const int32_t slotWorkers = std::min({threads, busySlots, helperLimit_ + 1});
     if (slotWorkers >= 2) {
         threadControl_.store(kStageGroupsAndBuses, std::memory_order_release);
         for (int32_t t = 1; t < slotWorkers; ++t)

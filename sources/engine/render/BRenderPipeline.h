@@ -127,6 +127,9 @@ private:
     void AwaitHelpers(Done done);
     // A helper finished a lane or a slot.
     void SignalShareDone();
+    // After a shared voice stage: the audio thread's own share took `ownMs`
+    // and it then waited `waitedMs` for its helpers. Audio thread.
+    void AdaptHelperLimit(double ownMs, double waitedMs, int32_t threads);
     // True when this thread took the lane in this round.
     bool ClaimLane(int32_t lane, uint32_t round);
     // The lane's voices in list order; then the lane is done for `round`.
@@ -147,6 +150,9 @@ private:
     std::atomic<uint32_t> laneRound_{0};
     LaneState lanes_[BEngineRenderState::kLanes];
     std::atomic<int32_t> laneThreads_{1};
+    // Helpers the voice stage may wake, lowered while they come late.
+    int32_t helperLimit_ = BEngineRenderState::kMaxThreads - 1;
+    int32_t blocksSinceLimit_ = 0;
     AuxProcessThread auxThreads_[kMaxThreads];
     std::atomic<int32_t> threadControl_{0};
     BHeapMem renderAreas_{true};
