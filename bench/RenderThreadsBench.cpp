@@ -5,7 +5,8 @@
 //   block should stay below a voice's;
 // - 256 voices over the 64 rack slots (the piano in every slot, four notes
 //   held) on 2 and 4 processing threads against the same rack on one thread,
-//   in wall time.
+//   in wall time; every case also shows the CPU time of all the process's
+//   threads per block.
 
 #include "BaselineReporter.h"
 #include "StereoSampleVoice.h"

@@ -62,14 +62,18 @@ struct BEngineRenderState {
     platform::Event voicesIdleEvent{true};
 
     // --- Clocks and statistics (read by other threads: relaxed atomics).
-    // Each thread writes its own row and stamps while the others write
-    // theirs: a cache line apiece, so that they do not pass one line around.
+    // Each thread writes its own row, stamps and tallies while the others
+    // write theirs: a cache line apiece, so that they do not pass one line
+    // around. The tallies of a block's voices are taken and cleared by the
+    // block once its voice stage is done.
     alignas(64) double threadTimes[kMaxThreads][8] = {}; // 0-3 used
     std::atomic<float> threadLoad[kMaxThreads] = {};
     std::atomic<float> threadLoadPeak[kMaxThreads] = {};
     struct alignas(64) ThreadStamps {
         uint32_t block = 0;
         uint32_t voice = 0;
+        std::atomic<uint64_t> slotsWithVoices{0};
+        std::atomic<int64_t> voices{0};
     };
     ThreadStamps stamps[kMaxThreads];
     // Read by a helper woken late while the next block sets it.

@@ -11,9 +11,16 @@ void BOutputPeaks::Feed(const float* const* outputs, int32_t frames)
         const float* row = outputs[c];
         if (row == nullptr)
             continue;
-        float peak = 0.0f;
-        for (int32_t i = 0; i < frames; ++i)
-            peak = std::max(peak, std::fabs(row[i])); // as fmax: a NaN sample leaves the peak, inlined
+        // Four running maxima, so that the compares do not wait on each other;
+        // as fmax, a NaN sample leaves the peak as it was.
+        float peaks[4] = {};
+        int32_t i = 0;
+        for (; i + 4 <= frames; i += 4)
+            for (int32_t k = 0; k < 4; ++k)
+                peaks[k] = std::max(peaks[k], std::fabs(row[i + k]));
+        for (; i < frames; ++i)
+            peaks[0] = std::max(peaks[0], std::fabs(row[i]));
+        const float peak = std::max(std::max(peaks[0], peaks[1]), std::max(peaks[2], peaks[3]));
         // The UI may take the value in between: only ever raise what is there.
         float shown = peaks_[c].load(std::memory_order_relaxed);
         while (peak > shown && !peaks_[c].compare_exchange_weak(shown, peak, std::memory_order_release,

@@ -23,7 +23,6 @@ void BVoice::Reset()
     next = nullptr;
     laneNext = nullptr;
     lane = 0;
-    done.store(false, std::memory_order_relaxed);
     retire = false;
     active = false;
     delayedRelease = false;

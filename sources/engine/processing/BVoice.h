@@ -55,7 +55,6 @@ struct BVoice : BVoiceSampleState {
     BVoice* laneNext = nullptr;          // next voice of the same render lane
     int32_t lane = 0;                    // render lane of this block
     int32_t stage = -1;                  // output stage entry of this block, destinations of 128 and above
-    std::atomic<bool> done{false};       // rendered in this block (release-store)
     bool retire = false;                 // give back to the pool after this block
     bool active = false;                 // in the active list
     bool delayedRelease = false;

@@ -42,14 +42,36 @@ namespace {
 
 using RS = BEngineRenderState;
 
-// Spin rounds of 32 pauses before the audio thread sleeps on its helpers:
-// a few microseconds, about what a wake-up takes.
-constexpr int32_t kHelperSpinRounds = 16;
+// Spin rounds of 32 pauses (about a microsecond each) before the audio
+// thread sleeps on its helpers: less than a wake-up takes.
+constexpr int32_t kHelperSpinRounds = 4;
 
 bool sampleReady(const BVoice* voice)
 {
     // A voice without a sample has nothing to wait for.
     return voice->sample == nullptr || voice->sample->IsDataResident();
+}
+
+// Whether any slot's flag is set (or all are), eight at a time: most
+// blocks have none set.
+bool anySlotFlag(const bool (&flags)[RS::kSlots])
+{
+    uint64_t words[RS::kSlots / 8];
+    std::memcpy(words, flags, sizeof words);
+    uint64_t any = 0;
+    for (uint64_t word : words)
+        any |= word;
+    return any != 0;
+}
+
+bool allSlotFlags(const bool (&flags)[RS::kSlots])
+{
+    uint64_t words[RS::kSlots / 8];
+    std::memcpy(words, flags, sizeof words);
+    uint64_t all = ~uint64_t(0);
+    for (uint64_t word : words)
+        all &= word;
+    return all == 0x0101010101010101u;
 }
 
 // Zeroes a host row. Rows are short, and the string store a memset of
@@ -309,6 +331,22 @@ void BRenderPipeline::AwaitHelpers(Done done)
     }
 }
 
+void BRenderPipeline::AdaptHelperLimit(double ownMs, double waitedMs, int32_t threads)
+{
+    // A helper that holds a lane while the machine gives it no core keeps
+    // the block waiting far longer than it saves: one helper fewer from the
+    // next block on. Every so many blocks one more is tried again.
+    constexpr int32_t kRetryBlocks = 64;
+    helperLimit_ = std::min(helperLimit_, threads - 1);
+    if (waitedMs > 0.5 * ownMs && ownMs > 0.0) {
+        helperLimit_ = std::max(helperLimit_ - 1, 0);
+        blocksSinceLimit_ = 0;
+    } else if (++blocksSinceLimit_ >= kRetryBlocks) {
+        helperLimit_ = std::min(helperLimit_ + 1, threads - 1);
+        blocksSinceLimit_ = 0;
+    }
+}
+
 void BRenderPipeline::SignalShareDone()
 {
     try {
@@ -446,7 +484,12 @@ void BRenderPipeline::RenderInstrumentSlots(int32_t thread)
     uint8_t* memory = GetRenderArea(thread);
     const double meterBlockMs = state_.meterBlockMs.load(std::memory_order_relaxed);
     const bool timed = state_.profiling.load(std::memory_order_relaxed) && meterBlockMs > 0.0;
-    for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
+    // Each thread starts at its own share of the slots: the threads do not
+    // all contend for the first ones, and a slot tends to stay on one thread.
+    const int32_t threads = std::clamp(engine_.GetProcessingThreadCount(), 1, RS::kMaxThreads);
+    const int32_t first = std::clamp(thread, 0, threads - 1) * RS::kSlots / threads;
+    for (int32_t i = 0; i < RS::kSlots; ++i) {
+        const int32_t slot = (first + i) % RS::kSlots;
         std::atomic<int32_t>& state = state_.slotStageState[slot];
         int32_t seen = state.load(std::memory_order_acquire);
         if (seen != RS::kSlotWaiting || !state.compare_exchange_strong(seen, RS::kSlotClaimed, std::memory_order_acquire))
@@ -639,31 +682,28 @@ void BRenderPipeline::RunAuxStage(int32_t thread, int32_t stage)
 
 bool BRenderPipeline::ClaimLane(int32_t lane, uint32_t round)
 {
+    std::atomic<uint32_t>& state = lanes_[lane].state;
     uint32_t open = round * 2;
-    return laneStates_[lane].load(std::memory_order_relaxed) == open &&
-           laneStates_[lane].compare_exchange_strong(open, open + 1, std::memory_order_acq_rel);
+    return state.load(std::memory_order_relaxed) == open &&
+           state.compare_exchange_strong(open, open + 1, std::memory_order_acq_rel);
 }
 
-void BRenderPipeline::RenderLane(BVoice* head, int32_t thread)
+void BRenderPipeline::RenderLane(int32_t lane, uint32_t round, int32_t thread)
 {
-    // The next voice is taken before this one is done: from then on the
-    // block may go on and relink the lanes. Counted once a lane (the threads
-    // share the counter's line), before the lane's last voice is marked
-    // done, when the block may read it.
+    // The next voice is taken before this one is rendered: the voice's own
+    // links are the block's. What the thread counts is the block's to read
+    // once the lane is done.
+    const int32_t own = std::max(thread, 0);
     int64_t rendered = 0;
-    for (BVoice* voice = head; voice != nullptr;) {
+    for (BVoice* voice = state_.laneHeads[lane]; voice != nullptr;) {
         BVoice* const next = voice->laneNext;
-        if (!voice->done.load(std::memory_order_relaxed)) {
-            if (++rendered, next == nullptr) {
-                state_.voicesRendered.fetch_add(rendered, std::memory_order_relaxed);
-                rendered = 0;
-            }
-            ProcessVoice(voice, std::max(thread, 0));
-        }
+        ProcessVoice(voice, own);
+        ++rendered;
         voice = next;
     }
-    if (rendered > 0)
-        state_.voicesRendered.fetch_add(rendered, std::memory_order_relaxed);
+    std::atomic<int64_t>& voices = state_.stamps[own].voices;
+    voices.store(voices.load(std::memory_order_relaxed) + rendered, std::memory_order_relaxed);
+    lanes_[lane].done.store(round, std::memory_order_release);
     if (thread >= 1)
         SignalShareDone();
 }
@@ -681,12 +721,12 @@ void BRenderPipeline::RunVoiceQueue(int32_t thread)
     if (own < sharing)
         for (int32_t lane = own; lane < RS::kLanes; lane += sharing)
             if (ClaimLane(lane, round))
-                RenderLane(state_.laneHeads[lane], thread);
+                RenderLane(lane, round, thread);
     const int32_t first = own * RS::kLanes / sharing;
     for (int32_t i = 0; i < RS::kLanes; ++i) {
         const int32_t lane = (first + i) % RS::kLanes;
         if (ClaimLane(lane, round))
-            RenderLane(state_.laneHeads[lane], thread);
+            RenderLane(lane, round, thread);
     }
 }
 
@@ -701,8 +741,10 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
     bool firstWriter = true;
     const int32_t slot = voice->GetSlot();
     const bool toStage = voice->destination >= BVoice::kDestinationOutputStage;
-    if (toStage && slot >= 0 && slot < RS::kSlots)
-        WriteLive(state_.slotHadVoices[slot], true); // by every lane's thread at once
+    if (toStage && slot >= 0 && slot < RS::kSlots) {
+        std::atomic<uint64_t>& slots = state_.stamps[thread].slotsWithVoices;
+        slots.store(slots.load(std::memory_order_relaxed) | uint64_t(1) << slot, std::memory_order_relaxed);
+    }
 
     // The instrument's output stage or one of its buses: its buffer in the
     // voice's lane. A voice whose stage could not be had is not heard.
@@ -776,7 +818,6 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
     if (voice->state == BVoice::kStopped)
         voice->retire = true;
     voice->age += 1;
-    voice->done.store(true, std::memory_order_release);
 }
 
 // A tempo change reaches the synced rates of the playing voices' LFOs and
@@ -1098,16 +1139,18 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         if (!sampleReady(voice))
             continue;
-        voice->stage = -1;
+        int32_t stage = -1;
         const int32_t slot = voice->GetSlot();
         if (voice->destination >= BVoice::kDestinationOutputStage && voice->program != nullptr && slot >= 0 &&
             slot < RS::kSlots)
-            voice->stage = addStage(state_, rack, voice->program, slot, stageBusOf(voice->destination),
-                                    count % RS::kLanes);
+            stage = addStage(state_, rack, voice->program, slot, stageBusOf(voice->destination), count % RS::kLanes);
+        if (voice->stage != stage)
+            voice->stage = stage;
         ++count;
     }
     // Chains still ringing without voices keep their slot and buses running.
-    for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
+    const bool ringing = anySlotFlag(state_.slotRinging);
+    for (int32_t slot = 0; slot < RS::kSlots && ringing; ++slot) {
         if (!state_.slotRinging[slot])
             continue;
         state_.slotRinging[slot] = false;
@@ -1120,44 +1163,51 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             state_.slotHadVoices[slot] = true;
         });
     }
+    // The lanes' links are written only where they change: a voice's line
+    // left alone stays in the cache of the thread that renders it.
     count = 0;
     for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         if (!sampleReady(voice)) {
-            voice->done.store(true, std::memory_order_relaxed);
             voice->startDelay = 0;
             continue;
         }
-        voice->done.store(false, std::memory_order_relaxed);
-        voice->laneNext = nullptr;
-        voice->lane = count % RS::kLanes;
+        int32_t lane = count % RS::kLanes;
         // A group whose modulators share their output keeps its voices on one
         // lane: its first voice renders the shared values, the others reuse them.
         BGroup* sharing = voice->group != nullptr && voice->group->sharesModulatorOutputs != 0 ? voice->group : nullptr;
         if (sharing != nullptr && sharing->sharedLaneBlock == block)
-            voice->lane = sharing->sharedLane;
+            lane = sharing->sharedLane;
         if (voice->stage >= 0) {
             // No buffer left for this lane: the voice joins its stage's first lane.
             RS::StageEntry& entry = state_.stages[voice->stage];
-            if (!takeStageBuffer(state_, entry, voice->lane))
-                voice->lane = entry.firstLane;
+            if (!takeStageBuffer(state_, entry, lane))
+                lane = entry.firstLane;
         }
         if (sharing != nullptr && sharing->sharedLaneBlock != block) {
-            sharing->sharedLane = voice->lane;
+            sharing->sharedLane = lane;
             sharing->sharedLaneBlock = block;
         }
-        BVoice*& tail = state_.laneTails[voice->lane];
+        if (voice->lane != lane)
+            voice->lane = lane;
+        BVoice*& tail = state_.laneTails[lane];
         if (tail == nullptr)
-            state_.laneHeads[voice->lane] = voice;
-        else
+            state_.laneHeads[lane] = voice;
+        else if (tail->laneNext != voice)
             tail->laneNext = voice;
         tail = voice;
         ++count;
     }
+    for (BVoice* tail : state_.laneTails)
+        if (tail != nullptr && tail->laneNext != nullptr)
+            tail->laneNext = nullptr;
     // Lanes with voices open for this round, then the round is published.
     const uint32_t round = laneRound_.load(std::memory_order_relaxed) + 1;
-    for (int32_t lane = 0; lane < RS::kLanes; ++lane)
-        if (state_.laneHeads[lane] != nullptr)
-            laneStates_[lane].store(round * 2, std::memory_order_release);
+    for (int32_t lane = 0; lane < RS::kLanes; ++lane) {
+        if (state_.laneHeads[lane] == nullptr)
+            continue;
+        lanes_[lane].done.store(round - 1, std::memory_order_relaxed);
+        lanes_[lane].state.store(round * 2, std::memory_order_release);
+    }
     laneRound_.store(round, std::memory_order_release);
     state_.voicesInLastBlock.store(count, std::memory_order_relaxed);
 
@@ -1166,8 +1216,9 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             BRenderThreadArea::FromMemory(memory)->BeginBlock();
 
     // 14. Voice stage.
-    const int32_t voiceWorkers = std::min(threads, count / 4);
+    const int32_t voiceWorkers = std::min({threads, count / 4, helperLimit_ + 1});
     laneThreads_.store(std::max(voiceWorkers, 1), std::memory_order_relaxed);
+    double stageStart = 0.0, ownDone = 0.0;
     if (voiceWorkers < 2) {
         state_.meterBlockMs.store(blockMs, std::memory_order_relaxed);
         // No lane is open in a block without voices.
@@ -1175,14 +1226,38 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             RunVoiceQueue(-1);
     } else {
         state_.meterBlockMs.store(2.0 * blockMs, std::memory_order_relaxed);
+        stageStart = MonotonicMs();
         threadControl_.store(kStageVoices, std::memory_order_release);
         for (int32_t t = 1; t < voiceWorkers; ++t)
             Wake(t);
         RunVoiceQueue(0);
+        ownDone = MonotonicMs();
     }
     // A helper may still hold a lane, one woken late in an earlier block too.
-    for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
-        AwaitHelpers([voice] { return voice->done.load(std::memory_order_acquire); });
+    for (int32_t lane = 0; lane < RS::kLanes; ++lane) {
+        if (state_.laneHeads[lane] == nullptr)
+            continue;
+        std::atomic<uint32_t>& done = lanes_[lane].done;
+        AwaitHelpers([&done, round] { return done.load(std::memory_order_acquire) == round; });
+    }
+    if (voiceWorkers >= 2)
+        AdaptHelperLimit(ownDone - stageStart, MonotonicMs() - ownDone, threads);
+    else if (count / 4 >= 2 && threads >= 2)
+        AdaptHelperLimit(0.0, 0.0, threads);
+    // What the threads counted, helpers woken late included; every lane is
+    // done, so no thread writes its tallies now.
+    int64_t rendered = 0;
+    for (int32_t t = 0; t < threads && count > 0; ++t) {
+        RS::ThreadStamps& tally = state_.stamps[t];
+        const uint64_t slots = tally.slotsWithVoices.load(std::memory_order_relaxed);
+        for (uint64_t rest = slots; rest != 0; rest &= rest - 1)
+            state_.slotHadVoices[std::countr_zero(rest)] = true;
+        rendered += tally.voices.load(std::memory_order_relaxed);
+        tally.slotsWithVoices.store(0, std::memory_order_relaxed);
+        tally.voices.store(0, std::memory_order_relaxed);
+    }
+    if (rendered > 0)
+        state_.voicesRendered.fetch_add(rendered, std::memory_order_relaxed);
 
     // 15. Voice cost.
     double t2 = 0.0;
@@ -1218,7 +1293,11 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     };
     int32_t busySlots = 0;
     uint64_t waitingSlots = 0;
-    for (int32_t slot = 0; slot < RS::kSlots; ++slot) {
+    // Slots that were all idle, with no voice and no meter to let fall, stay
+    // as they are: the walk would change nothing.
+    const bool unchanged = !anySlotFlag(state_.slotHadVoices) && !anySlotFlag(state_.slotMetersFed) &&
+                           allSlotFlags(state_.slotIdle);
+    for (int32_t slot = 0; slot < RS::kSlots && !unchanged; ++slot) {
         if (!state_.slotHadVoices[slot] || slotLocked(slot)) {
             state_.slotStageState[slot].store(RS::kSlotDone, std::memory_order_relaxed);
             // Rendered before, silent from now: nothing feeds its
@@ -1247,7 +1326,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // A helper woken in an earlier block may wake only now and claim a slot
     // of this one, so the audio thread claims its slots too, even alone, and
     // waits for every claimed slot: no slot is rendered twice or mixed early.
-    const int32_t slotWorkers = std::min(threads, busySlots);
+    const int32_t slotWorkers = std::min({threads, busySlots, helperLimit_ + 1});
     if (slotWorkers >= 2) {
         threadControl_.store(kStageGroupsAndBuses, std::memory_order_release);
         for (int32_t t = 1; t < slotWorkers; ++t)
@@ -1370,6 +1449,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
 
     // 22. Host routing: the first channel into a host output copies, the others add.
     bool written[RS::kMaxChannels] = {};
+    bool anyWritten = false;
     for (int32_t j = 0; j < state_.preparedChannels; ++j) {
         const int32_t h = state_.hostChannel[j];
         if (!state_.channelHasContent[j] || h < 0 || h >= RS::kNoHost || outputs == nullptr || outputs[h] == nullptr)
@@ -1382,15 +1462,12 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             for (int32_t i = 0; i < frames; ++i)
                 to[i] += from[i];
         written[h] = true;
+        anyWritten = true;
     }
-    bool anyWritten = false;
-    for (int32_t h = 0; h < RS::kMaxChannels; ++h) {
-        if (outputs == nullptr || outputs[h] == nullptr)
-            continue;
-        if (!written[h])
-            zeroHostRow(outputs[h] + offset, frames);
-        anyWritten = anyWritten || written[h];
-    }
+    if (outputs != nullptr)
+        for (int32_t h = 0; h < RS::kMaxChannels; ++h)
+            if (outputs[h] != nullptr && !written[h])
+                zeroHostRow(outputs[h] + offset, frames);
     for (int32_t c = 0; c < state_.preparedChannels; ++c)
         state_.laneBuffers[0][c].usedFrames = 0;
 

@@ -127,20 +127,32 @@ private:
     void AwaitHelpers(Done done);
     // A helper finished a lane or a slot.
     void SignalShareDone();
+    // After a shared voice stage: the audio thread's own share took `ownMs`
+    // and it then waited `waitedMs` for its helpers. Audio thread.
+    void AdaptHelperLimit(double ownMs, double waitedMs, int32_t threads);
     // True when this thread took the lane in this round.
     bool ClaimLane(int32_t lane, uint32_t round);
-    void RenderLane(BVoice* head, int32_t thread);
+    // The lane's voices in list order; then the lane is done for `round`.
+    void RenderLane(int32_t lane, uint32_t round, int32_t thread);
 
     BEngine& engine_;
     BRenderHooks& hooks_;
     BEngineRenderState state_;
     platform::Event wakeEvents_[kMaxThreads];
     platform::Event shareDone_;
-    // The voice stage's round (one a block) and each lane's state in it:
-    // round * 2 open, round * 2 + 1 claimed.
+    // The voice stage's round (one a block) and each lane's state in it
+    // (round * 2 open, round * 2 + 1 claimed) and the last round it was
+    // rendered in; a line a lane, written by the thread that renders it.
+    struct alignas(64) LaneState {
+        std::atomic<uint32_t> state{0};
+        std::atomic<uint32_t> done{0};
+    };
     std::atomic<uint32_t> laneRound_{0};
-    std::atomic<uint32_t> laneStates_[BEngineRenderState::kLanes] = {};
+    LaneState lanes_[BEngineRenderState::kLanes];
     std::atomic<int32_t> laneThreads_{1};
+    // Helpers the voice stage may wake, lowered while they come late.
+    int32_t helperLimit_ = BEngineRenderState::kMaxThreads - 1;
+    int32_t blocksSinceLimit_ = 0;
     AuxProcessThread auxThreads_[kMaxThreads];
     std::atomic<int32_t> threadControl_{0};
     BHeapMem renderAreas_{true};
