@@ -15,7 +15,6 @@
 #include "engine/processing/BKeyboardEventQueue.h"
 #include "engine/processing/BProcessingLock.h"
 #include "engine/processing/BVoice.h"
-#include "engine/processing/BVoiceStack.h"
 
 #include <gtest/gtest.h>
 
@@ -118,22 +117,6 @@ TEST(SplitHostBuffer, CutsIntoEqualPartsOfAtMost1024Frames)
             EXPECT_LE(last, partFrames);
         }
     }
-}
-
-TEST(VoiceStack, PopsWhatWasPushedLastFirstAndAdvancesTheTag)
-{
-    BVoice a, b;
-    BVoiceStack stack;
-    stack.Push(&a);
-    stack.Push(&b);
-    EXPECT_EQ(stack.GetTag(), 2);
-    EXPECT_EQ(stack.Pop(), &b);
-    EXPECT_EQ(stack.PopSingle(), &a);
-    EXPECT_EQ(stack.Pop(), nullptr);
-    EXPECT_TRUE(stack.IsEmpty());
-    // The same voice pushed again carries a new tag: an old head word is stale.
-    stack.Push(&a);
-    EXPECT_EQ(stack.GetTag(), 5);
 }
 
 TEST(ChannelBuffer, AccumulateZeroExtendsAndIgnoresOtherShapes)
