@@ -6,6 +6,7 @@
 // second. A mode whose machine is not ready plays the sampler path.
 
 #include "BaselineReporter.h"
+#include "LoopedToneZone.h"
 #include "StereoSampleVoice.h"
 #include "ab/InterfaceBase.h"
 #include "ab/MidiEvent.h"
@@ -58,36 +59,7 @@ struct ModeRack {
         for (int32_t c = 0; c < 2; ++c)
             rack->SetRoutingCode(0, 0, c, c, 4);
 
-        // Two detuned partials per channel, 16 bits, at the engine's rate.
-        sample = std::make_unique<BSamplePoolItem>(BPath(), BSample::kFileWav);
-        sample->info.formatCode = 2;
-        sample->info.channelCount = 2;
-        sample->info.frameCount = kSampleFrames;
-        sample->info.sampleRate = kRate;
-        sample->audioMemory.Allocate(uint32_t(kSampleFrames * 4));
-        auto* data = static_cast<int16_t*>(sample->audioMemory.GetData());
-        for (int64_t f = 0; f < kSampleFrames; ++f)
-            for (int64_t c = 0; c < 2; ++c) {
-                const double t = double(f) / double(kRate);
-                const double v = std::sin(2.0 * M_PI * (220.0 + c) * t) + 0.3 * std::sin(2.0 * M_PI * 661.0 * t);
-                data[f * 2 + c] = int16_t(9000.0 * v);
-            }
-        sample->flags |= BSample::kFlagDataResident;
-
-        const int32_t index = program->AddZone(0);
-        BZone* zone = program->GetZone(index);
-        zone->lowKey = 0;
-        zone->highKey = 127;
-        zone->lowVelocity = 1;
-        zone->highVelocity = 127;
-        zone->rootKey = kFirstKey;
-        zone->SetSample(sample.get());
-        // Held notes never run out: the middle of the sample loops.
-        BLoop& loop = *zone->loops.GetLoop(0);
-        loop.start = loop.liveStart = int32_t(kSampleFrames / 4);
-        loop.length = loop.liveLength = int32_t(kSampleFrames / 2);
-        loop.mode = BLoop::kModeUntilEnd;
-        zone->loops.SetLoopCount(1);
+        sample = bench::AddLoopedToneZone(*program, kSampleFrames, int32_t(kRate), kFirstKey, kSampleFrames / 4);
 
         BGroup& group = *program->GetGroup(0);
         group.sourceMode.sourceMode = mode;

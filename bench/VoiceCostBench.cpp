@@ -10,6 +10,7 @@
 // outside the benchmark loop, for instruction counts under callgrind.
 
 #include "BaselineReporter.h"
+#include "LoopedToneZone.h"
 #include "StereoSampleVoice.h"
 #include "ab/InterfaceBase.h"
 #include "ab/MidiEvent.h"
@@ -66,35 +67,7 @@ struct VoiceRack {
         for (int32_t c = 0; c < 2; ++c)
             rack->SetRoutingCode(0, 0, c, c, 4);
 
-        sample = std::make_unique<BSamplePoolItem>(BPath(), BSample::kFileWav);
-        sample->info.formatCode = 2;
-        sample->info.channelCount = 2;
-        sample->info.frameCount = kSampleFrames;
-        sample->info.sampleRate = int32_t(kRate);
-        sample->audioMemory.Allocate(uint32_t(kSampleFrames * 4));
-        auto* data = static_cast<int16_t*>(sample->audioMemory.GetData());
-        for (int64_t f = 0; f < kSampleFrames; ++f)
-            for (int64_t c = 0; c < 2; ++c) {
-                const double t = double(f) / double(kRate);
-                const double v = std::sin(2.0 * M_PI * (220.0 + double(c)) * t) + 0.3 * std::sin(2.0 * M_PI * 661.0 * t);
-                data[f * 2 + c] = int16_t(9000.0 * v);
-            }
-        sample->flags |= BSample::kFlagDataResident;
-
-        const int32_t index = program->AddZone(0);
-        BZone* zone = program->GetZone(index);
-        zone->lowKey = 0;
-        zone->highKey = 127;
-        zone->lowVelocity = 1;
-        zone->highVelocity = 127;
-        zone->rootKey = kRootKey;
-        zone->SetSample(sample.get());
-        // Held notes never run out: the middle of the sample loops.
-        BLoop& loop = *zone->loops.GetLoop(0);
-        loop.start = loop.liveStart = int32_t(kSampleFrames / 8);
-        loop.length = loop.liveLength = int32_t(kSampleFrames / 2);
-        loop.mode = BLoop::kModeUntilEnd;
-        zone->loops.SetLoopCount(1);
+        sample = bench::AddLoopedToneZone(*program, kSampleFrames, int32_t(kRate), kRootKey, kSampleFrames / 8);
 
         BGroup& group = *program->GetGroup(0);
         if (envelope) {
