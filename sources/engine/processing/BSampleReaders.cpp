@@ -17,7 +17,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace {
@@ -109,10 +109,14 @@ int32_t SkipFramesVarRate(BResamplePosition& position, float rate, const float* 
 }
 
 // The window's mapping without a call where it cannot move the frame: no
-// wrap asked, or a frame inside the loop.
+// wrap asked, a frame inside the loop, or one on a side that does not wrap
+// (the attack before a loop that only wraps at its end).
 int32_t MappedFrame(const BLoopWindow& window, int32_t frame)
 {
     if (window.wrapFlags == 0 || (frame >= window.start && frame < window.end))
+        return frame;
+    if (frame < window.start ? (window.wrapFlags & BLoopWindow::kWrapBelowStart) == 0
+                             : (window.wrapFlags & BLoopWindow::kWrapAtEnd) == 0)
         return frame;
     return window.WrapPosition(frame);
 }
@@ -175,7 +179,27 @@ int32_t ResampleChannels(const float* const* data, int32_t channels, BResamplePo
             if (step > 0)
                 m = int32_t(std::min<int64_t>(m, (stop - at + step - 1) / step));
             int64_t p = at;
-            for (int32_t k = 0; k < m; ++k) {
+            int32_t k = 0;
+#if defined(__SSE2__)
+            // Four positions per step: the high words are the indices, the
+            // low words' top 24 bits the fractions (exact in a float).
+            __m128i pair01 = _mm_set_epi64x(p + step, p);
+            __m128i pair23 = _mm_set_epi64x(p + 3 * step, p + 2 * step);
+            const __m128i advance = _mm_set1_epi64x(4 * step);
+            const __m128 scale = _mm_set1_ps(0x1p-24f);
+            for (; k + 4 <= m; k += 4) {
+                const __m128 a = _mm_castsi128_ps(pair01);
+                const __m128 b = _mm_castsi128_ps(pair23);
+                const __m128i low = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+                const __m128i high = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(index + k), high);
+                _mm_store_ps(t + k, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(low, 8)), scale));
+                pair01 = _mm_add_epi64(pair01, advance);
+                pair23 = _mm_add_epi64(pair23, advance);
+            }
+            p += int64_t(k) * step;
+#endif
+            for (; k < m; ++k) {
                 index[k] = int32_t(p >> 32);
                 t[k] = float(int32_t(uint32_t(uint64_t(p) & 0xffffffffu) >> 8)) * 0x1p-24f;
                 p += step;
