@@ -214,9 +214,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
                 zone_envelope_binding::FastExp2Buffer(area.modBuffer, N);
             area.pitchBufferReady = true;
         } else {
-            // Held as a value the interpolation starts from when it moves again.
             voice.pitchModSmoother.current = voice.pitchModSmoother.previous = pitch[0];
-            voice.pitchModSmoother.initialised = true;
             area.constantPitch = pitch[0];
             area.constantPitchReady = true;
         }
@@ -316,7 +314,6 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         } else {
             const float v = std::max(volumeMod[0], 0.0f);
             smoother.current = smoother.previous = v;
-            smoother.initialised = true;
             gains.Add(S, v);
         }
     }
