@@ -6,6 +6,7 @@
 // intake and the event stage.
 
 #include "BaselineReporter.h"
+#include "HostedProgram.h"
 #include "StereoSampleVoice.h"
 #include "ab/InterfaceBase.h"
 #include "ab/MidiEvent.h"
@@ -25,18 +26,8 @@ constexpr uint32_t kEvents = 1000;
 struct HostedRack {
     HostedRack()
     {
-        bench::EnsureSampleMemory();
-        host = std::make_unique<OV::AB::InterfaceBase>(0, 2);
-        auto* rack = new BInstrument(host.get());
-        host->setInstrument(rack);
-        rack->SetSampleRate(44100.0f);
-        rack->SetVoiceCapacity(64);
-        rack->Prepare();
-        rack->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
-        rack->PrepareRender();
-        BProgram* program = rack->GetRack()->CreateProgram(0);
-        program->AddGroup();
-        program->outputChannelCount = 2;
+        BInstrument* rack = nullptr;
+        bench::OpenHostedProgram(host, rack, 44100.0f, 64);
         host->open();
     }
 

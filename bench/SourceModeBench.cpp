@@ -6,6 +6,7 @@
 // second. A mode whose machine is not ready plays the sampler path.
 
 #include "BaselineReporter.h"
+#include "HostedProgram.h"
 #include "LoopedToneZone.h"
 #include "StereoSampleVoice.h"
 #include "ab/InterfaceBase.h"
@@ -42,20 +43,9 @@ constexpr uint8_t kFirstKey = 60;
 struct ModeRack {
     explicit ModeRack(int32_t mode)
     {
-        bench::EnsureSampleMemory();
         // One processing thread: the cost is one core's.
         BAppSettings::Get().SetProcessingThreadCount(1);
-        host = std::make_unique<OV::AB::InterfaceBase>(0, 2);
-        rack = new BInstrument(host.get());
-        host->setInstrument(rack);
-        rack->SetSampleRate(kRate);
-        rack->SetVoiceCapacity(64);
-        rack->Prepare();
-        rack->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
-        rack->PrepareRender();
-        BProgram* program = rack->GetRack()->CreateProgram(0);
-        program->AddGroup();
-        program->outputChannelCount = 2;
+        BProgram* program = bench::OpenHostedProgram(host, rack, kRate, 64);
         for (int32_t c = 0; c < 2; ++c)
             rack->SetRoutingCode(0, 0, c, c, 4);
 

@@ -10,6 +10,7 @@
 // outside the benchmark loop, for instruction counts under callgrind.
 
 #include "BaselineReporter.h"
+#include "HostedProgram.h"
 #include "LoopedToneZone.h"
 #include "StereoSampleVoice.h"
 #include "ab/InterfaceBase.h"
@@ -49,20 +50,9 @@ constexpr int16_t kRootKey = 72;
 struct VoiceRack {
     explicit VoiceRack(bool envelope)
     {
-        bench::EnsureSampleMemory();
         // One processing thread: the cost is one core's.
         BAppSettings::Get().SetProcessingThreadCount(1);
-        host = std::make_unique<OV::AB::InterfaceBase>(0, 2);
-        rack = new BInstrument(host.get());
-        host->setInstrument(rack);
-        rack->SetSampleRate(kRate);
-        rack->SetVoiceCapacity(2 * kVoices);
-        rack->Prepare();
-        rack->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
-        rack->PrepareRender();
-        BProgram* program = rack->GetRack()->CreateProgram(0);
-        program->AddGroup();
-        program->outputChannelCount = 2;
+        BProgram* program = bench::OpenHostedProgram(host, rack, kRate, 2 * kVoices);
         program->GetVoiceLimit(0).maxNumVoices = 2 * kVoices;
         for (int32_t c = 0; c < 2; ++c)
             rack->SetRoutingCode(0, 0, c, c, 4);
