@@ -51,8 +51,11 @@ void TellLoadSave(const std::string& text, int32_t icon)
 
 std::string FormatFailureText(const BPath& file)
 {
-    return "\"" + file.GetFileName().ToString() + "\" could not be loaded.\n\nThe file format is not supported or "
-                                                  "corrupt.";
+    // Appended, not "literal" + string: g++ 12 warns falsely on that form in release builds.
+    std::string text = "\"";
+    text += file.GetFileName().ToString();
+    text += "\" could not be loaded.\n\nThe file format is not supported or corrupt.";
+    return text;
 }
 
 // A special path (a library or container item) counts as there.
