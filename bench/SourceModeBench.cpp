@@ -54,6 +54,8 @@ struct ModeRack {
         BGroup& group = *program->GetGroup(0);
         group.sourceMode.sourceMode = mode;
         group.RebuildModulation(true, true, false, true);
+        // As a source-mode write does: the stretch mode needs its kit instances.
+        program->UpdateTimeMachineResources();
         host->open();
         for (int32_t v = 0; v < kVoices; ++v)
             host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, uint8_t(kFirstKey + v), 100));
