@@ -329,6 +329,10 @@ public:
     // pending-load count and, when it went 0 -> 1, queues the sample for the
     // background loader and wakes it; true when it queued. Lock-free.
     bool RequestBackgroundLoad(BSample& sample);
+    // Offline voice start on a sample without its data: loads it (and the
+    // marker tables its zones want) on the calling thread, under the sample
+    // pool's shared lock, as the background loader would. Blocks on the disk.
+    void LoadSampleNow(BSample& sample);
     // Queues the program's samples whose data must follow their zones' purge
     // flags and wakes the loader; the number queued.
     int32_t QueueBackgroundResidency(BProgram* program);

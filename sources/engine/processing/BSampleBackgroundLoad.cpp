@@ -185,6 +185,13 @@ void BBackgroundLoader::Serve()
     ServeBackgroundLoads();
 }
 
+void BEngine::LoadSampleNow(BSample& sample)
+{
+    std::shared_lock<std::shared_mutex> guard(BSamplePool::Get().GetLock());
+    sample.UpdateResidency();
+    PrepareWantedMarkerTables(sample);
+}
+
 bool BEngine::RequestBackgroundLoad(BSample& sample)
 {
     if (sample.pendingLoads.fetch_add(1, std::memory_order_acq_rel) != 0)

@@ -74,6 +74,10 @@ bool BEngine::PrepareVoiceFromZone(BVoice* voice, BZone& zone, BProgram& program
         zone.purged = 0;
     }
     const int32_t sourceMode = group->sourceMode.sourceMode;
+    const bool offline = streamingControl_.synchronousStreaming.load(std::memory_order_relaxed) != 0;
+    // Offline the render waits for the sample, so the note sounds from its first frame.
+    if (offline && !IsResident(*sample))
+        LoadSampleNow(*sample);
     if (!IsResident(*sample)) {
         RequestBackgroundLoad(*sample);
         // A time-stretch voice cannot wait for its sample; the others start
@@ -85,7 +89,6 @@ bool BEngine::PrepareVoiceFromZone(BVoice* voice, BZone& zone, BProgram& program
 
     // Offline the settings may ask for another quality than the group's; 3 keeps the group's.
     const int32_t offlineQuality = BAppSettings::Get().interpQualityOffline;
-    const bool offline = streamingControl_.synchronousStreaming.load(std::memory_order_relaxed) != 0;
     voice->quality = int8_t(std::clamp(offline && offlineQuality != 3 ? offlineQuality : group->interpQuality, 0, 2));
     voice->sample = sample;
     voice->poolItem = zone.GetSample();
