@@ -954,10 +954,11 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         return;
     frames = std::min(frames, RS::kMaxBlockFrames);
     const int32_t offset = state_.outputOffset;
+    const int32_t hostRows = std::clamp(state_.hostRows, 0, RS::kMaxChannels);
     BBank& rack = *engine_.GetRack();
 
     auto silence = [&] {
-        for (int32_t h = 0; h < RS::kMaxChannels; ++h) {
+        for (int32_t h = 0; h < hostRows; ++h) {
             if (outputs != nullptr && outputs[h] != nullptr)
                 std::memset(outputs[h] + offset, 0, sizeof(float) * static_cast<size_t>(frames));
         }
@@ -1275,10 +1276,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     engine_.AdvanceMeters();
 
     // 18. Key clocks.
-    for (int32_t key = 0; key < 128; ++key) {
-        state_.keySinceNoteOnFrames[key] += frames;
-        state_.keySinceNoteOnMs[key] += static_cast<float>(blockMs);
-    }
+    state_.keyClockFrames += frames;
 
     // 19. Instrument-slot stage: slots with voices or ringing chains, shared
     // out slot by slot among the threads; their outputs are mixed in stage
@@ -1345,6 +1343,9 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // (while they have input or ring), then volume.
     BOutputConfiguration& configuration = rack.GetOutputConfiguration();
     BRenderThreadArea* outputArea = BRenderThreadArea::FromMemory(GetRenderArea(0));
+    // Only voices and slot stages write the lanes, and the last block left
+    // them empty.
+    const bool lanesMayHold = count > 0 || state_.stageCount > 0;
     bool block0Skipped = true;
     int32_t blocks = 0;
     for (int32_t c = 0; c < RS::kMaxChannels; ++c)
@@ -1361,23 +1362,24 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         ++blocks;
         const int32_t usable = std::min(channelCount, std::max(state_.preparedChannels - c0, 0));
         bool content = false;
-        for (int32_t lane = 0; lane < RS::kLanes && usable > 0; ++lane)
+        for (int32_t lane = 0; lane < RS::kLanes && usable > 0 && lanesMayHold; ++lane)
             content = content || state_.laneBuffers[lane][c0].usedFrames > 0;
         if (content)
             partition.chainActive = 1;
         BMultiChannelDelayBuffer& ring = *rack.GetDelayBuffer(b);
-        const int32_t delay = compensating ? rack.OutputCompensationDelay(b) : 0;
         // A ring still holding delayed frames plays them out.
         const bool ringPending = compensating && ring.validFrames > 0;
-        const bool delayed = ringPending || delay > 0;
         if (usable < 1 || (partition.chainActive == 0 && !ringPending)) {
-            // Its meters publish all the same.
-            if (outputArea != nullptr)
+            // Its meters publish all the same; a chain at rest with no
+            // collector has nothing to do.
+            if (outputArea != nullptr && (partition.chainActive != 0 || engine_.fxEngineCollectors != nullptr))
                 rack.ProcessOutputEffects(*outputArea, b, frames, nullptr, 0, false, engine_.fxEngineCollectors);
             partition.currentVolume = partition.volume;
             c0 += channelCount;
             continue;
         }
+        const int32_t delay = compensating ? rack.OutputCompensationDelay(b) : 0;
+        const bool delayed = ringPending || delay > 0;
         if (b == 0)
             block0Skipped = false;
         for (int32_t c = c0; c < c0 + usable; ++c) {
@@ -1452,7 +1454,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     bool anyWritten = false;
     for (int32_t j = 0; j < state_.preparedChannels; ++j) {
         const int32_t h = state_.hostChannel[j];
-        if (!state_.channelHasContent[j] || h < 0 || h >= RS::kNoHost || outputs == nullptr || outputs[h] == nullptr)
+        if (!state_.channelHasContent[j] || h < 0 || h >= hostRows || outputs == nullptr || outputs[h] == nullptr)
             continue;
         float* to = outputs[h] + offset;
         const float* from = state_.laneBuffers[0][j].data;
@@ -1465,9 +1467,11 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         anyWritten = true;
     }
     if (outputs != nullptr)
-        for (int32_t h = 0; h < RS::kMaxChannels; ++h)
+        for (int32_t h = 0; h < hostRows; ++h)
             if (outputs[h] != nullptr && !written[h])
                 zeroHostRow(outputs[h] + offset, frames);
+    if (anyWritten)
+        state_.hostRowsSounding = true;
     for (int32_t c = 0; c < state_.preparedChannels; ++c)
         state_.laneBuffers[0][c].usedFrames = 0;
 
@@ -1477,13 +1481,13 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         if (!anyWritten) {
             state_.masterCurrentVolume = masterTarget;
         } else if (std::fabs(masterTarget - state_.masterCurrentVolume) < 0.001f) {
-            for (int32_t h = 0; h < RS::kMaxChannels; ++h)
+            for (int32_t h = 0; h < hostRows; ++h)
                 if (written[h])
                     for (int32_t i = 0; i < frames; ++i)
                         outputs[h][offset + i] *= masterTarget;
         } else {
             float last = state_.masterCurrentVolume;
-            for (int32_t h = 0; h < RS::kMaxChannels; ++h) {
+            for (int32_t h = 0; h < hostRows; ++h) {
                 if (!written[h])
                     continue;
                 float g = state_.masterCurrentVolume;
@@ -1496,7 +1500,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
 
     // 24. Fade-out for a processing lock: one block from 1 down to 0.
     if (state_.renderState.load(std::memory_order_acquire) == RS::kFadeOutRequested) {
-        for (int32_t h = 0; h < RS::kMaxChannels; ++h) {
+        for (int32_t h = 0; h < hostRows; ++h) {
             if (!written[h])
                 continue;
             for (int32_t i = 0; i < frames; ++i)
