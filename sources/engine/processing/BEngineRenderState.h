@@ -269,10 +269,13 @@ struct BEngineRenderState {
     // No stage entries: the start of every block.
     void ClearStages()
     {
+        // Lists are only made with an entry: with none since the last clear
+        // every slot's list is still empty.
+        if (stageCount > 0)
+            for (int32_t& first : slotFirstStage)
+                first = -1;
         stageCount = 0;
         stageRowsUsed = 0;
-        for (int32_t& first : slotFirstStage)
-            first = -1;
     }
 
     BEngineRenderState()
@@ -282,6 +285,7 @@ struct BEngineRenderState {
             hostChannel[j] = j;
         for (std::atomic<int32_t>& state : slotStageState)
             state.store(kSlotDone, std::memory_order_relaxed);
-        ClearStages();
+        for (int32_t& first : slotFirstStage)
+            first = -1;
     }
 };

@@ -17,12 +17,13 @@ namespace {
 // Frame offsets from here on do not fit a time stamp.
 constexpr int64_t kStampFrameLimit = int64_t(1) << 21;
 
-// Takes one pending request unless a requester is writing its data.
+// Takes one pending request unless a requester is writing its data. The
+// count comes first: most blocks find none pending.
 bool takeRequest(BHostBlockState::EventRequest& request)
 {
-    if (request.busy.load(std::memory_order_acquire))
-        return false;
     int32_t pending = request.pending.load(std::memory_order_acquire);
+    if (pending <= 0 || request.busy.load(std::memory_order_acquire))
+        return false;
     while (pending > 0)
         if (request.pending.compare_exchange_weak(pending, pending - 1, std::memory_order_acq_rel))
             return true;

@@ -1203,7 +1203,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             tail->laneNext = nullptr;
     // Lanes with voices open for this round, then the round is published.
     const uint32_t round = laneRound_.load(std::memory_order_relaxed) + 1;
-    for (int32_t lane = 0; lane < RS::kLanes; ++lane) {
+    for (int32_t lane = 0; lane < RS::kLanes && count > 0; ++lane) {
         if (state_.laneHeads[lane] == nullptr)
             continue;
         lanes_[lane].done.store(round - 1, std::memory_order_relaxed);
@@ -1235,7 +1235,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         ownDone = MonotonicMs();
     }
     // A helper may still hold a lane, one woken late in an earlier block too.
-    for (int32_t lane = 0; lane < RS::kLanes; ++lane) {
+    for (int32_t lane = 0; lane < RS::kLanes && count > 0; ++lane) {
         if (state_.laneHeads[lane] == nullptr)
             continue;
         std::atomic<uint32_t>& done = lanes_[lane].done;
@@ -1348,6 +1348,8 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     const bool lanesMayHold = count > 0 || state_.stageCount > 0;
     bool block0Skipped = true;
     int32_t blocks = 0;
+    // Some channel has content: without, routing and reset have nothing to do.
+    bool anyContent = false;
     for (int32_t c = 0; c < RS::kMaxChannels; ++c)
         state_.channelHasContent[c] = false;
     // While the output rings are resized the outputs pass undelayed.
@@ -1382,6 +1384,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         const bool delayed = ringPending || delay > 0;
         if (b == 0)
             block0Skipped = false;
+        anyContent = true;
         for (int32_t c = c0; c < c0 + usable; ++c) {
             BChannelBuffer& into = state_.laneBuffers[0][c];
             state_.channelHasContent[c] = true;
@@ -1447,12 +1450,13 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         const int32_t channels = std::min<int32_t>(configuration.partitions[0].numChannels, state_.preparedChannels);
         for (int32_t c = 0; c < channels; ++c)
             state_.channelHasContent[c] = true;
+        anyContent = true;
     }
 
     // 22. Host routing: the first channel into a host output copies, the others add.
     bool written[RS::kMaxChannels] = {};
     bool anyWritten = false;
-    for (int32_t j = 0; j < state_.preparedChannels; ++j) {
+    for (int32_t j = 0; j < state_.preparedChannels && anyContent; ++j) {
         const int32_t h = state_.hostChannel[j];
         if (!state_.channelHasContent[j] || h < 0 || h >= hostRows || outputs == nullptr || outputs[h] == nullptr)
             continue;
@@ -1472,7 +1476,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
                 zeroHostRow(outputs[h] + offset, frames);
     if (anyWritten)
         state_.hostRowsSounding = true;
-    for (int32_t c = 0; c < state_.preparedChannels; ++c)
+    for (int32_t c = 0; c < state_.preparedChannels && (anyContent || lanesMayHold); ++c)
         state_.laneBuffers[0][c].usedFrames = 0;
 
     // 23. Master volume, ramped from the block's start value.
