@@ -25,6 +25,10 @@ void clipRow(float* samples, uint32_t length)
 #if defined(__SSE__)
     const __m128 low = _mm_set1_ps(-1.0f);
     const __m128 high = _mm_set1_ps(1.0f);
+    for (; i + 8 <= length; i += 8) {
+        _mm_storeu_ps(samples + i, _mm_min_ps(_mm_max_ps(_mm_loadu_ps(samples + i), low), high));
+        _mm_storeu_ps(samples + i + 4, _mm_min_ps(_mm_max_ps(_mm_loadu_ps(samples + i + 4), low), high));
+    }
     for (; i + 4 <= length; i += 4)
         _mm_storeu_ps(samples + i, _mm_min_ps(_mm_max_ps(_mm_loadu_ps(samples + i), low), high));
 #endif

@@ -69,6 +69,12 @@ int32_t BHostBridge::StampOf(int64_t frame)
 void BHostBridge::ServeEventRequests(BMidiEventQueue& ids)
 {
     BHostBlockState& block = block_;
+    // Counts never fall below 0: one look at them all finds most blocks without any.
+    int32_t any = block.globalRequest.pending.load(std::memory_order_relaxed);
+    for (const BHostBlockState::EventRequest& request : block.slotRequests)
+        any |= request.pending.load(std::memory_order_relaxed);
+    if (any == 0)
+        return;
     auto post = [&](int32_t index, BHostBlockState::EventRequest& request) {
         BEngineEvent* event = block.posted.Add();
         if (event == nullptr)

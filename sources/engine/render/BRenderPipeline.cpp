@@ -1069,14 +1069,14 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             ++playing;
         if (playing > 0 && state_.overloadWarmupFrames < RS::kOverloadWarmupFrames)
             state_.overloadWarmupFrames = std::min(state_.overloadWarmupFrames + frames, RS::kOverloadWarmupFrames);
-        if (protection) {
+        if (protection && playing > 0) {
             const double T = frames * state_.budgetMsPerFrame * 0.93;
             const double R = T - frames * state_.otherMsPerFrame;
             const double p = std::sqrt(std::max(R, 0.1 * T) / T);
             const double V = frames * state_.voiceMsPerFrame;
             const double base = killMode == 1 ? 0.1 : (killMode == 2 ? 0.25 : 0.4);
             const double allowed = (1.0 - std::pow(base, p)) * R;
-            if (V > allowed && playing > 0) {
+            if (V > allowed) {
                 state_.overloadFlag.store(true, std::memory_order_relaxed);
                 const int32_t kills = static_cast<int32_t>((V - allowed) / (V / playing) + 0.5);
                 for (int32_t k = 0; k < kills; ++k) {
@@ -1098,8 +1098,9 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
                 }
                 state_.overloadKills.fetch_add(kills, std::memory_order_relaxed);
             }
-            t1 = MonotonicMs();
         }
+        if (protection)
+            t1 = MonotonicMs();
     }
 
     // 11. Retirement.
@@ -1350,8 +1351,8 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     int32_t blocks = 0;
     // Some channel has content: without, routing and reset have nothing to do.
     bool anyContent = false;
-    for (int32_t c = 0; c < RS::kMaxChannels; ++c)
-        state_.channelHasContent[c] = false;
+    // Only prepared channels are ever marked.
+    std::fill_n(state_.channelHasContent, std::clamp(state_.preparedChannels, 0, RS::kMaxChannels), false);
     // While the output rings are resized the outputs pass undelayed.
     const bool compensating = rack.latencyUpdate == 0;
     if (compensating)
@@ -1454,7 +1455,9 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     }
 
     // 22. Host routing: the first channel into a host output copies, the others add.
-    bool written[RS::kMaxChannels] = {};
+    // Read for the table's rows alone.
+    bool written[RS::kMaxChannels];
+    std::fill_n(written, hostRows, false);
     bool anyWritten = false;
     for (int32_t j = 0; j < state_.preparedChannels && anyContent; ++j) {
         const int32_t h = state_.hostChannel[j];
