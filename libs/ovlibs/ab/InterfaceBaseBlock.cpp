@@ -21,19 +21,17 @@ namespace {
 // std::min(1, x) give, so the vector and the scalar paths agree bit for bit.
 void clipRow(float* samples, uint32_t length)
 {
-    uint32_t i = 0;
+    float* const end = samples + length;
 #if defined(__SSE__)
     const __m128 low = _mm_set1_ps(-1.0f);
     const __m128 high = _mm_set1_ps(1.0f);
-    for (; i + 8 <= length; i += 8) {
-        _mm_storeu_ps(samples + i, _mm_min_ps(_mm_max_ps(_mm_loadu_ps(samples + i), low), high));
-        _mm_storeu_ps(samples + i + 4, _mm_min_ps(_mm_max_ps(_mm_loadu_ps(samples + i + 4), low), high));
+    for (float* const end8 = samples + (length & ~7u); samples != end8; samples += 8) {
+        _mm_storeu_ps(samples, _mm_min_ps(_mm_max_ps(_mm_loadu_ps(samples), low), high));
+        _mm_storeu_ps(samples + 4, _mm_min_ps(_mm_max_ps(_mm_loadu_ps(samples + 4), low), high));
     }
-    for (; i + 4 <= length; i += 4)
-        _mm_storeu_ps(samples + i, _mm_min_ps(_mm_max_ps(_mm_loadu_ps(samples + i), low), high));
 #endif
-    for (; i < length; ++i)
-        samples[i] = std::min(1.0f, std::max(-1.0f, samples[i]));
+    for (; samples != end; ++samples)
+        *samples = std::min(1.0f, std::max(-1.0f, *samples));
 }
 
 void setBlockListFrames(AudioBlockList& list, uint32_t frames)
