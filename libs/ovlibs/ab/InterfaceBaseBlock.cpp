@@ -8,9 +8,31 @@
 
 #include <algorithm>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace OV::AB {
 
 namespace {
+
+// Clamps a row to [-1, 1]; a NaN becomes -1. maxps and minps return their
+// second operand on a NaN, which is what the compares of std::max(-1, x) and
+// std::min(1, x) give, so the vector and the scalar paths agree bit for bit.
+void clipRow(float* samples, uint32_t length)
+{
+    float* const end = samples + length;
+#if defined(__SSE__)
+    const __m128 low = _mm_set1_ps(-1.0f);
+    const __m128 high = _mm_set1_ps(1.0f);
+    for (float* const end8 = samples + (length & ~7u); samples != end8; samples += 8) {
+        _mm_storeu_ps(samples, _mm_min_ps(_mm_max_ps(_mm_loadu_ps(samples), low), high));
+        _mm_storeu_ps(samples + 4, _mm_min_ps(_mm_max_ps(_mm_loadu_ps(samples + 4), low), high));
+    }
+#endif
+    for (; samples != end; ++samples)
+        *samples = std::min(1.0f, std::max(-1.0f, *samples));
+}
 
 void setBlockListFrames(AudioBlockList& list, uint32_t frames)
 {
@@ -36,8 +58,7 @@ void clipBlockList(AudioBlockList& list, uint32_t frames)
             ChannelHint& hint = block.hint(c);
             const bool wasConstant = hint.valid && hint.writers == 0;
             ++hint.writers;
-            for (uint32_t i = 0; i < length; ++i)
-                samples[i] = std::min(1.0f, std::max(-1.0f, samples[i]));
+            clipRow(samples, length);
             --hint.writers;
             hint.valid = false;
             if (wasConstant && length == frames) {

@@ -75,8 +75,9 @@ BTransportRecord readBlockTiming(const OV::AB::SyncedClock* clock)
 }
 
 // The host's output buses laid end to end over the 128 channel positions;
-// a disabled bus or channel keeps its positions empty.
-void collectHostOutputs(OV::AB::AudioBlockList& buses, float** table)
+// a disabled bus or channel keeps its positions empty. Returns how many
+// leading positions it wrote; the rest of the table is left as it was.
+int32_t collectHostOutputs(OV::AB::AudioBlockList& buses, float** table)
 {
     int32_t first = 0;
     for (size_t b = 0; b < buses.size() && first < RS::kMaxChannels; ++b) {
@@ -84,18 +85,19 @@ void collectHostOutputs(OV::AB::AudioBlockList& buses, float** table)
         if (bus == nullptr)
             continue;
         const int32_t channels = int32_t(std::min<uint32_t>(bus->getChannelCount(), OV::AB::kMaxBlockChannels));
-        if (bus->isUsable()) {
-            for (int32_t c = 0; c < channels && first + c < RS::kMaxChannels; ++c) {
-                if (!bus->isChannelEnabled(uint32_t(c)))
-                    continue;
-                table[first + c] = bus->getChannel(uint32_t(c));
+        const bool usable = bus->isUsable();
+        for (int32_t c = 0; c < channels && first + c < RS::kMaxChannels; ++c) {
+            table[first + c] = nullptr;
+            if (!usable || !bus->isChannelEnabled(uint32_t(c)))
+                continue;
+            table[first + c] = bus->getChannel(uint32_t(c));
                 // The host never resets the count: it wraps instead of overflowing.
                 int32_t& writers = bus->hint(uint32_t(c)).writers;
-                writers = int32_t(uint32_t(writers) + 1u);
-            }
+            writers = int32_t(uint32_t(writers) + 1u);
         }
-        first += channels;
+        first = std::min(first + channels, RS::kMaxChannels);
     }
+    return first;
 }
 
 } // namespace
@@ -112,17 +114,20 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
         return;
     frames = std::max(frames, 0);
 
-    float* collected[RS::kMaxChannels] = {};
+    // Only the positions the buses fill are read: zeroing all 128 would cost
+    // an idle block more than the rest of its host side.
+    float* collected[RS::kMaxChannels];
+    int32_t rows = RS::kMaxChannels;
     float* const* outputs = table;
     // A task running directly in another thread owns the engine until it
     // ends: no stage of this block may start, the MIDI and event stages
     // included. Registered first, every task from now on queues up instead.
     if (!audioTaskQueue_.RegisterAudioThread()) {
         if (buses != nullptr) {
-            collectHostOutputs(*buses, collected);
+            rows = collectHostOutputs(*buses, collected);
             outputs = collected;
         }
-        for (int32_t h = 0; h < RS::kMaxChannels && outputs != nullptr && frames > 0; ++h)
+        for (int32_t h = 0; h < rows && outputs != nullptr && frames > 0; ++h)
             if (outputs[h] != nullptr)
                 std::memset(outputs[h], 0, sizeof(float) * static_cast<size_t>(frames));
         block.inProcess.store(false, std::memory_order_release);
@@ -183,9 +188,14 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     FlushControllerChanges();
 
     if (buses != nullptr) {
-        collectHostOutputs(*buses, collected);
+        rows = collectHostOutputs(*buses, collected);
+        // The peaks read the main pair.
+        for (int32_t h = rows; h < BOutputPeaks::kChannels; ++h)
+            collected[h] = nullptr;
         outputs = collected;
     }
+    render_.hostRows = rows;
+    render_.hostRowsSounding = false;
 
     int32_t partFrames = 0;
     SplitHostBuffer(frames, partFrames);
@@ -214,8 +224,11 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
         RenderBlock(outputs, length, true);
         offset += length;
     }
-    outputPeaks_.Feed(outputs, frames);
+    // Rows left silent in every sub-block are zero: their peak raises nothing.
+    if (render_.hostRowsSounding)
+        outputPeaks_.Feed(outputs, frames);
     render_.outputOffset = 0;
+    render_.hostRows = RS::kMaxChannels;
     audioTaskQueue_.ProcessPending();
     hostBridge_->ServeEventRequests(eventStage_->GetMidiQueue());
     undo_->ServeUiUpdateEvent(*eventStage_, block.posted);

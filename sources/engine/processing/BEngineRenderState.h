@@ -85,8 +85,13 @@ struct BEngineRenderState {
     int32_t blockFrames = 0;
     int32_t totalFrames = 0;
     double runningSeconds = 0.0;
-    int32_t keySinceNoteOnFrames[128] = {};
-    float keySinceNoteOnMs[128] = {};
+    // Frames since each key's last note-on, kept as the key clock's reading
+    // at that note-on: one clock moves a block instead of 128 counters.
+    int64_t keyClockFrames = 0;
+    int64_t keyNoteOnClock[128] = {};
+    int32_t KeySinceNoteOnFrames(int32_t key) const { return int32_t(keyClockFrames - keyNoteOnClock[key]); }
+    // A note-on `frame` frames into the coming block.
+    void MarkKeyNoteOn(int32_t key, int32_t frame) { keyNoteOnClock[key] = keyClockFrames + frame; }
     std::atomic<bool> profiling{false};
     std::atomic<bool> synchronousStreamingRequest{false};
     bool synchronousStreaming = false;
@@ -192,6 +197,11 @@ struct BEngineRenderState {
     bool channelHasContent[kMaxChannels] = {};
     int32_t hostChannel[kMaxChannels];
     int32_t outputOffset = 0;
+    // Entries of the host's output table that may hold a row; those after
+    // are null. Set by the host block around its sub-blocks.
+    int32_t hostRows = kMaxChannels;
+    // Some host row got sound in this host buffer; every other row is zero.
+    bool hostRowsSounding = false;
     std::atomic<float> masterTargetVolume{1.0f};
     float masterCurrentVolume = 1.0f;
     int32_t maxOutputLatency = 0;
@@ -259,10 +269,13 @@ struct BEngineRenderState {
     // No stage entries: the start of every block.
     void ClearStages()
     {
+        // Lists are only made with an entry: with none since the last clear
+        // every slot's list is still empty.
+        if (stageCount > 0)
+            for (int32_t& first : slotFirstStage)
+                first = -1;
         stageCount = 0;
         stageRowsUsed = 0;
-        for (int32_t& first : slotFirstStage)
-            first = -1;
     }
 
     BEngineRenderState()
@@ -272,6 +285,7 @@ struct BEngineRenderState {
             hostChannel[j] = j;
         for (std::atomic<int32_t>& state : slotStageState)
             state.store(kSlotDone, std::memory_order_relaxed);
-        ClearStages();
+        for (int32_t& first : slotFirstStage)
+            first = -1;
     }
 };

@@ -818,7 +818,7 @@ void BEventStage::StartNote(BEngineEvent& record)
             std::fill(record.groupMask, record.groupMask + BEngineEvent::kGroupMaskWords, uint64_t(0));
         record.flags |= BEngineEvent::kFlagSounding;
         if (note >= 0 && note < 128)
-            engine_->GetRenderState().keySinceNoteOnFrames[note] = -(record.time / kScale);
+            engine_->GetRenderState().MarkKeyNoteOn(note, record.time / kScale);
     }
     // A note played with duration 0 leaves its key up in the later scripts.
     if ((record.scriptFlags & 1u) == 0)

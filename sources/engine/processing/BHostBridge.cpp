@@ -17,12 +17,13 @@ namespace {
 // Frame offsets from here on do not fit a time stamp.
 constexpr int64_t kStampFrameLimit = int64_t(1) << 21;
 
-// Takes one pending request unless a requester is writing its data.
+// Takes one pending request unless a requester is writing its data. The
+// count comes first: most blocks find none pending.
 bool takeRequest(BHostBlockState::EventRequest& request)
 {
-    if (request.busy.load(std::memory_order_acquire))
-        return false;
     int32_t pending = request.pending.load(std::memory_order_acquire);
+    if (pending <= 0 || request.busy.load(std::memory_order_acquire))
+        return false;
     while (pending > 0)
         if (request.pending.compare_exchange_weak(pending, pending - 1, std::memory_order_acq_rel))
             return true;
@@ -68,6 +69,12 @@ int32_t BHostBridge::StampOf(int64_t frame)
 void BHostBridge::ServeEventRequests(BMidiEventQueue& ids)
 {
     BHostBlockState& block = block_;
+    // Counts never fall below 0: one look at them all finds most blocks without any.
+    int32_t any = block.globalRequest.pending.load(std::memory_order_relaxed);
+    for (const BHostBlockState::EventRequest& request : block.slotRequests)
+        any |= request.pending.load(std::memory_order_relaxed);
+    if (any == 0)
+        return;
     auto post = [&](int32_t index, BHostBlockState::EventRequest& request) {
         BEngineEvent* event = block.posted.Add();
         if (event == nullptr)

@@ -14,10 +14,12 @@ public:
     static constexpr int32_t kMinSpacing = 32;
     static constexpr int32_t kMaxDeferred = 64;
 
+    // Left uninitialised: only the counted entries are read, and the cuts
+    // live on the audio thread's stack every host buffer.
     struct ParameterChange {
-        int32_t frame = 0;
-        int32_t index = 0;
-        float value = 0.0f;
+        int32_t frame;
+        int32_t index;
+        float value;
     };
 
     void Clear();
@@ -48,7 +50,7 @@ public:
     }
 
 private:
-    int32_t cuts_[kMaxCuts] = {};
+    int32_t cuts_[kMaxCuts];
     int32_t cutCount_ = 0;
     ParameterChange deferred_[kMaxDeferred];
     int32_t deferredCount_ = 0;

@@ -211,7 +211,7 @@ bool BEngine::StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int
             value = 1.0f;
             const float counter = float(group->rlsTrigCounter) * 0.001f * GetSampleRate();
             if (group->releaseTrigger != 0 && counter > 0.0f && sourceKey >= 0 && sourceKey < 128) {
-                const float held = float(std::max(render_.keySinceNoteOnFrames[sourceKey], 0));
+                const float held = float(std::max(render_.KeySinceNoteOnFrames(sourceKey), 0));
                 value = std::max(counter - held, 0.0f) / counter;
             }
             break;

@@ -954,10 +954,11 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         return;
     frames = std::min(frames, RS::kMaxBlockFrames);
     const int32_t offset = state_.outputOffset;
+    const int32_t hostRows = std::clamp(state_.hostRows, 0, RS::kMaxChannels);
     BBank& rack = *engine_.GetRack();
 
     auto silence = [&] {
-        for (int32_t h = 0; h < RS::kMaxChannels; ++h) {
+        for (int32_t h = 0; h < hostRows; ++h) {
             if (outputs != nullptr && outputs[h] != nullptr)
                 std::memset(outputs[h] + offset, 0, sizeof(float) * static_cast<size_t>(frames));
         }
@@ -1068,14 +1069,14 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             ++playing;
         if (playing > 0 && state_.overloadWarmupFrames < RS::kOverloadWarmupFrames)
             state_.overloadWarmupFrames = std::min(state_.overloadWarmupFrames + frames, RS::kOverloadWarmupFrames);
-        if (protection) {
+        if (protection && playing > 0) {
             const double T = frames * state_.budgetMsPerFrame * 0.93;
             const double R = T - frames * state_.otherMsPerFrame;
             const double p = std::sqrt(std::max(R, 0.1 * T) / T);
             const double V = frames * state_.voiceMsPerFrame;
             const double base = killMode == 1 ? 0.1 : (killMode == 2 ? 0.25 : 0.4);
             const double allowed = (1.0 - std::pow(base, p)) * R;
-            if (V > allowed && playing > 0) {
+            if (V > allowed) {
                 state_.overloadFlag.store(true, std::memory_order_relaxed);
                 const int32_t kills = static_cast<int32_t>((V - allowed) / (V / playing) + 0.5);
                 for (int32_t k = 0; k < kills; ++k) {
@@ -1097,8 +1098,9 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
                 }
                 state_.overloadKills.fetch_add(kills, std::memory_order_relaxed);
             }
-            t1 = MonotonicMs();
         }
+        if (protection)
+            t1 = MonotonicMs();
     }
 
     // 11. Retirement.
@@ -1202,7 +1204,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             tail->laneNext = nullptr;
     // Lanes with voices open for this round, then the round is published.
     const uint32_t round = laneRound_.load(std::memory_order_relaxed) + 1;
-    for (int32_t lane = 0; lane < RS::kLanes; ++lane) {
+    for (int32_t lane = 0; lane < RS::kLanes && count > 0; ++lane) {
         if (state_.laneHeads[lane] == nullptr)
             continue;
         lanes_[lane].done.store(round - 1, std::memory_order_relaxed);
@@ -1234,7 +1236,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         ownDone = MonotonicMs();
     }
     // A helper may still hold a lane, one woken late in an earlier block too.
-    for (int32_t lane = 0; lane < RS::kLanes; ++lane) {
+    for (int32_t lane = 0; lane < RS::kLanes && count > 0; ++lane) {
         if (state_.laneHeads[lane] == nullptr)
             continue;
         std::atomic<uint32_t>& done = lanes_[lane].done;
@@ -1275,10 +1277,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     engine_.AdvanceMeters();
 
     // 18. Key clocks.
-    for (int32_t key = 0; key < 128; ++key) {
-        state_.keySinceNoteOnFrames[key] += frames;
-        state_.keySinceNoteOnMs[key] += static_cast<float>(blockMs);
-    }
+    state_.keyClockFrames += frames;
 
     // 19. Instrument-slot stage: slots with voices or ringing chains, shared
     // out slot by slot among the threads; their outputs are mixed in stage
@@ -1345,10 +1344,15 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // (while they have input or ring), then volume.
     BOutputConfiguration& configuration = rack.GetOutputConfiguration();
     BRenderThreadArea* outputArea = BRenderThreadArea::FromMemory(GetRenderArea(0));
+    // Only voices and slot stages write the lanes, and the last block left
+    // them empty.
+    const bool lanesMayHold = count > 0 || state_.stageCount > 0;
     bool block0Skipped = true;
     int32_t blocks = 0;
-    for (int32_t c = 0; c < RS::kMaxChannels; ++c)
-        state_.channelHasContent[c] = false;
+    // Some channel has content: without, routing and reset have nothing to do.
+    bool anyContent = false;
+    // Only prepared channels are ever marked.
+    std::fill_n(state_.channelHasContent, std::clamp(state_.preparedChannels, 0, RS::kMaxChannels), false);
     // While the output rings are resized the outputs pass undelayed.
     const bool compensating = rack.latencyUpdate == 0;
     if (compensating)
@@ -1361,25 +1365,27 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         ++blocks;
         const int32_t usable = std::min(channelCount, std::max(state_.preparedChannels - c0, 0));
         bool content = false;
-        for (int32_t lane = 0; lane < RS::kLanes && usable > 0; ++lane)
+        for (int32_t lane = 0; lane < RS::kLanes && usable > 0 && lanesMayHold; ++lane)
             content = content || state_.laneBuffers[lane][c0].usedFrames > 0;
         if (content)
             partition.chainActive = 1;
         BMultiChannelDelayBuffer& ring = *rack.GetDelayBuffer(b);
-        const int32_t delay = compensating ? rack.OutputCompensationDelay(b) : 0;
         // A ring still holding delayed frames plays them out.
         const bool ringPending = compensating && ring.validFrames > 0;
-        const bool delayed = ringPending || delay > 0;
         if (usable < 1 || (partition.chainActive == 0 && !ringPending)) {
-            // Its meters publish all the same.
-            if (outputArea != nullptr)
+            // Its meters publish all the same; a chain at rest with no
+            // collector has nothing to do.
+            if (outputArea != nullptr && (partition.chainActive != 0 || engine_.fxEngineCollectors != nullptr))
                 rack.ProcessOutputEffects(*outputArea, b, frames, nullptr, 0, false, engine_.fxEngineCollectors);
             partition.currentVolume = partition.volume;
             c0 += channelCount;
             continue;
         }
+        const int32_t delay = compensating ? rack.OutputCompensationDelay(b) : 0;
+        const bool delayed = ringPending || delay > 0;
         if (b == 0)
             block0Skipped = false;
+        anyContent = true;
         for (int32_t c = c0; c < c0 + usable; ++c) {
             BChannelBuffer& into = state_.laneBuffers[0][c];
             state_.channelHasContent[c] = true;
@@ -1445,14 +1451,17 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         const int32_t channels = std::min<int32_t>(configuration.partitions[0].numChannels, state_.preparedChannels);
         for (int32_t c = 0; c < channels; ++c)
             state_.channelHasContent[c] = true;
+        anyContent = true;
     }
 
     // 22. Host routing: the first channel into a host output copies, the others add.
-    bool written[RS::kMaxChannels] = {};
+    // Read for the table's rows alone.
+    bool written[RS::kMaxChannels];
+    std::fill_n(written, hostRows, false);
     bool anyWritten = false;
-    for (int32_t j = 0; j < state_.preparedChannels; ++j) {
+    for (int32_t j = 0; j < state_.preparedChannels && anyContent; ++j) {
         const int32_t h = state_.hostChannel[j];
-        if (!state_.channelHasContent[j] || h < 0 || h >= RS::kNoHost || outputs == nullptr || outputs[h] == nullptr)
+        if (!state_.channelHasContent[j] || h < 0 || h >= hostRows || outputs == nullptr || outputs[h] == nullptr)
             continue;
         float* to = outputs[h] + offset;
         const float* from = state_.laneBuffers[0][j].data;
@@ -1465,10 +1474,12 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         anyWritten = true;
     }
     if (outputs != nullptr)
-        for (int32_t h = 0; h < RS::kMaxChannels; ++h)
+        for (int32_t h = 0; h < hostRows; ++h)
             if (outputs[h] != nullptr && !written[h])
                 zeroHostRow(outputs[h] + offset, frames);
-    for (int32_t c = 0; c < state_.preparedChannels; ++c)
+    if (anyWritten)
+        state_.hostRowsSounding = true;
+    for (int32_t c = 0; c < state_.preparedChannels && (anyContent || lanesMayHold); ++c)
         state_.laneBuffers[0][c].usedFrames = 0;
 
     // 23. Master volume, ramped from the block's start value.
@@ -1477,13 +1488,13 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         if (!anyWritten) {
             state_.masterCurrentVolume = masterTarget;
         } else if (std::fabs(masterTarget - state_.masterCurrentVolume) < 0.001f) {
-            for (int32_t h = 0; h < RS::kMaxChannels; ++h)
+            for (int32_t h = 0; h < hostRows; ++h)
                 if (written[h])
                     for (int32_t i = 0; i < frames; ++i)
                         outputs[h][offset + i] *= masterTarget;
         } else {
             float last = state_.masterCurrentVolume;
-            for (int32_t h = 0; h < RS::kMaxChannels; ++h) {
+            for (int32_t h = 0; h < hostRows; ++h) {
                 if (!written[h])
                     continue;
                 float g = state_.masterCurrentVolume;
@@ -1496,7 +1507,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
 
     // 24. Fade-out for a processing lock: one block from 1 down to 0.
     if (state_.renderState.load(std::memory_order_acquire) == RS::kFadeOutRequested) {
-        for (int32_t h = 0; h < RS::kMaxChannels; ++h) {
+        for (int32_t h = 0; h < hostRows; ++h) {
             if (!written[h])
                 continue;
             for (int32_t i = 0; i < frames; ++i)

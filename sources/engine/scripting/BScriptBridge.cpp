@@ -118,7 +118,7 @@ int64_t BScriptBridge::GetScriptFramesSinceNoteOn(int32_t /*slot*/, int32_t /*sc
     // The key clocks are the engine's, one per key for every instrument.
     if (key < 0 || key > 127)
         return -1;
-    return engine_.GetRenderState().keySinceNoteOnFrames[key];
+    return engine_.GetRenderState().KeySinceNoteOnFrames(key);
 }
 
 // --- Time and transport.

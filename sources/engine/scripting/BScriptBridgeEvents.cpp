@@ -681,7 +681,7 @@ void BScriptBridge::ResetReleaseTriggerTimer(int32_t slot, int32_t note, int32_t
     if (slot < 0 || slot >= sev::kSlots || note < 0 || note > 127)
         return;
     // The counter runs in frames since the note's start, as the note-on sets it.
-    engine_.GetRenderState().keySinceNoteOnFrames[note] = -std::max(frame, 0);
+    engine_.GetRenderState().MarkKeyNoteOn(note, std::max(frame, 0));
 }
 
 bool BScriptBridge::ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, int32_t& out)
