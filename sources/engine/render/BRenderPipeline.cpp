@@ -315,6 +315,7 @@ void BRenderPipeline::AuxProcessThread::Run(std::promise<void> started)
         watch = asked;
         if (!asked)
             continue;
+        pipeline->WakeOneHelper(index);
         // Stages 1 and 2: this thread's share of the voices and of the
         // groups and buses; the pass count tells how many wake-ups it served.
         pipeline->RunAuxStage(index, current);
@@ -341,9 +342,24 @@ void BRenderPipeline::StartHelperStage(int32_t stage, int32_t workers)
     threadControl_.store(stage, std::memory_order_release);
     stageWorkers_.store(workers, std::memory_order_relaxed);
     stageSerial_.fetch_add(1);
-    for (int32_t t = 1; t < workers; ++t)
-        if (auxThreads_[t].asleep.load())
+    WakeOneHelper(0);
+}
+
+void BRenderPipeline::WakeOneHelper(int32_t self)
+{
+    // A wake-up can cost the waker tens of microseconds, and the woken
+    // thread may take the waker's core: each thread that starts a stage
+    // wakes at most one sleeping helper, which wakes the next.
+    const int32_t workers = std::min(stageWorkers_.load(std::memory_order_relaxed), static_cast<int32_t>(kMaxThreads));
+    for (int32_t t = 1; t < workers; ++t) {
+        if (t == self)
+            continue;
+        std::atomic<bool>& asleep = auxThreads_[t].asleep;
+        if (asleep.load() && asleep.exchange(false)) {
             Wake(t);
+            return;
+        }
+    }
 }
 
 void BRenderPipeline::StartAuxThreads(int32_t threads)

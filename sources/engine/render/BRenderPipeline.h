@@ -53,7 +53,8 @@ public:
         std::string name;
         // Wake-ups handled; the render stage waits on it.
         std::atomic<int64_t> passes{0};
-        // On its wake event, or about to be: a stage must set the event.
+        // On its wake event, or about to be: a stage must set the event. The
+        // thread that clears it owns the wake.
         std::atomic<bool> asleep{false};
 
         // Returns once the thread runs and has named itself.
@@ -124,8 +125,11 @@ private:
     // Sets a wake event; a failure is counted, never thrown on the audio thread.
     void Wake(int32_t thread);
     // Starts `stage` for helpers 1 to `workers` - 1: those watching see it at
-    // once, those asleep are woken. Audio thread.
+    // once, those asleep are woken one by another. Audio thread.
     void StartHelperStage(int32_t stage, int32_t workers);
+    // Wakes the first helper other than `self` that the current stage asks
+    // for and that sleeps, if any.
+    void WakeOneHelper(int32_t self);
     // Helper: true once a stage after `seen` starts, false when the spin
     // bound ran out first.
     bool SpinForStage(uint32_t seen) const;
