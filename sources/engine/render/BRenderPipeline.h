@@ -171,7 +171,8 @@ private:
     AuxProcessThread auxThreads_[kMaxThreads];
     std::atomic<int32_t> threadControl_{0};
     // Counts the stages started for helpers; the helpers a stage asks for
-    // are 1 to stageWorkers_ - 1. Written by the audio thread alone.
+    // are 1 to stageWorkers_ - 1. Written by the audio thread, and by the
+    // teardown while processing is stopped.
     alignas(64) std::atomic<uint32_t> stageSerial_{0};
     std::atomic<int32_t> stageWorkers_{0};
     BHeapMem renderAreas_{true};
