@@ -6,7 +6,8 @@
 // - 256 voices over the 64 rack slots (the piano in every slot, four notes
 //   held) on 2 and 4 processing threads against the same rack on one thread,
 //   in wall time; every case also shows the CPU time of all the process's
-//   threads per block.
+//   threads per block, and the threaded cases each processing thread's: a
+//   helper far below the audio thread's is late, asleep or kept off its core.
 
 #include "BaselineReporter.h"
 #include "StereoSampleVoice.h"
@@ -23,11 +24,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <pthread.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <tuple>
 #include <filesystem>
 #include <map>
@@ -70,6 +74,21 @@ public:
     }
 
     int32_t Voices() const { return rack_->GetRenderState().voicesInLastBlock.load(); }
+
+    // CPU seconds of processing thread `t` (0 the calling thread), 0 for
+    // one that does not run.
+    double ThreadCpuSeconds(int32_t t)
+    {
+        clockid_t clock = CLOCK_THREAD_CPUTIME_ID;
+        if (t > 0) {
+            std::thread& thread = rack_->GetAuxThread(t).thread;
+            if (!thread.joinable() || pthread_getcpuclockid(thread.native_handle(), &clock) != 0)
+                return 0.0;
+        }
+        timespec now{};
+        clock_gettime(clock, &now);
+        return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+    }
 
     // Every kRestartBlocks blocks the notes start again, outside the timing.
     void Block(benchmark::State& state)
@@ -139,12 +158,19 @@ double ProcessCpuSeconds()
 void hostBlock(benchmark::State& state, int32_t threads, int32_t slots, int32_t notes)
 {
     HostedRack& rack = GetRack(threads, slots, notes);
+    double threadBefore[4] = {};
+    for (int32_t t = 0; t < threads && t < 4; ++t)
+        threadBefore[t] = rack.ThreadCpuSeconds(t);
     const double cpuBefore = ProcessCpuSeconds();
     for (auto _ : state)
         rack.Block(state);
     const double cpu = ProcessCpuSeconds() - cpuBefore;
+    const double blocks = std::max(double(state.iterations()), 1.0);
     state.counters["voices"] = rack.Voices();
-    state.counters["all threads us/block"] = state.iterations() > 0 ? 1e6 * cpu / double(state.iterations()) : 0.0;
+    state.counters["all threads us/block"] = 1e6 * cpu / blocks;
+    for (int32_t t = 0; t < threads && threads > 1 && t < 4; ++t)
+        state.counters["thread " + std::to_string(t) + " us/block"] =
+            1e6 * (rack.ThreadCpuSeconds(t) - threadBefore[t]) / blocks;
 }
 
 // Made before the racks and gone after them: an engine's start and end

@@ -42,9 +42,15 @@ namespace {
 
 using RS = BEngineRenderState;
 
-// Spin rounds of 32 pauses (about a microsecond each) before the audio
-// thread sleeps on its helpers: less than a wake-up takes.
-constexpr int32_t kHelperSpinRounds = 4;
+// How long the audio thread watches for its helpers' last lanes before it
+// sleeps on them: about what a wake-up takes on a virtual machine, and what
+// a lane or two of a busy block take.
+constexpr double kHelperSpinMs = 0.03;
+// How long a helper done with its share watches for the next stage before it
+// sleeps: the next stage of the same block, or the next block when blocks
+// come back to back. Real-time blocks come a millisecond or more apart; the
+// helper is asleep long before.
+constexpr double kStageSpinMs = 0.06;
 
 bool sampleReady(const BVoice* voice)
 {
@@ -286,15 +292,73 @@ void BRenderPipeline::AuxProcessThread::Run(std::promise<void> started)
     platform::enableDenormalFlushing();
     platform::Event& wake = pipeline->GetWakeEvent(index);
     std::atomic<int32_t>& stage = pipeline->GetThreadControlState();
+    std::atomic<uint32_t>& serial = pipeline->stageSerial_;
+    uint32_t seen = serial.load(std::memory_order_acquire);
+    bool watch = false;
     for (;;) {
-        wake.wait();
+        if (!watch || !pipeline->SpinForStage(seen)) {
+            // Announced before the last look, so that a stage started
+            // meanwhile either is seen here or sets the event.
+            asleep.store(true);
+            if (serial.load() == seen)
+                wake.wait();
+            asleep.store(false, std::memory_order_relaxed);
+        }
+        const uint32_t now = serial.load(std::memory_order_acquire);
         const int32_t current = stage.load(std::memory_order_acquire);
         if (current == kStageExit)
             return;
+        // A stage that asks for fewer helpers leaves this one asleep; a
+        // wake without a new stage is a direct request.
+        const bool asked = now == seen || index < pipeline->stageWorkers_.load(std::memory_order_relaxed);
+        seen = now;
+        watch = asked;
+        if (!asked)
+            continue;
+        pipeline->WakeOneHelper(index);
         // Stages 1 and 2: this thread's share of the voices and of the
         // groups and buses; the pass count tells how many wake-ups it served.
         pipeline->RunAuxStage(index, current);
         passes.fetch_add(1, std::memory_order_release);
+    }
+}
+
+bool BRenderPipeline::SpinForStage(uint32_t seen) const
+{
+    const double until = MonotonicMs() + kStageSpinMs;
+    for (;;) {
+        for (int i = 0; i < 16; ++i) {
+            if (stageSerial_.load(std::memory_order_acquire) != seen)
+                return true;
+            platform::CpuPause();
+        }
+        if (MonotonicMs() > until)
+            return false;
+    }
+}
+
+void BRenderPipeline::StartHelperStage(int32_t stage, int32_t workers)
+{
+    threadControl_.store(stage, std::memory_order_release);
+    stageWorkers_.store(workers, std::memory_order_relaxed);
+    stageSerial_.fetch_add(1);
+    WakeOneHelper(0);
+}
+
+void BRenderPipeline::WakeOneHelper(int32_t self)
+{
+    // A wake-up can cost the waker tens of microseconds, and the woken
+    // thread may take the waker's core: each thread that starts a stage
+    // wakes at most one sleeping helper, which wakes the next.
+    const int32_t workers = std::min(stageWorkers_.load(std::memory_order_relaxed), static_cast<int32_t>(kMaxThreads));
+    for (int32_t t = 1; t < workers; ++t) {
+        if (t == self)
+            continue;
+        std::atomic<bool>& asleep = auxThreads_[t].asleep;
+        if (asleep.load() && asleep.exchange(false)) {
+            Wake(t);
+            return;
+        }
     }
 }
 
@@ -307,6 +371,8 @@ void BRenderPipeline::StartAuxThreads(int32_t threads)
 void BRenderPipeline::StopAuxThreads()
 {
     threadControl_.store(kStageExit, std::memory_order_release);
+    stageWorkers_.store(kMaxThreads, std::memory_order_relaxed);
+    stageSerial_.fetch_add(1);
     for (int32_t j = 1; j < kMaxThreads; ++j) {
         if (auxThreads_[j].pipeline == nullptr)
             continue;
@@ -319,10 +385,15 @@ void BRenderPipeline::StopAuxThreads()
 template <class Done>
 void BRenderPipeline::AwaitHelpers(Done done)
 {
-    for (int32_t round = 0; !done(); ++round) {
-        if (round < kHelperSpinRounds) {
+    if (done())
+        return;
+    const double until = MonotonicMs() + kHelperSpinMs;
+    bool spin = true;
+    while (!done()) {
+        if (spin) {
             for (int i = 0; i < 32; ++i)
                 platform::CpuPause();
+            spin = MonotonicMs() < until;
             continue;
         }
         // A set that came before the wait is kept by the event; the bound
@@ -337,8 +408,14 @@ void BRenderPipeline::AdaptHelperLimit(double ownMs, double waitedMs, int32_t th
     // the block waiting far longer than it saves: one helper fewer from the
     // next block on. Every so many blocks one more is tried again.
     constexpr int32_t kRetryBlocks = 64;
+    // One late block is the machine's noise (a helper preempted once); a
+    // helper kept from its core is late block after block.
+    constexpr int32_t kLateBlocks = 3;
     helperLimit_ = std::min(helperLimit_, threads - 1);
-    if (waitedMs > 0.5 * ownMs && ownMs > 0.0) {
+    const bool late = waitedMs > 0.5 * ownMs && ownMs > 0.0;
+    lateBlocks_ = late ? lateBlocks_ + 1 : 0;
+    if (lateBlocks_ >= kLateBlocks) {
+        lateBlocks_ = 0;
         helperLimit_ = std::max(helperLimit_ - 1, 0);
         blocksSinceLimit_ = 0;
     } else if (++blocksSinceLimit_ >= kRetryBlocks) {
@@ -711,18 +788,20 @@ void BRenderPipeline::RenderLane(int32_t lane, uint32_t round, int32_t thread)
 void BRenderPipeline::RunVoiceQueue(int32_t thread)
 {
     // A lane is rendered by the thread that claims it. Each thread first
-    // claims its own lanes, one at a time, so that a voice stays on one
-    // core from block to block while the voice list holds still; then any
-    // lane still open, so that a thread done early takes work from a slow
-    // one. A helper woken late claims nothing of an earlier round.
+    // claims its own run of neighbouring lanes, one at a time, so that a
+    // voice stays on one core from block to block while the voice list
+    // holds still, and voices started together (one instrument's, sharing
+    // its lines) stay together; then any lane still open, so that a thread
+    // done early takes work from a slow one. A helper woken late claims
+    // nothing of an earlier round.
     const uint32_t round = laneRound_.load(std::memory_order_acquire);
     const int32_t sharing = std::clamp(laneThreads_.load(std::memory_order_relaxed), 1, RS::kLanes);
     const int32_t own = std::max(thread, 0);
+    const int32_t first = own * RS::kLanes / sharing;
     if (own < sharing)
-        for (int32_t lane = own; lane < RS::kLanes; lane += sharing)
+        for (int32_t lane = first; lane < (own + 1) * RS::kLanes / sharing; ++lane)
             if (ClaimLane(lane, round))
                 RenderLane(lane, round, thread);
-    const int32_t first = own * RS::kLanes / sharing;
     for (int32_t i = 0; i < RS::kLanes; ++i) {
         const int32_t lane = (first + i) % RS::kLanes;
         if (ClaimLane(lane, round))
@@ -1202,6 +1281,12 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     for (BVoice* tail : state_.laneTails)
         if (tail != nullptr && tail->laneNext != nullptr)
             tail->laneNext = nullptr;
+    // The areas are ready before any lane opens: a helper woken late may
+    // take one the moment it does.
+    for (int32_t t = 0; t < threads; ++t)
+        if (uint8_t* memory = GetRenderArea(t))
+            BRenderThreadArea::FromMemory(memory)->BeginBlock();
+
     // Lanes with voices open for this round, then the round is published.
     const uint32_t round = laneRound_.load(std::memory_order_relaxed) + 1;
     for (int32_t lane = 0; lane < RS::kLanes && count > 0; ++lane) {
@@ -1212,10 +1297,6 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     }
     laneRound_.store(round, std::memory_order_release);
     state_.voicesInLastBlock.store(count, std::memory_order_relaxed);
-
-    for (int32_t t = 0; t < threads; ++t)
-        if (uint8_t* memory = GetRenderArea(t))
-            BRenderThreadArea::FromMemory(memory)->BeginBlock();
 
     // 14. Voice stage.
     const int32_t voiceWorkers = std::min({threads, count / 4, helperLimit_ + 1});
@@ -1229,9 +1310,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     } else {
         state_.meterBlockMs.store(2.0 * blockMs, std::memory_order_relaxed);
         stageStart = MonotonicMs();
-        threadControl_.store(kStageVoices, std::memory_order_release);
-        for (int32_t t = 1; t < voiceWorkers; ++t)
-            Wake(t);
+        StartHelperStage(kStageVoices, voiceWorkers);
         RunVoiceQueue(0);
         ownDone = MonotonicMs();
     }
@@ -1327,9 +1406,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // waits for every claimed slot: no slot is rendered twice or mixed early.
     const int32_t slotWorkers = std::min({threads, busySlots, helperLimit_ + 1});
     if (slotWorkers >= 2) {
-        threadControl_.store(kStageGroupsAndBuses, std::memory_order_release);
-        for (int32_t t = 1; t < slotWorkers; ++t)
-            Wake(t);
+        StartHelperStage(kStageGroupsAndBuses, slotWorkers);
     }
     if (busySlots > 0) {
         RenderInstrumentSlots(0);

@@ -40,9 +40,11 @@ public:
     // Aux send levels below this send nothing.
     static constexpr float kMinAuxSendLevel = 0x1p-16f;
 
-    // One auxiliary processing thread (index 1 to 15); it sleeps on its wake
+    // One auxiliary processing thread (index 1 to 15). After a share it
+    // watches for the next stage a short while, since blocks come back to
+    // back and a wake-up costs more than a lane; then it sleeps on its wake
     // event until the render stage or the teardown wakes it.
-    class AuxProcessThread {
+    class alignas(64) AuxProcessThread {
     public:
         BRenderPipeline* pipeline = nullptr;
         int32_t index = 0;
@@ -51,6 +53,9 @@ public:
         std::string name;
         // Wake-ups handled; the render stage waits on it.
         std::atomic<int64_t> passes{0};
+        // On its wake event, or about to be: a stage must set the event. The
+        // thread that clears it owns the wake.
+        std::atomic<bool> asleep{false};
 
         // Returns once the thread runs and has named itself.
         void Start(BRenderPipeline* owner, int32_t threadIndex);
@@ -119,6 +124,15 @@ public:
 private:
     // Sets a wake event; a failure is counted, never thrown on the audio thread.
     void Wake(int32_t thread);
+    // Starts `stage` for helpers 1 to `workers` - 1: those watching see it at
+    // once, those asleep are woken one by another. Audio thread.
+    void StartHelperStage(int32_t stage, int32_t workers);
+    // Wakes the first helper other than `self` that the current stage asks
+    // for and that sleeps, if any.
+    void WakeOneHelper(int32_t self);
+    // Helper: true once a stage after `seen` starts, false when the spin
+    // bound ran out first.
+    bool SpinForStage(uint32_t seen) const;
     // Audio thread, its own share done: until `done` holds, a short spin
     // (a helper is usually about to finish), then sleeps until a helper
     // finishes a share, so that it never keeps a core from the helper it
@@ -153,8 +167,14 @@ private:
     // Helpers the voice stage may wake, lowered while they come late.
     int32_t helperLimit_ = BEngineRenderState::kMaxThreads - 1;
     int32_t blocksSinceLimit_ = 0;
+    int32_t lateBlocks_ = 0;
     AuxProcessThread auxThreads_[kMaxThreads];
     std::atomic<int32_t> threadControl_{0};
+    // Counts the stages started for helpers; the helpers a stage asks for
+    // are 1 to stageWorkers_ - 1. Written by the audio thread, and by the
+    // teardown while processing is stopped.
+    alignas(64) std::atomic<uint32_t> stageSerial_{0};
+    std::atomic<int32_t> stageWorkers_{0};
     BHeapMem renderAreas_{true};
     uint8_t* firstRenderArea_ = nullptr;
 };

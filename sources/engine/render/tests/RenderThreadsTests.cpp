@@ -1,7 +1,9 @@
 // The voice stage shared among processing threads: each lane rendered once a
 // block whoever takes it, the sum the same bit for bit on 1 to 4 threads at
 // any buffer length, voices of very different cost included; a helper that
-// comes after its block takes nothing; an idle block wakes no helper.
+// comes after its block takes nothing; an idle block wakes no helper; a
+// stage reaches every helper it asks for, and only those, from sleep or
+// while they watch for it.
 
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
@@ -11,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -138,6 +142,64 @@ TEST_F(RenderThreadsTest, BlocksWithoutEnoughVoicesToShareWakeNoHelper)
     }
     for (int32_t t = 1; t < 4; ++t)
         EXPECT_EQ(engine->GetAuxThread(t).passes.load(), 0) << "helper " << t;
+}
+
+// Waits, within a generous bound, until helper `t` has served `passes` stages.
+bool servedWithin(BEngine& engine, int32_t t, int64_t passes)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (engine.GetAuxThread(t).passes.load() < passes) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Every helper starts asleep; the first block's voice stage asks for one
+// helper per four voices, up to all three. Each woken helper wakes the next
+// sleeping one: a broken chain leaves a helper asleep for good. One asked
+// for no stage is never woken.
+TEST_F(RenderThreadsTest, AStageWakesEveryHelperItAsksForAndNoOther)
+{
+    struct Case {
+        int32_t voices;
+        int32_t asked; // helpers 1 .. asked
+    };
+    for (const Case c : {Case{8, 1}, Case{12, 2}, Case{40, 3}}) {
+        auto engine = MakeEngine(4);
+        std::vector<float> left(33), right(33);
+        float* outputs[RS::kMaxChannels] = {left.data(), right.data()};
+        StartVoices(*engine, c.voices, 0);
+        engine->RenderBlock(outputs, 33, true);
+        for (int32_t t = 1; t <= c.asked; ++t)
+            EXPECT_TRUE(servedWithin(*engine, t, 1)) << c.voices << " voices, helper " << t << " never woke";
+        // Those asked are done with the stage; the others would have run by now.
+        for (int32_t t = c.asked + 1; t < 4; ++t)
+            EXPECT_EQ(engine->GetAuxThread(t).passes.load(), 0) << c.voices << " voices, helper " << t;
+    }
+}
+
+// Blocks back to back: helpers that watch for the next stage and helpers that
+// went to sleep between blocks all serve it, and every block still renders
+// each voice once. The engine's end wakes and joins helpers in either state.
+TEST_F(RenderThreadsTest, HelpersServeBlocksBackToBackAndEndWhileTheyWatch)
+{
+    auto engine = MakeEngine(3);
+    std::vector<float> left(100), right(100);
+    float* outputs[RS::kMaxChannels] = {left.data(), right.data()};
+    StartVoices(*engine, 24, 0);
+    for (int32_t block = 0; block < 200; ++block) {
+        const int64_t before = engine->GetRenderState().voicesRendered.load();
+        engine->RenderBlock(outputs, 100, true);
+        ASSERT_EQ(engine->GetRenderState().voicesRendered.load() - before, 24) << "block " << block;
+        // Now and then a pause far longer than any watch, so that helpers sleep.
+        if (block % 50 == 49)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (int32_t t = 1; t < 3; ++t)
+        EXPECT_TRUE(servedWithin(*engine, t, 1)) << "helper " << t;
+    engine.reset();
 }
 
 } // namespace
