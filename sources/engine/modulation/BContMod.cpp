@@ -228,8 +228,11 @@ void BContMod::ApplyTargets(const float* output, int32_t count, bool outputConst
     for (int32_t b = 0; b < span.count; ++b) {
         BContModTarget& entry = span.entries[b];
         BContModTargetChain& chain = entry.chain;
-        chain.workingFlags = static_cast<uint8_t>((chain.workingFlags & ~BContModTargetChain::kOptionBits) |
-                                                  (entry.options & BContModTargetChain::kOptionBits));
+        const bool forceVarying = (chain.workingFlags & BContModTargetChain::kForceVarying) != 0;
+        // A fresh copy's destinations count as changed in its first pass only.
+        chain.workingFlags = static_cast<uint8_t>(
+            (chain.workingFlags & ~(BContModTargetChain::kOptionBits | BContModTargetChain::kForceVarying)) |
+            (entry.options & BContModTargetChain::kOptionBits));
         if (entry.targetId == 0)
             continue;
         const bool fanOut = entry.targetId == BContModTarget::kModulatorIntensityId;
@@ -239,7 +242,6 @@ void BContMod::ApplyTargets(const float* output, int32_t count, bool outputConst
                    : 1;
         const bool keepBase =
             keepBases && instances < 2 && (chain.workingFlags & BContModTargetChain::kEvaluated) != 0;
-        const bool forceVarying = (chain.workingFlags & BContModTargetChain::kForceVarying) != 0;
         const UnshapedForm form = UnshapedFormOf(entry);
 
         // Another modulator may drive this entry's intensity.
