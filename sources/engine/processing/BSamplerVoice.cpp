@@ -265,15 +265,16 @@ bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice
     if (voice.inLoop && voice.HasActiveLoop())
         r *= voice.loops[voice.loopIndex].tune;
     // A broken factor (NaN, negative, absurd) must not run the position wild.
-    r = r > 0.0f ? std::min(r, kMaxReadRatio) : 0.0f;
-    voice.pitchRatio = r;
+    const auto bounded = [](float ratio) { return ratio > 0.0f ? std::min(ratio, kMaxReadRatio) : 0.0f; };
+    r = bounded(r);
     bool pitched = std::fabs(r - 1.0f) > 1e-4f;
     // A held pitch row steps as its per-frame factors would: the same
     // product, and never the unresampled read, which drops the fraction.
     if (!silent && area.constantPitchReady) {
-        r *= AccurateExp2(area.constantPitch);
+        r = bounded(r * AccurateExp2(area.constantPitch));
         pitched = true;
     }
+    voice.pitchRatio = r;
 
     if (!silent) {
         int32_t ahead = 0;

@@ -278,8 +278,9 @@ void BEngine::RenderAudioFedModulators(BRenderThreadArea& area, uint32_t voiceSt
     const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
     for (int32_t m = 0; m < count; ++m) {
         BContMod* module = voice.modules[m];
-        if (module == nullptr || module->disabled != 0 || !module->ShouldRun() ||
-            (module->capabilityFlags & BContMod::kNeedsVoiceAudio) == 0)
+        // The capability bit first: it spares most modules the virtual call.
+        if (module == nullptr || (module->capabilityFlags & BContMod::kNeedsVoiceAudio) == 0 ||
+            module->disabled != 0 || !module->ShouldRun())
             continue;
         auto* follower = dynamic_cast<BEnvFollowA*>(module);
         if (follower == nullptr)
