@@ -388,7 +388,6 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         float m[2][2] = {{1.0f, 0.0f}, {0.0f, 1.0f}};
         if (S == 1) {
             // The copy takes the gains still owed to the original.
-            std::memcpy(area.channels[1], area.channels[0], sizeof(float) * size_t(N));
             gains.CopyChannel(0, 1);
             S = 2;
         }
