@@ -276,7 +276,8 @@ bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice
     }
     voice.pitchRatio = r;
 
-    if (!silent) {
+    // Only a streamed sample has a read-ahead copy to run.
+    if (!silent && IsStreamedSample(*sample)) {
         int32_t ahead = 0;
         ReadAhead(context, area, voice, !voice.started, frames, ahead);
     }
