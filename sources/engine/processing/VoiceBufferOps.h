@@ -3,6 +3,7 @@
 // factors, gain ramps and the control-rate interpolation. No allocation, no
 // state but the caller's.
 
+#include <cstddef>
 #include <cstdint>
 
 struct BVoiceModSmoother;
