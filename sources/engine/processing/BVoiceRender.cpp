@@ -220,8 +220,9 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         }
     }
 
-    // 8. Sample start.
-    ApplySampleStartModulation(area, voice, voiceStamp);
+    // 8. Sample start: only a voice's first render moves it.
+    if (!voice.started)
+        ApplySampleStartModulation(area, voice, voiceStamp);
 
     // 7. Clear-mode bookkeeping.
     bool written[kMaxChannels] = {};
