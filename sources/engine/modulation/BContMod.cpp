@@ -11,6 +11,8 @@ namespace {
 
 // Below this an amount moves nothing worth a per-value evaluation.
 constexpr float kNegligibleAmount = 1e-4f;
+// The pitch target, in octaves.
+constexpr int32_t kContModPitchTarget = 6;
 
 // How an entry without shaping steps moves its destination, as the plain
 // generated shape does: levels (volume, the morph dry level, send and
@@ -229,10 +231,14 @@ void BContMod::ApplyTargets(const float* output, int32_t count, bool outputConst
         BContModTarget& entry = span.entries[b];
         BContModTargetChain& chain = entry.chain;
         const bool forceVarying = (chain.workingFlags & BContModTargetChain::kForceVarying) != 0;
-        // A fresh copy's destinations count as changed in its first pass only.
-        chain.workingFlags = static_cast<uint8_t>(
-            (chain.workingFlags & ~(BContModTargetChain::kOptionBits | BContModTargetChain::kForceVarying)) |
-            (entry.options & BContModTargetChain::kOptionBits));
+        // A fresh copy's pitch counts as changed in its first pass only: the
+        // voice reads a held pitch row as it reads the row frame by frame.
+        // Other destinations' held forms differ (a filter holds its cutoff),
+        // so they stay varying.
+        const uint8_t kept = entry.targetId == kContModPitchTarget ? uint8_t(~BContModTargetChain::kForceVarying)
+                                                                    : uint8_t(0xFF);
+        chain.workingFlags = static_cast<uint8_t>((chain.workingFlags & kept & ~BContModTargetChain::kOptionBits) |
+                                                  (entry.options & BContModTargetChain::kOptionBits));
         if (entry.targetId == 0)
             continue;
         const bool fanOut = entry.targetId == BContModTarget::kModulatorIntensityId;
