@@ -11,7 +11,8 @@ namespace {
 
 // Below this an amount moves nothing worth a per-value evaluation.
 constexpr float kNegligibleAmount = 1e-4f;
-// The pitch target, in octaves.
+// The voice's volume and pitch (in octaves) targets.
+constexpr int32_t kContModVolumeTarget = 2;
 constexpr int32_t kContModPitchTarget = 6;
 
 // How an entry without shaping steps moves its destination, as the plain
@@ -231,12 +232,12 @@ void BContMod::ApplyTargets(const float* output, int32_t count, bool outputConst
         BContModTarget& entry = span.entries[b];
         BContModTargetChain& chain = entry.chain;
         const bool forceVarying = (chain.workingFlags & BContModTargetChain::kForceVarying) != 0;
-        // A fresh copy's pitch counts as changed in its first pass only: the
-        // voice reads a held pitch row as it reads the row frame by frame.
-        // Other destinations' held forms differ (a filter holds its cutoff),
-        // so they stay varying.
-        const uint8_t kept = entry.targetId == kContModPitchTarget ? uint8_t(~BContModTargetChain::kForceVarying)
-                                                                    : uint8_t(0xFF);
+        // A fresh copy's pitch and volume count as changed in its first pass
+        // only: the voice reads their held rows as it reads them frame by
+        // frame. Other destinations' held forms differ (a filter holds its
+        // cutoff), so they stay varying.
+        const bool heldAsRead = entry.targetId == kContModPitchTarget || entry.targetId == kContModVolumeTarget;
+        const uint8_t kept = heldAsRead ? uint8_t(~BContModTargetChain::kForceVarying) : uint8_t(0xFF);
         chain.workingFlags = static_cast<uint8_t>((chain.workingFlags & kept & ~BContModTargetChain::kOptionBits) |
                                                   (entry.options & BContModTargetChain::kOptionBits));
         if (entry.targetId == 0)

@@ -294,7 +294,9 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     bool volumeConstant = false;
     if (const float* volumeMod = area.modSlots.Find(kTargetVolume, 0, voiceStamp, &volumeConstant)) {
         BVoiceModSmoother& smoother = voice.volumeModSmoother;
-        if (NeedsInterpolation(volumeMod, volumeConstant, smoother)) {
+        // A held finite row is one gain, exactly as the interpolation below
+        // would give it.
+        if (NeedsInterpolation(volumeMod, volumeConstant, smoother) || !std::isfinite(volumeMod[0])) {
             const int32_t n = ControlValueCount(oldPhase, N);
             float control[BRenderThreadArea::kControlValues];
             bool steady = smoother.initialised && smoother.current == smoother.previous &&
@@ -315,7 +317,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         } else {
             const float v = std::max(volumeMod[0], 0.0f);
             smoother.current = smoother.previous = v;
-            gains.Add(S, v);
+            gains.Add(S, v, true);
         }
     }
 
