@@ -11,6 +11,9 @@ namespace {
 
 // Below this an amount moves nothing worth a per-value evaluation.
 constexpr float kNegligibleAmount = 1e-4f;
+// The voice's volume and pitch (in octaves) targets.
+constexpr int32_t kContModVolumeTarget = 2;
+constexpr int32_t kContModPitchTarget = 6;
 
 // How an entry without shaping steps moves its destination, as the plain
 // generated shape does: levels (volume, the morph dry level, send and
@@ -228,7 +231,14 @@ void BContMod::ApplyTargets(const float* output, int32_t count, bool outputConst
     for (int32_t b = 0; b < span.count; ++b) {
         BContModTarget& entry = span.entries[b];
         BContModTargetChain& chain = entry.chain;
-        chain.workingFlags = static_cast<uint8_t>((chain.workingFlags & ~BContModTargetChain::kOptionBits) |
+        const bool forceVarying = (chain.workingFlags & BContModTargetChain::kForceVarying) != 0;
+        // A fresh copy's pitch and volume count as changed in its first pass
+        // only: the voice reads their held rows as it reads them frame by
+        // frame. Other destinations' held forms differ (a filter holds its
+        // cutoff), so they stay varying.
+        const bool heldAsRead = entry.targetId == kContModPitchTarget || entry.targetId == kContModVolumeTarget;
+        const uint8_t kept = heldAsRead ? uint8_t(~BContModTargetChain::kForceVarying) : uint8_t(0xFF);
+        chain.workingFlags = static_cast<uint8_t>((chain.workingFlags & kept & ~BContModTargetChain::kOptionBits) |
                                                   (entry.options & BContModTargetChain::kOptionBits));
         if (entry.targetId == 0)
             continue;
@@ -239,7 +249,6 @@ void BContMod::ApplyTargets(const float* output, int32_t count, bool outputConst
                    : 1;
         const bool keepBase =
             keepBases && instances < 2 && (chain.workingFlags & BContModTargetChain::kEvaluated) != 0;
-        const bool forceVarying = (chain.workingFlags & BContModTargetChain::kForceVarying) != 0;
         const UnshapedForm form = UnshapedFormOf(entry);
 
         // Another modulator may drive this entry's intensity.

@@ -264,14 +264,20 @@ bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice
     }
     if (voice.inLoop && voice.HasActiveLoop())
         r *= voice.loops[voice.loopIndex].tune;
-    if (!silent && area.constantPitchReady)
-        r *= AccurateExp2(area.constantPitch);
     // A broken factor (NaN, negative, absurd) must not run the position wild.
-    r = r > 0.0f ? std::min(r, kMaxReadRatio) : 0.0f;
+    const auto bounded = [](float ratio) { return ratio > 0.0f ? std::min(ratio, kMaxReadRatio) : 0.0f; };
+    r = bounded(r);
+    bool pitched = std::fabs(r - 1.0f) > 1e-4f;
+    // A held pitch row steps as its per-frame factors would: the same
+    // product, and never the unresampled read, which drops the fraction.
+    if (!silent && area.constantPitchReady) {
+        r = bounded(r * AccurateExp2(area.constantPitch));
+        pitched = true;
+    }
     voice.pitchRatio = r;
-    const bool pitched = std::fabs(r - 1.0f) > 1e-4f;
 
-    if (!silent) {
+    // Only a streamed sample has a read-ahead copy to run.
+    if (!silent && IsStreamedSample(*sample)) {
         int32_t ahead = 0;
         ReadAhead(context, area, voice, !voice.started, frames, ahead);
     }

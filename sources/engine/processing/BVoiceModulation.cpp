@@ -268,6 +268,16 @@ void BEngine::RenderAudioFedModulators(BRenderThreadArea& area, uint32_t voiceSt
 {
     if (voice.isPreview || frames <= 0)
         return;
+    // Most voices have no follower: they leave before any set-up.
+    const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
+    const auto followsAudio = [&](int32_t m) {
+        return voice.modules[m] != nullptr && (voice.modules[m]->capabilityFlags & BContMod::kNeedsVoiceAudio) != 0;
+    };
+    int32_t first = 0;
+    while (first < count && !followsAudio(first))
+        ++first;
+    if (first == count)
+        return;
     frames = std::min(frames, BRenderThreadArea::kFrames);
     const ControlTicks ticks(phase & 31, frames);
     const int32_t carried = ticks.carried;
@@ -275,11 +285,9 @@ void BEngine::RenderAudioFedModulators(BRenderThreadArea& area, uint32_t voiceSt
     const int32_t fresh = ticks.fresh;
     const int32_t padding = ticks.padding;
     VoiceSlotDestinations destinations(*this, area, voice, voiceStamp);
-    const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
-    for (int32_t m = 0; m < count; ++m) {
+    for (int32_t m = first; m < count; ++m) {
         BContMod* module = voice.modules[m];
-        if (module == nullptr || module->disabled != 0 || !module->ShouldRun() ||
-            (module->capabilityFlags & BContMod::kNeedsVoiceAudio) == 0)
+        if (!followsAudio(m) || module->disabled != 0 || !module->ShouldRun())
             continue;
         auto* follower = dynamic_cast<BEnvFollowA*>(module);
         if (follower == nullptr)

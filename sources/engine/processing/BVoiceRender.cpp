@@ -220,8 +220,9 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         }
     }
 
-    // 8. Sample start.
-    ApplySampleStartModulation(area, voice, voiceStamp);
+    // 8. Sample start: only a voice's first render moves it.
+    if (!voice.started)
+        ApplySampleStartModulation(area, voice, voiceStamp);
 
     // 7. Clear-mode bookkeeping.
     bool written[kMaxChannels] = {};
@@ -293,7 +294,9 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     bool volumeConstant = false;
     if (const float* volumeMod = area.modSlots.Find(kTargetVolume, 0, voiceStamp, &volumeConstant)) {
         BVoiceModSmoother& smoother = voice.volumeModSmoother;
-        if (NeedsInterpolation(volumeMod, volumeConstant, smoother)) {
+        // A held finite row is one gain, exactly as the interpolation below
+        // would give it.
+        if (NeedsInterpolation(volumeMod, volumeConstant, smoother) || !std::isfinite(volumeMod[0])) {
             const int32_t n = ControlValueCount(oldPhase, N);
             float control[BRenderThreadArea::kControlValues];
             bool steady = smoother.initialised && smoother.current == smoother.previous &&
@@ -314,7 +317,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         } else {
             const float v = std::max(volumeMod[0], 0.0f);
             smoother.current = smoother.previous = v;
-            gains.Add(S, v);
+            gains.Add(S, v, true);
         }
     }
 
@@ -388,7 +391,6 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         float m[2][2] = {{1.0f, 0.0f}, {0.0f, 1.0f}};
         if (S == 1) {
             // The copy takes the gains still owed to the original.
-            std::memcpy(area.channels[1], area.channels[0], sizeof(float) * size_t(N));
             gains.CopyChannel(0, 1);
             S = 2;
         }

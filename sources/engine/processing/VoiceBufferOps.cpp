@@ -55,7 +55,7 @@ void PendingGains::MixInto(int32_t channel, float* destination, float gain, bool
 {
     if (channel < 0 || channel >= kChannels)
         return;
-    const float* source = channels_ + size_t(channel) * size_t(stride_);
+    const float* source = Channel(channel == copyTo_ ? copyFrom_ : channel);
     const float* g = gains_[channel];
     switch (counts_[channel]) {
     case 0:
@@ -97,13 +97,30 @@ void PendingGains::CopyChannel(int32_t from, int32_t to)
 {
     if (from < 0 || from >= kChannels || to < 0 || to >= kChannels)
         return;
+    CopySamples();
     counts_[to] = counts_[from];
-    std::copy(gains_[from], gains_[from] + counts_[from], gains_[to]);
+    // The whole row: a fixed-size copy costs less than a call.
+    std::memcpy(gains_[to], gains_[from], sizeof gains_[from]);
+    if (to != from) {
+        copyFrom_ = from;
+        copyTo_ = to;
+    }
+}
+
+void PendingGains::CopySamples()
+{
+    if (copyTo_ < 0)
+        return;
+    std::memcpy(Channel(copyTo_), Channel(copyFrom_), sizeof(float) * size_t(frames_));
+    copyFrom_ = copyTo_ = -1;
 }
 
 void PendingGains::ApplyChannel(int32_t channel)
 {
-    float* buffer = channels_ + size_t(channel) * size_t(stride_);
+    // Both sides of a copy still owed are as they were before the copy.
+    if (channel == copyFrom_ || channel == copyTo_)
+        CopySamples();
+    float* buffer = Channel(channel);
     // Locals: the buffer cannot alias them, so the loops run four frames at a time.
     const float g0 = gains_[channel][0];
     const float g1 = gains_[channel][1];

@@ -3,6 +3,7 @@
 // factors, gain ramps and the control-rate interpolation. No allocation, no
 // state but the caller's.
 
+#include <cstddef>
 #include <cstdint>
 
 struct BVoiceModSmoother;
@@ -28,7 +29,9 @@ public:
     // within 1e-5 of 1 (where MultiplyBuffer by a row of it would stand).
     void Add(int32_t channels, float gain, bool exact = false);
     void AddTo(int32_t channel, float gain, bool exact = false);
-    // Channel `to` takes what `from` is still to get (a copy of its samples).
+    // Channel `to` becomes a copy of `from`: its samples and what it is still
+    // to get. The samples are copied once a stage needs them in the buffer;
+    // MixInto reads them from `from`.
     void CopyChannel(int32_t from, int32_t to);
     // The held gains into the first `channels` channels; none is left held.
     void Apply(int32_t channels);
@@ -39,12 +42,17 @@ public:
 
 private:
     void ApplyChannel(int32_t channel);
+    float* Channel(int32_t channel) const { return channels_ + size_t(channel) * size_t(stride_); }
+    void CopySamples();
 
     float* channels_;
     int32_t stride_;
     int32_t frames_;
     float gains_[kChannels][kGains];
     int32_t counts_[kChannels] = {};
+    // The copy CopyChannel still owes the buffer (-1: none).
+    int32_t copyFrom_ = -1;
+    int32_t copyTo_ = -1;
 };
 
 // True when a gain moving from `current` to `target` needs a ramp: their
