@@ -32,7 +32,9 @@ const XmlModule* xmlModule()
     static std::once_flag once;
     std::call_once(once, [] {
         std::string error;
-        module = loadXmlModule(kXmlModuleFile, error);
+        module = loadXmlModule(std::string(TESSARO_XML_MODULE_DIR "/") + kXmlModuleFile, error);
+        std::string elsewhere;
+        if (module == nullptr) module = loadXmlModule(kXmlModuleFile, elsewhere);
         if (module == nullptr) std::fprintf(stderr, "XML documents cannot be read or written: %s\n", error.c_str());
     });
     return module;

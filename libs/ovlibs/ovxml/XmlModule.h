@@ -23,7 +23,7 @@ struct XmlModule {
     void (*release)(XERCES_CPP_NAMESPACE::XercesDOMParser* parser, DOMDocument* document);
 };
 
-// The module's file name, found next to the programs through their run path.
+// The module's file name: in the build's folder, else on the system's search path.
 inline constexpr const char* kXmlModuleFile = "libtessaro-xml.so";
 
 // Null, and why in `error`, when the file is missing or is not the module.
