@@ -38,20 +38,16 @@ TEST(XmlModule, ParserLoadsWithTheFirstDocumentOnly)
 
 TEST(XmlModule, MissingOrForeignFileIsRefusedWithItsName)
 {
-    struct Case {
-        std::string file;
-        std::string says;
-    };
-    const Case cases[] = {
-        {"/nonexistent/libtessaro-xml.so", "/nonexistent/libtessaro-xml.so could not be loaded: "},
-        // A library that loads but is not the module.
-        {"libz.so.1", "libz.so.1 is not the XML module"},
-    };
-    for (const Case& c : cases) {
-        std::string error;
-        EXPECT_EQ(ovxml::loadXmlModule(c.file, error), nullptr) << c.file;
-        EXPECT_EQ(error.substr(0, c.says.size()), c.says) << error;
-    }
+    std::string error;
+    EXPECT_EQ(ovxml::loadXmlModule("/nonexistent/libtessaro-xml.so", error), nullptr);
+    const std::string prefix = "/nonexistent/libtessaro-xml.so could not be loaded: ";
+    EXPECT_EQ(error.substr(0, prefix.size()), prefix);
+    // The system's reason follows.
+    EXPECT_GT(error.size(), prefix.size()) << error;
+
+    // A library that loads but is not the module.
+    EXPECT_EQ(ovxml::loadXmlModule("libz.so.1", error), nullptr);
+    EXPECT_EQ(error, "libz.so.1 is not the XML module");
 }
 
 } // namespace
