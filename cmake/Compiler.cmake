@@ -37,6 +37,22 @@ elseif(TESSARO_HAS_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# tessaro_pack_relocations(target): relative relocations packed, for a program
+# whose resident size counts. Unpacked, a position-independent program reads a
+# megabyte of them at every start and keeps those pages. mold packs them without
+# the C library's version that must go with them, so such a program links with
+# GNU ld.
+check_linker_flag(CXX "-fuse-ld=bfd;LINKER:-z,pack-relative-relocs" TESSARO_HAS_BFD_RELR)
+function(tessaro_pack_relocations target)
+  if(NOT TESSARO_HAS_BFD_RELR)
+    return()
+  endif()
+  get_target_property(options ${target} LINK_OPTIONS)
+  list(REMOVE_ITEM options -fuse-ld=mold -fuse-ld=lld LINKER:--no-fork)
+  list(APPEND options -fuse-ld=bfd LINKER:-z,pack-relative-relocs)
+  set_target_properties(${target} PROPERTIES LINK_OPTIONS "${options}")
+endfunction()
+
 # A fresh clone in another folder must still hit the cache: hash paths relative to the source
 # root, and keep the clone's folder out of __FILE__ (the unity sources include every file by its
 # full path, and the test framework records __FILE__). Precompiled headers are cached too; their

@@ -21,4 +21,10 @@ void* findLibrarySymbol(void* library, const char* name)
     return library != nullptr && name != nullptr ? dlsym(library, name) : nullptr;
 }
 
+std::string dynamicLibraryError()
+{
+    const char* text = dlerror();
+    return text != nullptr ? text : std::string();
+}
+
 } // namespace platform

@@ -12,5 +12,7 @@ void* loadDynamicLibrary(const std::string& fileName);
 void freeDynamicLibrary(void* library);
 // The address of `name` in the library; null when it has none.
 void* findLibrarySymbol(void* library, const char* name);
+// Why the last load or look-up on this thread failed; empty when none did.
+std::string dynamicLibraryError();
 
 } // namespace platform

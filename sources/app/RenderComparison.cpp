@@ -4,7 +4,7 @@
 #include "formats/files/BPath.h"
 
 #include <fmt/core.h>
-#include <openssl/evp.h>
+#include <nettle/sha2.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,12 +21,13 @@ double Decibels(double ratio) { return ratio > 0.0 ? 10.0 * std::log10(ratio) : 
 
 std::string RenderHash(const std::vector<float>& samples)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(samples.data(), samples.size() * sizeof(float), digest, &length, EVP_sha256(), nullptr) != 1)
-        return std::string();
+    uint8_t digest[SHA256_DIGEST_SIZE];
+    sha256_ctx context;
+    sha256_init(&context);
+    sha256_update(&context, samples.size() * sizeof(float), reinterpret_cast<const uint8_t*>(samples.data()));
+    sha256_digest(&context, sizeof(digest), digest);
     std::string hex;
-    for (unsigned int i = 0; i < length; ++i)
+    for (size_t i = 0; i < sizeof(digest); ++i)
         hex += fmt::format("{:02x}", digest[i]);
     return hex;
 }

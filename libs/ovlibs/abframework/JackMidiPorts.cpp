@@ -61,7 +61,8 @@ struct JackMidiPorts::OutputSlot {
     std::atomic<uint64_t> written{0};
     std::atomic<uint64_t> read{0};
     std::atomic<uint32_t> refused{0};
-    std::array<uint8_t, kOutputQueueBytes> queue{};
+    // Left as it comes (fresh pages hold no memory): only bytes put are got.
+    std::array<uint8_t, kOutputQueueBytes> queue;
 
     void put(uint64_t at, const void* data, size_t count)
     {
@@ -144,7 +145,7 @@ private:
 
 JackMidiPorts::JackMidiPorts()
     : inputs_(std::make_unique<std::array<InputSlot, kMaxInputs>>()),
-      outputs_(std::make_unique<std::array<OutputSlot, kMaxOutputs>>())
+      outputs_(std::make_unique_for_overwrite<std::array<OutputSlot, kMaxOutputs>>())
 {
 }
 

@@ -27,6 +27,8 @@ public:
     int64_t remaining() override;
 
     uint64_t size() const { return inner_ ? static_cast<uint64_t>(inner_->capacity()) : 0; }
+    // The resource's own bytes, which live as long as the process; null when closed.
+    const uint8_t* bytes() const { return inner_ ? inner_->data() : nullptr; }
 
 private:
     std::unique_ptr<MemoryStorage> inner_;

@@ -4,72 +4,16 @@
 #include "gp/FilePath.h"
 #include "gp/FileStream.h"
 #include "gp/Stream.h"
-#include "ovxml/Library.h"
 #include "ovxml/Text.h"
+#include "ovxml/XmlModule.h"
 
-#include <xercesc/dom/DOM.hpp>
-#include <xercesc/framework/MemBufFormatTarget.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/framework/XMLFormatter.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/SecurityManager.hpp>
-
-#include <cstdio>
-#include <exception>
-
-using namespace xercesc;
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMNode.hpp>
+#include <xercesc/dom/DOMNodeList.hpp>
 
 namespace ovxml {
 
 namespace {
-
-// The serializer's output appended to a caller's byte vector.
-class VectorFormatTarget : public XMLFormatTarget {
-public:
-    explicit VectorFormatTarget(std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-    void writeChars(const XMLByte* const toWrite, const XMLSize_t count, XMLFormatter* const) override
-    {
-        bytes_.insert(bytes_.end(), toWrite, toWrite + count);
-    }
-
-private:
-    std::vector<uint8_t>& bytes_;
-};
-
-// Bounds entity expansion, so that a small hostile document cannot grow without end.
-SecurityManager& securityManager()
-{
-    static SecurityManager* manager = [] {
-        auto* m = new SecurityManager();
-        m->setEntityExpansionLimit(10000);
-        return m;
-    }();
-    return *manager;
-}
-
-bool serialize(DOMDocument* document, XMLFormatTarget& target)
-{
-    if (document == nullptr) return false;
-    static const XMLCh ls[] = {chLatin_L, chLatin_S, chNull};
-    DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(ls);
-    if (implementation == nullptr) return false;
-    DOMLSSerializer* serializer = implementation->createLSSerializer(XMLPlatformUtils::fgMemoryManager);
-    DOMLSOutput* output = implementation->createLSOutput(XMLPlatformUtils::fgMemoryManager);
-    bool written = false;
-    try {
-        DOMConfiguration* config = serializer->getDomConfig();
-        if (config->canSetParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true))
-            config->setParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true);
-        output->setByteStream(&target);
-        written = serializer->write(document, output);
-    } catch (...) {
-        written = false;
-    }
-    output->release();
-    serializer->release();
-    return written;
-}
 
 // Bytes still to come in the stream, or -1 when the storage cannot tell.
 int64_t remainingOf(OV::GP::Stream& stream)
@@ -79,16 +23,13 @@ int64_t remainingOf(OV::GP::Stream& stream)
 
 } // namespace
 
-Document::Document() { ensurePlatform(); }
+Document::Document() = default;
 
 Document::~Document() { release(); }
 
 void Document::release()
 {
-    if (parser_ != nullptr)
-        delete parser_;
-    else if (document_ != nullptr)
-        document_->release();
+    if (parser_ != nullptr || document_ != nullptr) xmlModule()->release(parser_, document_);
     parser_ = nullptr;
     document_ = nullptr;
 }
@@ -96,35 +37,17 @@ void Document::release()
 bool Document::create(const char* rootName)
 {
     release();
-    static const XMLCh core[] = {chLatin_C, chLatin_o, chLatin_r, chLatin_e, chNull};
-    DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(core);
-    if (implementation == nullptr) return false;
-    document_ = implementation->createDocument(nullptr, toXml(rootName).c_str(), nullptr);
+    const XmlModule* module = xmlModule();
+    if (module == nullptr) return false;
+    document_ = module->create(toXmlText(rootName).c_str());
     return document_ != nullptr;
 }
 
 bool Document::parse(const uint8_t* bytes, size_t length)
 {
     release();
-    try {
-        parser_ = new XercesDOMParser(nullptr, XMLPlatformUtils::fgMemoryManager);
-        parser_->setValidationScheme(XercesDOMParser::Val_Never);
-        parser_->setLoadExternalDTD(false);
-        parser_->setDisableDefaultEntityResolution(true);
-        parser_->setSecurityManager(&securityManager());
-        MemBufInputSource source(bytes, length, "XMLParser", false);
-        parser_->parse(source);
-        if (parser_->getErrorCount() == 0) document_ = parser_->getDocument();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "exception during Document::read: %s\n", e.what());
-    } catch (...) {
-        // Parser and DOM exceptions: the document could not be read.
-    }
-    if (document_ == nullptr) {
-        release();
-        return false;
-    }
-    return true;
+    const XmlModule* module = xmlModule();
+    return module != nullptr && module->parse(bytes, length, parser_, document_);
 }
 
 bool Document::read(const std::vector<uint8_t>& bytes) { return parse(bytes.data(), bytes.size()); }
@@ -163,16 +86,14 @@ bool Document::read(const OV::GP::FilePath& path)
 
 bool Document::write(std::vector<uint8_t>& bytes) const
 {
-    VectorFormatTarget target(bytes);
-    return serialize(document_, target);
+    return document_ != nullptr && xmlModule()->serialize(document_, bytes);
 }
 
 bool Document::write(OV::GP::Stream& stream, bool withHeader) const
 {
     std::vector<uint8_t> text;
     text.reserve(1023);
-    VectorFormatTarget target(text);
-    if (!serialize(document_, target)) return false;
+    if (!write(text)) return false;
     if (withHeader) {
         if (text.size() > UINT32_MAX) OV::GP::reportFatalError("ovxml", 950, "XML document too long");
         stream.writeUInt32(kStreamMagic);

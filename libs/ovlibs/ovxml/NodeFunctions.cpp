@@ -2,7 +2,13 @@
 
 #include "ovxml/Text.h"
 
-#include <xercesc/dom/DOM.hpp>
+// Only the DOM's interfaces: their virtual functions need no link to the parser library.
+#include <xercesc/dom/DOMAttr.hpp>
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
+#include <xercesc/dom/DOMNode.hpp>
+#include <xercesc/dom/DOMText.hpp>
 
 #include <cstring>
 

@@ -2,9 +2,9 @@
 
 #include "engine/memory/BPoolMem.h"
 #include "platform/MemoryLock.h"
+#include "platform/ZeroPages.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
@@ -129,12 +129,15 @@ int InitSampleMemory()
 
     // A refusal (RLIMIT_MEMLOCK, no privilege) only means sample memory is not
     // kept resident; start-up goes on.
-    if (void* probe = std::malloc(kProbeSize)) {
+    // Pages of its own, not the allocator's: freeing a block this large would
+    // raise the allocator's threshold for mapped blocks, so that every large
+    // block after it came from the heap, whose pages are never given back.
+    if (void* probe = platform::mapZeroPages(kProbeSize)) {
         const bool locked = LockMemoryPages(probe, kProbeSize);
         if (locked)
             UnlockMemoryPages(probe, kProbeSize);
         state.lockingAvailable = locked;
-        std::free(probe);
+        platform::unmapZeroPages(probe, kProbeSize);
     }
 
     auto* engine = new BPoolMemInstance<PMThreadSync::LikelyConcurrent>;

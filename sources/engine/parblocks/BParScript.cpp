@@ -4,10 +4,9 @@
 #include "formats/serialization/SerializeFields.h"
 #include "gp/Stream.h"
 
-#include <openssl/evp.h>
+#include <nettle/md5.h>
 
 #include <cstring>
-#include <stdexcept>
 
 void BParScript::Reset()
 {
@@ -154,12 +153,12 @@ bool BParScript::MatchesPassword(const char* candidate) const
 
 BParScript::Digest BParScript::ComputeDigest(std::string_view source)
 {
-    Digest digest(EVP_MAX_MD_SIZE);
-    unsigned int length = 0;
-    if (EVP_Digest(source.data(), source.size(), digest.data(), &length, EVP_md5(), nullptr) != 1 ||
-        length != kDigestSize)
-        throw std::runtime_error("MD5 digest unavailable");
-    digest.resize(length);
+    static_assert(kDigestSize == MD5_DIGEST_SIZE);
+    Digest digest(kDigestSize);
+    md5_ctx context;
+    md5_init(&context);
+    md5_update(&context, source.size(), reinterpret_cast<const uint8_t*>(source.data()));
+    md5_digest(&context, kDigestSize, digest.data());
     return digest;
 }
 

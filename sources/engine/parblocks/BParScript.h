@@ -55,8 +55,7 @@ public:
     // Whether the text is the password of the lock (always true when unlocked).
     bool MatchesPassword(const char* text) const;
 
-    // The MD5 digest of a text (16 bytes). Throws std::runtime_error when the
-    // digest cannot be computed, so that a lock is never silently dropped.
+    // The MD5 digest of a text (16 bytes).
     static Digest ComputeDigest(std::string_view text);
 
     Digest savedDigest;         // work list of a read, not stored

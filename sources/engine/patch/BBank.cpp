@@ -9,6 +9,7 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/scripting/BScriptBridge.h"
 #include "formats/files/BAppSettings.h"
+#include "platform/ZeroPages.h"
 #include "script/BScriptParser.h"
 
 #include <cstring>
@@ -43,10 +44,20 @@ BBank::BBank(BEngine* engine)
         slot->SetEngine(engine);
 
     const int32_t threads = GetProcessingThreadCount();
+    outputSamplesBytes_ = size_t(threads) * kOutputChannelCount * kBufferFrames * sizeof(float);
+    outputSamples_ = static_cast<float*>(platform::mapZeroPages(outputSamplesBytes_));
     for (int32_t o = 0; o < kOutputChannelCount; ++o) {
         for (int32_t t = 0; t < threads; ++t) {
-            outputBuffers_[t][o].SetChannelCount(1);
-            outputBuffers_[t][o].SetFrameCount(kBufferFrames);
+            BMultiChannelProcessBuffer& buffer = outputBuffers_[t][o];
+            if (outputSamples_ != nullptr) {
+                // Not the pool's: the buffer gives nothing back when it is resized or ends.
+                buffer.samples = outputSamples_ + (size_t(t) * kOutputChannelCount + size_t(o)) * kBufferFrames;
+                buffer.channels = 1;
+                buffer.frames = kBufferFrames;
+            } else {
+                buffer.SetChannelCount(1);
+                buffer.SetFrameCount(kBufferFrames);
+            }
         }
         delayBuffers_[o].SetChannelCount(1);
         outputFlags[o] = 0;
@@ -61,6 +72,8 @@ BBank::~BBank()
     }
     BMidiSequenceBuffer::DestroyArray(GetGlobalEnginePool(), midiSequenceBuffer_, 1);
     midiSequenceBuffer_ = nullptr;
+    // The buffers that point here free nothing when they end.
+    platform::unmapZeroPages(outputSamples_, outputSamplesBytes_);
     for (BScriptParser*& scriptEngine : scriptEngines_) {
         delete scriptEngine;
         scriptEngine = nullptr;

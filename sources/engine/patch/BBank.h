@@ -261,5 +261,9 @@ private:
     BVoiceLimit voiceLimit_;
     BOutputConfiguration outputConfiguration_;
     BMultiChannelProcessBuffer outputBuffers_[kMaxProcessingThreads][kOutputChannelCount];
+    // The output buffers' samples, one run of fresh pages for all threads: a
+    // thread's share holds memory only once that thread writes it.
+    float* outputSamples_ = nullptr;
+    size_t outputSamplesBytes_ = 0;
     BMultiChannelDelayBuffer delayBuffers_[kOutputChannelCount];
 };

@@ -4,7 +4,7 @@
 #include "formats/files/LibraryFolders.h"
 #include "gp/ByteOrder.h"
 
-#include <openssl/evp.h>
+#include <nettle/md5.h>
 
 #include <cstring>
 #include <ctime>
@@ -46,22 +46,17 @@ bool IsSwapTestMagic(uint32_t value)
     return false;
 }
 
-bool Md5OfHeader(const uint8_t* header, uint8_t* digest)
+void Md5OfHeader(const uint8_t* header, uint8_t* digest)
 {
     uint8_t copy[BinPatchHeader::kSize];
     std::memcpy(copy, header, sizeof(copy));
     std::memset(copy + BinPatchHeader::kOffsetDigest, 0, BinPatchHeader::kDigestSize);
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    if (context == nullptr) return false;
-    unsigned int length = 0;
-    uint8_t full[EVP_MAX_MD_SIZE];
-    const bool ok = EVP_DigestInit_ex(context, EVP_md5(), nullptr) == 1 &&
-                    EVP_DigestUpdate(context, kDigestPrefix, sizeof(kDigestPrefix)) == 1 &&
-                    EVP_DigestUpdate(context, copy, sizeof(copy)) == 1 &&
-                    EVP_DigestFinal_ex(context, full, &length) == 1 && length >= BinPatchHeader::kDigestSize;
-    EVP_MD_CTX_free(context);
-    if (ok) std::memcpy(digest, full, BinPatchHeader::kDigestSize);
-    return ok;
+    md5_ctx context;
+    md5_init(&context);
+    md5_update(&context, sizeof(kDigestPrefix), kDigestPrefix);
+    md5_update(&context, sizeof(copy), copy);
+    static_assert(BinPatchHeader::kDigestSize == MD5_DIGEST_SIZE);
+    md5_digest(&context, MD5_DIGEST_SIZE, digest);
 }
 
 } // namespace
@@ -215,7 +210,8 @@ uint32_t PatchHeaderChecksum(const uint8_t* header)
 bool PatchHeaderWriteDigest(uint8_t* header)
 {
     uint8_t digest[BinPatchHeader::kDigestSize];
-    if (header == nullptr || !Md5OfHeader(header, digest)) return false;
+    if (header == nullptr) return false;
+    Md5OfHeader(header, digest);
     std::memcpy(header + BinPatchHeader::kOffsetDigest, digest, sizeof(digest));
     return true;
 }
@@ -223,7 +219,8 @@ bool PatchHeaderWriteDigest(uint8_t* header)
 bool PatchHeaderDigestMatches(const uint8_t* header)
 {
     uint8_t digest[BinPatchHeader::kDigestSize];
-    if (header == nullptr || !Md5OfHeader(header, digest)) return false;
+    if (header == nullptr) return false;
+    Md5OfHeader(header, digest);
     return std::memcmp(header + BinPatchHeader::kOffsetDigest, digest, sizeof(digest)) == 0;
 }
 

@@ -1,11 +1,11 @@
 #include "vux/resource/FontData.h"
 
+#include "gp/ResourceStorage.h"
 #include "vux/resource/ResourceManagerBase.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <new>
 
 namespace OV::VUX::DETAIL {
 
@@ -41,15 +41,13 @@ std::unique_ptr<FontData> FontDataManager::loadResource(ResourceEntry<FontData>&
     auto data = std::make_unique<FontData>();
     const auto stream = openToolkitResource(id, "TTFd");
     if (stream == nullptr) return data;
-    GP::IStorage* storage = stream->storage();
-    storage->seek(0, GP::kSeekEnd);
-    const int64_t size = storage->tell();
-    storage->seek(0, GP::kSeekBegin);
+    const auto* resource = dynamic_cast<const GP::ResourceStorage*>(stream->storage());
+    if (resource == nullptr) return nullptr;
+    const uint64_t size = resource->size();
+    if (size == 0) return data;
     // FreeType takes the size as a long; font files are far below 4 GB.
-    if (size <= 0 || size > int64_t(UINT32_MAX)) return size == 0 ? std::move(data) : nullptr;
-    data->bytes.reset(new (std::nothrow) uint8_t[size_t(size)]);
-    if (data->bytes == nullptr || stream->readBytes(data->bytes.get(), uint64_t(size)) != uint64_t(size))
-        return nullptr;
+    if (size > UINT32_MAX || resource->bytes() == nullptr) return nullptr;
+    data->bytes = resource->bytes();
     data->size = uint32_t(size);
     return data;
 }

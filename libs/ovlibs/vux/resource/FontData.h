@@ -13,7 +13,8 @@ namespace OV::VUX::DETAIL {
 
 struct FontData {
     uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> bytes;
+    // The resource's bytes in place: a copy would double every font in memory.
+    const uint8_t* bytes = nullptr;
 };
 
 class FontDataManager : public ResourceManagerBase<ResourceEntry<FontData>> {

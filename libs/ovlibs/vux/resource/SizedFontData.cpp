@@ -119,7 +119,7 @@ std::unique_ptr<SizedFontData> SizedFontDataManager::loadResource(uint64_t key)
     FT_Face face = nullptr;
     FT_Library library = FontDataManager::library();
     const bool made = library != nullptr && pixelSize > 0 && data->size > 0 &&
-                      FT_New_Memory_Face(library, data->bytes.get(), FT_Long(data->size), 0, &face) == 0;
+                      FT_New_Memory_Face(library, data->bytes, FT_Long(data->size), 0, &face) == 0;
     if (made && FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0 &&
         FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize)) == 0)
         return std::make_unique<SizedFontData>(face, pixelSize, key);
