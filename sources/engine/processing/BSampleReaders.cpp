@@ -160,6 +160,14 @@ bool FactorsHold(const float* factors, int32_t count)
     int32_t k = 0;
 #if defined(__SSE2__)
     const __m128 v = _mm_set1_ps(first);
+    for (; k + 16 <= count; k += 16) {
+        const __m128 a = _mm_or_ps(_mm_cmpneq_ps(_mm_loadu_ps(factors + k), v),
+                                   _mm_cmpneq_ps(_mm_loadu_ps(factors + k + 4), v));
+        const __m128 b = _mm_or_ps(_mm_cmpneq_ps(_mm_loadu_ps(factors + k + 8), v),
+                                   _mm_cmpneq_ps(_mm_loadu_ps(factors + k + 12), v));
+        if (_mm_movemask_ps(_mm_or_ps(a, b)) != 0)
+            return false;
+    }
     for (; k + 4 <= count; k += 4)
         if (_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(factors + k), v)) != 0)
             return false;
@@ -323,15 +331,19 @@ int32_t ResampleChannels(const float* const* data, int32_t channels, BResamplePo
     int64_t at = position.Fixed();
     if (count <= 0 || at >= stop)
         return 0;
-    int64_t step = ResampleStep(rate);
-    if (factors != nullptr && FactorsHold(factors, count)) {
-        step = ResampleStep(rate * factors[0]);
-        factors = nullptr;
+    // A fixed step: the outputs before the stop are known up front. Factors
+    // that hold over those outputs step alike: only they are looked at.
+    const auto framesBefore = [&](int64_t step) {
+        return step > 0 ? int32_t(std::min<int64_t>(count, (stop - at + step - 1) / step)) : count;
+    };
+    int64_t step = ResampleStep(factors != nullptr ? rate * factors[0] : rate);
+    int32_t frames = framesBefore(step);
+    if (factors != nullptr) {
+        if (FactorsHold(factors, frames))
+            factors = nullptr;
+        else
+            frames = count;
     }
-    // A fixed step: the outputs before the stop are known up front.
-    int32_t frames = count;
-    if (factors == nullptr && step > 0)
-        frames = int32_t(std::min<int64_t>(count, (stop - at + step - 1) / step));
     int32_t k = 0;
 #if TESSARO_READER_RUNS
     if (channels == 1)
