@@ -764,8 +764,15 @@ int32_t ReadVoiceSamples(BRenderThreadArea& area, BVoice& voice, bool pitched, B
         return sample == nullptr ? -1 : 0;
     const bool silent = voice.silent;
     const float* pitch = !silent && area.pitchFactors != nullptr ? area.pitchFactors + startIndex : nullptr;
-    if (pitch != nullptr)
+    if (pitch != nullptr) {
         pitched = true;
+        // A factor held over the span is the ratio's: every reader clamps the
+        // ratio before it takes the factor, and again after, alike.
+        if (FactorsHold(pitch, endIndex - startIndex)) {
+            ratio = std::clamp(ratio, 0.0f, kMaxReadRatio) * pitch[0];
+            pitch = nullptr;
+        }
+    }
     const int32_t channels = std::clamp(sample->info.channelCount, 1, BSampleBlockCache::kMaxChannels);
     float* out[BSampleBlockCache::kMaxChannels];
     for (int32_t c = 0; c < channels; ++c)
