@@ -211,15 +211,20 @@ inline __m128 SplitPositions(__m128i pair01, __m128i pair23, int32_t* index)
     return _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(low, 8)), _mm_set1_ps(0x1p-24f));
 }
 
+// The indices of four frames, wide enough to address with.
+struct FourIndices {
+    int64_t i[4];
+};
+
 // Four frames' outputs of one channel: each frame's four points (from the
 // frame before its index) in one load, turned so each point lines up with
 // its weights, summed lane by lane in ApplyLagrange's order.
-inline __m128 LagrangeFour(const float* d, const int32_t* index, const LagrangeWeightsFour& w)
+inline __m128 LagrangeFour(const float* d, const FourIndices& x, const LagrangeWeightsFour& w)
 {
-    __m128 ym1 = _mm_loadu_ps(d + (index[0] - 1));
-    __m128 y0 = _mm_loadu_ps(d + (index[1] - 1));
-    __m128 y1 = _mm_loadu_ps(d + (index[2] - 1));
-    __m128 y2 = _mm_loadu_ps(d + (index[3] - 1));
+    __m128 ym1 = _mm_loadu_ps(d + x.i[0] - 1);
+    __m128 y0 = _mm_loadu_ps(d + x.i[1] - 1);
+    __m128 y1 = _mm_loadu_ps(d + x.i[2] - 1);
+    __m128 y2 = _mm_loadu_ps(d + x.i[3] - 1);
     _MM_TRANSPOSE4_PS(ym1, y0, y1, y2);
     const __m128 sum = _mm_add_ps(_mm_mul_ps(w.w0, ym1), _mm_mul_ps(w.w1, y0));
     const __m128 difference = _mm_sub_ps(sum, _mm_mul_ps(w.w2, y1));
@@ -238,12 +243,11 @@ struct RunChannels {
             to[c] = out[c];
         }
     }
-    void Four(int32_t k, __m128i pair01, __m128i pair23) const
+    void Four(int32_t k, __m128 fractions, const FourIndices& x) const
     {
-        alignas(16) int32_t index[4];
-        const LagrangeWeightsFour w = WeightsOfFour(SplitPositions(pair01, pair23, index));
+        const LagrangeWeightsFour w = WeightsOfFour(fractions);
         for (int32_t c = 0; c < count; ++c)
-            _mm_storeu_ps(to[c] + k, LagrangeFour(in[c], index, w));
+            _mm_storeu_ps(to[c] + k, LagrangeFour(in[c], x, w));
     }
     const float* in[kSlots];
     float* to[kSlots];
@@ -255,16 +259,19 @@ struct RunChannels {
 template <int32_t kChannels>
 int32_t LagrangeFixedRun(const RunChannels<kChannels>& run, int32_t k, int32_t frames, int64_t& at, int64_t step)
 {
-    __m128i pair01 = _mm_set_epi64x(at + step, at);
-    __m128i pair23 = _mm_set_epi64x(at + 3 * step, at + 2 * step);
-    const __m128i advance = _mm_set1_epi64x(4 * step);
-    const int32_t first = k;
+    // The indices from the positions in integer registers; the fractions
+    // from the low words, four lanes at a time: a 32-bit add wraps as the
+    // low word of the 64-bit sum does.
+    const auto word = [](int64_t p) { return int32_t(uint32_t(uint64_t(p) & 0xffffffffu)); };
+    __m128i low = _mm_setr_epi32(word(at), word(at + step), word(at + 2 * step), word(at + 3 * step));
+    const __m128i advance = _mm_set1_epi32(word(4 * step));
+    const __m128 scale = _mm_set1_ps(0x1p-24f);
     for (; k + 4 <= frames; k += 4) {
-        run.Four(k, pair01, pair23);
-        pair01 = _mm_add_epi64(pair01, advance);
-        pair23 = _mm_add_epi64(pair23, advance);
+        const FourIndices x{{at >> 32, (at + step) >> 32, (at + 2 * step) >> 32, (at + 3 * step) >> 32}};
+        run.Four(k, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(low, 8)), scale), x);
+        low = _mm_add_epi32(low, advance);
+        at += 4 * step;
     }
-    at += int64_t(k - first) * step;
     return k;
 }
 
@@ -302,7 +309,9 @@ int32_t LagrangeVariableRun(const RunChannels<kChannels>& run, int32_t k, int32_
         const int64_t fourth = _mm_cvtsi128_si64(_mm_unpackhi_epi64(pair23, pair23));
         if (fourth >= stop)
             break;
-        run.Four(k, pair01, pair23);
+        alignas(16) int32_t index[4];
+        const __m128 fractions = SplitPositions(pair01, pair23, index);
+        run.Four(k, fractions, FourIndices{{index[0], index[1], index[2], index[3]}});
         at = fourth + _mm_cvtsi128_si64(_mm_unpackhi_epi64(s23, s23));
     }
     return k;
