@@ -123,6 +123,18 @@ int32_t MappedFrame(const BLoopWindow& window, int32_t frame)
 
 bool MapsToItself(const BLoopWindow& window, int32_t frame) { return MappedFrame(window, frame) == frame; }
 
+// Frames across a block edge copied for one read; the windows of the first
+// five outputs fit.
+constexpr int32_t kBridgeFrames = 8;
+
+bool MapsToItselfFrom(const BLoopWindow& window, int32_t first, int32_t count)
+{
+    for (int32_t f = first; f < first + count; ++f)
+        if (!MapsToItself(window, f))
+            return false;
+    return true;
+}
+
 float DotProduct(const float* a, const float* b, int32_t count)
 {
     // Four accumulators over taps padded to multiples of 4.
@@ -580,6 +592,42 @@ bool BSample::ReadFramesLagrange(BRenderThreadArea& area, BSampleBlockCache& str
                     continue;
                 }
             }
+        }
+        // A block edge inside the window, no loop seam or end near: the
+        // frames from g - 1 on, copied across the edge, read as one short
+        // block.
+        if (outputs != nullptr && g > 0 && int64_t(g) + kBridgeFrames < std::min<int64_t>(length, int64_t(endPosition) - 2) &&
+            MapsToItselfFrom(window, g - 1, kBridgeFrames)) {
+            float bridge[BSampleBlockCache::kMaxChannels][kBridgeFrames];
+            stream.SetRange(g + 2, g - 1);
+            for (int32_t f = g - 1; f < g - 1 + kBridgeFrames;) {
+                const int32_t slot = cursor.Locate(f);
+                const int32_t chunk = slot < 0 ? 0 : std::min(stream.FramesLeft(f, slot), g - 1 + kBridgeFrames - f);
+                if (chunk <= 0)
+                    return false;
+                const int32_t offset = stream.OffsetInSlot(f, slot);
+                for (int32_t c = 0; c < channels; ++c) {
+                    const float* data = cursor.Data(slot, c);
+                    if (data == nullptr)
+                        return false;
+                    std::memcpy(bridge[c] + (f - g + 1), data + offset, sizeof(float) * size_t(chunk));
+                }
+                f += chunk;
+            }
+            const float* data[BSampleBlockCache::kMaxChannels];
+            float* out[BSampleBlockCache::kMaxChannels];
+            for (int32_t c = 0; c < channels; ++c) {
+                data[c] = bridge[c];
+                out[c] = outputs[c] + produced;
+            }
+            BResamplePosition local{1, position.fraction};
+            const int32_t n = ResampleChannels(data, channels, local, ratio, pitch != nullptr ? pitch + produced : nullptr,
+                                               out, remaining, kBridgeFrames - 2);
+            position.index = g + (local.index - 1);
+            position.fraction = local.fraction;
+            produced += n;
+            remaining -= n;
+            continue;
         }
         // Seam path: a gathered 4-frame window.
         int32_t frames[4];
