@@ -547,6 +547,12 @@ bool BSample::ReadFramesLagrange(BRenderThreadArea& area, BSampleBlockCache& str
     const int32_t length = cursor.Length();
     const int32_t channels = cursor.Channels();
     ratio = std::clamp(ratio, 0.0f, kMaxReadRatio);
+    // The last output before t reads frame t + 1: a frame the window maps
+    // elsewhere (a wrapped or mirrored loop end) is left to the seam path, as
+    // it is when a render starts there.
+    int32_t t = endPosition;
+    if (!MapsToItself(window, t) || !MapsToItself(window, t + 1))
+        t -= 2;
     int32_t produced = 0;
     while (remaining > 0 && position.index < endPosition) {
         const int32_t g = position.index;
@@ -558,12 +564,6 @@ bool BSample::ReadFramesLagrange(BRenderThreadArea& area, BSampleBlockCache& str
             const int32_t first = stream.OffsetInSlot(g - 1, slot) + 1;
             if (first >= 1 && first + 2 < kReaderBlock) {
                 int32_t stop = kReaderBlock - 2;
-                // The last output before t reads frame t + 1: a frame the
-                // window maps elsewhere (a wrapped or mirrored loop end) is
-                // left to the seam path, as it is when a render starts there.
-                int32_t t = endPosition;
-                if (!MapsToItself(window, t) || !MapsToItself(window, t + 1))
-                    t -= 2;
                 const int64_t tIndex = int64_t(t) - g + first;
                 if (tIndex >= 0 && tIndex < kReaderBlock)
                     stop = std::min(stop, int32_t(tIndex));
