@@ -172,11 +172,16 @@ bool FactorsHold(const float* factors, int32_t count)
     int32_t k = 0;
 #if defined(__SSE2__)
     const __m128 v = _mm_set1_ps(first);
-    for (; k + 16 <= count; k += 16) {
-        const __m128 a = _mm_or_ps(_mm_cmpneq_ps(_mm_loadu_ps(factors + k), v),
-                                   _mm_cmpneq_ps(_mm_loadu_ps(factors + k + 4), v));
-        const __m128 b = _mm_or_ps(_mm_cmpneq_ps(_mm_loadu_ps(factors + k + 8), v),
-                                   _mm_cmpneq_ps(_mm_loadu_ps(factors + k + 12), v));
+    // Up to a 16-byte boundary one by one, so that the wide loop compares
+    // straight from memory.
+    for (; k < count && (reinterpret_cast<uintptr_t>(factors + k) & 15u) != 0; ++k)
+        if (!(factors[k] == first))
+            return false;
+    const auto differs = [&](int32_t i) { return _mm_cmpneq_ps(_mm_load_ps(factors + i), v); };
+    for (; k + 32 <= count; k += 32) {
+        const __m128 a = _mm_or_ps(_mm_or_ps(differs(k), differs(k + 4)), _mm_or_ps(differs(k + 8), differs(k + 12)));
+        const __m128 b =
+            _mm_or_ps(_mm_or_ps(differs(k + 16), differs(k + 20)), _mm_or_ps(differs(k + 24), differs(k + 28)));
         if (_mm_movemask_ps(_mm_or_ps(a, b)) != 0)
             return false;
     }

@@ -1,7 +1,7 @@
 // The 4-point reader's runs of four frames against its one-frame form: any
 // channel count, fixed rates, held and moving pitch factors (zero, NaN and
-// clamped ratios among them), runs cut anywhere and stops inside a run, bit
-// for bit and to the same position.
+// clamped ratios among them, one that moves only at the last frame), runs cut
+// anywhere and stops inside a run, bit for bit and to the same position.
 
 #include "engine/processing/BSampleReaders.h"
 
@@ -15,14 +15,14 @@ namespace resample_runs {
 
 constexpr int32_t kData = 1200;
 
-enum class Factors { kNone, kHeld, kMoving, kOdd };
+enum class Factors { kNone, kHeld, kMoving, kOdd, kHeldButTheLast };
 
 std::vector<float> FactorsOf(Factors kind, int32_t count)
 {
     std::vector<float> f(size_t(count), 1.0f);
     for (int32_t i = 0; i < count; ++i) {
-        if (kind == Factors::kHeld)
-            f[size_t(i)] = 1.0137f;
+        if (kind == Factors::kHeld || kind == Factors::kHeldButTheLast)
+            f[size_t(i)] = kind == Factors::kHeldButTheLast && i + 1 == count ? 1.0138f : 1.0137f;
         else if (kind == Factors::kMoving)
             f[size_t(i)] = float(1.0 + 0.05 * std::sin(0.13 * double(i)));
         else if (kind == Factors::kOdd)
@@ -45,13 +45,17 @@ TEST(ResampleRuns, EveryChannelCountFactorKindAndCutMatchesTheOneFrameForm)
     const float* in[3] = {data[0].data(), data[1].data(), data[2].data()};
     for (const int32_t channels : {1, 2, 3})
         for (const float rate : {0.5f, 1.0f, 1.5f, 2.03f})
-            for (const Factors kind : {Factors::kNone, Factors::kHeld, Factors::kMoving, Factors::kOdd})
+            for (const Factors kind :
+                 {Factors::kNone, Factors::kHeld, Factors::kMoving, Factors::kOdd, Factors::kHeldButTheLast})
                 for (const int32_t count : {1, 3, 17, 33, 100, 441})
                     for (const int32_t end : {kData - 3, 40, 7}) {
                         SCOPED_TRACE(testing::Message() << channels << " channels, rate " << rate << ", factors "
                                                         << int(kind) << ", " << count << " frames, end " << end);
-                        const std::vector<float> factors = FactorsOf(kind, count);
-                        const float* f = kind == Factors::kNone ? nullptr : factors.data();
+                        // One float past the allocation's start: factors come at any offset.
+                        std::vector<float> factors(1, 0.0f);
+                        const std::vector<float> kindFactors = FactorsOf(kind, count);
+                        factors.insert(factors.end(), kindFactors.begin(), kindFactors.end());
+                        const float* f = kind == Factors::kNone ? nullptr : factors.data() + 1;
                         std::vector<std::vector<float>> out(3, std::vector<float>(size_t(count) + 1, -9.0f));
                         float* to[3] = {out[0].data(), out[1].data(), out[2].data()};
                         BResamplePosition run = BResamplePosition::At(3, 0.4);
