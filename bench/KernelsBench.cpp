@@ -126,7 +126,8 @@ int main(int argc, char** argv)
     Register("ClampNegativeToZero", Kernel::Clamp);
     Register("AccurateExp2InPlace", Kernel::Exp2);
     RegisterPair("AccurateExp2InPlace against std::exp2", Kernel::LibraryExp2, true, Kernel::Exp2);
-    RegisterPair("4-point read, fixed rate, against one frame a call", Kernel::ResampleSteps, false, Kernel::ResampleRun);
+    RegisterPair("4-point read, fixed rate, against one frame a call", Kernel::ResampleSteps, false,
+                 Kernel::ResampleRun);
     RegisterPair("4-point read, moving rate, against one frame a call", Kernel::ResampleVarSteps, false,
                  Kernel::ResampleVarRun);
     return bench::runWithRatios(argc, argv);

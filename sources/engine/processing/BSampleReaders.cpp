@@ -601,7 +601,8 @@ bool BSample::ReadFramesLagrange(BRenderThreadArea& area, BSampleBlockCache& str
         // A block edge inside the window, no loop seam or end near: the
         // frames from g - 1 on, copied across the edge, read as one short
         // block.
-        if (outputs != nullptr && g > 0 && int64_t(g) + kBridgeFrames < std::min<int64_t>(length, int64_t(endPosition) - 2) &&
+        if (outputs != nullptr && g > 0 &&
+            int64_t(g) + kBridgeFrames < std::min<int64_t>(length, int64_t(endPosition) - 2) &&
             MapsToItselfFrom(window, g - 1, kBridgeFrames)) {
             float bridge[BSampleBlockCache::kMaxChannels][kBridgeFrames];
             stream.SetRange(g + 2, g - 1);
@@ -626,8 +627,9 @@ bool BSample::ReadFramesLagrange(BRenderThreadArea& area, BSampleBlockCache& str
                 out[c] = outputs[c] + produced;
             }
             BResamplePosition local{1, position.fraction};
-            const int32_t n = ResampleChannels(data, channels, local, ratio, pitch != nullptr ? pitch + produced : nullptr,
-                                               out, remaining, kBridgeFrames - 2);
+            const float* factors = pitch != nullptr ? pitch + produced : nullptr;
+            const int32_t n =
+                ResampleChannels(data, channels, local, ratio, factors, out, remaining, kBridgeFrames - 2);
             position.index = g + (local.index - 1);
             position.fraction = local.fraction;
             produced += n;
