@@ -1,9 +1,11 @@
 // The buffer kernels' vector forms against their scalar forms on 16-byte
 // aligned blocks: the vector flags off is the baseline, on is ours. The
-// accurate 2^x of pitch also runs against the library's std::exp2.
+// accurate 2^x of pitch also runs against the library's std::exp2, and the
+// 4-point reader's runs against its one-frame form.
 
 #include "BaselineReporter.h"
 
+#include "engine/processing/BSampleReaders.h"
 #include "engine/processing/BufferKernels.h"
 
 #include <benchmark/benchmark.h>
@@ -19,6 +21,7 @@ constexpr int32_t kMaxFrames = 1024;
 struct alignas(16) KernelBlock {
     float a[kMaxFrames];
     float b[kMaxFrames];
+    float factors[kMaxFrames];
 };
 
 KernelBlock& Block()
@@ -28,13 +31,28 @@ KernelBlock& Block()
         for (int32_t k = 0; k < kMaxFrames; ++k) {
             fresh.a[k] = float(k % 97) * 0.01f - 0.4f;
             fresh.b[k] = float(k % 31) * 0.02f - 0.3f;
+            fresh.factors[k] = 1.0f + 0.01f * std::sin(0.01f * float(k));
         }
         return fresh;
     }();
     return block;
 }
 
-enum class Kernel { AddScaledRamp, CopyScaled, Scale, Clamp, Exp2, LibraryExp2 };
+enum class Kernel {
+    AddScaledRamp,
+    CopyScaled,
+    Scale,
+    Clamp,
+    Exp2,
+    LibraryExp2,
+    ResampleSteps,
+    ResampleRun,
+    ResampleVarSteps,
+    ResampleVarRun
+};
+
+// Below 1, so that every block's reads stay inside the source.
+constexpr float kReadRate = 0.83f;
 
 void RunKernel(benchmark::State& state, Kernel kernel, int32_t frames, bool vector)
 {
@@ -53,6 +71,24 @@ void RunKernel(benchmark::State& state, Kernel kernel, int32_t frames, bool vect
             MixBufferCopyScaled(block.a, block.b, 1.0f, nullptr, frames);
             AccurateExp2InPlace(block.a, frames);
             break;
+        case Kernel::ResampleSteps:
+        case Kernel::ResampleVarSteps: {
+            BResamplePosition p = BResamplePosition::At(1, 0.25);
+            for (int32_t k = 0; k < frames; ++k)
+                block.a[k] = kernel == Kernel::ResampleSteps
+                                 ? ResampleMonoStep(block.b, p, kReadRate)
+                                 : ResampleMonoVarRateStep(block.b, p, kReadRate, block.factors[k]);
+            break;
+        }
+        case Kernel::ResampleRun:
+        case Kernel::ResampleVarRun: {
+            BResamplePosition p = BResamplePosition::At(1, 0.25);
+            if (kernel == Kernel::ResampleRun)
+                ResampleMono(block.b, p, kReadRate, block.a, frames, kMaxFrames - 3);
+            else
+                ResampleMonoVarRate(block.b, p, kReadRate, block.factors, block.a, frames, kMaxFrames - 3);
+            break;
+        }
         case Kernel::LibraryExp2:
             MixBufferCopyScaled(block.a, block.b, 1.0f, nullptr, frames);
             for (int32_t k = 0; k < frames; ++k)
@@ -90,5 +126,9 @@ int main(int argc, char** argv)
     Register("ClampNegativeToZero", Kernel::Clamp);
     Register("AccurateExp2InPlace", Kernel::Exp2);
     RegisterPair("AccurateExp2InPlace against std::exp2", Kernel::LibraryExp2, true, Kernel::Exp2);
+    RegisterPair("4-point read, fixed rate, against one frame a call", Kernel::ResampleSteps, false,
+                 Kernel::ResampleRun);
+    RegisterPair("4-point read, moving rate, against one frame a call", Kernel::ResampleVarSteps, false,
+                 Kernel::ResampleVarRun);
     return bench::runWithRatios(argc, argv);
 }

@@ -123,6 +123,18 @@ int32_t MappedFrame(const BLoopWindow& window, int32_t frame)
 
 bool MapsToItself(const BLoopWindow& window, int32_t frame) { return MappedFrame(window, frame) == frame; }
 
+// Frames across a block edge copied for one read; the windows of the first
+// five outputs fit.
+constexpr int32_t kBridgeFrames = 8;
+
+bool MapsToItselfFrom(const BLoopWindow& window, int32_t first, int32_t count)
+{
+    for (int32_t f = first; f < first + count; ++f)
+        if (!MapsToItself(window, f))
+            return false;
+    return true;
+}
+
 float DotProduct(const float* a, const float* b, int32_t count)
 {
     // Four accumulators over taps padded to multiples of 4.
@@ -136,22 +148,202 @@ float DotProduct(const float* a, const float* b, int32_t count)
     return (s0 + s1) + (s2 + s3);
 }
 
-#if defined(__SSE2__)
-// Four frames' outputs of one channel: each frame's four points (from the
-// frame before index i) in one load, turned so each point lines up with its
-// weights, summed lane by lane in ApplyLagrange's order.
-inline __m128 LagrangeFour(const float* d, int32_t i0, int32_t i1, int32_t i2, int32_t i3, __m128 w0, __m128 w1,
-                           __m128 w2, __m128 w3)
+// The fraction of a fixed-point position as the interpolators take it
+// (BResamplePosition::Fraction).
+inline float FixedFraction(int64_t at) { return float(uint32_t(uint64_t(at) & 0xffffffffu) >> 8) * 0x1p-24f; }
+
+// Output k of every channel at position `at`: the form every vector run
+// below matches lane by lane.
+inline void LagrangeFrame(const float* const* data, int32_t channels, float* const* out, int32_t k, int64_t at)
 {
-    __m128 ym1 = _mm_loadu_ps(d + i0);
-    __m128 y0 = _mm_loadu_ps(d + i1);
-    __m128 y1 = _mm_loadu_ps(d + i2);
-    __m128 y2 = _mm_loadu_ps(d + i3);
-    _MM_TRANSPOSE4_PS(ym1, y0, y1, y2);
-    const __m128 sum = _mm_add_ps(_mm_mul_ps(w0, ym1), _mm_mul_ps(w1, y0));
-    const __m128 difference = _mm_sub_ps(sum, _mm_mul_ps(w2, y1));
-    return _mm_add_ps(difference, _mm_mul_ps(w3, y2));
+    const BLagrangeWeights weights = LagrangeWeights(FixedFraction(at));
+    const auto i = int32_t(at >> 32);
+    for (int32_t c = 0; c < channels; ++c) {
+        const float* y = data[c] + i;
+        out[c][k] = ApplyLagrange(weights.w, y[-1], y[0], y[1], y[2]);
+    }
 }
+
+// Whether every factor equals the first: then the span steps alike, as a
+// fixed rate does.
+bool FactorsHold(const float* factors, int32_t count)
+{
+    const float first = factors[0];
+    int32_t k = 0;
+#if defined(__SSE2__)
+    const __m128 v = _mm_set1_ps(first);
+    // Up to a 16-byte boundary one by one, so that the wide loop compares
+    // straight from memory.
+    for (; k < count && (reinterpret_cast<uintptr_t>(factors + k) & 15u) != 0; ++k)
+        if (!(factors[k] == first))
+            return false;
+    const auto differs = [&](int32_t i) { return _mm_cmpneq_ps(_mm_load_ps(factors + i), v); };
+    for (; k + 32 <= count; k += 32) {
+        const __m128 a = _mm_or_ps(_mm_or_ps(differs(k), differs(k + 4)), _mm_or_ps(differs(k + 8), differs(k + 12)));
+        const __m128 b =
+            _mm_or_ps(_mm_or_ps(differs(k + 16), differs(k + 20)), _mm_or_ps(differs(k + 24), differs(k + 28)));
+        if (_mm_movemask_ps(_mm_or_ps(a, b)) != 0)
+            return false;
+    }
+    for (; k + 4 <= count; k += 4)
+        if (_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(factors + k), v)) != 0)
+            return false;
+#endif
+    for (; k < count; ++k)
+        if (!(factors[k] == first))
+            return false;
+    return true;
+}
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#define TESSARO_READER_RUNS 1
+
+struct LagrangeWeightsFour {
+    __m128 w0, w1, w2, w3;
+};
+
+// LagrangeWeights' operations in its order, for four fractions.
+inline LagrangeWeightsFour WeightsOfFour(__m128 x)
+{
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 sixth = _mm_set1_ps(1.0f / 6.0f);
+    const __m128 xp1 = _mm_add_ps(x, one);
+    const __m128 xm1 = _mm_sub_ps(x, one);
+    const __m128 xm2 = _mm_sub_ps(x, _mm_set1_ps(2.0f));
+    const __m128 xp1x = _mm_mul_ps(xp1, x);
+    return {_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_xor_ps(x, _mm_set1_ps(-0.0f)), xm1), xm2), sixth),
+            _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(xp1, xm1), xm2), half), _mm_mul_ps(_mm_mul_ps(xp1x, xm2), half),
+            _mm_mul_ps(_mm_mul_ps(xp1x, xm1), sixth)};
+}
+
+// Four positions, two to a register: the high words are the indices (to
+// `index`), the low words' top 24 bits the fractions (exact in a float).
+inline __m128 SplitPositions(__m128i pair01, __m128i pair23, int32_t* index)
+{
+    const __m128 a = _mm_castsi128_ps(pair01);
+    const __m128 b = _mm_castsi128_ps(pair23);
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))));
+    const __m128i low = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    return _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(low, 8)), _mm_set1_ps(0x1p-24f));
+}
+
+// The indices of four frames, wide enough to address with.
+struct FourIndices {
+    int64_t i[4];
+};
+
+// Four frames' outputs of one channel: each frame's four points (from the
+// frame before its index) in one load, turned so each point lines up with
+// its weights, summed lane by lane in ApplyLagrange's order.
+inline __m128 LagrangeFour(const float* d, const FourIndices& x, const LagrangeWeightsFour& w)
+{
+    __m128 ym1 = _mm_loadu_ps(d + x.i[0] - 1);
+    __m128 y0 = _mm_loadu_ps(d + x.i[1] - 1);
+    __m128 y1 = _mm_loadu_ps(d + x.i[2] - 1);
+    __m128 y2 = _mm_loadu_ps(d + x.i[3] - 1);
+    _MM_TRANSPOSE4_PS(ym1, y0, y1, y2);
+    const __m128 sum = _mm_add_ps(_mm_mul_ps(w.w0, ym1), _mm_mul_ps(w.w1, y0));
+    const __m128 difference = _mm_sub_ps(sum, _mm_mul_ps(w.w2, y1));
+    return _mm_add_ps(difference, _mm_mul_ps(w.w3, y2));
+}
+
+// The channels as a run takes them: a fixed count unrolls.
+template <int32_t kChannels>
+struct RunChannels {
+    static constexpr int32_t kSlots = kChannels > 0 ? kChannels : BSampleBlockCache::kMaxChannels;
+    RunChannels(const float* const* data, int32_t channels, float* const* out)
+        : count(kChannels > 0 ? kChannels : channels)
+    {
+        for (int32_t c = 0; c < count; ++c) {
+            in[c] = data[c];
+            to[c] = out[c];
+        }
+    }
+    void Four(int32_t k, __m128 fractions, const FourIndices& x) const
+    {
+        const LagrangeWeightsFour w = WeightsOfFour(fractions);
+        for (int32_t c = 0; c < count; ++c)
+            _mm_storeu_ps(to[c] + k, LagrangeFour(in[c], x, w));
+    }
+    const float* in[kSlots];
+    float* to[kSlots];
+    int32_t count;
+};
+
+// Outputs from k on in fours at a fixed step while four fit in `frames`;
+// `at` follows. Returns the first output not written.
+template <int32_t kChannels>
+int32_t LagrangeFixedRun(const RunChannels<kChannels>& run, int32_t k, int32_t frames, int64_t& at, int64_t step)
+{
+    // The indices from the positions in integer registers; the fractions
+    // from the low words, four lanes at a time: a 32-bit add wraps as the
+    // low word of the 64-bit sum does.
+    const auto word = [](int64_t p) { return int32_t(uint32_t(uint64_t(p) & 0xffffffffu)); };
+    __m128i low = _mm_setr_epi32(word(at), word(at + step), word(at + 2 * step), word(at + 3 * step));
+    const __m128i advance = _mm_set1_epi32(word(4 * step));
+    const __m128 scale = _mm_set1_ps(0x1p-24f);
+    for (; k + 4 <= frames; k += 4) {
+        const FourIndices x{{at >> 32, (at + step) >> 32, (at + 2 * step) >> 32, (at + 3 * step) >> 32}};
+        run.Four(k, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(low, 8)), scale), x);
+        low = _mm_add_epi32(low, advance);
+        at += 4 * step;
+    }
+    return k;
+}
+
+// Two ResampleSteps from the clamped ratios: scaled and rounded up from a
+// half in doubles as the scalar form does, then cut to an integer by way of
+// 2^52, where a double's last place is 1 (the values stay below 2^41).
+inline __m128i FixedStepsOfTwo(__m128d ratio)
+{
+    const __m128d big = _mm_set1_pd(0x1p52);
+    const __m128d x = _mm_add_pd(_mm_mul_pd(ratio, _mm_set1_pd(4294967296.0)), _mm_set1_pd(0.5));
+    const __m128d nearest = _mm_sub_pd(_mm_add_pd(x, big), big);
+    const __m128d whole = _mm_sub_pd(nearest, _mm_and_pd(_mm_cmpgt_pd(nearest, x), _mm_set1_pd(1.0)));
+    return _mm_sub_epi64(_mm_castpd_si128(_mm_add_pd(whole, big)), _mm_castpd_si128(big));
+}
+
+// Outputs from k on in fours, each step ResampleStep(rate x factors[i]),
+// while four fit in `frames` and the fourth's position is before `stop`.
+template <int32_t kChannels>
+int32_t LagrangeVariableRun(const RunChannels<kChannels>& run, int32_t k, int32_t frames, int64_t& at, int64_t stop,
+                            float rate, const float* factors)
+{
+    const __m128 r = _mm_set1_ps(rate);
+    for (; k + 4 <= frames; k += 4) {
+        __m128 ratio = _mm_mul_ps(r, _mm_loadu_ps(factors + k));
+        // ResampleStep's clamp: not above 0 (NaN too) gives 0.
+        ratio = _mm_and_ps(_mm_min_ps(ratio, _mm_set1_ps(kMaxReadRatio)), _mm_cmpgt_ps(ratio, _mm_setzero_ps()));
+        const __m128i s01 = FixedStepsOfTwo(_mm_cvtps_pd(ratio));
+        const __m128i s23 = FixedStepsOfTwo(_mm_cvtps_pd(_mm_movehl_ps(ratio, ratio)));
+        const __m128i base = _mm_set1_epi64x(at);
+        const __m128i sum01 = _mm_add_epi64(s01, _mm_slli_si128(s01, 8));
+        const __m128i pair01 = _mm_add_epi64(base, _mm_slli_si128(s01, 8));
+        const __m128i pair23 =
+            _mm_add_epi64(_mm_add_epi64(base, _mm_unpackhi_epi64(sum01, sum01)), _mm_slli_si128(s23, 8));
+        // Steps are never negative: the fourth position is the furthest.
+        const int64_t fourth = _mm_cvtsi128_si64(_mm_unpackhi_epi64(pair23, pair23));
+        if (fourth >= stop)
+            break;
+        alignas(16) int32_t index[4];
+        const __m128 fractions = SplitPositions(pair01, pair23, index);
+        run.Four(k, fractions, FourIndices{{index[0], index[1], index[2], index[3]}});
+        at = fourth + _mm_cvtsi128_si64(_mm_unpackhi_epi64(s23, s23));
+    }
+    return k;
+}
+
+template <int32_t kChannels>
+int32_t LagrangeRun(const float* const* data, int32_t channels, float* const* out, int32_t frames, int64_t& at,
+                    int64_t step, int64_t stop, float rate, const float* factors)
+{
+    const RunChannels<kChannels> run(data, channels, out);
+    return factors == nullptr ? LagrangeFixedRun(run, 0, frames, at, step)
+                              : LagrangeVariableRun(run, 0, frames, at, stop, rate, factors);
+}
+#else
+#define TESSARO_READER_RUNS 0
 #endif
 
 } // namespace
@@ -161,102 +353,43 @@ inline __m128 LagrangeFour(const float* d, int32_t i0, int32_t i1, int32_t i2, i
 int32_t ResampleChannels(const float* const* data, int32_t channels, BResamplePosition& position, float rate,
                          const float* factors, float* const* out, int32_t count, int32_t end)
 {
-    // Positions are worked out once per frame for every channel, in a plain
-    // loop over a chunk that the compiler runs four frames at a time.
-    constexpr int32_t kChunk = 64;
-    const int64_t step = ResampleStep(rate);
     const int64_t stop = int64_t(end) * 4294967296LL;
     int64_t at = position.Fixed();
-    int32_t n = 0;
-    while (n < count && at < stop) {
-        int32_t index[kChunk];
-        alignas(16) float t[kChunk];
-        int32_t m = 0;
-        if (factors == nullptr) {
-            // A fixed step: the outputs before the stop are known up front,
-            // so the position loop has no exit to test.
-            m = std::min(kChunk, count - n);
-            if (step > 0)
-                m = int32_t(std::min<int64_t>(m, (stop - at + step - 1) / step));
-            int64_t p = at;
-            int32_t k = 0;
-#if defined(__SSE2__)
-            // Four positions per step: the high words are the indices, the
-            // low words' top 24 bits the fractions (exact in a float).
-            __m128i pair01 = _mm_set_epi64x(p + step, p);
-            __m128i pair23 = _mm_set_epi64x(p + 3 * step, p + 2 * step);
-            const __m128i advance = _mm_set1_epi64x(4 * step);
-            const __m128 scale = _mm_set1_ps(0x1p-24f);
-            for (; k + 4 <= m; k += 4) {
-                const __m128 a = _mm_castsi128_ps(pair01);
-                const __m128 b = _mm_castsi128_ps(pair23);
-                const __m128i low = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-                const __m128i high = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(index + k), high);
-                _mm_store_ps(t + k, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(low, 8)), scale));
-                pair01 = _mm_add_epi64(pair01, advance);
-                pair23 = _mm_add_epi64(pair23, advance);
-            }
-            p += int64_t(k) * step;
+    if (count <= 0 || at >= stop)
+        return 0;
+    // A fixed step: the outputs before the stop are known up front. Factors
+    // that hold over those outputs step alike: only they are looked at.
+    const auto framesBefore = [&](int64_t step) {
+        return step > 0 ? int32_t(std::min<int64_t>(count, (stop - at + step - 1) / step)) : count;
+    };
+    int64_t step = ResampleStep(factors != nullptr ? rate * factors[0] : rate);
+    int32_t frames = framesBefore(step);
+    if (factors != nullptr) {
+        if (FactorsHold(factors, frames))
+            factors = nullptr;
+        else
+            frames = count;
+    }
+    int32_t k = 0;
+#if TESSARO_READER_RUNS
+    if (channels == 1)
+        k = LagrangeRun<1>(data, channels, out, frames, at, step, stop, rate, factors);
+    else if (channels == 2)
+        k = LagrangeRun<2>(data, channels, out, frames, at, step, stop, rate, factors);
+    else
+        k = LagrangeRun<0>(data, channels, out, frames, at, step, stop, rate, factors);
 #endif
-            for (; k < m; ++k) {
-                index[k] = int32_t(p >> 32);
-                t[k] = float(int32_t(uint32_t(uint64_t(p) & 0xffffffffu) >> 8)) * 0x1p-24f;
-                p += step;
-            }
-            at = p;
-        } else {
-            for (; m < kChunk && n + m < count && at < stop; ++m) {
-                index[m] = int32_t(at >> 32);
-                t[m] = float(uint32_t(uint64_t(at) & 0xffffffffu) >> 8) * 0x1p-24f;
-                at += ResampleStep(rate * factors[n + m]);
-            }
+    if (factors == nullptr) {
+        for (; k < frames; ++k, at += step)
+            LagrangeFrame(data, channels, out, k, at);
+    } else {
+        for (; k < frames && at < stop; ++k) {
+            LagrangeFrame(data, channels, out, k, at);
+            at += ResampleStep(rate * factors[k]);
         }
-        int32_t k = 0;
-#if defined(__SSE2__)
-        // Four frames per step, every channel, the weights in registers
-        // (LagrangeWeights' operations in its order).
-        const __m128 one = _mm_set1_ps(1.0f);
-        const __m128 two = _mm_set1_ps(2.0f);
-        const __m128 half = _mm_set1_ps(0.5f);
-        const __m128 sixth = _mm_set1_ps(1.0f / 6.0f);
-        const __m128 sign = _mm_set1_ps(-0.0f);
-        float* left = out[0] + n;
-        float* right = channels > 1 ? out[1] + n : nullptr;
-        for (; k + 4 <= m; k += 4) {
-            const __m128 x = _mm_load_ps(t + k);
-            const __m128 xp1 = _mm_add_ps(x, one);
-            const __m128 xm1 = _mm_sub_ps(x, one);
-            const __m128 xm2 = _mm_sub_ps(x, two);
-            const __m128 xp1x = _mm_mul_ps(xp1, x);
-            const __m128 w0 = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_xor_ps(x, sign), xm1), xm2), sixth);
-            const __m128 w1 = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(xp1, xm1), xm2), half);
-            const __m128 w2 = _mm_mul_ps(_mm_mul_ps(xp1x, xm2), half);
-            const __m128 w3 = _mm_mul_ps(_mm_mul_ps(xp1x, xm1), sixth);
-            const int32_t i0 = index[k] - 1;
-            const int32_t i1 = index[k + 1] - 1;
-            const int32_t i2 = index[k + 2] - 1;
-            const int32_t i3 = index[k + 3] - 1;
-            if (channels == 2) {
-                _mm_storeu_ps(left + k, LagrangeFour(data[0], i0, i1, i2, i3, w0, w1, w2, w3));
-                _mm_storeu_ps(right + k, LagrangeFour(data[1], i0, i1, i2, i3, w0, w1, w2, w3));
-                continue;
-            }
-            for (int32_t c = 0; c < channels; ++c)
-                _mm_storeu_ps(out[c] + n + k, LagrangeFour(data[c], i0, i1, i2, i3, w0, w1, w2, w3));
-        }
-#endif
-        for (; k < m; ++k) {
-            const BLagrangeWeights weights = LagrangeWeights(t[k]);
-            for (int32_t c = 0; c < channels; ++c) {
-                const float* y = data[c] + index[k];
-                out[c][n + k] = ApplyLagrange(weights.w, y[-1], y[0], y[1], y[2]);
-            }
-        }
-        n += m;
     }
     position.SetFixed(at);
-    return n;
+    return k;
 }
 
 int32_t ResampleMono(const float* data, BResamplePosition& position, float rate, float* out, int32_t count,
@@ -419,6 +552,12 @@ bool BSample::ReadFramesLagrange(BRenderThreadArea& area, BSampleBlockCache& str
     const int32_t length = cursor.Length();
     const int32_t channels = cursor.Channels();
     ratio = std::clamp(ratio, 0.0f, kMaxReadRatio);
+    // The last output before t reads frame t + 1: a frame the window maps
+    // elsewhere (a wrapped or mirrored loop end) is left to the seam path, as
+    // it is when a render starts there.
+    int32_t t = endPosition;
+    if (!MapsToItself(window, t) || !MapsToItself(window, t + 1))
+        t -= 2;
     int32_t produced = 0;
     while (remaining > 0 && position.index < endPosition) {
         const int32_t g = position.index;
@@ -430,12 +569,6 @@ bool BSample::ReadFramesLagrange(BRenderThreadArea& area, BSampleBlockCache& str
             const int32_t first = stream.OffsetInSlot(g - 1, slot) + 1;
             if (first >= 1 && first + 2 < kReaderBlock) {
                 int32_t stop = kReaderBlock - 2;
-                // The last output before t reads frame t + 1: a frame the
-                // window maps elsewhere (a wrapped or mirrored loop end) is
-                // left to the seam path, as it is when a render starts there.
-                int32_t t = endPosition;
-                if (!MapsToItself(window, t) || !MapsToItself(window, t + 1))
-                    t -= 2;
                 const int64_t tIndex = int64_t(t) - g + first;
                 if (tIndex >= 0 && tIndex < kReaderBlock)
                     stop = std::min(stop, int32_t(tIndex));
@@ -464,6 +597,44 @@ bool BSample::ReadFramesLagrange(BRenderThreadArea& area, BSampleBlockCache& str
                     continue;
                 }
             }
+        }
+        // A block edge inside the window, no loop seam or end near: the
+        // frames from g - 1 on, copied across the edge, read as one short
+        // block.
+        if (outputs != nullptr && g > 0 &&
+            int64_t(g) + kBridgeFrames < std::min<int64_t>(length, int64_t(endPosition) - 2) &&
+            MapsToItselfFrom(window, g - 1, kBridgeFrames)) {
+            float bridge[BSampleBlockCache::kMaxChannels][kBridgeFrames];
+            stream.SetRange(g + 2, g - 1);
+            for (int32_t f = g - 1; f < g - 1 + kBridgeFrames;) {
+                const int32_t slot = cursor.Locate(f);
+                const int32_t chunk = slot < 0 ? 0 : std::min(stream.FramesLeft(f, slot), g - 1 + kBridgeFrames - f);
+                if (chunk <= 0)
+                    return false;
+                const int32_t offset = stream.OffsetInSlot(f, slot);
+                for (int32_t c = 0; c < channels; ++c) {
+                    const float* data = cursor.Data(slot, c);
+                    if (data == nullptr)
+                        return false;
+                    std::memcpy(bridge[c] + (f - g + 1), data + offset, sizeof(float) * size_t(chunk));
+                }
+                f += chunk;
+            }
+            const float* data[BSampleBlockCache::kMaxChannels];
+            float* out[BSampleBlockCache::kMaxChannels];
+            for (int32_t c = 0; c < channels; ++c) {
+                data[c] = bridge[c];
+                out[c] = outputs[c] + produced;
+            }
+            BResamplePosition local{1, position.fraction};
+            const float* factors = pitch != nullptr ? pitch + produced : nullptr;
+            const int32_t n =
+                ResampleChannels(data, channels, local, ratio, factors, out, remaining, kBridgeFrames - 2);
+            position.index = g + (local.index - 1);
+            position.fraction = local.fraction;
+            produced += n;
+            remaining -= n;
+            continue;
         }
         // Seam path: a gathered 4-frame window.
         int32_t frames[4];
@@ -657,8 +828,15 @@ int32_t ReadVoiceSamples(BRenderThreadArea& area, BVoice& voice, bool pitched, B
         return sample == nullptr ? -1 : 0;
     const bool silent = voice.silent;
     const float* pitch = !silent && area.pitchFactors != nullptr ? area.pitchFactors + startIndex : nullptr;
-    if (pitch != nullptr)
+    if (pitch != nullptr) {
         pitched = true;
+        // A factor held over the span is the ratio's: every reader clamps the
+        // ratio before it takes the factor, and again after, alike.
+        if (FactorsHold(pitch, endIndex - startIndex)) {
+            ratio = std::clamp(ratio, 0.0f, kMaxReadRatio) * pitch[0];
+            pitch = nullptr;
+        }
+    }
     const int32_t channels = std::clamp(sample->info.channelCount, 1, BSampleBlockCache::kMaxChannels);
     float* out[BSampleBlockCache::kMaxChannels];
     for (int32_t c = 0; c < channels; ++c)

@@ -155,6 +155,11 @@ inline __m128 AccurateExp2x4(__m128 x)
     return _mm_mul_ps(p, _mm_castsi128_ps(_mm_slli_epi32(exponent, 23)));
 }
 
+// Four 16-bit samples, each flipped to offset binary in the low half of its
+// lane under 256's upper half: 256 + (x + 2^15) 2^-15 less 257 is x 2^-15
+// exactly, without a conversion or a multiply.
+inline __m128 Pcm16FromMantissas(__m128i lanes) { return _mm_sub_ps(_mm_castsi128_ps(lanes), _mm_set1_ps(257.0f)); }
+
 // Four samples of one channel, already as integers, to floats.
 inline void StoreScaledInts(float* destination, __m128i values, float scale)
 {
@@ -294,19 +299,25 @@ void ConvertPcm16ToFloat(int32_t channels, const uint8_t* source, float* destina
     // Mono and stereo, eight frames a step in loops of their own: the sample
     // blocks of the voices pass through here.
     if (stride == 2) {
+        const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
+        const __m128i upper = _mm_set1_epi16(0x4380);
         for (; k + 8 <= frames; k += 8) {
-            const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + size_t(k) * 2));
-            StoreScaledInts(destination + k, _mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16), kPcm16Scale);
-            StoreScaledInts(destination + k + 4, _mm_srai_epi32(_mm_unpackhi_epi16(raw, raw), 16), kPcm16Scale);
+            const __m128i raw = _mm_xor_si128(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + size_t(k) * 2)), flip);
+            _mm_storeu_ps(destination + k, Pcm16FromMantissas(_mm_unpacklo_epi16(raw, upper)));
+            _mm_storeu_ps(destination + k + 4, Pcm16FromMantissas(_mm_unpackhi_epi16(raw, upper)));
         }
     } else if (stride == 4) {
+        const __m128i low16 = _mm_set1_epi32(0xffff);
+        const __m128i upper = _mm_set1_epi32(0x43808000);
         // The second load reaches 2 bytes into frame k + 8, hence k + 8 < frames.
         for (; k + 8 < frames; k += 8) {
             const uint8_t* p = source + size_t(k) * stride;
             const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-            StoreScaledInts(destination + k, _mm_srai_epi32(_mm_slli_epi32(low, 16), 16), kPcm16Scale);
-            StoreScaledInts(destination + k + 4, _mm_srai_epi32(_mm_slli_epi32(high, 16), 16), kPcm16Scale);
+            _mm_storeu_ps(destination + k, Pcm16FromMantissas(_mm_xor_si128(_mm_and_si128(low, low16), upper)));
+            _mm_storeu_ps(destination + k + 4,
+                          Pcm16FromMantissas(_mm_xor_si128(_mm_and_si128(high, low16), upper)));
         }
     }
     for (; k + 4 <= frames; k += 4) {
