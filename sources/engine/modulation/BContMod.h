@@ -145,6 +145,9 @@ public:
     // replaces the destination's value j. A destination stays one value per
     // render while every writer is constant. Allocates nothing.
     void ApplyTargets(const float* output, int32_t count, bool outputConstant, BModDestinations& destinations);
+    // The same pass over destinations of a known type (BContModTargetPass.h).
+    template <class Destinations>
+    void ApplyTargetsTo(const float* output, int32_t count, bool outputConstant, Destinations& destinations);
 
     BContMod* prototype;  // the group object a voice copy was made from
     int32_t slotPosition = -1;

@@ -2,7 +2,6 @@
 
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
-#include "engine/parameters/ModulationTargetNames.h"
 
 #include <cstring>
 
@@ -68,18 +67,6 @@ void* BContModTargetChain::GetBlock(int32_t index) const
     return reinterpret_cast<void*>(static_cast<uintptr_t>(storage[index]));
 }
 
-float BContModTargetChain::GetRegister(int32_t word) const
-{
-    float value = 0.0f;
-    std::memcpy(&value, &storage[word], sizeof value);
-    return value;
-}
-
-void BContModTargetChain::SetRegister(int32_t word, float value)
-{
-    std::memcpy(&storage[word], &value, sizeof value);
-}
-
 float BContModTargetChain::Evaluate(float input, float modulator, float amount)
 {
     SetRegister(kInput, input);
@@ -90,15 +77,4 @@ float BContModTargetChain::Evaluate(float input, float modulator, float amount)
         node->Process(*this);
     workingFlags |= kEvaluated;
     return GetRegister(kOutput);
-}
-
-int32_t BContModTarget::DestinationOf(int32_t id, int32_t subIndex)
-{
-    if (id <= 0 || id >= kModulationTargetKindCount)
-        return -1;
-    if (!IsIndexedId(id))
-        return id * kSubSlots;
-    if (subIndex < 0 || subIndex >= kSubSlots)
-        return -1;
-    return id * kSubSlots + subIndex;
 }

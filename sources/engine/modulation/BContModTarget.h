@@ -5,7 +5,10 @@
 // with its targets in one byte copy; the copies share the group object's nodes
 // and blocks, and only the group object releases them.
 
+#include "engine/parameters/ModulationTargetNames.h"
+
 #include <cstdint>
+#include <cstring>
 
 class BEngine;
 class BContModTargetChain;
@@ -58,8 +61,13 @@ public:
     void SetOwnedBlock(int32_t index, void* block);
     void* GetBlock(int32_t index) const;
 
-    float GetRegister(int32_t word) const;
-    void SetRegister(int32_t word, float value);
+    float GetRegister(int32_t word) const
+    {
+        float value = 0.0f;
+        std::memcpy(&value, &storage[word], sizeof value);
+        return value;
+    }
+    void SetRegister(int32_t word, float value) { std::memcpy(&storage[word], &value, sizeof value); }
 
     bool HasNodes() const { return nodes[kHeadNode] != nullptr; }
     // Loads the registers (the output starts as the input), runs the node list
@@ -103,7 +111,16 @@ public:
     // The destination number 16 x id + sub-slot of `id` with `subIndex`; -1
     // when that names no destination (id 0 or out of range, or an indexed id
     // whose sub-index is not 0..15).
-    static int32_t DestinationOf(int32_t id, int32_t subIndex);
+    static int32_t DestinationOf(int32_t id, int32_t subIndex)
+    {
+        if (id <= 0 || id >= kModulationTargetKindCount)
+            return -1;
+        if (!IsIndexedId(id))
+            return id * kSubSlots;
+        if (subIndex < 0 || subIndex >= kSubSlots)
+            return -1;
+        return id * kSubSlots + subIndex;
+    }
 
     BContModTarget() = default;
     // A voice copy's entry (its chain owns nothing).

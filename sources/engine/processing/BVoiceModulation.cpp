@@ -8,6 +8,7 @@
 #include "engine/core/LiveValue.h"
 #include "engine/modulation/BArp32Step.h"
 #include "engine/modulation/BContMod.h"
+#include "engine/modulation/BContModTargetPass.h"
 #include "engine/modulation/BEnvFollowA.h"
 #include "engine/modulation/BEnvelopeAHDSR.h"
 #include "engine/modulation/BEnvelopeDBD.h"
@@ -258,7 +259,7 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
             output = values;
             constant = fresh == 0;
         }
-        module->ApplyTargets(output, n, constant, destinations);
+        module->ApplyTargetsTo(output, n, constant, destinations);
         module->lastOutput = output != nullptr ? output[n - 1] : module->GetConstantOutput();
     }
 }
@@ -301,7 +302,7 @@ void BEngine::RenderAudioFedModulators(BRenderThreadArea& area, uint32_t voiceSt
             values[0] = module->lastOutput;
         if (fresh > 0)
             module->Render(values + carried, fresh);
-        module->ApplyTargets(values, n, fresh == 0, destinations);
+        module->ApplyTargetsTo(values, n, fresh == 0, destinations);
         module->lastOutput = values[n - 1];
     }
 }

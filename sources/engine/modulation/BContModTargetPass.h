@@ -1,0 +1,167 @@
+#pragma once
+// The target pass of a modulator, over any destinations: the voice render
+// instantiates it with its own final slot table, so the per-entry look-ups
+// are direct calls instead of virtual ones.
+
+#include "engine/modulation/BContMod.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace contmod_pass {
+
+// Below this an amount moves nothing worth a per-value evaluation.
+inline constexpr float kNegligibleAmount = 1e-4f;
+// The voice's volume and pitch (in octaves) targets.
+inline constexpr int32_t kContModVolumeTarget = 2;
+inline constexpr int32_t kContModPitchTarget = 6;
+
+// How an entry without shaping steps moves its destination, as the plain
+// generated shape does: levels (volume, the morph dry level, send and
+// side-chain levels, another modulator's intensity) scale down from their
+// value, an intensity entry with its option bit rises toward 1, everything
+// else moves by source x amount.
+enum class UnshapedForm { kAdd, kScaleDown, kRaise };
+
+inline UnshapedForm UnshapedFormOf(const BContModTarget& entry)
+{
+    const int32_t id = entry.targetId;
+    if (id == BContModTarget::kModulatorIntensityId)
+        return (entry.options & BContModTarget::kUpwardIntensityOption) != 0 ? UnshapedForm::kRaise
+                                                                              : UnshapedForm::kScaleDown;
+    return id == 2 || id == 62 || (id >= 103 && id <= 127) ? UnshapedForm::kScaleDown : UnshapedForm::kAdd;
+}
+
+// The intensity of entry `entry` of the modulator in slot `slot`; only the
+// first 16 slots have sub-slots of their own.
+inline int32_t IntensityDestination(int32_t entry, int32_t slot)
+{
+    if (slot < 0 || slot >= BContModTarget::kSubSlots || entry < 0 || entry >= BContModTarget::kSubSlots)
+        return -1;
+    return (BContModTarget::kFirstEntryIntensityId + entry) * BContModTarget::kSubSlots + slot;
+}
+
+// Runs the entry's chain; an entry the set-up gave no steps takes its
+// unshaped form.
+inline float RunEntry(BContModTarget& entry, UnshapedForm form, float base, float source, float amount)
+{
+    BContModTargetChain& chain = entry.chain;
+    if (chain.HasNodes())
+        return chain.Evaluate(base, source, amount);
+    const bool inverted = (chain.workingFlags & BContModTarget::kInvertedOption) != 0;
+    float result = base;
+    switch (form) {
+    case UnshapedForm::kScaleDown:
+        result = base * (1.0f - (inverted ? source : 1.0f - source) * amount);
+        break;
+    case UnshapedForm::kRaise:
+        result = 1.0f - (1.0f - base) * (1.0f - (inverted ? 1.0f - source : source) * amount);
+        break;
+    case UnshapedForm::kAdd:
+        result = base + (inverted ? -source : source) * amount;
+        break;
+    }
+    chain.SetRegister(BContModTargetChain::kInput, base);
+    chain.SetRegister(BContModTargetChain::kModulator, source);
+    chain.SetRegister(BContModTargetChain::kAmount, amount);
+    chain.SetRegister(BContModTargetChain::kOutput, result);
+    chain.workingFlags |= BContModTargetChain::kEvaluated;
+    return result;
+}
+
+} // namespace contmod_pass
+
+template <class Destinations>
+void BContMod::ApplyTargetsTo(const float* output, int32_t count, bool outputConstant, Destinations& destinations)
+{
+    using namespace contmod_pass;
+    if (count <= 0)
+        return;
+    // A copied state may carry base values of another voice: fetch afresh.
+    const bool keepBases = stateCopied == 0;
+    stateCopied = 0;
+    const float constantOutput = output == nullptr ? GetConstantOutput() : 0.0f;
+    if (output == nullptr)
+        outputConstant = true;
+    BContModTargetSpan span;
+    GetTargets(span);
+    for (int32_t b = 0; b < span.count; ++b) {
+        BContModTarget& entry = span.entries[b];
+        BContModTargetChain& chain = entry.chain;
+        const bool forceVarying = (chain.workingFlags & BContModTargetChain::kForceVarying) != 0;
+        // A fresh copy's pitch and volume count as changed in its first pass
+        // only: the voice reads their held rows as it reads them frame by
+        // frame. Other destinations' held forms differ (a filter holds its
+        // cutoff), so they stay varying.
+        const bool heldAsRead = entry.targetId == kContModPitchTarget || entry.targetId == kContModVolumeTarget;
+        const uint8_t kept = heldAsRead ? uint8_t(~BContModTargetChain::kForceVarying) : uint8_t(0xFF);
+        chain.workingFlags = static_cast<uint8_t>((chain.workingFlags & kept & ~BContModTargetChain::kOptionBits) |
+                                                  (entry.options & BContModTargetChain::kOptionBits));
+        if (entry.targetId == 0)
+            continue;
+        const bool fanOut = entry.targetId == BContModTarget::kModulatorIntensityId;
+        const int32_t instances =
+            fanOut ? std::clamp(destinations.GetModulatorTargetCount(entry.subIndex), 0,
+                                static_cast<int32_t>(BContModTarget::kSubSlots))
+                   : 1;
+        const bool keepBase =
+            keepBases && instances < 2 && (chain.workingFlags & BContModTargetChain::kEvaluated) != 0;
+        const UnshapedForm form = UnshapedFormOf(entry);
+
+        // Another modulator may drive this entry's intensity.
+        const float* amounts = nullptr;
+        bool amountsConstant = true;
+        if (const int32_t own = IntensityDestination(b, slotPosition); own >= 0) {
+            amounts = destinations.FindWritten(own, amountsConstant);
+            // This entry may write that very row: read a copy.
+            if (amounts != nullptr && fanOut) {
+                float* spare = destinations.GetSpareRow();
+                std::copy(amounts, amounts + count, spare);
+                amounts = spare;
+            }
+        }
+        const bool negligible =
+            std::fabs(entry.amount) < kNegligibleAmount &&
+            (amounts == nullptr || (amountsConstant && std::fabs(amounts[0]) < kNegligibleAmount));
+        const bool varying = !outputConstant || (amounts != nullptr && !amountsConstant);
+        const auto source = [&](int32_t j) { return output != nullptr ? output[j] : constantOutput; };
+        const auto amount = [&](int32_t j) { return amounts != nullptr ? amounts[j] : entry.amount; };
+
+        for (int32_t i = 0; i < instances; ++i) {
+            const int32_t destination = fanOut ? IntensityDestination(i, entry.subIndex)
+                                               : BContModTarget::DestinationOf(entry.targetId, entry.subIndex);
+            if (destination < 0)
+                continue;
+            bool constant = false;
+            float* row = destinations.FindWritten(destination, constant);
+            if (row != nullptr) {
+                if (constant && (varying || forceVarying)) {
+                    destinations.SetConstant(destination, false);
+                    constant = false;
+                }
+                if (constant) {
+                    std::fill(row, row + count, RunEntry(entry, form, row[0], source(0), amount(0)));
+                } else {
+                    for (int32_t j = 0; j < count; ++j)
+                        row[j] = RunEntry(entry, form, row[j], source(j), amount(j));
+                }
+                continue;
+            }
+            constant = !((!negligible && varying) || forceVarying);
+            row = destinations.StartRow(destination, constant);
+            if (row == nullptr)
+                continue;
+            const float base = keepBase ? chain.GetRegister(BContModTargetChain::kInput)
+                                        : destinations.GetBaseValue(fanOut ? BContModTarget::kFirstEntryIntensityId + i
+                                                                           : entry.targetId,
+                                                                    destination % BContModTarget::kSubSlots);
+            if (constant) {
+                std::fill(row, row + count, RunEntry(entry, form, base, source(0), amount(0)));
+            } else {
+                for (int32_t j = 0; j < count; ++j)
+                    row[j] = RunEntry(entry, form, base, source(j), amount(j));
+            }
+        }
+    }
+}
