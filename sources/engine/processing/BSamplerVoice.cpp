@@ -271,7 +271,9 @@ bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice
     // A held pitch row steps as its per-frame factors would: the same
     // product, and never the unresampled read, which drops the fraction.
     if (!silent && area.constantPitchReady) {
-        r = bounded(r * AccurateExp2(area.constantPitch));
+        // A centred pitch is a factor of exactly 1: the bounded ratio stays.
+        if (area.constantPitch != 0.0f)
+            r = bounded(r * AccurateExp2(area.constantPitch));
         pitched = true;
     }
     voice.pitchRatio = r;
