@@ -83,11 +83,46 @@ void MixGainedPair(float* left, float* right, const float* sourceLeft, const flo
     }
 }
 
+// MixGainedPair of one source with the same gains on both sides: each
+// sample is worked out once and goes to both.
+template <int32_t K, bool Scale, bool Copy>
+void MixGainedTwin(float* left, float* right, const float* source, const float* g, float gain, int32_t frames)
+{
+    float h[K > 0 ? K : 1];
+    for (int32_t k = 0; k < K; ++k)
+        h[k] = g[k];
+    for (int32_t i = 0; i < frames; ++i) {
+        float a = source[i];
+        for (int32_t k = 0; k < K; ++k)
+            a = a * h[k];
+        if constexpr (Scale)
+            a = a * gain;
+        if constexpr (Copy) {
+            left[i] = a;
+            right[i] = a;
+        } else {
+            left[i] = left[i] + a;
+            right[i] = right[i] + a;
+        }
+    }
+}
+
 template <int32_t K>
 void MixGainedPairOf(float* left, float* right, const float* sourceLeft, const float* sourceRight, const float* gl,
                      const float* gr, float gainLeft, float gainRight, bool copy, int32_t frames)
 {
     const bool scale = gainLeft != 1.0f;
+    if (sourceLeft == sourceRight && gainLeft == gainRight && std::equal(gl, gl + K, gr)) {
+        if (copy && scale)
+            MixGainedTwin<K, true, true>(left, right, sourceLeft, gl, gainLeft, frames);
+        else if (copy)
+            MixGainedTwin<K, false, true>(left, right, sourceLeft, gl, gainLeft, frames);
+        else if (scale)
+            MixGainedTwin<K, true, false>(left, right, sourceLeft, gl, gainLeft, frames);
+        else
+            MixGainedTwin<K, false, false>(left, right, sourceLeft, gl, gainLeft, frames);
+        return;
+    }
     if (copy && scale)
         MixGainedPair<K, true, true>(left, right, sourceLeft, sourceRight, gl, gr, gainLeft, gainRight, frames);
     else if (copy)

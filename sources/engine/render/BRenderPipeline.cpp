@@ -815,7 +815,8 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
     const int32_t lane = voice->lane;
     const BOutputConfiguration& outputs = engine_.GetRack()->GetOutputConfiguration();
 
-    float* destination[16] = {};
+    // Only the first `channels` are set and read.
+    float* destination[16];
     int32_t channels = 0;
     bool firstWriter = true;
     const int32_t slot = voice->GetSlot();

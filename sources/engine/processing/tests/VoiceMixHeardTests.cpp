@@ -25,13 +25,14 @@ constexpr int32_t kMinus24 = 2;
 constexpr int32_t kPlus6 = 5;
 
 // A sine at the root key on each channel, the right one at another
-// frequency, so that a swap or a lost side shows.
+// frequency, so that a swap or a lost side shows; low enough that a side
+// taking both at +6 dB stays below full scale.
 Signal Tone(int32_t channels)
 {
     Signal signal(size_t(channels), std::vector<float>(size_t(kFrames) * 3));
     for (size_t c = 0; c < signal.size(); ++c)
         for (size_t f = 0; f < signal[c].size(); ++f)
-            signal[c][f] = float(0.5 * std::sin(2.0 * M_PI * kToneHz * double(c + 1) * double(f) / double(kRate)));
+            signal[c][f] = float(0.25 * std::sin(2.0 * M_PI * kToneHz * double(c + 1) * double(f) / double(kRate)));
     return signal;
 }
 
