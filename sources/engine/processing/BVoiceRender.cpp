@@ -408,10 +408,16 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
             gains.CopyChannel(0, 1);
             S = 2;
         }
-        if (routed)
+        if (routed) {
+            // The voice's own group's two-channel matrix (the usual case)
+            // is read through its final type: no call per cell.
+            const BGroupOutputRouting<2>* two = group != nullptr ? &group->outRouting2 : nullptr;
             for (int32_t i = 0; i < 2; ++i)
                 for (int32_t j = 0; j < 2; ++j)
-                    m[i][j] = BGroupOutputRoutingBase::CodeGain(routingCode(i, j));
+                    m[i][j] = BGroupOutputRoutingBase::CodeGain(routing != nullptr && routing == two
+                                                                    ? two->GetCell(i, j)
+                                                                    : routingCode(i, j));
+        }
 
         const float panTarget = group != nullptr ? group->pan : 0.0f;
         const float panStart = group != nullptr && group->rampsPrimed != 0 ? group->panAtBlockStart : panTarget;
