@@ -885,15 +885,14 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
     const BVoiceModSmoother& volume = voice->volumeModSmoother;
     const bool volumeAtRest = !volume.initialised || volume.current == volume.previous;
     for (int32_t m = 0; m < voice->moduleCount && m < BVoice::kMaxModules; ++m) {
+        // The cheap test first: a running envelope is not asked its targets.
         BContMod* module = voice->modules[m];
-        if (module == nullptr || !BEngine::IsVolumeEnvelope(*module))
+        if (module == nullptr || !module->IsFinished() || !BEngine::IsVolumeEnvelope(*module))
             continue;
-        if (module->IsFinished()) {
-            voice->envelopeFinished = true;
-            if (!voice->tailActive && volumeAtRest)
-                voice->state = BVoice::kStopped;
-            break;
-        }
+        voice->envelopeFinished = true;
+        if (!voice->tailActive && volumeAtRest)
+            voice->state = BVoice::kStopped;
+        break;
     }
     if (voice->state == BVoice::kStopped)
         voice->retire = true;
