@@ -398,6 +398,8 @@ public:
                             int32_t frames, int32_t* framesAdvanced = nullptr);
     // What the sampler playback reads of the engine.
     sampler_voice::RenderContext GetSamplerRenderContext() const;
+    // The same through the area's copy of the master tune.
+    sampler_voice::RenderContext GetSamplerRenderContext(BRenderThreadArea& area) const;
     // --- Source machines (processing/BVoiceMachineStart.cpp). Binds the
     // voice's machine copy to its sample's marker table or its zone's slices,
     // sets its pitch ratio and starts its note at the voice's position (or

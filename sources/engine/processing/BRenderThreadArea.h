@@ -129,6 +129,12 @@ public:
     // Peak of each channel of the metered voice, highest since last read.
     float voiceMeters[kChannels];
 
+    // The master tune setting this thread's voices last played at and its
+    // ratio: the ratio is worked out again only when the setting moves.
+    int32_t masterTuneSetting;
+    float masterTuneRatio;
+    bool masterTuneKnown;
+
     // Effects and filters write their wet signal here; the level stage takes it
     // to the chain's buffers.
     alignas(16) float scratch[kChannels][kFrames];

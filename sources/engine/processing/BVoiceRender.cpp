@@ -21,6 +21,7 @@
 #include "engine/processing/MonotonicClock.h"
 #include "engine/processing/VoiceBufferOps.h"
 #include "engine/processing/VoiceInsertChain.h"
+#include "formats/files/BAppSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,6 +138,19 @@ sampler_voice::RenderContext BEngine::GetSamplerRenderContext() const
     return {render_.sampleRate, GetMasterTuneRatio()};
 }
 
+sampler_voice::RenderContext BEngine::GetSamplerRenderContext(BRenderThreadArea& area) const
+{
+    // The ratio is a power of two worked out from the setting: every voice
+    // of every block would pay for it.
+    const int32_t setting = BAppSettings::Get().masterTune;
+    if (!area.masterTuneKnown || area.masterTuneSetting != setting) {
+        area.masterTuneRatio = GetMasterTuneRatio();
+        area.masterTuneSetting = setting;
+        area.masterTuneKnown = true;
+    }
+    return {render_.sampleRate, area.masterTuneRatio};
+}
+
 bool BEngine::RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const float* loopStart,
                                  const float* loopLength, int32_t frames, int32_t* framesAdvanced)
 {
@@ -245,7 +259,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         const float* loopLength = streamed ? nullptr : area.modSlots.Find(kTargetLoopLength, 0, voiceStamp);
         bool ok = true;
         if (plain) {
-            ok = sampler_voice::Render(GetSamplerRenderContext(), area, voice, loopStart, loopLength, N);
+            ok = sampler_voice::Render(GetSamplerRenderContext(area), area, voice, loopStart, loopLength, N);
         } else {
             machine_voice::Inputs inputs;
             inputs.speed = area.modSlots.Find(kTargetGrainSpeed, 0, voiceStamp);
@@ -254,7 +268,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
                                                                     : nullptr;
             inputs.loopStart = loopStart;
             inputs.loopLength = loopLength;
-            ok = machine_voice::RenderMachineVoice(GetSamplerRenderContext(), area, voice, inputs, N);
+            ok = machine_voice::RenderMachineVoice(GetSamplerRenderContext(area), area, voice, inputs, N);
         }
         if (!ok)
             OnVoiceRenderFailed(voice);
@@ -394,10 +408,16 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
             gains.CopyChannel(0, 1);
             S = 2;
         }
-        if (routed)
+        if (routed) {
+            // The voice's own group's two-channel matrix (the usual case)
+            // is read through its final type: no call per cell.
+            const BGroupOutputRouting<2>* two = group != nullptr ? &group->outRouting2 : nullptr;
             for (int32_t i = 0; i < 2; ++i)
                 for (int32_t j = 0; j < 2; ++j)
-                    m[i][j] = BGroupOutputRoutingBase::CodeGain(routingCode(i, j));
+                    m[i][j] = BGroupOutputRoutingBase::CodeGain(routing != nullptr && routing == two
+                                                                    ? two->GetCell(i, j)
+                                                                    : routingCode(i, j));
+        }
 
         const float panTarget = group != nullptr ? group->pan : 0.0f;
         const float panStart = group != nullptr && group->rampsPrimed != 0 ? group->panAtBlockStart : panTarget;
@@ -433,14 +453,20 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
             S = std::clamp(voice_insert_chain::Render(chain, area, voice, N, S, false, chainSignal), 1, kMaxChannels);
 
         // Channels past the two matrix rows have no routing: silent. Gains
-        // still held go out in the routing's own pass.
-        for (int32_t i = 0; i < std::min(S, 2); ++i) {
-            for (int32_t j = 0; j < 2; ++j) {
-                if (m[i][j] == 0.0f)
-                    continue;
-                const bool copy = firstWriter && !written[j];
-                gains.MixInto(i, dest[j], m[i][j], copy);
-                written[j] = written[j] || copy;
+        // still held go out in the routing's own pass; straight routing
+        // writes both sides in one.
+        if (S >= 2 && m[0][1] == 0.0f && m[1][0] == 0.0f && m[0][0] != 0.0f && m[1][1] != 0.0f) {
+            gains.MixPairInto(dest[0], m[0][0], dest[1], m[1][1], firstWriter);
+            written[0] = written[1] = firstWriter;
+        } else {
+            for (int32_t i = 0; i < std::min(S, 2); ++i) {
+                for (int32_t j = 0; j < 2; ++j) {
+                    if (m[i][j] == 0.0f)
+                        continue;
+                    const bool copy = firstWriter && !written[j];
+                    gains.MixInto(i, dest[j], m[i][j], copy);
+                    written[j] = written[j] || copy;
+                }
             }
         }
     } else {

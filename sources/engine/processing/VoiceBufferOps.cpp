@@ -49,7 +49,123 @@ void MixGained(float* destination, const float* source, const float* g, float ga
     }
 }
 
+// Both channels of PendingGains::MixPairInto with K held gains each; with
+// Scale the routing gains are multiplied in (neither is 1).
+template <int32_t K, bool Scale, bool Copy>
+void MixGainedPair(float* left, float* right, const float* sourceLeft, const float* sourceRight, const float* gl,
+                   const float* gr, float gainLeft, float gainRight, int32_t frames)
+{
+    const auto gained = [](float x, const float* g) {
+        for (int32_t k = 0; k < K; ++k)
+            x = x * g[k];
+        return x;
+    };
+    float l[K > 0 ? K : 1];
+    float r[K > 0 ? K : 1];
+    for (int32_t k = 0; k < K; ++k) {
+        l[k] = gl[k];
+        r[k] = gr[k];
+    }
+    for (int32_t i = 0; i < frames; ++i) {
+        float a = gained(sourceLeft[i], l);
+        float b = gained(sourceRight[i], r);
+        if constexpr (Scale) {
+            a = a * gainLeft;
+            b = b * gainRight;
+        }
+        if constexpr (Copy) {
+            left[i] = a;
+            right[i] = b;
+        } else {
+            left[i] = left[i] + a;
+            right[i] = right[i] + b;
+        }
+    }
+}
+
+// MixGainedPair of one source with the same gains on both sides: each
+// sample is worked out once and goes to both.
+template <int32_t K, bool Scale, bool Copy>
+void MixGainedTwin(float* left, float* right, const float* source, const float* g, float gain, int32_t frames)
+{
+    float h[K > 0 ? K : 1];
+    for (int32_t k = 0; k < K; ++k)
+        h[k] = g[k];
+    for (int32_t i = 0; i < frames; ++i) {
+        float a = source[i];
+        for (int32_t k = 0; k < K; ++k)
+            a = a * h[k];
+        if constexpr (Scale)
+            a = a * gain;
+        if constexpr (Copy) {
+            left[i] = a;
+            right[i] = a;
+        } else {
+            left[i] = left[i] + a;
+            right[i] = right[i] + a;
+        }
+    }
+}
+
+template <int32_t K>
+void MixGainedPairOf(float* left, float* right, const float* sourceLeft, const float* sourceRight, const float* gl,
+                     const float* gr, float gainLeft, float gainRight, bool copy, int32_t frames)
+{
+    const bool scale = gainLeft != 1.0f;
+    if (sourceLeft == sourceRight && gainLeft == gainRight && std::equal(gl, gl + K, gr)) {
+        if (copy && scale)
+            MixGainedTwin<K, true, true>(left, right, sourceLeft, gl, gainLeft, frames);
+        else if (copy)
+            MixGainedTwin<K, false, true>(left, right, sourceLeft, gl, gainLeft, frames);
+        else if (scale)
+            MixGainedTwin<K, true, false>(left, right, sourceLeft, gl, gainLeft, frames);
+        else
+            MixGainedTwin<K, false, false>(left, right, sourceLeft, gl, gainLeft, frames);
+        return;
+    }
+    if (copy && scale)
+        MixGainedPair<K, true, true>(left, right, sourceLeft, sourceRight, gl, gr, gainLeft, gainRight, frames);
+    else if (copy)
+        MixGainedPair<K, false, true>(left, right, sourceLeft, sourceRight, gl, gr, gainLeft, gainRight, frames);
+    else if (scale)
+        MixGainedPair<K, true, false>(left, right, sourceLeft, sourceRight, gl, gr, gainLeft, gainRight, frames);
+    else
+        MixGainedPair<K, false, false>(left, right, sourceLeft, sourceRight, gl, gr, gainLeft, gainRight, frames);
+}
+
 } // namespace
+
+void PendingGains::MixPairInto(float* left, float leftGain, float* right, float rightGain, bool copy) const
+{
+    // One pass needs one loop body for both: as many held gains, and the
+    // routing gains both 1 or neither.
+    if (counts_[0] != counts_[1] || (leftGain == 1.0f) != (rightGain == 1.0f)) {
+        MixInto(0, left, leftGain, copy);
+        MixInto(1, right, rightGain, copy);
+        return;
+    }
+    const float* sourceLeft = Channel(copyTo_ == 0 ? copyFrom_ : 0);
+    const float* sourceRight = Channel(copyTo_ == 1 ? copyFrom_ : 1);
+    const float* gl = gains_[0];
+    const float* gr = gains_[1];
+    switch (counts_[0]) {
+    case 0:
+        MixGainedPairOf<0>(left, right, sourceLeft, sourceRight, gl, gr, leftGain, rightGain, copy, frames_);
+        break;
+    case 1:
+        MixGainedPairOf<1>(left, right, sourceLeft, sourceRight, gl, gr, leftGain, rightGain, copy, frames_);
+        break;
+    case 2:
+        MixGainedPairOf<2>(left, right, sourceLeft, sourceRight, gl, gr, leftGain, rightGain, copy, frames_);
+        break;
+    case 3:
+        MixGainedPairOf<3>(left, right, sourceLeft, sourceRight, gl, gr, leftGain, rightGain, copy, frames_);
+        break;
+    default:
+        MixGainedPairOf<kGains>(left, right, sourceLeft, sourceRight, gl, gr, leftGain, rightGain, copy, frames_);
+        break;
+    }
+}
 
 void PendingGains::MixInto(int32_t channel, float* destination, float gain, bool copy) const
 {

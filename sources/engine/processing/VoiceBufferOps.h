@@ -39,6 +39,9 @@ public:
     // writing the channel: destination = (copy) or += channel x gain (gain 1
     // not multiplied), as MixBufferCopyScaled and MixBufferAddScaled do.
     void MixInto(int32_t channel, float* destination, float gain, bool copy) const;
+    // MixInto of channel 0 into `left` and of channel 1 into `right` in one
+    // pass over the frames, to the same bits.
+    void MixPairInto(float* left, float leftGain, float* right, float rightGain, bool copy) const;
 
 private:
     void ApplyChannel(int32_t channel);

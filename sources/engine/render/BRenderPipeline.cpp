@@ -815,7 +815,8 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
     const int32_t lane = voice->lane;
     const BOutputConfiguration& outputs = engine_.GetRack()->GetOutputConfiguration();
 
-    float* destination[16] = {};
+    // Only the first `channels` are set and read.
+    float* destination[16];
     int32_t channels = 0;
     bool firstWriter = true;
     const int32_t slot = voice->GetSlot();
@@ -884,15 +885,14 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
     const BVoiceModSmoother& volume = voice->volumeModSmoother;
     const bool volumeAtRest = !volume.initialised || volume.current == volume.previous;
     for (int32_t m = 0; m < voice->moduleCount && m < BVoice::kMaxModules; ++m) {
+        // The cheap test first: a running envelope is not asked its targets.
         BContMod* module = voice->modules[m];
-        if (module == nullptr || !BEngine::IsVolumeEnvelope(*module))
+        if (module == nullptr || !module->IsFinished() || !BEngine::IsVolumeEnvelope(*module))
             continue;
-        if (module->IsFinished()) {
-            voice->envelopeFinished = true;
-            if (!voice->tailActive && volumeAtRest)
-                voice->state = BVoice::kStopped;
-            break;
-        }
+        voice->envelopeFinished = true;
+        if (!voice->tailActive && volumeAtRest)
+            voice->state = BVoice::kStopped;
+        break;
     }
     if (voice->state == BVoice::kStopped)
         voice->retire = true;
