@@ -257,7 +257,10 @@ void BFilterBase_MEQ<N>::ProcessBlock(BRenderThreadArea& context, bool overwrite
         }
         remaining -= n;
         if (!updating)
+        {
+            PassControlFrames(n);
             continue;
+        }
         controlCountdown -= n;
         const bool onTick = controlCountdown <= 0 && remaining > 0;
         if (onTick)
