@@ -257,10 +257,7 @@ void BFilterBase_MEQ<N>::ProcessBlock(BRenderThreadArea& context, bool overwrite
         }
         remaining -= n;
         if (!updating)
-        {
-            PassControlFrames(n);
             continue;
-        }
         controlCountdown -= n;
         const bool onTick = controlCountdown <= 0 && remaining > 0;
         if (onTick)
