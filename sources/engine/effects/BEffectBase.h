@@ -123,6 +123,12 @@ public:
     // when its render starts inside a period (the countdown carries it), so
     // the first new period takes the second value.
     int32_t FirstFreshTick() const { return controlCountdown > 0 ? 1 : 0; }
+    // Frames rendered without reading a tick still pass through the control
+    // period, so the next tick read falls where the voice's ticks fall.
+    void PassControlFrames(int32_t frames)
+    {
+        controlCountdown = ((controlCountdown - frames) % kControlBlock + kControlBlock) % kControlBlock;
+    }
 
     int32_t InputChannelCount() const { return inputChannelCount; }
     int32_t OutputChannelCount() const { return outputChannelCount; }

@@ -201,7 +201,10 @@ void BFilterBase_MF::RenderSpans(BRenderThreadArea& context, bool overwrite, int
         }
         remaining -= n;
         if (!updating)
+        {
+            PassControlFrames(n);
             continue;
+        }
         controlCountdown -= n;
         if (controlCountdown <= 0 && remaining > 0)
         {

@@ -309,7 +309,10 @@ void BFilterVersatile::ProcessBlock(BRenderThreadArea& context, bool overwrite)
         position += span;
         remaining -= span;
         if (!stepping)
+        {
+            PassControlFrames(span);
             continue;
+        }
         controlCountdown -= span;
         const bool newTick = controlCountdown <= 0 && remaining > 0;
         if (newTick)

@@ -1,0 +1,118 @@
+// A group filter whose cutoff a controller moves while notes play, heard
+// through the host's render entry at several buffer lengths: the render must
+// not depend on how the host cuts it.
+
+#include "engine/parblocks/BParExternalMod.h"
+#include "engine/parblocks/BParFX.h"
+#include "engine/processing/tests/HostedGroupTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace filter_buffer_length {
+
+using sample_signals::Signal;
+
+constexpr float kRate = 44100.0f;
+constexpr int32_t kFrames = 20000;
+
+// Eight harmonics of 220 Hz: every filter type has something to take away.
+Signal Harmonics()
+{
+    Signal signal(1, std::vector<float>(size_t(kFrames) + 4096));
+    for (size_t f = 0; f < signal[0].size(); ++f) {
+        double x = 0.0;
+        for (int32_t h = 1; h <= 8; ++h)
+            x += std::sin(2.0 * M_PI * 220.0 * h * double(f) / double(kRate)) / h;
+        signal[0][f] = float(0.3 * x);
+    }
+    return signal;
+}
+
+// The first frame where two renders differ, and the largest difference.
+struct Difference {
+    int64_t first = -1;
+    float largest = 0.0f;
+};
+
+Difference Compare(const Signal& a, const Signal& b)
+{
+    Difference d;
+    for (size_t c = 0; c < a.size(); ++c)
+        for (size_t f = 0; f < size_t(kFrames); ++f) {
+            const float delta = std::fabs(a[c][f] - b[c][f]);
+            if (a[c][f] != b[c][f] && (d.first < 0 || int64_t(f) < d.first))
+                d.first = int64_t(f);
+            d.largest = std::max(d.largest, delta);
+        }
+    return d;
+}
+
+double RmsDb(const std::vector<float>& channel, size_t first, size_t last)
+{
+    double sum = 0.0;
+    for (size_t f = first; f < last; ++f)
+        sum += double(channel[f]) * double(channel[f]);
+    return 10.0 * std::log10(sum / double(last - first) + 1e-30);
+}
+
+class FilterBufferLength : public engine_test::HostedGroupTest, public ::testing::WithParamInterface<int32_t> {
+protected:
+    // A held note, the controller on the filter's cutoff moved at 8011 and
+    // again in a later buffer, and a second note that starts and stops
+    // inside one buffer while the controller moves.
+    Signal Play(int32_t filterType, uint32_t length)
+    {
+        engine_test::ReleaseZoneSamples(program_);
+        MakeHostedGroup(kRate, Open::kAtHostRate);
+        EXPECT_NE(AddZone(Harmonics()), nullptr);
+        BParFX* filter = Group().insertEffects.ResetSlot(0);
+        EXPECT_NE(filter, nullptr);
+        filter->effectType = BParFX::kFilter;
+        filter->filter.filterType = uint8_t(filterType);
+        filter->filter.values[BParFXFilter::Cutoff] = 0.3f;
+        filter->filter.values[BParFXFilter::Reso] = 0.2f;
+        BParExternalMod* source = Group().externalModulators.ResetSlot(0);
+        EXPECT_NE(source, nullptr);
+        source->sourceClass = BParExternalMod::kSource;
+        source->sourceKind = BParExternalMod::kController;
+        source->controllerNumber = 1;
+        source->assignments[0].targetKind = 27; // the cutoff of insert slot 0
+        source->assignments[0].qualifier = 0;
+        source->assignments[0].intensity = 0.4f;
+        source->assignmentCount = 1;
+        Group().RebuildModulation(true, false, false, true);
+        return HostedGroupTest::Play({{0, 0x90, 60, 100},
+                                      {8011, 0xB0, 1, 127},
+                                      {12000, 0x90, 67, 100},
+                                      {12005, 0xB0, 1, 30},
+                                      {12020, 0x80, 67, 0},
+                                      {16003, 0xB0, 1, 90}},
+                                     kFrames, int32_t(length));
+    }
+};
+
+TEST_P(FilterBufferLength, EveryBufferLengthRendersTheBitsOf512)
+{
+    const int32_t type = GetParam();
+    const Signal reference = Play(type, 512);
+    // The controller is heard: the filter moved after 8011.
+    ASSERT_GT(std::fabs(RmsDb(reference[0], 9000, 11000) - RmsDb(reference[0], 3000, 8000)), 0.5)
+        << "type " << type;
+    for (const uint32_t length : {1u, 17u, 33u, 100u, 441u}) {
+        const Difference d = Compare(Play(type, length), reference);
+        EXPECT_EQ(d.first, -1) << "type " << type << " at " << length << " frames differs from frame " << d.first
+                               << " by up to " << d.largest;
+    }
+}
+
+// The filter types of the group insert whose cutoff a controller moves:
+// legacy one-, two-, four- and six-pole forms, the phaser, vowel, Duvane and
+// legacy ladder filters, and the core-based families.
+INSTANTIATE_TEST_SUITE_P(GroupInsertTypes, FilterBufferLength,
+                         ::testing::Values(2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 22, 36, 40, 45, 51, 57,
+                                           62, 70));
+
+} // namespace filter_buffer_length
