@@ -194,6 +194,8 @@ struct BEngineRenderState {
     BChannelBuffer laneBuffers[kLanes][kMaxChannels];
     BVoice* laneHeads[kLanes] = {};
     BVoice* laneTails[kLanes] = {};
+    // Some lane list was made since the lists were last cleared.
+    bool laneListsMade = false;
     bool channelHasContent[kMaxChannels] = {};
     int32_t hostChannel[kMaxChannels];
     int32_t outputOffset = 0;

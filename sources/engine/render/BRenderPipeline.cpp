@@ -1209,8 +1209,13 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     }
 
     // 13. Voice lanes: voice k of the block goes to lane k mod 16.
-    for (int32_t lane = 0; lane < RS::kLanes; ++lane)
-        state_.laneHeads[lane] = state_.laneTails[lane] = nullptr;
+    // Only a block with voices makes lane lists: after one without they are
+    // still empty.
+    if (state_.laneListsMade) {
+        for (int32_t lane = 0; lane < RS::kLanes; ++lane)
+            state_.laneHeads[lane] = state_.laneTails[lane] = nullptr;
+        state_.laneListsMade = false;
+    }
     int32_t count = 0;
     const int64_t block = state_.blocksRendered.load(std::memory_order_relaxed);
     // Stage entries live for one block; a stage left unprocessed (its slot was
@@ -1278,9 +1283,12 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         tail = voice;
         ++count;
     }
-    for (BVoice* tail : state_.laneTails)
-        if (tail != nullptr && tail->laneNext != nullptr)
-            tail->laneNext = nullptr;
+    if (count > 0) {
+        for (BVoice* tail : state_.laneTails)
+            if (tail != nullptr && tail->laneNext != nullptr)
+                tail->laneNext = nullptr;
+        state_.laneListsMade = true;
+    }
     // The areas are ready before any lane opens: a helper woken late may
     // take one the moment it does.
     for (int32_t t = 0; t < threads; ++t)
