@@ -1436,8 +1436,9 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     int32_t blocks = 0;
     // Some channel has content: without, routing and reset have nothing to do.
     bool anyContent = false;
-    // Only prepared channels are ever marked.
-    std::fill_n(state_.channelHasContent, std::clamp(state_.preparedChannels, 0, RS::kMaxChannels), false);
+    // Only the channels marked before are cleared: an idle block marks none.
+    std::fill_n(state_.channelHasContent, state_.channelMarksEnd, false);
+    state_.channelMarksEnd = 0;
     // While the output rings are resized the outputs pass undelayed.
     const bool compensating = rack.latencyUpdate == 0;
     if (compensating)
@@ -1471,6 +1472,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         if (b == 0)
             block0Skipped = false;
         anyContent = true;
+        state_.channelMarksEnd = std::max(state_.channelMarksEnd, c0 + usable);
         for (int32_t c = c0; c < c0 + usable; ++c) {
             BChannelBuffer& into = state_.laneBuffers[0][c];
             state_.channelHasContent[c] = true;
@@ -1536,6 +1538,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         const int32_t channels = std::min<int32_t>(configuration.partitions[0].numChannels, state_.preparedChannels);
         for (int32_t c = 0; c < channels; ++c)
             state_.channelHasContent[c] = true;
+        state_.channelMarksEnd = std::max(state_.channelMarksEnd, channels);
         anyContent = true;
     }
 
