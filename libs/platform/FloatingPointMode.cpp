@@ -16,12 +16,44 @@ uint32_t FloatingPointMode::controlRegister() noexcept
 #endif
 }
 
+#if defined(__x86_64__)
+namespace {
+
+// All exceptions masked, round to nearest, extended precision.
+constexpr uint16_t kX87DefaultControl = 0x037F;
+// The exception flags, the stack fault and the summary bit.
+constexpr uint16_t kX87Flags = 0x00FF;
+
+uint16_t x87Control() noexcept
+{
+    uint16_t word = 0;
+    asm volatile("fnstcw %0" : "=m"(word));
+    return word;
+}
+
+uint16_t x87Status() noexcept
+{
+    uint16_t word = 0;
+    asm volatile("fnstsw %0" : "=m"(word));
+    return word;
+}
+
+} // namespace
+#endif
+
 FloatingPointMode::FloatingPointMode() noexcept : savedControl_(controlRegister())
 {
-    std::fegetenv(&saved_);
-    // The default environment: all exceptions masked, round to nearest,
-    // flags clear.
-    std::fesetenv(FE_DFL_ENV);
+#if defined(__x86_64__)
+    // The audio thread calls this every buffer with the x87 unit untouched:
+    // saving and loading its whole environment would change nothing there.
+    x87Default_ = x87Control() == kX87DefaultControl && (x87Status() & kX87Flags) == 0;
+#endif
+    if (!x87Default_) {
+        std::fegetenv(&saved_);
+        // The default environment: all exceptions masked, round to nearest,
+        // flags clear.
+        std::fesetenv(FE_DFL_ENV);
+    }
 #ifdef TESSARO_HAS_MXCSR
     _mm_setcsr(kAudioControlRegister);
 #endif
@@ -29,6 +61,15 @@ FloatingPointMode::FloatingPointMode() noexcept : savedControl_(controlRegister(
 
 FloatingPointMode::~FloatingPointMode()
 {
+#if defined(__x86_64__)
+    if (x87Default_) {
+        // Flags raised inside the scope were not the caller's.
+        if ((x87Status() & kX87Flags) != 0)
+            asm volatile("fnclex");
+        _mm_setcsr(savedControl_);
+        return;
+    }
+#endif
     // fesetenv also loads the SSE register from the saved environment, but
     // not every C library restores its denormal bits; set it explicitly.
     std::fesetenv(&saved_);

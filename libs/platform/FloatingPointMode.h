@@ -26,6 +26,9 @@ public:
 private:
     std::fenv_t saved_;
     uint32_t savedControl_;
+    // The x87 unit was in its default mode with no flag raised: only the
+    // SSE register is saved and set, the rest needs no round trip.
+    bool x87Default_ = false;
 };
 
 // Flush-to-zero and denormals-are-zero for the calling thread from now on.

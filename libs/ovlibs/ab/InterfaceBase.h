@@ -137,6 +137,14 @@ public:
     // floating-point mode.
     void processBlock();
     void setClipOutputs(bool on);
+    // Audio thread, inside process(): the instrument wrote exact zeros into
+    // the first `frames` frames of every enabled row of `outputs`; the clip
+    // of this buffer has nothing to change there.
+    void markOutputsSilent(const AudioBlockList& outputs, uint32_t frames)
+    {
+        silentOutputs_ = &outputs;
+        silentFrames_ = frames;
+    }
     void setOverloadGuard(bool enabled, float threshold);
     // Any thread, lock-free: the device missed a deadline. The next buffer
     // that reaches the instrument counts as fully loaded (the load figures
@@ -267,6 +275,9 @@ protected:
     int32_t overloadedBuffers_ = 0;
     int32_t overloadCountdown_ = 0;
     bool clipOutputs_ = false;
+    // What markOutputsSilent said of the current buffer.
+    const AudioBlockList* silentOutputs_ = nullptr;
+    uint32_t silentFrames_ = 0;
     // Set by a host whose device wires its buffers into the device-side
     // lists in every buffer (renderBuffer keeps the lists' own).
     bool deviceBuffersExternal_ = false;

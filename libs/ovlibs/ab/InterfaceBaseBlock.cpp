@@ -46,7 +46,9 @@ void setBlockListFrames(AudioBlockList& list, uint32_t frames)
 // Clamps every enabled channel to [-1, 1]. A channel whose hint said
 // "constant" with no writer keeps a hint, clamped, when the block kept its
 // length.
-void clipBlockList(AudioBlockList& list, uint32_t frames)
+// Rows the instrument left exactly silent over their whole length
+// (`silentFrames` of them or more) are zero already and are not walked.
+void clipBlockList(AudioBlockList& list, uint32_t frames, uint32_t silentFrames)
 {
     for (size_t b = 0; b < list.size(); ++b) {
         AudioBlock& block = *list.at(b);
@@ -58,7 +60,7 @@ void clipBlockList(AudioBlockList& list, uint32_t frames)
             ChannelHint& hint = block.hint(c);
             const bool wasConstant = hint.valid && hint.writers == 0;
             ++hint.writers;
-            clipRow(samples, length);
+            if (length > silentFrames) clipRow(samples, length);
             --hint.writers;
             hint.valid = false;
             if (wasConstant && length == frames) {
@@ -77,6 +79,7 @@ void InterfaceBase::processBlock()
     const platform::FloatingPointMode audioMode;
     const uint32_t frames = deviceOutputs_->frames;
     const int64_t start = platform::performanceCounter();
+    silentOutputs_ = nullptr;
 
     if (inputMaskChanges_.load() != 0) refreshInputMasks();
     if (outputMaskChanges_.load() != 0) refreshOutputMasks();
@@ -114,7 +117,7 @@ void InterfaceBase::processBlock()
 
     // The instrument has consumed the buffer's events.
     releaseEvents();
-    if (clipOutputs_) clipBlockList(*deviceOutputs_, frames);
+    if (clipOutputs_) clipBlockList(*deviceOutputs_, frames, silentOutputs_ == deviceOutputs_ ? silentFrames_ : 0);
 
     const auto ticks = int32_t(uint32_t(platform::performanceCounter() - start));
     if (ticks >= 1 && frames != 0) {

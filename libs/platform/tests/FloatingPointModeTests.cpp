@@ -47,6 +47,29 @@ TEST(FloatingPointMode, SetsTheAudioModeAndRestoresTheCallers)
     std::fesetround(FE_TONEAREST);
 }
 
+// A caller already in the default mode (the audio thread's every buffer):
+// flags raised inside the scope, on either unit, do not leak out, and the
+// caller's own raised flag stays.
+TEST(FloatingPointMode, ACallerInTheDefaultModeGetsItsFlagsBack)
+{
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::feraiseexcept(FE_DIVBYZERO);
+    const uint32_t before = platform::FloatingPointMode::controlRegister();
+    {
+        platform::FloatingPointMode mode;
+        EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+        volatile long double third = 1.0L;
+        third = third / 3.0L;
+        volatile float inexact = 1.0f;
+        inexact = inexact / 3.0f;
+        EXPECT_NE(std::fetestexcept(FE_INEXACT), 0);
+    }
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), FE_DIVBYZERO);
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+    EXPECT_EQ(platform::FloatingPointMode::controlRegister(), before);
+    std::feclearexcept(FE_ALL_EXCEPT);
+}
+
 } // namespace
 
 TEST(FloatingPointMode, DenormalFlushingHoldsForTheThreadThatAsks)

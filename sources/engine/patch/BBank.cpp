@@ -193,10 +193,3 @@ BMultiChannelProcessBuffer* BBank::GetOutputBuffer(int32_t thread, int32_t outpu
         return nullptr;
     return &outputBuffers_[thread][output];
 }
-
-BMultiChannelDelayBuffer* BBank::GetDelayBuffer(int32_t output)
-{
-    if (output < 0 || output >= kOutputChannelCount)
-        return nullptr;
-    return &delayBuffers_[output];
-}

@@ -194,7 +194,11 @@ public:
     BVoiceLimit& GetVoiceLimit() { return voiceLimit_; }
     // Buffer [thread][output channel]; null outside the ranges.
     BMultiChannelProcessBuffer* GetOutputBuffer(int32_t thread, int32_t output);
-    BMultiChannelDelayBuffer* GetDelayBuffer(int32_t output);
+    // Inline: the audio thread asks for every output each block.
+    BMultiChannelDelayBuffer* GetDelayBuffer(int32_t output)
+    {
+        return output >= 0 && output < kOutputChannelCount ? &delayBuffers_[output] : nullptr;
+    }
     const std::string& GetName() const { return soundInfo_.soundName; }
     OV::SOUND::SoundInfo& GetSoundInfo() { return soundInfo_; }
 

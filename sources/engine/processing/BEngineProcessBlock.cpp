@@ -77,13 +77,20 @@ BTransportRecord readBlockTiming(const OV::AB::SyncedClock* clock)
 // The host's output buses laid end to end over the 128 channel positions;
 // a disabled bus or channel keeps its positions empty. Returns how many
 // leading positions it wrote; the rest of the table is left as it was.
-int32_t collectHostOutputs(OV::AB::AudioBlockList& buses, float** table)
+// `whole` tells whether every channel of every bus has a position.
+int32_t collectHostOutputs(OV::AB::AudioBlockList& buses, float** table, bool& whole)
 {
     int32_t first = 0;
-    for (size_t b = 0; b < buses.size() && first < RS::kMaxChannels; ++b) {
+    whole = true;
+    for (size_t b = 0; b < buses.size(); ++b) {
         OV::AB::AudioBlock* bus = buses.at(b);
         if (bus == nullptr)
             continue;
+        if (first >= RS::kMaxChannels || bus->getChannelCount() > OV::AB::kMaxBlockChannels ||
+            first + int32_t(bus->getChannelCount()) > RS::kMaxChannels)
+            whole = false;
+        if (first >= RS::kMaxChannels)
+            break;
         const int32_t channels = int32_t(std::min<uint32_t>(bus->getChannelCount(), OV::AB::kMaxBlockChannels));
         const bool usable = bus->isUsable();
         for (int32_t c = 0; c < channels && first + c < RS::kMaxChannels; ++c) {
@@ -124,7 +131,8 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     // included. Registered first, every task from now on queues up instead.
     if (!audioTaskQueue_.RegisterAudioThread()) {
         if (buses != nullptr) {
-            rows = collectHostOutputs(*buses, collected);
+            bool whole = false;
+            rows = collectHostOutputs(*buses, collected, whole);
             outputs = collected;
         }
         for (int32_t h = 0; h < rows && outputs != nullptr && frames > 0; ++h)
@@ -187,8 +195,9 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     }
     FlushControllerChanges();
 
+    bool wholeBuses = false;
     if (buses != nullptr) {
-        rows = collectHostOutputs(*buses, collected);
+        rows = collectHostOutputs(*buses, collected, wholeBuses);
         // The peaks read the main pair.
         for (int32_t h = rows; h < BOutputPeaks::kChannels; ++h)
             collected[h] = nullptr;
@@ -227,6 +236,8 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     // Rows left silent in every sub-block are zero: their peak raises nothing.
     if (render_.hostRowsSounding)
         outputPeaks_.Feed(outputs, frames);
+    else if (host != nullptr && wholeBuses && frames > 0)
+        host->markOutputsSilent(*buses, uint32_t(frames));
     render_.outputOffset = 0;
     render_.hostRows = RS::kMaxChannels;
     audioTaskQueue_.ProcessPending();

@@ -194,7 +194,11 @@ struct BEngineRenderState {
     BChannelBuffer laneBuffers[kLanes][kMaxChannels];
     BVoice* laneHeads[kLanes] = {};
     BVoice* laneTails[kLanes] = {};
+    // Some lane list was made since the lists were last cleared.
+    bool laneListsMade = false;
     bool channelHasContent[kMaxChannels] = {};
+    // Channels below this may have been marked since the marks were cleared.
+    int32_t channelMarksEnd = 0;
     int32_t hostChannel[kMaxChannels];
     int32_t outputOffset = 0;
     // Entries of the host's output table that may hold a row; those after

@@ -1209,8 +1209,13 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     }
 
     // 13. Voice lanes: voice k of the block goes to lane k mod 16.
-    for (int32_t lane = 0; lane < RS::kLanes; ++lane)
-        state_.laneHeads[lane] = state_.laneTails[lane] = nullptr;
+    // Only a block with voices makes lane lists: after one without they are
+    // still empty.
+    if (state_.laneListsMade) {
+        for (int32_t lane = 0; lane < RS::kLanes; ++lane)
+            state_.laneHeads[lane] = state_.laneTails[lane] = nullptr;
+        state_.laneListsMade = false;
+    }
     int32_t count = 0;
     const int64_t block = state_.blocksRendered.load(std::memory_order_relaxed);
     // Stage entries live for one block; a stage left unprocessed (its slot was
@@ -1278,9 +1283,12 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         tail = voice;
         ++count;
     }
-    for (BVoice* tail : state_.laneTails)
-        if (tail != nullptr && tail->laneNext != nullptr)
-            tail->laneNext = nullptr;
+    if (count > 0) {
+        for (BVoice* tail : state_.laneTails)
+            if (tail != nullptr && tail->laneNext != nullptr)
+                tail->laneNext = nullptr;
+        state_.laneListsMade = true;
+    }
     // The areas are ready before any lane opens: a helper woken late may
     // take one the moment it does.
     for (int32_t t = 0; t < threads; ++t)
@@ -1428,8 +1436,9 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     int32_t blocks = 0;
     // Some channel has content: without, routing and reset have nothing to do.
     bool anyContent = false;
-    // Only prepared channels are ever marked.
-    std::fill_n(state_.channelHasContent, std::clamp(state_.preparedChannels, 0, RS::kMaxChannels), false);
+    // Only the channels marked before are cleared: an idle block marks none.
+    std::fill_n(state_.channelHasContent, state_.channelMarksEnd, false);
+    state_.channelMarksEnd = 0;
     // While the output rings are resized the outputs pass undelayed.
     const bool compensating = rack.latencyUpdate == 0;
     if (compensating)
@@ -1463,6 +1472,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         if (b == 0)
             block0Skipped = false;
         anyContent = true;
+        state_.channelMarksEnd = std::max(state_.channelMarksEnd, c0 + usable);
         for (int32_t c = c0; c < c0 + usable; ++c) {
             BChannelBuffer& into = state_.laneBuffers[0][c];
             state_.channelHasContent[c] = true;
@@ -1528,6 +1538,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         const int32_t channels = std::min<int32_t>(configuration.partitions[0].numChannels, state_.preparedChannels);
         for (int32_t c = 0; c < channels; ++c)
             state_.channelHasContent[c] = true;
+        state_.channelMarksEnd = std::max(state_.channelMarksEnd, channels);
         anyContent = true;
     }
 

@@ -76,6 +76,9 @@ bool IsWaitDeferred(BEngine& engine, const ScriptWaitRecord& record)
 
 void BScriptBridge::ScheduleScriptWaits(int32_t frames)
 {
+    // Most blocks have no wait: nothing to look up for them.
+    if (waits_->GetPendingCount() == 0)
+        return;
     const double tempo = engine_.GetTempoBpm();
     const float rate = engine_.GetSampleRate();
     const double beatsPerFrame = rate > 0.0f ? tempo / (60.0 * rate) : 0.0;
@@ -84,7 +87,8 @@ void BScriptBridge::ScheduleScriptWaits(int32_t frames)
 
 bool BScriptBridge::ResumeNextScriptWait(int64_t limit)
 {
-    if (engine_.GetRenderState().processingLockCount.load(std::memory_order_acquire) > 0)
+    if (waits_->GetPendingCount() == 0 ||
+        engine_.GetRenderState().processingLockCount.load(std::memory_order_acquire) > 0)
         return false;
     BScriptWaitList& waits = *waits_;
     ScriptWaitRecord* record =
@@ -111,7 +115,7 @@ bool BScriptBridge::ResumeNextScriptWait(int64_t limit)
 void BScriptBridge::AgeScriptWaits(int32_t frames)
 {
     const BEngineRenderState& render = engine_.GetRenderState();
-    if (render.processingLockCount.load(std::memory_order_acquire) > 0)
+    if (waits_->GetPendingCount() == 0 || render.processingLockCount.load(std::memory_order_acquire) > 0)
         return;
     const double tempo = engine_.GetTempoBpm();
     const float rate = engine_.GetSampleRate();

@@ -99,12 +99,12 @@ protected:
         SetEffectCreatorForTesting(kEchoType, previous_);
     }
 
-    // Every key plays a one-frame click of 0.5 (-6.02 dB) on output 0.
-    void MakeClickRack()
+    // Every key plays a one-frame click of `level` (0.5: -6.02 dB) on output 0.
+    void MakeClickRack(float level = 0.5f)
     {
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
         std::vector<float> click(64, 0.0f);
-        click[0] = 0.5f;
+        click[0] = level;
         ASSERT_NE(AddZone({click, click}), nullptr);
         program_->RebuildKeyZoneTable();
     }
@@ -189,6 +189,55 @@ TEST_F(IdleBlockTest, TheMetersFallBackToZeroOnceTheSoundHasGone)
         Render(size_t(kIdleFrames), length);
         EXPECT_EQ(peaks.Take(0), 0.0f) << length << "-frame buffers";
         EXPECT_EQ(peaks.Take(1), 0.0f) << length << "-frame buffers";
+    }
+}
+
+// Idle buffers skip the host's clip; the first buffer with sound after
+// them is clipped all the same: two zones' clicks of 0.75 on one key sum to
+// 1.5 and leave the host at full scale exactly, after one idle stretch and
+// after another.
+TEST_F(IdleBlockTest, ANoteAboveFullScaleAfterAnIdleStretchIsClippedOnItsFrame)
+{
+    constexpr int32_t kSecond = 2 * kIdleFrames + 3;
+    for (const uint32_t length : kLengths) {
+        ASSERT_NO_FATAL_FAILURE(MakeClickRack(0.75f));
+        std::vector<float> click(64, 0.0f);
+        click[0] = 0.75f;
+        ASSERT_NE(AddZone({click, click}), nullptr);
+        program_->RebuildKeyZoneTable();
+        const sample_signals::Signal out = Play({{kIdleFrames, 0x90, 60, 127},
+                                                 {kIdleFrames + 1, 0x80, 60, 0},
+                                                 {kSecond, 0x90, 60, 127},
+                                                 {kSecond + 1, 0x80, 60, 0}},
+                                                kSecond + 2000, int32_t(length));
+        for (size_t c = 0; c < 2; ++c) {
+            std::vector<float> expected(out[c].size(), 0.0f);
+            expected[size_t(kIdleFrames)] = 1.0f;
+            expected[size_t(kSecond)] = 1.0f;
+            const auto wrong = std::mismatch(expected.begin(), expected.end(), out[c].begin()).first;
+            EXPECT_EQ(wrong, expected.end()) << length << "-frame buffers, channel " << c << ", first wrong frame "
+                                             << std::distance(expected.begin(), wrong) << " ("
+                                             << (wrong != expected.end() ? out[c][size_t(wrong - expected.begin())] : 0.0f) << ")";
+        }
+    }
+}
+
+// The frame counters and the key clock move by every frame of an idle
+// stretch: a key's time since its note-on reads right long after it.
+TEST_F(IdleBlockTest, TheClocksCountEveryFrameOfAnIdleStretch)
+{
+    constexpr int32_t kNote = 123;
+    for (const uint32_t length : kLengths) {
+        ASSERT_NO_FATAL_FAILURE(MakeClickRack());
+        const BEngineRenderState& state = rack_->GetRenderState();
+        const int32_t framesBefore = state.totalFrames;
+        const sample_signals::Signal out = Click(kNote, kIdleFrames, length);
+        const auto rendered = int32_t(out[0].size());
+        EXPECT_EQ(state.totalFrames - framesBefore, rendered) << length << "-frame buffers";
+        EXPECT_EQ(state.KeySinceNoteOnFrames(60), rendered - kNote) << length << "-frame buffers";
+        const auto idle = int32_t(Render(size_t(kIdleFrames), length)[0].size());
+        EXPECT_EQ(state.KeySinceNoteOnFrames(60), rendered + idle - kNote) << length << "-frame buffers";
+        EXPECT_EQ(state.totalFrames - framesBefore, rendered + idle) << length << "-frame buffers";
     }
 }
 
