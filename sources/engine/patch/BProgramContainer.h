@@ -125,8 +125,6 @@ public:
     BVoiceLimit& GetVoiceLimit() { return voiceLimit_; }
     BPoolString& GetName() { return name_; }
 
-    BSlotListHead controllerLists[kControllerListCount];
-    BSlotListHead automationLists[kAutomationListCount];
     BOutputMeterBlock meterBlocks[kMeterBlockCount];
 
     // --- Stored form (bodies in BProgramContainerChunks.cpp).
@@ -222,4 +220,9 @@ private:
     uint8_t block64_[64] = {};
     BVoiceLimit voiceLimit_;
     BHeapArray<BAutomationObject> automation_{true};
+
+public:
+    // Last: but for the first, their pages hold nothing written on construction.
+    BSlotListHead controllerLists[kControllerListCount];
+    BSlotListHead automationLists[kAutomationListCount];
 };
