@@ -9,12 +9,47 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
+#include "platform/ZeroPages.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+
+namespace {
+
+bool containerBytesAreZero(const void* address, size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*>(address);
+    return std::all_of(bytes, bytes + size, [](unsigned char b) { return b == 0; });
+}
+
+// Zeroes the lookup lists unless they are zero already: reading fresh pages
+// leaves them without memory, writing them would not.
+void containerClearLists(BSlotListHead* lists, size_t count)
+{
+    if (!containerBytesAreZero(lists, count * sizeof(BSlotListHead)))
+        std::memset(static_cast<void*>(lists), 0, count * sizeof(BSlotListHead));
+}
+
+} // namespace
+
+void* BProgramContainer::operator new(size_t size)
+{
+    void* address = platform::mapZeroPages(size);
+    if (address == nullptr)
+        throw std::bad_alloc();
+    return address;
+}
+
+void BProgramContainer::operator delete(void* address, size_t size)
+{
+    platform::unmapZeroPages(address, size);
+}
 
 BProgramContainer::BProgramContainer(BEngine* engine)
 {
+    containerClearLists(controllerLists, kControllerListCount);
+    containerClearLists(automationLists, kAutomationListCount);
     SetEngine(engine);
     threadBuffers_.SetAllocator(GetGlobalEnginePool());
     threadBuffers_.Resize(GetProcessingThreadCount());

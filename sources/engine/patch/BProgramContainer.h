@@ -26,19 +26,23 @@ struct BChannelBuffer;
 
 // Head of one of the slot's lookup lists: the assignments of one controller
 // or host automation id, chained through their list hooks. Rebuilt and walked
-// only under the slot's lock.
+// only under the slot's lock. Its owner zeroes it (all zero is empty), so that
+// lists in fresh pages are not written until used.
 struct BSlotListHead {
     BSlotListHead() = default;
     BSlotListHead(const BSlotListHead&) = delete;
     BSlotListHead& operator=(const BSlotListHead&) = delete;
 
-    int32_t count = 0;
-    BAutomationObject* first = nullptr;
-    BAutomationObject* last = nullptr;
+    int32_t count;
+    BAutomationObject* first;
+    BAutomationObject* last;
 
     bool IsEmpty() const { return first == nullptr; }
+    // An empty head is left unwritten.
     void Clear()
     {
+        if (count == 0 && first == nullptr && last == nullptr)
+            return;
         count = 0;
         first = last = nullptr;
     }
@@ -59,6 +63,11 @@ public:
     explicit BProgramContainer(BEngine* engine);
     // Destroys the programs it holds and returns them to their pool.
     ~BProgramContainer() override;
+
+    // Fresh zeroed pages: the 64 slots' lookup lists, empty as zero, hold no
+    // memory until a slot gets assignments.
+    static void* operator new(size_t size);
+    static void operator delete(void* address, size_t size);
 
     uint16_t GetChunkId() const override { return kChunkId; }
     uint16_t GetVersion() const override { return kVersion; }
@@ -116,8 +125,6 @@ public:
     BVoiceLimit& GetVoiceLimit() { return voiceLimit_; }
     BPoolString& GetName() { return name_; }
 
-    BSlotListHead controllerLists[kControllerListCount];
-    BSlotListHead automationLists[kAutomationListCount];
     BOutputMeterBlock meterBlocks[kMeterBlockCount];
 
     // --- Stored form (bodies in BProgramContainerChunks.cpp).
@@ -213,4 +220,9 @@ private:
     uint8_t block64_[64] = {};
     BVoiceLimit voiceLimit_;
     BHeapArray<BAutomationObject> automation_{true};
+
+public:
+    // Last: but for the first, their pages hold nothing written on construction.
+    BSlotListHead controllerLists[kControllerListCount];
+    BSlotListHead automationLists[kAutomationListCount];
 };
