@@ -127,7 +127,16 @@ protected:
         const uint64_t used = engine_->GetRack()->GetSlotsInUse();
         for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot) {
             if (((used >> slot) & 1u) == 0) continue;
-            EXPECT_TRUE(app_test::WaitFor([&] { return engine_->GetSampleLoadState(slot * 128, true) == 1; }));
+            // Not purged is not yet resident: the data itself must have arrived.
+            EXPECT_TRUE(app_test::WaitFor([&] {
+                const BProgram* program = engine_->GetProgram(slot * 128);
+                if (program == nullptr || engine_->GetSampleLoadState(slot * 128, true) != 1) return false;
+                for (int32_t z = 0; z < program->GetZoneCount(); ++z)
+                    if (const BSample* sample = program->GetZone(z)->GetSample();
+                        sample != nullptr && !sample->IsDataResident())
+                        return false;
+                return true;
+            }));
         }
         double sum = block();
         for (int32_t b = 1; b < blocks; ++b) sum += block();

@@ -101,7 +101,16 @@ protected:
     bool samplesLoaded()
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (engine_->GetSampleLoadState(0, true) != 1) {
+        // Not purged is not yet resident: the data itself must have arrived.
+        const auto resident = [this] {
+            const BProgram* program = engine_->GetRack()->GetProgram(0);
+            if (program == nullptr || engine_->GetSampleLoadState(0, true) != 1) return false;
+            for (int32_t z = 0; z < program->GetZoneCount(); ++z)
+                if (const BSample* sample = program->GetZone(z)->GetSample(); sample != nullptr && !sample->IsDataResident())
+                    return false;
+            return true;
+        };
+        while (!resident()) {
             if (std::chrono::steady_clock::now() > until) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
