@@ -18,19 +18,6 @@ using sample_signals::Signal;
 constexpr float kRate = 44100.0f;
 constexpr int32_t kFrames = 20000;
 
-// Eight harmonics of 220 Hz: every filter type has something to take away.
-Signal Harmonics()
-{
-    Signal signal(1, std::vector<float>(size_t(kFrames) + 4096));
-    for (size_t f = 0; f < signal[0].size(); ++f) {
-        double x = 0.0;
-        for (int32_t h = 1; h <= 8; ++h)
-            x += std::sin(2.0 * M_PI * 220.0 * h * double(f) / double(kRate)) / h;
-        signal[0][f] = float(0.3 * x);
-    }
-    return signal;
-}
-
 // The first frame where two renders differ, and the largest difference.
 struct Difference {
     int64_t first = -1;
@@ -67,7 +54,7 @@ protected:
     {
         engine_test::ReleaseZoneSamples(program_);
         MakeHostedGroup(kRate, Open::kAtHostRate);
-        EXPECT_NE(AddZone(Harmonics()), nullptr);
+        EXPECT_NE(AddZone(sample_signals::Harmonics(kFrames + 4096, kRate)), nullptr);
         BParFX* filter = Group().insertEffects.ResetSlot(0);
         EXPECT_NE(filter, nullptr);
         filter->effectType = BParFX::kFilter;

@@ -15,6 +15,7 @@
 
 namespace held_pitch_heard {
 
+using sample_signals::LargestCurvature;
 using sample_signals::Signal;
 
 constexpr float kRate = 44100.0f;
@@ -33,17 +34,6 @@ Signal Tone()
     for (size_t f = 0; f < signal[0].size(); ++f)
         signal[0][f] = float(kLevel * std::sin(2.0 * M_PI * kToneHz * double(f) / double(kRate)));
     return signal;
-}
-
-// The largest step change of the slope from `first` to `last`: a sine of
-// peak A at w radians a frame reaches A (2 - 2 cos w); a read that jumped
-// by a part of a frame stands out above it.
-double LargestCurvature(const std::vector<float>& channel, size_t first, size_t last)
-{
-    double largest = 0.0;
-    for (size_t f = first + 1; f + 1 < last; ++f)
-        largest = std::max(largest, std::fabs(double(channel[f - 1]) - 2.0 * double(channel[f]) + double(channel[f + 1])));
-    return largest;
 }
 
 enum class Mover { kBend, kEnvelope };

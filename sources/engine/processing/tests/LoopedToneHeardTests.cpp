@@ -14,6 +14,8 @@
 
 namespace looped_tone_heard {
 
+using sample_signals::LargestCurvature;
+using sample_signals::PeakDb;
 using sample_signals::Signal;
 
 constexpr int32_t kLoopStart = 1500;
@@ -31,25 +33,6 @@ Signal LoopedTone()
         signal[0][f] = float(level * std::sin(2.0 * M_PI * kToneHz * double(f) / 44100.0));
     }
     return signal;
-}
-
-double PeakDb(const std::vector<float>& channel, size_t first, size_t last)
-{
-    float peak = 0.0f;
-    for (size_t f = first; f < last; ++f)
-        peak = std::max(peak, std::fabs(channel[f]));
-    return 20.0 * std::log10(double(peak));
-}
-
-// The largest step change of the slope: a sine of peak A at w radians a frame
-// reaches A (2 - 2 cos w); a frame read from the wrong side of a loop seam
-// stands out above it.
-double LargestCurvature(const std::vector<float>& channel, size_t first, size_t last)
-{
-    double largest = 0.0;
-    for (size_t f = first + 1; f + 1 < last; ++f)
-        largest = std::max(largest, std::fabs(double(channel[f - 1]) - 2.0 * double(channel[f]) + double(channel[f + 1])));
-    return largest;
 }
 
 class LoopedToneHeard : public engine_test::HostedGroupTest {

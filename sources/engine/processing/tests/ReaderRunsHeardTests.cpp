@@ -17,6 +17,8 @@
 
 namespace reader_runs_heard {
 
+using sample_signals::LargestCurvature;
+using sample_signals::PeakDb;
 using sample_signals::Signal;
 
 constexpr float kRate = 48000.0f;
@@ -37,22 +39,6 @@ Signal Tone(int32_t channels)
             signal[c][f] = float(value / double(c + 1));
     }
     return signal;
-}
-
-double PeakDb(const std::vector<float>& channel, size_t first, size_t last)
-{
-    float peak = 0.0f;
-    for (size_t f = first; f < last; ++f)
-        peak = std::max(peak, std::fabs(channel[f]));
-    return 20.0 * std::log10(double(peak));
-}
-
-double LargestCurvature(const std::vector<float>& channel, size_t first, size_t last)
-{
-    double largest = 0.0;
-    for (size_t f = first + 1; f + 1 < last; ++f)
-        largest = std::max(largest, std::fabs(double(channel[f - 1]) - 2.0 * double(channel[f]) + double(channel[f + 1])));
-    return largest;
 }
 
 struct ReadCase {

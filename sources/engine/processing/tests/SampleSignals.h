@@ -30,6 +30,40 @@ inline Signal Constant(int64_t frames, float value)
     return Signal(2, std::vector<float>(size_t(frames), value));
 }
 
+// The peak of frames [first, last) in dB below full scale.
+inline double PeakDb(const std::vector<float>& channel, size_t first, size_t last)
+{
+    float peak = 0.0f;
+    for (size_t f = first; f < last; ++f)
+        peak = std::max(peak, std::fabs(channel[f]));
+    return 20.0 * std::log10(double(peak));
+}
+
+// The largest step change of the slope: a sine of peak A at w radians a frame
+// reaches A (2 - 2 cos w); a frame read from the wrong side of a loop seam
+// stands out above it.
+inline double LargestCurvature(const std::vector<float>& channel, size_t first, size_t last)
+{
+    double largest = 0.0;
+    for (size_t f = first + 1; f + 1 < last; ++f)
+        largest = std::max(largest, std::fabs(double(channel[f - 1]) - 2.0 * double(channel[f]) + double(channel[f + 1])));
+    return largest;
+}
+
+// Mono, eight harmonics of `fundamental` Hz falling as 1/h at 0.3: a low-pass
+// takes the upper ones away.
+inline Signal Harmonics(int64_t frames, double rate, double fundamental = 220.0)
+{
+    Signal signal(1, std::vector<float>(size_t(frames)));
+    for (size_t f = 0; f < signal[0].size(); ++f) {
+        double x = 0.0;
+        for (int32_t h = 1; h <= 8; ++h)
+            x += std::sin(2.0 * M_PI * fundamental * h * double(f) / rate) / h;
+        signal[0][f] = float(0.3 * x);
+    }
+    return signal;
+}
+
 // A slow sine left, a faster one right, so a pitched voice's output can be told
 // from any other pitch.
 inline Signal MakeSignal(int64_t frames, double level = 0.5)
