@@ -13,6 +13,7 @@
 
 namespace filter_buffer_length {
 
+using sample_signals::RmsDb;
 using sample_signals::Signal;
 
 constexpr float kRate = 44100.0f;
@@ -37,14 +38,6 @@ Difference Compare(const Signal& a, const Signal& b)
     return d;
 }
 
-double RmsDb(const std::vector<float>& channel, size_t first, size_t last)
-{
-    double sum = 0.0;
-    for (size_t f = first; f < last; ++f)
-        sum += double(channel[f]) * double(channel[f]);
-    return 10.0 * std::log10(sum / double(last - first) + 1e-30);
-}
-
 class FilterBufferLength : public engine_test::HostedGroupTest, public ::testing::WithParamInterface<int32_t> {
 protected:
     // A held note, the controller on the filter's cutoff moved at 8011 and
@@ -55,22 +48,7 @@ protected:
         engine_test::ReleaseZoneSamples(program_);
         MakeHostedGroup(kRate, Open::kAtHostRate);
         EXPECT_NE(AddZone(sample_signals::Harmonics(kFrames + 4096, kRate)), nullptr);
-        BParFX* filter = Group().insertEffects.ResetSlot(0);
-        EXPECT_NE(filter, nullptr);
-        filter->effectType = BParFX::kFilter;
-        filter->filter.filterType = uint8_t(filterType);
-        filter->filter.values[BParFXFilter::Cutoff] = 0.3f;
-        filter->filter.values[BParFXFilter::Reso] = 0.2f;
-        BParExternalMod* source = Group().externalModulators.ResetSlot(0);
-        EXPECT_NE(source, nullptr);
-        source->sourceClass = BParExternalMod::kSource;
-        source->sourceKind = BParExternalMod::kController;
-        source->controllerNumber = 1;
-        source->assignments[0].targetKind = 27; // the cutoff of insert slot 0
-        source->assignments[0].qualifier = 0;
-        source->assignments[0].intensity = 0.4f;
-        source->assignmentCount = 1;
-        Group().RebuildModulation(true, false, false, true);
+        UseFilterOnController(filterType);
         return HostedGroupTest::Play({{0, 0x90, 60, 100},
                                       {8011, 0xB0, 1, 127},
                                       {12000, 0x90, 67, 100},

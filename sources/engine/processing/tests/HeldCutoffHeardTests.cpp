@@ -13,6 +13,7 @@
 
 namespace held_cutoff_heard {
 
+using sample_signals::RmsDb;
 using sample_signals::Signal;
 
 constexpr float kRate = 44100.0f;
@@ -20,14 +21,6 @@ constexpr int32_t kFrames = 30000;
 // The controller goes from 0 to full here, or is full before the note.
 constexpr int32_t kMove = 8011;
 constexpr int32_t kLegacyLowPass = 8;
-
-double RmsDb(const std::vector<float>& channel, size_t first, size_t last)
-{
-    double sum = 0.0;
-    for (size_t f = first; f < last; ++f)
-        sum += double(channel[f]) * double(channel[f]);
-    return 10.0 * std::log10(sum / double(last - first));
-}
 
 class HeldCutoffHeard : public engine_test::HostedGroupTest {
 protected:
@@ -38,22 +31,7 @@ protected:
         engine_test::ReleaseZoneSamples(program_);
         MakeHostedGroup(kRate, Open::kAtHostRate);
         EXPECT_NE(AddZone(sample_signals::Harmonics(kFrames + 4096, kRate)), nullptr);
-        BParFX* filter = Group().insertEffects.ResetSlot(0);
-        EXPECT_NE(filter, nullptr);
-        filter->effectType = BParFX::kFilter;
-        filter->filter.filterType = kLegacyLowPass;
-        filter->filter.values[BParFXFilter::Cutoff] = 0.3f;
-        filter->filter.values[BParFXFilter::Reso] = 0.2f;
-        BParExternalMod* source = Group().externalModulators.ResetSlot(0);
-        EXPECT_NE(source, nullptr);
-        source->sourceClass = BParExternalMod::kSource;
-        source->sourceKind = BParExternalMod::kController;
-        source->controllerNumber = 1;
-        source->assignments[0].targetKind = 27; // the cutoff of insert slot 0
-        source->assignments[0].qualifier = 0;
-        source->assignments[0].intensity = 0.4f;
-        source->assignmentCount = 1;
-        Group().RebuildModulation(true, false, false, true);
+        UseFilterOnController(kLegacyLowPass);
         std::vector<Event> events;
         if (move < 0)
             events.push_back({0, 0xB0, 1, 127});

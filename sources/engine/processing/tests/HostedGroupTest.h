@@ -8,6 +8,8 @@
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/parblocks/BParEnv.h"
+#include "engine/parblocks/BParExternalMod.h"
+#include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -99,6 +101,28 @@ protected:
     BZone* AddZone(const sample_signals::Signal& signal, int16_t lowKey = 0, int16_t highKey = 127)
     {
         return AddSampleZone(*program_, NewSample(signal), lowKey, highKey);
+    }
+
+    // A filter of `filterType` in insert slot 0 at cutoff 0.3 and resonance
+    // 0.2, its cutoff moved by controller 1 at intensity 0.4.
+    void UseFilterOnController(int32_t filterType)
+    {
+        BParFX* filter = Group().insertEffects.ResetSlot(0);
+        ASSERT_NE(filter, nullptr);
+        filter->effectType = BParFX::kFilter;
+        filter->filter.filterType = uint8_t(filterType);
+        filter->filter.values[BParFXFilter::Cutoff] = 0.3f;
+        filter->filter.values[BParFXFilter::Reso] = 0.2f;
+        BParExternalMod* source = Group().externalModulators.ResetSlot(0);
+        ASSERT_NE(source, nullptr);
+        source->sourceClass = BParExternalMod::kSource;
+        source->sourceKind = BParExternalMod::kController;
+        source->controllerNumber = 1;
+        source->assignments[0].targetKind = 27; // the cutoff of insert slot 0
+        source->assignments[0].qualifier = 0;
+        source->assignments[0].intensity = 0.4f;
+        source->assignmentCount = 1;
+        Group().RebuildModulation(true, false, false, true);
     }
 
     // An AHDSR in internal slot `slot` on `target`, at its sustain of 1 once

@@ -39,6 +39,16 @@ inline double PeakDb(const std::vector<float>& channel, size_t first, size_t las
     return 20.0 * std::log10(double(peak));
 }
 
+// The RMS level of frames [first, last) in dB below full scale; silence
+// reads about -300 dB rather than minus infinity.
+inline double RmsDb(const std::vector<float>& channel, size_t first, size_t last)
+{
+    double sum = 0.0;
+    for (size_t f = first; f < last; ++f)
+        sum += double(channel[f]) * double(channel[f]);
+    return 10.0 * std::log10(sum / double(last - first) + 1e-30);
+}
+
 // The largest step change of the slope: a sine of peak A at w radians a frame
 // reaches A (2 - 2 cos w); a frame read from the wrong side of a loop seam
 // stands out above it.
