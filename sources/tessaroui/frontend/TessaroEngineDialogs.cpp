@@ -107,6 +107,9 @@ void TessaroEngineDialogs::RunWithProgress(const ProgressJob& job, const std::st
     progressDialog_.store(frontend);
     std::exception_ptr failure;
     {
+        // The delay runs from the job's start: read before the job can move the clock.
+        const int64_t showAt =
+            bridgeClock().now() + int64_t(dialogDelayMs_) * OV::UIA::MonotonicClock::kTicksPerMillisecond;
         progressThread_.done.store(false, std::memory_order_release);
         try {
             progressThread_.thread = std::thread([this, &job, &failure, frontend] {
@@ -139,8 +142,6 @@ void TessaroEngineDialogs::RunWithProgress(const ProgressJob& job, const std::st
             }
         } joinJob{*this, dialog};
 
-        const int64_t showAt =
-            bridgeClock().now() + int64_t(dialogDelayMs_) * OV::UIA::MonotonicClock::kTicksPerMillisecond;
         if (!WaitForJob(showAt) && frontend != nullptr) {
             OV::UIA::WindowProperties properties;
             properties.setTitle(title);
