@@ -1,5 +1,7 @@
 #include "engine/patch/BLevelMeter.h"
 
+#include "engine/processing/BufferKernels.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,10 +10,7 @@ void BLevelMeter::Feed(const float* data, int32_t frames, int32_t latency, float
     if (data == nullptr || frames < 1)
         return;
     const int32_t from = std::clamp(latency, 0, frames - 1);
-    float peak = 0.0f;
-    for (int32_t i = from; i < frames; ++i)
-        peak = std::max(peak, std::fabs(data[i]));
-    peak *= gain;
+    const float peak = PeakMagnitude(data + from, frames - from) * gain;
     peaks[writeIndex & 31] = peak;
     writeIndex = (writeIndex + 1) & 31;
     idle = 0;

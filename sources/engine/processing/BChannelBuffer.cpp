@@ -1,5 +1,7 @@
 #include "engine/processing/BChannelBuffer.h"
 
+#include "engine/processing/BufferKernels.h"
+
 #include <algorithm>
 
 void BChannelBuffer::Accumulate(BChannelBuffer& destination, const BChannelBuffer& source)
@@ -16,10 +18,7 @@ void BChannelBuffer::Accumulate(BChannelBuffer& destination, const BChannelBuffe
         }
         destination.usedFrames = frames;
     }
-    for (int32_t c = 0; c < source.channels; ++c) {
-        float* to = destination.data + static_cast<int64_t>(c) * destination.stride;
-        const float* from = source.data + static_cast<int64_t>(c) * source.stride;
-        for (int32_t i = 0; i < frames; ++i)
-            to[i] += from[i];
-    }
+    for (int32_t c = 0; c < source.channels; ++c)
+        MixBufferAdd(destination.data + static_cast<int64_t>(c) * destination.stride,
+                     source.data + static_cast<int64_t>(c) * source.stride, frames);
 }

@@ -385,6 +385,27 @@ void ClampNegativeToZero(float* buffer, int32_t frames)
         buffer[k] = MaxAsVector(buffer[k], 0.0f);
 }
 
+float PeakMagnitude(const float* buffer, int32_t frames)
+{
+    int32_t k = 0;
+    float peak = 0.0f;
+#if TESSARO_KERNELS_SSE
+    if (BufferVectorOn() && frames >= 4) {
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        __m128 peaks = _mm_setzero_ps();
+        for (; k + 4 <= frames; k += 4)
+            peaks = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(buffer + k), magnitude), peaks);
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, peaks);
+        peak = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+    }
+#endif
+    // The max of exact values in any order is the same value.
+    for (; k < frames; ++k)
+        peak = std::max(peak, std::fabs(buffer[k]));
+    return peak;
+}
+
 float FastExp2(float x)
 {
     x = MinAsVector(MaxAsVector(x, kExp2Low), kExp2High);

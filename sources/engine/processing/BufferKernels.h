@@ -71,6 +71,9 @@ void ConvertPcm24ToFloatScalar(int32_t channels, const uint8_t* source, float* d
 // Values below 0, and NaN, become 0.
 void ClampNegativeToZero(float* buffer, int32_t frames);
 
+// The largest |x| of the frames, 0 for none; NaN samples leave it as it was.
+float PeakMagnitude(const float* buffer, int32_t frames);
+
 // The fast 2^x: f = floor(x), t = x - f; the float whose bits are the integer
 // part of (x + 127 - (t - t^2) x 0.33971) x 2^23. Measured against 2^x it is
 // off by up to 0.27 % either way (4.66 cents as a pitch), exact at integers:
