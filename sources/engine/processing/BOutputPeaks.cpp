@@ -2,7 +2,6 @@
 
 #include "engine/processing/BufferKernels.h"
 
-
 void BOutputPeaks::Feed(const float* const* outputs, int32_t frames)
 {
     if (outputs == nullptr)
