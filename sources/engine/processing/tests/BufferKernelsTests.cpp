@@ -231,6 +231,16 @@ std::vector<KernelCase> AllCases()
                     v.dst[k] = v.dst[k] > 0.0f ? v.dst[k] : 0.0f;
             },
             [](const View& v) { SetDst(v, {kNaN, -0.0f, -2.0f, 0.25f, kNaN}); });
+        // A NaN among the samples leaves the peak as the other samples make it.
+        add("PeakMagnitude" + at, n, [](const View& v, int32_t f) { *v.gainState = PeakMagnitude(v.dst, f); },
+            [](const View& v, int32_t f) {
+                float peak = 0.0f;
+                for (int32_t k = 0; k < f; ++k)
+                    if (std::fabs(v.dst[k]) > peak)
+                        peak = std::fabs(v.dst[k]);
+                *v.gainState = peak;
+            },
+            [](const View& v) { SetDst(v, {kNaN, -0.0f, -2.0f, 0.25f, kNaN, -7.5f, 3.0f}); });
         // The plain loop of the scalar form: the vector form gives its values bit for bit.
         add("AccurateExp2InPlace" + at, n, [](const View& v, int32_t f) { AccurateExp2InPlace(v.dst, f); },
             [](const View& v, int32_t f) {
