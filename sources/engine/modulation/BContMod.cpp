@@ -26,7 +26,8 @@ BContMod::BContMod(const BContMod& other)
       sharedOutput(other.sharedOutput),
       stateCopied(other.stateCopied),
       capabilityFlags(other.capabilityFlags),
-      awaitingValue(other.awaitingValue)
+      awaitingValue(other.awaitingValue),
+      heldPassRepeatable(0)
 {
 }
 
@@ -36,6 +37,7 @@ void BContMod::SetValue(float value)
     voiceCopies = 0;
     blockPadding = 0;
     lastOutput = 0.0f;
+    heldPassRepeatable = 0;
 }
 
 void BContMod::CopyState(const BSoundObj& other)

@@ -163,8 +163,19 @@ public:
     uint8_t stateCopied = 0;
     uint32_t capabilityFlags = 0;
     uint8_t awaitingValue = 0;
+    // The last target pass ran from the constant output and every entry
+    // wrote its destination first, without steps, fan-out or a modulated
+    // intensity: a pass from the same values writes the same rows again.
+    uint8_t heldPassRepeatable = 0;
 
 protected:
+    // The held pass that writes the last pass's results again; false (having
+    // written nothing) when an input differs from what that pass used.
+    template <class Destinations>
+    bool RepeatHeldPass(int32_t count, Destinations& destinations);
+    template <class Destinations>
+    void RunTargetPass(const float* output, int32_t count, bool outputConstant, Destinations& destinations);
+
     // A voice copy: every field but the output buffer, which stays with the
     // group object (the copy reads the shared output through sharedBuffer).
     BContMod(const BContMod& other);

@@ -68,6 +68,14 @@ public:
         return value;
     }
     void SetRegister(int32_t word, float value) { std::memcpy(&storage[word], &value, sizeof value); }
+    // The register's bits, so that a comparison tells NaNs and signed zeros
+    // apart.
+    uint32_t GetRegisterBits(int32_t word) const
+    {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &storage[word], sizeof bits);
+        return bits;
+    }
 
     bool HasNodes() const { return nodes[kHeadNode] != nullptr; }
     // Loads the registers (the output starts as the input), runs the node list

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace contmod_pass {
 
@@ -70,14 +71,99 @@ inline float RunEntry(BContModTarget& entry, UnshapedForm form, float base, floa
     return result;
 }
 
+// Whether the entry's destination counts as varying in this pass; takes the
+// entry's options into its working flags. A fresh copy's pitch and volume
+// count as changed in its first pass only: the voice reads their held rows as
+// it reads them frame by frame. Other destinations' held forms differ (a
+// filter holds its cutoff), so they stay varying.
+inline bool TakeForceVarying(BContModTarget& entry)
+{
+    BContModTargetChain& chain = entry.chain;
+    const bool forceVarying = (chain.workingFlags & BContModTargetChain::kForceVarying) != 0;
+    const bool heldAsRead = entry.targetId == kContModPitchTarget || entry.targetId == kContModVolumeTarget;
+    const uint8_t kept = heldAsRead ? uint8_t(~BContModTargetChain::kForceVarying) : uint8_t(0xFF);
+    chain.workingFlags = static_cast<uint8_t>((chain.workingFlags & kept & ~BContModTargetChain::kOptionBits) |
+                                              (entry.options & BContModTargetChain::kOptionBits));
+    return forceVarying;
+}
+
+inline uint32_t FloatBits(float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 } // namespace contmod_pass
+
+template <class Destinations>
+bool BContMod::RepeatHeldPass(int32_t count, Destinations& destinations)
+{
+    using namespace contmod_pass;
+    const uint32_t source = FloatBits(GetConstantOutput());
+    BContModTargetSpan span;
+    GetTargets(span);
+    int32_t rows[BContModTarget::kSubSlots];
+    float* written[BContModTarget::kSubSlots];
+    // Every check before any write: a pass that cannot repeat runs whole.
+    // The entries write distinct rows and none reads another's, so what
+    // each finds here is what it would find in its turn.
+    for (int32_t b = 0; b < span.count; ++b) {
+        const BContModTarget& entry = span.entries[b];
+        if (entry.targetId == 0)
+            continue;
+        const BContModTargetChain& chain = entry.chain;
+        if (chain.GetRegisterBits(BContModTargetChain::kModulator) != source ||
+            chain.GetRegisterBits(BContModTargetChain::kAmount) != FloatBits(entry.amount))
+            return false;
+        bool constant = false;
+        const int32_t own = IntensityDestination(b, slotPosition);
+        if (own >= 0 && destinations.FindWritten(own, constant) != nullptr)
+            return false;
+        rows[b] = BContModTarget::DestinationOf(entry.targetId, entry.subIndex);
+        if (rows[b] < 0)
+            return false;
+        // A row an earlier modulator wrote must hold the value this entry
+        // took last time; a fresh one starts from the kept base.
+        written[b] = destinations.FindWritten(rows[b], constant);
+        if (written[b] != nullptr &&
+            (!constant || (chain.workingFlags & BContModTargetChain::kForceVarying) != 0 ||
+             FloatBits(written[b][0]) != chain.GetRegisterBits(BContModTargetChain::kInput)))
+            return false;
+    }
+    for (int32_t b = 0; b < span.count; ++b) {
+        BContModTarget& entry = span.entries[b];
+        const bool forceVarying = TakeForceVarying(entry);
+        if (entry.targetId == 0)
+            continue;
+        float* row = written[b] != nullptr ? written[b] : destinations.StartRow(rows[b], !forceVarying);
+        const float value = entry.chain.GetRegister(BContModTargetChain::kOutput);
+        for (int32_t j = 0; row != nullptr && j < count; ++j)
+            row[j] = value;
+    }
+    return true;
+}
 
 template <class Destinations>
 void BContMod::ApplyTargetsTo(const float* output, int32_t count, bool outputConstant, Destinations& destinations)
 {
-    using namespace contmod_pass;
     if (count <= 0)
         return;
+    // A held source over unchanged entries gives the rows of its last pass.
+    if (output == nullptr && heldPassRepeatable != 0 && stateCopied == 0 && RepeatHeldPass(count, destinations))
+        return;
+    RunTargetPass(output, count, outputConstant, destinations);
+}
+
+template <class Destinations>
+void BContMod::RunTargetPass(const float* output, int32_t count, bool outputConstant, Destinations& destinations)
+{
+    using namespace contmod_pass;
+    // Whether the next held pass may repeat this one: a held source, plain
+    // entries and distinct rows.
+    bool repeatable = output == nullptr;
+    int32_t rows[BContModTarget::kSubSlots];
+    int32_t rowCount = 0;
     // A copied state may carry base values of another voice: fetch afresh.
     const bool keepBases = stateCopied == 0;
     stateCopied = 0;
@@ -89,18 +175,11 @@ void BContMod::ApplyTargetsTo(const float* output, int32_t count, bool outputCon
     for (int32_t b = 0; b < span.count; ++b) {
         BContModTarget& entry = span.entries[b];
         BContModTargetChain& chain = entry.chain;
-        const bool forceVarying = (chain.workingFlags & BContModTargetChain::kForceVarying) != 0;
-        // A fresh copy's pitch and volume count as changed in its first pass
-        // only: the voice reads their held rows as it reads them frame by
-        // frame. Other destinations' held forms differ (a filter holds its
-        // cutoff), so they stay varying.
-        const bool heldAsRead = entry.targetId == kContModPitchTarget || entry.targetId == kContModVolumeTarget;
-        const uint8_t kept = heldAsRead ? uint8_t(~BContModTargetChain::kForceVarying) : uint8_t(0xFF);
-        chain.workingFlags = static_cast<uint8_t>((chain.workingFlags & kept & ~BContModTargetChain::kOptionBits) |
-                                                  (entry.options & BContModTargetChain::kOptionBits));
+        const bool forceVarying = TakeForceVarying(entry);
         if (entry.targetId == 0)
             continue;
         const bool fanOut = entry.targetId == BContModTarget::kModulatorIntensityId;
+        repeatable = repeatable && !fanOut && !chain.HasNodes();
         const int32_t instances =
             fanOut ? std::clamp(destinations.GetModulatorTargetCount(entry.subIndex), 0,
                                 static_cast<int32_t>(BContModTarget::kSubSlots))
@@ -115,6 +194,7 @@ void BContMod::ApplyTargetsTo(const float* output, int32_t count, bool outputCon
         if (const int32_t own = IntensityDestination(b, slotPosition); own >= 0) {
             amounts = destinations.FindWritten(own, amountsConstant);
             // This entry may write that very row: read a copy.
+            repeatable = repeatable && amounts == nullptr;
             if (amounts != nullptr && fanOut) {
                 float* spare = destinations.GetSpareRow();
                 std::copy(amounts, amounts + count, spare);
@@ -131,6 +211,10 @@ void BContMod::ApplyTargetsTo(const float* output, int32_t count, bool outputCon
         for (int32_t i = 0; i < instances; ++i) {
             const int32_t destination = fanOut ? IntensityDestination(i, entry.subIndex)
                                                : BContModTarget::DestinationOf(entry.targetId, entry.subIndex);
+            repeatable = repeatable && destination >= 0 && rowCount < BContModTarget::kSubSlots &&
+                         std::find(rows, rows + rowCount, destination) == rows + rowCount;
+            if (repeatable)
+                rows[rowCount++] = destination;
             if (destination < 0)
                 continue;
             bool constant = false;
@@ -150,6 +234,7 @@ void BContMod::ApplyTargetsTo(const float* output, int32_t count, bool outputCon
             }
             constant = !((!negligible && varying) || forceVarying);
             row = destinations.StartRow(destination, constant);
+            repeatable = repeatable && row != nullptr;
             if (row == nullptr)
                 continue;
             const float base = keepBase ? chain.GetRegister(BContModTargetChain::kInput)
@@ -164,4 +249,5 @@ void BContMod::ApplyTargetsTo(const float* output, int32_t count, bool outputCon
             }
         }
     }
+    heldPassRepeatable = repeatable ? 1 : 0;
 }
