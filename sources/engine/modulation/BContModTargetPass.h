@@ -87,7 +87,7 @@ inline bool TakeForceVarying(BContModTarget& entry)
     return forceVarying;
 }
 
-inline uint32_t FloatBits(float value)
+inline uint32_t ValueBits(float value)
 {
     uint32_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
@@ -100,7 +100,7 @@ template <class Destinations>
 bool BContMod::RepeatHeldPass(int32_t count, Destinations& destinations)
 {
     using namespace contmod_pass;
-    const uint32_t source = FloatBits(GetConstantOutput());
+    const uint32_t source = ValueBits(GetConstantOutput());
     BContModTargetSpan span;
     GetTargets(span);
     int32_t rows[BContModTarget::kSubSlots];
@@ -114,7 +114,7 @@ bool BContMod::RepeatHeldPass(int32_t count, Destinations& destinations)
             continue;
         const BContModTargetChain& chain = entry.chain;
         if (chain.GetRegisterBits(BContModTargetChain::kModulator) != source ||
-            chain.GetRegisterBits(BContModTargetChain::kAmount) != FloatBits(entry.amount))
+            chain.GetRegisterBits(BContModTargetChain::kAmount) != ValueBits(entry.amount))
             return false;
         bool constant = false;
         const int32_t own = IntensityDestination(b, slotPosition);
@@ -128,7 +128,7 @@ bool BContMod::RepeatHeldPass(int32_t count, Destinations& destinations)
         written[b] = destinations.FindWritten(rows[b], constant);
         if (written[b] != nullptr &&
             (!constant || (chain.workingFlags & BContModTargetChain::kForceVarying) != 0 ||
-             FloatBits(written[b][0]) != chain.GetRegisterBits(BContModTargetChain::kInput)))
+             ValueBits(written[b][0]) != chain.GetRegisterBits(BContModTargetChain::kInput)))
             return false;
     }
     for (int32_t b = 0; b < span.count; ++b) {

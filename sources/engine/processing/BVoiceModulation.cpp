@@ -178,6 +178,11 @@ const BContMod* GroupModulator(const BVoice& voice, int32_t slot)
     return instance.IsLive() ? dynamic_cast<const BContMod*>(instance.object) : nullptr;
 }
 
+bool FollowsAudio(const BContMod* module)
+{
+    return module != nullptr && (module->capabilityFlags & BContMod::kNeedsVoiceAudio) != 0;
+}
+
 uint32_t ReadWord(const float* words, int32_t index)
 {
     uint32_t value = 0;
@@ -324,31 +329,24 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
     }
 }
 
-void BEngine::RenderAudioFedModulators(BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice, int32_t frames,
-                                       int32_t phase)
+namespace {
+
+// The followers of a voice from module `first` on, once its audio exists.
+// Out of line, so that a voice without a follower pays only for the scan.
+[[gnu::noinline]] void RenderFollowers(BEngine& engine, BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice,
+                                       int32_t first, int32_t frames, int32_t phase)
 {
-    if (voice.isPreview || frames <= 0)
-        return;
-    // Most voices have no follower: they leave before any set-up.
     const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
-    const auto followsAudio = [&](int32_t m) {
-        return voice.modules[m] != nullptr && (voice.modules[m]->capabilityFlags & BContMod::kNeedsVoiceAudio) != 0;
-    };
-    int32_t first = 0;
-    while (first < count && !followsAudio(first))
-        ++first;
-    if (first == count)
-        return;
     frames = std::min(frames, BRenderThreadArea::kFrames);
     const ControlTicks ticks(phase & 31, frames);
     const int32_t carried = ticks.carried;
     const int32_t n = ticks.count;
     const int32_t fresh = ticks.fresh;
     const int32_t padding = ticks.padding;
-    VoiceSlotDestinations destinations(*this, area, voice, voiceStamp);
+    VoiceSlotDestinations destinations(engine, area, voice, voiceStamp);
     for (int32_t m = first; m < count; ++m) {
         BContMod* module = voice.modules[m];
-        if (!followsAudio(m) || module->disabled != 0 || !module->ShouldRun())
+        if (!FollowsAudio(module) || module->disabled != 0 || !module->ShouldRun())
             continue;
         auto* follower = dynamic_cast<BEnvFollowA*>(module);
         if (follower == nullptr)
@@ -365,6 +363,22 @@ void BEngine::RenderAudioFedModulators(BRenderThreadArea& area, uint32_t voiceSt
         module->ApplyTargetsTo(values, n, fresh == 0, destinations);
         module->lastOutput = values[n - 1];
     }
+}
+
+} // namespace
+
+void BEngine::RenderAudioFedModulators(BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice, int32_t frames,
+                                       int32_t phase)
+{
+    if (voice.isPreview || frames <= 0)
+        return;
+    // Most voices have no follower: they leave before any set-up.
+    const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
+    int32_t first = 0;
+    while (first < count && !FollowsAudio(voice.modules[first]))
+        ++first;
+    if (first < count)
+        RenderFollowers(*this, area, voiceStamp, voice, first, frames, phase);
 }
 
 bool BEngine::ConnectModulatorInputs(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp, int32_t position)
