@@ -26,8 +26,7 @@ BContMod::BContMod(const BContMod& other)
       sharedOutput(other.sharedOutput),
       stateCopied(other.stateCopied),
       capabilityFlags(other.capabilityFlags),
-      awaitingValue(other.awaitingValue),
-      heldPassRepeatable(0)
+      awaitingValue(other.awaitingValue)
 {
 }
 
@@ -37,7 +36,6 @@ void BContMod::SetValue(float value)
     voiceCopies = 0;
     blockPadding = 0;
     lastOutput = 0.0f;
-    heldPassRepeatable = 0;
 }
 
 void BContMod::CopyState(const BSoundObj& other)

@@ -163,16 +163,15 @@ public:
     uint8_t stateCopied = 0;
     uint32_t capabilityFlags = 0;
     uint8_t awaitingValue = 0;
-    // The last target pass ran from the constant output and every entry
-    // wrote its destination first, without steps, fan-out or a modulated
-    // intensity: a pass from the same values writes the same rows again.
-    uint8_t heldPassRepeatable = 0;
 
 protected:
-    // The held pass that writes the last pass's results again; false (having
-    // written nothing) when an input differs from what that pass used.
+    // The pass of a held output over entries without steps, fan-out or a
+    // modulated intensity, onto rows that stay one value, when every entry
+    // meets the very inputs of its last evaluation: each writes that
+    // evaluation's result again, without the whole pass's look-ups. False,
+    // having written nothing, for any other pass.
     template <class Destinations>
-    bool RepeatHeldPass(int32_t count, Destinations& destinations);
+    bool RunHeldPass(int32_t count, Destinations& destinations);
     template <class Destinations>
     void RunTargetPass(const float* output, int32_t count, bool outputConstant, Destinations& destinations);
 

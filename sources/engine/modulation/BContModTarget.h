@@ -68,14 +68,6 @@ public:
         return value;
     }
     void SetRegister(int32_t word, float value) { std::memcpy(&storage[word], &value, sizeof value); }
-    // The register's bits, so that a comparison tells NaNs and signed zeros
-    // apart.
-    uint32_t GetRegisterBits(int32_t word) const
-    {
-        uint32_t bits = 0;
-        std::memcpy(&bits, &storage[word], sizeof bits);
-        return bits;
-    }
 
     bool HasNodes() const { return nodes[kHeadNode] != nullptr; }
     // Loads the registers (the output starts as the input), runs the node list
@@ -140,6 +132,10 @@ public:
     uint8_t options = 0;
     uint16_t reserved = 0;
     float amount = 0.0f;
+    // The destination and sub-index the chain's registers were last
+    // evaluated for without steps; -1 when they were not.
+    int16_t evaluatedRow = -1;
+    int8_t evaluatedSubIndex = 0;
     BContModTargetChain chain;
 };
 

@@ -71,6 +71,14 @@ inline float RunEntry(BContModTarget& entry, UnshapedForm form, float base, floa
     return result;
 }
 
+// The registers now hold an evaluation for `row` (-1: for none a held pass
+// may reuse; steps may keep state of their own).
+inline void NoteEvaluated(BContModTarget& entry, int32_t row)
+{
+    entry.evaluatedRow = static_cast<int16_t>(entry.chain.HasNodes() ? -1 : row);
+    entry.evaluatedSubIndex = entry.subIndex;
+}
+
 // Whether the entry's destination counts as varying in this pass; takes the
 // entry's options into its working flags. A fresh copy's pitch and volume
 // count as changed in its first pass only: the voice reads their held rows as
@@ -94,41 +102,58 @@ inline uint32_t ValueBits(float value)
     return bits;
 }
 
+inline uint32_t RegisterBits(const BContModTargetChain& chain, int32_t word)
+{
+    return ValueBits(chain.GetRegister(word));
+}
+
 } // namespace contmod_pass
 
 template <class Destinations>
-bool BContMod::RepeatHeldPass(int32_t count, Destinations& destinations)
+bool BContMod::RunHeldPass(int32_t count, Destinations& destinations)
 {
     using namespace contmod_pass;
+    // Kept bases only, as the whole pass keeps them.
+    if (stateCopied != 0)
+        return false;
     const uint32_t source = ValueBits(GetConstantOutput());
     BContModTargetSpan span;
     GetTargets(span);
-    int32_t rows[BContModTarget::kSubSlots];
     float* written[BContModTarget::kSubSlots];
-    // Every check before any write: a pass that cannot repeat runs whole.
-    // The entries write distinct rows and none reads another's, so what
-    // each finds here is what it would find in its turn.
+    // Every check before any write. The entries write distinct rows and
+    // none reads a row an earlier entry writes, so what each finds here is
+    // what it would find in its turn.
     for (int32_t b = 0; b < span.count; ++b) {
         const BContModTarget& entry = span.entries[b];
         if (entry.targetId == 0)
             continue;
         const BContModTargetChain& chain = entry.chain;
-        if (chain.GetRegisterBits(BContModTargetChain::kModulator) != source ||
-            chain.GetRegisterBits(BContModTargetChain::kAmount) != ValueBits(entry.amount))
+        const int32_t row = entry.evaluatedRow;
+        // Evaluated without steps for this very destination and options.
+        if (row < 0 || (row >> 4) != entry.targetId || entry.evaluatedSubIndex != entry.subIndex ||
+            entry.targetId == BContModTarget::kModulatorIntensityId || chain.HasNodes() ||
+            (chain.workingFlags & BContModTargetChain::kEvaluated) == 0 ||
+            ((chain.workingFlags ^ entry.options) & BContModTargetChain::kOptionBits) != 0)
+            return false;
+        // From the same source and amount.
+        if (RegisterBits(chain, BContModTargetChain::kModulator) != source ||
+            RegisterBits(chain, BContModTargetChain::kAmount) != ValueBits(entry.amount))
             return false;
         bool constant = false;
         const int32_t own = IntensityDestination(b, slotPosition);
         if (own >= 0 && destinations.FindWritten(own, constant) != nullptr)
             return false;
-        rows[b] = BContModTarget::DestinationOf(entry.targetId, entry.subIndex);
-        if (rows[b] < 0)
-            return false;
-        // A row an earlier modulator wrote must hold the value this entry
-        // took last time; a fresh one starts from the kept base.
-        written[b] = destinations.FindWritten(rows[b], constant);
+        for (int32_t a = 0; a < b; ++a)
+            if (span.entries[a].targetId != 0 &&
+                (span.entries[a].evaluatedRow == row || span.entries[a].evaluatedRow == own))
+                return false;
+        // A row written earlier must hold the input of the last evaluation
+        // and stay one value; a fresh row starts from the kept base, which
+        // is that input too.
+        written[b] = destinations.FindWritten(row, constant);
         if (written[b] != nullptr &&
             (!constant || (chain.workingFlags & BContModTargetChain::kForceVarying) != 0 ||
-             ValueBits(written[b][0]) != chain.GetRegisterBits(BContModTargetChain::kInput)))
+             ValueBits(written[b][0]) != RegisterBits(chain, BContModTargetChain::kInput)))
             return false;
     }
     for (int32_t b = 0; b < span.count; ++b) {
@@ -136,7 +161,7 @@ bool BContMod::RepeatHeldPass(int32_t count, Destinations& destinations)
         const bool forceVarying = TakeForceVarying(entry);
         if (entry.targetId == 0)
             continue;
-        float* row = written[b] != nullptr ? written[b] : destinations.StartRow(rows[b], !forceVarying);
+        float* row = written[b] != nullptr ? written[b] : destinations.StartRow(entry.evaluatedRow, !forceVarying);
         const float value = entry.chain.GetRegister(BContModTargetChain::kOutput);
         for (int32_t j = 0; row != nullptr && j < count; ++j)
             row[j] = value;
@@ -149,8 +174,7 @@ void BContMod::ApplyTargetsTo(const float* output, int32_t count, bool outputCon
 {
     if (count <= 0)
         return;
-    // A held source over unchanged entries gives the rows of its last pass.
-    if (output == nullptr && heldPassRepeatable != 0 && stateCopied == 0 && RepeatHeldPass(count, destinations))
+    if (output == nullptr && RunHeldPass(count, destinations))
         return;
     RunTargetPass(output, count, outputConstant, destinations);
 }
@@ -159,11 +183,6 @@ template <class Destinations>
 void BContMod::RunTargetPass(const float* output, int32_t count, bool outputConstant, Destinations& destinations)
 {
     using namespace contmod_pass;
-    // Whether the next held pass may repeat this one: a held source, plain
-    // entries and distinct rows.
-    bool repeatable = output == nullptr;
-    int32_t rows[BContModTarget::kSubSlots];
-    int32_t rowCount = 0;
     // A copied state may carry base values of another voice: fetch afresh.
     const bool keepBases = stateCopied == 0;
     stateCopied = 0;
@@ -179,7 +198,6 @@ void BContMod::RunTargetPass(const float* output, int32_t count, bool outputCons
         if (entry.targetId == 0)
             continue;
         const bool fanOut = entry.targetId == BContModTarget::kModulatorIntensityId;
-        repeatable = repeatable && !fanOut && !chain.HasNodes();
         const int32_t instances =
             fanOut ? std::clamp(destinations.GetModulatorTargetCount(entry.subIndex), 0,
                                 static_cast<int32_t>(BContModTarget::kSubSlots))
@@ -194,7 +212,6 @@ void BContMod::RunTargetPass(const float* output, int32_t count, bool outputCons
         if (const int32_t own = IntensityDestination(b, slotPosition); own >= 0) {
             amounts = destinations.FindWritten(own, amountsConstant);
             // This entry may write that very row: read a copy.
-            repeatable = repeatable && amounts == nullptr;
             if (amounts != nullptr && fanOut) {
                 float* spare = destinations.GetSpareRow();
                 std::copy(amounts, amounts + count, spare);
@@ -211,10 +228,6 @@ void BContMod::RunTargetPass(const float* output, int32_t count, bool outputCons
         for (int32_t i = 0; i < instances; ++i) {
             const int32_t destination = fanOut ? IntensityDestination(i, entry.subIndex)
                                                : BContModTarget::DestinationOf(entry.targetId, entry.subIndex);
-            repeatable = repeatable && destination >= 0 && rowCount < BContModTarget::kSubSlots &&
-                         std::find(rows, rows + rowCount, destination) == rows + rowCount;
-            if (repeatable)
-                rows[rowCount++] = destination;
             if (destination < 0)
                 continue;
             bool constant = false;
@@ -230,11 +243,11 @@ void BContMod::RunTargetPass(const float* output, int32_t count, bool outputCons
                     for (int32_t j = 0; j < count; ++j)
                         row[j] = RunEntry(entry, form, row[j], source(j), amount(j));
                 }
+                NoteEvaluated(entry, fanOut ? -1 : destination);
                 continue;
             }
             constant = !((!negligible && varying) || forceVarying);
             row = destinations.StartRow(destination, constant);
-            repeatable = repeatable && row != nullptr;
             if (row == nullptr)
                 continue;
             const float base = keepBase ? chain.GetRegister(BContModTargetChain::kInput)
@@ -247,7 +260,7 @@ void BContMod::RunTargetPass(const float* output, int32_t count, bool outputCons
                 for (int32_t j = 0; j < count; ++j)
                     row[j] = RunEntry(entry, form, base, source(j), amount(j));
             }
+            NoteEvaluated(entry, fanOut ? -1 : destination);
         }
     }
-    heldPassRepeatable = repeatable ? 1 : 0;
 }
