@@ -117,8 +117,7 @@ bool BContMod::RunHeldPass(int32_t count, Destinations& destinations)
     if (stateCopied != 0)
         return false;
     const uint32_t source = ValueBits(GetConstantOutput());
-    BContModTargetSpan span;
-    GetTargets(span);
+    const BContModTargetSpan span = TargetSpan();
     float* written[BContModTarget::kSubSlots];
     // Every check before any write. The entries write distinct rows and
     // none reads a row an earlier entry writes, so what each finds here is
@@ -189,8 +188,7 @@ void BContMod::RunTargetPass(const float* output, int32_t count, bool outputCons
     const float constantOutput = output == nullptr ? GetConstantOutput() : 0.0f;
     if (output == nullptr)
         outputConstant = true;
-    BContModTargetSpan span;
-    GetTargets(span);
+    const BContModTargetSpan span = TargetSpan();
     for (int32_t b = 0; b < span.count; ++b) {
         BContModTarget& entry = span.entries[b];
         BContModTargetChain& chain = entry.chain;
