@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace held_target_pass {
 
 using namespace modulation_test;
 
@@ -212,4 +212,4 @@ TEST_F(HeldTargetPass, HeldPassesStillWriteTheirRowsInEveryRender)
     EXPECT_FALSE(pair.table.Constant(kCutoff));
 }
 
-} // namespace
+} // namespace held_target_pass
