@@ -26,7 +26,9 @@ BContMod::BContMod(const BContMod& other)
       sharedOutput(other.sharedOutput),
       stateCopied(other.stateCopied),
       capabilityFlags(other.capabilityFlags),
-      awaitingValue(other.awaitingValue)
+      awaitingValue(other.awaitingValue),
+      targetsOffset(other.targetsOffset),
+      targetCount(other.targetCount)
 {
 }
 

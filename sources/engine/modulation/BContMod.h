@@ -165,6 +165,32 @@ public:
     uint8_t awaitingValue = 0;
 
 protected:
+    // The entries as GetTargets gives them, without its virtual call: the
+    // target passes ask every block.
+    BContModTargetSpan TargetSpan()
+    {
+        BContModTargetSpan span;
+        if (targetCount < 0)
+            return GetTargets(span);
+        span.entries = reinterpret_cast<BContModTarget*>(reinterpret_cast<char*>(this) + targetsOffset);
+        span.count = targetCount;
+        return span;
+    }
+    // Where the entries lie inside the object, set by the class that holds
+    // them; a count of -1 leaves TargetSpan to GetTargets.
+    int32_t targetsOffset = 0;
+    int32_t targetCount = -1;
+
+    // The pass of a held output over entries without steps, fan-out or a
+    // modulated intensity, onto rows that stay one value, when every entry
+    // meets the very inputs of its last evaluation: each writes that
+    // evaluation's result again, without the whole pass's look-ups. False,
+    // having written nothing, for any other pass.
+    template <class Destinations>
+    bool RunHeldPass(int32_t count, Destinations& destinations);
+    template <class Destinations>
+    void RunTargetPass(const float* output, int32_t count, bool outputConstant, Destinations& destinations);
+
     // A voice copy: every field but the output buffer, which stays with the
     // group object (the copy reads the shared output through sharedBuffer).
     BContMod(const BContMod& other);

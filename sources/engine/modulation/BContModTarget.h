@@ -132,6 +132,10 @@ public:
     uint8_t options = 0;
     uint16_t reserved = 0;
     float amount = 0.0f;
+    // The destination and sub-index the chain's registers were last
+    // evaluated for without steps; -1 when they were not.
+    int16_t evaluatedRow = -1;
+    int8_t evaluatedSubIndex = 0;
     BContModTargetChain chain;
 };
 

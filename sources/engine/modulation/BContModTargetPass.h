@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace contmod_pass {
 
@@ -70,34 +71,128 @@ inline float RunEntry(BContModTarget& entry, UnshapedForm form, float base, floa
     return result;
 }
 
+// The registers now hold an evaluation for `row` (-1: for none a held pass
+// may reuse; steps may keep state of their own).
+inline void NoteEvaluated(BContModTarget& entry, int32_t row)
+{
+    entry.evaluatedRow = static_cast<int16_t>(entry.chain.HasNodes() ? -1 : row);
+    entry.evaluatedSubIndex = entry.subIndex;
+}
+
+// Whether the entry's destination counts as varying in this pass; takes the
+// entry's options into its working flags. A fresh copy's pitch and volume
+// count as changed in its first pass only: the voice reads their held rows as
+// it reads them frame by frame. Other destinations' held forms differ (a
+// filter holds its cutoff), so they stay varying.
+inline bool TakeForceVarying(BContModTarget& entry)
+{
+    BContModTargetChain& chain = entry.chain;
+    const bool forceVarying = (chain.workingFlags & BContModTargetChain::kForceVarying) != 0;
+    const bool heldAsRead = entry.targetId == kContModPitchTarget || entry.targetId == kContModVolumeTarget;
+    const uint8_t kept = heldAsRead ? uint8_t(~BContModTargetChain::kForceVarying) : uint8_t(0xFF);
+    chain.workingFlags = static_cast<uint8_t>((chain.workingFlags & kept & ~BContModTargetChain::kOptionBits) |
+                                              (entry.options & BContModTargetChain::kOptionBits));
+    return forceVarying;
+}
+
+inline uint32_t ValueBits(float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+inline uint32_t RegisterBits(const BContModTargetChain& chain, int32_t word)
+{
+    return ValueBits(chain.GetRegister(word));
+}
+
 } // namespace contmod_pass
+
+template <class Destinations>
+bool BContMod::RunHeldPass(int32_t count, Destinations& destinations)
+{
+    using namespace contmod_pass;
+    // Kept bases only, as the whole pass keeps them.
+    if (stateCopied != 0)
+        return false;
+    const uint32_t source = ValueBits(GetConstantOutput());
+    const BContModTargetSpan span = TargetSpan();
+    float* written[BContModTarget::kSubSlots];
+    // Every check before any write. The entries write distinct rows and
+    // none reads a row an earlier entry writes, so what each finds here is
+    // what it would find in its turn.
+    for (int32_t b = 0; b < span.count; ++b) {
+        const BContModTarget& entry = span.entries[b];
+        if (entry.targetId == 0)
+            continue;
+        const BContModTargetChain& chain = entry.chain;
+        const int32_t row = entry.evaluatedRow;
+        // Evaluated without steps for this very destination and options.
+        if (row < 0 || (row >> 4) != entry.targetId || entry.evaluatedSubIndex != entry.subIndex ||
+            entry.targetId == BContModTarget::kModulatorIntensityId || chain.HasNodes() ||
+            (chain.workingFlags & BContModTargetChain::kEvaluated) == 0 ||
+            ((chain.workingFlags ^ entry.options) & BContModTargetChain::kOptionBits) != 0)
+            return false;
+        // From the same source and amount.
+        if (RegisterBits(chain, BContModTargetChain::kModulator) != source ||
+            RegisterBits(chain, BContModTargetChain::kAmount) != ValueBits(entry.amount))
+            return false;
+        bool constant = false;
+        const int32_t own = IntensityDestination(b, slotPosition);
+        if (own >= 0 && destinations.FindWritten(own, constant) != nullptr)
+            return false;
+        for (int32_t a = 0; a < b; ++a)
+            if (span.entries[a].targetId != 0 &&
+                (span.entries[a].evaluatedRow == row || span.entries[a].evaluatedRow == own))
+                return false;
+        // A row written earlier must hold the input of the last evaluation
+        // and stay one value; a fresh row starts from the kept base, which
+        // is that input too.
+        written[b] = destinations.FindWritten(row, constant);
+        if (written[b] != nullptr &&
+            (!constant || (chain.workingFlags & BContModTargetChain::kForceVarying) != 0 ||
+             ValueBits(written[b][0]) != RegisterBits(chain, BContModTargetChain::kInput)))
+            return false;
+    }
+    for (int32_t b = 0; b < span.count; ++b) {
+        BContModTarget& entry = span.entries[b];
+        const bool forceVarying = TakeForceVarying(entry);
+        if (entry.targetId == 0)
+            continue;
+        float* row = written[b] != nullptr ? written[b] : destinations.StartRow(entry.evaluatedRow, !forceVarying);
+        const float value = entry.chain.GetRegister(BContModTargetChain::kOutput);
+        for (int32_t j = 0; row != nullptr && j < count; ++j)
+            row[j] = value;
+    }
+    return true;
+}
 
 template <class Destinations>
 void BContMod::ApplyTargetsTo(const float* output, int32_t count, bool outputConstant, Destinations& destinations)
 {
-    using namespace contmod_pass;
     if (count <= 0)
         return;
+    if (output == nullptr && RunHeldPass(count, destinations))
+        return;
+    RunTargetPass(output, count, outputConstant, destinations);
+}
+
+template <class Destinations>
+void BContMod::RunTargetPass(const float* output, int32_t count, bool outputConstant, Destinations& destinations)
+{
+    using namespace contmod_pass;
     // A copied state may carry base values of another voice: fetch afresh.
     const bool keepBases = stateCopied == 0;
     stateCopied = 0;
     const float constantOutput = output == nullptr ? GetConstantOutput() : 0.0f;
     if (output == nullptr)
         outputConstant = true;
-    BContModTargetSpan span;
-    GetTargets(span);
+    const BContModTargetSpan span = TargetSpan();
     for (int32_t b = 0; b < span.count; ++b) {
         BContModTarget& entry = span.entries[b];
         BContModTargetChain& chain = entry.chain;
-        const bool forceVarying = (chain.workingFlags & BContModTargetChain::kForceVarying) != 0;
-        // A fresh copy's pitch and volume count as changed in its first pass
-        // only: the voice reads their held rows as it reads them frame by
-        // frame. Other destinations' held forms differ (a filter holds its
-        // cutoff), so they stay varying.
-        const bool heldAsRead = entry.targetId == kContModPitchTarget || entry.targetId == kContModVolumeTarget;
-        const uint8_t kept = heldAsRead ? uint8_t(~BContModTargetChain::kForceVarying) : uint8_t(0xFF);
-        chain.workingFlags = static_cast<uint8_t>((chain.workingFlags & kept & ~BContModTargetChain::kOptionBits) |
-                                                  (entry.options & BContModTargetChain::kOptionBits));
+        const bool forceVarying = TakeForceVarying(entry);
         if (entry.targetId == 0)
             continue;
         const bool fanOut = entry.targetId == BContModTarget::kModulatorIntensityId;
@@ -146,6 +241,7 @@ void BContMod::ApplyTargetsTo(const float* output, int32_t count, bool outputCon
                     for (int32_t j = 0; j < count; ++j)
                         row[j] = RunEntry(entry, form, row[j], source(j), amount(j));
                 }
+                NoteEvaluated(entry, fanOut ? -1 : destination);
                 continue;
             }
             constant = !((!negligible && varying) || forceVarying);
@@ -162,6 +258,7 @@ void BContMod::ApplyTargetsTo(const float* output, int32_t count, bool outputCon
                 for (int32_t j = 0; j < count; ++j)
                     row[j] = RunEntry(entry, form, base, source(j), amount(j));
             }
+            NoteEvaluated(entry, fanOut ? -1 : destination);
         }
     }
 }

@@ -3,6 +3,7 @@
 // One class per count keeps modulator and targets one contiguous block that a
 // voice copies in one go, and every loop over the entries bounded by N.
 
+#include "engine/modulation/BContMod.h"
 #include "engine/modulation/BContModTarget.h"
 
 #include <cstdint>
@@ -16,7 +17,12 @@ public:
 
     // The entries are built in ascending order after X and destroyed from the
     // last to the first, each releasing its chain.
-    BContModTargets() = default;
+    BContModTargets()
+    {
+        this->targetsOffset = static_cast<int32_t>(reinterpret_cast<const char*>(targets) -
+                                                   reinterpret_cast<const char*>(static_cast<BContMod*>(this)));
+        this->targetCount = N;
+    }
     ~BContModTargets() override = default;
 
     int32_t GetTargetCount() const override { return N; }

@@ -36,6 +36,12 @@ constexpr int32_t kLastEntryIntensityTarget = 222;
 constexpr uint32_t kInputCapabilities = BContMod::kLfoInputs | BContMod::kEnvelopeInputs |
                                         BContMod::kStepValueInputs | BContMod::kFrequencyInput |
                                         BContMod::kMultiStage;
+// Inputs of the kinds that are not envelopes, which find their rows
+// themselves.
+constexpr uint32_t kNonEnvelopeInputs = BContMod::kLfoInputs | BContMod::kStepValueInputs | BContMod::kFrequencyInput;
+// The targets envelopes read as inputs.
+constexpr int32_t kFirstEnvelopeInputTarget = 174;
+constexpr int32_t kLastEnvelopeInputTarget = 203;
 
 // The envelope parameters other modulators can drive, in the order of the
 // envelopes' inputs.
@@ -84,10 +90,18 @@ public:
     {
         BModSlot* slot = SlotOf(destination);
         float* buffer = slot != nullptr ? area_.TakeModBuffer() : nullptr;
-        if (buffer != nullptr)
+        if (buffer != nullptr) {
             *slot = BModSlot{buffer, stamp_, static_cast<uint8_t>(constant ? 1 : 0)};
+            envelopeInputRows_ |= static_cast<uint32_t>(destination - kFirstEnvelopeInputTarget * kSubSlots) <
+                                  static_cast<uint32_t>((kLastEnvelopeInputTarget + 1 - kFirstEnvelopeInputTarget) *
+                                                        kSubSlots);
+        }
         return buffer;
     }
+
+    // Whether this render wrote a row an envelope could read as an input:
+    // only this render writes rows under its stamp.
+    bool HasEnvelopeInputRows() const { return envelopeInputRows_; }
 
     float GetBaseValue(int32_t targetId, int32_t subSlot) override
     {
@@ -110,11 +124,50 @@ private:
         return &area_.modSlots.slots[destination];
     }
 
+    static constexpr int32_t kSubSlots = BModSlotTable::kSubSlots;
+
     BEngine& engine_;
     BRenderThreadArea& area_;
     const BVoice& voice_;
     uint32_t stamp_;
+    bool envelopeInputRows_ = false;
 };
+
+// Points each input of the envelope at the row `find` gives (null when
+// none) and answers whether any is wired.
+template <class Find>
+bool WireEnvelopeInputs(BEnvelopeBase& envelope, const Find& find)
+{
+    bool wired = false;
+    const auto connect = [&](const float*& input, int32_t target) {
+        input = find(target);
+        wired = wired || input != nullptr;
+    };
+    if ((envelope.kind & BEnvelopeBase::kAHDSR) != 0) {
+        auto& ahdsr = static_cast<BEnvelopeAHDSR&>(envelope);
+        for (int32_t i = 0; i < BEnvelopeAHDSR::kEnd; ++i)
+            connect(ahdsr.inputs[i], kAhdsrInputTargets[i]);
+    } else if ((envelope.kind & BEnvelopeBase::kDBD) != 0) {
+        auto& dbd = static_cast<BEnvelopeDBD&>(envelope);
+        for (int32_t i = 0; i < BEnvelopeDBD::kInputCount; ++i)
+            connect(dbd.inputs[i], kDbdInputTargets[i]);
+    } else if ((envelope.kind & BEnvelopeBase::kZQ3) != 0) {
+        auto& zq3 = static_cast<BEnvelopeZQ3&>(envelope);
+        for (int32_t i = 0; i < BEnvelopeZQ3::kInputStages; ++i) {
+            connect(zq3.levelInputs[i], BEnvelopeZQ3::kFirstLevelTarget + i);
+            connect(zq3.timeInputs[i], BEnvelopeZQ3::kFirstTimeTarget + i);
+        }
+        zq3.hasInputs = wired ? 1 : 0;
+    }
+    return wired;
+}
+
+// An envelope's inputs are read only while it restarts or releases.
+BEnvelopeBase* EnvelopeReadingInputs(BContMod& module)
+{
+    BEnvelopeBase* envelope = module.AsEnvelope();
+    return envelope != nullptr && (envelope->refreshMask & envelope->pending) != 0 ? envelope : nullptr;
+}
 
 // The group's committed modulator in `slot`, null when there is none.
 const BContMod* GroupModulator(const BVoice& voice, int32_t slot)
@@ -123,6 +176,11 @@ const BContMod* GroupModulator(const BVoice& voice, int32_t slot)
         return nullptr;
     const BModuleSlot& instance = voice.group->modulatorInstances[slot];
     return instance.IsLive() ? dynamic_cast<const BContMod*>(instance.object) : nullptr;
+}
+
+bool FollowsAudio(const BContMod* module)
+{
+    return module != nullptr && (module->capabilityFlags & BContMod::kNeedsVoiceAudio) != 0;
 }
 
 uint32_t ReadWord(const float* words, int32_t index)
@@ -194,8 +252,15 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
         // An envelope reads its inputs only inside a render (at restart and
         // at release), so one waiting for them renders even while it holds a
         // constant sustain.
-        const bool inputsWired = (module->capabilityFlags & kInputCapabilities) != 0 &&
-                                 ConnectModulatorInputs(area, voice, voiceStamp, m);
+        const uint32_t inputs = module->capabilityFlags & kInputCapabilities;
+        bool inputsWired = false;
+        if ((inputs & kNonEnvelopeInputs) != 0 || (inputs != 0 && destinations.HasEnvelopeInputRows())) {
+            inputsWired = ConnectModulatorInputs(area, voice, voiceStamp, m);
+        } else if ((inputs & BContMod::kEnvelopeInputs) != 0) {
+            // No input row was written: every look-up would miss.
+            if (BEnvelopeBase* envelope = EnvelopeReadingInputs(*module))
+                WireEnvelopeInputs(*envelope, [](int32_t) -> const float* { return nullptr; });
+        }
 
         const float* output = nullptr;
         bool constant = true;
@@ -264,31 +329,24 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
     }
 }
 
-void BEngine::RenderAudioFedModulators(BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice, int32_t frames,
-                                       int32_t phase)
+namespace {
+
+// The followers of a voice from module `first` on, once its audio exists.
+// Out of line, so that a voice without a follower pays only for the scan.
+[[gnu::noinline]] void RenderFollowers(BEngine& engine, BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice,
+                                       int32_t first, int32_t frames, int32_t phase)
 {
-    if (voice.isPreview || frames <= 0)
-        return;
-    // Most voices have no follower: they leave before any set-up.
     const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
-    const auto followsAudio = [&](int32_t m) {
-        return voice.modules[m] != nullptr && (voice.modules[m]->capabilityFlags & BContMod::kNeedsVoiceAudio) != 0;
-    };
-    int32_t first = 0;
-    while (first < count && !followsAudio(first))
-        ++first;
-    if (first == count)
-        return;
     frames = std::min(frames, BRenderThreadArea::kFrames);
     const ControlTicks ticks(phase & 31, frames);
     const int32_t carried = ticks.carried;
     const int32_t n = ticks.count;
     const int32_t fresh = ticks.fresh;
     const int32_t padding = ticks.padding;
-    VoiceSlotDestinations destinations(*this, area, voice, voiceStamp);
+    VoiceSlotDestinations destinations(engine, area, voice, voiceStamp);
     for (int32_t m = first; m < count; ++m) {
         BContMod* module = voice.modules[m];
-        if (!followsAudio(m) || module->disabled != 0 || !module->ShouldRun())
+        if (!FollowsAudio(module) || module->disabled != 0 || !module->ShouldRun())
             continue;
         auto* follower = dynamic_cast<BEnvFollowA*>(module);
         if (follower == nullptr)
@@ -307,6 +365,22 @@ void BEngine::RenderAudioFedModulators(BRenderThreadArea& area, uint32_t voiceSt
     }
 }
 
+} // namespace
+
+void BEngine::RenderAudioFedModulators(BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice, int32_t frames,
+                                       int32_t phase)
+{
+    if (voice.isPreview || frames <= 0)
+        return;
+    // Most voices have no follower: they leave before any set-up.
+    const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
+    int32_t first = 0;
+    while (first < count && !FollowsAudio(voice.modules[first]))
+        ++first;
+    if (first < count)
+        RenderFollowers(*this, area, voiceStamp, voice, first, frames, phase);
+}
+
 bool BEngine::ConnectModulatorInputs(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp, int32_t position)
 {
     // The capability bits come from the constructors: they spare the casts,
@@ -321,33 +395,12 @@ bool BEngine::ConnectModulatorInputs(BRenderThreadArea& area, BVoice& voice, uin
         return true;
     if ((capabilities & BContMod::kEnvelopeInputs) == 0)
         return false;
-    BEnvelopeBase* envelope = voice.modules[position]->AsEnvelope();
-    // Inputs are read only while restarting or releasing.
-    if (envelope == nullptr || (envelope->refreshMask & envelope->pending) == 0)
+    BEnvelopeBase* envelope = EnvelopeReadingInputs(*voice.modules[position]);
+    if (envelope == nullptr)
         return false;
     const int32_t subSlot = voice.moduleIds[position];
-    bool wired = false;
-    const auto connect = [&](const float*& input, int32_t target) {
-        input = area.modSlots.Find(target, subSlot, voiceStamp);
-        wired = wired || input != nullptr;
-    };
-    if ((envelope->kind & BEnvelopeBase::kAHDSR) != 0) {
-        auto& ahdsr = static_cast<BEnvelopeAHDSR&>(*envelope);
-        for (int32_t i = 0; i < BEnvelopeAHDSR::kEnd; ++i)
-            connect(ahdsr.inputs[i], kAhdsrInputTargets[i]);
-    } else if ((envelope->kind & BEnvelopeBase::kDBD) != 0) {
-        auto& dbd = static_cast<BEnvelopeDBD&>(*envelope);
-        for (int32_t i = 0; i < BEnvelopeDBD::kInputCount; ++i)
-            connect(dbd.inputs[i], kDbdInputTargets[i]);
-    } else if ((envelope->kind & BEnvelopeBase::kZQ3) != 0) {
-        auto& zq3 = static_cast<BEnvelopeZQ3&>(*envelope);
-        for (int32_t i = 0; i < BEnvelopeZQ3::kInputStages; ++i) {
-            connect(zq3.levelInputs[i], BEnvelopeZQ3::kFirstLevelTarget + i);
-            connect(zq3.timeInputs[i], BEnvelopeZQ3::kFirstTimeTarget + i);
-        }
-        zq3.hasInputs = wired ? 1 : 0;
-    }
-    return wired;
+    return WireEnvelopeInputs(*envelope,
+                              [&](int32_t target) { return area.modSlots.Find(target, subSlot, voiceStamp); });
 }
 
 float BEngine::GetTargetBaseValue(const BVoice& voice, int32_t targetId, int32_t slotIndex) const
