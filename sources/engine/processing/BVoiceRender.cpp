@@ -10,6 +10,7 @@
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BGroupOutputRouting.h"
+#include "engine/patch/BPoolVector.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSample.h"
 #include "engine/processing/BMachineVoiceRender.h"
@@ -70,6 +71,44 @@ void Route(float* destination, const float* source, float gain, int32_t frames, 
         MixBufferAdd(destination, source, frames);
     } else {
         MixBufferAddScaled(destination, source, gain, nullptr, frames);
+    }
+}
+
+// Eight empty insert slots, the usual case, in one test.
+bool HasInsertSlot(const BVoice& voice)
+{
+    uintptr_t any = 0;
+    for (const BEffectBase* effect : voice.insertSlots)
+        any |= reinterpret_cast<uintptr_t>(effect);
+    return any != 0;
+}
+
+// The matrix FindGroupRouting gives, without its look-up through the rack:
+// a voice's program is its instrument's for the voice's life, and its group
+// sits at its index unless an edit has moved the list since.
+const BGroupOutputRoutingBase* OwnGroupRouting(const BVoice& voice, bool& found)
+{
+    BProgram* program = voice.program;
+    BGroup* group = voice.group;
+    found = false;
+    if (program == nullptr || group == nullptr)
+        return nullptr;
+    const BPoolVector<BGroup*>& groups = program->GetGroups();
+    if (size_t(voice.groupIndex) >= groups.size() || groups[size_t(voice.groupIndex)] != group)
+        return nullptr;
+    found = true;
+    const int32_t width = program->outputChannelCount;
+    return width == 2 ? &group->outRouting2 : group->GetOutputRouting(width);
+}
+
+// The gains of a two-channel matrix's four cells, m[i][j] for column i and
+// row j as GetCell reads them: both columns of a row share its first byte.
+void TwoChannelGains(const BGroupOutputRouting<2>& routing, float m[2][2])
+{
+    for (int32_t j = 0; j < 2; ++j) {
+        const uint8_t cell = routing.rows[j][0];
+        m[0][j] = BGroupOutputRoutingBase::CodeGain(cell & 0x0F);
+        m[1][j] = BGroupOutputRoutingBase::CodeGain(cell >> 4);
     }
 }
 
@@ -142,7 +181,9 @@ sampler_voice::RenderContext BEngine::GetSamplerRenderContext(BRenderThreadArea&
 {
     // The ratio is a power of two worked out from the setting: every voice
     // of every block would pay for it.
-    const int32_t setting = BAppSettings::Get().masterTune;
+    // Held once: the settings object outlives every render.
+    static const int32_t& masterTune = BAppSettings::Get().masterTune;
+    const int32_t setting = masterTune;
     if (!area.masterTuneKnown || area.masterTuneSetting != setting) {
         area.masterTuneRatio = GetMasterTuneRatio();
         area.masterTuneSetting = setting;
@@ -178,12 +219,16 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     }
 
     // 2. Start inside the block.
-    float* dest[kMaxChannels];
+    float* shifted[kMaxChannels];
+    float* const* dest = destination;
     const int32_t offset = std::max(D, 0);
-    for (int32_t j = 0; j < C; ++j) {
-        if (offset > 0 && firstWriter)
-            std::memset(destination[j], 0, sizeof(float) * size_t(offset));
-        dest[j] = destination[j] + offset;
+    if (offset > 0) {
+        for (int32_t j = 0; j < C; ++j) {
+            if (firstWriter)
+                std::memset(destination[j], 0, sizeof(float) * size_t(offset));
+            shifted[j] = destination[j] + offset;
+        }
+        dest = shifted;
     }
     const int32_t N = frames - offset;
     int32_t S = std::clamp(sample->info.channelCount, 1, kMaxChannels);
@@ -290,7 +335,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     // through the part after the amplifier. A voice without a running insert
     // effect skips the chain: it would hand the channels on as they are.
     const voice_insert_chain::Context chain{voiceStamp, timing, blockTimeMs_};
-    const bool inserts = !voice.isPreview && voice_insert_chain::HasRunningEffect(voice);
+    const bool inserts = !voice.isPreview && HasInsertSlot(voice) && voice_insert_chain::HasRunningEffect(voice);
     bool chainSignal = voice.sourceActive;
     if (inserts)
         S = std::clamp(voice_insert_chain::Render(chain, area, voice, N, S, true, chainSignal), 1, kMaxChannels);
@@ -381,7 +426,13 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     const int32_t instrument = voice.instrumentIndex.load(std::memory_order_relaxed);
     const bool routed = instrument >= 0 && voice.groupIndex >= 0;
     // The matrix is looked up once for the block's cells.
-    const BGroupOutputRoutingBase* routing = routed ? FindGroupRouting(instrument, voice.groupIndex) : nullptr;
+    const BGroupOutputRoutingBase* routing = nullptr;
+    if (routed) {
+        bool own = false;
+        routing = OwnGroupRouting(voice, own);
+        if (!own)
+            routing = FindGroupRouting(instrument, voice.groupIndex);
+    }
     const auto routingCode = [&](int32_t i, int32_t j) { return routing != nullptr ? routing->GetCode(i, j) : 0; };
     int32_t routedChannels = S;
     const float* channel[kMaxChannels];
@@ -411,12 +462,13 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         if (routed) {
             // The voice's own group's two-channel matrix (the usual case)
             // is read through its final type: no call per cell.
-            const BGroupOutputRouting<2>* two = group != nullptr ? &group->outRouting2 : nullptr;
-            for (int32_t i = 0; i < 2; ++i)
-                for (int32_t j = 0; j < 2; ++j)
-                    m[i][j] = BGroupOutputRoutingBase::CodeGain(routing != nullptr && routing == two
-                                                                    ? two->GetCell(i, j)
-                                                                    : routingCode(i, j));
+            if (group != nullptr && routing == &group->outRouting2) {
+                TwoChannelGains(group->outRouting2, m);
+            } else {
+                for (int32_t i = 0; i < 2; ++i)
+                    for (int32_t j = 0; j < 2; ++j)
+                        m[i][j] = BGroupOutputRoutingBase::CodeGain(routingCode(i, j));
+            }
         }
 
         const float panTarget = group != nullptr ? group->pan : 0.0f;

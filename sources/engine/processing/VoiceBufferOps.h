@@ -44,6 +44,8 @@ public:
     void MixPairInto(float* left, float leftGain, float* right, float rightGain, bool copy) const;
 
 private:
+    static bool Skips(float gain, bool exact);
+    void Push(int32_t channel, float gain);
     void ApplyChannel(int32_t channel);
     float* Channel(int32_t channel) const { return channels_ + size_t(channel) * size_t(stride_); }
     void CopySamples();
