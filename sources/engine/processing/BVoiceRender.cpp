@@ -105,6 +105,13 @@ const BGroupOutputRoutingBase* OwnGroupRouting(const BVoice& voice, bool& found)
 // row j as GetCell reads them: both columns of a row share its first byte.
 void TwoChannelGains(const BGroupOutputRouting<2>& routing, float m[2][2])
 {
+    // Straight routing at 0 dB, the usual case: left to left, right to right.
+    constexpr uint8_t kUnity = 4;
+    if (routing.rows[0][0] == kUnity && routing.rows[1][0] == kUnity << 4) {
+        m[0][0] = m[1][1] = 1.0f;
+        m[0][1] = m[1][0] = 0.0f;
+        return;
+    }
     for (int32_t j = 0; j < 2; ++j) {
         const uint8_t cell = routing.rows[j][0];
         m[0][j] = BGroupOutputRoutingBase::CodeGain(cell & 0x0F);
