@@ -103,20 +103,22 @@ const BGroupOutputRoutingBase* OwnGroupRouting(const BVoice& voice, bool& found)
 
 // The gains of a two-channel matrix's four cells, m[i][j] for column i and
 // row j as GetCell reads them: both columns of a row share its first byte.
-void TwoChannelGains(const BGroupOutputRouting<2>& routing, float m[2][2])
+// True for straight routing at 0 dB, the usual case: left to left, right to
+// right.
+bool TwoChannelGains(const BGroupOutputRouting<2>& routing, float m[2][2])
 {
-    // Straight routing at 0 dB, the usual case: left to left, right to right.
     constexpr uint8_t kUnity = 4;
     if (routing.rows[0][0] == kUnity && routing.rows[1][0] == kUnity << 4) {
         m[0][0] = m[1][1] = 1.0f;
         m[0][1] = m[1][0] = 0.0f;
-        return;
+        return true;
     }
     for (int32_t j = 0; j < 2; ++j) {
         const uint8_t cell = routing.rows[j][0];
         m[0][j] = BGroupOutputRoutingBase::CodeGain(cell & 0x0F);
         m[1][j] = BGroupOutputRoutingBase::CodeGain(cell >> 4);
     }
+    return false;
 }
 
 } // namespace
@@ -461,6 +463,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
             UpsampleControlBuffer(area.modBuffer, panMod, N, true, voice.panModSmoother, oldPhase);
 
         float m[2][2] = {{1.0f, 0.0f}, {0.0f, 1.0f}};
+        bool unity = false;
         if (S == 1) {
             // The copy takes the gains still owed to the original.
             gains.CopyChannel(0, 1);
@@ -470,7 +473,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
             // The voice's own group's two-channel matrix (the usual case)
             // is read through its final type: no call per cell.
             if (group != nullptr && routing == &group->outRouting2) {
-                TwoChannelGains(group->outRouting2, m);
+                unity = TwoChannelGains(group->outRouting2, m);
             } else {
                 for (int32_t i = 0; i < 2; ++i)
                     for (int32_t j = 0; j < 2; ++j)
@@ -514,7 +517,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         // Channels past the two matrix rows have no routing: silent. Gains
         // still held go out in the routing's own pass; straight routing
         // writes both sides in one.
-        if (S >= 2 && m[0][1] == 0.0f && m[1][0] == 0.0f && m[0][0] != 0.0f && m[1][1] != 0.0f) {
+        if (S >= 2 && (unity || (m[0][1] == 0.0f && m[1][0] == 0.0f && m[0][0] != 0.0f && m[1][1] != 0.0f))) {
             gains.MixPairInto(dest[0], m[0][0], dest[1], m[1][1], firstWriter);
             written[0] = written[1] = firstWriter;
         } else {

@@ -884,7 +884,10 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
     // end where the host's buffer happened to end.
     const BVoiceModSmoother& volume = voice->volumeModSmoother;
     const bool volumeAtRest = !volume.initialised || volume.current == volume.previous;
-    for (int32_t m = 0; m < voice->moduleCount && m < BVoice::kMaxModules; ++m) {
+    // The count is read once: the calls below could change it as far as the
+    // compiler can tell.
+    const int32_t moduleCount = std::min<int32_t>(voice->moduleCount, BVoice::kMaxModules);
+    for (int32_t m = 0; m < moduleCount; ++m) {
         // The cheap test first: a running envelope is not asked its targets.
         BContMod* module = voice->modules[m];
         if (module == nullptr || !module->IsFinished() || !BEngine::IsVolumeEnvelope(*module))
