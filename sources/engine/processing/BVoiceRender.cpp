@@ -154,9 +154,10 @@ bool BEngine::IsCurrentGroup(int32_t instrumentIndex, int32_t groupIndex) const
 
 bool BEngine::IsVoiceMetered(const BVoice& voice) const
 {
+    if (!groupMetersShown_)
+        return false;
     const int32_t instrument = voice.instrumentIndex.load(std::memory_order_relaxed);
-    return instrument >= 0 && voice.groupIndex >= 0 && groupMetersShown_ &&
-           IsCurrentGroup(instrument, voice.groupIndex);
+    return instrument >= 0 && voice.groupIndex >= 0 && IsCurrentGroup(instrument, voice.groupIndex);
 }
 
 BVoice* BEngine::FindVoiceOfGroup(int32_t instrumentIndex, int32_t groupIndex)

@@ -195,7 +195,7 @@ void PendingGains::MixInto(int32_t channel, float* destination, float gain, bool
 bool PendingGains::Skips(float gain, bool exact)
 {
     // x 1 leaves every sample as it is, so an exact 1 is skipped too.
-    return gain == 1.0f || (!exact && std::fabs(gain - 1.0f) < 1e-5f);
+    return exact ? gain == 1.0f : std::fabs(gain - 1.0f) < 1e-5f;
 }
 
 void PendingGains::Push(int32_t channel, float gain)
