@@ -142,9 +142,7 @@ uint32_t BEngine::GetVoiceRenderFailures(bool reset)
 
 bool BEngine::IsProcessTimingOn(bool ignoreSelection) const
 {
-    if (!ignoreSelection && currentInstrument_ < 0)
-        return false;
-    return processTiming_;
+    return processTiming_ && (ignoreSelection || currentInstrument_ >= 0);
 }
 
 bool BEngine::IsCurrentGroup(int32_t instrumentIndex, int32_t groupIndex) const
@@ -501,9 +499,10 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
             ApplyBalanceGain(area.channels[0], area.modBuffer, w + voice.pan, 0, N);
             ApplyBalanceGain(area.channels[1], area.modBuffer, w + voice.pan, 1, N);
         } else {
-            if (group != nullptr) {
+            // Centred, both sides stay whole.
+            const float p = voice.pan + panTarget;
+            if (group != nullptr && p != 0.0f) {
                 // ApplyBalanceGain's constant law, per side.
-                const float p = voice.pan + panTarget;
                 gains.AddTo(0, 1.0f - std::clamp(p, 0.0f, 1.0f));
                 gains.AddTo(1, std::clamp(p + 1.0f, 0.0f, 1.0f));
             }
