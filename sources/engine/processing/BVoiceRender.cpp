@@ -271,8 +271,9 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     area.pitchBufferReady = false;
     area.constantPitchReady = false;
     bool pitchConstant = false;
-    const int32_t pitchTarget = !plain && mode == BParSrcMode::kToneMachine ? kTargetFormantShift : kTargetPitch;
-    if (const float* pitch = area.modSlots.Find(pitchTarget, 0, voiceStamp, &pitchConstant)) {
+    const bool formant = !plain && mode == BParSrcMode::kToneMachine;
+    if (const float* pitch = formant ? area.modSlots.Find(kTargetFormantShift, 0, voiceStamp, &pitchConstant)
+                                     : area.modSlots.Find(kTargetPitch, 0, voiceStamp, &pitchConstant)) {
         if (!plain || NeedsInterpolation(pitch, pitchConstant, voice.pitchModSmoother)) {
             // The sampler converts octaves to factors per frame itself; the
             // machines read factors.
