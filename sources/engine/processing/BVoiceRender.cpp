@@ -102,9 +102,8 @@ const BGroupOutputRoutingBase* OwnGroupRouting(const BVoice& voice, bool& found)
 }
 
 // The gains of a two-channel matrix's four cells, m[i][j] for column i and
-// row j as GetCell reads them: both columns of a row share its first byte.
-// True for straight routing at 0 dB, the usual case: left to left, right to
-// right.
+// row j as GetCell reads them (both columns of a row share its first byte).
+// True for straight routing at 0 dB, the usual case.
 bool TwoChannelGains(const BGroupOutputRouting<2>& routing, float m[2][2])
 {
     constexpr uint8_t kUnity = 4;
