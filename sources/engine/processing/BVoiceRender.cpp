@@ -10,6 +10,7 @@
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BGroupOutputRouting.h"
+#include "engine/patch/BPoolVector.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSample.h"
 #include "engine/processing/BMachineVoiceRender.h"
@@ -73,6 +74,52 @@ void Route(float* destination, const float* source, float gain, int32_t frames, 
     }
 }
 
+// Eight empty insert slots, the usual case, in one test.
+bool HasInsertSlot(const BVoice& voice)
+{
+    uintptr_t any = 0;
+    for (const BEffectBase* effect : voice.insertSlots)
+        any |= reinterpret_cast<uintptr_t>(effect);
+    return any != 0;
+}
+
+// The matrix FindGroupRouting gives, without its look-up through the rack:
+// a voice's program is its instrument's for the voice's life, and its group
+// sits at its index unless an edit has moved the list since.
+const BGroupOutputRoutingBase* OwnGroupRouting(const BVoice& voice, bool& found)
+{
+    BProgram* program = voice.program;
+    BGroup* group = voice.group;
+    found = false;
+    if (program == nullptr || group == nullptr)
+        return nullptr;
+    const BPoolVector<BGroup*>& groups = program->GetGroups();
+    if (size_t(voice.groupIndex) >= groups.size() || groups[size_t(voice.groupIndex)] != group)
+        return nullptr;
+    found = true;
+    const int32_t width = program->outputChannelCount;
+    return width == 2 ? &group->outRouting2 : group->GetOutputRouting(width);
+}
+
+// The gains of a two-channel matrix's four cells, m[i][j] for column i and
+// row j as GetCell reads them (both columns of a row share its first byte).
+// True for straight routing at 0 dB, the usual case.
+bool TwoChannelGains(const BGroupOutputRouting<2>& routing, float m[2][2])
+{
+    constexpr uint8_t kUnity = 4;
+    if (routing.rows[0][0] == kUnity && routing.rows[1][0] == kUnity << 4) {
+        m[0][0] = m[1][1] = 1.0f;
+        m[0][1] = m[1][0] = 0.0f;
+        return true;
+    }
+    for (int32_t j = 0; j < 2; ++j) {
+        const uint8_t cell = routing.rows[j][0];
+        m[0][j] = BGroupOutputRoutingBase::CodeGain(cell & 0x0F);
+        m[1][j] = BGroupOutputRoutingBase::CodeGain(cell >> 4);
+    }
+    return false;
+}
+
 } // namespace
 
 void BEngine::OnVoiceRenderFailed(BVoice& voice)
@@ -94,9 +141,7 @@ uint32_t BEngine::GetVoiceRenderFailures(bool reset)
 
 bool BEngine::IsProcessTimingOn(bool ignoreSelection) const
 {
-    if (!ignoreSelection && currentInstrument_ < 0)
-        return false;
-    return processTiming_;
+    return processTiming_ && (ignoreSelection || currentInstrument_ >= 0);
 }
 
 bool BEngine::IsCurrentGroup(int32_t instrumentIndex, int32_t groupIndex) const
@@ -106,9 +151,10 @@ bool BEngine::IsCurrentGroup(int32_t instrumentIndex, int32_t groupIndex) const
 
 bool BEngine::IsVoiceMetered(const BVoice& voice) const
 {
+    if (!groupMetersShown_)
+        return false;
     const int32_t instrument = voice.instrumentIndex.load(std::memory_order_relaxed);
-    return instrument >= 0 && voice.groupIndex >= 0 && groupMetersShown_ &&
-           IsCurrentGroup(instrument, voice.groupIndex);
+    return instrument >= 0 && voice.groupIndex >= 0 && IsCurrentGroup(instrument, voice.groupIndex);
 }
 
 BVoice* BEngine::FindVoiceOfGroup(int32_t instrumentIndex, int32_t groupIndex)
@@ -142,7 +188,9 @@ sampler_voice::RenderContext BEngine::GetSamplerRenderContext(BRenderThreadArea&
 {
     // The ratio is a power of two worked out from the setting: every voice
     // of every block would pay for it.
-    const int32_t setting = BAppSettings::Get().masterTune;
+    // Held once: the settings object outlives every render.
+    static const int32_t& masterTune = BAppSettings::Get().masterTune;
+    const int32_t setting = masterTune;
     if (!area.masterTuneKnown || area.masterTuneSetting != setting) {
         area.masterTuneRatio = GetMasterTuneRatio();
         area.masterTuneSetting = setting;
@@ -178,12 +226,16 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     }
 
     // 2. Start inside the block.
-    float* dest[kMaxChannels];
+    float* shifted[kMaxChannels];
+    float* const* dest = destination;
     const int32_t offset = std::max(D, 0);
-    for (int32_t j = 0; j < C; ++j) {
-        if (offset > 0 && firstWriter)
-            std::memset(destination[j], 0, sizeof(float) * size_t(offset));
-        dest[j] = destination[j] + offset;
+    if (offset > 0) {
+        for (int32_t j = 0; j < C; ++j) {
+            if (firstWriter)
+                std::memset(destination[j], 0, sizeof(float) * size_t(offset));
+            shifted[j] = destination[j] + offset;
+        }
+        dest = shifted;
     }
     const int32_t N = frames - offset;
     int32_t S = std::clamp(sample->info.channelCount, 1, kMaxChannels);
@@ -218,8 +270,9 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     area.pitchBufferReady = false;
     area.constantPitchReady = false;
     bool pitchConstant = false;
-    const int32_t pitchTarget = !plain && mode == BParSrcMode::kToneMachine ? kTargetFormantShift : kTargetPitch;
-    if (const float* pitch = area.modSlots.Find(pitchTarget, 0, voiceStamp, &pitchConstant)) {
+    const bool formant = !plain && mode == BParSrcMode::kToneMachine;
+    if (const float* pitch = formant ? area.modSlots.Find(kTargetFormantShift, 0, voiceStamp, &pitchConstant)
+                                     : area.modSlots.Find(kTargetPitch, 0, voiceStamp, &pitchConstant)) {
         if (!plain || NeedsInterpolation(pitch, pitchConstant, voice.pitchModSmoother)) {
             // The sampler converts octaves to factors per frame itself; the
             // machines read factors.
@@ -290,7 +343,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     // through the part after the amplifier. A voice without a running insert
     // effect skips the chain: it would hand the channels on as they are.
     const voice_insert_chain::Context chain{voiceStamp, timing, blockTimeMs_};
-    const bool inserts = !voice.isPreview && voice_insert_chain::HasRunningEffect(voice);
+    const bool inserts = !voice.isPreview && HasInsertSlot(voice) && voice_insert_chain::HasRunningEffect(voice);
     bool chainSignal = voice.sourceActive;
     if (inserts)
         S = std::clamp(voice_insert_chain::Render(chain, area, voice, N, S, true, chainSignal), 1, kMaxChannels);
@@ -381,7 +434,13 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     const int32_t instrument = voice.instrumentIndex.load(std::memory_order_relaxed);
     const bool routed = instrument >= 0 && voice.groupIndex >= 0;
     // The matrix is looked up once for the block's cells.
-    const BGroupOutputRoutingBase* routing = routed ? FindGroupRouting(instrument, voice.groupIndex) : nullptr;
+    const BGroupOutputRoutingBase* routing = nullptr;
+    if (routed) {
+        bool own = false;
+        routing = OwnGroupRouting(voice, own);
+        if (!own)
+            routing = FindGroupRouting(instrument, voice.groupIndex);
+    }
     const auto routingCode = [&](int32_t i, int32_t j) { return routing != nullptr ? routing->GetCode(i, j) : 0; };
     int32_t routedChannels = S;
     const float* channel[kMaxChannels];
@@ -403,6 +462,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
             UpsampleControlBuffer(area.modBuffer, panMod, N, true, voice.panModSmoother, oldPhase);
 
         float m[2][2] = {{1.0f, 0.0f}, {0.0f, 1.0f}};
+        bool unity = false;
         if (S == 1) {
             // The copy takes the gains still owed to the original.
             gains.CopyChannel(0, 1);
@@ -411,12 +471,13 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         if (routed) {
             // The voice's own group's two-channel matrix (the usual case)
             // is read through its final type: no call per cell.
-            const BGroupOutputRouting<2>* two = group != nullptr ? &group->outRouting2 : nullptr;
-            for (int32_t i = 0; i < 2; ++i)
-                for (int32_t j = 0; j < 2; ++j)
-                    m[i][j] = BGroupOutputRoutingBase::CodeGain(routing != nullptr && routing == two
-                                                                    ? two->GetCell(i, j)
-                                                                    : routingCode(i, j));
+            if (group != nullptr && routing == &group->outRouting2) {
+                unity = TwoChannelGains(group->outRouting2, m);
+            } else {
+                for (int32_t i = 0; i < 2; ++i)
+                    for (int32_t j = 0; j < 2; ++j)
+                        m[i][j] = BGroupOutputRoutingBase::CodeGain(routingCode(i, j));
+            }
         }
 
         const float panTarget = group != nullptr ? group->pan : 0.0f;
@@ -438,9 +499,10 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
             ApplyBalanceGain(area.channels[0], area.modBuffer, w + voice.pan, 0, N);
             ApplyBalanceGain(area.channels[1], area.modBuffer, w + voice.pan, 1, N);
         } else {
-            if (group != nullptr) {
+            // Centred, both sides stay whole.
+            const float p = voice.pan + panTarget;
+            if (group != nullptr && p != 0.0f) {
                 // ApplyBalanceGain's constant law, per side.
-                const float p = voice.pan + panTarget;
                 gains.AddTo(0, 1.0f - std::clamp(p, 0.0f, 1.0f));
                 gains.AddTo(1, std::clamp(p + 1.0f, 0.0f, 1.0f));
             }
@@ -455,7 +517,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         // Channels past the two matrix rows have no routing: silent. Gains
         // still held go out in the routing's own pass; straight routing
         // writes both sides in one.
-        if (S >= 2 && m[0][1] == 0.0f && m[1][0] == 0.0f && m[0][0] != 0.0f && m[1][1] != 0.0f) {
+        if (S >= 2 && (unity || (m[0][1] == 0.0f && m[1][0] == 0.0f && m[0][0] != 0.0f && m[1][1] != 0.0f))) {
             gains.MixPairInto(dest[0], m[0][0], dest[1], m[1][1], firstWriter);
             written[0] = written[1] = firstWriter;
         } else {

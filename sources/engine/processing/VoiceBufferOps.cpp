@@ -192,21 +192,33 @@ void PendingGains::MixInto(int32_t channel, float* destination, float gain, bool
     }
 }
 
-void PendingGains::Add(int32_t channels, float gain, bool exact)
+bool PendingGains::Skips(float gain, bool exact)
 {
-    for (int32_t c = 0; c < std::min(channels, kChannels); ++c)
-        AddTo(c, gain, exact);
+    // x 1 leaves every sample as it is, so an exact 1 is skipped too.
+    return exact ? gain == 1.0f : std::fabs(gain - 1.0f) < 1e-5f;
 }
 
-void PendingGains::AddTo(int32_t channel, float gain, bool exact)
+void PendingGains::Push(int32_t channel, float gain)
 {
-    if (channel < 0 || channel >= kChannels || (!exact && std::fabs(gain - 1.0f) < 1e-5f))
-        return;
     // A full list goes out first, so the order of the gains is kept.
     if (counts_[channel] == kGains)
         ApplyChannel(channel);
     // ScaleBuffer multiplies by gain + 0 x step: a gain of -0 scales by +0.
     gains_[channel][counts_[channel]++] = gain + 0.0f;
+}
+
+void PendingGains::Add(int32_t channels, float gain, bool exact)
+{
+    if (Skips(gain, exact))
+        return;
+    for (int32_t c = 0; c < std::min(channels, kChannels); ++c)
+        Push(c, gain);
+}
+
+void PendingGains::AddTo(int32_t channel, float gain, bool exact)
+{
+    if (channel >= 0 && channel < kChannels && !Skips(gain, exact))
+        Push(channel, gain);
 }
 
 void PendingGains::CopyChannel(int32_t from, int32_t to)
@@ -274,6 +286,9 @@ void PendingGains::Apply(int32_t channels)
 
 bool GainNeedsRamp(float target, float current)
 {
+    // A gain at rest, the usual case, needs no division.
+    if (target == current)
+        return false;
     const double ratio = std::fabs(double(target) + 1e-12) / std::fabs(double(current) + 1e-12);
     return ratio < 0.999 || ratio > 1.001;
 }

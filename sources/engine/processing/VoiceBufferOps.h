@@ -14,7 +14,8 @@ void MultiplyBuffer(float* buffer, const float* factors, int32_t frames);
 // Constant gains of the voice render's scale stages, held per channel and
 // applied in one pass: each sample is multiplied by them in the order they
 // came, as one ScaleBuffer each would, so the result is the same to the bit.
-// A gain ScaleBuffer would skip (within 1e-5 of 1) is skipped here too.
+// A gain ScaleBuffer would skip (within 1e-5 of 1) is skipped here too, and
+// so is an exact 1, which changes no sample.
 // Channel c is the `frames` floats at channels + c x stride.
 class PendingGains {
 public:
@@ -44,6 +45,8 @@ public:
     void MixPairInto(float* left, float leftGain, float* right, float rightGain, bool copy) const;
 
 private:
+    static bool Skips(float gain, bool exact);
+    void Push(int32_t channel, float gain);
     void ApplyChannel(int32_t channel);
     float* Channel(int32_t channel) const { return channels_ + size_t(channel) * size_t(stride_); }
     void CopySamples();

@@ -867,9 +867,10 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
         else
             engine_.RenderVoice(*BRenderThreadArea::FromMemory(memory), state_.stamps[thread].block, state_.stamps[thread].voice, destination, *voice, frames,
                         firstWriter);
-        const double meterBlockMs = state_.meterBlockMs.load(std::memory_order_relaxed);
-        if (timed && slot >= 0 && slot < RS::kSlots && meterBlockMs > 0.0) {
-            addSlotLoad(state_, slot, static_cast<float>((MonotonicMs() - before) / meterBlockMs));
+        if (timed && slot >= 0 && slot < RS::kSlots) {
+            const double meterBlockMs = state_.meterBlockMs.load(std::memory_order_relaxed);
+            if (meterBlockMs > 0.0)
+                addSlotLoad(state_, slot, static_cast<float>((MonotonicMs() - before) / meterBlockMs));
         }
     }
 
@@ -882,14 +883,17 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
     // the volume has come to rest: the control values still glide over the
     // periods of the envelope's last ticks, and a voice cut before that would
     // end where the host's buffer happened to end.
-    const BVoiceModSmoother& volume = voice->volumeModSmoother;
-    const bool volumeAtRest = !volume.initialised || volume.current == volume.previous;
-    for (int32_t m = 0; m < voice->moduleCount && m < BVoice::kMaxModules; ++m) {
+    // The count is read once: the calls below could change it as far as the
+    // compiler can tell.
+    const int32_t moduleCount = std::min<int32_t>(voice->moduleCount, BVoice::kMaxModules);
+    for (int32_t m = 0; m < moduleCount; ++m) {
         // The cheap test first: a running envelope is not asked its targets.
         BContMod* module = voice->modules[m];
         if (module == nullptr || !module->IsFinished() || !BEngine::IsVolumeEnvelope(*module))
             continue;
         voice->envelopeFinished = true;
+        const BVoiceModSmoother& volume = voice->volumeModSmoother;
+        const bool volumeAtRest = !volume.initialised || volume.current == volume.previous;
         if (!voice->tailActive && volumeAtRest)
             voice->state = BVoice::kStopped;
         break;
