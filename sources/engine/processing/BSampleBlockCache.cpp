@@ -29,7 +29,11 @@ bool BSampleBlockCache::IsReversed() const { return voice != nullptr && voice->d
 int32_t BSampleBlockCache::FindSlot(int32_t frame) const
 {
     const bool reversed = IsReversed();
-    if (reversed && voice->sample != nullptr) frame = int32_t(voice->sample->info.frameCount - frame - 1);
+    if (!reversed) {
+        int32_t offset = 0;
+        return FindForwardSlot(frame, offset);
+    }
+    if (voice->sample != nullptr) frame = int32_t(voice->sample->info.frameCount - frame - 1);
     for (int32_t s = 0; s < 2; ++s) {
         if (slotFirstFrame[s] >= 0 && (slotReversed[s] != 0) == reversed && frame >= slotFirstFrame[s] &&
             frame < slotFirstFrame[s] + kBlockFrames) {

@@ -25,6 +25,19 @@ public:
     int32_t FindSlot(int32_t frame) const;
     // The slots of two frames at once.
     void FindSlots(int32_t frameA, int32_t frameB, int32_t& slotA, int32_t& slotB) const;
+    // FindSlot for a voice playing forwards, inline for the readers' common
+    // path; `offset` gets the frame's index in the slot.
+    int32_t FindForwardSlot(int32_t frame, int32_t& offset) const
+    {
+        for (int32_t s = 0; s < 2; ++s) {
+            if (slotFirstFrame[s] < 0 || slotReversed[s] != 0 || frame < slotFirstFrame[s])
+                continue;
+            offset = frame - slotFirstFrame[s];
+            if (offset < kBlockFrames)
+                return s;
+        }
+        return -1;
+    }
     bool IsReversed() const;
     // Frames from `frame` (playback order) to the end of the slot's block; 0
     // when the slot is empty, was filled for the other direction or does not
