@@ -97,12 +97,14 @@ void BSampleBlockCache::SetRange(int32_t a, int32_t b)
     if (sample == nullptr)
         return;
     const int32_t last = int32_t(std::min<int64_t>(sample->info.frameCount, INT32_MAX)) - 1;
+    if (!IsReversed()) {
+        SetForwardRange(a, b, std::max(last, 0) + 1);
+        return;
+    }
     a = std::clamp(a, 0, std::max(last, 0));
     b = std::clamp(b, 0, std::max(last, 0));
-    if (IsReversed()) {
-        a = last - a;
-        b = last - b;
-    }
+    a = last - a;
+    b = last - b;
     int32_t* pair = fadeIn ? fadeInRange : range;
     pair[0] = a;
     pair[1] = b;

@@ -51,6 +51,15 @@ public:
     // needs next, clamped to the sample and mirrored for backward play; into
     // the read-ahead pair while fadeIn selects it.
     void SetRange(int32_t a, int32_t b);
+    // SetRange for a voice playing forwards through a sample of `length`
+    // frames (at least 1), inline for the readers' common path.
+    void SetForwardRange(int32_t a, int32_t b, int32_t length)
+    {
+        const int32_t last = length - 1;
+        int32_t* pair = fadeIn ? fadeInRange : range;
+        pair[0] = a < 0 ? 0 : a > last ? last : a;
+        pair[1] = b < 0 ? 0 : b > last ? last : b;
+    }
 
     float* GetBuffer(int32_t slot, int32_t channel) const { return buffers[slot * kMaxChannels + channel]; }
     void SetBuffer(int32_t slot, int32_t channel, float* buffer) { buffers[slot * kMaxChannels + channel] = buffer; }

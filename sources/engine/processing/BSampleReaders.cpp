@@ -378,7 +378,7 @@ int32_t LagrangeRun(const float* const* data, int32_t channels, float* const* ou
 
 // `frames` outputs at a fixed step from `at`, which follows: four at a time,
 // then one by one.
-void LagrangeFixedFrames(const float* const* data, int32_t channels, float* const* out, int32_t frames, int64_t& at,
+[[gnu::always_inline]] inline void LagrangeFixedFrames(const float* const* data, int32_t channels, float* const* out, int32_t frames, int64_t& at,
                          int64_t step)
 {
     int32_t k = 0;
@@ -416,42 +416,6 @@ bool DirectReach(int32_t g, int32_t offset, int32_t t, int32_t& first, int32_t& 
     if (tIndex >= 0 && tIndex < kReaderBlock)
         stop = std::min(stop, int32_t(tIndex));
     return first < stop;
-}
-
-// The common span in one run, without the reader's set-up: a forward voice
-// at one ratio whose cached block holds every window of the span, short of
-// the loop end. Nothing is done when it returns false.
-bool ReadFramesHeldRun(const BSample& sample, BSampleBlockCache& stream, float* const* outputs, float ratio,
-                       int32_t count, BResamplePosition& position, int32_t endPosition, const BLoopWindow& window)
-{
-    const int32_t g = position.index;
-    const auto length = int32_t(std::clamp<int64_t>(sample.info.frameCount, 0, INT32_MAX));
-    if (stream.IsReversed() || g <= 0 || g + 2 >= length || g >= endPosition || !window.MapsToItself(g - 1) ||
-        !window.MapsToItself(g + 2))
-        return false;
-    int32_t offset = 0;
-    int32_t first = 0;
-    int32_t stop = 0;
-    const int32_t slot = stream.FindForwardSlot(g - 1, offset);
-    if (slot < 0 || !DirectReach(g, offset, DirectReadLimit(endPosition, window), first, stop))
-        return false;
-    int64_t at = BResamplePosition{first, position.fraction}.Fixed();
-    const int64_t step = ResampleStep(std::clamp(ratio, 0.0f, kMaxReadRatio));
-    // Every output before the stop, as ResampleChannels counts them.
-    if (step > 0 && int64_t(stop) * 4294967296LL - at <= int64_t(count - 1) * step)
-        return false;
-    const int32_t channels = std::clamp(sample.info.channelCount, 1, BSampleBlockCache::kMaxChannels);
-    const float* data[BSampleBlockCache::kMaxChannels];
-    for (int32_t c = 0; c < channels; ++c) {
-        data[c] = stream.GetBuffer(slot, c);
-        if (data[c] == nullptr)
-            return false;
-    }
-    LagrangeFixedFrames(data, channels, outputs, count, at, step);
-    position.index = g + (int32_t(at >> 32) - first);
-    position.fraction = uint32_t(uint64_t(at) & 0xffffffffu);
-    stream.SetRange(MappedFrame(window, position.index + 2), MappedFrame(window, position.index - 1));
-    return true;
 }
 
 } // namespace
@@ -923,6 +887,44 @@ bool BSample::SkipFramesSilent(BRenderThreadArea& area, const BSincTable* above,
                           window);
 }
 
+bool ReadHeldSpan(const BSample& sample, BSampleBlockCache& stream, float* const* outputs, int32_t startIndex,
+                  int32_t endIndex, float ratio, BResamplePosition& position, int32_t endPosition,
+                  const BLoopWindow& window)
+{
+    const int32_t g = position.index;
+    const int32_t count = endIndex - startIndex;
+    const auto length = int32_t(std::clamp<int64_t>(sample.info.frameCount, 0, INT32_MAX));
+    // The request window below is the owner's sample's, as SetRange keeps it.
+    if (count <= 0 || stream.voice == nullptr || stream.voice->sample != &sample || stream.IsReversed() || g <= 0 || g + 2 >= length || g >= endPosition ||
+        !window.MapsToItself(g - 1) || !window.MapsToItself(g + 2))
+        return false;
+    int32_t offset = 0;
+    int32_t first = 0;
+    int32_t stop = 0;
+    const int32_t slot = stream.FindForwardSlot(g - 1, offset);
+    if (slot < 0 || !DirectReach(g, offset, DirectReadLimit(endPosition, window), first, stop))
+        return false;
+    int64_t at = BResamplePosition{first, position.fraction}.Fixed();
+    const int64_t step = ResampleStep(std::clamp(ratio, 0.0f, kMaxReadRatio));
+    // Every output before the stop, as ResampleChannels counts them.
+    if (step > 0 && int64_t(stop) * 4294967296LL - at <= int64_t(count - 1) * step)
+        return false;
+    const int32_t channels = std::clamp(sample.info.channelCount, 1, BSampleBlockCache::kMaxChannels);
+    const float* data[BSampleBlockCache::kMaxChannels];
+    float* out[BSampleBlockCache::kMaxChannels];
+    for (int32_t c = 0; c < channels; ++c) {
+        data[c] = stream.GetBuffer(slot, c);
+        if (data[c] == nullptr)
+            return false;
+        out[c] = outputs[c] + startIndex;
+    }
+    LagrangeFixedFrames(data, channels, out, count, at, step);
+    position.index = g + (int32_t(at >> 32) - first);
+    position.fraction = uint32_t(uint64_t(at) & 0xffffffffu);
+    stream.SetForwardRange(MappedFrame(window, position.index + 2), MappedFrame(window, position.index - 1), length);
+    return true;
+}
+
 int32_t ReadVoiceSamples(BRenderThreadArea& area, BVoice& voice, bool pitched, BResamplePosition& position,
                          int32_t endPosition, const BLoopWindow& window, float ratio, float* const* outputs,
                          int32_t endIndex, int32_t startIndex)
@@ -951,7 +953,7 @@ int32_t ReadVoiceSamples(BRenderThreadArea& area, BVoice& voice, bool pitched, B
     BSampleBlockCache& stream = voice.blockCache;
     const BSincTable* above = BSincTable::Get(voice.quality, true);
     if (!silent && pitched && pitch == nullptr && above == nullptr &&
-        ReadFramesHeldRun(*sample, stream, out, ratio, requested, position, endPosition, window))
+        ReadHeldSpan(*sample, stream, outputs, startIndex, endIndex, ratio, position, endPosition, window))
         return requested;
     const BSincTable* atMost = BSincTable::Get(voice.quality, false);
     bool ok = false;

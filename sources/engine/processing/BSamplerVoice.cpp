@@ -13,6 +13,7 @@
 #include "engine/processing/BLoopWindow.h"
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BSampleReaders.h"
+#include "engine/processing/BSincTable.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/BufferKernels.h"
 #include "engine/processing/VoiceBufferOps.h"
@@ -262,8 +263,10 @@ bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice
         if (voice.zone != nullptr)
             r *= ReadLive(voice.zone->zoneTune);
     }
-    if (voice.inLoop && voice.HasActiveLoop())
-        r *= voice.loops[voice.loopIndex].tune;
+    // The loop the first span plays; later spans look again.
+    const BLoop* activeLoop = voice.HasActiveLoop() ? &voice.loops[voice.loopIndex] : nullptr;
+    if (voice.inLoop && activeLoop != nullptr)
+        r *= activeLoop->tune;
     // A broken factor (NaN, negative, absurd) must not run the position wild.
     const auto bounded = [](float ratio) { return ratio > 0.0f ? std::min(ratio, kMaxReadRatio) : 0.0f; };
     r = bounded(r);
@@ -284,6 +287,12 @@ bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice
         ReadAhead(context, area, voice, !voice.started, frames, ahead);
     }
 
+    // Spans of a voice read forwards at one ratio by the 4-point reader try
+    // the one-run read first.
+    const bool heldSpans =
+        !silent && pitched && area.pitchFactors == nullptr && BSincTable::Get(voice.quality, true) == nullptr;
+    // How far the position moved matters only to the read-ahead copy and the caller.
+    const bool countAdvance = framesAdvanced != nullptr || (!silent && IsStreamedSample(*sample));
     float* outputs[BSampleBlockCache::kMaxChannels];
     for (int32_t c = 0; c < channels; ++c)
         outputs[c] = area.channels[c];
@@ -307,7 +316,7 @@ bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice
         int32_t s = 0;
         int32_t e = 0;
         int32_t crossfade = 0;
-        const BLoop* loop = voice.HasActiveLoop() ? &voice.loops[voice.loopIndex] : nullptr;
+        const BLoop* loop = spans == 0 ? activeLoop : voice.HasActiveLoop() ? &voice.loops[voice.loopIndex] : nullptr;
         // Loops of no length are refused: the sample plays on past them.
         if (loop != nullptr && loop->liveLength > 0 && length >= 4) {
             inSpanLoop = true;
@@ -335,11 +344,17 @@ bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice
         const BResamplePosition before = position;
         // A position already at the loop end (a block ended there) goes
         // through the loop end below, so the pass is counted.
-        const int32_t n = inSpanLoop && position.index >= e
-                              ? 0
-                              : ReadVoiceSamples(area, voice, pitched, position, inSpanLoop ? e : endPosition,
-                                                 window, r, outputs, spanEnd, done);
-        advanced += int64_t(position.Value() - before.Value() + 0.5);
+        const int32_t spanEndPosition = inSpanLoop ? e : endPosition;
+        int32_t n = 0;
+        if (!inSpanLoop || position.index < e) {
+            n = heldSpans && ReadHeldSpan(*sample, voice.blockCache, outputs, done, spanEnd, r, position,
+                                          spanEndPosition, window)
+                    ? spanEnd - done
+                    : ReadVoiceSamples(area, voice, pitched, position, spanEndPosition, window, r, outputs, spanEnd,
+                                       done);
+        }
+        if (countAdvance)
+            advanced += int64_t(position.Value() - before.Value() + 0.5);
         if (n < 0) {
             ok = false;
             break;
