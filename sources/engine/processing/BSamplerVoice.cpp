@@ -15,6 +15,7 @@
 #include "engine/processing/BSampleReaders.h"
 #include "engine/processing/BSincTable.h"
 #include "engine/processing/BVoice.h"
+#include "engine/processing/LoopBounds.h"
 #include "engine/processing/BufferKernels.h"
 #include "engine/processing/VoiceBufferOps.h"
 #include "engine/parameters/EngineQueries.h"
@@ -89,6 +90,29 @@ float SampleRateRatio(const BSample& sample, float engineSampleRate)
     return rate > 0.0f && engineSampleRate > 0.0f ? rate / engineSampleRate : 1.0f;
 }
 
+namespace {
+
+// Kept inside the sample, at least 4 frames long.
+void KeepLoopRegionInside(int32_t length, int32_t& s, int32_t& e)
+{
+    if (s < 0) {
+        e = std::min(length, e - s);
+        s = 0;
+    }
+    if (e >= length) {
+        s = std::max(0, s + length - e);
+        e = length;
+    }
+    if (e - s < 4) {
+        if (s < length - 4)
+            e = s + 4;
+        else if (s > 3)
+            s = e - 4;
+    }
+}
+
+} // namespace
+
 void LoopRegionAt(const BRenderThreadArea& area, const BVoice& voice, const float* loopStartMod,
                   const float* loopLengthMod, int32_t length, int32_t done, int32_t frames, int32_t& s, int32_t& e,
                   int32_t& spanEnd)
@@ -108,21 +132,7 @@ void LoopRegionAt(const BRenderThreadArea& area, const BVoice& voice, const floa
             e += sign * int32_t(std::clamp(double(length) * loopLengthMod[control], -1e9, 1e9));
         spanEnd = std::min(frames, done + 32 - (into & 31));
     }
-    // Kept inside the sample, at least 4 frames long.
-    if (s < 0) {
-        e = std::min(length, e - s);
-        s = 0;
-    }
-    if (e >= length) {
-        s = std::max(0, s + length - e);
-        e = length;
-    }
-    if (e - s < 4) {
-        if (s < length - 4)
-            e = s + 4;
-        else if (s > 3)
-            s = e - 4;
-    }
+    KeepLoopRegionInside(length, s, e);
 }
 
 void ReadAhead(const RenderContext& context, BRenderThreadArea& area, BVoice& voice, bool first, int32_t frames,
@@ -320,7 +330,13 @@ bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice
         // Loops of no length are refused: the sample plays on past them.
         if (loop != nullptr && loop->liveLength > 0 && length >= 4) {
             inSpanLoop = true;
-            LoopRegionAt(area, voice, loopStartMod, loopLengthMod, length, done, frames, s, e, spanEnd);
+            if (loopStartMod != nullptr || loopLengthMod != nullptr) {
+                LoopRegionAt(area, voice, loopStartMod, loopLengthMod, length, done, frames, s, e, spanEnd);
+            } else {
+                // LoopRegionAt without modulation, inline: every block asks.
+                voice_playback::LoopRegionIn(*loop, length, voice.direction, s, e);
+                KeepLoopRegionInside(length, s, e);
+            }
             // In the first block a start beyond the loop's end plays on.
             if ((voice.started || e + 4 >= position.index) && e > s) {
                 window.start = s;
