@@ -418,6 +418,48 @@ bool DirectReach(int32_t g, int32_t offset, int32_t t, int32_t& first, int32_t& 
     return first < stop;
 }
 
+// The common span without the reader's set-up: a voice playing forwards at
+// one ratio, its windows in one cached block. The outputs the 4-point
+// reader's direct path gives from there, up to the block's last full window
+// or the loop end: all `count` of them, or the first part of a span that
+// crosses a block edge (0 where the direct path does not start here).
+int32_t ReadHeldRun(const BSample& sample, BSampleBlockCache& stream, float* const* outputs, int32_t count,
+                    float ratio, BResamplePosition& position, int32_t endPosition, const BLoopWindow& window)
+{
+    const int32_t g = position.index;
+    const auto length = int32_t(std::clamp<int64_t>(sample.info.frameCount, 0, INT32_MAX));
+    // The request window below is the owner's sample's, as SetRange keeps it.
+    if (stream.voice == nullptr || stream.voice->sample != &sample || stream.IsReversed() || g <= 0 ||
+        g + 2 >= length || g >= endPosition || !window.MapsToItself(g - 1) || !window.MapsToItself(g + 2))
+        return 0;
+    int32_t offset = 0;
+    int32_t first = 0;
+    int32_t stop = 0;
+    const int32_t slot = stream.FindForwardSlot(g - 1, offset);
+    if (slot < 0 || !DirectReach(g, offset, DirectReadLimit(endPosition, window), first, stop))
+        return 0;
+    const int32_t channels = std::clamp(sample.info.channelCount, 1, BSampleBlockCache::kMaxChannels);
+    const float* data[BSampleBlockCache::kMaxChannels];
+    for (int32_t c = 0; c < channels; ++c) {
+        data[c] = stream.GetBuffer(slot, c);
+        if (data[c] == nullptr)
+            return 0;
+    }
+    int64_t at = BResamplePosition{first, position.fraction}.Fixed();
+    const int64_t step = ResampleStep(std::clamp(ratio, 0.0f, kMaxReadRatio));
+    // The outputs before the stop, as ResampleChannels counts them.
+    const int64_t room = int64_t(stop) * 4294967296LL - at;
+    // (Steps stay below 2^41: such counts cannot overflow.)
+    const int32_t frames = step <= 0 || (count <= (1 << 22) && room > int64_t(count - 1) * step)
+                               ? count
+                               : int32_t(std::min<int64_t>(count, (room + step - 1) / step));
+    LagrangeFixedFrames(data, channels, outputs, frames, at, step);
+    position.index = g + (int32_t(at >> 32) - first);
+    position.fraction = uint32_t(uint64_t(at) & 0xffffffffu);
+    stream.SetForwardRange(MappedFrame(window, position.index + 2), MappedFrame(window, position.index - 1), length);
+    return frames;
+}
+
 } // namespace
 
 // --- The shared Lagrange core.
@@ -887,44 +929,6 @@ bool BSample::SkipFramesSilent(BRenderThreadArea& area, const BSincTable* above,
                           window);
 }
 
-bool ReadHeldSpan(const BSample& sample, BSampleBlockCache& stream, float* const* outputs, int32_t startIndex,
-                  int32_t endIndex, float ratio, BResamplePosition& position, int32_t endPosition,
-                  const BLoopWindow& window)
-{
-    const int32_t g = position.index;
-    const int32_t count = endIndex - startIndex;
-    const auto length = int32_t(std::clamp<int64_t>(sample.info.frameCount, 0, INT32_MAX));
-    // The request window below is the owner's sample's, as SetRange keeps it.
-    if (count <= 0 || stream.voice == nullptr || stream.voice->sample != &sample || stream.IsReversed() || g <= 0 || g + 2 >= length || g >= endPosition ||
-        !window.MapsToItself(g - 1) || !window.MapsToItself(g + 2))
-        return false;
-    int32_t offset = 0;
-    int32_t first = 0;
-    int32_t stop = 0;
-    const int32_t slot = stream.FindForwardSlot(g - 1, offset);
-    if (slot < 0 || !DirectReach(g, offset, DirectReadLimit(endPosition, window), first, stop))
-        return false;
-    int64_t at = BResamplePosition{first, position.fraction}.Fixed();
-    const int64_t step = ResampleStep(std::clamp(ratio, 0.0f, kMaxReadRatio));
-    // Every output before the stop, as ResampleChannels counts them.
-    if (step > 0 && int64_t(stop) * 4294967296LL - at <= int64_t(count - 1) * step)
-        return false;
-    const int32_t channels = std::clamp(sample.info.channelCount, 1, BSampleBlockCache::kMaxChannels);
-    const float* data[BSampleBlockCache::kMaxChannels];
-    float* out[BSampleBlockCache::kMaxChannels];
-    for (int32_t c = 0; c < channels; ++c) {
-        data[c] = stream.GetBuffer(slot, c);
-        if (data[c] == nullptr)
-            return false;
-        out[c] = outputs[c] + startIndex;
-    }
-    LagrangeFixedFrames(data, channels, out, count, at, step);
-    position.index = g + (int32_t(at >> 32) - first);
-    position.fraction = uint32_t(uint64_t(at) & 0xffffffffu);
-    stream.SetForwardRange(MappedFrame(window, position.index + 2), MappedFrame(window, position.index - 1), length);
-    return true;
-}
-
 int32_t ReadVoiceSamples(BRenderThreadArea& area, BVoice& voice, bool pitched, BResamplePosition& position,
                          int32_t endPosition, const BLoopWindow& window, float ratio, float* const* outputs,
                          int32_t endIndex, int32_t startIndex)
@@ -952,9 +956,15 @@ int32_t ReadVoiceSamples(BRenderThreadArea& area, BVoice& voice, bool pitched, B
     int32_t remaining = requested;
     BSampleBlockCache& stream = voice.blockCache;
     const BSincTable* above = BSincTable::Get(voice.quality, true);
-    if (!silent && pitched && pitch == nullptr && above == nullptr &&
-        ReadHeldSpan(*sample, stream, outputs, startIndex, endIndex, ratio, position, endPosition, window))
-        return requested;
+    if (!silent && pitched && pitch == nullptr && above == nullptr) {
+        // The direct run first; the reader takes on from a block edge.
+        const int32_t held = ReadHeldRun(*sample, stream, out, requested, ratio, position, endPosition, window);
+        if (held == requested)
+            return requested;
+        for (int32_t c = 0; c < channels; ++c)
+            out[c] += held;
+        remaining -= held;
+    }
     const BSincTable* atMost = BSincTable::Get(voice.quality, false);
     bool ok = false;
     if (silent) {
@@ -973,7 +983,7 @@ int32_t ReadVoiceSamples(BRenderThreadArea& area, BVoice& voice, bool pitched, B
         return requested - remaining;
     if (!silent)
         for (int32_t c = 0; c < channels; ++c)
-            std::fill(out[c], out[c] + requested, 0.0f);
+            std::fill(outputs[c] + startIndex, outputs[c] + endIndex, 0.0f);
     return -1;
 }
 

@@ -9,8 +9,6 @@
 #include <cstdint>
 
 class BRenderThreadArea;
-class BSample;
-class BSampleBlockCache;
 struct BLoopWindow;
 struct BSincTable;
 struct BVoice;
@@ -111,14 +109,6 @@ struct BSincTaps {
     int32_t right;
 };
 BSincTaps ComputeSincTaps(BRenderThreadArea& area, const BSincTable& table, float fraction, float step);
-
-// ReadVoiceSamples' common span without its set-up: a voice playing forwards
-// at one ratio, read by the 4-point interpolator in one run from the cached
-// block that holds every window of the span, short of the end. False, having
-// done nothing, when the span is not of that kind.
-bool ReadHeldSpan(const BSample& sample, BSampleBlockCache& stream, float* const* outputs, int32_t startIndex,
-                  int32_t endIndex, float ratio, BResamplePosition& position, int32_t endPosition,
-                  const BLoopWindow& window);
 
 // Fills outputs[c][startIndex .. endIndex - 1] of the voice's sample
 // channels from the position up to `endPosition` through the loop window.

@@ -13,7 +13,6 @@
 #include "engine/processing/BLoopWindow.h"
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BSampleReaders.h"
-#include "engine/processing/BSincTable.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/LoopBounds.h"
 #include "engine/processing/BufferKernels.h"
@@ -297,10 +296,6 @@ bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice
         ReadAhead(context, area, voice, !voice.started, frames, ahead);
     }
 
-    // Spans of a voice read forwards at one ratio by the 4-point reader try
-    // the one-run read first.
-    const bool heldSpans =
-        !silent && pitched && area.pitchFactors == nullptr && BSincTable::Get(voice.quality, true) == nullptr;
     // How far the position moved matters only to the read-ahead copy and the caller.
     const bool countAdvance = framesAdvanced != nullptr || (!silent && IsStreamedSample(*sample));
     float* outputs[BSampleBlockCache::kMaxChannels];
@@ -363,11 +358,7 @@ bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice
         const int32_t spanEndPosition = inSpanLoop ? e : endPosition;
         int32_t n = 0;
         if (!inSpanLoop || position.index < e) {
-            n = heldSpans && ReadHeldSpan(*sample, voice.blockCache, outputs, done, spanEnd, r, position,
-                                          spanEndPosition, window)
-                    ? spanEnd - done
-                    : ReadVoiceSamples(area, voice, pitched, position, spanEndPosition, window, r, outputs, spanEnd,
-                                       done);
+            n = ReadVoiceSamples(area, voice, pitched, position, spanEndPosition, window, r, outputs, spanEnd, done);
         }
         if (countAdvance)
             advanced += int64_t(position.Value() - before.Value() + 0.5);
