@@ -378,8 +378,8 @@ int32_t LagrangeRun(const float* const* data, int32_t channels, float* const* ou
 
 // `frames` outputs at a fixed step from `at`, which follows: four at a time,
 // then one by one.
-[[gnu::always_inline]] inline void LagrangeFixedFrames(const float* const* data, int32_t channels, float* const* out, int32_t frames, int64_t& at,
-                         int64_t step)
+[[gnu::always_inline]] inline void LagrangeFixedFrames(const float* const* data, int32_t channels, float* const* out,
+                                                      int32_t frames, int64_t& at, int64_t step)
 {
     int32_t k = 0;
 #if TESSARO_READER_RUNS

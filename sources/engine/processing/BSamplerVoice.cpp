@@ -78,19 +78,6 @@ struct VoicePlayState {
     }
 };
 
-} // namespace
-
-namespace sampler_voice {
-
-float SampleRateRatio(const BSample& sample, float engineSampleRate)
-{
-    // The file's own rate where it was read, else the rate the sample was made at.
-    const float rate = sample.info.sampleRate > 0 ? float(sample.info.sampleRate) : sample.sampleRate;
-    return rate > 0.0f && engineSampleRate > 0.0f ? rate / engineSampleRate : 1.0f;
-}
-
-namespace {
-
 // Kept inside the sample, at least 4 frames long.
 void KeepLoopRegionInside(int32_t length, int32_t& s, int32_t& e)
 {
@@ -111,6 +98,15 @@ void KeepLoopRegionInside(int32_t length, int32_t& s, int32_t& e)
 }
 
 } // namespace
+
+namespace sampler_voice {
+
+float SampleRateRatio(const BSample& sample, float engineSampleRate)
+{
+    // The file's own rate where it was read, else the rate the sample was made at.
+    const float rate = sample.info.sampleRate > 0 ? float(sample.info.sampleRate) : sample.sampleRate;
+    return rate > 0.0f && engineSampleRate > 0.0f ? rate / engineSampleRate : 1.0f;
+}
 
 void LoopRegionAt(const BRenderThreadArea& area, const BVoice& voice, const float* loopStartMod,
                   const float* loopLengthMod, int32_t length, int32_t done, int32_t frames, int32_t& s, int32_t& e,

@@ -146,7 +146,8 @@ TEST_F(SpanReadHeard, AOneShotEndsOnTheFrameItsSampleRunsOut)
         const auto outputs = size_t(std::ceil(double(kSampleFrames) / ratio));
         const size_t end = size_t(kOnset) + outputs;
         EXPECT_NEAR(PeakDb(reference[0], end - 2 * kPeriod, end), 20.0 * std::log10(0.5), 0.1);
-        const auto heardEnd = std::find_if(reference[0].rbegin(), reference[0].rend(), [](float v) { return v != 0.0f; });
+        const auto heardEnd =
+            std::find_if(reference[0].rbegin(), reference[0].rend(), [](float v) { return v != 0.0f; });
         EXPECT_LE(size_t(reference[0].rend() - heardEnd), end);
         EXPECT_GT(size_t(reference[0].rend() - heardEnd), end - size_t(kPeriod / 2));
         for (const uint32_t length : kLengths) {
