@@ -19,5 +19,15 @@ struct BLoopWindow {
     // The frame that plays at `position`. An empty or inverted window maps
     // every position to itself (a mirror between inverted ends never settles).
     int32_t WrapPosition(int32_t position) const;
-    bool MapsToItself(int32_t position) const { return WrapPosition(position) == position; }
+    // WrapPosition(position) == position, without its arithmetic: a wrapped
+    // or mirrored frame always lands inside the loop, so only a mirror's own
+    // end and the sides that do not wrap keep their frame.
+    bool MapsToItself(int32_t position) const
+    {
+        if (IsEmpty() || (position >= start && position < end))
+            return true;
+        if (position < start)
+            return (wrapFlags & kWrapBelowStart) == 0;
+        return (wrapFlags & kWrapAtEnd) == 0 || (reflect != 0 && position == end);
+    }
 };

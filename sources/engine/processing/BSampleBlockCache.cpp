@@ -29,7 +29,11 @@ bool BSampleBlockCache::IsReversed() const { return voice != nullptr && voice->d
 int32_t BSampleBlockCache::FindSlot(int32_t frame) const
 {
     const bool reversed = IsReversed();
-    if (reversed && voice->sample != nullptr) frame = int32_t(voice->sample->info.frameCount - frame - 1);
+    if (!reversed) {
+        int32_t offset = 0;
+        return FindForwardSlot(frame, offset);
+    }
+    if (voice->sample != nullptr) frame = int32_t(voice->sample->info.frameCount - frame - 1);
     for (int32_t s = 0; s < 2; ++s) {
         if (slotFirstFrame[s] >= 0 && (slotReversed[s] != 0) == reversed && frame >= slotFirstFrame[s] &&
             frame < slotFirstFrame[s] + kBlockFrames) {
@@ -93,12 +97,14 @@ void BSampleBlockCache::SetRange(int32_t a, int32_t b)
     if (sample == nullptr)
         return;
     const int32_t last = int32_t(std::min<int64_t>(sample->info.frameCount, INT32_MAX)) - 1;
+    if (!IsReversed()) {
+        SetForwardRange(a, b, std::max(last, 0) + 1);
+        return;
+    }
     a = std::clamp(a, 0, std::max(last, 0));
     b = std::clamp(b, 0, std::max(last, 0));
-    if (IsReversed()) {
-        a = last - a;
-        b = last - b;
-    }
+    a = last - a;
+    b = last - b;
     int32_t* pair = fadeIn ? fadeInRange : range;
     pair[0] = a;
     pair[1] = b;

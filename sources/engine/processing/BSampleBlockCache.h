@@ -25,6 +25,19 @@ public:
     int32_t FindSlot(int32_t frame) const;
     // The slots of two frames at once.
     void FindSlots(int32_t frameA, int32_t frameB, int32_t& slotA, int32_t& slotB) const;
+    // FindSlot for a voice playing forwards, inline for the readers' common
+    // path; `offset` gets the frame's index in the slot.
+    int32_t FindForwardSlot(int32_t frame, int32_t& offset) const
+    {
+        for (int32_t s = 0; s < 2; ++s) {
+            if (slotFirstFrame[s] < 0 || slotReversed[s] != 0 || frame < slotFirstFrame[s])
+                continue;
+            offset = frame - slotFirstFrame[s];
+            if (offset < kBlockFrames)
+                return s;
+        }
+        return -1;
+    }
     bool IsReversed() const;
     // Frames from `frame` (playback order) to the end of the slot's block; 0
     // when the slot is empty, was filled for the other direction or does not
@@ -38,6 +51,15 @@ public:
     // needs next, clamped to the sample and mirrored for backward play; into
     // the read-ahead pair while fadeIn selects it.
     void SetRange(int32_t a, int32_t b);
+    // SetRange for a voice playing forwards through a sample of `length`
+    // frames (at least 1), inline for the readers' common path.
+    void SetForwardRange(int32_t a, int32_t b, int32_t length)
+    {
+        const int32_t last = length - 1;
+        int32_t* pair = fadeIn ? fadeInRange : range;
+        pair[0] = a < 0 ? 0 : a > last ? last : a;
+        pair[1] = b < 0 ? 0 : b > last ? last : b;
+    }
 
     float* GetBuffer(int32_t slot, int32_t channel) const { return buffers[slot * kMaxChannels + channel]; }
     void SetBuffer(int32_t slot, int32_t channel, float* buffer) { buffers[slot * kMaxChannels + channel] = buffer; }

@@ -31,7 +31,8 @@ public:
     VoiceBlockCursor(BSample& sample, BRenderThreadArea& area, BSampleBlockCache& stream)
         : sample_(sample), area_(area), stream_(stream),
           length_(int32_t(std::clamp<int64_t>(sample.info.frameCount, 0, INT32_MAX))),
-          channels_(std::clamp(sample.info.channelCount, 1, BSampleBlockCache::kMaxChannels))
+          channels_(std::clamp(sample.info.channelCount, 1, BSampleBlockCache::kMaxChannels)),
+          reversed_(stream.IsReversed())
     {
     }
 
@@ -55,6 +56,26 @@ public:
             return -1;
         slot = stream_.currentSlot & 1;
         return stream_.FindSlot(frame) == slot ? slot : -1;
+    }
+
+    // Locate, and the frame's index in the slot; a forward voice's hit is
+    // looked up inline, as the readers ask for every run.
+    int32_t Locate(int32_t frame, int32_t& offset)
+    {
+        if (!reversed_) {
+            const int32_t slot = stream_.FindForwardSlot(frame, offset);
+            if (slot >= 0)
+                return slot;
+        }
+        const int32_t slot = Locate(frame);
+        if (slot >= 0)
+            offset = stream_.OffsetInSlot(frame, slot);
+        return slot;
+    }
+    // Frames from the located frame to the end of its slot's block.
+    int32_t FramesLeft(int32_t frame, int32_t slot, int32_t offset) const
+    {
+        return reversed_ ? stream_.FramesLeft(frame, slot) : kReaderBlock - offset;
     }
 
     const float* Data(int32_t slot, int32_t channel) const { return stream_.GetBuffer(slot, channel); }
@@ -95,6 +116,8 @@ private:
     BSampleBlockCache& stream_;
     int32_t length_;
     int32_t channels_;
+    // The voice keeps its direction through a read.
+    bool reversed_;
 };
 
 // Skips like SkipFrames with a per-output pitch factor; returns the count left.
@@ -121,8 +144,6 @@ int32_t MappedFrame(const BLoopWindow& window, int32_t frame)
     return window.WrapPosition(frame);
 }
 
-bool MapsToItself(const BLoopWindow& window, int32_t frame) { return MappedFrame(window, frame) == frame; }
-
 // Frames across a block edge copied for one read; the windows of the first
 // five outputs fit.
 constexpr int32_t kBridgeFrames = 8;
@@ -130,7 +151,7 @@ constexpr int32_t kBridgeFrames = 8;
 bool MapsToItselfFrom(const BLoopWindow& window, int32_t first, int32_t count)
 {
     for (int32_t f = first; f < first + count; ++f)
-        if (!MapsToItself(window, f))
+        if (!window.MapsToItself(f))
             return false;
     return true;
 }
@@ -260,10 +281,12 @@ struct RunChannels {
             to[c] = out[c];
         }
     }
+    // A constant for a fixed count, so that the loops over channels unroll.
+    int32_t Count() const { return kChannels > 0 ? kChannels : count; }
     void Four(int32_t k, __m128 fractions, const FourIndices& x) const
     {
         const LagrangeWeightsFour w = WeightsOfFour(fractions);
-        for (int32_t c = 0; c < count; ++c)
+        for (int32_t c = 0; c < Count(); ++c)
             _mm_storeu_ps(to[c] + k, LagrangeFour(in[c], x, w));
     }
     const float* in[kSlots];
@@ -274,8 +297,12 @@ struct RunChannels {
 // Outputs from k on in fours at a fixed step while four fit in `frames`;
 // `at` follows. Returns the first output not written.
 template <int32_t kChannels>
-int32_t LagrangeFixedRun(const RunChannels<kChannels>& run, int32_t k, int32_t frames, int64_t& at, int64_t step)
+int32_t LagrangeFixedRun(const RunChannels<kChannels> run, int32_t k, int32_t frames, int64_t& position,
+                         int64_t step)
 {
+    // Locals throughout: the stores may alias anything, and would reload
+    // the position and the channel pointers every step.
+    int64_t at = position;
     // The indices from the positions in integer registers; the fractions
     // from the low words, four lanes at a time: a 32-bit add wraps as the
     // low word of the 64-bit sum does.
@@ -289,6 +316,7 @@ int32_t LagrangeFixedRun(const RunChannels<kChannels>& run, int32_t k, int32_t f
         low = _mm_add_epi32(low, advance);
         at += 4 * step;
     }
+    position = at;
     return k;
 }
 
@@ -307,9 +335,10 @@ inline __m128i FixedStepsOfTwo(__m128d ratio)
 // Outputs from k on in fours, each step ResampleStep(rate x factors[i]),
 // while four fit in `frames` and the fourth's position is before `stop`.
 template <int32_t kChannels>
-int32_t LagrangeVariableRun(const RunChannels<kChannels>& run, int32_t k, int32_t frames, int64_t& at, int64_t stop,
-                            float rate, const float* factors)
+int32_t LagrangeVariableRun(const RunChannels<kChannels> run, int32_t k, int32_t frames, int64_t& position,
+                            int64_t stop, float rate, const float* factors)
 {
+    int64_t at = position;
     const __m128 r = _mm_set1_ps(rate);
     for (; k + 4 <= frames; k += 4) {
         __m128 ratio = _mm_mul_ps(r, _mm_loadu_ps(factors + k));
@@ -331,6 +360,7 @@ int32_t LagrangeVariableRun(const RunChannels<kChannels>& run, int32_t k, int32_
         run.Four(k, fractions, FourIndices{{index[0], index[1], index[2], index[3]}});
         at = fourth + _mm_cvtsi128_si64(_mm_unpackhi_epi64(s23, s23));
     }
+    position = at;
     return k;
 }
 
@@ -346,6 +376,90 @@ int32_t LagrangeRun(const float* const* data, int32_t channels, float* const* ou
 #define TESSARO_READER_RUNS 0
 #endif
 
+// `frames` outputs at a fixed step from `at`, which follows: four at a time,
+// then one by one.
+[[gnu::always_inline]] inline void LagrangeFixedFrames(const float* const* data, int32_t channels, float* const* out,
+                                                      int32_t frames, int64_t& at, int64_t step)
+{
+    int32_t k = 0;
+#if TESSARO_READER_RUNS
+    if (channels == 1)
+        k = LagrangeRun<1>(data, channels, out, frames, at, step, 0, 0.0f, nullptr);
+    else if (channels == 2)
+        k = LagrangeRun<2>(data, channels, out, frames, at, step, 0, 0.0f, nullptr);
+    else
+        k = LagrangeRun<0>(data, channels, out, frames, at, step, 0, 0.0f, nullptr);
+#endif
+    for (; k < frames; ++k, at += step)
+        LagrangeFrame(data, channels, out, k, at);
+}
+
+// The last output before t reads frame t + 1: a frame the window maps
+// elsewhere (a wrapped or mirrored loop end) is left to the seam path, as it
+// is when a render starts there.
+int32_t DirectReadLimit(int32_t endPosition, const BLoopWindow& window)
+{
+    return window.MapsToItself(endPosition) && window.MapsToItself(endPosition + 1) ? endPosition : endPosition - 2;
+}
+
+// The direct path's reach from position g, whose frame before lies at
+// `offset` in its cached block: `first`, the position's index there, and
+// the index the outputs stop before (the block's last full window, or t).
+// False when no output fits.
+bool DirectReach(int32_t g, int32_t offset, int32_t t, int32_t& first, int32_t& stop)
+{
+    first = offset + 1;
+    if (first < 1 || first + 2 >= kReaderBlock)
+        return false;
+    stop = kReaderBlock - 2;
+    const int64_t tIndex = int64_t(t) - g + first;
+    if (tIndex >= 0 && tIndex < kReaderBlock)
+        stop = std::min(stop, int32_t(tIndex));
+    return first < stop;
+}
+
+// The common span without the reader's set-up: a voice playing forwards at
+// one ratio, its windows in one cached block. The outputs the 4-point
+// reader's direct path gives from there, up to the block's last full window
+// or the loop end: all `count` of them, or the first part of a span that
+// crosses a block edge (0 where the direct path does not start here).
+int32_t ReadHeldRun(const BSample& sample, BSampleBlockCache& stream, float* const* outputs, int32_t count,
+                    float ratio, BResamplePosition& position, int32_t endPosition, const BLoopWindow& window)
+{
+    const int32_t g = position.index;
+    const auto length = int32_t(std::clamp<int64_t>(sample.info.frameCount, 0, INT32_MAX));
+    // The request window below is the owner's sample's, as SetRange keeps it.
+    if (stream.voice == nullptr || stream.voice->sample != &sample || stream.IsReversed() || g <= 0 ||
+        g + 2 >= length || g >= endPosition || !window.MapsToItself(g - 1) || !window.MapsToItself(g + 2))
+        return 0;
+    int32_t offset = 0;
+    int32_t first = 0;
+    int32_t stop = 0;
+    const int32_t slot = stream.FindForwardSlot(g - 1, offset);
+    if (slot < 0 || !DirectReach(g, offset, DirectReadLimit(endPosition, window), first, stop))
+        return 0;
+    const int32_t channels = std::clamp(sample.info.channelCount, 1, BSampleBlockCache::kMaxChannels);
+    const float* data[BSampleBlockCache::kMaxChannels];
+    for (int32_t c = 0; c < channels; ++c) {
+        data[c] = stream.GetBuffer(slot, c);
+        if (data[c] == nullptr)
+            return 0;
+    }
+    int64_t at = BResamplePosition{first, position.fraction}.Fixed();
+    const int64_t step = ResampleStep(std::clamp(ratio, 0.0f, kMaxReadRatio));
+    // The outputs before the stop, as ResampleChannels counts them.
+    const int64_t room = int64_t(stop) * 4294967296LL - at;
+    // (Steps stay below 2^41: such counts cannot overflow.)
+    const int32_t frames = step <= 0 || (count <= (1 << 22) && room > int64_t(count - 1) * step)
+                               ? count
+                               : int32_t(std::min<int64_t>(count, (room + step - 1) / step));
+    LagrangeFixedFrames(data, channels, outputs, frames, at, step);
+    position.index = g + (int32_t(at >> 32) - first);
+    position.fraction = uint32_t(uint64_t(at) & 0xffffffffu);
+    stream.SetForwardRange(MappedFrame(window, position.index + 2), MappedFrame(window, position.index - 1), length);
+    return frames;
+}
+
 } // namespace
 
 // --- The shared Lagrange core.
@@ -360,7 +474,11 @@ int32_t ResampleChannels(const float* const* data, int32_t channels, BResamplePo
     // A fixed step: the outputs before the stop are known up front. Factors
     // that hold over those outputs step alike: only they are looked at.
     const auto framesBefore = [&](int64_t step) {
-        return step > 0 ? int32_t(std::min<int64_t>(count, (stop - at + step - 1) / step)) : count;
+        // The last output before the stop: all of them are, and no division
+        // (steps stay below 2^41, so such counts cannot overflow).
+        if (step <= 0 || (count <= (1 << 22) && stop - at > int64_t(count - 1) * step))
+            return count;
+        return int32_t((stop - at + step - 1) / step);
     };
     int64_t step = ResampleStep(factors != nullptr ? rate * factors[0] : rate);
     int32_t frames = framesBefore(step);
@@ -369,6 +487,11 @@ int32_t ResampleChannels(const float* const* data, int32_t channels, BResamplePo
             factors = nullptr;
         else
             frames = count;
+    }
+    if (factors == nullptr) {
+        LagrangeFixedFrames(data, channels, out, frames, at, step);
+        position.SetFixed(at);
+        return frames;
     }
     int32_t k = 0;
 #if TESSARO_READER_RUNS
@@ -379,14 +502,9 @@ int32_t ResampleChannels(const float* const* data, int32_t channels, BResamplePo
     else
         k = LagrangeRun<0>(data, channels, out, frames, at, step, stop, rate, factors);
 #endif
-    if (factors == nullptr) {
-        for (; k < frames; ++k, at += step)
-            LagrangeFrame(data, channels, out, k, at);
-    } else {
-        for (; k < frames && at < stop; ++k) {
-            LagrangeFrame(data, channels, out, k, at);
-            at += ResampleStep(rate * factors[k]);
-        }
+    for (; k < frames && at < stop; ++k) {
+        LagrangeFrame(data, channels, out, k, at);
+        at += ResampleStep(rate * factors[k]);
     }
     position.SetFixed(at);
     return k;
@@ -552,50 +670,41 @@ bool BSample::ReadFramesLagrange(BRenderThreadArea& area, BSampleBlockCache& str
     const int32_t length = cursor.Length();
     const int32_t channels = cursor.Channels();
     ratio = std::clamp(ratio, 0.0f, kMaxReadRatio);
-    // The last output before t reads frame t + 1: a frame the window maps
-    // elsewhere (a wrapped or mirrored loop end) is left to the seam path, as
-    // it is when a render starts there.
-    int32_t t = endPosition;
-    if (!MapsToItself(window, t) || !MapsToItself(window, t + 1))
-        t -= 2;
+    const int32_t t = DirectReadLimit(endPosition, window);
     int32_t produced = 0;
     while (remaining > 0 && position.index < endPosition) {
         const int32_t g = position.index;
         // Direct path: the whole window in one cached block, no seam inside.
-        if (g > 0 && g + 2 < length && MapsToItself(window, g - 1) && MapsToItself(window, g + 2)) {
-            const int32_t slot = cursor.Locate(g - 1);
+        if (g > 0 && g + 2 < length && window.MapsToItself(g - 1) && window.MapsToItself(g + 2)) {
+            int32_t offset = 0;
+            const int32_t slot = cursor.Locate(g - 1, offset);
             if (slot < 0)
                 return false;
-            const int32_t first = stream.OffsetInSlot(g - 1, slot) + 1;
-            if (first >= 1 && first + 2 < kReaderBlock) {
-                int32_t stop = kReaderBlock - 2;
-                const int64_t tIndex = int64_t(t) - g + first;
-                if (tIndex >= 0 && tIndex < kReaderBlock)
-                    stop = std::min(stop, int32_t(tIndex));
-                if (first < stop) {
-                    BResamplePosition local{first, position.fraction};
-                    int32_t n = 0;
-                    const float* factors = pitch != nullptr ? pitch + produced : nullptr;
-                    if (outputs == nullptr) {
-                        n = remaining - (factors != nullptr ? SkipFramesVarRate(local, ratio, factors, remaining, stop)
-                                                            : SkipFrames(local, ratio, remaining, stop));
-                    } else {
-                        const float* data[BSampleBlockCache::kMaxChannels];
-                        float* out[BSampleBlockCache::kMaxChannels];
-                        for (int32_t c = 0; c < channels; ++c) {
-                            data[c] = cursor.Data(slot, c);
-                            if (data[c] == nullptr)
-                                return false;
-                            out[c] = outputs[c] + produced;
-                        }
-                        n = ResampleChannels(data, channels, local, ratio, factors, out, remaining, stop);
+            int32_t first = 0;
+            int32_t stop = 0;
+            if (DirectReach(g, offset, t, first, stop)) {
+                BResamplePosition local{first, position.fraction};
+                int32_t n = 0;
+                const float* factors = pitch != nullptr ? pitch + produced : nullptr;
+                if (outputs == nullptr) {
+                    n = remaining - (factors != nullptr ? SkipFramesVarRate(local, ratio, factors, remaining, stop)
+                                                        : SkipFrames(local, ratio, remaining, stop));
+                } else {
+                    const float* data[BSampleBlockCache::kMaxChannels];
+                    float* out[BSampleBlockCache::kMaxChannels];
+                    for (int32_t c = 0; c < channels; ++c) {
+                        data[c] = cursor.Data(slot, c);
+                        if (data[c] == nullptr)
+                            return false;
+                        out[c] = outputs[c] + produced;
                     }
-                    position.index = g + (local.index - first);
-                    position.fraction = local.fraction;
-                    produced += n;
-                    remaining -= n;
-                    continue;
+                    n = ResampleChannels(data, channels, local, ratio, factors, out, remaining, stop);
                 }
+                position.index = g + (local.index - first);
+                position.fraction = local.fraction;
+                produced += n;
+                remaining -= n;
+                continue;
             }
         }
         // A block edge inside the window, no loop seam or end near: the
@@ -607,11 +716,12 @@ bool BSample::ReadFramesLagrange(BRenderThreadArea& area, BSampleBlockCache& str
             float bridge[BSampleBlockCache::kMaxChannels][kBridgeFrames];
             stream.SetRange(g + 2, g - 1);
             for (int32_t f = g - 1; f < g - 1 + kBridgeFrames;) {
-                const int32_t slot = cursor.Locate(f);
-                const int32_t chunk = slot < 0 ? 0 : std::min(stream.FramesLeft(f, slot), g - 1 + kBridgeFrames - f);
+                int32_t offset = 0;
+                const int32_t slot = cursor.Locate(f, offset);
+                const int32_t chunk =
+                    slot < 0 ? 0 : std::min(cursor.FramesLeft(f, slot, offset), g - 1 + kBridgeFrames - f);
                 if (chunk <= 0)
                     return false;
-                const int32_t offset = stream.OffsetInSlot(f, slot);
                 for (int32_t c = 0; c < channels; ++c) {
                     const float* data = cursor.Data(slot, c);
                     if (data == nullptr)
@@ -846,6 +956,15 @@ int32_t ReadVoiceSamples(BRenderThreadArea& area, BVoice& voice, bool pitched, B
     int32_t remaining = requested;
     BSampleBlockCache& stream = voice.blockCache;
     const BSincTable* above = BSincTable::Get(voice.quality, true);
+    if (!silent && pitched && pitch == nullptr && above == nullptr) {
+        // The direct run first; the reader takes on from a block edge.
+        const int32_t held = ReadHeldRun(*sample, stream, out, requested, ratio, position, endPosition, window);
+        if (held == requested)
+            return requested;
+        for (int32_t c = 0; c < channels; ++c)
+            out[c] += held;
+        remaining -= held;
+    }
     const BSincTable* atMost = BSincTable::Get(voice.quality, false);
     bool ok = false;
     if (silent) {
@@ -864,7 +983,7 @@ int32_t ReadVoiceSamples(BRenderThreadArea& area, BVoice& voice, bool pitched, B
         return requested - remaining;
     if (!silent)
         for (int32_t c = 0; c < channels; ++c)
-            std::fill(out[c], out[c] + requested, 0.0f);
+            std::fill(outputs[c] + startIndex, outputs[c] + endIndex, 0.0f);
     return -1;
 }
 

@@ -14,6 +14,7 @@
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BSampleReaders.h"
 #include "engine/processing/BVoice.h"
+#include "engine/processing/LoopBounds.h"
 #include "engine/processing/BufferKernels.h"
 #include "engine/processing/VoiceBufferOps.h"
 #include "engine/parameters/EngineQueries.h"
@@ -77,6 +78,25 @@ struct VoicePlayState {
     }
 };
 
+// Kept inside the sample, at least 4 frames long.
+void KeepLoopRegionInside(int32_t length, int32_t& s, int32_t& e)
+{
+    if (s < 0) {
+        e = std::min(length, e - s);
+        s = 0;
+    }
+    if (e >= length) {
+        s = std::max(0, s + length - e);
+        e = length;
+    }
+    if (e - s < 4) {
+        if (s < length - 4)
+            e = s + 4;
+        else if (s > 3)
+            s = e - 4;
+    }
+}
+
 } // namespace
 
 namespace sampler_voice {
@@ -107,21 +127,7 @@ void LoopRegionAt(const BRenderThreadArea& area, const BVoice& voice, const floa
             e += sign * int32_t(std::clamp(double(length) * loopLengthMod[control], -1e9, 1e9));
         spanEnd = std::min(frames, done + 32 - (into & 31));
     }
-    // Kept inside the sample, at least 4 frames long.
-    if (s < 0) {
-        e = std::min(length, e - s);
-        s = 0;
-    }
-    if (e >= length) {
-        s = std::max(0, s + length - e);
-        e = length;
-    }
-    if (e - s < 4) {
-        if (s < length - 4)
-            e = s + 4;
-        else if (s > 3)
-            s = e - 4;
-    }
+    KeepLoopRegionInside(length, s, e);
 }
 
 void ReadAhead(const RenderContext& context, BRenderThreadArea& area, BVoice& voice, bool first, int32_t frames,
@@ -262,8 +268,10 @@ bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice
         if (voice.zone != nullptr)
             r *= ReadLive(voice.zone->zoneTune);
     }
-    if (voice.inLoop && voice.HasActiveLoop())
-        r *= voice.loops[voice.loopIndex].tune;
+    // The loop the first span plays; later spans look again.
+    const BLoop* activeLoop = voice.HasActiveLoop() ? &voice.loops[voice.loopIndex] : nullptr;
+    if (voice.inLoop && activeLoop != nullptr)
+        r *= activeLoop->tune;
     // A broken factor (NaN, negative, absurd) must not run the position wild.
     const auto bounded = [](float ratio) { return ratio > 0.0f ? std::min(ratio, kMaxReadRatio) : 0.0f; };
     r = bounded(r);
@@ -284,6 +292,8 @@ bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice
         ReadAhead(context, area, voice, !voice.started, frames, ahead);
     }
 
+    // How far the position moved matters only to the read-ahead copy and the caller.
+    const bool countAdvance = framesAdvanced != nullptr || (!silent && IsStreamedSample(*sample));
     float* outputs[BSampleBlockCache::kMaxChannels];
     for (int32_t c = 0; c < channels; ++c)
         outputs[c] = area.channels[c];
@@ -307,11 +317,17 @@ bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice
         int32_t s = 0;
         int32_t e = 0;
         int32_t crossfade = 0;
-        const BLoop* loop = voice.HasActiveLoop() ? &voice.loops[voice.loopIndex] : nullptr;
+        const BLoop* loop = spans == 0 ? activeLoop : voice.HasActiveLoop() ? &voice.loops[voice.loopIndex] : nullptr;
         // Loops of no length are refused: the sample plays on past them.
         if (loop != nullptr && loop->liveLength > 0 && length >= 4) {
             inSpanLoop = true;
-            LoopRegionAt(area, voice, loopStartMod, loopLengthMod, length, done, frames, s, e, spanEnd);
+            if (loopStartMod != nullptr || loopLengthMod != nullptr) {
+                LoopRegionAt(area, voice, loopStartMod, loopLengthMod, length, done, frames, s, e, spanEnd);
+            } else {
+                // LoopRegionAt without modulation, inline: every block asks.
+                voice_playback::LoopRegionIn(*loop, length, voice.direction, s, e);
+                KeepLoopRegionInside(length, s, e);
+            }
             // In the first block a start beyond the loop's end plays on.
             if ((voice.started || e + 4 >= position.index) && e > s) {
                 window.start = s;
@@ -335,11 +351,13 @@ bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice
         const BResamplePosition before = position;
         // A position already at the loop end (a block ended there) goes
         // through the loop end below, so the pass is counted.
-        const int32_t n = inSpanLoop && position.index >= e
-                              ? 0
-                              : ReadVoiceSamples(area, voice, pitched, position, inSpanLoop ? e : endPosition,
-                                                 window, r, outputs, spanEnd, done);
-        advanced += int64_t(position.Value() - before.Value() + 0.5);
+        const int32_t spanEndPosition = inSpanLoop ? e : endPosition;
+        int32_t n = 0;
+        if (!inSpanLoop || position.index < e) {
+            n = ReadVoiceSamples(area, voice, pitched, position, spanEndPosition, window, r, outputs, spanEnd, done);
+        }
+        if (countAdvance)
+            advanced += int64_t(position.Value() - before.Value() + 0.5);
         if (n < 0) {
             ok = false;
             break;

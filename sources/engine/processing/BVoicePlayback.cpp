@@ -3,6 +3,7 @@
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BSample.h"
 #include "engine/processing/BVoice.h"
+#include "engine/processing/LoopBounds.h"
 
 #include <algorithm>
 
@@ -59,22 +60,6 @@ int32_t BVoice::GetPlayEnd() const
     return int32_t(std::clamp<int64_t>(end, 0, length));
 }
 
-namespace voice_playback {
-
-// A sample under 4 frames has no room for a loop: it starts at 0.
-int32_t LoopStartIn(const BLoop& loop, int32_t length) { return std::clamp(loop.liveStart, 0, std::max(length - 4, 0)); }
-
-int32_t LoopEndIn(const BLoop& loop, int32_t length, int32_t start)
-{
-    // The room left is measured from the clamped start, so that a loop
-    // starting before the sample cannot end past it.
-    const int32_t room = length - start;
-    const int32_t held = std::clamp(loop.liveLength, 0, room);
-    return std::min(start + std::max(held, 4), length);
-}
-
-} // namespace voice_playback
-
 int32_t BVoice::GetLoopStart() const
 {
     const BLoop* loop = CurrentLoop();
@@ -96,18 +81,9 @@ int32_t BVoice::GetLoopRegionBounds(int32_t& start, int32_t& end) const
     const BLoop* loop = CurrentLoop();
     if (loop == nullptr)
         return 0;
-    // The sampler asks every span: the loop is looked up once.
     const int32_t length = voice_playback::SampleLength(sample);
-    const int32_t first = voice_playback::LoopStartIn(*loop, length);
-    const int32_t last = voice_playback::LoopEndIn(*loop, length, first);
-    if (direction >= 0) {
-        start = first;
-        end = last;
-        return end;
-    }
-    start = length - last;
-    end = length - first;
-    return std::max(length - 3, 0);
+    voice_playback::LoopRegionIn(*loop, length, direction, start, end);
+    return direction >= 0 ? end : std::max(length - 3, 0);
 }
 
 void BVoice::LeaveLoop()

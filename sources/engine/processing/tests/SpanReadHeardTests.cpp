@@ -1,0 +1,188 @@
+// Looped and one-shot tones through the host's render entry where the read
+// of a block is cut: loop seams inside a block and on the sample's 512-frame
+// block edges, crossfaded or not, a one-shot end, a note released in the
+// buffer it started in, and a streamed sample. Each is measured (pitch,
+// level, the frame it ends on) and every host buffer length renders the bits
+// of 512-frame buffers.
+
+#include "engine/patch/BLoop.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BSampleBlockCache.h"
+#include "engine/processing/tests/HostedGroupTest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace span_read_heard {
+
+using sample_signals::PeakDb;
+using sample_signals::Signal;
+
+constexpr float kRate = 48000.0f;
+constexpr int32_t kPeriod = 64;
+constexpr int32_t kBlock = BSampleBlockCache::kBlockFrames;
+constexpr uint32_t kLengths[] = {1u, 17u, 33u, 100u, 441u};
+
+// Whole periods of a sine at half scale; a second channel at a quarter.
+Signal Tone(int32_t channels, int32_t frames)
+{
+    Signal signal(size_t(channels), std::vector<float>(size_t(frames), 0.0f));
+    for (size_t f = 0; f < size_t(frames); ++f)
+        for (size_t c = 0; c < signal.size(); ++c)
+            signal[c][f] = float(0.5 * std::sin(2.0 * M_PI * double(f) / double(kPeriod)) / double(c + 1));
+    return signal;
+}
+
+struct LoopCase {
+    const char* name;
+    int32_t channels;
+    double ratio;
+    int32_t loopStart, loopLength, crossfade;
+};
+
+// Loop lengths in whole periods; the ratios put the seams at ever other
+// frames of the blocks.
+constexpr LoopCase kLoops[] = {
+    {"seams inside blocks", 1, 1.37, 1500, 31 * kPeriod, 0},
+    {"loop on block edges", 2, 0.71, 2 * kBlock, 3 * kBlock, 0},
+    {"one-block loop, crossfaded", 1, 2.03, kBlock, kBlock, 100},
+    {"short loop, slow", 1, 0.5, 1000, 10 * kPeriod, 0},
+    {"stereo crossfade across an edge", 2, 1.5, 1000, 2 * kBlock, 300},
+};
+
+class SpanReadHeard : public engine_test::HostedGroupTest {
+protected:
+    // A tone of `frames` at its root key, its rate making the read ratio.
+    BZone* MakeZone(int32_t channels, double ratio, int32_t frames, bool streamed)
+    {
+        engine_test::ReleaseZoneSamples(program_);
+        MakeHostedGroup(kRate, Open::kAtHostRate);
+        BSamplePoolItem& sample = NewSample(Tone(channels, frames));
+        sample.info.sampleRate = int32_t(std::lround(ratio * double(kRate)));
+        if (streamed) {
+            // Streamed, its preload holding every block: the read-ahead copy
+            // runs beside the voice in every block.
+            sample.info.readAheadSize = 8 * kBlock * 2 * channels;
+            sample.residentStart = 0;
+            sample.residentBlocks = (frames + kBlock - 1) / kBlock;
+        }
+        return engine_test::AddSampleZone(*program_, sample);
+    }
+
+    Signal PlayLoop(const LoopCase& c, uint32_t length, bool streamed = false)
+    {
+        BZone* zone = MakeZone(c.channels, c.ratio, c.loopStart + c.loopLength + 600, streamed);
+        BLoop& loop = *zone->loops.GetLoop(0);
+        loop.start = loop.liveStart = c.loopStart;
+        loop.length = loop.liveLength = c.loopLength;
+        loop.xfadeLength = loop.liveXfadeLength = c.crossfade;
+        loop.mode = BLoop::kModeUntilEnd;
+        zone->loops.SetLoopCount(1);
+        return Play({{3, 0x90, 60, 100}}, kFrames, int32_t(length));
+    }
+
+    static void ExpectSameBits(const Signal& heard, const Signal& reference, size_t frames)
+    {
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (size_t f = 0; f < frames; ++f)
+                ASSERT_EQ(heard[ch][f], reference[ch][f]) << "channel " << ch << " frame " << f;
+    }
+
+    static constexpr int32_t kFrames = 24000;
+};
+
+TEST_F(SpanReadHeard, LoopSeamsKeepThePitchAndLevelAndEveryBufferLengthTheBits)
+{
+    for (const LoopCase& c : kLoops) {
+        SCOPED_TRACE(c.name);
+        const Signal reference = PlayLoop(c, 512);
+        // Well into the loop: many seams in the window.
+        const auto from = size_t(double(c.loopStart + c.loopLength) / c.ratio) + 200;
+        const size_t window = 8192;
+        ASSERT_LE(from + window, size_t(kFrames));
+        const double hz = c.ratio * double(kRate) / double(kPeriod);
+        EXPECT_NEAR(sample_signals::PeakFrequency(reference[0], from, window, double(kRate)) / hz, 1.0, 0.002);
+        EXPECT_NEAR(PeakDb(reference[0], from, from + window), 20.0 * std::log10(0.5), 0.1);
+        if (c.channels == 2) {
+            EXPECT_NEAR(PeakDb(reference[1], from, from + window), 20.0 * std::log10(0.25), 0.1);
+        } else {
+            EXPECT_EQ(reference[1], reference[0]);
+        }
+        for (const uint32_t length : kLengths) {
+            SCOPED_TRACE(length);
+            ExpectSameBits(PlayLoop(c, length), reference, size_t(kFrames));
+        }
+    }
+}
+
+TEST_F(SpanReadHeard, AStreamedSampleRendersTheBitsHeldInMemory)
+{
+    for (const LoopCase& c : {kLoops[0], kLoops[2], kLoops[4]}) {
+        SCOPED_TRACE(c.name);
+        const Signal reference = PlayLoop(c, 512);
+        ExpectSameBits(PlayLoop(c, 512, true), reference, size_t(kFrames));
+        for (const uint32_t length : {17u, 441u}) {
+            SCOPED_TRACE(length);
+            ExpectSameBits(PlayLoop(c, length, true), reference, size_t(kFrames));
+        }
+    }
+}
+
+TEST_F(SpanReadHeard, AOneShotEndsOnTheFrameItsSampleRunsOut)
+{
+    constexpr int32_t kSampleFrames = 3000;
+    constexpr int32_t kOnset = 5;
+    for (const double ratio : {0.71, 1.37, 2.03}) {
+        SCOPED_TRACE(ratio);
+        const auto play = [&](uint32_t length) {
+            MakeZone(1, ratio, kSampleFrames, false);
+            return Play({{kOnset, 0x90, 60, 100}}, 8000, int32_t(length));
+        };
+        const Signal reference = play(512);
+        // Outputs at positions k x ratio below the sample's length sound.
+        const auto outputs = size_t(std::ceil(double(kSampleFrames) / ratio));
+        const size_t end = size_t(kOnset) + outputs;
+        EXPECT_NEAR(PeakDb(reference[0], end - 2 * kPeriod, end), 20.0 * std::log10(0.5), 0.1);
+        const auto heardEnd =
+            std::find_if(reference[0].rbegin(), reference[0].rend(), [](float v) { return v != 0.0f; });
+        EXPECT_LE(size_t(reference[0].rend() - heardEnd), end);
+        EXPECT_GT(size_t(reference[0].rend() - heardEnd), end - size_t(kPeriod / 2));
+        for (const uint32_t length : kLengths) {
+            SCOPED_TRACE(length);
+            ExpectSameBits(play(length), reference, 8000);
+        }
+    }
+}
+
+TEST_F(SpanReadHeard, ANoteReleasedInItsOwnBufferLeavesItsLoopAndFadesOutOnTime)
+{
+    // A one-period loop held until release, passed many times before the
+    // note-off in the note's own buffer; the release fade is 10 ms.
+    constexpr int32_t kOn = 7;
+    constexpr int32_t kOff = 300;
+    constexpr auto kFade = size_t(kRate * 0.010f);
+    const auto play = [&](uint32_t length) {
+        BZone* zone = MakeZone(1, 1.37, 4000, false);
+        BLoop& loop = *zone->loops.GetLoop(0);
+        loop.start = loop.liveStart = 16;
+        loop.length = loop.liveLength = kPeriod;
+        loop.mode = BLoop::kModeUntilRelease;
+        zone->loops.SetLoopCount(1);
+        return Play({{kOn, 0x90, 60, 100}, {kOff, 0x80, 60, 0}}, 4000, int32_t(length));
+    };
+    const Signal reference = play(512);
+    EXPECT_NEAR(PeakDb(reference[0], kOn + 100, kOff), 20.0 * std::log10(0.5), 0.1);
+    const auto heardEnd = std::find_if(reference[0].rbegin(), reference[0].rend(), [](float v) { return v != 0.0f; });
+    const auto last = size_t(reference[0].rend() - heardEnd) - 1;
+    EXPECT_LT(last, size_t(kOff) + kFade);
+    EXPECT_GE(last, size_t(kOff) + kFade - 4);
+    for (const uint32_t length : {441u, 301u, 100u, 17u}) {
+        SCOPED_TRACE(length);
+        ExpectSameBits(play(length), reference, 4000);
+    }
+}
+
+} // namespace span_read_heard
