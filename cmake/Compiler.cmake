@@ -53,6 +53,24 @@ function(tessaro_pack_relocations target)
   set_target_properties(${target} PROPERTIES LINK_OPTIONS "${options}")
 endfunction()
 
+# Optimised builds put each function in a section of its own, so that a
+# program's link can place the code its start and idle blocks run together
+# (tessaro_order_code). The code itself is the same.
+add_compile_options($<$<CONFIG:Release,RelWithDebInfo>:-ffunction-sections>)
+
+# tessaro_order_code(target script): with GNU ld (after tessaro_pack_relocations),
+# the functions the linker script names come first, side by side. The kernel
+# maps a faulting page's neighbours too, so code that runs at start and while
+# idle, spread over the whole program, would keep nearly all of it resident.
+# Names the code no longer has are passed over.
+function(tessaro_order_code target script)
+  if(NOT TESSARO_HAS_BFD_RELR OR TESSARO_SANITIZE OR TESSARO_FUZZ)
+    return()
+  endif()
+  target_link_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:LINKER:-T,${script}>)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
+endfunction()
+
 # A fresh clone in another folder must still hit the cache: hash paths relative to the source
 # root, and keep the clone's folder out of __FILE__ (the unity sources include every file by its
 # full path, and the test framework records __FILE__). Precompiled headers are cached too; their
