@@ -109,10 +109,10 @@ void firstUseMarkRecord(void* record, int32_t index)
 
 } // namespace
 
-// A list first made by Grow, as the reserved voice work lists are, waits for
-// first use when it has no init and is set up at once when it has one; both
-// hand out their records the same way.
-TEST(RecordListFirstUse, AFirstGrowWithoutInitHoldsNoMemoryUntilUsed)
+// A list made and grown by Grow, as the reserved voice work lists are, waits
+// for first use when it has no init and is set up at once when it has one;
+// both hand out their records the same way.
+TEST(RecordListFirstUse, AListGrownWithoutInitHoldsNoMemoryUntilUsed)
 {
     constexpr int32_t kRecords = 8192;
     constexpr int32_t kBytes = 1024;
@@ -122,6 +122,8 @@ TEST(RecordListFirstUse, AFirstGrowWithoutInitHoldsNoMemoryUntilUsed)
         pool.AddChunk();
         BRecordList list;
         const auto before = static_cast<int64_t>(firstUseResidentBytes());
+        // Reserved small, then grown to its size, as the engine does.
+        ASSERT_EQ(list.Grow(&pool, 16, kBytes, withInit ? &firstUseMarkRecord : nullptr), 0);
         ASSERT_EQ(list.Grow(&pool, kRecords, kBytes, withInit ? &firstUseMarkRecord : nullptr), 0);
         const int64_t grown = static_cast<int64_t>(firstUseResidentBytes()) - before;
         if (withInit)
