@@ -53,6 +53,47 @@ function(tessaro_pack_relocations target)
   set_target_properties(${target} PROPERTIES LINK_OPTIONS "${options}")
 endfunction()
 
+# Optimised builds put each function in a section of its own, so that a
+# program's link can place the code its start and idle blocks run together
+# (tessaro_order_code). The code itself is the same.
+add_compile_options($<$<CONFIG:Release,RelWithDebInfo>:-ffunction-sections>)
+
+# tessaro_order_code(target list): with GNU ld (after tessaro_pack_relocations),
+# the functions the list names come first in the program's code, side by side.
+# The kernel maps a faulting page's neighbours too, so code that runs at start
+# and while idle, spread over the whole program, would keep nearly all of it
+# resident. Names the code no longer has are passed over. The list goes at the
+# head of .text in GNU ld's own script for such a link: in a section of their
+# own, the functions would fall outside what profilers take for the code.
+function(tessaro_order_code target list)
+  if(NOT TESSARO_HAS_BFD_RELR OR TESSARO_SANITIZE OR TESSARO_FUZZ)
+    return()
+  endif()
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -fuse-ld=bfd -Wl,-z,pack-relative-relocs -Wl,--verbose
+                          -x c++ /dev/null -o /dev/null
+                  OUTPUT_VARIABLE verbose ERROR_QUIET RESULT_VARIABLE ignored)
+  set(rule "==================================================")
+  string(FIND "${verbose}" "${rule}\n" begin)
+  string(FIND "${verbose}" "\n${rule}" end REVERSE)
+  set(head "  .text           :\n  {\n")
+  string(FIND "${verbose}" "${head}" text)
+  if(begin LESS 0 OR end LESS_EQUAL begin OR text LESS begin OR text GREATER end)
+    message(STATUS "GNU ld's script shows no .text to order: ${target} keeps the compiler's order")
+    return()
+  endif()
+  string(LENGTH "${rule}\n" skip)
+  math(EXPR begin "${begin} + ${skip}")
+  math(EXPR length "${end} - ${begin} + 1")
+  string(SUBSTRING "${verbose}" ${begin} ${length} script)
+  string(REPLACE "${head}" "${head}    INCLUDE ${list}\n" script "${script}")
+  # Rewritten only when it changed, so that configuring again does not relink.
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}-code-order.ld)
+  file(WRITE ${file}.new "${script}")
+  configure_file(${file}.new ${file} COPYONLY)
+  target_link_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:LINKER:-T,${file}>)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${list})
+endfunction()
+
 # A fresh clone in another folder must still hit the cache: hash paths relative to the source
 # root, and keep the clone's folder out of __FILE__ (the unity sources include every file by its
 # full path, and the test framework records __FILE__). Precompiled headers are cached too; their

@@ -182,6 +182,36 @@ void setShape(SDL_Window* window, const PixelView& view)
     XFlush(target.display);
 }
 
+bool putPixels(SDL_Window* window, const void* pixels, int32_t pitch, const OV::GP::Rect& area)
+{
+    const auto target = targetOf(window);
+    if (target.display == nullptr)
+        return false;
+    if (area.isEmpty())
+        return true;
+    const int depth = int(SDL_BITSPERPIXEL(SDL_GetWindowPixelFormat(window)));
+    // The image only borrows the pixels: its data is taken back before it goes.
+    XImage* image = XCreateImage(target.display, nullptr, unsigned(depth), ZPixmap, 0,
+                                 static_cast<char*>(const_cast<void*>(pixels)), unsigned(area.width()),
+                                 unsigned(area.height()), 32, pitch);
+    if (image == nullptr)
+        return false;
+    image->byte_order = SDL_BYTEORDER == SDL_BIG_ENDIAN ? MSBFirst : LSBFirst;
+    GC gc = XCreateGC(target.display, target.window, 0, nullptr);
+    XPutImage(target.display, target.window, gc, image, 0, 0, area.left, area.top, unsigned(area.width()),
+              unsigned(area.height()));
+    XFreeGC(target.display, gc);
+    image->data = nullptr;
+    XDestroyImage(image);
+    return true;
+}
+
+void flush(SDL_Window* window)
+{
+    if (const auto target = targetOf(window); target.display != nullptr)
+        XSync(target.display, False);
+}
+
 void releasePointer(SDL_Window* window)
 {
     const auto target = targetOf(window);

@@ -23,6 +23,13 @@ bool hasWindowManager(SDL_Window* window);
 bool clientRect(SDL_Window* window, OV::GP::Rect& rect);
 // Pixels of alpha 0 are outside the window.
 void setShape(SDL_Window* window, const PixelView& view);
+// Sends pixels in the window's own SDL pixel format (rows `pitch` bytes apart)
+// to `area` of the window through the connection, so that the window needs
+// no picture of its own in shared memory. False when the window is not on X.
+bool putPixels(SDL_Window* window, const void* pixels, int32_t pitch, const OV::GP::Rect& area);
+// Returns once the server has drawn what was put (as SDL's own window
+// surface does), so that a reader on another connection sees it.
+void flush(SDL_Window* window);
 // Lets go of the pointer grab SDL holds (its capture, the press's implicit
 // grab), so that another connection can take it.
 void releasePointer(SDL_Window* window);

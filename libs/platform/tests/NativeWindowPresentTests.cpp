@@ -1,6 +1,9 @@
 #include "NativeWindowFixture.h"
 #include "XServerReadBack.h"
 
+#include <fstream>
+#include <sstream>
+
 namespace native_window_test {
 
 using platform::NativeEvent;
@@ -181,6 +184,76 @@ TEST_F(NativeWindowTest, ALayeredWindowIsShapedByItsAlpha)
             ASSERT_EQ(inside[size_t(y) * 40 + size_t(x)], (picture.at(x, y) >> 24) != 0) << x << ", " << y;
     const OV::GP::Rect body{4, 4, 36, 12};
     EXPECT_EQ(readPixels(window->xWindow(), body), expected(picture, body));
+}
+
+namespace present_test {
+
+// Resident bytes of the process's System V shared memory (where a window
+// surface of SDL's keeps its picture).
+int64_t sharedMemoryBytes()
+{
+    std::ifstream maps("/proc/self/smaps");
+    int64_t total = 0;
+    bool shared = false;
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("/SYSV") != std::string::npos)
+            shared = true;
+        else if (line.rfind("Rss:", 0) == 0) {
+            if (shared)
+                total += std::stoll(line.substr(4)) * 1024;
+            shared = false;
+        }
+    }
+    return total;
+}
+
+} // namespace present_test
+
+// Many rows go to the server a band at a time: rows at band edges, a child
+// that crosses several of them and areas that start inside a band all land on
+// their own pixels; the window keeps no shared-memory picture of its own.
+TEST_F(NativeWindowTest, ATallWindowIsPresentedBandByBandPixelForPixel)
+{
+    constexpr int32_t kWidth = 700;
+    constexpr int32_t kHeight = 301;
+    const int64_t sharedBefore = sharedMemoryBytes();
+    const Picture parentPicture = scene(kWidth, kHeight, 11);
+    const Picture childPicture = scene(233, 287, 77);
+    Painter parentPainter;
+    parentPainter.picture = &parentPicture;
+    auto parent = makeWindow(placed(NativeWindowKind::kNormal, 20, 20, kWidth, kHeight), parentPainter);
+    ASSERT_NE(parent, nullptr);
+    NativeWindowOptions options = placed(NativeWindowKind::kNormal, 101, 7, 233, 287);
+    options.kind = NativeWindowKind::kChild;
+    options.owner = parent.get();
+    Painter childPainter;
+    childPainter.picture = &childPicture;
+    auto child = makeWindow(options, childPainter);
+    ASSERT_NE(child, nullptr);
+
+    Picture composed = parentPicture;
+    for (int32_t y = 0; y < 287; ++y)
+        for (int32_t x = 0; x < 233; ++x)
+            composed.pixels[size_t(y + 7) * kWidth + size_t(x + 101)] = childPicture.at(x, y);
+    const OV::GP::Rect all{0, 0, kWidth, kHeight};
+    parent->invalidateAll();
+    parent->update();
+    EXPECT_EQ(readPixels(parent->xWindow(), all), expected(composed, all));
+
+    // Parts of a second scene, one of them from inside a band to the last
+    // row; the child stays over them.
+    const Picture second = scene(kWidth, kHeight, 200);
+    const OV::GP::Rect parts[] = {{3, 22, 650, 24}, {90, 45, 699, 301}};
+    parent->present(second.view(), parts, 2);
+    for (const OV::GP::Rect& part : parts)
+        for (int32_t y = part.top; y < part.bottom; ++y)
+            for (int32_t x = part.left; x < part.right; ++x) {
+                const bool underChild = x >= 101 && x < 334 && y >= 7 && y < 294;
+                if (!underChild)
+                    composed.pixels[size_t(y) * kWidth + size_t(x)] = second.at(x, y);
+            }
+    EXPECT_EQ(readPixels(parent->xWindow(), all), expected(composed, all));
+    EXPECT_LT(sharedMemoryBytes() - sharedBefore, int64_t(kWidth) * kHeight * 4);
 }
 
 } // namespace native_window_test

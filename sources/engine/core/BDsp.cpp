@@ -5,7 +5,9 @@
 #include "engine/memory/SampleMemory.h"
 #include "formats/files/BAppSettings.h"
 
+#include <algorithm>
 #include <mutex>
+#include <new>
 
 namespace {
 constexpr int32_t kScratchBuffersPerThread = BDsp::kScratchTableABuffers + BDsp::kScratchTableBBuffers + 1;
@@ -21,9 +23,11 @@ BDsp::BDsp()
     if (globalPool_ == nullptr)
         throw BEngineConstructionError("the engine memory pools are not set up");
 
-    modBuffers_.SetAllocator(globalPool_);
-    if (modBuffers_.Resize(threadCount_) != kMemOK)
+    try {
+        modBuffers_ = ZeroPageArray<BModBufferManager>(static_cast<size_t>(std::max(threadCount_, 0)));
+    } catch (const std::bad_alloc&) {
         throw BEngineConstructionError("no memory for the modulation buffers");
+    }
 
     for (int32_t& flag : enableFlags_)
         flag = 1;
@@ -62,7 +66,7 @@ void BDsp::AdvanceMeters()
 
 BModBufferManager* BDsp::GetModBufferManager(int32_t thread)
 {
-    if (thread < 0 || thread >= modBuffers_.GetCount())
+    if (thread < 0 || thread >= GetModBufferManagerCount())
         return nullptr;
     return &modBuffers_[thread];
 }

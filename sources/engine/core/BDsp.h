@@ -5,8 +5,8 @@
 
 #include "engine/core/BModBufferManager.h"
 #include "engine/core/BRecordList.h"
-#include "engine/memory/BHeapArray.h"
 #include "engine/memory/BHeapMem.h"
+#include "engine/memory/ZeroPageArray.h"
 #include "engine/patch/BLevelMeter.h"
 
 #include <cstdint>
@@ -55,7 +55,7 @@ public:
     float* GetScratchC(int32_t thread) const { return scratchC_[thread]; }
     const BHeapMem& GetScratchMemory() const { return scratch_; }
     BModBufferManager* GetModBufferManager(int32_t thread);
-    int32_t GetModBufferManagerCount() const { return modBuffers_.GetCount(); }
+    int32_t GetModBufferManagerCount() const { return static_cast<int32_t>(modBuffers_.size()); }
 
     BRecordList& GetVoiceWorkList(int32_t kind, int32_t thread) { return voiceWorkLists_[kind][thread]; }
     BLevelMeter& GetHistoryRing(int32_t index) { return historyRings_[index]; }
@@ -80,7 +80,9 @@ protected:
     float* scratchA_[kMaxProcessingThreads][kScratchTableABuffers] = {};
     float* scratchB_[kMaxProcessingThreads][kScratchTableBBuffers] = {};
     float* scratchC_[kMaxProcessingThreads] = {};
-    BHeapArray<BModBufferManager> modBuffers_{true};
+    // Zeroed pages, as Clear leaves a manager: its slot table, mostly unused,
+    // holds no memory until written.
+    ZeroPageArray<BModBufferManager> modBuffers_;
 
     int32_t counter_ = 0;
     uint16_t flags_ = 0;

@@ -62,12 +62,13 @@ int32_t BRecordList::Build(BPoolMem* pool, int32_t count, int32_t recordSize, Re
 int32_t BRecordList::Grow(BPoolMem* pool, int32_t count, int32_t recordSize, RecordInit init,
                           BAudioTaskQueue* queue)
 {
-    // A list never built has nothing a render could walk yet.
+    // A list never built has nothing a render could walk yet. Without an
+    // init, links wait for their first use: reserved capacity holds no memory.
     if (storage_ == nullptr)
-        return Build(pool, count, recordSize, init);
+        return Build(pool, count, recordSize, init, init == nullptr);
     if (count <= capacity_)
         return 0;
-    return AddBlock(pool, count - capacity_, init, queue);
+    return AddBlock(pool, count - capacity_, init, queue, init == nullptr);
 }
 
 BRecordLink* BRecordList::LinkAt(BRecordBlock* block, int32_t index) const

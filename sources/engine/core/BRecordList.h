@@ -37,6 +37,8 @@ public:
                   bool onFirstUse = false);
     // Grows the list to `count` records with a further block; records in use
     // keep their place. A list that was never built is built from `pool`.
+    // Without `init`, the new records' links are set up on first use, as
+    // Build's `onFirstUse`.
     // With `queue`, the block is made here and linked in by a task on the
     // audio thread, so that a render never walks a half-linked chain.
     int32_t Grow(BPoolMem* pool, int32_t count, int32_t recordSize, RecordInit init = nullptr,

@@ -46,9 +46,8 @@ BEventStage::BEventStage(BEngine* engine)
       noteOffs_(kNoteOffCapacity),
       controllers_(kControllerCapacity),
       uiUpdates_(kUiUpdateCapacity),
-      groupMasks_(std::make_unique<uint64_t[]>(static_cast<size_t>(kNoteRecordCapacity) *
-                                               BEngineEvent::kGroupMaskWords)),
-      pendingControllers_(std::make_unique<PendingControllers[]>(kSlots))
+      groupMasks_(static_cast<size_t>(kNoteRecordCapacity) * BEngineEvent::kGroupMaskWords),
+      pendingControllers_(kSlots)
 {
     std::fill(std::begin(lastNote_), std::end(lastNote_), -1);
     std::fill(std::begin(previousNote_), std::end(previousNote_), -1);

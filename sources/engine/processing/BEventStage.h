@@ -8,6 +8,7 @@
 // controller assignments. Everything runs on the audio thread over the fixed
 // pools built with the engine.
 
+#include "engine/memory/ZeroPageArray.h"
 #include "engine/processing/BEventList.h"
 #include "engine/processing/BMidiEventQueue.h"
 
@@ -285,7 +286,8 @@ private:
     std::atomic<uint8_t> keyKeyboardNoteOffShown_[128] = {};
     std::atomic<uint8_t> slotPlayState_[kSlots] = {};
     static inline std::atomic<bool> playedFlag_{false};
-    std::unique_ptr<uint64_t[]> groupMasks_;
+    // Zeroed pages: a note record's masks take memory once that many notes sound.
+    ZeroPageArray<uint64_t> groupMasks_;
     uint64_t startedZones_[kStartedZoneBits / 64] = {};
     int32_t lastNote_[kSlots];
     int32_t previousNote_[kSlots];
@@ -301,6 +303,7 @@ private:
         uint64_t waiting[BMidiEventQueue::kChannels][2] = {};
         uint8_t values[BMidiEventQueue::kChannels][128] = {};
     };
-    std::unique_ptr<PendingControllers[]> pendingControllers_;
+    // Zeroed pages: a slot's row takes memory once a controller waits there.
+    ZeroPageArray<PendingControllers> pendingControllers_;
     uint64_t slotsWithPendingControllers_ = 0;
 };

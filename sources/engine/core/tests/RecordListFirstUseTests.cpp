@@ -99,3 +99,43 @@ TEST(RecordListFirstUse, UnusedStorageStaysOutOfMemory)
         EXPECT_EQ(list.GetUsed(), 1);
     }
 }
+
+namespace {
+
+void firstUseMarkRecord(void* record, int32_t index)
+{
+    static_cast<uint8_t*>(record)[sizeof(BRecordLink)] = uint8_t(index | 1);
+}
+
+} // namespace
+
+// A list made and grown by Grow, as the reserved voice work lists are, waits
+// for first use when it has no init and is set up at once when it has one;
+// both hand out their records the same way.
+TEST(RecordListFirstUse, AListGrownWithoutInitHoldsNoMemoryUntilUsed)
+{
+    constexpr int32_t kRecords = 8192;
+    constexpr int32_t kBytes = 1024;
+    constexpr uint64_t kStorage = uint64_t{kRecords} * kBytes;
+    for (const bool withInit : {false, true}) {
+        BPoolMemInstance<PMThreadSync::None> pool;
+        pool.AddChunk();
+        BRecordList list;
+        const auto before = static_cast<int64_t>(firstUseResidentBytes());
+        // Reserved small, then grown to its size, as the engine does.
+        ASSERT_EQ(list.Grow(&pool, 16, kBytes, withInit ? &firstUseMarkRecord : nullptr), 0);
+        ASSERT_EQ(list.Grow(&pool, kRecords, kBytes, withInit ? &firstUseMarkRecord : nullptr), 0);
+        const int64_t grown = static_cast<int64_t>(firstUseResidentBytes()) - before;
+        if (withInit)
+            EXPECT_GE(grown, static_cast<int64_t>(kStorage / 2));
+        else
+            EXPECT_LT(grown, static_cast<int64_t>(kStorage / 4));
+        EXPECT_EQ(list.GetCapacity(), kRecords);
+        void* first = list.Allocate();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(BRecordList::IndexOf(first), 0);
+        EXPECT_TRUE(BRecordList::IsFree(list.GetRecord(kRecords - 1)));
+        EXPECT_EQ(BRecordList::IndexOf(list.GetRecord(kRecords - 1)), kRecords - 1);
+        EXPECT_EQ(firstUseOrder(list), std::vector<int32_t>{0});
+    }
+}

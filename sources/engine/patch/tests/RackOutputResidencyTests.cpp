@@ -3,29 +3,14 @@
 #include "engine/patch/BMultiChannelProcessBuffer.h"
 #include "formats/files/BAppSettings.h"
 
-#include <gtest/gtest.h>
+#include "ResidentPages.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace {
-
-// Pages of [begin, begin + bytes) that hold memory now.
-size_t RackResidencyResidentPages(const float* begin, size_t bytes)
-{
-    const auto page = size_t(sysconf(_SC_PAGESIZE));
-    const auto first = reinterpret_cast<uintptr_t>(begin) / page * page;
-    const auto end = reinterpret_cast<uintptr_t>(begin) + bytes;
-    std::vector<unsigned char> states((end - first + page - 1) / page);
-    if (mincore(reinterpret_cast<void*>(first), end - first, states.data()) != 0) return SIZE_MAX;
-    size_t resident = 0;
-    for (unsigned char state : states) resident += state & 1;
-    return resident;
-}
 
 class RackOutputResidency : public testing::Test {
 protected:
@@ -54,7 +39,7 @@ TEST_F(RackOutputResidency, ThreadSharesHoldMemoryOnlyOnceWritten)
     for (int32_t t = 0; t < 16; ++t) {
         const BMultiChannelProcessBuffer* first = rack->GetOutputBuffer(t, 0);
         ASSERT_TRUE(first->HasStorage());
-        EXPECT_EQ(RackResidencyResidentPages(first->samples, kShare), 0u) << t;
+        EXPECT_EQ(testing_support::ResidentPages(first->samples, kShare), 0u) << t;
     }
 
     // One block on thread 3, output 70, at an odd length.
@@ -64,7 +49,7 @@ TEST_F(RackOutputResidency, ThreadSharesHoldMemoryOnlyOnceWritten)
     EXPECT_EQ(rack->GetOutputBuffer(3, 69)->GetChannel(0)[BBank::kBufferFrames - 1], 0.0f);
     EXPECT_EQ(written[441], 0.0f);
     for (int32_t t = 0; t < 16; ++t) {
-        const size_t resident = RackResidencyResidentPages(rack->GetOutputBuffer(t, 0)->samples, kShare);
+        const size_t resident = testing_support::ResidentPages(rack->GetOutputBuffer(t, 0)->samples, kShare);
         if (t == 3)
             EXPECT_GE(resident, 1u);
         else
