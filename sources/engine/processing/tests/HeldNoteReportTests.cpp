@@ -10,7 +10,7 @@
 
 #include <map>
 
-namespace {
+namespace held_note_report_test {
 
 constexpr int32_t kFrames = 512;
 
@@ -73,4 +73,4 @@ TEST_F(HeldNoteReport, WritesTheHeldKeysOnRequestOnly)
     EXPECT_EQ(program->heldNoteRequest.load(), 1);
 }
 
-} // namespace
+} // namespace held_note_report_test
