@@ -245,6 +245,8 @@ struct BVoice : BVoiceSampleState {
     // fade, or the fade's delay covers the whole block). At the ramp's end the
     // state becomes 3 with stopAfterFade, else 0.
     bool RenderFadeGain(float sampleRate, int32_t frames, float* gain);
+    // Whether RenderFadeGain has a ramp to run: the render asks before the call.
+    bool IsFading() const { return state == kFadingOut || state == kFadingIn; }
 
     // The record list's init: builds the voice after the record's link.
     static void InitRecord(void* record, int32_t index);

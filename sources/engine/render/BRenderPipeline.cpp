@@ -887,9 +887,12 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
     // compiler can tell.
     const int32_t moduleCount = std::min<int32_t>(voice->moduleCount, BVoice::kMaxModules);
     for (int32_t m = 0; m < moduleCount; ++m) {
-        // The cheap test first: a running envelope is not asked its targets.
+        // The cheap tests first: a module that is no envelope is not asked
+        // whether it finished, a running envelope not asked its targets.
         BContMod* module = voice->modules[m];
-        if (module == nullptr || !module->IsFinished() || !BEngine::IsVolumeEnvelope(*module))
+        if (module == nullptr ||
+            (module->capabilityFlags & (BContMod::kEnvelopeInputs | BContMod::kZoneEnvelope)) == 0 ||
+            !module->IsFinished() || !BEngine::IsVolumeEnvelope(*module))
             continue;
         voice->envelopeFinished = true;
         const BVoiceModSmoother& volume = voice->volumeModSmoother;
