@@ -160,6 +160,12 @@ struct BVoice : BVoiceSampleState {
     // Started while a rebuild held the modulation lock: the copies are made
     // by the first block that gets the lock.
     bool moduleSyncPending = false;
+    // Known since the last module sync to have no insert effect and no
+    // modulator fed by the voice's audio: the render skips both tests.
+    // False (test everything) until a sync says so.
+    bool plainChain = false;
+    // Sets plainChain from the modules and insert effects the voice holds.
+    void NoteChainBuilt();
 
     BProgram* program = nullptr;
     BGroup* group = nullptr;

@@ -351,13 +351,15 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     }
 
     // 12. Modulators fed by the voice's audio.
-    RenderAudioFedModulators(area, voiceStamp, voice, N, oldPhase);
+    if (!voice.plainChain)
+        RenderAudioFedModulators(area, voiceStamp, voice, N, oldPhase);
 
     // 13. Insert effects before the amplifier. The signal flag runs on
     // through the part after the amplifier. A voice without a running insert
     // effect skips the chain: it would hand the channels on as they are.
     const voice_insert_chain::Context chain{voiceStamp, timing, blockTimeMs_};
-    const bool inserts = !voice.isPreview && HasInsertSlot(voice) && voice_insert_chain::HasRunningEffect(voice);
+    const bool inserts =
+        !voice.plainChain && !voice.isPreview && HasInsertSlot(voice) && voice_insert_chain::HasRunningEffect(voice);
     bool chainSignal = voice.sourceActive;
     if (inserts)
         S = std::clamp(voice_insert_chain::Render(chain, area, voice, N, S, true, chainSignal), 1, kMaxChannels);
