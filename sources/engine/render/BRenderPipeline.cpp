@@ -817,7 +817,6 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
 {
     const int32_t frames = state_.blockFrames;
     const int32_t lane = voice->lane;
-    const BOutputConfiguration& outputs = engine_.GetRack()->GetOutputConfiguration();
 
     // Only the first `channels` are set and read.
     float* destination[16];
@@ -845,6 +844,7 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
         }
     } else {
         const int32_t block = voice->destination;
+        const BOutputConfiguration& outputs = engine_.GetRack()->GetOutputConfiguration();
         int32_t first = 0;
         if (blockChannels(outputs, block, state_.preparedChannels, first, channels)) {
             firstWriter = state_.laneBuffers[lane][first].usedFrames < 1;
