@@ -93,6 +93,7 @@ void StartFreshModulator(BContMod& copy, BContMod& groupModule, int32_t slot, co
 bool BGroup::SyncVoiceModules(BVoice& voice)
 {
     voice.moduleSyncPending = false;
+    voice.plainChain = false;
     BEngine* engine = GetEngine();
     const int32_t bytes = cloneBytes.load(std::memory_order_acquire);
 
@@ -226,5 +227,6 @@ bool BGroup::SyncVoiceModules(BVoice& voice)
     for (int32_t e = 0; e < kInsertEffectSlots; ++e)
         if (voice.insertSlots[e] != nullptr)
             voice.insertSlots[e]->CopyState(*effectInstances[e].object);
+    voice.NoteChainBuilt();
     return true;
 }

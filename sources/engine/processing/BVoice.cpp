@@ -1,5 +1,7 @@
 #include "engine/processing/BVoice.h"
 
+#include "engine/modulation/BContMod.h"
+
 #include <algorithm>
 #include <new>
 
@@ -88,6 +90,7 @@ void BVoice::Reset()
     moduleBlock = nullptr;
     moduleBlockBytes = 0;
     moduleSyncPending = false;
+    plainChain = false;
     program = nullptr;
     group = nullptr;
     zone = nullptr;
@@ -146,4 +149,14 @@ int32_t BVoice::TickAt(int32_t frame) const
 void BVoice::NextLoop()
 {
     SelectLoop(loopIndex + 1, released);
+}
+
+void BVoice::NoteChainBuilt()
+{
+    bool plain = true;
+    for (const BEffectBase* effect : insertSlots)
+        plain = plain && effect == nullptr;
+    for (int32_t m = 0; m < std::min<int32_t>(moduleCount, kMaxModules); ++m)
+        plain = plain && (modules[m] == nullptr || (modules[m]->capabilityFlags & BContMod::kNeedsVoiceAudio) == 0);
+    plainChain = plain;
 }

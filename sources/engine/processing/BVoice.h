@@ -160,6 +160,12 @@ struct BVoice : BVoiceSampleState {
     // Started while a rebuild held the modulation lock: the copies are made
     // by the first block that gets the lock.
     bool moduleSyncPending = false;
+    // Known since the last module sync to have no insert effect and no
+    // modulator fed by the voice's audio: the render skips both tests.
+    // False (test everything) until a sync says so.
+    bool plainChain = false;
+    // Sets plainChain from the modules and insert effects the voice holds.
+    void NoteChainBuilt();
 
     BProgram* program = nullptr;
     BGroup* group = nullptr;
@@ -245,6 +251,8 @@ struct BVoice : BVoiceSampleState {
     // fade, or the fade's delay covers the whole block). At the ramp's end the
     // state becomes 3 with stopAfterFade, else 0.
     bool RenderFadeGain(float sampleRate, int32_t frames, float* gain);
+    // Whether RenderFadeGain has a ramp to run: the render asks before the call.
+    bool IsFading() const { return state == kFadingOut || state == kFadingIn; }
 
     // The record list's init: builds the voice after the record's link.
     static void InitRecord(void* record, int32_t index);

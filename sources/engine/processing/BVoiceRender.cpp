@@ -120,6 +120,19 @@ bool TwoChannelGains(const BGroupOutputRouting<2>& routing, float m[2][2])
     return false;
 }
 
+// Held once: the settings object outlives every render.
+const int32_t& MasterTuneSetting()
+{
+    static const int32_t& masterTune = BAppSettings::Get().masterTune;
+    return masterTune;
+}
+
+// Whether the area's master tune ratio is that of the current setting.
+bool MasterTuneHeld(const BRenderThreadArea& area)
+{
+    return area.masterTuneKnown && area.masterTuneSetting == MasterTuneSetting();
+}
+
 } // namespace
 
 void BEngine::OnVoiceRenderFailed(BVoice& voice)
@@ -188,12 +201,9 @@ sampler_voice::RenderContext BEngine::GetSamplerRenderContext(BRenderThreadArea&
 {
     // The ratio is a power of two worked out from the setting: every voice
     // of every block would pay for it.
-    // Held once: the settings object outlives every render.
-    static const int32_t& masterTune = BAppSettings::Get().masterTune;
-    const int32_t setting = masterTune;
-    if (!area.masterTuneKnown || area.masterTuneSetting != setting) {
+    if (!MasterTuneHeld(area)) {
         area.masterTuneRatio = GetMasterTuneRatio();
-        area.masterTuneSetting = setting;
+        area.masterTuneSetting = MasterTuneSetting();
         area.masterTuneKnown = true;
     }
     return {render_.sampleRate, area.masterTuneRatio};
@@ -311,8 +321,12 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         const float* loopStart = streamed ? nullptr : area.modSlots.Find(kTargetLoopStart, 0, voiceStamp);
         const float* loopLength = streamed ? nullptr : area.modSlots.Find(kTargetLoopLength, 0, voiceStamp);
         bool ok = true;
+        // The held ratio without the call, as the voices of a block find it.
+        const sampler_voice::RenderContext context = MasterTuneHeld(area)
+                                                         ? sampler_voice::RenderContext{render_.sampleRate, area.masterTuneRatio}
+                                                         : GetSamplerRenderContext(area);
         if (plain) {
-            ok = sampler_voice::Render(GetSamplerRenderContext(area), area, voice, loopStart, loopLength, N);
+            ok = sampler_voice::Render(context, area, voice, loopStart, loopLength, N);
         } else {
             machine_voice::Inputs inputs;
             inputs.speed = area.modSlots.Find(kTargetGrainSpeed, 0, voiceStamp);
@@ -321,7 +335,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
                                                                     : nullptr;
             inputs.loopStart = loopStart;
             inputs.loopLength = loopLength;
-            ok = machine_voice::RenderMachineVoice(GetSamplerRenderContext(area), area, voice, inputs, N);
+            ok = machine_voice::RenderMachineVoice(context, area, voice, inputs, N);
         }
         if (!ok)
             OnVoiceRenderFailed(voice);
@@ -337,13 +351,15 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     }
 
     // 12. Modulators fed by the voice's audio.
-    RenderAudioFedModulators(area, voiceStamp, voice, N, oldPhase);
+    if (!voice.plainChain)
+        RenderAudioFedModulators(area, voiceStamp, voice, N, oldPhase);
 
     // 13. Insert effects before the amplifier. The signal flag runs on
     // through the part after the amplifier. A voice without a running insert
     // effect skips the chain: it would hand the channels on as they are.
     const voice_insert_chain::Context chain{voiceStamp, timing, blockTimeMs_};
-    const bool inserts = !voice.isPreview && HasInsertSlot(voice) && voice_insert_chain::HasRunningEffect(voice);
+    const bool inserts =
+        !voice.plainChain && !voice.isPreview && HasInsertSlot(voice) && voice_insert_chain::HasRunningEffect(voice);
     bool chainSignal = voice.sourceActive;
     if (inserts)
         S = std::clamp(voice_insert_chain::Render(chain, area, voice, N, S, true, chainSignal), 1, kMaxChannels);
@@ -446,7 +462,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     const float* channel[kMaxChannels];
 
     const auto applyFade = [&] {
-        if (voice.RenderFadeGain(sampleRate_, N, area.modBuffer))
+        if (voice.IsFading() && voice.RenderFadeGain(sampleRate_, N, area.modBuffer))
             multiply(area.modBuffer);
         else
             gains.Add(S, voice.fadeGain);

@@ -793,16 +793,20 @@ void BRenderPipeline::RunVoiceQueue(int32_t thread)
     // holds still, and voices started together (one instrument's, sharing
     // its lines) stay together; then any lane still open, so that a thread
     // done early takes work from a slow one. A helper woken late claims
-    // nothing of an earlier round.
+    // nothing of an earlier round. A lane of its own run that it could not
+    // claim stays taken for the round: the second pass starts past the run.
     const uint32_t round = laneRound_.load(std::memory_order_acquire);
     const int32_t sharing = std::clamp(laneThreads_.load(std::memory_order_relaxed), 1, RS::kLanes);
     const int32_t own = std::max(thread, 0);
     const int32_t first = own * RS::kLanes / sharing;
-    if (own < sharing)
-        for (int32_t lane = first; lane < (own + 1) * RS::kLanes / sharing; ++lane)
+    int32_t tried = 0;
+    if (own < sharing) {
+        tried = (own + 1) * RS::kLanes / sharing - first;
+        for (int32_t lane = first; lane < first + tried; ++lane)
             if (ClaimLane(lane, round))
                 RenderLane(lane, round, thread);
-    for (int32_t i = 0; i < RS::kLanes; ++i) {
+    }
+    for (int32_t i = tried; i < RS::kLanes; ++i) {
         const int32_t lane = (first + i) % RS::kLanes;
         if (ClaimLane(lane, round))
             RenderLane(lane, round, thread);
@@ -813,7 +817,6 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
 {
     const int32_t frames = state_.blockFrames;
     const int32_t lane = voice->lane;
-    const BOutputConfiguration& outputs = engine_.GetRack()->GetOutputConfiguration();
 
     // Only the first `channels` are set and read.
     float* destination[16];
@@ -841,6 +844,7 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
         }
     } else {
         const int32_t block = voice->destination;
+        const BOutputConfiguration& outputs = engine_.GetRack()->GetOutputConfiguration();
         int32_t first = 0;
         if (blockChannels(outputs, block, state_.preparedChannels, first, channels)) {
             firstWriter = state_.laneBuffers[lane][first].usedFrames < 1;
@@ -887,9 +891,12 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
     // compiler can tell.
     const int32_t moduleCount = std::min<int32_t>(voice->moduleCount, BVoice::kMaxModules);
     for (int32_t m = 0; m < moduleCount; ++m) {
-        // The cheap test first: a running envelope is not asked its targets.
+        // The cheap tests first: a module that is no envelope is not asked
+        // whether it finished, a running envelope not asked its targets.
         BContMod* module = voice->modules[m];
-        if (module == nullptr || !module->IsFinished() || !BEngine::IsVolumeEnvelope(*module))
+        if (module == nullptr ||
+            (module->capabilityFlags & (BContMod::kEnvelopeInputs | BContMod::kZoneEnvelope)) == 0 ||
+            !module->IsFinished() || !BEngine::IsVolumeEnvelope(*module))
             continue;
         voice->envelopeFinished = true;
         const BVoiceModSmoother& volume = voice->volumeModSmoother;
