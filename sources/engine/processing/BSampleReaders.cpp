@@ -481,7 +481,9 @@ int32_t OutputsBefore(int64_t at, int64_t stop, int64_t step, int32_t count)
 {
     const int32_t g = position.index;
     const auto length = int32_t(std::clamp<int64_t>(sample.info.frameCount, 0, INT32_MAX));
-    if (g <= 0 || (g - 1) / kReaderBlock == (g + 2) / kReaderBlock || stream.IsReversed() ||
+    // The request window below is the owner's sample's, as SetRange keeps it.
+    if (g <= 0 || (g - 1) / kReaderBlock == (g + 2) / kReaderBlock || stream.voice == nullptr ||
+        stream.voice->sample != &sample || stream.IsReversed() ||
         int64_t(g) + kBridgeFrames >= std::min<int64_t>(length, int64_t(endPosition) - 2) ||
         !MapsToItselfFrom(window, g - 1, kBridgeFrames))
         return done;
@@ -493,18 +495,21 @@ int32_t OutputsBefore(int64_t at, int64_t stop, int64_t step, int32_t count)
     // Frames g - 1 on: the last of this block, then the next block's first.
     const int32_t before = kReaderBlock - offset;
     float bridge[BSampleBlockCache::kMaxChannels][4 + kBridgeFrames];
-    stream.SetRange(g + 2, g - 1);
+    stream.SetForwardRange(g + 2, g - 1, length);
     for (int32_t c = 0; c < channels; ++c) {
         const float* data = stream.GetBuffer(slot, c);
         if (data == nullptr)
             return -1;
         std::memcpy(bridge[c], data + kReaderBlock - 4, 4 * sizeof(float));
     }
-    VoiceBlockCursor cursor(sample, area, stream);
     int32_t nextOffset = 0;
-    const int32_t next = cursor.Locate(g - 1 + before, nextOffset);
-    if (next < 0)
-        return -1;
+    int32_t next = stream.FindForwardSlot(g - 1 + before, nextOffset);
+    if (next < 0) {
+        VoiceBlockCursor cursor(sample, area, stream);
+        next = cursor.Locate(g - 1 + before, nextOffset);
+        if (next < 0)
+            return -1;
+    }
     if (nextOffset != 0)
         return done;
     const float* data[BSampleBlockCache::kMaxChannels];
