@@ -134,7 +134,7 @@ int32_t SkipFramesVarRate(BResamplePosition& position, float rate, const float* 
 // The window's mapping without a call where it cannot move the frame: no
 // wrap asked, a frame inside the loop, or one on a side that does not wrap
 // (the attack before a loop that only wraps at its end).
-int32_t MappedFrame(const BLoopWindow& window, int32_t frame)
+[[gnu::always_inline]] inline int32_t MappedFrame(const BLoopWindow& window, int32_t frame)
 {
     if (window.wrapFlags == 0 || (frame >= window.start && frame < window.end))
         return frame;
@@ -365,32 +365,32 @@ int32_t LagrangeVariableRun(const RunChannels<kChannels> run, int32_t k, int32_t
 }
 
 template <int32_t kChannels>
-int32_t LagrangeRun(const float* const* data, int32_t channels, float* const* out, int32_t frames, int64_t& at,
-                    int64_t step, int64_t stop, float rate, const float* factors)
+int32_t LagrangeRun(const float* const* data, int32_t channels, float* const* out, int32_t first, int32_t frames,
+                    int64_t& at, int64_t step, int64_t stop, float rate, const float* factors)
 {
     const RunChannels<kChannels> run(data, channels, out);
-    return factors == nullptr ? LagrangeFixedRun(run, 0, frames, at, step)
-                              : LagrangeVariableRun(run, 0, frames, at, stop, rate, factors);
+    return factors == nullptr ? LagrangeFixedRun(run, first, frames, at, step)
+                              : LagrangeVariableRun(run, first, frames, at, stop, rate, factors);
 }
 #else
 #define TESSARO_READER_RUNS 0
 #endif
 
-// `frames` outputs at a fixed step from `at`, which follows: four at a time,
-// then one by one.
+// Outputs `first` to `end` at a fixed step from `at`, which follows: four at
+// a time, then one by one.
 [[gnu::always_inline]] inline void LagrangeFixedFrames(const float* const* data, int32_t channels, float* const* out,
-                                                      int32_t frames, int64_t& at, int64_t step)
+                                                      int32_t first, int32_t end, int64_t& at, int64_t step)
 {
-    int32_t k = 0;
+    int32_t k = first;
 #if TESSARO_READER_RUNS
     if (channels == 1)
-        k = LagrangeRun<1>(data, channels, out, frames, at, step, 0, 0.0f, nullptr);
+        k = LagrangeRun<1>(data, channels, out, first, end, at, step, 0, 0.0f, nullptr);
     else if (channels == 2)
-        k = LagrangeRun<2>(data, channels, out, frames, at, step, 0, 0.0f, nullptr);
+        k = LagrangeRun<2>(data, channels, out, first, end, at, step, 0, 0.0f, nullptr);
     else
-        k = LagrangeRun<0>(data, channels, out, frames, at, step, 0, 0.0f, nullptr);
+        k = LagrangeRun<0>(data, channels, out, first, end, at, step, 0, 0.0f, nullptr);
 #endif
-    for (; k < frames; ++k, at += step)
+    for (; k < end; ++k, at += step)
         LagrangeFrame(data, channels, out, k, at);
 }
 
@@ -418,46 +418,115 @@ bool DirectReach(int32_t g, int32_t offset, int32_t t, int32_t& first, int32_t& 
     return first < stop;
 }
 
+// The outputs of `count` whose positions from `at` at `step` lie before
+// `stop`, as ResampleChannels counts them. (Steps stay below 2^41: such
+// counts cannot overflow.)
+int32_t OutputsBefore(int64_t at, int64_t stop, int64_t step, int32_t count)
+{
+    const int64_t room = stop - at;
+    return step <= 0 || (count <= (1 << 22) && room > int64_t(count - 1) * step)
+               ? count
+               : int32_t(std::min<int64_t>(count, (room + step - 1) / step));
+}
+
 // The common span without the reader's set-up: a voice playing forwards at
 // one ratio, its windows in one cached block. The outputs the 4-point
-// reader's direct path gives from there, up to the block's last full window
-// or the loop end: all `count` of them, or the first part of a span that
-// crosses a block edge (0 where the direct path does not start here).
-int32_t ReadHeldRun(const BSample& sample, BSampleBlockCache& stream, float* const* outputs, int32_t count,
-                    float ratio, BResamplePosition& position, int32_t endPosition, const BLoopWindow& window)
+// reader's direct path gives from output `done` on, up to the block's last
+// full window or the loop end: all up to `count`, or the part before a
+// block edge. Returns the outputs done.
+[[gnu::always_inline]] inline int32_t ReadHeldRun(const BSample& sample, BSampleBlockCache& stream,
+                                                  float* const* outputs, int32_t done, int32_t count, float ratio,
+                                                  BResamplePosition& position, int32_t endPosition,
+                                                  const BLoopWindow& window)
 {
     const int32_t g = position.index;
     const auto length = int32_t(std::clamp<int64_t>(sample.info.frameCount, 0, INT32_MAX));
     // The request window below is the owner's sample's, as SetRange keeps it.
     if (stream.voice == nullptr || stream.voice->sample != &sample || stream.IsReversed() || g <= 0 ||
         g + 2 >= length || g >= endPosition || !window.MapsToItself(g - 1) || !window.MapsToItself(g + 2))
-        return 0;
+        return done;
     int32_t offset = 0;
     int32_t first = 0;
     int32_t stop = 0;
     const int32_t slot = stream.FindForwardSlot(g - 1, offset);
     if (slot < 0 || !DirectReach(g, offset, DirectReadLimit(endPosition, window), first, stop))
-        return 0;
+        return done;
     const int32_t channels = std::clamp(sample.info.channelCount, 1, BSampleBlockCache::kMaxChannels);
     const float* data[BSampleBlockCache::kMaxChannels];
     for (int32_t c = 0; c < channels; ++c) {
         data[c] = stream.GetBuffer(slot, c);
         if (data[c] == nullptr)
-            return 0;
+            return done;
     }
     int64_t at = BResamplePosition{first, position.fraction}.Fixed();
     const int64_t step = ResampleStep(std::clamp(ratio, 0.0f, kMaxReadRatio));
-    // The outputs before the stop, as ResampleChannels counts them.
-    const int64_t room = int64_t(stop) * 4294967296LL - at;
-    // (Steps stay below 2^41: such counts cannot overflow.)
-    const int32_t frames = step <= 0 || (count <= (1 << 22) && room > int64_t(count - 1) * step)
-                               ? count
-                               : int32_t(std::min<int64_t>(count, (room + step - 1) / step));
-    LagrangeFixedFrames(data, channels, outputs, frames, at, step);
+    const int32_t frames = OutputsBefore(at, int64_t(stop) * 4294967296LL, step, count - done);
+    LagrangeFixedFrames(data, channels, outputs, done, done + frames, at, step);
     position.index = g + (int32_t(at >> 32) - first);
     position.fraction = uint32_t(uint64_t(at) & 0xffffffffu);
     stream.SetForwardRange(MappedFrame(window, position.index + 2), MappedFrame(window, position.index - 1), length);
-    return frames;
+    return done + frames;
+}
+
+// The reader's bridge for a forward voice whose window at g straddles the
+// edge after the cached block it reads: the frames from g - 1 on, the next
+// block loaded on a miss, read as one short block from output `done` on.
+// Returns the outputs done (`done` where this is not such an edge), -1 when
+// a block cannot be read.
+// Out of line: it runs once a block edge, and would crowd the run's registers.
+[[gnu::noinline]] int32_t ReadHeldBlockEdge(BRenderThreadArea& area, BSample& sample, BSampleBlockCache& stream,
+                                           float* const* outputs, int32_t done, int32_t count, float ratio,
+                                           BResamplePosition& position, int32_t endPosition,
+                                           const BLoopWindow& window)
+{
+    const int32_t g = position.index;
+    const auto length = int32_t(std::clamp<int64_t>(sample.info.frameCount, 0, INT32_MAX));
+    // The request window below is the owner's sample's, as SetRange keeps it.
+    if (g <= 0 || (g - 1) / kReaderBlock == (g + 2) / kReaderBlock || stream.voice == nullptr ||
+        stream.voice->sample != &sample || stream.IsReversed() ||
+        int64_t(g) + kBridgeFrames >= std::min<int64_t>(length, int64_t(endPosition) - 2) ||
+        !MapsToItselfFrom(window, g - 1, kBridgeFrames))
+        return done;
+    int32_t offset = 0;
+    const int32_t slot = stream.FindForwardSlot(g - 1, offset);
+    if (slot < 0)
+        return done;
+    const int32_t channels = std::clamp(sample.info.channelCount, 1, BSampleBlockCache::kMaxChannels);
+    // Frames g - 1 on: the last of this block, then the next block's first.
+    const int32_t before = kReaderBlock - offset;
+    float bridge[BSampleBlockCache::kMaxChannels][4 + kBridgeFrames];
+    stream.SetForwardRange(g + 2, g - 1, length);
+    for (int32_t c = 0; c < channels; ++c) {
+        const float* data = stream.GetBuffer(slot, c);
+        if (data == nullptr)
+            return -1;
+        std::memcpy(bridge[c], data + kReaderBlock - 4, 4 * sizeof(float));
+    }
+    int32_t nextOffset = 0;
+    int32_t next = stream.FindForwardSlot(g - 1 + before, nextOffset);
+    if (next < 0) {
+        VoiceBlockCursor cursor(sample, area, stream);
+        next = cursor.Locate(g - 1 + before, nextOffset);
+        if (next < 0)
+            return -1;
+    }
+    if (nextOffset != 0)
+        return done;
+    const float* data[BSampleBlockCache::kMaxChannels];
+    for (int32_t c = 0; c < channels; ++c) {
+        const float* from = stream.GetBuffer(next, c);
+        if (from == nullptr)
+            return -1;
+        std::memcpy(bridge[c] + 4, from, kBridgeFrames * sizeof(float));
+        data[c] = bridge[c] + 4 - before;
+    }
+    int64_t at = BResamplePosition{1, position.fraction}.Fixed();
+    const int64_t step = ResampleStep(std::clamp(ratio, 0.0f, kMaxReadRatio));
+    const int32_t frames = OutputsBefore(at, int64_t(kBridgeFrames - 2) * 4294967296LL, step, count - done);
+    LagrangeFixedFrames(data, channels, outputs, done, done + frames, at, step);
+    position.index = g + (int32_t(at >> 32) - 1);
+    position.fraction = uint32_t(uint64_t(at) & 0xffffffffu);
+    return done + frames;
 }
 
 } // namespace
@@ -489,18 +558,18 @@ int32_t ResampleChannels(const float* const* data, int32_t channels, BResamplePo
             frames = count;
     }
     if (factors == nullptr) {
-        LagrangeFixedFrames(data, channels, out, frames, at, step);
+        LagrangeFixedFrames(data, channels, out, 0, frames, at, step);
         position.SetFixed(at);
         return frames;
     }
     int32_t k = 0;
 #if TESSARO_READER_RUNS
     if (channels == 1)
-        k = LagrangeRun<1>(data, channels, out, frames, at, step, stop, rate, factors);
+        k = LagrangeRun<1>(data, channels, out, 0, frames, at, step, stop, rate, factors);
     else if (channels == 2)
-        k = LagrangeRun<2>(data, channels, out, frames, at, step, stop, rate, factors);
+        k = LagrangeRun<2>(data, channels, out, 0, frames, at, step, stop, rate, factors);
     else
-        k = LagrangeRun<0>(data, channels, out, frames, at, step, stop, rate, factors);
+        k = LagrangeRun<0>(data, channels, out, 0, frames, at, step, stop, rate, factors);
 #endif
     for (; k < frames && at < stop; ++k) {
         LagrangeFrame(data, channels, out, k, at);
@@ -957,10 +1026,31 @@ int32_t ReadVoiceSamples(BRenderThreadArea& area, BVoice& voice, bool pitched, B
     BSampleBlockCache& stream = voice.blockCache;
     const BSincTable* above = BSincTable::Get(voice.quality, true);
     if (!silent && pitched && pitch == nullptr && above == nullptr) {
-        // The direct run first; the reader takes on from a block edge.
-        const int32_t held = ReadHeldRun(*sample, stream, out, requested, ratio, position, endPosition, window);
-        if (held == requested)
-            return requested;
+        // The direct runs first, across the block edges between them; the
+        // reader takes on from a seam, an end or a block it cannot read.
+        int32_t held = 0;
+        for (int32_t edges = 0;; ++edges) {
+            held = ReadHeldRun(*sample, stream, out, held, requested, ratio, position, endPosition, window);
+            if (held == requested)
+                return requested;
+            if (edges == 2)
+                break;
+            const int32_t crossed =
+                ReadHeldBlockEdge(area, *sample, stream, out, held, requested, ratio, position, endPosition, window);
+            if (crossed < 0) {
+                for (int32_t c = 0; c < channels; ++c)
+                    std::fill(outputs[c] + startIndex, outputs[c] + endIndex, 0.0f);
+                return -1;
+            }
+            if (crossed == held)
+                break;
+            held = crossed;
+            if (held == requested) {
+                // The request window as the reader leaves it.
+                stream.SetRange(MappedFrame(window, position.index + 2), MappedFrame(window, position.index - 1));
+                return requested;
+            }
+        }
         for (int32_t c = 0; c < channels; ++c)
             out[c] += held;
         remaining -= held;

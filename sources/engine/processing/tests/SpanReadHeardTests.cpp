@@ -1,9 +1,10 @@
 // Looped and one-shot tones through the host's render entry where the read
 // of a block is cut: loop seams inside a block and on the sample's 512-frame
-// block edges, crossfaded or not, a one-shot end, a note released in the
-// buffer it started in, and a streamed sample. Each is measured (pitch,
-// level, the frame it ends on) and every host buffer length renders the bits
-// of 512-frame buffers.
+// block edges, crossfaded or not, a one-shot end and the block edges it
+// crosses, a note released in the buffer it started in, and a streamed
+// sample. Each is measured (pitch, level, the frame it ends on, the error
+// against the 4-point read of the stored sample) and every host buffer length
+// renders the bits of 512-frame buffers.
 
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BZone.h"
@@ -182,6 +183,55 @@ TEST_F(SpanReadHeard, ANoteReleasedInItsOwnBufferLeavesItsLoopAndFadesOutOnTime)
     for (const uint32_t length : {441u, 301u, 100u, 17u}) {
         SCOPED_TRACE(length);
         ExpectSameBits(play(length), reference, 4000);
+    }
+}
+
+TEST_F(SpanReadHeard, EveryOutputAcrossBlockEdgesIsTheReadOfTheStoredSample)
+{
+    constexpr int32_t kSampleFrames = 8 * kBlock + 77;
+    constexpr int32_t kOnset = 9;
+    constexpr int32_t kHeard = 16000;
+    // As the 16-bit sample holds the tone.
+    std::vector<float> stored = Tone(1, kSampleFrames)[0];
+    for (float& v : stored)
+        v = float(std::lrint(v * 32768.0f)) / 32768.0f;
+    // Ratios below, near and above 1 put the edges at ever other fractions.
+    for (const double ratio : {0.71, 1.003, 1.37, 2.03, 3.7}) {
+        SCOPED_TRACE(ratio);
+        const auto play = [&](uint32_t length) {
+            MakeZone(1, ratio, kSampleFrames, false);
+            return Play({{kOnset, 0x90, 60, 100}}, kHeard, int32_t(length));
+        };
+        const Signal reference = play(512);
+        // The ratio as the voice works it out from the sample's rate.
+        const auto r = double(float(std::lround(ratio * double(kRate))) / kRate);
+        const auto expected = [&](size_t k) { return sample_signals::LagrangeAt(stored, double(k) * r); };
+        // Outputs clear of the voice's start and of the sample's end.
+        const auto outputs = size_t(double(kSampleFrames - 8) / r);
+        ASSERT_LT(kOnset + outputs, size_t(kHeard));
+        double gain = 0.0;
+        double energy = 0.0;
+        for (size_t k = 64; k < outputs; ++k) {
+            gain += double(reference[0][kOnset + k]) * expected(k);
+            energy += expected(k) * expected(k);
+        }
+        gain /= energy;
+        EXPECT_NEAR(20.0 * std::log10(gain), 0.0, 0.1);
+        double worst = 0.0;
+        size_t worstAt = 0;
+        for (size_t k = 64; k < outputs; ++k) {
+            const double error = std::fabs(double(reference[0][kOnset + k]) - gain * expected(k));
+            if (error > worst) {
+                worst = error;
+                worstAt = k;
+            }
+        }
+        // A window frame read from the wrong place stands 40 dB above this.
+        EXPECT_LT(20.0 * std::log10(std::max(worst, 1e-12) / 0.5), -90.0) << "at output " << worstAt;
+        for (const uint32_t length : kLengths) {
+            SCOPED_TRACE(length);
+            ExpectSameBits(play(length), reference, size_t(kHeard));
+        }
     }
 }
 
