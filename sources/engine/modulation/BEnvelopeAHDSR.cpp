@@ -33,6 +33,7 @@ BEnvelopeAHDSR::BEnvelopeAHDSR()
 {
     kind = kAHDSR;
     refreshMask = 3;
+    answerKind = kAhdsrAnswers;
 }
 
 void BEnvelopeAHDSR::SetValue(float controlRate)
@@ -270,16 +271,6 @@ void BEnvelopeAHDSR::Render(float* output, int32_t count)
         }
     }
     finished = stage == kEnd ? 1 : 0;
-}
-
-bool BEnvelopeAHDSR::IsOutputConstant() const
-{
-    return stage == kSustain && released == 0;
-}
-
-float BEnvelopeAHDSR::GetConstantOutput() const
-{
-    return start[kSustain] - kFloor;
 }
 
 void BEnvelopeAHDSR::CopyPhaseState(const BContMod& other)

@@ -13,6 +13,7 @@
 #include "engine/modulation/BEnvelopeAHDSR.h"
 #include "engine/modulation/BEnvelopeDBD.h"
 #include "engine/modulation/BEnvelopeZQ3.h"
+#include "engine/modulation/ModulatorAnswers.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BSample.h"
@@ -240,7 +241,7 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
     const bool onSharedLane = voice.group != nullptr && voice.lane == voice.group->sharedLane;
     for (int32_t m = 0; m < count; ++m) {
         BContMod* module = voice.modules[m];
-        if (module == nullptr || module->disabled != 0 || !module->ShouldRun())
+        if (module == nullptr || module->disabled != 0 || !modulator_answers::ShouldRun(*module))
             continue;
         // Zone envelopes play only once bound to their zone's envelope data.
         if ((module->capabilityFlags & BContMod::kZoneEnvelope) != 0 &&
@@ -264,6 +265,8 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
 
         const float* output = nullptr;
         bool constant = true;
+        // The held value, read only where no values are rendered.
+        float held = 0.0f;
         BContMod* master = module->prototype;
         // Only voices on the group's shared lane share: one thread renders
         // the values, in voice order, before the others read them.
@@ -275,7 +278,7 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
             if (fresh > 0)
                 module->Render(values + carried, fresh);
         };
-        const bool renders = inputsWired || !module->IsOutputConstant();
+        const bool renders = inputsWired || !modulator_answers::IsOutputConstant(*module);
         if (shared) {
             // The first voice of the block renders for the group; the others
             // take its values and its phase.
@@ -316,16 +319,16 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
             output = values;
             // Whether what was just rendered is one value throughout.
             constant = fresh == 0 || (module->IsOutputConstantHeld() && (carried == 0 || values[0] == values[1]));
-        } else if (carried != 0 && module->lastOutput != module->GetConstantOutput()) {
+        } else if (held = modulator_answers::GetConstantOutput(*module); carried != 0 && module->lastOutput != held) {
             // Held from the next tick on: the tick in progress keeps its value.
             float* values = area.moduleOutputs[m];
             values[0] = module->lastOutput;
-            std::fill(values + 1, values + n, module->GetConstantOutput());
+            std::fill(values + 1, values + n, held);
             output = values;
             constant = fresh == 0;
         }
-        module->ApplyTargetsTo(output, n, constant, destinations);
-        module->lastOutput = output != nullptr ? output[n - 1] : module->GetConstantOutput();
+        module->ApplyTargetsTo(output, n, constant, destinations, held);
+        module->lastOutput = output != nullptr ? output[n - 1] : held;
     }
 }
 
@@ -360,7 +363,7 @@ namespace {
             values[0] = module->lastOutput;
         if (fresh > 0)
             module->Render(values + carried, fresh);
-        module->ApplyTargetsTo(values, n, fresh == 0, destinations);
+        module->ApplyTargetsTo(values, n, fresh == 0, destinations, 0.0f);
         module->lastOutput = values[n - 1];
     }
 }
