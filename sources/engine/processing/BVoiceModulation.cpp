@@ -238,29 +238,33 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
     const int32_t padding = ticks.padding;
     VoiceSlotDestinations destinations(*this, area, voice, voiceStamp);
     const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
-    const bool onSharedLane = voice.group != nullptr && voice.lane == voice.group->sharedLane;
     for (int32_t m = 0; m < count; ++m) {
         BContMod* module = voice.modules[m];
         if (module == nullptr || module->disabled != 0 || !modulator_answers::ShouldRun(*module))
             continue;
-        // Zone envelopes play only once bound to their zone's envelope data.
-        if ((module->capabilityFlags & BContMod::kZoneEnvelope) != 0 &&
-            !BindZoneEnvelope(area, voice, !voice.onMachinePath, voiceStamp, m, frames))
-            continue;
-        if ((module->capabilityFlags & BContMod::kNeedsVoiceAudio) != 0 && ReadsTargetsAfterSource(*module))
-            continue;  // renders once the block's audio exists
+        const uint32_t capabilities = module->capabilityFlags;
+        // Most modulators have none of these: one test passes them.
+        if ((capabilities & (BContMod::kZoneEnvelope | BContMod::kNeedsVoiceAudio)) != 0) {
+            // Zone envelopes play only once bound to their zone's envelope data.
+            if ((capabilities & BContMod::kZoneEnvelope) != 0 &&
+                !BindZoneEnvelope(area, voice, !voice.onMachinePath, voiceStamp, m, frames))
+                continue;
+            if ((capabilities & BContMod::kNeedsVoiceAudio) != 0 && ReadsTargetsAfterSource(*module))
+                continue;  // renders once the block's audio exists
+        }
         module->blockPadding = padding;
         // An envelope reads its inputs only inside a render (at restart and
         // at release), so one waiting for them renders even while it holds a
         // constant sustain.
-        const uint32_t inputs = module->capabilityFlags & kInputCapabilities;
         bool inputsWired = false;
-        if ((inputs & kNonEnvelopeInputs) != 0 || (inputs != 0 && destinations.HasEnvelopeInputRows())) {
-            inputsWired = ConnectModulatorInputs(area, voice, voiceStamp, m);
-        } else if ((inputs & BContMod::kEnvelopeInputs) != 0) {
-            // No input row was written: every look-up would miss.
-            if (BEnvelopeBase* envelope = EnvelopeReadingInputs(*module))
-                WireEnvelopeInputs(*envelope, [](int32_t) -> const float* { return nullptr; });
+        if (const uint32_t inputs = capabilities & kInputCapabilities; inputs != 0) {
+            if ((inputs & kNonEnvelopeInputs) != 0 || destinations.HasEnvelopeInputRows()) {
+                inputsWired = ConnectModulatorInputs(area, voice, voiceStamp, m);
+            } else if ((inputs & BContMod::kEnvelopeInputs) != 0) {
+                // No input row was written: every look-up would miss.
+                if (BEnvelopeBase* envelope = EnvelopeReadingInputs(*module))
+                    WireEnvelopeInputs(*envelope, [](int32_t) -> const float* { return nullptr; });
+            }
         }
 
         const float* output = nullptr;
@@ -271,7 +275,7 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
         // Only voices on the group's shared lane share: one thread renders
         // the values, in voice order, before the others read them.
         const bool shared = module->sharedBuffer != nullptr && master != nullptr && master->sharedOutput != 0 &&
-                            onSharedLane;
+                            voice.group != nullptr && voice.lane == voice.group->sharedLane;
         const auto renderInto = [&](float* values) {
             if (carried != 0)
                 values[0] = module->lastOutput;
