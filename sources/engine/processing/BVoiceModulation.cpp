@@ -227,6 +227,7 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
 {
     area.nextModBuffer = 0;
     area.sampleStartApplied = false;
+    area.audioFedModulators = false;
     area.controlPhase = voice.controlPhase & 31;
     if (voice.isPreview || frames <= 0)
         return;
@@ -249,8 +250,11 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
             if ((capabilities & BContMod::kZoneEnvelope) != 0 &&
                 !BindZoneEnvelope(area, voice, !voice.onMachinePath, voiceStamp, m, frames))
                 continue;
-            if ((capabilities & BContMod::kNeedsVoiceAudio) != 0 && ReadsTargetsAfterSource(*module))
-                continue;  // renders once the block's audio exists
+            if ((capabilities & BContMod::kNeedsVoiceAudio) != 0) {
+                area.audioFedModulators = true;
+                if (ReadsTargetsAfterSource(*module))
+                    continue;  // renders once the block's audio exists
+            }
         }
         module->blockPadding = padding;
         // An envelope reads its inputs only inside a render (at restart and
@@ -377,9 +381,9 @@ namespace {
 void BEngine::RenderAudioFedModulators(BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice, int32_t frames,
                                        int32_t phase)
 {
-    if (voice.isPreview || frames <= 0)
+    // Most voices have no follower: the modulators' render saw that already.
+    if (!area.audioFedModulators || voice.isPreview || frames <= 0)
         return;
-    // Most voices have no follower: they leave before any set-up.
     const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
     int32_t first = 0;
     while (first < count && !FollowsAudio(voice.modules[first]))
