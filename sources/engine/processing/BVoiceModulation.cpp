@@ -209,6 +209,80 @@ struct ControlTicks {
     int32_t padding;
 };
 
+// One voice render's frames and ticks, as the modulators' values need them.
+struct ModulatorBlock {
+    BRenderThreadArea& area;
+    uint32_t blockStamp;
+    int32_t startOffset;
+    int32_t frames;
+    ControlTicks ticks;
+};
+
+// The values of a modulator that renders, shares its group's output or holds
+// from the next tick on, and whether they are one value throughout. Out of
+// line: most modulators of most blocks hold, and the held path keeps its
+// registers.
+[[gnu::noinline]] const float* ModulatorValues(const ModulatorBlock& block, BContMod& module, int32_t m, bool shared,
+                                               bool renders, float held, bool& constant)
+{
+    BRenderThreadArea& area = block.area;
+    const int32_t carried = block.ticks.carried;
+    const int32_t n = block.ticks.count;
+    const int32_t fresh = block.ticks.fresh;
+    const auto renderInto = [&](float* values) {
+        if (carried != 0)
+            values[0] = module.lastOutput;
+        if (fresh > 0)
+            module.Render(values + carried, fresh);
+    };
+    if (shared) {
+        // The first voice of the block renders for the group; the others
+        // take its values and its phase.
+        BContMod* master = module.prototype;
+        float* words = module.sharedBuffer;
+        const auto last = static_cast<int32_t>(ReadWord(words, BContMod::kSharedCountWord));
+        constant = false;
+        if (ReadWord(words, BContMod::kSharedStampWord) == block.blockStamp && last > 0) {
+            const float* output = words + (last - n);
+            if (last < n) {
+                // A voice whose ticks fall otherwise needs more values than
+                // were rendered: its tick in progress keeps its own value,
+                // and the rendered ones end where its render ends.
+                float* values = area.moduleOutputs[m];
+                std::fill(values, values + (n - last), module.lastOutput);
+                std::copy(words, words + last, values + (n - last));
+                output = values;
+            }
+            module.CopyPhaseState(*master);
+            return output;
+        }
+        // Between notes nothing rendered the group's output: it runs on
+        // over the frames since its last render, to the nearest tick.
+        const uint32_t start = block.blockStamp + static_cast<uint32_t>(block.startOffset);
+        const uint32_t gap = start - ReadWord(words, BContMod::kSharedEndWord);
+        if (last > 0 && gap != 0 && gap < 0x80000000u)
+            module.SyncToTime((gap + 16) >> 5);
+        renderInto(words);
+        master->CopyPhaseState(module);
+        WriteWord(words, BContMod::kSharedCountWord, static_cast<uint32_t>(n));
+        WriteWord(words, BContMod::kSharedStampWord, block.blockStamp);
+        WriteWord(words, BContMod::kSharedEndWord, start + static_cast<uint32_t>(block.frames));
+        return words;
+    }
+    float* values = area.moduleOutputs[m];
+    if (renders) {
+        renderInto(values);
+        // Whether what was just rendered is one value throughout.
+        constant = fresh == 0 || (module.IsOutputConstantHeld() && (carried == 0 || values[0] == values[1]));
+        return values;
+    }
+    // Held from the next tick on: the tick in progress keeps its value.
+    values[0] = module.lastOutput;
+    std::fill(values + 1, values + n, held);
+    constant = fresh == 0;
+    return values;
+}
+
 } // namespace
 
 const BContMod* BEngine::FindVoiceModule(const BVoice& voice, int32_t moduleId)
@@ -232,11 +306,10 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
     if (voice.isPreview || frames <= 0)
         return;
     frames = std::min(frames, BRenderThreadArea::kFrames);
-    const ControlTicks ticks(area.controlPhase, frames);
-    const int32_t carried = ticks.carried;
-    const int32_t n = ticks.count;
-    const int32_t fresh = ticks.fresh;
-    const int32_t padding = ticks.padding;
+    const ModulatorBlock block{area, blockStamp, startOffset, frames, ControlTicks(area.controlPhase, frames)};
+    const int32_t carried = block.ticks.carried;
+    const int32_t n = block.ticks.count;
+    const int32_t padding = block.ticks.padding;
     VoiceSlotDestinations destinations(*this, area, voice, voiceStamp);
     const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
     for (int32_t m = 0; m < count; ++m) {
@@ -271,70 +344,18 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
             }
         }
 
-        const float* output = nullptr;
-        bool constant = true;
-        // The held value, read only where no values are rendered.
-        float held = 0.0f;
         BContMod* master = module->prototype;
         // Only voices on the group's shared lane share: one thread renders
         // the values, in voice order, before the others read them.
         const bool shared = module->sharedBuffer != nullptr && master != nullptr && master->sharedOutput != 0 &&
                             voice.group != nullptr && voice.lane == voice.group->sharedLane;
-        const auto renderInto = [&](float* values) {
-            if (carried != 0)
-                values[0] = module->lastOutput;
-            if (fresh > 0)
-                module->Render(values + carried, fresh);
-        };
         const bool renders = inputsWired || !modulator_answers::IsOutputConstant(*module);
-        if (shared) {
-            // The first voice of the block renders for the group; the others
-            // take its values and its phase.
-            float* words = module->sharedBuffer;
-            const auto last = static_cast<int32_t>(ReadWord(words, BContMod::kSharedCountWord));
-            if (ReadWord(words, BContMod::kSharedStampWord) == blockStamp && last > 0) {
-                if (last >= n) {
-                    output = words + (last - n);
-                } else {
-                    // A voice whose ticks fall otherwise needs more values than
-                    // were rendered: its tick in progress keeps its own value,
-                    // and the rendered ones end where its render ends.
-                    float* values = area.moduleOutputs[m];
-                    std::fill(values, values + (n - last), module->lastOutput);
-                    std::copy(words, words + last, values + (n - last));
-                    output = values;
-                }
-                module->CopyPhaseState(*master);
-            } else {
-                // Between notes nothing rendered the group's output: it runs
-                // on over the frames since its last render, to the nearest
-                // tick.
-                const uint32_t start = blockStamp + static_cast<uint32_t>(startOffset);
-                const uint32_t gap = start - ReadWord(words, BContMod::kSharedEndWord);
-                if (last > 0 && gap != 0 && gap < 0x80000000u)
-                    module->SyncToTime((gap + 16) >> 5);
-                renderInto(words);
-                master->CopyPhaseState(*module);
-                WriteWord(words, BContMod::kSharedCountWord, static_cast<uint32_t>(n));
-                WriteWord(words, BContMod::kSharedStampWord, blockStamp);
-                WriteWord(words, BContMod::kSharedEndWord, start + static_cast<uint32_t>(frames));
-                output = words;
-            }
-            constant = false;
-        } else if (renders) {
-            float* values = area.moduleOutputs[m];
-            renderInto(values);
-            output = values;
-            // Whether what was just rendered is one value throughout.
-            constant = fresh == 0 || (module->IsOutputConstantHeld() && (carried == 0 || values[0] == values[1]));
-        } else if (held = modulator_answers::GetConstantOutput(*module); carried != 0 && module->lastOutput != held) {
-            // Held from the next tick on: the tick in progress keeps its value.
-            float* values = area.moduleOutputs[m];
-            values[0] = module->lastOutput;
-            std::fill(values + 1, values + n, held);
-            output = values;
-            constant = fresh == 0;
-        }
+        // The held value, read only where no values are rendered.
+        const float held = shared || renders ? 0.0f : modulator_answers::GetConstantOutput(*module);
+        const float* output = nullptr;
+        bool constant = true;
+        if (shared || renders || (carried != 0 && module->lastOutput != held))
+            output = ModulatorValues(block, *module, m, shared, renders, held, constant);
         module->ApplyTargetsTo(output, n, constant, destinations, held);
         module->lastOutput = output != nullptr ? output[n - 1] : held;
     }
