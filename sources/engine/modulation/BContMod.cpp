@@ -27,6 +27,7 @@ BContMod::BContMod(const BContMod& other)
       stateCopied(other.stateCopied),
       capabilityFlags(other.capabilityFlags),
       awaitingValue(other.awaitingValue),
+      answerKind(other.answerKind),
       targetsOffset(other.targetsOffset),
       targetCount(other.targetCount)
 {
@@ -159,5 +160,5 @@ int32_t BContMod::EnsureSharedBuffer()
 
 void BContMod::ApplyTargets(const float* output, int32_t count, bool outputConstant, BModDestinations& destinations)
 {
-    ApplyTargetsTo(output, count, outputConstant, destinations);
+    ApplyTargetsTo(output, count, outputConstant, destinations, output == nullptr ? GetConstantOutput() : 0.0f);
 }

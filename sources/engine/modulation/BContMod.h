@@ -61,6 +61,11 @@ public:
     static constexpr uint32_t kShareable = 0x80;
     static constexpr uint32_t kMultiStage = 0x100;
 
+    // Answer kinds: the general one asks the virtual functions.
+    static constexpr uint8_t kGeneralAnswers = 0;
+    static constexpr uint8_t kExternalAnswers = 1;
+    static constexpr uint8_t kAhdsrAnswers = 2;
+
     // The shared output: 1024 values, then the count written and the stamp
     // of the block that wrote them.
     static constexpr int32_t kSharedValues = 1024;
@@ -145,9 +150,11 @@ public:
     // replaces the destination's value j. A destination stays one value per
     // render while every writer is constant. Allocates nothing.
     void ApplyTargets(const float* output, int32_t count, bool outputConstant, BModDestinations& destinations);
-    // The same pass over destinations of a known type (BContModTargetPass.h).
+    // The same pass over destinations of a known type (BContModTargetPass.h);
+    // `constantOutput` is GetConstantOutput(), read only when `output` is null.
     template <class Destinations>
-    void ApplyTargetsTo(const float* output, int32_t count, bool outputConstant, Destinations& destinations);
+    void ApplyTargetsTo(const float* output, int32_t count, bool outputConstant, Destinations& destinations,
+                        float constantOutput);
 
     BContMod* prototype;  // the group object a voice copy was made from
     int32_t slotPosition = -1;
@@ -163,6 +170,9 @@ public:
     uint8_t stateCopied = 0;
     uint32_t capabilityFlags = 0;
     uint8_t awaitingValue = 0;
+    // Which kind's run and held answers the voice render may read without
+    // their virtual calls (ModulatorAnswers.h); set by the constructors.
+    uint8_t answerKind = 0;
 
 protected:
     // The entries as GetTargets gives them, without its virtual call: the
@@ -187,9 +197,10 @@ protected:
     // evaluation's result again, without the whole pass's look-ups. False,
     // having written nothing, for any other pass.
     template <class Destinations>
-    bool RunHeldPass(int32_t count, Destinations& destinations);
+    bool RunHeldPass(float constantOutput, int32_t count, Destinations& destinations);
     template <class Destinations>
-    void RunTargetPass(const float* output, int32_t count, bool outputConstant, Destinations& destinations);
+    void RunTargetPass(const float* output, int32_t count, bool outputConstant, Destinations& destinations,
+                       float constantOutput);
 
     // A voice copy: every field but the output buffer, which stays with the
     // group object (the copy reads the shared output through sharedBuffer).

@@ -110,13 +110,13 @@ inline uint32_t RegisterBits(const BContModTargetChain& chain, int32_t word)
 } // namespace contmod_pass
 
 template <class Destinations>
-bool BContMod::RunHeldPass(int32_t count, Destinations& destinations)
+bool BContMod::RunHeldPass(float constantOutput, int32_t count, Destinations& destinations)
 {
     using namespace contmod_pass;
     // Kept bases only, as the whole pass keeps them.
     if (stateCopied != 0)
         return false;
-    const uint32_t source = ValueBits(GetConstantOutput());
+    const uint32_t source = ValueBits(constantOutput);
     const BContModTargetSpan span = TargetSpan();
     float* written[BContModTarget::kSubSlots];
     // Every check before any write. The entries write distinct rows and
@@ -169,23 +169,24 @@ bool BContMod::RunHeldPass(int32_t count, Destinations& destinations)
 }
 
 template <class Destinations>
-void BContMod::ApplyTargetsTo(const float* output, int32_t count, bool outputConstant, Destinations& destinations)
+void BContMod::ApplyTargetsTo(const float* output, int32_t count, bool outputConstant, Destinations& destinations,
+                              float constantOutput)
 {
     if (count <= 0)
         return;
-    if (output == nullptr && RunHeldPass(count, destinations))
+    if (output == nullptr && RunHeldPass(constantOutput, count, destinations))
         return;
-    RunTargetPass(output, count, outputConstant, destinations);
+    RunTargetPass(output, count, outputConstant, destinations, constantOutput);
 }
 
 template <class Destinations>
-void BContMod::RunTargetPass(const float* output, int32_t count, bool outputConstant, Destinations& destinations)
+void BContMod::RunTargetPass(const float* output, int32_t count, bool outputConstant, Destinations& destinations,
+                             float constantOutput)
 {
     using namespace contmod_pass;
     // A copied state may carry base values of another voice: fetch afresh.
     const bool keepBases = stateCopied == 0;
     stateCopied = 0;
-    const float constantOutput = output == nullptr ? GetConstantOutput() : 0.0f;
     if (output == nullptr)
         outputConstant = true;
     const BContModTargetSpan span = TargetSpan();

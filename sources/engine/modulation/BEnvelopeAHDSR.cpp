@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -33,6 +34,7 @@ BEnvelopeAHDSR::BEnvelopeAHDSR()
 {
     kind = kAHDSR;
     refreshMask = 3;
+    answerKind = kAhdsrAnswers;
 }
 
 void BEnvelopeAHDSR::SetValue(float controlRate)
@@ -270,16 +272,6 @@ void BEnvelopeAHDSR::Render(float* output, int32_t count)
         }
     }
     finished = stage == kEnd ? 1 : 0;
-}
-
-bool BEnvelopeAHDSR::IsOutputConstant() const
-{
-    return stage == kSustain && released == 0;
-}
-
-float BEnvelopeAHDSR::GetConstantOutput() const
-{
-    return start[kSustain] - kFloor;
 }
 
 void BEnvelopeAHDSR::CopyPhaseState(const BContMod& other)

@@ -30,8 +30,8 @@ public:
     void SetPhase(const BModPhase& phase) override;
     void GetPhase(BModPhase& phase) override;
     // Holding the sustain, not released.
-    bool IsOutputConstant() const override;
-    float GetConstantOutput() const override;
+    bool IsOutputConstant() const override { return stage == kSustain && released == 0; }
+    float GetConstantOutput() const override { return start[kSustain] - kFloor; }
     void ClearRetrigger(int32_t offset) override;
     // The release starts `tickOffset` ticks into the next render.
     void NoteOff(int32_t tickOffset) override;

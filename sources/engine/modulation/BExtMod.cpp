@@ -45,11 +45,6 @@ void BExtMod::ClearRetrigger(int32_t offset)
     released = false;
 }
 
-bool BExtMod::ShouldRun() const
-{
-    return sourceKind != BParExternalMod::kReleaseVelocity || released;
-}
-
 void BExtMod::SetSource(const BParExternalMod& block)
 {
     sourceKind = block.sourceKind;

@@ -6,6 +6,7 @@
 
 #include "engine/modulation/BContMod.h"
 #include "engine/modulation/BContModTargets.h"
+#include "engine/parblocks/BParExternalMod.h"
 
 #include <cstdint>
 
@@ -13,7 +14,7 @@ class BParExternalMod;
 
 class BExtMod : public BContMod {
 public:
-    BExtMod() = default;
+    BExtMod() { answerKind = kExternalAnswers; }
     ~BExtMod() override = default;
 
     // Stores the control rate and clears the held and pending values: the
@@ -31,7 +32,7 @@ public:
     void ClearRetrigger(int32_t offset) override;
     void NoteOff(int32_t offset) override { released = true; }
     // Release velocity exists only once the note is released.
-    bool ShouldRun() const override;
+    bool ShouldRun() const override { return sourceKind != BParExternalMod::kReleaseVelocity || released; }
     void CopyPhaseState(const BContMod& other) override {}
 
     // Takes the source description from the source's parameter block.

@@ -121,6 +121,8 @@ public:
     bool zoneEnvelopeSpeedReady[2];
     // The start modulation moved the voice in this voice render.
     bool sampleStartApplied;
+    // The voice render met a modulator fed by the voice's audio.
+    bool audioFedModulators;
 
     BTouchedGroups volumeGroups;
     BTouchedGroups panGroups;

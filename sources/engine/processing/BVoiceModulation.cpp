@@ -13,6 +13,7 @@
 #include "engine/modulation/BEnvelopeAHDSR.h"
 #include "engine/modulation/BEnvelopeDBD.h"
 #include "engine/modulation/BEnvelopeZQ3.h"
+#include "engine/modulation/ModulatorAnswers.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BSample.h"
@@ -208,6 +209,80 @@ struct ControlTicks {
     int32_t padding;
 };
 
+// One voice render's frames and ticks, as the modulators' values need them.
+struct ModulatorBlock {
+    BRenderThreadArea& area;
+    uint32_t blockStamp;
+    int32_t startOffset;
+    int32_t frames;
+    ControlTicks ticks;
+};
+
+// The values of a modulator that renders, shares its group's output or holds
+// from the next tick on, and whether they are one value throughout. Out of
+// line: most modulators of most blocks hold, and the held path keeps its
+// registers.
+[[gnu::noinline]] const float* ModulatorValues(const ModulatorBlock& block, BContMod& module, int32_t m, bool shared,
+                                               bool renders, float held, bool& constant)
+{
+    BRenderThreadArea& area = block.area;
+    const int32_t carried = block.ticks.carried;
+    const int32_t n = block.ticks.count;
+    const int32_t fresh = block.ticks.fresh;
+    const auto renderInto = [&](float* values) {
+        if (carried != 0)
+            values[0] = module.lastOutput;
+        if (fresh > 0)
+            module.Render(values + carried, fresh);
+    };
+    if (shared) {
+        // The first voice of the block renders for the group; the others
+        // take its values and its phase.
+        BContMod* master = module.prototype;
+        float* words = module.sharedBuffer;
+        const auto last = static_cast<int32_t>(ReadWord(words, BContMod::kSharedCountWord));
+        constant = false;
+        if (ReadWord(words, BContMod::kSharedStampWord) == block.blockStamp && last > 0) {
+            const float* output = words + (last - n);
+            if (last < n) {
+                // A voice whose ticks fall otherwise needs more values than
+                // were rendered: its tick in progress keeps its own value,
+                // and the rendered ones end where its render ends.
+                float* values = area.moduleOutputs[m];
+                std::fill(values, values + (n - last), module.lastOutput);
+                std::copy(words, words + last, values + (n - last));
+                output = values;
+            }
+            module.CopyPhaseState(*master);
+            return output;
+        }
+        // Between notes nothing rendered the group's output: it runs on
+        // over the frames since its last render, to the nearest tick.
+        const uint32_t start = block.blockStamp + static_cast<uint32_t>(block.startOffset);
+        const uint32_t gap = start - ReadWord(words, BContMod::kSharedEndWord);
+        if (last > 0 && gap != 0 && gap < 0x80000000u)
+            module.SyncToTime((gap + 16) >> 5);
+        renderInto(words);
+        master->CopyPhaseState(module);
+        WriteWord(words, BContMod::kSharedCountWord, static_cast<uint32_t>(n));
+        WriteWord(words, BContMod::kSharedStampWord, block.blockStamp);
+        WriteWord(words, BContMod::kSharedEndWord, start + static_cast<uint32_t>(block.frames));
+        return words;
+    }
+    float* values = area.moduleOutputs[m];
+    if (renders) {
+        renderInto(values);
+        // Whether what was just rendered is one value throughout.
+        constant = fresh == 0 || (module.IsOutputConstantHeld() && (carried == 0 || values[0] == values[1]));
+        return values;
+    }
+    // Held from the next tick on: the tick in progress keeps its value.
+    values[0] = module.lastOutput;
+    std::fill(values + 1, values + n, held);
+    constant = fresh == 0;
+    return values;
+}
+
 } // namespace
 
 const BContMod* BEngine::FindVoiceModule(const BVoice& voice, int32_t moduleId)
@@ -226,106 +301,63 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
 {
     area.nextModBuffer = 0;
     area.sampleStartApplied = false;
+    area.audioFedModulators = false;
     area.controlPhase = voice.controlPhase & 31;
     if (voice.isPreview || frames <= 0)
         return;
     frames = std::min(frames, BRenderThreadArea::kFrames);
-    const ControlTicks ticks(area.controlPhase, frames);
-    const int32_t carried = ticks.carried;
-    const int32_t n = ticks.count;
-    const int32_t fresh = ticks.fresh;
-    const int32_t padding = ticks.padding;
+    const ModulatorBlock block{area, blockStamp, startOffset, frames, ControlTicks(area.controlPhase, frames)};
+    const int32_t carried = block.ticks.carried;
+    const int32_t n = block.ticks.count;
+    const int32_t padding = block.ticks.padding;
     VoiceSlotDestinations destinations(*this, area, voice, voiceStamp);
     const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
-    const bool onSharedLane = voice.group != nullptr && voice.lane == voice.group->sharedLane;
     for (int32_t m = 0; m < count; ++m) {
         BContMod* module = voice.modules[m];
-        if (module == nullptr || module->disabled != 0 || !module->ShouldRun())
+        if (module == nullptr || module->disabled != 0 || !modulator_answers::ShouldRun(*module))
             continue;
-        // Zone envelopes play only once bound to their zone's envelope data.
-        if ((module->capabilityFlags & BContMod::kZoneEnvelope) != 0 &&
-            !BindZoneEnvelope(area, voice, !voice.onMachinePath, voiceStamp, m, frames))
-            continue;
-        if ((module->capabilityFlags & BContMod::kNeedsVoiceAudio) != 0 && ReadsTargetsAfterSource(*module))
-            continue;  // renders once the block's audio exists
+        const uint32_t capabilities = module->capabilityFlags;
+        // Most modulators have none of these: one test passes them.
+        if ((capabilities & (BContMod::kZoneEnvelope | BContMod::kNeedsVoiceAudio)) != 0) {
+            // Zone envelopes play only once bound to their zone's envelope data.
+            if ((capabilities & BContMod::kZoneEnvelope) != 0 &&
+                !BindZoneEnvelope(area, voice, !voice.onMachinePath, voiceStamp, m, frames))
+                continue;
+            if ((capabilities & BContMod::kNeedsVoiceAudio) != 0) {
+                area.audioFedModulators = true;
+                if (ReadsTargetsAfterSource(*module))
+                    continue;  // renders once the block's audio exists
+            }
+        }
         module->blockPadding = padding;
         // An envelope reads its inputs only inside a render (at restart and
         // at release), so one waiting for them renders even while it holds a
         // constant sustain.
-        const uint32_t inputs = module->capabilityFlags & kInputCapabilities;
         bool inputsWired = false;
-        if ((inputs & kNonEnvelopeInputs) != 0 || (inputs != 0 && destinations.HasEnvelopeInputRows())) {
-            inputsWired = ConnectModulatorInputs(area, voice, voiceStamp, m);
-        } else if ((inputs & BContMod::kEnvelopeInputs) != 0) {
-            // No input row was written: every look-up would miss.
-            if (BEnvelopeBase* envelope = EnvelopeReadingInputs(*module))
-                WireEnvelopeInputs(*envelope, [](int32_t) -> const float* { return nullptr; });
+        if (const uint32_t inputs = capabilities & kInputCapabilities; inputs != 0) {
+            if ((inputs & kNonEnvelopeInputs) != 0 || destinations.HasEnvelopeInputRows()) {
+                inputsWired = ConnectModulatorInputs(area, voice, voiceStamp, m);
+            } else if ((inputs & BContMod::kEnvelopeInputs) != 0) {
+                // No input row was written: every look-up would miss.
+                if (BEnvelopeBase* envelope = EnvelopeReadingInputs(*module))
+                    WireEnvelopeInputs(*envelope, [](int32_t) -> const float* { return nullptr; });
+            }
         }
 
-        const float* output = nullptr;
-        bool constant = true;
         BContMod* master = module->prototype;
         // Only voices on the group's shared lane share: one thread renders
         // the values, in voice order, before the others read them.
         const bool shared = module->sharedBuffer != nullptr && master != nullptr && master->sharedOutput != 0 &&
-                            onSharedLane;
-        const auto renderInto = [&](float* values) {
-            if (carried != 0)
-                values[0] = module->lastOutput;
-            if (fresh > 0)
-                module->Render(values + carried, fresh);
-        };
-        const bool renders = inputsWired || !module->IsOutputConstant();
-        if (shared) {
-            // The first voice of the block renders for the group; the others
-            // take its values and its phase.
-            float* words = module->sharedBuffer;
-            const auto last = static_cast<int32_t>(ReadWord(words, BContMod::kSharedCountWord));
-            if (ReadWord(words, BContMod::kSharedStampWord) == blockStamp && last > 0) {
-                if (last >= n) {
-                    output = words + (last - n);
-                } else {
-                    // A voice whose ticks fall otherwise needs more values than
-                    // were rendered: its tick in progress keeps its own value,
-                    // and the rendered ones end where its render ends.
-                    float* values = area.moduleOutputs[m];
-                    std::fill(values, values + (n - last), module->lastOutput);
-                    std::copy(words, words + last, values + (n - last));
-                    output = values;
-                }
-                module->CopyPhaseState(*master);
-            } else {
-                // Between notes nothing rendered the group's output: it runs
-                // on over the frames since its last render, to the nearest
-                // tick.
-                const uint32_t start = blockStamp + static_cast<uint32_t>(startOffset);
-                const uint32_t gap = start - ReadWord(words, BContMod::kSharedEndWord);
-                if (last > 0 && gap != 0 && gap < 0x80000000u)
-                    module->SyncToTime((gap + 16) >> 5);
-                renderInto(words);
-                master->CopyPhaseState(*module);
-                WriteWord(words, BContMod::kSharedCountWord, static_cast<uint32_t>(n));
-                WriteWord(words, BContMod::kSharedStampWord, blockStamp);
-                WriteWord(words, BContMod::kSharedEndWord, start + static_cast<uint32_t>(frames));
-                output = words;
-            }
-            constant = false;
-        } else if (renders) {
-            float* values = area.moduleOutputs[m];
-            renderInto(values);
-            output = values;
-            // Whether what was just rendered is one value throughout.
-            constant = fresh == 0 || (module->IsOutputConstantHeld() && (carried == 0 || values[0] == values[1]));
-        } else if (carried != 0 && module->lastOutput != module->GetConstantOutput()) {
-            // Held from the next tick on: the tick in progress keeps its value.
-            float* values = area.moduleOutputs[m];
-            values[0] = module->lastOutput;
-            std::fill(values + 1, values + n, module->GetConstantOutput());
-            output = values;
-            constant = fresh == 0;
-        }
-        module->ApplyTargetsTo(output, n, constant, destinations);
-        module->lastOutput = output != nullptr ? output[n - 1] : module->GetConstantOutput();
+                            voice.group != nullptr && voice.lane == voice.group->sharedLane;
+        const bool renders = inputsWired || !modulator_answers::IsOutputConstant(*module);
+        // The held value, read only where no values are rendered.
+        const float held = shared || renders ? 0.0f : modulator_answers::GetConstantOutput(*module);
+        const float* output = nullptr;
+        bool constant = true;
+        if (shared || renders || (carried != 0 && module->lastOutput != held))
+            output = ModulatorValues(block, *module, m, shared, renders, held, constant);
+        module->ApplyTargetsTo(output, n, constant, destinations, held);
+        module->lastOutput = output != nullptr ? output[n - 1] : held;
     }
 }
 
@@ -360,7 +392,7 @@ namespace {
             values[0] = module->lastOutput;
         if (fresh > 0)
             module->Render(values + carried, fresh);
-        module->ApplyTargetsTo(values, n, fresh == 0, destinations);
+        module->ApplyTargetsTo(values, n, fresh == 0, destinations, 0.0f);
         module->lastOutput = values[n - 1];
     }
 }
@@ -370,9 +402,9 @@ namespace {
 void BEngine::RenderAudioFedModulators(BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice, int32_t frames,
                                        int32_t phase)
 {
-    if (voice.isPreview || frames <= 0)
+    // Most voices have no follower: the modulators' render saw that already.
+    if (!area.audioFedModulators || voice.isPreview || frames <= 0)
         return;
-    // Most voices have no follower: they leave before any set-up.
     const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
     int32_t first = 0;
     while (first < count && !FollowsAudio(voice.modules[first]))

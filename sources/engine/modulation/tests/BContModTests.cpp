@@ -5,9 +5,11 @@
 #include "ModulationTestSupport.h"
 
 #include "engine/modulation/BContModTargets.h"
+#include "engine/modulation/BEnvelopeAHDSR.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/modulation/BGlide.h"
 #include "engine/modulation/BZEnvMod.h"
+#include "engine/modulation/ModulatorAnswers.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/patch/BModuleSlot.h"
 
@@ -541,3 +543,66 @@ TEST_F(ModulatorTargets, BaseValueIsFetchedAgainOnlyAfterACopiedState)
 }
 
 } // namespace
+
+// The answers the voice render reads without virtual calls agree with the
+// kinds' own answers in every state they pass through.
+namespace modulator_answers_tests {
+
+void ExpectSameAnswers(BContMod& module)
+{
+    const BContMod& general = module;
+    EXPECT_EQ(modulator_answers::ShouldRun(module), general.ShouldRun());
+    EXPECT_EQ(modulator_answers::IsOutputConstant(module), general.IsOutputConstant());
+    EXPECT_EQ(modulator_answers::GetConstantOutput(module), general.GetConstantOutput());
+}
+
+TEST(ModulatorAnswers, AnExternalSourceAnswersAsItsOwnFunctions)
+{
+    BExtModWithTargets<1> source;
+    source.SetValue(1378.125f);
+    ASSERT_EQ(source.answerKind, BContMod::kExternalAnswers);
+    struct Case {
+        int32_t kind;
+        bool released;
+        int32_t countdown;
+    };
+    const Case cases[] = {
+        {BParExternalMod::kController, false, -1},      {BParExternalMod::kController, false, 3},
+        {BParExternalMod::kReleaseVelocity, false, -1}, {BParExternalMod::kReleaseVelocity, true, -1},
+        {BParExternalMod::kReleaseVelocity, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind * 100 + (c.released ? 10 : 0) + c.countdown);
+        source.sourceKind = c.kind;
+        source.released = c.released;
+        source.countdown = c.countdown;
+        source.current = 0.625f;
+        ExpectSameAnswers(source);
+    }
+    // A voice copy answers through the same kind.
+    BExtModWithTargets<1> copy(source);
+    EXPECT_EQ(copy.answerKind, BContMod::kExternalAnswers);
+}
+
+TEST(ModulatorAnswers, AnAhdsrEnvelopeAnswersAsItsOwnFunctionsThroughEveryStage)
+{
+    BEnvelopeAHDSRWithTargets<1> envelope;
+    envelope.SetValue(1378.125f);
+    ASSERT_EQ(envelope.answerKind, BContMod::kAhdsrAnswers);
+    envelope.SetParameters(0.0f, 5.0f, 2.0f, 10.0f, 0.4f, 8.0f);
+    envelope.ClearRetrigger(0);
+    float out[1];
+    bool sustained = false;
+    for (int32_t tick = 0; tick < 80; ++tick) {
+        SCOPED_TRACE(tick);
+        if (tick == 50)
+            envelope.NoteOff(0);
+        ExpectSameAnswers(envelope);
+        sustained = sustained || envelope.IsOutputConstant();
+        envelope.Render(out, 1);
+    }
+    EXPECT_TRUE(sustained);
+    EXPECT_TRUE(envelope.IsFinished());
+}
+
+} // namespace modulator_answers_tests

@@ -158,4 +158,40 @@ TEST_F(HeldModulatorHeard, EditsWhileHeldAreHeardAtOnce)
     }
 }
 
+// The release velocity runs only once its note is released: the pitch it
+// drives stays the key's until the note-off and moves by its share from
+// there, at every host buffer length the same bits, with a second note
+// starting and ending inside one buffer.
+TEST_F(HeldModulatorHeard, TheReleaseVelocityMovesThePitchOnlyFromTheNoteOff)
+{
+    constexpr int32_t kReleased = 20011;
+    constexpr int32_t kLength = 40000;
+    const auto play = [&](uint32_t length) {
+        engine_test::ReleaseZoneSamples(program_);
+        MakeHostedGroup(kRate, Open::kAtHostRate);
+        EXPECT_NE(AddZone(Tone()), nullptr);
+        UseEnvelope(0, 2, 1.0f);
+        Group().internalModulators.Get(0)->env.ahdsr.values[BParEnv_AHDSR::Release] = 1000.0f;
+        // Two semitones at full release velocity.
+        AddSource(1, BParExternalMod::kReleaseVelocity, 0, 6, 2.0f / 12.0f);
+        Group().RebuildModulation(true, true, false, true);
+        const std::vector<Event> events = {
+            {0, 0x90, 60, 100}, {kReleased, 0x80, 60, 127}, {kShortOn - 20000, 0x90, 64, 90},
+            {kShortOff - 20000, 0x80, 64, 127},
+        };
+        return HostedGroupTest::Play(events, kLength, int32_t(length), {});
+    };
+    const Signal reference = play(512);
+    EXPECT_NEAR(PitchAt(reference, 0) / kToneHz, 1.0, 0.001);
+    EXPECT_NEAR(PitchAt(reference, kReleased - 10000) / kToneHz, 1.0, 0.001);
+    EXPECT_NEAR(PitchAt(reference, kReleased) / (kToneHz * std::exp2(2.0 / 12.0)), 1.0, 0.001);
+    for (const uint32_t length : {1u, 17u, 33u, 100u, 441u}) {
+        SCOPED_TRACE(length);
+        const Signal heard = play(length);
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (size_t f = 0; f < size_t(kLength); ++f)
+                ASSERT_EQ(heard[ch][f], reference[ch][f]) << "channel " << ch << " frame " << f;
+    }
+}
+
 } // namespace held_modulator_heard
