@@ -462,12 +462,15 @@ bool BRenderPipeline::RenderBusChain(RS::StageEntry& entry, BRenderThreadArea& a
     if (summed == nullptr)
         return false;
     BChannelBuffer& sum = *summed;
-    for (BChannelBuffer& from : entry.lanes) {
-        if (&from != &sum && from.data != nullptr && from.usedFrames > 0) {
-            BChannelBuffer::Accumulate(sum, from);
-            from.usedFrames = 0;
-        }
-    }
+    // The lanes are summed in lane order, all in one pass.
+    BChannelBuffer* written[RS::kLanes];
+    int32_t count = 0;
+    for (BChannelBuffer& from : entry.lanes)
+        if (&from != &sum && from.data != nullptr && from.usedFrames > 0)
+            written[count++] = &from;
+    BChannelBuffer::AccumulateInOrder(sum, written, count);
+    for (int32_t k = 0; k < count; ++k)
+        written[k]->usedFrames = 0;
     BInsertBus* bus = entry.program->GetBus(entry.bus);
     if (bus == nullptr)
         return false;
@@ -1480,13 +1483,15 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         for (int32_t c = c0; c < c0 + usable; ++c) {
             BChannelBuffer& into = state_.laneBuffers[0][c];
             state_.channelHasContent[c] = true;
-            for (int32_t lane = 1; lane < RS::kLanes; ++lane) {
-                BChannelBuffer& from = state_.laneBuffers[lane][c];
-                if (from.usedFrames > 0) {
-                    BChannelBuffer::Accumulate(into, from);
-                    from.usedFrames = 0;
-                }
-            }
+            BChannelBuffer* written[RS::kLanes];
+            int32_t filled = 0;
+            for (int32_t lane = 1; lane < RS::kLanes; ++lane)
+                if (state_.laneBuffers[lane][c].usedFrames > 0)
+                    written[filled++] = &state_.laneBuffers[lane][c];
+            if (filled > 0)
+                BChannelBuffer::AccumulateInOrder(into, written, filled);
+            for (int32_t k = 0; k < filled; ++k)
+                written[k]->usedFrames = 0;
             if (into.usedFrames < frames)
                 std::fill(into.data + std::max(into.usedFrames, 0), into.data + frames, 0.0f);
             into.usedFrames = frames;
