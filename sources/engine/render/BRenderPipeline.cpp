@@ -1131,8 +1131,11 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     const double blockMs = frames * 1000.0 / rate;
     FollowTempo();
 
-    // 9. Delayed releases.
+    // 9. Delayed releases, and the voices counted in the same walk: a release
+    // leaves the list as it is.
+    int32_t listed = 0;
     for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+        ++listed;
         if (!voice->delayedRelease)
             continue;
         if (voice->releaseCountdown < frames) {
@@ -1150,9 +1153,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
                             !state_.synchronousStreaming && state_.budgetMsPerFrame > 0.0;
     double t1 = 0.0;
     {
-        int32_t playing = 0;
-        for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
-            ++playing;
+        const int32_t playing = listed;
         if (playing > 0 && state_.overloadWarmupFrames < RS::kOverloadWarmupFrames)
             state_.overloadWarmupFrames = std::min(state_.overloadWarmupFrames + frames, RS::kOverloadWarmupFrames);
         if (protection && playing > 0) {
@@ -1191,10 +1192,14 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
 
     // 11. Retirement.
     state_.cursorFrames.store(-1, std::memory_order_relaxed);
+    // The voices left that wait for a re-sync are noted on the way.
+    bool syncPending = false;
     for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr;) {
         BVoice* following = voice->NextActive();
         if (voice->retire)
             engine_.RetireVoice(voice);
+        else
+            syncPending = syncPending || voice->moduleSyncPending;
         voice = following;
     }
 
@@ -1205,7 +1210,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         BSpinCounterAttempt attempt(state_.modulationLock);
         if (attempt.owned) {
             const bool all = engine_.IsVoiceResyncRequested();
-            for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr;) {
+            for (BVoice* voice = all || syncPending ? engine_.GetFirstActiveVoice() : nullptr; voice != nullptr;) {
                 BVoice* following = voice->NextActive();
                 if (all || voice->moduleSyncPending)
                     hooks_.RebuildVoiceChain(voice);
