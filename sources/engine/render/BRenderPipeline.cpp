@@ -58,26 +58,17 @@ bool sampleReady(const BVoice* voice)
     return voice->sample == nullptr || voice->sample->IsDataResident();
 }
 
-// Whether any slot's flag is set (or all are), eight at a time: most
-// blocks have none set.
-bool anySlotFlag(const bool (&flags)[RS::kSlots])
+// One bit a slot, set where the slot's flag is, eight flags a word.
+uint64_t slotFlagBits(const bool (&flags)[RS::kSlots])
 {
-    uint64_t words[RS::kSlots / 8];
-    std::memcpy(words, flags, sizeof words);
-    uint64_t any = 0;
-    for (uint64_t word : words)
-        any |= word;
-    return any != 0;
-}
-
-bool allSlotFlags(const bool (&flags)[RS::kSlots])
-{
-    uint64_t words[RS::kSlots / 8];
-    std::memcpy(words, flags, sizeof words);
-    uint64_t all = ~uint64_t(0);
-    for (uint64_t word : words)
-        all &= word;
-    return all == 0x0101010101010101u;
+    uint64_t bits = 0;
+    for (int32_t w = 0; w < RS::kSlots / 8; ++w) {
+        uint64_t word;
+        std::memcpy(&word, flags + 8 * w, sizeof word);
+        // Each flag is 0 or 1 in its byte's low bit: gather the eight.
+        bits |= ((word * 0x0102040810204080u) >> 56) << (8 * w);
+    }
+    return bits;
 }
 
 // Zeroes a host row. Rows are short, and the string store a memset of
@@ -568,8 +559,12 @@ void BRenderPipeline::RenderInstrumentSlots(int32_t thread)
     // all contend for the first ones, and a slot tends to stay on one thread.
     const int32_t threads = std::clamp(engine_.GetProcessingThreadCount(), 1, RS::kMaxThreads);
     const int32_t first = std::clamp(thread, 0, threads - 1) * RS::kSlots / threads;
-    for (int32_t i = 0; i < RS::kSlots; ++i) {
-        const int32_t slot = (first + i) % RS::kSlots;
+    // Only the slots this block asked for; a helper that reads an earlier
+    // block's list claims nothing the audio thread does not find itself.
+    static_assert(RS::kSlots == 64, "one bit a slot");
+    for (uint64_t rest = std::rotr(slotsWaiting_.load(std::memory_order_acquire), first); rest != 0;
+         rest &= rest - 1) {
+        const int32_t slot = (first + std::countr_zero(rest)) % RS::kSlots;
         std::atomic<int32_t>& state = state_.slotStageState[slot];
         int32_t seen = state.load(std::memory_order_acquire);
         if (seen != RS::kSlotWaiting || !state.compare_exchange_strong(seen, RS::kSlotClaimed, std::memory_order_acquire))
@@ -1247,7 +1242,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         ++count;
     }
     // Chains still ringing without voices keep their slot and buses running.
-    const bool ringing = anySlotFlag(state_.slotRinging);
+    const bool ringing = slotFlagBits(state_.slotRinging) != 0;
     for (int32_t slot = 0; slot < RS::kSlots && ringing; ++slot) {
         if (!state_.slotRinging[slot])
             continue;
@@ -1393,9 +1388,12 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     uint64_t waitingSlots = 0;
     // Slots that were all idle, with no voice and no meter to let fall, stay
     // as they are: the walk would change nothing.
-    const bool unchanged = !anySlotFlag(state_.slotHadVoices) && !anySlotFlag(state_.slotMetersFed) &&
-                           allSlotFlags(state_.slotIdle);
-    for (int32_t slot = 0; slot < RS::kSlots && !unchanged; ++slot) {
+    // The walk visits those slots alone: one idle before, with no voice and no
+    // meter, stays as it is, its stage done.
+    const uint64_t visit =
+        slotFlagBits(state_.slotHadVoices) | slotFlagBits(state_.slotMetersFed) | ~slotFlagBits(state_.slotIdle);
+    for (uint64_t rest = visit; rest != 0; rest &= rest - 1) {
+        const int32_t slot = std::countr_zero(rest);
         if (!state_.slotHadVoices[slot] || slotLocked(slot)) {
             state_.slotStageState[slot].store(RS::kSlotDone, std::memory_order_relaxed);
             // Rendered before, silent from now: nothing feeds its
@@ -1424,6 +1422,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // A helper woken in an earlier block may wake only now and claim a slot
     // of this one, so the audio thread claims its slots too, even alone, and
     // waits for every claimed slot: no slot is rendered twice or mixed early.
+    slotsWaiting_.store(waitingSlots, std::memory_order_release);
     const int32_t slotWorkers = std::min({threads, busySlots, helperLimit_ + 1});
     if (slotWorkers >= 2) {
         StartHelperStage(kStageGroupsAndBuses, slotWorkers);
