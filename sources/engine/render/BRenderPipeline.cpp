@@ -58,6 +58,28 @@ bool sampleReady(const BVoice* voice)
     return voice->sample == nullptr || voice->sample->IsDataResident();
 }
 
+// Whether any slot's flag is set (or all are), eight at a time: most
+// blocks have none set.
+bool anySlotFlag(const bool (&flags)[RS::kSlots])
+{
+    uint64_t words[RS::kSlots / 8];
+    std::memcpy(words, flags, sizeof words);
+    uint64_t any = 0;
+    for (uint64_t word : words)
+        any |= word;
+    return any != 0;
+}
+
+bool allSlotFlags(const bool (&flags)[RS::kSlots])
+{
+    uint64_t words[RS::kSlots / 8];
+    std::memcpy(words, flags, sizeof words);
+    uint64_t all = ~uint64_t(0);
+    for (uint64_t word : words)
+        all &= word;
+    return all == 0x0101010101010101u;
+}
+
 // One bit a slot, set where the slot's flag is, eight flags a word.
 uint64_t slotFlagBits(const bool (&flags)[RS::kSlots])
 {
@@ -1242,7 +1264,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         ++count;
     }
     // Chains still ringing without voices keep their slot and buses running.
-    const bool ringing = slotFlagBits(state_.slotRinging) != 0;
+    const bool ringing = anySlotFlag(state_.slotRinging);
     for (int32_t slot = 0; slot < RS::kSlots && ringing; ++slot) {
         if (!state_.slotRinging[slot])
             continue;
@@ -1390,8 +1412,11 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // as they are: the walk would change nothing.
     // The walk visits those slots alone: one idle before, with no voice and no
     // meter, stays as it is, its stage done.
-    const uint64_t visit =
-        slotFlagBits(state_.slotHadVoices) | slotFlagBits(state_.slotMetersFed) | ~slotFlagBits(state_.slotIdle);
+    const bool unchanged = !anySlotFlag(state_.slotHadVoices) && !anySlotFlag(state_.slotMetersFed) &&
+                           allSlotFlags(state_.slotIdle);
+    const uint64_t visit = unchanged ? 0
+                                     : slotFlagBits(state_.slotHadVoices) | slotFlagBits(state_.slotMetersFed) |
+                                           ~slotFlagBits(state_.slotIdle);
     for (uint64_t rest = visit; rest != 0; rest &= rest - 1) {
         const int32_t slot = std::countr_zero(rest);
         if (!state_.slotHadVoices[slot] || slotLocked(slot)) {
