@@ -1281,6 +1281,10 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // The lanes' links are written only where they change: a voice's line
     // left alone stays in the cache of the thread that renders it.
     count = 0;
+    // Lanes with a voice routed straight to an output: only those write the
+    // output lanes; stages mix into lane 0.
+    static_assert(RS::kLanes <= 32, "one bit a lane");
+    uint32_t directLanes = 0;
     for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         if (!sampleReady(voice)) {
             voice->startDelay = 0;
@@ -1304,6 +1308,8 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         }
         if (voice->lane != lane)
             voice->lane = lane;
+        if (voice->destination < BVoice::kDestinationOutputStage)
+            directLanes |= uint32_t(1) << lane;
         BVoice*& tail = state_.laneTails[lane];
         if (tail == nullptr)
             state_.laneHeads[lane] = voice;
@@ -1468,6 +1474,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // Only voices and slot stages write the lanes, and the last block left
     // them empty.
     const bool lanesMayHold = count > 0 || state_.stageCount > 0;
+    const int32_t lanesHeld = (directLanes >> 1) != 0 ? RS::kLanes : 1;
     bool block0Skipped = true;
     int32_t blocks = 0;
     // Some channel has content: without, routing and reset have nothing to do.
@@ -1487,7 +1494,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         ++blocks;
         const int32_t usable = std::min(channelCount, std::max(state_.preparedChannels - c0, 0));
         bool content = false;
-        for (int32_t lane = 0; lane < RS::kLanes && usable > 0 && lanesMayHold; ++lane)
+        for (int32_t lane = 0; lane < lanesHeld && usable > 0 && lanesMayHold; ++lane)
             content = content || state_.laneBuffers[lane][c0].usedFrames > 0;
         if (content)
             partition.chainActive = 1;
@@ -1514,7 +1521,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             state_.channelHasContent[c] = true;
             BChannelBuffer* written[RS::kLanes];
             int32_t filled = 0;
-            for (int32_t lane = 1; lane < RS::kLanes; ++lane)
+            for (int32_t lane = 1; lane < lanesHeld; ++lane)
                 if (state_.laneBuffers[lane][c].usedFrames > 0)
                     written[filled++] = &state_.laneBuffers[lane][c];
             if (filled > 0)
