@@ -618,13 +618,14 @@ bool BRenderPipeline::MixIntoOutputBlock(const BChannelBuffer& from, int32_t cha
         rows[c] = from.data + static_cast<int64_t>(c) * from.stride;
     // Nothing is cleared for a first writer.
     const bool replace = rs.laneBuffers[0][first].usedFrames < 1;
+    // The block's channels count as written, as MarkOutputWritten marks them.
     for (int32_t c = 0; c < count; ++c) {
         BChannelBuffer& out = rs.laneBuffers[0][first + c];
         if (!replace)
             ZeroExtend(out, frames);
+        out.usedFrames = frames;
         to[c] = out.data;
     }
-    MarkOutputWritten(block, frames);
     MixChannelSet(to, rows, count, channels, frames, gain, replace);
     return true;
 }
