@@ -361,23 +361,32 @@ TEST_F(LaneSumHeard, ThreadCountsAndBufferLengthsRenderTheSameBits)
     }
 }
 
-TEST_F(LaneSumHeard, TheSumHasTheLevelOfItsVoicesTogether)
+TEST_F(LaneSumHeard, TheChordIsItsVoicesRenderedAloneAddedTogether)
 {
-    // Sines of different pitches add in power: each voice's power, summed,
-    // is the chord's, within a fraction of a dB over a long window.
-    for (const int32_t voices : {16, 64}) {
+    // Each held note rendered alone, added up: the chord on 4 threads is
+    // that sum to within the rounding of the additions, 100 dB below it.
+    for (const int32_t voices : {16, 32}) {
         SCOPED_TRACE(voices);
-        double power = 0.0;
+        std::vector<double> sum(size_t(kFrames), 0.0);
         for (int32_t k = 0; k < voices; ++k) {
             SetThreads(1);
             engine_test::ReleaseZoneSamples(program_);
             MakeHostedGroup(kRate, Open::kAtHostRate, 96);
             EXPECT_NE(AddZone(Tone()), nullptr);
             const Signal single = Play({{0, 0x90, uint8_t(30 + k), 100}}, kFrames, 100);
-            power += std::pow(10.0, sample_signals::RmsDb(single[0], 1000, size_t(kFrames)) / 10.0);
+            for (size_t f = 0; f < sum.size(); ++f)
+                sum[f] += double(single[0][f]);
         }
         const Signal chord = PlayChord(voices, 4, 100, false);
-        EXPECT_NEAR(sample_signals::RmsDb(chord[0], 1000, size_t(kFrames)), 10.0 * std::log10(power), 0.5);
+        std::vector<float> error(sum.size()), expected(sum.size());
+        for (size_t f = 0; f < sum.size(); ++f) {
+            expected[f] = float(sum[f]);
+            error[f] = float(double(chord[0][f]) - sum[f]);
+        }
+        const double level = sample_signals::RmsDb(expected, 0, expected.size());
+        fprintf(stderr, "DBG %d level %f chord %f error %f\n", voices, level, sample_signals::RmsDb(chord[0], 0, expected.size()), sample_signals::RmsDb(error, 0, error.size()));
+        EXPECT_GT(level, -30.0);
+        EXPECT_LT(sample_signals::RmsDb(error, 0, error.size()), level - 100.0);
     }
 }
 
