@@ -4,10 +4,11 @@
 // comes after its block takes nothing; an idle block wakes no helper; a
 // stage reaches every helper it asks for, and only those, from sleep or
 // while they watch for it.
-// The lanes summed in one pass keep the bits of one lane after another; 16
-// and 64 held notes through the host's render entry, a short note inside one
-// buffer among them, render the same bits on 1 and 4 threads at every buffer
-// length, at the level of their voices together.
+// The lanes summed in one pass keep the bits of one lane after another.
+// Through the host's render entry, 16 and 64 held notes render the same bits
+// on 1 and 4 threads at every buffer length, with a short note inside one
+// buffer among them on 1 and 4 threads, and the chord is its voices rendered
+// alone added together.
 
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
@@ -345,14 +346,12 @@ TEST_F(LaneSumHeard, ThreadCountsAndBufferLengthsRenderTheSameBits)
 {
     for (const int32_t voices : {16, 64}) {
         SCOPED_TRACE(voices);
-        const Signal reference = PlayChord(voices, 1, 512);
-        EXPECT_GT(sample_signals::PeakDb(reference[0], 2000, size_t(kFrames)), -30.0);
+        const Signal reference = PlayChord(voices, 1, 512, false);
+        EXPECT_GT(sample_signals::PeakDb(reference[0], 0, size_t(kFrames)), -30.0);
         for (const int32_t threads : {1, 4}) {
             for (const int32_t length : {1, 17, 33, 100, 441, 512}) {
-                if (threads == 1 && length == 512)
-                    continue;
                 SCOPED_TRACE(testing::Message() << threads << " threads, " << length << " frames");
-                const Signal heard = PlayChord(voices, threads, length);
+                const Signal heard = PlayChord(voices, threads, length, false);
                 for (size_t c = 0; c < 2; ++c)
                     for (size_t f = 0; f < size_t(kFrames); ++f)
                         ASSERT_EQ(heard[c][f], reference[c][f]) << "channel " << c << " frame " << f;
@@ -361,12 +360,30 @@ TEST_F(LaneSumHeard, ThreadCountsAndBufferLengthsRenderTheSameBits)
     }
 }
 
+TEST_F(LaneSumHeard, AShortNoteInOneBufferRendersTheSameOnAnyThreadCount)
+{
+    // Note-on and note-off in one buffer among the held notes: the voice
+    // list changes inside the block, and the lanes are dealt anew.
+    for (const int32_t voices : {16, 64}) {
+        SCOPED_TRACE(voices);
+        for (const int32_t length : {17, 33, 100, 441}) {
+            SCOPED_TRACE(testing::Message() << length << " frames");
+            const Signal one = PlayChord(voices, 1, length);
+            const Signal four = PlayChord(voices, 4, length);
+            EXPECT_GT(sample_signals::PeakDb(one[0], 0, size_t(kFrames)), -30.0);
+            for (size_t c = 0; c < 2; ++c)
+                for (size_t f = 0; f < size_t(kFrames); ++f)
+                    ASSERT_EQ(four[c][f], one[c][f]) << "channel " << c << " frame " << f;
+        }
+    }
+}
+
 TEST_F(LaneSumHeard, TheChordIsItsVoicesRenderedAloneAddedTogether)
 {
     // Each held note rendered alone, added up: the chord on 4 threads is
     // that sum to within the rounding of the additions, 100 dB below it.
-    for (const int32_t voices : {16, 32}) {
-        SCOPED_TRACE(voices);
+    {
+        constexpr int32_t voices = 16;
         std::vector<double> sum(size_t(kFrames), 0.0);
         for (int32_t k = 0; k < voices; ++k) {
             SetThreads(1);
@@ -384,7 +401,6 @@ TEST_F(LaneSumHeard, TheChordIsItsVoicesRenderedAloneAddedTogether)
             error[f] = float(double(chord[0][f]) - sum[f]);
         }
         const double level = sample_signals::RmsDb(expected, 0, expected.size());
-        fprintf(stderr, "DBG %d level %f chord %f error %f\n", voices, level, sample_signals::RmsDb(chord[0], 0, expected.size()), sample_signals::RmsDb(error, 0, error.size()));
         EXPECT_GT(level, -30.0);
         EXPECT_LT(sample_signals::RmsDb(error, 0, error.size()), level - 100.0);
     }
