@@ -13,4 +13,7 @@ struct BChannelBuffer {
     // Adds `source` into `destination`; zero-extends the destination first when
     // the source wrote more frames. Nothing when the two are shaped differently.
     static void Accumulate(BChannelBuffer& destination, const BChannelBuffer& source);
+    // Accumulate of each source in turn, with the same sum in every sample,
+    // bit for bit; one pass over the destination where the shapes allow.
+    static void AccumulateInOrder(BChannelBuffer& destination, BChannelBuffer* const* sources, int32_t count);
 };

@@ -69,14 +69,24 @@ bool BEventStage::IsSlotLocked(int32_t slot) const
 }
 
 // Events of a locked slot stay where they are, neither processed nor aged.
-bool BEventStage::IsEventDeferred(const BEngineEvent& event) const
+bool BEventStage::IsEventDeferred(const BEngineEvent& event, WalkLocks& locks) const
 {
-    if (IsProcessingLocked())
+    if (locks.processing < 0)
+        locks.processing = IsProcessingLocked() ? 1 : 0;
+    if (locks.processing != 0)
         return true;
     const int32_t index = event.noteRecord != nullptr ? event.noteRecord->instrumentIndex : event.instrumentIndex;
     if (index < 0 || index > kMultiIndexLimit)
         return false;
-    return IsSlotLocked(index / 128);
+    static_assert(kMultiIndexLimit / 128 < kSlots, "a slot's lock is one bit of a word");
+    const int32_t slot = index / 128;
+    const uint64_t bit = uint64_t(1) << slot;
+    if ((locks.known & bit) == 0) {
+        locks.known |= bit;
+        if (IsSlotLocked(slot))
+            locks.locked |= bit;
+    }
+    return (locks.locked & bit) != 0;
 }
 
 BProgram* BEventStage::ReceivingProgram(int32_t slot) const
@@ -533,12 +543,13 @@ void BEventStage::RunEventStage(int32_t frames)
         noteOffs_.SetChanged(false);
         controllers_.SetChanged(false);
         uiUpdates_.SetChanged(false);
+        WalkLocks locks;
 
         // Update events were added at the end of the block before, ahead of
         // this block's MIDI: among equals they come first.
         for (BEngineEvent* event = uiUpdates_.Head(); event != nullptr;) {
             BEngineEvent* next = event->next;
-            if ((firstPass || event->isNew) && !IsEventDeferred(*event)) {
+            if ((firstPass || event->isNew) && !IsEventDeferred(*event, locks)) {
                 event->isNew = 0;
                 if (event->done) {
                     if (event->holdCount == 0)
@@ -553,7 +564,7 @@ void BEventStage::RunEventStage(int32_t frames)
         }
         for (BEngineEvent* record = noteRecords_.Head(); record != nullptr;) {
             BEngineEvent* next = record->next;
-            if ((firstPass || record->isNew) && !IsEventDeferred(*record)) {
+            if ((firstPass || record->isNew) && !IsEventDeferred(*record, locks)) {
                 record->isNew = 0;
                 const bool releasePending = (record->flags & BEngineEvent::kFlagReleasePending) != 0;
                 if (record->time >= blockTime) {
@@ -572,7 +583,7 @@ void BEventStage::RunEventStage(int32_t frames)
         }
         for (BEngineEvent* off = noteOffs_.Head(); off != nullptr;) {
             BEngineEvent* next = off->next;
-            if ((firstPass || off->isNew) && !IsEventDeferred(*off)) {
+            if ((firstPass || off->isNew) && !IsEventDeferred(*off, locks)) {
                 off->isNew = 0;
                 if (off->time < blockTime)
                     InsertIntoBlockList(off, BEngineEvent::kBlockNoteOff,
@@ -584,7 +595,7 @@ void BEventStage::RunEventStage(int32_t frames)
         }
         for (BEngineEvent* event = controllers_.Head(); event != nullptr;) {
             BEngineEvent* next = event->next;
-            if ((firstPass || event->isNew) && !IsEventDeferred(*event)) {
+            if ((firstPass || event->isNew) && !IsEventDeferred(*event, locks)) {
                 event->isNew = 0;
                 if (event->time >= blockTime)
                     event->time = Aged(event->time, blockTime);

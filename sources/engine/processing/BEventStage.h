@@ -225,7 +225,14 @@ private:
     void MarkScriptKey(const BEngineEvent& record, bool down);
     bool IsProcessingLocked() const;
     bool IsSlotLocked(int32_t slot) const;
-    bool IsEventDeferred(const BEngineEvent& event) const;
+    // The locks as one walk of the event lists saw them: each read once, at
+    // its first event. Nothing in the walk runs a script or takes a lock.
+    struct WalkLocks {
+        int8_t processing = -1;
+        uint64_t known = 0;
+        uint64_t locked = 0;
+    };
+    bool IsEventDeferred(const BEngineEvent& event, WalkLocks& locks) const;
     // Runs the callback of `kind` in the unbypassed scripts firstSlot..lastSlot
     // of the instrument (null: the multi), until one ignores the event.
     void RunScripts(BProgram* program, int32_t firstSlot, int32_t lastSlot, int32_t kind, BEngineEvent& event);

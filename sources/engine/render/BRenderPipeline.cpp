@@ -80,6 +80,19 @@ bool allSlotFlags(const bool (&flags)[RS::kSlots])
     return all == 0x0101010101010101u;
 }
 
+// One bit a slot, set where the slot's flag is, eight flags a word.
+uint64_t slotFlagBits(const bool (&flags)[RS::kSlots])
+{
+    uint64_t bits = 0;
+    for (int32_t w = 0; w < RS::kSlots / 8; ++w) {
+        uint64_t word;
+        std::memcpy(&word, flags + 8 * w, sizeof word);
+        // Each flag is 0 or 1 in its byte's low bit: gather the eight.
+        bits |= ((word * 0x0102040810204080u) >> 56) << (8 * w);
+    }
+    return bits;
+}
+
 // Zeroes a host row. Rows are short, and the string store a memset of
 // them is inlined as starts too slowly.
 void zeroHostRow(float* row, int32_t frames)
@@ -462,12 +475,15 @@ bool BRenderPipeline::RenderBusChain(RS::StageEntry& entry, BRenderThreadArea& a
     if (summed == nullptr)
         return false;
     BChannelBuffer& sum = *summed;
-    for (BChannelBuffer& from : entry.lanes) {
-        if (&from != &sum && from.data != nullptr && from.usedFrames > 0) {
-            BChannelBuffer::Accumulate(sum, from);
-            from.usedFrames = 0;
-        }
-    }
+    // The lanes are summed in lane order, all in one pass.
+    BChannelBuffer* written[RS::kLanes];
+    int32_t count = 0;
+    for (BChannelBuffer& from : entry.lanes)
+        if (&from != &sum && from.data != nullptr && from.usedFrames > 0)
+            written[count++] = &from;
+    BChannelBuffer::AccumulateInOrder(sum, written, count);
+    for (int32_t k = 0; k < count; ++k)
+        written[k]->usedFrames = 0;
     BInsertBus* bus = entry.program->GetBus(entry.bus);
     if (bus == nullptr)
         return false;
@@ -565,8 +581,12 @@ void BRenderPipeline::RenderInstrumentSlots(int32_t thread)
     // all contend for the first ones, and a slot tends to stay on one thread.
     const int32_t threads = std::clamp(engine_.GetProcessingThreadCount(), 1, RS::kMaxThreads);
     const int32_t first = std::clamp(thread, 0, threads - 1) * RS::kSlots / threads;
-    for (int32_t i = 0; i < RS::kSlots; ++i) {
-        const int32_t slot = (first + i) % RS::kSlots;
+    // Only the slots this block asked for; a helper that reads an earlier
+    // block's list claims nothing the audio thread does not find itself.
+    static_assert(RS::kSlots == 64, "one bit a slot");
+    for (uint64_t rest = std::rotr(slotsWaiting_.load(std::memory_order_acquire), first); rest != 0;
+         rest &= rest - 1) {
+        const int32_t slot = (first + std::countr_zero(rest)) % RS::kSlots;
         std::atomic<int32_t>& state = state_.slotStageState[slot];
         int32_t seen = state.load(std::memory_order_acquire);
         if (seen != RS::kSlotWaiting || !state.compare_exchange_strong(seen, RS::kSlotClaimed, std::memory_order_acquire))
@@ -598,13 +618,14 @@ bool BRenderPipeline::MixIntoOutputBlock(const BChannelBuffer& from, int32_t cha
         rows[c] = from.data + static_cast<int64_t>(c) * from.stride;
     // Nothing is cleared for a first writer.
     const bool replace = rs.laneBuffers[0][first].usedFrames < 1;
+    // The block's channels count as written, as MarkOutputWritten marks them.
     for (int32_t c = 0; c < count; ++c) {
         BChannelBuffer& out = rs.laneBuffers[0][first + c];
         if (!replace)
             ZeroExtend(out, frames);
+        out.usedFrames = frames;
         to[c] = out.data;
     }
-    MarkOutputWritten(block, frames);
     MixChannelSet(to, rows, count, channels, frames, gain, replace);
     return true;
 }
@@ -1135,8 +1156,11 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     const double blockMs = frames * 1000.0 / rate;
     FollowTempo();
 
-    // 9. Delayed releases.
+    // 9. Delayed releases, and the voices counted in the same walk: a release
+    // leaves the list as it is.
+    int32_t listed = 0;
     for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+        ++listed;
         if (!voice->delayedRelease)
             continue;
         if (voice->releaseCountdown < frames) {
@@ -1154,9 +1178,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
                             !state_.synchronousStreaming && state_.budgetMsPerFrame > 0.0;
     double t1 = 0.0;
     {
-        int32_t playing = 0;
-        for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
-            ++playing;
+        const int32_t playing = listed;
         if (playing > 0 && state_.overloadWarmupFrames < RS::kOverloadWarmupFrames)
             state_.overloadWarmupFrames = std::min(state_.overloadWarmupFrames + frames, RS::kOverloadWarmupFrames);
         if (protection && playing > 0) {
@@ -1195,10 +1217,14 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
 
     // 11. Retirement.
     state_.cursorFrames.store(-1, std::memory_order_relaxed);
+    // The voices left that wait for a re-sync are noted on the way.
+    bool syncPending = false;
     for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr;) {
         BVoice* following = voice->NextActive();
         if (voice->retire)
             engine_.RetireVoice(voice);
+        else
+            syncPending = syncPending || voice->moduleSyncPending;
         voice = following;
     }
 
@@ -1209,7 +1235,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         BSpinCounterAttempt attempt(state_.modulationLock);
         if (attempt.owned) {
             const bool all = engine_.IsVoiceResyncRequested();
-            for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr;) {
+            for (BVoice* voice = all || syncPending ? engine_.GetFirstActiveVoice() : nullptr; voice != nullptr;) {
                 BVoice* following = voice->NextActive();
                 if (all || voice->moduleSyncPending)
                     hooks_.RebuildVoiceChain(voice);
@@ -1263,6 +1289,10 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // The lanes' links are written only where they change: a voice's line
     // left alone stays in the cache of the thread that renders it.
     count = 0;
+    // Lanes with a voice routed straight to an output: only those write the
+    // output lanes; stages mix into lane 0.
+    static_assert(RS::kLanes <= 32, "one bit a lane");
+    uint32_t directLanes = 0;
     for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         if (!sampleReady(voice)) {
             voice->startDelay = 0;
@@ -1286,6 +1316,8 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         }
         if (voice->lane != lane)
             voice->lane = lane;
+        if (voice->destination < BVoice::kDestinationOutputStage)
+            directLanes |= uint32_t(1) << lane;
         BVoice*& tail = state_.laneTails[lane];
         if (tail == nullptr)
             state_.laneHeads[lane] = voice;
@@ -1392,9 +1424,15 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     uint64_t waitingSlots = 0;
     // Slots that were all idle, with no voice and no meter to let fall, stay
     // as they are: the walk would change nothing.
+    // The walk visits those slots alone: one idle before, with no voice and no
+    // meter, stays as it is, its stage done.
     const bool unchanged = !anySlotFlag(state_.slotHadVoices) && !anySlotFlag(state_.slotMetersFed) &&
                            allSlotFlags(state_.slotIdle);
-    for (int32_t slot = 0; slot < RS::kSlots && !unchanged; ++slot) {
+    const uint64_t visit = unchanged ? 0
+                                     : slotFlagBits(state_.slotHadVoices) | slotFlagBits(state_.slotMetersFed) |
+                                           ~slotFlagBits(state_.slotIdle);
+    for (uint64_t rest = visit; rest != 0; rest &= rest - 1) {
+        const int32_t slot = std::countr_zero(rest);
         if (!state_.slotHadVoices[slot] || slotLocked(slot)) {
             state_.slotStageState[slot].store(RS::kSlotDone, std::memory_order_relaxed);
             // Rendered before, silent from now: nothing feeds its
@@ -1423,6 +1461,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // A helper woken in an earlier block may wake only now and claim a slot
     // of this one, so the audio thread claims its slots too, even alone, and
     // waits for every claimed slot: no slot is rendered twice or mixed early.
+    slotsWaiting_.store(waitingSlots, std::memory_order_release);
     const int32_t slotWorkers = std::min({threads, busySlots, helperLimit_ + 1});
     if (slotWorkers >= 2) {
         StartHelperStage(kStageGroupsAndBuses, slotWorkers);
@@ -1443,6 +1482,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // Only voices and slot stages write the lanes, and the last block left
     // them empty.
     const bool lanesMayHold = count > 0 || state_.stageCount > 0;
+    const int32_t lanesHeld = (directLanes >> 1) != 0 ? RS::kLanes : 1;
     bool block0Skipped = true;
     int32_t blocks = 0;
     // Some channel has content: without, routing and reset have nothing to do.
@@ -1462,7 +1502,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         ++blocks;
         const int32_t usable = std::min(channelCount, std::max(state_.preparedChannels - c0, 0));
         bool content = false;
-        for (int32_t lane = 0; lane < RS::kLanes && usable > 0 && lanesMayHold; ++lane)
+        for (int32_t lane = 0; lane < lanesHeld && usable > 0 && lanesMayHold; ++lane)
             content = content || state_.laneBuffers[lane][c0].usedFrames > 0;
         if (content)
             partition.chainActive = 1;
@@ -1487,13 +1527,15 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         for (int32_t c = c0; c < c0 + usable; ++c) {
             BChannelBuffer& into = state_.laneBuffers[0][c];
             state_.channelHasContent[c] = true;
-            for (int32_t lane = 1; lane < RS::kLanes; ++lane) {
-                BChannelBuffer& from = state_.laneBuffers[lane][c];
-                if (from.usedFrames > 0) {
-                    BChannelBuffer::Accumulate(into, from);
-                    from.usedFrames = 0;
-                }
-            }
+            BChannelBuffer* written[RS::kLanes];
+            int32_t filled = 0;
+            for (int32_t lane = 1; lane < lanesHeld; ++lane)
+                if (state_.laneBuffers[lane][c].usedFrames > 0)
+                    written[filled++] = &state_.laneBuffers[lane][c];
+            if (filled > 0)
+                BChannelBuffer::AccumulateInOrder(into, written, filled);
+            for (int32_t k = 0; k < filled; ++k)
+                written[k]->usedFrames = 0;
             if (into.usedFrames < frames)
                 std::fill(into.data + std::max(into.usedFrames, 0), into.data + frames, 0.0f);
             into.usedFrames = frames;

@@ -164,6 +164,8 @@ private:
     std::atomic<uint32_t> laneRound_{0};
     LaneState lanes_[BEngineRenderState::kLanes];
     std::atomic<int32_t> laneThreads_{1};
+    // The slots the current block's slot stage asks for, one bit each.
+    std::atomic<uint64_t> slotsWaiting_{0};
     // Helpers the voice stage may wake, lowered while they come late.
     int32_t helperLimit_ = BEngineRenderState::kMaxThreads - 1;
     int32_t blocksSinceLimit_ = 0;

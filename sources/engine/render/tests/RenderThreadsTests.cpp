@@ -4,9 +4,16 @@
 // comes after its block takes nothing; an idle block wakes no helper; a
 // stage reaches every helper it asks for, and only those, from sleep or
 // while they watch for it.
+// The lanes summed in one pass keep the bits of one lane after another.
+// Through the host's render entry, 16 and 64 held notes render the same bits
+// on 1 and 4 threads at every buffer length, with a short note inside one
+// buffer among them on 1 and 4 threads, and the chord is its voices rendered
+// alone added together.
 
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
+#include "engine/processing/BChannelBuffer.h"
+#include "engine/processing/tests/HostedGroupTest.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/processing/BVoice.h"
@@ -203,3 +210,200 @@ TEST_F(RenderThreadsTest, HelpersServeBlocksBackToBackAndEndWhileTheyWatch)
 }
 
 } // namespace
+
+namespace channel_buffer_sum {
+
+constexpr int32_t kStride = 512;
+
+struct Lanes {
+    std::vector<float> memory;
+    std::vector<BChannelBuffer> buffers;
+};
+
+// `count` two-row buffers (one float off the 16-byte grid when `offset`),
+// the first the destination; values whose sums change with the order.
+Lanes MakeLanes(int32_t count, int32_t frames, int32_t offset)
+{
+    Lanes lanes;
+    lanes.memory.assign(size_t(count) * 2 * kStride + 8, 0.0f);
+    for (int32_t k = 0; k < count; ++k) {
+        BChannelBuffer buffer;
+        buffer.data = lanes.memory.data() + offset + size_t(k) * 2 * kStride;
+        buffer.stride = kStride;
+        buffer.channels = 2;
+        buffer.usedFrames = frames;
+        for (int32_t i = 0; i < 2 * kStride; ++i)
+            buffer.data[i] = (k % 2 == 0 ? 1.0e7f : -1.0e7f) * float(k + 1) + 0.37f * float((i * 7 + k * 13) % 29);
+        lanes.buffers.push_back(buffer);
+    }
+    return lanes;
+}
+
+void ExpectSameBits(const Lanes& a, const Lanes& b, int32_t frames)
+{
+    ASSERT_EQ(a.buffers[0].usedFrames, b.buffers[0].usedFrames);
+    for (int32_t c = 0; c < 2; ++c)
+        EXPECT_EQ(std::memcmp(a.buffers[0].data + c * kStride, b.buffers[0].data + c * kStride,
+                              sizeof(float) * size_t(frames)),
+                  0)
+            << "row " << c;
+}
+
+TEST(ChannelBufferSum, OnePassKeepsTheBitsOfOneLaneAfterAnother)
+{
+    for (const int32_t frames : {1, 17, 33, 64, 100, 441}) {
+        for (const int32_t count : {2, 5, 16}) {
+            for (const int32_t offset : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << frames << " frames, " << count << " lanes, offset " << offset);
+                Lanes expected = MakeLanes(count, frames, offset);
+                Lanes summed = MakeLanes(count, frames, offset);
+                for (int32_t k = 1; k < count; ++k)
+                    BChannelBuffer::Accumulate(expected.buffers[0], expected.buffers[size_t(k)]);
+                std::vector<BChannelBuffer*> sources;
+                for (int32_t k = 1; k < count; ++k)
+                    sources.push_back(&summed.buffers[size_t(k)]);
+                BChannelBuffer::AccumulateInOrder(summed.buffers[0], sources.data(), count - 1);
+                ExpectSameBits(expected, summed, frames);
+            }
+        }
+    }
+}
+
+TEST(ChannelBufferSum, LanesOfDifferentLengthsOrShapesSumAsOneAfterAnother)
+{
+    struct Case {
+        const char* what;
+        int32_t destinationFrames;
+        int32_t firstFrames;
+        int32_t secondFrames;
+        int32_t secondChannels;
+    };
+    const Case cases[] = {
+        {"a shorter destination is zero-extended", 10, 33, 33, 2},
+        {"lanes of different lengths", 33, 17, 33, 2},
+        {"an empty lane adds nothing", 33, 33, 0, 2},
+        {"a lane of another shape is left out", 33, 33, 33, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lanes expected = MakeLanes(3, 33, 0);
+        Lanes summed = MakeLanes(3, 33, 0);
+        for (Lanes* lanes : {&expected, &summed}) {
+            lanes->buffers[0].usedFrames = c.destinationFrames;
+            lanes->buffers[1].usedFrames = c.firstFrames;
+            lanes->buffers[2].usedFrames = c.secondFrames;
+            lanes->buffers[2].channels = c.secondChannels;
+        }
+        BChannelBuffer::Accumulate(expected.buffers[0], expected.buffers[1]);
+        BChannelBuffer::Accumulate(expected.buffers[0], expected.buffers[2]);
+        BChannelBuffer* sources[] = {&summed.buffers[1], &summed.buffers[2]};
+        BChannelBuffer::AccumulateInOrder(summed.buffers[0], sources, 2);
+        ExpectSameBits(expected, summed, 33);
+    }
+}
+
+} // namespace channel_buffer_sum
+
+namespace lane_sum_heard {
+
+using sample_signals::Signal;
+
+constexpr float kRate = 44100.0f;
+constexpr int32_t kFrames = 4000;
+// The short note: on and off within one buffer at every length tried.
+constexpr int32_t kShortOn = 1002;
+constexpr int32_t kShortOff = 1005;
+
+Signal Tone()
+{
+    Signal signal(1, std::vector<float>(size_t(kFrames) * 4));
+    for (size_t f = 0; f < signal[0].size(); ++f)
+        signal[0][f] = float(0.05 * std::sin(2.0 * M_PI * 441.0 * double(f) / double(kRate)));
+    return signal;
+}
+
+class LaneSumHeard : public engine_test::HostedGroupTest {
+protected:
+    // `voices` held keys from 30 up, and the short note on key 127.
+    Signal PlayChord(int32_t voices, int32_t threads, int32_t length, bool shortNote = true)
+    {
+        SetThreads(threads);
+        engine_test::ReleaseZoneSamples(program_);
+        MakeHostedGroup(kRate, Open::kAtHostRate, 96);
+        EXPECT_NE(AddZone(Tone()), nullptr);
+        std::vector<Event> events;
+        for (int32_t k = 0; k < voices; ++k)
+            events.push_back({0, 0x90, uint8_t(30 + k), 100});
+        if (shortNote) {
+            events.push_back({kShortOn, 0x90, 127, 100});
+            events.push_back({kShortOff, 0x80, 127, 0});
+        }
+        return Play(events, kFrames, length);
+    }
+};
+
+TEST_F(LaneSumHeard, ThreadCountsAndBufferLengthsRenderTheSameBits)
+{
+    for (const int32_t voices : {16, 64}) {
+        SCOPED_TRACE(voices);
+        const Signal reference = PlayChord(voices, 1, 512, false);
+        EXPECT_GT(sample_signals::PeakDb(reference[0], 0, size_t(kFrames)), -30.0);
+        for (const int32_t threads : {1, 4}) {
+            for (const int32_t length : {1, 17, 33, 100, 441, 512}) {
+                SCOPED_TRACE(testing::Message() << threads << " threads, " << length << " frames");
+                const Signal heard = PlayChord(voices, threads, length, false);
+                for (size_t c = 0; c < 2; ++c)
+                    for (size_t f = 0; f < size_t(kFrames); ++f)
+                        ASSERT_EQ(heard[c][f], reference[c][f]) << "channel " << c << " frame " << f;
+            }
+        }
+    }
+}
+
+TEST_F(LaneSumHeard, AShortNoteInOneBufferRendersTheSameOnAnyThreadCount)
+{
+    // Note-on and note-off in one buffer among the held notes: the voice
+    // list changes inside the block, and the lanes are dealt anew.
+    for (const int32_t voices : {16, 64}) {
+        SCOPED_TRACE(voices);
+        for (const int32_t length : {17, 33, 100, 441}) {
+            SCOPED_TRACE(testing::Message() << length << " frames");
+            const Signal one = PlayChord(voices, 1, length);
+            const Signal four = PlayChord(voices, 4, length);
+            EXPECT_GT(sample_signals::PeakDb(one[0], 0, size_t(kFrames)), -30.0);
+            for (size_t c = 0; c < 2; ++c)
+                for (size_t f = 0; f < size_t(kFrames); ++f)
+                    ASSERT_EQ(four[c][f], one[c][f]) << "channel " << c << " frame " << f;
+        }
+    }
+}
+
+TEST_F(LaneSumHeard, TheChordIsItsVoicesRenderedAloneAddedTogether)
+{
+    // Each held note rendered alone, added up: the chord on 4 threads is
+    // that sum to within the rounding of the additions, 100 dB below it.
+    {
+        constexpr int32_t voices = 16;
+        std::vector<double> sum(size_t(kFrames), 0.0);
+        for (int32_t k = 0; k < voices; ++k) {
+            SetThreads(1);
+            engine_test::ReleaseZoneSamples(program_);
+            MakeHostedGroup(kRate, Open::kAtHostRate, 96);
+            EXPECT_NE(AddZone(Tone()), nullptr);
+            const Signal single = Play({{0, 0x90, uint8_t(30 + k), 100}}, kFrames, 100);
+            for (size_t f = 0; f < sum.size(); ++f)
+                sum[f] += double(single[0][f]);
+        }
+        const Signal chord = PlayChord(voices, 4, 100, false);
+        std::vector<float> error(sum.size()), expected(sum.size());
+        for (size_t f = 0; f < sum.size(); ++f) {
+            expected[f] = float(sum[f]);
+            error[f] = float(double(chord[0][f]) - sum[f]);
+        }
+        const double level = sample_signals::RmsDb(expected, 0, expected.size());
+        EXPECT_GT(level, -30.0);
+        EXPECT_LT(sample_signals::RmsDb(error, 0, error.size()), level - 100.0);
+    }
+}
+
+} // namespace lane_sum_heard
