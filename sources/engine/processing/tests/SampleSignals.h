@@ -30,6 +30,15 @@ inline Signal Constant(int64_t frames, float value)
     return Signal(2, std::vector<float>(size_t(frames), value));
 }
 
+// A mono sine of `frequency` Hz at `level`, from phase 0.
+inline Signal Sine(int64_t frames, double rate, double frequency, double level)
+{
+    Signal signal(1, std::vector<float>(size_t(frames)));
+    for (size_t f = 0; f < signal[0].size(); ++f)
+        signal[0][f] = float(level * std::sin(2.0 * M_PI * frequency * double(f) / rate));
+    return signal;
+}
+
 // The peak of frames [first, last) in dB below full scale.
 inline double PeakDb(const std::vector<float>& channel, size_t first, size_t last)
 {

@@ -314,13 +314,7 @@ constexpr int32_t kFrames = 4000;
 constexpr int32_t kShortOn = 1002;
 constexpr int32_t kShortOff = 1005;
 
-Signal Tone()
-{
-    Signal signal(1, std::vector<float>(size_t(kFrames) * 4));
-    for (size_t f = 0; f < signal[0].size(); ++f)
-        signal[0][f] = float(0.05 * std::sin(2.0 * M_PI * 441.0 * double(f) / double(kRate)));
-    return signal;
-}
+Signal Tone() { return sample_signals::Sine(int64_t(kFrames) * 4, kRate, 441.0, 0.05); }
 
 class LaneSumHeard : public engine_test::HostedGroupTest {
 protected:

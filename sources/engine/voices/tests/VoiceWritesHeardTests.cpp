@@ -23,13 +23,7 @@ constexpr int32_t kWriteAt = 3001;
 constexpr int32_t kVolumeTarget = 2;
 
 // A 5 kHz tone: far above the filter's cutoff.
-Signal HighTone()
-{
-    Signal signal(1, std::vector<float>(size_t(kFrames) * 2));
-    for (size_t f = 0; f < signal[0].size(); ++f)
-        signal[0][f] = float(0.25 * std::sin(2.0 * M_PI * 5000.0 * double(f) / double(kRate)));
-    return signal;
-}
+Signal HighTone() { return sample_signals::Sine(int64_t(kFrames) * 2, kRate, 5000.0, 0.25); }
 
 int32_t BoundaryAfter(int32_t frame, uint32_t length)
 {
