@@ -247,12 +247,15 @@ struct BVoice : BVoiceSampleState {
     // Starts a fade-in from silence over `timeMs` (at least 1 ms).
     void StartFadeIn(float timeMs);
     // The fade ramp of this block into `gain` (frames values) while the voice
-    // fades out (state 1) or in (state 2); false when no gain was written (no
-    // fade, or the fade's delay covers the whole block). At the ramp's end the
-    // state becomes 3 with stopAfterFade, else 0.
-    bool RenderFadeGain(float sampleRate, int32_t frames, float* gain);
-    // Whether RenderFadeGain has a ramp to run: the render asks before the call.
-    bool IsFading() const { return state == kFadingOut || state == kFadingIn; }
+    // fades out (state 1) or in (state 2) as `blockState`, its state when the
+    // block's source began, says: a source that ran out in the block has
+    // stopped the voice since, and the fade still shapes the frames before
+    // that. False when no gain was written (no fade, or the fade's delay
+    // covers the whole block). At the ramp's end a voice still fading stops
+    // (state 3) with stopAfterFade, else plays (0); a stopped one stays so.
+    bool RenderFadeGain(float sampleRate, int32_t frames, float* gain, uint8_t blockState);
+    // Whether RenderFadeGain has a ramp to run in a block begun in `s`.
+    static bool IsFadingState(uint8_t s) { return s == kFadingOut || s == kFadingIn; }
 
     // The record list's init: builds the voice after the record's link.
     static void InitRecord(void* record, int32_t index);

@@ -66,9 +66,9 @@ void BVoice::StartFadeIn(float timeMs)
     state = kFadingIn;
 }
 
-bool BVoice::RenderFadeGain(float sampleRate, int32_t frames, float* gain)
+bool BVoice::RenderFadeGain(float sampleRate, int32_t frames, float* gain, uint8_t blockState)
 {
-    if (state != kFadingOut && state != kFadingIn)
+    if (!IsFadingState(blockState))
         return false;
     if (fadeDelay >= frames) {
         fadeDelay -= frames;
@@ -78,7 +78,7 @@ bool BVoice::RenderFadeGain(float sampleRate, int32_t frames, float* gain)
     for (; i < fadeDelay; ++i)
         gain[i] = fadeGain;
     fadeDelay = 0;
-    const bool out = state == kFadingOut;
+    const bool out = blockState == kFadingOut;
     if (fadeFramesLeft < 0) {
         // A script's fade time may be anything: the length stays an int.
         const double length = std::round(double(fadeTimeMs) * 0.001 * double(sampleRate));
@@ -92,7 +92,8 @@ bool BVoice::RenderFadeGain(float sampleRate, int32_t frames, float* gain)
     }
     if (fadeFramesLeft <= 0) {
         fadeGain = out ? 0.0f : 1.0f;
-        state = stopAfterFade ? kStopped : kPlaying;
+        if (state != kStopped)
+            state = stopAfterFade ? kStopped : kPlaying;
     }
     for (; i < frames; ++i)
         gain[i] = fadeGain;

@@ -309,7 +309,9 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     const bool timing = group != nullptr && IsProcessTimingOn(false);
     const double before = timing ? MonotonicMs() : 0.0;
 
-    // 10. Source.
+    // 10. Source. A sample that runs out stops the voice; its fade goes on
+    // shaping the frames before the end (applyFade).
+    const uint8_t blockState = voice.state;
     voice.tailActive = false;
     if (voice.state == BVoice::kStopped) {
         voice.sourceActive = false;
@@ -462,7 +464,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     const float* channel[kMaxChannels];
 
     const auto applyFade = [&] {
-        if (voice.IsFading() && voice.RenderFadeGain(sampleRate_, N, area.modBuffer))
+        if (BVoice::IsFadingState(blockState) && voice.RenderFadeGain(sampleRate_, N, area.modBuffer, blockState))
             multiply(area.modBuffer);
         else
             gains.Add(S, voice.fadeGain);
