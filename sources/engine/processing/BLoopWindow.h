@@ -22,7 +22,8 @@ struct BLoopWindow {
     // WrapPosition(position) == position, without its arithmetic: a wrapped
     // or mirrored frame always lands inside the loop, so only a mirror's own
     // end and the sides that do not wrap keep their frame.
-    bool MapsToItself(int32_t position) const
+    // Inline everywhere: the readers ask it for every span.
+    [[gnu::always_inline]] bool MapsToItself(int32_t position) const
     {
         if (IsEmpty() || (position >= start && position < end))
             return true;

@@ -22,6 +22,7 @@ void BSampleBlockCache::Reset()
     fadeIn = 0;
     fadeStart = fadeEnd = -1;
     currentSlot = 0;
+    held = HeldReach{};
 }
 
 bool BSampleBlockCache::IsReversed() const { return voice != nullptr && voice->direction < 0; }

@@ -64,6 +64,29 @@ public:
     float* GetBuffer(int32_t slot, int32_t channel) const { return buffers[slot * kMaxChannels + channel]; }
     void SetBuffer(int32_t slot, int32_t channel, float* buffer) { buffers[slot * kMaxChannels + channel] = buffer; }
 
+    // What a forward read at one ratio straight from a slot worked out: kept
+    // for the voice's next block, which re-derives it only when one of the
+    // inputs (the first group) changed or its start lies outside the range.
+    struct HeldReach {
+        const BSample* sample = nullptr;
+        int32_t length = 0;
+        int32_t endPosition = 0;
+        float ratio = 0.0f;
+        int32_t windowStart = 0;
+        int32_t windowEnd = 0;
+        uint8_t windowWrap = 0;
+        uint8_t windowReflect = 0;
+        uint8_t slotReversed[2] = {0, 0};
+        int32_t slotFirstFrame[2] = {-1, -1};
+        // The slot read, the start indices it serves (firstStart .. endStart - 1),
+        // the frame the outputs' positions stay before and the fixed step.
+        int32_t slot = -1;
+        int32_t firstStart = 0;
+        int32_t endStart = 0;
+        int32_t stopFrame = 0;
+        int64_t step = 0;
+    };
+
     BStreamingControl* engine;
     BVoiceSampleState* voice;
     float* buffers[2 * kMaxChannels];
@@ -80,4 +103,5 @@ public:
     int32_t fadeStart;
     int32_t fadeEnd;
     int32_t currentSlot;
+    HeldReach held;
 };

@@ -148,12 +148,11 @@ int32_t SkipFramesVarRate(BResamplePosition& position, float rate, const float* 
 // five outputs fit.
 constexpr int32_t kBridgeFrames = 8;
 
+// The frames a window keeps in place form one run (the loop, and the sides
+// that do not wrap): its two ends tell for every frame between.
 bool MapsToItselfFrom(const BLoopWindow& window, int32_t first, int32_t count)
 {
-    for (int32_t f = first; f < first + count; ++f)
-        if (!window.MapsToItself(f))
-            return false;
-    return true;
+    return count <= 0 || (window.MapsToItself(first) && window.MapsToItself(first + count - 1));
 }
 
 float DotProduct(const float* a, const float* b, int32_t count)
@@ -429,42 +428,102 @@ int32_t OutputsBefore(int64_t at, int64_t stop, int64_t step, int32_t count)
                : int32_t(std::min<int64_t>(count, (room + step - 1) / step));
 }
 
+// Whether the held reach the cache keeps was worked out for these inputs
+// and serves a run starting at g.
+[[gnu::always_inline]] inline bool HeldReachServes(const BSampleBlockCache& stream, const BSample& sample,
+                                                   int32_t endPosition, const BLoopWindow& window, float ratio,
+                                                   int32_t g)
+{
+    const BSampleBlockCache::HeldReach& held = stream.held;
+    return held.sample == &sample && g >= held.firstStart && g < held.endStart && held.ratio == ratio &&
+           held.endPosition == endPosition && held.windowStart == window.start && held.windowEnd == window.end &&
+           held.windowWrap == window.wrapFlags && held.windowReflect == window.reflect &&
+           held.slotFirstFrame[0] == stream.slotFirstFrame[0] && held.slotFirstFrame[1] == stream.slotFirstFrame[1] &&
+           held.slotReversed[0] == stream.slotReversed[0] && held.slotReversed[1] == stream.slotReversed[1] &&
+           held.length == sample.info.frameCount;
+}
+
+// The direct path's checks for a run starting at g; where they pass, the
+// cache keeps their result and the start indices for which they pass alike.
+bool FindHeldReach(const BSample& sample, BSampleBlockCache& stream, int32_t endPosition, const BLoopWindow& window,
+                   float ratio, int32_t g)
+{
+    const auto length = int32_t(std::clamp<int64_t>(sample.info.frameCount, 0, INT32_MAX));
+    if (g <= 0 || g + 2 >= length || g >= endPosition || !window.MapsToItself(g - 1) || !window.MapsToItself(g + 2))
+        return false;
+    int32_t offset = 0;
+    int32_t first = 0;
+    int32_t stop = 0;
+    const int32_t slot = stream.FindForwardSlot(g - 1, offset);
+    if (slot < 0 || !DirectReach(g, offset, DirectReadLimit(endPosition, window), first, stop))
+        return false;
+    BSampleBlockCache::HeldReach& held = stream.held;
+    held.sample = &sample;
+    held.length = length;
+    held.endPosition = endPosition;
+    held.ratio = ratio;
+    held.windowStart = window.start;
+    held.windowEnd = window.end;
+    held.windowWrap = window.wrapFlags;
+    held.windowReflect = window.reflect;
+    for (int32_t s = 0; s < 2; ++s) {
+        held.slotFirstFrame[s] = stream.slotFirstFrame[s];
+        held.slotReversed[s] = stream.slotReversed[s];
+    }
+    held.slot = slot;
+    const int64_t base = stream.slotFirstFrame[slot];
+    held.stopFrame = int32_t(base + stop);
+    // The frames the window keeps in place run from `low` to `high`: the
+    // checks above hold for g - 1 >= low and g + 2 <= high.
+    const bool empty = window.IsEmpty();
+    const int64_t low = !empty && (window.wrapFlags & BLoopWindow::kWrapBelowStart) != 0 ? window.start : INT32_MIN;
+    const int64_t high = empty || (window.wrapFlags & BLoopWindow::kWrapAtEnd) == 0 ? INT32_MAX
+                         : window.reflect != 0                                     ? window.end
+                                                                                   : window.end - 1;
+    held.firstStart = int32_t(std::max<int64_t>({1, base + 1, low + 1}));
+    held.endStart = int32_t(std::min<int64_t>({int64_t(length) - 2, endPosition, high - 1, base + kReaderBlock - 2,
+                                               base + stop}));
+    held.step = ResampleStep(std::clamp(ratio, 0.0f, kMaxReadRatio));
+    return true;
+}
+
 // The common span without the reader's set-up: a voice playing forwards at
 // one ratio, its windows in one cached block. The outputs the 4-point
 // reader's direct path gives from output `done` on, up to the block's last
 // full window or the loop end: all up to `count`, or the part before a
-// block edge. Returns the outputs done.
+// block edge (none where `whole` asks for all). Returns the outputs done.
+template <bool whole>
 [[gnu::always_inline]] inline int32_t ReadHeldRun(const BSample& sample, BSampleBlockCache& stream,
                                                   float* const* outputs, int32_t done, int32_t count, float ratio,
                                                   BResamplePosition& position, int32_t endPosition,
                                                   const BLoopWindow& window)
 {
     const int32_t g = position.index;
-    const auto length = int32_t(std::clamp<int64_t>(sample.info.frameCount, 0, INT32_MAX));
     // The request window below is the owner's sample's, as SetRange keeps it.
-    if (stream.voice == nullptr || stream.voice->sample != &sample || stream.IsReversed() || g <= 0 ||
-        g + 2 >= length || g >= endPosition || !window.MapsToItself(g - 1) || !window.MapsToItself(g + 2))
+    if (stream.voice == nullptr || stream.voice->sample != &sample || stream.voice->direction < 0)
         return done;
-    int32_t offset = 0;
-    int32_t first = 0;
-    int32_t stop = 0;
-    const int32_t slot = stream.FindForwardSlot(g - 1, offset);
-    if (slot < 0 || !DirectReach(g, offset, DirectReadLimit(endPosition, window), first, stop))
+    if (!HeldReachServes(stream, sample, endPosition, window, ratio, g) &&
+        !FindHeldReach(sample, stream, endPosition, window, ratio, g))
         return done;
+    const BSampleBlockCache::HeldReach& held = stream.held;
     const int32_t channels = std::clamp(sample.info.channelCount, 1, BSampleBlockCache::kMaxChannels);
     const float* data[BSampleBlockCache::kMaxChannels];
     for (int32_t c = 0; c < channels; ++c) {
-        data[c] = stream.GetBuffer(slot, c);
+        data[c] = stream.GetBuffer(held.slot, c);
         if (data[c] == nullptr)
             return done;
     }
-    int64_t at = BResamplePosition{first, position.fraction}.Fixed();
-    const int64_t step = ResampleStep(std::clamp(ratio, 0.0f, kMaxReadRatio));
-    const int32_t frames = OutputsBefore(at, int64_t(stop) * 4294967296LL, step, count - done);
+    const int32_t base = stream.slotFirstFrame[held.slot];
+    int64_t at = BResamplePosition{g - base, position.fraction}.Fixed();
+    const int64_t step = held.step;
+    const int32_t frames = OutputsBefore(at, int64_t(held.stopFrame - base) * 4294967296LL, step, count - done);
+    if (whole && frames < count - done)
+        return done;
     LagrangeFixedFrames(data, channels, outputs, done, done + frames, at, step);
-    position.index = g + (int32_t(at >> 32) - first);
+    position.index = base + int32_t(at >> 32);
     position.fraction = uint32_t(uint64_t(at) & 0xffffffffu);
-    stream.SetForwardRange(MappedFrame(window, position.index + 2), MappedFrame(window, position.index - 1), length);
+    stream.SetForwardRange(MappedFrame(window, position.index + 2), MappedFrame(window, position.index - 1),
+                           held.length);
     return done + frames;
 }
 
@@ -998,6 +1057,15 @@ bool BSample::SkipFramesSilent(BRenderThreadArea& area, const BSincTable* above,
                           window);
 }
 
+bool ReadHeldSpan(const BRenderThreadArea& area, BVoice& voice, bool pitched, BResamplePosition& position,
+                  int32_t endPosition, const BLoopWindow& window, float ratio, float* const* outputs, int32_t count)
+{
+    return voice.sample != nullptr && !voice.silent && pitched && area.pitchFactors == nullptr && count > 0 &&
+           BSincTable::Get(voice.quality, true) == nullptr &&
+           ReadHeldRun<true>(*voice.sample, voice.blockCache, outputs, 0, count, ratio, position, endPosition,
+                             window) == count;
+}
+
 int32_t ReadVoiceSamples(BRenderThreadArea& area, BVoice& voice, bool pitched, BResamplePosition& position,
                          int32_t endPosition, const BLoopWindow& window, float ratio, float* const* outputs,
                          int32_t endIndex, int32_t startIndex)
@@ -1030,7 +1098,7 @@ int32_t ReadVoiceSamples(BRenderThreadArea& area, BVoice& voice, bool pitched, B
         // reader takes on from a seam, an end or a block it cannot read.
         int32_t held = 0;
         for (int32_t edges = 0;; ++edges) {
-            held = ReadHeldRun(*sample, stream, out, held, requested, ratio, position, endPosition, window);
+            held = ReadHeldRun<false>(*sample, stream, out, held, requested, ratio, position, endPosition, window);
             if (held == requested)
                 return requested;
             if (edges == 2)

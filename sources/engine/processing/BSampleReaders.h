@@ -119,5 +119,11 @@ int32_t ReadVoiceSamples(BRenderThreadArea& area, BVoice& voice, bool pitched,
                          BResamplePosition& position, int32_t endPosition, const BLoopWindow& window, float ratio,
                          float* const* outputs, int32_t endIndex, int32_t startIndex);
 
+// The span as ReadVoiceSamples reads it where one cached block holds all of
+// it at one ratio (outputs[c][0 .. count - 1]); false, with nothing read or
+// moved, where the span needs more than that.
+bool ReadHeldSpan(const BRenderThreadArea& area, BVoice& voice, bool pitched, BResamplePosition& position,
+                  int32_t endPosition, const BLoopWindow& window, float ratio, float* const* outputs, int32_t count);
+
 // Zeroes frames first .. end - 1 of the area's first `channels` channels.
 void ClearVoiceTail(BRenderThreadArea& area, int32_t channels, int32_t first, int32_t end);

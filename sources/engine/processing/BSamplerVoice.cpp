@@ -97,6 +97,59 @@ void KeepLoopRegionInside(int32_t length, int32_t& s, int32_t& e)
     }
 }
 
+int32_t PlayEnd(const BVoice& voice, int32_t length)
+{
+    return voice.direction >= 0 ? length + voice.endOffset : length - voice.sampleStart;
+}
+
+// The loop a span plays through, as the readers take it.
+struct SpanLoop {
+    BLoopWindow window;
+    int32_t start = 0;
+    int32_t end = 0;
+    int32_t crossfade = 0;
+};
+
+// The span's loop from `position`, `done` frames into the block; false where
+// the span plays none (then the span runs to the sample's end).
+[[gnu::always_inline]] inline bool FindSpanLoop(const BRenderThreadArea& area, const BVoice& voice, const BLoop* loop,
+                                                const float* loopStartMod, const float* loopLengthMod,
+                                                int32_t length, int32_t position, int32_t done, int32_t frames,
+                                                int32_t& spanEnd, SpanLoop& span)
+{
+    // Loops of no length are refused: the sample plays on past them.
+    if (loop == nullptr || loop->liveLength <= 0 || length < 4)
+        return false;
+    int32_t s = 0;
+    int32_t e = 0;
+    if (loopStartMod != nullptr || loopLengthMod != nullptr) {
+        sampler_voice::LoopRegionAt(area, voice, loopStartMod, loopLengthMod, length, done, frames, s, e, spanEnd);
+    } else {
+        // LoopRegionAt without modulation, inline: every block asks.
+        voice_playback::LoopRegionIn(*loop, length, voice.direction, s, e);
+        KeepLoopRegionInside(length, s, e);
+    }
+    // In the first block a start beyond the loop's end plays on.
+    if (!(voice.started || e + 4 >= position) || e <= s)
+        return false;
+    span.start = s;
+    span.end = e;
+    BLoopWindow& window = span.window;
+    window.start = s;
+    window.end = e;
+    const bool again = voice.loopsLeft != 1;
+    window.wrapFlags = voice.inLoop ? (again ? 3 : 1) : (again ? 2 : 0);
+    window.reflect = loop->alternating != 0 ? 1 : 0;
+    if (window.reflect == 0) {
+        // The tail pass blends the frames before the loop start into the
+        // loop end, so both ends read on into their neighbours unwrapped.
+        span.crossfade = std::max(0, std::min({loop->liveXfadeLength, e - s - 1, s}));
+        if (span.crossfade > 0)
+            window.wrapFlags = 0;
+    }
+    return true;
+}
+
 } // namespace
 
 namespace sampler_voice {
@@ -301,6 +354,25 @@ bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice
     int64_t advanced = 0;
     int32_t done = 0;
     int32_t spanEnd = frames;
+    // The common block straight through: no loop modulation, one held run
+    // from one cached block to the block's end.
+    if (!countAdvance && loopStartMod == nullptr && loopLengthMod == nullptr) {
+        SpanLoop span;
+        const bool looped = FindSpanLoop(area, voice, activeLoop, nullptr, nullptr, length, position.index, 0,
+                                         frames, spanEnd, span);
+        const BResamplePosition before = position;
+        if ((!looped || position.index < span.end) &&
+            ReadHeldSpan(area, voice, pitched, position, looped ? span.end : PlayEnd(voice, length), span.window, r,
+                         outputs, frames)) {
+            voice.framesPlayed += frames;
+            if (looped && span.crossfade > 0)
+                RenderLoopCrossfadeTail(area, voice, pitched, before, position, span.end, span.start, span.end,
+                                        span.crossfade, r, frames, 0);
+            voice.position = position.index;
+            voice.positionFrac = position.ExactFraction();
+            return true;
+        }
+    }
     bool ok = true;
     // Every span produces frames or moves through a loop; the bound only
     // stops degenerate loops from spinning.
@@ -311,47 +383,20 @@ bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice
                 ClearVoiceTail(area, channels, done, frames);
             break;
         }
-        const int32_t endPosition = voice.direction >= 0 ? length + voice.endOffset : length - voice.sampleStart;
-        BLoopWindow window;
-        bool inSpanLoop = false;
-        int32_t s = 0;
-        int32_t e = 0;
-        int32_t crossfade = 0;
         const BLoop* loop = spans == 0 ? activeLoop : voice.HasActiveLoop() ? &voice.loops[voice.loopIndex] : nullptr;
-        // Loops of no length are refused: the sample plays on past them.
-        if (loop != nullptr && loop->liveLength > 0 && length >= 4) {
-            inSpanLoop = true;
-            if (loopStartMod != nullptr || loopLengthMod != nullptr) {
-                LoopRegionAt(area, voice, loopStartMod, loopLengthMod, length, done, frames, s, e, spanEnd);
-            } else {
-                // LoopRegionAt without modulation, inline: every block asks.
-                voice_playback::LoopRegionIn(*loop, length, voice.direction, s, e);
-                KeepLoopRegionInside(length, s, e);
-            }
-            // In the first block a start beyond the loop's end plays on.
-            if ((voice.started || e + 4 >= position.index) && e > s) {
-                window.start = s;
-                window.end = e;
-                const bool again = voice.loopsLeft != 1;
-                window.wrapFlags = voice.inLoop ? (again ? 3 : 1) : (again ? 2 : 0);
-                window.reflect = loop->alternating != 0 ? 1 : 0;
-                if (window.reflect == 0) {
-                    // The tail pass blends the frames before the loop start
-                    // into the loop end, so both ends read on into their
-                    // neighbours unwrapped.
-                    crossfade = std::max(0, std::min({loop->liveXfadeLength, e - s - 1, s}));
-                    if (crossfade > 0)
-                        window.wrapFlags = 0;
-                }
-            } else {
-                inSpanLoop = false;
-            }
-        }
+        SpanLoop span;
+        const bool inSpanLoop =
+            FindSpanLoop(area, voice, loop, loopStartMod, loopLengthMod, length, position.index, done, frames,
+                         spanEnd, span);
+        const BLoopWindow& window = span.window;
+        const int32_t s = span.start;
+        const int32_t e = span.end;
+        const int32_t crossfade = span.crossfade;
 
         const BResamplePosition before = position;
         // A position already at the loop end (a block ended there) goes
         // through the loop end below, so the pass is counted.
-        const int32_t spanEndPosition = inSpanLoop ? e : endPosition;
+        const int32_t spanEndPosition = inSpanLoop ? e : PlayEnd(voice, length);
         int32_t n = 0;
         if (!inSpanLoop || position.index < e) {
             n = ReadVoiceSamples(area, voice, pitched, position, spanEndPosition, window, r, outputs, spanEnd, done);

@@ -123,4 +123,5 @@ void BVoice::ResetStream()
     stream.fadeIn = 0;
     stream.fadeStart = stream.fadeEnd = -1;
     stream.currentSlot = 0;
+    stream.held = BSampleBlockCache::HeldReach{};
 }

@@ -301,6 +301,16 @@ void ConvertPcm16ToFloat(int32_t channels, const uint8_t* source, float* destina
     if (stride == 2) {
         const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
         const __m128i upper = _mm_set1_epi16(0x4380);
+        // Sixteen a step while they fit: half the loop's own work per frame.
+        for (; k + 16 <= frames; k += 16) {
+            const __m128i* from = reinterpret_cast<const __m128i*>(source + size_t(k) * 2);
+            const __m128i low = _mm_xor_si128(_mm_loadu_si128(from), flip);
+            const __m128i high = _mm_xor_si128(_mm_loadu_si128(from + 1), flip);
+            _mm_storeu_ps(destination + k, Pcm16FromMantissas(_mm_unpacklo_epi16(low, upper)));
+            _mm_storeu_ps(destination + k + 4, Pcm16FromMantissas(_mm_unpackhi_epi16(low, upper)));
+            _mm_storeu_ps(destination + k + 8, Pcm16FromMantissas(_mm_unpacklo_epi16(high, upper)));
+            _mm_storeu_ps(destination + k + 12, Pcm16FromMantissas(_mm_unpackhi_epi16(high, upper)));
+        }
         for (; k + 8 <= frames; k += 8) {
             const __m128i raw = _mm_xor_si128(
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + size_t(k) * 2)), flip);

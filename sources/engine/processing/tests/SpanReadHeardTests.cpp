@@ -235,4 +235,132 @@ TEST_F(SpanReadHeard, EveryOutputAcrossBlockEdgesIsTheReadOfTheStoredSample)
     }
 }
 
+TEST_F(SpanReadHeard, ACountedLoopPlaysItsPassesThenRunsToTheSampleEnd)
+{
+    // The last pass reads on past the loop end into the tail, then the
+    // sample ends: the frame it ends on counts every pass.
+    constexpr int32_t kOnset = 3;
+    constexpr int32_t kLoopStart = 700;
+    constexpr int32_t kLoopLength = 5 * kPeriod;
+    constexpr int32_t kSampleFrames = kLoopStart + kLoopLength + 900;
+    for (const int32_t passes : {1, 3}) {
+        for (const double ratio : {0.71, 1.37}) {
+            SCOPED_TRACE(testing::Message() << passes << " passes at " << ratio);
+            const auto play = [&](uint32_t length) {
+                BZone* zone = MakeZone(1, ratio, kSampleFrames, false);
+                BLoop& loop = *zone->loops.GetLoop(0);
+                loop.start = loop.liveStart = kLoopStart;
+                loop.length = loop.liveLength = kLoopLength;
+                loop.count = passes;
+                loop.mode = BLoop::kModeUntilEnd;
+                zone->loops.SetLoopCount(1);
+                return Play({{kOnset, 0x90, 60, 100}}, 12000, int32_t(length));
+            };
+            const Signal reference = play(512);
+            const auto r = double(float(std::lround(ratio * double(kRate))) / kRate);
+            const auto end =
+                size_t(kOnset) + size_t(std::ceil(double(kSampleFrames + (passes - 1) * kLoopLength) / r));
+            EXPECT_NEAR(PeakDb(reference[0], end - 2 * kPeriod, end), 20.0 * std::log10(0.5), 0.1);
+            const auto heardEnd =
+                std::find_if(reference[0].rbegin(), reference[0].rend(), [](float v) { return v != 0.0f; });
+            EXPECT_LE(size_t(reference[0].rend() - heardEnd), end);
+            EXPECT_GT(size_t(reference[0].rend() - heardEnd), end - size_t(kPeriod / 2));
+            for (const uint32_t length : kLengths) {
+                SCOPED_TRACE(length);
+                ExpectSameBits(play(length), reference, 12000);
+            }
+        }
+    }
+}
+
+TEST_F(SpanReadHeard, ARetunedNoteReadsAtItsNewRatioFromTheNextBuffer)
+{
+    // A long one-shot retuned between two host buffers, inside a sample
+    // block: every output after is the stored sample read on from where the
+    // position stood at the new step, in every buffer length.
+    constexpr int32_t kSampleFrames = 16 * kBlock + 77;
+    constexpr int32_t kOnset = 9;
+    constexpr int32_t kRetune = 3000;
+    constexpr float kTune = 1.5f;
+    std::vector<float> stored = Tone(1, kSampleFrames)[0];
+    for (float& v : stored)
+        v = float(std::lrint(v * 32768.0f)) / 32768.0f;
+    for (const double ratio : {0.71, 1.37}) {
+        for (const uint32_t length : {1u, 17u, 33u, 100u, 441u, 512u}) {
+            SCOPED_TRACE(testing::Message() << "ratio " << ratio << ", buffers of " << length);
+            BZone* zone = MakeZone(1, ratio, kSampleFrames, false);
+            int32_t retuned = -1;
+            const Signal heard = Play({{kOnset, 0x90, 60, 100}}, 12000, int32_t(length), [&](int32_t at) {
+                if (retuned < 0 && at >= kRetune) {
+                    zone->zoneTune = kTune;
+                    retuned = at;
+                }
+            });
+            ASSERT_GE(retuned, kRetune);
+            // The ratios as the voice works them out: the sample's rate, then the tune.
+            const float r = float(std::lround(ratio * double(kRate))) / kRate;
+            const auto tuned = double(r * kTune);
+            const auto change = size_t(retuned - kOnset);
+            const auto expected = [&](size_t k) {
+                const double at =
+                    k < change ? double(k) * double(r) : double(change) * double(r) + double(k - change) * tuned;
+                return sample_signals::LagrangeAt(stored, at);
+            };
+            const auto outputs = size_t(double(change) + (double(kSampleFrames - 8) - double(change) * r) / tuned);
+            ASSERT_LT(kOnset + outputs, heard[0].size());
+            double gain = 0.0;
+            double energy = 0.0;
+            for (size_t k = 64; k < change; ++k) {
+                gain += double(heard[0][kOnset + k]) * expected(k);
+                energy += expected(k) * expected(k);
+            }
+            gain /= energy;
+            EXPECT_NEAR(20.0 * std::log10(gain), 0.0, 0.1);
+            double worst = 0.0;
+            size_t worstAt = 0;
+            for (size_t k = 64; k < outputs; ++k) {
+                const double error = std::fabs(double(heard[0][kOnset + k]) - gain * expected(k));
+                if (error > worst) {
+                    worst = error;
+                    worstAt = k;
+                }
+            }
+            // One output at the old step would stand near -40 dB.
+            EXPECT_LT(20.0 * std::log10(std::max(worst, 1e-12) / 0.5), -90.0) << "at output " << worstAt;
+        }
+    }
+}
+
+TEST_F(SpanReadHeard, ALoopMovedWhileANoteHoldsIsHeardFromTheNextBuffer)
+{
+    // The loop of a held note moved between two host buffers to three
+    // quarters of a period near the sample's start, behind the position: the
+    // voice wraps into it at once and sounds its pitch, not the tone's.
+    const LoopCase c = kLoops[0];
+    constexpr int32_t kMove = 6000;
+    for (const uint32_t length : {1u, 17u, 33u, 100u, 441u, 512u}) {
+        SCOPED_TRACE(length);
+        BZone* zone = MakeZone(c.channels, c.ratio, c.loopStart + c.loopLength + 600, false);
+        BLoop& loop = *zone->loops.GetLoop(0);
+        loop.start = loop.liveStart = c.loopStart;
+        loop.length = loop.liveLength = c.loopLength;
+        loop.mode = BLoop::kModeUntilEnd;
+        zone->loops.SetLoopCount(1);
+        int32_t moved = -1;
+        const Signal heard = Play({{3, 0x90, 60, 100}}, kMove + 5000, int32_t(length), [&](int32_t at) {
+            if (moved < 0 && at >= kMove) {
+                loop.liveStart = 64;
+                loop.liveLength = 3 * kPeriod / 4;
+                moved = at;
+            }
+        });
+        ASSERT_GE(moved, 0);
+        const double hz = c.ratio * double(kRate) / double(kPeriod);
+        EXPECT_NEAR(sample_signals::PeakFrequency(heard[0], size_t(moved) - 4096, 4096, double(kRate)) / hz, 1.0,
+                    0.002);
+        EXPECT_NEAR(sample_signals::PeakFrequency(heard[0], size_t(moved) + 64, 4096, double(kRate)) / hz,
+                    4.0 / 3.0, 0.004);
+    }
+}
+
 } // namespace span_read_heard
