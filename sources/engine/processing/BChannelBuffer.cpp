@@ -5,7 +5,7 @@
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__SSE2__)
 #include <immintrin.h>
 #define TESSARO_LANE_SUM_AVX 1
 #else
@@ -98,11 +98,6 @@ __attribute__((target("avx"))) void addRowsInOrderAvx(BChannelBuffer& destinatio
     }
 }
 
-// Read once at load: the audio thread only tests the flag.
-const bool gLaneSumAvx = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
-}();
 #endif
 
 } // namespace
@@ -156,7 +151,7 @@ void BChannelBuffer::AccumulateInOrder(BChannelBuffer& destination, BChannelBuff
         return;
     }
 #if TESSARO_LANE_SUM_AVX
-    if (gLaneSumAvx) {
+    if (WideKernelsOn()) {
         if (n > 0)
             addRowsInOrderAvx(destination, taken, n, frames);
         return;
