@@ -226,19 +226,25 @@ void MixBufferCopyScaled(float* destination, const float* source, float gain, co
 }
 
 #if TESSARO_KERNELS_SSE
+namespace {
+
 // Eight frames a step from `k` on, each gain as RampGain gives it.
 __attribute__((target("avx"))) int32_t scaleBufferWide(float* buffer, float gain, float step, int32_t k, int32_t frames)
 {
     const __m256 g = _mm256_set1_ps(gain);
     const __m256 s = _mm256_set1_ps(step);
     const __m256 eight = _mm256_set1_ps(8.0f);
-    __m256 index = _mm256_add_ps(_mm256_set1_ps(float(k)), _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
+    __m256 index =
+        _mm256_add_ps(_mm256_set1_ps(float(k)), _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
     for (; k + 8 <= frames; k += 8) {
-        _mm256_storeu_ps(buffer + k, _mm256_mul_ps(_mm256_loadu_ps(buffer + k), _mm256_add_ps(g, _mm256_mul_ps(index, s))));
+        const __m256 gains = _mm256_add_ps(g, _mm256_mul_ps(index, s));
+        _mm256_storeu_ps(buffer + k, _mm256_mul_ps(_mm256_loadu_ps(buffer + k), gains));
         index = _mm256_add_ps(index, eight);
     }
     return k;
 }
+
+} // namespace
 #endif
 
 int32_t ScaleBufferAlignedHead(float* buffer, float gain, const float* increment, int32_t frames)
@@ -416,6 +422,8 @@ void ClampNegativeToZero(float* buffer, int32_t frames)
 }
 
 #if TESSARO_KERNELS_SSE
+namespace {
+
 // A max of exact values: any grouping gives the same peak, and a NaN is
 // passed over as in the narrow form (the second operand wins).
 __attribute__((target("avx"))) float peakMagnitudeWide(const float* buffer, int32_t frames, int32_t& k)
@@ -429,6 +437,8 @@ __attribute__((target("avx"))) float peakMagnitudeWide(const float* buffer, int3
     _mm_store_ps(lanes, half);
     return std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
 }
+
+} // namespace
 #endif
 
 float PeakMagnitude(const float* buffer, int32_t frames)
