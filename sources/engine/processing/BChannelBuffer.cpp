@@ -129,23 +129,23 @@ void BChannelBuffer::AccumulateInOrder(BChannelBuffer& destination, BChannelBuff
     constexpr int32_t kBatch = 16;
     const float* rows[kBatch];
     const BChannelBuffer* taken[kBatch];
-    int32_t frames = -1;
-    bool onePass = destination.data != nullptr;
+    const int32_t channels = destination.channels;
+    const int32_t stride = destination.stride;
+    int32_t frames = 0;
     int32_t n = 0;
+    bool onePass = destination.data != nullptr;
     for (int32_t k = 0; k < count && onePass; ++k) {
-        const BChannelBuffer& source = *sources[k];
-        if (source.channels != destination.channels || source.stride != destination.stride || source.data == nullptr)
+        const BChannelBuffer* source = sources[k];
+        const int32_t used = std::min(source->usedFrames, stride);
+        if (source->channels != channels || source->stride != stride || source->data == nullptr || used < 1)
             continue;
-        const int32_t used = std::min(source.usedFrames, source.stride);
-        if (used < 1)
-            continue;
-        if (frames < 0)
+        if (n == 0)
             frames = used;
-        onePass = used == frames && destination.usedFrames >= frames && n < kBatch;
+        onePass = used == frames && n < kBatch;
         if (onePass)
-            taken[n++] = &source;
+            taken[n++] = source;
     }
-    if (!onePass) {
+    if (!onePass || (n > 0 && destination.usedFrames < frames)) {
         for (int32_t k = 0; k < count; ++k)
             Accumulate(destination, *sources[k]);
         return;
