@@ -18,8 +18,8 @@ struct VectorFlags {
     bool buffers = false;
     // The vector form of AccurateExp2InPlace.
     bool exp2 = false;
-    // Eight frames a step (AVX) where a kernel has that form too: the peak
-    // and the lane sum; with `buffers` off it is not used.
+    // Eight frames a step (AVX) where a kernel has that form too: the peak,
+    // the scale and the lane sum; with `buffers` off it is not used.
     bool wide = false;
 };
 
