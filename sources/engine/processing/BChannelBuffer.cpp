@@ -5,6 +5,12 @@
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
+#if defined(__SSE2__)
+#include <immintrin.h>
+#define TESSARO_LANE_SUM_AVX 1
+#else
+#define TESSARO_LANE_SUM_AVX 0
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -54,6 +60,46 @@ void addRowsInOrder(float* destination, const float* const* rows, int32_t count,
     }
 }
 
+#if TESSARO_LANE_SUM_AVX
+// The same adds in the same order, eight floats a step: a 256-bit add is
+// eight single adds, so every sum keeps its bits. Rows need no alignment.
+// Every row of the destination in one call, the sources' rows found inline.
+__attribute__((target("avx"))) void addRowsInOrderAvx(BChannelBuffer& destination, const BChannelBuffer* const* sources,
+                                                      int32_t count, int32_t frames)
+{
+    for (int32_t c = 0; c < destination.channels; ++c) {
+        const int64_t row = static_cast<int64_t>(c) * destination.stride;
+        float* to = destination.data + row;
+        int32_t i = 0;
+        for (; i + 64 <= frames; i += 64) {
+            __m256 a[8];
+            for (int32_t k = 0; k < 8; ++k)
+                a[k] = _mm256_loadu_ps(to + i + 8 * k);
+            for (int32_t s = 0; s < count; ++s) {
+                const float* from = sources[s]->data + row + i;
+                for (int32_t k = 0; k < 8; ++k)
+                    a[k] = _mm256_add_ps(a[k], _mm256_loadu_ps(from + 8 * k));
+            }
+            for (int32_t k = 0; k < 8; ++k)
+                _mm256_storeu_ps(to + i + 8 * k, a[k]);
+        }
+        for (; i + 8 <= frames; i += 8) {
+            __m256 a = _mm256_loadu_ps(to + i);
+            for (int32_t s = 0; s < count; ++s)
+                a = _mm256_add_ps(a, _mm256_loadu_ps(sources[s]->data + row + i));
+            _mm256_storeu_ps(to + i, a);
+        }
+        for (; i < frames; ++i) {
+            float a = to[i];
+            for (int32_t s = 0; s < count; ++s)
+                a += sources[s]->data[row + i];
+            to[i] = a;
+        }
+    }
+}
+
+#endif
+
 } // namespace
 
 void BChannelBuffer::Accumulate(BChannelBuffer& destination, const BChannelBuffer& source)
@@ -83,27 +129,34 @@ void BChannelBuffer::AccumulateInOrder(BChannelBuffer& destination, BChannelBuff
     constexpr int32_t kBatch = 16;
     const float* rows[kBatch];
     const BChannelBuffer* taken[kBatch];
-    int32_t frames = -1;
-    bool onePass = destination.data != nullptr;
+    const int32_t channels = destination.channels;
+    const int32_t stride = destination.stride;
+    int32_t frames = 0;
     int32_t n = 0;
+    bool onePass = destination.data != nullptr;
     for (int32_t k = 0; k < count && onePass; ++k) {
-        const BChannelBuffer& source = *sources[k];
-        if (source.channels != destination.channels || source.stride != destination.stride || source.data == nullptr)
+        const BChannelBuffer* source = sources[k];
+        const int32_t used = std::min(source->usedFrames, stride);
+        if (source->channels != channels || source->stride != stride || source->data == nullptr || used < 1)
             continue;
-        const int32_t used = std::min(source.usedFrames, source.stride);
-        if (used < 1)
-            continue;
-        if (frames < 0)
+        if (n == 0)
             frames = used;
-        onePass = used == frames && destination.usedFrames >= frames && n < kBatch;
+        onePass = used == frames && n < kBatch;
         if (onePass)
-            taken[n++] = &source;
+            taken[n++] = source;
     }
-    if (!onePass) {
+    if (!onePass || (n > 0 && destination.usedFrames < frames)) {
         for (int32_t k = 0; k < count; ++k)
             Accumulate(destination, *sources[k]);
         return;
     }
+#if TESSARO_LANE_SUM_AVX
+    if (WideKernelsOn()) {
+        if (n > 0)
+            addRowsInOrderAvx(destination, taken, n, frames);
+        return;
+    }
+#endif
     for (int32_t c = 0; c < destination.channels && n > 0; ++c) {
         const int64_t row = static_cast<int64_t>(c) * destination.stride;
         uintptr_t misaligned = reinterpret_cast<uintptr_t>(destination.data + row);

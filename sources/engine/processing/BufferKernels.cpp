@@ -9,6 +9,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #define TESSARO_KERNELS_SSE 1
 #else
 #define TESSARO_KERNELS_SSE 0
@@ -18,6 +19,7 @@ namespace {
 
 std::atomic<bool> gBufferKernelsVector{false};
 std::atomic<bool> gExp2KernelVector{false};
+std::atomic<bool> gWideKernels{false};
 
 bool BufferVectorOn() { return TESSARO_KERNELS_SSE && gBufferKernelsVector.load(std::memory_order_relaxed); }
 
@@ -182,19 +184,29 @@ constexpr float kPcm24Scale = 0x1p-23f;
 void InitVectorFlags()
 {
     const uint32_t word = platform::ProcessorFeatureWord();
-    SetVectorFlags({(word & platform::kCpuFeatureSse) != 0, (word & platform::kCpuFeatureSse2) != 0});
+    bool wide = false;
+#if TESSARO_KERNELS_SSE
+    // The compiler's runtime answers no where the system does not save the wide registers.
+    __builtin_cpu_init();
+    wide = __builtin_cpu_supports("avx") != 0;
+#endif
+    SetVectorFlags({(word & platform::kCpuFeatureSse) != 0, (word & platform::kCpuFeatureSse2) != 0, wide});
 }
 
 VectorFlags GetVectorFlags()
 {
-    return {gBufferKernelsVector.load(std::memory_order_relaxed), gExp2KernelVector.load(std::memory_order_relaxed)};
+    return {gBufferKernelsVector.load(std::memory_order_relaxed), gExp2KernelVector.load(std::memory_order_relaxed),
+            gWideKernels.load(std::memory_order_relaxed)};
 }
 
 void SetVectorFlags(VectorFlags flags)
 {
     gBufferKernelsVector.store(flags.buffers, std::memory_order_relaxed);
     gExp2KernelVector.store(flags.exp2, std::memory_order_relaxed);
+    gWideKernels.store(flags.wide, std::memory_order_relaxed);
 }
+
+bool WideKernelsOn() { return BufferVectorOn() && gWideKernels.load(std::memory_order_relaxed); }
 
 void MixBufferAdd(float* destination, const float* source, int32_t frames)
 {
@@ -213,6 +225,28 @@ void MixBufferCopyScaled(float* destination, const float* source, float gain, co
     MixBuffer<MixKind::CopyScaled>(destination, source, gain, increment, frames);
 }
 
+#if TESSARO_KERNELS_SSE
+namespace {
+
+// Eight frames a step from `k` on, each gain as RampGain gives it.
+__attribute__((target("avx"))) int32_t scaleBufferWide(float* buffer, float gain, float step, int32_t k, int32_t frames)
+{
+    const __m256 g = _mm256_set1_ps(gain);
+    const __m256 s = _mm256_set1_ps(step);
+    const __m256 eight = _mm256_set1_ps(8.0f);
+    __m256 index =
+        _mm256_add_ps(_mm256_set1_ps(float(k)), _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f));
+    for (; k + 8 <= frames; k += 8) {
+        const __m256 gains = _mm256_add_ps(g, _mm256_mul_ps(index, s));
+        _mm256_storeu_ps(buffer + k, _mm256_mul_ps(_mm256_loadu_ps(buffer + k), gains));
+        index = _mm256_add_ps(index, eight);
+    }
+    return k;
+}
+
+} // namespace
+#endif
+
 int32_t ScaleBufferAlignedHead(float* buffer, float gain, const float* increment, int32_t frames)
 {
     const float step = increment != nullptr ? *increment : 0.0f;
@@ -220,6 +254,8 @@ int32_t ScaleBufferAlignedHead(float* buffer, float gain, const float* increment
     for (; k < frames && !Aligned16(buffer + k); ++k)
         buffer[k] *= RampGain(gain, step, k);
 #if TESSARO_KERNELS_SSE
+    if (frames - k >= 8 && WideKernelsOn())
+        k = scaleBufferWide(buffer, gain, step, k, frames);
     const __m128 g = _mm_set1_ps(gain);
     const __m128 s = _mm_set1_ps(step);
     const __m128 four = _mm_set1_ps(4.0f);
@@ -395,12 +431,34 @@ void ClampNegativeToZero(float* buffer, int32_t frames)
         buffer[k] = MaxAsVector(buffer[k], 0.0f);
 }
 
+#if TESSARO_KERNELS_SSE
+namespace {
+
+// A max of exact values: any grouping gives the same peak, and a NaN is
+// passed over as in the narrow form (the second operand wins).
+__attribute__((target("avx"))) float peakMagnitudeWide(const float* buffer, int32_t frames, int32_t& k)
+{
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    __m256 peaks = _mm256_setzero_ps();
+    for (; k + 8 <= frames; k += 8)
+        peaks = _mm256_max_ps(_mm256_and_ps(_mm256_loadu_ps(buffer + k), magnitude), peaks);
+    const __m128 half = _mm_max_ps(_mm256_castps256_ps128(peaks), _mm256_extractf128_ps(peaks, 1));
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, half);
+    return std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+}
+
+} // namespace
+#endif
+
 float PeakMagnitude(const float* buffer, int32_t frames)
 {
     int32_t k = 0;
     float peak = 0.0f;
 #if TESSARO_KERNELS_SSE
-    if (BufferVectorOn() && frames >= 4) {
+    if (frames >= 8 && WideKernelsOn()) {
+        peak = peakMagnitudeWide(buffer, frames, k);
+    } else if (BufferVectorOn() && frames >= 4) {
         const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
         __m128 peaks = _mm_setzero_ps();
         for (; k + 4 <= frames; k += 4)

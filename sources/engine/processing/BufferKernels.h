@@ -18,14 +18,19 @@ struct VectorFlags {
     bool buffers = false;
     // The vector form of AccurateExp2InPlace.
     bool exp2 = false;
+    // Eight frames a step (AVX) where a kernel has that form too: the peak,
+    // the scale and the lane sum; with `buffers` off it is not used.
+    bool wide = false;
 };
 
 // Sets the flags from the processor: buffers from its SSE bit, exp2 from its
-// SSE2 bit. Elsewhere both stay off and the scalar forms run.
+// SSE2 bit, wide from AVX. Elsewhere all stay off and the scalar forms run.
 void InitVectorFlags();
 VectorFlags GetVectorFlags();
 // For comparing the forms; the engine itself only calls InitVectorFlags.
 void SetVectorFlags(VectorFlags flags);
+// The eight-frame forms are to run: `buffers` and `wide` both on.
+bool WideKernelsOn();
 
 // --- Gain and mix kernels. A ramped gain is g(k) = gain + k x *increment,
 // the increment read once per call; a null increment is a constant gain.
@@ -41,7 +46,8 @@ void MixBufferCopyScaled(float* destination, const float* source, float gain, co
 // buffer x= g(k); nothing at all for a constant gain within 1e-5 of 1
 void ScaleBuffer(float* buffer, float gain, const float* increment, int32_t frames);
 // The vector stage of ScaleBuffer: the frames before the buffer's first
-// 16-byte boundary one by one, then whole groups of 4. Returns the frames
+// 16-byte boundary one by one, then whole groups of 8 where the wide forms
+// run, then of 4. Returns the frames
 // done; fewer than 4 remain.
 int32_t ScaleBufferAlignedHead(float* buffer, float gain, const float* increment, int32_t frames);
 

@@ -216,34 +216,43 @@ int32_t addStage(RS& rs, BBank& rack, BProgram* program, int32_t slot, int32_t b
     if (rs.stageChannels < 1 || rs.stages == nullptr)
         return -1;
     const BOutputConfiguration& outputs = rack.GetOutputConfiguration();
-    RS::StageEntry entry;
-    entry.program = program;
-    entry.slot = slot;
-    entry.bus = bus;
-    entry.block = slotOutputBlock(rack, slot);
+    int32_t block = slotOutputBlock(rack, slot);
     int32_t main = -1;
     if (bus != RS::kMainStage) {
         const BInsertBus* insert = program->GetBus(bus);
         if (insert == nullptr)
             return -1;
         if (blockExists(outputs, insert->output))
-            entry.block = insert->output;
-        else if ((main = addStage(rs, rack, program, slot, RS::kMainStage, lane)) >= 0)
-            entry.toMain = true;
-        else
+            block = insert->output;
+        else if ((main = addStage(rs, rack, program, slot, RS::kMainStage, lane)) < 0)
             return -1;
     }
     int32_t first = 0, count = 0;
-    if (!blockChannels(outputs, entry.block, rs.preparedChannels, first, count))
+    if (!blockChannels(outputs, block, rs.preparedChannels, first, count))
         return -1;
+    if (rs.stageCount >= RS::kMaxStages) {
+        rs.stageOverflows.fetch_add(1, std::memory_order_relaxed);
+        return -1;
+    }
+    // Made in its place in the table (it counts only once it has a buffer):
+    // a whole entry built aside and copied in costs more than the stage.
+    RS::StageEntry& entry = rs.stages[rs.stageCount];
+    entry.program = program;
+    entry.slot = slot;
+    entry.bus = bus;
+    entry.block = block;
+    entry.toMain = main >= 0;
     entry.channels = std::min(entry.toMain ? rs.stages[main].channels : count, rs.stageChannels);
-    if (rs.stageCount >= RS::kMaxStages || !takeStageBuffer(rs, entry, lane)) {
+    entry.firstLane = -1;
+    entry.mixPending = false;
+    for (BChannelBuffer& buffer : entry.lanes)
+        buffer = BChannelBuffer{};
+    if (!takeStageBuffer(rs, entry, lane)) {
         rs.stageOverflows.fetch_add(1, std::memory_order_relaxed);
         return -1;
     }
     entry.nextInSlot = rs.slotFirstStage[slot];
     rs.slotFirstStage[slot] = rs.stageCount;
-    rs.stages[rs.stageCount] = entry;
     return rs.stageCount++;
 }
 

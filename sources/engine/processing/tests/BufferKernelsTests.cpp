@@ -507,6 +507,37 @@ TEST(BufferKernels, FastExp2FollowsItsDefinitionAndStatedBound)
     EXPECT_NEAR(Cents(worst), 4.66, 0.01);
 }
 
+// Where the processor has them, the eight-frame forms give every kernel's
+// values of the four-frame forms bit for bit, NaNs and signed zeros included.
+TEST(BufferKernels, TheWideFormsGiveTheNarrowFormsBits)
+{
+    const VectorFlags saved = GetVectorFlags();
+    InitVectorFlags();
+    if (!GetVectorFlags().wide) {
+        SetVectorFlags(saved);
+        GTEST_SKIP() << "the processor has no eight-frame form";
+    }
+    auto pattern = std::make_unique<Buffers>();
+    FillPattern(*pattern);
+    auto narrow = std::make_unique<Buffers>();
+    auto wide = std::make_unique<Buffers>();
+    for (const KernelCase& c : AllCases()) {
+        for (int32_t offset : {0, 1, 3}) {
+            SCOPED_TRACE(c.what + ", offset " + std::to_string(offset));
+            for (Buffers* ran : {narrow.get(), wide.get()}) {
+                SetVectorFlags({true, true, ran == wide.get()});
+                std::memcpy(ran, pattern.get(), sizeof(Buffers));
+                const View v = MakeView(*ran, offset);
+                if (c.setup)
+                    c.setup(v);
+                c.kernel(v, c.frames);
+            }
+            EXPECT_TRUE(SameBits(wide.get(), narrow.get(), sizeof(Buffers)));
+        }
+    }
+    SetVectorFlags(saved);
+}
+
 TEST(BufferKernels, VectorFlagsFollowTheProcessor)
 {
     const VectorFlags saved = GetVectorFlags();

@@ -4,15 +4,18 @@
 // comes after its block takes nothing; an idle block wakes no helper; a
 // stage reaches every helper it asks for, and only those, from sleep or
 // while they watch for it.
-// The lanes summed in one pass keep the bits of one lane after another.
+// The lanes summed in one pass keep the bits of one lane after another, in
+// the four- and the eight-frame form.
 // Through the host's render entry, 16 and 64 held notes render the same bits
 // on 1 and 4 threads at every buffer length, with a short note inside one
 // buffer among them on 1 and 4 threads, and the chord is its voices rendered
-// alone added together.
+// alone added together; the eight-frame sums and peaks render the bits of
+// the four-frame ones.
 
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/processing/BChannelBuffer.h"
+#include "engine/processing/BufferKernels.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
@@ -302,6 +305,37 @@ TEST(ChannelBufferSum, LanesOfDifferentLengthsOrShapesSumAsOneAfterAnother)
     }
 }
 
+// Where the processor has eight-frame adds, they give the four-frame sums.
+TEST(ChannelBufferSum, EightFramesAStepKeepTheBitsOfFour)
+{
+    const VectorFlags saved = GetVectorFlags();
+    InitVectorFlags();
+    if (!GetVectorFlags().wide) {
+        SetVectorFlags(saved);
+        GTEST_SKIP() << "the processor has no eight-frame form";
+    }
+    for (const int32_t frames : {1, 8, 17, 33, 64, 100, 441}) {
+        for (const int32_t count : {2, 16}) {
+            for (const int32_t offset : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << frames << " frames, " << count << " lanes, offset " << offset);
+                Lanes narrow = MakeLanes(count, frames, offset);
+                Lanes wide = MakeLanes(count, frames, offset);
+                std::vector<BChannelBuffer*> narrowSources, wideSources;
+                for (int32_t k = 1; k < count; ++k) {
+                    narrowSources.push_back(&narrow.buffers[size_t(k)]);
+                    wideSources.push_back(&wide.buffers[size_t(k)]);
+                }
+                SetVectorFlags({true, true, false});
+                BChannelBuffer::AccumulateInOrder(narrow.buffers[0], narrowSources.data(), count - 1);
+                SetVectorFlags({true, true, true});
+                BChannelBuffer::AccumulateInOrder(wide.buffers[0], wideSources.data(), count - 1);
+                ExpectSameBits(narrow, wide, frames);
+            }
+        }
+    }
+    SetVectorFlags(saved);
+}
+
 } // namespace channel_buffer_sum
 
 namespace lane_sum_heard {
@@ -398,6 +432,35 @@ TEST_F(LaneSumHeard, TheChordIsItsVoicesRenderedAloneAddedTogether)
         EXPECT_GT(level, -30.0);
         EXPECT_LT(sample_signals::RmsDb(error, 0, error.size()), level - 100.0);
     }
+}
+
+TEST_F(LaneSumHeard, EightFrameSumsAndPeaksRenderTheBitsOfFourFrameOnes)
+{
+    // The lanes' sum and the meters' peaks in either form, a short note on
+    // and off inside one buffer among the held ones.
+    const VectorFlags saved = GetVectorFlags();
+    InitVectorFlags();
+    if (!GetVectorFlags().wide) {
+        SetVectorFlags(saved);
+        GTEST_SKIP() << "the processor has no eight-frame form";
+    }
+    for (const int32_t voices : {16, 64}) {
+        for (const int32_t threads : {1, 4}) {
+            for (const int32_t length : {1, 17, 33, 100, 441, 512}) {
+                SCOPED_TRACE(testing::Message() << voices << " voices, " << threads << " threads, " << length
+                                                << " frames");
+                SetVectorFlags({true, true, false});
+                const Signal narrow = PlayChord(voices, threads, length);
+                SetVectorFlags({true, true, true});
+                const Signal wide = PlayChord(voices, threads, length);
+                EXPECT_GT(sample_signals::PeakDb(wide[0], 0, size_t(kFrames)), -30.0);
+                for (size_t c = 0; c < 2; ++c)
+                    for (size_t f = 0; f < size_t(kFrames); ++f)
+                        ASSERT_EQ(wide[c][f], narrow[c][f]) << "channel " << c << " frame " << f;
+            }
+        }
+    }
+    SetVectorFlags(saved);
 }
 
 } // namespace lane_sum_heard
