@@ -57,7 +57,10 @@ constexpr float kReadRate = 0.83f;
 void RunKernel(benchmark::State& state, Kernel kernel, int32_t frames, bool vector)
 {
     const VectorFlags saved = GetVectorFlags();
-    SetVectorFlags({vector, vector});
+    // The vector side runs the forms the engine picks on this processor,
+    // eight frames a step where it has them.
+    InitVectorFlags();
+    SetVectorFlags({vector, vector, vector && GetVectorFlags().wide});
     KernelBlock& block = Block();
     const float step = 1e-4f;
     for (auto _ : state) {
