@@ -1,5 +1,6 @@
 #include "engine/modulation/BContMod.h"
 #include "engine/modulation/BContModTargetPass.h"
+#include "engine/modulation/ModulationEditStamp.h"
 
 #include "engine/memory/SampleMemory.h"
 #include "engine/parblocks/BParModBase.h"
@@ -35,6 +36,7 @@ BContMod::BContMod(const BContMod& other)
 
 void BContMod::SetValue(float value)
 {
+    modulation_edits::NoteEdit();
     rate = value;
     voiceCopies = 0;
     blockPadding = 0;
@@ -75,6 +77,7 @@ bool BContMod::IsSameKind(const BSoundObj& other) const
 
 void BContMod::FillTargets(const BParModBase& block)
 {
+    modulation_edits::NoteEdit();
     BContModTargetSpan span;
     GetTargets(span);
     const int32_t count = std::min({block.assignmentCount, span.count, BParModBase::kMaxAssignments});
@@ -91,6 +94,7 @@ void BContMod::FillTargets(const BParModBase& block)
 
 void BContMod::UpdateTargetAmounts(const BParModBase& block)
 {
+    modulation_edits::NoteEdit();
     BContModTargetSpan span;
     GetTargets(span);
     const int32_t count = std::min({block.assignmentCount, span.count, BParModBase::kMaxAssignments});
@@ -127,6 +131,7 @@ void BContMod::SetTargetEngine(BEngine* engine)
 
 int32_t BContMod::SetSharedOutput(bool on)
 {
+    modulation_edits::NoteEdit();
     if (!on) {
         outputBuffer.Free();
         sharedOutput = 0;

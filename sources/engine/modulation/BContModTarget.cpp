@@ -2,6 +2,7 @@
 
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
+#include "engine/modulation/ModulationEditStamp.h"
 
 #include <cstring>
 
@@ -23,6 +24,7 @@ void BContModTargetChain::Release()
             node = nullptr;
         return;
     }
+    modulation_edits::NoteEdit();
     for (BContModTargetNode*& node : nodes) {
         delete node;
         node = nullptr;
@@ -43,6 +45,7 @@ void BContModTargetChain::SetNode(int32_t index, BContModTargetNode* node)
 {
     if (index < 0 || index >= kNodeCount || nodes[index] == node)
         return;
+    modulation_edits::NoteEdit();
     delete nodes[index];
     nodes[index] = node;
 }
@@ -51,6 +54,7 @@ void BContModTargetChain::SetOwnedBlock(int32_t index, void* block)
 {
     if (index < 0 || index >= kStorageWords)
         return;
+    modulation_edits::NoteEdit();
     const uint8_t bit = static_cast<uint8_t>(1u << index);
     if ((ownedMask & bit) != 0 && GetBlock(index) != block) {
         if (BPoolMem* pool = GetGlobalEnginePool())

@@ -14,6 +14,7 @@
 #include "engine/modulation/BEnvelopeDBD.h"
 #include "engine/modulation/BEnvelopeZQ3.h"
 #include "engine/modulation/ModulatorAnswers.h"
+#include "engine/modulation/ModulationEditStamp.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BSample.h"
@@ -312,13 +313,33 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
     const int32_t padding = block.ticks.padding;
     VoiceSlotDestinations destinations(*this, area, voice, voiceStamp);
     const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
+    // A held modulator writes what its last pass wrote while nothing it reads
+    // moved: no edit since, its held value the same, and every modulator
+    // before it doing what it did then. `replaying`: each earlier one did;
+    // `settled`: each earlier one's pass can be replayed in the next render.
+    const uint32_t editStamp = modulation_edits::CurrentStamp();
+    bool replaying = true;
+    bool settled = true;
     for (int32_t m = 0; m < count; ++m) {
         BContMod* module = voice.modules[m];
-        if (module == nullptr || module->disabled != 0 || !modulator_answers::ShouldRun(*module))
+        if (module == nullptr)
             continue;
+        const bool recorded = module->replayStamp == editStamp;
+        const uint8_t lastKind = recorded ? module->replayKind : BContMod::kReplayNone;
+        const auto note = [&](uint8_t kind, bool replayed) {
+            replaying = replaying && replayed;
+            settled = settled && kind != BContMod::kReplayNone;
+            module->replayKind = settled ? kind : BContMod::kReplayNone;
+            module->replayStamp = editStamp;
+        };
+        if (module->disabled != 0 || !modulator_answers::ShouldRun(*module)) {
+            note(BContMod::kReplayIdle, lastKind == BContMod::kReplayIdle);
+            continue;
+        }
         const uint32_t capabilities = module->capabilityFlags;
         // Most modulators have none of these: one test passes them.
         if ((capabilities & (BContMod::kZoneEnvelope | BContMod::kNeedsVoiceAudio)) != 0) {
+            note(BContMod::kReplayNone, false);
             // Zone envelopes play only once bound to their zone's envelope data.
             if ((capabilities & BContMod::kZoneEnvelope) != 0 &&
                 !BindZoneEnvelope(area, voice, !voice.onMachinePath, voiceStamp, m, frames))
@@ -334,11 +355,14 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
         // at release), so one waiting for them renders even while it holds a
         // constant sustain.
         bool inputsWired = false;
+        bool inputsQuiet = true;
         if (const uint32_t inputs = capabilities & kInputCapabilities; inputs != 0) {
             if ((inputs & kNonEnvelopeInputs) != 0 || destinations.HasEnvelopeInputRows()) {
                 inputsWired = ConnectModulatorInputs(area, voice, voiceStamp, m);
+                inputsQuiet = false;
             } else if ((inputs & BContMod::kEnvelopeInputs) != 0) {
-                // No input row was written: every look-up would miss.
+                // No input row was written: every look-up would miss, as
+                // it would in every render that replays this one.
                 if (BEnvelopeBase* envelope = EnvelopeReadingInputs(*module))
                     WireEnvelopeInputs(*envelope, [](int32_t) -> const float* { return nullptr; });
             }
@@ -356,7 +380,16 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
         bool constant = true;
         if (shared || renders || (carried != 0 && module->lastOutput != held))
             output = ModulatorValues(block, *module, m, shared, renders, held, constant);
-        module->ApplyTargetsTo(output, n, constant, destinations, held);
+        if (output == nullptr && inputsQuiet) {
+            // The last held pass read this held value too (it set lastOutput).
+            const bool replay = replaying && lastKind == BContMod::kReplayHeld && module->stateCopied == 0 &&
+                                contmod_pass::ValueBits(module->lastOutput) == contmod_pass::ValueBits(held);
+            const bool again = module->ApplyHeldTargetsTo(n, destinations, held, replay);
+            note(again ? BContMod::kReplayHeld : BContMod::kReplayNone, replay);
+        } else {
+            module->ApplyTargetsTo(output, n, constant, destinations, held);
+            note(BContMod::kReplayNone, false);
+        }
         module->lastOutput = output != nullptr ? output[n - 1] : held;
     }
 }
