@@ -47,6 +47,8 @@ void BContMod::CopyState(const BSoundObj& other)
 {
     disabled = other.disabled;
     stateCopied = 1;
+    // The amounts may change: the next pass checks them.
+    replayKind = kReplayNone;
     auto* source = dynamic_cast<const BContMod*>(&other);
     if (source == nullptr)
         return;
