@@ -182,13 +182,15 @@ public:
     static constexpr uint8_t kReplayHeld = 1;
     static constexpr uint8_t kReplayIdle = 2;
 
-    // The voice render's target pass of a held output. With `replay` (the
-    // last pass was a held pass that changed no entry, and everything before
-    // this modulator wrote what it wrote then) it writes that pass's rows
-    // again without the checks. Answers whether the next pass may replay
-    // this one.
+    // The voice render's target pass of a held output. Answers whether it
+    // was a held pass that changed no entry, which the next render may
+    // replay.
     template <class Destinations>
-    bool ApplyHeldTargetsTo(int32_t count, Destinations& destinations, float constantOutput, bool replay);
+    bool ApplyHeldTargetsTo(int32_t count, Destinations& destinations, float constantOutput);
+    // Writes the rows of such a pass again without its checks, for a render
+    // where everything the pass read stands as it stood then.
+    template <class Destinations>
+    void ReplayHeldPass(int32_t count, Destinations& destinations);
 
 protected:
     // The entries as GetTargets gives them, without its virtual call: the

@@ -174,17 +174,20 @@ bool BContMod::RunHeldPass(float constantOutput, int32_t count, Destinations& de
 }
 
 template <class Destinations>
-bool BContMod::ApplyHeldTargetsTo(int32_t count, Destinations& destinations, float constantOutput, bool replay)
+bool BContMod::ApplyHeldTargetsTo(int32_t count, Destinations& destinations, float constantOutput)
 {
     if (count <= 0)
         return false;
-    if (!replay) {
-        bool settled = false;
-        if (RunHeldPass(constantOutput, count, destinations, &settled))
-            return settled;
-        RunTargetPass(nullptr, count, true, destinations, constantOutput);
-        return false;
-    }
+    bool settled = false;
+    if (RunHeldPass(constantOutput, count, destinations, &settled))
+        return settled;
+    RunTargetPass(nullptr, count, true, destinations, constantOutput);
+    return false;
+}
+
+template <class Destinations>
+void BContMod::ReplayHeldPass(int32_t count, Destinations& destinations)
+{
     // What the held pass writes once its checks pass; a settled pass left the
     // working flags as the next one takes them.
     const BContModTargetSpan span = TargetSpan();
@@ -201,7 +204,6 @@ bool BContMod::ApplyHeldTargetsTo(int32_t count, Destinations& destinations, flo
         for (int32_t j = 0; row != nullptr && j < count; ++j)
             row[j] = value;
     }
-    return true;
 }
 
 template <class Destinations>

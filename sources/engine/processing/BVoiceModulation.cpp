@@ -284,6 +284,45 @@ struct ModulatorBlock {
     return values;
 }
 
+// Writes again the rows of the voice's modulators from the first on while
+// each holds as in the last pass: idle as it was, or held at the value that
+// pass read, neither rendering, sharing nor reading inputs (a held pass that
+// changed nothing is recorded only for those). Answers the first modulator
+// that does otherwise; their records stay as they are.
+template <class Destinations>
+int32_t ReplayHeldModulators(BVoice& voice, int32_t count, uint32_t editStamp, int32_t padding, int32_t n,
+                             Destinations& destinations)
+{
+    int32_t m = 0;
+    for (; m < count; ++m) {
+        BContMod* module = voice.modules[m];
+        if (module == nullptr)
+            continue;
+        if (module->replayStamp != editStamp)
+            break;
+        const bool idle = module->disabled != 0 || !modulator_answers::ShouldRun(*module);
+        if (module->replayKind == BContMod::kReplayIdle && idle)
+            continue;
+        if (module->replayKind != BContMod::kReplayHeld || idle || module->stateCopied != 0 ||
+            !modulator_answers::IsOutputConstant(*module))
+            break;
+        const BContMod* master = module->prototype;
+        if (module->sharedBuffer != nullptr && master != nullptr && master->sharedOutput != 0 &&
+            voice.group != nullptr && voice.lane == voice.group->sharedLane)
+            break;
+        const float held = modulator_answers::GetConstantOutput(*module);
+        if (!(module->lastOutput == held) ||
+            contmod_pass::ValueBits(module->lastOutput) != contmod_pass::ValueBits(held))
+            break;
+        if ((module->capabilityFlags & BContMod::kEnvelopeInputs) != 0)
+            if (BEnvelopeBase* envelope = EnvelopeReadingInputs(*module))
+                WireEnvelopeInputs(*envelope, [](int32_t) -> const float* { return nullptr; });
+        module->blockPadding = padding;
+        module->ReplayHeldPass(n, destinations);
+    }
+    return m;
+}
+
 } // namespace
 
 const BContMod* BEngine::FindVoiceModule(const BVoice& voice, int32_t moduleId)
@@ -315,31 +354,27 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
     const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
     // A held modulator writes what its last pass wrote while nothing it reads
     // moved: no edit since, its held value the same, and every modulator
-    // before it doing what it did then. `replaying`: each earlier one did;
-    // `settled`: each earlier one's pass can be replayed in the next render.
+    // before it doing what it did then. The rest record whether the next
+    // render may replay them: `settled` while every earlier one may.
     const uint32_t editStamp = modulation_edits::CurrentStamp();
-    bool replaying = true;
     bool settled = true;
-    for (int32_t m = 0; m < count; ++m) {
+    for (int32_t m = ReplayHeldModulators(voice, count, editStamp, padding, n, destinations); m < count; ++m) {
         BContMod* module = voice.modules[m];
         if (module == nullptr)
             continue;
-        const bool recorded = module->replayStamp == editStamp;
-        const uint8_t lastKind = recorded ? module->replayKind : BContMod::kReplayNone;
-        const auto note = [&](uint8_t kind, bool replayed) {
-            replaying = replaying && replayed;
+        const auto note = [&](uint8_t kind) {
             settled = settled && kind != BContMod::kReplayNone;
             module->replayKind = settled ? kind : BContMod::kReplayNone;
             module->replayStamp = editStamp;
         };
         if (module->disabled != 0 || !modulator_answers::ShouldRun(*module)) {
-            note(BContMod::kReplayIdle, lastKind == BContMod::kReplayIdle);
+            note(BContMod::kReplayIdle);
             continue;
         }
         const uint32_t capabilities = module->capabilityFlags;
         // Most modulators have none of these: one test passes them.
         if ((capabilities & (BContMod::kZoneEnvelope | BContMod::kNeedsVoiceAudio)) != 0) {
-            note(BContMod::kReplayNone, false);
+            note(BContMod::kReplayNone);
             // Zone envelopes play only once bound to their zone's envelope data.
             if ((capabilities & BContMod::kZoneEnvelope) != 0 &&
                 !BindZoneEnvelope(area, voice, !voice.onMachinePath, voiceStamp, m, frames))
@@ -381,14 +416,12 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
         if (shared || renders || (carried != 0 && module->lastOutput != held))
             output = ModulatorValues(block, *module, m, shared, renders, held, constant);
         if (output == nullptr && inputsQuiet) {
-            // The last held pass read this held value too (it set lastOutput).
-            const bool replay = replaying && lastKind == BContMod::kReplayHeld && module->stateCopied == 0 &&
-                                contmod_pass::ValueBits(module->lastOutput) == contmod_pass::ValueBits(held);
-            const bool again = module->ApplyHeldTargetsTo(n, destinations, held, replay);
-            note(again ? BContMod::kReplayHeld : BContMod::kReplayNone, replay);
+            // Whatever could replay did so before the loop.
+            const bool again = module->ApplyHeldTargetsTo(n, destinations, held);
+            note(again ? BContMod::kReplayHeld : BContMod::kReplayNone);
         } else {
             module->ApplyTargetsTo(output, n, constant, destinations, held);
-            note(BContMod::kReplayNone, false);
+            note(BContMod::kReplayNone);
         }
         module->lastOutput = output != nullptr ? output[n - 1] : held;
     }
