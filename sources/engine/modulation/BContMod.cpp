@@ -36,11 +36,11 @@ BContMod::BContMod(const BContMod& other)
 
 void BContMod::SetValue(float value)
 {
-    modulation_edits::NoteEdit();
     rate = value;
     voiceCopies = 0;
     blockPadding = 0;
     lastOutput = 0.0f;
+    modulation_edits::NoteEdit();
 }
 
 void BContMod::CopyState(const BSoundObj& other)
@@ -79,7 +79,6 @@ bool BContMod::IsSameKind(const BSoundObj& other) const
 
 void BContMod::FillTargets(const BParModBase& block)
 {
-    modulation_edits::NoteEdit();
     BContModTargetSpan span;
     GetTargets(span);
     const int32_t count = std::min({block.assignmentCount, span.count, BParModBase::kMaxAssignments});
@@ -92,16 +91,17 @@ void BContMod::FillTargets(const BParModBase& block)
         entry.reserved = record.option699;
         entry.amount = record.intensity;
     }
+    modulation_edits::NoteEdit();
 }
 
 void BContMod::UpdateTargetAmounts(const BParModBase& block)
 {
-    modulation_edits::NoteEdit();
     BContModTargetSpan span;
     GetTargets(span);
     const int32_t count = std::min({block.assignmentCount, span.count, BParModBase::kMaxAssignments});
     for (int32_t i = 0; i < count; ++i)
         span.entries[i].amount = block.assignments[i].intensity;
+    modulation_edits::NoteEdit();
 }
 
 bool BContMod::TargetsMatch(const BParModBase& block)

@@ -24,7 +24,6 @@ void BContModTargetChain::Release()
             node = nullptr;
         return;
     }
-    modulation_edits::NoteEdit();
     for (BContModTargetNode*& node : nodes) {
         delete node;
         node = nullptr;
@@ -39,22 +38,22 @@ void BContModTargetChain::Release()
         storage[i] = 0;
     }
     ownedMask = 0;
+    modulation_edits::NoteEdit();
 }
 
 void BContModTargetChain::SetNode(int32_t index, BContModTargetNode* node)
 {
     if (index < 0 || index >= kNodeCount || nodes[index] == node)
         return;
-    modulation_edits::NoteEdit();
     delete nodes[index];
     nodes[index] = node;
+    modulation_edits::NoteEdit();
 }
 
 void BContModTargetChain::SetOwnedBlock(int32_t index, void* block)
 {
     if (index < 0 || index >= kStorageWords)
         return;
-    modulation_edits::NoteEdit();
     const uint8_t bit = static_cast<uint8_t>(1u << index);
     if ((ownedMask & bit) != 0 && GetBlock(index) != block) {
         if (BPoolMem* pool = GetGlobalEnginePool())
@@ -62,6 +61,7 @@ void BContModTargetChain::SetOwnedBlock(int32_t index, void* block)
     }
     storage[index] = reinterpret_cast<uintptr_t>(block);
     ownedMask |= bit;
+    modulation_edits::NoteEdit();
 }
 
 void* BContModTargetChain::GetBlock(int32_t index) const
