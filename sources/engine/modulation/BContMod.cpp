@@ -1,5 +1,6 @@
 #include "engine/modulation/BContMod.h"
 #include "engine/modulation/BContModTargetPass.h"
+#include "engine/modulation/ModulationEditStamp.h"
 
 #include "engine/memory/SampleMemory.h"
 #include "engine/parblocks/BParModBase.h"
@@ -39,12 +40,15 @@ void BContMod::SetValue(float value)
     voiceCopies = 0;
     blockPadding = 0;
     lastOutput = 0.0f;
+    modulation_edits::NoteEdit();
 }
 
 void BContMod::CopyState(const BSoundObj& other)
 {
     disabled = other.disabled;
     stateCopied = 1;
+    // The amounts may change: the next pass checks them.
+    replayKind = kReplayNone;
     auto* source = dynamic_cast<const BContMod*>(&other);
     if (source == nullptr)
         return;
@@ -87,6 +91,7 @@ void BContMod::FillTargets(const BParModBase& block)
         entry.reserved = record.option699;
         entry.amount = record.intensity;
     }
+    modulation_edits::NoteEdit();
 }
 
 void BContMod::UpdateTargetAmounts(const BParModBase& block)
@@ -96,6 +101,7 @@ void BContMod::UpdateTargetAmounts(const BParModBase& block)
     const int32_t count = std::min({block.assignmentCount, span.count, BParModBase::kMaxAssignments});
     for (int32_t i = 0; i < count; ++i)
         span.entries[i].amount = block.assignments[i].intensity;
+    modulation_edits::NoteEdit();
 }
 
 bool BContMod::TargetsMatch(const BParModBase& block)
@@ -127,6 +133,7 @@ void BContMod::SetTargetEngine(BEngine* engine)
 
 int32_t BContMod::SetSharedOutput(bool on)
 {
+    modulation_edits::NoteEdit();
     if (!on) {
         outputBuffer.Free();
         sharedOutput = 0;

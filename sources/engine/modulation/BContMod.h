@@ -173,6 +173,24 @@ public:
     // Which kind's run and held answers the voice render may read without
     // their virtual calls (ModulatorAnswers.h); set by the constructors.
     uint8_t answerKind = 0;
+    // How the voice render may replay this copy's last pass (kReplayNone,
+    // kReplayHeld, kReplayIdle), and the edit stamp it was made under.
+    uint8_t replayKind = 0;
+    uint32_t replayStamp = 0;
+
+    static constexpr uint8_t kReplayNone = 0;
+    static constexpr uint8_t kReplayHeld = 1;
+    static constexpr uint8_t kReplayIdle = 2;
+
+    // The voice render's target pass of a held output. Answers whether it
+    // was a held pass that changed no entry, which the next render may
+    // replay.
+    template <class Destinations>
+    bool ApplyHeldTargetsTo(int32_t count, Destinations& destinations, float constantOutput);
+    // Writes the rows of such a pass again without its checks, for a render
+    // where everything the pass read stands as it stood then.
+    template <class Destinations>
+    void ReplayHeldPass(int32_t count, Destinations& destinations);
 
 protected:
     // The entries as GetTargets gives them, without its virtual call: the
@@ -196,8 +214,10 @@ protected:
     // meets the very inputs of its last evaluation: each writes that
     // evaluation's result again, without the whole pass's look-ups. False,
     // having written nothing, for any other pass.
+    // `settled` (when given) tells whether the pass left every entry as it
+    // found it.
     template <class Destinations>
-    bool RunHeldPass(float constantOutput, int32_t count, Destinations& destinations);
+    bool RunHeldPass(float constantOutput, int32_t count, Destinations& destinations, bool* settled = nullptr);
     template <class Destinations>
     void RunTargetPass(const float* output, int32_t count, bool outputConstant, Destinations& destinations,
                        float constantOutput);

@@ -2,6 +2,7 @@
 
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
+#include "engine/modulation/ModulationEditStamp.h"
 
 #include <cstring>
 
@@ -37,6 +38,7 @@ void BContModTargetChain::Release()
         storage[i] = 0;
     }
     ownedMask = 0;
+    modulation_edits::NoteEdit();
 }
 
 void BContModTargetChain::SetNode(int32_t index, BContModTargetNode* node)
@@ -45,6 +47,7 @@ void BContModTargetChain::SetNode(int32_t index, BContModTargetNode* node)
         return;
     delete nodes[index];
     nodes[index] = node;
+    modulation_edits::NoteEdit();
 }
 
 void BContModTargetChain::SetOwnedBlock(int32_t index, void* block)
@@ -58,6 +61,7 @@ void BContModTargetChain::SetOwnedBlock(int32_t index, void* block)
     }
     storage[index] = reinterpret_cast<uintptr_t>(block);
     ownedMask |= bit;
+    modulation_edits::NoteEdit();
 }
 
 void* BContModTargetChain::GetBlock(int32_t index) const

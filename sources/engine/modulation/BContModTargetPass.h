@@ -110,7 +110,7 @@ inline uint32_t RegisterBits(const BContModTargetChain& chain, int32_t word)
 } // namespace contmod_pass
 
 template <class Destinations>
-bool BContMod::RunHeldPass(float constantOutput, int32_t count, Destinations& destinations)
+bool BContMod::RunHeldPass(float constantOutput, int32_t count, Destinations& destinations, bool* settled)
 {
     using namespace contmod_pass;
     // Kept bases only, as the whole pass keeps them.
@@ -155,9 +155,12 @@ bool BContMod::RunHeldPass(float constantOutput, int32_t count, Destinations& de
              ValueBits(written[b][0]) != RegisterBits(chain, BContModTargetChain::kInput)))
             return false;
     }
+    bool unchanged = true;
     for (int32_t b = 0; b < span.count; ++b) {
         BContModTarget& entry = span.entries[b];
+        const uint8_t flags = entry.chain.workingFlags;
         const bool forceVarying = TakeForceVarying(entry);
+        unchanged = unchanged && entry.chain.workingFlags == flags;
         if (entry.targetId == 0)
             continue;
         float* row = written[b] != nullptr ? written[b] : destinations.StartRow(entry.evaluatedRow, !forceVarying);
@@ -165,7 +168,42 @@ bool BContMod::RunHeldPass(float constantOutput, int32_t count, Destinations& de
         for (int32_t j = 0; row != nullptr && j < count; ++j)
             row[j] = value;
     }
+    if (settled != nullptr)
+        *settled = unchanged;
     return true;
+}
+
+template <class Destinations>
+bool BContMod::ApplyHeldTargetsTo(int32_t count, Destinations& destinations, float constantOutput)
+{
+    if (count <= 0)
+        return false;
+    bool settled = false;
+    if (RunHeldPass(constantOutput, count, destinations, &settled))
+        return settled;
+    RunTargetPass(nullptr, count, true, destinations, constantOutput);
+    return false;
+}
+
+template <class Destinations>
+void BContMod::ReplayHeldPass(int32_t count, Destinations& destinations)
+{
+    // What the held pass writes once its checks pass; a settled pass left the
+    // working flags as the next one takes them.
+    const BContModTargetSpan span = TargetSpan();
+    for (int32_t b = 0; b < span.count; ++b) {
+        const BContModTarget& entry = span.entries[b];
+        if (entry.targetId == 0)
+            continue;
+        bool constant = false;
+        float* row = destinations.FindWritten(entry.evaluatedRow, constant);
+        if (row == nullptr)
+            row = destinations.StartRow(entry.evaluatedRow,
+                                        (entry.chain.workingFlags & BContModTargetChain::kForceVarying) == 0);
+        const float value = entry.chain.GetRegister(BContModTargetChain::kOutput);
+        for (int32_t j = 0; row != nullptr && j < count; ++j)
+            row[j] = value;
+    }
 }
 
 template <class Destinations>

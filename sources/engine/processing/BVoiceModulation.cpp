@@ -14,6 +14,7 @@
 #include "engine/modulation/BEnvelopeDBD.h"
 #include "engine/modulation/BEnvelopeZQ3.h"
 #include "engine/modulation/ModulatorAnswers.h"
+#include "engine/modulation/ModulationEditStamp.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BSample.h"
@@ -283,6 +284,45 @@ struct ModulatorBlock {
     return values;
 }
 
+// Writes again the rows of the voice's modulators from the first on while
+// each holds as in the last pass: idle as it was, or held at the value that
+// pass read, neither rendering, sharing nor reading inputs (a held pass that
+// changed nothing is recorded only for those). Answers the first modulator
+// that does otherwise; their records stay as they are.
+template <class Destinations>
+int32_t ReplayHeldModulators(BVoice& voice, int32_t count, uint32_t editStamp, int32_t padding, int32_t n,
+                             Destinations& destinations)
+{
+    int32_t m = 0;
+    for (; m < count; ++m) {
+        BContMod* module = voice.modules[m];
+        if (module == nullptr)
+            continue;
+        if (module->replayStamp != editStamp)
+            break;
+        const bool idle = module->disabled != 0 || !modulator_answers::ShouldRun(*module);
+        if (module->replayKind == BContMod::kReplayIdle && idle)
+            continue;
+        if (module->replayKind != BContMod::kReplayHeld || idle || module->stateCopied != 0 ||
+            !modulator_answers::IsOutputConstant(*module))
+            break;
+        const BContMod* master = module->prototype;
+        if (module->sharedBuffer != nullptr && master != nullptr && master->sharedOutput != 0 &&
+            voice.group != nullptr && voice.lane == voice.group->sharedLane)
+            break;
+        const float held = modulator_answers::GetConstantOutput(*module);
+        if (!(module->lastOutput == held) ||
+            contmod_pass::ValueBits(module->lastOutput) != contmod_pass::ValueBits(held))
+            break;
+        if ((module->capabilityFlags & BContMod::kEnvelopeInputs) != 0)
+            if (BEnvelopeBase* envelope = EnvelopeReadingInputs(*module))
+                WireEnvelopeInputs(*envelope, [](int32_t) -> const float* { return nullptr; });
+        module->blockPadding = padding;
+        module->ReplayHeldPass(n, destinations);
+    }
+    return m;
+}
+
 } // namespace
 
 const BContMod* BEngine::FindVoiceModule(const BVoice& voice, int32_t moduleId)
@@ -312,13 +352,29 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
     const int32_t padding = block.ticks.padding;
     VoiceSlotDestinations destinations(*this, area, voice, voiceStamp);
     const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
-    for (int32_t m = 0; m < count; ++m) {
+    // A held modulator writes what its last pass wrote while nothing it reads
+    // moved: no edit since, its held value the same, and every modulator
+    // before it doing what it did then. The rest record whether the next
+    // render may replay them: `settled` while every earlier one may.
+    const uint32_t editStamp = modulation_edits::CurrentStamp();
+    bool settled = true;
+    for (int32_t m = ReplayHeldModulators(voice, count, editStamp, padding, n, destinations); m < count; ++m) {
         BContMod* module = voice.modules[m];
-        if (module == nullptr || module->disabled != 0 || !modulator_answers::ShouldRun(*module))
+        if (module == nullptr)
             continue;
+        const auto note = [&](uint8_t kind) {
+            settled = settled && kind != BContMod::kReplayNone;
+            module->replayKind = settled ? kind : BContMod::kReplayNone;
+            module->replayStamp = editStamp;
+        };
+        if (module->disabled != 0 || !modulator_answers::ShouldRun(*module)) {
+            note(BContMod::kReplayIdle);
+            continue;
+        }
         const uint32_t capabilities = module->capabilityFlags;
         // Most modulators have none of these: one test passes them.
         if ((capabilities & (BContMod::kZoneEnvelope | BContMod::kNeedsVoiceAudio)) != 0) {
+            note(BContMod::kReplayNone);
             // Zone envelopes play only once bound to their zone's envelope data.
             if ((capabilities & BContMod::kZoneEnvelope) != 0 &&
                 !BindZoneEnvelope(area, voice, !voice.onMachinePath, voiceStamp, m, frames))
@@ -334,11 +390,14 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
         // at release), so one waiting for them renders even while it holds a
         // constant sustain.
         bool inputsWired = false;
+        bool inputsQuiet = true;
         if (const uint32_t inputs = capabilities & kInputCapabilities; inputs != 0) {
             if ((inputs & kNonEnvelopeInputs) != 0 || destinations.HasEnvelopeInputRows()) {
                 inputsWired = ConnectModulatorInputs(area, voice, voiceStamp, m);
+                inputsQuiet = false;
             } else if ((inputs & BContMod::kEnvelopeInputs) != 0) {
-                // No input row was written: every look-up would miss.
+                // No input row was written: every look-up would miss, as
+                // it would in every render that replays this one.
                 if (BEnvelopeBase* envelope = EnvelopeReadingInputs(*module))
                     WireEnvelopeInputs(*envelope, [](int32_t) -> const float* { return nullptr; });
             }
@@ -356,7 +415,14 @@ void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp
         bool constant = true;
         if (shared || renders || (carried != 0 && module->lastOutput != held))
             output = ModulatorValues(block, *module, m, shared, renders, held, constant);
-        module->ApplyTargetsTo(output, n, constant, destinations, held);
+        if (output == nullptr && inputsQuiet) {
+            // Whatever could replay did so before the loop.
+            const bool again = module->ApplyHeldTargetsTo(n, destinations, held);
+            note(again ? BContMod::kReplayHeld : BContMod::kReplayNone);
+        } else {
+            module->ApplyTargetsTo(output, n, constant, destinations, held);
+            note(BContMod::kReplayNone);
+        }
         module->lastOutput = output != nullptr ? output[n - 1] : held;
     }
 }
