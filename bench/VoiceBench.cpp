@@ -6,6 +6,9 @@
 // And the sampler source alone at each quality and at ratios 1, 1.5 and 3,
 // against a plain reference loop: linear interpolation of the same frames
 // (as floats) into a stereo output.
+//
+// And the 4-point reader's eight-frame run against its four-frame run, in
+// 64- and 512-frame blocks, where the machine has the eight-frame run.
 
 #include "BaselineReporter.h"
 #include "StereoSampleVoice.h"
@@ -14,6 +17,7 @@
 #include "engine/patch/BSample.h"
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
+#include "engine/processing/LagrangeRunAvx2.h"
 
 #include <benchmark/benchmark.h>
 
@@ -144,6 +148,25 @@ void samplerVoice(benchmark::State& state, int8_t quality, float ratio)
     state.SetItemsProcessed(state.iterations());
 }
 
+// The sampler voice at ratio 1.5 in `frames`-frame blocks, the eight-frame
+// run on or off.
+void samplerRuns(benchmark::State& state, int32_t frames, bool eight)
+{
+    SamplerSetup& s = GetSampler();
+    const bool machine = LagrangeAvx2Runs();
+    SetLagrangeAvx2Runs(eight);
+    s.Restart(0, 1.5f);
+    for (auto _ : state) {
+        if (s.voice.state == BVoice::kStopped)
+            s.Restart(0, 1.5f);
+        Get().engine->RenderSamplerVoice(*s.area, s.voice, nullptr, nullptr, frames);
+        benchmark::DoNotOptimize(s.area->channels[0]);
+        benchmark::ClobberMemory();
+    }
+    SetLagrangeAvx2Runs(machine);
+    state.SetItemsProcessed(state.iterations());
+}
+
 } // namespace
 
 BENCHMARK(copyFrames)->Name("voice block/baseline");
@@ -164,6 +187,15 @@ void registerSamplerBenchmarks()
                 samplerVoice(state, int8_t(quality), ratio);
             });
         }
+    }
+    if (!LagrangeAvx2Runs())
+        return;
+    for (const int32_t frames : {64, 512}) {
+        const std::string name = "sampler Lagrange runs of eight, " + std::to_string(frames) + " frames";
+        benchmark::RegisterBenchmark((name + "/baseline").c_str(),
+                                     [frames](benchmark::State& state) { samplerRuns(state, frames, false); });
+        benchmark::RegisterBenchmark((name + "/ours").c_str(),
+                                     [frames](benchmark::State& state) { samplerRuns(state, frames, true); });
     }
 }
 
