@@ -107,6 +107,9 @@ template <int32_t kChannels>
         alignas(32) int32_t index[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(index),
                            _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))));
+        // Read back from memory: eight loads cost less than the lane
+        // extractions the compilers would make of the register.
+        asm("" : "+m"(index));
         // The low words' top 24 bits: the fractions, exact in a float.
         const __m256i low = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
         const LagrangeWeightsEight w =
