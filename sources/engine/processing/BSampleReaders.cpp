@@ -386,12 +386,14 @@ int32_t LagrangeRun(const float* const* data, int32_t channels, float* const* ou
 #if TESSARO_READER_RUNS
     if (end - k >= 8 && LagrangeAvx2Runs())
         k = LagrangeFixedRunAvx2(data, channels, out, k, end, at, step);
-    if (channels == 1)
-        k = LagrangeRun<1>(data, channels, out, k, end, at, step, 0, 0.0f, nullptr);
-    else if (channels == 2)
-        k = LagrangeRun<2>(data, channels, out, k, end, at, step, 0, 0.0f, nullptr);
-    else
-        k = LagrangeRun<0>(data, channels, out, k, end, at, step, 0, 0.0f, nullptr);
+    if (end - k >= 4) {
+        if (channels == 1)
+            k = LagrangeRun<1>(data, channels, out, k, end, at, step, 0, 0.0f, nullptr);
+        else if (channels == 2)
+            k = LagrangeRun<2>(data, channels, out, k, end, at, step, 0, 0.0f, nullptr);
+        else
+            k = LagrangeRun<0>(data, channels, out, k, end, at, step, 0, 0.0f, nullptr);
+    }
 #endif
     for (; k < end; ++k, at += step)
         LagrangeFrame(data, channels, out, k, at);
