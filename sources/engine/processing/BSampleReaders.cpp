@@ -370,8 +370,11 @@ int32_t LagrangeRun(const float* const* data, int32_t channels, float* const* ou
                     int64_t& at, int64_t step, int64_t stop, float rate, const float* factors)
 {
     const RunChannels<kChannels> run(data, channels, out);
-    return factors == nullptr ? LagrangeFixedRun(run, first, frames, at, step)
-                              : LagrangeVariableRun(run, first, frames, at, stop, rate, factors);
+    if (factors == nullptr)
+        return LagrangeFixedRun(run, first, frames, at, step);
+    if (frames - first >= 8 && LagrangeAvx2Runs())
+        first = LagrangeVariableRunAvx2(data, channels, out, first, frames, at, stop, rate, factors);
+    return LagrangeVariableRun(run, first, frames, at, stop, rate, factors);
 }
 #else
 #define TESSARO_READER_RUNS 0

@@ -1,8 +1,10 @@
-// The 4-point reader's eight-frame run and its four-frame run, each forced,
+// The 4-point reader's eight-frame runs and its four-frame runs, each forced,
 // against the one-frame form: bit for bit and to the same position, over
 // ratios from a quarter to the largest, starts at any fraction, counts that
-// leave every tail, 1 to 16 channels, and a stop anywhere in a run, the last
-// window reading the data's last frame (an over-read shows under ASan).
+// leave every tail, 1 to 16 channels, pitch factors that move each frame
+// (clamped, zero and NaN ratios among them), and a stop anywhere in a run,
+// the last window reading the data's last frame (an over-read shows under
+// ASan).
 
 #include "engine/processing/BSampleReaders.h"
 #include "engine/processing/LagrangeRunAvx2.h"
@@ -10,11 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace lagrange_run_avx2 {
 
-// The eight-frame run back to the machine's choice after each test.
+// The eight-frame runs back to the machine's choice after each test.
 class LagrangeRunForms : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override
@@ -30,10 +33,12 @@ protected:
     bool machineHasIt_ = false;
 };
 
-// Outputs of `channels` channels from `start` against the one-frame form;
-// `end` bounds the indices as ResampleChannels takes it. The data end right
-// after the last frame a window before `end` reads.
-void ExpectTheOneFrameForm(int32_t channels, float ratio, BResamplePosition start, int32_t count, int32_t end)
+// Outputs of `channels` channels from `start` against the one-frame form,
+// at `ratio` times the factors where there are any; `end` bounds the indices
+// as ResampleChannels takes it. The data end right after the last frame a
+// window before `end` reads.
+void ExpectTheOneFrameForm(int32_t channels, float ratio, BResamplePosition start, int32_t count, int32_t end,
+                           const float* factors = nullptr)
 {
     std::vector<std::vector<float>> data(size_t(channels), std::vector<float>(size_t(end) + 2));
     for (size_t c = 0; c < data.size(); ++c)
@@ -47,16 +52,18 @@ void ExpectTheOneFrameForm(int32_t channels, float ratio, BResamplePosition star
         to.push_back(out[size_t(c)].data());
     }
     BResamplePosition run = start;
-    const int32_t n = ResampleChannels(in.data(), channels, run, ratio, nullptr, to.data(), count, end);
+    const int32_t n = ResampleChannels(in.data(), channels, run, ratio, factors, to.data(), count, end);
     BResamplePosition single = start;
     int32_t expected = 0;
     for (; expected < count && single.index < end; ++expected) {
         for (int32_t c = 0; c < channels; ++c) {
             BResamplePosition p = single;
-            ASSERT_EQ(out[size_t(c)][size_t(expected)], ResampleMonoStep(in[size_t(c)], p, ratio))
-                << "channel " << c << " frame " << expected;
+            const float value = factors != nullptr
+                                    ? ResampleMonoVarRateStep(in[size_t(c)], p, ratio, factors[expected])
+                                    : ResampleMonoStep(in[size_t(c)], p, ratio);
+            ASSERT_EQ(out[size_t(c)][size_t(expected)], value) << "channel " << c << " frame " << expected;
         }
-        single.Advance(ResampleStep(ratio));
+        single.Advance(ResampleStep(factors != nullptr ? ratio * factors[expected] : ratio));
     }
     EXPECT_EQ(n, expected);
     EXPECT_EQ(run.Fixed(), single.Fixed());
@@ -91,6 +98,36 @@ TEST_P(LagrangeRunForms, AStopAnywhereInARunEndsItThere)
             }
 }
 
+TEST_P(LagrangeRunForms, PitchFactorsThatMoveEachFrameGiveTheOneFrameBits)
+{
+    constexpr int32_t kCount = 441;
+    // A vibrato's swing; and ordinary factors among ones that clamp, give a
+    // zero step or are not numbers, one of them in every eight.
+    std::vector<float> swing(kCount + 1);
+    std::vector<float> odd(kCount + 1);
+    for (int32_t i = 0; i <= kCount; ++i) {
+        swing[size_t(i)] = float(1.0 + 0.06 * std::sin(0.11 * double(i)));
+        odd[size_t(i)] = i % 11 == 3    ? std::numeric_limits<float>::quiet_NaN()
+                         : i % 11 == 5  ? 0.0f
+                         : i % 11 == 8  ? -2.0f
+                         : i % 13 == 10 ? 1e30f
+                                        : 1.0f + float(i % 3) * 1e-7f;
+    }
+    for (const std::vector<float>* factors : {&swing, &odd})
+        for (const int32_t channels : {1, 2, 3})
+            for (const float ratio : {0.25f, 1.0f, 1.5f, 2.0f})
+                for (const int32_t first : {0, 1})
+                    for (const int32_t count : {1, 7, 8, 9, 17, 33, 100, 440})
+                        for (const int32_t end : {2000, 50, 9}) {
+                            SCOPED_TRACE(testing::Message()
+                                         << (factors == &swing ? "swing" : "odd") << ", " << channels
+                                         << " channels, ratio " << ratio << ", factors from " << first << ", "
+                                         << count << " frames, end " << end);
+                            ExpectTheOneFrameForm(channels, ratio, BResamplePosition::At(1, 0.7), count, end,
+                                                  factors->data() + first);
+                        }
+}
+
 INSTANTIATE_TEST_SUITE_P(EightAndFour, LagrangeRunForms, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("EightFrames") : std::string("FourFrames");
@@ -100,7 +137,7 @@ TEST(LagrangeRunAvx2, TheEightFrameRunWritesWholeEightsAndLeavesTheRest)
 {
     if (!LagrangeAvx2Runs())
         GTEST_SKIP() << "no AVX2 on this machine";
-    std::vector<float> data(64, 0.5f);  // every window inside
+    std::vector<float> data(64, 0.5f);
     const float* in[1] = {data.data()};
     for (const int32_t frames : {0, 7, 8, 15, 16, 23}) {
         std::vector<float> out(size_t(frames) + 1, -9.0f);
