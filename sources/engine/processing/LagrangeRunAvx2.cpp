@@ -128,7 +128,7 @@ template <int32_t kChannels>
     const EightChannels<kChannels> run(data, channels, out);
     int64_t at = position;
     __m256i p0145 = _mm256_setr_epi64x(at, at + step, at + 4 * step, at + 5 * step);
-    __m256i p2367 = _mm256_setr_epi64x(at + 2 * step, at + 3 * step, at + 6 * step, at + 7 * step);
+    __m256i p2367 = _mm256_add_epi64(p0145, _mm256_set1_epi64x(2 * step));
     const __m256i advance = _mm256_set1_epi64x(8 * step);
     for (; k + 8 <= frames; k += 8) {
         run.Eight(k, p0145, p2367);
@@ -141,15 +141,13 @@ template <int32_t kChannels>
 }
 
 // Four ResampleSteps from the clamped ratios: scaled and rounded up from a
-// half in doubles as the scalar form does, then cut to an integer by way of
-// 2^52, where a double's last place is 1 (the values stay below 2^41).
+// half in doubles as the scalar form does, truncated, and made an integer by
+// way of 2^52, where a double's last place is 1 (the values stay below 2^41).
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i FixedStepsOfFour(__m256d ratio)
 {
     const __m256d big = _mm256_set1_pd(0x1p52);
     const __m256d x = _mm256_add_pd(_mm256_mul_pd(ratio, _mm256_set1_pd(4294967296.0)), _mm256_set1_pd(0.5));
-    const __m256d nearest = _mm256_sub_pd(_mm256_add_pd(x, big), big);
-    const __m256d whole =
-        _mm256_sub_pd(nearest, _mm256_and_pd(_mm256_cmp_pd(nearest, x, _CMP_GT_OQ), _mm256_set1_pd(1.0)));
+    const __m256d whole = _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     return _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(whole, big)), _mm256_castpd_si256(big));
 }
 
