@@ -372,7 +372,7 @@ int32_t LagrangeRun(const float* const* data, int32_t channels, float* const* ou
     const RunChannels<kChannels> run(data, channels, out);
     if (factors == nullptr)
         return LagrangeFixedRun(run, first, frames, at, step);
-    if (frames - first >= 8 && LagrangeAvx2Runs())
+    if (frames - first >= 8)
         first = LagrangeVariableRunAvx2(data, channels, out, first, frames, at, stop, rate, factors);
     return LagrangeVariableRun(run, first, frames, at, stop, rate, factors);
 }
@@ -387,7 +387,7 @@ int32_t LagrangeRun(const float* const* data, int32_t channels, float* const* ou
 {
     int32_t k = first;
 #if TESSARO_READER_RUNS
-    if (end - k >= 8 && LagrangeAvx2Runs())
+    if (end - k >= 8)
         k = LagrangeFixedRunAvx2(data, channels, out, k, end, at, step);
     if (end - k >= 4) {
         if (channels == 1)

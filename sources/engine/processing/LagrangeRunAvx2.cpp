@@ -205,6 +205,8 @@ int32_t LagrangeFixedRunAvx2(const float* const* data, int32_t channels, float* 
                              int32_t frames, int64_t& at, int64_t step)
 {
 #if defined(__x86_64__)
+    if (!LagrangeAvx2Runs())
+        return k;
     if (channels == 1)
         return FixedRunEight<1>(data, channels, out, k, frames, at, step);
     if (channels == 2)
@@ -225,6 +227,8 @@ int32_t LagrangeVariableRunAvx2(const float* const* data, int32_t channels, floa
                                 int32_t frames, int64_t& at, int64_t stop, float rate, const float* factors)
 {
 #if defined(__x86_64__)
+    if (!LagrangeAvx2Runs())
+        return k;
     if (channels == 1)
         return VariableRunEight<1>(data, channels, out, k, frames, at, stop, rate, factors);
     if (channels == 2)

@@ -16,7 +16,8 @@ void SetLagrangeAvx2Runs(bool on);
 
 // Outputs from k on at a fixed step from `at`, eight at a time while eight
 // fit before `frames`: out[c][k] reads data[c] around at >> 32. `at` follows;
-// returns the first output not written.
+// returns the first output not written (k itself while the eight-frame runs
+// are off).
 int32_t LagrangeFixedRunAvx2(const float* const* data, int32_t channels, float* const* out, int32_t k,
                              int32_t frames, int64_t& at, int64_t step);
 

@@ -128,15 +128,8 @@ TEST_P(LagrangeRunForms, PitchFactorsThatMoveEachFrameGiveTheOneFrameBits)
                         }
 }
 
-INSTANTIATE_TEST_SUITE_P(EightAndFour, LagrangeRunForms, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("EightFrames") : std::string("FourFrames");
-                         });
-
-TEST(LagrangeRunAvx2, TheEightFrameRunWritesWholeEightsAndLeavesTheRest)
+TEST_P(LagrangeRunForms, TheEightFrameRunWritesWholeEightsOrNoneWhenOff)
 {
-    if (!LagrangeAvx2Runs())
-        GTEST_SKIP() << "no AVX2 on this machine";
     std::vector<float> data(64, 0.5f);
     const float* in[1] = {data.data()};
     for (const int32_t frames : {0, 7, 8, 15, 16, 23}) {
@@ -145,11 +138,16 @@ TEST(LagrangeRunAvx2, TheEightFrameRunWritesWholeEightsAndLeavesTheRest)
         int64_t at = BResamplePosition::At(1, 0.25).Fixed();
         const int64_t step = ResampleStep(1.5f);
         const int32_t k = LagrangeFixedRunAvx2(in, 1, to, 0, frames, at, step);
-        EXPECT_EQ(k, frames / 8 * 8) << frames;
+        EXPECT_EQ(k, GetParam() ? frames / 8 * 8 : 0) << frames;
         EXPECT_EQ(at, BResamplePosition::At(1, 0.25).Fixed() + int64_t(k) * step) << frames;
         for (int32_t i = 0; i <= frames; ++i)
             EXPECT_EQ(out[size_t(i)] == -9.0f, i >= k) << frames << " frames, output " << i;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EightAndFour, LagrangeRunForms, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("EightFrames") : std::string("FourFrames");
+                         });
 
 } // namespace lagrange_run_avx2
