@@ -6,6 +6,10 @@
 // And the sampler source alone at each quality and at ratios 1, 1.5 and 3,
 // against a plain reference loop: linear interpolation of the same frames
 // (as floats) into a stereo output.
+//
+// And the 4-point reader's eight-frame runs against its four-frame runs, in
+// 64- and 512-frame blocks, held and under a vibrato, where the machine has
+// the eight-frame runs.
 
 #include "BaselineReporter.h"
 #include "StereoSampleVoice.h"
@@ -14,6 +18,7 @@
 #include "engine/patch/BSample.h"
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
+#include "engine/processing/LagrangeRunAvx2.h"
 
 #include <benchmark/benchmark.h>
 
@@ -144,6 +149,33 @@ void samplerVoice(benchmark::State& state, int8_t quality, float ratio)
     state.SetItemsProcessed(state.iterations());
 }
 
+// The sampler voice at ratio 1.5 in `frames`-frame blocks, the eight-frame
+// runs on or off, held or under a vibrato of a quarter tone each way.
+void samplerRuns(benchmark::State& state, int32_t frames, bool eight, bool vibrato)
+{
+    SamplerSetup& s = GetSampler();
+    const bool machine = LagrangeAvx2Runs();
+    SetLagrangeAvx2Runs(eight);
+    s.Restart(0, 1.5f);
+    float octaves[kBlock];
+    for (int32_t i = 0; i < kBlock; ++i)
+        octaves[i] = float(std::sin(double(i) * 0.05) / 24.0);
+    for (auto _ : state) {
+        if (s.voice.state == BVoice::kStopped)
+            s.Restart(0, 1.5f);
+        // The render turns the octaves into factors in place.
+        s.area->pitchBufferReady = vibrato;
+        if (vibrato)
+            std::memcpy(s.area->modBuffer, octaves, sizeof(float) * size_t(frames));
+        Get().engine->RenderSamplerVoice(*s.area, s.voice, nullptr, nullptr, frames);
+        benchmark::DoNotOptimize(s.area->channels[0]);
+        benchmark::ClobberMemory();
+    }
+    s.area->pitchBufferReady = false;
+    SetLagrangeAvx2Runs(machine);
+    state.SetItemsProcessed(state.iterations());
+}
+
 } // namespace
 
 BENCHMARK(copyFrames)->Name("voice block/baseline");
@@ -165,6 +197,19 @@ void registerSamplerBenchmarks()
             });
         }
     }
+    if (!LagrangeAvx2Runs())
+        return;
+    for (const bool vibrato : {false, true})
+        for (const int32_t frames : {64, 512}) {
+            const std::string name = std::string("sampler Lagrange runs of eight, ") + (vibrato ? "vibrato, " : "") +
+                                     std::to_string(frames) + " frames";
+            benchmark::RegisterBenchmark((name + "/baseline").c_str(), [frames, vibrato](benchmark::State& state) {
+                samplerRuns(state, frames, false, vibrato);
+            });
+            benchmark::RegisterBenchmark((name + "/ours").c_str(), [frames, vibrato](benchmark::State& state) {
+                samplerRuns(state, frames, true, vibrato);
+            });
+        }
 }
 
 int main(int argc, char** argv)

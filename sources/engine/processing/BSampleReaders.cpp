@@ -12,6 +12,7 @@
 #include "engine/processing/BSampleBlockCache.h"
 #include "engine/processing/BSincTable.h"
 #include "engine/processing/BVoice.h"
+#include "engine/processing/LagrangeRunAvx2.h"
 
 #include <algorithm>
 #include <cstring>
@@ -368,26 +369,33 @@ int32_t LagrangeRun(const float* const* data, int32_t channels, float* const* ou
                     int64_t& at, int64_t step, int64_t stop, float rate, const float* factors)
 {
     const RunChannels<kChannels> run(data, channels, out);
-    return factors == nullptr ? LagrangeFixedRun(run, first, frames, at, step)
-                              : LagrangeVariableRun(run, first, frames, at, stop, rate, factors);
+    if (factors == nullptr)
+        return LagrangeFixedRun(run, first, frames, at, step);
+    if (frames - first >= 8)
+        first = LagrangeVariableRunAvx2(data, channels, out, first, frames, at, stop, rate, factors);
+    return LagrangeVariableRun(run, first, frames, at, stop, rate, factors);
 }
 #else
 #define TESSARO_READER_RUNS 0
 #endif
 
-// Outputs `first` to `end` at a fixed step from `at`, which follows: four at
-// a time, then one by one.
+// Outputs `first` to `end` at a fixed step from `at`, which follows: eight
+// at a time where the machine can, then four, then one by one.
 [[gnu::always_inline]] inline void LagrangeFixedFrames(const float* const* data, int32_t channels, float* const* out,
                                                       int32_t first, int32_t end, int64_t& at, int64_t step)
 {
     int32_t k = first;
 #if TESSARO_READER_RUNS
-    if (channels == 1)
-        k = LagrangeRun<1>(data, channels, out, first, end, at, step, 0, 0.0f, nullptr);
-    else if (channels == 2)
-        k = LagrangeRun<2>(data, channels, out, first, end, at, step, 0, 0.0f, nullptr);
-    else
-        k = LagrangeRun<0>(data, channels, out, first, end, at, step, 0, 0.0f, nullptr);
+    if (end - k >= 8)
+        k = LagrangeFixedRunAvx2(data, channels, out, k, end, at, step);
+    if (end - k >= 4) {
+        if (channels == 1)
+            k = LagrangeRun<1>(data, channels, out, k, end, at, step, 0, 0.0f, nullptr);
+        else if (channels == 2)
+            k = LagrangeRun<2>(data, channels, out, k, end, at, step, 0, 0.0f, nullptr);
+        else
+            k = LagrangeRun<0>(data, channels, out, k, end, at, step, 0, 0.0f, nullptr);
+    }
 #endif
     for (; k < end; ++k, at += step)
         LagrangeFrame(data, channels, out, k, at);

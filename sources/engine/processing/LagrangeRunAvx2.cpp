@@ -1,0 +1,248 @@
+// The eight-frame runs. Their functions alone are compiled for AVX2
+// (by attribute, so the rest of the engine runs anywhere), and only with the
+// plain multiplies and adds of the one-frame form: no fused multiply-add.
+
+#include "engine/processing/LagrangeRunAvx2.h"
+
+#include "engine/processing/BSampleBlockCache.h"
+#include "engine/processing/BSampleReaders.h"
+
+#include <atomic>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+#if defined(__x86_64__)
+bool Avx2OfThisMachine()
+{
+    // Before main the cpu model may not be read yet.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+#else
+bool Avx2OfThisMachine() { return false; }
+#endif
+
+const bool lagrangeAvx2Machine = Avx2OfThisMachine();
+// Relaxed: a plain load on the audio thread.
+std::atomic<bool> lagrangeAvx2On{lagrangeAvx2Machine};
+
+#if defined(__x86_64__)
+
+struct LagrangeWeightsEight {
+    __m256 w0, w1, w2, w3;
+};
+
+// LagrangeWeights' operations in its order, for eight fractions.
+[[gnu::target("avx2"), gnu::always_inline]] inline LagrangeWeightsEight WeightsOfEight(__m256 x)
+{
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 sixth = _mm256_set1_ps(1.0f / 6.0f);
+    const __m256 xp1 = _mm256_add_ps(x, one);
+    const __m256 xm1 = _mm256_sub_ps(x, one);
+    const __m256 xm2 = _mm256_sub_ps(x, _mm256_set1_ps(2.0f));
+    const __m256 xp1x = _mm256_mul_ps(xp1, x);
+    return {_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_xor_ps(x, _mm256_set1_ps(-0.0f)), xm1), xm2), sixth),
+            _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(xp1, xm1), xm2), half),
+            _mm256_mul_ps(_mm256_mul_ps(xp1x, xm2), half), _mm256_mul_ps(_mm256_mul_ps(xp1x, xm1), sixth)};
+}
+
+// The points of frames j and j + 4, from the frame before each index.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 EightRow(const float* d, const int32_t* x, int32_t j)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(d + x[j] - 1)), _mm_loadu_ps(d + x[j + 4] - 1), 1);
+}
+
+// Eight frames' outputs of one channel: frames j and j + 4 in one register,
+// turned within each half so each point lines up with its weights, summed
+// lane by lane in ApplyLagrange's order.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 LagrangeEight(const float* d, const int32_t* x,
+                                                                      const LagrangeWeightsEight& w)
+{
+    const __m256 r0 = EightRow(d, x, 0);
+    const __m256 r1 = EightRow(d, x, 1);
+    const __m256 r2 = EightRow(d, x, 2);
+    const __m256 r3 = EightRow(d, x, 3);
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1);
+    const __m256 t1 = _mm256_unpacklo_ps(r2, r3);
+    const __m256 t2 = _mm256_unpackhi_ps(r0, r1);
+    const __m256 t3 = _mm256_unpackhi_ps(r2, r3);
+    const __m256 ym1 = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t1)));
+    const __m256 y0 = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t1)));
+    const __m256 y1 = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t2), _mm256_castps_pd(t3)));
+    const __m256 y2 = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t2), _mm256_castps_pd(t3)));
+    const __m256 sum = _mm256_add_ps(_mm256_mul_ps(w.w0, ym1), _mm256_mul_ps(w.w1, y0));
+    const __m256 difference = _mm256_sub_ps(sum, _mm256_mul_ps(w.w2, y1));
+    return _mm256_add_ps(difference, _mm256_mul_ps(w.w3, y2));
+}
+
+// The channels as a run takes them, in locals (the stores may alias
+// anything); kChannels 0: any count up to the cache's, a fixed count unrolls.
+template <int32_t kChannels>
+struct EightChannels {
+    static constexpr int32_t kSlots = kChannels > 0 ? kChannels : BSampleBlockCache::kMaxChannels;
+    EightChannels(const float* const* data, int32_t channels, float* const* out)
+        : count(kChannels > 0 ? kChannels : channels)
+    {
+        for (int32_t c = 0; c < count; ++c) {
+            in[c] = data[c];
+            to[c] = out[c];
+        }
+    }
+    int32_t Count() const { return kChannels > 0 ? kChannels : count; }
+
+    // Outputs k to k + 7 of every channel from their positions, 64 bits
+    // wide in the order that one shuffle of high words and one of low words
+    // gives frames 0 to 7: frames 0, 1, 4, 5 and 2, 3, 6, 7.
+    [[gnu::target("avx2"), gnu::always_inline]] inline void Eight(int32_t k, __m256i p0145, __m256i p2367) const
+    {
+        const __m256 a = _mm256_castsi256_ps(p0145);
+        const __m256 b = _mm256_castsi256_ps(p2367);
+        alignas(32) int32_t index[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index),
+                           _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))));
+        // Read back from memory: eight loads cost less than the lane
+        // extractions the compilers would make of the register.
+        asm("" : "+m"(index));
+        // The low words' top 24 bits: the fractions, exact in a float.
+        const __m256i low = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        const LagrangeWeightsEight w =
+            WeightsOfEight(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(low, 8)), _mm256_set1_ps(0x1p-24f)));
+        for (int32_t c = 0; c < Count(); ++c)
+            _mm256_storeu_ps(to[c] + k, LagrangeEight(in[c], index, w));
+    }
+
+    const float* in[kSlots];
+    float* to[kSlots];
+    int32_t count;
+};
+
+template <int32_t kChannels>
+[[gnu::target("avx2")]] int32_t FixedRunEight(const float* const* data, int32_t channels, float* const* out,
+                                              int32_t k, int32_t frames, int64_t& position, int64_t step)
+{
+    const EightChannels<kChannels> run(data, channels, out);
+    int64_t at = position;
+    __m256i p0145 = _mm256_setr_epi64x(at, at + step, at + 4 * step, at + 5 * step);
+    __m256i p2367 = _mm256_add_epi64(p0145, _mm256_set1_epi64x(2 * step));
+    const __m256i advance = _mm256_set1_epi64x(8 * step);
+    for (; k + 8 <= frames; k += 8) {
+        run.Eight(k, p0145, p2367);
+        p0145 = _mm256_add_epi64(p0145, advance);
+        p2367 = _mm256_add_epi64(p2367, advance);
+        at += 8 * step;
+    }
+    position = at;
+    return k;
+}
+
+// Four ResampleSteps from the clamped ratios: scaled and rounded up from a
+// half in doubles as the scalar form does, truncated, and made an integer by
+// way of 2^52, where a double's last place is 1 (the values stay below 2^41).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i FixedStepsOfFour(__m256d ratio)
+{
+    const __m256d big = _mm256_set1_pd(0x1p52);
+    const __m256d x = _mm256_add_pd(_mm256_mul_pd(ratio, _mm256_set1_pd(4294967296.0)), _mm256_set1_pd(0.5));
+    const __m256d whole = _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    return _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(whole, big)), _mm256_castpd_si256(big));
+}
+
+// Four lanes' sums of the lanes before them.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i SumsBefore(__m256i s)
+{
+    // s0 | s0+s1 | s1+s2 | s2+s3, then the lower half added to the upper.
+    __m256i t = _mm256_add_epi64(s, _mm256_blend_epi32(_mm256_permute4x64_epi64(s, _MM_SHUFFLE(2, 1, 0, 0)),
+                                                       _mm256_setzero_si256(), 0x03));
+    t = _mm256_add_epi64(t, _mm256_permute2x128_si256(t, t, 0x08));
+    return _mm256_sub_epi64(t, s);
+}
+
+template <int32_t kChannels>
+[[gnu::target("avx2")]] int32_t VariableRunEight(const float* const* data, int32_t channels, float* const* out,
+                                                 int32_t k, int32_t frames, int64_t& position, int64_t stop,
+                                                 float rate, const float* factors)
+{
+    const EightChannels<kChannels> run(data, channels, out);
+    int64_t at = position;
+    const __m256 r = _mm256_set1_ps(rate);
+    for (; k + 8 <= frames; k += 8) {
+        __m256 ratio = _mm256_mul_ps(r, _mm256_loadu_ps(factors + k));
+        // ResampleStep's clamp: not above 0 (NaN too) gives 0.
+        ratio = _mm256_and_ps(_mm256_min_ps(ratio, _mm256_set1_ps(kMaxReadRatio)),
+                              _mm256_cmp_ps(ratio, _mm256_setzero_ps(), _CMP_GT_OQ));
+        const __m256i s0123 = FixedStepsOfFour(_mm256_cvtps_pd(_mm256_castps256_ps128(ratio)));
+        const __m256i s4567 = FixedStepsOfFour(_mm256_cvtps_pd(_mm256_extractf128_ps(ratio, 1)));
+        const __m256i base = _mm256_set1_epi64x(at);
+        const __m256i p0123 = _mm256_add_epi64(base, SumsBefore(s0123));
+        // Frame 4 from frame 3 and its step.
+        const __m256i last0123 = _mm256_permute4x64_epi64(_mm256_add_epi64(p0123, s0123), _MM_SHUFFLE(3, 3, 3, 3));
+        const __m256i p4567 = _mm256_add_epi64(last0123, SumsBefore(s4567));
+        // Steps are never negative: the eighth position is the furthest.
+        const __m128i p67 = _mm256_extracti128_si256(p4567, 1);
+        const int64_t eighth = _mm_extract_epi64(p67, 1);
+        if (eighth >= stop)
+            break;
+        run.Eight(k, _mm256_permute2x128_si256(p0123, p4567, 0x20), _mm256_permute2x128_si256(p0123, p4567, 0x31));
+        at = eighth + _mm_extract_epi64(_mm256_extracti128_si256(s4567, 1), 1);
+    }
+    position = at;
+    return k;
+}
+
+#endif
+
+} // namespace
+
+bool LagrangeAvx2Runs() { return lagrangeAvx2On.load(std::memory_order_relaxed); }
+
+void SetLagrangeAvx2Runs(bool on) { lagrangeAvx2On.store(on && lagrangeAvx2Machine, std::memory_order_relaxed); }
+
+int32_t LagrangeFixedRunAvx2(const float* const* data, int32_t channels, float* const* out, int32_t k,
+                             int32_t frames, int64_t& at, int64_t step)
+{
+#if defined(__x86_64__)
+    if (!LagrangeAvx2Runs())
+        return k;
+    if (channels == 1)
+        return FixedRunEight<1>(data, channels, out, k, frames, at, step);
+    if (channels == 2)
+        return FixedRunEight<2>(data, channels, out, k, frames, at, step);
+    return FixedRunEight<0>(data, channels, out, k, frames, at, step);
+#else
+    (void)data;
+    (void)channels;
+    (void)out;
+    (void)frames;
+    (void)at;
+    (void)step;
+    return k;
+#endif
+}
+
+int32_t LagrangeVariableRunAvx2(const float* const* data, int32_t channels, float* const* out, int32_t k,
+                                int32_t frames, int64_t& at, int64_t stop, float rate, const float* factors)
+{
+#if defined(__x86_64__)
+    if (!LagrangeAvx2Runs())
+        return k;
+    if (channels == 1)
+        return VariableRunEight<1>(data, channels, out, k, frames, at, stop, rate, factors);
+    if (channels == 2)
+        return VariableRunEight<2>(data, channels, out, k, frames, at, stop, rate, factors);
+    return VariableRunEight<0>(data, channels, out, k, frames, at, stop, rate, factors);
+#else
+    (void)data;
+    (void)channels;
+    (void)out;
+    (void)frames;
+    (void)at;
+    (void)stop;
+    (void)rate;
+    (void)factors;
+    return k;
+#endif
+}
