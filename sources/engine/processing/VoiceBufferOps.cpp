@@ -1,6 +1,7 @@
 #include "engine/processing/VoiceBufferOps.h"
 
 #include "engine/processing/BVoice.h"
+#include "engine/processing/PendingGainsWide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,7 +113,20 @@ void MixGainedPairOf(float* left, float* right, const float* sourceLeft, const f
                      const float* gr, float gainLeft, float gainRight, bool copy, int32_t frames)
 {
     const bool scale = gainLeft != 1.0f;
-    if (sourceLeft == sourceRight && gainLeft == gainRight && std::equal(gl, gl + K, gr)) {
+    const bool twin = sourceLeft == sourceRight && gainLeft == gainRight && std::equal(gl, gl + K, gr);
+    // The wide kernels take what they can; the frames past them go below.
+    const int32_t done =
+        twin ? pending_gains_wide::MixTwin(left, right, sourceLeft, gl, K, gainLeft, scale, copy, frames)
+             : pending_gains_wide::MixPair(left, right, sourceLeft, sourceRight, gl, gr, K, gainLeft, gainRight,
+                                           scale, copy, frames);
+    if (done == frames)
+        return;
+    left += done;
+    right += done;
+    sourceLeft += done;
+    sourceRight += done;
+    frames -= done;
+    if (twin) {
         if (copy && scale)
             MixGainedTwin<K, true, true>(left, right, sourceLeft, gl, gainLeft, frames);
         else if (copy)
