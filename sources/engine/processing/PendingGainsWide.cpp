@@ -10,44 +10,96 @@ namespace pending_gains_wide {
 #ifdef TESSARO_WIDE_MIX
 namespace {
 
-// Asked once: the kernels below run only where the processor has them.
-const bool wideMixAvailable = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
+#define TESSARO_WIDE __attribute__((target("avx2"), always_inline)) inline
+
+// Eight frames, or the first `mask` lanes of them: a lane left out is neither
+// read nor written.
+struct WideSpan {
+    bool masked;
+    __m256i mask;
+};
+
+TESSARO_WIDE __m256 WideLoad(const float* p, const WideSpan& span)
+{
+    return span.masked ? _mm256_maskload_ps(p, span.mask) : _mm256_loadu_ps(p);
+}
+
+TESSARO_WIDE void WideStore(float* p, __m256 v, const WideSpan& span)
+{
+    if (span.masked)
+        _mm256_maskstore_ps(p, span.mask, v);
+    else
+        _mm256_storeu_ps(p, v);
+}
 
 // Each side is stored before the other is read, as the frame-by-frame loop
 // does, so a side that is also a source reads what that loop would.
 template <int32_t K, bool Scale, bool Copy>
-__attribute__((target("avx2"))) int32_t WideTwin(float* left, float* right, const float* source, const float* g,
-                                                 float gain, int32_t frames)
+TESSARO_WIDE void WideTwinSpan(float* left, float* right, const float* source, const __m256* h, __m256 s,
+                               const WideSpan& span)
+{
+    __m256 a = WideLoad(source, span);
+    for (int32_t k = 0; k < K; ++k)
+        a = _mm256_mul_ps(a, h[k]);
+    if constexpr (Scale)
+        a = _mm256_mul_ps(a, s);
+    if constexpr (Copy) {
+        WideStore(left, a, span);
+        WideStore(right, a, span);
+    } else {
+        WideStore(left, _mm256_add_ps(WideLoad(left, span), a), span);
+        WideStore(right, _mm256_add_ps(WideLoad(right, span), a), span);
+    }
+}
+
+template <int32_t K, bool Scale, bool Copy>
+TESSARO_WIDE void WidePairSpan(float* left, float* right, const float* sourceLeft, const float* sourceRight,
+                               const __m256* l, const __m256* r, __m256 sl, __m256 sr, const WideSpan& span)
+{
+    __m256 a = WideLoad(sourceLeft, span);
+    __m256 b = WideLoad(sourceRight, span);
+    for (int32_t k = 0; k < K; ++k) {
+        a = _mm256_mul_ps(a, l[k]);
+        b = _mm256_mul_ps(b, r[k]);
+    }
+    if constexpr (Scale) {
+        a = _mm256_mul_ps(a, sl);
+        b = _mm256_mul_ps(b, sr);
+    }
+    if constexpr (Copy) {
+        WideStore(left, a, span);
+        WideStore(right, b, span);
+    } else {
+        WideStore(left, _mm256_add_ps(WideLoad(left, span), a), span);
+        WideStore(right, _mm256_add_ps(WideLoad(right, span), b), span);
+    }
+}
+
+TESSARO_WIDE WideSpan TailSpan(int32_t rest)
+{
+    return {true, _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))};
+}
+
+template <int32_t K, bool Scale, bool Copy>
+__attribute__((target("avx2"))) void WideTwin(float* left, float* right, const float* source, const float* g,
+                                              float gain, int32_t frames)
 {
     __m256 h[K > 0 ? K : 1];
     for (int32_t k = 0; k < K; ++k)
         h[k] = _mm256_set1_ps(g[k]);
     const __m256 s = _mm256_set1_ps(gain);
-    const int32_t wide = frames & ~7;
-    for (int32_t i = 0; i < wide; i += 8) {
-        __m256 a = _mm256_loadu_ps(source + i);
-        for (int32_t k = 0; k < K; ++k)
-            a = _mm256_mul_ps(a, h[k]);
-        if constexpr (Scale)
-            a = _mm256_mul_ps(a, s);
-        if constexpr (Copy) {
-            _mm256_storeu_ps(left + i, a);
-            _mm256_storeu_ps(right + i, a);
-        } else {
-            _mm256_storeu_ps(left + i, _mm256_add_ps(_mm256_loadu_ps(left + i), a));
-            _mm256_storeu_ps(right + i, _mm256_add_ps(_mm256_loadu_ps(right + i), a));
-        }
-    }
-    return wide;
+    const WideSpan whole{false, _mm256_setzero_si256()};
+    int32_t i = 0;
+    for (; i + 8 <= frames; i += 8)
+        WideTwinSpan<K, Scale, Copy>(left + i, right + i, source + i, h, s, whole);
+    if (i < frames)
+        WideTwinSpan<K, Scale, Copy>(left + i, right + i, source + i, h, s, TailSpan(frames - i));
 }
 
 template <int32_t K, bool Scale, bool Copy>
-__attribute__((target("avx2"))) int32_t WidePair(float* left, float* right, const float* sourceLeft,
-                                                 const float* sourceRight, const float* gl, const float* gr,
-                                                 float gainLeft, float gainRight, int32_t frames)
+__attribute__((target("avx2"))) void WidePair(float* left, float* right, const float* sourceLeft,
+                                              const float* sourceRight, const float* gl, const float* gr,
+                                              float gainLeft, float gainRight, int32_t frames)
 {
     __m256 l[K > 0 ? K : 1];
     __m256 r[K > 0 ? K : 1];
@@ -57,90 +109,49 @@ __attribute__((target("avx2"))) int32_t WidePair(float* left, float* right, cons
     }
     const __m256 sl = _mm256_set1_ps(gainLeft);
     const __m256 sr = _mm256_set1_ps(gainRight);
-    const int32_t wide = frames & ~7;
-    for (int32_t i = 0; i < wide; i += 8) {
-        __m256 a = _mm256_loadu_ps(sourceLeft + i);
-        __m256 b = _mm256_loadu_ps(sourceRight + i);
-        for (int32_t k = 0; k < K; ++k) {
-            a = _mm256_mul_ps(a, l[k]);
-            b = _mm256_mul_ps(b, r[k]);
-        }
-        if constexpr (Scale) {
-            a = _mm256_mul_ps(a, sl);
-            b = _mm256_mul_ps(b, sr);
-        }
-        if constexpr (Copy) {
-            _mm256_storeu_ps(left + i, a);
-            _mm256_storeu_ps(right + i, b);
-        } else {
-            _mm256_storeu_ps(left + i, _mm256_add_ps(_mm256_loadu_ps(left + i), a));
-            _mm256_storeu_ps(right + i, _mm256_add_ps(_mm256_loadu_ps(right + i), b));
-        }
-    }
-    return wide;
+    const WideSpan whole{false, _mm256_setzero_si256()};
+    int32_t i = 0;
+    for (; i + 8 <= frames; i += 8)
+        WidePairSpan<K, Scale, Copy>(left + i, right + i, sourceLeft + i, sourceRight + i, l, r, sl, sr, whole);
+    if (i < frames)
+        WidePairSpan<K, Scale, Copy>(left + i, right + i, sourceLeft + i, sourceRight + i, l, r, sl, sr,
+                                     TailSpan(frames - i));
 }
 
-using TwinKernel = int32_t (*)(float*, float*, const float*, const float*, float, int32_t);
-using PairKernel = int32_t (*)(float*, float*, const float*, const float*, const float*, const float*, float, float,
-                               int32_t);
+#undef TESSARO_WIDE
 
-// [held gains][scale][copy]
 template <int32_t K>
-constexpr TwinKernel kTwinRow[2][2] = {{WideTwin<K, false, false>, WideTwin<K, false, true>},
-                                       {WideTwin<K, true, false>, WideTwin<K, true, true>}};
-template <int32_t K>
-constexpr PairKernel kPairRow[2][2] = {{WidePair<K, false, false>, WidePair<K, false, true>},
-                                       {WidePair<K, true, false>, WidePair<K, true, true>}};
-
-TwinKernel TwinOf(int32_t count, bool scale, bool copy)
+void FillRow(Kernels& k)
 {
-    switch (count) {
-    case 0: return kTwinRow<0>[scale][copy];
-    case 1: return kTwinRow<1>[scale][copy];
-    case 2: return kTwinRow<2>[scale][copy];
-    case 3: return kTwinRow<3>[scale][copy];
-    case 4: return kTwinRow<4>[scale][copy];
-    default: return nullptr;
-    }
-}
-
-PairKernel PairOf(int32_t count, bool scale, bool copy)
-{
-    switch (count) {
-    case 0: return kPairRow<0>[scale][copy];
-    case 1: return kPairRow<1>[scale][copy];
-    case 2: return kPairRow<2>[scale][copy];
-    case 3: return kPairRow<3>[scale][copy];
-    case 4: return kPairRow<4>[scale][copy];
-    default: return nullptr;
-    }
+    k.twin[K][0][0] = WideTwin<K, false, false>;
+    k.twin[K][0][1] = WideTwin<K, false, true>;
+    k.twin[K][1][0] = WideTwin<K, true, false>;
+    k.twin[K][1][1] = WideTwin<K, true, true>;
+    k.pair[K][0][0] = WidePair<K, false, false>;
+    k.pair[K][0][1] = WidePair<K, false, true>;
+    k.pair[K][1][0] = WidePair<K, true, false>;
+    k.pair[K][1][1] = WidePair<K, true, true>;
 }
 
 } // namespace
 #endif
 
-int32_t MixTwin(float* left, float* right, const float* source, const float* g, int32_t count, float gain,
-                bool scale, bool copy, int32_t frames)
-{
+// Chosen once, before any render: the kernels run only where the
+// processor has them.
+const Kernels kernels = [] {
+    Kernels k{};
 #ifdef TESSARO_WIDE_MIX
-    if (wideMixAvailable && frames >= 8)
-        if (const TwinKernel kernel = TwinOf(count, scale, copy))
-            return kernel(left, right, source, g, gain, frames);
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) {
+        FillRow<0>(k);
+        FillRow<1>(k);
+        FillRow<2>(k);
+        FillRow<3>(k);
+        FillRow<4>(k);
+    }
 #endif
-    return 0;
-}
-
-int32_t MixPair(float* left, float* right, const float* sourceLeft, const float* sourceRight, const float* gl,
-                const float* gr, int32_t count, float gainLeft, float gainRight, bool scale, bool copy,
-                int32_t frames)
-{
-#ifdef TESSARO_WIDE_MIX
-    if (wideMixAvailable && frames >= 8)
-        if (const PairKernel kernel = PairOf(count, scale, copy))
-            return kernel(left, right, sourceLeft, sourceRight, gl, gr, gainLeft, gainRight, frames);
-#endif
-    return 0;
-}
+    return k;
+}();
 
 } // namespace pending_gains_wide
 

@@ -108,24 +108,13 @@ void MixGainedTwin(float* left, float* right, const float* source, const float* 
     }
 }
 
+static_assert(PendingGains::kGains == pending_gains_wide::kMaxGains);
+
 template <int32_t K>
 void MixGainedPairOf(float* left, float* right, const float* sourceLeft, const float* sourceRight, const float* gl,
-                     const float* gr, float gainLeft, float gainRight, bool copy, int32_t frames)
+                     const float* gr, float gainLeft, float gainRight, bool copy, bool twin, int32_t frames)
 {
     const bool scale = gainLeft != 1.0f;
-    const bool twin = sourceLeft == sourceRight && gainLeft == gainRight && std::equal(gl, gl + K, gr);
-    // The wide kernels take what they can; the frames past them go below.
-    const int32_t done =
-        twin ? pending_gains_wide::MixTwin(left, right, sourceLeft, gl, K, gainLeft, scale, copy, frames)
-             : pending_gains_wide::MixPair(left, right, sourceLeft, sourceRight, gl, gr, K, gainLeft, gainRight,
-                                           scale, copy, frames);
-    if (done == frames)
-        return;
-    left += done;
-    right += done;
-    sourceLeft += done;
-    sourceRight += done;
-    frames -= done;
     if (twin) {
         if (copy && scale)
             MixGainedTwin<K, true, true>(left, right, sourceLeft, gl, gainLeft, frames);
@@ -147,13 +136,42 @@ void MixGainedPairOf(float* left, float* right, const float* sourceLeft, const f
         MixGainedPair<K, false, false>(left, right, sourceLeft, sourceRight, gl, gr, gainLeft, gainRight, frames);
 }
 
+// Out of line: where the wide kernels run, the mix's entry then saves none
+// of the registers these loops take.
+[[gnu::noinline]] void MixGainedPairFrames(float* left, float* right, const float* sourceLeft, const float* sourceRight,
+                                         const float* gl, const float* gr, int32_t count, float gainLeft,
+                                         float gainRight, bool copy, bool twin, int32_t frames)
+{
+    switch (count) {
+    case 0:
+        MixGainedPairOf<0>(left, right, sourceLeft, sourceRight, gl, gr, gainLeft, gainRight, copy, twin, frames);
+        break;
+    case 1:
+        MixGainedPairOf<1>(left, right, sourceLeft, sourceRight, gl, gr, gainLeft, gainRight, copy, twin, frames);
+        break;
+    case 2:
+        MixGainedPairOf<2>(left, right, sourceLeft, sourceRight, gl, gr, gainLeft, gainRight, copy, twin, frames);
+        break;
+    case 3:
+        MixGainedPairOf<3>(left, right, sourceLeft, sourceRight, gl, gr, gainLeft, gainRight, copy, twin, frames);
+        break;
+    default:
+        MixGainedPairOf<PendingGains::kGains>(left, right, sourceLeft, sourceRight, gl, gr, gainLeft, gainRight,
+                                              copy, twin, frames);
+        break;
+    }
+}
+
+static_assert(PendingGains::kGains == pending_gains_wide::kMaxGains);
+
 } // namespace
 
 void PendingGains::MixPairInto(float* left, float leftGain, float* right, float rightGain, bool copy) const
 {
     // One pass needs one loop body for both: as many held gains, and the
     // routing gains both 1 or neither.
-    if (counts_[0] != counts_[1] || (leftGain == 1.0f) != (rightGain == 1.0f)) {
+    const int32_t count = counts_[0];
+    if (count != counts_[1] || (leftGain == 1.0f) != (rightGain == 1.0f)) {
         MixInto(0, left, leftGain, copy);
         MixInto(1, right, rightGain, copy);
         return;
@@ -162,23 +180,17 @@ void PendingGains::MixPairInto(float* left, float leftGain, float* right, float 
     const float* sourceRight = Channel(copyTo_ == 1 ? copyFrom_ : 1);
     const float* gl = gains_[0];
     const float* gr = gains_[1];
-    switch (counts_[0]) {
-    case 0:
-        MixGainedPairOf<0>(left, right, sourceLeft, sourceRight, gl, gr, leftGain, rightGain, copy, frames_);
-        break;
-    case 1:
-        MixGainedPairOf<1>(left, right, sourceLeft, sourceRight, gl, gr, leftGain, rightGain, copy, frames_);
-        break;
-    case 2:
-        MixGainedPairOf<2>(left, right, sourceLeft, sourceRight, gl, gr, leftGain, rightGain, copy, frames_);
-        break;
-    case 3:
-        MixGainedPairOf<3>(left, right, sourceLeft, sourceRight, gl, gr, leftGain, rightGain, copy, frames_);
-        break;
-    default:
-        MixGainedPairOf<kGains>(left, right, sourceLeft, sourceRight, gl, gr, leftGain, rightGain, copy, frames_);
-        break;
+    bool twin = sourceLeft == sourceRight && leftGain == rightGain;
+    for (int32_t k = 0; k < count; ++k)
+        twin = twin && gl[k] == gr[k];
+    const bool scale = leftGain != 1.0f;
+    if (twin) {
+        if (const auto kernel = pending_gains_wide::kernels.twin[count][scale][copy])
+            return kernel(left, right, sourceLeft, gl, leftGain, frames_);
+    } else if (const auto kernel = pending_gains_wide::kernels.pair[count][scale][copy]) {
+        return kernel(left, right, sourceLeft, sourceRight, gl, gr, leftGain, rightGain, frames_);
     }
+    MixGainedPairFrames(left, right, sourceLeft, sourceRight, gl, gr, count, leftGain, rightGain, copy, twin, frames_);
 }
 
 void PendingGains::MixInto(int32_t channel, float* destination, float gain, bool copy) const
