@@ -180,9 +180,7 @@ void PendingGains::MixPairInto(float* left, float leftGain, float* right, float 
     const float* sourceRight = Channel(copyTo_ == 1 ? copyFrom_ : 1);
     const float* gl = gains_[0];
     const float* gr = gains_[1];
-    bool twin = sourceLeft == sourceRight && leftGain == rightGain;
-    for (int32_t k = 0; k < count; ++k)
-        twin = twin && gl[k] == gr[k];
+    const bool twin = twin_ && leftGain == rightGain;
     const bool scale = leftGain != 1.0f;
     if (twin) {
         if (const auto kernel = pending_gains_wide::kernels.twin[count][scale][copy])
@@ -237,14 +235,17 @@ void PendingGains::Add(int32_t channels, float gain, bool exact)
 {
     if (Skips(gain, exact))
         return;
+    twin_ = twin_ && channels >= 2;
     for (int32_t c = 0; c < std::min(channels, kChannels); ++c)
         Push(c, gain);
 }
 
 void PendingGains::AddTo(int32_t channel, float gain, bool exact)
 {
-    if (channel >= 0 && channel < kChannels && !Skips(gain, exact))
+    if (channel >= 0 && channel < kChannels && !Skips(gain, exact)) {
+        twin_ = twin_ && channel > 1;
         Push(channel, gain);
+    }
 }
 
 void PendingGains::CopyChannel(int32_t from, int32_t to)
@@ -259,6 +260,7 @@ void PendingGains::CopyChannel(int32_t from, int32_t to)
         copyFrom_ = from;
         copyTo_ = to;
     }
+    twin_ = (from == 0 && to == 1) || (from == 1 && to == 0) || (twin_ && to > 1);
 }
 
 void PendingGains::CopySamples()
@@ -274,6 +276,8 @@ void PendingGains::ApplyChannel(int32_t channel)
     // Both sides of a copy still owed are as they were before the copy.
     if (channel == copyFrom_ || channel == copyTo_)
         CopySamples();
+    // What comes after an apply may tell the pair apart (an insert effect).
+    twin_ = twin_ && channel > 1;
     float* buffer = Channel(channel);
     // Locals: the buffer cannot alias them, so the loops run four frames at a time.
     const float g0 = gains_[channel][0];

@@ -14,17 +14,26 @@ namespace pending_gains_test {
 
 constexpr int32_t kStride = 512;
 
+// What happens to the right side between the copy and the mix.
+enum class After {
+    kNothing,
+    kSideGains,       // a gain of its own on each side
+    kApplyAndChange,  // the gains go out and the side is changed (an insert effect)
+};
+
 struct MixCase {
     int32_t held;      // gains added to both channels
     bool copyChannel;  // channel 1 a copy of channel 0 (a mono voice)
     float leftGain;
     float rightGain;
     bool copy;
+    After after = After::kNothing;
 };
 
 constexpr MixCase kCases[] = {
     {0, true, 1.0f, 1.0f, true},     {1, true, 1.0f, 1.0f, true},     {2, true, 1.0f, 1.0f, false},
     {3, true, 0.5f, 0.5f, true},     {4, true, 0.25f, 0.25f, false},  {5, true, 1.0f, 1.0f, true},
+    {2, true, 1.0f, 1.0f, true, After::kSideGains},  {3, true, 0.5f, 0.5f, false, After::kApplyAndChange},
     {2, false, 1.0f, 1.0f, true},    {2, false, 0.5f, 2.0f, false},   {4, false, 0.5f, 2.0f, true},
     {1, true, 0.5f, 2.0f, false},    {0, false, 1.0f, 1.0f, false},
 };
@@ -33,6 +42,9 @@ constexpr int32_t kLengths[] = {1, 7, 8, 17, 33, 100, 441};
 
 // Gains that round differently in each order, so a reordered product shows.
 float HeldGain(int32_t k) { return 0.7f + 0.137f * float(k); }
+
+constexpr float kLeftGain = 0.8f;
+constexpr float kRightGain = 0.9f;
 
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -56,6 +68,15 @@ TEST(PendingGains, APairMixEqualsTheProductsSampleBySample)
                 gains.Add(2, HeldGain(k));
             if (c.copyChannel)
                 gains.CopyChannel(0, 1);
+            if (c.after == After::kSideGains) {
+                gains.AddTo(0, kLeftGain);
+                gains.AddTo(1, kRightGain);
+            }
+            if (c.after == After::kApplyAndChange) {
+                gains.Apply(2);
+                for (int32_t i = 0; i < frames; ++i)
+                    channels[size_t(kStride + i)] *= 0.5f;
+            }
             gains.MixPairInto(left.data(), c.leftGain, right.data(), c.rightGain, c.copy);
 
             // A fifth gain sends the first four into the channel itself.
@@ -68,6 +89,12 @@ TEST(PendingGains, APairMixEqualsTheProductsSampleBySample)
                     a = a * HeldGain(k);
                     b = b * HeldGain(k);
                 }
+                if (c.after == After::kSideGains) {
+                    a = a * kLeftGain;
+                    b = b * kRightGain;
+                }
+                if (c.after == After::kApplyAndChange)
+                    b = b * 0.5f;
                 if (c.leftGain != 1.0f)
                     a = a * c.leftGain;
                 if (c.rightGain != 1.0f)
