@@ -1,6 +1,7 @@
 #include "engine/processing/VoiceBufferOps.h"
 
 #include "engine/processing/BVoice.h"
+#include "engine/processing/PendingGainsWide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,12 +108,14 @@ void MixGainedTwin(float* left, float* right, const float* source, const float* 
     }
 }
 
+static_assert(PendingGains::kGains == pending_gains_wide::kMaxGains);
+
 template <int32_t K>
 void MixGainedPairOf(float* left, float* right, const float* sourceLeft, const float* sourceRight, const float* gl,
-                     const float* gr, float gainLeft, float gainRight, bool copy, int32_t frames)
+                     const float* gr, float gainLeft, float gainRight, bool copy, bool twin, int32_t frames)
 {
     const bool scale = gainLeft != 1.0f;
-    if (sourceLeft == sourceRight && gainLeft == gainRight && std::equal(gl, gl + K, gr)) {
+    if (twin) {
         if (copy && scale)
             MixGainedTwin<K, true, true>(left, right, sourceLeft, gl, gainLeft, frames);
         else if (copy)
@@ -133,13 +136,42 @@ void MixGainedPairOf(float* left, float* right, const float* sourceLeft, const f
         MixGainedPair<K, false, false>(left, right, sourceLeft, sourceRight, gl, gr, gainLeft, gainRight, frames);
 }
 
+// Out of line: where the wide kernels run, the mix's entry then saves none
+// of the registers these loops take.
+[[gnu::noinline]] void MixGainedPairFrames(float* left, float* right, const float* sourceLeft, const float* sourceRight,
+                                         const float* gl, const float* gr, int32_t count, float gainLeft,
+                                         float gainRight, bool copy, bool twin, int32_t frames)
+{
+    switch (count) {
+    case 0:
+        MixGainedPairOf<0>(left, right, sourceLeft, sourceRight, gl, gr, gainLeft, gainRight, copy, twin, frames);
+        break;
+    case 1:
+        MixGainedPairOf<1>(left, right, sourceLeft, sourceRight, gl, gr, gainLeft, gainRight, copy, twin, frames);
+        break;
+    case 2:
+        MixGainedPairOf<2>(left, right, sourceLeft, sourceRight, gl, gr, gainLeft, gainRight, copy, twin, frames);
+        break;
+    case 3:
+        MixGainedPairOf<3>(left, right, sourceLeft, sourceRight, gl, gr, gainLeft, gainRight, copy, twin, frames);
+        break;
+    default:
+        MixGainedPairOf<PendingGains::kGains>(left, right, sourceLeft, sourceRight, gl, gr, gainLeft, gainRight,
+                                              copy, twin, frames);
+        break;
+    }
+}
+
+static_assert(PendingGains::kGains == pending_gains_wide::kMaxGains);
+
 } // namespace
 
 void PendingGains::MixPairInto(float* left, float leftGain, float* right, float rightGain, bool copy) const
 {
     // One pass needs one loop body for both: as many held gains, and the
     // routing gains both 1 or neither.
-    if (counts_[0] != counts_[1] || (leftGain == 1.0f) != (rightGain == 1.0f)) {
+    const int32_t count = counts_[0];
+    if (count != counts_[1] || (leftGain == 1.0f) != (rightGain == 1.0f)) {
         MixInto(0, left, leftGain, copy);
         MixInto(1, right, rightGain, copy);
         return;
@@ -148,23 +180,15 @@ void PendingGains::MixPairInto(float* left, float leftGain, float* right, float 
     const float* sourceRight = Channel(copyTo_ == 1 ? copyFrom_ : 1);
     const float* gl = gains_[0];
     const float* gr = gains_[1];
-    switch (counts_[0]) {
-    case 0:
-        MixGainedPairOf<0>(left, right, sourceLeft, sourceRight, gl, gr, leftGain, rightGain, copy, frames_);
-        break;
-    case 1:
-        MixGainedPairOf<1>(left, right, sourceLeft, sourceRight, gl, gr, leftGain, rightGain, copy, frames_);
-        break;
-    case 2:
-        MixGainedPairOf<2>(left, right, sourceLeft, sourceRight, gl, gr, leftGain, rightGain, copy, frames_);
-        break;
-    case 3:
-        MixGainedPairOf<3>(left, right, sourceLeft, sourceRight, gl, gr, leftGain, rightGain, copy, frames_);
-        break;
-    default:
-        MixGainedPairOf<kGains>(left, right, sourceLeft, sourceRight, gl, gr, leftGain, rightGain, copy, frames_);
-        break;
+    const bool twin = twin_ && leftGain == rightGain;
+    const bool scale = leftGain != 1.0f;
+    if (twin) {
+        if (const auto kernel = pending_gains_wide::kernels.twin[count][scale][copy])
+            return kernel(left, right, sourceLeft, gl, leftGain, frames_);
+    } else if (const auto kernel = pending_gains_wide::kernels.pair[count][scale][copy]) {
+        return kernel(left, right, sourceLeft, sourceRight, gl, gr, leftGain, rightGain, frames_);
     }
+    MixGainedPairFrames(left, right, sourceLeft, sourceRight, gl, gr, count, leftGain, rightGain, copy, twin, frames_);
 }
 
 void PendingGains::MixInto(int32_t channel, float* destination, float gain, bool copy) const
@@ -211,14 +235,17 @@ void PendingGains::Add(int32_t channels, float gain, bool exact)
 {
     if (Skips(gain, exact))
         return;
+    twin_ = twin_ && channels >= 2;
     for (int32_t c = 0; c < std::min(channels, kChannels); ++c)
         Push(c, gain);
 }
 
 void PendingGains::AddTo(int32_t channel, float gain, bool exact)
 {
-    if (channel >= 0 && channel < kChannels && !Skips(gain, exact))
+    if (channel >= 0 && channel < kChannels && !Skips(gain, exact)) {
+        twin_ = twin_ && channel > 1;
         Push(channel, gain);
+    }
 }
 
 void PendingGains::CopyChannel(int32_t from, int32_t to)
@@ -233,6 +260,7 @@ void PendingGains::CopyChannel(int32_t from, int32_t to)
         copyFrom_ = from;
         copyTo_ = to;
     }
+    twin_ = (from == 0 && to == 1) || (from == 1 && to == 0) || (twin_ && to > 1);
 }
 
 void PendingGains::CopySamples()
@@ -248,6 +276,8 @@ void PendingGains::ApplyChannel(int32_t channel)
     // Both sides of a copy still owed are as they were before the copy.
     if (channel == copyFrom_ || channel == copyTo_)
         CopySamples();
+    // What comes after an apply may tell the pair apart (an insert effect).
+    twin_ = twin_ && channel > 1;
     float* buffer = Channel(channel);
     // Locals: the buffer cannot alias them, so the loops run four frames at a time.
     const float g0 = gains_[channel][0];

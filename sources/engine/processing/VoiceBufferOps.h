@@ -59,6 +59,9 @@ private:
     // The copy CopyChannel still owes the buffer (-1: none).
     int32_t copyFrom_ = -1;
     int32_t copyTo_ = -1;
+    // Channels 0 and 1 hold the same samples and gains since a copy of one
+    // into the other (a mono voice on both sides): one source for the pair.
+    bool twin_ = false;
 };
 
 // True when a gain moving from `current` to `target` needs a ramp: their

@@ -824,19 +824,14 @@ void BRenderPipeline::RunVoiceQueue(int32_t thread)
     // its lines) stay together; then any lane still open, so that a thread
     // done early takes work from a slow one. A helper woken late claims
     // nothing of an earlier round. A lane of its own run that it could not
-    // claim stays taken for the round: the second pass starts past the run.
+    // claim stays taken for the round: the walk visits each lane once.
     const uint32_t round = laneRound_.load(std::memory_order_acquire);
     const int32_t sharing = std::clamp(laneThreads_.load(std::memory_order_relaxed), 1, RS::kLanes);
     const int32_t own = std::max(thread, 0);
+    // The own run is where the walk starts, so one walk gives both passes in
+    // their order, and the lane render is inlined at one call.
     const int32_t first = own * RS::kLanes / sharing;
-    int32_t tried = 0;
-    if (own < sharing) {
-        tried = (own + 1) * RS::kLanes / sharing - first;
-        for (int32_t lane = first; lane < first + tried; ++lane)
-            if (ClaimLane(lane, round))
-                RenderLane(lane, round, thread);
-    }
-    for (int32_t i = tried; i < RS::kLanes; ++i) {
+    for (int32_t i = 0; i < RS::kLanes; ++i) {
         const int32_t lane = (first + i) % RS::kLanes;
         if (ClaimLane(lane, round))
             RenderLane(lane, round, thread);

@@ -147,7 +147,8 @@ private:
     // True when this thread took the lane in this round.
     bool ClaimLane(int32_t lane, uint32_t round);
     // The lane's voices in list order; then the lane is done for `round`.
-    void RenderLane(int32_t lane, uint32_t round, int32_t thread);
+    // Only the voice queue calls it (inline: once per lane per block).
+    inline void RenderLane(int32_t lane, uint32_t round, int32_t thread);
 
     BEngine& engine_;
     BRenderHooks& hooks_;
