@@ -13,10 +13,12 @@ class BOutputEffectBlocks {
 public:
     static constexpr int32_t kCount = 4;
 
-    BOutputEffectBlocks();
+    // The shared defaults are made on the thread that builds the rack, so
+    // that no reader's first look waits on their construction.
+    BOutputEffectBlocks() { Defaults(); }
     BOutputEffectBlocks(const BOutputEffectBlocks&) = delete;
     BOutputEffectBlocks& operator=(const BOutputEffectBlocks&) = delete;
-    ~BOutputEffectBlocks();
+    ~BOutputEffectBlocks() { delete[] blocks_.load(std::memory_order_acquire); }
 
     // Builds the blocks: editing threads only, never the audio thread, which
     // reads through the const side.
@@ -26,12 +28,42 @@ public:
     const BParFX* end() const { return Current() + kCount; }
 
     // Blocks not built yet are at their defaults already.
-    void SetDefaults();
+    void SetDefaults()
+    {
+        if (BParFX* blocks = blocks_.load(std::memory_order_acquire))
+            for (int32_t s = 0; s < kCount; ++s)
+                blocks[s].SetDefaults();
+    }
     bool IsBuilt() const { return blocks_.load(std::memory_order_acquire) != nullptr; }
 
 private:
-    BParFX* Built();
-    const BParFX* Current() const;
+    static BParFX* MakeDefaults()
+    {
+        auto* blocks = new BParFX[kCount];
+        for (int32_t s = 0; s < kCount; ++s)
+            blocks[s].SetDefaults();
+        return blocks;
+    }
+    // Kept for the program's life: readers on any thread may hold it.
+    static const BParFX* Defaults()
+    {
+        static const BParFX* const defaults = MakeDefaults();
+        return defaults;
+    }
+    BParFX* Built()
+    {
+        BParFX* blocks = blocks_.load(std::memory_order_acquire);
+        if (blocks == nullptr) {
+            blocks = MakeDefaults();
+            blocks_.store(blocks, std::memory_order_release);
+        }
+        return blocks;
+    }
+    const BParFX* Current() const
+    {
+        const BParFX* blocks = blocks_.load(std::memory_order_acquire);
+        return blocks != nullptr ? blocks : Defaults();
+    }
 
     std::atomic<BParFX*> blocks_{nullptr};
 };
