@@ -24,20 +24,32 @@ JackDriver::~JackDriver() { releaseDevices(); }
 
 bool JackDriver::scanDevices()
 {
-    if (module_ == nullptr) {
-        module_ = loadJackLibrary();
-        if (module_ == nullptr)
-            return false;
-        if (!bindJackApi(module_, api_)) {
-            UIA::freeLibrary(module_);
-            module_ = nullptr;
-            return false;
-        }
-        api_.setErrorFunction(&quietJackMessage);
-        api_.setInfoFunction(&quietJackMessage);
-    }
+    if (libraryMissing_)
+        return false;
     startTimerOnce();
-    return connectToServer();
+    return jackServerMayRun() && connectToServer();
+}
+
+bool JackDriver::loadLibrary()
+{
+    if (module_ != nullptr)
+        return true;
+    module_ = loadJackLibrary();
+    if (module_ == nullptr || !bindJackApi(module_, api_)) {
+        unloadLibrary();
+        libraryMissing_ = true;
+        return false;
+    }
+    api_.setErrorFunction(&quietJackMessage);
+    api_.setInfoFunction(&quietJackMessage);
+    return true;
+}
+
+void JackDriver::unloadLibrary()
+{
+    UIA::freeLibrary(module_);
+    module_ = nullptr;
+    api_ = JackApi{};
 }
 
 void JackDriver::startTimerOnce()
@@ -51,9 +63,16 @@ bool JackDriver::connectToServer()
 {
     if (client_ != nullptr)
         return true;
-    auto client = std::make_unique<JackClient>(api_);
-    if (!client->open(this))
+    if (!loadLibrary())
         return false;
+    auto client = std::make_unique<JackClient>(api_);
+    if (!client->open(this)) {
+        // Loaded again on the next look: what the failed open made resident
+        // goes with it.
+        client.reset();
+        unloadLibrary();
+        return false;
+    }
     client_ = std::move(client);
     serverGone_.store(false, std::memory_order_release);
     client_->setMidiPorts(&midiPorts_);
@@ -121,11 +140,7 @@ void JackDriver::releaseDevices()
         timer_ = nullptr;
     }
     closeClient();
-    if (module_ != nullptr) {
-        UIA::freeLibrary(module_);
-        module_ = nullptr;
-        api_ = JackApi{};
-    }
+    unloadLibrary();
     AudioDriver<int>::releaseDevices();
 }
 
@@ -149,9 +164,10 @@ bool JackDriver::onEvent(int32_t event, void* /*record*/, intptr_t /*extra*/)
             engine_->bufferSizeChanged(device, client_->bufferSize.load(std::memory_order_relaxed));
         if (sampleRateChanged_.exchange(false, std::memory_order_acq_rel) && device != nullptr)
             engine_->sampleRateChanged(device, int32_t(client_->sampleRate()));
-    } else if (module_ != nullptr && --ticksToLook_ <= 0) {
+    } else if (!libraryMissing_ && --ticksToLook_ <= 0) {
         ticksToLook_ = kServerLookTicks;
-        connectToServer();
+        if (jackServerMayRun())
+            connectToServer();
     }
     return false;
 }

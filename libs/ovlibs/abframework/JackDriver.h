@@ -33,13 +33,16 @@ public:
     ~JackDriver() override;
 
     std::string getName() override { return "Jack"; }
-    // False without the library, a table entry, or a server; while the
-    // library is there the driver keeps looking for a server.
+    // False without the library, a table entry, or a server; until the
+    // library proves missing the driver keeps looking for a server. The
+    // library is loaded only while a server may run and stays loaded only
+    // while a client is open or the server it had went away.
     bool scanDevices() override;
     void releaseDevices() override;
 
     JackMidiPorts& getMidiPorts() { return midiPorts_; }
     JackClient* getClient() const { return client_.get(); }
+    bool isLibraryLoaded() const { return module_ != nullptr; }
     JackAudioDevice* getPlainDevice() const { return plain_; }
     JackAudioDevice* getSlaveDevice() const { return slave_; }
     JackAudioDevice* getMasterDevice() const { return master_; }
@@ -57,6 +60,9 @@ private:
     // A client on the server with the devices listed; false when no server
     // accepts one.
     bool connectToServer();
+    // False, for good, when the library or one of its functions is missing.
+    bool loadLibrary();
+    void unloadLibrary();
     bool createDevices();
     // Each device told to the engine as removed, then deleted.
     void removeDevices();
@@ -68,6 +74,7 @@ private:
     JackAudioDevice* openDevice() const;
 
     void* module_ = nullptr;
+    bool libraryMissing_ = false;
     JackApi api_;
     std::unique_ptr<JackClient> client_;
     JackAudioDevice* plain_ = nullptr;

@@ -14,4 +14,10 @@ void* loadJackLibrary();
 // missing (the caller then unloads the library).
 bool bindJackApi(void* module, JackApi& api);
 
+// Whether a Jack server may accept a client now, judged by where each Jack
+// implementation's server is reached (its socket or folder) without loading
+// the library: a client open that finds no server still makes about a
+// megabyte of the library's database code resident. Errs on yes.
+bool jackServerMayRun();
+
 } // namespace OV::HAF

@@ -10,6 +10,8 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 
+#include <utility>
+
 namespace {
 
 using F = BParameterField;
@@ -489,7 +491,11 @@ BParameterTarget ResolveParameterTarget(BEngine& engine, int32_t id, int32_t pro
         t.output = output;
         t.outputIndex = programIndex - kOutputProgramBase;
         // The output's four insert slots serve insert- and send-type ids alike.
-        t.insertSlot = GetFilledEffect(output->GetEffect(slotIndex));
+        // Looked at through the read side first: a slot with an effect is
+        // built already, and an empty one is not built for a look.
+        const bool filled = slotIndex >= 0 && slotIndex < BOutputConfiguration::kEffectSlots &&
+                            std::as_const(output->effects)[slotIndex].effectType != BParFX::kNone;
+        t.insertSlot = filled ? output->GetEffect(slotIndex) : nullptr;
         t.sendSlot = t.insertSlot;
         return t;
     }

@@ -19,7 +19,7 @@ void BOutputConfiguration::OutputPartition::Reset()
 {
     volume = 1.0f;
     currentVolume = 1.0f;
-    for (BParFX& effect : effects) effect.SetDefaults();
+    effects.SetDefaults();
 }
 
 void BOutputConfiguration::OutputPartition::ResetToEmpty()

@@ -6,6 +6,7 @@
 #include "engine/core/BSpinCounter.h"
 #include "engine/memory/BPoolString.h"
 #include "engine/parblocks/BParFX.h"
+#include "engine/patch/BOutputEffectBlocks.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BOutputMeterBlock.h"
 #include "formats/serialization/BSerializable.h"
@@ -21,6 +22,7 @@ public:
     static constexpr uint16_t kVersion = 0;
     static constexpr int32_t kOutputCount = 128;
     static constexpr int32_t kEffectSlots = 4;
+    static_assert(kEffectSlots == BOutputEffectBlocks::kCount);
 
     class OutputPartition : public SER::BSerializable {
     public:
@@ -79,7 +81,7 @@ public:
         int16_t auxIdx = -1;
         float volume = 1.0f;
         float currentVolume = 1.0f;
-        BParFX effects[kEffectSlots];
+        BOutputEffectBlocks effects;
         BModuleSlot mainSlots[kEffectSlots];
         BModuleSlot secondSlots[kEffectSlots];
         // Shared with the audio thread, which only tries it.

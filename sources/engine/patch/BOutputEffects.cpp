@@ -49,6 +49,8 @@ void BOutputConfiguration::OutputPartition::RecreateEffects(BEngine* engine, boo
 {
     using namespace output_effects;
     BAudioTaskQueue* queue = QueueOf(engine);
+    // Read only: an output's blocks are built where one is written, never here.
+    const BOutputEffectBlocks& blocks = effects;
     if (InRenderBlock(queue)) {
         // A tempo change: values only, nothing created, freed or sized here.
         BSpinCounterAttempt attempt(lock);
@@ -57,12 +59,12 @@ void BOutputConfiguration::OutputPartition::RecreateEffects(BEngine* engine, boo
         int64_t sum = 0;
         for (int32_t s = 0; s < kSlots; ++s) {
             BEffectBase* main = mainSlots[s].IsLive() ? EffectIn(mainSlots[s]) : nullptr;
-            if (main == nullptr || main->typeCode != EffectTypeCode(&effects[s]))
+            if (main == nullptr || main->typeCode != EffectTypeCode(&blocks[s]))
                 continue;
-            effects[s].ApplyToEffect(engine, *main);
+            blocks[s].ApplyToEffect(engine, *main);
             if (secondSlots[s].IsLive())
                 secondSlots[s].object->CopyState(*main);
-            if (!effects[s].bypassed)
+            if (!blocks[s].bypassed)
                 sum += main->GetLatency();
         }
         latency = static_cast<int32_t>(std::clamp<int64_t>(sum, 0, INT32_MAX));
@@ -76,16 +78,16 @@ void BOutputConfiguration::OutputPartition::RecreateEffects(BEngine* engine, boo
     bool changed = false;
 
     for (int32_t s = 0; s < kSlots; ++s) {
-        if (!mainSlots[s].IsLive() || (!force && mainSlots[s].object->typeCode == EffectTypeCode(&effects[s])))
+        if (!mainSlots[s].IsLive() || (!force && mainSlots[s].object->typeCode == EffectTypeCode(&blocks[s])))
             continue;
         changed = true;
         TakeEffectPairOutOfService(queue, mainSlots[s], secondSlots[s], nullptr);
     }
 
     for (int32_t s = 0; s < kSlots; ++s) {
-        BParFX& block = effects[s];
-        if (mainSlots[s].IsLive() || block.effectType == BParFX::kNone)
+        if (mainSlots[s].IsLive() || blocks[s].effectType == BParFX::kNone)
             continue;
+        BParFX& block = effects[s];
         changed = true;
         // Whatever the slot still holds is out of service before it goes.
         TakeEffectPairOutOfService(queue, mainSlots[s], secondSlots[s], nullptr);
@@ -127,8 +129,8 @@ void BOutputConfiguration::OutputPartition::RecreateEffects(BEngine* engine, boo
         BEffectBase* main = mainSlots[s].IsLive() ? EffectIn(mainSlots[s]) : nullptr;
         if (main == nullptr)
             continue;
-        effects[s].ApplyToEffect(engine, *main);
-        if (!effects[s].bypassed)
+        blocks[s].ApplyToEffect(engine, *main);
+        if (!blocks[s].bypassed)
             sum += main->GetLatency();
     }
 
