@@ -25,4 +25,26 @@ inline uint32_t ProcessorFeatureWord() noexcept
     return word;
 }
 
+// The wide kernels ask the compiler's runtime, which answers no where the
+// system does not save the wide registers. Safe before main.
+inline bool ProcessorHasAvx() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+#else
+    return false;
+#endif
+}
+
+inline bool ProcessorHasAvx2() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+#else
+    return false;
+#endif
+}
+
 } // namespace platform

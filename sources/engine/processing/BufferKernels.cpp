@@ -186,9 +186,7 @@ void InitVectorFlags()
     const uint32_t word = platform::ProcessorFeatureWord();
     bool wide = false;
 #if TESSARO_KERNELS_SSE
-    // The compiler's runtime answers no where the system does not save the wide registers.
-    __builtin_cpu_init();
-    wide = __builtin_cpu_supports("avx") != 0;
+    wide = platform::ProcessorHasAvx();
 #endif
     SetVectorFlags({(word & platform::kCpuFeatureSse) != 0, (word & platform::kCpuFeatureSse2) != 0, wide});
 }

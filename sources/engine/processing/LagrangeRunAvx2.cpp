@@ -6,6 +6,7 @@
 
 #include "engine/processing/BSampleBlockCache.h"
 #include "engine/processing/BSampleReaders.h"
+#include "platform/CpuFeatures.h"
 
 #include <atomic>
 
@@ -15,18 +16,7 @@
 
 namespace {
 
-#if defined(__x86_64__)
-bool Avx2OfThisMachine()
-{
-    // Before main the cpu model may not be read yet.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
-#else
-bool Avx2OfThisMachine() { return false; }
-#endif
-
-const bool lagrangeAvx2Machine = Avx2OfThisMachine();
+const bool lagrangeAvx2Machine = platform::ProcessorHasAvx2();
 // Relaxed: a plain load on the audio thread.
 std::atomic<bool> lagrangeAvx2On{lagrangeAvx2Machine};
 

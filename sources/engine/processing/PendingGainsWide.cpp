@@ -1,5 +1,7 @@
 #include "engine/processing/PendingGainsWide.h"
 
+#include "platform/CpuFeatures.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define TESSARO_WIDE_MIX 1
@@ -141,8 +143,7 @@ void FillRow(Kernels& k)
 const Kernels kernels = [] {
     Kernels k{};
 #ifdef TESSARO_WIDE_MIX
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) {
+    if (platform::ProcessorHasAvx2()) {
         FillRow<0>(k);
         FillRow<1>(k);
         FillRow<2>(k);

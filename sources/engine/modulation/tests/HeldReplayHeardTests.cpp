@@ -38,14 +38,6 @@ constexpr int32_t kPitchEdit = 24001;
 constexpr int32_t kVolumeEdit = 42000;
 constexpr int32_t kSecondSlot = 1;
 
-Signal Tone()
-{
-    Signal signal(1, std::vector<float>(size_t(kFrames) * 2));
-    for (size_t f = 0; f < signal[0].size(); ++f)
-        signal[0][f] = float(0.5 * std::sin(2.0 * M_PI * kToneHz * double(f) / double(kRate)));
-    return signal;
-}
-
 // The pitch in semitones above the tone from `from` on.
 double SemitonesAt(const Signal& heard, int32_t from)
 {
@@ -77,7 +69,7 @@ protected:
     {
         engine_test::ReleaseZoneSamples(program_);
         MakeHostedGroup(kRate, Open::kAtHostRate);
-        EXPECT_NE(AddZone(Tone()), nullptr);
+        EXPECT_NE(AddZone(sample_signals::Sine(int64_t(kFrames) * 2, double(kRate), kToneHz, 0.5)), nullptr);
         UseEnvelope(0, 2, 1.0f, 5.0f);
         float* values = Group().internalModulators.Get(0)->env.ahdsr.values;
         values[BParEnv_AHDSR::Sustain] = kSustain;

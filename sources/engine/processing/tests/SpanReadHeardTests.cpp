@@ -37,6 +37,38 @@ Signal Tone(int32_t channels, int32_t frames)
     return signal;
 }
 
+// The heard outputs against an expected curve: the gain fitted over
+// [64, fitEnd) in dB, and the worst error over [64, checkEnd) in dB of half
+// scale after that gain.
+struct CurveFit {
+    double gainDb;
+    double worstDb;
+    size_t worstAt;
+};
+
+template <typename Expected>
+CurveFit FitToCurve(const std::vector<float>& heard, size_t onset, const Expected& expected, size_t fitEnd,
+                    size_t checkEnd)
+{
+    double gain = 0.0;
+    double energy = 0.0;
+    for (size_t k = 64; k < fitEnd; ++k) {
+        gain += double(heard[onset + k]) * expected(k);
+        energy += expected(k) * expected(k);
+    }
+    gain /= energy;
+    double worst = 0.0;
+    size_t worstAt = 0;
+    for (size_t k = 64; k < checkEnd; ++k) {
+        const double error = std::fabs(double(heard[onset + k]) - gain * expected(k));
+        if (error > worst) {
+            worst = error;
+            worstAt = k;
+        }
+    }
+    return {20.0 * std::log10(gain), 20.0 * std::log10(std::max(worst, 1e-12) / 0.5), worstAt};
+}
+
 struct LoopCase {
     const char* name;
     int32_t channels;
@@ -209,25 +241,10 @@ TEST_F(SpanReadHeard, EveryOutputAcrossBlockEdgesIsTheReadOfTheStoredSample)
         // Outputs clear of the voice's start and of the sample's end.
         const auto outputs = size_t(double(kSampleFrames - 8) / r);
         ASSERT_LT(kOnset + outputs, size_t(kHeard));
-        double gain = 0.0;
-        double energy = 0.0;
-        for (size_t k = 64; k < outputs; ++k) {
-            gain += double(reference[0][kOnset + k]) * expected(k);
-            energy += expected(k) * expected(k);
-        }
-        gain /= energy;
-        EXPECT_NEAR(20.0 * std::log10(gain), 0.0, 0.1);
-        double worst = 0.0;
-        size_t worstAt = 0;
-        for (size_t k = 64; k < outputs; ++k) {
-            const double error = std::fabs(double(reference[0][kOnset + k]) - gain * expected(k));
-            if (error > worst) {
-                worst = error;
-                worstAt = k;
-            }
-        }
+        const CurveFit fit = FitToCurve(reference[0], size_t(kOnset), expected, outputs, outputs);
+        EXPECT_NEAR(fit.gainDb, 0.0, 0.1);
         // A window frame read from the wrong place stands 40 dB above this.
-        EXPECT_LT(20.0 * std::log10(std::max(worst, 1e-12) / 0.5), -90.0) << "at output " << worstAt;
+        EXPECT_LT(fit.worstDb, -90.0) << "at output " << fit.worstAt;
         for (const uint32_t length : kLengths) {
             SCOPED_TRACE(length);
             ExpectSameBits(play(length), reference, size_t(kHeard));
@@ -308,25 +325,10 @@ TEST_F(SpanReadHeard, ARetunedNoteReadsAtItsNewRatioFromTheNextBuffer)
             };
             const auto outputs = size_t(double(change) + (double(kSampleFrames - 8) - double(change) * r) / tuned);
             ASSERT_LT(kOnset + outputs, heard[0].size());
-            double gain = 0.0;
-            double energy = 0.0;
-            for (size_t k = 64; k < change; ++k) {
-                gain += double(heard[0][kOnset + k]) * expected(k);
-                energy += expected(k) * expected(k);
-            }
-            gain /= energy;
-            EXPECT_NEAR(20.0 * std::log10(gain), 0.0, 0.1);
-            double worst = 0.0;
-            size_t worstAt = 0;
-            for (size_t k = 64; k < outputs; ++k) {
-                const double error = std::fabs(double(heard[0][kOnset + k]) - gain * expected(k));
-                if (error > worst) {
-                    worst = error;
-                    worstAt = k;
-                }
-            }
+            const CurveFit fit = FitToCurve(heard[0], size_t(kOnset), expected, change, outputs);
+            EXPECT_NEAR(fit.gainDb, 0.0, 0.1);
             // One output at the old step would stand near -40 dB.
-            EXPECT_LT(20.0 * std::log10(std::max(worst, 1e-12) / 0.5), -90.0) << "at output " << worstAt;
+            EXPECT_LT(fit.worstDb, -90.0) << "at output " << fit.worstAt;
         }
     }
 }

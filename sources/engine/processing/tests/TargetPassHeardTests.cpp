@@ -29,14 +29,6 @@ constexpr int32_t kBendBack = 35027;
 constexpr int32_t kShortOn = 50021;
 constexpr int32_t kShortOff = 50038;
 
-Signal Tone()
-{
-    Signal signal(1, std::vector<float>(size_t(kFrames) * 2));
-    for (size_t f = 0; f < signal[0].size(); ++f)
-        signal[0][f] = float(0.5 * std::sin(2.0 * M_PI * kToneHz * double(f) / double(kRate)));
-    return signal;
-}
-
 class TargetPassHeard : public engine_test::HostedGroupTest {
 protected:
     void AddPitchSource(int32_t slot, int32_t kind, int32_t controller, float semitones)
@@ -55,7 +47,7 @@ protected:
     {
         engine_test::ReleaseZoneSamples(program_);
         MakeHostedGroup(kRate, Open::kAtHostRate);
-        EXPECT_NE(AddZone(Tone()), nullptr);
+        EXPECT_NE(AddZone(sample_signals::Sine(int64_t(kFrames) * 2, double(kRate), kToneHz, 0.5)), nullptr);
         UseEnvelope(0, 2, 1.0f, 5.0f);
         AddPitchSource(0, BParExternalMod::kPitchBend, 0, 2.0f);
         AddPitchSource(1, BParExternalMod::kController, 1, 1.0f);
