@@ -125,9 +125,9 @@ struct SpanLoop {
     if (loopStartMod != nullptr || loopLengthMod != nullptr) {
         sampler_voice::LoopRegionAt(area, voice, loopStartMod, loopLengthMod, length, done, frames, s, e, spanEnd);
     } else {
-        // LoopRegionAt without modulation, inline: every block asks.
+        // LoopRegionAt without modulation, inline: every block asks. With
+        // 4 frames or more the region is already inside and 4 frames long.
         voice_playback::LoopRegionIn(*loop, length, voice.direction, s, e);
-        KeepLoopRegionInside(length, s, e);
     }
     // In the first block a start beyond the loop's end plays on.
     if (!(voice.started || e + 4 >= position) || e <= s)

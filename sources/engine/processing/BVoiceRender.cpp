@@ -359,12 +359,17 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     // 13. Insert effects before the amplifier. The signal flag runs on
     // through the part after the amplifier. A voice without a running insert
     // effect skips the chain: it would hand the channels on as they are.
-    const voice_insert_chain::Context chain{voiceStamp, timing, blockTimeMs_};
     const bool inserts =
         !voice.plainChain && !voice.isPreview && HasInsertSlot(voice) && voice_insert_chain::HasRunningEffect(voice);
     bool chainSignal = voice.sourceActive;
+    // The chain's context is built only where the chain runs.
+    const auto renderInserts = [&](bool beforeAmplifier) {
+        const voice_insert_chain::Context chain{voiceStamp, timing, blockTimeMs_};
+        S = std::clamp(voice_insert_chain::Render(chain, area, voice, N, S, beforeAmplifier, chainSignal), 1,
+                       kMaxChannels);
+    };
     if (inserts)
-        S = std::clamp(voice_insert_chain::Render(chain, area, voice, N, S, true, chainSignal), 1, kMaxChannels);
+        renderInserts(true);
 
     // Constant gains of the stages below wait here and go out in one pass,
     // before the first stage that is not a constant gain.
@@ -530,7 +535,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         if (inserts || metered)
             gains.Apply(S);
         if (inserts)
-            S = std::clamp(voice_insert_chain::Render(chain, area, voice, N, S, false, chainSignal), 1, kMaxChannels);
+            renderInserts(false);
 
         // Channels past the two matrix rows have no routing: silent. Gains
         // still held go out in the routing's own pass; straight routing
@@ -554,7 +559,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         applyFade();
         gains.Apply(S);
         if (inserts)
-            S = std::clamp(voice_insert_chain::Render(chain, area, voice, N, S, false, chainSignal), 1, kMaxChannels);
+            renderInserts(false);
         routedChannels = S;
         if (!routed) {
             for (int32_t c = 0; c < S; ++c)

@@ -4,6 +4,7 @@
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BSample.h"
 #include "engine/processing/BVoice.h"
+#include "engine/processing/LoopBounds.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,29 @@ TEST_F(VoiceLoopBoundsTest, NoLoopGivesZeroBounds)
     voice.sample = nullptr;
     EXPECT_EQ(voice.GetLoopEnd(), 0);
     EXPECT_EQ(voice.GetPlayEnd(), 0);
+}
+
+// The sampler's blocks take the region as it comes for a sample of 4 frames
+// or more: it must lie inside the sample and hold 4 frames, whatever the
+// loop's stored start and length.
+TEST(LoopRegion, StaysInsideAndFourFramesLongInEitherDirection)
+{
+    const int32_t lengths[] = {4, 5, 7, 64, 1000};
+    const int32_t values[] = {INT32_MIN, -1003, -5, -1, 0, 1, 2, 3, 4, 5, 63, 500, 996, 997, 999, 1000, 5000, INT32_MAX};
+    for (const int32_t length : lengths)
+        for (const int32_t start : values)
+            for (const int32_t span : values)
+                for (const int32_t direction : {1, -1}) {
+                    BLoop loop;
+                    loop.liveStart = start;
+                    loop.liveLength = span;
+                    int32_t s = -1, e = -1;
+                    voice_playback::LoopRegionIn(loop, length, direction, s, e);
+                    SCOPED_TRACE(testing::Message() << length << " " << start << " " << span << " " << direction);
+                    EXPECT_GE(s, 0);
+                    EXPECT_LE(e, length);
+                    EXPECT_GE(e - s, 4);
+                }
 }
 
 TEST_F(VoiceLoopBoundsTest, PlayEndFollowsTheDirection)
