@@ -3,7 +3,7 @@
 // instrument's insert chain or its main chain): runs the effects in place on
 // the bus buffer while anything sounds, keeps the per-slot load meters and
 // takes the bus's gain and pan to their targets at its end. An idle chain
-// costs a flag test.
+// costs a flag test, one with no effect switched on a look at its slots.
 
 #include <cstdint>
 
@@ -62,6 +62,9 @@ public:
     // Channels the chain takes in: those of the first surround panner that
     // is switched on, else the chain's own.
     int32_t GetInputChannelCount() const;
+    // Whether a slot holds an effect that is switched on: a chain without
+    // one has nothing to run.
+    bool HoldsEnabledEffect() const;
     // One block in place on `buffer` (at least as many rows as channels are
     // used); false when the chain was idle. `instrument` and `chain` key the
     // collectors of `collectors` fed after each effect.
@@ -86,5 +89,10 @@ public:
     BEffectLoadMeter loadMeters[kSlotCount];
 
 private:
+    // The slots in order on a chain that carries something; `inputActive`
+    // tells the first effect whether input arrives.
+    void RunSlots(BEngine& engine, BChannelBuffer& buffer, BRenderThreadArea& context, int32_t frames,
+                  BFXDataCollector* collectors, int32_t instrument, int32_t chain, bool inputActive);
+
     BInsertBus* bus_ = nullptr;
 };
