@@ -259,6 +259,12 @@ void BEffectChain::ApplyOutputGainPan(const BChannelBuffer& buffer, float* panRa
 
 bool BProgram::ProcessSendEffects(BEngine& engine, BRenderThreadArea& area, int32_t frames, BChannelBuffer& into)
 {
+    // Most instruments have no send effects: nothing to set up then.
+    bool held = false;
+    for (int32_t s = 0; s < kSendEffectSlots && !held; ++s)
+        held = pendingSendEffectInstances[s].IsLive() || sendEffectInstances[s].IsLive();
+    if (!held)
+        return false;
     const bool metering = engine.IsProcessTimingOn(false);
     const double blockMs = frames * 1000.0 / std::max(engine.GetRenderState().sampleRate, 1.0f);
     bool ran = false;
