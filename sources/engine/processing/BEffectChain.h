@@ -62,9 +62,6 @@ public:
     // Channels the chain takes in: those of the first surround panner that
     // is switched on, else the chain's own.
     int32_t GetInputChannelCount() const;
-    // Whether a slot holds an effect that is switched on: a chain without
-    // one has nothing to run.
-    bool HoldsEnabledEffect() const;
     // One block in place on `buffer` (at least as many rows as channels are
     // used); false when the chain was idle. `instrument` and `chain` key the
     // collectors of `collectors` fed after each effect.
@@ -89,6 +86,9 @@ public:
     BEffectLoadMeter loadMeters[kSlotCount];
 
 private:
+    // Whether a slot holds an effect that is switched on: a chain without
+    // one has nothing to run.
+    bool HoldsEnabledEffect() const;
     // The slots in order on a chain that carries something; `inputActive`
     // tells the first effect whether input arrives.
     void RunSlots(BEngine& engine, BChannelBuffer& buffer, BRenderThreadArea& context, int32_t frames,
