@@ -122,9 +122,11 @@ TEST_F(InsertChainSwitchHeard, AFilterPutInOrSwitchedOnSoundsFromTheBufferAfterT
             const size_t end = played.out[0].size();
             const Signal dry = PlayDry(end, length);
             const Differing d = Compare(played.out, dry);
-            // Dry up to the edit, the filter from the buffer after it at the latest.
+            // Dry up to the edit, the filter from the buffer after it at the
+            // latest; a frame past it when that buffer starts on a zero of the
+            // tone, which a filter at rest gives back unchanged.
             ASSERT_GE(d.first, int64_t(kBeforeEdit));
-            EXPECT_LE(d.first, int64_t(played.afterReturn));
+            EXPECT_LE(d.first, int64_t(played.afterReturn) + 1);
             EXPECT_LT(RmsDb(played.out[0], played.afterReturn, end), RmsDb(dry[0], played.afterReturn, end) - 12.0);
         }
     }
