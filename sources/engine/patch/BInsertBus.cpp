@@ -49,6 +49,7 @@ bool BInsertBus::Attach(BProgram* program, int32_t busIndex)
     active = 0;
     orderPending = 0;
     std::fill(std::begin(pendingCopies), std::end(pendingCopies), int8_t(-1));
+    copiesWaiting.store(0, std::memory_order_relaxed);
     lastRenderedThread = -1;
     Reset();
     return true;

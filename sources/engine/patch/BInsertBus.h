@@ -14,6 +14,7 @@
 #include "engine/processing/BEffectChain.h"
 #include "formats/serialization/BSerializableStructured.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -156,6 +157,8 @@ public:
     BSpinCounter lock;
     // Slots whose second instance must take the main one's state; -1 is free.
     int8_t pendingCopies[kEffectSlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    // Raised with each entry above: the audio thread tries the lock only then.
+    std::atomic<uint8_t> copiesWaiting{0};
     int32_t lastRenderedThread = -1;
     int32_t useCounter = 0;
     // What the block render runs: the effects, the activity flag, the load

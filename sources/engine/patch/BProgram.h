@@ -627,13 +627,15 @@ public:
     uint16_t rowMask = 0;
     BInsertBus mainBus;
     // The send section: created slots, blocks, main and second instances (as
-    // on a bus), the lock shared with the audio thread and the deferred copies.
+    // on a bus), the lock shared with the audio thread, the deferred copies
+    // and the flag raised with them.
     int32_t createdSendCount = 0;
     BParameterArraySer<BParFX, kSendEffectSlots> sendEffects;
     BModuleSlot sendEffectInstances[kSendEffectSlots];
     BModuleSlot pendingSendEffectInstances[kSendEffectSlots];
     BSpinCounter sendLock;
     int8_t pendingSendCopies[kSendEffectSlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    std::atomic<uint8_t> sendCopiesWaiting{0};
     // The largest latency of the send effects in service, in samples.
     int32_t sendLatency = 0;
     uint32_t sendChannelCount = 2;

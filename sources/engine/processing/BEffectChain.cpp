@@ -141,21 +141,27 @@ int32_t BEffectChain::GetInputChannelCount() const
     return bus_ != nullptr ? static_cast<int32_t>(bus_->channelCount) : 0;
 }
 
+bool BEffectChain::HoldsEnabledEffect() const
+{
+    for (int32_t s = 0; s < kSlotCount; ++s) {
+        const BEffectBase* effect = GetEffect(s);
+        if (effect != nullptr && effect->disabled == 0)
+            return true;
+    }
+    return false;
+}
+
 bool BEffectChain::Process(BEngine& engine, BChannelBuffer& buffer, BRenderThreadArea& context, int32_t frames,
                            BFXDataCollector* collectors, int32_t instrument, int32_t chain)
 {
     if (bus_ == nullptr || buffer.data == nullptr)
         return false;
-    const bool metering = engine.IsProcessTimingOn(false);
     if (chainActive == 0 && bus_->active == 0 && bus_->activeVoices <= 0) {
         for (BEffectLoadMeter& meter : loadMeters)
             if (meter.enabled != 0)
                 meter.RecordIdle();
         return false;
     }
-    const int32_t chainChannels = std::min<int32_t>(static_cast<int32_t>(bus_->channelCount), buffer.channels);
-    int32_t channels = std::min(GetInputChannelCount(), buffer.channels);
-    const int32_t used = std::max(channels, chainChannels);
     if (buffer.usedFrames < frames) {
         for (int32_t c = 0; c < buffer.channels; ++c) {
             float* row = buffer.data + static_cast<int64_t>(c) * buffer.stride;
@@ -164,8 +170,21 @@ bool BEffectChain::Process(BEngine& engine, BChannelBuffer& buffer, BRenderThrea
     }
 
     chainActive = 0;
-    bool inputActive = bus_->activeVoices > 0 || bus_->active != 0;
+    const bool inputActive = bus_->activeVoices > 0 || bus_->active != 0;
     bus_->active = 0;
+    // The walk over the slots would only meter the ones switched off.
+    if (HoldsEnabledEffect() || engine.IsProcessTimingOn(false))
+        RunSlots(engine, buffer, context, frames, collectors, instrument, chain, inputActive);
+    return true;
+}
+
+void BEffectChain::RunSlots(BEngine& engine, BChannelBuffer& buffer, BRenderThreadArea& context, int32_t frames,
+                            BFXDataCollector* collectors, int32_t instrument, int32_t chain, bool inputActive)
+{
+    const bool metering = engine.IsProcessTimingOn(false);
+    const int32_t chainChannels = std::min<int32_t>(static_cast<int32_t>(bus_->channelCount), buffer.channels);
+    int32_t channels = std::min(GetInputChannelCount(), buffer.channels);
+    const int32_t used = std::max(channels, chainChannels);
     const double blockMs = frames * 1000.0 / std::max(engine.GetRenderState().sampleRate, 1.0f);
     float* rows[BEffectBase::kMaxChannels] = {};
     for (int32_t c = 0; c < used && c < BEffectBase::kMaxChannels; ++c)
@@ -221,7 +240,6 @@ bool BEffectChain::Process(BEngine& engine, BChannelBuffer& buffer, BRenderThrea
     }
     if (chainActive != 0)
         buffer.usedFrames = frames;
-    return true;
 }
 
 void BEffectChain::ApplyOutputGainPan(const BChannelBuffer& buffer, float* panRamp, int32_t frames, float sampleRate)
@@ -241,6 +259,12 @@ void BEffectChain::ApplyOutputGainPan(const BChannelBuffer& buffer, float* panRa
 
 bool BProgram::ProcessSendEffects(BEngine& engine, BRenderThreadArea& area, int32_t frames, BChannelBuffer& into)
 {
+    // Most instruments have no send effects: nothing to set up then.
+    bool held = false;
+    for (int32_t s = 0; s < kSendEffectSlots && !held; ++s)
+        held = pendingSendEffectInstances[s].IsLive() || sendEffectInstances[s].IsLive();
+    if (!held)
+        return false;
     const bool metering = engine.IsProcessTimingOn(false);
     const double blockMs = frames * 1000.0 / std::max(engine.GetRenderState().sampleRate, 1.0f);
     bool ran = false;

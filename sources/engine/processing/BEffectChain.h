@@ -3,7 +3,7 @@
 // instrument's insert chain or its main chain): runs the effects in place on
 // the bus buffer while anything sounds, keeps the per-slot load meters and
 // takes the bus's gain and pan to their targets at its end. An idle chain
-// costs a flag test.
+// costs a flag test, one with no effect switched on a look at its slots.
 
 #include <cstdint>
 
@@ -86,5 +86,13 @@ public:
     BEffectLoadMeter loadMeters[kSlotCount];
 
 private:
+    // Whether a slot holds an effect that is switched on: a chain without
+    // one has nothing to run.
+    bool HoldsEnabledEffect() const;
+    // The slots in order on a chain that carries something; `inputActive`
+    // tells the first effect whether input arrives.
+    void RunSlots(BEngine& engine, BChannelBuffer& buffer, BRenderThreadArea& context, int32_t frames,
+                  BFXDataCollector* collectors, int32_t instrument, int32_t chain, bool inputActive);
+
     BInsertBus* bus_ = nullptr;
 };

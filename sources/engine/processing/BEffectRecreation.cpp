@@ -14,6 +14,7 @@
 #include "engine/patch/BProgram.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -48,6 +49,7 @@ struct EffectPairs {
     BModuleSlot* seconds;
     BSpinCounter& lock;
     int8_t* pendingCopies;
+    std::atomic<uint8_t>& copiesWaiting;
     int32_t& createdCount;
     uint32_t channelCount;
 };
@@ -173,6 +175,7 @@ void enterPendingCopy(EffectPairs& pairs, int32_t slot)
     for (int32_t i = 0; i < kPairSlots; ++i) {
         if (pairs.pendingCopies[i] == -1 || pairs.pendingCopies[i] == slot) {
             pairs.pendingCopies[i] = static_cast<int8_t>(slot);
+            pairs.copiesWaiting.store(1, std::memory_order_release);
             return;
         }
     }
@@ -181,9 +184,13 @@ void enterPendingCopy(EffectPairs& pairs, int32_t slot)
 // Audio side: never waits; what the lock keeps from it waits for a later block.
 bool runPendingCopies(EffectPairs& pairs)
 {
+    if (pairs.copiesWaiting.load(std::memory_order_acquire) == 0)
+        return false;
     BSpinCounterAttempt attempt(pairs.lock);
     if (!attempt.owned)
         return false;
+    // Entries are made under the lock: none can come in while it is held.
+    pairs.copiesWaiting.store(0, std::memory_order_relaxed);
     bool copied = false;
     for (int32_t i = 0; i < kPairSlots; ++i) {
         const int32_t s = pairs.pendingCopies[i];
@@ -271,15 +278,15 @@ bool bypassedIn(const EffectPairs& pairs, int32_t s)
 
 EffectPairs pairsOf(BInsertBus& bus)
 {
-    return {bus.effects, bus.effectInstances, bus.pendingEffectInstances, bus.lock, bus.pendingCopies,
-            bus.createdCount, bus.channelCount};
+    return {bus.effects,       bus.effectInstances, bus.pendingEffectInstances, bus.lock, bus.pendingCopies,
+            bus.copiesWaiting, bus.createdCount,    bus.channelCount};
 }
 
 EffectPairs sendPairsOf(BProgram& program)
 {
     return {program.sendEffects,       program.sendEffectInstances, program.pendingSendEffectInstances,
-            program.sendLock,          program.pendingSendCopies,   program.createdSendCount,
-            program.sendChannelCount};
+            program.sendLock,          program.pendingSendCopies,   program.sendCopiesWaiting,
+            program.createdSendCount,  program.sendChannelCount};
 }
 
 } // namespace

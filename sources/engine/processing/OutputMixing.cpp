@@ -7,6 +7,7 @@
 #include "engine/render/BRenderPipeline.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 bool BProgram::MixBusIntoOutput(BChannelBuffer& output, BChannelBuffer& busOutput)
@@ -32,12 +33,13 @@ bool BProgramContainer::MixProgram(const BChannelBuffer& output, BProgram& progr
 
 bool BProgram::RouteSendEffectsToOutputs(BRenderPipeline& pipeline)
 {
-    const uint8_t produced = std::exchange(routedSends, uint8_t{0});
     bool routed = false;
-    for (int32_t s = 0; s < kSendEffectSlots; ++s) {
+    // Only the slots that rendered this block are looked at.
+    for (uint32_t rest = std::exchange(routedSends, uint8_t{0}); rest != 0; rest &= rest - 1) {
+        const int32_t s = std::countr_zero(rest);
         const BModuleSlot& replacement = pendingSendEffectInstances[s];
         const BModuleSlot& sounding = replacement.IsLive() ? replacement : sendEffectInstances[s];
-        if ((produced & (1u << s)) == 0 || !sounding.IsLive())
+        if (!sounding.IsLive())
             continue;
         auto* effect = static_cast<BEffectBase*>(sounding.object);
         if (effect->disabled != 0 || effect->routingIndex < 0 || effect->processBuffers.GetCount() == 0)
