@@ -158,8 +158,10 @@ private:
     // The voice stage's round (one a block) and each lane's state in it
     // (round * 2 open, round * 2 + 1 claimed) and the last round it was
     // rendered in; a line a lane, written by the thread that renders it.
+    // Round 0 starts claimed: a helper that runs before the first block must
+    // find no lane open while that block builds its lists.
     struct alignas(64) LaneState {
-        std::atomic<uint32_t> state{0};
+        std::atomic<uint32_t> state{1};
         std::atomic<uint32_t> done{0};
     };
     std::atomic<uint32_t> laneRound_{0};
