@@ -106,6 +106,24 @@ void zeroHostRow(float* row, int32_t frames)
         row[i] = 0.0f;
 }
 
+// Outputs with no chain running and no delayed frames left, in a block that
+// feeds them nothing, only take their volume: true when every output is so,
+// with `outputs` set to how many there are.
+bool settleOutputsAtRest(BBank& rack, BOutputConfiguration& configuration, bool compensating, int32_t& outputs)
+{
+    int32_t b = 0;
+    for (; b < BOutputConfiguration::kOutputCount; ++b) {
+        BOutputConfiguration::OutputPartition& partition = configuration.partitions[b];
+        if (partition.numChannels < 1)
+            break;
+        if (partition.chainActive != 0 || (compensating && rack.GetDelayBuffer(b)->validFrames > 0))
+            return false;
+        partition.currentVolume = partition.volume;
+    }
+    outputs = b;
+    return true;
+}
+
 void multiplyRamp(float* data, int32_t frames, float& gain, float target)
 {
     float g = gain;
@@ -1498,7 +1516,10 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     const bool compensating = rack.latencyUpdate == 0;
     if (compensating)
         state_.maxOutputLatency = rack.maxOutputLatency;
-    for (int32_t b = 0, c0 = 0; b < BOutputConfiguration::kOutputCount; ++b) {
+    // The walk below would find nothing to do but take the volumes.
+    const bool outputsAtRest = !lanesMayHold && engine_.fxEngineCollectors == nullptr &&
+                               settleOutputsAtRest(rack, configuration, compensating, blocks);
+    for (int32_t b = 0, c0 = 0; b < BOutputConfiguration::kOutputCount && !outputsAtRest; ++b) {
         BOutputConfiguration::OutputPartition& partition = configuration.partitions[b];
         const int32_t channelCount = partition.numChannels;
         if (channelCount < 1)
