@@ -58,8 +58,7 @@ bool sampleReady(const BVoice* voice)
     return voice->sample == nullptr || voice->sample->IsDataResident();
 }
 
-// Whether any slot's flag is set (or all are), eight at a time: most
-// blocks have none set.
+// Whether any slot's flag is set, eight at a time: most blocks have none set.
 bool anySlotFlag(const bool (&flags)[RS::kSlots])
 {
     uint64_t words[RS::kSlots / 8];
@@ -68,16 +67,6 @@ bool anySlotFlag(const bool (&flags)[RS::kSlots])
     for (uint64_t word : words)
         any |= word;
     return any != 0;
-}
-
-bool allSlotFlags(const bool (&flags)[RS::kSlots])
-{
-    uint64_t words[RS::kSlots / 8];
-    std::memcpy(words, flags, sizeof words);
-    uint64_t all = ~uint64_t(0);
-    for (uint64_t word : words)
-        all &= word;
-    return all == 0x0101010101010101u;
 }
 
 // One bit a slot, set where the slot's flag is, eight flags a word.
@@ -1448,8 +1437,8 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // as they are: the walk would change nothing.
     // The walk visits those slots alone: one idle before, with no voice and no
     // meter, stays as it is, its stage done.
-    const bool unchanged = !anySlotFlag(state_.slotHadVoices) && !anySlotFlag(state_.slotMetersFed) &&
-                           allSlotFlags(state_.slotIdle);
+    // No walk leaves a voice flag set: only this block's voices or ringing chains set one.
+    const bool unchanged = state_.slotsAtRest && !((ringing || count > 0) && anySlotFlag(state_.slotHadVoices));
     const uint64_t visit = unchanged ? 0
                                      : slotFlagBits(state_.slotHadVoices) | slotFlagBits(state_.slotMetersFed) |
                                            ~slotFlagBits(state_.slotIdle);
@@ -1480,6 +1469,8 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         }
         state_.slotHadVoices[slot] = false;
     }
+    if (visit != 0)
+        state_.slotsAtRest = busySlots == 0 && !anySlotFlag(state_.slotMetersFed);
     // A helper woken in an earlier block may wake only now and claim a slot
     // of this one, so the audio thread claims its slots too, even alone, and
     // waits for every claimed slot: no slot is rendered twice or mixed early.
