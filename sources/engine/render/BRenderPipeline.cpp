@@ -1501,7 +1501,8 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // Some channel has content: without, routing and reset have nothing to do.
     bool anyContent = false;
     // Only the channels marked before are cleared: an idle block marks none.
-    std::fill_n(state_.channelHasContent, state_.channelMarksEnd, false);
+    if (state_.channelMarksEnd > 0)
+        std::fill_n(state_.channelHasContent, state_.channelMarksEnd, false);
     state_.channelMarksEnd = 0;
     // While the output rings are resized the outputs pass undelayed.
     const bool compensating = rack.latencyUpdate == 0;
@@ -1612,9 +1613,9 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     }
 
     // 22. Host routing: the first channel into a host output copies, the others add.
-    // Read for the table's rows alone.
-    bool written[RS::kMaxChannels];
-    std::fill_n(written, hostRows, false);
+    // Read for the table's rows alone; cleared whole in a few stores, where
+    // a fill of the rows alone calls memset.
+    bool written[RS::kMaxChannels] = {};
     bool anyWritten = false;
     for (int32_t j = 0; j < state_.preparedChannels && anyContent; ++j) {
         const int32_t h = state_.hostChannel[j];
