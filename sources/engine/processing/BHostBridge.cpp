@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -28,6 +29,15 @@ bool takeRequest(BHostBlockState::EventRequest& request)
         if (request.pending.compare_exchange_weak(pending, pending - 1, std::memory_order_acq_rel))
             return true;
     return false;
+}
+
+// The pending counts of all the requests or'ed in one expression: as a
+// loop, the look costs more than most blocks' whole request step.
+template <size_t... Index>
+int32_t anyRequestPending(const BHostBlockState& block, std::index_sequence<Index...>)
+{
+    return block.globalRequest.pending.load(std::memory_order_relaxed) |
+           (block.slotRequests[Index].pending.load(std::memory_order_relaxed) | ...);
 }
 
 } // namespace
@@ -70,10 +80,7 @@ void BHostBridge::ServeEventRequests(BMidiEventQueue& ids)
 {
     BHostBlockState& block = block_;
     // Counts never fall below 0: one look at them all finds most blocks without any.
-    int32_t any = block.globalRequest.pending.load(std::memory_order_relaxed);
-    for (const BHostBlockState::EventRequest& request : block.slotRequests)
-        any |= request.pending.load(std::memory_order_relaxed);
-    if (any == 0)
+    if (anyRequestPending(block, std::make_index_sequence<BHostBlockState::kSlotRequests>()) == 0)
         return;
     auto post = [&](int32_t index, BHostBlockState::EventRequest& request) {
         BEngineEvent* event = block.posted.Add();
