@@ -151,8 +151,8 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     const OV::AB::SyncedClock* clock = GetCurrentHostClock();
     if (clock != nullptr)
         hostBridge_->SetTempo(clock->tempo);
-    block.transport = readBlockTiming(clock);
-    const BTransportRecord timing = block.transport;
+    const BTransportRecord timing = readBlockTiming(clock);
+    block.transport = timing;
     block.posted.Clear();
     OnProcessBlockStart(frames);
     hostBridge_->GenerateListenerEvents(frames, sampleRate_, ListenerTempo(clock), locks_);
@@ -215,15 +215,17 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
         const int32_t length = cuts.PartEnd(offset, frames, partFrames) - offset;
         cuts.TakeParametersBefore(offset + length,
                                   [this](int32_t index, float value) { HostParameterChanged(index, value, 2); });
-        BTransportRecord record = timing;
+        // A buffer in one part keeps its timing as read.
         if (parts > 1) {
-            record.start = start;
-            record.end = timing.framesPerQuarter > 0.0 ? advancedBy(start, length / timing.framesPerQuarter) : start;
-            record.frames = length;
-            record.framesPerQuarter = framesPerQuarterOver(length, record.start, record.end);
-            start = record.end;
+            BTransportRecord part = timing;
+            part.start = start;
+            part.end = timing.framesPerQuarter > 0.0 ? advancedBy(start, length / timing.framesPerQuarter) : start;
+            part.frames = length;
+            part.framesPerQuarter = framesPerQuarterOver(length, part.start, part.end);
+            start = part.end;
+            block.transport = part;
         }
-        block.transport = record;
+        const BTransportRecord& record = block.transport;
         render_.transportPlaying.store(record.playing, std::memory_order_relaxed);
         render_.songPositionStart.store(BHostBridge::QuartersOf(record.start), std::memory_order_relaxed);
         render_.songPositionEnd.store(BHostBridge::QuartersOf(record.end), std::memory_order_relaxed);
