@@ -112,12 +112,11 @@ void BHostBridge::RequestEvent(int32_t request, const int32_t (&data)[4])
     to.pending.fetch_add(1, std::memory_order_release);
 }
 
-void BHostBridge::GenerateListenerEvents(int32_t frames, double rate, double tempo, const BProcessingLocks& locks)
+void BHostBridge::ServeListeners(int32_t frames, double rate, double tempo, const BProcessingLocks& locks,
+                                 bool changed)
 {
     BHostBlockState& block = block_;
     const BTransportRecord& timing = block.transport;
-    const bool changed = timing.playing != block.lastPlaying;
-    block.lastPlaying = timing.playing;
     BScriptListeners& listeners = block.listeners;
     if (listeners.suspendCount.load(std::memory_order_acquire) > 0 || frames < 1)
         return;
