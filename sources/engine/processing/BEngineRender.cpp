@@ -146,6 +146,8 @@ void BEngine::RunPreviewVoice()
 
 void BEngine::InjectKeyboardEvents()
 {
+    if (render_.keyboardQueue.IsEmpty())
+        return;
     BEventList& incoming = GetEventStage().GetMidiQueue().GetIncoming();
     render_.keyboardQueue.Drain([this, &incoming](int32_t status, int32_t data1, int32_t data2, int32_t port,
                                                   int32_t extra, int32_t target) {
