@@ -944,11 +944,8 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
 
 // A tempo change reaches the synced rates of the playing voices' LFOs and
 // step sequences, and their groups', from this block on.
-void BRenderPipeline::FollowTempo()
+void BRenderPipeline::FollowTempo(float tempo)
 {
-    const float tempo = engine_.GetTempoBpm();
-    if (tempo == state_.lastTempo)
-        return;
     state_.lastTempo = tempo;
     for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         const int32_t count = std::min<int32_t>(voice->moduleCount, BVoice::kMaxModules);
@@ -1165,7 +1162,9 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         state_.budgetMsPerFrame = 1000.0 / rate;
     }
     const double blockMs = frames * 1000.0 / rate;
-    FollowTempo();
+    // Most blocks keep the tempo: they make no call for it.
+    if (const float tempo = engine_.GetTempoBpm(); tempo != state_.lastTempo)
+        FollowTempo(tempo);
 
     // 9. Delayed releases, and the voices counted in the same walk: a release
     // leaves the list as it is.
