@@ -1485,7 +1485,8 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             AwaitHelpers([&slotState] { return slotState.load(std::memory_order_acquire) == RS::kSlotDone; });
         }
     }
-    MixSlotOutputs();
+    if (state_.stageCount > 0)
+        MixSlotOutputs();
 
     // 20. Output stage: merge the lanes in lane order, the output's effects
     // (while they have input or ring), then volume.
