@@ -227,8 +227,11 @@ bool BEventStage::StartZoneOnce(int32_t zoneIndex)
 void BEventStage::ProcessIncomingMidi(int32_t frames)
 {
     ++subBlockCount_;
-    const int32_t blockTime = frames * kScale;
     BEventList& incoming = midi_.GetIncoming();
+    // Its changed flag is only read after the walk cleared it.
+    if (incoming.Head() == nullptr)
+        return;
+    const int32_t blockTime = frames * kScale;
     bool firstPass = true;
     do {
         incoming.SetChanged(false);
