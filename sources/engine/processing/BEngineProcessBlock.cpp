@@ -74,6 +74,11 @@ BTransportRecord readBlockTiming(const OV::AB::SyncedClock* clock)
     return timing;
 }
 
+const OV::AB::SyncedClock* hostClockOf(const OV::AB::InterfaceBase* host)
+{
+    return host != nullptr ? host->getMasterClock() : nullptr;
+}
+
 // The host's output buses laid end to end over the 128 channel positions;
 // a disabled bus or channel keeps its positions empty. Returns how many
 // leading positions it wrote; the rest of the table is left as it was.
@@ -148,7 +153,8 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
         if (host->getExternalTempoSync() != follow)
             host->setExternalTempoSync(follow);
     }
-    const OV::AB::SyncedClock* clock = GetCurrentHostClock();
+    // The host asked once: each ask is a virtual call.
+    const OV::AB::SyncedClock* clock = hostClockOf(host);
     if (clock != nullptr)
         hostBridge_->SetTempo(clock->tempo);
     const BTransportRecord timing = readBlockTiming(clock);
@@ -274,11 +280,7 @@ void BEngine::HostParameterChanged(int32_t index, float value, int32_t /*source*
     hostBridge_->SetParameterValue(index, value);
 }
 
-const OV::AB::SyncedClock* BEngine::GetCurrentHostClock() const
-{
-    const OV::AB::InterfaceBase* host = GetHostInterface();
-    return host != nullptr ? host->getMasterClock() : nullptr;
-}
+const OV::AB::SyncedClock* BEngine::GetCurrentHostClock() const { return hostClockOf(GetHostInterface()); }
 
 void BEngine::SetHostMode(int32_t mode) { hostBridge_->SetMode(mode); }
 
