@@ -164,7 +164,7 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     hostBridge_->GenerateListenerEvents(frames, sampleRate_, ListenerTempo(clock), locks_);
 
     BHostBufferCuts cuts;
-    if (host != nullptr) {
+    if (host != nullptr && host->hasEvents()) {
         const void* cursor = nullptr;
         OV::AB::MidiEvent event;
         int32_t frame = 0;
