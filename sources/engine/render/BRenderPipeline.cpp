@@ -113,6 +113,14 @@ bool settleOutputsAtRest(BBank& rack, BOutputConfiguration& configuration, bool 
     return true;
 }
 
+// One bit a host row, cleared in two stores.
+struct HostRowMask {
+    static_assert(RS::kMaxChannels % 64 == 0);
+    uint64_t words[RS::kMaxChannels / 64] = {};
+    bool operator[](int32_t row) const { return ((words[row >> 6] >> (row & 63)) & 1) != 0; }
+    void Set(int32_t row) { words[row >> 6] |= uint64_t(1) << (row & 63); }
+};
+
 void multiplyRamp(float* data, int32_t frames, float& gain, float target)
 {
     float g = gain;
@@ -1613,9 +1621,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     }
 
     // 22. Host routing: the first channel into a host output copies, the others add.
-    // Read for the table's rows alone; cleared whole in a few stores, where
-    // a fill of the rows alone calls memset.
-    bool written[RS::kMaxChannels] = {};
+    HostRowMask written;
     bool anyWritten = false;
     for (int32_t j = 0; j < state_.preparedChannels && anyContent; ++j) {
         const int32_t h = state_.hostChannel[j];
@@ -1628,7 +1634,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         else
             for (int32_t i = 0; i < frames; ++i)
                 to[i] += from[i];
-        written[h] = true;
+        written.Set(h);
         anyWritten = true;
     }
     if (outputs != nullptr)
