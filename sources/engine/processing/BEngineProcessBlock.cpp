@@ -213,12 +213,13 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     render_.hostRowsSounding = false;
 
     int32_t partFrames = 0;
-    SplitHostBuffer(frames, partFrames);
-    const int32_t parts = cuts.CountParts(frames, partFrames);
+    // A buffer within the limit and without a cut is one part: no walk finds that.
+    const int32_t evenParts = SplitHostBuffer(frames, partFrames);
+    const int32_t parts = evenParts == 1 && !cuts.HasCuts() ? 1 : cuts.CountParts(frames, partFrames);
     render_.subBlocksPerHostBuffer = std::max(parts, 1);
     MusicalPosition start = timing.start;
     for (int32_t offset = 0; offset < frames;) {
-        const int32_t length = cuts.PartEnd(offset, frames, partFrames) - offset;
+        const int32_t length = (parts == 1 ? frames : cuts.PartEnd(offset, frames, partFrames)) - offset;
         cuts.TakeParametersBefore(offset + length,
                                   [this](int32_t index, float value) { HostParameterChanged(index, value, 2); });
         // A buffer in one part keeps its timing as read.
