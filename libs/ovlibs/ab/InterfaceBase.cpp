@@ -293,6 +293,8 @@ bool InterfaceBase::nextEvent(const void*& cursor, uint32_t frame, MidiEvent* ou
     return true;
 }
 
+bool InterfaceBase::hasEvents() const { return instrumentEvents_->list().head() != nullptr; }
+
 void InterfaceBase::releaseEvents() { instrumentEvents_->list().clear(); }
 
 EventList& InterfaceBase::getInstrumentEventList() { return instrumentEvents_->list(); }

@@ -103,6 +103,8 @@ public:
     // The next event of the ordered list at `frame`; see the cursor rule in
     // the source. nextFrame gets the following event's frame, -1 at the end.
     bool nextEvent(const void*& cursor, uint32_t frame, MidiEvent* out, int32_t* nextFrame) const;
+    // Whether the ordered list holds an event: most buffers bring none.
+    bool hasEvents() const;
     void releaseEvents();
 
     // One device buffer of `frames` as a device would run it, without a

@@ -309,14 +309,8 @@ size_t BAudioTaskQueue::CountPending()
     return count;
 }
 
-void BAudioTaskQueue::ProcessPending()
+void BAudioTaskQueue::ServePending()
 {
-    // Nothing queued: no lock to take. A task queued from now on waits for
-    // the next block, as one queued just after the pass would.
-    if (pending_.load() == nullptr) {
-        inBlock_.store(false);
-        return;
-    }
     // Held by a caller taking back a task that timed out, or counting: this
     // block's pass is skipped, the next one serves the queue. The same while a
     // task runs directly.

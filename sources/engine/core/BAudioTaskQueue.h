@@ -80,8 +80,17 @@ public:
 
     // Audio thread, once at the end of every render call: runs every waiting
     // task, the last pushed first, and wakes its caller. Never blocks; a pass is
-    // skipped while a task runs directly in another thread.
-    void ProcessPending();
+    // skipped while a task runs directly in another thread. Inline: most
+    // blocks find nothing queued, and no lock is taken then. A task queued
+    // from now on waits for the next block, as one queued just after the
+    // pass would.
+    void ProcessPending()
+    {
+        if (pending_.load() == nullptr)
+            inBlock_.store(false);
+        else
+            ServePending();
+    }
     // Audio thread, at the start of every render call; the block lasts until
     // the ProcessPending that ends it. False when a task runs directly in
     // another thread: the block then must not touch the engine's objects, and
@@ -132,6 +141,7 @@ public:
     static constexpr uint32_t kStalledBlockWaits = 4;
 
 private:
+    void ServePending();
     uint32_t CurrentTimeoutMs() const;
     // With directLock_ held: runs the work in this thread with the direct count
     // raised, once no block is in progress. With `onlyWhileStopped`, returns

@@ -500,6 +500,9 @@ public:
     // instruments' meter values for display.
     void UpdateDataCollectors(int32_t slot) override;
     void RunPreviewVoice() override;
+    // Apart, so that the hook's look at the request sets none of them up.
+    [[gnu::noinline]] void StartPreviewVoice(int32_t state);
+    [[gnu::noinline]] void StopPreviewVoice();
     void InjectKeyboardEvents() override;
     virtual void CollectInstrumentMeters();
     // The history rings move on, then the shown instruments' meter values

@@ -74,6 +74,11 @@ BTransportRecord readBlockTiming(const OV::AB::SyncedClock* clock)
     return timing;
 }
 
+const OV::AB::SyncedClock* hostClockOf(const OV::AB::InterfaceBase* host)
+{
+    return host != nullptr ? host->getMasterClock() : nullptr;
+}
+
 // The host's output buses laid end to end over the 128 channel positions;
 // a disabled bus or channel keeps its positions empty. Returns how many
 // leading positions it wrote; the rest of the table is left as it was.
@@ -148,17 +153,18 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
         if (host->getExternalTempoSync() != follow)
             host->setExternalTempoSync(follow);
     }
-    const OV::AB::SyncedClock* clock = GetCurrentHostClock();
+    // The host asked once: each ask is a virtual call.
+    const OV::AB::SyncedClock* clock = hostClockOf(host);
     if (clock != nullptr)
         hostBridge_->SetTempo(clock->tempo);
-    block.transport = readBlockTiming(clock);
-    const BTransportRecord timing = block.transport;
+    const BTransportRecord timing = readBlockTiming(clock);
+    block.transport = timing;
     block.posted.Clear();
     OnProcessBlockStart(frames);
     hostBridge_->GenerateListenerEvents(frames, sampleRate_, ListenerTempo(clock), locks_);
 
     BHostBufferCuts cuts;
-    if (host != nullptr) {
+    if (host != nullptr && host->hasEvents()) {
         const void* cursor = nullptr;
         OV::AB::MidiEvent event;
         int32_t frame = 0;
@@ -207,23 +213,26 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     render_.hostRowsSounding = false;
 
     int32_t partFrames = 0;
-    SplitHostBuffer(frames, partFrames);
-    const int32_t parts = cuts.CountParts(frames, partFrames);
+    // A buffer within the limit and without a cut is one part: no walk finds that.
+    const int32_t evenParts = SplitHostBuffer(frames, partFrames);
+    const int32_t parts = evenParts == 1 && !cuts.HasCuts() ? 1 : cuts.CountParts(frames, partFrames);
     render_.subBlocksPerHostBuffer = std::max(parts, 1);
     MusicalPosition start = timing.start;
     for (int32_t offset = 0; offset < frames;) {
-        const int32_t length = cuts.PartEnd(offset, frames, partFrames) - offset;
+        const int32_t length = (parts == 1 ? frames : cuts.PartEnd(offset, frames, partFrames)) - offset;
         cuts.TakeParametersBefore(offset + length,
                                   [this](int32_t index, float value) { HostParameterChanged(index, value, 2); });
-        BTransportRecord record = timing;
+        // A buffer in one part keeps its timing as read.
         if (parts > 1) {
-            record.start = start;
-            record.end = timing.framesPerQuarter > 0.0 ? advancedBy(start, length / timing.framesPerQuarter) : start;
-            record.frames = length;
-            record.framesPerQuarter = framesPerQuarterOver(length, record.start, record.end);
-            start = record.end;
+            BTransportRecord part = timing;
+            part.start = start;
+            part.end = timing.framesPerQuarter > 0.0 ? advancedBy(start, length / timing.framesPerQuarter) : start;
+            part.frames = length;
+            part.framesPerQuarter = framesPerQuarterOver(length, part.start, part.end);
+            start = part.end;
+            block.transport = part;
         }
-        block.transport = record;
+        const BTransportRecord& record = block.transport;
         render_.transportPlaying.store(record.playing, std::memory_order_relaxed);
         render_.songPositionStart.store(BHostBridge::QuartersOf(record.start), std::memory_order_relaxed);
         render_.songPositionEnd.store(BHostBridge::QuartersOf(record.end), std::memory_order_relaxed);
@@ -272,11 +281,7 @@ void BEngine::HostParameterChanged(int32_t index, float value, int32_t /*source*
     hostBridge_->SetParameterValue(index, value);
 }
 
-const OV::AB::SyncedClock* BEngine::GetCurrentHostClock() const
-{
-    const OV::AB::InterfaceBase* host = GetHostInterface();
-    return host != nullptr ? host->getMasterClock() : nullptr;
-}
+const OV::AB::SyncedClock* BEngine::GetCurrentHostClock() const { return hostClockOf(GetHostInterface()); }
 
 void BEngine::SetHostMode(int32_t mode) { hostBridge_->SetMode(mode); }
 

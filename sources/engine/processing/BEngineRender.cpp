@@ -74,30 +74,40 @@ void BEngine::UpdateDataCollectors(int32_t slot)
     });
 }
 
+// Most blocks neither start nor stop the preview: they find out before the
+// work of either is set up.
 void BEngine::RunPreviewVoice()
 {
     using Request = RS::PreviewRequest;
-    Request& request = render_.preview;
-    const int32_t state = request.state.load(std::memory_order_acquire);
-    if (state == Request::kStop) {
-        if (request.sample == nullptr)
-            return;
-        for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
-            if (!voice->isPreview)
-                continue;
-            if (voice->state != BVoice::kFadingOut && voice->state != BVoice::kStopped) {
-                voice->fadeDelay = 0;
-                voice->state = BVoice::kFadingOut;
-                voice->fadeTimeMs = 10.0f;
-                voice->fadeFramesLeft = -1;
-                voice->stopAfterFade = true;
-            }
-            break;
+    const int32_t state = render_.preview.state.load(std::memory_order_acquire);
+    if (state == Request::kStop)
+        StopPreviewVoice();
+    else if (state == Request::kStart || state == Request::kStartWithMachine)
+        StartPreviewVoice(state);
+}
+
+void BEngine::StopPreviewVoice()
+{
+    if (render_.preview.sample == nullptr)
+        return;
+    for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+        if (!voice->isPreview)
+            continue;
+        if (voice->state != BVoice::kFadingOut && voice->state != BVoice::kStopped) {
+            voice->fadeDelay = 0;
+            voice->state = BVoice::kFadingOut;
+            voice->fadeTimeMs = 10.0f;
+            voice->fadeFramesLeft = -1;
+            voice->stopAfterFade = true;
         }
-        return;
+        break;
     }
-    if (state != Request::kStart && state != Request::kStartWithMachine)
-        return;
+}
+
+void BEngine::StartPreviewVoice(int32_t state)
+{
+    using Request = RS::PreviewRequest;
+    Request& request = render_.preview;
     BSample* sample = request.sample;
     BVoice* voice = sample != nullptr && sample->IsDataResident() ? AcquireVoice()
                                                                                                 : nullptr;
@@ -146,6 +156,8 @@ void BEngine::RunPreviewVoice()
 
 void BEngine::InjectKeyboardEvents()
 {
+    if (render_.keyboardQueue.IsEmpty())
+        return;
     BEventList& incoming = GetEventStage().GetMidiQueue().GetIncoming();
     render_.keyboardQueue.Drain([this, &incoming](int32_t status, int32_t data1, int32_t data2, int32_t port,
                                                   int32_t extra, int32_t target) {

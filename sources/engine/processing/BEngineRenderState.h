@@ -146,6 +146,9 @@ struct BEngineRenderState {
     uint16_t meterBusUse[kSlots] = {};
     // Slots rendered since their meters last fell silent.
     bool slotMetersFed[kSlots] = {};
+    // The last walk left every slot idle with no meter fed: only a voice or
+    // a ringing chain since can give the next walk work.
+    bool slotsAtRest = false;
 
     // --- Instrument output stages and buses fed by voices in this block.
     // Entries are made on the audio thread before the voice stage and only

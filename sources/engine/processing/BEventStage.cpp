@@ -227,8 +227,11 @@ bool BEventStage::StartZoneOnce(int32_t zoneIndex)
 void BEventStage::ProcessIncomingMidi(int32_t frames)
 {
     ++subBlockCount_;
-    const int32_t blockTime = frames * kScale;
     BEventList& incoming = midi_.GetIncoming();
+    // Its changed flag is only read after the walk cleared it.
+    if (incoming.Head() == nullptr)
+        return;
+    const int32_t blockTime = frames * kScale;
     bool firstPass = true;
     do {
         incoming.SetChanged(false);
@@ -534,11 +537,17 @@ void BEventStage::RunEventStage(int32_t frames)
 {
     const int32_t blockTime = frames * kScale;
     engine_->GetScriptBridge().ScheduleScriptWaits(frames);
-    DispatchPendingControllers();
+    if (slotsWithPendingControllers_ != 0)
+        DispatchPendingControllers();
     blockHead_ = nullptr;
     controllersProcessed_ = false;
+    // With no event in any list and no wait to resume, the walk orders
+    // nothing; the lists' changed flags are only read after it cleared them.
+    const bool anyToOrder = uiUpdates_.Head() != nullptr || noteRecords_.Head() != nullptr ||
+                            noteOffs_.Head() != nullptr || controllers_.Head() != nullptr ||
+                            engine_->GetScriptBridge().HasPendingWaits();
     bool firstPass = true;
-    for (;;) {
+    while (anyToOrder) {
         noteRecords_.SetChanged(false);
         noteOffs_.SetChanged(false);
         controllers_.SetChanged(false);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -28,6 +29,15 @@ bool takeRequest(BHostBlockState::EventRequest& request)
         if (request.pending.compare_exchange_weak(pending, pending - 1, std::memory_order_acq_rel))
             return true;
     return false;
+}
+
+// The pending counts of all the requests or'ed in one expression: as a
+// loop, the look costs more than most blocks' whole request step.
+template <size_t... Index>
+int32_t anyRequestPending(const BHostBlockState& block, std::index_sequence<Index...>)
+{
+    return block.globalRequest.pending.load(std::memory_order_relaxed) |
+           (block.slotRequests[Index].pending.load(std::memory_order_relaxed) | ...);
 }
 
 } // namespace
@@ -70,10 +80,7 @@ void BHostBridge::ServeEventRequests(BMidiEventQueue& ids)
 {
     BHostBlockState& block = block_;
     // Counts never fall below 0: one look at them all finds most blocks without any.
-    int32_t any = block.globalRequest.pending.load(std::memory_order_relaxed);
-    for (const BHostBlockState::EventRequest& request : block.slotRequests)
-        any |= request.pending.load(std::memory_order_relaxed);
-    if (any == 0)
+    if (anyRequestPending(block, std::make_index_sequence<BHostBlockState::kSlotRequests>()) == 0)
         return;
     auto post = [&](int32_t index, BHostBlockState::EventRequest& request) {
         BEngineEvent* event = block.posted.Add();
@@ -105,12 +112,11 @@ void BHostBridge::RequestEvent(int32_t request, const int32_t (&data)[4])
     to.pending.fetch_add(1, std::memory_order_release);
 }
 
-void BHostBridge::GenerateListenerEvents(int32_t frames, double rate, double tempo, const BProcessingLocks& locks)
+void BHostBridge::ServeListeners(int32_t frames, double rate, double tempo, const BProcessingLocks& locks,
+                                 bool changed)
 {
     BHostBlockState& block = block_;
     const BTransportRecord& timing = block.transport;
-    const bool changed = timing.playing != block.lastPlaying;
-    block.lastPlaying = timing.playing;
     BScriptListeners& listeners = block.listeners;
     if (listeners.suspendCount.load(std::memory_order_acquire) > 0 || frames < 1)
         return;

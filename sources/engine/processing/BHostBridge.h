@@ -58,7 +58,15 @@ public:
 
     // Audio thread: the timer and transport events of the script listeners
     // for a block at `rate` and `tempo`; a locked slot's listeners wait.
-    void GenerateListenerEvents(int32_t frames, double rate, double tempo, const BProcessingLocks& locks);
+    // Inline: most blocks have no listener, but every block follows the
+    // transport's start and stop.
+    void GenerateListenerEvents(int32_t frames, double rate, double tempo, const BProcessingLocks& locks)
+    {
+        const bool changed = block_.transport.playing != block_.lastPlaying;
+        block_.lastPlaying = block_.transport.playing;
+        if (block_.listeners.GetCount() > 0)
+            ServeListeners(frames, rate, tempo, locks, changed);
+    }
     // Registrations are edited on the audio thread through the task queue;
     // false when the list refuses the registration.
     bool AddListener(BAudioTaskQueue& tasks, int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate);
@@ -70,6 +78,8 @@ public:
     static int32_t StampOf(int64_t frame);
 
 private:
+    void ServeListeners(int32_t frames, double rate, double tempo, const BProcessingLocks& locks, bool changed);
+
     BHostBlockState block_;
     std::atomic<float> tempo_{0.0f};
     int32_t mode_ = 0;

@@ -34,6 +34,7 @@ public:
     // none longer than `partFrames`; and how many sub-blocks there are.
     int32_t PartEnd(int32_t start, int32_t frames, int32_t partFrames) const;
     int32_t CountParts(int32_t frames, int32_t partFrames) const;
+    bool HasCuts() const { return cutCount_ > 0; }
 
     // The deferred changes whose frame lies before `end`, in arrival order,
     // each handed over once.

@@ -82,6 +82,8 @@ public:
 
     // Releases kept because the table was full, not yet drained.
     bool HasKeptReleases() const { return keptChannels_.load(std::memory_order_acquire) != 0; }
+    // Nothing posted and no release kept: a drain would hand out nothing.
+    bool IsEmpty() const { return posted_.load(std::memory_order_acquire) <= 0 && !HasKeptReleases(); }
 
     // The MIDI message of one entry (channel 0); false for an unknown kind.
     static bool ToMessage(int32_t kind, int32_t value, Message& message);

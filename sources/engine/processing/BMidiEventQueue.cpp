@@ -135,7 +135,7 @@ void BMidiEventQueue::QueueFromKeyboard(int32_t status, int32_t data1, int32_t d
         event->fromKeyboard = 1;
 }
 
-void BMidiEventQueue::FlushControllerChanges()
+void BMidiEventQueue::FlushTouchedChannels()
 {
     for (uint64_t rest = touchedChannels_; rest != 0; rest &= rest - 1) {
         const int32_t channel = __builtin_ctzll(rest);

@@ -54,8 +54,12 @@ public:
     // Per channel, one incoming event for each changed value (pitch bend,
     // pressure, the RPN/NRPN value while a number is selected, each changed
     // controller in number order) at the time of its last change; clears the
-    // changed flags.
-    void FlushControllerChanges();
+    // changed flags. Inline: most buffers touch no channel.
+    void FlushControllerChanges()
+    {
+        if (touchedChannels_ != 0)
+            FlushTouchedChannels();
+    }
 
     // Event ids run 1 .. 2147483647 and wrap to 1.
     int32_t NextEventId();
@@ -70,6 +74,7 @@ private:
     BEngineEvent* QueueIncoming(int32_t channel, int32_t kind, int32_t data1, int32_t data2, int32_t time,
                                 int32_t extra1, int32_t extra2);
     void ParameterDataEntry(int32_t channel, int32_t time);
+    void FlushTouchedChannels();
 
     ChannelState channels_[kChannels];
     // Channels a controller, bend or pressure reached since the last flush:

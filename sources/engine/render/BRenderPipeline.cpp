@@ -58,8 +58,7 @@ bool sampleReady(const BVoice* voice)
     return voice->sample == nullptr || voice->sample->IsDataResident();
 }
 
-// Whether any slot's flag is set (or all are), eight at a time: most
-// blocks have none set.
+// Whether any slot's flag is set, eight at a time: most blocks have none set.
 bool anySlotFlag(const bool (&flags)[RS::kSlots])
 {
     uint64_t words[RS::kSlots / 8];
@@ -68,16 +67,6 @@ bool anySlotFlag(const bool (&flags)[RS::kSlots])
     for (uint64_t word : words)
         any |= word;
     return any != 0;
-}
-
-bool allSlotFlags(const bool (&flags)[RS::kSlots])
-{
-    uint64_t words[RS::kSlots / 8];
-    std::memcpy(words, flags, sizeof words);
-    uint64_t all = ~uint64_t(0);
-    for (uint64_t word : words)
-        all &= word;
-    return all == 0x0101010101010101u;
 }
 
 // One bit a slot, set where the slot's flag is, eight flags a word.
@@ -105,6 +94,32 @@ void zeroHostRow(float* row, int32_t frames)
     for (; i < frames; ++i)
         row[i] = 0.0f;
 }
+
+// Outputs with no chain running and no delayed frames left, in a block that
+// feeds them nothing, only take their volume: true when every output is so,
+// with `outputs` set to how many there are.
+bool settleOutputsAtRest(BBank& rack, BOutputConfiguration& configuration, bool compensating, int32_t& outputs)
+{
+    int32_t b = 0;
+    for (; b < BOutputConfiguration::kOutputCount; ++b) {
+        BOutputConfiguration::OutputPartition& partition = configuration.partitions[b];
+        if (partition.numChannels < 1)
+            break;
+        if (partition.chainActive != 0 || (compensating && rack.GetDelayBuffer(b)->validFrames > 0))
+            return false;
+        partition.currentVolume = partition.volume;
+    }
+    outputs = b;
+    return true;
+}
+
+// One bit a host row, cleared in two stores.
+struct HostRowMask {
+    static_assert(RS::kMaxChannels % 64 == 0);
+    uint64_t words[RS::kMaxChannels / 64] = {};
+    bool operator[](int32_t row) const { return ((words[row >> 6] >> (row & 63)) & 1) != 0; }
+    void Set(int32_t row) { words[row >> 6] |= uint64_t(1) << (row & 63); }
+};
 
 void multiplyRamp(float* data, int32_t frames, float& gain, float target)
 {
@@ -937,11 +952,8 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
 
 // A tempo change reaches the synced rates of the playing voices' LFOs and
 // step sequences, and their groups', from this block on.
-void BRenderPipeline::FollowTempo()
+void BRenderPipeline::FollowTempo(float tempo)
 {
-    const float tempo = engine_.GetTempoBpm();
-    if (tempo == state_.lastTempo)
-        return;
     state_.lastTempo = tempo;
     for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         const int32_t count = std::min<int32_t>(voice->moduleCount, BVoice::kMaxModules);
@@ -1158,7 +1170,9 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         state_.budgetMsPerFrame = 1000.0 / rate;
     }
     const double blockMs = frames * 1000.0 / rate;
-    FollowTempo();
+    // Most blocks keep the tempo: they make no call for it.
+    if (const float tempo = engine_.GetTempoBpm(); tempo != state_.lastTempo)
+        FollowTempo(tempo);
 
     // 9. Delayed releases, and the voices counted in the same walk: a release
     // leaves the list as it is.
@@ -1430,8 +1444,8 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // as they are: the walk would change nothing.
     // The walk visits those slots alone: one idle before, with no voice and no
     // meter, stays as it is, its stage done.
-    const bool unchanged = !anySlotFlag(state_.slotHadVoices) && !anySlotFlag(state_.slotMetersFed) &&
-                           allSlotFlags(state_.slotIdle);
+    // No walk leaves a voice flag set: only this block's voices or ringing chains set one.
+    const bool unchanged = state_.slotsAtRest && !((ringing || count > 0) && anySlotFlag(state_.slotHadVoices));
     const uint64_t visit = unchanged ? 0
                                      : slotFlagBits(state_.slotHadVoices) | slotFlagBits(state_.slotMetersFed) |
                                            ~slotFlagBits(state_.slotIdle);
@@ -1462,6 +1476,8 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         }
         state_.slotHadVoices[slot] = false;
     }
+    if (visit != 0)
+        state_.slotsAtRest = busySlots == 0 && !anySlotFlag(state_.slotMetersFed);
     // A helper woken in an earlier block may wake only now and claim a slot
     // of this one, so the audio thread claims its slots too, even alone, and
     // waits for every claimed slot: no slot is rendered twice or mixed early.
@@ -1477,7 +1493,8 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             AwaitHelpers([&slotState] { return slotState.load(std::memory_order_acquire) == RS::kSlotDone; });
         }
     }
-    MixSlotOutputs();
+    if (state_.stageCount > 0)
+        MixSlotOutputs();
 
     // 20. Output stage: merge the lanes in lane order, the output's effects
     // (while they have input or ring), then volume.
@@ -1492,13 +1509,17 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // Some channel has content: without, routing and reset have nothing to do.
     bool anyContent = false;
     // Only the channels marked before are cleared: an idle block marks none.
-    std::fill_n(state_.channelHasContent, state_.channelMarksEnd, false);
+    if (state_.channelMarksEnd > 0)
+        std::fill_n(state_.channelHasContent, state_.channelMarksEnd, false);
     state_.channelMarksEnd = 0;
     // While the output rings are resized the outputs pass undelayed.
     const bool compensating = rack.latencyUpdate == 0;
     if (compensating)
         state_.maxOutputLatency = rack.maxOutputLatency;
-    for (int32_t b = 0, c0 = 0; b < BOutputConfiguration::kOutputCount; ++b) {
+    // The walk below would find nothing to do but take the volumes.
+    const bool outputsAtRest = !lanesMayHold && engine_.fxEngineCollectors == nullptr &&
+                               settleOutputsAtRest(rack, configuration, compensating, blocks);
+    for (int32_t b = 0, c0 = 0; b < BOutputConfiguration::kOutputCount && !outputsAtRest; ++b) {
         BOutputConfiguration::OutputPartition& partition = configuration.partitions[b];
         const int32_t channelCount = partition.numChannels;
         if (channelCount < 1)
@@ -1600,9 +1621,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     }
 
     // 22. Host routing: the first channel into a host output copies, the others add.
-    // Read for the table's rows alone.
-    bool written[RS::kMaxChannels];
-    std::fill_n(written, hostRows, false);
+    HostRowMask written;
     bool anyWritten = false;
     for (int32_t j = 0; j < state_.preparedChannels && anyContent; ++j) {
         const int32_t h = state_.hostChannel[j];
@@ -1615,7 +1634,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         else
             for (int32_t i = 0; i < frames; ++i)
                 to[i] += from[i];
-        written[h] = true;
+        written.Set(h);
         anyWritten = true;
     }
     if (outputs != nullptr)

@@ -98,7 +98,7 @@ public:
     void RunAuxStage(int32_t thread, int32_t stage);
     bool OutputHasContent(int32_t lane, int32_t block) const;
     void ReleaseMutedSlotVoices();
-    void FollowTempo();
+    void FollowTempo(float tempo);
     void RenderTestToneAndClick(bool overwrite, int32_t frames);
 
     // Every thread's render area, zeroed, each starting with its thread

@@ -97,6 +97,7 @@ public:
     // The script of an instrument slot (-1 the multi) and script slot, or null.
     BScriptParser* FindScript(int32_t instrumentSlot, int32_t scriptSlot) const;
     BScriptWaitList& GetScriptWaits() { return *waits_; }
+    bool HasPendingWaits() const { return waits_->GetPendingCount() > 0; }
 
     // --- Answers (bodies in BScriptBridge.cpp). `slot` is the script's owner
     // as the scripts know it: a program index (slot x 128 + entry), -1 the multi.

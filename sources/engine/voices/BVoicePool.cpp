@@ -39,11 +39,6 @@ BVoicePool::~BVoicePool()
 
 // --- Voice records.
 
-BVoice* BVoicePool::GetFirstActiveVoice() const
-{
-    return BVoice::FromRecord(voices_.GetHead());
-}
-
 BVoice* BVoicePool::Acquire()
 {
     void* record = voices_.Allocate();

@@ -6,6 +6,7 @@
 
 #include "engine/core/BRecordList.h"
 #include "engine/processing/BModuleCopyArea.h"
+#include "engine/processing/BVoice.h"
 
 #include <atomic>
 #include <cstdint>
@@ -13,7 +14,6 @@
 
 class BAudioTaskQueue;
 class BPoolMem;
-struct BVoice;
 
 class BVoicePool {
 public:
@@ -26,7 +26,8 @@ public:
     BVoicePool(const BVoicePool&) = delete;
     BVoicePool& operator=(const BVoicePool&) = delete;
 
-    BVoice* GetFirstActiveVoice() const;
+    // Inline: the block render walks the list several times a block.
+    BVoice* GetFirstActiveVoice() const { return BVoice::FromRecord(voices_.GetHead()); }
     // A reset voice record made active; null when none is free.
     BVoice* Acquire();
     // Gives the voice's channel blocks, module copies and time-stretch data
