@@ -451,20 +451,12 @@ int32_t OutputsBefore(int64_t at, int64_t stop, int64_t step, int32_t count)
            held.length == sample.info.frameCount;
 }
 
-// The direct path's checks for a run starting at g; where they pass, the
-// cache keeps their result and the start indices for which they pass alike.
-bool FindHeldReach(const BSample& sample, BSampleBlockCache& stream, int32_t endPosition, const BLoopWindow& window,
-                   float ratio, int32_t g)
+// The held reach of a forward read from `slot` for these inputs: every start
+// index for which the direct path's checks pass, reading that slot.
+void AimHeldReach(const BSample& sample, BSampleBlockCache& stream, int32_t endPosition, const BLoopWindow& window,
+                  float ratio, int32_t slot)
 {
     const auto length = int32_t(std::clamp<int64_t>(sample.info.frameCount, 0, INT32_MAX));
-    if (g <= 0 || g + 2 >= length || g >= endPosition || !window.MapsToItself(g - 1) || !window.MapsToItself(g + 2))
-        return false;
-    int32_t offset = 0;
-    int32_t first = 0;
-    int32_t stop = 0;
-    const int32_t slot = stream.FindForwardSlot(g - 1, offset);
-    if (slot < 0 || !DirectReach(g, offset, DirectReadLimit(endPosition, window), first, stop))
-        return false;
     BSampleBlockCache::HeldReach& held = stream.held;
     held.sample = &sample;
     held.length = length;
@@ -480,9 +472,13 @@ bool FindHeldReach(const BSample& sample, BSampleBlockCache& stream, int32_t end
     }
     held.slot = slot;
     const int64_t base = stream.slotFirstFrame[slot];
+    // DirectReach's stop depends on the block and t alone.
+    const int64_t tIndex = int64_t(DirectReadLimit(endPosition, window)) - base;
+    const int64_t stop = tIndex >= 0 && tIndex < kReaderBlock ? std::min<int64_t>(kReaderBlock - 2, tIndex)
+                                                              : kReaderBlock - 2;
     held.stopFrame = int32_t(base + stop);
     // The frames the window keeps in place run from `low` to `high`: the
-    // checks above hold for g - 1 >= low and g + 2 <= high.
+    // checks hold for g - 1 >= low and g + 2 <= high.
     const bool empty = window.IsEmpty();
     const int64_t low = !empty && (window.wrapFlags & BLoopWindow::kWrapBelowStart) != 0 ? window.start : INT32_MIN;
     const int64_t high = empty || (window.wrapFlags & BLoopWindow::kWrapAtEnd) == 0 ? INT32_MAX
@@ -492,6 +488,23 @@ bool FindHeldReach(const BSample& sample, BSampleBlockCache& stream, int32_t end
     held.endStart = int32_t(std::min<int64_t>({int64_t(length) - 2, endPosition, high - 1, base + kReaderBlock - 2,
                                                base + stop}));
     held.step = ResampleStep(std::clamp(ratio, 0.0f, kMaxReadRatio));
+}
+
+// The direct path's checks for a run starting at g; where they pass, the
+// cache keeps their result and the start indices for which they pass alike.
+bool FindHeldReach(const BSample& sample, BSampleBlockCache& stream, int32_t endPosition, const BLoopWindow& window,
+                   float ratio, int32_t g)
+{
+    const auto length = int32_t(std::clamp<int64_t>(sample.info.frameCount, 0, INT32_MAX));
+    if (g <= 0 || g + 2 >= length || g >= endPosition || !window.MapsToItself(g - 1) || !window.MapsToItself(g + 2))
+        return false;
+    int32_t offset = 0;
+    int32_t first = 0;
+    int32_t stop = 0;
+    const int32_t slot = stream.FindForwardSlot(g - 1, offset);
+    if (slot < 0 || !DirectReach(g, offset, DirectReadLimit(endPosition, window), first, stop))
+        return false;
+    AimHeldReach(sample, stream, endPosition, window, ratio, slot);
     return true;
 }
 
@@ -569,16 +582,21 @@ template <bool whole>
             return -1;
         std::memcpy(bridge[c], data + kReaderBlock - 4, 4 * sizeof(float));
     }
+    const int32_t nextFrame = g - 1 + before;
     int32_t nextOffset = 0;
-    int32_t next = stream.FindForwardSlot(g - 1 + before, nextOffset);
+    int32_t next = stream.FindForwardSlot(nextFrame, nextOffset);
     if (next < 0) {
-        VoiceBlockCursor cursor(sample, area, stream);
-        next = cursor.Locate(g - 1 + before, nextOffset);
-        if (next < 0)
+        // The cursor's load on a miss: neither slot holds the block, so the
+        // one loaded is the only one that does, from its first frame.
+        if (stream.trackingOnly)
+            stream.SetForwardRange(nextFrame, nextFrame, length);
+        stream.currentSlot = 1 - (stream.currentSlot & 1);
+        if (!sample.ReadBlock(&area, nextFrame, stream))
             return -1;
-    }
-    if (nextOffset != 0)
+        next = stream.currentSlot & 1;
+    } else if (nextOffset != 0) {
         return done;
+    }
     const float* data[BSampleBlockCache::kMaxChannels];
     for (int32_t c = 0; c < channels; ++c) {
         const float* from = stream.GetBuffer(next, c);
@@ -593,6 +611,8 @@ template <bool whole>
     LagrangeFixedFrames(data, channels, outputs, done, done + frames, at, step);
     position.index = g + (int32_t(at >> 32) - 1);
     position.fraction = uint32_t(uint64_t(at) & 0xffffffffu);
+    // The run goes on from the next block without looking for it again.
+    AimHeldReach(sample, stream, endPosition, window, ratio, next);
     return done + frames;
 }
 
