@@ -550,9 +550,10 @@ template <bool whole>
 
 // The reader's bridge for a forward voice whose window at g straddles the
 // edge after the cached block it reads: the frames from g - 1 on, the next
-// block loaded on a miss, read as one short block from output `done` on.
-// Returns the outputs done (`done` where this is not such an edge), -1 when
-// a block cannot be read.
+// block loaded on a miss, read as one short block from output `done` on, and
+// on through the next block's held run where the copy holds it. Returns the
+// outputs done (`done` where this is not such an edge), -1 when a block
+// cannot be read.
 // Out of line: it runs once a block edge, and would crowd the run's registers.
 [[gnu::noinline]] int32_t ReadHeldBlockEdge(BRenderThreadArea& area, BSample& sample, BSampleBlockCache& stream,
                                            float* const* outputs, int32_t done, int32_t count, float ratio,
@@ -572,15 +573,18 @@ template <bool whole>
     if (slot < 0)
         return done;
     const int32_t channels = std::clamp(sample.info.channelCount, 1, BSampleBlockCache::kMaxChannels);
+    // The copy, in the sinc reader's scratch (no sinc read runs here): the
+    // last 4 frames of this block, then the next block's first.
+    constexpr int32_t kCopyFrames = BRenderThreadArea::kSincScratchFrames - 4;
+    auto& copy = area.sincWindow;
     // Frames g - 1 on: the last of this block, then the next block's first.
     const int32_t before = kReaderBlock - offset;
-    float bridge[BSampleBlockCache::kMaxChannels][4 + kBridgeFrames];
     stream.SetForwardRange(g + 2, g - 1, length);
     for (int32_t c = 0; c < channels; ++c) {
         const float* data = stream.GetBuffer(slot, c);
         if (data == nullptr)
             return -1;
-        std::memcpy(bridge[c], data + kReaderBlock - 4, 4 * sizeof(float));
+        std::memcpy(copy[c], data + kReaderBlock - 4, 4 * sizeof(float));
     }
     const int32_t nextFrame = g - 1 + before;
     int32_t nextOffset = 0;
@@ -597,22 +601,34 @@ template <bool whole>
     } else if (nextOffset != 0) {
         return done;
     }
+    // The run goes on from the next block without looking for it again.
+    AimHeldReach(sample, stream, endPosition, window, ratio, next);
+    // Positions from g - 1 on.
+    int64_t at = BResamplePosition{1, position.fraction}.Fixed();
+    const int64_t step = stream.held.step;
+    const int32_t due = count - done;
+    int32_t frames = OutputsBefore(at, int64_t(kBridgeFrames - 2) * 4294967296LL, step, due);
+    const auto lastFrame = [&](int32_t n) { return int32_t((at + int64_t(n - 1) * step) >> 32) + 2; };
+    if (frames < due && HeldReachServes(stream, sample, endPosition, window, ratio,
+                                        g - 1 + int32_t((at + int64_t(frames) * step) >> 32))) {
+        // The outputs the next block's run would give, where the copy holds their frames.
+        const int32_t whole =
+            OutputsBefore(at, int64_t(stream.held.stopFrame - (g - 1)) * 4294967296LL, step, due);
+        if (lastFrame(whole) - before < kCopyFrames)
+            frames = whole;
+    }
+    const int32_t copied = lastFrame(frames) - before + 1;
     const float* data[BSampleBlockCache::kMaxChannels];
     for (int32_t c = 0; c < channels; ++c) {
         const float* from = stream.GetBuffer(next, c);
         if (from == nullptr)
             return -1;
-        std::memcpy(bridge[c] + 4, from, kBridgeFrames * sizeof(float));
-        data[c] = bridge[c] + 4 - before;
+        std::memcpy(copy[c] + 4, from, size_t(copied) * sizeof(float));
+        data[c] = copy[c] + 4 - before;
     }
-    int64_t at = BResamplePosition{1, position.fraction}.Fixed();
-    const int64_t step = ResampleStep(std::clamp(ratio, 0.0f, kMaxReadRatio));
-    const int32_t frames = OutputsBefore(at, int64_t(kBridgeFrames - 2) * 4294967296LL, step, count - done);
     LagrangeFixedFrames(data, channels, outputs, done, done + frames, at, step);
     position.index = g + (int32_t(at >> 32) - 1);
     position.fraction = uint32_t(uint64_t(at) & 0xffffffffu);
-    // The run goes on from the next block without looking for it again.
-    AimHeldReach(sample, stream, endPosition, window, ratio, next);
     return done + frames;
 }
 
