@@ -609,12 +609,15 @@ template <bool whole>
     const int32_t due = count - done;
     int32_t frames = OutputsBefore(at, int64_t(kBridgeFrames - 2) * 4294967296LL, step, due);
     const auto lastFrame = [&](int32_t n) { return int32_t((at + int64_t(n - 1) * step) >> 32) + 2; };
+    // Where the next block's run takes over, it sets the request window.
+    bool ranOn = false;
     if (frames < due && HeldReachServes(stream, sample, endPosition, window, ratio,
                                         g - 1 + int32_t((at + int64_t(frames) * step) >> 32))) {
         // The outputs the next block's run would give, where the copy holds their frames.
         const int32_t whole =
             OutputsBefore(at, int64_t(stream.held.stopFrame - (g - 1)) * 4294967296LL, step, due);
-        if (lastFrame(whole) - before < kCopyFrames)
+        ranOn = lastFrame(whole) - before < kCopyFrames;
+        if (ranOn)
             frames = whole;
     }
     const int32_t copied = lastFrame(frames) - before + 1;
@@ -629,6 +632,9 @@ template <bool whole>
     LagrangeFixedFrames(data, channels, outputs, done, done + frames, at, step);
     position.index = g + (int32_t(at >> 32) - 1);
     position.fraction = uint32_t(uint64_t(at) & 0xffffffffu);
+    if (ranOn || frames == due)
+        stream.SetForwardRange(MappedFrame(window, position.index + 2), MappedFrame(window, position.index - 1),
+                               length);
     return done + frames;
 }
 
@@ -1157,11 +1163,8 @@ int32_t ReadVoiceSamples(BRenderThreadArea& area, BVoice& voice, bool pitched, B
             if (crossed == held)
                 break;
             held = crossed;
-            if (held == requested) {
-                // The request window as the reader leaves it.
-                stream.SetRange(MappedFrame(window, position.index + 2), MappedFrame(window, position.index - 1));
+            if (held == requested)
                 return requested;
-            }
         }
         for (int32_t c = 0; c < channels; ++c)
             out[c] += held;
