@@ -548,47 +548,80 @@ template <bool whole>
     return done + frames;
 }
 
-// The reader's bridge for a forward voice whose window at g straddles the
-// edge after the cached block it reads: the frames from g - 1 on, the next
-// block loaded on a miss, read as one short block from output `done` on, and
-// on through the next block's held run where the copy holds it. Returns the
-// outputs done (`done` where this is not such an edge), -1 when a block
-// cannot be read.
+// The reader's bridge for a forward voice whose window straddles the edge
+// after the cached block it reads: the held run of that block up to the edge
+// where it serves the position, then the frames from the edge on, the next
+// block loaded on a miss, read as one short block, and on through the next
+// block's held run where it takes over; all from output `done` on, in one run
+// over a copy. Without `cross` (or at no such edge) only the held run. Returns
+// the outputs done (`done` where neither applies), -1 when a block cannot be
+// read.
 // Out of line: it runs once a block edge, and would crowd the run's registers.
 [[gnu::noinline]] int32_t ReadHeldBlockEdge(BRenderThreadArea& area, BSample& sample, BSampleBlockCache& stream,
                                            float* const* outputs, int32_t done, int32_t count, float ratio,
                                            BResamplePosition& position, int32_t endPosition,
-                                           const BLoopWindow& window)
+                                           const BLoopWindow& window, bool cross)
 {
-    const int32_t g = position.index;
-    const auto length = int32_t(std::clamp<int64_t>(sample.info.frameCount, 0, INT32_MAX));
     // The request window below is the owner's sample's, as SetRange keeps it.
-    if (g <= 0 || (g - 1) / kReaderBlock == (g + 2) / kReaderBlock || stream.voice == nullptr ||
-        stream.voice->sample != &sample || stream.IsReversed() ||
-        int64_t(g) + kBridgeFrames >= std::min<int64_t>(length, int64_t(endPosition) - 2) ||
-        !MapsToItselfFrom(window, g - 1, kBridgeFrames))
+    if (stream.voice == nullptr || stream.voice->sample != &sample || stream.IsReversed())
         return done;
+    const auto length = int32_t(std::clamp<int64_t>(sample.info.frameCount, 0, INT32_MAX));
+    const int32_t channels = std::clamp(sample.info.channelCount, 1, BSampleBlockCache::kMaxChannels);
+    const int32_t due = count - done;
+    const BResamplePosition start = position;
+    const BSampleBlockCache::HeldReach& held = stream.held;
+    // The held run's outputs before the edge g.
+    int32_t lead = 0;
+    int32_t g = start.index;
+    uint32_t fraction = start.fraction;
+    const bool led = HeldReachServes(stream, sample, endPosition, window, ratio, g);
+    if (led) {
+        for (int32_t c = 0; c < channels; ++c)
+            if (stream.GetBuffer(held.slot, c) == nullptr)
+                return done;
+        const int32_t base = stream.slotFirstFrame[held.slot];
+        const int64_t at = BResamplePosition{g - base, fraction}.Fixed();
+        lead = OutputsBefore(at, int64_t(held.stopFrame - base) * 4294967296LL, held.step, due);
+        const int64_t end = at + int64_t(lead) * held.step;
+        g = base + int32_t(end >> 32);
+        fraction = uint32_t(uint64_t(end) & 0xffffffffu);
+    }
     int32_t offset = 0;
     const int32_t slot = stream.FindForwardSlot(g - 1, offset);
-    if (slot < 0)
+    if (!cross || lead == due || g <= 0 || (g - 1) / kReaderBlock == (g + 2) / kReaderBlock ||
+        int64_t(g) + kBridgeFrames >= std::min<int64_t>(length, int64_t(endPosition) - 2) ||
+        !MapsToItselfFrom(window, g - 1, kBridgeFrames) || slot < 0)
+        return led ? ReadHeldRun<false>(sample, stream, outputs, done, count, ratio, position, endPosition, window)
+                   : done;
+    const int32_t nextFrame = g - 1 + kReaderBlock - offset;
+    int32_t nextOffset = 0;
+    int32_t next = stream.FindForwardSlot(nextFrame, nextOffset);
+    if (next >= 0 && nextOffset != 0) {
+        // A slot that does not start there: the reader crosses.
+        if (led)
+            return ReadHeldRun<false>(sample, stream, outputs, done, count, ratio, position, endPosition, window);
+        stream.SetForwardRange(g + 2, g - 1, length);
         return done;
-    const int32_t channels = std::clamp(sample.info.channelCount, 1, BSampleBlockCache::kMaxChannels);
-    // The copy, in the sinc reader's scratch (no sinc read runs here): the
-    // last 4 frames of this block, then the next block's first.
-    constexpr int32_t kCopyFrames = BRenderThreadArea::kSincScratchFrames - 4;
+    }
+    // From here the position is the edge's, as the held run leaves it.
+    position.index = g;
+    position.fraction = fraction;
+    // The copy, in the sinc reader's scratch (no sinc read runs here): this
+    // block's frames from the first the run reads (at least its last 4),
+    // then the next block's.
+    static_assert(BRenderThreadArea::kSincScratchFrames >= 2 * kReaderBlock + 4);
     auto& copy = area.sincWindow;
     // Frames g - 1 on: the last of this block, then the next block's first.
     const int32_t before = kReaderBlock - offset;
+    const int32_t from = std::min(start.index - 1, g - 1 + before - 4);
+    const int32_t kept = g - 1 + before - from;
     stream.SetForwardRange(g + 2, g - 1, length);
     for (int32_t c = 0; c < channels; ++c) {
         const float* data = stream.GetBuffer(slot, c);
         if (data == nullptr)
             return -1;
-        std::memcpy(copy[c], data + kReaderBlock - 4, 4 * sizeof(float));
+        std::memcpy(copy[c], data + kReaderBlock - kept, size_t(kept) * sizeof(float));
     }
-    const int32_t nextFrame = g - 1 + before;
-    int32_t nextOffset = 0;
-    int32_t next = stream.FindForwardSlot(nextFrame, nextOffset);
     if (next < 0) {
         // The cursor's load on a miss: neither slot holds the block, so the
         // one loaded is the only one that does, from its first frame.
@@ -598,44 +631,36 @@ template <bool whole>
         if (!sample.ReadBlock(&area, nextFrame, stream))
             return -1;
         next = stream.currentSlot & 1;
-    } else if (nextOffset != 0) {
-        return done;
     }
     // The run goes on from the next block without looking for it again.
     AimHeldReach(sample, stream, endPosition, window, ratio, next);
     // Positions from g - 1 on.
-    int64_t at = BResamplePosition{1, position.fraction}.Fixed();
-    const int64_t step = stream.held.step;
-    const int32_t due = count - done;
-    int32_t frames = OutputsBefore(at, int64_t(kBridgeFrames - 2) * 4294967296LL, step, due);
-    const auto lastFrame = [&](int32_t n) { return int32_t((at + int64_t(n - 1) * step) >> 32) + 2; };
+    const int64_t at = BResamplePosition{1, fraction}.Fixed();
+    const int64_t step = held.step;
+    int32_t frames = OutputsBefore(at, int64_t(kBridgeFrames - 2) * 4294967296LL, step, due - lead);
     // Where the next block's run takes over, it sets the request window.
-    bool ranOn = false;
-    if (frames < due && HeldReachServes(stream, sample, endPosition, window, ratio,
-                                        g - 1 + int32_t((at + int64_t(frames) * step) >> 32))) {
-        // The outputs the next block's run would give, where the copy holds their frames.
-        const int32_t whole =
-            OutputsBefore(at, int64_t(stream.held.stopFrame - (g - 1)) * 4294967296LL, step, due);
-        ranOn = lastFrame(whole) - before < kCopyFrames;
-        if (ranOn)
-            frames = whole;
-    }
-    const int32_t copied = lastFrame(frames) - before + 1;
+    const bool ranOn = frames < due - lead && HeldReachServes(stream, sample, endPosition, window, ratio,
+                                                              g - 1 + int32_t((at + int64_t(frames) * step) >> 32));
+    if (ranOn)
+        frames = OutputsBefore(at, int64_t(held.stopFrame - (g - 1)) * 4294967296LL, step, due - lead);
+    const int32_t copied = int32_t((at + int64_t(frames - 1) * step) >> 32) + 3 - before;
     const float* data[BSampleBlockCache::kMaxChannels];
     for (int32_t c = 0; c < channels; ++c) {
-        const float* from = stream.GetBuffer(next, c);
-        if (from == nullptr)
+        const float* following = stream.GetBuffer(next, c);
+        if (following == nullptr)
             return -1;
-        std::memcpy(copy[c] + 4, from, size_t(copied) * sizeof(float));
-        data[c] = copy[c] + 4 - before;
+        std::memcpy(copy[c] + kept, following, size_t(copied) * sizeof(float));
+        data[c] = copy[c] + (start.index - 1 - from);
     }
-    LagrangeFixedFrames(data, channels, outputs, done, done + frames, at, step);
-    position.index = g + (int32_t(at >> 32) - 1);
-    position.fraction = uint32_t(uint64_t(at) & 0xffffffffu);
-    if (ranOn || frames == due)
+    // Positions from the run's first frame on.
+    int64_t run = BResamplePosition{1, start.fraction}.Fixed();
+    LagrangeFixedFrames(data, channels, outputs, done, done + lead + frames, run, step);
+    position.index = start.index + (int32_t(run >> 32) - 1);
+    position.fraction = uint32_t(uint64_t(run) & 0xffffffffu);
+    if (ranOn || frames == due - lead)
         stream.SetForwardRange(MappedFrame(window, position.index + 2), MappedFrame(window, position.index - 1),
                                length);
-    return done + frames;
+    return done + lead + frames;
 }
 
 } // namespace
@@ -1148,13 +1173,12 @@ int32_t ReadVoiceSamples(BRenderThreadArea& area, BVoice& voice, bool pitched, B
         // reader takes on from a seam, an end or a block it cannot read.
         int32_t held = 0;
         for (int32_t edges = 0;; ++edges) {
-            held = ReadHeldRun<false>(*sample, stream, out, held, requested, ratio, position, endPosition, window);
+            // The rest from one block, else up to its edge and across it.
+            held = ReadHeldRun<true>(*sample, stream, out, held, requested, ratio, position, endPosition, window);
             if (held == requested)
                 return requested;
-            if (edges == 2)
-                break;
-            const int32_t crossed =
-                ReadHeldBlockEdge(area, *sample, stream, out, held, requested, ratio, position, endPosition, window);
+            const int32_t crossed = ReadHeldBlockEdge(area, *sample, stream, out, held, requested, ratio, position,
+                                                      endPosition, window, edges < 2);
             if (crossed < 0) {
                 for (int32_t c = 0; c < channels; ++c)
                     std::fill(outputs[c] + startIndex, outputs[c] + endIndex, 0.0f);
@@ -1163,9 +1187,11 @@ int32_t ReadVoiceSamples(BRenderThreadArea& area, BVoice& voice, bool pitched, B
             if (crossed == held)
                 break;
             held = crossed;
-            if (held == requested)
-                return requested;
+            if (held == requested || edges == 2)
+                break;
         }
+        if (held == requested)
+            return requested;
         for (int32_t c = 0; c < channels; ++c)
             out[c] += held;
         remaining -= held;
