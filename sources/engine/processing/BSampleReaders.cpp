@@ -597,7 +597,7 @@ template <bool whole>
     int32_t nextOffset = 0;
     int32_t next = stream.FindForwardSlot(nextFrame, nextOffset);
     if (next >= 0 && nextOffset != 0) {
-        // A slot that does not start there: the reader crosses.
+        // A slot that holds the frame past its start: left to the reader.
         if (led)
             return ReadHeldRun<false>(sample, stream, outputs, done, count, ratio, position, endPosition, window);
         stream.SetForwardRange(g + 2, g - 1, length);
