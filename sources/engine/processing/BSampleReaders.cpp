@@ -451,6 +451,25 @@ int32_t OutputsBefore(int64_t at, int64_t stop, int64_t step, int32_t count)
            held.length == sample.info.frameCount;
 }
 
+// The held reach moved to `slot` for the inputs it was worked out for.
+void MoveHeldReach(BSampleBlockCache& stream, int32_t slot)
+{
+    BSampleBlockCache::HeldReach& held = stream.held;
+    for (int32_t s = 0; s < 2; ++s) {
+        held.slotFirstFrame[s] = stream.slotFirstFrame[s];
+        held.slotReversed[s] = stream.slotReversed[s];
+    }
+    held.slot = slot;
+    const int64_t base = stream.slotFirstFrame[slot];
+    // DirectReach's stop depends on the block and t alone.
+    const int64_t tIndex = int64_t(held.limit) - base;
+    const int64_t stop = tIndex >= 0 && tIndex < kReaderBlock ? std::min<int64_t>(kReaderBlock - 2, tIndex)
+                                                              : kReaderBlock - 2;
+    held.stopFrame = int32_t(base + stop);
+    held.firstStart = int32_t(std::max<int64_t>(held.lowStart, base + 1));
+    held.endStart = int32_t(std::min<int64_t>({held.highEnd, base + kReaderBlock - 2, base + stop}));
+}
+
 // The held reach of a forward read from `slot` for these inputs: every start
 // index for which the direct path's checks pass, reading that slot.
 void AimHeldReach(const BSample& sample, BSampleBlockCache& stream, int32_t endPosition, const BLoopWindow& window,
@@ -466,17 +485,7 @@ void AimHeldReach(const BSample& sample, BSampleBlockCache& stream, int32_t endP
     held.windowEnd = window.end;
     held.windowWrap = window.wrapFlags;
     held.windowReflect = window.reflect;
-    for (int32_t s = 0; s < 2; ++s) {
-        held.slotFirstFrame[s] = stream.slotFirstFrame[s];
-        held.slotReversed[s] = stream.slotReversed[s];
-    }
-    held.slot = slot;
-    const int64_t base = stream.slotFirstFrame[slot];
-    // DirectReach's stop depends on the block and t alone.
-    const int64_t tIndex = int64_t(DirectReadLimit(endPosition, window)) - base;
-    const int64_t stop = tIndex >= 0 && tIndex < kReaderBlock ? std::min<int64_t>(kReaderBlock - 2, tIndex)
-                                                              : kReaderBlock - 2;
-    held.stopFrame = int32_t(base + stop);
+    held.limit = DirectReadLimit(endPosition, window);
     // The frames the window keeps in place run from `low` to `high`: the
     // checks hold for g - 1 >= low and g + 2 <= high.
     const bool empty = window.IsEmpty();
@@ -484,10 +493,10 @@ void AimHeldReach(const BSample& sample, BSampleBlockCache& stream, int32_t endP
     const int64_t high = empty || (window.wrapFlags & BLoopWindow::kWrapAtEnd) == 0 ? INT32_MAX
                          : window.reflect != 0                                     ? window.end
                                                                                    : window.end - 1;
-    held.firstStart = int32_t(std::max<int64_t>({1, base + 1, low + 1}));
-    held.endStart = int32_t(std::min<int64_t>({int64_t(length) - 2, endPosition, high - 1, base + kReaderBlock - 2,
-                                               base + stop}));
+    held.lowStart = int32_t(std::max<int64_t>(1, low + 1));
+    held.highEnd = int32_t(std::min<int64_t>({int64_t(length) - 2, endPosition, high - 1}));
     held.step = ResampleStep(std::clamp(ratio, 0.0f, kMaxReadRatio));
+    MoveHeldReach(stream, slot);
 }
 
 // The direct path's checks for a run starting at g; where they pass, the
@@ -632,8 +641,12 @@ template <bool whole>
             return -1;
         next = stream.currentSlot & 1;
     }
-    // The run goes on from the next block without looking for it again.
-    AimHeldReach(sample, stream, endPosition, window, ratio, next);
+    // The run goes on from the next block without looking for it again; a
+    // reach that served the run needs only the block's part.
+    if (led)
+        MoveHeldReach(stream, next);
+    else
+        AimHeldReach(sample, stream, endPosition, window, ratio, next);
     // Positions from g - 1 on.
     const int64_t at = BResamplePosition{1, fraction}.Fixed();
     const int64_t step = held.step;
