@@ -78,6 +78,12 @@ public:
         uint8_t windowReflect = 0;
         uint8_t slotReversed[2] = {0, 0};
         int32_t slotFirstFrame[2] = {-1, -1};
+        // What the slot's part is worked out from: the position the direct
+        // path stops before (DirectReadLimit), and the start indices the
+        // sample, the end and the window allow (lowStart .. highEnd - 1).
+        int32_t limit = 0;
+        int32_t lowStart = 0;
+        int32_t highEnd = 0;
         // The slot read, the start indices it serves (firstStart .. endStart - 1),
         // the frame the outputs' positions stay before and the fixed step.
         int32_t slot = -1;

@@ -184,8 +184,10 @@ const uint8_t* BSample::GetBlockData(int32_t block, int32_t mode)
 {
     if (block < 0 || block >= BlockCount(*this)) return nullptr;
     const int64_t offset = GetBlockOffset(block);
-    int64_t size = GetBlocksByteSize(block, 1);
-    if (!IsCompressedFormatCode(info.formatCode)) {
+    int64_t size = 0;
+    if (IsCompressedFormatCode(info.formatCode)) {
+        size = GetBlocksByteSize(block, 1);
+    } else {
         // The last plain block stores only the frames there are.
         const int64_t frames = std::min<int64_t>(kBlock, info.frameCount - int64_t(block) * kBlock);
         size = frames * info.channelCount * BytesPerSample(info.formatCode);

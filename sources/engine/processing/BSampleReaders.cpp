@@ -451,6 +451,54 @@ int32_t OutputsBefore(int64_t at, int64_t stop, int64_t step, int32_t count)
            held.length == sample.info.frameCount;
 }
 
+// The held reach moved to `slot` for the inputs it was worked out for.
+void MoveHeldReach(BSampleBlockCache& stream, int32_t slot)
+{
+    BSampleBlockCache::HeldReach& held = stream.held;
+    for (int32_t s = 0; s < 2; ++s) {
+        held.slotFirstFrame[s] = stream.slotFirstFrame[s];
+        held.slotReversed[s] = stream.slotReversed[s];
+    }
+    held.slot = slot;
+    const int64_t base = stream.slotFirstFrame[slot];
+    // DirectReach's stop depends on the block and t alone.
+    const int64_t tIndex = int64_t(held.limit) - base;
+    const int64_t stop = tIndex >= 0 && tIndex < kReaderBlock ? std::min<int64_t>(kReaderBlock - 2, tIndex)
+                                                              : kReaderBlock - 2;
+    held.stopFrame = int32_t(base + stop);
+    held.firstStart = int32_t(std::max<int64_t>(held.lowStart, base + 1));
+    held.endStart = int32_t(std::min<int64_t>({held.highEnd, base + kReaderBlock - 2, base + stop}));
+}
+
+// The held reach of a forward read from `slot` for these inputs: every start
+// index for which the direct path's checks pass, reading that slot.
+void AimHeldReach(const BSample& sample, BSampleBlockCache& stream, int32_t endPosition, const BLoopWindow& window,
+                  float ratio, int32_t slot)
+{
+    const auto length = int32_t(std::clamp<int64_t>(sample.info.frameCount, 0, INT32_MAX));
+    BSampleBlockCache::HeldReach& held = stream.held;
+    held.sample = &sample;
+    held.length = length;
+    held.endPosition = endPosition;
+    held.ratio = ratio;
+    held.windowStart = window.start;
+    held.windowEnd = window.end;
+    held.windowWrap = window.wrapFlags;
+    held.windowReflect = window.reflect;
+    held.limit = DirectReadLimit(endPosition, window);
+    // The frames the window keeps in place run from `low` to `high`: the
+    // checks hold for g - 1 >= low and g + 2 <= high.
+    const bool empty = window.IsEmpty();
+    const int64_t low = !empty && (window.wrapFlags & BLoopWindow::kWrapBelowStart) != 0 ? window.start : INT32_MIN;
+    const int64_t high = empty || (window.wrapFlags & BLoopWindow::kWrapAtEnd) == 0 ? INT32_MAX
+                         : window.reflect != 0                                     ? window.end
+                                                                                   : window.end - 1;
+    held.lowStart = int32_t(std::max<int64_t>(1, low + 1));
+    held.highEnd = int32_t(std::min<int64_t>({int64_t(length) - 2, endPosition, high - 1}));
+    held.step = ResampleStep(std::clamp(ratio, 0.0f, kMaxReadRatio));
+    MoveHeldReach(stream, slot);
+}
+
 // The direct path's checks for a run starting at g; where they pass, the
 // cache keeps their result and the start indices for which they pass alike.
 bool FindHeldReach(const BSample& sample, BSampleBlockCache& stream, int32_t endPosition, const BLoopWindow& window,
@@ -465,33 +513,7 @@ bool FindHeldReach(const BSample& sample, BSampleBlockCache& stream, int32_t end
     const int32_t slot = stream.FindForwardSlot(g - 1, offset);
     if (slot < 0 || !DirectReach(g, offset, DirectReadLimit(endPosition, window), first, stop))
         return false;
-    BSampleBlockCache::HeldReach& held = stream.held;
-    held.sample = &sample;
-    held.length = length;
-    held.endPosition = endPosition;
-    held.ratio = ratio;
-    held.windowStart = window.start;
-    held.windowEnd = window.end;
-    held.windowWrap = window.wrapFlags;
-    held.windowReflect = window.reflect;
-    for (int32_t s = 0; s < 2; ++s) {
-        held.slotFirstFrame[s] = stream.slotFirstFrame[s];
-        held.slotReversed[s] = stream.slotReversed[s];
-    }
-    held.slot = slot;
-    const int64_t base = stream.slotFirstFrame[slot];
-    held.stopFrame = int32_t(base + stop);
-    // The frames the window keeps in place run from `low` to `high`: the
-    // checks above hold for g - 1 >= low and g + 2 <= high.
-    const bool empty = window.IsEmpty();
-    const int64_t low = !empty && (window.wrapFlags & BLoopWindow::kWrapBelowStart) != 0 ? window.start : INT32_MIN;
-    const int64_t high = empty || (window.wrapFlags & BLoopWindow::kWrapAtEnd) == 0 ? INT32_MAX
-                         : window.reflect != 0                                     ? window.end
-                                                                                   : window.end - 1;
-    held.firstStart = int32_t(std::max<int64_t>({1, base + 1, low + 1}));
-    held.endStart = int32_t(std::min<int64_t>({int64_t(length) - 2, endPosition, high - 1, base + kReaderBlock - 2,
-                                               base + stop}));
-    held.step = ResampleStep(std::clamp(ratio, 0.0f, kMaxReadRatio));
+    AimHeldReach(sample, stream, endPosition, window, ratio, slot);
     return true;
 }
 
@@ -535,65 +557,123 @@ template <bool whole>
     return done + frames;
 }
 
-// The reader's bridge for a forward voice whose window at g straddles the
-// edge after the cached block it reads: the frames from g - 1 on, the next
-// block loaded on a miss, read as one short block from output `done` on.
-// Returns the outputs done (`done` where this is not such an edge), -1 when
-// a block cannot be read.
+// The reader's bridge for a forward voice whose window straddles the edge
+// after the cached block it reads: the held run of that block up to the edge
+// where it serves the position, then the frames from the edge on, the next
+// block loaded on a miss, read as one short block, and on through the next
+// block's held run where it takes over; all from output `done` on, in one run
+// over a copy. Without `cross` (or at no such edge) only the held run. Returns
+// the outputs done (`done` where neither applies), -1 when a block cannot be
+// read.
 // Out of line: it runs once a block edge, and would crowd the run's registers.
 [[gnu::noinline]] int32_t ReadHeldBlockEdge(BRenderThreadArea& area, BSample& sample, BSampleBlockCache& stream,
                                            float* const* outputs, int32_t done, int32_t count, float ratio,
                                            BResamplePosition& position, int32_t endPosition,
-                                           const BLoopWindow& window)
+                                           const BLoopWindow& window, bool cross)
 {
-    const int32_t g = position.index;
-    const auto length = int32_t(std::clamp<int64_t>(sample.info.frameCount, 0, INT32_MAX));
     // The request window below is the owner's sample's, as SetRange keeps it.
-    if (g <= 0 || (g - 1) / kReaderBlock == (g + 2) / kReaderBlock || stream.voice == nullptr ||
-        stream.voice->sample != &sample || stream.IsReversed() ||
-        int64_t(g) + kBridgeFrames >= std::min<int64_t>(length, int64_t(endPosition) - 2) ||
-        !MapsToItselfFrom(window, g - 1, kBridgeFrames))
+    if (stream.voice == nullptr || stream.voice->sample != &sample || stream.IsReversed())
         return done;
+    const auto length = int32_t(std::clamp<int64_t>(sample.info.frameCount, 0, INT32_MAX));
+    const int32_t channels = std::clamp(sample.info.channelCount, 1, BSampleBlockCache::kMaxChannels);
+    const int32_t due = count - done;
+    const BResamplePosition start = position;
+    const BSampleBlockCache::HeldReach& held = stream.held;
+    // The held run's outputs before the edge g.
+    int32_t lead = 0;
+    int32_t g = start.index;
+    uint32_t fraction = start.fraction;
+    const bool led = HeldReachServes(stream, sample, endPosition, window, ratio, g);
+    if (led) {
+        for (int32_t c = 0; c < channels; ++c)
+            if (stream.GetBuffer(held.slot, c) == nullptr)
+                return done;
+        const int32_t base = stream.slotFirstFrame[held.slot];
+        const int64_t at = BResamplePosition{g - base, fraction}.Fixed();
+        lead = OutputsBefore(at, int64_t(held.stopFrame - base) * 4294967296LL, held.step, due);
+        const int64_t end = at + int64_t(lead) * held.step;
+        g = base + int32_t(end >> 32);
+        fraction = uint32_t(uint64_t(end) & 0xffffffffu);
+    }
     int32_t offset = 0;
     const int32_t slot = stream.FindForwardSlot(g - 1, offset);
-    if (slot < 0)
+    if (!cross || lead == due || g <= 0 || (g - 1) / kReaderBlock == (g + 2) / kReaderBlock ||
+        int64_t(g) + kBridgeFrames >= std::min<int64_t>(length, int64_t(endPosition) - 2) ||
+        !MapsToItselfFrom(window, g - 1, kBridgeFrames) || slot < 0)
+        return led ? ReadHeldRun<false>(sample, stream, outputs, done, count, ratio, position, endPosition, window)
+                   : done;
+    const int32_t nextFrame = g - 1 + kReaderBlock - offset;
+    int32_t nextOffset = 0;
+    int32_t next = stream.FindForwardSlot(nextFrame, nextOffset);
+    if (next >= 0 && nextOffset != 0) {
+        // A slot that holds the frame past its start: left to the reader.
+        if (led)
+            return ReadHeldRun<false>(sample, stream, outputs, done, count, ratio, position, endPosition, window);
+        stream.SetForwardRange(g + 2, g - 1, length);
         return done;
-    const int32_t channels = std::clamp(sample.info.channelCount, 1, BSampleBlockCache::kMaxChannels);
+    }
+    // From here the position is the edge's, as the held run leaves it.
+    position.index = g;
+    position.fraction = fraction;
+    // The copy, in the sinc reader's scratch (no sinc read runs here): this
+    // block's frames from the first the run reads (at least its last 4),
+    // then the next block's.
+    static_assert(BRenderThreadArea::kSincScratchFrames >= 2 * kReaderBlock + 4);
+    auto& copy = area.sincWindow;
     // Frames g - 1 on: the last of this block, then the next block's first.
     const int32_t before = kReaderBlock - offset;
-    float bridge[BSampleBlockCache::kMaxChannels][4 + kBridgeFrames];
+    const int32_t from = std::min(start.index - 1, g - 1 + before - 4);
+    const int32_t kept = g - 1 + before - from;
     stream.SetForwardRange(g + 2, g - 1, length);
     for (int32_t c = 0; c < channels; ++c) {
         const float* data = stream.GetBuffer(slot, c);
         if (data == nullptr)
             return -1;
-        std::memcpy(bridge[c], data + kReaderBlock - 4, 4 * sizeof(float));
+        std::memcpy(copy[c], data + kReaderBlock - kept, size_t(kept) * sizeof(float));
     }
-    int32_t nextOffset = 0;
-    int32_t next = stream.FindForwardSlot(g - 1 + before, nextOffset);
     if (next < 0) {
-        VoiceBlockCursor cursor(sample, area, stream);
-        next = cursor.Locate(g - 1 + before, nextOffset);
-        if (next < 0)
+        // The cursor's load on a miss: neither slot holds the block, so the
+        // one loaded is the only one that does, from its first frame.
+        if (stream.trackingOnly)
+            stream.SetForwardRange(nextFrame, nextFrame, length);
+        stream.currentSlot = 1 - (stream.currentSlot & 1);
+        if (!sample.ReadBlock(&area, nextFrame, stream))
             return -1;
+        next = stream.currentSlot & 1;
     }
-    if (nextOffset != 0)
-        return done;
+    // The run goes on from the next block without looking for it again; a
+    // reach that served the run needs only the block's part.
+    if (led)
+        MoveHeldReach(stream, next);
+    else
+        AimHeldReach(sample, stream, endPosition, window, ratio, next);
+    // Positions from g - 1 on.
+    const int64_t at = BResamplePosition{1, fraction}.Fixed();
+    const int64_t step = held.step;
+    int32_t frames = OutputsBefore(at, int64_t(kBridgeFrames - 2) * 4294967296LL, step, due - lead);
+    // Where the next block's run takes over, it sets the request window.
+    const bool ranOn = frames < due - lead && HeldReachServes(stream, sample, endPosition, window, ratio,
+                                                              g - 1 + int32_t((at + int64_t(frames) * step) >> 32));
+    if (ranOn)
+        frames = OutputsBefore(at, int64_t(held.stopFrame - (g - 1)) * 4294967296LL, step, due - lead);
+    const int32_t copied = int32_t((at + int64_t(frames - 1) * step) >> 32) + 3 - before;
     const float* data[BSampleBlockCache::kMaxChannels];
     for (int32_t c = 0; c < channels; ++c) {
-        const float* from = stream.GetBuffer(next, c);
-        if (from == nullptr)
+        const float* following = stream.GetBuffer(next, c);
+        if (following == nullptr)
             return -1;
-        std::memcpy(bridge[c] + 4, from, kBridgeFrames * sizeof(float));
-        data[c] = bridge[c] + 4 - before;
+        std::memcpy(copy[c] + kept, following, size_t(copied) * sizeof(float));
+        data[c] = copy[c] + (start.index - 1 - from);
     }
-    int64_t at = BResamplePosition{1, position.fraction}.Fixed();
-    const int64_t step = ResampleStep(std::clamp(ratio, 0.0f, kMaxReadRatio));
-    const int32_t frames = OutputsBefore(at, int64_t(kBridgeFrames - 2) * 4294967296LL, step, count - done);
-    LagrangeFixedFrames(data, channels, outputs, done, done + frames, at, step);
-    position.index = g + (int32_t(at >> 32) - 1);
-    position.fraction = uint32_t(uint64_t(at) & 0xffffffffu);
-    return done + frames;
+    // Positions from the run's first frame on.
+    int64_t run = BResamplePosition{1, start.fraction}.Fixed();
+    LagrangeFixedFrames(data, channels, outputs, done, done + lead + frames, run, step);
+    position.index = start.index + (int32_t(run >> 32) - 1);
+    position.fraction = uint32_t(uint64_t(run) & 0xffffffffu);
+    if (ranOn || frames == due - lead)
+        stream.SetForwardRange(MappedFrame(window, position.index + 2), MappedFrame(window, position.index - 1),
+                               length);
+    return done + lead + frames;
 }
 
 } // namespace
@@ -1106,13 +1186,12 @@ int32_t ReadVoiceSamples(BRenderThreadArea& area, BVoice& voice, bool pitched, B
         // reader takes on from a seam, an end or a block it cannot read.
         int32_t held = 0;
         for (int32_t edges = 0;; ++edges) {
-            held = ReadHeldRun<false>(*sample, stream, out, held, requested, ratio, position, endPosition, window);
+            // The rest from one block, else up to its edge and across it.
+            held = ReadHeldRun<true>(*sample, stream, out, held, requested, ratio, position, endPosition, window);
             if (held == requested)
                 return requested;
-            if (edges == 2)
-                break;
-            const int32_t crossed =
-                ReadHeldBlockEdge(area, *sample, stream, out, held, requested, ratio, position, endPosition, window);
+            const int32_t crossed = ReadHeldBlockEdge(area, *sample, stream, out, held, requested, ratio, position,
+                                                      endPosition, window, edges < 2);
             if (crossed < 0) {
                 for (int32_t c = 0; c < channels; ++c)
                     std::fill(outputs[c] + startIndex, outputs[c] + endIndex, 0.0f);
@@ -1121,12 +1200,11 @@ int32_t ReadVoiceSamples(BRenderThreadArea& area, BVoice& voice, bool pitched, B
             if (crossed == held)
                 break;
             held = crossed;
-            if (held == requested) {
-                // The request window as the reader leaves it.
-                stream.SetRange(MappedFrame(window, position.index + 2), MappedFrame(window, position.index - 1));
-                return requested;
-            }
+            if (held == requested || edges == 2)
+                break;
         }
+        if (held == requested)
+            return requested;
         for (int32_t c = 0; c < channels; ++c)
             out[c] += held;
         remaining -= held;

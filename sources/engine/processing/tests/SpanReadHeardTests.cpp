@@ -252,6 +252,42 @@ TEST_F(SpanReadHeard, EveryOutputAcrossBlockEdgesIsTheReadOfTheStoredSample)
     }
 }
 
+TEST_F(SpanReadHeard, BothChannelsOfAStereoSampleReadTheirOwnFramesAcrossBlockEdges)
+{
+    // Each channel's frames are copied across an edge on their own: a
+    // channel read from the other's copy, or from the wrong frame, stands out
+    // at the edges.
+    constexpr int32_t kSampleFrames = 8 * kBlock + 77;
+    constexpr int32_t kOnset = 9;
+    constexpr int32_t kHeard = 16000;
+    Signal stored = Tone(2, kSampleFrames);
+    for (std::vector<float>& channel : stored)
+        for (float& v : channel)
+            v = float(std::lrint(v * 32768.0f)) / 32768.0f;
+    for (const double ratio : {1.003, 2.03}) {
+        SCOPED_TRACE(ratio);
+        const auto play = [&](uint32_t length) {
+            MakeZone(2, ratio, kSampleFrames, false);
+            return Play({{kOnset, 0x90, 60, 100}}, kHeard, int32_t(length));
+        };
+        const Signal reference = play(512);
+        const auto r = double(float(std::lround(ratio * double(kRate))) / kRate);
+        const auto outputs = size_t(double(kSampleFrames - 8) / r);
+        ASSERT_LT(kOnset + outputs, size_t(kHeard));
+        for (size_t c = 0; c < 2; ++c) {
+            SCOPED_TRACE(c);
+            const auto expected = [&](size_t k) { return sample_signals::LagrangeAt(stored[c], double(k) * r); };
+            const CurveFit fit = FitToCurve(reference[c], kOnset, expected, outputs, outputs);
+            EXPECT_NEAR(fit.gainDb, 0.0, 0.1);
+            EXPECT_LT(fit.worstDb, -90.0) << "at output " << fit.worstAt;
+        }
+        for (const uint32_t length : kLengths) {
+            SCOPED_TRACE(length);
+            ExpectSameBits(play(length), reference, size_t(kHeard));
+        }
+    }
+}
+
 TEST_F(SpanReadHeard, ACountedLoopPlaysItsPassesThenRunsToTheSampleEnd)
 {
     // The last pass reads on past the loop end into the tail, then the
