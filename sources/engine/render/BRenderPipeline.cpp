@@ -810,19 +810,25 @@ bool BRenderPipeline::ClaimLane(int32_t lane, uint32_t round)
            state.compare_exchange_strong(open, open + 1, std::memory_order_acq_rel);
 }
 
-void BRenderPipeline::RenderLane(int32_t lane, uint32_t round, int32_t thread)
+int64_t BRenderPipeline::RenderLaneVoices(int32_t lane, int32_t thread)
 {
     // The next voice is taken before this one is rendered: the voice's own
-    // links are the block's. What the thread counts is the block's to read
-    // once the lane is done.
-    const int32_t own = std::max(thread, 0);
+    // links are the block's.
     int64_t rendered = 0;
     for (BVoice* voice = state_.laneHeads[lane]; voice != nullptr;) {
         BVoice* const next = voice->laneNext;
-        ProcessVoice(voice, own);
+        ProcessVoice(voice, thread);
         ++rendered;
         voice = next;
     }
+    return rendered;
+}
+
+void BRenderPipeline::RenderLane(int32_t lane, uint32_t round, int32_t thread)
+{
+    // What the thread counts is the block's to read once the lane is done.
+    const int32_t own = std::max(thread, 0);
+    const int64_t rendered = RenderLaneVoices(lane, own);
     std::atomic<int64_t>& voices = state_.stamps[own].voices;
     voices.store(voices.load(std::memory_order_relaxed) + rendered, std::memory_order_relaxed);
     lanes_[lane].done.store(round, std::memory_order_release);
@@ -1357,8 +1363,11 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             BRenderThreadArea::FromMemory(memory)->BeginBlock();
 
     // Lanes with voices open for this round, then the round is published.
+    // An engine of one processing thread never started a helper, so no
+    // thread but this one can claim a lane: it renders them without claims.
+    const bool alone = threads < 2;
     const uint32_t round = laneRound_.load(std::memory_order_relaxed) + 1;
-    for (int32_t lane = 0; lane < RS::kLanes && count > 0; ++lane) {
+    for (int32_t lane = 0; lane < RS::kLanes && count > 0 && !alone; ++lane) {
         if (state_.laneHeads[lane] == nullptr)
             continue;
         lanes_[lane].done.store(round - 1, std::memory_order_relaxed);
@@ -1373,9 +1382,15 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     double stageStart = 0.0, ownDone = 0.0;
     if (voiceWorkers < 2) {
         state_.meterBlockMs.store(blockMs, std::memory_order_relaxed);
-        // No lane is open in a block without voices.
-        if (count > 0)
+        if (alone) {
+            int64_t voices = 0;
+            for (int32_t lane = 0; lane < RS::kLanes && count > 0; ++lane)
+                voices += RenderLaneVoices(lane, 0);
+            state_.stamps[0].voices.store(voices, std::memory_order_relaxed);
+        } else if (count > 0) {
+            // No lane is open in a block without voices.
             RunVoiceQueue(-1);
+        }
     } else {
         state_.meterBlockMs.store(2.0 * blockMs, std::memory_order_relaxed);
         stageStart = MonotonicMs();
@@ -1384,7 +1399,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         ownDone = MonotonicMs();
     }
     // A helper may still hold a lane, one woken late in an earlier block too.
-    for (int32_t lane = 0; lane < RS::kLanes && count > 0; ++lane) {
+    for (int32_t lane = 0; lane < RS::kLanes && count > 0 && !alone; ++lane) {
         if (state_.laneHeads[lane] == nullptr)
             continue;
         std::atomic<uint32_t>& done = lanes_[lane].done;

@@ -146,6 +146,8 @@ private:
     void AdaptHelperLimit(double ownMs, double waitedMs, int32_t threads);
     // True when this thread took the lane in this round.
     bool ClaimLane(int32_t lane, uint32_t round);
+    // The lane's voices in list order, rendered by `thread`; how many.
+    int64_t RenderLaneVoices(int32_t lane, int32_t thread);
     // The lane's voices in list order; then the lane is done for `round`.
     // Only the voice queue calls it (inline: once per lane per block).
     inline void RenderLane(int32_t lane, uint32_t round, int32_t thread);
