@@ -55,6 +55,8 @@ struct BVoice : BVoiceSampleState {
     BVoice* laneNext = nullptr;          // next voice of the same render lane
     int32_t lane = 0;                    // render lane of this block
     int32_t stage = -1;                  // output stage entry of this block, destinations of 128 and above
+    // `stage` of a voice whose sample was not there when the block looked.
+    static constexpr int32_t kSampleAwaited = -2;
     bool retire = false;                 // give back to the pool after this block
     bool active = false;                 // in the active list
     bool delayedRelease = false;

@@ -1283,17 +1283,21 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // locked meanwhile) must not leak into the next block's entries. Every
     // stage gets its first buffer before any stage gets a second one.
     state_.ClearStages();
+    // The lane walk below goes by what this walk saw: a sample that arrives
+    // in between waits for the next block, and every voice's stage is this
+    // block's.
     for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
-        if (!sampleReady(voice))
-            continue;
         int32_t stage = -1;
         const int32_t slot = voice->GetSlot();
-        if (voice->destination >= BVoice::kDestinationOutputStage && voice->program != nullptr && slot >= 0 &&
-            slot < RS::kSlots)
+        if (!sampleReady(voice))
+            stage = BVoice::kSampleAwaited;
+        else if (voice->destination >= BVoice::kDestinationOutputStage && voice->program != nullptr && slot >= 0 &&
+                 slot < RS::kSlots)
             stage = addStage(state_, rack, voice->program, slot, stageBusOf(voice->destination), count % RS::kLanes);
         if (voice->stage != stage)
             voice->stage = stage;
-        ++count;
+        if (stage != BVoice::kSampleAwaited)
+            ++count;
     }
     // Chains still ringing without voices keep their slot and buses running.
     const bool ringing = anySlotFlag(state_.slotRinging);
@@ -1318,7 +1322,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     static_assert(RS::kLanes <= 32, "one bit a lane");
     uint32_t directLanes = 0;
     for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
-        if (!sampleReady(voice)) {
+        if (voice->stage == BVoice::kSampleAwaited) {
             voice->startDelay = 0;
             continue;
         }
