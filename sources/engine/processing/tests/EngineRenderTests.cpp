@@ -422,6 +422,36 @@ TEST_F(EngineStageTest, VoicesToOutputStagesAndBusesReachTheirOutputBlocks)
     EXPECT_EQ(host.channels[2][100], 1.0f);
 }
 
+// A voice whose sample is still loading takes no stage and no lane, and the
+// voices after it keep theirs; it is heard from the block its data is there.
+TEST_F(EngineStageTest, AVoiceWaitingForItsSampleIsLeftOutUntilTheDataArrives)
+{
+    auto engine = MakeRack(1, &unitVoice);
+    BSample sample(BPath(), BSample::kFileWav);
+    BVoice* waiting = StartVoice(*engine, 0, BVoice::kDestinationOutputStage);
+    waiting->sample = &sample;
+    StartVoice(*engine, 1, BVoice::kDestinationOutputStage);
+    StartVoice(*engine, 1, BVoice::kDestinationOutputStage);
+    Host host(4, 100);
+    engine->RenderBlock(host.pointers, 100, true);
+    EXPECT_EQ(engine->GetRenderState().stageCount, 1);
+    EXPECT_EQ(engine->GetRenderState().voicesInLastBlock.load(), 2);
+    for (int32_t i = 0; i < 100; i += 33) {
+        EXPECT_EQ(host.channels[0][i], 0.0f) << "frame " << i;
+        EXPECT_EQ(host.channels[2][i], 2.0f) << "frame " << i;
+    }
+
+    sample.flags |= BSample::kFlagDataResident;
+    engine->RenderBlock(host.pointers, 100, true);
+    EXPECT_EQ(engine->GetRenderState().stageCount, 2);
+    EXPECT_EQ(engine->GetRenderState().voicesInLastBlock.load(), 3);
+    for (int32_t i = 0; i < 100; i += 33) {
+        EXPECT_EQ(host.channels[0][i], 1.0f) << "frame " << i;
+        EXPECT_EQ(host.channels[2][i], 2.0f) << "frame " << i;
+    }
+    waiting->sample = nullptr;
+}
+
 TEST_F(EngineStageTest, StageOutputIsIdenticalBitForBitWhateverTheThreadCount)
 {
     const int32_t destinations[] = {0, BVoice::kDestinationOutputStage, BVoice::kDestinationBusBase + 2,
