@@ -1285,15 +1285,27 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     state_.ClearStages();
     // The lane walk below goes by what this walk saw: a sample that arrives
     // in between waits for the next block, and every voice's stage is this
-    // block's.
+    // block's. Voices of one stage mostly follow each other: the stage found
+    // for the voice before serves without a search.
+    const BProgram* lastProgram = nullptr;
+    int32_t lastSlot = -1, lastBus = RS::kMainStage, lastStage = -1;
     for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         int32_t stage = -1;
         const int32_t slot = voice->GetSlot();
-        if (!sampleReady(voice))
+        if (!sampleReady(voice)) {
             stage = BVoice::kSampleAwaited;
-        else if (voice->destination >= BVoice::kDestinationOutputStage && voice->program != nullptr && slot >= 0 &&
-                 slot < RS::kSlots)
-            stage = addStage(state_, rack, voice->program, slot, stageBusOf(voice->destination), count % RS::kLanes);
+        } else if (voice->destination >= BVoice::kDestinationOutputStage && voice->program != nullptr && slot >= 0 &&
+                   slot < RS::kSlots) {
+            const int32_t bus = stageBusOf(voice->destination);
+            // A stage not had is asked for again: each refusal is counted.
+            if (lastStage < 0 || voice->program != lastProgram || slot != lastSlot || bus != lastBus) {
+                lastStage = addStage(state_, rack, voice->program, slot, bus, count % RS::kLanes);
+                lastProgram = voice->program;
+                lastSlot = slot;
+                lastBus = bus;
+            }
+            stage = lastStage;
+        }
         if (voice->stage != stage)
             voice->stage = stage;
         if (stage != BVoice::kSampleAwaited)
