@@ -37,6 +37,16 @@ Signal Tone(int32_t channels, int32_t frames)
     return signal;
 }
 
+// The tone as its 16-bit sample stores it.
+Signal StoredTone(int32_t channels, int32_t frames)
+{
+    Signal signal = Tone(channels, frames);
+    for (std::vector<float>& channel : signal)
+        for (float& v : channel)
+            v = float(std::lrint(v * 32768.0f)) / 32768.0f;
+    return signal;
+}
+
 // The heard outputs against an expected curve: the gain fitted over
 // [64, fitEnd) in dB, and the worst error over [64, checkEnd) in dB of half
 // scale after that gain.
@@ -223,10 +233,7 @@ TEST_F(SpanReadHeard, EveryOutputAcrossBlockEdgesIsTheReadOfTheStoredSample)
     constexpr int32_t kSampleFrames = 8 * kBlock + 77;
     constexpr int32_t kOnset = 9;
     constexpr int32_t kHeard = 16000;
-    // As the 16-bit sample holds the tone.
-    std::vector<float> stored = Tone(1, kSampleFrames)[0];
-    for (float& v : stored)
-        v = float(std::lrint(v * 32768.0f)) / 32768.0f;
+    const std::vector<float> stored = StoredTone(1, kSampleFrames)[0];
     // Ratios below, near and above 1 put the edges at ever other fractions.
     for (const double ratio : {0.71, 1.003, 1.37, 2.03, 3.7}) {
         SCOPED_TRACE(ratio);
@@ -260,10 +267,7 @@ TEST_F(SpanReadHeard, BothChannelsOfAStereoSampleReadTheirOwnFramesAcrossBlockEd
     constexpr int32_t kSampleFrames = 8 * kBlock + 77;
     constexpr int32_t kOnset = 9;
     constexpr int32_t kHeard = 16000;
-    Signal stored = Tone(2, kSampleFrames);
-    for (std::vector<float>& channel : stored)
-        for (float& v : channel)
-            v = float(std::lrint(v * 32768.0f)) / 32768.0f;
+    const Signal stored = StoredTone(2, kSampleFrames);
     for (const double ratio : {1.003, 2.03}) {
         SCOPED_TRACE(ratio);
         const auto play = [&](uint32_t length) {
@@ -335,9 +339,7 @@ TEST_F(SpanReadHeard, ARetunedNoteReadsAtItsNewRatioFromTheNextBuffer)
     constexpr int32_t kOnset = 9;
     constexpr int32_t kRetune = 3000;
     constexpr float kTune = 1.5f;
-    std::vector<float> stored = Tone(1, kSampleFrames)[0];
-    for (float& v : stored)
-        v = float(std::lrint(v * 32768.0f)) / 32768.0f;
+    const std::vector<float> stored = StoredTone(1, kSampleFrames)[0];
     for (const double ratio : {0.71, 1.37}) {
         for (const uint32_t length : {1u, 17u, 33u, 100u, 441u, 512u}) {
             SCOPED_TRACE(testing::Message() << "ratio " << ratio << ", buffers of " << length);
