@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 namespace span_read_heard {
@@ -134,6 +135,42 @@ protected:
                 ASSERT_EQ(heard[ch][f], reference[ch][f]) << "channel " << ch << " frame " << f;
     }
 
+    // A one-shot over many block edges at each ratio: every output of each
+    // channel is the 4-point read of its stored frames, and every buffer
+    // length renders the bits of 512-frame buffers.
+    void ExpectEdgeReadsOfTheStoredTone(int32_t channels, std::initializer_list<double> ratios)
+    {
+        constexpr int32_t kSampleFrames = 8 * kBlock + 77;
+        constexpr int32_t kOnset = 9;
+        constexpr int32_t kHeard = 16000;
+        const Signal stored = StoredTone(channels, kSampleFrames);
+        for (const double ratio : ratios) {
+            SCOPED_TRACE(ratio);
+            const auto play = [&](uint32_t length) {
+                MakeZone(channels, ratio, kSampleFrames, false);
+                return Play({{kOnset, 0x90, 60, 100}}, kHeard, int32_t(length));
+            };
+            const Signal reference = play(512);
+            // The ratio as the voice works it out from the sample's rate.
+            const auto r = double(float(std::lround(ratio * double(kRate))) / kRate);
+            // Outputs clear of the voice's start and of the sample's end.
+            const auto outputs = size_t(double(kSampleFrames - 8) / r);
+            ASSERT_LT(kOnset + outputs, size_t(kHeard));
+            for (size_t c = 0; c < size_t(channels); ++c) {
+                SCOPED_TRACE(c);
+                const auto expected = [&](size_t k) { return sample_signals::LagrangeAt(stored[c], double(k) * r); };
+                const CurveFit fit = FitToCurve(reference[c], size_t(kOnset), expected, outputs, outputs);
+                EXPECT_NEAR(fit.gainDb, 0.0, 0.1);
+                // A window frame read from the wrong place stands 40 dB above this.
+                EXPECT_LT(fit.worstDb, -90.0) << "at output " << fit.worstAt;
+            }
+            for (const uint32_t length : kLengths) {
+                SCOPED_TRACE(length);
+                ExpectSameBits(play(length), reference, size_t(kHeard));
+            }
+        }
+    }
+
     static constexpr int32_t kFrames = 24000;
 };
 
@@ -230,33 +267,8 @@ TEST_F(SpanReadHeard, ANoteReleasedInItsOwnBufferLeavesItsLoopAndFadesOutOnTime)
 
 TEST_F(SpanReadHeard, EveryOutputAcrossBlockEdgesIsTheReadOfTheStoredSample)
 {
-    constexpr int32_t kSampleFrames = 8 * kBlock + 77;
-    constexpr int32_t kOnset = 9;
-    constexpr int32_t kHeard = 16000;
-    const std::vector<float> stored = StoredTone(1, kSampleFrames)[0];
     // Ratios below, near and above 1 put the edges at ever other fractions.
-    for (const double ratio : {0.71, 1.003, 1.37, 2.03, 3.7}) {
-        SCOPED_TRACE(ratio);
-        const auto play = [&](uint32_t length) {
-            MakeZone(1, ratio, kSampleFrames, false);
-            return Play({{kOnset, 0x90, 60, 100}}, kHeard, int32_t(length));
-        };
-        const Signal reference = play(512);
-        // The ratio as the voice works it out from the sample's rate.
-        const auto r = double(float(std::lround(ratio * double(kRate))) / kRate);
-        const auto expected = [&](size_t k) { return sample_signals::LagrangeAt(stored, double(k) * r); };
-        // Outputs clear of the voice's start and of the sample's end.
-        const auto outputs = size_t(double(kSampleFrames - 8) / r);
-        ASSERT_LT(kOnset + outputs, size_t(kHeard));
-        const CurveFit fit = FitToCurve(reference[0], size_t(kOnset), expected, outputs, outputs);
-        EXPECT_NEAR(fit.gainDb, 0.0, 0.1);
-        // A window frame read from the wrong place stands 40 dB above this.
-        EXPECT_LT(fit.worstDb, -90.0) << "at output " << fit.worstAt;
-        for (const uint32_t length : kLengths) {
-            SCOPED_TRACE(length);
-            ExpectSameBits(play(length), reference, size_t(kHeard));
-        }
-    }
+    ExpectEdgeReadsOfTheStoredTone(1, {0.71, 1.003, 1.37, 2.03, 3.7});
 }
 
 TEST_F(SpanReadHeard, BothChannelsOfAStereoSampleReadTheirOwnFramesAcrossBlockEdges)
@@ -264,32 +276,7 @@ TEST_F(SpanReadHeard, BothChannelsOfAStereoSampleReadTheirOwnFramesAcrossBlockEd
     // Each channel's frames are copied across an edge on their own: a
     // channel read from the other's copy, or from the wrong frame, stands out
     // at the edges.
-    constexpr int32_t kSampleFrames = 8 * kBlock + 77;
-    constexpr int32_t kOnset = 9;
-    constexpr int32_t kHeard = 16000;
-    const Signal stored = StoredTone(2, kSampleFrames);
-    for (const double ratio : {1.003, 2.03}) {
-        SCOPED_TRACE(ratio);
-        const auto play = [&](uint32_t length) {
-            MakeZone(2, ratio, kSampleFrames, false);
-            return Play({{kOnset, 0x90, 60, 100}}, kHeard, int32_t(length));
-        };
-        const Signal reference = play(512);
-        const auto r = double(float(std::lround(ratio * double(kRate))) / kRate);
-        const auto outputs = size_t(double(kSampleFrames - 8) / r);
-        ASSERT_LT(kOnset + outputs, size_t(kHeard));
-        for (size_t c = 0; c < 2; ++c) {
-            SCOPED_TRACE(c);
-            const auto expected = [&](size_t k) { return sample_signals::LagrangeAt(stored[c], double(k) * r); };
-            const CurveFit fit = FitToCurve(reference[c], kOnset, expected, outputs, outputs);
-            EXPECT_NEAR(fit.gainDb, 0.0, 0.1);
-            EXPECT_LT(fit.worstDb, -90.0) << "at output " << fit.worstAt;
-        }
-        for (const uint32_t length : kLengths) {
-            SCOPED_TRACE(length);
-            ExpectSameBits(play(length), reference, size_t(kHeard));
-        }
-    }
+    ExpectEdgeReadsOfTheStoredTone(2, {1.003, 2.03});
 }
 
 TEST_F(SpanReadHeard, ACountedLoopPlaysItsPassesThenRunsToTheSampleEnd)
