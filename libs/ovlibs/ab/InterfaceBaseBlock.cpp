@@ -3,12 +3,14 @@
 
 #include "ab/IInstrument.h"
 #include "ab/InterfaceBase.h"
+#include "platform/CpuFeatures.h"
 #include "platform/FloatingPointMode.h"
 #include "platform/HostClock.h"
 
 #include <algorithm>
 
 #if defined(__SSE__)
+#include <immintrin.h>
 #include <xmmintrin.h>
 #endif
 
@@ -19,10 +21,31 @@ namespace {
 // Clamps a row to [-1, 1]; a NaN becomes -1. maxps and minps return their
 // second operand on a NaN, which is what the compares of std::max(-1, x) and
 // std::min(1, x) give, so the vector and the scalar paths agree bit for bit.
+#if defined(__SSE__)
+const bool gClipWide = platform::ProcessorHasAvx();
+
+// The same clamp sixteen at a time where the processor has AVX.
+__attribute__((target("avx"))) float* clipRowWide(float* samples, uint32_t length)
+{
+    const __m256 low = _mm256_set1_ps(-1.0f);
+    const __m256 high = _mm256_set1_ps(1.0f);
+    for (float* const end16 = samples + (length & ~15u); samples != end16; samples += 16) {
+        _mm256_storeu_ps(samples, _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(samples), low), high));
+        _mm256_storeu_ps(samples + 8, _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(samples + 8), low), high));
+    }
+    return samples;
+}
+#endif
+
 void clipRow(float* samples, uint32_t length)
 {
     float* const end = samples + length;
 #if defined(__SSE__)
+    if (gClipWide) {
+        float* const rest = clipRowWide(samples, length);
+        length -= static_cast<uint32_t>(rest - samples);
+        samples = rest;
+    }
     const __m128 low = _mm_set1_ps(-1.0f);
     const __m128 high = _mm_set1_ps(1.0f);
     for (float* const end8 = samples + (length & ~7u); samples != end8; samples += 8) {

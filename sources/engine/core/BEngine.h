@@ -29,6 +29,7 @@
 #include "engine/processing/BOutputPeaks.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "engine/processing/BStreamPage.h"
+#include "engine/processing/BVoiceWrite.h"
 #include "engine/render/BRenderHooks.h"
 #include "engine/render/BRenderPipeline.h"
 #include "engine/voices/BVoicePool.h"
@@ -356,10 +357,9 @@ public:
     // --- Voice render (bodies in processing/BVoiceRender.cpp, BSamplerVoice.cpp
     // and BGroupOutputRouting.cpp).
     // Renders one voice for one sub-block of 1..1024 frames into its
-    // destination buffers (destinationChannels pointers), adding to what is
-    // there or, as the first writer of the block, overwriting it.
+    // destination buffers (destinationChannels pointers), as `write` says.
     void RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, float* const* destination,
-                     BVoice& voice, int32_t frames, bool firstWriter);
+                     BVoice& voice, int32_t frames, BVoiceWrite write);
     // The voice's modulators, in order, render one value per 32 of `frames`
     // frames and write their targets into the thread's slot table under
     // `voiceStamp` (body in processing/BVoiceModulation.cpp). `blockStamp` is

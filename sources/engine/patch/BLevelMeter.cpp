@@ -10,7 +10,28 @@ void BLevelMeter::Feed(const float* data, int32_t frames, int32_t latency, float
     if (data == nullptr || frames < 1)
         return;
     const int32_t from = std::clamp(latency, 0, frames - 1);
-    const float peak = PeakMagnitude(data + from, frames - from) * gain;
+    TakePeak(PeakMagnitude(data + from, frames - from) * gain);
+}
+
+void BLevelMeter::FeedPair(BLevelMeter& first, BLevelMeter& second, const float* firstData, const float* secondData,
+                           int32_t frames, int32_t latency, float gain)
+{
+    if (firstData == nullptr || secondData == nullptr) {
+        first.Feed(firstData, frames, latency, gain);
+        second.Feed(secondData, frames, latency, gain);
+        return;
+    }
+    if (frames < 1)
+        return;
+    const int32_t from = std::clamp(latency, 0, frames - 1);
+    float firstPeak = 0.0f, secondPeak = 0.0f;
+    PeakMagnitudePair(firstData + from, secondData + from, frames - from, firstPeak, secondPeak);
+    first.TakePeak(firstPeak * gain);
+    second.TakePeak(secondPeak * gain);
+}
+
+void BLevelMeter::TakePeak(float peak)
+{
     peaks[writeIndex & 31] = peak;
     writeIndex = (writeIndex + 1) & 31;
     idle = 0;

@@ -21,6 +21,9 @@ struct BLevelMeter {
     // the block's start belong to the previous period of a channel that is
     // later than the others, so they are skipped.
     void Feed(const float* data, int32_t frames, int32_t latency, float gain);
+    // Feed of two meters, a stereo pair's, in one pass over both rows.
+    static void FeedPair(BLevelMeter& first, BLevelMeter& second, const float* firstData, const float* secondData,
+                         int32_t frames, int32_t latency, float gain);
     // Raises the current ring entry to the block's peak (times gain) without
     // ending the period; the peak `frames / 1024` periods back (at least one)
     // first enters the hold.
@@ -31,4 +34,7 @@ struct BLevelMeter {
         writeIndex = (writeIndex + 1) & 31;
         peaks[writeIndex] = 0.0f;
     }
+
+private:
+    void TakePeak(float peak);
 };

@@ -67,8 +67,11 @@ void ApplyGainPanGlide(const BChannelBuffer& buffer, int32_t channels, int32_t f
     } else {
         // Within 0.1 %: the target at once, and the next glide starts there.
         gain = gainTarget;
-        for (int32_t c = 0; c < channels; ++c)
-            ScaleBuffer(buffer.data + static_cast<int64_t>(c) * buffer.stride, gainTarget, nullptr, frames);
+        if (channels == 2)
+            ScaleBufferPair(buffer.data, buffer.data + buffer.stride, gainTarget, frames);
+        else
+            for (int32_t c = 0; c < channels; ++c)
+                ScaleBuffer(buffer.data + static_cast<int64_t>(c) * buffer.stride, gainTarget, nullptr, frames);
     }
     if (channels != 2)
         return;
@@ -88,10 +91,13 @@ void ApplyGainPanGlide(const BChannelBuffer& buffer, int32_t channels, int32_t f
         }
         ApplyBalanceGain(left, panRamp, 0.0f, 0, frames);
         ApplyBalanceGain(right, panRamp, 0.0f, 1, frames);
-    } else {
+    } else if (panTarget != 0.0f) {
         pan = panTarget;
         ApplyBalanceGain(left, nullptr, panTarget, 0, frames);
         ApplyBalanceGain(right, nullptr, panTarget, 1, frames);
+    } else {
+        // Centred: both sides' balance gains are 1.
+        pan = panTarget;
     }
 }
 
@@ -143,6 +149,15 @@ int32_t BEffectChain::GetInputChannelCount() const
 
 bool BEffectChain::HoldsEnabledEffect() const
 {
+    if (bus_ == nullptr)
+        return false;
+    // Most chains hold no effect at all: one look at every slot's object.
+    uintptr_t held = 0;
+    for (int32_t s = 0; s < kSlotCount; ++s)
+        held |= reinterpret_cast<uintptr_t>(bus_->pendingEffectInstances[s].object) |
+                reinterpret_cast<uintptr_t>(bus_->effectInstances[s].object);
+    if (held == 0)
+        return false;
     for (int32_t s = 0; s < kSlotCount; ++s) {
         const BEffectBase* effect = GetEffect(s);
         if (effect != nullptr && effect->disabled == 0)

@@ -198,15 +198,15 @@ void BEngine::CollectInstrumentMeters()
         render_.meterBusUse[slot] = program->busUseTable;
         // Bus rows of buses no group feeds read as silent; a row shown
         // silent already is not written again.
-        for (int32_t row = 0; row < BProgram::kMeterRows; ++row) {
-            const uint16_t bit = uint16_t(1u << row);
-            if ((program->busUseTable & bit) == 0) {
-                if ((program->displayedSilentRows & bit) == 0)
-                    std::fill(std::begin(program->displayedLevels[row]), std::end(program->displayedLevels[row]), 0.0f);
-                program->displayedSilentRows |= bit;
-                continue;
-            }
-            program->displayedSilentRows &= uint16_t(~bit);
+        static_assert(BProgram::kMeterRows == 16, "one bit of the use table a row");
+        const uint16_t used = program->busUseTable;
+        for (uint32_t fresh = uint16_t(~used & ~program->displayedSilentRows); fresh != 0; fresh &= fresh - 1) {
+            float* levels = program->displayedLevels[std::countr_zero(fresh)];
+            std::fill(levels, levels + BProgram::kMetersPerRow, 0.0f);
+        }
+        program->displayedSilentRows = uint16_t(~used);
+        for (uint32_t rest = used; rest != 0; rest &= rest - 1) {
+            const int32_t row = std::countr_zero(rest);
             for (int32_t m = 0; m < BProgram::kMetersPerRow; ++m)
                 program->displayedLevels[row][m] = program->levelMeters[row][m].peakHold;
         }

@@ -199,6 +199,8 @@ struct BEngineRenderState {
     BVoice* laneTails[kLanes] = {};
     // Some lane list was made since the lists were last cleared.
     bool laneListsMade = false;
+    // This block's stage voices add straight onto their stage's sum.
+    bool directStages = false;
     bool channelHasContent[kMaxChannels] = {};
     // Channels below this may have been marked since the marks were cleared.
     int32_t channelMarksEnd = 0;

@@ -57,6 +57,19 @@ bool NeedsInterpolation(const float* control, bool constant, const BVoiceModSmoo
            smoother.current != control[0];
 }
 
+// Frames a voice does not sound: zeros for a first writer; for a voice
+// accumulated onto earlier lanes + 0, as the lane sum would add its lane's
+// zeros (a -0 there turns +0).
+void FillUnsounded(float* row, int32_t frames, bool replace)
+{
+    if (replace) {
+        std::memset(row, 0, sizeof(float) * size_t(frames));
+        return;
+    }
+    for (int32_t i = 0; i < frames; ++i)
+        row[i] += 0.0f;
+}
+
 // Writes channel `source` into destination j with the gain, copying on the
 // first write of a first writer.
 void Route(float* destination, const float* source, float gain, int32_t frames, bool firstWriter, bool& written)
@@ -216,8 +229,10 @@ bool BEngine::RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const f
 }
 
 void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, float* const* destination,
-                          BVoice& voice, int32_t frames, bool firstWriter)
+                          BVoice& voice, int32_t frames, BVoiceWrite write)
 {
+    const bool firstWriter = write == BVoiceWrite::kReplace;
+    const bool accumulate = write == BVoiceWrite::kAccumulate;
     BSample* sample = voice.sample;
     if (frames <= 0)
         return;
@@ -228,9 +243,8 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     // 1. Not yet sounding. A voice without a sample is silent too: the block
     // render has already counted its destination as written this block.
     if (sample == nullptr || D >= frames || !IsSampleReady(*sample)) {
-        if (firstWriter)
-            for (int32_t j = 0; j < C; ++j)
-                std::memset(destination[j], 0, sizeof(float) * size_t(frames));
+        for (int32_t j = 0; j < C && (firstWriter || accumulate); ++j)
+            FillUnsounded(destination[j], frames, firstWriter);
         voice.startDelay = D >= frames ? D - frames : 0;
         return;
     }
@@ -241,8 +255,8 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     const int32_t offset = std::max(D, 0);
     if (offset > 0) {
         for (int32_t j = 0; j < C; ++j) {
-            if (firstWriter)
-                std::memset(destination[j], 0, sizeof(float) * size_t(offset));
+            if (firstWriter || accumulate)
+                FillUnsounded(destination[j], offset, firstWriter);
             shifted[j] = destination[j] + offset;
         }
         dest = shifted;
@@ -468,6 +482,22 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     int32_t routedChannels = S;
     const float* channel[kMaxChannels];
 
+    // Where the routing may write a row more than once, an accumulated voice
+    // sums its rows aside (the lane it would have had) and adds them after.
+    // Every destination row took the voice's frames (the pair mix: C is 2).
+    bool allWritten = false;
+    float* ownRows[kMaxChannels];
+    float* const* out = dest;
+    bool outReplace = firstWriter;
+    const auto ownLane = [&] {
+        if (!accumulate)
+            return;
+        for (int32_t j = 0; j < C; ++j)
+            ownRows[j] = area.scratch[j];
+        out = ownRows;
+        outReplace = true;
+    };
+
     const auto applyFade = [&] {
         if (BVoice::IsFadingState(blockState) && voice.RenderFadeGain(sampleRate_, N, area.modBuffer, blockState))
             multiply(area.modBuffer);
@@ -541,15 +571,17 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         // still held go out in the routing's own pass; straight routing
         // writes both sides in one.
         if (S >= 2 && (unity || (m[0][1] == 0.0f && m[1][0] == 0.0f && m[0][0] != 0.0f && m[1][1] != 0.0f))) {
+            // Each side written once: accumulated, it adds as its lane would.
             gains.MixPairInto(dest[0], m[0][0], dest[1], m[1][1], firstWriter);
-            written[0] = written[1] = firstWriter;
+            allWritten = true;
         } else {
+            ownLane();
             for (int32_t i = 0; i < std::min(S, 2); ++i) {
                 for (int32_t j = 0; j < 2; ++j) {
                     if (m[i][j] == 0.0f)
                         continue;
-                    const bool copy = firstWriter && !written[j];
-                    gains.MixInto(i, dest[j], m[i][j], copy);
+                    const bool copy = outReplace && !written[j];
+                    gains.MixInto(i, out[j], m[i][j], copy);
                     written[j] = written[j] || copy;
                 }
             }
@@ -561,11 +593,12 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         if (inserts)
             renderInserts(false);
         routedChannels = S;
+        ownLane();
         if (!routed) {
             for (int32_t c = 0; c < S; ++c)
                 channel[c] = area.channels[c];
-            MixChannelSet(dest, channel, C, S, N, 1.0f, firstWriter);
-            if (firstWriter)
+            MixChannelSet(out, channel, C, S, N, 1.0f, outReplace);
+            if (outReplace)
                 std::fill(written, written + C, true);
         } else {
             routedChannels = S == 1 ? 2 : S;
@@ -576,7 +609,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
                         continue;
                     const float gain = BGroupOutputRoutingBase::CodeGain(code);
                     if (gain != 0.0f)
-                        Route(dest[j], area.channels[i % S], gain, N, firstWriter, written[j]);
+                        Route(out[j], area.channels[i % S], gain, N, outReplace, written[j]);
                 }
             }
         }
@@ -597,10 +630,12 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         }
     }
 
-    // 22. Untouched destination channels.
+    // 22. Untouched destination channels; a lane of its own goes onto the sum.
     voice.startDelay = 0;
-    if (firstWriter)
+    for (int32_t j = 0; j < C && (outReplace || accumulate) && !allWritten; ++j)
+        if (!written[j])
+            FillUnsounded(out[j], N, outReplace);
+    if (out != dest)
         for (int32_t j = 0; j < C; ++j)
-            if (!written[j])
-                std::memset(dest[j], 0, sizeof(float) * size_t(N));
+            MixBufferAdd(dest[j], out[j], N);
 }

@@ -279,6 +279,44 @@ void ScaleBuffer(float* buffer, float gain, const float* increment, int32_t fram
     ScalarFrames(k, frames, true, [&](int32_t i) { buffer[i] *= RampGain(gain, step, i); });
 }
 
+#if TESSARO_KERNELS_SSE
+namespace {
+
+__attribute__((target("avx"))) int32_t scaleBufferPairWide(float* first, float* second, float gain, int32_t frames)
+{
+    const __m256 g = _mm256_set1_ps(gain);
+    int32_t k = 0;
+    for (; k + 8 <= frames; k += 8) {
+        _mm256_storeu_ps(first + k, _mm256_mul_ps(_mm256_loadu_ps(first + k), g));
+        _mm256_storeu_ps(second + k, _mm256_mul_ps(_mm256_loadu_ps(second + k), g));
+    }
+    return k;
+}
+
+} // namespace
+#endif
+
+void ScaleBufferPair(float* first, float* second, float gain, int32_t frames)
+{
+    if (frames <= 0 || std::fabs(gain - 1.0f) < 1e-5f)
+        return;
+    int32_t k = 0;
+#if TESSARO_KERNELS_SSE
+    // A held gain is the same product in every form: only the step differs.
+    if (WideKernelsOn() && !RangesOverlap(first, second, frames))
+        k = scaleBufferPairWide(first, second, gain, frames);
+#endif
+    if (k == 0) {
+        ScaleBuffer(first, gain, nullptr, frames);
+        ScaleBuffer(second, gain, nullptr, frames);
+        return;
+    }
+    for (; k < frames; ++k) {
+        first[k] *= gain;
+        second[k] *= gain;
+    }
+}
+
 void ApplyBalanceGain(float* buffer, const float* modulation, float offset, int32_t side, int32_t frames)
 {
     if (modulation == nullptr) {
@@ -446,8 +484,46 @@ __attribute__((target("avx"))) float peakMagnitudeWide(const float* buffer, int3
     return std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
 }
 
+__attribute__((target("avx"))) void peakMagnitudePairWide(const float* first, const float* second, int32_t frames,
+                                                          int32_t& k, float& firstPeak, float& secondPeak)
+{
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    __m256 a = _mm256_setzero_ps();
+    __m256 b = _mm256_setzero_ps();
+    for (; k + 8 <= frames; k += 8) {
+        a = _mm256_max_ps(_mm256_and_ps(_mm256_loadu_ps(first + k), magnitude), a);
+        b = _mm256_max_ps(_mm256_and_ps(_mm256_loadu_ps(second + k), magnitude), b);
+    }
+    // Both rows' eight lanes folded side by side: first in the low half.
+    const __m256 swapped = _mm256_permute2f128_ps(a, b, 0x21);
+    const __m256 folded = _mm256_max_ps(_mm256_blend_ps(a, b, 0xF0), swapped);
+    const __m256 pairs = _mm256_max_ps(folded, _mm256_permute_ps(folded, 0x4E));
+    const __m256 ones = _mm256_max_ps(pairs, _mm256_permute_ps(pairs, 0xB1));
+    firstPeak = _mm256_cvtss_f32(ones);
+    secondPeak = _mm_cvtss_f32(_mm256_extractf128_ps(ones, 1));
+}
+
 } // namespace
 #endif
+
+void PeakMagnitudePair(const float* first, const float* second, int32_t frames, float& firstPeak, float& secondPeak)
+{
+    int32_t k = 0;
+    firstPeak = secondPeak = 0.0f;
+#if TESSARO_KERNELS_SSE
+    if (frames >= 8 && WideKernelsOn())
+        peakMagnitudePairWide(first, second, frames, k, firstPeak, secondPeak);
+#endif
+    if (k == 0) {
+        firstPeak = PeakMagnitude(first, frames);
+        secondPeak = PeakMagnitude(second, frames);
+        return;
+    }
+    for (; k < frames; ++k) {
+        firstPeak = std::max(firstPeak, std::fabs(first[k]));
+        secondPeak = std::max(secondPeak, std::fabs(second[k]));
+    }
+}
 
 float PeakMagnitude(const float* buffer, int32_t frames)
 {

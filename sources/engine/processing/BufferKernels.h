@@ -50,6 +50,8 @@ void ScaleBuffer(float* buffer, float gain, const float* increment, int32_t fram
 // run, then of 4. Returns the frames
 // done; fewer than 4 remain.
 int32_t ScaleBufferAlignedHead(float* buffer, float gain, const float* increment, int32_t frames);
+// Both rows x= one held gain: ScaleBuffer's bits on each, in one pass.
+void ScaleBufferPair(float* first, float* second, float gain, int32_t frames);
 
 // The linear balance law: side 0 (left) x= 1 - clamp(x + m[k], 0, 1), side 1
 // (right) x= clamp(x + m[k] + 1, 0, 1); m is 0 without a modulation buffer.
@@ -79,6 +81,8 @@ void ClampNegativeToZero(float* buffer, int32_t frames);
 
 // The largest |x| of the frames, 0 for none; NaN samples leave it as it was.
 float PeakMagnitude(const float* buffer, int32_t frames);
+// PeakMagnitude of two rows in one pass.
+void PeakMagnitudePair(const float* first, const float* second, int32_t frames, float& firstPeak, float& secondPeak);
 
 // The fast 2^x: f = floor(x), t = x - f; the float whose bits are the integer
 // part of (x + 127 - (t - t^2) x 0.33971) x 2^23. Measured against 2^x it is

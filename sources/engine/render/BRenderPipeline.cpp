@@ -499,13 +499,17 @@ bool BRenderPipeline::RenderBusChain(RS::StageEntry& entry, BRenderThreadArea& a
     if (summed == nullptr)
         return false;
     BChannelBuffer& sum = *summed;
-    // The lanes are summed in lane order, all in one pass.
+    // The lanes are summed in lane order, all in one pass; voices added
+    // straight onto the sum left no other lane.
     BChannelBuffer* written[RS::kLanes];
     int32_t count = 0;
-    for (BChannelBuffer& from : entry.lanes)
+    for (int32_t lane = 0; lane < RS::kLanes && !state_.directStages; ++lane) {
+        BChannelBuffer& from = entry.lanes[lane];
         if (&from != &sum && from.data != nullptr && from.usedFrames > 0)
             written[count++] = &from;
-    BChannelBuffer::AccumulateInOrder(sum, written, count);
+    }
+    if (count > 0)
+        BChannelBuffer::AccumulateInOrder(sum, written, count);
     for (int32_t k = 0; k < count; ++k)
         written[k]->usedFrames = 0;
     BInsertBus* bus = entry.program->GetBus(entry.bus);
@@ -571,9 +575,13 @@ void BRenderPipeline::RenderSlotStages(int32_t slot, BRenderThreadArea& area)
             } else if (container != nullptr) {
                 // In a bank each program's own volume and pan come first.
                 container->MixProgram(sum, *entry.program, area.panBuffer, frames, rate);
-                for (int32_t c = 0; c < std::min(sum.channels, BProgram::kMetersPerRow); ++c)
-                    entry.program->busMeters[c].Feed(sum.data + static_cast<int64_t>(c) * sum.stride, frames, 0,
-                                                     1.0f);
+                BLevelMeter* meters = entry.program->busMeters;
+                const int32_t metered = std::min(sum.channels, BProgram::kMetersPerRow);
+                if (metered == 2)
+                    BLevelMeter::FeedPair(meters[0], meters[1], sum.data, sum.data + sum.stride, frames, 0, 1.0f);
+                else
+                    for (int32_t c = 0; c < metered; ++c)
+                        meters[c].Feed(sum.data + static_cast<int64_t>(c) * sum.stride, frames, 0, 1.0f);
                 container->currentVolume = startGain;
                 container->currentPan = startPan;
                 container->outputStarted = started;
@@ -636,8 +644,9 @@ bool BRenderPipeline::MixIntoOutputBlock(const BChannelBuffer& from, int32_t cha
     if (!blockChannels(engine_.GetRack()->GetOutputConfiguration(), block, rs.preparedChannels, first, count))
         return false;
     channels = std::min({channels, from.channels, 16});
-    float* to[16] = {};
-    const float* rows[16] = {};
+    // Only the first `channels` rows and `count` outputs are set and read.
+    float* to[16];
+    const float* rows[16];
     for (int32_t c = 0; c < channels; ++c)
         rows[c] = from.data + static_cast<int64_t>(c) * from.stride;
     // Nothing is cleared for a first writer.
@@ -824,6 +833,74 @@ int64_t BRenderPipeline::RenderLaneVoices(int32_t lane, int32_t thread)
     return rendered;
 }
 
+int32_t BRenderPipeline::PlaceVoicesInLanes(int64_t block, uint32_t& directLanes)
+{
+    // The lanes' links are written only where they change: a voice's line
+    // left alone stays in the cache of the thread that renders it.
+    int32_t count = 0;
+    for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+        if (voice->stage == BVoice::kSampleAwaited) {
+            voice->startDelay = 0;
+            continue;
+        }
+        int32_t lane = count % RS::kLanes;
+        // A group whose modulators share their output keeps its voices on one
+        // lane: its first voice renders the shared values, the others reuse them.
+        BGroup* sharing = voice->group != nullptr && voice->group->sharesModulatorOutputs != 0 ? voice->group : nullptr;
+        if (sharing != nullptr && sharing->sharedLaneBlock == block)
+            lane = sharing->sharedLane;
+        if (voice->stage >= 0) {
+            // No buffer left for this lane: the voice joins its stage's first lane.
+            RS::StageEntry& entry = state_.stages[voice->stage];
+            if (!takeStageBuffer(state_, entry, lane))
+                lane = entry.firstLane;
+        }
+        if (sharing != nullptr && sharing->sharedLaneBlock != block) {
+            sharing->sharedLane = lane;
+            sharing->sharedLaneBlock = block;
+        }
+        if (voice->lane != lane)
+            voice->lane = lane;
+        if (voice->destination < BVoice::kDestinationOutputStage)
+            directLanes |= uint32_t(1) << lane;
+        BVoice*& tail = state_.laneTails[lane];
+        if (tail == nullptr)
+            state_.laneHeads[lane] = voice;
+        else if (tail->laneNext != voice)
+            tail->laneNext = voice;
+        tail = voice;
+        ++count;
+    }
+    if (count > 0) {
+        for (BVoice* tail : state_.laneTails)
+            if (tail != nullptr && tail->laneNext != nullptr)
+                tail->laneNext = nullptr;
+        state_.laneListsMade = true;
+    }
+    return count;
+}
+
+int32_t BRenderPipeline::RenderVoicesInListOrder(uint32_t& directLanes)
+{
+    // The next voice is taken before this one is rendered, as in a lane.
+    int32_t count = 0;
+    for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr;) {
+        BVoice* const next = voice->NextActive();
+        if (voice->stage == BVoice::kSampleAwaited) {
+            voice->startDelay = 0;
+        } else {
+            const int32_t lane = count++;
+            if (voice->lane != lane)
+                voice->lane = lane;
+            if (voice->destination < BVoice::kDestinationOutputStage)
+                directLanes |= uint32_t(1) << lane;
+            ProcessVoice(voice, 0);
+        }
+        voice = next;
+    }
+    return count;
+}
+
 void BRenderPipeline::RenderLane(int32_t lane, uint32_t round, int32_t thread)
 {
     // What the thread counts is the block's to read once the lane is done.
@@ -867,7 +944,7 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
     // Only the first `channels` are set and read.
     float* destination[16];
     int32_t channels = 0;
-    bool firstWriter = true;
+    BVoiceWrite write = BVoiceWrite::kReplace;
     const int32_t slot = voice->GetSlot();
     const bool toStage = voice->destination >= BVoice::kDestinationOutputStage;
     if (toStage && slot >= 0 && slot < RS::kSlots) {
@@ -879,13 +956,23 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
     // voice's lane. A voice whose stage could not be had is not heard.
     if (toStage) {
         const int32_t stage = voice->stage;
-        BChannelBuffer* buffer =
-            stage >= 0 && stage < state_.stageCount ? &state_.stages[stage].lanes[lane] : nullptr;
+        RS::StageEntry* entry = stage >= 0 && stage < state_.stageCount ? &state_.stages[stage] : nullptr;
+        // Added straight onto the stage's sum, the voice goes where its lane
+        // would have been summed: the stage's first lane holds the sum.
+        const bool direct = state_.directStages && entry != nullptr && entry->firstLane >= 0;
+        BChannelBuffer* buffer = entry == nullptr ? nullptr : &entry->lanes[direct ? entry->firstLane : lane];
         if (buffer != nullptr && buffer->data != nullptr) {
             channels = buffer->channels;
-            firstWriter = buffer->usedFrames < 1;
             for (int32_t c = 0; c < channels; ++c)
                 destination[c] = buffer->data + static_cast<int64_t>(c) * buffer->stride;
+            if (direct && buffer->usedFrames < 1 && lane != entry->firstLane) {
+                // The sum's own lane had no voice: the lanes add onto zeros.
+                for (int32_t c = 0; c < channels; ++c)
+                    std::fill(destination[c], destination[c] + frames, 0.0f);
+                buffer->usedFrames = frames;
+            }
+            if (buffer->usedFrames >= 1)
+                write = direct ? BVoiceWrite::kAccumulate : BVoiceWrite::kAdd;
             buffer->usedFrames = frames;
         }
     } else {
@@ -893,7 +980,8 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
         const BOutputConfiguration& outputs = engine_.GetRack()->GetOutputConfiguration();
         int32_t first = 0;
         if (blockChannels(outputs, block, state_.preparedChannels, first, channels)) {
-            firstWriter = state_.laneBuffers[lane][first].usedFrames < 1;
+            if (state_.laneBuffers[lane][first].usedFrames >= 1)
+                write = BVoiceWrite::kAdd;
             for (int32_t c = 0; c < channels; ++c) {
                 BChannelBuffer& buffer = state_.laneBuffers[lane][first + c];
                 destination[c] = buffer.data;
@@ -908,15 +996,16 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
         const double before = timed ? MonotonicMs() : 0.0;
         uint8_t* memory = GetRenderArea(thread);
         if (memory == nullptr) {
-            if (firstWriter)
+            if (write == BVoiceWrite::kReplace)
                 for (int32_t c = 0; c < channels; ++c)
                     std::fill(destination[c], destination[c] + frames, 0.0f);
         } else if (state_.voiceRenderer != nullptr)
-            state_.voiceRenderer(engine_, *BRenderThreadArea::FromMemory(memory), state_.stamps[thread].block, state_.stamps[thread].voice, destination,
-                                  *voice, frames, firstWriter);
+            state_.voiceRenderer(engine_, *BRenderThreadArea::FromMemory(memory), state_.stamps[thread].block,
+                                 state_.stamps[thread].voice, destination, *voice, frames,
+                                 write == BVoiceWrite::kReplace);
         else
-            engine_.RenderVoice(*BRenderThreadArea::FromMemory(memory), state_.stamps[thread].block, state_.stamps[thread].voice, destination, *voice, frames,
-                        firstWriter);
+            engine_.RenderVoice(*BRenderThreadArea::FromMemory(memory), state_.stamps[thread].block,
+                                state_.stamps[thread].voice, destination, *voice, frames, write);
         if (timed && slot >= 0 && slot < RS::kSlots) {
             const double meterBlockMs = state_.meterBlockMs.load(std::memory_order_relaxed);
             if (meterBlockMs > 0.0)
@@ -1289,8 +1378,15 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // for the voice before serves without a search.
     const BProgram* lastProgram = nullptr;
     int32_t lastSlot = -1, lastBus = RS::kMainStage, lastStage = -1;
+    bool sharedLanes = false;
+    const BGroup* lastGroup = nullptr;
     for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         int32_t stage = -1;
+        // Only a block of at most one voice a lane asks, once a run of one group's voices.
+        if (voice->group != lastGroup && count <= RS::kLanes) {
+            lastGroup = voice->group;
+            sharedLanes = sharedLanes || (lastGroup != nullptr && lastGroup->sharesModulatorOutputs != 0);
+        }
         const int32_t slot = voice->GetSlot();
         if (!sampleReady(voice)) {
             stage = BVoice::kSampleAwaited;
@@ -1326,77 +1422,54 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             state_.slotHadVoices[slot] = true;
         });
     }
-    // The lanes' links are written only where they change: a voice's line
-    // left alone stays in the cache of the thread that renders it.
-    count = 0;
+    // One thread renders the lanes in order. With one voice a lane at most,
+    // each voice adds straight onto its stage's sum: the same sum, in the
+    // same order, as its lane summed after it, with no lane of its own.
+    state_.directStages = threads < 2 && count <= RS::kLanes && !sharedLanes;
+    static_assert(RS::kLanes <= 32, "one bit a lane");
     // Lanes with a voice routed straight to an output: only those write the
     // output lanes; stages mix into lane 0.
-    static_assert(RS::kLanes <= 32, "one bit a lane");
     uint32_t directLanes = 0;
-    for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
-        if (voice->stage == BVoice::kSampleAwaited) {
-            voice->startDelay = 0;
-            continue;
-        }
-        int32_t lane = count % RS::kLanes;
-        // A group whose modulators share their output keeps its voices on one
-        // lane: its first voice renders the shared values, the others reuse them.
-        BGroup* sharing = voice->group != nullptr && voice->group->sharesModulatorOutputs != 0 ? voice->group : nullptr;
-        if (sharing != nullptr && sharing->sharedLaneBlock == block)
-            lane = sharing->sharedLane;
-        if (voice->stage >= 0) {
-            // No buffer left for this lane: the voice joins its stage's first lane.
-            RS::StageEntry& entry = state_.stages[voice->stage];
-            if (!takeStageBuffer(state_, entry, lane))
-                lane = entry.firstLane;
-        }
-        if (sharing != nullptr && sharing->sharedLaneBlock != block) {
-            sharing->sharedLane = lane;
-            sharing->sharedLaneBlock = block;
-        }
-        if (voice->lane != lane)
-            voice->lane = lane;
-        if (voice->destination < BVoice::kDestinationOutputStage)
-            directLanes |= uint32_t(1) << lane;
-        BVoice*& tail = state_.laneTails[lane];
-        if (tail == nullptr)
-            state_.laneHeads[lane] = voice;
-        else if (tail->laneNext != voice)
-            tail->laneNext = voice;
-        tail = voice;
-        ++count;
-    }
-    if (count > 0) {
-        for (BVoice* tail : state_.laneTails)
-            if (tail != nullptr && tail->laneNext != nullptr)
-                tail->laneNext = nullptr;
-        state_.laneListsMade = true;
-    }
-    // The areas are ready before any lane opens: a helper woken late may
-    // take one the moment it does.
-    for (int32_t t = 0; t < threads; ++t)
-        if (uint8_t* memory = GetRenderArea(t))
-            BRenderThreadArea::FromMemory(memory)->BeginBlock();
-
-    // Lanes with voices open for this round, then the round is published.
-    // An engine of one processing thread never started a helper, so no
-    // thread but this one can claim a lane: it renders them without claims.
     const bool alone = threads < 2;
     const uint32_t round = laneRound_.load(std::memory_order_relaxed) + 1;
-    for (int32_t lane = 0; lane < RS::kLanes && count > 0 && !alone; ++lane) {
-        if (state_.laneHeads[lane] == nullptr)
-            continue;
-        lanes_[lane].done.store(round - 1, std::memory_order_relaxed);
-        lanes_[lane].state.store(round * 2, std::memory_order_release);
+    if (state_.directStages) {
+        // Voice k is in lane k, so the list's order is the lanes' order: each
+        // voice is rendered as it is given its lane, with no lane lists.
+        if (uint8_t* memory = GetRenderArea(0))
+            BRenderThreadArea::FromMemory(memory)->BeginBlock();
+        laneRound_.store(round, std::memory_order_release);
+        state_.voicesInLastBlock.store(count, std::memory_order_relaxed);
+        laneThreads_.store(1, std::memory_order_relaxed);
+        state_.meterBlockMs.store(blockMs, std::memory_order_relaxed);
+        count = RenderVoicesInListOrder(directLanes);
+        state_.stamps[0].voices.store(count, std::memory_order_relaxed);
+    } else {
+        count = PlaceVoicesInLanes(block, directLanes);
+        // The areas are ready before any lane opens: a helper woken late may
+        // take one the moment it does.
+        for (int32_t t = 0; t < threads; ++t)
+            if (uint8_t* memory = GetRenderArea(t))
+                BRenderThreadArea::FromMemory(memory)->BeginBlock();
+
+        // Lanes with voices open for this round, then the round is published.
+        // An engine of one processing thread never started a helper, so no
+        // thread but this one can claim a lane: it renders them without claims.
+        for (int32_t lane = 0; lane < RS::kLanes && count > 0 && !alone; ++lane) {
+            if (state_.laneHeads[lane] == nullptr)
+                continue;
+            lanes_[lane].done.store(round - 1, std::memory_order_relaxed);
+            lanes_[lane].state.store(round * 2, std::memory_order_release);
+        }
+        laneRound_.store(round, std::memory_order_release);
+        state_.voicesInLastBlock.store(count, std::memory_order_relaxed);
     }
-    laneRound_.store(round, std::memory_order_release);
-    state_.voicesInLastBlock.store(count, std::memory_order_relaxed);
 
     // 14. Voice stage.
-    const int32_t voiceWorkers = std::min({threads, count / 4, helperLimit_ + 1});
-    laneThreads_.store(std::max(voiceWorkers, 1), std::memory_order_relaxed);
+    const int32_t voiceWorkers = state_.directStages ? 1 : std::min({threads, count / 4, helperLimit_ + 1});
     double stageStart = 0.0, ownDone = 0.0;
-    if (voiceWorkers < 2) {
+    if (state_.directStages) {
+    } else if (voiceWorkers < 2) {
+        laneThreads_.store(1, std::memory_order_relaxed);
         state_.meterBlockMs.store(blockMs, std::memory_order_relaxed);
         if (alone) {
             int64_t voices = 0;
@@ -1408,6 +1481,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             RunVoiceQueue(-1);
         }
     } else {
+        laneThreads_.store(voiceWorkers, std::memory_order_relaxed);
         state_.meterBlockMs.store(2.0 * blockMs, std::memory_order_relaxed);
         stageStart = MonotonicMs();
         StartHelperStage(kStageVoices, voiceWorkers);
@@ -1634,7 +1708,11 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         }
         // What the ring did not delay leaves the output early.
         const int32_t meterLatency = std::max(state_.maxOutputLatency - partition.latency - delay, 0);
-        for (int32_t c = c0; c < c0 + usable; ++c)
+        int32_t c = c0;
+        for (; c + 1 < c0 + usable; c += 2)
+            BLevelMeter::FeedPair(state_.channelMeters[c], state_.channelMeters[c + 1], state_.laneBuffers[0][c].data,
+                                  state_.laneBuffers[0][c + 1].data, frames, meterLatency, 1.0f);
+        if (c < c0 + usable)
             state_.channelMeters[c].Feed(state_.laneBuffers[0][c].data, frames, meterLatency, 1.0f);
         c0 += channelCount;
     }

@@ -553,7 +553,7 @@ TEST_F(SamplerVoice, ABlockThatCannotBeReadMidVoiceSilencesTheVoiceAndEndsIt)
     float* pointers[1] = {destination.data()};
     int32_t block = 0;
     for (; block < 8 && !voice.retire; ++block)
-        engine->RenderVoice(*area, 1, 1, pointers, voice, 512, true);
+        engine->RenderVoice(*area, 1, 1, pointers, voice, 512, BVoiceWrite::kReplace);
     // Four blocks of 512 frames play; the fifth cannot be read.
     EXPECT_EQ(block, 5);
     EXPECT_TRUE(voice.retire);

@@ -89,7 +89,7 @@ protected:
                 std::fill(destination[j].begin(), destination[j].end(), 9.0f);
                 pointers[j] = destination[j].data();
             }
-            engine->RenderVoice(*area, 1, kStamp, pointers, voice, n, true);
+            engine->RenderVoice(*area, 1, kStamp, pointers, voice, n, BVoiceWrite::kReplace);
             for (size_t j = 0; j < destination.size(); ++j)
                 out[j].insert(out[j].end(), destination[j].begin(), destination[j].begin() + n);
             area->CommitGroupRamps();
@@ -131,7 +131,7 @@ protected:
             float* pointers[16];
             for (size_t j = 0; j < destination.size(); ++j)
                 pointers[j] = destination[j].data();
-            engine->RenderVoice(*area, ++blockStamp, ++voiceStamp, pointers, voice, n, true);
+            engine->RenderVoice(*area, ++blockStamp, ++voiceStamp, pointers, voice, n, BVoiceWrite::kReplace);
             for (size_t j = 0; j < destination.size(); ++j)
                 out[j].insert(out[j].end(), destination[j].begin(), destination[j].begin() + n);
             area->CommitGroupRamps();
@@ -482,7 +482,7 @@ TEST_F(VoiceRender, SecondWriterAddsToTheDestination)
     float* pointers[2] = {destination[0].data(), destination[1].data()};
     std::fill(destination[0].begin(), destination[0].end(), 1.0f);
     std::fill(destination[1].begin(), destination[1].end(), 1.0f);
-    engine->RenderVoice(*area, 1, kStamp, pointers, voice, kBlock, false);
+    engine->RenderVoice(*area, 1, kStamp, pointers, voice, kBlock, BVoiceWrite::kAdd);
     for (int32_t i = 0; i < kBlock; ++i) {
         ASSERT_EQ(destination[0][size_t(i)], 1.25f);
         ASSERT_EQ(destination[1][size_t(i)], 1.25f);

@@ -463,4 +463,46 @@ TEST_F(LaneSumHeard, EightFrameSumsAndPeaksRenderTheBitsOfFourFrameOnes)
     SetVectorFlags(saved);
 }
 
+// A voice starting inside a block leaves +0 in its lane before its start;
+// the lane sum turns an earlier voice's -0 there into +0. Voices added
+// straight onto the sum (one thread, a voice a lane at most) must do the
+// same, and a sample of more channels than the output (rows written twice)
+// must add its rows as its own lane would hold them: the same bits as four
+// threads' lanes, down to the sign of zero.
+TEST_F(LaneSumHeard, VoicesAddedOntoTheSumKeepTheLaneSumsBitsToTheSignOfZero)
+{
+    const auto cosine = [](int32_t channels) {
+        Signal signal(size_t(channels), std::vector<float>(size_t(kFrames) * 4));
+        for (int32_t c = 0; c < channels; ++c)
+            for (size_t f = 0; f < signal[0].size(); ++f)
+                signal[size_t(c)][f] = float(-0.05 * std::cos(2.0 * M_PI * 441.0 * double(f) / kRate + c));
+        return signal;
+    };
+    const auto play = [&](int32_t channels, int32_t threads, int32_t length) {
+        SetThreads(threads);
+        engine_test::ReleaseZoneSamples(program_);
+        MakeHostedGroup(kRate, Open::kAtHostRate, 96);
+        EXPECT_NE(AddZone(cosine(channels)), nullptr);
+        // The volume rises from 0: a voice's first frames are -0 where its sample is negative.
+        UseEnvelope(0, 2, 1.0f, 5.0f);
+        std::vector<Event> events;
+        for (const int32_t frame : {0, 3, 7, 12, 16, 40, 41, 90})
+            events.push_back({frame, 0x90, uint8_t(40 + frame % 50), 100});
+        events.push_back({kShortOn, 0x90, 127, 100});
+        events.push_back({kShortOff, 0x80, 127, 0});
+        return Play(events, kFrames, length);
+    };
+    for (const int32_t channels : {1, 2, 4}) {
+        for (const int32_t length : {1, 17, 33, 100}) {
+            SCOPED_TRACE(testing::Message() << channels << " sample channels, " << length << " frames");
+            const Signal one = play(channels, 1, length);
+            const Signal four = play(channels, 4, length);
+            EXPECT_GT(sample_signals::PeakDb(one[0], 0, size_t(kFrames)), -40.0);
+            for (size_t c = 0; c < 2; ++c)
+                ASSERT_EQ(std::memcmp(one[c].data(), four[c].data(), size_t(kFrames) * sizeof(float)), 0)
+                    << "channel " << c;
+        }
+    }
+}
+
 } // namespace lane_sum_heard
