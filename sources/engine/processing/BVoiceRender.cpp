@@ -632,10 +632,12 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
 
     // 22. Untouched destination channels; a lane of its own goes onto the sum.
     voice.startDelay = 0;
-    for (int32_t j = 0; j < C && (outReplace || accumulate) && !allWritten; ++j)
-        if (!written[j])
-            FillUnsounded(out[j], N, outReplace);
-    if (out != dest)
+    if (!allWritten && (outReplace || accumulate)) {
         for (int32_t j = 0; j < C; ++j)
-            MixBufferAdd(dest[j], out[j], N);
+            if (!written[j])
+                FillUnsounded(out[j], N, outReplace);
+        if (out != dest)
+            for (int32_t j = 0; j < C; ++j)
+                MixBufferAdd(dest[j], out[j], N);
+    }
 }

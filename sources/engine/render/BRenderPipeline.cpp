@@ -833,7 +833,7 @@ int64_t BRenderPipeline::RenderLaneVoices(int32_t lane, int32_t thread)
     return rendered;
 }
 
-int32_t BRenderPipeline::PlaceVoicesInLanes(int64_t block, uint32_t& directLanes)
+inline int32_t BRenderPipeline::PlaceVoicesInLanes(int64_t block, uint32_t& directLanes)
 {
     // The lanes' links are written only where they change: a voice's line
     // left alone stays in the cache of the thread that renders it.
@@ -957,22 +957,29 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
     if (toStage) {
         const int32_t stage = voice->stage;
         RS::StageEntry* entry = stage >= 0 && stage < state_.stageCount ? &state_.stages[stage] : nullptr;
-        // Added straight onto the stage's sum, the voice goes where its lane
-        // would have been summed: the stage's first lane holds the sum.
-        const bool direct = state_.directStages && entry != nullptr && entry->firstLane >= 0;
-        BChannelBuffer* buffer = entry == nullptr ? nullptr : &entry->lanes[direct ? entry->firstLane : lane];
+        BChannelBuffer* buffer = nullptr;
+        if (!state_.directStages) {
+            if (entry != nullptr)
+                buffer = &entry->lanes[lane];
+            if (buffer != nullptr && buffer->usedFrames >= 1)
+                write = BVoiceWrite::kAdd;
+        } else if (entry != nullptr && entry->firstLane >= 0) {
+            // Added straight onto the stage's sum (its first lane's buffer),
+            // the voice goes in where its lane would have been summed.
+            buffer = &entry->lanes[entry->firstLane];
+            if (buffer->data != nullptr && buffer->usedFrames < 1 && lane != entry->firstLane) {
+                // The sum's own lane had no voice: the lanes add onto zeros.
+                for (int32_t c = 0; c < buffer->channels; ++c)
+                    std::fill_n(buffer->data + static_cast<int64_t>(c) * buffer->stride, frames, 0.0f);
+                buffer->usedFrames = frames;
+            }
+            if (buffer->usedFrames >= 1)
+                write = BVoiceWrite::kAccumulate;
+        }
         if (buffer != nullptr && buffer->data != nullptr) {
             channels = buffer->channels;
             for (int32_t c = 0; c < channels; ++c)
                 destination[c] = buffer->data + static_cast<int64_t>(c) * buffer->stride;
-            if (direct && buffer->usedFrames < 1 && lane != entry->firstLane) {
-                // The sum's own lane had no voice: the lanes add onto zeros.
-                for (int32_t c = 0; c < channels; ++c)
-                    std::fill(destination[c], destination[c] + frames, 0.0f);
-                buffer->usedFrames = frames;
-            }
-            if (buffer->usedFrames >= 1)
-                write = direct ? BVoiceWrite::kAccumulate : BVoiceWrite::kAdd;
             buffer->usedFrames = frames;
         }
     } else {

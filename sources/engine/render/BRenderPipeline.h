@@ -150,8 +150,8 @@ private:
     int64_t RenderLaneVoices(int32_t lane, int32_t thread);
     // The block's voices into lanes k mod 16 (a sharing group's in one),
     // each with its stage buffer; the lanes with a voice straight to an
-    // output are marked. How many voices have a lane.
-    int32_t PlaceVoicesInLanes(int64_t block, uint32_t& directLanes);
+    // output are marked. How many voices have a lane. Inline: once a block.
+    inline int32_t PlaceVoicesInLanes(int64_t block, uint32_t& directLanes);
     // At most one voice a lane, one thread: voice k in lane k, rendered in
     // list order onto its stage's sum. How many were rendered.
     int32_t RenderVoicesInListOrder(uint32_t& directLanes);

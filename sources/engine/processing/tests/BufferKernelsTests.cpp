@@ -231,6 +231,35 @@ std::vector<KernelCase> AllCases()
                     v.dst[k] = v.dst[k] > 0.0f ? v.dst[k] : 0.0f;
             },
             [](const View& v) { SetDst(v, {kNaN, -0.0f, -2.0f, 0.25f, kNaN}); });
+        for (const float gain : {0.5f, 1.000001f})
+            add("ScaleBufferPair by " + std::to_string(gain) + at, n,
+                [gain](const View& v, int32_t f) { ScaleBufferPair(v.dst, v.src, gain, f); },
+                [gain](const View& v, int32_t f) {
+                    for (int32_t k = 0; k < f && gain != 1.000001f; ++k) {
+                        v.dst[k] *= gain;
+                        v.src[k] *= gain;
+                    }
+                });
+        // Both rows' peaks: the first in the gain state, the second in the set's first frame.
+        add("PeakMagnitudePair" + at, n,
+            [](const View& v, int32_t f) { PeakMagnitudePair(v.dst, v.src, f, *v.gainState, v.dstSet[0][0]); },
+            [](const View& v, int32_t f) {
+                float first = 0.0f, second = 0.0f;
+                for (int32_t k = 0; k < f; ++k) {
+                    if (std::fabs(v.dst[k]) > first)
+                        first = std::fabs(v.dst[k]);
+                    if (std::fabs(v.src[k]) > second)
+                        second = std::fabs(v.src[k]);
+                }
+                *v.gainState = first;
+                v.dstSet[0][0] = second;
+            },
+            [](const View& v) {
+                SetDst(v, {kNaN, -0.0f, -2.0f, 0.25f, kNaN, -7.5f, 3.0f});
+                v.src[5] = -9.0f;
+                v.src[6] = kNaN;
+                v.src[7] = 0.5f;
+            });
         // A NaN among the samples leaves the peak as the other samples make it.
         add("PeakMagnitude" + at, n, [](const View& v, int32_t f) { *v.gainState = PeakMagnitude(v.dst, f); },
             [](const View& v, int32_t f) {
