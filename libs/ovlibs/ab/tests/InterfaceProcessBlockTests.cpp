@@ -7,6 +7,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -211,9 +212,14 @@ TEST(InterfaceProcessBlock, ClipLimitsEnabledOutputsAndTheirConstantHints)
         {-0.5f, true, 0, true, -0.5f, true, -0.5f},
         {2.0f, true, 1, true, 1.0f, false, 2.0f},   // a writer still at work: no hint
         {1.5f, true, 0, false, 1.5f, true, 1.5f},   // clipping off
+        {std::numeric_limits<float>::quiet_NaN(), false, 0, true, -1.0f, false, 0.0f},
+        {-std::numeric_limits<float>::infinity(), false, 0, true, -1.0f, false, 0.0f},
     };
+    // Every length through the sixteen-, eight- and one-frame steps.
+    for (const uint32_t frames : {1u, 17u, 64u, 100u})
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.value << " clip " << c.clip << " hint " << c.hintValid);
+        SCOPED_TRACE(testing::Message() << c.value << " clip " << c.clip << " hint " << c.hintValid << ", "
+                                        << frames << " frames");
         InterfaceBase host(0, 4);
         auto* instrument = new ConstantInstrument(&host);
         host.setInstrument(instrument);
@@ -223,12 +229,15 @@ TEST(InterfaceProcessBlock, ClipLimitsEnabledOutputsAndTheirConstantHints)
         instrument->value = c.value;
         instrument->hintValid = c.hintValid;
         instrument->hintWriters = c.writers;
-        ASSERT_TRUE(host.renderBuffer(64));
+        ASSERT_TRUE(host.renderBuffer(frames));
         const AudioBlockList& out = instrument->getOutputBuses();
-        for (uint32_t i : {0u, 63u})
-            EXPECT_EQ(out.at(0)->getChannel(1)[i], c.sample);
+        for (uint32_t i = 0; i < frames; ++i)
+            ASSERT_EQ(out.at(0)->getChannel(1)[i], c.sample) << "frame " << i;
         EXPECT_EQ(out.at(1)->getChannel(0)[0], c.sample);
-        EXPECT_EQ(out.at(1)->getChannel(1)[0], c.value);
+        if (!std::isnan(c.value))
+            EXPECT_EQ(out.at(1)->getChannel(1)[0], c.value);
+        else
+            EXPECT_TRUE(std::isnan(out.at(1)->getChannel(1)[0]));
         const OV::AB::ChannelHint& hint = out.at(0)->hint(1);
         EXPECT_EQ(hint.valid, c.hintAfter);
         EXPECT_EQ(hint.writers, c.writers);
