@@ -482,10 +482,10 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     int32_t routedChannels = S;
     const float* channel[kMaxChannels];
 
-    // Where the routing may write a row more than once, an accumulated voice
-    // sums its rows aside (the lane it would have had) and adds them after.
     // Every destination row took the voice's frames (the pair mix: C is 2).
     bool allWritten = false;
+    // Where the routing may write a row more than once, an accumulated voice
+    // sums its rows aside (the lane it would have had) and adds them after.
     float* ownRows[kMaxChannels];
     float* const* out = dest;
     bool outReplace = firstWriter;

@@ -1475,6 +1475,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     const int32_t voiceWorkers = state_.directStages ? 1 : std::min({threads, count / 4, helperLimit_ + 1});
     double stageStart = 0.0, ownDone = 0.0;
     if (state_.directStages) {
+        // Rendered above, each voice as it took its lane.
     } else if (voiceWorkers < 2) {
         laneThreads_.store(1, std::memory_order_relaxed);
         state_.meterBlockMs.store(blockMs, std::memory_order_relaxed);
