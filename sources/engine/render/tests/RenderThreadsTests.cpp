@@ -468,7 +468,7 @@ TEST_F(LaneSumHeard, EightFrameSumsAndPeaksRenderTheBitsOfFourFrameOnes)
 // straight onto the sum (one thread, a voice a lane at most) must do the
 // same, and a sample of more channels than the output (rows written twice)
 // must add its rows as its own lane would hold them: the same bits as four
-// threads' lanes, down to the sign of zero.
+// threads' lanes, down to the sign of zero, before and after a rate change.
 TEST_F(LaneSumHeard, VoicesAddedOntoTheSumKeepTheLaneSumsBitsToTheSignOfZero)
 {
     const auto cosine = [](int32_t channels) {
@@ -490,7 +490,15 @@ TEST_F(LaneSumHeard, VoicesAddedOntoTheSumKeepTheLaneSumsBitsToTheSignOfZero)
             events.push_back({frame, 0x90, uint8_t(40 + frame % 50), 100});
         events.push_back({kShortOn, 0x90, 127, 100});
         events.push_back({kShortOff, 0x80, 127, 0});
-        return Play(events, kFrames, length);
+        Signal heard = Play(events, kFrames, length);
+        // The same notes again after the device moves to 48 kHz, the first still sounding.
+        ChangeDeviceRate(48000.0f);
+        const Signal after = Play(events, kFrames, length);
+        for (size_t c = 0; c < 2; ++c) {
+            heard[c].resize(size_t(kFrames));
+            heard[c].insert(heard[c].end(), after[c].begin(), after[c].begin() + kFrames);
+        }
+        return heard;
     };
     for (const int32_t channels : {1, 2, 4}) {
         for (const int32_t length : {1, 17, 33, 100}) {
@@ -498,8 +506,9 @@ TEST_F(LaneSumHeard, VoicesAddedOntoTheSumKeepTheLaneSumsBitsToTheSignOfZero)
             const Signal one = play(channels, 1, length);
             const Signal four = play(channels, 4, length);
             EXPECT_GT(sample_signals::PeakDb(one[0], 0, size_t(kFrames)), -40.0);
+            EXPECT_GT(sample_signals::PeakDb(one[0], size_t(kFrames), 2 * size_t(kFrames)), -40.0);
             for (size_t c = 0; c < 2; ++c)
-                ASSERT_EQ(std::memcmp(one[c].data(), four[c].data(), size_t(kFrames) * sizeof(float)), 0)
+                ASSERT_EQ(std::memcmp(one[c].data(), four[c].data(), 2 * size_t(kFrames) * sizeof(float)), 0)
                     << "channel " << c;
         }
     }
