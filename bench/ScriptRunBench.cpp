@@ -9,7 +9,10 @@
 // - the busy note callback with its work counted against a budget, against the
 //   same callback with the counting off;
 // - a 64-note chord in one sub-block with the busy note callback on every note
-//   against the same chord with no instrument script.
+//   against the same chord with no instrument script;
+// - a 10 ms buffer with 16 notes through four script slots whose note
+//   callbacks never end, against the same buffer with no instrument script
+//   (the counter gives each side's time in buffer durations).
 
 #include "BaselineReporter.h"
 #include "StereoSampleVoice.h"
@@ -34,6 +37,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -97,10 +101,22 @@ constexpr const char* kPlay128 = "on init\n"
                                  "    end while\n"
                                  "end on\n";
 
+// f_k calls f_(k-1) twice, f0 counts: 2^24 counts, far more than any buffer's work.
+std::string RunawayNote()
+{
+    std::string text = "on init\ndeclare $n\nend on\nfunction f0\ninc($n)\nend function\n";
+    for (int32_t k = 1; k <= 24; ++k) {
+        const std::string inner = "call f" + std::to_string(k - 1) + "\n";
+        text += "function f" + std::to_string(k) + "\n" + inner + inner + "end function\n";
+    }
+    return text + "on note\ncall f24\nend on\n";
+}
+
 // A prepared engine with one instrument of one group and a one-second sine
-// zone over every key; script slot 0 runs `text`, the system scripts run after it.
+// zone over every key; script slots 0 to `slots` - 1 run `text`, the system
+// scripts run after them.
 struct ScriptedEngine {
-    explicit ScriptedEngine(const char* text)
+    explicit ScriptedEngine(const char* text, int32_t slots = 1)
     {
         bench::EnsureSampleMemory();
         // Everything on the calling thread, so that its CPU time is the whole cost.
@@ -137,9 +153,11 @@ struct ScriptedEngine {
         zone->SetSample(sample.get());
         program->RebuildKeyZoneTable();
 
-        BParScript& slot = *program->GetScriptSlot(0);
-        slot.text = text;
-        slot.applyPending = true;
+        for (int32_t s = 0; s < slots; ++s) {
+            BParScript& slot = *program->GetScriptSlot(s);
+            slot.text = text;
+            slot.applyPending = true;
+        }
         engine->RecompileScripts(program->GetProgramIndex(), false);
         for (auto& channel : host)
             channel.assign(kBlock, 0.0f);
@@ -156,7 +174,7 @@ struct ScriptedEngine {
 
     const std::string& CompileError() { return program->GetScriptSlot(0)->compileError; }
 
-    void Block() { engine->ProcessBlock(outputs, kBlock); }
+    void Block(int32_t frames = kBlock) { engine->ProcessBlock(outputs, frames); }
 
     int32_t ActiveVoices()
     {
@@ -213,8 +231,12 @@ void noteCallback(benchmark::State& state, const char* text, bool counted = true
         return;
     }
     s.script.SetWorkCounted(counted);
-    for (auto _ : state)
+    BScriptBridge& bridge = IdleEngine().engine->GetScriptBridge();
+    for (auto _ : state) {
+        // Each run in a buffer of its own, as the engine's budget comes.
+        bridge.StartBufferWork(kBlock);
         benchmark::DoNotOptimize(s.script.RunCallback(BScriptParser::kNoteCallback, &s.event));
+    }
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -264,6 +286,43 @@ void chordPerBlock(benchmark::State& state, const char* text)
         for (int32_t key = 32; key < 96; ++key)
             engine.engine->QueueMidiEvent(0x90, key, 100, 0, 0);
     });
+}
+
+// One 441-frame buffer (10 ms) with 16 notes, each through four script slots
+// running `text`.
+void runawayBuffer(benchmark::State& state, const char* text)
+{
+    constexpr int32_t kFrames = 441;
+    constexpr int32_t kNotes = 16;
+    ScriptedEngine engine(text, 4);
+    if (!engine.CompileError().empty()) {
+        state.SkipWithError(engine.CompileError().c_str());
+        return;
+    }
+    int32_t started = 0;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        for (int32_t key = 0; key < kNotes; ++key)
+            engine.engine->QueueMidiEvent(0x90, 48 + key, 100, 0, 0);
+        const auto start = std::chrono::steady_clock::now();
+        engine.Block(kFrames);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        started = engine.ActiveVoices();
+        engine.Clear();
+        state.ResumeTiming();
+    }
+    // The instrument plays on: the notes of the stopped callbacks sound.
+    if (started != kNotes)
+        state.SkipWithError(("started " + std::to_string(started) + " voices, not 16").c_str());
+    state.counters["buffer durations"] =
+        benchmark::Counter(seconds / (double(kFrames) / kRate), benchmark::Counter::kAvgIterations);
+}
+
+const std::string& Runaway()
+{
+    static const std::string text = RunawayNote();
+    return text;
 }
 
 void whileLimitScript(benchmark::State& state)
@@ -392,6 +451,12 @@ BENCHMARK_CAPTURE(noteCallback, uncounted, kBusyNote, false)->Name("note callbac
 BENCHMARK_CAPTURE(noteCallback, counted, kBusyNote, true)->Name("note callback, work counted against a budget/ours");
 BENCHMARK_CAPTURE(chordPerBlock, plain, "on init\nend on\n")->Name("64-note chord, a script on every note/baseline");
 BENCHMARK_CAPTURE(chordPerBlock, scripted, kBusyNote)->Name("64-note chord, a script on every note/ours");
+BENCHMARK_CAPTURE(runawayBuffer, plain, "on init\nend on\n")
+    ->Name("16 runaway notes through four script slots in a 10 ms buffer/baseline")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runawayBuffer, runaway, Runaway().c_str())
+    ->Name("16 runaway notes through four script slots in a 10 ms buffer/ours")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(whileLimitPlain)->Name("while loop to its limit/baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(whileLimitScript)->Name("while loop to its limit/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(systemScriptsScan)->Name("large system scripts, compile against scan/baseline");

@@ -3,6 +3,7 @@
 // callbacks and keeps the results of the last compile for its callers.
 
 #include "script/ScriptTree.h"
+#include "script/ScriptWorkBudget.h"
 
 #include <array>
 #include <cstdint>
@@ -270,15 +271,16 @@ public:
     int32_t GetCallStackTop() const { return callStackTop_; }
     int32_t GetCurrentLine() const { return currentLine_; }
     static constexpr int32_t kWhileLimit = 1000000;
-    // Work a callback instance may do in one engine block (statements and
-    // calls, each with the expression nodes it evaluates) before it is
-    // stopped: far more than any playing script needs, and less than a loop
-    // that runs into the iteration limit with a body of two statements, which
-    // is runaway work too. Init runs outside the audio thread and may do more.
+    // A callback draws on the host's buffer budget, shared by every script of
+    // the engine (ScriptWorkBudget). Without one, each run and resumption has
+    // this much of its own: less than a loop that runs into the iteration
+    // limit with a body of two statements, which is runaway work too. Init
+    // runs outside the audio thread, always on a budget of its own, and may
+    // do more.
     static constexpr int64_t kWorkBudget = 8000000;
     static constexpr int64_t kInitWorkBudget = 16 * kWorkBudget;
-    // The work the running (or last) callback instance counted in this block.
-    int64_t GetWorkDone() const { return workDone_; }
+    // The work spent of the budget the running (or last) callback drew on.
+    int64_t GetWorkDone() const { return budget_->GetSpent(); }
     // Off only to measure what the counting costs: nothing is counted or stopped.
     void SetWorkCounted(bool counted) { workCounted_ = counted; }
     // Levels of expression nesting a compile accepts (the terms of a sum nest
@@ -445,8 +447,11 @@ private:
     int32_t callStackTop_ = 0;
     int32_t currentLine_ = 0;
     uint8_t deferredTask_ = 0;
-    int64_t workDone_ = 0;
+    ScriptWorkBudget ownBudget_{kWorkBudget};
+    ScriptWorkBudget* budget_ = &ownBudget_;
     bool workCounted_ = true;
+    // Picks the budget the run of `runKind_` draws on.
+    void BeginWork();
     // Counts a statement's work; false (after the report) when the budget is spent.
     bool ChargeWork(const MPrsStatement& statement);
     // Ends the running instance for good: its call frames go.

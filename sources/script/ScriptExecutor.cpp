@@ -78,7 +78,18 @@ void BScriptParser::SetRunState(int32_t kind, BEngineEvent* event, int32_t insta
     callDepth_ = callDepth;
     mayWait_ = mayWait;
     runFlags_ = kRunFlagRunning;
-    workDone_ = 0;
+    BeginWork();
+}
+
+void BScriptParser::BeginWork()
+{
+    ScriptWorkBudget* shared = runKind_ != kInitCallback ? Host().GetScriptWorkBudget() : nullptr;
+    if (shared != nullptr) {
+        budget_ = shared;
+        return;
+    }
+    ownBudget_.Start(runKind_ == kInitCallback ? kInitWorkBudget : kWorkBudget);
+    budget_ = &ownBudget_;
 }
 
 int64_t BScriptParser::MicrosecondsToStamp(int64_t microseconds) const
@@ -141,10 +152,10 @@ MPrsStatement* BScriptParser::FindWaitContinuation(MPrsStatement* p)
 bool BScriptParser::ChargeWork(const MPrsStatement& statement)
 {
     using namespace scriptexecutor;
-    workDone_ += std::max(statement.work, 1);
-    const int64_t budget = runKind_ == kInitCallback ? kInitWorkBudget : kWorkBudget;
-    if (workDone_ <= budget)
+    if (budget_->Charge(std::max(statement.work, 1)))
         return true;
+    if (!budget_->TakeStopReport())
+        return false;
     const bool known = runKind_ >= 0 && runKind_ < kCallbackTypeCount;
     char text[96];
     *fmt::format_to_n(text, sizeof text - 1, "{} stopped (too much work in one audio buffer, no wait statement)",
@@ -177,8 +188,6 @@ bool BScriptParser::Suspend(MPrsStatement* continuation, int64_t stamp, double b
     wait->remainingBeats = beats;
     wait->mayWait = 1;
     wait->asyncId = asyncId;
-    wait->workDone = workDone_;
-    wait->workFrame = Host().GetScriptFrameCounter();
     if (runEvent_ != nullptr)
         ++runEvent_->holdCount;
     runFlags_ &= ~kRunFlagRunning;

@@ -12,6 +12,7 @@
 
 struct BEngineEvent;
 struct ScriptWaitRecord;
+class ScriptWorkBudget;
 
 class ScriptHost {
 public:
@@ -48,6 +49,9 @@ public:
     }
     // Frames the engine rendered before the current sub-block.
     virtual int64_t GetScriptFrameCounter() const { return 0; }
+    // The budget of the audio buffer being rendered, shared by every script of
+    // the engine; null: each run has a budget of its own.
+    virtual ScriptWorkBudget* GetScriptWorkBudget() { return nullptr; }
     // An outside transport (host or master clock) drives the engine and is active.
     virtual bool IsScriptTransportActive() const { return false; }
     // Positions in quarter-note beats at the start of the current sub-block.

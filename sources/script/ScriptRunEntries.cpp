@@ -142,7 +142,7 @@ int32_t BScriptParser::RunCallback(int32_t kind, BEngineEvent* event)
 
     runFlags_ = kRunFlagRunning;
     callDepth_ = 0;
-    workDone_ = 0;
+    BeginWork();
     if (target.body != nullptr)
         Execute(target.body, nullptr);
 
@@ -189,8 +189,8 @@ int32_t BScriptParser::ResumeCallback(ScriptWaitRecord* wait)
         ComputeGroupsAffected();
 
     runFlags_ = kRunFlagRunning;
-    // Waits that end within the block they began in share its budget.
-    workDone_ = wait->workFrame == Host().GetScriptFrameCounter() ? wait->workDone : 0;
+    // A wait that ends inside a buffer draws on that buffer's budget.
+    BeginWork();
     if (wait->continuation != nullptr)
         Execute(wait->continuation, nullptr);
 

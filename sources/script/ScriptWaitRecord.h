@@ -24,8 +24,4 @@ struct ScriptWaitRecord {
     double remainingBeats = -1.0;
     uint8_t mayWait = 1;
     int32_t asyncId = -1;
-    // The work the instance did in the block that began at frame `workFrame`:
-    // a resumption in the same block goes on counting from it.
-    int64_t workDone = 0;
-    int64_t workFrame = -1;
 };

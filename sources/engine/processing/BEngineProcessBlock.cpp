@@ -11,6 +11,7 @@
 #include "ab/MidiEvent.h"
 #include "ab/Transport.h"
 #include "engine/processing/BEventStage.h"
+#include "engine/scripting/BScriptBridge.h"
 #include "formats/files/BAppSettings.h"
 
 #include <algorithm>
@@ -161,6 +162,8 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     block.transport = timing;
     block.posted.Clear();
     OnProcessBlockStart(frames);
+    // Every script of this buffer, from its MIDI on, draws on its share.
+    scriptBridge_->StartBufferWork(frames);
     hostBridge_->GenerateListenerEvents(frames, sampleRate_, ListenerTempo(clock), locks_);
 
     BHostBufferCuts cuts;

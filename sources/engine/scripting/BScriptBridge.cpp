@@ -52,7 +52,10 @@ const BProgram* ScriptProgram(const BEngine& engine, int32_t owner)
 
 } // namespace
 
-BScriptBridge::BScriptBridge(BEngine& engine) : engine_(engine), lexer_(std::make_unique<MIDIScanner>()) {}
+BScriptBridge::BScriptBridge(BEngine& engine)
+    : engine_(engine), workBudget_(BScriptParser::kWorkBudget), lexer_(std::make_unique<MIDIScanner>())
+{
+}
 
 BScriptBridge::~BScriptBridge() = default;
 
@@ -126,6 +129,11 @@ int64_t BScriptBridge::GetScriptFramesSinceNoteOn(int32_t /*slot*/, int32_t /*sc
 int64_t BScriptBridge::GetScriptFrameCounter() const
 {
     return engine_.GetRenderState().totalFrames;
+}
+
+void BScriptBridge::StartBufferWork(int32_t frames)
+{
+    workBudget_.Start(ScriptWorkBudget::ForBuffer(frames, engine_.GetSampleRate()));
 }
 
 bool BScriptBridge::IsScriptTransportActive() const

@@ -11,6 +11,7 @@
 #include "engine/scripting/BScriptWaitList.h"
 #include "script/ScriptHost.h"
 #include "script/ScriptStatusText.h"
+#include "script/ScriptWorkBudget.h"
 
 #include <atomic>
 #include <cstdint>
@@ -107,6 +108,7 @@ public:
     bool IsScriptKeyDown(int32_t slot, int32_t scriptSlot, int32_t key) const override;
     int64_t GetScriptFramesSinceNoteOn(int32_t slot, int32_t scriptSlot, int32_t key) const override;
     int64_t GetScriptFrameCounter() const override;
+    ScriptWorkBudget* GetScriptWorkBudget() override { return &workBudget_; }
     bool IsScriptTransportActive() const override;
     void GetScriptTransport(ScriptTransportState& state) const override;
     int32_t GetScriptSlotType(int32_t slot) const override;
@@ -135,6 +137,11 @@ public:
     bool IsScriptDebuggerAttached() const override;
     void SendScriptLogRecord(const ScriptLogRecord& record) override;
     const char* GetScriptInstrumentName(int32_t instrumentSlot) const override;
+
+    // --- The work budget. At the start of every host buffer: its share for
+    // every script of the engine, the buffer's resumed waits included.
+    void StartBufferWork(int32_t frames);
+    const ScriptWorkBudget& GetWorkBudget() const { return workBudget_; }
 
     // --- What other threads take from the scripts.
     // The status line scripts write; the front end takes it when changed.
@@ -166,6 +173,8 @@ private:
 
     BScriptRequests requests_;
     ScriptStatusText statusText_;
+    // Until the first buffer, as much as a callback has without an engine.
+    ScriptWorkBudget workBudget_;
     std::atomic<int32_t> zonesChangedTasks_{0};
     std::atomic<bool> transportRemembered_{false};
 

@@ -10,6 +10,7 @@
 #include "script/ScriptStatusText.h"
 #include "script/ScriptTree.h"
 #include "script/ScriptWaitRecord.h"
+#include "script/ScriptWorkBudget.h"
 
 #include <initializer_list>
 #include <memory>
@@ -43,6 +44,7 @@ public:
     bool IsScriptDebuggerAttached() const override { return debugger; }
     void SendScriptLogRecord(const ScriptLogRecord& record) override { logs.push_back(record); }
     int64_t GetScriptFrameCounter() const override { return frameCounter; }
+    ScriptWorkBudget* GetScriptWorkBudget() override { return bufferBudget; }
     const char* GetScriptInstrumentName(int32_t) const override { return "Grand"; }
 
     ScriptWaitRecord& Wait(size_t i) { return pool.at(i); }
@@ -57,6 +59,8 @@ public:
     bool debugger = false;
     std::vector<ScriptLogRecord> logs;
     int64_t frameCounter = 0;
+    // The engine's budget of one buffer, when a test plays one; else each run has its own.
+    ScriptWorkBudget* bufferBudget = nullptr;
 };
 
 inline MPrsExpression* Int(int32_t value)

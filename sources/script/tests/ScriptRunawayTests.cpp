@@ -7,6 +7,7 @@
 #include "platform/ThreadStack.h"
 #include "script/BScriptParser.h"
 #include "script/ScriptTree.h"
+#include "script/ScriptWorkBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,19 @@ std::string Stopped(int32_t line, const char* callback)
            " stopped (too much work in one audio buffer, no wait statement)";
 }
 
+// A report of a stop inside a buffer's budget, whose line depends on where
+// the share ran out: its line number left out.
+std::string WithoutLine(const std::string& text)
+{
+    const std::string mark = "(Line: ";
+    const size_t from = text.find(mark);
+    if (from == std::string::npos)
+        return text;
+    const size_t digits = from + mark.size();
+    const size_t end = text.find(',', digits);
+    return text.substr(0, digits) + text.substr(end == std::string::npos ? digits : end);
+}
+
 std::string Repeat(const std::string& line, int32_t n)
 {
     std::string text;
@@ -226,7 +240,8 @@ std::string DoublingChain(int32_t n)
     return text;
 }
 
-TEST(ScriptRunawayBudget, RunawayCallbacksStopWithinOneBuffersWorkAndTheNextNotePlays)
+// Scripts run without an engine: each run has a budget of its own.
+TEST(ScriptRunawayBudget, RunawayCallbacksWithoutAnEngineStopWithinTheirOwnBudgetAndTheNextNotePlays)
 {
     const std::string limit = "SCRIPT WARNING (Line: 7, Script: 3):   "
                               "while loop terminated (too much iterations, no wait statement)";
@@ -261,7 +276,7 @@ TEST(ScriptRunawayBudget, RunawayCallbacksStopWithinOneBuffersWorkAndTheNextNote
         ASSERT_FALSE(s.host.texts.empty());
         EXPECT_EQ(s.host.texts.back(), row.message);
         EXPECT_EQ(s.script.GetCallStackTop(), 0);
-        // The script goes on playing: the next callback has a budget of its own.
+        // The script goes on playing: without an engine the next callback has a budget of its own.
         const int32_t before = s.Int("$i");
         BEngineEvent release = s.notes.back();
         s.script.RunCallback(Parser::kReleaseCallback, &release);
@@ -270,36 +285,78 @@ TEST(ScriptRunawayBudget, RunawayCallbacksStopWithinOneBuffersWorkAndTheNextNote
     }
 }
 
-TEST(ScriptRunawayBudget, WaitsThatResumeInTheSameBufferShareItsBudget)
+// A 441-frame buffer at the fixture's 48 kHz.
+int64_t BufferShare()
 {
+    return ScriptWorkBudget::ForBuffer(441, 48000.0f);
+}
+
+TEST(ScriptRunawayBudget, WaitsThatResumeInABufferDrawOnItsBudget)
+{
+    const std::string text = "on init\ndeclare $n\nend on\non note\nwhile (1 = 1)\n" + Repeat("inc($n)\n", 50) +
+                             "wait(1)\nend while\nend on\n";
+    ScriptWorkBudget buffer(BufferShare());
     TextScript s(1);
-    s.Load("on init\ndeclare $n\nend on\non note\nwhile (1 = 1)\n" + Repeat("inc($n)\n", 50) +
-           "wait(1)\nend while\nend on\n");
-    // Every resumption after the first in a buffer goes on counting.
+    s.host.bufferBudget = &buffer;
+    s.Load(text);
+    // Every resumption in the buffer goes on counting where the last one ended.
     s.PlayNote(60, 1);
     int64_t resumptions = 0;
-    while (s.host.used == 1 && resumptions < Parser::kWorkBudget) {
+    while (s.host.used == 1 && resumptions < buffer.GetLimit()) {
         s.host.used = 0;
         s.Resume(0);
         ++resumptions;
     }
-    EXPECT_EQ(s.host.texts.back(), Stopped(12, "on note"));
-    EXPECT_LE(s.script.GetWorkDone(), Parser::kWorkBudget + kLargestStatement);
-    EXPECT_GT(s.Int("$n"), Parser::kWorkBudget / 2);
+    ASSERT_FALSE(s.host.texts.empty());
+    EXPECT_EQ(WithoutLine(s.host.texts.back()), WithoutLine(Stopped(0, "on note")));
+    EXPECT_LE(buffer.GetSpent(), buffer.GetLimit() + kLargestStatement);
+    EXPECT_GT(s.Int("$n"), buffer.GetLimit() / 2);
 
-    // A resumption in the next buffer starts from nothing.
+    // A resumption in the next buffer has that buffer's budget.
     TextScript next(1);
-    next.Load("on init\ndeclare $n\nend on\non note\nwhile (1 = 1)\n" + Repeat("inc($n)\n", 50) +
-              "wait(1)\nend while\nend on\n");
+    next.host.bufferBudget = &buffer;
+    next.Load(text);
+    buffer.Start(BufferShare());
     next.PlayNote(60, 1);
-    for (int32_t buffer = 0; buffer < 3; ++buffer) {
-        next.host.frameCounter += 100;
+    for (int32_t b = 0; b < 3; ++b) {
+        buffer.Start(BufferShare());
         next.host.used = 0;
         next.Resume(0);
         EXPECT_EQ(next.host.used, 1u);
-        EXPECT_LT(next.script.GetWorkDone(), 64);
+        EXPECT_LT(buffer.GetSpent(), 64);
     }
     EXPECT_TRUE(next.host.texts.empty());
+}
+
+TEST(ScriptRunawayBudget, TheScriptsOfOneBufferShareItsBudgetAndOneReportNamesTheScriptThatSpentIt)
+{
+    ScriptWorkBudget buffer(BufferShare());
+    TextScript runaway;
+    TextScript counting;
+    runaway.host.bufferBudget = &buffer;
+    counting.host.bufferBudget = &buffer;
+    counting.script.SetOwner(0, 4);
+    runaway.Load("on init\ndeclare $n\nend on\n" + DoublingChain(24) + "on note\ncall f24\nend on\n");
+    counting.Load("on init\ndeclare $n\nend on\non note\ninc($n)\nend on\n");
+
+    runaway.PlayNote(60, 1);
+    EXPECT_LE(buffer.GetSpent(), buffer.GetLimit() + kLargestStatement);
+    EXPECT_GT(runaway.Int("$n"), 0);
+    ASSERT_EQ(runaway.host.texts.size(), 1u);
+    EXPECT_EQ(WithoutLine(runaway.host.texts.back()), WithoutLine(Stopped(0, "on note")));
+    // Spent: the other script's callback in the same buffer is stopped at its
+    // first statement, and the line still names the one that spent it.
+    counting.PlayNote(62, 2);
+    EXPECT_EQ(counting.Int("$n"), 0);
+    EXPECT_TRUE(counting.host.texts.empty());
+    EXPECT_LE(buffer.GetSpent(), buffer.GetLimit() + kLargestStatement);
+
+    // The next buffer plays both again.
+    buffer.Start(BufferShare());
+    counting.PlayNote(62, 3);
+    EXPECT_EQ(counting.Int("$n"), 1);
+    runaway.PlayNote(60, 4);
+    EXPECT_EQ(runaway.host.texts.size(), 2u);
 }
 
 TEST(ScriptRunawayBudget, InitMayDoMoreThanAPlayingCallback)

@@ -1,7 +1,8 @@
 // The scripts' work budget as a player meets it, through the host's own
 // buffer entry: the system scripts of a busy instrument and a script doing
-// honest work run to their ends at every buffer length, and a runaway note
-// callback is stopped while its note still sounds.
+// honest work run to their ends at every buffer length, and runaway note
+// callbacks in any number of notes and script slots spend no more than their
+// buffer's share together, while their notes and the next ones sound.
 
 #include "ab/InterfaceBase.h"
 #include "ab/MidiEvent.h"
@@ -15,11 +16,14 @@
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/RenderedOutput.h"
 #include "engine/processing/tests/SampleSignals.h"
+#include "engine/scripting/BScriptBridge.h"
 #include "script/BScriptParser.h"
 #include "script/ScriptStatusText.h"
+#include "script/ScriptWorkBudget.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -33,25 +37,28 @@ constexpr uint32_t kBufferLengths[] = {1, 17, 33, 100, 441};
 constexpr size_t kFrames = 4410;
 
 // Counts every callback to its end, fills texts and loops as a keyboard
-// script does: well inside the budget, however many notes come at once.
+// script does: two chords of sixteen in one buffer stay well inside the
+// shortest buffer's share.
 constexpr const char* kPlayingScript =
     "on init\ndeclare $notes\ndeclare $releases\ndeclare $controllers\ndeclare $i\ndeclare $v\n"
     "declare !names[128]\ndeclare %velocities[128]\nend on\n"
-    "on note\n$i := 0\nwhile ($i < 2000)\n$v := random(1, 10)\ninc($i)\nend while\n"
+    "on note\n$i := 0\nwhile ($i < 100)\n$v := random(1, 10)\ninc($i)\nend while\n"
     "!names[$EVENT_NOTE] := \"key \" & $EVENT_NOTE & \" at \" & $EVENT_VELOCITY\n"
     "%velocities[$EVENT_NOTE] := $EVENT_VELOCITY\ninc($notes)\nend on\n"
     "on release\n%velocities[$EVENT_NOTE] := 0\ninc($releases)\nend on\n"
     "on controller\ninc($controllers)\nend on\n";
 
-// f_k calls f_(k-1) twice: 2^24 counts, far past one buffer's work.
+// Keys below 72 run away: f_k calls f_(k-1) twice, 2^24 counts, far past
+// any buffer's work. Higher keys count themselves and end.
 std::string RunawayScript()
 {
-    std::string text = "on init\ndeclare $n\ndeclare $notes\nend on\nfunction f0\ninc($n)\nend function\n";
+    std::string text = "on init\ndeclare $n\ndeclare $notes\ndeclare $normal\nend on\n"
+                       "function f0\ninc($n)\nend function\n";
     for (int32_t k = 1; k <= 24; ++k) {
         const std::string inner = "call f" + std::to_string(k - 1) + "\n";
         text += "function f" + std::to_string(k) + "\n" + inner + inner + "end function\n";
     }
-    return text + "on note\ninc($notes)\ncall f24\nend on\n";
+    return text + "on note\ninc($notes)\nif ($EVENT_NOTE < 72)\ncall f24\nelse\ninc($normal)\nend if\nend on\n";
 }
 
 struct TimedMidi {
@@ -61,7 +68,7 @@ struct TimedMidi {
     uint8_t data2;
 };
 
-class ScriptWorkBudget : public EngineTest {
+class ScriptWorkPerBuffer : public EngineTest {
 protected:
     void TearDown() override
     {
@@ -69,19 +76,21 @@ protected:
         program_ = nullptr;
         host_.reset();
         sample_.reset();
+        shown_.clear();
         EngineTest::TearDown();
     }
 
     // Round robin over groups 0 and 1, release triggers in group 2, the
     // standard controllers and a transposition: every system script has work.
-    void MakeRack(const std::string& script)
+    // Script slots 0 to `slots` - 1 run `script`; the sine plays `sineFrames`.
+    void MakeRack(const std::string& script, int32_t slots = 1, size_t sineFrames = size_t(kRate))
     {
         rack_ = engine_test::HostRack(host_, kRate, 64);
         ASSERT_NE(rack_, nullptr);
         program_ = rack_->GetRack()->CreateProgram(0);
         ASSERT_NE(program_, nullptr);
         program_->outputChannelCount = 2;
-        sample_signals::Signal sine(1, std::vector<float>(size_t(kRate)));
+        sample_signals::Signal sine(1, std::vector<float>(sineFrames));
         for (size_t f = 0; f < sine[0].size(); ++f)
             sine[0][f] = float(0.25 * std::sin(2.0 * std::numbers::pi * 441.0 * double(f) / kRate));
         sample_ = std::make_unique<BSamplePoolItem>(BPath(), BSample::kFileWav);
@@ -100,18 +109,23 @@ protected:
         program_->useStdCC_120_123 = 1;
         program_->transpose = 2;
         program_->RebuildKeyZoneTable();
-        program_->GetScriptSlot(0)->text = script.c_str();
-        program_->GetScriptSlot(0)->applyPending = true;
+        for (int32_t s = 0; s < slots; ++s) {
+            program_->GetScriptSlot(s)->text = script.c_str();
+            program_->GetScriptSlot(s)->applyPending = true;
+        }
         rack_->RecompileScripts(program_->GetProgramIndex(), false);
-        ASSERT_EQ(program_->GetScriptSlot(0)->compileError, "");
+        for (int32_t s = 0; s < slots; ++s)
+            ASSERT_EQ(program_->GetScriptSlot(s)->compileError, "") << s;
         for (int32_t slot = BProgram::kFirstSystemScriptSlot; slot < BProgram::kFirstSystemScriptSlot + 3; ++slot)
             ASSERT_EQ(program_->GetScriptSlot(slot)->compileError, "") << slot;
         ASSERT_TRUE(host_->open());
     }
 
     // Renders kFrames in buffers of `length`, each event posted in the
-    // buffer that holds its frame; keeps every status text shown.
-    std::vector<float> Play(uint32_t length, const std::vector<TimedMidi>& events)
+    // buffer that holds its frame; keeps every status text shown and calls
+    // `afterBuffer` with the first frame of each buffer rendered.
+    template <typename AfterBuffer>
+    std::vector<float> Play(uint32_t length, const std::vector<TimedMidi>& events, AfterBuffer afterBuffer)
     {
         std::vector<float> out;
         size_t next = 0;
@@ -128,14 +142,20 @@ protected:
             out.insert(out.end(), left, left + length);
             if (rack_->GetScriptStatusText().TakeIfChanged(text))
                 shown_.emplace_back(text);
+            afterBuffer(start);
         }
         return out;
     }
 
-    int32_t Read(const char* name)
+    std::vector<float> Play(uint32_t length, const std::vector<TimedMidi>& events)
+    {
+        return Play(length, events, [](size_t) {});
+    }
+
+    int32_t Read(const char* name, int32_t slot = 0)
     {
         int32_t value = 0;
-        EXPECT_TRUE(program_->GetScriptEngine(0)->ReadIntByName(name, 0, value)) << name;
+        EXPECT_TRUE(program_->GetScriptEngine(slot)->ReadIntByName(name, 0, value)) << name;
         return value;
     }
 
@@ -146,7 +166,7 @@ protected:
     std::vector<std::string> shown_;
 };
 
-TEST_F(ScriptWorkBudget, SystemScriptsAndHonestWorkRunToTheirEndsAtEveryBufferLength)
+TEST_F(ScriptWorkPerBuffer, SystemScriptsAndHonestWorkRunToTheirEndsAtEveryBufferLength)
 {
     // Sixteen notes on and off in one buffer (at the longer lengths), the
     // pedal held over them, then the standard controllers.
@@ -183,21 +203,58 @@ TEST_F(ScriptWorkBudget, SystemScriptsAndHonestWorkRunToTheirEndsAtEveryBufferLe
     }
 }
 
-TEST_F(ScriptWorkBudget, ARunawayNoteCallbackIsStoppedInItsBufferAndTheNoteStillSounds)
+TEST_F(ScriptWorkPerBuffer, RunawayNotesInAnyNumberOfSlotsSpendNoMoreThanTheirBuffersShareAndTheInstrumentPlaysOn)
 {
-    for (const uint32_t length : {17u, 441u}) {
-        SCOPED_TRACE(length);
-        ASSERT_NO_FATAL_FAILURE(MakeRack(RunawayScript()));
-        const std::vector<float> out = Play(length, {{5, 0x90, 60, 100}, {3000, 0x90, 64, 100}});
+    // The most one statement of the runaway script counts.
+    constexpr int64_t kLargestStatement = 16;
+    constexpr size_t kNormalFrame = 3000;
+    struct Row {
+        int32_t notes;
+        int32_t slots;
+        uint32_t length;
+    };
+    const Row rows[] = {{1, 1, 17},   {1, 1, 441},  {1, 4, 100},  {4, 2, 441},  {16, 1, 17},
+                        {16, 4, 17},  {16, 4, 100}, {16, 4, 441}, {16, 2, 100}, {4, 4, 17}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.notes) + " notes, " + std::to_string(row.slots) + " slots, buffers of " +
+                     std::to_string(row.length));
+        // A short sine: the runaway notes have ended when the normal one comes.
+        ASSERT_NO_FATAL_FAILURE(MakeRack(RunawayScript(), row.slots, 1000));
+        std::vector<TimedMidi> events;
+        for (int32_t k = 0; k < row.notes; ++k)
+            events.push_back({size_t(1 + k), 0x90, uint8_t(48 + k), 100});
+        events.push_back({kNormalFrame, 0x90, 76, 100});
+
+        const int64_t share = ScriptWorkBudget::ForBuffer(int32_t(row.length), kRate);
+        int64_t counted = 0;
+        int64_t mostCounted = 0;
+        const std::vector<float> out = Play(row.length, events, [&](size_t start) {
+            // What the buffer charged, by the engine's count and by the
+            // scripts' own (each inc counts one unit at least).
+            const int64_t spent = rack_->GetScriptBridge().GetWorkBudget().GetSpent();
+            EXPECT_LE(spent, share + kLargestStatement) << start;
+            int64_t now = 0;
+            for (int32_t s = 0; s < row.slots; ++s)
+                now += Read("$n", s);
+            EXPECT_LE(now - counted, share + kLargestStatement) << start;
+            mostCounted = std::max(mostCounted, now - counted);
+            counted = now;
+        });
+        // The buffer's share was worked, not refused at once.
+        EXPECT_GT(mostCounted, share / 4);
         ASSERT_FALSE(shown_.empty());
-        EXPECT_NE(shown_.front().find("on note stopped (too much work in one audio buffer"), std::string::npos)
+        EXPECT_EQ(shown_.front().find("SCRIPT WARNING (Line: "), 0u) << shown_.front();
+        EXPECT_NE(shown_.front().find(", Script: 0):   on note stopped (too much work in one audio buffer, "
+                                      "no wait statement)"),
+                  std::string::npos)
             << shown_.front();
-        EXPECT_EQ(Read("$notes"), 2);
-        EXPECT_LT(Read("$n"), 1 << 24);
-        // The instrument plays on: the note of the stopped callback sounds from
-        // its own buffer on, and so does the next one.
-        EXPECT_GT(rendered_output::Peak(out, 5, 5 + 441), 0.1f);
-        EXPECT_GT(rendered_output::Peak(out, 3000, 3000 + 441), 0.1f);
+        // The notes of the stopped callbacks sound from their frames, and a
+        // normal note after them runs its callbacks to their end and sounds.
+        EXPECT_GT(rendered_output::Peak(out, 1, 1 + 100), 0.2f);
+        EXPECT_EQ(rendered_output::Peak(out, 2500, kNormalFrame), 0.0f);
+        EXPECT_GT(rendered_output::Peak(out, kNormalFrame, kNormalFrame + 100), 0.2f);
+        for (int32_t s = 0; s < row.slots; ++s)
+            EXPECT_EQ(Read("$normal", s), 1) << s;
         TearDown();
         SetUp();
     }
