@@ -452,7 +452,8 @@ private:
     bool workCounted_ = true;
     // Picks the budget the run of `runKind_` draws on.
     void BeginWork();
-    // Counts a statement's work; false (after the report) when the budget is spent.
+    // Counts a statement's work; false when the budget is spent, after the
+    // report of the budget's first stop.
     bool ChargeWork(const MPrsStatement& statement);
     // Ends the running instance for good: its call frames go.
     void DropCallFrames();

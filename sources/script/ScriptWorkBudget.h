@@ -37,14 +37,17 @@ public:
         stopReported_ = false;
     }
 
-    // Counts `work`; false when it passes the limit. Once passed, nothing more
-    // is counted: the spent work stays within the limit and one charge.
+    // Counts `work`; false, counting it no more, when it would pass the
+    // limit: the spent work never passes the limit, and the budget stays spent.
     bool Charge(int64_t work)
     {
-        if (spent_ > limit_)
-            return false;
-        spent_ += work;
-        return spent_ <= limit_;
+        const int64_t spent = spent_ + work;
+        if (spent <= limit_) {
+            spent_ = spent;
+            return true;
+        }
+        spent_ = limit_ + 1;
+        return false;
     }
 
     // True for the first stop since the start: one status report names the
