@@ -1,7 +1,8 @@
 // Scripts compiled into an instrument run their callbacks on the audio
 // thread: note, release and controller callbacks that wait, call functions,
-// stop waits and play, change and end notes must neither reach the heap nor
-// take a blocking lock while host buffers are processed.
+// stop waits and play, change and end notes, and runaway callbacks stopped
+// with a report when their buffer's budget is spent, must neither reach the
+// heap nor take a blocking lock while host buffers are processed.
 
 #include "AllocationCounter.h"
 #include "LockCounter.h"
@@ -12,6 +13,7 @@
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "script/BScriptParser.h"
+#include "script/ScriptStatusText.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +122,46 @@ TEST_F(ScriptEndToEndRealTime, ScriptCallbacksWithWaitsAndPlayedNotesNeedNoHeapA
     EXPECT_EQ(seen, 3 * kNotes);
     EXPECT_GE(mostWaits, 4);
     EXPECT_GT(peak, 0.05f);
+}
+
+TEST_F(ScriptEndToEndRealTime, RunawayCallbacksStoppedAtTheirBuffersBudgetNeedNoHeapAndNoLock)
+{
+    SetThreads(1);
+    ASSERT_NO_FATAL_FAILURE(engine_test::MakeOneGroupEngine(engine, program));
+    engine_test::MakeUnityPath(*engine, *program);
+    ASSERT_NE(engine_test::AddSampleZone(*program, PlainSample(sample_signals::MakeSignal(20000))), nullptr);
+    program->RebuildKeyZoneTable();
+    // Never ends: every note spends what is left of its buffer's budget.
+    const char* runaway = "on init\ndeclare $n\nend on\non note\nwhile (1 = 1)\ninc($n)\ninc($n)\n"
+                          "inc($n)\nend while\nend on\n";
+    for (int32_t slot = 0; slot < 3; ++slot) {
+        program->GetScriptSlot(slot)->text = runaway;
+        program->GetScriptSlot(slot)->applyPending = true;
+    }
+    engine->RecompileScripts(program->GetProgramIndex(), false);
+    for (int32_t slot = 0; slot < 3; ++slot)
+        ASSERT_EQ(program->GetScriptSlot(slot)->compileError, "") << slot;
+
+    std::vector<float> left(441), right(441);
+    float* outputs[128] = {left.data(), right.data()};
+    uint64_t locks = 0;
+    int32_t reports = 0;
+    char text[ScriptStatusText::kMaxLength + 1];
+    {
+        testing_support::AllocationScope scope;
+        for (int32_t buffer = 0; buffer < 8; ++buffer) {
+            if (buffer % 2 == 0)
+                for (int32_t k = 0; k < 4; ++k)
+                    engine->QueueMidiEvent(0x90, 48 + buffer + k * 5, 100, 0, (k * 70) * 1024);
+            testing_support::LockScope renderLocks;
+            engine->ProcessBlock(outputs, 441);
+            locks += renderLocks.count();
+            reports += engine->GetScriptStatusText().TakeIfChanged(text) ? 1 : 0;
+        }
+        EXPECT_EQ(scope.count(), 0u);
+    }
+    EXPECT_EQ(locks, 0u);
+    EXPECT_EQ(reports, 4);
 }
 
 } // namespace script_end_to_end_realtime_test
