@@ -196,6 +196,16 @@ constexpr uint64_t kTimebaseTime = 666000;
 
 AB::InterfaceBase* hostOf(AudioEngine* engine) { return dynamic_cast<AB::InterfaceBase*>(engine); }
 
+// Where the song stands at a transport frame, at the tempo it plays.
+AB::MusicalPosition songPositionAtFrame(uint32_t frame, uint32_t rate, float bpm)
+{
+    constexpr uint64_t kTicksPerQuarter = AB::MusicalPosition::kTicksPerQuarter;
+    const auto ticks = uint64_t(std::llround(double(frame) * double(bpm) * (double(kTicksPerQuarter) / 60.0) / double(rate)));
+    AB::MusicalPosition p;
+    p.set(int32_t(ticks / kTicksPerQuarter), uint32_t(ticks % kTicksPerQuarter));
+    return p;
+}
+
 template <class Clock>
 void installJackClock(JackClient* client, AudioEngine* engine)
 {
@@ -230,12 +240,21 @@ void detachJackTransportClock(JackClient* client, AudioEngine* engine)
 
 TimebaseScratch::TimebaseScratch() : pool_(AB::EventList::kNodeSize, 100), list_(pool_) {}
 
-void jackTimebaseCallback(int state, uint32_t frames, platform::jack::PositionRecord* position, int, void* arg)
+void jackTimebaseCallback(int state, uint32_t frames, platform::jack::PositionRecord* position, int newPosition,
+                          void* arg)
 {
     auto* client = static_cast<JackClient*>(arg);
     const std::shared_ptr<AB::MasterClock> inner = std::atomic_load(&client->innerClock);
     if (inner == nullptr || position == nullptr)
         return;
+    // A client located the transport: the song goes to the new frame, or
+    // every client would read the bar the song left behind.
+    if (newPosition != 0) {
+        const platform::jack::TransportPosition located = platform::jack::readPosition(*position);
+        const uint32_t rate = located.frameRate != 0 ? located.frameRate : client->sampleRate();
+        if (rate != 0)
+            inner->setPosition(songPositionAtFrame(located.frame, rate, inner->tempo));
+    }
     if (inner->playing == 0 && state == platform::jack::kTransportRolling)
         inner->start();
     else if (inner->playing != 0 && state == platform::jack::kTransportStopped)
