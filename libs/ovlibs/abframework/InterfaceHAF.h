@@ -145,6 +145,9 @@ public:
     int32_t getMasterDelayCompensation();
     void setMasterDelayCompensation(int32_t ms);
     void followExternalClock(bool on);
+    // Whether the current clock can follow the MIDI clock input: a Jack
+    // transport clock follows or leads the Jack transport instead.
+    bool canFollowMidiClock() const;
     // The rack's "follow an outside tempo" each block: the base keeps the
     // flag, the current clock follows the MIDI clock input.
     void setExternalTempoSync(bool on) override;
