@@ -2,6 +2,7 @@
 
 #include "ab/InterfaceBase.h"
 #include "abframework/AudioEngine.h"
+#include "abframework/InterfaceHAF.h"
 #include "abframework/JackClient.h"
 
 #include <cmath>
@@ -246,6 +247,14 @@ void jackTimebaseCallback(int state, uint32_t frames, platform::jack::PositionRe
     auto* client = static_cast<JackClient*>(arg);
     const std::shared_ptr<AB::MasterClock> inner = std::atomic_load(&client->innerClock);
     if (inner == nullptr || position == nullptr)
+        return;
+    auto* host = dynamic_cast<AB::InterfaceHAF*>(inner->owner);
+    if (host == nullptr)
+        return;
+    // The position stays as the last cycle left it while the host changes
+    // the rate or the clock.
+    const std::unique_lock busy = host->tryProcessingLock();
+    if (!busy.owns_lock())
         return;
     // A client located the transport: the song goes to the new frame, or
     // every client would read the bar the song left behind.

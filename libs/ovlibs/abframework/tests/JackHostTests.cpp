@@ -310,15 +310,14 @@ TEST_F(JackHostTest, TheMasterDeviceFollowsARelocationByAnotherClient)
         jack = listener.transport();
         return jack.frame == 5 * kBar;
     })) << jack.frame;
-    OV::AB::TimeInfo info;
+    // The instrument plays at the song's new place too.
+    constexpr int64_t kBar6 = 20 * int64_t(OV::AB::MusicalPosition::kTicksPerQuarter);
     ASSERT_TRUE(PumpUntil([&] {
         jack = listener.transport();
-        host_->getTimeInfo(&info);
-        return jack.bar == 6 && info.position.beat == 20;
-    })) << "bar " << jack.bar << ", beat " << jack.beat << ", song at " << Quarters(info);
+        return jack.bar == 6 && instrument_->songTicks.load() == kBar6;
+    })) << "bar " << jack.bar << ", beat " << jack.beat << ", song at " << instrument_->songTicks.load() << " ticks";
     EXPECT_EQ(jack.beat, 1);
     EXPECT_EQ(jack.tick, 0);
-    EXPECT_EQ(info.position.tick, 0u);
 
     // Rolling from bar 6, located to bar 3: the bar follows the frame.
     clock->start();

@@ -1,7 +1,8 @@
 #pragma once
 // An instrument whose output tells exactly where its notes are: every
 // output channel holds 0.5 from the frame of a note-on to the frame of its
-// note-off and 0 elsewhere, so an onset can be found to the frame.
+// note-off and 0 elsewhere, so an onset can be found to the frame. It keeps
+// the song position it was given, for tests that read it from another thread.
 
 #include "ab/IInstrument.h"
 #include "ab/InterfaceBase.h"
@@ -38,7 +39,11 @@ public:
             fill(frame, end);
             frame = end;
         }
-        buffers.fetch_add(1, std::memory_order_relaxed);
+        OV::AB::TimeInfo time;
+        getInterface()->getTimeInfo(&time);
+        songTicks.store(int64_t(time.position.beat) * OV::AB::MusicalPosition::kTicksPerQuarter + time.position.tick,
+                        std::memory_order_relaxed);
+        buffers.fetch_add(1, std::memory_order_release);
     }
     void channelConfigurationChanged() override {}
     void channelMaskChanged() override {}
@@ -46,6 +51,8 @@ public:
     void reset() override {}
 
     std::atomic<uint64_t> buffers{0};
+    // The song position the host gave the latest buffer, in ticks.
+    std::atomic<int64_t> songTicks{0};
 
 private:
     void fill(uint32_t from, uint32_t to)
