@@ -201,7 +201,8 @@ AB::InterfaceBase* hostOf(AudioEngine* engine) { return dynamic_cast<AB::Interfa
 AB::MusicalPosition songPositionAtFrame(uint32_t frame, uint32_t rate, float bpm)
 {
     constexpr uint64_t kTicksPerQuarter = AB::MusicalPosition::kTicksPerQuarter;
-    const auto ticks = uint64_t(std::llround(double(frame) * double(bpm) * (double(kTicksPerQuarter) / 60.0) / double(rate)));
+    const double quarters = double(frame) / double(rate) * double(bpm) / 60.0;
+    const auto ticks = uint64_t(std::llround(quarters * double(kTicksPerQuarter)));
     AB::MusicalPosition p;
     p.set(int32_t(ticks / kTicksPerQuarter), uint32_t(ticks % kTicksPerQuarter));
     return p;
@@ -251,14 +252,17 @@ void jackTimebaseCallback(int state, uint32_t frames, platform::jack::PositionRe
     auto* host = dynamic_cast<AB::InterfaceHAF*>(inner->owner);
     if (host == nullptr)
         return;
+    TimebaseScratch& scratch = client->getTimebaseScratch();
+    scratch.relocationOwed = scratch.relocationOwed || newPosition != 0;
     // The position stays as the last cycle left it while the host changes
     // the rate or the clock.
     const std::unique_lock busy = host->tryProcessingLock();
     if (!busy.owns_lock())
         return;
-    // A client located the transport: the song goes to the new frame, or
-    // every client would read the bar the song left behind.
-    if (newPosition != 0) {
+    // A client located the transport: the song goes to the frame, or every
+    // client would read the bar the song left behind.
+    if (scratch.relocationOwed) {
+        scratch.relocationOwed = false;
         const platform::jack::TransportPosition located = platform::jack::readPosition(*position);
         const uint32_t rate = located.frameRate != 0 ? located.frameRate : client->sampleRate();
         if (rate != 0)
@@ -270,7 +274,7 @@ void jackTimebaseCallback(int state, uint32_t frames, platform::jack::PositionRe
         inner->stop(false);
     // Whatever the inner clock sends here (MIDI clock as master) is dropped:
     // no MIDI clock leaves the program while Jack drives the song.
-    AB::EventList& events = client->getTimebaseScratch().list();
+    AB::EventList& events = scratch.list();
     inner->process(events, events, events, 0, frames, kTimebaseTime);
     events.clear();
     platform::jack::TransportPosition bbt;

@@ -100,6 +100,8 @@ class TimebaseScratch {
 public:
     TimebaseScratch();
     AB::EventList& list() { return list_; }
+    // Jack tells a relocation once; a cycle that skipped it leaves it owed.
+    bool relocationOwed = false;
 
 private:
     GP::Atomic::RegularAllocator pool_;

@@ -217,7 +217,7 @@ TEST_F(JackHostTest, TheSlaveDeviceFollowsTheTransportAnotherClientStartsAndLoca
     conductor.transportLocate(2 * JackTestServer::kRate);
     OV::AB::TimeInfo info;
     ASSERT_TRUE(PumpUntil([&] {
-        host_->getTimeInfo(&info);
+        info = instrument_->timeInfo();
         return info.position.beat == 4 && info.position.tick == 0;
     })) << Quarters(info);
     EXPECT_EQ(info.flags & 2u, 0u);
@@ -226,12 +226,12 @@ TEST_F(JackHostTest, TheSlaveDeviceFollowsTheTransportAnotherClientStartsAndLoca
 
     conductor.transportStart();
     ASSERT_TRUE(PumpUntil([&] {
-        host_->getTimeInfo(&info);
+        info = instrument_->timeInfo();
         return (info.flags & 2u) != 0 && info.position.beat >= 5;
     })) << Quarters(info);
     conductor.transportStop();
     ASSERT_TRUE(PumpUntil([&] {
-        host_->getTimeInfo(&info);
+        info = instrument_->timeInfo();
         return (info.flags & 2u) == 0;
     }));
     // Stopped, the song stands where Jack's position is.
@@ -239,7 +239,7 @@ TEST_F(JackHostTest, TheSlaveDeviceFollowsTheTransportAnotherClientStartsAndLoca
     ASSERT_TRUE(jack.barBeatTick);
     const double jackQuarters = (jack.bar - 1) * 4.0 + (jack.beat - 1) + jack.tick / jack.ticksPerBeat;
     ASSERT_TRUE(PumpUntil([&] {
-        host_->getTimeInfo(&info);
+        info = instrument_->timeInfo();
         return std::abs(Quarters(info) - jackQuarters) < 1e-6;
     })) << Quarters(info) << " against " << jackQuarters;
 }
@@ -311,13 +311,15 @@ TEST_F(JackHostTest, TheMasterDeviceFollowsARelocationByAnotherClient)
         return jack.frame == 5 * kBar;
     })) << jack.frame;
     // The instrument plays at the song's new place too.
-    constexpr int64_t kBar6 = 20 * int64_t(OV::AB::MusicalPosition::kTicksPerQuarter);
+    OV::AB::TimeInfo info;
     ASSERT_TRUE(PumpUntil([&] {
         jack = listener.transport();
-        return jack.bar == 6 && instrument_->songTicks.load() == kBar6;
-    })) << "bar " << jack.bar << ", beat " << jack.beat << ", song at " << instrument_->songTicks.load() << " ticks";
+        info = instrument_->timeInfo();
+        return jack.bar == 6 && info.position.beat == 20;
+    })) << "bar " << jack.bar << ", beat " << jack.beat << ", song at " << Quarters(info);
     EXPECT_EQ(jack.beat, 1);
     EXPECT_EQ(jack.tick, 0);
+    EXPECT_EQ(info.position.tick, 0u);
 
     // Rolling from bar 6, located to bar 3: the bar follows the frame.
     clock->start();
@@ -346,7 +348,7 @@ TEST_F(JackHostTest, TheMasterDeviceFollowsWhenAnotherClientIsTimebaseMaster)
     EXPECT_EQ(clock->getSyncMode(), OV::AB::SyncMode::Slave);
     OV::AB::TimeInfo info;
     ASSERT_TRUE(PumpUntil([&] {
-        host_->getTimeInfo(&info);
+        info = instrument_->timeInfo();
         return info.tempo == 90.0f;
     }));
 }
@@ -469,7 +471,7 @@ TEST_F(JackHostTest, TheTransportFollowsAMidiClockFromAnotherClient)
             ASSERT_TRUE(drummer.waitSent());
             const bool followed = PumpUntil(
                 [&] {
-                    host_->getTimeInfo(&info);
+                    info = instrument_->timeInfo();
                     return std::abs(info.tempo - bpm) < allowance && (info.flags & 2u) != 0;
                 },
                 std::chrono::seconds(3));
@@ -482,7 +484,7 @@ TEST_F(JackHostTest, TheTransportFollowsAMidiClockFromAnotherClient)
             drummer.sendAt(0, 0, {0xFC});
             ASSERT_TRUE(drummer.waitSent());
             ASSERT_TRUE(PumpUntil([&] {
-                host_->getTimeInfo(&info);
+                info = instrument_->timeInfo();
                 return (info.flags & 2u) == 0;
             }));
             if (measured)
@@ -502,7 +504,7 @@ TEST_F(JackHostTest, TheTransportFollowsAMidiClockFromAnotherClient)
     OV::AB::TimeInfo info;
     const uint64_t buffers = instrument_->buffers.load();
     ASSERT_TRUE(PumpUntil([&] { return instrument_->buffers.load() > buffers + 4; }));
-    host_->getTimeInfo(&info);
+    info = instrument_->timeInfo();
     EXPECT_EQ(info.flags & 2u, 0u);
     EXPECT_EQ(info.position.beat, 2);
     EXPECT_GE(info.position.tick, 120000u);
