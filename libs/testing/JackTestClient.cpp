@@ -49,7 +49,8 @@ struct JackTestClient::Impl {
     size_t capacity = 0;
     std::atomic<uint32_t> xrunCount{0};
     std::vector<std::string> clients;
-    double masterTempo = 120.0;
+    // Set before the timebase callback is, on another thread than Jack's.
+    std::atomic<double> masterTempo{120.0};
 
     static int process(jack_nframes_t frames, void* arg)
     {
@@ -130,13 +131,14 @@ struct JackTestClient::Impl {
     static void timebase(jack_transport_state_t, jack_nframes_t, jack_position_t* position, int, void* arg)
     {
         auto& self = *static_cast<Impl*>(arg);
-        const double beats = double(position->frame) / double(position->frame_rate) * self.masterTempo / 60.0;
+        const double tempo = self.masterTempo.load(std::memory_order_relaxed);
+        const double beats = double(position->frame) / double(position->frame_rate) * tempo / 60.0;
         const auto whole = int64_t(beats);
         position->valid = JackPositionBBT;
         position->beats_per_bar = 4.0f;
         position->beat_type = 4.0f;
         position->ticks_per_beat = 1920.0;
-        position->beats_per_minute = self.masterTempo;
+        position->beats_per_minute = tempo;
         position->bar = int32_t(whole / 4) + 1;
         position->beat = int32_t(whole % 4) + 1;
         position->tick = int32_t((beats - double(whole)) * 1920.0);
@@ -341,7 +343,7 @@ JackTestClient::Transport JackTestClient::transport() const
 
 bool JackTestClient::becomeTimebaseMaster(double beatsPerMinute)
 {
-    impl_->masterTempo = beatsPerMinute;
+    impl_->masterTempo.store(beatsPerMinute, std::memory_order_relaxed);
     return jack_set_timebase_callback(impl_->client, 0, &Impl::timebase, impl_.get()) == 0;
 }
 

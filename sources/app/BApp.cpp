@@ -6,6 +6,7 @@
 #include "abframework/BaseDriver.h"
 #include "ab/MasterClockLink.h"
 #include "abframework/InterfaceHAF.h"
+#include "abframework/JackAudioDevice.h"
 #include "abframework/MidiDevice.h"
 #include "abframework/ui/EmbeddedSubFormControl.h"
 #include "abframework/ui/ImpHAFSetupDialog.h"
@@ -115,7 +116,9 @@ bool BApp::StartChosenDevice(const std::string& deviceChoice)
         // What loadAudioSettings would have brought besides the device.
         interface_->loadMidiSettings();
         interface_->loadMasterDelayCompensation();
-        interface_->saveDeviceSettings();
+        // A refused start keeps the device saved before.
+        if (!RefusesToFollowMidiClock())
+            interface_->saveDeviceSettings();
         return true;
     }
     return false;
@@ -237,6 +240,27 @@ void BApp::FollowMidiClock(bool on)
     BAppSettings::Get().syncToExtTempo = on;
     fmt::print("{}: {}\n", kProductName,
                on ? "following the MIDI clock that comes in" : "running on the program's own tempo");
+}
+
+bool BApp::RefusesToFollowMidiClock() const
+{
+    return command_.follow == CommandLine::Follow::kMidiClock && interface_ && !interface_->canFollowMidiClock();
+}
+
+void BApp::TellMidiClockNotFollowed()
+{
+    if (!interface_ || interface_->canFollowMidiClock())
+        return;
+    const std::string device = interface_->getCurrentDevice().getDeviceName();
+    if (RefusesToFollowMidiClock())
+        fmt::print(stderr,
+                   "{}: --follow midi cannot be used with the Jack device \"{}\": it ties the song to the Jack "
+                   "transport. Choose \"{}\" with --device to follow the MIDI clock.\n",
+                   kProductName, device, OV::HAF::JackAudioDevice::kPlainName);
+    else if (command_.follow == CommandLine::Follow::kSaved && BAppSettings::Get().syncToExtTempo)
+        fmt::print("{}: the MIDI clock that comes in is not followed: the Jack device \"{}\" ties the song to the "
+                   "Jack transport\n",
+                   kProductName, device);
 }
 
 void BApp::JoinLinkSession()

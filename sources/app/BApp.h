@@ -84,6 +84,12 @@ public:
     // The tempo and song position follow incoming MIDI clock (a saved
     // setting), or the program's own tempo again.
     void FollowMidiClock(bool on);
+    // Whether --follow midi asks for what the device's clock cannot do: a
+    // Jack transport device ties the song to the Jack transport.
+    bool RefusesToFollowMidiClock() const;
+    // Says why the MIDI clock is not followed on the device: the refusal of
+    // --follow midi, or that a saved wish to follow is idle there.
+    void TellMidiClockNotFollowed();
     // Joins the Ableton Link session and makes its clock the host's: the
     // tempo and beat follow the session's peers (this run only).
     void JoinLinkSession();

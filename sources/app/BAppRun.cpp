@@ -122,6 +122,13 @@ bool BApp::start()
         exitCode_ = quitting() ? 0 : 1;
         return false;
     }
+    // Refused before anything is loaded, played or saved.
+    TellMidiClockNotFollowed();
+    if (RefusesToFollowMidiClock()) {
+        saveOnStop_ = false;
+        exitCode_ = 2;
+        return false;
+    }
     // The file's boxes come before the window: on a display without a window
     // manager a box over the main window misses its first keys.
     if (!command_.file.empty() && !quitting())

@@ -18,6 +18,8 @@ constexpr double kMicro = 0.000001;
 constexpr int32_t kDriftCount = 6;
 constexpr int32_t kPhaseClearCount = 12;
 constexpr int32_t kLeastGridCorrectionUs = 500;
+// Deviations of the intervals beyond which a summed drift is not jitter.
+constexpr double kJitterDeviations = 3.0;
 // Microseconds per quarter note at 1 BPM over 24 clocks per quarter note.
 constexpr double kClockMicrosecondsAtOneBpm = 2500000.0;
 
@@ -122,9 +124,11 @@ void MidiClockEstimator::addClock(int64_t arrivalUs, uint32_t sampleOffset)
     entry.sampleOffset = sampleOffset;
     addInterval(interval);
     windowLength_ = full ? kClockRing : (n + kClockRing - windowStart_) % kClockRing;
-    mean_ = double(intervalSum_) / windowLength_;
+    const double intervalMean = double(intervalSum_) / windowLength_;
     // Rounding can take the variance of equal intervals just below zero.
-    deviation_ = std::sqrt(std::max(0.0, squareSum_ / windowLength_ - mean_ * mean_ * kMicro)) * 1000.0;
+    deviation_ =
+        std::sqrt(std::max(0.0, squareSum_ / windowLength_ - intervalMean * intervalMean * kMicro)) * 1000.0;
+    mean_ = fittedInterval(n, full ? kClockRing : windowLength_ + 1);
     // Intervals of no length leave the tempo where it was.
     if (mean_ > 0.0) tempo_ = float(kClockMicrosecondsAtOneBpm / mean_);
     report(n, changed);
@@ -133,11 +137,40 @@ void MidiClockEstimator::addClock(int64_t arrivalUs, uint32_t sampleOffset)
     next_ = (n + 1) % kClockRing;
 }
 
+// The interval as the slope of the window's arrivals over their clock
+// numbers: the least-squares line weighs every arrival, where the sum of the
+// intervals keeps only the first and the newest and so carries their jitter
+// whole. A clock stamped with its successor was handed over late in a burst
+// whose last clock carries the time: it is left out of the line. Arrivals
+// are taken from the newest, so that the doubles stay exact.
+double MidiClockEstimator::fittedInterval(uint32_t n, uint32_t arrivals) const
+{
+    const int64_t newest = ring_[n].arrival;
+    double count = 0.0, sumX = 0.0, sumY = 0.0, sumXX = 0.0, sumXY = 0.0;
+    for (uint32_t back = 0; back < arrivals; ++back) {
+        const uint32_t index = (n + kClockRing - back) % kClockRing;
+        if (back > 0 && ring_[(index + 1) % kClockRing].interval == 0) continue;
+        const double x = -double(back);
+        const double y = double(ring_[index].arrival - newest);
+        count += 1.0;
+        sumX += x;
+        sumY += y;
+        sumXX += x * x;
+        sumXY += x * y;
+    }
+    const double spread = count * sumXX - sumX * sumX;
+    return spread > 0.0 ? (count * sumXY - sumX * sumY) / spread : double(intervalSum_) / windowLength_;
+}
+
 // A sustained drift of about two BPM: the mean deviation per counted clock
-// against the interval change one BPM makes.
+// against the interval change one BPM makes. The jitter of two arrivals
+// alone (that of the clock the sum began after and that of the newest)
+// moves the sum by up to about two and a half deviations of the intervals,
+// whatever the count; a change must drift beyond that.
 bool MidiClockEstimator::tempoChanged()
 {
-    const bool change = double(deviationSum_) / (2.0 * deviationCount_) > mean_ / double(tempo_);
+    const bool change = double(deviationSum_) / (2.0 * deviationCount_) > mean_ / double(tempo_) &&
+                        std::abs(double(deviationSum_)) > kJitterDeviations * deviation_;
     deviationSum_ = 0;
     deviationCount_ = 0;
     return change;

@@ -1,6 +1,6 @@
 #pragma once
 // Estimates the tempo of a received MIDI clock from the arrival times of its
-// timing clocks (24 per quarter note) over a window of the last four
+// timing clocks (24 per quarter note), fitted over a window of the last four
 // quarters, notices a sustained tempo change and restarts the window on it,
 // and keeps a grid of where each clock should have arrived, which follows
 // the clock only when it stays early or late by more than its jitter.
@@ -51,6 +51,8 @@ private:
     void startWindowAt(uint32_t n, int64_t arrival, uint32_t sampleOffset);
     // Sums, mean, deviation, detector and grid tracker; not the extremes.
     void clearStatistics();
+    // The interval that fits the newest `arrivals` arrivals up to clock n best.
+    double fittedInterval(uint32_t n, uint32_t arrivals) const;
     // Whether the drift the detector summed is a tempo change; clears it.
     bool tempoChanged();
     void restartWindowFromRecentIntervals(uint32_t n, int64_t arrival);

@@ -414,6 +414,11 @@ void InterfaceHAF::followExternalClock(bool on)
     externalSync_ = on;
 }
 
+bool InterfaceHAF::canFollowMidiClock() const
+{
+    return std::dynamic_pointer_cast<MasterClockMidi>(std::atomic_load(&currentClock_)) != nullptr;
+}
+
 void InterfaceHAF::setExternalTempoSync(bool on)
 {
     InterfaceBase::setExternalTempoSync(on);

@@ -114,6 +114,10 @@ public:
     SyncedClock* masterClock() override;
     std::shared_ptr<SyncedClock> exchangeMasterClock(std::shared_ptr<SyncedClock> newClock) override;
     void deviceOverloaded(HAF::AudioDevice*) override { reportDeviceOverload(); }
+    // The lock under which the host changes rates and clocks, only tried:
+    // clock work of the audio thread outside a buffer (Jack's timebase
+    // callback) skips a cycle that finds it held, as a buffer does.
+    std::unique_lock<std::recursive_mutex> tryProcessingLock() { return std::unique_lock(lock_, std::try_to_lock); }
     // Any thread but the audio thread: makes `clock` current between two buffers, carrying the transport over.
     void handOverMasterClock(std::shared_ptr<MasterClock> clock);
     // The Link clock made with the interface (120 BPM, its session off the
@@ -145,6 +149,9 @@ public:
     int32_t getMasterDelayCompensation();
     void setMasterDelayCompensation(int32_t ms);
     void followExternalClock(bool on);
+    // Whether the current clock can follow the MIDI clock input: a Jack
+    // transport clock follows or leads the Jack transport instead.
+    bool canFollowMidiClock() const;
     // The rack's "follow an outside tempo" each block: the base keeps the
     // flag, the current clock follows the MIDI clock input.
     void setExternalTempoSync(bool on) override;

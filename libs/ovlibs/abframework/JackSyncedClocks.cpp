@@ -2,6 +2,7 @@
 
 #include "ab/InterfaceBase.h"
 #include "abframework/AudioEngine.h"
+#include "abframework/InterfaceHAF.h"
 #include "abframework/JackClient.h"
 
 #include <cmath>
@@ -196,6 +197,17 @@ constexpr uint64_t kTimebaseTime = 666000;
 
 AB::InterfaceBase* hostOf(AudioEngine* engine) { return dynamic_cast<AB::InterfaceBase*>(engine); }
 
+// Where the song stands at a transport frame, at the tempo it plays.
+AB::MusicalPosition songPositionAtFrame(uint32_t frame, uint32_t rate, float bpm)
+{
+    constexpr uint64_t kTicksPerQuarter = AB::MusicalPosition::kTicksPerQuarter;
+    const double quarters = double(frame) / double(rate) * double(bpm) / 60.0;
+    const auto ticks = uint64_t(std::llround(quarters * double(kTicksPerQuarter)));
+    AB::MusicalPosition p;
+    p.set(int32_t(ticks / kTicksPerQuarter), uint32_t(ticks % kTicksPerQuarter));
+    return p;
+}
+
 template <class Clock>
 void installJackClock(JackClient* client, AudioEngine* engine)
 {
@@ -230,19 +242,39 @@ void detachJackTransportClock(JackClient* client, AudioEngine* engine)
 
 TimebaseScratch::TimebaseScratch() : pool_(AB::EventList::kNodeSize, 100), list_(pool_) {}
 
-void jackTimebaseCallback(int state, uint32_t frames, platform::jack::PositionRecord* position, int, void* arg)
+void jackTimebaseCallback(int state, uint32_t frames, platform::jack::PositionRecord* position, int newPosition,
+                          void* arg)
 {
     auto* client = static_cast<JackClient*>(arg);
     const std::shared_ptr<AB::MasterClock> inner = std::atomic_load(&client->innerClock);
     if (inner == nullptr || position == nullptr)
         return;
+    auto* host = dynamic_cast<AB::InterfaceHAF*>(inner->owner);
+    if (host == nullptr)
+        return;
+    TimebaseScratch& scratch = client->getTimebaseScratch();
+    scratch.relocationOwed = scratch.relocationOwed || newPosition != 0;
+    // The position stays as the last cycle left it while the host changes
+    // the rate or the clock.
+    const std::unique_lock busy = host->tryProcessingLock();
+    if (!busy.owns_lock())
+        return;
+    // A client located the transport: the song goes to the frame, or every
+    // client would read the bar the song left behind.
+    if (scratch.relocationOwed) {
+        scratch.relocationOwed = false;
+        const platform::jack::TransportPosition located = platform::jack::readPosition(*position);
+        const uint32_t rate = located.frameRate != 0 ? located.frameRate : client->sampleRate();
+        if (rate != 0)
+            inner->setPosition(songPositionAtFrame(located.frame, rate, inner->tempo));
+    }
     if (inner->playing == 0 && state == platform::jack::kTransportRolling)
         inner->start();
     else if (inner->playing != 0 && state == platform::jack::kTransportStopped)
         inner->stop(false);
     // Whatever the inner clock sends here (MIDI clock as master) is dropped:
     // no MIDI clock leaves the program while Jack drives the song.
-    AB::EventList& events = client->getTimebaseScratch().list();
+    AB::EventList& events = scratch.list();
     inner->process(events, events, events, 0, frames, kTimebaseTime);
     events.clear();
     platform::jack::TransportPosition bbt;

@@ -3,8 +3,8 @@
 // Jack device is open. The master clock makes the program the timebase
 // master: the clock that was current before (the inner clock, kept by the
 // Jack client) runs the song, driven by Jack's timebase callback, and
-// publishes bar, beat and tick; start and stop go through the Jack
-// transport. The slave clock reads position, tempo and meter from Jack
+// publishes bar, beat and tick, and goes where another client locates the
+// transport; start and stop go through the Jack transport. The slave clock reads position, tempo and meter from Jack
 // every buffer.
 
 #include "ab/MasterClock.h"
@@ -100,6 +100,8 @@ class TimebaseScratch {
 public:
     TimebaseScratch();
     AB::EventList& list() { return list_; }
+    // Jack tells a relocation once; a cycle that skipped it leaves it owed.
+    bool relocationOwed = false;
 
 private:
     GP::Atomic::RegularAllocator pool_;

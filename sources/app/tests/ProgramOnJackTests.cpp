@@ -105,4 +105,46 @@ TEST(ProgramOnJack, PlaysOnJackThroughAPeriodChangeAndLivesThroughTheServerGoing
     EXPECT_EQ(run.err().find("ran out"), std::string::npos) << run.err();
 }
 
+// The Jack transport devices tie the song to the Jack transport: asked to
+// follow the MIDI clock as well, the program says why not and ends, having
+// played and saved nothing; the plain Jack device follows it, and a transport
+// device chosen later says that the kept wish to follow is idle there.
+TEST(ProgramOnJack, FollowingTheMidiClockIsRefusedOnAJackTransportDevice)
+{
+    JackTestServer server("tessaro-follow-" + std::to_string(getpid()));
+    ASSERT_TRUE(server.start()) << JackTestServer::reason();
+    testing_support::TempFolder home;
+    for (const char* device : {"Slave timeline synchronization", "Timebase master (try, fallback: slave)"}) {
+        SCOPED_TRACE(device);
+        ProgramRun refused(home.path(), {"--device", std::string("Jack ") + device, "--follow", "midi"},
+                           ProgramRun::Input::kNone, "refused", server.name());
+        ASSERT_TRUE(refused.started());
+        EXPECT_EQ(refused.Wait(), 2) << refused.out() << refused.err();
+        EXPECT_NE(refused.err().find(std::string("--follow midi cannot be used with the Jack device \"") + device),
+                  std::string::npos)
+            << refused.err();
+        EXPECT_EQ(refused.out().find("following the MIDI clock"), std::string::npos) << refused.out();
+        EXPECT_EQ(refused.out().find("playing on"), std::string::npos) << refused.out();
+    }
+    ProgramRun listed(home.path(), {"--list-devices"}, ProgramRun::Input::kNone, "listed", server.name());
+    EXPECT_EQ(listed.Wait(), 0) << listed.err();
+    EXPECT_EQ(listed.out().find("(saved)"), std::string::npos) << "no device was saved: " << listed.out();
+
+    ProgramRun plain(home.path(), {"--device", "Jack Audio only (no timeline sync)", "--follow", "midi"},
+                     ProgramRun::Input::kNone, "plain", server.name());
+    ASSERT_TRUE(plain.WaitForOutput(kOnJack)) << plain.out() << plain.err();
+    EXPECT_NE(plain.out().find("following the MIDI clock that comes in"), std::string::npos) << plain.out();
+    EXPECT_EQ(plain.Signal(SIGINT), 0) << plain.err();
+
+    // The wish to follow is kept; on a transport device the program says it is idle.
+    ProgramRun saved(home.path(), {"--device", "Jack Slave timeline synchronization"}, ProgramRun::Input::kNone,
+                     "saved", server.name());
+    ASSERT_TRUE(saved.WaitForOutput("Ctrl-C quits")) << saved.out() << saved.err();
+    EXPECT_NE(saved.out().find("the MIDI clock that comes in is not followed: the Jack device \"Slave timeline "
+                               "synchronization\" ties the song to the Jack transport"),
+              std::string::npos)
+        << saved.out();
+    EXPECT_EQ(saved.Signal(SIGINT), 0) << saved.err();
+}
+
 } // namespace

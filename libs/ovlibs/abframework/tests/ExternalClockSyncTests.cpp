@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <random>
 
 namespace {
 
@@ -53,13 +55,15 @@ struct ClockHost {
         output.allocate(2, kFrames);
     }
     static uint64_t bufferTime(uint64_t buffer) { return kFirstBufferUs + buffer * kFrames * 1000000 / kRate; }
-    void receive(double at, uint8_t status)
+    // A message sent at sample `at`, stamped `lateUs` off its sample's time
+    // (the jitter of the sender and of the MIDI input).
+    void receive(double at, uint8_t status, int64_t lateUs = 0)
     {
         const uint64_t sampleIndex = uint64_t(at);
         const uint64_t buffer = sampleIndex / kFrames;
         const uint64_t offset = sampleIndex - buffer * kFrames;
         MidiEvent event = MidiEvent::makeShort(0, 0, status, 0, 0);
-        event.hostTime = bufferTime(buffer) + (offset * 1000000 + kRate - 1) / kRate;
+        event.hostTime = uint64_t(int64_t(bufferTime(buffer) + (offset * 1000000 + kRate - 1) / kRate) + lateUs);
         host.midiEventReceived(nullptr, &event);
     }
     void runBuffer()
@@ -125,6 +129,43 @@ TEST(ExternalClockSync, ReceivedMidiClockDrivesTheTransport)
     runTo(double(rig.nextSample() + 2 * kFrames));
     EXPECT_FALSE(rig.host.getExternalTempoSync());
     EXPECT_EQ(rig.syncMode(), OV::AB::SyncMode::Internal);
+}
+
+struct JitterCase {
+    double bpm;
+    uint32_t seed;
+};
+
+// A clock whose every message arrives up to half a millisecond early or late
+// (uniform, from a fixed seed): two beats after the first clock the tempo is
+// within a tenth of a BPM of the sender's, and it stays there.
+TEST(ExternalClockSync, AJitteredClocksTempoIsWithinATenthOfABpmFromTheSecondBeatOn)
+{
+    const JitterCase cases[] = {{150.0, 1}, {150.0, 2}, {150.0, 3}, {200.0, 1}, {200.0, 2}, {200.0, 3}};
+    for (const JitterCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bpm << " BPM, seed " << c.seed);
+        ClockHost rig;
+        std::mt19937 jitter(c.seed);
+        const auto lateUs = [&] { return int64_t(jitter() % 1001) - 500; };
+        const double samplesPerClock = 60.0 * kRate / c.bpm / 24.0;
+        const double firstClock = 1000.5;
+        double nextClock = firstClock;
+        double worst = 0.0;
+        const auto runTo = [&](double until, bool measure) {
+            while (double(rig.nextSample()) < until) {
+                const double end = double(rig.nextSample() + kFrames);
+                if (rig.buffers == 2) rig.receive(900.0, 0xFA);
+                for (; nextClock < end; nextClock += samplesPerClock) rig.receive(nextClock, 0xF8, lateUs());
+                rig.runBuffer();
+                if (measure) worst = std::max(worst, double(std::abs(rig.timeInfo().tempo - c.bpm)));
+            }
+        };
+        runTo(firstClock + 48 * samplesPerClock, false);
+        EXPECT_EQ(rig.timeInfo().flags & 2u, 2u);
+        EXPECT_LT(std::abs(rig.timeInfo().tempo - c.bpm), 0.1) << rig.timeInfo().tempo;
+        runTo(firstClock + 8 * 24 * samplesPerClock, true);
+        EXPECT_LT(worst, 0.1);
+    }
 }
 
 } // namespace

@@ -217,7 +217,7 @@ TEST_F(JackHostTest, TheSlaveDeviceFollowsTheTransportAnotherClientStartsAndLoca
     conductor.transportLocate(2 * JackTestServer::kRate);
     OV::AB::TimeInfo info;
     ASSERT_TRUE(PumpUntil([&] {
-        host_->getTimeInfo(&info);
+        info = instrument_->timeInfo();
         return info.position.beat == 4 && info.position.tick == 0;
     })) << Quarters(info);
     EXPECT_EQ(info.flags & 2u, 0u);
@@ -226,12 +226,12 @@ TEST_F(JackHostTest, TheSlaveDeviceFollowsTheTransportAnotherClientStartsAndLoca
 
     conductor.transportStart();
     ASSERT_TRUE(PumpUntil([&] {
-        host_->getTimeInfo(&info);
+        info = instrument_->timeInfo();
         return (info.flags & 2u) != 0 && info.position.beat >= 5;
     })) << Quarters(info);
     conductor.transportStop();
     ASSERT_TRUE(PumpUntil([&] {
-        host_->getTimeInfo(&info);
+        info = instrument_->timeInfo();
         return (info.flags & 2u) == 0;
     }));
     // Stopped, the song stands where Jack's position is.
@@ -239,7 +239,7 @@ TEST_F(JackHostTest, TheSlaveDeviceFollowsTheTransportAnotherClientStartsAndLoca
     ASSERT_TRUE(jack.barBeatTick);
     const double jackQuarters = (jack.bar - 1) * 4.0 + (jack.beat - 1) + jack.tick / jack.ticksPerBeat;
     ASSERT_TRUE(PumpUntil([&] {
-        host_->getTimeInfo(&info);
+        info = instrument_->timeInfo();
         return std::abs(Quarters(info) - jackQuarters) < 1e-6;
     })) << Quarters(info) << " against " << jackQuarters;
 }
@@ -273,6 +273,69 @@ TEST_F(JackHostTest, TheMasterDeviceLeadsJacksTransportAndGivesBackTheClockItRep
     EXPECT_EQ(host_->masterClock(), before);
 }
 
+// Jack's bar, beat and tick as quarter notes in 4/4.
+double JackQuarters(const JackTestClient::Transport& jack)
+{
+    return (jack.bar - 1) * 4.0 + (jack.beat - 1) + jack.tick / jack.ticksPerBeat;
+}
+
+// Another client locates the transport the program leads: stopped, every
+// client reads the bar of the new frame at once, and so does the song; rolling,
+// bar, beat and tick go on from there, within one MIDI clock of the frame.
+TEST_F(JackHostTest, TheMasterDeviceFollowsARelocationByAnotherClient)
+{
+    JackTestClient listener("locator");
+    ASSERT_TRUE(listener.activate());
+    listener.transportStop();
+    ASSERT_NO_FATAL_FAILURE(OpenHost());
+    ASSERT_NO_FATAL_FAILURE(PlayOn(JackMasterClockAudioDevice::kName));
+    auto* clock = dynamic_cast<OV::AB::MasterClock*>(host_->masterClock());
+    ASSERT_NE(clock, nullptr);
+    ASSERT_EQ(clock->getSyncMode(), OV::AB::SyncMode::Master);
+    // At 120 BPM in 4/4 a bar is 96000 frames.
+    constexpr uint32_t kBar = 2 * JackTestServer::kRate;
+
+    // Played into bar 2, then stopped there.
+    clock->start();
+    JackTestClient::Transport jack;
+    ASSERT_TRUE(PumpUntil([&] {
+        jack = listener.transport();
+        return jack.rolling && jack.barBeatTick && jack.bar >= 2;
+    })) << jack.bar;
+    clock->stop(false);
+    ASSERT_TRUE(PumpUntil([&] { return !listener.transport().rolling; }));
+
+    listener.transportLocate(5 * kBar);
+    ASSERT_TRUE(PumpUntil([&] {
+        jack = listener.transport();
+        return jack.frame == 5 * kBar;
+    })) << jack.frame;
+    // The instrument plays at the song's new place too.
+    OV::AB::TimeInfo info;
+    ASSERT_TRUE(PumpUntil([&] {
+        jack = listener.transport();
+        info = instrument_->timeInfo();
+        return jack.bar == 6 && info.position.beat == 20;
+    })) << "bar " << jack.bar << ", beat " << jack.beat << ", song at " << Quarters(info);
+    EXPECT_EQ(jack.beat, 1);
+    EXPECT_EQ(jack.tick, 0);
+    EXPECT_EQ(info.position.tick, 0u);
+
+    // Rolling from bar 6, located to bar 3: the bar follows the frame.
+    clock->start();
+    ASSERT_TRUE(PumpUntil([&] { return listener.transport().rolling; }));
+    listener.transportLocate(2 * kBar);
+    ASSERT_TRUE(PumpUntil([&] {
+        jack = listener.transport();
+        return jack.rolling && jack.frame >= 2 * kBar && jack.frame < 3 * kBar && jack.bar == 3;
+    })) << "frame " << jack.frame << ", bar " << jack.bar;
+    // Read in one cycle: the frame and the bar, beat and tick of one position.
+    jack = listener.transport();
+    const double framesQuarters = double(jack.frame) / JackTestServer::kRate * 2.0;
+    EXPECT_NEAR(JackQuarters(jack), framesQuarters, 1.0 / 24.0) << "frame " << jack.frame;
+    clock->stop(true);
+}
+
 TEST_F(JackHostTest, TheMasterDeviceFollowsWhenAnotherClientIsTimebaseMaster)
 {
     JackTestClient conductor("other-master");
@@ -285,7 +348,7 @@ TEST_F(JackHostTest, TheMasterDeviceFollowsWhenAnotherClientIsTimebaseMaster)
     EXPECT_EQ(clock->getSyncMode(), OV::AB::SyncMode::Slave);
     OV::AB::TimeInfo info;
     ASSERT_TRUE(PumpUntil([&] {
-        host_->getTimeInfo(&info);
+        info = instrument_->timeInfo();
         return info.tempo == 90.0f;
     }));
 }
@@ -408,7 +471,7 @@ TEST_F(JackHostTest, TheTransportFollowsAMidiClockFromAnotherClient)
             ASSERT_TRUE(drummer.waitSent());
             const bool followed = PumpUntil(
                 [&] {
-                    host_->getTimeInfo(&info);
+                    info = instrument_->timeInfo();
                     return std::abs(info.tempo - bpm) < allowance && (info.flags & 2u) != 0;
                 },
                 std::chrono::seconds(3));
@@ -421,7 +484,7 @@ TEST_F(JackHostTest, TheTransportFollowsAMidiClockFromAnotherClient)
             drummer.sendAt(0, 0, {0xFC});
             ASSERT_TRUE(drummer.waitSent());
             ASSERT_TRUE(PumpUntil([&] {
-                host_->getTimeInfo(&info);
+                info = instrument_->timeInfo();
                 return (info.flags & 2u) == 0;
             }));
             if (measured)
@@ -441,7 +504,7 @@ TEST_F(JackHostTest, TheTransportFollowsAMidiClockFromAnotherClient)
     OV::AB::TimeInfo info;
     const uint64_t buffers = instrument_->buffers.load();
     ASSERT_TRUE(PumpUntil([&] { return instrument_->buffers.load() > buffers + 4; }));
-    host_->getTimeInfo(&info);
+    info = instrument_->timeInfo();
     EXPECT_EQ(info.flags & 2u, 0u);
     EXPECT_EQ(info.position.beat, 2);
     EXPECT_GE(info.position.tick, 120000u);

@@ -1,7 +1,8 @@
 #pragma once
 // An instrument whose output tells exactly where its notes are: every
 // output channel holds 0.5 from the frame of a note-on to the frame of its
-// note-off and 0 elsewhere, so an onset can be found to the frame.
+// note-off and 0 elsewhere, so an onset can be found to the frame. It keeps
+// the transport it was given, for tests that read it from another thread.
 
 #include "ab/IInstrument.h"
 #include "ab/InterfaceBase.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace abframework_testing {
 
@@ -38,6 +40,9 @@ public:
             fill(frame, end);
             frame = end;
         }
+        // Only tried: a reader holding it costs the buffer its copy, not a wait.
+        if (std::unique_lock guard(timeInfoMutex_, std::try_to_lock); guard.owns_lock())
+            getInterface()->getTimeInfo(&timeInfo_);
         buffers.fetch_add(1, std::memory_order_relaxed);
     }
     void channelConfigurationChanged() override {}
@@ -46,6 +51,12 @@ public:
     void reset() override {}
 
     std::atomic<uint64_t> buffers{0};
+    // The transport as the host gave it to a recent buffer; any thread.
+    OV::AB::TimeInfo timeInfo()
+    {
+        std::lock_guard guard(timeInfoMutex_);
+        return timeInfo_;
+    }
 
 private:
     void fill(uint32_t from, uint32_t to)
@@ -59,6 +70,8 @@ private:
     }
 
     bool held_ = false;
+    std::mutex timeInfoMutex_;
+    OV::AB::TimeInfo timeInfo_;
 };
 
 } // namespace abframework_testing
