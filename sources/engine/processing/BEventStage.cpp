@@ -988,9 +988,11 @@ void BEventStage::ReleaseNote(BEngineEvent& off)
             continue;
         if (off.targetGroup >= 0 && voice->groupIndex != off.targetGroup)
             continue;
-        if (voice->startDelay > frame)
+        // The release keeps the voice's alignment to the instrument's groups.
+        const int32_t at = frame + voice->alignmentDelay;
+        if (voice->startDelay > at)
             continue;
-        voice->releaseCountdown = frame;
+        voice->releaseCountdown = at;
         voice->releaseVelocity = off.data2;
         // The block render releases the voice when it reaches the frame; a
         // voice whose sample is not ready ends now.
