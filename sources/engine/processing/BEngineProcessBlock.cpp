@@ -164,7 +164,7 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     hostBridge_->GenerateListenerEvents(frames, sampleRate_, ListenerTempo(clock), locks_);
 
     BHostBufferCuts& cuts = block.cuts;
-    cuts.BeginBuffer(block.clockFrames, frames);
+    cuts.BeginBuffer(eventStage_->GetBlockClock(), frames);
     if (host != nullptr && host->hasEvents()) {
         const void* cursor = nullptr;
         OV::AB::MidiEvent event;
@@ -238,7 +238,6 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
         render_.songPositionStart.store(BHostBridge::QuartersOf(record.start), std::memory_order_relaxed);
         render_.songPositionEnd.store(BHostBridge::QuartersOf(record.end), std::memory_order_relaxed);
         render_.outputOffset = offset;
-        eventStage_->SetBlockClock(block.clockFrames + offset);
         ProcessIncomingMidi(length);
         RunEventStage(length);
         RenderBlock(outputs, length, true);
@@ -249,7 +248,6 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
         outputPeaks_.Feed(outputs, frames);
     else if (host != nullptr && wholeBuses && frames > 0)
         host->markOutputsSilent(*buses, uint32_t(frames));
-    block.clockFrames += frames;
     render_.outputOffset = 0;
     render_.hostRows = RS::kMaxChannels;
     audioTaskQueue_.ProcessPending();

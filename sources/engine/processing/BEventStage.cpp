@@ -660,6 +660,7 @@ void BEventStage::RunEventStage(int32_t frames)
         firstPass = false;
     }
     engine_->GetScriptBridge().AgeScriptWaits(frames);
+    blockClock_ += frames;
     ReportHeldNotes(*engine_, GetSelectedInstrument());
 
     if (controllersProcessed_) {

@@ -86,9 +86,9 @@ public:
 
     // The sub-block's offset in the host buffer, for MIDI output frames.
     void SetSubBlockOffset(int32_t frames) { subBlockOffset_ = frames; }
-    // The engine's clock at the sub-block's start (the frames rendered
-    // before it), whose control ticks learned controllers wait for.
-    void SetBlockClock(int64_t frames) { blockClock_ = frames; }
+    // The engine's clock: the frames of the sub-blocks the stage has run,
+    // whose control ticks frame-stamped changes wait for.
+    int64_t GetBlockClock() const { return blockClock_; }
     int64_t GetSubBlockCount() const { return subBlockCount_; }
 
     void ProcessIncomingMidi(int32_t frames);

@@ -1,7 +1,7 @@
 #pragma once
 // What the host block entry keeps between blocks: the transport record of
-// the block being rendered, the engine's clock and the cuts of its control
-// grid that lie ahead, the host's performance peak, the script listener
+// the block being rendered, the cuts of the engine's control grid that lie
+// ahead, the host's performance peak, the script listener
 // registrations, the event requests other threads leave for the audio thread
 // and the events a block posts for the scripts.
 
@@ -47,9 +47,7 @@ struct BHostBlockState {
     std::atomic<float> hostLoadPeak{0.0f};
     bool lastPlaying = false;
     BTransportRecord transport;
-    // Frames of the host buffers rendered so far: the clock whose ticks
-    // frame-stamped controller and parameter changes wait for.
-    int64_t clockFrames = 0;
+    // The cuts of the engine's control grid that lie ahead.
     BHostBufferCuts cuts;
 
     BScriptListeners listeners;

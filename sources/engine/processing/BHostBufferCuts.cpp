@@ -43,7 +43,7 @@ void BHostBufferCuts::AddCutAt(int32_t frame)
 bool BHostBufferCuts::DeferParameter(int32_t frame, int32_t index, float value)
 {
     const int64_t tick = TickAtOrAfter(start_ + std::max(frame, 0));
-    if (tick <= start_ || deferredCount_ >= kMaxDeferred || !AddTick(tick))
+    if (frame >= frames_ || tick <= start_ || deferredCount_ >= kMaxDeferred || !AddTick(tick))
         return false;
     deferred_[deferredCount_++] = ParameterChange{tick, index, value};
     return true;

@@ -29,8 +29,8 @@ public:
     // that tick is the buffer's start or the room is full.
     void AddCutAt(int32_t frame);
     // Keeps a host parameter change for the sub-block that starts on the tick
-    // at or after its frame; false when it is to be applied at once (that
-    // tick is the buffer's start, or there is no room).
+    // at or after its frame; false when it is to be applied at once (a frame
+    // the buffer does not hold, a tick at the buffer's start, or no room).
     bool DeferParameter(int32_t frame, int32_t index, float value);
 
     // The end of the sub-block starting at `start` of the buffer, none longer

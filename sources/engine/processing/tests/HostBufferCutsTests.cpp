@@ -65,9 +65,10 @@ TEST(HostBufferCuts, AParameterWaitsForItsTickAcrossBuffersAndArrivesOnce)
     cuts.TakeParametersDue(6, take);
     cuts.TakeParametersDue(6, take);
     EXPECT_EQ(taken, std::vector<int32_t>{1});
-    // On the grid at the buffer's start: at once.
+    // On the grid at the buffer's start, or a frame past the buffer: at once.
     cuts.BeginBuffer(2112, 64);
     EXPECT_FALSE(cuts.DeferParameter(0, 2, 0.2f));
+    EXPECT_FALSE(cuts.DeferParameter(64, 2, 0.2f));
     for (int32_t i = 0; i < BHostBufferCuts::kMaxDeferred; ++i)
         EXPECT_TRUE(cuts.DeferParameter(10, 3, 0.3f));
     EXPECT_FALSE(cuts.DeferParameter(10, 4, 0.4f)) << "no room: applied at once";
