@@ -4,13 +4,17 @@
 // heard through the host's render entry at any buffer length.
 
 #include "engine/effects/BEffectBase.h"
+#include "engine/parameters/ParameterAddress.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace group_latency_heard {
@@ -74,11 +78,12 @@ Edges EdgesOf(const std::vector<float>& x, size_t from, size_t to)
     return edges;
 }
 
-class GroupLatencyHeard : public HostedGroupTest, public testing::WithParamInterface<LatentFilter> {
+// An instrument of two groups: one plays the low keys plainly, the other
+// the high keys through a filter in its first slot.
+class TwoGroupInstrument : public HostedGroupTest {
 protected:
-    void SetUp() override
+    void MakeInstrument(const LatentFilter& kind)
     {
-        HostedGroupTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
         ASSERT_NO_FATAL_FAILURE(AddUnityGroups(2));
         // Group 0 plays the low keys plainly, group 1 the high keys through the filter,
@@ -89,7 +94,6 @@ protected:
         BZone* filtered = engine_test::AddSampleZone(*program_, NewSample(Step(6000)), 64, 127, 1);
         ASSERT_NE(filtered, nullptr);
         filtered->rootKey = kFilteredKey;
-        const LatentFilter& kind = GetParam();
         BGroup& group = *program_->GetGroup(1);
         BParFX* block = group.insertEffects.ResetSlot(0);
         ASSERT_NE(block, nullptr);
@@ -105,6 +109,25 @@ protected:
         ASSERT_NE(effect, nullptr);
         ASSERT_EQ(effect->GetLatency(), kind.latency);
     }
+
+    static Edges PlainEdges(const Signal& out) { return EdgesOf(out[0], kPlainNoteFrame, kFilteredNoteFrame); }
+    static Edges FilteredEdges(const Signal& out) { return EdgesOf(out[0], kFilteredNoteFrame, out[0].size()); }
+
+    const std::vector<Event> events_ = {
+        {kPlainNoteFrame, 0x90, kPlainKey, 100},
+        {kPlainNoteFrame + kHeldFrames, 0x80, kPlainKey, 0},
+        {kFilteredNoteFrame, 0x90, kFilteredKey, 100},
+        {kFilteredNoteFrame + kHeldFrames, 0x80, kFilteredKey, 0},
+    };
+};
+
+class GroupLatencyHeard : public TwoGroupInstrument, public testing::WithParamInterface<LatentFilter> {
+protected:
+    void SetUp() override
+    {
+        TwoGroupInstrument::SetUp();
+        ASSERT_NO_FATAL_FAILURE(MakeInstrument(GetParam()));
+    }
 };
 
 // The plain group's note starts where the filtered group's does, as late as
@@ -114,17 +137,11 @@ protected:
 TEST_P(GroupLatencyHeard, APlainGroupSoundsOnTheFramesOfTheFilteredGroup)
 {
     const LatentFilter& kind = GetParam();
-    const std::vector<Event> events = {
-        {kPlainNoteFrame, 0x90, kPlainKey, 100},
-        {kPlainNoteFrame + kHeldFrames, 0x80, kPlainKey, 0},
-        {kFilteredNoteFrame, 0x90, kFilteredKey, 100},
-        {kFilteredNoteFrame + kHeldFrames, 0x80, kFilteredKey, 0},
-    };
     for (const int32_t length : {1, 17, 33, 100, 441}) {
         SCOPED_TRACE(length);
-        const Signal out = Play(events, 13000, length);
-        const Edges plain = EdgesOf(out[0], kPlainNoteFrame, kFilteredNoteFrame);
-        const Edges filtered = EdgesOf(out[0], kFilteredNoteFrame, 13000);
+        const Signal out = Play(events_, 13000, length);
+        const Edges plain = PlainEdges(out);
+        const Edges filtered = FilteredEdges(out);
         EXPECT_EQ(plain.onset, kStepFrame + kind.latency);
         EXPECT_EQ(filtered.onset, plain.onset + kind.ownDelay);
         // The amplifier's fade passes a filter after it.
@@ -143,5 +160,33 @@ INSTANTIATE_TEST_SUITE_P(LatentFilters, GroupLatencyHeard,
                                          LatentFilter{"LadderLP4", 25, false, false, 0, 0},
                                          LatentFilter{"OversampledLadderLP4", 25, true, false, 16, 1}),
                          [](const testing::TestParamInfo<LatentFilter>& info) { return info.param.name; });
+
+// The ladder's oversampling switched on and off through the parameter road
+// on an editing thread while the host plays both groups: the alignment
+// follows every switch, and once it ends on, the plain group waits for the
+// filter again.
+class GroupLatencyEdits : public TwoGroupInstrument {};
+
+TEST_F(GroupLatencyEdits, OversamplingSwitchedWhileNotesPlayMovesTheAlignmentWithIt)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeInstrument(LatentFilter{"LadderLP4", 25, false, false, 0, 0}));
+    std::atomic<bool> editing{true};
+    std::thread edits([&] {
+        for (int32_t i = 1; i <= 200; ++i) {
+            const BParameterCell on = BParameterCell::Byte(i % 2 == 0 ? 1 : 0);
+            EXPECT_EQ(rack_->SetEngineParameter(0, 560, kValuePlain, &on, 0, 1, -1, true, false, true, false),
+                      0);
+        }
+        editing = false;
+    });
+    while (editing)
+        Play(events_, 13000, 441);
+    edits.join();
+    const Signal out = Play(events_, 13000, 33);
+    const Edges plain = PlainEdges(out);
+    EXPECT_EQ(plain.onset, kStepFrame + 16);
+    EXPECT_EQ(FilteredEdges(out).onset, plain.onset + 1);
+    EXPECT_EQ(rack_->GetVoiceRenderFailures(false), 0u);
+}
 
 } // namespace group_latency_heard
