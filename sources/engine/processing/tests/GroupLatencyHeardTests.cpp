@@ -133,25 +133,34 @@ protected:
 // The plain group's note starts where the filtered group's does, as late as
 // the filter's latency, and both fades start on one frame: before the
 // amplifier only the plain group's sample waits, after it its whole voice.
-// At every buffer length.
+// At every buffer length, and after the device's rate changed.
 TEST_P(GroupLatencyHeard, APlainGroupSoundsOnTheFramesOfTheFilteredGroup)
 {
     const LatentFilter& kind = GetParam();
-    for (const int32_t length : {1, 17, 33, 100, 441}) {
+    // The step of the 44100 samples reaches half its level on its own frame
+    // at 44100, a frame later at 48000; there a filter's own response may
+    // take a frame more than at 44100 (`slack`).
+    const auto expectAligned = [&](int32_t length, int32_t stepOnset, int64_t slack) {
         SCOPED_TRACE(length);
         const Signal out = Play(events_, 13000, length);
         const Edges plain = PlainEdges(out);
         const Edges filtered = FilteredEdges(out);
-        EXPECT_EQ(plain.onset, kStepFrame + kind.latency);
-        EXPECT_EQ(filtered.onset, plain.onset + kind.ownDelay);
+        EXPECT_EQ(plain.onset, stepOnset + kind.latency);
+        EXPECT_GE(filtered.onset, plain.onset + kind.ownDelay);
+        EXPECT_LE(filtered.onset, plain.onset + kind.ownDelay + slack);
         // The amplifier's fade passes a filter after it.
         ASSERT_GT(filtered.releaseStart, kHeldFrames + (kind.afterAmplifier ? kind.latency : 0));
-        EXPECT_EQ(plain.releaseStart, filtered.releaseStart);
+        EXPECT_GE(filtered.releaseStart, plain.releaseStart);
+        EXPECT_LE(filtered.releaseStart, plain.releaseStart + slack);
         if (length == 441)
             std::printf("%s: onsets %lld (plain) and %lld, fades %lld and %lld frames after the notes\n", kind.name,
                         static_cast<long long>(plain.onset), static_cast<long long>(filtered.onset),
                         static_cast<long long>(plain.releaseStart), static_cast<long long>(filtered.releaseStart));
-    }
+    };
+    for (const int32_t length : {1, 17, 33, 100, 441})
+        expectAligned(length, kStepFrame, 0);
+    ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(48000.0f));
+    expectAligned(100, kStepFrame + 1, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(LatentFilters, GroupLatencyHeard,
