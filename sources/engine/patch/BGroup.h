@@ -313,6 +313,11 @@ public:
     BModuleSlot modulatorInstances[kModulatorSlots];
     BModuleSlot machineInstance;
     BModuleSlot effectInstances[kInsertEffectSlots];
+    // Frames the running insert effects delay a voice by (their latencies
+    // summed), before the amplifier and after it; the rebuild writes them
+    // while notes start.
+    int32_t preAmpLatency = 0;
+    int32_t postAmpLatency = 0;
     uint8_t chainFlag = 0;
     // An effect reorder waiting for the next rebuild, which then does only
     // that: position k takes the effect of slot pendingEffectOrder[k].

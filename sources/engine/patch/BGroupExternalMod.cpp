@@ -22,7 +22,7 @@ void BGroup::SetVoicesExternalModValue(const BEngineEvent& event, int32_t kind, 
                 (kind == BParExternalMod::kController && source->controllerNumber != event.data1))
                 continue;
             source->pending = value;
-            if (const int32_t tick = voice->TickAt(frame); tick == 0) {
+            if (const int32_t tick = voice->TickAt(frame + voice->alignmentDelay); tick == 0) {
                 source->current = value;
                 source->countdown = -1;
             } else {

@@ -5,6 +5,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/core/BSpinCounter.h"
+#include "engine/core/LiveValue.h"
 #include "engine/effects/BEffectBase.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/machines/BMachineBase.h"
@@ -20,6 +21,7 @@
 #include "engine/processing/BVoice.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <mutex>
 #include <optional>
@@ -413,6 +415,19 @@ void ConfigureEffect(BGroup& group, int32_t slot)
         effect->Reset();
 }
 
+// The frames the group's running insert effects in slots first .. last - 1
+// delay its voices by.
+int32_t InsertLatencyOf(const BGroup& group, int32_t first, int32_t last)
+{
+    int64_t sum = 0;
+    for (int32_t k = first; k < last; ++k) {
+        const auto* effect = dynamic_cast<const BEffectBase*>(group.effectInstances[k].object);
+        if (effect != nullptr && effect->disabled == 0)
+            sum += std::max(effect->GetLatency(), 0);
+    }
+    return static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX));
+}
+
 } // namespace
 
 template <class Step>
@@ -520,6 +535,9 @@ void BGroup::RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioTh
 
     for (int32_t k = 0; k < kInsertEffectSlots; ++k)
         ConfigureEffect(*this, k);
+    const int32_t split = std::clamp(fxIdxAmpSplitPoint, 0, kInsertEffectSlots);
+    WriteLive(preAmpLatency, InsertLatencyOf(*this, 0, split));
+    WriteLive(postAmpLatency, InsertLatencyOf(*this, split, kInsertEffectSlots));
 
     if (changed && !onAudioThread)
         UpdateCloneBytes(resizeVoicePool);

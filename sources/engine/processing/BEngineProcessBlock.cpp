@@ -166,7 +166,8 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     scriptBridge_->StartBufferWork(frames);
     hostBridge_->GenerateListenerEvents(frames, sampleRate_, ListenerTempo(clock), locks_);
 
-    BHostBufferCuts cuts;
+    BHostBufferCuts& cuts = block.cuts;
+    cuts.BeginBuffer(eventStage_->GetBlockClock(), frames);
     if (host != nullptr && host->hasEvents()) {
         const void* cursor = nullptr;
         OV::AB::MidiEvent event;
@@ -191,13 +192,14 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
                 if ((status & 0xF0) != 0xF0)
                     QueueMidiEvent(status, event.data1(), event.data2(), event.port, stamp, -1, -1);
                 // Notes start on their frame inside a sub-block; what a
-                // controller moves changes from the sub-block's start.
+                // controller moves changes from the first tick at or after
+                // its frame, where a sub-block starts.
                 if (status >= 0xA0 && status < 0xF0 && (status & 0xF0) != 0xC0)
-                    cuts.AddCut(at32, frames);
+                    cuts.AddCutAt(at32);
             } else if (event.kind == OV::AB::MidiEvent::kParameterChange) {
                 const auto index = int32_t(event.message);
                 const float value = std::bit_cast<float>(event.extra);
-                if (!cuts.DeferParameter(at32, index, value, frames))
+                if (!cuts.DeferParameter(at32, index, value))
                     HostParameterChanged(index, value, 2);
             }
         }
@@ -218,13 +220,12 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     int32_t partFrames = 0;
     // A buffer within the limit and without a cut is one part: no walk finds that.
     const int32_t evenParts = SplitHostBuffer(frames, partFrames);
-    const int32_t parts = evenParts == 1 && !cuts.HasCuts() ? 1 : cuts.CountParts(frames, partFrames);
+    const int32_t parts = evenParts == 1 && !cuts.HasCuts() ? 1 : cuts.CountParts(partFrames);
     render_.subBlocksPerHostBuffer = std::max(parts, 1);
     MusicalPosition start = timing.start;
     for (int32_t offset = 0; offset < frames;) {
-        const int32_t length = (parts == 1 ? frames : cuts.PartEnd(offset, frames, partFrames)) - offset;
-        cuts.TakeParametersBefore(offset + length,
-                                  [this](int32_t index, float value) { HostParameterChanged(index, value, 2); });
+        const int32_t length = (parts == 1 ? frames : cuts.PartEnd(offset, partFrames)) - offset;
+        cuts.TakeParametersDue(offset, [this](int32_t index, float value) { HostParameterChanged(index, value, 2); });
         // A buffer in one part keeps its timing as read.
         if (parts > 1) {
             BTransportRecord part = timing;

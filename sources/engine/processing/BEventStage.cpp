@@ -13,6 +13,7 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
+#include "engine/processing/BHostBufferCuts.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/HeldNoteReport.h"
 #include "engine/scripting/BScriptBridge.h"
@@ -487,6 +488,9 @@ void BEventStage::ClearPendingEvents(int32_t index, bool bySlot)
             uiUpdates_.Free(event);
         event = next;
     }
+    // Learned controllers reach a slot's assignments: one instrument's clear leaves them.
+    if (index < 0 || bySlot)
+        tickedControllers_.Drop(index);
     if (index < 0) {
         midi_.GetIncoming().Clear();
         std::fill(std::begin(lastNote_), std::end(lastNote_), -1);
@@ -539,6 +543,10 @@ void BEventStage::RunEventStage(int32_t frames)
     engine_->GetScriptBridge().ScheduleScriptWaits(frames);
     if (slotsWithPendingControllers_ != 0)
         DispatchPendingControllers();
+    if (!tickedControllers_.IsEmpty())
+        tickedControllers_.TakeDue(blockClock_, [this](const BTickedControllers::Entry& entry) {
+            DispatchToAssignments(entry.slot, entry.channel, entry.controller, entry.value);
+        });
     blockHead_ = nullptr;
     controllersProcessed_ = false;
     // With no event in any list and no wait to resume, the walk orders
@@ -652,6 +660,7 @@ void BEventStage::RunEventStage(int32_t frames)
         firstPass = false;
     }
     engine_->GetScriptBridge().AgeScriptWaits(frames);
+    blockClock_ += frames;
     ReportHeldNotes(*engine_, GetSelectedInstrument());
 
     if (controllersProcessed_) {
@@ -988,9 +997,11 @@ void BEventStage::ReleaseNote(BEngineEvent& off)
             continue;
         if (off.targetGroup >= 0 && voice->groupIndex != off.targetGroup)
             continue;
-        if (voice->startDelay > frame)
+        // The release keeps the voice's alignment to the instrument's groups.
+        const int32_t at = frame + voice->alignmentDelay;
+        if (voice->startDelay > at)
             continue;
-        voice->releaseCountdown = frame;
+        voice->releaseCountdown = at;
         voice->releaseVelocity = off.data2;
         // The block render releases the voice when it reaches the frame; a
         // voice whose sample is not ready ends now.
@@ -1022,6 +1033,16 @@ void BEventStage::DispatchToAssignments(int32_t slot, int32_t channel, int32_t c
     }
     // A value that waited is older than this one.
     pending.waiting[channel][controller >> 6] &= ~bit;
+}
+
+void BEventStage::DispatchOnTick(const BEngineEvent& event, int32_t slot, int32_t channel)
+{
+    const int64_t tick = BHostBufferCuts::TickAtOrAfter(blockClock_ + std::max(event.time, 0) / kScale);
+    const BTickedControllers::Entry entry{tick, static_cast<int16_t>(slot), static_cast<int16_t>(channel),
+                                          static_cast<int16_t>(event.data1), static_cast<int16_t>(event.data2)};
+    // Without room the value goes on at once rather than never.
+    if (tick <= blockClock_ || !tickedControllers_.Add(entry))
+        DispatchToAssignments(slot, channel, event.data1, event.data2);
 }
 
 void BEventStage::DispatchPendingControllers()
@@ -1069,7 +1090,7 @@ void BEventStage::ApplyController(BEngineEvent& event)
         if (event.data1 >= 0 && event.data1 < 128) {
             appliedControllers_[channel][event.data1] = static_cast<uint8_t>(event.data2);
             touchedControllers_[(channel * 128 + event.data1) >> 3] |= static_cast<uint8_t>(1u << (event.data1 & 7));
-            DispatchToAssignments(slot, channel, event.data1, event.data2);
+            DispatchOnTick(event, slot, channel);
             // For MIDI learn: only controllers that came from outside.
             if (event.scriptSlot < 0)
                 engine_->ChangeFlags().SetControllerReceived(event.data1);

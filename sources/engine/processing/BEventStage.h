@@ -11,6 +11,7 @@
 #include "engine/memory/ZeroPageArray.h"
 #include "engine/processing/BEventList.h"
 #include "engine/processing/BMidiEventQueue.h"
+#include "engine/processing/BTickedControllers.h"
 
 #include <atomic>
 #include <cstdint>
@@ -85,6 +86,9 @@ public:
 
     // The sub-block's offset in the host buffer, for MIDI output frames.
     void SetSubBlockOffset(int32_t frames) { subBlockOffset_ = frames; }
+    // The engine's clock: the frames of the sub-blocks the stage has run,
+    // whose control ticks frame-stamped changes wait for.
+    int64_t GetBlockClock() const { return blockClock_; }
     int64_t GetSubBlockCount() const { return subBlockCount_; }
 
     void ProcessIncomingMidi(int32_t frames);
@@ -244,6 +248,9 @@ private:
     void ProcessBlockEntry(BEngineEvent* event, int32_t blocks);
     void FreeNoteRecordIfDone(BEngineEvent* record);
     void DispatchToAssignments(int32_t slot, int32_t channel, int32_t controller, int32_t value);
+    // DispatchToAssignments on the first tick of the engine's control grid
+    // at or after the event's frame: now, or from a later sub-block's start.
+    void DispatchOnTick(const BEngineEvent& event, int32_t slot, int32_t channel);
     // Hands on the controller values that met a busy slot; at the start of a block.
     void DispatchPendingControllers();
     // The slot's instrument when it listens to `channel`; null when it does
@@ -277,6 +284,8 @@ private:
     BEngineEvent* blockHead_ = nullptr;
     int32_t subBlockOffset_ = 0;
     int64_t subBlockCount_ = 0;
+    int64_t blockClock_ = 0;
+    BTickedControllers tickedControllers_;
 
     ScriptCallback scriptCallback_ = nullptr;
     void* scriptContext_ = nullptr;

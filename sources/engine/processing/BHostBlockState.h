@@ -1,11 +1,13 @@
 #pragma once
 // What the host block entry keeps between blocks: the transport record of
-// the block being rendered, the host's performance peak, the script listener
+// the block being rendered, the cuts of the engine's control grid that lie
+// ahead, the host's performance peak, the script listener
 // registrations, the event requests other threads leave for the audio thread
 // and the events a block posts for the scripts.
 
 #include "ab/Transport.h"
 #include "engine/processing/BEventList.h"
+#include "engine/processing/BHostBufferCuts.h"
 #include "engine/processing/BScriptListeners.h"
 
 #include <atomic>
@@ -45,6 +47,8 @@ struct BHostBlockState {
     std::atomic<float> hostLoadPeak{0.0f};
     bool lastPlaying = false;
     BTransportRecord transport;
+    // The cuts of the engine's control grid that lie ahead.
+    BHostBufferCuts cuts;
 
     BScriptListeners listeners;
     EventRequest slotRequests[kSlotRequests];

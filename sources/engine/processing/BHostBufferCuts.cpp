@@ -2,54 +2,73 @@
 
 #include <algorithm>
 
-void BHostBufferCuts::Clear()
+int64_t BHostBufferCuts::TickAtOrAfter(int64_t frame)
 {
-    cutCount_ = 0;
-    deferredCount_ = 0;
+    const int64_t ticks = (std::max<int64_t>(frame, 0) + kTickFrames - 1) / kTickFrames;
+    return ticks * kTickFrames;
 }
 
-void BHostBufferCuts::AddCut(int32_t frame, int32_t bufferFrames)
+void BHostBufferCuts::BeginBuffer(int64_t start, int32_t frames)
 {
-    if (frame <= 0 || frame >= bufferFrames || cutCount_ >= kMaxCuts)
-        return;
-    // Host events come in frame order; a cut near one already there joins it.
-    int32_t at = cutCount_;
-    while (at > 0 && cuts_[at - 1] > frame)
-        --at;
-    if ((at > 0 && frame - cuts_[at - 1] < kMinSpacing) || frame < kMinSpacing)
-        return;
-    if (at < cutCount_ && cuts_[at] - frame < kMinSpacing)
-        return;
-    std::copy_backward(cuts_ + at, cuts_ + cutCount_, cuts_ + cutCount_ + 1);
-    cuts_[at] = frame;
-    ++cutCount_;
+    start_ = start;
+    frames_ = std::max(frames, 0);
+    // Host events come in frame order and every cut before this buffer has
+    // been passed: the ones left are the latest.
+    const int64_t* first = std::lower_bound(ticks_, ticks_ + tickCount_, start);
+    const auto passed = static_cast<int32_t>(first - ticks_);
+    std::copy(ticks_ + passed, ticks_ + tickCount_, ticks_);
+    tickCount_ -= passed;
 }
 
-bool BHostBufferCuts::DeferParameter(int32_t frame, int32_t index, float value, int32_t bufferFrames)
+bool BHostBufferCuts::AddTick(int64_t tick)
 {
-    // One that would not cut the buffer is applied at once, in queue order.
-    if (frame < kMinSpacing || frame >= bufferFrames || deferredCount_ >= kMaxDeferred)
+    int64_t* at = std::lower_bound(ticks_, ticks_ + tickCount_, tick);
+    if (at != ticks_ + tickCount_ && *at == tick)
+        return true;
+    if (tickCount_ >= kMaxTicks)
         return false;
-    deferred_[deferredCount_++] = ParameterChange{frame, index, value};
-    AddCut(frame, bufferFrames);
+    std::copy_backward(at, ticks_ + tickCount_, ticks_ + tickCount_ + 1);
+    *at = tick;
+    ++tickCount_;
     return true;
 }
 
-int32_t BHostBufferCuts::PartEnd(int32_t start, int32_t frames, int32_t partFrames) const
+void BHostBufferCuts::AddCutAt(int32_t frame)
 {
-    int32_t end = std::min(frames, (start / std::max(partFrames, 1) + 1) * std::max(partFrames, 1));
-    for (int32_t c = 0; c < cutCount_; ++c)
-        if (cuts_[c] > start) {
-            end = std::min(end, cuts_[c]);
-            break;
-        }
+    const int64_t tick = TickAtOrAfter(start_ + std::max(frame, 0));
+    if (tick > start_)
+        AddTick(tick);
+}
+
+bool BHostBufferCuts::DeferParameter(int32_t frame, int32_t index, float value)
+{
+    const int64_t tick = TickAtOrAfter(start_ + std::max(frame, 0));
+    if (frame >= frames_ || tick <= start_ || deferredCount_ >= kMaxDeferred || !AddTick(tick))
+        return false;
+    deferred_[deferredCount_++] = ParameterChange{tick, index, value};
+    return true;
+}
+
+int32_t BHostBufferCuts::PartEnd(int32_t start, int32_t partFrames) const
+{
+    const int32_t step = std::max(partFrames, 1);
+    int32_t end = std::min(frames_, (start / step + 1) * step);
+    const int64_t* next = std::upper_bound(ticks_, ticks_ + tickCount_, start_ + start);
+    if (next != ticks_ + tickCount_ && *next - start_ < end)
+        end = static_cast<int32_t>(*next - start_);
     return end;
 }
 
-int32_t BHostBufferCuts::CountParts(int32_t frames, int32_t partFrames) const
+int32_t BHostBufferCuts::CountParts(int32_t partFrames) const
 {
     int32_t count = 0;
-    for (int32_t start = 0; start < frames; start = PartEnd(start, frames, partFrames))
+    for (int32_t start = 0; start < frames_; start = PartEnd(start, partFrames))
         ++count;
     return count;
+}
+
+bool BHostBufferCuts::HasCuts() const
+{
+    const int64_t* next = std::upper_bound(ticks_, ticks_ + tickCount_, start_);
+    return next != ticks_ + tickCount_ && *next < start_ + frames_;
 }

@@ -1,58 +1,77 @@
 #pragma once
-// Where a host buffer is cut into sub-blocks. Beside the even split that
-// keeps every sub-block within the render's limit, a controller or host
-// parameter change cuts the buffer at its own frame, so that what it moves
-// changes from that frame on rather than from the buffer's start. Cuts
-// closer than one control step to the previous one, or beyond the fixed
-// room, are merged into the earlier sub-block. Audio thread: no allocation.
+// Where host buffers are cut into sub-blocks, on the engine's control grid:
+// a tick every 32 frames of the engine's clock, the frames rendered since it
+// started. Beside the even split that keeps every sub-block within the
+// render's limit, a frame-stamped controller or host parameter change cuts
+// the buffer at the first tick at or after its frame, and a host parameter
+// change waits for the sub-block that starts there, in a later buffer when
+// the tick lies beyond this one. What they move then changes on the same
+// frame at every buffer length. Lives with the host block state; audio
+// thread only, no allocation.
 
 #include <cstdint>
 
 class BHostBufferCuts {
 public:
-    static constexpr int32_t kMaxCuts = 32;
-    static constexpr int32_t kMinSpacing = 32;
+    static constexpr int32_t kTickFrames = 32;
+    static constexpr int32_t kMaxTicks = 64;
     static constexpr int32_t kMaxDeferred = 64;
 
-    // Left uninitialised: only the counted entries are read, and the cuts
-    // live on the audio thread's stack every host buffer.
+    // The tick of the engine's grid at or after a frame of its clock.
+    static int64_t TickAtOrAfter(int64_t frame);
+
+    // A host buffer of `frames` from the clock's `start` on: the cuts behind
+    // it are gone, those left from earlier buffers that fall inside it stay.
+    void BeginBuffer(int64_t start, int32_t frames);
+    int64_t BufferStart() const { return start_; }
+
+    // A cut at the tick at or after frame `frame` of the buffer; nothing when
+    // that tick is the buffer's start or the room is full.
+    void AddCutAt(int32_t frame);
+    // Keeps a host parameter change for the sub-block that starts on the tick
+    // at or after its frame; false when it is to be applied at once (a frame
+    // the buffer does not hold, a tick at the buffer's start, or no room).
+    bool DeferParameter(int32_t frame, int32_t index, float value);
+
+    // The end of the sub-block starting at `start` of the buffer, none longer
+    // than `partFrames`; how many sub-blocks the buffer has; whether a cut
+    // falls inside it.
+    int32_t PartEnd(int32_t start, int32_t partFrames) const;
+    int32_t CountParts(int32_t partFrames) const;
+    bool HasCuts() const;
+
+    // The deferred changes due by frame `start` of the buffer, in arrival
+    // order, each handed over once.
+    template <class Apply>
+    void TakeParametersDue(int32_t start, Apply&& apply)
+    {
+        const int64_t now = start_ + start;
+        int32_t kept = 0;
+        for (int32_t i = 0; i < deferredCount_; ++i) {
+            const ParameterChange change = deferred_[i];
+            if (change.tick <= now)
+                apply(change.index, change.value);
+            else
+                deferred_[kept++] = change;
+        }
+        deferredCount_ = kept;
+    }
+
+private:
     struct ParameterChange {
-        int32_t frame;
+        int64_t tick;
         int32_t index;
         float value;
     };
 
-    void Clear();
-    // A cut at `frame` (1 .. buffer length - 1); others are ignored.
-    void AddCut(int32_t frame, int32_t bufferFrames);
-    // Keeps a host parameter change for the sub-block that holds its frame;
-    // false when it should be applied at once (no room, or within one
-    // control step of the buffer's start or past its end).
-    bool DeferParameter(int32_t frame, int32_t index, float value, int32_t bufferFrames);
+    // Adds the tick, kept in order and once; false when there is no room.
+    bool AddTick(int64_t tick);
 
-    // The end of the sub-block starting at `start` of a buffer of `frames`,
-    // none longer than `partFrames`; and how many sub-blocks there are.
-    int32_t PartEnd(int32_t start, int32_t frames, int32_t partFrames) const;
-    int32_t CountParts(int32_t frames, int32_t partFrames) const;
-    bool HasCuts() const { return cutCount_ > 0; }
-
-    // The deferred changes whose frame lies before `end`, in arrival order,
-    // each handed over once.
-    template <class Apply>
-    void TakeParametersBefore(int32_t end, Apply&& apply)
-    {
-        for (int32_t i = 0; i < deferredCount_; ++i) {
-            ParameterChange& change = deferred_[i];
-            if (change.index >= 0 && change.frame < end) {
-                apply(change.index, change.value);
-                change.index = -1;
-            }
-        }
-    }
-
-private:
-    int32_t cuts_[kMaxCuts];
-    int32_t cutCount_ = 0;
+    int64_t start_ = 0;
+    int32_t frames_ = 0;
+    // Left uninitialised: only the counted entries are read.
+    int64_t ticks_[kMaxTicks];
+    int32_t tickCount_ = 0;
     ParameterChange deferred_[kMaxDeferred];
     int32_t deferredCount_ = 0;
 };

@@ -45,6 +45,8 @@ void BVoice::Reset()
     position = 0;
     positionFrac = 0.0;
     startDelay = 0;
+    alignmentDelay = 0;
+    sourceDelay = 0;
     inLoop = false;
     state = kPlaying;
     volumeModSmoother = {};

@@ -80,6 +80,12 @@ struct BVoice : BVoiceSampleState {
     int32_t position = 0;
     double positionFrac = 0.0;           // exact to the readers' 2^-32 steps
     int32_t startDelay = 0;
+    // What keeps the voice's group in time with the instrument's most latent
+    // groups: the frames its events come later than their stamps (in
+    // startDelay too), and the frames of silence its source starts with, so
+    // that the sample reaches the amplifier as late as through their chains.
+    int32_t alignmentDelay = 0;
+    int32_t sourceDelay = 0;
     bool inLoop = false;
     uint8_t state = kPlaying;
     BVoiceModSmoother volumeModSmoother;

@@ -333,6 +333,11 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
             std::memset(area.channels[c], 0, sizeof area.channels[c]);
     } else {
         voice.sourceActive = true;
+        // A voice held back for more latent groups reads its first frames
+        // later and gives silence before them.
+        const int32_t silent = std::min(voice.sourceDelay, N);
+        const int32_t read = N - silent;
+        voice.sourceDelay -= silent;
         const bool streamed = IsSampleStreamed(*sample);
         const float* loopStart = streamed ? nullptr : area.modSlots.Find(kTargetLoopStart, 0, voiceStamp);
         const float* loopLength = streamed ? nullptr : area.modSlots.Find(kTargetLoopLength, 0, voiceStamp);
@@ -341,8 +346,10 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         const sampler_voice::RenderContext context = MasterTuneHeld(area)
                                                          ? sampler_voice::RenderContext{render_.sampleRate, area.masterTuneRatio}
                                                          : GetSamplerRenderContext(area);
-        if (plain) {
-            ok = sampler_voice::Render(context, area, voice, loopStart, loopLength, N);
+        if (read == 0) {
+            // Nothing of the sample yet.
+        } else if (plain) {
+            ok = sampler_voice::Render(context, area, voice, loopStart, loopLength, read);
         } else {
             machine_voice::Inputs inputs;
             inputs.speed = area.modSlots.Find(kTargetGrainSpeed, 0, voiceStamp);
@@ -351,10 +358,16 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
                                                                     : nullptr;
             inputs.loopStart = loopStart;
             inputs.loopLength = loopLength;
-            ok = machine_voice::RenderMachineVoice(context, area, voice, inputs, N);
+            ok = machine_voice::RenderMachineVoice(context, area, voice, inputs, read);
         }
         if (!ok)
             OnVoiceRenderFailed(voice);
+        if (silent > 0) {
+            for (int32_t c = 0; c < S; ++c) {
+                std::memmove(area.channels[c] + silent, area.channels[c], sizeof(float) * size_t(read));
+                std::memset(area.channels[c], 0, sizeof(float) * size_t(silent));
+            }
+        }
     }
     voice.started = true;
 

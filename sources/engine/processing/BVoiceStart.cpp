@@ -53,6 +53,23 @@ float CrossfadeStep(int32_t distance, int32_t width)
     return width > 0 && distance < width ? float(std::max(distance, 0) + 1) / float(width + 1) : 1.0f;
 }
 
+// How far a voice of the group lags behind the instrument's most latent
+// groups without help: after the amplifier (its events wait for that) and
+// before it (its sample starts that much later).
+void AlignToLatentGroups(const BProgram& program, const BGroup& group, BVoice& voice)
+{
+    int32_t preAmp = 0;
+    int32_t postAmp = 0;
+    for (int32_t g = 0; g < program.GetGroupCount(); ++g) {
+        if (const BGroup* other = program.GetGroup(g)) {
+            preAmp = std::max(preAmp, ReadLive(other->preAmpLatency));
+            postAmp = std::max(postAmp, ReadLive(other->postAmpLatency));
+        }
+    }
+    voice.alignmentDelay = std::max(postAmp - ReadLive(group.postAmpLatency), 0);
+    voice.sourceDelay = std::max(preAmp - ReadLive(group.preAmpLatency), 0);
+}
+
 } // namespace
 
 float BEngine::NextVoiceRandom()
@@ -247,7 +264,8 @@ bool BEngine::StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int
     voice->key = key;
     voice->velocity = velocity;
     voice->releaseVelocity = note.releaseVelocity;
-    voice->startDelay = std::max(note.time, 0) / BEngineEvent::kTimeScale;
+    AlignToLatentGroups(program, *group, *voice);
+    voice->startDelay = std::max(note.time, 0) / BEngineEvent::kTimeScale + voice->alignmentDelay;
     voice->stealValue = note.stealValue;
     voice->eventTune = std::min(note.tune, 65536.0f);
     voice->keyHeld = true;

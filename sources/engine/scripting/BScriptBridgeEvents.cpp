@@ -356,7 +356,7 @@ void SetPanOffset(BEngine& engine, BEngineEvent& e, double pan)
 void SetVoiceModValue(BEngine& engine, BEngineEvent& e, int32_t index, bool byId, float value, int32_t frame)
 {
     ForEachVoiceOf(engine, e, [&](BVoice& voice) {
-        const int32_t tick = voice.TickAt(std::max(frame, 0));
+        const int32_t tick = voice.TickAt(std::max(frame, 0) + voice.alignmentDelay);
         for (int32_t m = 0; m < voice.moduleCount && m < BVoice::kMaxModules; ++m) {
             auto* source = dynamic_cast<BExtMod*>(voice.modules[m]);
             if (source == nullptr)

@@ -23,7 +23,8 @@ constexpr int32_t kVolume = 411;
 constexpr float kLevel = 0.25f;
 // The instrument's output glides this share of the way per frame.
 constexpr double kGlide = 1.0 / 1800.0;
-// Changes closer than this to a sub-block's start apply from that start.
+// Frame-stamped changes act from the engine's next tick: every 32 frames of
+// the frames rendered since the host opened.
 constexpr size_t kControlStep = 32;
 
 double Db(double gain)
@@ -58,8 +59,9 @@ protected:
     // Renders a held note, `change` posted with the buffer that holds frame
     // `at`, and checks the level: unity before the change, the glide to the
     // target from its first frame on, settled to the target at the end. A
-    // change stamped with its frame applies from that frame, one set
-    // between buffers from the start of the next.
+    // change stamped with its frame applies from the first tick at or after
+    // that frame at every buffer length, one set between buffers from the
+    // start of the next.
     void ExpectLevelChange(uint32_t length, size_t at, double target, const std::function<void(uint32_t)>& change,
                            bool frameExact)
     {
@@ -77,9 +79,7 @@ protected:
         });
         const std::vector<float>& left = out[0];
         ASSERT_TRUE(posted);
-        // A change within one control step of the buffer's start applies from
-        // the start; later ones cut the buffer and apply from their own frame.
-        const size_t from = frameExact && at - bufferStart >= kControlStep ? at : bufferStart;
+        const size_t from = frameExact ? (at + kControlStep - 1) / kControlStep * kControlStep : bufferStart;
         EXPECT_NEAR(Db(rendered_output::Peak(left, 500, from) / kLevel), 0.0, 1e-4);
         // The glide's first step leaves the change's first frame at unity.
         EXPECT_EQ(ChangeFrame(left, 500), int64_t(from) + 1) << "posted for frame " << at;
@@ -118,7 +118,7 @@ TEST_P(AutomationHeardTest, ALearnedControllerMovesTheInstrumentVolumeFromItsFra
     }, true);
 }
 
-INSTANTIATE_TEST_SUITE_P(BufferLengths, AutomationHeardTest, testing::Values(17u, 100u, 441u));
+INSTANTIATE_TEST_SUITE_P(BufferLengths, AutomationHeardTest, testing::Values(1u, 17u, 33u, 64u, 100u, 441u));
 
 class AutomationEditsWhilePlayingTest : public HostedGroupTest {};
 

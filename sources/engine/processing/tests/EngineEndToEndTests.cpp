@@ -383,6 +383,9 @@ TEST_F(EngineEndToEnd, ControllersAndParameterNumbersReachTheirTargetsThroughThe
     const Signal out = Process(kHostFrames);
     engine->GetEventStage().SetScriptCallback(nullptr, nullptr);
 
+    // The assignment takes the value on the control tick after frame 10.
+    EXPECT_EQ(assignments[0].valuePending, 0);
+    Process(kHostFrames);
     EXPECT_FLOAT_EQ(assignments[0].currentValue, 127 * 0.007874016f);
     EXPECT_EQ(assignments[0].valuePending, 1);
     EXPECT_EQ(engine->GetEventStage().GetAppliedController(0, 74), 127);

@@ -337,6 +337,10 @@ TEST_F(EventStageTest, ControllersReachTheirAssignmentsAndState)
     engine_->QueueMidiEvent(0xB0, 7, 127, 0, 5 * 1024);
     engine_->QueueMidiEvent(0xE0, 0x00, 0x40, 0, 0);
     Block();
+    // The buffer's last value (frame 5) reaches the assignment on the control
+    // tick at or after its frame: 32, the next block's start.
+    EXPECT_EQ(assignments[0].valuePending, 0);
+    Block();
     EXPECT_FLOAT_EQ(assignments[0].currentValue, 2.0f * 127 * 0.007874016f);
     EXPECT_EQ(assignments[0].valuePending, 1);
     EXPECT_EQ(assignments[1].valuePending, 0);

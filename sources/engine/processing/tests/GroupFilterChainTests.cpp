@@ -279,10 +279,10 @@ TEST_F(GroupFilterChain, BypassSkipsTheSlot)
     EXPECT_LT(Rms(filtered, 100, 1000), 0.5 * Rms(open, 100, 1000));
 }
 
-// The voice chain does not compensate a filter's latency: an impulse through
-// a filter of 16 frames' latency arrives 16 frames after one through a plain
-// group.
-TEST_F(GroupFilterChain, ReportedLatencyIsNotCompensatedInTheVoiceChain)
+// A group alone keeps its filter's latency (there is no other group to wait
+// for it): an impulse through a filter of 16 frames' latency arrives 16
+// frames after one without the filter.
+TEST_F(GroupFilterChain, AGroupAloneKeepsItsFiltersLatency)
 {
     StandInScope delayed{kLegacySubtype, &CreateStandIn<DelayedOnePoleStandIn<16>>};
     Signal impulse(2, std::vector<float>(4000, 0.0f));

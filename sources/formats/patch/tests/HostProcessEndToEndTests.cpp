@@ -113,7 +113,8 @@ TEST_F(HostProcessEndToEndTest, NoteSoundsTheSameInAnyHostBlock)
 
 // Events of one frame get consecutive stamps in queue order; system messages
 // stay out of the engine; a parameter change reaches the host-parameter
-// handler as coming from the host's queue.
+// handler as coming from the host's queue: on the control tick at or after
+// its frame, or at once when its stamp lies past the buffer.
 TEST_F(HostProcessEndToEndTest, HostEventsReachTheEngineInFrameOrder)
 {
     OpenRack();
@@ -127,16 +128,21 @@ TEST_F(HostProcessEndToEndTest, HostEventsReachTheEngineInFrameOrder)
     host_->postMidiEvent(OV::AB::MidiEvent::makeParameterChange((1u << 21) + 1, 8, 0.75f));
     Run(64, 64);
     ASSERT_EQ(rack_->changes.size(), 3u);
-    const ObservedRack::Change& change = rack_->changes[0];
+    const ObservedRack::Change& far = rack_->changes[0];
+    EXPECT_EQ(far.index, 8);
+    EXPECT_EQ(far.source, 2);
+    using Incoming = std::vector<std::pair<int32_t, int32_t>>;
+    EXPECT_EQ(far.incoming, (Incoming{{BEngineEvent::kNoteOn, 10240},
+                                      {BEngineEvent::kNoteOn, 10241},
+                                      {BEngineEvent::kNoteOn, 0}}));
+    // Frames 10 and 30 share the tick at 32.
+    const ObservedRack::Change& change = rack_->changes[1];
     EXPECT_EQ(change.index, 7);
     EXPECT_EQ(change.value, 0.25f);
     EXPECT_EQ(change.source, 2);
-    using Incoming = std::vector<std::pair<int32_t, int32_t>>;
-    EXPECT_EQ(change.incoming, (Incoming{{BEngineEvent::kNoteOn, 10240}, {BEngineEvent::kNoteOn, 10241}}));
     EXPECT_EQ(rack_->GetHostParameterValue(7), 0.25f);
-    EXPECT_EQ(rack_->changes[1].index, 600);
+    EXPECT_EQ(rack_->changes[2].index, 600);
     EXPECT_EQ(rack_->GetHostParameterValue(600), 0.0f);
-    EXPECT_EQ(rack_->changes[2].incoming.back(), std::make_pair(BEngineEvent::kNoteOn, 0));
 }
 
 // Frame timers count frames, beat timers follow the song position and the

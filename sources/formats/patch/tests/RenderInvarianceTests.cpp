@@ -1,8 +1,10 @@
 // What a musician hears does not depend on how the host cuts the time: an
 // instrument built from real WAV files (an AHDSR on the volume, velocity on
 // the volume, pitch bend, a loop with and one without a cross-fade, a loudest
-// velocity layer whose loop alternates, a group streamed from disk, the sustain pedal of the system scripts) plays the same
-// MIDI through the host's own buffer entry at many buffer lengths and on one
+// velocity layer whose loop alternates, a group streamed from disk, the
+// sustain pedal of the system scripts, a learned controller and a host
+// parameter on the instrument's volume) plays the same MIDI and parameter
+// changes through the host's own buffer entry at many buffer lengths and on one
 // and four processing threads; and across a change of the device's rate the
 // envelope keeps its times and the notes their pitch.
 
@@ -12,6 +14,7 @@
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParSrcMode.h"
+#include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BLoop.h"
@@ -43,6 +46,17 @@ struct Note {
     int32_t frame;
     uint8_t status, data1, data2;
 };
+
+// A host parameter change stamped with its frame.
+struct ParameterChange {
+    int32_t frame;
+    uint32_t index;
+    float value;
+};
+
+constexpr int32_t kInstrumentVolume = 411;
+constexpr int32_t kLearnedController = 7;
+constexpr uint32_t kVolumeHostParameter = 3;
 
 // The instrument's samples: 16-bit WAV files written into the test's folder.
 struct ToneFile {
@@ -207,12 +221,18 @@ protected:
         // The pedal is the system scripts' part.
         rack_->RecompileScripts(program->GetProgramIndex(), false);
         ASSERT_EQ(program->GetScriptSlot(BProgram::kFirstSystemScriptSlot)->compileError, "");
+        // A learned controller and a host parameter move the instrument's volume.
+        ASSERT_TRUE(rack_->AddAutomation(0, -1, 0, -1, kInstrumentVolume, BAutomationObject::kKindMidiController,
+                                         kLearnedController, false));
+        ASSERT_TRUE(rack_->AddAutomation(0, -1, 0, -1, kInstrumentVolume, BAutomationObject::kKindHostAutomation,
+                                         int32_t(kVolumeHostParameter), false));
         ASSERT_TRUE(host_->open());
     }
 
     // `frames` frames through the host in buffers of `hostFrames`, each note
-    // posted for the buffer that holds its frame.
-    Render Play(const std::vector<Note>& notes, int32_t frames, int32_t hostFrames)
+    // and parameter change posted for the buffer that holds its frame.
+    Render Play(const std::vector<Note>& notes, int32_t frames, int32_t hostFrames,
+                const std::vector<ParameterChange>& changes = {})
     {
         Render out(2, std::vector<float>(size_t(frames)));
         for (int32_t done = 0; done < frames; done += hostFrames) {
@@ -220,6 +240,10 @@ protected:
                 if (n.frame >= done && n.frame < done + hostFrames)
                     host_->postMidiEvent(
                         OV::AB::MidiEvent::makeShort(uint32_t(n.frame - done), 0, n.status, n.data1, n.data2));
+            for (const ParameterChange& p : changes)
+                if (p.frame >= done && p.frame < done + hostFrames)
+                    host_->postMidiEvent(
+                        OV::AB::MidiEvent::makeParameterChange(uint32_t(p.frame - done), p.index, p.value));
             EXPECT_TRUE(host_->renderBuffer(uint32_t(hostFrames)));
             const OV::AB::AudioBlock& bus = *rack_->getOutputBuses().at(0);
             const int32_t n = std::min(hostFrames, frames - done);
@@ -245,10 +269,11 @@ protected:
     const bool savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
 };
 
-// The same MIDI at every buffer length equals the 512-frame render within
-// -120 dB of its peak, and one and four processing threads render the same
-// bits. At 512 frames the note at 700 is released at 900 and the note at
-// 12300 at 12600, each inside one buffer.
+// The same MIDI and host parameter changes at every buffer length equal the
+// 512-frame render within -120 dB of its peak, and one and four processing
+// threads render the same bits. At 512 frames the note at 700 is released at
+// 900 and the note at 12300 at 12600, each inside one buffer; the learned
+// controller at 2070 and the host parameter at 11111 fall inside buffers.
 TEST_F(RenderInvariance, EveryBufferLengthAndThreadCountPlaysTheSameMidiAlike)
 {
     std::vector<Note> notes = {
@@ -261,7 +286,9 @@ TEST_F(RenderInvariance, EveryBufferLengthAndThreadCountPlaysTheSameMidiAlike)
         {10300, 0x90, 72, 90},     {10500, 0x80, 72, 0},     // on and off in one buffer
         {12300, 0x90, 65, 80},     {12600, 0x80, 65, 0},     // the same, streamed too
         {14000, 0xE0, 0x00, 0x40}, {15000, 0x80, 67, 0},
+        {2070, 0xB0, kLearnedController, 100}, {7777, 0xB0, kLearnedController, 90},
     };
+    const std::vector<ParameterChange> changes = {{11111, kVolumeHostParameter, 0.6f}};
     // A sweep of velocities over a chord, so that eight voices and more sound
     // at once and four threads share them.
     for (int32_t k = 0; k < 10; ++k) {
@@ -282,7 +309,7 @@ TEST_F(RenderInvariance, EveryBufferLengthAndThreadCountPlaysTheSameMidiAlike)
         for (const int32_t threads : {1, 4}) {
             SCOPED_TRACE(threads);
             ASSERT_NO_FATAL_FAILURE(BuildInstrument(threads));
-            byThreads[threads == 4] = Play(notes, kFrames, hostFrames);
+            byThreads[threads == 4] = Play(notes, kFrames, hostFrames, changes);
             EXPECT_EQ(rack_->GetVoiceRenderFailures(false), 0u);
         }
         for (size_t c = 0; c < 2; ++c)
