@@ -124,11 +124,11 @@ void BSample::ReturnToBufferPool(void*& block)
 
 void BSample::ReleaseAudioMemory()
 {
+    WithdrawDataResident();
     audioMemory.Free();
     ReturnToBufferPool(preloadBuffer);
     ReturnToBufferPool(workBuffer);
-    flags &= ~kFlagDataResident;
-    flags |= kFlagDataReleased;
+    std::atomic_ref<uint32_t>(flags).fetch_or(kFlagDataReleased, std::memory_order_relaxed);
 }
 
 void BSample::ReleaseWorkBuffers()
@@ -169,13 +169,14 @@ int32_t BSample::Load()
     BSampleFileAccess* access = BSamplePool::GetFileAccess();
     if (item == nullptr || access == nullptr) return BSamplePool::kStatusCannotOpen;
     const int32_t status = access->LoadData(*item);
+    if (status == BSamplePool::kStatusDataNotLoaded) return 0;
     if (status != 0) return status;
-    if ((flags & kFlagDataResident) == 0) return 0;
     if (info.readAheadSize != 0 && !BuildStreamTables()) {
         Unload();
         return BSamplePool::kStatusNoMemory;
     }
-    // The render thread reads the word from the moment the data is there.
+    // The render thread reads the data and the tables from the moment it
+    // sees the flag: they are whole by then.
     MarkDataResident(kFlagDataReleased);
     return 0;
 }
@@ -206,6 +207,8 @@ bool BSample::ReadFileLoops(BLoopArray& loops) const
 
 void BSample::Unload()
 {
+    // The render sees the data gone before its tables go.
+    WithdrawDataResident();
     if (streamPages != nullptr && streamPageCount > 0) UnloadStreamPages(*this);
     FreeStreamTables();
     ReleaseAudioMemory();

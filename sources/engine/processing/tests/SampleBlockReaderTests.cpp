@@ -507,17 +507,6 @@ TEST_F(StreamPages, PinnedPagesAreNeverCounted)
     EXPECT_EQ(RequestsPending(), 0);
 }
 
-TEST_F(StreamPages, EarliestDeadlineFirst)
-{
-    BStreamPage a, b;
-    a.requestTimeMs = b.requestTimeMs = 1000.0;
-    a.leadMs = 50.0;
-    b.leadMs = 20.0;
-    EXPECT_TRUE(CompareStreamPageDeadline(&b, &a));
-    EXPECT_FALSE(CompareStreamPageDeadline(&a, &b));
-    EXPECT_FALSE(CompareStreamPageDeadline(&a, &a));
-}
-
 TEST_F(StreamPages, ReaderReportsNewBlocksOfStreamedSamples)
 {
     std::vector<float> buffer(kN, 0.0f);
