@@ -169,14 +169,19 @@ int32_t BSample::Load()
     BSampleFileAccess* access = BSamplePool::GetFileAccess();
     if (item == nullptr || access == nullptr) return BSamplePool::kStatusCannotOpen;
     const int32_t status = access->LoadData(*item);
-    if (status == BSamplePool::kStatusDataNotLoaded) return 0;
-    if (status != 0) return status;
-    if (info.readAheadSize != 0 && !BuildStreamTables()) {
-        Unload();
-        return BSamplePool::kStatusNoMemory;
-    }
+    if (status != 0 && status != BSamplePool::kStatusDataNotLoaded) return status;
+    // Nothing read and nothing there: the record asks for no data.
+    if (status == BSamplePool::kStatusDataNotLoaded && !IsDataResident()) return 0;
     // The render thread reads the data and the tables from the moment it
-    // sees the flag: they are whole by then.
+    // sees the flag: tables built anew, also around data already there, are
+    // whole by then.
+    if (info.readAheadSize != 0) {
+        WithdrawDataResident();
+        if (!BuildStreamTables()) {
+            Unload();
+            return BSamplePool::kStatusNoMemory;
+        }
+    }
     MarkDataResident(kFlagDataReleased);
     return 0;
 }
