@@ -70,11 +70,6 @@ uint32_t BAudioTaskQueue::ComputeTimeoutMs(uint32_t bufferFrames, double sampleR
     return static_cast<uint32_t>(std::ceil(ms));
 }
 
-bool BAudioTaskQueue::IsAudioThread() const
-{
-    return audioThreadId_.load() == std::this_thread::get_id();
-}
-
 bool BAudioTaskQueue::RegisterAudioThread()
 {
     audioThreadId_.store(std::this_thread::get_id());
@@ -86,6 +81,7 @@ bool BAudioTaskQueue::RegisterAudioThread()
         inBlock_.store(false);
         return false;
     }
+    blockOfThread_ = this;
     return true;
 }
 
@@ -168,19 +164,22 @@ void BAudioTaskQueue::RunSync(Task& task)
     if (!task.work)
         return;
 
-    // The audio thread, and a task running directly in this thread, run
-    // their own tasks at once: a wait would wait for itself.
+    // The audio thread inside its block, and a task running directly in
+    // this thread, run their own tasks at once: a wait would wait for itself.
     if (IsAudioThread() || directTaskQueueOfThread == this) {
         task.work();
         return;
     }
 
     const uint32_t timeoutMs = CurrentTimeoutMs();
+    // The thread that rendered last waits for no block of its own: it runs
+    // the task itself, keeping out a block another thread may render now.
+    const bool renderedLast = audioThreadId_.load() == std::this_thread::get_id();
     // Direct runs go one at a time: tasks change engine data without locks of
     // their own, so two must never run at once.
-    if (!audioRunning_.load()) {
+    if (renderedLast || !audioRunning_.load()) {
         std::lock_guard<std::recursive_mutex> guard(directLock_);
-        if (RunDirectLocked(task, GiveUpTime(timeoutMs), true))
+        if (RunDirectLocked(task, GiveUpTime(timeoutMs), !renderedLast))
             return;
     }
 
@@ -315,16 +314,17 @@ void BAudioTaskQueue::ServePending()
     // block's pass is skipped, the next one serves the queue. The same while a
     // task runs directly.
     if (!lock_.try_lock()) {
-        inBlock_.store(false);
+        EndBlock();
         return;
     }
     // A pass counts as part of the block even without RegisterAudioThread.
     inBlock_.store(true);
     if (directCount_.load() > 0) {
         lock_.unlock();
-        inBlock_.store(false);
+        EndBlock();
         return;
     }
+    blockOfThread_ = this;
     for (;;) {
         Task* task = pending_.load();
         if (task == nullptr)
@@ -348,5 +348,5 @@ void BAudioTaskQueue::ServePending()
         task->taskLock.unlock();
     }
     lock_.unlock();
-    inBlock_.store(false);
+    EndBlock();
 }

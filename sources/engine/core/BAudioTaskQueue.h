@@ -87,7 +87,7 @@ public:
     void ProcessPending()
     {
         if (pending_.load() == nullptr)
-            inBlock_.store(false);
+            EndBlock();
         else
             ServePending();
     }
@@ -107,7 +107,11 @@ public:
     // The host starts processing: marks the queue running; returns whether it was.
     bool MarkRunning() { return audioRunning_.exchange(true); }
 
-    bool IsAudioThread() const;
+    // Whether this thread is inside one of its blocks now: from its
+    // RegisterAudioThread to the ProcessPending that ends the block, and in a
+    // task pass. A thread that rendered before is no audio thread between its
+    // blocks, so that another thread may take over the render.
+    bool IsAudioThread() const { return blockOfThread_ == this; }
     bool IsAudioRunning() const { return audioRunning_.load(); }
     // Set by the engine's processing lock once the audio thread stopped
     // processing, cleared by the unlock.
@@ -141,6 +145,11 @@ public:
     static constexpr uint32_t kStalledBlockWaits = 4;
 
 private:
+    void EndBlock()
+    {
+        inBlock_.store(false);
+        blockOfThread_ = nullptr;
+    }
     void ServePending();
     uint32_t CurrentTimeoutMs() const;
     // With directLock_ held: runs the work in this thread with the direct count
@@ -163,7 +172,11 @@ private:
     std::atomic<bool> audioRunning_{false};
     std::atomic<bool> inBlock_{false};
     std::atomic<bool> directMode_{false};
+    // The thread that registered last; between its blocks its tasks run
+    // directly, once no other thread is inside a block.
     std::atomic<std::thread::id> audioThreadId_{};
+    // The queue whose block this thread is inside now.
+    static inline thread_local const BAudioTaskQueue* blockOfThread_ = nullptr;
     std::atomic<int32_t> directCount_{0};
     // Guards taking tasks off the stack and direct mode; the audio thread only
     // tries it, and skips its pass when it is held.

@@ -568,6 +568,10 @@ public:
     public:
         EditLock(BEngine& engine, int32_t slot) : BProcessingLocks::EditLock(engine.locks_, slot) {}
     };
+    class Suspension : public BProcessingLocks::Suspension {
+    public:
+        Suspension(BEngine& engine, int32_t slot) : BProcessingLocks::Suspension(engine.locks_, slot) {}
+    };
     void StopSlotVoices(int32_t slot, bool clearEvents) { locks_.StopSlotVoices(slot, clearEvents); }
     // Audio thread: the event stage asks it for every event of a slot.
     bool IsSlotLocked(int32_t slot) const { return locks_.IsSlotLocked(slot); }

@@ -279,6 +279,8 @@ void BInstrument::RefreshStateCache(OV::GP::Stream& stream, int64_t from)
 
 int32_t BInstrument::saveContainerState(OV::GP::Stream& stream)
 {
+    // The sole instrument stays the one found until it is written.
+    SlotGuard everySlot(*this, -1);
     const int32_t programIndex = FindSoleInstrument();
     if (programIndex < 0)
         return kPresetFailed;

@@ -7,6 +7,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/core/VUXProgressDialogFrontend.h"
+#include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePool.h"
@@ -62,6 +63,9 @@ int32_t BSlotOperations::ReloadSamples(int32_t programIndex, int32_t groupIndex,
     BProgram* program = engine_.GetProgram(programIndex);
     if (program == nullptr)
         return 0;
+    // No voice may start on a zone between its detach and its load: the
+    // slot stays suspended (nested in the caller's suspension, if any).
+    BEngine::Suspension suspended(engine_, BBank::SlotOfProgram(programIndex));
 
     // Every chosen zone leaves its sample first, so that a sample no other
     // zone keeps is read from its file again rather than found in the pool.

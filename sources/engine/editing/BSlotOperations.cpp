@@ -247,11 +247,15 @@ int32_t BSlotOperations::SaveProgram(int32_t slot, BPath file, BPath sampleFolde
     request.absoluteSamplePaths = o2 != 0;
     request.compressSamples = o4 != 0;
     request.keepFolderStructure = o5 != 0;
-    const int32_t result = io->savePatch(engine_, request);
-    if (result != 0)
-        return result;
+    {
+        // The programs written are the ones marked saved.
+        BEngine::SlotGuard guard(engine_, request.containerIndex);
+        const int32_t result = io->savePatch(engine_, request);
+        if (result != 0)
+            return result;
+        engine_.UpdateSlotState(request.containerIndex, false, false);
+    }
     AddToRecentFiles(file);
-    engine_.UpdateSlotState(slot < 0 ? -1 : slot, false, false);
     return 0;
 }
 
@@ -260,6 +264,7 @@ int32_t BSlotOperations::SaveBankProgram(int32_t programIndex, int32_t kind, BPa
 {
     BBank* const rack = engine_.GetRack();
     const BEngine::SlotFileIO* io = g_slotFileIO.load();
+    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
     if (io == nullptr || !IsProgramSlotUsed(programIndex))
         return -1;
     const int32_t slot = BBank::SlotOfProgram(programIndex);

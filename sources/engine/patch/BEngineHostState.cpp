@@ -58,6 +58,7 @@ int32_t BEngine::FindSoleInstrument() const { return rack_->FindSingleInstrument
 bool BEngine::BuildInstrumentRepository(int32_t programIndex, BOVSRepository& repository)
 {
     const HostStateIO* io = g_hostStateIO.load();
+    SlotGuard guard(*this, GuardedSlotOf(programIndex));
     return io != nullptr && GetProgram(programIndex) != nullptr &&
            io->buildInstrumentRepository(*this, programIndex, repository);
 }
@@ -71,6 +72,9 @@ int32_t BEngine::LoadFromRepository(const BOVSRepository& repository)
 bool BEngine::WriteSoundContainer(OV::GP::Stream& stream)
 {
     const HostStateIO* io = g_hostStateIO.load();
+    // The host asks from its own thread: the multi is read, and its temporary
+    // samples written out, while no editing thread is in any slot.
+    SlotGuard everySlot(*this, -1);
     return io != nullptr && io->writeSoundContainer(*this, stream);
 }
 

@@ -124,11 +124,11 @@ void BSample::ReturnToBufferPool(void*& block)
 
 void BSample::ReleaseAudioMemory()
 {
+    WithdrawDataResident();
     audioMemory.Free();
     ReturnToBufferPool(preloadBuffer);
     ReturnToBufferPool(workBuffer);
-    flags &= ~kFlagDataResident;
-    flags |= kFlagDataReleased;
+    std::atomic_ref<uint32_t>(flags).fetch_or(kFlagDataReleased, std::memory_order_relaxed);
 }
 
 void BSample::ReleaseWorkBuffers()
@@ -169,13 +169,19 @@ int32_t BSample::Load()
     BSampleFileAccess* access = BSamplePool::GetFileAccess();
     if (item == nullptr || access == nullptr) return BSamplePool::kStatusCannotOpen;
     const int32_t status = access->LoadData(*item);
-    if (status != 0) return status;
-    if ((flags & kFlagDataResident) == 0) return 0;
-    if (info.readAheadSize != 0 && !BuildStreamTables()) {
-        Unload();
-        return BSamplePool::kStatusNoMemory;
+    if (status != 0 && status != BSamplePool::kStatusDataNotLoaded) return status;
+    // Nothing read and nothing there: the record asks for no data.
+    if (status == BSamplePool::kStatusDataNotLoaded && !IsDataResident()) return 0;
+    // The render thread reads the data and the tables from the moment it
+    // sees the flag: tables built anew, also around data already there, are
+    // whole by then.
+    if (info.readAheadSize != 0) {
+        WithdrawDataResident();
+        if (!BuildStreamTables()) {
+            Unload();
+            return BSamplePool::kStatusNoMemory;
+        }
     }
-    // The render thread reads the word from the moment the data is there.
     MarkDataResident(kFlagDataReleased);
     return 0;
 }
@@ -206,6 +212,8 @@ bool BSample::ReadFileLoops(BLoopArray& loops) const
 
 void BSample::Unload()
 {
+    // The render sees the data gone before its tables go.
+    WithdrawDataResident();
     if (streamPages != nullptr && streamPageCount > 0) UnloadStreamPages(*this);
     FreeStreamTables();
     ReleaseAudioMemory();

@@ -225,6 +225,11 @@ public:
     {
         std::atomic_ref<uint32_t>(flags).fetch_or(kFlagDataResident | alsoFlags, std::memory_order_release);
     }
+    // Before the data and its tables go; no voice may play the sample then.
+    void WithdrawDataResident()
+    {
+        std::atomic_ref<uint32_t>(flags).fetch_and(~kFlagDataResident, std::memory_order_release);
+    }
     // Marker tables of the source machines, each computed once off the audio
     // thread and published by its flag (a release store); a voice binds a
     // table only after it has seen the flag, and a table is never changed

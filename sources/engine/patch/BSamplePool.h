@@ -56,7 +56,10 @@ public:
     virtual int32_t ReadFileHeader(BSamplePoolItem& item) = 0;
     // Reads the record, loops and markers of the item's file into the request.
     virtual int32_t ReadDetails(BSamplePoolItem& item, BSampleRequest& request, void* extra) = 0;
-    // Loads the sample data as the item's record describes it.
+    // Loads the sample data as the item's record describes it, without
+    // marking it resident: the sample publishes it once its stream tables
+    // are built. kStatusDataNotLoaded when nothing was read (the data is
+    // there already, or the record asks for none).
     virtual int32_t LoadData(BSamplePoolItem& item) = 0;
     // Reads only the loops of the sample's file, as its stored type reads
     // them; the sample is left as it is. Readers without loops open nothing.

@@ -106,26 +106,38 @@ public:
         int32_t first_ = 0;
         int32_t last_ = -1;
     };
+    // One edit suspension for the scope's life, resumed also when an
+    // exception passes. Alone it is for a job that runs on a worker while
+    // its caller holds the slot's guard (and most often its suspension
+    // already): the job makes sure of its precondition without waiting for
+    // the guard its caller holds.
+    class Suspension {
+    public:
+        Suspension(BProcessingLocks& locks, int32_t slot) : locks_(locks), slot_(slot) { locks_.SuspendProgram(slot_); }
+        ~Suspension() { locks_.ResumeProgram(slot_); }
+        Suspension(const Suspension&) = delete;
+        Suspension& operator=(const Suspension&) = delete;
+
+    private:
+        BProcessingLocks& locks_;
+        int32_t slot_;
+    };
     // A slot's guard with its suspension, taken in that order and released
     // in reverse, also when an exception passes. A negative index suspends
     // the whole engine but guards no slot: work on the whole rack takes
     // SlotGuard(-1) first.
     class EditLock {
     public:
-        EditLock(BProcessingLocks& locks, int32_t slot)
-            : guard_(locks, slot < 0 ? kNoSlot : slot), locks_(locks), slot_(slot)
+        EditLock(BProcessingLocks& locks, int32_t slot) : guard_(locks, slot < 0 ? kNoSlot : slot), suspension_(locks, slot)
         {
-            locks_.SuspendProgram(slot_);
         }
-        ~EditLock() { locks_.ResumeProgram(slot_); }
         EditLock(const EditLock&) = delete;
         EditLock& operator=(const EditLock&) = delete;
 
     private:
         static constexpr int32_t kNoSlot = 64;
         SlotGuard guard_;
-        BProcessingLocks& locks_;
-        int32_t slot_;
+        Suspension suspension_;
     };
 
     // The engine's stop and resume signals; the stop one is set from construction.

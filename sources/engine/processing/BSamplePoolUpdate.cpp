@@ -77,35 +77,37 @@ void BEngine::UpdateSamplePool(int32_t index, bool bank, int32_t mode, int32_t t
     (void)total;
     (void)progress;
     samplePoolUpdatesRunning.fetch_add(1, std::memory_order_acq_rel);
+    const int32_t slot = index < 0 ? -1 : bank ? index / BBank::kProgramsPerSlot : index;
+    // No load or clear frees the programs meanwhile.
+    SlotGuard guard(*this, slot);
     const int64_t now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 
-    ForEachUpdatedProgram(*this, index, bank, [&](BProgram& program) {
-        for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
-            BZone* zone = program.GetZone(z);
-            if (zone == nullptr || zone->purgeExcluded != 0 || zone->GetSample() == nullptr)
-                continue;
-            const uint8_t purged = PurgedBy(mode, *zone, program.GetGroup(zone->groupIndex)) ? 1 : 0;
-            if (purged != 0 && zone->purged == 0)
-                zone->purgeStamp = now;
-            zone->purged = purged;
-        }
-        for (int32_t g = 0; g < program.GetGroupCount(); ++g)
-            if (BGroup* group = program.GetGroup(g))
-                group->loadGroup = 0;
-    });
-
-    // Voices of purged zones stop before their data goes; the voice list
-    // belongs to the audio thread, so it is read there.
-    const int32_t slot = index < 0 ? -1 : bank ? index / BBank::kProgramsPerSlot : index;
+    // The note starts read the purge flags: they change between two blocks,
+    // and the voices of zones now purged are released in the same pass,
+    // before their data goes. The voice list belongs to the audio thread.
     auto inRange = [&](const BVoice* voice) { return slot < 0 || voice->GetSlot() == slot; };
     {
-        BAudioTaskQueue::Task release([&] {
+        BAudioTaskQueue::Task purge([&] {
+            ForEachUpdatedProgram(*this, index, bank, [&](BProgram& program) {
+                for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
+                    BZone* zone = program.GetZone(z);
+                    if (zone == nullptr || zone->purgeExcluded != 0 || zone->GetSample() == nullptr)
+                        continue;
+                    const uint8_t purged = PurgedBy(mode, *zone, program.GetGroup(zone->groupIndex)) ? 1 : 0;
+                    if (purged != 0 && zone->purged == 0)
+                        zone->purgeStamp = now;
+                    zone->purged = purged;
+                }
+                for (int32_t g = 0; g < program.GetGroupCount(); ++g)
+                    if (BGroup* group = program.GetGroup(g))
+                        group->loadGroup = 0;
+            });
             for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
                 if (inRange(voice) && voice->zone != nullptr && voice->zone->purged != 0)
                     ForceReleaseVoice(voice);
         });
-        GetAudioTaskQueue().RunSync(release);
+        GetAudioTaskQueue().RunSync(purge);
     }
     for (int32_t step = 0; step < 4000; ++step) {
         bool sounding = false;

@@ -26,8 +26,6 @@ void BStreamPage::Request(bool synchronous)
     }
 }
 
-bool CompareStreamPageDeadline(const BStreamPage* a, const BStreamPage* b) { return b->Deadline() > a->Deadline(); }
-
 void BStreamRequestStack::Push(BStreamPage* page)
 {
     BStreamPage* old = head_.load(std::memory_order_acquire);
@@ -93,6 +91,9 @@ void UpdateVoicePageRefs(BStreamingControl& engine, BVoiceSampleState& voice, BS
     const int32_t current = tracking ? pair[0] : pair[1];
     seen[0] = pair[0];
     seen[1] = pair[1];
+    // A voice that started before its data was there takes no page until
+    // the loader has published the tables.
+    if (!sample.IsDataResident()) return;
 
     const int16_t pageCurrent = current >= 0 ? sample.FindStreamSegment(current, voice.pageHintCurrent) : int16_t(-1);
     const int16_t pageOld = old >= 0 ? sample.FindStreamSegment(old, voice.pageHintOld) : int16_t(-1);
@@ -122,8 +123,8 @@ void UpdateVoicePageRefs(BStreamingControl& engine, BVoiceSampleState& voice, BS
                 if (bytesPerFrame > 0)
                     lead = double(sample.GetBlocksByteSize(oldPage.firstBlock, oldPage.blockCount) / bytesPerFrame);
             }
-            page.requestTimeMs = MonotonicMs();
-            page.leadMs = double(999.99994f / engine.sampleRate) * lead;
+            page.requestTimeMs.store(MonotonicMs(), std::memory_order_relaxed);
+            page.leadMs.store(double(999.99994f / engine.sampleRate) * lead, std::memory_order_relaxed);
             RequestPage(engine, page);
         }
         if (engine.synchronousStreaming.load(std::memory_order_relaxed)) {
@@ -155,7 +156,7 @@ void ReleaseAllVoicePageRefs(BStreamingControl& engine, BVoiceSampleState& voice
 bool BLateStreamPage::Read(BStreamingControl& engine, BSample& sample, int32_t block)
 {
     if (page_ != nullptr || !engine.synchronousStreaming.load(std::memory_order_relaxed)) return false;
-    if (sample.streamBlocks == nullptr || block < 0 || block >= sample.GetBlockCount()) return false;
+    if (!sample.IsDataResident() || sample.streamBlocks == nullptr || block < 0 || block >= sample.GetBlockCount()) return false;
     int16_t hint = -1;
     const int16_t index = sample.FindStreamSegment(int64_t(block) * BSampleBlockCache::kBlockFrames, hint);
     if (index < 0 || sample.streamPages[index].pinned) return false;

@@ -20,8 +20,10 @@ public:
     std::atomic<int32_t> refCount{0};
     BSample* sample = nullptr;
     std::atomic<int32_t> queued{0};
-    double requestTimeMs = 0.0;
-    double leadMs = 0.0;
+    // Set by a render thread when it takes the first reference, while the
+    // streaming thread may still order the page by an earlier request.
+    std::atomic<double> requestTimeMs{0.0};
+    std::atomic<double> leadMs{0.0};
     int32_t firstBlock = 0;
     int32_t blockCount = 0;
     // Part of the preload: never counted, never requested.
@@ -34,14 +36,14 @@ public:
     BStreamPage& operator=(const BStreamPage&) = delete;
     ~BStreamPage() { delete[] data; }
 
-    double Deadline() const { return requestTimeMs + leadMs; }
+    double Deadline() const
+    {
+        return requestTimeMs.load(std::memory_order_relaxed) + leadMs.load(std::memory_order_relaxed);
+    }
     // Puts the page on the request stack unless it is there already; with
     // `synchronous` the streaming side serves the page's sample at once.
     void Request(bool synchronous);
 };
-
-// True when b's deadline is strictly later than a's: sorts earliest first.
-bool CompareStreamPageDeadline(const BStreamPage* a, const BStreamPage* b);
 
 // The process-wide request stack. Pages are only pushed one by one and taken
 // all at once, never popped singly: a push's compare-and-swap then cannot

@@ -14,6 +14,7 @@
 #include <future>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -22,6 +23,8 @@ struct StreamingState {
     std::mutex mutex;
     // Earliest deadline first.
     std::vector<BStreamPage*> ordered;
+    // The deadlines the last ordering went by, beside their pages.
+    std::vector<std::pair<double, BStreamPage*>> keyed;
 };
 
 StreamingState& GetState()
@@ -39,7 +42,15 @@ void TakeRequests(StreamingState& state)
     if (page == nullptr) return;
     for (; page != nullptr; page = page->next)
         state.ordered.push_back(page);
-    std::stable_sort(state.ordered.begin(), state.ordered.end(), CompareStreamPageDeadline);
+    // A render thread may move a queued page's deadline meanwhile: the sort
+    // goes by the deadlines as they were read once.
+    state.keyed.clear();
+    for (BStreamPage* queued : state.ordered)
+        state.keyed.emplace_back(queued->Deadline(), queued);
+    std::stable_sort(state.keyed.begin(), state.keyed.end(),
+                     [](const auto& a, const auto& b) { return b.first > a.first; });
+    for (size_t i = 0; i < state.keyed.size(); ++i)
+        state.ordered[i] = state.keyed[i].second;
 }
 
 int32_t BytesPerFrame(const BSample& sample)

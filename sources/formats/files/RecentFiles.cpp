@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <utility>
 
 namespace {
 
 struct RecentFileList {
+    // Held over every read and change of the list and of its settings texts.
+    std::mutex mutex;
     std::array<BPath, kMaxRecentFiles> entries;
     int32_t count = 0;
 };
@@ -30,11 +33,19 @@ void storeRecentFilesInSettings(const RecentFileList& list)
         settings.recentFileNameNr[n] = n < list.count ? list.entries[n].GetPersistentText().c_str() : "@";
 }
 
+void clearRecentFileList(RecentFileList& list)
+{
+    for (BPath& entry : list.entries)
+        entry.Clear();
+    list.count = 0;
+}
+
 } // namespace
 
 void AddToRecentFiles(BPath path)
 {
     RecentFileList& list = recentFiles();
+    const std::lock_guard<std::mutex> lock(list.mutex);
     int32_t last = kMaxRecentFiles - 1;
     bool found = false;
     for (int32_t n = 0; n < list.count && !found; ++n) {
@@ -53,21 +64,25 @@ void AddToRecentFiles(BPath path)
 
 int32_t GetRecentFileCount()
 {
-    return recentFiles().count;
+    RecentFileList& list = recentFiles();
+    const std::lock_guard<std::mutex> lock(list.mutex);
+    return list.count;
 }
 
-const BPath* GetRecentFile(int32_t index)
+std::optional<BPath> GetRecentFile(int32_t index)
 {
-    const RecentFileList& list = recentFiles();
+    RecentFileList& list = recentFiles();
+    const std::lock_guard<std::mutex> lock(list.mutex);
     if (index < 0 || index >= list.count)
-        return nullptr;
-    return &list.entries[index];
+        return std::nullopt;
+    return list.entries[index];
 }
 
 void SetRecentFiles(const BPath* paths, int32_t count)
 {
-    ClearRecentFiles();
     RecentFileList& list = recentFiles();
+    const std::lock_guard<std::mutex> lock(list.mutex);
+    clearRecentFileList(list);
     for (int32_t i = 0; paths != nullptr && i < count && list.count < kMaxRecentFiles; ++i) {
         if (!paths[i].IsEmpty())
             list.entries[list.count++] = paths[i];
@@ -77,9 +92,8 @@ void SetRecentFiles(const BPath* paths, int32_t count)
 void ClearRecentFiles()
 {
     RecentFileList& list = recentFiles();
-    for (BPath& entry : list.entries)
-        entry.Clear();
-    list.count = 0;
+    const std::lock_guard<std::mutex> lock(list.mutex);
+    clearRecentFileList(list);
 }
 
 void ClearProcessPaths()

@@ -1,8 +1,11 @@
 #pragma once
 // The process-wide list of recently used files, most recent first, filled from
-// and written to the settings. Belongs to the UI thread.
+// and written to the settings. Any thread: a load or save on a worker adds to
+// it while the UI thread reads it.
 
 #include "formats/files/BPath.h"
+
+#include <optional>
 
 constexpr int32_t kMaxRecentFiles = 20;
 
@@ -11,8 +14,8 @@ constexpr int32_t kMaxRecentFiles = 20;
 // settings' recent-file texts follow.
 void AddToRecentFiles(BPath path);
 int32_t GetRecentFileCount();
-// Null when out of range.
-const BPath* GetRecentFile(int32_t index);
+// A copy of the entry; none when out of range.
+std::optional<BPath> GetRecentFile(int32_t index);
 // Replaces the list (settings load); entries beyond the limit and empty paths
 // are dropped.
 void SetRecentFiles(const BPath* paths, int32_t count);

@@ -212,6 +212,13 @@ PatchSaver::PatchSaver(const PatchSaverSettings& settings) : settings_(settings)
 
 PatchSaver::~PatchSaver() = default;
 
+void PatchSaver::GuardSavedSlots()
+{
+    if (savedSlots_ || settings_.engine == nullptr)
+        return;
+    savedSlots_.emplace(*settings_.engine, settings_.containerIndex < 0 ? -1 : settings_.containerIndex);
+}
+
 void PatchSaver::Fail(const std::string& text)
 {
     if (error_.empty())
@@ -491,6 +498,7 @@ int32_t PatchSaver::Save()
         Fail("no engine");
         return kFailed;
     }
+    GuardSavedSlots();
     if (settings_.containerIndex >= BBank::kSlotCount ||
         (settings_.containerIndex >= 0 && settings_.engine->GetRack()->GetSlot(settings_.containerIndex) == nullptr) ||
         (settings_.outputStream == nullptr && settings_.target.IsEmpty())) {
@@ -1199,6 +1207,7 @@ void PatchSaver::Setup(int32_t containerIndex, int32_t programIndex, const BPath
 int32_t RunEngineSave(PatchSaver& saver)
 {
     GlobalBusyScope busy;
+    saver.GuardSavedSlots();
     const PatchSaverSettings& options = saver.GetSettings();
     BEngine* engine = options.engine;
     BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;

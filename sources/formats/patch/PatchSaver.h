@@ -13,6 +13,7 @@
 // A failed or cancelled save leaves the earlier file as it was and says so in its
 // result and its error text.
 
+#include "engine/core/BEngine.h"
 #include "formats/files/BPath.h"
 #include "formats/files/BinPatchHeader.h"
 #include "gp/FileContainerStorage.h"
@@ -114,7 +115,11 @@ public:
     virtual bool ConfirmOverwrite();
     // 0, or -1 (failure or cancel).
     virtual int32_t SaveSamples() { return 0; }
-    // kSaved, kFailed or kCancelled.
+    // Takes the guards of the slots the save reads (every slot for a multi)
+    // unless it holds them already; they are held until the saver goes, so
+    // that what an unfinished save puts back is under them too.
+    void GuardSavedSlots();
+    // kSaved, kFailed or kCancelled. Guards the saved slots first.
     int32_t Save();
     // 0 success.
     virtual int32_t WriteMonolith(const std::filesystem::path& patchFile, const BinPatchHeader& header);
@@ -204,6 +209,8 @@ protected:
     bool AbortRequested();
 
     PatchSaverSettings settings_;
+    // Released after the derived savers' clean-up and this saver's lists.
+    std::optional<BEngine::SlotGuard> savedSlots_;
     int32_t kind_ = kKindMulti;
     bool cancelled_ = false;
     bool saved_ = false;

@@ -111,7 +111,7 @@ public:
         if (item.OpenFile(file) != 0)
             return kSampleCannotOpen;
         if ((item.flags & BSample::kFlagDataResident) != 0 || (item.flags & BSample::kFlagInfoPresent) == 0)
-            return kSampleLoaded;
+            return kSampleDataNotLoaded;
         int32_t status = kSampleLoaded;
         if (item.sampleType == BSample::kFileCompressed) {
             status = ReadCompressedData(item, file);
@@ -120,12 +120,6 @@ public:
                 return kSampleDamaged;
             status = ReadSamplePlainData(item, file);
         }
-        if (status == kSampleDataNotLoaded)
-            return kSampleLoaded;
-        // Voices start only on samples whose data is there; the render thread
-        // may look from now on.
-        if (status == kSampleLoaded)
-            item.MarkDataResident();
         return status;
     }
 

@@ -296,6 +296,29 @@ TEST(BAudioTaskQueue, TaskPostedFromTheAudioThreadRunsAtOnce)
     EXPECT_FALSE(queue.IsAudioThread());
 }
 
+// A thread that rendered a block and then posts a task is no audio thread
+// any more: while its task runs, a block another thread starts to render
+// (the host moved its render there) leaves the engine alone, and the first
+// thread is not taken for the audio thread.
+TEST(BAudioTaskQueue, AThreadThatRenderedBeforeKeepsTheNextRenderThreadOutOfItsTask)
+{
+    BAudioTaskQueue queue;
+    ASSERT_TRUE(queue.RegisterAudioThread());
+    queue.ProcessPending();
+    EXPECT_FALSE(queue.IsAudioThread());
+    bool blockLeftAlone = false;
+    bool onAudioThread = true;
+    BAudioTaskQueue::Task task([&] {
+        onAudioThread = queue.IsAudioThread();
+        RenderThread render(queue, RenderThread::kStepping);
+        blockLeftAlone = render.SawDirectTasks();
+    });
+    queue.RunSync(task);
+    EXPECT_TRUE(blockLeftAlone);
+    EXPECT_FALSE(onAudioThread);
+    EXPECT_FALSE(queue.HasDirectTasks());
+}
+
 TEST(BAudioTaskQueue, DirectModeAndInactiveDeviceRunInTheCaller)
 {
     for (const bool viaDevice : {false, true}) {

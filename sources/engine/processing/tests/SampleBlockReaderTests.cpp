@@ -417,6 +417,7 @@ protected:
         }
         sample.streamPages = pages;
         sample.streamPageCount = kPages;
+        sample.MarkDataResident();
         voice.sample = &sample;
         cache.voice = &voice;
         cache.engine = &engine;
@@ -498,6 +499,25 @@ TEST_F(StreamPages, PlaybackGivesBackOnlyPagesItLeft)
     EXPECT_EQ(pages[1].refCount.load(), 1);
 }
 
+// A voice that started before its sample's data was there reads no table
+// the loader may still be building: it takes its first page once the data
+// is published.
+TEST_F(StreamPages, NoPageIsTakenBeforeTheDataIsPublished)
+{
+    sample.WithdrawDataResident();
+    LookAheadTo(0);
+    LookAheadTo(kN);
+    EXPECT_EQ(pages[0].refCount.load(), 0);
+    EXPECT_EQ(pages[1].refCount.load(), 0);
+    EXPECT_EQ(voice.pageAcquisitions, 0);
+    EXPECT_EQ(RequestsPending(), 0);
+    sample.MarkDataResident();
+    LookAheadTo(2 * kN);
+    EXPECT_EQ(pages[2].refCount.load(), 1);
+    EXPECT_EQ(voice.pageAcquisitions, 1);
+    EXPECT_EQ(RequestsPending(), 1);
+}
+
 TEST_F(StreamPages, PinnedPagesAreNeverCounted)
 {
     pages[0].pinned = 1;
@@ -505,17 +525,6 @@ TEST_F(StreamPages, PinnedPagesAreNeverCounted)
     EXPECT_EQ(pages[0].refCount.load(), 0);
     EXPECT_EQ(voice.pageAcquisitions, 1);
     EXPECT_EQ(RequestsPending(), 0);
-}
-
-TEST_F(StreamPages, EarliestDeadlineFirst)
-{
-    BStreamPage a, b;
-    a.requestTimeMs = b.requestTimeMs = 1000.0;
-    a.leadMs = 50.0;
-    b.leadMs = 20.0;
-    EXPECT_TRUE(CompareStreamPageDeadline(&b, &a));
-    EXPECT_FALSE(CompareStreamPageDeadline(&a, &b));
-    EXPECT_FALSE(CompareStreamPageDeadline(&a, &a));
 }
 
 TEST_F(StreamPages, ReaderReportsNewBlocksOfStreamedSamples)

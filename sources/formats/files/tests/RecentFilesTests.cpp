@@ -17,8 +17,8 @@ BPath SongPath(const std::string& name)
 
 std::string RecentName(int32_t index)
 {
-    const BPath* path = GetRecentFile(index);
-    return path != nullptr ? path->GetElementName(2) : std::string("<none>");
+    const std::optional<BPath> path = GetRecentFile(index);
+    return path ? path->GetElementName(2) : std::string("<none>");
 }
 
 class RecentFilesTest : public ::testing::Test {

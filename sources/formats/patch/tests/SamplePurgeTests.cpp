@@ -7,6 +7,7 @@
 #include "ab/InterfaceBase.h"
 #include "ab/MidiEvent.h"
 #include "engine/parblocks/BParSrcMode.h"
+#include "engine/editing/BSlotOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <fstream>
@@ -73,12 +75,63 @@ protected:
         EXPECT_EQ(status, 0);
         return *zone.GetSample();
     }
-    static bool Resident(const BSample& sample) { return (sample.flags & BSample::kFlagDataResident) != 0; }
+    static bool Resident(const BSample& sample) { return sample.IsDataResident(); }
+
+    // A host whose slot 0 holds one zone over every key that plays a.wav
+    // from disk, with a small preload.
+    void OpenStreamedRack()
+    {
+        rack_ = engine_test::HostRack<BInstrument>(host_, 44100.0f);
+        ASSERT_NE(rack_, nullptr);
+        program_ = rack_->GetRack()->CreateProgram(0);
+        ASSERT_NE(program_, nullptr);
+        ASSERT_EQ(program_->AddGroup(), 0);
+        program_->outputChannelCount = 2;
+        program_->dfdChannelPreloadSize = kSmallPreload;
+        program_->GetGroup(0)->sourceMode.sourceMode = BParSrcMode::kDFD;
+        zone_ = program_->GetZone(program_->AddZone(0));
+        ASSERT_NE(zone_, nullptr);
+        zone_->lowKey = 0;
+        zone_->highKey = 127;
+        zone_->lowVelocity = 1;
+        zone_->highVelocity = 127;
+        zone_->rootKey = 60;
+        ASSERT_EQ(BEngine::LoadZoneSample(rack_, program_, *zone_, WriteSine("a.wav"), false, true, nullptr,
+                                          nullptr, false),
+                  BEngine::kZoneSampleLoaded);
+        ASSERT_NE(zone_->GetSample()->info.readAheadSize, 0);
+        engine_test::MakeUnityPath(*rack_, *program_);
+        rack_->GetRack()->slotNumbers[0] = 0;
+        ASSERT_TRUE(host_->open());
+    }
+
+    // Once every voice has ended: the level in dB of full scale of key 60
+    // over its first four buffers, the note starting at frame 17. The
+    // frames lie inside the preload, so no stream request is waited for.
+    double NoteLevelDb()
+    {
+        for (int32_t b = 0; b < 1000 && rack_->GetFirstActiveVoice() != nullptr; ++b)
+            host_->renderBuffer(kHostFrames);
+        EXPECT_EQ(rack_->GetFirstActiveVoice(), nullptr);
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(17, 0, 0x90, 60, 127));
+        double energy = 0.0;
+        int32_t frames = 0;
+        for (int32_t b = 0; b < 4; ++b) {
+            EXPECT_TRUE(host_->renderBuffer(kHostFrames));
+            const float* left = rack_->getOutputBuses().at(0)->getChannel(0);
+            for (uint32_t i = b == 0 ? 17 : 0; i < kHostFrames; ++i, ++frames)
+                energy += double(left[i]) * left[i];
+        }
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+        host_->renderBuffer(kHostFrames);
+        return 10.0 * std::log10(std::max(energy / frames, 1e-30));
+    }
 
     BZone zones_[2];
     std::unique_ptr<OV::AB::InterfaceBase> host_;
     BInstrument* rack_ = nullptr;
     BProgram* program_ = nullptr;
+    BZone* zone_ = nullptr;
     bool savedBackground_ = false;
 };
 
@@ -125,29 +178,9 @@ TEST_F(SamplePurge, APurgedStreamedSampleServesItsRequestsThenFreesItsData)
 // silent.
 TEST_F(SamplePurge, PurgingWhileTheNotePlaysStopsItsVoiceBeforeTheDataGoes)
 {
-    rack_ = engine_test::HostRack<BInstrument>(host_, 44100.0f);
-    ASSERT_NE(rack_, nullptr);
-    program_ = rack_->GetRack()->CreateProgram(0);
-    ASSERT_NE(program_, nullptr);
-    ASSERT_EQ(program_->AddGroup(), 0);
-    program_->outputChannelCount = 2;
-    program_->dfdChannelPreloadSize = kSmallPreload;
-    program_->GetGroup(0)->sourceMode.sourceMode = BParSrcMode::kDFD;
-    BZone* zone = program_->GetZone(program_->AddZone(0));
-    ASSERT_NE(zone, nullptr);
-    zone->lowKey = 0;
-    zone->highKey = 127;
-    zone->lowVelocity = 1;
-    zone->highVelocity = 127;
-    zone->rootKey = 60;
-    ASSERT_EQ(BEngine::LoadZoneSample(rack_, program_, *zone, WriteSine("a.wav"), false, true, nullptr, nullptr,
-                                      false),
-              BEngine::kZoneSampleLoaded);
+    ASSERT_NO_FATAL_FAILURE(OpenStreamedRack());
+    BZone* zone = zone_;
     BSamplePoolItem& sample = *zone->GetSample();
-    ASSERT_NE(sample.info.readAheadSize, 0);
-    engine_test::MakeUnityPath(*rack_, *program_);
-    rack_->GetRack()->slotNumbers[0] = 0;
-    ASSERT_TRUE(host_->open());
 
     host_->postMidiEvent(OV::AB::MidiEvent::makeShort(17, 0, 0x90, 60, 100));
     double energy = 0.0;
@@ -176,6 +209,55 @@ TEST_F(SamplePurge, PurgingWhileTheNotePlaysStopsItsVoiceBeforeTheDataGoes)
     const float* left = rack_->getOutputBuses().at(0)->getChannel(0);
     for (uint32_t i = 0; i < kHostFrames; ++i)
         ASSERT_EQ(left[i], 0.0f) << i;
+}
+
+// The host plays on a thread of its own from its first buffer, in buffers of
+// odd lengths with notes starting and ending inside them, while another
+// thread purges every sample of the slot, reloads them all and reads them
+// again from their files, a bounded number of times. No block reads a table
+// being built or data being freed (the sanitizer watches), and afterwards
+// the note sounds at the level it had before.
+TEST_F(SamplePurge, PurgesAndReloadsWhileTheHostPlaysLeaveTheNoteAsLoud)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenStreamedRack());
+    std::atomic<bool> rendering{true};
+    std::atomic<int32_t> blocks{0};
+    std::atomic<double> before{0.0};
+    std::thread audio([&] {
+        before = NoteLevelDb();
+        constexpr uint32_t kLengths[] = {1, 17, 33, 100, 441};
+        for (uint32_t b = 0; rendering.load(); ++b) {
+            const uint32_t frames = kLengths[b % std::size(kLengths)];
+            const uint8_t key = static_cast<uint8_t>(48 + (b * 7) % 24);
+            if (b % 3 == 0)
+                host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, key, 100));
+            if (b % 3 == 2)
+                host_->postMidiEvent(OV::AB::MidiEvent::makeShort(frames - 1, 0, 0x80, key, 0));
+            host_->renderBuffer(frames);
+            blocks.fetch_add(1);
+        }
+    });
+    while (blocks.load() < 20)
+        std::this_thread::yield();
+    for (int32_t round = 0; round < 6; ++round) {
+        rack_->UpdateSamplePool(0, false, 4, 2, nullptr);
+        EXPECT_FALSE(Resident(*zone_->GetSample())) << round;
+        rack_->UpdateSamplePool(0, false, 5, 2, nullptr);
+        EXPECT_TRUE(Resident(*zone_->GetSample())) << round;
+        rack_->UpdateSlotWithProgress(0, -1, false, true);
+        ASSERT_NE(zone_->GetSample(), nullptr) << round;
+        EXPECT_TRUE(Resident(*zone_->GetSample())) << round;
+    }
+    const int32_t reached = blocks.load();
+    while (blocks.load() < reached + 20)
+        std::this_thread::yield();
+    rendering = false;
+    audio.join();
+
+    EXPECT_EQ(rack_->SlotOperations().GetSlotLockDepth(0), 0);
+    const double after = NoteLevelDb();
+    EXPECT_GT(before.load(), -12.0);
+    EXPECT_NEAR(after, before.load(), 0.05);
 }
 
 } // namespace sample_purge_test

@@ -230,7 +230,7 @@ TEST_F(StreamedRecording, ReloadingOrUnloadingLeavesNoRequestForAnOldSegment)
         EXPECT_EQ(GetPendingStreamRequestCount(), 0);
         ServeStreamRequestsNow(nullptr);
     }
-    EXPECT_EQ(streamed.flags & BSample::kFlagDataResident, 0u);
+    EXPECT_FALSE(streamed.IsDataResident());
     EXPECT_EQ(streamed.LoadData(), 0);
     EXPECT_EQ(streamed.LoadData(), 6);
     EXPECT_GT(streamed.streamPageCount, 2);
@@ -337,7 +337,7 @@ TEST_F(RecordingEngine, ANoteOnASampleNotYetInMemoryIsLoadedInTheBackgroundThenS
 
     MakeEngine();
     BSamplePoolItem& sample = Acquire(*zone, 0, true);
-    ASSERT_EQ(sample.flags & BSample::kFlagDataResident, 0u);
+    ASSERT_FALSE(sample.IsDataResident());
     EXPECT_EQ(BSamplePool::Get().GetMemoryTotal(), 0u);
     // The loader stands still for the first block, so that it cannot load
     // the sample before the voice has waited.
@@ -346,14 +346,14 @@ TEST_F(RecordingEngine, ANoteOnASampleNotYetInMemoryIsLoadedInTheBackgroundThenS
     engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
     // The voice waits for its sample, silent.
     EXPECT_TRUE(Silent(Process(kHostBlock)));
-    EXPECT_EQ(sample.flags & BSample::kFlagDataResident, 0u);
+    EXPECT_FALSE(sample.IsDataResident());
     // Voice start asked for the load (once that start has asked, this only
     // counts one more waiting voice).
     engine->RequestBackgroundLoad(sample);
     loader.Start();
     loader.Wake();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((sample.flags & BSample::kFlagDataResident) == 0 || sample.pendingLoads.load() != 0) {
+    while (!sample.IsDataResident() || sample.pendingLoads.load() != 0) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the background loader never loaded the sample";
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -402,7 +402,7 @@ TEST_F(RecordingEngine, OnlyTheFirstVoiceWaitingForASampleQueuesItAndAFullQueueI
         ASSERT_LT(std::chrono::steady_clock::now(), deadline);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_NE(sample.flags & BSample::kFlagDataResident, 0u);
+    EXPECT_TRUE(sample.IsDataResident());
 }
 
 // Voices starting and asking for loads on the audio thread, editors taking and
@@ -459,7 +459,7 @@ TEST_F(RecordingEngine, LoadsUnloadsAndVoiceStartsFromSeveralThreadsLeaveNothing
         engine->QueueMidiEvent(0x90, 40 + i % 8, 100, 0, 0);
         engine->QueueMidiEvent(0x90, 80 + i % 8, 100, 0, 0);
         // Voice start on the sample without its data asks for the load.
-        if ((zone->GetSample()->flags & BSample::kFlagDataResident) == 0)
+        if (!zone->GetSample()->IsDataResident())
             engine->RequestBackgroundLoad(*zone->GetSample());
         Process(kHostBlock);
         engine->QueueMidiEvent(0x80, 40 + i % 8, 0, 0, 0);
@@ -472,7 +472,7 @@ TEST_F(RecordingEngine, LoadsUnloadsAndVoiceStartsFromSeveralThreadsLeaveNothing
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!GetSampleLoadStack().IsEmpty() || GetSampleResidencyQueue().GetCount() != 0 ||
-           (zone->GetSample()->flags & BSample::kFlagDataResident) == 0) {
+           !zone->GetSample()->IsDataResident()) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -504,7 +504,7 @@ TEST_F(RecordingEngine, PoolUpdatesPurgeAndReloadByMarksAndSettingsAndStopTheVoi
     ASSERT_TRUE(BSamplePool::Get().AcquireSample(upper, BPath::FromFileSystemPath("/usr/share/sounds/alsa/Front_Left.wav"),
                                                  &request, false, nullptr, nullptr));
     BSamplePoolItem& higher = *upper->GetSample();
-    auto resident = [](const BSample& s) { return (s.flags & BSample::kFlagDataResident) != 0; };
+    auto resident = [](const BSample& s) { return s.IsDataResident(); };
     const uint64_t both = BSamplePool::Get().GetMemoryTotal();
     ASSERT_EQ(both, lower.audioMemory.GetSize() + higher.audioMemory.GetSize());
 

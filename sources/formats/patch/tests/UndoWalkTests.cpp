@@ -18,6 +18,7 @@
 #include "formats/files/BUndoBufferStore.h"
 #include "formats/patch/HostStateIO.h"
 #include "formats/patch/LoadPatch.h"
+#include "gp/MemoryStream.h"
 
 #include "formats/patch/tests/PatchFileTestSupport.h"
 #include "formats/patch/tests/UndoFileTest.h"
@@ -281,11 +282,13 @@ TEST_F(UndoWalkTest, TwoHundredEditsWalkBackToTheLoadedFilesAndForwardToTheLast)
     }
 }
 
-// One slot, four threads: edits of its zones and its sample, undo and redo,
-// loads of two instruments and clears and new default instruments, a
-// bounded number of each, while the host plays. No thread ever works on an
-// instrument another one frees; afterwards nothing is held and the slot's
-// history, when it has one, still walks back to its start.
+// One slot, six threads: edits of its zones and its sample, undo and redo,
+// loads of two instruments and clears and new default instruments, saves of
+// the slot and of the multi, and the host asking for its state, a bounded
+// number of each, while the host plays. No thread ever works on an
+// instrument another one frees; afterwards nothing is held, the slot's
+// history, when it has one, still walks back to its start, and what was
+// saved last loads.
 TEST_F(UndoWalkTest, EditsUndoRedoLoadsAndClearsOfOneSlotTakeTurns)
 {
     ASSERT_NO_FATAL_FAILURE(OpenRack());
@@ -323,10 +326,40 @@ TEST_F(UndoWalkTest, EditsUndoRedoLoadsAndClearsOfOneSlotTakeTurns)
             }
         }
     });
+    std::atomic<int32_t> saves{0};
+    std::thread saver([this, &saves] {
+        for (int32_t i = 0; i < 16; ++i) {
+            const bool multi = i % 4 == 3;
+            const BPath file = PathOf(multi ? "raced.qzm" : "raced.qzi");
+            if (rack_->SaveProgram(multi ? -1 : 0, file, BPath(), 0, 0, -1, 0, 0) == 0)
+                saves.fetch_add(1);
+        }
+    });
+    std::atomic<int32_t> states{0};
+    std::thread hostState([this, &states] {
+        for (int32_t i = 0; i < 12; ++i) {
+            OV::GP::MemoryStream stream;
+            stream.open(OV::GP::kModeUpdate, 1024, 1.5f);
+            stream.setByteOrder(OV::GP::Stream::kNativeOrder);
+            if (rack_->saveState(stream) && stream.memory().tell() > 0)
+                states.fetch_add(1);
+            OV::GP::MemoryStream preset;
+            preset.open(OV::GP::kModeUpdate, 1024, 1.5f);
+            preset.setByteOrder(OV::GP::Stream::kNativeOrder);
+            rack_->saveContainerState(preset);
+        }
+    });
     editor.join();
     undoer.join();
     loader.join();
+    saver.join();
+    hostState.join();
     StopRender();
+
+    // An empty slot saves nothing, a multi always saves; the host's state is
+    // always written.
+    EXPECT_GE(saves.load(), 4);
+    EXPECT_EQ(states.load(), 12);
 
     EXPECT_GT(blocks_.load(), 10);
     EXPECT_EQ(rack_->SlotOperations().GetProcessingLockDepth(), 0);
@@ -338,6 +371,7 @@ TEST_F(UndoWalkTest, EditsUndoRedoLoadsAndClearsOfOneSlotTakeTurns)
         EXPECT_TRUE(rack_->UndoRedo(0, -position));
     }
     EXPECT_EQ(Store().GetPosition(0), 0);
+    EXPECT_EQ(rack_->LoadInstrument(0, 0, PathOf("raced.qzm"), 1), kLoadOk);
 }
 
 } // namespace undo_walk_tests
