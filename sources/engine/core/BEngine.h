@@ -1183,14 +1183,17 @@ public:
     // these (BZoneEditor::SetSampleEditIO); until it has, edits do not open.
     struct SampleEditIO {
         // The file whole into `copy` as plain frames in memory; `fileLoops`
-        // (may be null) gets the loops the file holds.
-        bool (*readSampleFile)(const BPath& path, BSample& copy, BLoopArray* fileLoops);
+        // (may be null) gets the loops the file holds, `keptChunks` (may be
+        // null) the file's chunks that the writer does not make itself.
+        bool (*readSampleFile)(const BPath& path, BSample& copy, BLoopArray* fileLoops,
+                               std::vector<uint8_t>* keptChunks);
         // A WAV image (the clipboard's) likewise.
         bool (*readSampleImage)(const uint8_t* bytes, size_t size, BSample& copy);
-        // The frames of `copy` with its root key and the loops (may be null) as
-        // a WAV file at `path`, which appears only once it is whole; false
-        // (nothing written) when `path` exists.
-        bool (*writeSampleFile)(const BPath& path, const BSample& copy, const BLoopArray* loops);
+        // The frames of `copy` with its root key, the loops and the kept
+        // chunks (either may be null) as a WAV file at `path`, which appears
+        // only once it is whole; false (nothing written) when `path` exists.
+        bool (*writeSampleFile)(const BPath& path, const BSample& copy, const BLoopArray* loops,
+                                const std::vector<uint8_t>* keptChunks);
         // Frames first .. first + count - 1 of `copy` as a WAV image.
         bool (*writeSampleImage)(const BSample& copy, int64_t first, int64_t count, std::vector<uint8_t>& out);
     };
