@@ -859,6 +859,10 @@ public:
     // The user's default multi from the "default" folder, written there from
     // the current multi when it is missing or of the oldest form.
     void LoadDefaultMulti();
+    // Once per engine, before its first use (UI thread): the default multi,
+    // then the output configuration from the file of that name in the
+    // "default" folder; the multi is named "New (default)".
+    void InitDefaults(const char* outputConfigurationFileName);
     // Once per engine: remembers the file name and reads the output
     // configuration from that file in the local "default" folder. The engine
     // counts as initialised afterwards also when the file could not be read.
@@ -1200,6 +1204,8 @@ public:
     // The clipboard format of a sample: a WAV image.
     static constexpr const char* kSampleClipboardFormat = "tessaro.sample";
     static constexpr const char* kSampleEditFailedText = "Could not perform editing. Write protected?";
+    // The name of a new multi, the default one read or not.
+    static constexpr const char* kNewMultiName = "New (default)";
     enum SampleEditOperation : int32_t {
         kSampleFadeIn = 0,
         kSampleFadeOut = 1,
@@ -1494,6 +1500,7 @@ private:
     std::atomic<bool> uiNotificationPending_{false};
     std::unique_ptr<BChangeFlags> changeFlags_;
     bool outputsInitialised_ = false;
+    bool defaultsInitialised_ = false;
     // --- Private section: undo steps and edit notifications.
     std::unique_ptr<BUndoRecorder> undo_;
     // --- Private section: slot operations.
