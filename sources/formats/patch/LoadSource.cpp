@@ -44,30 +44,19 @@ bool IsLoadableExtension(const std::string& ext)
 }
 
 // Reads `size` bytes at the file's position when a reader may hold them in
-// memory, else only the first probe bytes (content not complete).
-bool ReadContent(BFile& file, uint64_t size, LoadSource& source)
+// memory, else only the first probe bytes (content not complete). The first
+// `got` of them, read already into `head` (the file stands behind them), are
+// not read again.
+bool ReadContent(BFile& file, uint64_t size, LoadSource& source, const uint8_t* head = nullptr, size_t got = 0)
 {
     source.contentComplete = size <= OV::SOUND::Repository::kInMemoryLimit;
     const uint64_t wanted = source.contentComplete ? size : kProbeSize;
     source.content.resize(static_cast<size_t>(wanted));
-    if (wanted != 0 && file.Read(source.content.data(), wanted) != wanted)
-        return false;
-    return true;
-}
-
-// The same for a plain file whose first `got` bytes were read already: they
-// are not read again.
-bool ReadContentAfterProbe(BFile& file, uint64_t size, const uint8_t* head, size_t got, LoadSource& source)
-{
-    source.contentComplete = size <= OV::SOUND::Repository::kInMemoryLimit;
-    if (!source.contentComplete) {
-        source.content.assign(head, head + got);
-        return true;
-    }
-    source.content.resize(static_cast<size_t>(size));
-    std::memcpy(source.content.data(), head, std::min<size_t>(got, source.content.size()));
-    const uint64_t rest = size - std::min<uint64_t>(got, size);
-    return rest == 0 || file.Read(source.content.data() + got, rest) == rest;
+    const size_t kept = std::min<size_t>(got, source.content.size());
+    if (kept != 0)
+        std::memcpy(source.content.data(), head, kept);
+    const uint64_t rest = wanted - kept;
+    return rest == 0 || file.Read(source.content.data() + kept, rest) == rest;
 }
 
 // The patch item of the monolith behind the file's header: its path and its
@@ -193,7 +182,7 @@ void ClassifyBytes(LoadSource& source, bool forLoad)
             source.container = true;
             read = ReadContainerPatch(source);
         } else {
-            read = ReadContentAfterProbe(file, size, head, got, source);
+            read = ReadContent(file, size, source, head, got);
         }
         if (!read)
             return;
