@@ -448,4 +448,18 @@ TEST_F(HostRecallTest, TheDefaultMultiIsOpenedOnceWhenItIsLoaded)
     EXPECT_EQ(std::filesystem::last_write_time(file), written) << "a current-form default is not written again";
 }
 
+// What the program's start does before the first use of its engine.
+TEST_F(HostRecallTest, InitDefaultsReadsTheDefaultsOnceAndNamesTheMulti)
+{
+    std::filesystem::path folder;
+    ASSERT_TRUE(GetLocalAppDataDefaultFolder().ToFileSystemPath(folder));
+    engine_->InitDefaults("outputs_sta.cfg");
+    EXPECT_TRUE(std::filesystem::exists(folder / "tessaro_def.qzm"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "outputs_sta.cfg"));
+    EXPECT_EQ(engine_->GetMultiName(), "New (default)");
+    std::filesystem::remove(folder / "tessaro_def.qzm");
+    engine_->InitDefaults("outputs_sta.cfg");
+    EXPECT_FALSE(std::filesystem::exists(folder / "tessaro_def.qzm")) << "the second call did something";
+}
+
 } // namespace host_recall_test
