@@ -118,6 +118,8 @@ bool BApp::start()
     // Files an instrument names that are not there are asked about in the missing-samples dialog.
     SetLoadMissingFileResolver(engineDialogs_.get());
     rack_->SetEditedSamplesCallback(&BApp::AskStoreEditedSamples);
+    // The user's default multi, which a file of the command line joins.
+    rack_->InitDefaults(BInstrument::kOutputConfigurationFile);
     if (quitting() || !StartAudio(command_.device)) {
         exitCode_ = quitting() ? 0 : 1;
         return false;

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <unordered_map>
 
 namespace OV::GP {
 
@@ -471,15 +472,13 @@ bool FileContainerStorage::fillContentInfo(const FileContainerToc& toc, size_t b
     return true;
 }
 
-bool FileContainerStorage::findContentByName(const std::string& name, int32_t revision, FileContainerContentInfo& out)
+bool FileContainerStorage::forEachEntry(
+    const std::function<bool(const FileContainerToc&, size_t, const Fmt::TocEntry&, uint64_t)>& visit)
 {
     if (child_) return false;
     if (tocs_.empty()) scanTocs();
     if (tocs_.empty()) return false;
     const size_t blockSize = Fmt::blockSizeForVersion(tocs_.front().version);
-
-    bool found = false;
-    FileContainerContentInfo best;
     std::vector<uint8_t> current(blockSize), following(blockSize);
     for (const FileContainerToc& toc : tocs_) {
         if (toc.count == 0) continue;
@@ -493,19 +492,59 @@ bool FileContainerStorage::findContentByName(const std::string& name, int32_t re
             if (index + 1 == toc.count && next == 0) next = toc.dataSize;
             const bool consistent =
                 entry.dataOffset <= toc.dataSize && next >= entry.dataOffset && next <= toc.dataSize;
-            if (consistent && revisionMatches(revision, entry.revision) && (!found || entry.revision > best.revision) &&
-                toUTF8(entry.name) == name) {
-                // Locating the part reads nothing, so the walk goes on where it is.
-                if (!fillContentInfo(toc, blockSize, entry, next - entry.dataOffset, best)) return false;
-                found = true;
-                if (revision != kAnyRevision) break;
-            }
+            // Locating a part reads nothing, so the walk goes on where it is.
+            if (consistent && !visit(toc, blockSize, entry, next - entry.dataOffset)) return true;
             current.swap(following);
         }
-        if (found && revision != kAnyRevision) break;
     }
+    return true;
+}
+
+bool FileContainerStorage::findContentByName(const std::string& name, int32_t revision, FileContainerContentInfo& out)
+{
+    bool found = false;
+    bool failed = false;
+    FileContainerContentInfo best;
+    const bool walked = forEachEntry([&](const FileContainerToc& toc, size_t blockSize, const Fmt::TocEntry& entry,
+                                         uint64_t size) {
+        if (!revisionMatches(revision, entry.revision) || (found && entry.revision <= best.revision) ||
+            toUTF8(entry.name) != name)
+            return true;
+        failed = !fillContentInfo(toc, blockSize, entry, size, best);
+        found = !failed;
+        return !failed && revision == kAnyRevision;
+    });
+    if (!walked || failed) return false;
     if (found) out = best;
     return found;
+}
+
+bool FileContainerStorage::listContents(std::vector<FileContainerContentInfo>& out)
+{
+    std::vector<FileContainerContentInfo> newest;
+    std::unordered_map<std::string, size_t> indexOfName;
+    bool failed = false;
+    const bool walked = forEachEntry([&](const FileContainerToc& toc, size_t blockSize, const Fmt::TocEntry& entry,
+                                         uint64_t size) {
+        const std::string name = toUTF8(entry.name);
+        const auto known = indexOfName.find(name);
+        if (known != indexOfName.end() && entry.revision <= newest[known->second].revision)
+            return true;
+        FileContainerContentInfo info;
+        failed = !fillContentInfo(toc, blockSize, entry, size, info);
+        if (failed)
+            return false;
+        if (known != indexOfName.end()) {
+            newest[known->second] = std::move(info);
+        } else {
+            indexOfName.emplace(name, newest.size());
+            newest.push_back(std::move(info));
+        }
+        return true;
+    });
+    if (!walked || failed) return false;
+    out = std::move(newest);
+    return true;
 }
 
 bool FileContainerStorage::findContentById(uint32_t id, int32_t revision, FileContainerContentInfo& out)

@@ -9,6 +9,7 @@
 #include "gp/MultiPartStorage.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,10 @@ public:
     std::u16string partPath(int32_t index) const;
     virtual bool locateContent(const FileContainerContentInfo& content, FileContainerLocation& out);
 
+    // The newest revision of every content name, in the order the tables
+    // first name them; false when a table cannot be read.
+    bool listContents(std::vector<FileContainerContentInfo>& out);
+
     bool openContent(const std::string& name, int32_t revision = kAnyRevision);
     bool openContentFromSubpath(const std::string& subpath, int32_t revision = kAnyRevision);
     bool closeContent();
@@ -155,6 +160,10 @@ private:
     bool fillContentInfo(const FileContainerToc& toc, size_t blockSize, const FileContainerFormat::TocEntry& entry,
                          uint64_t size, FileContainerContentInfo& out);
     bool findHighestId(uint32_t& highest);
+    // Hands each consistent entry of every table to visit, in file order,
+    // until visit answers false; false when a table cannot be read.
+    bool forEachEntry(const std::function<bool(const FileContainerToc&, size_t blockSize,
+                                               const FileContainerFormat::TocEntry&, uint64_t size)>& visit);
     bool attachChild(FileContainerParser& level, const FileContainerContentInfo& content, const std::string& label);
     bool copyFileContent(const FileContainerContentSource& content);
     // Cuts the parts to the given sizes and removes the parts beyond them.

@@ -1,13 +1,20 @@
 // The main window's menu bar in the running program on a test X server,
 // playing on the WAV-file device: each command of File and Help reaches what
-// it opens, and Exit ends the program as the close box does. The window also
+// it opens, "New (default)" reads the user's default multi that the first
+// start wrote, and Exit ends the program as the close box does. The window also
 // carries the program's icon. The bar and its
 // menus are laid out in DejaVu Sans at 11 pixels: the points below are the
 // middles of their titles and rows.
 
+#include "app/tests/AppTestEnvironment.h"
 #include "app/tests/ProgramRun.h"
 #include "app/tests/ProgramWindows.h"
 #include "app/tests/XwdPicture.h"
+#include "engine/core/BInstrument.h"
+#include "formats/patch/LoadPatch.h"
+#include "formats/patch/LoadSource.h"
+#include "formats/patch/PatchSaver.h"
+#include "testing/PngFile.h"
 #include "testing/SharedXvfbServer.h"
 #include "testing/TempFolder.h"
 
@@ -32,9 +39,10 @@ struct Place {
 constexpr Place kFileTitle{20, 10};
 constexpr Place kHelpTitle{60, 10};
 // Rows of the drop-downs, which open under their titles.
-constexpr Place kOpenRow{40, 32};
-constexpr Place kAudioSettingsRow{40, 47};
-constexpr Place kExitRow{40, 65};
+constexpr Place kNewDefaultRow{40, 32};
+constexpr Place kOpenRow{40, 47};
+constexpr Place kAudioSettingsRow{40, 62};
+constexpr Place kExitRow{40, 80};
 constexpr Place kAboutRow{80, 32};
 
 // The program's top-level windows (named or not) by their class.
@@ -89,8 +97,53 @@ protected:
         Click(window_, row);
     }
 
+    // The window once two shots in a row are the same.
+    testing_support::PngImage SettledShot() const
+    {
+        testing_support::PngImage shot;
+        EXPECT_TRUE(WaitFor([&] {
+            testing_support::PngImage next = app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"}));
+            const bool same = next.width > 0 && next.pixels == shot.pixels;
+            shot = std::move(next);
+            return same;
+        }));
+        return shot;
+    }
+    // The default multi the program wrote below the test's home; empty when
+    // there is none.
+    std::filesystem::path DefaultMulti() const
+    {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path() / "data"))
+            if (entry.path().filename() == "tessaro_def.qzm")
+                return entry.path();
+        return {};
+    }
+
     uint32_t closedEdge_ = 0;
 };
+
+// Shots of one window that differ in no more than a font's shading.
+bool LookAlike(const testing_support::PngImage& a, const testing_support::PngImage& b)
+{
+    return a.width == b.width && a.height == b.height && a.width > 0 &&
+           testing_support::countDifferentPixels(a, b, 48) <= a.pixels.size() / 500;
+}
+
+// The example piano in slot 1 of a multi saved as `file`, with its samples
+// named by absolute paths (the multi lies elsewhere).
+void SavePianoMulti(const std::filesystem::path& file)
+{
+    BInstrument rack(nullptr);
+    ASSERT_EQ(LoadPatch(&rack, 0, -1, BPath::FromFileSystemPath(app_test::PianoPath()), true, false, false, false,
+                        false, nullptr),
+              kLoadOk);
+    PatchSaverSettings settings;
+    settings.engine = &rack;
+    settings.target = BPath::FromFileSystemPath(file);
+    settings.absoluteSamplePaths = true;
+    settings.direct = true;
+    ASSERT_EQ(SavePatch(settings), PatchSaver::kSaved);
+}
 
 TEST_F(MenuBarOnDisplay, AudioAndMidiSettingsOpensTheSettingsDialogWhichEscapeCloses)
 {
@@ -159,6 +212,38 @@ TEST_F(MenuBarOnDisplay, TheMainWindowCarriesTheProgramsIconForTheWindowManager)
     EXPECT_EQ(pixel(0, 0), 0u) << "the corner is see-through";
     EXPECT_EQ(pixel(1, 1), 0xFF2A3540u) << "the tile's edge";
     EXPECT_EQ(pixel(8, 22), 0xFFF0F0F0u) << "a key";
+}
+
+TEST_F(MenuBarOnDisplay, TheFirstStartWritesTheDefaultMultiWhichNewDefaultAndTheNextStartRead)
+{
+    std::filesystem::path file;
+    ASSERT_TRUE(WaitFor([&] { return !(file = DefaultMulti()).empty(); }));
+    EXPECT_EQ(ClassifyLoadSource(BPath::FromFileSystemPath(file)).versionClass, 4) << "not in the current form";
+    const testing_support::PngImage empty = SettledShot();
+
+    // The piano as the default: "New (default)" brings it into the rack.
+    ASSERT_NO_FATAL_FAILURE(SavePianoMulti(file));
+    const auto written = std::filesystem::last_write_time(file);
+    Choose(kFileTitle, kNewDefaultRow);
+    testing_support::PngImage piano;
+    ASSERT_TRUE(WaitFor([&] { return !LookAlike(piano = SettledShot(), empty) || !run_->running(); }))
+        << "the rack did not change";
+    EXPECT_TRUE(run_->running()) << run_->err();
+    EXPECT_EQ(std::filesystem::last_write_time(file), written) << "a default that was read is not written again";
+
+    // Without a default the command empties the rack and writes the empty multi.
+    std::filesystem::remove(file);
+    Choose(kFileTitle, kNewDefaultRow);
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(file); }));
+    EXPECT_TRUE(WaitFor([&] { return LookAlike(SettledShot(), empty); }));
+
+    // The next start reads the default multi.
+    ASSERT_NO_FATAL_FAILURE(SavePianoMulti(file));
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+    run_ = std::make_unique<ProgramRun>(home_.path(), std::vector<std::string>{}, ProgramRun::Input::kNone,
+                                        "again", std::string(), x_->display());
+    ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
+    EXPECT_TRUE(WaitFor([&] { return LookAlike(SettledShot(), piano); })) << "the piano is not in the rack";
 }
 
 } // namespace menu_bar_on_display_tests

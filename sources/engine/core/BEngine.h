@@ -863,6 +863,10 @@ public:
     // The user's default multi from the "default" folder, written there from
     // the current multi when it is missing or of the oldest form.
     void LoadDefaultMulti();
+    // Once per engine, before its first use (UI thread): the default multi,
+    // then the output configuration from the file of that name in the
+    // "default" folder; the multi is named "New (default)".
+    void InitDefaults(const char* outputConfigurationFileName);
     // Once per engine: remembers the file name and reads the output
     // configuration from that file in the local "default" folder. The engine
     // counts as initialised afterwards also when the file could not be read.
@@ -1187,20 +1191,25 @@ public:
     // these (BZoneEditor::SetSampleEditIO); until it has, edits do not open.
     struct SampleEditIO {
         // The file whole into `copy` as plain frames in memory; `fileLoops`
-        // (may be null) gets the loops the file holds.
-        bool (*readSampleFile)(const BPath& path, BSample& copy, BLoopArray* fileLoops);
+        // (may be null) gets the loops the file holds, `keptChunks` (may be
+        // null) the file's chunks that the writer does not make itself.
+        bool (*readSampleFile)(const BPath& path, BSample& copy, BLoopArray* fileLoops,
+                               std::vector<uint8_t>* keptChunks);
         // A WAV image (the clipboard's) likewise.
         bool (*readSampleImage)(const uint8_t* bytes, size_t size, BSample& copy);
-        // The frames of `copy` with its root key and the loops (may be null) as
-        // a WAV file at `path`, which appears only once it is whole; false
-        // (nothing written) when `path` exists.
-        bool (*writeSampleFile)(const BPath& path, const BSample& copy, const BLoopArray* loops);
+        // The frames of `copy` with its root key, the loops and the kept
+        // chunks (either may be null) as a WAV file at `path`, which appears
+        // only once it is whole; false (nothing written) when `path` exists.
+        bool (*writeSampleFile)(const BPath& path, const BSample& copy, const BLoopArray* loops,
+                                const std::vector<uint8_t>* keptChunks);
         // Frames first .. first + count - 1 of `copy` as a WAV image.
         bool (*writeSampleImage)(const BSample& copy, int64_t first, int64_t count, std::vector<uint8_t>& out);
     };
     // The clipboard format of a sample: a WAV image.
     static constexpr const char* kSampleClipboardFormat = "tessaro.sample";
     static constexpr const char* kSampleEditFailedText = "Could not perform editing. Write protected?";
+    // The name of a new multi, the default one read or not.
+    static constexpr const char* kNewMultiName = "New (default)";
     enum SampleEditOperation : int32_t {
         kSampleFadeIn = 0,
         kSampleFadeOut = 1,
@@ -1495,6 +1504,7 @@ private:
     std::atomic<bool> uiNotificationPending_{false};
     std::unique_ptr<BChangeFlags> changeFlags_;
     bool outputsInitialised_ = false;
+    bool defaultsInitialised_ = false;
     // --- Private section: undo steps and edit notifications.
     std::unique_ptr<BUndoRecorder> undo_;
     // --- Private section: slot operations.

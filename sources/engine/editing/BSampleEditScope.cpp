@@ -113,7 +113,7 @@ BSampleEditScope::BSampleEditScope(BEngine& engine, int32_t programIndex, int32_
     if (!BStagedFile(target_, false).Open())
         return;
     auto copy = std::make_unique<BSample>(sample->path, sample->sampleType);
-    if (!io->readSampleFile(sample->path, *copy, &fileLoops_) || !copy->HasFramesInMemory())
+    if (!io->readSampleFile(sample->path, *copy, &fileLoops_, &keptChunks_) || !copy->HasFramesInMemory())
         return;
     copy_ = std::move(copy);
 }
@@ -151,7 +151,7 @@ bool BSampleEditScope::Close()
     BSamplePoolItem* before = zone != nullptr ? zone->GetSample() : nullptr;
     fileLoops_.ShiftPositions(shifts_[0][0], shifts_[0][1]);
     fileLoops_.ShiftPositions(shifts_[1][0], shifts_[1][1]);
-    if (io == nullptr || before == nullptr || !io->writeSampleFile(target_, *copy_, &fileLoops_)) {
+    if (io == nullptr || before == nullptr || !io->writeSampleFile(target_, *copy_, &fileLoops_, &keptChunks_)) {
         ShowEditFailed();
         return false;
     }

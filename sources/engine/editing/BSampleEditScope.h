@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class BEngine;
 class BSample;
@@ -57,6 +58,8 @@ private:
     std::unique_ptr<BSample> copy_;
     // What the file says of its loops, carried into the version.
     BLoopArray fileLoops_;
+    // Its slice, tempo and other chunks, carried into the version unchanged.
+    std::vector<uint8_t> keptChunks_;
     BPath target_;
     int32_t kind_ = 0;
     int32_t shifts_[2][2] = {};

@@ -219,7 +219,7 @@ int32_t BZoneEditor::CopySampleSelection(int32_t programIndex, int32_t zoneIndex
         return 0;
     BSample whole(sample.path, sample.sampleType);
     std::vector<uint8_t> image;
-    if (io->readSampleFile(sample.path, whole, nullptr) &&
+    if (io->readSampleFile(sample.path, whole, nullptr, nullptr) &&
         int64_t{zone.editSelectionStart} + zone.editSelectionLength <= whole.info.frameCount &&
         io->writeSampleImage(whole, zone.editSelectionStart, zone.editSelectionLength, image))
         platform::clipboard::setData(BEngine::kSampleClipboardFormat, image.data(), image.size());

@@ -102,6 +102,19 @@ void BEngine::LoadDefaultMulti()
         io->loadDefaultMulti(*this);
 }
 
+void BEngine::InitDefaults(const char* outputConfigurationFileName)
+{
+    if (defaultsInitialised_)
+        return;
+    defaultsInitialised_ = true;
+    LoadDefaultMulti();
+    // The outputs the user set as default win over those the multi stored.
+    outputsInitialised_ = true;
+    outputConfigurationName_ = outputConfigurationFileName;
+    LoadDefaultOutputConfiguration(false);
+    SetMultiName(kNewMultiName);
+}
+
 void BEngine::LoadDefaultOutputConfiguration(const char* fileName)
 {
     if (outputsInitialised_)

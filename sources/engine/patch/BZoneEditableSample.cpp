@@ -122,7 +122,7 @@ bool BZone::MakeSampleEditable(BEngine& engine, int32_t programIndex)
     BLoopArray fileLoops;
     before->ReadFileLoops(fileLoops);
     if (io == nullptr || io->writeSampleFile == nullptr || target.IsEmpty() ||
-        !zone_editable_sample::CopyFrames(*before, copy) || !io->writeSampleFile(target, copy, &fileLoops)) {
+        !zone_editable_sample::CopyFrames(*before, copy) || !io->writeSampleFile(target, copy, &fileLoops, nullptr)) {
         zone_editable_sample::ShowCouldNotWrite(target);
         return false;
     }

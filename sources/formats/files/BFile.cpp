@@ -1,13 +1,12 @@
 #include "formats/files/BFile.h"
 
 #include "formats/files/BMonolith.h"
+#include "formats/files/ContainerDirectory.h"
 #include "formats/files/BPathFileTypes.h"
 #include "formats/files/BinPatchHeader.h"
 #include "platform/MappedFile.h"
 #include "platform/MemoryLock.h"
 #include "platform/RegularFile.h"
-#include "gp/FileContainerStorage.h"
-#include "gp/TextConversion.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -63,40 +62,19 @@ int32_t BFile::Open(const BPath& path, bool write, bool create, uint32_t /*typeC
 int32_t BFile::OpenContainerItem(const BPath& path, bool write, uint64_t* outSize, uint64_t* /*outSize2*/)
 {
     if (write) return kFileNotSupported;
-    BPath containerFile;
-    BPath inner;
-    if (!path.SplitContainerPath(containerFile, inner) || inner.IsEmpty()) return kFileItemNotFound;
-    std::filesystem::path fileSystemPath;
-    if (!containerFile.ToFileSystemPath(fileSystemPath)) return kFileNotPlain;
-    std::string name;
-    for (int32_t i = 0; i < inner.GetElementCount(); ++i) {
-        const std::string element = inner.GetElementName(i);
-        if (element.empty()) continue;
-        name += name.empty() ? element : "/" + element;
-    }
-    OV::GP::FileContainerLocation location;
-    std::filesystem::path partFile = fileSystemPath;
-    {
-        OV::GP::FileContainerStorage container;
-        if (!container.open(OV::GP::utf8ToWide(fileSystemPath.string()), std::string(), OV::GP::kModeRead, 0,
-                            OV::GP::FileContainerStorage::kUnlimited) ||
-            !container.openContentByName(name, OV::GP::FileContainerParser::kAnyRevision, location))
-            return kFileItemNotFound;
-        // The item is read as a window of one part file; one spread over
-        // several parts cannot be.
-        if (location.partIndex < 0 || location.spanPartIndex >= 0) return kFileItemNotFound;
-        if (location.partIndex > 0) partFile = fileSystemPath.parent_path() / container.partFileName(location.partIndex);
-    }
-    const int32_t result = OpenPlainPath(BPath::FromFileSystemPath(partFile), false, false);
+    // The item is read as a window of one part file.
+    ContainerItemPlace place;
+    if (!ContainerDirectory::Find(path, place)) return kFileItemNotFound;
+    const int32_t result = OpenPlainPath(BPath::FromFileSystemPath(place.partFile), false, false);
     if (result != kFileOK) return result;
-    if (location.offsetInPart > static_cast<uint64_t>(INT64_MAX) ||
-        location.size > static_cast<uint64_t>(INT64_MAX) - location.offsetInPart ||
-        Seek(static_cast<int64_t>(location.offsetInPart), kFileSeekBegin) != kFileOK) {
+    if (place.offset > static_cast<uint64_t>(INT64_MAX) ||
+        place.size > static_cast<uint64_t>(INT64_MAX) - place.offset ||
+        Seek(static_cast<int64_t>(place.offset), kFileSeekBegin) != kFileOK) {
         Close();
         return kFileItemNotFound;
     }
-    itemEnd_ = location.offsetInPart + location.size;
-    if (outSize != nullptr) *outSize = location.size;
+    itemEnd_ = place.offset + place.size;
+    if (outSize != nullptr) *outSize = place.size;
     return kFileOK;
 }
 

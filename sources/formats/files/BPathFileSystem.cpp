@@ -3,6 +3,7 @@
 #include "formats/files/BPath.h"
 
 #include "formats/files/BFile.h"
+#include "formats/files/ContainerDirectory.h"
 
 #include "platform/FileStatus.h"
 
@@ -95,7 +96,11 @@ bool BPath::Exists() const
     // An item inside a monolith or file container exists when its directory
     // entry is found; the container's own file alone says nothing about it.
     const int32_t type = GetType();
-    if (type == kTypeMonolith || type == kTypeContainer) {
+    if (type == kTypeContainer) {
+        ContainerItemPlace place;
+        return ContainerDirectory::Find(*this, place);
+    }
+    if (type == kTypeMonolith) {
         BFile file;
         return file.Open(*this, false, false, BFileBase::kAnyType, nullptr, nullptr) == kFileOK;
     }

@@ -1,6 +1,7 @@
 #include "formats/patch/HostStateIO.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/modulation/ModuleTypeNames.h"
 #include "engine/patch/BBank.h"
 #include "formats/files/BFileMem.h"
 #include "formats/files/BinPatchData.h"
@@ -9,6 +10,7 @@
 #include "formats/patch/HostRecall.h"
 #include "formats/patch/LegacyPatchReader.h"
 #include "formats/patch/LoadPatch.h"
+#include "formats/patch/LoadSource.h"
 #include "formats/patch/PatchSaver.h"
 #include "formats/patch/UndoState.h"
 #include "formats/patch/SlotFileIO.h"
@@ -22,8 +24,6 @@
 #include <filesystem>
 
 namespace {
-
-constexpr const char* kDefaultMultiFile = "tessaro_def.qzm";
 
 // Sample paths are stored as they are: a host's state has no folder of its own.
 PatchSaverSettings HostStateSaveSettings(BEngine& engine, int32_t containerIndex, int32_t programIndex,
@@ -86,12 +86,15 @@ void LoadHostDefaultMulti(BEngine& engine)
 {
     if (engine.GetSampleRate() < 1.0f)
         engine.SetSampleRate(44100.0f);
-    BPath path = GetLocalAppDataDefaultFolder();
-    if (path.IsEmpty() || !path.Append(BPath(kDefaultMultiFile, false)))
+    const BPath path = GetDefaultMultiPath();
+    if (path.IsEmpty())
         return;
     if (path.GetType() == BPath::kTypePlain && path.Exists()) {
-        const bool oldest = GetInstrumentFileVersion(path) == 1;
-        if (LoadPatch(&engine, -1, -1, path, true, false, false, false, false, nullptr) == kLoadOk && !oldest)
+        const LoadSource source = ClassifyLoadSource(path);
+        // The oldest binary form is read, then written again in the current one.
+        const bool oldest = source.versionClass == 1;
+        if (LoadPatchFromSource(&engine, -1, -1, source, true, false, false, false, false, nullptr) == kLoadOk &&
+            !oldest)
             return;
     }
     const BPath folder = path.GetFolder();

@@ -593,20 +593,18 @@ int32_t ReadGroupFile(BEngine* engine, OV::GP::Stream& stream, BProgram& target,
 int32_t ReadFromReader(LoadState& state, SER::BinPatchData* reader, const OV::SOUND::SoundInfo& soundInfo,
                        const BPath& sampleRoot);
 
-// The reader over what was classified. Content too large to be held is read
-// from the file, and only while it is still the file classified.
-std::unique_ptr<SER::BinPatchData> CreateSourceReader(BEngine* engine, const LoadSource& source,
-                                                      OV::SOUND::SoundInfo& soundInfo)
+// Class 3 a plain patch reader, class 4 a container reader, else null: for
+// content too large to be held in memory.
+std::unique_ptr<SER::BinPatchData> CreateFileReader(int32_t versionClass, BEngine* engine, const BPath& path,
+                                                    OV::SOUND::SoundInfo& soundInfo)
 {
-    if (!source.contentComplete) {
-        if (!IsLoadSourceUnchanged(source))
-            return nullptr;
-        return CreateBinPatchReader(source.versionClass, engine, source.readPath, soundInfo);
+    if (versionClass == 3)
+        return std::make_unique<SER::Ts42BinPatchData>(path);
+    if (versionClass == 4) {
+        if (path.GetType() == BPath::kTypePlain)
+            return std::make_unique<SER::Ts43ContainerPatchData>(engine, path, &soundInfo);
+        return std::make_unique<ContainerBytesPatchData>(ReadItemBytes(path), soundInfo);
     }
-    if (source.versionClass == 3)
-        return std::make_unique<PlainBytesPatchData>(source.content);
-    if (source.versionClass == 4)
-        return std::make_unique<ContainerBytesPatchData>(source.content, soundInfo);
     return nullptr;
 }
 
@@ -879,6 +877,23 @@ const std::vector<BPath>& GetSamplesNotFound()
     return SamplesNotFound();
 }
 
+std::unique_ptr<SER::BinPatchData> CreateSourceReader(BEngine* engine, const LoadSource& source,
+                                                      OV::SOUND::SoundInfo& soundInfo)
+{
+    if (!source.contentComplete) {
+        // Content too large to be held is read from the file, and only while
+        // it is still the file classified.
+        if (!IsLoadSourceUnchanged(source))
+            return nullptr;
+        return CreateFileReader(source.versionClass, engine, source.readPath, soundInfo);
+    }
+    if (source.versionClass == 3)
+        return std::make_unique<PlainBytesPatchData>(source.content);
+    if (source.versionClass == 4)
+        return std::make_unique<ContainerBytesPatchData>(source.content, soundInfo);
+    return nullptr;
+}
+
 void SetLoadMissingFileResolver(MissingFileResolver* resolver)
 {
     g_resolver = resolver;
@@ -920,30 +935,6 @@ int32_t ReportLegacyLoadError(int32_t status)
     case 13: ShowMessage(kMsgMergeNoSpace, OV::GP::kIconError); return kLoadMergeNoSpace;
     default: return kLoadFailed;
     }
-}
-
-int32_t GetInstrumentFileVersion(const BPath& path)
-{
-    BFile file;
-    uint64_t size = 0;
-    if (file.Open(path, false, false, BFileBase::kAnyType, &size, nullptr) != 0)
-        return 0;
-    uint8_t bytes[BinPatchHeader::kSize] = {};
-    const uint64_t got = file.Read(bytes, std::min<uint64_t>(sizeof bytes, size));
-    return InstrumentFileVersionOfBytes(bytes, static_cast<size_t>(got));
-}
-
-std::unique_ptr<SER::BinPatchData> CreateBinPatchReader(int32_t versionClass, BEngine* engine, const BPath& path,
-                                                        OV::SOUND::SoundInfo& soundInfo)
-{
-    if (versionClass == 3)
-        return std::make_unique<SER::Ts42BinPatchData>(path);
-    if (versionClass == 4) {
-        if (path.GetType() == BPath::kTypePlain)
-            return std::make_unique<SER::Ts43ContainerPatchData>(engine, path, &soundInfo);
-        return std::make_unique<ContainerBytesPatchData>(ReadItemBytes(path), soundInfo);
-    }
-    return nullptr;
 }
 
 bool SeekFirstProgram(OV::GP::Stream& stream)

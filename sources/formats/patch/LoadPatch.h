@@ -108,12 +108,12 @@ const std::vector<BPath>& GetSamplesNotFound();
 // missing file cancels a load that is not quiet.
 void SetLoadMissingFileResolver(MissingFileResolver* resolver);
 
-// 4 sound container, 3 binary header version 0x110 or higher, 2 version
-// 0x100..0x10F, 1 below 0x100, 0 unknown (text patches or no file).
-int32_t GetInstrumentFileVersion(const BPath& path);
-// Class 3 a plain patch reader, class 4 a container reader, else null.
-std::unique_ptr<SER::BinPatchData> CreateBinPatchReader(int32_t versionClass, BEngine* engine, const BPath& path,
-                                                        OV::SOUND::SoundInfo& soundInfo);
+// The reader over the bytes a classification read (ClassifyLoadSource,
+// ClassifyFileSource): a plain patch reader for version class 3, a container
+// reader for class 4, else null. The file is not opened again unless its
+// content was too large to be held, and then only while it is unchanged.
+std::unique_ptr<SER::BinPatchData> CreateSourceReader(BEngine* engine, const LoadSource& source,
+                                                      OV::SOUND::SoundInfo& soundInfo);
 // Positions the stream at the first instrument object record (behind its chunk
 // head or program position); false when there is none.
 bool SeekFirstProgram(OV::GP::Stream& stream);

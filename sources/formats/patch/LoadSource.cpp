@@ -44,15 +44,19 @@ bool IsLoadableExtension(const std::string& ext)
 }
 
 // Reads `size` bytes at the file's position when a reader may hold them in
-// memory, else only the first probe bytes (content not complete).
-bool ReadContent(BFile& file, uint64_t size, LoadSource& source)
+// memory, else only the first probe bytes (content not complete). The first
+// `got` of them, read already into `head` (the file stands behind them), are
+// not read again.
+bool ReadContent(BFile& file, uint64_t size, LoadSource& source, const uint8_t* head = nullptr, size_t got = 0)
 {
     source.contentComplete = size <= OV::SOUND::Repository::kInMemoryLimit;
     const uint64_t wanted = source.contentComplete ? size : kProbeSize;
     source.content.resize(static_cast<size_t>(wanted));
-    if (wanted != 0 && file.Read(source.content.data(), wanted) != wanted)
-        return false;
-    return true;
+    const size_t kept = std::min<size_t>(got, source.content.size());
+    if (kept != 0)
+        std::memcpy(source.content.data(), head, kept);
+    const uint64_t rest = wanted - kept;
+    return rest == 0 || file.Read(source.content.data() + kept, rest) == rest;
 }
 
 // The patch item of the monolith behind the file's header: its path and its
@@ -141,32 +145,20 @@ bool IsLoadSourceUnchanged(const LoadSource& source)
     return source.hasIdentity && GetFileIdentity(source.askedPath, now) && now == source.identity;
 }
 
-LoadSource ClassifyLoadSource(const BPath& path)
-{
-    LoadSource source;
-    source.askedPath = path;
-    source.readPath = path;
-    const int32_t type = path.GetType();
-    if (type == BPath::kTypeConverter) {
-        source.road = LoadRoad::kForeign;
-        return source;
-    }
-    if (type != BPath::kTypePlain && type != BPath::kTypeMonolith)
-        return source;
-    source.extension = path.GetExtensionUpper();
-    source.kind = KindOfExtension(source.extension);
-    source.sampleRoot = path.GetFolder();
-    if (!IsLoadableExtension(source.extension)) {
-        source.road = LoadRoad::kWrongType;
-        return source;
-    }
+namespace {
 
+// The file opened once and judged by its bytes alone; `forLoad` empties the
+// container registry before a monolith or container is looked into.
+void ClassifyBytes(LoadSource& source, bool forLoad)
+{
+    const BPath& path = source.askedPath;
+    const int32_t type = path.GetType();
     source.road = LoadRoad::kUnreadable;
     source.hasIdentity = GetFileIdentity(path, source.identity);
     BFile file;
     uint64_t size = 0;
     if (!source.hasIdentity || file.Open(path, false, false, BFileBase::kAnyType, &size, nullptr) != kFileOK)
-        return source;
+        return;
     const uint64_t start = file.Tell();
     uint8_t head[kProbeSize] = {};
     const size_t got = static_cast<size_t>(file.Read(head, std::min<uint64_t>(sizeof head, size)));
@@ -180,7 +172,8 @@ LoadSource ClassifyLoadSource(const BPath& path)
         source.content.assign(head, head + got);
         source.contentComplete = got == size;
     } else {
-        ClearContainerPaths();
+        if (forLoad)
+            ClearContainerPaths();
         bool read = false;
         if (IsMonolithPatchBytes(head, got)) {
             source.monolith = true;
@@ -189,10 +182,10 @@ LoadSource ClassifyLoadSource(const BPath& path)
             source.container = true;
             read = ReadContainerPatch(source);
         } else {
-            read = file.Seek(static_cast<int64_t>(start), kFileSeekBegin) == kFileOK && ReadContent(file, size, source);
+            read = ReadContent(file, size, source, head, got);
         }
         if (!read)
-            return source;
+            return;
         source.versionClass = InstrumentFileVersionOfBytes(source.content.data(), source.content.size());
         source.headerSize = source.versionClass == 4 ? int32_t(BinPatchHeader::kSize)
                                                      : PatchHeaderSizeOfForm(source.versionClass);
@@ -202,5 +195,46 @@ LoadSource ClassifyLoadSource(const BPath& path)
     // A file written while it was read is neither the old nor the new one.
     if (!IsLoadSourceUnchanged(source))
         source.road = LoadRoad::kUnreadable;
+}
+
+// The paths that name a file of their own (plain or inside a monolith);
+// false leaves the source as a road of its own.
+bool StartSource(const BPath& path, LoadSource& source)
+{
+    source.askedPath = path;
+    source.readPath = path;
+    const int32_t type = path.GetType();
+    if (type == BPath::kTypeConverter) {
+        source.road = LoadRoad::kForeign;
+        return false;
+    }
+    if (type != BPath::kTypePlain && type != BPath::kTypeMonolith)
+        return false;
+    source.extension = path.GetExtensionUpper();
+    source.sampleRoot = path.GetFolder();
+    return true;
+}
+
+} // namespace
+
+LoadSource ClassifyLoadSource(const BPath& path)
+{
+    LoadSource source;
+    if (!StartSource(path, source))
+        return source;
+    source.kind = KindOfExtension(source.extension);
+    if (!IsLoadableExtension(source.extension)) {
+        source.road = LoadRoad::kWrongType;
+        return source;
+    }
+    ClassifyBytes(source, true);
+    return source;
+}
+
+LoadSource ClassifyFileSource(const BPath& path)
+{
+    LoadSource source;
+    if (StartSource(path, source))
+        ClassifyBytes(source, false);
     return source;
 }

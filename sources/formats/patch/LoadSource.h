@@ -62,6 +62,10 @@ struct LoadSource {
 // never an exception. Empties the container registry before a monolith or
 // container is looked into, as a current-format read needs.
 LoadSource ClassifyLoadSource(const BPath& path);
+// The same for a file of any extension that is read but not loaded into a
+// slot (a preset, a snapshot): judged by its bytes alone, the container
+// registry left as it is. The kind stays the instrument's.
+LoadSource ClassifyFileSource(const BPath& path);
 
 // The file on disk is still the one the source was classified from (same
 // file, size and write time).

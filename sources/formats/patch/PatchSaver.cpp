@@ -12,6 +12,7 @@
 #include "formats/files/BFileBase.h"
 #include "formats/files/BFilePathOps.h"
 #include "formats/files/BMonolith.h"
+#include "formats/files/ContainerDirectory.h"
 #include "formats/files/MonolithIndex.h"
 #include "formats/files/BPathFileTypes.h"
 #include "formats/files/BStagedFile.h"
@@ -937,6 +938,22 @@ bool PatchSaverMonolith::AddToPackList(const BPath& source, const std::string& n
     return true;
 }
 
+namespace {
+
+// A save of a container that holds everything appends the patch and a table
+// of contents, and every earlier table stays. Past this many tables that name
+// no current content the file is written afresh with one table, so that the
+// chain a load walks stays short; below it the append keeps a save cheap.
+constexpr uint64_t kMaxDeadTables = 64;
+
+bool NeedsCompaction(const BPath& target)
+{
+    fs::path file;
+    return target.ToFileSystemPath(file) && ContainerDirectory::CountTables(file).deadTables > kMaxDeadTables;
+}
+
+} // namespace
+
 int32_t PatchSaverMonolith::SaveSamples()
 {
     LockEngine();
@@ -950,7 +967,8 @@ int32_t PatchSaverMonolith::SaveSamples()
     packTime_ = std::chrono::duration_cast<std::chrono::microseconds>(
                     std::chrono::system_clock::now().time_since_epoch())
                     .count();
-    if (settings_.target.Exists() && IsFileContainer(settings_.target) && EverythingInsideTarget()) {
+    if (settings_.target.Exists() && IsFileContainer(settings_.target) && EverythingInsideTarget() &&
+        !NeedsCompaction(settings_.target)) {
         updateOnly_ = true;
         for (SampleEntry& entry : samples_) {
             entry.written = entry.source;
@@ -1031,6 +1049,7 @@ void PatchSaverMonolith::StampTarget(const fs::path& target)
 {
     // Folder trees and times known from an earlier file of this name are stale.
     MonolithIndex::Remove(settings_.target);
+    ContainerDirectory::Remove(target);
     // The patch stored this time for every packed item; the file takes it, so
     // that a slow pack still matches it on the next load.
     const std::chrono::sys_time<std::chrono::microseconds> at{std::chrono::microseconds(packTime_)};

@@ -269,6 +269,9 @@ public:
 
     // Set when the target already holds every file the patch refers to: only
     // the patch is replaced, by a table of contents appended to the file.
+    // Once the file holds more than 64 tables that name nothing current, the
+    // save writes it afresh from its own items instead (beside it, then
+    // renamed over it).
     bool IsUpdateOnly() const { return updateOnly_; }
     // The files to pack, in container order (the patch is added last).
     const std::vector<OV::GP::FileContainerContentSource>& GetPackList() const { return packList_; }

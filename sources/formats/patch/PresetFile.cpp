@@ -12,6 +12,7 @@
 #include "formats/files/BinPatchHeader.h"
 #include "formats/patch/LegacyPatchReader.h"
 #include "formats/patch/LoadPatch.h"
+#include "formats/patch/LoadSource.h"
 #include "formats/patch/PatchSaver.h"
 #include "formats/patch/Preset.h"
 #include "formats/patch/PresetKinds.h"
@@ -275,12 +276,12 @@ int32_t BEngine::ApplyPreset(const BPath& path, int32_t programIndex, int32_t gr
     if (outputLevel)
         GetRack()->outputEffectTarget = ((programIndex - kOutputBase) << 8) | slotIndex;
 
-    const int32_t versionClass = GetInstrumentFileVersion(path);
-    if (versionClass != 3 && versionClass != 4)
-        return ApplyTextPreset(*this, path, versionClass, programIndex, groupIndex, slotIndex, subIndex, kind);
+    const LoadSource source = ClassifyFileSource(path);
+    if (source.versionClass != 3 && source.versionClass != 4)
+        return ApplyTextPreset(*this, path, source.versionClass, programIndex, groupIndex, slotIndex, subIndex, kind);
 
     OV::SOUND::SoundInfo soundInfo;
-    std::unique_ptr<SER::BinPatchData> reader = CreateBinPatchReader(versionClass, this, path, soundInfo);
+    std::unique_ptr<SER::BinPatchData> reader = CreateSourceReader(this, source, soundInfo);
     OV::GP::Stream* stream = reader != nullptr && reader->IsOpen() ? reader->GetStream() : nullptr;
     if (stream == nullptr) {
         if (!outputLevel)

@@ -13,10 +13,10 @@
 #include "engine/patch/ScriptValueTransfer.h"
 #include "formats/files/BinPatchHeader.h"
 #include "formats/patch/LoadPatch.h"
+#include "formats/patch/LoadSource.h"
 #include "formats/patch/PatchSaver.h"
 #include "formats/serialization/BOVSRepository.h"
 #include "formats/serialization/BSerError.h"
-#include "formats/serialization/ContainerPatchData.h"
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeChunks.h"
 #include "gp/MemoryStream.h"
@@ -185,20 +185,21 @@ int32_t LoadSnapshot(BEngine& engine, const BPath& path, int32_t programIndex)
     BEngine::EditLock suspended(engine, programIndex / BBank::kProgramsPerSlot);
     EngineNotifyGuard notify(engine);
 
-    if (GetInstrumentFileVersion(path) != kContainerClass)
+    const LoadSource source = ClassifyFileSource(path);
+    if (source.versionClass != kContainerClass)
         return -1;
     OV::SOUND::SoundInfo soundInfo;
-    SER::Ts43ContainerPatchData reader(&engine, path, &soundInfo);
-    if (!reader.IsOpen()) {
-        ReportLoadError(&engine, ReaderStatus(reader));
+    const std::unique_ptr<SER::BinPatchData> reader = CreateSourceReader(&engine, source, soundInfo);
+    if (reader == nullptr || !reader->IsOpen()) {
+        ReportLoadError(&engine, reader != nullptr ? ReaderStatus(*reader) : int32_t(SER::kPatchInconsistent));
         return -1;
     }
-    if (!IsSnapshotHeader(reader.GetHeader()))
+    if (!IsSnapshotHeader(reader->GetHeader()))
         return -1;
 
     BSnapshot& snapshot = program->GetSnapshot();
-    OV::GP::Stream& stream = *reader.GetStream();
-    std::unique_ptr<PatchStreamContext> context = ReadContextFor(&engine, path, reader.GetHeader());
+    OV::GP::Stream& stream = *reader->GetStream();
+    std::unique_ptr<PatchStreamContext> context = ReadContextFor(&engine, path, reader->GetHeader());
     try {
         context->ReadFileReferences(stream);
         context->containerIndex = programIndex / BBank::kProgramsPerSlot;
@@ -221,14 +222,14 @@ int32_t LoadSnapshot(BEngine& engine, const BPath& path, int32_t programIndex)
     snapshot.SetName(path.GetBaseName());
     snapshot.soundInfo = soundInfo;
     snapshot.hasSoundInfo = 1;
-    const OV::SOUND::ControllerAssignmentList* pages = reader.GetControllerAssignments();
+    const auto* pages = static_cast<const OV::SOUND::ControllerAssignmentList*>(reader->GetControllerPages());
     if (pages != nullptr && !pages->isEmpty())
         snapshot.controllerPages = *pages;
     else if (!program->controllerPages.isEmpty())
         snapshot.controllerPages = program->controllerPages;
     else
         snapshot.controllerPages = OV::SOUND::ControllerAssignmentList();
-    if (const uint8_t* identifier = reader.GetIdentifier()) {
+    if (const uint8_t* identifier = reader->GetIdentifier()) {
         BSnapshot::Identifier copy;
         std::memcpy(copy.data(), identifier, copy.size());
         snapshot.SetIdentifier(copy);
@@ -249,15 +250,17 @@ bool ReadSnapshotMetaData(BEngine& engine, const BPath& path, BSnapshotMetaData&
 {
     // A file that is no snapshot container says nothing, and the caller must
     // not take the record as read.
-    if (!path.Exists() || GetInstrumentFileVersion(path) != kContainerClass)
+    if (!path.Exists())
         return false;
-    SER::Ts43ContainerPatchData reader(&engine, path, nullptr);
-    if (!reader.IsOpen())
+    const LoadSource source = ClassifyFileSource(path);
+    if (source.versionClass != kContainerClass)
         return false;
-    if (!IsSnapshotHeader(reader.GetHeader()))
+    OV::SOUND::SoundInfo soundInfo;
+    const std::unique_ptr<SER::BinPatchData> reader = CreateSourceReader(&engine, source, soundInfo);
+    if (reader == nullptr || !reader->IsOpen() || !IsSnapshotHeader(reader->GetHeader()))
         return false;
-    OV::GP::Stream& stream = *reader.GetStream();
-    std::unique_ptr<PatchStreamContext> context = ReadContextFor(&engine, path, reader.GetHeader());
+    OV::GP::Stream& stream = *reader->GetStream();
+    std::unique_ptr<PatchStreamContext> context = ReadContextFor(&engine, path, reader->GetHeader());
     context->containerIndex = 0;
     context->programIndex = -1;
     try {

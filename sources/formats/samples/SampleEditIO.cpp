@@ -9,6 +9,7 @@
 #include "formats/files/BStagedFile.h"
 #include "formats/samples/SampleFileReader.h"
 #include "formats/samples/SampleFileWriter.h"
+#include "formats/samples/WavKeptChunks.h"
 
 #include <cstdint>
 #include <limits>
@@ -38,22 +39,34 @@ bool InterleavedValues(const BSample& copy, int64_t first, int64_t count, std::v
 // WAV's 8-bit data is unsigned; 32-bit integer data was read as floats.
 int32_t WavFormatOf(int32_t formatCode) { return formatCode == 21 ? 1 : formatCode; }
 
-bool WriteFrames(BFileBase& file, const BSample& copy, int64_t first, int64_t count, const BLoopArray* loops)
+bool WriteFrames(BFileBase& file, const BSample& copy, int64_t first, int64_t count, const BLoopArray* loops,
+                 const std::vector<uint8_t>* keptChunks)
 {
     std::vector<float> values;
     if (!InterleavedValues(copy, first, count, values))
         return false;
     const int32_t rate = copy.info.sampleRate > 0 ? copy.info.sampleRate : 44100;
     return WriteWavFile(file, values.data(), copy.info.channelCount, count, rate, WavFormatOf(copy.info.formatCode),
-                        copy.info.rootKey, loops) == 0;
+                        copy.info.rootKey, loops, keptChunks) == 0;
 }
 
-bool ReadFile(const BPath& path, BSample& copy, BLoopArray* fileLoops)
+bool ReadFile(const BPath& path, BSample& copy, BLoopArray* fileLoops, std::vector<uint8_t>* keptChunks)
 {
     BFile file;
     if (file.Open(path, false, false, BFileBase::kAnyType, nullptr, nullptr) != 0)
         return false;
-    return ReadSampleForEditing(file, BSample::GetFileKindFromExtension(path.GetExtensionUpper()), copy, fileLoops);
+    const int32_t type = BSample::GetFileKindFromExtension(path.GetExtensionUpper());
+    if (keptChunks != nullptr) {
+        // The version is a WAV file: only a WAV original has chunks it can carry.
+        keptChunks->clear();
+        if (type == BSample::kFileWav) {
+            const uint64_t start = file.Tell();
+            *keptChunks = ReadKeptWavChunks(file);
+            if (file.Seek(static_cast<int64_t>(start), kFileSeekBegin) != 0)
+                return false;
+        }
+    }
+    return ReadSampleForEditing(file, type, copy, fileLoops);
 }
 
 bool ReadImage(const uint8_t* bytes, size_t size, BSample& copy)
@@ -66,17 +79,18 @@ bool ReadImage(const uint8_t* bytes, size_t size, BSample& copy)
     return ReadSampleForEditing(file, BSample::kFileWav, copy, nullptr);
 }
 
-bool WriteFile(const BPath& path, const BSample& copy, const BLoopArray* loops)
+bool WriteFile(const BPath& path, const BSample& copy, const BLoopArray* loops,
+               const std::vector<uint8_t>* keptChunks)
 {
     // A version never replaces a file: its name was free when it was chosen.
     BStagedFile staged(path, false);
-    return staged.Open() && WriteFrames(staged.File(), copy, 0, copy.info.frameCount, loops) && staged.Commit();
+    return staged.Open() && WriteFrames(staged.File(), copy, 0, copy.info.frameCount, loops, keptChunks) && staged.Commit();
 }
 
 bool WriteImage(const BSample& copy, int64_t first, int64_t count, std::vector<uint8_t>& out)
 {
     BFileMem file;
-    if (file.OpenMemory(nullptr, 0, true) != 0 || !WriteFrames(file, copy, first, count, nullptr))
+    if (file.OpenMemory(nullptr, 0, true) != 0 || !WriteFrames(file, copy, first, count, nullptr, nullptr))
         return false;
     out.assign(file.GetData(), file.GetData() + file.GetContentSize());
     return true;

@@ -33,7 +33,8 @@ int32_t Quantise(float value, int32_t bits)
 } // namespace
 
 int32_t WriteWavFile(BFileBase& file, const float* interleaved, int32_t channels, int64_t frames, int32_t rate,
-                     int32_t formatCode, int32_t rootKey, const BLoopArray* loops)
+                     int32_t formatCode, int32_t rootKey, const BLoopArray* loops,
+                     const std::vector<uint8_t>* keptChunks)
 {
     const int32_t bits = GetPlainSampleFormatBits(formatCode);
     if (bits == 0 || formatCode == 21 || channels < 1 || channels > 16 || frames < 0 || rate <= 0) {
@@ -51,7 +52,8 @@ int32_t WriteWavFile(BFileBase& file, const float* interleaved, int32_t channels
     // travels with 24 bytes of (empty) sampler-specific data.
     const int32_t samplerDataBytes = loopCount == 0 ? 24 : 0;
     const int64_t smplBytes = withSmpl ? 8 + 36 + 24 * loopCount + samplerDataBytes : 0;
-    const int64_t riffSize = 4 + 8 + 16 + 8 + dataBytes + (dataBytes & 1) + smplBytes;
+    const int64_t keptBytes = keptChunks != nullptr ? int64_t(keptChunks->size()) : 0;
+    const int64_t riffSize = 4 + 8 + 16 + 8 + dataBytes + (dataBytes & 1) + smplBytes + keptBytes;
     if (riffSize > int64_t(UINT32_MAX)) return kSampleUnsupportedFeature;
 
     std::vector<uint8_t> head;
@@ -118,6 +120,8 @@ int32_t WriteWavFile(BFileBase& file, const float* interleaved, int32_t channels
         }
         block.insert(block.end(), size_t(samplerDataBytes), 0);
     }
+    if (keptBytes > 0)
+        block.insert(block.end(), keptChunks->begin(), keptChunks->end());
     if (!block.empty() && file.Write(block.data(), block.size()) != block.size()) return kSampleDamaged;
     return kSampleLoaded;
 }

@@ -134,6 +134,10 @@ public:
     // to the page's first free slot.
     void ShowLoadDialog();
     bool LoadMultiFile(const BPath& path);
+    // "New (default)": the rack emptied and the user's default multi read
+    // into it (written from the empty multi when it is missing). False when
+    // the user kept the modified instruments.
+    bool NewDefaultMulti();
     // The snapshot's instrument (the rack's own when it is loaded already),
     // then the snapshot applied to it.
     bool LoadSnapshotFile(const BPath& path);

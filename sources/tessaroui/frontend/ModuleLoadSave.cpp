@@ -236,6 +236,27 @@ bool Module::LoadMultiFile(const BPath& path)
     return loaded;
 }
 
+bool Module::NewDefaultMulti()
+{
+    BEngine* engine = GetEngine();
+    if (engine == nullptr || engine->GetRack() == nullptr) return false;
+    if (engine->IsProgramModified(-1) &&
+        AskLoadSave(kMsgReplace, OV::GP::kIconQuestion, OV::GP::kButtonsYesNo, OV::GP::kButtonNo) != OV::GP::kButtonYes)
+        return false;
+    // Emptied first: a missing default is written from the empty multi, never
+    // from the instruments the user had.
+    engine->EraseMulti();
+    engine->LoadDefaultMulti();
+    engine->SetMultiName(BEngine::kNewMultiName);
+    if (ModuleHost* host = GetHost()) {
+        host->QueueNotification({-1, 0}, nullptr);
+        for (int32_t s = 0; s < BBank::kSlotCount; ++s)
+            if (engine->GetRack()->GetSlot(s)->IsInUse())
+                host->QueueNotification({static_cast<int32_t>(s * BBank::kProgramsPerSlot), 0}, nullptr);
+    }
+    return true;
+}
+
 bool Module::LoadSnapshotFile(const BPath& path)
 {
     BEngine* engine = GetEngine();

@@ -62,6 +62,7 @@ int32_t TessaroFormManager::BuildMenuBar(OV::UIA::HMenuBar& menuBar)
 {
     OV::UIA::HMenu file;
     file.createPopupMenu();
+    file.insertItem(-1, TranslateText("New (default)"), kNewDefaultCommand, 0, 0);
     file.insertItem(-1, TranslateText("Open..."), kOpenCommand, 0, OV::UIA::kKeyCtrl | 'O');
     file.insertItem(-1, TranslateText("Audio and MIDI Settings..."), kAudioSettingsCommand, 0, 0);
     file.insertSeparator(-1);
@@ -104,8 +105,8 @@ bool TessaroFormManager::handleEvent(int32_t code, void* record)
     if (code == E::kUpdateMenuItem && record != nullptr) {
         auto* update = static_cast<OV::UIA::MenuRecord*>(record);
         // Nothing is opened while the engine works.
-        if (update->command == kOpenCommand && update->menu != nullptr)
-            update->menu->enableItem(kOpenCommand, GetBusyCount() == 0);
+        if ((update->command == kOpenCommand || update->command == kNewDefaultCommand) && update->menu != nullptr)
+            update->menu->enableItem(update->command, GetBusyCount() == 0);
         else if (update->command >= kExitCommand && update->command <= kAudioSettingsCommand && update->menu != nullptr)
             update->menu->enableItem(update->command, true);
         else
@@ -116,6 +117,9 @@ bool TessaroFormManager::handleEvent(int32_t code, void* record)
     switch (static_cast<const OV::UIA::CommandRecord*>(record)->command) {
     case kOpenCommand:
         if (GetBusyCount() == 0 && documentModule_ != nullptr) documentModule_->ShowLoadDialog();
+        return true;
+    case kNewDefaultCommand:
+        if (GetBusyCount() == 0 && documentModule_ != nullptr) documentModule_->NewDefaultMulti();
         return true;
     case kAudioSettingsCommand:
         if (hooks_.showAudioSetup) hooks_.showAudioSetup();

@@ -51,6 +51,7 @@ public:
     static constexpr int32_t kAboutCommand = 30003;
     static constexpr int32_t kOpenCommand = 30004;
     static constexpr int32_t kAudioSettingsCommand = 30005;
+    static constexpr int32_t kNewDefaultCommand = 30006;
 
     // What the menu bar's commands need of the application, which installs them.
     struct ApplicationHooks {

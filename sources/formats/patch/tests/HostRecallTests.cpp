@@ -14,10 +14,12 @@
 #include "formats/patch/HostRecall.h"
 #include "formats/patch/HostStateIO.h"
 #include "formats/patch/LoadPatch.h"
+#include "formats/patch/LoadSource.h"
 #include "formats/serialization/BOVSRepository.h"
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeChunks.h"
 #include "gp/MemoryStream.h"
+#include "testing/FileAccessCounter.h"
 
 #include "formats/patch/tests/PatchFileTestSupport.h"
 #include "formats/patch/tests/Ts2PatchTestSupport.h"
@@ -405,7 +407,7 @@ TEST_F(HostRecallTest, AFirstStartWritesTheDefaultMultiAndAnOldestOneIsWrittenAg
     ASSERT_FALSE(std::filesystem::exists(file));
     engine_->LoadDefaultMulti();
     ASSERT_TRUE(std::filesystem::exists(file));
-    EXPECT_EQ(GetInstrumentFileVersion(BPath::FromFileSystemPath(file)), 4);
+    EXPECT_EQ(ClassifyLoadSource(BPath::FromFileSystemPath(file)).versionClass, 4);
     EXPECT_EQ(engine_->GetSampleRate(), 44100.0f);
 
     // The next start reads it back (the multi took the file's name when written).
@@ -422,9 +424,42 @@ TEST_F(HostRecallTest, AFirstStartWritesTheDefaultMultiAndAnOldestOneIsWrittenAg
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(oldest.data(), std::streamsize(oldest.size()));
     }
-    ASSERT_EQ(GetInstrumentFileVersion(BPath::FromFileSystemPath(file)), 1);
+    ASSERT_EQ(ClassifyLoadSource(BPath::FromFileSystemPath(file)).versionClass, 1);
     next.LoadDefaultMulti();
-    EXPECT_EQ(GetInstrumentFileVersion(BPath::FromFileSystemPath(file)), 4);
+    EXPECT_EQ(ClassifyLoadSource(BPath::FromFileSystemPath(file)).versionClass, 4);
+}
+
+// The file is classified once and read from the bytes read then.
+TEST_F(HostRecallTest, TheDefaultMultiIsOpenedOnceWhenItIsLoaded)
+{
+    std::filesystem::path file;
+    ASSERT_TRUE(GetLocalAppDataDefaultFolder().ToFileSystemPath(file));
+    file /= "tessaro_def.qzm";
+    engine_->LoadDefaultMulti();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    const auto written = std::filesystem::last_write_time(file);
+    const uint64_t size = std::filesystem::file_size(file);
+    BInstrument next(nullptr);
+    testing_support::FileAccessScope access(file);
+    next.LoadDefaultMulti();
+    EXPECT_EQ(next.GetRack()->GetName(), "tessaro_def");
+    EXPECT_EQ(access.opens(), 1u);
+    EXPECT_EQ(access.bytesRead(), size);
+    EXPECT_EQ(std::filesystem::last_write_time(file), written) << "a current-form default is not written again";
+}
+
+// What the program's start does before the first use of its engine.
+TEST_F(HostRecallTest, InitDefaultsReadsTheDefaultsOnceAndNamesTheMulti)
+{
+    std::filesystem::path folder;
+    ASSERT_TRUE(GetLocalAppDataDefaultFolder().ToFileSystemPath(folder));
+    engine_->InitDefaults("outputs_sta.cfg");
+    EXPECT_TRUE(std::filesystem::exists(folder / "tessaro_def.qzm"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "outputs_sta.cfg"));
+    EXPECT_EQ(engine_->GetMultiName(), "New (default)");
+    std::filesystem::remove(folder / "tessaro_def.qzm");
+    engine_->InitDefaults("outputs_sta.cfg");
+    EXPECT_FALSE(std::filesystem::exists(folder / "tessaro_def.qzm")) << "the second call did something";
 }
 
 } // namespace host_recall_test

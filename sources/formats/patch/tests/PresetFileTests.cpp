@@ -20,6 +20,7 @@
 #include "formats/serialization/SerializeChunks.h"
 #include "gp/FastLZ.h"
 #include "gp/MemoryStream.h"
+#include "testing/FileAccessCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -663,6 +664,22 @@ TEST_F(PresetFileTest, TextPresetsGoToTheTextReaders)
     EXPECT_EQ(messages_, std::vector<std::string>{
                              "This preset has been saved with a Tessaro 1 and cannot be applied to the buses. Please "
                              "re-save the preset with the current version and try again!"});
+}
+
+// The file is classified once and read from the bytes read then.
+TEST_F(PresetFileTest, AnApplyOpensThePresetOnce)
+{
+    Put(Group(0).insertEffects, 2, BParFX::kDistortion).outputLevel = 0.25f;
+    ASSERT_EQ(Save("one.qzp", 0, 0, 2, 0, Preset::kInsertFX), 0);
+    Put(Group(0).insertEffects, 2, BParFX::kLoFi);
+    Group(0).selectedForEdit = 1;
+    const uint64_t size = std::filesystem::file_size(folder_.path() / "one.qzp");
+    testing_support::FileAccessScope access(folder_.path() / "one.qzp");
+    ASSERT_EQ(Apply("one.qzp", 0, 0, 2, 0, Preset::kInsertFX), 0);
+    EXPECT_EQ(access.opens(), 1u);
+    EXPECT_EQ(access.bytesRead(), size);
+    EXPECT_EQ(Group(0).insertEffects.Get(2)->effectType, BParFX::kDistortion);
+    EXPECT_EQ(Group(0).insertEffects.Get(2)->outputLevel, 0.25f);
 }
 
 } // namespace preset_file_tests

@@ -702,6 +702,102 @@ TEST_F(SampleEdit, VersionsKeepTheFilesRootKeyAndLoopsMovedByTheEdit)
     EXPECT_TRUE(messages_.empty());
 }
 
+// A RIFF chunk as it stands in a file: id, little-endian size, body, pad byte.
+std::string RiffChunk(const char* id, const std::string& body)
+{
+    std::string chunk(id, 4);
+    const uint32_t size = uint32_t(body.size());
+    for (int shift = 0; shift < 32; shift += 8)
+        chunk.push_back(char((size >> shift) & 0xFF));
+    chunk += body;
+    if (body.size() & 1)
+        chunk.push_back('\0');
+    return chunk;
+}
+
+// The chunks of a WAV file other than its format, data and sampler chunks,
+// each as it stands, in file order.
+std::string ChunksBesideTheAudio(const std::string& wav)
+{
+    std::string chunks;
+    for (size_t at = 12; at + 8 <= wav.size();) {
+        uint32_t size = 0;
+        for (int b = 0; b < 4; ++b)
+            size |= uint32_t(uint8_t(wav[at + 4 + size_t(b)])) << (8 * b);
+        const size_t whole = 8 + size + (size & 1);
+        const std::string id = wav.substr(at, 4);
+        if (id != "fmt " && id != "data" && id != "smpl")
+            chunks += wav.substr(at, whole);
+        at += whole;
+    }
+    return chunks;
+}
+
+// The frame count sox reads from a file; -1 when it cannot read it.
+int64_t SoxFrameCount(const std::filesystem::path& file)
+{
+    const std::string command = "soxi -s '" + file.string() + "' 2>/dev/null";
+    std::string out;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[64];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        if (pclose(pipe) != 0)
+            return -1;
+    }
+    return out.empty() ? -1 : std::stoll(out);
+}
+
+TEST_F(SampleEdit, VersionsCarryTheSliceTempoAndUnknownChunksOfTheirFileByteForByte)
+{
+    // Tempo (acid) and text before the audio, an odd-sized slice chunk and an
+    // unknown one after it: 1000 mono 16-bit frames.
+    std::string acid;
+    for (int i = 0; i < 24; ++i)
+        acid.push_back(char(0x10 + i));
+    const std::string slices("\x05slice\x01\x02\x03\x04\xFF\x7F\x09", 13); // odd: padded
+    const std::string kept = RiffChunk("acid", acid) + RiffChunk("LIST", std::string("INFOINAM") +
+                                                                             std::string("\x06\0\0\0loop!\0", 10)) +
+                             RiffChunk("strc", slices) + RiffChunk("zq9x", std::string("\0\x01\x02", 3));
+    std::string fmt("\x01\x00\x01\x00\x44\xAC\x00\x00\x88\x58\x01\x00\x02\x00\x10\x00", 16);
+    std::string data;
+    for (int f = 0; f < 1000; ++f) {
+        const int16_t v = int16_t((f % 50) * 300 - 7000);
+        data.push_back(char(v & 0xFF));
+        data.push_back(char((v >> 8) & 0xFF));
+    }
+    const std::string body = "WAVE" + RiffChunk("fmt ", fmt) + kept.substr(0, 8 + 24 + 8 + 18) +
+                             RiffChunk("data", data) + kept.substr(8 + 24 + 8 + 18);
+    const BPath original = PathOf("sliced.wav");
+    std::ofstream(original.ToFileSystemPath(), std::ios::binary) << RiffChunk("RIFF", body);
+    ASSERT_EQ(ChunksBesideTheAudio(FileBytes(original.ToFileSystemPath())), kept);
+
+    const int32_t z = AddZone(original);
+    const struct {
+        const char* name;
+        int64_t frames;
+    } edits[] = {{"fade-in", 1000}, {"crop", 600}, {"reverse", 600}};
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        const std::string before = SamplePathText(z);
+        Select(z, 100, 600);
+        if (std::string(edit.name) == "fade-in")
+            ASSERT_EQ(engine->ApplySampleEdit(0, z, BEngine::kSampleFadeIn), 0);
+        else if (std::string(edit.name) == "crop")
+            ASSERT_EQ(engine->CropSample(0, z), 0);
+        else
+            ASSERT_EQ(engine->ApplySampleEdit(0, z, BEngine::kSampleReverse), 0);
+        ASSERT_NE(SamplePathText(z), before);
+        const std::filesystem::path version = Zone(z).GetSample()->path.ToFileSystemPath();
+        // Each version builds on the one before, chunks and all.
+        EXPECT_EQ(ChunksBesideTheAudio(FileBytes(version)), kept);
+        EXPECT_EQ(SoxFrameCount(version), edit.frames);
+        EXPECT_EQ(ReadBack(Zone(z).GetSample()->path)->info.frameCount, edit.frames);
+    }
+    EXPECT_TRUE(messages_.empty());
+}
+
 TEST_F(SampleEdit, EditTabAndViewResetFollowTheZone)
 {
     const int32_t z = AddZone(WriteWav("a.wav", 1, 1000, 2, TestSignal));

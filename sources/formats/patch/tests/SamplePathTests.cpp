@@ -15,6 +15,7 @@
 #include "formats/files/BPathFileTypes.h"
 #include "formats/files/BinPatchData.h"
 #include "formats/patch/LoadPatch.h"
+#include "formats/patch/LoadSource.h"
 #include "tslibs/ovsound/SoundInfo.h"
 
 #include "formats/patch/tests/PatchFileTestSupport.h"
@@ -106,15 +107,9 @@ protected:
     // The sample paths of the file as they are stored, not yet resolved.
     static std::vector<std::string> StoredSamplePaths(const std::filesystem::path& file)
     {
-        BPath path = BPath::FromFileSystemPath(file);
-        if (IsFileContainer(path)) {
-            BPath inner;
-            EXPECT_TRUE(inner.MakeContainerPath(path, BPath(("patch." + path.GetExtension(false)).c_str(), false)));
-            path = inner;
-        }
         OV::SOUND::SoundInfo info;
         const std::unique_ptr<SER::BinPatchData> reader =
-            CreateBinPatchReader(GetInstrumentFileVersion(path), nullptr, path, info);
+            CreateSourceReader(nullptr, ClassifyFileSource(BPath::FromFileSystemPath(file)), info);
         std::vector<std::string> stored;
         if (reader == nullptr || !reader->IsOpen() || reader->GetStream() == nullptr) {
             ADD_FAILURE() << "cannot read " << file;

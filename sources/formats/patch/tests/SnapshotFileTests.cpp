@@ -21,6 +21,7 @@
 #include "script/BScriptParser.h"
 #include "gp/FilePath.h"
 #include "gp/MemoryStream.h"
+#include "testing/FileAccessCounter.h"
 #include "testing/TempFolder.h"
 
 #include "formats/patch/tests/HostedPatchTest.h"
@@ -514,6 +515,29 @@ TEST_F(SnapshotFiles, ASnapshotLoadsWhileTheAudioThreadRenders)
     audio.join();
     EXPECT_EQ(result, 0);
     ExpectSettings(kFirst);
+    EXPECT_TRUE(messages_.empty());
+}
+
+// The file is classified once and read from the bytes read then.
+TEST_F(SnapshotFiles, ALoadAndAMetaDataReadOpenTheFileOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(SaveFirstSnapshot());
+    Apply(kSecond);
+    const uint64_t size = std::filesystem::file_size(SnapshotPath().ToFileSystemPath());
+    {
+        testing_support::FileAccessScope access(SnapshotPath().ToFileSystemPath());
+        ASSERT_EQ(rack_->LoadSnapshot(SnapshotPath(), 0), 0);
+        EXPECT_EQ(access.opens(), 1u);
+        EXPECT_EQ(access.bytesRead(), size);
+    }
+    ExpectSettings(kFirst);
+    {
+        testing_support::FileAccessScope access(SnapshotPath().ToFileSystemPath());
+        BSnapshotMetaData meta;
+        ASSERT_TRUE(rack_->ReadSnapshotMetaData(SnapshotPath(), meta));
+        EXPECT_EQ(access.opens(), 1u);
+        EXPECT_EQ(access.bytesRead(), size);
+    }
     EXPECT_TRUE(messages_.empty());
 }
 

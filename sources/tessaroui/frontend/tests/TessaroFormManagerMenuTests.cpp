@@ -56,6 +56,7 @@ TEST_F(TessaroFormManagerMenuBar, FileAndHelpWithTheirCommandsInOrder)
         int32_t command;
     };
     const std::vector<Row> file = {
+        {OV::UIA::MenuItem::Kind::kString, "New (default)", TessaroFormManager::kNewDefaultCommand},
         {OV::UIA::MenuItem::Kind::kString, "Open...\tCtrl+O", TessaroFormManager::kOpenCommand},
         {OV::UIA::MenuItem::Kind::kString, "Audio and MIDI Settings...", TessaroFormManager::kAudioSettingsCommand},
         {OV::UIA::MenuItem::Kind::kSeparator, "", 0},
@@ -70,18 +71,19 @@ TEST_F(TessaroFormManagerMenuBar, FileAndHelpWithTheirCommandsInOrder)
             EXPECT_EQ(item->command, file[i].command) << i;
         }
         // Ctrl+O opens the load dialog.
-        EXPECT_EQ(item->shortcut, i == 0 ? (OV::UIA::kKeyCtrl | 'O') : 0u) << i;
+        EXPECT_EQ(item->shortcut, i == 1 ? (OV::UIA::kKeyCtrl | 'O') : 0u) << i;
     }
     ASSERT_EQ(menu(1).itemCount(), 1);
     EXPECT_EQ(menu(1).item(0)->text, "About Tessaro");
     EXPECT_EQ(menu(1).item(0)->command, 30003);
 }
 
-TEST_F(TessaroFormManagerMenuBar, OpenIsGreyedWhileTheEngineIsBusyAndTheRestStaysEnabled)
+TEST_F(TessaroFormManagerMenuBar, OpenAndNewAreGreyedWhileTheEngineIsBusyAndTheRestStaysEnabled)
 {
     manager.BuildMenuBar(bar);
     manager.SetEngineBusy(true);
     EXPECT_FALSE(enabledAfterUpdate(TessaroFormManager::kOpenCommand));
+    EXPECT_FALSE(enabledAfterUpdate(TessaroFormManager::kNewDefaultCommand));
     EXPECT_TRUE(enabledAfterUpdate(TessaroFormManager::kAudioSettingsCommand));
     EXPECT_TRUE(enabledAfterUpdate(TessaroFormManager::kExitCommand));
     // A busy manager opens nothing even when the command comes another way.
@@ -89,6 +91,7 @@ TEST_F(TessaroFormManagerMenuBar, OpenIsGreyedWhileTheEngineIsBusyAndTheRestStay
     EXPECT_TRUE(calls.empty());
     manager.SetEngineBusy(false);
     EXPECT_TRUE(enabledAfterUpdate(TessaroFormManager::kOpenCommand));
+    EXPECT_TRUE(enabledAfterUpdate(TessaroFormManager::kNewDefaultCommand));
     // Another window's command is not the manager's.
     OV::UIA::HMenu file = menu(0);
     OV::UIA::MenuRecord other{4711, &file};
