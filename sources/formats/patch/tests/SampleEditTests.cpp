@@ -26,6 +26,7 @@
 #include "formats/samples/SampleEditIO.h"
 #include "formats/samples/SampleFileWriter.h"
 #include "platform/Clipboard.h"
+#include "testing/CommandOutput.h"
 #include "testing/FilePermissions.h"
 #include "testing/TempFolder.h"
 
@@ -736,17 +737,8 @@ std::string ChunksBesideTheAudio(const std::string& wav)
 // The frame count sox reads from a file; -1 when it cannot read it.
 int64_t SoxFrameCount(const std::filesystem::path& file)
 {
-    const std::string command = "soxi -s '" + file.string() + "' 2>/dev/null";
-    std::string out;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[64];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        if (pclose(pipe) != 0)
-            return -1;
-    }
-    return out.empty() ? -1 : std::stoll(out);
+    const std::optional<std::string> out = testing_support::CommandOutput("soxi -s '" + file.string() + "' 2>/dev/null");
+    return out && !out->empty() ? std::stoll(*out) : -1;
 }
 
 TEST_F(SampleEdit, VersionsCarryTheSliceTempoAndUnknownChunksOfTheirFileByteForByte)

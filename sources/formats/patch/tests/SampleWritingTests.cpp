@@ -14,6 +14,7 @@
 #include "formats/patch/PatchSaver.h"
 #include "formats/patch/tests/PatchFileTestSupport.h"
 #include "formats/serialization/ProgressGlue.h"
+#include "testing/CommandOutput.h"
 #include "usagedata/UsageTimeTracker.h"
 
 #include <gtest/gtest.h>
@@ -37,16 +38,8 @@ std::string ToneWav(int frames, int step) { return Pcm16WavBytes(frames, 1, 4410
 // The 16-bit frames sox decodes from a file, as raw bytes.
 std::string SoxFrames(const fs::path& file)
 {
-    const std::string command = "sox -q \"" + file.string() + "\" -t raw -e signed -b 16 - 2>/dev/null";
-    std::string out;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
+    return testing_support::CommandOutput("sox -q \"" + file.string() + "\" -t raw -e signed -b 16 - 2>/dev/null")
+        .value_or(std::string{});
 }
 
 // Records what the writer reports; asks to cancel at the given poll (1-based, 0 never).
