@@ -25,34 +25,30 @@ bool SetLiveRate(BModuleSlot& slot, float rate)
 }
 
 // A main instance and, only behind a live one, its second instance.
-bool SetPairRate(BModuleSlot& main, BModuleSlot& second, float rate)
+void SetPairRate(BModuleSlot& main, BModuleSlot& second, float rate)
 {
-    if (!SetLiveRate(main, rate))
-        return false;
-    SetLiveRate(second, rate);
-    return true;
+    if (SetLiveRate(main, rate))
+        SetLiveRate(second, rate);
 }
 
 } // namespace
 
-bool BInsertBus::SetSampleRate()
+void BInsertBus::SetSampleRate()
 {
     BEngine* engine = owner != nullptr ? owner->GetEngine() : nullptr;
     if (engine == nullptr)
-        return false;
+        return;
     const float rate = engine->GetSampleRate();
-    bool any = false;
     for (int32_t s = 0; s < kEffectSlots; ++s)
-        any |= SetPairRate(effectInstances[s], pendingEffectInstances[s], rate);
+        SetPairRate(effectInstances[s], pendingEffectInstances[s], rate);
     RecreateEffects(true, false, true, -1, false);
-    return any;
 }
 
-bool BProgram::SetSampleRate()
+void BProgram::SetSampleRate()
 {
     BEngine* engine = GetEngine();
     if (engine == nullptr)
-        return false;
+        return;
     const float rate = engine->GetSampleRate();
 
     // The time-stretch kit instances are made for one rate: while they are
@@ -74,26 +70,24 @@ bool BProgram::SetSampleRate()
             engine->UnlockProgram(slot);
     }
 
-    bool any = false;
     for (BGroup* group : GetGroups()) {
         if (group == nullptr)
             continue;
         for (BModuleSlot& slot : group->modulatorInstances)
-            any |= SetLiveRate(slot, rate * kModulatorRatePerSampleRate);
-        any |= SetLiveRate(group->machineInstance, rate);
+            SetLiveRate(slot, rate * kModulatorRatePerSampleRate);
+        SetLiveRate(group->machineInstance, rate);
         for (BModuleSlot& slot : group->effectInstances)
-            any |= SetLiveRate(slot, rate);
+            SetLiveRate(slot, rate);
         group->RebuildModulation(true, false, false, true);
     }
 
     for (int32_t b = 0; b < kBusCount; ++b)
-        any |= buses[b].SetSampleRate();
-    any |= mainBus.SetSampleRate();
+        buses[b].SetSampleRate();
+    mainBus.SetSampleRate();
     // The second bus's effects run at the engine rate as well.
-    any |= auxBus.SetSampleRate();
+    auxBus.SetSampleRate();
 
     for (int32_t s = 0; s < kSendEffectSlots; ++s)
-        any |= SetPairRate(sendEffectInstances[s], pendingSendEffectInstances[s], rate);
+        SetPairRate(sendEffectInstances[s], pendingSendEffectInstances[s], rate);
     RecreateSendEffects(*this, true, false, true, -1);
-    return any;
 }
