@@ -3,12 +3,14 @@
 
 #include "engine/patch/BProgram.h"
 
+#include "engine/core/BAudioTaskQueue.h"
 #include "engine/core/BEngine.h"
 #include "engine/machines/TM3ResourceManager.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BInsertBus.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -51,13 +53,19 @@ void BProgram::SetSampleRate()
         return;
     const float rate = engine->GetSampleRate();
 
-    // The time-stretch kit instances are made for one rate: while they are
-    // rebuilt no voice may hold one. Without instances there is nothing to
-    // rebuild, and the voices play on.
+    // The time-stretch kit instances are made for one rate: the new ones are
+    // made beside them and exchanged between two blocks, the voices playing
+    // on. Where one cannot be made they are rebuilt while no voice holds one.
+    // Without instances there is nothing to rebuild.
     TM3ResourceManager* stretch = GetTimeStretchResources();
+    const auto betweenBlocks = [engine](const std::function<void()>& work) {
+        BAudioTaskQueue::Task task([&work] { work(); });
+        engine->GetAudioTaskQueue().RunSync(task);
+    };
     if (stretch != nullptr && !stretch->IsReady()) {
         stretch->SetSampleRate(rate);
-    } else if (stretch != nullptr && std::fabs(stretch->GetSampleRate() - rate) > 0.01f) {
+    } else if (stretch != nullptr && std::fabs(stretch->GetSampleRate() - rate) > 0.01f &&
+               !stretch->ExchangeInstancesForRate(rate, betweenBlocks)) {
         const int32_t slot = GetProgramIndex() / 128;
         if (slot < 0)
             engine->LockProcessing(false);

@@ -132,6 +132,7 @@ TEST_P(RateChangeHeldNote, PlaysOnAtItsPitchAndLevel)
     const Signal fresh = Render(settled + 24000, c.length);
     const double freshLevel = sample_signals::RmsDb(fresh[0], settled, fresh[0].size());
 
+    engine_test::ReleaseZoneSamples(program_);
     ASSERT_NO_FATAL_FAILURE(MakeGroup(c, kRchFrom));
     NoteOn(0);
     const Signal before = Render(22050, c.length);
@@ -150,9 +151,6 @@ TEST_P(RateChangeHeldNote, PlaysOnAtItsPitchAndLevel)
         const auto toneStep = float(2.0 * M_PI * kRchHz / kRchFrom * 0.5);
         EXPECT_LT(RchLargestStep(joined, 0, joined.size()), toneStep * 1.1f);
     }
-    std::printf("mode %d pro %d len %u: voices after %zu, level %.2f (fresh %.2f) dB, hz after %.2f\n", c.mode,
-                int(c.proKit), c.length, ActiveVoices(), sample_signals::RmsDb(after[0], settled, after[0].size()),
-                freshLevel, RchFrequency(after[0], settled, after[0].size() - settled, kRchTo));
 }
 
 std::vector<RchCase> RchCases()
