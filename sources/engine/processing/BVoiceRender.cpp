@@ -409,12 +409,12 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     };
     if (inserts)
         renderInserts(true);
-    // The part after the amplifier; a voice stopped before this block only
-    // plays its filters' tail.
+    // The part after the amplifier; a voice stopped before this block, or
+    // whose volume envelope has finished, only plays its filters' tail.
     bool tailFaded = false;
     const auto renderAfterAmplifier = [&] {
         renderInserts(false);
-        if (blockState == BVoice::kStopped)
+        if (blockState == BVoice::kStopped || voice.envelopeFinished)
             tailFaded = FadeTail(voice, area, S, N, sampleRate_);
     };
 

@@ -83,6 +83,29 @@ TEST_P(FilterTailHeard, TheVoiceEndsOnceItsFilterFellSilent)
     }
 }
 
+// The same after a note-off whose volume envelope finishes while the
+// sample still plays: the tail after the envelope is bounded too.
+TEST_P(FilterTailHeard, AReleasedVoiceEndsOnceItsFilterFellSilent)
+{
+    constexpr int32_t kOff = 2000;
+    for (const uint32_t length : {17u, 441u}) {
+        SCOPED_TRACE(length);
+        ASSERT_NO_FATAL_FAILURE(MakeGroup(GetParam().subtype));
+        ASSERT_NO_FATAL_FAILURE(UseEnvelope(0, 2, 1.0f));
+        const Signal out =
+            Play({{kOn, 0x90, 60, 100}, {kOff, 0x80, 60, 0}}, int32_t(kRate * 2.5f), int32_t(length));
+        EXPECT_EQ(ActiveVoices(), 0u);
+        const std::vector<float>& left = out[0];
+        float peak = 0.0f;
+        for (float v : left)
+            peak = std::max(peak, std::fabs(v));
+        ASSERT_GT(peak, 0.01f);
+        const auto last = std::find_if(left.rbegin(), left.rend(), [](float v) { return v != 0.0f; });
+        ASSERT_NE(last, left.rend());
+        EXPECT_LT(20.0 * std::log10(double(std::fabs(*last)) / double(peak)), -50.0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Filters, FilterTailHeard,
                          testing::Values(TailCase{"LadderLP4", 25}, TailCase{"DaftLP", 62}, TailCase{"SVLP2", 40}),
                          [](const testing::TestParamInfo<TailCase>& info) { return std::string(info.param.name); });
