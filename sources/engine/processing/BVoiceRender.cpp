@@ -413,6 +413,10 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     // whose volume envelope has finished, only plays its filters' tail.
     bool tailFaded = false;
     const auto renderAfterAmplifier = [&] {
+        // Behind a finished volume envelope the part before the amplifier
+        // rings into silence: only the part after it keeps the voice.
+        if (voice.envelopeFinished)
+            chainSignal = false;
         renderInserts(false);
         if (blockState == BVoice::kStopped || voice.envelopeFinished)
             tailFaded = FadeTail(voice, area, S, N, sampleRate_);
