@@ -90,7 +90,8 @@ struct BVoice : BVoiceSampleState {
     bool started = false;
     bool sourceActive = false;
     bool tailActive = false;
-    // Frames rendered since the voice stopped while its filters rang on.
+    // Frames its filters have rung on since the voice's sample or its volume
+    // envelope ended.
     int32_t tailFrames = 0;
     float wavetablePitch = 0.0f;
     bool isPreview = false;

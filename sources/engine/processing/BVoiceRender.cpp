@@ -39,8 +39,8 @@ constexpr int32_t kTargetGrainSpeed = 17;
 constexpr int32_t kTargetLoopStart = 7;
 constexpr int32_t kTargetLoopLength = 8;
 
-// A stopped voice's ringing filters play on for at most this long, then
-// fade out over the engine's short fade.
+// The filters a voice rings once its sample or its volume envelope has ended
+// play on for at most this long, then fade out over the engine's short fade.
 constexpr float kTailLimitSeconds = 2.0f;
 constexpr float kTailFadeSeconds = 0.01f;
 
@@ -92,7 +92,7 @@ void Route(float* destination, const float* source, float gain, int32_t frames, 
     }
 }
 
-// The tail of a stopped voice past its bound fades out; true once it has.
+// A voice's tail past its bound fades out; true once it has.
 bool FadeTail(BVoice& voice, BRenderThreadArea& area, int32_t S, int32_t N, float rate)
 {
     const auto limit = int32_t(rate * kTailLimitSeconds);
