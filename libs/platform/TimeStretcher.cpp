@@ -27,6 +27,8 @@ constexpr int32_t kStretcherBlocksHeld = 64;
 constexpr int32_t kStretcherBurstFrames = 16384;
 constexpr float kStretcherMinRate = 8000.0f;
 constexpr float kStretcherMaxRate = 384000.0f;
+// Silent steps that follow the impulse of the delay measurement.
+constexpr int32_t kStretcherDelayProbeBlocks = 24;
 
 int64_t StretcherHeapBytesInUse()
 {
@@ -134,6 +136,40 @@ void TimeStretcher::WarmUp()
     formantEnvelope_ = 0.0f;
     if (quality_ == Quality::Pro)
         kit_->setFormantScale(0.0);
+    unityStartDelay_ = MeasureStartDelay();
+    Reset();
+}
+
+void TimeStretcher::FeedLeadIn()
+{
+    for (int32_t c = 0; c < channels_; ++c)
+        constPointers_[c] = silence_.data() + static_cast<size_t>(c) * kStretcherStepFrames;
+    for (int32_t pad = static_cast<int32_t>(kit_->getPreferredStartPad()); pad > 0; pad -= kStretcherStepFrames) {
+        kit_->process(constPointers_.data(), static_cast<size_t>(std::min(pad, kStretcherStepFrames)), false);
+        DrainKit();
+    }
+}
+
+int32_t TimeStretcher::MeasureStartDelay()
+{
+    FeedLeadIn();
+    const int32_t before = outputFill_;
+    for (int32_t c = 0; c < channels_; ++c)
+        silence_[static_cast<size_t>(c) * kStretcherStepFrames] = 1.0f;
+    kit_->process(constPointers_.data(), kStretcherStepFrames, false);
+    for (int32_t c = 0; c < channels_; ++c)
+        silence_[static_cast<size_t>(c) * kStretcherStepFrames] = 0.0f;
+    DrainKit();
+    // Enough silence after it to bring the whole response out.
+    for (int32_t k = 0; k < kStretcherDelayProbeBlocks; ++k) {
+        kit_->process(constPointers_.data(), kStretcherStepFrames, false);
+        DrainKit();
+    }
+    int32_t peakAt = 0;
+    for (int32_t i = 1; i < outputFill_; ++i)
+        if (std::fabs(output_[static_cast<size_t>(i)]) > std::fabs(output_[static_cast<size_t>(peakAt)]))
+            peakAt = i;
+    return outputFill_ > before ? peakAt : static_cast<int32_t>(kit_->getStartDelay());
 }
 
 int32_t TimeStretcher::SubmitInput(const float* const* input, int32_t frames)
@@ -257,23 +293,15 @@ int32_t TimeStretcher::ProcessBlockFlagged(const float* const* input, int32_t fr
                                            bool primed)
 {
     if (primed) {
-        for (int32_t c = 0; c < channels_; ++c)
-            constPointers_[c] = silence_.data() + static_cast<size_t>(c) * kStretcherStepFrames;
-        discardFrames_ = static_cast<int32_t>(kit_->getStartDelay());
-        int32_t pad = static_cast<int32_t>(kit_->getPreferredStartPad());
-        while (pad > 0) {
-            const int32_t chunk = std::min(pad, kStretcherStepFrames);
-            kit_->process(constPointers_.data(), static_cast<size_t>(chunk), false);
-            DrainKit();
-            pad -= chunk;
-        }
+        discardFrames_ = GetPrimingFrames();
+        FeedLeadIn();
     }
     return ProcessBlock(input, frames, output);
 }
 
 int32_t TimeStretcher::GetPrimingFrames() const
 {
-    return static_cast<int32_t>(kit_->getStartDelay());
+    return static_cast<int32_t>(std::lrint(unityStartDelay_ / pitch_));
 }
 
 int32_t TimeStretcher::GetFirstInputFramesNeeded() const

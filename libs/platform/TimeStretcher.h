@@ -60,10 +60,13 @@ public:
     // Submit, every step, fetch: the frames produced, or -1.
     int32_t ProcessBlock(const float* const* input, int32_t frames, float* const* output);
     // As ProcessBlock; with `primed` set the kit first takes its preferred
-    // lead-in of silence and its start delay is cut from the output, so that
-    // the output starts in time with the input.
+    // lead-in of silence and its start delay (GetPrimingFrames) is cut from
+    // the output, so that the output starts in time with the input.
     int32_t ProcessBlockFlagged(const float* const* input, int32_t frames, float* const* output, bool primed);
-    // Output frames of delay when the input is not primed.
+    // Output frames of delay after the lead-in of silence at the pitch now
+    // set: the delay measured when the instance was made (the kit's own
+    // figure misses its pitch resampler and its state after a reset), over
+    // the pitch factor.
     int32_t GetPrimingFrames() const;
     // Input frames for the priming block and for each later block, so that
     // one output block is ready after it.
@@ -93,6 +96,9 @@ private:
     TimeStretcher(Quality quality, int32_t channels, float sampleRate);
     bool Prepare();
     void WarmUp();
+    void FeedLeadIn();
+    // Where an impulse comes out of a reset kit after its lead-in, at unity.
+    int32_t MeasureStartDelay();
     void DrainKit();
     void ApplyFormantScale();
     int32_t UnconsumedInput() const { return inputFill_ - inputRead_; }
@@ -111,6 +117,7 @@ private:
     int32_t outputCapacity_ = 0;
     int32_t outputFill_ = 0;
     int32_t discardFrames_ = 0;
+    int32_t unityStartDelay_ = 0;
     int64_t consumedFrames_ = 0;
     bool finalSent_ = false;
     std::vector<float> input_;

@@ -29,6 +29,12 @@ int32_t BTM3ElastiqueBaseWrapper::CreateInstance(int32_t channels, float sampleR
     return 0;
 }
 
+std::unique_ptr<platform::TimeStretcher> BTM3ElastiqueBaseWrapper::MakeInstance(int32_t channels,
+                                                                                float sampleRate) const
+{
+    return platform::TimeStretcher::Create(quality_, channels, sampleRate);
+}
+
 int32_t BTM3ElastiqueBaseWrapper::DestroyInstance()
 {
     if (!instance_)

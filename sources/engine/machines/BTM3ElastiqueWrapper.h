@@ -41,6 +41,12 @@ public:
     virtual int32_t SetFormantFactors(float envelope, float shift) { return 0; }
     virtual int32_t SetKitEnvelopeOrder(int32_t order) { return 0; }
     bool HasInstance() const { return instance_ != nullptr; }
+    // An instance of this wrapper's kind for another rate, made beside the
+    // one in use (editing thread: it allocates); null when it cannot be made.
+    std::unique_ptr<platform::TimeStretcher> MakeInstance(int32_t channels, float sampleRate) const;
+    // Puts `instance` in use and hands back the one it replaces; no
+    // allocation, so the audio thread may do it between two blocks.
+    void ExchangeInstance(std::unique_ptr<platform::TimeStretcher>& instance) { instance_.swap(instance); }
 
     // The process-wide count of bytes kit instances took at creation; the
     // pool sets it to 0 before it creates an instance and reads it after.

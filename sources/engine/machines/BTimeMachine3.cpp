@@ -1,11 +1,13 @@
 #include "engine/machines/BTimeMachine3.h"
 
 #include "engine/machines/BTM3ElastiqueWrapper.h"
+#include "engine/machines/TM3OutputFifo.h"
 #include "engine/machines/TM3ResourceManager.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BProgram.h"
 #include "engine/processing/BVoice.h"
 
+#include <algorithm>
 #include <cmath>
 
 BTimeMachine3::BTimeMachine3()
@@ -95,6 +97,15 @@ double BTimeMachine3::GetPosition() const
     const double consumed = kit != nullptr ? kit->GetInputPosition() : 0.0;
     const double sum = consumed + startPosition;
     return sum < 0.0 ? 0.0 : sum;
+}
+
+double BTimeMachine3::GetHeardPosition()
+{
+    if (kit == nullptr || started == 0)
+        return GetPosition();
+    const double held = double(std::max(kit->GetPrimingFrames(), 0) + TM3OutputFifo(*this).Available());
+    const double stretch = stretchFactor > 0.0f ? double(stretchFactor) : 1.0;
+    return std::max(GetPosition() - held / stretch, startPosition);
 }
 
 void BTimeMachine3::SetPosition(double value)

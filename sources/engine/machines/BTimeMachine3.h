@@ -30,6 +30,9 @@ public:
     bool IsReady() const override { return hasVoiceData != 0; }
     void StartNote(double start) override;
     double GetPosition() const override;
+    // Where in the sample the next frame heard stands: the kit's input
+    // position less what the kit and the FIFO still hold.
+    double GetHeardPosition();
     bool IsAtEnd() const override { return atEnd != 0; }
     void SetPosition(double value) override;
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -341,6 +342,47 @@ void TM3ResourceManager::SetSampleRate(float rate)
         return;
     SetInstanceCountLocked(kEfficientKind, efficient);
     SetInstanceCountLocked(kProKind, pro);
+}
+
+bool TM3ResourceManager::ExchangeInstancesForRate(float rate, const BetweenBlocks& runBetweenBlocks)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!IsReady())
+        return false;
+    // After the exchange it holds the instances of the old rate, freed here
+    // on return.
+    std::vector<std::unique_ptr<platform::TimeStretcher>> fresh(kEntryCount);
+    for (int32_t i = 0; i < kEntryCount; ++i) {
+        const TM3VoiceData& entry = entries_[i];
+        const BTM3ElastiqueBaseWrapper* wrapper = entry.GetWrapper();
+        if (entry.state.load(std::memory_order_acquire) == TM3VoiceData::kEmpty || wrapper == nullptr)
+            continue;
+        fresh[size_t(i)] = wrapper->MakeInstance(entry.channelCount, rate);
+        if (fresh[size_t(i)] == nullptr)
+            return false;
+    }
+    runBetweenBlocks([&] {
+        for (int32_t i = 0; i < kEntryCount; ++i) {
+            TM3VoiceData& entry = entries_[i];
+            if (fresh[size_t(i)] == nullptr)
+                continue;
+            BVoice* voice = entry.state.load(std::memory_order_acquire) == TM3VoiceData::kClaimed
+                                ? entry.owner.load(std::memory_order_acquire)
+                                : nullptr;
+            auto* machine = voice != nullptr && voice->machine != nullptr && voice->machine->UsesVoiceDataPool()
+                                ? static_cast<BTimeMachine3*>(voice->machine)
+                                : nullptr;
+            if (machine != nullptr && machine->voiceEntry != &entry)
+                machine = nullptr;
+            const double at = machine != nullptr ? machine->GetHeardPosition() : 0.0;
+            entry.GetWrapper()->ExchangeInstance(fresh[size_t(i)]);
+            entry.sampleRate = rate;
+            if (machine != nullptr)
+                machine->StartNote(at);
+        }
+        sampleRate_ = rate;
+    });
+    return true;
 }
 
 uint64_t TM3ResourceManager::GetMemoryUsed() const

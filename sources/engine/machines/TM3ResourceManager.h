@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -95,7 +96,18 @@ public:
     // `asking` nor a voice in release. Null when none.
     BVoice* FindVoiceToSteal(const BVoice* asking, int32_t kind, int32_t mode) const;
     // A change above 0.01 Hz rebuilds every instance for the rate with the same counts.
+    // Whoever calls it keeps the voices off the pool: the voices that held an
+    // instance lose it.
     void SetSampleRate(float rate);
+    // Runs `work` on the audio thread between two blocks (or at once while no
+    // block runs) and returns once it ran.
+    using BetweenBlocks = std::function<void(const std::function<void()>& work)>;
+    // As SetSampleRate while voices play: every instance for the new rate is
+    // made beside the one in use (editing thread), all of them are exchanged
+    // between two blocks, and each voice that held one starts its new one
+    // where it had got to, so that the note plays on. False, with nothing
+    // changed, when an instance cannot be made (SetSampleRate is left).
+    bool ExchangeInstancesForRate(float rate, const BetweenBlocks& runBetweenBlocks);
     // Scratch bytes plus the bytes of every instance and its buffers.
     uint64_t GetMemoryUsed() const;
     // Selector 0 the efficient voices, 1 the pro voices; others read 0 and

@@ -81,8 +81,7 @@ public:
     void RecreateEffects(bool offline, bool immediate, bool useLock, int32_t slot, bool allSlots);
     // The engine's rate changed: every effect in service takes it and keeps
     // its running state, then the chain is recreated for it. Editing thread.
-    // True when an effect was in service.
-    bool SetSampleRate();
+    void SetSampleRate();
     // The channels the bus's effects process (1..16; others are ignored),
     // given to the bus's thread buffers, to every effect instance of the
     // chain and to the process buffers of the sounding instances that take

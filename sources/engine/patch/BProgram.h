@@ -204,9 +204,8 @@ public:
     // The engine's rate changed: every module in service takes it without a
     // reset (a playing envelope runs on), then the groups rebuild for it
     // (times in ticks of the new rate) and the buses and sends recreate
-    // their effects. Editing thread, with the instrument loaded. True when a
-    // module was in service.
-    bool SetSampleRate();
+    // their effects. Editing thread, with the instrument loaded.
+    void SetSampleRate();
 
     // --- Scripts. Slots 0..7 exist in memory; 0..4 are stored.
     BScriptParser* GetScriptEngine(int32_t slot) const;

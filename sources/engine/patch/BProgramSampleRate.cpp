@@ -3,12 +3,14 @@
 
 #include "engine/patch/BProgram.h"
 
+#include "engine/core/BAudioTaskQueue.h"
 #include "engine/core/BEngine.h"
 #include "engine/machines/TM3ResourceManager.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BInsertBus.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -25,43 +27,45 @@ bool SetLiveRate(BModuleSlot& slot, float rate)
 }
 
 // A main instance and, only behind a live one, its second instance.
-bool SetPairRate(BModuleSlot& main, BModuleSlot& second, float rate)
+void SetPairRate(BModuleSlot& main, BModuleSlot& second, float rate)
 {
-    if (!SetLiveRate(main, rate))
-        return false;
-    SetLiveRate(second, rate);
-    return true;
+    if (SetLiveRate(main, rate))
+        SetLiveRate(second, rate);
 }
 
 } // namespace
 
-bool BInsertBus::SetSampleRate()
+void BInsertBus::SetSampleRate()
 {
     BEngine* engine = owner != nullptr ? owner->GetEngine() : nullptr;
     if (engine == nullptr)
-        return false;
+        return;
     const float rate = engine->GetSampleRate();
-    bool any = false;
     for (int32_t s = 0; s < kEffectSlots; ++s)
-        any |= SetPairRate(effectInstances[s], pendingEffectInstances[s], rate);
+        SetPairRate(effectInstances[s], pendingEffectInstances[s], rate);
     RecreateEffects(true, false, true, -1, false);
-    return any;
 }
 
-bool BProgram::SetSampleRate()
+void BProgram::SetSampleRate()
 {
     BEngine* engine = GetEngine();
     if (engine == nullptr)
-        return false;
+        return;
     const float rate = engine->GetSampleRate();
 
-    // The time-stretch kit instances are made for one rate: while they are
-    // rebuilt no voice may hold one. Without instances there is nothing to
-    // rebuild, and the voices play on.
+    // The time-stretch kit instances are made for one rate: the new ones are
+    // made beside them and exchanged between two blocks, the voices playing
+    // on. Where one cannot be made they are rebuilt while no voice holds one.
+    // Without instances there is nothing to rebuild.
     TM3ResourceManager* stretch = GetTimeStretchResources();
+    const auto betweenBlocks = [engine](const std::function<void()>& work) {
+        BAudioTaskQueue::Task task([&work] { work(); });
+        engine->GetAudioTaskQueue().RunSync(task);
+    };
     if (stretch != nullptr && !stretch->IsReady()) {
         stretch->SetSampleRate(rate);
-    } else if (stretch != nullptr && std::fabs(stretch->GetSampleRate() - rate) > 0.01f) {
+    } else if (stretch != nullptr && std::fabs(stretch->GetSampleRate() - rate) > 0.01f &&
+               !stretch->ExchangeInstancesForRate(rate, betweenBlocks)) {
         const int32_t slot = GetProgramIndex() / 128;
         if (slot < 0)
             engine->LockProcessing(false);
@@ -74,26 +78,24 @@ bool BProgram::SetSampleRate()
             engine->UnlockProgram(slot);
     }
 
-    bool any = false;
     for (BGroup* group : GetGroups()) {
         if (group == nullptr)
             continue;
         for (BModuleSlot& slot : group->modulatorInstances)
-            any |= SetLiveRate(slot, rate * kModulatorRatePerSampleRate);
-        any |= SetLiveRate(group->machineInstance, rate);
+            SetLiveRate(slot, rate * kModulatorRatePerSampleRate);
+        SetLiveRate(group->machineInstance, rate);
         for (BModuleSlot& slot : group->effectInstances)
-            any |= SetLiveRate(slot, rate);
+            SetLiveRate(slot, rate);
         group->RebuildModulation(true, false, false, true);
     }
 
     for (int32_t b = 0; b < kBusCount; ++b)
-        any |= buses[b].SetSampleRate();
-    any |= mainBus.SetSampleRate();
+        buses[b].SetSampleRate();
+    mainBus.SetSampleRate();
     // The second bus's effects run at the engine rate as well.
-    any |= auxBus.SetSampleRate();
+    auxBus.SetSampleRate();
 
     for (int32_t s = 0; s < kSendEffectSlots; ++s)
-        any |= SetPairRate(sendEffectInstances[s], pendingSendEffectInstances[s], rate);
+        SetPairRate(sendEffectInstances[s], pendingSendEffectInstances[s], rate);
     RecreateSendEffects(*this, true, false, true, -1);
-    return any;
 }

@@ -24,13 +24,11 @@
 
 namespace {
 
-// Gives an output effect its new rate; true when there was one.
-bool setRate(BModuleSlot& slot, float rate)
+// Gives an output effect its new rate.
+void setRate(BModuleSlot& slot, float rate)
 {
-    if (slot.object == nullptr)
-        return false;
-    slot.object->SetValue(rate);
-    return true;
+    if (slot.object != nullptr)
+        slot.object->SetValue(rate);
 }
 
 // The largest channel count among the program's groups. A group whose count
@@ -271,7 +269,6 @@ void BEngine::SetSampleRate(float rate)
     // objects up for the current rate.
     if (render_.processingLockCount.load(std::memory_order_acquire) >= 1 || rack_ == nullptr)
         return;
-    bool updated = false;
     for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot) {
         BProgramContainer* container = rack_->GetSlot(slot);
         if (container == nullptr)
@@ -279,21 +276,17 @@ void BEngine::SetSampleRate(float rate)
         // Running modules keep their state: a playing envelope is not wiped.
         for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry)
             if (BProgram* program = container->GetProgram(entry))
-                updated |= program->SetSampleRate();
+                program->SetSampleRate();
     }
     BOutputConfiguration& outputs = rack_->GetOutputConfiguration();
     for (BOutputConfiguration::OutputPartition& partition : outputs.partitions) {
         for (int32_t s = 0; s < BOutputConfiguration::kEffectSlots; ++s) {
-            updated |= setRate(partition.mainSlots[s], rate);
-            updated |= setRate(partition.secondSlots[s], rate);
+            setRate(partition.mainSlots[s], rate);
+            setRate(partition.secondSlots[s], rate);
         }
     }
-    if (updated) {
-        // The scripts' timing depends on the rate: rebuilt while stopped.
-        LockProcessing(false);
-        GetServices().RecompileScripts(-1);
-        UnlockProcessing();
-    }
+    // The scripts are not rebuilt: they read the engine rate whenever they
+    // run, and a rebuild stops the engine, which would end every held note.
 }
 
 float BEngine::GetSampleRateRatio(const BSample& sample) const

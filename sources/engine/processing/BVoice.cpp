@@ -57,6 +57,7 @@ void BVoice::Reset()
     started = false;
     sourceActive = false;
     tailActive = false;
+    tailFrames = 0;
     wavetablePitch = 0.0f;
     isPreview = false;
     previewUsesMachine = false;

@@ -96,6 +96,9 @@ struct BVoice : BVoiceSampleState {
     bool started = false;
     bool sourceActive = false;
     bool tailActive = false;
+    // Frames its filters have rung on since the voice's sample or its volume
+    // envelope ended.
+    int32_t tailFrames = 0;
     float wavetablePitch = 0.0f;
     bool isPreview = false;
     bool previewUsesMachine = false;

@@ -39,6 +39,11 @@ constexpr int32_t kTargetGrainSpeed = 17;
 constexpr int32_t kTargetLoopStart = 7;
 constexpr int32_t kTargetLoopLength = 8;
 
+// The filters a voice rings once its sample or its volume envelope has ended
+// play on for at most this long, then fade out over the engine's short fade.
+constexpr float kTailLimitSeconds = 2.0f;
+constexpr float kTailFadeSeconds = 0.01f;
+
 constexpr float kGroupRampCoefficient = 1.0f / 180.0f;
 constexpr float kVoiceRampCoefficient = 1.0f / 1800.0f;
 constexpr int32_t kMaxChannels = BRenderThreadArea::kChannels;
@@ -85,6 +90,26 @@ void Route(float* destination, const float* source, float gain, int32_t frames, 
     } else {
         MixBufferAddScaled(destination, source, gain, nullptr, frames);
     }
+}
+
+// A voice's tail past its bound fades out; true once it has.
+bool FadeTail(BVoice& voice, BRenderThreadArea& area, int32_t S, int32_t N, float rate)
+{
+    const auto limit = int32_t(rate * kTailLimitSeconds);
+    const int32_t fade = std::max(int32_t(rate * kTailFadeSeconds), 1);
+    const int32_t first = voice.tailFrames;
+    voice.tailFrames = std::min(first + N, limit + fade);
+    if (first + N <= limit)
+        return false;
+    for (int32_t i = 0; i < N; ++i) {
+        const int32_t past = first + i - limit;
+        if (past <= 0)
+            continue;
+        const float gain = std::max(1.0f - float(past) / float(fade), 0.0f);
+        for (int32_t c = 0; c < S; ++c)
+            area.channels[c][i] *= gain;
+    }
+    return voice.tailFrames >= limit + fade;
 }
 
 // Eight empty insert slots, the usual case, in one test.
@@ -397,6 +422,18 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     };
     if (inserts)
         renderInserts(true);
+    // The part after the amplifier; a voice stopped before this block, or
+    // whose volume envelope has finished, only plays its filters' tail.
+    bool tailFaded = false;
+    const auto renderAfterAmplifier = [&] {
+        // Behind a finished volume envelope the part before the amplifier
+        // rings into silence: only the part after it keeps the voice.
+        if (voice.envelopeFinished)
+            chainSignal = false;
+        renderInserts(false);
+        if (blockState == BVoice::kStopped || voice.envelopeFinished)
+            tailFaded = FadeTail(voice, area, S, N, sampleRate_);
+    };
 
     // Constant gains of the stages below wait here and go out in one pass,
     // before the first stage that is not a constant gain.
@@ -578,7 +615,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         if (inserts || metered)
             gains.Apply(S);
         if (inserts)
-            renderInserts(false);
+            renderAfterAmplifier();
 
         // Channels past the two matrix rows have no routing: silent. Gains
         // still held go out in the routing's own pass; straight routing
@@ -604,7 +641,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
         applyFade();
         gains.Apply(S);
         if (inserts)
-            renderInserts(false);
+            renderAfterAmplifier();
         routedChannels = S;
         ownLane();
         if (!routed) {
@@ -630,7 +667,7 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
 
     // A ringing filter keeps the voice alive past its envelope.
     if (!voice.isPreview)
-        voice.tailActive = inserts && chainSignal && voice_insert_chain::HasRunningEffect(voice);
+        voice.tailActive = inserts && chainSignal && !tailFaded && voice_insert_chain::HasRunningEffect(voice);
 
     // 21. Meters.
     if (metered) {

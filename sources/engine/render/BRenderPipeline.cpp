@@ -1047,7 +1047,9 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
             voice->state = BVoice::kStopped;
         break;
     }
-    if (voice->state == BVoice::kStopped)
+    // A stopped voice whose filters still ring plays their tail out; the
+    // voice render bounds it.
+    if (voice->state == BVoice::kStopped && (!voice->tailActive || voice->killNow))
         voice->retire = true;
     voice->age += 1;
 }

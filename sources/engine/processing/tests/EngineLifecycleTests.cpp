@@ -57,7 +57,8 @@ protected:
 
 // The instrument's modules in service take the rate without a reset, an
 // effect's second instance only behind a main one in service; the output
-// blocks' effects take it through their resetting setter.
+// blocks' effects take it through their resetting setter. The engine is not
+// stopped for it (the scripts are not rebuilt), so held notes play on.
 TEST_F(EngineLifecycleTest, RateChangeReachesProgramAndOutputObjectsUnlessLocked)
 {
     auto engine = std::make_unique<BInstrument>(nullptr);
@@ -101,7 +102,7 @@ TEST_F(EngineLifecycleTest, RateChangeReachesProgramAndOutputObjectsUnlessLocked
             EXPECT_EQ(logs[i].reset, entries[i].reset) << entries[i].what;
         }
     }
-    EXPECT_EQ(engine->GetServices().GetRequests().scriptRecompiles.load(), 1);
+    EXPECT_EQ(engine->GetServices().GetRequests().scriptRecompiles.load(), 0);
     EXPECT_EQ(engine->GetRenderState().processingLockCount.load(), 0);
 
     // Below the threshold: nothing is touched.
@@ -114,7 +115,7 @@ TEST_F(EngineLifecycleTest, RateChangeReachesProgramAndOutputObjectsUnlessLocked
     engine->UnlockProcessing();
     EXPECT_EQ(engine->GetSampleRate(), 96000.0f);
     EXPECT_EQ(logs[7].reset, 48000.0f);
-    EXPECT_EQ(engine->GetServices().GetRequests().scriptRecompiles.load(), 1);
+    EXPECT_EQ(engine->GetServices().GetRequests().scriptRecompiles.load(), 0);
 }
 
 TEST_F(EngineLifecycleTest, HostParameterNotificationsFrameTheValueWithGestures)

@@ -142,6 +142,53 @@ std::vector<SmpCase> SmpCases()
 
 INSTANTIATE_TEST_SUITE_P(Modes, SourceModePitchDuration, testing::ValuesIn(SmpCases()), SmpName);
 
+class StretchOnset : public SourceModePitchDuration {};
+
+// The first frame above 1 % of the output's peak.
+int64_t SmpOnsetFrame(const std::vector<float>& channel)
+{
+    float peak = 0.0f;
+    for (float v : channel)
+        peak = std::max(peak, std::fabs(v));
+    for (size_t i = 0; i < channel.size(); ++i)
+        if (std::fabs(channel[i]) > peak * 0.01f)
+            return int64_t(i);
+    return -1;
+}
+
+// A stretched note sounds from its own frame, as the sampler's would (the
+// tone is above 1 % of its peak from its second frame), with either kit, at
+// any transposition and in buffers of any length; at the note's pitch.
+TEST_P(StretchOnset, StartsOnTheNotesFrame)
+{
+    const SmpCase c = GetParam();
+    constexpr int64_t kNoteFrame = 1000;
+    for (const uint32_t length : {17u, 441u}) {
+        SCOPED_TRACE(length);
+        ASSERT_NO_FATAL_FAILURE(MakeGroup(c, c.speed));
+        const Signal out = Play({{int32_t(kNoteFrame), 0x90, uint8_t(60 + c.semitones), 100}}, 16384, int32_t(length));
+        const int64_t onset = SmpOnsetFrame(out[0]);
+        EXPECT_GE(onset, kNoteFrame);
+        EXPECT_LE(onset, kNoteFrame + 4);
+        const double hz = 440.0 * std::exp2(c.semitones / 12.0);
+        EXPECT_NEAR(sample_signals::PeakFrequency(out[0], size_t(kNoteFrame) + 4096, 8192, kSmpRate), hz, hz * 0.01);
+        TearDown();
+        SetUp();
+    }
+}
+
+std::vector<SmpCase> StretchOnsetCases()
+{
+    std::vector<SmpCase> cases;
+    for (const bool pro : {false, true})
+        for (const int32_t semitones : {0, -12, 7})
+            cases.push_back({BParSrcMode::kDuvuDuzavudEvu, pro, 1.0f, semitones});
+    cases.push_back({BParSrcMode::kDuvuDuzavudEvu, false, 0.5f, 0});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kits, StretchOnset, testing::ValuesIn(StretchOnsetCases()), SmpName);
+
 class SourceModeSpeedZero : public SourceModePitchDuration {};
 class SourceModeRecording : public SourceModePitchDuration {};
 class SourceModeBufferLengths : public SourceModePitchDuration {};

@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -99,6 +101,80 @@ TEST_F(TimeMachine3RealTime, ClaimingAndRenderingANoteNeedsNoHeap)
             machine.ReleaseVoiceData();
             EXPECT_EQ(scope.count(), 0u) << "kind " << kind << " rate " << played->info.sampleRate;
         }
+}
+
+// A rate change while a note plays: the part of the kit exchange that runs
+// between two blocks, and the blocks after it (the new kit primed where the
+// note had got to), reach no heap.
+TEST_F(TimeMachine3RealTime, ExchangingTheKitsForANewRateUnderANoteNeedsNoHeap)
+{
+    BProgram program(nullptr, nullptr);
+    BGroup* group = program.GetGroup(program.AddGroup());
+    ASSERT_NE(group, nullptr);
+    group->sourceMode.sourceMode = BParSrcMode::kDuvuDuzavudEvu;
+    group->sampleChannelCount = 2;
+    program.UpdateTimeMachineResources();
+    TM3ResourceManager& pool = *program.GetTimeStretchResources();
+    ASSERT_TRUE(pool.IsReady());
+    std::unique_ptr<BRenderThreadArea> area(new BRenderThreadArea());
+    area->threadIndex = 0;
+
+    BSample sample(BPath(), BSample::kFileWav);
+    sample_signals::FillPlain(sample, sample_signals::Sine(60000, 44100.0, 440.0, 0.5));
+    std::vector<float> out(16 * 1024);
+    float* outputs[16];
+    for (int32_t c = 0; c < 16; ++c)
+        outputs[c] = out.data() + c * 1024;
+    std::vector<float> cache(4 * 512);
+    BLoop loops[8];
+    BVoice voice;
+    voice.sample = &sample;
+    voice.program = &program;
+    voice.group = group;
+    voice.loops = loops;
+    voice.blockCache.voice = &voice;
+    for (int s = 0; s < 2; ++s)
+        for (int c = 0; c < 2; ++c)
+            voice.blockCache.SetBuffer(s, c, cache.data() + (s * 2 + c) * 512);
+    voice.SelectLoop(0, false);
+    BTimeMachine3 machine;
+    machine.SetValue(44100.0f);
+    voice.machine = &machine;
+    machine.AcquireVoiceData(voice);
+    ASSERT_TRUE(machine.IsReady());
+    machine.StartNote(0.0);
+    const auto render = [&](int32_t blocks) {
+        for (int32_t i = 0; i < blocks; ++i) {
+            int32_t frames = 441;
+            machine.SetInputPointers(area->threadIndex);
+            machine.Render(*area, voice, outputs, nullptr, 1.0f, frames, 0);
+        }
+    };
+    render(20);
+    EXPECT_FALSE(machine.IsAtEnd());
+
+    size_t betweenBlocks = 1;
+    ASSERT_TRUE(pool.ExchangeInstancesForRate(48000.0f, [&](const std::function<void()>& work) {
+        testing_support::AllocationScope scope;
+        work();
+        betweenBlocks = scope.count();
+    }));
+    EXPECT_EQ(betweenBlocks, 0u);
+    EXPECT_EQ(pool.GetSampleRate(), 48000.0f);
+    EXPECT_TRUE(machine.IsReady());
+    EXPECT_EQ(machine.started, 0);
+    {
+        testing_support::AllocationScope scope;
+        render(20);
+        EXPECT_EQ(scope.count(), 0u);
+    }
+    EXPECT_FALSE(machine.IsAtEnd());
+    // The last block came from the new kit, at the tone's level.
+    float peak = 0.0f;
+    for (int32_t f = 0; f < 441; ++f)
+        peak = std::max(peak, std::fabs(outputs[0][f]));
+    EXPECT_GT(peak, 0.25f);
+    machine.ReleaseVoiceData();
 }
 
 } // namespace

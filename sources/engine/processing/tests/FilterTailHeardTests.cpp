@@ -1,0 +1,113 @@
+// A resonant filter after the amplifier rings on after its voice's sample
+// has run out: played through the host's render entry, the voice ends once
+// the ring has fallen silent or, bounded, with a short fade; never with a
+// step at the sample's end.
+
+#include "engine/parblocks/BParFX.h"
+#include "engine/processing/BVoice.h"
+#include "engine/processing/tests/HostedGroupTest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace filter_tail_heard {
+
+using sample_signals::Signal;
+
+constexpr float kRate = 44100.0f;
+constexpr int32_t kSampleFrames = 4410;
+constexpr int32_t kOn = 5;
+
+struct TailCase {
+    const char* name;
+    int32_t subtype;
+};
+
+class FilterTailHeard : public engine_test::HostedGroupTest, public testing::WithParamInterface<TailCase> {
+protected:
+    // A one-shot tone at the host's rate through the case's filter after the
+    // amplifier, at resonance 0.9.
+    void MakeGroup(int32_t subtype)
+    {
+        engine_test::ReleaseZoneSamples(program_);
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(kRate, Open::kAtHostRate));
+        BSamplePoolItem& sample = NewSample(sample_signals::Sine(kSampleFrames, kRate, 440.0, 0.5));
+        sample.info.sampleRate = int32_t(kRate);
+        ASSERT_NE(engine_test::AddSampleZone(*program_, sample), nullptr);
+        BParFX* filter = Group().insertEffects.ResetSlot(0);
+        ASSERT_NE(filter, nullptr);
+        filter->effectType = BParFX::kFilter;
+        filter->filter.filterType = uint8_t(subtype);
+        filter->filter.values[BParFXFilter::Cutoff] = 0.3f;
+        filter->filter.values[BParFXFilter::Reso] = 0.9f;
+        Group().fxIdxAmpSplitPoint = 0;
+        Group().RebuildModulation(true, false, false, true);
+    }
+
+    size_t ActiveVoices()
+    {
+        size_t count = 0;
+        for (BVoice* v = rack_->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
+            ++count;
+        return count;
+    }
+};
+
+// The step from the last frame the voice writes to the silence after it, in
+// dB of the output's peak, at every buffer length: a tail that falls silent
+// ends below the silence level, one that rings on (the Daft core oscillates
+// at this resonance) ends 2 s after the sample with a 10 ms fade, whose last
+// step is 1/441 of the level. The voice is gone 2.5 s after its note.
+TEST_P(FilterTailHeard, TheVoiceEndsOnceItsFilterFellSilent)
+{
+    for (const uint32_t length : {17u, 441u}) {
+        SCOPED_TRACE(length);
+        ASSERT_NO_FATAL_FAILURE(MakeGroup(GetParam().subtype));
+        const Signal out = Play({{kOn, 0x90, 60, 100}}, int32_t(kRate * 2.5f), int32_t(length));
+        EXPECT_EQ(ActiveVoices(), 0u);
+        const std::vector<float>& left = out[0];
+        float peak = 0.0f;
+        for (float v : left)
+            peak = std::max(peak, std::fabs(v));
+        ASSERT_GT(peak, 0.01f);
+        const auto last = std::find_if(left.rbegin(), left.rend(), [](float v) { return v != 0.0f; });
+        ASSERT_NE(last, left.rend());
+        const double endStepDb = 20.0 * std::log10(double(std::fabs(*last)) / double(peak));
+        EXPECT_LT(endStepDb, -50.0);
+        // It rang on past the sample's end.
+        EXPECT_GT(left.rend() - last, kOn + kSampleFrames);
+    }
+}
+
+// The same after a note-off whose volume envelope finishes while the
+// sample still plays: the tail after the envelope is bounded too.
+TEST_P(FilterTailHeard, AReleasedVoiceEndsOnceItsFilterFellSilent)
+{
+    constexpr int32_t kOff = 2000;
+    for (const uint32_t length : {17u, 441u}) {
+        SCOPED_TRACE(length);
+        ASSERT_NO_FATAL_FAILURE(MakeGroup(GetParam().subtype));
+        ASSERT_NO_FATAL_FAILURE(UseEnvelope(0, 2, 1.0f));
+        const Signal out =
+            Play({{kOn, 0x90, 60, 100}, {kOff, 0x80, 60, 0}}, int32_t(kRate * 2.5f), int32_t(length));
+        EXPECT_EQ(ActiveVoices(), 0u);
+        const std::vector<float>& left = out[0];
+        float peak = 0.0f;
+        for (float v : left)
+            peak = std::max(peak, std::fabs(v));
+        ASSERT_GT(peak, 0.01f);
+        const auto last = std::find_if(left.rbegin(), left.rend(), [](float v) { return v != 0.0f; });
+        ASSERT_NE(last, left.rend());
+        EXPECT_LT(20.0 * std::log10(double(std::fabs(*last)) / double(peak)), -50.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, FilterTailHeard,
+                         testing::Values(TailCase{"LadderLP4", 25}, TailCase{"DaftLP", 62}, TailCase{"SVLP2", 40}),
+                         [](const testing::TestParamInfo<TailCase>& info) { return std::string(info.param.name); });
+
+} // namespace filter_tail_heard
