@@ -137,7 +137,7 @@ void FilterDJ::updateParameters()
 
 void FilterDJ::setParameter(uint32_t index, float value)
 {
-    if (index >= static_cast<uint32_t>(kParameterCount) || std::isnan(value))
+    if (!FXPLUGIN::IsAcceptedParameter(index, kParameterCount, value))
         return;
     parameters_[index] = value;
     if (index == 0)

@@ -140,7 +140,7 @@ void FilterDaft::updateParameters() { smoother.tick(); }
 
 void FilterDaft::setParameter(uint32_t index, float value)
 {
-    if (index >= static_cast<uint32_t>(kParameterCount))
+    if (!FXPLUGIN::IsAcceptedParameter(index, kParameterCount, value))
         return;
     parameters[index] = value;
     switch (index)

@@ -261,7 +261,7 @@ void FilterLadderCore::updateParameters()
 
 void FilterLadderCore::setParameter(uint32_t index, float value)
 {
-    if (index >= static_cast<uint32_t>(kParameterCount))
+    if (!FXPLUGIN::IsAcceptedParameter(index, kParameterCount, value))
         return;
     parameters[index] = value;
     switch (index)
