@@ -127,7 +127,7 @@ void FilterDaft::process(const float* const* inputs, float* const* outputs, uint
         };
         resampled::ProcessChannel(
             upsampler, downsampler, work, kChunk, 2, inputs[ch], outputs[ch], frames, static_cast<unsigned>(ch),
-            render, [&](float probe) { return std::isfinite(probe + s1 + s2 + c); }, [&] { s1 = s2 = c = 0.0f; });
+            render, [&] { return std::isfinite(s1 + s2 + c); }, [&] { s1 = s2 = c = 0.0f; });
         y1[ch] = FlushTiny(s1);
         y2[ch] = FlushTiny(s2);
         feedback[ch] = FlushTiny(c);

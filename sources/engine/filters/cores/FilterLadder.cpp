@@ -234,7 +234,7 @@ void FilterLadderCore::process(const float* const* inputs, float* const* outputs
         };
         resampled::ProcessChannel(
             upsampler, downsampler, work, kChunk, up, inputs[ch], outputs[ch], frames, static_cast<unsigned>(ch),
-            render, [&](float probe) { return std::isfinite(probe + s[0] + s[1] + s[2] + s[3] + shelf); },
+            render, [&] { return std::isfinite(s[0] + s[1] + s[2] + s[3] + shelf); },
             [&] {
                 std::fill(s, s + 4, 0.0f);
                 shelf = 0.0f;
