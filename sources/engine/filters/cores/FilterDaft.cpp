@@ -127,7 +127,8 @@ void FilterDaft::process(const float* const* inputs, float* const* outputs, uint
         };
         resampled::ProcessChannel(
             upsampler, downsampler, work, kChunk, 2, inputs[ch], outputs[ch], frames, static_cast<unsigned>(ch),
-            render, [&] { return std::isfinite(s1 + s2 + c); }, [&] { s1 = s2 = c = 0.0f; });
+            render, [&] { return filter_state::Sound(s1) && filter_state::Sound(s2) && filter_state::Sound(c); },
+            [&] { s1 = s2 = c = 0.0f; });
         y1[ch] = FlushTiny(s1);
         y2[ch] = FlushTiny(s2);
         feedback[ch] = FlushTiny(c);

@@ -5,6 +5,7 @@
 // non-finite leaves the channel clean for the next one.
 
 #include "engine/effects/PolyphaseResampler.h"
+#include "engine/filters/FilterStateGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,18 +13,15 @@
 
 namespace OV::TESSAROFX::resampled {
 
-// A chunk whose summed input magnitude reaches this (or is not finite) was
-// damaged: values near the float limit stay finite through the state check
-// but overflow to NaN in the resamplers' sums of a later chunk.
-inline constexpr float kDamagedInputLevel = 1.0e18f;
-
 // render(count) filters the count oversampled samples in work in place;
-// stateFinite() tells whether the channel's state is finite; clearState()
-// zeroes that state.
-template <class Render, class StateFinite, class ClearState>
+// stateSound() tells whether the channel's state is sound (filter_state);
+// clearState() zeroes that state. A chunk whose summed input magnitude is not
+// sound was damaged too: values near the float limit can leave the state
+// sound and still overflow the resamplers' sums in a later chunk.
+template <class Render, class StateSound, class ClearState>
 void ProcessChannel(PolyphaseResampler& upsampler, PolyphaseResampler& downsampler, float* work, uint32_t chunk,
                     uint32_t factor, const float* input, float* output, uint32_t frames, unsigned channel,
-                    Render&& render, StateFinite&& stateFinite, ClearState&& clearState)
+                    Render&& render, StateSound&& stateSound, ClearState&& clearState)
 {
     float* workRow[1] = {work};
     for (uint32_t done = 0; done < frames;)
@@ -37,7 +35,7 @@ void ProcessChannel(PolyphaseResampler& upsampler, PolyphaseResampler& downsampl
         upsampler.process(&in, n, workRow, factor * n, 1, channel);
         render(factor * n);
         downsampler.process(workRow, factor * n, &out, n, 1, channel);
-        if (!(level < kDamagedInputLevel) || !stateFinite())
+        if (!filter_state::Sound(level) || !stateSound())
         {
             clearState();
             upsampler.resetChannel(channel);
