@@ -5,6 +5,7 @@
 // given to setSampleRate. The order of the operations is the vtable order
 // hosts and composite cores rely on.
 
+#include <cmath>
 #include <cstdint>
 
 namespace OV::FXPLUGIN {
@@ -42,6 +43,15 @@ public:
     virtual bool wantsSongPosition() const = 0;
     virtual void setSongPosition(double quarterNotes, bool playing) = 0;
 };
+
+// Whether a core takes a parameter: an index inside its table and a finite
+// value. Every core asks it first thing in setParameter, so a NaN or an
+// infinity from a caller that does not clamp is refused and the earlier value
+// stays in force; nothing derived from it reaches a clamp or an integer.
+inline bool IsAcceptedParameter(uint32_t index, int32_t count, float value)
+{
+    return index < static_cast<uint32_t>(count) && std::isfinite(value);
+}
 
 // The extended interface: suspended flag, stored channel counts, a tail-aware
 // stop, state copying and a latency query.

@@ -310,7 +310,7 @@ void QuorinReverb::updateParameters()
 
 void QuorinReverb::setParameter(uint32_t index, float value)
 {
-    if (index < static_cast<uint32_t>(kParameterCount) && !std::isnan(value)) {
+    if (OV::FXPLUGIN::IsAcceptedParameter(index, kParameterCount, value)) {
         const float x = std::clamp(value, 0.0f, 1.0f);
         if (index < 9)
             rawParameters[index] = x;

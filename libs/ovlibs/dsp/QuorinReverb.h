@@ -167,7 +167,8 @@ public:
     void process(const float* const* inputs, float* const* outputs, uint32_t numFrames, const void* reserved,
                  int32_t reservedFlags) override;
     void updateParameters() override;
-    // Values are clamped to 0..1; NaN and indices from 10 on store nothing.
+    // Values are clamped to 0..1; NaN, infinities and indices from 10 on
+    // store nothing.
     void setParameter(uint32_t index, float value) override;
     float getParameter(uint32_t index) const override;
     bool isRunning() const override { return active != 0; }

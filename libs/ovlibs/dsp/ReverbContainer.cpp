@@ -63,6 +63,8 @@ void ReverbContainer::updateParameters()
 
 void ReverbContainer::setParameter(uint32_t index, float value)
 {
+    if (!OV::FXPLUGIN::IsAcceptedParameter(index, kParameterCount, value))
+        return;
     if (index == kVoicingParameter) {
         selection = value >= 0.5f ? 1 : 0;
         return;

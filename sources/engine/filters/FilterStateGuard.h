@@ -1,7 +1,7 @@
 #pragma once
-// Guards for a filter channel's recursive state, run after each span: a
-// non-finite value (from NaN or inf input) would otherwise ring forever, and
-// decaying values would crawl through the denormal range without
+// Guards for a filter channel's recursive state, run after each span: a value
+// that is not sound (from NaN, inf or near-limit input) would otherwise ring
+// forever, and decaying values would crawl through the denormal range without
 // flush-to-zero, which tests and non-render threads do not have.
 
 #include <cmath>
@@ -18,16 +18,27 @@ inline float Clamp01(float v)
 // Far below anything audible, far above the denormal range.
 inline constexpr float kFlushThreshold = 1.0e-15f;
 
-// Clears the record when any value is not finite, else flushes values below
+// From here on a state is as damaged as a NaN: input near the float limit
+// leaves values that are still finite after the span and overflow in the
+// next one. Two values below it multiply without overflow.
+inline constexpr float kDamagedLevel = 1.0e18f;
+
+// False for NaN, infinities and magnitudes from kDamagedLevel on.
+inline bool Sound(float v)
+{
+    return std::fabs(v) < kDamagedLevel;
+}
+
+// Clears the record when any value is not sound, else flushes values below
 // floor to 0. Each family passes its own floor: some feed their state back
 // with gain and need a lower one.
 inline void Sanitize(float* values, int32_t count, float floor)
 {
-    bool finite = true;
+    bool sound = true;
     for (int32_t i = 0; i < count; ++i)
-        finite = finite && std::isfinite(values[i]);
+        sound = sound && Sound(values[i]);
     for (int32_t i = 0; i < count; ++i)
-        if (!finite || std::fabs(values[i]) < floor)
+        if (!sound || std::fabs(values[i]) < floor)
             values[i] = 0.0f;
 }
 

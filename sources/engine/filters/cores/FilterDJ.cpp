@@ -1,6 +1,8 @@
 #include "engine/filters/cores/FilterDJ.h"
 #include "engine/filters/cores/CoreSmoothing.h"
 
+#include "engine/filters/FilterStateGuard.h"
+
 #include "dsp/Exp2Table.h"
 
 #include <algorithm>
@@ -73,8 +75,6 @@ int32_t RoundHalfEven(float x)
     return r;
 }
 
-bool Finite(float v) { return std::isfinite(v); }
-
 } // namespace djcore
 
 FilterDJ::FilterDJ(bool extendedRange) : extendedRange_(extendedRange)
@@ -137,7 +137,7 @@ void FilterDJ::updateParameters()
 
 void FilterDJ::setParameter(uint32_t index, float value)
 {
-    if (index >= static_cast<uint32_t>(kParameterCount) || std::isnan(value))
+    if (!FXPLUGIN::IsAcceptedParameter(index, kParameterCount, value))
         return;
     parameters_[index] = value;
     if (index == 0)
@@ -323,14 +323,14 @@ void FilterDJ::run(const float* const* inputs, float* const* outputs, int32_t ch
 
 void FilterDJ::settleAfterBlock(int32_t channels)
 {
-    // Non-finite input must not stay in the state: the channel starts over.
+    // Damaged input must not stay in the state: the channel starts over.
     for (int32_t ch = 0; ch < channels; ++ch)
     {
         Stage* st = state_[ch].stage;
-        bool finite = true;
+        bool sound = true;
         for (int32_t s = 0; s < 3; ++s)
-            finite = finite && djcore::Finite(st[s].a) && djcore::Finite(st[s].b) && djcore::Finite(st[s].c);
-        if (!finite)
+            sound = sound && filter_state::Sound(st[s].a) && filter_state::Sound(st[s].b) && filter_state::Sound(st[s].c);
+        if (!sound)
         {
             state_[ch] = ChannelState{};
             continue;
@@ -339,7 +339,7 @@ void FilterDJ::settleAfterBlock(int32_t channels)
             for (float* v : {&st[s].a, &st[s].b, &st[s].c})
                 *v = FlushTiny(*v);
     }
-    if (!djcore::Finite(envelope_) || !djcore::Finite(smoothedFeedback_) || !djcore::Finite(feedback_))
+    if (!filter_state::Sound(envelope_) || !filter_state::Sound(smoothedFeedback_) || !filter_state::Sound(feedback_))
     {
         envelope_ = 0.0f;
         smoothedFeedback_ = 0.0f;

@@ -127,7 +127,8 @@ void FilterDaft::process(const float* const* inputs, float* const* outputs, uint
         };
         resampled::ProcessChannel(
             upsampler, downsampler, work, kChunk, 2, inputs[ch], outputs[ch], frames, static_cast<unsigned>(ch),
-            render, [&](float probe) { return std::isfinite(probe + s1 + s2 + c); }, [&] { s1 = s2 = c = 0.0f; });
+            render, [&] { return filter_state::Sound(s1) && filter_state::Sound(s2) && filter_state::Sound(c); },
+            [&] { s1 = s2 = c = 0.0f; });
         y1[ch] = FlushTiny(s1);
         y2[ch] = FlushTiny(s2);
         feedback[ch] = FlushTiny(c);
@@ -140,7 +141,7 @@ void FilterDaft::updateParameters() { smoother.tick(); }
 
 void FilterDaft::setParameter(uint32_t index, float value)
 {
-    if (index >= static_cast<uint32_t>(kParameterCount))
+    if (!FXPLUGIN::IsAcceptedParameter(index, kParameterCount, value))
         return;
     parameters[index] = value;
     switch (index)

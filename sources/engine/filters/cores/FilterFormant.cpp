@@ -101,7 +101,7 @@ void FilterFormant::reset()
 
 void FilterFormant::setParameter(uint32_t index, float value)
 {
-    if (index >= static_cast<uint32_t>(kParameterCount) || std::isnan(value))
+    if (!FXPLUGIN::IsAcceptedParameter(index, kParameterCount, value))
         return;
     parameters_[index] = value;
     switch (index)

@@ -234,7 +234,11 @@ void FilterLadderCore::process(const float* const* inputs, float* const* outputs
         };
         resampled::ProcessChannel(
             upsampler, downsampler, work, kChunk, up, inputs[ch], outputs[ch], frames, static_cast<unsigned>(ch),
-            render, [&](float probe) { return std::isfinite(probe + s[0] + s[1] + s[2] + s[3] + shelf); },
+            render,
+            [&] {
+                return filter_state::Sound(s[0]) && filter_state::Sound(s[1]) && filter_state::Sound(s[2]) &&
+                       filter_state::Sound(s[3]) && filter_state::Sound(shelf);
+            },
             [&] {
                 std::fill(s, s + 4, 0.0f);
                 shelf = 0.0f;
@@ -261,7 +265,7 @@ void FilterLadderCore::updateParameters()
 
 void FilterLadderCore::setParameter(uint32_t index, float value)
 {
-    if (index >= static_cast<uint32_t>(kParameterCount))
+    if (!FXPLUGIN::IsAcceptedParameter(index, kParameterCount, value))
         return;
     parameters[index] = value;
     switch (index)

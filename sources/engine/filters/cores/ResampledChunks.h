@@ -1,23 +1,27 @@
 #pragma once
 // The chunk loop of the cores that filter at a multiple of the sample rate:
 // one channel goes up through the resampler pair in chunks that fit the work
-// buffer, and a chunk whose input or state turned non-finite leaves the
-// channel clean for the next one.
+// buffer, and a chunk whose input was damaged or whose state turned
+// non-finite leaves the channel clean for the next one.
 
 #include "engine/effects/PolyphaseResampler.h"
+#include "engine/filters/FilterStateGuard.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace OV::TESSAROFX::resampled {
 
 // render(count) filters the count oversampled samples in work in place;
-// stateFinite(probe) tells whether probe plus the channel's state is finite;
-// clearState() zeroes that state.
-template <class Render, class StateFinite, class ClearState>
+// stateSound() tells whether the channel's state is sound (filter_state);
+// clearState() zeroes that state. A chunk whose summed input magnitude is not
+// sound was damaged too: values near the float limit can leave the state
+// sound and still overflow the resamplers' sums in a later chunk.
+template <class Render, class StateSound, class ClearState>
 void ProcessChannel(PolyphaseResampler& upsampler, PolyphaseResampler& downsampler, float* work, uint32_t chunk,
                     uint32_t factor, const float* input, float* output, uint32_t frames, unsigned channel,
-                    Render&& render, StateFinite&& stateFinite, ClearState&& clearState)
+                    Render&& render, StateSound&& stateSound, ClearState&& clearState)
 {
     float* workRow[1] = {work};
     for (uint32_t done = 0; done < frames;)
@@ -25,14 +29,13 @@ void ProcessChannel(PolyphaseResampler& upsampler, PolyphaseResampler& downsampl
         const uint32_t n = std::min(frames - done, chunk);
         const float* in = input + done;
         float* out = output + done;
-        // Non-finite input turns the probe into NaN.
-        float probe = 0.0f;
+        float level = 0.0f;
         for (uint32_t i = 0; i < n; ++i)
-            probe += in[i] * 0.0f;
+            level += std::fabs(in[i]);
         upsampler.process(&in, n, workRow, factor * n, 1, channel);
         render(factor * n);
         downsampler.process(workRow, factor * n, &out, n, 1, channel);
-        if (!stateFinite(probe))
+        if (!filter_state::Sound(level) || !stateSound())
         {
             clearState();
             upsampler.resetChannel(channel);

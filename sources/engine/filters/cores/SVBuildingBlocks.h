@@ -281,7 +281,7 @@ protected:
     // neither stored nor derived.
     bool StoreParameter(uint32_t index, float value)
     {
-        if (index >= kParameterCount || !std::isfinite(value))
+        if (!FXPLUGIN::IsAcceptedParameter(index, kParameterCount, value))
             return false;
         parameters[index] = value;
         return true;

@@ -296,8 +296,7 @@ TEST(FormantLimits, FramesChannelsIndicesAndVowelPositionsOutsideTheRangesTouchN
         reference.setVowelSet(set);
         double expected[32], got[32];
         for (const auto& [position, equivalent] :
-             {std::pair{-0.5f, 0.0f}, std::pair{-1e9f, 0.0f}, std::pair{-std::numeric_limits<float>::infinity(), 0.0f},
-              std::pair{1e9f, 1.0f}, std::pair{std::numeric_limits<float>::infinity(), 1.0f}})
+             {std::pair{-0.5f, 0.0f}, std::pair{-1e9f, 0.0f}, std::pair{1e9f, 1.0f}})
         {
             FilterFormant core;
             core.init();
