@@ -2,6 +2,7 @@
 // client land on their frame, the period may change under a held note, the
 // transport is followed or led, and the program shows itself as one client.
 
+#include "ab/MasterClock.h"
 #include "abframework/JackAudioDevice.h"
 #include "abframework/JackCycleClock.h"
 #include "abframework/JackTransportDevices.h"

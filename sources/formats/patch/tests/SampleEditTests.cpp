@@ -12,6 +12,7 @@
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSampleEditHistory.h"
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/BSamplePoolItem.h"
