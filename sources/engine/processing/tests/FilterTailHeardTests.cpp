@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,26 @@ protected:
     }
 };
 
+// How a render ends: its peak, the frames up to its last sounding one, and
+// that frame's level in dB of the peak.
+struct VoiceEnd {
+    float peak = 0.0f;
+    std::ptrdiff_t frames = 0;
+    double stepDb = 0.0;
+};
+
+VoiceEnd EndOf(const std::vector<float>& channel)
+{
+    VoiceEnd end;
+    for (float v : channel)
+        end.peak = std::max(end.peak, std::fabs(v));
+    const auto last = std::find_if(channel.rbegin(), channel.rend(), [](float v) { return v != 0.0f; });
+    end.frames = channel.rend() - last;
+    if (last != channel.rend())
+        end.stepDb = 20.0 * std::log10(double(std::fabs(*last)) / double(end.peak));
+    return end;
+}
+
 // The step from the last frame the voice writes to the silence after it, in
 // dB of the output's peak, at every buffer length: a tail that falls silent
 // ends below the silence level, one that rings on (the Daft core oscillates
@@ -69,17 +90,12 @@ TEST_P(FilterTailHeard, TheVoiceEndsOnceItsFilterFellSilent)
         ASSERT_NO_FATAL_FAILURE(MakeGroup(GetParam().subtype));
         const Signal out = Play({{kOn, 0x90, 60, 100}}, int32_t(kRate * 2.5f), int32_t(length));
         EXPECT_EQ(ActiveVoices(), 0u);
-        const std::vector<float>& left = out[0];
-        float peak = 0.0f;
-        for (float v : left)
-            peak = std::max(peak, std::fabs(v));
-        ASSERT_GT(peak, 0.01f);
-        const auto last = std::find_if(left.rbegin(), left.rend(), [](float v) { return v != 0.0f; });
-        ASSERT_NE(last, left.rend());
-        const double endStepDb = 20.0 * std::log10(double(std::fabs(*last)) / double(peak));
-        EXPECT_LT(endStepDb, -50.0);
+        const VoiceEnd end = EndOf(out[0]);
+        ASSERT_GT(end.peak, 0.01f);
+        ASSERT_GT(end.frames, 0);
+        EXPECT_LT(end.stepDb, -50.0);
         // It rang on past the sample's end.
-        EXPECT_GT(left.rend() - last, kOn + kSampleFrames);
+        EXPECT_GT(end.frames, kOn + kSampleFrames);
     }
 }
 
@@ -95,14 +111,10 @@ TEST_P(FilterTailHeard, AReleasedVoiceEndsOnceItsFilterFellSilent)
         const Signal out =
             Play({{kOn, 0x90, 60, 100}, {kOff, 0x80, 60, 0}}, int32_t(kRate * 2.5f), int32_t(length));
         EXPECT_EQ(ActiveVoices(), 0u);
-        const std::vector<float>& left = out[0];
-        float peak = 0.0f;
-        for (float v : left)
-            peak = std::max(peak, std::fabs(v));
-        ASSERT_GT(peak, 0.01f);
-        const auto last = std::find_if(left.rbegin(), left.rend(), [](float v) { return v != 0.0f; });
-        ASSERT_NE(last, left.rend());
-        EXPECT_LT(20.0 * std::log10(double(std::fabs(*last)) / double(peak)), -50.0);
+        const VoiceEnd end = EndOf(out[0]);
+        ASSERT_GT(end.peak, 0.01f);
+        ASSERT_GT(end.frames, 0);
+        EXPECT_LT(end.stepDb, -50.0);
     }
 }
 
