@@ -58,11 +58,13 @@ protected:
         return nullptr;
     }
 
-    // Chooses the device and waits for the instrument's first buffers.
+    // Chooses the device and waits for the instrument's first buffers. A first
+    // connection the busy server refused is made again on the driver's timer,
+    // so the device is waited for as a user would wait for it in the list.
     void PlayOn(const std::string& name)
     {
+        ASSERT_TRUE(PumpUntil([&] { return Device(name) != nullptr; })) << name;
         OV::HAF::AudioDevice* device = Device(name);
-        ASSERT_NE(device, nullptr) << name;
         host_->chooseAudioDevice(device);
         ASSERT_TRUE(host_->isDeviceRunning()) << name;
         const uint64_t before = instrument_->buffers.load();
