@@ -6,6 +6,7 @@
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/tests/HostedGroupTest.h"
+#include "testing/SineMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -38,18 +39,6 @@ SliceTable RchMarkers(double period)
     for (double p = 0.0; p < double(kRchSampleFrames); p += period)
         entries.push_back({int32_t(p), float(p), 0});
     return SliceTable(std::move(entries), uint32_t(kRchSampleFrames));
-}
-
-// Frequency from the upward zero crossings of `frames` values from `first` on.
-double RchFrequency(const std::vector<float>& channel, size_t first, size_t frames, double rate)
-{
-    std::vector<double> ups;
-    for (size_t i = first + 1; i < first + frames && i < channel.size(); ++i)
-        if (channel[i - 1] < 0.0f && channel[i] >= 0.0f)
-            ups.push_back(double(i - 1) + channel[i - 1] / (channel[i - 1] - channel[i]));
-    if (ups.size() < 2)
-        return 0.0;
-    return rate * double(ups.size() - 1) / (ups.back() - ups.front());
 }
 
 // The largest frame-to-frame step over `frames` values from `first` on.
@@ -141,7 +130,7 @@ TEST_P(RateChangeHeldNote, PlaysOnAtItsPitchAndLevel)
     EXPECT_EQ(ActiveVoices(), 1u);
     const Signal after = Render(24000, c.length);
     EXPECT_EQ(ActiveVoices(), 1u);
-    EXPECT_NEAR(RchFrequency(after[0], settled, after[0].size() - settled, kRchTo), kRchHz, kRchHz * 0.005);
+    EXPECT_NEAR(testing_support::MeasureSine(after[0], uint32_t(kRchTo), settled).frequency, kRchHz, kRchHz * 0.005);
     EXPECT_NEAR(sample_signals::RmsDb(after[0], settled, after[0].size()), freshLevel, 0.5);
 
     if (c.mode == BParSrcMode::kSampler) {

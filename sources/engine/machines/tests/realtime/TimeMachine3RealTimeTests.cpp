@@ -24,6 +24,21 @@
 
 namespace {
 
+// A voice of the program on the sample with its loops and its two block
+// buffers per channel in `cache` (4 x 512 floats), its first loop selected.
+void AttachVoice(BVoice& voice, BProgram& program, BSample& sample, BGroup* group, BLoop* loops, std::vector<float>& cache)
+{
+    voice.sample = &sample;
+    voice.program = &program;
+    voice.group = group;
+    voice.loops = loops;
+    voice.blockCache.voice = &voice;
+    for (int s = 0; s < 2; ++s)
+        for (int c = 0; c < 2; ++c)
+            voice.blockCache.SetBuffer(s, c, cache.data() + (s * 2 + c) * 512);
+    voice.SelectLoop(0, false);
+}
+
 using TimeMachine3RealTime = EngineTest;
 
 TEST_F(TimeMachine3RealTime, ClaimingAndRenderingANoteNeedsNoHeap)
@@ -69,15 +84,7 @@ TEST_F(TimeMachine3RealTime, ClaimingAndRenderingANoteNeedsNoHeap)
     for (int32_t kind = 0; kind < 2; ++kind)
         for (BSample* played : {&sample, &other}) {
             BVoice voice;
-            voice.sample = played;
-            voice.program = &program;
-            voice.group = program.GetGroup(kind);
-            voice.loops = loops;
-            voice.blockCache.voice = &voice;
-            for (int s = 0; s < 2; ++s)
-                for (int c = 0; c < 2; ++c)
-                    voice.blockCache.SetBuffer(s, c, cache.data() + (s * 2 + c) * 512);
-            voice.SelectLoop(0, false);
+            AttachVoice(voice, program, *played, program.GetGroup(kind), loops, cache);
             BTimeMachine3 machine;
             machine.SetValue(44100.0f);
             machine.SetKitKind(kind);
@@ -128,15 +135,7 @@ TEST_F(TimeMachine3RealTime, ExchangingTheKitsForANewRateUnderANoteNeedsNoHeap)
     std::vector<float> cache(4 * 512);
     BLoop loops[8];
     BVoice voice;
-    voice.sample = &sample;
-    voice.program = &program;
-    voice.group = group;
-    voice.loops = loops;
-    voice.blockCache.voice = &voice;
-    for (int s = 0; s < 2; ++s)
-        for (int c = 0; c < 2; ++c)
-            voice.blockCache.SetBuffer(s, c, cache.data() + (s * 2 + c) * 512);
-    voice.SelectLoop(0, false);
+    AttachVoice(voice, program, sample, group, loops, cache);
     BTimeMachine3 machine;
     machine.SetValue(44100.0f);
     voice.machine = &machine;
