@@ -331,7 +331,10 @@ TEST_F(MainWindowLive, ANoteFromTheMidiInputSoundsAndTheSlotHeadersMetersRiseAnd
     const auto sounds = app_test::Sounds(sound);
     ASSERT_EQ(sounds.size(), 1u) << "the note, once";
     const app_test::Recording recording{kRate, sound};
-    const app_test::SineMeasure note = app_test::MeasureSine(recording, sounds[0].first + 480);
+    // Over the held half second only: how long the note is held past it
+    // depends on how soon the meters are seen to rise, and an end (the
+    // sample's or the release's) falling mid-cycle adds a crossing.
+    const app_test::SineMeasure note = app_test::MeasureSine(recording, sounds[0].first + 480, sounds[0].first + kRate / 2);
     EXPECT_NEAR(note.frequency, kKey48Velocity80, 0.5) << "key 48 at velocity 80";
     // The sample's -6 dB through the instrument's volume (0 dB) and the output (-6 dB).
     EXPECT_NEAR(Decibels(note.peak), -12.04, 0.5);

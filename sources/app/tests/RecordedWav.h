@@ -69,10 +69,10 @@ inline std::optional<Recording> DecodeWithSox(const std::filesystem::path& wav, 
 
 using testing_support::SineMeasure;
 
-// Rising zero crossings, placed between frames, from `from` on.
-inline SineMeasure MeasureSine(const Recording& recording, size_t from)
+// Rising zero crossings, placed between frames, over [from, to).
+inline SineMeasure MeasureSine(const Recording& recording, size_t from, size_t to = SIZE_MAX)
 {
-    return testing_support::MeasureSine(recording.frames, recording.rate, from);
+    return testing_support::MeasureSine(recording.frames, recording.rate, from, to);
 }
 
 } // namespace app_test
