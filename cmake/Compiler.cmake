@@ -14,6 +14,18 @@ if(TESSARO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Checked builds link the libraries as shared objects. Each of some eighty test, bench and
+# fuzz programs would otherwise carry its own copy of nearly the whole tree with its sanitizer
+# data, some 16 GB in all; shared, the code is on disk once and each program links in seconds.
+# Release and plain debug builds keep static libraries.
+if(TESSARO_SANITIZE OR TESSARO_FUZZ)
+  set(TESSARO_LIBRARY_TYPE SHARED)
+  # Programs too, so that one precompiled header serves libraries and programs.
+  add_compile_options(-fPIC)
+else()
+  set(TESSARO_LIBRARY_TYPE STATIC)
+endif()
+
 # The fuzz harnesses as libFuzzer programs (scripts/fuzz): every target gets the
 # coverage the fuzzer steers by, the harnesses link its driver.
 option(TESSARO_FUZZ "Build the fuzz harnesses as libFuzzer programs (clang only)" OFF)

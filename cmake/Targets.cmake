@@ -82,13 +82,14 @@ function(tessaro_library name)
     list(APPEND sources ${folder_sources})
     list(APPEND test_sources ${folder_tests})
   endforeach()
-  add_library(${name} STATIC ${sources})
+  add_library(${name} ${TESSARO_LIBRARY_TYPE} ${sources})
   target_include_directories(${name} PUBLIC ${ARG_INCLUDE_ROOT})
   target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE ${ARG_PRIVATE_LINK})
   set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${TESSARO_UNITY_BATCH})
   tessaro_use_pch(${name} tessaro_pch)
   if(test_sources)
-    tessaro_test_program(${name}_tests SOURCES ${test_sources} LINK ${name}
+    # A folder's tests may use what its library uses privately.
+    tessaro_test_program(${name}_tests SOURCES ${test_sources} LINK ${name} ${ARG_PRIVATE_LINK}
       DATA ${CMAKE_CURRENT_SOURCE_DIR}/tests/data SHARDS ${ARG_TEST_SHARDS})
   endif()
 endfunction()
