@@ -15,6 +15,8 @@ inline uint32_t ProcessorFeatureWord() noexcept
 {
     uint32_t word = 0;
 #if defined(__x86_64__) || defined(__i386__)
+    // A shared object's static initialisers may run before the runtime's own.
+    __builtin_cpu_init();
     if (__builtin_cpu_supports("sse"))
         word |= kCpuFeatureSse;
     if (__builtin_cpu_supports("sse2"))
