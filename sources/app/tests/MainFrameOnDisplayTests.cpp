@@ -9,10 +9,12 @@
 #include "app/tests/ProgramWindows.h"
 #include "app/tests/XwdPicture.h"
 #include "platform/SettingsStore.h"
+#include "testing/ChildProcess.h"
 #include "testing/PngFile.h"
 #include "testing/SharedXvfbServer.h"
 #include "testing/TempFolder.h"
 #include "testing/XCloseRequest.h"
+#include "testing/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +191,57 @@ TEST_F(MainFrameOnDisplay, TheGripFollowsOneLongFastMoveOfThePointer)
         << FrameSize().first << "x" << FrameSize().second;
     Mouse({"mouseup", "1"});
     CloseAndExpectCleanEnd();
+}
+
+// With a window manager on a server of its own, as a user resizes a window:
+// the frame's lower right corner dragged in small steps. The frame grows by
+// the pointer's travel and its forms fill the window.
+TEST(MainFrameUnderAWindowManager, DraggingTheWindowsCornerResizesTheFrameByThePointersTravel)
+{
+    if (!testing_support::onPath("openbox")) GTEST_SKIP() << "openbox is not installed (scripts/install-deps)";
+    std::string reason;
+    const std::unique_ptr<testing_support::XvfbServer> x = testing_support::XvfbServer::start(reason);
+    if (x == nullptr) GTEST_SKIP() << reason;
+    int manager = testing_support::spawn({"openbox", "--sm-disable"},
+                                         testing_support::environmentWith("DISPLAY", x->display()));
+    ASSERT_GT(manager, 0);
+    ASSERT_TRUE(WaitFor([&] {
+        return x->output({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
+    }));
+    testing_support::TempFolder home;
+    ASSERT_TRUE(app_test::SaveEarlierRunSettings(home.path()));
+    ProgramRun run(home.path(), {}, ProgramRun::Input::kNone, "managed", std::string(), x->display());
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(run, *x, window));
+    const auto value = [&](const std::string& key) { return app_test::WindowInfoValue(*x, window, key); };
+    // Room on the screen for the drag.
+    ASSERT_EQ(x->run({"xdotool", "windowmove", "--sync", window, "40", "40"}), 0);
+    const int width = value("Width:");
+    const int height = value("Height:");
+    ASSERT_EQ(std::make_pair(width, height), std::make_pair(app_test::kMainWindowWidth, app_test::kMainWindowHeight));
+
+    // The frame's bottom edge, a little left of the corner.
+    const int cornerX = value("Absolute upper-left X:") + width - 3;
+    const int cornerY = value("Absolute upper-left Y:") + height + 3;
+    const auto pointer = [&](int x0, int y0) {
+        return x->run({"xdotool", "mousemove", "--sync", std::to_string(x0), std::to_string(y0)});
+    };
+    ASSERT_EQ(pointer(cornerX, cornerY), 0);
+    ASSERT_EQ(x->run({"xdotool", "mousedown", "1"}), 0);
+    for (int step = 1; step <= 10; ++step) ASSERT_EQ(pointer(cornerX + step * 10, cornerY + step * 8), 0);
+    ASSERT_EQ(x->run({"xdotool", "mouseup", "1"}), 0);
+    EXPECT_TRUE(WaitFor([&] { return value("Width:") == width + 100 && value("Height:") == height + 80; }))
+        << value("Width:") << "x" << value("Height:");
+
+    testing_support::PngImage shot;
+    EXPECT_TRUE(WaitFor([&] {
+        shot = app_test::ReadXwd(x->output({"xwd", "-id", window, "-silent"}));
+        return shot.width == width + 100 && shot.height == height + 80 &&
+               BlackPixelsIn(shot, shot.height - kStatusBarHeight - kInfoBarHeight, kStatusBarHeight + kInfoBarHeight) == 0;
+    }, std::chrono::seconds(10))) << shot.width << "x" << shot.height;
+    ASSERT_TRUE(testing_support::requestWindowClose(x->display(), window));
+    EXPECT_EQ(run.Wait(std::chrono::seconds(60)), 0) << run.out() << run.err();
+    testing_support::stopChild(manager);
 }
 
 // The reference was drawn with FreeType 2.12.1, where it matches exactly; other
