@@ -214,6 +214,14 @@ TEST(MainFrameUnderAWindowManager, DraggingTheWindowsCornerResizesTheFrameByTheP
     std::string window;
     ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(run, *x, window));
     const auto value = [&](const std::string& key) { return app_test::WindowInfoValue(*x, window, key); };
+    // Framed by the manager: its borders left, right, top and bottom.
+    int left = 0, right = 0, top = 0, bottom = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        const std::string extents = x->output({"xprop", "-id", window, "_NET_FRAME_EXTENTS"});
+        const size_t at = extents.find('=');
+        return x->output({"xwininfo", "-id", window}).find("IsViewable") != std::string::npos && at != std::string::npos &&
+               std::sscanf(extents.c_str() + at + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom) == 4;
+    }));
     // Room on the screen for the drag.
     ASSERT_EQ(x->run({"xdotool", "windowmove", "--sync", window, "40", "40"}), 0);
     const int width = value("Width:");
@@ -221,8 +229,8 @@ TEST(MainFrameUnderAWindowManager, DraggingTheWindowsCornerResizesTheFrameByTheP
     ASSERT_EQ(std::make_pair(width, height), std::make_pair(app_test::kMainWindowWidth, app_test::kMainWindowHeight));
 
     // The frame's bottom edge, a little left of the corner.
-    const int cornerX = value("Absolute upper-left X:") + width - 3;
-    const int cornerY = value("Absolute upper-left Y:") + height + 3;
+    const int cornerX = value("Absolute upper-left X:") + width + right - 3;
+    const int cornerY = value("Absolute upper-left Y:") + height + bottom / 2;
     const auto pointer = [&](int x0, int y0) {
         return x->run({"xdotool", "mousemove", "--sync", std::to_string(x0), std::to_string(y0)});
     };
