@@ -270,10 +270,22 @@ void NativeWindow::setSize(int32_t width, int32_t height, bool client)
 
 void NativeWindow::setSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight)
 {
-    if (state_->sdl == nullptr)
+    SDL_Window* window = state_->sdl;
+    if (window == nullptr)
         return;
-    SDL_SetWindowMinimumSize(state_->sdl, std::max(minWidth, 0), std::max(minHeight, 0));
-    SDL_SetWindowMaximumSize(state_->sdl, std::max(maxWidth, 0), std::max(maxHeight, 0));
+    // SDL refuses a minimum above the maximum it holds and a maximum below its
+    // minimum: the maximum widens first, so that any new pair is taken.
+    const bool maximum = maxWidth > 0 && maxHeight > 0;
+    if (maximum) {
+        int oldWidth = 0;
+        int oldHeight = 0;
+        SDL_GetWindowMaximumSize(window, &oldWidth, &oldHeight);
+        if (oldWidth > 0 && oldHeight > 0)
+            SDL_SetWindowMaximumSize(window, std::max(maxWidth, oldWidth), std::max(maxHeight, oldHeight));
+    }
+    SDL_SetWindowMinimumSize(window, std::max(minWidth, 0), std::max(minHeight, 0));
+    if (maximum)
+        SDL_SetWindowMaximumSize(window, maxWidth, maxHeight);
 }
 
 OV::GP::Point NativeWindow::clientToScreen(OV::GP::Point point) const

@@ -28,8 +28,7 @@ void BWindow::Create(OV::UIA::WindowProperties properties)
         properties.bottom = properties.top + size.height;
         properties.flags |= WindowProperties::kSizeGiven | WindowProperties::kClientSize;
     }
-    // No maximise box: the form has one size.
-    properties.options |= OV::UIA::WindowOption::kFixedSize;
+    // Resizable: the form manager answers the sizes its layout has (size limits).
     create(properties);
     setIcon(kIconResource);
 }

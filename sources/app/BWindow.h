@@ -1,8 +1,9 @@
 #pragma once
 // The program's main window: the front end's main form, painted into the
-// window's back buffer and refreshed on its timer. Fixed-size: the form
-// does not grow with it. Keys the form leaves go on to the application (the
-// computer keyboard's notes). UI thread.
+// window's back buffer and refreshed on its timer. It resizes within the
+// limits the form manager gives, and the forms are laid out to its size. Keys
+// the form leaves go on to the application (the computer keyboard's notes).
+// UI thread.
 
 #include "uia/Window.h"
 #include "vux/core/src/frames/Window.h"

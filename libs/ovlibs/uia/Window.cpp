@@ -117,6 +117,11 @@ void WindowBase::setAutoDelete(bool on)
     if (impl_ != nullptr) static_cast<DETAIL::WindowImplBase*>(impl_)->setDeleteOwner(on);
 }
 
+void WindowBase::updateSizeLimits()
+{
+    if (impl_ != nullptr) impl_->updateSizeLimits();
+}
+
 void WindowBase::show(bool visible)
 {
     if (visible && !isVisible()) handleEvent(WindowEvent::kAboutToShow, nullptr, 0);

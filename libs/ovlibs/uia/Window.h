@@ -63,6 +63,8 @@ public:
     bool autoDelete() const { return autoDelete_; }
     // Sends 1000013 before the window first becomes visible; never activates.
     void show(bool visible);
+    // The limits the window answers to 1000010 have changed: the native window takes them.
+    void updateSizeLimits();
     // Closes the window as its close box does, asking the close query first.
     void requestClose();
     void restoreStandardCursor() { resetCursor(); }

@@ -54,6 +54,8 @@ public:
     virtual void setCursor(int32_t cursor) = 0;
     virtual void resetCursor() = 0;
     virtual void show(bool visible) = 0;
+    // Asks the window for its size limits (1000010) again and hands them on.
+    virtual void updateSizeLimits() = 0;
     virtual void bringToFront() = 0;
     virtual void destroyNative() = 0;
     // As the close box: the close query first, then the native window goes
@@ -128,6 +130,7 @@ public:
     void setCursor(int32_t cursor) override;
     void resetCursor() override;
     void show(bool visible) override;
+    void updateSizeLimits() override { applySizeLimits(); }
     void bringToFront() override;
     void destroyNative() override;
     void maximise() override;

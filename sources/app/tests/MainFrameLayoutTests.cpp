@@ -163,6 +163,39 @@ TEST_F(MainFrameLayout, TheMiniViewShowsTheHeadersMiniStripAboveTheRackAndComesB
     EXPECT_EQ(Placed(manager_->GetBrowserContainer()), (OV::UIA::Rect{0, 58, 326, 570}));
 }
 
+// What the window manager may do to the window: from the narrowest to the
+// widest browser and from the panels' height to the tallest frame; the mini
+// view has one size.
+TEST_F(MainFrameLayout, TheWindowsSizeLimitsSpanTheFramesTheViewSettingsGive)
+{
+    const struct {
+        bool browser, outputsAndKeyboard, mini;
+        OV::UIA::Size least, most;
+    } cases[] = {
+        {true, false, false, {990, 640}, {664 + 549, 1200}},
+        {false, false, false, {664, 640}, {664, 1200}},
+        {true, true, false, {990, 652 + 90 + 50}, {664 + 549, 1200}},
+        {true, false, true, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "browser " << c.browser << ", outputs " << c.outputsAndKeyboard << ", mini "
+                                        << c.mini);
+        Fresh();
+        manager_->showBrowser = c.browser;
+        manager_->outputsVisible = manager_->keyboardVisible = c.outputsAndKeyboard;
+        ASSERT_NO_FATAL_FAILURE(Build());
+        if (c.mini) manager_->SetMiniView(true);
+        OV::UIA::SizeLimitsRecord limits;
+        ASSERT_TRUE(manager_->handleEvent(OV::UIA::WindowEvent::kSizeLimits, &limits));
+        EXPECT_EQ(limits.flags, OV::UIA::SizeLimitsRecord::kMinimumGiven | OV::UIA::SizeLimitsRecord::kMaximumGiven);
+        const OV::UIA::Size least = c.mini ? manager_->GetComputedWindowSize() : c.least;
+        const OV::UIA::Size most = c.mini ? manager_->GetComputedWindowSize() : c.most;
+        EXPECT_EQ((OV::UIA::Size{limits.minWidth, limits.minHeight}), least);
+        EXPECT_EQ((OV::UIA::Size{limits.maxWidth, limits.maxHeight}), most);
+        manager_->SetMiniView(false);
+    }
+}
+
 TEST_F(MainFrameLayout, TheGripsSizesComeToTheFrameOnTheNextTickOnly)
 {
     ASSERT_NO_FATAL_FAILURE(Build());

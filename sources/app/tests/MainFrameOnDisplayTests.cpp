@@ -1,21 +1,25 @@
 // The main frame of the real program on a test X server: the window maps at
-// the size the stored view settings give, the status bar's grip resizes it,
-// the next start opens at the size stored at the end, and the header, info
-// bar and status bar look as their reference.
+// the size the stored view settings give, the status bar's grip and the X
+// server resize it within the sizes the layout has, the next start opens at
+// the size stored at the end, and the header, info bar and status bar look as
+// their reference.
 
 #include "app/tests/GoldenWindow.h"
 #include "app/tests/ProgramRun.h"
 #include "app/tests/ProgramWindows.h"
 #include "app/tests/XwdPicture.h"
 #include "platform/SettingsStore.h"
+#include "testing/ChildProcess.h"
 #include "testing/PngFile.h"
 #include "testing/SharedXvfbServer.h"
 #include "testing/TempFolder.h"
 #include "testing/XCloseRequest.h"
+#include "testing/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -27,6 +31,9 @@ using app_test::WaitFor;
 constexpr int kRackAreaWidth = 664;
 constexpr int kStatusBarHeight = 20;
 constexpr int kInfoBarHeight = 50;
+// The browser's widths and the frame's heights the layout keeps to.
+constexpr int kWidestBrowser = 549;
+constexpr int kTallestFrame = 1200;
 
 class MainFrameOnDisplay : public app_test::ProgramOnDisplayTest {
 protected:
@@ -61,8 +68,37 @@ protected:
         line.insert(line.end(), command.begin(), command.end());
         ASSERT_EQ(x_->run(line), 0);
     }
+    // The whole window as the X server shows it.
+    testing_support::PngImage Shot() const
+    {
+        return app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"}));
+    }
+    // "program specified minimum size: 990 by 661" from WM_NORMAL_HINTS; (-1, -1) when not given.
+    std::pair<int, int> SizeHint(const std::string& which) const
+    {
+        std::istringstream hints(x_->output({"xprop", "-id", window_, "WM_NORMAL_HINTS"}));
+        const std::string key = "program specified " + which + " size: ";
+        for (std::string line; std::getline(hints, line);) {
+            const size_t at = line.find(key);
+            std::pair<int, int> size{-1, -1};
+            if (at != std::string::npos &&
+                std::sscanf(line.c_str() + at + key.size(), "%d by %d", &size.first, &size.second) == 2)
+                return size;
+        }
+        return {-1, -1};
+    }
 
 };
+
+// Rows of the frame in which no pixel is black: the forms reach every edge.
+int BlackPixelsIn(const testing_support::PngImage& shot, int fromRow, int rows)
+{
+    int black = 0;
+    for (int y = fromRow; y < fromRow + rows && y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            if ((shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)] & 0xFFFFFF) == 0) ++black;
+    return black;
+}
 
 TEST_F(MainFrameOnDisplay, TheWindowMapsAtTheComputedSizeAndTheNextStartOpensAtTheStoredSize)
 {
@@ -86,6 +122,134 @@ TEST_F(MainFrameOnDisplay, TheWindowMapsAtTheComputedSizeAndTheNextStartOpensAtT
     ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_EQ(FrameSize(), std::make_pair(kRackAreaWidth + 450, 740));
     CloseAndExpectCleanEnd();
+}
+
+TEST_F(MainFrameOnDisplay, AWindowManagerMayResizeTheWindowBetweenTheSmallestAndTheLargestFrame)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(SizeHint("minimum"), std::make_pair(app_test::kMainWindowWidth, app_test::kMainWindowHeight));
+    EXPECT_EQ(SizeHint("maximum"),
+              std::make_pair(kRackAreaWidth + kWidestBrowser, kTallestFrame + app_test::kMenuBarHeight));
+    CloseAndExpectCleanEnd();
+}
+
+// As a window manager resizes it, or xdotool: the frame takes the size where
+// the layout has it, else the nearest it has, and its forms fill the window.
+TEST_F(MainFrameOnDisplay, AResizeThroughTheXServerLaysTheFrameOutToTheNewSize)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // The screen's corner: the server shows what lies on the screen.
+    Mouse({"windowmove", "--sync", window_, "0", "0"});
+    const struct {
+        std::pair<int, int> asked;  // the window, menu bar included
+        std::pair<int, int> frame;
+    } cases[] = {
+        {{1100, 821}, {1100, 800}},
+        {{1400, 1300}, {kRackAreaWidth + kWidestBrowser, kTallestFrame}},
+        {{700, 500}, {app_test::kMainWindowWidth, app_test::kMainFormHeight}},
+        {{1050, 700}, {1050, 679}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "asked " << c.asked.first << "x" << c.asked.second);
+        Mouse({"windowsize", window_, std::to_string(c.asked.first), std::to_string(c.asked.second)});
+        EXPECT_TRUE(WaitFor([&] { return FrameSize() == c.frame; }))
+            << FrameSize().first << "x" << FrameSize().second;
+        // The status bar along the bottom edge, the info bar above it, nothing black below or beside.
+        const int height = app_test::kMenuBarHeight + c.frame.second;
+        if (height > testing_support::XvfbServer::kHeight) continue;
+        testing_support::PngImage shot;
+        EXPECT_TRUE(WaitFor([&] {
+            shot = Shot();
+            return shot.width == c.frame.first && shot.height == height &&
+                   BlackPixelsIn(shot, height - kStatusBarHeight - kInfoBarHeight, kStatusBarHeight + kInfoBarHeight) == 0 &&
+                   BlackPixelsIn(shot, app_test::kMenuBarHeight + app_test::kHeaderHeight, 1) == 0;
+        }, std::chrono::seconds(10)))
+            << shot.width << "x" << shot.height << ", black in the bars: "
+            << BlackPixelsIn(shot, height - kStatusBarHeight - kInfoBarHeight, kStatusBarHeight + kInfoBarHeight);
+    }
+    Mouse({"windowsize", window_, "1100", "821"});
+    app_test::ExpectWindowMatchesGolden([&] { return Shot(); }, "main-window-1100x800",
+                                        "MainFrameOnDisplay.AResizeThroughTheXServerLaysTheFrameOutToTheNewSize");
+    CloseAndExpectCleanEnd();
+}
+
+// The grip follows the pointer however far one move goes: the frame's new
+// size is the old one plus the pointer's travel.
+TEST_F(MainFrameOnDisplay, TheGripFollowsOneLongFastMoveOfThePointer)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const int x = 600;
+    const int y = app_test::kMenuBarHeight + app_test::kMainFormHeight - kStatusBarHeight / 2;
+    Mouse({"mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y)});
+    Mouse({"mousedown", "1"});
+    Mouse({"mousemove", "--sync", "--window", window_, std::to_string(x + 200), std::to_string(y + 150)});
+    EXPECT_TRUE(WaitFor([&] { return FrameSize() == std::make_pair(app_test::kMainWindowWidth + 200, app_test::kMainFormHeight + 150); }))
+        << FrameSize().first << "x" << FrameSize().second;
+    // Back by less in one move, still held: the frame follows back.
+    Mouse({"mousemove", "--sync", "--window", window_, std::to_string(x + 80), std::to_string(y + 60)});
+    EXPECT_TRUE(WaitFor([&] { return FrameSize() == std::make_pair(app_test::kMainWindowWidth + 80, app_test::kMainFormHeight + 60); }))
+        << FrameSize().first << "x" << FrameSize().second;
+    Mouse({"mouseup", "1"});
+    CloseAndExpectCleanEnd();
+}
+
+// With a window manager on a server of its own, as a user resizes a window:
+// the frame's lower right corner dragged in small steps. The frame grows by
+// the pointer's travel and its forms fill the window.
+TEST(MainFrameUnderAWindowManager, DraggingTheWindowsCornerResizesTheFrameByThePointersTravel)
+{
+    if (!testing_support::onPath("openbox")) GTEST_SKIP() << "openbox is not installed (scripts/install-deps)";
+    std::string reason;
+    const std::unique_ptr<testing_support::XvfbServer> x = testing_support::XvfbServer::start(reason);
+    if (x == nullptr) GTEST_SKIP() << reason;
+    int manager = testing_support::spawn({"openbox", "--sm-disable"},
+                                         testing_support::environmentWith("DISPLAY", x->display()));
+    ASSERT_GT(manager, 0);
+    ASSERT_TRUE(WaitFor([&] {
+        return x->output({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
+    }));
+    testing_support::TempFolder home;
+    ASSERT_TRUE(app_test::SaveEarlierRunSettings(home.path()));
+    ProgramRun run(home.path(), {}, ProgramRun::Input::kNone, "managed", std::string(), x->display());
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(run, *x, window));
+    const auto value = [&](const std::string& key) { return app_test::WindowInfoValue(*x, window, key); };
+    // Framed by the manager: its borders left, right, top and bottom.
+    int left = 0, right = 0, top = 0, bottom = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        const std::string extents = x->output({"xprop", "-id", window, "_NET_FRAME_EXTENTS"});
+        const size_t at = extents.find('=');
+        return x->output({"xwininfo", "-id", window}).find("IsViewable") != std::string::npos && at != std::string::npos &&
+               std::sscanf(extents.c_str() + at + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom) == 4;
+    }));
+    // Room on the screen for the drag.
+    ASSERT_EQ(x->run({"xdotool", "windowmove", "--sync", window, "40", "40"}), 0);
+    const int width = value("Width:");
+    const int height = value("Height:");
+    ASSERT_EQ(std::make_pair(width, height), std::make_pair(app_test::kMainWindowWidth, app_test::kMainWindowHeight));
+
+    // The frame's bottom edge, a little left of the corner.
+    const int cornerX = value("Absolute upper-left X:") + width + right - 3;
+    const int cornerY = value("Absolute upper-left Y:") + height + bottom / 2;
+    const auto pointer = [&](int x0, int y0) {
+        return x->run({"xdotool", "mousemove", "--sync", std::to_string(x0), std::to_string(y0)});
+    };
+    ASSERT_EQ(pointer(cornerX, cornerY), 0);
+    ASSERT_EQ(x->run({"xdotool", "mousedown", "1"}), 0);
+    for (int step = 1; step <= 10; ++step) ASSERT_EQ(pointer(cornerX + step * 10, cornerY + step * 8), 0);
+    ASSERT_EQ(x->run({"xdotool", "mouseup", "1"}), 0);
+    EXPECT_TRUE(WaitFor([&] { return value("Width:") == width + 100 && value("Height:") == height + 80; }))
+        << value("Width:") << "x" << value("Height:");
+
+    testing_support::PngImage shot;
+    EXPECT_TRUE(WaitFor([&] {
+        shot = app_test::ReadXwd(x->output({"xwd", "-id", window, "-silent"}));
+        return shot.width == width + 100 && shot.height == height + 80 &&
+               BlackPixelsIn(shot, shot.height - kStatusBarHeight - kInfoBarHeight, kStatusBarHeight + kInfoBarHeight) == 0;
+    }, std::chrono::seconds(10))) << shot.width << "x" << shot.height;
+    ASSERT_TRUE(testing_support::requestWindowClose(x->display(), window));
+    EXPECT_EQ(run.Wait(std::chrono::seconds(60)), 0) << run.out() << run.err();
+    testing_support::stopChild(manager);
 }
 
 // The reference was drawn with FreeType 2.12.1, where it matches exactly; other

@@ -1,5 +1,5 @@
 // The program's main window on a test X server: the main form in a window
-// of its size that cannot be resized, and the close box that ends the
+// of the size its view settings give, and the close box that ends the
 // program cleanly (the sanitizers' verdict is in the exit code).
 
 #include "app/tests/GoldenWindow.h"
@@ -59,17 +59,11 @@ protected:
 // The reference was drawn with FreeType 2.12.1, where it matches exactly;
 // other versions place glyph edges a little differently: up to 40 levels a
 // channel on at most 1% of the pixels.
-TEST_F(MainWindowOnDisplay, ShowsTheMainFormInAWindowOfItsFixedSize)
+TEST_F(MainWindowOnDisplay, ShowsTheMainFormInAWindowOfItsComputedSize)
 {
-    const std::string hints = x_->output({"xprop", "-id", window_, "WM_NORMAL_HINTS"});
-    const std::string size =
-        std::to_string(app_test::kMainWindowWidth) + " by " + std::to_string(app_test::kMainWindowHeight);
-    EXPECT_NE(hints.find("minimum size: " + size), std::string::npos) << hints;
-    EXPECT_NE(hints.find("maximum size: " + size), std::string::npos) << hints;
-
     const testing_support::PngImage shot = app_test::ExpectWindowMatchesGolden(
         [&] { return app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})); }, "main-window",
-        "MainWindowOnDisplay.ShowsTheMainFormInAWindowOfItsFixedSize");
+        "MainWindowOnDisplay.ShowsTheMainFormInAWindowOfItsComputedSize");
     EXPECT_EQ(shot.width, app_test::kMainWindowWidth);
     EXPECT_EQ(shot.height, app_test::kMainWindowHeight);
 }

@@ -96,6 +96,15 @@ bool TessaroFormManager::handleEvent(int32_t code, void* record)
             return true;
         }
     }
+    if (code == E::kSizeLimits && record != nullptr && IsMainFrameBuilt()) {
+        FillSizeLimits(*static_cast<OV::UIA::SizeLimitsRecord*>(record));
+        return true;
+    }
+    if (code == E::kSizeChanged) {
+        const bool handled = FormManager::handleEvent(code, record);
+        FitFrameToWindow();
+        return handled;
+    }
     if (code == E::kFocusLost || code == E::kDeactivated) EndComputerKeyNotes();
     if (code == E::kMouseMove && record != nullptr) {
         pointerPosition_ = OV::VUX::EventPoint::of(code, record).get();

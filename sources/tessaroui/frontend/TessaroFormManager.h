@@ -27,6 +27,7 @@ class Module;
 namespace OV::UIA {
 class HMenuBar;
 struct KeyRecord;
+struct SizeLimitsRecord;
 } // namespace OV::UIA
 
 namespace OV::VUX {
@@ -204,6 +205,14 @@ public:
     void Relayout(bool force);
     // Sets the main window's client size once it exists.
     void ApplyWindowSize(OV::UIA::Size size);
+    // The main window's size limits, menu bar included: in the rack view from
+    // the smallest to the largest frame the view settings give, in the other
+    // views the one computed size.
+    void FillSizeLimits(OV::UIA::SizeLimitsRecord& limits);
+    // The window was resized from outside (a window manager, the X server):
+    // the frame takes that size as the grip would give it, the nearest the
+    // layout has, and the forms are laid out to it.
+    void FitFrameToWindow();
     // Null lays out all five forms.
     void layoutForms(OV::VUX::Form* form);
     void updateLayout(OV::VUX::Form* form);
@@ -253,6 +262,10 @@ private:
     void placeForm(OV::VUX::Form* form, OV::UIA::Size size, OV::UIA::Point position, bool alwaysSize);
     void redrawFrameForms();
     void applyMiniViewToForms();
+    // The rack view's panels and bars, before the frame's own limits.
+    int32_t panelsHeight() const;
+    // Hands changed limits to the main window once it exists.
+    void updateWindowSizeLimits();
     void setUpFrameFonts();
     void releaseFrameFonts();
 
@@ -269,6 +282,8 @@ private:
     uint8_t severalInstruments_ = 0;
     uint8_t mainFrameBuilt_ = 0;
     bool layoutRunning_ = false;
+    // Minimum and maximum width and height last handed to the window.
+    std::array<int32_t, 4> appliedSizeLimits_{};
     std::vector<uint32_t> frameFonts_;
     // ---- end of main frame layout ----
 

@@ -15,6 +15,8 @@
 #include "tessaroui/frontend/ModuleHost.h"
 #include "tessaroui/frontend/RackContainerForm.h"
 #include "tessaroui/frontend/StatusBar.h"
+#include "uia/Window.h"
+#include "uia/WindowEvents.h"
 #include "usagedata/UsageTimeTracker.h"
 #include "vux/core/src/frames/WindowingFrame.h"
 #include "vux/resource/FontManager.h"
@@ -182,14 +184,69 @@ void TessaroFormManager::ComputeWindowSize()
         return;
     }
     windowWidth_ = std::clamp(GetRackAreaWidth() + (showBrowser != 0 ? browserWidth_ : 0), kMinWindowWidth, kMaxWindowWidth);
+    const int32_t height = std::min(std::max({panelsHeight(), kDefaultGuiHeight, totalGuiHeight_}), kMaxWindowHeight);
+    totalGuiHeight_ = height;
+    windowHeight_ = height;
+}
+
+int32_t TessaroFormManager::panelsHeight() const
+{
     int32_t height = 212;
     if (outputsVisible != 0) height = insertsVisible != 0 ? 652 : 382;
     if (masterVisible != 0) height += 60;
     if (keyboardVisible != 0) height += 90;
     if (showInfoBar != 0) height += 50;
-    height = std::min(std::max({height, kDefaultGuiHeight, totalGuiHeight_}), kMaxWindowHeight);
-    totalGuiHeight_ = height;
-    windowHeight_ = height;
+    return height;
+}
+
+void TessaroFormManager::FillSizeLimits(OV::UIA::SizeLimitsRecord& limits)
+{
+    OV::VUX::WindowingFrame* frame = getWindowingFrame();
+    const int32_t menuBar = frame != nullptr ? frame->menuBarHeight() : 0;
+    OV::UIA::Size least = GetComputedWindowSize();
+    OV::UIA::Size most = least;
+    if (miniView_ == 0 && viewMode_ == 1) {
+        const int32_t area = GetRackAreaWidth();
+        least.width = std::clamp(area + (showBrowser != 0 ? kMinBrowserWidth : 0), kMinWindowWidth, kMaxWindowWidth);
+        most.width = std::clamp(area + (showBrowser != 0 ? kMaxBrowserWidth : 0), kMinWindowWidth, kMaxWindowWidth);
+        least.height = std::min(std::max(panelsHeight(), kDefaultGuiHeight), kMaxWindowHeight);
+        most.height = kMaxWindowHeight;
+    }
+    limits.flags = OV::UIA::SizeLimitsRecord::kMinimumGiven | OV::UIA::SizeLimitsRecord::kMaximumGiven;
+    limits.minWidth = least.width;
+    limits.minHeight = least.height + menuBar;
+    limits.maxWidth = most.width;
+    limits.maxHeight = most.height + menuBar;
+}
+
+void TessaroFormManager::updateWindowSizeLimits()
+{
+    OV::VUX::WindowingFrame* frame = getWindowingFrame();
+    OV::UIA::WindowBase* window = frame != nullptr && !frame->isWindowClosed() ? frame->getWindowOf() : nullptr;
+    if (window == nullptr) return;
+    OV::UIA::SizeLimitsRecord limits;
+    FillSizeLimits(limits);
+    const std::array<int32_t, 4> now{limits.minWidth, limits.minHeight, limits.maxWidth, limits.maxHeight};
+    if (now == appliedSizeLimits_) return;
+    appliedSizeLimits_ = now;
+    window->updateSizeLimits();
+}
+
+void TessaroFormManager::FitFrameToWindow()
+{
+    OV::VUX::WindowingFrame* frame = getWindowingFrame();
+    if (mainFrameBuilt_ == 0 || relayoutRunning_ != 0 || frame == nullptr || frame->isWindowClosed()) return;
+    // The size now, not the event's: a resize of our own may have followed it.
+    const OV::UIA::Size client = frame->getClientSize();
+    if (client.width <= 0 || client.height <= 0 || client == GetComputedWindowSize()) return;
+    // The other views keep their one size.
+    if (miniView_ == 0 && viewMode_ == 1)
+        SetSizesFromWindow(static_cast<uint64_t>(static_cast<uint32_t>(client.height)) << 32 |
+                           static_cast<uint32_t>(client.width));
+    relayoutRunning_ = 1;
+    Relayout(true);
+    appliedBrowserWidth_ = browserWidth_;
+    relayoutRunning_ = 0;
 }
 
 void TessaroFormManager::Relayout(bool force)
@@ -203,6 +260,8 @@ void TessaroFormManager::Relayout(bool force)
     showForm(GetHeader(), viewMode_ == 1);
     if (GetHeader() != nullptr) HeaderControls::SetInfoChecked(GetHeader()->GetFullStrip(), isFormShown(GetInfoBar()));
     ComputeWindowSize();
+    // Before the size: the old limits could hold the window from it.
+    updateWindowSizeLimits();
     bool sizeChanged = true;
     if (!force) {
         OV::VUX::WindowingFrame* frame = getWindowingFrame();
