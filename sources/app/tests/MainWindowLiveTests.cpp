@@ -76,6 +76,8 @@ constexpr Box OnSlot(int slot, Box inHeader)
 constexpr Box kSoloSwitch{28, 3, 44, 19};
 constexpr Box kMuteSwitch{48, 3, 64, 19};
 constexpr Box kVolumeFader{70, 44, 200, 64};
+// Label 14, the playing voices.
+constexpr Box kVoicesLabel{540, 3, 594, 19};
 // Meters 200 and 201 of a stereo output.
 constexpr Box kLeftMeter{598, 34, 613, 66};
 constexpr Box kRightMeter{614, 34, 629, 66};
@@ -388,6 +390,44 @@ TEST_F(MainWindowLive, ANoteFromTheMidiInputSoundsAndTheSlotHeadersMetersRiseAnd
     EXPECT_NEAR(note.frequency, kKey48Velocity80, 0.5) << "key 48 at velocity 80";
     // The sample's -6 dB through the instrument's volume (0 dB) and the output (-6 dB).
     EXPECT_NEAR(Decibels(note.peak), -12.04, 0.5);
+}
+
+// The voices read-out counts the held notes: "0" at rest, another number
+// for one note, another for two, and "0" again once they are released.
+TEST_F(MainWindowLive, TheVoicesReadOutCountsTheHeldNotesAndShowsZeroAfterThem)
+{
+    testing_support::JackTestServer server("tessaro-voices-" + std::to_string(getpid()));
+    if (!server.start())
+        GTEST_SKIP() << testing_support::JackTestServer::reason();
+    ASSERT_NO_FATAL_FAILURE(Start(server.name()));
+    testing_support::JackServerScope scope(server.name());
+    testing_support::JackTestClient keys("voices-keys");
+    ASSERT_NO_FATAL_FAILURE(ConnectToProgram(keys));
+    const Box label = OnSlot(0, kVoicesLabel);
+    const std::vector<uint32_t> none = Pixels(SettledShot(), label);
+    ASSERT_FALSE(none.empty());
+    const auto shownOnceItLeaves = [&](const std::vector<std::vector<uint32_t>>& shown) {
+        std::vector<uint32_t> now;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                now = Pixels(Shot(), label);
+                return std::find(shown.begin(), shown.end(), now) == shown.end();
+            },
+            std::chrono::seconds(20)))
+            << "the read-out did not change";
+        return now;
+    };
+    keys.sendAt(0, 0, {0x90, 48, 80});
+    ASSERT_TRUE(keys.waitSent());
+    const std::vector<uint32_t> one = shownOnceItLeaves({none});
+    keys.sendAt(0, 0, {0x90, 103, 80});
+    ASSERT_TRUE(keys.waitSent());
+    shownOnceItLeaves({none, one});
+    keys.sendAt(0, 0, {0x80, 48, 0});
+    keys.sendAt(0, 0, {0x80, 103, 0});
+    ASSERT_TRUE(keys.waitSent());
+    EXPECT_TRUE(WaitFor([&] { return Pixels(Shot(), label) == none; }, std::chrono::seconds(20)))
+        << "the read-out never came back to 0";
 }
 
 // The header's volume fader dragged from the instrument's 0 dB to -6 dB: the
