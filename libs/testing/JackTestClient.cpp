@@ -48,6 +48,13 @@ struct JackTestClient::Impl {
     std::vector<std::vector<float>> samples;
     size_t capacity = 0;
     std::atomic<uint32_t> xrunCount{0};
+    // Frames of the recording where a cycle began after an xrun report or
+    // after a jump of the server's frames; written by the process callback
+    // alone, read up to the published count.
+    std::atomic<bool> xrunUnmarked{false};
+    jack_nframes_t nextCycle = 0;
+    std::vector<uint32_t> breaks = std::vector<uint32_t>(1 << 12);
+    std::atomic<size_t> breakCount{0};
     std::vector<std::string> clients;
     // Set before the timebase callback is, on another thread than Jack's.
     std::atomic<double> masterTempo{120.0};
@@ -101,10 +108,18 @@ struct JackTestClient::Impl {
                 self.arrivedCount.store(at + 1, std::memory_order_release);
             }
         }
+        const bool afterXrun = self.xrunUnmarked.exchange(false);
         if (self.recording.load()) {
-            if (!self.recordingStarted.exchange(true))
+            const bool started = self.recordingStarted.exchange(true);
+            if (!started)
                 self.recordStart = cycle;
             const uint32_t at = self.recorded.load();
+            const size_t marked = self.breakCount.load(std::memory_order_relaxed);
+            if (started && (afterXrun || cycle != self.nextCycle) && marked < self.breaks.size()) {
+                self.breaks[marked] = at;
+                self.breakCount.store(marked + 1, std::memory_order_release);
+            }
+            self.nextCycle = cycle + frames;
             const uint32_t room = uint32_t(std::min<size_t>(frames, self.capacity - at));
             for (size_t p = 0; p < self.audioIns.size(); ++p) {
                 const auto* input = static_cast<const float*>(jack_port_get_buffer(self.audioIns[p], frames));
@@ -117,7 +132,9 @@ struct JackTestClient::Impl {
 
     static int xrun(void* arg)
     {
-        static_cast<Impl*>(arg)->xrunCount.fetch_add(1);
+        auto& self = *static_cast<Impl*>(arg);
+        self.xrunCount.fetch_add(1);
+        self.xrunUnmarked.store(true);
         return 0;
     }
 
@@ -264,6 +281,7 @@ std::vector<JackTestClient::ReceivedEvent> JackTestClient::received() const
 void JackTestClient::startRecording()
 {
     impl_->recorded.store(0);
+    impl_->breakCount.store(0);
     impl_->recordingStarted.store(false);
     impl_->recording.store(true);
 }
@@ -288,6 +306,12 @@ std::vector<float> JackTestClient::recording(size_t input) const
 }
 
 uint32_t JackTestClient::xruns() const { return impl_->xrunCount.load(); }
+
+std::vector<uint32_t> JackTestClient::recordingBreaks() const
+{
+    const size_t count = impl_->breakCount.load(std::memory_order_acquire);
+    return {impl_->breaks.begin(), impl_->breaks.begin() + long(count)};
+}
 
 
 uint32_t JackTestClient::bufferSize() const { return impl_->client != nullptr ? jack_get_buffer_size(impl_->client) : 0; }

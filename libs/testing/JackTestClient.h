@@ -78,6 +78,10 @@ public:
     std::vector<float> recording(size_t input) const;
 
     uint32_t xruns() const;
+    // Frames of the recording at which a cycle began after the server
+    // reported an xrun, or after its frames jumped: the cycles about them may
+    // hold what the server made of a late client instead of what it played.
+    std::vector<uint32_t> recordingBreaks() const;
     uint32_t bufferSize() const;
     uint32_t sampleRate() const;
     bool setBufferSize(uint32_t frames);

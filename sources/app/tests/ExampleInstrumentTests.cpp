@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -70,16 +71,16 @@ protected:
 
     // The left output of `frames` frames with the messages posted before the
     // buffers that hold their frames, at their offsets in them.
-    std::vector<float> Play(const std::vector<TimedMessage>& messages, uint32_t frames)
+    std::vector<float> Play(const std::vector<TimedMessage>& messages, uint32_t frames, uint32_t buffer = kBuffer)
     {
         std::vector<float> left;
-        for (uint32_t start = 0; start < frames; start += kBuffer) {
+        for (uint32_t start = 0; start < frames; start += buffer) {
             for (const TimedMessage& m : messages)
-                if (m.frame >= start && m.frame < start + kBuffer)
+                if (m.frame >= start && m.frame < start + buffer)
                     host_->postMidiEvent(OV::AB::MidiEvent::makeShort(m.frame - start, 0, m.status, m.data1, m.data2));
-            EXPECT_TRUE(host_->renderBuffer(kBuffer));
+            EXPECT_TRUE(host_->renderBuffer(buffer));
             const float* channel = rack_->getOutputBuses().at(0)->getChannel(0);
-            left.insert(left.end(), channel, channel + kBuffer);
+            left.insert(left.end(), channel, channel + buffer);
         }
         return left;
     }
@@ -173,6 +174,31 @@ TEST_F(ExampleInstrumentTest, FullPitchBendRaisesAHeldNoteByTheDefaultBendRange)
     // The spectral peak of a decaying piano note is read to about half a
     // cent (199.49 for 199.98 here); the bend itself is exact to far less.
     EXPECT_NEAR(1200.0 * std::log2(ratio), expectedCents, 1.0);
+}
+
+// A released note dies away as a piano's does, by the instrument's volume
+// envelope: from the note-off it takes at least 150 ms to fall 60 dB below
+// its level just before, and it has ended within half a second.
+TEST_F(ExampleInstrumentTest, AReleasedNoteDiesAwayOverItsEnvelopesRelease)
+{
+    constexpr uint32_t kOff = 7 + kRate / 2;
+    for (const uint32_t buffer : {17u, 441u}) {
+        SCOPED_TRACE(buffer);
+        Load();
+        const std::vector<float> left = Play({{7, 0x90, 60, 100}, {kOff, 0x80, 60, 0}}, kOff + kRate, buffer);
+        float before = 0.0f;
+        for (uint32_t i = kOff - kBuffer; i < kOff; ++i)
+            before = std::max(before, std::fabs(left[i]));
+        ASSERT_GT(before, 1e-3f);
+        uint32_t last = kOff;
+        for (uint32_t i = kOff; i < left.size(); ++i)
+            if (std::fabs(left[i]) > before * 1e-3f)
+                last = i;
+        const double ms = double(last - kOff) * 1000.0 / kRate;
+        EXPECT_GE(ms, 150.0) << "to -60 dB";
+        EXPECT_LT(ms, 500.0);
+        EXPECT_TRUE(std::all_of(left.begin() + kOff + kRate / 2, left.end(), [](float v) { return v == 0.0f; }));
+    }
 }
 
 TEST_F(ExampleInstrumentTest, TheModWheelChangesNothing)

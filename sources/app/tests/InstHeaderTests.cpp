@@ -487,6 +487,34 @@ TEST_F(InstHeaderTest, VoiceAndMemoryReadOutsAndTheVoiceLimit)
     }
 }
 
+// The read-out counts the engine's playing voices: a held chord's notes,
+// then none once their release is over.
+TEST_F(InstHeaderTest, TheVoicesReadOutCountsAHeldChordAndNoneOnceItIsReleased)
+{
+    InstHeaderBig& big = BuildBig();
+    const auto shown = [&] {
+        Ticks(1);
+        return dynamic_cast<VUX::LabelControl*>(big.findControl(14))->getText();
+    };
+    const auto render = [&](int32_t blocks) {
+        std::vector<float> left(kFrames), right(kFrames);
+        for (int32_t block = 0; block < blocks; ++block) {
+            float* outputs[128] = {left.data(), right.data()};
+            engine->ProcessBlock(outputs, kFrames);
+        }
+    };
+    for (const uint8_t key : {60, 64, 67, 71}) engine->QueueMidiEvent(0x90, key, 100, 0, 0);
+    render(2);
+    EXPECT_EQ(shown(), "4");
+    engine->QueueMidiEvent(0x80, 71, 0, 0, 0);
+    // Past the release's 10 ms fade.
+    render(2);
+    EXPECT_EQ(shown(), "3");
+    for (const uint8_t key : {60, 64, 67}) engine->QueueMidiEvent(0x80, key, 0, 0, 0);
+    render(2);
+    EXPECT_EQ(shown(), "0");
+}
+
 TEST_F(InstHeaderTest, TheNameEditRenamesTheAuxSwitchShowsTheStripAndTheEditSwitchOpensTheInstrument)
 {
     InstHeaderBig& big = BuildBig();

@@ -1,8 +1,9 @@
 // The program's main frame alive on a test X server, on the WAV-file device:
 // the rack's slot header of the instrument it opened, a note from the MIDI
-// input heard and shown by the header's meters, the header's volume fader,
-// mute and solo switches heard in the recording, and typed keys that play
-// once the switch word was typed (on a US and a German layout).
+// input heard (over Jack, in the recording's frames) and shown by the
+// header's meters, the header's volume fader, mute and solo switches heard in
+// the recording, and typed keys that play once the switch word was typed (on
+// a US and a German layout).
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/SineBurstWav.h"
@@ -75,6 +76,8 @@ constexpr Box OnSlot(int slot, Box inHeader)
 constexpr Box kSoloSwitch{28, 3, 44, 19};
 constexpr Box kMuteSwitch{48, 3, 64, 19};
 constexpr Box kVolumeFader{70, 44, 200, 64};
+// Label 14, the playing voices.
+constexpr Box kVoicesLabel{540, 3, 594, 19};
 // Meters 200 and 201 of a stereo output.
 constexpr Box kLeftMeter{598, 34, 613, 66};
 constexpr Box kRightMeter{614, 34, 629, 66};
@@ -156,6 +159,37 @@ std::vector<float> RecordedSoFar(const std::filesystem::path& wav)
 
 double Decibels(double level) { return 20.0 * std::log10(std::max(level, 1e-9)); }
 
+// [from, to) of a recording.
+struct Stretch {
+    size_t from = 0;
+    size_t to = 0;
+};
+
+// The longest part of [from, to) that keeps clear of the cycle before and
+// the cycle after each break of a Jack recording (the server reports an
+// xrun once the late cycle is over).
+Stretch LongestClearStretch(size_t from, size_t to, const std::vector<uint32_t>& breaks, uint32_t period)
+{
+    Stretch longest;
+    size_t start = from;
+    const auto close = [&](size_t end) {
+        if (end > start && end - start > longest.to - longest.from)
+            longest = {start, end};
+    };
+    std::vector<uint32_t> sorted = breaks;
+    std::sort(sorted.begin(), sorted.end());
+    for (const uint32_t at : sorted) {
+        const size_t doubtfulFrom = at > period ? at - period : 0;
+        const size_t doubtfulTo = size_t(at) + period;
+        if (doubtfulTo <= start || doubtfulFrom >= to)
+            continue;
+        close(std::min(doubtfulFrom, to));
+        start = std::max(start, doubtfulTo);
+    }
+    close(to);
+    return longest;
+}
+
 class MainWindowLive : public testing::Test {
 protected:
     void SetUp() override
@@ -172,12 +206,12 @@ protected:
             run_->Signal(SIGTERM);
     }
 
-    void Start(const std::string& jackServer = {}, const std::filesystem::path& instrument = {})
+    void Start(const std::string& jackServer = {}, const std::filesystem::path& instrument = {},
+               const std::string& device = platform::audio::kWavFileDeviceName)
     {
         run_ = std::make_unique<ProgramRun>(
             home_.path(),
-            std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName,
-                                     (instrument.empty() ? instrument_ : instrument).string()},
+            std::vector<std::string>{"--device", device, (instrument.empty() ? instrument_ : instrument).string()},
             ProgramRun::Input::kNone, "live", jackServer, x_->display());
         ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
         ASSERT_NO_FATAL_FAILURE(RestPointer());
@@ -295,15 +329,23 @@ TEST_F(MainWindowLive, ShowsTheFrameWithTheExamplePianosSlotHeader)
 
 TEST_F(MainWindowLive, ANoteFromTheMidiInputSoundsAndTheSlotHeadersMetersRiseAndFallBack)
 {
-    if (!app_test::HaveSox())
-        GTEST_SKIP() << "sox is not installed";
     testing_support::JackTestServer server("tessaro-live-" + std::to_string(getpid()));
     if (!server.start())
         GTEST_SKIP() << testing_support::JackTestServer::reason();
-    ASSERT_NO_FATAL_FAILURE(Start(server.name()));
+    // Heard over the server, where the note's frames are known.
+    ASSERT_NO_FATAL_FAILURE(Start(server.name(), {}, "Jack Audio only (no timeline sync)"));
     testing_support::JackServerScope scope(server.name());
     testing_support::JackTestClient keys("live-keys");
+    testing_support::JackTestClient ears("live-ears", 20.0);
+    ASSERT_FALSE(ears.addAudioIn("in").empty());
+    ASSERT_TRUE(ears.activate());
     ASSERT_NO_FATAL_FAILURE(ConnectToProgram(keys));
+    std::vector<std::string> out;
+    ASSERT_TRUE(WaitFor([&] {
+        out = ears.ports("^Orvelle[^:]*:(Output 1|Out 1 - .*)$", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+        return out.size() == 1;
+    })) << run_->err();
+    ASSERT_TRUE(ears.connect(out[0], "live-ears:in"));
 
     const testing_support::PngImage before = SettledShot();
     const Box left = OnSlot(0, kLeftMeter);
@@ -312,32 +354,80 @@ TEST_F(MainWindowLive, ANoteFromTheMidiInputSoundsAndTheSlotHeadersMetersRiseAnd
     const auto moved = [&](const testing_support::PngImage& shot, const Box& meter) {
         return Pixels(shot, meter) != Pixels(before, meter);
     };
-    keys.sendAt(0, 0, {0x90, 48, 80});
-    ASSERT_TRUE(keys.waitSent());
+    ears.startRecording();
+    ASSERT_TRUE(ears.waitRecorded(2048));
+    const uint32_t on = keys.frameTime() + 4 * ears.bufferSize();
+    keys.sendAtFrame(0, on, {0x90, 48, 80});
     EXPECT_TRUE(WaitFor([&] {
         const testing_support::PngImage shot = Shot();
         return moved(shot, left) && moved(shot, right);
     })) << "the header's meters never rose";
-    ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
-    keys.sendAt(0, 0, {0x80, 48, 0});
+    // Held half a second at least, however long the meters took.
+    keys.sendAtFrame(0, std::max(on + kRate / 2, keys.frameTime()), {0x80, 48, 0});
     ASSERT_TRUE(keys.waitSent());
     EXPECT_TRUE(WaitFor([&] {
         const testing_support::PngImage shot = Shot();
         return !moved(shot, left) && !moved(shot, right);
     })) << "the header's meters never fell back";
-    ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
+    const std::vector<testing_support::JackTestClient::SentEvent> sent = keys.sent();
+    ASSERT_EQ(sent.size(), 2u);
+    const uint32_t off = sent[1].frame - ears.recordingStart();
+    ASSERT_TRUE(ears.waitRecorded(off + kRate / 4));
 
-    const std::vector<float> sound = StopAndRecording();
+    const std::vector<float> sound = ears.recording(0);
     const auto sounds = app_test::Sounds(sound);
     ASSERT_EQ(sounds.size(), 1u) << "the note, once";
+    const size_t onset = sounds[0].first;
+    EXPECT_GE(onset, size_t(sent[0].frame - ears.recordingStart()));
+    // The held half second, by the recording's frames, left of the note-off's
+    // frame; where the server reported an xrun, the cycles about it are not
+    // what the program played, and the longest stretch clear of them counts.
+    const Stretch held = LongestClearStretch(
+        onset + 480, std::min(onset + kRate / 2, size_t(off)), ears.recordingBreaks(), ears.bufferSize());
+    ASSERT_GE(held.to - held.from, size_t(kRate / 10)) << ears.xruns() << " xruns";
     const app_test::Recording recording{kRate, sound};
-    // Over the held half second only: how long the note is held past it
-    // depends on how soon the meters are seen to rise, and an end (the
-    // sample's or the release's) falling mid-cycle adds a crossing.
-    const app_test::SineMeasure note = app_test::MeasureSine(recording, sounds[0].first + 480, sounds[0].first + kRate / 2);
+    const app_test::SineMeasure note = app_test::MeasureSine(recording, held.from, held.to);
     EXPECT_NEAR(note.frequency, kKey48Velocity80, 0.5) << "key 48 at velocity 80";
     // The sample's -6 dB through the instrument's volume (0 dB) and the output (-6 dB).
     EXPECT_NEAR(Decibels(note.peak), -12.04, 0.5);
+}
+
+// The voices read-out counts the held notes: "0" at rest, another number
+// for one note, another for two, and "0" again once they are released.
+TEST_F(MainWindowLive, TheVoicesReadOutCountsTheHeldNotesAndShowsZeroAfterThem)
+{
+    testing_support::JackTestServer server("tessaro-voices-" + std::to_string(getpid()));
+    if (!server.start())
+        GTEST_SKIP() << testing_support::JackTestServer::reason();
+    ASSERT_NO_FATAL_FAILURE(Start(server.name()));
+    testing_support::JackServerScope scope(server.name());
+    testing_support::JackTestClient keys("voices-keys");
+    ASSERT_NO_FATAL_FAILURE(ConnectToProgram(keys));
+    const Box label = OnSlot(0, kVoicesLabel);
+    const std::vector<uint32_t> none = Pixels(SettledShot(), label);
+    ASSERT_FALSE(none.empty());
+    const auto shownOnceItLeaves = [&](const std::vector<std::vector<uint32_t>>& shown) {
+        std::vector<uint32_t> now;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                now = Pixels(Shot(), label);
+                return std::find(shown.begin(), shown.end(), now) == shown.end();
+            },
+            std::chrono::seconds(20)))
+            << "the read-out did not change";
+        return now;
+    };
+    keys.sendAt(0, 0, {0x90, 48, 80});
+    ASSERT_TRUE(keys.waitSent());
+    const std::vector<uint32_t> one = shownOnceItLeaves({none});
+    keys.sendAt(0, 0, {0x90, 103, 80});
+    ASSERT_TRUE(keys.waitSent());
+    shownOnceItLeaves({none, one});
+    keys.sendAt(0, 0, {0x80, 48, 0});
+    keys.sendAt(0, 0, {0x80, 103, 0});
+    ASSERT_TRUE(keys.waitSent());
+    EXPECT_TRUE(WaitFor([&] { return Pixels(Shot(), label) == none; }, std::chrono::seconds(20)))
+        << "the read-out never came back to 0";
 }
 
 // The header's volume fader dragged from the instrument's 0 dB to -6 dB: the

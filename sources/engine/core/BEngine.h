@@ -547,7 +547,7 @@ public:
     {
         BVoice* voice = voicePool_.Acquire();
         if (voice != nullptr)
-            ++render_.activeVoiceCount;
+            BEngineRenderState::RaiseCount(render_.activeVoiceCount);
         return voice;
     }
     // Gives a finished voice back to the pool with its bookkeeping (body in
@@ -1280,6 +1280,8 @@ public:
     // Bytes of sample data held, each sample counted once.
     int64_t GetSampleMemoryUsage(int32_t programIndex, bool wholeSlot) const;
     // Playing voices and the voice limit of a program, or with wholeSlot of the slot's bank.
+    // The voices count from their start to their retirement (releases too),
+    // as the audio thread keeps them; any thread may read them.
     int32_t GetPlayingVoiceCount(int32_t programIndex, bool wholeSlot) const;
     int32_t GetMaxVoices(int32_t programIndex, bool wholeSlot) const;
     // Clamped to 1..50000.

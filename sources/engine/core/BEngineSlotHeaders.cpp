@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+static_assert(BEngineRenderState::kInstrumentIndexes == BBank::kProgramIndexCount);
+
 namespace {
 
 const BProgramContainer* slotHeaderContainer(const BEngine& engine, int32_t slot)
@@ -101,12 +103,13 @@ int64_t BEngine::GetSampleMemoryUsage(int32_t programIndex, bool wholeSlot) cons
 
 int32_t BEngine::GetPlayingVoiceCount(int32_t programIndex, bool wholeSlot) const
 {
+    if (programIndex < 0 || programIndex >= BBank::kProgramIndexCount) return 0;
+    const BEngineRenderState& render = GetRenderState();
     if (wholeSlot) {
-        const BProgramContainer* container = slotHeaderContainer(*this, programIndex / BBank::kProgramsPerSlot);
-        return container != nullptr ? const_cast<BProgramContainer*>(container)->GetVoiceLimit().currentVoices : 0;
+        const int32_t slot = BBank::SlotOfProgram(programIndex);
+        return slotHeaderContainer(*this, slot) != nullptr ? render.slotVoiceCount[slot].load(std::memory_order_relaxed) : 0;
     }
-    BProgram* program = GetProgram(programIndex);
-    return program != nullptr ? program->GetVoiceLimit(0).currentVoices : 0;
+    return GetProgram(programIndex) != nullptr ? render.instrumentVoiceCount[programIndex].load(std::memory_order_relaxed) : 0;
 }
 
 int32_t BEngine::GetMaxVoices(int32_t programIndex, bool wholeSlot) const

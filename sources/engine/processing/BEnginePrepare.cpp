@@ -117,8 +117,8 @@ void BEngine::RetireVoice(BVoice* voice)
     // Streamed pages the voice still holds go back to the streaming side; a
     // page whose last reference goes is queued with the engine's own mode.
     ReleaseAllVoicePageRefs(GetStreamingControl(), *voice);
-    if (!voice->isPreview && render_.activeVoiceCount > 0)
-        --render_.activeVoiceCount;
+    if (!voice->isPreview)
+        BEngineRenderState::LowerCount(render_.activeVoiceCount);
     UncountVoice(*voice);
     // The note record's count; the event stage frees the record once it is done.
     DetachVoiceFromNote(*voice);

@@ -119,8 +119,7 @@ void BEngine::StartPreviewVoice(int32_t state)
     }
     voice->isPreview = true;
     // The preview is none of the engine's counted voices; retiring it lowers nothing.
-    if (render_.activeVoiceCount > 0)
-        --render_.activeVoiceCount;
+    RS::LowerCount(render_.activeVoiceCount);
     voice->sample = sample;
     voice->blockCache.engine = &GetStreamingControl();
     voice->blockCache.voice = voice;

@@ -122,8 +122,26 @@ struct BEngineRenderState {
     // --- Processing lock and voice bookkeeping.
     std::atomic<int32_t> processingLockCount{0};
     std::atomic<bool> lockFirstLevelDone{false};
-    int32_t activeVoiceCount = 0;
-    int32_t slotVoiceCount[kSlots] = {};
+    // Voices from their start to their retirement: of the engine, of each
+    // slot and of each instrument index (slot x 128 + entry). Only the audio
+    // thread (or a holder of the processing lock) changes them; the headers
+    // read them from the UI thread.
+    static constexpr int32_t kInstrumentIndexes = kSlots * 128;
+    std::atomic<int32_t> activeVoiceCount{0};
+    std::atomic<int32_t> slotVoiceCount[kSlots] = {};
+    std::atomic<int32_t> instrumentVoiceCount[kInstrumentIndexes] = {};
+    // One writer at a time: no read-modify-write needed.
+    static void RaiseCount(std::atomic<int32_t>& count)
+    {
+        count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+    // Never below 0.
+    static void LowerCount(std::atomic<int32_t>& count)
+    {
+        const int32_t now = count.load(std::memory_order_relaxed);
+        if (now > 0)
+            count.store(now - 1, std::memory_order_relaxed);
+    }
 
     // --- Container stage.
     // A slot's stage in the block: waiting for a thread to claim it, claimed,

@@ -180,9 +180,11 @@ void BEngine::UncountVoice(BVoice& voice)
 {
     if (voice.isPreview)
         return;
-    const int32_t slot = voice.GetSlot();
-    if (slot >= 0 && slot < RS::kSlots && render_.slotVoiceCount[slot] > 0)
-        --render_.slotVoiceCount[slot];
+    const int32_t index = voice.instrumentIndex.load(std::memory_order_relaxed);
+    if (index >= 0 && index < RS::kInstrumentIndexes) {
+        RS::LowerCount(render_.slotVoiceCount[voice.GetSlot()]);
+        RS::LowerCount(render_.instrumentVoiceCount[index]);
+    }
     if (!voice.counted)
         return;
     voice.counted = false;
@@ -257,9 +259,12 @@ bool BEngine::StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int
     voice->group = group;
     voice->groupIndex = zone.groupIndex;
     voice->instrumentIndex.store(note.instrumentIndex, std::memory_order_relaxed);
-    // The slot's count goes with the instrument index: retiring lowers it.
-    if (const int32_t slot = voice->GetSlot(); slot >= 0 && slot < RS::kSlots)
-        ++render_.slotVoiceCount[slot];
+    // The slot's and the instrument's counts go with the instrument index:
+    // retiring lowers them.
+    if (note.instrumentIndex >= 0 && note.instrumentIndex < RS::kInstrumentIndexes) {
+        RS::RaiseCount(render_.slotVoiceCount[voice->GetSlot()]);
+        RS::RaiseCount(render_.instrumentVoiceCount[note.instrumentIndex]);
+    }
     voice->loops = zone.loops.GetLoop(0);
     voice->key = key;
     voice->velocity = velocity;

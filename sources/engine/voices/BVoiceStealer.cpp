@@ -130,8 +130,8 @@ void BVoiceStealer::CheckVoiceLimit(BVoice* voice, BBank* rack, int32_t shownIns
             }
         }
     }
-    if (slot >= 0 && slot < RS::kSlots && render_.slotVoiceCount[slot] + stolen > instrumentLimit.maxNumVoices)
+    if (slot >= 0 && slot < RS::kSlots && render_.slotVoiceCount[slot].load(std::memory_order_relaxed) + stolen > instrumentLimit.maxNumVoices)
         StealVoice(voice, instrumentLimit, false, false, false, shownInstrument);
-    if (rack != nullptr && render_.activeVoiceCount > rack->GetVoiceLimit().maxNumVoices)
+    if (rack != nullptr && render_.activeVoiceCount.load(std::memory_order_relaxed) > rack->GetVoiceLimit().maxNumVoices)
         StealVoice(voice, rack->GetVoiceLimit(), false, true, false, shownInstrument);
 }
