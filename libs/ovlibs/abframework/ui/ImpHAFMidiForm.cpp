@@ -23,6 +23,10 @@ namespace midi_form_detail {
 constexpr int32_t kNameWidth = 365;
 constexpr int32_t kStatusWidth = 90;
 constexpr int32_t kMenuHeight = 200;
+// The clock switch shows that it is on in the list's selection colour; off
+// it keeps the form's grey.
+constexpr uint32_t kClockOffColour = 0xFFC8C8C8;
+constexpr uint32_t kClockOnColour = 0xFFA8C4E8;
 
 } // namespace midi_form_detail
 
@@ -103,6 +107,8 @@ void ImpHAFMidiForm::refresh()
     outputs_->setState(page_ == 1 ? 1 : 0);
     clockOut_->setVisible(page_ == 1);
     clockOut_->setState(host_.getMidiClockOut() ? 1 : 0);
+    clockOut_->setBackgroundColor(host_.getMidiClockOut() ? midi_form_detail::kClockOnColour
+                                                          : midi_form_detail::kClockOffColour);
     delayCaption_->setVisible(false);
     delayEdit_->setVisible(false);
     const int32_t type = page_ == 0 ? HAF::MidiDevice::kInput : HAF::MidiDevice::kOutput;
