@@ -151,6 +151,52 @@ TEST_F(MidiOutputOnJack, TheSavedReceiverIsItsClientsPortNotAnyPortOfThatName)
     EXPECT_EQ(again->Signal(SIGINT), 0) << again->err();
 }
 
+// With "incoming notes" among what the settings send to the outside world,
+// the notes a sender plays into the program go on to the MIDI output, each
+// on the frame of its cycle it came at.
+TEST_F(MidiOutputOnJack, IncomingNotesGoOnToTheOutputOnTheirFrames)
+{
+    constexpr uint32_t kKeyboardAndIncomingNotes = 1 | 16;
+    ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [](platform::SettingsStore& store, const std::string& key) {
+        store.set(key, "Locale", platform::SettingsValue::text("en"));
+        store.set(key, "midiOutMode", platform::SettingsValue::uint32(kKeyboardAndIncomingNotes));
+    }));
+    JackTestClient keys("thru-keys");
+    ASSERT_FALSE(keys.addMidiOut("out").empty());
+    ASSERT_TRUE(keys.activate());
+    Receiver ears("thru-ears");
+    std::unique_ptr<ProgramRun> run = Run({"--midi-out", ears.port}, "thru");
+    // The program opens the sender as it comes; a first note tells it has.
+    keys.sendAt(0, 0, {0x90, 40, 1});
+    ASSERT_TRUE(app_test::WaitFor([&] { return !ears.with(0x90).empty(); }, std::chrono::seconds(30)))
+        << run->out() << run->err();
+
+    const std::vector<uint32_t> offsets = {0, 1, 17, 100, 255, 33, 2};
+    const size_t sentBefore = keys.sent().size();
+    const size_t receivedBefore = ears.with(0x90).size();
+    for (size_t i = 0; i < offsets.size(); ++i)
+        keys.sendAt(0, offsets[i], {0x90, uint8_t(60 + i), 100});
+    ASSERT_TRUE(keys.waitSent());
+    ASSERT_TRUE(app_test::WaitFor([&] { return ears.with(0x90).size() >= receivedBefore + offsets.size(); },
+                                  std::chrono::seconds(30)));
+    EXPECT_EQ(run->Signal(SIGINT), 0) << run->err();
+
+    const std::vector<JackTestClient::SentEvent> sent = keys.sent();
+    const std::vector<JackTestClient::ReceivedEvent> notes = ears.with(0x90);
+    ASSERT_EQ(notes.size(), receivedBefore + offsets.size()) << "each note once";
+    const uint32_t period = ears.jack->bufferSize();
+    const int64_t delay = int64_t(notes[receivedBefore].frame) - int64_t(sent[sentBefore].frame);
+    EXPECT_GE(delay, 0);
+    EXPECT_EQ(delay % int64_t(period), 0) << "a whole number of cycles";
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        SCOPED_TRACE(i);
+        const JackTestClient::ReceivedEvent& note = notes[receivedBefore + i];
+        EXPECT_EQ(note.bytes, (std::vector<uint8_t>{0x90, uint8_t(60 + i), 100}));
+        EXPECT_EQ(note.offset, offsets[i]);
+        EXPECT_EQ(int64_t(note.frame) - int64_t(sent[sentBefore + i].frame), delay);
+    }
+}
+
 // A name no output has: refused with the outputs there are, nothing played.
 TEST_F(MidiOutputOnJack, AnOutputNoPortIsCalledIsRefusedWithTheOutputsThereAre)
 {
