@@ -94,6 +94,7 @@ std::string CommandLine::Usage(std::string_view program)
         "                   start and stop as the transport moves; from now on\n"
         "                   until --no-clock-out. While the program follows a\n"
         "                   clock (--follow, a Jack transport device) it sends none.\n"
+        "  --no-clock-out   send no MIDI clock, from now on.\n"
         "  --list-devices   list the audio and MIDI devices and which are saved,\n"
         "                   without playing.\n"
         "  --version        print the version.\n"

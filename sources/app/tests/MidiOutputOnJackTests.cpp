@@ -210,29 +210,41 @@ TEST_F(MidiOutputOnJack, AnOutputNoPortIsCalledIsRefusedWithTheOutputsThereAre)
 }
 
 // Settings of the versions that saved a Jack port by its name alone: the
-// entry opens the one port of that name and is saved by client and port.
-TEST_F(MidiOutputOnJack, AnEntrySavedByThePortsNameAloneIsReadAndSavedAgainWithItsClient)
-{
-    ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [](platform::SettingsStore& store, const std::string& key) {
-        store.set(key, "Locale", platform::SettingsValue::text("en"));
-        store.set(key, "midiClockOut", platform::SettingsValue::uint32(1));
-        store.set(key, "AB2 MidiDevice0 Name", platform::SettingsValue::text("midi_in"));
-        store.set(key, "AB2 MidiDevice0 UID", platform::SettingsValue::text("WinMidi Output midi_in"));
-        store.set(key, "AB2 MidiDevice0 PortID", platform::SettingsValue::uint32(0));
-        store.set(key, "AB2 MidiDevice0 Type", platform::SettingsValue::uint32(1));
-    }));
-    Receiver ears("old-ears");
-    std::unique_ptr<ProgramRun> run = Run({}, "old");
-    EXPECT_TRUE(ears.waitForClocks(kClocksPerBeat)) << run->out() << run->err();
-    EXPECT_EQ(run->Signal(SIGINT), 0) << run->err();
-    std::vector<std::string> outputs;
-    for (int n = 0; Saved("AB2 MidiDevice" + std::to_string(n) + " Name") != nullptr; ++n) {
-        const std::string entry = "AB2 MidiDevice" + std::to_string(n);
-        const platform::SettingsValue* type = Saved(entry + " Type");
-        if (type != nullptr && type->number == 1)
-            outputs.push_back(Saved(entry + " Name")->bytes);
+// entry opens the one port of that name, there at the start or coming
+// later, and is saved by client and port from then on.
+class FormerEntryOnJack : public MidiOutputOnJack {
+protected:
+    void ExpectFoundAndSavedAgain(bool receiverFirst)
+    {
+        ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [](platform::SettingsStore& store, const std::string& key) {
+            store.set(key, "Locale", platform::SettingsValue::text("en"));
+            store.set(key, "midiClockOut", platform::SettingsValue::uint32(1));
+            store.set(key, "AB2 MidiDevice0 Name", platform::SettingsValue::text("midi_in"));
+            store.set(key, "AB2 MidiDevice0 UID", platform::SettingsValue::text("WinMidi Output midi_in"));
+            store.set(key, "AB2 MidiDevice0 PortID", platform::SettingsValue::uint32(0));
+            store.set(key, "AB2 MidiDevice0 Type", platform::SettingsValue::uint32(1));
+        }));
+        std::unique_ptr<Receiver> ears;
+        if (receiverFirst)
+            ears = std::make_unique<Receiver>("old-ears");
+        std::unique_ptr<ProgramRun> run = Run({}, "old");
+        if (!receiverFirst)
+            ears = std::make_unique<Receiver>("old-ears");
+        EXPECT_TRUE(ears->waitForClocks(kClocksPerBeat)) << run->out() << run->err();
+        EXPECT_EQ(run->Signal(SIGINT), 0) << run->err();
+        std::vector<std::string> outputs;
+        for (int n = 0; Saved("AB2 MidiDevice" + std::to_string(n) + " Name") != nullptr; ++n) {
+            const std::string entry = "AB2 MidiDevice" + std::to_string(n);
+            const platform::SettingsValue* type = Saved(entry + " Type");
+            if (type != nullptr && type->number == 1)
+                outputs.push_back(Saved(entry + " Name")->bytes);
+        }
+        EXPECT_EQ(outputs, std::vector<std::string>{"old-ears:midi_in"});
     }
-    EXPECT_EQ(outputs, std::vector<std::string>{"old-ears:midi_in"});
-}
+};
+
+TEST_F(FormerEntryOnJack, FindsThePortThereAtTheStart) { ExpectFoundAndSavedAgain(true); }
+
+TEST_F(FormerEntryOnJack, FindsThePortThatComesLater) { ExpectFoundAndSavedAgain(false); }
 
 } // namespace midi_output_on_jack_tests
