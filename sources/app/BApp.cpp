@@ -78,6 +78,7 @@ bool BApp::Open()
         return false;
     }
     interface_->setDefaultMidiPort(0);
+    interface_->setMidiClockOut(BAppSettings::Get().midiClockOut);
     interface_->addListener(this);
     OV::AB::setEmbeddedPagesInterface(interface_.get());
     fallback_ = std::make_unique<AudioDeviceFallback>(
@@ -147,6 +148,30 @@ void BApp::OpenMidiInputs(OV::AB::InterfaceHAF& host)
     }
 }
 
+void BApp::OpenMidiOutputs(const std::string& name)
+{
+    for (OV::AB::LockedMidiDevice* slot : FindMidiOutputs(*interface_, name)) {
+        if (slot->isRunning())
+            continue;
+        if ((!slot->isOpen() && !slot->open()) || !slot->start()) {
+            fmt::print(stderr, "{}: cannot open the MIDI output {}\n", kProductName, slot->getName());
+            slot->close();
+            continue;
+        }
+        fmt::print("{}: sending MIDI to {}\n", kProductName, slot->getName());
+    }
+}
+
+void BApp::StartMidiClockOut()
+{
+    bool& clockOut = BAppSettings::Get().midiClockOut;
+    if (command_.clockOut != CommandLine::ClockOut::kSaved)
+        clockOut = command_.clockOut == CommandLine::ClockOut::kOn;
+    interface_->setMidiClockOut(clockOut);
+    if (clockOut)
+        fmt::print("{}: sending MIDI clock to the MIDI outputs\n", kProductName);
+}
+
 bool BApp::onEvent(int32_t event, void* record, intptr_t extra)
 {
     if ((event == OV::UIA::WindowEvent::kKeyDown || event == OV::UIA::WindowEvent::kKeyUp) && record != nullptr) {
@@ -201,8 +226,14 @@ bool BApp::StartAudioOnce()
 bool BApp::RunSettingsDialog()
 {
     OV::AB::ImpHAFSetupDialog dialog(*interface_);
+    const int32_t result = dialog.run();
+    // The MIDI page's clock out is the program's setting, not the interface's.
+    if (result == 0)
+        interface_->setMidiClockOut(BAppSettings::Get().midiClockOut);
+    else
+        BAppSettings::Get().midiClockOut = interface_->getMidiClockOut();
     // Only Cancel drops the choice; the close box keeps it as OK does.
-    if (dialog.run() == 0 || !interface_->isDeviceRunning())
+    if (result == 0 || !interface_->isDeviceRunning())
         return false;
     interface_->saveDeviceSettings();
     return true;
@@ -311,6 +342,7 @@ void BApp::Stop(bool saveSettings)
     if (interface_->isStarted()) {
         if (saveSettings) {
             interface_->saveSettings();
+            BAppSettings::Get().midiClockOut = interface_->getMidiClockOut();
             fallback_->keepLostDeviceSaved();
         }
         interface_->close();

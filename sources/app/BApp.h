@@ -90,6 +90,11 @@ public:
     // Says why the MIDI clock is not followed on the device: the refusal of
     // --follow midi, or that a saved wish to follow is idle there.
     void TellMidiClockNotFollowed();
+    // --midi-out: the outputs the name stands for opened and started; the
+    // interface saves them with the running devices.
+    void OpenMidiOutputs(const std::string& name);
+    // MIDI clock out as saved, or as the command line turns it on or off.
+    void StartMidiClockOut();
     // Joins the Ableton Link session and makes its clock the host's: the
     // tempo and beat follow the session's peers (this run only).
     void JoinLinkSession();

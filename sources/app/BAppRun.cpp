@@ -111,6 +111,12 @@ bool BApp::start()
         exitCode_ = 2;
         return false;
     }
+    if (!command_.midiOut.empty() && FindMidiOutputs(*GetInterface(), command_.midiOut).empty()) {
+        fmt::print(stderr, "{}: no MIDI output is called \"{}\". The MIDI outputs are:\n{}", kProductName,
+                   command_.midiOut, DescribeMidiOutputs(*GetInterface()));
+        exitCode_ = 2;
+        return false;
+    }
     saveOnStop_ = true;
     engineDialogs_ = std::make_unique<TessaroEngineDialogs>(onDisplay_);
     engineDialogs_->SetResourceManager(getResources());
@@ -131,6 +137,9 @@ bool BApp::start()
         exitCode_ = 2;
         return false;
     }
+    if (!command_.midiOut.empty())
+        OpenMidiOutputs(command_.midiOut);
+    StartMidiClockOut();
     // The file's boxes come before the window: on a display without a window
     // manager a box over the main window misses its first keys.
     if (!command_.file.empty() && !quitting())

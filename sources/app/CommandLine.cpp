@@ -39,6 +39,14 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
                 line.follow = Follow::kNone;
             else
                 return wrong(fmt::format("--follow takes midi, link or none, not {}", clock));
+        } else if (word == "--midi-out" || word.starts_with("--midi-out=")) {
+            if (word == "--midi-out" && i + 1 == argc)
+                return wrong("--midi-out needs the name of a MIDI output");
+            line.midiOut = word == "--midi-out" ? argv[++i] : std::string(word.substr(11));
+            if (line.midiOut.empty())
+                return wrong("--midi-out needs the name of a MIDI output");
+        } else if (word == "--clock-out" || word == "--no-clock-out") {
+            line.clockOut = word == "--clock-out" ? ClockOut::kOn : ClockOut::kOff;
         } else if (word.size() > 1 && word.starts_with("-")) {
             return wrong(fmt::format("unknown option {}", word));
         } else if (!line.file.empty()) {
@@ -54,7 +62,8 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
 std::string CommandLine::Usage(std::string_view program)
 {
     return fmt::format(
-        "usage: {0} [--device NAME] [--follow midi|link|none] [INSTRUMENT-OR-MULTI]\n"
+        "usage: {0} [--device NAME] [--follow midi|link|none] [--midi-out NAME]\n"
+        "       {1} [--clock-out | --no-clock-out] [INSTRUMENT-OR-MULTI]\n"
         "       {0} --list-devices | --version | --help\n"
         "\n"
         "Plays the instrument or multi (.qzi, .qzm, .qzb, .qzg) from MIDI on the audio\n"
@@ -76,11 +85,21 @@ std::string CommandLine::Usage(std::string_view program)
         "                   Jack device \"Slave timeline synchronization\" or\n"
         "                   \"Timebase master (try, fallback: slave)\" with --device;\n"
         "                   these two do not go with --follow midi.\n"
+        "  --midi-out NAME  send MIDI to this MIDI output (the MIDI clock, and what\n"
+        "                   the instrument plays out) and keep it for the next\n"
+        "                   starts. NAME is an output as --list-devices shows it;\n"
+        "                   a port of another Jack client is \"client:port\".\n"
+        "  --clock-out      send MIDI clock to the MIDI outputs as the master: 24\n"
+        "                   clocks a beat at the rack's tempo, with song position,\n"
+        "                   start and stop as the transport moves; from now on\n"
+        "                   until --no-clock-out. While the program follows a\n"
+        "                   clock (--follow, a Jack transport device) it sends none.\n"
+        "  --no-clock-out   send no MIDI clock, from now on.\n"
         "  --list-devices   list the audio and MIDI devices and which are saved,\n"
         "                   without playing.\n"
         "  --version        print the version.\n"
         "  --help, -h       print this help.\n",
-        program);
+        program, std::string(program.size(), ' '));
 }
 
 std::string CommandLine::VersionText()

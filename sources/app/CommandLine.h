@@ -9,11 +9,15 @@ struct CommandLine {
     enum class Action { kPlay, kHelp, kVersion, kListDevices, kWrong };
     // --follow: whose tempo and song position the program follows.
     enum class Follow { kSaved, kNone, kMidiClock, kLink };
+    // --clock-out, --no-clock-out: whether MIDI clock goes to the MIDI outputs.
+    enum class ClockOut { kSaved, kOn, kOff };
 
     Action action = Action::kPlay;
     std::string file;   // empty: none
     std::string device; // --device NAME; empty: the saved choice
     Follow follow = Follow::kSaved;
+    std::string midiOut; // --midi-out NAME; empty: the saved outputs
+    ClockOut clockOut = ClockOut::kSaved;
     std::string error;  // what is wrong with the line (kWrong)
 
     static CommandLine Parse(int argc, const char* const* argv);

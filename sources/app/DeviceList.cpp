@@ -34,6 +34,29 @@ std::vector<OV::HAF::AudioDevice*> FindAudioDevices(OV::AB::InterfaceHAF& host, 
     return found;
 }
 
+std::vector<OV::AB::LockedMidiDevice*> FindMidiOutputs(OV::AB::InterfaceHAF& host, const std::string& name)
+{
+    std::list<OV::AB::LockedMidiDevice*> slots;
+    host.getMidiDevices(slots);
+    std::vector<OV::AB::LockedMidiDevice*> found;
+    for (OV::AB::LockedMidiDevice* slot : slots)
+        if (slot->getType() == OV::HAF::MidiDevice::kOutput && slot->getDevice() != nullptr &&
+            (slot->getName() == name || slot->getUniqueId() == name))
+            found.push_back(slot);
+    return found;
+}
+
+std::string DescribeMidiOutputs(OV::AB::InterfaceHAF& host)
+{
+    std::list<OV::AB::LockedMidiDevice*> slots;
+    host.getMidiDevices(slots);
+    std::string text;
+    for (OV::AB::LockedMidiDevice* slot : slots)
+        if (slot->getType() == OV::HAF::MidiDevice::kOutput && slot->getDevice() != nullptr)
+            text += fmt::format("  \"{}\"\n", slot->getName());
+    return text.empty() ? "  none\n" : text;
+}
+
 std::string DescribeAudioDevices(OV::AB::InterfaceHAF& host)
 {
     const std::string saved = host.getSavedDeviceKey();

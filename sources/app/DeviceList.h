@@ -7,6 +7,7 @@
 
 namespace OV::AB {
 class InterfaceHAF;
+class LockedMidiDevice;
 }
 namespace OV::HAF {
 class AudioDevice;
@@ -20,6 +21,11 @@ inline constexpr const char* kNoMidiSystemNote =
 // device of the driver of that name, in list order; none when nothing is
 // called so.
 std::vector<OV::HAF::AudioDevice*> FindAudioDevices(OV::AB::InterfaceHAF& host, const std::string& name);
+// The present MIDI outputs `name` stands for: by name ("client:port" for a
+// port of another Jack client) or unique id, in list order.
+std::vector<OV::AB::LockedMidiDevice*> FindMidiOutputs(OV::AB::InterfaceHAF& host, const std::string& name);
+// One line per present MIDI output, or a line saying there is none.
+std::string DescribeMidiOutputs(OV::AB::InterfaceHAF& host);
 // One line per audio device (name, driver, key; the saved one marked).
 std::string DescribeAudioDevices(OV::AB::InterfaceHAF& host);
 // The audio devices, then the MIDI devices (the saved ones marked, also

@@ -409,9 +409,19 @@ void InterfaceHAF::followExternalClock(bool on)
 {
     if (on == externalSync_) return;
     const std::shared_ptr<MasterClock> clock = std::atomic_load(&currentClock_);
+    const SyncMode unfollowed = getMidiClockOut() ? SyncMode::Master : SyncMode::Internal;
     if (clock != nullptr && (on || clock->getSyncMode() == SyncMode::Slave))
-        clock->setSyncMode(on ? int32_t(SyncMode::Slave) : int32_t(SyncMode::Internal));
+        clock->setSyncMode(int32_t(on ? SyncMode::Slave : unfollowed));
     externalSync_ = on;
+}
+
+void InterfaceHAF::setMidiClockOut(bool on)
+{
+    // The rack changes the following from the audio thread, under this lock.
+    std::lock_guard guard(lock_);
+    midiClockOut_ = on;
+    const std::shared_ptr<MasterClock> clock = std::atomic_load(&currentClock_);
+    if (clock != nullptr && !externalSync_) clock->setSyncMode(int32_t(on ? SyncMode::Master : SyncMode::Internal));
 }
 
 bool InterfaceHAF::canFollowMidiClock() const

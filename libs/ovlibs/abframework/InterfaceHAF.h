@@ -149,6 +149,10 @@ public:
     int32_t getMasterDelayCompensation();
     void setMasterDelayCompensation(int32_t ms);
     void followExternalClock(bool on);
+    // MIDI clock out: while it follows no clock that comes in, the current
+    // clock leads as master and sends MIDI clock to the running outputs.
+    void setMidiClockOut(bool on);
+    bool getMidiClockOut() const { return midiClockOut_.load(std::memory_order_acquire); }
     // Whether the current clock can follow the MIDI clock input: a Jack
     // transport clock follows or leads the Jack transport instead.
     bool canFollowMidiClock() const;
@@ -234,6 +238,7 @@ private:
     std::vector<int32_t> outputMap_;
     std::atomic<bool> started_{false};
     std::atomic<bool> externalSync_{false}; // the rack sets it from the audio thread too
+    std::atomic<bool> midiClockOut_{false};
     std::shared_ptr<MasterClock> currentClock_; // atomic access only
     std::shared_ptr<MasterClockMidi> midiClock_;
     std::shared_ptr<MasterClockLink> linkClock_;

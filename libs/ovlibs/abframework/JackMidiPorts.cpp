@@ -210,7 +210,9 @@ std::vector<MidiPortInfo> JackMidiPorts::listPorts(bool senders)
         const std::string full = *name;
         if (full.rfind(ours, 0) == 0)
             continue;
-        ports.push_back({platform::midi::stablePortName(full, platform::midi::Api::kJack), full});
+        // Client names are the clients' own and stay from run to run; two
+        // clients' ports of one name stay apart.
+        ports.push_back({full, full});
     }
     api.free(static_cast<void*>(names));
     return ports;

@@ -10,8 +10,9 @@
 namespace OV::AB {
 
 LockedMidiDevice::LockedMidiDevice(platform::SharedTimedMutex* lock, HAF::MidiDevice* device)
-    : lock_(lock), name_(device->getName()), uniqueId_(device->getUniqueId()), type_(device->getType()),
-      port_(device->getPort()), requiresUniqueIdMatch_(device->requiresUniqueIdMatch())
+    : lock_(lock), name_(device->getName()), uniqueId_(device->getUniqueId()),
+      formerUniqueId_(device->getFormerUniqueId()), type_(device->getType()), port_(device->getPort()),
+      requiresUniqueIdMatch_(device->requiresUniqueIdMatch())
 {
     setDevice(device);
     applyPort(port_.load(std::memory_order_relaxed));
@@ -32,8 +33,17 @@ void LockedMidiDevice::setPort(int32_t port)
 
 void LockedMidiDevice::attach(HAF::MidiDevice* device)
 {
+    if (device != nullptr) formerUniqueId_ = device->getFormerUniqueId();
     setDevice(device);
     applyPort(port_.load(std::memory_order_relaxed));
+}
+
+void LockedMidiDevice::adopt(HAF::MidiDevice* device)
+{
+    name_ = device->getName();
+    uniqueId_ = device->getUniqueId();
+    requiresUniqueIdMatch_ = device->requiresUniqueIdMatch();
+    attach(device);
 }
 
 void LockedMidiDevice::setDevice(HAF::MidiDevice* device)
@@ -134,6 +144,20 @@ void InterfaceHAF::midiDeviceAdded(HAF::MidiDevice* device)
         postInterfaceEvent(MidiDeviceAdded);
         return;
     }
+    // Saved by an older version under the name it gave the device then.
+    const std::string formerId = device->getFormerUniqueId();
+    for (LockedMidiDevice* slot = midiDevices_.load(); slot != nullptr && !formerId.empty(); slot = slot->next.load()) {
+        if (slot->getDevice() != nullptr || slot->getUniqueId() != formerId || slot->getType() != device->getType())
+            continue;
+        slot->adopt(device);
+        if (slot->isWaitingToOpen()) {
+            slot->setWaitingToOpen(false);
+            slot->open();
+            slot->start();
+        }
+        postInterfaceEvent(MidiDeviceAdded);
+        return;
+    }
 
     device->setPort(defaultMidiPort_);
     auto* slot = new LockedMidiDevice(&midiDeviceLock_, device);
@@ -198,6 +222,11 @@ void InterfaceHAF::applyMidiConfiguration(std::vector<MidiDeviceEntry>& entries,
         if (slot == nullptr && !entry.name.empty())
             slot =
                 findSlot([&](LockedMidiDevice& s) { return s.getName() == entry.name && s.getType() == entry.type; });
+        // An entry of an older version, which saved the device by another id.
+        if (slot == nullptr && !entry.uniqueId.empty())
+            slot = findSlot([&](LockedMidiDevice& s) {
+                return s.getFormerUniqueId() == entry.uniqueId && s.getType() == entry.type;
+            });
         if (slot != nullptr) {
             if (applyPorts) slot->setPort(entry.port);
         } else if (keepMissing) {

@@ -49,6 +49,12 @@ public:
     void setPort(int32_t port) override;
     void attach(HAF::MidiDevice* device) override;
 
+    // A slot of older settings found its device by the device's former id:
+    // it takes the device's name and id from now on, and the device.
+    void adopt(HAF::MidiDevice* device);
+    // The id older versions saved the last attached device by, where it differs.
+    const std::string& getFormerUniqueId() const { return formerUniqueId_; }
+
     void setDevice(HAF::MidiDevice* device);
     HAF::MidiDevice* getDevice() const { return device_; }
     bool open();
@@ -74,6 +80,7 @@ private:
     HAF::MidiDevice* device_ = nullptr;
     std::string name_;
     std::string uniqueId_;
+    std::string formerUniqueId_;
     int32_t type_ = 0;
     std::atomic<int32_t> port_{-1};
     bool requiresUniqueIdMatch_ = false;

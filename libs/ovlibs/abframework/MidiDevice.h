@@ -38,6 +38,8 @@ public:
     virtual int32_t stop() = 0;
     virtual bool isOpen() = 0;
     virtual bool isRunning() = 0;
+    // The id older versions saved the device by, where it differs.
+    virtual std::string getFormerUniqueId() { return {}; }
     virtual bool requiresUniqueIdMatch() { return false; }
     virtual bool send(const AB::EventList& events) = 0;
     virtual bool sendSysEx(std::shared_ptr<AB::MidiSysExEvent> event) = 0;

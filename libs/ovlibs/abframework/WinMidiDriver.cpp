@@ -4,6 +4,7 @@
 #include "abframework/JackMidiPorts.h"
 #include "abframework/WinMidiInputDevice.h"
 #include "platform/MidiOutputPorts.h"
+#include "platform/MidiPorts.h"
 
 #include <algorithm>
 #include <map>
@@ -78,22 +79,26 @@ bool WinMidiDriver::enumerateDevices()
     // One count of names over every system: a port keeps "Keys #2" when the
     // first "Keys" is on the other system.
     std::map<std::string, int32_t> seen;
+    std::map<std::string, int32_t> seenFormer;
     for (MidiPortSystem* system : getSystems()) {
         const std::vector<MidiPortInfo> ports = system->isAvailable() ? system->inputPorts() : std::vector<MidiPortInfo>();
         for (unsigned index = 0; index < ports.size(); ++index) {
             const MidiPortInfo& port = ports[index];
             const int32_t duplicate = seen[port.name]++;
+            std::string former = formerName(port.name, port.systemName, system == jack_, seenFormer);
             auto known = std::find_if(inputs_.begin(), inputs_.end(), [&](WinMidiInputDevice* device) {
                 return device->getSystem() == system && device->getPortName() == port.name &&
                        device->getDuplicateIndex() == duplicate;
             });
             if (known != inputs_.end()) {
+                (*known)->setFormerName(std::move(former));
                 (*known)->moveTo(index, port.systemName);
                 found.push_back(*known);
                 inputs_.erase(known);
                 continue;
             }
             auto* device = new WinMidiInputDevice(this, system, index, port.name, duplicate, port.systemName);
+            device->setFormerName(std::move(former));
             found.push_back(device);
             addDevice(device);
         }
@@ -104,6 +109,16 @@ bool WinMidiDriver::enumerateDevices()
     updateVirtualInputs();
     enumerateOutputs();
     return true;
+}
+
+std::string WinMidiDriver::formerName(const std::string& name, const std::string& systemName, bool jack,
+                                      std::map<std::string, int32_t>& seen)
+{
+    const std::string shortName = jack ? platform::midi::stablePortName(systemName, platform::midi::Api::kJack) : name;
+    const int32_t duplicate = seen[shortName]++;
+    if (!jack)
+        return {};
+    return duplicate == 0 ? shortName : shortName + " #" + std::to_string(duplicate + 1);
 }
 
 void WinMidiDriver::updateVirtualInputs()

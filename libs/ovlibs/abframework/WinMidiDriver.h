@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,11 @@ public:
     int32_t getRescanCountdown() const { return rescanCountdown_.load(); }
 
 private:
+    // The name older versions listed a port by: the port's own name without
+    // its client, counted over the scan ("Keys", "Keys #2"); empty where the
+    // port has that name still (ALSA's ports).
+    static std::string formerName(const std::string& name, const std::string& systemName, bool jack,
+                                  std::map<std::string, int32_t>& seen);
     void addDevice(WinMidiInputDevice* device);
     void removeDevice(WinMidiInputDevice* device);
     // Our own port on every system that can be reached, and not on the others.

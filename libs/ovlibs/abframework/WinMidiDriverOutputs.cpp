@@ -44,14 +44,17 @@ void WinMidiDriver::enumerateOutputs()
 
     std::vector<WinMidiOutputDevice*> found;
     std::map<std::string, int32_t> seen;
+    std::map<std::string, int32_t> seenFormer;
     for (const Listed& entry : listed) {
         const platform::midi::OutputPortInfo& port = entry.port;
         const int32_t duplicate = seen[port.name]++;
+        std::string former = formerName(port.name, port.systemName, entry.jack, seenFormer);
         auto known = std::find_if(outputs_.begin(), outputs_.end(), [&](WinMidiOutputDevice* device) {
             return (dynamic_cast<JackMidiOutputDevice*>(device) != nullptr) == entry.jack &&
                    device->getPortName() == port.name && device->getDuplicateIndex() == duplicate;
         });
         if (known != outputs_.end()) {
+            (*known)->setFormerName(std::move(former));
             (*known)->moveTo(port.index, port.systemName);
             found.push_back(*known);
             outputs_.erase(known);
@@ -65,6 +68,7 @@ void WinMidiDriver::enumerateOutputs()
         else
             device = new WinMidiStreamOutputDevice(this, *midiOutputs_, port.index, port.name, duplicate,
                                                    port.systemName);
+        device->setFormerName(std::move(former));
         found.push_back(device);
         addListedDevice(device);
     }

@@ -50,6 +50,11 @@ std::string WinMidiInputDevice::getName()
 
 std::string WinMidiInputDevice::getUniqueId() { return driver_->getName() + " Input " + getName(); }
 
+std::string WinMidiInputDevice::getFormerUniqueId()
+{
+    return formerName_.empty() ? std::string() : driver_->getName() + " Input " + formerName_;
+}
+
 bool WinMidiInputDevice::open()
 {
     if (connection_ != nullptr)

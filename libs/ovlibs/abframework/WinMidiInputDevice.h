@@ -34,6 +34,7 @@ public:
     // "Keys", then "Keys #2", "Keys #3" for further ports of that name.
     std::string getName() override;
     std::string getUniqueId() override;
+    std::string getFormerUniqueId() override;
     bool open() override;
     // 1 while running (nothing changes); else 0.
     int32_t close() override;
@@ -51,6 +52,8 @@ public:
     int32_t getDuplicateIndex() const { return duplicateIndex_; }
     bool isVirtual() const { return virtual_; }
     MidiPortSystem* getSystem() const { return system_; }
+    // The name older versions gave the port ("Keys #2"), where it differs.
+    void setFormerName(std::string name) { formerName_ = std::move(name); }
     // Why the last open failed.
     const std::string& getOpenError() const { return openError_; }
 
@@ -74,6 +77,7 @@ private:
     // The full system name of the port (our own port's name for the virtual one).
     std::string systemName_;
     std::string openError_;
+    std::string formerName_;
     std::unique_ptr<MidiInputConnection> connection_;
 };
 

@@ -29,6 +29,11 @@ std::string WinMidiOutputDevice::getName()
 
 std::string WinMidiOutputDevice::getUniqueId() { return driver_->getName() + " Output " + getName(); }
 
+std::string WinMidiOutputDevice::getFormerUniqueId()
+{
+    return formerName_.empty() ? std::string() : driver_->getName() + " Output " + formerName_;
+}
+
 bool WinMidiOutputDevice::moveTo(unsigned index, const std::string& systemName)
 {
     index_ = index;

@@ -27,6 +27,7 @@ public:
 
     std::string getName() override;
     std::string getUniqueId() override;
+    std::string getFormerUniqueId() override;
     bool isOpen() override { return open_; }
     bool isRunning() override { return running_.load(std::memory_order_acquire); }
     bool matchesId(const unsigned& id) override { return id == index_; }
@@ -35,6 +36,9 @@ public:
     const std::string& getPortName() const { return name_; }
     int32_t getDuplicateIndex() const { return duplicateIndex_; }
     const std::string& getSystemName() const { return systemName_; }
+
+    // The name older versions gave the port ("Keys #2"), where it differs.
+    void setFormerName(std::string name) { formerName_ = std::move(name); }
 
     // UI thread: a later scan found the device's name at `index`. When that
     // is another port of the system, an open device sends there from now on;
@@ -62,6 +66,7 @@ protected:
     std::string name_;
     int32_t duplicateIndex_;
     std::string systemName_;
+    std::string formerName_;
 
 private:
     std::atomic<uint64_t> refused_{0};

@@ -51,7 +51,7 @@ protected:
         ASSERT_NE(jack, nullptr);
         host_->chooseAudioDevice(jack);
         ASSERT_TRUE(host_->isDeviceRunning());
-        ASSERT_TRUE(PumpUntil([&] { return SlotRunning("Keys") || (BApp::OpenMidiInputs(*host_), false); }));
+        ASSERT_TRUE(PumpUntil([&] { return SlotRunning("keys-sender:Keys") || (BApp::OpenMidiInputs(*host_), false); }));
         ASSERT_TRUE(SlotRunning(OV::HAF::WinMidiDriver::kJackVirtualInputName));
     }
 

@@ -30,8 +30,8 @@ TEST(ProgramCommandLine, VersionAndHelp)
 
     ProgramRun help(home.path(), {"--help"}, ProgramRun::Input::kNone, "help");
     EXPECT_EQ(help.Wait(), 0);
-    for (const char* option : {"--device NAME", "--follow midi", "--follow link", "--list-devices", "--version",
-                               "--help", "Jack", "Ctrl-C"})
+    for (const char* option : {"--device NAME", "--follow midi", "--follow link", "--midi-out NAME", "--clock-out",
+                               "--no-clock-out", "--list-devices", "--version", "--help", "Jack", "Ctrl-C"})
         EXPECT_NE(help.out().find(option), std::string::npos) << option << "\n" << help.out();
     // Nothing started: no settings, no recording.
     EXPECT_FALSE(std::filesystem::exists(home.path() / "config"));
@@ -50,7 +50,11 @@ TEST(ProgramCommandLine, ParsesOptionsAndOneFile)
         const char* file;
         const char* device;
         CommandLine::Follow follow = CommandLine::Follow::kSaved;
+        const char* midiOut = "";
+        CommandLine::ClockOut clockOut = CommandLine::ClockOut::kSaved;
     };
+    using Follow = CommandLine::Follow;
+    using ClockOut = CommandLine::ClockOut;
     const Case cases[] = {
         {{}, CommandLine::Action::kPlay, "", ""},
         {{"piano.qzi"}, CommandLine::Action::kPlay, "piano.qzi", ""},
@@ -69,6 +73,14 @@ TEST(ProgramCommandLine, ParsesOptionsAndOneFile)
         {{"--follow", "none"}, CommandLine::Action::kPlay, "", "", CommandLine::Follow::kNone},
         {{"--follow", "jack"}, CommandLine::Action::kWrong, "", ""},
         {{"--follow"}, CommandLine::Action::kWrong, "", ""},
+        {{"--midi-out", "synth:midi_in", "piano.qzi"}, CommandLine::Action::kPlay, "piano.qzi", "", Follow::kSaved,
+         "synth:midi_in"},
+        {{"--midi-out=Synth #2"}, CommandLine::Action::kPlay, "", "", Follow::kSaved, "Synth #2"},
+        {{"--midi-out"}, CommandLine::Action::kWrong, "", ""},
+        {{"--midi-out="}, CommandLine::Action::kWrong, "", ""},
+        {{"--clock-out"}, CommandLine::Action::kPlay, "", "", Follow::kSaved, "", ClockOut::kOn},
+        {{"--no-clock-out", "piano.qzi"}, CommandLine::Action::kPlay, "piano.qzi", "", Follow::kSaved, "",
+         ClockOut::kOff},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv = {"tessaro"};
@@ -80,6 +92,8 @@ TEST(ProgramCommandLine, ParsesOptionsAndOneFile)
             EXPECT_EQ(line.file, c.file);
             EXPECT_EQ(line.device, c.device);
             EXPECT_EQ(int(line.follow), int(c.follow));
+            EXPECT_EQ(line.midiOut, c.midiOut);
+            EXPECT_EQ(int(line.clockOut), int(c.clockOut));
         } else {
             EXPECT_FALSE(line.error.empty());
         }

@@ -5,6 +5,7 @@
 #include "app/tests/GoldenWindow.h"
 #include "app/tests/ProgramRun.h"
 #include "app/tests/XwdPicture.h"
+#include "testing/JackTestClient.h"
 #include "testing/JackTestServer.h"
 #include "testing/PngFile.h"
 #include "testing/SharedXvfbServer.h"
@@ -43,6 +44,8 @@ constexpr int kMidiTabId = 104;
 constexpr int kDeviceMenuId = 4;
 constexpr int kListFormId = 5008;
 constexpr int kListId = 1;
+constexpr int kOutputsId = 117;
+constexpr int kClockOutId = 118;
 // The MIDI page's list: its first column's width, and the heights of its
 // header and of a row in the list's fonts.
 constexpr int kNameColumnWidth = 365;
@@ -215,9 +218,10 @@ protected:
         const SourceForm::Control& pages = main_.controls[kPagesId];
         Click(pages.left + audio_.controls[id].centreX(), pages.top + audio_.controls[id].centreY());
     }
-    // The MIDI page's first row's status menu ("Off", a separator, the
-    // instrument's four ports): item `item` chosen (0 "Off", 2 to 5 the ports).
-    void ChooseStatus(int item)
+    // The MIDI page's first row's status menu: for an input "Off", a
+    // separator and the instrument's four ports (item 0 "Off", 2 to 5 the
+    // ports), for an output "Off" and "On".
+    void ChooseStatus(int item, int items = 5, bool separated = true)
     {
         const SourceForm list = SourceForm::Read(std::string(TESSARO_APP_RESOURCES) + "/settingslist.txt", kListFormId);
         ASSERT_EQ(list.controls.count(kListId), 1u);
@@ -230,11 +234,13 @@ protected:
         ChangedBand band;
         ASSERT_TRUE(WaitFor([&] {
             band = FindChangedBand(closed, Shot(), x, headerBottom + kRowHeight);
-            return band.bottom - band.top > 5 * 8;
+            return band.bottom - band.top > items * 8;
         })) << "the status menu does not open";
-        // Frame and margins 9 rows, the separator 3, five items alike.
-        const int itemHeight = (band.bottom - band.top - 9 - 3) / 5;
-        const int top = band.top + 4 + (item == 0 ? 0 : itemHeight + 3 + (item - 2) * itemHeight);
+        // Frame and margins 9 rows, the separator 3, the items alike.
+        const int separator = separated ? 3 : 0;
+        const int itemHeight = (band.bottom - band.top - 9 - separator) / items;
+        const int top = band.top + 4 +
+                        (item == 0 ? 0 : separated ? itemHeight + separator + (item - 2) * itemHeight : item * itemHeight);
         Click(x + 4, top + itemHeight / 2);
         ASSERT_TRUE(WaitFor([&] { return FindChangedBand(closed, Shot(), x, band.top + 1).top >= band.bottom; }))
             << "the status menu stays open";
@@ -301,8 +307,15 @@ protected:
         testing_support::JackTestServer* server = testing_support::JackTestServer::shared();
         if (server == nullptr)
             GTEST_SKIP() << "no Jack server: " << testing_support::JackTestServer::reason();
-        Start(server->name());
+        ears_ = std::make_unique<testing_support::JackTestClient>("dialog-ears", 0.0);
+        ASSERT_FALSE(ears_->addMidiIn("midi_in").empty());
+        ASSERT_TRUE(ears_->activate());
+        jack_ = server->name();
+        Start(jack_);
     }
+    // A receiver the MIDI page lists with the outputs.
+    std::unique_ptr<testing_support::JackTestClient> ears_;
+    std::string jack_;
 };
 
 // The MIDI page lists the MIDI inputs the host finds: here the program's own
@@ -325,6 +338,41 @@ TEST_F(SettingsDialogOnJack, TheStatusMenuMovesTheInputToPortBAndSwitchesItOff)
     ExpectPicture("settings-dialog-midi-jack-port-b", "TheStatusMenu*");
     ChooseStatus(0);
     ExpectPicture("settings-dialog-midi-jack-off", "TheStatusMenu*");
+}
+
+// With the outputs, a Jack client's port switched on from its status menu
+// ("Off", "On") and the MIDI clock switch turned on: after OK the port gets
+// MIDI clock, and both are saved.
+TEST_F(SettingsDialogOnJack, OkKeepsTheMidiOutputAndClockOutChosenOnTheMidiPage)
+{
+    const SourceForm list = SourceForm::Read(std::string(TESSARO_APP_RESOURCES) + "/settingslist.txt", kListFormId);
+    ASSERT_EQ(list.controls.count(kOutputsId), 1u);
+    ASSERT_EQ(list.controls.count(kClockOutId), 1u);
+    const SourceForm::Control& pages = main_.controls[kPagesId];
+    const auto clickList = [&](int id) {
+        Click(pages.left + list.controls.at(id).centreX(), pages.top + list.controls.at(id).centreY());
+    };
+    ClickMain(kMidiTabId);
+    clickList(kOutputsId);
+    ExpectPicture("settings-dialog-midi-jack-output-off", "OkKeepsTheMidiOutput*");
+    ChooseStatus(1, 2, false);
+    clickList(kClockOutId);
+    ExpectPicture("settings-dialog-midi-jack-output-clock-out", "OkKeepsTheMidiOutput*");
+    ClickMain(kOkId);
+    ASSERT_TRUE(run_->WaitForOutput("Ctrl-C quits")) << run_->out();
+    ASSERT_TRUE(WaitFor([&] {
+        const auto received = ears_->received();
+        return std::count_if(received.begin(), received.end(),
+                             [](const auto& event) { return !event.bytes.empty() && event.bytes[0] == 0xF8; }) >= 24;
+    })) << "no MIDI clock reaches the output";
+    const std::string listing = DeviceListing(home_.path(), "list-after", jack_);
+    EXPECT_FALSE(ListedLines(listing, "MIDI devices", "output \"dialog-ears:midi_in\" (saved)").empty()) << listing;
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out();
+    platform::SettingsStore store((home_.path() / "config" / "Orvelle" / "registry" / "user.settings").string());
+    store.load();
+    const platform::SettingsValue* clockOut = store.find("Software\\Orvelle\\Tessaro Application", "midiClockOut");
+    ASSERT_NE(clockOut, nullptr);
+    EXPECT_EQ(clockOut->number, 1u);
 }
 
 // The device menu holds the devices of the driver the page shows.

@@ -1,11 +1,13 @@
 // The settings dialog's MIDI page from the program's form: a click in a
 // row's status opens the status menu, and a click on one of its items
-// switches the port off or on.
+// switches the port off or on; with the outputs shows the clock switch.
 #include "app/tests/SettingsPageRig.h"
 
 #include "abframework/LockedMidiDevice.h"
+#include "abframework/MidiDevice.h"
 #include "abframework/tests/MidiTestDevices.h"
 #include "abframework/ui/ImpHAFMidiForm.h"
+#include "vux/core/src/controls/SwitchControl.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@ protected:
         host.setDefaultMidiPort(0);
         host.midiDeviceAdded(&keys);
         host.midiDeviceAdded(&pads);
+        host.midiDeviceAdded(&synth);
         rig = std::make_unique<PageRig>(resources, page, ImpHAFMidiForm::kFormId);
         list = dynamic_cast<OV::VUX::ListControl2*>(page.findControl(ImpHAFMidiForm::kListId));
         ASSERT_NE(list, nullptr);
@@ -60,6 +63,7 @@ protected:
     iface_testing::TestInterface host{2, 2, {}};
     iface_testing::RecordingMidiDevice keys{"Keys", "usb-1"};
     iface_testing::RecordingMidiDevice pads{"Pads", "usb-2"};
+    iface_testing::RecordingMidiDevice synth{"synth:midi_in", "usb-3", OV::HAF::MidiDevice::kOutput};
     OV::VUX::ResourceManager resources;
     ImpHAFMidiForm page{host, 0};
     std::unique_ptr<PageRig> rig;
@@ -103,6 +107,37 @@ TEST_F(MidiPage, APortThatWillNotOpenStaysOff)
     EXPECT_FALSE(keys.isOpen());
     EXPECT_EQ(list->getCellText(0, ImpHAFMidiForm::kStatusColumn), "Off");
     EXPECT_EQ(host.getSuspendCount(), 0);
+}
+
+// The clock switch shows with the outputs only, and sends MIDI clock to
+// them while it is on.
+TEST_F(MidiPage, TheOutputsShowTheClockSwitchWhichTurnsClockOutOnAndOff)
+{
+    auto* clock = dynamic_cast<OV::VUX::SwitchControl*>(page.findControl(ImpHAFMidiForm::kClockOutId));
+    ASSERT_NE(clock, nullptr);
+    EXPECT_FALSE(clock->isVisible()) << "with the inputs";
+    const auto centre = [](const OV::VUX::Control& control) {
+        const OV::GP::Rect& at = control.getRect();
+        return OV::UIA::Point{settings_page_rig::kPagesAt.x + (at.left + at.right) / 2,
+                              settings_page_rig::kPagesAt.y + (at.top + at.bottom) / 2};
+    };
+    rig->click(centre(*page.findControl(ImpHAFMidiForm::kOutputsId)));
+    ASSERT_EQ(page.rows().size(), 1u);
+    EXPECT_EQ(list->getCellText(0, ImpHAFMidiForm::kNameColumn), "synth:midi_in");
+    ASSERT_TRUE(clock->isVisible());
+    choose(0, 1);
+    EXPECT_TRUE(synth.isRunning());
+    EXPECT_EQ(list->getCellText(0, ImpHAFMidiForm::kStatusColumn), "On");
+
+    rig->click(centre(*clock));
+    EXPECT_TRUE(host.getMidiClockOut());
+    EXPECT_EQ(clock->getState(), 1);
+    rig->click(centre(*clock));
+    EXPECT_FALSE(host.getMidiClockOut());
+    EXPECT_EQ(clock->getState(), 0);
+
+    rig->click(centre(*page.findControl(ImpHAFMidiForm::kInputsId)));
+    EXPECT_FALSE(clock->isVisible());
 }
 
 } // namespace settings_midi_page_tests

@@ -1,9 +1,13 @@
 #include "engine/core/BInstrument.h"
 
 #include "ab/InterfaceBase.h"
+#include "ab/MidiEvent.h"
 #include "engine/core/BHostDeviceInfo.h"
+#include "engine/processing/BEventStage.h"
 #include "engine/processing/BHostBridge.h"
 #include "usagedata/UsageTimeTracker.h"
+
+#include <algorithm>
 
 BInstrument::BInstrument(OV::AB::InterfaceBase* host) : BEngine(), OV::AB::IInstrument(host, kHostParameterCount)
 {
@@ -15,8 +19,21 @@ BInstrument::BInstrument(OV::AB::InterfaceBase* host) : BEngine(), OV::AB::IInst
         host->setOverloadGuard(false, kOverloadThreshold);
         hostDevice_ = std::make_unique<BHostDeviceInfo>(*host);
         GetAudioTaskQueue().SetDeviceInfo(hostDevice_.get());
+        GetEventStage().SetMidiOutput(&BInstrument::SendMidi, this);
     }
     UsageTimeTracker::instance().countInstance();
+}
+
+void BInstrument::SendMidi(void* instrument, uint32_t word, int32_t frame)
+{
+    OV::AB::InterfaceBase* host = static_cast<BInstrument*>(instrument)->getInterface();
+    if (host == nullptr)
+        return;
+    // The word is packed as the host's messages are; port -1 reaches every output.
+    const OV::AB::MidiEvent event =
+        OV::AB::MidiEvent::makeShort(uint32_t(std::max(frame, 0)), -1, uint8_t(word >> 16), uint8_t(word >> 8),
+                                     uint8_t(word));
+    host->sendMidiEvent(&event);
 }
 
 // The engine part still runs tasks while it goes; the answers go first.

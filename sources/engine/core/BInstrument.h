@@ -93,6 +93,9 @@ public:
     BPoolString hostStrings[32];
 
 private:
+    // The engine's MIDI output (audio thread): into the host's, to every
+    // running MIDI output, at its frame of the host buffer.
+    static void SendMidi(void* instrument, uint32_t word, int32_t frame);
     // The cache takes the bytes the stream holds from `from` to its position;
     // the stream ends where it was.
     void RefreshStateCache(OV::GP::Stream& stream, int64_t from);

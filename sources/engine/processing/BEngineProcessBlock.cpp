@@ -154,6 +154,7 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
         if (host->getExternalTempoSync() != follow)
             host->setExternalTempoSync(follow);
     }
+    eventStage_->GetMidiQueue().SetOutputMode(BAppSettings::Get().midiOutMode);
     // The host asked once: each ask is a virtual call.
     const OV::AB::SyncedClock* clock = hostClockOf(host);
     if (clock != nullptr)

@@ -243,8 +243,9 @@ void BEventStage::ProcessIncomingMidi(int32_t frames)
                 if (event->time < blockTime) {
                     if (!event->done) {
                         DispatchMidiEvent(*event);
+                        // The outside world sees the channel within its port.
                         if (event->midiOut)
-                            SendMidi(*event, event->kind | event->channel, event->data1, event->data2, 0);
+                            SendMidi(*event, event->kind | (event->channel & 15), event->data1, event->data2, 0);
                         event->done = 1;
                     }
                     if (event->holdCount == 0)

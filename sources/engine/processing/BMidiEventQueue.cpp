@@ -118,9 +118,13 @@ void BMidiEventQueue::Queue(int32_t status, int32_t data1, int32_t data2, int32_
         state.channelPressureChanged = 1;
         state.channelPressureTime = time;
         return;
-    default:
-        QueueIncoming(channel, status & 0xF0, data1, data2, time, extra1, extra2);
+    default: {
+        BEngineEvent* event = QueueIncoming(channel, status & 0xF0, data1, data2, time, extra1, extra2);
+        if (event != nullptr && (kind == BEngineEvent::kNoteOn || kind == BEngineEvent::kNoteOff) &&
+            (outputMode_ & kOutIncomingNotes) != 0)
+            event->midiOut = 1;
         return;
+    }
     }
 }
 
@@ -131,8 +135,10 @@ void BMidiEventQueue::QueueFromKeyboard(int32_t status, int32_t data1, int32_t d
         Queue(status, data1, data2, 0, time);
         return;
     }
-    if (BEngineEvent* event = QueueIncoming(status & 15, kind, data1 & 0x7F, data2 & 0x7F, std::max(time, 0), 0, 0))
+    if (BEngineEvent* event = QueueIncoming(status & 15, kind, data1 & 0x7F, data2 & 0x7F, std::max(time, 0), 0, 0)) {
         event->fromKeyboard = 1;
+        event->midiOut = (outputMode_ & kOutKeyboardNotes) != 0 ? 1 : 0;
+    }
 }
 
 void BMidiEventQueue::FlushTouchedChannels()

@@ -41,7 +41,14 @@ public:
         }
     };
 
+    // What also goes to the host's MIDI output (the "midiOutMode" bits).
+    static constexpr int32_t kOutKeyboardNotes = 1;
+    static constexpr int32_t kOutIncomingNotes = 16;
+
     explicit BMidiEventQueue(int32_t capacity = kDefaultCapacity);
+
+    // Notes queued from now on are also sent out where the bits say.
+    void SetOutputMode(int32_t bits) { outputMode_ = bits; }
 
     // Stores controller state or queues an incoming event. Messages of ports
     // above 3 are dropped; a negative time counts as 0; a full pool drops the
@@ -83,4 +90,5 @@ private:
     static_assert(kChannels <= 64, "one bit a channel");
     BEventList incoming_;
     int32_t eventIdCounter_ = 0;
+    int32_t outputMode_ = 0;
 };

@@ -393,7 +393,7 @@ TEST_F(JackHostTest, NotesAndClocksSentToAJackOutputArriveOnTheirFrames)
     ASSERT_TRUE(synth.activate());
     ASSERT_NO_FATAL_FAILURE(OpenHost());
     ASSERT_NO_FATAL_FAILURE(PlayOn(JackAudioDevice::kPlainName));
-    ASSERT_NO_FATAL_FAILURE(StartMidi("notes in"));
+    ASSERT_NO_FATAL_FAILURE(StartMidi("synth:notes in"));
 
     // Notes the rack sends at chosen frames of one buffer each.
     const std::vector<uint32_t> offsets = {0, 1, 17, 100, 255};

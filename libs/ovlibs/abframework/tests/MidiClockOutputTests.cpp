@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -83,6 +85,88 @@ TEST(MidiClockOutput, TwentyFourClocksABeatOnTheirFrameForAMinute)
             worst = std::max(worst, std::fabs(double(listener.clockFrames[k] - first) - double(k) * spacing));
         EXPECT_LT(worst, 1.0) << "frames off the clock's grid";
     }
+}
+
+// Follows an outside clock or not as the rack does, from the audio thread.
+class ClockFollowingInstrument : public abframework_testing::ProcessProbeInstrument {
+public:
+    using ProcessProbeInstrument::ProcessProbeInstrument;
+    void process() override
+    {
+        getInterface()->setExternalTempoSync(follow.load());
+        ProcessProbeInstrument::process();
+        processed.fetch_add(1);
+    }
+    std::atomic<bool> follow{false};
+    std::atomic<uint32_t> processed{0};
+};
+
+// Counts the clocks it is sent, for a reader on another thread.
+class ClockOutCounter : public ClockListener {
+public:
+    bool send(const OV::AB::EventList& events) override
+    {
+        for (const OV::AB::EventNode* node = events.head(); node != nullptr; node = node->next)
+            if (node->event.status() == 0xF8) clocks.fetch_add(1);
+        return true;
+    }
+    std::atomic<uint32_t> clocks{0};
+};
+
+// The clock-out switch of the UI thread against the following the rack sets
+// on the audio thread: the clock leads, and clocks go out, exactly while the
+// switch is on and nothing is followed.
+TEST(MidiClockOutput, ClocksGoOutWhileClockOutIsOnAndNoClockIsFollowed)
+{
+    constexpr uint32_t kRate = 48000;
+    constexpr uint32_t kFrames = 441;
+    OV::AB::InterfaceHAF host(0, 2);
+    auto* instrument = new ClockFollowingInstrument(&host);
+    host.setInstrument(instrument);
+    ASSERT_TRUE(host.open());
+    host.setDeviceSampleRate(kRate);
+    ClockOutCounter listener;
+    host.midiDeviceAdded(&listener);
+
+    std::atomic<bool> running{true};
+    std::thread audio([&] {
+        OV::AB::AudioBlock input;
+        OV::AB::AudioBlock output;
+        input.allocate(2, kFrames);
+        output.allocate(2, kFrames);
+        for (uint64_t start = 0; running.load(); start += kFrames) {
+            const uint64_t time = 1000000 + start * 1000000 / kRate;
+            host.processAudio(nullptr, &input, time, &output, time);
+        }
+    });
+    const auto buffersPass = [&](uint32_t count) {
+        const uint32_t until = instrument->processed.load() + count;
+        while (instrument->processed.load() < until) std::this_thread::yield();
+    };
+    struct Step {
+        bool clockOut;
+        bool follow;
+        bool clocks;
+    };
+    for (const Step step : {Step{true, false, true}, Step{true, true, false}, Step{true, false, true},
+                            Step{false, false, false}, Step{false, true, false}, Step{true, true, false}}) {
+        SCOPED_TRACE(testing::Message() << "clock out " << step.clockOut << ", follow " << step.follow);
+        host.setMidiClockOut(step.clockOut);
+        instrument->follow.store(step.follow);
+        // The switch and the following take hold within a buffer or two.
+        buffersPass(4);
+        const uint32_t before = listener.clocks.load();
+        // 48 buffers of 441 frames: 21168 frames, a clock each 1000.
+        buffersPass(48);
+        const uint32_t sent = listener.clocks.load() - before;
+        if (step.clocks)
+            EXPECT_GE(sent, 21u);
+        else
+            EXPECT_EQ(sent, 0u);
+    }
+    running.store(false);
+    audio.join();
+    host.close();
 }
 
 } // namespace

@@ -116,9 +116,10 @@ TEST(WinMidiDriverOutputs, WhileUsePortOutputIsOnTheScanMakesPortDevices)
     EXPECT_EQ(rig.engine.added, std::vector<std::string>{"WinMidi Output Synth"});
 }
 
-// The real thing through Jack: an input and an output of one name both go
-// without a suffix, and a buffer sent to the output reaches the port, in
-// order and whole.
+// The real thing through Jack: an input and an output of one name are each
+// named by client and port, known by their port's name alone to the
+// settings of older versions, and a buffer sent to the output reaches the
+// port, in order and whole.
 TEST(WinMidiDriverOutputs, AJackOutputReceivesWhatTheDeviceSends)
 {
     TESSARO_REQUIRE_JACK();
@@ -134,9 +135,12 @@ TEST(WinMidiDriverOutputs, AJackOutputReceivesWhatTheDeviceSends)
     WinMidiDriver driver(&engine, &jack.getMidiPorts(), "Outputs In");
     ASSERT_TRUE(driver.scanDevices());
     ASSERT_EQ(driver.getInputs().size(), 1u);
-    EXPECT_EQ(driver.getInputs()[0]->getName(), "Keys");
-    EXPECT_EQ(outputNames(driver), std::vector<std::string>{"Keys"}) << "our own input port is left out";
-    EXPECT_NE(std::find(engine.added.begin(), engine.added.end(), "WinMidi Output Keys"), engine.added.end());
+    EXPECT_EQ(driver.getInputs()[0]->getName(), "outputs-sender:Keys");
+    EXPECT_EQ(driver.getInputs()[0]->getFormerUniqueId(), "WinMidi Input Keys");
+    EXPECT_EQ(outputNames(driver), std::vector<std::string>{"outputs-receiver:Keys"}) << "our own input port is left out";
+    EXPECT_EQ(driver.getOutputs()[0]->getFormerUniqueId(), "WinMidi Output Keys");
+    EXPECT_NE(std::find(engine.added.begin(), engine.added.end(), "WinMidi Output outputs-receiver:Keys"),
+              engine.added.end());
 
     WinMidiOutputDevice* keys = driver.getOutputs()[0];
     ASSERT_TRUE(keys->open());

@@ -67,7 +67,10 @@ bool openAndStart(WinMidiInputDevice* device, int32_t port)
     return device->open() && device->start();
 }
 
-TEST(WinMidiDriver, DuplicateNamesCountUpAndTheRemainingPortTakesOverTheFirstName)
+// Two clients' ports of one name are two devices, each named by client and
+// port, which older settings knew as "Keys" and "Keys #2". When the first
+// goes, the second keeps its own name: it is not taken for the one that went.
+TEST(WinMidiDriver, PortsOfOneNameAreNamedByTheirClientsAndTheRemainingOneKeepsItsName)
 {
     TESSARO_REQUIRE_JACK();
     MidiRecordingEngine engine;
@@ -79,35 +82,29 @@ TEST(WinMidiDriver, DuplicateNamesCountUpAndTheRemainingPortTakesOverTheFirstNam
     ASSERT_TRUE(rig.scan());
     WinMidiDriver& driver = rig.driver;
 
-    EXPECT_EQ(displayNames(driver), (std::vector<std::string>{"Keys", "Keys #2"}));
-    EXPECT_EQ(engine.added, (std::vector<std::string>{"WinMidi Input Keys", "WinMidi Input Keys #2",
+    EXPECT_EQ(displayNames(driver), (std::vector<std::string>{"keys-first:Keys", "keys-second:Keys"}));
+    EXPECT_EQ(engine.added, (std::vector<std::string>{"WinMidi Input keys-first:Keys", "WinMidi Input keys-second:Keys",
                                                       "WinMidi Input Tessaro Virtual Input (Jack)"}));
     ASSERT_EQ(driver.getInputs().size(), 2u);
-    WinMidiInputDevice* keys = driver.getInputs()[0];
+    EXPECT_EQ(driver.getInputs()[0]->getFormerUniqueId(), "WinMidi Input Keys");
+    EXPECT_EQ(driver.getInputs()[1]->getFormerUniqueId(), "WinMidi Input Keys #2");
+    WinMidiInputDevice* keys = driver.getInputs()[1];
     ASSERT_TRUE(openAndStart(keys, 4));
-    first.send("Keys", {0x90, 60, 100});
-    std::vector<MidiRecordingEngine::Received> received = engine.waitForEvents(1);
-    ASSERT_EQ(received.size(), 1u) << "the first sender's port is listed first";
-    EXPECT_EQ(received[0].device, keys);
 
-    // The first port goes: the second is now the first of its name, and the
-    // device that had that name, open and running, follows it.
     first.removePort("Keys");
     EXPECT_TRUE(driver.enumerateDevices());
     EXPECT_EQ(driver.getInputs(), std::vector<WinMidiInputDevice*>{keys});
-    EXPECT_EQ(engine.removed, std::vector<std::string>{"WinMidi Input Keys #2"});
-    EXPECT_EQ(engine.added.size(), 3u);
-    EXPECT_TRUE(keys->isOpen());
+    EXPECT_EQ(engine.removed, std::vector<std::string>{"WinMidi Input keys-first:Keys"});
+    EXPECT_EQ(keys->getUniqueId(), "WinMidi Input keys-second:Keys");
+    EXPECT_EQ(keys->getFormerUniqueId(), "WinMidi Input Keys");
     EXPECT_TRUE(keys->isRunning());
-    EXPECT_EQ(keys->getPort(), 4);
-    EXPECT_EQ(keys->getUniqueId(), "WinMidi Input Keys");
 
     second.send("Keys", {0x90, 61, 100});
-    received = engine.waitForEvents(2);
-    ASSERT_EQ(received.size(), 2u) << "the device still listens to the port that went";
-    EXPECT_EQ(received[1].device, keys);
-    EXPECT_EQ(received[1].event.port, 4);
-    EXPECT_EQ(received[1].event.message, noteOn(61, 100));
+    const std::vector<MidiRecordingEngine::Received> received = engine.waitForEvents(1);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].device, keys);
+    EXPECT_EQ(received[0].event.port, 4);
+    EXPECT_EQ(received[0].event.message, noteOn(61, 100));
 }
 
 TEST(WinMidiDriver, ABurstOfNotificationsGivesOneScanOnTheFourthTickAndAPortThatStaysKeepsItsDevice)
@@ -121,7 +118,7 @@ TEST(WinMidiDriver, ABurstOfNotificationsGivesOneScanOnTheFourthTickAndAPortThat
     JackMidiRig rig(engine, "Burst In");
     ASSERT_TRUE(rig.scan());
     WinMidiDriver& driver = rig.driver;
-    ASSERT_EQ(displayNames(driver), (std::vector<std::string>{"Old", "Keys"}));
+    ASSERT_EQ(displayNames(driver), (std::vector<std::string>{"burst-sender:Old", "burst-sender:Keys"}));
     WinMidiInputDevice* keys = driver.getInputs()[1];
     EXPECT_EQ(keys->getIndex(), 1u);
     ASSERT_TRUE(openAndStart(keys, 7));
@@ -148,15 +145,15 @@ TEST(WinMidiDriver, ABurstOfNotificationsGivesOneScanOnTheFourthTickAndAPortThat
     }
     ticks.tick();
     EXPECT_EQ(engine.added.size(), addedAtStart + 1);
-    EXPECT_EQ(engine.added.back(), "WinMidi Input Pads");
-    EXPECT_EQ(engine.removed, std::vector<std::string>{"WinMidi Input Old"});
+    EXPECT_EQ(engine.added.back(), "WinMidi Input burst-sender:Pads");
+    EXPECT_EQ(engine.removed, std::vector<std::string>{"WinMidi Input burst-sender:Old"});
     EXPECT_EQ(driver.getRescanCountdown(), -1);
     ticks.tick();
     ticks.tick();
     EXPECT_EQ(driver.getRescanCountdown(), -1);
     EXPECT_EQ(engine.added.size(), addedAtStart + 1);
 
-    ASSERT_EQ(displayNames(driver), (std::vector<std::string>{"Keys", "Pads"}));
+    ASSERT_EQ(displayNames(driver), (std::vector<std::string>{"burst-sender:Keys", "burst-sender:Pads"}));
     EXPECT_EQ(driver.getInputs()[0], keys);
     EXPECT_EQ(keys->getIndex(), 0u);
     EXPECT_TRUE(keys->isOpen());
@@ -341,7 +338,7 @@ TEST(WinMidiDriver, TheEngineCreatesItAndHearsOfEveryRemovalInListOrder)
     ASSERT_TRUE(engine.startDrivers());
     ASSERT_EQ(engine.getMidiDrivers().size(), 1u);
     EXPECT_EQ(engine.getMidiDrivers()[0]->getName(), "WinMidi");
-    EXPECT_EQ(engine.added, (std::vector<std::string>{"WinMidi Input Keys", "WinMidi Input Pads",
+    EXPECT_EQ(engine.added, (std::vector<std::string>{"WinMidi Input release-sender:Keys", "WinMidi Input release-sender:Pads",
                                                       "WinMidi Input Tessaro Virtual Input (Jack)"}));
     auto* driver = static_cast<WinMidiDriver*>(engine.getMidiDrivers()[0].get());
     ASSERT_TRUE(openAndStart(driver->getInputs()[1], 1));

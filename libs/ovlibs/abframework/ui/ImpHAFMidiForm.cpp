@@ -23,6 +23,10 @@ namespace midi_form_detail {
 constexpr int32_t kNameWidth = 365;
 constexpr int32_t kStatusWidth = 90;
 constexpr int32_t kMenuHeight = 200;
+// The clock switch shows that it is on in the list's selection colour; off
+// it keeps the form's grey.
+constexpr uint32_t kClockOffColour = 0xFFC8C8C8;
+constexpr uint32_t kClockOnColour = 0xFFA8C4E8;
 
 } // namespace midi_form_detail
 
@@ -39,6 +43,7 @@ void ImpHAFMidiForm::initialize()
     list_ = requireSetupControl<VUX::ListControl2>(*this, kListId, VUX::ListControl2::getTypeName());
     outputs_ = requireSetupControl<VUX::SwitchControl>(*this, kOutputsId, VUX::SwitchControl::kTypeName);
     inputs_ = requireSetupControl<VUX::SwitchControl>(*this, kInputsId, VUX::SwitchControl::kTypeName);
+    clockOut_ = requireSetupControl<VUX::SwitchControl>(*this, kClockOutId, VUX::SwitchControl::kTypeName);
     delayCaption_ = requireSetupControl<VUX::LabelControl>(*this, kDelayCaptionId, VUX::LabelControl::kTypeName);
     delayEdit_ = requireSetupControl<VUX::ValueEditControl>(*this, kDelayEditId, VUX::ValueEditControl::kTypeName);
     if ((pageFlags_ & kNoOutputs) != 0)
@@ -50,6 +55,7 @@ void ImpHAFMidiForm::initialize()
     else
         inputs_->addListener(this);
     list_->addListener(this);
+    clockOut_->addListener(this);
     delayEdit_->addListener(this);
     list_->setColumnCount(2);
     list_->setColumn(kNameColumn, "Device name", kNameWidth);
@@ -99,6 +105,10 @@ void ImpHAFMidiForm::refresh()
     if (list_ == nullptr) return;
     inputs_->setState(page_ == 0 ? 1 : 0);
     outputs_->setState(page_ == 1 ? 1 : 0);
+    clockOut_->setVisible(page_ == 1);
+    clockOut_->setState(host_.getMidiClockOut() ? 1 : 0);
+    clockOut_->setBackgroundColor(host_.getMidiClockOut() ? midi_form_detail::kClockOnColour
+                                                          : midi_form_detail::kClockOffColour);
     delayCaption_->setVisible(false);
     delayEdit_->setVisible(false);
     const int32_t type = page_ == 0 ? HAF::MidiDevice::kInput : HAF::MidiDevice::kOutput;
@@ -165,6 +175,11 @@ bool ImpHAFMidiForm::onControlEvent(int32_t controlId, int32_t code, void* data)
     }
     if (controlId == kOutputsId && code == VUX::ControlNotice::kValueChanged) {
         showPage(1);
+        return true;
+    }
+    if (controlId == kClockOutId && code == VUX::ControlNotice::kValueChanged) {
+        host_.setMidiClockOut(clockOut_->getState() != 0);
+        refresh();
         return true;
     }
     if (controlId == kListId && code == VUX::ListNotice::kCellPressed && data != nullptr) {

@@ -1,7 +1,8 @@
 #pragma once
 // The MIDI page of the settings dialog: the host's MIDI inputs or outputs in
 // a list, each switched off or on (inputs onto an instrument port) from a
-// menu under its status. UI thread.
+// menu under its status; with the outputs, the switch that sends MIDI clock
+// to them. UI thread.
 
 #include "abframework/ui/ListPageControls.h"
 #include "vux/core/src/controls/ControlEvents.h"
@@ -59,6 +60,7 @@ private:
     VUX::ListControl2* list_ = nullptr;
     VUX::SwitchControl* inputs_ = nullptr;
     VUX::SwitchControl* outputs_ = nullptr;
+    VUX::SwitchControl* clockOut_ = nullptr;
     VUX::LabelControl* delayCaption_ = nullptr;
     VUX::ValueEditControl* delayEdit_ = nullptr;
     int32_t page_ = 0;

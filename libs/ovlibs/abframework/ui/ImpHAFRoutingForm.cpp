@@ -30,8 +30,10 @@ void ImpHAFRoutingForm::initialize()
     using namespace routing_form_detail;
     if (isInitialised()) return;
     Form::initialize();
-    // The page shares its form with the MIDI page; the delay edit is not its own.
+    // The page shares its form with the MIDI page; the delay edit and the
+    // clock switch are not its own.
     requireSetupControl<VUX::LabelControl>(*this, kDelayCaptionId, VUX::LabelControl::kTypeName)->setVisible(false);
+    requireSetupControl<VUX::SwitchControl>(*this, kClockOutId, VUX::SwitchControl::kTypeName)->setVisible(false);
     auto* delay = requireSetupControl<VUX::ValueEditControl>(*this, kDelayEditId, VUX::ValueEditControl::kTypeName);
     delay->setVisible(false);
     delay->setEnabled(false);
