@@ -14,6 +14,7 @@
 #include "formats/files/UserFolders.h"
 #include "gp/FeatureSwitches.h"
 #include "gp/LibraryStart.h"
+#include "gp/MessageBox.h"
 #include "ovxml/Library.h"
 #include "platform/CrashReporter.h"
 #include "tessaroui/frontend/FrontEndFormTypes.h"
@@ -143,6 +144,10 @@ bool BAppModule::init()
 
     // Boxes with a choice are asked on the terminal; a quit answers them.
     answers_ = std::make_unique<platform::TerminalAnswer>(platform::hasAnsweringTerminal() ? stdin : nullptr);
+    // With a display the boxes of the start-up (the first start's settings
+    // note) wait for it rather than go to the terminal.
+    if (const char* display = std::getenv("DISPLAY"); display != nullptr && *display != '\0')
+        OV::GP::holdMessageBoxes();
     platform::setConsoleMessageBoxAnswer(
         [answers = answers_.get()](const platform::ConsoleMessageBoxRequest& request) { return (*answers)(request); });
     // Before any other thread starts, so that all of them leave the signals to it.
@@ -197,6 +202,8 @@ void BAppModule::exit(bool)
     // Each of these cost the user seconds (at the latest when quitting).
     if (const uint32_t timeouts = BAudioTaskQueue::GetProcessTimeoutCount(); timeouts > 0)
         fmt::print(stderr, "{}: {} waits for the audio thread ran out\n", BApp::kProductName, timeouts);
+    // A start that ended before its display opened still says what it held.
+    OV::GP::showHeldMessageBoxes();
     platform::setConsoleMessageBoxAnswer({});
 }
 
