@@ -14,6 +14,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace script_usage_tests {
@@ -132,9 +133,14 @@ TEST(ScriptUsage, JackIdleXrunsEndsWithZeroAfterPrintingItsFigures)
         GTEST_SKIP() << "no Jack server to count on";
     testing_support::TempFolder work;
     const fs::path out = work.path() / "out.txt";
+    // Never on a display the test process may know of.
+    std::vector<std::string> environment;
+    for (std::string& entry : testing_support::environmentWith("TMPDIR", work.path().string()))
+        if (entry.rfind("DISPLAY=", 0) != 0)
+            environment.push_back(std::move(entry));
     const int code = testing_support::runToEnd(
         {(SourceRoot() / "bench" / "jack-idle-xruns").string(), "--tool", TESSARO_PROGRAM, "--seconds", "1"},
-        testing_support::environmentWith("TMPDIR", work.path().string()), out.string());
+        environment, out.string());
     const std::string figures = ReadFile(out);
     EXPECT_NE(figures.find("late-client xruns in 1 s at 64 frames: server alone "), std::string::npos) << figures;
     EXPECT_EQ(code, 0) << figures;
