@@ -208,19 +208,19 @@ std::string FileText(const std::filesystem::path& path)
     return text.str();
 }
 
-// Each Jack command the README gives (listing the ports, connecting the
-// outputs, the period change) run by a shell against the program playing the
-// example piano, as a user types it: every one succeeds, and the outputs are
-// connected where it says. Then every option of the program the README's
-// "How to play" names, run as given: the ones that play play on Jack and quit
-// on Ctrl-C, the others end with 0.
+// Each Jack command the README gives for listing and connecting the ports,
+// run by a shell against the program playing the example piano as a user
+// types it: every one succeeds, and the ports are connected where it says
+// (the period change is the first test's). Then every option of the program
+// the README's "How to play" names, run as given: the ones that play play on
+// Jack and quit on Ctrl-C, the others end with 0.
 TEST(ProgramOnJack, TheReadmesJackStepsAndOptionsWorkAsWritten)
 {
     const std::string readme = ReadmeText();
     ASSERT_FALSE(readme.empty());
     std::vector<std::string> commands;
     for (const std::string& span : CodeSpans(readme))
-        if (span.rfind("jack_connect ", 0) == 0 || span.rfind("jack_lsp ", 0) == 0 || span.rfind("jack_bufsize ", 0) == 0)
+        if (span.rfind("jack_connect ", 0) == 0 || span.rfind("jack_lsp ", 0) == 0)
             commands.push_back(span);
     ASSERT_GE(std::count_if(commands.begin(), commands.end(),
                             [](const std::string& c) { return c.rfind("jack_connect \"Orvelle:", 0) == 0; }),
