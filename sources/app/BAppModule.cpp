@@ -14,6 +14,7 @@
 #include "formats/files/UserFolders.h"
 #include "gp/FeatureSwitches.h"
 #include "gp/LibraryStart.h"
+#include "gp/MessageBox.h"
 #include "ovxml/Library.h"
 #include "platform/CrashReporter.h"
 #include "tessaroui/frontend/FrontEndFormTypes.h"
@@ -49,6 +50,7 @@
 #include <chrono>
 #include <filesystem>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -71,6 +73,32 @@ OV::GP::Version moduleSoundVersion()
 
 void initStep(int32_t number, const char* name) { traceStartStep(StartPhase::kInit, number, name); }
 void exitStep(int32_t number, const char* name) { traceStartStep(StartPhase::kExit, number, name); }
+
+// Set once the user was told that the locked-memory limit keeps the pages
+// swappable; cleared when they are locked, so that a lowered limit is told again.
+constexpr const char* kLockLimitToldSetting = "lockedMemoryLimitTold";
+
+// A page of code read back from disk can cost the audio thread a block. The
+// limit is the system's, so the user hears it once with what raises it, not at
+// every start.
+void TellCodePageLock(CodePageLock lock)
+{
+    int32_t told = 0;
+    ReadSettingInt(kLockLimitToldSetting, 0, told);
+    if (lock == CodePageLock::kLocked && told != 0)
+        OV::GP::writeRegistryInt(kLockLimitToldSetting, 0, 0);
+    if (lock != CodePageLock::kLimitTooSmall || told != 0)
+        return;
+    const char* user = std::getenv("USER");
+    fmt::print(stderr,
+               "{}: the program's pages stay swappable: the locked-memory limit (ulimit -l) is below its size. "
+               "To keep them in memory, raise the limit for your user, e.g. the line \"{} - memlock unlimited\" "
+               "in /etc/security/limits.conf (then log in again), or \"ulimit -l unlimited\" in the shell that "
+               "starts the program where the hard limit allows it. This is said once.\n",
+               BApp::kProductName, user != nullptr && *user != '\0' ? user : "USER");
+    OV::GP::writeRegistryInt(kLockLimitToldSetting, 1, 0);
+}
+
 
 } // namespace
 
@@ -116,6 +144,10 @@ bool BAppModule::init()
 
     // Boxes with a choice are asked on the terminal; a quit answers them.
     answers_ = std::make_unique<platform::TerminalAnswer>(platform::hasAnsweringTerminal() ? stdin : nullptr);
+    // With a display the boxes of the start-up (the first start's settings
+    // note) wait for it rather than go to the terminal.
+    if (const char* display = std::getenv("DISPLAY"); display != nullptr && *display != '\0')
+        OV::GP::holdMessageBoxes();
     platform::setConsoleMessageBoxAnswer(
         [answers = answers_.get()](const platform::ConsoleMessageBoxRequest& request) { return (*answers)(request); });
     // Before any other thread starts, so that all of them leave the signals to it.
@@ -153,10 +185,7 @@ bool BAppModule::init()
     }
     initStep(36, "settings file, code pages, usage data");
     LoadAutoSettingsFile();
-    // Said once a run: a page of code read back from disk can cost the audio thread a block.
-    if (LockCodePages() == CodePageLock::kLimitTooSmall)
-        fmt::print(stderr, "{}: the program's pages stay swappable: the locked-memory limit (ulimit -l) is below its size\n",
-                   BApp::kProductName);
+    TellCodePageLock(LockCodePages());
     RegisterDatabaseQueryCallbacks();
     BApp::StartUsageData(program, OV::UIA::monitorList());
     running_ = true;
@@ -173,6 +202,8 @@ void BAppModule::exit(bool)
     // Each of these cost the user seconds (at the latest when quitting).
     if (const uint32_t timeouts = BAudioTaskQueue::GetProcessTimeoutCount(); timeouts > 0)
         fmt::print(stderr, "{}: {} waits for the audio thread ran out\n", BApp::kProductName, timeouts);
+    // A start that ended before its display opened still says what it held.
+    OV::GP::showHeldMessageBoxes();
     platform::setConsoleMessageBoxAnswer({});
 }
 

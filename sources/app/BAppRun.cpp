@@ -17,6 +17,7 @@
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/LoadPatch.h"
 #include "gp/FeatureSwitches.h"
+#include "gp/MessageBox.h"
 #include "platform/DisplayMessageBox.h"
 #include "platform/TerminalAnswer.h"
 #include "tessaroui/frontend/TessaroEngineDialogs.h"
@@ -68,6 +69,8 @@ bool BApp::OpenLoop()
         platform::enableDisplayMessageBoxes();
         BMessage::initMessageBoxService(std::this_thread::get_id(), kProductName);
     }
+    // What was said before the display opened, on it (or on the terminal when it cannot be reached).
+    OV::GP::showHeldMessageBoxes();
     return true;
 }
 

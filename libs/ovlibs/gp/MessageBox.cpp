@@ -8,7 +8,9 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
+#include <vector>
 
 namespace OV::GP {
 
@@ -19,6 +21,15 @@ constexpr size_t kMaxCaptionLength = 255;
 std::mutex stateMutex;
 std::string caption = "Orvelle";
 std::shared_ptr<const MessageBoxHandler> handler;
+
+struct HeldBox {
+    std::string text;
+    int32_t icon = kIconNone;
+    // Empty: the process-wide caption when it is shown.
+    std::optional<std::string> caption;
+};
+bool holding = false;
+std::vector<HeldBox> heldBoxes;
 
 using Button = platform::ConsoleMessageBoxButton;
 constexpr Button kOK{"OK", kButtonOK};
@@ -92,6 +103,11 @@ int32_t showMessageBox(const char* text, size_t length, int32_t buttons, int32_t
     std::shared_ptr<const MessageBoxHandler> installed;
     {
         std::lock_guard lock(stateMutex);
+        if (holding && buttonSet(buttons).size() == 1) {
+            heldBoxes.push_back({std::string(message), icon,
+                                 captionText != nullptr ? std::optional<std::string>(captionText) : std::nullopt});
+            return kButtonOK;
+        }
         installed = handler;
     }
     if (installed)
@@ -143,6 +159,25 @@ void setMessageBoxHandler(MessageBoxHandler newHandler)
     auto shared = newHandler ? std::make_shared<const MessageBoxHandler>(std::move(newHandler)) : nullptr;
     std::lock_guard lock(stateMutex);
     handler = std::move(shared);
+}
+
+void holdMessageBoxes()
+{
+    std::lock_guard lock(stateMutex);
+    holding = true;
+}
+
+void showHeldMessageBoxes()
+{
+    std::vector<HeldBox> boxes;
+    {
+        std::lock_guard lock(stateMutex);
+        holding = false;
+        boxes.swap(heldBoxes);
+    }
+    for (const HeldBox& box : boxes)
+        showMessageBox(box.text.data(), box.text.size(), kButtonsOK, kButtonOK, box.icon,
+                       box.caption ? box.caption->c_str() : nullptr);
 }
 
 } // namespace OV::GP

@@ -68,4 +68,11 @@ std::string messageBoxCaption();
 // Process-wide; an empty handler brings the built-in box back.
 void setMessageBoxHandler(MessageBoxHandler handler);
 
+// A program that will show its boxes on a display holds the boxes without a
+// choice asked before the display is open (they answer OK at once), so that
+// they show there rather than on the terminal. showHeldMessageBoxes shows them
+// in order, wherever boxes go then, and ends the holding.
+void holdMessageBoxes();
+void showHeldMessageBoxes();
+
 } // namespace OV::GP

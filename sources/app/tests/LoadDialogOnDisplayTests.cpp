@@ -1,15 +1,19 @@
 // The load dialog in the running program on a test X server, playing on the
 // WAV-file device: Ctrl+O opens it over the main window, a typed path and
 // Enter load a second instrument into the next free slot, and both
-// instruments then play, as the recording shows.
+// instruments then play, as the recording shows; Cancel in the "Content
+// Missing" dialog of an instrument whose sample was moved leaves the rack as
+// it was.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/ProgramRun.h"
 #include "app/tests/ProgramWindows.h"
 #include "app/tests/RecordedWav.h"
 #include "app/tests/SineBurstWav.h"
+#include "app/tests/XwdPicture.h"
 #include "platform/SettingsStore.h"
 #include "platform/WavFileAudioDriver.h"
+#include "testing/PngFile.h"
 #include "testing/SharedXvfbServer.h"
 #include "testing/TempFolder.h"
 
@@ -132,6 +136,63 @@ TEST_F(LoadDialogOnDisplay, CtrlOATypedPathAndEnterLoadASecondInstrumentThatPlay
             recording->frames, kRate, sounds[i].first + 480, std::min(sounds[i].second, sounds[i].first + 4000));
         EXPECT_NEAR(measure.frequency, expected[i], 0.5);
     }
+}
+
+// The second instrument's sample moved away: its load asks in "Content
+// Missing", and Cancel there ends the load; the rack shows what it showed
+// before and nothing of the second instrument was loaded.
+TEST_F(LoadDialogOnDisplay, CancelInContentMissingLeavesTheRackAsItWas)
+{
+    std::filesystem::rename(home_.path() / "second.wav", home_.path() / "moved.wav");
+    run_ = std::make_unique<ProgramRun>(
+        home_.path(), std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName, first_.string()},
+        ProgramRun::Input::kNone, "cancel", std::string(), x_->display());
+    ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
+    ASSERT_NO_FATAL_FAILURE(PointIntoMainWindow());
+    const auto shot = [&] { return app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})); };
+    const testing_support::PngImage before = shot();
+    ASSERT_GT(before.width, 0);
+
+    ASSERT_EQ(x_->run({"xdotool", "key", "ctrl+o"}), 0);
+    std::string dialog;
+    ASSERT_TRUE(WaitFor([&] {
+        dialog = testing_support::findWindowByTitle(*x_, "Load Patch");
+        return !dialog.empty() || !run_->running();
+    })) << run_->out() << run_->err();
+    Keys({"windowfocus", "--sync", dialog});
+    Keys({"mousemove", "--sync", "--window", dialog, "200", "61", "click", "1"});
+    Keys({"type", "--delay", "20", second_.string()});
+    Keys({"key", "Return"});
+    std::string missing;
+    ASSERT_TRUE(WaitFor([&] {
+        missing = testing_support::findWindowByTitle(*x_, "Content Missing");
+        return !missing.empty() || !run_->running();
+    })) << run_->out() << run_->err();
+    // Cancel, left of Ignore this time in the dialog's bottom row.
+    Keys({"windowfocus", "--sync", missing});
+    Keys({"mousemove", "--sync", "--window", missing, "360", "375", "click", "1"});
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Content Missing").empty(); }))
+        << "Cancel did not end the dialog";
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Load Patch").empty(); }));
+
+    const testing_support::PngImage after = shot();
+    ASSERT_EQ(after.width, before.width);
+    ASSERT_EQ(after.height, before.height);
+    // The rack, right of the browser, down to the info bar (the status bar
+    // below it shows the hint of whatever the pointer is over).
+    const auto rack = [](const testing_support::PngImage& window) {
+        testing_support::PngImage part;
+        part.width = window.width - app_test::kBrowserWidth;
+        part.height = app_test::kMainFormHeight - 100;
+        for (int y = app_test::kMenuBarHeight; y < app_test::kMenuBarHeight + part.height; ++y)
+            for (int x = app_test::kBrowserWidth; x < window.width; ++x)
+                part.pixels.push_back(window.pixels[size_t(y * window.width + x)]);
+        return part;
+    };
+    EXPECT_EQ(testing_support::countDifferentPixels(rack(before), rack(after), 48), 0u) << "the rack changed";
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    EXPECT_EQ(run_->out().find("loaded " + second_.string()), std::string::npos) << run_->out();
+    EXPECT_EQ(run_->err().find("sample not found"), std::string::npos) << run_->err();
 }
 
 } // namespace load_dialog_on_display_tests

@@ -87,6 +87,45 @@ TEST(ProgramOnDisplay, ADamagedFileIsABoxOnTheDisplayAndEnterLetsTheProgramPlayO
     EXPECT_NE(run.out().find("quitting"), std::string::npos) << run.out();
 }
 
+// A first start on a display: the note that no settings were found is a box
+// on the screen (asked before the display was open, it waited for it), not a
+// line on the terminal; Enter lets the program play on.
+TEST(ProgramOnDisplay, TheFirstStartsNoteIsABoxOnTheDisplay)
+{
+    std::string reason;
+    testing_support::XvfbServer* x = testing_support::sharedXvfbServer(reason);
+    if (x == nullptr)
+        GTEST_SKIP() << reason;
+    testing_support::TempFolder home;
+    ProgramRun run(home.path(), {app_test::PianoPath()}, ProgramRun::Input::kNone, "first", {}, x->display());
+    ASSERT_TRUE(run.started());
+
+    std::string box;
+    ASSERT_TRUE(WaitFor([&] {
+        box = app_test::FindBox(*x);
+        return !box.empty() || !run.running();
+    }));
+    ASSERT_FALSE(box.empty()) << run.out() << run.err();
+    EXPECT_EQ(run.err().find("No settings were found"), std::string::npos) << "on the terminal: " << run.err();
+    EXPECT_EQ(run.out().find("Ctrl-C quits"), std::string::npos) << "plays before the box is answered";
+    // One line of text over its OK button.
+    const int height = app_test::WindowInfoValue(*x, box, "Height:");
+    EXPECT_GT(height, 40);
+    EXPECT_LT(height, 200);
+
+    ASSERT_EQ(x->run({"xdotool", "windowfocus", "--sync", box}), 0);
+    ASSERT_EQ(x->run({"xdotool", "key", "Return"}), 0);
+    EXPECT_TRUE(WaitFor([&] { return app_test::FindBox(*x).empty(); }));
+    ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err();
+    std::string window;
+    EXPECT_TRUE(WaitFor([&] {
+        window = app_test::FindMainWindow(*x);
+        return !window.empty();
+    }));
+    EXPECT_EQ(run.Signal(SIGTERM), 0) << run.out() << run.err();
+    EXPECT_EQ(run.err().find("No settings were found"), std::string::npos) << run.err();
+}
+
 TEST(ProgramOnDisplay, WithoutADisplayTheSameStartUsesTheTerminal)
 {
     testing_support::TempFolder home;

@@ -1,10 +1,12 @@
 // The program on a Jack server of the test's own, as a musician meets it:
 // it plays to Jack, notes sound on through a period change, the server dies
 // and the program plays on elsewhere and says where, the server comes back
-// and so does the program; Ctrl-C quits without waiting out a timeout.
+// and so does the program; Ctrl-C quits without waiting out a timeout. The
+// README's Jack steps and the program's options it names work as written.
 
 #include "app/tests/ProgramRun.h"
 #include "testing/JackTestClient.h"
+#include "testing/ChildProcess.h"
 #include "testing/JackTestServer.h"
 #include "testing/TempFolder.h"
 
@@ -14,7 +16,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -145,6 +153,156 @@ TEST(ProgramOnJack, FollowingTheMidiClockIsRefusedOnAJackTransportDevice)
               std::string::npos)
         << saved.out();
     EXPECT_EQ(saved.Signal(SIGINT), 0) << saved.err();
+}
+
+// The README as a user reads it.
+std::string ReadmeText()
+{
+    std::ifstream in(app_test::ExamplesFolder().parent_path() / "README.md");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The `code` spans of a text, joined over line breaks as the rendered page joins them.
+std::vector<std::string> CodeSpans(const std::string& text)
+{
+    std::vector<std::string> spans;
+    const std::regex span("`([^`]+)`");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), span); it != std::sregex_iterator(); ++it)
+        spans.push_back(std::regex_replace((*it)[1].str(), std::regex("\\s*\n\\s*"), " "));
+    return spans;
+}
+
+// Words as a shell splits them: double quotes keep spaces.
+std::vector<std::string> ShellWords(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false;
+    bool any = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (c == ' ' && !quoted) {
+            if (any)
+                words.push_back(word);
+            word.clear();
+            any = false;
+        } else {
+            word += c;
+            any = true;
+        }
+    }
+    if (any)
+        words.push_back(word);
+    return words;
+}
+
+std::string FileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Each Jack command the README gives for listing and connecting the ports,
+// run by a shell against the program playing the example piano as a user
+// types it: every one succeeds, and the ports are connected where it says
+// (the period change is the first test's). Then every option of the program
+// the README's "How to play" names, run as given: the ones that play play on
+// Jack and quit on Ctrl-C, the others end with 0.
+TEST(ProgramOnJack, TheReadmesJackStepsAndOptionsWorkAsWritten)
+{
+    const std::string readme = ReadmeText();
+    ASSERT_FALSE(readme.empty());
+    std::vector<std::string> commands;
+    for (const std::string& span : CodeSpans(readme))
+        if (span.rfind("jack_connect ", 0) == 0 || span.rfind("jack_lsp ", 0) == 0)
+            commands.push_back(span);
+    ASSERT_GE(std::count_if(commands.begin(), commands.end(),
+                            [](const std::string& c) { return c.rfind("jack_connect \"Orvelle:", 0) == 0; }),
+              2)
+        << "the README connects both outputs";
+
+    JackTestServer server("tessaro-readme-" + std::to_string(getpid()));
+    ASSERT_TRUE(server.start()) << JackTestServer::reason();
+    testing_support::TempFolder home;
+    std::vector<std::string> environment = testing_support::environmentWith("JACK_DEFAULT_SERVER", server.name());
+    environment.push_back("JACK_NO_START_SERVER=1");
+    const auto shell = [&](const std::string& command, std::string& output) {
+        const std::filesystem::path file = home.path() / "command.txt";
+        const int code = testing_support::runToEnd({"bash", "-c", command}, environment, file.string());
+        output = FileText(file);
+        return code;
+    };
+    {
+        ProgramRun run(home.path(), {app_test::PianoPath()}, ProgramRun::Input::kNone, "readme", server.name());
+        ASSERT_TRUE(run.WaitForOutput(kOnJack)) << run.out() << run.err();
+        // The player the README's MIDI step names.
+        JackServerScope scope(server.name());
+        JackTestClient player("your-player");
+        ASSERT_FALSE(player.addMidiOut("out").empty());
+        ASSERT_TRUE(player.activate());
+        for (const std::string& command : commands) {
+            std::string output;
+            EXPECT_EQ(shell(command, output), 0) << command << "\n" << output;
+        }
+        std::string listing;
+        ASSERT_EQ(shell("jack_lsp -c", listing), 0);
+        // "port" lines, each followed by its connections indented.
+        std::set<std::pair<std::string, std::string>> connected;
+        std::istringstream lines(listing);
+        std::string port;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("   ", 0) == 0)
+                connected.emplace(port, line.substr(3));
+            else
+                port = line;
+        }
+        for (const std::string& command : commands) {
+            const std::vector<std::string> words = ShellWords(command);
+            if (words.size() == 3 && words[0] == "jack_connect") {
+                EXPECT_EQ(connected.count({words[1], words[2]}), 1u) << command << "\n" << listing;
+            }
+        }
+        EXPECT_EQ(run.Signal(SIGINT), 0) << run.err();
+    }
+
+    // The options of "How to play" that the program's usage names.
+    const size_t from = readme.find("## How to play");
+    const size_t to = readme.find("\n## ", from + 1);
+    ASSERT_NE(from, std::string::npos);
+    ProgramRun help(home.path(), {"--help"}, ProgramRun::Input::kNone, "help", server.name());
+    ASSERT_EQ(help.Wait(), 0);
+    const std::string usage = help.out();
+    int tried = 0;
+    for (const std::string& span : CodeSpans(readme.substr(from, to - from))) {
+        const std::vector<std::string> words = ShellWords(span);
+        // An option named without the value it takes ("[--device NAME]") is not a command.
+        if (words.empty() || words[0].rfind("--", 0) != 0 || usage.find(words[0]) == std::string::npos ||
+            (words.size() == 1 && usage.find("[" + words[0] + " ") != std::string::npos))
+            continue;
+        SCOPED_TRACE(span);
+        ++tried;
+        const bool plays = usage.find("[" + words[0] + " ") != std::string::npos;
+        std::vector<std::string> arguments = words;
+        if (plays)
+            arguments.push_back(app_test::PianoPath());
+        ProgramRun run(home.path(), arguments, ProgramRun::Input::kNone, "option", server.name());
+        ASSERT_TRUE(run.started());
+        if (plays) {
+            ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err();
+            EXPECT_NE(run.out().find("(Jack)"), std::string::npos) << run.out();
+            EXPECT_EQ(run.Signal(SIGINT), 0) << run.err();
+        } else {
+            EXPECT_EQ(run.Wait(), 0) << run.out() << run.err();
+            EXPECT_FALSE(run.out().empty());
+        }
+    }
+    EXPECT_GE(tried, 4) << "--device in both forms, --list-devices and --follow at least";
 }
 
 } // namespace

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -145,6 +147,40 @@ TEST(Program, AtATerminalABoxWithoutAChoiceDoesNotWait)
     EXPECT_NE(run.err().find("No settings were found"), std::string::npos) << run.err();
     EXPECT_EQ(run.err().find("<OK>"), std::string::npos) << run.err();
     EXPECT_EQ(run.Signal(SIGINT), 0) << run.err();
+}
+
+// The locked-memory limit below the program's size (as a user's default
+// limit is): the first start says so with what raises the limit, the next
+// start in the same home says nothing of it.
+TEST(Program, ALockedMemoryLimitBelowTheProgramIsToldOnceWithItsRemedy)
+{
+    // The children inherit a soft limit of 8 MiB at most; the test's own is put back.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_MEMLOCK, &saved), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, rlim_t(8) << 20);
+    ASSERT_EQ(setrlimit(RLIMIT_MEMLOCK, &lowered), 0);
+    struct Restore {
+        rlimit limit;
+        ~Restore() { setrlimit(RLIMIT_MEMLOCK, &limit); }
+    } restore{saved};
+
+    constexpr const char* kSwappable = "the program's pages stay swappable";
+    testing_support::TempFolder home;
+    {
+        ProgramRun first(home.path(), {PianoPath()}, ProgramRun::Input::kTerminal, "first");
+        ASSERT_TRUE(first.started());
+        ASSERT_TRUE(first.WaitForError(kSwappable)) << first.out() << first.err();
+        EXPECT_NE(first.err().find("memlock unlimited\" in /etc/security/limits.conf"), std::string::npos) << first.err();
+        EXPECT_NE(first.err().find("ulimit -l unlimited"), std::string::npos) << first.err();
+        EXPECT_EQ(first.Signal(SIGINT), 0) << first.err();
+    }
+    ProgramRun second(home.path(), {PianoPath()}, ProgramRun::Input::kTerminal, "second");
+    ASSERT_TRUE(second.started());
+    ASSERT_TRUE(second.WaitForOutput("Ctrl-C quits")) << second.out() << second.err();
+    // Its start-up steps end before the quit is taken: all it would say is said by its exit.
+    EXPECT_EQ(second.Signal(SIGINT), 0) << second.err();
+    EXPECT_EQ(second.err().find(kSwappable), std::string::npos) << second.err();
 }
 
 // Killed while it plays, the program leaves a WAV file that plays: its

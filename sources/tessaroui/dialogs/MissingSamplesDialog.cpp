@@ -542,15 +542,17 @@ MissingSamplesDialog::MissingSamplesDialog(OV::VUX::ResourceManager* resources, 
 {
     setResourceManager(resources);
     form_.setResourceManager(resources);
-    // Only Ignore this time or finding every file ends it.
+    // Only its buttons or finding every file end it.
     setCloseFlags(0);
     OV::VUX::FormManager* manager = formManager();
     if (manager == nullptr)
         return;
     formLoaded_ = manager->appendFormFromResource(&form_, MissingSamplesDialogForm::kFormId, true);
-    OV::VUX::SwitchControl* ignore = nullptr;
-    if (formLoaded_ && form_.getControlAs(ignore, MissingSamplesDialogForm::kIgnoreId))
-        ignore->addListener(this);
+    for (int32_t id : {MissingSamplesDialogForm::kIgnoreId, MissingSamplesDialogForm::kCancelLoadId}) {
+        OV::VUX::SwitchControl* button = nullptr;
+        if (formLoaded_ && form_.getControlAs(button, id))
+            button->addListener(this);
+    }
 }
 
 MissingSamplesDialog::~MissingSamplesDialog()
@@ -570,8 +572,11 @@ bool MissingSamplesDialog::onControlEvent(int32_t controlId, int32_t code, void*
 {
     if (code == OV::VUX::ControlNotice::kGestureBegan || code == OV::VUX::ControlNotice::kGestureEnded)
         return false;
-    if (controlId == MissingSamplesDialogForm::kIgnoreId && code == OV::VUX::ControlNotice::kValueChanged &&
-        !form_.searching)
+    if (code != OV::VUX::ControlNotice::kValueChanged || form_.searching)
+        return true;
+    if (controlId == MissingSamplesDialogForm::kIgnoreId)
         Finish(kIgnored);
+    else if (controlId == MissingSamplesDialogForm::kCancelLoadId)
+        Finish(kCancelled);
     return true;
 }

@@ -2,11 +2,11 @@
 // The modal dialog for files an instrument names that are not where it says
 // ("Content Missing", or "Library Content Missing" in library mode): the list
 // of missing files, three automatic searches, a search in a chosen folder,
-// locating file by file, and Ignore this time. What is found goes into the
-// caller's map as the file's found path. The searches run on the "Search"
+// locating file by file, Ignore this time and Cancel. What is found goes into
+// the caller's map as the file's found path. The searches run on the "Search"
 // thread (MissingSamplesSearchThread); the form's tick takes their results.
-// The window cannot be cancelled: it ends with 3 (Ignore this time) or 4
-// (every file resolved). UI thread.
+// It ends with 2 (Cancel: the load is given up), 3 (Ignore this time) or 4
+// (every file resolved); Escape and the close box are refused. UI thread.
 
 #include "formats/files/BPath.h"
 #include "formats/serialization/PatchStreamContext.h"
@@ -67,6 +67,7 @@ public:
     static constexpr int32_t kLibraryLabelId = 30;
     static constexpr int32_t kLibraryLabel2Id = 31;
     static constexpr int32_t kIgnoreId = 40;
+    static constexpr int32_t kCancelLoadId = 48;
     // No search remembered.
     static constexpr int32_t kNoSearch = 5;
 
@@ -137,6 +138,7 @@ class MissingSamplesDialog : public OV::VUX::Dialog, public OV::VUX::ControlList
 public:
     static constexpr const char* kTitle = "Content Missing";
     static constexpr const char* kLibraryTitle = "Library Content Missing";
+    static constexpr int32_t kCancelled = 2;
     static constexpr int32_t kIgnored = 3;
     static constexpr int32_t kAllResolved = 4;
 
@@ -147,7 +149,7 @@ public:
     MissingSamplesDialogForm& form() { return form_; }
     // False when the resources lack its form: it must not run, nobody could end it.
     bool IsReady() const { return formLoaded_; }
-    // 3 or 4 once ended; 0 before.
+    // 2, 3 or 4 once ended; 0 before.
     int32_t GetResult() const { return result_; }
     // Ends the modal run with the result.
     void Finish(int32_t result);

@@ -1,7 +1,8 @@
 // The missing-samples dialog over a real folder tree: a folder search finds a
 // file and places its relatives, two files found in the same two folders are
 // one choice, a map resolved from the start ends at the first tick, Ignore
-// this time ends with 3, and the window cannot be cancelled.
+// this time ends with 3 and Cancel with 2, and Escape and the close box are
+// refused.
 
 #include "tessaroui/dialogs/MissingSamplesDialog.h"
 #include "tessaroui/dialogs/tests/DialogTestEnvironment.h"
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace missing_samples_dialog_test {
@@ -154,14 +156,18 @@ TEST_F(MissingSamplesDialogRun, AMapResolvedFromTheStartEndsAtTheFirstTick)
     EXPECT_EQ(header_, "0 file(s) could not be found:");
 }
 
-TEST_F(MissingSamplesDialogRun, IgnoreThisTimeEndsWithThreeAndFindsNothing)
+// Ignore this time ends with 3 (the load goes on without the files), Cancel
+// with 2 (the load is given up).
+TEST_F(MissingSamplesDialogRun, IgnoreThisTimeAndCancelEndItAndFindNothing)
 {
     addMissing("A/s1.wav");
     addMissing("A/s2.wav");
-    EXPECT_EQ(run([](MissingSamplesDialog& dialog) { press(dialog, MissingSamplesDialogForm::kIgnoreId); }),
-              MissingSamplesDialog::kIgnored);
-    EXPECT_EQ(header_, "2 file(s) could not be found:");
-    EXPECT_TRUE(foundFor("A/s1.wav").IsEmpty());
+    for (const auto& [button, result] : {std::pair{MissingSamplesDialogForm::kIgnoreId, MissingSamplesDialog::kIgnored},
+                                        std::pair{MissingSamplesDialogForm::kCancelLoadId, MissingSamplesDialog::kCancelled}}) {
+        EXPECT_EQ(run([button](MissingSamplesDialog& dialog) { press(dialog, button); }), result) << button;
+        EXPECT_EQ(header_, "2 file(s) could not be found:");
+        EXPECT_TRUE(foundFor("A/s1.wav").IsEmpty());
+    }
 }
 
 TEST_F(MissingSamplesDialogRun, EscapeAndTheCloseBoxAreRefused)
