@@ -17,8 +17,8 @@ inline constexpr const char* kNoMidiSystemNote =
 
 // The listed audio devices `name` stands for: the device with that key
 // ("<driver> <device>", as the settings store it) or name, else every
-// device of the driver of that name, in list order; none when nothing is
-// called so.
+// device of the driver of that name (stored, or as the list shows it), in
+// list order; none when nothing is called so.
 std::vector<OV::HAF::AudioDevice*> FindAudioDevices(OV::AB::InterfaceHAF& host, const std::string& name);
 // One line per audio device (name, driver, key; the saved one marked).
 std::string DescribeAudioDevices(OV::AB::InterfaceHAF& host);
