@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -180,6 +181,40 @@ ChangedBand FindChangedBand(const testing_support::PngImage& closed, const testi
     return band;
 }
 
+// From the first to the last row at column `x`, from `from` down, where
+// `open` differs from `closed`: a menu that opened, also over parts of the
+// colour of its own background.
+ChangedBand FindChangedSpan(const testing_support::PngImage& closed, const testing_support::PngImage& open, int x,
+                            int from)
+{
+    ChangedBand span = FindChangedBand(closed, open, x, from);
+    for (int y = span.bottom; y < open.height; ++y)
+        if (open.pixels[size_t(y) * size_t(open.width) + size_t(x)] !=
+            closed.pixels[size_t(y) * size_t(open.width) + size_t(x)])
+            span.bottom = y + 1;
+    return span;
+}
+
+// Item `item` of the `items` the Audio page's menu `id` holds, chosen as a
+// user does: the items are where the open menu changed the dialog's picture,
+// one below the other.
+void ChooseFromAudioPageMenu(const SourceForm& main, const SourceForm& audio,
+                             const std::function<testing_support::PngImage()>& shoot,
+                             const std::function<void(int, int)>& click, int id, int item, int items)
+{
+    const testing_support::PngImage closed = shoot();
+    const SourceForm::Control& pages = main.controls.at(kPagesId);
+    const SourceForm::Control& button = audio.controls.at(id);
+    click(pages.left + button.centreX(), pages.top + button.centreY());
+    const int x = pages.left + button.left + 4;
+    ChangedBand band;
+    ASSERT_TRUE(WaitFor([&] {
+        band = FindChangedSpan(closed, shoot(), x, pages.top + button.bottom);
+        return band.bottom - band.top > items * 8;
+    })) << "the menu does not open";
+    click(x + 10, band.top + (2 * item + 1) * (band.bottom - band.top) / (2 * items));
+}
+
 class SettingsDialogOnDisplay : public ::testing::Test {
 protected:
     void SetUp() override { Start({}); }
@@ -234,21 +269,10 @@ protected:
         const SourceForm::Control& pages = main_.controls[kPagesId];
         Click(pages.left + audio_.controls[id].centreX(), pages.top + audio_.controls[id].centreY());
     }
-    // Item `item` of the `items` the Audio page's menu `id` holds, chosen as
-    // a user does: the items are where the open menu changed the picture,
-    // one below the other.
     void ChooseFromAudioMenu(int id, int item, int items)
     {
-        const testing_support::PngImage closed = Shot();
-        ClickAudio(id);
-        const SourceForm::Control& pages = main_.controls[kPagesId];
-        const int x = pages.left + audio_.controls[id].left + 4;
-        ChangedBand band;
-        ASSERT_TRUE(WaitFor([&] {
-            band = FindChangedBand(closed, Shot(), x, pages.top + audio_.controls[id].bottom);
-            return band.bottom - band.top > items * 8;
-        })) << "the menu does not open";
-        Click(x + 10, band.top + (2 * item + 1) * (band.bottom - band.top) / (2 * items));
+        ChooseFromAudioPageMenu(main_, audio_, [&] { return Shot(); }, [&](int x, int y) { Click(x, y); }, id, item,
+                                items);
     }
     // The MIDI page's first row's status menu ("Off", a separator, the
     // instrument's four ports): item `item` chosen (0 "Off", 2 to 5 the ports).
@@ -502,6 +526,18 @@ protected:
         })) << run_->out() << run_->err();
         ASSERT_FALSE(dialog_.empty());
     }
+    // The window once two shots in a row are the same: drawn before a menu opens over it.
+    testing_support::PngImage Settled(const std::string& window) const
+    {
+        testing_support::PngImage shot;
+        EXPECT_TRUE(WaitFor([&] {
+            testing_support::PngImage next = Shot(window);
+            const bool same = next.width > 0 && next.pixels == shot.pixels;
+            shot = std::move(next);
+            return same;
+        }));
+        return shot;
+    }
     void PressEscape()
     {
         ASSERT_EQ(x_->run({"xdotool", "windowfocus", "--sync", dialog_}), 0);
@@ -517,14 +553,7 @@ protected:
             break;
         case Ending::kEscape: PressEscape(); break;
         case Ending::kEscapeAfterTheDriverMenu: {
-            testing_support::PngImage closed;
-            // The page drawn before the menu opens over it.
-            ASSERT_TRUE(WaitFor([&] {
-                testing_support::PngImage next = Shot(dialog_);
-                const bool same = next.width > 0 && next.pixels == closed.pixels;
-                closed = std::move(next);
-                return same;
-            }));
+            const testing_support::PngImage closed = Settled(dialog_);
             Click(dialog_, pages.left + driver.centreX(), pages.top + driver.centreY());
             const int x = pages.left + driver.left + 4;
             ASSERT_TRUE(WaitFor([&] {
@@ -556,9 +585,10 @@ protected:
 };
 
 // The program chose Jack itself (nothing saved yet). A listener's connection
-// to its output stays through each way of cancelling, with the ports; OK,
-// after those, saves Jack as the device (the program killed then, so that
-// only OK can have saved it).
+// to its output stays through each way of cancelling, with the ports; a
+// driver chosen and cancelled gives way to Jack again; OK, after those, saves
+// Jack as the device (the program killed then, so that only OK can have
+// saved it).
 TEST_F(SettingsDialogOverThePlayingProgram, CancelKeepsTheJackDeviceTheProgramChoseAndOkSavesIt)
 {
     if (SetUpEnded())
@@ -566,6 +596,7 @@ TEST_F(SettingsDialogOverThePlayingProgram, CancelKeepsTheJackDeviceTheProgramCh
     testing_support::JackTestServer* server = testing_support::JackTestServer::shared();
     if (server == nullptr)
         GTEST_SKIP() << "no Jack server: " << testing_support::JackTestServer::reason();
+    const std::vector<std::string> drivers = ListedDrivers(DeviceListing(home_.path(), "list", server->name()));
     ASSERT_NO_FATAL_FAILURE(Start({}, server->name()));
     ASSERT_TRUE(run_->WaitForOutput("playing on Audio only (no timeline sync) (Jack)")) << run_->out();
     testing_support::JackServerScope scope(server->name());
@@ -591,6 +622,20 @@ TEST_F(SettingsDialogOverThePlayingProgram, CancelKeepsTheJackDeviceTheProgramCh
     for (const std::string& change : ears.clientChanges())
         EXPECT_NE(change.rfind("-Orvelle", 0), 0u) << change;
     EXPECT_EQ(app_test::Occurrences(run_->out(), "playing on"), 1u) << run_->out();
+
+    // A driver chosen in the dialog plays at once; Cancel brings Jack back.
+    const auto wav = std::find(drivers.begin(), drivers.end(), "WAV file");
+    ASSERT_NE(wav, drivers.end());
+    ASSERT_NO_FATAL_FAILURE(OpenTheDialog());
+    Settled(dialog_);
+    ASSERT_NO_FATAL_FAILURE(ChooseFromAudioPageMenu(
+        main_, audio_, [&] { return Shot(dialog_); }, [&](int x, int y) { Click(dialog_, x, y); }, kDriverMenuId,
+        int(wav - drivers.begin()), int(drivers.size())));
+    EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(app_test::WavOf(home_.path())); }));
+    ASSERT_NO_FATAL_FAILURE(End(Ending::kCancelButton));
+    ASSERT_NO_FATAL_FAILURE(OpenTheDialog());
+    EXPECT_EQ(ears.ports("^Orvelle[^:]*:", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput), outputs);
+    ASSERT_NO_FATAL_FAILURE(End(Ending::kEscape));
 
     ASSERT_NO_FATAL_FAILURE(OpenTheDialog());
     Click(dialog_, main_.controls[kOkId].centreX(), main_.controls[kOkId].centreY());
