@@ -63,9 +63,10 @@ void SetupDialogSnapshot::restoreAudio(InterfaceHAF& host) const
             device = listed;
     // Gone meanwhile: what plays now stays.
     if (device == nullptr) return;
-    if (host.getCurrentDevice().getDevice() != device || host.isDeviceRunning() != audio_.running)
-        host.selectAudioDevice(device, audio_.running);
-    if (host.getSampleRate() != audio_.rate) host.setSampleRate(audio_.rate);
+    const bool reopened = host.getCurrentDevice().getDevice() != device || host.isDeviceRunning() != audio_.running;
+    if (reopened) host.selectAudioDevice(device, audio_.running);
+    // Also the engine's rate, which a device opened anew does not set.
+    if (reopened || host.getSampleRate() != audio_.rate) host.setSampleRate(audio_.rate);
     if (host.getBlockSize() != audio_.frames) host.setBlockSize(audio_.frames);
 }
 
