@@ -342,6 +342,12 @@ std::vector<std::string> JackTestClient::ports(const std::string& pattern, const
     return names;
 }
 
+bool JackTestClient::connected(const std::string& source, const std::string& destination) const
+{
+    jack_port_t* port = impl_->client != nullptr ? jack_port_by_name(impl_->client, source.c_str()) : nullptr;
+    return port != nullptr && jack_port_connected_to(port, destination.c_str()) != 0;
+}
+
 void JackTestClient::transportStart() { jack_transport_start(impl_->client); }
 
 void JackTestClient::transportStop() { jack_transport_stop(impl_->client); }

@@ -90,6 +90,8 @@ public:
     std::vector<std::string> clientChanges() const;
     // Names of the server's ports that match the pattern.
     std::vector<std::string> ports(const std::string& pattern, const char* type, unsigned long flags) const;
+    // Whether the server still connects the two ports (a port gone is connected to nothing).
+    bool connected(const std::string& source, const std::string& destination) const;
 
     void transportStart();
     void transportStop();

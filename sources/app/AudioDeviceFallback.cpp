@@ -1,6 +1,7 @@
 #include "app/AudioDeviceFallback.h"
 
 #include "abframework/AudioDevice.h"
+#include "abframework/AudioDriverLabel.h"
 #include "abframework/BaseDriver.h"
 #include "abframework/InterfaceHAF.h"
 
@@ -34,7 +35,7 @@ void AudioDeviceFallback::deviceRemoved()
         lostDevice_ = host_.getCurrentDevice().getDeviceName();
         lostDriver_ = host_.getCurrentDevice().getDriverName();
     }
-    const std::string lost = fmt::format("{} ({})", lostDevice_, lostDriver_);
+    const std::string lost = fmt::format("{} ({})", lostDevice_, OV::HAF::audioDriverLabel(lostDriver_, lostDevice_));
     if (startAnother_())
         fmt::print("{}: {} went away; playing on {} until it is back\n", kProduct, lost, describe_());
     else

@@ -3,6 +3,7 @@
 #include "uia/KeyCodes.h"
 
 #include "abframework/AudioDevice.h"
+#include "abframework/AudioDriverLabel.h"
 #include "abframework/BaseDriver.h"
 #include "ab/MasterClockLink.h"
 #include "abframework/InterfaceHAF.h"
@@ -357,7 +358,8 @@ std::string BApp::DescribeDevice()
     if (!interface_ || interface_->hasNoDevice())
         return "no audio device";
     OV::AB::LockedAudioDevice& device = interface_->getCurrentDevice();
-    std::string text = fmt::format("{} ({}), {} Hz, {} frames", device.getDeviceName(), device.getDriverName(),
+    std::string text = fmt::format("{} ({}), {} Hz, {} frames", device.getDeviceName(),
+                                   OV::HAF::audioDriverLabel(device.getDriverName(), device.getDeviceName()),
                                    interface_->getSampleRate(), interface_->getBlockSize());
     // Without a sound card this is where the sound goes.
     if (device.getDeviceName() == platform::audio::kWavFileDeviceName) {

@@ -1,6 +1,7 @@
 #include "app/DeviceList.h"
 
 #include "abframework/AudioDevice.h"
+#include "abframework/AudioDriverLabel.h"
 #include "abframework/BaseDriver.h"
 #include "abframework/InterfaceHAF.h"
 #include "abframework/MidiDevice.h"
@@ -29,7 +30,7 @@ std::vector<OV::HAF::AudioDevice*> FindAudioDevices(OV::AB::InterfaceHAF& host, 
             return {device};
     std::vector<OV::HAF::AudioDevice*> found;
     for (OV::HAF::AudioDevice* device : devices)
-        if (DriverNameOf(device) == name)
+        if (DriverNameOf(device) == name || OV::HAF::audioDriverLabel(device) == name)
             found.push_back(device);
     return found;
 }
@@ -64,7 +65,9 @@ std::string DescribeAudioDevices(OV::AB::InterfaceHAF& host)
     std::string text;
     for (OV::HAF::AudioDevice* device : host.getAudioDevices()) {
         const std::string key = OV::AB::InterfaceHAF::deviceKeyOf(device);
-        text += fmt::format("  {}  [driver \"{}\", key \"{}\"]{}\n", device->getName(), DriverNameOf(device), key,
+        // The driver as a user reads it; the key keeps the stored driver name.
+        text += fmt::format("  {}  [driver \"{}\", key \"{}\"]{}\n", device->getName(),
+                            OV::HAF::audioDriverLabel(device), key,
                             key == saved ? " (saved)" : "");
         savedListed = savedListed || key == saved;
     }

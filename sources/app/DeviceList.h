@@ -18,8 +18,8 @@ inline constexpr const char* kNoMidiSystemNote =
 
 // The listed audio devices `name` stands for: the device with that key
 // ("<driver> <device>", as the settings store it) or name, else every
-// device of the driver of that name, in list order; none when nothing is
-// called so.
+// device of the driver of that name (stored, or as the list shows it), in
+// list order; none when nothing is called so.
 std::vector<OV::HAF::AudioDevice*> FindAudioDevices(OV::AB::InterfaceHAF& host, const std::string& name);
 // The present MIDI outputs `name` stands for: by name ("client:port" for a
 // port of another Jack client) or unique id, in list order.

@@ -13,7 +13,9 @@ public:
     // The devices point into the registry: they go first.
     ~ASIODriver() override { releaseDevices(); }
 
-    std::string getName() override { return "ASIO"; }
+    static constexpr const char* kName = "ASIO";
+
+    std::string getName() override { return kName; }
     bool scanDevices() override;
 
     ASIODriverRegistry& getRegistry() { return registry_; }

@@ -5,6 +5,7 @@
 #include "ab/MasterClockMidi.h"
 #include "ab/MidiEventQueue.h"
 #include "abframework/AudioDevice.h"
+#include "abframework/AudioDriverLabel.h"
 #include "abframework/BaseDriver.h"
 #include "gp/RegistryBackEnd.h"
 
@@ -278,7 +279,10 @@ void InterfaceHAF::collectDevices(const std::string& driverName, std::map<HAF::A
 {
     std::shared_lock list(deviceListLock_);
     for (HAF::AudioDevice* device : audioDevices_) {
-        if (!driverName.empty() && (device->getDriver() == nullptr || device->getDriver()->getName() != driverName))
+        // The driver menu names drivers as a user reads them.
+        const bool named = device->getDriver() != nullptr && (device->getDriver()->getName() == driverName ||
+                                                               HAF::audioDriverLabel(device) == driverName);
+        if (!driverName.empty() && !named)
             continue;
         devices.emplace(device, device->getName());
     }

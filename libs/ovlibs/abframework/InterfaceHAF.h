@@ -128,6 +128,8 @@ public:
     bool selectAudioDevice(HAF::AudioDevice* device, bool start);
     void chooseAudioDevice(HAF::AudioDevice* device);
     void openStartupDevice(const std::string& driverName);
+    // Stops, closes and clears the current device; its names stay.
+    void releaseCurrentDevice();
     bool setSampleRate(uint32_t rate);
     void setBlockSize(uint32_t frames);
     void showDriverControlPanel(void* window);
@@ -223,8 +225,6 @@ private:
     bool getEngineChannelName(bool output, int32_t index, std::string* name);
     void appendMidiSlot(LockedMidiDevice* slot);
     void deleteMidiSlots();
-    // Stops, closes and clears the current device; its names stay.
-    void releaseCurrentDevice();
 
     std::list<UIA::EventTarget*> listeners_;
     std::recursive_mutex listenersMutex_;

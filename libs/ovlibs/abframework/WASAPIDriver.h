@@ -28,7 +28,10 @@ public:
                  std::shared_ptr<platform::audio::EndpointSystem> system = platform::audio::desktopEndpointSystem());
     ~WASAPIDriver() override;
 
-    std::string getName() override { return exclusive_ ? "WASAPI (Exclusive Mode)" : "WASAPI (Shared Mode)"; }
+    static constexpr const char* kSharedName = "WASAPI (Shared Mode)";
+    static constexpr const char* kExclusiveName = "WASAPI (Exclusive Mode)";
+
+    std::string getName() override { return exclusive_ ? kExclusiveName : kSharedName; }
     // True when every endpoint state could be listed.
     bool scanDevices() override;
     // Shuts the catcher down and deletes the devices, each announced as removed.

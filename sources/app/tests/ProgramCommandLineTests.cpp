@@ -5,6 +5,7 @@
 
 #include "app/CommandLine.h"
 #include "app/tests/ProgramRun.h"
+#include "testing/JackTestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -107,14 +108,28 @@ TEST(ProgramCommandLine, ListsTheDevicesAndMarksTheSavedOne)
     testing_support::TempFolder home;
     ProgramRun before(home.path(), {"--list-devices"}, ProgramRun::Input::kNone, "before");
     EXPECT_EQ(before.Wait(), 0) << before.err();
-    EXPECT_NE(before.out().find("Null Audio Device  [driver \"ASIO\", key \"ASIO Null Audio Device\"]\n"),
+    // The driver as it is here; the key keeps the name the settings store.
+    EXPECT_NE(before.out().find("Null Audio Device  [driver \"Null\", key \"ASIO Null Audio Device\"]\n"),
               std::string::npos)
         << before.out();
-    EXPECT_NE(before.out().find("WAV File Audio Device  [driver \"ASIO\", key \"ASIO WAV File Audio Device\"]\n"),
+    EXPECT_NE(before.out().find("WAV File Audio Device  [driver \"WAV file\", key \"ASIO WAV File Audio Device\"]\n"),
               std::string::npos)
         << before.out();
     EXPECT_NE(before.out().find("MIDI devices:\n"), std::string::npos) << before.out();
     EXPECT_FALSE(std::filesystem::exists(WavOf(home.path())));
+    // Where a Jack server runs its devices are listed as Jack's; no driver
+    // reads as another system's interface.
+    if (testing_support::JackTestServer* server = testing_support::JackTestServer::shared()) {
+        ProgramRun onJack(home.path(), {"--list-devices"}, ProgramRun::Input::kNone, "jack", server->name());
+        EXPECT_EQ(onJack.Wait(), 0) << onJack.err();
+        EXPECT_NE(onJack.out().find("Audio only (no timeline sync)  [driver \"Jack\", key \"Jack Audio only (no "
+                                    "timeline sync)\"]\n"),
+                  std::string::npos)
+            << onJack.out();
+        for (const std::string& listing : {before.out(), onJack.out()})
+            for (const char* foreign : {"[driver \"ASIO", "[driver \"WASAPI"})
+                EXPECT_EQ(listing.find(foreign), std::string::npos) << listing;
+    }
 
     ProgramRun play(home.path(), {"--device", "ASIO Null Audio Device"}, ProgramRun::Input::kNone, "play");
     ASSERT_TRUE(play.WaitForOutput("Ctrl-C quits")) << play.err();
@@ -135,9 +150,10 @@ TEST(ProgramCommandLine, DeviceChosenByNameKeyOrDriverIsKept)
         const char* plays; // a prefix of "playing on ..."
     };
     const Case cases[] = {
-        {"WAV File Audio Device", "playing on WAV File Audio Device (ASIO)"},
-        {"ASIO Null Audio Device", "playing on Null Audio Device (ASIO)"},
+        {"WAV File Audio Device", "playing on WAV File Audio Device (WAV file)"},
+        {"ASIO Null Audio Device", "playing on Null Audio Device (Null)"},
         {"ASIO", "playing on "},
+        {"WAV file", "playing on WAV File Audio Device (WAV file)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

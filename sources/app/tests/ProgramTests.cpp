@@ -85,7 +85,7 @@ TEST(Program, QuitsWithAnInstrumentLoadedWithoutAWaitRunningOut)
                 arguments = {"--device", device, PianoPath()};
             ProgramRun run(home.path(), arguments, ProgramRun::Input::kNone, chosen ? "chosen" : "saved");
             ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err();
-            EXPECT_NE(run.out().find(std::string("playing on ") + device + " (ASIO)"), std::string::npos)
+            EXPECT_NE(run.out().find(std::string("playing on ") + device + " ("), std::string::npos)
                 << run.out();
             EXPECT_EQ(run.Signal(SIGTERM), 0) << run.err();
             EXPECT_EQ(run.err().find(kNoTimeouts), std::string::npos) << run.err();

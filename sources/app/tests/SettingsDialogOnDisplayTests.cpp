@@ -4,6 +4,7 @@
 // from the forms' sources.
 #include "app/tests/GoldenWindow.h"
 #include "app/tests/ProgramRun.h"
+#include "app/tests/ProgramWindows.h"
 #include "app/tests/XwdPicture.h"
 #include "testing/JackTestClient.h"
 #include "testing/JackTestServer.h"
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <jack/jack.h>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -22,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -41,6 +45,7 @@ constexpr int kPagesId = 3;
 constexpr int kOkId = 4;
 constexpr int kCancelId = 5;
 constexpr int kMidiTabId = 104;
+constexpr int kDriverMenuId = 1;
 constexpr int kDeviceMenuId = 4;
 constexpr int kListFormId = 5008;
 constexpr int kListId = 1;
@@ -139,6 +144,19 @@ std::vector<std::string> ListedLines(const std::string& listing, const std::stri
     return lines;
 }
 
+// The drivers the listing names, each once, in its order: as the driver menu lists them.
+std::vector<std::string> ListedDrivers(const std::string& listing)
+{
+    std::vector<std::string> drivers;
+    for (const std::string& line : ListedLines(listing, "Audio devices", "  [driver \"")) {
+        const size_t at = line.find("  [driver \"") + 11;
+        const std::string driver = line.substr(at, line.find('"', at) - at);
+        if (std::find(drivers.begin(), drivers.end(), driver) == drivers.end())
+            drivers.push_back(driver);
+    }
+    return drivers;
+}
+
 // The band of rows at column `x`, from `from` down, where `open` differs from
 // `closed`: where a menu opened.
 struct ChangedBand {
@@ -165,6 +183,40 @@ ChangedBand FindChangedBand(const testing_support::PngImage& closed, const testi
     return band;
 }
 
+// From the first to the last row at column `x`, from `from` down, where
+// `open` differs from `closed`: a menu that opened, also over parts of the
+// colour of its own background.
+ChangedBand FindChangedSpan(const testing_support::PngImage& closed, const testing_support::PngImage& open, int x,
+                            int from)
+{
+    ChangedBand span = FindChangedBand(closed, open, x, from);
+    for (int y = span.bottom; y < open.height; ++y)
+        if (open.pixels[size_t(y) * size_t(open.width) + size_t(x)] !=
+            closed.pixels[size_t(y) * size_t(open.width) + size_t(x)])
+            span.bottom = y + 1;
+    return span;
+}
+
+// Item `item` of the `items` the Audio page's menu `id` holds, chosen as a
+// user does: the items are where the open menu changed the dialog's picture,
+// one below the other.
+void ChooseFromAudioPageMenu(const SourceForm& main, const SourceForm& audio,
+                             const std::function<testing_support::PngImage()>& shoot,
+                             const std::function<void(int, int)>& click, int id, int item, int items)
+{
+    const testing_support::PngImage closed = shoot();
+    const SourceForm::Control& pages = main.controls.at(kPagesId);
+    const SourceForm::Control& button = audio.controls.at(id);
+    click(pages.left + button.centreX(), pages.top + button.centreY());
+    const int x = pages.left + button.left + 4;
+    ChangedBand band;
+    ASSERT_TRUE(WaitFor([&] {
+        band = FindChangedSpan(closed, shoot(), x, pages.top + button.bottom);
+        return band.bottom - band.top > items * 8;
+    })) << "the menu does not open";
+    click(x + 10, band.top + (2 * item + 1) * (band.bottom - band.top) / (2 * items));
+}
+
 class SettingsDialogOnDisplay : public ::testing::Test {
 protected:
     void SetUp() override { Start({}); }
@@ -181,6 +233,7 @@ protected:
         for (const int id : {kPagesId, kOkId, kCancelId, kMidiTabId})
             ASSERT_EQ(main_.controls.count(id), 1u) << "control " << id << " of form " << kMainFormId;
         ASSERT_EQ(audio_.controls.count(kDeviceMenuId), 1u);
+        ASSERT_EQ(audio_.controls.count(kDriverMenuId), 1u);
 
         PrepareHome(home_.path());
         listing_ = DeviceListing(home_.path(), "list", jack);
@@ -217,6 +270,11 @@ protected:
     {
         const SourceForm::Control& pages = main_.controls[kPagesId];
         Click(pages.left + audio_.controls[id].centreX(), pages.top + audio_.controls[id].centreY());
+    }
+    void ChooseFromAudioMenu(int id, int item, int items)
+    {
+        ChooseFromAudioPageMenu(main_, audio_, [&] { return Shot(); }, [&](int x, int y) { Click(x, y); }, id, item,
+                                items);
     }
     // The MIDI page's first row's status menu: for an input "Off", a
     // separator and the instrument's four ports (item 0 "Off", 2 to 5 the
@@ -375,57 +433,41 @@ TEST_F(SettingsDialogOnJack, OkKeepsTheMidiOutputAndClockOutChosenOnTheMidiPage)
     EXPECT_EQ(clockOut->number, 1u);
 }
 
-// The device menu holds the devices of the driver the page shows.
-TEST_F(SettingsDialogOnDisplay, TheDeviceMenuListsTheDriversDevices)
+// The driver menu names each driver as it is on this system ("Null", "WAV
+// file", "Jack"), and the device menu holds the devices of the one shown.
+TEST_F(SettingsDialogOnDisplay, TheDriverMenuNamesTheDriversAndTheDeviceMenuTheirDevices)
 {
-    ExpectPicture("settings-dialog-audio-" + std::to_string(audioDevices_) + "-devices", "TheDeviceMenu*");
+    const std::string drivers = std::to_string(ListedDrivers(listing_).size());
+    ExpectPicture("settings-dialog-audio-" + std::to_string(audioDevices_) + "-devices", "TheDriverMenu*");
+    ClickAudio(kDriverMenuId);
+    ExpectPicture("settings-dialog-driver-menu-" + drivers + "-drivers", "TheDriverMenu*");
+    ASSERT_EQ(x_->run({"xdotool", "windowfocus", "--sync", dialog_}), 0);
+    ASSERT_EQ(x_->run({"xdotool", "key", "Escape"}), 0);
+    ExpectPicture("settings-dialog-audio-" + std::to_string(audioDevices_) + "-devices", "TheDriverMenu*");
     ClickAudio(kDeviceMenuId);
-    ExpectPicture("settings-dialog-device-menu-" + std::to_string(audioDevices_) + "-devices", "TheDeviceMenu*");
+    ExpectPicture("settings-dialog-device-menu-null", "TheDriverMenu*");
 }
 
-// The device chosen from the menu is the one OK keeps. The menu's items are
-// where the open menu changed the picture, one below the other.
-TEST_F(SettingsDialogOnDisplay, ADeviceChosenFromTheMenuIsTheOneOkSaves)
+TEST_F(SettingsDialogOnJack, TheDriverMenuNamesJackBesideTheProgramsOwnDevices)
 {
-    const std::vector<std::string> names = [&] {
-        std::vector<std::string> found;
-        for (const std::string& line : ListedLines(DeviceListing(home_.path(), "names"), "Audio devices", "[driver \"ASIO\""))
-            found.push_back(line.substr(2, line.find("  [driver ") - 2));
-        return found;
-    }();
-    const auto wav = std::find(names.begin(), names.end(), kWavDevice);
-    ASSERT_NE(wav, names.end());
-    ExpectPicture("settings-dialog-audio-" + std::to_string(audioDevices_) + "-devices", "ADeviceChosen*");
-    const testing_support::PngImage closed = Shot();
-    ClickAudio(kDeviceMenuId);
-    const SourceForm::Control& pages = main_.controls[kPagesId];
-    const int x = pages.left + audio_.controls[kDeviceMenuId].left + 4;
-    int top = 0;
-    int bottom = 0;
-    ASSERT_TRUE(WaitFor([&] {
-        const testing_support::PngImage open = Shot();
-        if (open.width != closed.width || open.height != closed.height)
-            return false;
-        const auto changed = [&](int y) {
-            const size_t at = size_t(y) * size_t(open.width) + size_t(x);
-            return open.pixels[at] != closed.pixels[at];
-        };
-        int y = pages.top + audio_.controls[kDeviceMenuId].bottom;
-        while (y < open.height && !changed(y))
-            ++y;
-        top = y;
-        while (y < open.height && changed(y))
-            ++y;
-        bottom = y;
-        return bottom - top > int(names.size()) * 8;
-    })) << "the device menu does not open";
-    const int item = int(wav - names.begin());
-    Click(x + 10, top + (2 * item + 1) * (bottom - top) / (2 * int(names.size())));
+    ClickAudio(kDriverMenuId);
+    ExpectPicture("settings-dialog-driver-menu-jack-" + std::to_string(ListedDrivers(listing_).size()) + "-drivers",
+                  "TheDriverMenuNamesJack*");
+}
+
+// A driver chosen from the menu opens its device, and OK keeps it.
+TEST_F(SettingsDialogOnDisplay, ADriverChosenFromTheMenuOpensTheDeviceOkSaves)
+{
+    const std::vector<std::string> drivers = ListedDrivers(listing_);
+    const auto wav = std::find(drivers.begin(), drivers.end(), "WAV file");
+    ASSERT_NE(wav, drivers.end()) << listing_;
+    ExpectPicture("settings-dialog-audio-" + std::to_string(audioDevices_) + "-devices", "ADriverChosen*");
+    ChooseFromAudioMenu(kDriverMenuId, int(wav - drivers.begin()), int(drivers.size()));
     ClickMain(kOkId);
     ExpectPlayingOn(kWavDevice);
     const std::vector<std::string> saved = SavedAudioDevices();
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_EQ(saved[0].rfind(std::string("  ") + kWavDevice + "  [driver ", 0), 0u) << saved[0];
+    EXPECT_EQ(saved[0].rfind(std::string("  ") + kWavDevice + "  [driver \"WAV file\"", 0), 0u) << saved[0];
 }
 
 // The page opens a device of its own when the saved one is absent: OK keeps
@@ -477,6 +519,215 @@ TEST_F(SettingsDialogOnDisplay, TheCloseBoxSavesLikeOk)
     const std::vector<std::string> saved = SavedAudioDevices();
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].rfind("  " + device + "  [driver ", 0), 0u) << saved[0];
+}
+
+// The dialog opened from the File menu over a device that plays. Opening it
+// changes nothing; Cancel, Escape, and Escape after one that closed the
+// driver menu leave the device, what it records and the settings file as
+// they were; OK keeps the device that plays. Where the menu's rows are comes
+// from the toolkit's menu layout, as in the menu bar's own tests.
+class SettingsDialogOverThePlayingProgram : public app_test::ProgramOnDisplayTest {
+protected:
+    enum class Ending { kCancelButton, kEscape, kEscapeAfterTheDriverMenu };
+    static constexpr Ending kEndings[] = {Ending::kCancelButton, Ending::kEscape, Ending::kEscapeAfterTheDriverMenu};
+
+    void Start(const std::vector<std::pair<std::string, std::string>>& saved, const std::string& jack)
+    {
+        const std::string resources = TESSARO_APP_RESOURCES;
+        main_ = SourceForm::Read(resources + "/settings.txt", kMainFormId);
+        audio_ = SourceForm::Read(resources + "/settingsaudio.txt", kAudioFormId);
+        ASSERT_EQ(main_.controls.count(kCancelId), 1u);
+        ASSERT_EQ(main_.controls.count(kOkId), 1u);
+        ASSERT_EQ(audio_.controls.count(kDriverMenuId), 1u);
+        ASSERT_TRUE(app_test::SaveEarlierRunSettings(home_.path(), saved));
+        run_ = std::make_unique<ProgramRun>(home_.path(), std::vector<std::string>{}, ProgramRun::Input::kNone,
+                                            "display", jack, x_->display());
+        ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
+    }
+    testing_support::PngImage Shot(const std::string& window) const
+    {
+        return app_test::ReadXwd(x_->output({"xwd", "-id", window, "-silent"}));
+    }
+    void Click(const std::string& window, int x, int y)
+    {
+        ASSERT_EQ(x_->run({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click",
+                           "1"}),
+                  0);
+    }
+    // File, then its "Audio and MIDI Settings..." row, as a user does.
+    void OpenTheDialog()
+    {
+        const testing_support::PngImage closed = Shot(window_);
+        Click(window_, 20, 10);
+        const int below = app_test::kMenuBarHeight + 1;
+        ASSERT_TRUE(WaitFor([&] {
+            const testing_support::PngImage shot = Shot(window_);
+            return shot.width == closed.width && shot.height == closed.height &&
+                   shot.pixels[size_t(below) * size_t(shot.width) + 20] !=
+                       closed.pixels[size_t(below) * size_t(closed.width) + 20];
+        })) << "the File menu does not open";
+        Click(window_, 40, 62);
+        ASSERT_TRUE(WaitFor([&] {
+            dialog_ = testing_support::findWindowByTitle(*x_, kTitle);
+            return !dialog_.empty() || !run_->running();
+        })) << run_->out() << run_->err();
+        ASSERT_FALSE(dialog_.empty());
+    }
+    // The window once two shots in a row are the same: drawn before a menu opens over it.
+    testing_support::PngImage Settled(const std::string& window) const
+    {
+        testing_support::PngImage shot;
+        EXPECT_TRUE(WaitFor([&] {
+            testing_support::PngImage next = Shot(window);
+            const bool same = next.width > 0 && next.pixels == shot.pixels;
+            shot = std::move(next);
+            return same;
+        }));
+        return shot;
+    }
+    void PressEscape()
+    {
+        ASSERT_EQ(x_->run({"xdotool", "windowfocus", "--sync", dialog_}), 0);
+        ASSERT_EQ(x_->run({"xdotool", "key", "Escape"}), 0);
+    }
+    void End(Ending ending)
+    {
+        const SourceForm::Control& pages = main_.controls[kPagesId];
+        const SourceForm::Control& driver = audio_.controls[kDriverMenuId];
+        switch (ending) {
+        case Ending::kCancelButton:
+            Click(dialog_, main_.controls[kCancelId].centreX(), main_.controls[kCancelId].centreY());
+            break;
+        case Ending::kEscape: PressEscape(); break;
+        case Ending::kEscapeAfterTheDriverMenu: {
+            const testing_support::PngImage closed = Settled(dialog_);
+            Click(dialog_, pages.left + driver.centreX(), pages.top + driver.centreY());
+            const int x = pages.left + driver.left + 4;
+            ASSERT_TRUE(WaitFor([&] {
+                return FindChangedBand(closed, Shot(dialog_), x, pages.top + driver.bottom).bottom >
+                       pages.top + driver.bottom + 8;
+            })) << "the driver menu does not open";
+            PressEscape();
+            // Only the menu closed: the dialog shows the page as before it opened.
+            ASSERT_TRUE(WaitFor([&] {
+                const testing_support::PngImage shot = Shot(dialog_);
+                return shot.width == closed.width && shot.pixels == closed.pixels;
+            })) << "one Escape did not close just the driver menu";
+            PressEscape();
+            break;
+        }
+        }
+        ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, kTitle).empty(); }));
+        dialog_.clear();
+    }
+    std::string SettingsFile() const
+    {
+        std::ifstream in(home_.path() / "config" / "Orvelle" / "registry" / "user.settings", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    SourceForm main_;
+    SourceForm audio_;
+    std::string dialog_;
+};
+
+// The program chose Jack itself (nothing saved yet). A listener's connection
+// to its output stays through each way of cancelling, with the ports; a
+// driver chosen and cancelled gives way to Jack again; OK, after those, saves
+// Jack as the device (the program killed then, so that only OK can have
+// saved it).
+TEST_F(SettingsDialogOverThePlayingProgram, CancelKeepsTheJackDeviceTheProgramChoseAndOkSavesIt)
+{
+    if (SetUpEnded())
+        return;
+    testing_support::JackTestServer* server = testing_support::JackTestServer::shared();
+    if (server == nullptr)
+        GTEST_SKIP() << "no Jack server: " << testing_support::JackTestServer::reason();
+    const std::vector<std::string> drivers = ListedDrivers(DeviceListing(home_.path(), "list", server->name()));
+    ASSERT_NO_FATAL_FAILURE(Start({}, server->name()));
+    ASSERT_TRUE(run_->WaitForOutput("playing on Audio only (no timeline sync) (Jack)")) << run_->out();
+    testing_support::JackServerScope scope(server->name());
+    testing_support::JackTestClient ears("dialog-ears", 1.0);
+    ASSERT_FALSE(ears.addAudioIn("in").empty());
+    ASSERT_TRUE(ears.activate());
+    const auto outputs = ears.ports("^Orvelle[^:]*:", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+    ASSERT_FALSE(outputs.empty());
+    ASSERT_TRUE(ears.connect(outputs[0], "dialog-ears:in"));
+    const std::string settings = SettingsFile();
+
+    for (const Ending ending : kEndings) {
+        SCOPED_TRACE(int(ending));
+        ASSERT_NO_FATAL_FAILURE(OpenTheDialog());
+        ASSERT_NO_FATAL_FAILURE(End(ending));
+        // The UI thread is past the dialog's end once it opens the next one.
+        ASSERT_NO_FATAL_FAILURE(OpenTheDialog());
+        EXPECT_EQ(ears.ports("^Orvelle[^:]*:", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput), outputs);
+        EXPECT_TRUE(ears.connected(outputs[0], "dialog-ears:in")) << "the program's Jack ports went and came back";
+        EXPECT_TRUE(SettingsFile() == settings) << "the settings file changed";
+        ASSERT_NO_FATAL_FAILURE(End(Ending::kEscape));
+    }
+    for (const std::string& change : ears.clientChanges())
+        EXPECT_NE(change.rfind("-Orvelle", 0), 0u) << change;
+    EXPECT_EQ(app_test::Occurrences(run_->out(), "playing on"), 1u) << run_->out();
+
+    // A driver chosen in the dialog plays at once; Cancel brings Jack back.
+    const auto wav = std::find(drivers.begin(), drivers.end(), "WAV file");
+    ASSERT_NE(wav, drivers.end());
+    ASSERT_NO_FATAL_FAILURE(OpenTheDialog());
+    Settled(dialog_);
+    ASSERT_NO_FATAL_FAILURE(ChooseFromAudioPageMenu(
+        main_, audio_, [&] { return Shot(dialog_); }, [&](int x, int y) { Click(dialog_, x, y); }, kDriverMenuId,
+        int(wav - drivers.begin()), int(drivers.size())));
+    EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(app_test::WavOf(home_.path())); }));
+    ASSERT_NO_FATAL_FAILURE(End(Ending::kCancelButton));
+    ASSERT_NO_FATAL_FAILURE(OpenTheDialog());
+    EXPECT_EQ(ears.ports("^Orvelle[^:]*:", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput), outputs);
+    ASSERT_NO_FATAL_FAILURE(End(Ending::kEscape));
+
+    ASSERT_NO_FATAL_FAILURE(OpenTheDialog());
+    Click(dialog_, main_.controls[kOkId].centreX(), main_.controls[kOkId].centreY());
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, kTitle).empty(); }));
+    // Past OK's save once the next dialog opens.
+    ASSERT_NO_FATAL_FAILURE(OpenTheDialog());
+    run_->Kill();
+    // Listed away from the server, which may still wait for the killed client.
+    const std::vector<std::string> saved = ListedLines(DeviceListing(home_.path(), "list-after"), "Audio devices", "(saved");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0], "  (saved: \"Jack Audio only (no timeline sync)\", not present)");
+}
+
+// A saved WAV-file device records from the start: each way of cancelling
+// leaves its recording growing from where it was, not rewritten from zero.
+TEST_F(SettingsDialogOverThePlayingProgram, CancelLeavesTheSavedWavFileRecordingGrowing)
+{
+    if (SetUpEnded())
+        return;
+    ASSERT_NO_FATAL_FAILURE(Start({{"AB2 AudioDevice", std::string("ASIO ") + kWavDevice}}, {}));
+    ASSERT_TRUE(run_->WaitForOutput(std::string("playing on ") + kWavDevice)) << run_->out();
+    const std::filesystem::path wav = app_test::WavOf(home_.path());
+    const auto size = [&] {
+        std::error_code error;
+        const uintmax_t bytes = std::filesystem::file_size(wav, error);
+        return error ? uintmax_t(0) : bytes;
+    };
+    // Four seconds of 48 kHz stereo floats: a recording begun anew takes as
+    // long to come back to it.
+    constexpr uintmax_t kFourSeconds = 4 * 48000 * 2 * 4;
+    ASSERT_TRUE(WaitFor([&] { return size() > kFourSeconds; })) << run_->out();
+    const std::string settings = SettingsFile();
+
+    for (const Ending ending : kEndings) {
+        SCOPED_TRACE(int(ending));
+        const uintmax_t before = size();
+        ASSERT_NO_FATAL_FAILURE(OpenTheDialog());
+        ASSERT_NO_FATAL_FAILURE(End(ending));
+        ASSERT_NO_FATAL_FAILURE(OpenTheDialog());
+        EXPECT_GE(size(), before) << "the recording began anew";
+        EXPECT_TRUE(SettingsFile() == settings) << "the settings file changed";
+        ASSERT_NO_FATAL_FAILURE(End(Ending::kEscape));
+        EXPECT_TRUE(WaitFor([&] { return size() > before + kFourSeconds / 8; })) << "the recording stopped";
+    }
+    EXPECT_EQ(app_test::Occurrences(run_->out(), "playing on"), 1u) << run_->out();
 }
 
 } // namespace settings_dialog_on_display_tests

@@ -36,14 +36,17 @@ void ImpHAFSetupDialog::prepare()
 
 int32_t ImpHAFSetupDialog::run()
 {
+    // Before the Audio page opens a device of its own where none is current.
+    const SetupDialogSnapshot opened = SetupDialogSnapshot::take(host_);
     prepare();
     result_ = -1;
     UIA::WindowProperties properties;
     properties.setTitle(title_.empty() ? kTitle : title_);
     runModal(properties);
-    // Cancel undoes what the pages changed by reopening what was saved.
+    // Reopening the saved device would restart a device the user left alone
+    // (a recording begins anew) or drop the one the program chose itself.
     if (result_ == 0)
-        host_.loadAudioSettings();
+        opened.restore(host_);
     else
         host_.saveSettings();
     return result_;

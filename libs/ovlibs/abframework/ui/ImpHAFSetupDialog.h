@@ -1,9 +1,11 @@
 #pragma once
 // "Audio and MIDI Settings": the main form with its Audio and MIDI pages.
 // Every change goes to the host at once; OK (and the close box) keep them by
-// saving the host's settings, Cancel reloads the saved ones. UI thread.
+// saving the host's settings, Cancel (and Escape) set back what was changed to
+// what it was when the dialog opened and save nothing. UI thread.
 
 #include "abframework/ui/MainSetupForm.h"
+#include "abframework/ui/SetupDialogSnapshot.h"
 #include "vux/core/src/frames/Dialog.h"
 #include "vux/resource/ResourceManager.h"
 
@@ -24,7 +26,8 @@ public:
                                uint32_t pageFlags = MainSetupForm::kNoRouting, std::string title = {});
     ~ImpHAFSetupDialog() override;
 
-    // Runs the dialog, then saves or reloads the host's settings; the result.
+    // Runs the dialog, then saves the host's settings or sets back the
+    // changes; the result.
     int32_t run();
     // -1 until a button ended the dialog, 1 by OK, 0 by Cancel.
     int32_t dialogResult() const { return result_; }

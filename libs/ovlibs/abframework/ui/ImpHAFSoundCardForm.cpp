@@ -1,6 +1,7 @@
 #include "abframework/ui/ImpHAFSoundCardForm.h"
 
 #include "abframework/AudioDevice.h"
+#include "abframework/AudioDriverLabel.h"
 #include "abframework/AudioDriver.h"
 #include "abframework/InterfaceHAF.h"
 #include "abframework/LockedAudioDevice.h"
@@ -23,11 +24,6 @@ constexpr int32_t kSliderMaximum = 2048;
 constexpr int32_t kSliderStep = 32;
 // The latency line: captions and values.
 constexpr int32_t kLatencyLine[] = {12, 13, 15, 16, 17, 22, 23, 24};
-
-std::string driverOf(HAF::AudioDevice* device)
-{
-    return device->getDriver() != nullptr ? device->getDriver()->getName() : std::string();
-}
 
 } // namespace sound_card_form_detail
 
@@ -110,7 +106,7 @@ void ImpHAFSoundCardForm::refresh()
     if (!isInitialised() || driverMenu_ == nullptr) return;
     LockedAudioDevice& current = host_.getCurrentDevice();
     const bool device = !host_.hasNoDevice();
-    driverMenu_->setText(current.getDriverName());
+    driverMenu_->setText(HAF::audioDriverLabel(current.getDriverName(), current.getDeviceName()));
     deviceMenu_->setText(current.getDeviceName());
     setShown(kControlPanelId, device && host_.hasControlPanel());
     status_->setText(!device ? "Not present" : host_.isDeviceRunning() ? "Running" : "Stopped");
@@ -173,17 +169,18 @@ void ImpHAFSoundCardForm::fillMenu(int32_t controlId)
     menu.setFontId(setup_menu::kFontId);
     menu.setMaxHeight(setup_menu::kMaximumHeight);
     if (controlId == kDriverMenuId) {
-        // Each driver once, in the order of the device list.
+        // Each driver once, in the order of the device list, named as a user
+        // reads it: one stored driver may show as several.
         std::vector<std::string> drivers;
         for (HAF::AudioDevice* device : host_.getAudioDevices()) {
-            const std::string driver = driverOf(device);
+            const std::string driver = HAF::audioDriverLabel(device);
             if (std::find(drivers.begin(), drivers.end(), driver) == drivers.end()) drivers.push_back(driver);
         }
         for (size_t i = 0; i < drivers.size(); ++i) menu.addItem(drivers[i], int32_t(i));
     } else if (controlId == kDeviceMenuId) {
         menuDevices_.clear();
         for (HAF::AudioDevice* device : host_.getAudioDevices())
-            if (driverOf(device) == driverMenu_->getText()) {
+            if (HAF::audioDriverLabel(device) == driverMenu_->getText()) {
                 menu.addObjectItem(device->getName(), device->getName(), int64_t(menuDevices_.size()));
                 menuDevices_.push_back(device);
             }

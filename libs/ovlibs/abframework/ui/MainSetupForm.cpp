@@ -129,8 +129,9 @@ bool MainSetupForm::onEvent(int32_t event, void* record, intptr_t extra)
             dialog_.accept();
             return true;
         }
+        // An open menu takes Escape for itself first: it closes only the menu.
         if (key == UIA::kKeyEsc) {
-            dialog_.cancel();
+            if (!Form::onEvent(event, record, extra)) dialog_.cancel();
             return true;
         }
     }

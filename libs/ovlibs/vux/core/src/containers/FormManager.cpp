@@ -489,8 +489,9 @@ void FormManager::collectWindowDirtyRegion(GP::Region& out)
     Batch batch(*this);
     out.setRect({});
     GP::Region popupDirty;
-    // An inactive popup layer has nothing on the window.
-    if (popupForm_->collectDirtyRegion(popupDirty) && isPopupShown()) {
+    // Marks left on a layer that closed since are where its last pixels
+    // still are: the forms below paint over them.
+    if (popupForm_->collectDirtyRegion(popupDirty)) {
         popupDirty.offset(popupOrigin_.x, popupOrigin_.y);
         out = std::move(popupDirty);
     }

@@ -82,7 +82,9 @@ bool ButtonMenuControl::onEvent(int32_t event, void* record, intptr_t extra)
     }
     if (event == UIA::WindowEvent::kMouseButton && record != nullptr && isEnabled()) {
         const auto& mouse = *static_cast<const UIA::MouseButtonRecord*>(record);
-        const bool opensOnPress = clickMode_ == kToggle && mouse.click == UIA::kButtonDown;
+        // A press soon after one on a button near by comes as a double click: it opens the menu too.
+        const bool press = mouse.click == UIA::kButtonDown || mouse.click == UIA::kDoubleClick;
+        const bool opensOnPress = clickMode_ == kToggle && press;
         const bool opensOnRelease = clickMode_ == kClickOnRelease && mouse.click == UIA::kButtonUp;
         if ((opensOnPress || opensOnRelease) && !menu_.isOpen() && buttonMenuTakesButton(*this, mouse)) {
             Control::onEvent(event, record, extra);
