@@ -312,7 +312,7 @@ TEST_F(MenuBarOnDisplay, TheAboutBoxNamesTheUserAndEscapeClosesIt)
     ASSERT_TRUE(WaitFor([&] { return !(box = AboutBox(*x_)).empty() || !run_->running(); })) << run_->err();
     // The user's line: 10 to 350 across, 116 to 134 down.
     size_t dark = 0;
-    ASSERT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(WaitFor([&] {
         const testing_support::PngImage shot = app_test::ReadXwd(x_->output({"xwd", "-id", box, "-silent"}));
         dark = 0;
         for (int y = 116; y < 134 && y < shot.height; ++y)
