@@ -22,9 +22,8 @@ bool ComputerKeyboardMode::HandleKeyEvent(int32_t event, const OV::UIA::KeyRecor
     const uint32_t modifiers = key.key & kKeyModifierFlags;
     if (event == OV::UIA::WindowEvent::kKeyDown) {
         if (!on_) {
-            // Shift's own press between the letters breaks no word.
-            if (key.firstPress == 0 || (modifiers & ~kCaseModifiers) != 0 ||
-                OV::UIA::isModifierKey(key.key & OV::UIA::kKeyPartMask))
+            // Shift and Caps Lock have no position: their own presses break no word.
+            if (key.firstPress == 0 || (modifiers & ~kCaseModifiers) != 0 || key.position < 0)
                 return false;
             const int32_t length = int32_t(std::strlen(kSwitchWord));
             // A wrong letter starts the word over; it is no first letter itself.

@@ -41,11 +41,6 @@ constexpr uint32_t kKeyRight = 17;
 constexpr uint32_t kKeyNumLock = 18;
 constexpr uint32_t kKeySpace = 32;
 constexpr uint32_t keyF(int32_t n) { return kKeyFunction + uint32_t(n); }
-// The key part of Shift, Ctrl and Caps Lock, and of keys that have none (Alt, Win).
-constexpr bool isModifierKey(uint32_t code)
-{
-    return code == 0 || code == kKeyShiftKey || code == kKeyCtrlKey || code == kKeyCapsLock;
-}
 
 struct TranslatedKey {
     uint32_t key = 0;      // with the modifier bits

@@ -22,6 +22,12 @@ constexpr int32_t kFallbackCharWidth = 7;
 constexpr uint32_t kBottomLineColour = 0xFF808080;
 constexpr uint32_t kF10 = UIA::keyF(10);
 
+// The keys that only modify others: they neither use nor end the bar's keyboard.
+bool isModifierKey(uint32_t code)
+{
+    return code == 0 || code == UIA::kKeyShiftKey || code == UIA::kKeyCtrlKey || code == UIA::kKeyCapsLock;
+}
+
 } // namespace menu_bar_strip_detail
 
 MenuBarStrip::MenuBarStrip(ToolkitMenuPresenter& presenter, UIA::MenuHost& host, WindowingFrame& frame,
@@ -172,8 +178,7 @@ bool MenuBarStrip::keyDown(const UIA::KeyRecord& key)
 {
     const uint32_t code = key.key & UIA::kKeyPartMask;
     const uint32_t modifiers = key.key & (UIA::kKeyShift | UIA::kKeyCtrl | UIA::kKeyAlt | UIA::kKeyWin);
-    // The keys that only modify others neither use nor end the bar's keyboard.
-    if (UIA::isModifierKey(code)) return false;
+    if (menu_bar_strip_detail::isModifierKey(code)) return false;
     altArmed_ = false;
     if (titles_.empty()) return false;
     // Caps Lock is no modifier of F10.
