@@ -140,8 +140,8 @@ public:
     // The help menu's actions by id (the help menu fills them).
     std::map<int32_t, std::function<void()>>& HelpActions() { return helpActions_; }
 
-    // A key of the note map played on the edited instrument (else the first
-    // one loaded) with "useKBForMIDI"'s bases 36, Shift 60, Ctrl+Shift 12 and
+    // A key of the note map played on the current instrument (CurrentInstrument)
+    // with "useKBForMIDI"'s bases 36, Shift 60, Ctrl+Shift 12 and
     // velocity "kbForMIDIVelo". True: handled (played or taken); false with
     // Ctrl alone, without an engine or without an instrument.
     bool PlayComputerKey(const OV::UIA::KeyRecord& key, bool down);
