@@ -246,7 +246,10 @@ void BApp::AnswerCloseQuery(OV::UIA::CloseQueryRecord& query)
         quitAfterAudioSetup_ = true;
         return;
     }
-    query.mayClose = !formManager_ || formManager_->MayClose();
+    // A quit by signal (a logout, a service stop) has no one to answer a
+    // question: it ends without asking, and the settings are saved as always.
+    const bool bySignal = answers_ != nullptr && answers_->isQuitting();
+    query.mayClose = !formManager_ || bySignal || formManager_->MayClose();
     if (!query.mayClose || !window_ || window_->impl() == nullptr)
         return;
     const OV::UIA::Point position = window_->getPosition(false);

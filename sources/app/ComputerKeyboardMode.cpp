@@ -10,6 +10,8 @@ namespace {
 
 // The modifier flags are the key value's top byte.
 constexpr uint32_t kKeyModifierFlags = 0xFF000000;
+// Shift and Caps Lock change only the letters' case: the word is the same.
+constexpr uint32_t kCaseModifiers = OV::UIA::kKeyShift | OV::UIA::kKeyCapsLockOn;
 
 } // namespace
 
@@ -20,7 +22,8 @@ bool ComputerKeyboardMode::HandleKeyEvent(int32_t event, const OV::UIA::KeyRecor
     const uint32_t modifiers = key.key & kKeyModifierFlags;
     if (event == OV::UIA::WindowEvent::kKeyDown) {
         if (!on_) {
-            if (key.firstPress == 0 || modifiers != 0)
+            // Shift and Caps Lock have no position: their own presses break no word.
+            if (key.firstPress == 0 || (modifiers & ~kCaseModifiers) != 0 || key.position < 0)
                 return false;
             const int32_t length = int32_t(std::strlen(kSwitchWord));
             // A wrong letter starts the word over; it is no first letter itself.
@@ -29,7 +32,7 @@ bool ComputerKeyboardMode::HandleKeyEvent(int32_t event, const OV::UIA::KeyRecor
                 on_ = true;
             return false;
         }
-        if ((modifiers & ~OV::UIA::kKeyShift) != 0)
+        if ((modifiers & ~kCaseModifiers) != 0)
             return false;
         const bool taken = BApp::PlayComputerKey(audio, key, key.firstPress != 0 ? 1 : -1);
         if (taken && key.firstPress != 0) {
@@ -38,7 +41,8 @@ bool ComputerKeyboardMode::HandleKeyEvent(int32_t event, const OV::UIA::KeyRecor
         }
         return taken;
     }
-    if (event == OV::UIA::WindowEvent::kKeyUp && on_ && (modifiers == 0 || (modifiers & OV::UIA::kKeyShift) != 0)) {
+    if (event == OV::UIA::WindowEvent::kKeyUp && on_ &&
+        ((modifiers & ~kCaseModifiers) == 0 || (modifiers & OV::UIA::kKeyShift) != 0)) {
         std::erase_if(held_, [&](const OV::UIA::KeyRecord& h) { return h.position == key.position; });
         return BApp::PlayComputerKey(audio, key, 0);
     }

@@ -1,8 +1,10 @@
 #pragma once
 // Whether the computer keyboard plays notes: off at start, on for the rest
-// of the run once "PLAYTYPING" was typed (first presses, no modifier keys).
+// of the run once "PLAYTYPING" was typed (first presses, in either case, no
+// modifier keys but Shift and Caps Lock).
 // While on, key presses (alone or with Shift) and releases (alone or with
-// Shift among the modifiers) go to the note map. UI thread.
+// Shift among the modifiers) go to the note map; Caps Lock changes none of
+// this. UI thread.
 
 #include "uia/WindowEvents.h"
 

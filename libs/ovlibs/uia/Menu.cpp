@@ -185,6 +185,18 @@ void HMenu::enableItem(int32_t command, bool enable)
     }
 }
 
+void HMenu::checkItem(int32_t command, bool check)
+{
+    auto& registry = menu_detail::MenuRegistry::instance();
+    std::lock_guard lock(registry.mutex);
+    if (MenuItem* item = menu_detail::findInTree(registry, handle_, command, nullptr)) {
+        if (check)
+            item->flags |= kMenuItemChecked;
+        else
+            item->flags &= ~kMenuItemChecked;
+    }
+}
+
 std::optional<MenuItemLocation> HMenu::findItem(int32_t command) const
 {
     auto& registry = menu_detail::MenuRegistry::instance();

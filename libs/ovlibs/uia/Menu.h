@@ -59,6 +59,7 @@ public:
 
     // The first item with the command, depth-first through the submenus.
     void enableItem(int32_t command, bool enable);
+    void checkItem(int32_t command, bool check);
     std::optional<MenuItemLocation> findItem(int32_t command) const;
 
     int32_t itemCount() const;

@@ -162,6 +162,7 @@ TEST(ComputerKeyboardMode, OnlyTheWholeWordSwitchesTheModeOn)
     struct Typed {
         std::string letters;
         bool shift = false;
+        bool ctrl = false;
         bool firstPress = true;
     };
     struct Case {
@@ -174,9 +175,10 @@ TEST(ComputerKeyboardMode, OnlyTheWholeWordSwitchesTheModeOn)
         {"another last letter", {{"PLAYTYPINH"}}, false},
         {"the last letter after a wrong one", {{"PLAYTYPINHG"}}, false},
         {"the word again after a wrong one", {{"PLAYTYPINH"}, {"PLAYTYPING"}}, true},
-        {"a letter with Shift is no letter of it", {{"PLAYTYPIN"}, {"G", true}}, false},
-        {"the plain letter after the shifted one", {{"PLAYTYPIN"}, {"G", true}, {"G"}}, true},
-        {"repeats of a held key count as nothing", {{"PLAY"}, {"YYY", false, false}, {"TYPING"}}, true},
+        {"letters typed with Shift", {{"PLAY"}, {"TYPING", true}}, true},
+        {"a letter with Ctrl is no letter of it", {{"PLAYTYPIN"}, {"G", false, true}}, false},
+        {"the plain letter after the one with Ctrl", {{"PLAYTYPIN"}, {"G", false, true}, {"G"}}, true},
+        {"repeats of a held key count as nothing", {{"PLAY"}, {"YYY", false, false, false}, {"TYPING"}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,7 +186,7 @@ TEST(ComputerKeyboardMode, OnlyTheWholeWordSwitchesTheModeOn)
         for (const Typed& typed : c.typing)
             for (char letter : typed.letters)
                 EXPECT_FALSE(mode.HandleKeyEvent(OV::UIA::WindowEvent::kKeyDown,
-                                                 Letter(letter, typed.shift, false, typed.firstPress), nullptr));
+                                                 Letter(letter, typed.shift, typed.ctrl, typed.firstPress), nullptr));
         EXPECT_EQ(mode.IsOn(), c.on);
     }
 }

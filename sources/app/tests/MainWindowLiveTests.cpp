@@ -2,8 +2,9 @@
 // the rack's slot header of the instrument it opened, a note from the MIDI
 // input heard (over Jack, in the recording's frames) and shown by the
 // header's meters, the header's volume fader, mute and solo switches heard in
-// the recording, and typed keys that play once the switch word was typed (on
-// a US and a German layout).
+// the recording, and typed keys that play once the switch word was typed (in
+// either case, on a US and a German layout) or the File menu's
+// computer-keyboard item was chosen.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/SineBurstWav.h"
@@ -614,6 +615,69 @@ TEST_F(MainWindowLive, TheSwitchWordWithAnotherLastLetterArmsNothing)
     const std::vector<float> frames = StopAndRecording();
     ASSERT_FALSE(frames.empty());
     EXPECT_TRUE(app_test::Sounds(frames).empty());
+}
+
+// The switch word typed in capitals, with Shift (in mixed case) or with Caps
+// Lock on, arms the keys as in lower case: Z then plays note 48.
+TEST_F(MainWindowLive, TheSwitchWordTypedWithShiftOrCapsLockArmsTheKeys)
+{
+    if (!app_test::HaveSox())
+        GTEST_SKIP() << "sox is not installed";
+    for (const bool capsLock : {false, true}) {
+        SCOPED_TRACE(capsLock ? "Caps Lock" : "Shift");
+        ASSERT_NO_FATAL_FAILURE(Start());
+        {
+            std::optional<app_test::CapsLockOn> lock;
+            if (capsLock) {
+                lock.emplace(*x_);
+                TypeWord("playtyping");
+            } else {
+                Keys({"type", "--delay", "30", "PlayTyping"});
+            }
+            ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
+            ASSERT_NO_FATAL_FAILURE(HoldKey("z"));
+        }
+        const std::vector<float> frames = StopAndRecording();
+        const auto sounds = app_test::Sounds(frames);
+        ASSERT_EQ(sounds.size(), 1u) << "Z after the word";
+        EXPECT_NEAR(testing_support::MeasureSine(frames, kRate, sounds[0].first + 480, sounds[0].first + 4800).frequency,
+                    kKey48Velocity80, 0.5);
+    }
+}
+
+// "Use computer keyboard for MIDI playback" in the File menu plays the keys
+// without the switch word, on the note map of that setting (Q is note 48, at
+// the velocity "kbForMIDIVelo", 100), and is kept: the next start plays them
+// at once.
+TEST_F(MainWindowLive, TheComputerKeyboardItemOfTheFileMenuPlaysTheKeysAndIsKept)
+{
+    if (!app_test::HaveSox())
+        GTEST_SKIP() << "sox is not installed";
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const auto underFileTitle = [&] {
+        const testing_support::PngImage shot = Shot();
+        const size_t at = size_t(app_test::kMenuBarHeight + 1) * size_t(shot.width) + 20;
+        return at < shot.pixels.size() ? shot.pixels[at] : 0u;
+    };
+    const uint32_t closed = underFileTitle();
+    Keys({"mousemove", "--sync", "--window", window_, "20", "10", "click", "1"});
+    ASSERT_TRUE(WaitFor([&] { return underFileTitle() != closed; })) << "the File menu did not open";
+    Keys({"mousemove", "--sync", "--window", window_, "40", "125", "click", "1"});
+    ASSERT_NO_FATAL_FAILURE(RestPointer());
+    ASSERT_NO_FATAL_FAILURE(HoldKey("q"));
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "the next start" : "chosen from the menu");
+        if (again) {
+            ASSERT_NO_FATAL_FAILURE(Start());
+            ASSERT_NO_FATAL_FAILURE(HoldKey("q"));
+        }
+        const std::vector<float> frames = StopAndRecording();
+        EXPECT_EQ(app_test::StoredProgramNumber(home_.path(), "useKBForMIDI"), std::optional<uint64_t>(1));
+        const auto sounds = app_test::Sounds(frames);
+        ASSERT_EQ(sounds.size(), 1u) << "Q";
+        EXPECT_NEAR(testing_support::MeasureSine(frames, kRate, sounds[0].first + 480, sounds[0].first + 4800).frequency,
+                    kKey48OtherVelocity, 0.5);
+    }
 }
 
 } // namespace main_window_live_tests

@@ -1,6 +1,7 @@
 // The program's main window on a test X server: the main form in a window
-// of the size its view settings give, and the close box that ends the
-// program cleanly (the sanitizers' verdict is in the exit code).
+// of the size its view settings give, the close box that ends the program
+// cleanly (the sanitizers' verdict is in the exit code) and asks first while
+// a change is unsaved, and SIGTERM, which never asks.
 
 #include "app/tests/GoldenWindow.h"
 #include "app/tests/ProgramRun.h"
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace main_window_on_display_tests {
@@ -79,6 +81,54 @@ TEST_F(MainWindowOnDisplay, TheCloseBoxEndsTheProgramAndTheNextStartOpensWhereTh
     EXPECT_TRUE(WaitFor([&] { return Origin() == std::make_pair(70, 40); }))
         << Origin().first << "," << Origin().second;
     CloseAndExpectCleanEnd();
+}
+
+// The example piano, and a change the program has not saved: its volume
+// fader dragged to the left.
+class UnsavedChangeOnDisplay : public app_test::ProgramOnDisplayTest {
+protected:
+    void SetUp() override
+    {
+        ProgramOnDisplayTest::SetUp();
+        if (SetUpEnded())
+            return;
+        run_ = std::make_unique<ProgramRun>(home_.path(), std::vector<std::string>{app_test::PianoPath()},
+                                            ProgramRun::Input::kNone, "unsaved", std::string(), x_->display());
+        ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
+        // The fader's knob in the first slot's header, then 40 pixels to the left.
+        for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+                 {"mousemove", "--sync", "--window", window_, "468", "167"},
+                 {"mousedown", "1"},
+                 {"mousemove", "--sync", "--window", window_, "448", "167"},
+                 {"mousemove", "--sync", "--window", window_, "428", "167"},
+                 {"mouseup", "1"}}) {
+            std::vector<std::string> line{"xdotool"};
+            line.insert(line.end(), step.begin(), step.end());
+            ASSERT_EQ(x_->run(line), 0);
+        }
+    }
+};
+
+// The close box asks "Really quit? (changes will be lost)" (Enter answers its
+// default, No); SIGTERM then quits at once without asking and saves the
+// settings, among them where the window was.
+TEST_F(UnsavedChangeOnDisplay, TheCloseBoxAsksWhileSigtermQuitsWithoutAskingAndSavesTheSettings)
+{
+    ASSERT_TRUE(testing_support::requestWindowClose(x_->display(), window_));
+    std::string box;
+    ASSERT_TRUE(WaitFor([&] { return !(box = app_test::FindBox(*x_)).empty() || !run_->running(); }))
+        << run_->out() << run_->err();
+    ASSERT_EQ(x_->run({"xdotool", "windowfocus", "--sync", box}), 0);
+    ASSERT_EQ(x_->run({"xdotool", "key", "Return"}), 0);
+    ASSERT_TRUE(WaitFor([&] { return app_test::FindBox(*x_).empty(); }));
+    ASSERT_TRUE(run_->running()) << "No quit the program";
+
+    ASSERT_EQ(x_->run({"xdotool", "windowmove", "--sync", window_, "70", "40"}), 0);
+    ASSERT_TRUE(WaitFor([&] { return app_test::WindowInfoValue(*x_, window_, "Absolute upper-left X:") == 70; }));
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(30)), 0) << "no quit without an answer\n" << run_->err();
+    EXPECT_NE(run_->out().find("quitting"), std::string::npos) << run_->out();
+    EXPECT_EQ(app_test::StoredProgramNumber(home_.path(), "windowPos_X"), std::optional<uint64_t>(70));
+    EXPECT_EQ(app_test::StoredProgramNumber(home_.path(), "windowPos_Y"), std::optional<uint64_t>(40));
 }
 
 } // namespace main_window_on_display_tests

@@ -1,7 +1,9 @@
 // The main window's menu bar in the running program on a test X server,
 // playing on the WAV-file device: each command of File and Help reaches what
 // it opens, "New (default)" reads the user's default multi that the first
-// start wrote, and Exit ends the program as the close box does. The window also
+// start wrote, the save commands and their keys write what the rack holds,
+// F10 and Alt give the bar the keyboard, and Exit ends the program as the
+// close box does. The window also
 // carries the program's icon. The bar and its
 // menus are laid out in DejaVu Sans at 11 pixels: the points below are the
 // middles of their titles and rows.
@@ -11,6 +13,7 @@
 #include "app/tests/ProgramWindows.h"
 #include "app/tests/XwdPicture.h"
 #include "engine/core/BInstrument.h"
+#include "engine/patch/BProgram.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/LoadSource.h"
 #include "formats/patch/PatchSaver.h"
@@ -23,6 +26,7 @@
 #include <csignal>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,9 +45,15 @@ constexpr Place kHelpTitle{60, 10};
 // Rows of the drop-downs, which open under their titles.
 constexpr Place kNewDefaultRow{40, 32};
 constexpr Place kOpenRow{40, 47};
-constexpr Place kAudioSettingsRow{40, 62};
-constexpr Place kExitRow{40, 80};
+constexpr Place kSaveInstrumentRow{40, 62};
+constexpr Place kSaveMultiAsRow{40, 92};
+constexpr Place kAudioSettingsRow{40, 110};
+constexpr Place kExitRow{40, 143};
 constexpr Place kAboutRow{80, 32};
+// The first slot's volume fader in the rack: where it starts, and its knob
+// at the example piano's volume (pixels from the start).
+constexpr Place kFirstSlotVolume{404, 167};
+constexpr int kVolumeKnob = 64;
 
 // The program's top-level windows (named or not) by their class.
 int CountProgramWindows(const testing_support::XvfbServer& x)
@@ -55,6 +65,31 @@ int CountProgramWindows(const testing_support::XvfbServer& x)
     return count;
 }
 
+// The about box: the program's window without a name; "" when there is none.
+std::string AboutBox(const testing_support::XvfbServer& x)
+{
+    std::istringstream tree(x.output({"xwininfo", "-root", "-tree"}));
+    for (std::string line; std::getline(tree, line);)
+        if (line.find("(has no name): (\"tessaro\" \"tessaro\")") != std::string::npos) {
+            std::string id;
+            std::istringstream(line) >> id;
+            return id;
+        }
+    return {};
+}
+
+// The volume of the first instrument of a file (with `multi`, of the multi's
+// first slot) as the program reads it again; -1 when the file does not load.
+float SavedVolume(const std::filesystem::path& file, bool multi = false)
+{
+    BInstrument rack(nullptr);
+    if (LoadPatch(&rack, multi ? -1 : 0, -1, BPath::FromFileSystemPath(file), true, false, false, false, false,
+                  nullptr) != kLoadOk)
+        return -1.0f;
+    const BProgram* program = rack.GetProgram(0);
+    return program != nullptr ? program->volume : -1.0f;
+}
+
 class MenuBarOnDisplay : public app_test::ProgramOnDisplayTest {
 protected:
     void SetUp() override
@@ -62,8 +97,8 @@ protected:
         ProgramOnDisplayTest::SetUp();
         if (SetUpEnded())
             return;
-        run_ = std::make_unique<ProgramRun>(home_.path(), std::vector<std::string>{}, ProgramRun::Input::kNone,
-                                            "display", std::string(), x_->display());
+        run_ = std::make_unique<ProgramRun>(home_.path(), Arguments(), ProgramRun::Input::kNone, "display",
+                                            std::string(), x_->display());
         ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
         // The form's background, under both titles.
         ASSERT_TRUE(WaitFor([&] {
@@ -71,6 +106,7 @@ protected:
             return closedEdge_ != 0 && PixelAt({kHelpTitle.x, app_test::kMenuBarHeight + 1}) == closedEdge_;
         }));
     }
+    virtual std::vector<std::string> Arguments() { return {}; }
     void Click(const std::string& window, Place at)
     {
         ASSERT_EQ(x_->run({"xdotool", "mousemove", "--window", window, std::to_string(at.x), std::to_string(at.y),
@@ -244,6 +280,136 @@ TEST_F(MenuBarOnDisplay, TheFirstStartWritesTheDefaultMultiWhichNewDefaultAndThe
                                         "again", std::string(), x_->display());
     ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
     EXPECT_TRUE(WaitFor([&] { return LookAlike(SettledShot(), piano); })) << "the piano is not in the rack";
+}
+
+// F10, or Alt pressed and released alone, gives the bar the keyboard, also
+// with Caps Lock on: Down then opens File under its title, and two Escapes
+// close it and let the keyboard go.
+TEST_F(MenuBarOnDisplay, F10AndAltGiveTheBarTheKeyboardWithCapsLockOffOrOn)
+{
+    ASSERT_EQ(x_->run({"xdotool", "mousemove", "--window", window_, "600", "400"}), 0);
+    const Place edge{kFileTitle.x, app_test::kMenuBarHeight + 1};
+    for (const bool capsLock : {false, true}) {
+        std::optional<app_test::CapsLockOn> lock;
+        if (capsLock)
+            lock.emplace(*x_);
+        for (const char* key : {"F10", "alt"}) {
+            SCOPED_TRACE(std::string(key) + (capsLock ? " with Caps Lock on" : ""));
+            ASSERT_EQ(x_->run({"xdotool", "key", key, "Down"}), 0);
+            ASSERT_TRUE(WaitFor([&] { return PixelAt(edge) != closedEdge_; })) << "the File menu did not open";
+            ASSERT_EQ(x_->run({"xdotool", "key", "Escape", "Escape"}), 0);
+            ASSERT_TRUE(WaitFor([&] { return PixelAt(edge) == closedEdge_; })) << "the File menu stays open";
+        }
+    }
+}
+
+// With no name registered, the about box names the account's user on its
+// second line (its text drawn dark on the line's grey), and Escape closes it.
+TEST_F(MenuBarOnDisplay, TheAboutBoxNamesTheUserAndEscapeClosesIt)
+{
+    Choose(kHelpTitle, kAboutRow);
+    std::string box;
+    ASSERT_TRUE(WaitFor([&] { return !(box = AboutBox(*x_)).empty() || !run_->running(); })) << run_->err();
+    // The user's line: 10 to 350 across, 116 to 134 down.
+    size_t dark = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        const testing_support::PngImage shot = app_test::ReadXwd(x_->output({"xwd", "-id", box, "-silent"}));
+        dark = 0;
+        for (int y = 116; y < 134 && y < shot.height; ++y)
+            for (int x = 10; x < 350 && x < shot.width; ++x)
+                dark += (shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)] & 0xFFu) < 0x60u ? 1 : 0;
+        return dark > 20;
+    })) << dark << " dark pixels: the user's line is empty";
+    ASSERT_EQ(x_->run({"xdotool", "mousemove", "--window", box, "100", "60"}), 0);
+    ASSERT_EQ(x_->run({"xdotool", "key", "Escape"}), 0);
+    EXPECT_TRUE(WaitFor([&] { return AboutBox(*x_).empty(); })) << "Escape left the about box open";
+    EXPECT_TRUE(run_->running());
+}
+
+// The program on a copy of the example piano, which its saves may overwrite.
+class MenuBarWithPiano : public MenuBarOnDisplay {
+protected:
+    std::vector<std::string> Arguments() override
+    {
+        std::filesystem::copy(app_test::ExamplesFolder() / "piano", home_.path() / "piano",
+                              std::filesystem::copy_options::recursive);
+        return {Piano().string()};
+    }
+    std::filesystem::path Piano() const { return home_.path() / "piano" / "Piano.qzi"; }
+    // The first slot's volume fader dragged by its knob, from where `from`
+    // pixels right of the fader's start, 20 pixels to the left.
+    void DragVolume(int from)
+    {
+        const std::string y = std::to_string(kFirstSlotVolume.y);
+        for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+                 {"mousemove", "--sync", "--window", window_, std::to_string(kFirstSlotVolume.x + from), y},
+                 {"mousedown", "1"},
+                 {"mousemove", "--sync", "--window", window_, std::to_string(kFirstSlotVolume.x + from - 10), y},
+                 {"mousemove", "--sync", "--window", window_, std::to_string(kFirstSlotVolume.x + from - 20), y},
+                 {"mouseup", "1"}}) {
+            std::vector<std::string> line{"xdotool"};
+            line.insert(line.end(), step.begin(), step.end());
+            ASSERT_EQ(x_->run(line), 0);
+        }
+    }
+};
+
+// "Save instrument" and its Ctrl+S write the piano over its own file after
+// each drag of its volume fader: the file reads back with each new volume.
+TEST_F(MenuBarWithPiano, SaveInstrumentAndCtrlSWriteTheInstrumentOverItsFile)
+{
+    const float loaded = SavedVolume(Piano());
+    ASSERT_GT(loaded, 0.0f);
+    ASSERT_NO_FATAL_FAILURE(DragVolume(kVolumeKnob));
+    Choose(kFileTitle, kSaveInstrumentRow);
+    float first = loaded;
+    EXPECT_TRUE(WaitFor([&] { return (first = SavedVolume(Piano())) < loaded || !run_->running(); }))
+        << first << " saved after " << loaded;
+    ASSERT_GT(first, 0.0f);
+    ASSERT_NO_FATAL_FAILURE(DragVolume(kVolumeKnob - 20));
+    ASSERT_EQ(x_->run({"xdotool", "key", "ctrl+s"}), 0);
+    float second = first;
+    EXPECT_TRUE(WaitFor([&] { return (second = SavedVolume(Piano())) < first || !run_->running(); }))
+        << second << " saved after " << first;
+    EXPECT_TRUE(run_->running()) << run_->err();
+}
+
+// "Save multi as..." writes the rack where the save dialog is told; Ctrl+Shift+S
+// opens the instrument's save dialog, which Escape closes without writing.
+TEST_F(MenuBarWithPiano, SaveMultiAsWritesTheRackAndCtrlShiftSAsksWhereToSaveTheInstrument)
+{
+    const float loaded = SavedVolume(Piano());
+    ASSERT_NO_FATAL_FAILURE(DragVolume(kVolumeKnob));
+    const std::filesystem::path multi = home_.path() / "rack.qzm";
+    Choose(kFileTitle, kSaveMultiAsRow);
+    std::string dialog;
+    ASSERT_TRUE(WaitFor([&] {
+        dialog = testing_support::findWindowByTitle(*x_, "Save Multi-Instrument");
+        return !dialog.empty() || !run_->running();
+    })) << run_->err();
+    ASSERT_EQ(x_->run({"xdotool", "windowfocus", "--sync", dialog}), 0);
+    ASSERT_EQ(x_->run({"xdotool", "mousemove", "--sync", "--window", dialog, "200", "61", "click", "1"}), 0);
+    ASSERT_EQ(x_->run({"xdotool", "type", "--delay", "20", multi.string()}), 0);
+    ASSERT_EQ(x_->run({"xdotool", "key", "Return"}), 0);
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Save Multi-Instrument").empty(); }));
+    float saved = -1.0f;
+    EXPECT_TRUE(WaitFor([&] { return (saved = SavedVolume(multi, true)) > 0.0f && saved < loaded; }))
+        << saved << " saved after " << loaded;
+
+    const auto written = std::filesystem::last_write_time(Piano());
+    // The keyboard went with the dialog; it is the main window's again.
+    ASSERT_EQ(x_->run({"xdotool", "windowfocus", "--sync", window_}), 0);
+    ASSERT_EQ(x_->run({"xdotool", "key", "ctrl+shift+s"}), 0);
+    ASSERT_TRUE(WaitFor([&] {
+        dialog = testing_support::findWindowByTitle(*x_, "Save Instrument");
+        return !dialog.empty() || !run_->running();
+    })) << run_->err();
+    ASSERT_EQ(x_->run({"xdotool", "windowfocus", "--sync", dialog}), 0);
+    ASSERT_EQ(x_->run({"xdotool", "key", "Escape"}), 0);
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Save Instrument").empty(); }));
+    EXPECT_EQ(std::filesystem::last_write_time(Piano()), written);
+    EXPECT_EQ(SavedVolume(Piano()), loaded);
+    EXPECT_TRUE(run_->running());
 }
 
 } // namespace menu_bar_on_display_tests

@@ -24,6 +24,7 @@
 #include <functional>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -249,6 +250,19 @@ inline bool StoreProgramSettings(const std::filesystem::path& home,
     store.load();
     fill(store, "Software\\Orvelle\\Tessaro Application");
     return store.save();
+}
+
+// A number the program stored under its key in a test's home; nothing when
+// there is none.
+inline std::optional<uint64_t> StoredProgramNumber(const std::filesystem::path& home, const std::string& name)
+{
+    platform::SettingsStore store((home / "config" / "Orvelle" / "registry" / "user.settings").string());
+    if (store.load() != platform::SettingsStore::LoadState::kLoaded)
+        return std::nullopt;
+    const platform::SettingsValue* value = store.find("Software\\Orvelle\\Tessaro Application", name);
+    if (value == nullptr || value->type == platform::SettingsValueType::kString)
+        return std::nullopt;
+    return value->number;
 }
 
 // Settings of an earlier run in a test's home, so that no first-start note

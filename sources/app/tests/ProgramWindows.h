@@ -117,6 +117,19 @@ inline void LoadThroughTheDialog(const testing_support::XvfbServer& x, ProgramRu
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(x, "Load Patch").empty(); }));
 }
 
+// Caps Lock on at the test's X server while this lives (the lock is the
+// server's, so it is switched off again whatever the test's end).
+class CapsLockOn {
+public:
+    explicit CapsLockOn(const testing_support::XvfbServer& x) : x_(x) { x_.run({"xdotool", "key", "Caps_Lock"}); }
+    ~CapsLockOn() { x_.run({"xdotool", "key", "Caps_Lock"}); }
+    CapsLockOn(const CapsLockOn&) = delete;
+    CapsLockOn& operator=(const CapsLockOn&) = delete;
+
+private:
+    const testing_support::XvfbServer& x_;
+};
+
 // A test of the real program on the shared test X server: skipped without a
 // server, with the settings of an earlier run in its own home, and the program
 // ended when the test ends. A SetUp of its own calls this one first and

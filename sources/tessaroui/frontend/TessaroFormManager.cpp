@@ -4,6 +4,7 @@
 #include "tessaroui/frontend/Module.h"
 #include "tessaroui/frontend/TessaroEngineDialogs.h"
 #include "engine/core/BEngine.h"
+#include "formats/files/BAppSettings.h"
 #include "tessaroui/widgets/TranslateText.h"
 #include "uia/Window.h"
 #include "uia/KeyCodes.h"
@@ -64,7 +65,13 @@ int32_t TessaroFormManager::BuildMenuBar(OV::UIA::HMenuBar& menuBar)
     file.createPopupMenu();
     file.insertItem(-1, TranslateText("New (default)"), kNewDefaultCommand, 0, 0);
     file.insertItem(-1, TranslateText("Open..."), kOpenCommand, 0, OV::UIA::kKeyCtrl | 'O');
+    file.insertItem(-1, TranslateText("Save instrument"), kSaveInstrumentCommand, 0, OV::UIA::kKeyCtrl | 'S');
+    file.insertItem(-1, TranslateText("Save instrument as..."), kSaveInstrumentAsCommand, 0,
+                    OV::UIA::kKeyCtrl | OV::UIA::kKeyShift | 'S');
+    file.insertItem(-1, TranslateText("Save multi as..."), kSaveMultiAsCommand, 0, 0);
+    file.insertSeparator(-1);
     file.insertItem(-1, TranslateText("Audio and MIDI Settings..."), kAudioSettingsCommand, 0, 0);
+    file.insertItem(-1, TranslateText("Use computer keyboard for MIDI playback"), kComputerKeyboardCommand, 0, 0);
     file.insertSeparator(-1);
     file.insertItem(-1, TranslateText("Exit"), kExitCommand, 0, 0);
     menuBar.insertSubMenu(-1, TranslateText("File"), file);
@@ -111,16 +118,20 @@ bool TessaroFormManager::handleEvent(int32_t code, void* record)
     }
     if (code == E::kKeyDown || code == E::kKeyUp)
         return FormManager::handleEvent(code, record) || HandleComputerKeyEvent(code, record);
+    // The application answers every event: the items are updated here, not one by one.
+    if (code == E::kMenuOpening && record != nullptr) {
+        OV::UIA::HMenu* menu = static_cast<OV::UIA::MenuRecord*>(record)->menu;
+        if (menu == nullptr) return FormManager::handleEvent(code, record);
+        for (int32_t position = 0; position < menu->itemCount(); ++position)
+            if (const std::optional<OV::UIA::MenuItem> item = menu->item(position);
+                item && item->kind == OV::UIA::MenuItem::Kind::kString)
+                UpdateMenuItem(*menu, item->command);
+        return true;
+    }
     if (code == E::kUpdateMenuItem && record != nullptr) {
         auto* update = static_cast<OV::UIA::MenuRecord*>(record);
-        // Nothing is opened while the engine works.
-        if ((update->command == kOpenCommand || update->command == kNewDefaultCommand) && update->menu != nullptr)
-            update->menu->enableItem(update->command, GetBusyCount() == 0);
-        else if (update->command >= kExitCommand && update->command <= kAudioSettingsCommand && update->menu != nullptr)
-            update->menu->enableItem(update->command, true);
-        else
-            return FormManager::handleEvent(code, record);
-        return true;
+        return (update->menu != nullptr && UpdateMenuItem(*update->menu, update->command)) ||
+               FormManager::handleEvent(code, record);
     }
     if (code != E::kCommand || record == nullptr) return FormManager::handleEvent(code, record);
     switch (static_cast<const OV::UIA::CommandRecord*>(record)->command) {
@@ -130,8 +141,18 @@ bool TessaroFormManager::handleEvent(int32_t code, void* record)
     case kNewDefaultCommand:
         if (GetBusyCount() == 0 && documentModule_ != nullptr) documentModule_->NewDefaultMulti();
         return true;
+    case kSaveInstrumentCommand: SaveCurrentInstrument(false); return true;
+    case kSaveInstrumentAsCommand: SaveCurrentInstrument(true); return true;
+    case kSaveMultiAsCommand:
+        if (GetBusyCount() == 0 && documentModule_ != nullptr) documentModule_->SaveAs(-1, false, false);
+        return true;
     case kAudioSettingsCommand:
         if (hooks_.showAudioSetup) hooks_.showAudioSetup();
+        return true;
+    case kComputerKeyboardCommand:
+        // Kept at exit with the other settings.
+        BAppSettings::Get().useKBForMIDI = !BAppSettings::Get().useKBForMIDI;
+        if (!BAppSettings::Get().useKBForMIDI) EndComputerKeyNotes();
         return true;
     case kExitCommand:
         // As the close box: the close query first; the main window's end ends the program.
@@ -142,6 +163,26 @@ bool TessaroFormManager::handleEvent(int32_t code, void* record)
         if (hooks_.showAbout) hooks_.showAbout();
         return true;
     default: return FormManager::handleEvent(code, record);
+    }
+}
+
+bool TessaroFormManager::UpdateMenuItem(OV::UIA::HMenu& menu, int32_t command)
+{
+    switch (command) {
+    // Nothing is opened or saved while the engine works.
+    case kOpenCommand:
+    case kNewDefaultCommand:
+    case kSaveMultiAsCommand: menu.enableItem(command, GetBusyCount() == 0); return true;
+    case kSaveInstrumentCommand:
+    case kSaveInstrumentAsCommand: menu.enableItem(command, IsSaveOffered()); return true;
+    case kComputerKeyboardCommand:
+        menu.checkItem(command, BAppSettings::Get().useKBForMIDI);
+        menu.enableItem(command, true);
+        return true;
+    case kExitCommand:
+    case kAboutCommand:
+    case kAudioSettingsCommand: menu.enableItem(command, true); return true;
+    default: return false;
     }
 }
 

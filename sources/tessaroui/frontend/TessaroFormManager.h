@@ -25,6 +25,7 @@
 class Module;
 
 namespace OV::UIA {
+class HMenu;
 class HMenuBar;
 struct KeyRecord;
 struct SizeLimitsRecord;
@@ -53,6 +54,11 @@ public:
     static constexpr int32_t kOpenCommand = 30004;
     static constexpr int32_t kAudioSettingsCommand = 30005;
     static constexpr int32_t kNewDefaultCommand = 30006;
+    static constexpr int32_t kSaveInstrumentCommand = 30007;
+    static constexpr int32_t kSaveInstrumentAsCommand = 30008;
+    static constexpr int32_t kSaveMultiAsCommand = 30009;
+    // Switches "useKBForMIDI"; checked while it is on.
+    static constexpr int32_t kComputerKeyboardCommand = 30010;
 
     // What the menu bar's commands need of the application, which installs them.
     struct ApplicationHooks {
@@ -72,6 +78,7 @@ public:
     bool Notify(uint64_t value);
 
     // Fills an empty menu bar: "File" and "Help". The number of its menus.
+    // Ctrl+S and Ctrl+Shift+S save the current instrument as the header's keys do.
     int32_t BuildMenuBar(OV::UIA::HMenuBar& menuBar);
     void SetApplicationHooks(ApplicationHooks hooks) { hooks_ = std::move(hooks); }
 
@@ -134,8 +141,8 @@ public:
     // The help menu's actions by id (the help menu fills them).
     std::map<int32_t, std::function<void()>>& HelpActions() { return helpActions_; }
 
-    // A key of the note map played on the edited instrument (else the first
-    // one loaded) with "useKBForMIDI"'s bases 36, Shift 60, Ctrl+Shift 12 and
+    // A key of the note map played on the current instrument (CurrentInstrument)
+    // with "useKBForMIDI"'s bases 36, Shift 60, Ctrl+Shift 12 and
     // velocity "kbForMIDIVelo". True: handled (played or taken); false with
     // Ctrl alone, without an engine or without an instrument.
     bool PlayComputerKey(const OV::UIA::KeyRecord& key, bool down);
@@ -302,8 +309,16 @@ private:
     // The form work of a busy phase's start or end, on the UI thread.
     void ShowBusyState(bool busy);
     void RefreshAllForms();
-    // The program index the computer keyboard plays, -1 for none.
-    int32_t ComputerKeyTarget() const;
+    // The edited instrument, else the rack's selected slot when it holds one,
+    // else the first one loaded (the rack selects none yet): the program index
+    // the computer keyboard plays and the save commands save; -1 for none.
+    int32_t CurrentInstrument() const;
+    // Ctrl+S (QuickSaveInstrument) or Ctrl+Shift+S (SaveAs) on the current
+    // instrument, through the document module; nothing while the engine works.
+    void SaveCurrentInstrument(bool asNew);
+    bool IsSaveOffered() const;
+    // Greys or checks the menu bar's item of the command; false for a command not its own.
+    bool UpdateMenuItem(OV::UIA::HMenu& menu, int32_t command);
     bool HandleComputerKeyEvent(int32_t code, void* record);
 
     ModuleHost host_{nullptr, this};

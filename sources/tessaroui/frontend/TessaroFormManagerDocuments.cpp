@@ -96,6 +96,43 @@ void TessaroFormManager::LoadAdjacentInstrument()
     if (ModuleHost* host = documentModule_->GetHost()) host->QueueNotification({address, 0}, nullptr);
 }
 
+int32_t TessaroFormManager::CurrentInstrument() const
+{
+    BEngine* engine = GetEngine();
+    if (engine == nullptr) return -1;
+    if (const int32_t edited = engine->GetEditedProgram(); edited >= 0) return edited;
+    const BBank* rack = engine->GetRack();
+    if (rack == nullptr) return -1;
+    const auto firstProgram = [&](int32_t slot) {
+        const BProgramContainer* container = rack->GetSlot(slot);
+        if (container != nullptr && container->GetProgramCount() > 0)
+            for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry)
+                if (container->GetProgram(entry) != nullptr) return slot * BBank::kProgramsPerSlot + entry;
+        return -1;
+    };
+    if (rack->index >= 0 && rack->index < BBank::kSlotCount)
+        if (const int32_t selected = firstProgram(rack->index); selected >= 0) return selected;
+    for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot)
+        if (const int32_t first = firstProgram(slot); first >= 0) return first;
+    return -1;
+}
+
+bool TessaroFormManager::IsSaveOffered() const
+{
+    return GetBusyCount() == 0 && documentModule_ != nullptr && CurrentInstrument() >= 0;
+}
+
+void TessaroFormManager::SaveCurrentInstrument(bool asNew)
+{
+    if (!IsSaveOffered()) return;
+    const int32_t edited = GetEngine()->GetEditedProgram();
+    const int32_t slot = BBank::SlotOfProgram(CurrentInstrument());
+    if (asNew)
+        edited >= 0 ? documentModule_->SaveAs(edited, true, false) : documentModule_->SaveAs(slot, false, false);
+    else
+        documentModule_->QuickSaveInstrument(slot, edited >= 0 ? edited % BBank::kProgramsPerSlot : -1);
+}
+
 bool TessaroFormManager::ConfirmQuit()
 {
     BEngine* engine = DocumentEngine(documentModule_);

@@ -6,9 +6,8 @@
 #include "tessaroui/frontend/TessaroFormManager.h"
 
 #include "engine/core/BEngine.h"
-#include "engine/patch/BBank.h"
-#include "engine/patch/BProgramContainer.h"
 #include "formats/files/BAppSettings.h"
+#include "uia/Application.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 
@@ -33,21 +32,6 @@ std::optional<int32_t> fmComputerKeyOffset(int32_t code)
 
 } // namespace
 
-int32_t TessaroFormManager::ComputerKeyTarget() const
-{
-    BEngine* engine = GetEngine();
-    if (engine == nullptr) return -1;
-    if (const int32_t edited = engine->GetEditedProgram(); edited >= 0) return edited;
-    if (engine->GetRack() == nullptr) return -1;
-    for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot) {
-        const BProgramContainer* container = engine->GetRack()->GetSlot(slot);
-        if (container == nullptr || container->GetProgramCount() == 0) continue;
-        for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry)
-            if (container->GetProgram(entry) != nullptr) return slot * BBank::kProgramsPerSlot + entry;
-    }
-    return -1;
-}
-
 bool TessaroFormManager::PlayComputerKey(const OV::UIA::KeyRecord& key, bool down)
 {
     if (down) {
@@ -69,7 +53,7 @@ bool TessaroFormManager::PlayComputerKey(const OV::UIA::KeyRecord& key, bool dow
         return true;
     }
     if (ctrlAlone) return false;
-    const int32_t target = ComputerKeyTarget();
+    const int32_t target = CurrentInstrument();
     if (target < 0) return false;
     const int32_t base = computerKeyCtrl_ ? 12 : computerKeyShift_ ? 60 : 36;
     // A second press of a held key (another base) ends its first note.
@@ -100,6 +84,9 @@ bool TessaroFormManager::HandleComputerKeyEvent(int32_t code, void* record)
     if (getKeyboardControl() != nullptr || OV::UIA::isTextEntryActive() || !BAppSettings::Get().useKBForMIDI)
         return false;
     const auto& key = *static_cast<const OV::UIA::KeyRecord*>(record);
+    // The menu bar's shortcuts (Ctrl+Shift+S) stay theirs.
+    const OV::UIA::Application* application = OV::UIA::Application::instance();
+    if (code == E::kKeyDown && application != nullptr && application->lookupAccelerator(key.key) > 0) return false;
     if (code == E::kKeyUp) return PlayComputerKey(key, false);
     // A held key's repeats play nothing more.
     if (key.firstPress == 0) return true;

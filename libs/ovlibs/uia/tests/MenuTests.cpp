@@ -87,7 +87,7 @@ TEST_F(MenuTree, FindItemSearchesSubmenusDepthFirstInItemOrder)
     EXPECT_FALSE(bar.findItem(99));
 }
 
-TEST_F(MenuTree, EnableItemReachesNestedSubmenus)
+TEST_F(MenuTree, EnableAndCheckItemReachNestedSubmenus)
 {
     bar.enableItem(20, false);
     EXPECT_FALSE(exportMenu.item(0)->isEnabled());
@@ -97,6 +97,12 @@ TEST_F(MenuTree, EnableItemReachesNestedSubmenus)
     EXPECT_TRUE(exportMenu.item(0)->isEnabled());
     bar.enableItem(99, false); // no such item: nothing changes
     EXPECT_TRUE(file.item(0)->isEnabled());
+    bar.checkItem(21, false);
+    EXPECT_EQ(exportMenu.item(1)->flags, OV::UIA::kMenuItemGrayed) << "the check goes, the grey stays";
+    bar.checkItem(20, true);
+    EXPECT_EQ(exportMenu.item(0)->flags, OV::UIA::kMenuItemChecked);
+    bar.checkItem(99, true);
+    EXPECT_EQ(file.item(0)->flags, 0u);
 }
 
 TEST_F(MenuTree, AcceleratorsRegisterBreadthFirstAndTheLaterItemWins)

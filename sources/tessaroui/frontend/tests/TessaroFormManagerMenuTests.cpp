@@ -1,7 +1,9 @@
 // The main window's menu bar as the form manager fills it, the update that
-// greys "Open..." while the engine is busy, and the commands reaching the
-// application's hooks.
+// greys "Open..." while the engine is busy (and the saves while there is
+// nothing to save) and checks the computer-keyboard item, and the commands
+// reaching the application's hooks.
 
+#include "formats/files/BAppSettings.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "uia/KeyCodes.h"
 #include "uia/Menu.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,13 +57,23 @@ TEST_F(TessaroFormManagerMenuBar, FileAndHelpWithTheirCommandsInOrder)
         OV::UIA::MenuItem::Kind kind;
         std::string text;
         int32_t command;
+        uint32_t shortcut;
     };
     const std::vector<Row> file = {
-        {OV::UIA::MenuItem::Kind::kString, "New (default)", TessaroFormManager::kNewDefaultCommand},
-        {OV::UIA::MenuItem::Kind::kString, "Open...\tCtrl+O", TessaroFormManager::kOpenCommand},
-        {OV::UIA::MenuItem::Kind::kString, "Audio and MIDI Settings...", TessaroFormManager::kAudioSettingsCommand},
-        {OV::UIA::MenuItem::Kind::kSeparator, "", 0},
-        {OV::UIA::MenuItem::Kind::kString, "Exit", 30002},
+        {OV::UIA::MenuItem::Kind::kString, "New (default)", TessaroFormManager::kNewDefaultCommand, 0},
+        {OV::UIA::MenuItem::Kind::kString, "Open...\tCtrl+O", TessaroFormManager::kOpenCommand,
+         OV::UIA::kKeyCtrl | 'O'},
+        {OV::UIA::MenuItem::Kind::kString, "Save instrument\tCtrl+S", TessaroFormManager::kSaveInstrumentCommand,
+         OV::UIA::kKeyCtrl | 'S'},
+        {OV::UIA::MenuItem::Kind::kString, "Save instrument as...\tCtrl+Shift+S",
+         TessaroFormManager::kSaveInstrumentAsCommand, OV::UIA::kKeyCtrl | OV::UIA::kKeyShift | 'S'},
+        {OV::UIA::MenuItem::Kind::kString, "Save multi as...", TessaroFormManager::kSaveMultiAsCommand, 0},
+        {OV::UIA::MenuItem::Kind::kSeparator, "", 0, 0},
+        {OV::UIA::MenuItem::Kind::kString, "Audio and MIDI Settings...", TessaroFormManager::kAudioSettingsCommand, 0},
+        {OV::UIA::MenuItem::Kind::kString, "Use computer keyboard for MIDI playback",
+         TessaroFormManager::kComputerKeyboardCommand, 0},
+        {OV::UIA::MenuItem::Kind::kSeparator, "", 0, 0},
+        {OV::UIA::MenuItem::Kind::kString, "Exit", 30002, 0},
     };
     ASSERT_EQ(menu(0).itemCount(), int32_t(file.size()));
     for (size_t i = 0; i < file.size(); ++i) {
@@ -70,8 +83,7 @@ TEST_F(TessaroFormManagerMenuBar, FileAndHelpWithTheirCommandsInOrder)
         if (file[i].command != 0) {
             EXPECT_EQ(item->command, file[i].command) << i;
         }
-        // Ctrl+O opens the load dialog.
-        EXPECT_EQ(item->shortcut, i == 1 ? (OV::UIA::kKeyCtrl | 'O') : 0u) << i;
+        EXPECT_EQ(item->shortcut, file[i].shortcut) << i;
     }
     ASSERT_EQ(menu(1).itemCount(), 1);
     EXPECT_EQ(menu(1).item(0)->text, "About Tessaro");
@@ -96,6 +108,33 @@ TEST_F(TessaroFormManagerMenuBar, OpenAndNewAreGreyedWhileTheEngineIsBusyAndTheR
     OV::UIA::HMenu file = menu(0);
     OV::UIA::MenuRecord other{4711, &file};
     EXPECT_FALSE(manager.handleEvent(E::kUpdateMenuItem, &other));
+}
+
+// An opening menu is updated whole: without an instrument the instrument's
+// saves are greyed, and the computer-keyboard item is checked while
+// "useKBForMIDI" is on, which choosing it switches.
+TEST_F(TessaroFormManagerMenuBar, AnOpeningMenuIsUpdatedWholeAndTheComputerKeyboardItemSwitchesItsSetting)
+{
+    manager.BuildMenuBar(bar);
+    const bool before = BAppSettings::Get().useKBForMIDI;
+    BAppSettings::Get().useKBForMIDI = false;
+    const auto opened = [&](int32_t id) {
+        OV::UIA::HMenu file = menu(0);
+        OV::UIA::MenuRecord opening{-1, &file};
+        EXPECT_TRUE(manager.handleEvent(E::kMenuOpening, &opening));
+        const std::optional<OV::UIA::MenuItemLocation> at = file.findItem(id);
+        return at ? at->menu.item(at->position).value_or(OV::UIA::MenuItem{}) : OV::UIA::MenuItem{};
+    };
+    EXPECT_FALSE(opened(TessaroFormManager::kSaveInstrumentCommand).isEnabled());
+    EXPECT_FALSE(opened(TessaroFormManager::kSaveInstrumentAsCommand).isEnabled());
+    EXPECT_TRUE(opened(TessaroFormManager::kSaveMultiAsCommand).isEnabled());
+    EXPECT_EQ(opened(TessaroFormManager::kComputerKeyboardCommand).flags & OV::UIA::kMenuItemChecked, 0u);
+    EXPECT_TRUE(command(TessaroFormManager::kComputerKeyboardCommand));
+    EXPECT_TRUE(BAppSettings::Get().useKBForMIDI);
+    EXPECT_NE(opened(TessaroFormManager::kComputerKeyboardCommand).flags & OV::UIA::kMenuItemChecked, 0u);
+    EXPECT_TRUE(command(TessaroFormManager::kComputerKeyboardCommand));
+    EXPECT_FALSE(BAppSettings::Get().useKBForMIDI);
+    BAppSettings::Get().useKBForMIDI = before;
 }
 
 TEST_F(TessaroFormManagerMenuBar, TheCommandsReachTheApplicationsHooks)

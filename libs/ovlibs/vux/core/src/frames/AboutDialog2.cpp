@@ -2,6 +2,7 @@
 
 #include "gp/RegistryBackEnd.h"
 #include "platform/CpuFeatures.h"
+#include "platform/UserName.h"
 #include "uia/AppModule.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
@@ -73,7 +74,8 @@ void AboutDialog2::prepare(ResourceManager* resourceManager)
     if (LabelControl* user = labelOf(form_, getUserNameLabelId())) {
         std::string name;
         GP::readRegistryString(kUserNameValue, "", name, kApplicationRoot);
-        user->setText(name);
+        // No one registered a name: the account's is the user's.
+        user->setText(name.empty() ? platform::accountUserName() : name);
     }
     if (LabelControl* processor = labelOf(form_, getProcessorLabelId()))
         processor->setText(processorText(platform::ProcessorFeatureWord()));
@@ -102,6 +104,11 @@ bool AboutDialog2::AboutForm::onEvent(int32_t event, void* record, intptr_t extr
         const uint32_t key = static_cast<const UIA::KeyRecord*>(record)->key;
         if ((key & UIA::kKeyPartMask) == kHiddenKey && (key & kModifierMask) == (UIA::kKeyShift | UIA::kKeyCtrl)) {
             if (LabelControl* custom = labelOf(*this, dialog_.customLabelId_)) custom->setText(kHiddenText);
+            return true;
+        }
+        // The keys reach the form, not the dialog's window: Esc closes the box here.
+        if ((key & UIA::kKeyPartMask) == UIA::kKeyEsc && (key & kModifierMask) == 0) {
+            dialog_.endDialog();
             return true;
         }
     }

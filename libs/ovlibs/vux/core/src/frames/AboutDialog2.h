@@ -1,7 +1,7 @@
 #pragma once
 // The about box: a form of the application's with the program's version, the
-// user's name, the processor and a text of the application's, and a switch
-// that closes it. The application names the form and its controls. UI thread.
+// user's name (the registered one, else the account's), the processor and a
+// text of the application's, and a switch (or Esc) that closes it. The application names the form and its controls. UI thread.
 
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/forms/Form.h"
@@ -39,7 +39,7 @@ public:
     Form& aboutForm() { return form_; }
 
 private:
-    // Ctrl+Shift+I shows the custom label's other text.
+    // Ctrl+Shift+I shows the custom label's other text; Esc closes the box.
     class AboutForm : public Form {
     public:
         explicit AboutForm(AboutDialog2& dialog) : dialog_(dialog) {}

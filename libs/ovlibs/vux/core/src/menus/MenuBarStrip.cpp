@@ -181,7 +181,8 @@ bool MenuBarStrip::keyDown(const UIA::KeyRecord& key)
     if (menu_bar_strip_detail::isModifierKey(code)) return false;
     altArmed_ = false;
     if (titles_.empty()) return false;
-    if (key.key == menu_bar_strip_detail::kF10) {
+    // Caps Lock is no modifier of F10.
+    if ((key.key & ~UIA::kKeyCapsLockOn) == menu_bar_strip_detail::kF10) {
         if (active_ || open_ >= 0) {
             closeDropDown();
             setActive(false, focused_);
