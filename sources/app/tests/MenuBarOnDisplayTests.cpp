@@ -47,7 +47,7 @@ constexpr Place kNewDefaultRow{40, 32};
 constexpr Place kOpenRow{40, 47};
 constexpr Place kSaveInstrumentRow{40, 62};
 constexpr Place kSaveMultiAsRow{40, 92};
-constexpr Place kAudioSettingsRow{40, 110};
+constexpr Place kAudioSettingsRow{40, app_test::kAudioSettingsRowY};
 constexpr Place kExitRow{40, 143};
 constexpr Place kAboutRow{80, 32};
 // The first slot's volume fader in the rack: where it starts, and its knob

@@ -31,6 +31,9 @@ constexpr int kMainWindowHeight = kMainFormHeight + kMenuBarHeight;
 constexpr int kMinimumFrameWidth = 664;
 constexpr int kHeaderHeight = 58;
 constexpr int kBrowserWidth = 326;
+// Where the File menu's "Audio and MIDI Settings..." row is once the menu
+// opened under its title.
+constexpr int kAudioSettingsRowY = 110;
 
 struct ShownWindow {
     std::string id;

@@ -566,7 +566,7 @@ protected:
                    shot.pixels[size_t(below) * size_t(shot.width) + 20] !=
                        closed.pixels[size_t(below) * size_t(closed.width) + 20];
         })) << "the File menu does not open";
-        Click(window_, 40, 62);
+        Click(window_, 40, app_test::kAudioSettingsRowY);
         ASSERT_TRUE(WaitFor([&] {
             dialog_ = testing_support::findWindowByTitle(*x_, kTitle);
             return !dialog_.empty() || !run_->running();
