@@ -130,17 +130,27 @@ void InterfaceHAF::getMidiDevices(std::list<LockedMidiDevice*>& devices)
         devices.push_back(slot);
 }
 
+namespace {
+
+// A slot saved as running opens once its device is there.
+void openIfWaiting(LockedMidiDevice& slot)
+{
+    if (!slot.isWaitingToOpen())
+        return;
+    slot.setWaitingToOpen(false);
+    slot.open();
+    slot.start();
+}
+
+} // namespace
+
 void InterfaceHAF::midiDeviceAdded(HAF::MidiDevice* device)
 {
     const std::string id = device->getUniqueId();
     for (LockedMidiDevice* slot = midiDevices_.load(); slot != nullptr; slot = slot->next.load()) {
         if (slot->getUniqueId() != id) continue;
         slot->attach(device);
-        if (slot->isWaitingToOpen()) {
-            slot->setWaitingToOpen(false);
-            slot->open();
-            slot->start();
-        }
+        openIfWaiting(*slot);
         postInterfaceEvent(MidiDeviceAdded);
         return;
     }
@@ -150,11 +160,7 @@ void InterfaceHAF::midiDeviceAdded(HAF::MidiDevice* device)
         if (slot->getDevice() != nullptr || slot->getUniqueId() != formerId || slot->getType() != device->getType())
             continue;
         slot->adopt(device);
-        if (slot->isWaitingToOpen()) {
-            slot->setWaitingToOpen(false);
-            slot->open();
-            slot->start();
-        }
+        openIfWaiting(*slot);
         postInterfaceEvent(MidiDeviceAdded);
         return;
     }
