@@ -139,14 +139,13 @@ bool TessaroFormManager::handleEvent(int32_t code, void* record)
 void TessaroFormManager::ShowValueOverlay(OV::UIA::Point point, OV::UIA::Size minimum, const char* text)
 {
     if (text == nullptr || OV::VUX::PopupMenu::openRootMenu() != nullptr) return;
+    // Shown first: the label resolves its font once it is in the popup layer.
+    if (!overlayShown_) overlayShown_ = showPopup(&valueOverlay_);
     const std::string shown(text);
     const OV::VUX::Font* font = valueOverlay_.getFont();
     const int32_t width = std::max((font != nullptr ? font->getTextWidth(shown) : 0) + 12, minimum.width);
     const int32_t height = std::max((font != nullptr ? font->getLineHeight() : 0) + 2, minimum.height);
     const int32_t left = std::max(point.x, 0);
-    if (!overlayShown_) {
-        overlayShown_ = showPopup(&valueOverlay_);
-    }
     valueOverlay_.setRect({left, point.y, left + width, point.y + height});
     valueOverlay_.setText(shown);
 }

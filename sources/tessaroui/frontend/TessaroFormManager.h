@@ -45,6 +45,9 @@ class Module;
 class TessaroFormManager : public OV::VUX::FormManager, public BFormManager {
 public:
     static constexpr int32_t kValueOverlayId = 1999999999;
+    // The value hint's text and its sliced background.
+    static constexpr uint32_t kValueHintFont = 146;
+    static constexpr uint32_t kValueHintPicture = 664;
     static constexpr int32_t kNotifyEvent = 10003;
     // The menu bar's commands (event 1200).
     static constexpr int32_t kExitCommand = 30002;

@@ -489,8 +489,9 @@ void FormManager::collectWindowDirtyRegion(GP::Region& out)
     Batch batch(*this);
     out.setRect({});
     GP::Region popupDirty;
-    // An inactive popup layer has nothing on the window.
-    if (popupForm_->collectDirtyRegion(popupDirty) && isPopupShown()) {
+    // A closed popup layer draws nothing, but where it last stood the forms
+    // below must be painted again.
+    if (popupForm_->collectDirtyRegion(popupDirty)) {
         popupDirty.offset(popupOrigin_.x, popupOrigin_.y);
         out = std::move(popupDirty);
     }
