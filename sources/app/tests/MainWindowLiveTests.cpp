@@ -626,6 +626,8 @@ TEST_F(MainWindowLive, TheFadersValueShowsWhileItIsDraggedAndGoesOnRelease)
     const Box aboveFader{fader.left - 40, kFaderHintArea.top, fader.right + 40, fader.top};
     EXPECT_TRUE(WaitFor([&] { return Pixels(Shot(), aboveFader) == Pixels(before, aboveFader); }))
         << "the value hint stayed after the release";
+    // The moved fader changed the instrument: a quit would ask first.
+    run_->Kill();
 }
 
 // Notes on channel 3 of the input: unheard while the slot listens on
