@@ -61,6 +61,36 @@ protected:
         line.insert(line.end(), command.begin(), command.end());
         ASSERT_EQ(x_->run(line), 0);
     }
+    testing_support::PngImage Shot() const { return app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})); }
+    // Once the window is painted and holds still: the same twice in a row.
+    testing_support::PngImage SettledShot() const
+    {
+        testing_support::PngImage shot = Shot();
+        EXPECT_TRUE(WaitFor([&] {
+            const testing_support::PngImage next = Shot();
+            const bool same = next.width > 0 && next.pixels == shot.pixels;
+            shot = next;
+            return same;
+        }));
+        return shot;
+    }
+    // From elsewhere first: a move to where the pointer is already never syncs.
+    void MoveTo(int x, int y)
+    {
+        Mouse({"mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y - 6)});
+        Mouse({"mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y)});
+    }
+    void ClickAt(int x, int y)
+    {
+        MoveTo(x, y);
+        Mouse({"click", "1"});
+    }
+    void ExpectWindowGolden(const std::string& name)
+    {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        app_test::ExpectWindowMatchesGolden([&] { return Shot(); }, name,
+                                            std::string(test->test_suite_name()) + "." + test->name());
+    }
 
 };
 
@@ -113,6 +143,52 @@ TEST_F(MainFrameOnDisplay, TheHeaderInfoBarAndStatusBarLookAsTheirReference)
     };
     app_test::ExpectWindowMatchesGolden(bars, "main-frame-bars",
                                         "MainFrameOnDisplay.TheHeaderInfoBarAndStatusBarLookAsTheirReference");
+    CloseAndExpectCleanEnd();
+}
+
+// The header's View button and its menu, in the window: the button in the full
+// strip (right of the browser while it is shown), the menu's rows below its
+// top, 15 apart, in the order Browser, Master, Info, Outputs, Keyboard, Quickload.
+constexpr int kViewButtonX = 101 + 58;
+constexpr int kViewButtonY = app_test::kMenuBarHeight + 3 + 26;
+constexpr int kViewFirstRowY = app_test::kMenuBarHeight + 27;
+constexpr int kViewRowPitch = 15;
+constexpr int kBrowserRow = 0;
+constexpr int kInfoRow = 2;
+
+// The View menu shows which panels are shown and greys those the rack has
+// not; closed by Escape or by a choice it leaves nothing behind, and its
+// Info and Browser choices hide the info bar and the browser and show them again.
+TEST_F(MainFrameOnDisplay, TheViewMenuLeavesNothingBehindAndItsChoicesShowAndHideTheirPanels)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const testing_support::PngImage before = SettledShot();
+    bool browserShown = true;
+    const auto buttonX = [&] { return kViewButtonX + (browserShown ? app_test::kBrowserWidth : 0); };
+    const auto open = [&] {
+        const testing_support::PngImage closed = SettledShot();
+        ClickAt(buttonX(), kViewButtonY);
+        ASSERT_TRUE(WaitFor([&] { return Shot().pixels != closed.pixels; })) << "the menu never opened";
+    };
+    const auto choose = [&](int row) {
+        ASSERT_NO_FATAL_FAILURE(open());
+        ClickAt(buttonX() + 10, kViewFirstRowY + row * kViewRowPitch);
+        if (row == kBrowserRow) browserShown = !browserShown;
+        MoveTo(buttonX(), kViewButtonY + 200);
+    };
+    ASSERT_NO_FATAL_FAILURE(open());
+    ExpectWindowGolden("view-menu-open");
+    Mouse({"key", "Escape"});
+    MoveTo(buttonX(), kViewButtonY + 200);
+    EXPECT_TRUE(WaitFor([&] { return Shot().pixels == before.pixels; })) << "the closed menu left pixels behind";
+
+    ASSERT_NO_FATAL_FAILURE(choose(kInfoRow));
+    ExpectWindowGolden("view-info-bar-hidden");
+    ASSERT_NO_FATAL_FAILURE(choose(kBrowserRow));
+    ExpectWindowGolden("view-info-bar-and-browser-hidden");
+    ASSERT_NO_FATAL_FAILURE(choose(kBrowserRow));
+    ASSERT_NO_FATAL_FAILURE(choose(kInfoRow));
+    EXPECT_TRUE(WaitFor([&] { return Shot().pixels == before.pixels; })) << "the panels never came back as they were";
     CloseAndExpectCleanEnd();
 }
 
