@@ -120,6 +120,7 @@ TEST_F(MainFrameOnDisplay, TheWindowMapsAtTheComputedSizeAndTheNextStartOpensAtT
 
 // The reference was drawn with FreeType 2.12.1, where it matches exactly; other
 // versions: up to 40 levels a channel on at most 1% of the pixels (GoldenWindow.h).
+// The bars hold no words of their own: the info bar shows the hint under the pointer.
 TEST_F(MainFrameOnDisplay, TheHeaderInfoBarAndStatusBarLookAsTheirReference)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -143,6 +144,10 @@ TEST_F(MainFrameOnDisplay, TheHeaderInfoBarAndStatusBarLookAsTheirReference)
     };
     app_test::ExpectWindowMatchesGolden(bars, "main-frame-bars",
                                         "MainFrameOnDisplay.TheHeaderInfoBarAndStatusBarLookAsTheirReference");
+    // The info bar's line under the rack is the hint of the control under the pointer.
+    MoveTo(app_test::kBrowserWidth + 101 + 58, app_test::kMenuBarHeight + 3 + 26);
+    app_test::ExpectWindowMatchesGolden(bars, "main-frame-bars-view-hint",
+                                        "MainFrameOnDisplay.TheHeaderInfoBarAndStatusBarLookAsTheirReference");
     CloseAndExpectCleanEnd();
 }
 
@@ -162,7 +167,6 @@ constexpr int kInfoRow = 2;
 TEST_F(MainFrameOnDisplay, TheViewMenuLeavesNothingBehindAndItsChoicesShowAndHideTheirPanels)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
-    const testing_support::PngImage before = SettledShot();
     bool browserShown = true;
     const auto buttonX = [&] { return kViewButtonX + (browserShown ? app_test::kBrowserWidth : 0); };
     const auto open = [&] {
@@ -176,6 +180,9 @@ TEST_F(MainFrameOnDisplay, TheViewMenuLeavesNothingBehindAndItsChoicesShowAndHid
         if (row == kBrowserRow) browserShown = !browserShown;
         MoveTo(buttonX(), kViewButtonY + 200);
     };
+    // Away from the controls, whose hints the info bar would show.
+    MoveTo(buttonX(), kViewButtonY + 200);
+    const testing_support::PngImage before = SettledShot();
     ASSERT_NO_FATAL_FAILURE(open());
     ExpectWindowGolden("view-menu-open");
     Mouse({"key", "Escape"});

@@ -692,4 +692,18 @@ TEST_F(MainWindowLive, ThePurgeMenusCommandsEmptyAndRefillTheSlotsSampleMemory)
         << "the memory read-out never came back on the reload";
 }
 
+// The "-" by the logo shows only the selected instrument in a window of its
+// size, and a second press brings the whole frame back.
+TEST_F(MainWindowLive, TheMinimizeButtonShowsOnlyTheInstrumentAndTheFrameAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const testing_support::PngImage frame = SettledShot();
+    constexpr Box kMinimizeButton{86, app_test::kMenuBarHeight + 4, 98, app_test::kMenuBarHeight + 16};
+    ASSERT_NO_FATAL_FAILURE(Click(kMinimizeButton));
+    app_test::ExpectWindowMatchesGolden([&] { return Shot(); }, "main-window-mini-view",
+                                        "MainWindowLive.TheMinimizeButtonShowsOnlyTheInstrumentAndTheFrameAgain");
+    ASSERT_NO_FATAL_FAILURE(Click(kMinimizeButton));
+    EXPECT_TRUE(WaitFor([&] { return Shot().pixels == frame.pixels; })) << "the frame never came back as it was";
+}
+
 } // namespace main_window_live_tests

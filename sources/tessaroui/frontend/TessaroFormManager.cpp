@@ -1,5 +1,7 @@
 #include "tessaroui/frontend/TessaroFormManager.h"
 
+#include "tessaroui/frontend/InfoBar.h"
+
 #include "tessaroui/dialogs/ModalDialogs.h"
 #include "tessaroui/frontend/Module.h"
 #include "tessaroui/frontend/TessaroEngineDialogs.h"
@@ -134,6 +136,17 @@ bool TessaroFormManager::handleEvent(int32_t code, void* record)
         return true;
     default: return FormManager::handleEvent(code, record);
     }
+}
+
+void TessaroFormManager::showHint(OV::UIA::Point, const std::string& text, bool)
+{
+    if (InfoBar* bar = GetInfoBar()) bar->SetHelpText(text);
+}
+
+void TessaroFormManager::hideHint()
+{
+    FormManager::hideHint();
+    if (InfoBar* bar = GetInfoBar()) bar->SetHelpText({});
 }
 
 void TessaroFormManager::ShowValueOverlay(OV::UIA::Point point, OV::UIA::Size minimum, const char* text)

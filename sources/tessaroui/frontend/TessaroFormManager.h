@@ -81,6 +81,10 @@ public:
     bool handleEvent(int32_t code, void* record) override;
 
     // Nothing while a popup menu is open or for a null text.
+    // The hint of the control under the pointer is the info bar's help line.
+    using OV::VUX::FormManager::showHint;
+    void showHint(OV::UIA::Point position, const std::string& text, bool first) override;
+    void hideHint() override;
     void ShowValueOverlay(OV::UIA::Point point, OV::UIA::Size minimum, const char* text);
     void HideValueOverlay();
 
