@@ -142,6 +142,8 @@ TEST_F(MainFrameOnDisplay, TheHeaderInfoBarAndStatusBarLookAsTheirReference)
         rows(barsTop, kStatusBarHeight + kInfoBarHeight);
         return out;
     };
+    // Over the rack's empty space, where no control gives a hint.
+    MoveTo(app_test::kBrowserWidth + 300, 400);
     app_test::ExpectWindowMatchesGolden(bars, "main-frame-bars",
                                         "MainFrameOnDisplay.TheHeaderInfoBarAndStatusBarLookAsTheirReference");
     // The info bar's line under the rack is the hint of the control under the pointer.

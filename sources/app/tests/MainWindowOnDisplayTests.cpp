@@ -67,6 +67,8 @@ TEST_F(MainWindowOnDisplay, ShowsTheMainFormInAWindowOfItsFixedSize)
     EXPECT_NE(hints.find("minimum size: " + size), std::string::npos) << hints;
     EXPECT_NE(hints.find("maximum size: " + size), std::string::npos) << hints;
 
+    // Over the rack's empty space, where no control gives the info bar a hint.
+    ASSERT_EQ(x_->run({"xdotool", "mousemove", "--sync", "--window", window_, "600", "400"}), 0);
     const testing_support::PngImage shot = app_test::ExpectWindowMatchesGolden(
         [&] { return app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})); }, "main-window",
         "MainWindowOnDisplay.ShowsTheMainFormInAWindowOfItsFixedSize");
