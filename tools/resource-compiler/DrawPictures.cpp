@@ -291,6 +291,114 @@ PngImage drawLogo(int width)
     return picture;
 }
 
+// A face with a border of one pixel, for the sliced backgrounds.
+PngImage drawFramedFace(int width, int height, uint32_t border, uint32_t face)
+{
+    PngImage picture = blankPicture(width, height);
+    fill(picture, 0, 0, width, height, border);
+    fill(picture, 1, 1, width - 1, height - 1, face);
+    return picture;
+}
+
+// Picture 1128, a menu page: a light face in a dark border, sliced 4 pixels
+// in from each edge so that the page stretches to any size.
+PngImage drawMenuPage()
+{
+    PngImage picture = drawFramedFace(16, 16, 0xFF5A6066, 0xFFF4F5F6);
+    fill(picture, 1, 1, 15, 2, 0xFFFFFFFF);
+    return picture;
+}
+
+// Picture 977, a menu's separator row: a grey line across, stretched sideways.
+PngImage drawMenuSeparator()
+{
+    PngImage picture = blankPicture(16, 5);
+    fill(picture, 0, 2, 16, 3, 0xFFB4B8BC);
+    return picture;
+}
+
+// Picture 976, the tick of a checked menu entry: 9 × 9, drawn as two strokes.
+PngImage drawMenuCheck()
+{
+    PngImage picture = blankPicture(9, 9);
+    const auto stroke = [](double x0, double y0, double x1, double y1) {
+        return [=](double x, double y) {
+            const double dx = x1 - x0;
+            const double dy = y1 - y0;
+            const double t = std::clamp(((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+            const double ex = x - (x0 + t * dx);
+            const double ey = y - (y0 + t * dy);
+            return ex * ex + ey * ey <= 1.0;
+        };
+    };
+    coverShape(picture, 0, 0, 9, 9, 0xFF202428, stroke(1.5, 4.5, 3.5, 7.0));
+    coverShape(picture, 0, 0, 9, 9, 0xFF202428, stroke(3.5, 7.0, 7.5, 1.5));
+    return picture;
+}
+
+// Picture 261, the arrow of an entry that opens a sub-menu: 5 × 9, pointing right.
+PngImage drawMenuArrow()
+{
+    PngImage picture = blankPicture(5, 9);
+    coverShape(picture, 0, 0, 5, 9, 0xFF202428,
+               [](double x, double y) { return x >= 0.5 && std::fabs(y - 4.5) <= 4.0 * (1.0 - (x - 0.5) / 4.5); });
+    return picture;
+}
+
+// Pictures 978 and 979, a menu page's scroll thumbs, upright and lying: 7
+// across, their ends kept and their middle stretched.
+PngImage drawMenuThumb(bool upright)
+{
+    const int width = upright ? 7 : 20;
+    const int height = upright ? 20 : 7;
+    PngImage picture = blankPicture(width, height);
+    coverShape(picture, 0, 0, width, height, 0xFF8A9096, [=](double x, double y) {
+        const double cx = std::clamp(x, 3.5, width - 3.5);
+        const double cy = std::clamp(y, 3.5, height - 3.5);
+        return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= 3.0 * 3.0;
+    });
+    return picture;
+}
+
+// Picture 664, the fader's value hint beside the pointer: a pale face in a
+// dark border, sliced 3 pixels in.
+PngImage drawValueHint()
+{
+    return drawFramedFace(12, 12, 0xFF3A3F44, 0xFFFFF7D6);
+}
+
+// Picture 120, the grip of the separator above the quick-load panel: three
+// short lines across its middle.
+PngImage drawSeparatorGrip()
+{
+    PngImage picture = blankPicture(40, 5);
+    for (int line = 0; line < 3; ++line)
+        fill(picture, 4 + line * 12, 2, 12 + line * 12, 3, 0xFF8A9096);
+    return picture;
+}
+
+// Pictures 787 and 963, a meter's well when its channel is connected and when
+// it is not, sliced 1 pixel in.
+PngImage drawMeterWell(bool connected)
+{
+    return drawFramedFace(6, 6, 0xFF101214, connected ? 0xFF2A2E32 : 0xFF3A3D40);
+}
+
+// Picture 1086, a script's menu button: normal, hover and pressed frames of
+// 20 × 18 stacked, sliced 3 pixels in.
+PngImage drawScriptMenuButton()
+{
+    constexpr uint32_t kFaces[3] = {0xFFC8C8C8, 0xFFDADADA, 0xFFA8A8A8};
+    PngImage picture = blankPicture(20, 54);
+    for (int frame = 0; frame < 3; ++frame) {
+        const int top = frame * 18;
+        fill(picture, 0, top, 20, top + 18, 0xFF707478);
+        fill(picture, 1, top + 1, 19, top + 17, kFaces[frame]);
+        fill(picture, 1, top + 1, 19, top + 2, 0xFFF4F4F4);
+    }
+    return picture;
+}
+
 bool drawProgramSet(const std::string& folder)
 {
     const PngImage tab = drawSettingsFrames({0xFFC8C8C8, 0xFFF0F0F0, 0xFFD8D8D8});
@@ -309,7 +417,18 @@ bool drawProgramSet(const std::string& folder)
            testing_support::writePng(folder + "/PICTURE-5015.png", button) &&
            testing_support::writePng(folder + "/PICTURE-1000.png", drawIcon()) &&
            testing_support::writePng(folder + "/PICTURE-304.png", drawLogo(76)) &&
-           testing_support::writePng(folder + "/PICTURE-669.png", drawLogo(29));
+           testing_support::writePng(folder + "/PICTURE-669.png", drawLogo(29)) &&
+           testing_support::writePng(folder + "/PICTURE-120.png", drawSeparatorGrip()) &&
+           testing_support::writePng(folder + "/PICTURE-261.png", drawMenuArrow()) &&
+           testing_support::writePng(folder + "/PICTURE-664.png", drawValueHint()) &&
+           testing_support::writePng(folder + "/PICTURE-787.png", drawMeterWell(true)) &&
+           testing_support::writePng(folder + "/PICTURE-963.png", drawMeterWell(false)) &&
+           testing_support::writePng(folder + "/PICTURE-976.png", drawMenuCheck()) &&
+           testing_support::writePng(folder + "/PICTURE-977.png", drawMenuSeparator()) &&
+           testing_support::writePng(folder + "/PICTURE-978.png", drawMenuThumb(true)) &&
+           testing_support::writePng(folder + "/PICTURE-979.png", drawMenuThumb(false)) &&
+           testing_support::writePng(folder + "/PICTURE-1086.png", drawScriptMenuButton()) &&
+           testing_support::writePng(folder + "/PICTURE-1128.png", drawMenuPage());
 }
 
 // 1: a switch of 7 frames (2 states, pressed, hover, disabled); 2: a level

@@ -120,7 +120,8 @@ class RescPictureIndexBuilder : public RescBuilder {
 public:
     explicit RescPictureIndexBuilder(uint32_t id) : id_(id) {}
 
-    // picture <id> [transparent 0|1] [frames <count>] [layout <n>]
+    // picture <id> [transparent 0|1] [frames <count>] [layout <n>] [sliceRows <top> <bottom>]
+    //   [sliceColumns <left> <right>]: a sliced picture stretches between the margins it keeps.
     void line(const std::string& keyword, RescLine& words) override
     {
         if (keyword != "picture") throw RescFailure{"unknown picture index line " + keyword};
@@ -135,7 +136,15 @@ public:
                 entry.setFrameCount(words.int32("frames"));
             else if (property == "layout")
                 entry.setFrameLayout(words.int32("layout"));
-            else
+            else if (property == "sliceRows") {
+                entry.setVerticalSlicing(true);
+                entry.setTopMargin(words.int32("top margin"));
+                entry.setBottomMargin(words.int32("bottom margin"));
+            } else if (property == "sliceColumns") {
+                entry.setHorizontalSlicing(true);
+                entry.setLeftMargin(words.int32("left margin"));
+                entry.setRightMargin(words.int32("right margin"));
+            } else
                 throw RescFailure{"unknown picture property " + property};
         }
     }

@@ -250,10 +250,11 @@ TEST_F(MainFrameLayout, TheStatusBarShowsEachNewStatusMessageOnTheTickAndKeepsIt
     StatusBar& bar = *manager_->GetStatusBar();
     ASSERT_NE(bar.GetTextLabel(), nullptr);
     const auto tick = [&] { bar.handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0); };
+    // Nothing to say before the first message.
     tick();
-    EXPECT_EQ(bar.GetTextLabel()->getText(), "Help Text");
+    EXPECT_EQ(bar.GetTextLabel()->getText(), "");
     app_.GetRack()->SetStatusText("script: note 60");
-    EXPECT_EQ(bar.GetTextLabel()->getText(), "Help Text");
+    EXPECT_EQ(bar.GetTextLabel()->getText(), "");
     tick();
     EXPECT_EQ(bar.GetTextLabel()->getText(), "script: note 60");
     tick();

@@ -87,6 +87,35 @@ protected:
         }
         return {-1, -1};
     }
+    // Once the window is painted and holds still: the same twice in a row.
+    testing_support::PngImage SettledShot() const
+    {
+        testing_support::PngImage shot = Shot();
+        EXPECT_TRUE(WaitFor([&] {
+            const testing_support::PngImage next = Shot();
+            const bool same = next.width > 0 && next.pixels == shot.pixels;
+            shot = next;
+            return same;
+        }));
+        return shot;
+    }
+    // From elsewhere first: a move to where the pointer is already never syncs.
+    void MoveTo(int x, int y)
+    {
+        Mouse({"mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y - 6)});
+        Mouse({"mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y)});
+    }
+    void ClickAt(int x, int y)
+    {
+        MoveTo(x, y);
+        Mouse({"click", "1"});
+    }
+    void ExpectWindowGolden(const std::string& name)
+    {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        app_test::ExpectWindowMatchesGolden([&] { return Shot(); }, name,
+                                            std::string(test->test_suite_name()) + "." + test->name());
+    }
 
 };
 
@@ -254,6 +283,7 @@ TEST(MainFrameUnderAWindowManager, DraggingTheWindowsCornerResizesTheFrameByTheP
 
 // The reference was drawn with FreeType 2.12.1, where it matches exactly; other
 // versions: up to 40 levels a channel on at most 1% of the pixels (GoldenWindow.h).
+// The bars hold no words of their own: the info bar shows the hint under the pointer.
 TEST_F(MainFrameOnDisplay, TheHeaderInfoBarAndStatusBarLookAsTheirReference)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -275,8 +305,62 @@ TEST_F(MainFrameOnDisplay, TheHeaderInfoBarAndStatusBarLookAsTheirReference)
         rows(barsTop, kStatusBarHeight + kInfoBarHeight);
         return out;
     };
+    // Over the rack's empty space, where no control gives a hint.
+    MoveTo(app_test::kBrowserWidth + 300, 400);
     app_test::ExpectWindowMatchesGolden(bars, "main-frame-bars",
                                         "MainFrameOnDisplay.TheHeaderInfoBarAndStatusBarLookAsTheirReference");
+    // The info bar's line under the rack is the hint of the control under the pointer.
+    MoveTo(app_test::kBrowserWidth + 101 + 58, app_test::kMenuBarHeight + 3 + 26);
+    app_test::ExpectWindowMatchesGolden(bars, "main-frame-bars-view-hint",
+                                        "MainFrameOnDisplay.TheHeaderInfoBarAndStatusBarLookAsTheirReference");
+    CloseAndExpectCleanEnd();
+}
+
+// The header's View button and its menu, in the window: the button in the full
+// strip (right of the browser while it is shown), the menu's rows below its
+// top, 15 apart, in the order Browser, Master, Info, Outputs, Keyboard, Quickload.
+constexpr int kViewButtonX = 101 + 58;
+constexpr int kViewButtonY = app_test::kMenuBarHeight + 3 + 26;
+constexpr int kViewFirstRowY = app_test::kMenuBarHeight + 27;
+constexpr int kViewRowPitch = 15;
+constexpr int kBrowserRow = 0;
+constexpr int kInfoRow = 2;
+
+// The View menu shows which panels are shown and greys those the rack has
+// not; closed by Escape or by a choice it leaves nothing behind, and its
+// Info and Browser choices hide the info bar and the browser and show them again.
+TEST_F(MainFrameOnDisplay, TheViewMenuLeavesNothingBehindAndItsChoicesShowAndHideTheirPanels)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    bool browserShown = true;
+    const auto buttonX = [&] { return kViewButtonX + (browserShown ? app_test::kBrowserWidth : 0); };
+    const auto open = [&] {
+        const testing_support::PngImage closed = SettledShot();
+        ClickAt(buttonX(), kViewButtonY);
+        ASSERT_TRUE(WaitFor([&] { return Shot().pixels != closed.pixels; })) << "the menu never opened";
+    };
+    const auto choose = [&](int row) {
+        ASSERT_NO_FATAL_FAILURE(open());
+        ClickAt(buttonX() + 10, kViewFirstRowY + row * kViewRowPitch);
+        if (row == kBrowserRow) browserShown = !browserShown;
+        MoveTo(buttonX(), kViewButtonY + 200);
+    };
+    // Away from the controls, whose hints the info bar would show.
+    MoveTo(buttonX(), kViewButtonY + 200);
+    const testing_support::PngImage before = SettledShot();
+    ASSERT_NO_FATAL_FAILURE(open());
+    ExpectWindowGolden("view-menu-open");
+    Mouse({"key", "Escape"});
+    MoveTo(buttonX(), kViewButtonY + 200);
+    EXPECT_TRUE(WaitFor([&] { return Shot().pixels == before.pixels; })) << "the closed menu left pixels behind";
+
+    ASSERT_NO_FATAL_FAILURE(choose(kInfoRow));
+    ExpectWindowGolden("view-info-bar-hidden");
+    ASSERT_NO_FATAL_FAILURE(choose(kBrowserRow));
+    ExpectWindowGolden("view-info-bar-and-browser-hidden");
+    ASSERT_NO_FATAL_FAILURE(choose(kBrowserRow));
+    ASSERT_NO_FATAL_FAILURE(choose(kInfoRow));
+    EXPECT_TRUE(WaitFor([&] { return Shot().pixels == before.pixels; })) << "the panels never came back as they were";
     CloseAndExpectCleanEnd();
 }
 

@@ -79,6 +79,26 @@ constexpr Box kMuteSwitch{48, 3, 64, 19};
 constexpr Box kVolumeFader{70, 44, 200, 64};
 // Label 14, the playing voices.
 constexpr Box kVoicesLabel{540, 3, 594, 19};
+// The header's menu buttons.
+constexpr Box kMidiChannelMenu{398, 3, 478, 19};
+constexpr Box kOutputMenu{398, 24, 478, 40};
+constexpr Box kPurgeMenu{346, 46, 416, 62};
+constexpr Box kMemoryLabel{546, 24, 597, 40};
+// Where the header's menus open, as measured once: their pages, the MIDI
+// channel page's port sub-menu and the value hint above the fader all lie
+// within these boxes of the window.
+constexpr Box kMenuArea{kSlotLeft + 300, kSlotTop - 10, 990, kSlotTop + 300};
+constexpr Box kFaderHintArea{kSlotLeft + 40, kSlotTop + 10, kSlotLeft + 240, kSlotTop + 68};
+// Rows of the pages, in the window: the MIDI channel page's first port (A)
+// and the first channel row of its sub-menu with their pitch; the output
+// the purge page's rows.
+constexpr int kPageRowPitch = 17;
+constexpr int kMenuRowX = kSlotLeft + 430;
+constexpr int kPortARowY = kSlotTop + 44;
+constexpr int kChannelRowX = kSlotLeft + 555;
+constexpr int kFirstChannelRowY = kSlotTop + 25;
+constexpr int kPurgeAllRowY = kSlotTop + 121;
+constexpr int kReloadAllRowY = kPurgeAllRowY + kPageRowPitch;
 // Meters 200 and 201 of a stereo output.
 constexpr Box kLeftMeter{598, 34, 613, 66};
 constexpr Box kRightMeter{614, 34, 629, 66};
@@ -297,6 +317,43 @@ protected:
         return recording ? recording->frames : std::vector<float>{};
     }
     testing_support::PngImage Shot() const { return app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})); }
+    // The box of a shot as a picture of its own (empty while the shot is smaller).
+    static testing_support::PngImage Crop(const testing_support::PngImage& shot, const Box& box)
+    {
+        testing_support::PngImage out;
+        out.pixels = Pixels(shot, box);
+        if (!out.pixels.empty()) {
+            out.width = box.right - box.left;
+            out.height = box.bottom - box.top;
+        }
+        return out;
+    }
+    void ExpectAreaMatchesGolden(const Box& area, const std::string& name)
+    {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        app_test::ExpectWindowMatchesGolden([&] { return Crop(Shot(), area); }, name,
+                                            std::string(test->test_suite_name()) + "." + test->name());
+    }
+    // Pointer moves within a page: the first only tells the page where the pointer is.
+    void Hover(int x, int y)
+    {
+        Keys({"mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y - 6)});
+        Keys({"mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y)});
+    }
+    void Press(int x, int y)
+    {
+        Hover(x, y);
+        Keys({"click", "1"});
+    }
+    // Opens one of the slot header's menus and waits until its page is drawn.
+    void OpenMenu(const Box& button)
+    {
+        const testing_support::PngImage closed = SettledShot();
+        Keys({"mousemove", "--sync", "--window", window_, std::to_string(button.centreX()), std::to_string(button.centreY())});
+        Keys({"click", "1"});
+        ASSERT_TRUE(WaitFor([&] { return Pixels(Shot(), kMenuArea) != Pixels(closed, kMenuArea); }))
+            << "the menu never opened";
+    }
     // A shot once the window is painted and holds still: the same twice in a row.
     testing_support::PngImage SettledShot() const
     {
@@ -678,6 +735,129 @@ TEST_F(MainWindowLive, TheComputerKeyboardItemOfTheFileMenuPlaysTheKeysAndIsKept
         EXPECT_NEAR(testing_support::MeasureSine(frames, kRate, sounds[0].first + 480, sounds[0].first + 4800).frequency,
                     kKey48OtherVelocity, 0.5);
     }
+}
+
+// Each of the header's menus opens with its words; the channel page opens its
+// port's sub-menu; Escape closes the pages and leaves the header as it was.
+TEST_F(MainWindowLive, TheHeadersMenusShowTheirEntriesAndCloseWithoutATrace)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const testing_support::PngImage before = SettledShot();
+    struct Case {
+        Box button;
+        const char* golden;
+    };
+    for (const Case& menu : {Case{kMidiChannelMenu, "header-menu-midi-channel"}, Case{kOutputMenu, "header-menu-output"},
+                             Case{kPurgeMenu, "header-menu-purge"}}) {
+        SCOPED_TRACE(menu.golden);
+        ASSERT_NO_FATAL_FAILURE(OpenMenu(OnSlot(0, menu.button)));
+        ExpectAreaMatchesGolden(kMenuArea, menu.golden);
+        if (menu.golden == std::string("header-menu-midi-channel")) {
+            Hover(kMenuRowX, kPortARowY);
+            ExpectAreaMatchesGolden(kMenuArea, "header-menu-midi-channel-port-a");
+        }
+        Keys({"key", "Escape"});
+        ASSERT_NO_FATAL_FAILURE(RestPointer());
+        EXPECT_TRUE(WaitFor([&] { return Pixels(Shot(), kMenuArea) == Pixels(before, kMenuArea); }))
+            << "the closed menu left pixels behind";
+    }
+}
+
+// While the volume fader is dragged its value shows above it, beside the
+// pointer; once the button is up the hint is gone.
+TEST_F(MainWindowLive, TheFadersValueShowsWhileItIsDraggedAndGoesOnRelease)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const testing_support::PngImage before = SettledShot();
+    const Box fader = OnSlot(0, kVolumeFader);
+    Keys({"mousemove", "--sync", "--window", window_, std::to_string(fader.centreX()), std::to_string(fader.centreY())});
+    Keys({"mousedown", "1"});
+    Keys({"mousemove_relative", "--sync", "--", "-20", "0"});
+    ExpectAreaMatchesGolden(kFaderHintArea, "header-fader-value-hint");
+    Keys({"mouseup", "1"});
+    ASSERT_NO_FATAL_FAILURE(RestPointer());
+    // The fader has moved; above it the header is as it was.
+    const Box aboveFader{fader.left - 40, kFaderHintArea.top, fader.right + 40, fader.top};
+    EXPECT_TRUE(WaitFor([&] { return Pixels(Shot(), aboveFader) == Pixels(before, aboveFader); }))
+        << "the value hint stayed after the release";
+    // The moved fader changed the instrument: a quit would ask first.
+    run_->Kill();
+}
+
+// Notes on channel 3 of the input: unheard while the slot listens on
+// channel 1, heard once channel 3 is chosen from the header's menu, and then
+// channel 1 is unheard.
+TEST_F(MainWindowLive, AChannelChosenFromTheHeadersMenuIsTheOneTheInstrumentAnswersOn)
+{
+    if (!app_test::HaveSox())
+        GTEST_SKIP() << "sox is not installed";
+    testing_support::JackTestServer server("tessaro-channel-" + std::to_string(getpid()));
+    if (!server.start())
+        GTEST_SKIP() << testing_support::JackTestServer::reason();
+    ASSERT_NO_FATAL_FAILURE(Start(server.name()));
+    testing_support::JackServerScope scope(server.name());
+    testing_support::JackTestClient keys("channel-keys");
+    ASSERT_NO_FATAL_FAILURE(ConnectToProgram(keys));
+    const auto note = [&](uint8_t channel) {
+        keys.sendAt(0, 0, {uint8_t(0x90 | channel), 48, 80});
+        ASSERT_TRUE(keys.waitSent());
+        ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
+        keys.sendAt(0, 0, {uint8_t(0x80 | channel), 48, 0});
+        ASSERT_TRUE(keys.waitSent());
+        ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
+    };
+    ASSERT_NO_FATAL_FAILURE(note(2));
+    ASSERT_NO_FATAL_FAILURE(OpenMenu(OnSlot(0, kMidiChannelMenu)));
+    Hover(kMenuRowX, kPortARowY);
+    // The sub-menu opens after a few ticks; its third row is channel 3.
+    const int channel3 = kFirstChannelRowY + 2 * kPageRowPitch;
+    const testing_support::PngImage page = SettledShot();
+    Hover(kChannelRowX, channel3);
+    ASSERT_TRUE(WaitFor([&] { return Pixels(Shot(), kMenuArea) != Pixels(page, kMenuArea); }));
+    Press(kChannelRowX, channel3);
+    ASSERT_NO_FATAL_FAILURE(RestPointer());
+    ASSERT_NO_FATAL_FAILURE(note(2));
+    ASSERT_NO_FATAL_FAILURE(note(0));
+
+    const std::vector<float> frames = StopAndRecording();
+    const auto sounds = app_test::Sounds(frames);
+    ASSERT_EQ(sounds.size(), 1u) << "only the note on channel 3 once it is chosen\n" << run_->err();
+    EXPECT_NEAR(testing_support::MeasureSine(frames, kRate, sounds[0].first + 480, sounds[0].first + 4800).frequency,
+                kKey48Velocity80, 0.5);
+}
+
+// Purging the samples from the header's menu empties the memory read-out,
+// and reloading them brings it back.
+TEST_F(MainWindowLive, ThePurgeMenusCommandsEmptyAndRefillTheSlotsSampleMemory)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const testing_support::PngImage before = SettledShot();
+    const Box memory = OnSlot(0, kMemoryLabel);
+
+    ASSERT_NO_FATAL_FAILURE(OpenMenu(OnSlot(0, kPurgeMenu)));
+    Press(kMenuRowX - 50, kPurgeAllRowY);
+    ASSERT_NO_FATAL_FAILURE(RestPointer());
+    EXPECT_TRUE(WaitFor([&] { return Pixels(Shot(), memory) != Pixels(before, memory); }))
+        << "the memory read-out never changed on the purge";
+    ASSERT_NO_FATAL_FAILURE(OpenMenu(OnSlot(0, kPurgeMenu)));
+    Press(kMenuRowX - 50, kReloadAllRowY);
+    ASSERT_NO_FATAL_FAILURE(RestPointer());
+    EXPECT_TRUE(WaitFor([&] { return Pixels(Shot(), memory) == Pixels(before, memory); }))
+        << "the memory read-out never came back on the reload";
+}
+
+// The "-" by the logo shows only the selected instrument in a window of its
+// size, and a second press brings the whole frame back.
+TEST_F(MainWindowLive, TheMinimizeButtonShowsOnlyTheInstrumentAndTheFrameAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const testing_support::PngImage frame = SettledShot();
+    constexpr Box kMinimizeButton{86, app_test::kMenuBarHeight + 4, 98, app_test::kMenuBarHeight + 16};
+    ASSERT_NO_FATAL_FAILURE(Click(kMinimizeButton));
+    app_test::ExpectWindowMatchesGolden([&] { return Shot(); }, "main-window-mini-view",
+                                        "MainWindowLive.TheMinimizeButtonShowsOnlyTheInstrumentAndTheFrameAgain");
+    ASSERT_NO_FATAL_FAILURE(Click(kMinimizeButton));
+    EXPECT_TRUE(WaitFor([&] { return Shot().pixels == frame.pixels; })) << "the frame never came back as it was";
 }
 
 } // namespace main_window_live_tests

@@ -63,6 +63,8 @@ protected:
 // channel on at most 1% of the pixels.
 TEST_F(MainWindowOnDisplay, ShowsTheMainFormInAWindowOfItsComputedSize)
 {
+    // Over the rack's empty space, where no control gives the info bar a hint.
+    ASSERT_EQ(x_->run({"xdotool", "mousemove", "--sync", "--window", window_, "600", "400"}), 0);
     const testing_support::PngImage shot = app_test::ExpectWindowMatchesGolden(
         [&] { return app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})); }, "main-window",
         "MainWindowOnDisplay.ShowsTheMainFormInAWindowOfItsComputedSize");

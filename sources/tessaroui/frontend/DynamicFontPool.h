@@ -16,7 +16,7 @@ class PictureManager;
 
 class DynamicFontPool {
 public:
-    static constexpr int32_t kFirstFontId = 5678;
+    static constexpr int32_t kFirstPooledId = 5678;
 
     class IFontRef {
     public:
@@ -65,5 +65,5 @@ private:
     // Owned by the font-id index; the key index points into it.
     std::unordered_map<uint32_t, std::unique_ptr<IFontRef>> byFontId_;
     std::unordered_map<int32_t, IFontRef*> byKey_;
-    int32_t nextFontId_ = kFirstFontId;
+    int32_t nextFontId_ = kFirstPooledId;
 };

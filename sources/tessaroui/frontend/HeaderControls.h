@@ -6,6 +6,8 @@
 
 #include "tessaroui/frontend/Module.h"
 
+#include <span>
+
 namespace OV::VUX {
 class ButtonMenuControl;
 class SubFormControl;
@@ -20,7 +22,8 @@ public:
     static constexpr int32_t kInfoItem = 2;
 
     void initialize() override;
-    bool onControlEvent(int32_t, int32_t, void*) override { return false; }
+    // The workspace menu: its checks and greyed entries when it opens, a choice applied.
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
 
     // The check of the workspace menu's Info item; nothing when the strip has no form or menu.
     static void SetInfoChecked(OV::VUX::SubFormControl* strip, bool visible);
@@ -32,9 +35,20 @@ public:
     OV::VUX::ButtonMenuControl* GetWorkspaceMenu() const { return workspaceMenu_; }
 
 protected:
+    // What an entry of the workspace menu shows and hides.
+    enum class ViewChoice { kBrowser, kMaster, kInfo, kOutputs, kKeyboard, kQuickLoad };
+    struct WorkspaceEntry {
+        const char* word;
+        const char* key;
+        ViewChoice choice;
+    };
     // The menu's entries, in command-id order.
-    virtual void fillWorkspaceMenu();
+    virtual std::span<const WorkspaceEntry> workspaceEntries() const;
     virtual int32_t workspaceMenuId() const { return kWorkspaceMenuId; }
+    void fillWorkspaceMenu();
+    // Checks from the view flags; an entry whose panel the rack lacks is greyed.
+    void refreshWorkspaceMenu();
+    void applyViewChoice(ViewChoice choice, bool checked);
 
     OV::VUX::ButtonMenuControl* workspaceMenu_ = nullptr;
     bool suspended_ = false;
@@ -49,6 +63,6 @@ public:
     static constexpr int32_t kMiniWorkspaceMenuId = 27;
 
 protected:
-    void fillWorkspaceMenu() override;
+    std::span<const WorkspaceEntry> workspaceEntries() const override;
     int32_t workspaceMenuId() const override { return kMiniWorkspaceMenuId; }
 };

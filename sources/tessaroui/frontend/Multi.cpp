@@ -52,6 +52,7 @@ void Multi::initialize()
     scriptFrame_ = findControlOfType(kScriptFrameId, OV::VUX::LabelControl::kTypeName);
     editHost_ = static_cast<OV::VUX::SubFormControl*>(findControlOfType(kEditViewHostId, "InstEditSubFormControl"));
     placeholder_ = findControlOfType(kPlaceholderId, OV::VUX::LabelControl::kTypeName);
+    emptyRackNote_ = findControlOfType(kEmptyRackNoteId, OV::VUX::LabelControl::kTypeName);
     for (int32_t page = 0; page < kPageCount; ++page) {
         pageHosts_[page] =
             static_cast<OV::VUX::SubFormControl*>(findControlOfType(kPageHostIds[page], "InstListSubFormControl"));
@@ -180,9 +181,23 @@ void Multi::Layout()
     multiShowControl(multiScript_, multiScriptShown_);
     multiShowControl(headerLine_, multiScriptShown_);
     multiShowControl(scriptFrame_, multiScriptShown_);
+    showEmptyRackNote();
     if (minimisedView_ || inInstrumentView)
         if (TessaroFormManager* manager = GetFormManager()) manager->RequestRelayout(true);
     inLayout_ = false;
+}
+
+void Multi::showEmptyRackNote()
+{
+    if (emptyRackNote_ == nullptr) return;
+    const BEngine* engine = GetEngine();
+    const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    bool empty = rack != nullptr;
+    for (int32_t slot = 0; empty && slot < kPageCount * kSlotsPerPage; ++slot) {
+        const BProgramContainer* container = rack->GetSlot(slot);
+        empty = container == nullptr || !container->IsInUse();
+    }
+    multiShowControl(emptyRackNote_, empty && !minimisedView_ && !editMode_ && !instrumentView());
 }
 
 void Multi::SetPage(int32_t page)
@@ -346,6 +361,7 @@ void Multi::RefreshFromEngine()
     const BEngine* engine = GetEngine();
     if (engine == nullptr || engine->GetRack() == nullptr) return;
     if (engine->GetRack()->rackPage != page_) SetPage(engine->GetRack()->rackPage);
+    showEmptyRackNote();
     for (OV::VUX::SubFormControl* header : {listHeader_, editHeader_}) {
         if (header == nullptr) continue;
         if (auto* module = dynamic_cast<Module*>(header->getSubForm())) module->RefreshFromEngine();

@@ -32,6 +32,8 @@ public:
     static constexpr int32_t kPageHostIds[kPageCount] = {5, 7, 13, 19};
     static constexpr int32_t kEditViewHostId = 20;
     static constexpr int32_t kPlaceholderId = 21;
+    // The note that tells how to load an instrument while no slot holds one.
+    static constexpr int32_t kEmptyRackNoteId = 22;
     // The engine's change flags for the rack: the whole multi, every slot.
     static constexpr int32_t kMultiChangedFlag = 504;
     static constexpr int32_t kSlotsChangedFlag = 485;
@@ -72,6 +74,7 @@ private:
     // The program index the edit view follows, -1 without an engine.
     int32_t editedProgram() const;
     bool instrumentView() const;
+    void showEmptyRackNote();
     // A drag over or drop: the target slot and whether it is empty; false
     // when the drop is refused.
     bool findDropTarget(const OV::UIA::Event& event, int32_t& slot, bool& targetEmpty);
@@ -97,6 +100,7 @@ private:
     OV::VUX::SubFormControl* pageHosts_[kPageCount] = {};
     OV::VUX::Control* listFrame_ = nullptr;
     OV::VUX::Control* placeholder_ = nullptr;
+    OV::VUX::Control* emptyRackNote_ = nullptr;
     OV::VUX::SubFormControl* listHeader_ = nullptr;
     OV::VUX::SubFormControl* editHeader_ = nullptr;
     bool editMode_ = false;

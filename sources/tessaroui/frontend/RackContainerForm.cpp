@@ -52,6 +52,16 @@ int32_t RackContainerForm::RememberedQuickLoadHeight()
     return rememberedQuickLoadHeight;
 }
 
+bool RackContainerForm::HasSidePanel(SidePanel panel) const
+{
+    const OV::VUX::SubFormControl* host = panel == SidePanel::kMaster    ? master_
+                                          : panel == SidePanel::kOutputs ? outputs_
+                                          : panel == SidePanel::kKeyboard ? keyboard_
+                                                                          : quickLoad_;
+    // A type name no panel is registered under still gives a plain, empty form.
+    return host != nullptr && dynamic_cast<const Module*>(host->getSubForm()) != nullptr;
+}
+
 Multi* RackContainerForm::GetMulti() const
 {
     return multi_ != nullptr ? dynamic_cast<Multi*>(multi_->getSubForm()) : nullptr;

@@ -1,5 +1,7 @@
 #include "tessaroui/frontend/TessaroFormManager.h"
 
+#include "tessaroui/frontend/InfoBar.h"
+
 #include "tessaroui/dialogs/ModalDialogs.h"
 #include "tessaroui/frontend/Module.h"
 #include "tessaroui/frontend/TessaroEngineDialogs.h"
@@ -186,17 +188,27 @@ bool TessaroFormManager::UpdateMenuItem(OV::UIA::HMenu& menu, int32_t command)
     }
 }
 
+void TessaroFormManager::showHint(OV::UIA::Point, const std::string& text, bool)
+{
+    if (InfoBar* bar = GetInfoBar()) bar->SetHelpText(text);
+}
+
+void TessaroFormManager::hideHint()
+{
+    FormManager::hideHint();
+    if (InfoBar* bar = GetInfoBar()) bar->SetHelpText({});
+}
+
 void TessaroFormManager::ShowValueOverlay(OV::UIA::Point point, OV::UIA::Size minimum, const char* text)
 {
     if (text == nullptr || OV::VUX::PopupMenu::openRootMenu() != nullptr) return;
+    // Shown first: the label resolves its font once it is in the popup layer.
+    if (!overlayShown_) overlayShown_ = showPopup(&valueOverlay_);
     const std::string shown(text);
     const OV::VUX::Font* font = valueOverlay_.getFont();
     const int32_t width = std::max((font != nullptr ? font->getTextWidth(shown) : 0) + 12, minimum.width);
     const int32_t height = std::max((font != nullptr ? font->getLineHeight() : 0) + 2, minimum.height);
     const int32_t left = std::max(point.x, 0);
-    if (!overlayShown_) {
-        overlayShown_ = showPopup(&valueOverlay_);
-    }
     valueOverlay_.setRect({left, point.y, left + width, point.y + height});
     valueOverlay_.setText(shown);
 }

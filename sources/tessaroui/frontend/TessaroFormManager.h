@@ -47,6 +47,9 @@ class Module;
 class TessaroFormManager : public OV::VUX::FormManager, public BFormManager {
 public:
     static constexpr int32_t kValueOverlayId = 1999999999;
+    // The value hint's text and its sliced background.
+    static constexpr uint32_t kValueHintFont = 146;
+    static constexpr uint32_t kValueHintPicture = 664;
     static constexpr int32_t kNotifyEvent = 10003;
     // The menu bar's commands (event 1200).
     static constexpr int32_t kExitCommand = 30002;
@@ -86,6 +89,10 @@ public:
     bool handleEvent(int32_t code, void* record) override;
 
     // Nothing while a popup menu is open or for a null text.
+    // The hint of the control under the pointer is the info bar's help line.
+    using OV::VUX::FormManager::showHint;
+    void showHint(OV::UIA::Point position, const std::string& text, bool first) override;
+    void hideHint() override;
     void ShowValueOverlay(OV::UIA::Point point, OV::UIA::Size minimum, const char* text);
     void HideValueOverlay();
 

@@ -581,6 +581,11 @@ bool TessaroFormManager::BuildMainFrame()
     applyMiniViewToForms();
     Relayout(true);
     layoutForms(nullptr);
+    valueOverlay_.setFontId(kValueHintFont);
+    valueOverlay_.setBackgroundMode(OV::VUX::DETAIL::PanelItem::kStretchedPictureFill);
+    valueOverlay_.setPictureId(kValueHintPicture);
+    valueOverlay_.setHorizontalAlignment(1);
+    valueOverlay_.setVerticalAlignment(1);
     setHintsEnabled(true);
     return loaded;
 }

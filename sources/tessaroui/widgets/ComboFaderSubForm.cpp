@@ -138,7 +138,7 @@ bool ComboFaderSubFormBase::onControlEvent(int32_t controlId, int32_t code, void
                              static_cast<int32_t>(std::trunc(faderValue() * static_cast<float>(rect.width() - handleWidth) + 0.5f)) -
                              26,
                          rect.top};
-    formPointToContainer(point);
+    formPointToPopup(point);
     point.y -= 22;
     const std::string text = ValueOverlayText();
     panel->ShowValueHint(point, kOverlayMinimum, text.c_str());

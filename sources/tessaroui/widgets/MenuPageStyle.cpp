@@ -57,6 +57,8 @@ void StyleMenuPage(StandardMenuControl& page, OV::VUX::PictureManager* pictures,
     page.setMarginBottom(8);
     page.setCellInsetLeft(menuPageLevelHolds(page, MenuEntry::kCheckbox) ? kMenuPageNarrowInset : kMenuPageWideInset);
     page.setCellInsetRight(menuPageLevelHolds(page, MenuEntry::kSubMenu) ? kMenuPageNarrowInset : kMenuPageWideInset);
+    // The rows show the page's picture; only the highlighted one is filled.
+    page.setCellBackgroundMode(kMenuPageNoFill);
     page.setCellInsetTop(1);
     page.setCellInsetBottom(1);
     page.setSeparatorFillMode(kMenuPagePictureFill);

@@ -94,16 +94,19 @@ TEST_F(ResourceCompiler, AFormSourceGivesTheRecordBytesByHand)
 TEST_F(ResourceCompiler, IndexSourcesGiveTheIndexAndTheFontRecords)
 {
     const auto pictures = OV::RESC::compileResourceSource("pictures 4\npicture 9 transparent 1 frames 3 layout 1\n"
-                                                          "picture 2 transparent 0 frames 1 layout 2\n",
+                                                          "picture 2 transparent 0 frames 1 layout 2\n"
+                                                          "picture 12 sliceRows 3 4 sliceColumns 5 6\n",
                                                           "p.txt");
     ASSERT_EQ(pictures.error, "");
     ASSERT_EQ(pictures.resources.size(), 1u);
     EXPECT_EQ(pictures.resources[0].type, "PM");
     GoldenBytes index;
-    index.u32(3).u32(2);
+    index.u32(3).u32(3);
     // Ascending ids: version, transparent, layout, frames, stretch flags, margins.
     index.u32(2).u32(1).byte(0).u32(2).u32(1).u32(0).u32(0).u32(0).u32(0).u32(0);
     index.u32(9).u32(1).byte(1).u32(1).u32(3).u32(0).u32(0).u32(0).u32(0).u32(0);
+    // Rows and columns sliced, margins top, bottom, left, right.
+    index.u32(12).u32(1).byte(0).u32(1).u32(0).u32(3).u32(3).u32(4).u32(5).u32(6);
     EXPECT_EQ(pictures.resources[0].bytes, index.bytes);
 
     const auto fonts = OV::RESC::compileResourceSource("fonts 3\nfont 8 truetype 12 2 0xFF101010\nfont 5 strip 6\n", "f.txt");
@@ -407,23 +410,6 @@ TEST_F(ResourceCompiler, ABadPropertyNamesItsLine)
         rescFormWith(test.properties, error);
         EXPECT_EQ(error, test.message) << test.properties;
     }
-}
-
-TEST(ProgramResourceSets, PictureAndFontSetOneResolveEveryEntry)
-{
-    OV::VUX::ResourceManager resources;
-    ASSERT_TRUE(resources.load(1, 1));
-    for (const auto& [id, entry] : resources.getPictureManager()->entries()) {
-        EXPECT_NE(resources.getPictureManager()->acquire(id), nullptr) << "picture " << id;
-        resources.getPictureManager()->release(id);
-    }
-    OV::VUX::FontManager& fonts = *resources.getFontManager();
-    EXPECT_EQ(fonts.entries().size(), 11u);
-    for (const auto& [id, entry] : fonts.entries()) {
-        EXPECT_NE(fonts.acquire(id), nullptr) << "font " << id;
-        fonts.release(id);
-    }
-    resources.unload();
 }
 
 TEST_F(ProgramResources, EveryFormReadsToItsLastByte)

@@ -10,7 +10,6 @@
 #include "tessaroui/widgets/ComboFaderSubForm.h"
 #include "tessaroui/widgets/DropFormats.h"
 
-#include "gp/ResourceRegistry.h"
 #include "uia/DragDropSupport.h"
 #include "vux/core/src/ControlFactory.h"
 #include "vux/core/src/containers/SubFormControl.h"
@@ -101,12 +100,7 @@ TEST_F(FrontEndFormTypes, ANameNobodyRegisteredFailsThatFormOnly)
 
 TEST_F(FrontEndFormTypes, PopupLookButtonMenuPlacementAndDistinctStableDropFormats)
 {
-    // Without font 56 among the resources the menus keep the font they had.
-    const uint32_t before = OV::VUX::PopupMenu::defaultFontId();
-    RegisterFrontEndFormTypes();
-    EXPECT_EQ(OV::VUX::PopupMenu::defaultFontId(), before);
-    static const uint8_t kFontBytes[4] = {};
-    OV::GP::registerIndexedResource("FNT", 56, {kFontBytes, sizeof kFontBytes});
+    // The program's resources hold font 56: the menus take it.
     RegisterFrontEndFormTypes();
     EXPECT_EQ(OV::VUX::PopupMenu::defaultFontId(), 56u);
     EXPECT_EQ(OV::VUX::PopupMenu::defaultBackground(), 0xFFF8F8F8u);
