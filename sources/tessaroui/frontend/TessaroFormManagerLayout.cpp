@@ -260,8 +260,6 @@ void TessaroFormManager::Relayout(bool force)
     showForm(GetHeader(), viewMode_ == 1);
     if (GetHeader() != nullptr) HeaderControls::SetInfoChecked(GetHeader()->GetFullStrip(), isFormShown(GetInfoBar()));
     ComputeWindowSize();
-    // Before the size: the old limits could hold the window from it.
-    updateWindowSizeLimits();
     bool sizeChanged = true;
     if (!force) {
         OV::VUX::WindowingFrame* frame = getWindowingFrame();
@@ -269,6 +267,9 @@ void TessaroFormManager::Relayout(bool force)
             frame != nullptr && !frame->isWindowClosed() ? frame->getClientSize() : OV::UIA::Size{};
         sizeChanged = current != GetComputedWindowSize();
     }
+    // Before the size, or the old limits could hold the window from it; after
+    // reading the size, as new limits may already have moved the window to it.
+    updateWindowSizeLimits();
     if (sizeChanged) {
         layoutForms(nullptr);
         ApplyWindowSize(GetComputedWindowSize());
