@@ -164,7 +164,8 @@ TEST_F(MissingSamplesDialogRun, IgnoreThisTimeAndCancelEndItAndFindNothing)
     addMissing("A/s2.wav");
     for (const auto& [button, result] : {std::pair{MissingSamplesDialogForm::kIgnoreId, MissingSamplesDialog::kIgnored},
                                         std::pair{MissingSamplesDialogForm::kCancelLoadId, MissingSamplesDialog::kCancelled}}) {
-        EXPECT_EQ(run([button](MissingSamplesDialog& dialog) { press(dialog, button); }), result) << button;
+        const auto id = button;
+        EXPECT_EQ(run([id](MissingSamplesDialog& dialog) { press(dialog, id); }), result) << id;
         EXPECT_EQ(header_, "2 file(s) could not be found:");
         EXPECT_TRUE(foundFor("A/s1.wav").IsEmpty());
     }
