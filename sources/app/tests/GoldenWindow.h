@@ -17,8 +17,22 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace app_test {
+
+// A shot once the window is painted and holds still: the same twice in a row.
+inline testing_support::PngImage SettledShot(const std::function<testing_support::PngImage()>& shoot)
+{
+    testing_support::PngImage shot = shoot();
+    EXPECT_TRUE(WaitFor([&] {
+        testing_support::PngImage next = shoot();
+        const bool same = next.width > 0 && next.pixels == shot.pixels;
+        shot = std::move(next);
+        return same;
+    }));
+    return shot;
+}
 
 // The shot that was compared (waited for, since the first may come before the paint).
 inline testing_support::PngImage ExpectWindowMatchesGolden(const std::function<testing_support::PngImage()>& shoot,

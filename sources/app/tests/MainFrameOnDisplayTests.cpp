@@ -87,17 +87,9 @@ protected:
         }
         return {-1, -1};
     }
-    // Once the window is painted and holds still: the same twice in a row.
     testing_support::PngImage SettledShot() const
     {
-        testing_support::PngImage shot = Shot();
-        EXPECT_TRUE(WaitFor([&] {
-            const testing_support::PngImage next = Shot();
-            const bool same = next.width > 0 && next.pixels == shot.pixels;
-            shot = next;
-            return same;
-        }));
-        return shot;
+        return app_test::SettledShot([&] { return Shot(); });
     }
     // From elsewhere first: a move to where the pointer is already never syncs.
     void MoveTo(int x, int y)

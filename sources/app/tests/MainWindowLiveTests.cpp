@@ -354,17 +354,9 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return Pixels(Shot(), kMenuArea) != Pixels(closed, kMenuArea); }))
             << "the menu never opened";
     }
-    // A shot once the window is painted and holds still: the same twice in a row.
     testing_support::PngImage SettledShot() const
     {
-        testing_support::PngImage shot = Shot();
-        EXPECT_TRUE(WaitFor([&] {
-            const testing_support::PngImage next = Shot();
-            const bool same = next.width > 0 && next.pixels == shot.pixels;
-            shot = next;
-            return same;
-        }));
-        return shot;
+        return app_test::SettledShot([&] { return Shot(); });
     }
     std::filesystem::path wav() const { return app_test::WavOf(home_.path()); }
 

@@ -576,14 +576,7 @@ protected:
     // The window once two shots in a row are the same: drawn before a menu opens over it.
     testing_support::PngImage Settled(const std::string& window) const
     {
-        testing_support::PngImage shot;
-        EXPECT_TRUE(WaitFor([&] {
-            testing_support::PngImage next = Shot(window);
-            const bool same = next.width > 0 && next.pixels == shot.pixels;
-            shot = std::move(next);
-            return same;
-        }));
-        return shot;
+        return app_test::SettledShot([&] { return Shot(window); });
     }
     void PressEscape()
     {

@@ -190,6 +190,8 @@ bool TessaroFormManager::UpdateMenuItem(OV::UIA::HMenu& menu, int32_t command)
 
 void TessaroFormManager::showHint(OV::UIA::Point, const std::string& text, bool)
 {
+    // An open menu has the pointer: the control under it is not what it points at.
+    if (isPopupShown()) return;
     if (InfoBar* bar = GetInfoBar()) bar->SetHelpText(text);
 }
 
@@ -197,6 +199,13 @@ void TessaroFormManager::hideHint()
 {
     FormManager::hideHint();
     if (InfoBar* bar = GetInfoBar()) bar->SetHelpText({});
+}
+
+// What opens over the frame takes the pointer: the hint of what it covers goes.
+bool TessaroFormManager::showPopup(OV::VUX::Control* control)
+{
+    hideHint();
+    return FormManager::showPopup(control);
 }
 
 void TessaroFormManager::ShowValueOverlay(OV::UIA::Point point, OV::UIA::Size minimum, const char* text)

@@ -88,11 +88,12 @@ public:
     // The menu bar's commands and their update before a menu opens.
     bool handleEvent(int32_t code, void* record) override;
 
-    // Nothing while a popup menu is open or for a null text.
     // The hint of the control under the pointer is the info bar's help line.
     using OV::VUX::FormManager::showHint;
     void showHint(OV::UIA::Point position, const std::string& text, bool first) override;
     void hideHint() override;
+    bool showPopup(OV::VUX::Control* control) override;
+    // Nothing while a popup menu is open or for a null text.
     void ShowValueOverlay(OV::UIA::Point point, OV::UIA::Size minimum, const char* text);
     void HideValueOverlay();
 
