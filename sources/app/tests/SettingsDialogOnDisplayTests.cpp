@@ -625,10 +625,9 @@ protected:
 };
 
 // The program chose Jack itself (nothing saved yet). A listener's connection
-// to its output stays through each way of cancelling, with the ports; a
-// driver chosen and cancelled gives way to Jack again; OK, after those, saves
-// Jack as the device (the program killed then, so that only OK can have
-// saved it).
+// to its output stays through each way of cancelling, with the ports; OK,
+// after those, saves Jack as the device (the program killed then, so that
+// only OK can have saved it).
 TEST_F(SettingsDialogOverThePlayingProgram, CancelKeepsTheJackDeviceTheProgramChoseAndOkSavesIt)
 {
     if (SetUpEnded())
@@ -636,7 +635,6 @@ TEST_F(SettingsDialogOverThePlayingProgram, CancelKeepsTheJackDeviceTheProgramCh
     testing_support::JackTestServer* server = testing_support::JackTestServer::shared();
     if (server == nullptr)
         GTEST_SKIP() << "no Jack server: " << testing_support::JackTestServer::reason();
-    const std::vector<std::string> drivers = ListedDrivers(DeviceListing(home_.path(), "list", server->name()));
     ASSERT_NO_FATAL_FAILURE(Start({}, server->name()));
     ASSERT_TRUE(run_->WaitForOutput("playing on Audio only (no timeline sync) (Jack)")) << run_->out();
     testing_support::JackServerScope scope(server->name());
@@ -663,20 +661,6 @@ TEST_F(SettingsDialogOverThePlayingProgram, CancelKeepsTheJackDeviceTheProgramCh
         EXPECT_NE(change.rfind("-Orvelle", 0), 0u) << change;
     EXPECT_EQ(app_test::Occurrences(run_->out(), "playing on"), 1u) << run_->out();
 
-    // A driver chosen in the dialog plays at once; Cancel brings Jack back.
-    const auto wav = std::find(drivers.begin(), drivers.end(), "WAV file");
-    ASSERT_NE(wav, drivers.end());
-    ASSERT_NO_FATAL_FAILURE(OpenTheDialog());
-    Settled(dialog_);
-    ASSERT_NO_FATAL_FAILURE(ChooseFromAudioPageMenu(
-        main_, audio_, [&] { return Shot(dialog_); }, [&](int x, int y) { Click(dialog_, x, y); }, kDriverMenuId,
-        int(wav - drivers.begin()), int(drivers.size())));
-    EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(app_test::WavOf(home_.path())); }));
-    ASSERT_NO_FATAL_FAILURE(End(Ending::kCancelButton));
-    ASSERT_NO_FATAL_FAILURE(OpenTheDialog());
-    EXPECT_EQ(ears.ports("^Orvelle[^:]*:", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput), outputs);
-    ASSERT_NO_FATAL_FAILURE(End(Ending::kEscape));
-
     ASSERT_NO_FATAL_FAILURE(OpenTheDialog());
     Click(dialog_, main_.controls[kOkId].centreX(), main_.controls[kOkId].centreY());
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, kTitle).empty(); }));
@@ -687,6 +671,38 @@ TEST_F(SettingsDialogOverThePlayingProgram, CancelKeepsTheJackDeviceTheProgramCh
     const std::vector<std::string> saved = ListedLines(DeviceListing(home_.path(), "list-after"), "Audio devices", "(saved");
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0], "  (saved: \"Jack Audio only (no timeline sync)\", not present)");
+}
+
+// A driver chosen in the dialog plays at once; Cancel brings Jack back with
+// the program's ports.
+TEST_F(SettingsDialogOverThePlayingProgram, ADriverChosenAndCancelledGivesWayToJackAgain)
+{
+    if (SetUpEnded())
+        return;
+    testing_support::JackTestServer* server = testing_support::JackTestServer::shared();
+    if (server == nullptr)
+        GTEST_SKIP() << "no Jack server: " << testing_support::JackTestServer::reason();
+    const std::vector<std::string> drivers = ListedDrivers(DeviceListing(home_.path(), "list", server->name()));
+    const auto wav = std::find(drivers.begin(), drivers.end(), "WAV file");
+    ASSERT_NE(wav, drivers.end());
+    ASSERT_NO_FATAL_FAILURE(Start({}, server->name()));
+    ASSERT_TRUE(run_->WaitForOutput("playing on Audio only (no timeline sync) (Jack)")) << run_->out();
+    testing_support::JackServerScope scope(server->name());
+    testing_support::JackTestClient ears("dialog-ears", 1.0);
+    const auto ours = [&] { return ears.ports("^Orvelle[^:]*:", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput); };
+    const std::vector<std::string> outputs = ours();
+    ASSERT_FALSE(outputs.empty());
+
+    ASSERT_NO_FATAL_FAILURE(OpenTheDialog());
+    Settled(dialog_);
+    ASSERT_NO_FATAL_FAILURE(ChooseFromAudioPageMenu(
+        main_, audio_, [&] { return Shot(dialog_); }, [&](int x, int y) { Click(dialog_, x, y); }, kDriverMenuId,
+        int(wav - drivers.begin()), int(drivers.size())));
+    EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(app_test::WavOf(home_.path())); }));
+    EXPECT_TRUE(WaitFor([&] { return ours().empty(); })) << "Jack still plays beside the WAV file";
+    ASSERT_NO_FATAL_FAILURE(End(Ending::kCancelButton));
+    EXPECT_TRUE(WaitFor([&] { return ours() == outputs; })) << "Jack did not come back";
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 }
 
 // A saved WAV-file device records from the start: each way of cancelling
