@@ -41,6 +41,18 @@ std::filesystem::path PrepareHome(const std::filesystem::path& home)
     return damaged;
 }
 
+// The program's box once it shows (the main window has the same title), or
+// nothing when the program ended first.
+std::string WaitForBox(const testing_support::XvfbServer& x, ProgramRun& run)
+{
+    std::string box;
+    WaitFor([&] {
+        box = app_test::FindBox(x);
+        return !box.empty() || !run.running();
+    });
+    return box;
+}
+
 TEST(ProgramOnDisplay, ADamagedFileIsABoxOnTheDisplayAndEnterLetsTheProgramPlayOn)
 {
     std::string reason;
@@ -52,12 +64,7 @@ TEST(ProgramOnDisplay, ADamagedFileIsABoxOnTheDisplayAndEnterLetsTheProgramPlayO
     ProgramRun run(home.path(), {damaged.string()}, ProgramRun::Input::kNone, "display", {}, x->display());
     ASSERT_TRUE(run.started());
 
-    std::string box;
-    ASSERT_TRUE(WaitFor([&] {
-        // The main window has the same title.
-        box = app_test::FindBox(*x);
-        return !box.empty() || !run.running();
-    }));
+    const std::string box = WaitForBox(*x, run);
     ASSERT_FALSE(box.empty()) << run.out() << run.err();
     EXPECT_EQ(run.err().find(kCorrupt), std::string::npos) << "on the terminal too: " << run.err();
     EXPECT_EQ(run.out().find("Ctrl-C quits"), std::string::npos) << "plays before the box is answered";
@@ -100,11 +107,7 @@ TEST(ProgramOnDisplay, TheFirstStartsNoteIsABoxOnTheDisplay)
     ProgramRun run(home.path(), {app_test::PianoPath()}, ProgramRun::Input::kNone, "first", {}, x->display());
     ASSERT_TRUE(run.started());
 
-    std::string box;
-    ASSERT_TRUE(WaitFor([&] {
-        box = app_test::FindBox(*x);
-        return !box.empty() || !run.running();
-    }));
+    const std::string box = WaitForBox(*x, run);
     ASSERT_FALSE(box.empty()) << run.out() << run.err();
     EXPECT_EQ(run.err().find("No settings were found"), std::string::npos) << "on the terminal: " << run.err();
     EXPECT_EQ(run.out().find("Ctrl-C quits"), std::string::npos) << "plays before the box is answered";

@@ -7,6 +7,7 @@
 #include "ab/MidiEvent.h"
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
+#include "engine/machines/TM3ResourceManager.h"
 #include "engine/parblocks/BParEnv.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParFX.h"
@@ -105,6 +106,15 @@ protected:
 
     // A filter of `filterType` in insert slot 0 at cutoff 0.3 and resonance
     // 0.2, its cutoff moved by controller 1 at intensity 0.4.
+    // Time-stretch kits for two voices, of the high-quality kind or the plain one.
+    void UseTimeStretchKits(bool proKit)
+    {
+        TM3ResourceManager& pool = *program_->GetTimeStretchResources();
+        pool.SetVoiceCount(proKit ? 1 : 0, 2);
+        program_->UpdateTimeMachineResources();
+        ASSERT_TRUE(pool.IsReady());
+    }
+
     void UseFilterOnController(int32_t filterType)
     {
         BParFX* filter = Group().insertEffects.ResetSlot(0);

@@ -2,7 +2,6 @@
 // through the host's render entry: it plays on at the new rate, at its pitch
 // and level, with no step where the rate changed.
 
-#include "engine/machines/TM3ResourceManager.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/tests/HostedGroupTest.h"
@@ -85,10 +84,7 @@ protected:
         // The tone machine plays 440 Hz at any key without key tracking.
         group.keyTracking = 0;
         if (c.mode == BParSrcMode::kDuvuDuzavudEvu) {
-            TM3ResourceManager& pool = *program_->GetTimeStretchResources();
-            pool.SetVoiceCount(c.proKit ? 1 : 0, 2);
-            program_->UpdateTimeMachineResources();
-            ASSERT_TRUE(pool.IsReady());
+            ASSERT_NO_FATAL_FAILURE(UseTimeStretchKits(c.proKit));
         }
         group.RebuildModulation(true, true, false, true);
         // A volume envelope at its sustain of 1, as a loaded instrument has:

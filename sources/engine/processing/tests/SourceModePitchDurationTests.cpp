@@ -3,7 +3,6 @@
 // the note's pitch, whatever the speed; at speed 0 the note holds. Played
 // through the host's render entry and measured (frames, Hz, dB).
 
-#include "engine/machines/TM3ResourceManager.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/tests/HostedGroupTest.h"
@@ -96,10 +95,7 @@ protected:
         group.sourceMode.hqMode = c.proKit;
         group.keyTracking = 1;
         if (c.mode == BParSrcMode::kDuvuDuzavudEvu) {
-            TM3ResourceManager& pool = *program_->GetTimeStretchResources();
-            pool.SetVoiceCount(c.proKit ? 1 : 0, 2);
-            program_->UpdateTimeMachineResources();
-            ASSERT_TRUE(pool.IsReady());
+            ASSERT_NO_FATAL_FAILURE(UseTimeStretchKits(c.proKit));
         }
         group.RebuildModulation(true, true, false, true);
         ASSERT_TRUE(group.machineInstance.IsLive());
