@@ -7,7 +7,7 @@
 // the focus. Everything here runs on the UI thread, inside an open pump with
 // video (UiEventPump).
 
-#include "gp/Rect.h"
+#include "platform/Rect.h"
 
 #include <cstdint>
 #include <memory>

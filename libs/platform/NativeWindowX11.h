@@ -2,8 +2,8 @@
 // The X side of a native window: what SDL does not set on the X window.
 // No Xlib types here, so that only NativeWindowX11.cpp includes Xlib.
 
-#include "gp/Rect.h"
 #include "platform/NativeWindow.h"
+#include "platform/Rect.h"
 
 #include <SDL2/SDL.h>
 

@@ -4,7 +4,7 @@
 // composition so far as composition events (NativeWindow.h). UI thread; with
 // no video running the calls do nothing.
 
-#include "gp/Rect.h"
+#include "platform/Rect.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 // What the X server holds of a window, read back over a connection of the
 // test's own (no Xlib types here: Xlib's macros stay in one file).
 
-#include "gp/Rect.h"
+#include "platform/Rect.h"
 
 #include <cstdint>
 #include <vector>

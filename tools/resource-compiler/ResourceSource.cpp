@@ -4,7 +4,7 @@
 #include "RescLine.h"
 
 #include "gp/MemoryStream.h"
-#include "gp/Rect.h"
+#include "platform/Rect.h"
 #include "vux/core/src/ControlFactory.h"
 #include "vux/core/src/controls/Control.h"
 #include "vux/core/src/forms/Form.h"

@@ -5,7 +5,7 @@
 // x-ranges are merged. That form is unique for a given set of points, so two
 // regions hold the same area exactly when their lists are equal.
 
-#include "gp/Rect.h"
+#include "platform/Rect.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // The record of the drag events (drag over, drop): where the pointer is, the
 // modifiers held, the effects the source offers and the one a target accepts.
 
-#include "gp/Rect.h"
+#include "platform/Rect.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // The windowing layer's rectangles and points are the general library's.
 
-#include "gp/Rect.h"
+#include "platform/Rect.h"
 
 namespace OV::UIA {
 

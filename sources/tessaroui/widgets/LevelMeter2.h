@@ -4,7 +4,7 @@
 // overload lamp at the far end. The owner writes the target level (and the
 // overload countdown); the meter's own tick moves what is shown. UI thread.
 
-#include "gp/Rect.h"
+#include "platform/Rect.h"
 #include "vux/core/src/controls/Control.h"
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 // handshake in PollHeldNotes.
 
 #include "engine/patch/BProgram.h"
-#include "gp/Rect.h"
+#include "platform/Rect.h"
 #include "vux/core/src/controls/Control.h"
 #include "vux/resource/Font.h"
 #include "vux/resource/FontManager.h"

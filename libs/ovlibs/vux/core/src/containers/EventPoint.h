@@ -2,7 +2,7 @@
 // The pointer position inside the records of the events that carry one, so that
 // a container can move it into a form's coordinates for one call and back.
 
-#include "gp/Rect.h"
+#include "platform/Rect.h"
 
 #include <cstdint>
 

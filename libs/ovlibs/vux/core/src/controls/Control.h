@@ -5,8 +5,8 @@
 // parent form for anything beyond itself. Nothing draws at once: invalidate
 // records bits, and the form calls paint on its next pass.
 
-#include "gp/Rect.h"
 #include "gp/Region.h"
+#include "platform/Rect.h"
 #include "uia/EventTarget.h"
 #include "uia/Geometry.h"
 #include "vux/core/src/controls/ControlEvents.h"

@@ -3,7 +3,7 @@
 // windowing layer's), and the codes and records of the notifications controls
 // send their listeners: a channel apart whose numbers overlap the events'.
 
-#include "gp/Rect.h"
+#include "platform/Rect.h"
 
 #include <cstdint>
 #include <string>

@@ -4,8 +4,8 @@
 // cursor, hints, coordinates) goes up through here; the form passes on to its
 // container what concerns the window.
 
-#include "gp/Rect.h"
 #include "gp/Region.h"
+#include "platform/Rect.h"
 
 #include <cstdint>
 

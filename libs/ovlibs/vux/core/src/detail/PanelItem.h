@@ -2,7 +2,7 @@
 // A background drawn into a rectangle: nothing, a colour, or a frame of a
 // picture at its own size or stretched by its nine-part margins.
 
-#include "gp/Rect.h"
+#include "platform/Rect.h"
 #include "vux/resource/PictureManager.h"
 #include "vux/resource/ResourceRef.h"
 

@@ -5,8 +5,8 @@
 // whatever it needs of the host (rectangle, content size, capture, timer,
 // repaint, pictures) it asks through its virtual operations. UI thread only.
 
-#include "gp/Rect.h"
 #include "gp/Region.h"
+#include "platform/Rect.h"
 #include "vux/core/src/detail/PanelItem.h"
 
 #include <array>

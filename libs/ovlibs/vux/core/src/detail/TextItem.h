@@ -2,7 +2,7 @@
 // A text with its font, alignments and the mark a shortened line carries.
 // The colours are the font's. Without a font nothing is drawn.
 
-#include "gp/Rect.h"
+#include "platform/Rect.h"
 #include "vux/resource/FontManager.h"
 #include "vux/resource/ResourceRef.h"
 

@@ -5,8 +5,8 @@
 // timer clients, collects dirty areas and paints itself layer by layer. What
 // concerns more than one form goes to the container. UI thread only.
 
-#include "gp/Rect.h"
 #include "gp/Region.h"
+#include "platform/Rect.h"
 #include "uia/EventTarget.h"
 #include "uia/Geometry.h"
 #include "vux/core/src/controls/ControlParent.h"

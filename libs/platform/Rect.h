@@ -1,6 +1,7 @@
 #pragma once
-// Integer rectangles (right and bottom exclusive) and points, shared by the
-// regions and the windowing layer.
+// Integer rectangles (right and bottom exclusive) and points: the native windows'
+// geometry, shared by the regions and the windowing layer above, which name them
+// in the general library's namespace.
 
 #include <algorithm>
 #include <cstdint>
