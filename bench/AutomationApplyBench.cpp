@@ -5,12 +5,12 @@
 
 #include "BaselineReporter.h"
 #include "engine/core/BInstrument.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
+#include "memory/SampleMemory.h"
 
 #include <benchmark/benchmark.h>
 

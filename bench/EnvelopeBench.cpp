@@ -3,11 +3,11 @@
 // and one multiply per tick.
 
 #include "BaselineReporter.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/modulation/BEnvelopeAHDSR.h"
 #include "engine/modulation/BEnvelopeCreation.h"
 #include "engine/parblocks/BParEnv.h"
 #include "engine/patch/BModuleSlot.h"
+#include "memory/SampleMemory.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,12 +6,12 @@
 #include "BaselineReporter.h"
 #include "engine/filters/BFilterBase.h"
 #include "engine/filters/BFilterCreation.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/VoiceInsertChain.h"
+#include "memory/SampleMemory.h"
 
 #include <benchmark/benchmark.h>
 

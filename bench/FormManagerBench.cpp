@@ -6,8 +6,8 @@
 #include "BaselineReporter.h"
 
 #include "engine/core/BInstrument.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/patch/BBank.h"
+#include "memory/SampleMemory.h"
 #include "tessaroui/frontend/Module.h"
 #include "tessaroui/frontend/ModuleHost.h"
 #include "tessaroui/frontend/TessaroFormManager.h"

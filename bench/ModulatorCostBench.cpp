@@ -4,7 +4,6 @@
 // voices share against 64 voices rendering their own.
 
 #include "BaselineReporter.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/modulation/BEnvFollowA.h"
 #include "engine/modulation/BEnvFollowerCreation.h"
 #include "engine/modulation/BEnvelopeAHDSR.h"
@@ -15,6 +14,7 @@
 #include "engine/parblocks/BParEnv.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BModuleSlot.h"
+#include "memory/SampleMemory.h"
 
 #include <benchmark/benchmark.h>
 

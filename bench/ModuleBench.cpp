@@ -4,11 +4,11 @@
 
 #include "BaselineReporter.h"
 #include "engine/core/BInstrument.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/processing/BVoice.h"
+#include "memory/SampleMemory.h"
 
 #include <benchmark/benchmark.h>
 

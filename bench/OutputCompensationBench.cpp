@@ -4,9 +4,9 @@
 
 #include "BaselineReporter.h"
 
-#include "engine/memory/SampleMemory.h"
 #include "engine/patch/BMultiChannelProcessBuffer.h"
 #include "engine/render/OutputCompensation.h"
+#include "memory/SampleMemory.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,8 +6,8 @@
 #include "BaselineReporter.h"
 #include "dsp/IDSPCore.h"
 #include "engine/effects/BEffectQuorinReverb.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/processing/BRenderThreadArea.h"
+#include "memory/SampleMemory.h"
 
 #include <benchmark/benchmark.h>
 

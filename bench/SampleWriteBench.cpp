@@ -5,11 +5,11 @@
 
 #include "BaselineReporter.h"
 #include "engine/core/BInstrument.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 #include "formats/patch/SamplePoolLoader.h"
+#include "memory/SampleMemory.h"
 
 #include <benchmark/benchmark.h>
 

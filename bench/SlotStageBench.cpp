@@ -11,7 +11,6 @@
 #include "StereoSampleVoice.h"
 #include "engine/core/BInstrument.h"
 #include "engine/effects/BEffectBase.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BOutputConfiguration.h"
@@ -21,6 +20,7 @@
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
 #include "formats/files/BAppSettings.h"
+#include "memory/SampleMemory.h"
 
 #include <benchmark/benchmark.h>
 

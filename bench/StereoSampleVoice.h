@@ -3,10 +3,10 @@
 // of its own: the voice the benchmarks render and weigh other work against.
 
 #include "engine/core/BInstrument.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/patch/BSample.h"
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
+#include "memory/SampleMemory.h"
 
 #include <cmath>
 #include <memory>

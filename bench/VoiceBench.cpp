@@ -14,11 +14,11 @@
 #include "BaselineReporter.h"
 #include "StereoSampleVoice.h"
 #include "engine/core/BInstrument.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/patch/BSample.h"
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/LagrangeRunAvx2.h"
+#include "memory/SampleMemory.h"
 
 #include <benchmark/benchmark.h>
 

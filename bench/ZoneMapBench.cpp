@@ -5,11 +5,11 @@
 #include "BaselineReporter.h"
 
 #include "engine/core/BInstrument.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 #include "gp/Region.h"
+#include "memory/SampleMemory.h"
 #include "tessaroui/widgets/ZoneMap.h"
 #include "uia/Picture.h"
 

@@ -3,13 +3,13 @@
 
 #include "FuzzHarness.h"
 
-#include "engine/memory/SampleMemory.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BSampleInfo.h"
 #include "formats/codec/BCompressedSampleWriter.h"
 #include "formats/codec/CompressedBlockDecoder.h"
 #include "formats/codec/CompressedSampleReader.h"
 #include "formats/files/BFileMem.h"
+#include "memory/SampleMemory.h"
 
 #include <cmath>
 #include <cstring>

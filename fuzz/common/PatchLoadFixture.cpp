@@ -3,7 +3,6 @@
 #include "FuzzHarness.h"
 
 #include "engine/core/BInstrument.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/parameters/ModTargetNameRegistry.h"
 #include "engine/parameters/ParameterNameRegistry.h"
 #include "engine/patch/BBank.h"
@@ -17,6 +16,7 @@
 #include "formats/patch/SamplePoolLoader.h"
 #include "gp/MemoryStream.h"
 #include "gp/MessageBox.h"
+#include "memory/SampleMemory.h"
 
 #include <filesystem>
 #include <fstream>

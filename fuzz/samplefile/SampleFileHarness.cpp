@@ -3,12 +3,12 @@
 
 #include "FuzzHarness.h"
 
-#include "engine/memory/SampleMemory.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BSampleInfo.h"
+#include "engine/patch/SampleFileReader.h"
+#include "engine/patch/SampleFileWriter.h"
 #include "formats/files/BFileMem.h"
-#include "formats/samples/SampleFileReader.h"
-#include "formats/samples/SampleFileWriter.h"
+#include "memory/SampleMemory.h"
 
 #include <cmath>
 #include <cstring>

@@ -5,8 +5,8 @@
 #include "FuzzHarness.h"
 
 #include "engine/events/BEngineEvent.h"
-#include "engine/memory/BPoolMem.h"
-#include "engine/memory/BPoolString.h"
+#include "memory/BPoolMem.h"
+#include "memory/BPoolString.h"
 #include "script/BScriptParser.h"
 #include "script/MIDIScanner.h"
 #include "script/ScriptHost.h"

@@ -4,10 +4,10 @@
 
 #include "FuzzHarness.h"
 
-#include "engine/memory/BPoolString.h"
 #include "formats/files/BPath.h"
 #include "formats/files/BPathElement.h"
 #include "gp/MemoryStream.h"
+#include "memory/BPoolString.h"
 
 #include <cctype>
 #include <initializer_list>

@@ -1,9 +1,9 @@
 #include "app/GateInstruments.h"
 
 #include "app/InstrumentMaker.h"
+#include "engine/patch/SampleFileWriter.h"
 #include "formats/files/BFile.h"
 #include "formats/files/BPath.h"
-#include "formats/samples/SampleFileWriter.h"
 
 #include <charconv>
 #include <cmath>

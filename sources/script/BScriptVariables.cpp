@@ -1,6 +1,6 @@
 #include "script/BScriptVariables.h"
 
-#include "engine/memory/BPoolMem.h"
+#include "memory/BPoolMem.h"
 #include "script/MIDIScanner.h"
 #include "script/ScriptTree.h"
 #include "script/ScriptSymbolIDScanner.h"

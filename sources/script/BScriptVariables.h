@@ -3,7 +3,7 @@
 // from the engine's script pool (the heap when no pool is given); the objects
 // themselves come from the heap.
 
-#include "engine/memory/BPoolString.h"
+#include "memory/BPoolString.h"
 #include "script/BScriptParser.h"
 
 #include <array>

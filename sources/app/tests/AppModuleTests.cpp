@@ -7,7 +7,7 @@
 #include "tessaroui/frontend/DynamicPictureRegistry.h"
 #include "app/AppFeatureSwitches.h"
 #include "app/StartTrace.h"
-#include "engine/memory/CodePageLock.h"
+#include "memory/CodePageLock.h"
 #include "engine/modulation/ModuleTypeNames.h"
 #include "gp/FeatureSwitches.h"
 #include "gp/FileType.h"

@@ -13,7 +13,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/editing/BSlotOperations.h"
-#include "engine/memory/SampleMemory.h"
+#include "memory/SampleMemory.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/HostStateIO.h"
 #include "formats/patch/LoadPatch.h"

@@ -1,7 +1,6 @@
 #include "engine/core/BAutomationAssignments.h"
 
 #include "engine/core/BEngine.h"
-#include "engine/memory/BHeapArray.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/patch/BAutomationLists.h"
 #include "engine/patch/BAutomationObject.h"
@@ -11,6 +10,7 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/processing/BAudioTasks.h"
 #include "engine/processing/BEngineRenderState.h"
+#include "memory/BHeapArray.h"
 
 #include <cmath>
 #include <mutex>

@@ -1,9 +1,9 @@
 #include "engine/core/BDsp.h"
 
 #include "engine/core/BVoiceListGuard.h"
-#include "engine/memory/BPoolMem.h"
-#include "engine/memory/SampleMemory.h"
 #include "formats/files/BAppSettings.h"
+#include "memory/BPoolMem.h"
+#include "memory/SampleMemory.h"
 
 #include <algorithm>
 #include <mutex>

@@ -5,9 +5,9 @@
 
 #include "engine/core/BModBufferManager.h"
 #include "engine/core/BRecordList.h"
-#include "engine/memory/BHeapMem.h"
-#include "engine/memory/ZeroPageArray.h"
 #include "engine/patch/BLevelMeter.h"
+#include "memory/BHeapMem.h"
+#include "memory/ZeroPageArray.h"
 
 #include <cstdint>
 #include <stdexcept>

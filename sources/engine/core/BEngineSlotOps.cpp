@@ -3,12 +3,12 @@
 #include "engine/core/BEngine.h"
 #include "engine/core/BEngineGuards.h"
 #include "engine/editing/BSlotOperations.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "memory/SampleMemory.h"
 
 #include <algorithm>
 #include <filesystem>

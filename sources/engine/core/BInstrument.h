@@ -4,7 +4,7 @@
 
 #include "ab/IInstrument.h"
 #include "engine/core/BEngine.h"
-#include "engine/memory/BPoolString.h"
+#include "memory/BPoolString.h"
 #include "uia/EventTarget.h"
 
 #include <atomic>

@@ -8,7 +8,7 @@
 // Everything the script writes is an atomic word; key names and ranges are
 // guarded by spin locks that the writing side takes without ever sleeping.
 
-#include "engine/memory/BPoolString.h"
+#include "memory/BPoolString.h"
 
 #include <atomic>
 #include <cstddef>

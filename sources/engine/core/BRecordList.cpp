@@ -2,8 +2,8 @@
 
 #include "engine/core/BAudioTaskQueue.h"
 
-#include "engine/memory/BHeapMem.h"
-#include "engine/memory/BPoolMem.h"
+#include "memory/BHeapMem.h"
+#include "memory/BPoolMem.h"
 
 #include <new>
 

@@ -1,9 +1,9 @@
 #include "engine/effects/BEffectBase.h"
 
-#include "engine/memory/SampleMemory.h"
 #include "engine/processing/BAudioTasks.h"
 #include "engine/processing/BRenderThreadArea.h"
 #include "formats/files/BAppSettings.h"
+#include "memory/SampleMemory.h"
 
 #include <algorithm>
 #include <cmath>

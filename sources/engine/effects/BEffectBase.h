@@ -10,8 +10,8 @@
 // live in engine pool blocks held by module slots.
 
 #include "engine/core/BSoundObj.h"
-#include "engine/memory/BHeapArray.h"
 #include "engine/patch/BMultiChannelProcessBuffer.h"
+#include "memory/BHeapArray.h"
 
 #include <cstdint>
 

@@ -3,9 +3,9 @@
 #include "engine/effects/BEffectQuorinReverb.h"
 #include "engine/effects/BEffectSends.h"
 #include "engine/filters/BFilterCreation.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
+#include "memory/SampleMemory.h"
 
 #include <array>
 

@@ -19,9 +19,9 @@
 #include "engine/filters/BFilterSimpleLPHP.h"
 #include "engine/filters/BFilterVersatile.h"
 #include "engine/filters/BFilterVowel.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
+#include "memory/SampleMemory.h"
 
 #include <array>
 #include <cstddef>

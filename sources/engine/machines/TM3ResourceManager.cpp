@@ -2,8 +2,8 @@
 
 #include "engine/machines/BTM3ElastiqueWrapper.h"
 #include "engine/machines/BTimeMachine3.h"
-#include "engine/memory/BPoolMem.h"
 #include "engine/processing/BVoice.h"
+#include "memory/BPoolMem.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // suspended; voices claim and give back entries on the processing threads
 // through each entry's atomic state, without the lock.
 
-#include "engine/memory/BHeapMemAligned.h"
+#include "memory/BHeapMemAligned.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,8 +2,8 @@
 #include "engine/modulation/BContModTargetPass.h"
 #include "engine/modulation/ModulationEditStamp.h"
 
-#include "engine/memory/SampleMemory.h"
 #include "engine/parblocks/BParModBase.h"
+#include "memory/SampleMemory.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,8 +6,8 @@
 // values of the destinations.
 
 #include "engine/core/BSoundObj.h"
-#include "engine/memory/BHeapMem.h"
 #include "engine/modulation/BContModTarget.h"
+#include "memory/BHeapMem.h"
 
 #include <cstdint>
 

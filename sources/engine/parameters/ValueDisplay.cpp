@@ -1,6 +1,6 @@
 #include "engine/parameters/ValueDisplay.h"
 
-#include "engine/memory/BPoolString.h"
+#include "memory/BPoolString.h"
 
 #include "engine/parameters/FilterValueConversions.h"
 #include "engine/parameters/NormalizeValueText.h"

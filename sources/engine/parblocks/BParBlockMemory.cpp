@@ -1,6 +1,6 @@
 #include "engine/parblocks/BParBlockMemory.h"
 
-#include "engine/memory/BPoolMem.h"
+#include "memory/BPoolMem.h"
 
 namespace parblocks {
 

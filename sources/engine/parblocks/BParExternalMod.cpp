@@ -2,7 +2,7 @@
 
 #include "engine/parblocks/BParBlock.h"
 #include "engine/parblocks/BParBlockMemory.h"
-#include "engine/memory/BPoolString.h"
+#include "memory/BPoolString.h"
 #include "formats/serialization/SerializeFields.h"
 #include "gp/Stream.h"
 

@@ -1,7 +1,7 @@
 #include "engine/parblocks/BParInternalMod.h"
 
 #include "engine/parblocks/BParBlockMemory.h"
-#include "engine/memory/BPoolString.h"
+#include "memory/BPoolString.h"
 #include "formats/serialization/SerializeChunks.h"
 #include "formats/serialization/SerializeFields.h"
 #include "gp/Stream.h"

@@ -1,7 +1,6 @@
 #include "engine/parblocks/BParModBase.h"
 
 #include "engine/core/BAudioTaskQueue.h"
-#include "engine/memory/BPoolString.h"
 #include "engine/parameters/ModTargetNameRegistry.h"
 #include "engine/parblocks/BModCurve.h"
 #include "engine/parblocks/BModTable.h"
@@ -9,6 +8,7 @@
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeFields.h"
 #include "gp/Stream.h"
+#include "memory/BPoolString.h"
 
 #include <algorithm>
 #include <functional>

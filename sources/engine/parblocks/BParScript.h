@@ -3,8 +3,8 @@
 // lock (only the MD5 digest of the password: the password itself is never
 // kept) and the slot's state.
 
-#include "engine/memory/BPoolString.h"
 #include "formats/serialization/BSerializable.h"
+#include "memory/BPoolString.h"
 
 #include <cstdint>
 #include <string>

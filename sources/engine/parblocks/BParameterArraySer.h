@@ -6,7 +6,6 @@
 // T provides: kArrayChunkId; static T* ResetSlot(T** slots, int32_t index,
 // BPoolMem* pool); static bool IsPresentInArray(const T&).
 
-#include "engine/memory/SampleMemory.h"
 #include "engine/parblocks/BParBlockMemory.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/BSerializable.h"
@@ -14,6 +13,7 @@
 #include "formats/serialization/SerializeChunks.h"
 #include "formats/serialization/SerializeFields.h"
 #include "gp/Stream.h"
+#include "memory/SampleMemory.h"
 
 #include <cstdint>
 #include <new>

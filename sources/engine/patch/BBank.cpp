@@ -1,7 +1,6 @@
 #include "engine/patch/BBank.h"
 
 #include "engine/core/BEngine.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterIds.h"
 #include "engine/patch/BMidiSequenceBuffer.h"
@@ -9,6 +8,7 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/scripting/BScriptBridge.h"
 #include "formats/files/BAppSettings.h"
+#include "memory/SampleMemory.h"
 #include "platform/ZeroPages.h"
 #include "script/BScriptParser.h"
 

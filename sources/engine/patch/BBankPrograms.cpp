@@ -6,9 +6,9 @@
 #include "engine/core/BAudioTaskQueue.h"
 #include "engine/core/BEngine.h"
 #include "engine/core/BUndoRecorder.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
+#include "memory/SampleMemory.h"
 
 #include <new>
 #include <optional>

@@ -1,11 +1,11 @@
 #include "engine/patch/BGroup.h"
 
 #include "engine/core/BSoundObj.h"
-#include "engine/memory/BPoolMem.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterIds.h"
 #include "formats/serialization/BSerError.h"
+#include "memory/BPoolMem.h"
+#include "memory/SampleMemory.h"
 
 const char* const BGroup::kDefaultModulationScript =
     "on modulate\r\n"

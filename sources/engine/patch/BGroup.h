@@ -5,8 +5,6 @@
 // Groups belong to their program's group vector; they are created and
 // deleted on the editing thread while the engine does not use them.
 
-#include "engine/memory/BHeapArray.h"
-#include "engine/memory/BPoolString.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParFXInsertKinds.h"
@@ -21,6 +19,8 @@
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BObjectSerial.h"
 #include "formats/serialization/BSerializableStructured.h"
+#include "memory/BHeapArray.h"
+#include "memory/BPoolString.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,12 +1,12 @@
 #include "engine/patch/BInsertBus.h"
 
 #include "engine/effects/BEffectBase.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/patch/BProgram.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/SerializeChunks.h"
 #include "formats/serialization/SerializeFields.h"
 #include "gp/Stream.h"
+#include "memory/SampleMemory.h"
 
 #include <algorithm>
 #include <cstdint>

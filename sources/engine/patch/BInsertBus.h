@@ -5,7 +5,6 @@
 // which attaches each one right after its own members exist.
 
 #include "engine/core/BSpinCounter.h"
-#include "engine/memory/BHeapArray.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParameterArraySer.h"
 #include "engine/patch/BEngineObj.h"
@@ -13,6 +12,7 @@
 #include "engine/patch/BMultiChannelProcessBuffer.h"
 #include "engine/processing/BEffectChain.h"
 #include "formats/serialization/BSerializableStructured.h"
+#include "memory/BHeapArray.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "engine/patch/BKeyZoneTable.h"
 
-#include "engine/memory/BPoolMem.h"
 #include "engine/patch/BZone.h"
+#include "memory/BPoolMem.h"
 
 #include <algorithm>
 #include <new>

@@ -1,6 +1,6 @@
 #include "engine/patch/BMidiSequenceBuffer.h"
 
-#include "engine/memory/BPoolMem.h"
+#include "memory/BPoolMem.h"
 
 #include <cstring>
 #include <new>

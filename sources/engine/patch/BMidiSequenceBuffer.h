@@ -3,8 +3,8 @@
 // play. The record lives in the process-wide engine pool; its lists use the
 // engine's own pool.
 
-#include "engine/memory/BPoolString.h"
 #include "engine/patch/BPoolVector.h"
+#include "memory/BPoolString.h"
 
 #include <cstdint>
 

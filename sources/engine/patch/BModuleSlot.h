@@ -3,8 +3,8 @@
 // that serves it, the bytes it took from the pool and the keep flag.
 
 #include "engine/core/BSoundObj.h"
-#include "engine/memory/BPoolMem.h"
-#include "engine/memory/SampleMemory.h"
+#include "memory/BPoolMem.h"
+#include "memory/SampleMemory.h"
 
 #include <cstddef>
 #include <cstdint>

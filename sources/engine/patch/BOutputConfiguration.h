@@ -4,7 +4,7 @@
 // and the table that maps output channels to host channels.
 
 #include "engine/core/BSpinCounter.h"
-#include "engine/memory/BPoolString.h"
+#include "memory/BPoolString.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BOutputEffectBlocks.h"
 #include "engine/patch/BModuleSlot.h"

@@ -3,7 +3,7 @@
 // none). The pool is chosen at construction and never changes, so storage is
 // always handed back to the pool it came from.
 
-#include "engine/memory/BPoolMem.h"
+#include "memory/BPoolMem.h"
 
 #include <cstddef>
 #include <cstdlib>

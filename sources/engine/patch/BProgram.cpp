@@ -3,8 +3,6 @@
 #include "engine/core/BEngine.h"
 #include "engine/core/BResourceMonitor.h"
 #include "engine/machines/TM3ResourceManager.h"
-#include "engine/memory/BPoolMem.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/parameters/EngineQueries.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterIds.h"
@@ -15,6 +13,8 @@
 #include "engine/patch/BZone.h"
 #include "engine/scripting/BScriptBridge.h"
 #include "formats/serialization/BSerError.h"
+#include "memory/BPoolMem.h"
+#include "memory/SampleMemory.h"
 #include "script/BScriptParser.h"
 
 #include <algorithm>

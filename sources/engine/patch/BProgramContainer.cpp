@@ -1,6 +1,6 @@
 #include "engine/patch/BProgramContainer.h"
 
-#include "engine/memory/SampleMemory.h"
+#include "memory/SampleMemory.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterIds.h"
 #include "engine/core/BEngine.h"

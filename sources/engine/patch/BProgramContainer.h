@@ -2,8 +2,6 @@
 // One rack slot: empty, one instrument, or a bank of up to 128 instruments.
 // The slot owns its programs; entry n of slot s is program index s x 128 + n.
 
-#include "engine/memory/BHeapArray.h"
-#include "engine/memory/BPoolString.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BEngineObj.h"
 #include "engine/patch/BMultiChannelProcessBuffer.h"
@@ -11,6 +9,8 @@
 #include "engine/patch/BVoiceLimit.h"
 #include "formats/serialization/BSerializableStructured.h"
 #include "formats/serialization/SaveSettings.h"
+#include "memory/BHeapArray.h"
+#include "memory/BPoolString.h"
 #include "platform/Event.h"
 
 #include <atomic>

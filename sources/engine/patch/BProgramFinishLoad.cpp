@@ -10,7 +10,7 @@
 #include "engine/patch/BZone.h"
 #include "engine/core/BAudioTaskQueue.h"
 #include "engine/core/BWorkerThread.h"
-#include "engine/memory/BPoolMem.h"
+#include "memory/BPoolMem.h"
 #include "engine/parblocks/BParFXSendKinds.h"
 #include "engine/parblocks/BParFXInsertKinds.h"
 #include "engine/patch/BSamplePoolItem.h"

@@ -3,14 +3,14 @@
 // its audio memory, seven derived buffers and what the file says about itself.
 // Samples shared through the process-wide sample pool are BSamplePoolItems.
 
-#include "engine/memory/BHeapMemAligned.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/patch/BSampleBuffer.h"
 #include "engine/patch/BSampleEditBuffer.h"
 #include "engine/patch/BSampleInfo.h"
 #include "engine/patch/SliceTable.h"
 #include "formats/files/BPath.h"
 #include "formats/serialization/BSerializable.h"
+#include "memory/BHeapMemAligned.h"
+#include "memory/SampleMemory.h"
 
 #include <boost/align/aligned_allocator.hpp>
 #include <boost/date_time/posix_time/ptime.hpp>

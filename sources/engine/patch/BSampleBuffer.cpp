@@ -1,6 +1,6 @@
 #include "engine/patch/BSampleBuffer.h"
 
-#include "engine/memory/SampleMemory.h"
+#include "memory/SampleMemory.h"
 
 BSampleBuffer::BSampleBuffer()
 {

@@ -3,8 +3,8 @@
 // its storage from the process-wide engine pool, the rate it was made for and
 // the loops that go with it.
 
-#include "engine/memory/BHeapMem.h"
 #include "engine/patch/BLoop.h"
+#include "memory/BHeapMem.h"
 
 #include <cstdint>
 

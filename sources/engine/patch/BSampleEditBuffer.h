@@ -2,7 +2,7 @@
 // The editable copy of a sample's frames while the sample editor works on it,
 // with the blocks it saved for undo, newest last.
 
-#include "engine/memory/BHeapMem.h"
+#include "memory/BHeapMem.h"
 
 #include <cstddef>
 #include <cstdint>

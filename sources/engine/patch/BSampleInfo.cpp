@@ -1,7 +1,7 @@
 #include "engine/patch/BSampleInfo.h"
 
-#include "engine/memory/BPoolMem.h"
-#include "engine/memory/SampleMemory.h"
+#include "memory/BPoolMem.h"
+#include "memory/SampleMemory.h"
 
 #include <cstring>
 #include <limits>

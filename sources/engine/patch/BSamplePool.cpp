@@ -1,9 +1,9 @@
 #include "engine/patch/BSamplePool.h"
 
-#include "engine/memory/BPoolMem.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "memory/BPoolMem.h"
+#include "memory/SampleMemory.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 

@@ -1,11 +1,11 @@
 #include "engine/patch/BZoneLevelEnv.h"
 
-#include "engine/memory/BPoolMem.h"
-#include "engine/memory/SampleMemory.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/SerializeFields.h"
 #include "gp/IStorage.h"
 #include "gp/Stream.h"
+#include "memory/BPoolMem.h"
+#include "memory/SampleMemory.h"
 
 #include <cstring>
 #include <new>

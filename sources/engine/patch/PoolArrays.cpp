@@ -1,8 +1,8 @@
 #include "engine/patch/PoolArrays.h"
 
-#include "engine/memory/BPoolMem.h"
 #include "engine/patch/BMidiSequenceBuffer.h"
 #include "engine/patch/BZone.h"
+#include "memory/BPoolMem.h"
 
 BScratchRecord* PoolNewScratchRecords(BPoolMem* pool, int32_t count)
 {

@@ -4,7 +4,7 @@
 // before a rebuild or a save, queued for the init callback that restores
 // them, applied after a load.
 
-#include "engine/memory/BPoolString.h"
+#include "memory/BPoolString.h"
 #include "script/BScriptParser.h"
 
 #include <string>

@@ -4,7 +4,6 @@
 #include "engine/core/BEngine.h"
 #include "engine/core/BVoiceListGuard.h"
 #include "engine/core/LiveValue.h"
-#include "engine/memory/BPoolMem.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BOutputConfiguration.h"
@@ -16,6 +15,7 @@
 #include "engine/processing/BSamplerVoice.h"
 #include "engine/processing/BVoice.h"
 #include "engine/voices/BVoiceStealer.h"
+#include "memory/BPoolMem.h"
 #include "scrivointegration/ScrivoDebuggingClient.h"
 
 #include <algorithm>

@@ -11,10 +11,10 @@
 // took what: the output is the same bit for bit for 1 to 16 threads.
 
 #include "engine/core/BSpinCounter.h"
-#include "engine/memory/BHeapMem.h"
 #include "engine/patch/BLevelMeter.h"
 #include "engine/processing/BChannelBuffer.h"
 #include "engine/processing/BKeyboardEventQueue.h"
+#include "memory/BHeapMem.h"
 #include "platform/Event.h"
 
 #include <atomic>

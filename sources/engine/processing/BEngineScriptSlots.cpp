@@ -4,13 +4,13 @@
 // callbacks of scripts that were applied or loaded.
 
 #include "engine/core/BEngine.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/ScriptValueTransfer.h"
 #include "engine/patch/SystemScriptSettings.h"
 #include "engine/scripting/BScriptBridge.h"
+#include "memory/SampleMemory.h"
 #include "script/BScriptParser.h"
 
 #include <cstring>

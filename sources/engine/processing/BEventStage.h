@@ -8,10 +8,10 @@
 // controller assignments. Everything runs on the audio thread over the fixed
 // pools built with the engine.
 
-#include "engine/memory/ZeroPageArray.h"
 #include "engine/processing/BEventList.h"
 #include "engine/processing/BMidiEventQueue.h"
 #include "engine/processing/BTickedControllers.h"
+#include "memory/ZeroPageArray.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "engine/processing/BModuleCopyArea.h"
 
-#include "engine/memory/BPoolMem.h"
+#include "memory/BPoolMem.h"
 
 #include <cstddef>
 #include <utility>

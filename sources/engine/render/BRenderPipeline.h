@@ -7,8 +7,8 @@
 // PrepareRender and the thread start and stop only while processing is
 // stopped.
 
-#include "engine/memory/BHeapMem.h"
 #include "engine/processing/BEngineRenderState.h"
+#include "memory/BHeapMem.h"
 #include "platform/Event.h"
 
 #include <atomic>

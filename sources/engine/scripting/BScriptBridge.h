@@ -6,9 +6,9 @@
 // state is read and changed in place, nothing allocates or locks.
 
 #include "engine/events/BEngineEvent.h"
-#include "engine/memory/BPoolMem.h"
 #include "engine/scripting/BScriptRequests.h"
 #include "engine/scripting/BScriptWaitList.h"
+#include "memory/BPoolMem.h"
 #include "script/ScriptHost.h"
 #include "script/ScriptStatusText.h"
 #include "script/ScriptWorkBudget.h"

@@ -4,10 +4,10 @@
 
 #include "engine/core/BAudioTaskQueue.h"
 #include "engine/machines/BTimeMachine3.h"
-#include "engine/memory/BPoolMem.h"
 #include "engine/modulation/BContMod.h"
 #include "engine/patch/BSample.h"
 #include "engine/processing/BVoice.h"
+#include "memory/BPoolMem.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,5 @@
 #include "formats/files/BAppSettings.h"
 
-#include "engine/memory/SampleMemory.h"
 #include "formats/files/BPath.h"
 #include "formats/files/DatabaseFolders.h"
 #include "formats/files/MakerRegistryKey.h"
@@ -9,6 +8,7 @@
 #include "gp/MessageBox.h"
 #include "gp/Registry.h"
 #include "gp/RegistryBackEnd.h"
+#include "memory/SampleMemory.h"
 #include "platform/SettingsStore.h"
 
 #include <fmt/format.h>

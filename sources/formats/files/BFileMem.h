@@ -2,8 +2,8 @@
 // Memory files: the file interface over a growable buffer (clipboard data,
 // serialised objects kept in memory). Written files are append-only.
 
-#include "engine/memory/BHeapMem.h"
 #include "formats/files/BFile.h"
+#include "memory/BHeapMem.h"
 
 // The buffer, position and data size shared by the plain and the compressed
 // memory file.

@@ -1,9 +1,9 @@
 #include "formats/files/BFolderIterator.h"
 
-#include "engine/memory/BPoolString.h"
 #include "formats/files/BFile.h"
 #include "gp/TextConversion.h"
 #include "gp/TextEncoding.h"
+#include "memory/BPoolString.h"
 
 #include <chrono>
 #include <ctime>

@@ -1,8 +1,8 @@
 #include "formats/files/BPath.h"
 
-#include "engine/memory/BPoolString.h"
 #include "gp/StringPool.h"
 #include "gp/TextEncoding.h"
+#include "memory/BPoolString.h"
 #include "platform/CaseMapping.h"
 
 #include <algorithm>

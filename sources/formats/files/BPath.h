@@ -5,9 +5,9 @@
 // paths key the sample pool cheaply. Instead of elements a path may hold an item
 // inside another sampler's file (TConvertWrapper).
 
-#include "engine/memory/BPoolString.h"
 #include "formats/files/BPathElement.h"
 #include "formats/files/TConvertWrapper.h"
+#include "memory/BPoolString.h"
 
 #include <boost/container/small_vector.hpp>
 

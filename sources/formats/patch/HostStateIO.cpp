@@ -14,7 +14,7 @@
 #include "formats/patch/PatchSaver.h"
 #include "formats/patch/UndoState.h"
 #include "formats/patch/SlotFileIO.h"
-#include "formats/samples/SampleEditIO.h"
+#include "formats/patch/SampleEditIO.h"
 #include "formats/serialization/BOVSRepository.h"
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeChunks.h"

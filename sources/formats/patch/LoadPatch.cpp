@@ -4,7 +4,6 @@
 #include "engine/core/BEngineGuards.h"
 #include "engine/core/BUndoRecorder.h"
 #include "engine/core/BWorkerThread.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -25,6 +24,7 @@
 #include "gp/MemoryStream.h"
 #include "gp/MessageBox.h"
 #include "gp/Stream.h"
+#include "memory/SampleMemory.h"
 #include "tslibs/ovsound/SoundInfo.h"
 
 #include <algorithm>

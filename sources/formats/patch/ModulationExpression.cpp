@@ -1,7 +1,7 @@
 #include "formats/patch/ModulationExpression.h"
 
-#include "engine/memory/BPoolMem.h"
-#include "engine/memory/SampleMemory.h"
+#include "memory/BPoolMem.h"
+#include "memory/SampleMemory.h"
 
 #include <algorithm>
 #include <cmath>

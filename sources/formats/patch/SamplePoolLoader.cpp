@@ -3,10 +3,10 @@
 #include "engine/parameters/EngineQueries.h"
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/SampleFileReader.h"
+#include "engine/patch/SamplePlainData.h"
 #include "formats/codec/CompressedSampleFormat.h"
 #include "formats/files/BFile.h"
-#include "formats/samples/SampleFileReader.h"
-#include "formats/samples/SamplePlainData.h"
 
 #include <cstring>
 

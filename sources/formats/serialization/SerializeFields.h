@@ -5,9 +5,9 @@
 // remains (where the storage can tell) and against a limit before anything
 // is allocated or resized.
 
-#include "engine/memory/BPoolString.h"
 #include "formats/serialization/BSerializable.h"
 #include "formats/serialization/SerializeChunks.h"
+#include "memory/BPoolString.h"
 
 #include <cstdint>
 #include <functional>

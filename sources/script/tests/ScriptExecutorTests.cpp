@@ -1,6 +1,6 @@
 #include "ScriptRunFixture.h"
 
-#include "engine/memory/BPoolMem.h"
+#include "memory/BPoolMem.h"
 
 #include <gtest/gtest.h>
 

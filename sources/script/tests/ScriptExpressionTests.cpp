@@ -1,5 +1,5 @@
 #include "engine/events/BEngineEvent.h"
-#include "engine/memory/BPoolMem.h"
+#include "memory/BPoolMem.h"
 #include "platform/RuntimeRandom.h"
 #include "script/BScriptParser.h"
 #include "script/BScriptVariables.h"

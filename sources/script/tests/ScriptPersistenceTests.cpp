@@ -1,4 +1,4 @@
-#include "engine/memory/BPoolMem.h"
+#include "memory/BPoolMem.h"
 #include "script/BScriptParser.h"
 #include "script/BScriptVariables.h"
 #include "script/MIDIScanner.h"

@@ -1,5 +1,5 @@
 #include "engine/events/BEngineEvent.h"
-#include "engine/memory/BPoolMem.h"
+#include "memory/BPoolMem.h"
 #include "script/BScriptParser.h"
 #include "script/BScriptVariables.h"
 #include "script/MIDIScanner.h"

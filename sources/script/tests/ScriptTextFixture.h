@@ -6,7 +6,7 @@
 #include "ScriptTextFolder.h"
 
 #include "engine/events/BEngineEvent.h"
-#include "engine/memory/BPoolMem.h"
+#include "memory/BPoolMem.h"
 #include "script/BScriptParser.h"
 #include "script/MIDIScanner.h"
 

@@ -3,7 +3,7 @@
 #include "ScriptTextFixture.h"
 
 #include "engine/events/BEngineEvent.h"
-#include "engine/memory/BPoolMem.h"
+#include "memory/BPoolMem.h"
 #include "script/BScriptParser.h"
 #include "script/MIDIScanner.h"
 

@@ -1,6 +1,6 @@
 #include "engine/core/BRecordList.h"
 
-#include "engine/memory/BPoolMem.h"
+#include "memory/BPoolMem.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 // local data folder is the test's own: a rack asked for its outputs writes the
 // default output file there, never into the user's.
 
-#include "engine/memory/BPoolMem.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/parameters/tests/NameRegistryTestEnvironment.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/UserFolders.h"
+#include "memory/BPoolMem.h"
+#include "memory/SampleMemory.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>

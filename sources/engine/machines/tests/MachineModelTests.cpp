@@ -6,7 +6,7 @@
 #include "engine/machines/BVintageMachine.h"
 #include "engine/machines/BWavetableMachine.h"
 #include "engine/machines/SourceModeNames.h"
-#include "engine/memory/SampleMemory.h"
+#include "memory/SampleMemory.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BModuleSlot.h"

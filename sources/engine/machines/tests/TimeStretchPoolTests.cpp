@@ -3,11 +3,11 @@
 #include "engine/machines/BTM3ElastiqueWrapper.h"
 #include "engine/machines/BTimeMachine3.h"
 #include "engine/machines/TM3ResourceManager.h"
-#include "engine/memory/BPoolMem.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/processing/BVoice.h"
+#include "memory/BPoolMem.h"
+#include "memory/SampleMemory.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // the voice render's, and two chain nodes of the kind the modulation set-up
 // builds (a shape table and the amount applied to the destination).
 
-#include "engine/memory/BPoolMem.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/modulation/BContMod.h"
+#include "memory/BPoolMem.h"
+#include "memory/SampleMemory.h"
 
 #include <gtest/gtest.h>
 

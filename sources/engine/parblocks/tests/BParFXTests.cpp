@@ -1,10 +1,10 @@
 #include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParameterArraySer.h"
 
-#include "engine/memory/BPoolMem.h"
 #include "formats/serialization/BSerError.h"
 #include "gp/IStorage.h"
 #include "gp/MemoryStream.h"
+#include "memory/BPoolMem.h"
 
 #include <gtest/gtest.h>
 

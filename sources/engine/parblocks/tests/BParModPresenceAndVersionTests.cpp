@@ -4,7 +4,7 @@
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/parblocks/BParameterArraySer.h"
 #include "engine/parblocks/tests/ChunkTestStream.h"
-#include "engine/memory/BPoolMem.h"
+#include "memory/BPoolMem.h"
 
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeChunks.h"

@@ -3,10 +3,10 @@
 #include "engine/parblocks/BParameterArraySer.h"
 #include "engine/parblocks/tests/ChunkTestStream.h"
 
-#include "engine/memory/BPoolMem.h"
 #include "formats/serialization/BSerError.h"
 #include "gp/IStorage.h"
 #include "gp/MemoryStream.h"
+#include "memory/BPoolMem.h"
 
 #include <gtest/gtest.h>
 

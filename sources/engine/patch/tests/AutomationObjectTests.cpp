@@ -1,4 +1,4 @@
-#include "engine/memory/BHeapArray.h"
+#include "memory/BHeapArray.h"
 #include "engine/patch/BAutomationObject.h"
 #include "formats/serialization/BSerError.h"
 #include "gp/MemoryStream.h"

@@ -1,7 +1,5 @@
 #include "engine/core/BInstrument.h"
 #include "engine/core/BSoundObj.h"
-#include "engine/memory/BPoolMem.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterIds.h"
 #include "engine/patch/BBank.h"
@@ -11,6 +9,8 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "formats/files/BAppSettings.h"
+#include "memory/BPoolMem.h"
+#include "memory/SampleMemory.h"
 #include "script/BScriptParser.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "engine/memory/BPoolMem.h"
-#include "engine/memory/BPoolString.h"
 #include "engine/patch/BPoolVector.h"
+#include "memory/BPoolMem.h"
+#include "memory/BPoolString.h"
 
 #include <gtest/gtest.h>
 

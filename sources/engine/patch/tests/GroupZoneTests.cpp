@@ -1,5 +1,5 @@
 #include "engine/core/BSoundObj.h"
-#include "engine/memory/BPoolMem.h"
+#include "memory/BPoolMem.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BGroupOutputRouting.h"
 #include "engine/patch/BInsertBus.h"

@@ -1,4 +1,4 @@
-#include "engine/memory/BPoolMem.h"
+#include "memory/BPoolMem.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BKeyZoneTable.h"
 #include "engine/patch/BProgram.h"

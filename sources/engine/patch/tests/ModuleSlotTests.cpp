@@ -1,11 +1,11 @@
 // Module slots: pooled creation and its failure paths, pooled arrays, and
 // the voice copies a slot's clone makes.
 
-#include "engine/memory/BPoolMem.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/modulation/tests/ModulationTestSupport.h"
 #include "engine/patch/BModuleSlot.h"
+#include "memory/BPoolMem.h"
+#include "memory/SampleMemory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/memory/BHeapArray.h"
+#include "memory/BHeapArray.h"
 #include "engine/patch/BMultiChannelProcessBuffer.h"
 #include "PatchTestPools.h"
 

@@ -6,10 +6,10 @@
 #include "engine/core/BInstrument.h"
 #include "engine/core/BSoundObj.h"
 #include "engine/core/tests/EngineTestSupport.h"
-#include "engine/memory/BPoolMem.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BProgram.h"
+#include "memory/BPoolMem.h"
+#include "memory/SampleMemory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Engine object arrays in a pool: zeroed, constructed, or nothing at all.
 
-#include "engine/memory/BBufferNode.h"
-#include "engine/memory/BPoolMem.h"
-#include "engine/memory/SampleMemory.h"
+#include "memory/BBufferNode.h"
+#include "memory/BPoolMem.h"
+#include "memory/SampleMemory.h"
 #include "engine/patch/BMidiSequenceBuffer.h"
 #include "engine/patch/BObjectSerial.h"
 #include "engine/patch/BPoolVector.h"

@@ -1,5 +1,5 @@
-#include "engine/memory/SampleMemory.h"
 #include "engine/patch/BProgramContainer.h"
+#include "memory/SampleMemory.h"
 #include "platform/MemoryLock.h"
 
 #include <gtest/gtest.h>

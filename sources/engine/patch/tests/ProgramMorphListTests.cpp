@@ -1,5 +1,5 @@
 #include "engine/core/BInstrument.h"
-#include "engine/memory/BPoolMem.h"
+#include "memory/BPoolMem.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BDyxMorphGroup.h"
 #include "engine/patch/BDyxMorphMap.h"

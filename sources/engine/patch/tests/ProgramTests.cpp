@@ -2,7 +2,7 @@
 #include "engine/core/BKeyboardModel.h"
 #include "engine/core/BResourceMonitor.h"
 #include "engine/core/BSoundObj.h"
-#include "engine/memory/BPoolMem.h"
+#include "memory/BPoolMem.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BMidiSequenceBuffer.h"

@@ -1,7 +1,7 @@
-#include "engine/memory/SampleMemory.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BMultiChannelProcessBuffer.h"
 #include "formats/files/BAppSettings.h"
+#include "memory/SampleMemory.h"
 
 #include "ResidentPages.h"
 

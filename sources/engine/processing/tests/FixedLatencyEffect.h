@@ -5,9 +5,9 @@
 // bus input, so it serves as a send effect too.
 
 #include "engine/effects/BEffectBase.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
+#include "memory/SampleMemory.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,13 +3,13 @@
 // routed straight to an engine output.
 
 #include "engine/effects/BEffectCreation.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/tests/FixedLatencyEffect.h"
 #include "engine/processing/tests/HostedGroupTest.h"
+#include "memory/SampleMemory.h"
 
 #include <gtest/gtest.h>
 

@@ -5,13 +5,13 @@
 
 #include "engine/effects/BEffectCreation.h"
 #include "engine/effects/BEffectSends.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/SendLevelsStage.h"
 #include "engine/processing/tests/FixedLatencyEffect.h"
 #include "engine/processing/tests/HostedGroupTest.h"
+#include "memory/SampleMemory.h"
 
 #include <gtest/gtest.h>
 

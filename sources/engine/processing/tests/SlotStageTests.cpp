@@ -7,7 +7,7 @@
 #include "engine/effects/BEffectBase.h"
 #include "engine/effects/BFXDataCollector.h"
 #include "engine/effects/BEffectQuorinReverb.h"
-#include "engine/memory/SampleMemory.h"
+#include "memory/SampleMemory.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BOutputConfiguration.h"

@@ -5,7 +5,7 @@
 
 #include "engine/effects/BEffectBase.h"
 #include "engine/effects/BEffectCreation.h"
-#include "engine/memory/SampleMemory.h"
+#include "memory/SampleMemory.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BBank.h"

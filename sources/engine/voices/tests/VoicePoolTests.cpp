@@ -1,10 +1,10 @@
 #include "engine/voices/BVoicePool.h"
 
 #include "engine/core/BAudioTaskQueue.h"
-#include "engine/memory/BPoolMem.h"
 #include "engine/patch/BSample.h"
 #include "engine/processing/BVoice.h"
 #include "formats/files/BPath.h"
+#include "memory/BPoolMem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "engine/voices/BVoiceStealer.h"
 
 #include "engine/core/BAudioTaskQueue.h"
-#include "engine/memory/BPoolMem.h"
 #include "engine/patch/BVoiceLimit.h"
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/BVoice.h"
 #include "engine/voices/BVoicePool.h"
+#include "memory/BPoolMem.h"
 
 #include <gtest/gtest.h>
 

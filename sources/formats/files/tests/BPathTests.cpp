@@ -1,7 +1,7 @@
 #include "formats/files/BPath.h"
 
-#include "engine/memory/BPoolString.h"
 #include "gp/CityHash.h"
+#include "memory/BPoolString.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,6 @@
 #include "formats/patch/LegacyPatchReader.h"
 
 #include "engine/core/BInstrument.h"
-#include "engine/memory/SampleMemory.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -10,6 +9,7 @@
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BFileCompressed.h"
 #include "gp/MessageBox.h"
+#include "memory/SampleMemory.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "formats/patch/ModulationExpression.h"
 
-#include "engine/memory/SampleMemory.h"
+#include "memory/SampleMemory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "formats/patch/PatchImage.h"
 
 #include "engine/core/BInstrument.h"
-#include "engine/memory/SampleMemory.h"
+#include "memory/SampleMemory.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"

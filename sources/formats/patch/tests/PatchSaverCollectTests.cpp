@@ -19,7 +19,7 @@
 #include "formats/files/BinPatchData.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/SamplePoolLoader.h"
-#include "formats/samples/SampleFileReader.h"
+#include "engine/patch/SampleFileReader.h"
 #include "gp/FileContainerStorage.h"
 #include "gp/MessageBox.h"
 #include "gp/TextConversion.h"

@@ -21,11 +21,11 @@
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
+#include "engine/patch/SampleFileWriter.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BFile.h"
 #include "formats/patch/SamplePoolLoader.h"
-#include "formats/samples/SampleFileWriter.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>

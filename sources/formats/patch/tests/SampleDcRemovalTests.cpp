@@ -5,8 +5,8 @@
 #include "SampleEditingTest.h"
 
 #include "engine/patch/BZone.h"
+#include "engine/patch/SampleFileWriter.h"
 #include "formats/files/BFile.h"
-#include "formats/samples/SampleFileWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BFile.h"
 #include "formats/patch/HostStateIO.h"
-#include "formats/samples/SampleEditIO.h"
+#include "formats/patch/SampleEditIO.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -18,8 +18,8 @@
 #include "formats/serialization/SerializeChunks.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchSaver.h"
-#include "formats/samples/SampleFileReader.h"
-#include "formats/samples/SampleFileWriter.h"
+#include "engine/patch/SampleFileReader.h"
+#include "engine/patch/SampleFileWriter.h"
 #include "gp/MemoryStream.h"
 #include "gp/MessageBox.h"
 

@@ -13,13 +13,13 @@
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/patch/SampleFileWriter.h"
 #include "engine/processing/BStreamPage.h"
 #include "engine/processing/BStreamingThread.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BFile.h"
 #include "formats/patch/LoadPatch.h"
-#include "formats/samples/SampleFileWriter.h"
 
 #include <gtest/gtest.h>
 

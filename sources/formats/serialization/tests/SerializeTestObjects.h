@@ -1,13 +1,13 @@
 #pragma once
 // Small serialisable objects that use every field helper, for the chunk tests.
 
-#include "engine/memory/BPoolString.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/BSerializableStructured.h"
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeChunks.h"
 #include "formats/serialization/SerializeFields.h"
 #include "gp/MemoryStream.h"
+#include "memory/BPoolString.h"
 
 #include <array>
 #include <cstdint>

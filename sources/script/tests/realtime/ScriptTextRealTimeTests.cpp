@@ -4,7 +4,7 @@
 #include "ScriptTextFixture.h"
 
 #include "AllocationCounter.h"
-#include "engine/memory/BPoolMem.h"
+#include "memory/BPoolMem.h"
 
 #include <gtest/gtest.h>
 

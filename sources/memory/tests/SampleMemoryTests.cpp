@@ -1,5 +1,5 @@
-#include "engine/memory/BPoolMem.h"
-#include "engine/memory/SampleMemory.h"
+#include "memory/BPoolMem.h"
+#include "memory/SampleMemory.h"
 
 #include <gtest/gtest.h>
 

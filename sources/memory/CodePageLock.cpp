@@ -1,6 +1,6 @@
-#include "engine/memory/CodePageLock.h"
+#include "memory/CodePageLock.h"
 
-#include "engine/memory/SampleMemory.h"
+#include "memory/SampleMemory.h"
 #include "platform/MemoryLock.h"
 
 #include <sys/mman.h>

@@ -1,6 +1,6 @@
-#include "engine/memory/BPoolString.h"
+#include "memory/BPoolString.h"
 
-#include "engine/memory/BPoolMem.h"
+#include "memory/BPoolMem.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
-#include "engine/memory/SampleMemory.h"
+#include "memory/SampleMemory.h"
 
-#include "engine/memory/BPoolMem.h"
+#include "memory/BPoolMem.h"
 #include "platform/MemoryLock.h"
 #include "platform/ZeroPages.h"
 

@@ -1,4 +1,4 @@
-#include "engine/memory/BHeapMemAligned.h"
+#include "memory/BHeapMemAligned.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "formats/samples/SampleFileWriter.h"
+#include "engine/patch/SampleFileWriter.h"
 
 #include "engine/patch/BLoop.h"
+#include "engine/patch/SampleFileReader.h"
 #include "formats/files/BFileBase.h"
-#include "formats/samples/SampleFileReader.h"
 
 #include <algorithm>
 #include <cmath>

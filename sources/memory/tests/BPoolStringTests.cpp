@@ -1,5 +1,5 @@
-#include "engine/memory/BPoolMem.h"
-#include "engine/memory/BPoolString.h"
+#include "memory/BPoolMem.h"
+#include "memory/BPoolString.h"
 
 #include <gtest/gtest.h>
 

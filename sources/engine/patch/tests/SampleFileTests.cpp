@@ -1,11 +1,11 @@
-#include "formats/samples/SampleFileReader.h"
-#include "formats/samples/SampleFileWriter.h"
+#include "engine/patch/SampleFileReader.h"
+#include "engine/patch/SampleFileWriter.h"
 #include "formats/codec/BCompressedSampleWriter.h"
 
 #include "TempFolder.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BSampleInfo.h"
-#include "engine/memory/SampleMemory.h"
+#include "memory/SampleMemory.h"
 #include "formats/files/BFile.h"
 #include "formats/files/BPath.h"
 #include "gp/MemoryStream.h"
@@ -20,15 +20,15 @@
 namespace {
 
 // Little helpers that lay out chunked files byte by byte.
-struct Bytes {
+struct FileImage {
     std::string s;
-    Bytes& id(const char* four) { s.append(four, 4); return *this; }
-    Bytes& le16(uint32_t v) { s += char(v); s += char(v >> 8); return *this; }
-    Bytes& le32(uint32_t v) { le16(v & 0xFFFF); return le16(v >> 16); }
-    Bytes& be16(uint32_t v) { s += char(v >> 8); s += char(v); return *this; }
-    Bytes& be32(uint32_t v) { be16(v >> 16); return be16(v & 0xFFFF); }
-    Bytes& raw(const std::string& b) { s += b; return *this; }
-    Bytes& zeros(size_t n) { s.append(n, '\0'); return *this; }
+    FileImage& id(const char* four) { s.append(four, 4); return *this; }
+    FileImage& le16(uint32_t v) { s += char(v); s += char(v >> 8); return *this; }
+    FileImage& le32(uint32_t v) { le16(v & 0xFFFF); return le16(v >> 16); }
+    FileImage& be16(uint32_t v) { s += char(v >> 8); s += char(v); return *this; }
+    FileImage& be32(uint32_t v) { be16(v >> 16); return be16(v & 0xFFFF); }
+    FileImage& raw(const std::string& b) { s += b; return *this; }
+    FileImage& zeros(size_t n) { s.append(n, '\0'); return *this; }
 };
 
 std::string Extended(double value)
@@ -36,7 +36,7 @@ std::string Extended(double value)
     int exponent = 0;
     const double m = std::frexp(value, &exponent); // value = m * 2^exponent, m in [0.5, 1)
     const uint64_t mantissa = static_cast<uint64_t>(std::ldexp(m, 64));
-    Bytes b;
+    FileImage b;
     b.be16(value == 0 ? 0 : uint32_t(exponent - 1 + 16383));
     b.be32(uint32_t(mantissa >> 32)).be32(uint32_t(mantissa));
     return b.s;
@@ -45,16 +45,16 @@ std::string Extended(double value)
 std::string Aiff(const char* formType, const char* compression, int channels, uint32_t frames, int bits, double rate,
                  const std::string& frameBytes, const std::string& extraChunks = {}, uint32_t ssndOffset = 0)
 {
-    Bytes comm;
+    FileImage comm;
     comm.be16(channels).be32(frames).be16(bits).raw(Extended(rate));
     if (compression != nullptr) comm.id(compression).be16(0);
-    Bytes body;
+    FileImage body;
     body.id(formType).id("COMM").be32(uint32_t(comm.s.size())).raw(comm.s);
     body.raw(extraChunks);
     body.id("SSND").be32(uint32_t(8 + ssndOffset + frameBytes.size())).be32(ssndOffset).be32(0).zeros(ssndOffset);
     body.raw(frameBytes);
     if (frameBytes.size() & 1) body.zeros(1);
-    return Bytes().id("FORM").be32(uint32_t(body.s.size())).raw(body.s).s;
+    return FileImage().id("FORM").be32(uint32_t(body.s.size())).raw(body.s).s;
 }
 
 class SampleFiles : public ::testing::Test {
@@ -91,7 +91,7 @@ protected:
     }
 };
 
-std::vector<float> Ramp(int64_t count)
+std::vector<float> RampValues(int64_t count)
 {
     std::vector<float> v(static_cast<size_t>(count));
     for (int64_t i = 0; i < count; ++i) v[size_t(i)] = float(std::sin(double(i) * 0.37) * 0.9);
@@ -105,7 +105,7 @@ TEST_F(SampleFiles, WavRoundTripOverFormatsAndChannels)
         for (int channels : {1, 2, 6, 16}) {
             SCOPED_TRACE(testing::Message() << "code " << c.code << " channels " << channels);
             const int64_t frames = 1001;
-            const auto samples = Ramp(frames * channels);
+            const auto samples = RampValues(frames * channels);
             WriteWav("t.wav", samples, channels, 48000, c.code);
             BSampleInfo info;
             ASSERT_EQ(ReadInfo("t.wav", 0, info, nullptr), 0);
@@ -136,7 +136,7 @@ TEST_F(SampleFiles, WavSmplGivesRootKeyAndLimitsLoops)
         loop->count = i;
         loop->mode = BLoop::kModeUntilEnd;
     }
-    WriteWav("l.wav", Ramp(1000), 1, 44100, 2, 67, &loops);
+    WriteWav("l.wav", RampValues(1000), 1, 44100, 2, 67, &loops);
 
     BSampleInfo info;
     BLoopArray read;
@@ -162,33 +162,33 @@ struct SmplLoop {
 
 std::string WavWithSmpl(uint32_t frames, const std::vector<SmplLoop>& smplLoops)
 {
-    Bytes fmt;
+    FileImage fmt;
     fmt.le16(1).le16(1).le32(44100).le32(88200).le16(2).le16(16);
-    Bytes smpl;
+    FileImage smpl;
     smpl.le32(0).le32(0).le32(22675).le32(60).le32(0).le32(0).le32(0).le32(uint32_t(smplLoops.size())).le32(0);
     for (const SmplLoop& loop : smplLoops) smpl.le32(0).le32(0).le32(loop.start).le32(loop.end).le32(0).le32(loop.playCount);
-    Bytes body;
+    FileImage body;
     body.id("WAVE").id("fmt ").le32(16).raw(fmt.s);
     body.id("smpl").le32(uint32_t(smpl.s.size())).raw(smpl.s);
     body.id("data").le32(frames * 2).zeros(frames * 2);
-    return Bytes().id("RIFF").le32(uint32_t(body.s.size())).raw(body.s).s;
+    return FileImage().id("RIFF").le32(uint32_t(body.s.size())).raw(body.s).s;
 }
 
 // An AIFF of `frames` frames with a sustain loop between two markers and a
 // release loop 10..110 behind it.
 std::string AiffWithSustainLoop(uint32_t frames, uint32_t start, uint32_t end)
 {
-    Bytes mark;
+    FileImage mark;
     mark.be16(4);
     mark.be16(1).be32(start).raw(std::string("\x01" "a", 2));
     mark.be16(2).be32(end).raw(std::string("\x01" "b", 2));
     mark.be16(3).be32(10).raw(std::string("\x01" "c", 2));
     mark.be16(4).be32(110).raw(std::string("\x01" "d", 2));
-    Bytes inst;
+    FileImage inst;
     inst.raw(std::string("\x3C\x00\x00\x7F\x00\x7F", 6)).be16(0);
     inst.be16(1).be16(1).be16(2);
     inst.be16(1).be16(3).be16(4);
-    Bytes chunks;
+    FileImage chunks;
     chunks.id("MARK").be32(uint32_t(mark.s.size())).raw(mark.s);
     chunks.id("INST").be32(20).raw(inst.s);
     return Aiff("AIFF", nullptr, 1, frames, 16, 44100.0, std::string(size_t(frames) * 2, '\0'), chunks.s);
@@ -300,18 +300,18 @@ TEST_F(SampleFiles, AiffInstrumentLoopsFromMarkers)
 {
     const std::string frames(2 * 1000, '\0');
     auto build = [&](uint32_t sustainBeginPos, uint32_t sustainEndPos) {
-        Bytes mark;
+        FileImage mark;
         // Marker names of even length are padded: found by the second pass.
         mark.be16(4);
         mark.be16(1).be32(sustainBeginPos).raw(std::string("\x02" "ab" "\0", 4));
         mark.be16(2).be32(sustainEndPos).raw(std::string("\x02" "cd" "\0", 4));
         mark.be16(3).be32(100).raw(std::string("\x01" "e", 2));
         mark.be16(4).be32(2000).raw(std::string("\x01" "f", 2));
-        Bytes inst;
+        FileImage inst;
         inst.raw(std::string("\x3E\x00\x00\x7F\x00\x7F", 6)).be16(0);
         inst.be16(2).be16(1).be16(2); // sustain: alternating
         inst.be16(1).be16(3).be16(4); // release, its end past the sample
-        Bytes chunks;
+        FileImage chunks;
         chunks.id("MARK").be32(uint32_t(mark.s.size())).raw(mark.s);
         chunks.id("INST").be32(20).raw(inst.s);
         return Aiff("AIFF", nullptr, 1, 1000, 16, 44100.0, frames, chunks.s);
@@ -341,7 +341,7 @@ TEST_F(SampleFiles, AiffInstrumentLoopsFromMarkers)
 std::string Snd(uint8_t channelsMinusOne, uint32_t first, uint32_t last, uint32_t loopEnd, uint32_t loopLength,
                 bool loopOn, size_t dataFrames, int8_t tune = 0)
 {
-    Bytes b;
+    FileImage b;
     b.zeros(20);
     b.s += char(tune);
     b.s += char(channelsMinusOne);
@@ -373,15 +373,15 @@ TEST_F(SampleFiles, SndHeaderFramesTuneAndLoop)
 
 TEST_F(SampleFiles, BadInputGivesStatusAndLeavesInfoAlone)
 {
-    Bytes goodFmt;
+    FileImage goodFmt;
     goodFmt.le16(1).le16(2).le32(44100).le32(44100 * 4).le16(4).le16(16);
     auto wav = [](const std::string& fmt, const std::string& data, uint32_t dataSize) {
-        Bytes body;
+        FileImage body;
         body.id("WAVE").id("fmt ").le32(uint32_t(fmt.size())).raw(fmt).id("data").le32(dataSize).raw(data);
-        return Bytes().id("RIFF").le32(uint32_t(body.s.size())).raw(body.s).s;
+        return FileImage().id("RIFF").le32(uint32_t(body.s.size())).raw(body.s).s;
     };
     auto fmtWith = [](uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
-        return Bytes().le16(tag).le16(channels).le32(rate).le32(0).le16(0).le16(bits).s;
+        return FileImage().le16(tag).le16(channels).le32(rate).le32(0).le16(0).le16(bits).s;
     };
     const std::string data(400, '\x11');
     const std::string aiffFrames(400, '\x11');
@@ -392,7 +392,7 @@ TEST_F(SampleFiles, BadInputGivesStatusAndLeavesInfoAlone)
     const Case cases[] = {
         {"empty file", 0, "", 5},
         {"not a RIFF", 0, "RIFX0000WAVEfmt ", 5},
-        {"RIFF without fmt", 0, Bytes().id("RIFF").le32(12).id("WAVE").id("junk").le32(0).s, 2},
+        {"RIFF without fmt", 0, FileImage().id("RIFF").le32(12).id("WAVE").id("junk").le32(0).s, 2},
         {"fmt shorter than its fields", 0, wav(goodFmt.s.substr(0, 10), data, 400), 2},
         {"zero channels", 0, wav(fmtWith(1, 0, 44100, 16), data, 400), 3},
         {"17 channels", 0, wav(fmtWith(1, 17, 44100, 16), data, 400), 3},
@@ -403,9 +403,9 @@ TEST_F(SampleFiles, BadInputGivesStatusAndLeavesInfoAlone)
         {"ADPCM tag", 0, wav(fmtWith(2, 1, 44100, 4), data, 400), 3},
         {"empty data", 0, wav(goodFmt.s, "", 0), 2},
         {"data shorter than one frame", 0, wav(goodFmt.s, "ab", 2), 2},
-        {"lying fmt size", 0, Bytes().id("RIFF").le32(100).id("WAVE").id("fmt ").le32(0xFFFFFFF0u).raw(goodFmt.s).s, 2},
+        {"lying fmt size", 0, FileImage().id("RIFF").le32(100).id("WAVE").id("fmt ").le32(0xFFFFFFF0u).raw(goodFmt.s).s, 2},
         {"not an AIFF", 1, "FORM\0\0\0\4WAVE", 5},
-        {"AIFF without COMM", 1, Bytes().id("FORM").le32(4).id("AIFF").s, 2},
+        {"AIFF without COMM", 1, FileImage().id("FORM").le32(4).id("AIFF").s, 2},
         {"AIFF zero channels", 1, Aiff("AIFF", nullptr, 0, 200, 16, 44100.0, aiffFrames), 3},
         {"AIFF rate 0", 1, Aiff("AIFF", nullptr, 1, 200, 16, 0.0, aiffFrames), 5},
         {"AIFF absurd rate", 1, Aiff("AIFF", nullptr, 1, 200, 16, 1e30, aiffFrames), 5},
@@ -444,7 +444,7 @@ TEST_F(SampleFiles, BadInputGivesStatusAndLeavesInfoAlone)
 
 TEST_F(SampleFiles, TruncatedDataLoadsTheFramesThatAreThere)
 {
-    WriteWav("t.wav", Ramp(2000), 2, 44100, 2);
+    WriteWav("t.wav", RampValues(2000), 2, 44100, 2);
     std::string bytes = folder.read("t.wav");
     bytes.resize(44 + 4 * 300 + 3); // 300 whole frames and a torn one
     folder.write("t.wav", bytes);
@@ -527,7 +527,7 @@ TEST_F(SampleFiles, CompressedAndRexTypesGoToTheirReaders)
     EXPECT_EQ(info.frameCount, 1000);
 
     // No REX decoder exists here: the reader says the format feature is unsupported.
-    WriteWav("loop.rx2", Ramp(64), 1, 44100, 2);
+    WriteWav("loop.rx2", RampValues(64), 1, 44100, 2);
     BSampleInfo rex;
     EXPECT_EQ(ReadInfo("loop.rx2", 3, rex, nullptr), 3);
     EXPECT_EQ(rex.frameCount, 0);
@@ -539,7 +539,7 @@ namespace {
 
 TEST_F(SampleFiles, WavRootKeyWithoutLoopsWritesAnEmptySmpl)
 {
-    WriteWav("k.wav", Ramp(100), 1, 44100, 2, 72, nullptr);
+    WriteWav("k.wav", RampValues(100), 1, 44100, 2, 72, nullptr);
     BSampleInfo info;
     BLoopArray loops;
     ASSERT_EQ(ReadInfo("k.wav", 0, info, &loops), 0);
@@ -556,17 +556,17 @@ namespace {
 // RIFF size smaller than the data, which writers that stream often leave.
 TEST_F(SampleFiles, WavOddChunksAndShortRiffSize)
 {
-    const std::string fmt = Bytes().le16(1).le16(1).le32(22050).le32(22050 * 2).le16(2).le16(16).s;
-    Bytes frames;
+    const std::string fmt = FileImage().le16(1).le16(1).le32(22050).le32(22050 * 2).le16(2).le16(16).s;
+    FileImage frames;
     for (int i = 0; i < 100; ++i) frames.le16(uint32_t(i * 300 - 15000));
     auto chunk = [](const char* id, const std::string& body, bool pad) {
-        Bytes b;
+        FileImage b;
         b.id(id).le32(uint32_t(body.size())).raw(body);
         if (pad && (body.size() & 1)) b.zeros(1);
         return b.s;
     };
     auto wav = [](const std::string& body, int64_t riffSizeChange) {
-        return Bytes().id("RIFF").le32(uint32_t(int64_t(4 + body.size()) + riffSizeChange)).id("WAVE").raw(body).s;
+        return FileImage().id("RIFF").le32(uint32_t(int64_t(4 + body.size()) + riffSizeChange)).id("WAVE").raw(body).s;
     };
     const std::string data = chunk("data", frames.s, true);
     const std::string fmtChunk = chunk("fmt ", fmt, true);

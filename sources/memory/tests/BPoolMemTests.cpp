@@ -1,4 +1,4 @@
-#include "engine/memory/BPoolMem.h"
+#include "memory/BPoolMem.h"
 
 #include "gp/MessageBox.h"
 #include "gp/tlsf.h"

@@ -4,7 +4,7 @@
 // fits; with the capacity unset (-1) the block holds exactly the elements asked
 // for. Elements lie `GetElementSize()` bytes apart (at least sizeof(T)).
 
-#include "engine/memory/BHeapMem.h"
+#include "memory/BHeapMem.h"
 
 #include <algorithm>
 #include <cstdint>

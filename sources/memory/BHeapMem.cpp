@@ -1,7 +1,7 @@
-#include "engine/memory/BHeapMem.h"
+#include "memory/BHeapMem.h"
 
-#include "engine/memory/BPoolMem.h"
-#include "engine/memory/SampleMemory.h"
+#include "memory/BPoolMem.h"
+#include "memory/SampleMemory.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,21 +1,21 @@
-#include "formats/samples/SamplePlainData.h"
+#include "engine/patch/SamplePlainData.h"
 
 #include "engine/patch/BSample.h"
+#include "engine/patch/SampleFileReader.h"
 #include "formats/files/BFileBase.h"
-#include "formats/samples/SampleFileReader.h"
 
 #include <algorithm>
 #include <cstdint>
 
 namespace {
 
-constexpr int64_t kBlockFrames = 512;
+constexpr int64_t kResidentBlockFrames = 512;
 // Frames kept before the start frame, so that a start moved a little back still
 // finds its frames resident.
-constexpr int64_t kStartMargin = 128;
+constexpr int64_t kResidentStartMargin = 128;
 
-int64_t RoundDown(int64_t v) { return v / kBlockFrames * kBlockFrames; }
-int64_t RoundUp(int64_t v) { return (v + kBlockFrames - 1) / kBlockFrames * kBlockFrames; }
+int64_t RoundDownToBlock(int64_t v) { return v / kResidentBlockFrames * kResidentBlockFrames; }
+int64_t RoundUpToBlock(int64_t v) { return (v + kResidentBlockFrames - 1) / kResidentBlockFrames * kResidentBlockFrames; }
 
 // Reads `bytes` from the current position into freshly allocated sample memory.
 int32_t ReadDataBytes(BSample& sample, BFileBase& file, int64_t bytes)
@@ -46,11 +46,11 @@ bool ComputeResidentWindow(const BSampleInfo& info, int64_t bytesPerFrame, int64
     const int64_t windowFrames =
         static_cast<int64_t>(std::min<uint64_t>(windowBytes / uint64_t(bytesPerFrame), uint64_t(frames)));
     if (readAhead > 0) {
-        first = RoundDown(std::max<int64_t>(startFrame - kStartMargin, 0));
-        end = RoundUp(startFrame + windowFrames);
+        first = RoundDownToBlock(std::max<int64_t>(startFrame - kResidentStartMargin, 0));
+        end = RoundUpToBlock(startFrame + windowFrames);
     } else {
-        first = RoundDown(std::max<int64_t>(frames - startFrame - windowFrames, 0));
-        end = RoundUp(frames - startFrame + kStartMargin);
+        first = RoundDownToBlock(std::max<int64_t>(frames - startFrame - windowFrames, 0));
+        end = RoundUpToBlock(frames - startFrame + kResidentStartMargin);
     }
     end = std::min(end, frames);
     return end > first;
@@ -88,7 +88,7 @@ int32_t ReadSamplePlainData(BSample& sample, BFileBase& file)
     if (file.Seek(first * bytesPerFrame, kFileSeekCurrent) != 0) return kSampleDamaged;
     const int32_t status = ReadDataBytes(sample, file, (end - first) * bytesPerFrame);
     if (status != kSampleLoaded) return status;
-    sample.residentStart = first / kBlockFrames;
-    sample.residentBlocks = static_cast<int32_t>((end - 1) / kBlockFrames - first / kBlockFrames + 1);
+    sample.residentStart = first / kResidentBlockFrames;
+    sample.residentBlocks = static_cast<int32_t>((end - 1) / kResidentBlockFrames - first / kResidentBlockFrames + 1);
     return kSampleLoaded;
 }

@@ -1,14 +1,14 @@
-#include "formats/samples/SampleEditIO.h"
+#include "formats/patch/SampleEditIO.h"
 
 #include "engine/core/BEngine.h"
 #include "engine/editing/BZoneEditor.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BSample.h"
+#include "engine/patch/SampleFileReader.h"
+#include "engine/patch/SampleFileWriter.h"
 #include "formats/files/BFile.h"
 #include "formats/files/BFileMem.h"
 #include "formats/files/BStagedFile.h"
-#include "formats/samples/SampleFileReader.h"
-#include "formats/samples/SampleFileWriter.h"
 #include "formats/samples/WavKeptChunks.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // bytes and the view starts at the first boundary inside; pool blocks are
 // aligned already.
 
-#include "engine/memory/BHeapMem.h"
+#include "memory/BHeapMem.h"
 
 class BHeapMemAligned : public BHeapMem {
 public:

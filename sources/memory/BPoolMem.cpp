@@ -1,9 +1,9 @@
-#include "engine/memory/BPoolMem.h"
+#include "memory/BPoolMem.h"
 
-#include "engine/memory/SampleMemory.h"
 #include "gp/MessageBox.h"
 #include "gp/TextEncoding.h"
 #include "gp/tlsf.h"
+#include "memory/SampleMemory.h"
 #include "platform/CpuPause.h"
 #include "platform/ZeroPages.h"
 

@@ -1,4 +1,4 @@
-#include "engine/memory/ZeroPageArray.h"
+#include "memory/ZeroPageArray.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "formats/samples/SampleFileReader.h"
+#include "engine/patch/SampleFileReader.h"
 
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BSampleInfo.h"
@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr int32_t kMaxChannels = 16;
+constexpr int32_t kMaxFileChannels = 16;
 // Beyond any real converter; a rate outside 1..this is a damaged header.
 constexpr int64_t kMaxSampleRate = 1536000;
 
-uint32_t GetU32(const uint8_t* p, bool bigEndian) { return bigEndian ? OV::GP::loadBE32(p) : OV::GP::loadLE32(p); }
+uint32_t LoadChunkU32(const uint8_t* p, bool bigEndian) { return bigEndian ? OV::GP::loadBE32(p) : OV::GP::loadLE32(p); }
 
 bool IsId(const uint8_t* p, const char (&id)[5]) { return std::memcmp(p, id, 4) == 0; }
 
@@ -40,7 +40,7 @@ bool FindForm(BFileBase& file, int64_t headerOffset, const char (&form)[5], cons
     uint8_t header[12];
     if (!ReadAt(file, headerOffset, header, sizeof(header))) return false;
     if (!IsId(header, form) || !IsId(header + 8, type)) return false;
-    const int64_t declared = GetU32(header + 4, bigEndian);
+    const int64_t declared = LoadChunkU32(header + 4, bigEndian);
     if (declared < 4) return false;
     const int64_t fileSize = static_cast<int64_t>(file.GetSize());
     begin = headerOffset + 12;
@@ -61,7 +61,7 @@ bool WalkChunks(BFileBase& file, int64_t begin, int64_t end, const char (&id)[5]
     while (end - position >= 8) {
         uint8_t header[8];
         if (!ReadAt(file, position, header, sizeof(header))) return false;
-        const int64_t size = GetU32(header + 4, bigEndian);
+        const int64_t size = LoadChunkU32(header + 4, bigEndian);
         const int64_t dataPos = position + 8;
         if (IsId(header, id)) {
             out.dataPos = dataPos;
@@ -208,7 +208,7 @@ int32_t ReadWavFileInfo(BSampleInfo& info, BFileBase& file, BLoopArray* loops)
     if (fmtBytes < 16 || !ReadAt(file, fmt.dataPos, format, uint64_t(fmtBytes))) return kSampleDamaged;
 
     const int32_t channels = OV::GP::loadLE16(format + 2);
-    if (channels < 1 || channels > kMaxChannels) return kSampleUnsupportedFeature;
+    if (channels < 1 || channels > kMaxFileChannels) return kSampleUnsupportedFeature;
     const uint16_t tag = OV::GP::loadLE16(format);
     bool isFloat = false;
     if (tag == 3) {
@@ -297,7 +297,7 @@ bool ReadMarkerPass(BFileBase& file, int64_t dataPos, int64_t size, bool padded,
     return true;
 }
 
-int64_t MarkerPosition(const Marker* markers, int count, uint16_t id)
+int64_t MarkerFrame(const Marker* markers, int count, uint16_t id)
 {
     int64_t position = -1;
     for (int i = 0; i < count; ++i) {
@@ -341,7 +341,7 @@ int32_t ReadAiffFileInfo(BSampleInfo& info, BFileBase& file, BLoopArray* loops)
     const int32_t channels = OV::GP::loadBE16(common);
     const int64_t commFrames = OV::GP::loadBE32(common + 2);
     const int32_t bits = OV::GP::loadBE16(common + 6);
-    if (channels < 1 || channels > kMaxChannels || (isFloat && bits != 32)) return kSampleUnsupportedFeature;
+    if (channels < 1 || channels > kMaxFileChannels || (isFloat && bits != 32)) return kSampleUnsupportedFeature;
     const int32_t code = SampleFormatFromBits(bits, isFloat, false);
     if (code < 0) return kSampleUnsupportedFeature;
     const double rate = ExtendedToDouble(common + 8);
@@ -387,8 +387,8 @@ int32_t ReadAiffFileInfo(BSampleInfo& info, BFileBase& file, BLoopArray* loops)
                     const uint8_t* loop = instrument + 8 + which * 6;
                     const uint16_t playMode = OV::GP::loadBE16(loop);
                     if (playMode == 0) continue;
-                    const int64_t loopStart = MarkerPosition(markers, markerCount, OV::GP::loadBE16(loop + 2));
-                    const int64_t loopEnd = MarkerPosition(markers, markerCount, OV::GP::loadBE16(loop + 4));
+                    const int64_t loopStart = MarkerFrame(markers, markerCount, OV::GP::loadBE16(loop + 2));
+                    const int64_t loopEnd = MarkerFrame(markers, markerCount, OV::GP::loadBE16(loop + 4));
                     // An end before its start would play a negative length and
                     // hang the voice; a start without room in the sample is no loop either.
                     if (loopEnd <= 4 || loopEnd <= loopStart || !LoopStartsInSample(loopStart, frames)) continue;

@@ -2,8 +2,8 @@
 // same values. sox is an independent decoder, so a layout slip made alike in
 // a writer and a reader of ours cannot hide.
 
-#include "formats/samples/SampleFileReader.h"
-#include "formats/samples/SamplePlainData.h"
+#include "engine/patch/SampleFileReader.h"
+#include "engine/patch/SamplePlainData.h"
 
 #include "TempFolder.h"
 #include "engine/core/tests/EngineTestSupport.h"

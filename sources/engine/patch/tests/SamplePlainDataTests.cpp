@@ -1,12 +1,12 @@
-#include "formats/samples/SamplePlainData.h"
+#include "engine/patch/SamplePlainData.h"
 
 #include "TempFolder.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/patch/BSample.h"
+#include "engine/patch/SampleFileReader.h"
+#include "engine/patch/SampleFileWriter.h"
 #include "formats/files/BFile.h"
 #include "formats/files/BPath.h"
-#include "formats/samples/SampleFileReader.h"
-#include "formats/samples/SampleFileWriter.h"
 
 #include <gtest/gtest.h>
 

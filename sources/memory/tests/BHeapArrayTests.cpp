@@ -1,5 +1,5 @@
-#include "engine/memory/BHeapArray.h"
-#include "engine/memory/BPoolMem.h"
+#include "memory/BHeapArray.h"
+#include "memory/BPoolMem.h"
 
 #include <gtest/gtest.h>
 

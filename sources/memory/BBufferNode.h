@@ -2,7 +2,7 @@
 // A list node that owns one buffer: the buffer's block comes from the engine
 // pool, the node itself from whichever pool made it (PoolNewBufferNodes).
 
-#include "engine/memory/BHeapMem.h"
+#include "memory/BHeapMem.h"
 
 #include <cstdint>
 

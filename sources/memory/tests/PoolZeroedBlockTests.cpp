@@ -1,5 +1,5 @@
-#include "engine/memory/BHeapMem.h"
-#include "engine/memory/BPoolMem.h"
+#include "memory/BHeapMem.h"
+#include "memory/BPoolMem.h"
 
 #include <gtest/gtest.h>
 
