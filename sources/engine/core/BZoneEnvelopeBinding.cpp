@@ -3,7 +3,7 @@
 // which the voice moves through its sample. Runs on the thread that renders
 // the voice; allocates nothing.
 
-#include "engine/processing/BZoneEnvelopeBinding.h"
+#include "engine/core/BZoneEnvelopeBinding.h"
 
 #include "engine/core/BEngine.h"
 #include "engine/core/LiveValue.h"
