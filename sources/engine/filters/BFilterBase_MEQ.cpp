@@ -1,6 +1,6 @@
 #include "engine/filters/BFilterBase_MEQ.h"
 
-#include "engine/core/ProductVariant.h"
+#include "engine/filters/ProductVariant.h"
 #include "engine/filters/EqualizerResponse.h"
 #include "engine/filters/FilterStateGuard.h"
 #include "engine/processing/BRenderThreadArea.h"
