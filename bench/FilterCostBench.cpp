@@ -9,9 +9,9 @@
 #include "engine/memory/SampleMemory.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
-#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/VoiceInsertChain.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <benchmark/benchmark.h>
 

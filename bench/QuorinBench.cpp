@@ -7,7 +7,7 @@
 #include "dsp/IDSPCore.h"
 #include "engine/effects/BEffectQuorinReverb.h"
 #include "engine/memory/SampleMemory.h"
-#include "engine/processing/BRenderThreadArea.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 #include "engine/core/BInstrument.h"
 #include "engine/memory/SampleMemory.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <cmath>
 #include <memory>

@@ -16,9 +16,9 @@
 #include "engine/core/BInstrument.h"
 #include "engine/memory/SampleMemory.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/LagrangeRunAvx2.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <benchmark/benchmark.h>
 

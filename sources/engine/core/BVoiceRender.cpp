@@ -4,6 +4,7 @@
 // the amplifier, output routing, meters and the clearing of destination
 // channels nobody wrote.
 
+#include "dsp/BufferKernels.h"
 #include "engine/core/BEngine.h"
 #include "engine/core/BZoneEnvelopeBinding.h"
 #include "engine/core/LiveValue.h"
@@ -15,14 +16,13 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSample.h"
 #include "engine/processing/BMachineVoiceRender.h"
-#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BSamplerVoice.h"
 #include "engine/processing/BVoice.h"
-#include "engine/processing/BufferKernels.h"
 #include "engine/processing/MonotonicClock.h"
 #include "engine/processing/SendLevelsStage.h"
 #include "engine/processing/VoiceBufferOps.h"
 #include "engine/processing/VoiceInsertChain.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 #include "formats/files/BAppSettings.h"
 
 #include <algorithm>

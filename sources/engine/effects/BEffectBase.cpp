@@ -2,7 +2,7 @@
 
 #include "engine/memory/SampleMemory.h"
 #include "engine/processing/BAudioTasks.h"
-#include "engine/processing/BRenderThreadArea.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 #include "formats/files/BAppSettings.h"
 
 #include <algorithm>

@@ -656,7 +656,8 @@ void BEventStage::RunEventStage(int32_t frames)
     }
     engine_->GetScriptBridge().AgeScriptWaits(frames);
     blockClock_ += frames;
-    ReportHeldNotes(*engine_, GetSelectedInstrument());
+    if (const int32_t selected = GetSelectedInstrument(); selected >= 0)
+        ReportHeldNotes(engine_->GetProgram(selected), selected, engine_->GetFirstActiveVoice());
 
     if (controllersProcessed_) {
         std::fill(std::begin(touchedControllers_), std::end(touchedControllers_), uint8_t(0));

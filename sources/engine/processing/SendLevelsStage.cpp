@@ -7,9 +7,9 @@
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgram.h"
 #include "engine/processing/BEffectChain.h"
-#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/VoiceBufferOps.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cmath>

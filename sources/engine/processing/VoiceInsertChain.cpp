@@ -8,10 +8,10 @@
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
-#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/MonotonicClock.h"
 #include "engine/processing/SendLevelsStage.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cstring>
