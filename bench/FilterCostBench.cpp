@@ -8,9 +8,9 @@
 #include "engine/filters/BFilterCreation.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
-#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/VoiceInsertChain.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 #include "memory/SampleMemory.h"
 
 #include <benchmark/benchmark.h>

@@ -5,8 +5,8 @@
 
 #include "BaselineReporter.h"
 
+#include "dsp/BufferKernels.h"
 #include "engine/processing/BSampleReaders.h"
-#include "engine/processing/BufferKernels.h"
 
 #include <benchmark/benchmark.h>
 

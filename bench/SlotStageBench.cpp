@@ -17,8 +17,8 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 #include "formats/files/BAppSettings.h"
 #include "memory/SampleMemory.h"
 

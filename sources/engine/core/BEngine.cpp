@@ -1,5 +1,6 @@
 #include "engine/core/BEngine.h"
 
+#include "dsp/BufferKernels.h"
 #include "engine/core/BChangeFlags.h"
 #include "engine/core/BLibraryPacker.h"
 #include "engine/core/BUIMessageQueue.h"
@@ -13,7 +14,6 @@
 #include "engine/processing/BHostBridge.h"
 #include "engine/processing/BStreamingThread.h"
 #include "engine/processing/BVoice.h"
-#include "engine/processing/BufferKernels.h"
 #include "engine/scripting/BScriptBridge.h"
 #include "engine/voices/BVoiceStealer.h"
 #include "formats/files/BAppSettings.h"

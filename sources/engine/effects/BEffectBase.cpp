@@ -1,7 +1,7 @@
 #include "engine/effects/BEffectBase.h"
 
 #include "engine/processing/BAudioTasks.h"
-#include "engine/processing/BRenderThreadArea.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 #include "formats/files/BAppSettings.h"
 #include "memory/SampleMemory.h"
 

@@ -6,7 +6,7 @@
 // modulation, so every voice glides on its own.
 
 #include "engine/effects/BEffectBase.h"
-#include "engine/processing/BVoice.h"
+#include "engine/modulation/BVoiceModSmoother.h"
 
 #include <cstdint>
 

@@ -10,15 +10,27 @@
 #include <cstdint>
 
 class BEffectBase;
-class BEngine;
 
 namespace effect_transfer {
+
+// What a transfer that changes an effect's layout holds while it rebuilds:
+// the processing of the engine that plays the effect, stopped.
+class ProcessingHold {
+public:
+    // Throws std::runtime_error when the processing cannot be stopped.
+    virtual void Stop() = 0;
+    virtual void Resume() = 0;
+
+protected:
+    ~ProcessingHold() = default;
+};
 
 // What a transfer reads of the engine.
 struct TransferContext {
     float sampleRate = 44100.0f;
     float tempo = 120.0f;
-    BEngine* engine = nullptr;
+    // Null where no engine plays the effect.
+    ProcessingHold* processing = nullptr;
     // The caller is the audio thread: nothing may lock or reallocate.
     bool onAudioThread = false;
 };

@@ -1,4 +1,3 @@
-#include "engine/core/BEngine.h"
 #include "engine/effects/BEffectBase.h"
 #include "engine/effects/EffectTransfer.h"
 #include "engine/filters/BFilterParameterTransfer.h"
@@ -91,21 +90,21 @@ void ApplySurroundPanner(const BParFX& block, const TransferContext& context, BE
         panner->ApplyTransfer(values);
         return;
     }
-    if (context.onAudioThread || context.engine == nullptr) {
+    if (context.onAudioThread || context.processing == nullptr) {
         // The next transfer from an editing thread rebuilds.
         values.mayRebuild = false;
         panner->ApplyTransfer(values);
         return;
     }
     try {
-        context.engine->LockProcessing(false);
+        context.processing->Stop();
     } catch (const std::runtime_error&) {
         values.mayRebuild = false;
         panner->ApplyTransfer(values);
         return;
     }
     panner->ApplyTransfer(values);
-    context.engine->UnlockProcessing();
+    context.processing->Resume();
 }
 
 void ApplyCoreOptionFlag(BEffectBase& effect, int32_t index)

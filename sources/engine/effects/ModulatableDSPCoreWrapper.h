@@ -24,7 +24,7 @@
 
 #include "engine/effects/BEffectBase.h"
 #include "engine/effects/IDSPCoreWrapper.h"
-#include "engine/processing/BRenderThreadArea.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cmath>

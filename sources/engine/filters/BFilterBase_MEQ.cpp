@@ -1,10 +1,10 @@
 #include "engine/filters/BFilterBase_MEQ.h"
 
-#include "engine/core/ProductVariant.h"
+#include "dsp/BufferKernels.h"
 #include "engine/filters/EqualizerResponse.h"
 #include "engine/filters/FilterStateGuard.h"
-#include "engine/processing/BRenderThreadArea.h"
-#include "engine/processing/BufferKernels.h"
+#include "engine/filters/ProductVariant.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,6 +1,6 @@
 #include "engine/filters/BFilterBase_MF.h"
 
-#include "engine/core/ProductVariant.h"
+#include "engine/filters/ProductVariant.h"
 #include "engine/parameters/ValueDisplay.h"
 
 #include <algorithm>

@@ -6,8 +6,8 @@
 
 #include "engine/machines/BGrainMachine.h"
 #include "engine/machines/MachineSampleReads.h"
-#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BSampleReaders.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 
 #include "engine/patch/BSample.h"
 #include "engine/processing/BLoopWindow.h"
-#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BSampleReaders.h"
 #include "engine/processing/BVoice.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "engine/modulation/BZEnvMod.h"
 
+#include "dsp/BufferKernels.h"
 #include "engine/patch/BZoneLevelEnv.h"
-#include "engine/processing/BufferKernels.h"
 
 #include <algorithm>
 #include <cmath>

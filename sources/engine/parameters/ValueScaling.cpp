@@ -1,7 +1,7 @@
 #include "engine/parameters/ValueScaling.h"
 
+#include "dsp/BufferKernels.h"
 #include "engine/parameters/EffectValueConversions.h"
-#include "engine/processing/BufferKernels.h"
 
 #include <bit>
 #include <cfloat>

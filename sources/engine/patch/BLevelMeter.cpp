@@ -1,6 +1,6 @@
 #include "engine/patch/BLevelMeter.h"
 
-#include "engine/processing/BufferKernels.h"
+#include "dsp/BufferKernels.h"
 
 #include <algorithm>
 #include <cmath>

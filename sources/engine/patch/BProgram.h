@@ -64,6 +64,7 @@ void UpdateSendLatencies(BProgram& program, int32_t overallLatency, BAudioTaskQu
 
 class BRenderThreadArea;
 class BRenderPipeline;
+struct BChainRun;
 struct BChannelBuffer;
 class BProgram : public BEngineObj, public SER::BSerializableStructured {
 public:
@@ -274,7 +275,7 @@ public:
     // The send effects that are switched on and still sound, each on its own
     // return buffer, whose filled frames are taken; what they return is added
     // into `into`, but for those routed to an engine output. True when one ran.
-    bool ProcessSendEffects(BEngine& engine, BRenderThreadArea& area, int32_t frames, BChannelBuffer& into);
+    bool ProcessSendEffects(const BChainRun& run, BRenderThreadArea& area, int32_t frames, BChannelBuffer& into);
     // Audio thread, once every slot has rendered: the send effects routed to
     // an engine output (routing index = its output block) are mixed there at
     // the instrument's volume target; one naming no output is mixed nowhere.

@@ -1,7 +1,7 @@
 #include "engine/patch/SampleFilterPass.h"
 
 #include "engine/filters/BFilterBase.h"
-#include "engine/processing/BRenderThreadArea.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <algorithm>
 

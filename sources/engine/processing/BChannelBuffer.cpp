@@ -1,6 +1,6 @@
 #include "engine/processing/BChannelBuffer.h"
 
-#include "engine/processing/BufferKernels.h"
+#include "dsp/BufferKernels.h"
 
 #if defined(__SSE__)
 #include <xmmintrin.h>

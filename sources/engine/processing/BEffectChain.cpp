@@ -1,20 +1,19 @@
 #include "engine/processing/BEffectChain.h"
 
-#include "engine/core/BEngine.h"
+#include "dsp/BufferKernels.h"
 #include "engine/effects/BEffectBase.h"
 #include "engine/effects/BFXDataCollector.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BInsertBus.h"
-#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BLevelMeter.h"
+#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
-#include "engine/processing/BRenderThreadArea.h"
-#include "engine/processing/BufferKernels.h"
 #include "engine/processing/BChannelBuffer.h"
 #include "engine/processing/MonotonicClock.h"
 #include "engine/processing/SendLevelsStage.h"
 #include "engine/processing/VoiceBufferOps.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,7 +165,7 @@ bool BEffectChain::HoldsEnabledEffect() const
     return false;
 }
 
-bool BEffectChain::Process(BEngine& engine, BChannelBuffer& buffer, BRenderThreadArea& context, int32_t frames,
+bool BEffectChain::Process(const BChainRun& run, BChannelBuffer& buffer, BRenderThreadArea& context, int32_t frames,
                            BFXDataCollector* collectors, int32_t instrument, int32_t chain)
 {
     if (bus_ == nullptr || buffer.data == nullptr)
@@ -188,19 +187,19 @@ bool BEffectChain::Process(BEngine& engine, BChannelBuffer& buffer, BRenderThrea
     const bool inputActive = bus_->activeVoices > 0 || bus_->active != 0;
     bus_->active = 0;
     // The walk over the slots would only meter the ones switched off.
-    if (HoldsEnabledEffect() || engine.IsProcessTimingOn(false))
-        RunSlots(engine, buffer, context, frames, collectors, instrument, chain, inputActive);
+    if (HoldsEnabledEffect() || run.metering)
+        RunSlots(run, buffer, context, frames, collectors, instrument, chain, inputActive);
     return true;
 }
 
-void BEffectChain::RunSlots(BEngine& engine, BChannelBuffer& buffer, BRenderThreadArea& context, int32_t frames,
+void BEffectChain::RunSlots(const BChainRun& run, BChannelBuffer& buffer, BRenderThreadArea& context, int32_t frames,
                             BFXDataCollector* collectors, int32_t instrument, int32_t chain, bool inputActive)
 {
-    const bool metering = engine.IsProcessTimingOn(false);
+    const bool metering = run.metering;
     const int32_t chainChannels = std::min<int32_t>(static_cast<int32_t>(bus_->channelCount), buffer.channels);
     int32_t channels = std::min(GetInputChannelCount(), buffer.channels);
     const int32_t used = std::max(channels, chainChannels);
-    const double blockMs = frames * 1000.0 / std::max(engine.GetRenderState().sampleRate, 1.0f);
+    const double blockMs = frames * 1000.0 / std::max(run.sampleRate, 1.0f);
     float* rows[BEffectBase::kMaxChannels] = {};
     for (int32_t c = 0; c < used && c < BEffectBase::kMaxChannels; ++c)
         rows[c] = buffer.data + static_cast<int64_t>(c) * buffer.stride;
@@ -272,7 +271,7 @@ void BEffectChain::ApplyOutputGainPan(const BChannelBuffer& buffer, float* panRa
         peakMeters[c].Feed(buffer.data + static_cast<int64_t>(c) * buffer.stride, frames, 0, 1.0f);
 }
 
-bool BProgram::ProcessSendEffects(BEngine& engine, BRenderThreadArea& area, int32_t frames, BChannelBuffer& into)
+bool BProgram::ProcessSendEffects(const BChainRun& run, BRenderThreadArea& area, int32_t frames, BChannelBuffer& into)
 {
     // Most instruments have no send effects: nothing to set up then.
     bool held = false;
@@ -280,8 +279,8 @@ bool BProgram::ProcessSendEffects(BEngine& engine, BRenderThreadArea& area, int3
         held = pendingSendEffectInstances[s].IsLive() || sendEffectInstances[s].IsLive();
     if (!held)
         return false;
-    const bool metering = engine.IsProcessTimingOn(false);
-    const double blockMs = frames * 1000.0 / std::max(engine.GetRenderState().sampleRate, 1.0f);
+    const bool metering = run.metering;
+    const double blockMs = frames * 1000.0 / std::max(run.sampleRate, 1.0f);
     bool ran = false;
     for (int32_t s = 0; s < kSendEffectSlots; ++s) {
         const BModuleSlot& replacement = pendingSendEffectInstances[s];

@@ -8,13 +8,19 @@
 #include <cstdint>
 
 class BEffectBase;
-class BEngine;
 class BFXDataCollector;
 class BInsertBus;
 struct BLevelMeter;
 class BRenderThreadArea;
 struct BChannelBuffer;
 struct BModuleSlot;
+
+// What a chain's block reads of the engine, taken once per block.
+struct BChainRun {
+    float sampleRate = 0.0f;
+    // Process timing is on: the load meters of the slots are fed.
+    bool metering = false;
+};
 
 // Share of the block time an effect slot needed, for the editors; -1 when it
 // did not run. Read without a lock: a torn read only shows a stale value.
@@ -65,7 +71,7 @@ public:
     // One block in place on `buffer` (at least as many rows as channels are
     // used); false when the chain was idle. `instrument` and `chain` key the
     // collectors of `collectors` fed after each effect.
-    bool Process(BEngine& engine, BChannelBuffer& buffer, BRenderThreadArea& context, int32_t frames,
+    bool Process(const BChainRun& run, BChannelBuffer& buffer, BRenderThreadArea& context, int32_t frames,
                  BFXDataCollector* collectors, int32_t instrument, int32_t chain);
     // The bus's volume and pan at the chain's end, then its peak meters
     // (one per channel) when the chain has some.
@@ -91,7 +97,7 @@ private:
     bool HoldsEnabledEffect() const;
     // The slots in order on a chain that carries something; `inputActive`
     // tells the first effect whether input arrives.
-    void RunSlots(BEngine& engine, BChannelBuffer& buffer, BRenderThreadArea& context, int32_t frames,
+    void RunSlots(const BChainRun& run, BChannelBuffer& buffer, BRenderThreadArea& context, int32_t frames,
                   BFXDataCollector* collectors, int32_t instrument, int32_t chain, bool inputActive);
 
     BInsertBus* bus_ = nullptr;

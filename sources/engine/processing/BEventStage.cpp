@@ -148,12 +148,6 @@ void BEventStage::SendMidi(BEngineEvent& event, int32_t status, int32_t data1, i
     midiOutput_(midiOutputContext_, word, event.time / kScale + subBlockOffset_ + frameOffset);
 }
 
-void BEngine::RequestSlotSampleLoad(int32_t slot)
-{
-    if (slot >= 0 && slot < BBank::kSlotCount)
-        slotLoadRequests_.fetch_or(uint64_t(1) << slot, std::memory_order_acq_rel);
-}
-
 int64_t BEventStage::EventTimeOffset(const BProgram* program) const
 {
     int64_t frames = engine_->GetMaxLatency();
@@ -662,7 +656,8 @@ void BEventStage::RunEventStage(int32_t frames)
     }
     engine_->GetScriptBridge().AgeScriptWaits(frames);
     blockClock_ += frames;
-    ReportHeldNotes(*engine_, GetSelectedInstrument());
+    if (const int32_t selected = GetSelectedInstrument(); selected >= 0)
+        ReportHeldNotes(engine_->GetProgram(selected), selected, engine_->GetFirstActiveVoice());
 
     if (controllersProcessed_) {
         std::fill(std::begin(touchedControllers_), std::end(touchedControllers_), uint8_t(0));

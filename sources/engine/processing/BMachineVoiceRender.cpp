@@ -1,5 +1,6 @@
 #include "engine/processing/BMachineVoiceRender.h"
 
+#include "dsp/BufferKernels.h"
 #include "engine/core/LiveValue.h"
 #include "engine/machines/BGrainMachine.h"
 #include "engine/machines/BSlice.h"
@@ -12,9 +13,8 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
-#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
-#include "engine/processing/BufferKernels.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cmath>

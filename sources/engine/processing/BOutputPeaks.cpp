@@ -1,6 +1,6 @@
 #include "engine/processing/BOutputPeaks.h"
 
-#include "engine/processing/BufferKernels.h"
+#include "dsp/BufferKernels.h"
 
 void BOutputPeaks::Feed(const float* const* outputs, int32_t frames)
 {

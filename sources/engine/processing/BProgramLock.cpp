@@ -1,17 +1,14 @@
-// The processing lock of one rack slot, the slot guards and edit suspension,
-// and keeping the audio path resident.
+// The processing lock of one rack slot, the slot guards and edit suspension.
 
-#include "engine/core/BEngine.h"
 #include "engine/processing/BProcessingLocks.h"
 
 #include "engine/core/BAudioTaskQueue.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
+#include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/BProgramEffectReset.h"
 #include "engine/processing/BVoice.h"
-#include "platform/MappedRegion.h"
-#include "platform/MemoryLock.h"
 
 #include <chrono>
 #include <cstdint>
@@ -166,38 +163,4 @@ void BProcessingLocks::ResumeProgram(int32_t slot)
         UnlockProcessing();
     else
         UnlockProgram(slot);
-}
-
-void BEngine::LockAudioThreadStack()
-{
-    thread_local bool handled = false;
-    if (handled)
-        return;
-    handled = true;
-    // Touch 64 KB below the current frame so those pages exist, then lock them.
-    constexpr size_t kBytes = 64 * 1024;
-    volatile uint8_t probe[kBytes];
-    for (size_t i = 0; i < kBytes; i += 1024)
-        probe[i] = 0;
-    platform::lockMemory(const_cast<const uint8_t*>(probe), kBytes);
-}
-
-namespace {
-// A data object of the program image: locking its region keeps the program's
-// static data resident along with the code.
-int32_t imageDataMarker = 0;
-} // namespace
-
-bool BEngine::LockProgramImage()
-{
-    // The whole code mapping that holds the render path, and the data mapping
-    // of one static object.
-    bool locked = true;
-    for (const void* address : {reinterpret_cast<const void*>(&BEngine::LockProgramImage),
-                                static_cast<const void*>(&imageDataMarker)}) {
-        platform::MappedRegion region;
-        locked = platform::findMappedRegion(address, region) &&
-                 platform::lockMemory(reinterpret_cast<const void*>(region.begin), region.size()) && locked;
-    }
-    return locked;
 }

@@ -2,11 +2,11 @@
 // one float buffer per channel in a voice's block cache. The render-thread
 // paths allocate nothing, take no lock and do no I/O.
 
+#include "dsp/BufferKernels.h"
 #include "engine/parameters/EngineQueries.h"
 #include "engine/patch/BSample.h"
 #include "engine/processing/BSampleBlockCache.h"
 #include "engine/processing/BStreamPage.h"
-#include "engine/processing/BufferKernels.h"
 #include "formats/codec/CompressedBlockDecoder.h"
 #include "formats/codec/CompressedSampleFormat.h"
 #include "formats/files/BFile.h"

@@ -8,11 +8,11 @@
 
 #include "engine/patch/BSample.h"
 #include "engine/processing/BLoopWindow.h"
-#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BSampleBlockCache.h"
 #include "engine/processing/BSincTable.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/LagrangeRunAvx2.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cstring>

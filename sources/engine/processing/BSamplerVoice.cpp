@@ -4,20 +4,20 @@
 
 #include "engine/processing/BSamplerVoice.h"
 
+#include "dsp/BufferKernels.h"
 #include "engine/core/LiveValue.h"
+#include "engine/parameters/EngineQueries.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BLoopWindow.h"
-#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BSampleReaders.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/LoopBounds.h"
-#include "engine/processing/BufferKernels.h"
 #include "engine/processing/VoiceBufferOps.h"
-#include "engine/parameters/EngineQueries.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cmath>

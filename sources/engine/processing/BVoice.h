@@ -12,6 +12,7 @@
 // list is built or grown.
 
 #include "engine/core/BRecordList.h"
+#include "engine/modulation/BVoiceModSmoother.h"
 #include "engine/processing/BSampleBlockCache.h"
 #include "engine/processing/BStreamPage.h"
 
@@ -27,13 +28,6 @@ class BProgram;
 class BSamplePoolItem;
 class BZone;
 class BLoop;
-
-// Per-target memory of the control-rate interpolation.
-struct BVoiceModSmoother {
-    float current = 0.0f;
-    float previous = 0.0f;
-    bool initialised = false;
-};
 
 struct BVoice : BVoiceSampleState {
     static constexpr int32_t kMaxModules = 48;

@@ -1,22 +1,18 @@
 #include "engine/processing/HeldNoteReport.h"
 
-#include "engine/core/BEngine.h"
 #include "engine/patch/BProgram.h"
 #include "engine/processing/BVoice.h"
 
 #include <bitset>
 
-void ReportHeldNotes(BEngine& engine, int32_t instrumentIndex)
+void ReportHeldNotes(BProgram* program, int32_t instrumentIndex, BVoice* firstActive)
 {
-    if (instrumentIndex < 0)
-        return;
-    BProgram* program = engine.GetProgram(instrumentIndex);
-    if (program == nullptr || program->heldNoteRequest.load(std::memory_order_acquire) == 0)
+    if (instrumentIndex < 0 || program == nullptr || program->heldNoteRequest.load(std::memory_order_acquire) == 0)
         return;
     // Several zones on one key start several voices: the key shows once.
     std::bitset<128> seen;
     int32_t count = 0;
-    for (BVoice* voice = engine.GetFirstActiveVoice(); voice != nullptr && count < BProgram::kHeldNotes;
+    for (BVoice* voice = firstActive; voice != nullptr && count < BProgram::kHeldNotes;
          voice = voice->NextActive()) {
         // A voice whose note-off came in this block is released by the render
         // later: its key is up already.

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 
-class BEngine;
+class BProgram;
+struct BVoice;
 
 // Audio thread, after the event stage. When the UI has asked (the program's
 // request flag is set), writes the keys still held in the instrument's voices
-// into its held-note table, one entry per key, ends it with velocity 0 and
-// clears the flag. Nothing happens for an empty slot or without a request.
-void ReportHeldNotes(BEngine& engine, int32_t instrumentIndex);
+// (the active list from `firstActive` on) into its held-note table, one entry
+// per key, ends it with velocity 0 and clears the flag. Nothing happens for an
+// empty slot (null program) or without a request.
+void ReportHeldNotes(BProgram* program, int32_t instrumentIndex, BVoice* firstActive);

@@ -1,6 +1,5 @@
 #include "engine/processing/SendLevelsStage.h"
 
-#include "engine/core/BEngine.h"
 #include "engine/effects/BEffectBase.h"
 #include "engine/effects/BEffectSends.h"
 #include "engine/effects/BFXDataCollector.h"
@@ -8,9 +7,9 @@
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgram.h"
 #include "engine/processing/BEffectChain.h"
-#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/VoiceBufferOps.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cmath>
@@ -277,9 +276,9 @@ int32_t BProgram::GetBusLatency() const
     return send_stage::BusLatencyOf(*this);
 }
 
-int32_t BEngine::ProcessVoiceSendLevels(BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice, int32_t frames,
-                                        int32_t sourceChannels, BEffectSends& module, int32_t moduleSlot,
-                                        BFXDataCollector* meter)
+int32_t send_levels::ProcessVoiceSendLevels(BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice,
+                                            int32_t frames, int32_t sourceChannels, BEffectSends& module,
+                                            int32_t moduleSlot, BFXDataCollector* meter)
 {
     BProgram* program = voice.program;
     if (program == nullptr || frames <= 0)

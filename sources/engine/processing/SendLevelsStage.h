@@ -8,7 +8,10 @@
 
 class BEffectBase;
 class BEffectChain;
+class BEffectSends;
 class BFXDataCollector;
+class BRenderThreadArea;
+struct BVoice;
 
 namespace send_levels {
 
@@ -32,5 +35,12 @@ bool TakesSideChainInput(const BEffectChain& chain);
 // or null.
 BFXDataCollector* FindMeter(BFXDataCollector* list, int32_t instrument, int32_t group, int32_t chain,
                             int32_t position);
+
+// A voice's Send Levels module in its insert chain (slot `moduleSlot`): the
+// voice's rendered channels of `area` into the side chains and sends. The
+// last side-chain destination fed, -1 when none.
+int32_t ProcessVoiceSendLevels(BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice, int32_t frames,
+                               int32_t sourceChannels, BEffectSends& module, int32_t moduleSlot,
+                               BFXDataCollector* meter);
 
 } // namespace send_levels

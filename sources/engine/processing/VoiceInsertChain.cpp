@@ -1,6 +1,5 @@
 #include "engine/processing/VoiceInsertChain.h"
 
-#include "engine/core/BEngine.h"
 #include "engine/effects/BEffectBase.h"
 #include "engine/effects/BEffectSends.h"
 #include "engine/effects/BFXDataCollector.h"
@@ -9,10 +8,10 @@
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
-#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/MonotonicClock.h"
 #include "engine/processing/SendLevelsStage.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cstring>
@@ -167,8 +166,8 @@ int32_t Render(const Context& context, BRenderThreadArea& area, BVoice& voice, i
         if (kind == kSendsKind) {
             effect->SetInputActive(signal);
             if (auto* sends = dynamic_cast<BEffectSends*>(effect))
-                BEngine::ProcessVoiceSendLevels(area, context.voiceStamp, voice, frames, in, *sends, i,
-                                                SendMeterOf(voice, i));
+                send_levels::ProcessVoiceSendLevels(area, context.voiceStamp, voice, frames, in, *sends, i,
+                                                    SendMeterOf(voice, i));
             continue;
         }
 

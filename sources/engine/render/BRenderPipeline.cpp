@@ -1,28 +1,28 @@
 #include "engine/render/BRenderPipeline.h"
 
-#include "engine/core/BEngine.h"
 #include "engine/core/BChangeFlags.h"
+#include "engine/core/BEngine.h"
 #include "engine/core/LiveValue.h"
 #include "engine/effects/BFXDataCollector.h"
 
+#include "dsp/BufferKernels.h"
 #include "engine/modulation/BContMod.h"
 #include "engine/modulation/ModulatorParameterTransfer.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BInsertBus.h"
-#include "engine/processing/BEffectChain.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BRenderThreadArea.h"
+#include "engine/processing/BEffectChain.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/MonotonicClock.h"
-#include "engine/processing/BufferKernels.h"
 #include "engine/processing/VoiceBufferOps.h"
 #include "engine/render/BRenderHooks.h"
 #include "engine/render/ForEachSlotProgram.h"
 #include "engine/render/OutputCompensation.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 #include "platform/CpuPause.h"
 #include "platform/FloatingPointMode.h"
 #include "platform/ThreadName.h"
@@ -37,6 +37,10 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+
+// The pipeline lays one area per thread into its render memory.
+static_assert(sizeof(BRenderThreadArea) <= BRenderPipeline::kRenderAreaBytes,
+              "a thread's render area must fit its share of the render memory");
 
 namespace {
 
@@ -282,7 +286,7 @@ BChannelBuffer* stageSum(RS::StageEntry& entry)
 
 // Chains of the instrument's own signal: the insert chain runs on the main
 // stage's buffer, then the send effects add their returns, then the main chain.
-void runMainChains(BEngine& engine, RS::StageEntry& entry, BChannelBuffer& sum, BRenderThreadArea& area,
+void runMainChains(const BChainRun& run, RS::StageEntry& entry, BChannelBuffer& sum, BRenderThreadArea& area,
                    int32_t frames, int32_t instrument)
 {
     BProgram& program = *entry.program;
@@ -292,11 +296,11 @@ void runMainChains(BEngine& engine, RS::StageEntry& entry, BChannelBuffer& sum, 
     main.ProcessPendingCopies();
     if (sum.usedFrames > 0)
         main.active = 1;
-    insert.chain.Process(engine, sum, area, frames, program.fxCollectorLists[BFXDataCollector::ListOf(-1, -1)],
+    insert.chain.Process(run, sum, area, frames, program.fxCollectorLists[BFXDataCollector::ListOf(-1, -1)],
                          instrument, -1);
-    if (program.ProcessSendEffects(engine, area, frames, sum))
+    if (program.ProcessSendEffects(run, area, frames, sum))
         main.active = 1;
-    main.chain.Process(engine, sum, area, frames,
+    main.chain.Process(run, sum, area, frames,
                        program.fxCollectorLists[BFXDataCollector::ListOf(-1, BInsertBus::kAuxBusIndex)], instrument,
                        BInsertBus::kAuxBusIndex);
 }
@@ -519,12 +523,13 @@ bool BRenderPipeline::RenderBusChain(RS::StageEntry& entry, BRenderThreadArea& a
     if (sum.usedFrames > 0)
         bus->active = 1;
     const int32_t instrument = entry.program->GetProgramIndex();
+    const BChainRun run{engine_.GetRenderState().sampleRate, engine_.IsProcessTimingOn(false)};
     if (entry.bus == RS::kMainStage) {
-        runMainChains(engine_, entry, sum, area, frames, instrument);
+        runMainChains(run, entry, sum, area, frames, instrument);
         return sum.usedFrames > 0;
     }
     BFXDataCollector* collectors = entry.program->fxCollectorLists[BFXDataCollector::ListOf(-1, entry.bus)];
-    return bus->chain.Process(engine_, sum, area, frames, collectors, instrument, entry.bus);
+    return bus->chain.Process(run, sum, area, frames, collectors, instrument, entry.bus);
 }
 
 // One slot: its buses into the instrument's signal or their own outputs, the

@@ -1,6 +1,6 @@
 #include "formats/patch/PatchLoadJobs.h"
 
-#include "engine/processing/BEngineLifecycle.h"
+#include "engine/core/BEngineLifecycle.h"
 #include "formats/patch/LoadPatch.h"
 
 namespace patch_load_jobs {

@@ -13,7 +13,7 @@
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
-#include "engine/processing/BEngineLifecycle.h"
+#include "engine/core/BEngineLifecycle.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BFilePathOps.h"
 #include "formats/files/BMonolith.h"

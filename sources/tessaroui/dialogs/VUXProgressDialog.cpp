@@ -1,6 +1,6 @@
 #include "tessaroui/dialogs/VUXProgressDialog.h"
 
-#include "engine/processing/BEngineLifecycle.h"
+#include "engine/core/BEngineLifecycle.h"
 #include "formats/files/BPathElement.h"
 #include "tessaroui/dialogs/ModalDialogs.h"
 #include "tessaroui/widgets/ProgressBar.h"

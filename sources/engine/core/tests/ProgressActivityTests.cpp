@@ -5,7 +5,7 @@
 #include "engine/core/BEngineDialogs.h"
 #include "engine/core/FrontendProgressDisplay.h"
 #include "engine/core/tests/RecordingProgressFrontend.h"
-#include "engine/processing/BEngineLifecycle.h"
+#include "engine/core/BEngineLifecycle.h"
 #include "gp/MessageBox.h"
 #include "platform/ConsoleMessageBox.h"
 #include "platform/ThreadName.h"

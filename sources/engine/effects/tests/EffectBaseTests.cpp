@@ -1,7 +1,7 @@
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/effects/BEffectBase.h"
 
-#include "engine/processing/BRenderThreadArea.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <gtest/gtest.h>
 

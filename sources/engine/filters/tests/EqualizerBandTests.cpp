@@ -6,7 +6,7 @@
 
 #include "FilterTestSupport.h"
 
-#include "engine/core/ProductVariant.h"
+#include "engine/filters/ProductVariant.h"
 #include "engine/effects/BEffectReverb.h"
 #include "engine/filters/BEQBands.h"
 #include "engine/filters/EqualizerResponse.h"

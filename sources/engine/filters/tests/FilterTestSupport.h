@@ -2,10 +2,10 @@
 // A legacy filter and a DSP core filter that record what the framework asks
 // of them, and a zeroed render context to run them in.
 
-#include "engine/filters/BFilterBase_MF.h"
 #include "engine/effects/tests/CoreTestSupport.h"
+#include "engine/filters/BFilterBase_MF.h"
 #include "engine/filters/BFilterTemplateIDSPCore.h"
-#include "engine/processing/BRenderThreadArea.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,7 +3,7 @@
 
 #include "FilterTestSupport.h"
 
-#include "engine/core/ProductVariant.h"
+#include "engine/filters/ProductVariant.h"
 #include "engine/filters/FilterVectorSwitches.h"
 
 #include <gtest/gtest.h>

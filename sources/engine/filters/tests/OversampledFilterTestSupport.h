@@ -6,7 +6,7 @@
 
 #include "engine/effects/BEffectBase.h"
 #include "engine/effects/tests/CoreTestSupport.h"
-#include "engine/processing/BRenderThreadArea.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <array>

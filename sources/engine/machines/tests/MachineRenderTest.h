@@ -3,13 +3,13 @@
 // render area, samples that went through a real WAV file into memory, and a
 // voice reading one of them through its own block cache.
 
+#include "TempFolder.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BSampleBlockCache.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/tests/SampleSignals.h"
-#include "TempFolder.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <filesystem>
 #include <memory>

@@ -3,6 +3,7 @@
 // unusable entries, kits that refuse or starve, and what it sounds like
 // (duration and pitch of a tone) at block lengths that are not multiples of 32.
 
+#include "TempFolder.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/machines/BTM3ElastiqueWrapper.h"
 #include "engine/machines/BTimeMachine3.h"
@@ -11,10 +12,9 @@
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/tests/SampleSignals.h"
-#include "TempFolder.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,14 @@
 // schedulers at slow and fast speeds, the cross-fade, resuming mid-grain,
 // the grain-size scale, loops and bad tables.
 
+#include "TempFolder.h"
 #include "engine/machines/BGrainMachine.h"
 #include "engine/machines/tests/MachineRenderTest.h"
 #include "engine/patch/BSample.h"
 #include "engine/patch/SliceTable.h"
-#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/tests/SampleSignals.h"
-#include "TempFolder.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <gtest/gtest.h>
 

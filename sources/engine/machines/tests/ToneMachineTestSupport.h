@@ -4,15 +4,15 @@
 // period markers every period of it, and the block loop a voice render runs
 // (the render variant, then the DC filter).
 
+#include "TempFolder.h"
 #include "engine/machines/BToneMachine.h"
 #include "engine/machines/tests/MachineRenderTest.h"
 #include "engine/patch/BSample.h"
 #include "engine/patch/SliceTable.h"
-#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BSampleReaders.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/tests/SampleSignals.h"
-#include "TempFolder.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <gtest/gtest.h>
 

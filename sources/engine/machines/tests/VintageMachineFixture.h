@@ -3,14 +3,14 @@
 // back) through its render entries, in calls of a chosen length, and the
 // measures the tests take of what comes out.
 
+#include "TempFolder.h"
 #include "engine/machines/BVintageMachine.h"
 #include "engine/machines/tests/MachineRenderTest.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BSampleBlockCache.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/tests/SampleSignals.h"
-#include "TempFolder.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
+#include "TempFolder.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BSample.h"
 #include "engine/processing/BLoopWindow.h"
-#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BSampleBlockCache.h"
 #include "engine/processing/BSampleReaders.h"
 #include "engine/processing/BSincTable.h"
 #include "engine/processing/BStreamPage.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 #include "formats/codec/BCompressedSampleWriter.h"
 #include "formats/files/BFile.h"
-#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 

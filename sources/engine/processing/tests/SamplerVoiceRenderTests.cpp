@@ -4,9 +4,9 @@
 
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/tests/SampleSignals.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <gtest/gtest.h>
 

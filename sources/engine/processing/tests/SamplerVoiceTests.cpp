@@ -2,6 +2,7 @@
 // reverse playback, loops, crossfades, and bad input. Samples are WAV files
 // the tests write (or a Debian recording) read back into memory.
 
+#include "TempFolder.h"
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/patch/BBank.h"
@@ -11,11 +12,10 @@
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BLoopWindow.h"
-#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BSampleReaders.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/tests/SampleSignals.h"
-#include "TempFolder.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <gtest/gtest.h>
 

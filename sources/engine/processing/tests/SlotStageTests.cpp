@@ -2,11 +2,11 @@
 // slot outputs on 1 to 16 threads, first-writer replacement, gain and pan
 // glides, effect tails and the effect meter data collectors.
 
-#include "engine/core/tests/EngineTestSupport.h"
 #include "engine/core/BInstrument.h"
+#include "engine/core/tests/EngineTestSupport.h"
 #include "engine/effects/BEffectBase.h"
-#include "engine/effects/BFXDataCollector.h"
 #include "engine/effects/BEffectQuorinReverb.h"
+#include "engine/effects/BFXDataCollector.h"
 #include "memory/SampleMemory.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BInsertBus.h"
@@ -15,8 +15,8 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/processing/BChannelBuffer.h"
 #include "engine/processing/BEffectChain.h"
-#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <algorithm>
 
@@ -424,7 +424,7 @@ TEST_F(SlotStageTest, ARingingEffectKeepsItsChainRunningAfterTheVoicesEnd)
     BChannelBuffer buffer{rows.data(), 64, 2, 0};
     bus.chain.loadMeters[0].state = 0.2f;
     auto* area = BRenderThreadArea::FromMemory(engine->GetRenderArea(0));
-    EXPECT_FALSE(bus.chain.Process(*engine, buffer, *area, 64, nullptr, 0, 1));
+    EXPECT_FALSE(bus.chain.Process({engine->GetSampleRate(), false}, buffer, *area, 64, nullptr, 0, 1));
     EXPECT_EQ(reverb->blocks, 3);
     EXPECT_EQ(bus.chain.loadMeters[0].current, -1.0f);
     EXPECT_FLOAT_EQ(bus.chain.loadMeters[0].display, 0.95f * 0.2f - 0.05f);

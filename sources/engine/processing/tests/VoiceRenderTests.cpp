@@ -5,14 +5,14 @@
 #include "engine/modulation/BEnvelopeDBD.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/modulation/tests/ModulationTestSupport.h"
-#include "engine/patch/BZone.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BRenderThreadArea.h"
+#include "engine/patch/BZone.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/tests/SampleSignals.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <gtest/gtest.h>
 

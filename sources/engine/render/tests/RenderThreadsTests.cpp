@@ -12,14 +12,14 @@
 // alone added together; the eight-frame sums and peaks render the bits of
 // the four-frame ones.
 
+#include "dsp/BufferKernels.h"
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
-#include "engine/processing/BChannelBuffer.h"
-#include "engine/processing/BufferKernels.h"
-#include "engine/processing/tests/HostedGroupTest.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
+#include "engine/processing/BChannelBuffer.h"
 #include "engine/processing/BVoice.h"
+#include "engine/processing/tests/HostedGroupTest.h"
 
 #include <gtest/gtest.h>
 

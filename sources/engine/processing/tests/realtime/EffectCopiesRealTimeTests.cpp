@@ -11,8 +11,8 @@
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgram.h"
 #include "engine/processing/BEngineRenderState.h"
-#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,9 @@
 // which the voice moves through its sample. Runs on the thread that renders
 // the voice; allocates nothing.
 
-#include "engine/processing/BZoneEnvelopeBinding.h"
+#include "engine/core/BZoneEnvelopeBinding.h"
 
+#include "dsp/BufferKernels.h"
 #include "engine/core/BEngine.h"
 #include "engine/core/LiveValue.h"
 #include "engine/machines/BMachineBase.h"
@@ -13,10 +14,9 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
-#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
-#include "engine/processing/BufferKernels.h"
 #include "engine/processing/VoiceBufferOps.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,6 @@
 #include "engine/core/BEngine.h"
 #include "engine/parblocks/BParSrcMode.h"
+#include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePool.h"
@@ -170,4 +171,10 @@ int32_t BEngine::LoadZoneSample(BEngine* engine, BProgram* program, BZone& zone,
     if (!fromDisk)
         zone.FitSampleRange(-1);
     return kZoneSampleLoaded;
+}
+
+void BEngine::RequestSlotSampleLoad(int32_t slot)
+{
+    if (slot >= 0 && slot < BBank::kSlotCount)
+        slotLoadRequests_.fetch_or(uint64_t(1) << slot, std::memory_order_acq_rel);
 }

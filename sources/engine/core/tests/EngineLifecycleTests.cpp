@@ -7,7 +7,7 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BEngineLifecycle.h"
+#include "engine/core/BEngineLifecycle.h"
 #include "engine/processing/BStreamPage.h"
 #include "engine/processing/BStreamingThread.h"
 #include "formats/serialization/BSerError.h"

@@ -4,7 +4,9 @@
 // the amplifier, output routing, meters and the clearing of destination
 // channels nobody wrote.
 
+#include "dsp/BufferKernels.h"
 #include "engine/core/BEngine.h"
+#include "engine/core/BZoneEnvelopeBinding.h"
 #include "engine/core/LiveValue.h"
 #include "engine/machines/BMachineBase.h"
 #include "engine/parblocks/BParSrcMode.h"
@@ -14,14 +16,13 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSample.h"
 #include "engine/processing/BMachineVoiceRender.h"
-#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BSamplerVoice.h"
 #include "engine/processing/BVoice.h"
-#include "engine/processing/BZoneEnvelopeBinding.h"
-#include "engine/processing/BufferKernels.h"
 #include "engine/processing/MonotonicClock.h"
+#include "engine/processing/SendLevelsStage.h"
 #include "engine/processing/VoiceBufferOps.h"
 #include "engine/processing/VoiceInsertChain.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 #include "formats/files/BAppSettings.h"
 
 #include <algorithm>
@@ -216,6 +217,13 @@ BVoice* BEngine::FindVoiceOfGroup(int32_t instrumentIndex, int32_t groupIndex)
             return voice;
     }
     return nullptr;
+}
+
+int32_t BEngine::ProcessVoiceSendLevels(BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice, int32_t frames,
+                                        int32_t sourceChannels, BEffectSends& module, int32_t moduleSlot,
+                                        BFXDataCollector* meter)
+{
+    return send_levels::ProcessVoiceSendLevels(area, voiceStamp, voice, frames, sourceChannels, module, moduleSlot, meter);
 }
 
 int32_t BEngine::RenderVoiceInsertChain(BRenderThreadArea& area, BVoice& voice, int32_t frames, int32_t channels,

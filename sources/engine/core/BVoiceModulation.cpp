@@ -13,16 +13,16 @@
 #include "engine/modulation/BEnvelopeAHDSR.h"
 #include "engine/modulation/BEnvelopeDBD.h"
 #include "engine/modulation/BEnvelopeZQ3.h"
-#include "engine/modulation/ModulatorAnswers.h"
 #include "engine/modulation/ModulationEditStamp.h"
+#include "engine/modulation/ModulatorAnswers.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
-#include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/LfoVoiceInputs.h"
 #include "engine/processing/VoiceBufferOps.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cmath>

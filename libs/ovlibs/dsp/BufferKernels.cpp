@@ -1,4 +1,4 @@
-#include "engine/processing/BufferKernels.h"
+#include "dsp/BufferKernels.h"
 
 #include "platform/CpuFeatures.h"
 

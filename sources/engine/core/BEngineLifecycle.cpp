@@ -1,4 +1,4 @@
-#include "engine/processing/BEngineLifecycle.h"
+#include "engine/core/BEngineLifecycle.h"
 
 #include "engine/core/BEngine.h"
 #include "engine/core/VUXProgressDialogFrontend.h"

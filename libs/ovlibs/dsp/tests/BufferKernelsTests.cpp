@@ -3,7 +3,7 @@
 // from the definitions; golden values pin the conversions and both forms of
 // 2^x, whose errors against std::exp2 are held to what their comments say.
 
-#include "engine/processing/BufferKernels.h"
+#include "dsp/BufferKernels.h"
 
 #include <gtest/gtest.h>
 

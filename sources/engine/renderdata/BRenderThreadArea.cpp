@@ -1,9 +1,6 @@
-#include "engine/processing/BRenderThreadArea.h"
+#include "engine/renderdata/BRenderThreadArea.h"
 
-#include "engine/render/BRenderPipeline.h"
 #include "engine/patch/BGroup.h"
-
-static_assert(sizeof(BRenderThreadArea) <= BRenderPipeline::kRenderAreaBytes, "a thread's render area must fit its share of the render memory");
 
 void BRenderThreadArea::CommitGroupRamps()
 {
