@@ -345,7 +345,7 @@ TEST_F(InstHeaderTest, OneMeterGroupShowsForTheChannelCountOfTheSlotsOutput)
         int32_t last;
     };
     for (const Case& c : {Case{1, 1, 202, 209}, Case{2, 2, 210, 225}, Case{0, 0, 200, 201}}) {
-        ASSERT_TRUE(engine->SetSlotOutput(0, c.output));
+        ASSERT_TRUE(engine->SetProgramOutputChannel(0, c.output));
         big.RefreshFromEngine();
         EXPECT_EQ(big.GetShownMeterGroup(), c.group);
         for (int32_t id = 200; id <= 225; ++id)
@@ -429,6 +429,14 @@ TEST_F(InstHeaderTest, TheOutputMenuRoutesTheSlot)
     EXPECT_EQ(Caption(big, 23), "Other ");
     ASSERT_FALSE(host_.QueuedNotifications().empty());
     EXPECT_EQ(host_.QueuedNotifications().back().entry.id, 0) << "the instrument's panels are told";
+    // No channel is made from the header yet: its entry is kept off and changes nothing.
+    auto* button = dynamic_cast<ButtonMenuControl2*>(big.findControl(23));
+    VUX::DETAIL::MenuPath create;
+    ASSERT_TRUE(findEntryPathById(button->getMenu(), Module::kNewOutputChannelEntry, create));
+    EXPECT_FALSE(button->getMenu().entryAt(create)->enabled);
+    Choose(big, 23, Module::kNewOutputChannelEntry);
+    EXPECT_EQ(engine->GetSlotOutput(0), 1);
+    EXPECT_EQ(Caption(big, 23), "Other ");
 }
 
 TEST_F(InstHeaderTest, PurgeCommandsPurgeAndReloadAndTheLampsFollowAfterTheFlash)

@@ -1,10 +1,10 @@
 // The program's main frame alive on a test X server, on the WAV-file device:
 // the rack's slot header of the instrument it opened, a note from the MIDI
 // input heard (over Jack, in the recording's frames) and shown by the
-// header's meters, the header's volume fader, mute and solo switches heard in
-// the recording, and typed keys that play once the switch word was typed (in
-// either case, on a US and a German layout) or the File menu's
-// computer-keyboard item was chosen.
+// header's meters, the header's volume fader, mute and solo switches and its
+// output menu heard in the recording, and typed keys that play once the
+// switch word was typed (in either case, on a US and a German layout) or the
+// File menu's computer-keyboard item was chosen.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/SineBurstWav.h"
@@ -13,6 +13,10 @@
 #include "app/tests/ProgramWindows.h"
 #include "app/tests/RecordedWav.h"
 #include "app/tests/XwdPicture.h"
+#include "engine/core/BInstrument.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BOutputConfiguration.h"
+#include "formats/files/BPath.h"
 #include "platform/SettingsStore.h"
 #include "platform/SimulatedAudioDriver.h"
 #include "testing/JackTestClient.h"
@@ -98,6 +102,8 @@ constexpr int kPortARowY = kSlotTop + 44;
 constexpr int kChannelRowX = kSlotLeft + 555;
 constexpr int kFirstChannelRowY = kSlotTop + 25;
 constexpr int kPurgeAllRowY = kSlotTop + 121;
+// The output page's first output channel, below its new-channel entry and a separator.
+constexpr int kFirstOutputRowY = kSlotTop + 82;
 constexpr int kReloadAllRowY = kPurgeAllRowY + kPageRowPitch;
 // Meters 200 and 201 of a stereo output.
 constexpr Box kLeftMeter{598, 34, 613, 66};
@@ -161,6 +167,31 @@ std::filesystem::path PrepareSecondInstrument(const testing_support::TempFolder&
     const std::filesystem::path file = home.path() / "second.qzi";
     EXPECT_TRUE(MakeSampleInstrument(file, instrument, error)) << error;
     return file;
+}
+
+// The user's output configuration, which the program reads at its start:
+// two mono output channels, "left" and "right", one on each of the
+// program's two device outputs, and the four aux outputs after them.
+void SaveTwoMonoOutputs(const std::filesystem::path& home)
+{
+    struct Entry {
+        const char* name;
+        int16_t channels;
+        int16_t aux;
+    };
+    const Entry entries[] = {{"left", 1, -1},  {"right", 1, -1}, {"aux 1", 2, 0},
+                             {"aux 2", 2, 1}, {"aux 3", 2, 2},   {"aux 4", 2, 3}};
+    BInstrument writer(nullptr);
+    BOutputConfiguration& outputs = writer.GetRack()->GetOutputConfiguration();
+    outputs.ResetBusSlots();
+    for (size_t i = 0; i < std::size(entries); ++i) {
+        outputs.partitions[i].name = entries[i].name;
+        outputs.partitions[i].numChannels = entries[i].channels;
+        outputs.partitions[i].auxIdx = entries[i].aux;
+    }
+    const std::filesystem::path folder = home / "data" / "Orvelle" / "Tessaro" / "default";
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(writer.SaveOutputConfiguration(BPath::FromFileSystemPath(folder / "outputs_sta.cfg")));
 }
 
 // Channel 1 of the recording so far: the WAV-file device writes floats of
@@ -320,13 +351,7 @@ protected:
     // The box of a shot as a picture of its own (empty while the shot is smaller).
     static testing_support::PngImage Crop(const testing_support::PngImage& shot, const Box& box)
     {
-        testing_support::PngImage out;
-        out.pixels = Pixels(shot, box);
-        if (!out.pixels.empty()) {
-            out.width = box.right - box.left;
-            out.height = box.bottom - box.top;
-        }
-        return out;
+        return app_test::CropOf(shot, box.left, box.top, box.right, box.bottom);
     }
     void ExpectAreaMatchesGolden(const Box& area, const std::string& name)
     {
@@ -816,6 +841,82 @@ TEST_F(MainWindowLive, AChannelChosenFromTheHeadersMenuIsTheOneTheInstrumentAnsw
     ASSERT_EQ(sounds.size(), 1u) << "only the note on channel 3 once it is chosen\n" << run_->err();
     EXPECT_NEAR(testing_support::MeasureSine(frames, kRate, sounds[0].first + 480, sounds[0].first + 4800).frequency,
                 kKey48Velocity80, 0.5);
+}
+
+// With the user's outputs "left" and "right" on the program's first and
+// second Jack port, a note sounds on the first port alone; once "right" is
+// chosen from the header's Output menu, the button shows it and the next
+// note sounds on the second port alone.
+TEST_F(MainWindowLive, AnOutputChosenFromTheHeadersMenuIsTheOneTheInstrumentPlaysOn)
+{
+    testing_support::JackTestServer server("tessaro-output-" + std::to_string(getpid()));
+    if (!server.start())
+        GTEST_SKIP() << testing_support::JackTestServer::reason();
+    ASSERT_NO_FATAL_FAILURE(SaveTwoMonoOutputs(home_.path()));
+    ASSERT_NO_FATAL_FAILURE(Start(server.name(), {}, "Jack Audio only (no timeline sync)"));
+    testing_support::JackServerScope scope(server.name());
+    testing_support::JackTestClient keys("output-keys");
+    testing_support::JackTestClient ears("output-ears", 20.0);
+    ASSERT_FALSE(ears.addAudioIn("first").empty());
+    ASSERT_FALSE(ears.addAudioIn("second").empty());
+    ASSERT_TRUE(ears.activate());
+    ASSERT_NO_FATAL_FAILURE(ConnectToProgram(keys));
+    for (const char* port : {"first", "second"}) {
+        const std::string number = port == std::string("first") ? "1" : "2";
+        std::vector<std::string> out;
+        ASSERT_TRUE(WaitFor([&] {
+            out = ears.ports("^Orvelle[^:]*:Out " + number + " - .*$", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+            return out.size() == 1;
+        })) << run_->err();
+        ASSERT_TRUE(ears.connect(out[0], std::string("output-ears:") + port));
+    }
+    ears.startRecording();
+    ASSERT_TRUE(ears.waitRecorded(2048));
+    // Key 48 held half a second; the frames of its note-on and note-off in the recording.
+    const auto note = [&](Stretch& held) {
+        const uint32_t on = keys.frameTime() + 4 * ears.bufferSize();
+        keys.sendAtFrame(0, on, {0x90, 48, 80});
+        keys.sendAtFrame(0, on + kRate / 2, {0x80, 48, 0});
+        ASSERT_TRUE(keys.waitSent());
+        const std::vector<testing_support::JackTestClient::SentEvent> sent = keys.sent();
+        ASSERT_GE(sent.size(), 2u);
+        held = {sent[sent.size() - 2].frame - ears.recordingStart(), sent.back().frame - ears.recordingStart()};
+        ASSERT_TRUE(ears.waitRecorded(uint32_t(held.to) + kRate / 4));
+    };
+    Stretch before;
+    ASSERT_NO_FATAL_FAILURE(note(before));
+    const Box caption = OnSlot(0, kOutputMenu);
+    const std::vector<uint32_t> leftCaption = Pixels(SettledShot(), caption);
+    ASSERT_NO_FATAL_FAILURE(OpenMenu(caption));
+    Press(kMenuRowX, kFirstOutputRowY + kPageRowPitch);
+    ASSERT_NO_FATAL_FAILURE(RestPointer());
+    ASSERT_TRUE(WaitFor([&] { return Pixels(Shot(), caption) != leftCaption; })) << "the caption stayed";
+    ExpectAreaMatchesGolden(caption, "header-output-caption-right");
+    Stretch after;
+    ASSERT_NO_FATAL_FAILURE(note(after));
+
+    const std::vector<float> first = ears.recording(0);
+    const std::vector<float> second = ears.recording(1);
+    const auto firstSounds = app_test::Sounds(first);
+    const auto secondSounds = app_test::Sounds(second);
+    ASSERT_EQ(firstSounds.size(), 1u) << "the note before the choice, on the first port";
+    ASSERT_EQ(secondSounds.size(), 1u) << "the note after the choice, on the second port";
+    EXPECT_GE(firstSounds[0].first, before.from);
+    EXPECT_LT(firstSounds[0].first, before.to);
+    EXPECT_GE(secondSounds[0].first, after.from);
+    EXPECT_LT(secondSounds[0].first, after.to);
+    // Each held note by the recording's frames, clear of the cycles about an xrun.
+    const struct {
+        const std::vector<float>& frames;
+        size_t onset;
+        Stretch held;
+    } heard[] = {{first, firstSounds[0].first, before}, {second, secondSounds[0].first, after}};
+    for (const auto& h : heard) {
+        const Stretch clear = LongestClearStretch(h.onset + 480, h.held.to, ears.recordingBreaks(), ears.bufferSize());
+        ASSERT_GE(clear.to - clear.from, size_t(kRate / 10)) << ears.xruns() << " xruns";
+        EXPECT_NEAR(app_test::MeasureSine(app_test::Recording{kRate, h.frames}, clear.from, clear.to).frequency,
+                    kKey48Velocity80, 0.5);
+    }
 }
 
 // Purging the samples from the header's menu empties the memory read-out,

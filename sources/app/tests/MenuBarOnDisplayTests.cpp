@@ -1,7 +1,8 @@
 // The main window's menu bar in the running program on a test X server,
 // playing on the WAV-file device: each command of File and Help reaches what
 // it opens, "New (default)" reads the user's default multi that the first
-// start wrote, the save commands and their keys write what the rack holds,
+// start wrote, the save commands and their keys write what the rack holds
+// (a multi under the name typed into the rack's header strip),
 // F10 and Alt give the bar the keyboard, and Exit ends the program as the
 // close box does. The window also
 // carries the program's icon. The bar and its
@@ -54,6 +55,13 @@ constexpr Place kAboutRow{80, 32};
 // at the example piano's volume (pixels from the start).
 constexpr Place kFirstSlotVolume{404, 167};
 constexpr int kVolumeKnob = 64;
+// The rack's header strip, right of the browser below the frame's header,
+// down to the line under it; the middle of its name field.
+constexpr int kStripLeft = app_test::kBrowserWidth + 3;
+constexpr int kStripTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
+constexpr int kStripRight = kStripLeft + 658;
+constexpr int kStripBottom = kStripTop + 32;
+constexpr Place kMultiNameField{kStripLeft + 200, kStripTop + 16};
 
 // The program's top-level windows (named or not) by their class.
 int CountProgramWindows(const testing_support::XvfbServer& x)
@@ -388,7 +396,9 @@ TEST_F(MenuBarWithPiano, SaveMultiAsWritesTheRackAndCtrlShiftSAsksWhereToSaveThe
         return !dialog.empty() || !run_->running();
     })) << run_->err();
     ASSERT_EQ(x_->run({"xdotool", "windowfocus", "--sync", dialog}), 0);
+    // The dialog proposes the multi's name: the typed path takes its place.
     ASSERT_EQ(x_->run({"xdotool", "mousemove", "--sync", "--window", dialog, "200", "61", "click", "1"}), 0);
+    ASSERT_EQ(x_->run({"xdotool", "key", "ctrl+a"}), 0);
     ASSERT_EQ(x_->run({"xdotool", "type", "--delay", "20", multi.string()}), 0);
     ASSERT_EQ(x_->run({"xdotool", "key", "Return"}), 0);
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Save Multi-Instrument").empty(); }));
@@ -410,6 +420,90 @@ TEST_F(MenuBarWithPiano, SaveMultiAsWritesTheRackAndCtrlShiftSAsksWhereToSaveThe
     EXPECT_EQ(std::filesystem::last_write_time(Piano()), written);
     EXPECT_EQ(SavedVolume(Piano()), loaded);
     EXPECT_TRUE(run_->running());
+}
+
+// The program on a multi of the example piano saved as "Evening Set".
+class MenuBarWithMulti : public MenuBarOnDisplay {
+protected:
+    std::vector<std::string> Arguments() override
+    {
+        const std::filesystem::path multi = home_.path() / "Evening Set.qzm";
+        SavePianoMulti(multi);
+        return {multi.string()};
+    }
+    testing_support::PngImage Strip() const
+    {
+        return app_test::CropOf(app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})), kStripLeft,
+                                kStripTop, kStripRight, kStripBottom);
+    }
+    void ExpectStripMatchesGolden(const std::string& name)
+    {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        app_test::ExpectWindowMatchesGolden([&] { return Strip(); }, name,
+                                            std::string(test->test_suite_name()) + "." + test->name());
+    }
+    // A click into the strip's name field, all its text selected, the name typed.
+    void TypeName(const std::string& name)
+    {
+        Click(window_, kMultiNameField);
+        ASSERT_EQ(x_->run({"xdotool", "key", "ctrl+a"}), 0);
+        ASSERT_EQ(x_->run({"xdotool", "type", "--delay", "20", name}), 0);
+    }
+    // The multi files below the test's home by that name.
+    std::vector<std::filesystem::path> MultisNamed(const std::string& file) const
+    {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path()))
+            if (entry.path().filename() == file)
+                found.push_back(entry.path());
+        return found;
+    }
+};
+
+// The strip above the rack shows the titles and the loaded multi's name.
+TEST_F(MenuBarWithMulti, TheRacksHeaderStripShowsTheLoadedMultisName)
+{
+    ExpectStripMatchesGolden("rack-strip-evening-set");
+}
+
+// A name typed into the strip and given up with Escape leaves the multi's
+// name; one kept with Enter is the multi's name: "Save multi as..." proposes
+// it for the file, and the multi read again from that file shows it.
+TEST_F(MenuBarWithMulti, ANameTypedIntoTheStripIsTheMultisNameWhenItIsSavedAndOpenedAgain)
+{
+    const testing_support::PngImage loaded = app_test::SettledShot([&] { return Strip(); });
+    ASSERT_GT(loaded.width, 0);
+    ASSERT_NO_FATAL_FAILURE(TypeName("Given Up"));
+    ASSERT_TRUE(WaitFor([&] { return Strip().pixels != loaded.pixels; })) << "the typed name did not show";
+    ASSERT_EQ(x_->run({"xdotool", "key", "Escape"}), 0);
+    // The caret is gone once the pointer rests elsewhere.
+    ASSERT_EQ(x_->run({"xdotool", "mousemove", "--sync", "--window", window_, "600", "400"}), 0);
+    EXPECT_TRUE(WaitFor([&] { return Strip().pixels == loaded.pixels; })) << "Escape kept the typed name";
+
+    ASSERT_NO_FATAL_FAILURE(TypeName("Night Set"));
+    ASSERT_EQ(x_->run({"xdotool", "key", "Return"}), 0);
+    Choose(kFileTitle, kSaveMultiAsRow);
+    std::string dialog;
+    ASSERT_TRUE(WaitFor([&] {
+        dialog = testing_support::findWindowByTitle(*x_, "Save Multi-Instrument");
+        return !dialog.empty() || !run_->running();
+    })) << run_->err();
+    ASSERT_EQ(x_->run({"xdotool", "windowfocus", "--sync", dialog}), 0);
+    ASSERT_EQ(x_->run({"xdotool", "key", "Return"}), 0);
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Save Multi-Instrument").empty(); }));
+    std::vector<std::filesystem::path> saved;
+    ASSERT_TRUE(WaitFor([&] { return (saved = MultisNamed("Night Set.qzm")).size() == 1; }))
+        << saved.size() << " files by the typed name";
+    BInstrument rack(nullptr);
+    ASSERT_EQ(LoadPatch(&rack, -1, -1, BPath::FromFileSystemPath(saved[0]), true, false, false, false, false, nullptr),
+              kLoadOk);
+    EXPECT_EQ(rack.GetMultiName(), "Night Set");
+
+    EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
+    run_ = std::make_unique<ProgramRun>(home_.path(), std::vector<std::string>{saved[0].string()},
+                                        ProgramRun::Input::kNone, "again", std::string(), x_->display());
+    ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
+    ExpectStripMatchesGolden("rack-strip-night-set");
 }
 
 } // namespace menu_bar_on_display_tests

@@ -1273,7 +1273,7 @@ public:
     int32_t GetSlotOutputChannelCount(int32_t slot) const;
     // Routes the slot to an ordinary output of 1 to 16 channels; false,
     // nothing changed, for an aux output or any other.
-    bool SetSlotOutput(int32_t slot, int32_t output);
+    bool SetProgramOutputChannel(int32_t slot, int32_t output);
     // Over one program, or with wholeSlot every program of the program's
     // slot: 1 every sample loaded (also without samples), 2 some, 3 none.
     int32_t GetSampleLoadState(int32_t programIndex, bool wholeSlot) const;

@@ -61,7 +61,7 @@ int32_t BEngine::GetSlotOutputChannelCount(int32_t slot) const
     return partition != nullptr ? std::max<int32_t>(partition->numChannels, 0) : 0;
 }
 
-bool BEngine::SetSlotOutput(int32_t slot, int32_t output)
+bool BEngine::SetProgramOutputChannel(int32_t slot, int32_t output)
 {
     if (slotHeaderContainer(*this, slot) == nullptr) return false;
     const BOutputConfiguration::OutputPartition* partition = rack_->GetOutputConfiguration().GetPartition(output);

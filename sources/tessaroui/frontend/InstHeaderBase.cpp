@@ -232,6 +232,11 @@ bool InstHeaderBase::OnNameEditEvent(int32_t code)
     return false;
 }
 
+void InstHeaderBase::ChooseOutput(int32_t outputId, int32_t slot)
+{
+    if (outputId != kNewOutputChannelEntry && GetEngine() != nullptr) GetEngine()->SetProgramOutputChannel(slot, outputId);
+}
+
 void InstHeaderBase::OnEditSwitch()
 {
     OV::VUX::SwitchControl* edit = FindSwitch(kEditSwitchId);

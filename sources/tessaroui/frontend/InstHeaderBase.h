@@ -62,6 +62,9 @@ public:
     void CloseInstrument();
     // Delete on the selected header closes it.
     void DeleteModule() override { CloseInstrument(); }
+    // An entry of the output menu was chosen: an output channel's id routes
+    // the slot to it; the new-channel entry (-1) makes no channel yet.
+    void ChooseOutput(int32_t outputId, int32_t slot);
 
 protected:
     // Null for an empty slot or none assigned.

@@ -97,6 +97,10 @@ void InstHeaderBigBase::RefreshRoutingMenus()
         OV::VUX::PopupMenu outputs;
         FillOutputMenu(outputs, kInstrumentOutputMenu);
         RebuildMenuFromPopupMenu(outputs, output->getMenu());
+        // New output channels are not made from here yet: their entry is kept off.
+        OV::VUX::DETAIL::MenuPath create;
+        if (findEntryPathById(output->getMenu(), kNewOutputChannelEntry, create))
+            output->getMenu().entryAt(create)->enabled = false;
         const int32_t current = engine.GetSlotOutput(slot);
         const BOutputConfiguration::OutputPartition* partition =
             engine.GetRack()->GetOutputConfiguration().GetPartition(current);
@@ -237,7 +241,7 @@ bool InstHeaderBigBase::onControlEvent(int32_t controlId, int32_t code, void* da
         ButtonMenuControl2* menu = FindMenu(controlId);
         const int32_t id = menu != nullptr ? ChosenEntryId(*menu, data) : -1;
         if (controlId == kMidiChannelMenuId && id >= 0) engine.SetSlotMidiChannel(GetSlot(), id);
-        if (controlId == kOutputMenuId) engine.SetSlotOutput(GetSlot(), id);
+        if (controlId == kOutputMenuId) ChooseOutput(id, GetSlot());
         if (controlId == kPurgeMenuId) RunPurgeCommand(id);
         RefreshFromEngine();
         NotifyFormManager(&own, false);

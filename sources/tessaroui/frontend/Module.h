@@ -110,6 +110,8 @@ public:
     static constexpr int32_t kGroupOutputMenu = 0;
     static constexpr int32_t kBusOutputMenu = 1;
     static constexpr int32_t kInstrumentOutputMenu = 2;
+    // The entry of an instrument's output menu that asks for a channel of its own.
+    static constexpr int32_t kNewOutputChannelEntry = -1;
     void FillOutputMenu(OV::VUX::PopupMenu& menu, int32_t kind);
     // The device outputs the output channel's audio channels go to, "1|2".
     std::string FormatOutputRouting(int32_t output);

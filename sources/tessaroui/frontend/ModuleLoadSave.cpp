@@ -349,6 +349,11 @@ int32_t Module::SaveAs(int32_t address, bool instrumentAddress, bool asDefault)
         if (asDefault && !defaults.IsEmpty()) {
             proposed = defaults;
             proposed.Append(BPath("tessaro_def.qzm", false));
+        } else if (const std::string name = engine->GetMultiName(); !name.empty()) {
+            // The multi's own file: its name, in the folder it was last saved to.
+            const BPath file((name + ".qzm").c_str(), false);
+            proposed = rack.multiSaveSettings.patchFolder;
+            if (proposed.IsEmpty() || !proposed.Append(file)) proposed = file;
         }
     } else if (isBank) {
         if (const BProgram* first = engine->GetProgram(slot * BBank::kProgramsPerSlot)) proposed = first->filePath;

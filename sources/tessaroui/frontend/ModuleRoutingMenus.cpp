@@ -73,7 +73,7 @@ void Module::FillOutputMenu(OV::VUX::PopupMenu& menu, int32_t kind)
         menu.addSeparator();
         break;
     default:
-        menu.addItem("Create separate Master Output Channel", "Create new", -1);
+        menu.addItem("Create separate Master Output Channel", "Create new", kNewOutputChannelEntry);
         menu.addSeparator();
         break;
     }

@@ -6,6 +6,7 @@
 #include "engine/patch/BProgramContainer.h"
 #include "tessaroui/frontend/InstEdit.h"
 #include "tessaroui/frontend/InstList.h"
+#include "tessaroui/frontend/MultiControlsNonEditForm.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "uia/DragDropSupport.h"
 #include "vux/core/src/containers/SubFormControl.h"
@@ -62,6 +63,7 @@ void Multi::initialize()
         }
     }
     if (InstEdit* edit = GetEditView()) edit->SetOwner(this);
+    if (MultiControlsNonEditForm* strip = listStrip()) strip->SetOwner(this);
     editMode_ = false;
     SetPage(0);
     Subscribe(0);
@@ -72,6 +74,11 @@ InstList* Multi::GetList(int32_t page) const
 {
     if (page < 0 || page >= kPageCount || pageHosts_[page] == nullptr) return nullptr;
     return dynamic_cast<InstList*>(pageHosts_[page]->getSubForm());
+}
+
+MultiControlsNonEditForm* Multi::listStrip() const
+{
+    return listHeader_ != nullptr ? dynamic_cast<MultiControlsNonEditForm*>(listHeader_->getSubForm()) : nullptr;
 }
 
 InstEdit* Multi::GetEditView() const
@@ -362,10 +369,9 @@ void Multi::RefreshFromEngine()
     if (engine == nullptr || engine->GetRack() == nullptr) return;
     if (engine->GetRack()->rackPage != page_) SetPage(engine->GetRack()->rackPage);
     showEmptyRackNote();
-    for (OV::VUX::SubFormControl* header : {listHeader_, editHeader_}) {
-        if (header == nullptr) continue;
-        if (auto* module = dynamic_cast<Module*>(header->getSubForm())) module->RefreshFromEngine();
-    }
+    if (MultiControlsNonEditForm* strip = listStrip()) strip->Refresh();
+    if (editHeader_ != nullptr)
+        if (auto* module = dynamic_cast<Module*>(editHeader_->getSubForm())) module->RefreshFromEngine();
     if (multiScriptShown_ && multiScript_ != nullptr)
         if (auto* host = dynamic_cast<OV::VUX::SubFormControl*>(multiScript_))
             if (auto* module = dynamic_cast<Module*>(host->getSubForm())) module->RefreshFromEngine();

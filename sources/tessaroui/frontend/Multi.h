@@ -15,6 +15,7 @@
 
 class InstEdit;
 class InstList;
+class MultiControlsNonEditForm;
 
 namespace OV::UIA {
 struct Event;
@@ -74,6 +75,8 @@ private:
     // The program index the edit view follows, -1 without an engine.
     int32_t editedProgram() const;
     bool instrumentView() const;
+    // The list view's header strip; null without its form.
+    MultiControlsNonEditForm* listStrip() const;
     void showEmptyRackNote();
     // A drag over or drop: the target slot and whether it is empty; false
     // when the drop is refused.

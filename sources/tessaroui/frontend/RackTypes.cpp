@@ -3,6 +3,7 @@
 #include "tessaroui/frontend/InstEdit.h"
 #include "tessaroui/frontend/InstList.h"
 #include "tessaroui/frontend/Multi.h"
+#include "tessaroui/frontend/MultiControlsNonEditForm.h"
 #include "tessaroui/frontend/RackContainerForm.h"
 #include "tessaroui/frontend/RackSubFormControls.h"
 #include "vux/core/src/ControlFactory.h"
@@ -25,6 +26,7 @@ void RegisterRackTypes()
 {
     OV::VUX::registerFormType(RackContainerForm::kTypeName, &rackMakeForm<RackContainerForm>);
     OV::VUX::registerFormType(Multi::kTypeName, &rackMakeForm<Multi>);
+    OV::VUX::registerFormType(MultiControlsNonEditForm::kTypeName, &rackMakeForm<MultiControlsNonEditForm>);
     OV::VUX::registerFormType(InstList::kTypeName, &rackMakeForm<InstList>);
     OV::VUX::registerFormType(InstEdit::kTypeName, &rackMakeForm<InstEdit>);
     OV::VUX::registerControlType(MultiSubFormControl::kTypeName, &rackMakeControl<MultiSubFormControl>);

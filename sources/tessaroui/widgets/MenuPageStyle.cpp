@@ -17,6 +17,8 @@ constexpr OV::GP::Point kMenuPageCheckOffset{6, 5};
 constexpr OV::GP::Point kMenuPageArrowOffset{8, 0};
 constexpr int32_t kMenuPagePictureFill = 3;
 constexpr int32_t kMenuPageNoFill = 0;
+// Fully transparent: nothing is filled.
+constexpr uint32_t kMenuPageNoColour = 0x00000000;
 constexpr int32_t kMenuPageNarrowInset = 6;
 constexpr int32_t kMenuPageWideInset = 21;
 
@@ -59,6 +61,8 @@ void StyleMenuPage(StandardMenuControl& page, OV::VUX::PictureManager* pictures,
     page.setCellInsetRight(menuPageLevelHolds(page, MenuEntry::kSubMenu) ? kMenuPageNarrowInset : kMenuPageWideInset);
     // The rows show the page's picture; only the highlighted one is filled.
     page.setCellBackgroundMode(kMenuPageNoFill);
+    // A row kept off shows the page under its grey text too.
+    page.getCellItem(0).setDisabledColour(kMenuPageNoColour);
     page.setCellInsetTop(1);
     page.setCellInsetBottom(1);
     page.setSeparatorFillMode(kMenuPagePictureFill);
