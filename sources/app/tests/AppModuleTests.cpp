@@ -8,7 +8,7 @@
 #include "app/AppFeatureSwitches.h"
 #include "app/StartTrace.h"
 #include "engine/memory/CodePageLock.h"
-#include "engine/modulation/ModuleTypeNames.h"
+#include "engine/parameters/ModuleTypeNames.h"
 #include "gp/FeatureSwitches.h"
 #include "gp/FileType.h"
 #include "gp/RegistryBackEnd.h"
