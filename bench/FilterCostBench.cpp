@@ -4,7 +4,6 @@
 // frames.
 
 #include "BaselineReporter.h"
-#include "engine/filters/BFilterBase.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/memory/SampleMemory.h"
 #include "engine/parblocks/BParFX.h"
@@ -12,6 +11,7 @@
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/VoiceInsertChain.h"
+#include "engine/units/BFilterBase.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,6 @@
 #include "BaselineReporter.h"
 #include "StereoSampleVoice.h"
 #include "engine/core/BInstrument.h"
-#include "engine/effects/BEffectBase.h"
 #include "engine/memory/SampleMemory.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BInsertBus.h"
@@ -20,6 +19,7 @@
 #include "engine/patch/BSample.h"
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
+#include "engine/units/BEffectBase.h"
 #include "formats/files/BAppSettings.h"
 
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
 #include "engine/core/BEngine.h"
-#include "engine/effects/BEffectBase.h"
 #include "engine/effects/BEffectSends.h"
 #include "engine/effects/EffectTransfer.h"
 #include "engine/parblocks/BParFX.h"
+#include "engine/units/BEffectBase.h"
 
 void BParFX::ApplyToEffect(BEngine* engine, BEffectBase& effect) const
 {

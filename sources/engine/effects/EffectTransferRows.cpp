@@ -1,7 +1,7 @@
 #include "engine/core/BEngine.h"
-#include "engine/effects/BEffectBase.h"
 #include "engine/effects/EffectTransfer.h"
 #include "engine/filters/BFilterParameterTransfer.h"
+#include "engine/units/BEffectBase.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,10 +1,10 @@
 #include "engine/patch/BGroup.h"
 
-#include "engine/core/BSoundObj.h"
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterIds.h"
+#include "engine/units/BSoundObj.h"
 #include "formats/serialization/BSerError.h"
 
 const char* const BGroup::kDefaultModulationScript =

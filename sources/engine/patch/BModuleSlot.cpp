@@ -1,7 +1,7 @@
 #include "engine/patch/BModuleSlot.h"
 
-#include "engine/core/BSoundObj.h"
 #include "engine/memory/BPoolMem.h"
+#include "engine/units/BSoundObj.h"
 
 #include <cstring>
 

@@ -2,9 +2,9 @@
 // One module position of a group or an effect chain: the processing object
 // that serves it, the bytes it took from the pool and the keep flag.
 
-#include "engine/core/BSoundObj.h"
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
+#include "engine/units/BSoundObj.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,12 +5,12 @@
 
 #include "engine/core/BAudioTaskQueue.h"
 #include "engine/core/BEngine.h"
-#include "engine/effects/BEffectBase.h"
 #include "engine/memory/BPoolMem.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
+#include "engine/units/BEffectBase.h"
 #include "script/BScriptParser.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "engine/processing/BAudioTasks.h"
 
-#include "engine/core/BSoundObj.h"
 #include "engine/memory/BHeapArray.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BOutputConfiguration.h"
+#include "engine/units/BSoundObj.h"
 
 #include <algorithm>
 

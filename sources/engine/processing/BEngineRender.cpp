@@ -5,9 +5,6 @@
 
 #include "engine/core/BEngine.h"
 
-#include "engine/effects/BFXDataCollector.h"
-#include "engine/modulation/BContMod.h"
-#include "engine/modulation/BContModTarget.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BLoop.h"
@@ -17,6 +14,9 @@
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BVoice.h"
 #include "engine/render/ForEachSlotProgram.h"
+#include "engine/units/BContMod.h"
+#include "engine/units/BContModTarget.h"
+#include "engine/units/BFXDataCollector.h"
 #include "formats/files/BAppSettings.h"
 
 #include <algorithm>

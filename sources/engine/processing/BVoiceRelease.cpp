@@ -2,13 +2,13 @@
 // take a voice out (release, stealing, stopping) or bring it in.
 
 #include "engine/core/BEngine.h"
-#include "engine/machines/BMachineBase.h"
-#include "engine/modulation/BContMod.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BSample.h"
 #include "engine/processing/BVoice.h"
+#include "engine/units/BContMod.h"
+#include "engine/units/BMachineBase.h"
 
 #include <algorithm>
 #include <climits>

@@ -6,7 +6,6 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/core/LiveValue.h"
-#include "engine/machines/BMachineBase.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BGroupOutputRouting.h"
@@ -22,6 +21,7 @@
 #include "engine/processing/MonotonicClock.h"
 #include "engine/processing/VoiceBufferOps.h"
 #include "engine/processing/VoiceInsertChain.h"
+#include "engine/units/BMachineBase.h"
 #include "formats/files/BAppSettings.h"
 
 #include <algorithm>

@@ -1,9 +1,7 @@
 #include "engine/processing/SendLevelsStage.h"
 
 #include "engine/core/BEngine.h"
-#include "engine/effects/BEffectBase.h"
 #include "engine/effects/BEffectSends.h"
-#include "engine/effects/BFXDataCollector.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgram.h"
@@ -11,6 +9,8 @@
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/VoiceBufferOps.h"
+#include "engine/units/BEffectBase.h"
+#include "engine/units/BFXDataCollector.h"
 
 #include <algorithm>
 #include <cmath>

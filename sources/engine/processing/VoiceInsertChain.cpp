@@ -1,10 +1,7 @@
 #include "engine/processing/VoiceInsertChain.h"
 
 #include "engine/core/BEngine.h"
-#include "engine/effects/BEffectBase.h"
 #include "engine/effects/BEffectSends.h"
-#include "engine/effects/BFXDataCollector.h"
-#include "engine/filters/BFilterBase.h"
 #include "engine/filters/BFilterParameterTransfer.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BGroup.h"
@@ -13,6 +10,9 @@
 #include "engine/processing/BVoice.h"
 #include "engine/processing/MonotonicClock.h"
 #include "engine/processing/SendLevelsStage.h"
+#include "engine/units/BEffectBase.h"
+#include "engine/units/BFXDataCollector.h"
+#include "engine/units/BFilterBase.h"
 
 #include <algorithm>
 #include <cstring>

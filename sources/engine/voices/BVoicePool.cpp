@@ -5,9 +5,9 @@
 #include "engine/core/BAudioTaskQueue.h"
 #include "engine/machines/BTimeMachine3.h"
 #include "engine/memory/BPoolMem.h"
-#include "engine/modulation/BContMod.h"
 #include "engine/patch/BSample.h"
 #include "engine/processing/BVoice.h"
+#include "engine/units/BContMod.h"
 
 #include <algorithm>
 #include <cstring>

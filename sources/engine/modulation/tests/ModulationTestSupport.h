@@ -5,7 +5,7 @@
 
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
-#include "engine/modulation/BContMod.h"
+#include "engine/units/BContMod.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
 #include "engine/core/BInstrument.h"
-#include "engine/core/BSoundObj.h"
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
@@ -10,6 +9,7 @@
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
+#include "engine/units/BSoundObj.h"
 #include "formats/files/BAppSettings.h"
 #include "script/BScriptParser.h"
 

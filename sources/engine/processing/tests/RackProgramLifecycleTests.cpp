@@ -3,7 +3,6 @@
 // latency that follows the programs, and a create the pool cannot serve.
 
 #include "engine/core/BEngine.h"
-#include "engine/effects/BEffectBase.h"
 #include "engine/effects/BEffectCreation.h"
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
@@ -14,6 +13,7 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 #include "engine/processing/tests/RenderedOutput.h"
+#include "engine/units/BEffectBase.h"
 
 #include <gtest/gtest.h>
 

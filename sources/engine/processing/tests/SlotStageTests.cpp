@@ -4,8 +4,9 @@
 
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/core/BInstrument.h"
-#include "engine/effects/BEffectBase.h"
-#include "engine/effects/BFXDataCollector.h"
+#include "engine/core/DataCollectorSearch.h"
+#include "engine/units/BEffectBase.h"
+#include "engine/units/BFXDataCollector.h"
 #include "engine/effects/BEffectQuorinReverb.h"
 #include "engine/memory/SampleMemory.h"
 #include "engine/patch/BBank.h"

@@ -1,8 +1,8 @@
-#include "engine/modulation/BContModTarget.h"
+#include "engine/units/BContModTarget.h"
 
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
-#include "engine/modulation/ModulationEditStamp.h"
+#include "engine/units/ModulationEditStamp.h"
 
 #include <cstring>
 
