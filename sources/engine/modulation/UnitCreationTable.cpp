@@ -3,6 +3,7 @@
 #include "engine/effects/BEffectCreation.h"
 #include "engine/filters/BFilter2Pole.h"
 #include "engine/filters/BFilter4Pole.h"
+#include "engine/filters/BFilterBase_MF.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/machines/BMachineCreation.h"
 #include "engine/modulation/BEnvFollowerCreation.h"
@@ -129,6 +130,24 @@ std::unique_ptr<BFilterBase> MakeHighPass(float rate, float cutoffHz)
     return filter;
 }
 
+bool RunningCutoffHz(const BSoundObj& unit, float& hz)
+{
+    const auto* filter = dynamic_cast<const BFilterBase_MF*>(&unit);
+    if (filter == nullptr)
+        return false;
+    hz = filter->GetCutoffHz();
+    return true;
+}
+
+bool CutoffFromText(BSoundObj& unit, const char* text, float& stored)
+{
+    auto* filter = dynamic_cast<BFilterBase_MF*>(&unit);
+    if (filter == nullptr)
+        return false;
+    stored = filter->CutoffFromText(text);
+    return true;
+}
+
 const BUnitCreation kUnitCreation{
     .createModulator = &CreateGroupModulator,
     .startExternalSource = &StartExternalSource,
@@ -145,6 +164,8 @@ const BUnitCreation kUnitCreation{
     .convertEqualiserBlock = &filter_creation::ConvertEqualiserBlock,
     .makeDcBlocker = &MakeDcBlocker,
     .makeHighPass = &MakeHighPass,
+    .runningCutoffHz = &RunningCutoffHz,
+    .cutoffFromText = &CutoffFromText,
 };
 
 // Groups are also built without an engine (tests, file tools): the table is

@@ -1,9 +1,10 @@
 #pragma once
-// How the instrument data makes the concrete processing units it owns and
-// hands them their settings. The data model knows only the units' bases; the
-// DSP side fills this table and installs it when the engine library loads
-// (and again in every engine's constructor). Calls come from the editing and
-// loading threads; the parameter transfers also run on the audio thread.
+// How the instrument data makes the concrete processing units it owns, hands
+// them their settings and asks them what only their class knows: the data
+// model knows only the units' bases. The DSP side fills this table and
+// installs it when the engine library loads (and again in every engine's
+// constructor). Calls come from the editing and loading threads; the
+// entries marked so also run on the audio thread.
 
 #include <cstdint>
 #include <memory>
@@ -59,6 +60,12 @@ struct BUnitCreation {
     // at `cutoffHz`. Editing threads: they allocate.
     std::unique_ptr<BFilterBase> (*makeDcBlocker)(float rate, float cornerHz);
     std::unique_ptr<BFilterBase> (*makeHighPass)(float rate, float cutoffHz);
+
+    // What a running filter with a modulated cutoff shows as its cutoff in
+    // Hz, and what it stores for a typed cutoff text. False, with nothing
+    // written, for any other unit.
+    bool (*runningCutoffHz)(const BSoundObj& unit, float& hz);
+    bool (*cutoffFromText)(BSoundObj& unit, const char* text, float& stored);
 };
 
 // The installed table; the engine library installs it as it loads.
