@@ -1,7 +1,6 @@
 #pragma once
-// Which effect class serves a parameter block in a bus or send slot, and the
-// kind key every instance carries for the block it was made for
-// (engine/units/UnitKindKeys.h).
+// Which effect class serves a parameter block in a bus or send slot. The kind
+// key an instance carries for its block is with the unit bases (UnitKindKeys.h).
 
 #include <cstdint>
 
