@@ -4,13 +4,13 @@
 // frames.
 
 #include "BaselineReporter.h"
-#include "engine/filters/BFilterBase.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/VoiceInsertChain.h"
 #include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BFilterBase.h"
 #include "memory/SampleMemory.h"
 
 #include <benchmark/benchmark.h>

@@ -10,7 +10,6 @@
 #include "BaselineReporter.h"
 #include "StereoSampleVoice.h"
 #include "engine/core/BInstrument.h"
-#include "engine/effects/BEffectBase.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BOutputConfiguration.h"
@@ -19,6 +18,7 @@
 #include "engine/patch/BSample.h"
 #include "engine/processing/BVoice.h"
 #include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BEffectBase.h"
 #include "formats/files/BAppSettings.h"
 #include "memory/SampleMemory.h"
 

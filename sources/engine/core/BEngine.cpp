@@ -8,6 +8,7 @@
 #include "engine/core/BWorkerThread.h"
 #include "engine/editing/BSlotOperations.h"
 #include "engine/editing/BZoneEditor.h"
+#include "engine/modulation/UnitCreationTable.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -75,6 +76,8 @@ BEngine::BEngine()
     if (secondPool_ == nullptr)
         throw BEngineConstructionError("the engine memory pools are not set up");
 
+    // Groups make their modulators, machines and effects through this table.
+    InstallUnitCreation();
     // The kernels' vector forms follow the processor, decided once per process.
     static std::once_flag vectorFlagsSet;
     std::call_once(vectorFlagsSet, InitVectorFlags);

@@ -12,7 +12,7 @@
 #include "engine/core/BDsp.h"
 #include "engine/core/BUIHandOver.h"
 #include "engine/core/BVoiceListGuard.h"
-#include "engine/effects/BFXDataCollector.h"
+#include "engine/units/BFXDataCollector.h"
 #include "engine/events/BEngineEvent.h"
 #include "memory/BHeapMem.h"
 #include "memory/BPoolMem.h"

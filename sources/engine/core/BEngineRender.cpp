@@ -5,10 +5,7 @@
 
 #include "engine/core/BEngine.h"
 
-#include "engine/effects/BFXDataCollector.h"
-#include "engine/machines/BMachineBase.h"
-#include "engine/modulation/BContMod.h"
-#include "engine/modulation/BContModTarget.h"
+#include "engine/units/BMachineBase.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/patch/BBank.h"
@@ -20,6 +17,9 @@
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BVoice.h"
 #include "engine/render/ForEachSlotProgram.h"
+#include "engine/units/BContMod.h"
+#include "engine/units/BContModTarget.h"
+#include "engine/units/BFXDataCollector.h"
 #include "formats/files/BAppSettings.h"
 
 #include <algorithm>

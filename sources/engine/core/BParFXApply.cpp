@@ -3,7 +3,7 @@
 // processing lock for a transfer that rebuilds.
 
 #include "engine/core/BEngine.h"
-#include "engine/effects/BEffectBase.h"
+#include "engine/units/BEffectBase.h"
 #include "engine/effects/BEffectSends.h"
 #include "engine/effects/EffectTransfer.h"
 #include "engine/parblocks/BParFX.h"

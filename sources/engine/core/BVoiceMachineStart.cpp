@@ -4,7 +4,6 @@
 // processing is stopped).
 
 #include "engine/core/BEngine.h"
-#include "engine/machines/BMachineBase.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BSample.h"
@@ -12,6 +11,7 @@
 #include "engine/processing/BMachineVoiceRender.h"
 #include "engine/processing/BSamplerVoice.h"
 #include "engine/processing/BVoice.h"
+#include "engine/units/BMachineBase.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,6 @@
 #include "engine/core/BEngine.h"
 #include "engine/core/BZoneEnvelopeBinding.h"
 #include "engine/core/LiveValue.h"
-#include "engine/machines/BMachineBase.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BGroupOutputRouting.h"
@@ -23,6 +22,7 @@
 #include "engine/processing/VoiceBufferOps.h"
 #include "engine/processing/VoiceInsertChain.h"
 #include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BMachineBase.h"
 #include "formats/files/BAppSettings.h"
 
 #include <algorithm>

@@ -8,7 +8,6 @@
 #include "dsp/BufferKernels.h"
 #include "engine/core/BEngine.h"
 #include "engine/core/LiveValue.h"
-#include "engine/machines/BMachineBase.h"
 #include "engine/modulation/BZEnvMod.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -17,6 +16,7 @@
 #include "engine/processing/BVoice.h"
 #include "engine/processing/VoiceBufferOps.h"
 #include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BMachineBase.h"
 
 #include <algorithm>
 #include <cmath>

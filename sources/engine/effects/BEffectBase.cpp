@@ -1,4 +1,4 @@
-#include "engine/effects/BEffectBase.h"
+#include "engine/units/BEffectBase.h"
 
 #include "engine/processing/BAudioTasks.h"
 #include "engine/renderdata/BRenderThreadArea.h"

@@ -44,14 +44,6 @@ BEffectCreator creatorOf(int32_t type)
 
 } // namespace
 
-int32_t EffectTypeCode(const BParFX* block)
-{
-    if (block == nullptr || block->effectType == BParFX::kNone)
-        return -1;
-    const int32_t kind = block->effectType == BParFX::kFilter ? block->filter.filterType : 0;
-    return ((block->effectType | 0x400) << 8) | kind;
-}
-
 void CreateBusEffect(BModuleSlot& slot, const BParFX& block)
 {
     if (BEffectCreator create = creatorOf(block.effectType))
@@ -84,11 +76,6 @@ void CreateOutputEffect(BModuleSlot& slot, const BParFX& block)
         if (block.effectType >= BParFX::kCompressor)
             CreateBusEffect(slot, block);
     }
-}
-
-bool EffectTypeHasSecondInstance(int32_t type)
-{
-    return type != BParFX::kSurroundPanner && type != BParFX::kIRC;
 }
 
 BEffectCreator SetEffectCreatorForTesting(int32_t type, BEffectCreator creator)

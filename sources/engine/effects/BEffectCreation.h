@@ -1,15 +1,11 @@
 #pragma once
-// Which effect class serves a parameter block in a bus or send slot, and the
-// kind key every instance carries for the block it was made for.
+// Which effect class serves a parameter block in a bus or send slot. The kind
+// key an instance carries for its block is with the unit bases (UnitKindKeys.h).
 
 #include <cstdint>
 
 class BParFX;
 struct BModuleSlot;
-
-// ((type | 0x400) << 8) | the filter type for type 8, else 0; -1 for a missing
-// block or one of type 0.
-int32_t EffectTypeCode(const BParFX* block);
 
 // Fills the slot with the bus class of the block's effect type through the
 // slot's pooled creation; a type without a class leaves the slot alone.
@@ -20,9 +16,6 @@ void CreateSendEffect(BModuleSlot& slot, const BParFX& block);
 // The same for an output channel's slot: types 2 to 46 but 5, 32, 35 and 36;
 // 26, 28, 33 and 34 take their forms without a side chain.
 void CreateOutputEffect(BModuleSlot& slot, const BParFX& block);
-// Whether a slot of this type gets a second, sounding instance: the surround
-// panner and the convolution effect sound from their main one.
-bool EffectTypeHasSecondInstance(int32_t type);
 
 // How one effect type is made: a pooled creation into the slot.
 using BEffectCreator = void (*)(BModuleSlot& slot, const BParFX& block);

@@ -4,8 +4,8 @@
 // input, so it also serves as a send effect.
 
 #include "dsp/ReverbContainer.h"
-#include "engine/effects/BEffectBase.h"
 #include "engine/effects/IDSPCoreWrapper.h"
+#include "engine/units/BEffectBase.h"
 
 class BEffectQuorinReverb final : public OV::IDSPCoreWrapper<OV::DSP::ReverbContainer, BEffectBase> {
 public:

@@ -2,7 +2,7 @@
 // The legacy reverb's level: it sounds at three times the output gain it is
 // given. The reverb's render derives from here.
 
-#include "engine/effects/BEffectBase.h"
+#include "engine/units/BEffectBase.h"
 
 class BEffectReverb : public BEffectBase {
 public:

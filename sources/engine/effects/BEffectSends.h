@@ -5,8 +5,8 @@
 // A voice's copy also keeps the control-rate interpolation of the levels'
 // modulation, so every voice glides on its own.
 
-#include "engine/effects/BEffectBase.h"
 #include "engine/modulation/BVoiceModSmoother.h"
+#include "engine/units/BEffectBase.h"
 
 #include <cstdint>
 

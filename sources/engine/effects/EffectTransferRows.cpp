@@ -1,6 +1,6 @@
-#include "engine/effects/BEffectBase.h"
 #include "engine/effects/EffectTransfer.h"
 #include "engine/filters/BFilterParameterTransfer.h"
+#include "engine/units/BEffectBase.h"
 
 #include <algorithm>
 #include <stdexcept>

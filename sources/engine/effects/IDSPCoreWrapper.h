@@ -7,8 +7,8 @@
 //
 // Core: an OV::FXPLUGIN::IDSPCore4Tessaro with kParameterCount.
 
-#include "engine/effects/BEffectBase.h"
 #include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BEffectBase.h"
 
 #include "dsp/IDSPCore.h"
 

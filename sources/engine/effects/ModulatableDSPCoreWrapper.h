@@ -22,9 +22,9 @@
 //     cleared on waking; without it the core resumes.
 //   Latency (const Core&) (optional): the latency; without it the core's.
 
-#include "engine/effects/BEffectBase.h"
 #include "engine/effects/IDSPCoreWrapper.h"
 #include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BEffectBase.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 // Everything here runs on the audio or a worker thread (render, coefficient
 // updates) or while the module is built; nothing allocates or locks.
 
-#include "engine/filters/BFilterBase.h"
+#include "engine/units/BFilterBase.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // block render of the legacy filters, which cuts a block into spans that never
 // cross a 32-sample control tick while anything moves.
 
-#include "engine/filters/BFilterBase.h"
+#include "engine/units/BFilterBase.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // The grain machines: time machine, time machine 2 and tone machine read the
 // sample in overlapping grains and share the playback position.
 
-#include "engine/machines/BMachineBase.h"
+#include "engine/units/BMachineBase.h"
 
 #include <cstdint>
 

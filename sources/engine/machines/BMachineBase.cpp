@@ -1,4 +1,4 @@
-#include "engine/machines/BMachineBase.h"
+#include "engine/units/BMachineBase.h"
 
 #include "engine/machines/WavetableData.h"
 #include "engine/patch/SliceTable.h"

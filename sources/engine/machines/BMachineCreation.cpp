@@ -8,10 +8,6 @@
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BModuleSlot.h"
 
-namespace {
-constexpr int32_t kMachineFamily = 0x300;
-}  // namespace
-
 void CreateSourceMachine(BModuleSlot& slot, int32_t mode)
 {
     switch (mode) {
@@ -25,14 +21,6 @@ void CreateSourceMachine(BModuleSlot& slot, int32_t mode)
     case BParSrcMode::kDuvuDuzavudEvu: slot.Create<BTimeMachine3>(); break;
     default: break;
     }
-}
-
-int32_t MachineKindKey(const BParSrcMode& block)
-{
-    const int32_t mode = block.sourceMode;
-    if (mode <= BParSrcMode::kSampler || mode == BParSrcMode::kDFD || mode > BParSrcMode::kLastMode)
-        return -1;
-    return ((mode | kMachineFamily) << 8) | (block.dcFilter ? 1 : 0);
 }
 
 void ApplySourceParameters(BMachineBase& machine, const BParSrcMode& block, float engineRate, float tempo)

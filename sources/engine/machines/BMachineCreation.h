@@ -13,10 +13,6 @@ struct BModuleSlot;
 // number). A live slot is left as it is.
 void CreateSourceMachine(BModuleSlot& slot, int32_t mode);
 
-// The kind key of the machine the block asks for: ((mode | 0x300) << 8) with
-// bit 0 the "DC Filter" switch; -1 when the mode has no machine.
-int32_t MachineKindKey(const BParSrcMode& block);
-
 // Hands the block to the machine: first the speed (at the engine tempo) for
 // the modes that take one, then the machine's own settings.
 void ApplySourceParameters(BMachineBase& machine, const BParSrcMode& block, float engineRate, float tempo);

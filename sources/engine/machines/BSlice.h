@@ -3,8 +3,8 @@
 // machine's speed, ending each with a release ramp while the next slice's
 // lead-in (the pre-roll) fades in underneath. Loops repeat ranges of slices.
 
-#include "engine/machines/BMachineBase.h"
 #include "engine/processing/BSampleReaders.h"
+#include "engine/units/BMachineBase.h"
 
 #include <cstdint>
 

@@ -155,10 +155,11 @@ void BTimeMachine3::ReleaseVoiceData()
     entry->Release();
 }
 
-void BTimeMachine3::TakeVoiceDataFrom(BTimeMachine3& other)
+void BTimeMachine3::TakeVoiceDataFrom(BMachineBase& from)
 {
-    if (&other == this)
+    if (&from == this)
         return;
+    auto& other = static_cast<BTimeMachine3&>(from);
     ReleaseVoiceData();
     resourceManager = other.resourceManager;
     voiceEntry = other.voiceEntry;

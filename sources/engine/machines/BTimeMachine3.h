@@ -3,7 +3,7 @@
 // time-stretch kit instance that the voice's copy claims from its program's
 // pool when the voice starts and gives back when it ends.
 
-#include "engine/machines/BMachineBase.h"
+#include "engine/units/BMachineBase.h"
 
 #include <cstdint>
 
@@ -39,12 +39,12 @@ public:
     // Claims a free entry of the kit kind from the pool of the voice's
     // program; without one the machine stays not ready. No lock: any
     // processing thread.
-    void AcquireVoiceData(BVoice& voice);
+    void AcquireVoiceData(BVoice& voice) override;
     // Gives the entry back; a second call does nothing.
-    void ReleaseVoiceData();
+    void ReleaseVoiceData() override;
     // A voice's new copy of its machine takes over the entry and the running
     // kit state of the copy it replaces, which then holds nothing.
-    void TakeVoiceDataFrom(BTimeMachine3& other);
+    void TakeVoiceDataFrom(BMachineBase& other) override;
     // The rate of the pool's kit instances; 44100 without a pool.
     float GetKitSampleRate() const;
     void SetKitKind(int32_t kind) { kitKind = kind; }

@@ -3,8 +3,8 @@
 // plus fraction up to a last frame, and their objects are 16-byte aligned
 // for their vector filters.
 
-#include "engine/machines/BMachineBase.h"
 #include "engine/machines/VintageConverterParts.h"
+#include "engine/units/BMachineBase.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // The wavetable oscillator as a source machine: its settings as the group's
 // source-mode block gives them.
 
-#include "engine/machines/BMachineBase.h"
+#include "engine/units/BMachineBase.h"
 
 #include <cstdint>
 

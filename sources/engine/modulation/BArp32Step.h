@@ -2,9 +2,9 @@
 // The step modulator: plays a sequence of up to 32 step values at a step
 // rate, one value per control tick, looping or holding its last step.
 
-#include "engine/modulation/BContMod.h"
 #include "engine/modulation/BContModTargets.h"
 #include "engine/modulation/TempoSyncedRate.h"
+#include "engine/units/BContMod.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // instantiates it with its own final slot table, so the per-entry look-ups
 // are direct calls instead of virtual ones.
 
-#include "engine/modulation/BContMod.h"
+#include "engine/units/BContMod.h"
 
 #include <algorithm>
 #include <cmath>

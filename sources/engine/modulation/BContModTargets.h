@@ -3,8 +3,8 @@
 // One class per count keeps modulator and targets one contiguous block that a
 // voice copies in one go, and every loop over the entries bounded by N.
 
-#include "engine/modulation/BContMod.h"
-#include "engine/modulation/BContModTarget.h"
+#include "engine/units/BContMod.h"
+#include "engine/units/BContModTarget.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // per-tick advance and the frequency as a normalized value that frequency
 // modulation starts from. The LFOs and the step modulator build on it.
 
-#include "engine/modulation/BContMod.h"
+#include "engine/units/BContMod.h"
 
 #include <cstdint>
 

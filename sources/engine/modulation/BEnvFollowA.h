@@ -3,8 +3,8 @@
 // control signal. The voice render feeds it each block's audio (Analyze) and
 // then asks for that block's control values (Render).
 
-#include "engine/modulation/BContMod.h"
 #include "engine/modulation/BContModTargets.h"
+#include "engine/units/BContMod.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // reads around a render, the skip-sustain request of the voice start and the
 // kind bits that tell the engine which parameter-modulation inputs to wire.
 
-#include "engine/modulation/BContMod.h"
+#include "engine/units/BContMod.h"
 
 #include <cstdint>
 

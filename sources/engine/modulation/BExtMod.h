@@ -4,9 +4,9 @@
 // like). A new value waits in `pending` and takes over after `countdown`
 // values, so that changes land where they happened inside the block.
 
-#include "engine/modulation/BContMod.h"
 #include "engine/modulation/BContModTargets.h"
 #include "engine/parblocks/BParExternalMod.h"
+#include "engine/units/BContMod.h"
 
 #include <cstdint>
 

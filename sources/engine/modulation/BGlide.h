@@ -2,8 +2,8 @@
 // The glide (portamento): after a note change, a pitch offset in octaves that
 // starts at the interval from the previous note and moves linearly to 0.
 
-#include "engine/modulation/BContMod.h"
 #include "engine/modulation/BContModTargets.h"
+#include "engine/units/BContMod.h"
 
 #include <cstdint>
 

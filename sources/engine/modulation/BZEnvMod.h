@@ -4,8 +4,8 @@
 // per 32 samples. The points belong to the zone; editing marks them changed
 // and the modulator picks the change up at its next render.
 
-#include "engine/modulation/BContMod.h"
 #include "engine/modulation/BContModTargets.h"
+#include "engine/units/BContMod.h"
 
 #include <cstdint>
 

@@ -3,9 +3,9 @@
 // kinds without a virtual call each: the voice render asks every modulator
 // of every voice each block.
 
-#include "engine/modulation/BContMod.h"
 #include "engine/modulation/BEnvelopeAHDSR.h"
 #include "engine/modulation/BExtMod.h"
+#include "engine/units/BContMod.h"
 
 namespace modulator_answers {
 

@@ -1,13 +1,13 @@
 #include "engine/modulation/ModulatorParameterTransfer.h"
 
 #include "engine/modulation/BArp32Step.h"
-#include "engine/modulation/BContMod.h"
 #include "engine/modulation/BEnvFollowerCreation.h"
 #include "engine/modulation/BEnvelopeCreation.h"
 #include "engine/modulation/BLfoBase.h"
 #include "engine/modulation/BLfoCreation.h"
 #include "engine/modulation/BStepModCreation.h"
 #include "engine/parblocks/BParInternalMod.h"
+#include "engine/units/BContMod.h"
 
 void ApplyModulatorParameters(const BParInternalMod& block, BContMod& module, float sampleRate, float tempo)
 {

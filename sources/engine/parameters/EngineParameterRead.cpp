@@ -3,7 +3,6 @@
 // text results live in buffers of the calling thread.
 
 #include "engine/core/BEngine.h"
-#include "engine/filters/BFilterBase_MF.h"
 #include "engine/parameters/EngineQueries.h"
 #include "engine/parameters/BParValueConversion.h"
 #include "engine/parameters/EngineParameterAccess.h"
@@ -19,6 +18,7 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/processing/BHostBridge.h"
+#include "engine/units/BUnitCreation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -475,15 +475,17 @@ void ParameterReader::ReadContinuous(const BParameterTarget& t, const BParameter
             break;
         case 25: {
             const int32_t subType = fx != nullptr ? fx->filter.filterType : 0;
+            float hz = 0.0f;
             if (subType == 66 || subType == 67 || subType == 82)
                 KiloText(0.0f);
             else if (subType >= 13 && subType <= 15)
                 KiloText(x * 100.0f);
             else if (subType >= 22 && subType <= 78)
                 KiloText(services.GetFilterCutoffDisplay(subType, x));
-            else if (const BFilterBase_MF* filter =
-                         FindRunningFilter(engine_, t.programIndex, t.groupIndex, t.chain.selector, t.slotIndex))
-                KiloText(filter->GetCutoffHz());
+            else if (const BSoundObj* filter =
+                         FindRunningFilter(engine_, t.programIndex, t.groupIndex, t.chain.selector, t.slotIndex);
+                     filter != nullptr && UnitCreation().runningCutoffHz(*filter, hz))
+                KiloText(hz);
             else
                 KiloText(services.GetRunningFilterCutoff(t.programIndex, t.groupIndex, t.chain.selector,
                                                          t.slotIndex));

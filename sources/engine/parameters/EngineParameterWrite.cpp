@@ -6,7 +6,6 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/core/BUIMessageQueue.h"
-#include "engine/filters/BFilterBase_MF.h"
 #include "engine/parameters/BParValueConversion.h"
 #include "engine/parameters/EngineParameterAccess.h"
 #include "engine/parameters/EngineQueries.h"
@@ -20,6 +19,7 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
+#include "engine/units/BUnitCreation.h"
 
 #include <algorithm>
 #include <bit>
@@ -1104,9 +1104,9 @@ float BEngine::ParseFilterCutoffText(int32_t programIndex, int32_t groupIndex, i
         return 0.0f;
     float stored = 0.0f;
     (void)genericIndex;
-    if (BFilterBase_MF* filter = FindRunningFilter(*this, programIndex, groupIndex, bus + 3, slotIndex))
-        stored = filter->CutoffFromText(text);
-    else if (!GetServices().ParseRunningFilterCutoff(programIndex, groupIndex, bus + 3, slotIndex, text, stored))
+    BSoundObj* filter = FindRunningFilter(*this, programIndex, groupIndex, bus + 3, slotIndex);
+    const bool parsed = filter != nullptr && UnitCreation().cutoffFromText(*filter, text, stored);
+    if (!parsed && !GetServices().ParseRunningFilterCutoff(programIndex, groupIndex, bus + 3, slotIndex, text, stored))
         return 0.0f;
     return std::isfinite(stored) ? stored : 0.0f;
 }

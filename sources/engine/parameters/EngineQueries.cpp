@@ -1,7 +1,6 @@
 #include "engine/parameters/EngineQueries.h"
 
 #include "engine/core/BEngine.h"
-#include "engine/filters/BFilterBase_MF.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParInternalMod.h"
@@ -318,8 +317,8 @@ bool SetEffectFilterType(BParFX& block, int32_t subType)
     return block.SetFilterType(subType);
 }
 
-BFilterBase_MF* FindRunningFilter(const BEngine& engine, int32_t programIndex, int32_t groupIndex,
-                                  int32_t chainSelector, int32_t slot)
+BSoundObj* FindRunningFilter(const BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainSelector,
+                             int32_t slot)
 {
     BProgram* program = engine.GetProgram(programIndex);
     if (program == nullptr || slot < 0 || slot >= BInsertBus::kEffectSlots)
@@ -332,7 +331,7 @@ BFilterBase_MF* FindRunningFilter(const BEngine& engine, int32_t programIndex, i
         const BInsertBus* bus = program->GetBus(chainSelector - 3);
         record = bus != nullptr ? &bus->effectInstances[slot] : nullptr;
     }
-    return record != nullptr && record->IsLive() ? dynamic_cast<BFilterBase_MF*>(record->object) : nullptr;
+    return record != nullptr && record->IsLive() ? record->object : nullptr;
 }
 
 bool ReadRexLoopInfo(const BPath&, BRexLoopInfo& info)

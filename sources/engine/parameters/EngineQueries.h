@@ -12,7 +12,6 @@
 
 class BBank;
 class BEngine;
-class BFilterBase_MF;
 class BGroup;
 class BParFX;
 class BParModBase;
@@ -137,7 +136,7 @@ BSoundObj* GetSlotObject(BModuleSlot (&slots)[16], int32_t index, bool alternate
 // equaliser (sub-type 91): true when the block changed as asked.
 bool SetEffectFilterType(BParFX& block, int32_t subType);
 
-// The filter in service in a group's insert slot (group 0 or more) or in an
+// The unit in service in a group's insert slot (group 0 or more) or in an
 // insert bus's slot (chain selectors 3..18); null when none runs there.
-BFilterBase_MF* FindRunningFilter(const BEngine& engine, int32_t programIndex, int32_t groupIndex,
-                                  int32_t chainSelector, int32_t slot);
+BSoundObj* FindRunningFilter(const BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainSelector,
+                             int32_t slot);

@@ -3,7 +3,7 @@
 // its kind and one block per kind side by side; only the block of the
 // current kind is stored.
 
-#include "engine/modulation/ModuleLabels.h"
+#include "engine/parameters/ModuleLabels.h"
 #include "engine/parblocks/BParEnv.h"
 #include "engine/parblocks/BParModBase.h"
 #include "engine/parblocks/BParModKinds.h"

@@ -1,8 +1,8 @@
 #include "engine/patch/BGroup.h"
 
-#include "engine/core/BSoundObj.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterIds.h"
+#include "engine/units/BSoundObj.h"
 #include "formats/serialization/BSerError.h"
 #include "memory/BPoolMem.h"
 #include "memory/SampleMemory.h"

@@ -1,9 +1,8 @@
 #include "engine/core/BEngine.h"
-#include "engine/modulation/BExtMod.h"
-#include "engine/parblocks/BParExternalMod.h"
 #include "engine/patch/BGroup.h"
 #include "engine/processing/BEventList.h"
 #include "engine/processing/BVoice.h"
+#include "engine/units/BUnitCreation.h"
 
 #include <algorithm>
 
@@ -13,21 +12,12 @@ void BGroup::SetVoicesExternalModValue(const BEngineEvent& event, int32_t kind, 
         return;
     // Event times are 1/1024 frame.
     const int32_t frame = std::max(event.time, 0) / BEngineEvent::kTimeScale;
+    const BUnitCreation& units = UnitCreation();
     for (BVoice* voice = engine_->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         if (voice->group != this || (key >= 0 && voice->key != key))
             continue;
-        for (int32_t m = 0; m < voice->moduleCount; ++m) {
-            auto* source = dynamic_cast<BExtMod*>(voice->modules[m]);
-            if (source == nullptr || source->sourceKind != kind ||
-                (kind == BParExternalMod::kController && source->controllerNumber != event.data1))
-                continue;
-            source->pending = value;
-            if (const int32_t tick = voice->TickAt(frame + voice->alignmentDelay); tick == 0) {
-                source->current = value;
-                source->countdown = -1;
-            } else {
-                source->countdown = tick;
-            }
-        }
+        const int32_t tick = voice->TickAt(frame + voice->alignmentDelay);
+        for (int32_t m = 0; m < voice->moduleCount; ++m)
+            units.setExternalValue(*voice->modules[m], kind, event.data1, value, tick);
     }
 }

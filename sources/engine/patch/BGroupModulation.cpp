@@ -6,19 +6,12 @@
 #include "engine/core/BEngine.h"
 #include "engine/core/BSpinCounter.h"
 #include "engine/core/LiveValue.h"
-#include "engine/effects/BEffectBase.h"
-#include "engine/filters/BFilterCreation.h"
-#include "engine/machines/BMachineBase.h"
-#include "engine/machines/BMachineCreation.h"
-#include "engine/modulation/BEnvFollowerCreation.h"
-#include "engine/modulation/BEnvelopeCreation.h"
-#include "engine/modulation/BExtMod.h"
-#include "engine/modulation/BGlide.h"
-#include "engine/modulation/BLfoCreation.h"
-#include "engine/modulation/BStepModCreation.h"
-#include "engine/modulation/BZEnvMod.h"
-#include "engine/modulation/ModulatorParameterTransfer.h"
 #include "engine/processing/BVoice.h"
+#include "engine/units/BContMod.h"
+#include "engine/units/BEffectBase.h"
+#include "engine/units/BMachineBase.h"
+#include "engine/units/BUnitCreation.h"
+#include "engine/units/UnitKindKeys.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -139,16 +132,6 @@ namespace {
 // Modulators run one value per 32-sample control tick.
 constexpr float kControlRateFactor = 0.03125f;
 
-// Calls `make.template operator()<N>()` with the block's target count as a
-// compile-time N, 1..16; other counts create nothing.
-template <class Make>
-void WithTargetCount(int32_t count, Make&& make)
-{
-    [&]<int... I>(std::integer_sequence<int, I...>) {
-        ((count == I + 1 ? (make.template operator()<I + 1>(), 0) : 0), ...);
-    }(std::make_integer_sequence<int, BParModBase::kMaxAssignments>{});
-}
-
 int32_t AssignedCount(const BParModBase& block)
 {
     return std::clamp(block.assignmentCount, 0, BParModBase::kMaxAssignments);
@@ -205,45 +188,10 @@ int32_t ExternalTypeCode(const BParExternalMod& block)
     return static_cast<int32_t>((high << 8) | (static_cast<uint32_t>(block.sourceKind) & 0xFFu));
 }
 
-// The kind key keeps only the low byte of a selector: a source whose
-// selector differs above it has the same key but must not be kept.
-bool ExternalSourceDiffers(const BSoundObj& module, const BParExternalMod& block)
-{
-    auto* source = dynamic_cast<const BExtMod*>(&module);
-    return source != nullptr && (source->sourceKind != block.sourceKind ||
-                                 source->controllerNumber != block.controllerNumber ||
-                                 source->scriptValueIndex != block.scriptValueIndex);
-}
-
 int32_t ModuleTargetCount(const BSoundObj& module)
 {
     auto* modulator = dynamic_cast<const BContMod*>(&module);
     return modulator != nullptr ? modulator->GetTargetCount() : 0;
-}
-
-// Creates the modulator class the block asks for in `slot`.
-void CreateModulator(BModuleSlot& slot, int32_t index, const BParModBase& block)
-{
-    const int32_t count = AssignedCount(block);
-    if (index >= BGroup::kInternalModulators) {
-        const auto& external = static_cast<const BParExternalMod&>(block);
-        if (external.sourceClass == BParExternalMod::kSource)
-            WithTargetCount(count, [&]<int N>() { slot.Create<BExtModWithTargets<N>>(); });
-        else
-            WithTargetCount(count, [&]<int N>() { slot.Create<BZEnvModWithTargets<N>>(); });
-        return;
-    }
-    const auto& internal = static_cast<const BParInternalMod&>(block);
-    switch (internal.modulatorKind) {
-    case BParInternalMod::kEnvelope: CreateEnvelopeModulator(slot, internal.env.envelopeType, count); break;
-    case BParInternalMod::kLFO: CreateLfoModulator(slot, internal.lfo.waveform, count); break;
-    case BParInternalMod::kGlide:
-        WithTargetCount(count, [&]<int N>() { slot.Create<BGlideWithTargets<N>>(); });
-        break;
-    case BParInternalMod::kStepModulator: CreateStepModulator(slot, internal.arp.mode, count); break;
-    case BParInternalMod::kEnvelopeFollower: CreateEnvFollowerModulator(slot, count); break;
-    default: break;
-    }
 }
 
 } // namespace
@@ -327,26 +275,14 @@ void BGroup::SetUpCreatedModulator(int32_t slot)
     auto& module = static_cast<BContMod&>(*modulatorInstances[slot].object);
     const BParModBase& block = *ModulatorBlockInUse(*this, slot);
     BEngine* engine = GetEngine();
-    auto* source = slot >= kInternalModulators ? dynamic_cast<BExtMod*>(&module) : nullptr;
-    if (source != nullptr)
-        source->SetSource(static_cast<const BParExternalMod&>(block));
     module.serial = engine != nullptr ? engine->NextModuleSerial() : -1;
     module.FillTargets(block);
     module.typeCode = GetRequestedTypeCode(slot);
     module.SetValue((engine != nullptr ? engine->GetSampleRate() : kDetachedSampleRate) * kControlRateFactor);
     module.SetTargetEngine(engine);
     module.slotPosition = slot;
-    if (source == nullptr)
-        return;
-    const auto& external = static_cast<const BParExternalMod&>(block);
-    if (external.sourceKind == BParExternalMod::kController && external.storedValue >= 0) {
-        // Starts at the stored controller value, no ramp.
-        source->current = source->pending = static_cast<float>(external.storedValue) * (1.0f / 127.0f);
-        source->countdown = -1;
-    } else if (external.sourceKind == BParExternalMod::kController ||
-               external.sourceKind == BParExternalMod::kScriptValue) {
-        source->awaitingValue = 1;
-    }
+    if (slot >= kInternalModulators)
+        UnitCreation().startExternalSource(module, static_cast<const BParExternalMod&>(block));
 }
 
 namespace {
@@ -380,8 +316,9 @@ void BGroup::ConfigureModulator(int32_t slot, uint8_t* changed, bool onAudioThre
     if (slot < kInternalModulators) {
         const auto& internal = static_cast<const BParInternalMod&>(*block);
         const BEngine* engine = GetEngine();
-        ApplyModulatorParameters(internal, *module, engine != nullptr ? engine->GetSampleRate() : kDetachedSampleRate,
-                                 engine != nullptr ? engine->GetTempoBpm() : kDetachedTempoBpm);
+        UnitCreation().applyModulatorParameters(internal, *module,
+                                                engine != nullptr ? engine->GetSampleRate() : kDetachedSampleRate,
+                                                engine != nullptr ? engine->GetTempoBpm() : kDetachedTempoBpm);
         // The audio thread allocates nothing: a buffer missing there waits
         // for the next rebuild from an editing thread.
         const bool freeRunning = IsFreeRunning(*module, block, slot);
@@ -471,7 +408,7 @@ void BGroup::RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioTh
         if (!differs && module != nullptr && slot < kModulatorSlots) {
             differs = ModuleTargetCount(*module) != count;
             if (const BParExternalMod* external = slot >= kInternalModulators ? ExternalInUse(*this, slot) : nullptr)
-                differs = differs || ExternalSourceDiffers(*module, *external);
+                differs = differs || UnitCreation().externalSourceDiffers(*module, *external);
         }
         misfit[slot] = differs;
         changed = changed || differs;
@@ -495,14 +432,14 @@ void BGroup::RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioTh
             const BParModBase* block = ModulatorBlockInUse(*this, slot);
             if (block == nullptr || record.IsLive())
                 continue;
-            CreateModulator(record, slot, *block);
+            UnitCreation().createModulator(record, slot, *block);
             if (record.object == nullptr)
                 continue;
             created = true;
             SetUpCreatedModulator(slot);
         }
         if (!machineInstance.IsLive()) {
-            CreateSourceMachine(machineInstance, sourceMode.sourceMode);
+            UnitCreation().createSourceMachine(machineInstance, sourceMode.sourceMode);
             if (BSoundObj* machine = machineInstance.object) {
                 created = true;
                 machine->serial = engine != nullptr ? engine->NextModuleSerial() : -1;
@@ -518,7 +455,7 @@ void BGroup::RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioTh
             BParFX* block = insertEffects.Get(k);
             if (block == nullptr || block->effectType == BParFX::kNone || record.IsLive())
                 continue;
-            filter_creation::CreateGroupEffect(record, *block);
+            UnitCreation().createGroupEffect(record, *block);
             if (record.object == nullptr)
                 continue;
             created = true;

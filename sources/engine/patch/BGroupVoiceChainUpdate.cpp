@@ -3,7 +3,7 @@
 
 #include "engine/patch/BGroup.h"
 
-#include "engine/modulation/BContMod.h"
+#include "engine/units/BContMod.h"
 
 namespace voice_chain_update {
 

@@ -4,16 +4,13 @@
 #include "engine/patch/BGroup.h"
 
 #include "engine/core/BEngine.h"
-#include "engine/effects/BEffectBase.h"
-#include "engine/machines/BMachineBase.h"
-#include "engine/machines/BTimeMachine3.h"
-#include "engine/modulation/BContMod.h"
-#include "engine/modulation/BGlide.h"
-#include "engine/modulation/BZEnvMod.h"
-#include "engine/modulation/ModulatorParameterTransfer.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BVoice.h"
+#include "engine/units/BContMod.h"
+#include "engine/units/BEffectBase.h"
+#include "engine/units/BMachineBase.h"
+#include "engine/units/BUnitCreation.h"
 
 #include <cstddef>
 
@@ -35,7 +32,7 @@ int32_t CopySerial(const BSoundObj* copy)
 void ReleaseMachineVoiceData(BMachineBase* machine)
 {
     if (machine != nullptr && machine->UsesVoiceDataPool())
-        static_cast<BTimeMachine3*>(machine)->ReleaseVoiceData();
+        machine->ReleaseVoiceData();
 }
 
 // Places a copy of `from` at the cursor and moves the cursor past it.
@@ -52,19 +49,18 @@ void StartFreshModulator(BContMod& copy, BContMod& groupModule, int32_t slot, co
 {
     groupModule.voiceCopies += 1;
     if ((copy.capabilityFlags & BContMod::kZoneEnvelope) != 0) {
-        if (auto* zoneEnvelope = dynamic_cast<BZEnvMod*>(&copy)) {
-            zoneEnvelope->envelope = nullptr;
-            if (voice.zone != nullptr && slot >= BGroup::kInternalModulators) {
-                for (int32_t e = 0; e < BZone::kLevelEnvelopes; ++e) {
-                    BZoneLevelEnv& level = voice.zone->levelEnvelopes[e];
-                    if (level.target >= 0 && level.points != nullptr &&
-                        level.target + BGroup::kInternalModulators == slot) {
-                        zoneEnvelope->envelope = &level;
-                        break;
-                    }
+        BZoneLevelEnv* envelope = nullptr;
+        if (voice.zone != nullptr && slot >= BGroup::kInternalModulators) {
+            for (int32_t e = 0; e < BZone::kLevelEnvelopes; ++e) {
+                BZoneLevelEnv& level = voice.zone->levelEnvelopes[e];
+                if (level.target >= 0 && level.points != nullptr &&
+                    level.target + BGroup::kInternalModulators == slot) {
+                    envelope = &level;
+                    break;
                 }
             }
         }
+        UnitCreation().bindZoneEnvelope(copy, envelope);
     }
     BContModTargetSpan span;
     copy.GetTargets(span);
@@ -81,10 +77,9 @@ void StartFreshModulator(BContMod& copy, BContMod& groupModule, int32_t slot, co
     const int32_t rackSlot = voice.GetSlot();
     if ((copy.capabilityFlags & BContMod::kGlide) != 0 && engine != nullptr && rackSlot >= 0 &&
         rackSlot < BEventStage::kSlots) {
-        if (auto* glide = dynamic_cast<BGlide*>(&copy)) {
-            const BEventStage& events = engine->GetEventStage();
-            glide->Start(static_cast<float>(events.GetLastNote(rackSlot) - events.GetPreviousNote(rackSlot)));
-        }
+        const BEventStage& events = engine->GetEventStage();
+        const int32_t interval = events.GetLastNote(rackSlot) - events.GetPreviousNote(rackSlot);
+        UnitCreation().startGlide(copy, static_cast<float>(interval));
     }
 }
 
@@ -175,11 +170,10 @@ bool BGroup::SyncVoiceModules(BVoice& voice)
             // A time-stretch machine keeps its voice's kit instance, or a
             // fresh one claims its own.
             if (voice.machine->UsesVoiceDataPool()) {
-                auto& stretch = static_cast<BTimeMachine3&>(*voice.machine);
                 if (machineKept)
-                    stretch.TakeVoiceDataFrom(static_cast<BTimeMachine3&>(*oldMachine));
+                    voice.machine->TakeVoiceDataFrom(*oldMachine);
                 else
-                    stretch.AcquireVoiceData(voice);
+                    voice.machine->AcquireVoiceData(voice);
             }
             // A fresh machine (a new voice, or a group switched to another
             // mode under a playing one) starts at the voice's position.
@@ -210,7 +204,7 @@ bool BGroup::SyncVoiceModules(BVoice& voice)
         const float tempo = engine->GetTempoBpm();
         for (int32_t m = 0; m < voice.moduleCount; ++m)
             if (auto* groupModule = dynamic_cast<BContMod*>(modulatorInstances[voice.moduleIds[m]].object))
-                ApplyModulatorTempo(*groupModule, tempo);
+                UnitCreation().applyModulatorTempo(*groupModule, tempo);
     }
     // Every copy takes its group module's current settings.
     for (int32_t m = 0; m < voice.moduleCount; ++m)

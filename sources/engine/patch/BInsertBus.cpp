@@ -1,7 +1,7 @@
 #include "engine/patch/BInsertBus.h"
 
-#include "engine/effects/BEffectBase.h"
 #include "engine/patch/BProgram.h"
+#include "engine/units/BEffectBase.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/SerializeChunks.h"
 #include "formats/serialization/SerializeFields.h"

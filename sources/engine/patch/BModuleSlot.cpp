@@ -1,6 +1,6 @@
 #include "engine/patch/BModuleSlot.h"
 
-#include "engine/core/BSoundObj.h"
+#include "engine/units/BSoundObj.h"
 #include "memory/BPoolMem.h"
 
 #include <cstring>

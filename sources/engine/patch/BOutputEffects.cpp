@@ -5,12 +5,12 @@
 
 #include "engine/core/BAudioTaskQueue.h"
 #include "engine/core/BEngine.h"
-#include "engine/effects/BEffectBase.h"
-#include "engine/effects/BEffectCreation.h"
-#include "engine/filters/BFilterCreation.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/processing/BAudioTasks.h"
+#include "engine/units/BEffectBase.h"
+#include "engine/units/BUnitCreation.h"
+#include "engine/units/UnitKindKeys.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -91,10 +91,11 @@ void BOutputConfiguration::OutputPartition::RecreateEffects(BEngine* engine, boo
         changed = true;
         // Whatever the slot still holds is out of service before it goes.
         TakeEffectPairOutOfService(queue, mainSlots[s], secondSlots[s], nullptr);
-        filter_creation::ConvertEqualiserBlock(block);
-        CreateOutputEffect(mainSlots[s], block);
+        const BUnitCreation& units = UnitCreation();
+        units.convertEqualiserBlock(block);
+        units.createOutputEffect(mainSlots[s], block);
         if (EffectTypeHasSecondInstance(block.effectType))
-            CreateOutputEffect(secondSlots[s], block);
+            units.createOutputEffect(secondSlots[s], block);
         BEffectBase* main = EffectIn(mainSlots[s]);
         if (main == nullptr) {
             mainSlots[s].Release();

@@ -15,7 +15,7 @@
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BDyxMorphGroup.h"
 #include "engine/patch/BDyxMorphMap.h"
-#include "engine/effects/BFXDataCollector.h"
+#include "engine/units/BFXDataCollector.h"
 #include "engine/patch/BEngineObj.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BLevelMeter.h"

@@ -5,11 +5,11 @@
 
 #include "engine/core/BAudioTaskQueue.h"
 #include "engine/core/BEngine.h"
-#include "engine/effects/BEffectBase.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
+#include "engine/units/BEffectBase.h"
 #include "memory/BPoolMem.h"
 #include "script/BScriptParser.h"
 

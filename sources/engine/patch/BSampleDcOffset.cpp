@@ -1,12 +1,14 @@
 // The sample editor's DC removal: a four-pole high-pass run over the range
 // forward and then backward, so the offset goes and nothing moves in time.
 
-#include "engine/filters/BFilter4Pole.h"
 #include "engine/patch/BSample.h"
 #include "engine/patch/SampleFilterPass.h"
 #include "engine/patch/SampleLevelCurve.h"
+#include "engine/units/BFilterBase.h"
+#include "engine/units/BUnitCreation.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -19,7 +21,7 @@ constexpr int32_t kBlock = SampleFilterPass::kFrames;
 
 struct SharedHighPass {
     std::mutex lock;
-    BFilter4PoleHP filter;
+    std::unique_ptr<BFilterBase> filter;
     SampleFilterPass pass;
 };
 
@@ -43,7 +45,7 @@ void FilterFrames(BSample& sample, SharedHighPass& hp, std::vector<float>& value
         for (int32_t j = 0; j < frames; ++j)
             row[j] = values[size_t(backward ? frames - 1 - j : j) * size_t(channels) + size_t(c)];
     }
-    hp.pass.Run(hp.filter, channels, frames);
+    hp.pass.Run(*hp.filter, channels, frames);
     for (int32_t c = 0; c < channels; ++c) {
         const float* row = hp.pass.Row(c);
         for (int32_t j = 0; j < frames; ++j)
@@ -58,11 +60,11 @@ void PrimeBackwardPass(SharedHighPass& hp, int32_t channels)
 {
     for (int32_t c = 0; c < channels; ++c)
         std::fill_n(hp.pass.Row(c), kBlock, 0.0f);
-    hp.pass.Run(hp.filter, channels, kBlock);
+    hp.pass.Run(*hp.filter, channels, kBlock);
     for (int32_t c = 0; c < channels; ++c)
         std::reverse(hp.pass.Row(c), hp.pass.Row(c) + kBlock);
-    hp.filter.Reset();
-    hp.pass.Run(hp.filter, channels, kBlock);
+    hp.filter->Reset();
+    hp.pass.Run(*hp.filter, channels, kBlock);
 }
 
 } // namespace sample_dc_offset
@@ -84,10 +86,9 @@ void BSample::RemoveDcOffset(int64_t first, int64_t count)
 
     SharedHighPass& hp = Shared();
     std::lock_guard<std::mutex> guard(hp.lock);
-    hp.filter.SetValue(rate);
-    hp.filter.SetFixedHighPass(kCornerHz);
-    hp.filter.Reset();
     std::vector<float> values(size_t(kBlock) * size_t(channels));
+    // The filter's buffers come from the engine pool of this call: it goes with it.
+    hp.filter = UnitCreation().makeDcBlocker(rate, kCornerHz);
     for (int64_t at = first; at < end; at += kBlock)
         FilterFrames(*this, hp, values, at, int32_t(std::min<int64_t>(kBlock, end - at)), false);
     PrimeBackwardPass(hp, channels);
@@ -95,6 +96,7 @@ void BSample::RemoveDcOffset(int64_t first, int64_t count)
         const int64_t at = std::max(first, stop - kBlock);
         FilterFrames(*this, hp, values, at, int32_t(stop - at), true);
     }
+    hp.filter.reset();
     // Whatever was derived from the old frames is stale now.
     if (GetLastRead() == this)
         SetLastRead(nullptr);

@@ -1,6 +1,6 @@
 #include "engine/patch/BSnapshot.h"
 
-#include "engine/modulation/ModuleTypeNames.h"
+#include "engine/parameters/ModuleTypeNames.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BGroupSnapshot.h"
 #include "engine/patch/BProgram.h"

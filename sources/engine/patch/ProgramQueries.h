@@ -3,7 +3,7 @@
 // panels. A null program stands for an empty rack slot; every lookup then, and
 // for an index outside its list, answers with its not-found result.
 
-#include "engine/effects/BFXDataCollector.h"
+#include "engine/units/BFXDataCollector.h"
 
 #include <cstdint>
 #include <string>

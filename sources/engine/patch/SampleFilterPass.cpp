@@ -1,7 +1,7 @@
 #include "engine/patch/SampleFilterPass.h"
 
-#include "engine/filters/BFilterBase.h"
 #include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BFilterBase.h"
 
 #include <algorithm>
 

@@ -1,8 +1,9 @@
 #include "engine/patch/SampleLevelCurve.h"
 
-#include "engine/filters/BFilter2Pole.h"
 #include "engine/patch/BSample.h"
 #include "engine/patch/SampleFilterPass.h"
+#include "engine/units/BFilterBase.h"
+#include "engine/units/BUnitCreation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,15 +82,13 @@ void SampleLevelCurve::ComputeFor(BSample& sample, int32_t window, float cutoffH
     if (window < 1 || frames <= window || channels < 1 || channels > SampleFilterPass::kChannels)
         return;
 
-    std::unique_ptr<BFilter2PoleHP> highPass;
+    std::unique_ptr<BFilterBase> highPass;
     std::unique_ptr<SampleFilterPass> pass;
     if (cutoffHz > 0.0f) {
         float rate = sample.info.sampleRate > 0 ? float(sample.info.sampleRate) : sample.sampleRate;
         if (!(rate > 0.0f))
             rate = 44100.0f;
-        highPass = std::make_unique<BFilter2PoleHP>();
-        highPass->SetValue(rate);
-        highPass->UpdateCoefficients(highPass->CutoffFromHz(cutoffHz), 0.0f);
+        highPass = UnitCreation().makeHighPass(rate, cutoffHz);
         pass = std::make_unique<SampleFilterPass>();
     }
 

@@ -1,8 +1,8 @@
 #include "engine/processing/BAudioTasks.h"
 
-#include "engine/core/BSoundObj.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BOutputConfiguration.h"
+#include "engine/units/BSoundObj.h"
 #include "memory/BHeapArray.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "engine/processing/BEffectChain.h"
 
 #include "dsp/BufferKernels.h"
-#include "engine/effects/BEffectBase.h"
-#include "engine/effects/BFXDataCollector.h"
+#include "engine/units/BEffectBase.h"
+#include "engine/units/BFXDataCollector.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BLevelMeter.h"

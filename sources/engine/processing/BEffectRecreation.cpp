@@ -5,13 +5,14 @@
 
 #include "engine/core/BAudioTaskQueue.h"
 #include "engine/core/BEngine.h"
-#include "engine/effects/BEffectBase.h"
 #include "engine/effects/BEffectCreation.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BProgram.h"
+#include "engine/units/BEffectBase.h"
+#include "engine/units/UnitKindKeys.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "engine/processing/BVoice.h"
 
-#include "engine/modulation/BContMod.h"
+#include "engine/units/BContMod.h"
 
 #include <algorithm>
 #include <new>

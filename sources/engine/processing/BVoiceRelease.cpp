@@ -3,6 +3,8 @@
 
 #include "engine/patch/BSample.h"
 #include "engine/processing/BVoice.h"
+#include "engine/units/BContMod.h"
+#include "engine/units/BMachineBase.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
-#include "engine/effects/BEffectBase.h"
+#include "engine/units/BEffectBase.h"
 #include "engine/processing/BChannelBuffer.h"
 #include "engine/processing/BEffectChain.h"
 #include "engine/render/BRenderPipeline.h"

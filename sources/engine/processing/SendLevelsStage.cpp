@@ -1,8 +1,6 @@
 #include "engine/processing/SendLevelsStage.h"
 
-#include "engine/effects/BEffectBase.h"
 #include "engine/effects/BEffectSends.h"
-#include "engine/effects/BFXDataCollector.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgram.h"
@@ -10,6 +8,8 @@
 #include "engine/processing/BVoice.h"
 #include "engine/processing/VoiceBufferOps.h"
 #include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BEffectBase.h"
+#include "engine/units/BFXDataCollector.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,6 @@
 #include "engine/processing/VoiceInsertChain.h"
 
-#include "engine/effects/BEffectBase.h"
 #include "engine/effects/BEffectSends.h"
-#include "engine/effects/BFXDataCollector.h"
-#include "engine/filters/BFilterBase.h"
 #include "engine/filters/BFilterParameterTransfer.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BGroup.h"
@@ -12,6 +9,9 @@
 #include "engine/processing/MonotonicClock.h"
 #include "engine/processing/SendLevelsStage.h"
 #include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BEffectBase.h"
+#include "engine/units/BFXDataCollector.h"
+#include "engine/units/BFilterBase.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,10 +3,10 @@
 #include "engine/core/BChangeFlags.h"
 #include "engine/core/BEngine.h"
 #include "engine/core/LiveValue.h"
-#include "engine/effects/BFXDataCollector.h"
+#include "engine/units/BFXDataCollector.h"
 
 #include "dsp/BufferKernels.h"
-#include "engine/modulation/BContMod.h"
+#include "engine/units/BContMod.h"
 #include "engine/modulation/ModulatorParameterTransfer.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"

@@ -4,9 +4,9 @@
 
 #include "engine/core/BAudioTaskQueue.h"
 #include "engine/machines/BTimeMachine3.h"
-#include "engine/modulation/BContMod.h"
 #include "engine/patch/BSample.h"
 #include "engine/processing/BVoice.h"
+#include "engine/units/BContMod.h"
 #include "memory/BPoolMem.h"
 
 #include <algorithm>

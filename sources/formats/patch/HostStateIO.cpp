@@ -1,7 +1,7 @@
 #include "formats/patch/HostStateIO.h"
 
 #include "engine/core/BEngine.h"
-#include "engine/modulation/ModuleTypeNames.h"
+#include "engine/parameters/ModuleTypeNames.h"
 #include "engine/patch/BBank.h"
 #include "formats/files/BFileMem.h"
 #include "formats/files/BinPatchData.h"

@@ -1,6 +1,6 @@
 #include "tessaroui/widgets/ModuleTypeMenus.h"
 
-#include "engine/modulation/ModuleTypeNames.h"
+#include "engine/parameters/ModuleTypeNames.h"
 #include "tessaroui/widgets/FeatureAvailability.h"
 #include "vux/core/src/menus/MenuEntry.h"
 #include "vux/core/src/menus/PopupMenuControl.h"

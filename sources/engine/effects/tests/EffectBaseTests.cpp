@@ -1,5 +1,5 @@
 #include "engine/core/tests/EngineTestSupport.h"
-#include "engine/effects/BEffectBase.h"
+#include "engine/units/BEffectBase.h"
 
 #include "engine/renderdata/BRenderThreadArea.h"
 

@@ -4,10 +4,10 @@
 // processing lock.
 
 #include "engine/core/tests/EngineTestSupport.h"
-#include "engine/effects/BEffectBase.h"
 #include "engine/effects/EffectTransfer.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/processing/tests/OneGroupEngine.h"
+#include "engine/units/BEffectBase.h"
 
 #include <gtest/gtest.h>
 

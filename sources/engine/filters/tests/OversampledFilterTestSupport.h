@@ -4,9 +4,9 @@
 // frequency response of a linear per-sample step given as a function, and a
 // render of a filter through its own block entry at uneven buffer lengths.
 
-#include "engine/effects/BEffectBase.h"
 #include "engine/effects/tests/CoreTestSupport.h"
 #include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BEffectBase.h"
 
 #include <algorithm>
 #include <array>

@@ -10,6 +10,7 @@
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BModuleSlot.h"
+#include "engine/units/UnitKindKeys.h"
 
 #include <gtest/gtest.h>
 

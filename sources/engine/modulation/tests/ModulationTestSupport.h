@@ -3,7 +3,7 @@
 // the voice render's, and two chain nodes of the kind the modulation set-up
 // builds (a shape table and the amount applied to the destination).
 
-#include "engine/modulation/BContMod.h"
+#include "engine/units/BContMod.h"
 #include "memory/BPoolMem.h"
 #include "memory/SampleMemory.h"
 

@@ -8,6 +8,7 @@
 #include "engine/parblocks/BModCurve.h"
 #include "engine/parblocks/BModTable.h"
 #include "engine/patch/BProgramContainer.h"
+#include "engine/units/UnitKindKeys.h"
 
 #include <gtest/gtest.h>
 

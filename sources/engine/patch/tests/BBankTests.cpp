@@ -1,5 +1,4 @@
 #include "engine/core/BInstrument.h"
-#include "engine/core/BSoundObj.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterIds.h"
 #include "engine/patch/BBank.h"
@@ -8,6 +7,7 @@
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
+#include "engine/units/BSoundObj.h"
 #include "formats/files/BAppSettings.h"
 #include "memory/BPoolMem.h"
 #include "memory/SampleMemory.h"

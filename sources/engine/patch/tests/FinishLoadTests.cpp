@@ -1,5 +1,4 @@
 #include "engine/core/BInstrument.h"
-#include "engine/core/BSoundObj.h"
 #include "engine/modulation/BGlide.h"
 #include "engine/modulation/BZEnvMod.h"
 #include "engine/patch/BBank.h"
@@ -12,6 +11,7 @@
 #include "engine/patch/tests/PatchTestPools.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/tests/LoaderHeldOff.h"
+#include "engine/units/BSoundObj.h"
 #include "formats/files/tests/FolderTestEnvironment.h"
 #include "testing/TempFolder.h"
 

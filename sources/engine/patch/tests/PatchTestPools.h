@@ -4,10 +4,10 @@
 // before and after, and the processing-thread count is put back afterwards.
 
 #include "engine/core/BInstrument.h"
-#include "engine/core/BSoundObj.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BProgram.h"
+#include "engine/units/BSoundObj.h"
 #include "memory/BPoolMem.h"
 #include "memory/SampleMemory.h"
 

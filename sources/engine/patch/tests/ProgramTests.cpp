@@ -1,7 +1,7 @@
 #include "engine/core/BInstrument.h"
 #include "engine/core/BKeyboardModel.h"
 #include "engine/core/BResourceMonitor.h"
-#include "engine/core/BSoundObj.h"
+#include "engine/units/BSoundObj.h"
 #include "memory/BPoolMem.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"

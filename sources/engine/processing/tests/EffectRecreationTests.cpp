@@ -4,7 +4,6 @@
 
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
-#include "engine/effects/BEffectBase.h"
 #include "engine/effects/BEffectCreation.h"
 #include "engine/effects/BEffectQuorinReverb.h"
 #include "engine/parameters/ParameterAddress.h"
@@ -14,6 +13,8 @@
 #include "engine/patch/BProgram.h"
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/BVoice.h"
+#include "engine/units/BEffectBase.h"
+#include "engine/units/UnitKindKeys.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // is sized on the editing thread, when the creator sets the latency. It takes
 // bus input, so it serves as a send effect too.
 
-#include "engine/effects/BEffectBase.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
+#include "engine/units/BEffectBase.h"
 #include "memory/SampleMemory.h"
 
 #include <algorithm>

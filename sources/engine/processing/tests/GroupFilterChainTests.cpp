@@ -7,7 +7,6 @@
 
 #include "engine/core/BInstrument.h"
 #include "engine/effects/BEffectCreation.h"
-#include "engine/effects/BFXDataCollector.h"
 #include "engine/filters/BFilterBase_MF.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/parblocks/BParFX.h"
@@ -17,6 +16,7 @@
 #include "engine/processing/BVoice.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
+#include "engine/units/BFXDataCollector.h"
 
 #include <gtest/gtest.h>
 

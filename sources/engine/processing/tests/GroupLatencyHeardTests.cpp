@@ -3,9 +3,9 @@
 // time the instrument's plain groups play at, note-on and note-off alike,
 // heard through the host's render entry at any buffer length.
 
-#include "engine/effects/BEffectBase.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/units/BEffectBase.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 // its settings and its notes their pitch and pace.
 
 #include "engine/machines/BGrainMachine.h"
-#include "engine/machines/BMachineBase.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/units/BMachineBase.h"
 
 #include <gtest/gtest.h>
 

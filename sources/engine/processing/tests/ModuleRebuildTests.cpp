@@ -9,7 +9,7 @@
 #include "engine/machines/BMachineCreation.h"
 #include "engine/modulation/BEnvelopeAHDSR.h"
 #include "engine/modulation/BEnvelopeDBD.h"
-#include "engine/effects/BEffectBase.h"
+#include "engine/units/BEffectBase.h"
 #include "engine/machines/BTimeMachine3.h"
 #include "engine/machines/TM3ResourceManager.h"
 #include "engine/modulation/BExtMod.h"
@@ -24,6 +24,7 @@
 #include "engine/processing/BVoice.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
+#include "engine/units/UnitKindKeys.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,6 @@
 // latency that follows the programs, and a create the pool cannot serve.
 
 #include "engine/core/BEngine.h"
-#include "engine/effects/BEffectBase.h"
 #include "engine/effects/BEffectCreation.h"
 #include "engine/parblocks/BParScript.h"
 #include "engine/patch/BBank.h"
@@ -12,6 +11,7 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 #include "engine/processing/tests/RenderedOutput.h"
+#include "engine/units/BEffectBase.h"
 #include "memory/BPoolMem.h"
 #include "memory/SampleMemory.h"
 

@@ -7,7 +7,6 @@
 #include "ab/MidiEvent.h"
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
-#include "engine/modulation/BContMod.h"
 #include "engine/parblocks/BParEnv.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
@@ -19,6 +18,7 @@
 #include "engine/processing/tests/HostedGroupTest.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
+#include "engine/units/BContMod.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,12 @@
 // glides, effect tails and the effect meter data collectors.
 
 #include "engine/core/BInstrument.h"
+#include "engine/core/DataCollectorSearch.h"
 #include "engine/core/tests/EngineTestSupport.h"
-#include "engine/effects/BEffectBase.h"
+#include "engine/units/BEffectBase.h"
+#include "engine/units/BFXDataCollector.h"
 #include "engine/effects/BEffectQuorinReverb.h"
-#include "engine/effects/BFXDataCollector.h"
+#include "engine/units/BFXDataCollector.h"
 #include "memory/SampleMemory.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BInsertBus.h"

@@ -3,7 +3,7 @@
 // effect's tail rings out completely while no voice plays, and the meters
 // fall back to zero once the sound has gone.
 
-#include "engine/effects/BEffectBase.h"
+#include "engine/units/BEffectBase.h"
 #include "engine/effects/BEffectCreation.h"
 #include "memory/SampleMemory.h"
 #include "engine/parblocks/BParFX.h"

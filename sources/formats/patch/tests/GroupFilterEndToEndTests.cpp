@@ -7,7 +7,6 @@
 #include "ab/InterfaceBase.h"
 #include "ab/MidiEvent.h"
 #include "engine/core/BInstrument.h"
-#include "engine/filters/BFilterBase.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parblocks/BParFX.h"
@@ -16,6 +15,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/processing/tests/HostedRack.h"
 #include "engine/processing/tests/SampleSignals.h"
+#include "engine/units/BFilterBase.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/LoadPatch.h"
 

@@ -2,7 +2,7 @@
 #include "tessaroui/widgets/MenuEntryBuilding.h"
 #include "tessaroui/widgets/ModuleTypeMenus.h"
 
-#include "engine/modulation/ModuleTypeNames.h"
+#include "engine/parameters/ModuleTypeNames.h"
 #include "vux/core/src/menus/PopupMenu.h"
 
 #include <gtest/gtest.h>

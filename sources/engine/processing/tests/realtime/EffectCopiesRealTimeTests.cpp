@@ -5,7 +5,6 @@
 #include "AllocationCounter.h"
 #include "EngineTestSupport.h"
 #include "engine/core/BInstrument.h"
-#include "engine/effects/BEffectBase.h"
 #include "engine/effects/BEffectCreation.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BInsertBus.h"
@@ -13,6 +12,7 @@
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/BVoice.h"
 #include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BEffectBase.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,6 @@
 #include "AllocationCounter.h"
 #include "EngineTestSupport.h"
 #include "engine/core/BInstrument.h"
-#include "engine/modulation/BContMod.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -14,6 +13,7 @@
 #include "engine/processing/BVoice.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
+#include "engine/units/BContMod.h"
 
 #include <gtest/gtest.h>
 

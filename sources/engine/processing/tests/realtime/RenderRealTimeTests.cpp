@@ -4,8 +4,6 @@
 #include "AllocationCounter.h"
 #include "EngineTestSupport.h"
 #include "engine/core/BInstrument.h"
-#include "engine/effects/BEffectBase.h"
-#include "engine/effects/BFXDataCollector.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BOutputConfiguration.h"
@@ -13,6 +11,8 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/processing/BVoice.h"
+#include "engine/units/BEffectBase.h"
+#include "engine/units/BFXDataCollector.h"
 
 #include <gtest/gtest.h>
 

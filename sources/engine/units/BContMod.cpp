@@ -1,14 +1,11 @@
-#include "engine/modulation/BContMod.h"
-#include "engine/modulation/BContModTargetPass.h"
-#include "engine/modulation/ModulationEditStamp.h"
+#include "engine/units/BContMod.h"
 
 #include "engine/parblocks/BParModBase.h"
+#include "engine/units/ModulationEditStamp.h"
 #include "memory/SampleMemory.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-
 
 BContMod::BContMod() : prototype(this)
 {
@@ -163,9 +160,4 @@ int32_t BContMod::EnsureSharedBuffer()
     words[kSharedStampWord] = 0.0f;
     words[kSharedEndWord] = 0.0f;
     return kMemOK;
-}
-
-void BContMod::ApplyTargets(const float* output, int32_t count, bool outputConstant, BModDestinations& destinations)
-{
-    ApplyTargetsTo(output, count, outputConstant, destinations, output == nullptr ? GetConstantOutput() : 0.0f);
 }

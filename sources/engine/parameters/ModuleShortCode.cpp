@@ -1,6 +1,6 @@
-#include "engine/modulation/ModuleShortCode.h"
+#include "engine/parameters/ModuleShortCode.h"
 
-#include "engine/modulation/ModuleTypeCode.h"
+#include "engine/parameters/ModuleTypeCode.h"
 
 #include <cstddef>
 

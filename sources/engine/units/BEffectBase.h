@@ -7,10 +7,11 @@
 // and leaves the level stage to the base. A slot of a bus or send chain holds
 // two instances of one class: the main one receives the parameters, the
 // second one sounds and takes the main one's parameters and state. Effects
-// live in engine pool blocks held by module slots.
+// live in engine pool blocks held by module slots. The instrument data holds
+// them through this class; the bodies are the effects' own (engine/effects).
 
-#include "engine/core/BSoundObj.h"
 #include "engine/patch/BMultiChannelProcessBuffer.h"
+#include "engine/units/BSoundObj.h"
 #include "memory/BHeapArray.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "engine/modulation/ModuleLabels.h"
+#include "engine/parameters/ModuleLabels.h"
 
-#include "engine/modulation/ModuleTypeNames.h"
+#include "engine/parameters/ModuleTypeNames.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
 

@@ -1,6 +1,6 @@
-#include "engine/modulation/ModuleTypeNames.h"
+#include "engine/parameters/ModuleTypeNames.h"
 
-#include "engine/modulation/ModuleTypeCode.h"
+#include "engine/parameters/ModuleTypeCode.h"
 #include "engine/patch/BProgram.h"
 #include "formats/files/BLibraryInfo.h"
 #include "formats/files/UserFolders.h"

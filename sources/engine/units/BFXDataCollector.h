@@ -102,15 +102,6 @@ public:
     void CollectBuffers(int32_t first, int32_t count, int32_t frames, float gain, float* const* buffers) override;
 };
 
-class BEngine;
-
-// The collector of exactly this place in the instrument's list; else, with
-// `reuse`, the first one of the kind no panel uses whose place is of the same
-// class (a group effect, an insert bus, or chain -1 / -2 keyed alike). Null
-// when there is none or no such instrument.
-BFXDataCollector* FindDataCollector(BEngine& engine, int32_t instrument, int32_t group, int32_t chain,
-                                    int32_t position, int32_t kind, bool reuse);
-
 // After the effect at (instrument, chain, position) ran: feeds every
 // collector of `list` in use for that place and the effect's kind.
 void CollectFromChainSlot(BFXDataCollector* list, int32_t instrument, int32_t chain, int32_t position,

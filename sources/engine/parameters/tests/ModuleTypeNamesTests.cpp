@@ -1,9 +1,9 @@
 // Module type names by code, the labels built from them, the default multi
 // path and the sound document type.
 
-#include "engine/modulation/ModuleLabels.h"
-#include "engine/modulation/ModuleShortCode.h"
-#include "engine/modulation/ModuleTypeNames.h"
+#include "engine/parameters/ModuleLabels.h"
+#include "engine/parameters/ModuleShortCode.h"
+#include "engine/parameters/ModuleTypeNames.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BProgram.h"

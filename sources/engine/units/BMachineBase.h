@@ -2,8 +2,10 @@
 // The source machine of a group: what every sample-playback machine shares.
 // The group holds the prototype in its machine slot; voices render clones of
 // it made by CloneInto (a placement copy, never a byte copy of the object).
+// The group holds machines through this class; the bodies are the machines'
+// own (engine/machines).
 
-#include "engine/core/BSoundObj.h"
+#include "engine/units/BSoundObj.h"
 
 #include <cstdint>
 #include <new>
@@ -33,6 +35,12 @@ public:
     virtual bool HasToneParameters() const { return false; }
     virtual bool HasWavetableParameters() const { return false; }
     virtual bool UsesVoiceDataPool() const { return false; }
+    // A machine that uses the voice data pool claims its voice's entry, gives
+    // it back, or takes over the entry of the copy it replaces (a machine of
+    // its own class); the others hold none.
+    virtual void AcquireVoiceData(BVoice& voice) {}
+    virtual void ReleaseVoiceData() {}
+    virtual void TakeVoiceDataFrom(BMachineBase& other) {}
     // Ready to render: the marker table holds a segment (two entries), or
     // else the wavetable data holds a frame.
     virtual bool IsReady() const;

@@ -1,6 +1,6 @@
-#include "engine/modulation/BContModTarget.h"
+#include "engine/units/BContModTarget.h"
 
-#include "engine/modulation/ModulationEditStamp.h"
+#include "engine/units/ModulationEditStamp.h"
 #include "memory/BPoolMem.h"
 #include "memory/SampleMemory.h"
 

@@ -3,10 +3,11 @@
 // glide, external sources, zone envelopes). A modulator renders one value per
 // 32-sample control tick; its targets are entries inside the object
 // (BContModTargets<X,N>), which the target pass walks to write the modulated
-// values of the destinations.
+// values of the destinations. The group holds modulators through this class;
+// the target passes are the modulators' own (engine/modulation).
 
-#include "engine/core/BSoundObj.h"
-#include "engine/modulation/BContModTarget.h"
+#include "engine/units/BContModTarget.h"
+#include "engine/units/BSoundObj.h"
 #include "memory/BHeapMem.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // Root of every engine filter: an effect with a display response, a span
 // render and a coefficient update on top of the effect base.
 
-#include "engine/effects/BEffectBase.h"
+#include "engine/units/BEffectBase.h"
 
 #include <cstdint>
 

@@ -1,8 +1,6 @@
-#include "engine/effects/BFXDataCollector.h"
+#include "engine/units/BFXDataCollector.h"
 
-#include "engine/core/BEngine.h"
-#include "engine/effects/BEffectBase.h"
-#include "engine/patch/BProgram.h"
+#include "engine/units/BEffectBase.h"
 
 void BFXDataCollector::Reset()
 {
@@ -36,30 +34,6 @@ void BFXDataCollSurroundPanner::CollectBuffers(int32_t, int32_t count, int32_t f
         return;
     for (int32_t c = 0; c < count && c < 16; ++c)
         meters[c].Accumulate(buffers[c], frames, gain);
-}
-
-BFXDataCollector* FindDataCollector(BEngine& engine, int32_t instrument, int32_t group, int32_t chain,
-                                    int32_t position, int32_t kind, bool reuse)
-{
-    BProgram* program = engine.GetProgram(instrument);
-    if (program == nullptr)
-        return nullptr;
-    for (const auto& collector : program->fxDataCollectors)
-        if (collector->HasKey(instrument, group, chain, position, kind))
-            return collector.get();
-    if (!reuse)
-        return nullptr;
-    for (const auto& collector : program->fxDataCollectors) {
-        const BFXDataCollector& c = *collector;
-        if (c.useCount >= 1 || c.kind != kind)
-            continue;
-        const bool sameClass = group >= 0   ? c.group >= 0
-                               : chain >= 0 ? c.chain >= 0
-                                            : (c.chain == -1 || c.chain == -2) && c.chain == c.group;
-        if (sameClass)
-            return collector.get();
-    }
-    return nullptr;
 }
 
 void CollectFromChainSlot(BFXDataCollector* list, int32_t instrument, int32_t chain, int32_t position,

@@ -1,7 +1,7 @@
 // The short codes of module types: the class table, the filter table by
 // subtype, and the codes that have none.
 
-#include "engine/modulation/ModuleShortCode.h"
+#include "engine/parameters/ModuleShortCode.h"
 
 #include <gtest/gtest.h>
 
