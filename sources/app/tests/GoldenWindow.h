@@ -34,6 +34,22 @@ inline testing_support::PngImage SettledShot(const std::function<testing_support
     return shot;
 }
 
+// The part of a shot from (left, top), width × height, as a picture of its
+// own; empty while the shot is smaller.
+inline testing_support::PngImage CropShot(const testing_support::PngImage& shot, int left, int top, int width,
+                                          int height)
+{
+    testing_support::PngImage part;
+    if (shot.width < left + width || shot.height < top + height)
+        return part;
+    part.width = width;
+    part.height = height;
+    for (int y = top; y < top + height; ++y)
+        for (int x = left; x < left + width; ++x)
+            part.pixels.push_back(shot.at(x, y));
+    return part;
+}
+
 // The shot that was compared (waited for, since the first may come before the paint).
 inline testing_support::PngImage ExpectWindowMatchesGolden(const std::function<testing_support::PngImage()>& shoot,
                                                            const std::string& name, const std::string& test)

@@ -320,13 +320,7 @@ protected:
     // The box of a shot as a picture of its own (empty while the shot is smaller).
     static testing_support::PngImage Crop(const testing_support::PngImage& shot, const Box& box)
     {
-        testing_support::PngImage out;
-        out.pixels = Pixels(shot, box);
-        if (!out.pixels.empty()) {
-            out.width = box.right - box.left;
-            out.height = box.bottom - box.top;
-        }
-        return out;
+        return app_test::CropShot(shot, box.left, box.top, box.right - box.left, box.bottom - box.top);
     }
     void ExpectAreaMatchesGolden(const Box& area, const std::string& name)
     {
