@@ -89,6 +89,26 @@ NativeEvent eventOf(NativeEventType type, int32_t x, int32_t y)
 
 using namespace native_window_detail;
 
+namespace {
+
+// The server sends the release of a press to the window of the press; once
+// that window is gone SDL drops it and, still counting the button down, takes
+// the next press for no change. A box whose button acts on the press goes
+// before the release comes: SDL is given the release while the window is
+// there (a release it already has changes nothing).
+void takeInReleasesBeforeItGoes(SDL_Window* window)
+{
+    if (SDL_GetMouseFocus() != window)
+        return;
+    const uint32_t held = SDL_GetMouseState(nullptr, nullptr);
+    if (held == 0)
+        return;
+    native_x11::sendButtonReleases(window, held);
+    SDL_PumpEvents();
+}
+
+} // namespace
+
 std::unique_ptr<NativeWindow> NativeWindow::create(const NativeWindowOptions& options, std::string& error)
 {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
@@ -188,6 +208,7 @@ void NativeWindow::destroy()
             SDL_CaptureMouse(SDL_FALSE);
         if (state.relative)
             SDL_SetRelativeMouseMode(SDL_FALSE);
+        takeInReleasesBeforeItGoes(state.sdl);
         SDL_SetWindowData(state.sdl, kWindowDataKey, nullptr);
         SDL_DestroyWindow(state.sdl);
         state.sdl = nullptr;

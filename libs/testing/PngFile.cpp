@@ -86,4 +86,18 @@ size_t countDifferentPixels(const PngImage& a, const PngImage& b, int tolerance)
     return different;
 }
 
+PngImage crop(const PngImage& picture, int left, int top, int width, int height)
+{
+    PngImage part;
+    if (left < 0 || top < 0 || width <= 0 || height <= 0 || picture.width < left + width ||
+        picture.height < top + height)
+        return part;
+    part.width = width;
+    part.height = height;
+    for (int y = top; y < top + height; ++y)
+        for (int x = left; x < left + width; ++x)
+            part.pixels.push_back(picture.at(x, y));
+    return part;
+}
+
 } // namespace testing_support

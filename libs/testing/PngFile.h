@@ -25,4 +25,8 @@ PngImage readPng(const std::string& path);
 // Pixels whose channels differ by more than `tolerance` in any of A, R, G, B.
 size_t countDifferentPixels(const PngImage& a, const PngImage& b, int tolerance);
 
+// The part from (left, top), width × height, as a picture of its own; empty
+// while the picture is smaller.
+PngImage crop(const PngImage& picture, int left, int top, int width, int height);
+
 } // namespace testing_support

@@ -161,6 +161,47 @@ TEST_F(NativeWindowTest, CapturedMotionLeavesTheWindowAndTheCaptureGoesWithTheFo
     EXPECT_NE(otherEvents.find(NativeEventType::kFocusGained), nullptr);
 }
 
+// A box whose button acts on the press goes before that press's release is
+// taken in (the server sent it to the box). The next click on a window of
+// the program still comes whole, whether another window stayed or the next
+// one opens later.
+TEST_F(NativeWindowTest, AWindowGoneBeforeItsPressWasReleasedLeavesTheNextPressToTheOthers)
+{
+    for (const bool stays : {true, false}) {
+        SCOPED_TRACE(stays ? "a window stays" : "the next window opens later");
+        EventRecorder mainEvents;
+        std::unique_ptr<NativeWindow> main;
+        if (stays) {
+            main = makeWindow(mainAt100(), mainEvents);
+            ASSERT_NE(main, nullptr);
+        }
+        EventRecorder boxEvents;
+        auto box = makeWindow(placed(NativeWindowKind::kUtility, 400, 100, 150, 100), boxEvents);
+        ASSERT_NE(box, nullptr);
+        run({"xdotool", "mousemove", "450", "130", "mousedown", "1"});
+        ASSERT_TRUE(pumpUntil([&] { return boxEvents.find(NativeEventType::kButton) != nullptr; }));
+        // Released at the server while the box still is, then gone before
+        // the pump takes the release in.
+        run({"xdotool", "mouseup", "1"});
+        box->destroy();
+        if (!stays) {
+            main = makeWindow(mainAt100(), mainEvents);
+            ASSERT_NE(main, nullptr);
+        }
+        const size_t start = mainEvents.events.size();
+        // Away from the box's press: no double click.
+        run({"xdotool", "mousemove", "250", "200", "click", "1"});
+        ASSERT_TRUE(pumpUntil([&] {
+            const auto buttons = ofType(mainEvents, NativeEventType::kButton, start);
+            return !buttons.empty() && buttons.back().clicks == click::kUp;
+        }));
+        std::vector<int32_t> clicks;
+        for (const NativeEvent& button : ofType(mainEvents, NativeEventType::kButton, start))
+            clicks.push_back(button.clicks);
+        EXPECT_EQ(clicks, (std::vector<int32_t>{click::kDown, click::kUp})) << "the press was taken for no change";
+    }
+}
+
 TEST_F(NativeWindowTest, KeysCarryScancodeKeysymAndRepeatAndTextComesApart)
 {
     EventRecorder events;

@@ -351,7 +351,7 @@ protected:
     // The box of a shot as a picture of its own (empty while the shot is smaller).
     static testing_support::PngImage Crop(const testing_support::PngImage& shot, const Box& box)
     {
-        return app_test::CropOf(shot, box.left, box.top, box.right, box.bottom);
+        return testing_support::crop(shot, box.left, box.top, box.right - box.left, box.bottom - box.top);
     }
     void ExpectAreaMatchesGolden(const Box& area, const std::string& name)
     {

@@ -433,8 +433,8 @@ protected:
     }
     testing_support::PngImage Strip() const
     {
-        return app_test::CropOf(app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})), kStripLeft,
-                                kStripTop, kStripRight, kStripBottom);
+        return testing_support::crop(app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})), kStripLeft,
+                                     kStripTop, kStripRight - kStripLeft, kStripBottom - kStripTop);
     }
     void ExpectStripMatchesGolden(const std::string& name)
     {

@@ -528,7 +528,7 @@ TEST_F(SettingsDialogOnDisplay, TheCloseBoxSavesLikeOk)
 // from the toolkit's menu layout, as in the menu bar's own tests.
 class SettingsDialogOverThePlayingProgram : public app_test::ProgramOnDisplayTest {
 protected:
-    enum class Ending { kCancelButton, kEscape, kEscapeAfterTheDriverMenu };
+    enum class Ending { kCancelButton, kEscape, kEscapeAfterTheDriverMenu, kOkButton };
     static constexpr Ending kEndings[] = {Ending::kCancelButton, Ending::kEscape, Ending::kEscapeAfterTheDriverMenu};
 
     void Start(const std::vector<std::pair<std::string, std::string>>& saved, const std::string& jack)
@@ -554,8 +554,8 @@ protected:
                            "1"}),
                   0);
     }
-    // File, then its "Audio and MIDI Settings..." row, as a user does.
-    void OpenTheDialog()
+    // One click on the File title opens its menu.
+    void OpenTheFileMenu()
     {
         const testing_support::PngImage closed = Shot(window_);
         Click(window_, 20, 10);
@@ -566,6 +566,18 @@ protected:
                    shot.pixels[size_t(below) * size_t(shot.width) + 20] !=
                        closed.pixels[size_t(below) * size_t(closed.width) + 20];
         })) << "the File menu does not open";
+    }
+    // The menu bar's titles and the File menu open under them, with its edge.
+    testing_support::PngImage FileMenuArea() const { return testing_support::crop(Shot(window_), 0, 0, 250, 156); }
+    // File, then its "Audio and MIDI Settings..." row, as a user does.
+    void OpenTheDialog()
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenTheFileMenu());
+        ChooseTheSettingsRow();
+    }
+    // The File menu open: its "Audio and MIDI Settings..." row.
+    void ChooseTheSettingsRow()
+    {
         Click(window_, 40, app_test::kAudioSettingsRowY);
         ASSERT_TRUE(WaitFor([&] {
             dialog_ = testing_support::findWindowByTitle(*x_, kTitle);
@@ -590,6 +602,9 @@ protected:
         switch (ending) {
         case Ending::kCancelButton:
             Click(dialog_, main_.controls[kCancelId].centreX(), main_.controls[kCancelId].centreY());
+            break;
+        case Ending::kOkButton:
+            Click(dialog_, main_.controls[kOkId].centreX(), main_.controls[kOkId].centreY());
             break;
         case Ending::kEscape: PressEscape(); break;
         case Ending::kEscapeAfterTheDriverMenu: {
@@ -673,9 +688,11 @@ TEST_F(SettingsDialogOverThePlayingProgram, CancelKeepsTheJackDeviceTheProgramCh
     EXPECT_EQ(saved[0], "  (saved: \"Jack Audio only (no timeline sync)\", not present)");
 }
 
-// A driver chosen in the dialog plays at once; Cancel brings Jack back with
-// the program's ports.
-TEST_F(SettingsDialogOverThePlayingProgram, ADriverChosenAndCancelledGivesWayToJackAgain)
+// A driver chosen in the dialog plays at once. However the dialog ends, the
+// next click on File opens its menu (OK and Cancel act on the press: the
+// dialog goes before the release comes); Cancel and Escape give way to Jack
+// again with the program's ports, OK keeps the chosen driver.
+TEST_F(SettingsDialogOverThePlayingProgram, AfterADriverWasChosenTheDialogsEndLeavesTheNextClickToTheFileMenu)
 {
     if (SetUpEnded())
         return;
@@ -693,15 +710,31 @@ TEST_F(SettingsDialogOverThePlayingProgram, ADriverChosenAndCancelledGivesWayToJ
     const std::vector<std::string> outputs = ours();
     ASSERT_FALSE(outputs.empty());
 
-    ASSERT_NO_FATAL_FAILURE(OpenTheDialog());
-    Settled(dialog_);
-    ASSERT_NO_FATAL_FAILURE(ChooseFromAudioPageMenu(
-        main_, audio_, [&] { return Shot(dialog_); }, [&](int x, int y) { Click(dialog_, x, y); }, kDriverMenuId,
-        int(wav - drivers.begin()), int(drivers.size())));
-    EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(app_test::WavOf(home_.path())); }));
-    EXPECT_TRUE(WaitFor([&] { return ours().empty(); })) << "Jack still plays beside the WAV file";
-    ASSERT_NO_FATAL_FAILURE(End(Ending::kCancelButton));
-    EXPECT_TRUE(WaitFor([&] { return ours() == outputs; })) << "Jack did not come back";
+    struct Case {
+        Ending ending;
+        bool jackAgain;
+        const char* name;
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenTheFileMenu());
+    for (const Case& row : {Case{Ending::kCancelButton, true, "Cancel"}, Case{Ending::kEscape, true, "Escape"},
+                            Case{Ending::kOkButton, false, "OK"}}) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(ChooseTheSettingsRow());
+        Settled(dialog_);
+        ASSERT_NO_FATAL_FAILURE(ChooseFromAudioPageMenu(
+            main_, audio_, [&] { return Shot(dialog_); }, [&](int x, int y) { Click(dialog_, x, y); }, kDriverMenuId,
+            int(wav - drivers.begin()), int(drivers.size())));
+        EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(app_test::WavOf(home_.path())); }));
+        EXPECT_TRUE(WaitFor([&] { return ours().empty(); })) << "Jack still plays beside the WAV file";
+        ASSERT_NO_FATAL_FAILURE(End(row.ending));
+        ASSERT_NO_FATAL_FAILURE(OpenTheFileMenu()) << run_->err();
+        app_test::ExpectWindowMatchesGolden([&] { return FileMenuArea(); }, "file-menu-open",
+                                            "SettingsDialogOverThePlayingProgram.AfterADriverWasChosen*");
+        if (row.jackAgain)
+            EXPECT_TRUE(WaitFor([&] { return ours() == outputs; })) << "Jack did not come back";
+        else
+            EXPECT_TRUE(ours().empty()) << "OK did not keep the chosen driver";
+    }
     EXPECT_EQ(run_->Signal(SIGTERM), 0) << run_->out() << run_->err();
 }
 

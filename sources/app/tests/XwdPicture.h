@@ -46,19 +46,4 @@ inline testing_support::PngImage ReadXwd(const std::string& bytes)
     return image;
 }
 
-// The rectangle [left, right) x [top, bottom) of a shot as a picture of its
-// own; empty while the shot is smaller.
-inline testing_support::PngImage CropOf(const testing_support::PngImage& shot, int left, int top, int right, int bottom)
-{
-    testing_support::PngImage out;
-    if (shot.width < right || shot.height < bottom || left >= right || top >= bottom)
-        return out;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x)
-            out.pixels.push_back(shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)]);
-    out.width = right - left;
-    out.height = bottom - top;
-    return out;
-}
-
 } // namespace app_test
