@@ -3,7 +3,7 @@
 // rounding and clamping).
 
 #include "BaselineReporter.h"
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineTypes.h"
 #include "engine/core/SampleEditOperations.h"
 #include "engine/patch/BSample.h"
 
@@ -58,7 +58,7 @@ void sampleEditor(benchmark::State& state)
         state.PauseTiming();
         std::memcpy(copy.audioMemory.GetData(), source.data(), source.size() * sizeof(int16_t));
         state.ResumeTiming();
-        ApplySampleSelectionEdit(copy, BEngine::kSampleNormalize, 0, kFrames);
+        ApplySampleSelectionEdit(copy, BEngineTypes::kSampleNormalize, 0, kFrames);
         benchmark::DoNotOptimize(copy.audioMemory.GetData());
     }
 }

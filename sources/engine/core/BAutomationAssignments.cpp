@@ -1,6 +1,5 @@
 #include "engine/core/BAutomationAssignments.h"
 
-#include "engine/core/BEngine.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/patch/BAutomationLists.h"
 #include "engine/patch/BAutomationObject.h"
@@ -10,6 +9,7 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/processing/BAudioTasks.h"
 #include "engine/processing/BEngineRenderState.h"
+#include "engine/processing/BProcessingLocks.h"
 #include "memory/BHeapArray.h"
 
 #include <cmath>
@@ -65,7 +65,7 @@ struct BAutomationAssignments::Target {
 bool BAutomationAssignments::Choose(int32_t programIndex, int32_t groupIndex, int32_t parameterId,
                                     Target& target) const
 {
-    BBank* rack = engine_.GetRack();
+    BBank* rack = rack_.get();
     if (rack == nullptr || programIndex < 0 || programIndex >= BBank::kProgramIndexCount)
         return false;
     target.slot = programIndex / BProgramContainer::kProgramCount;
@@ -113,7 +113,7 @@ bool BAutomationAssignments::CopyKeeping(const BHeapArray<BAutomationObject>& li
 void BAutomationAssignments::Install(Target& target, BHeapArray<BAutomationObject>& prepared)
 {
     BHeapArray<BAutomationObject>& live = *target.records;
-    InstallAutomationList(&engine_.GetAudioTaskQueue(), live, prepared);
+    InstallAutomationList(&tasks_, live, prepared);
     // Until the lists are relinked they still reach the old records, which
     // `prepared` keeps alive.
     RebuildSlotAutomationLists(*target.container);
@@ -124,7 +124,7 @@ bool BAutomationAssignments::Add(int32_t programIndex, int32_t groupIndex, int32
 {
     if (!aa::IsValidSource(kind, number))
         return false;
-    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
+    BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(programIndex));
     Target target;
     if (!Choose(programIndex, groupIndex, parameterId, target))
         return false;
@@ -148,7 +148,7 @@ bool BAutomationAssignments::Add(int32_t programIndex, int32_t groupIndex, int32
     added.parameterId = parameterId;
     added.kind = kind;
     added.number = static_cast<uint16_t>(number);
-    added.engine = &engine_;
+    added.engine = owner_;
     added.toggleMode = BAutomationObject::ToggleModeFor(parameterId);
     added.SetCurrentValue(-1.0f);
     try {
@@ -157,10 +157,7 @@ bool BAutomationAssignments::Add(int32_t programIndex, int32_t groupIndex, int32
         return false; // the audio thread hung: nothing was exchanged
     }
     if (pushValue) {
-        BParameterCell cell;
-        engine_.GetEngineParameter(&cell, programIndex, parameterId, kValueNormalized, slot, groupIndex,
-                                   genericIndex);
-        float value = cell.GetFloat();
+        float value = host_.ReadAutomatedValue(programIndex, parameterId, slot, groupIndex, genericIndex);
         if (added.toggleMode > 0)
             value = value != 0.0f ? 1.0f : 0.0f;
         ApplyValue(value, programIndex, groupIndex, slot, genericIndex, parameterId, 4, 1);
@@ -171,7 +168,7 @@ bool BAutomationAssignments::Add(int32_t programIndex, int32_t groupIndex, int32
 bool BAutomationAssignments::Remove(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex,
                                     int32_t parameterId, int32_t kind, int32_t number)
 {
-    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
+    BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(programIndex));
     Target target;
     if (!Choose(programIndex, groupIndex, parameterId, target))
         return false;
@@ -198,7 +195,7 @@ bool BAutomationAssignments::Remove(int32_t programIndex, int32_t groupIndex, in
 
 void BAutomationAssignments::RemoveScriptSlot(int32_t programIndex, int32_t scriptSlot, bool keepValid)
 {
-    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
+    BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(programIndex));
     Target target;
     if (!Choose(programIndex, -1, -1, target))
         return;
@@ -206,8 +203,7 @@ void BAutomationAssignments::RemoveScriptSlot(int32_t programIndex, int32_t scri
     int32_t declared[3] = {};
     if (ownsRanges && keepValid)
         for (int32_t k = 0; k < 3; ++k)
-            declared[k] = engine_.GetServices().GetScriptControlCount(programIndex, scriptSlot,
-                                                                      aa::kScriptRanges[k].kind);
+            declared[k] = host_.CountScriptControls(programIndex, scriptSlot, aa::kScriptRanges[k].kind);
     auto keep = [&](const BAutomationObject& r) {
         if (!ownsRanges)
             return true;
@@ -229,7 +225,7 @@ void BAutomationAssignments::RemoveScriptSlot(int32_t programIndex, int32_t scri
 
 void BAutomationAssignments::RemoveScriptCreated(int32_t programIndex, int32_t scriptSlot)
 {
-    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
+    BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(programIndex));
     Target target;
     if (!Choose(programIndex, -1, -1, target))
         return;
@@ -251,8 +247,8 @@ void BAutomationAssignments::RemoveScriptCreated(int32_t programIndex, int32_t s
 bool BAutomationAssignments::AddScript(int32_t programIndex, int32_t slot, int32_t parameterId, int32_t automationId,
                                        int32_t genericIndex)
 {
-    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
-    BProgram* program = engine_.GetProgram(programIndex);
+    BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(programIndex));
+    BProgram* program = rack_ != nullptr ? rack_->GetProgram(programIndex) : nullptr;
     if (program == nullptr || automationId < 0)
         return false;
     const int64_t number = int64_t(automationId) + program->automationIdOffset;
@@ -283,7 +279,7 @@ void BAutomationAssignments::ApplyValue(float x, int32_t programIndex, int32_t g
                                         int32_t genericIndex, int32_t parameterId, int32_t gesture,
                                         int32_t hostArgument)
 {
-    BBank* rack = engine_.GetRack();
+    BBank* rack = rack_.get();
     if (!std::isfinite(x) || rack == nullptr || programIndex < 0 || programIndex >= BBank::kProgramIndexCount)
         return;
     BProgramContainer* container = rack->GetSlot(programIndex / BProgramContainer::kProgramCount);
@@ -291,7 +287,7 @@ void BAutomationAssignments::ApplyValue(float x, int32_t programIndex, int32_t g
         return;
     // The audio thread never waits for an editor: it skips the value then.
     std::unique_lock<std::recursive_mutex> lock(container->GetLock(), std::defer_lock);
-    if (engine_.IsOnAudioThread()) {
+    if (host_.IsRenderThread()) {
         if (!lock.try_lock())
             return;
     } else {
@@ -312,14 +308,14 @@ void BAutomationAssignments::ApplyValue(float x, int32_t programIndex, int32_t g
         if (host && !reported) {
             reported = true;
             r.hostValue = position;
-            engine_.NotifyHostParameter(r.number, position, gesture, hostArgument);
+            host_.NotifyHostParameter(r.number, position, gesture, hostArgument);
         }
     }
 }
 
 void BAutomationAssignments::RebuildLists(int32_t slot)
 {
-    BBank* rack = engine_.GetRack();
+    BBank* rack = rack_.get();
     if (rack == nullptr || slot >= BBank::kSlotCount)
         return;
     const int32_t first = slot < 0 ? 0 : slot;
@@ -332,10 +328,10 @@ void BAutomationAssignments::RebuildLists(int32_t slot)
 void BAutomationAssignments::DispatchHost(int32_t id, float x)
 {
     if (id < 0 || id >= kHostIds || !std::isfinite(x) ||
-        engine_.GetRenderState().processingLockCount.load(std::memory_order_acquire) > 0)
+        render_.processingLockCount.load(std::memory_order_acquire) > 0)
         return;
     hostActivity_[id / 64].fetch_or(uint64_t(1) << (id % 64), std::memory_order_relaxed);
-    BBank* rack = engine_.GetRack();
+    BBank* rack = rack_.get();
     if (rack == nullptr)
         return;
     for (int32_t s = 0; s < BBank::kSlotCount; ++s) {

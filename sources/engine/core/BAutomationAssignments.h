@@ -7,10 +7,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
+class BAudioTaskQueue;
 class BAutomationObject;
+class BBank;
 class BEngine;
+class BProcessingLocks;
 class BProgram;
+struct BEngineRenderState;
 template <class T>
 class BHeapArray;
 
@@ -20,7 +25,30 @@ public:
     // Host automation ids the host hears of.
     static constexpr int32_t kReportedHostIds = 512;
 
-    explicit BAutomationAssignments(BEngine& engine) : engine_(engine) {}
+    // What the assignments ask of the engine beyond its rack, locks, task
+    // queue and render state; the engine answers.
+    class Host {
+    public:
+        // The parameter's normalized value as the parameter access reads it.
+        virtual float ReadAutomatedValue(int32_t programIndex, int32_t parameterId, int32_t slot, int32_t groupIndex,
+                                         int32_t genericIndex) = 0;
+        virtual void NotifyHostParameter(int32_t parameter, float value, int32_t kind, int32_t token) = 0;
+        // The controls of a kind a script slot declares.
+        virtual int32_t CountScriptControls(int32_t programIndex, int32_t scriptSlot, int32_t kind) const = 0;
+        // The calling thread renders for the engine.
+        virtual bool IsRenderThread() const = 0;
+
+    protected:
+        ~Host() = default;
+    };
+
+    // `rack` may be empty until the engine has built it; `owner` is only
+    // handed to the records, which drive its parameters.
+    BAutomationAssignments(Host& host, const std::unique_ptr<BBank>& rack, BProcessingLocks& locks,
+                           BAudioTaskQueue& tasks, const BEngineRenderState& render, BEngine* owner)
+        : host_(host), rack_(rack), locks_(locks), tasks_(tasks), render_(render), owner_(owner)
+    {
+    }
     BAutomationAssignments(const BAutomationAssignments&) = delete;
     BAutomationAssignments& operator=(const BAutomationAssignments&) = delete;
 
@@ -66,6 +94,11 @@ private:
     bool CopyKeeping(const BHeapArray<BAutomationObject>& live, BHeapArray<BAutomationObject>& copy, int32_t extra,
                      Keep&& keep) const;
 
-    BEngine& engine_;
+    Host& host_;
+    const std::unique_ptr<BBank>& rack_;
+    BProcessingLocks& locks_;
+    BAudioTaskQueue& tasks_;
+    const BEngineRenderState& render_;
+    BEngine* owner_;
     std::atomic<uint64_t> hostActivity_[kHostIds / 64] = {};
 };

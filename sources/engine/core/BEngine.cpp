@@ -69,7 +69,7 @@ BEngine::BEngine()
       scriptBridge_(std::make_unique<BScriptBridge>(*this)),
       voiceStealer_(std::make_unique<BVoiceStealer>(voicePool_, render_)),
       changeFlags_(std::make_unique<BChangeFlags>()),
-      undo_(std::make_unique<BUndoRecorder>(*this)),
+      undo_(std::make_unique<BUndoRecorder>(*this, locks_)),
       slotOps_(std::make_unique<BSlotOperations>(*this, lastTouched_)),
       zoneEditor_(std::make_unique<BZoneEditor>(*this))
 {

@@ -5,6 +5,8 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/core/BFormManager.h"
+#include "engine/core/EngineNotifyGuard.h"
+#include "engine/core/FormUpdateGuard.h"
 #include "engine/core/BWorkerThread.h"
 
 #include <atomic>
@@ -21,30 +23,6 @@ public:
     GlobalBusyScope& operator=(const GlobalBusyScope&) = delete;
 };
 
-// The GUI's busy counter: raised now when armed, lowered at the end through
-// the form manager the engine has then.
-class EngineNotifyGuard {
-public:
-    explicit EngineNotifyGuard(BEngine& engine, bool armed = true) : engine_(engine), armed_(armed)
-    {
-        if (armed_ && engine_.GetFormManager() != nullptr)
-            engine_.GetFormManager()->SetEngineBusy(true);
-        else
-            armed_ = false;
-    }
-    ~EngineNotifyGuard()
-    {
-        if (armed_ && engine_.GetFormManager() != nullptr)
-            engine_.GetFormManager()->SetEngineBusy(false);
-    }
-    EngineNotifyGuard(const EngineNotifyGuard&) = delete;
-    EngineNotifyGuard& operator=(const EngineNotifyGuard&) = delete;
-
-private:
-    BEngine& engine_;
-    bool armed_;
-};
-
 // The engine's busy flag, set for the guard's life.
 class EngineBusyFlagGuard {
 public:
@@ -55,27 +33,6 @@ public:
 
 private:
     BEngine& engine_;
-};
-
-// The wait cursor while an update runs without a progress window; a null
-// manager does nothing.
-class FormUpdateGuard {
-public:
-    explicit FormUpdateGuard(BFormManager* manager) : manager_(manager)
-    {
-        if (manager_ != nullptr)
-            manager_->BeginWaitCursor();
-    }
-    ~FormUpdateGuard()
-    {
-        if (manager_ != nullptr)
-            manager_->EndWaitCursor();
-    }
-    FormUpdateGuard(const FormUpdateGuard&) = delete;
-    FormUpdateGuard& operator=(const FormUpdateGuard&) = delete;
-
-private:
-    BFormManager* manager_;
 };
 
 // Takes back one count the owner added; a null counter does nothing.

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
-class BEngine;
+class BEngineOperations;
 class BPath;
 
 class BFormManager {
@@ -21,7 +21,7 @@ public:
     virtual ~BFormManager() = default;
 
     // The engine the forms show; null detaches.
-    virtual void SetEngine(BEngine*) {}
+    virtual void SetEngine(BEngineOperations*) {}
 
     // True adds one, false takes one away (never below 0). Input goes off
     // when the count leaves 0 and comes back, with the forms refreshed, when

@@ -1,7 +1,8 @@
 #include "engine/core/BUndoRecorder.h"
 
-#include "engine/core/BEngine.h"
-#include "engine/core/BEngineGuards.h"
+#include "engine/core/BEngineOperations.h"
+#include "engine/core/BEngineTypes.h"
+#include "engine/core/EngineNotifyGuard.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -9,6 +10,7 @@
 #include "engine/processing/BEventList.h"
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BHostBlockState.h"
+#include "engine/processing/BProcessingLocks.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
 #include "formats/files/BUndoBufferStore.h"
@@ -187,7 +189,7 @@ void BUndoRecorder::RecordUndoStepMerging(int32_t programIndex, int32_t action, 
         return;
     }
     // The program is saved as it is: no other thread replaces it meanwhile.
-    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+    BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(programIndex));
     BProgram* program = IsUndoableIndex(programIndex) ? engine_.GetProgram(programIndex) : nullptr;
     if (program != nullptr)
         program->modified = 1;
@@ -217,7 +219,7 @@ bool BUndoRecorder::UndoRedo(int32_t programIndex, int32_t steps)
     if (!IsUndoEnabled() || !IsUndoableIndex(programIndex) || steps == 0 || engine_.IsOnAudioThread())
         return false;
     const int32_t slot = BBank::SlotOfProgram(programIndex);
-    BEngine::SlotGuard guard(engine_, slot);
+    BProcessingLocks::SlotGuard guard(locks_, slot);
     BUndoBufferStore& store = BUndoBufferStore::Instance();
     // A step past either end must not even stop the slot's voices.
     const int64_t wanted = int64_t{store.GetPosition(programIndex)} + steps;
@@ -226,7 +228,7 @@ bool BUndoRecorder::UndoRedo(int32_t programIndex, int32_t steps)
         return false;
     EngineNotifyGuard busy(engine_);
     // The slot's guard, then the undo lock: the order of a load that records.
-    BEngine::EditLock suspended(engine_, slot);
+    BProcessingLocks::EditLock suspended(locks_, slot);
     std::lock_guard lock(undoMutex_);
     BProgram* program = engine_.GetProgram(programIndex);
     const BPath temp = GetUndoTempPatchPath();
@@ -268,7 +270,7 @@ void BUndoRecorder::RecordOpenUndoSteps()
         return;
     for (int32_t programIndex = 0; programIndex < kOpenStepPrograms; ++programIndex) {
         if (openSteps_[programIndex].exchange(0, std::memory_order_relaxed) != 0)
-            RecordUndoStep(programIndex, BEngine::kUndoUnspecified, 0, 0);
+            RecordUndoStep(programIndex, BEngineTypes::kUndoUnspecified, 0, 0);
     }
 }
 
@@ -291,7 +293,7 @@ void BUndoRecorder::ResetUndoHistory(int32_t programIndex)
     if (engine_.GetRack() == nullptr)
         return;
     for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot) {
-        BEngine::SlotGuard guard(engine_, slot);
+        BProcessingLocks::SlotGuard guard(locks_, slot);
         const BProgramContainer* container = engine_.GetRack()->GetSlot(slot);
         if (container == nullptr || container->GetProgramCount() == 0)
             continue;
@@ -303,7 +305,7 @@ void BUndoRecorder::ResetUndoHistory(int32_t programIndex)
 
 void BUndoRecorder::StartUndoHistory(int32_t programIndex)
 {
-    BEngine::SlotGuard guard(engine_, BBank::SlotOfProgram(programIndex));
+    BProcessingLocks::SlotGuard guard(locks_, BBank::SlotOfProgram(programIndex));
     std::lock_guard lock(undoMutex_);
     BUndoBufferStore& store = BUndoBufferStore::Instance();
     const BPath temp = GetUndoTempPatchPath();

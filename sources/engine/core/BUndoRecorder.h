@@ -10,14 +10,17 @@
 #include <mutex>
 
 class BBank;
-class BEngine;
+class BEngineOperations;
 class BEventList;
 class BEventStage;
+class BProcessingLocks;
+class BProgram;
 
 class BUndoRecorder {
 public:
-    // The engine whose programs, slot guards and state files the steps use.
-    explicit BUndoRecorder(BEngine& engine) : engine_(engine) {}
+    // The engine's operations give the programs and the state files, its
+    // locks the slot guards.
+    BUndoRecorder(BEngineOperations& engine, BProcessingLocks& locks) : engine_(engine), locks_(locks) {}
     BUndoRecorder(const BUndoRecorder&) = delete;
     BUndoRecorder& operator=(const BUndoRecorder&) = delete;
 
@@ -94,7 +97,8 @@ private:
     // The program's present state becomes the base of its new history.
     void StartUndoHistory(int32_t programIndex);
 
-    BEngine& engine_;
+    BEngineOperations& engine_;
+    BProcessingLocks& locks_;
     UpdateHandOver update_;
     std::atomic<uint8_t> openSteps_[kOpenStepPrograms] = {};
     std::atomic<bool> anyOpenStep_{false};

@@ -6,12 +6,14 @@
 // program's objects runs inside an edit lock of its slot, and the GUI's busy
 // counter brackets each operation.
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineTypes.h"
 #include "engine/editing/BSlotStatus.h"
 
 #include <cstdint>
 
 struct BLastTouchedParameter;
+class BEngine;
+class BPath;
 class VUXProgressDialogFrontend;
 
 class BSlotOperations {
@@ -26,7 +28,7 @@ public:
     BSlotOperations& operator=(const BSlotOperations&) = delete;
 
     // Installed by the patch layer; until it has, loads and saves fail with -1.
-    static void SetSlotFileIO(const BEngine::SlotFileIO* io);
+    static void SetSlotFileIO(const BEngineTypes::SlotFileIO* io);
 
     BSlotStatus& Status() { return status_; }
     const BSlotStatus& Status() const { return status_; }

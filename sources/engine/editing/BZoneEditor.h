@@ -6,13 +6,15 @@
 // reads are stored once each, and changes of a program's objects run inside
 // an edit lock of its slot.
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineTypes.h"
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+class BEngine;
+class BPath;
 class BZone;
 
 class BZoneEditor {
@@ -25,9 +27,9 @@ public:
 
     // Ranges and values (program index and zone index first).
     static void NormalizeZoneRange(int16_t& low, int16_t& high, int16_t& lowFade, int16_t& highFade,
-                                   BEngine::eZonePar which);
-    void SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, BEngine::eZonePar which, int32_t value,
-                           bool applyNow, const BEngine::ZoneRangeCallback& onChange);
+                                   BEngineTypes::eZonePar which);
+    void SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, BEngineTypes::eZonePar which, int32_t value,
+                           bool applyNow, const BEngineTypes::ZoneRangeCallback& onChange);
     int32_t SetZoneSampleStart(int32_t programIndex, int32_t zoneIndex, int32_t start, bool noReload, bool snap);
     int32_t SetZoneSampleEnd(int32_t programIndex, int32_t zoneIndex, int32_t endOffset, bool noReload, bool snap);
     int32_t SetZoneSampleStartModRange(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool noReload,
@@ -56,8 +58,8 @@ public:
 
     // The sample editor. Sample files are read and written by the file
     // layer, which installs its functions; until it has, edits do not open.
-    static void SetSampleEditIO(const BEngine::SampleEditIO* io);
-    static const BEngine::SampleEditIO* GetSampleEditIO();
+    static void SetSampleEditIO(const BEngineTypes::SampleEditIO* io);
+    static const BEngineTypes::SampleEditIO* GetSampleEditIO();
     int32_t ApplySampleEdit(int32_t programIndex, int32_t zoneIndex, int32_t operation);
     bool PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool duplicate);
     int32_t CopySampleSelection(int32_t programIndex, int32_t zoneIndex);

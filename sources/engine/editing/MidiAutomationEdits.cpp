@@ -1,6 +1,6 @@
 #include "engine/editing/MidiAutomationEdits.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineOperations.h"
 #include "engine/patch/BAutomationLists.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
@@ -8,7 +8,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 
-void AssignMidiAutomation(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t moduleSlot,
+void AssignMidiAutomation(BEngineOperations& engine, int32_t programIndex, int32_t groupIndex, int32_t moduleSlot,
                           int32_t location, int32_t parameterId, int32_t kind, int32_t number, bool singleGroup)
 {
     engine.AddAutomation(programIndex, groupIndex, moduleSlot, location, parameterId, kind, number, true);
@@ -22,7 +22,7 @@ void AssignMidiAutomation(BEngine& engine, int32_t programIndex, int32_t groupIn
     }
 }
 
-bool RemoveMidiAutomation(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t moduleSlot,
+bool RemoveMidiAutomation(BEngineOperations& engine, int32_t programIndex, int32_t groupIndex, int32_t moduleSlot,
                           int32_t location, int32_t parameterId, int32_t kind, int32_t number)
 {
     return engine.RemoveAutomation(programIndex, groupIndex, moduleSlot, location, parameterId, kind, number);
@@ -30,7 +30,7 @@ bool RemoveMidiAutomation(BEngine& engine, int32_t programIndex, int32_t groupIn
 
 namespace {
 
-BSlotListHead* automationListOf(const BEngine& engine, int32_t slot, int32_t kind, int32_t number)
+BSlotListHead* automationListOf(const BEngineOperations& engine, int32_t slot, int32_t kind, int32_t number)
 {
     BProgramContainer* container = engine.GetRack() != nullptr ? engine.GetRack()->GetSlot(slot) : nullptr;
     return container != nullptr ? FindAutomationList(*container, kind, number) : nullptr;
@@ -38,7 +38,7 @@ BSlotListHead* automationListOf(const BEngine& engine, int32_t slot, int32_t kin
 
 } // namespace
 
-const BAutomationObject* FindAutomationAssignment(const BEngine& engine, const BAutomationObject* previous,
+const BAutomationObject* FindAutomationAssignment(const BEngineOperations& engine, const BAutomationObject* previous,
                                                   int32_t number, int32_t kind)
 {
     const int32_t last = kind == BAutomationObject::kKindMidiController ? 127

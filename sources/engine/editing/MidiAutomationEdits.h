@@ -6,17 +6,17 @@
 #include <cstdint>
 
 class BAutomationObject;
-class BEngine;
+class BEngineOperations;
 
 // For a group of 0 or more also every other group selected for editing,
 // unless singleGroup; for a negative group the instrument level.
-void AssignMidiAutomation(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t moduleSlot,
+void AssignMidiAutomation(BEngineOperations& engine, int32_t programIndex, int32_t groupIndex, int32_t moduleSlot,
                           int32_t location, int32_t parameterId, int32_t kind, int32_t number, bool singleGroup);
 // False when no assignment matched: callers that repeat it stop there.
-bool RemoveMidiAutomation(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t moduleSlot,
+bool RemoveMidiAutomation(BEngineOperations& engine, int32_t programIndex, int32_t groupIndex, int32_t moduleSlot,
                           int32_t location, int32_t parameterId, int32_t kind, int32_t number);
 // The assignment after `previous` (null: the first) of a MIDI controller
 // (kind 1, 0..127) or host automation id (kind 2, 0..1023), rack slot by rack
 // slot; null at the end or for a number outside its kind's range.
-const BAutomationObject* FindAutomationAssignment(const BEngine& engine, const BAutomationObject* previous,
+const BAutomationObject* FindAutomationAssignment(const BEngineOperations& engine, const BAutomationObject* previous,
                                                   int32_t number, int32_t kind);

@@ -8,19 +8,19 @@
 
 #include <cstdint>
 
-class BEngine;
+class BEngineOperations;
 
 // The descriptor table's target for ids 1..480; -1 for every other id and
 // for parameters that are no modulation target.
 int32_t GetModulationTargetId(int32_t parameterId);
 
-void AddInternalModulationSource(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t sourceGroup,
-                                 int32_t sourceSubtype, int32_t targetId, int32_t slot);
-void AddExternalModulationSource(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t sourceNumber,
-                                 int32_t value, int32_t targetId, int32_t slot, bool singleGroup);
+void AddInternalModulationSource(BEngineOperations& engine, int32_t programIndex, int32_t groupIndex,
+                                 int32_t sourceGroup, int32_t sourceSubtype, int32_t targetId, int32_t slot);
+void AddExternalModulationSource(BEngineOperations& engine, int32_t programIndex, int32_t groupIndex,
+                                 int32_t sourceNumber, int32_t value, int32_t targetId, int32_t slot, bool singleGroup);
 // -1 when the modulator has no free target, else the new target's index.
-int32_t RouteExistingModulator(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t modulatorIndex,
-                               int32_t targetId, int32_t slot, bool flag);
+int32_t RouteExistingModulator(BEngineOperations& engine, int32_t programIndex, int32_t groupIndex,
+                               int32_t modulatorIndex, int32_t targetId, int32_t slot, bool flag);
 // Marks what must rebuild its modulation after one of the edits above.
-void FlagModulationRebuild(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t slot,
+void FlagModulationRebuild(BEngineOperations& engine, int32_t programIndex, int32_t groupIndex, int32_t slot,
                            int32_t locationKind, int32_t targetId);

@@ -1,6 +1,5 @@
 // The effect kinds: one insert or send effect, an insert chain, the sends.
 
-#include "engine/core/BEngine.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BInsertBus.h"

@@ -1,6 +1,6 @@
 #include "formats/patch/SlotFileIO.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineTypes.h"
 #include "engine/editing/BSlotOperations.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchSaver.h"
@@ -15,7 +15,7 @@ int32_t LoadIntoSlot(BEngine& engine, int32_t programIndex, const BPath& path, b
     return LoadPatch(&engine, programIndex, -1, path, quiet, false, adoptFileNames, false, merge, nullptr);
 }
 
-int32_t SaveFromSlot(BEngine& engine, const BEngine::SlotSaveRequest& request)
+int32_t SaveFromSlot(BEngine& engine, const BEngineTypes::SlotSaveRequest& request)
 {
     if (request.file == nullptr)
         return PatchSaver::kFailed;
@@ -35,7 +35,7 @@ int32_t SaveFromSlot(BEngine& engine, const BEngine::SlotSaveRequest& request)
     return saver != nullptr ? RunEngineSave(*saver) : PatchSaver::kFailed;
 }
 
-const BEngine::SlotFileIO kSlotFileIO{&LoadIntoSlot, &SaveFromSlot};
+const BEngineTypes::SlotFileIO kSlotFileIO{&LoadIntoSlot, &SaveFromSlot};
 
 } // namespace
 

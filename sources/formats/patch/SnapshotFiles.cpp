@@ -303,3 +303,15 @@ bool BEngine::ReadSnapshotMetaData(const BPath& path, BSnapshotMetaData& record)
 {
     return snapshot_files::ReadSnapshotMetaData(*this, path, record);
 }
+
+// The interface holds the engine's operations only; BEngine is their one
+// implementation.
+int32_t BEngineOperations::LoadSnapshot(const BPath& path, int32_t programIndex)
+{
+    return snapshot_files::LoadSnapshot(static_cast<BEngine&>(*this), path, programIndex);
+}
+
+bool BEngineOperations::ReadSnapshotMetaData(const BPath& path, BSnapshotMetaData& record)
+{
+    return snapshot_files::ReadSnapshotMetaData(static_cast<BEngine&>(*this), path, record);
+}

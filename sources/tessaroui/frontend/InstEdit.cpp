@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/InstEdit.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineOperations.h"
 #include "tessaroui/frontend/InstHeaderBig.h"
 #include "tessaroui/frontend/InstHeaderBigSFC.h"
 #include "tessaroui/frontend/Multi.h"
@@ -23,7 +23,7 @@ void InstEdit::initialize()
 
 int32_t InstEdit::GetEditedProgram() const
 {
-    const BEngine* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    const BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     return engine != nullptr ? engine->GetEditedProgram() : -1;
 }
 

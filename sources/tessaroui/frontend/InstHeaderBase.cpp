@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/InstHeaderBase.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineOperations.h"
 #include "gp/MessageBox.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
@@ -37,7 +37,7 @@ void InstHeaderBase::ShowControl(OV::VUX::Control* control, bool shown)
 
 BProgramContainer* InstHeaderBase::GetContainer() const
 {
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
     return rack != nullptr && programIndex_ >= 0 ? rack->GetSlot(GetSlot()) : nullptr;
 }
@@ -117,7 +117,7 @@ void InstHeaderBase::ArrangeMeters(int32_t channelCount)
 void InstHeaderBase::RefreshFromEngine()
 {
     if (!CanRefreshNow() || !IsRefreshable()) return;
-    BEngine& engine = *GetEngine();
+    BEngineOperations& engine = *GetEngine();
     const int32_t slot = GetSlot();
     bool solo = false;
     bool mute = false;
@@ -168,7 +168,7 @@ void InstHeaderBase::RefreshAllSlots()
 bool InstHeaderBase::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
     if (code != OV::VUX::ControlNotice::kValueChanged || !IsRefreshable()) return false;
-    BEngine& engine = *GetEngine();
+    BEngineOperations& engine = *GetEngine();
     const int32_t slot = GetSlot();
     switch (controlId) {
     case kSoloId:
@@ -292,7 +292,7 @@ bool AnyProgramModified(const BProgramContainer& container)
 
 void InstHeaderBase::CloseInstrument()
 {
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     BProgramContainer* container = GetContainer();
     if (engine == nullptr || container == nullptr || !container->IsInUse()) return;
     const int32_t slot = GetSlot();

@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/InstHeaderBaseSFC.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgramContainer.h"
 #include "tessaroui/frontend/InstContainer.h"
@@ -22,7 +22,7 @@ InstHeaderBaseSFC::FormChoice InstHeaderBaseSFC::ChooseForm(int32_t slotKind, bo
     return {};
 }
 
-InstHeaderBaseSFC* InstHeaderBaseSFC::CreateForSlot(const BEngine& engine, int32_t slot, int32_t controlId)
+InstHeaderBaseSFC* InstHeaderBaseSFC::CreateForSlot(const BEngineOperations& engine, int32_t slot, int32_t controlId)
 {
     const BBank* rack = engine.GetRack();
     const BProgramContainer* container = rack != nullptr ? rack->GetSlot(slot) : nullptr;

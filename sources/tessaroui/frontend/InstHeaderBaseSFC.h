@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-class BEngine;
+class BEngineOperations;
 class InstHeaderBase;
 
 class InstHeaderBaseSFC : public OV::VUX::SubFormControl {
@@ -25,7 +25,7 @@ public:
     // A host, not yet attached, for the slot's header as the engine holds the
     // slot now, the header at program index slot x 128; null for an empty slot
     // or one outside the rack.
-    static InstHeaderBaseSFC* CreateForSlot(const BEngine& engine, int32_t slot, int32_t controlId);
+    static InstHeaderBaseSFC* CreateForSlot(const BEngineOperations& engine, int32_t slot, int32_t controlId);
 
     OV::VUX::Form* createForm() override;
 

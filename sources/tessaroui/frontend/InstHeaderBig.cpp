@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/InstHeaderBig.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineOperations.h"
 #include "engine/patch/BProgramContainer.h"
 #include "vux/core/src/controls/SwitchControl.h"
 

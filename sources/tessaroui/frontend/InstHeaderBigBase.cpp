@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/InstHeaderBigBase.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BOutputConfiguration.h"
@@ -90,7 +90,7 @@ bool InstHeaderBigBase::SelectMenuEntry(ButtonMenuControl2& button, int32_t id, 
 
 void InstHeaderBigBase::RefreshRoutingMenus()
 {
-    BEngine& engine = *GetEngine();
+    BEngineOperations& engine = *GetEngine();
     const int32_t slot = GetSlot();
     ButtonMenuControl2* output = FindMenu(kOutputMenuId);
     if (output != nullptr) {
@@ -117,7 +117,7 @@ void InstHeaderBigBase::RefreshRoutingMenus()
 
 void InstHeaderBigBase::MarkGroupRouting(ButtonMenuControl2* output, ButtonMenuControl2* midi)
 {
-    BEngine& engine = *GetEngine();
+    BEngineOperations& engine = *GetEngine();
     const BProgram* program = engine.GetProgram(programIndex_);
     if (program == nullptr) return;
     const int32_t slotOutput = engine.GetSlotOutput(GetSlot());
@@ -153,7 +153,7 @@ void InstHeaderBigBase::RefreshFromEngine()
 
 void InstHeaderBigBase::UpdateReadOuts()
 {
-    BEngine& engine = *GetEngine();
+    BEngineOperations& engine = *GetEngine();
     if (infoViewOn_)
         if (OV::VUX::LevelMonitorControl* lamp = FindLamp(kMidiInLampId))
             lamp->setLevel(engine.TakeMidiActivity(GetSlot()) ? kBigBaseBusyLampState : 0);
@@ -172,7 +172,7 @@ void InstHeaderBigBase::UpdateReadOuts()
 
 void InstHeaderBigBase::UpdateLamps()
 {
-    BEngine& engine = *GetEngine();
+    BEngineOperations& engine = *GetEngine();
     if (engine.TakePurgeActivity(GetSlot())) {
         purgeCountdown_ = kPurgeFlashTicks;
         if (OV::VUX::LevelMonitorControl* lamp = FindLamp(kPurgeLampId)) lamp->setLevel(kBigBaseBusyLampState);
@@ -212,7 +212,7 @@ int32_t InstHeaderBigBase::ChosenEntryId(ButtonMenuControl2& button, void* data)
 
 void InstHeaderBigBase::RunPurgeCommand(int32_t command)
 {
-    BEngine& engine = *GetEngine();
+    BEngineOperations& engine = *GetEngine();
     // One instrument by its program index, a bank as its whole slot.
     const int32_t index = bankHeader_ ? GetSlot() : programIndex_;
     const bool byProgram = !bankHeader_;
@@ -227,7 +227,7 @@ bool InstHeaderBigBase::onControlEvent(int32_t controlId, int32_t code, void* da
 {
     if (InstHeaderBase::onControlEvent(controlId, code, data)) return true;
     if (!IsRefreshable()) return false;
-    BEngine& engine = *GetEngine();
+    BEngineOperations& engine = *GetEngine();
     if (controlId == kMidiChannelMenuId && code == ButtonMenuControl2::kOpeningNotice) {
         RefillMidiChannelMenu();
         return true;

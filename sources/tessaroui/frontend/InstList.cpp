@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/InstList.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgramContainer.h"
 #include "tessaroui/frontend/InstHeaderBase.h"
@@ -58,7 +58,7 @@ OV::VUX::Control* InstList::GetHeader(int32_t index) const
 void InstList::displayOrder(int32_t (&slots)[kSlotCount]) const
 {
     std::fill(std::begin(slots), std::end(slots), -1);
-    const BEngine* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    const BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
     for (int32_t index = 0; index < kSlotCount; ++index) {
         int32_t position = index;
@@ -72,7 +72,7 @@ void InstList::displayOrder(int32_t (&slots)[kSlotCount]) const
 
 int32_t InstList::singleViewIndex() const
 {
-    const BEngine* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    const BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     if (engine == nullptr || engine->GetRack() == nullptr) return -1;
     const int32_t slot = engine->GetRack()->singleViewSlot;
     return slot / kSlotCount == page_ ? slot % kSlotCount : -1;
@@ -155,7 +155,7 @@ bool InstList::HitTest(OV::UIA::Point point, int32_t& slot) const
 
 void InstList::BuildHeaderStrip()
 {
-    BEngine* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     TessaroFormManager* manager = owner_ != nullptr ? owner_->GetFormManager() : nullptr;
     if (engine == nullptr || engine->GetRack() == nullptr || page_ < 0) return;
     InstListCreationScope creating(owner_->GetHost());

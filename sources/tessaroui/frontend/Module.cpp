@@ -25,7 +25,7 @@ void Module::initialize()
     if (ModuleHost* creating = ModuleHost::CreatingModuleHost()) host_ = creating;
 }
 
-BEngine* Module::GetEngine() const
+BEngineOperations* Module::GetEngine() const
 {
     return host_ != nullptr ? host_->GetEngine() : nullptr;
 }

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-class BEngine;
+class BEngineOperations;
 class BPath;
 class BGroup;
 class ButtonMenuControlWrapper;
@@ -73,7 +73,7 @@ public:
     bool UsesSourceModeUnits() const override { return false; }
 
     // Null without a host.
-    BEngine* GetEngine() const override;
+    BEngineOperations* GetEngine() const override;
     TessaroFormManager* GetFormManager() const;
     ModuleHost* GetHost() const { return host_; }
     void SetHost(ModuleHost* host) { host_ = host; }

@@ -16,7 +16,7 @@ ModuleHost* creatingModuleHost = nullptr;
 
 } // namespace
 
-ModuleHost::ModuleHost(BEngine* engine, TessaroFormManager* formManager)
+ModuleHost::ModuleHost(BEngineOperations* engine, TessaroFormManager* formManager)
     : engine_(engine), formManager_(formManager)
 {
 }

@@ -16,7 +16,7 @@
 #include <mutex>
 #include <vector>
 
-class BEngine;
+class BEngineOperations;
 class Module;
 class TessaroFormManager;
 
@@ -35,13 +35,13 @@ public:
         int32_t pass = 0;
     };
 
-    explicit ModuleHost(BEngine* engine = nullptr, TessaroFormManager* formManager = nullptr);
+    explicit ModuleHost(BEngineOperations* engine = nullptr, TessaroFormManager* formManager = nullptr);
     ~ModuleHost();
     ModuleHost(const ModuleHost&) = delete;
     ModuleHost& operator=(const ModuleHost&) = delete;
 
-    BEngine* GetEngine() const { return engine_; }
-    void SetEngine(BEngine* engine) { engine_ = engine; }
+    BEngineOperations* GetEngine() const { return engine_; }
+    void SetEngine(BEngineOperations* engine) { engine_ = engine; }
     TessaroFormManager* GetFormManager() const { return formManager_; }
 
     int32_t GetBusyCount() const { return busyCount_.load(std::memory_order_acquire); }
@@ -98,7 +98,7 @@ public:
 private:
     bool QueuedLocked(const ModuleNotification& entry) const;
 
-    BEngine* engine_;
+    BEngineOperations* engine_;
     TessaroFormManager* formManager_;
     std::mutex queueMutex_;
     std::atomic<int32_t> busyCount_{0};

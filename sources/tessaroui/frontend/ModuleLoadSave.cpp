@@ -2,8 +2,9 @@
 
 #include "tessaroui/frontend/Module.h"
 
-#include "engine/core/BEngine.h"
-#include "engine/core/BEngineGuards.h"
+#include "engine/core/BEngineOperations.h"
+#include "engine/core/BEngineTypes.h"
+#include "engine/core/FormUpdateGuard.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -112,7 +113,7 @@ bool IsPlainFolderPath(const BPath& path)
 
 bool Module::LoadFilesIntoSlot(const std::vector<BPath>& files, int32_t slot)
 {
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     if (slot >= BBank::kSlotCount || files.empty() || engine == nullptr || engine->GetRack() == nullptr) return false;
     BBank& rack = *engine->GetRack();
     const int32_t page = GetFormManager() != nullptr ? GetFormManager()->GetRackPage() : 0;
@@ -164,7 +165,7 @@ bool Module::LoadFilesIntoSlot(const std::vector<BPath>& files, int32_t slot)
     }
     // The slot is not emptied first: the engine replaces what it holds only
     // once the new file has been read, so a damaged file leaves it sounding.
-    BEngine::EditLock suspend(*engine, slot);
+    const auto suspend = engine->LockSlotForEdit(slot);
     const bool fromSamples = IsSampleFile(files.front(), false);
     const int32_t result = fromSamples ? engine->CreateInstrumentFromSamples(address, files)
                                        : engine->LoadInstrument(address, 0, files.front(), 0);
@@ -209,7 +210,7 @@ void Module::ShowLoadDialog()
 
 bool Module::LoadMultiFile(const BPath& path)
 {
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     if (engine == nullptr || engine->GetRack() == nullptr) return false;
     if (!LoadSaveFileExists(path)) {
         TellLoadSave(kMsgFileNotFound, OV::GP::kIconWarning);
@@ -238,7 +239,7 @@ bool Module::LoadMultiFile(const BPath& path)
 
 bool Module::NewDefaultMulti()
 {
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     if (engine == nullptr || engine->GetRack() == nullptr) return false;
     if (engine->IsProgramModified(-1) &&
         AskLoadSave(kMsgReplace, OV::GP::kIconQuestion, OV::GP::kButtonsYesNo, OV::GP::kButtonNo) != OV::GP::kButtonYes)
@@ -247,7 +248,7 @@ bool Module::NewDefaultMulti()
     // from the instruments the user had.
     engine->EraseMulti();
     engine->LoadDefaultMulti();
-    engine->SetMultiName(BEngine::kNewMultiName);
+    engine->SetMultiName(BEngineTypes::kNewMultiName);
     if (ModuleHost* host = GetHost()) {
         host->QueueNotification({-1, 0}, nullptr);
         for (int32_t s = 0; s < BBank::kSlotCount; ++s)
@@ -259,7 +260,7 @@ bool Module::NewDefaultMulti()
 
 bool Module::LoadSnapshotFile(const BPath& path)
 {
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     BSnapshotMetaData meta;
     if (engine == nullptr || engine->GetRack() == nullptr || !engine->ReadSnapshotMetaData(path, meta)) return false;
     const BPath instrument = meta.instrumentPath;
@@ -283,7 +284,7 @@ bool Module::LoadSnapshotFile(const BPath& path)
 
 int32_t Module::QuickSaveInstrument(int32_t slot, int32_t programIndex)
 {
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     if (engine == nullptr || engine->GetRack() == nullptr || slot < 0 || slot >= BBank::kSlotCount) return -1;
     const BProgramContainer* container = engine->GetRack()->GetSlot(slot);
     const int32_t address = slot * BBank::kProgramsPerSlot + (programIndex < 0 ? 0 : programIndex);
@@ -314,7 +315,7 @@ int32_t Module::QuickSaveInstrument(int32_t slot, int32_t programIndex)
 
 int32_t Module::SaveAs(int32_t address, bool instrumentAddress, bool asDefault)
 {
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     if (engine == nullptr || engine->GetRack() == nullptr) return -1;
     BBank& rack = *engine->GetRack();
     if (asDefault && AskLoadSave("Do you wish to set your current patch as default?", OV::GP::kIconWarning,

@@ -3,7 +3,7 @@
 #include "tessaroui/frontend/Module.h"
 #include "tessaroui/widgets/TranslateText.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineOperations.h"
 #include "engine/parameters/ModulationTargetNames.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BGroup.h"
@@ -74,7 +74,7 @@ void Module::FillMidiLearnMenu(OV::VUX::PopupMenu& menu, bool withLearn)
 
 const BGroup* Module::editedGroup() const
 {
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     const BProgram* program = engine != nullptr ? engine->GetProgram(GetProgramIndex()) : nullptr;
     return program != nullptr ? program->GetGroup(GetGroupIndex()) : nullptr;
 }

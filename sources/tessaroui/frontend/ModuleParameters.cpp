@@ -13,7 +13,7 @@
 #include "tessaroui/widgets/ValueEditEventInfo.h"
 #include "tessaroui/widgets/ValueEditEx.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineOperations.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 
 #include "vux/core/src/controls/SwitchControl.h"
@@ -144,7 +144,7 @@ int32_t readChoice(Module& module, int32_t parameterId)
 BParameterCell Module::ReadParameter(int32_t parameterId, int32_t representation, int32_t kind)
 {
     BParameterCell cell;
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     if (engine == nullptr) return cell;
     engine->GetEngineParameter(&cell, GetProgramIndex(), parameterId, representation, GetSlotIndex(), GetGroupIndex(),
                                kind < 0 ? GetLocationKind() : kind);
@@ -168,7 +168,7 @@ void Module::openUndoStepFor(int32_t parameterId)
 
 void Module::writeParameter(int32_t parameterId, const BParameterCell& value, int32_t kind, bool final)
 {
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     if (engine == nullptr) return;
     if (kind < 0) kind = GetLocationKind();
     engine->SetEngineParameter(GetProgramIndex(), parameterId, kValueNormalized, &value, GetSlotIndex(), GetGroupIndex(),
@@ -221,7 +221,7 @@ bool Module::OnKnobEvent(const KnobEventInfo& event)
 bool Module::OnKnobValueEvent(const KnobEventInfo& event)
 {
     const bool final = event.released != 0;
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     if (event.sender == nullptr || event.sender->parameterId == 0 || engine == nullptr) return final;
     ComboKnob& knob = *event.sender;
     const int32_t p = knob.parameterId;
@@ -249,7 +249,7 @@ bool Module::OnKnobValueEvent(const KnobEventInfo& event)
 bool Module::ApplyTypedValue(const KnobEventInfo& event)
 {
     const bool final = event.released != 0;
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     if (event.sender == nullptr || event.sender->parameterId == 0 || engine == nullptr) return final;
     ComboKnob& knob = *event.sender;
     std::string text = knob.GetValueText();
@@ -280,7 +280,7 @@ void Module::OnMenuControlEvent(ButtonMenuControlWrapper& menu)
 
 void Module::OnSwitchControlEvent(OV::VUX::SwitchControl& control)
 {
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     const int32_t p = LookupControlParameter(getResourceId(), control.getId()).parameterId;
     if (p == 0 || engine == nullptr) return;
     engine->UpdateSlotState(GetProgramIndex(), true, true);
@@ -307,7 +307,7 @@ void Module::setKnobFromEngine(ComboKnob& knob, int32_t p)
 
 void Module::RefreshKnob(ComboKnob& knob)
 {
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     const int32_t address = GetProgramIndex();
     if (engine == nullptr || (isInstrumentAddress(address) && !engine->IsProgramSlotUsed(address))) return;
     setKnobFromEngine(knob, knob.parameterId);
@@ -348,7 +348,7 @@ void Module::RefreshValueEdit(ValueEditBase& edit)
 
 void Module::refreshChangedKnobOrFader(SmartControl& control, bool& changed)
 {
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     const int32_t address = GetProgramIndex();
     const int32_t p = control.parameterId;
     if (p == 0) return;
@@ -367,7 +367,7 @@ void Module::refreshChangedKnobOrFader(SmartControl& control, bool& changed)
 
 void Module::RefreshChangedControls()
 {
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     const int32_t address = GetProgramIndex();
     if (address < 0 || engine == nullptr) return;
     // A refresh may rebuild the form: walk a copy.

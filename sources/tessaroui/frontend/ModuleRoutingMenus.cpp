@@ -2,7 +2,7 @@
 
 #include "tessaroui/frontend/Module.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BOutputConfiguration.h"
@@ -30,7 +30,7 @@ std::string routingFormat(const char* format, const std::string& text)
 
 std::string Module::FormatOutputRouting(int32_t output)
 {
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
     if (rack == nullptr) return {};
     const BOutputConfiguration& outputs = const_cast<BBank*>(rack)->GetOutputConfiguration();
@@ -52,7 +52,7 @@ std::string Module::FormatOutputRouting(int32_t output)
 void Module::FillOutputMenu(OV::VUX::PopupMenu& menu, int32_t kind)
 {
     menu.clear();
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     if (engine == nullptr || engine->GetRack() == nullptr) return;
     switch (kind) {
     case kGroupOutputMenu:

@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/Multi.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -88,7 +88,7 @@ InstEdit* Multi::GetEditView() const
 
 int32_t Multi::editedProgram() const
 {
-    const BEngine* engine = GetEngine();
+    const BEngineOperations* engine = GetEngine();
     return engine != nullptr ? engine->GetEditedProgram() : -1;
 }
 
@@ -130,7 +130,7 @@ void Multi::Layout()
     if (inLayout_) return;
     inLayout_ = true;
     const OV::UIA::Size size = getSize();
-    const BEngine* engine = GetEngine();
+    const BEngineOperations* engine = GetEngine();
     const bool inInstrumentView = instrumentView();
     if (placeholder_ != nullptr) placeholder_->setVisible(false);
     multiScriptShown_ = engine != nullptr && engine->GetRack() != nullptr && engine->GetRack()->showMultiScript != 0 &&
@@ -197,7 +197,7 @@ void Multi::Layout()
 void Multi::showEmptyRackNote()
 {
     if (emptyRackNote_ == nullptr) return;
-    const BEngine* engine = GetEngine();
+    const BEngineOperations* engine = GetEngine();
     const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
     bool empty = rack != nullptr;
     for (int32_t slot = 0; empty && slot < kPageCount * kSlotsPerPage; ++slot) {
@@ -213,7 +213,7 @@ void Multi::SetPage(int32_t page)
     TessaroFormManager* manager = GetFormManager();
     const int32_t widthBefore = manager != nullptr ? manager->GetPageWidth() : 0;
     page_ = page;
-    if (BEngine* engine = GetEngine(); engine != nullptr && engine->GetRack() != nullptr)
+    if (BEngineOperations* engine = GetEngine(); engine != nullptr && engine->GetRack() != nullptr)
         engine->GetRack()->rackPage = page;
     if (manager != nullptr) manager->SetRackPage(page);
     for (int32_t p = 0; p < kPageCount; ++p) multiShowControl(pageHosts_[p], p == page && !editMode_);
@@ -229,7 +229,7 @@ void Multi::SetEditMode(bool on)
     editMode_ = on;
     multiShowControl(editHeader_, on);
     multiShowControl(listHeader_, !on);
-    const BEngine* engine = GetEngine();
+    const BEngineOperations* engine = GetEngine();
     SetPage(engine != nullptr && engine->GetRack() != nullptr ? engine->GetRack()->rackPage : page_);
     // The editor panels come with the editor; until then the view shows its header.
     if (InstEdit* edit = GetEditView()) edit->UpdateHeader();
@@ -239,7 +239,7 @@ void Multi::SetMinimisedView(bool on)
 {
     if (on == minimisedView_) return;
     minimisedView_ = on;
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
     int32_t first = page_ * kSlotsPerPage;
     int32_t count = kSlotsPerPage;
@@ -293,7 +293,7 @@ void Multi::OnNotification(const ModuleNotification& entry, int32_t phase)
             RefreshFromEngine();
             if (editMode_) {
                 SetEditMode(false);
-                const BEngine* engine = GetEngine();
+                const BEngineOperations* engine = GetEngine();
                 const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
                 for (int32_t slot = 0; rack != nullptr && slot < BBank::kSlotCount; ++slot) {
                     const BProgramContainer* container = rack->GetSlot(slot);
@@ -333,7 +333,7 @@ void Multi::OnNotification(const ModuleNotification& entry, int32_t phase)
 
 void Multi::queueRackChanges()
 {
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     if (engine == nullptr || engine->GetRack() == nullptr) return;
     const bool whole = engine->IsParameterChanged(-1, kMultiChangedFlag);
     if (!whole && !engine->IsParameterChanged(-1, kSlotsChangedFlag)) return;
@@ -365,7 +365,7 @@ bool Multi::onEvent(int32_t event, void* record, intptr_t extra)
 
 void Multi::RefreshFromEngine()
 {
-    const BEngine* engine = GetEngine();
+    const BEngineOperations* engine = GetEngine();
     if (engine == nullptr || engine->GetRack() == nullptr) return;
     if (engine->GetRack()->rackPage != page_) SetPage(engine->GetRack()->rackPage);
     showEmptyRackNote();
@@ -391,7 +391,7 @@ bool Multi::SlotAtPoint(OV::UIA::Point point, int32_t& slot)
 
 int32_t Multi::FirstFreeSlotOnPage() const
 {
-    const BEngine* engine = GetEngine();
+    const BEngineOperations* engine = GetEngine();
     const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
     if (rack == nullptr) return -1;
     for (int32_t slot = page_ * kSlotsPerPage; slot < (page_ + 1) * kSlotsPerPage; ++slot) {

@@ -3,7 +3,7 @@
 
 #include "tessaroui/frontend/Multi.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -49,7 +49,7 @@ bool Multi::findDropTarget(const OV::UIA::Event& event, int32_t& slot, bool& tar
         targetEmpty = true;
     }
     if (slot < 0) return false;
-    const BEngine* engine = GetEngine();
+    const BEngineOperations* engine = GetEngine();
     const BProgramContainer* container =
         engine != nullptr && engine->GetRack() != nullptr ? engine->GetRack()->GetSlot(slot) : nullptr;
     return container == nullptr || container->slotKind != BProgramContainer::kKindBank || container->tableOpen == 0;
@@ -184,7 +184,7 @@ void Multi::LoadDroppedFiles()
 
 void Multi::loadDroppedSnapshot(int32_t slot)
 {
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     BSnapshotMetaData meta;
     if (!engine->ReadSnapshotMetaData(snapshotPath_, meta)) return;
     const int32_t programIndex = slot * BBank::kProgramsPerSlot;

@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/RackContainerForm.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "tessaroui/frontend/Multi.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
@@ -89,7 +89,7 @@ void RackContainerForm::initialize()
 bool RackContainerForm::onEvent(int32_t event, void* record, intptr_t extra)
 {
     if (event == OV::VUX::ToolkitEvent::kTick) {
-        BEngine* engine = GetEngine();
+        BEngineOperations* engine = GetEngine();
         Multi* multi = GetMulti();
         if (engine != nullptr && multi != nullptr && engine->IsParameterChanged(-1, 506)) multi->UpdateInstLists();
     }
@@ -144,7 +144,7 @@ void RackContainerForm::UpdateLayout()
     TessaroFormManager* manager = GetFormManager();
     Multi* multi = GetMulti();
     if (manager == nullptr || multi_ == nullptr) return;
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     const bool rackView = manager->GetViewMode() == 1;
     const bool instrumentView = !rackView;
     const bool minimised = multi != nullptr && multi->IsMinimisedView();
@@ -226,7 +226,7 @@ void RackContainerForm::UpdateLayout()
 OV::UIA::Size RackContainerForm::GetPreferredSize(bool useSingleViewSlot)
 {
     const TessaroFormManager* manager = GetFormManager();
-    const BEngine* engine = GetEngine();
+    const BEngineOperations* engine = GetEngine();
     Multi* multi = GetMulti();
     if (manager == nullptr) return {getMinimumSize().width, 0};
     int32_t instrumentWidth = manager->GetPageWidth();
@@ -247,7 +247,7 @@ OV::UIA::Size RackContainerForm::GetPreferredSize(bool useSingleViewSlot)
 
 void RackContainerForm::OnViewModeChanged()
 {
-    if (BEngine* engine = GetEngine()) engine->InvalidatePerformanceView(-1);
+    if (BEngineOperations* engine = GetEngine()) engine->InvalidatePerformanceView(-1);
     if (Multi* multi = GetMulti()) multi->UpdateInstLists();
     const ModuleNotification all{-1, 0};
     BroadcastChange(&all, false);

@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/StatusBar.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineOperations.h"
 #include "engine/editing/BSlotOperations.h"
 #include "engine/editing/BSlotStatus.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
@@ -25,7 +25,7 @@ void StatusBar::initialize()
 bool StatusBar::onEvent(int32_t event, void* record, intptr_t extra)
 {
     if (event == OV::VUX::ToolkitEvent::kTick && text_ != nullptr)
-        if (BEngine* engine = GetEngine()) {
+        if (BEngineOperations* engine = GetEngine()) {
             // Taking the message clears it: without a new one the line keeps its text.
             BSlotStatus& status = engine->SlotOperations().Status();
             if (status.TakeStatusTextChanged()) text_->setText(status.GetStatusText());

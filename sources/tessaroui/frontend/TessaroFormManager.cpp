@@ -5,7 +5,7 @@
 #include "tessaroui/dialogs/ModalDialogs.h"
 #include "tessaroui/frontend/Module.h"
 #include "tessaroui/frontend/TessaroEngineDialogs.h"
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineOperations.h"
 #include "formats/files/BAppSettings.h"
 #include "tessaroui/widgets/TranslateText.h"
 #include "uia/Window.h"
@@ -44,7 +44,7 @@ TessaroFormManager::~TessaroFormManager()
     EndMainFrame();
     EndLocateRequests();
     EndComputerKeyNotes();
-    if (BEngine* engine = GetEngine(); engine != nullptr && engine->GetFormManager() == this)
+    if (BEngineOperations* engine = GetEngine(); engine != nullptr && engine->GetFormManager() == this)
         engine->SetFormManager(nullptr);
     // The panels leave the module host while it still exists (the base would delete them later).
     removeAllForms();

@@ -36,7 +36,7 @@ class Form;
 class ResourceManager;
 } // namespace OV::VUX
 
-class BEngine;
+class BEngineOperations;
 class Header;
 class InfoBar;
 class ModuleHost;
@@ -124,11 +124,11 @@ public:
 
     ModuleHost& GetModuleHost() { return host_; }
     MainForms& GetMainForms() { return mainForms_; }
-    BEngine* GetEngine() const { return host_.GetEngine(); }
+    BEngineOperations* GetEngine() const { return host_.GetEngine(); }
 
     // Any thread. Only counts, queues and flags off the UI thread; the form
     // work (hiding, showing, refreshing) is the next tick's there.
-    void SetEngine(BEngine* engine) override;
+    void SetEngine(BEngineOperations* engine) override;
     void SetEngineBusy(bool busy) override;
     int32_t GetBusyCount() const override { return host_.GetBusyCount(); }
     void RefreshAll() override;

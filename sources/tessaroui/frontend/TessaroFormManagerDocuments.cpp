@@ -3,7 +3,7 @@
 
 #include "tessaroui/frontend/TessaroFormManager.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgramContainer.h"
 #include "formats/files/BAppSettings.h"
@@ -15,7 +15,7 @@
 namespace {
 
 // The engine of the document module, null while there is none.
-BEngine* DocumentEngine(const Module* module)
+BEngineOperations* DocumentEngine(const Module* module)
 {
     return module != nullptr ? module->GetEngine() : nullptr;
 }
@@ -24,7 +24,7 @@ BEngine* DocumentEngine(const Module* module)
 
 bool TessaroFormManager::OpenDocument(const BPath& path)
 {
-    BEngine* engine = DocumentEngine(documentModule_);
+    BEngineOperations* engine = DocumentEngine(documentModule_);
     if (engine == nullptr || engine->GetRack() == nullptr || GetBusyCount() > 0 || !path.Exists()) return false;
     const std::string extension = path.GetExtensionUpper();
     if (extension == "QZM") return LoadFileIntoSlot(path, -1, true) == 0;
@@ -66,7 +66,7 @@ void TessaroFormManager::LoadAdjacentInstrument()
     const bool next = adjacentNext_;
     adjacentAddress_ = -1;
     adjacentNext_ = false;
-    BEngine* engine = DocumentEngine(documentModule_);
+    BEngineOperations* engine = DocumentEngine(documentModule_);
     if (engine == nullptr || engine->GetRack() == nullptr || address < 0 || address >= BBank::kProgramIndexCount)
         return;
     BPath current = engine->GetProgramFilePath(address);
@@ -86,7 +86,7 @@ void TessaroFormManager::LoadAdjacentInstrument()
     const int32_t midiChannel = engine->GetSlotMidiChannel(slot);
     const int32_t output = container->outputIndex;
     {
-        BEngine::EditLock suspend(*engine, slot);
+        const auto suspend = engine->LockSlotForEdit(slot);
         // The next file replaces the instrument only once it is read; a file
         // that cannot be read leaves the current one where it is.
         if (engine->LoadInstrument(address, 0, adjacent, 0) != 0) return;
@@ -98,7 +98,7 @@ void TessaroFormManager::LoadAdjacentInstrument()
 
 int32_t TessaroFormManager::CurrentInstrument() const
 {
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     if (engine == nullptr) return -1;
     if (const int32_t edited = engine->GetEditedProgram(); edited >= 0) return edited;
     const BBank* rack = engine->GetRack();
@@ -135,7 +135,7 @@ void TessaroFormManager::SaveCurrentInstrument(bool asNew)
 
 bool TessaroFormManager::ConfirmQuit()
 {
-    BEngine* engine = DocumentEngine(documentModule_);
+    BEngineOperations* engine = DocumentEngine(documentModule_);
     if (engine == nullptr || !engine->IsProgramModified(-1)) return true;
     const std::string question = "Really quit? (changes will be lost)";
     return OV::GP::showMessageBox(question.data(), question.size(), OV::GP::kButtonsYesNo, OV::GP::kButtonNo,

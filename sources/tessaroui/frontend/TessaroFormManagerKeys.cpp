@@ -5,7 +5,7 @@
 
 #include "tessaroui/frontend/TessaroFormManager.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineOperations.h"
 #include "formats/files/BAppSettings.h"
 #include "uia/Application.h"
 #include "uia/KeyCodes.h"
@@ -38,7 +38,7 @@ bool TessaroFormManager::PlayComputerKey(const OV::UIA::KeyRecord& key, bool dow
         computerKeyShift_ = (key.key & OV::UIA::kKeyShift) != 0;
         computerKeyCtrl_ = (key.key & OV::UIA::kKeyCtrl) != 0;
     }
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     if (engine == nullptr) return false;
     const std::optional<int32_t> offset = fmComputerKeyOffset(key.position);
     if (!offset) return true;
@@ -69,7 +69,7 @@ bool TessaroFormManager::PlayComputerKey(const OV::UIA::KeyRecord& key, bool dow
 
 void TessaroFormManager::EndComputerKeyNotes()
 {
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     for (size_t i = 0; i < computerKeyNotes_.size(); ++i) {
         if (computerKeyNotes_[i] >= 0 && engine != nullptr)
             engine->QueueUiMidiEvent(computerKeyTargets_[i], computerKeyNotes_[i], 0, false, -1);

@@ -3,7 +3,7 @@
 
 #include "tessaroui/frontend/TessaroFormManager.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -134,7 +134,7 @@ int32_t TessaroFormManager::SetSizesFromWindow(uint64_t packedSize)
 
 int32_t TessaroFormManager::GetSlotWidth(int32_t slot) const
 {
-    const BEngine* engine = GetEngine();
+    const BEngineOperations* engine = GetEngine();
     const BProgramContainer* container = engine != nullptr ? engine->GetRack()->GetSlot(slot) : nullptr;
     if (container == nullptr || container->slotKind != BProgramContainer::kKindInstrument) return kSlotWidth;
     const BProgram* program = container->GetProgram(0);
@@ -146,7 +146,7 @@ int32_t TessaroFormManager::GetSlotWidth(int32_t slot) const
 
 int32_t TessaroFormManager::GetPageWidth() const
 {
-    const BEngine* engine = GetEngine();
+    const BEngineOperations* engine = GetEngine();
     if (engine == nullptr) return kSlotWidth;
     const int32_t page = std::clamp(engine->GetRack()->rackPage, 0, kPageCount - 1);
     int32_t widest = kSlotWidth;
@@ -157,7 +157,7 @@ int32_t TessaroFormManager::GetPageWidth() const
 
 int32_t TessaroFormManager::GetRackAreaWidth() const
 {
-    const BEngine* engine = GetEngine();
+    const BEngineOperations* engine = GetEngine();
     if (engine == nullptr) return kSlotWidth;
     int32_t content = kSlotWidth;
     if (miniView_ != 0)
@@ -438,7 +438,7 @@ bool TessaroFormManager::SetViewMode(int32_t mode)
 {
     viewMode_ = mode;
     if (mode != 1) {
-        if (BEngine* engine = GetEngine()) {
+        if (BEngineOperations* engine = GetEngine()) {
             engine->SetEditedProgram(-1);
             BBank& rack = *engine->GetRack();
             int32_t occupied = 0;
@@ -461,7 +461,7 @@ bool TessaroFormManager::SetViewMode(int32_t mode)
 
 void TessaroFormManager::SelectFirstOccupiedPage()
 {
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     if (viewMode_ == 1 || engine == nullptr) return;
     BBank& rack = *engine->GetRack();
     const int32_t start = std::clamp(rack.rackPage, 0, kPageCount - 1);
@@ -549,7 +549,7 @@ void TessaroFormManager::releaseFrameFonts()
 bool TessaroFormManager::BuildMainFrame()
 {
     if (mainFrameBuilt_ != 0 || frameResources_ == nullptr) return mainFrameBuilt_ != 0;
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     if (engine != nullptr) engine->SetEngineBusy(true);
     setUpFrameFonts();
     ComputeWindowSize();

@@ -4,7 +4,7 @@
 
 #include "tessaroui/frontend/TessaroFormManager.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgramContainer.h"
 #include "tessaroui/frontend/Module.h"
@@ -33,7 +33,7 @@ int32_t fmShownProgramIndex(int32_t slot, BProgramContainer& container)
 
 } // namespace
 
-void TessaroFormManager::SetEngine(BEngine* engine)
+void TessaroFormManager::SetEngine(BEngineOperations* engine)
 {
     host_.SetEngine(engine);
 }
@@ -78,7 +78,7 @@ void TessaroFormManager::RefreshAll()
 
 void TessaroFormManager::RefreshAllForms()
 {
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     if (engine != nullptr) engine->TakePendingUINotification();
     if (mainForms_.rack != nullptr) mainForms_.rack->RefreshFromEngine();
     host_.QueueNotification({-1, 0}, nullptr);
@@ -188,7 +188,7 @@ void TessaroFormManager::OnTimer(void* record)
     if (refreshPending_.exchange(false, std::memory_order_acq_rel)) RefreshAllForms();
     host_.ProcessQueue();
     ServeRelayoutRequest();
-    BEngine* engine = GetEngine();
+    BEngineOperations* engine = GetEngine();
     if (engine != nullptr && engine->TakePendingUINotification()) RefreshAllForms();
     // Without an engine the forms still tick: carets, hints and repeats do not wait for one.
     FormManager::handleEvent(OV::VUX::ToolkitEvent::kTick, record);

@@ -4,7 +4,7 @@
 #include "tessaroui/widgets/ComboFader.h"
 #include "tessaroui/widgets/KnobEventInfo.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineOperations.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 
@@ -92,7 +92,7 @@ std::string ComboFaderSubFormBase::ValueOverlayText() const
 
 std::string ComboFaderSubFormBase::ValueOverlayText(ParameterPanel& panel, int32_t parameterId)
 {
-    BEngine* engine = panel.GetEngine();
+    BEngineOperations* engine = panel.GetEngine();
     if (engine == nullptr || parameterId == 0) return {};
     const int32_t instrument = panel.GetProgramIndex();
     const int32_t group = panel.GetGroupIndex();

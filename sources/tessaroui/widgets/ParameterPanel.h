@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-class BEngine;
+class BEngineOperations;
 
 namespace OV::VUX {
 class PopupMenu;
@@ -22,7 +22,7 @@ public:
     static constexpr int32_t kLearnMidiModulationId = 0x60200;
 
     // Null without a host.
-    virtual BEngine* GetEngine() const = 0;
+    virtual BEngineOperations* GetEngine() const = 0;
     // -1 meaning none.
     virtual int32_t GetProgramIndex() const = 0;
     virtual int32_t GetGroupIndex() const = 0;

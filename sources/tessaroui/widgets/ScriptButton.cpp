@@ -23,8 +23,8 @@ bool ScriptButton::onEvent(int32_t event, void* record, intptr_t extra)
     return handled || event == OV::UIA::WindowEvent::kMouseMove;
 }
 
-void ScriptButton::BindFont(BEngine* engine, int32_t instrumentIndex, int32_t scriptSlot, int32_t controlIndex,
-                            ScriptStateFont::FontMapper mapper)
+void ScriptButton::BindFont(BEngineOperations* engine, int32_t instrumentIndex, int32_t scriptSlot,
+                            int32_t controlIndex, ScriptStateFont::FontMapper mapper)
 {
     stateFont.Bind(engine, instrumentIndex, scriptSlot, controlIndex, std::move(mapper));
 }

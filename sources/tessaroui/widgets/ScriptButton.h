@@ -14,7 +14,7 @@ public:
 
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
 
-    void BindFont(BEngine* engine, int32_t instrumentIndex, int32_t scriptSlot, int32_t controlIndex,
+    void BindFont(BEngineOperations* engine, int32_t instrumentIndex, int32_t scriptSlot, int32_t controlIndex,
                   ScriptStateFont::FontMapper mapper);
     void ApplyStateFont() { stateFont.Apply(); }
     // Fits the switch to its picture and repaints it.

@@ -24,7 +24,7 @@ bool ScriptMenu::onEvent(int32_t event, void* record, intptr_t extra)
     return handled || event == OV::UIA::WindowEvent::kMouseMove;
 }
 
-void ScriptMenu::BindFont(BEngine* engine, int32_t instrumentIndex, int32_t scriptSlot, int32_t controlIndex,
+void ScriptMenu::BindFont(BEngineOperations* engine, int32_t instrumentIndex, int32_t scriptSlot, int32_t controlIndex,
                           ScriptStateFont::FontMapper mapper)
 {
     stateFont.Bind(engine, instrumentIndex, scriptSlot, controlIndex, std::move(mapper));

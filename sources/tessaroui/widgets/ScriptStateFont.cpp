@@ -1,10 +1,12 @@
 #include "tessaroui/widgets/ScriptStateFont.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineOperations.h"
+#include "engine/parameters/BEngineServices.h"
 
 #include "vux/core/src/controls/SwitchControl.h"
 
-void ScriptStateFont::Bind(BEngine* boundEngine, int32_t instrument, int32_t slot, int32_t index, FontMapper mapper)
+void ScriptStateFont::Bind(BEngineOperations* boundEngine, int32_t instrument, int32_t slot, int32_t index,
+                           FontMapper mapper)
 {
     engine = boundEngine;
     instrumentIndex = instrument;

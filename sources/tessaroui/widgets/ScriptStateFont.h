@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-class BEngine;
+class BEngineOperations;
 
 namespace OV::VUX {
 class SwitchControl;
@@ -35,7 +35,7 @@ struct ScriptStateFont {
 
     ScriptStateFont(int32_t controlKind, OV::VUX::SwitchControl* owner) : kind(controlKind), control(owner) {}
 
-    void Bind(BEngine* boundEngine, int32_t instrument, int32_t slot, int32_t index, FontMapper mapper);
+    void Bind(BEngineOperations* boundEngine, int32_t instrument, int32_t slot, int32_t index, FontMapper mapper);
     // The code whose font the switch's present state shows.
     int32_t StateCode() const;
     // The toolkit font for the present state.
@@ -43,7 +43,7 @@ struct ScriptStateFont {
     // Sets the switch's font; nothing without an engine or for other kinds.
     void Apply();
 
-    BEngine* engine = nullptr;
+    BEngineOperations* engine = nullptr;
     int32_t instrumentIndex = 0;
     int32_t scriptSlot = 0;
     int32_t controlIndex = 0;

@@ -84,8 +84,8 @@ bool ScriptSwitch::IsPressed() const
     return button != nullptr && button->getPressedCount() != 0;
 }
 
-void ScriptSwitch::BindFont(BEngine* engine, int32_t instrumentIndex, int32_t scriptSlot, int32_t controlIndex,
-                            ScriptStateFont::FontMapper mapper)
+void ScriptSwitch::BindFont(BEngineOperations* engine, int32_t instrumentIndex, int32_t scriptSlot,
+                            int32_t controlIndex, ScriptStateFont::FontMapper mapper)
 {
     if (ScriptButton* button = GetButton())
         button->BindFont(engine, instrumentIndex, scriptSlot, controlIndex, std::move(mapper));

@@ -29,7 +29,7 @@ public:
     ScriptButton* GetButton() const;
     // While the button is drawn pressed.
     bool IsPressed() const;
-    void BindFont(BEngine* engine, int32_t instrumentIndex, int32_t scriptSlot, int32_t controlIndex,
+    void BindFont(BEngineOperations* engine, int32_t instrumentIndex, int32_t scriptSlot, int32_t controlIndex,
                   ScriptStateFont::FontMapper mapper);
     void ApplyStateFont();
 

@@ -4,7 +4,7 @@
 #include "tessaroui/widgets/ParameterPanel.h"
 #include "tessaroui/widgets/TranslateText.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineOperations.h"
 #include "engine/editing/MidiAutomationEdits.h"
 #include "engine/editing/ModulationSourceEdits.h"
 #include "engine/patch/BAutomationObject.h"
@@ -34,13 +34,13 @@ int32_t commandArgument(int32_t command) { return command & 0xFF; }
 // The whole engine holds still while its assignments change.
 class SmartEngineSuspension {
 public:
-    explicit SmartEngineSuspension(BEngine& engine) : engine_(engine) { engine_.SuspendProgram(-1); }
+    explicit SmartEngineSuspension(BEngineOperations& engine) : engine_(engine) { engine_.SuspendProgram(-1); }
     ~SmartEngineSuspension() { engine_.ResumeProgram(-1); }
     SmartEngineSuspension(const SmartEngineSuspension&) = delete;
     SmartEngineSuspension& operator=(const SmartEngineSuspension&) = delete;
 
 private:
-    BEngine& engine_;
+    BEngineOperations& engine_;
 };
 
 } // namespace
@@ -52,7 +52,7 @@ SmartControl::~SmartControl()
     OV::UIA::forgetDropTarget(this);
 }
 
-BEngine* SmartControl::engine() const
+BEngineOperations* SmartControl::engine() const
 {
     return owner != nullptr ? owner->GetEngine() : nullptr;
 }
@@ -83,7 +83,7 @@ void SmartControl::StartLearn()
 
 void SmartControl::FinishLearn(int32_t controller)
 {
-    BEngine* target = engine();
+    BEngineOperations* target = engine();
     if (target != nullptr && controller >= 0 && controller <= kLastController) {
         if (learnMode_ == 1 && ListAssignments(controller, false).empty()) {
             SmartEngineSuspension suspension(*target);
@@ -101,7 +101,7 @@ void SmartControl::FinishLearn(int32_t controller)
 std::vector<const BAutomationObject*> SmartControl::ListAssignments(int32_t controller, bool groupFilter) const
 {
     std::vector<const BAutomationObject*> found;
-    const BEngine* source = engine();
+    const BEngineOperations* source = engine();
     if (source == nullptr) return found;
     const int32_t instrument = owner->GetProgramIndex();
     const BProgram* program = source->GetProgram(instrument);
@@ -120,7 +120,7 @@ std::vector<const BAutomationObject*> SmartControl::ListAssignments(int32_t cont
 
 void SmartControl::removeAssignments(int32_t controller)
 {
-    BEngine* target = engine();
+    BEngineOperations* target = engine();
     if (target == nullptr) return;
     // A pass that removes nothing ends the loop: an assignment the engine
     // refuses to remove would otherwise be listed again forever.
@@ -147,7 +147,7 @@ void SmartControl::removeAssignments(int32_t controller)
 
 void SmartControl::ApplyModulationCommand(int32_t command, int32_t value)
 {
-    BEngine* target = engine();
+    BEngineOperations* target = engine();
     if (target == nullptr) return;
     const int32_t targetId = GetModulationTargetId(parameterId);
     if (targetId < 0) return;
@@ -279,7 +279,7 @@ void SmartControl::chooseMenuCommand(int32_t command)
 
 bool SmartControl::onLearnTick()
 {
-    BEngine* source = engine();
+    BEngineOperations* source = engine();
     if (source == nullptr) return false;
     for (int32_t controller = 0; controller <= kLastController; ++controller) {
         if (!source->WasControllerReceived(controller)) continue;
@@ -305,7 +305,7 @@ bool SmartControl::onDrag(int32_t event, void* record, intptr_t extra)
         dropHighlight_ = 1;
         return true;
     }
-    if (BEngine* target = engine()) {
+    if (BEngineOperations* target = engine()) {
         SmartEngineSuspension suspension(*target);
         AssignMidiAutomation(*target, owner->GetProgramIndex(), owner->GetGroupIndex(), owner->GetSlotIndex(),
                              owner->GetLocationKind(), parameterId, dropped->sourceKind, dropped->sourceNumber,

@@ -13,7 +13,7 @@
 #include <vector>
 
 class BAutomationObject;
-class BEngine;
+class BEngineOperations;
 class ParameterPanel;
 
 class SmartControl : public OV::VUX::SubFormControl, public OV::VUX::ControlListener {
@@ -62,7 +62,7 @@ public:
 
 protected:
     // The engine of the owner; null without owner or engine.
-    BEngine* engine() const;
+    BEngineOperations* engine() const;
     bool offersAutomation() const;
     bool onRightButton(void* record);
     bool onDrag(int32_t event, void* record, intptr_t extra);

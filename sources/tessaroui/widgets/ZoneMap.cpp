@@ -1,6 +1,6 @@
 #include "tessaroui/widgets/ZoneMap.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineOperations.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
@@ -86,7 +86,7 @@ BProgram* ZoneMap::program() const
     const int32_t index = slot();
     if (index < 0 || getEngine == nullptr)
         return nullptr;
-    BEngine* engine = getEngine(engineContext);
+    BEngineOperations* engine = getEngine(engineContext);
     return engine != nullptr ? engine->GetProgram(index) : nullptr;
 }
 

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-class BEngine;
+class BEngineOperations;
 class BZone;
 
 namespace OV::UIA {
@@ -28,7 +28,7 @@ class ZoneMap : public OV::VUX::Control {
 public:
     static constexpr const char* kTypeName = "ZoneMap";
 
-    using EngineGetter = BEngine* (*)(void* context);
+    using EngineGetter = BEngineOperations* (*)(void* context);
     using SlotGetter = int32_t (*)(void* context);
 
     // Inverted velocities: 0 is velocity 127 at the top.

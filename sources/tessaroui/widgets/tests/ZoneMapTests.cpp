@@ -44,7 +44,9 @@ protected:
         BAppSettings::Get().showSampleNames = false;
         BAppSettings::Get().onlyDrawSelectedGroupsInMapEditor = false;
         map.engineContext = this;
-        map.getEngine = [](void* context) -> BEngine* { return static_cast<ZoneMapTest*>(context)->engine.get(); };
+        map.getEngine = [](void* context) -> BEngineOperations* {
+            return static_cast<ZoneMapTest*>(context)->engine.get();
+        };
         map.getSlot = [](void* context) { return static_cast<ZoneMapTest*>(context)->slot; };
         parent.fonts = &fonts;
         map.setRect({0, 0, 256, 128});

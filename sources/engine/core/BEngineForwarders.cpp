@@ -1,0 +1,92 @@
+// The engine's operations that forward to a collaborator in more than one line.
+
+#include "engine/core/BEngine.h"
+
+bool BEngine::AddAutomation(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex,
+                            int32_t parameterId, int32_t kind, int32_t number, bool pushValue)
+{
+    return automation_.Add(programIndex, groupIndex, slot, genericIndex, parameterId, kind, number, pushValue);
+}
+
+bool BEngine::RemoveAutomation(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex,
+                               int32_t parameterId, int32_t kind, int32_t number)
+{
+    return automation_.Remove(programIndex, groupIndex, slot, genericIndex, parameterId, kind, number);
+}
+
+float BEngine::ReadAutomatedValue(int32_t programIndex, int32_t parameterId, int32_t slot, int32_t groupIndex,
+                                  int32_t genericIndex)
+{
+    BParameterCell cell;
+    GetEngineParameter(&cell, programIndex, parameterId, kValueNormalized, slot, groupIndex, genericIndex);
+    return cell.GetFloat();
+}
+
+int32_t BEngine::CountScriptControls(int32_t programIndex, int32_t scriptSlot, int32_t kind) const
+{
+    return GetServices().GetScriptControlCount(programIndex, scriptSlot, kind);
+}
+
+void BEngine::RemoveScriptSlotAutomation(int32_t programIndex, int32_t scriptSlot, bool keepValid)
+{
+    automation_.RemoveScriptSlot(programIndex, scriptSlot, keepValid);
+}
+
+void BEngine::RemoveScriptCreatedAutomation(int32_t programIndex, int32_t scriptSlot)
+{
+    automation_.RemoveScriptCreated(programIndex, scriptSlot);
+}
+
+bool BEngine::AddScriptAutomation(int32_t programIndex, int32_t slot, int32_t parameterId, int32_t automationId,
+                                  int32_t genericIndex)
+{
+    return automation_.AddScript(programIndex, slot, parameterId, automationId, genericIndex);
+}
+
+void BEngine::ApplyAutomationValue(float value, int32_t programIndex, int32_t groupIndex, int32_t slot,
+                                   int32_t genericIndex, int32_t parameterId, int32_t gesture, int32_t hostArgument)
+{
+    automation_.ApplyValue(value, programIndex, groupIndex, slot, genericIndex, parameterId, gesture, hostArgument);
+}
+
+bool BEngine::RenderBusChain(BEngineRenderState::StageEntry& entry, BRenderThreadArea& area, int32_t frames)
+{
+    return pipeline_.RenderBusChain(entry, area, frames);
+}
+
+BVoice* BEngine::AcquireVoice()
+{
+    BVoice* voice = voicePool_.Acquire();
+    if (voice != nullptr)
+        BEngineRenderState::RaiseCount(render_.activeVoiceCount);
+    return voice;
+}
+
+void BEngine::SetCurrentGroup(int32_t instrumentIndex, int32_t groupIndex, bool metersShown)
+{
+    currentInstrument_ = instrumentIndex;
+    currentGroup_ = groupIndex;
+    groupMetersShown_ = metersShown;
+}
+
+int32_t BEngine::NextModuleSerial()
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(moduleSerial_.fetch_add(1, std::memory_order_relaxed)) + 1u);
+}
+
+namespace {
+
+class HeldSlotEdit final : public BEngineOperations::SlotEditLock {
+public:
+    HeldSlotEdit(BEngine& engine, int32_t slot) : lock_(engine, slot) {}
+
+private:
+    BEngine::EditLock lock_;
+};
+
+} // namespace
+
+std::unique_ptr<BEngineOperations::SlotEditLock> BEngine::LockSlotForEdit(int32_t slot)
+{
+    return std::make_unique<HeldSlotEdit>(*this, slot);
+}

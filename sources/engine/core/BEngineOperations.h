@@ -1,0 +1,124 @@
+#pragma once
+// The engine's public operations as the interface reaches them: the rack,
+// its slots and programs, parameters by id, undo steps and the change flags.
+// The interface holds this and sees nothing of the voices, the render or the
+// pools; BEngine is its one implementation.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class BBank;
+class BEngineServices;
+class BFormManager;
+class BPath;
+class BProgram;
+class BSlotOperations;
+class BSnapshotMetaData;
+class VUXProgressDialogFrontend;
+struct BParameterCell;
+
+class BEngineOperations {
+public:
+    // Held for the scope of an edit that replaces a slot's objects: the
+    // slot's guard and its suspension.
+    class SlotEditLock {
+    public:
+        virtual ~SlotEditLock() = default;
+    };
+    virtual std::unique_ptr<SlotEditLock> LockSlotForEdit(int32_t slot) = 0;
+
+    virtual BBank* GetRack() const = 0;
+    virtual BProgram* GetProgram(int32_t programIndex) const = 0;
+    virtual BEngineServices& GetServices() const = 0;
+    virtual BFormManager* GetFormManager() const = 0;
+    virtual void SetFormManager(BFormManager* manager) = 0;
+    virtual void SuspendProgram(int32_t slot) = 0;
+    virtual void ResumeProgram(int32_t slot) = 0;
+    virtual bool IsProcessTimingOn(bool ignoreSelection) const = 0;
+    // The calling thread renders for this engine.
+    virtual bool IsOnAudioThread() const = 0;
+
+    // Parameters by id.
+    virtual BParameterCell* GetEngineParameter(BParameterCell* result, int32_t programIndex, int32_t id,
+                                               int32_t valueKind, int32_t slotIndex, int32_t groupIndex,
+                                               int32_t genericIndex) = 0;
+    virtual int32_t SetEngineParameter(int32_t programIndex, int32_t id, int32_t valueKind,
+                                       const BParameterCell* value, int32_t slotIndex, int32_t groupIndex,
+                                       int32_t genericIndex, bool singleObject, bool callerExcluded,
+                                       bool refreshEffects, bool streaming) = 0;
+    virtual void UpdateSlotState(int32_t index, bool single, bool value) = 0;
+    virtual bool AddAutomation(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex,
+                               int32_t parameterId, int32_t kind, int32_t number, bool pushValue) = 0;
+    virtual bool RemoveAutomation(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex,
+                                  int32_t parameterId, int32_t kind, int32_t number) = 0;
+
+    // Change flags, read on the interface's tick.
+    virtual bool IsParameterChanged(int32_t programIndex, int32_t id) const = 0;
+    virtual void RollParameterFlags() = 0;
+    virtual void ClearParameterMark(int32_t programIndex, int32_t id) = 0;
+    virtual bool TakeAssignmentChange(int32_t programIndex, int32_t groupIndex, int32_t slotIndex, int32_t chain,
+                                      int32_t parameterId, bool clear) = 0;
+    virtual bool WasControllerReceived(int32_t controller) const = 0;
+    virtual bool TakePendingUINotification() = 0;
+    virtual void SetMultiName(const std::string& name) = 0;
+
+    // Undo steps and the on-screen controls' events.
+    virtual void RecordUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2) = 0;
+    virtual void OpenUndoStep(int32_t programIndex) = 0;
+    // The instrument's whole state to a file and back; 0, or -1.
+    virtual int32_t SaveUndoState(int32_t programIndex, const BPath& path) = 0;
+    virtual int32_t RestoreUndoState(int32_t programIndex, const BPath& path) = 0;
+    virtual void InvalidatePerformanceView(int32_t programIndex) = 0;
+    virtual void QueueUiMidiEvent(int32_t programIndex, int32_t code, int32_t value, bool thisInstrumentOnly,
+                                  int32_t channel) = 0;
+
+    // Slots: loading, saving, and what their headers show and set.
+    virtual bool IsProgramSlotUsed(int32_t programIndex) const = 0;
+    virtual int32_t LoadInstrument(int32_t programIndex, int32_t loadFlags, BPath path, int32_t quietOption) = 0;
+    virtual int32_t ClearSlot(int32_t slot) = 0;
+    virtual int32_t RemoveProgram(int32_t programIndex) = 0;
+    virtual int32_t SaveProgram(int32_t slot, BPath file, BPath sampleFolder, int32_t o1, int32_t o2, int32_t o3,
+                                int32_t o4, int32_t o5) = 0;
+    virtual bool IsProgramModified(int32_t programIndex) const = 0;
+    virtual bool HasVolatileSamples(int32_t programIndex) const = 0;
+    virtual BPath GetProgramFilePath(int32_t programIndex) const = 0;
+    virtual BPath FindAdjacentFile(const BPath& path, bool next) const = 0;
+    virtual int32_t CreateInstrumentFromSamples(int32_t programIndex, const std::vector<BPath>& files) = 0;
+    virtual int32_t EraseMulti() = 0;
+    virtual void LoadDefaultMulti() = 0;
+    virtual void UpdateSamplePool(int32_t index, bool bank, int32_t mode, int32_t total,
+                                  VUXProgressDialogFrontend* progress) = 0;
+    virtual void SetSlotMidiChannel(int32_t slot, int32_t channel) = 0;
+    virtual int32_t GetSlotMidiChannel(int32_t slot) const = 0;
+    virtual void SetSlotMute(int32_t slot, bool mute) = 0;
+    virtual void SetSlotSolo(int32_t slot, bool solo) = 0;
+    virtual void SetEditedProgram(int32_t programIndex) = 0;
+    virtual int32_t GetEditedProgram() const = 0;
+    virtual void SetEngineBusy(bool busy) = 0;
+    virtual BSlotOperations& SlotOperations() = 0;
+    virtual bool GetSlotSoloMute(int32_t slot, bool& solo, bool& mute) const = 0;
+    virtual int32_t GetSlotOutput(int32_t slot) const = 0;
+    virtual int32_t GetSlotOutputChannelCount(int32_t slot) const = 0;
+    virtual bool SetProgramOutputChannel(int32_t slot, int32_t output) = 0;
+    virtual int32_t GetSampleLoadState(int32_t programIndex, bool wholeSlot) const = 0;
+    virtual int64_t GetSampleMemoryUsage(int32_t programIndex, bool wholeSlot) const = 0;
+    virtual int32_t GetPlayingVoiceCount(int32_t programIndex, bool wholeSlot) const = 0;
+    virtual int32_t GetMaxVoices(int32_t programIndex, bool wholeSlot) const = 0;
+    virtual void SetMaxVoices(int32_t programIndex, bool wholeSlot, int32_t voices) = 0;
+    virtual void ResetSampleMarkers(int32_t index, bool bank) = 0;
+    virtual bool TakePurgeActivity(int32_t slot) = 0;
+    virtual int32_t UpdateSlotLevels(int32_t slot, float* levels, int32_t count) const = 0;
+    virtual int32_t GetBankEntry(int32_t slot) const = 0;
+    virtual void SetBankEntry(int32_t slot, int32_t entry) = 0;
+    virtual bool TakeMidiActivity(int32_t slot) = 0;
+
+    // Snapshot files: the engine's own operations, which the patch-file
+    // layer above the engine implements (formats/patch/SnapshotFiles.cpp).
+    int32_t LoadSnapshot(const BPath& path, int32_t programIndex);
+    bool ReadSnapshotMetaData(const BPath& path, BSnapshotMetaData& record);
+
+protected:
+    ~BEngineOperations() = default;
+};
