@@ -47,7 +47,7 @@ struct MapScene {
             zone.fadeHighVelo = 8;
         }
         map.engineContext = engine.get();
-        map.getEngine = [](void* context) -> BEngine* { return static_cast<BInstrument*>(context); };
+        map.getEngine = [](void* context) -> BEngineOperations* { return static_cast<BInstrument*>(context); };
         map.getSlot = [](void*) { return 0; };
         map.setRect({0, 0, kWidth, kHeight});
         picture.setSize(kWidth, kHeight, false);

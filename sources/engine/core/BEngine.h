@@ -571,7 +571,7 @@ public:
     // The callback stays registered while the returned connection lives.
     std::shared_ptr<void> ConnectMultiNameListener(MultiNameListener callback);
     void SetMultiName(const std::string& name) final;
-    std::string GetMultiName() const;
+    std::string GetMultiName() const final;
     BChangeFlags& ChangeFlags() { return *changeFlags_; }
     const BChangeFlags& ChangeFlags() const { return *changeFlags_; }
 

@@ -63,6 +63,7 @@ public:
     virtual bool WasControllerReceived(int32_t controller) const = 0;
     virtual bool TakePendingUINotification() = 0;
     virtual void SetMultiName(const std::string& name) = 0;
+    virtual std::string GetMultiName() const = 0;
 
     // Undo steps and the on-screen controls' events.
     virtual void RecordUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2) = 0;

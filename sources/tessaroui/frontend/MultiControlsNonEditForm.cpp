@@ -1,6 +1,6 @@
 #include "tessaroui/frontend/MultiControlsNonEditForm.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineOperations.h"
 #include "tessaroui/frontend/Multi.h"
 #include "vux/core/src/controls/TextEditControl.h"
 
@@ -13,7 +13,7 @@ void MultiControlsNonEditForm::initialize()
 
 void MultiControlsNonEditForm::Refresh()
 {
-    const BEngine* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    const BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     if (engine == nullptr || nameEdit_ == nullptr) return;
     const std::string name = engine->GetMultiName();
     if (nameEdit_->getText() != name) nameEdit_->setText(name);
@@ -21,7 +21,7 @@ void MultiControlsNonEditForm::Refresh()
 
 bool MultiControlsNonEditForm::onControlEvent(int32_t controlId, int32_t code, void*)
 {
-    BEngine* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     if (controlId != kNameEditId || engine == nullptr || nameEdit_ == nullptr) return false;
     if (code == OV::VUX::ControlNotice::kValueChanged) {
         engine->SetMultiName(nameEdit_->getText());
