@@ -140,6 +140,20 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return PixelAt(edge) != closedEdge_; })) << "the menu did not open";
         Click(window_, row);
     }
+    // Chooses the row and waits for the dialog of that title, which then has
+    // the keyboard; empty, with a failure, when it did not show.
+    std::string OpenDialog(Place title, Place row, const std::string& dialogTitle)
+    {
+        Choose(title, row);
+        std::string dialog;
+        EXPECT_TRUE(WaitFor([&] {
+            dialog = testing_support::findWindowByTitle(*x_, dialogTitle);
+            return !dialog.empty() || !run_->running();
+        })) << run_->out() << run_->err();
+        if (!dialog.empty())
+            EXPECT_EQ(x_->run({"xdotool", "windowfocus", "--sync", dialog}), 0);
+        return dialog;
+    }
 
     // The window once two shots in a row are the same.
     testing_support::PngImage SettledShot() const
@@ -191,13 +205,8 @@ void SavePianoMulti(const std::filesystem::path& file)
 
 TEST_F(MenuBarOnDisplay, AudioAndMidiSettingsOpensTheSettingsDialogWhichEscapeCloses)
 {
-    Choose(kFileTitle, kAudioSettingsRow);
-    std::string dialog;
-    ASSERT_TRUE(WaitFor([&] {
-        dialog = testing_support::findWindowByTitle(*x_, "Audio and MIDI Settings");
-        return !dialog.empty() || !run_->running();
-    })) << run_->out() << run_->err();
-    ASSERT_EQ(x_->run({"xdotool", "windowfocus", "--sync", dialog}), 0);
+    const std::string dialog = OpenDialog(kFileTitle, kAudioSettingsRow, "Audio and MIDI Settings");
+    ASSERT_FALSE(dialog.empty());
     ASSERT_EQ(x_->run({"xdotool", "key", "Escape"}), 0);
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Audio and MIDI Settings").empty(); }));
     // The program goes on: its menus still open their dialogs.
@@ -225,13 +234,8 @@ TEST_F(MenuBarOnDisplay, AboutTessaroShowsTheAboutBox)
 
 TEST_F(MenuBarOnDisplay, OpenShowsTheLoadDialogWhichEscapeClosesWithoutLoading)
 {
-    std::string dialog;
-    Choose(kFileTitle, kOpenRow);
-    ASSERT_TRUE(WaitFor([&] {
-        dialog = testing_support::findWindowByTitle(*x_, "Load Patch");
-        return !dialog.empty() || !run_->running();
-    })) << run_->out() << run_->err();
-    ASSERT_EQ(x_->run({"xdotool", "windowfocus", "--sync", dialog}), 0);
+    const std::string dialog = OpenDialog(kFileTitle, kOpenRow, "Load Patch");
+    ASSERT_FALSE(dialog.empty());
     ASSERT_EQ(x_->run({"xdotool", "key", "Escape"}), 0);
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Load Patch").empty(); }));
     EXPECT_TRUE(run_->running());
@@ -389,13 +393,8 @@ TEST_F(MenuBarWithPiano, SaveMultiAsWritesTheRackAndCtrlShiftSAsksWhereToSaveThe
     const float loaded = SavedVolume(Piano());
     ASSERT_NO_FATAL_FAILURE(DragVolume(kVolumeKnob));
     const std::filesystem::path multi = home_.path() / "rack.qzm";
-    Choose(kFileTitle, kSaveMultiAsRow);
-    std::string dialog;
-    ASSERT_TRUE(WaitFor([&] {
-        dialog = testing_support::findWindowByTitle(*x_, "Save Multi-Instrument");
-        return !dialog.empty() || !run_->running();
-    })) << run_->err();
-    ASSERT_EQ(x_->run({"xdotool", "windowfocus", "--sync", dialog}), 0);
+    std::string dialog = OpenDialog(kFileTitle, kSaveMultiAsRow, "Save Multi-Instrument");
+    ASSERT_FALSE(dialog.empty());
     // The dialog proposes the multi's name: the typed path takes its place.
     ASSERT_EQ(x_->run({"xdotool", "mousemove", "--sync", "--window", dialog, "200", "61", "click", "1"}), 0);
     ASSERT_EQ(x_->run({"xdotool", "key", "ctrl+a"}), 0);
@@ -482,13 +481,8 @@ TEST_F(MenuBarWithMulti, ANameTypedIntoTheStripIsTheMultisNameWhenItIsSavedAndOp
 
     ASSERT_NO_FATAL_FAILURE(TypeName("Night Set"));
     ASSERT_EQ(x_->run({"xdotool", "key", "Return"}), 0);
-    Choose(kFileTitle, kSaveMultiAsRow);
-    std::string dialog;
-    ASSERT_TRUE(WaitFor([&] {
-        dialog = testing_support::findWindowByTitle(*x_, "Save Multi-Instrument");
-        return !dialog.empty() || !run_->running();
-    })) << run_->err();
-    ASSERT_EQ(x_->run({"xdotool", "windowfocus", "--sync", dialog}), 0);
+    const std::string dialog = OpenDialog(kFileTitle, kSaveMultiAsRow, "Save Multi-Instrument");
+    ASSERT_FALSE(dialog.empty());
     ASSERT_EQ(x_->run({"xdotool", "key", "Return"}), 0);
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Save Multi-Instrument").empty(); }));
     std::vector<std::filesystem::path> saved;

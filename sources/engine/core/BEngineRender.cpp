@@ -90,13 +90,7 @@ void BEngine::ReleaseVoice(BVoice* voice)
         auto* source = dynamic_cast<BExtMod*>(voice->modules[m]);
         if (source == nullptr || source->sourceKind != BParExternalMod::kReleaseVelocity)
             continue;
-        source->pending = releaseValue;
-        if (tick == 0) {
-            source->current = releaseValue;
-            source->countdown = -1;
-        } else {
-            source->countdown = tick;
-        }
+        source->TakeValueAt(releaseValue, tick);
     }
     voice->keyHeld = false;
     voice->released = true;

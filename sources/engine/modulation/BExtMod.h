@@ -37,6 +37,17 @@ public:
 
     // Takes the source description from the source's parameter block.
     void SetSource(const BParExternalMod& block);
+    // A new value from `tick` control values on; at once for tick 0.
+    void TakeValueAt(float value, int32_t tick)
+    {
+        pending = value;
+        if (tick == 0) {
+            current = value;
+            countdown = -1;
+        } else {
+            countdown = tick;
+        }
+    }
 
     float current = 0.0f;
     float pending = 0.0f;

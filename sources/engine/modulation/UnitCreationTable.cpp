@@ -92,13 +92,7 @@ void SetExternalValue(BContMod& module, int32_t kind, int32_t controller, float 
     if (source == nullptr || source->sourceKind != kind ||
         (kind == BParExternalMod::kController && source->controllerNumber != controller))
         return;
-    source->pending = value;
-    if (tick == 0) {
-        source->current = value;
-        source->countdown = -1;
-    } else {
-        source->countdown = tick;
-    }
+    source->TakeValueAt(value, tick);
 }
 
 void BindZoneEnvelope(BContMod& copy, BZoneLevelEnv* envelope)

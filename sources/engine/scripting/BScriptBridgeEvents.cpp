@@ -364,13 +364,7 @@ void SetVoiceModValue(BEngine& engine, BEngineEvent& e, int32_t index, bool byId
             if (byId ? voice.moduleIds[m] != index
                      : source->sourceKind != BParExternalMod::kScriptValue || source->scriptValueIndex != index)
                 continue;
-            source->pending = value;
-            if (tick == 0) {
-                source->current = value;
-                source->countdown = -1;
-            } else {
-                source->countdown = tick;
-            }
+            source->TakeValueAt(value, tick);
         }
     });
 }
