@@ -17,7 +17,7 @@
 #include "engine/memory/BHeapMem.h"
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/BPoolString.h"
-#include "engine/parameters/BEngineServices.h"
+#include "engine/control/BEngineServices.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"

@@ -4,9 +4,10 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/filters/BFilterBase_MF.h"
+#include "engine/control/EngineRackQueries.h"
 #include "engine/parameters/EngineQueries.h"
 #include "engine/parameters/BParValueConversion.h"
-#include "engine/parameters/EngineParameterAccess.h"
+#include "engine/control/EngineParameterAccess.h"
 #include "engine/parameters/FilterValueConversions.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ValueDisplay.h"
