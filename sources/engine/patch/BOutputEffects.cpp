@@ -238,8 +238,3 @@ int32_t BBank::SetOutputEffectType(int32_t output, int32_t slot, int32_t type, i
     UpdateOutputEffects(false, false, true, output, slot, true);
     return 0;
 }
-
-int32_t BEngine::SetOutputEffectType(int32_t output, int32_t slot, int32_t type, int32_t filterType)
-{
-    return rack_ != nullptr ? rack_->SetOutputEffectType(output, slot, type, filterType) : -1;
-}
