@@ -20,7 +20,7 @@
 #include "tessaroui/frontend/FrontEndFormTypes.h"
 #include "tessaroui/frontend/FrontEndStartSteps.h"
 #include "uia/WindowingLayer.h"
-#include "engine/core/BAudioTaskQueue.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/memory/SampleMemory.h"
 #include "engine/modulation/ModuleTypeNames.h"
 #include "engine/parameters/ModTargetNameRegistry.h"

@@ -5,7 +5,7 @@
 // engine is built (or by Prepare while processing is stopped), so that the
 // audio thread and the processing threads never allocate.
 
-#include "engine/core/BAudioTaskQueue.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/core/AutoObjOwner.h"
 #include "engine/core/BAutomationAssignments.h"
 #include "engine/core/BDYXResponse.h"

@@ -1,6 +1,6 @@
 #include "engine/core/BRecordList.h"
 
-#include "engine/core/BAudioTaskQueue.h"
+#include "engine/sync/BAudioTaskQueue.h"
 
 #include "engine/memory/BHeapMem.h"
 #include "engine/memory/BPoolMem.h"

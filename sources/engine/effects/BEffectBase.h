@@ -9,7 +9,7 @@
 // second one sounds and takes the main one's parameters and state. Effects
 // live in engine pool blocks held by module slots.
 
-#include "engine/core/BSoundObj.h"
+#include "engine/patch/BSoundObj.h"
 #include "engine/memory/BHeapArray.h"
 #include "engine/patch/BMultiChannelProcessBuffer.h"
 

@@ -3,7 +3,7 @@
 // The group holds the prototype in its machine slot; voices render clones of
 // it made by CloneInto (a placement copy, never a byte copy of the object).
 
-#include "engine/core/BSoundObj.h"
+#include "engine/patch/BSoundObj.h"
 
 #include <cstdint>
 #include <new>

@@ -5,7 +5,7 @@
 // (BContModTargets<X,N>), which the target pass walks to write the modulated
 // values of the destinations.
 
-#include "engine/core/BSoundObj.h"
+#include "engine/patch/BSoundObj.h"
 #include "engine/memory/BHeapMem.h"
 #include "engine/modulation/BContModTarget.h"
 

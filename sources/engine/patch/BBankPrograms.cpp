@@ -3,7 +3,7 @@
 
 #include "engine/patch/BBank.h"
 
-#include "engine/core/BAudioTaskQueue.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/core/BEngine.h"
 #include "engine/core/BUndoRecorder.h"
 #include "engine/memory/SampleMemory.h"

@@ -1,6 +1,6 @@
 #include "engine/patch/BGroup.h"
 
-#include "engine/core/BSoundObj.h"
+#include "engine/patch/BSoundObj.h"
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
 #include "engine/parameters/ParameterDescriptorTable.h"

@@ -4,8 +4,8 @@
 #include "engine/patch/BGroup.h"
 
 #include "engine/core/BEngine.h"
-#include "engine/core/BSpinCounter.h"
-#include "engine/core/LiveValue.h"
+#include "engine/sync/BSpinCounter.h"
+#include "engine/sync/LiveValue.h"
 #include "engine/effects/BEffectBase.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/machines/BMachineBase.h"

@@ -4,7 +4,7 @@
 // (index -1) and the aux bus (index 20). They are members of the program,
 // which attaches each one right after its own members exist.
 
-#include "engine/core/BSpinCounter.h"
+#include "engine/sync/BSpinCounter.h"
 #include "engine/memory/BHeapArray.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParameterArraySer.h"

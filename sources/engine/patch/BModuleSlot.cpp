@@ -1,6 +1,6 @@
 #include "engine/patch/BModuleSlot.h"
 
-#include "engine/core/BSoundObj.h"
+#include "engine/patch/BSoundObj.h"
 #include "engine/memory/BPoolMem.h"
 
 #include <cstring>

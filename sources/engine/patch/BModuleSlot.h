@@ -2,7 +2,7 @@
 // One module position of a group or an effect chain: the processing object
 // that serves it, the bytes it took from the pool and the keep flag.
 
-#include "engine/core/BSoundObj.h"
+#include "engine/patch/BSoundObj.h"
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"
 

@@ -3,7 +3,7 @@
 // consecutive host channels with its level, latency and four insert effects,
 // and the table that maps output channels to host channels.
 
-#include "engine/core/BSpinCounter.h"
+#include "engine/sync/BSpinCounter.h"
 #include "engine/memory/BPoolString.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BOutputEffectBlocks.h"

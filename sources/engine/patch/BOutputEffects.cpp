@@ -3,7 +3,7 @@
 // latest of them. Instances are built and destroyed in the calling thread;
 // the audio thread sees active flags change only through tasks.
 
-#include "engine/core/BAudioTaskQueue.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/core/BEngine.h"
 #include "engine/effects/BEffectBase.h"
 #include "engine/effects/BEffectCreation.h"

@@ -4,9 +4,9 @@
 // the engine's own pool, its eighteen insert buses, script slots, meters and
 // voice-limit records are members.
 
-#include "engine/core/BDoubleBufferedPtr.h"
-#include "engine/core/BKeyboardModel.h"
-#include "engine/core/BSpinCounter.h"
+#include "engine/sync/BDoubleBufferedPtr.h"
+#include "engine/patch/BKeyboardModel.h"
+#include "engine/sync/BSpinCounter.h"
 #include "engine/memory/BHeapArray.h"
 #include "engine/memory/BPoolString.h"
 #include "engine/parblocks/BParFX.h"

@@ -3,7 +3,7 @@
 
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
-#include "engine/core/BAudioTaskQueue.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/memory/BPoolMem.h"
 #include "engine/parblocks/BParFXSendKinds.h"
 #include "engine/parblocks/BParFXInsertKinds.h"

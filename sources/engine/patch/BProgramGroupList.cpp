@@ -3,7 +3,7 @@
 // per-group arrays, and the passes that keep the signal chains in line with
 // the groups' channel counts and the effects' latencies.
 
-#include "engine/core/BAudioTaskQueue.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/core/BEngine.h"
 #include "engine/effects/BEffectBase.h"
 #include "engine/memory/BPoolMem.h"

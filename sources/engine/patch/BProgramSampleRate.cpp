@@ -3,7 +3,7 @@
 
 #include "engine/patch/BProgram.h"
 
-#include "engine/core/BAudioTaskQueue.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/core/BEngine.h"
 #include "engine/machines/TM3ResourceManager.h"
 #include "engine/patch/BGroup.h"

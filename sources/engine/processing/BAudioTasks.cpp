@@ -1,6 +1,6 @@
 #include "engine/processing/BAudioTasks.h"
 
-#include "engine/core/BSoundObj.h"
+#include "engine/patch/BSoundObj.h"
 #include "engine/memory/BHeapArray.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BOutputConfiguration.h"

@@ -4,7 +4,7 @@
 #include "engine/core/BEngine.h"
 #include "engine/processing/BProcessingLocks.h"
 
-#include "engine/core/BAudioTaskQueue.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"

@@ -4,7 +4,7 @@
 
 #include "engine/processing/BSamplerVoice.h"
 
-#include "engine/core/LiveValue.h"
+#include "engine/sync/LiveValue.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"

@@ -6,7 +6,7 @@
 #include "engine/processing/BZoneEnvelopeBinding.h"
 
 #include "engine/core/BEngine.h"
-#include "engine/core/LiveValue.h"
+#include "engine/sync/LiveValue.h"
 #include "engine/machines/BMachineBase.h"
 #include "engine/modulation/BZEnvMod.h"
 #include "engine/patch/BGroup.h"

@@ -2,7 +2,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/core/BChangeFlags.h"
-#include "engine/core/LiveValue.h"
+#include "engine/sync/LiveValue.h"
 #include "engine/effects/BFXDataCollector.h"
 
 #include "engine/modulation/BContMod.h"

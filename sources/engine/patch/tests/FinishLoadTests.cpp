@@ -1,5 +1,5 @@
 #include "engine/core/BInstrument.h"
-#include "engine/core/BSoundObj.h"
+#include "engine/patch/BSoundObj.h"
 #include "engine/modulation/BGlide.h"
 #include "engine/modulation/BZEnvMod.h"
 #include "engine/patch/BBank.h"

@@ -1,4 +1,4 @@
-#include "engine/core/BSoundObj.h"
+#include "engine/patch/BSoundObj.h"
 #include "engine/memory/BPoolMem.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BGroupOutputRouting.h"

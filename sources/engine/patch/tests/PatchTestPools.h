@@ -4,7 +4,7 @@
 // before and after, and the processing-thread count is put back afterwards.
 
 #include "engine/core/BInstrument.h"
-#include "engine/core/BSoundObj.h"
+#include "engine/patch/BSoundObj.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/SampleMemory.h"

@@ -1,4 +1,4 @@
-#include "engine/core/BKeyboardModel.h"
+#include "engine/patch/BKeyboardModel.h"
 
 #include "engine/parblocks/BParStartCriteria.h"
 #include "engine/patch/BGroup.h"
