@@ -11,7 +11,7 @@
 #include "engine/patch/BEngineObj.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BMultiChannelProcessBuffer.h"
-#include "engine/processing/BEffectChain.h"
+#include "engine/patch/BEffectChain.h"
 #include "formats/serialization/BSerializableStructured.h"
 
 #include <atomic>

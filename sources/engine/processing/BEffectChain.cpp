@@ -1,4 +1,4 @@
-#include "engine/processing/BEffectChain.h"
+#include "engine/patch/BEffectChain.h"
 
 #include "engine/core/BEngine.h"
 #include "engine/effects/BEffectBase.h"

@@ -7,7 +7,7 @@
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgram.h"
-#include "engine/processing/BEffectChain.h"
+#include "engine/patch/BEffectChain.h"
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/VoiceBufferOps.h"

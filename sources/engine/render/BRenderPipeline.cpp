@@ -10,7 +10,7 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BInsertBus.h"
-#include "engine/processing/BEffectChain.h"
+#include "engine/patch/BEffectChain.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"

@@ -14,7 +14,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/processing/BChannelBuffer.h"
-#include "engine/processing/BEffectChain.h"
+#include "engine/patch/BEffectChain.h"
 #include "engine/processing/BRenderThreadArea.h"
 #include "engine/processing/BVoice.h"
 
