@@ -17,6 +17,7 @@
 #include "engine/memory/BHeapMem.h"
 #include "engine/memory/BPoolMem.h"
 #include "engine/memory/BPoolString.h"
+#include "engine/control/BEngineModelServices.h"
 #include "engine/control/BEngineServices.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parblocks/BParExternalMod.h"
@@ -191,6 +192,7 @@ public:
     ov::scrivo::ScrivoDebuggingClient* GetDebuggingClient() const { return debuggingClient_.get(); }
 
     BBank* GetRack() const { return rack_.get(); }
+    BModelServices& GetModelServices() { return modelServices_; }
     MIDIScanner* GetScriptLexer() const;
     BPoolMem* GetScriptPool();
     // Slot x 128 + entry (0 to 8191); null for another index or an empty entry.
@@ -288,7 +290,7 @@ public:
     static BStreamingThread& GetStreamingThread();
     static BBackgroundLoader& GetBackgroundLoader();
 
-    // --- Post-load finishing (bodies in patch/BProgramFinishLoad.cpp).
+    // --- Post-load finishing (bodies in control/BEngineFinishLoad.cpp).
     // Brings the engine in line after objects were placed into one program
     // index (slot x 128 + entry) or, with -1, into the whole rack: voice pool
     // sizes, zone selection, default key switch, automation-id offsets.
@@ -818,7 +820,7 @@ public:
     void DetachVoiceFromNote(BVoice& voice);
 
     // --- The multi and single instruments as the audio host keeps them, and
-    // the outputs it is shown (bodies in patch/BEngineHostState.cpp). The
+    // the outputs it is shown (bodies in control/BEngineHostState.cpp). The
     // patch layer, above the engine, installs the readers and writers; until
     // it has, those operations fail.
     struct HostStateIO {
@@ -872,7 +874,7 @@ public:
     // counts as initialised afterwards also when the file could not be read.
     void LoadDefaultOutputConfiguration(const char* fileName);
     // The engine's default output file; when it cannot be read, the built-in
-    // outputs are set and written to it (bodies in patch/BOutputConfigurationFile.cpp).
+    // outputs are set and written to it (bodies in control/BOutputConfigurationFile.cpp).
     void LoadDefaultOutputConfiguration(bool applyToInstruments);
     // An output file into the rack's outputs; false leaves them as they were.
     bool LoadOutputConfiguration(const BPath& path, bool applyToInstruments);
@@ -1437,6 +1439,7 @@ private:
 
     // The scripts' host, with their pool, lexer and waits; outlives the rack.
     std::unique_ptr<BScriptBridge> scriptBridge_;
+    BEngineModelServices modelServices_{*this};
     std::unique_ptr<BBank> rack_;
 
     void* outputChannelRecords_ = nullptr;

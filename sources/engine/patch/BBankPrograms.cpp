@@ -63,7 +63,7 @@ BProgram* BBank::CreateProgram(int32_t programIndex)
     BEngine* owner = GetEngine();
     BProgram* program = nullptr;
     try {
-        program = BProgram::CreateInPool(GetGlobalEnginePool(), owner,
+        program = BProgram::CreateInPool(GetGlobalEnginePool(), GetServices(),
                                          owner != nullptr ? &owner->GetHandOver() : nullptr);
     } catch (const std::bad_alloc&) {
         program = nullptr;

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+class BBank;
 class BMachineBase;
 class BSoundObj;
 struct BEngineEvent;
@@ -86,7 +87,7 @@ public:
     // The output identifier stored for `output`: the output's channel count in
     // the high half and, in the low half, how many earlier outputs of the rack
     // have as many channels; -1 for no output of the rack.
-    static int32_t MakeOutputIdentifier(const BEngine* engine, int32_t output);
+    static int32_t MakeOutputIdentifier(const BBank* rack, int32_t output);
     void ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void ReadExtraSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void ReadChildSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;

@@ -56,7 +56,7 @@ void FreeRange(BKeyRange& range)
 
 } // namespace
 
-BKeyboardModel::BKeyboardModel(BEngine* engine, BProgram* instrument) : engine_(engine), instrument_(instrument)
+BKeyboardModel::BKeyboardModel(BModelServices* engine, BProgram* instrument) : services_(engine), instrument_(instrument)
 {
     Reset();
 }

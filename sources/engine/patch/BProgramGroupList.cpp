@@ -4,7 +4,7 @@
 // the groups' channel counts and the effects' latencies.
 
 #include "engine/sync/BAudioTaskQueue.h"
-#include "engine/core/BEngine.h"
+#include "engine/patch/BModelServices.h"
 #include "engine/effects/BEffectBase.h"
 #include "engine/memory/BPoolMem.h"
 #include "engine/patch/BBank.h"
@@ -21,7 +21,7 @@ namespace group_list {
 constexpr int32_t kFirstBusOutput = 1024;
 
 template <class Work>
-void RunOnAudioThread(BEngine& engine, Work&& work)
+void RunOnAudioThread(BModelServices& engine, Work&& work)
 {
     BAudioTaskQueue::Task task(std::forward<Work>(work));
     engine.GetAudioTaskQueue().RunSync(task);
@@ -31,7 +31,7 @@ void RunOnAudioThread(BEngine& engine, Work&& work)
 // rack), released also when an exception passes.
 class ProcessingHold {
 public:
-    ProcessingHold(BEngine& engine, int32_t programIndex) : engine_(engine), slot_(programIndex < 0 ? -1 : BBank::SlotOfProgram(programIndex))
+    ProcessingHold(BModelServices& engine, int32_t programIndex) : engine_(engine), slot_(programIndex < 0 ? -1 : BBank::SlotOfProgram(programIndex))
     {
         if (slot_ < 0)
             engine_.LockProcessing(false);
@@ -49,7 +49,7 @@ public:
     ProcessingHold& operator=(const ProcessingHold&) = delete;
 
 private:
-    BEngine& engine_;
+    BModelServices& engine_;
     int32_t slot_;
 };
 
@@ -240,7 +240,7 @@ void BProgram::ResizeScriptGroupArrays(bool onAudioThread)
             objectPool_->Free(fresh[s]);
         }
     };
-    BEngine* engine = GetEngine();
+    BModelServices* engine = GetServices();
     try {
         if (engine == nullptr) {
             exchange();
@@ -269,7 +269,7 @@ void BProgram::FreeScriptGroupArrays()
 
 void BProgram::UpdateChannelCountEffects(int32_t groupIndex)
 {
-    BEngine* engine = GetEngine();
+    BModelServices* engine = GetServices();
     if (engine == nullptr || (groupIndex >= 0 && GetGroup(groupIndex) == nullptr))
         return;
     const int32_t first = groupIndex >= 0 ? groupIndex : 0;
@@ -327,7 +327,7 @@ void BProgram::UpdateChannelCountEffects(int32_t groupIndex)
 
 void BProgram::UpdateLatencyCompensation(bool direct)
 {
-    BEngine* engine = GetEngine();
+    BModelServices* engine = GetServices();
     if (engine == nullptr)
         return;
     engine->UpdateLatency();

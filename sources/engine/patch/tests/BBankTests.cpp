@@ -141,7 +141,7 @@ TEST_F(RackTest, PerThreadPartsFollowTheEnginesThreadCount)
     ASSERT_EQ(engine->GetProcessingThreadCount(), 3);
     for (int32_t settings : {1, 5}) {
         BAppSettings::Get().SetProcessingThreadCount(settings);
-        auto rack = std::make_unique<BBank>(engine.get());
+        auto rack = std::make_unique<BBank>(&engine->GetModelServices());
         int32_t withStorage = 0;
         for (int32_t t = 0; t < 16; ++t)
             withStorage += rack->GetOutputBuffer(t, 17)->HasStorage() ? 1 : 0;
