@@ -26,6 +26,16 @@ public:
     void UnlockProgram(int32_t slot) override;
     void UpdateLatency() override;
     void UpdateAllSendLatencies() override;
+    BSpinCounter& GetModulationLock() override;
+    void RequestVoiceResync() override;
+    void ClearVoiceResyncRequest() override;
+    int32_t NextModuleSerial() override;
+    int32_t ResizeVoicePool(int32_t cloneBytes) override;
+    void RebuildVoiceChains(const BGroup& group) override;
+    void ReorderVoiceInserts(const BGroup& group, const int16_t* order) override;
+    BModuleCopyArea& GetModuleCopyArea() override;
+    void SetupVoiceMachine(BGroup& group, BVoice& voice) override;
+    const BEventStage& GetEventStage() const override;
 
 private:
     BEngine& engine_;

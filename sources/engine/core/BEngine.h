@@ -26,7 +26,7 @@
 #include "engine/patch/BZoneLevelEnv.h"
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/HostParameterHook.h"
-#include "engine/processing/BModuleCopyArea.h"
+#include "engine/patch/BModuleCopyArea.h"
 #include "engine/processing/BOutputPeaks.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "engine/processing/BStreamPage.h"
@@ -511,7 +511,7 @@ public:
     // are copied for display.
     void AdvanceMeters() override;
     // Re-syncs one voice's module copies with its group's slots
-    // (BGroup::SyncVoiceModules); a voice refused its copy block is dropped.
+    // (SyncVoiceModules); a voice refused its copy block is dropped.
     // The block render calls it for every voice of a group when the voice
     // re-sync request is set.
     void RebuildVoiceChain(BVoice* voice) override;

@@ -8,11 +8,16 @@
 
 class BAudioTaskQueue;
 class BBank;
+class BEventStage;
+class BGroup;
+class BModuleCopyArea;
+class BSpinCounter;
 class BEngine;
 class BPoolMem;
 class BProgram;
 class MIDIScanner;
 class ScriptHost;
+struct BVoice;
 
 class BModelServices {
 public:
@@ -38,6 +43,27 @@ public:
 
     virtual void UpdateLatency() = 0;
     virtual void UpdateAllSendLatencies() = 0;
+
+    // --- The modules of the groups and the voices that play copies of them.
+    // Shared by the modulation rebuilds and the block that re-syncs voices.
+    virtual BSpinCounter& GetModulationLock() = 0;
+    virtual void RequestVoiceResync() = 0;
+    virtual void ClearVoiceResyncRequest() = 0;
+    // The serial of the next module created in a group slot.
+    virtual int32_t NextModuleSerial() = 0;
+    // Grows the voices' blocks for copies of `cloneBytes`; 0 ok.
+    virtual int32_t ResizeVoicePool(int32_t cloneBytes) = 0;
+    // Audio thread: every active voice of the group builds its module chain again.
+    virtual void RebuildVoiceChains(const BGroup& group) = 0;
+    // Audio thread: the insert effects of the group's active voices take the
+    // new order (position k takes the effect of slot order[k]).
+    virtual void ReorderVoiceInserts(const BGroup& group, const int16_t* order) = 0;
+    // The blocks the voices keep their module copies in.
+    virtual BModuleCopyArea& GetModuleCopyArea() = 0;
+    // A voice's fresh machine copy starts at the voice's position.
+    virtual void SetupVoiceMachine(BGroup& group, BVoice& voice) = 0;
+    // Only handed on to the voice side, which reads the notes played last.
+    virtual const BEventStage& GetEventStage() const = 0;
 
 protected:
     ~BModelServices() = default;

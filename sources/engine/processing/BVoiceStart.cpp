@@ -15,6 +15,7 @@
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventList.h"
 #include "engine/processing/BVoice.h"
+#include "engine/processing/VoiceModuleCopies.h"
 #include "engine/voices/BVoiceStealer.h"
 #include "formats/files/BAppSettings.h"
 
@@ -168,7 +169,7 @@ bool BEngine::ActivateVoice(BVoice* voice)
         BSpinCounterAttempt attempt(GetModulationLock());
         if (!attempt.owned)
             voice->moduleSyncPending = true;
-        else if (!voice->group->SyncVoiceModules(*voice))
+        else if (!SyncVoiceModules(*voice->group, *voice))
             return false;
     }
     voice->state = BVoice::kPlaying;

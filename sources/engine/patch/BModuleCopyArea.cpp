@@ -1,4 +1,4 @@
-#include "engine/processing/BModuleCopyArea.h"
+#include "engine/patch/BModuleCopyArea.h"
 
 #include "engine/memory/BPoolMem.h"
 
