@@ -1,7 +1,7 @@
 #include "engine/effects/BEffectBase.h"
 
 #include "engine/memory/SampleMemory.h"
-#include "engine/processing/BAudioTasks.h"
+#include "engine/patch/BAudioTasks.h"
 #include "engine/processing/BRenderThreadArea.h"
 #include "formats/files/BAppSettings.h"
 

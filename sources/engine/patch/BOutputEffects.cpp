@@ -10,7 +10,7 @@
 #include "engine/filters/BFilterCreation.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
-#include "engine/processing/BAudioTasks.h"
+#include "engine/patch/BAudioTasks.h"
 
 #include <algorithm>
 #include <cstdint>

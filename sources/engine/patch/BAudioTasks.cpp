@@ -1,4 +1,4 @@
-#include "engine/processing/BAudioTasks.h"
+#include "engine/patch/BAudioTasks.h"
 
 #include "engine/patch/BSoundObj.h"
 #include "engine/memory/BHeapArray.h"
