@@ -8,6 +8,7 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/processing/BVoice.h"
+#include "engine/processing/VoiceModuleCopies.h"
 #include "memory/SampleMemory.h"
 
 #include <benchmark/benchmark.h>
@@ -118,7 +119,7 @@ struct ResyncSetup {
         voices = std::make_unique<BVoice[]>(kVoices);
         for (int32_t v = 0; v < kVoices; ++v) {
             voices[v].group = group;
-            group->SyncVoiceModules(voices[v]);
+            SyncVoiceModules(*group, voices[v]);
         }
         const auto bytes = size_t(group->cloneBytes.load());
         source.assign(bytes * kVoices, 1);
@@ -156,7 +157,7 @@ void resyncVoices(benchmark::State& state)
     for (auto _ : state) {
         for (int32_t v = 0; v < kVoices; ++v) {
             s.voices[v].moduleBlockBytes = -1;
-            s.group->SyncVoiceModules(s.voices[v]);
+            SyncVoiceModules(*s.group, s.voices[v]);
         }
         benchmark::DoNotOptimize(s.voices[0].moduleBlock);
     }

@@ -3,7 +3,7 @@
 // served by a thread that loops over empty blocks the way the render does.
 
 #include "BaselineReporter.h"
-#include "engine/core/BAudioTaskQueue.h"
+#include "engine/sync/BAudioTaskQueue.h"
 
 #include <benchmark/benchmark.h>
 

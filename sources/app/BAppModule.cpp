@@ -20,7 +20,7 @@
 #include "tessaroui/frontend/FrontEndFormTypes.h"
 #include "tessaroui/frontend/FrontEndStartSteps.h"
 #include "uia/WindowingLayer.h"
-#include "engine/core/BAudioTaskQueue.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "memory/SampleMemory.h"
 #include "engine/parameters/ModTargetNameRegistry.h"
 #include "engine/parameters/ModuleTypeNames.h"

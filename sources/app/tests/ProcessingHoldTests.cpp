@@ -7,7 +7,7 @@
 #include "abframework/InterfaceHAF.h"
 #include "app/BApp.h"
 #include "app/tests/AppTestEnvironment.h"
-#include "engine/core/BAudioTaskQueue.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/core/BHostDeviceInfo.h"
 #include "engine/core/BInstrument.h"
 #include "formats/files/BAppSettings.h"

@@ -7,7 +7,7 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
-#include "engine/processing/BAudioTasks.h"
+#include "engine/patch/BAudioTasks.h"
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "memory/BHeapArray.h"

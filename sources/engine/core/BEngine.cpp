@@ -97,7 +97,7 @@ BEngine::BEngine()
         if (enginePool_.GetTotalBytes() < kEnginePoolChunkSize)
             throw BEngineConstructionError("no memory for the engine pool");
 
-        rack_ = std::make_unique<BBank>(this);
+        rack_ = std::make_unique<BBank>(&modelServices_);
         for (int32_t i = 0; i < BBank::kScriptEngineCount; ++i) {
             rack_->GetScriptEngine(i)->SetOwner(-1, i);
             rack_->GetScriptEngine(i)->SetScriptPool(scriptBridge_->GetScriptPool());

@@ -7,8 +7,9 @@
 // logic of each section live in the collaborator the section names; the
 // operations here forward to it.
 
+#include "engine/control/BEngineModelServices.h"
+#include "engine/control/BEngineServices.h"
 #include "engine/core/AutoObjOwner.h"
-#include "engine/core/BAudioTaskQueue.h"
 #include "engine/core/BAutomationAssignments.h"
 #include "engine/core/BDYXResponse.h"
 #include "engine/core/BDsp.h"
@@ -16,19 +17,14 @@
 #include "engine/core/BEngineTypes.h"
 #include "engine/core/BUIHandOver.h"
 #include "engine/core/BVoiceListGuard.h"
-#include "engine/units/BFXDataCollector.h"
 #include "engine/events/BEngineEvent.h"
-#include "memory/BHeapMem.h"
-#include "memory/BPoolMem.h"
-#include "memory/BPoolString.h"
-#include "engine/parameters/BEngineServices.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
+#include "engine/patch/BModuleCopyArea.h"
 #include "engine/patch/BSampleWriteList.h"
 #include "engine/patch/BZoneLevelEnv.h"
 #include "engine/processing/BEngineRenderState.h"
-#include "engine/processing/BModuleCopyArea.h"
 #include "engine/processing/BOutputPeaks.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "engine/processing/BStreamPage.h"
@@ -36,7 +32,12 @@
 #include "engine/processing/HostParameterHook.h"
 #include "engine/render/BRenderHooks.h"
 #include "engine/render/BRenderPipeline.h"
+#include "engine/sync/BAudioTaskQueue.h"
+#include "engine/units/BFXDataCollector.h"
 #include "engine/voices/BVoicePool.h"
+#include "memory/BHeapMem.h"
+#include "memory/BPoolMem.h"
+#include "memory/BPoolString.h"
 #include "platform/Event.h"
 
 #include <atomic>
@@ -169,6 +170,7 @@ public:
     // The link to the authoring tool, or null when it could not be made.
     ov::scrivo::ScrivoDebuggingClient* GetDebuggingClient() const { return debuggingClient_.get(); }
     BBank* GetRack() const final { return rack_.get(); }
+    BModelServices& GetModelServices() { return modelServices_; }
     MIDIScanner* GetScriptLexer() const;
     BPoolMem* GetScriptPool();
     // Slot x 128 + entry (0 to 8191); null for another index or an empty entry.
@@ -248,7 +250,7 @@ public:
     // The calling thread renders for this engine (or a test says it does).
     bool IsOnAudioThread() const final { return audioTaskQueue_.IsAudioThread() || GetServices().IsAudioThread(); }
 
-    // --- Post-load finishing (patch/BProgramFinishLoad.cpp). 0.
+    // --- Post-load finishing (control/BEngineFinishLoad.cpp). 0.
     int32_t FinishLoad(int32_t slotIndex, bool isBank, int32_t groupIndex, bool refreshUi);
     // The first automation id above those the slots before `container` use, 0..511.
     int32_t ComputeAutomationIdOffset(int32_t container) const;
@@ -352,6 +354,7 @@ public:
     void InjectKeyboardEvents() override;
     virtual void CollectInstrumentMeters();
     void AdvanceMeters() override;
+    // (SyncVoiceModules); a voice refused its copy block is dropped.
     void RebuildVoiceChain(BVoice* voice) override;
     BSpinCounter& GetModulationLock() { return render_.modulationLock; }
     void RequestVoiceResync() { render_.voiceResyncRequest.store(true, std::memory_order_release); }
@@ -515,7 +518,7 @@ public:
     void MarkParameterChanged(int32_t index, int32_t id);
     void DetachVoiceFromNote(BVoice& voice);
 
-    // --- Host state and output files (patch/BEngineHostState.cpp, BOutputConfigurationFile.cpp).
+    // --- Host state and output files (control/BEngineHostState.cpp, BOutputConfigurationFile.cpp).
     static void SetHostStateIO(const HostStateIO* io);
     static const HostStateIO* GetHostStateIO();
     // 0 (core/BEngineSlotOps.cpp).
@@ -531,6 +534,7 @@ public:
     void LoadDefaultMulti() final;
     void InitDefaults(const char* outputConfigurationFileName);
     void LoadDefaultOutputConfiguration(const char* fileName);
+    // outputs are set and written to it (bodies in control/BOutputConfigurationFile.cpp).
     void LoadDefaultOutputConfiguration(bool applyToInstruments);
     bool LoadOutputConfiguration(const BPath& path, bool applyToInstruments);
     bool LoadOutputConfigurationFile(const BPath& path);
@@ -782,6 +786,7 @@ private:
     BPoolMemInstance<PMThreadSync::UnlikelyConcurrent> enginePool_;
     // The scripts' host, with their pool, lexer and waits; outlives the rack.
     std::unique_ptr<BScriptBridge> scriptBridge_;
+    BEngineModelServices modelServices_{*this};
     std::unique_ptr<BBank> rack_;
     void* outputChannelRecords_ = nullptr;
     int32_t outputChannelRecordCount_ = 0;

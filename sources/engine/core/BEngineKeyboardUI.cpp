@@ -30,10 +30,18 @@ BProgram* FirstProgram(const BProgramContainer* container)
     return nullptr;
 }
 
+BModelServices* ServicesOf(BEngine* engine)
+{
+    return engine != nullptr ? &engine->GetModelServices() : nullptr;
+}
+
 } // namespace
 
 BEngineKeyboardUI::BEngineKeyboardUI(BEngine* engine, BKeyboardListener* listener)
-    : engine_(engine), displayed_(engine, nullptr), listener_(listener), empty_(engine, nullptr)
+    : engine_(engine),
+      displayed_(ServicesOf(engine), nullptr),
+      listener_(listener),
+      empty_(ServicesOf(engine), nullptr)
 {
     timer_ = startTimer(kRefreshIntervalMs);
 }

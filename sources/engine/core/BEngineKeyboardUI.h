@@ -4,7 +4,7 @@
 // its own displayed copy and tells the front end's listener each difference.
 // The same tick refreshes the shown values of the slot's host automation.
 
-#include "engine/core/BKeyboardModel.h"
+#include "engine/patch/BKeyboardModel.h"
 #include "uia/EventTarget.h"
 
 #include <atomic>

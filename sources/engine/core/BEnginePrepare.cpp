@@ -3,7 +3,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/core/BVoiceListGuard.h"
-#include "engine/core/LiveValue.h"
+#include "engine/sync/LiveValue.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BOutputConfiguration.h"

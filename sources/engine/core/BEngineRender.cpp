@@ -16,6 +16,7 @@
 #include "engine/patch/BSample.h"
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BVoice.h"
+#include "engine/processing/VoiceModuleCopies.h"
 #include "engine/render/ForEachSlotProgram.h"
 #include "engine/units/BContMod.h"
 #include "engine/units/BContModTarget.h"
@@ -284,7 +285,7 @@ void BEngine::CollectInstrumentMeters()
 }
 void BEngine::RebuildVoiceChain(BVoice* voice)
 {
-    if (voice->group != nullptr && !voice->group->SyncVoiceModules(*voice))
+    if (voice->group != nullptr && !SyncVoiceModules(*voice->group, *voice))
         RetireVoice(voice);
 }
 

@@ -2,7 +2,7 @@
 // date after edits and loads. Editing or loading thread.
 
 #include "engine/core/BEngine.h"
-#include "engine/core/BKeyboardModel.h"
+#include "engine/patch/BKeyboardModel.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"

@@ -166,7 +166,7 @@ int32_t BEngine::CreateInstrumentFromSamples(int32_t programIndex, const std::ve
     if (rack == nullptr || files.empty() || programIndex < 0 || programIndex >= BBank::kProgramIndexCount)
         return kFailed;
     EngineNotifyGuard notify(*this);
-    BProgram* fresh = BProgram::CreateInPool(GetGlobalEnginePool(), this, &GetHandOver());
+    BProgram* fresh = BProgram::CreateInPool(GetGlobalEnginePool(), &modelServices_, &GetHandOver());
     if (fresh == nullptr)
         return kFailed;
     // Read aside: the slot keeps what it holds until every sample is there.

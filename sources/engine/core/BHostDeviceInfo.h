@@ -5,7 +5,7 @@
 // closed host and no device all count as inactive: tasks then run at once in
 // their callers instead of waiting for a block that does not come).
 
-#include "engine/core/BAudioTaskQueue.h"
+#include "engine/sync/BAudioTaskQueue.h"
 
 namespace OV::AB {
 class InterfaceBase;

@@ -1,6 +1,6 @@
 #include "engine/core/BRecordList.h"
 
-#include "engine/core/BAudioTaskQueue.h"
+#include "engine/sync/BAudioTaskQueue.h"
 
 #include "memory/BHeapMem.h"
 #include "memory/BPoolMem.h"

@@ -5,7 +5,7 @@
 // cleared between voices.
 
 #include "engine/core/BEngine.h"
-#include "engine/core/LiveValue.h"
+#include "engine/sync/LiveValue.h"
 #include "engine/modulation/BArp32Step.h"
 #include "engine/units/BContMod.h"
 #include "engine/modulation/BContModTargetPass.h"

@@ -3,7 +3,7 @@
 // and the voice limits check. Audio thread only.
 
 #include "engine/core/BEngine.h"
-#include "engine/core/LiveValue.h"
+#include "engine/sync/LiveValue.h"
 #include "engine/machines/TM3ResourceManager.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/parblocks/BParExternalMod.h"
@@ -15,6 +15,7 @@
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventList.h"
 #include "engine/processing/BVoice.h"
+#include "engine/processing/VoiceModuleCopies.h"
 #include "engine/voices/BVoiceStealer.h"
 #include "formats/files/BAppSettings.h"
 
@@ -168,7 +169,7 @@ bool BEngine::ActivateVoice(BVoice* voice)
         BSpinCounterAttempt attempt(GetModulationLock());
         if (!attempt.owned)
             voice->moduleSyncPending = true;
-        else if (!voice->group->SyncVoiceModules(*voice))
+        else if (!SyncVoiceModules(*voice->group, *voice))
             return false;
     }
     voice->state = BVoice::kPlaying;

@@ -7,7 +7,7 @@
 
 #include "dsp/BufferKernels.h"
 #include "engine/core/BEngine.h"
-#include "engine/core/LiveValue.h"
+#include "engine/sync/LiveValue.h"
 #include "engine/modulation/BZEnvMod.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"

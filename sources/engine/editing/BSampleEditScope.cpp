@@ -1,5 +1,6 @@
 #include "engine/editing/BSampleEditScope.h"
 
+#include "engine/control/ZoneEditableSample.h"
 #include "engine/core/BEngine.h"
 #include "engine/editing/BZoneEditor.h"
 #include "engine/patch/BBank.h"
@@ -97,7 +98,7 @@ BSampleEditScope::BSampleEditScope(BEngine& engine, int32_t programIndex, int32_
     // A compressed or contained sample is edited through a WAV copy, when
     // the user agrees to one.
     if (!sample_edit_scope::IsEditableSampleFile(*sample)) {
-        if (!zone->MakeSampleEditable(engine, programIndex)) {
+        if (!MakeSampleEditable(*zone, engine, programIndex)) {
             told_ = true;
             return;
         }

@@ -2,7 +2,7 @@
 
 #include "engine/core/BEngineGuards.h"
 #include "engine/core/BUndoRecorder.h"
-#include "engine/core/LiveValue.h"
+#include "engine/sync/LiveValue.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"

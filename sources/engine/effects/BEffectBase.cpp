@@ -1,6 +1,6 @@
 #include "engine/units/BEffectBase.h"
 
-#include "engine/processing/BAudioTasks.h"
+#include "engine/patch/BAudioTasks.h"
 #include "engine/renderdata/BRenderThreadArea.h"
 #include "formats/files/BAppSettings.h"
 #include "memory/SampleMemory.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Small stateless questions about the engine's objects, for the parameter
+// Small stateless questions about the instrument's objects, for the parameter
 // access by id, the script built-ins, the editors and the patch readers.
 // Each reads the objects it is given and changes nothing; indexes from
 // outside are checked, and a question about something that is not there
@@ -11,7 +11,6 @@
 #include <vector>
 
 class BBank;
-class BEngine;
 class BGroup;
 class BParFX;
 class BParModBase;
@@ -95,12 +94,6 @@ int64_t GetSampleBlockBytes(const BSample& sample, int64_t first, int64_t count)
 
 // --- Groups and modulation -------------------------------------------------
 
-// Milliseconds of the group's reference zone (the group's current zone when
-// it still belongs to the group, else its first active zone, else its first
-// zone): (frames + end offset - start offset) / rate x 1000. 1.0 when the
-// group has no zone or the zone has no sample.
-float GetGroupReferenceLength(BEngine& engine, int32_t programIndex, int32_t groupIndex);
-
 // The slot of group B that a write addressed to internal slot s of group A
 // reaches: s when A is B; else the first enabled slot of B with a used
 // target and the same modulator kind, when slot s of A is enabled and has a
@@ -121,10 +114,6 @@ uint32_t GetModuleIdentityCodeD(const BParFX& block);
 // cycle.
 float GetQuadratureOscillatorPhase(float a, float c, float b);
 
-// Lists the active rack slots that take MIDI channel `channel` (port x 16 +
-// channel); returns how many were listed (at most `capacity`).
-int32_t CollectSlotsForMidiChannel(BEngine& engine, int32_t channel, int32_t* slots, int32_t capacity);
-
 // The processing object of slot `index` (0..7) of a table of 16 module
 // slots; with `alternate` the slot's second instance (index + 8) when it is
 // there. Null when neither is.
@@ -135,8 +124,3 @@ BSoundObj* GetSlotObject(BModuleSlot (&slots)[16], int32_t index, bool alternate
 // Switches a filter slot between the filter sub-types and the graphic
 // equaliser (sub-type 91): true when the block changed as asked.
 bool SetEffectFilterType(BParFX& block, int32_t subType);
-
-// The unit in service in a group's insert slot (group 0 or more) or in an
-// insert bus's slot (chain selectors 3..18); null when none runs there.
-BSoundObj* FindRunningFilter(const BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainSelector,
-                             int32_t slot);

@@ -1,6 +1,6 @@
 #include "engine/parblocks/BParModBase.h"
 
-#include "engine/core/BAudioTaskQueue.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/parameters/ModTargetNameRegistry.h"
 #include "engine/parblocks/BModCurve.h"
 #include "engine/parblocks/BModTable.h"

@@ -1,6 +1,5 @@
 #include "engine/parblocks/BParSrcMode.h"
 
-#include "engine/core/BEngine.h"
 #include "engine/parameters/ParameterIds.h"
 #include "engine/parblocks/BNoteValueStream.h"
 #include "engine/parblocks/BParFX.h"

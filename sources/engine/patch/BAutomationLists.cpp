@@ -1,6 +1,6 @@
 #include "engine/patch/BAutomationLists.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/patch/BModelServices.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -101,8 +101,7 @@ bool BProgramContainer::DispatchController(int32_t slot, int32_t channel, int32_
     std::unique_lock<std::recursive_mutex> lock(lock_, std::try_to_lock);
     if (!lock.owns_lock())
         return false;
-    const BEngine* engine = GetEngine();
-    const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    const BBank* rack = services_ != nullptr ? services_->GetRack() : nullptr;
     const int32_t slotChannel =
         rack != nullptr && slot >= 0 && slot < BBank::kSlotCount ? static_cast<int16_t>(rack->slotNumbers[slot]) : 0;
     for (BAutomationObject* record = controllerLists[controller].first; record != nullptr;

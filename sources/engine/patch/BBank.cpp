@@ -1,12 +1,11 @@
 #include "engine/patch/BBank.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/patch/BModelServices.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterIds.h"
 #include "engine/patch/BMidiSequenceBuffer.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
-#include "engine/scripting/BScriptBridge.h"
 #include "formats/files/BAppSettings.h"
 #include "memory/SampleMemory.h"
 #include "platform/ZeroPages.h"
@@ -14,12 +13,12 @@
 
 #include <cstring>
 
-BBank::BBank(BEngine* engine)
+BBank::BBank(BModelServices* engine)
 {
     try {
         for (BScriptParser*& scriptEngine : scriptEngines_) {
             delete scriptEngine;
-            scriptEngine = new BScriptParser(engine != nullptr ? &engine->GetScriptBridge() : nullptr,
+            scriptEngine = new BScriptParser(engine != nullptr ? engine->GetScriptHost() : nullptr,
                                              engine != nullptr ? engine->GetScriptLexer() : nullptr);
         }
         masterTempo = BAppSettings::Get().GetMasterTempo();
@@ -83,7 +82,7 @@ BBank::~BBank()
 void BBank::ResetToEmpty()
 {
     // A live rack changes only while the whole engine is stopped.
-    BEngine* engine = GetEngine();
+    BModelServices* engine = GetServices();
     if (engine == nullptr || engine->GetRack() != this) {
         ClearState();
         return;
@@ -154,7 +153,7 @@ void BBank::ClearState()
         if (scriptEngine != nullptr)
             scriptEngine->ResetUIControls();
     // The instruments went with their slots.
-    if (BEngine* engine = GetEngine(); engine != nullptr && engine->GetRack() == this)
+    if (BModelServices* engine = GetServices(); engine != nullptr && engine->GetRack() == this)
         engine->UpdateLatency();
 }
 

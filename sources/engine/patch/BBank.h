@@ -20,6 +20,7 @@
 #include <vector>
 
 class BFXDataCollector;
+class BModelServices;
 class BProgram;
 class BRenderThreadArea;
 class BProgramContainer;
@@ -44,7 +45,7 @@ public:
     static constexpr int32_t kBufferFrames = 1024;
     static constexpr int32_t kRackVoiceLimit = 1000000;
 
-    explicit BBank(BEngine* engine);
+    explicit BBank(BModelServices* engine);
     // Deletes the 64 slots (and with them their programs), the script engines
     // and the MIDI sequence buffer.
     ~BBank() override;
@@ -169,6 +170,7 @@ public:
     BParScriptSlots& GetScriptSlots() { return scriptSlots_; }
     BMidiSequenceBuffer* GetMidiSequenceBuffer() const { return midiSequenceBuffer_; }
     BOutputConfiguration& GetOutputConfiguration() { return outputConfiguration_; }
+    const BOutputConfiguration& GetOutputConfiguration() const { return outputConfiguration_; }
     // The four insert effects of engine output `output` in place on its
     // `channels` rows (its channel count, at most 16) while its chain is
     // active; `received`: something was mixed into the output this block.

@@ -4,7 +4,6 @@
 
 #include "engine/patch/BBank.h"
 
-#include "engine/core/BEngine.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramChunkIds.h"
 #include "engine/patch/BProgramContainer.h"

@@ -3,7 +3,7 @@
 
 #include "engine/patch/BBank.h"
 
-#include "engine/core/BAudioTaskQueue.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/core/BEngine.h"
 #include "engine/core/BUndoRecorder.h"
 #include "engine/patch/BProgram.h"
@@ -63,7 +63,7 @@ BProgram* BBank::CreateProgram(int32_t programIndex)
     BEngine* owner = GetEngine();
     BProgram* program = nullptr;
     try {
-        program = BProgram::CreateInPool(GetGlobalEnginePool(), owner,
+        program = BProgram::CreateInPool(GetGlobalEnginePool(), GetServices(),
                                          owner != nullptr ? &owner->GetHandOver() : nullptr);
     } catch (const std::bad_alloc&) {
         program = nullptr;

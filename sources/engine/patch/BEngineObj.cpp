@@ -1,9 +1,16 @@
 #include "engine/patch/BEngineObj.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/patch/BModelServices.h"
 #include "formats/files/BAppSettings.h"
+
+void BEngineObj::SetEngine(BModelServices* services)
+{
+    services_ = services;
+    engine_ = services != nullptr ? services->GetEngine() : nullptr;
+}
 
 int32_t BEngineObj::GetProcessingThreadCount() const
 {
-    return engine_ != nullptr ? engine_->GetProcessingThreadCount() : BAppSettings::Get().GetProcessingThreadCount();
+    return services_ != nullptr ? services_->GetProcessingThreadCount()
+                                : BAppSettings::Get().GetProcessingThreadCount();
 }

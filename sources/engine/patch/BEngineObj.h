@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class BEngine;
+class BModelServices;
 
 class BEngineObj {
 public:
@@ -15,14 +16,17 @@ public:
     // their pool by the owner; plain delete is only for heap objects.
     virtual ~BEngineObj() = default;
 
-    // Programs override this to pass the engine on to their members.
-    virtual void SetEngine(BEngine* engine) { engine_ = engine; }
+    // Programs override this to pass the services on to their members.
+    virtual void SetEngine(BModelServices* services);
 
     BEngine* GetEngine() const { return engine_; }
+    BModelServices* GetServices() const { return services_; }
     // The processing threads of the engine, which keeps the count it started
     // with; the settings' count for an object without an engine.
     int32_t GetProcessingThreadCount() const;
 
 protected:
+    BModelServices* services_ = nullptr;
+    // The services' engine, kept so the layers above reach it without a call.
     BEngine* engine_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "engine/patch/BGroup.h"
 
+#include "engine/units/BSoundObj.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterIds.h"
 #include "engine/units/BSoundObj.h"

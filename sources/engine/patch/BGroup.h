@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+class BBank;
+class BModelServices;
 class BMachineBase;
 class BSoundObj;
 struct BEngineEvent;
@@ -86,7 +88,7 @@ public:
     // The output identifier stored for `output`: the output's channel count in
     // the high half and, in the low half, how many earlier outputs of the rack
     // have as many channels; -1 for no output of the rack.
-    static int32_t MakeOutputIdentifier(const BEngine* engine, int32_t output);
+    static int32_t MakeOutputIdentifier(const BBank* rack, int32_t output);
     void ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void ReadExtraSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
     void ReadChildSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context) override;
@@ -178,18 +180,6 @@ public:
     // The bytes one voice needs for its copies: over the slots holding a live
     // module, size + 64. With the flag the engine's voice pool follows.
     void UpdateCloneBytes(bool resizeVoicePool);
-    // Brings `voice`'s module copies in line with the live slots: copies
-    // whose module kept its serial keep their running state, new modules are
-    // copied afresh and set up for the voice, and every copy takes its group
-    // module's settings. False only when the voice needed a new copy block
-    // and got none; its copies are then gone and the caller drops it. Runs on
-    // the thread that owns the voices.
-    bool SyncVoiceModules(BVoice& voice);
-    // Audio thread: the external modulation copies of `kind` (for
-    // controllers: of the event's controller) in the group's active voices
-    // (with key >= 0: at that key only) take the value at the event's
-    // 32-frame sub-block, or at once in the first one.
-    void SetVoicesExternalModValue(const BEngineEvent& event, int32_t kind, float value, int32_t key = -1);
     // The kind key each slot's parameter block asks for, -1 for none; for a
     // modulator slot also its target count (0 for none).
     int32_t GetRequestedTypeCode(int32_t slot, int32_t* targetCount = nullptr) const;
@@ -348,8 +338,8 @@ private:
     // Takes slot `slot` out of service on the audio thread (or here, when
     // `direct`) and re-syncs the group's voices, so none keeps a copy of it.
     void TakeOutOfService(int32_t slot, bool direct);
-    // SyncVoiceModules for every voice of the group; a voice refused its
-    // copy block is dropped.
+    // The module copies of every voice of the group brought in line; a voice
+    // refused its copy block is dropped.
     void SyncGroupVoices();
     // Set-up of the modules created in this rebuild; `slot` names it.
     void SetUpCreatedModulator(int32_t slot);
@@ -360,7 +350,7 @@ private:
     // One step of RebuildModulation run in the audio thread, returning once it
     // ran (at once from the audio thread or with the queue in direct mode).
     template <class Step>
-    void RunRebuildStepSync(BEngine& engine, Step&& step);
+    void RunRebuildStepSync(BModelServices& engine, Step&& step);
     void ConfigureModulator(int32_t slot, uint8_t* changed, bool onAudioThread);
     // Frees the shared outputs of modulators that no longer share, once the
     // commit has taken them from the voices.

@@ -56,13 +56,13 @@ void BGroup::OnAfterRead(uint16_t, PatchStreamContext*)
     text.Assign(name.c_str());
 }
 
-int32_t BGroup::MakeOutputIdentifier(const BEngine* engine, int32_t output)
+int32_t BGroup::MakeOutputIdentifier(const BBank* rack, int32_t output)
 {
-    if (output < 0 || output > kHighestOutput || engine == nullptr || engine->GetRack() == nullptr)
+    if (output < 0 || output > kHighestOutput || rack == nullptr)
         return -1;
     if (output >= BOutputConfiguration::kOutputCount)
         return -1;
-    const BOutputConfiguration& outputs = engine->GetRack()->GetOutputConfiguration();
+    const BOutputConfiguration& outputs = rack->GetOutputConfiguration();
     const int32_t channels = outputs.partitions[output].numChannels;
     if (channels <= 0)
         return -1;
@@ -185,7 +185,8 @@ void BGroup::WriteMainSection(OV::GP::Stream& stream, PatchStreamContext* contex
     stream.writeInt32(groupValue1);
     stream.writeInt32(groupValue2);
     stream.writeInt8(groupByte);
-    stream.writeInt32(MakeOutputIdentifier(context != nullptr ? context->GetEngine() : GetEngine(), output));
+    const BEngine* engine = context != nullptr ? context->GetEngine() : GetEngine();
+    stream.writeInt32(MakeOutputIdentifier(engine != nullptr ? engine->GetRack() : nullptr, output));
     SER::CheckWrite(stream);
 }
 

@@ -3,10 +3,11 @@
 
 #include "engine/patch/BGroup.h"
 
-#include "engine/core/BEngine.h"
-#include "engine/core/BSpinCounter.h"
-#include "engine/core/LiveValue.h"
-#include "engine/processing/BVoice.h"
+#include "engine/patch/BModelServices.h"
+#include "engine/patch/BModuleCopyArea.h"
+#include "engine/sync/BAudioTaskQueue.h"
+#include "engine/sync/BSpinCounter.h"
+#include "engine/sync/LiveValue.h"
 #include "engine/units/BContMod.h"
 #include "engine/units/BEffectBase.h"
 #include "engine/units/BMachineBase.h"
@@ -221,15 +222,8 @@ int32_t BGroup::GetRequestedTypeCode(int32_t slot, int32_t* targetCount) const
 
 void BGroup::SyncGroupVoices()
 {
-    BEngine* engine = GetEngine();
-    if (engine == nullptr)
-        return;
-    for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr;) {
-        BVoice* following = voice->NextActive();
-        if (voice->group == this)
-            engine->RebuildVoiceChain(voice);
-        voice = following;
-    }
+    if (services_ != nullptr)
+        services_->RebuildVoiceChains(*this);
 }
 
 void BGroup::TakeOutOfService(int32_t slot, bool direct)
@@ -238,7 +232,7 @@ void BGroup::TakeOutOfService(int32_t slot, bool direct)
         GetModuleSlot(slot)->keep = 0;
         SyncGroupVoices();
     };
-    BEngine* engine = GetEngine();
+    BModelServices* engine = GetServices();
     if (direct || engine == nullptr) {
         takeOut();
         return;
@@ -251,16 +245,8 @@ void BGroup::ApplyEffectOrder()
 {
     if (!BModuleSlot::Permute(effectInstances, pendingEffectOrder, kInsertEffectSlots))
         return;
-    if (BEngine* engine = GetEngine()) {
-        for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
-            if (voice->group != this)
-                continue;
-            BEffectBase* copies[kInsertEffectSlots];
-            std::copy(std::begin(voice->insertSlots), std::end(voice->insertSlots), copies);
-            for (int32_t k = 0; k < kInsertEffectSlots; ++k)
-                voice->insertSlots[k] = copies[pendingEffectOrder[k]];
-        }
-    }
+    if (services_ != nullptr)
+        services_->ReorderVoiceInserts(*this, pendingEffectOrder);
     // Targets name effect slots by position, so they are bound again.
     for (int32_t slot = 0; slot < kModulatorSlots; ++slot) {
         auto* module = dynamic_cast<BContMod*>(modulatorInstances[slot].object);
@@ -274,12 +260,12 @@ void BGroup::SetUpCreatedModulator(int32_t slot)
 {
     auto& module = static_cast<BContMod&>(*modulatorInstances[slot].object);
     const BParModBase& block = *ModulatorBlockInUse(*this, slot);
-    BEngine* engine = GetEngine();
+    BModelServices* engine = GetServices();
     module.serial = engine != nullptr ? engine->NextModuleSerial() : -1;
     module.FillTargets(block);
     module.typeCode = GetRequestedTypeCode(slot);
     module.SetValue((engine != nullptr ? engine->GetSampleRate() : kDetachedSampleRate) * kControlRateFactor);
-    module.SetTargetEngine(engine);
+    module.SetTargetEngine(GetEngine());
     module.slotPosition = slot;
     if (slot >= kInternalModulators)
         UnitCreation().startExternalSource(module, static_cast<const BParExternalMod&>(block));
@@ -315,7 +301,7 @@ void BGroup::ConfigureModulator(int32_t slot, uint8_t* changed, bool onAudioThre
         return;
     if (slot < kInternalModulators) {
         const auto& internal = static_cast<const BParInternalMod&>(*block);
-        const BEngine* engine = GetEngine();
+        const BModelServices* engine = GetServices();
         UnitCreation().applyModulatorParameters(internal, *module,
                                                 engine != nullptr ? engine->GetSampleRate() : kDetachedSampleRate,
                                                 engine != nullptr ? engine->GetTempoBpm() : kDetachedTempoBpm);
@@ -368,7 +354,7 @@ int32_t InsertLatencyOf(const BGroup& group, int32_t first, int32_t last)
 } // namespace
 
 template <class Step>
-void BGroup::RunRebuildStepSync(BEngine& engine, Step&& step)
+void BGroup::RunRebuildStepSync(BModelServices& engine, Step&& step)
 {
     BAudioTaskQueue::Task task(std::forward<Step>(step));
     engine.GetAudioTaskQueue().RunSync(task);
@@ -376,7 +362,7 @@ void BGroup::RunRebuildStepSync(BEngine& engine, Step&& step)
 
 void BGroup::RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioThread, bool useLock)
 {
-    BEngine* engine = GetEngine();
+    BModelServices* engine = GetServices();
     if (engine == nullptr)
         direct = true; // nothing renders a group outside an engine
     const bool locked = useLock && !direct && !onAudioThread;
@@ -581,7 +567,7 @@ void BGroup::ComputeModulatorOrder()
 
 void BGroup::CommitModules(const uint8_t* changed, bool created)
 {
-    if (BEngine* engine = GetEngine())
+    if (BModelServices* engine = GetServices())
         engine->ClearVoiceResyncRequest();
     uint8_t shares = 0;
     for (int32_t slot = 0; slot < kModulatorSlots; ++slot) {
@@ -613,7 +599,7 @@ void BGroup::UpdateCloneBytes(bool resizeVoicePool)
             bytes += record.size + BModuleCopyArea::kAlignment;
     }
     // The blocks grow before voices are asked to fit the new count.
-    if (resizeVoicePool && GetEngine() != nullptr)
-        GetEngine()->ResizeVoicePool(bytes);
+    if (resizeVoicePool && GetServices() != nullptr)
+        GetServices()->ResizeVoicePool(bytes);
     cloneBytes.store(bytes, std::memory_order_release);
 }

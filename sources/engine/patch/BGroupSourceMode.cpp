@@ -1,10 +1,10 @@
-#include "engine/core/BEngine.h"
+#include "engine/patch/BModelServices.h"
 #include "engine/patch/BGroup.h"
 #include "engine/units/BUnitCreation.h"
 
 void BGroup::ApplySourceParameters(const BParSrcMode& block, BMachineBase& machine) const
 {
-    const BEngine* engine = GetEngine();
+    const BModelServices* engine = GetServices();
     UnitCreation().applySourceParameters(machine, block,
                                          engine != nullptr ? engine->GetSampleRate() : kDetachedSampleRate,
                                          engine != nullptr ? engine->GetTempoBpm() : kDetachedTempoBpm);

@@ -4,13 +4,13 @@
 // (index -1) and the aux bus (index 20). They are members of the program,
 // which attaches each one right after its own members exist.
 
-#include "engine/core/BSpinCounter.h"
+#include "engine/sync/BSpinCounter.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParameterArraySer.h"
 #include "engine/patch/BEngineObj.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BMultiChannelProcessBuffer.h"
-#include "engine/processing/BEffectChain.h"
+#include "engine/patch/BEffectChain.h"
 #include "formats/serialization/BSerializableStructured.h"
 #include "memory/BHeapArray.h"
 

@@ -9,7 +9,7 @@
 // Zones from `coveredZones` on were added after the build and are candidates
 // for every key until the next rebuild.
 
-#include "engine/core/BDoubleBufferedPtr.h"
+#include "engine/sync/BDoubleBufferedPtr.h"
 
 #include <cstdint>
 

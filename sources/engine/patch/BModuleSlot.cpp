@@ -1,6 +1,7 @@
 #include "engine/patch/BModuleSlot.h"
 
 #include "engine/units/BSoundObj.h"
+#include "engine/units/BSoundObj.h"
 #include "memory/BPoolMem.h"
 
 #include <cstring>

@@ -3,6 +3,7 @@
 // that serves it, the bytes it took from the pool and the keep flag.
 
 #include "engine/units/BSoundObj.h"
+#include "engine/units/BSoundObj.h"
 #include "memory/BPoolMem.h"
 #include "memory/SampleMemory.h"
 

@@ -3,7 +3,7 @@
 // consecutive host channels with its level, latency and four insert effects,
 // and the table that maps output channels to host channels.
 
-#include "engine/core/BSpinCounter.h"
+#include "engine/sync/BSpinCounter.h"
 #include "memory/BPoolString.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BOutputEffectBlocks.h"
@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-class BEngine;
+class BModelServices;
 
 class BOutputConfiguration : public SER::BSerializable {
 public:
@@ -63,7 +63,7 @@ public:
         // applies values, or with no render running; copies happen at once.
         // `pendingSlot`: the edited slot, or -1. Ends with the summed latency
         // stored. Editing thread, or the audio thread as said.
-        void RecreateEffects(BEngine* engine, bool carriesSignal, bool force, bool immediate, bool useLock,
+        void RecreateEffects(BModelServices* engine, bool carriesSignal, bool force, bool immediate, bool useLock,
                              int32_t pendingSlot);
         // Audio thread, before the output's effects run: the marked slots'
         // second instances take their main instance's state. Skipped, never

@@ -3,11 +3,11 @@
 // latest of them. Instances are built and destroyed in the calling thread;
 // the audio thread sees active flags change only through tasks.
 
-#include "engine/core/BAudioTaskQueue.h"
-#include "engine/core/BEngine.h"
+#include "engine/patch/BModelServices.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
-#include "engine/processing/BAudioTasks.h"
+#include "engine/patch/BAudioTasks.h"
 #include "engine/units/BEffectBase.h"
 #include "engine/units/BUnitCreation.h"
 #include "engine/units/UnitKindKeys.h"
@@ -17,6 +17,12 @@
 
 namespace output_effects {
 
+// The effects take the engine itself, for their context.
+BEngine* EngineOf(BModelServices* services)
+{
+    return services != nullptr ? services->GetEngine() : nullptr;
+}
+
 constexpr int32_t kSlots = BOutputConfiguration::kEffectSlots;
 
 BEffectBase* EffectIn(const BModuleSlot& slot)
@@ -24,7 +30,7 @@ BEffectBase* EffectIn(const BModuleSlot& slot)
     return slot.object != nullptr ? dynamic_cast<BEffectBase*>(slot.object) : nullptr;
 }
 
-BAudioTaskQueue* QueueOf(BEngine* engine)
+BAudioTaskQueue* QueueOf(BModelServices* engine)
 {
     return engine != nullptr ? &engine->GetAudioTaskQueue() : nullptr;
 }
@@ -44,7 +50,7 @@ int32_t RingChannels(const BOutputConfiguration::OutputPartition& output)
 
 } // namespace output_effects
 
-void BOutputConfiguration::OutputPartition::RecreateEffects(BEngine* engine, bool carriesSignal, bool force,
+void BOutputConfiguration::OutputPartition::RecreateEffects(BModelServices* engine, bool carriesSignal, bool force,
                                                             bool immediate, bool useLock, int32_t pendingSlot)
 {
     using namespace output_effects;
@@ -61,7 +67,7 @@ void BOutputConfiguration::OutputPartition::RecreateEffects(BEngine* engine, boo
             BEffectBase* main = mainSlots[s].IsLive() ? EffectIn(mainSlots[s]) : nullptr;
             if (main == nullptr || main->typeCode != EffectTypeCode(&blocks[s]))
                 continue;
-            blocks[s].ApplyToEffect(engine, *main);
+            blocks[s].ApplyToEffect(output_effects::EngineOf(engine), *main);
             if (secondSlots[s].IsLive())
                 secondSlots[s].object->CopyState(*main);
             if (!blocks[s].bypassed)
@@ -117,7 +123,7 @@ void BOutputConfiguration::OutputPartition::RecreateEffects(BEngine* engine, boo
         main->Reset();
         if (sounding != main)
             sounding->Reset();
-        block.ApplyToEffect(engine, *main);
+        block.ApplyToEffect(output_effects::EngineOf(engine), *main);
         for (BEffectBase* effect : {sounding, main}) {
             effect->SetChannelCount(channels);
             effect->ResetSmoothing();
@@ -130,7 +136,7 @@ void BOutputConfiguration::OutputPartition::RecreateEffects(BEngine* engine, boo
         BEffectBase* main = mainSlots[s].IsLive() ? EffectIn(mainSlots[s]) : nullptr;
         if (main == nullptr)
             continue;
-        blocks[s].ApplyToEffect(engine, *main);
+        blocks[s].ApplyToEffect(output_effects::EngineOf(engine), *main);
         if (!blocks[s].bypassed)
             sum += main->GetLatency();
     }
@@ -158,7 +164,7 @@ void BOutputConfiguration::OutputPartition::ProcessPendingCopies()
 
 void BBank::UpdateOutputEffects(bool force, bool immediate, bool useLock, int32_t output, int32_t slot, bool all)
 {
-    BEngine* engine = GetEngine();
+    BModelServices* engine = GetServices();
     BOutputConfiguration::OutputPartition* edited = outputConfiguration_.GetPartition(output);
     if (!force && edited != nullptr && slot >= 0 && slot < BOutputConfiguration::kEffectSlots &&
         edited->IsConfigured())
@@ -187,7 +193,7 @@ void BBank::ResizeOutputRings(int32_t maxLatency)
                                                maxLatency);
     if (!resize)
         return;
-    BAudioTaskQueue* queue = output_effects::QueueOf(GetEngine());
+    BAudioTaskQueue* queue = output_effects::QueueOf(GetServices());
     SetLatencyUpdateFlag(queue, latencyUpdate, true);
     maxOutputLatency = maxLatency;
     for (int32_t o = 0; o < kOutputChannelCount; ++o) {
@@ -207,7 +213,7 @@ int32_t BBank::OutputCompensationDelay(int32_t output) const
 
 void BBank::ClearOutputEffects()
 {
-    TakeAllOutputEffectsOutOfService(output_effects::QueueOf(GetEngine()), outputConfiguration_);
+    TakeAllOutputEffectsOutOfService(output_effects::QueueOf(GetServices()), outputConfiguration_);
 }
 
 int32_t BBank::SetOutputEffectType(int32_t output, int32_t slot, int32_t type, int32_t filterType)
@@ -219,7 +225,7 @@ int32_t BBank::SetOutputEffectType(int32_t output, int32_t slot, int32_t type, i
         type == BParFX::kSurroundPanner || type == BParFX::kSendLevels || type == BParFX::kGainer)
         return -1;
     struct ProcessingHeld {
-        explicit ProcessingHeld(BEngine* engine) : engine(engine)
+        explicit ProcessingHeld(BModelServices* engine) : engine(engine)
         {
             if (engine != nullptr)
                 engine->LockProcessing(false);
@@ -229,8 +235,8 @@ int32_t BBank::SetOutputEffectType(int32_t output, int32_t slot, int32_t type, i
             if (engine != nullptr)
                 engine->UnlockProcessing();
         }
-        BEngine* engine;
-    } held(GetEngine());
+        BModelServices* engine;
+    } held(GetServices());
     BParFX& block = partition->effects[slot];
     block.SetDefaults();
     block.effectType = type;
@@ -238,9 +244,4 @@ int32_t BBank::SetOutputEffectType(int32_t output, int32_t slot, int32_t type, i
         block.filter.filterType = filterType;
     UpdateOutputEffects(false, false, true, output, slot, true);
     return 0;
-}
-
-int32_t BEngine::SetOutputEffectType(int32_t output, int32_t slot, int32_t type, int32_t filterType)
-{
-    return rack_ != nullptr ? rack_->SetOutputEffectType(output, slot, type, filterType) : -1;
 }

@@ -1,6 +1,7 @@
 #include "engine/patch/BProgram.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/patch/BModelServices.h"
 #include "engine/core/BResourceMonitor.h"
 #include "engine/machines/TM3ResourceManager.h"
 #include "engine/parameters/EngineQueries.h"
@@ -27,7 +28,7 @@ namespace {
 
 constexpr int32_t kAutomationCapacity = 16;
 
-BPoolMem* ownPoolOf(BEngine* engine)
+BPoolMem* ownPoolOf(BModelServices* engine)
 {
     return engine != nullptr ? engine->GetEnginePool() : nullptr;
 }
@@ -68,7 +69,7 @@ void DeleteObject(BPoolMem* pool, T* object)
 
 } // namespace
 
-BProgram::BProgram(BEngine* engine, BUIHandOver* handOver)
+BProgram::BProgram(BModelServices* engine, BUIHandOver* handOver)
     : keyboardModel(engine, this),
       snapshot_(this),
       zones_(ownPoolOf(engine)),
@@ -174,7 +175,7 @@ void BProgram::PooledListDeleter::operator()(PooledList* list) const
         pool->Free(list);
 }
 
-BProgram* BProgram::CreateInPool(BPoolMem* pool, BEngine* engine, BUIHandOver* handOver)
+BProgram* BProgram::CreateInPool(BPoolMem* pool, BModelServices* engine, BUIHandOver* handOver)
 {
     if (pool == nullptr)
         return nullptr;
@@ -203,7 +204,7 @@ void BProgram::DestroyInPool(BProgram* program)
         pool->Free(program);
 }
 
-void BProgram::SetEngine(BEngine* engine)
+void BProgram::SetEngine(BModelServices* engine)
 {
     BEngineObj::SetEngine(engine);
     mainBus.SetEngine(engine);
@@ -360,7 +361,7 @@ int32_t BProgram::AddGroup()
         group = NewObject<BGroup>(objectPool_);
         if (group == nullptr)
             return -1;
-        group->SetEngine(engine_);
+        group->SetEngine(services_);
         group->name = "empty group";
         // Heard at once: with every matrix cleared its voices reach no output.
         group->ResetOutputRouting();
@@ -398,7 +399,7 @@ int32_t BProgram::AddZone(int32_t groupIndex)
         return -1;
     }
     const int32_t index = GetZoneCount() - 1;
-    zone->SetEngine(engine_);
+    zone->SetEngine(services_);
     zone->groupIndex = groupIndex;
     if (group->zoneCount == 0) {
         zone->currentZoneFlag = 1;
@@ -465,8 +466,7 @@ BVoiceLimit* BProgram::FindVoiceLimit(int32_t index)
 
 void BProgram::ResolveGroupOutputs(int32_t groupIndex)
 {
-    const BEngine* engine = GetEngine();
-    const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    const BBank* rack = services_ != nullptr ? services_->GetRack() : nullptr;
     if (legacyOutput >= 0)
         return;
     constexpr int32_t kStereoNumbers = 64;

@@ -4,9 +4,9 @@
 // the engine's own pool, its eighteen insert buses, script slots, meters and
 // voice-limit records are members.
 
-#include "engine/core/BDoubleBufferedPtr.h"
-#include "engine/core/BKeyboardModel.h"
-#include "engine/core/BSpinCounter.h"
+#include "engine/patch/BKeyboardModel.h"
+#include "engine/sync/BDoubleBufferedPtr.h"
+#include "engine/sync/BSpinCounter.h"
 #include "memory/BHeapArray.h"
 #include "memory/BPoolString.h"
 #include "engine/parblocks/BParFX.h"
@@ -41,6 +41,7 @@
 #include <vector>
 
 class BEngine;
+class BModelServices;
 class BAudioTaskQueue;
 class BGroup;
 class BPoolMem;
@@ -89,13 +90,13 @@ public:
 
     // The zone and group vectors use the engine's own pool (the heap without an
     // engine); the MIDI sequence buffer comes from the process-wide engine pool.
-    BProgram(BEngine* engine, BUIHandOver* handOver);
+    BProgram(BModelServices* engine, BUIHandOver* handOver);
     // Empties the program (groups, zones, scripts), then releases its members.
     ~BProgram() override;
 
     // A program as the rack makes one: from `pool`, zero-filled, then
     // constructed. Null when the pool cannot serve it.
-    static BProgram* CreateInPool(BPoolMem* pool, BEngine* engine, BUIHandOver* handOver);
+    static BProgram* CreateInPool(BPoolMem* pool, BModelServices* engine, BUIHandOver* handOver);
     // Destroys the program in place and returns its memory to the pool that
     // served it. Null is ignored.
     static void DestroyInPool(BProgram* program);
@@ -112,7 +113,7 @@ public:
     void WriteChildSection(OV::GP::Stream& stream, PatchStreamContext* context) override;
 
     // Also hands the engine to the main bus, the aux bus and buses 0 to 15.
-    void SetEngine(BEngine* engine) override;
+    void SetEngine(BModelServices* engine) override;
 
     // The instrument's defaults and an empty program: zones and groups
     // destroyed (zones first, each leaving its sample), script slots emptied,

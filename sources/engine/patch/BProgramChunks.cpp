@@ -3,7 +3,6 @@
 
 #include "engine/patch/BProgram.h"
 
-#include "engine/core/BEngine.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BKeyZoneTable.h"
 #include "engine/patch/BSamplePoolItem.h"

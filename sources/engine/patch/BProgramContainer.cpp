@@ -3,7 +3,7 @@
 #include "memory/SampleMemory.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterIds.h"
-#include "engine/core/BEngine.h"
+#include "engine/patch/BModelServices.h"
 #include "engine/patch/BAutomationLists.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -46,7 +46,7 @@ void BProgramContainer::operator delete(void* address, size_t size)
     platform::unmapZeroPages(address, size);
 }
 
-BProgramContainer::BProgramContainer(BEngine* engine)
+BProgramContainer::BProgramContainer(BModelServices* engine)
 {
     containerClearLists(controllerLists, kControllerListCount);
     containerClearLists(automationLists, kAutomationListCount);
@@ -213,8 +213,7 @@ void BProgramContainer::SetOutputChannel(int32_t output, bool force)
 {
     if (!force && output == outputIndex)
         return;
-    BEngine* engine = GetEngine();
-    BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    BBank* rack = services_ != nullptr ? services_->GetRack() : nullptr;
     if (rack == nullptr)
         return;
     const BOutputConfiguration& outputs = rack->GetOutputConfiguration();
@@ -228,9 +227,9 @@ void BProgramContainer::SetOutputChannel(int32_t output, bool force)
     const BMultiChannelProcessBuffer* first = threadBuffers_.GetCount() > 0 ? &threadBuffers_[0] : nullptr;
     const bool sized = first != nullptr && first->channels > 0 && first->frames > 0;
     // The stored reference follows the index, so that a save keeps the assignment.
-    auto assign = [this, engine, output] {
+    auto assign = [this, rack, output] {
         outputIndex = output;
-        if (const int32_t identifier = BGroup::MakeOutputIdentifier(engine, output); identifier >= 0)
+        if (const int32_t identifier = BGroup::MakeOutputIdentifier(rack, output); identifier >= 0)
             outputId = static_cast<uint32_t>(identifier);
     };
     if (!force && sized && current != nullptr && channels == current->numChannels) {

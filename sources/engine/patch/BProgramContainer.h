@@ -20,6 +20,7 @@
 #include <vector>
 
 class BBank;
+class BModelServices;
 class BPoolMem;
 class BProgram;
 struct BChannelBuffer;
@@ -60,7 +61,7 @@ public:
     static constexpr int32_t kAutomationCapacity = 16;
     static constexpr int32_t kSlotVoiceLimit = 64;
 
-    explicit BProgramContainer(BEngine* engine);
+    explicit BProgramContainer(BModelServices* engine);
     // Destroys the programs it holds and returns them to their pool.
     ~BProgramContainer() override;
 

@@ -47,7 +47,7 @@ void ReadOldSaveSettings(OV::GP::Stream& stream, SaveSettings& settings, PatchSt
 
 int32_t BProgramContainer::FindSlotIndex() const
 {
-    const BBank* rack = engine_ != nullptr ? engine_->GetRack() : nullptr;
+    const BBank* rack = services_ != nullptr ? services_->GetRack() : nullptr;
     if (rack == nullptr)
         return -1;
     for (int32_t s = 0; s < BBank::kSlotCount; ++s)
@@ -150,7 +150,7 @@ void BProgramContainer::ReadChildSection(OV::GP::Stream& stream, uint16_t versio
     if (count > kProgramCount)
         throw SER::BWrongValue();
 
-    BBank* rack = engine_ != nullptr ? engine_->GetRack() : nullptr;
+    BBank* rack = services_ != nullptr ? services_->GetRack() : nullptr;
     int32_t slot = context != nullptr ? context->containerIndex : -1;
     if (rack == nullptr || rack->GetSlot(slot) != this)
         slot = FindSlotIndex();

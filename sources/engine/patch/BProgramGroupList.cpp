@@ -3,8 +3,8 @@
 // per-group arrays, and the passes that keep the signal chains in line with
 // the groups' channel counts and the effects' latencies.
 
-#include "engine/core/BAudioTaskQueue.h"
-#include "engine/core/BEngine.h"
+#include "engine/patch/BModelServices.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -21,7 +21,7 @@ namespace group_list {
 constexpr int32_t kFirstBusOutput = 1024;
 
 template <class Work>
-void RunOnAudioThread(BEngine& engine, Work&& work)
+void RunOnAudioThread(BModelServices& engine, Work&& work)
 {
     BAudioTaskQueue::Task task(std::forward<Work>(work));
     engine.GetAudioTaskQueue().RunSync(task);
@@ -31,7 +31,7 @@ void RunOnAudioThread(BEngine& engine, Work&& work)
 // rack), released also when an exception passes.
 class ProcessingHold {
 public:
-    ProcessingHold(BEngine& engine, int32_t programIndex) : engine_(engine), slot_(programIndex < 0 ? -1 : BBank::SlotOfProgram(programIndex))
+    ProcessingHold(BModelServices& engine, int32_t programIndex) : engine_(engine), slot_(programIndex < 0 ? -1 : BBank::SlotOfProgram(programIndex))
     {
         if (slot_ < 0)
             engine_.LockProcessing(false);
@@ -49,7 +49,7 @@ public:
     ProcessingHold& operator=(const ProcessingHold&) = delete;
 
 private:
-    BEngine& engine_;
+    BModelServices& engine_;
     int32_t slot_;
 };
 
@@ -240,7 +240,7 @@ void BProgram::ResizeScriptGroupArrays(bool onAudioThread)
             objectPool_->Free(fresh[s]);
         }
     };
-    BEngine* engine = GetEngine();
+    BModelServices* engine = GetServices();
     try {
         if (engine == nullptr) {
             exchange();
@@ -269,7 +269,7 @@ void BProgram::FreeScriptGroupArrays()
 
 void BProgram::UpdateChannelCountEffects(int32_t groupIndex)
 {
-    BEngine* engine = GetEngine();
+    BModelServices* engine = GetServices();
     if (engine == nullptr || (groupIndex >= 0 && GetGroup(groupIndex) == nullptr))
         return;
     const int32_t first = groupIndex >= 0 ? groupIndex : 0;
@@ -327,7 +327,7 @@ void BProgram::UpdateChannelCountEffects(int32_t groupIndex)
 
 void BProgram::UpdateLatencyCompensation(bool direct)
 {
-    BEngine* engine = GetEngine();
+    BModelServices* engine = GetServices();
     if (engine == nullptr)
         return;
     engine->UpdateLatency();
@@ -339,21 +339,4 @@ void BProgram::UpdateLatencyCompensation(bool direct)
         bus.UpdateLatencyBuffers(queue);
     mainBus.UpdateLatencyBuffers(queue);
     auxBus.UpdateLatencyBuffers(queue);
-}
-
-int32_t BEngine::DeleteGroupZones(int32_t programIndex, int32_t groupIndex)
-{
-    BProgram* program = GetProgram(programIndex);
-    if (program == nullptr || program->GetGroup(groupIndex) == nullptr)
-        return -1;
-    EditLock lock(*this, BBank::SlotOfProgram(programIndex));
-    int32_t removed = 0;
-    // A removal moves the next zone into this place: it is looked at again.
-    for (int32_t z = 0; z < program->GetZoneCount();) {
-        if (program->GetZone(z)->groupIndex == groupIndex && program->DeleteZone(z))
-            ++removed;
-        else
-            ++z;
-    }
-    return removed;
 }

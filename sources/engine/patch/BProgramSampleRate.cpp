@@ -3,8 +3,8 @@
 
 #include "engine/patch/BProgram.h"
 
-#include "engine/core/BAudioTaskQueue.h"
-#include "engine/core/BEngine.h"
+#include "engine/sync/BAudioTaskQueue.h"
+#include "engine/patch/BModelServices.h"
 #include "engine/machines/TM3ResourceManager.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BInsertBus.h"
@@ -37,7 +37,7 @@ void SetPairRate(BModuleSlot& main, BModuleSlot& second, float rate)
 
 void BInsertBus::SetSampleRate()
 {
-    BEngine* engine = owner != nullptr ? owner->GetEngine() : nullptr;
+    BModelServices* engine = owner != nullptr ? owner->GetServices() : nullptr;
     if (engine == nullptr)
         return;
     const float rate = engine->GetSampleRate();
@@ -48,7 +48,7 @@ void BInsertBus::SetSampleRate()
 
 void BProgram::SetSampleRate()
 {
-    BEngine* engine = GetEngine();
+    BModelServices* engine = GetServices();
     if (engine == nullptr)
         return;
     const float rate = engine->GetSampleRate();

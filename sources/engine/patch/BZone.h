@@ -70,11 +70,6 @@ public:
     void SetSample(BSamplePoolItem* item);
     // Leaves the sample's users and forgets the sample.
     void DetachSample();
-    // For a compressed or contained sample, after asking the user: writes it
-    // as a WAV file beside the sample (or beside its container) and plays
-    // that instead. True when the zone now has a sample the editor can
-    // change in place; on a refusal or failure the zone keeps its sample.
-    bool MakeSampleEditable(BEngine& engine, int32_t programIndex);
 
     // Clamps the sample start and end offset to `length` frames (-1: the
     // sample's frame count), keeping a window of at least 4 frames.

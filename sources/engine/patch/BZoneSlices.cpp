@@ -1,7 +1,8 @@
 // The zone's slice rebuild and the tempo its sample implies.
 
-#include "engine/core/BEngine.h"
+#include "engine/patch/BModelServices.h"
 #include "engine/patch/BZone.h"
+#include "engine/sync/BAudioTaskQueue.h"
 
 #include <algorithm>
 #include <array>
@@ -68,13 +69,13 @@ void BZone::RebuildSlices(bool direct)
         }
         slices.Swap(rebuilt);
     };
-    if (direct || engine_ == nullptr) {
+    if (direct || services_ == nullptr) {
         takeOver();
         return;
     }
     BAudioTaskQueue::Task exchange(takeOver);
     try {
-        engine_->GetAudioTaskQueue().RunSync(exchange);
+        services_->GetAudioTaskQueue().RunSync(exchange);
     } catch (const std::exception&) {
         // A hung block never took the task: the zone keeps the table and loops it had.
     }

@@ -3,6 +3,7 @@
 // finished table replaces the zone's on the audio thread.
 
 #include "engine/core/BEngine.h"
+#include "engine/patch/BModelServices.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BSampleBlockCache.h"
 
@@ -57,13 +58,13 @@ void BZone::ReplaceSlices(SliceTable& table)
         slices.Swap(table);
         loops.Reset();
     };
-    if (engine_ == nullptr) {
+    if (services_ == nullptr) {
         takeOver();
         return;
     }
     BAudioTaskQueue::Task exchange(takeOver);
     try {
-        engine_->GetAudioTaskQueue().RunSync(exchange);
+        services_->GetAudioTaskQueue().RunSync(exchange);
     } catch (const std::exception&) {
         // A hung block never took the task: the zone keeps what it had.
     }

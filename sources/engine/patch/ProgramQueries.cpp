@@ -1,6 +1,6 @@
 #include "engine/patch/ProgramQueries.h"
 
-#include "engine/core/BDoubleBufferedPtr.h"
+#include "engine/sync/BDoubleBufferedPtr.h"
 #include "engine/parblocks/BModCurve.h"
 #include "engine/parblocks/BModTable.h"
 #include "engine/parblocks/BParExternalMod.h"

@@ -1,4 +1,4 @@
-#include "engine/processing/BEffectChain.h"
+#include "engine/patch/BEffectChain.h"
 
 #include "dsp/BufferKernels.h"
 #include "engine/units/BEffectBase.h"

@@ -3,7 +3,7 @@
 // are created, configured and destroyed in the calling thread; the audio
 // thread only sees active flags change through tasks, and state copies.
 
-#include "engine/core/BAudioTaskQueue.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/core/BEngine.h"
 #include "engine/effects/BEffectCreation.h"
 #include "engine/filters/BFilterCreation.h"

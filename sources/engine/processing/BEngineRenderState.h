@@ -10,7 +10,7 @@
 // The sum therefore never depends on how many threads run or which thread
 // took what: the output is the same bit for bit for 1 to 16 threads.
 
-#include "engine/core/BSpinCounter.h"
+#include "engine/sync/BSpinCounter.h"
 #include "engine/patch/BLevelMeter.h"
 #include "engine/processing/BChannelBuffer.h"
 #include "engine/processing/BKeyboardEventQueue.h"

@@ -2,7 +2,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/core/BChangeFlags.h"
-#include "engine/core/LiveValue.h"
+#include "engine/sync/LiveValue.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/patch/BBank.h"
@@ -16,6 +16,7 @@
 #include "engine/processing/BHostBufferCuts.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/HeldNoteReport.h"
+#include "engine/processing/VoiceExternalSources.h"
 #include "engine/scripting/BScriptBridge.h"
 #include "script/BScriptParser.h"
 
@@ -1164,7 +1165,7 @@ void BEventStage::ApplyPolyAftertouch(BProgram& program, const BEngineEvent& eve
         if (event.targetGroup >= 0 ? g != event.targetGroup : !GroupHearsChannel(*group, slot, event.channel))
             return;
         SetGroupExternalSources(*group, BParExternalMod::kPolyAftertouch, key, value);
-        group->SetVoicesExternalModValue(event, BParExternalMod::kPolyAftertouch, value, key);
+        SetVoicesExternalModValue(engine_->GetFirstActiveVoice(), *group, event, BParExternalMod::kPolyAftertouch, value, key);
     };
     ForEachZoneAtKey(program, key, applyZone);
 }
@@ -1199,6 +1200,6 @@ void BEventStage::ApplyControllerToModulators(BProgram& program, const BEngineEv
             continue;
         // Voices copy their sources from the group's: a group without one has none either.
         if (SetGroupExternalSources(*group, sourceKind, event.data1, value))
-            group->SetVoicesExternalModValue(event, sourceKind, value);
+            SetVoicesExternalModValue(engine_->GetFirstActiveVoice(), *group, event, sourceKind, value);
     }
 }

@@ -4,7 +4,7 @@
 
 #include "engine/processing/BHostBridge.h"
 
-#include "engine/core/BAudioTaskQueue.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/events/BEngineEvent.h"
 #include "engine/processing/BMidiEventQueue.h"
 #include "engine/processing/BProcessingLocks.h"

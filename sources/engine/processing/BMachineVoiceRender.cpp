@@ -1,7 +1,7 @@
 #include "engine/processing/BMachineVoiceRender.h"
 
 #include "dsp/BufferKernels.h"
-#include "engine/core/LiveValue.h"
+#include "engine/sync/LiveValue.h"
 #include "engine/machines/BGrainMachine.h"
 #include "engine/machines/BSlice.h"
 #include "engine/machines/BTimeMachine3.h"

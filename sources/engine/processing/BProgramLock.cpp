@@ -2,7 +2,7 @@
 
 #include "engine/processing/BProcessingLocks.h"
 
-#include "engine/core/BAudioTaskQueue.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"

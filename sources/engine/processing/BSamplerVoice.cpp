@@ -5,8 +5,8 @@
 #include "engine/processing/BSamplerVoice.h"
 
 #include "dsp/BufferKernels.h"
-#include "engine/core/LiveValue.h"
 #include "engine/parameters/EngineQueries.h"
+#include "engine/sync/LiveValue.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"

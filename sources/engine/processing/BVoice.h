@@ -146,7 +146,7 @@ struct BVoice : BVoiceSampleState {
     float volumeRamp = 1.0f;
     float referenceFrequency = 440.0f;
 
-    // Copies of the group's live modules (BGroup::SyncVoiceModules), all in
+    // Copies of the group's live modules (SyncVoiceModules), all in
     // one block: modulators in slot order with their slot numbers, the
     // machine, the insert effects by position (null where none).
     BContMod* modules[kMaxModules] = {};

@@ -3,7 +3,7 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/units/BEffectBase.h"
 #include "engine/processing/BChannelBuffer.h"
-#include "engine/processing/BEffectChain.h"
+#include "engine/patch/BEffectChain.h"
 #include "engine/render/BRenderPipeline.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "engine/core/BChangeFlags.h"
 #include "engine/core/BEngine.h"
-#include "engine/core/LiveValue.h"
+#include "engine/sync/LiveValue.h"
 #include "engine/units/BFXDataCollector.h"
 
 #include "dsp/BufferKernels.h"
@@ -11,11 +11,12 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BInsertBus.h"
+#include "engine/patch/BEffectChain.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BEffectChain.h"
+#include "engine/patch/BEffectChain.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/MonotonicClock.h"
 #include "engine/processing/VoiceBufferOps.h"

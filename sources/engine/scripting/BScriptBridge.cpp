@@ -6,7 +6,7 @@
 #include "engine/scripting/BScriptBridge.h"
 
 #include "engine/core/BEngine.h"
-#include "engine/core/LiveValue.h"
+#include "engine/sync/LiveValue.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BKeyZoneTable.h"

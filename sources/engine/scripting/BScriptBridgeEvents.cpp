@@ -6,7 +6,7 @@
 #include "engine/scripting/BScriptBridge.h"
 
 #include "engine/core/BEngine.h"
-#include "engine/core/LiveValue.h"
+#include "engine/sync/LiveValue.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/patch/BBank.h"

@@ -6,6 +6,7 @@
 // values of the destinations. The group holds modulators through this class;
 // the target passes are the modulators' own (engine/modulation).
 
+#include "engine/units/BSoundObj.h"
 #include "engine/units/BContModTarget.h"
 #include "engine/units/BSoundObj.h"
 #include "memory/BHeapMem.h"

@@ -10,6 +10,7 @@
 // live in engine pool blocks held by module slots. The instrument data holds
 // them through this class; the bodies are the effects' own (engine/effects).
 
+#include "engine/units/BSoundObj.h"
 #include "engine/patch/BMultiChannelProcessBuffer.h"
 #include "engine/units/BSoundObj.h"
 #include "memory/BHeapArray.h"

@@ -6,6 +6,7 @@
 // own (engine/machines).
 
 #include "engine/units/BSoundObj.h"
+#include "engine/units/BSoundObj.h"
 
 #include <cstdint>
 #include <new>

@@ -2,7 +2,7 @@
 
 #include "engine/voices/BVoicePool.h"
 
-#include "engine/core/BAudioTaskQueue.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/machines/BTimeMachine3.h"
 #include "engine/patch/BSample.h"
 #include "engine/processing/BVoice.h"

@@ -5,7 +5,7 @@
 // moves the voices over between two blocks through the audio task queue.
 
 #include "engine/core/BRecordList.h"
-#include "engine/processing/BModuleCopyArea.h"
+#include "engine/patch/BModuleCopyArea.h"
 #include "engine/processing/BVoice.h"
 
 #include <atomic>

@@ -566,7 +566,7 @@ int32_t ReadGroupFile(BEngine* engine, OV::GP::Stream& stream, BProgram& target,
     if (replaced == nullptr)
         return 4;
     std::unique_ptr<BProgram, void (*)(BProgram*)> apart(
-        BProgram::CreateInPool(GetGlobalEnginePool(), engine, &engine->GetHandOver()), &DestroyProgram);
+        BProgram::CreateInPool(GetGlobalEnginePool(), &engine->GetModelServices(), &engine->GetHandOver()), &DestroyProgram);
     if (apart == nullptr || apart->AddGroup() != 0)
         return 2;
     apart->SetProgramIndex(target.GetProgramIndex());
@@ -693,7 +693,7 @@ int32_t ReadFromReader(LoadState& state, SER::BinPatchData* reader, const OV::SO
             context->containerIndex = containerIndex;
             context->slotIndex = state.slotIndex;
             context->programIndex = state.slotIndex;
-            fresh = BProgram::CreateInPool(GetGlobalEnginePool(), state.engine, &state.engine->GetHandOver());
+            fresh = BProgram::CreateInPool(GetGlobalEnginePool(), &state.engine->GetModelServices(), &state.engine->GetHandOver());
             if (fresh == nullptr)
                 return 2;
             fresh->SetProgramIndex(state.slotIndex);

@@ -1,7 +1,7 @@
 #include "tessaroui/widgets/ScriptStateFont.h"
 
 #include "engine/core/BEngineOperations.h"
-#include "engine/parameters/BEngineServices.h"
+#include "engine/control/BEngineServices.h"
 
 #include "vux/core/src/controls/SwitchControl.h"
 

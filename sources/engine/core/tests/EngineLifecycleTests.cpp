@@ -1,7 +1,7 @@
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/core/tests/RecordingProgressFrontend.h"
 #include "engine/core/BInstrument.h"
-#include "engine/parameters/BEngineServices.h"
+#include "engine/control/BEngineServices.h"
 #include "engine/parameters/ParameterIds.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"

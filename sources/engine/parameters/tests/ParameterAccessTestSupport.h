@@ -6,7 +6,7 @@
 #include "../../core/tests/EngineTestSupport.h"
 
 #include "engine/core/BInstrument.h"
-#include "engine/parameters/BEngineServices.h"
+#include "engine/control/BEngineServices.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParFX.h"

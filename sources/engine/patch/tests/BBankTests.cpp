@@ -1,4 +1,5 @@
 #include "engine/core/BInstrument.h"
+#include "engine/units/BSoundObj.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterIds.h"
 #include "engine/patch/BBank.h"
@@ -141,7 +142,7 @@ TEST_F(RackTest, PerThreadPartsFollowTheEnginesThreadCount)
     ASSERT_EQ(engine->GetProcessingThreadCount(), 3);
     for (int32_t settings : {1, 5}) {
         BAppSettings::Get().SetProcessingThreadCount(settings);
-        auto rack = std::make_unique<BBank>(engine.get());
+        auto rack = std::make_unique<BBank>(&engine->GetModelServices());
         int32_t withStorage = 0;
         for (int32_t t = 0; t < 16; ++t)
             withStorage += rack->GetOutputBuffer(t, 17)->HasStorage() ? 1 : 0;

@@ -1,4 +1,5 @@
 #include "engine/core/BInstrument.h"
+#include "engine/units/BSoundObj.h"
 #include "engine/modulation/BGlide.h"
 #include "engine/modulation/BZEnvMod.h"
 #include "engine/patch/BBank.h"

@@ -1,4 +1,5 @@
 #include "engine/units/BSoundObj.h"
+#include "engine/units/BSoundObj.h"
 #include "memory/BPoolMem.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BGroupOutputRouting.h"

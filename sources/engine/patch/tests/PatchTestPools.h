@@ -4,6 +4,7 @@
 // before and after, and the processing-thread count is put back afterwards.
 
 #include "engine/core/BInstrument.h"
+#include "engine/units/BSoundObj.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BProgram.h"

@@ -1,6 +1,7 @@
 #include "engine/core/BInstrument.h"
-#include "engine/core/BKeyboardModel.h"
+#include "engine/patch/BKeyboardModel.h"
 #include "engine/core/BResourceMonitor.h"
+#include "engine/units/BSoundObj.h"
 #include "engine/units/BSoundObj.h"
 #include "memory/BPoolMem.h"
 #include "engine/patch/BBank.h"
@@ -94,7 +95,7 @@ TEST_F(ProgramTest, KeyboardModelAndResourceMonitorBelongToTheProgram)
     PooledProgram program;
     BKeyboardModel& keyboard = program->GetKeyboardModel();
     EXPECT_EQ(keyboard.GetInstrument(), program.program);
-    EXPECT_EQ(keyboard.GetEngine(), nullptr);
+    EXPECT_EQ(keyboard.GetServices(), nullptr);
     for (int32_t key : {0, 60, 127}) {
         EXPECT_EQ(keyboard.GetKeyColour(key), 20);
         EXPECT_EQ(keyboard.GetKeyType(key), 1);

@@ -156,7 +156,7 @@ TEST_F(RackProgramLifecycleTest, AnEntryThatCannotTakeTheProgramLeavesItToTheCal
 {
     BProgramContainer& slot = Slot(0);
     const uint64_t before = EngineUsed();
-    BProgram* spare = BProgram::CreateInPool(GetGlobalEnginePool(), rack_, nullptr);
+    BProgram* spare = BProgram::CreateInPool(GetGlobalEnginePool(), &rack_->GetModelServices(), nullptr);
     ASSERT_NE(spare, nullptr);
     EXPECT_FALSE(slot.InstallProgram(0, spare));   // taken
     EXPECT_FALSE(slot.InstallProgram(128, spare)); // no such entry

@@ -16,7 +16,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/processing/BChannelBuffer.h"
-#include "engine/processing/BEffectChain.h"
+#include "engine/patch/BEffectChain.h"
 #include "engine/processing/BVoice.h"
 #include "engine/renderdata/BRenderThreadArea.h"
 

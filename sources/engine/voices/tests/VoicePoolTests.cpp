@@ -1,6 +1,6 @@
 #include "engine/voices/BVoicePool.h"
 
-#include "engine/core/BAudioTaskQueue.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/patch/BSample.h"
 #include "engine/processing/BVoice.h"
 #include "formats/files/BPath.h"

@@ -1,6 +1,6 @@
 #include "engine/voices/BVoiceStealer.h"
 
-#include "engine/core/BAudioTaskQueue.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/patch/BVoiceLimit.h"
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/BVoice.h"

@@ -5,7 +5,7 @@
 #include "PatchFileTestSupport.h"
 
 #include "engine/core/BEngineDialogs.h"
-#include "engine/core/BKeyboardModel.h"
+#include "engine/patch/BKeyboardModel.h"
 #include "engine/core/tests/RecordingProgressFrontend.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"

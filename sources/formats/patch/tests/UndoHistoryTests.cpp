@@ -2,7 +2,7 @@
 // the state files written into the user's data folder and loaded back.
 
 #include "engine/core/BEngine.h"
-#include "engine/parameters/BEngineServices.h"
+#include "engine/control/BEngineServices.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"

@@ -13,7 +13,7 @@
 #include "tessaroui/widgets/ControlParameterTable.h"
 #include "tessaroui/widgets/tests/WidgetTestParts.h"
 
-#include "engine/parameters/BEngineServices.h"
+#include "engine/control/BEngineServices.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BUndoBufferStore.h"
 #include "formats/patch/UndoState.h"

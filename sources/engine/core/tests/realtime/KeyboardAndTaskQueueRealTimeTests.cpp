@@ -3,9 +3,9 @@
 
 #include "AllocationCounter.h"
 #include "EngineTestSupport.h"
-#include "engine/core/BAudioTaskQueue.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/core/BInstrument.h"
-#include "engine/core/BKeyboardModel.h"
+#include "engine/patch/BKeyboardModel.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"

@@ -5,7 +5,7 @@
 #include "AllocationCounter.h"
 #include "EngineTestSupport.h"
 #include "engine/core/BInstrument.h"
-#include "engine/parameters/BEngineServices.h"
+#include "engine/control/BEngineServices.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"

@@ -2,7 +2,7 @@
 // each block, the way a bus renders its chain.
 
 #include "engine/core/tests/EngineTestSupport.h"
-#include "engine/processing/BAudioTasks.h"
+#include "engine/patch/BAudioTasks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/parameters/EngineParameterAccess.h"
+#include "engine/control/EngineParameterAccess.h"
 
 #include "engine/core/BEngine.h"
 #include "engine/parblocks/BParExternalMod.h"

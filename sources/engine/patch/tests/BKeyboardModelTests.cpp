@@ -1,6 +1,6 @@
-#include "engine/core/BKeyboardModel.h"
+#include "engine/patch/BKeyboardModel.h"
 
-#include "EngineTestSupport.h"
+#include "engine/core/tests/EngineTestSupport.h"
 #include "engine/parblocks/BParStartCriteria.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"

@@ -1,4 +1,4 @@
-#include "engine/processing/BModuleCopyArea.h"
+#include "engine/patch/BModuleCopyArea.h"
 
 #include "memory/BPoolMem.h"
 

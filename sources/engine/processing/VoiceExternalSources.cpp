@@ -1,20 +1,19 @@
-#include "engine/core/BEngine.h"
+#include "engine/processing/VoiceExternalSources.h"
 #include "engine/patch/BGroup.h"
-#include "engine/processing/BEventList.h"
+#include "engine/events/BEngineEvent.h"
 #include "engine/processing/BVoice.h"
 #include "engine/units/BUnitCreation.h"
 
 #include <algorithm>
 
-void BGroup::SetVoicesExternalModValue(const BEngineEvent& event, int32_t kind, float value, int32_t key)
+void SetVoicesExternalModValue(BVoice* firstActive, const BGroup& group, const BEngineEvent& event, int32_t kind,
+                               float value, int32_t key)
 {
-    if (engine_ == nullptr)
-        return;
     // Event times are 1/1024 frame.
     const int32_t frame = std::max(event.time, 0) / BEngineEvent::kTimeScale;
     const BUnitCreation& units = UnitCreation();
-    for (BVoice* voice = engine_->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
-        if (voice->group != this || (key >= 0 && voice->key != key))
+    for (BVoice* voice = firstActive; voice != nullptr; voice = voice->NextActive()) {
+        if (voice->group != &group || (key >= 0 && voice->key != key))
             continue;
         const int32_t tick = voice->TickAt(frame + voice->alignmentDelay);
         for (int32_t m = 0; m < voice->moduleCount; ++m)

@@ -1,4 +1,4 @@
-#include "engine/parameters/BEngineServices.h"
+#include "engine/control/BEngineServices.h"
 
 #include "engine/core/BEngine.h"
 #include "engine/parameters/FilterValueConversions.h"

@@ -5,7 +5,7 @@
 // then free what the task took out of service. Without a queue (the object is
 // not live in the engine yet) the same body runs at once in the caller.
 
-#include "engine/core/BAudioTaskQueue.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/patch/BModuleSlot.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Scripts read and write engine parameters from the audio thread: those calls
 // must not reach the heap.
 
-#include "../NameRegistryTestEnvironment.h"
-#include "../ParameterAccessTestSupport.h"
+#include "../../../parameters/tests/NameRegistryTestEnvironment.h"
+#include "../../../parameters/tests/ParameterAccessTestSupport.h"
 #include "AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-class BEngine;
+class BModelServices;
 class BPoolMem;
 class BProgram;
 
@@ -68,12 +68,12 @@ public:
     static constexpr int32_t kMaxColour = 20;
 
     // A null instrument gives the empty model shown when no instrument is.
-    BKeyboardModel(BEngine* engine, BProgram* instrument);
+    BKeyboardModel(BModelServices* engine, BProgram* instrument);
     BKeyboardModel(const BKeyboardModel&) = delete;
     BKeyboardModel& operator=(const BKeyboardModel&) = delete;
     ~BKeyboardModel();
 
-    BEngine* GetEngine() const { return engine_; }
+    BModelServices* GetServices() const { return services_; }
     BProgram* GetInstrument() const { return instrument_; }
 
     // The reset values: no flags, names, pressed states, overrides or ranges,
@@ -152,7 +152,7 @@ private:
     void ResetRanges();
     void ResetDisplays();
 
-    BEngine* engine_;
+    BModelServices* services_;
     BProgram* instrument_;
     BKeyRecord keys_[kKeyCount];
     std::atomic<int32_t> pressedMode_{0};

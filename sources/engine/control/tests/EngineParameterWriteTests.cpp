@@ -1,4 +1,4 @@
-#include "ParameterAccessTestSupport.h"
+#include "../../parameters/tests/ParameterAccessTestSupport.h"
 
 #include "engine/core/BUIMessageQueue.h"
 #include "engine/effects/BEffectCreation.h"

@@ -1,4 +1,4 @@
-#include "engine/core/BDoubleBufferedPtr.h"
+#include "engine/sync/BDoubleBufferedPtr.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // render blocks the way the engine's render call does (register, render, serve
 // the queue), either freely or one block at a time on request.
 
-#include "engine/core/BAudioTaskQueue.h"
+#include "engine/sync/BAudioTaskQueue.h"
 
 #include <gtest/gtest.h>
 

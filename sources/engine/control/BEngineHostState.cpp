@@ -137,3 +137,8 @@ BEngine::OutputBusInfo BEngine::GetOutputBusInfo(int32_t bus) const
     info.name = output->name;
     return info;
 }
+
+int32_t BEngine::SetOutputEffectType(int32_t output, int32_t slot, int32_t type, int32_t filterType)
+{
+    return rack_ != nullptr ? rack_->SetOutputEffectType(output, slot, type, filterType) : -1;
+}

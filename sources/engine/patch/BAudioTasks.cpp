@@ -1,5 +1,6 @@
-#include "engine/processing/BAudioTasks.h"
+#include "engine/patch/BAudioTasks.h"
 
+#include "engine/units/BSoundObj.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/units/BSoundObj.h"

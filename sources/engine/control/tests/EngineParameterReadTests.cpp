@@ -1,4 +1,4 @@
-#include "ParameterAccessTestSupport.h"
+#include "../../parameters/tests/ParameterAccessTestSupport.h"
 
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parblocks/BModTable.h"

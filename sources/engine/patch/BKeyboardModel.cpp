@@ -1,4 +1,4 @@
-#include "engine/core/BKeyboardModel.h"
+#include "engine/patch/BKeyboardModel.h"
 
 #include "engine/parblocks/BParStartCriteria.h"
 #include "engine/patch/BGroup.h"
@@ -56,7 +56,7 @@ void FreeRange(BKeyRange& range)
 
 } // namespace
 
-BKeyboardModel::BKeyboardModel(BEngine* engine, BProgram* instrument) : engine_(engine), instrument_(instrument)
+BKeyboardModel::BKeyboardModel(BModelServices* engine, BProgram* instrument) : services_(engine), instrument_(instrument)
 {
     Reset();
 }

@@ -3,9 +3,10 @@
 // text results live in buffers of the calling thread.
 
 #include "engine/core/BEngine.h"
+#include "engine/control/EngineRackQueries.h"
 #include "engine/parameters/EngineQueries.h"
 #include "engine/parameters/BParValueConversion.h"
-#include "engine/parameters/EngineParameterAccess.h"
+#include "engine/control/EngineParameterAccess.h"
 #include "engine/parameters/FilterValueConversions.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ValueDisplay.h"

@@ -1,4 +1,4 @@
-#include "engine/core/BAudioTaskQueue.h"
+#include "engine/sync/BAudioTaskQueue.h"
 
 #include "platform/CpuPause.h"
 

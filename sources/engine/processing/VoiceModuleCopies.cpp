@@ -1,9 +1,11 @@
 // A voice's copies of its group's modules: made at voice start, kept while
 // their group module keeps its serial, renewed when it changes.
 
-#include "engine/patch/BGroup.h"
+#include "engine/processing/VoiceModuleCopies.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BModelServices.h"
+#include "engine/patch/BModuleCopyArea.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BVoice.h"
@@ -45,7 +47,7 @@ BSoundObj* PlaceCopy(const BModuleSlot& slot, const BSoundObj& from, uint8_t*& c
 }
 
 // The set-up a fresh modulator copy gets for its voice.
-void StartFreshModulator(BContMod& copy, BContMod& groupModule, int32_t slot, const BVoice& voice, BEngine* engine)
+void StartFreshModulator(BContMod& copy, BContMod& groupModule, int32_t slot, const BVoice& voice, BModelServices* engine)
 {
     groupModule.voiceCopies += 1;
     if ((copy.capabilityFlags & BContMod::kZoneEnvelope) != 0) {
@@ -85,49 +87,49 @@ void StartFreshModulator(BContMod& copy, BContMod& groupModule, int32_t slot, co
 
 } // namespace
 
-bool BGroup::SyncVoiceModules(BVoice& voice)
+bool SyncVoiceModules(BGroup& group, BVoice& voice)
 {
     voice.moduleSyncPending = false;
     voice.plainChain = false;
-    BEngine* engine = GetEngine();
-    const int32_t bytes = cloneBytes.load(std::memory_order_acquire);
+    BModelServices* engine = group.GetServices();
+    const int32_t bytes = group.cloneBytes.load(std::memory_order_acquire);
 
     // Slot number -> the voice's copy.
-    BContMod* byslot[kModulatorSlots] = {};
+    BContMod* byslot[BGroup::kModulatorSlots] = {};
     for (int32_t m = 0; m < voice.moduleCount && m < BVoice::kMaxModules; ++m)
-        if (voice.moduleIds[m] < kModulatorSlots)
+        if (voice.moduleIds[m] < BGroup::kModulatorSlots)
             byslot[voice.moduleIds[m]] = voice.modules[m];
 
     // The copies run in the group's modulator order; live modulators the
     // order leaves out follow in slot order.
-    int32_t runOrder[kModulatorSlots];
+    int32_t runOrder[BGroup::kModulatorSlots];
     int32_t runCount = 0;
-    bool ordered[kModulatorSlots] = {};
-    for (int16_t slot : modulatorOrder) {
-        if (slot < 0 || slot >= kModulatorSlots)
+    bool ordered[BGroup::kModulatorSlots] = {};
+    for (int16_t slot : group.modulatorOrder) {
+        if (slot < 0 || slot >= BGroup::kModulatorSlots)
             break;
-        if (!ordered[slot] && LiveSerial(modulatorInstances[slot]) >= 0) {
+        if (!ordered[slot] && LiveSerial(group.modulatorInstances[slot]) >= 0) {
             ordered[slot] = true;
             runOrder[runCount++] = slot;
         }
     }
-    for (int32_t slot = 0; slot < kModulatorSlots; ++slot)
-        if (!ordered[slot] && LiveSerial(modulatorInstances[slot]) >= 0)
+    for (int32_t slot = 0; slot < BGroup::kModulatorSlots; ++slot)
+        if (!ordered[slot] && LiveSerial(group.modulatorInstances[slot]) >= 0)
             runOrder[runCount++] = slot;
 
     bool same = voice.moduleBlockBytes == bytes && voice.moduleCount == runCount;
     for (int32_t m = 0; same && m < runCount; ++m)
         same = voice.moduleIds[m] == runOrder[m];
-    for (int32_t slot = 0; same && slot < kModulatorSlots; ++slot)
-        same = LiveSerial(modulatorInstances[slot]) == CopySerial(byslot[slot]);
-    same = same && LiveSerial(machineInstance) == CopySerial(voice.machine);
-    for (int32_t e = 0; same && e < kInsertEffectSlots; ++e)
-        same = LiveSerial(effectInstances[e]) == CopySerial(voice.insertSlots[e]);
+    for (int32_t slot = 0; same && slot < BGroup::kModulatorSlots; ++slot)
+        same = LiveSerial(group.modulatorInstances[slot]) == CopySerial(byslot[slot]);
+    same = same && LiveSerial(group.machineInstance) == CopySerial(voice.machine);
+    for (int32_t e = 0; same && e < BGroup::kInsertEffectSlots; ++e)
+        same = LiveSerial(group.effectInstances[e]) == CopySerial(voice.insertSlots[e]);
 
     if (!same) {
         BMachineBase* oldMachine = voice.machine;
-        BEffectBase* oldEffects[kInsertEffectSlots];
-        for (int32_t e = 0; e < kInsertEffectSlots; ++e)
+        BEffectBase* oldEffects[BGroup::kInsertEffectSlots];
+        for (int32_t e = 0; e < BGroup::kInsertEffectSlots; ++e)
             oldEffects[e] = voice.insertSlots[e];
         void* oldBlock = voice.moduleBlock;
         voice.moduleCount = 0;
@@ -150,7 +152,7 @@ bool BGroup::SyncVoiceModules(BVoice& voice)
         auto* cursor = static_cast<uint8_t*>(block);
         for (int32_t k = 0; k < runCount; ++k) {
             const int32_t slot = runOrder[k];
-            const BModuleSlot& record = modulatorInstances[slot];
+            const BModuleSlot& record = group.modulatorInstances[slot];
             const int32_t g = LiveSerial(record);
             const bool kept = g == CopySerial(byslot[slot]);
             auto* copy = static_cast<BContMod*>(PlaceCopy(record, kept ? *byslot[slot] : *record.object, cursor));
@@ -160,13 +162,13 @@ bool BGroup::SyncVoiceModules(BVoice& voice)
             if (!kept)
                 StartFreshModulator(*copy, static_cast<BContMod&>(*record.object), slot, voice, engine);
         }
-        const int32_t machineSerial = LiveSerial(machineInstance);
+        const int32_t machineSerial = LiveSerial(group.machineInstance);
         const bool machineKept = machineSerial >= 0 && machineSerial == CopySerial(oldMachine);
         if (!machineKept)
             ReleaseMachineVoiceData(oldMachine);
         if (machineSerial >= 0) {
             voice.machine = static_cast<BMachineBase*>(
-                PlaceCopy(machineInstance, machineKept ? *oldMachine : *machineInstance.object, cursor));
+                PlaceCopy(group.machineInstance, machineKept ? *oldMachine : *group.machineInstance.object, cursor));
             // A time-stretch machine keeps its voice's kit instance, or a
             // fresh one claims its own.
             if (voice.machine->UsesVoiceDataPool()) {
@@ -180,11 +182,11 @@ bool BGroup::SyncVoiceModules(BVoice& voice)
             if (!machineKept) {
                 voice.machineBound = false;
                 if (engine != nullptr)
-                    engine->SetupVoiceMachine(*this, voice);
+                    engine->SetupVoiceMachine(group, voice);
             }
         }
-        for (int32_t e = 0; e < kInsertEffectSlots; ++e) {
-            const BModuleSlot& record = effectInstances[e];
+        for (int32_t e = 0; e < BGroup::kInsertEffectSlots; ++e) {
+            const BModuleSlot& record = group.effectInstances[e];
             const int32_t g = LiveSerial(record);
             if (g < 0)
                 continue;
@@ -203,24 +205,24 @@ bool BGroup::SyncVoiceModules(BVoice& voice)
     if (engine != nullptr) {
         const float tempo = engine->GetTempoBpm();
         for (int32_t m = 0; m < voice.moduleCount; ++m)
-            if (auto* groupModule = dynamic_cast<BContMod*>(modulatorInstances[voice.moduleIds[m]].object))
+            if (auto* groupModule = dynamic_cast<BContMod*>(group.modulatorInstances[voice.moduleIds[m]].object))
                 UnitCreation().applyModulatorTempo(*groupModule, tempo);
     }
     // Every copy takes its group module's current settings.
     for (int32_t m = 0; m < voice.moduleCount; ++m)
-        voice.modules[m]->CopyState(*modulatorInstances[voice.moduleIds[m]].object);
+        voice.modules[m]->CopyState(*group.modulatorInstances[voice.moduleIds[m]].object);
     if (voice.machine != nullptr) {
-        voice.machine->CopyState(*machineInstance.object);
+        voice.machine->CopyState(*group.machineInstance.object);
         // A zone-locked speed plays the zone's loop at the engine's tempo.
-        if (sourceMode.speedLock && engine != nullptr && voice.zone != nullptr) {
+        if (group.sourceMode.speedLock && engine != nullptr && voice.zone != nullptr) {
             const float zoneTempo = voice.zone->GetTempo(false);
             if (zoneTempo > 0.0f)
                 voice.machine->SetSpeed(double(engine->GetTempoBpm()) / double(zoneTempo));
         }
     }
-    for (int32_t e = 0; e < kInsertEffectSlots; ++e)
+    for (int32_t e = 0; e < BGroup::kInsertEffectSlots; ++e)
         if (voice.insertSlots[e] != nullptr)
-            voice.insertSlots[e]->CopyState(*effectInstances[e].object);
+            voice.insertSlots[e]->CopyState(*group.effectInstances[e].object);
     voice.NoteChainBuilt();
     return true;
 }

@@ -1,6 +1,8 @@
 // A zone whose sample the editor cannot change in place (a compressed file,
 // or one inside a monolith or container) gets a WAV copy to edit instead.
 
+#include "engine/control/ZoneEditableSample.h"
+
 #include "engine/core/BEngine.h"
 #include "engine/editing/BZoneEditor.h"
 #include "engine/editing/BSampleEditScope.h"
@@ -93,14 +95,14 @@ bool CopyFrames(BSample& source, BSample& copy)
 
 } // namespace zone_editable_sample
 
-bool BZone::MakeSampleEditable(BEngine& engine, int32_t programIndex)
+bool MakeSampleEditable(BZone& zone, BEngine& engine, int32_t programIndex)
 {
-    BSamplePoolItem* before = GetSample();
+    BSamplePoolItem* before = zone.GetSample();
     BProgram* program = engine.GetProgram(programIndex);
     if (before == nullptr || program == nullptr || before->editData != nullptr)
         return false;
     const auto& zones = program->GetZones();
-    const auto found = std::find(zones.begin(), zones.end(), this);
+    const auto found = std::find(zones.begin(), zones.end(), &zone);
     if (found == zones.end())
         return false;
     const int32_t zoneIndex = int32_t(found - zones.begin());
@@ -127,12 +129,12 @@ bool BZone::MakeSampleEditable(BEngine& engine, int32_t programIndex)
         return false;
     }
     // The exchange keeps the old sample when the copy cannot be loaded.
-    if (!engine.ExchangeZoneSample(programIndex, zoneIndex, target) || GetSample() == nullptr) {
+    if (!engine.ExchangeZoneSample(programIndex, zoneIndex, target) || zone.GetSample() == nullptr) {
         target.DeleteFile();
         zone_editable_sample::ShowCouldNotWrite(target);
         return false;
     }
-    BSamplePoolItem* after = GetSample();
+    BSamplePoolItem* after = zone.GetSample();
     after->edited = 1;
     after->flags |= BSample::kFlagEditableCopy;
     // The program made this file: it is listed for cleaning up later.

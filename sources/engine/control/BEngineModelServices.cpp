@@ -1,0 +1,58 @@
+#include "engine/control/BEngineModelServices.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/patch/BGroup.h"
+#include "engine/processing/BVoice.h"
+#include "engine/scripting/BScriptBridge.h"
+
+#include <algorithm>
+#include <iterator>
+
+BBank* BEngineModelServices::GetRack() const { return engine_.GetRack(); }
+BProgram* BEngineModelServices::GetProgram(int32_t programIndex) const { return engine_.GetProgram(programIndex); }
+BPoolMem* BEngineModelServices::GetEnginePool() { return engine_.GetEnginePool(); }
+BAudioTaskQueue& BEngineModelServices::GetAudioTaskQueue() { return engine_.GetAudioTaskQueue(); }
+ScriptHost* BEngineModelServices::GetScriptHost() { return &engine_.GetScriptBridge(); }
+MIDIScanner* BEngineModelServices::GetScriptLexer() const { return engine_.GetScriptLexer(); }
+float BEngineModelServices::GetSampleRate() const { return engine_.GetSampleRate(); }
+float BEngineModelServices::GetTempoBpm() const { return engine_.GetTempoBpm(); }
+int32_t BEngineModelServices::GetProcessingThreadCount() const { return engine_.GetProcessingThreadCount(); }
+int32_t BEngineModelServices::LockProcessing(bool flushStreaming) { return engine_.LockProcessing(flushStreaming); }
+void BEngineModelServices::UnlockProcessing() { engine_.UnlockProcessing(); }
+void BEngineModelServices::LockProgram(int32_t slot) { engine_.LockProgram(slot); }
+void BEngineModelServices::UnlockProgram(int32_t slot) { engine_.UnlockProgram(slot); }
+void BEngineModelServices::UpdateLatency() { engine_.UpdateLatency(); }
+void BEngineModelServices::UpdateAllSendLatencies() { engine_.UpdateAllSendLatencies(); }
+BSpinCounter& BEngineModelServices::GetModulationLock() { return engine_.GetModulationLock(); }
+void BEngineModelServices::RequestVoiceResync() { engine_.RequestVoiceResync(); }
+void BEngineModelServices::ClearVoiceResyncRequest() { engine_.ClearVoiceResyncRequest(); }
+int32_t BEngineModelServices::NextModuleSerial() { return engine_.NextModuleSerial(); }
+int32_t BEngineModelServices::ResizeVoicePool(int32_t cloneBytes) { return engine_.ResizeVoicePool(cloneBytes); }
+BModuleCopyArea& BEngineModelServices::GetModuleCopyArea() { return engine_.GetModuleCopyArea(); }
+void BEngineModelServices::SetupVoiceMachine(BGroup& group, BVoice& voice) { engine_.SetupVoiceMachine(group, voice); }
+const BEventStage& BEngineModelServices::GetEventStage() const
+{
+    return static_cast<const BEngine&>(engine_).GetEventStage();
+}
+
+void BEngineModelServices::RebuildVoiceChains(const BGroup& group)
+{
+    for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr;) {
+        BVoice* following = voice->NextActive();
+        if (voice->group == &group)
+            engine_.RebuildVoiceChain(voice);
+        voice = following;
+    }
+}
+
+void BEngineModelServices::ReorderVoiceInserts(const BGroup& group, const int16_t* order)
+{
+    for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+        if (voice->group != &group)
+            continue;
+        BEffectBase* copies[BGroup::kInsertEffectSlots];
+        std::copy(std::begin(voice->insertSlots), std::end(voice->insertSlots), copies);
+        for (int32_t k = 0; k < BGroup::kInsertEffectSlots; ++k)
+            voice->insertSlots[k] = copies[order[k]];
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The engine's side of the instrument data's services: each call goes to the
+// engine's own member of the same name.
+
+#include "engine/patch/BModelServices.h"
+
+class BEngineModelServices final : public BModelServices {
+public:
+    explicit BEngineModelServices(BEngine& engine) : engine_(engine) {}
+    BEngineModelServices(const BEngineModelServices&) = delete;
+    BEngineModelServices& operator=(const BEngineModelServices&) = delete;
+
+    BEngine* GetEngine() const override { return &engine_; }
+    BBank* GetRack() const override;
+    BProgram* GetProgram(int32_t programIndex) const override;
+    BPoolMem* GetEnginePool() override;
+    BAudioTaskQueue& GetAudioTaskQueue() override;
+    ScriptHost* GetScriptHost() override;
+    MIDIScanner* GetScriptLexer() const override;
+    float GetSampleRate() const override;
+    float GetTempoBpm() const override;
+    int32_t GetProcessingThreadCount() const override;
+    int32_t LockProcessing(bool flushStreaming) override;
+    void UnlockProcessing() override;
+    void LockProgram(int32_t slot) override;
+    void UnlockProgram(int32_t slot) override;
+    void UpdateLatency() override;
+    void UpdateAllSendLatencies() override;
+    BSpinCounter& GetModulationLock() override;
+    void RequestVoiceResync() override;
+    void ClearVoiceResyncRequest() override;
+    int32_t NextModuleSerial() override;
+    int32_t ResizeVoicePool(int32_t cloneBytes) override;
+    void RebuildVoiceChains(const BGroup& group) override;
+    void ReorderVoiceInserts(const BGroup& group, const int16_t* order) override;
+    BModuleCopyArea& GetModuleCopyArea() override;
+    void SetupVoiceMachine(BGroup& group, BVoice& voice) override;
+    const BEventStage& GetEventStage() const override;
+
+private:
+    BEngine& engine_;
+};

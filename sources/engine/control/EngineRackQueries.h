@@ -1,0 +1,24 @@
+#pragma once
+// Questions about the rack's objects that start from the engine, for the
+// parameter access by id; each changes nothing and answers neutrally for an
+// index that is not there.
+
+#include <cstdint>
+
+class BEngine;
+class BFilterBase_MF;
+
+// Milliseconds of the group's reference zone (the group's current zone when
+// it still belongs to the group, else its first active zone, else its first
+// zone): (frames + end offset - start offset) / rate x 1000. 1.0 when the
+// group has no zone or the zone has no sample.
+float GetGroupReferenceLength(BEngine& engine, int32_t programIndex, int32_t groupIndex);
+
+// Lists the active rack slots that take MIDI channel `channel` (port x 16 +
+// channel); returns how many were listed (at most `capacity`).
+int32_t CollectSlotsForMidiChannel(BEngine& engine, int32_t channel, int32_t* slots, int32_t capacity);
+
+// The filter in service in a group's insert slot (group 0 or more) or in an
+// insert bus's slot (chain selectors 3..18); null when none runs there.
+BFilterBase_MF* FindRunningFilter(const BEngine& engine, int32_t programIndex, int32_t groupIndex,
+                                  int32_t chainSelector, int32_t slot);
