@@ -1,7 +1,6 @@
 #include "engine/control/EngineRackQueries.h"
 
 #include "engine/core/BEngine.h"
-#include "engine/filters/BFilterBase_MF.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BInsertBus.h"
@@ -80,8 +79,8 @@ int32_t CollectSlotsForMidiChannel(BEngine& engine, int32_t channel, int32_t* sl
     return count;
 }
 
-BFilterBase_MF* FindRunningFilter(const BEngine& engine, int32_t programIndex, int32_t groupIndex,
-                                  int32_t chainSelector, int32_t slot)
+BSoundObj* FindRunningFilter(const BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainSelector,
+                             int32_t slot)
 {
     BProgram* program = engine.GetProgram(programIndex);
     if (program == nullptr || slot < 0 || slot >= BInsertBus::kEffectSlots)
@@ -94,5 +93,5 @@ BFilterBase_MF* FindRunningFilter(const BEngine& engine, int32_t programIndex, i
         const BInsertBus* bus = program->GetBus(chainSelector - 3);
         record = bus != nullptr ? &bus->effectInstances[slot] : nullptr;
     }
-    return record != nullptr && record->IsLive() ? dynamic_cast<BFilterBase_MF*>(record->object) : nullptr;
+    return record != nullptr && record->IsLive() ? record->object : nullptr;
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class BEngine;
-class BFilterBase_MF;
+class BSoundObj;
 
 // Milliseconds of the group's reference zone (the group's current zone when
 // it still belongs to the group, else its first active zone, else its first
@@ -18,7 +18,7 @@ float GetGroupReferenceLength(BEngine& engine, int32_t programIndex, int32_t gro
 // channel); returns how many were listed (at most `capacity`).
 int32_t CollectSlotsForMidiChannel(BEngine& engine, int32_t channel, int32_t* slots, int32_t capacity);
 
-// The filter in service in a group's insert slot (group 0 or more) or in an
+// The unit in service in a group's insert slot (group 0 or more) or in an
 // insert bus's slot (chain selectors 3..18); null when none runs there.
-BFilterBase_MF* FindRunningFilter(const BEngine& engine, int32_t programIndex, int32_t groupIndex,
-                                  int32_t chainSelector, int32_t slot);
+BSoundObj* FindRunningFilter(const BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainSelector,
+                             int32_t slot);
