@@ -150,8 +150,9 @@ protected:
             dialog = testing_support::findWindowByTitle(*x_, dialogTitle);
             return !dialog.empty() || !run_->running();
         })) << run_->out() << run_->err();
-        if (!dialog.empty())
+        if (!dialog.empty()) {
             EXPECT_EQ(x_->run({"xdotool", "windowfocus", "--sync", dialog}), 0);
+        }
         return dialog;
     }
 
