@@ -115,13 +115,6 @@ class BEngine : public BEngineTypes,
                 private BAutomationAssignments::Host,
                 public AutoObjOwner {
 public:
-    static constexpr int32_t kVoiceRecordBytes = BVoicePool::kVoiceRecordBytes;
-    static constexpr int32_t kBlockCacheBufferBytes = BVoicePool::kBlockCacheBufferBytes;
-    // The render's thread-control states and auxiliary threads (BRenderPipeline).
-    static constexpr int32_t kStageVoices = BRenderPipeline::kStageVoices;
-    static constexpr int32_t kStageGroupsAndBuses = BRenderPipeline::kStageGroupsAndBuses;
-    static constexpr int32_t kStageExit = BRenderPipeline::kStageExit;
-    using AuxProcessThread = BRenderPipeline::AuxProcessThread;
     using HostParameterEvent = ::HostParameterEvent;
     using HostParameterHook = ::HostParameterHook;
 
@@ -152,8 +145,6 @@ public:
     void ResetReleaseTriggerTimer(int32_t slot, int32_t note, int32_t frame);
     bool ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, int32_t& out);
     int32_t GetEventStatus(int32_t slot, int32_t id);
-    // A note released: the notes scripts played to follow it end with it.
-    void ReleaseFollowingNotes(const BEngineEvent& record, int32_t time);
 
     // --- The engine's own state, pools and services.
     BVoiceListGuard* GetVoiceListGuard() override { return &voiceListGuard_; }
@@ -171,23 +162,14 @@ public:
     ov::scrivo::ScrivoDebuggingClient* GetDebuggingClient() const { return debuggingClient_.get(); }
     BBank* GetRack() const final { return rack_.get(); }
     BModelServices& GetModelServices() { return modelServices_; }
-    MIDIScanner* GetScriptLexer() const;
-    BPoolMem* GetScriptPool();
     // Slot x 128 + entry (0 to 8191); null for another index or an empty entry.
     BProgram* GetProgram(int32_t programIndex) const final;
     // The engine's own pool (programs' lists, groups and zones).
     BPoolMem* GetEnginePool() { return &enginePool_; }
-    // The process-wide pool of the output channel records and other records.
-    BPoolMem* GetSecondPool() const { return secondPool_; }
     BRecordList& GetVoices() { return voicePool_.GetRecords(); }
     BRecordList& GetEventRecordList(int32_t index) { return eventRecordLists_[index]; }
     // number 1 to 12
     BRecordList& GetFurtherRecordList(int32_t number) { return furtherRecordLists_[number - 1]; }
-    AuxProcessThread& GetAuxThread(int32_t index) { return pipeline_.GetAuxThread(index); }
-    platform::Event& GetWakeEvent(int32_t index) { return pipeline_.GetWakeEvent(index); }
-    std::atomic<int32_t>& GetThreadControlState() { return pipeline_.GetThreadControlState(); }
-    const BHeapMem& GetRenderAreas() const { return pipeline_.GetRenderAreas(); }
-    uint8_t* GetRenderArea(int32_t thread) const { return pipeline_.GetRenderArea(thread); }
     const BHeapMem& GetSpectralArea() const { return spectralArea_; }
     const void* GetOutputChannelRecords() const { return outputChannelRecords_; }
     int32_t GetOutputChannelRecordCount() const { return outputChannelRecordCount_; }
@@ -196,19 +178,12 @@ public:
     OV::GP::MemoryStream& GetMessageStream() { return *messageStream_; }
     const BPoolString& GetOutputConfigurationFileName() const { return outputConfigurationName_; }
     BUIHandOver& GetHandOver() { return handOver_; }
-    const BParInternalMod& GetDefaultInternalMod() const { return defaultInternalMod_; }
-    const BParExternalMod& GetDefaultExternalMod() const { return defaultExternalMod_; }
-    BZoneLevelEnv& GetZoneLevelEnv() { return zoneLevelEnv_; }
-    platform::Event& GetProcessingStopEvent() { return locks_.GetProcessingStopEvent(); }
-    platform::Event& GetProcessingResumeEvent() { return locks_.GetProcessingResumeEvent(); }
     float GetMetronomeGain() const { return metronomeGain_; }
-    uint64_t GetConstructionTick() const { return constructionTick_; }
     void SetFormManager(BFormManager* manager) final { formManager_ = manager; }
     BFormManager* GetFormManager() const final { return formManager_; }
     void SetEngineDialogs(BEngineDialogs* dialogs) { engineDialogs_ = dialogs; }
     BEngineDialogs* GetEngineDialogs() const { return engineDialogs_; }
     void SetEditedSamplesCallback(EditedSamplesCallback callback) { editedSamplesCallback_ = callback; }
-    EditedSamplesCallback GetEditedSamplesCallback() const { return editedSamplesCallback_; }
     // Audio thread: the host swaps clocks only between two of its buffers.
     const OV::AB::SyncedClock* GetCurrentHostClock() const;
     // Process-wide: live engines, and the two worker threads that the first
@@ -256,11 +231,9 @@ public:
     int32_t ComputeAutomationIdOffset(int32_t container) const;
     void DeselectZones(int32_t programIndex);
     int32_t GetVoiceCount() const { return voiceCount_; }
-    int32_t GetVoiceChannelCount() const { return voicePool_.GetBlockCacheBlocks(); }
     // Some loaded instrument has a tempo-synced effect of the kinds that carry a sync flag.
     bool GetEffectFlagSummary() const;
     bool QueueBackgroundSampleLoad(BProgram* program);
-    int32_t GetQueuedBackgroundSamples() const { return queuedBackgroundSamples_; }
 
     // --- Snapshot files (formats/patch/SnapshotFiles.cpp). UI thread.
     int32_t SaveSnapshot(const BPath& path, int32_t programIndex);
@@ -327,10 +300,7 @@ public:
     float GetSampleRate() const { return sampleRate_; }
     virtual void SetSampleRate(float rate);
     float GetSampleRateRatio(const BSample& sample) const;
-    float GetPreviewVolume() const { return previewVolume_; }
     void SetPreviewVolume(float volume) { previewVolume_ = volume; }
-    double GetBlockTimeMs() const { return blockTimeMs_; }
-    void SetBlockTimeMs(double ms) { blockTimeMs_ = ms; }
 
     // --- Block render (BRenderPipeline; hooks in processing/BEngineRender.cpp).
     int32_t PrepareRender() { return pipeline_.PrepareRender(); }
@@ -340,7 +310,6 @@ public:
     void ProcessVoice(BVoice* voice, int32_t thread) { pipeline_.ProcessVoice(voice, thread); }
     void RenderInstrumentSlots(int32_t thread) { pipeline_.RenderInstrumentSlots(thread); }
     bool RenderBusChain(BEngineRenderState::StageEntry& entry, BRenderThreadArea& area, int32_t frames);
-    void RunAuxStage(int32_t thread, int32_t stage) { pipeline_.RunAuxStage(thread, stage); }
     bool OutputHasContent(int32_t lane, int32_t block) const { return pipeline_.OutputHasContent(lane, block); }
     // Fade-out over 10 ms then stop; a voice without its sample stops at once.
     void ForceReleaseVoice(BVoice* voice);
@@ -362,10 +331,10 @@ public:
     void ClearVoiceResyncRequest() { render_.voiceResyncRequest.store(false, std::memory_order_release); }
     // The serial of the next module created in a group slot (1 first); it wraps.
     int32_t NextModuleSerial();
-    BModuleCopyArea& GetModuleCopyArea() { return voicePool_.GetModuleCopies(); }
     // 0 ok, 1 out of memory (the old blocks stay).
     int32_t ResizeVoicePool(int32_t cloneBytes);
     void ApplyToneSettings(const BAppSettings& settings);
+    BRenderPipeline& GetRenderPipeline() { return pipeline_; }
     BEngineRenderState& GetRenderState() { return pipeline_.State(); }
     const BEngineRenderState& GetRenderState() const { return pipeline_.State(); }
 
@@ -384,7 +353,6 @@ public:
     public:
         SlotGuard(BEngine& engine, int32_t slot) : BProcessingLocks::SlotGuard(engine.locks_, slot) {}
     };
-    static int32_t GuardedSlotOf(int32_t programIndex) { return BProcessingLocks::GuardedSlotOf(programIndex); }
     class EditLock : public BProcessingLocks::EditLock {
     public:
         EditLock(BEngine& engine, int32_t slot) : BProcessingLocks::EditLock(engine.locks_, slot) {}
@@ -395,8 +363,8 @@ public:
     };
     void StopSlotVoices(int32_t slot, bool clearEvents) { locks_.StopSlotVoices(slot, clearEvents); }
     bool IsSlotLocked(int32_t slot) const { return locks_.IsSlotLocked(slot); }
+    BProcessingLocks& GetProcessingLocks() { return locks_; }
     bool IsAudioRunning() { return locks_.IsAudioRunning(); }
-    bool HostStoppedProcessing() { return locks_.HostStoppedProcessing(); }
     static void LockAudioThreadStack();
     // False when the system refuses.
     static bool LockProgramImage();
@@ -469,14 +437,9 @@ public:
     // --- Preparation and lifecycle (processing/BEnginePrepare.cpp).
     virtual int32_t PrepareVoicePools();
     int32_t ResizeBlockCacheArea() { return voicePool_.ResizeBlockCacheArea(); }
-    void SetVoicePoolSize(int32_t voices) { voicePool_.SetPoolSize(voices); }
-    int32_t GetVoicePoolSize() const { return voicePool_.GetPoolSize(); }
-    void SetBlockCacheBlocks(int32_t blocks) { voicePool_.SetBlockCacheBlocks(blocks); }
-    int32_t GetBlockCacheBlocks() const { return voicePool_.GetBlockCacheBlocks(); }
-    float* GetBlockCacheBuffer(int32_t index) const { return voicePool_.GetBlockCacheBuffer(index); }
-    int32_t GetBlockCacheBufferCount() const { return voicePool_.GetBlockCacheBufferCount(); }
-    int32_t GetBlockCacheUsed() const { return voicePool_.GetBlockCacheUsed(); }
-    bool AssignBlockCacheBuffers(BVoice* v, int32_t count) { return voicePool_.AssignBlockCacheBuffers(v, count); }
+    // The voice records, their channel blocks and copy blocks.
+    BVoicePool& GetVoicePool() { return voicePool_; }
+    const BVoicePool& GetVoicePool() const { return voicePool_; }
     void UpdateVoiceBufferSizes(int32_t what, bool lock, bool force);
     // -1 when refused: a group holding zones keeps its channel count.
     int32_t SetGroupChannelCount(int32_t programIndex, int32_t groupIndex, int32_t count);
@@ -485,9 +448,6 @@ public:
                                   bool purged, bool keepLoops, const BSampleInfo* knownInfo,
                                   BAudioTaskQueue* taskQueue, bool ask);
     float* AcquireVoiceChannelBlock() { return voicePool_.AcquireVoiceChannelBlock(); }
-    void ReleaseVoiceChannelBlock(float* block) { voicePool_.ReleaseVoiceChannelBlock(block); }
-    int32_t GetVoiceChannelBlockCursor() const { return voicePool_.GetVoiceChannelBlockCursor(); }
-    uint32_t GetVoiceChannelBlockRefusals() const { return voicePool_.GetVoiceChannelBlockRefusals(); }
     // Allocates nothing.
     void UpdateLatency();
     // Editing thread only: it allocates.
@@ -708,12 +668,8 @@ public:
     // A script slot of -1 means every script of the instrument (-1: the multi).
     void RemoveScriptEntries(int32_t instrumentSlot, int32_t scriptSlot);
     void RestoreScriptValues(int32_t programIndex);
-    void RemovePendingWaits(int32_t instrumentSlot, int32_t scriptSlot);
     BScriptWaitList& GetScriptWaits();
     virtual bool LoadLinkedScriptFile(const BProgram& program, int32_t scriptSlot, std::string& text);
-    void ScheduleScriptWaits(int32_t frames);
-    bool ResumeNextScriptWait(int64_t limit);
-    void AgeScriptWaits(int32_t frames);
     ScriptWaitRecord* AllocateWaitRecord();
     void StopWaits(int32_t instanceId, int32_t flag);
     BScriptBridge& GetScriptBridge() { return *scriptBridge_; }
@@ -721,7 +677,6 @@ public:
                                   int32_t source, int32_t* groups, int32_t capacity);
     int32_t ComputeSlotsAffected(int32_t channel, int32_t* slots, int32_t capacity);
     void OnGroupCountChanged(BProgram& program);
-    ScriptStatusText& GetScriptStatusText();
 
     // --- Effect meter data collectors of the engine outputs' effects: the
     // list the output chains publish and feed, and one collector of each kind.
@@ -765,7 +720,6 @@ private:
     BPoolMem* secondPool_;
     std::unique_ptr<BLibraryPacker> libraryPacker_;
     uint32_t dirtyBits_[32] = {};
-    uint64_t constructionTime_ = 0;
     // The block render; render_ is its state as the engine's other sections read it.
     BRenderPipeline pipeline_{*this, *this};
     BEngineRenderState& render_ = pipeline_.State();
@@ -773,7 +727,6 @@ private:
     // rack (built after them and gone before them).
     BProcessingLocks locks_{render_, audioTaskQueue_, rack_, *this};
     BPoolString outputConfigurationName_;
-    uint64_t constructionTick_ = 0;
     BFormManager* formManager_ = nullptr;
     BEngineDialogs* engineDialogs_ = nullptr;
     EditedSamplesCallback editedSamplesCallback_ = nullptr;
@@ -791,13 +744,10 @@ private:
     void* outputChannelRecords_ = nullptr;
     int32_t outputChannelRecordCount_ = 0;
     float metronomeGain_ = 1.0f;
-    BParInternalMod defaultInternalMod_;
-    BParExternalMod defaultExternalMod_;
     std::recursive_mutex mutex_;
     BHeapMem guardedBuffer_{true};
     int32_t guardedIndex_ = -1;
     BVoiceListGuard voiceListGuard_{this};
-    BZoneLevelEnv zoneLevelEnv_;
     BUIHandOver handOver_;
     BLastTouchedParameter lastTouched_;
     AutoObj<BDYXResponse>& morphDisplay_ = MakeAutoObj<BDYXResponse>();
@@ -808,7 +758,6 @@ private:
     std::unique_ptr<BUIMessageQueue> messageQueue_;
     bool pagesLocked_ = false;
     int32_t voiceCount_ = 32;
-    int32_t queuedBackgroundSamples_ = 0;
     // Bit s: a sample pool update touched slot s; the slot headers take it.
     std::atomic<uint64_t> purgeActivity_{0};
     // Bit s: MIDI reached slot s since the slot's header last looked.
