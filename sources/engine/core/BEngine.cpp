@@ -129,7 +129,7 @@ BEngine::BEngine()
         // Undo what the body built; the members unwind on their own.
         if (spectralTask_.valid())
             spectralTask_.wait();
-        StopAuxThreads();
+        pipeline_.StopAuxThreads();
         UnregisterEngine();
         if (outputChannelRecords_ != nullptr)
             secondPool_->Free(outputChannelRecords_);
@@ -147,7 +147,7 @@ BEngine::~BEngine()
         pendingStateStream_->close();
         pendingStateStream_.reset();
     }
-    StopAuxThreads();
+    pipeline_.StopAuxThreads();
 
     if (outputChannelRecords_ != nullptr) {
         secondPool_->Free(outputChannelRecords_);

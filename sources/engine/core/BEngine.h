@@ -1,11 +1,7 @@
 #pragma once
-// The engine root: the rack of 64 instrument slots, the voices, the record
-// pools of the event stage and the script runtime, the auxiliary processing
-// threads and the engine's own memory pool. Every capacity is fixed when the
-// engine is built (or by Prepare while processing is stopped), so that the
-// audio thread and the processing threads never allocate. The state and the
-// logic of each section live in the collaborator the section names; the
-// operations here forward to it.
+// The engine root: the rack of 64 slots, the voices, record pools and threads.
+// Capacities are fixed when built (or by Prepare, processing stopped) so the
+// audio and processing threads never allocate; sections forward to collaborators.
 
 #include "engine/control/BEngineModelServices.h"
 #include "engine/control/BEngineServices.h"
@@ -80,8 +76,6 @@ class BVoiceLimit;
 class BVoiceStealer;
 class BZone;
 class BZoneEditor;
-class MIDIScanner;
-class ScriptStatusText;
 class VUXProgressDialogFrontend;
 struct BHostBlockState;
 struct BTransportRecord;
@@ -120,8 +114,7 @@ public:
 
     ~BEngine() override;
 
-    // --- Event built-ins of the scripts (the bridge's): audio thread, nothing
-    // allocates or locks.
+    // --- Event built-ins of the scripts (the bridge's): audio thread, never allocate or lock.
     void IgnoreEvent(int32_t event, int32_t slot, int32_t script);
     void SetDontUseMachineMode(int32_t event, int32_t slot);
     void SetNeverTerminates(int32_t event, int32_t slot);
@@ -166,7 +159,6 @@ public:
     BProgram* GetProgram(int32_t programIndex) const final;
     // The engine's own pool (programs' lists, groups and zones).
     BPoolMem* GetEnginePool() { return &enginePool_; }
-    BRecordList& GetVoices() { return voicePool_.GetRecords(); }
     BRecordList& GetEventRecordList(int32_t index) { return eventRecordLists_[index]; }
     // number 1 to 12
     BRecordList& GetFurtherRecordList(int32_t number) { return furtherRecordLists_[number - 1]; }
@@ -186,14 +178,13 @@ public:
     void SetEditedSamplesCallback(EditedSamplesCallback callback) { editedSamplesCallback_ = callback; }
     // Audio thread: the host swaps clocks only between two of its buffers.
     const OV::AB::SyncedClock* GetCurrentHostClock() const;
-    // Process-wide: live engines, and the two worker threads that the first
-    // engine starts and the last one stops.
+    // Process-wide: live engines; the first starts the two workers, the last stops them.
     static int32_t GetEngineCount();
     static std::vector<BEngine*> GetEngines();
     static BStreamingThread& GetStreamingThread();
     static BBackgroundLoader& GetBackgroundLoader();
 
-    // --- Parameter access by id (engine/parameters).
+    // --- Parameter access by id.
     // Never fails visibly: a parameter that does not apply reads as 0, "" or "applies".
     BParameterCell* GetEngineParameter(BParameterCell* result, int32_t programIndex, int32_t id, int32_t valueKind,
                                        int32_t slotIndex, int32_t groupIndex, int32_t genericIndex) final;
@@ -225,7 +216,7 @@ public:
     // The calling thread renders for this engine (or a test says it does).
     bool IsOnAudioThread() const final { return audioTaskQueue_.IsAudioThread() || GetServices().IsAudioThread(); }
 
-    // --- Post-load finishing (control/BEngineFinishLoad.cpp). 0.
+    // --- Post-load finishing. 0.
     int32_t FinishLoad(int32_t slotIndex, bool isBank, int32_t groupIndex, bool refreshUi);
     // The first automation id above those the slots before `container` use, 0..511.
     int32_t ComputeAutomationIdOffset(int32_t container) const;
@@ -235,14 +226,13 @@ public:
     bool GetEffectFlagSummary() const;
     bool QueueBackgroundSampleLoad(BProgram* program);
 
-    // --- Snapshot files (formats/patch/SnapshotFiles.cpp). UI thread.
+    // --- Snapshot files. UI thread.
     int32_t SaveSnapshot(const BPath& path, int32_t programIndex);
     bool BuildSnapshotContainer(int32_t programIndex, BOVSRepository& repository, const std::string& name);
     int32_t LoadSnapshot(const BPath& path, int32_t programIndex);
     bool ReadSnapshotMetaData(const BPath& path, BSnapshotMetaData& record);
 
-    // --- Background sample loading (processing/BSampleBackgroundLoad.cpp).
-    // Lock-free; true when the sample was queued.
+    // --- Background sample loading. Lock-free; true when the sample was queued.
     bool RequestBackgroundLoad(BSample& sample);
     // Offline voice start: loads on the calling thread; blocks on the disk.
     void LoadSampleNow(BSample& sample);
@@ -256,8 +246,7 @@ public:
     uint32_t GetBackgroundLoadOverflows() const { return backgroundLoadOverflows_.load(std::memory_order_relaxed); }
     void PublishControllerPages(bool flagA, bool flagB);
 
-    // --- Voice render (processing/BVoiceRender.cpp, BVoiceModulation.cpp,
-    // BSamplerVoice.cpp, BVoiceMachineStart.cpp, BGroupOutputRouting.cpp).
+    // --- Voice render.
     void RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, float* const* destination,
                      BVoice& voice, int32_t frames, BVoiceWrite write);
     void RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, BVoice& voice,
@@ -302,13 +291,12 @@ public:
     float GetSampleRateRatio(const BSample& sample) const;
     void SetPreviewVolume(float volume) { previewVolume_ = volume; }
 
-    // --- Block render (BRenderPipeline; hooks in processing/BEngineRender.cpp).
+    // --- Block render (BRenderPipeline) and its hooks.
     int32_t PrepareRender() { return pipeline_.PrepareRender(); }
     void RenderBlock(float* const* out, int32_t frames, bool lock) { pipeline_.RenderBlock(out, frames, lock); }
     static int32_t SplitHostBuffer(int32_t frames, int32_t& partFrames);
     void RunVoiceQueue(int32_t thread) { pipeline_.RunVoiceQueue(thread); }
     void ProcessVoice(BVoice* voice, int32_t thread) { pipeline_.ProcessVoice(voice, thread); }
-    void RenderInstrumentSlots(int32_t thread) { pipeline_.RenderInstrumentSlots(thread); }
     bool RenderBusChain(BEngineRenderState::StageEntry& entry, BRenderThreadArea& area, int32_t frames);
     bool OutputHasContent(int32_t lane, int32_t block) const { return pipeline_.OutputHasContent(lane, block); }
     // Fade-out over 10 ms then stop; a voice without its sample stops at once.
@@ -369,7 +357,7 @@ public:
     // False when the system refuses.
     static bool LockProgramImage();
 
-    // --- Host block entry (processing/BEngineProcessBlock.cpp).
+    // --- Host block entry.
     void ProcessBlock(OV::AB::AudioBlockList& outputs, int32_t frames);
     // Over a table of 128 host channel pointers (null = absent).
     void ProcessBlock(float* const* outputs, int32_t frames);
@@ -382,7 +370,7 @@ public:
     // Source 2: the host's event queue, 0 its setter; ids below 512 are kept for the host.
     virtual void HostParameterChanged(int32_t index, float value, int32_t source);
 
-    // --- Automation assignments (BAutomationAssignments; core/BEngineForwarders.cpp).
+    // --- Automation assignments (BAutomationAssignments).
     bool AddAutomation(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex,
                        int32_t parameterId, int32_t kind, int32_t number, bool pushValue) final;
     bool RemoveAutomation(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex,
@@ -404,7 +392,7 @@ public:
     BHostBlockState& GetHostBlockState();
     const BTransportRecord& GetTransportRecord() const;
 
-    // --- Event stage (processing/BEventStage.cpp).
+    // --- Event stage.
     void QueueMidiEvent(int32_t status, int32_t data1, int32_t data2, int32_t port, int32_t time,
                         int32_t extra1 = 0, int32_t extra2 = 0);
     void FlushControllerChanges();
@@ -420,7 +408,7 @@ public:
     int32_t GetMaxLatency() const { return maxLatency_.load(std::memory_order_relaxed); }
     void SetMaxLatency(int32_t frames) { maxLatency_.store(frames, std::memory_order_relaxed); }
 
-    // --- Voice start, release and fades (processing/BVoiceStart.cpp, BVoiceRelease.cpp).
+    // --- Voice start, release and fades.
     bool StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int32_t noteOrMinus1,
                     int32_t velocityOrMinus1);
     bool PrepareVoiceFromZone(BVoice* voice, BZone& zone, BProgram& program);
@@ -434,7 +422,7 @@ public:
     float NextVoiceRandom();
     void UncountVoice(BVoice& voice);
 
-    // --- Preparation and lifecycle (processing/BEnginePrepare.cpp).
+    // --- Preparation and lifecycle.
     virtual int32_t PrepareVoicePools();
     int32_t ResizeBlockCacheArea() { return voicePool_.ResizeBlockCacheArea(); }
     // The voice records, their channel blocks and copy blocks.
@@ -454,11 +442,11 @@ public:
     void UpdateAllSendLatencies();
     // The number removed, -1 when the program or group does not exist. Editing thread.
     int32_t DeleteGroupZones(int32_t programIndex, int32_t groupIndex);
-    // Group reset (editing/BGroupReset.cpp), under the slot's edit lock.
+    // Group reset, under the slot's edit lock.
     int32_t RemoveGroupEffect(int32_t programIndex, int32_t groupIndex, int32_t effectSlot, bool thisGroupOnly);
     void ClearGroup(int32_t programIndex, int32_t groupIndex);
     void ResetToEmptyGroup(int32_t programIndex);
-    // Editing thread (processing/BEngineTempoChange.cpp).
+    // Editing thread.
     void ApplyTempoChange();
     bool FollowTempoChange();
     int32_t SetOutputEffectType(int32_t output, int32_t slot, int32_t type, int32_t filterType);
@@ -467,7 +455,7 @@ public:
     bool IsProcessingShutDown() const { return processingShutDown_; }
     BStreamingControl& GetStreamingControl() { return streamingControl_; }
 
-    // --- Lifecycle services (processing/BEngineLifecycle.cpp).
+    // --- Lifecycle services.
     void NotifyHostParameter(int32_t parameter, float value, int32_t kind, int32_t token) override;
     void SetHostParameterHook(HostParameterHook hook);
     void NotifyUserInterface();
@@ -478,10 +466,10 @@ public:
     void MarkParameterChanged(int32_t index, int32_t id);
     void DetachVoiceFromNote(BVoice& voice);
 
-    // --- Host state and output files (control/BEngineHostState.cpp, BOutputConfigurationFile.cpp).
+    // --- Host state and output files.
     static void SetHostStateIO(const HostStateIO* io);
     static const HostStateIO* GetHostStateIO();
-    // 0 (core/BEngineSlotOps.cpp).
+    // 0.
     int32_t EraseMulti() final;
     int32_t FindSoleInstrument() const;
     bool BuildInstrumentRepository(int32_t programIndex, BOVSRepository& repository);
@@ -494,7 +482,6 @@ public:
     void LoadDefaultMulti() final;
     void InitDefaults(const char* outputConfigurationFileName);
     void LoadDefaultOutputConfiguration(const char* fileName);
-    // outputs are set and written to it (bodies in control/BOutputConfigurationFile.cpp).
     void LoadDefaultOutputConfiguration(bool applyToInstruments);
     bool LoadOutputConfiguration(const BPath& path, bool applyToInstruments);
     bool LoadOutputConfigurationFile(const BPath& path);
@@ -504,7 +491,7 @@ public:
     bool AreOutputsInitialised() const { return outputsInitialised_; }
     OutputBusInfo GetOutputBusInfo(int32_t bus) const;
 
-    // --- Slices (BZoneEditor; core/BEngineZoneEdits.cpp). -1 refuses, 0 otherwise.
+    // --- Slices (BZoneEditor). -1 refuses, 0 otherwise.
     int32_t SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, int32_t mode);
     int32_t SetZoneFixedGridUnit(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator);
     int32_t SetZoneTimeSignature(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator);
@@ -519,7 +506,7 @@ public:
     void SetZoneSelectionLength(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap);
     void SetZoneCursor(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap);
 
-    // --- Change flags (BChangeFlags; core/BEngineChangeFlags.cpp).
+    // --- Change flags (BChangeFlags).
     bool IsParameterChanged(int32_t programIndex, int32_t id) const final;
     // Once per interface tick.
     void RollParameterFlags() final;
@@ -539,7 +526,7 @@ public:
     BChangeFlags& ChangeFlags() { return *changeFlags_; }
     const BChangeFlags& ChangeFlags() const { return *changeFlags_; }
 
-    // --- Zones (BZoneEditor; core/BEngineZoneEdits.cpp).
+    // --- Zones (BZoneEditor).
     static void NormalizeZoneRange(int16_t& low, int16_t& high, int16_t& lowFade, int16_t& highFade, eZonePar which);
     // An empty callback changes nothing.
     void SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, eZonePar which, int32_t value, bool applyNow,
@@ -550,7 +537,7 @@ public:
     int32_t SetZoneSampleStartModRange(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool noReload,
                                        bool clampToLength);
 
-    // --- Undo steps and edit notifications (BUndoRecorder; core/BEngineUndo.cpp).
+    // --- Undo steps and edit notifications (BUndoRecorder).
     // Program index 8192 and above, or negative: the multi.
     void RecordUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2) final;
     int32_t QueueUiUpdateEvent(int32_t programIndex);
@@ -567,8 +554,7 @@ public:
     static void SetUndoStateIO(const UndoStateIO* io);
     BUndoRecorder& UndoRecorder() { return *undo_; }
 
-    // --- Slot operations (BSlotOperations; core/BEngineSlotOps.cpp). A
-    // program index is slot x 128 + entry.
+    // --- Slot operations (BSlotOperations). A program index is slot x 128 + entry.
     std::unique_ptr<SlotEditLock> LockSlotForEdit(int32_t slot) final;
     bool IsProgramSlotUsed(int32_t programIndex) const final;
     void SetStatusText(const std::string& text);
@@ -586,7 +572,7 @@ public:
     BPath FindAdjacentFile(const BPath& path, bool next) const final;
     // 0, else 4 (nothing changed).
     int32_t CreateInstrumentFromSamples(int32_t programIndex, const std::vector<BPath>& files) final;
-    // Saving (formats/patch; never called from the engine itself).
+    // Saving (the patch files; never called from the engine itself).
     int32_t SavePatch(int32_t containerIndex, int32_t programIndex, const BPath& patchPath, const BPath& sampleFolder,
                       int32_t kind, uint8_t pathOption, uint8_t direct, int32_t bankProgram, uint8_t compress,
                       uint8_t useSampleMap, const SampleTargetMap* sampleMap);
@@ -597,7 +583,7 @@ public:
     int32_t UpdateSlotWithProgress(int32_t programIndex, int32_t groupIndex, bool selectedGroups, bool direct);
     int32_t ReloadSamples(int32_t programIndex, int32_t groupIndex, bool selectedGroups,
                           VUXProgressDialogFrontend* progress);
-    // Presets (formats/patch/PresetFile.cpp).
+    // Presets.
     int32_t SavePreset(const BPath& path, int32_t programIndex, int32_t groupIndex, int32_t slotIndex,
                        int32_t subIndex, int32_t kind, int32_t saveMode, bool absolutePaths, bool compressSamples,
                        const OV::SOUND::SoundInfo* soundInfo);
@@ -617,8 +603,7 @@ public:
     BSlotOperations& SlotOperations() final { return *slotOps_; }
     const BSlotOperations& SlotOperations() const { return *slotOps_; }
 
-    // --- Sample editor (BZoneEditor; core/BEngineZoneEdits.cpp). Every edit
-    // writes the changed audio as a new WAV file beside the sample.
+    // --- Sample editor (BZoneEditor). An edit writes a new WAV file beside the sample.
     int32_t ApplySampleEdit(int32_t programIndex, int32_t zoneIndex, int32_t operation);
     bool PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool duplicate);
     int32_t CopySampleSelection(int32_t programIndex, int32_t zoneIndex);
@@ -637,8 +622,7 @@ public:
     BZoneEditor& ZoneEditor() { return *zoneEditor_; }
     const BZoneEditor& ZoneEditor() const { return *zoneEditor_; }
 
-    // --- Slot headers (core/BEngineSlotHeaders.cpp). UI thread; a slot
-    // outside 0..63 or an empty one reads as nothing.
+    // --- Slot headers. UI thread; a slot outside 0..63 or an empty one reads as nothing.
     bool GetSlotSoloMute(int32_t slot, bool& solo, bool& mute) const final;
     int32_t GetSlotOutput(int32_t slot) const final;
     int32_t GetSlotOutputChannelCount(int32_t slot) const final;
@@ -659,8 +643,7 @@ public:
     bool TakeMidiActivity(int32_t slot) final;
     void UpdateUsageFlag();
 
-    // --- Script slots, dispatch and waits (processing/BEngineScriptSlots.cpp,
-    // BEngineScriptRefresh.cpp; the waits live in the script bridge).
+    // --- Script slots, dispatch and waits (the waits live in the script bridge).
     void RecompileScripts(int32_t index, bool wholeSlot);
     void UpdateScripts(int32_t index, bool bank = false, bool force = false);
     void ReinitialiseScripts();
@@ -678,8 +661,7 @@ public:
     int32_t ComputeSlotsAffected(int32_t channel, int32_t* slots, int32_t capacity);
     void OnGroupCountChanged(BProgram& program);
 
-    // --- Effect meter data collectors of the engine outputs' effects: the
-    // list the output chains publish and feed, and one collector of each kind.
+    // --- Meter collectors of the output effects: the published list, one of each kind.
     BFXDataCollector* fxEngineCollectors = nullptr;
     BFXDataCollLegacyComp fxLegacyComp;
     BFXDataCollLimiter fxLimiter;
@@ -704,7 +686,6 @@ private:
     double ListenerTempo(const OV::AB::SyncedClock* clock) const;
     void BuildRecordLists();
     void PrepareSpectralArea();
-    void StopAuxThreads() { pipeline_.StopAuxThreads(); }
     void RegisterEngine();
     void UnregisterEngine();
     // With the last engine the background loader and the streaming thread end.
@@ -723,8 +704,7 @@ private:
     // The block render; render_ is its state as the engine's other sections read it.
     BRenderPipeline pipeline_{*this, *this};
     BEngineRenderState& render_ = pipeline_.State();
-    // They read the render state (built before them), the task queue and the
-    // rack (built after them and gone before them).
+    // Reads the render state (built before), the queue and the rack (built after, gone before).
     BProcessingLocks locks_{render_, audioTaskQueue_, rack_, *this};
     BPoolString outputConfigurationName_;
     BFormManager* formManager_ = nullptr;
@@ -764,7 +744,6 @@ private:
     std::atomic<uint64_t> midiActivity_{0};
     std::atomic<uint32_t> backgroundLoadRequests_{0};
     std::atomic<uint32_t> backgroundLoadOverflows_{0};
-    // Voice render state.
     std::atomic<uint32_t> voiceRenderFailures_{0};
     std::atomic<bool> voiceKilled_{false};
     bool processTiming_ = false;

@@ -313,7 +313,7 @@ void BEngine::ShutdownProcessing(bool detachInterface)
     // The auxiliary threads leave their loop on the exit stage; each is woken
     // and joined in index order.
     if (threadCount_ > 1)
-        StopAuxThreads();
+        pipeline_.StopAuxThreads();
     if (detachInterface) {
         formManager_ = nullptr;
         engineDialogs_ = nullptr;

@@ -99,7 +99,7 @@ TEST_P(EngineConstruction, BuildsEveryStructureWithItsCapacity)
 
     EXPECT_EQ(engine->GetVoiceCapacity(), 16);
     EXPECT_EQ(engine->GetOutputChannelCapacity(), 64);
-    BRecordList& voices = engine->GetVoices();
+    BRecordList& voices = engine->GetVoicePool().GetRecords();
     EXPECT_EQ(voices.GetCapacity(), 16);
     EXPECT_EQ(voices.GetRecordSize(), 2048);
     EXPECT_EQ(voices.GetUsed(), 0);
@@ -308,13 +308,13 @@ TEST_F(EngineTest, PrepareGrowsTheVoiceListsWithoutMovingVoicesInUse)
 {
     SetThreads(2);
     BInstrument engine(nullptr);
-    void* voice = engine.GetVoices().Allocate();
+    void* voice = engine.GetVoicePool().GetRecords().Allocate();
     ASSERT_NE(voice, nullptr);
     engine.SetVoiceCapacity(40);
     ASSERT_EQ(engine.Prepare(), 0);
-    EXPECT_EQ(engine.GetVoices().GetCapacity(), 40);
-    EXPECT_EQ(engine.GetVoices().GetRecord(0), voice);
-    EXPECT_EQ(engine.GetVoices().GetUsed(), 1);
+    EXPECT_EQ(engine.GetVoicePool().GetRecords().GetCapacity(), 40);
+    EXPECT_EQ(engine.GetVoicePool().GetRecords().GetRecord(0), voice);
+    EXPECT_EQ(engine.GetVoicePool().GetRecords().GetUsed(), 1);
     EXPECT_EQ(engine.GetVoiceWorkList(3, 1).GetCapacity(), 40);
     EXPECT_EQ(engine.GetVoiceWorkList(0, 2).GetCapacity(), 0);
 }

@@ -35,7 +35,7 @@ TEST_F(EnginePrepareTest, ProcessingThreadsArePreparedAndShutDownInOrder)
         ASSERT_EQ(engine->PrepareVoicePools(), 0);
         for (int32_t t = 0; t < threads; ++t)
             EXPECT_GE(engine->GetVoiceWorkList(0, t).GetCapacity(), 40);
-        EXPECT_GE(engine->GetVoices().GetCapacity(), 40);
+        EXPECT_GE(engine->GetVoicePool().GetRecords().GetCapacity(), 40);
 
         engine->ShutdownProcessing(true);
         EXPECT_TRUE(engine->IsProcessingShutDown());
@@ -56,7 +56,7 @@ TEST_F(EnginePrepareTest, VoicePoolsGrowBetweenTwoBlocksOnTheAudioThread)
     std::vector<float> left(64), right(64);
     float* outputs[128] = {left.data(), right.data()};
     engine->ProcessBlock(outputs, 64); // this thread is the audio thread from now on
-    const int32_t voicesBefore = engine->GetVoices().GetCapacity();
+    const int32_t voicesBefore = engine->GetVoicePool().GetRecords().GetCapacity();
     const int32_t listBefore = engine->GetVoiceWorkList(0, 0).GetCapacity();
     engine->GetVoicePool().SetPoolSize(voicesBefore + 100);
     auto growing = std::async(std::launch::async, [&engine] { return engine->PrepareVoicePools(); });
@@ -65,11 +65,11 @@ TEST_F(EnginePrepareTest, VoicePoolsGrowBetweenTwoBlocksOnTheAudioThread)
     }
     // The first new block waits for the audio thread: nothing a render walks has changed.
     EXPECT_EQ(engine->GetVoiceWorkList(0, 0).GetCapacity(), listBefore);
-    EXPECT_EQ(engine->GetVoices().GetCapacity(), voicesBefore);
+    EXPECT_EQ(engine->GetVoicePool().GetRecords().GetCapacity(), voicesBefore);
     while (!finished())
         engine->ProcessBlock(outputs, 64);
     EXPECT_EQ(growing.get(), 0);
-    EXPECT_EQ(engine->GetVoices().GetCapacity(), voicesBefore + 100);
+    EXPECT_EQ(engine->GetVoicePool().GetRecords().GetCapacity(), voicesBefore + 100);
     for (int32_t t = 0; t < 2; ++t)
         for (int32_t kind = 0; kind < BDsp::kVoiceWorkListKinds; ++kind)
             EXPECT_EQ(engine->GetVoiceWorkList(kind, t).GetCapacity(), voicesBefore + 100);

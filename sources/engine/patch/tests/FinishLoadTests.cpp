@@ -195,7 +195,7 @@ TEST_F(FinishLoad, VoiceBufferSizesFromEveryLoadedInstrument)
         }
         engine_->UpdateVoiceBufferSizes(2, true, false);
         EXPECT_EQ(engine_->GetVoiceCount(), c.voiceCount);
-        EXPECT_GE(engine_->GetVoices().GetCapacity(), c.voiceCount);
+        EXPECT_GE(engine_->GetVoicePool().GetRecords().GetCapacity(), c.voiceCount);
         EXPECT_EQ(engine_->GetVoicePool().GetBlockCacheBlocks(), c.voiceChannels);
         EXPECT_EQ(engine_->GetVoicePool().GetBlockCacheBufferCount(), 2 * c.voiceChannels);
         for (const Instrument& i : c.instruments)

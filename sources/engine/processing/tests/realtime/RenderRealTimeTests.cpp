@@ -192,7 +192,7 @@ TEST_F(RenderRealTimeTest, PoolGrowthAndBlockCacheMovesBetweenBlocksNeedNoHeapOn
     std::vector<float> left(256), right(256);
     float* outputs[128] = {left.data(), right.data()};
     engine->ProcessBlock(outputs, 256); // this thread is the audio thread from now on
-    const int32_t voices = engine->GetVoices().GetCapacity() + 200;
+    const int32_t voices = engine->GetVoicePool().GetRecords().GetCapacity() + 200;
     const int32_t buffers = engine->GetVoicePool().GetBlockCacheBufferCount() + 400;
 
     // The editing thread may allocate; it starts its work once it is marked
@@ -218,7 +218,7 @@ TEST_F(RenderRealTimeTest, PoolGrowthAndBlockCacheMovesBetweenBlocksNeedNoHeapOn
         EXPECT_EQ(scope.count(), 0u);
     }
     EXPECT_EQ(editing.get(), 0);
-    EXPECT_EQ(engine->GetVoices().GetCapacity(), voices);
+    EXPECT_EQ(engine->GetVoicePool().GetRecords().GetCapacity(), voices);
     EXPECT_EQ(engine->GetVoicePool().GetBlockCacheBufferCount(), buffers);
     EXPECT_EQ(engine->GetVoicePool().GetBlockCacheUsed(), 8 * 4);
 }
