@@ -81,7 +81,7 @@ public:
     {
         clockid_t clock = CLOCK_THREAD_CPUTIME_ID;
         if (t > 0) {
-            std::thread& thread = rack_->GetAuxThread(t).thread;
+            std::thread& thread = rack_->GetRenderPipeline().GetAuxThread(t).thread;
             if (!thread.joinable() || pthread_getcpuclockid(thread.native_handle(), &clock) != 0)
                 return 0.0;
         }

@@ -202,7 +202,7 @@ struct ScriptedEngine {
 // A script engine of its own on the engine's host services, compiled from `text`.
 struct CompiledScript {
     CompiledScript(ScriptedEngine& on, const char* text)
-        : script(&on.engine->GetScriptBridge(), on.engine->GetScriptLexer())
+        : script(&on.engine->GetScriptBridge(), on.engine->GetScriptBridge().GetScriptLexer())
     {
         script.SetOwner(0, 1);
         compiled = script.Compile(text, false, true) == 0;

@@ -17,6 +17,7 @@
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
+#include "engine/scripting/BScriptBridge.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
 #include "formats/patch/LoadPatch.h"
@@ -105,7 +106,7 @@ bool BApp::StartAudio(const std::string& deviceChoice)
     OpenMidiInputs(*interface_);
     if (!HasMidiSystem(*interface_))
         fmt::print(stderr, "{}: {}\n", kProductName, kNoMidiSystemNote);
-    statusText_ = std::make_unique<StatusTextDisplay>(rack_->GetScriptStatusText(), stdout);
+    statusText_ = std::make_unique<StatusTextDisplay>(rack_->GetScriptBridge().GetScriptStatusText(), stdout);
     return true;
 }
 

@@ -13,7 +13,7 @@ BProgram* BEngineModelServices::GetProgram(int32_t programIndex) const { return 
 BPoolMem* BEngineModelServices::GetEnginePool() { return engine_.GetEnginePool(); }
 BAudioTaskQueue& BEngineModelServices::GetAudioTaskQueue() { return engine_.GetAudioTaskQueue(); }
 ScriptHost* BEngineModelServices::GetScriptHost() { return &engine_.GetScriptBridge(); }
-MIDIScanner* BEngineModelServices::GetScriptLexer() const { return engine_.GetScriptLexer(); }
+MIDIScanner* BEngineModelServices::GetScriptLexer() const { return engine_.GetScriptBridge().GetScriptLexer(); }
 float BEngineModelServices::GetSampleRate() const { return engine_.GetSampleRate(); }
 float BEngineModelServices::GetTempoBpm() const { return engine_.GetTempoBpm(); }
 int32_t BEngineModelServices::GetProcessingThreadCount() const { return engine_.GetProcessingThreadCount(); }
@@ -28,7 +28,7 @@ void BEngineModelServices::RequestVoiceResync() { engine_.RequestVoiceResync(); 
 void BEngineModelServices::ClearVoiceResyncRequest() { engine_.ClearVoiceResyncRequest(); }
 int32_t BEngineModelServices::NextModuleSerial() { return engine_.NextModuleSerial(); }
 int32_t BEngineModelServices::ResizeVoicePool(int32_t cloneBytes) { return engine_.ResizeVoicePool(cloneBytes); }
-BModuleCopyArea& BEngineModelServices::GetModuleCopyArea() { return engine_.GetModuleCopyArea(); }
+BModuleCopyArea& BEngineModelServices::GetModuleCopyArea() { return engine_.GetVoicePool().GetModuleCopies(); }
 void BEngineModelServices::SetupVoiceMachine(BGroup& group, BVoice& voice) { engine_.SetupVoiceMachine(group, voice); }
 const BEventStage& BEngineModelServices::GetEventStage() const
 {

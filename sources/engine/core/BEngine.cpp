@@ -25,7 +25,6 @@
 #include "scrivointegration/ScrivoDebuggingClient.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
@@ -47,25 +46,11 @@ EngineRegistry& registry()
     return shared;
 }
 
-uint64_t monotonicMilliseconds()
-{
-    using namespace std::chrono;
-    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-uint64_t monotonicNanoseconds()
-{
-    using namespace std::chrono;
-    return static_cast<uint64_t>(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
 } // namespace
 
 BEngine::BEngine()
     : hostBridge_(std::make_unique<BHostBridge>()),
       secondPool_(GetGlobalBufferPool()),
-      constructionTime_(monotonicNanoseconds()),
-      constructionTick_(monotonicMilliseconds()),
       scriptBridge_(std::make_unique<BScriptBridge>(*this)),
       voiceStealer_(std::make_unique<BVoiceStealer>(voicePool_, render_)),
       changeFlags_(std::make_unique<BChangeFlags>()),
@@ -83,8 +68,6 @@ BEngine::BEngine()
     std::call_once(vectorFlagsSet, InitVectorFlags);
 
     messageStream_ = std::make_unique<OV::GP::MemoryStream>();
-    defaultInternalMod_.SetDefaults();
-    defaultExternalMod_.SetDefaults();
 
     // The spectral area is slow to prepare; it runs while the rest is built.
     spectralTask_ = std::async(std::launch::async, [this] { PrepareSpectralArea(); });
@@ -146,7 +129,7 @@ BEngine::BEngine()
         // Undo what the body built; the members unwind on their own.
         if (spectralTask_.valid())
             spectralTask_.wait();
-        StopAuxThreads();
+        pipeline_.StopAuxThreads();
         UnregisterEngine();
         if (outputChannelRecords_ != nullptr)
             secondPool_->Free(outputChannelRecords_);
@@ -164,7 +147,7 @@ BEngine::~BEngine()
         pendingStateStream_->close();
         pendingStateStream_.reset();
     }
-    StopAuxThreads();
+    pipeline_.StopAuxThreads();
 
     if (outputChannelRecords_ != nullptr) {
         secondPool_->Free(outputChannelRecords_);

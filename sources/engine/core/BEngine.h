@@ -1,11 +1,7 @@
 #pragma once
-// The engine root: the rack of 64 instrument slots, the voices, the record
-// pools of the event stage and the script runtime, the auxiliary processing
-// threads and the engine's own memory pool. Every capacity is fixed when the
-// engine is built (or by Prepare while processing is stopped), so that the
-// audio thread and the processing threads never allocate. The state and the
-// logic of each section live in the collaborator the section names; the
-// operations here forward to it.
+// The engine root: the rack of 64 slots, the voices, record pools and threads.
+// Capacities are fixed when built (or by Prepare, processing stopped) so the
+// audio and processing threads never allocate; sections forward to collaborators.
 
 #include "engine/control/BEngineModelServices.h"
 #include "engine/control/BEngineServices.h"
@@ -80,8 +76,6 @@ class BVoiceLimit;
 class BVoiceStealer;
 class BZone;
 class BZoneEditor;
-class MIDIScanner;
-class ScriptStatusText;
 class VUXProgressDialogFrontend;
 struct BHostBlockState;
 struct BTransportRecord;
@@ -115,20 +109,12 @@ class BEngine : public BEngineTypes,
                 private BAutomationAssignments::Host,
                 public AutoObjOwner {
 public:
-    static constexpr int32_t kVoiceRecordBytes = BVoicePool::kVoiceRecordBytes;
-    static constexpr int32_t kBlockCacheBufferBytes = BVoicePool::kBlockCacheBufferBytes;
-    // The render's thread-control states and auxiliary threads (BRenderPipeline).
-    static constexpr int32_t kStageVoices = BRenderPipeline::kStageVoices;
-    static constexpr int32_t kStageGroupsAndBuses = BRenderPipeline::kStageGroupsAndBuses;
-    static constexpr int32_t kStageExit = BRenderPipeline::kStageExit;
-    using AuxProcessThread = BRenderPipeline::AuxProcessThread;
     using HostParameterEvent = ::HostParameterEvent;
     using HostParameterHook = ::HostParameterHook;
 
     ~BEngine() override;
 
-    // --- Event built-ins of the scripts (the bridge's): audio thread, nothing
-    // allocates or locks.
+    // --- Event built-ins of the scripts (the bridge's): audio thread, never allocate or lock.
     void IgnoreEvent(int32_t event, int32_t slot, int32_t script);
     void SetDontUseMachineMode(int32_t event, int32_t slot);
     void SetNeverTerminates(int32_t event, int32_t slot);
@@ -152,8 +138,6 @@ public:
     void ResetReleaseTriggerTimer(int32_t slot, int32_t note, int32_t frame);
     bool ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, int32_t& out);
     int32_t GetEventStatus(int32_t slot, int32_t id);
-    // A note released: the notes scripts played to follow it end with it.
-    void ReleaseFollowingNotes(const BEngineEvent& record, int32_t time);
 
     // --- The engine's own state, pools and services.
     BVoiceListGuard* GetVoiceListGuard() override { return &voiceListGuard_; }
@@ -171,23 +155,13 @@ public:
     ov::scrivo::ScrivoDebuggingClient* GetDebuggingClient() const { return debuggingClient_.get(); }
     BBank* GetRack() const final { return rack_.get(); }
     BModelServices& GetModelServices() { return modelServices_; }
-    MIDIScanner* GetScriptLexer() const;
-    BPoolMem* GetScriptPool();
     // Slot x 128 + entry (0 to 8191); null for another index or an empty entry.
     BProgram* GetProgram(int32_t programIndex) const final;
     // The engine's own pool (programs' lists, groups and zones).
     BPoolMem* GetEnginePool() { return &enginePool_; }
-    // The process-wide pool of the output channel records and other records.
-    BPoolMem* GetSecondPool() const { return secondPool_; }
-    BRecordList& GetVoices() { return voicePool_.GetRecords(); }
     BRecordList& GetEventRecordList(int32_t index) { return eventRecordLists_[index]; }
     // number 1 to 12
     BRecordList& GetFurtherRecordList(int32_t number) { return furtherRecordLists_[number - 1]; }
-    AuxProcessThread& GetAuxThread(int32_t index) { return pipeline_.GetAuxThread(index); }
-    platform::Event& GetWakeEvent(int32_t index) { return pipeline_.GetWakeEvent(index); }
-    std::atomic<int32_t>& GetThreadControlState() { return pipeline_.GetThreadControlState(); }
-    const BHeapMem& GetRenderAreas() const { return pipeline_.GetRenderAreas(); }
-    uint8_t* GetRenderArea(int32_t thread) const { return pipeline_.GetRenderArea(thread); }
     const BHeapMem& GetSpectralArea() const { return spectralArea_; }
     const void* GetOutputChannelRecords() const { return outputChannelRecords_; }
     int32_t GetOutputChannelRecordCount() const { return outputChannelRecordCount_; }
@@ -196,29 +170,21 @@ public:
     OV::GP::MemoryStream& GetMessageStream() { return *messageStream_; }
     const BPoolString& GetOutputConfigurationFileName() const { return outputConfigurationName_; }
     BUIHandOver& GetHandOver() { return handOver_; }
-    const BParInternalMod& GetDefaultInternalMod() const { return defaultInternalMod_; }
-    const BParExternalMod& GetDefaultExternalMod() const { return defaultExternalMod_; }
-    BZoneLevelEnv& GetZoneLevelEnv() { return zoneLevelEnv_; }
-    platform::Event& GetProcessingStopEvent() { return locks_.GetProcessingStopEvent(); }
-    platform::Event& GetProcessingResumeEvent() { return locks_.GetProcessingResumeEvent(); }
     float GetMetronomeGain() const { return metronomeGain_; }
-    uint64_t GetConstructionTick() const { return constructionTick_; }
     void SetFormManager(BFormManager* manager) final { formManager_ = manager; }
     BFormManager* GetFormManager() const final { return formManager_; }
     void SetEngineDialogs(BEngineDialogs* dialogs) { engineDialogs_ = dialogs; }
     BEngineDialogs* GetEngineDialogs() const { return engineDialogs_; }
     void SetEditedSamplesCallback(EditedSamplesCallback callback) { editedSamplesCallback_ = callback; }
-    EditedSamplesCallback GetEditedSamplesCallback() const { return editedSamplesCallback_; }
     // Audio thread: the host swaps clocks only between two of its buffers.
     const OV::AB::SyncedClock* GetCurrentHostClock() const;
-    // Process-wide: live engines, and the two worker threads that the first
-    // engine starts and the last one stops.
+    // Process-wide: live engines; the first starts the two workers, the last stops them.
     static int32_t GetEngineCount();
     static std::vector<BEngine*> GetEngines();
     static BStreamingThread& GetStreamingThread();
     static BBackgroundLoader& GetBackgroundLoader();
 
-    // --- Parameter access by id (engine/parameters).
+    // --- Parameter access by id.
     // Never fails visibly: a parameter that does not apply reads as 0, "" or "applies".
     BParameterCell* GetEngineParameter(BParameterCell* result, int32_t programIndex, int32_t id, int32_t valueKind,
                                        int32_t slotIndex, int32_t groupIndex, int32_t genericIndex) final;
@@ -250,26 +216,23 @@ public:
     // The calling thread renders for this engine (or a test says it does).
     bool IsOnAudioThread() const final { return audioTaskQueue_.IsAudioThread() || GetServices().IsAudioThread(); }
 
-    // --- Post-load finishing (control/BEngineFinishLoad.cpp). 0.
+    // --- Post-load finishing. 0.
     int32_t FinishLoad(int32_t slotIndex, bool isBank, int32_t groupIndex, bool refreshUi);
     // The first automation id above those the slots before `container` use, 0..511.
     int32_t ComputeAutomationIdOffset(int32_t container) const;
     void DeselectZones(int32_t programIndex);
     int32_t GetVoiceCount() const { return voiceCount_; }
-    int32_t GetVoiceChannelCount() const { return voicePool_.GetBlockCacheBlocks(); }
     // Some loaded instrument has a tempo-synced effect of the kinds that carry a sync flag.
     bool GetEffectFlagSummary() const;
     bool QueueBackgroundSampleLoad(BProgram* program);
-    int32_t GetQueuedBackgroundSamples() const { return queuedBackgroundSamples_; }
 
-    // --- Snapshot files (formats/patch/SnapshotFiles.cpp). UI thread.
+    // --- Snapshot files. UI thread.
     int32_t SaveSnapshot(const BPath& path, int32_t programIndex);
     bool BuildSnapshotContainer(int32_t programIndex, BOVSRepository& repository, const std::string& name);
     int32_t LoadSnapshot(const BPath& path, int32_t programIndex);
     bool ReadSnapshotMetaData(const BPath& path, BSnapshotMetaData& record);
 
-    // --- Background sample loading (processing/BSampleBackgroundLoad.cpp).
-    // Lock-free; true when the sample was queued.
+    // --- Background sample loading. Lock-free; true when the sample was queued.
     bool RequestBackgroundLoad(BSample& sample);
     // Offline voice start: loads on the calling thread; blocks on the disk.
     void LoadSampleNow(BSample& sample);
@@ -283,8 +246,7 @@ public:
     uint32_t GetBackgroundLoadOverflows() const { return backgroundLoadOverflows_.load(std::memory_order_relaxed); }
     void PublishControllerPages(bool flagA, bool flagB);
 
-    // --- Voice render (processing/BVoiceRender.cpp, BVoiceModulation.cpp,
-    // BSamplerVoice.cpp, BVoiceMachineStart.cpp, BGroupOutputRouting.cpp).
+    // --- Voice render.
     void RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, float* const* destination,
                      BVoice& voice, int32_t frames, BVoiceWrite write);
     void RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, BVoice& voice,
@@ -327,20 +289,15 @@ public:
     float GetSampleRate() const { return sampleRate_; }
     virtual void SetSampleRate(float rate);
     float GetSampleRateRatio(const BSample& sample) const;
-    float GetPreviewVolume() const { return previewVolume_; }
     void SetPreviewVolume(float volume) { previewVolume_ = volume; }
-    double GetBlockTimeMs() const { return blockTimeMs_; }
-    void SetBlockTimeMs(double ms) { blockTimeMs_ = ms; }
 
-    // --- Block render (BRenderPipeline; hooks in processing/BEngineRender.cpp).
+    // --- Block render (BRenderPipeline) and its hooks.
     int32_t PrepareRender() { return pipeline_.PrepareRender(); }
     void RenderBlock(float* const* out, int32_t frames, bool lock) { pipeline_.RenderBlock(out, frames, lock); }
     static int32_t SplitHostBuffer(int32_t frames, int32_t& partFrames);
     void RunVoiceQueue(int32_t thread) { pipeline_.RunVoiceQueue(thread); }
     void ProcessVoice(BVoice* voice, int32_t thread) { pipeline_.ProcessVoice(voice, thread); }
-    void RenderInstrumentSlots(int32_t thread) { pipeline_.RenderInstrumentSlots(thread); }
     bool RenderBusChain(BEngineRenderState::StageEntry& entry, BRenderThreadArea& area, int32_t frames);
-    void RunAuxStage(int32_t thread, int32_t stage) { pipeline_.RunAuxStage(thread, stage); }
     bool OutputHasContent(int32_t lane, int32_t block) const { return pipeline_.OutputHasContent(lane, block); }
     // Fade-out over 10 ms then stop; a voice without its sample stops at once.
     void ForceReleaseVoice(BVoice* voice);
@@ -362,10 +319,10 @@ public:
     void ClearVoiceResyncRequest() { render_.voiceResyncRequest.store(false, std::memory_order_release); }
     // The serial of the next module created in a group slot (1 first); it wraps.
     int32_t NextModuleSerial();
-    BModuleCopyArea& GetModuleCopyArea() { return voicePool_.GetModuleCopies(); }
     // 0 ok, 1 out of memory (the old blocks stay).
     int32_t ResizeVoicePool(int32_t cloneBytes);
     void ApplyToneSettings(const BAppSettings& settings);
+    BRenderPipeline& GetRenderPipeline() { return pipeline_; }
     BEngineRenderState& GetRenderState() { return pipeline_.State(); }
     const BEngineRenderState& GetRenderState() const { return pipeline_.State(); }
 
@@ -384,7 +341,6 @@ public:
     public:
         SlotGuard(BEngine& engine, int32_t slot) : BProcessingLocks::SlotGuard(engine.locks_, slot) {}
     };
-    static int32_t GuardedSlotOf(int32_t programIndex) { return BProcessingLocks::GuardedSlotOf(programIndex); }
     class EditLock : public BProcessingLocks::EditLock {
     public:
         EditLock(BEngine& engine, int32_t slot) : BProcessingLocks::EditLock(engine.locks_, slot) {}
@@ -395,13 +351,13 @@ public:
     };
     void StopSlotVoices(int32_t slot, bool clearEvents) { locks_.StopSlotVoices(slot, clearEvents); }
     bool IsSlotLocked(int32_t slot) const { return locks_.IsSlotLocked(slot); }
+    BProcessingLocks& GetProcessingLocks() { return locks_; }
     bool IsAudioRunning() { return locks_.IsAudioRunning(); }
-    bool HostStoppedProcessing() { return locks_.HostStoppedProcessing(); }
     static void LockAudioThreadStack();
     // False when the system refuses.
     static bool LockProgramImage();
 
-    // --- Host block entry (processing/BEngineProcessBlock.cpp).
+    // --- Host block entry.
     void ProcessBlock(OV::AB::AudioBlockList& outputs, int32_t frames);
     // Over a table of 128 host channel pointers (null = absent).
     void ProcessBlock(float* const* outputs, int32_t frames);
@@ -414,7 +370,7 @@ public:
     // Source 2: the host's event queue, 0 its setter; ids below 512 are kept for the host.
     virtual void HostParameterChanged(int32_t index, float value, int32_t source);
 
-    // --- Automation assignments (BAutomationAssignments; core/BEngineForwarders.cpp).
+    // --- Automation assignments (BAutomationAssignments).
     bool AddAutomation(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex,
                        int32_t parameterId, int32_t kind, int32_t number, bool pushValue) final;
     bool RemoveAutomation(int32_t programIndex, int32_t groupIndex, int32_t slot, int32_t genericIndex,
@@ -436,7 +392,7 @@ public:
     BHostBlockState& GetHostBlockState();
     const BTransportRecord& GetTransportRecord() const;
 
-    // --- Event stage (processing/BEventStage.cpp).
+    // --- Event stage.
     void QueueMidiEvent(int32_t status, int32_t data1, int32_t data2, int32_t port, int32_t time,
                         int32_t extra1 = 0, int32_t extra2 = 0);
     void FlushControllerChanges();
@@ -452,7 +408,7 @@ public:
     int32_t GetMaxLatency() const { return maxLatency_.load(std::memory_order_relaxed); }
     void SetMaxLatency(int32_t frames) { maxLatency_.store(frames, std::memory_order_relaxed); }
 
-    // --- Voice start, release and fades (processing/BVoiceStart.cpp, BVoiceRelease.cpp).
+    // --- Voice start, release and fades.
     bool StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int32_t noteOrMinus1,
                     int32_t velocityOrMinus1);
     bool PrepareVoiceFromZone(BVoice* voice, BZone& zone, BProgram& program);
@@ -466,17 +422,12 @@ public:
     float NextVoiceRandom();
     void UncountVoice(BVoice& voice);
 
-    // --- Preparation and lifecycle (processing/BEnginePrepare.cpp).
+    // --- Preparation and lifecycle.
     virtual int32_t PrepareVoicePools();
     int32_t ResizeBlockCacheArea() { return voicePool_.ResizeBlockCacheArea(); }
-    void SetVoicePoolSize(int32_t voices) { voicePool_.SetPoolSize(voices); }
-    int32_t GetVoicePoolSize() const { return voicePool_.GetPoolSize(); }
-    void SetBlockCacheBlocks(int32_t blocks) { voicePool_.SetBlockCacheBlocks(blocks); }
-    int32_t GetBlockCacheBlocks() const { return voicePool_.GetBlockCacheBlocks(); }
-    float* GetBlockCacheBuffer(int32_t index) const { return voicePool_.GetBlockCacheBuffer(index); }
-    int32_t GetBlockCacheBufferCount() const { return voicePool_.GetBlockCacheBufferCount(); }
-    int32_t GetBlockCacheUsed() const { return voicePool_.GetBlockCacheUsed(); }
-    bool AssignBlockCacheBuffers(BVoice* v, int32_t count) { return voicePool_.AssignBlockCacheBuffers(v, count); }
+    // The voice records, their channel blocks and copy blocks.
+    BVoicePool& GetVoicePool() { return voicePool_; }
+    const BVoicePool& GetVoicePool() const { return voicePool_; }
     void UpdateVoiceBufferSizes(int32_t what, bool lock, bool force);
     // -1 when refused: a group holding zones keeps its channel count.
     int32_t SetGroupChannelCount(int32_t programIndex, int32_t groupIndex, int32_t count);
@@ -485,20 +436,17 @@ public:
                                   bool purged, bool keepLoops, const BSampleInfo* knownInfo,
                                   BAudioTaskQueue* taskQueue, bool ask);
     float* AcquireVoiceChannelBlock() { return voicePool_.AcquireVoiceChannelBlock(); }
-    void ReleaseVoiceChannelBlock(float* block) { voicePool_.ReleaseVoiceChannelBlock(block); }
-    int32_t GetVoiceChannelBlockCursor() const { return voicePool_.GetVoiceChannelBlockCursor(); }
-    uint32_t GetVoiceChannelBlockRefusals() const { return voicePool_.GetVoiceChannelBlockRefusals(); }
     // Allocates nothing.
     void UpdateLatency();
     // Editing thread only: it allocates.
     void UpdateAllSendLatencies();
     // The number removed, -1 when the program or group does not exist. Editing thread.
     int32_t DeleteGroupZones(int32_t programIndex, int32_t groupIndex);
-    // Group reset (editing/BGroupReset.cpp), under the slot's edit lock.
+    // Group reset, under the slot's edit lock.
     int32_t RemoveGroupEffect(int32_t programIndex, int32_t groupIndex, int32_t effectSlot, bool thisGroupOnly);
     void ClearGroup(int32_t programIndex, int32_t groupIndex);
     void ResetToEmptyGroup(int32_t programIndex);
-    // Editing thread (processing/BEngineTempoChange.cpp).
+    // Editing thread.
     void ApplyTempoChange();
     bool FollowTempoChange();
     int32_t SetOutputEffectType(int32_t output, int32_t slot, int32_t type, int32_t filterType);
@@ -507,7 +455,7 @@ public:
     bool IsProcessingShutDown() const { return processingShutDown_; }
     BStreamingControl& GetStreamingControl() { return streamingControl_; }
 
-    // --- Lifecycle services (processing/BEngineLifecycle.cpp).
+    // --- Lifecycle services.
     void NotifyHostParameter(int32_t parameter, float value, int32_t kind, int32_t token) override;
     void SetHostParameterHook(HostParameterHook hook);
     void NotifyUserInterface();
@@ -518,10 +466,10 @@ public:
     void MarkParameterChanged(int32_t index, int32_t id);
     void DetachVoiceFromNote(BVoice& voice);
 
-    // --- Host state and output files (control/BEngineHostState.cpp, BOutputConfigurationFile.cpp).
+    // --- Host state and output files.
     static void SetHostStateIO(const HostStateIO* io);
     static const HostStateIO* GetHostStateIO();
-    // 0 (core/BEngineSlotOps.cpp).
+    // 0.
     int32_t EraseMulti() final;
     int32_t FindSoleInstrument() const;
     bool BuildInstrumentRepository(int32_t programIndex, BOVSRepository& repository);
@@ -534,7 +482,6 @@ public:
     void LoadDefaultMulti() final;
     void InitDefaults(const char* outputConfigurationFileName);
     void LoadDefaultOutputConfiguration(const char* fileName);
-    // outputs are set and written to it (bodies in control/BOutputConfigurationFile.cpp).
     void LoadDefaultOutputConfiguration(bool applyToInstruments);
     bool LoadOutputConfiguration(const BPath& path, bool applyToInstruments);
     bool LoadOutputConfigurationFile(const BPath& path);
@@ -544,7 +491,7 @@ public:
     bool AreOutputsInitialised() const { return outputsInitialised_; }
     OutputBusInfo GetOutputBusInfo(int32_t bus) const;
 
-    // --- Slices (BZoneEditor; core/BEngineZoneEdits.cpp). -1 refuses, 0 otherwise.
+    // --- Slices (BZoneEditor). -1 refuses, 0 otherwise.
     int32_t SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, int32_t mode);
     int32_t SetZoneFixedGridUnit(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator);
     int32_t SetZoneTimeSignature(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator);
@@ -559,7 +506,7 @@ public:
     void SetZoneSelectionLength(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap);
     void SetZoneCursor(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap);
 
-    // --- Change flags (BChangeFlags; core/BEngineChangeFlags.cpp).
+    // --- Change flags (BChangeFlags).
     bool IsParameterChanged(int32_t programIndex, int32_t id) const final;
     // Once per interface tick.
     void RollParameterFlags() final;
@@ -579,7 +526,7 @@ public:
     BChangeFlags& ChangeFlags() { return *changeFlags_; }
     const BChangeFlags& ChangeFlags() const { return *changeFlags_; }
 
-    // --- Zones (BZoneEditor; core/BEngineZoneEdits.cpp).
+    // --- Zones (BZoneEditor).
     static void NormalizeZoneRange(int16_t& low, int16_t& high, int16_t& lowFade, int16_t& highFade, eZonePar which);
     // An empty callback changes nothing.
     void SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, eZonePar which, int32_t value, bool applyNow,
@@ -590,7 +537,7 @@ public:
     int32_t SetZoneSampleStartModRange(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool noReload,
                                        bool clampToLength);
 
-    // --- Undo steps and edit notifications (BUndoRecorder; core/BEngineUndo.cpp).
+    // --- Undo steps and edit notifications (BUndoRecorder).
     // Program index 8192 and above, or negative: the multi.
     void RecordUndoStep(int32_t programIndex, int32_t action, int32_t parameter1, int32_t parameter2) final;
     int32_t QueueUiUpdateEvent(int32_t programIndex);
@@ -607,8 +554,7 @@ public:
     static void SetUndoStateIO(const UndoStateIO* io);
     BUndoRecorder& UndoRecorder() { return *undo_; }
 
-    // --- Slot operations (BSlotOperations; core/BEngineSlotOps.cpp). A
-    // program index is slot x 128 + entry.
+    // --- Slot operations (BSlotOperations). A program index is slot x 128 + entry.
     std::unique_ptr<SlotEditLock> LockSlotForEdit(int32_t slot) final;
     bool IsProgramSlotUsed(int32_t programIndex) const final;
     void SetStatusText(const std::string& text);
@@ -626,7 +572,7 @@ public:
     BPath FindAdjacentFile(const BPath& path, bool next) const final;
     // 0, else 4 (nothing changed).
     int32_t CreateInstrumentFromSamples(int32_t programIndex, const std::vector<BPath>& files) final;
-    // Saving (formats/patch; never called from the engine itself).
+    // Saving (the patch files; never called from the engine itself).
     int32_t SavePatch(int32_t containerIndex, int32_t programIndex, const BPath& patchPath, const BPath& sampleFolder,
                       int32_t kind, uint8_t pathOption, uint8_t direct, int32_t bankProgram, uint8_t compress,
                       uint8_t useSampleMap, const SampleTargetMap* sampleMap);
@@ -637,7 +583,7 @@ public:
     int32_t UpdateSlotWithProgress(int32_t programIndex, int32_t groupIndex, bool selectedGroups, bool direct);
     int32_t ReloadSamples(int32_t programIndex, int32_t groupIndex, bool selectedGroups,
                           VUXProgressDialogFrontend* progress);
-    // Presets (formats/patch/PresetFile.cpp).
+    // Presets.
     int32_t SavePreset(const BPath& path, int32_t programIndex, int32_t groupIndex, int32_t slotIndex,
                        int32_t subIndex, int32_t kind, int32_t saveMode, bool absolutePaths, bool compressSamples,
                        const OV::SOUND::SoundInfo* soundInfo);
@@ -657,8 +603,7 @@ public:
     BSlotOperations& SlotOperations() final { return *slotOps_; }
     const BSlotOperations& SlotOperations() const { return *slotOps_; }
 
-    // --- Sample editor (BZoneEditor; core/BEngineZoneEdits.cpp). Every edit
-    // writes the changed audio as a new WAV file beside the sample.
+    // --- Sample editor (BZoneEditor). An edit writes a new WAV file beside the sample.
     int32_t ApplySampleEdit(int32_t programIndex, int32_t zoneIndex, int32_t operation);
     bool PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool duplicate);
     int32_t CopySampleSelection(int32_t programIndex, int32_t zoneIndex);
@@ -677,8 +622,7 @@ public:
     BZoneEditor& ZoneEditor() { return *zoneEditor_; }
     const BZoneEditor& ZoneEditor() const { return *zoneEditor_; }
 
-    // --- Slot headers (core/BEngineSlotHeaders.cpp). UI thread; a slot
-    // outside 0..63 or an empty one reads as nothing.
+    // --- Slot headers. UI thread; a slot outside 0..63 or an empty one reads as nothing.
     bool GetSlotSoloMute(int32_t slot, bool& solo, bool& mute) const final;
     int32_t GetSlotOutput(int32_t slot) const final;
     int32_t GetSlotOutputChannelCount(int32_t slot) const final;
@@ -699,8 +643,7 @@ public:
     bool TakeMidiActivity(int32_t slot) final;
     void UpdateUsageFlag();
 
-    // --- Script slots, dispatch and waits (processing/BEngineScriptSlots.cpp,
-    // BEngineScriptRefresh.cpp; the waits live in the script bridge).
+    // --- Script slots, dispatch and waits (the waits live in the script bridge).
     void RecompileScripts(int32_t index, bool wholeSlot);
     void UpdateScripts(int32_t index, bool bank = false, bool force = false);
     void ReinitialiseScripts();
@@ -708,12 +651,8 @@ public:
     // A script slot of -1 means every script of the instrument (-1: the multi).
     void RemoveScriptEntries(int32_t instrumentSlot, int32_t scriptSlot);
     void RestoreScriptValues(int32_t programIndex);
-    void RemovePendingWaits(int32_t instrumentSlot, int32_t scriptSlot);
     BScriptWaitList& GetScriptWaits();
     virtual bool LoadLinkedScriptFile(const BProgram& program, int32_t scriptSlot, std::string& text);
-    void ScheduleScriptWaits(int32_t frames);
-    bool ResumeNextScriptWait(int64_t limit);
-    void AgeScriptWaits(int32_t frames);
     ScriptWaitRecord* AllocateWaitRecord();
     void StopWaits(int32_t instanceId, int32_t flag);
     BScriptBridge& GetScriptBridge() { return *scriptBridge_; }
@@ -721,10 +660,8 @@ public:
                                   int32_t source, int32_t* groups, int32_t capacity);
     int32_t ComputeSlotsAffected(int32_t channel, int32_t* slots, int32_t capacity);
     void OnGroupCountChanged(BProgram& program);
-    ScriptStatusText& GetScriptStatusText();
 
-    // --- Effect meter data collectors of the engine outputs' effects: the
-    // list the output chains publish and feed, and one collector of each kind.
+    // --- Meter collectors of the output effects: the published list, one of each kind.
     BFXDataCollector* fxEngineCollectors = nullptr;
     BFXDataCollLegacyComp fxLegacyComp;
     BFXDataCollLimiter fxLimiter;
@@ -749,7 +686,6 @@ private:
     double ListenerTempo(const OV::AB::SyncedClock* clock) const;
     void BuildRecordLists();
     void PrepareSpectralArea();
-    void StopAuxThreads() { pipeline_.StopAuxThreads(); }
     void RegisterEngine();
     void UnregisterEngine();
     // With the last engine the background loader and the streaming thread end.
@@ -765,15 +701,12 @@ private:
     BPoolMem* secondPool_;
     std::unique_ptr<BLibraryPacker> libraryPacker_;
     uint32_t dirtyBits_[32] = {};
-    uint64_t constructionTime_ = 0;
     // The block render; render_ is its state as the engine's other sections read it.
     BRenderPipeline pipeline_{*this, *this};
     BEngineRenderState& render_ = pipeline_.State();
-    // They read the render state (built before them), the task queue and the
-    // rack (built after them and gone before them).
+    // Reads the render state (built before), the queue and the rack (built after, gone before).
     BProcessingLocks locks_{render_, audioTaskQueue_, rack_, *this};
     BPoolString outputConfigurationName_;
-    uint64_t constructionTick_ = 0;
     BFormManager* formManager_ = nullptr;
     BEngineDialogs* engineDialogs_ = nullptr;
     EditedSamplesCallback editedSamplesCallback_ = nullptr;
@@ -791,13 +724,10 @@ private:
     void* outputChannelRecords_ = nullptr;
     int32_t outputChannelRecordCount_ = 0;
     float metronomeGain_ = 1.0f;
-    BParInternalMod defaultInternalMod_;
-    BParExternalMod defaultExternalMod_;
     std::recursive_mutex mutex_;
     BHeapMem guardedBuffer_{true};
     int32_t guardedIndex_ = -1;
     BVoiceListGuard voiceListGuard_{this};
-    BZoneLevelEnv zoneLevelEnv_;
     BUIHandOver handOver_;
     BLastTouchedParameter lastTouched_;
     AutoObj<BDYXResponse>& morphDisplay_ = MakeAutoObj<BDYXResponse>();
@@ -808,14 +738,12 @@ private:
     std::unique_ptr<BUIMessageQueue> messageQueue_;
     bool pagesLocked_ = false;
     int32_t voiceCount_ = 32;
-    int32_t queuedBackgroundSamples_ = 0;
     // Bit s: a sample pool update touched slot s; the slot headers take it.
     std::atomic<uint64_t> purgeActivity_{0};
     // Bit s: MIDI reached slot s since the slot's header last looked.
     std::atomic<uint64_t> midiActivity_{0};
     std::atomic<uint32_t> backgroundLoadRequests_{0};
     std::atomic<uint32_t> backgroundLoadOverflows_{0};
-    // Voice render state.
     std::atomic<uint32_t> voiceRenderFailures_{0};
     std::atomic<bool> voiceKilled_{false};
     bool processTiming_ = false;

@@ -171,7 +171,7 @@ void BEngine::UpdateVoiceBufferSizes(int32_t what, bool lock, bool force)
         const auto count = static_cast<int32_t>(voices < 16 ? 32 : voices + 16);
         if (force || count != voiceCount_ || count != voicePool_.GetPoolSize()) {
             voiceCount_ = count;
-            SetVoicePoolSize(count);
+            voicePool_.SetPoolSize(count);
             PrepareVoicePools(); // out of memory keeps the pools it had
         }
     }
@@ -180,10 +180,10 @@ void BEngine::UpdateVoiceBufferSizes(int32_t what, bool lock, bool force)
     if (force || channelBuffers != voicePool_.GetBlockCacheBlocks() ||
         voicePool_.GetBlockCacheBufferCount() != 2 * channelBuffers) {
         const int32_t before = voicePool_.GetBlockCacheBlocks();
-        SetBlockCacheBlocks(channelBuffers);
+        voicePool_.SetBlockCacheBlocks(channelBuffers);
         // Out of memory, or too small for what plays: the ring stays.
         if (ResizeBlockCacheArea() != kMemOK)
-            SetBlockCacheBlocks(before);
+            voicePool_.SetBlockCacheBlocks(before);
     }
     if (lock)
         UnlockProcessing();
@@ -313,7 +313,7 @@ void BEngine::ShutdownProcessing(bool detachInterface)
     // The auxiliary threads leave their loop on the exit stage; each is woken
     // and joined in index order.
     if (threadCount_ > 1)
-        StopAuxThreads();
+        pipeline_.StopAuxThreads();
     if (detachInterface) {
         formManager_ = nullptr;
         engineDialogs_ = nullptr;

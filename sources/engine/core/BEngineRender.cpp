@@ -195,7 +195,8 @@ void BEngine::StartPreviewVoice(int32_t state)
     voice->blockCache.voice = voice;
     // Reads go through cache buffers of its own, as any voice's; none free
     // means no preview rather than one sharing another voice's buffers.
-    if (GetBlockCacheBuffer(0) != nullptr && !AssignBlockCacheBuffers(voice, sample->info.channelCount)) {
+    if (voicePool_.GetBlockCacheBuffer(0) != nullptr &&
+        !voicePool_.AssignBlockCacheBuffers(voice, sample->info.channelCount)) {
         RetireVoice(voice);
         request.state.compare_exchange_strong(expected, Request::kIdle, std::memory_order_acq_rel);
         return;

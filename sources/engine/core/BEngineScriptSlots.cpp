@@ -40,12 +40,12 @@ BScriptParser* CreateScriptEngine(BEngine& engine)
     std::memset(memory, 0, sizeof(BScriptParser));
     BScriptParser* parser = nullptr;
     try {
-        parser = new (memory) BScriptParser(&engine.GetScriptBridge(), engine.GetScriptLexer());
+        parser = new (memory) BScriptParser(&engine.GetScriptBridge(), engine.GetScriptBridge().GetScriptLexer());
     } catch (...) {
         pool->Free(memory);
         return nullptr;
     }
-    parser->SetScriptPool(engine.GetScriptPool());
+    parser->SetScriptPool(engine.GetScriptBridge().GetScriptPool());
     return parser;
 }
 

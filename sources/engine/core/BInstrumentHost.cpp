@@ -130,7 +130,7 @@ bool BInstrument::startProcessing() { return GetAudioTaskQueue().MarkRunning(); 
 bool BInstrument::stopProcessing()
 {
     threadSetupPending_.store(false);
-    return HostStoppedProcessing();
+    return GetProcessingLocks().HostStoppedProcessing();
 }
 
 bool BInstrument::setProcessMode(int32_t mode, int32_t, int32_t)

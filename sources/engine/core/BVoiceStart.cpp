@@ -153,8 +153,8 @@ bool BEngine::ActivateVoice(BVoice* voice)
         return false;
     // With a block-cache area prepared, the voice reads through buffers of its
     // own; a full area means no voice rather than one sharing another's.
-    if (voice->sample != nullptr && GetBlockCacheBuffer(0) != nullptr &&
-        !AssignBlockCacheBuffers(voice, voice->sample->info.channelCount))
+    if (voice->sample != nullptr && voicePool_.GetBlockCacheBuffer(0) != nullptr &&
+        !voicePool_.AssignBlockCacheBuffers(voice, voice->sample->info.channelCount))
         return false;
 
     if (!voice->isPreview && voice->program != nullptr && voice->voiceGroup >= 0) {

@@ -88,7 +88,7 @@ BPath BSampleEditScope::MakeEditedPath(const BPath& original)
 BSampleEditScope::BSampleEditScope(BEngine& engine, int32_t programIndex, int32_t zoneIndex)
     : engine_(engine), programIndex_(programIndex), zoneIndex_(zoneIndex)
 {
-    BEngine::SlotGuard guard(engine, BEngine::GuardedSlotOf(programIndex));
+    BEngine::SlotGuard guard(engine, BProcessingLocks::GuardedSlotOf(programIndex));
     const BEngine::SampleEditIO* io = BZoneEditor::GetSampleEditIO();
     BProgram* program = engine.GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
@@ -145,7 +145,7 @@ bool BSampleEditScope::Close()
     closed_ = true;
     // The zone is looked up under the slot's guard and changed under its
     // suspension: no undo, load or clear of the slot frees it meanwhile.
-    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex_));
+    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex_));
     const BEngine::SampleEditIO* io = BZoneEditor::GetSampleEditIO();
     BProgram* program = engine_.GetProgram(programIndex_);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex_) : nullptr;

@@ -101,7 +101,7 @@ int32_t BSlotOperations::LoadInstrument(int32_t programIndex, int32_t loadFlags,
         // thread may wait for while it holds one): here only the looks.
         bool slotInUse = false;
         {
-            BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+            BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
             slotInUse = IsProgramSlotUsed(programIndex);
         }
         KeepSlotSettingsScope keep(status_, slotInUse);
@@ -109,7 +109,7 @@ int32_t BSlotOperations::LoadInstrument(int32_t programIndex, int32_t loadFlags,
     }
     if (result == 0) {
         AddToRecentFiles(path);
-        BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+        BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
         engine_.InvalidatePerformanceView(programIndex);
     }
     status_.SetStatusText(std::string());
@@ -208,7 +208,7 @@ int32_t BSlotOperations::ClearSlot(int32_t slot)
 int32_t BSlotOperations::RemoveProgram(int32_t programIndex)
 {
     BBank* const rack = engine_.GetRack();
-    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
     if (!IsProgramSlotUsed(programIndex))
         return 0;
     const int32_t slot = BBank::SlotOfProgram(programIndex);
@@ -264,7 +264,7 @@ int32_t BSlotOperations::SaveBankProgram(int32_t programIndex, int32_t kind, BPa
 {
     BBank* const rack = engine_.GetRack();
     const BEngine::SlotFileIO* io = g_slotFileIO.load();
-    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
     if (io == nullptr || !IsProgramSlotUsed(programIndex))
         return -1;
     const int32_t slot = BBank::SlotOfProgram(programIndex);

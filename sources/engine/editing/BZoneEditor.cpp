@@ -207,7 +207,7 @@ void BZoneEditor::SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, BEn
     if (!onChange)
         return;
     // No undo, redo, load or clear of the slot replaces the zone meanwhile.
-    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
     BProgram* program = engine_.GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     if (zone == nullptr)
@@ -322,7 +322,7 @@ void BZoneEditor::SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, BEn
 
 int32_t BZoneEditor::SetZoneSampleStart(int32_t programIndex, int32_t zoneIndex, int32_t start, bool noReload, bool snap)
 {
-    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
     BProgram* program = engine_.GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     if (zone == nullptr || !zone->HasSample())
@@ -338,7 +338,7 @@ int32_t BZoneEditor::SetZoneSampleStart(int32_t programIndex, int32_t zoneIndex,
 int32_t BZoneEditor::SetZoneSampleEnd(int32_t programIndex, int32_t zoneIndex, int32_t endOffset, bool noReload,
                                   bool snap)
 {
-    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
     BProgram* program = engine_.GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     if (zone == nullptr || !zone->HasSample())
@@ -353,7 +353,7 @@ int32_t BZoneEditor::SetZoneSampleEnd(int32_t programIndex, int32_t zoneIndex, i
 int32_t BZoneEditor::SetZoneSampleStartModRange(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool noReload,
                                             bool clampToLength)
 {
-    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
     BProgram* program = engine_.GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     if (zone == nullptr || !zone->HasSample())

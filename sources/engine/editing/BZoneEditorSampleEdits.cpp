@@ -123,7 +123,7 @@ const BEngine::SampleEditIO* BZoneEditor::GetSampleEditIO()
 
 int32_t BZoneEditor::ApplySampleEdit(int32_t programIndex, int32_t zoneIndex, int32_t operation)
 {
-    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
     const ZoneRef ref = FindZone(engine_, programIndex, zoneIndex);
     if (ref.zone == nullptr || !ref.zone->HasSample())
         return -1;
@@ -157,7 +157,7 @@ bool BZoneEditor::PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool 
     std::unique_ptr<BSample> clip = sample_edit::ReadClipboardSample();
     if (clip == nullptr)
         return false;
-    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
     const ZoneRef ref = FindZone(engine_, programIndex, zoneIndex);
     if (ref.zone == nullptr)
         return false;
@@ -228,7 +228,7 @@ int32_t BZoneEditor::CopySampleSelection(int32_t programIndex, int32_t zoneIndex
 
 int32_t BZoneEditor::DuplicateSampleSelection(int32_t programIndex, int32_t zoneIndex)
 {
-    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
     if (CopySampleSelection(programIndex, zoneIndex) != 0)
         return -1;
     BZone& zone = *FindZone(engine_, programIndex, zoneIndex).zone;
@@ -239,7 +239,7 @@ int32_t BZoneEditor::DuplicateSampleSelection(int32_t programIndex, int32_t zone
 
 int32_t BZoneEditor::CropSample(int32_t programIndex, int32_t zoneIndex)
 {
-    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
     const auto selection = sample_edit::FindInnerSelection(engine_, programIndex, zoneIndex);
     if (!selection)
         return -1;
@@ -271,7 +271,7 @@ int32_t BZoneEditor::CropSample(int32_t programIndex, int32_t zoneIndex)
 
 int32_t BZoneEditor::DeleteSampleSelection(int32_t programIndex, int32_t zoneIndex, bool cut)
 {
-    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
     const auto selection = sample_edit::FindInnerSelection(engine_, programIndex, zoneIndex);
     if (!selection)
         return -1;
@@ -294,7 +294,7 @@ int32_t BZoneEditor::DeleteSampleSelection(int32_t programIndex, int32_t zoneInd
 
 void BZoneEditor::RemoveDCFromSamples(int32_t programIndex, int32_t zoneIndex)
 {
-    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
     BProgram* program = engine_.GetProgram(programIndex);
     if (program == nullptr)
         return;
@@ -341,7 +341,7 @@ int32_t BZoneEditor::GetSampleEditHistory(int32_t programIndex, int32_t zoneInde
 
 void BZoneEditor::StepSampleEditHistory(int32_t programIndex, int32_t zoneIndex, int32_t step)
 {
-    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
     const ZoneRef ref = FindZone(engine_, programIndex, zoneIndex);
     if (ref.zone == nullptr || ref.zone->editHistory == nullptr || !ref.zone->HasSample())
         return;
@@ -426,7 +426,7 @@ int32_t BZoneEditor::ResetZoneSampleView(int32_t programIndex, int32_t zoneIndex
 
 int32_t BZoneEditor::RemoveZoneSlices(int32_t programIndex, int32_t zoneIndex, bool flaggedOnly)
 {
-    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
     const ZoneRef ref = FindZone(engine_, programIndex, zoneIndex);
     if (ref.zone == nullptr || !ref.zone->HasSample() || ref.zone->slices.empty())
         return -1;
@@ -446,7 +446,7 @@ int32_t BZoneEditor::RemoveZoneSlices(int32_t programIndex, int32_t zoneIndex, b
 
 void BZoneEditor::ReadZoneLoopsFromFile(int32_t programIndex, int32_t zoneIndex)
 {
-    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
     BProgram* program = engine_.GetProgram(programIndex);
     if (program == nullptr)
         return;
@@ -516,7 +516,7 @@ int32_t BZoneEditor::ReapplyDFDSettings(const BPath& samplePath, int32_t program
 
 bool BZoneEditor::ExchangeZoneSample(int32_t programIndex, int32_t zoneIndex, const BPath& samplePath)
 {
-    BEngine::SlotGuard guard(engine_, BEngine::GuardedSlotOf(programIndex));
+    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
     const ZoneRef ref = FindZone(engine_, programIndex, zoneIndex);
     if (ref.zone == nullptr || samplePath.IsEmpty())
         return false;

@@ -6,7 +6,7 @@
 // and the page bookkeeping can work on the voice directly.
 //
 // Voice records are the records of the engine's voice list
-// (BEngine::GetVoices()): a record taken with Allocate is an active voice, in
+// (BVoicePool::GetRecords()): a record taken with Allocate is an active voice, in
 // list order; RetireVoice frees it. Each record is a BRecordLink followed by
 // the voice (BVoice::FromRecord); BVoice::InitRecord builds the voice when the
 // list is built or grown.

@@ -38,7 +38,7 @@ TEST_P(EngineConstruction, BuildsEveryStructureWithItsCapacity)
 
     // Auxiliary threads 1 to N-1 run under their names; the other slots are empty.
     for (int32_t j = 0; j < BDsp::kMaxProcessingThreads; ++j) {
-        BEngine::AuxProcessThread& aux = engine->GetAuxThread(j);
+        BRenderPipeline::AuxProcessThread& aux = engine->GetRenderPipeline().GetAuxThread(j);
         if (j >= 1 && j < threads) {
             ASSERT_TRUE(aux.thread.joinable()) << j;
             EXPECT_EQ(aux.name, "AuxProcess #" + std::to_string(j));
@@ -99,7 +99,7 @@ TEST_P(EngineConstruction, BuildsEveryStructureWithItsCapacity)
 
     EXPECT_EQ(engine->GetVoiceCapacity(), 16);
     EXPECT_EQ(engine->GetOutputChannelCapacity(), 64);
-    BRecordList& voices = engine->GetVoices();
+    BRecordList& voices = engine->GetVoicePool().GetRecords();
     EXPECT_EQ(voices.GetCapacity(), 16);
     EXPECT_EQ(voices.GetRecordSize(), 2048);
     EXPECT_EQ(voices.GetUsed(), 0);
@@ -118,11 +118,11 @@ TEST_P(EngineConstruction, BuildsEveryStructureWithItsCapacity)
     }
 
     // Render areas: a 64 KiB header, then 16 areas each starting with its index.
-    EXPECT_EQ(engine->GetRenderAreas().GetSize(), 19005696u);
-    EXPECT_EQ(engine->GetRenderArea(0), static_cast<const uint8_t*>(engine->GetRenderAreas().GetData()) + 65536);
+    EXPECT_EQ(engine->GetRenderPipeline().GetRenderAreas().GetSize(), 19005696u);
+    EXPECT_EQ(engine->GetRenderPipeline().GetRenderArea(0), static_cast<const uint8_t*>(engine->GetRenderPipeline().GetRenderAreas().GetData()) + 65536);
     for (int32_t t = 0; t < 16; ++t) {
         int32_t stored = -1;
-        std::memcpy(&stored, engine->GetRenderArea(t), sizeof stored);
+        std::memcpy(&stored, engine->GetRenderPipeline().GetRenderArea(t), sizeof stored);
         EXPECT_EQ(stored, t);
     }
     EXPECT_EQ(engine->GetSpectralArea().GetSize(), 871488u);
@@ -133,7 +133,7 @@ TEST_P(EngineConstruction, BuildsEveryStructureWithItsCapacity)
     EXPECT_STREQ(engine->GetOutputConfigurationFileName().c_str(), "outputs_def.cfg");
     EXPECT_EQ(engine->GetEnginePool()->GetDefaultChunkSize(), 16u * 1024 * 1024);
     EXPECT_GE(engine->GetEnginePool()->GetTotalBytes(), 16u * 1024 * 1024);
-    EXPECT_TRUE(engine->GetProcessingStopEvent().tryWait());
+    EXPECT_TRUE(engine->GetProcessingLocks().GetProcessingStopEvent().tryWait());
     EXPECT_FALSE(engine->IsDebuggerConnected());
     EXPECT_EQ(engine->GetMessageStream().memory().mode(), 3);
     EXPECT_EQ(engine->GetMessageStream().memory().capacity(), 16384);
@@ -228,13 +228,13 @@ TEST_F(EngineTest, AuxiliaryThreadsAnswerTheirWakeEventAndEndOnStageThree)
 {
     SetThreads(3);
     auto engine = std::make_unique<BInstrument>(nullptr);
-    engine->GetThreadControlState().store(BEngine::kStageVoices);
+    engine->GetRenderPipeline().GetThreadControlState().store(BRenderPipeline::kStageVoices);
     for (int32_t j = 1; j < 3; ++j) {
-        engine->GetWakeEvent(j).set();
-        while (engine->GetAuxThread(j).passes.load() < 1)
+        engine->GetRenderPipeline().GetWakeEvent(j).set();
+        while (engine->GetRenderPipeline().GetAuxThread(j).passes.load() < 1)
             std::this_thread::yield();
     }
-    EXPECT_EQ(engine->GetAuxThread(1).passes.load(), 1);
+    EXPECT_EQ(engine->GetRenderPipeline().GetAuxThread(1).passes.load(), 1);
     engine.reset(); // joins both threads
 }
 
@@ -308,13 +308,13 @@ TEST_F(EngineTest, PrepareGrowsTheVoiceListsWithoutMovingVoicesInUse)
 {
     SetThreads(2);
     BInstrument engine(nullptr);
-    void* voice = engine.GetVoices().Allocate();
+    void* voice = engine.GetVoicePool().GetRecords().Allocate();
     ASSERT_NE(voice, nullptr);
     engine.SetVoiceCapacity(40);
     ASSERT_EQ(engine.Prepare(), 0);
-    EXPECT_EQ(engine.GetVoices().GetCapacity(), 40);
-    EXPECT_EQ(engine.GetVoices().GetRecord(0), voice);
-    EXPECT_EQ(engine.GetVoices().GetUsed(), 1);
+    EXPECT_EQ(engine.GetVoicePool().GetRecords().GetCapacity(), 40);
+    EXPECT_EQ(engine.GetVoicePool().GetRecords().GetRecord(0), voice);
+    EXPECT_EQ(engine.GetVoicePool().GetRecords().GetUsed(), 1);
     EXPECT_EQ(engine.GetVoiceWorkList(3, 1).GetCapacity(), 40);
     EXPECT_EQ(engine.GetVoiceWorkList(0, 2).GetCapacity(), 0);
 }

@@ -25,23 +25,23 @@ TEST_F(EnginePrepareTest, ProcessingThreadsArePreparedAndShutDownInOrder)
         auto engine = std::make_unique<BInstrument>(nullptr);
         ASSERT_EQ(engine->GetProcessingThreadCount(), threads);
         for (int32_t t = 1; t < BDsp::kMaxProcessingThreads; ++t) {
-            EXPECT_EQ(engine->GetAuxThread(t).thread.joinable(), t < threads) << threads << " threads, #" << t;
+            EXPECT_EQ(engine->GetRenderPipeline().GetAuxThread(t).thread.joinable(), t < threads) << threads << " threads, #" << t;
             if (t < threads) {
-                EXPECT_EQ(engine->GetAuxThread(t).name, "AuxProcess #" + std::to_string(t));
+                EXPECT_EQ(engine->GetRenderPipeline().GetAuxThread(t).name, "AuxProcess #" + std::to_string(t));
             }
         }
         // Each thread's voice lists are sized for the pool.
-        engine->SetVoicePoolSize(40);
+        engine->GetVoicePool().SetPoolSize(40);
         ASSERT_EQ(engine->PrepareVoicePools(), 0);
         for (int32_t t = 0; t < threads; ++t)
             EXPECT_GE(engine->GetVoiceWorkList(0, t).GetCapacity(), 40);
-        EXPECT_GE(engine->GetVoices().GetCapacity(), 40);
+        EXPECT_GE(engine->GetVoicePool().GetRecords().GetCapacity(), 40);
 
         engine->ShutdownProcessing(true);
         EXPECT_TRUE(engine->IsProcessingShutDown());
-        EXPECT_EQ(engine->GetThreadControlState().load(), threads > 1 ? BEngine::kStageExit : 0);
+        EXPECT_EQ(engine->GetRenderPipeline().GetThreadControlState().load(), threads > 1 ? BRenderPipeline::kStageExit : 0);
         for (int32_t t = 1; t < BDsp::kMaxProcessingThreads; ++t)
-            EXPECT_FALSE(engine->GetAuxThread(t).thread.joinable()) << threads << " threads, #" << t;
+            EXPECT_FALSE(engine->GetRenderPipeline().GetAuxThread(t).thread.joinable()) << threads << " threads, #" << t;
         EXPECT_EQ(engine->GetFormManager(), nullptr);
         engine->UnlockProcessing();
     }
@@ -56,20 +56,20 @@ TEST_F(EnginePrepareTest, VoicePoolsGrowBetweenTwoBlocksOnTheAudioThread)
     std::vector<float> left(64), right(64);
     float* outputs[128] = {left.data(), right.data()};
     engine->ProcessBlock(outputs, 64); // this thread is the audio thread from now on
-    const int32_t voicesBefore = engine->GetVoices().GetCapacity();
+    const int32_t voicesBefore = engine->GetVoicePool().GetRecords().GetCapacity();
     const int32_t listBefore = engine->GetVoiceWorkList(0, 0).GetCapacity();
-    engine->SetVoicePoolSize(voicesBefore + 100);
+    engine->GetVoicePool().SetPoolSize(voicesBefore + 100);
     auto growing = std::async(std::launch::async, [&engine] { return engine->PrepareVoicePools(); });
     auto finished = [&growing] { return growing.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready; };
     while (engine->GetAudioTaskQueue().CountPending() == 0 && !finished()) {
     }
     // The first new block waits for the audio thread: nothing a render walks has changed.
     EXPECT_EQ(engine->GetVoiceWorkList(0, 0).GetCapacity(), listBefore);
-    EXPECT_EQ(engine->GetVoices().GetCapacity(), voicesBefore);
+    EXPECT_EQ(engine->GetVoicePool().GetRecords().GetCapacity(), voicesBefore);
     while (!finished())
         engine->ProcessBlock(outputs, 64);
     EXPECT_EQ(growing.get(), 0);
-    EXPECT_EQ(engine->GetVoices().GetCapacity(), voicesBefore + 100);
+    EXPECT_EQ(engine->GetVoicePool().GetRecords().GetCapacity(), voicesBefore + 100);
     for (int32_t t = 0; t < 2; ++t)
         for (int32_t kind = 0; kind < BDsp::kVoiceWorkListKinds; ++kind)
             EXPECT_EQ(engine->GetVoiceWorkList(kind, t).GetCapacity(), voicesBefore + 100);
@@ -111,14 +111,14 @@ TEST_F(EnginePrepareTest, BlockCacheMovesKeepEveryVoiceOnBuffersOfItsOwn)
     auto engine = std::make_unique<BInstrument>(nullptr);
     BSamplePoolItem sample(BPath(), 0);
     sample.info.channelCount = 2;
-    engine->SetBlockCacheBlocks(4); // 8 buffers: two stereo voices
+    engine->GetVoicePool().SetBlockCacheBlocks(4); // 8 buffers: two stereo voices
     ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
 
     BVoice* voices[2] = {engine->AcquireVoice(), engine->AcquireVoice()};
     for (int32_t v = 0; v < 2; ++v) {
         ASSERT_NE(voices[v], nullptr);
         voices[v]->sample = &sample;
-        ASSERT_TRUE(engine->AssignBlockCacheBuffers(voices[v], 2));
+        ASSERT_TRUE(engine->GetVoicePool().AssignBlockCacheBuffers(voices[v], 2));
         for (int32_t slot = 0; slot < 2; ++slot)
             for (int32_t c = 0; c < 2; ++c)
                 voices[v]->blockCache.GetBuffer(slot, c)[0] = float(100 * v + 10 * slot + c);
@@ -126,7 +126,7 @@ TEST_F(EnginePrepareTest, BlockCacheMovesKeepEveryVoiceOnBuffersOfItsOwn)
     // The area is full now.
     BVoice* third = engine->AcquireVoice();
     third->sample = &sample;
-    EXPECT_FALSE(engine->AssignBlockCacheBuffers(third, 2));
+    EXPECT_FALSE(engine->GetVoicePool().AssignBlockCacheBuffers(third, 2));
     engine->RetireVoice(third);
 
     auto expectOwnBuffers = [&](const char* when) {
@@ -144,16 +144,16 @@ TEST_F(EnginePrepareTest, BlockCacheMovesKeepEveryVoiceOnBuffersOfItsOwn)
     };
     expectOwnBuffers("first area");
 
-    engine->SetBlockCacheBlocks(16);
+    engine->GetVoicePool().SetBlockCacheBlocks(16);
     ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
     expectOwnBuffers("after growing");
-    EXPECT_EQ(engine->GetBlockCacheUsed(), 8);
+    EXPECT_EQ(engine->GetVoicePool().GetBlockCacheUsed(), 8);
     for (int32_t v = 0; v < 2; ++v)
-        EXPECT_EQ(voices[v]->blockCache.GetBuffer(0, 0), engine->GetBlockCacheBuffer(4 * v));
+        EXPECT_EQ(voices[v]->blockCache.GetBuffer(0, 0), engine->GetVoicePool().GetBlockCacheBuffer(4 * v));
 
     // Too small for the voices that play: the area stays as it is.
     float* before = voices[1]->blockCache.GetBuffer(1, 1);
-    engine->SetBlockCacheBlocks(2);
+    engine->GetVoicePool().SetBlockCacheBlocks(2);
     EXPECT_EQ(engine->ResizeBlockCacheArea(), 1);
     EXPECT_EQ(voices[1]->blockCache.GetBuffer(1, 1), before);
     expectOwnBuffers("after a refused shrink");
@@ -162,7 +162,7 @@ TEST_F(EnginePrepareTest, BlockCacheMovesKeepEveryVoiceOnBuffersOfItsOwn)
     engine->RetireVoice(voices[0]);
     BVoice* next = engine->AcquireVoice();
     next->sample = &sample;
-    EXPECT_TRUE(engine->AssignBlockCacheBuffers(next, 2));
+    EXPECT_TRUE(engine->GetVoicePool().AssignBlockCacheBuffers(next, 2));
     std::set<float*> taken;
     for (BVoice* v : {voices[1], next})
         for (float* b : v->blockCache.buffers) {
@@ -177,36 +177,36 @@ TEST_F(EnginePrepareTest, BlockCacheMovesKeepEveryVoiceOnBuffersOfItsOwn)
 TEST_F(EnginePrepareTest, VoiceChannelBlocksComeFromTheCursorAndABlockInUseIsNeverHandedOut)
 {
     auto engine = std::make_unique<BInstrument>(nullptr);
-    engine->SetBlockCacheBlocks(2); // a ring of 4 blocks
+    engine->GetVoicePool().SetBlockCacheBlocks(2); // a ring of 4 blocks
     ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
-    auto block = [&engine](int32_t i) { return engine->GetBlockCacheBuffer(i); };
+    auto block = [&engine](int32_t i) { return engine->GetVoicePool().GetBlockCacheBuffer(i); };
 
     // Cursor at 1 with blocks 1 and 2 in use: block 3, and the cursor moves
     // on by one from where it was.
     for (int32_t i = 0; i < 4; ++i)
         ASSERT_EQ(engine->AcquireVoiceChannelBlock(), block(i));
-    engine->ReleaseVoiceChannelBlock(block(0));
-    engine->ReleaseVoiceChannelBlock(block(3));
+    engine->GetVoicePool().ReleaseVoiceChannelBlock(block(0));
+    engine->GetVoicePool().ReleaseVoiceChannelBlock(block(3));
     ASSERT_EQ(engine->AcquireVoiceChannelBlock(), block(0));
-    engine->ReleaseVoiceChannelBlock(block(0));
-    ASSERT_EQ(engine->GetVoiceChannelBlockCursor(), 1);
+    engine->GetVoicePool().ReleaseVoiceChannelBlock(block(0));
+    ASSERT_EQ(engine->GetVoicePool().GetVoiceChannelBlockCursor(), 1);
     EXPECT_EQ(engine->AcquireVoiceChannelBlock(), block(3));
-    EXPECT_EQ(engine->GetVoiceChannelBlockCursor(), 2);
+    EXPECT_EQ(engine->GetVoicePool().GetVoiceChannelBlockCursor(), 2);
     EXPECT_EQ(engine->AcquireVoiceChannelBlock(), block(0));
-    EXPECT_EQ(engine->GetVoiceChannelBlockCursor(), 3);
+    EXPECT_EQ(engine->GetVoicePool().GetVoiceChannelBlockCursor(), 3);
 
     // All four in use: none, and nothing moves.
-    EXPECT_EQ(engine->GetBlockCacheUsed(), 4);
+    EXPECT_EQ(engine->GetVoicePool().GetBlockCacheUsed(), 4);
     EXPECT_EQ(engine->AcquireVoiceChannelBlock(), nullptr);
-    EXPECT_EQ(engine->GetVoiceChannelBlockCursor(), 3);
+    EXPECT_EQ(engine->GetVoicePool().GetVoiceChannelBlockCursor(), 3);
     // Giving back twice, or what is not a block, counts once.
-    engine->ReleaseVoiceChannelBlock(block(2));
-    engine->ReleaseVoiceChannelBlock(block(2));
-    engine->ReleaseVoiceChannelBlock(block(1) + 1);
-    engine->ReleaseVoiceChannelBlock(nullptr);
-    EXPECT_EQ(engine->GetBlockCacheUsed(), 3);
+    engine->GetVoicePool().ReleaseVoiceChannelBlock(block(2));
+    engine->GetVoicePool().ReleaseVoiceChannelBlock(block(2));
+    engine->GetVoicePool().ReleaseVoiceChannelBlock(block(1) + 1);
+    engine->GetVoicePool().ReleaseVoiceChannelBlock(nullptr);
+    EXPECT_EQ(engine->GetVoicePool().GetBlockCacheUsed(), 3);
     for (int32_t i : {0, 1, 3})
-        engine->ReleaseVoiceChannelBlock(block(i));
+        engine->GetVoicePool().ReleaseVoiceChannelBlock(block(i));
 
     // A stereo voice takes four blocks; the next one gets none and keeps
     // nothing, the refusal is counted, and the first voice's blocks stay its
@@ -216,32 +216,32 @@ TEST_F(EnginePrepareTest, VoiceChannelBlocksComeFromTheCursorAndABlockInUseIsNev
     BVoice* first = engine->AcquireVoice();
     BVoice* second = engine->AcquireVoice();
     first->sample = second->sample = &sample;
-    ASSERT_TRUE(engine->AssignBlockCacheBuffers(first, 2));
+    ASSERT_TRUE(engine->GetVoicePool().AssignBlockCacheBuffers(first, 2));
     float* held[4] = {first->blockCache.GetBuffer(0, 0), first->blockCache.GetBuffer(1, 0),
                       first->blockCache.GetBuffer(0, 1), first->blockCache.GetBuffer(1, 1)};
-    EXPECT_FALSE(engine->AssignBlockCacheBuffers(second, 1));
-    EXPECT_EQ(engine->GetVoiceChannelBlockRefusals(), 1u);
+    EXPECT_FALSE(engine->GetVoicePool().AssignBlockCacheBuffers(second, 1));
+    EXPECT_EQ(engine->GetVoicePool().GetVoiceChannelBlockRefusals(), 1u);
     for (float* buffer : second->blockCache.buffers)
         EXPECT_EQ(buffer, nullptr);
     EXPECT_EQ(std::set<float*>(std::begin(held), std::end(held)).size(), 4u);
     EXPECT_EQ(first->blockCache.GetBuffer(1, 1), held[3]);
     engine->RetireVoice(first);
-    EXPECT_EQ(engine->GetBlockCacheUsed(), 0);
-    EXPECT_TRUE(engine->AssignBlockCacheBuffers(second, 2));
+    EXPECT_EQ(engine->GetVoicePool().GetBlockCacheUsed(), 0);
+    EXPECT_TRUE(engine->GetVoicePool().AssignBlockCacheBuffers(second, 2));
     engine->RetireVoice(second);
 
     // A grown ring holds the playing voices' blocks first and searches on
     // behind them.
     BVoice* playing = engine->AcquireVoice();
     playing->sample = &sample;
-    ASSERT_TRUE(engine->AssignBlockCacheBuffers(playing, 2));
-    engine->SetBlockCacheBlocks(8);
+    ASSERT_TRUE(engine->GetVoicePool().AssignBlockCacheBuffers(playing, 2));
+    engine->GetVoicePool().SetBlockCacheBlocks(8);
     ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
-    EXPECT_EQ(engine->GetVoiceChannelBlockCursor(), 4);
-    EXPECT_EQ(engine->GetBlockCacheUsed(), 4);
+    EXPECT_EQ(engine->GetVoicePool().GetVoiceChannelBlockCursor(), 4);
+    EXPECT_EQ(engine->GetVoicePool().GetBlockCacheUsed(), 4);
     EXPECT_EQ(engine->AcquireVoiceChannelBlock(), block(4));
     engine->RetireVoice(playing);
-    EXPECT_EQ(engine->GetBlockCacheUsed(), 1);
+    EXPECT_EQ(engine->GetVoicePool().GetBlockCacheUsed(), 1);
 }
 
 } // namespace

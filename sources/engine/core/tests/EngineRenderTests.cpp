@@ -1129,7 +1129,7 @@ TEST_F(EngineStageTest, InstrumentMetersFallToSilenceWhenTheSlotsVoicesEnd)
 TEST_F(EngineRenderTest, PreviewStartsAVoiceForALoadedSampleAtThePreviewVolumeAndStopsIt)
 {
     auto engine = MakeEngine(1, {2}, nullptr);
-    engine->SetBlockCacheBlocks(4);
+    engine->GetVoicePool().SetBlockCacheBlocks(4);
     ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
     engine->SetPreviewVolume(0.25f);
     RS::PreviewRequest& preview = engine->GetRenderState().preview;

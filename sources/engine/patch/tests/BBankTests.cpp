@@ -1,4 +1,5 @@
 #include "engine/core/BInstrument.h"
+#include "engine/scripting/BScriptBridge.h"
 #include "engine/units/BSoundObj.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterIds.h"
@@ -400,12 +401,12 @@ TEST_F(RackTest, MultiScriptsCompileWithTheirEnginesLexer)
 {
     auto engine = std::make_unique<BInstrument>(nullptr);
     auto other = std::make_unique<BInstrument>(nullptr);
-    ASSERT_NE(engine->GetScriptLexer(), nullptr);
-    EXPECT_NE(engine->GetScriptLexer(), other->GetScriptLexer());
+    ASSERT_NE(engine->GetScriptBridge().GetScriptLexer(), nullptr);
+    EXPECT_NE(engine->GetScriptBridge().GetScriptLexer(), other->GetScriptBridge().GetScriptLexer());
 
     BScriptParser* first = engine->GetRack()->GetScriptEngine(0);
     BScriptParser* second = engine->GetRack()->GetScriptEngine(7);
-    EXPECT_EQ(first->GetLexer(), engine->GetScriptLexer());
+    EXPECT_EQ(first->GetLexer(), engine->GetScriptBridge().GetScriptLexer());
     EXPECT_EQ(second->GetOwnerSlot(), -1);
     EXPECT_EQ(second->GetOwnerScriptSlot(), 7);
 
@@ -421,12 +422,12 @@ TEST_F(RackTest, MultiScriptVariablesLiveInTheirEnginesScriptPool)
 {
     auto engine = std::make_unique<BInstrument>(nullptr);
     BScriptParser* script = engine->GetRack()->GetScriptEngine(3);
-    EXPECT_EQ(script->GetScriptPool(), engine->GetScriptPool());
-    const uint64_t before = engine->GetScriptPool()->GetUsedBytes();
+    EXPECT_EQ(script->GetScriptPool(), engine->GetScriptBridge().GetScriptPool());
+    const uint64_t before = engine->GetScriptBridge().GetScriptPool()->GetUsedBytes();
     ASSERT_EQ(script->Compile("on init\ndeclare @title\nend on\n", false, true), 0) << script->GetErrorText();
-    EXPECT_GT(engine->GetScriptPool()->GetUsedBytes(), before);
+    EXPECT_GT(engine->GetScriptBridge().GetScriptPool()->GetUsedBytes(), before);
     script->ResetUIControls();
-    EXPECT_EQ(engine->GetScriptPool()->GetUsedBytes(), before);
+    EXPECT_EQ(engine->GetScriptBridge().GetScriptPool()->GetUsedBytes(), before);
 }
 
 } // namespace

@@ -135,18 +135,18 @@ TEST_F(FinishLoad, VoicePoolsFollowTheComputedCounts)
     a.GetGroup(a.AddGroup())->sampleChannelCount = 2;
     engine_->FinishLoad(-1, false, -1, false);
     EXPECT_EQ(engine_->GetVoiceCount(), 34);
-    EXPECT_EQ(engine_->GetVoicePoolSize(), 34);
+    EXPECT_EQ(engine_->GetVoicePool().GetPoolSize(), 34);
     // max(8 x 2, 32) + 16 x 2 voice channels, two block-cache buffers each.
-    EXPECT_EQ(engine_->GetVoiceChannelCount(), 64);
-    EXPECT_EQ(engine_->GetBlockCacheBufferCount(), 128);
-    ASSERT_NE(engine_->GetBlockCacheBuffer(127), nullptr);
+    EXPECT_EQ(engine_->GetVoicePool().GetBlockCacheBlocks(), 64);
+    EXPECT_EQ(engine_->GetVoicePool().GetBlockCacheBufferCount(), 128);
+    ASSERT_NE(engine_->GetVoicePool().GetBlockCacheBuffer(127), nullptr);
 
     // A wider instrument moves the voices' caches into a larger area.
     b.GetGroup(b.AddGroup())->sampleChannelCount = 6;
     engine_->FinishLoad(-1, false, -1, false);
-    EXPECT_EQ(engine_->GetVoiceChannelCount(), 16 + 60 + 96);
-    EXPECT_EQ(engine_->GetBlockCacheBufferCount(), 2 * (16 + 60 + 96));
-    EXPECT_NE(engine_->GetBlockCacheBuffer(2 * (16 + 60 + 96) - 1), nullptr);
+    EXPECT_EQ(engine_->GetVoicePool().GetBlockCacheBlocks(), 16 + 60 + 96);
+    EXPECT_EQ(engine_->GetVoicePool().GetBlockCacheBufferCount(), 2 * (16 + 60 + 96));
+    EXPECT_NE(engine_->GetVoicePool().GetBlockCacheBuffer(2 * (16 + 60 + 96) - 1), nullptr);
 
     // A group read from a file does not know its channel count yet: its zones'
     // samples give it (32 voices of 4 channels).
@@ -163,7 +163,7 @@ TEST_F(FinishLoad, VoicePoolsFollowTheComputedCounts)
         loader.Withdraw(quad);
         c.GetZone(zone)->sample = nullptr;
     }
-    EXPECT_EQ(engine_->GetVoiceChannelCount(), 16 + 60 + 128 + 96);
+    EXPECT_EQ(engine_->GetVoicePool().GetBlockCacheBlocks(), 16 + 60 + 128 + 96);
 }
 
 TEST_F(FinishLoad, VoiceBufferSizesFromEveryLoadedInstrument)
@@ -195,9 +195,9 @@ TEST_F(FinishLoad, VoiceBufferSizesFromEveryLoadedInstrument)
         }
         engine_->UpdateVoiceBufferSizes(2, true, false);
         EXPECT_EQ(engine_->GetVoiceCount(), c.voiceCount);
-        EXPECT_GE(engine_->GetVoices().GetCapacity(), c.voiceCount);
-        EXPECT_EQ(engine_->GetVoiceChannelCount(), c.voiceChannels);
-        EXPECT_EQ(engine_->GetBlockCacheBufferCount(), 2 * c.voiceChannels);
+        EXPECT_GE(engine_->GetVoicePool().GetRecords().GetCapacity(), c.voiceCount);
+        EXPECT_EQ(engine_->GetVoicePool().GetBlockCacheBlocks(), c.voiceChannels);
+        EXPECT_EQ(engine_->GetVoicePool().GetBlockCacheBufferCount(), 2 * c.voiceChannels);
         for (const Instrument& i : c.instruments)
             ASSERT_TRUE(Rack().RemoveProgram(i.programIndex));
     }
@@ -208,7 +208,7 @@ TEST_F(FinishLoad, VoiceBufferSizesFromEveryLoadedInstrument)
     wide.GetGroup(wide.AddGroup())->sampleChannelCount = 2;
     engine_->UpdateVoiceBufferSizes(1, false, false);
     EXPECT_EQ(engine_->GetVoiceCount(), 32);
-    EXPECT_EQ(engine_->GetVoiceChannelCount(), 40 * 2 + 16 * 2);
+    EXPECT_EQ(engine_->GetVoicePool().GetBlockCacheBlocks(), 40 * 2 + 16 * 2);
 }
 
 // Every instrument of a bank plays through the slot's voices: the widest of
@@ -222,7 +222,7 @@ TEST_F(FinishLoad, ABanksWidestInstrumentSizesTheVoiceChannelRing)
     wide.GetGroup(wide.AddGroup())->sampleChannelCount = 8;
     mono.GetGroup(mono.AddGroup())->sampleChannelCount = 1;
     engine_->FinishLoad(-1, false, -1, false);
-    EXPECT_EQ(engine_->GetVoiceChannelCount(), 16 * 8 + 16 * 8);
+    EXPECT_EQ(engine_->GetVoicePool().GetBlockCacheBlocks(), 16 * 8 + 16 * 8);
 
     // Every voice the bank allows starts with the first instrument's 8
     // channels, and the second instrument's voices start beside them.
@@ -234,10 +234,10 @@ TEST_F(FinishLoad, ABanksWidestInstrumentSizesTheVoiceChannelRing)
         BVoice* voice = engine_->AcquireVoice();
         ASSERT_NE(voice, nullptr) << k;
         voice->sample = k < 16 ? &octo : &single;
-        EXPECT_TRUE(engine_->AssignBlockCacheBuffers(voice, voice->sample->info.channelCount)) << k;
+        EXPECT_TRUE(engine_->GetVoicePool().AssignBlockCacheBuffers(voice, voice->sample->info.channelCount)) << k;
     }
-    EXPECT_EQ(engine_->GetVoiceChannelBlockRefusals(), 0u);
-    EXPECT_EQ(engine_->GetBlockCacheUsed(), 16 * 16 + 16 * 2);
+    EXPECT_EQ(engine_->GetVoicePool().GetVoiceChannelBlockRefusals(), 0u);
+    EXPECT_EQ(engine_->GetVoicePool().GetBlockCacheUsed(), 16 * 16 + 16 * 2);
 }
 
 TEST_F(FinishLoad, KeyboardAndModulationRoutingAreRefreshed)

@@ -98,11 +98,11 @@ TEST_F(OutputChannels, AGroupHoldingZonesKeepsItsChannelCount)
     EXPECT_EQ(engine_->SetGroupChannelCount(128, full, 1), 0);
 
     // An empty group takes any count, and the voice channel ring follows.
-    const int32_t before = engine_->GetVoiceChannelCount();
+    const int32_t before = engine_->GetVoicePool().GetBlockCacheBlocks();
     EXPECT_EQ(engine_->SetGroupChannelCount(128, empty, 8), 0);
     EXPECT_EQ(program.GetGroup(empty)->sampleChannelCount, 8);
-    EXPECT_GT(engine_->GetVoiceChannelCount(), before);
-    EXPECT_EQ(engine_->GetBlockCacheBufferCount(), 2 * engine_->GetVoiceChannelCount());
+    EXPECT_GT(engine_->GetVoicePool().GetBlockCacheBlocks(), before);
+    EXPECT_EQ(engine_->GetVoicePool().GetBlockCacheBufferCount(), 2 * engine_->GetVoicePool().GetBlockCacheBlocks());
     EXPECT_EQ(engine_->SetGroupChannelCount(128, empty, 0), 0);
 
     // Nothing there, or no channel count.

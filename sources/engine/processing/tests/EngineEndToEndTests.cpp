@@ -542,7 +542,7 @@ TEST_F(EngineEndToEnd, AFullVoiceChannelRingRefusesTheNewVoiceAndLeavesThePlayin
     Signal alone;
     for (const bool second : {false, true}) {
         MakeEngine();
-        engine->SetBlockCacheBlocks(2);
+        engine->GetVoicePool().SetBlockCacheBlocks(2);
         ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
         AddZone(PlainSample(signal));
         NoteOn(60);
@@ -551,12 +551,12 @@ TEST_F(EngineEndToEnd, AFullVoiceChannelRingRefusesTheNewVoiceAndLeavesThePlayin
         const Signal out = Process(5 * kHostFrames);
         if (!second) {
             alone = out;
-            EXPECT_EQ(engine->GetVoiceChannelBlockRefusals(), 0u);
+            EXPECT_EQ(engine->GetVoicePool().GetVoiceChannelBlockRefusals(), 0u);
             TearDown();
             SetUp();
             continue;
         }
-        EXPECT_EQ(engine->GetVoiceChannelBlockRefusals(), 1u);
+        EXPECT_EQ(engine->GetVoicePool().GetVoiceChannelBlockRefusals(), 1u);
         for (size_t c = 0; c < 2; ++c)
             for (size_t i = 0; i < out[c].size(); ++i)
                 ASSERT_EQ(out[c][i], alone[c][i]) << "channel " << c << " frame " << i;
@@ -566,7 +566,7 @@ TEST_F(EngineEndToEnd, AFullVoiceChannelRingRefusesTheNewVoiceAndLeavesThePlayin
     NoteOn(67);
     Process(kHostFrames);
     EXPECT_EQ(ActiveVoices(), 1);
-    EXPECT_EQ(engine->GetVoiceChannelBlockRefusals(), 1u);
+    EXPECT_EQ(engine->GetVoicePool().GetVoiceChannelBlockRefusals(), 1u);
 }
 
 // The group's external source in slot 16 routed to pitch, and the voice's

@@ -260,7 +260,8 @@ TEST_F(ModuleRebuild, KindChangesRenewTheirModuleAndValueEditsKeepEveryCopysStat
         EXPECT_EQ(voice->moduleCount, 0);
     }
     EXPECT_EQ(Voices().size(), size_t(kPlayingVoices));
-    EXPECT_EQ(engine->GetModuleCopyArea().GetFreeCount(), engine->GetModuleCopyArea().GetBlockCount());
+    const BModuleCopyArea& copies = engine->GetVoicePool().GetModuleCopies();
+    EXPECT_EQ(copies.GetFreeCount(), copies.GetBlockCount());
 }
 
 TEST_F(ModuleRebuild, AFullPoolLeavesTheSlotEmptyWithItsSizeAndDropsVoicesRefusedTheirCopies)
@@ -293,7 +294,7 @@ TEST_F(ModuleRebuild, AFullPoolLeavesTheSlotEmptyWithItsSizeAndDropsVoicesRefuse
     Source(1, 2);
     Rebuild();
     EXPECT_TRUE(Group().modulatorInstances[kFirstSource + 1].IsLive());
-    EXPECT_GT(Group().cloneBytes.load(), engine->GetModuleCopyArea().GetBlockBytes());
+    EXPECT_GT(Group().cloneBytes.load(), engine->GetVoicePool().GetModuleCopies().GetBlockBytes());
     EXPECT_EQ(Voices().size(), 0u);
     engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
     EXPECT_EQ(Process(), 0.0f);
@@ -748,7 +749,7 @@ TEST_F(ModuleRebuild, ARebuildOnTheAudioThreadOnlyAppliesValues)
     BModuleSlot& bend = Group().modulatorInstances[kFirstSource];
     BSoundObj* const module = bend.object;
     const int32_t serial = module->serial;
-    const int32_t blockBytes = engine->GetModuleCopyArea().GetBlockBytes();
+    const int32_t blockBytes = engine->GetVoicePool().GetModuleCopies().GetBlockBytes();
 
     Source(0, 4).assignments[0].intensity = 0.25f; // a new count and a new amount
     Source(1, 2);                                  // and a new source
@@ -760,7 +761,7 @@ TEST_F(ModuleRebuild, ARebuildOnTheAudioThreadOnlyAppliesValues)
     EXPECT_EQ(static_cast<BExtModWithTargets<3>*>(module)->targets[0].amount, 0.25f);
     EXPECT_EQ(Group().modulatorInstances[kFirstSource + 1].object, nullptr);
     EXPECT_EQ(GetGlobalEnginePool()->GetUsedBytes(), used);
-    EXPECT_EQ(engine->GetModuleCopyArea().GetBlockBytes(), blockBytes);
+    EXPECT_EQ(engine->GetVoicePool().GetModuleCopies().GetBlockBytes(), blockBytes);
     for (BVoice* voice : Voices())
         EXPECT_EQ(CopyOf(*voice, kFirstSource)->serial, serial);
 

@@ -217,7 +217,7 @@ TEST_F(ScriptEndToEnd, ANotePlayedBySlotTwoRunsTheLaterSlotsUntilOneIgnoresIt)
             std::vector<std::unique_ptr<BScriptParser>> counters;
             std::vector<SlotSwap> swaps;
             for (int32_t slot = BProgram::kFirstSystemScriptSlot; slot < BProgram::kScriptSlots; ++slot) {
-                counters.push_back(std::make_unique<BScriptParser>(&engine->GetScriptBridge(), engine->GetScriptLexer()));
+                counters.push_back(std::make_unique<BScriptParser>(&engine->GetScriptBridge(), engine->GetScriptBridge().GetScriptLexer()));
                 BScriptParser& counter = *counters.back();
                 counter.SetOwner(program->GetProgramIndex(), slot);
                 ASSERT_EQ(counter.Compile(CountingScript().c_str(), false, true), 0) << counter.GetErrorText();
@@ -366,7 +366,7 @@ TEST_F(ScriptEndToEnd, StopWaitEndsTheWaitsOfACallbackAndWithFlagOneItsLaterOnes
         Render(2 * kHostFrames);
         EXPECT_EQ(Read(0, "$first"), 1);
         EXPECT_EQ(Read(0, "$second"), flag);
-        EXPECT_EQ(engine->GetScriptWaits().GetPendingCount(), 1 - flag);
+        EXPECT_EQ(engine->GetScriptBridge().GetScriptWaits().GetPendingCount(), 1 - flag);
         // Without the flag the second wait runs its full two seconds.
         Render(180 * kHostFrames);
         EXPECT_EQ(Read(0, "$second"), flag);
@@ -410,7 +410,7 @@ TEST_F(ScriptEndToEnd, SuspendedCallbacksReturnToTheirOwnCallers)
     ASSERT_EQ(ScriptNotes(0).size(), 1u);
     EXPECT_EQ(ScriptNotes(0)[0]->data1, 72);
     EXPECT_EQ(FirstSound(out), 4800 + 1);
-    EXPECT_EQ(engine->GetScriptWaits().GetPendingCount(), 0);
+    EXPECT_EQ(engine->GetScriptBridge().GetScriptWaits().GetPendingCount(), 0);
     EXPECT_EQ(Script(0)->GetCallStackTop(), 0);
     // The controller event was held for its callback only.
     Render(kHostFrames, out);
@@ -481,12 +481,12 @@ TEST_F(ScriptEndToEnd, CallbacksWaitingOnAnEndedNoteResumeWithItThenLetItGo)
     std::vector<float> out = Render(4 * kHostFrames);
     // The key's release is heard at once; the waits hold only the record.
     EXPECT_LE(LastSound(out), 480 + kReleaseFrames + 1);
-    EXPECT_EQ(engine->GetScriptWaits().GetPendingCount(), 2);
+    EXPECT_EQ(engine->GetScriptBridge().GetScriptWaits().GetPendingCount(), 2);
     EXPECT_EQ(engine->GetEventStage().GetNoteRecords().GetCount(), 1);
     Render(8 * kHostFrames, out);
     EXPECT_EQ(Read(0, "$releaseBack"), 60);
     EXPECT_EQ(Read(0, "$noteBack"), 60);
-    EXPECT_EQ(engine->GetScriptWaits().GetPendingCount(), 0);
+    EXPECT_EQ(engine->GetScriptBridge().GetScriptWaits().GetPendingCount(), 0);
     Render(kHostFrames, out);
     EXPECT_EQ(engine->GetEventStage().GetNoteRecords().GetCount(), 0);
     EXPECT_EQ(ActiveVoices(), 0);
@@ -515,7 +515,7 @@ TEST_F(ScriptEndToEnd, RecompilingWhileCallbacksWaitDropsOnlyTheWaitsOfReplacedS
         ASSERT_NO_FATAL_FAILURE(Compile({{0, waiting}}));
         Midi(0x90, 60, 100);
         Render(2 * kHostFrames);
-        ASSERT_EQ(engine->GetScriptWaits().GetPendingCount(), 1);
+        ASSERT_EQ(engine->GetScriptBridge().GetScriptWaits().GetPendingCount(), 1);
         BParScript& slot = *program->GetScriptSlot(0);
         if (c.replacement) {
             slot.replacementText = c.text;
@@ -526,10 +526,10 @@ TEST_F(ScriptEndToEnd, RecompilingWhileCallbacksWaitDropsOnlyTheWaitsOfReplacedS
         }
         engine->RecompileScripts(program->GetProgramIndex(), false);
         EXPECT_EQ(Read(0, "$after") == 7, c.keepsRunning);
-        EXPECT_EQ(engine->GetScriptWaits().GetPendingCount(), c.keepsRunning ? 1 : 0);
+        EXPECT_EQ(engine->GetScriptBridge().GetScriptWaits().GetPendingCount(), c.keepsRunning ? 1 : 0);
         Render(16 * kHostFrames);
         EXPECT_EQ(Read(0, "$after"), c.keepsRunning ? 1 : 0);
-        EXPECT_EQ(engine->GetScriptWaits().GetPendingCount(), 0);
+        EXPECT_EQ(engine->GetScriptBridge().GetScriptWaits().GetPendingCount(), 0);
         // The key still holds its note; its release frees the record.
         Midi(0x80, 60, 0);
         Render(4 * kHostFrames);

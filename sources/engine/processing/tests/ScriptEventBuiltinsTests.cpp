@@ -42,7 +42,7 @@ protected:
         engine_test::MakeUnityPath(*engine, *program);
         ASSERT_NE(engine_test::AddSampleZone(*program, PlainSample(sample_signals::MakeSignal(44100))), nullptr);
         program->RebuildKeyZoneTable();
-        script = std::make_unique<BScriptParser>(&engine->GetScriptBridge(), engine->GetScriptLexer());
+        script = std::make_unique<BScriptParser>(&engine->GetScriptBridge(), engine->GetScriptBridge().GetScriptLexer());
         script->SetOwner(0, 2);
         script->SetRunState(kController, nullptr, 1, 0, 1);
     }
@@ -341,7 +341,7 @@ TEST_F(ScriptEventBuiltins, ControllersAndMidiChecks)
     EXPECT_EQ(stage.GetControllers().Tail()->kind, BEngineEvent::kRpn);
 
     // set_midi clamps its bytes by command; a channel above 63 makes nothing.
-    BScriptParser multi(&engine->GetScriptBridge(), engine->GetScriptLexer());
+    BScriptParser multi(&engine->GetScriptBridge(), engine->GetScriptBridge().GetScriptLexer());
     multi.SetOwner(-1, 1);
     auto& incoming = stage.GetMidiQueue().GetIncoming();
     auto runMulti = [&](std::initializer_list<int32_t> args) {

@@ -132,7 +132,7 @@ protected:
     std::string TakeStatus()
     {
         char text[ScriptStatusText::kMaxLength + 1] = {};
-        return engine->GetScriptStatusText().TakeIfChanged(text) ? std::string(text) : std::string("<unchanged>");
+        return engine->GetScriptBridge().GetScriptStatusText().TakeIfChanged(text) ? std::string(text) : std::string("<unchanged>");
     }
 
     testing_support::TempFolder folder;

@@ -180,8 +180,8 @@ TEST_F(ScriptSlots, RecompileDropsTheWaitsOfRebuiltScripts)
     }
     Apply(1, "on init\nend on\non note\nend on\n");
     Recompile();
-    ASSERT_EQ(engine->GetScriptWaits().GetPendingCount(), 1);
-    EXPECT_EQ(engine->GetScriptWaits().GetPending(0)->scriptSlot, 0);
+    ASSERT_EQ(engine->GetScriptBridge().GetScriptWaits().GetPendingCount(), 1);
+    EXPECT_EQ(engine->GetScriptBridge().GetScriptWaits().GetPending(0)->scriptSlot, 0);
     EXPECT_EQ(event.holdCount, 1);
 }
 
@@ -333,7 +333,7 @@ TEST_F(ScriptSlots, WaitsResumeInTimeOrderAmongTheEvents)
         [](void* context, BScriptParser*, int32_t slot, int32_t kind, BEngineEvent& note) {
             auto& seen = *static_cast<Seen*>(context);
             if (kind == BEventStage::kCallbackNote && slot == 0)
-                seen.notes.emplace_back(note.data1, seen.engine->GetScriptWaits().GetPendingCount());
+                seen.notes.emplace_back(note.data1, seen.engine->GetScriptBridge().GetScriptWaits().GetPendingCount());
         },
         &seen);
     ScriptWaitRecord* record = engine->AllocateWaitRecord();

@@ -24,7 +24,7 @@ protected:
         engine->GetRack()->masterTempo = 120000;
     }
 
-    BScriptWaitList& Waits() { return engine->GetScriptWaits(); }
+    BScriptWaitList& Waits() { return engine->GetScriptBridge().GetScriptWaits(); }
 
     // Outlives the engine, whose teardown lets go of the waits still pending.
     BEngineEvent event;

@@ -140,7 +140,7 @@ protected:
             EXPECT_TRUE(host_->renderBuffer(length));
             const float* left = rack_->getOutputBuses().at(0)->getChannel(0);
             out.insert(out.end(), left, left + length);
-            if (rack_->GetScriptStatusText().TakeIfChanged(text))
+            if (rack_->GetScriptBridge().GetScriptStatusText().TakeIfChanged(text))
                 shown_.emplace_back(text);
             afterBuffer(start);
         }

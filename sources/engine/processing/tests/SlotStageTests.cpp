@@ -226,7 +226,7 @@ TEST_F(SlotStageTest, AHelperWakingLateRendersNoSlotTwice)
         if (lateHelper)
             helper = std::thread([&] {
                 for (int32_t pass = 0; !stop.load(); ++pass)
-                    engine->RunAuxStage(1, pass % 2 == 0 ? BEngine::kStageVoices : BEngine::kStageGroupsAndBuses);
+                    engine->GetRenderPipeline().RunAuxStage(1, pass % 2 == 0 ? BRenderPipeline::kStageVoices : BRenderPipeline::kStageGroupsAndBuses);
             });
         Host host(2, 100);
         std::vector<float> rendered;
@@ -425,7 +425,7 @@ TEST_F(SlotStageTest, ARingingEffectKeepsItsChainRunningAfterTheVoicesEnd)
     std::vector<float> rows(2 * 64, 0.0f);
     BChannelBuffer buffer{rows.data(), 64, 2, 0};
     bus.chain.loadMeters[0].state = 0.2f;
-    auto* area = BRenderThreadArea::FromMemory(engine->GetRenderArea(0));
+    auto* area = BRenderThreadArea::FromMemory(engine->GetRenderPipeline().GetRenderArea(0));
     EXPECT_FALSE(bus.chain.Process({engine->GetSampleRate(), false}, buffer, *area, 64, nullptr, 0, 1));
     EXPECT_EQ(reverb->blocks, 3);
     EXPECT_EQ(bus.chain.loadMeters[0].current, -1.0f);
@@ -721,7 +721,7 @@ struct BusFedEffect : TailEffect {
 // Threads `t` send `value` on both channels at `delay` into `target`'s bus input.
 void SendFrom(BEngine& engine, int32_t thread, BEffectBase& target, float value, int32_t delay, int32_t frames)
 {
-    BRenderThreadArea& area = *BRenderThreadArea::FromMemory(engine.GetRenderArea(thread));
+    BRenderThreadArea& area = *BRenderThreadArea::FromMemory(engine.GetRenderPipeline().GetRenderArea(thread));
     ASSERT_EQ(area.threadIndex, thread);
     for (int32_t c = 0; c < 2; ++c)
         std::fill(area.sendChannels[c], area.sendChannels[c] + frames, value);

@@ -151,14 +151,14 @@ TEST_F(RenderThreadsTest, BlocksWithoutEnoughVoicesToShareWakeNoHelper)
         engine->RenderBlock(outputs, 64, true);
     }
     for (int32_t t = 1; t < 4; ++t)
-        EXPECT_EQ(engine->GetAuxThread(t).passes.load(), 0) << "helper " << t;
+        EXPECT_EQ(engine->GetRenderPipeline().GetAuxThread(t).passes.load(), 0) << "helper " << t;
 }
 
 // Waits, within a generous bound, until helper `t` has served `passes` stages.
 bool servedWithin(BEngine& engine, int32_t t, int64_t passes)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (engine.GetAuxThread(t).passes.load() < passes) {
+    while (engine.GetRenderPipeline().GetAuxThread(t).passes.load() < passes) {
         if (std::chrono::steady_clock::now() > until)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -186,7 +186,7 @@ TEST_F(RenderThreadsTest, AStageWakesEveryHelperItAsksForAndNoOther)
             EXPECT_TRUE(servedWithin(*engine, t, 1)) << c.voices << " voices, helper " << t << " never woke";
         // Those asked are done with the stage; the others would have run by now.
         for (int32_t t = c.asked + 1; t < 4; ++t)
-            EXPECT_EQ(engine->GetAuxThread(t).passes.load(), 0) << c.voices << " voices, helper " << t;
+            EXPECT_EQ(engine->GetRenderPipeline().GetAuxThread(t).passes.load(), 0) << c.voices << " voices, helper " << t;
     }
 }
 

@@ -76,13 +76,13 @@ TEST_F(VoiceLimitFilesTest, AStoredLimitAboveTheMaximumLoadsHeldToItAndIsLogged)
         EXPECT_EQ(solo->GetVoiceLimit(0).maxNumVoices, kMax);
         EXPECT_EQ(solo->GetVoiceLimit(1).maxNumVoices, kMax);
         // Every voice the limits allow, and not one more, whatever they add up to.
-        EXPECT_EQ(rack.GetVoicePoolSize(), kMax + 16);
+        EXPECT_EQ(rack.GetVoicePool().GetPoolSize(), kMax + 16);
         EXPECT_EQ(rack.GetVoiceCount(), kMax + 16);
         // One block-cache buffer pair for each channel of each voice.
         const BGroup& group = *solo->GetGroup(0);
         const int32_t channels = group.sampleChannelCount > 0 ? group.sampleChannelCount
                                                                : solo->GetZone(0)->GetSample()->info.channelCount;
-        EXPECT_EQ(rack.GetBlockCacheBlocks(), (kMax + 16) * channels);
+        EXPECT_EQ(rack.GetVoicePool().GetBlockCacheBlocks(), (kMax + 16) * channels);
         if (c.slot < 0) {
             EXPECT_EQ(rack.GetRack()->GetSlot(1)->GetVoiceLimit().maxNumVoices, 20000);
         }

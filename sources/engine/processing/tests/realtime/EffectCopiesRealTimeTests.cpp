@@ -165,7 +165,7 @@ TEST_F(EffectCopiesRealTimeTest, BusInputFromSeveralThreadsNeedsNoHeap)
         testing_support::AllocationScope scope;
         for (int32_t block = 0; block < 4; ++block) {
             for (int32_t t = 0; t < 2; ++t) {
-                BRenderThreadArea& area = *BRenderThreadArea::FromMemory(engine->GetRenderArea(t));
+                BRenderThreadArea& area = *BRenderThreadArea::FromMemory(engine->GetRenderPipeline().GetRenderArea(t));
                 send->AddToInputBus(area, 300, 256);
                 insert->AddToInputBus(area, 300, 256);
             }

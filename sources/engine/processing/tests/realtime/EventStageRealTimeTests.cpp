@@ -11,6 +11,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventStage.h"
+#include "engine/scripting/BScriptBridge.h"
 #include "engine/scripting/BScriptWaitList.h"
 #include "engine/processing/BVoice.h"
 
@@ -36,7 +37,7 @@ TEST_F(EventStageRealTimeTest, EventStageNeedsNoHeap)
     program->GetAutomation()[0].kind = BAutomationObject::kKindMidiController;
     program->GetAutomation()[0].number = 1;
     engine->RebuildAutomationLists(0);
-    engine->SetVoicePoolSize(64);
+    engine->GetVoicePool().SetPoolSize(64);
     ASSERT_EQ(engine->PrepareVoicePools(), 0);
 
     int32_t started = 0;
@@ -89,7 +90,7 @@ TEST_F(EventStageRealTimeTest, DistributionAndPoolFallbacksNeedNoHeap)
         programs[slot]->RebuildKeyZoneTable();
         engine->GetRack()->slotNumbers[slot] = 0;
     }
-    engine->SetVoicePoolSize(64);
+    engine->GetVoicePool().SetPoolSize(64);
     ASSERT_EQ(engine->PrepareVoicePools(), 0);
     BEventStage& stage = engine->GetEventStage();
 
@@ -154,14 +155,14 @@ TEST_F(EventStageRealTimeTest, ScriptWaitsNeedNoHeap)
             record->event = &event;
         }
         engine->StopWaits(3, 1);
-        const int32_t before = engine->GetScriptWaits().GetPendingCount();
+        const int32_t before = engine->GetScriptBridge().GetScriptWaits().GetPendingCount();
         for (int32_t part = 0; part < 8; ++part)
             engine->RunEventStage(512);
-        resumed += before - engine->GetScriptWaits().GetPendingCount();
+        resumed += before - engine->GetScriptBridge().GetScriptWaits().GetPendingCount();
     }
     EXPECT_EQ(scope.count(), 0u);
     EXPECT_EQ(resumed, 20 * 8);
-    EXPECT_EQ(engine->GetScriptWaits().GetPendingCount(), 0);
+    EXPECT_EQ(engine->GetScriptBridge().GetScriptWaits().GetPendingCount(), 0);
 }
 
 } // namespace

@@ -151,7 +151,7 @@ TEST_F(RenderRealTimeTest, VoiceChannelBlocksAreTakenAndGivenBackWithoutHeap)
     auto engine = std::make_unique<BInstrument>(nullptr);
     engine->SetVoiceCapacity(16);
     ASSERT_EQ(engine->Prepare(), 0);
-    engine->SetBlockCacheBlocks(16); // 32 blocks: eight stereo voices
+    engine->GetVoicePool().SetBlockCacheBlocks(16); // 32 blocks: eight stereo voices
     ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
     BSamplePoolItem sample(BPath(), 0);
     sample.info.channelCount = 2;
@@ -163,15 +163,15 @@ TEST_F(RenderRealTimeTest, VoiceChannelBlocksAreTakenAndGivenBackWithoutHeap)
             voice = engine->AcquireVoice();
             ASSERT_NE(voice, nullptr);
             voice->sample = &sample;
-            count += engine->AssignBlockCacheBuffers(voice, 2) ? 1 : 0;
+            count += engine->GetVoicePool().AssignBlockCacheBuffers(voice, 2) ? 1 : 0;
         }
         EXPECT_EQ(count, 8);
         for (BVoice* voice : started)
             engine->RetireVoice(voice);
     }
     EXPECT_EQ(scope.count(), 0u);
-    EXPECT_EQ(engine->GetVoiceChannelBlockRefusals(), 3u);
-    EXPECT_EQ(engine->GetBlockCacheUsed(), 0);
+    EXPECT_EQ(engine->GetVoicePool().GetVoiceChannelBlockRefusals(), 3u);
+    EXPECT_EQ(engine->GetVoicePool().GetBlockCacheUsed(), 0);
 }
 
 TEST_F(RenderRealTimeTest, PoolGrowthAndBlockCacheMovesBetweenBlocksNeedNoHeapOnTheAudioThread)
@@ -187,13 +187,13 @@ TEST_F(RenderRealTimeTest, PoolGrowthAndBlockCacheMovesBetweenBlocksNeedNoHeapOn
         BVoice* voice = engine->AcquireVoice();
         ASSERT_NE(voice, nullptr);
         voice->sample = &sample;
-        ASSERT_TRUE(engine->AssignBlockCacheBuffers(voice, 2));
+        ASSERT_TRUE(engine->GetVoicePool().AssignBlockCacheBuffers(voice, 2));
     }
     std::vector<float> left(256), right(256);
     float* outputs[128] = {left.data(), right.data()};
     engine->ProcessBlock(outputs, 256); // this thread is the audio thread from now on
-    const int32_t voices = engine->GetVoices().GetCapacity() + 200;
-    const int32_t buffers = engine->GetBlockCacheBufferCount() + 400;
+    const int32_t voices = engine->GetVoicePool().GetRecords().GetCapacity() + 200;
+    const int32_t buffers = engine->GetVoicePool().GetBlockCacheBufferCount() + 400;
 
     // The editing thread may allocate; it starts its work once it is marked
     // so and the audio side is being watched.
@@ -203,9 +203,9 @@ TEST_F(RenderRealTimeTest, PoolGrowthAndBlockCacheMovesBetweenBlocksNeedNoHeapOn
         step.store(1);
         while (step.load() != 2)
             std::this_thread::yield();
-        engine->SetVoicePoolSize(voices);
+        engine->GetVoicePool().SetPoolSize(voices);
         const int32_t grown = engine->PrepareVoicePools();
-        engine->SetBlockCacheBlocks(buffers / 2);
+        engine->GetVoicePool().SetBlockCacheBlocks(buffers / 2);
         return grown + engine->ResizeBlockCacheArea();
     });
     while (step.load() != 1)
@@ -218,9 +218,9 @@ TEST_F(RenderRealTimeTest, PoolGrowthAndBlockCacheMovesBetweenBlocksNeedNoHeapOn
         EXPECT_EQ(scope.count(), 0u);
     }
     EXPECT_EQ(editing.get(), 0);
-    EXPECT_EQ(engine->GetVoices().GetCapacity(), voices);
-    EXPECT_EQ(engine->GetBlockCacheBufferCount(), buffers);
-    EXPECT_EQ(engine->GetBlockCacheUsed(), 8 * 4);
+    EXPECT_EQ(engine->GetVoicePool().GetRecords().GetCapacity(), voices);
+    EXPECT_EQ(engine->GetVoicePool().GetBlockCacheBufferCount(), buffers);
+    EXPECT_EQ(engine->GetVoicePool().GetBlockCacheUsed(), 8 * 4);
 }
 
 // Halves its channels and rings for two blocks after its input stops.

@@ -9,6 +9,7 @@
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
+#include "engine/scripting/BScriptBridge.h"
 #include "engine/scripting/BScriptWaitList.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
@@ -104,7 +105,7 @@ TEST_F(ScriptEndToEndRealTime, ScriptCallbacksWithWaitsAndPlayedNotesNeedNoHeapA
             testing_support::LockScope renderLocks;
             engine->ProcessBlock(outputs, 512);
             locks += renderLocks.count();
-            mostWaits = std::max(mostWaits, engine->GetScriptWaits().GetPendingCount());
+            mostWaits = std::max(mostWaits, engine->GetScriptBridge().GetScriptWaits().GetPendingCount());
             for (const float value : left)
                 peak = std::max(peak, std::fabs(value));
         }
@@ -156,7 +157,7 @@ TEST_F(ScriptEndToEndRealTime, RunawayCallbacksStoppedAtTheirBuffersBudgetNeedNo
             testing_support::LockScope renderLocks;
             engine->ProcessBlock(outputs, 441);
             locks += renderLocks.count();
-            reports += engine->GetScriptStatusText().TakeIfChanged(text) ? 1 : 0;
+            reports += engine->GetScriptBridge().GetScriptStatusText().TakeIfChanged(text) ? 1 : 0;
         }
         EXPECT_EQ(scope.count(), 0u);
     }

@@ -60,12 +60,12 @@ TEST_F(ScriptEventOpsRealTimeTest, EventBuiltinsNeedNoHeap)
     BSamplePoolItem sample(BPath(), 0);
     sample.flags |= BSample::kFlagDataResident;
     program->GetZone(0)->SetSample(&sample);
-    engine->SetVoicePoolSize(64);
+    engine->GetVoicePool().SetPoolSize(64);
     ASSERT_EQ(engine->PrepareVoicePools(), 0);
 
-    BScriptParser script(&engine->GetScriptBridge(), engine->GetScriptLexer());
+    BScriptParser script(&engine->GetScriptBridge(), engine->GetScriptBridge().GetScriptLexer());
     script.SetOwner(0, 1);
-    BScriptParser multi(&engine->GetScriptBridge(), engine->GetScriptLexer());
+    BScriptParser multi(&engine->GetScriptBridge(), engine->GetScriptBridge().GetScriptLexer());
     multi.SetOwner(-1, 0);
     BEngineEvent current;
     current.instrumentIndex = 0;
@@ -135,7 +135,7 @@ TEST_F(ScriptEventOpsRealTimeTest, EngineAnswersToScriptsNeedNoHeap)
     program->GetZone(0)->SetSample(&sample);
     program->GetZone(1)->SetSample(&sample);
     program->RebuildKeyZoneTable();
-    engine->SetVoicePoolSize(64);
+    engine->GetVoicePool().SetPoolSize(64);
     ASSERT_EQ(engine->PrepareVoicePools(), 0);
     BParScript& slot = *program->GetScriptSlot(0);
     slot.text = "on init\n  declare $sum\n  declare %seen[8]\nend on\n"
@@ -165,7 +165,7 @@ TEST_F(ScriptEventOpsRealTimeTest, EngineAnswersToScriptsNeedNoHeap)
     }
     EXPECT_EQ(scope.count(), 0u);
     char text[ScriptStatusText::kMaxLength + 1] = {};
-    EXPECT_TRUE(engine->GetScriptStatusText().TakeIfChanged(text));
+    EXPECT_TRUE(engine->GetScriptBridge().GetScriptStatusText().TakeIfChanged(text));
     program->GetZone(0)->SetSample(nullptr);
     program->GetZone(1)->SetSample(nullptr);
     engine->SetServices(nullptr);

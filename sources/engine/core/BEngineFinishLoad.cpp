@@ -159,9 +159,7 @@ bool BEngine::QueueBackgroundSampleLoad(BProgram* program)
 {
     // Samples loaded deferred, and purged ones, follow their zones in the
     // background loader.
-    const int32_t queued = QueueBackgroundResidency(program);
-    queuedBackgroundSamples_ += queued;
-    return queued > 0;
+    return QueueBackgroundResidency(program) > 0;
 }
 
 void BEngine::PublishControllerPages(bool, bool)

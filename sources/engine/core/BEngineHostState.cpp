@@ -58,7 +58,7 @@ int32_t BEngine::FindSoleInstrument() const { return rack_->FindSingleInstrument
 bool BEngine::BuildInstrumentRepository(int32_t programIndex, BOVSRepository& repository)
 {
     const HostStateIO* io = g_hostStateIO.load();
-    SlotGuard guard(*this, GuardedSlotOf(programIndex));
+    SlotGuard guard(*this, BProcessingLocks::GuardedSlotOf(programIndex));
     return io != nullptr && GetProgram(programIndex) != nullptr &&
            io->buildInstrumentRepository(*this, programIndex, repository);
 }

@@ -78,15 +78,7 @@ bool BEngine::ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, int32_t
     return scriptBridge_->ScaleTimeWithPitch(id, slot, time, out);
 }
 
-void BEngine::ReleaseFollowingNotes(const BEngineEvent& record, int32_t time)
-{
-    scriptBridge_->ReleaseFollowingNotes(record, time);
-}
 
-void BEngine::RemovePendingWaits(int32_t instrumentSlot, int32_t scriptSlot)
-{
-    scriptBridge_->RemovePendingWaits(instrumentSlot, scriptSlot);
-}
 
 int32_t BEngine::ComputeGroupsAffected(int32_t instrumentSlot, int32_t channel, int32_t note, int32_t velocity,
                                        int32_t source, int32_t* groups, int32_t capacity)
@@ -129,34 +121,15 @@ int32_t BEngine::GetEventStatus(int32_t slot, int32_t id)
     return scriptBridge_->GetEventStatus(slot, id);
 }
 
-MIDIScanner* BEngine::GetScriptLexer() const
-{
-    return scriptBridge_->GetScriptLexer();
-}
 
-BPoolMem* BEngine::GetScriptPool()
-{
-    return scriptBridge_->GetScriptPool();
-}
+
+
+
+
 
 BScriptWaitList& BEngine::GetScriptWaits()
 {
     return scriptBridge_->GetScriptWaits();
-}
-
-void BEngine::ScheduleScriptWaits(int32_t frames)
-{
-    scriptBridge_->ScheduleScriptWaits(frames);
-}
-
-bool BEngine::ResumeNextScriptWait(int64_t limit)
-{
-    return scriptBridge_->ResumeNextScriptWait(limit);
-}
-
-void BEngine::AgeScriptWaits(int32_t frames)
-{
-    scriptBridge_->AgeScriptWaits(frames);
 }
 
 ScriptWaitRecord* BEngine::AllocateWaitRecord()
@@ -174,7 +147,3 @@ void BEngine::OnGroupCountChanged(BProgram& program)
     program.ResizeScriptGroupArrays(true);
 }
 
-ScriptStatusText& BEngine::GetScriptStatusText()
-{
-    return scriptBridge_->GetScriptStatusText();
-}
