@@ -17,7 +17,7 @@
 #include "engine/processing/BMachineVoiceRender.h"
 #include "engine/processing/BSamplerVoice.h"
 #include "engine/processing/BVoice.h"
-#include "engine/processing/MonotonicClock.h"
+#include "engine/patch/MonotonicClock.h"
 #include "engine/processing/SendLevelsStage.h"
 #include "engine/processing/VoiceBufferOps.h"
 #include "engine/processing/VoiceInsertChain.h"

@@ -1,7 +1,7 @@
 #include "engine/machines/MachineSampleReads.h"
 
 #include "engine/patch/BSample.h"
-#include "engine/processing/BLoopWindow.h"
+#include "engine/patch/BLoopWindow.h"
 #include "engine/processing/BSampleReaders.h"
 #include "engine/processing/BVoice.h"
 #include "engine/renderdata/BRenderThreadArea.h"

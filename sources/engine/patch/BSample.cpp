@@ -10,7 +10,7 @@
 #include "formats/files/BFile.h"
 #include "engine/patch/ZeroXGrid.h"
 #include "engine/processing/BSampleBackgroundLoad.h"
-#include "engine/processing/BStreamPage.h"
+#include "engine/patch/BStreamPage.h"
 #include "engine/processing/BStreamingThread.h"
 #include "formats/codec/CompressedSampleFormat.h"
 #include "formats/serialization/BSerError.h"

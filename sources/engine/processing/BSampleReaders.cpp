@@ -7,8 +7,8 @@
 #include "engine/processing/BSampleReaders.h"
 
 #include "engine/patch/BSample.h"
-#include "engine/processing/BLoopWindow.h"
-#include "engine/processing/BSampleBlockCache.h"
+#include "engine/patch/BLoopWindow.h"
+#include "engine/patch/BSampleBlockCache.h"
 #include "engine/processing/BSincTable.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/LagrangeRunAvx2.h"

@@ -12,7 +12,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
-#include "engine/processing/BLoopWindow.h"
+#include "engine/patch/BLoopWindow.h"
 #include "engine/processing/BSampleReaders.h"
 #include "engine/processing/BVoice.h"
 #include "engine/processing/LoopBounds.h"

@@ -2,8 +2,8 @@
 
 #include "engine/parameters/EngineQueries.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BSampleBlockCache.h"
-#include "engine/processing/BStreamPage.h"
+#include "engine/patch/BSampleBlockCache.h"
+#include "engine/patch/BStreamPage.h"
 #include "formats/codec/CompressedSampleFormat.h"
 #include "formats/files/BFile.h"
 #include "platform/ThreadName.h"

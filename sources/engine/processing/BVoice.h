@@ -13,8 +13,8 @@
 
 #include "engine/core/BRecordList.h"
 #include "engine/modulation/BVoiceModSmoother.h"
-#include "engine/processing/BSampleBlockCache.h"
-#include "engine/processing/BStreamPage.h"
+#include "engine/patch/BSampleBlockCache.h"
+#include "engine/patch/BStreamPage.h"
 
 #include <atomic>
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include "engine/processing/LagrangeRunAvx2.h"
 
-#include "engine/processing/BSampleBlockCache.h"
+#include "engine/patch/BSampleBlockCache.h"
 #include "engine/processing/BSampleReaders.h"
 #include "platform/CpuFeatures.h"
 

@@ -6,7 +6,7 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/processing/BVoice.h"
-#include "engine/processing/MonotonicClock.h"
+#include "engine/patch/MonotonicClock.h"
 #include "engine/processing/SendLevelsStage.h"
 #include "engine/renderdata/BRenderThreadArea.h"
 #include "engine/units/BEffectBase.h"

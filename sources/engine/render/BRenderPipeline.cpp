@@ -18,7 +18,7 @@
 #include "engine/patch/BSample.h"
 #include "engine/patch/BEffectChain.h"
 #include "engine/processing/BVoice.h"
-#include "engine/processing/MonotonicClock.h"
+#include "engine/patch/MonotonicClock.h"
 #include "engine/processing/VoiceBufferOps.h"
 #include "engine/render/BRenderHooks.h"
 #include "engine/render/ForEachSlotProgram.h"

@@ -4,7 +4,7 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BSample.h"
 #include "engine/processing/BEventList.h"
-#include "engine/processing/BStreamPage.h"
+#include "engine/patch/BStreamPage.h"
 #include "engine/processing/BStreamingThread.h"
 #include "engine/processing/BVoice.h"
 
