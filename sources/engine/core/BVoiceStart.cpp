@@ -14,7 +14,7 @@
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventList.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/VoiceModuleCopies.h"
 #include "engine/voices/BVoiceStealer.h"
 #include "formats/files/BAppSettings.h"

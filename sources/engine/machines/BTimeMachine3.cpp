@@ -5,7 +5,7 @@
 #include "engine/machines/TM3ResourceManager.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BProgram.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 
 #include "engine/machines/BGrainMachine.h"
 #include "engine/machines/MachineSampleReads.h"
-#include "engine/processing/BSampleReaders.h"
+#include "engine/renderdata/BSampleReaders.h"
 #include "engine/renderdata/BRenderThreadArea.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "engine/patch/BSample.h"
 #include "engine/patch/BLoopWindow.h"
-#include "engine/processing/BSampleReaders.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BSampleReaders.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/renderdata/BRenderThreadArea.h"
 
 #include <algorithm>

@@ -12,7 +12,7 @@
 #include "engine/processing/BChannelBuffer.h"
 #include "engine/patch/MonotonicClock.h"
 #include "engine/processing/SendLevelsStage.h"
-#include "engine/processing/VoiceBufferOps.h"
+#include "engine/renderdata/VoiceBufferOps.h"
 #include "engine/renderdata/BRenderThreadArea.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/BProgramEffectReset.h"
 #include "engine/patch/BStreamPage.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 
 #include <chrono>
 #include <stdexcept>

@@ -5,7 +5,7 @@
 #include "engine/modulation/BLfoBase.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BModuleSlot.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/renderdata/BRenderThreadArea.h"
 
 namespace lfo_voice_inputs {

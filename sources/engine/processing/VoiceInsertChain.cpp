@@ -5,7 +5,7 @@
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/patch/MonotonicClock.h"
 #include "engine/processing/SendLevelsStage.h"
 #include "engine/renderdata/BRenderThreadArea.h"

@@ -11,7 +11,7 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BVoiceLimit.h"
 #include "engine/processing/BEngineRenderState.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/voices/BVoicePool.h"
 
 namespace {

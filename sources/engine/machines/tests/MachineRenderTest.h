@@ -7,7 +7,7 @@
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/patch/BSample.h"
 #include "engine/patch/BSampleBlockCache.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "engine/renderdata/BRenderThreadArea.h"
 

@@ -5,7 +5,7 @@
 
 #include "engine/filters/tests/StandInFilters.h"
 
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/VoiceInsertChain.h"
 #include "engine/renderdata/BRenderThreadArea.h"
 

@@ -6,7 +6,7 @@
 #include "engine/processing/BEventList.h"
 #include "engine/patch/BStreamPage.h"
 #include "engine/processing/BStreamingThread.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 
 #include <gtest/gtest.h>
 

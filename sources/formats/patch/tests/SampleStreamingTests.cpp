@@ -16,7 +16,7 @@
 #include "engine/patch/BSampleBlockCache.h"
 #include "engine/patch/BStreamPage.h"
 #include "engine/processing/BStreamingThread.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BLoop.h"
 #include "engine/processing/tests/OneGroupEngine.h"
