@@ -203,7 +203,7 @@ bool BEngine::StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int
         return false;
     const int32_t sourceMode = group->sourceMode.sourceMode;
     if (sourceMode == BParSrcMode::kDuvuDuzavudEvu) {
-        const TM3ResourceManager* stretch = program.GetTimeStretchResources();
+        const TM3ResourceManager* stretch = TimeStretchResources(program.GetTimeStretchResources());
         if (stretch == nullptr || stretch->CountFreeInstances(TimeStretchKind(*group), true) <= 0)
             return false;
     }

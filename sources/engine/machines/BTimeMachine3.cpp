@@ -124,7 +124,7 @@ void BTimeMachine3::AcquireVoiceData(BVoice& voice)
 {
     // A second claim would strand the first entry as claimed for good.
     ReleaseVoiceData();
-    resourceManager = voice.program != nullptr ? voice.program->GetTimeStretchResources() : nullptr;
+    resourceManager = voice.program != nullptr ? TimeStretchResources(voice.program->GetTimeStretchResources()) : nullptr;
     TM3VoiceData* entry = resourceManager != nullptr ? resourceManager->ClaimEntry(kitKind, &voice) : nullptr;
     voiceEntry = entry;
     if (entry == nullptr) {

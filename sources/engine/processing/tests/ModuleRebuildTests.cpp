@@ -456,7 +456,7 @@ TEST_F(ModuleRebuild, TimeStretchVoicesClaimKeepAndGiveBackTheirKitInstances)
 {
     Group().sourceMode.sourceMode = BParSrcMode::kDuvuDuzavudEvu;
     program->UpdateTimeMachineResources();
-    TM3ResourceManager& pool = *program->GetTimeStretchResources();
+    TM3ResourceManager& pool = *TimeStretchResources(program->GetTimeStretchResources());
     ASSERT_TRUE(pool.IsReady());
     const int32_t free = pool.CountFreeInstances(0, true);
     ASSERT_GE(free, 3);

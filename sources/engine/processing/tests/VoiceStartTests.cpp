@@ -608,7 +608,7 @@ TEST_F(VoiceStart, ATimeStretchVoiceStealsWhenOnlyTheSpareInstancesAreLeft)
 {
     BGroup& group = *program->GetGroup(0);
     group.sourceMode.sourceMode = BParSrcMode::kDuvuDuzavudEvu;
-    TM3ResourceManager& pool = *program->GetTimeStretchResources();
+    TM3ResourceManager& pool = *TimeStretchResources(program->GetTimeStretchResources());
     pool.SetVoiceCount(0, 1);
     program->UpdateTimeMachineResources();
     ASSERT_TRUE(pool.IsReady());

@@ -121,7 +121,7 @@ TEST_F(TimeMachine3RealTime, ExchangingTheKitsForANewRateUnderANoteNeedsNoHeap)
     group->sourceMode.sourceMode = BParSrcMode::kDuvuDuzavudEvu;
     group->sampleChannelCount = 2;
     program.UpdateTimeMachineResources();
-    TM3ResourceManager& pool = *program.GetTimeStretchResources();
+    TM3ResourceManager& pool = *TimeStretchResources(program.GetTimeStretchResources());
     ASSERT_TRUE(pool.IsReady());
     std::unique_ptr<BRenderThreadArea> area(new BRenderThreadArea());
     area->threadIndex = 0;
