@@ -22,7 +22,7 @@
 #include "engine/renderdata/BVoice.h"
 #include "engine/processing/LfoVoiceInputs.h"
 #include "engine/renderdata/VoiceBufferOps.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cmath>

@@ -21,7 +21,7 @@
 #include "engine/processing/SendLevelsStage.h"
 #include "engine/renderdata/VoiceBufferOps.h"
 #include "engine/processing/VoiceInsertChain.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 #include "engine/units/BMachineBase.h"
 #include "formats/files/BAppSettings.h"
 

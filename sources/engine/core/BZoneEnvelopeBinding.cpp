@@ -15,7 +15,7 @@
 #include "engine/patch/BZone.h"
 #include "engine/renderdata/BVoice.h"
 #include "engine/renderdata/VoiceBufferOps.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 #include "engine/units/BMachineBase.h"
 
 #include <algorithm>

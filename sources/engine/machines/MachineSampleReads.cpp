@@ -4,7 +4,7 @@
 #include "engine/patch/BLoopWindow.h"
 #include "engine/renderdata/BSampleReaders.h"
 #include "engine/renderdata/BVoice.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <algorithm>
 

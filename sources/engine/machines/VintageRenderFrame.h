@@ -9,7 +9,7 @@
 #include "engine/patch/BSample.h"
 #include "engine/renderdata/BSampleReaders.h"
 #include "engine/renderdata/BVoice.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cmath>

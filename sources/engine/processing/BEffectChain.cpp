@@ -13,7 +13,7 @@
 #include "engine/patch/MonotonicClock.h"
 #include "engine/processing/SendLevelsStage.h"
 #include "engine/renderdata/VoiceBufferOps.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "engine/patch/BEffectChain.h"
 #include "engine/renderdata/BVoice.h"
 #include "engine/renderdata/VoiceBufferOps.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 #include "engine/units/BEffectBase.h"
 #include "engine/units/BFXDataCollector.h"
 

@@ -8,7 +8,7 @@
 #include "engine/renderdata/BVoice.h"
 #include "engine/patch/MonotonicClock.h"
 #include "engine/processing/SendLevelsStage.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 #include "engine/units/BEffectBase.h"
 #include "engine/units/BFXDataCollector.h"
 #include "engine/units/BFilterBase.h"

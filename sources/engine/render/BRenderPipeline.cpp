@@ -23,7 +23,7 @@
 #include "engine/render/BRenderHooks.h"
 #include "engine/render/ForEachSlotProgram.h"
 #include "engine/render/OutputCompensation.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 #include "platform/CpuPause.h"
 #include "platform/FloatingPointMode.h"
 #include "platform/ThreadName.h"

@@ -12,7 +12,7 @@
 #include "engine/renderdata/BSincTable.h"
 #include "engine/renderdata/BVoice.h"
 #include "engine/renderdata/LagrangeRunAvx2.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cstring>

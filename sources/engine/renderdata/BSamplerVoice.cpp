@@ -17,7 +17,7 @@
 #include "engine/renderdata/BVoice.h"
 #include "engine/renderdata/LoopBounds.h"
 #include "engine/renderdata/VoiceBufferOps.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cmath>

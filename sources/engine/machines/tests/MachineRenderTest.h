@@ -9,7 +9,7 @@
 #include "engine/patch/BSampleBlockCache.h"
 #include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/SampleSignals.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <filesystem>
 #include <memory>

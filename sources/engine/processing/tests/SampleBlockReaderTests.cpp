@@ -7,7 +7,7 @@
 #include "engine/renderdata/BSampleReaders.h"
 #include "engine/renderdata/BSincTable.h"
 #include "engine/patch/BStreamPage.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 #include "formats/codec/BCompressedSampleWriter.h"
 #include "formats/files/BFile.h"
 

@@ -18,7 +18,7 @@
 #include "engine/processing/BChannelBuffer.h"
 #include "engine/patch/BEffectChain.h"
 #include "engine/renderdata/BVoice.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 
 #include "engine/renderdata/BVoice.h"
 #include "engine/processing/VoiceInsertChain.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/renderdata/BVoice.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 #include "engine/units/BEffectBase.h"
 
 #include <gtest/gtest.h>
