@@ -4,7 +4,7 @@
 
 #include "BaselineReporter.h"
 #include "engine/filters/BEQBands.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <benchmark/benchmark.h>
 

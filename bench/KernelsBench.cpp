@@ -6,7 +6,7 @@
 #include "BaselineReporter.h"
 
 #include "dsp/BufferKernels.h"
-#include "engine/processing/BSampleReaders.h"
+#include "engine/renderdata/BSampleReaders.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/VoiceModuleCopies.h"
 #include "memory/SampleMemory.h"
 

@@ -6,7 +6,7 @@
 #include "BaselineReporter.h"
 #include "dsp/IDSPCore.h"
 #include "engine/effects/BEffectQuorinReverb.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 #include "memory/SampleMemory.h"
 
 #include <benchmark/benchmark.h>

@@ -27,7 +27,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventStage.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/scripting/BScriptBridge.h"
 #include "formats/files/BAppSettings.h"
 #include "script/BScriptParser.h"

@@ -4,8 +4,8 @@
 
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BVoice.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/renderdata/BVoice.h"
+#include "engine/units/BRenderThreadArea.h"
 #include "memory/SampleMemory.h"
 
 #include <cmath>

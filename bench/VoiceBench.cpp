@@ -15,9 +15,9 @@
 #include "StereoSampleVoice.h"
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BVoice.h"
-#include "engine/processing/LagrangeRunAvx2.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/renderdata/BVoice.h"
+#include "engine/renderdata/LagrangeRunAvx2.h"
+#include "engine/units/BRenderThreadArea.h"
 #include "memory/SampleMemory.h"
 
 #include <benchmark/benchmark.h>

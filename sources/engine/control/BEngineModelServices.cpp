@@ -2,7 +2,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/patch/BGroup.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/scripting/BScriptBridge.h"
 
 #include <algorithm>

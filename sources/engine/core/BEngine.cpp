@@ -14,7 +14,7 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/processing/BHostBridge.h"
 #include "engine/processing/BStreamingThread.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/scripting/BScriptBridge.h"
 #include "engine/voices/BVoiceStealer.h"
 #include "formats/files/BAppSettings.h"

@@ -23,7 +23,7 @@
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/BOutputPeaks.h"
 #include "engine/processing/BProcessingLocks.h"
-#include "engine/processing/BStreamPage.h"
+#include "engine/patch/BStreamPage.h"
 #include "engine/processing/BVoiceWrite.h"
 #include "engine/processing/HostParameterHook.h"
 #include "engine/render/BRenderHooks.h"

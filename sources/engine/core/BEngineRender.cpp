@@ -15,7 +15,7 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSample.h"
 #include "engine/processing/BEventStage.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/VoiceModuleCopies.h"
 #include "engine/render/ForEachSlotProgram.h"
 #include "engine/units/BContMod.h"

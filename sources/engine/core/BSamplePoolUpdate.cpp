@@ -7,7 +7,7 @@
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "formats/files/BAppSettings.h"
 
 #include <atomic>

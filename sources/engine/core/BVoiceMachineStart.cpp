@@ -9,8 +9,8 @@
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BMachineVoiceRender.h"
-#include "engine/processing/BSamplerVoice.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BSamplerVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/units/BMachineBase.h"
 
 #include <algorithm>

@@ -19,10 +19,10 @@
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/LfoVoiceInputs.h"
-#include "engine/processing/VoiceBufferOps.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/renderdata/VoiceBufferOps.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cmath>

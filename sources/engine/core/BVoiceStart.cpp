@@ -14,7 +14,7 @@
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventList.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/VoiceModuleCopies.h"
 #include "engine/voices/BVoiceStealer.h"
 #include "formats/files/BAppSettings.h"
@@ -203,7 +203,7 @@ bool BEngine::StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int
         return false;
     const int32_t sourceMode = group->sourceMode.sourceMode;
     if (sourceMode == BParSrcMode::kDuvuDuzavudEvu) {
-        const TM3ResourceManager* stretch = program.GetTimeStretchResources();
+        const TM3ResourceManager* stretch = TimeStretchResources(program.GetTimeStretchResources());
         if (stretch == nullptr || stretch->CountFreeInstances(TimeStretchKind(*group), true) <= 0)
             return false;
     }

@@ -13,9 +13,9 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
-#include "engine/processing/BVoice.h"
-#include "engine/processing/VoiceBufferOps.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/renderdata/BVoice.h"
+#include "engine/renderdata/VoiceBufferOps.h"
+#include "engine/units/BRenderThreadArea.h"
 #include "engine/units/BMachineBase.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "engine/units/BEffectBase.h"
 
 #include "engine/patch/BAudioTasks.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 #include "formats/files/BAppSettings.h"
 #include "memory/SampleMemory.h"
 

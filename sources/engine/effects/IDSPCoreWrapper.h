@@ -7,7 +7,7 @@
 //
 // Core: an OV::FXPLUGIN::IDSPCore4Tessaro with kParameterCount.
 
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 #include "engine/units/BEffectBase.h"
 
 #include "dsp/IDSPCore.h"

@@ -23,7 +23,7 @@
 //   Latency (const Core&) (optional): the latency; without it the core's.
 
 #include "engine/effects/IDSPCoreWrapper.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 #include "engine/units/BEffectBase.h"
 
 #include <algorithm>

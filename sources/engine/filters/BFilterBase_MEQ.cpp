@@ -4,7 +4,7 @@
 #include "engine/filters/EqualizerResponse.h"
 #include "engine/filters/FilterStateGuard.h"
 #include "engine/filters/ProductVariant.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <bit>

@@ -6,7 +6,7 @@
 #include "engine/filters/BFilterBase_MF.h"
 #include "engine/filters/BFilterChebychev.h"
 #include "engine/filters/FilterVectorSwitches.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cmath>

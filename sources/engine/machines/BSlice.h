@@ -3,7 +3,7 @@
 // machine's speed, ending each with a release ramp while the next slice's
 // lead-in (the pre-roll) fades in underneath. Loops repeat ranges of slices.
 
-#include "engine/processing/BSampleReaders.h"
+#include "engine/renderdata/BSampleReaders.h"
 #include "engine/units/BMachineBase.h"
 
 #include <cstdint>

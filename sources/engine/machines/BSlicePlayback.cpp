@@ -5,7 +5,7 @@
 
 #include "engine/machines/MachineSampleReads.h"
 #include "engine/patch/SliceTable.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cmath>

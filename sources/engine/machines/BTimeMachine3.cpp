@@ -5,7 +5,7 @@
 #include "engine/machines/TM3ResourceManager.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BProgram.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,7 +124,7 @@ void BTimeMachine3::AcquireVoiceData(BVoice& voice)
 {
     // A second claim would strand the first entry as claimed for good.
     ReleaseVoiceData();
-    resourceManager = voice.program != nullptr ? voice.program->GetTimeStretchResources() : nullptr;
+    resourceManager = voice.program != nullptr ? TimeStretchResources(voice.program->GetTimeStretchResources()) : nullptr;
     TM3VoiceData* entry = resourceManager != nullptr ? resourceManager->ClaimEntry(kitKind, &voice) : nullptr;
     voiceEntry = entry;
     if (entry == nullptr) {

@@ -11,9 +11,9 @@
 #include "engine/machines/TM3ResourceManager.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BSampleReaders.h"
-#include "engine/processing/BSamplerVoice.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BSampleReaders.h"
+#include "engine/renderdata/BSamplerVoice.h"
+#include "engine/renderdata/BVoice.h"
 
 #include <algorithm>
 #include <cmath>

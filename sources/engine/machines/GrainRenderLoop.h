@@ -6,8 +6,8 @@
 
 #include "engine/machines/BGrainMachine.h"
 #include "engine/machines/MachineSampleReads.h"
-#include "engine/processing/BSampleReaders.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/renderdata/BSampleReaders.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cmath>

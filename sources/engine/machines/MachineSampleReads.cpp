@@ -1,10 +1,10 @@
 #include "engine/machines/MachineSampleReads.h"
 
 #include "engine/patch/BSample.h"
-#include "engine/processing/BLoopWindow.h"
-#include "engine/processing/BSampleReaders.h"
-#include "engine/processing/BVoice.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/patch/BLoopWindow.h"
+#include "engine/renderdata/BSampleReaders.h"
+#include "engine/renderdata/BVoice.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "engine/machines/BTM3ElastiqueWrapper.h"
 #include "engine/machines/BTimeMachine3.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "memory/BPoolMem.h"
 
 #include <algorithm>

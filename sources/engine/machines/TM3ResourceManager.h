@@ -4,6 +4,7 @@
 // suspended; voices claim and give back entries on the processing threads
 // through each entry's atomic state, without the lock.
 
+#include "engine/units/BTimeStretchPool.h"
 #include "memory/BHeapMemAligned.h"
 
 #include <atomic>
@@ -57,12 +58,10 @@ private:
     BPoolMem* pool_ = nullptr;
 };
 
-class TM3ResourceManager {
+class TM3ResourceManager final : public BTimeStretchPool {
 public:
     static constexpr int32_t kEntryCount = 256;
     static constexpr int32_t kSpareInstances = 2;
-    static constexpr int32_t kEfficientKind = 0;
-    static constexpr int32_t kProKind = 1;
     static constexpr int32_t kMaxVoices = 128;
     static constexpr float kMinFactor = 0.05f;
     static constexpr float kMaxFactor = 2.0f;
@@ -70,22 +69,13 @@ public:
     // Kit instances for `sampleRate`, a scratch region for each of
     // `processingThreads`, memory from `pool`.
     TM3ResourceManager(float sampleRate, int32_t processingThreads, BPoolMem* pool);
-    ~TM3ResourceManager();
+    ~TM3ResourceManager() override;
     TM3ResourceManager(const TM3ResourceManager&) = delete;
     TM3ResourceManager& operator=(const TM3ResourceManager&) = delete;
 
-    // Probes the kits' frame count, sizes the scratch for `channels` (1..16)
-    // and lays out 256 empty entries. False, with the pool not ready, when a
-    // kit cannot be made or the scratch cannot be had.
-    bool Initialise(int32_t channels);
-    // Destroys every entry (claimed ones are first taken from their voices)
-    // and the scratch; the pool is not ready afterwards. False when nothing
-    // was held.
-    bool ReleaseAll();
-    // Brings the instances of `kind` to `voices` plus two spare (none for 0
-    // voices); claimed instances are never taken. The instances of the kind
-    // afterwards; 0 when not ready.
-    int32_t SetInstanceCount(int32_t kind, int32_t voices);
+    bool Initialise(int32_t channels) override;
+    bool ReleaseAll() override;
+    int32_t SetInstanceCount(int32_t kind, int32_t voices) override;
     // Instances of the kind less the two spare, at least 0.
     int32_t CountInstances(int32_t kind) const;
     // Free instances of the kind, less the two spare unless `includeSpare`:
@@ -95,24 +85,12 @@ public:
     // stealing mode (0 any, 1 oldest, 2 newest, 3 highest, 4 lowest); never
     // `asking` nor a voice in release. Null when none.
     BVoice* FindVoiceToSteal(const BVoice* asking, int32_t kind, int32_t mode) const;
-    // A change above 0.01 Hz rebuilds every instance for the rate with the same counts.
-    // Whoever calls it keeps the voices off the pool: the voices that held an
-    // instance lose it.
-    void SetSampleRate(float rate);
-    // Runs `work` on the audio thread between two blocks (or at once while no
-    // block runs) and returns once it ran.
-    using BetweenBlocks = std::function<void(const std::function<void()>& work)>;
-    // As SetSampleRate while voices play: every instance for the new rate is
-    // made beside the one in use (editing thread), all of them are exchanged
-    // between two blocks, and each voice that held one starts its new one
-    // where it had got to, so that the note plays on. False, with nothing
-    // changed, when an instance cannot be made (SetSampleRate is left).
-    bool ExchangeInstancesForRate(float rate, const BetweenBlocks& runBetweenBlocks);
+    void SetSampleRate(float rate) override;
+    bool ExchangeInstancesForRate(float rate, const BetweenBlocks& runBetweenBlocks) override;
     // Scratch bytes plus the bytes of every instance and its buffers.
     uint64_t GetMemoryUsed() const;
-    // Selector 0 the efficient voices, 1 the pro voices; others read 0 and
-    // are not written.
-    int32_t GetVoiceCount(int32_t selector) const;
+    int32_t GetVoiceCount(int32_t selector) const override;
+    // Selectors other than 0 and 1 are not written.
     void SetVoiceCount(int32_t selector, int32_t value);
 
     // The first free entry of `kind` turned claimed by `owner`; null when
@@ -121,8 +99,8 @@ public:
     // Processing thread `thread`'s kit input for `channel`; null when not ready.
     float* GetScratchInput(int32_t thread, int32_t channel) const;
 
-    bool IsReady() const { return ready_.load(std::memory_order_acquire); }
-    float GetSampleRate() const { return sampleRate_; }
+    bool IsReady() const override { return ready_.load(std::memory_order_acquire); }
+    float GetSampleRate() const override { return sampleRate_; }
     int32_t GetFrames() const { return frames_; }
     int32_t GetChannelCount(int32_t kind) const { return kind == kProKind ? proChannels_ : efficientChannels_; }
     // Entry 0..255 while initialised, else null.
@@ -152,3 +130,10 @@ private:
     std::unique_ptr<TM3VoiceData[]> entries_;
     BPoolMem* pool_;
 };
+
+// The program's pool as the voices use it: the unit creation table makes only this kind.
+inline TM3ResourceManager* TimeStretchResources(BTimeStretchPool* pool) { return static_cast<TM3ResourceManager*>(pool); }
+inline const TM3ResourceManager* TimeStretchResources(const BTimeStretchPool* pool)
+{
+    return static_cast<const TM3ResourceManager*>(pool);
+}

@@ -7,9 +7,9 @@
 #include "engine/machines/BVintageMachine.h"
 #include "engine/machines/MachineSampleReads.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BSampleReaders.h"
-#include "engine/processing/BVoice.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/renderdata/BSampleReaders.h"
+#include "engine/renderdata/BVoice.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,6 +6,7 @@
 #include "engine/filters/BFilterBase_MF.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/machines/BMachineCreation.h"
+#include "engine/machines/TM3ResourceManager.h"
 #include "engine/modulation/BEnvFollowerCreation.h"
 #include "engine/modulation/BEnvelopeCreation.h"
 #include "engine/modulation/BExtMod.h"
@@ -142,6 +143,11 @@ bool CutoffFromText(BSoundObj& unit, const char* text, float& stored)
     return true;
 }
 
+std::unique_ptr<BTimeStretchPool> MakeTimeStretchPool(float sampleRate, int32_t processingThreads, BPoolMem* pool)
+{
+    return std::make_unique<TM3ResourceManager>(sampleRate, processingThreads, pool);
+}
+
 const BUnitCreation kUnitCreation{
     .createModulator = &CreateGroupModulator,
     .startExternalSource = &StartExternalSource,
@@ -160,6 +166,7 @@ const BUnitCreation kUnitCreation{
     .makeHighPass = &MakeHighPass,
     .runningCutoffHz = &RunningCutoffHz,
     .cutoffFromText = &CutoffFromText,
+    .makeTimeStretchPool = &MakeTimeStretchPool,
 };
 
 // Groups are also built without an engine (tests, file tools): the table is

@@ -3,7 +3,8 @@
 #include "engine/core/BEngine.h"
 #include "engine/patch/BModelServices.h"
 #include "engine/core/BResourceMonitor.h"
-#include "engine/machines/TM3ResourceManager.h"
+#include "engine/units/BTimeStretchPool.h"
+#include "engine/units/BUnitCreation.h"
 #include "engine/parameters/EngineQueries.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterIds.h"
@@ -85,9 +86,9 @@ BProgram::BProgram(BModelServices* engine, BUIHandOver* handOver)
     BPoolMem* enginePool = GetGlobalEnginePool();
     midiSequenceBuffer_ = {BMidiSequenceBuffer::CreateArray(enginePool, 1, ownPoolOf(engine)),
                            MidiSequenceBufferDeleter{enginePool}};
-    timeStretch_ = std::make_unique<TM3ResourceManager>(engine != nullptr ? engine->GetSampleRate() : 44100.0f,
-                                                        engine != nullptr ? engine->GetProcessingThreadCount() : 1,
-                                                        enginePool);
+    timeStretch_ = UnitCreation().makeTimeStretchPool(engine != nullptr ? engine->GetSampleRate() : 44100.0f,
+                                                      engine != nullptr ? engine->GetProcessingThreadCount() : 1,
+                                                      enginePool);
     if (enginePool != nullptr) {
         if (void* block = enginePool->Alloc(sizeof(PooledList), alignof(PooledList) > 64 ? alignof(PooledList) : 64))
             pooledList_ = {new (block) PooledList(ownPoolOf(engine)), PooledListDeleter{enginePool}};
@@ -144,7 +145,7 @@ void BProgram::UpdateTimeMachineResources()
     for (const BGroup* group : groups_) {
         if (group == nullptr || group->sourceMode.sourceMode != BParSrcMode::kDuvuDuzavudEvu)
             continue;
-        const int32_t kind = group->sourceMode.hqMode ? TM3ResourceManager::kProKind : TM3ResourceManager::kEfficientKind;
+        const int32_t kind = group->sourceMode.hqMode ? BTimeStretchPool::kProKind : BTimeStretchPool::kEfficientKind;
         needed[kind] = true;
         widest[kind] = std::max(widest[kind], group->sampleChannelCount);
     }

@@ -48,7 +48,7 @@ class BPoolMem;
 class BResourceMonitor;
 class BScriptParser;
 class BZone;
-class TM3ResourceManager;
+class BTimeStretchPool;
 struct BKeyZoneTable;
 struct BMidiSequenceBuffer;
 struct BUIHandOver;
@@ -257,7 +257,7 @@ public:
     // far fewer of them than a rack has programs. Null when none can be had.
     BResourceMonitor* GetResourceMonitor();
     std::vector<BPath>* GetFileList() const { return fileList_.get(); }
-    TM3ResourceManager* GetTimeStretchResources() const { return timeStretch_.get(); }
+    BTimeStretchPool* GetTimeStretchResources() const { return timeStretch_.get(); }
     // Text 0..63; null outside.
     BPoolString* GetText(int32_t index) { return index >= 0 && index < kTextCount ? &texts_[index] : nullptr; }
     // Send effect slot 0..7; null outside.
@@ -438,7 +438,7 @@ private:
     std::unique_ptr<BResourceMonitor> resourceMonitor_;
     std::unique_ptr<std::vector<BPath>> fileList_;
     // The time-stretch pool of the duvu duzavud evu voices.
-    std::unique_ptr<TM3ResourceManager> timeStretch_;
+    std::unique_ptr<BTimeStretchPool> timeStretch_;
     BPoolVector<BZone*> zones_;
     BPoolVector<BGroup*> groups_;
     std::unique_ptr<BMidiSequenceBuffer, MidiSequenceBufferDeleter> midiSequenceBuffer_;

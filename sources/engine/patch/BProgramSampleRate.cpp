@@ -5,7 +5,7 @@
 
 #include "engine/sync/BAudioTaskQueue.h"
 #include "engine/patch/BModelServices.h"
-#include "engine/machines/TM3ResourceManager.h"
+#include "engine/units/BTimeStretchPool.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BInsertBus.h"
 
@@ -57,7 +57,7 @@ void BProgram::SetSampleRate()
     // made beside them and exchanged between two blocks, the voices playing
     // on. Where one cannot be made they are rebuilt while no voice holds one.
     // Without instances there is nothing to rebuild.
-    TM3ResourceManager* stretch = GetTimeStretchResources();
+    BTimeStretchPool* stretch = GetTimeStretchResources();
     const auto betweenBlocks = [engine](const std::function<void()>& work) {
         BAudioTaskQueue::Task task([&work] { work(); });
         engine->GetAudioTaskQueue().RunSync(task);

@@ -9,9 +9,10 @@
 #include "engine/patch/SampleLevelCurve.h"
 #include "formats/files/BFile.h"
 #include "engine/patch/ZeroXGrid.h"
-#include "engine/processing/BSampleBackgroundLoad.h"
-#include "engine/processing/BStreamPage.h"
-#include "engine/processing/BStreamingThread.h"
+#include "engine/patch/BSampleLoadStack.h"
+#include "engine/patch/BSampleResidencyQueue.h"
+#include "engine/patch/BStreamPage.h"
+#include "engine/patch/BStreamingHooks.h"
 #include "formats/codec/CompressedSampleFormat.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/PatchStreamContext.h"
@@ -89,7 +90,7 @@ BSample::~BSample()
     SampleLevelCurve::Forget(this);
     // A waiting request or a loaded page must not outlive the sample, nor a
     // queued background load; other samples' queued loads stay.
-    if (streamPages != nullptr && streamPageCount > 0) UnloadStreamPages(*this);
+    if (streamPages != nullptr && streamPageCount > 0) UnloadSampleStreamPages(*this);
     FreeStreamTables();
     if (pendingLoads.exchange(0, std::memory_order_acq_rel) > 0) GetSampleLoadStack().Withdraw(this);
     GetSampleResidencyQueue().Withdraw(this);
@@ -214,7 +215,7 @@ void BSample::Unload()
 {
     // The render sees the data gone before its tables go.
     WithdrawDataResident();
-    if (streamPages != nullptr && streamPageCount > 0) UnloadStreamPages(*this);
+    if (streamPages != nullptr && streamPageCount > 0) UnloadSampleStreamPages(*this);
     FreeStreamTables();
     ReleaseAudioMemory();
     residentStart = 0;
@@ -237,7 +238,7 @@ int32_t BSample::UpdateResidency()
         status = LoadData();
     } else {
         // Requests still waiting would name pages about to go.
-        if (info.readAheadSize != 0) ServeStreamRequestsNow(this);
+        if (info.readAheadSize != 0) ServeSampleStreamRequestsNow(this);
         Unload();
     }
     if (item->pool != nullptr) item->pool->NoteResidencyChange(*item);

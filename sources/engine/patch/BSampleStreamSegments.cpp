@@ -4,9 +4,9 @@
 
 #include "engine/parameters/EngineQueries.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BSampleBlockCache.h"
-#include "engine/processing/BStreamPage.h"
-#include "engine/processing/BStreamingThread.h"
+#include "engine/patch/BSampleBlockCache.h"
+#include "engine/patch/BStreamPage.h"
+#include "engine/patch/BStreamingHooks.h"
 #include "formats/codec/CompressedSampleFormat.h"
 
 #include <algorithm>
@@ -42,7 +42,7 @@ int32_t BSample::CountSegmentBlocks(int32_t block, int64_t maxBytes, bool forwar
 
 bool BSample::BuildStreamSegments(int64_t maxBytes)
 {
-    if (streamPages != nullptr && streamPageCount > 0) UnloadStreamPages(*this);
+    if (streamPages != nullptr && streamPageCount > 0) UnloadSampleStreamPages(*this);
     streamPages = nullptr;
     streamPageCount = 0;
     streamPageMaxBlocks = 0;
@@ -120,7 +120,7 @@ void BSample::FreeStreamTables()
     // Tables set from outside (tests, older callers) are not this sample's to free.
     if (ownedPages_ != nullptr && streamPages == ownedPages_.get()) {
         // No request and no loaded page may outlive its segment.
-        if (streamPageCount > 0) UnloadStreamPages(*this);
+        if (streamPageCount > 0) UnloadSampleStreamPages(*this);
         streamPages = nullptr;
         streamPageCount = 0;
         streamPageMaxBlocks = 0;

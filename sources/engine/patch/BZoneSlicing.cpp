@@ -5,7 +5,7 @@
 #include "engine/core/BEngine.h"
 #include "engine/patch/BModelServices.h"
 #include "engine/patch/BZone.h"
-#include "engine/processing/BSampleBlockCache.h"
+#include "engine/patch/BSampleBlockCache.h"
 
 #include <algorithm>
 #include <array>

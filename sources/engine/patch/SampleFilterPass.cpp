@@ -1,6 +1,6 @@
 #include "engine/patch/SampleFilterPass.h"
 
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 #include "engine/units/BFilterBase.h"
 
 #include <algorithm>

@@ -10,10 +10,10 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/processing/BChannelBuffer.h"
-#include "engine/processing/MonotonicClock.h"
+#include "engine/patch/MonotonicClock.h"
 #include "engine/processing/SendLevelsStage.h"
-#include "engine/processing/VoiceBufferOps.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/renderdata/VoiceBufferOps.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,7 +14,7 @@
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BHostBufferCuts.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/HeldNoteReport.h"
 #include "engine/processing/VoiceExternalSources.h"
 #include "engine/scripting/BScriptBridge.h"

@@ -13,8 +13,8 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
-#include "engine/processing/BVoice.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/renderdata/BVoice.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 // they read the render thread's area, the voice and the context. Audio
 // thread and the render helpers; nothing here allocates or waits.
 
-#include "engine/processing/BSamplerVoice.h"
+#include "engine/renderdata/BSamplerVoice.h"
 
 #include <cstdint>
 

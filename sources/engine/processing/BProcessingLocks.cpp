@@ -9,8 +9,8 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/BProgramEffectReset.h"
-#include "engine/processing/BStreamPage.h"
-#include "engine/processing/BVoice.h"
+#include "engine/patch/BStreamPage.h"
+#include "engine/renderdata/BVoice.h"
 
 #include <chrono>
 #include <stdexcept>

@@ -8,7 +8,7 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/BProgramEffectReset.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 
 #include <chrono>
 #include <cstdint>

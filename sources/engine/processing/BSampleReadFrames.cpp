@@ -3,7 +3,7 @@
 // sample-read lock.
 
 #include "engine/patch/BSample.h"
-#include "engine/processing/BSampleBlockCache.h"
+#include "engine/patch/BSampleBlockCache.h"
 #include "formats/codec/CompressedSampleFormat.h"
 #include "formats/files/BFile.h"
 

@@ -2,8 +2,9 @@
 
 #include "engine/parameters/EngineQueries.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BSampleBlockCache.h"
-#include "engine/processing/BStreamPage.h"
+#include "engine/patch/BSampleBlockCache.h"
+#include "engine/patch/BStreamPage.h"
+#include "engine/patch/BStreamingHooks.h"
 #include "formats/codec/CompressedSampleFormat.h"
 #include "formats/files/BFile.h"
 #include "platform/ThreadName.h"
@@ -110,6 +111,13 @@ void UnloadPage(BStreamPage& page)
     delete[] page.data;
     page.data = nullptr;
 }
+
+// The model's samples reach the streaming side through these, from the first sample on.
+[[maybe_unused]] const bool streamingHooksInstalled = [] {
+    GetStreamingHooks().unloadStreamPages = &UnloadStreamPages;
+    GetStreamingHooks().serveStreamRequestsNow = &ServeStreamRequestsNow;
+    return true;
+}();
 
 } // namespace
 

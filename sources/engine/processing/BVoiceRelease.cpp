@@ -2,7 +2,7 @@
 // bring it in.
 
 #include "engine/patch/BSample.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/units/BContMod.h"
 #include "engine/units/BMachineBase.h"
 

@@ -1,7 +1,7 @@
 #include "engine/processing/HeldNoteReport.h"
 
 #include "engine/patch/BProgram.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 
 #include <bitset>
 

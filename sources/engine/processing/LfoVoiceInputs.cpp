@@ -5,8 +5,8 @@
 #include "engine/modulation/BLfoBase.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BModuleSlot.h"
-#include "engine/processing/BVoice.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/renderdata/BVoice.h"
+#include "engine/units/BRenderThreadArea.h"
 
 namespace lfo_voice_inputs {
 

@@ -5,9 +5,9 @@
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BEffectChain.h"
-#include "engine/processing/BVoice.h"
-#include "engine/processing/VoiceBufferOps.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/renderdata/BVoice.h"
+#include "engine/renderdata/VoiceBufferOps.h"
+#include "engine/units/BRenderThreadArea.h"
 #include "engine/units/BEffectBase.h"
 #include "engine/units/BFXDataCollector.h"
 

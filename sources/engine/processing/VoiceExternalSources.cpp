@@ -1,7 +1,7 @@
 #include "engine/processing/VoiceExternalSources.h"
 #include "engine/patch/BGroup.h"
 #include "engine/events/BEngineEvent.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/units/BUnitCreation.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "engine/patch/BModuleCopyArea.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventStage.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/units/BContMod.h"
 #include "engine/units/BEffectBase.h"
 #include "engine/units/BMachineBase.h"

@@ -16,7 +16,7 @@
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BMidiEventQueue.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "script/BScriptParser.h"
 #include "script/MIDIScanner.h"
 

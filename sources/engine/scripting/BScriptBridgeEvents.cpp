@@ -17,7 +17,7 @@
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BMidiMessageEvent.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "script/BScriptParser.h"
 
 #include <algorithm>

@@ -18,6 +18,8 @@ class BParInternalMod;
 class BParModBase;
 class BParSrcMode;
 class BSoundObj;
+class BTimeStretchPool;
+class BPoolMem;
 class BZoneLevelEnv;
 struct BModuleSlot;
 
@@ -66,6 +68,11 @@ struct BUnitCreation {
     // written, for any other unit.
     bool (*runningCutoffHz)(const BSoundObj& unit, float& hz);
     bool (*cutoffFromText)(BSoundObj& unit, const char* text, float& stored);
+
+    // A program's time-stretch kit instances for `sampleRate`, a scratch region
+    // for each of `processingThreads`, memory from `pool`. Editing threads.
+    std::unique_ptr<BTimeStretchPool> (*makeTimeStretchPool)(float sampleRate, int32_t processingThreads,
+                                                             BPoolMem* pool);
 };
 
 // The installed table; the engine library installs it as it loads.

@@ -5,7 +5,7 @@
 #include "engine/sync/BAudioTaskQueue.h"
 #include "engine/machines/BTimeMachine3.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/units/BContMod.h"
 #include "memory/BPoolMem.h"
 

@@ -4,9 +4,9 @@
 // ring serve the audio thread; growth and resizing the editing thread, which
 // moves the voices over between two blocks through the audio task queue.
 
-#include "engine/core/BRecordList.h"
+#include "engine/renderdata/BRecordList.h"
 #include "engine/patch/BModuleCopyArea.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 
 #include <atomic>
 #include <cstdint>

@@ -11,7 +11,7 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BVoiceLimit.h"
 #include "engine/processing/BEngineRenderState.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/voices/BVoicePool.h"
 
 namespace {
@@ -84,7 +84,7 @@ BVoice* BVoiceStealer::FreeTimeStretchResource(BVoice* voice, const BVoiceLimit&
                                                int32_t shownInstrument)
 {
     const TM3ResourceManager* stretch =
-        voice != nullptr && voice->program != nullptr ? voice->program->GetTimeStretchResources() : nullptr;
+        voice != nullptr && voice->program != nullptr ? TimeStretchResources(voice->program->GetTimeStretchResources()) : nullptr;
     BVoice* victim = stretch != nullptr ? stretch->FindVoiceToSteal(voice, kind, limits.mode) : nullptr;
     if (victim != nullptr)
         FadeOutVictim(*victim, limits, shownInstrument);
@@ -107,7 +107,7 @@ void BVoiceStealer::CheckVoiceLimit(BVoice* voice, BBank* rack, int32_t shownIns
     if (voice->group != nullptr && voice->group->sourceMode.sourceMode == BParSrcMode::kDuvuDuzavudEvu) {
         const int32_t kind =
             voice->group->sourceMode.hqMode ? TM3ResourceManager::kProKind : TM3ResourceManager::kEfficientKind;
-        const TM3ResourceManager* stretch = program.GetTimeStretchResources();
+        const TM3ResourceManager* stretch = TimeStretchResources(program.GetTimeStretchResources());
         if (stretch != nullptr && stretch->CountFreeInstances(kind, false) < 0)
             FreeTimeStretchResource(voice, instrumentLimit, kind, shownInstrument);
     }

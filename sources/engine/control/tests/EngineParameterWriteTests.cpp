@@ -404,7 +404,7 @@ TEST_F(EngineParameterWriteWithOwnServices, AGroupWriteRebuildsTheGroup)
 TEST_F(EngineParameterWriteWithOwnServices, ASourceModeWriteSizesTheTimeStretchPool)
 {
     BGroup& g = Group(0);
-    TM3ResourceManager& pool = *program_->GetTimeStretchResources();
+    TM3ResourceManager& pool = *TimeStretchResources(program_->GetTimeStretchResources());
     ASSERT_EQ(pool.CountInstances(TM3ResourceManager::kEfficientKind), 0);
 
     EXPECT_EQ(Set(528, kValuePlain, BParameterCell::Int(BParSrcMode::kDuvuDuzavudEvu), 0, 0), kParameterWriteDone);

@@ -4,7 +4,7 @@
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/parameters/ValueDisplay.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 
 #include <gtest/gtest.h>
 

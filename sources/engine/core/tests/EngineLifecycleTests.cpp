@@ -8,7 +8,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSample.h"
 #include "engine/core/BEngineLifecycle.h"
-#include "engine/processing/BStreamPage.h"
+#include "engine/patch/BStreamPage.h"
 #include "engine/processing/BStreamingThread.h"
 #include "formats/serialization/BSerError.h"
 

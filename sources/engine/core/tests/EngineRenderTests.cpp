@@ -11,7 +11,7 @@
 #include "engine/processing/BChannelBuffer.h"
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BKeyboardEventQueue.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "formats/files/BAppSettings.h"
 #include "platform/MappedRegion.h"
 #include "platform/MemoryLock.h"

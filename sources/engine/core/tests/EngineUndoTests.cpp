@@ -7,7 +7,7 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/processing/BHostBlockState.h"
 #include "engine/processing/BKeyboardEventQueue.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "formats/files/BAppSettings.h"

@@ -4,7 +4,7 @@
 
 #include "engine/effects/IDSPCoreWrapper.h"
 #include "engine/effects/ModulatableDSPCoreWrapper.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include "ab/SampleRateConverter.h"
 

@@ -1,7 +1,7 @@
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/units/BEffectBase.h"
 
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <gtest/gtest.h>
 

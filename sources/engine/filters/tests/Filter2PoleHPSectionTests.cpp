@@ -3,7 +3,7 @@
 
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/filters/BFilter2Pole.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <gtest/gtest.h>
 

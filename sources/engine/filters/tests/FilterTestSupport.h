@@ -5,7 +5,7 @@
 #include "engine/effects/tests/CoreTestSupport.h"
 #include "engine/filters/BFilterBase_MF.h"
 #include "engine/filters/BFilterTemplateIDSPCore.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // render of a filter through its own block entry at uneven buffer lengths.
 
 #include "engine/effects/tests/CoreTestSupport.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 #include "engine/units/BEffectBase.h"
 
 #include <algorithm>

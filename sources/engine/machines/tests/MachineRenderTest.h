@@ -6,10 +6,10 @@
 #include "TempFolder.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BSampleBlockCache.h"
-#include "engine/processing/BVoice.h"
+#include "engine/patch/BSampleBlockCache.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/SampleSignals.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <filesystem>
 #include <memory>

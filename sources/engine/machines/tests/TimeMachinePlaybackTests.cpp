@@ -8,9 +8,9 @@
 #include "engine/machines/tests/MachineRenderTest.h"
 #include "engine/patch/BSample.h"
 #include "engine/patch/SliceTable.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/SampleSignals.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <gtest/gtest.h>
 

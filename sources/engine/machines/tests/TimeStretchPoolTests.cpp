@@ -5,7 +5,7 @@
 #include "engine/machines/TM3ResourceManager.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "memory/BPoolMem.h"
 #include "memory/SampleMemory.h"
 
@@ -47,7 +47,7 @@ TEST_F(TimeStretchPool, DefaultsAndOneEfficientGroupGiveTenInstancesThatVoicesCl
     BGroup* group = program.GetGroup(groupIndex);
     group->sourceMode.sourceMode = BParSrcMode::kDuvuDuzavudEvu;
     program.UpdateTimeMachineResources();
-    TM3ResourceManager& pool = *program.GetTimeStretchResources();
+    TM3ResourceManager& pool = *TimeStretchResources(program.GetTimeStretchResources());
     ASSERT_TRUE(pool.IsReady());
     EXPECT_EQ(pool.CountInstances(0), 8);
     EXPECT_EQ(pool.CountFreeInstances(0, true), 10);

@@ -5,7 +5,7 @@
 
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/machines/BToneMachine.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <gtest/gtest.h>
 

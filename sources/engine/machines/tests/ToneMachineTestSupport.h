@@ -9,10 +9,10 @@
 #include "engine/machines/tests/MachineRenderTest.h"
 #include "engine/patch/BSample.h"
 #include "engine/patch/SliceTable.h"
-#include "engine/processing/BSampleReaders.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BSampleReaders.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/SampleSignals.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <gtest/gtest.h>
 

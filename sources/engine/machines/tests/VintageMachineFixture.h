@@ -7,10 +7,10 @@
 #include "engine/machines/BVintageMachine.h"
 #include "engine/machines/tests/MachineRenderTest.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BSampleBlockCache.h"
-#include "engine/processing/BVoice.h"
+#include "engine/patch/BSampleBlockCache.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/SampleSignals.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/patch/tests/PatchTestPools.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/LoaderHeldOff.h"
 #include "engine/units/BSoundObj.h"
 #include "formats/files/tests/FolderTestEnvironment.h"

@@ -3,7 +3,7 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgramContainer.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 #include "engine/processing/tests/SampleSignals.h"
 

@@ -6,7 +6,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BSampleBackgroundLoad.h"
-#include "engine/processing/BStreamPage.h"
+#include "engine/patch/BStreamPage.h"
 #include "engine/processing/DFDStream.h"
 #include "PatchTestPools.h"
 

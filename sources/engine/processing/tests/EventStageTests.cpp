@@ -13,7 +13,7 @@
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BMidiEventQueue.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // step at the sample's end.
 
 #include "engine/parblocks/BParFX.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 
 #include <gtest/gtest.h>

@@ -109,7 +109,7 @@ protected:
     // Time-stretch kits for two voices, of the high-quality kind or the plain one.
     void UseTimeStretchKits(bool proKit)
     {
-        TM3ResourceManager& pool = *program_->GetTimeStretchResources();
+        TM3ResourceManager& pool = *TimeStretchResources(program_->GetTimeStretchResources());
         pool.SetVoiceCount(proKit ? 1 : 0, 2);
         program_->UpdateTimeMachineResources();
         ASSERT_TRUE(pool.IsReady());

@@ -6,8 +6,8 @@
 // the last window reading the data's last frame (an over-read shows under
 // ASan).
 
-#include "engine/processing/BSampleReaders.h"
-#include "engine/processing/LagrangeRunAvx2.h"
+#include "engine/renderdata/BSampleReaders.h"
+#include "engine/renderdata/LagrangeRunAvx2.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BSampleBlockCache.h"
-#include "engine/processing/BStreamPage.h"
+#include "engine/patch/BSampleBlockCache.h"
+#include "engine/patch/BStreamPage.h"
 #include "engine/processing/BStreamingThread.h"
 #include "formats/files/BFile.h"
 #include "testing/TempFolder.h"

@@ -7,7 +7,7 @@
 
 #include "engine/machines/BGrainMachine.h"
 #include "engine/parblocks/BParSrcMode.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 #include "engine/units/BMachineBase.h"
 

@@ -21,7 +21,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "engine/units/UnitKindKeys.h"
@@ -457,7 +457,7 @@ TEST_F(ModuleRebuild, TimeStretchVoicesClaimKeepAndGiveBackTheirKitInstances)
 {
     Group().sourceMode.sourceMode = BParSrcMode::kDuvuDuzavudEvu;
     program->UpdateTimeMachineResources();
-    TM3ResourceManager& pool = *program->GetTimeStretchResources();
+    TM3ResourceManager& pool = *TimeStretchResources(program->GetTimeStretchResources());
     ASSERT_TRUE(pool.IsReady());
     const int32_t free = pool.CountFreeInstances(0, true);
     ASSERT_GE(free, 3);

@@ -6,7 +6,7 @@
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgramContainer.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/FixedLatencyEffect.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 #include "memory/SampleMemory.h"

@@ -2,7 +2,7 @@
 // sample at a time: every held-gain count, routing gain, copy or add, twin
 // or two sources, at lengths that leave frames past any eight-wide run.
 
-#include "engine/processing/VoiceBufferOps.h"
+#include "engine/renderdata/VoiceBufferOps.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // length the count is the engine's list of active voices, and another
 // thread reads it while the audio thread plays.
 
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // and level, with no step where the rate changed.
 
 #include "engine/parblocks/BParSrcMode.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 #include "testing/SineMeasure.h"
 

@@ -4,7 +4,7 @@
 // crossings, where it falls silent, and how many voices sound.
 
 #include "engine/core/BEngine.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 
 #include <algorithm>
 #include <cmath>

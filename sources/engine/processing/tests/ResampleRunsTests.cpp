@@ -3,7 +3,7 @@
 // clamped ratios among them, one that moves only at the last frame), runs cut
 // anywhere and stops inside a run, bit for bit and to the same position.
 
-#include "engine/processing/BSampleReaders.h"
+#include "engine/renderdata/BSampleReaders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The sampler playback without an engine: the rates and tuning it is handed
 // decide the pitch, frame for frame.
-#include "engine/processing/BSamplerVoice.h"
+#include "engine/renderdata/BSamplerVoice.h"
 
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/SampleSignals.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <gtest/gtest.h>
 

@@ -11,11 +11,11 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
-#include "engine/processing/BLoopWindow.h"
-#include "engine/processing/BSampleReaders.h"
-#include "engine/processing/BVoice.h"
+#include "engine/patch/BLoopWindow.h"
+#include "engine/renderdata/BSampleReaders.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/SampleSignals.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "engine/effects/BEffectSends.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BInsertBus.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/SendLevelsStage.h"
 #include "engine/processing/tests/FixedLatencyEffect.h"
 #include "engine/processing/tests/HostedGroupTest.h"

@@ -17,8 +17,8 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/processing/BChannelBuffer.h"
 #include "engine/patch/BEffectChain.h"
-#include "engine/processing/BVoice.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/renderdata/BVoice.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <algorithm>
 

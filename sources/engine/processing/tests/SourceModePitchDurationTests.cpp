@@ -4,7 +4,7 @@
 // through the host's render entry and measured (frames, Hz, dB).
 
 #include "engine/parblocks/BParSrcMode.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BZone.h"
-#include "engine/processing/BSampleBlockCache.h"
+#include "engine/patch/BSampleBlockCache.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 
 #include "engine/filters/tests/StandInFilters.h"
 
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/VoiceInsertChain.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BVoice.h"
-#include "engine/processing/LoopBounds.h"
+#include "engine/renderdata/BVoice.h"
+#include "engine/renderdata/LoopBounds.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // does not change by a single bit.
 
 #include "engine/parblocks/BParInternalMod.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 #include "engine/processing/tests/SampleSignals.h"
 

@@ -4,9 +4,9 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BSample.h"
 #include "engine/processing/BEventList.h"
-#include "engine/processing/BStreamPage.h"
+#include "engine/patch/BStreamPage.h"
 #include "engine/processing/BStreamingThread.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BVoiceLimit.h"
 #include "engine/patch/BZone.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "formats/files/BAppSettings.h"
@@ -608,7 +608,7 @@ TEST_F(VoiceStart, ATimeStretchVoiceStealsWhenOnlyTheSpareInstancesAreLeft)
 {
     BGroup& group = *program->GetGroup(0);
     group.sourceMode.sourceMode = BParSrcMode::kDuvuDuzavudEvu;
-    TM3ResourceManager& pool = *program->GetTimeStretchResources();
+    TM3ResourceManager& pool = *TimeStretchResources(program->GetTimeStretchResources());
     pool.SetVoiceCount(0, 1);
     program->UpdateTimeMachineResources();
     ASSERT_TRUE(pool.IsReady());

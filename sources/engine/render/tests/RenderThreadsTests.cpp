@@ -18,7 +18,7 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/processing/BChannelBuffer.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 
 #include <gtest/gtest.h>

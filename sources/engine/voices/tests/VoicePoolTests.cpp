@@ -2,7 +2,7 @@
 
 #include "engine/sync/BAudioTaskQueue.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "formats/files/BPath.h"
 #include "memory/BPoolMem.h"
 

@@ -3,7 +3,7 @@
 #include "engine/sync/BAudioTaskQueue.h"
 #include "engine/patch/BVoiceLimit.h"
 #include "engine/processing/BEngineRenderState.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/voices/BVoicePool.h"
 #include "memory/BPoolMem.h"
 

@@ -9,7 +9,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BZone.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchSaver.h"
 

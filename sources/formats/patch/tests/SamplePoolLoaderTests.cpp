@@ -9,7 +9,7 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
-#include "engine/processing/BSampleBlockCache.h"
+#include "engine/patch/BSampleBlockCache.h"
 #include "formats/codec/BCompressedSampleWriter.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BFile.h"

@@ -14,7 +14,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/patch/SampleFileWriter.h"
-#include "engine/processing/BStreamPage.h"
+#include "engine/patch/BStreamPage.h"
 #include "engine/processing/BStreamingThread.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "formats/files/BAppSettings.h"

@@ -10,9 +10,9 @@
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/SampleSignals.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +121,7 @@ TEST_F(TimeMachine3RealTime, ExchangingTheKitsForANewRateUnderANoteNeedsNoHeap)
     group->sourceMode.sourceMode = BParSrcMode::kDuvuDuzavudEvu;
     group->sampleChannelCount = 2;
     program.UpdateTimeMachineResources();
-    TM3ResourceManager& pool = *program.GetTimeStretchResources();
+    TM3ResourceManager& pool = *TimeStretchResources(program.GetTimeStretchResources());
     ASSERT_TRUE(pool.IsReady());
     std::unique_ptr<BRenderThreadArea> area(new BRenderThreadArea());
     area->threadIndex = 0;

@@ -10,8 +10,8 @@
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgram.h"
 #include "engine/processing/BEngineRenderState.h"
-#include "engine/processing/BVoice.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/renderdata/BVoice.h"
+#include "engine/units/BRenderThreadArea.h"
 #include "engine/units/BEffectBase.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "engine/modulation/BEnvelopeAHDSR.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/parblocks/BParExternalMod.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"

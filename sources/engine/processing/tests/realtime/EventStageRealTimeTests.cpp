@@ -13,7 +13,7 @@
 #include "engine/processing/BEventStage.h"
 #include "engine/scripting/BScriptBridge.h"
 #include "engine/scripting/BScriptWaitList.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 
 #include <gtest/gtest.h>
 

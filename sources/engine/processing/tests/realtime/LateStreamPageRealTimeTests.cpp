@@ -5,8 +5,8 @@
 #include "AllocationCounter.h"
 #include "EngineTestSupport.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BSampleBlockCache.h"
-#include "engine/processing/BStreamPage.h"
+#include "engine/patch/BSampleBlockCache.h"
+#include "engine/patch/BStreamPage.h"
 #include "engine/processing/BStreamingThread.h"
 
 #include <gtest/gtest.h>

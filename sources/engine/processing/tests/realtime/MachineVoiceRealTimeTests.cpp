@@ -59,7 +59,7 @@ TEST_F(MachineVoiceRealTime, MachineVoicesOfEveryModeRenderWithoutHeap)
         group.sourceMode.speed = 0.7f;
         group.sourceMode.legato = true;
         if (mode == BParSrcMode::kDuvuDuzavudEvu) {
-            program->GetTimeStretchResources()->SetVoiceCount(0, 4);
+            TimeStretchResources(program->GetTimeStretchResources())->SetVoiceCount(0, 4);
             program->UpdateTimeMachineResources();
         }
         group.RebuildModulation(true, true, false, true);

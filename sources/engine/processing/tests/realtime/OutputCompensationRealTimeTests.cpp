@@ -7,7 +7,7 @@
 #include "engine/effects/BEffectCreation.h"
 #include "engine/patch/BBank.h"
 #include "engine/processing/BEngineRenderState.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/FixedLatencyEffect.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "engine/processing/tests/realtime/HostedOneGroupEngine.h"
 

@@ -2,10 +2,10 @@
 // (by attribute, so the rest of the engine runs anywhere), and only with the
 // plain multiplies and adds of the one-frame form: no fused multiply-add.
 
-#include "engine/processing/LagrangeRunAvx2.h"
+#include "engine/renderdata/LagrangeRunAvx2.h"
 
-#include "engine/processing/BSampleBlockCache.h"
-#include "engine/processing/BSampleReaders.h"
+#include "engine/patch/BSampleBlockCache.h"
+#include "engine/renderdata/BSampleReaders.h"
 #include "platform/CpuFeatures.h"
 
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "engine/processing/BVoice.h"
+#include "engine/renderdata/BVoice.h"
 
 #include "engine/units/BContMod.h"
 

@@ -1,7 +1,7 @@
 // The readers ask whether a frame maps to itself without wrapping it: the
 // answer must be WrapPosition's for every kind of window and every side.
 
-#include "engine/processing/BLoopWindow.h"
+#include "engine/patch/BLoopWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/processing/BSincTable.h"
+#include "engine/renderdata/BSincTable.h"
 
 #include <cmath>
 

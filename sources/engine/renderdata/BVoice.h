@@ -11,10 +11,10 @@
 // the voice (BVoice::FromRecord); BVoice::InitRecord builds the voice when the
 // list is built or grown.
 
-#include "engine/core/BRecordList.h"
+#include "engine/renderdata/BRecordList.h"
 #include "engine/modulation/BVoiceModSmoother.h"
-#include "engine/processing/BSampleBlockCache.h"
-#include "engine/processing/BStreamPage.h"
+#include "engine/patch/BSampleBlockCache.h"
+#include "engine/patch/BStreamPage.h"
 
 #include <atomic>
 #include <cstdint>

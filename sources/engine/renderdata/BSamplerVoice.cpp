@@ -2,7 +2,7 @@
 // boundaries, the loops' wrapping, alternation, counts and crossfades, and the
 // end of the sample. The sample readers fill each span.
 
-#include "engine/processing/BSamplerVoice.h"
+#include "engine/renderdata/BSamplerVoice.h"
 
 #include "dsp/BufferKernels.h"
 #include "engine/parameters/EngineQueries.h"
@@ -12,12 +12,12 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
-#include "engine/processing/BLoopWindow.h"
-#include "engine/processing/BSampleReaders.h"
-#include "engine/processing/BVoice.h"
-#include "engine/processing/LoopBounds.h"
-#include "engine/processing/VoiceBufferOps.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/patch/BLoopWindow.h"
+#include "engine/renderdata/BSampleReaders.h"
+#include "engine/renderdata/BVoice.h"
+#include "engine/renderdata/LoopBounds.h"
+#include "engine/renderdata/VoiceBufferOps.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cmath>

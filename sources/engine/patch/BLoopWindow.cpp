@@ -1,4 +1,4 @@
-#include "engine/processing/BLoopWindow.h"
+#include "engine/patch/BLoopWindow.h"
 
 int32_t BLoopWindow::WrapPosition(int32_t position) const
 {

@@ -1,4 +1,4 @@
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include "engine/patch/BGroup.h"
 

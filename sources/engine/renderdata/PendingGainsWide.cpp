@@ -1,4 +1,4 @@
-#include "engine/processing/PendingGainsWide.h"
+#include "engine/renderdata/PendingGainsWide.h"
 
 #include "platform/CpuFeatures.h"
 

@@ -4,15 +4,15 @@
 // through a small gathered window across loop seams and block edges), sinc
 // convolves with the quality's tables.
 
-#include "engine/processing/BSampleReaders.h"
+#include "engine/renderdata/BSampleReaders.h"
 
 #include "engine/patch/BSample.h"
-#include "engine/processing/BLoopWindow.h"
-#include "engine/processing/BSampleBlockCache.h"
-#include "engine/processing/BSincTable.h"
-#include "engine/processing/BVoice.h"
-#include "engine/processing/LagrangeRunAvx2.h"
-#include "engine/renderdata/BRenderThreadArea.h"
+#include "engine/patch/BLoopWindow.h"
+#include "engine/patch/BSampleBlockCache.h"
+#include "engine/renderdata/BSincTable.h"
+#include "engine/renderdata/BVoice.h"
+#include "engine/renderdata/LagrangeRunAvx2.h"
+#include "engine/units/BRenderThreadArea.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "engine/processing/BSampleBlockCache.h"
+#include "engine/patch/BSampleBlockCache.h"
 
 #include "engine/patch/BSample.h"
-#include "engine/processing/BStreamPage.h"
+#include "engine/patch/BStreamPage.h"
 
 #include <algorithm>
 

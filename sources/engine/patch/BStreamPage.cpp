@@ -1,9 +1,9 @@
-#include "engine/processing/BStreamPage.h"
+#include "engine/patch/BStreamPage.h"
 
 #include "engine/parameters/EngineQueries.h"
 #include "engine/patch/BSample.h"
-#include "engine/processing/BSampleBlockCache.h"
-#include "engine/processing/MonotonicClock.h"
+#include "engine/patch/BSampleBlockCache.h"
+#include "engine/patch/MonotonicClock.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "engine/processing/VoiceBufferOps.h"
+#include "engine/renderdata/VoiceBufferOps.h"
 
-#include "engine/processing/BVoice.h"
-#include "engine/processing/PendingGainsWide.h"
+#include "engine/renderdata/BVoice.h"
+#include "engine/renderdata/PendingGainsWide.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,7 @@
+#include "engine/patch/BStreamingHooks.h"
+
+BStreamingHooks& GetStreamingHooks()
+{
+    static BStreamingHooks hooks;
+    return hooks;
+}
