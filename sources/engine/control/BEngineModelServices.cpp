@@ -5,8 +5,22 @@
 #include "engine/processing/BVoice.h"
 #include "engine/scripting/BScriptBridge.h"
 
+#include "formats/serialization/PatchStreamContext.h"
+
 #include <algorithm>
 #include <iterator>
+
+namespace {
+
+BModelServices* engineModelServices(BEngine* engine) { return &engine->GetModelServices(); }
+
+}
+
+BEngineModelServices::BEngineModelServices(BEngine& engine) : engine_(engine)
+{
+    // A file's objects reach these services through their stream's context.
+    PatchStreamContext::SetServicesLookup(&engineModelServices);
+}
 
 BBank* BEngineModelServices::GetRack() const { return engine_.GetRack(); }
 BProgram* BEngineModelServices::GetProgram(int32_t programIndex) const { return engine_.GetProgram(programIndex); }

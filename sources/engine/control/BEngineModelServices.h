@@ -6,7 +6,7 @@
 
 class BEngineModelServices final : public BModelServices {
 public:
-    explicit BEngineModelServices(BEngine& engine) : engine_(engine) {}
+    explicit BEngineModelServices(BEngine& engine);
     BEngineModelServices(const BEngineModelServices&) = delete;
     BEngineModelServices& operator=(const BEngineModelServices&) = delete;
 

@@ -3,6 +3,8 @@
 // itself so that a file needing only these does not see the whole engine.
 // BEngine derives from it, so each name reads as BEngine::name as well.
 
+#include "engine/patch/SliceTable.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -88,8 +90,11 @@ struct BEngineTypes {
     };
 
     // --- Slices.
-    enum SliceFlags : uint32_t { kSliceMuted = 1, kSliceSelected = 4, kSliceFromGrid = 8 };
-    static constexpr int32_t kMinSliceGap = 32;
+    using SliceFlags = SliceTable::SliceFlags;
+    static constexpr SliceFlags kSliceMuted = SliceTable::kSliceMuted;
+    static constexpr SliceFlags kSliceSelected = SliceTable::kSliceSelected;
+    static constexpr SliceFlags kSliceFromGrid = SliceTable::kSliceFromGrid;
+    static constexpr int32_t kMinSliceGap = SliceTable::kMinSliceGap;
 
     // --- The zone values SetZoneRangeValue sets.
     enum eZonePar : int32_t {
