@@ -1,9 +1,11 @@
 #include "engine/control/BEngineModelServices.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BUndoRecorder.h"
 #include "engine/patch/BGroup.h"
 #include "engine/processing/BVoice.h"
 #include "engine/scripting/BScriptBridge.h"
+#include "engine/scripting/BScriptWaitList.h"
 
 #include "formats/serialization/PatchStreamContext.h"
 
@@ -37,6 +39,27 @@ void BEngineModelServices::LockProgram(int32_t slot) { engine_.LockProgram(slot)
 void BEngineModelServices::UnlockProgram(int32_t slot) { engine_.UnlockProgram(slot); }
 void BEngineModelServices::UpdateLatency() { engine_.UpdateLatency(); }
 void BEngineModelServices::UpdateAllSendLatencies() { engine_.UpdateAllSendLatencies(); }
+void BEngineModelServices::DropUndoHistory(int32_t programIndex) { engine_.UndoRecorder().DropUndoHistory(programIndex); }
+BUIHandOver* BEngineModelServices::GetHandOver() { return &engine_.GetHandOver(); }
+ov::scrivo::ScrivoDebuggingClient* BEngineModelServices::GetDebuggingClient() const
+{
+    return engine_.GetDebuggingClient();
+}
+void BEngineModelServices::RemoveScriptEntries(int32_t instrumentSlot, int32_t scriptSlot)
+{
+    engine_.RemoveScriptEntries(instrumentSlot, scriptSlot);
+}
+void BEngineModelServices::MoveScriptWaits(int32_t fromSlot, int32_t toSlot)
+{
+    engine_.GetScriptWaits().MoveInstrument(fromSlot, toSlot);
+}
+
+void BEngineModelServices::RunSlotEdit(int32_t slot, const std::function<void()>& edit)
+{
+    BEngine::EditLock lock(engine_, slot);
+    edit();
+}
+
 BSpinCounter& BEngineModelServices::GetModulationLock() { return engine_.GetModulationLock(); }
 void BEngineModelServices::RequestVoiceResync() { engine_.RequestVoiceResync(); }
 void BEngineModelServices::ClearVoiceResyncRequest() { engine_.ClearVoiceResyncRequest(); }

@@ -26,6 +26,12 @@ public:
     void UnlockProgram(int32_t slot) override;
     void UpdateLatency() override;
     void UpdateAllSendLatencies() override;
+    void DropUndoHistory(int32_t programIndex) override;
+    void RunSlotEdit(int32_t slot, const std::function<void()>& edit) override;
+    BUIHandOver* GetHandOver() override;
+    ov::scrivo::ScrivoDebuggingClient* GetDebuggingClient() const override;
+    void RemoveScriptEntries(int32_t instrumentSlot, int32_t scriptSlot) override;
+    void MoveScriptWaits(int32_t fromSlot, int32_t toSlot) override;
     BSpinCounter& GetModulationLock() override;
     void RequestVoiceResync() override;
     void ClearVoiceResyncRequest() override;

@@ -4,7 +4,7 @@
 // threads never share scratch memory and never allocate while rendering.
 
 #include "engine/core/BModBufferManager.h"
-#include "engine/core/BRecordList.h"
+#include "engine/processing/BRecordList.h"
 #include "engine/patch/BLevelMeter.h"
 #include "memory/BHeapMem.h"
 #include "memory/ZeroPageArray.h"

@@ -5,7 +5,7 @@
 #include "engine/core/BLibraryPacker.h"
 #include "engine/core/BUIMessageQueue.h"
 #include "engine/core/BUndoRecorder.h"
-#include "engine/core/BWorkerThread.h"
+#include "engine/processing/BWorkerThread.h"
 #include "engine/editing/BSlotOperations.h"
 #include "engine/editing/BZoneEditor.h"
 #include "engine/modulation/UnitCreationTable.h"

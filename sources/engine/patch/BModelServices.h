@@ -5,6 +5,7 @@
 // object without an engine holds none and takes the detached defaults.
 
 #include <cstdint>
+#include <functional>
 
 class BAudioTaskQueue;
 class BBank;
@@ -15,9 +16,13 @@ class BSpinCounter;
 class BEngine;
 class BPoolMem;
 class BProgram;
+class BUIHandOver;
 class MIDIScanner;
 class ScriptHost;
 struct BVoice;
+namespace ov::scrivo {
+class ScrivoDebuggingClient;
+}
 
 class BModelServices {
 public:
@@ -43,6 +48,20 @@ public:
 
     virtual void UpdateLatency() = 0;
     virtual void UpdateAllSendLatencies() = 0;
+
+    // --- What the rack's own changes of a slot take part in.
+    // A program that goes takes its undo steps with it.
+    virtual void DropUndoHistory(int32_t programIndex) = 0;
+    // Runs `edit` with the slot's voices stopped and the slot guarded.
+    virtual void RunSlotEdit(int32_t slot, const std::function<void()>& edit) = 0;
+    virtual BUIHandOver* GetHandOver() = 0;
+
+    // --- The instruments' scripts.
+    virtual ov::scrivo::ScrivoDebuggingClient* GetDebuggingClient() const = 0;
+    // Nothing the engine holds may lead into a script that goes.
+    virtual void RemoveScriptEntries(int32_t instrumentSlot, int32_t scriptSlot) = 0;
+    // The scripts' waits follow an instrument to its new slot.
+    virtual void MoveScriptWaits(int32_t fromSlot, int32_t toSlot) = 0;
 
     // --- The modules of the groups and the voices that play copies of them.
     // Shared by the modulation rebuilds and the block that re-syncs voices.

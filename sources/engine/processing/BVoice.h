@@ -11,7 +11,7 @@
 // the voice (BVoice::FromRecord); BVoice::InitRecord builds the voice when the
 // list is built or grown.
 
-#include "engine/core/BRecordList.h"
+#include "engine/processing/BRecordList.h"
 #include "engine/modulation/BVoiceModSmoother.h"
 #include "engine/processing/BSampleBlockCache.h"
 #include "engine/processing/BStreamPage.h"

@@ -4,7 +4,7 @@
 // ring serve the audio thread; growth and resizing the editing thread, which
 // moves the voices over between two blocks through the audio task queue.
 
-#include "engine/core/BRecordList.h"
+#include "engine/processing/BRecordList.h"
 #include "engine/patch/BModuleCopyArea.h"
 #include "engine/processing/BVoice.h"
 

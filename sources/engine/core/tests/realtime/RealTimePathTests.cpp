@@ -3,7 +3,7 @@
 
 #include "AllocationCounter.h"
 #include "EngineTestSupport.h"
-#include "engine/core/BRecordList.h"
+#include "engine/processing/BRecordList.h"
 #include "engine/core/BUIMessageQueue.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/core/BRecordList.h"
+#include "engine/processing/BRecordList.h"
 
 #include "engine/sync/BAudioTaskQueue.h"
 
