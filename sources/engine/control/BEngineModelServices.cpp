@@ -39,6 +39,22 @@ void BEngineModelServices::LockProgram(int32_t slot) { engine_.LockProgram(slot)
 void BEngineModelServices::UnlockProgram(int32_t slot) { engine_.UnlockProgram(slot); }
 void BEngineModelServices::UpdateLatency() { engine_.UpdateLatency(); }
 void BEngineModelServices::UpdateAllSendLatencies() { engine_.UpdateAllSendLatencies(); }
+BParameterCell* BEngineModelServices::GetEngineParameter(BParameterCell* result, int32_t programIndex, int32_t id,
+                                                         int32_t valueKind, int32_t slotIndex, int32_t groupIndex,
+                                                         int32_t genericIndex)
+{
+    return engine_.GetEngineParameter(result, programIndex, id, valueKind, slotIndex, groupIndex, genericIndex);
+}
+
+int32_t BEngineModelServices::SetEngineParameter(int32_t programIndex, int32_t id, int32_t valueKind,
+                                                 const BParameterCell* value, int32_t slotIndex, int32_t groupIndex,
+                                                 int32_t genericIndex, bool singleObject, bool callerExcluded,
+                                                 bool refreshEffects, bool streaming)
+{
+    return engine_.SetEngineParameter(programIndex, id, valueKind, value, slotIndex, groupIndex, genericIndex,
+                                      singleObject, callerExcluded, refreshEffects, streaming);
+}
+
 void BEngineModelServices::DropUndoHistory(int32_t programIndex) { engine_.UndoRecorder().DropUndoHistory(programIndex); }
 BUIHandOver* BEngineModelServices::GetHandOver() { return &engine_.GetHandOver(); }
 ov::scrivo::ScrivoDebuggingClient* BEngineModelServices::GetDebuggingClient() const

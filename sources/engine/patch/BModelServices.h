@@ -19,6 +19,7 @@ class BProgram;
 class BUIHandOver;
 class MIDIScanner;
 class ScriptHost;
+struct BParameterCell;
 struct BVoice;
 namespace ov::scrivo {
 class ScrivoDebuggingClient;
@@ -45,6 +46,15 @@ public:
     virtual void UnlockProcessing() = 0;
     virtual void LockProgram(int32_t slot) = 0;
     virtual void UnlockProgram(int32_t slot) = 0;
+
+    // Parameters by id, as the automation assignments drive them.
+    virtual BParameterCell* GetEngineParameter(BParameterCell* result, int32_t programIndex, int32_t id,
+                                               int32_t valueKind, int32_t slotIndex, int32_t groupIndex,
+                                               int32_t genericIndex) = 0;
+    virtual int32_t SetEngineParameter(int32_t programIndex, int32_t id, int32_t valueKind,
+                                       const BParameterCell* value, int32_t slotIndex, int32_t groupIndex,
+                                       int32_t genericIndex, bool singleObject, bool callerExcluded,
+                                       bool refreshEffects, bool streaming) = 0;
 
     virtual void UpdateLatency() = 0;
     virtual void UpdateAllSendLatencies() = 0;
