@@ -55,6 +55,11 @@ int32_t BEngineModelServices::SetEngineParameter(int32_t programIndex, int32_t i
                                       singleObject, callerExcluded, refreshEffects, streaming);
 }
 
+int32_t BEngineModelServices::SetGroupChannelCount(int32_t programIndex, int32_t groupIndex, int32_t count)
+{
+    return engine_.SetGroupChannelCount(programIndex, groupIndex, count);
+}
+
 void BEngineModelServices::DropUndoHistory(int32_t programIndex) { engine_.UndoRecorder().DropUndoHistory(programIndex); }
 BUIHandOver* BEngineModelServices::GetHandOver() { return &engine_.GetHandOver(); }
 ov::scrivo::ScrivoDebuggingClient* BEngineModelServices::GetDebuggingClient() const

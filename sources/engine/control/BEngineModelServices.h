@@ -31,6 +31,7 @@ public:
     int32_t SetEngineParameter(int32_t programIndex, int32_t id, int32_t valueKind, const BParameterCell* value,
                                int32_t slotIndex, int32_t groupIndex, int32_t genericIndex, bool singleObject,
                                bool callerExcluded, bool refreshEffects, bool streaming) override;
+    int32_t SetGroupChannelCount(int32_t programIndex, int32_t groupIndex, int32_t count) override;
     void DropUndoHistory(int32_t programIndex) override;
     void RunSlotEdit(int32_t slot, const std::function<void()>& edit) override;
     BUIHandOver* GetHandOver() override;

@@ -56,6 +56,9 @@ public:
                                        int32_t genericIndex, bool singleObject, bool callerExcluded,
                                        bool refreshEffects, bool streaming) = 0;
 
+    // -1 when refused: a group holding zones keeps its channel count.
+    virtual int32_t SetGroupChannelCount(int32_t programIndex, int32_t groupIndex, int32_t count) = 0;
+
     virtual void UpdateLatency() = 0;
     virtual void UpdateAllSendLatencies() = 0;
 
