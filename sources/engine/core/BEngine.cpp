@@ -1,7 +1,7 @@
 #include "engine/core/BEngine.h"
 
 #include "dsp/BufferKernels.h"
-#include "engine/core/BChangeFlags.h"
+#include "engine/processing/BChangeFlags.h"
 #include "engine/core/BLibraryPacker.h"
 #include "engine/core/BUIMessageQueue.h"
 #include "engine/core/BUndoRecorder.h"
