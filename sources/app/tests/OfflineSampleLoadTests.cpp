@@ -10,7 +10,7 @@
 #include "app/tests/AppTestEnvironment.h"
 #include "app/tests/SineBurstWav.h"
 #include "engine/core/BInstrument.h"
-#include "engine/core/BWorkerThread.h"
+#include "engine/processing/BWorkerThread.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "formats/files/BAppSettings.h"

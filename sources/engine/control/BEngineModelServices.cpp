@@ -1,12 +1,28 @@
 #include "engine/control/BEngineModelServices.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BUndoRecorder.h"
 #include "engine/patch/BGroup.h"
 #include "engine/renderdata/BVoice.h"
 #include "engine/scripting/BScriptBridge.h"
+#include "engine/scripting/BScriptWaitList.h"
+
+#include "formats/serialization/PatchStreamContext.h"
 
 #include <algorithm>
 #include <iterator>
+
+namespace {
+
+BModelServices* engineModelServices(BEngine* engine) { return &engine->GetModelServices(); }
+
+}
+
+BEngineModelServices::BEngineModelServices(BEngine& engine) : engine_(engine)
+{
+    // A file's objects reach these services through their stream's context.
+    PatchStreamContext::SetServicesLookup(&engineModelServices);
+}
 
 BBank* BEngineModelServices::GetRack() const { return engine_.GetRack(); }
 BProgram* BEngineModelServices::GetProgram(int32_t programIndex) const { return engine_.GetProgram(programIndex); }
@@ -23,6 +39,48 @@ void BEngineModelServices::LockProgram(int32_t slot) { engine_.LockProgram(slot)
 void BEngineModelServices::UnlockProgram(int32_t slot) { engine_.UnlockProgram(slot); }
 void BEngineModelServices::UpdateLatency() { engine_.UpdateLatency(); }
 void BEngineModelServices::UpdateAllSendLatencies() { engine_.UpdateAllSendLatencies(); }
+BParameterCell* BEngineModelServices::GetEngineParameter(BParameterCell* result, int32_t programIndex, int32_t id,
+                                                         int32_t valueKind, int32_t slotIndex, int32_t groupIndex,
+                                                         int32_t genericIndex)
+{
+    return engine_.GetEngineParameter(result, programIndex, id, valueKind, slotIndex, groupIndex, genericIndex);
+}
+
+int32_t BEngineModelServices::SetEngineParameter(int32_t programIndex, int32_t id, int32_t valueKind,
+                                                 const BParameterCell* value, int32_t slotIndex, int32_t groupIndex,
+                                                 int32_t genericIndex, bool singleObject, bool callerExcluded,
+                                                 bool refreshEffects, bool streaming)
+{
+    return engine_.SetEngineParameter(programIndex, id, valueKind, value, slotIndex, groupIndex, genericIndex,
+                                      singleObject, callerExcluded, refreshEffects, streaming);
+}
+
+int32_t BEngineModelServices::SetGroupChannelCount(int32_t programIndex, int32_t groupIndex, int32_t count)
+{
+    return engine_.SetGroupChannelCount(programIndex, groupIndex, count);
+}
+
+void BEngineModelServices::DropUndoHistory(int32_t programIndex) { engine_.UndoRecorder().DropUndoHistory(programIndex); }
+BUIHandOver* BEngineModelServices::GetHandOver() { return &engine_.GetHandOver(); }
+ov::scrivo::ScrivoDebuggingClient* BEngineModelServices::GetDebuggingClient() const
+{
+    return engine_.GetDebuggingClient();
+}
+void BEngineModelServices::RemoveScriptEntries(int32_t instrumentSlot, int32_t scriptSlot)
+{
+    engine_.RemoveScriptEntries(instrumentSlot, scriptSlot);
+}
+void BEngineModelServices::MoveScriptWaits(int32_t fromSlot, int32_t toSlot)
+{
+    engine_.GetScriptWaits().MoveInstrument(fromSlot, toSlot);
+}
+
+void BEngineModelServices::RunSlotEdit(int32_t slot, const std::function<void()>& edit)
+{
+    BEngine::EditLock lock(engine_, slot);
+    edit();
+}
+
 BSpinCounter& BEngineModelServices::GetModulationLock() { return engine_.GetModulationLock(); }
 void BEngineModelServices::RequestVoiceResync() { engine_.RequestVoiceResync(); }
 void BEngineModelServices::ClearVoiceResyncRequest() { engine_.ClearVoiceResyncRequest(); }

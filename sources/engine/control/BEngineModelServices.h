@@ -6,7 +6,7 @@
 
 class BEngineModelServices final : public BModelServices {
 public:
-    explicit BEngineModelServices(BEngine& engine) : engine_(engine) {}
+    explicit BEngineModelServices(BEngine& engine);
     BEngineModelServices(const BEngineModelServices&) = delete;
     BEngineModelServices& operator=(const BEngineModelServices&) = delete;
 
@@ -26,6 +26,18 @@ public:
     void UnlockProgram(int32_t slot) override;
     void UpdateLatency() override;
     void UpdateAllSendLatencies() override;
+    BParameterCell* GetEngineParameter(BParameterCell* result, int32_t programIndex, int32_t id, int32_t valueKind,
+                                       int32_t slotIndex, int32_t groupIndex, int32_t genericIndex) override;
+    int32_t SetEngineParameter(int32_t programIndex, int32_t id, int32_t valueKind, const BParameterCell* value,
+                               int32_t slotIndex, int32_t groupIndex, int32_t genericIndex, bool singleObject,
+                               bool callerExcluded, bool refreshEffects, bool streaming) override;
+    int32_t SetGroupChannelCount(int32_t programIndex, int32_t groupIndex, int32_t count) override;
+    void DropUndoHistory(int32_t programIndex) override;
+    void RunSlotEdit(int32_t slot, const std::function<void()>& edit) override;
+    BUIHandOver* GetHandOver() override;
+    ov::scrivo::ScrivoDebuggingClient* GetDebuggingClient() const override;
+    void RemoveScriptEntries(int32_t instrumentSlot, int32_t scriptSlot) override;
+    void MoveScriptWaits(int32_t fromSlot, int32_t toSlot) override;
     BSpinCounter& GetModulationLock() override;
     void RequestVoiceResync() override;
     void ClearVoiceResyncRequest() override;

@@ -1,5 +1,6 @@
 #include "engine/core/BAutomationAssignments.h"
 
+#include "engine/core/BEngine.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/patch/BAutomationLists.h"
 #include "engine/patch/BAutomationObject.h"
@@ -148,7 +149,7 @@ bool BAutomationAssignments::Add(int32_t programIndex, int32_t groupIndex, int32
     added.parameterId = parameterId;
     added.kind = kind;
     added.number = static_cast<uint16_t>(number);
-    added.engine = owner_;
+    added.engine = &owner_->GetModelServices();
     added.toggleMode = BAutomationObject::ToggleModeFor(parameterId);
     added.SetCurrentValue(-1.0f);
     try {

@@ -1,11 +1,11 @@
 #include "engine/core/BEngine.h"
 
 #include "dsp/BufferKernels.h"
-#include "engine/core/BChangeFlags.h"
+#include "engine/processing/BChangeFlags.h"
 #include "engine/core/BLibraryPacker.h"
 #include "engine/core/BUIMessageQueue.h"
 #include "engine/core/BUndoRecorder.h"
-#include "engine/core/BWorkerThread.h"
+#include "engine/processing/BWorkerThread.h"
 #include "engine/editing/BSlotOperations.h"
 #include "engine/editing/BZoneEditor.h"
 #include "engine/modulation/UnitCreationTable.h"

@@ -1,5 +1,5 @@
 #include "engine/core/BEngine.h"
-#include "engine/core/BChangeFlags.h"
+#include "engine/processing/BChangeFlags.h"
 #include "engine/core/BUndoRecorder.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"

@@ -7,7 +7,7 @@
 #include "engine/core/BFormManager.h"
 #include "engine/core/EngineNotifyGuard.h"
 #include "engine/core/FormUpdateGuard.h"
-#include "engine/core/BWorkerThread.h"
+#include "engine/processing/BWorkerThread.h"
 
 #include <atomic>
 #include <cstdint>

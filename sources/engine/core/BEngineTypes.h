@@ -3,6 +3,9 @@
 // itself so that a file needing only these does not see the whole engine.
 // BEngine derives from it, so each name reads as BEngine::name as well.
 
+#include "engine/patch/SliceTable.h"
+#include "engine/patch/ZoneSampleLoad.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -55,14 +58,13 @@ struct BEngineTypes {
     using MultiNameListener = std::function<void(const std::string&)>;
 
     // --- Results of LoadZoneSample.
-    enum ZoneSampleResult : int32_t {
-        kZoneSampleLoaded = 0,
-        kZoneSampleNone = 1,
-        kZoneSampleNoMemory = 2,
-        kZoneSampleWrongChannels = 3,
-        kZoneSampleFailed = 4,
-        kZoneSampleUserAbort = 5,
-    };
+    using ZoneSampleResult = ZoneSampleLoad::Result;
+    static constexpr ZoneSampleResult kZoneSampleLoaded = ZoneSampleLoad::kZoneSampleLoaded;
+    static constexpr ZoneSampleResult kZoneSampleNone = ZoneSampleLoad::kZoneSampleNone;
+    static constexpr ZoneSampleResult kZoneSampleNoMemory = ZoneSampleLoad::kZoneSampleNoMemory;
+    static constexpr ZoneSampleResult kZoneSampleWrongChannels = ZoneSampleLoad::kZoneSampleWrongChannels;
+    static constexpr ZoneSampleResult kZoneSampleFailed = ZoneSampleLoad::kZoneSampleFailed;
+    static constexpr ZoneSampleResult kZoneSampleUserAbort = ZoneSampleLoad::kZoneSampleUserAbort;
 
     // --- The multi and single instruments as the audio host keeps them. The
     // patch layer, above the engine, installs the readers and writers; until
@@ -88,8 +90,11 @@ struct BEngineTypes {
     };
 
     // --- Slices.
-    enum SliceFlags : uint32_t { kSliceMuted = 1, kSliceSelected = 4, kSliceFromGrid = 8 };
-    static constexpr int32_t kMinSliceGap = 32;
+    using SliceFlags = SliceTable::SliceFlags;
+    static constexpr SliceFlags kSliceMuted = SliceTable::kSliceMuted;
+    static constexpr SliceFlags kSliceSelected = SliceTable::kSliceSelected;
+    static constexpr SliceFlags kSliceFromGrid = SliceTable::kSliceFromGrid;
+    static constexpr int32_t kMinSliceGap = SliceTable::kMinSliceGap;
 
     // --- The zone values SetZoneRangeValue sets.
     enum eZonePar : int32_t {

@@ -1,7 +1,7 @@
 #include "engine/parblocks/BParFX.h"
 
-#include "engine/core/BEngine.h"
 #include "engine/parblocks/BParBlockMemory.h"
+#include "engine/patch/BModelServices.h"
 #include "engine/patch/BProgram.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/PatchStreamContext.h"
@@ -178,7 +178,7 @@ BProgram* BParFX::ProgramBeingRead(PatchStreamContext* context)
         return nullptr;
     if (context->program != nullptr)
         return context->program;
-    return context->GetEngine() != nullptr ? context->GetEngine()->GetProgram(context->programIndex) : nullptr;
+    return context->GetServices() != nullptr ? context->GetServices()->GetProgram(context->programIndex) : nullptr;
 }
 
 void BParFX::ClearProgramEffectMarker(PatchStreamContext* context)

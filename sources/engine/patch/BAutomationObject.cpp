@@ -1,7 +1,7 @@
 #include "engine/patch/BAutomationObject.h"
 
-#include "engine/core/BEngine.h"
 #include "engine/parameters/ParameterAddress.h"
+#include "engine/patch/BModelServices.h"
 #include "engine/patch/StoredNames.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/PatchStreamContext.h"
@@ -106,7 +106,7 @@ void BAutomationObject::OnAfterRead(uint16_t version, PatchStreamContext* contex
     {
         programIndex = context->programIndex;
         groupIndex = context->groupIndex;
-        engine = context->GetEngine();
+        engine = context->GetServices();
     }
     toggleMode = ToggleModeFor(parameterId);
 }

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-class BEngine;
+class BModelServices;
 
 class BAutomationObject : public SER::BSerializable {
 public:
@@ -78,7 +78,8 @@ public:
     int32_t groupIndex = -1; // -1: an instrument-level parameter
     int32_t slot = -1;
     int32_t genericIndex = -1;
-    BEngine* engine = nullptr;
+    // The engine whose parameter this drives; none for a record outside one.
+    BModelServices* engine = nullptr;
     float rangeMin = 0.0f;
     float rangeMax = 1.0f;
     float currentValue = 0.0f;

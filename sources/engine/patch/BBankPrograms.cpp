@@ -4,28 +4,36 @@
 #include "engine/patch/BBank.h"
 
 #include "engine/sync/BAudioTaskQueue.h"
-#include "engine/core/BEngine.h"
-#include "engine/core/BUndoRecorder.h"
+#include "engine/patch/BModelServices.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "memory/SampleMemory.h"
 
+#include <functional>
 #include <new>
-#include <optional>
 #include <vector>
 
 namespace bank_programs {
 
 // The engine whose locks and task queue guard this rack; null for a rack
 // outside an engine, whose slots no audio thread reads.
-BEngine* GuardingEngine(const BBank& rack)
+BModelServices* GuardingEngine(const BBank& rack)
 {
-    BEngine* engine = rack.GetEngine();
+    BModelServices* engine = rack.GetServices();
     return engine != nullptr && engine->GetRack() == &rack ? engine : nullptr;
 }
 
+// Runs the edit under the slot's lock where an engine guards the rack.
+void EditSlot(BModelServices* engine, int32_t slot, const std::function<void()>& edit)
+{
+    if (engine != nullptr)
+        engine->RunSlotEdit(slot, edit);
+    else
+        edit();
+}
+
 // Every instrument's latency moves the alignment of all the others.
-void FollowLatency(BEngine* engine)
+void FollowLatency(BModelServices* engine)
 {
     if (engine == nullptr)
         return;
@@ -42,29 +50,24 @@ BProgram* BBank::CreateProgram(int32_t programIndex)
     const int32_t slotIndex = SlotOfProgram(programIndex);
     const int32_t entry = programIndex % kProgramsPerSlot;
     BProgramContainer* slot = slots_[slotIndex];
-    BEngine* engine = bank_programs::GuardingEngine(*this);
+    BModelServices* engine = bank_programs::GuardingEngine(*this);
 
     if (BProgram* existing = slot->GetProgram(entry)) {
         programsChanged = 1;
-        if (engine != nullptr) {
-            engine->UndoRecorder().DropUndoHistory(programIndex);
-            // The reset frees zones, groups and scripts: the slot stops first
-            // so that no voice or block still reads them, and the freeing
-            // stays off the audio thread.
-            BEngine::EditLock lock(*engine, slotIndex);
-            existing->Reset();
-        } else {
-            existing->Reset();
-        }
+        if (engine != nullptr)
+            engine->DropUndoHistory(programIndex);
+        // The reset frees zones, groups and scripts: the slot stops first
+        // so that no voice or block still reads them, and the freeing
+        // stays off the audio thread.
+        bank_programs::EditSlot(engine, slotIndex, [existing] { existing->Reset(); });
         bank_programs::FollowLatency(engine);
         return existing;
     }
 
-    BEngine* owner = GetEngine();
+    BModelServices* owner = GetServices();
     BProgram* program = nullptr;
     try {
-        program = BProgram::CreateInPool(GetGlobalEnginePool(), GetServices(),
-                                         owner != nullptr ? &owner->GetHandOver() : nullptr);
+        program = BProgram::CreateInPool(GetGlobalEnginePool(), owner, owner != nullptr ? owner->GetHandOver() : nullptr);
     } catch (const std::bad_alloc&) {
         program = nullptr;
     }
@@ -82,18 +85,15 @@ bool BBank::RemoveProgram(int32_t programIndex)
     if (GetProgram(programIndex) == nullptr)
         return false;
     const int32_t slotIndex = SlotOfProgram(programIndex);
-    BEngine* engine = bank_programs::GuardingEngine(*this);
+    BModelServices* engine = bank_programs::GuardingEngine(*this);
     programsChanged = 1;
     if (engine != nullptr)
-        engine->UndoRecorder().DropUndoHistory(programIndex);
-    {
-        std::optional<BEngine::EditLock> lock;
-        if (engine != nullptr)
-            lock.emplace(*engine, slotIndex);
+        engine->DropUndoHistory(programIndex);
+    bank_programs::EditSlot(engine, slotIndex, [&] {
         slots_[slotIndex]->RemoveProgram(programIndex % kProgramsPerSlot);
         if (engine != nullptr)
             engine->UpdateLatency();
-    }
+    });
     if (engine != nullptr)
         engine->UpdateAllSendLatencies();
     return true;
@@ -104,16 +104,13 @@ void BBank::ClearSlot(int32_t slotIndex)
     BProgramContainer* slot = GetSlot(slotIndex);
     if (slot == nullptr || (slot->slotKind == BProgramContainer::kKindEmpty && slot->GetProgramCount() == 0))
         return;
-    BEngine* engine = bank_programs::GuardingEngine(*this);
+    BModelServices* engine = bank_programs::GuardingEngine(*this);
     programsChanged = 1;
     const std::vector<uint16_t> installed = slot->GetBankEntries();
     if (engine != nullptr)
         for (auto entry = installed.rbegin(); entry != installed.rend(); ++entry)
-            engine->UndoRecorder().DropUndoHistory(slotIndex * kProgramsPerSlot + *entry);
-    {
-        std::optional<BEngine::EditLock> lock;
-        if (engine != nullptr)
-            lock.emplace(*engine, slotIndex);
+            engine->DropUndoHistory(slotIndex * kProgramsPerSlot + *entry);
+    bank_programs::EditSlot(engine, slotIndex, [&] {
         BAudioTaskQueue::Task emptyKind([slot] { slot->slotKind = BProgramContainer::kKindEmpty; });
         if (engine != nullptr)
             engine->GetAudioTaskQueue().RunSync(emptyKind);
@@ -124,13 +121,13 @@ void BBank::ClearSlot(int32_t slotIndex)
         // A program the list does not name still belongs to the slot.
         for (int32_t entry = kProgramsPerSlot - 1; entry >= 0; --entry) {
             if (slot->RemoveProgram(entry) && engine != nullptr)
-                engine->UndoRecorder().DropUndoHistory(slotIndex * kProgramsPerSlot + entry);
+                engine->DropUndoHistory(slotIndex * kProgramsPerSlot + entry);
         }
         slot->UpdateInUseSummary();
         // After the removal: the latency of programs that are gone counts no more.
         if (engine != nullptr)
             engine->UpdateLatency();
-    }
+    });
     if (engine != nullptr)
         engine->UpdateAllSendLatencies();
 }

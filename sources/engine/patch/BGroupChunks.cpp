@@ -2,10 +2,10 @@
 // mode and automation in the main section, the sound settings in the extra
 // section, modulation, start criteria and dynamics as child chunks.
 
-#include "engine/core/BEngine.h"
 #include "engine/parameters/EngineQueries.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
+#include "engine/patch/BModelServices.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/PatchStreamContext.h"
@@ -142,8 +142,8 @@ void BGroup::ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStre
 
     output = readOutput;
     if (identifier >= 0) {
-        const BEngine* engine = context != nullptr ? context->GetEngine() : nullptr;
-        const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+        const BModelServices* services = context != nullptr ? context->GetServices() : nullptr;
+        const BBank* rack = services != nullptr ? services->GetRack() : nullptr;
         output = rack != nullptr ? FindSlotByIdAndOccurrence(*rack, static_cast<uint32_t>(identifier)) : 0;
     }
 }
@@ -185,8 +185,8 @@ void BGroup::WriteMainSection(OV::GP::Stream& stream, PatchStreamContext* contex
     stream.writeInt32(groupValue1);
     stream.writeInt32(groupValue2);
     stream.writeInt8(groupByte);
-    const BEngine* engine = context != nullptr ? context->GetEngine() : GetEngine();
-    stream.writeInt32(MakeOutputIdentifier(engine != nullptr ? engine->GetRack() : nullptr, output));
+    const BModelServices* services = context != nullptr ? context->GetServices() : GetServices();
+    stream.writeInt32(MakeOutputIdentifier(services != nullptr ? services->GetRack() : nullptr, output));
     SER::CheckWrite(stream);
 }
 

@@ -5,6 +5,7 @@
 // object without an engine holds none and takes the detached defaults.
 
 #include <cstdint>
+#include <functional>
 
 class BAudioTaskQueue;
 class BBank;
@@ -15,9 +16,14 @@ class BSpinCounter;
 class BEngine;
 class BPoolMem;
 class BProgram;
+class BUIHandOver;
 class MIDIScanner;
 class ScriptHost;
+struct BParameterCell;
 struct BVoice;
+namespace ov::scrivo {
+class ScrivoDebuggingClient;
+}
 
 class BModelServices {
 public:
@@ -41,8 +47,34 @@ public:
     virtual void LockProgram(int32_t slot) = 0;
     virtual void UnlockProgram(int32_t slot) = 0;
 
+    // Parameters by id, as the automation assignments drive them.
+    virtual BParameterCell* GetEngineParameter(BParameterCell* result, int32_t programIndex, int32_t id,
+                                               int32_t valueKind, int32_t slotIndex, int32_t groupIndex,
+                                               int32_t genericIndex) = 0;
+    virtual int32_t SetEngineParameter(int32_t programIndex, int32_t id, int32_t valueKind,
+                                       const BParameterCell* value, int32_t slotIndex, int32_t groupIndex,
+                                       int32_t genericIndex, bool singleObject, bool callerExcluded,
+                                       bool refreshEffects, bool streaming) = 0;
+
+    // -1 when refused: a group holding zones keeps its channel count.
+    virtual int32_t SetGroupChannelCount(int32_t programIndex, int32_t groupIndex, int32_t count) = 0;
+
     virtual void UpdateLatency() = 0;
     virtual void UpdateAllSendLatencies() = 0;
+
+    // --- What the rack's own changes of a slot take part in.
+    // A program that goes takes its undo steps with it.
+    virtual void DropUndoHistory(int32_t programIndex) = 0;
+    // Runs `edit` with the slot's voices stopped and the slot guarded.
+    virtual void RunSlotEdit(int32_t slot, const std::function<void()>& edit) = 0;
+    virtual BUIHandOver* GetHandOver() = 0;
+
+    // --- The instruments' scripts.
+    virtual ov::scrivo::ScrivoDebuggingClient* GetDebuggingClient() const = 0;
+    // Nothing the engine holds may lead into a script that goes.
+    virtual void RemoveScriptEntries(int32_t instrumentSlot, int32_t scriptSlot) = 0;
+    // The scripts' waits follow an instrument to its new slot.
+    virtual void MoveScriptWaits(int32_t fromSlot, int32_t toSlot) = 0;
 
     // --- The modules of the groups and the voices that play copies of them.
     // Shared by the modulation rebuilds and the block that re-syncs voices.

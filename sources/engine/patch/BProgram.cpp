@@ -1,8 +1,7 @@
 #include "engine/patch/BProgram.h"
 
-#include "engine/core/BEngine.h"
 #include "engine/patch/BModelServices.h"
-#include "engine/core/BResourceMonitor.h"
+#include "engine/patch/BResourceMonitor.h"
 #include "engine/units/BTimeStretchPool.h"
 #include "engine/units/BUnitCreation.h"
 #include "engine/parameters/EngineQueries.h"
@@ -13,7 +12,6 @@
 #include "engine/patch/BKeyZoneTable.h"
 #include "engine/patch/BMidiSequenceBuffer.h"
 #include "engine/patch/BZone.h"
-#include "engine/scripting/BScriptBridge.h"
 #include "formats/serialization/BSerError.h"
 #include "memory/BPoolMem.h"
 #include "memory/SampleMemory.h"
@@ -125,7 +123,7 @@ BProgram::BProgram(BModelServices* engine, BUIHandOver* handOver)
 
     Reset();
     // Idle monitors hold no system watch; it starts only while the authoring tool is connected.
-    resourceMonitor_ = std::make_unique<BResourceMonitor>(engine_, engine_ ? engine_->GetDebuggingClient() : nullptr);
+    resourceMonitor_ = std::make_unique<BResourceMonitor>(services_, services_ ? services_->GetDebuggingClient() : nullptr);
 }
 
 BProgram::~BProgram()
@@ -328,8 +326,8 @@ void BProgram::ReleaseScriptEngines()
     bool any = false;
     for (BScriptParser* scriptEngine : scriptEngines_)
         any = any || scriptEngine != nullptr;
-    if (any && GetEngine() != nullptr && programIndex_ >= 0)
-        GetEngine()->RemoveScriptEntries(programIndex_, -1);
+    if (any && services_ != nullptr && programIndex_ >= 0)
+        services_->RemoveScriptEntries(programIndex_, -1);
     // A present engine lives in the process-wide engine pool.
     for (BScriptParser*& scriptEngine : scriptEngines_) {
         if (scriptEngine == nullptr)
@@ -414,7 +412,7 @@ int32_t BProgram::AddZone(int32_t groupIndex)
     return index;
 }
 
-BZone* BProgram::LookUpZone(const BEngine* engine, int32_t programIndex, int32_t zoneIndex)
+BZone* BProgram::LookUpZone(const BModelServices* engine, int32_t programIndex, int32_t zoneIndex)
 {
     if (engine == nullptr)
         return nullptr;
@@ -442,8 +440,8 @@ BScriptParser* BProgram::ExchangeScriptEngine(int32_t slot, BScriptParser* engin
 
 void BProgram::SetInstrumentSlot(int32_t programIndex)
 {
-    if (GetEngine() != nullptr && programIndex_ >= 0 && programIndex >= 0 && programIndex != programIndex_)
-        GetEngine()->GetScriptWaits().MoveInstrument(programIndex_, programIndex);
+    if (services_ != nullptr && programIndex_ >= 0 && programIndex >= 0 && programIndex != programIndex_)
+        services_->MoveScriptWaits(programIndex_, programIndex);
     programIndex_ = programIndex;
     for (int32_t slot = 0; slot < kScriptSlots; ++slot)
         if (scriptEngines_[slot] != nullptr)

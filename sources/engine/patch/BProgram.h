@@ -194,7 +194,7 @@ public:
     // entry = program index % 128, then the zone index. Checked at every step
     // (the address may come from a script or a remote caller): null when any
     // index names nothing.
-    static BZone* LookUpZone(const BEngine* engine, int32_t programIndex, int32_t zoneIndex);
+    static BZone* LookUpZone(const BModelServices* engine, int32_t programIndex, int32_t zoneIndex);
 
     // --- Buses: -1 the main bus, 0..15 the numbered buses, 20 the aux bus.
     BInsertBus* GetBus(int32_t busIndex);

@@ -3,9 +3,9 @@
 
 #include "engine/patch/BProgramContainer.h"
 
-#include "engine/core/BEngine.h"
 #include "engine/parameters/EngineQueries.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BModelServices.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramChunkIds.h"
 #include "formats/serialization/BSerError.h"
@@ -88,8 +88,8 @@ void BProgramContainer::ReadMainSection(OV::GP::Stream& stream, uint16_t version
     SER::CheckRead(stream);
     // The identifier names an output by its channel count and ordinal, so a
     // slot finds its output again in a rack whose outputs were reordered.
-    const BEngine* engine = context != nullptr ? context->GetEngine() : GetEngine();
-    const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    const BModelServices* services = context != nullptr ? context->GetServices() : GetServices();
+    const BBank* rack = services != nullptr ? services->GetRack() : nullptr;
     outputIndex = rack != nullptr ? FindSlotByIdAndOccurrence(*rack, outputId) : 0;
 }
 

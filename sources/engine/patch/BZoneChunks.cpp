@@ -2,11 +2,11 @@
 // with its information record, and the child chunks (loops, quick-browse
 // record, sample and slice list).
 
-#include "engine/core/BEngine.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/BZone.h"
 #include "engine/patch/ZonePositions.h"
+#include "engine/patch/ZoneSampleLoad.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BFile.h"
 #include "formats/serialization/BSerError.h"
@@ -350,11 +350,11 @@ void BZone::ReadExtraSection(OV::GP::Stream& stream, uint16_t version, PatchStre
     const bool recordPlaced = PlaceRecordInContainer(path, stored);
     const bool defer = purged != 0 || BAppSettings::Get().loadSamplesInBackground;
     // The loops follow in the child section: the file's own are not wanted.
-    const int32_t result = BEngine::LoadZoneSample(context != nullptr ? context->GetEngine() : nullptr,
-                                                   BParFX::ProgramBeingRead(context), *this, path, defer, true,
-                                                   status == PatchStreamContext::kSampleUnchanged && recordPlaced ? &stored : nullptr,
-                                                   nullptr, true);
-    if (result == BEngine::kZoneSampleUserAbort)
+    const int32_t result = ZoneSampleLoad::Load(context != nullptr ? context->GetServices() : nullptr,
+                                                BParFX::ProgramBeingRead(context), *this, path, defer, true,
+                                                status == PatchStreamContext::kSampleUnchanged && recordPlaced ? &stored : nullptr,
+                                                nullptr, true);
+    if (result == ZoneSampleLoad::kZoneSampleUserAbort)
         throw SER::BUserAbort();
     if (sample != nullptr && fileTime != PatchFileTime::kNoTime)
         sample->modificationTime = FromFileTime(fileTime);

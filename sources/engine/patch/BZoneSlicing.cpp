@@ -2,7 +2,6 @@
 // transients or on a tempo grid. UI thread (or the edit operation's); the
 // finished table replaces the zone's on the audio thread.
 
-#include "engine/core/BEngine.h"
 #include "engine/patch/BModelServices.h"
 #include "engine/patch/BZone.h"
 #include "engine/patch/BSampleBlockCache.h"
@@ -163,7 +162,7 @@ int32_t BZone::SliceByGrid()
     }
     const int64_t length = std::min<int64_t>(std::max<int64_t>(sample->info.frameCount, 0), INT32_MAX);
     const auto anchorEntry = std::find_if(slices.begin(), slices.end(),
-                                          [](const Slice& s) { return (s.flags & BEngine::kSliceFromGrid) != 0; });
+                                          [](const Slice& s) { return (s.flags & SliceTable::kSliceFromGrid) != 0; });
     const bool anchored = anchorEntry != slices.end();
     const int64_t anchor = anchored ? std::clamp<int64_t>(anchorEntry->position, 0, length) : 0;
     const double rate = double(sample->info.sampleRate);
@@ -173,15 +172,15 @@ int32_t BZone::SliceByGrid()
         for (int64_t k = 0;; ++k) {
             const double at = double(anchor) + double(k) * step;
             const int64_t position = std::min<int64_t>(length, int64_t(std::min(at, double(length))));
-            markers.push_back({int32_t(position), float(std::min(at, double(length))), BEngine::kSliceFromGrid});
+            markers.push_back({int32_t(position), float(std::min(at, double(length))), SliceTable::kSliceFromGrid});
             if (position >= length)
                 break;
         }
     } else {
         // Without a tempo there is no grid: one slice from the anchor on.
-        markers.push_back({int32_t(anchor), float(anchor), BEngine::kSliceFromGrid});
+        markers.push_back({int32_t(anchor), float(anchor), SliceTable::kSliceFromGrid});
         if (anchor < length)
-            markers.push_back({int32_t(length), float(length), BEngine::kSliceFromGrid});
+            markers.push_back({int32_t(length), float(length), SliceTable::kSliceFromGrid});
     }
     SliceTable table(std::move(markers), uint32_t(length));
     ReplaceSlices(table);

@@ -16,6 +16,11 @@ class Stream;
 
 class SliceTable {
 public:
+    // An entry's flags; a grid slicing replaces only the boundaries it set itself.
+    enum SliceFlags : uint32_t { kSliceMuted = 1, kSliceSelected = 4, kSliceFromGrid = 8 };
+    // The closest two boundaries may come when one is moved.
+    static constexpr int32_t kMinSliceGap = 32;
+
     struct Entry {
         int32_t position = 0;
         float value = 0.0f;  // the exact position; equals position for inserted boundaries

@@ -4,11 +4,11 @@
 // thread only sees active flags change through tasks, and state copies.
 
 #include "engine/sync/BAudioTaskQueue.h"
-#include "engine/core/BEngine.h"
 #include "engine/effects/BEffectCreation.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BInsertBus.h"
+#include "engine/patch/BModelServices.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BProgram.h"
 #include "engine/units/BEffectBase.h"
@@ -57,7 +57,9 @@ struct EffectPairs {
 
 // What the caller may do, decided once per call.
 struct RecreationMode {
+    // Only handed on to the effect blocks.
     BEngine* engine = nullptr;
+    BModelServices* services = nullptr;
     BAudioTaskQueue* queue = nullptr;
     bool offline = false;
     bool onAudioThread = false;
@@ -69,12 +71,13 @@ RecreationMode modeFor(BEngineObj& owner, bool offline)
 {
     RecreationMode mode;
     mode.engine = owner.GetEngine();
+    mode.services = owner.GetServices();
     mode.threads = std::max(owner.GetProcessingThreadCount(), 1);
     // Without an engine nothing is live.
-    mode.offline = offline || mode.engine == nullptr;
-    if (mode.engine != nullptr) {
-        mode.queue = &mode.engine->GetAudioTaskQueue();
-        mode.sampleRate = mode.engine->GetSampleRate();
+    mode.offline = offline || mode.services == nullptr;
+    if (mode.services != nullptr) {
+        mode.queue = &mode.services->GetAudioTaskQueue();
+        mode.sampleRate = mode.services->GetSampleRate();
         mode.onAudioThread = !mode.offline && mode.queue->IsAudioThread();
     }
     return mode;
@@ -210,8 +213,8 @@ void storeLatency(const BEngineObj& owner, int32_t& field, int32_t value)
     if (field == value)
         return;
     field = value;
-    if (BEngine* engine = owner.GetEngine())
-        engine->UpdateLatency();
+    if (BModelServices* services = owner.GetServices())
+        services->UpdateLatency();
 }
 
 // The effects in service of blocks that are not bypassed: their latencies
@@ -410,8 +413,8 @@ void BInsertBus::RecreateEffects(bool offline, bool immediate, bool useLock, int
     storeLatency(*this, latency, latencyOf(pairs, false));
     guard.reset();
     UpdateLatencyBuffers(mode.offline ? nullptr : mode.queue);
-    if (mode.engine != nullptr)
-        mode.engine->UpdateAllSendLatencies();
+    if (mode.services != nullptr)
+        mode.services->UpdateAllSendLatencies();
 }
 
 void BInsertBus::UpdateInsertChainLatencies(int32_t baseLatency, BAudioTaskQueue* queue)
@@ -525,8 +528,8 @@ void RecreateSendEffects(BProgram& program, bool offline, bool immediate, bool u
         enterPendingCopy(pairs, slot);
     storeLatency(program, program.sendLatency, latencyOf(pairs, true));
     // The overall latency may have moved every instrument's sends.
-    if (mode.engine != nullptr)
-        mode.engine->UpdateAllSendLatencies();
+    if (mode.services != nullptr)
+        mode.services->UpdateAllSendLatencies();
     else
         UpdateSendLatencies(program, 0, nullptr);
 }

@@ -1,7 +1,7 @@
 #include "engine/processing/BEventStage.h"
 
 #include "engine/core/BEngine.h"
-#include "engine/core/BChangeFlags.h"
+#include "engine/processing/BChangeFlags.h"
 #include "engine/sync/LiveValue.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/parblocks/BParExternalMod.h"

@@ -2,8 +2,7 @@
 
 #include "engine/processing/BSampleBackgroundLoad.h"
 
-#include "engine/core/BEngine.h"
-#include "engine/core/BWorkerThread.h"
+#include "engine/processing/BWorkerThread.h"
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/SampleMarkerAnalysis.h"
 
@@ -62,10 +61,30 @@ void BLoadSaveActivity::Lower()
     while (count > 0 && !g_loadSaveActivity.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel)) {
     }
     if (count == 1)
-        BEngine::GetBackgroundLoader().Wake();
+        if (BBackgroundLoader* loader = BBackgroundLoader::Current())
+            loader->Wake();
 }
 
 int32_t BLoadSaveActivity::Count() { return g_loadSaveActivity.load(std::memory_order_acquire); }
+
+namespace {
+
+std::atomic<BBackgroundLoader*> g_currentLoader{nullptr};
+
+}
+
+BBackgroundLoader::BBackgroundLoader() : BWorkerThread("BGLoading")
+{
+    g_currentLoader.store(this, std::memory_order_release);
+}
+
+BBackgroundLoader::~BBackgroundLoader()
+{
+    BBackgroundLoader* self = this;
+    g_currentLoader.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
+BBackgroundLoader* BBackgroundLoader::Current() { return g_currentLoader.load(std::memory_order_acquire); }
 
 void BBackgroundLoader::Serve()
 {

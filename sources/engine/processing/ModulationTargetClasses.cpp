@@ -1,10 +1,10 @@
 #include "engine/processing/ModulationTargetClasses.h"
 
-#include "engine/core/BEngine.h"
 #include "engine/parameters/EngineQueries.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parblocks/BNoteValue.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BModelServices.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
@@ -130,7 +130,7 @@ void BProgramContainer::ResolveOutputReference(const BBank& rack, uint32_t refer
 
 void BProgramContainer::ResolveOutputReference(uint32_t reference)
 {
-    const BEngine* engine = GetEngine();
-    const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    const BModelServices* services = GetServices();
+    const BBank* rack = services != nullptr ? services->GetRack() : nullptr;
     outputIndex = rack != nullptr ? FindSlotByIdAndOccurrence(*rack, reference) : 0;
 }

@@ -1,6 +1,6 @@
 #include "engine/render/BRenderPipeline.h"
 
-#include "engine/core/BChangeFlags.h"
+#include "engine/processing/BChangeFlags.h"
 #include "engine/core/BEngine.h"
 #include "engine/sync/LiveValue.h"
 #include "engine/units/BFXDataCollector.h"

@@ -12,6 +12,7 @@
 // list is built or grown.
 
 #include "engine/renderdata/BRecordList.h"
+#include "engine/renderdata/BRecordList.h"
 #include "engine/modulation/BVoiceModSmoother.h"
 #include "engine/patch/BSampleBlockCache.h"
 #include "engine/patch/BStreamPage.h"

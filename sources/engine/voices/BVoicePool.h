@@ -5,6 +5,7 @@
 // moves the voices over between two blocks through the audio task queue.
 
 #include "engine/renderdata/BRecordList.h"
+#include "engine/renderdata/BRecordList.h"
 #include "engine/patch/BModuleCopyArea.h"
 #include "engine/renderdata/BVoice.h"
 

@@ -16,6 +16,8 @@ namespace {
 
 constexpr int64_t kMicrosPerSecond = 1000000;
 
+std::atomic<PatchStreamContext::ServicesLookup> servicesLookup{nullptr};
+
 // A count read from the file has to fit in what remains, at `minBytes` per entry.
 uint32_t readCount(OV::GP::Stream& stream, uint32_t minBytes)
 {
@@ -124,12 +126,19 @@ void PatchStreamContext::ReportUnresolvedName(PatchStreamContext* context, const
     listener(what, copy);
 }
 
+void PatchStreamContext::SetServicesLookup(ServicesLookup lookup)
+{
+    servicesLookup.store(lookup, std::memory_order_release);
+}
+
 std::unique_ptr<PatchStreamContext> PatchStreamContext::ForReading(BEngine* engine, const BPath& patchFolder,
                                                                    int32_t libraryKey1, int32_t libraryKey2,
                                                                    uint32_t appVersion)
 {
     auto context = std::make_unique<PatchStreamContext>();
     context->engine_ = engine;
+    if (const ServicesLookup lookup = servicesLookup.load(std::memory_order_acquire); engine != nullptr && lookup != nullptr)
+        context->services_ = lookup(engine);
     context->patchFolder_ = patchFolder;
     context->libraryKey1_ = libraryKey1;
     context->libraryKey2_ = libraryKey2;

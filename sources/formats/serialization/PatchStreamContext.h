@@ -21,6 +21,7 @@
 #include <vector>
 
 class BEngine;
+class BModelServices;
 class BProgram;
 
 namespace OV::GP {
@@ -140,6 +141,11 @@ public:
 
     // --- What the file's objects read -----------------------------------------
     BEngine* GetEngine() const { return engine_; }
+    // The engine's services to the model's objects; null without an engine.
+    BModelServices* GetServices() const { return services_; }
+    // The engine, which sits above this file, tells how its services are found.
+    using ServicesLookup = BModelServices* (*)(BEngine* engine);
+    static void SetServicesLookup(ServicesLookup lookup);
     bool IsWriting() const { return writing_; }
     uint32_t GetAppVersion() const { return writing_ ? 0 : modeWord_; }
     // The mode word of a writer is its path mode, which a version must not replace.
@@ -258,6 +264,7 @@ private:
     SER::UserAbortRequest* abortRequest_ = nullptr;
 
     BEngine* engine_ = nullptr;
+    BModelServices* services_ = nullptr;
     bool writing_ = false;
     uint32_t modeWord_ = 0;
     int32_t libraryKey1_ = 0;

@@ -105,7 +105,7 @@ TEST_F(AutomationAssignmentsTest, AddsEachAssignmentOnceWhereItsParameterLives)
     ASSERT_EQ(Records().GetCount(), 1);
     EXPECT_EQ(program_->modified, 1);
     const BAutomationObject& record = Records()[0];
-    EXPECT_EQ(record.engine, engine_.get());
+    EXPECT_EQ(record.engine, &engine_->GetModelServices());
     EXPECT_EQ(record.programIndex, 0);
     EXPECT_EQ(record.number, 7);
     // Volume 1 of at most 4 on a cubic scale.

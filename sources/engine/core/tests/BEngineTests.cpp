@@ -5,7 +5,7 @@
 #include "engine/core/BInstrument.h"
 #include "engine/core/BLibraryPacker.h"
 #include "engine/core/BUIMessageQueue.h"
-#include "engine/core/BWorkerThread.h"
+#include "engine/processing/BWorkerThread.h"
 #include "engine/processing/BStreamingThread.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"

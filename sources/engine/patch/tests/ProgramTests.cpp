@@ -1,6 +1,6 @@
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BKeyboardModel.h"
-#include "engine/core/BResourceMonitor.h"
+#include "engine/patch/BResourceMonitor.h"
 #include "engine/units/BSoundObj.h"
 #include "engine/units/BSoundObj.h"
 #include "memory/BPoolMem.h"
@@ -303,12 +303,12 @@ TEST_F(ProgramTest, ProgramsOfAnEngine)
     EXPECT_EQ(program->GetGroup(0)->GetEngine(), engine.get());
     EXPECT_EQ(program->GetZone(1)->GetEngine(), engine.get());
 
-    EXPECT_EQ(BProgram::LookUpZone(engine.get(), 2 * 128 + 5, 1), program->GetZone(1));
+    EXPECT_EQ(BProgram::LookUpZone(&engine->GetModelServices(), 2 * 128 + 5, 1), program->GetZone(1));
     const struct {
         int32_t program, zone;
     } misses[] = {{2 * 128 + 5, 2}, {2 * 128 + 5, -1}, {2 * 128 + 4, 0}, {-1, 0}, {8192, 0}, {1 << 30, 0}};
     for (const auto& m : misses)
-        EXPECT_EQ(BProgram::LookUpZone(engine.get(), m.program, m.zone), nullptr) << m.program << " " << m.zone;
+        EXPECT_EQ(BProgram::LookUpZone(&engine->GetModelServices(), m.program, m.zone), nullptr) << m.program << " " << m.zone;
     EXPECT_EQ(BProgram::LookUpZone(nullptr, 2 * 128 + 5, 0), nullptr);
 
     const uint64_t before = EngineUsed();

@@ -2,7 +2,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/core/BInstrument.h"
-#include "engine/core/BWorkerThread.h"
+#include "engine/processing/BWorkerThread.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BBank.h"

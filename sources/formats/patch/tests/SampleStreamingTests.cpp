@@ -4,7 +4,7 @@
 // that the background loader brings in after a voice asked for them.
 
 #include "engine/core/BInstrument.h"
-#include "engine/core/BWorkerThread.h"
+#include "engine/processing/BWorkerThread.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"

@@ -2,7 +2,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/core/BEngineGuards.h"
-#include "engine/core/BWorkerThread.h"
+#include "engine/processing/BWorkerThread.h"
 #include "engine/core/VUXProgressDialogFrontend.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"

@@ -257,7 +257,7 @@ TEST_F(ModuleParameterTest, AChangeMadeElsewhereMovesTheFaderAfterOneRoll)
     assignment.kind = BAutomationObject::kKindMidiController;
     assignment.parameterId = 411;
     assignment.programIndex = 0;
-    assignment.engine = engine_.get();
+    assignment.engine = &engine_->GetModelServices();
     assignment.ApplyIncomingValue(0.75f);
     tick();
     EXPECT_FLOAT_EQ(fader->GetValue(), readNormalised(411));

@@ -4,6 +4,7 @@
 #include "AllocationCounter.h"
 #include "EngineTestSupport.h"
 #include "engine/renderdata/BRecordList.h"
+#include "engine/renderdata/BRecordList.h"
 #include "engine/core/BUIMessageQueue.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "engine/renderdata/BRecordList.h"
+#include "engine/renderdata/BRecordList.h"
 
 #include "memory/BPoolMem.h"
 

@@ -1,4 +1,4 @@
-#include "engine/core/BWorkerThread.h"
+#include "engine/processing/BWorkerThread.h"
 
 #include "platform/ThreadName.h"
 

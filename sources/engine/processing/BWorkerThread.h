@@ -59,7 +59,11 @@ public:
 // The background sample loader ("BGLoading").
 class BBackgroundLoader : public BWorkerThread {
 public:
-    BBackgroundLoader() : BWorkerThread("BGLoading") {}
+    BBackgroundLoader();
+    ~BBackgroundLoader() override;
+    // The process's loader once the engine made it, else null: the end of the
+    // last load or save wakes it without reaching up to the engine.
+    static BBackgroundLoader* Current();
 
 protected:
     // Loads what voices asked for, then follows the residency queue.

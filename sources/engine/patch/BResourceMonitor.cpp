@@ -1,7 +1,7 @@
-#include "engine/core/BResourceMonitor.h"
+#include "engine/patch/BResourceMonitor.h"
 
-#include "engine/core/BEngine.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BModelServices.h"
 #include "engine/patch/BProgramContainer.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
@@ -47,8 +47,8 @@ int32_t ElementCount(const Path& path)
 
 } // namespace
 
-BResourceMonitor::BResourceMonitor(BEngine* engine, ov::scrivo::ScrivoDebuggingClient* link)
-    : engine_(engine),
+BResourceMonitor::BResourceMonitor(BModelServices* services, ov::scrivo::ScrivoDebuggingClient* link)
+    : services_(services),
       link_(link),
       monitor_([this](std::vector<Event> events) { OnFilesystemEvents(std::move(events)); },
                OV::GP::FilesystemMonitorOptions{false, kMonitorSetting}),
@@ -165,7 +165,7 @@ void BResourceMonitor::PostReload(int32_t slot)
 
 void BResourceMonitor::ReloadInstrument(int32_t slot)
 {
-    BBank* rack = engine_ != nullptr ? engine_->GetRack() : nullptr;
+    BBank* rack = services_ != nullptr ? services_->GetRack() : nullptr;
     const BProgramContainer* container = rack != nullptr ? rack->GetSlot(slot) : nullptr;
     if (container == nullptr || container->GetProgramCount() == 0)
         return;

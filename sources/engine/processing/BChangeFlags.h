@@ -4,7 +4,7 @@
 // the multi-name listeners. Raised from any thread, the audio thread included,
 // without locks; read, rolled and cleared on the interface thread's tick.
 
-#include "engine/core/BParameterChangeMask.h"
+#include "engine/processing/BParameterChangeMask.h"
 
 #include <atomic>
 #include <cstdint>

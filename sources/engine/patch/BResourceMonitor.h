@@ -17,6 +17,7 @@
 #include <vector>
 
 class BEngine;
+class BModelServices;
 class BPath;
 
 namespace ov::scrivo {
@@ -36,7 +37,7 @@ public:
 
     // Subscribes to the link's connection signal when a link is given; without
     // one the authoring tool counts as disconnected and nothing is watched.
-    explicit BResourceMonitor(BEngine* engine, ov::scrivo::ScrivoDebuggingClient* link = nullptr);
+    explicit BResourceMonitor(BModelServices* services, ov::scrivo::ScrivoDebuggingClient* link = nullptr);
     BResourceMonitor(const BResourceMonitor&) = delete;
     BResourceMonitor& operator=(const BResourceMonitor&) = delete;
     // Drops the subscription and stops the watching thread; jobs still waiting
@@ -66,7 +67,7 @@ public:
     void SetJobPoster(JobPoster poster);
     void SetReloadHandler(ReloadHandler handler);
 
-    BEngine* GetEngine() const { return engine_; }
+    BModelServices* GetServices() const { return services_; }
     // Empty when nothing is watched.
     const std::filesystem::path& GetResourceRoot() const { return resourceRoot_; }
     int32_t GetWatchedSlot() const { return watchedSlot_.load(); }
@@ -79,7 +80,7 @@ private:
     bool IsLinkConnected() const;
     void PostReload(int32_t slot);
 
-    BEngine* engine_;
+    BModelServices* services_;
     ov::scrivo::ScrivoDebuggingClient* link_;
     OV::GP::FilesystemMonitor monitor_;
     // Changed only while the monitor is stopped, so that its thread reads it

@@ -1,4 +1,4 @@
-#include "engine/core/BChangeFlags.h"
+#include "engine/processing/BChangeFlags.h"
 #include "engine/core/BInstrument.h"
 #include "engine/parameters/ParameterIds.h"
 #include "engine/patch/BBank.h"

@@ -1,8 +1,8 @@
-#include "EngineTestSupport.h"
+#include "engine/core/tests/EngineTestSupport.h"
 
 #include "TempFolder.h"
 #include "engine/core/BInstrument.h"
-#include "engine/core/BResourceMonitor.h"
+#include "engine/patch/BResourceMonitor.h"
 #include "engine/patch/BBank.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
@@ -116,7 +116,7 @@ protected:
 
     std::unique_ptr<BResourceMonitor> MakeMonitor()
     {
-        auto made = std::make_unique<BResourceMonitor>(engine.get(), link.get());
+        auto made = std::make_unique<BResourceMonitor>(&engine->GetModelServices(), link.get());
         made->SetJobPoster([this](BResourceMonitor::Job job) { ui.Post(std::move(job)); });
         made->SetReloadHandler([this](int32_t slot) { reloads.push_back(slot); });
         return made;
@@ -213,7 +213,7 @@ TEST_F(ResourceMonitorTest, WatchesOnlyWhileTheToolIsConnectedAndAutoUpdateIsOn)
     EXPECT_EQ(reloads.front(), kSlot);
 
     // Without a link the tool counts as disconnected.
-    BResourceMonitor unlinked(engine.get());
+    BResourceMonitor unlinked(&engine->GetModelServices());
     unlinked.SetInstrument(kSlot, FolderPath(root));
     EXPECT_EQ(unlinked.GetResourceRoot(), root);
     EXPECT_FALSE(unlinked.IsMonitorRunning());
