@@ -16,7 +16,7 @@ class BSpinCounter;
 class BEngine;
 class BPoolMem;
 class BProgram;
-class BUIHandOver;
+struct BUIHandOver;
 class MIDIScanner;
 class ScriptHost;
 struct BParameterCell;
