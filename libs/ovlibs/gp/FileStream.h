@@ -15,7 +15,7 @@ class FilePath;
 template <class Base>
 class FileStreamBase : public Base {
 public:
-    FileStreamBase() : Base(nullptr) {}
+    FileStreamBase() : Base() {}
 };
 
 class FileStream : public FileStreamBase<Stream> {

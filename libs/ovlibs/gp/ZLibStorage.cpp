@@ -24,15 +24,6 @@ namespace {
 
 constexpr uint64_t kMaxZlibCount = std::numeric_limits<uInt>::max();
 
-// Scratch for forward skips; its contents are thrown away. One per thread, so
-// that skips running at once on different threads never share it.
-uint8_t* skipBuffer()
-{
-    thread_local std::unique_ptr<uint8_t[]> buffer;
-    if (!buffer) buffer = std::make_unique<uint8_t[]>(ZLibStorage::kSkipPiece);
-    return buffer.get();
-}
-
 } // namespace
 
 ZLibStorage::ZLibStorage() = default;
@@ -251,7 +242,9 @@ void ZLibStorage::seekImpl(int64_t offset, int32_t origin)
         return;
     }
     if (target < current || !isUsable()) rewind();
-    uint8_t* scratch = skipBuffer();
+    // The scratch is this storage's own: storages skipping on different threads never share it.
+    if (!skipScratch_) skipScratch_ = std::make_unique<uint8_t[]>(kSkipPiece);
+    uint8_t* scratch = skipScratch_.get();
     while (isUsable() && position_ < static_cast<uint64_t>(target)) {
         const uint64_t piece = std::min<uint64_t>(kSkipPiece, static_cast<uint64_t>(target) - position_);
         if (read(scratch, piece) != piece) {

@@ -52,6 +52,7 @@ private:
 
     std::unique_ptr<InflateState> inflate_;
     std::unique_ptr<DeflateState> deflate_;
+    std::unique_ptr<uint8_t[]> skipScratch_; // read and thrown away by forward seeks
     IStorage* inner_ = nullptr;
     uint64_t expectedSize_ = 0;
     uint64_t position_ = 0;

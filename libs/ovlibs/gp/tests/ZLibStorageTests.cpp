@@ -96,6 +96,33 @@ TEST(ZLibStorage, SeekingWhileWritingFinishesTheStream)
     EXPECT_EQ(zlib.state(), kStateError);
 }
 
+// Records the reads a forward seek makes to skip.
+class StepRecordingZLibStorage : public ZLibStorage {
+public:
+    uint64_t read(void* destination, uint64_t length) override
+    {
+        steps.push_back(length);
+        return ZLibStorage::read(destination, length);
+    }
+    std::vector<uint64_t> steps;
+};
+
+TEST(ZLibStorage, ForwardSeekSkipsInStepsOf102400)
+{
+    const Bytes plain = sample(300'200);
+    const Bytes packed = compressed(plain);
+    MemoryStorage inner;
+    inner.openConstBuffer(packed.data(), packed.size());
+    StepRecordingZLibStorage zlib;
+    ASSERT_TRUE(zlib.open(&inner, kModeRead, 9, plain.size()));
+    zlib.seek(300'000, kSeekBegin);
+    EXPECT_EQ(zlib.steps, (std::vector<uint64_t>{102'400, 102'400, 95'200}));
+    EXPECT_EQ(zlib.tell(), 300'000);
+    uint8_t byte = 0;
+    ASSERT_EQ(zlib.ZLibStorage::read(&byte, 1), 1u);
+    EXPECT_EQ(byte, plain[300'000]);
+}
+
 TEST_F(ZLibReadTest, ReadsWholeAndInPieces)
 {
     Bytes out(plain.size());
