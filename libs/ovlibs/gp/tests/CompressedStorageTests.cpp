@@ -37,12 +37,12 @@ Bytes textLike(size_t size)
     return bytes;
 }
 
-void put32(Bytes& out, uint32_t value, bool bigEndian)
+void appendInOrder(Bytes& out, uint32_t value, bool bigEndian)
 {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (bigEndian ? 24 - 8 * i : 8 * i)));
 }
 
-uint32_t get32(const Bytes& bytes, size_t at, bool bigEndian = false)
+uint32_t valueAt(const Bytes& bytes, size_t at, bool bigEndian = false)
 {
     uint32_t value = 0;
     for (int i = 0; i < 4; ++i) value |= uint32_t{bytes[at + i]} << (bigEndian ? 24 - 8 * i : 8 * i);
@@ -63,12 +63,12 @@ Bytes documentHeader(const std::string& kind, uint32_t version, bool bigEndian, 
                      const std::string& marker = "#OV#CS#Document#")
 {
     Bytes out = bytesOf(bigEndian ? "-ov-" : "-vo-");
-    put32(out, headerVersion, bigEndian);
+    appendInOrder(out, headerVersion, bigEndian);
     out.insert(out.end(), marker.begin(), marker.end());
     Bytes kindField(32, 0);
     std::memcpy(kindField.data(), kind.data(), std::min<size_t>(kind.size(), 32));
     out.insert(out.end(), kindField.begin(), kindField.end());
-    put32(out, version, bigEndian);
+    appendInOrder(out, version, bigEndian);
     return out;
 }
 
@@ -77,13 +77,13 @@ Bytes chunk(const Bytes& plain, bool zlib, bool bigEndian)
 {
     const Bytes payload = zlib ? deflated(plain) : plain;
     Bytes out = bytesOf(bigEndian ? "data" : "atad");
-    put32(out, 2, bigEndian);
+    appendInOrder(out, 2, bigEndian);
     const std::string kind = bigEndian ? "gnrc" : "crng";
     const std::string method = zlib ? (bigEndian ? "zlib" : "bilz") : (bigEndian ? "none" : "enon");
     out.insert(out.end(), kind.begin(), kind.end());
     out.insert(out.end(), method.begin(), method.end());
-    put32(out, static_cast<uint32_t>(payload.size()), bigEndian);
-    put32(out, static_cast<uint32_t>(plain.size()), bigEndian);
+    appendInOrder(out, static_cast<uint32_t>(payload.size()), bigEndian);
+    appendInOrder(out, static_cast<uint32_t>(plain.size()), bigEndian);
     out.insert(out.end(), payload.begin(), payload.end());
     return out;
 }
@@ -189,10 +189,10 @@ TEST_F(CompressedDocumentTest, WritesTheHeaderAndChunkOfTheTablesInBothByteOrder
         Bytes kind(32, 0);
         kind[0] = 'X';
         EXPECT_EQ(Bytes(file.begin() + 24, file.begin() + 56), kind);
-        EXPECT_EQ(get32(file, 56, big), 7u);
+        EXPECT_EQ(valueAt(file, 56, big), 7u);
         EXPECT_EQ(Bytes(file.begin() + 60, file.begin() + 76), Bytes(c.chunkStart, c.chunkStart + 16));
-        EXPECT_EQ(get32(file, 76, big), file.size() - 84);
-        EXPECT_EQ(get32(file, 80, big), 1000u);
+        EXPECT_EQ(valueAt(file, 76, big), file.size() - 84);
+        EXPECT_EQ(valueAt(file, 80, big), 1000u);
 
         // An outside inflater gives the input back.
         const Bytes payload(file.begin() + 84, file.end());
@@ -242,17 +242,17 @@ TEST_F(CompressedDocumentTest, ReadsTheOlderChunkForms)
         const Bytes payload = method == 1 ? deflated(plain) : plain;
         Bytes out = bytesOf(tag);
         out.insert(out.end(), {1, 0xEE, 0xEE, 0xEE, method, 0, 0, 0});
-        put32(out, static_cast<uint32_t>(payload.size()), big);
-        put32(out, static_cast<uint32_t>(plain.size()), big);
+        appendInOrder(out, static_cast<uint32_t>(payload.size()), big);
+        appendInOrder(out, static_cast<uint32_t>(plain.size()), big);
         out.insert(out.end(), payload.begin(), payload.end());
         return out;
     };
     auto versionOneChunk = [&](bool big) {
         Bytes out = bytesOf(big ? "data" : "atad");
-        put32(out, 1, big);
+        appendInOrder(out, 1, big);
         out.insert(out.end(), {0, 0, 0, 0});
-        put32(out, static_cast<uint32_t>(plain.size()), big);
-        put32(out, static_cast<uint32_t>(plain.size()), big);
+        appendInOrder(out, static_cast<uint32_t>(plain.size()), big);
+        appendInOrder(out, static_cast<uint32_t>(plain.size()), big);
         out.insert(out.end(), plain.begin(), plain.end());
         return out;
     };
@@ -342,12 +342,12 @@ TEST_F(CompressedDocumentTest, WritesBetweenSeeksFormOneChunkEach)
     const Bytes file = fileBytes(path());
     ASSERT_GT(file.size(), 84u);
     EXPECT_EQ(std::string(file.begin() + 60, file.begin() + 64), "atad");
-    EXPECT_EQ(get32(file, 80), 500u);
-    const size_t next = 84 + get32(file, 76);
+    EXPECT_EQ(valueAt(file, 80), 500u);
+    const size_t next = 84 + valueAt(file, 76);
     ASSERT_LT(next + 24, file.size());
     EXPECT_EQ(std::string(file.begin() + next, file.begin() + next + 4), "atad");
-    EXPECT_EQ(get32(file, next + 20), 700u);
-    EXPECT_EQ(next + 24 + get32(file, next + 16), file.size());
+    EXPECT_EQ(valueAt(file, next + 20), 700u);
+    EXPECT_EQ(next + 24 + valueAt(file, next + 16), file.size());
 
     CompressedFileStream stream;
     ASSERT_TRUE(stream.open(FilePath(path()), kModeRead, "X", 7));
@@ -528,7 +528,7 @@ TEST_F(CompressedDocumentTest, DamagedDocumentsFailWithoutHarm)
     for (const Sizes& s : absurd) {
         SCOPED_TRACE(s.name);
         Bytes file = valid;
-        const uint32_t compressed = s.compressed != 0 ? s.compressed : get32(valid, 76);
+        const uint32_t compressed = s.compressed != 0 ? s.compressed : valueAt(valid, 76);
         for (int i = 0; i < 4; ++i) {
             file[76 + i] = static_cast<uint8_t>(compressed >> (8 * i));
             file[80 + i] = static_cast<uint8_t>(s.uncompressed >> (8 * i));

@@ -173,6 +173,6 @@ TEST_P(FileContainerPartsTest, ReopeningWithAnotherPartSizeKeepsTheParts)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(PartSizes, FileContainerPartsTest, ::testing::Values(100, 1000));
+INSTANTIATE_TEST_SUITE_P(PartSizes, FileContainerPartsTest, ::testing::Values(100, 1000, 2000));
 
 } // namespace
