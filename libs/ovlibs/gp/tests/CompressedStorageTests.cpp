@@ -519,11 +519,12 @@ TEST_F(CompressedDocumentTest, DamagedDocumentsFailWithoutHarm)
         const char* name;
         uint32_t compressed;
         uint32_t uncompressed;
+        size_t mostDelivered; // a payload past the file's end is refused before it is read
     };
     const Sizes absurd[] = {
-        {"payload past the end", 0xFFFFFFFFu, 3000},
-        {"uncompressed size far beyond the payload", 0, 0xFFFFFFFFu},
-        {"both", 0xFFFFFFFFu, 0xFFFFFFFFu},
+        {"payload past the end", 0xFFFFFFFFu, 3000, 0},
+        {"uncompressed size far beyond the payload", 0, 0xFFFFFFFFu, 3000},
+        {"both", 0xFFFFFFFFu, 0xFFFFFFFFu, 0},
     };
     for (const Sizes& s : absurd) {
         SCOPED_TRACE(s.name);
@@ -534,7 +535,7 @@ TEST_F(CompressedDocumentTest, DamagedDocumentsFailWithoutHarm)
             file[80 + i] = static_cast<uint8_t>(s.uncompressed >> (8 * i));
         }
         EXPECT_EQ(readBack(file, out), kStateError);
-        EXPECT_LE(out.size(), plain.size());
+        EXPECT_LE(out.size(), s.mostDelivered);
     }
 }
 
