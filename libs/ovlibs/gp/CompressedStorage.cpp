@@ -63,9 +63,9 @@ bool CompressedStorage::attachDocument(std::string_view kind, uint32_t version, 
     mode_ = underlying->mode();
     state_ = underlying->state();
     if ((mode_ & kModeRead) != 0 && isUsable()) {
-        switch (loadNextChunk()) {
+        switch (readBlockHeader()) {
         case Load::kLoaded:
-            if (chunk_.uncompressedSize != 0 && !openPayload()) fail();
+            if (chunk_.uncompressedSize != 0 && !openBlock()) fail();
             break;
         case Load::kNoMore: break; // an empty document
         case Load::kFailed: fail(); break;
@@ -138,7 +138,7 @@ uint64_t CompressedStorage::payloadLength() const
                                                                        : chunk_.uncompressedSize;
 }
 
-CompressedStorage::Load CompressedStorage::loadNextChunk()
+CompressedStorage::Load CompressedStorage::readBlockHeader()
 {
     chunkLogicalStart_ = position_;
     if (underlying_->remaining() == 0) return Load::kNoMore;
@@ -184,7 +184,7 @@ CompressedStorage::Load CompressedStorage::loadNextChunk()
 
 // --- payloads
 
-bool CompressedStorage::openPayload()
+bool CompressedStorage::openBlock()
 {
     if (!window_.open(static_cast<uint64_t>(payloadStart_), payloadLength(), underlying_, false)) return false;
     if (chunk_.method == kMethodNone) {
@@ -222,7 +222,7 @@ bool CompressedStorage::leaveChunk()
 
 bool CompressedStorage::seekInChunk(uint64_t target)
 {
-    if (payload_ == nullptr && !openPayload()) return false;
+    if (payload_ == nullptr && !openBlock()) return false;
     readAheadFill_ = readAheadCursor_ = 0;
     payload_->seekImpl(static_cast<int64_t>(target - chunkLogicalStart_), kSeekBegin);
     if (!payload_->isUsable()) return false;
@@ -261,7 +261,7 @@ uint64_t CompressedStorage::read(void* destination, uint64_t length)
     uint64_t done = 0;
     while (done < length) {
         if (!chunkLoaded_) {
-            const Load load = loadNextChunk();
+            const Load load = readBlockHeader();
             if (load == Load::kNoMore) break;
             if (load == Load::kFailed) {
                 fail();
@@ -270,7 +270,7 @@ uint64_t CompressedStorage::read(void* destination, uint64_t length)
         }
         const uint64_t take = std::min(chunkEnd() - position_, length - done);
         if (take != 0) {
-            if (payload_ == nullptr && !openPayload()) {
+            if (payload_ == nullptr && !openBlock()) {
                 fail();
                 return done;
             }
@@ -448,7 +448,7 @@ void CompressedStorage::seekImpl(int64_t offset, int32_t origin)
     }
     state_ = kStateGood;
     for (;;) {
-        const Load load = loadNextChunk();
+        const Load load = readBlockHeader();
         if (load == Load::kNoMore && position_ == wanted) {
             state_ = kStateEnd;
             return;
@@ -467,7 +467,7 @@ void CompressedStorage::skipBlock()
 {
     if (!isUsable() || underlying_ == nullptr || (underlying_->mode() & kModeRead) == 0) return;
     if (!finishBlock()) return;
-    if (!chunkLoaded_ && loadNextChunk() != Load::kLoaded) {
+    if (!chunkLoaded_ && readBlockHeader() != Load::kLoaded) {
         fail();
         return;
     }
@@ -485,7 +485,7 @@ int32_t CompressedStorage::checkDocumentHeader(uint32_t& version)
 {
     version = 0;
     if (!firstChunkRead_ && !chunkLoaded_ && position_ == 0 && isUsable() && (mode_ & kModeRead) != 0) {
-        if (loadNextChunk() == Load::kFailed) fail();
+        if (readBlockHeader() == Load::kFailed) fail();
     }
     // What is being written is checked against the header it will get.
     if ((mode_ & kModeRead) != 0 && !firstChunkRead_) return -1;
@@ -500,7 +500,7 @@ int32_t CompressedStorage::checkDocumentHeader(uint32_t& version)
 uint32_t CompressedStorage::chunkKind()
 {
     if (!chunkLoaded_ && !firstChunkRead_ && position_ == 0 && isUsable() && (mode_ & kModeRead) != 0) {
-        const Load load = loadNextChunk();
+        const Load load = readBlockHeader();
         if (load == Load::kFailed) fail();
         if (load != Load::kLoaded) return kMethodNone;
     }

@@ -100,13 +100,13 @@ private:
     };
     enum class Load { kLoaded, kNoMore, kFailed };
 
-    Load loadNextChunk();
+    Load readBlockHeader();
     bool readRecordHeader(uint32_t& tag, uint32_t& version);
     bool readValue(uint32_t& value);
     bool readBytes(void* destination, uint64_t length);
     uint64_t chunkEnd() const { return chunkLogicalStart_ + chunk_.uncompressedSize; }
     uint64_t payloadLength() const;
-    bool openPayload();
+    bool openBlock();
     void releasePayload();
     bool leaveChunk();
     bool seekInChunk(uint64_t target);
