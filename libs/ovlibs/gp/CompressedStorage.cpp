@@ -142,10 +142,13 @@ CompressedStorage::Load CompressedStorage::readBlockHeader()
 {
     chunkLogicalStart_ = position_;
     if (underlying_->remaining() == 0) return Load::kNoMore;
+    const int64_t recordStart = underlying_->tellImpl();
     uint32_t tag = 0;
     uint32_t version = 0;
     if (!readRecordHeader(tag, version)) return Load::kFailed;
     if (tag == kDocumentTag) {
+        // Only the document's first bytes may name it.
+        if (recordStart != 0) return Load::kFailed;
         uint8_t rest[kDocumentHeaderSize - 8];
         if (!readBytes(rest, sizeof rest)) return Load::kFailed;
         header_.version = version;

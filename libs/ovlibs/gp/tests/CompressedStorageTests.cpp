@@ -537,6 +537,11 @@ TEST_F(CompressedDocumentTest, DamagedDocumentsFailWithoutHarm)
         EXPECT_EQ(readBack(file, out), kStateError);
         EXPECT_LE(out.size(), s.mostDelivered);
     }
+    // A document header anywhere but at the start is damage, not a new document.
+    const Bytes twice = joined({documentHeader("X", 7, false), chunk(plain, false, false), documentHeader("Y", 9, false),
+                                chunk(plain, false, false)});
+    EXPECT_EQ(readBack(twice, out), kStateError);
+    EXPECT_EQ(out, plain);
 }
 
 } // namespace
