@@ -42,9 +42,12 @@ CompressedStorage::~CompressedStorage()
 
 void CompressedStorage::setReadAheadSize(uint32_t bytes)
 {
+    // Bytes still buffered are read again from the payload.
+    if (readAheadCursor_ != readAheadFill_ && !seekInChunk(position_)) fail();
+    readAheadFill_ = readAheadCursor_ = 0;
     readAheadSize_ = bytes;
     readAhead_.reset();
-    readAheadFill_ = readAheadCursor_ = 0;
+    if (bytes != 0) readAhead_ = std::make_unique<uint8_t[]>(bytes);
 }
 
 bool CompressedStorage::attachDocument(std::string_view kind, uint32_t version, IStorage* underlying)
@@ -199,7 +202,6 @@ bool CompressedStorage::openBlock()
         }
         payload_ = &zlib_;
     }
-    if (readAheadSize_ != 0 && !readAhead_) readAhead_ = std::make_unique<uint8_t[]>(readAheadSize_);
     readAheadFill_ = readAheadCursor_ = 0;
     return true;
 }

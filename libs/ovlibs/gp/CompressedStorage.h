@@ -70,7 +70,8 @@ public:
     void setByteOrder(int32_t order) { byteOrder_ = order == kBigEndian ? kBigEndian : kLittleEndian; }
     void setMethod(uint32_t method) { writeMethod_ = method == kMethodZlib ? kMethodZlib : kMethodNone; }
     void setCompressionLevel(int32_t level) { level_ = level < 0 ? 0 : (level > 9 ? 9 : level); }
-    // Reads small pieces from a buffer of this size, refilled chunk by chunk; 0 = none.
+    // Small reads come from a buffer of this size, allocated here and refilled
+    // from the current chunk only; 0 = none.
     void setReadAheadSize(uint32_t bytes);
 
     // Writes the header of the chunk being written; true when none is open.

@@ -455,6 +455,14 @@ TEST_F(CompressedSeekTest, ReadAheadDeliversTheSameBytes)
     CompressedStorage& storage = stream.compressedStorage();
     storage.setReadAheadSize(4096);
     ASSERT_TRUE(readsAt(kChunk - 8)); // across the chunk boundary
+    // Changing the buffer loses none of what it held.
+    for (const uint32_t size : {100u, 0u, 4096u}) {
+        const int64_t at = storage.tell();
+        storage.setReadAheadSize(size);
+        uint8_t byte = 0;
+        ASSERT_EQ(storage.read(&byte, 1), 1u);
+        EXPECT_EQ(byte, plain[static_cast<size_t>(at)]) << size;
+    }
     EXPECT_TRUE(readsAt(3)); // backward, buffered bytes dropped
     EXPECT_TRUE(readsAt(5000)); // forward past the buffer
     Bytes rest(3 * kChunk - 5016);
