@@ -1,3 +1,4 @@
+#include "gp/Base64.h"
 #include "gp/Digest.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -44,6 +46,25 @@ TEST(Digest, PublishedTestVectors)
     EXPECT_EQ(OV::GP::digestHex(nullptr, 5, OV::GP::kDigestMD5), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(OV::GP::digestHex("abc", 3, 4), "");
     EXPECT_TRUE(OV::GP::digestBytes("abc", 3, 0).empty());
+}
+
+TEST(Digest, ThreadsDigestAtOnceFromTheFirstCall)
+{
+    // Run alone, the library loads while all of them ask.
+    std::vector<int> wrong(8, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < wrong.size(); ++t) {
+        threads.emplace_back([&wrong, t] {
+            for (int round = 0; round < 50; ++round) {
+                const uint8_t foobar[] = {'f', 'o', 'o', 'b', 'a', 'r'};
+                wrong[t] += OV::GP::digestHexOfText("abc", OV::GP::kDigestMD5) != "900150983cd24fb0d6963f7d28e17f72";
+                wrong[t] += OV::GP::digestHexOfText("abc", OV::GP::kDigestSHA1) != "a9993e364706816aba3e25717850c26c9cd0d89d";
+                wrong[t] += OV::GP::encodeBase64(foobar, sizeof(foobar)) != "Zm9vYmFy";
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(8, 0));
 }
 
 bool digestTestCryptoMapped()
