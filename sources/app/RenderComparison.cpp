@@ -2,9 +2,9 @@
 
 #include "formats/files/BFile.h"
 #include "formats/files/BPath.h"
+#include "gp/Digest.h"
 
 #include <fmt/core.h>
-#include <nettle/sha2.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,15 +21,7 @@ double Decibels(double ratio) { return ratio > 0.0 ? 10.0 * std::log10(ratio) : 
 
 std::string RenderHash(const std::vector<float>& samples)
 {
-    uint8_t digest[SHA256_DIGEST_SIZE];
-    sha256_ctx context;
-    sha256_init(&context);
-    sha256_update(&context, samples.size() * sizeof(float), reinterpret_cast<const uint8_t*>(samples.data()));
-    sha256_digest(&context, sizeof(digest), digest);
-    std::string hex;
-    for (size_t i = 0; i < sizeof(digest); ++i)
-        hex += fmt::format("{:02x}", digest[i]);
-    return hex;
+    return OV::GP::digestHex(samples.data(), samples.size() * sizeof(float), OV::GP::kDigestSHA256);
 }
 
 RenderDifference CompareRenders(const std::vector<float>& reference, const std::vector<float>& render,

@@ -21,6 +21,8 @@ std::string convertFromUTF8(const char* text, size_t length, int32_t encoding, b
 // The text when every byte is 1..127, else an empty string.
 std::string toASCII(const std::string& text);
 std::string toASCII(const char* text);
+// The same test under the name the encoding helpers use.
+inline std::string asciiOnly(const std::string& text) { return toASCII(text); }
 
 // Case mapping of the code points below 0x10000, in place. The walk stops at the first
 // character whose mapped form needs another number of UTF-8 bytes: it and the rest stay

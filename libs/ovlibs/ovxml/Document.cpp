@@ -11,6 +11,8 @@
 #include <xercesc/dom/DOMNode.hpp>
 #include <xercesc/dom/DOMNodeList.hpp>
 
+#include <algorithm>
+
 namespace ovxml {
 
 namespace {
@@ -19,6 +21,20 @@ namespace {
 int64_t remainingOf(OV::GP::Stream& stream)
 {
     return stream.storage() != nullptr ? stream.storage()->remaining() : -1;
+}
+
+// A storage that cannot tell its size (an inflating one) is read a piece at
+// a time, so that a damaged length costs no more than the bytes that come.
+bool readInPieces(OV::GP::Stream& stream, uint32_t length, std::vector<uint8_t>& bytes)
+{
+    constexpr uint32_t kPiece = 1u << 20;
+    while (bytes.size() < length) {
+        const size_t done = bytes.size();
+        const uint32_t piece = std::min<uint32_t>(kPiece, length - uint32_t(done));
+        bytes.resize(done + piece);
+        if (stream.readBytes(bytes.data() + done, piece) != piece) return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -68,8 +84,13 @@ bool Document::read(OV::GP::Stream& stream, uint32_t length)
         stream.storage()->setErrorState();
         return false;
     }
-    std::vector<uint8_t> bytes(length);
-    if (stream.readBytes(bytes.data(), length) != length) return false;
+    std::vector<uint8_t> bytes;
+    if (remaining >= 0) {
+        bytes.resize(length);
+        if (stream.readBytes(bytes.data(), length) != length) return false;
+    } else if (!readInPieces(stream, length, bytes)) {
+        return false;
+    }
     return parse(bytes.data(), bytes.size());
 }
 

@@ -1,9 +1,13 @@
 #include "ovxml/Text.h"
 
+#include "gp/Base64.h"
 #include "gp/TextConversion.h"
 #include "gp/TextEncoding.h"
 
+#include <cstring>
 #include <sstream>
+#include <stdexcept>
+#include <vector>
 
 namespace ovxml {
 
@@ -30,5 +34,20 @@ int32_t parseInt(const std::string& text)
 }
 
 void toDecimalText(int32_t value, std::string& out) { out = std::to_string(value); }
+
+bool decodeBase64Into(const std::string& text, uint8_t* buffer, size_t capacity)
+{
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = OV::GP::decodeBase64(text);
+    } catch (const std::logic_error&) {
+        return false;
+    }
+    if (bytes.size() > capacity) return false;
+    if (!bytes.empty()) std::memcpy(buffer, bytes.data(), bytes.size());
+    return true;
+}
+
+std::string encodeBase64(const uint8_t* bytes, size_t count) { return OV::GP::encodeBase64(bytes, count); }
 
 } // namespace ovxml

@@ -1,6 +1,7 @@
 #pragma once
 // UTF-8 texts in, Xerces' UTF-16 texts out, and back; decimal numbers.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,5 +22,10 @@ std::string fromXml(const XMLCh* text);
 int32_t parseInt(const std::string& text);
 // Decimal, "-" for negatives.
 void toDecimalText(int32_t value, std::string& out);
+
+// Bytes carried as base64 text. Decoding answers false, the buffer untouched,
+// for a text that does not decode or decodes to more than capacity bytes.
+bool decodeBase64Into(const std::string& text, uint8_t* buffer, size_t capacity);
+std::string encodeBase64(const uint8_t* bytes, size_t count);
 
 } // namespace ovxml

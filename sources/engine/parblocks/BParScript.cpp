@@ -2,9 +2,8 @@
 
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/SerializeFields.h"
+#include "gp/Digest.h"
 #include "gp/Stream.h"
-
-#include <nettle/md5.h>
 
 #include <cstring>
 
@@ -153,13 +152,7 @@ bool BParScript::MatchesPassword(const char* candidate) const
 
 BParScript::Digest BParScript::ComputeDigest(std::string_view source)
 {
-    static_assert(kDigestSize == MD5_DIGEST_SIZE);
-    Digest digest(kDigestSize);
-    md5_ctx context;
-    md5_init(&context);
-    md5_update(&context, source.size(), reinterpret_cast<const uint8_t*>(source.data()));
-    md5_digest(&context, kDigestSize, digest.data());
-    return digest;
+    return OV::GP::digestBytes(source.data(), source.size(), OV::GP::kDigestMD5);
 }
 
 void BParScriptSlots::Reset()

@@ -3,11 +3,11 @@
 #include "formats/files/BFileMem.h"
 #include "formats/files/LibraryFolders.h"
 #include "gp/ByteOrder.h"
-
-#include <nettle/md5.h>
+#include "gp/Digest.h"
 
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -46,17 +46,18 @@ bool IsSwapTestMagic(uint32_t value)
     return false;
 }
 
-void Md5OfHeader(const uint8_t* header, uint8_t* digest)
+// False when no digest can be computed on this machine.
+bool Md5OfHeader(const uint8_t* header, uint8_t* digest)
 {
-    uint8_t copy[BinPatchHeader::kSize];
-    std::memcpy(copy, header, sizeof(copy));
+    uint8_t hashed[sizeof(kDigestPrefix) + BinPatchHeader::kSize];
+    std::memcpy(hashed, kDigestPrefix, sizeof(kDigestPrefix));
+    uint8_t* copy = hashed + sizeof(kDigestPrefix);
+    std::memcpy(copy, header, BinPatchHeader::kSize);
     std::memset(copy + BinPatchHeader::kOffsetDigest, 0, BinPatchHeader::kDigestSize);
-    md5_ctx context;
-    md5_init(&context);
-    md5_update(&context, sizeof(kDigestPrefix), kDigestPrefix);
-    md5_update(&context, sizeof(copy), copy);
-    static_assert(BinPatchHeader::kDigestSize == MD5_DIGEST_SIZE);
-    md5_digest(&context, MD5_DIGEST_SIZE, digest);
+    const std::vector<uint8_t> md5 = OV::GP::digestBytes(hashed, sizeof(hashed), OV::GP::kDigestMD5);
+    if (md5.size() != BinPatchHeader::kDigestSize) return false;
+    std::memcpy(digest, md5.data(), md5.size());
+    return true;
 }
 
 } // namespace
@@ -210,8 +211,7 @@ uint32_t PatchHeaderChecksum(const uint8_t* header)
 bool PatchHeaderWriteDigest(uint8_t* header)
 {
     uint8_t digest[BinPatchHeader::kDigestSize];
-    if (header == nullptr) return false;
-    Md5OfHeader(header, digest);
+    if (header == nullptr || !Md5OfHeader(header, digest)) return false;
     std::memcpy(header + BinPatchHeader::kOffsetDigest, digest, sizeof(digest));
     return true;
 }
@@ -219,8 +219,7 @@ bool PatchHeaderWriteDigest(uint8_t* header)
 bool PatchHeaderDigestMatches(const uint8_t* header)
 {
     uint8_t digest[BinPatchHeader::kDigestSize];
-    if (header == nullptr) return false;
-    Md5OfHeader(header, digest);
+    if (header == nullptr || !Md5OfHeader(header, digest)) return false;
     return std::memcmp(header + BinPatchHeader::kOffsetDigest, digest, sizeof(digest)) == 0;
 }
 

@@ -41,6 +41,49 @@ SecurityManager& securityManager()
     return *manager;
 }
 
+bool isLayoutWhitespace(const DOMNode* node)
+{
+    if (node->getNodeType() != DOMNode::TEXT_NODE) return false;
+    for (const XMLCh* c = node->getNodeValue(); *c != 0; ++c)
+        if (*c != chSpace && *c != chHTab && *c != chLF && *c != chCR) return false;
+    return true;
+}
+
+bool hasElementChild(const DOMNode* node)
+{
+    for (const DOMNode* child = node->getFirstChild(); child != nullptr; child = child->getNextSibling())
+        if (child->getNodeType() == DOMNode::ELEMENT_NODE) return true;
+    return false;
+}
+
+// Pretty-printing puts line breaks and indents between elements. Read back as
+// texts of their own they would hide an element's text from the readers, who
+// take its last text, and pile up with every save.
+void dropLayoutWhitespace(DOMDocument* document)
+{
+    // A walk without recursion: a hostile document may nest deeply.
+    DOMNode* node = document->getDocumentElement();
+    while (node != nullptr) {
+        if (hasElementChild(node)) {
+            for (DOMNode* child = node->getFirstChild(); child != nullptr;) {
+                DOMNode* next = child->getNextSibling();
+                if (isLayoutWhitespace(child)) node->removeChild(child)->release();
+                child = next;
+            }
+        }
+        DOMNode* step = node->getFirstChild();
+        while (step == nullptr && node != nullptr) {
+            if (node == document->getDocumentElement()) {
+                node = nullptr;
+                break;
+            }
+            step = node->getNextSibling();
+            if (step == nullptr) node = node->getParentNode();
+        }
+        if (node != nullptr) node = step;
+    }
+}
+
 bool parseDocument(const uint8_t* bytes, size_t length, XercesDOMParser*& parser, DOMDocument*& document)
 {
     parser = nullptr;
@@ -50,10 +93,13 @@ bool parseDocument(const uint8_t* bytes, size_t length, XercesDOMParser*& parser
         parser->setValidationScheme(XercesDOMParser::Val_Never);
         parser->setLoadExternalDTD(false);
         parser->setDisableDefaultEntityResolution(true);
+        // Internal entities become the text they stand for, which the readers look at.
+        parser->setCreateEntityReferenceNodes(false);
         parser->setSecurityManager(&securityManager());
         MemBufInputSource source(bytes, length, "XMLParser", false);
         parser->parse(source);
         if (parser->getErrorCount() == 0) document = parser->getDocument();
+        if (document != nullptr) dropLayoutWhitespace(document);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "exception during Document::read: %s\n", e.what());
     } catch (...) {

@@ -1,0 +1,20 @@
+#pragma once
+// Digests of byte blocks, as bytes or as lower-case hexadecimal text. Any
+// thread. An unknown algorithm, or a machine without the digest library,
+// answers an empty result.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace OV::GP {
+
+enum DigestAlgorithm : int32_t { kDigestMD5 = 1, kDigestSHA1 = 2, kDigestSHA256 = 3 };
+
+// 16, 20 or 32 bytes; a null data pointer digests zero bytes.
+std::vector<uint8_t> digestBytes(const void* data, size_t length, int32_t algorithm);
+std::string digestHex(const void* data, size_t length, int32_t algorithm);
+std::string digestHexOfText(const std::string& text, int32_t algorithm);
+
+} // namespace OV::GP

@@ -1,0 +1,95 @@
+#include "platform/Crypto.h"
+
+#include "platform/DynamicLibrary.h"
+
+#include <openssl/evp.h>
+#include <openssl/opensslv.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+struct CryptoEntries {
+    decltype(&EVP_Digest) digest = nullptr;
+    decltype(&EVP_md5) md5 = nullptr;
+    decltype(&EVP_sha1) sha1 = nullptr;
+    decltype(&EVP_sha256) sha256 = nullptr;
+    decltype(&EVP_EncodeBlock) encodeBlock = nullptr;
+    decltype(&EVP_DecodeBlock) decodeBlock = nullptr;
+};
+
+template <typename Entry> bool findCryptoEntry(void* library, const char* name, Entry& entry)
+{
+    entry = reinterpret_cast<Entry>(findLibrarySymbol(library, name));
+    return entry != nullptr;
+}
+
+// Null when the library or one of its entries is missing; loaded once and kept.
+const CryptoEntries* cryptoEntries()
+{
+    static CryptoEntries entries;
+    static bool complete = false;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* library = loadDynamicLibrary("libcrypto.so." + std::to_string(OPENSSL_VERSION_MAJOR));
+        complete = findCryptoEntry(library, "EVP_Digest", entries.digest) &&
+                   findCryptoEntry(library, "EVP_md5", entries.md5) &&
+                   findCryptoEntry(library, "EVP_sha1", entries.sha1) &&
+                   findCryptoEntry(library, "EVP_sha256", entries.sha256) &&
+                   findCryptoEntry(library, "EVP_EncodeBlock", entries.encodeBlock) &&
+                   findCryptoEntry(library, "EVP_DecodeBlock", entries.decodeBlock);
+    });
+    return complete ? &entries : nullptr;
+}
+
+// The block coder counts in int: longer texts go through in pieces.
+constexpr size_t kBytesPerPiece = size_t(3) << 20;
+constexpr size_t kCharactersPerPiece = kBytesPerPiece / 3 * 4;
+
+} // namespace
+
+std::vector<uint8_t> computeDigest(DigestKind kind, const void* data, size_t length)
+{
+    const CryptoEntries* crypto = cryptoEntries();
+    if (crypto == nullptr) return {};
+    const EVP_MD* type = kind == DigestKind::MD5 ? crypto->md5() : kind == DigestKind::SHA1 ? crypto->sha1() : crypto->sha256();
+    std::vector<uint8_t> digest(EVP_MAX_MD_SIZE);
+    unsigned int size = 0;
+    static const uint8_t kNothing = 0;
+    if (type == nullptr || crypto->digest(data != nullptr ? data : &kNothing, length, digest.data(), &size, type, nullptr) != 1)
+        return {};
+    digest.resize(size);
+    return digest;
+}
+
+int64_t encodeBase64Block(const uint8_t* bytes, size_t length, char* out)
+{
+    const CryptoEntries* crypto = cryptoEntries();
+    if (crypto == nullptr) return -1;
+    int64_t written = 0;
+    for (size_t done = 0; done < length; done += kBytesPerPiece) {
+        const size_t piece = std::min(kBytesPerPiece, length - done);
+        written += crypto->encodeBlock(reinterpret_cast<unsigned char*>(out + written), bytes + done, int(piece));
+    }
+    return written;
+}
+
+int64_t decodeBase64Block(const char* text, size_t length, uint8_t* out)
+{
+    const CryptoEntries* crypto = cryptoEntries();
+    if (crypto == nullptr || length % 4 != 0) return -1;
+    int64_t written = 0;
+    for (size_t done = 0; done < length; done += kCharactersPerPiece) {
+        const size_t piece = std::min(kCharactersPerPiece, length - done);
+        const int got = crypto->decodeBlock(out + written, reinterpret_cast<const unsigned char*>(text + done), int(piece));
+        if (got < 0) return -1;
+        written += got;
+    }
+    return written;
+}
+
+} // namespace platform

@@ -1,0 +1,27 @@
+#pragma once
+// OpenSSL's digests and base64 block coder. The library is loaded with the
+// first call, not at start: linked, it costs every process well over a
+// megabyte of resident memory, most of which never digests anything.
+// Any thread; no state but the loaded library.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+enum class DigestKind { MD5, SHA1, SHA256 };
+
+// Empty when OpenSSL cannot be loaded.
+std::vector<uint8_t> computeDigest(DigestKind kind, const void* data, size_t length);
+
+// Standard base64 with padding, no line breaks: 4 characters for every 3
+// bytes begun. The characters written, or -1 when OpenSSL cannot be loaded.
+int64_t encodeBase64Block(const uint8_t* bytes, size_t length, char* out);
+
+// Decodes groups of 4 characters (length a multiple of 4, alphabet already
+// checked by the caller) into 3 bytes each, padding counted as zero bytes.
+// The bytes written, or -1 when OpenSSL cannot be loaded or refuses the text.
+int64_t decodeBase64Block(const char* text, size_t length, uint8_t* out);
+
+} // namespace platform
