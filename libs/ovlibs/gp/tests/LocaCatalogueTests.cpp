@@ -4,7 +4,9 @@
 #include "gp/LocaCatalogue.h"
 #include "gp/Locale.h"
 #include "gp/MemoryStream.h"
+#include "gp/MessageBox.h"
 #include "gp/ResourceRegistry.h"
+#include "gp/TranslatedFormat.h"
 #include "gp/Translator.h"
 
 #include <gtest/gtest.h>
@@ -213,7 +215,7 @@ TEST(LocaCatalogue, AnEnglishLibraryAnswersTheSourceTexts)
     EXPECT_EQ(translator.translateText("Close"), "Close");
 }
 
-TEST(Translator, TheProcessTranslatorsTakeTheLanguageOfTheirFirstUse)
+TEST(Translator, TheProcessTranslatorsTakeTheLanguageOfTheirFirstUseAndFillFormats)
 {
     UserLanguage user(nullptr);
     selectLocale("de_DE.UTF-8");
@@ -222,6 +224,23 @@ TEST(Translator, TheProcessTranslatorsTakeTheLanguageOfTheirFirstUse)
     EXPECT_EQ(getResourcesCatalogue().translateText("Cancel"), "Abbrechen");
     // The program carries no lib catalogue.
     EXPECT_TRUE(getLibCatalogue().catalogue().entries.empty());
+
+    // Formats are translated, then filled; one that does not fit its values
+    // gives the untranslated format, and only the first error is shown.
+    std::vector<std::string> shown;
+    setMessageBoxHandler([&](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+        shown.emplace_back(text);
+        return int32_t(kButtonOK);
+    });
+    EXPECT_EQ(formatTranslated("Searching %s files...", "Factory"), "Suche Factory-Dateien...");
+    EXPECT_EQ(formatTranslated("%i cores  ", 4), "4 Kerne  ");
+    EXPECT_EQ(formatTranslated("%s and %s", "one"), "%s and %s");
+    EXPECT_EQ(formatTranslated("%s or %s", "one"), "%s or %s");
+    setMessageBoxHandler({});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Internationalization exception:\n", 0), 0u) << shown[0];
+    EXPECT_NE(shown[0].find("\n( '%s and %s' )"), std::string::npos) << shown[0];
+
     selectLocale("en");
     static const char kHelp[] = "Help";
     EXPECT_EQ(getApplicationCatalogue().translate(kHelp), "Hilfe") << "not reloaded";
