@@ -3,7 +3,6 @@
 #include "platform/FileMove.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -102,8 +101,9 @@ std::string escapedPath(std::string_view path)
     std::string out;
     for (const char c : path) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                           (byte >= '0' && byte <= '9') || std::string_view("/-_.!~*'()").find(c) != std::string_view::npos;
+        const bool alphanumeric =
+            (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9');
+        const bool plain = alphanumeric || std::string_view("/-_.!~*'()").find(c) != std::string_view::npos;
         if (plain) {
             out += c;
         } else {

@@ -94,7 +94,8 @@ TEST(LocaCatalogue, ReadsMOCatalogues)
         Entries expected;
     } cases[] = {
         {"the header entry is skipped", moBytes(plain), {{"File", "Datei"}}},
-        {"the other byte order", moBytes(plain, {.bigEndian = true, .revision = 0, .count = std::nullopt}), {{"File", "Datei"}}},
+        {"the other byte order", moBytes(plain, {.bigEndian = true, .revision = 0, .count = std::nullopt}),
+         {{"File", "Datei"}}},
         {"revision 1 is not read", moBytes(plain, {.bigEndian = false, .revision = 1, .count = std::nullopt}), {}},
         {"no entries", moBytes({}, {}), {}},
         {"the second of two equal keys wins", moBytes({{"Open", "Öffnen"}, {"Open", "Aufmachen"}}),
@@ -200,7 +201,8 @@ TEST(LocaCatalogue, TheLibraryLanguageComesFromTheSettingElseFromTheUser)
     for (const Case& c : cases) {
         UserLanguage user(c.lang);
         selectLocale(c.setting);
-        EXPECT_EQ(libraryLanguage(), c.expected) << "setting '" << c.setting << "', LANG " << (c.lang ? c.lang : "unset");
+        EXPECT_EQ(libraryLanguage(), c.expected)
+            << "setting '" << c.setting << "', LANG " << (c.lang ? c.lang : "unset");
     }
 }
 
