@@ -362,6 +362,18 @@ std::string FilePath::getFileName(bool withExtension) const
     return withExtension ? fileName_ + extension_ : fileName_;
 }
 
+std::string FilePath::getExtension(bool withDot) const
+{
+    return withDot || extension_.empty() ? extension_ : extension_.substr(1);
+}
+
+FilePath& FilePath::setFolderFromText(const std::string& text)
+{
+    clear();
+    setFolderPath(text);
+    return *this;
+}
+
 void FilePath::toWideString(std::u16string& out) const
 {
     out = utf8ToWide(fullPath_);

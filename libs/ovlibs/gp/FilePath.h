@@ -62,6 +62,10 @@ public:
 
     std::string getDirectory(bool withDrive = true) const;
     std::string getFileName(bool withExtension = true) const;
+    // The extension as stored (".txt"), or without its dot; empty when there is none.
+    std::string getExtension(bool withDot) const;
+    // Cleared, then the folder the text names.
+    FilePath& setFolderFromText(const std::string& text);
     // Full path followed by the container sub-path.
     std::string text() const { return fullPath_ + subPath_; }
     void toWideString(std::u16string& out) const;
@@ -80,6 +84,11 @@ public:
     bool renameFolder(const FilePath& target) const;
     // Moves a plain file over the target, replacing it in one step (same file system).
     bool renameFile(const FilePath& target) const;
+    // A rename within one file system; false when the destination exists.
+    bool moveTo(const FilePath& destination) const;
+    // To the desktop's Trash; when that fails, deleted only under the flag. On
+    // success `recycled` (when given) becomes a copy of this path.
+    bool moveToRecycleBin(bool deleteIfNotRecycled, FilePath* recycled = nullptr) const;
     bool getFileInfo(FileInfo& info) const;
     // Shortcuts are symbolic links whose names end in ".lnk".
     bool createShellLink(const FilePath& linkLocation) const;
@@ -96,6 +105,9 @@ public:
     // Kind reset and parsed from the path a file URL names; false (path unchanged)
     // for a text that is not a file URL.
     bool setFromFileURL(const std::string& url);
+    // The path of a file URL whose text is escaped once more ("%2520" for a
+    // blank); empty for a text that is not a file URL.
+    static FilePath fromEscapedFileURL(const std::string& url);
 
     // Stored form: version 3, syntax 1, kind, then the file URL (with the sub-path
     // of a file) and a zero byte. Reading also takes the older forms 1 and 2; false
@@ -126,6 +138,8 @@ private:
 };
 
 bool copyFile(const std::string& source, const std::string& target, bool failIfExists);
+// A move that copies across file systems; false when the target exists.
+bool moveFile(const std::string& source, const std::string& target);
 bool resolveShellLink(const char* linkPath, FilePath& out, bool quiet);
 bool fileURLOfPathText(std::string& out, const FilePath& path);
 bool escapeURL(std::string& out, const std::string& text, bool unescapeFirst);

@@ -200,6 +200,15 @@ bool FilePath::setFromFileURL(const std::string& url)
     return true;
 }
 
+FilePath FilePath::fromEscapedFileURL(const std::string& url)
+{
+    std::string unescaped;
+    std::string path;
+    if (!percentDecode(url, unescaped) || !fileURLToPath(unescaped, path))
+        return FilePath();
+    return FilePath(path);
+}
+
 bool fileURLOfPathText(std::string& out, const FilePath& path)
 {
     out.clear();

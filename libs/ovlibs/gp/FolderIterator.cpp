@@ -28,7 +28,7 @@ bool isShortcutName(const std::string& name)
 }
 
 // The folder text one level up: the last component and its separator are cut off.
-std::string parentFolderText(const std::string& folder)
+std::string enclosingFolderText(const std::string& folder)
 {
     if (folder.empty())
         return folder;
@@ -105,7 +105,7 @@ bool FolderIterator::next(FilePath& out)
                 return false;
             levels_->close(depth_);
             --depth_;
-            currentFolder_ = parentFolderText(currentFolder_);
+            currentFolder_ = enclosingFolderText(currentFolder_);
             continue;
         }
 

@@ -12,5 +12,9 @@ namespace OV::GP {
 void selectLocale(std::string_view locale);
 // Empty when the default language is in use.
 std::string currentLanguageCode();
+// The three-letter code of the catalogues shown: "DEU", "SPA", "FRA", "ITA"
+// or "JPN" for those languages, "ENG" for every other. The default language is
+// the user's (LC_ALL, LC_MESSAGES, then LANG).
+std::string libraryLanguage();
 
 } // namespace OV::GP

@@ -105,4 +105,13 @@ std::string widePathToUtf8(const std::u16string& text)
     return out;
 }
 
+std::string parentFolderText(const std::string& text)
+{
+    if (text.empty())
+        return text;
+    const size_t end = text.back() == '/' ? text.size() - 1 : text.size();
+    const size_t separator = end == 0 ? std::string::npos : text.rfind('/', end - 1);
+    return separator == std::string::npos ? text : text.substr(0, separator + 1);
+}
+
 } // namespace OV::GP

@@ -35,15 +35,32 @@ const InternedString* foldedTypeName(std::string typeName)
     return internString(typeName);
 }
 
+using TypedKey = std::pair<const InternedString*, const InternedString*>;
+
+struct TypedHash {
+    size_t operator()(const TypedKey& key) const
+    {
+        const uint64_t typeHash = key.first ? key.first->hash() : 0;
+        const uint64_t nameHash = key.second ? key.second->hash() : 0;
+        return static_cast<size_t>(typeHash ^ (nameHash * 0x9ddfea08eb382d69ULL));
+    }
+};
+
 struct ResourceTables {
     std::unordered_map<const InternedString*, ResourceData, NameHash> named{kInitialBuckets};
     std::unordered_map<IndexedKey, ResourceData, IndexedHash> indexed{kInitialBuckets};
+    std::unordered_map<TypedKey, ResourceData, TypedHash> typed{kInitialBuckets};
 };
 
 ResourceTables& resourceTables()
 {
     static ResourceTables* instance = new ResourceTables; // used until process exit
     return *instance;
+}
+
+TypedKey typedKey(const std::string& typeName, const std::string& name)
+{
+    return {foldedTypeName(typeName), foldedTypeName(name)};
 }
 
 } // namespace
@@ -84,6 +101,31 @@ ResourceData lookupIndexedResource(const std::string& typeName, int32_t id)
     if (it == r.indexed.end())
         throw std::runtime_error("resource not found");
     return it->second;
+}
+
+void registerTypedResource(const std::string& typeName, const std::string& name, ResourceData data)
+{
+    if (!resourceTables().typed.emplace(typedKey(typeName, name), data).second)
+        throw std::runtime_error("resource already registered");
+}
+
+ResourceData lookupTypedResource(const std::string& typeName, const std::string& name)
+{
+    ResourceTables& r = resourceTables();
+    const auto it = r.typed.find(typedKey(typeName, name));
+    if (it == r.typed.end())
+        throw std::runtime_error("resource not found");
+    return it->second;
+}
+
+std::vector<std::string> typedResourceNames(const std::string& typeName)
+{
+    const InternedString* type = foldedTypeName(typeName);
+    std::vector<std::string> names;
+    for (const auto& [key, data] : resourceTables().typed)
+        if (key.first == type)
+            names.push_back(key.second->text());
+    return names;
 }
 
 } // namespace OV::GP

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace OV::GP {
 
@@ -28,5 +29,13 @@ ResourceData lookupNamedResource(const std::string& name);
 // regard to case. The same throws as above.
 void registerIndexedResource(const std::string& typeName, int32_t id, ResourceData data);
 ResourceData lookupIndexedResource(const std::string& typeName, int32_t id);
+
+// Resources named within a type ("LOCA" "APPLICATION_DEU"), as the executable
+// carries its catalogues; type and name are matched without regard to case.
+// The same throws as above.
+void registerTypedResource(const std::string& typeName, const std::string& name, ResourceData data);
+ResourceData lookupTypedResource(const std::string& typeName, const std::string& name);
+// The names of a type's resources, upper-cased, in no particular order.
+std::vector<std::string> typedResourceNames(const std::string& typeName);
 
 } // namespace OV::GP

@@ -1,6 +1,9 @@
 #pragma once
-// Translations of the texts that GUI resources carry, for the user-interface
-// language. No catalogue is installed yet, so every text is its own translation.
+// Translations of the texts that GUI resources carry, from the "resources"
+// catalogue of the user-interface language; a text the catalogue lacks is its
+// own translation.
+
+#include "gp/Translator.h"
 
 #include <string>
 
@@ -8,7 +11,7 @@ namespace OV::GP {
 
 inline const std::string& ResourceTextCatalogue(const std::string& source)
 {
-    return source;
+    return getResourcesCatalogue().translateText(source);
 }
 
 } // namespace OV::GP

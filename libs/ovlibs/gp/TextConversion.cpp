@@ -5,6 +5,7 @@
 
 #include "gp/TextEncodingDetail.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace OV::GP {
@@ -36,15 +37,6 @@ char32_t upperBMP(char32_t c)
 char32_t lowerBMP(char32_t c)
 {
     return c < 0x10000 ? platform::toLowerCodePoint(c) : c;
-}
-
-bool inTrimSet(char c, bool lineBreaks, bool tabs)
-{
-    if (c == ' ')
-        return true;
-    if (lineBreaks && (c == '\n' || c == '\f' || c == '\r' || (c >= 0x1C && c <= 0x1F)))
-        return true;
-    return tabs && (c == '\t' || c == '\v');
 }
 
 } // namespace
@@ -174,20 +166,25 @@ void replaceAll(std::string& text, const std::string& search, const std::string&
         text.replace(pos, search.size(), replacement);
 }
 
+std::string whitespaceSet(bool lineBreaks, bool tabs)
+{
+    std::string set = " ";
+    if (lineBreaks)
+        set += "\n\f\r\x1C\x1D\x1E\x1F";
+    if (tabs)
+        set += "\t\v";
+    return set;
+}
+
 void trimWhitespace(std::string& text, bool lineBreaks, bool tabs, bool leading, bool trailing)
 {
+    const std::string set = whitespaceSet(lineBreaks, tabs);
     if (trailing) {
-        size_t end = text.size();
-        while (end > 0 && inTrimSet(text[end - 1], lineBreaks, tabs))
-            --end;
-        text.erase(end);
+        const size_t last = text.find_last_not_of(set);
+        text.erase(last == std::string::npos ? 0 : last + 1);
     }
-    if (leading) {
-        size_t begin = 0;
-        while (begin < text.size() && inTrimSet(text[begin], lineBreaks, tabs))
-            ++begin;
-        text.erase(0, begin);
-    }
+    if (leading)
+        text.erase(0, std::min(text.find_first_not_of(set), text.size()));
 }
 
 } // namespace OV::GP

@@ -47,7 +47,10 @@ void replaceChar(std::string& text, char character, char replacement);
 void replaceCharWithText(std::string& text, char character, const std::string& replacement);
 // Searching goes on after each inserted replacement; an empty search text does nothing.
 void replaceAll(std::string& text, const std::string& search, const std::string& replacement);
-// Blanks always; line breaks add LF, FF, CR and 0x1C..0x1F; tabs add TAB and VT.
+// The characters trimming removes: blanks always; line breaks add LF, FF, CR
+// and 0x1C..0x1F; tabs add TAB and VT.
+std::string whitespaceSet(bool lineBreaks, bool tabs);
+// Removes the characters of whitespaceSet.
 void trimWhitespace(std::string& text, bool lineBreaks, bool tabs, bool leading, bool trailing);
 
 } // namespace OV::GP

@@ -261,6 +261,17 @@ std::string wideToUTF8(const char16_t* text)
     return toUTF8(text);
 }
 
+std::string wideToUTF8N(const char16_t* text, size_t count)
+{
+    return text == nullptr ? std::string() : toUTF8(std::u16string(text, count));
+}
+
+std::string& assignFromWide(std::string& target, const std::u16string& text)
+{
+    target = toUTF8(text);
+    return target;
+}
+
 std::string sanitizeUTF8(const std::string& text)
 {
     std::string result = text;

@@ -37,6 +37,10 @@ std::string toUTF8(const char16_t* text);
 std::string toUTF8(const std::u32string& text);
 std::string toUTF8(const char32_t* text, size_t count);
 std::string wideToUTF8(const char16_t* text);
+// Exactly `count` UTF-16 units, zeros included.
+std::string wideToUTF8N(const char16_t* text, size_t count);
+// The target replaced by the UTF-8 form of the wide text; returns the target.
+std::string& assignFromWide(std::string& target, const std::u16string& text);
 std::string sanitizeUTF8(const std::string& text);
 // With a real count invalid sequences are dropped; a NUL-terminated text (kNulTerminated)
 // is appended as it is. A null pointer or zero count appends nothing.

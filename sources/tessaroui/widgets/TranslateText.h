@@ -2,7 +2,7 @@
 
 #include <string>
 
-// The interface text for an English source text; the source text itself while
-// no catalogue of the interface language is loaded. Cached by the address of
-// the source text, which callers pass as string constants. UI thread.
+// The interface text for an English source text from the application catalogue
+// of the interface language; the source text itself when the catalogue lacks it.
+// Cached by the address of the source text, which callers pass as string constants.
 const std::string& TranslateText(const char* source);

@@ -1,5 +1,6 @@
 #include "vux/core/src/detail/TextItem.h"
 
+#include "gp/ResourceTextCatalogue.h"
 #include "uia/Picture.h"
 #include "vux/core/src/detail/RecordIO.h"
 
@@ -79,7 +80,8 @@ bool TextItem::load(GP::Stream& stream)
     }
     horizontalAlignment_ = static_cast<int32_t>(horizontal);
     verticalAlignment_ = static_cast<int32_t>(vertical);
-    setText(text_item_detail::withLineFeeds(text));
+    // Resources hold the English text; the catalogue gives the one shown.
+    setText(text_item_detail::withLineFeeds(GP::ResourceTextCatalogue(text)));
     return true;
 }
 
