@@ -30,12 +30,16 @@ public:
 
     // The slot must not be on any stack. What was written to the slot before
     // is visible to the thread that pops it.
-    void Push(uint32_t index) noexcept
+    void Push(uint32_t index) noexcept { PushChain(index, index); }
+
+    // Pushes the slots first to last, already linked from first to last
+    // through their links, in one step.
+    void PushChain(uint32_t first, uint32_t last) noexcept
     {
         uint64_t old = head_.load(std::memory_order_acquire);
         for (;;) {
-            links_[index].store(Index(old), std::memory_order_relaxed);
-            if (head_.compare_exchange_weak(old, Advance(old, index), std::memory_order_acq_rel,
+            links_[last].store(Index(old), std::memory_order_relaxed);
+            if (head_.compare_exchange_weak(old, Advance(old, first), std::memory_order_acq_rel,
                                             std::memory_order_acquire))
                 return;
         }

@@ -136,14 +136,11 @@ bool RegularAllocator::growLocked(uint32_t count)
     const uint32_t first = uint32_t(nextSegment_ << segmentShift_);
     for (uint64_t s = 0; s < segments; ++s)
         segmentEntry(nextSegment_ + s).store(nodes + (s << segmentShift_) * nodeSize_, std::memory_order_release);
-    for (uint32_t i = 0; i < count; ++i) {
-        auto* header = new (nodes + size_t(i) * nodeSize_) NodeHeader{};
-        header->index = first + i;
-    }
+    // Chained in address order, so the first allocations come in that order.
+    for (uint32_t i = 0; i < count; ++i)
+        new (nodes + size_t(i) * nodeSize_) NodeHeader{first + i + 1, first + i};
     nextSegment_ += segments;
-    // Pushed last to first, so the first allocations come in address order.
-    for (uint32_t i = count; i-- > 0;)
-        free_.Push(first + i);
+    free_.PushChain(first, first + count - 1);
     capacity_.fetch_add(count, std::memory_order_acq_rel);
     return true;
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-using OV::GP::Atomic::RegularAllocator;
+using AtomicPool = OV::GP::Atomic::RegularAllocator;
 
 uintptr_t address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
@@ -27,15 +27,15 @@ TEST(AtomicRegularAllocator, SizesFollowTheObjectSizeCountsAndAlignment)
         uintptr_t objectAlignment;
     } cases[] = {
         {40, 3, 0, 0, 48, 8, 3, 8},
-        {64, 2, 0, RegularAllocator::kAlignTo32, 96, 32, 2, 32},
+        {64, 2, 0, AtomicPool::kAlignTo32, 96, 32, 2, 32},
         {64, 1000, 0, 0, 72, 8, 1000, 8},
         {64, 10, 5, 0, 72, 8, 5, 8},
         {0, 4, 0, 0, 8, 8, 4, 8},
-        {1, 4, 0, RegularAllocator::kAlignTo32, 64, 32, 4, 32},
+        {1, 4, 0, AtomicPool::kAlignTo32, 64, 32, 4, 32},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.objectSize << ", " << c.initial << ", " << c.growth << ", " << c.flags);
-        RegularAllocator pool(c.objectSize, c.initial, c.growth, c.flags);
+        AtomicPool pool(c.objectSize, c.initial, c.growth, c.flags);
         EXPECT_EQ(pool.getNodeSize(), c.nodeSize);
         EXPECT_EQ(pool.getObjectOffset(), c.objectOffset);
         EXPECT_EQ(pool.getGrowthCount(), c.growthCount);
@@ -60,7 +60,7 @@ TEST(AtomicRegularAllocator, SizesFollowTheObjectSizeCountsAndAlignment)
 // audio thread uses; allocate grows by the growth count.
 TEST(AtomicRegularAllocator, TryAllocateAnswersNullWhenDryAndAllocateGrowsByTheGrowthCount)
 {
-    RegularAllocator pool(40, 3);
+    AtomicPool pool(40, 3);
     std::set<void*> taken;
     for (int i = 0; i < 3; ++i)
         taken.insert(pool.tryAllocate());
@@ -93,7 +93,7 @@ TEST(AtomicRegularAllocator, TryAllocateAnswersNullWhenDryAndAllocateGrowsByTheG
 // counts whose nodes could not be numbered.
 TEST(AtomicRegularAllocator, GrowAddsBlocksOfAnyCountAndRefusesTooManyNodes)
 {
-    RegularAllocator pool(16, 2);
+    AtomicPool pool(16, 2);
     EXPECT_TRUE(pool.grow(5));
     EXPECT_TRUE(pool.grow(0));
     EXPECT_EQ(pool.getCapacity(), 7u);
@@ -113,7 +113,7 @@ TEST(AtomicRegularAllocator, EightThreadsNeverHoldOneNodeTwiceWhileThePoolGrows)
     constexpr int kThreads = 8;
     constexpr int kEach = 1000000 / kThreads;
     constexpr int kHeld = 12;
-    RegularAllocator pool(sizeof(uint64_t), 8);
+    AtomicPool pool(sizeof(uint64_t), 8);
     std::atomic<int> clashes{0};
     auto worker = [&](uint64_t me) {
         uint64_t* held[kHeld] = {};
