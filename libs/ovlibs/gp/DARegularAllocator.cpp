@@ -20,12 +20,12 @@ namespace {
 
 constexpr size_t kLinkSize = sizeof(void*);
 
-void*& linkOf(std::byte* object) noexcept { return *reinterpret_cast<void**>(object - kLinkSize); }
+void*& nodeLink(std::byte* object) noexcept { return *reinterpret_cast<void**>(object - kLinkSize); }
 
 } // namespace
 
 RegularAllocator::RegularAllocator(size_t objectSize, size_t growthCount, size_t maximumGrowthCount, int32_t flags)
-    : objectSize_(objectSize), objectOffset_((flags & kAlignTo32) != 0 ? 32 : kLinkSize),
+    : objectOffset_((flags & kAlignTo32) != 0 ? 32 : kLinkSize),
       nodeSize_((flags & kAlignTo32) != 0 ? (32 + objectSize + 31) & ~size_t(31) : (kLinkSize + objectSize + 7) & ~size_t(7)),
       initialGrowthCount_(std::max<size_t>(growthCount, 1)),
       maximumGrowthCount_(std::max(maximumGrowthCount, initialGrowthCount_)), flags_(flags),
@@ -46,8 +46,8 @@ void* RegularAllocator::allocate()
     Block* block = withFreeHead_ != nullptr ? withFreeHead_ : addBlock();
     if (block == nullptr) throw std::bad_alloc();
     std::byte* object = block->freeHead;
-    block->freeHead = static_cast<std::byte*>(linkOf(object));
-    linkOf(object) = block;
+    block->freeHead = static_cast<std::byte*>(nodeLink(object));
+    nodeLink(object) = block;
     if (++block->used == block->count) unlinkWithFree(block);
     return object;
 }
@@ -57,8 +57,8 @@ void RegularAllocator::deallocate(void* pointer) noexcept
     if (pointer == nullptr) return;
     auto* object = static_cast<std::byte*>(pointer);
     std::lock_guard guard(lock_);
-    auto* block = static_cast<Block*>(linkOf(object));
-    linkOf(object) = block->freeHead;
+    auto* block = static_cast<Block*>(nodeLink(object));
+    nodeLink(object) = block->freeHead;
     block->freeHead = object;
     if (block->used-- == block->count) linkWithFree(block);
     if (block->used == 0 && block != firstBlock_) giveBack(block);
@@ -116,7 +116,7 @@ RegularAllocator::Block* RegularAllocator::addBlock()
     auto* first = reinterpret_cast<std::byte*>(firstNode) + objectOffset_;
     for (size_t i = 0; i < count; ++i) {
         std::byte* object = first + i * nodeSize_;
-        linkOf(object) = block->freeHead;
+        nodeLink(object) = block->freeHead;
         block->freeHead = object;
     }
 

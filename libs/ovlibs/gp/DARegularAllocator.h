@@ -50,7 +50,6 @@ private:
     void linkWithFree(Block* block) noexcept;
     void unlinkWithFree(Block* block) noexcept;
 
-    const size_t objectSize_;
     const size_t objectOffset_;
     const size_t nodeSize_;
     const size_t initialGrowthCount_;

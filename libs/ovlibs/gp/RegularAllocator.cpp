@@ -25,16 +25,19 @@ size_t nodeSizeFor(size_t objectSize, int32_t flags)
     return (objectOffsetFor(flags) + objectSize + unit - 1) & ~(unit - 1);
 }
 
+// A segment as large as the larger block; blocks beyond that (from grow)
+// take several.
 unsigned segmentShiftFor(uint32_t initialCount, uint32_t growthCount)
 {
-    return unsigned(std::countr_zero(std::bit_ceil(std::max({initialCount, growthCount, 1u}))));
+    const uint64_t nodes = std::bit_ceil(uint64_t(std::max({initialCount, growthCount, 1u})));
+    return std::min(unsigned(std::countr_zero(nodes)), 31u);
 }
 
 } // namespace
 
 RegularAllocator::RegularAllocator(size_t objectSize, uint32_t initialCount, uint32_t growthCount, int32_t flags)
     : objectSize_(objectSize), objectOffset_(objectOffsetFor(flags)), nodeSize_(nodeSizeFor(objectSize, flags)),
-      growthCount_(std::max(growthCount != 0 ? growthCount : initialCount, 1u)), flags_(flags),
+      growthCount_(std::max(growthCount != 0 ? growthCount : initialCount, 1u)),
       segmentShift_(segmentShiftFor(initialCount, growthCount)), free_(Links(*this))
 {
     if (initialCount != 0 && !grow(initialCount)) {
@@ -116,7 +119,8 @@ bool RegularAllocator::growLocked(uint32_t count)
     // The last number is the stacks' empty mark.
     if (((nextSegment_ + segments) << segmentShift_) > kNone) return false;
 
-    const size_t bytes = size_t(count) * nodeSize_;
+    size_t bytes = 0;
+    if (__builtin_mul_overflow(size_t(count), nodeSize_, &bytes)) return false;
     void* memory = objectOffset_ == 32 ? std::aligned_alloc(32, bytes) : std::malloc(bytes);
     if (memory == nullptr) return false;
     try {

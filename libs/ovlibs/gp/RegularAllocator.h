@@ -91,7 +91,6 @@ private:
     const size_t objectOffset_;
     const size_t nodeSize_;
     const uint32_t growthCount_;
-    const int32_t flags_;
     const unsigned segmentShift_;
 
     std::atomic<std::atomic<std::byte*>*> chunks_[kChunks] = {};

@@ -112,7 +112,7 @@ TEST(AtomicRegularAllocator, EightThreadsNeverHoldOneNodeTwiceWhileThePoolGrows)
 {
     constexpr int kThreads = 8;
     constexpr int kEach = 1000000 / kThreads;
-    constexpr int kHeld = 12;
+    constexpr int kHeld = 4;
     AtomicPool pool(sizeof(uint64_t), 8);
     std::atomic<int> clashes{0};
     auto worker = [&](uint64_t me) {
@@ -140,12 +140,19 @@ TEST(AtomicRegularAllocator, EightThreadsNeverHoldOneNodeTwiceWhileThePoolGrows)
         thread.join();
 
     EXPECT_EQ(clashes.load(), 0);
-    EXPECT_GE(pool.getCapacity(), 8u);
-    EXPECT_LE(pool.getCapacity(), uint32_t(kThreads * kHeld + 8));
-    std::set<void*> back;
-    while (void* object = pool.tryAllocate())
-        back.insert(object);
-    EXPECT_EQ(back.size(), pool.getCapacity());
+    const uint32_t capacity = pool.getCapacity();
+    EXPECT_GE(capacity, 8u);
+    EXPECT_LE(capacity, uint32_t(kThreads * kHeld + 8));
+    // Every node once, then none; bounded, as a free list that lost its
+    // shape may run in a circle.
+    std::vector<void*> back;
+    while (back.size() <= capacity) {
+        void* object = pool.tryAllocate();
+        if (object == nullptr) break;
+        back.push_back(object);
+    }
+    EXPECT_EQ(back.size(), capacity);
+    EXPECT_EQ(std::set<void*>(back.begin(), back.end()).size(), back.size());
 }
 
 } // namespace
