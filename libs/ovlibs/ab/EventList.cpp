@@ -10,7 +10,7 @@ static_assert(sizeof(EventNode) <= EventList::kNodeSize);
 
 MidiEvent* EventList::insert(uint32_t frameOffset, const MidiEvent& event) noexcept
 {
-    void* memory = pool_->allocate();
+    void* memory = pool_->tryAllocate();
     if (memory == nullptr) return nullptr;
     auto* node = new (memory) EventNode{event, nullptr, nullptr};
     node->event.frameOffset = frameOffset;

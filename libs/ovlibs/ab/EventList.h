@@ -1,7 +1,7 @@
 #pragma once
-// The ordered events of one buffer. Nodes come from a pool made up front,
-// so inserting on the audio thread never reaches the heap; a full pool
-// drops the event (the caller counts it).
+// The ordered events of one buffer. Nodes come from a pool made up front and
+// are taken without growing it, so inserting on the audio thread never
+// reaches the heap; a full pool drops the event (the caller counts it).
 
 #include "ab/MidiEvent.h"
 

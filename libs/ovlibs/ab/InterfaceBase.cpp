@@ -3,7 +3,6 @@
 #include "ab/EventList.h"
 #include "ab/IInstrument.h"
 #include "gp/RegularAllocator.h"
-#include "platform/TaggedIndexStack.h"
 
 #include <algorithm>
 #include <bit>
@@ -23,20 +22,18 @@ constexpr uint32_t kSecondEventNodes = 10;
 
 // Events pushed from any thread land on a lock-free stack; the audio thread
 // takes the stack in one step and sorts it into the ordered list it reads.
-// Nodes come from a pool filled at construction, so neither side allocates.
+// Nodes come from a pool filled at construction and never grown (pushes come
+// from the audio thread too), so neither side allocates. A taken node rides
+// the stack on the pool's own link word.
 class EventQueue {
 public:
-    explicit EventQueue(uint32_t nodes)
-        : pool_(EventList::kNodeSize, nodes), incomingLinks_(std::make_unique<std::atomic<uint32_t>[]>(nodes)),
-          incoming_(incomingLinks_.get()), list_(pool_)
-    {
-    }
+    explicit EventQueue(uint32_t nodes) : pool_(EventList::kNodeSize, nodes), incoming_(pool_.links()), list_(pool_) {}
     EventQueue(const EventQueue&) = delete;
     EventQueue& operator=(const EventQueue&) = delete;
 
     bool push(const MidiEvent& event) noexcept
     {
-        void* memory = pool_.allocate();
+        void* memory = pool_.tryAllocate();
         if (memory == nullptr) return false;
         new (memory) EventNode{event, nullptr, nullptr};
         incoming_.Push(pool_.indexOf(memory));
@@ -49,8 +46,8 @@ public:
         // The stack gives the newest first; relink through `next` into
         // arrival order before inserting.
         EventNode* arrival = nullptr;
-        for (uint32_t i = incoming_.TakeAll(); i != platform::TaggedIndexStack::kNone; i = incoming_.Next(i)) {
-            auto* node = static_cast<EventNode*>(pool_.nodeAt(i));
+        for (uint32_t i = incoming_.TakeAll(); i != GP::Atomic::RegularAllocator::kNone; i = incoming_.Next(i)) {
+            auto* node = static_cast<EventNode*>(pool_.objectAt(i));
             node->next = arrival;
             arrival = node;
         }
@@ -75,8 +72,7 @@ private:
     }
 
     GP::Atomic::RegularAllocator pool_;
-    std::unique_ptr<std::atomic<uint32_t>[]> incomingLinks_;
-    platform::TaggedIndexStack incoming_;
+    GP::Atomic::RegularAllocator::Stack incoming_;
     EventList list_;
 };
 

@@ -2,18 +2,18 @@
 // Lock-free stacks of values in nodes allocated ahead, so that a producer on
 // the audio thread pushes without allocating or locking while nodes are free.
 //
-// Each head is one 64-bit word: a node index in the low 32 bits (0 = empty)
-// and a change counter in the high 32, advanced by every successful swap, so
-// that a node popped and pushed back between another thread's read of the head
-// and its swap is not taken for the old head. An index rather than an address
-// keeps the word independent of how wide the machine's addresses are.
+// Both lists are platform::BasicTaggedIndexStack over node numbers: each head
+// carries a change counter, so a node popped and pushed back between another
+// thread's read of the head and its swap is not taken for the old head.
 //
-// Node index i lives in segment bit_width(i) - 1, which holds 2^k nodes; the
+// Node i lives in segment k = bit_width(i + 1) - 1, which holds 2^k nodes; the
 // segments are allocated as growth first reaches them and freed only with the
 // stack, so a stale head still names a live node.
 //
 // PreAllocatedAtomicQueue pairs two stacks into a first-in, first-out queue
 // for many producers and one consumer.
+
+#include "platform/TaggedIndexStack.h"
 
 #include <array>
 #include <atomic>
@@ -51,7 +51,7 @@ public:
     ~PreAllocatedAtomicStack()
     {
         const uint32_t total = total_.load();
-        for (uint32_t index = 1; index <= total; ++index)
+        for (uint32_t index = 0; index < total; ++index)
             node(index)->~Node();
         for (std::atomic<Node*>& segment : segments_)
             ::operator delete(segment.load(), std::align_val_t(alignof(Node)));
@@ -77,13 +77,13 @@ public:
     // Takes the newest value. Several threads may pop at once.
     bool pop(T& out)
     {
-        const uint32_t index = popTaggedNode(items_);
-        if (index == 0)
+        const uint32_t index = items_.Pop();
+        if (index == Stack::kNone)
             return false;
         Node* taken = node(index);
         out = std::move(taken->value);
         taken->value = T(); // captured state goes now, not when the node is reused
-        pushChain(free_, index, index);
+        free_.Push(index);
         return true;
     }
 
@@ -92,22 +92,22 @@ public:
     template <class Take>
     void popAll(Take&& take)
     {
-        const uint32_t first = indexOf(takeTaggedList(items_));
-        if (first == 0)
+        const uint32_t first = items_.TakeAll();
+        if (first == Stack::kNone)
             return;
         uint32_t last = first;
-        for (uint32_t index = first; index != 0; index = node(index)->next.load()) {
+        for (uint32_t index = first; index != Stack::kNone; index = items_.Next(index)) {
             Node* taken = node(index);
             take(std::move(taken->value));
             taken->value = T();
             last = index;
         }
-        pushChain(free_, first, last);
+        free_.PushChain(first, last);
     }
 
     void setGrowthMode(int32_t mode) { growthMode_.store(mode); }
     int32_t growthMode() const { return growthMode_.load(); }
-    bool empty() const { return indexOf(items_.load()) == 0; }
+    bool empty() const { return items_.IsEmpty(); }
     uint32_t totalNodes() const { return total_.load(); }
     // Pushes turned away, by either push, since the stack was made.
     uint64_t refusedPushes() const { return refused_.load(std::memory_order_relaxed); }
@@ -117,66 +117,43 @@ private:
         std::atomic<uint32_t> next{0};
         T value{};
     };
+    // A node's link by its number.
+    class Links {
+    public:
+        explicit Links(const PreAllocatedAtomicStack& stack) : stack_(&stack) {}
+        std::atomic<uint32_t>& operator[](uint32_t index) const { return stack_->node(index)->next; }
+
+    private:
+        const PreAllocatedAtomicStack* stack_;
+    };
+    using Stack = platform::BasicTaggedIndexStack<Links>;
 
     static constexpr int kSegments = 32;
-    static constexpr uint64_t kIndexMask = 0xFFFFFFFFu;
 
-    static uint32_t indexOf(uint64_t head) { return uint32_t(head & kIndexMask); }
-    static uint64_t advance(uint64_t head, uint32_t index) { return ((head >> 32) + 1) << 32 | index; }
-    static int segmentOf(uint32_t index) { return std::bit_width(index) - 1; }
+    static int segmentOf(uint32_t index) { return std::bit_width(uint64_t(index) + 1) - 1; }
 
     Node* node(uint32_t index) const
     {
         const int segment = segmentOf(index);
-        return segments_[size_t(segment)].load(std::memory_order_acquire) + (index - (uint32_t(1) << segment));
+        return segments_[size_t(segment)].load(std::memory_order_acquire) +
+               (uint64_t(index) + 1 - (uint64_t(1) << segment));
     }
 
     template <class Store>
     int32_t pushWith(bool mayGrow, Store&& store)
     {
-        uint32_t index = popTaggedNode(free_);
-        while (index == 0) {
+        uint32_t index = free_.Pop();
+        while (index == Stack::kNone) {
             const int32_t refusal = mayGrow ? grow() : kNoFreeNode;
             if (refusal != kPushed) {
                 refused_.fetch_add(1, std::memory_order_relaxed);
                 return refusal;
             }
-            index = popTaggedNode(free_);
+            index = free_.Pop();
         }
         store(node(index)->value);
-        pushChain(items_, index, index);
+        items_.Push(index);
         return kPushed;
-    }
-
-    uint32_t popTaggedNode(std::atomic<uint64_t>& head) const
-    {
-        uint64_t seen = head.load();
-        for (;;) {
-            const uint32_t index = indexOf(seen);
-            if (index == 0)
-                return 0;
-            // The node may have been taken meanwhile; then the counter differs and the swap fails.
-            if (head.compare_exchange_weak(seen, advance(seen, node(index)->next.load())))
-                return index;
-        }
-    }
-
-    // Links the chain first..last (already linked among itself) in front of the list.
-    void pushChain(std::atomic<uint64_t>& head, uint32_t first, uint32_t last) const
-    {
-        Node* tail = node(last);
-        uint64_t seen = head.load();
-        do
-            tail->next.store(indexOf(seen));
-        while (!head.compare_exchange_weak(seen, advance(seen, first)));
-    }
-
-    static uint64_t takeTaggedList(std::atomic<uint64_t>& head)
-    {
-        uint64_t seen = head.load();
-        while (!head.compare_exchange_weak(seen, advance(seen, 0))) {
-        }
-        return seen;
     }
 
     int32_t grow()
@@ -186,7 +163,7 @@ private:
             return kNoFreeNode;
         std::lock_guard<std::mutex> lock(growth_);
         // Another producer may have grown the stack while this one waited.
-        if (indexOf(free_.load()) != 0)
+        if (!free_.IsEmpty())
             return kPushed;
         const uint32_t total = total_.load();
         const uint32_t count = mode == kGrowByOne || total == 0 ? 1 : total;
@@ -197,10 +174,11 @@ private:
     bool addNodes(uint32_t count)
     {
         const uint32_t total = total_.load();
-        if (count == 0 || count > kIndexMask - total)
+        // The last number is the lists' empty mark.
+        if (count == 0 || count > Stack::kNone - total)
             return false;
-        const uint32_t first = total + 1;
-        const uint32_t last = total + count;
+        const uint32_t first = total;
+        const uint32_t last = total + count - 1;
         for (int segment = segmentOf(first); segment <= segmentOf(last); ++segment) {
             if (segments_[size_t(segment)].load() != nullptr)
                 continue;
@@ -210,14 +188,14 @@ private:
             segments_[size_t(segment)].store(static_cast<Node*>(memory), std::memory_order_release);
         }
         for (uint32_t index = first; index <= last; ++index)
-            new (node(index)) Node{index == last ? 0 : index + 1};
-        total_.store(last);
-        pushChain(free_, first, last);
+            new (node(index)) Node{index == last ? Stack::kNone : index + 1};
+        total_.store(total + count);
+        free_.PushChain(first, last);
         return true;
     }
 
-    std::atomic<uint64_t> free_{0};
-    std::atomic<uint64_t> items_{0};
+    Stack free_{Links(*this)};
+    Stack items_{Links(*this)};
     std::atomic<int32_t> growthMode_;
     std::atomic<uint32_t> total_{0};
     std::atomic<uint64_t> refused_{0};

@@ -1,67 +1,29 @@
 #include "gp/Region.h"
 
+#include "gp/DARegularAllocator.h"
+
 #include <algorithm>
-#include <memory>
 #include <mutex>
 #include <new>
-#include <vector>
 
 namespace OV::GP {
 
 namespace region_detail {
 
-// Nodes come from blocks that are never returned to the heap: repaint areas
-// are built and dropped at a high rate, so a free list keeps that cheap.
-class RegionNodePool {
-public:
-    static constexpr size_t kNodesPerBlock = 8192;
-
-    void addUser()
-    {
-        std::lock_guard lock(mutex_);
-        if (users_++ == 0 && blocks_.empty()) addBlock();
-    }
-
-    RegionNode* allocate()
-    {
-        std::lock_guard lock(mutex_);
-        if (free_ == nullptr) addBlock();
-        RegionNode* node = free_;
-        free_ = node->next;
-        return node;
-    }
-
-    void release(RegionNode* node) noexcept
-    {
-        std::lock_guard lock(mutex_);
-        node->next = free_;
-        free_ = node;
-    }
-
-private:
-    void addBlock()
-    {
-        auto block = std::make_unique<RegionNode[]>(kNodesPerBlock); // throws std::bad_alloc
-        blocks_.reserve(blocks_.size() + 1);
-        for (size_t i = 0; i < kNodesPerBlock; ++i) {
-            block[i].next = free_;
-            free_ = &block[i];
-        }
-        blocks_.push_back(std::move(block));
-    }
-
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<RegionNode[]>> blocks_;
-    RegionNode* free_ = nullptr;
-    int users_ = 0;
-};
+// Repaint areas are built and dropped at a high rate, so nodes come from a
+// shared pool of blocks rather than the heap one by one.
+constexpr size_t kRegionNodesPerBlock = 8192;
+constexpr size_t kMostRegionNodesPerBlock = 6710886;
 
 // Never destroyed: regions with static lifetime may still free nodes at exit.
-RegionNodePool& nodePool()
+DA::RegularAllocator& nodePool()
 {
-    static RegionNodePool* pool = new RegionNodePool;
+    static auto* pool = new DA::RegularAllocator(sizeof(RegionNode), kRegionNodesPerBlock, kMostRegionNodesPerBlock);
     return *pool;
 }
+
+RegionNode* takeNode() { return static_cast<RegionNode*>(nodePool().allocate()); } // throws std::bad_alloc
+void giveNode(RegionNode* node) noexcept { nodePool().deallocate(node); }
 
 const RegionNode* bandEnd(const RegionNode* node)
 {
@@ -74,11 +36,14 @@ const RegionNode* bandEnd(const RegionNode* node)
 } // namespace region_detail
 
 using region_detail::bandEnd;
-using region_detail::nodePool;
+using region_detail::giveNode;
+using region_detail::takeNode;
 
+// The pool's first block is never given back: taking one node makes it.
 void initRegionNodeAllocator()
 {
-    nodePool().addUser();
+    static std::once_flag prepared;
+    std::call_once(prepared, [] { giveNode(takeNode()); });
 }
 
 Region& Region::operator=(const Region& other)
@@ -97,7 +62,7 @@ void Region::clear() noexcept
 {
     for (RegionNode* node = first_; node != nullptr;) {
         RegionNode* next = node->next;
-        nodePool().release(node);
+        giveNode(node);
         node = next;
     }
     first_ = last_ = nullptr;
@@ -203,7 +168,7 @@ void Region::addRect(const Rect& rect)
         if (node == nullptr || node->rect.top > y) {
             // No band covers y: the part of the rectangle down to the next band is a band.
             const int32_t bottom = node != nullptr ? std::min(rect.bottom, node->rect.top) : rect.bottom;
-            RegionNode* band = nodePool().allocate();
+            RegionNode* band = takeNode();
             band->rect = {rect.left, y, rect.right, bottom};
             insertBefore(node, band);
             if (touched == nullptr) touched = band;
@@ -241,7 +206,7 @@ RegionNode* Region::mergeIntoBand(RegionNode* band, RegionNode* end, int32_t lef
     while (node != end && node->rect.right < left)
         node = node->next;
     if (node == end || node->rect.left > right) {
-        RegionNode* added = nodePool().allocate();
+        RegionNode* added = takeNode();
         added->rect = {left, top, right, bottom};
         insertBefore(node, added);
         return node == band ? added : band;
@@ -381,7 +346,7 @@ void Region::removeNode(RegionNode* node) noexcept
 {
     (node->previous != nullptr ? node->previous->next : first_) = node->next;
     (node->next != nullptr ? node->next->previous : last_) = node->previous;
-    nodePool().release(node);
+    giveNode(node);
     --count_;
     // Without nodes the bounds would read as a rectangle still held.
     if (first_ == nullptr) bounds_ = Rect{};
@@ -391,7 +356,7 @@ RegionNode* Region::splitBand(RegionNode* first, RegionNode* end, int32_t y)
 {
     RegionNode* firstCopy = nullptr;
     for (RegionNode* node = first; node != end; node = node->next) {
-        RegionNode* copy = nodePool().allocate();
+        RegionNode* copy = takeNode();
         copy->rect = {node->rect.left, node->rect.top, node->rect.right, y};
         insertBefore(first, copy);
         if (firstCopy == nullptr) firstCopy = copy;
@@ -411,7 +376,7 @@ void Region::insertBefore(RegionNode* position, RegionNode* node) noexcept
 
 void Region::appendRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
-    RegionNode* node = nodePool().allocate();
+    RegionNode* node = takeNode();
     node->rect = {left, top, right, bottom};
     insertBefore(nullptr, node);
 }

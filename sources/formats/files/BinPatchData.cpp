@@ -2,28 +2,14 @@
 
 #include "formats/files/SoundInfoBlock.h"
 #include "formats/files/SoundInfoFill.h"
+#include "gp/Crc32.h"
 #include "gp/FastLZ.h"
 #include "tslibs/ovsound/SoundInfo.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <vector>
 
 namespace SER {
-
-uint32_t PatchBodyCrc32(const void* data, size_t n)
-{
-    uLong crc = crc32(0L, Z_NULL, 0);
-    const Bytef* bytes = static_cast<const Bytef*>(data);
-    while (n > 0) {
-        const uInt part = uInt(std::min<size_t>(n, 1u << 30));
-        crc = crc32(crc, bytes, part);
-        bytes += part;
-        n -= part;
-    }
-    return uint32_t(crc);
-}
 
 Ts42BinPatchData::Ts42BinPatchData(const BPath& path)
 {
@@ -60,7 +46,7 @@ int32_t ReadPatchBody(BFileBase& file, BinPatchHeader& header, OV::GP::MemoryStr
     std::vector<uint8_t> packed(packedLength);
     if (file.Read(packed.data(), packedLength) != packedLength)
         return kPatchInconsistent;
-    if (PatchBodyCrc32(packed.data(), packed.size()) != header.GetU32(BinPatchHeader::kOffsetBodyChecksum))
+    if (OV::GP::Crc32(packed.data(), packed.size(), 0) != header.GetU32(BinPatchHeader::kOffsetBodyChecksum))
         return kPatchInconsistent;
 
     // FastLZ never expands more than about 256-fold, which bounds an honest length.
@@ -90,7 +76,7 @@ bool WritePlainPatch(BFileBase& file, BinPatchHeader& header, const void* data, 
     header.SetU32(BinPatchHeader::kOffsetBodyLength, uint32_t(*packedLength));
     header.SetU32(BinPatchHeader::kOffsetNeededVersion, kPatchRequiredVersion);
     header.SetU32(BinPatchHeader::kOffsetBodyLengthDecompressed, uint32_t(n));
-    header.SetU32(BinPatchHeader::kOffsetBodyChecksum, PatchBodyCrc32(packed.data(), *packedLength));
+    header.SetU32(BinPatchHeader::kOffsetBodyChecksum, OV::GP::Crc32(packed.data(), *packedLength, 0));
     PatchHeaderWriteDigest(header.Data());
     if (file.Write(header.Data(), BinPatchHeader::kSize) != BinPatchHeader::kSize)
         return false;
@@ -121,7 +107,7 @@ int32_t Ts43BinPatchData::CheckHeader(const uint8_t* headerItem, size_t headerLe
     // Nothing to read: the same answer as an empty body of the older generation.
     if (presetChunkData == nullptr || n == 0)
         return kPatchShort;
-    if (PatchBodyCrc32(presetChunkData, n) != header_.GetU32(BinPatchHeader::kOffsetBodyChecksum))
+    if (OV::GP::Crc32(presetChunkData, n, 0) != header_.GetU32(BinPatchHeader::kOffsetBodyChecksum))
         return kPatchInconsistent;
     if (GetAppVersionPacked() < header_.GetU32(BinPatchHeader::kOffsetNeededVersion))
         return kPatchNeedsNewerApp;
@@ -150,7 +136,7 @@ bool CompleteContainerHeader(BinPatchHeader& header, const void* presetChunkData
 {
     header.SetU32(BinPatchHeader::kOffsetNeededVersion, kPatchRequiredVersion);
     if (presetChunkData != nullptr)
-        header.SetU32(BinPatchHeader::kOffsetBodyChecksum, PatchBodyCrc32(presetChunkData, n));
+        header.SetU32(BinPatchHeader::kOffsetBodyChecksum, OV::GP::Crc32(presetChunkData, n, 0));
     return PatchHeaderWriteDigest(header.Data());
 }
 

@@ -108,7 +108,4 @@ bool WritePlainPatch(BFileBase& file, BinPatchHeader& header, const void* data, 
 // The application version a written patch requires: 6.6.0.0.
 inline constexpr uint32_t kPatchRequiredVersion = 0x06060000;
 
-// The standard CRC-32 (reflected polynomial 0xEDB88320) that the header keeps of the body.
-uint32_t PatchBodyCrc32(const void* data, size_t n);
-
 } // namespace SER

@@ -6,6 +6,7 @@
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <fstream>
@@ -17,6 +18,9 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+// zlib's checksum, to check the written one against a second implementation.
+uint32_t zlibCrc32(const uint8_t* data, size_t n) { return uint32_t(crc32(0L, data, uInt(n))); }
 
 class BinPatchDataTest : public ::testing::Test {
 protected:
@@ -77,7 +81,7 @@ TEST_F(BinPatchDataTest, WrittenPatchReadsBackAndRecordsItsBody)
         EXPECT_EQ(u32(file, BinPatchHeader::kOffsetBodyLengthDecompressed), n);
         EXPECT_EQ(u32(file, BinPatchHeader::kOffsetNeededVersion), 0x06060000u);
         EXPECT_EQ(u32(file, BinPatchHeader::kOffsetBodyChecksum),
-                  SER::PatchBodyCrc32(file.data() + BinPatchHeader::kSize, file.size() - BinPatchHeader::kSize));
+                  zlibCrc32(file.data() + BinPatchHeader::kSize, file.size() - BinPatchHeader::kSize));
         EXPECT_EQ(file[BinPatchHeader::kSize] >> 5, n < 65536 ? 0 : 1);
 
         SER::Ts42BinPatchData reader(pathOf("a.nki"));
@@ -89,12 +93,6 @@ TEST_F(BinPatchDataTest, WrittenPatchReadsBackAndRecordsItsBody)
         EXPECT_EQ(reader.GetHeader().GetU32(BinPatchHeader::kOffsetBodyLengthDecompressed), n);
         EXPECT_EQ(reader.GetIdentifier(), nullptr);
     }
-}
-
-TEST_F(BinPatchDataTest, CrcIsTheStandardOne)
-{
-    const std::string check = "123456789";
-    EXPECT_EQ(SER::PatchBodyCrc32(check.data(), check.size()), 0xCBF43926u);
 }
 
 TEST_F(BinPatchDataTest, DamagedFilesGiveTheirStatus)
@@ -166,7 +164,7 @@ TEST(ContainerPatch, CompletedHeaderOpensAndGivesTheDataBack)
     const Bytes data = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     const Bytes item = containerHeader(data);
     EXPECT_EQ(le32(item, BinPatchHeader::kOffsetNeededVersion), SER::kPatchRequiredVersion);
-    EXPECT_EQ(le32(item, BinPatchHeader::kOffsetBodyChecksum), SER::PatchBodyCrc32(data.data(), data.size()));
+    EXPECT_EQ(le32(item, BinPatchHeader::kOffsetBodyChecksum), zlibCrc32(data.data(), data.size()));
     EXPECT_TRUE(PatchHeaderDigestMatches(item.data()));
 
     SER::Ts43BinPatchData reader;
