@@ -62,13 +62,6 @@ BVoice* BEngine::AcquireVoice()
     return voice;
 }
 
-void BEngine::SetCurrentGroup(int32_t instrumentIndex, int32_t groupIndex, bool metersShown)
-{
-    currentInstrument_ = instrumentIndex;
-    currentGroup_ = groupIndex;
-    groupMetersShown_ = metersShown;
-}
-
 int32_t BEngine::NextModuleSerial()
 {
     return static_cast<int32_t>(static_cast<uint32_t>(moduleSerial_.fetch_add(1, std::memory_order_relaxed)) + 1u);

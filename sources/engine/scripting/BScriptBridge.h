@@ -6,6 +6,7 @@
 // state is read and changed in place, nothing allocates or locks.
 
 #include "engine/events/BEngineEvent.h"
+#include "engine/processing/BEventScriptHooks.h"
 #include "engine/scripting/BScriptRequests.h"
 #include "engine/scripting/BScriptWaitList.h"
 #include "memory/BPoolMem.h"
@@ -22,7 +23,7 @@ class BProgram;
 class BScriptParser;
 class MIDIScanner;
 
-class BScriptBridge final : public ScriptHost {
+class BScriptBridge final : public ScriptHost, public BEventScriptHooks {
 public:
     // The engine whose event stage, voices, rack and render state the
     // answers read; the bridge outlives the engine's rack.
@@ -69,7 +70,7 @@ public:
     bool ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, int32_t& out) override;
     int32_t GetEventStatus(int32_t slot, int32_t id) override;
     // A note released: the notes scripts played to follow it end with it.
-    void ReleaseFollowingNotes(const BEngineEvent& record, int32_t time);
+    void ReleaseFollowingNotes(const BEngineEvent& record, int32_t time) override;
     // Controllers (0..128, 128 pitch bend) whose delivery a script asked for,
     // per slot; served and cleared by their reader.
     bool IsControllerDeliveryRequested(int32_t slot, int32_t controller) const
@@ -91,14 +92,14 @@ public:
     void RemovePendingWaits(int32_t instrumentSlot, int32_t scriptSlot);
     // Event-stage steps of the waits: due records of the sub-block resume in
     // time order; at its end the rest age by the sub-block.
-    void ScheduleScriptWaits(int32_t frames);
+    void ScheduleScriptWaits(int32_t frames) override;
     // Resumes the earliest record due before `limit`; false when none was due.
-    bool ResumeNextScriptWait(int64_t limit);
-    void AgeScriptWaits(int32_t frames);
+    bool ResumeNextScriptWait(int64_t limit) override;
+    void AgeScriptWaits(int32_t frames) override;
     // The script of an instrument slot (-1 the multi) and script slot, or null.
     BScriptParser* FindScript(int32_t instrumentSlot, int32_t scriptSlot) const;
     BScriptWaitList& GetScriptWaits() { return *waits_; }
-    bool HasPendingWaits() const { return waits_->GetPendingCount() > 0; }
+    bool HasPendingWaits() const override { return waits_->GetPendingCount() > 0; }
 
     // --- Answers (bodies in BScriptBridge.cpp). `slot` is the script's owner
     // as the scripts know it: a program index (slot x 128 + entry), -1 the multi.
