@@ -30,6 +30,7 @@
 #include "engine/render/BRenderHooks.h"
 #include "engine/render/BRenderPipeline.h"
 #include "engine/render/BVoiceRenderer.h"
+#include "engine/scripting/BScriptBridgeHost.h"
 #include "engine/sync/BAudioTaskQueue.h"
 #include "engine/units/BFXDataCollector.h"
 #include "engine/voices/BVoicePool.h"
@@ -110,6 +111,7 @@ class BEngine : public BEngineTypes,
                 private BProcessingLocks::Voices,
                 private BAutomationAssignments::Host,
                 private BVoiceStarter,
+                private BScriptBridgeHost,
                 public AutoObjOwner {
 public:
     using HostParameterEvent = ::HostParameterEvent;
@@ -153,7 +155,7 @@ public:
     virtual void SetHostMode(int32_t mode);
     virtual bool IsHostActive() const { return true; }
     virtual float GetHostLoad() const { return 0.0f; }
-    bool IsDebuggerConnected() const;
+    bool IsDebuggerConnected() const override;
     // The link to the authoring tool, or null when it could not be made.
     ov::scrivo::ScrivoDebuggingClient* GetDebuggingClient() const { return debuggingClient_.get(); }
     BBank* GetRack() const final { return rack_.get(); }
@@ -620,7 +622,7 @@ public:
     void SetEditedProgram(int32_t programIndex) final;
     int32_t GetEditedProgram() const final;
     void SetEngineBusy(bool busy) final;
-    bool HasHostInterface() const { return GetHostInterface() != nullptr; }
+    bool HasHostInterface() const override { return GetHostInterface() != nullptr; }
     BSlotOperations& SlotOperations() final { return *slotOps_; }
     const BSlotOperations& SlotOperations() const { return *slotOps_; }
 

@@ -312,8 +312,6 @@ void runMainChains(const BChainRun& run, RS::StageEntry& entry, BChannelBuffer& 
 
 } // namespace
 
-static_assert(BRenderPipeline::kMaxThreads == BDsp::kMaxProcessingThreads, "one render area and aux thread slot per processing thread");
-
 void BRenderPipeline::AuxProcessThread::Start(BRenderPipeline* owner, int32_t threadIndex)
 {
     pipeline = owner;

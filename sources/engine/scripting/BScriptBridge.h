@@ -7,6 +7,7 @@
 
 #include "engine/events/BEngineEvent.h"
 #include "engine/processing/BEventScriptHooks.h"
+#include "engine/scripting/BScriptBridgeHost.h"
 #include "engine/scripting/BScriptRequests.h"
 #include "engine/scripting/BScriptWaitList.h"
 #include "memory/BPoolMem.h"
@@ -18,16 +19,34 @@
 #include <cstdint>
 #include <memory>
 
-class BEngine;
+class BAudioTaskQueue;
+class BBank;
+class BEventStage;
+class BProcessingLocks;
 class BProgram;
 class BScriptParser;
+class BVoicePool;
+class BVoiceRenderer;
 class MIDIScanner;
+struct BEngineRenderState;
 
 class BScriptBridge final : public ScriptHost, public BEventScriptHooks {
 public:
-    // The engine whose event stage, voices, rack and render state the
-    // answers read; the bridge outlives the engine's rack.
-    explicit BScriptBridge(BEngine& engine);
+    // The engine's parts the answers read and change; the rack through its
+    // owner's pointer. The bridge outlives the rack.
+    struct Parts {
+        BScriptBridgeHost& host;
+        const std::unique_ptr<BBank>& rack;
+        BVoicePool& voices;
+        BVoiceRenderer& voiceRender;
+        BEngineRenderState& render;
+        BProcessingLocks& locks;
+        BAudioTaskQueue& tasks;
+    };
+    explicit BScriptBridge(const Parts& parts);
+    // The event stage, built after the bridge (it runs the bridge's waits);
+    // set once, before the first block.
+    void AttachEventStage(BEventStage& stage) { events_ = &stage; }
     ~BScriptBridge() override;
     BScriptBridge(const BScriptBridge&) = delete;
     BScriptBridge& operator=(const BScriptBridge&) = delete;
@@ -170,7 +189,17 @@ public:
     static bool IsRecompiling() { return recompileDepth_ > 0; }
 
 private:
-    BEngine& engine_;
+    // Slot x 128 + entry; null for another index or an empty entry.
+    BProgram* Program(int32_t programIndex) const;
+
+    BScriptBridgeHost& host_;
+    const std::unique_ptr<BBank>& rack_;
+    BVoicePool& voices_;
+    BVoiceRenderer& voiceRender_;
+    BEngineRenderState& render_;
+    BProcessingLocks& locks_;
+    BAudioTaskQueue& tasks_;
+    BEventStage* events_ = nullptr;
 
     BScriptRequests requests_;
     ScriptStatusText statusText_;
