@@ -253,45 +253,20 @@ public:
 
     // --- Voice render (BVoiceRenderer).
     void RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, float* const* destination,
-                     BVoice& voice, int32_t frames, BVoiceWrite write)
-    {
-        voiceRender_.RenderVoice(area, blockStamp, voiceStamp, destination, voice, frames, write);
-    }
+                     BVoice& voice, int32_t frames, BVoiceWrite write);
     void RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, BVoice& voice,
-                               int32_t frames, int32_t startOffset = 0)
-    {
-        voiceRender_.RenderVoiceModulators(area, blockStamp, voiceStamp, voice, frames, startOffset);
-    }
-    float GetTargetBaseValue(const BVoice& voice, int32_t targetId, int32_t slotIndex) const
-    {
-        return voiceRender_.GetTargetBaseValue(voice, targetId, slotIndex);
-    }
-    bool ConnectModulatorInputs(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp, int32_t position)
-    {
-        return voiceRender_.ConnectModulatorInputs(area, voice, voiceStamp, position);
-    }
+                               int32_t frames, int32_t startOffset = 0);
+    float GetTargetBaseValue(const BVoice& voice, int32_t targetId, int32_t slotIndex) const;
+    bool ConnectModulatorInputs(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp, int32_t position);
     bool BindZoneEnvelope(BRenderThreadArea& area, BVoice& voice, bool plainPath, uint32_t voiceStamp,
-                          int32_t position, int32_t frames)
-    {
-        return voiceRender_.BindZoneEnvelope(area, voice, plainPath, voiceStamp, position, frames);
-    }
-    void ApplySampleStartModulation(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp)
-    {
-        voiceRender_.ApplySampleStartModulation(area, voice, voiceStamp);
-    }
+                          int32_t position, int32_t frames);
+    void ApplySampleStartModulation(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp);
     bool RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const float* loopStart, const float* loopLength,
-                            int32_t frames, int32_t* framesAdvanced = nullptr)
-    {
-        return voiceRender_.RenderSamplerVoice(area, voice, loopStart, loopLength, frames, framesAdvanced);
-    }
+                            int32_t frames, int32_t* framesAdvanced = nullptr);
     void SetupVoiceMachine(BGroup& group, BVoice& voice) { voiceRender_.SetupVoiceMachine(group, voice); }
     static int32_t ProcessVoiceSendLevels(BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice, int32_t frames,
                                           int32_t sourceChannels, BEffectSends& module, int32_t moduleSlot,
-                                          BFXDataCollector* meter)
-    {
-        return BVoiceRenderer::ProcessVoiceSendLevels(area, voiceStamp, voice, frames, sourceChannels, module,
-                                                      moduleSlot, meter);
-    }
+                                          BFXDataCollector* meter);
     void OnVoiceRenderFailed(BVoice& voice) override { voiceRender_.OnVoiceRenderFailed(voice); }
     uint32_t GetVoiceRenderFailures(bool reset) { return voiceRender_.GetVoiceRenderFailures(reset); }
     bool TakeVoiceKilled() { return voiceRender_.TakeVoiceKilled(); }
@@ -306,16 +281,12 @@ public:
     float GetMasterTuneRatio() const { return voiceRender_.GetMasterTuneRatio(); }
     void SetProcessTiming(bool on) { voiceRender_.SetProcessTiming(on); }
     // The instrument and group the editor shows (-1 none) and whether its meters are shown.
-    void SetCurrentGroup(int32_t instrumentIndex, int32_t groupIndex, bool metersShown)
-    {
-        voiceRender_.SetCurrentGroup(instrumentIndex, groupIndex, metersShown);
-    }
+    void SetCurrentGroup(int32_t instrument, int32_t group, bool shown) { voiceRender_.SetCurrentGroup(instrument, group, shown); }
     int32_t GetCurrentInstrument() const { return voiceRender_.GetCurrentInstrument(); }
     float GetSampleRate() const { return voiceRender_.GetSampleRate(); }
     virtual void SetSampleRate(float rate);
     float GetSampleRateRatio(const BSample& sample) const;
     void SetPreviewVolume(float volume) { voiceRender_.SetPreviewVolume(volume); }
-    BVoiceRenderer& GetVoiceRenderer() { return voiceRender_; }
 
     // --- Block render (BRenderPipeline) and its hooks.
     int32_t PrepareRender() { return pipeline_.PrepareRender(); }
@@ -323,7 +294,6 @@ public:
     static int32_t SplitHostBuffer(int32_t frames, int32_t& partFrames);
     void RunVoiceQueue(int32_t thread) { pipeline_.RunVoiceQueue(thread); }
     void ProcessVoice(BVoice* voice, int32_t thread) { pipeline_.ProcessVoice(voice, thread); }
-    bool RenderBusChain(BEngineRenderState::StageEntry& entry, BRenderThreadArea& area, int32_t frames);
     bool OutputHasContent(int32_t lane, int32_t block) const { return pipeline_.OutputHasContent(lane, block); }
     void ForceReleaseVoice(BVoice* voice) { voiceRender_.ForceReleaseVoice(voice); }
     void ReleaseMutedSlotVoices() { pipeline_.ReleaseMutedSlotVoices(); }
@@ -714,7 +684,8 @@ private:
     std::unique_ptr<BLibraryPacker> libraryPacker_;
     uint32_t dirtyBits_[32] = {};
     // The block render; render_ is its state as the engine's other sections read it.
-    BRenderPipeline pipeline_{{*this, voicePool_, voiceRender_, rack_, audioTaskQueue_, streamingControl_, changeFlags_}};
+    BRenderPipeline pipeline_{
+        {*this, voicePool_, voiceRender_, rack_, audioTaskQueue_, streamingControl_, changeFlags_}};
     BEngineRenderState& render_ = pipeline_.State();
     // Reads the render state (built before), the queue and the rack (built after, gone before).
     BProcessingLocks locks_{render_, audioTaskQueue_, rack_, *this};

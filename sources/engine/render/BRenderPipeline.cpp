@@ -1349,7 +1349,8 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
                         break;
                     voiceRender_.ForceReleaseVoice(oldest);
                     const int32_t index = oldest->instrumentIndex.load(std::memory_order_relaxed);
-                    if (oldest->key >= 0 && oldest->key < 128 && (voiceRender_.GetCurrentInstrument() < 0 || voiceRender_.GetCurrentInstrument() == index))
+                    const int32_t shown = voiceRender_.GetCurrentInstrument();
+                    if (oldest->key >= 0 && oldest->key < 128 && (shown < 0 || shown == index))
                         state_.keyDisplayFlags[oldest->key].fetch_or(RS::kKeyNoteOffShown | RS::kKeyKilledShown,
                                                                       std::memory_order_relaxed);
                 }

@@ -21,10 +21,10 @@ namespace {
 
 // The other voice a new one takes its position from: started, key held, the
 // same instrument and a machine of the same kind.
-const BVoice* FindSyncVoice(BVoiceRenderer& engine, const BVoice& voice)
+const BVoice* FindSyncVoice(BVoicePool& voices, const BVoice& voice)
 {
     const int32_t instrument = voice.instrumentIndex.load(std::memory_order_relaxed);
-    for (BVoice* other = engine.Voices().GetFirstActiveVoice(); other != nullptr; other = other->NextActive()) {
+    for (BVoice* other = voices.GetFirstActiveVoice(); other != nullptr; other = other->NextActive()) {
         if (other == &voice || !other->started || !other->keyHeld || other->machine == nullptr ||
             !other->machineBound)
             continue;
@@ -53,7 +53,7 @@ void BVoiceRenderer::SetupVoiceMachine(BGroup& group, BVoice& voice)
     const float engineRate = GetSamplerRenderContext().engineSampleRate;
     double start = double(voice.position) + voice.positionFrac;
     if (group.sourceMode.legato && mode != BParSrcMode::kBeatMachine)
-        if (const BVoice* other = FindSyncVoice(*this, voice))
+        if (const BVoice* other = FindSyncVoice(voices_, voice))
             start = other->machine->GetPosition() + double(voice.startDelay) - double(other->startDelay);
     start = std::max(start, 0.0);
     // Both positions are sample frames already: the time stretch starts

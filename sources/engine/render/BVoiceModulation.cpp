@@ -68,8 +68,8 @@ float EnvelopeTimeBase(int32_t ticks, float rate, float perLog)
 // pass.
 class VoiceSlotDestinations final : public BModDestinations {
 public:
-    VoiceSlotDestinations(const BVoiceRenderer& engine, BRenderThreadArea& area, const BVoice& voice, uint32_t stamp)
-        : engine_(engine), area_(area), voice_(voice), stamp_(stamp)
+    VoiceSlotDestinations(const BVoiceRenderer& voices, BRenderThreadArea& area, const BVoice& voice, uint32_t stamp)
+        : voices_(voices), area_(area), voice_(voice), stamp_(stamp)
     {
     }
 
@@ -107,7 +107,7 @@ public:
 
     float GetBaseValue(int32_t targetId, int32_t subSlot) override
     {
-        return engine_.GetTargetBaseValue(voice_, targetId, subSlot);
+        return voices_.GetTargetBaseValue(voice_, targetId, subSlot);
     }
 
     int32_t GetModulatorTargetCount(int32_t slot) override
@@ -128,7 +128,7 @@ private:
 
     static constexpr int32_t kSubSlots = BModSlotTable::kSubSlots;
 
-    const BVoiceRenderer& engine_;
+    const BVoiceRenderer& voices_;
     BRenderThreadArea& area_;
     const BVoice& voice_;
     uint32_t stamp_;
@@ -431,8 +431,8 @@ namespace {
 
 // The followers of a voice from module `first` on, once its audio exists.
 // Out of line, so that a voice without a follower pays only for the scan.
-[[gnu::noinline]] void RenderFollowers(const BVoiceRenderer& engine, BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice,
-                                       int32_t first, int32_t frames, int32_t phase)
+[[gnu::noinline]] void RenderFollowers(const BVoiceRenderer& voices, BRenderThreadArea& area, uint32_t voiceStamp,
+                                       BVoice& voice, int32_t first, int32_t frames, int32_t phase)
 {
     const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
     frames = std::min(frames, BRenderThreadArea::kFrames);
@@ -441,7 +441,7 @@ namespace {
     const int32_t n = ticks.count;
     const int32_t fresh = ticks.fresh;
     const int32_t padding = ticks.padding;
-    VoiceSlotDestinations destinations(engine, area, voice, voiceStamp);
+    VoiceSlotDestinations destinations(voices, area, voice, voiceStamp);
     for (int32_t m = first; m < count; ++m) {
         BContMod* module = voice.modules[m];
         if (!FollowsAudio(module) || module->disabled != 0 || !module->ShouldRun())

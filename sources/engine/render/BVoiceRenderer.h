@@ -71,8 +71,6 @@ public:
     // Null for a missing program or group, and for a channel count without a matrix.
     BGroupOutputRoutingBase* FindGroupRouting(int32_t instrumentIndex, int32_t groupIndex) const;
 
-    BVoicePool& Voices() { return voices_; }
-
     // --- What the editor shows, which the render times and meters.
     bool IsProcessTimingOn(bool ignoreSelection) const
     {
