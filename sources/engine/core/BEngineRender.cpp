@@ -1,7 +1,7 @@
-// The engine's share of the block render: the per-block hooks the editing
-// layer overrides, the voice operations the render and the locks share, and
-// how a host buffer is cut into sub-blocks. The render itself is
-// BRenderPipeline's.
+// The engine's share of the block render: the per-block hooks it implements
+// for the pipeline and how a host buffer is cut into sub-blocks. The render
+// itself is BRenderPipeline's, the voice render and the voice ends
+// BVoiceRenderer's.
 
 #include "engine/core/BEngine.h"
 
@@ -15,7 +15,6 @@
 #include "engine/renderdata/BVoice.h"
 #include "engine/processing/VoiceModuleCopies.h"
 #include "engine/render/ForEachSlotProgram.h"
-#include "engine/units/BContMod.h"
 #include "engine/units/BFXDataCollector.h"
 #include "formats/files/BAppSettings.h"
 
