@@ -276,12 +276,12 @@ public:
                                 int32_t outputChannel, int32_t code);
     bool IsVoiceMetered(const BVoice& voice) const { return voiceRender_.IsVoiceMetered(voice); }
     bool IsProcessTimingOn(bool ignoreSelection) const final { return voiceRender_.IsProcessTimingOn(ignoreSelection); }
-    bool IsCurrentGroup(int32_t instrument, int32_t group) const { return voiceRender_.IsCurrentGroup(instrument, group); }
-    BVoice* FindVoiceOfGroup(int32_t instrument, int32_t group) { return voiceRender_.FindVoiceOfGroup(instrument, group); }
+    bool IsCurrentGroup(int32_t program, int32_t group) const { return voiceRender_.IsCurrentGroup(program, group); }
+    BVoice* FindVoiceOfGroup(int32_t program, int32_t group) { return voiceRender_.FindVoiceOfGroup(program, group); }
     float GetMasterTuneRatio() const { return voiceRender_.GetMasterTuneRatio(); }
     void SetProcessTiming(bool on) { voiceRender_.SetProcessTiming(on); }
     // The instrument and group the editor shows (-1 none) and whether its meters are shown.
-    void SetCurrentGroup(int32_t instrument, int32_t group, bool shown) { voiceRender_.SetCurrentGroup(instrument, group, shown); }
+    void SetCurrentGroup(int32_t index, int32_t group, bool on) { voiceRender_.SetCurrentGroup(index, group, on); }
     int32_t GetCurrentInstrument() const { return voiceRender_.GetCurrentInstrument(); }
     float GetSampleRate() const { return voiceRender_.GetSampleRate(); }
     virtual void SetSampleRate(float rate);

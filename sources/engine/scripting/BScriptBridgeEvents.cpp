@@ -716,7 +716,8 @@ bool BScriptBridge::ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, i
         if (group == nullptr || sample == nullptr)
             continue;
         const double keyRatio = group->keyTracking != 0 ? std::exp2((e->data1 - ReadLive(zone->rootKey)) / 12.0) : 1.0;
-        const double ratio = keyRatio * sampler_voice::SampleRateRatio(*sample, render_.sampleRate) * sample->info.tuneFactor * voiceRender_.GetMasterTuneRatio() *
+        const double rate = sampler_voice::SampleRateRatio(*sample, render_.sampleRate);
+        const double ratio = keyRatio * rate * sample->info.tuneFactor * voiceRender_.GetMasterTuneRatio() *
                              group->tune * program->tune * ReadLive(zone->zoneTune) * e->tune;
         if (!(ratio > 0.0) || !std::isfinite(ratio))
             return false;
