@@ -47,7 +47,7 @@ const std::vector<float>& Table()
 }
 
 // Constant output: the slot stage is what is measured.
-void constantVoice(BEngine&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
+void constantVoice(BVoiceRenderer&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
                    int32_t frames, bool firstWriter)
 {
     for (int32_t c = 0; c < voice.destinationChannels; ++c)
@@ -57,7 +57,7 @@ void constantVoice(BEngine&, BRenderThreadArea&, uint32_t, uint32_t, float* cons
 
 // Linear interpolation of the table at 1.5 times its rate into every
 // destination channel: about what a plain sampler voice does.
-void readingVoice(BEngine&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
+void readingVoice(BVoiceRenderer&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
                   int32_t frames, bool firstWriter)
 {
     const std::vector<float>& table = Table();

@@ -2146,7 +2146,7 @@
 *(.text._ZN7BEngine19OnGroupCountChangedER8BProgram)
 *(.text._ZN7BEngine19RemoveScriptEntriesEii)
 *(.text._ZN7BEngine20InjectKeyboardEventsEv)
-*(.text._ZN7BEngine20LockAudioThreadStackEv)
+*(.text._ZN15BRenderPipeline20LockAudioThreadStackEv)
 *(.text._ZN7BEngine20TakeAssignmentChangeEiiiiib)
 *(.text._ZN7BEngine20UpdateDataCollectorsEi)
 *(.text._ZN7BEngine22ReleaseProcessServicesEv)

@@ -48,16 +48,20 @@ EngineRegistry& registry()
 
 } // namespace
 
+static_assert(BRenderPipeline::kMaxThreads == BDsp::kMaxProcessingThreads, "one render area and aux thread slot per processing thread");
+
 BEngine::BEngine()
     : hostBridge_(std::make_unique<BHostBridge>()),
       secondPool_(GetGlobalBufferPool()),
-      scriptBridge_(std::make_unique<BScriptBridge>(*this)),
+      scriptBridge_(std::make_unique<BScriptBridge>(
+          BScriptBridge::Parts{*this, rack_, voicePool_, voiceRender_, render_, locks_, audioTaskQueue_})),
       voiceStealer_(std::make_unique<BVoiceStealer>(voicePool_, render_)),
       changeFlags_(std::make_unique<BChangeFlags>()),
       undo_(std::make_unique<BUndoRecorder>(*this, locks_)),
       slotOps_(std::make_unique<BSlotOperations>(*this, lastTouched_)),
       zoneEditor_(std::make_unique<BZoneEditor>(*this))
 {
+    scriptBridge_->AttachEventStage(*eventStage_);
     if (secondPool_ == nullptr)
         throw BEngineConstructionError("the engine memory pools are not set up");
 

@@ -24,10 +24,13 @@
 #include "engine/processing/BOutputPeaks.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "engine/patch/BStreamPage.h"
+#include "engine/processing/BVoiceStarter.h"
 #include "engine/processing/BVoiceWrite.h"
 #include "engine/processing/HostParameterHook.h"
 #include "engine/render/BRenderHooks.h"
 #include "engine/render/BRenderPipeline.h"
+#include "engine/render/BVoiceRenderer.h"
+#include "engine/scripting/BScriptBridgeHost.h"
 #include "engine/sync/BAudioTaskQueue.h"
 #include "engine/units/BFXDataCollector.h"
 #include "engine/voices/BVoicePool.h"
@@ -107,6 +110,8 @@ class BEngine : public BEngineTypes,
                 public BEngineOperations,
                 private BProcessingLocks::Voices,
                 private BAutomationAssignments::Host,
+                private BVoiceStarter,
+                private BScriptBridgeHost,
                 public AutoObjOwner {
 public:
     using HostParameterEvent = ::HostParameterEvent;
@@ -150,7 +155,7 @@ public:
     virtual void SetHostMode(int32_t mode);
     virtual bool IsHostActive() const { return true; }
     virtual float GetHostLoad() const { return 0.0f; }
-    bool IsDebuggerConnected() const;
+    bool IsDebuggerConnected() const override;
     // The link to the authoring tool, or null when it could not be made.
     ov::scrivo::ScrivoDebuggingClient* GetDebuggingClient() const { return debuggingClient_.get(); }
     BBank* GetRack() const final { return rack_.get(); }
@@ -205,7 +210,7 @@ public:
     float ParseFilterCutoffText(int32_t programIndex, int32_t groupIndex, int32_t bus, int32_t slotIndex,
                                 int32_t genericIndex, const char* text);
     // Beats per minute of the host, else of the rack.
-    float GetTempoBpm() const;
+    float GetTempoBpm() const override;
     const BLastTouchedParameter& GetLastTouchedParameter() const { return lastTouched_; }
     BDYXResponse& GetMorphDisplay() { return morphDisplay_.Get(); }
     // Null puts the engine's own services back.
@@ -246,50 +251,42 @@ public:
     uint32_t GetBackgroundLoadOverflows() const { return backgroundLoadOverflows_.load(std::memory_order_relaxed); }
     void PublishControllerPages(bool flagA, bool flagB);
 
-    // --- Voice render.
+    // --- Voice render (BVoiceRenderer).
     void RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, float* const* destination,
                      BVoice& voice, int32_t frames, BVoiceWrite write);
     void RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, BVoice& voice,
                                int32_t frames, int32_t startOffset = 0);
-    void RenderAudioFedModulators(BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice, int32_t frames,
-                                  int32_t phase);
     float GetTargetBaseValue(const BVoice& voice, int32_t targetId, int32_t slotIndex) const;
     bool ConnectModulatorInputs(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp, int32_t position);
     bool BindZoneEnvelope(BRenderThreadArea& area, BVoice& voice, bool plainPath, uint32_t voiceStamp,
                           int32_t position, int32_t frames);
     void ApplySampleStartModulation(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp);
-    static const BContMod* FindVoiceModule(const BVoice& voice, int32_t moduleId);
     bool RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const float* loopStart, const float* loopLength,
                             int32_t frames, int32_t* framesAdvanced = nullptr);
-    sampler_voice::RenderContext GetSamplerRenderContext() const;
-    sampler_voice::RenderContext GetSamplerRenderContext(BRenderThreadArea& area) const;
-    void SetupVoiceMachine(BGroup& group, BVoice& voice);
-    int32_t RenderVoiceInsertChain(BRenderThreadArea& area, BVoice& voice, int32_t frames, int32_t channels,
-                                   bool beforeAmplifier);
+    void SetupVoiceMachine(BGroup& group, BVoice& voice) { voiceRender_.SetupVoiceMachine(group, voice); }
     static int32_t ProcessVoiceSendLevels(BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice, int32_t frames,
                                           int32_t sourceChannels, BEffectSends& module, int32_t moduleSlot,
                                           BFXDataCollector* meter);
-    void OnVoiceRenderFailed(BVoice& voice) override;
-    uint32_t GetVoiceRenderFailures(bool reset);
-    bool TakeVoiceKilled() { return voiceKilled_.exchange(false, std::memory_order_relaxed); }
+    void OnVoiceRenderFailed(BVoice& voice) override { voiceRender_.OnVoiceRenderFailed(voice); }
+    uint32_t GetVoiceRenderFailures(bool reset) { return voiceRender_.GetVoiceRenderFailures(reset); }
+    bool TakeVoiceKilled() { return voiceRender_.TakeVoiceKilled(); }
     virtual int32_t GetRoutingCode(int32_t instrumentIndex, int32_t groupIndex, int32_t voiceChannel,
                                    int32_t outputChannel) const;
-    const BGroupOutputRoutingBase* FindGroupRouting(int32_t instrumentIndex, int32_t groupIndex) const;
     virtual void SetRoutingCode(int32_t instrumentIndex, int32_t groupIndex, int32_t voiceChannel,
                                 int32_t outputChannel, int32_t code);
-    virtual bool IsVoiceMetered(const BVoice& voice) const;
-    bool IsProcessTimingOn(bool ignoreSelection) const final;
-    virtual bool IsCurrentGroup(int32_t instrumentIndex, int32_t groupIndex) const;
-    virtual BVoice* FindVoiceOfGroup(int32_t instrumentIndex, int32_t groupIndex);
-    virtual float GetMasterTuneRatio() const { return GetMasterTune(); }
-    void SetProcessTiming(bool on) { processTiming_ = on; }
+    bool IsVoiceMetered(const BVoice& voice) const { return voiceRender_.IsVoiceMetered(voice); }
+    bool IsProcessTimingOn(bool ignoreSelection) const final { return voiceRender_.IsProcessTimingOn(ignoreSelection); }
+    bool IsCurrentGroup(int32_t program, int32_t group) const { return voiceRender_.IsCurrentGroup(program, group); }
+    BVoice* FindVoiceOfGroup(int32_t program, int32_t group) { return voiceRender_.FindVoiceOfGroup(program, group); }
+    float GetMasterTuneRatio() const { return voiceRender_.GetMasterTuneRatio(); }
+    void SetProcessTiming(bool on) { voiceRender_.SetProcessTiming(on); }
     // The instrument and group the editor shows (-1 none) and whether its meters are shown.
-    void SetCurrentGroup(int32_t instrumentIndex, int32_t groupIndex, bool metersShown);
-    int32_t GetCurrentInstrument() const { return currentInstrument_; }
-    float GetSampleRate() const { return sampleRate_; }
+    void SetCurrentGroup(int32_t index, int32_t group, bool on) { voiceRender_.SetCurrentGroup(index, group, on); }
+    int32_t GetCurrentInstrument() const { return voiceRender_.GetCurrentInstrument(); }
+    float GetSampleRate() const { return voiceRender_.GetSampleRate(); }
     virtual void SetSampleRate(float rate);
     float GetSampleRateRatio(const BSample& sample) const;
-    void SetPreviewVolume(float volume) { previewVolume_ = volume; }
+    void SetPreviewVolume(float volume) { voiceRender_.SetPreviewVolume(volume); }
 
     // --- Block render (BRenderPipeline) and its hooks.
     int32_t PrepareRender() { return pipeline_.PrepareRender(); }
@@ -297,10 +294,8 @@ public:
     static int32_t SplitHostBuffer(int32_t frames, int32_t& partFrames);
     void RunVoiceQueue(int32_t thread) { pipeline_.RunVoiceQueue(thread); }
     void ProcessVoice(BVoice* voice, int32_t thread) { pipeline_.ProcessVoice(voice, thread); }
-    bool RenderBusChain(BEngineRenderState::StageEntry& entry, BRenderThreadArea& area, int32_t frames);
     bool OutputHasContent(int32_t lane, int32_t block) const { return pipeline_.OutputHasContent(lane, block); }
-    // Fade-out over 10 ms then stop; a voice without its sample stops at once.
-    void ForceReleaseVoice(BVoice* voice);
+    void ForceReleaseVoice(BVoice* voice) { voiceRender_.ForceReleaseVoice(voice); }
     void ReleaseMutedSlotVoices() { pipeline_.ReleaseMutedSlotVoices(); }
     void RenderTestToneAndClick(bool overwrite, int32_t frames) { pipeline_.RenderTestToneAndClick(overwrite, frames); }
     void UpdateDataCollectors(int32_t slot) override;
@@ -331,7 +326,7 @@ public:
     void UnlockProcessing() { locks_.UnlockProcessing(); }
     // Null when no voice record is free.
     BVoice* AcquireVoice();
-    void RetireVoice(BVoice* voice);
+    void RetireVoice(BVoice* voice) { voiceRender_.RetireVoice(voice); }
     BVoice* GetFirstActiveVoice() { return voicePool_.GetFirstActiveVoice(); }
     void LockProgram(int32_t slot) { locks_.LockProgram(slot); }
     void UnlockProgram(int32_t slot) { locks_.UnlockProgram(slot); }
@@ -353,7 +348,7 @@ public:
     bool IsSlotLocked(int32_t slot) const { return locks_.IsSlotLocked(slot); }
     BProcessingLocks& GetProcessingLocks() { return locks_; }
     bool IsAudioRunning() { return locks_.IsAudioRunning(); }
-    static void LockAudioThreadStack();
+    static void LockAudioThreadStack() { BRenderPipeline::LockAudioThreadStack(); }
     // False when the system refuses.
     static bool LockProgramImage();
 
@@ -400,17 +395,16 @@ public:
     void RunEventStage(int32_t frames);
     BEventStage& GetEventStage() { return *eventStage_; }
     const BEventStage& GetEventStage() const { return *eventStage_; }
-    virtual void ReleaseVoice(BVoice* voice);
-    static bool IsVolumeEnvelope(BContMod& module);
-    virtual void RequestSlotSampleLoad(int32_t slot);
-    uint64_t TakeSlotLoadRequests() { return slotLoadRequests_.exchange(0, std::memory_order_acq_rel); }
+    void ReleaseVoice(BVoice* voice) { voiceRender_.ReleaseVoice(voice); }
+    void RequestSlotSampleLoad(int32_t slot);
+    uint64_t TakeSlotLoadRequests();
     // In frames; each instrument's events are queued later by its difference to it.
-    int32_t GetMaxLatency() const { return maxLatency_.load(std::memory_order_relaxed); }
-    void SetMaxLatency(int32_t frames) { maxLatency_.store(frames, std::memory_order_relaxed); }
+    int32_t GetMaxLatency() const;
+    void SetMaxLatency(int32_t frames);
 
     // --- Voice start, release and fades.
     bool StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int32_t noteOrMinus1,
-                    int32_t velocityOrMinus1);
+                    int32_t velocityOrMinus1) override;
     bool PrepareVoiceFromZone(BVoice* voice, BZone& zone, BProgram& program);
     bool ActivateVoice(BVoice* voice);
     // Stealing and voice limits live in BVoiceStealer.
@@ -420,7 +414,6 @@ public:
     BVoice* FreeTimeStretchResource(BVoice* voice, const BVoiceLimit& limits, int32_t kind);
     // A float in [2, 4).
     float NextVoiceRandom();
-    void UncountVoice(BVoice& voice);
 
     // --- Preparation and lifecycle.
     virtual int32_t PrepareVoicePools();
@@ -464,7 +457,7 @@ public:
     bool TakePendingUINotification() final { return uiNotificationPending_.exchange(false); }
     // 8192 and above, or negative: the rack.
     void MarkParameterChanged(int32_t index, int32_t id);
-    void DetachVoiceFromNote(BVoice& voice);
+    void DetachVoiceFromNote(BVoice& voice) { voiceRender_.DetachVoiceFromNote(voice); }
 
     // --- Host state and output files.
     static void SetHostStateIO(const HostStateIO* io);
@@ -599,7 +592,7 @@ public:
     void SetEditedProgram(int32_t programIndex) final;
     int32_t GetEditedProgram() const final;
     void SetEngineBusy(bool busy) final;
-    bool HasHostInterface() const { return GetHostInterface() != nullptr; }
+    bool HasHostInterface() const override { return GetHostInterface() != nullptr; }
     BSlotOperations& SlotOperations() final { return *slotOps_; }
     const BSlotOperations& SlotOperations() const { return *slotOps_; }
 
@@ -638,8 +631,6 @@ public:
     int32_t UpdateSlotLevels(int32_t slot, float* levels, int32_t count) const final;
     int32_t GetBankEntry(int32_t slot) const final;
     void SetBankEntry(int32_t slot, int32_t entry) final;
-    // Audio thread.
-    void MarkMidiActivity(int32_t slot) { midiActivity_.fetch_or(1ull << (slot & 63), std::memory_order_relaxed); }
     bool TakeMidiActivity(int32_t slot) final;
     void UpdateUsageFlag();
 
@@ -660,15 +651,6 @@ public:
                                   int32_t source, int32_t* groups, int32_t capacity);
     int32_t ComputeSlotsAffected(int32_t channel, int32_t* slots, int32_t capacity);
     void OnGroupCountChanged(BProgram& program);
-
-    // --- Meter collectors of the output effects: the published list, one of each kind.
-    BFXDataCollector* fxEngineCollectors = nullptr;
-    BFXDataCollLegacyComp fxLegacyComp;
-    BFXDataCollLimiter fxLimiter;
-    BFXDataCollFBComp fxFBComp;
-    BFXDataCollBusComp fxBusComp;
-    BFXDataCollHilbertLimiter fxHilbertLimiter;
-    BFXDataCollTorquon fxTorquon;
 
 protected:
     // Only the instrument is ever built; it attaches the host afterwards.
@@ -702,7 +684,8 @@ private:
     std::unique_ptr<BLibraryPacker> libraryPacker_;
     uint32_t dirtyBits_[32] = {};
     // The block render; render_ is its state as the engine's other sections read it.
-    BRenderPipeline pipeline_{*this, *this};
+    BRenderPipeline pipeline_{
+        {*this, voicePool_, voiceRender_, rack_, audioTaskQueue_, streamingControl_, changeFlags_}};
     BEngineRenderState& render_ = pipeline_.State();
     // Reads the render state (built before), the queue and the rack (built after, gone before).
     BProcessingLocks locks_{render_, audioTaskQueue_, rack_, *this};
@@ -740,28 +723,15 @@ private:
     int32_t voiceCount_ = 32;
     // Bit s: a sample pool update touched slot s; the slot headers take it.
     std::atomic<uint64_t> purgeActivity_{0};
-    // Bit s: MIDI reached slot s since the slot's header last looked.
-    std::atomic<uint64_t> midiActivity_{0};
     std::atomic<uint32_t> backgroundLoadRequests_{0};
     std::atomic<uint32_t> backgroundLoadOverflows_{0};
-    std::atomic<uint32_t> voiceRenderFailures_{0};
-    std::atomic<bool> voiceKilled_{false};
-    bool processTiming_ = false;
-    int32_t currentInstrument_ = -1;
-    int32_t currentGroup_ = -1;
-    bool groupMetersShown_ = false;
-    float sampleRate_ = 44100.0f;
     // The tempo the editing thread last rebuilt the instruments for; 0 none yet.
     float appliedTempoBpm_ = 0.0f;
-    float previewVolume_ = 1.0f;
-    double blockTimeMs_ = 512.0 / 44.1;
     struct EventStageDeleter {
         void operator()(BEventStage* stage) const;
     };
     static BEventStage* CreateEventStage(BEngine* engine);
     std::unique_ptr<BEventStage, EventStageDeleter> eventStage_{CreateEventStage(this)};
-    std::atomic<uint64_t> slotLoadRequests_{0};
-    std::atomic<int32_t> maxLatency_{0};
     BAutomationAssignments automation_{*this, rack_, locks_, audioTaskQueue_, render_, this};
     // Voice start: the state of the note sources' random generator.
     uint32_t voiceRandom_ = 0x2545F491u;
@@ -771,6 +741,8 @@ private:
     std::atomic<bool> rateChangedWhileRunning_{false};
     bool processingShutDown_ = false;
     BStreamingControl streamingControl_;
+    // The voice render and the voice ends; the block render and the event stage hold it.
+    BVoiceRenderer voiceRender_{render_, voicePool_, streamingControl_, rack_};
     std::atomic<int32_t> moduleSerial_{0};
     std::atomic<bool> uiNotificationPending_{false};
     std::unique_ptr<BChangeFlags> changeFlags_;

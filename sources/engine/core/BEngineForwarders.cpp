@@ -49,9 +49,51 @@ void BEngine::ApplyAutomationValue(float value, int32_t programIndex, int32_t gr
     automation_.ApplyValue(value, programIndex, groupIndex, slot, genericIndex, parameterId, gesture, hostArgument);
 }
 
-bool BEngine::RenderBusChain(BEngineRenderState::StageEntry& entry, BRenderThreadArea& area, int32_t frames)
+void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp,
+                          float* const* destination, BVoice& voice, int32_t frames, BVoiceWrite write)
 {
-    return pipeline_.RenderBusChain(entry, area, frames);
+    voiceRender_.RenderVoice(area, blockStamp, voiceStamp, destination, voice, frames, write);
+}
+
+void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, BVoice& voice,
+                                    int32_t frames, int32_t startOffset)
+{
+    voiceRender_.RenderVoiceModulators(area, blockStamp, voiceStamp, voice, frames, startOffset);
+}
+
+float BEngine::GetTargetBaseValue(const BVoice& voice, int32_t targetId, int32_t slotIndex) const
+{
+    return voiceRender_.GetTargetBaseValue(voice, targetId, slotIndex);
+}
+
+bool BEngine::ConnectModulatorInputs(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp, int32_t position)
+{
+    return voiceRender_.ConnectModulatorInputs(area, voice, voiceStamp, position);
+}
+
+bool BEngine::BindZoneEnvelope(BRenderThreadArea& area, BVoice& voice, bool plainPath, uint32_t voiceStamp,
+                               int32_t position, int32_t frames)
+{
+    return voiceRender_.BindZoneEnvelope(area, voice, plainPath, voiceStamp, position, frames);
+}
+
+void BEngine::ApplySampleStartModulation(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp)
+{
+    voiceRender_.ApplySampleStartModulation(area, voice, voiceStamp);
+}
+
+bool BEngine::RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const float* loopStart,
+                                 const float* loopLength, int32_t frames, int32_t* framesAdvanced)
+{
+    return voiceRender_.RenderSamplerVoice(area, voice, loopStart, loopLength, frames, framesAdvanced);
+}
+
+int32_t BEngine::ProcessVoiceSendLevels(BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice, int32_t frames,
+                                        int32_t sourceChannels, BEffectSends& module, int32_t moduleSlot,
+                                        BFXDataCollector* meter)
+{
+    return BVoiceRenderer::ProcessVoiceSendLevels(area, voiceStamp, voice, frames, sourceChannels, module, moduleSlot,
+                                                  meter);
 }
 
 BVoice* BEngine::AcquireVoice()
@@ -60,13 +102,6 @@ BVoice* BEngine::AcquireVoice()
     if (voice != nullptr)
         BEngineRenderState::RaiseCount(render_.activeVoiceCount);
     return voice;
-}
-
-void BEngine::SetCurrentGroup(int32_t instrumentIndex, int32_t groupIndex, bool metersShown)
-{
-    currentInstrument_ = instrumentIndex;
-    currentGroup_ = groupIndex;
-    groupMetersShown_ = metersShown;
 }
 
 int32_t BEngine::NextModuleSerial()

@@ -1,5 +1,5 @@
-// Keeping the audio path resident: the audio thread's stack and the program
-// image locked in memory.
+// Keeping the program image locked in memory; the audio thread locks its
+// own stack (BRenderPipeline).
 
 #include "engine/core/BEngine.h"
 #include "platform/MappedRegion.h"
@@ -7,20 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-
-void BEngine::LockAudioThreadStack()
-{
-    thread_local bool handled = false;
-    if (handled)
-        return;
-    handled = true;
-    // Touch 64 KB below the current frame so those pages exist, then lock them.
-    constexpr size_t kBytes = 64 * 1024;
-    volatile uint8_t probe[kBytes];
-    for (size_t i = 0; i < kBytes; i += 1024)
-        probe[i] = 0;
-    platform::lockMemory(const_cast<const uint8_t*>(probe), kBytes);
-}
 
 namespace {
 // A data object of the program image: locking its region keeps the program's

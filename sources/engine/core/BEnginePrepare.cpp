@@ -57,7 +57,8 @@ bool isBankSlot(const BProgramContainer& container)
 
 BEventStage* BEngine::CreateEventStage(BEngine* engine)
 {
-    return new BEventStage(engine);
+    return new BEventStage({engine->rack_, engine->voicePool_, engine->voiceRender_, *engine, engine->render_,
+                            engine->locks_, engine->changeFlags_, *engine->scriptBridge_});
 }
 
 void BEngine::EventStageDeleter::operator()(BEventStage* stage) const
@@ -96,39 +97,18 @@ int32_t BEngine::ResizeVoicePool(int32_t cloneBytes)
 
 void BEngine::CheckVoiceLimit(BVoice* voice)
 {
-    voiceStealer_->CheckVoiceLimit(voice, rack_.get(), currentInstrument_);
+    voiceStealer_->CheckVoiceLimit(voice, rack_.get(), voiceRender_.GetCurrentInstrument());
 }
 
 BVoice* BEngine::StealVoice(BVoice* voice, const BVoiceLimit& limits, bool sameVoiceGroup, bool anyInstrument,
                             bool sameGroup)
 {
-    return voiceStealer_->StealVoice(voice, limits, sameVoiceGroup, anyInstrument, sameGroup, currentInstrument_);
+    return voiceStealer_->StealVoice(voice, limits, sameVoiceGroup, anyInstrument, sameGroup, voiceRender_.GetCurrentInstrument());
 }
 
 BVoice* BEngine::FreeTimeStretchResource(BVoice* voice, const BVoiceLimit& limits, int32_t kind)
 {
-    return voiceStealer_->FreeTimeStretchResource(voice, limits, kind, currentInstrument_);
-}
-
-void BEngine::RetireVoice(BVoice* voice)
-{
-    if (voice == nullptr || !voice->active)
-        return;
-    // Streamed pages the voice still holds go back to the streaming side; a
-    // page whose last reference goes is queued with the engine's own mode.
-    ReleaseAllVoicePageRefs(GetStreamingControl(), *voice);
-    if (!voice->isPreview)
-        BEngineRenderState::LowerCount(render_.activeVoiceCount);
-    UncountVoice(*voice);
-    // The note record's count; the event stage frees the record once it is done.
-    DetachVoiceFromNote(*voice);
-    if (voicePool_.Retire(*voice)) {
-        try {
-            render_.voicesIdleEvent.set();
-        } catch (...) {
-            render_.eventSignalFailures.fetch_add(1, std::memory_order_relaxed);
-        }
-    }
+    return voiceStealer_->FreeTimeStretchResource(voice, limits, kind, voiceRender_.GetCurrentInstrument());
 }
 
 // --- Voice buffer sizes.
@@ -250,19 +230,19 @@ void BEngine::UpdateAllSendLatencies()
 
 void BEngine::SetSampleRate(float rate)
 {
-    if (std::fabs(rate - sampleRate_) < 0.1f)
+    if (std::fabs(rate - voiceRender_.GetSampleRate()) < 0.1f)
         return;
     if (render_.audioRunning.load(std::memory_order_acquire))
         rateChangedWhileRunning_.store(true);
     if (rate < 10.0f)
         rate = 44100.0f;
-    const float oldRate = sampleRate_;
+    const float oldRate = voiceRender_.GetSampleRate();
     render_.budgetMsPerFrame = 1000.0 / rate;
     if (oldRate != 0.0f)
         render_.totalFrames = static_cast<int32_t>(static_cast<double>(render_.totalFrames) * rate / oldRate);
     render_.sampleRate = rate;
     render_.invSampleRate = 1.0 / rate;
-    sampleRate_ = rate;
+    voiceRender_.SetSampleRate(rate);
     streamingControl_.sampleRate = rate;
 
     // A locked engine is being rebuilt: whoever holds the lock sets the
@@ -292,15 +272,6 @@ void BEngine::SetSampleRate(float rate)
 float BEngine::GetSampleRateRatio(const BSample& sample) const
 {
     return sampler_voice::SampleRateRatio(sample, render_.sampleRate);
-}
-
-void BEngine::DetachVoiceFromNote(BVoice& voice)
-{
-    BEngineEvent* record = voice.noteRecord;
-    voice.noteRecord = nullptr;
-    // A freed record may carry another note by now: only the id tells.
-    if (record != nullptr && record->id == voice.noteId && record->voiceCount > 0)
-        --record->voiceCount;
 }
 
 // --- Shutdown.
@@ -341,6 +312,26 @@ void BEngine::FlushControllerChanges()
 void BEngine::ProcessIncomingMidi(int32_t frames)
 {
     eventStage_->ProcessIncomingMidi(frames);
+}
+
+void BEngine::RequestSlotSampleLoad(int32_t slot)
+{
+    eventStage_->RequestSlotSampleLoad(slot);
+}
+
+uint64_t BEngine::TakeSlotLoadRequests()
+{
+    return eventStage_->TakeSlotLoadRequests();
+}
+
+int32_t BEngine::GetMaxLatency() const
+{
+    return eventStage_->GetMaxLatency();
+}
+
+void BEngine::SetMaxLatency(int32_t frames)
+{
+    eventStage_->SetMaxLatency(frames);
 }
 
 void BEngine::RunEventStage(int32_t frames)

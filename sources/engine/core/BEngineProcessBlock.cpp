@@ -123,7 +123,7 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
 {
     BHostBlockState& block = hostBridge_->GetBlockState();
     hostBridge_->TrackLoadPeak(GetHostLoad());
-    if (!(sampleRate_ >= 1.0f) || block.inProcess.exchange(true, std::memory_order_acquire))
+    if (!(voiceRender_.GetSampleRate() >= 1.0f) || block.inProcess.exchange(true, std::memory_order_acquire))
         return;
     frames = std::max(frames, 0);
 
@@ -165,7 +165,7 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     OnProcessBlockStart(frames);
     // Every script of this buffer, from its MIDI on, draws on its share.
     scriptBridge_->StartBufferWork(frames);
-    hostBridge_->GenerateListenerEvents(frames, sampleRate_, ListenerTempo(clock), locks_);
+    hostBridge_->GenerateListenerEvents(frames, voiceRender_.GetSampleRate(), ListenerTempo(clock), locks_);
 
     BHostBufferCuts& cuts = block.cuts;
     cuts.BeginBuffer(eventStage_->GetBlockClock(), frames);
@@ -262,7 +262,7 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
 
 void BEngine::GenerateListenerEvents(int32_t frames)
 {
-    hostBridge_->GenerateListenerEvents(frames, sampleRate_, ListenerTempo(GetCurrentHostClock()), locks_);
+    hostBridge_->GenerateListenerEvents(frames, voiceRender_.GetSampleRate(), ListenerTempo(GetCurrentHostClock()), locks_);
 }
 
 double BEngine::ListenerTempo(const OV::AB::SyncedClock* clock) const

@@ -1,13 +1,10 @@
-// The engine's share of the block render: the per-block hooks the editing
-// layer overrides, the voice operations the render and the locks share, and
-// how a host buffer is cut into sub-blocks. The render itself is
-// BRenderPipeline's.
+// The engine's share of the block render: the per-block hooks it implements
+// for the pipeline and how a host buffer is cut into sub-blocks. The render
+// itself is BRenderPipeline's, the voice render and the voice ends
+// BVoiceRenderer's.
 
 #include "engine/core/BEngine.h"
 
-#include "engine/units/BMachineBase.h"
-#include "engine/modulation/BExtMod.h"
-#include "engine/parblocks/BParExternalMod.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BLoop.h"
@@ -18,8 +15,6 @@
 #include "engine/renderdata/BVoice.h"
 #include "engine/processing/VoiceModuleCopies.h"
 #include "engine/render/ForEachSlotProgram.h"
-#include "engine/units/BContMod.h"
-#include "engine/units/BContModTarget.h"
 #include "engine/units/BFXDataCollector.h"
 #include "formats/files/BAppSettings.h"
 
@@ -29,17 +24,6 @@
 namespace {
 
 using RS = BEngineRenderState;
-
-constexpr uint32_t kEnvelopeFlag = 0x02;
-constexpr uint32_t kZoneEnvelopeFlag = 0x04;
-constexpr int32_t kVolumeTargetId = 2;
-constexpr float kReleaseFadeMs = 10.0f;
-
-// A voice without a sample has nothing to wait for.
-bool IsVoiceSampleReady(const BVoice& voice)
-{
-    return voice.sample == nullptr || voice.sample->IsDataResident();
-}
 
 } // namespace
 
@@ -52,82 +36,6 @@ int32_t BEngine::SplitHostBuffer(int32_t frames, int32_t& partFrames)
     const int32_t parts = (frames + RS::kMaxBlockFrames - 1) / RS::kMaxBlockFrames;
     partFrames = (frames + parts - 1) / parts;
     return parts;
-}
-
-void BEngine::ForceReleaseVoice(BVoice* voice)
-{
-    voice->StartFadeOut(0, 10.0f, true);
-}
-
-bool BEngine::IsVolumeEnvelope(BContMod& module)
-{
-    if ((module.capabilityFlags & (kEnvelopeFlag | kZoneEnvelopeFlag)) == 0)
-        return false;
-    BContModTargetSpan span;
-    module.GetTargets(span);
-    for (int32_t e = 0; e < span.count && span.entries != nullptr; ++e)
-        if (span.entries[e].targetId == kVolumeTargetId)
-            return true;
-    return false;
-}
-
-void BEngine::ReleaseVoice(BVoice* voice)
-{
-    if (voice == nullptr)
-        return;
-    voice->delayedRelease = false;
-    if (!IsVoiceSampleReady(*voice)) {
-        voice->keyHeld = false;
-        voice->released = true;
-        voice->StartFadeOut(0, 0.0f, true);
-        return;
-    }
-    if (voice->state == BVoice::kStopped)
-        return;
-    const int32_t tick = voice->TickAt(voice->releaseCountdown);
-
-    const float releaseValue = float(std::clamp(voice->releaseVelocity, 0, 127)) / 127.0f;
-    for (int32_t m = 0; m < voice->moduleCount && m < BVoice::kMaxModules; ++m) {
-        auto* source = dynamic_cast<BExtMod*>(voice->modules[m]);
-        if (source == nullptr || source->sourceKind != BParExternalMod::kReleaseVelocity)
-            continue;
-        source->TakeValueAt(releaseValue, tick);
-    }
-    voice->keyHeld = false;
-    voice->released = true;
-    // The beat machine's until-release slice loop ends with its pass.
-    if (voice->machine != nullptr)
-        voice->machine->ReleaseNote();
-
-    // An until-release loop plays out its pass and hands over.
-    if (voice->HasActiveLoop() && voice->loops[voice->loopIndex].mode == BLoop::kModeUntilRelease)
-        voice->loopsLeft = 1;
-
-    bool envelopeEnds = false;
-    for (int32_t m = 0; m < voice->moduleCount && m < BVoice::kMaxModules; ++m) {
-        BContMod* module = voice->modules[m];
-        if (module == nullptr)
-            continue;
-        module->NoteOff(tick);
-        // A bypassed envelope never finishes: the fade has to end the voice.
-        envelopeEnds = envelopeEnds || (module->disabled == 0 && IsVolumeEnvelope(*module));
-    }
-    if (envelopeEnds)
-        return;
-
-    // A one-shot plays to the sample's end; an endless loop needs the fade.
-    if (voice->loops != nullptr) {
-        for (int32_t i = 0; i < BLoopArray::kLoopCount; ++i) {
-            const BLoop& loop = voice->loops[i];
-            if (loop.mode == BLoop::kModeOneShot)
-                return;
-            if (loop.mode >= BLoop::kModeUntilEnd && loop.mode != BLoop::kModeUntilRelease && loop.count == 0)
-                break;
-        }
-    }
-    // The fade counts from the voice's first frame in the block, which a
-    // voice started in this block has after its start delay.
-    voice->StartFadeOut(voice->FramesUntil(voice->releaseCountdown), kReleaseFadeMs, true);
 }
 
 // Block start: every collector of the slot's instruments publishes what the
@@ -201,7 +109,7 @@ void BEngine::StartPreviewVoice(int32_t state)
         request.state.compare_exchange_strong(expected, Request::kIdle, std::memory_order_acq_rel);
         return;
     }
-    voice->volume = voice->volumeRamp = previewVolume_;
+    voice->volume = voice->volumeRamp = voiceRender_.GetPreviewVolume();
     voice->position = std::max(request.startFrame, 0);
     voice->positionFrac = 0.0;
     // The sample plays at its own rate, untuned.

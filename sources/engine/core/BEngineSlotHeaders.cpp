@@ -158,8 +158,7 @@ bool BEngine::TakePurgeActivity(int32_t slot)
 bool BEngine::TakeMidiActivity(int32_t slot)
 {
     if (slot < 0 || slot >= BBank::kSlotCount) return false;
-    const uint64_t bit = uint64_t(1) << slot;
-    return (midiActivity_.fetch_and(~bit, std::memory_order_acq_rel) & bit) != 0;
+    return eventStage_->TakeMidiActivity(slot);
 }
 
 int32_t BEngine::GetBankEntry(int32_t slot) const

@@ -177,24 +177,6 @@ bool BEngine::ActivateVoice(BVoice* voice)
     return true;
 }
 
-void BEngine::UncountVoice(BVoice& voice)
-{
-    if (voice.isPreview)
-        return;
-    const int32_t index = voice.instrumentIndex.load(std::memory_order_relaxed);
-    if (index >= 0 && index < RS::kInstrumentIndexes) {
-        RS::LowerCount(render_.slotVoiceCount[voice.GetSlot()]);
-        RS::LowerCount(render_.instrumentVoiceCount[index]);
-    }
-    if (!voice.counted)
-        return;
-    voice.counted = false;
-    if (voice.program != nullptr && voice.voiceGroup >= 0)
-        if (BVoiceLimit* limit = voice.program->FindVoiceLimit(voice.voiceGroup); limit != nullptr &&
-                                                                                  limit->currentVoices > 0)
-            --limit->currentVoices;
-}
-
 bool BEngine::StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int32_t noteOrMinus1,
                          int32_t velocityOrMinus1)
 {
@@ -328,6 +310,6 @@ bool BEngine::StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int
         voice->pitchRatio = ratio * voice->keyTrackingRatio;
         voice->pitchFactor = 1.0f;
     }
-    voiceStealer_->CheckVoiceLimit(voice, rack_.get(), currentInstrument_);
+    voiceStealer_->CheckVoiceLimit(voice, rack_.get(), voiceRender_.GetCurrentInstrument());
     return true;
 }

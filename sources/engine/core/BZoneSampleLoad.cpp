@@ -10,8 +10,3 @@ int32_t BEngine::LoadZoneSample(BEngine* engine, BProgram* program, BZone& zone,
                                 purged, keepLoops, knownInfo, taskQueue, ask);
 }
 
-void BEngine::RequestSlotSampleLoad(int32_t slot)
-{
-    if (slot >= 0 && slot < BBank::kSlotCount)
-        slotLoadRequests_.fetch_or(uint64_t(1) << slot, std::memory_order_acq_rel);
-}

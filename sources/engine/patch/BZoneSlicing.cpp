@@ -5,6 +5,7 @@
 #include "engine/patch/BModelServices.h"
 #include "engine/patch/BZone.h"
 #include "engine/patch/BSampleBlockCache.h"
+#include "engine/sync/BAudioTaskQueue.h"
 
 #include <algorithm>
 #include <array>

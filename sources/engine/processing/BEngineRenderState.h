@@ -22,12 +22,12 @@
 #include <memory>
 #include <thread>
 
-class BEngine;
 class BLoop;
 class BProgram;
 class BSample;
 struct BVoice;
 class BRenderThreadArea;
+class BVoiceRenderer;
 
 struct BEngineRenderState {
     static constexpr int32_t kMaxThreads = 16;
@@ -45,8 +45,8 @@ struct BEngineRenderState {
     static constexpr int32_t kStopped = 2;
 
     // Renders one voice into `destination` (destinationChannels pointers).
-    // Null renders through BEngine::RenderVoice; tests put a signal of their own.
-    using VoiceRenderer = void (*)(BEngine& engine, BRenderThreadArea& area, uint32_t blockStamp,
+    // Null renders through BVoiceRenderer::RenderVoice; tests put a signal of their own.
+    using VoiceRenderer = void (*)(BVoiceRenderer& voices, BRenderThreadArea& area, uint32_t blockStamp,
                                    uint32_t voiceStamp, float* const* destination, BVoice& voice, int32_t frames,
                                    bool firstWriter);
 

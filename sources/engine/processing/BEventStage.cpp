@@ -1,7 +1,12 @@
 #include "engine/processing/BEventStage.h"
 
-#include "engine/core/BEngine.h"
 #include "engine/processing/BChangeFlags.h"
+#include "engine/processing/BEngineRenderState.h"
+#include "engine/processing/BEventScriptHooks.h"
+#include "engine/processing/BProcessingLocks.h"
+#include "engine/processing/BVoiceStarter.h"
+#include "engine/render/BVoiceRenderer.h"
+#include "engine/voices/BVoicePool.h"
 #include "engine/sync/LiveValue.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/parblocks/BParExternalMod.h"
@@ -17,7 +22,6 @@
 #include "engine/renderdata/BVoice.h"
 #include "engine/processing/HeldNoteReport.h"
 #include "engine/processing/VoiceExternalSources.h"
-#include "engine/scripting/BScriptBridge.h"
 #include "script/BScriptParser.h"
 
 #include <algorithm>
@@ -42,8 +46,15 @@ bool IsValidChannel(int32_t channel)
 
 } // namespace
 
-BEventStage::BEventStage(BEngine* engine)
-    : engine_(engine),
+BEventStage::BEventStage(const Parts& parts)
+    : rack_(parts.rack),
+      voices_(parts.voices),
+      voiceRender_(parts.voiceRender),
+      starter_(parts.starter),
+      render_(parts.render),
+      locks_(parts.locks),
+      changeFlags_(parts.changeFlags),
+      scripts_(parts.scripts),
       noteRecords_(kNoteRecordCapacity),
       noteOffs_(kNoteOffCapacity),
       controllers_(kControllerCapacity),
@@ -55,17 +66,28 @@ BEventStage::BEventStage(BEngine* engine)
     std::fill(std::begin(previousNote_), std::end(previousNote_), -1);
 }
 
+BProgram* BEventStage::Program(int32_t programIndex) const
+{
+    return rack_ != nullptr ? rack_->GetProgram(programIndex) : nullptr;
+}
+
+void BEventStage::RequestSlotSampleLoad(int32_t slot)
+{
+    if (slot >= 0 && slot < BBank::kSlotCount)
+        slotLoadRequests_.fetch_or(uint64_t(1) << slot, std::memory_order_acq_rel);
+}
+
 bool BEventStage::IsProcessingLocked() const
 {
-    return engine_->GetRenderState().processingLockCount.load(std::memory_order_acquire) > 0;
+    return render_.processingLockCount.load(std::memory_order_acquire) > 0;
 }
 
 bool BEventStage::IsSlotLocked(int32_t slot) const
 {
     // The slot's processing lock, and a loader that is editing the slot.
-    if (engine_->IsSlotLocked(slot))
+    if (locks_.IsSlotLocked(slot))
         return true;
-    BBank* rack = engine_->GetRack();
+    BBank* rack = rack_.get();
     BProgramContainer* container = rack != nullptr ? rack->GetSlot(slot) : nullptr;
     return container != nullptr && container->GetBusyCounter().load(std::memory_order_acquire) > 0;
 }
@@ -93,7 +115,7 @@ bool BEventStage::IsEventDeferred(const BEngineEvent& event, WalkLocks& locks) c
 
 BProgram* BEventStage::ReceivingProgram(int32_t slot) const
 {
-    const BBank* rack = engine_->GetRack();
+    const BBank* rack = rack_.get();
     const BProgramContainer* container = rack != nullptr ? rack->GetSlot(slot) : nullptr;
     if (container == nullptr || container->GetProgramCount() == 0)
         return nullptr;
@@ -103,7 +125,7 @@ BProgram* BEventStage::ReceivingProgram(int32_t slot) const
 void BEventStage::RunScripts(BProgram* program, int32_t firstSlot, int32_t lastSlot, int32_t kind,
                              BEngineEvent& event)
 {
-    BBank* rack = engine_->GetRack();
+    BBank* rack = rack_.get();
     if (program == nullptr && rack == nullptr)
         return;
     for (int32_t slot = std::max(firstSlot, 0); slot <= std::min(lastSlot, kScriptSlots - 1); ++slot) {
@@ -151,7 +173,7 @@ void BEventStage::SendMidi(BEngineEvent& event, int32_t status, int32_t data1, i
 
 int64_t BEventStage::EventTimeOffset(const BProgram* program) const
 {
-    int64_t frames = engine_->GetMaxLatency();
+    int64_t frames = GetMaxLatency();
     if (program != nullptr)
         frames -= int64_t(ReadLive(program->delayTerms[0])) + ReadLive(program->delayTerms[1]) +
                   ReadLive(program->largestEffectLatency);
@@ -199,7 +221,7 @@ bool BEventStage::GroupHearsChannel(const BGroup& group, int32_t slot, int32_t c
 {
     // A group without a channel of its own (-1) follows its slot's: an event
     // that reached the instrument on another group's channel is not for it.
-    const BBank* rack = engine_->GetRack();
+    const BBank* rack = rack_.get();
     const int32_t slotChannel =
         rack != nullptr && slot >= 0 && slot < BBank::kSlotCount ? static_cast<int16_t>(rack->slotNumbers[slot]) : 0;
     const int32_t groupChannel = group.midiChannel >= 0 ? group.midiChannel : slotChannel;
@@ -301,7 +323,7 @@ BProgram* BEventStage::ListeningProgram(int32_t slot, int32_t channel) const
         return nullptr;
     // A slot on channel 0 hears every channel; else its own channel and the
     // ones its groups name.
-    const int32_t slotChannel = static_cast<int16_t>(engine_->GetRack()->slotNumbers[slot]);
+    const int32_t slotChannel = static_cast<int16_t>(rack_->slotNumbers[slot]);
     if (slotChannel > 0 && slotChannel != channel + 1 &&
         !(IsValidChannel(channel) && ((program->channelMask >> channel) & 1u) != 0))
         return nullptr;
@@ -310,11 +332,11 @@ BProgram* BEventStage::ListeningProgram(int32_t slot, int32_t channel) const
 
 BProgram* BEventStage::AddressedProgram(int32_t instrumentIndex, int32_t& channel) const
 {
-    if (instrumentIndex < 0 || instrumentIndex > kMultiIndexLimit || engine_->GetRack() == nullptr ||
+    if (instrumentIndex < 0 || instrumentIndex > kMultiIndexLimit || rack_.get() == nullptr ||
         IsSlotLocked(instrumentIndex / 128))
         return nullptr;
-    BProgram* program = engine_->GetProgram(instrumentIndex);
-    const int32_t slotChannel = static_cast<int16_t>(engine_->GetRack()->slotNumbers[instrumentIndex / 128]);
+    BProgram* program = Program(instrumentIndex);
+    const int32_t slotChannel = static_cast<int16_t>(rack_->slotNumbers[instrumentIndex / 128]);
     channel = slotChannel > 0 ? slotChannel - 1 : 0;
     return program;
 }
@@ -325,7 +347,7 @@ void BEventStage::ForEachListener(int32_t channel, int32_t instrumentIndex, Queu
     if (instrumentIndex >= 0) {
         int32_t slotChannel = 0;
         if (BProgram* program = AddressedProgram(instrumentIndex, slotChannel)) {
-            engine_->MarkMidiActivity(instrumentIndex / 128);
+            MarkMidiActivity(instrumentIndex / 128);
             queue(program, slotChannel);
         }
         return;
@@ -334,7 +356,7 @@ void BEventStage::ForEachListener(int32_t channel, int32_t instrumentIndex, Queu
         BProgram* program = ListeningProgram(slot, channel);
         if (program == nullptr)
             continue;
-        engine_->MarkMidiActivity(slot);
+        MarkMidiActivity(slot);
         if (!queue(program, channel))
             return;
     }
@@ -376,7 +398,7 @@ void BEventStage::NoteOff(int32_t channel, int32_t note, int32_t velocity, int32
         if (record->instrumentIndex >= 0 && record->instrumentIndex <= kMultiIndexLimit &&
             IsSlotLocked(record->instrumentIndex / 128))
             continue;
-        const int32_t releaseTime = DelayedTime(engine_->GetProgram(record->instrumentIndex), time);
+        const int32_t releaseTime = DelayedTime(Program(record->instrumentIndex), time);
         record->releaseVelocity = velocity;
         BEngineEvent* off = noteOffs_.Add();
         if (off == nullptr) {
@@ -434,7 +456,7 @@ void BEventStage::ForgetNoteRecord(BEngineEvent* record)
     // Voices that outlive their note's record forget it; they have been
     // released already and nothing addresses them through the note any more.
     if (record->voiceCount > 0) {
-        for (BVoice* voice = engine_->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+        for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
             if (voice->noteRecord == record)
                 voice->noteRecord = nullptr;
         }
@@ -536,7 +558,7 @@ void BEventStage::FreeNoteRecordIfDone(BEngineEvent* record)
 void BEventStage::RunEventStage(int32_t frames)
 {
     const int32_t blockTime = frames * kScale;
-    engine_->GetScriptBridge().ScheduleScriptWaits(frames);
+    scripts_.ScheduleScriptWaits(frames);
     if (slotsWithPendingControllers_ != 0)
         DispatchPendingControllers();
     if (!tickedControllers_.IsEmpty())
@@ -549,7 +571,7 @@ void BEventStage::RunEventStage(int32_t frames)
     // nothing; the lists' changed flags are only read after it cleared them.
     const bool anyToOrder = uiUpdates_.Head() != nullptr || noteRecords_.Head() != nullptr ||
                             noteOffs_.Head() != nullptr || controllers_.Head() != nullptr ||
-                            engine_->GetScriptBridge().HasPendingWaits();
+                            scripts_.HasPendingWaits();
     bool firstPass = true;
     while (anyToOrder) {
         noteRecords_.SetChanged(false);
@@ -623,9 +645,9 @@ void BEventStage::RunEventStage(int32_t frames)
         bool listsChanged = false;
         // A resumed callback may make events (and waits) for this sub-block.
         auto resumeWait = [&](int64_t limit) {
-            if (!engine_->GetScriptBridge().ResumeNextScriptWait(limit))
+            if (!scripts_.ResumeNextScriptWait(limit))
                 return false;
-            engine_->GetScriptBridge().ScheduleScriptWaits(frames);
+            scripts_.ScheduleScriptWaits(frames);
             return true;
         };
         while (blockHead_ != nullptr) {
@@ -655,10 +677,10 @@ void BEventStage::RunEventStage(int32_t frames)
             break;
         firstPass = false;
     }
-    engine_->GetScriptBridge().AgeScriptWaits(frames);
+    scripts_.AgeScriptWaits(frames);
     blockClock_ += frames;
     if (const int32_t selected = GetSelectedInstrument(); selected >= 0)
-        ReportHeldNotes(engine_->GetProgram(selected), selected, engine_->GetFirstActiveVoice());
+        ReportHeldNotes(Program(selected), selected, voices_.GetFirstActiveVoice());
 
     if (controllersProcessed_) {
         std::fill(std::begin(touchedControllers_), std::end(touchedControllers_), uint8_t(0));
@@ -801,7 +823,7 @@ void BEventStage::DispatchUiUpdate(BEngineEvent& event)
     int32_t first = 0;
     int32_t last = kScriptSlots - 1;
     if (event.instrumentIndex >= 0) {
-        program = engine_->GetProgram(event.instrumentIndex);
+        program = Program(event.instrumentIndex);
         // Cleared since the edit: nobody left to tell.
         if (program == nullptr)
             return;
@@ -824,8 +846,8 @@ void BEventStage::StartNote(BEngineEvent& record)
     if (record.ignoredAt >= 0 || index < 0 || index > kMultiIndexLimit)
         return;
     const int32_t slot = index / 128;
-    BBank* rack = engine_->GetRack();
-    BProgram* program = engine_->GetProgram(index);
+    BBank* rack = rack_.get();
+    BProgram* program = Program(index);
     if (rack == nullptr || program == nullptr || rack->slotFlags[slot][BBank::kSlotEffectiveMute] != 0)
         return;
 
@@ -843,7 +865,7 @@ void BEventStage::StartNote(BEngineEvent& record)
             std::fill(record.groupMask, record.groupMask + BEngineEvent::kGroupMaskWords, uint64_t(0));
         record.flags |= BEngineEvent::kFlagSounding;
         if (note >= 0 && note < 128)
-            engine_->GetRenderState().MarkKeyNoteOn(note, record.time / kScale);
+            render_.MarkKeyNoteOn(note, record.time / kScale);
     }
     // A note played with duration 0 leaves its key up in the later scripts.
     if ((record.scriptFlags & 1u) == 0)
@@ -921,7 +943,7 @@ void BEventStage::StartNote(BEngineEvent& record)
         const BSample* sample = zone->GetSample();
         if (sample != nullptr && !sample->IsDataResident()) {
             slotPlayState_[slot].store(kPlayStateLoading, std::memory_order_relaxed);
-            engine_->RequestSlotSampleLoad(slot);
+            RequestSlotSampleLoad(slot);
         }
         if (StartVoice(*program, *zone, record, partnerNote, partnerVelocity))
             ++record.voiceCount;
@@ -936,7 +958,7 @@ void BEventStage::StartNote(BEngineEvent& record)
 bool BEventStage::StartVoice(BProgram& program, BZone& zone, BEngineEvent& record, int32_t partnerNote,
                              int32_t partnerVelocity)
 {
-    return engine_->StartVoice(program, zone, record, partnerNote, partnerVelocity);
+    return starter_.StartVoice(program, zone, record, partnerNote, partnerVelocity);
 }
 
 void BEventStage::ReleaseNote(BEngineEvent& off)
@@ -947,7 +969,7 @@ void BEventStage::ReleaseNote(BEngineEvent& off)
     // Notes played to follow this one end with it first, whatever its own
     // scripts do: a script that ignored the note and played another in its
     // place still ends that one with the key.
-    engine_->GetScriptBridge().ReleaseFollowingNotes(*record, off.time);
+    scripts_.ReleaseFollowingNotes(*record, off.time);
     const int32_t index = record->instrumentIndex;
     if (ShowsOnKeyboard(index, record->data1)) {
         keyNoteOffShown_[record->data1].store(1, std::memory_order_relaxed);
@@ -969,7 +991,7 @@ void BEventStage::ReleaseNote(BEngineEvent& off)
                           (record->scriptFlags & kScriptFlagCreatedInRelease) != 0;
         const int32_t noteOnIgnoredAt = record->ignoredAt;
         record->ignoredAt = -1;
-        RunScripts(engine_->GetProgram(index), keep ? record->scriptSlot + 1 : record->scriptSlot,
+        RunScripts(Program(index), keep ? record->scriptSlot + 1 : record->scriptSlot,
                    noteOnIgnoredAt >= 0 ? noteOnIgnoredAt : kScriptSlots - 1, kCallbackRelease, *record);
         if (record->ignoredAt < 0 && noteOnIgnoredAt >= 0) {
             record->ignoredAt = noteOnIgnoredAt;
@@ -987,7 +1009,7 @@ void BEventStage::ReleaseNote(BEngineEvent& off)
     }
 
     const int32_t frame = off.time / kScale;
-    for (BVoice* voice = engine_->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         if (voice->isPreview || voice->noteRecord != record || voice->noteId != record->id)
             continue;
         if (voice->instrumentIndex.load(std::memory_order_relaxed) != index)
@@ -1005,7 +1027,7 @@ void BEventStage::ReleaseNote(BEngineEvent& off)
         if (voice->sample != nullptr && voice->sample->IsDataResident())
             voice->delayedRelease = true;
         else
-            engine_->ReleaseVoice(voice);
+            voiceRender_.ReleaseVoice(voice);
     }
 }
 
@@ -1013,7 +1035,7 @@ void BEventStage::ReleaseNote(BEngineEvent& off)
 
 void BEventStage::DispatchToAssignments(int32_t slot, int32_t channel, int32_t controller, int32_t value)
 {
-    BBank* rack = engine_->GetRack();
+    BBank* rack = rack_.get();
     BProgramContainer* container = rack != nullptr ? rack->GetSlot(slot) : nullptr;
     if (container == nullptr || controller < 0 || controller > 127 || channel < 0 ||
         channel >= BMidiEventQueue::kChannels)
@@ -1044,7 +1066,7 @@ void BEventStage::DispatchOnTick(const BEngineEvent& event, int32_t slot, int32_
 
 void BEventStage::DispatchPendingControllers()
 {
-    BBank* rack = engine_->GetRack();
+    BBank* rack = rack_.get();
     for (uint64_t slots = slotsWithPendingControllers_; slots != 0; slots &= slots - 1) {
         const int32_t slot = std::countr_zero(slots);
         BProgramContainer* container = rack != nullptr ? rack->GetSlot(slot) : nullptr;
@@ -1076,7 +1098,7 @@ void BEventStage::ApplyController(BEngineEvent& event)
     if (index < 0 || index > kMultiIndexLimit)
         return;
     const int32_t slot = index / 128;
-    BBank* rack = engine_->GetRack();
+    BBank* rack = rack_.get();
     if (rack == nullptr || rack->slotFlags[slot][BBank::kSlotEffectiveMute] != 0 || IsSlotLocked(slot))
         return;
     if (slotPlayState_[slot].load(std::memory_order_relaxed) != kPlayStateLoading)
@@ -1090,7 +1112,7 @@ void BEventStage::ApplyController(BEngineEvent& event)
             DispatchOnTick(event, slot, channel);
             // For MIDI learn: only controllers that came from outside.
             if (event.scriptSlot < 0)
-                engine_->ChangeFlags().SetControllerReceived(event.data1);
+                changeFlags_->SetControllerReceived(event.data1);
         }
         break;
     case BEngineEvent::kChannelPressure:
@@ -1112,7 +1134,7 @@ void BEventStage::ApplyController(BEngineEvent& event)
                              : event.kind == BEngineEvent::kNrpn         ? kCallbackNrpn
                              : event.kind == BEngineEvent::kPolyPressure ? kCallbackPolyPressure
                                                                          : kCallbackController;
-    BProgram* program = engine_->GetProgram(index);
+    BProgram* program = Program(index);
     RunScripts(program, event.scriptSlot + 1, kScriptSlots - 1, callback, event);
     if (program == nullptr)
         return;
@@ -1165,7 +1187,7 @@ void BEventStage::ApplyPolyAftertouch(BProgram& program, const BEngineEvent& eve
         if (event.targetGroup >= 0 ? g != event.targetGroup : !GroupHearsChannel(*group, slot, event.channel))
             return;
         SetGroupExternalSources(*group, BParExternalMod::kPolyAftertouch, key, value);
-        SetVoicesExternalModValue(engine_->GetFirstActiveVoice(), *group, event, BParExternalMod::kPolyAftertouch, value, key);
+        SetVoicesExternalModValue(voices_.GetFirstActiveVoice(), *group, event, BParExternalMod::kPolyAftertouch, value, key);
     };
     ForEachZoneAtKey(program, key, applyZone);
 }
@@ -1200,6 +1222,6 @@ void BEventStage::ApplyControllerToModulators(BProgram& program, const BEngineEv
             continue;
         // Voices copy their sources from the group's: a group without one has none either.
         if (SetGroupExternalSources(*group, sourceKind, event.data1, value))
-            SetVoicesExternalModValue(engine_->GetFirstActiveVoice(), *group, event, sourceKind, value);
+            SetVoicesExternalModValue(voices_.GetFirstActiveVoice(), *group, event, sourceKind, value);
     }
 }

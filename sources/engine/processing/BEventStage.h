@@ -17,11 +17,18 @@
 #include <cstdint>
 #include <memory>
 
-class BEngine;
+class BBank;
+class BChangeFlags;
+class BEventScriptHooks;
 class BGroup;
+class BProcessingLocks;
 class BProgram;
 class BScriptParser;
+class BVoicePool;
+class BVoiceRenderer;
+class BVoiceStarter;
 class BZone;
+struct BEngineRenderState;
 struct BVoice;
 
 class BEventStage {
@@ -59,7 +66,20 @@ public:
     using ScriptCallback = void (*)(void* context, BScriptParser* script, int32_t scriptSlot, int32_t kind,
                                     BEngineEvent& event);
 
-    explicit BEventStage(BEngine* engine);
+    // What the stage reaches: the rack (through its owner's pointer), the
+    // voices, their start and ends, the render state, the slot locks, the
+    // change flags and the scripts' waits. Each outlives the stage's events.
+    struct Parts {
+        const std::unique_ptr<BBank>& rack;
+        BVoicePool& voices;
+        BVoiceRenderer& voiceRender;
+        BVoiceStarter& starter;
+        BEngineRenderState& render;
+        BProcessingLocks& locks;
+        const std::unique_ptr<BChangeFlags>& changeFlags;
+        BEventScriptHooks& scripts;
+    };
+    explicit BEventStage(const Parts& parts);
     BEventStage(const BEventStage&) = delete;
     BEventStage& operator=(const BEventStage&) = delete;
 
@@ -191,6 +211,19 @@ public:
     // The 1/1024-frame delay of the instrument's events: the engine's largest
     // latency minus the instrument's own terms.
     int64_t EventTimeOffset(const BProgram* program) const;
+    // In frames; each instrument's events are queued later by its difference to it.
+    int32_t GetMaxLatency() const { return maxLatency_.load(std::memory_order_relaxed); }
+    void SetMaxLatency(int32_t frames) { maxLatency_.store(frames, std::memory_order_relaxed); }
+    // Bit s: MIDI reached slot s since the slot's header last looked (taken by it).
+    void MarkMidiActivity(int32_t slot) { midiActivity_.fetch_or(1ull << (slot & 63), std::memory_order_relaxed); }
+    bool TakeMidiActivity(int32_t slot)
+    {
+        const uint64_t bit = 1ull << (slot & 63);
+        return (midiActivity_.fetch_and(~bit, std::memory_order_acq_rel) & bit) != 0;
+    }
+    // Bit s: a note met slot s's samples not yet loaded; the loader takes them.
+    void RequestSlotSampleLoad(int32_t slot);
+    uint64_t TakeSlotLoadRequests() { return slotLoadRequests_.exchange(0, std::memory_order_acq_rel); }
     // The last and the one before the last note started in the slot (-1 none).
     int32_t GetLastNote(int32_t slot) const { return lastNote_[slot]; }
     int32_t GetPreviousNote(int32_t slot) const { return previousNote_[slot]; }
@@ -275,7 +308,20 @@ private:
     bool StartZoneOnce(int32_t zoneIndex);
     bool GroupHearsChannel(const BGroup& group, int32_t slot, int32_t channel) const;
 
-    BEngine* engine_;
+    // Slot x 128 + entry; null for another index or an empty entry.
+    BProgram* Program(int32_t programIndex) const;
+
+    const std::unique_ptr<BBank>& rack_;
+    BVoicePool& voices_;
+    BVoiceRenderer& voiceRender_;
+    BVoiceStarter& starter_;
+    BEngineRenderState& render_;
+    BProcessingLocks& locks_;
+    const std::unique_ptr<BChangeFlags>& changeFlags_;
+    BEventScriptHooks& scripts_;
+    std::atomic<int32_t> maxLatency_{0};
+    std::atomic<uint64_t> midiActivity_{0};
+    std::atomic<uint64_t> slotLoadRequests_{0};
     BMidiEventQueue midi_;
     BEventList noteRecords_;
     BEventList noteOffs_;

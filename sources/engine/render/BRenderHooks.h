@@ -1,6 +1,6 @@
 #pragma once
-// The per-block hooks the block render calls on its engine; the editing layer
-// overrides them. Audio thread, once per block (RebuildVoiceChain once per
+// The per-block hooks the block render calls on its engine; the engine layer
+// implements them. Audio thread, once per block (RebuildVoiceChain once per
 // voice that waits for its re-sync).
 
 #include <cstdint>
@@ -17,6 +17,10 @@ public:
     virtual void InjectKeyboardEvents() = 0;
     // Re-syncs one voice's module copies with its group's slots.
     virtual void RebuildVoiceChain(BVoice* voice) = 0;
+    // The meters' block step: decay, and the instruments' meters collected.
+    virtual void AdvanceMeters() = 0;
+    // Beats per minute of the host, else of the rack.
+    virtual float GetTempoBpm() const = 0;
 
 protected:
     ~BRenderHooks() = default;

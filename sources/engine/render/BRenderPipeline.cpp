@@ -1,7 +1,10 @@
 #include "engine/render/BRenderPipeline.h"
 
 #include "engine/processing/BChangeFlags.h"
-#include "engine/core/BEngine.h"
+#include "engine/patch/BStreamPage.h"
+#include "engine/render/BVoiceRenderer.h"
+#include "engine/sync/BAudioTaskQueue.h"
+#include "engine/voices/BVoicePool.h"
 #include "engine/sync/LiveValue.h"
 #include "engine/units/BFXDataCollector.h"
 
@@ -26,6 +29,7 @@
 #include "engine/units/BRenderThreadArea.h"
 #include "platform/CpuPause.h"
 #include "platform/FloatingPointMode.h"
+#include "platform/MemoryLock.h"
 #include "platform/ThreadName.h"
 
 #if defined(__SSE__)
@@ -308,8 +312,6 @@ void runMainChains(const BChainRun& run, RS::StageEntry& entry, BChannelBuffer& 
 
 } // namespace
 
-static_assert(BRenderPipeline::kMaxThreads == BDsp::kMaxProcessingThreads, "one render area and aux thread slot per processing thread");
-
 void BRenderPipeline::AuxProcessThread::Start(BRenderPipeline* owner, int32_t threadIndex)
 {
     pipeline = owner;
@@ -406,6 +408,7 @@ void BRenderPipeline::WakeOneHelper(int32_t self)
 
 void BRenderPipeline::StartAuxThreads(int32_t threads)
 {
+    threads_ = std::clamp(threads, 1, kMaxThreads);
     for (int32_t j = 1; j < std::min(threads, kMaxThreads); ++j)
         auxThreads_[j].Start(this, j);
 }
@@ -524,7 +527,7 @@ bool BRenderPipeline::RenderBusChain(RS::StageEntry& entry, BRenderThreadArea& a
     if (sum.usedFrames > 0)
         bus->active = 1;
     const int32_t instrument = entry.program->GetProgramIndex();
-    const BChainRun run{engine_.GetRenderState().sampleRate, engine_.IsProcessTimingOn(false)};
+    const BChainRun run{state_.sampleRate, voiceRender_.IsProcessTimingOn(false)};
     if (entry.bus == RS::kMainStage) {
         runMainChains(run, entry, sum, area, frames, instrument);
         return sum.usedFrames > 0;
@@ -545,7 +548,7 @@ void BRenderPipeline::RenderSlotStages(int32_t slot, BRenderThreadArea& area)
     const float rate = rs.sampleRate > 0.0f ? rs.sampleRate : 44100.0f;
     bool ringing = false;
     bool produced = false;
-    BProgramContainer* container = engine_.GetRack()->GetSlot(slot);
+    BProgramContainer* container = rack_->GetSlot(slot);
     // Every program's output stage takes the container's gain from the same start.
     float startGain = 0.0f, startPan = 0.0f;
     uint8_t started = 0;
@@ -617,7 +620,7 @@ void BRenderPipeline::RenderInstrumentSlots(int32_t thread)
     const bool timed = state_.profiling.load(std::memory_order_relaxed) && meterBlockMs > 0.0;
     // Each thread starts at its own share of the slots: the threads do not
     // all contend for the first ones, and a slot tends to stay on one thread.
-    const int32_t threads = std::clamp(engine_.GetProcessingThreadCount(), 1, RS::kMaxThreads);
+    const int32_t threads = threads_;
     const int32_t first = std::clamp(thread, 0, threads - 1) * RS::kSlots / threads;
     // Only the slots this block asked for; a helper that reads an earlier
     // block's list claims nothing the audio thread does not find itself.
@@ -647,7 +650,7 @@ bool BRenderPipeline::MixIntoOutputBlock(const BChannelBuffer& from, int32_t cha
     RS& rs = state_;
     const int32_t frames = rs.blockFrames;
     int32_t first = 0, count = 0;
-    if (!blockChannels(engine_.GetRack()->GetOutputConfiguration(), block, rs.preparedChannels, first, count))
+    if (!blockChannels(rack_->GetOutputConfiguration(), block, rs.preparedChannels, first, count))
         return false;
     channels = std::min({channels, from.channels, 16});
     // Only the first `channels` rows and `count` outputs are set and read.
@@ -672,7 +675,7 @@ bool BRenderPipeline::MixIntoOutputBlock(const BChannelBuffer& from, int32_t cha
 bool BRenderPipeline::MarkOutputWritten(int32_t block, int32_t frames)
 {
     int32_t first = 0, count = 0;
-    if (!blockChannels(engine_.GetRack()->GetOutputConfiguration(), block, state_.preparedChannels, first, count))
+    if (!blockChannels(rack_->GetOutputConfiguration(), block, state_.preparedChannels, first, count))
         return false;
     for (int32_t c = 0; c < count; ++c)
         state_.laneBuffers[0][first + c].usedFrames = frames;
@@ -685,7 +688,7 @@ bool BRenderPipeline::MarkOutputWritten(int32_t block, int32_t frames)
 void BRenderPipeline::MixSlotOutputs()
 {
     RS& rs = state_;
-    BBank& rack = *engine_.GetRack();
+    BBank& rack = *rack_;
     const BOutputConfiguration& outputs = rack.GetOutputConfiguration();
     for (int32_t i = 0; i < rs.stageCount; ++i) {
         RS::StageEntry& entry = rs.stages[i];
@@ -715,7 +718,7 @@ void BRenderPipeline::MixSlotOutputs()
 
 int32_t BRenderPipeline::PrepareRender()
 {
-    BOutputConfiguration& outputs = engine_.GetRack()->GetOutputConfiguration();
+    BOutputConfiguration& outputs = rack_->GetOutputConfiguration();
     int32_t channels = 0;
     for (int32_t b = 0; b < BOutputConfiguration::kOutputCount; ++b) {
         const int32_t count = outputs.partitions[b].numChannels;
@@ -770,7 +773,7 @@ bool BRenderPipeline::OutputHasContent(int32_t lane, int32_t block) const
 {
     if (lane < 0 || lane >= RS::kLanes || block < 0 || block >= BOutputConfiguration::kOutputCount)
         return false;
-    const BOutputConfiguration& outputs = engine_.GetRack()->GetOutputConfiguration();
+    const BOutputConfiguration& outputs = rack_->GetOutputConfiguration();
     int32_t first = 0;
     for (int32_t b = 0; b < block; ++b) {
         if (outputs.partitions[b].numChannels < 1)
@@ -788,15 +791,15 @@ void BRenderPipeline::ReleaseMutedSlotVoices()
         return;
     uint64_t mask = 0;
     for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot) {
-        if (engine_.GetRack()->slotFlags[slot][BBank::kSlotEffectiveMute] != 0 && engine_.GetRack()->GetSlot(slot) != nullptr)
+        if (rack_->slotFlags[slot][BBank::kSlotEffectiveMute] != 0 && rack_->GetSlot(slot) != nullptr)
             mask |= uint64_t(1) << slot;
     }
     if (mask == 0)
         return;
-    for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         const int32_t slot = voice->GetSlot();
         if (slot >= 0 && slot < 64 && (mask >> slot) & 1)
-            engine_.ForceReleaseVoice(voice);
+            voiceRender_.ForceReleaseVoice(voice);
     }
 }
 
@@ -844,7 +847,7 @@ inline int32_t BRenderPipeline::PlaceVoicesInLanes(int64_t block, uint32_t& dire
     // The lanes' links are written only where they change: a voice's line
     // left alone stays in the cache of the thread that renders it.
     int32_t count = 0;
-    for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         if (voice->stage == BVoice::kSampleAwaited) {
             voice->startDelay = 0;
             continue;
@@ -890,7 +893,7 @@ int32_t BRenderPipeline::RenderVoicesInListOrder(uint32_t& directLanes)
 {
     // The next voice is taken before this one is rendered, as in a lane.
     int32_t count = 0;
-    for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr;) {
+    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr;) {
         BVoice* const next = voice->NextActive();
         if (voice->stage == BVoice::kSampleAwaited) {
             voice->startDelay = 0;
@@ -990,7 +993,7 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
         }
     } else {
         const int32_t block = voice->destination;
-        const BOutputConfiguration& outputs = engine_.GetRack()->GetOutputConfiguration();
+        const BOutputConfiguration& outputs = rack_->GetOutputConfiguration();
         int32_t first = 0;
         if (blockChannels(outputs, block, state_.preparedChannels, first, channels)) {
             if (state_.laneBuffers[lane][first].usedFrames >= 1)
@@ -1013,11 +1016,11 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
                 for (int32_t c = 0; c < channels; ++c)
                     std::fill(destination[c], destination[c] + frames, 0.0f);
         } else if (state_.voiceRenderer != nullptr)
-            state_.voiceRenderer(engine_, *BRenderThreadArea::FromMemory(memory), state_.stamps[thread].block,
+            state_.voiceRenderer(voiceRender_, *BRenderThreadArea::FromMemory(memory), state_.stamps[thread].block,
                                  state_.stamps[thread].voice, destination, *voice, frames,
                                  write == BVoiceWrite::kReplace);
         else
-            engine_.RenderVoice(*BRenderThreadArea::FromMemory(memory), state_.stamps[thread].block,
+            voiceRender_.RenderVoice(*BRenderThreadArea::FromMemory(memory), state_.stamps[thread].block,
                                 state_.stamps[thread].voice, destination, *voice, frames, write);
         if (timed && slot >= 0 && slot < RS::kSlots) {
             const double meterBlockMs = state_.meterBlockMs.load(std::memory_order_relaxed);
@@ -1044,7 +1047,7 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
         BContMod* module = voice->modules[m];
         if (module == nullptr ||
             (module->capabilityFlags & (BContMod::kEnvelopeInputs | BContMod::kZoneEnvelope)) == 0 ||
-            !module->IsFinished() || !BEngine::IsVolumeEnvelope(*module))
+            !module->IsFinished() || !BVoiceRenderer::IsVolumeEnvelope(*module))
             continue;
         voice->envelopeFinished = true;
         const BVoiceModSmoother& volume = voice->volumeModSmoother;
@@ -1065,7 +1068,7 @@ void BRenderPipeline::ProcessVoice(BVoice* voice, int32_t thread)
 void BRenderPipeline::FollowTempo(float tempo)
 {
     state_.lastTempo = tempo;
-    for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         const int32_t count = std::min<int32_t>(voice->moduleCount, BVoice::kMaxModules);
         for (int32_t m = 0; m < count; ++m) {
             BContMod* module = voice->modules[m];
@@ -1080,7 +1083,7 @@ void BRenderPipeline::FollowTempo(float tempo)
 
 void BRenderPipeline::RenderTestToneAndClick(bool overwrite, int32_t frames)
 {
-    BOutputConfiguration& outputs = engine_.GetRack()->GetOutputConfiguration();
+    BOutputConfiguration& outputs = rack_->GetOutputConfiguration();
     const int32_t channels = std::min<int32_t>(outputs.partitions[0].numChannels, state_.preparedChannels);
     if (channels < 1)
         return;
@@ -1163,7 +1166,7 @@ void BRenderPipeline::RenderTestToneAndClick(bool overwrite, int32_t frames)
     for (int32_t i = 0; i < frames; ++i) {
         if (i == start) {
             state_.lastClickStart = start;
-            engine_.ChangeFlags().SignalMetronomeClick();
+            changeFlags_->SignalMetronomeClick();
             state_.clickCountdown = std::max(state_.subBlocksPerHostBuffer, 1);
             s1 = 0.0f;
             s2 = 1.0f;
@@ -1185,6 +1188,20 @@ void BRenderPipeline::RenderTestToneAndClick(bool overwrite, int32_t frames)
     state_.clickDecay = decay;
 }
 
+void BRenderPipeline::LockAudioThreadStack()
+{
+    thread_local bool handled = false;
+    if (handled)
+        return;
+    handled = true;
+    // Touch 64 KB below the current frame so those pages exist, then lock them.
+    constexpr size_t kBytes = 64 * 1024;
+    volatile uint8_t probe[kBytes];
+    for (size_t i = 0; i < kBytes; i += 1024)
+        probe[i] = 0;
+    platform::lockMemory(const_cast<const uint8_t*>(probe), kBytes);
+}
+
 void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lockStack)
 {
     if (frames < 1)
@@ -1192,7 +1209,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     frames = std::min(frames, RS::kMaxBlockFrames);
     const int32_t offset = state_.outputOffset;
     const int32_t hostRows = std::clamp(state_.hostRows, 0, RS::kMaxChannels);
-    BBank& rack = *engine_.GetRack();
+    BBank& rack = *rack_;
 
     auto silence = [&] {
         for (int32_t h = 0; h < hostRows; ++h) {
@@ -1202,14 +1219,14 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     };
 
     // 1. A task runs directly on another thread: touch nothing.
-    if (engine_.GetAudioTaskQueue().HasDirectTasks()) {
+    if (tasks_.HasDirectTasks()) {
         silence();
         return;
     }
 
     // 2. Housekeeping.
     if (lockStack)
-        BEngine::LockAudioThreadStack();
+        LockAudioThreadStack();
     state_.maxBlockFrames = std::min(std::max(state_.maxBlockFrames, frames), RS::kMaxBlockFrames);
     if (state_.startupBlocks < 16)
         ++state_.startupBlocks;
@@ -1260,13 +1277,13 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     }
 
     // 7. Clock.
-    const int32_t threads = std::clamp(engine_.GetProcessingThreadCount(), 1, RS::kMaxThreads);
+    const int32_t threads = threads_;
     for (int32_t t = 0; t < threads; ++t)
         for (int32_t i = 0; i < 4; ++i)
             WriteLive(state_.threadTimes[t][i], 0.0);
     state_.threadTimes[0][0] = MonotonicMs();
     state_.synchronousStreaming = state_.synchronousStreamingRequest.load(std::memory_order_relaxed);
-    engine_.GetStreamingControl().synchronousStreaming.store(state_.synchronousStreaming ? 1 : 0, std::memory_order_relaxed);
+    streaming_.synchronousStreaming.store(state_.synchronousStreaming ? 1 : 0, std::memory_order_relaxed);
 
     // 8. Requests.
     ReleaseMutedSlotVoices();
@@ -1281,19 +1298,19 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     }
     const double blockMs = frames * 1000.0 / rate;
     // Most blocks keep the tempo: they make no call for it.
-    if (const float tempo = engine_.GetTempoBpm(); tempo != state_.lastTempo)
+    if (const float tempo = hooks_.GetTempoBpm(); tempo != state_.lastTempo)
         FollowTempo(tempo);
 
     // 9. Delayed releases, and the voices counted in the same walk: a release
     // leaves the list as it is.
     int32_t listed = 0;
-    for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         ++listed;
         if (!voice->delayedRelease)
             continue;
         if (voice->releaseCountdown < frames) {
             voice->delayedRelease = false;
-            engine_.ReleaseVoice(voice);
+            voiceRender_.ReleaseVoice(voice);
         } else {
             voice->releaseCountdown -= frames;
         }
@@ -1321,7 +1338,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
                 const int32_t kills = static_cast<int32_t>((V - allowed) / (V / playing) + 0.5);
                 for (int32_t k = 0; k < kills; ++k) {
                     BVoice* oldest = nullptr;
-                    for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+                    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
                         if (voice->state != BVoice::kPlaying && voice->state != BVoice::kFadingIn)
                             continue;
                         if (oldest == nullptr || (oldest->keyHeld && !voice->keyHeld) ||
@@ -1330,9 +1347,10 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
                     }
                     if (oldest == nullptr)
                         break;
-                    engine_.ForceReleaseVoice(oldest);
+                    voiceRender_.ForceReleaseVoice(oldest);
                     const int32_t index = oldest->instrumentIndex.load(std::memory_order_relaxed);
-                    if (oldest->key >= 0 && oldest->key < 128 && (engine_.GetCurrentInstrument() < 0 || engine_.GetCurrentInstrument() == index))
+                    const int32_t shown = voiceRender_.GetCurrentInstrument();
+                    if (oldest->key >= 0 && oldest->key < 128 && (shown < 0 || shown == index))
                         state_.keyDisplayFlags[oldest->key].fetch_or(RS::kKeyNoteOffShown | RS::kKeyKilledShown,
                                                                       std::memory_order_relaxed);
                 }
@@ -1347,10 +1365,10 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     state_.cursorFrames.store(-1, std::memory_order_relaxed);
     // The voices left that wait for a re-sync are noted on the way.
     bool syncPending = false;
-    for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr;) {
+    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr;) {
         BVoice* following = voice->NextActive();
         if (voice->retire)
-            engine_.RetireVoice(voice);
+            voiceRender_.RetireVoice(voice);
         else
             syncPending = syncPending || voice->moduleSyncPending;
         voice = following;
@@ -1362,14 +1380,14 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     {
         BSpinCounterAttempt attempt(state_.modulationLock);
         if (attempt.owned) {
-            const bool all = engine_.IsVoiceResyncRequested();
-            for (BVoice* voice = all || syncPending ? engine_.GetFirstActiveVoice() : nullptr; voice != nullptr;) {
+            const bool all = state_.voiceResyncRequest.load(std::memory_order_acquire);
+            for (BVoice* voice = all || syncPending ? voices_.GetFirstActiveVoice() : nullptr; voice != nullptr;) {
                 BVoice* following = voice->NextActive();
                 if (all || voice->moduleSyncPending)
                     hooks_.RebuildVoiceChain(voice);
                 voice = following;
             }
-            engine_.ClearVoiceResyncRequest();
+            state_.voiceResyncRequest.store(false, std::memory_order_release);
         }
     }
 
@@ -1395,7 +1413,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     int32_t lastSlot = -1, lastBus = RS::kMainStage, lastStage = -1;
     bool sharedLanes = false;
     const BGroup* lastGroup = nullptr;
-    for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         int32_t stage = -1;
         // Only a block of at most one voice a lane asks, once a run of one group's voices.
         if (voice->group != lastGroup && count <= RS::kLanes) {
@@ -1543,7 +1561,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         if (uint8_t* memory = GetRenderArea(t))
             BRenderThreadArea::FromMemory(memory)->CommitGroupRamps();
 
-    engine_.AdvanceMeters();
+    hooks_.AdvanceMeters();
 
     // 18. Key clocks.
     state_.keyClockFrames += frames;
@@ -1638,7 +1656,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     if (compensating)
         state_.maxOutputLatency = rack.maxOutputLatency;
     // The walk below would find nothing to do but take the volumes.
-    const bool outputsAtRest = !lanesMayHold && engine_.fxEngineCollectors == nullptr &&
+    const bool outputsAtRest = !lanesMayHold && outputCollectors_.fxEngineCollectors == nullptr &&
                                settleOutputsAtRest(rack, configuration, compensating, blocks);
     for (int32_t b = 0, c0 = 0; b < BOutputConfiguration::kOutputCount && !outputsAtRest; ++b) {
         BOutputConfiguration::OutputPartition& partition = configuration.partitions[b];
@@ -1658,8 +1676,8 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         if (usable < 1 || (partition.chainActive == 0 && !ringPending)) {
             // Its meters publish all the same; a chain at rest with no
             // collector has nothing to do.
-            if (outputArea != nullptr && (partition.chainActive != 0 || engine_.fxEngineCollectors != nullptr))
-                rack.ProcessOutputEffects(*outputArea, b, frames, nullptr, 0, false, engine_.fxEngineCollectors);
+            if (outputArea != nullptr && (partition.chainActive != 0 || outputCollectors_.fxEngineCollectors != nullptr))
+                rack.ProcessOutputEffects(*outputArea, b, frames, nullptr, 0, false, outputCollectors_.fxEngineCollectors);
             partition.currentVolume = partition.volume;
             c0 += channelCount;
             continue;
@@ -1696,7 +1714,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             rows[c] = state_.laneBuffers[0][c0 + c].data;
         if (outputArea != nullptr)
             rack.ProcessOutputEffects(*outputArea, b, frames, rows, std::min(usable, 16), content,
-                                        engine_.fxEngineCollectors);
+                                        outputCollectors_.fxEngineCollectors);
         if (delayed) {
             float* ringRows[RS::kMaxChannels] = {};
             for (int32_t c = 0; c < usable; ++c)

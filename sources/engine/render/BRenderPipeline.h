@@ -8,20 +8,27 @@
 // stopped.
 
 #include "engine/processing/BEngineRenderState.h"
+#include "engine/units/BFXDataCollector.h"
 #include "memory/BHeapMem.h"
 #include "platform/Event.h"
 
 #include <atomic>
 #include <cstdint>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 
-class BEngine;
+class BAudioTaskQueue;
+class BBank;
+class BChangeFlags;
 class BPoolMem;
 class BRenderHooks;
 class BRenderThreadArea;
+class BVoicePool;
+class BVoiceRenderer;
 struct BChannelBuffer;
+struct BStreamingControl;
 struct BVoice;
 
 class BRenderPipeline {
@@ -64,14 +71,45 @@ public:
         void Run(std::promise<void> started);
     };
 
-    // The engine whose voices, rack, task queue and voice render the blocks
-    // use, and the hooks the editing layer overrides on it.
-    BRenderPipeline(BEngine& engine, BRenderHooks& hooks) : engine_(engine), hooks_(hooks) {}
+    // What the blocks render: the voices and their render, the rack (read
+    // through its owner's pointer), the task queue, the streaming side and the
+    // change flags; and the hooks the engine layer implements. Each is built
+    // by the owner beside the pipeline and outlives its blocks.
+    struct Parts {
+        BRenderHooks& hooks;
+        BVoicePool& voices;
+        BVoiceRenderer& voiceRender;
+        const std::unique_ptr<BBank>& rack;
+        BAudioTaskQueue& tasks;
+        BStreamingControl& streaming;
+        const std::unique_ptr<BChangeFlags>& changeFlags;
+    };
+    explicit BRenderPipeline(const Parts& parts)
+        : hooks_(parts.hooks), voices_(parts.voices), voiceRender_(parts.voiceRender), rack_(parts.rack),
+          tasks_(parts.tasks), streaming_(parts.streaming), changeFlags_(parts.changeFlags)
+    {
+    }
     BRenderPipeline(const BRenderPipeline&) = delete;
     BRenderPipeline& operator=(const BRenderPipeline&) = delete;
 
     BEngineRenderState& State() { return state_; }
     const BEngineRenderState& State() const { return state_; }
+
+    // The meter collectors of the output effects: the list the output stage
+    // feeds (null: none), and one collector of each kind to put in it.
+    struct OutputCollectors {
+        BFXDataCollector* fxEngineCollectors = nullptr;
+        BFXDataCollLegacyComp fxLegacyComp;
+        BFXDataCollLimiter fxLimiter;
+        BFXDataCollFBComp fxFBComp;
+        BFXDataCollBusComp fxBusComp;
+        BFXDataCollHilbertLimiter fxHilbertLimiter;
+        BFXDataCollTorquon fxTorquon;
+    };
+    OutputCollectors& GetOutputCollectors() { return outputCollectors_; }
+
+    // Touches and locks the calling thread's stack, once per thread.
+    static void LockAudioThreadStack();
 
     // Sizes the per-lane output channel buffers for the output configuration;
     // only while processing is stopped. 0 ok, 1 out of memory.
@@ -113,7 +151,8 @@ public:
         return firstRenderArea_ + static_cast<size_t>(thread) * kRenderAreaBytes;
     }
 
-    // Threads 1 to `threads` - 1; returns once each runs.
+    // Threads 1 to `threads` - 1; returns once each runs. The count (1 to 16)
+    // is the one the blocks share their stages among.
     void StartAuxThreads(int32_t threads);
     // Every started thread is woken on the exit stage and joined, in index order.
     void StopAuxThreads();
@@ -159,9 +198,16 @@ private:
     // Only the voice queue calls it (inline: once per lane per block).
     inline void RenderLane(int32_t lane, uint32_t round, int32_t thread);
 
-    BEngine& engine_;
     BRenderHooks& hooks_;
+    BVoicePool& voices_;
+    BVoiceRenderer& voiceRender_;
+    const std::unique_ptr<BBank>& rack_;
+    BAudioTaskQueue& tasks_;
+    BStreamingControl& streaming_;
+    const std::unique_ptr<BChangeFlags>& changeFlags_;
     BEngineRenderState state_;
+    OutputCollectors outputCollectors_;
+    int32_t threads_ = 1;
     platform::Event wakeEvents_[kMaxThreads];
     platform::Event shareDone_;
     // The voice stage's round (one a block) and each lane's state in it

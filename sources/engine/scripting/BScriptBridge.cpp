@@ -5,7 +5,9 @@
 
 #include "engine/scripting/BScriptBridge.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/processing/BEngineRenderState.h"
+#include "engine/render/BVoiceRenderer.h"
+#include "engine/voices/BVoicePool.h"
 #include "engine/sync/LiveValue.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -45,33 +47,45 @@ int32_t RackSlotOf(int32_t owner)
 
 namespace {
 
-const BProgram* ScriptProgram(const BEngine& engine, int32_t owner)
+const BProgram* ScriptProgram(const BBank* rack, int32_t owner)
 {
-    return script_host::RackSlotOf(owner) >= 0 ? engine.GetProgram(owner) : nullptr;
+    return script_host::RackSlotOf(owner) >= 0 && rack != nullptr ? rack->GetProgram(owner) : nullptr;
 }
 
 } // namespace
 
-BScriptBridge::BScriptBridge(BEngine& engine)
-    : engine_(engine), workBudget_(BScriptParser::kWorkBudget), lexer_(std::make_unique<MIDIScanner>())
+BScriptBridge::BScriptBridge(const Parts& parts)
+    : host_(parts.host),
+      rack_(parts.rack),
+      voices_(parts.voices),
+      voiceRender_(parts.voiceRender),
+      render_(parts.render),
+      locks_(parts.locks),
+      tasks_(parts.tasks),
+      workBudget_(BScriptParser::kWorkBudget), lexer_(std::make_unique<MIDIScanner>())
 {
 }
 
 BScriptBridge::~BScriptBridge() = default;
 
+BProgram* BScriptBridge::Program(int32_t programIndex) const
+{
+    return rack_ != nullptr ? rack_->GetProgram(programIndex) : nullptr;
+}
+
 float BScriptBridge::GetScriptSampleRate() const
 {
-    return engine_.GetSampleRate();
+    return voiceRender_.GetSampleRate();
 }
 
 double BScriptBridge::GetScriptTempo() const
 {
-    return engine_.GetTempoBpm();
+    return host_.GetTempoBpm();
 }
 
 bool BScriptBridge::IsScriptTransportRunning() const
 {
-    return engine_.GetRenderState().transportPlaying.load(std::memory_order_relaxed);
+    return render_.transportPlaying.load(std::memory_order_relaxed);
 }
 
 // --- Controllers and keys.
@@ -80,7 +94,7 @@ int32_t BScriptBridge::GetScriptControllerValue(int32_t /*slot*/, int32_t channe
 {
     if (!script_host::ValidChannel(channel))
         return 0;
-    const BEventStage& stage = engine_.GetEventStage();
+    const BEventStage& stage = *events_;
     if (index >= 0 && index < 128)
         return stage.GetAppliedController(channel, index);
     if (index == script_host::kPitchBendIndex)
@@ -94,7 +108,7 @@ bool BScriptBridge::IsScriptControllerTouched(int32_t /*slot*/, int32_t channel,
 {
     if (!script_host::ValidChannel(channel))
         return false;
-    const BEventStage& stage = engine_.GetEventStage();
+    const BEventStage& stage = *events_;
     if (index >= 0 && index < 128)
         return stage.IsControllerTouched(channel, index);
     if (index == script_host::kPitchBendIndex)
@@ -108,12 +122,12 @@ int32_t BScriptBridge::GetScriptPolyAftertouch(int32_t /*slot*/, int32_t channel
 {
     if (!script_host::ValidChannel(channel) || key < 0 || key > 127)
         return 0;
-    return engine_.GetEventStage().GetAppliedPolyPressure(channel, key);
+    return events_->GetAppliedPolyPressure(channel, key);
 }
 
 bool BScriptBridge::IsScriptKeyDown(int32_t slot, int32_t scriptSlot, int32_t key) const
 {
-    return engine_.GetEventStage().IsScriptKeyDown(script_host::RackSlotOf(slot), scriptSlot, key);
+    return events_->IsScriptKeyDown(script_host::RackSlotOf(slot), scriptSlot, key);
 }
 
 int64_t BScriptBridge::GetScriptFramesSinceNoteOn(int32_t /*slot*/, int32_t /*scriptSlot*/, int32_t key) const
@@ -121,30 +135,30 @@ int64_t BScriptBridge::GetScriptFramesSinceNoteOn(int32_t /*slot*/, int32_t /*sc
     // The key clocks are the engine's, one per key for every instrument.
     if (key < 0 || key > 127)
         return -1;
-    return engine_.GetRenderState().KeySinceNoteOnFrames(key);
+    return render_.KeySinceNoteOnFrames(key);
 }
 
 // --- Time and transport.
 
 int64_t BScriptBridge::GetScriptFrameCounter() const
 {
-    return engine_.GetRenderState().totalFrames;
+    return render_.totalFrames;
 }
 
 void BScriptBridge::StartBufferWork(int32_t frames)
 {
-    workBudget_.Start(ScriptWorkBudget::ForBuffer(frames, engine_.GetSampleRate()));
+    workBudget_.Start(ScriptWorkBudget::ForBuffer(frames, voiceRender_.GetSampleRate()));
 }
 
 bool BScriptBridge::IsScriptTransportActive() const
 {
     // Only a host drives the transport from outside.
-    return engine_.HasHostInterface() && engine_.GetRenderState().transportPlaying.load(std::memory_order_relaxed);
+    return host_.HasHostInterface() && render_.transportPlaying.load(std::memory_order_relaxed);
 }
 
 void BScriptBridge::GetScriptTransport(ScriptTransportState& state) const
 {
-    const BEngineRenderState& render = engine_.GetRenderState();
+    const BEngineRenderState& render = render_;
     state = ScriptTransportState{};
     state.positionBeats = render.songPositionStart.load(std::memory_order_relaxed);
     state.signatureNumerator = render.beatsPerBar > 0 ? render.beatsPerBar : 4;
@@ -155,7 +169,7 @@ void BScriptBridge::GetScriptTransport(ScriptTransportState& state) const
 
 void BScriptBridge::RememberScriptTransportState()
 {
-    const bool playing = engine_.GetRenderState().transportPlaying.load(std::memory_order_relaxed);
+    const bool playing = render_.transportPlaying.load(std::memory_order_relaxed);
     transportRemembered_.store(playing, std::memory_order_relaxed);
 }
 
@@ -164,7 +178,7 @@ void BScriptBridge::RememberScriptTransportState()
 int32_t BScriptBridge::GetScriptSlotType(int32_t slot) const
 {
     const BProgramContainer* container =
-        engine_.GetRack() != nullptr && slot >= 0 && slot < script_host::kSlots ? engine_.GetRack()->GetSlot(slot) : nullptr;
+        rack_ != nullptr && slot >= 0 && slot < script_host::kSlots ? rack_->GetSlot(slot) : nullptr;
     if (container == nullptr || !container->IsInUse())
         return BProgramContainer::kKindEmpty;
     return container->slotKind == BProgramContainer::kKindBank ? BProgramContainer::kKindBank
@@ -184,18 +198,18 @@ int32_t BScriptBridge::GetScriptSlotFromGuiIndex(int32_t guiIndex) const
 
 bool BScriptBridge::HasScriptInstrument(int32_t slot) const
 {
-    return ScriptProgram(engine_, slot) != nullptr;
+    return ScriptProgram(rack_.get(), slot) != nullptr;
 }
 
 int32_t BScriptBridge::GetScriptZoneCount(int32_t slot) const
 {
-    const BProgram* program = ScriptProgram(engine_, slot);
+    const BProgram* program = ScriptProgram(rack_.get(), slot);
     return program != nullptr ? program->GetZoneCount() : 0;
 }
 
 int32_t BScriptBridge::GetScriptReferenceGroup(int32_t slot) const
 {
-    const BProgram* program = ScriptProgram(engine_, slot);
+    const BProgram* program = ScriptProgram(rack_.get(), slot);
     if (program == nullptr)
         return -1;
     const int32_t group = program->activeGroupIdx;
@@ -204,7 +218,7 @@ int32_t BScriptBridge::GetScriptReferenceGroup(int32_t slot) const
 
 bool BScriptBridge::IsScriptGroupSelected(int32_t slot, int32_t group) const
 {
-    const BProgram* program = ScriptProgram(engine_, slot);
+    const BProgram* program = ScriptProgram(rack_.get(), slot);
     const BGroup* g = program != nullptr ? program->GetGroup(group) : nullptr;
     return g != nullptr && g->selectedForEdit != 0;
 }
@@ -230,9 +244,9 @@ int32_t BScriptBridge::GetScriptOutputChannelCount() const
     // The engine counts four aux returns ahead of its outputs, which the
     // script's count leaves out again: it sees the configured main outputs.
     constexpr int32_t kAuxReturns = 4;
-    if (engine_.GetRack() == nullptr)
+    if (rack_ == nullptr)
         return kAuxReturns;
-    const BOutputConfiguration& outputs = engine_.GetRack()->GetOutputConfiguration();
+    const BOutputConfiguration& outputs = rack_->GetOutputConfiguration();
     int32_t count = 0;
     for (int32_t i = 0; i < BOutputConfiguration::kOutputCount; ++i)
         if (outputs.partitions[i].IsConfigured() && !outputs.partitions[i].IsAux())
@@ -248,7 +262,7 @@ int32_t BScriptBridge::GetScriptMultiReferenceSlot() const
 
 int32_t BScriptBridge::GetScriptSelectedInstrument() const
 {
-    return engine_.GetEventStage().GetSelectedInstrument();
+    return events_->GetSelectedInstrument();
 }
 
 int32_t BScriptBridge::GetScriptVoicesTotal() const
@@ -263,7 +277,7 @@ int32_t BScriptBridge::GetScriptVoicesInInstrument(int32_t slot) const
         return 0;
     int32_t count = 0;
     // Walking the active list changes nothing.
-    for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr;
+    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr;
          voice = voice->NextActive()) {
         if (voice->isPreview)
             continue;
@@ -275,7 +289,7 @@ int32_t BScriptBridge::GetScriptVoicesInInstrument(int32_t slot) const
 
 const char* BScriptBridge::GetScriptInstrumentName(int32_t instrumentSlot) const
 {
-    const BProgram* program = ScriptProgram(engine_, instrumentSlot);
+    const BProgram* program = ScriptProgram(rack_.get(), instrumentSlot);
     return program != nullptr ? program->name.c_str() : "";
 }
 
@@ -284,7 +298,7 @@ const char* BScriptBridge::GetScriptInstrumentName(int32_t instrumentSlot) const
 int32_t BScriptBridge::ComputeGroupsAffected(int32_t instrumentSlot, int32_t channel, int32_t note, int32_t velocity,
                                        int32_t /*source*/, int32_t* groups, int32_t capacity)
 {
-    BProgram* program = const_cast<BProgram*>(ScriptProgram(engine_, instrumentSlot));
+    BProgram* program = const_cast<BProgram*>(ScriptProgram(rack_.get(), instrumentSlot));
     if (program == nullptr || groups == nullptr || capacity <= 0)
         return 0;
     if ((note >= 0 && (note < program->lowKey || note > program->highKey)) ||
@@ -292,7 +306,7 @@ int32_t BScriptBridge::ComputeGroupsAffected(int32_t instrumentSlot, int32_t cha
         return 0;
     const int32_t groupCount = std::min(program->GetGroupCount(), script_host::kMaxGroups);
     const int32_t slot = script_host::RackSlotOf(instrumentSlot);
-    const int32_t slotChannel = engine_.GetRack() != nullptr ? static_cast<int16_t>(engine_.GetRack()->slotNumbers[slot]) : 0;
+    const int32_t slotChannel = rack_ != nullptr ? static_cast<int16_t>(rack_->slotNumbers[slot]) : 0;
 
     uint64_t found[BEngineEvent::kGroupMaskWords] = {};
     auto tryZone = [&](int32_t z) {
@@ -324,7 +338,7 @@ int32_t BScriptBridge::ComputeSlotsAffected(int32_t channel, int32_t* slots, int
     if (slots == nullptr || capacity <= 0 || !script_host::ValidChannel(channel))
         return 0;
     int32_t count = 0;
-    const BEventStage& stage = engine_.GetEventStage();
+    const BEventStage& stage = *events_;
     for (int32_t slot = 0; slot < script_host::kSlots && count < capacity; ++slot)
         if (stage.SlotListensTo(slot, channel))
             slots[count++] = slot;
@@ -334,7 +348,7 @@ int32_t BScriptBridge::ComputeSlotsAffected(int32_t channel, int32_t* slots, int
 int32_t BScriptBridge::AllocateScriptAsyncId(int32_t channel, int32_t instrumentSlot, int32_t scriptSlot)
 {
     if (scriptSlot < 0 || scriptSlot >= BProgram::kScriptSlots || !script_host::ValidChannel(channel) ||
-        (instrumentSlot >= 0 && ScriptProgram(engine_, instrumentSlot) == nullptr))
+        (instrumentSlot >= 0 && ScriptProgram(rack_.get(), instrumentSlot) == nullptr))
         return -1;
     return requests_.NextAsyncId();
 }
@@ -363,7 +377,7 @@ void BScriptBridge::SetScriptStatusText(const char* text)
 // while it is connected.
 bool BScriptBridge::IsScriptDebuggerAttached() const
 {
-    return engine_.IsDebuggerConnected();
+    return host_.IsDebuggerConnected();
 }
 
 void BScriptBridge::SendScriptLogRecord(const ScriptLogRecord& /*record*/) {}

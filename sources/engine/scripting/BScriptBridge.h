@@ -6,6 +6,8 @@
 // state is read and changed in place, nothing allocates or locks.
 
 #include "engine/events/BEngineEvent.h"
+#include "engine/processing/BEventScriptHooks.h"
+#include "engine/scripting/BScriptBridgeHost.h"
 #include "engine/scripting/BScriptRequests.h"
 #include "engine/scripting/BScriptWaitList.h"
 #include "memory/BPoolMem.h"
@@ -17,16 +19,34 @@
 #include <cstdint>
 #include <memory>
 
-class BEngine;
+class BAudioTaskQueue;
+class BBank;
+class BEventStage;
+class BProcessingLocks;
 class BProgram;
 class BScriptParser;
+class BVoicePool;
+class BVoiceRenderer;
 class MIDIScanner;
+struct BEngineRenderState;
 
-class BScriptBridge final : public ScriptHost {
+class BScriptBridge final : public ScriptHost, public BEventScriptHooks {
 public:
-    // The engine whose event stage, voices, rack and render state the
-    // answers read; the bridge outlives the engine's rack.
-    explicit BScriptBridge(BEngine& engine);
+    // The engine's parts the answers read and change; the rack through its
+    // owner's pointer. The bridge outlives the rack.
+    struct Parts {
+        BScriptBridgeHost& host;
+        const std::unique_ptr<BBank>& rack;
+        BVoicePool& voices;
+        BVoiceRenderer& voiceRender;
+        BEngineRenderState& render;
+        BProcessingLocks& locks;
+        BAudioTaskQueue& tasks;
+    };
+    explicit BScriptBridge(const Parts& parts);
+    // The event stage, built after the bridge (it runs the bridge's waits);
+    // set once, before the first block.
+    void AttachEventStage(BEventStage& stage) { events_ = &stage; }
     ~BScriptBridge() override;
     BScriptBridge(const BScriptBridge&) = delete;
     BScriptBridge& operator=(const BScriptBridge&) = delete;
@@ -69,7 +89,7 @@ public:
     bool ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, int32_t& out) override;
     int32_t GetEventStatus(int32_t slot, int32_t id) override;
     // A note released: the notes scripts played to follow it end with it.
-    void ReleaseFollowingNotes(const BEngineEvent& record, int32_t time);
+    void ReleaseFollowingNotes(const BEngineEvent& record, int32_t time) override;
     // Controllers (0..128, 128 pitch bend) whose delivery a script asked for,
     // per slot; served and cleared by their reader.
     bool IsControllerDeliveryRequested(int32_t slot, int32_t controller) const
@@ -91,14 +111,14 @@ public:
     void RemovePendingWaits(int32_t instrumentSlot, int32_t scriptSlot);
     // Event-stage steps of the waits: due records of the sub-block resume in
     // time order; at its end the rest age by the sub-block.
-    void ScheduleScriptWaits(int32_t frames);
+    void ScheduleScriptWaits(int32_t frames) override;
     // Resumes the earliest record due before `limit`; false when none was due.
-    bool ResumeNextScriptWait(int64_t limit);
-    void AgeScriptWaits(int32_t frames);
+    bool ResumeNextScriptWait(int64_t limit) override;
+    void AgeScriptWaits(int32_t frames) override;
     // The script of an instrument slot (-1 the multi) and script slot, or null.
     BScriptParser* FindScript(int32_t instrumentSlot, int32_t scriptSlot) const;
     BScriptWaitList& GetScriptWaits() { return *waits_; }
-    bool HasPendingWaits() const { return waits_->GetPendingCount() > 0; }
+    bool HasPendingWaits() const override { return waits_->GetPendingCount() > 0; }
 
     // --- Answers (bodies in BScriptBridge.cpp). `slot` is the script's owner
     // as the scripts know it: a program index (slot x 128 + entry), -1 the multi.
@@ -169,7 +189,17 @@ public:
     static bool IsRecompiling() { return recompileDepth_ > 0; }
 
 private:
-    BEngine& engine_;
+    // Slot x 128 + entry; null for another index or an empty entry.
+    BProgram* Program(int32_t programIndex) const;
+
+    BScriptBridgeHost& host_;
+    const std::unique_ptr<BBank>& rack_;
+    BVoicePool& voices_;
+    BVoiceRenderer& voiceRender_;
+    BEngineRenderState& render_;
+    BProcessingLocks& locks_;
+    BAudioTaskQueue& tasks_;
+    BEventStage* events_ = nullptr;
 
     BScriptRequests requests_;
     ScriptStatusText statusText_;

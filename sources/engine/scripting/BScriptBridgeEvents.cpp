@@ -5,7 +5,11 @@
 
 #include "engine/scripting/BScriptBridge.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/processing/BEngineRenderState.h"
+#include "engine/render/BVoiceRenderer.h"
+#include "engine/renderdata/BSamplerVoice.h"
+#include "engine/sync/BAudioTaskQueue.h"
+#include "engine/voices/BVoicePool.h"
 #include "engine/sync/LiveValue.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/parblocks/BParExternalMod.h"
@@ -75,9 +79,8 @@ bool IsStopping(const BVoice& voice)
 // Calls f(record) for every addressed note record of the slot (by id: the
 // first only), or for the incoming MIDI events when slot is -1.
 template <class F>
-void ForEachAddressed(BEngine& engine, int32_t address, int32_t slot, F&& f)
+void ForEachAddressed(BEventStage& stage, int32_t address, int32_t slot, F&& f)
 {
-    BEventStage& stage = engine.GetEventStage();
     BEventList& list = slot < 0 ? stage.GetMidiQueue().GetIncoming() : stage.GetNoteRecords();
     // MIDI events are addressed by id or all, never by marks.
     if (slot < 0 && IsSelector(address))
@@ -92,21 +95,21 @@ void ForEachAddressed(BEngine& engine, int32_t address, int32_t slot, F&& f)
 }
 
 template <class F>
-void ForEachVoiceOf(BEngine& engine, const BEngineEvent& record, F&& f)
+void ForEachVoiceOf(BVoicePool& voices, const BEngineEvent& record, F&& f)
 {
     if (record.voiceCount <= 0)
         return;
-    for (BVoice* voice = engine.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+    for (BVoice* voice = voices.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
         if (IsPlayedBy(*voice, record))
             f(*voice);
 }
 
-BEngineEvent* FindEvent(BEngine& engine, int32_t slot, int32_t id)
+BEngineEvent* FindEvent(BEventStage& stage, int32_t slot, int32_t id)
 {
     if (id <= 0)
         return nullptr;
     BEngineEvent* found = nullptr;
-    ForEachAddressed(engine, id, slot, [&](BEngineEvent& event) { found = &event; });
+    ForEachAddressed(stage, id, slot, [&](BEngineEvent& event) { found = &event; });
     return found;
 }
 
@@ -145,9 +148,9 @@ using namespace sev;
 int32_t BScriptBridge::CreateScriptNote(int32_t slot, int32_t script, const BEngineEvent* current,
                                   const NoteRequest& request)
 {
-    if (slot < 0 || slot >= sev::kSlots || engine_.GetRack() == nullptr)
+    if (slot < 0 || slot >= sev::kSlots || rack_ == nullptr)
         return 0;
-    BEventStage& stage = engine_.GetEventStage();
+    BEventStage& stage = *events_;
     int32_t programIndex = current != nullptr && sev::SlotOf(*current) == slot ? current->instrumentIndex : -1;
     if (programIndex < 0) {
         const BProgram* program = stage.ReceivingProgram(slot);
@@ -165,7 +168,7 @@ int32_t BScriptBridge::CreateScriptNote(int32_t slot, int32_t script, const BEng
     record->flags |= BEngineEvent::kFlagAddressable;
     int32_t channel = current != nullptr ? current->channel : -1;
     if (channel < 0) {
-        const int32_t slotChannel = static_cast<int16_t>(engine_.GetRack()->slotNumbers[slot]);
+        const int32_t slotChannel = static_cast<int16_t>(rack_->slotNumbers[slot]);
         channel = slotChannel > 0 ? slotChannel - 1 : 0;
     }
     record->channel = channel;
@@ -188,7 +191,7 @@ int32_t BScriptBridge::CreateScriptNote(int32_t slot, int32_t script, const BEng
     if (request.endTime >= 0)
         sev::QueueNoteRelease(stage, *record, std::max(request.endTime, record->time + 1), false);
     // Every script of the instrument hands its polyphonic values on to the new note.
-    if (const BProgram* program = engine_.GetProgram(programIndex)) {
+    if (const BProgram* program = Program(programIndex)) {
         const int32_t from = current != nullptr ? current->polySlot : -1;
         for (int32_t s = 0; s < BProgram::kScriptSlots; ++s)
             if (BScriptParser* parser = program->GetScriptEngine(s))
@@ -199,25 +202,25 @@ int32_t BScriptBridge::CreateScriptNote(int32_t slot, int32_t script, const BEng
 
 bool BScriptBridge::NoteEventExists(int32_t slot, int32_t id)
 {
-    return sev::FindEvent(engine_, slot, id) != nullptr;
+    return sev::FindEvent(*events_, slot, id) != nullptr;
 }
 
 void BScriptBridge::IgnoreEvent(int32_t event, int32_t slot, int32_t script)
 {
-    sev::ForEachAddressed(engine_, event, slot, [&](BEngineEvent& e) { e.ignoredAt = script; });
+    sev::ForEachAddressed(*events_, event, slot, [&](BEngineEvent& e) { e.ignoredAt = script; });
 }
 
 void BScriptBridge::SetDontUseMachineMode(int32_t event, int32_t slot)
 {
     if (slot >= 0)
-        sev::ForEachAddressed(engine_, event, slot,
+        sev::ForEachAddressed(*events_, event, slot,
                          [](BEngineEvent& e) { e.eventFlags |= BEngineEvent::kEventNoMachineMode; });
 }
 
 void BScriptBridge::SetNeverTerminates(int32_t event, int32_t slot)
 {
     if (slot >= 0)
-        sev::ForEachAddressed(engine_, event, slot,
+        sev::ForEachAddressed(*events_, event, slot,
                          [](BEngineEvent& e) { e.eventFlags |= BEngineEvent::kEventNeverTerminates; });
 }
 
@@ -226,10 +229,10 @@ void BScriptBridge::FadeIn(int32_t event, int32_t slot, float ms)
     if (slot < 0 || !std::isfinite(ms))
         return;
     ms = std::max(ms, 0.0f);
-    sev::ForEachAddressed(engine_, event, slot, [&](BEngineEvent& e) {
+    sev::ForEachAddressed(*events_, event, slot, [&](BEngineEvent& e) {
         // Voices yet to start take it from the event.
         e.fadeValue = -ms;
-        sev::ForEachVoiceOf(engine_, e, [&](BVoice& voice) {
+        sev::ForEachVoiceOf(voices_, e, [&](BVoice& voice) {
             if (!sev::IsStopping(voice) && !voice.released)
                 voice.StartFadeIn(std::max(ms, 1.0f));
         });
@@ -241,13 +244,13 @@ void BScriptBridge::FadeOut(int32_t event, int32_t slot, int32_t frame, float ms
     if (slot < 0 || !std::isfinite(ms))
         return;
     ms = std::max(ms, 0.0f);
-    sev::ForEachAddressed(engine_, event, slot, [&](BEngineEvent& e) {
+    sev::ForEachAddressed(*events_, event, slot, [&](BEngineEvent& e) {
         e.fadeValue = ms;
         if (stop)
             e.eventFlags |= BEngineEvent::kEventKillAfterFade;
         else
             e.eventFlags &= static_cast<uint8_t>(~BEngineEvent::kEventKillAfterFade);
-        sev::ForEachVoiceOf(engine_, e, [&](BVoice& voice) {
+        sev::ForEachVoiceOf(voices_, e, [&](BVoice& voice) {
             if (voice.sample == nullptr) {
                 voice.killNow = true;
                 voice.retire = true;
@@ -265,8 +268,8 @@ void BScriptBridge::NoteOff(int32_t event, int32_t slot, int32_t source, int32_t
 {
     if (slot < 0)
         return;
-    BEventStage& stage = engine_.GetEventStage();
-    sev::ForEachAddressed(engine_, event, slot, [&](BEngineEvent& e) {
+    BEventStage& stage = *events_;
+    sev::ForEachAddressed(*events_, event, slot, [&](BEngineEvent& e) {
         if (source >= 0 && static_cast<int16_t>(e.source) != static_cast<int16_t>(source))
             return;
         e.ignoredAt = -1;
@@ -289,7 +292,7 @@ void BScriptBridge::ReleaseFollowingNotes(const BEngineEvent& record, int32_t ti
 {
     if (record.id <= 0)
         return;
-    BEventStage& stage = engine_.GetEventStage();
+    BEventStage& stage = *events_;
     for (BEngineEvent* e = stage.GetNoteRecords().Head(); e != nullptr; e = e->next) {
         if (e != &record && e->followId == record.id && e->instrumentIndex == record.instrumentIndex)
             sev::QueueNoteRelease(stage, *e, time, false);
@@ -300,7 +303,7 @@ void BScriptBridge::ChangeEventMarks(int32_t event, int32_t slot, uint32_t marks
 {
     if (slot < 0)
         return;
-    sev::ForEachAddressed(engine_, event, slot, [&](BEngineEvent& e) {
+    sev::ForEachAddressed(*events_, event, slot, [&](BEngineEvent& e) {
         if (remove)
             e.marks &= ~marks;
         else
@@ -310,7 +313,7 @@ void BScriptBridge::ChangeEventMarks(int32_t event, int32_t slot, uint32_t marks
 
 int32_t BScriptBridge::EventMarksEqual(int32_t slot, int32_t id, int32_t value)
 {
-    const BEngineEvent* e = slot >= 0 ? sev::FindEvent(engine_, slot, id) : nullptr;
+    const BEngineEvent* e = slot >= 0 ? sev::FindEvent(*events_, slot, id) : nullptr;
     return e != nullptr && e->marks == static_cast<uint32_t>(value) ? 1 : 0;
 }
 
@@ -319,43 +322,43 @@ void BScriptBridge::SetKillPriority(int32_t event, int32_t slot, int32_t priorit
     if (slot < 0)
         return;
     priority = std::clamp(priority, 1, 1000);
-    sev::ForEachAddressed(engine_, event, slot, [&](BEngineEvent& e) {
+    sev::ForEachAddressed(*events_, event, slot, [&](BEngineEvent& e) {
         e.stealValue = priority;
-        sev::ForEachVoiceOf(engine_, e, [&](BVoice& voice) { voice.stealValue = priority; });
+        sev::ForEachVoiceOf(voices_, e, [&](BVoice& voice) { voice.stealValue = priority; });
     });
 }
 
 namespace sev {
 
-void SetVolumeFactor(BEngine& engine, BEngineEvent& e, double factor)
+void SetVolumeFactor(BVoicePool& voices, BEngineEvent& e, double factor)
 {
     factor = std::clamp(factor, kMinFactor, kMaxFactor);
     const double change = factor / std::max(double(e.volumeFactor), kMinFactor);
     e.volumeFactor = static_cast<float>(factor);
-    ForEachVoiceOf(engine, e, [&](BVoice& voice) {
+    ForEachVoiceOf(voices, e, [&](BVoice& voice) {
         voice.volume = static_cast<float>(std::min(double(voice.volume) * change, 1e30));
     });
 }
 
-void SetTuneFactor(BEngine& engine, BEngineEvent& e, double factor)
+void SetTuneFactor(BVoicePool& voices, BEngineEvent& e, double factor)
 {
     e.tune = static_cast<float>(std::clamp(factor, kMinFactor, kMaxFactor));
-    ForEachVoiceOf(engine, e, [&](BVoice& voice) { voice.eventTune = e.tune; });
+    ForEachVoiceOf(voices, e, [&](BVoice& voice) { voice.eventTune = e.tune; });
 }
 
-void SetPanOffset(BEngine& engine, BEngineEvent& e, double pan)
+void SetPanOffset(BVoicePool& voices, BEngineEvent& e, double pan)
 {
     const float offset = static_cast<float>(std::clamp(pan, -1.0, 1.0));
     const float change = offset - e.panOffset;
     e.panOffset = offset;
-    ForEachVoiceOf(engine, e, [&](BVoice& voice) { voice.pan = std::clamp(voice.pan + change, -1.0f, 1.0f); });
+    ForEachVoiceOf(voices, e, [&](BVoice& voice) { voice.pan = std::clamp(voice.pan + change, -1.0f, 1.0f); });
 }
 
 // The voices' script-value sources of `index` (byId: the modulators with that
 // slot id) take the value from the frame's control tick on.
-void SetVoiceModValue(BEngine& engine, BEngineEvent& e, int32_t index, bool byId, float value, int32_t frame)
+void SetVoiceModValue(BVoicePool& voices, BEngineEvent& e, int32_t index, bool byId, float value, int32_t frame)
 {
-    ForEachVoiceOf(engine, e, [&](BVoice& voice) {
+    ForEachVoiceOf(voices, e, [&](BVoice& voice) {
         const int32_t tick = voice.TickAt(std::max(frame, 0) + voice.alignmentDelay);
         for (int32_t m = 0; m < voice.moduleCount && m < BVoice::kMaxModules; ++m) {
             auto* source = dynamic_cast<BExtMod*>(voice.modules[m]);
@@ -375,28 +378,28 @@ void BScriptBridge::SetEventPar(int32_t event, int32_t slot, int32_t parameter, 
                           int32_t frame)
 {
     const bool multi = slot < 0;
-    sev::ForEachAddressed(engine_, event, slot, [&](BEngineEvent& e) {
+    sev::ForEachAddressed(*events_, event, slot, [&](BEngineEvent& e) {
         switch (parameter) {
         case 0: case 1: case 2: case 3:
             e.userPar[parameter] = value;
             break;
         case 4:
-            sev::SetVolumeFactor(engine_, e, sev::Factor(value / 6000.0));
+            sev::SetVolumeFactor(voices_, e, sev::Factor(value / 6000.0));
             break;
         case 15:
-            sev::SetVolumeFactor(engine_, e, double(e.volumeFactor) * sev::Factor(value / 6000.0));
+            sev::SetVolumeFactor(voices_, e, double(e.volumeFactor) * sev::Factor(value / 6000.0));
             break;
         case 5:
-            sev::SetPanOffset(engine_, e, value / 1000.0);
+            sev::SetPanOffset(voices_, e, value / 1000.0);
             break;
         case 16:
-            sev::SetPanOffset(engine_, e, double(e.panOffset) + value / 1000.0);
+            sev::SetPanOffset(voices_, e, double(e.panOffset) + value / 1000.0);
             break;
         case 6:
-            sev::SetTuneFactor(engine_, e, sev::Factor(value / 1200000.0));
+            sev::SetTuneFactor(voices_, e, sev::Factor(value / 1200000.0));
             break;
         case 17:
-            sev::SetTuneFactor(engine_, e, double(e.tune) * sev::Factor(value / 1200000.0));
+            sev::SetTuneFactor(voices_, e, double(e.tune) * sev::Factor(value / 1200000.0));
             break;
         case 7:
             if (!multi && e.releaseKey < 0)
@@ -455,7 +458,7 @@ void BScriptBridge::SetEventPar(int32_t event, int32_t slot, int32_t parameter, 
                     break;
                 e.modValues[index] = v;
             }
-            sev::SetVoiceModValue(engine_, e, index, parameter == 30, float(v) * 0.000001f, frame);
+            sev::SetVoiceModValue(voices_, e, index, parameter == 30, float(v) * 0.000001f, frame);
             break;
         }
         default:
@@ -466,7 +469,7 @@ void BScriptBridge::SetEventPar(int32_t event, int32_t slot, int32_t parameter, 
 
 int32_t BScriptBridge::GetEventPar(int32_t id, int32_t slot, int32_t parameter, int32_t index)
 {
-    const BEngineEvent* e = sev::FindEvent(engine_, slot, id);
+    const BEngineEvent* e = sev::FindEvent(*events_, slot, id);
     if (e == nullptr)
         return 0;
     const bool multi = slot < 0;
@@ -506,7 +509,7 @@ int32_t BScriptBridge::GetEventPar(int32_t id, int32_t slot, int32_t parameter, 
     case 1026:
     case 1027: {
         const BVoice* first = nullptr;
-        sev::ForEachVoiceOf(engine_, *e, [&](BVoice& voice) {
+        sev::ForEachVoiceOf(voices_, *e, [&](BVoice& voice) {
             if (first == nullptr)
                 first = &voice;
         });
@@ -533,7 +536,7 @@ int32_t BScriptBridge::GetEventPar(int32_t id, int32_t slot, int32_t parameter, 
 int32_t BScriptBridge::GetScriptGroupCount(int32_t slot) const
 {
     // Asked with the script's owner: a program index, as the other answers.
-    const BProgram* program = slot >= 0 && slot < BBank::kProgramIndexCount ? engine_.GetProgram(slot) : nullptr;
+    const BProgram* program = slot >= 0 && slot < BBank::kProgramIndexCount ? Program(slot) : nullptr;
     return program != nullptr ? program->GetGroupCount() : 0;
 }
 
@@ -542,7 +545,7 @@ int32_t BScriptBridge::GetEventIds(int32_t slot, int32_t* ids, int32_t capacity)
     int32_t count = 0;
     if (ids == nullptr || capacity <= 0)
         return 0;
-    sev::ForEachAddressed(engine_, sev::kAllEvents, slot, [&](BEngineEvent& e) {
+    sev::ForEachAddressed(*events_, sev::kAllEvents, slot, [&](BEngineEvent& e) {
         if (count < capacity)
             ids[count++] = e.id;
     });
@@ -556,7 +559,7 @@ bool BScriptBridge::CreateControllerEvent(int32_t channel, int32_t slot, int32_t
         return false;
     bool made = false;
     auto create = [&] {
-        BEventStage& stage = engine_.GetEventStage();
+        BEventStage& stage = *events_;
         const BProgram* program = stage.ReceivingProgram(slot);
         if (program == nullptr)
             return;
@@ -598,13 +601,13 @@ bool BScriptBridge::CreateControllerEvent(int32_t channel, int32_t slot, int32_t
         event->isNew = 1;
         made = true;
     };
-    if (engine_.IsOnAudioThread()) {
+    if (host_.IsOnAudioThread()) {
         create();
     } else {
         // The lists belong to the audio thread: the change runs there.
         BAudioTaskQueue::Task task(create);
         try {
-            engine_.GetAudioTaskQueue().RunSync(task);
+            tasks_.RunSync(task);
         } catch (...) {
             return false;
         }
@@ -621,27 +624,27 @@ bool BScriptBridge::CreateMidiEvent(int32_t script, int32_t channel, int32_t com
         message.value = ((byte2 << 7) | byte1) - 8192;
     else if (command == BEngineEvent::kChannelPressure)
         message.value = byte1;
-    return QueueMidiMessageEvent(engine_.GetEventStage().GetMidiQueue(), message);
+    return QueueMidiMessageEvent(events_->GetMidiQueue(), message);
 }
 
 bool BScriptBridge::InstrumentExists(int32_t instrumentIndex)
 {
-    return instrumentIndex >= 0 && instrumentIndex <= sev::kMaxIndex && engine_.GetRack() != nullptr &&
-           engine_.GetProgram(instrumentIndex) != nullptr;
+    return instrumentIndex >= 0 && instrumentIndex <= sev::kMaxIndex && rack_ != nullptr &&
+           Program(instrumentIndex) != nullptr;
 }
 
 void BScriptBridge::RedirectMidi(int32_t event, int32_t instrumentIndex)
 {
     if (event != sev::kAllEvents && event <= 0)
         return;
-    sev::ForEachAddressed(engine_, event, -1, [&](BEngineEvent& e) { e.instrumentIndex = instrumentIndex; });
+    sev::ForEachAddressed(*events_, event, -1, [&](BEngineEvent& e) { e.instrumentIndex = instrumentIndex; });
 }
 
 int32_t BScriptBridge::GetOutputChannelKind(int32_t channel, int32_t& auxIndex)
 {
     auxIndex = -1;
     const BOutputConfiguration::OutputPartition* partition =
-        engine_.GetRack() != nullptr ? engine_.GetRack()->GetOutputConfiguration().GetPartition(channel) : nullptr;
+        rack_ != nullptr ? rack_->GetOutputConfiguration().GetPartition(channel) : nullptr;
     if (partition == nullptr || !partition->IsConfigured())
         return 0;
     if (partition->IsAux()) {
@@ -656,12 +659,12 @@ void BScriptBridge::RedirectOutput(int32_t event, int32_t slot, int32_t output)
     if (slot < 0 || slot >= sev::kSlots)
         return;
     bool any = false;
-    sev::ForEachAddressed(engine_, event, slot, [&](BEngineEvent& e) {
+    sev::ForEachAddressed(*events_, event, slot, [&](BEngineEvent& e) {
         e.outputOverride = output;
         any = true;
     });
     if (output >= BVoice::kDestinationBusBase && output < BVoice::kDestinationBusBase + 16)
-        if (BProgram* program = engine_.GetEventStage().ReceivingProgram(slot); program != nullptr && any)
+        if (BProgram* program = events_->ReceivingProgram(slot); program != nullptr && any)
             program->busUseTable |= static_cast<uint16_t>(1u << (output - BVoice::kDestinationBusBase));
 }
 
@@ -675,13 +678,13 @@ void BScriptBridge::ResetReleaseTriggerTimer(int32_t slot, int32_t note, int32_t
     if (slot < 0 || slot >= sev::kSlots || note < 0 || note > 127)
         return;
     // The counter runs in frames since the note's start, as the note-on sets it.
-    engine_.GetRenderState().MarkKeyNoteOn(note, std::max(frame, 0));
+    render_.MarkKeyNoteOn(note, std::max(frame, 0));
 }
 
 bool BScriptBridge::ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, int32_t& out)
 {
     out = time;
-    BEngineEvent* e = slot >= 0 ? sev::FindEvent(engine_, slot, id) : nullptr;
+    BEngineEvent* e = slot >= 0 ? sev::FindEvent(*events_, slot, id) : nullptr;
     if (e == nullptr)
         return false;
     auto scaled = [&](double ratio) {
@@ -691,7 +694,7 @@ bool BScriptBridge::ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, i
         return true;
     };
     const BVoice* voice = nullptr;
-    sev::ForEachVoiceOf(engine_, *e, [&](BVoice& v) {
+    sev::ForEachVoiceOf(voices_, *e, [&](BVoice& v) {
         if (voice == nullptr && v.state != BVoice::kStopped)
             voice = &v;
     });
@@ -700,7 +703,7 @@ bool BScriptBridge::ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, i
     if (e->done != 0)
         return false;
     // Not started yet: the ratio the first zone at its key and velocity would play at.
-    const BProgram* program = engine_.GetProgram(e->instrumentIndex);
+    const BProgram* program = Program(e->instrumentIndex);
     if (program == nullptr)
         return false;
     for (int32_t z = 0; z < program->GetZoneCount(); ++z) {
@@ -713,7 +716,8 @@ bool BScriptBridge::ScaleTimeWithPitch(int32_t id, int32_t slot, int32_t time, i
         if (group == nullptr || sample == nullptr)
             continue;
         const double keyRatio = group->keyTracking != 0 ? std::exp2((e->data1 - ReadLive(zone->rootKey)) / 12.0) : 1.0;
-        const double ratio = keyRatio * engine_.GetSampleRateRatio(*sample) * sample->info.tuneFactor * engine_.GetMasterTuneRatio() *
+        const double rate = sampler_voice::SampleRateRatio(*sample, render_.sampleRate);
+        const double ratio = keyRatio * rate * sample->info.tuneFactor * voiceRender_.GetMasterTuneRatio() *
                              group->tune * program->tune * ReadLive(zone->zoneTune) * e->tune;
         if (!(ratio > 0.0) || !std::isfinite(ratio))
             return false;
@@ -726,7 +730,7 @@ int32_t BScriptBridge::GetEventStatus(int32_t slot, int32_t id)
 {
     if (id <= 0)
         return 0;
-    BEventStage& stage = engine_.GetEventStage();
+    BEventStage& stage = *events_;
     if (slot >= 0) {
         for (const BEngineEvent* e = stage.GetNoteRecords().Head(); e != nullptr; e = e->next)
             if (e->id == id && sev::SlotOf(*e) == slot)

@@ -3,7 +3,8 @@
 
 #include "engine/scripting/BScriptBridge.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/processing/BProcessingLocks.h"
+#include "engine/render/BVoiceRenderer.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -40,11 +41,11 @@ bool BScriptBridge::IsAsyncIdPending(int32_t asyncId) const
 
 BScriptParser* BScriptBridge::FindScript(int32_t instrumentSlot, int32_t scriptSlot) const
 {
-    if (engine_.GetRack() == nullptr || scriptSlot < 0 || scriptSlot >= BProgram::kScriptSlots)
+    if (rack_ == nullptr || scriptSlot < 0 || scriptSlot >= BProgram::kScriptSlots)
         return nullptr;
     if (instrumentSlot < 0)
-        return engine_.GetRack()->GetScriptEngine(scriptSlot);
-    const BProgram* program = engine_.GetProgram(instrumentSlot);
+        return rack_->GetScriptEngine(scriptSlot);
+    const BProgram* program = Program(instrumentSlot);
     return program != nullptr ? program->GetScriptEngine(scriptSlot) : nullptr;
 }
 
@@ -61,14 +62,14 @@ namespace {
 
 // A wait of a stopped instrument, or of one a loader is editing, neither
 // resumes nor ages, like its events.
-bool IsWaitDeferred(BEngine& engine, const ScriptWaitRecord& record)
+bool IsWaitDeferred(BProcessingLocks& locks, const BBank* rack, const ScriptWaitRecord& record)
 {
     const int32_t index = record.instrumentSlot;
     if (index < 0 || index >= BBank::kSlotCount * 128)
         return false;
-    if (engine.IsSlotLocked(index / 128))
+    if (locks.IsSlotLocked(index / 128))
         return true;
-    BProgramContainer* container = engine.GetRack() != nullptr ? engine.GetRack()->GetSlot(index / 128) : nullptr;
+    BProgramContainer* container = rack != nullptr ? rack->GetSlot(index / 128) : nullptr;
     return container != nullptr && container->GetBusyCounter().load(std::memory_order_acquire) > 0;
 }
 
@@ -79,8 +80,8 @@ void BScriptBridge::ScheduleScriptWaits(int32_t frames)
     // Most blocks have no wait: nothing to look up for them.
     if (waits_->GetPendingCount() == 0)
         return;
-    const double tempo = engine_.GetTempoBpm();
-    const float rate = engine_.GetSampleRate();
+    const double tempo = host_.GetTempoBpm();
+    const float rate = voiceRender_.GetSampleRate();
     const double beatsPerFrame = rate > 0.0f ? tempo / (60.0 * rate) : 0.0;
     waits_->ScheduleTickWaits(int64_t(frames) * kWaitScale, beatsPerFrame);
 }
@@ -88,11 +89,11 @@ void BScriptBridge::ScheduleScriptWaits(int32_t frames)
 bool BScriptBridge::ResumeNextScriptWait(int64_t limit)
 {
     if (waits_->GetPendingCount() == 0 ||
-        engine_.GetRenderState().processingLockCount.load(std::memory_order_acquire) > 0)
+        render_.processingLockCount.load(std::memory_order_acquire) > 0)
         return false;
     BScriptWaitList& waits = *waits_;
     ScriptWaitRecord* record =
-        waits.FindDue(limit, [&](const ScriptWaitRecord& r) { return !IsWaitDeferred(engine_, r); });
+        waits.FindDue(limit, [&](const ScriptWaitRecord& r) { return !IsWaitDeferred(locks_, rack_.get(), r); });
     if (record == nullptr)
         return false;
     // Out of the list while it runs, out of the pool until it returns: a wait
@@ -101,8 +102,8 @@ bool BScriptBridge::ResumeNextScriptWait(int64_t limit)
     BScriptParser* script = FindScript(record->instrumentSlot, record->scriptSlot);
     const BParScript* slot = nullptr;
     if (record->instrumentSlot < 0)
-        slot = engine_.GetRack() != nullptr ? engine_.GetRack()->GetScriptSlots().Get(record->scriptSlot) : nullptr;
-    else if (BProgram* program = engine_.GetProgram(record->instrumentSlot))
+        slot = rack_ != nullptr ? rack_->GetScriptSlots().Get(record->scriptSlot) : nullptr;
+    else if (BProgram* program = Program(record->instrumentSlot))
         slot = program->GetScriptSlot(record->scriptSlot);
     if (script != nullptr && (slot == nullptr || !slot->bypass))
         script->ResumeCallback(record); // the script lowers the event's wait count
@@ -114,11 +115,11 @@ bool BScriptBridge::ResumeNextScriptWait(int64_t limit)
 
 void BScriptBridge::AgeScriptWaits(int32_t frames)
 {
-    const BEngineRenderState& render = engine_.GetRenderState();
+    const BEngineRenderState& render = render_;
     if (waits_->GetPendingCount() == 0 || render.processingLockCount.load(std::memory_order_acquire) > 0)
         return;
-    const double tempo = engine_.GetTempoBpm();
-    const float rate = engine_.GetSampleRate();
+    const double tempo = host_.GetTempoBpm();
+    const float rate = voiceRender_.GetSampleRate();
     const double derived = rate > 0.0f ? frames * tempo / (60.0 * rate) : 0.0;
     double advance = 0.0;
     if (render.transportPlaying.load(std::memory_order_relaxed)) {
@@ -129,5 +130,5 @@ void BScriptBridge::AgeScriptWaits(int32_t frames)
     if (!(advance <= derived * 1.5 && advance >= derived * 0.5))
         advance = derived;
     waits_->Age(int64_t(frames) * kWaitScale, advance,
-                      [&](const ScriptWaitRecord& r) { return IsWaitDeferred(engine_, r); });
+                      [&](const ScriptWaitRecord& r) { return IsWaitDeferred(locks_, rack_.get(), r); });
 }

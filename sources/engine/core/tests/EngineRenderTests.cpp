@@ -34,7 +34,7 @@ using RS = BEngineRenderState;
 // A voice that plays a sine of its own: the key sets the frequency, the
 // velocity the level; the values are not exactly representable so the sum of
 // several voices depends on the order in which it is formed.
-void sineVoice(BEngine&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
+void sineVoice(BVoiceRenderer&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
                int32_t frames, bool firstWriter)
 {
     for (int32_t c = 0; c < voice.destinationChannels; ++c) {
@@ -48,7 +48,7 @@ void sineVoice(BEngine&, BRenderThreadArea&, uint32_t, uint32_t, float* const* d
 }
 
 // Writes 1.0 into every destination frame; a fade-out ends at once.
-void unitVoice(BEngine&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
+void unitVoice(BVoiceRenderer&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
                int32_t frames, bool firstWriter)
 {
     if (voice.state == BVoice::kFadingOut && voice.stopAfterFade)
@@ -479,7 +479,7 @@ TEST_F(EngineStageTest, StageOutputIsIdenticalBitForBitWhateverTheThreadCount)
 }
 
 // Writes velocity / 4096 into every destination frame: exact sums.
-void velocityVoice(BEngine&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
+void velocityVoice(BVoiceRenderer&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
                    int32_t frames, bool firstWriter)
 {
     const float x = static_cast<float>(voice.velocity) / 4096.0f;

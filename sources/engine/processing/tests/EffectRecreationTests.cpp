@@ -86,7 +86,7 @@ RecreationProbe* probeIn(const BModuleSlot& slot)
     return static_cast<RecreationProbe*>(slot.object);
 }
 
-void unitSignal(BEngine&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
+void unitSignal(BVoiceRenderer&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
                 int32_t frames, bool firstWriter)
 {
     for (int32_t c = 0; c < voice.destinationChannels; ++c)

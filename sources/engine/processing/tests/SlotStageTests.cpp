@@ -38,7 +38,7 @@ using RS = BEngineRenderState;
 
 // A sine of the voice's own, not exactly representable: sums of several
 // depend on the order they are formed in.
-void slotSineVoice(BEngine&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
+void slotSineVoice(BVoiceRenderer&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
                    int32_t frames, bool firstWriter)
 {
     for (int32_t c = 0; c < voice.destinationChannels; ++c)
@@ -51,7 +51,7 @@ void slotSineVoice(BEngine&, BRenderThreadArea&, uint32_t, uint32_t, float* cons
 }
 
 // Writes 1.0 into every destination frame.
-void slotUnitVoice(BEngine&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
+void slotUnitVoice(BVoiceRenderer&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
                    int32_t frames, bool firstWriter)
 {
     for (int32_t c = 0; c < voice.destinationChannels; ++c)
@@ -638,11 +638,11 @@ TEST_F(SlotStageTest, OutputEffectsRunWhileTheyHaveInputOrRingAndPublishTheirMet
     ASSERT_NE(effect, nullptr);
     effect->tail = 1;
     effect->typeCode = (3 | 0x400) << 8;
-    BFXDataCollLimiter& meter = engine->fxLimiter;
+    BFXDataCollLimiter& meter = engine->GetRenderPipeline().GetOutputCollectors().fxLimiter;
     meter.instrument = BBank::kProgramIndexCount + 1, meter.group = -1, meter.chain = -1, meter.position = 0;
     meter.kind = 3;
     meter.useCount = 1;
-    engine->fxEngineCollectors = &meter;
+    engine->GetRenderPipeline().GetOutputCollectors().fxEngineCollectors = &meter;
 
     BVoice* voice = engine->AcquireVoice();
     ASSERT_NE(voice, nullptr);

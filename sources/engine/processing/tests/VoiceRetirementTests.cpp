@@ -17,7 +17,7 @@ namespace {
 
 using RS = BEngineRenderState;
 
-void silentVoice(BEngine&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
+void silentVoice(BVoiceRenderer&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
                  int32_t frames, bool firstWriter)
 {
     for (int32_t c = 0; c < voice.destinationChannels; ++c)

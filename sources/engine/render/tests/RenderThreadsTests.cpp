@@ -36,7 +36,7 @@ using RS = BEngineRenderState;
 
 // A sine per voice; keys from 60 up recompute it 40 times, so that some
 // lanes cost far more than others and a thread done early has work to take.
-void unevenVoice(BEngine&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
+void unevenVoice(BVoiceRenderer&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
                  int32_t frames, bool firstWriter)
 {
     const int32_t passes = voice.key >= 60 ? 40 : 1;

@@ -37,7 +37,7 @@ void createCopyCounter(BModuleSlot& slot, const BParFX&)
     slot.Create<CopyCountingEffect>(GetGlobalEnginePool());
 }
 
-void steadyVoice(BEngine&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
+void steadyVoice(BVoiceRenderer&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
                  int32_t frames, bool)
 {
     for (int32_t c = 0; c < voice.destinationChannels; ++c)

@@ -17,7 +17,7 @@
 
 namespace output_compensation_realtime {
 
-void steadyVoice(BEngine&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
+void steadyVoice(BVoiceRenderer&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
                  int32_t frames, bool)
 {
     for (int32_t c = 0; c < voice.destinationChannels; ++c)

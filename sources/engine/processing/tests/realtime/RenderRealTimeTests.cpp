@@ -27,7 +27,7 @@ namespace {
 
 using RenderRealTimeTest = EngineTest;
 
-void constantVoice(BEngine&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
+void constantVoice(BVoiceRenderer&, BRenderThreadArea&, uint32_t, uint32_t, float* const* destination, BVoice& voice,
                    int32_t frames, bool firstWriter)
 {
     for (int32_t c = 0; c < voice.destinationChannels; ++c)
@@ -258,10 +258,11 @@ TEST_F(RenderRealTimeTest, TheSlotStageWithChainsTailsMetersAndCollectorsNeedsNo
     engine->GetRenderState().voiceRenderer = &constantVoice;
     engine->SetProcessTiming(true);
     engine->SetCurrentGroup(0, 0, false);
-    engine->fxLimiter.instrument = BBank::kProgramIndexCount + 1, engine->fxLimiter.group = -1;
-    engine->fxLimiter.chain = -1, engine->fxLimiter.position = 0, engine->fxLimiter.kind = 3;
-    engine->fxLimiter.useCount = 1;
-    engine->fxEngineCollectors = &engine->fxLimiter;
+    BRenderPipeline::OutputCollectors& collectors = engine->GetRenderPipeline().GetOutputCollectors();
+    collectors.fxLimiter.instrument = BBank::kProgramIndexCount + 1, collectors.fxLimiter.group = -1;
+    collectors.fxLimiter.chain = -1, collectors.fxLimiter.position = 0, collectors.fxLimiter.kind = 3;
+    collectors.fxLimiter.useCount = 1;
+    collectors.fxEngineCollectors = &collectors.fxLimiter;
     for (int32_t slot = 0; slot < 64; ++slot) {
         BProgram* program = engine->GetRack()->CreateProgram(slot * 128);
         ASSERT_NE(program, nullptr);

@@ -3,7 +3,8 @@
 // that owns the voice (the audio thread, or an editing thread while
 // processing is stopped).
 
-#include "engine/core/BEngine.h"
+#include "engine/render/BVoiceRenderer.h"
+#include "engine/voices/BVoicePool.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BSample.h"
@@ -20,10 +21,10 @@ namespace {
 
 // The other voice a new one takes its position from: started, key held, the
 // same instrument and a machine of the same kind.
-const BVoice* FindSyncVoice(BEngine& engine, const BVoice& voice)
+const BVoice* FindSyncVoice(BVoicePool& voices, const BVoice& voice)
 {
     const int32_t instrument = voice.instrumentIndex.load(std::memory_order_relaxed);
-    for (BVoice* other = engine.GetFirstActiveVoice(); other != nullptr; other = other->NextActive()) {
+    for (BVoice* other = voices.GetFirstActiveVoice(); other != nullptr; other = other->NextActive()) {
         if (other == &voice || !other->started || !other->keyHeld || other->machine == nullptr ||
             !other->machineBound)
             continue;
@@ -36,7 +37,7 @@ const BVoice* FindSyncVoice(BEngine& engine, const BVoice& voice)
 
 } // namespace
 
-void BEngine::SetupVoiceMachine(BGroup& group, BVoice& voice)
+void BVoiceRenderer::SetupVoiceMachine(BGroup& group, BVoice& voice)
 {
     BMachineBase* machine = voice.machine;
     BSample* sample = voice.sample;
@@ -52,7 +53,7 @@ void BEngine::SetupVoiceMachine(BGroup& group, BVoice& voice)
     const float engineRate = GetSamplerRenderContext().engineSampleRate;
     double start = double(voice.position) + voice.positionFrac;
     if (group.sourceMode.legato && mode != BParSrcMode::kBeatMachine)
-        if (const BVoice* other = FindSyncVoice(*this, voice))
+        if (const BVoice* other = FindSyncVoice(voices_, voice))
             start = other->machine->GetPosition() + double(voice.startDelay) - double(other->startDelay);
     start = std::max(start, 0.0);
     // Both positions are sample frames already: the time stretch starts

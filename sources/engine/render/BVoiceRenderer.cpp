@@ -5,8 +5,11 @@
 // channels nobody wrote.
 
 #include "dsp/BufferKernels.h"
-#include "engine/core/BEngine.h"
-#include "engine/core/BZoneEnvelopeBinding.h"
+#include "engine/render/BVoiceRenderer.h"
+#include "engine/patch/BBank.h"
+#include "engine/processing/BEngineRenderState.h"
+#include "engine/voices/BVoicePool.h"
+#include "engine/render/BZoneEnvelopeBinding.h"
 #include "engine/sync/LiveValue.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BGroup.h"
@@ -174,7 +177,7 @@ bool MasterTuneHeld(const BRenderThreadArea& area)
 
 } // namespace
 
-void BEngine::OnVoiceRenderFailed(BVoice& voice)
+void BVoiceRenderer::OnVoiceRenderFailed(BVoice& voice)
 {
     voiceRenderFailures_.fetch_add(1, std::memory_order_relaxed);
     voiceKilled_.store(true, std::memory_order_relaxed);
@@ -185,23 +188,30 @@ void BEngine::OnVoiceRenderFailed(BVoice& voice)
     voice.retired = 1;
 }
 
-uint32_t BEngine::GetVoiceRenderFailures(bool reset)
+uint32_t BVoiceRenderer::GetVoiceRenderFailures(bool reset)
 {
     return reset ? voiceRenderFailures_.exchange(0, std::memory_order_relaxed)
                  : voiceRenderFailures_.load(std::memory_order_relaxed);
 }
 
-bool BEngine::IsProcessTimingOn(bool ignoreSelection) const
+float BVoiceRenderer::GetMasterTuneRatio() const
 {
-    return processTiming_ && (ignoreSelection || currentInstrument_ >= 0);
+    return BAppSettings::Get().GetMasterTuneRatio();
 }
 
-bool BEngine::IsCurrentGroup(int32_t instrumentIndex, int32_t groupIndex) const
+BGroupOutputRoutingBase* BVoiceRenderer::FindGroupRouting(int32_t instrumentIndex, int32_t groupIndex) const
 {
-    return instrumentIndex >= 0 && instrumentIndex == currentInstrument_ && groupIndex == currentGroup_;
+    const BProgram* program = rack_ != nullptr ? rack_->GetProgram(instrumentIndex) : nullptr;
+    if (program == nullptr)
+        return nullptr;
+    BGroup* group = program->GetGroup(groupIndex);
+    if (group == nullptr)
+        return nullptr;
+    // A count outside 1..16 has no matrix: reads give 0, writes do nothing.
+    return group->GetOutputRouting(program->outputChannelCount);
 }
 
-bool BEngine::IsVoiceMetered(const BVoice& voice) const
+bool BVoiceRenderer::IsVoiceMetered(const BVoice& voice) const
 {
     if (!groupMetersShown_)
         return false;
@@ -209,9 +219,9 @@ bool BEngine::IsVoiceMetered(const BVoice& voice) const
     return instrument >= 0 && voice.groupIndex >= 0 && IsCurrentGroup(instrument, voice.groupIndex);
 }
 
-BVoice* BEngine::FindVoiceOfGroup(int32_t instrumentIndex, int32_t groupIndex)
+BVoice* BVoiceRenderer::FindVoiceOfGroup(int32_t instrumentIndex, int32_t groupIndex)
 {
-    for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+    for (BVoice* voice = voices_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         if (voice->instrumentIndex.load(std::memory_order_relaxed) == instrumentIndex &&
             voice->groupIndex == groupIndex)
             return voice;
@@ -219,14 +229,14 @@ BVoice* BEngine::FindVoiceOfGroup(int32_t instrumentIndex, int32_t groupIndex)
     return nullptr;
 }
 
-int32_t BEngine::ProcessVoiceSendLevels(BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice, int32_t frames,
+int32_t BVoiceRenderer::ProcessVoiceSendLevels(BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice, int32_t frames,
                                         int32_t sourceChannels, BEffectSends& module, int32_t moduleSlot,
                                         BFXDataCollector* meter)
 {
     return send_levels::ProcessVoiceSendLevels(area, voiceStamp, voice, frames, sourceChannels, module, moduleSlot, meter);
 }
 
-int32_t BEngine::RenderVoiceInsertChain(BRenderThreadArea& area, BVoice& voice, int32_t frames, int32_t channels,
+int32_t BVoiceRenderer::RenderVoiceInsertChain(BRenderThreadArea& area, BVoice& voice, int32_t frames, int32_t channels,
                                         bool beforeAmplifier)
 {
     // Outside a voice render no modulation slot belongs to the voice.
@@ -238,12 +248,12 @@ int32_t BEngine::RenderVoiceInsertChain(BRenderThreadArea& area, BVoice& voice, 
     return out;
 }
 
-sampler_voice::RenderContext BEngine::GetSamplerRenderContext() const
+sampler_voice::RenderContext BVoiceRenderer::GetSamplerRenderContext() const
 {
     return {render_.sampleRate, GetMasterTuneRatio()};
 }
 
-sampler_voice::RenderContext BEngine::GetSamplerRenderContext(BRenderThreadArea& area) const
+sampler_voice::RenderContext BVoiceRenderer::GetSamplerRenderContext(BRenderThreadArea& area) const
 {
     // The ratio is a power of two worked out from the setting: every voice
     // of every block would pay for it.
@@ -255,13 +265,13 @@ sampler_voice::RenderContext BEngine::GetSamplerRenderContext(BRenderThreadArea&
     return {render_.sampleRate, area.masterTuneRatio};
 }
 
-bool BEngine::RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const float* loopStart,
+bool BVoiceRenderer::RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const float* loopStart,
                                  const float* loopLength, int32_t frames, int32_t* framesAdvanced)
 {
     return sampler_voice::Render(GetSamplerRenderContext(), area, voice, loopStart, loopLength, frames, framesAdvanced);
 }
 
-void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, float* const* destination,
+void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, float* const* destination,
                           BVoice& voice, int32_t frames, BVoiceWrite write)
 {
     const bool firstWriter = write == BVoiceWrite::kReplace;

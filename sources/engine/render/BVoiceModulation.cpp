@@ -4,7 +4,7 @@
 // slots back. Slots count only under the current voice stamp, so nothing is
 // cleared between voices.
 
-#include "engine/core/BEngine.h"
+#include "engine/render/BVoiceRenderer.h"
 #include "engine/sync/LiveValue.h"
 #include "engine/modulation/BArp32Step.h"
 #include "engine/units/BContMod.h"
@@ -68,8 +68,8 @@ float EnvelopeTimeBase(int32_t ticks, float rate, float perLog)
 // pass.
 class VoiceSlotDestinations final : public BModDestinations {
 public:
-    VoiceSlotDestinations(BEngine& engine, BRenderThreadArea& area, const BVoice& voice, uint32_t stamp)
-        : engine_(engine), area_(area), voice_(voice), stamp_(stamp)
+    VoiceSlotDestinations(const BVoiceRenderer& voices, BRenderThreadArea& area, const BVoice& voice, uint32_t stamp)
+        : voices_(voices), area_(area), voice_(voice), stamp_(stamp)
     {
     }
 
@@ -107,12 +107,12 @@ public:
 
     float GetBaseValue(int32_t targetId, int32_t subSlot) override
     {
-        return engine_.GetTargetBaseValue(voice_, targetId, subSlot);
+        return voices_.GetTargetBaseValue(voice_, targetId, subSlot);
     }
 
     int32_t GetModulatorTargetCount(int32_t slot) override
     {
-        const BContMod* module = BEngine::FindVoiceModule(voice_, slot);
+        const BContMod* module = BVoiceRenderer::FindVoiceModule(voice_, slot);
         return module != nullptr ? module->GetTargetCount() : 0;
     }
 
@@ -128,7 +128,7 @@ private:
 
     static constexpr int32_t kSubSlots = BModSlotTable::kSubSlots;
 
-    BEngine& engine_;
+    const BVoiceRenderer& voices_;
     BRenderThreadArea& area_;
     const BVoice& voice_;
     uint32_t stamp_;
@@ -325,7 +325,7 @@ int32_t ReplayHeldModulators(BVoice& voice, int32_t count, uint32_t editStamp, i
 
 } // namespace
 
-const BContMod* BEngine::FindVoiceModule(const BVoice& voice, int32_t moduleId)
+const BContMod* BVoiceRenderer::FindVoiceModule(const BVoice& voice, int32_t moduleId)
 {
     if (moduleId < 0 || moduleId >= BVoice::kMaxModules)
         return nullptr;
@@ -336,7 +336,7 @@ const BContMod* BEngine::FindVoiceModule(const BVoice& voice, int32_t moduleId)
     return nullptr;
 }
 
-void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp,
+void BVoiceRenderer::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp,
                                     BVoice& voice, int32_t frames, int32_t startOffset)
 {
     area.nextModBuffer = 0;
@@ -431,8 +431,8 @@ namespace {
 
 // The followers of a voice from module `first` on, once its audio exists.
 // Out of line, so that a voice without a follower pays only for the scan.
-[[gnu::noinline]] void RenderFollowers(BEngine& engine, BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice,
-                                       int32_t first, int32_t frames, int32_t phase)
+[[gnu::noinline]] void RenderFollowers(const BVoiceRenderer& voices, BRenderThreadArea& area, uint32_t voiceStamp,
+                                       BVoice& voice, int32_t first, int32_t frames, int32_t phase)
 {
     const int32_t count = std::min<int32_t>(voice.moduleCount, BVoice::kMaxModules);
     frames = std::min(frames, BRenderThreadArea::kFrames);
@@ -441,7 +441,7 @@ namespace {
     const int32_t n = ticks.count;
     const int32_t fresh = ticks.fresh;
     const int32_t padding = ticks.padding;
-    VoiceSlotDestinations destinations(engine, area, voice, voiceStamp);
+    VoiceSlotDestinations destinations(voices, area, voice, voiceStamp);
     for (int32_t m = first; m < count; ++m) {
         BContMod* module = voice.modules[m];
         if (!FollowsAudio(module) || module->disabled != 0 || !module->ShouldRun())
@@ -465,7 +465,7 @@ namespace {
 
 } // namespace
 
-void BEngine::RenderAudioFedModulators(BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice, int32_t frames,
+void BVoiceRenderer::RenderAudioFedModulators(BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice, int32_t frames,
                                        int32_t phase)
 {
     // Most voices have no follower: the modulators' render saw that already.
@@ -479,7 +479,7 @@ void BEngine::RenderAudioFedModulators(BRenderThreadArea& area, uint32_t voiceSt
         RenderFollowers(*this, area, voiceStamp, voice, first, frames, phase);
 }
 
-bool BEngine::ConnectModulatorInputs(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp, int32_t position)
+bool BVoiceRenderer::ConnectModulatorInputs(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp, int32_t position)
 {
     // The capability bits come from the constructors: they spare the casts,
     // which cost more than the rest of a held envelope's block.
@@ -501,7 +501,7 @@ bool BEngine::ConnectModulatorInputs(BRenderThreadArea& area, BVoice& voice, uin
                               [&](int32_t target) { return area.modSlots.Find(target, subSlot, voiceStamp); });
 }
 
-float BEngine::GetTargetBaseValue(const BVoice& voice, int32_t targetId, int32_t slotIndex) const
+float BVoiceRenderer::GetTargetBaseValue(const BVoice& voice, int32_t targetId, int32_t slotIndex) const
 {
     if (targetId == 2 || (targetId >= 103 && targetId <= 127) || (targetId >= 196 && targetId <= 203))
         return 1.0f;
@@ -552,7 +552,7 @@ float BEngine::GetTargetBaseValue(const BVoice& voice, int32_t targetId, int32_t
     return 0.0f;
 }
 
-void BEngine::ApplySampleStartModulation(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp)
+void BVoiceRenderer::ApplySampleStartModulation(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp)
 {
     if (area.sampleStartApplied || voice.started || voice.isPreview || voice.zone == nullptr || voice.sample == nullptr)
         return;

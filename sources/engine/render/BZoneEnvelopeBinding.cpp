@@ -3,10 +3,12 @@
 // which the voice moves through its sample. Runs on the thread that renders
 // the voice; allocates nothing.
 
-#include "engine/core/BZoneEnvelopeBinding.h"
+#include "engine/render/BZoneEnvelopeBinding.h"
 
 #include "dsp/BufferKernels.h"
-#include "engine/core/BEngine.h"
+#include "engine/render/BVoiceRenderer.h"
+#include "engine/processing/BEngineRenderState.h"
+#include "engine/renderdata/BSamplerVoice.h"
 #include "engine/sync/LiveValue.h"
 #include "engine/modulation/BZEnvMod.h"
 #include "engine/patch/BGroup.h"
@@ -70,7 +72,7 @@ float SafeSpeed(float speed)
 
 } // namespace zone_envelope_binding
 
-bool BEngine::BindZoneEnvelope(BRenderThreadArea& area, BVoice& voice, bool plainPath, uint32_t voiceStamp,
+bool BVoiceRenderer::BindZoneEnvelope(BRenderThreadArea& area, BVoice& voice, bool plainPath, uint32_t voiceStamp,
                                int32_t position, int32_t frames)
 {
     using namespace zone_envelope_binding;
@@ -112,7 +114,7 @@ bool BEngine::BindZoneEnvelope(BRenderThreadArea& area, BVoice& voice, bool plai
     } else {
         // The voice's own playback ratio, as the sampler computes it, without
         // the pitch modulation that the factors below carry.
-        float speed = voice.sample != nullptr ? GetSampleRateRatio(*voice.sample) * voice.sample->info.tuneFactor : 1.0f;
+        float speed = voice.sample != nullptr ? sampler_voice::SampleRateRatio(*voice.sample, render_.sampleRate) * voice.sample->info.tuneFactor : 1.0f;
         speed *= voice.eventTune * voice.keyTrackingRatio * GetMasterTuneRatio();
         if (voice.group != nullptr)
             speed *= voice.group->tune;

@@ -1,0 +1,123 @@
+#pragma once
+// The voice render and the ends of a voice: one voice, one sub-block, in a
+// fixed order (modulation, pitch, source, insert effects, volume, pan, fade,
+// routing, meters), and the release, fade-out and retirement that the event
+// stage and the block render ask for. The render threads call the render,
+// each with its own area; the rest runs on the audio thread (or under the
+// processing lock). The block render holds it by reference: a voice costs no
+// call through a table.
+
+#include "engine/processing/BVoiceWrite.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class BBank;
+class BContMod;
+class BEffectSends;
+class BFXDataCollector;
+class BGroup;
+class BGroupOutputRoutingBase;
+class BRenderThreadArea;
+class BVoicePool;
+struct BEngineRenderState;
+struct BStreamingControl;
+struct BVoice;
+namespace sampler_voice {
+struct RenderContext;
+}
+
+class BVoiceRenderer {
+public:
+    // The rack is read through its owner's pointer: it is built after the
+    // renderer and gone before it.
+    BVoiceRenderer(BEngineRenderState& render, BVoicePool& voices, BStreamingControl& streaming,
+                   const std::unique_ptr<BBank>& rack)
+        : render_(render), voices_(voices), streaming_(streaming), rack_(rack)
+    {
+    }
+    BVoiceRenderer(const BVoiceRenderer&) = delete;
+    BVoiceRenderer& operator=(const BVoiceRenderer&) = delete;
+
+    // --- The render of one voice (a render thread, its own area).
+    void RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, float* const* destination,
+                     BVoice& voice, int32_t frames, BVoiceWrite write);
+    void RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, BVoice& voice,
+                               int32_t frames, int32_t startOffset = 0);
+    void RenderAudioFedModulators(BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice, int32_t frames,
+                                  int32_t phase);
+    float GetTargetBaseValue(const BVoice& voice, int32_t targetId, int32_t slotIndex) const;
+    bool ConnectModulatorInputs(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp, int32_t position);
+    bool BindZoneEnvelope(BRenderThreadArea& area, BVoice& voice, bool plainPath, uint32_t voiceStamp,
+                          int32_t position, int32_t frames);
+    void ApplySampleStartModulation(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp);
+    static const BContMod* FindVoiceModule(const BVoice& voice, int32_t moduleId);
+    bool RenderSamplerVoice(BRenderThreadArea& area, BVoice& voice, const float* loopStart, const float* loopLength,
+                            int32_t frames, int32_t* framesAdvanced = nullptr);
+    sampler_voice::RenderContext GetSamplerRenderContext() const;
+    sampler_voice::RenderContext GetSamplerRenderContext(BRenderThreadArea& area) const;
+    void SetupVoiceMachine(BGroup& group, BVoice& voice);
+    int32_t RenderVoiceInsertChain(BRenderThreadArea& area, BVoice& voice, int32_t frames, int32_t channels,
+                                   bool beforeAmplifier);
+    static int32_t ProcessVoiceSendLevels(BRenderThreadArea& area, uint32_t voiceStamp, BVoice& voice, int32_t frames,
+                                          int32_t sourceChannels, BEffectSends& module, int32_t moduleSlot,
+                                          BFXDataCollector* meter);
+    // The source could not render: the voice is retired after the voice stage.
+    void OnVoiceRenderFailed(BVoice& voice);
+    uint32_t GetVoiceRenderFailures(bool reset);
+    bool TakeVoiceKilled() { return voiceKilled_.exchange(false, std::memory_order_relaxed); }
+    float GetMasterTuneRatio() const;
+    // Null for a missing program or group, and for a channel count without a matrix.
+    BGroupOutputRoutingBase* FindGroupRouting(int32_t instrumentIndex, int32_t groupIndex) const;
+
+    // --- What the editor shows, which the render times and meters.
+    bool IsProcessTimingOn(bool ignoreSelection) const
+    {
+        return processTiming_ && (ignoreSelection || currentInstrument_ >= 0);
+    }
+    void SetProcessTiming(bool on) { processTiming_ = on; }
+    bool IsCurrentGroup(int32_t instrumentIndex, int32_t groupIndex) const
+    {
+        return instrumentIndex >= 0 && instrumentIndex == currentInstrument_ && groupIndex == currentGroup_;
+    }
+    bool IsVoiceMetered(const BVoice& voice) const;
+    BVoice* FindVoiceOfGroup(int32_t instrumentIndex, int32_t groupIndex);
+    // The instrument and group the editor shows (-1 none) and whether its meters are shown.
+    void SetCurrentGroup(int32_t instrumentIndex, int32_t groupIndex, bool metersShown)
+    {
+        currentInstrument_ = instrumentIndex;
+        currentGroup_ = groupIndex;
+        groupMetersShown_ = metersShown;
+    }
+    int32_t GetCurrentInstrument() const { return currentInstrument_; }
+    float GetSampleRate() const { return sampleRate_; }
+    void SetSampleRate(float rate) { sampleRate_ = rate; }
+    float GetPreviewVolume() const { return previewVolume_; }
+    void SetPreviewVolume(float volume) { previewVolume_ = volume; }
+
+    // --- The ends of a voice. Audio thread, or under the processing lock.
+    // Fade-out over 10 ms then stop; a voice without its sample stops at once.
+    void ForceReleaseVoice(BVoice* voice);
+    void ReleaseVoice(BVoice* voice);
+    static bool IsVolumeEnvelope(BContMod& module);
+    // Its pages, counts and note record let go, the record back in the pool.
+    void RetireVoice(BVoice* voice);
+    void UncountVoice(BVoice& voice);
+    void DetachVoiceFromNote(BVoice& voice);
+
+private:
+    BEngineRenderState& render_;
+    BVoicePool& voices_;
+    BStreamingControl& streaming_;
+    const std::unique_ptr<BBank>& rack_;
+    std::atomic<uint32_t> voiceRenderFailures_{0};
+    std::atomic<bool> voiceKilled_{false};
+    bool processTiming_ = false;
+    int32_t currentInstrument_ = -1;
+    int32_t currentGroup_ = -1;
+    bool groupMetersShown_ = false;
+    float sampleRate_ = 44100.0f;
+    float previewVolume_ = 1.0f;
+    double blockTimeMs_ = 512.0 / 44.1;
+};
