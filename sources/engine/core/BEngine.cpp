@@ -4,6 +4,7 @@
 #include "engine/processing/BChangeFlags.h"
 #include "engine/core/BLibraryPacker.h"
 #include "engine/core/BUIMessageQueue.h"
+#include "engine/core/BEngineEditFollowUps.h"
 #include "engine/core/BUndoRecorder.h"
 #include "engine/processing/BWorkerThread.h"
 #include "engine/editing/BSlotOperations.h"
@@ -54,9 +55,12 @@ BEngine::BEngine()
       scriptBridge_(std::make_unique<BScriptBridge>(*this)),
       voiceStealer_(std::make_unique<BVoiceStealer>(voicePool_, render_)),
       changeFlags_(std::make_unique<BChangeFlags>()),
+      editFollowUps_(std::make_unique<BEngineEditFollowUps>(*this)),
       undo_(std::make_unique<BUndoRecorder>(*this, locks_)),
-      slotOps_(std::make_unique<BSlotOperations>(*this, lastTouched_)),
-      zoneEditor_(std::make_unique<BZoneEditor>(*this))
+      slotOps_(std::make_unique<BSlotOperations>(
+          BEditContext{*this, locks_, audioTaskQueue_, *undo_, modelServices_, *editFollowUps_}, lastTouched_)),
+      zoneEditor_(std::make_unique<BZoneEditor>(
+          BEditContext{*this, locks_, audioTaskQueue_, *undo_, modelServices_, *editFollowUps_}))
 {
     if (secondPool_ == nullptr)
         throw BEngineConstructionError("the engine memory pools are not set up");

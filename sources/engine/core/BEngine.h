@@ -54,6 +54,7 @@ class BChangeFlags;
 class BContMod;
 class BEffectSends;
 class BEngineDialogs;
+class BEngineEditFollowUps;
 class BEventStage;
 class BFormManager;
 class BGroupOutputRoutingBase;
@@ -776,6 +777,7 @@ private:
     std::unique_ptr<BChangeFlags> changeFlags_;
     bool outputsInitialised_ = false;
     bool defaultsInitialised_ = false;
+    std::unique_ptr<BEngineEditFollowUps> editFollowUps_;
     std::unique_ptr<BUndoRecorder> undo_;
     std::unique_ptr<BSlotOperations> slotOps_;
     std::unique_ptr<BZoneEditor> zoneEditor_;
