@@ -147,10 +147,6 @@ BEngine::BEngine()
 BEngine::~BEngine()
 {
     debuggingClient_.reset();
-    if (pendingStateStream_ != nullptr) {
-        pendingStateStream_->close();
-        pendingStateStream_.reset();
-    }
     pipeline_.StopAuxThreads();
 
     if (outputChannelRecords_ != nullptr) {
@@ -158,11 +154,6 @@ BEngine::~BEngine()
         outputChannelRecords_ = nullptr;
     }
     voicePool_.FreeAll();
-    {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        guardedBuffer_.Free();
-        guardedIndex_ = -1;
-    }
     ReleaseProcessServices();
     messageStream_->close();
     rack_.reset();

@@ -4,6 +4,7 @@
 // that the background loader brings in after a voice asked for them.
 
 #include "engine/core/BInstrument.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/processing/BWorkerThread.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/patch/BBank.h"
@@ -358,7 +359,7 @@ TEST_F(RecordingEngine, ANoteOnASampleNotYetInMemoryIsLoadedInTheBackgroundThenS
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(BSamplePool::Get().GetMemoryTotal(), sample.audioMemory.GetSize());
-    EXPECT_GE(engine->GetBackgroundLoadRequests(), 1u);
+    EXPECT_GE(BEngineTestAccess::BackgroundLoadRequests(*engine), 1u);
     // The waiting voice now plays the sample from its start.
     const Signal out = Process(7 * kHostBlock);
     for (size_t c = 0; c < 2; ++c)
@@ -377,7 +378,7 @@ TEST_F(RecordingEngine, OnlyTheFirstVoiceWaitingForASampleQueuesItAndAFullQueueI
     EXPECT_FALSE(engine->RequestBackgroundLoad(sample));
     EXPECT_FALSE(engine->RequestBackgroundLoad(sample));
     EXPECT_EQ(sample.pendingLoads.load(), 3);
-    EXPECT_EQ(engine->GetBackgroundLoadRequests(), 1u);
+    EXPECT_EQ(BEngineTestAccess::BackgroundLoadRequests(*engine), 1u);
 
     // With every slot taken the request is lost, counted, and can come again.
     std::vector<std::unique_ptr<BSample>> fillers;
@@ -390,7 +391,7 @@ TEST_F(RecordingEngine, OnlyTheFirstVoiceWaitingForASampleQueuesItAndAFullQueueI
     BSample other(BPath(), BSample::kFileWav);
     EXPECT_FALSE(engine->RequestBackgroundLoad(other));
     EXPECT_EQ(other.pendingLoads.load(), 0);
-    EXPECT_EQ(engine->GetBackgroundLoadOverflows(), 1u);
+    EXPECT_EQ(BEngineTestAccess::BackgroundLoadOverflows(*engine), 1u);
     for (auto& filler : fillers)
         stack.Withdraw(filler.get());
 
