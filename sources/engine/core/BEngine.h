@@ -162,11 +162,6 @@ public:
     void SetEditedSamplesCallback(EditedSamplesCallback callback) { editedSamplesCallback_ = callback; }
     // Audio thread: the host swaps clocks only between two of its buffers.
     const OV::AB::SyncedClock* GetCurrentHostClock() const;
-    // Process-wide: live engines; the first starts the two workers, the last stops them.
-    static int32_t GetEngineCount();
-    static std::vector<BEngine*> GetEngines();
-    static BStreamingThread& GetStreamingThread();
-    static BBackgroundLoader& GetBackgroundLoader();
 
     // --- Parameter access by id.
     // Never fails visibly: a parameter that does not apply reads as 0, "" or "applies".
@@ -656,8 +651,6 @@ private:
     double ListenerTempo(const OV::AB::SyncedClock* clock) const;
     void BuildRecordLists();
     void PrepareSpectralArea();
-    void RegisterEngine();
-    void UnregisterEngine();
     // With the last engine the background loader and the streaming thread end.
     void ReleaseProcessServices();
     BVoice* FirstActiveVoice() override { return GetFirstActiveVoice(); }

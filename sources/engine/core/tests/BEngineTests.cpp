@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "engine/core/BEngineRegistry.h"
 #include "engine/core/tests/BEngineTestAccess.h"
 
 #include "ab/IInstrument.h"
@@ -193,10 +194,10 @@ TEST_F(EngineTest, RepeatedConstructionGivesEverythingBack)
 TEST_F(EngineTest, FirstEngineStartsTheSharedThreadsAndTheLastStopsThem)
 {
     SetThreads(1);
-    const int32_t before = BEngine::GetEngineCount();
+    const int32_t before = BEngineRegistry::GetEngineCount();
     ASSERT_EQ(before, 0);
-    BStreamingThread& disk = BEngine::GetStreamingThread();
-    BBackgroundLoader& loader = BEngine::GetBackgroundLoader();
+    BStreamingThread& disk = BEngineRegistry::GetStreamingThread();
+    BBackgroundLoader& loader = BEngineRegistry::GetBackgroundLoader();
     EXPECT_FALSE(disk.IsRunning());
 
     auto first = std::make_unique<BInstrument>(nullptr);
@@ -207,18 +208,18 @@ TEST_F(EngineTest, FirstEngineStartsTheSharedThreadsAndTheLastStopsThem)
     const std::thread::id diskThread = disk.GetThread().get_id();
 
     auto second = std::make_unique<BInstrument>(nullptr);
-    EXPECT_EQ(BEngine::GetEngineCount(), 2);
+    EXPECT_EQ(BEngineRegistry::GetEngineCount(), 2);
     EXPECT_EQ(disk.GetThread().get_id(), diskThread); // no second streamer
-    const std::vector<BEngine*> engines = BEngine::GetEngines();
+    const std::vector<BEngine*> engines = BEngineRegistry::GetEngines();
     ASSERT_EQ(engines.size(), 2u);
     EXPECT_EQ(engines[0], first.get());
     EXPECT_EQ(engines[1], second.get());
 
     first.reset();
     EXPECT_TRUE(disk.IsRunning());
-    EXPECT_EQ(BEngine::GetEngines(), std::vector<BEngine*>{second.get()});
+    EXPECT_EQ(BEngineRegistry::GetEngines(), std::vector<BEngine*>{second.get()});
     second.reset();
-    EXPECT_EQ(BEngine::GetEngineCount(), 0);
+    EXPECT_EQ(BEngineRegistry::GetEngineCount(), 0);
     EXPECT_FALSE(disk.IsRunning());
     EXPECT_FALSE(loader.IsRunning());
     EXPECT_EQ(disk.GetStopCounter(), 1);
@@ -248,9 +249,9 @@ TEST_F(EngineTest, AFailedConstructionUndoesWhatWasBuilt)
     pool->SetFixed(true); // the first chunk only: the record pools cannot fit
     const uint64_t before = EngineUsed();
     EXPECT_THROW(BInstrument instrument(nullptr), BEngineConstructionError);
-    EXPECT_EQ(BEngine::GetEngineCount(), 0);
-    EXPECT_FALSE(BEngine::GetStreamingThread().IsRunning());
-    EXPECT_FALSE(BEngine::GetBackgroundLoader().IsRunning());
+    EXPECT_EQ(BEngineRegistry::GetEngineCount(), 0);
+    EXPECT_FALSE(BEngineRegistry::GetStreamingThread().IsRunning());
+    EXPECT_FALSE(BEngineRegistry::GetBackgroundLoader().IsRunning());
     EXPECT_EQ(EngineUsed(), before);
 
     ReleaseSampleMemory();

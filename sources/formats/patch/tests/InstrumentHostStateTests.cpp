@@ -3,6 +3,7 @@
 // instruments saved by the patch saver with real WAV samples.
 
 #include "ab/InterfaceBase.h"
+#include "engine/core/BEngineRegistry.h"
 #include "engine/core/tests/BEngineTestAccess.h"
 #include "ab/MidiEvent.h"
 #include "engine/core/BInstrument.h"
@@ -751,7 +752,7 @@ TEST_F(InstrumentHostStateTest, AMissingOrDamagedOutputFileGivesTheBuiltInOutput
 
 TEST_F(InstrumentHostStateTest, LastToLowerTheLoadSaveActivityWakesTheBackgroundLoader)
 {
-    BBackgroundLoader& loader = BEngine::GetBackgroundLoader();
+    BBackgroundLoader& loader = BEngineRegistry::GetBackgroundLoader();
     ASSERT_EQ(BLoadSaveActivity::Count(), 0);
     BLoadSaveActivity::Raise();
     BLoadSaveActivity::Raise();

@@ -4,6 +4,7 @@
 // that the background loader brings in after a voice asked for them.
 
 #include "engine/core/BInstrument.h"
+#include "engine/core/BEngineRegistry.h"
 #include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/processing/BWorkerThread.h"
 #include "engine/core/tests/EngineTestSupport.h"
@@ -342,7 +343,7 @@ TEST_F(RecordingEngine, ANoteOnASampleNotYetInMemoryIsLoadedInTheBackgroundThenS
     EXPECT_EQ(BSamplePool::Get().GetMemoryTotal(), 0u);
     // The loader stands still for the first block, so that it cannot load
     // the sample before the voice has waited.
-    BBackgroundLoader& loader = BEngine::GetBackgroundLoader();
+    BBackgroundLoader& loader = BEngineRegistry::GetBackgroundLoader();
     loader.Stop();
     engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
     // The voice waits for its sample, silent.
@@ -372,7 +373,7 @@ TEST_F(RecordingEngine, OnlyTheFirstVoiceWaitingForASampleQueuesItAndAFullQueueI
 {
     MakeEngine();
     BSamplePoolItem& sample = Acquire(*zone, 0, true);
-    BBackgroundLoader& loader = BEngine::GetBackgroundLoader();
+    BBackgroundLoader& loader = BEngineRegistry::GetBackgroundLoader();
     loader.Stop();
     EXPECT_TRUE(engine->RequestBackgroundLoad(sample));
     EXPECT_FALSE(engine->RequestBackgroundLoad(sample));
@@ -620,10 +621,10 @@ TEST_F(RecordingEngine, StreamedFromDiskRendersBitIdenticalToTheSampleInMemory)
             }
             // A group playing backwards preloads the sample's end, where its voices start.
             Acquire(*zone, streamed ? (c.reverse ? -kSmallPreload : kSmallPreload) : 0);
-            const int64_t before = BEngine::GetStreamingThread().ServedCount();
+            const int64_t before = BEngineRegistry::GetStreamingThread().ServedCount();
             engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
             outputs[streamed] = Process(kFrames, streamed ? zone->GetSample() : nullptr);
-            served = BEngine::GetStreamingThread().ServedCount() - before;
+            served = BEngineRegistry::GetStreamingThread().ServedCount() - before;
             const uint32_t failures = engine->GetVoiceRenderFailures(false);
             ReleaseEngine();
             if (streamed && served == 0 && failures > 0)
