@@ -96,8 +96,8 @@ int32_t BSlotOperations::ReloadSamples(int32_t programIndex, int32_t groupIndex,
         ReloadRecord& record = records[size_t(k)];
         sample_reload::ReportItem(progress, k, n, record.samplePath);
         BZone& zone = *program->GetZone(record.zoneIndex);
-        const int32_t result = ZoneSampleLoad::Load(&context_.model, program, zone, record.samplePath, zone.purged != 0,
-                                                       true, nullptr, nullptr, ask);
+        const int32_t result = ZoneSampleLoad::Load(&context_.model, program, zone, record.samplePath,
+                                                    zone.purged != 0, true, nullptr, nullptr, ask);
         if (result == BEngineTypes::kZoneSampleUserAbort)
             ask = false;
         if (result != BEngineTypes::kZoneSampleLoaded || zone.GetSample() == nullptr)

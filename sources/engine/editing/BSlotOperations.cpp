@@ -82,7 +82,10 @@ int32_t RunReloadSamplesJob(VUXProgressDialogFrontend* progress, void* params)
 
 void BSlotOperations::SetSlotFileIO(const BEngineTypes::SlotFileIO* io) { g_slotFileIO.store(io); }
 
-bool BSlotOperations::IsProgramSlotUsed(int32_t programIndex) const { return context_.operations.GetProgram(programIndex) != nullptr; }
+bool BSlotOperations::IsProgramSlotUsed(int32_t programIndex) const
+{
+    return context_.operations.GetProgram(programIndex) != nullptr;
+}
 
 void BSlotOperations::UpdateUsageFlag()
 {

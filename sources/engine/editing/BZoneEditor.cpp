@@ -167,7 +167,8 @@ struct ZoneRangeValues {
 
 } // namespace
 
-void BZoneEditor::NormalizeZoneRange(int16_t& low, int16_t& high, int16_t& lowFade, int16_t& highFade, BEngineTypes::eZonePar which)
+void BZoneEditor::NormalizeZoneRange(int16_t& low, int16_t& high, int16_t& lowFade, int16_t& highFade,
+                                     BEngineTypes::eZonePar which)
 {
     const auto highFadeLimit = [&] { return int32_t{high} - low - lowFade + 1; };
     const auto lowFadeLimit = [&] { return int32_t{high} - low - highFade + 1; };
@@ -205,8 +206,8 @@ void BZoneEditor::NormalizeZoneRange(int16_t& low, int16_t& high, int16_t& lowFa
     }
 }
 
-void BZoneEditor::SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, BEngineTypes::eZonePar which, int32_t value,
-                                bool applyNow, const BEngineTypes::ZoneRangeCallback& onChange)
+void BZoneEditor::SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, BEngineTypes::eZonePar which,
+                                    int32_t value, bool applyNow, const BEngineTypes::ZoneRangeCallback& onChange)
 {
     if (!onChange)
         return;
@@ -217,8 +218,8 @@ void BZoneEditor::SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, BEn
     if (zone == nullptr)
         return;
     const ZoneRangeValues before(*zone);
-    const bool isKey = which == BEngineTypes::kZoneHighKey || which == BEngineTypes::kZoneLowKey || which == BEngineTypes::kZoneLowKeyFade ||
-                       which == BEngineTypes::kZoneHighKeyFade;
+    const bool isKey = which == BEngineTypes::kZoneHighKey || which == BEngineTypes::kZoneLowKey ||
+                       which == BEngineTypes::kZoneLowKeyFade || which == BEngineTypes::kZoneHighKeyFade;
     // Notes start from these while the drag goes on: the range is worked out
     // in copies and each value stored once, as the render thread reads it.
     int16_t* const fields[4] = {isKey ? &zone->lowKey : &zone->lowVelocity,
@@ -242,7 +243,8 @@ void BZoneEditor::SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, BEn
     case BEngineTypes::kZoneLowKey:
     case BEngineTypes::kZoneHighVelocity:
     case BEngineTypes::kZoneLowVelocity: {
-        int16_t& target = (which == BEngineTypes::kZoneHighKey || which == BEngineTypes::kZoneHighVelocity) ? high : low;
+        const bool upper = which == BEngineTypes::kZoneHighKey || which == BEngineTypes::kZoneHighVelocity;
+        int16_t& target = upper ? high : low;
         const bool changed = int32_t{target} != value;
         target = static_cast<int16_t>(value);
         normalize();

@@ -91,7 +91,8 @@ struct InnerSelection {
     int32_t length = 0;
 };
 
-std::optional<InnerSelection> FindInnerSelection(const BEngineOperations& engine, int32_t programIndex, int32_t zoneIndex)
+std::optional<InnerSelection> FindInnerSelection(const BEngineOperations& engine, int32_t programIndex,
+                                                 int32_t zoneIndex)
 {
     BZone* zone = FindZone(engine, programIndex, zoneIndex).zone;
     if (zone == nullptr || !zone->HasSample())
@@ -117,7 +118,10 @@ BSample* OpenWholeCopy(BSampleEditScope& scope, int64_t frames)
 
 } // namespace sample_edit
 
-void BZoneEditor::SetSampleEditIO(const BEngineTypes::SampleEditIO* io) { sample_edit::installedIO.store(io, std::memory_order_release); }
+void BZoneEditor::SetSampleEditIO(const BEngineTypes::SampleEditIO* io)
+{
+    sample_edit::installedIO.store(io, std::memory_order_release);
+}
 
 const BEngineTypes::SampleEditIO* BZoneEditor::GetSampleEditIO()
 {
@@ -526,7 +530,8 @@ bool BZoneEditor::ExchangeZoneSample(int32_t programIndex, int32_t zoneIndex, co
     BProcessingLocks::EditLock lock(context_.locks, BBank::SlotOfProgram(programIndex));
     const BSamplePoolItem* before = ref.zone->GetSample();
     const int32_t result =
-        ZoneSampleLoad::Load(&context_.model, ref.program, *ref.zone, samplePath, ref.zone->purged != 0, true, nullptr, nullptr, false);
+        ZoneSampleLoad::Load(&context_.model, ref.program, *ref.zone, samplePath, ref.zone->purged != 0, true, nullptr,
+                             nullptr, false);
     return result == BEngineTypes::kZoneSampleLoaded && ref.zone->GetSample() != nullptr &&
            (ref.zone->GetSample() != before || before->path.IsEqual(samplePath, false));
 }

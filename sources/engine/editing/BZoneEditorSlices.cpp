@@ -235,7 +235,8 @@ void BZoneEditor::MoveSlice(int32_t programIndex, int32_t zoneIndex, int32_t sli
             if ((table[i].flags & BEngineTypes::kSliceMuted) == 0)
                 table[i].position = static_cast<int32_t>(table[i].position + offset);
     } else {
-        const int64_t highest = slice + 1 < count ? int64_t{table[slice + 1].position} - BEngineTypes::kMinSliceGap : end;
+        const int64_t highest =
+            slice + 1 < count ? int64_t{table[slice + 1].position} - BEngineTypes::kMinSliceGap : end;
         if (lowest >= highest)
             return;
         table[slice].position = static_cast<int32_t>(std::clamp<int64_t>(position, lowest, highest));
