@@ -40,7 +40,6 @@
 #include <vector>
 
 class BAppSettings;
-class BBackgroundLoader;
 class BBank;
 class BChangeFlags;
 class BContMod;
@@ -62,7 +61,6 @@ class BScriptBridge;
 class BScriptWaitList;
 class BSlotOperations;
 class BSnapshotMetaData;
-class BStreamingThread;
 class BUIMessageQueue;
 class BUndoRecorder;
 class BVoiceLimit;
