@@ -2,6 +2,7 @@
 // steps above the program's other threads where the system permits it.
 
 #include "app/BApp.h"
+#include "engine/core/BEngineRegistry.h"
 #include "app/tests/AppTestEnvironment.h"
 #include "engine/core/BEngine.h"
 #include "engine/processing/BStreamingThread.h"
@@ -32,7 +33,7 @@ TEST(DiskThreadPriority, TheFirstRacksDiskThreadIsRaisedWherePermitted)
     testing_support::JackServerScope noJack{"tessaro-no-such-server"};
     BApp app;
     ASSERT_TRUE(app.Open());
-    const int32_t disk = BEngine::GetStreamingThread().GetKernelThreadId();
+    const int32_t disk = BEngineRegistry::GetStreamingThread().GetKernelThreadId();
     ASSERT_NE(disk, 0);
     const int normal = DiskThreadNice(platform::currentKernelThreadId());
     EXPECT_EQ(DiskThreadNice(disk), RaisingIsPermitted() ? normal - 2 : normal);

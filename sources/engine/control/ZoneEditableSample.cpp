@@ -3,7 +3,7 @@
 
 #include "engine/control/ZoneEditableSample.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineTypes.h"
 #include "engine/editing/BZoneEditor.h"
 #include "engine/editing/BSampleEditScope.h"
 #include "engine/parameters/EngineQueries.h"
@@ -95,13 +95,12 @@ bool CopyFrames(BSample& source, BSample& copy)
 
 } // namespace zone_editable_sample
 
-bool MakeSampleEditable(BZone& zone, BEngine& engine, int32_t programIndex)
+bool MakeSampleEditable(BZone& zone, BProgram& program, int32_t programIndex, BZoneEditor& editor)
 {
     BSamplePoolItem* before = zone.GetSample();
-    BProgram* program = engine.GetProgram(programIndex);
-    if (before == nullptr || program == nullptr || before->editData != nullptr)
+    if (before == nullptr || before->editData != nullptr)
         return false;
-    const auto& zones = program->GetZones();
+    const auto& zones = program.GetZones();
     const auto found = std::find(zones.begin(), zones.end(), &zone);
     if (found == zones.end())
         return false;
@@ -116,7 +115,7 @@ bool MakeSampleEditable(BZone& zone, BEngine& engine, int32_t programIndex)
                                OV::GP::kIconWarning, nullptr) != OV::GP::kButtonOK)
         return false;
 
-    const BEngine::SampleEditIO* io = BZoneEditor::GetSampleEditIO();
+    const BEngineTypes::SampleEditIO* io = BZoneEditor::GetSampleEditIO();
     const BPath target = zone_editable_sample::EditableCopyPath(before->path);
     BSample copy(target, BSample::kFileWav);
     // The copy keeps the loops its file holds; one that cannot be written
@@ -129,7 +128,7 @@ bool MakeSampleEditable(BZone& zone, BEngine& engine, int32_t programIndex)
         return false;
     }
     // The exchange keeps the old sample when the copy cannot be loaded.
-    if (!engine.ExchangeZoneSample(programIndex, zoneIndex, target) || zone.GetSample() == nullptr) {
+    if (!editor.ExchangeZoneSample(programIndex, zoneIndex, target) || zone.GetSample() == nullptr) {
         target.DeleteFile();
         zone_editable_sample::ShowCouldNotWrite(target);
         return false;

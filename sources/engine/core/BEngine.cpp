@@ -4,6 +4,8 @@
 #include "engine/processing/BChangeFlags.h"
 #include "engine/core/BLibraryPacker.h"
 #include "engine/core/BUIMessageQueue.h"
+#include "engine/core/BEngineEditFollowUps.h"
+#include "engine/core/BEngineRegistry.h"
 #include "engine/core/BUndoRecorder.h"
 #include "engine/processing/BWorkerThread.h"
 #include "engine/editing/BSlotOperations.h"
@@ -13,40 +15,18 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/processing/BHostBridge.h"
-#include "engine/processing/BStreamingThread.h"
 #include "engine/renderdata/BVoice.h"
 #include "engine/scripting/BScriptBridge.h"
 #include "engine/voices/BVoiceStealer.h"
 #include "formats/files/BAppSettings.h"
 #include "gp/MemoryStream.h"
 #include "memory/SampleMemory.h"
-#include "platform/ThreadPriority.h"
 #include "script/BScriptParser.h"
 #include "scrivointegration/ScrivoDebuggingClient.h"
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <shared_mutex>
-
-namespace {
-
-// What all engines of the process share.
-struct EngineRegistry {
-    std::shared_mutex lock;
-    int32_t count = 0;
-    std::vector<BEngine*> engines;
-    BStreamingThread streaming;
-    BBackgroundLoader loader;
-};
-
-EngineRegistry& registry()
-{
-    static EngineRegistry shared;
-    return shared;
-}
-
-} // namespace
 
 static_assert(BRenderPipeline::kMaxThreads == BDsp::kMaxProcessingThreads, "one render area and aux thread slot per processing thread");
 
@@ -57,9 +37,12 @@ BEngine::BEngine()
           BScriptBridge::Parts{*this, rack_, voicePool_, voiceRender_, render_, locks_, audioTaskQueue_})),
       voiceStealer_(std::make_unique<BVoiceStealer>(voicePool_, render_)),
       changeFlags_(std::make_unique<BChangeFlags>()),
+      editFollowUps_(std::make_unique<BEngineEditFollowUps>(*this)),
       undo_(std::make_unique<BUndoRecorder>(*this, locks_)),
-      slotOps_(std::make_unique<BSlotOperations>(*this, lastTouched_)),
-      zoneEditor_(std::make_unique<BZoneEditor>(*this))
+      slotOps_(std::make_unique<BSlotOperations>(
+          BEditContext{*this, locks_, audioTaskQueue_, *undo_, modelServices_, *editFollowUps_}, lastTouched_)),
+      zoneEditor_(std::make_unique<BZoneEditor>(
+          BEditContext{*this, locks_, audioTaskQueue_, *undo_, modelServices_, *editFollowUps_}))
 {
     scriptBridge_->AttachEventStage(*eventStage_);
     if (secondPool_ == nullptr)
@@ -96,7 +79,7 @@ BEngine::BEngine()
         if (lockState.lockingAvailable.load())
             pagesLocked_ = LockMemoryPages(static_cast<void*>(this), sizeof(BEngine));
 
-        RegisterEngine();
+        BEngineRegistry::Add(*this);
 
         outputConfigurationName_ = "outputs_def.cfg";
         BuildRecordLists();
@@ -134,7 +117,7 @@ BEngine::BEngine()
         if (spectralTask_.valid())
             spectralTask_.wait();
         pipeline_.StopAuxThreads();
-        UnregisterEngine();
+        ReleaseProcessServices();
         if (outputChannelRecords_ != nullptr)
             secondPool_->Free(outputChannelRecords_);
         if (pagesLocked_)
@@ -147,10 +130,6 @@ BEngine::BEngine()
 BEngine::~BEngine()
 {
     debuggingClient_.reset();
-    if (pendingStateStream_ != nullptr) {
-        pendingStateStream_->close();
-        pendingStateStream_.reset();
-    }
     pipeline_.StopAuxThreads();
 
     if (outputChannelRecords_ != nullptr) {
@@ -158,11 +137,6 @@ BEngine::~BEngine()
         outputChannelRecords_ = nullptr;
     }
     voicePool_.FreeAll();
-    {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        guardedBuffer_.Free();
-        guardedIndex_ = -1;
-    }
     ReleaseProcessServices();
     messageStream_->close();
     rack_.reset();
@@ -204,66 +178,7 @@ int32_t BEngine::Prepare()
     return PrepareVoicePools();
 }
 
-void BEngine::RegisterEngine()
-{
-    EngineRegistry& shared = registry();
-    std::unique_lock<std::shared_mutex> lock(shared.lock);
-    if (shared.count == 0) {
-        shared.streaming.Start();
-        platform::raiseThreadPriority(shared.streaming.GetKernelThreadId());
-        shared.loader.Start();
-    }
-    ++shared.count;
-    shared.engines.push_back(this);
-}
-
-void BEngine::UnregisterEngine()
-{
-    ReleaseProcessServices();
-}
-
-void BEngine::ReleaseProcessServices()
-{
-    EngineRegistry& shared = registry();
-    std::unique_lock<std::shared_mutex> lock(shared.lock);
-    const auto found = std::find(shared.engines.begin(), shared.engines.end(), this);
-    if (found == shared.engines.end())
-        return;
-    shared.engines.erase(found);
-    if (--shared.count == 0) {
-        // The loader may still hand work to the streamer, so it stops first.
-        shared.loader.Stop();
-        shared.streaming.Stop();
-        // Nothing serves requests any more: a sample read now reads only
-        // what is resident, and waiting requests are forgotten.
-        GetStreamRequestStack().serveNow.store(nullptr, std::memory_order_release);
-        DropPendingStreamRequests();
-    }
-}
-
-int32_t BEngine::GetEngineCount()
-{
-    EngineRegistry& shared = registry();
-    std::shared_lock<std::shared_mutex> lock(shared.lock);
-    return shared.count;
-}
-
-std::vector<BEngine*> BEngine::GetEngines()
-{
-    EngineRegistry& shared = registry();
-    std::shared_lock<std::shared_mutex> lock(shared.lock);
-    return shared.engines;
-}
-
-BStreamingThread& BEngine::GetStreamingThread()
-{
-    return registry().streaming;
-}
-
-BBackgroundLoader& BEngine::GetBackgroundLoader()
-{
-    return registry().loader;
-}
+void BEngine::ReleaseProcessServices() { BEngineRegistry::Remove(*this); }
 
 void BEngine::SetDirtyBit(int32_t bit)
 {

@@ -15,11 +15,7 @@
 #include "engine/core/BVoiceListGuard.h"
 #include "engine/events/BEngineEvent.h"
 #include "engine/parameters/ParameterAddress.h"
-#include "engine/parblocks/BParExternalMod.h"
-#include "engine/parblocks/BParInternalMod.h"
-#include "engine/patch/BModuleCopyArea.h"
 #include "engine/patch/BSampleWriteList.h"
-#include "engine/patch/BZoneLevelEnv.h"
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/BOutputPeaks.h"
 #include "engine/processing/BProcessingLocks.h"
@@ -41,22 +37,18 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <future>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 class BAppSettings;
-class BBackgroundLoader;
 class BBank;
 class BChangeFlags;
 class BContMod;
 class BEffectSends;
 class BEngineDialogs;
+class BEngineEditFollowUps;
 class BEventStage;
 class BFormManager;
 class BGroupOutputRoutingBase;
@@ -72,7 +64,6 @@ class BScriptBridge;
 class BScriptWaitList;
 class BSlotOperations;
 class BSnapshotMetaData;
-class BStreamingThread;
 class BUIMessageQueue;
 class BUndoRecorder;
 class BVoiceLimit;
@@ -164,16 +155,7 @@ public:
     BProgram* GetProgram(int32_t programIndex) const final;
     // The engine's own pool (programs' lists, groups and zones).
     BPoolMem* GetEnginePool() { return &enginePool_; }
-    BRecordList& GetEventRecordList(int32_t index) { return eventRecordLists_[index]; }
-    // number 1 to 12
-    BRecordList& GetFurtherRecordList(int32_t number) { return furtherRecordLists_[number - 1]; }
-    const BHeapMem& GetSpectralArea() const { return spectralArea_; }
-    const void* GetOutputChannelRecords() const { return outputChannelRecords_; }
-    int32_t GetOutputChannelRecordCount() const { return outputChannelRecordCount_; }
     BUIMessageQueue* GetMessageQueue() const { return messageQueue_.get(); }
-    BLibraryPacker* GetLibraryPacker() const { return libraryPacker_.get(); }
-    OV::GP::MemoryStream& GetMessageStream() { return *messageStream_; }
-    const BPoolString& GetOutputConfigurationFileName() const { return outputConfigurationName_; }
     BUIHandOver& GetHandOver() { return handOver_; }
     float GetMetronomeGain() const { return metronomeGain_; }
     void SetFormManager(BFormManager* manager) final { formManager_ = manager; }
@@ -183,11 +165,6 @@ public:
     void SetEditedSamplesCallback(EditedSamplesCallback callback) { editedSamplesCallback_ = callback; }
     // Audio thread: the host swaps clocks only between two of its buffers.
     const OV::AB::SyncedClock* GetCurrentHostClock() const;
-    // Process-wide: live engines; the first starts the two workers, the last stops them.
-    static int32_t GetEngineCount();
-    static std::vector<BEngine*> GetEngines();
-    static BStreamingThread& GetStreamingThread();
-    static BBackgroundLoader& GetBackgroundLoader();
 
     // --- Parameter access by id.
     // Never fails visibly: a parameter that does not apply reads as 0, "" or "applies".
@@ -212,7 +189,6 @@ public:
     // Beats per minute of the host, else of the rack.
     float GetTempoBpm() const override;
     const BLastTouchedParameter& GetLastTouchedParameter() const { return lastTouched_; }
-    BDYXResponse& GetMorphDisplay() { return morphDisplay_.Get(); }
     // Null puts the engine's own services back.
     BEngineServices& GetServices() const final { return services_ != nullptr ? *services_ : *ownServices_; }
     void SetServices(BEngineServices* services) { services_ = services; }
@@ -247,8 +223,6 @@ public:
                           VUXProgressDialogFrontend* progress) final;
     static int32_t GetSamplePoolUpdateCount();
     static platform::Event& GetSamplePoolUpdateDoneEvent();
-    uint32_t GetBackgroundLoadRequests() const { return backgroundLoadRequests_.load(std::memory_order_relaxed); }
-    uint32_t GetBackgroundLoadOverflows() const { return backgroundLoadOverflows_.load(std::memory_order_relaxed); }
     void PublishControllerPages(bool flagA, bool flagB);
 
     // --- Voice render (BVoiceRenderer).
@@ -332,17 +306,9 @@ public:
     void UnlockProgram(int32_t slot) { locks_.UnlockProgram(slot); }
     void SuspendProgram(int32_t slot) final { locks_.SuspendProgram(slot); }
     void ResumeProgram(int32_t slot) final { locks_.ResumeProgram(slot); }
-    class SlotGuard : public BProcessingLocks::SlotGuard {
-    public:
-        SlotGuard(BEngine& engine, int32_t slot) : BProcessingLocks::SlotGuard(engine.locks_, slot) {}
-    };
     class EditLock : public BProcessingLocks::EditLock {
     public:
         EditLock(BEngine& engine, int32_t slot) : BProcessingLocks::EditLock(engine.locks_, slot) {}
-    };
-    class Suspension : public BProcessingLocks::Suspension {
-    public:
-        Suspension(BEngine& engine, int32_t slot) : BProcessingLocks::Suspension(engine.locks_, slot) {}
     };
     void StopSlotVoices(int32_t slot, bool clearEvents) { locks_.StopSlotVoices(slot, clearEvents); }
     bool IsSlotLocked(int32_t slot) const { return locks_.IsSlotLocked(slot); }
@@ -380,7 +346,6 @@ public:
     void DispatchHostAutomation(int32_t id, float value) { automation_.DispatchHost(id, value); }
     // What the host's parameter setter calls.
     void ApplyHostParameter(int32_t index, float value) { DispatchHostAutomation(index, value); }
-    BAutomationAssignments& GetAutomationAssignments() { return automation_; }
     float GetHostParameterValue(int32_t index) const;
     // The largest performance figure the host showed since the last reset.
     float GetHostLoadPeak(bool reset);
@@ -481,7 +446,6 @@ public:
     bool SaveOutputConfiguration(const BPath& path);
     BPath DefaultOutputConfigurationPath() const;
     bool ReadTextOutputConfiguration(const BPath& path);
-    bool AreOutputsInitialised() const { return outputsInitialised_; }
     OutputBusInfo GetOutputBusInfo(int32_t bus) const;
 
     // --- Slices (BZoneEditor). -1 refuses, 0 otherwise.
@@ -612,8 +576,6 @@ public:
     void ReadZoneLoopsFromFile(int32_t programIndex, int32_t zoneIndex);
     int32_t ReapplyDFDSettings(const BPath& samplePath, int32_t programIndex);
     bool ExchangeZoneSample(int32_t programIndex, int32_t zoneIndex, const BPath& samplePath);
-    BZoneEditor& ZoneEditor() { return *zoneEditor_; }
-    const BZoneEditor& ZoneEditor() const { return *zoneEditor_; }
 
     // --- Slot headers. UI thread; a slot outside 0..63 or an empty one reads as nothing.
     bool GetSlotSoloMute(int32_t slot, bool& solo, bool& mute) const final;
@@ -653,6 +615,7 @@ public:
     void OnGroupCountChanged(BProgram& program);
 
 protected:
+    friend struct BEngineTestAccess;
     // Only the instrument is ever built; it attaches the host afterwards.
     BEngine();
     virtual OV::AB::InterfaceBase* GetHostInterface() const { return nullptr; }
@@ -668,8 +631,6 @@ private:
     double ListenerTempo(const OV::AB::SyncedClock* clock) const;
     void BuildRecordLists();
     void PrepareSpectralArea();
-    void RegisterEngine();
-    void UnregisterEngine();
     // With the last engine the background loader and the streaming thread end.
     void ReleaseProcessServices();
     BVoice* FirstActiveVoice() override { return GetFirstActiveVoice(); }
@@ -693,7 +654,6 @@ private:
     BFormManager* formManager_ = nullptr;
     BEngineDialogs* engineDialogs_ = nullptr;
     EditedSamplesCallback editedSamplesCallback_ = nullptr;
-    std::unique_ptr<OV::GP::MemoryStream> pendingStateStream_;
     std::unique_ptr<OV::GP::MemoryStream> messageStream_;
     BRecordList eventRecordLists_[kEventRecordListCount];
     BRecordList furtherRecordLists_[kFurtherRecordListCount];
@@ -707,9 +667,6 @@ private:
     void* outputChannelRecords_ = nullptr;
     int32_t outputChannelRecordCount_ = 0;
     float metronomeGain_ = 1.0f;
-    std::recursive_mutex mutex_;
-    BHeapMem guardedBuffer_{true};
-    int32_t guardedIndex_ = -1;
     BVoiceListGuard voiceListGuard_{this};
     BUIHandOver handOver_;
     BLastTouchedParameter lastTouched_;
@@ -748,6 +705,7 @@ private:
     std::unique_ptr<BChangeFlags> changeFlags_;
     bool outputsInitialised_ = false;
     bool defaultsInitialised_ = false;
+    std::unique_ptr<BEngineEditFollowUps> editFollowUps_;
     std::unique_ptr<BUndoRecorder> undo_;
     std::unique_ptr<BSlotOperations> slotOps_;
     std::unique_ptr<BZoneEditor> zoneEditor_;

@@ -2,6 +2,7 @@
 // sample queued for its pass, and the residency a program's purge flags want.
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BEngineRegistry.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/BSamplePoolItem.h"
@@ -31,7 +32,7 @@ bool BEngine::RequestBackgroundLoad(BSample& sample)
         return false;
     }
     backgroundLoadRequests_.fetch_add(1, std::memory_order_relaxed);
-    GetBackgroundLoader().Wake();
+    BEngineRegistry::GetBackgroundLoader().Wake();
     return true;
 }
 
@@ -66,6 +67,6 @@ int32_t BEngine::QueueBackgroundResidency(BProgram* program)
         // Resident and wanted, or purged and not resident: nothing changes.
     }
     if (queued > 0)
-        GetBackgroundLoader().Wake();
+        BEngineRegistry::GetBackgroundLoader().Wake();
     return queued;
 }

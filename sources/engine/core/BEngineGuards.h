@@ -3,7 +3,7 @@
 // lowers, on every path and also when an exception passes. The suspension of
 // a slot or of the whole engine is BEngine::EditLock.
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineOperations.h"
 #include "engine/core/BFormManager.h"
 #include "engine/core/EngineNotifyGuard.h"
 #include "engine/core/FormUpdateGuard.h"
@@ -26,13 +26,13 @@ public:
 // The engine's busy flag, set for the guard's life.
 class EngineBusyFlagGuard {
 public:
-    explicit EngineBusyFlagGuard(BEngine& engine) : engine_(engine) { engine_.SetEngineBusy(true); }
+    explicit EngineBusyFlagGuard(BEngineOperations& engine) : engine_(engine) { engine_.SetEngineBusy(true); }
     ~EngineBusyFlagGuard() { engine_.SetEngineBusy(false); }
     EngineBusyFlagGuard(const EngineBusyFlagGuard&) = delete;
     EngineBusyFlagGuard& operator=(const EngineBusyFlagGuard&) = delete;
 
 private:
-    BEngine& engine_;
+    BEngineOperations& engine_;
 };
 
 // Takes back one count the owner added; a null counter does nothing.

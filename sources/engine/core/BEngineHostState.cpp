@@ -27,7 +27,7 @@ int32_t BEngine::EraseMulti()
     EngineNotifyGuard notify(*this);
     // Stopping the whole engine ends every voice of every program; no other
     // editing thread is in any slot meanwhile.
-    SlotGuard everySlot(*this, -1);
+    BProcessingLocks::SlotGuard everySlot(GetProcessingLocks(), -1);
     EditLock lock(*this, -1);
     // Queued UI-thread jobs may name a program that goes now.
     if (OV::UIA::InvokeInGuiThread::isGuiThread())
@@ -58,7 +58,7 @@ int32_t BEngine::FindSoleInstrument() const { return rack_->FindSingleInstrument
 bool BEngine::BuildInstrumentRepository(int32_t programIndex, BOVSRepository& repository)
 {
     const HostStateIO* io = g_hostStateIO.load();
-    SlotGuard guard(*this, BProcessingLocks::GuardedSlotOf(programIndex));
+    BProcessingLocks::SlotGuard guard(GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
     return io != nullptr && GetProgram(programIndex) != nullptr &&
            io->buildInstrumentRepository(*this, programIndex, repository);
 }
@@ -74,7 +74,7 @@ bool BEngine::WriteSoundContainer(OV::GP::Stream& stream)
     const HostStateIO* io = g_hostStateIO.load();
     // The host asks from its own thread: the multi is read, and its temporary
     // samples written out, while no editing thread is in any slot.
-    SlotGuard everySlot(*this, -1);
+    BProcessingLocks::SlotGuard everySlot(GetProcessingLocks(), -1);
     return io != nullptr && io->writeSoundContainer(*this, stream);
 }
 

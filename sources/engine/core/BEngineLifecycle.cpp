@@ -118,13 +118,6 @@ int32_t RunProgressJob(VUXProgressDialogFrontend* progress, BProgressJob& job)
     return job.result;
 }
 
-int32_t RunReloadSamplesJob(VUXProgressDialogFrontend* progress, void* params)
-{
-    auto& job = *static_cast<ReloadSamplesJob*>(params);
-    job.engine->ReloadSamples(job.programIndex, job.groupIndex, job.selectedGroups, progress);
-    return 0;
-}
-
 // --- Process-wide release.
 
 void RegisterEngineGlobalRelease(void (*release)())

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 
-class BEngine;
 class VUXProgressDialogFrontend;
 
 // --- Progress jobs.
@@ -33,14 +32,6 @@ int32_t RunProgressJob(VUXProgressDialogFrontend* progress, BProgressJob& job);
 // this before the window exists. Null: nothing.
 void SetProgressActivity(VUXProgressDialogFrontend* frontend, int32_t code);
 
-// The record and thunk of BEngine::ReloadSamples as a progress job.
-struct ReloadSamplesJob {
-    BEngine* engine = nullptr;
-    int32_t programIndex = -1;
-    int32_t groupIndex = -1;
-    bool selectedGroups = false;
-};
-int32_t RunReloadSamplesJob(VUXProgressDialogFrontend* progress, void* params);
 
 // --- Process-wide release.
 

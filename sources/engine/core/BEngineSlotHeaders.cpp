@@ -67,7 +67,7 @@ bool BEngine::SetProgramOutputChannel(int32_t slot, int32_t output)
     const BOutputConfiguration::OutputPartition* partition = rack_->GetOutputConfiguration().GetPartition(output);
     if (partition == nullptr || partition->IsAux() || partition->numChannels < 1 || partition->numChannels > 16)
         return false;
-    SlotGuard guard(*this, slot);
+    BProcessingLocks::SlotGuard guard(GetProcessingLocks(), slot);
     rack_->GetSlot(slot)->SetOutputChannel(output, false);
     return true;
 }
@@ -135,7 +135,7 @@ void BEngine::SetMaxVoices(int32_t programIndex, bool wholeSlot, int32_t voices)
     }
     if (limit == nullptr) return;
     // The voice stealer reads the limit while it renders.
-    SlotGuard guard(*this, slot);
+    BProcessingLocks::SlotGuard guard(GetProcessingLocks(), slot);
     limit->maxNumVoices = voices;
 }
 
@@ -173,7 +173,7 @@ void BEngine::SetBankEntry(int32_t slot, int32_t entry)
     if (GetBankEntry(slot) < 0 || entry < 0 || entry >= BProgramContainer::kProgramCount) return;
     BProgramContainer* container = rack_->GetSlot(slot);
     // The render and the event stage read the entry that plays.
-    SlotGuard guard(*this, slot);
+    BProcessingLocks::SlotGuard guard(GetProcessingLocks(), slot);
     container->curProgramChangeNum = int16_t(entry);
     container->value = uint16_t(entry);
 }

@@ -280,7 +280,7 @@ void BInstrument::RefreshStateCache(OV::GP::Stream& stream, int64_t from)
 int32_t BInstrument::saveContainerState(OV::GP::Stream& stream)
 {
     // The sole instrument stays the one found until it is written.
-    SlotGuard everySlot(*this, -1);
+    BProcessingLocks::SlotGuard everySlot(GetProcessingLocks(), -1);
     const int32_t programIndex = FindSoleInstrument();
     if (programIndex < 0)
         return kPresetFailed;

@@ -79,7 +79,7 @@ void BEngine::UpdateSamplePool(int32_t index, bool bank, int32_t mode, int32_t t
     samplePoolUpdatesRunning.fetch_add(1, std::memory_order_acq_rel);
     const int32_t slot = index < 0 ? -1 : bank ? index / BBank::kProgramsPerSlot : index;
     // No load or clear frees the programs meanwhile.
-    SlotGuard guard(*this, slot);
+    BProcessingLocks::SlotGuard guard(GetProcessingLocks(), slot);
     const int64_t now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 

@@ -1,7 +1,10 @@
 #include "engine/editing/BSampleEditScope.h"
 
 #include "engine/control/ZoneEditableSample.h"
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineOperations.h"
+#include "engine/editing/BEditContext.h"
+#include "engine/editing/BEditFollowUps.h"
+#include "engine/processing/BProcessingLocks.h"
 #include "engine/editing/BZoneEditor.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
@@ -62,7 +65,7 @@ struct EditedZoneState {
 
 void BSampleEditScope::ShowEditFailed()
 {
-    const std::string text = BEngine::kSampleEditFailedText;
+    const std::string text = BEngineTypes::kSampleEditFailedText;
     OV::GP::showMessageBox(text.data(), text.size(), OV::GP::kButtonsOKCancel, OV::GP::kButtonOK,
                            OV::GP::kIconWarning, nullptr);
 }
@@ -85,12 +88,13 @@ BPath BSampleEditScope::MakeEditedPath(const BPath& original)
     return BPath();
 }
 
-BSampleEditScope::BSampleEditScope(BEngine& engine, int32_t programIndex, int32_t zoneIndex)
-    : engine_(engine), programIndex_(programIndex), zoneIndex_(zoneIndex)
+BSampleEditScope::BSampleEditScope(const BEditContext& context, BZoneEditor& editor, int32_t programIndex,
+                                   int32_t zoneIndex)
+    : context_(context), editor_(editor), programIndex_(programIndex), zoneIndex_(zoneIndex)
 {
-    BEngine::SlotGuard guard(engine, BProcessingLocks::GuardedSlotOf(programIndex));
-    const BEngine::SampleEditIO* io = BZoneEditor::GetSampleEditIO();
-    BProgram* program = engine.GetProgram(programIndex);
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
+    const BEngineTypes::SampleEditIO* io = BZoneEditor::GetSampleEditIO();
+    BProgram* program = context.operations.GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     const BSamplePoolItem* sample = zone != nullptr ? zone->GetSample() : nullptr;
     if (io == nullptr || io->readSampleFile == nullptr || io->writeSampleFile == nullptr || sample == nullptr)
@@ -98,7 +102,7 @@ BSampleEditScope::BSampleEditScope(BEngine& engine, int32_t programIndex, int32_
     // A compressed or contained sample is edited through a WAV copy, when
     // the user agrees to one.
     if (!sample_edit_scope::IsEditableSampleFile(*sample)) {
-        if (!MakeSampleEditable(*zone, engine, programIndex)) {
+        if (!MakeSampleEditable(*zone, *program, programIndex, editor)) {
             told_ = true;
             return;
         }
@@ -145,9 +149,9 @@ bool BSampleEditScope::Close()
     closed_ = true;
     // The zone is looked up under the slot's guard and changed under its
     // suspension: no undo, load or clear of the slot frees it meanwhile.
-    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex_));
-    const BEngine::SampleEditIO* io = BZoneEditor::GetSampleEditIO();
-    BProgram* program = engine_.GetProgram(programIndex_);
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex_));
+    const BEngineTypes::SampleEditIO* io = BZoneEditor::GetSampleEditIO();
+    BProgram* program = context_.operations.GetProgram(programIndex_);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex_) : nullptr;
     BSamplePoolItem* before = zone != nullptr ? zone->GetSample() : nullptr;
     fileLoops_.ShiftPositions(shifts_[0][0], shifts_[0][1]);
@@ -157,7 +161,7 @@ bool BSampleEditScope::Close()
         return false;
     }
 
-    BEngine::EditLock lock(engine_, BBank::SlotOfProgram(programIndex_));
+    BProcessingLocks::EditLock lock(context_.locks, BBank::SlotOfProgram(programIndex_));
     const sample_edit_scope::EditedZoneState saved(*zone);
     const bool streamed = before->streaming != 0 || before->info.readAheadSize != 0;
     const bool newHistory = kind_ != 0 && zone->editHistory == nullptr;
@@ -168,7 +172,7 @@ bool BSampleEditScope::Close()
     const int64_t length = before->info.frameCount;
     zone->ShiftPositions(shifts_[0][0], shifts_[0][1], length);
     zone->ShiftPositions(shifts_[1][0], shifts_[1][1], length + shifts_[0][1]);
-    if (!engine_.ExchangeZoneSample(programIndex_, zoneIndex_, target_)) {
+    if (!editor_.ExchangeZoneSample(programIndex_, zoneIndex_, target_)) {
         saved.RestoreTo(*zone);
         if (newHistory)
             zone->editHistory.reset();
@@ -183,11 +187,11 @@ bool BSampleEditScope::Close()
     // A streamed sample keeps a preload that no longer matches a moved start
     // or a changed length.
     if (streamed && (zone->sampleStart != saved.sampleStart || shifts_[0][1] + shifts_[1][1] != 0))
-        engine_.ReapplyDFDSettings(target_, programIndex_);
+        editor_.ReapplyDFDSettings(target_, programIndex_);
     if (BSamplePoolItem* after = zone->GetSample())
         after->edited = 1;
     ++program->changeCounter;
-    engine_.UpdateSlotState(programIndex_, true, true);
-    engine_.NotifyUserInterface();
+    context_.operations.UpdateSlotState(programIndex_, true, true);
+    context_.followUps.NotifyUserInterface();
     return true;
 }

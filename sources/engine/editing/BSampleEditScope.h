@@ -13,12 +13,14 @@
 #include <memory>
 #include <vector>
 
-class BEngine;
 class BSample;
+class BZoneEditor;
+struct BEditContext;
 
 class BSampleEditScope {
 public:
-    BSampleEditScope(BEngine& engine, int32_t programIndex, int32_t zoneIndex);
+    // The editor makes the version the zone plays.
+    BSampleEditScope(const BEditContext& context, BZoneEditor& editor, int32_t programIndex, int32_t zoneIndex);
     BSampleEditScope(const BSampleEditScope&) = delete;
     BSampleEditScope& operator=(const BSampleEditScope&) = delete;
     // Closes a scope still open.
@@ -52,7 +54,8 @@ public:
     static BPath MakeEditedPath(const BPath& original);
 
 private:
-    BEngine& engine_;
+    const BEditContext& context_;
+    BZoneEditor& editor_;
     int32_t programIndex_;
     int32_t zoneIndex_;
     std::unique_ptr<BSample> copy_;

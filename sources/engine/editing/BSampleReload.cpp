@@ -5,7 +5,7 @@
 
 #include "engine/editing/BSlotOperations.h"
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineOperations.h"
 #include "engine/core/VUXProgressDialogFrontend.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -14,6 +14,9 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/core/BEngineLifecycle.h"
+#include "engine/editing/BEditFollowUps.h"
+#include "engine/patch/ZoneSampleLoad.h"
+#include "engine/processing/BProcessingLocks.h"
 #include "formats/files/BPath.h"
 
 #include <string>
@@ -60,12 +63,12 @@ int32_t BSlotOperations::ReloadSamples(int32_t programIndex, int32_t groupIndex,
 {
     using sample_reload::ReloadRecord;
     SetProgressActivity(progress, sample_reload::kActivityReloadSamples);
-    BProgram* program = engine_.GetProgram(programIndex);
+    BProgram* program = context_.operations.GetProgram(programIndex);
     if (program == nullptr)
         return 0;
     // No voice may start on a zone between its detach and its load: the
     // slot stays suspended (nested in the caller's suspension, if any).
-    BEngine::Suspension suspended(engine_, BBank::SlotOfProgram(programIndex));
+    BProcessingLocks::Suspension suspended(context_.locks, BBank::SlotOfProgram(programIndex));
 
     // Every chosen zone leaves its sample first, so that a sample no other
     // zone keeps is read from its file again rather than found in the pool.
@@ -93,11 +96,11 @@ int32_t BSlotOperations::ReloadSamples(int32_t programIndex, int32_t groupIndex,
         ReloadRecord& record = records[size_t(k)];
         sample_reload::ReportItem(progress, k, n, record.samplePath);
         BZone& zone = *program->GetZone(record.zoneIndex);
-        const int32_t result = BEngine::LoadZoneSample(&engine_, program, zone, record.samplePath, zone.purged != 0,
-                                                       true, nullptr, nullptr, ask);
-        if (result == BEngine::kZoneSampleUserAbort)
+        const int32_t result = ZoneSampleLoad::Load(&context_.model, program, zone, record.samplePath,
+                                                    zone.purged != 0, true, nullptr, nullptr, ask);
+        if (result == BEngineTypes::kZoneSampleUserAbort)
             ask = false;
-        if (result != BEngine::kZoneSampleLoaded || zone.GetSample() == nullptr)
+        if (result != BEngineTypes::kZoneSampleLoaded || zone.GetSample() == nullptr)
             continue;
         record.failed = false;
         BSamplePoolItem& sample = *zone.GetSample();
@@ -119,6 +122,6 @@ int32_t BSlotOperations::ReloadSamples(int32_t programIndex, int32_t groupIndex,
         deleted = true;
     }
     if (deleted)
-        engine_.UpdateScripts(programIndex);
+        context_.followUps.UpdateScripts(programIndex);
     return 0;
 }

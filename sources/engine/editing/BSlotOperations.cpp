@@ -2,6 +2,11 @@
 
 #include "engine/core/BEngineDialogs.h"
 #include "engine/core/BEngineGuards.h"
+#include "engine/core/VUXProgressDialogFrontend.h"
+#include "engine/editing/BEditFollowUps.h"
+#include "engine/parameters/ParameterAddress.h"
+#include "engine/processing/BProcessingLocks.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/core/BFormManager.h"
 #include "engine/core/BUndoRecorder.h"
 #include "engine/patch/BBank.h"
@@ -11,7 +16,6 @@
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
-#include "engine/core/BEngineLifecycle.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
 #include "formats/files/RecentFiles.h"
@@ -25,7 +29,7 @@
 
 namespace {
 
-std::atomic<const BEngine::SlotFileIO*> g_slotFileIO{nullptr};
+std::atomic<const BEngineTypes::SlotFileIO*> g_slotFileIO{nullptr};
 
 constexpr const char* kDefaultInstrumentFile = "tessaro_def.qzi";
 
@@ -59,15 +63,33 @@ private:
     bool previous_;
 };
 
+// The record and thunk of a sample reload as a progress job.
+struct ReloadSamplesJob {
+    BSlotOperations* operations = nullptr;
+    int32_t programIndex = -1;
+    int32_t groupIndex = -1;
+    bool selectedGroups = false;
+};
+
+int32_t RunReloadSamplesJob(VUXProgressDialogFrontend* progress, void* params)
+{
+    auto& job = *static_cast<ReloadSamplesJob*>(params);
+    job.operations->ReloadSamples(job.programIndex, job.groupIndex, job.selectedGroups, progress);
+    return 0;
+}
+
 } // namespace
 
-void BSlotOperations::SetSlotFileIO(const BEngine::SlotFileIO* io) { g_slotFileIO.store(io); }
+void BSlotOperations::SetSlotFileIO(const BEngineTypes::SlotFileIO* io) { g_slotFileIO.store(io); }
 
-bool BSlotOperations::IsProgramSlotUsed(int32_t programIndex) const { return engine_.GetProgram(programIndex) != nullptr; }
+bool BSlotOperations::IsProgramSlotUsed(int32_t programIndex) const
+{
+    return context_.operations.GetProgram(programIndex) != nullptr;
+}
 
 void BSlotOperations::UpdateUsageFlag()
 {
-    BBank* const rack = engine_.GetRack();
+    BBank* const rack = context_.operations.GetRack();
     bool any = false;
     for (int32_t s = 0; rack != nullptr && s < BBank::kSlotCount && !any; ++s) {
         const BProgramContainer* container = rack->GetSlot(s);
@@ -80,37 +102,37 @@ void BSlotOperations::UpdateUsageFlag()
 
 int32_t BSlotOperations::GetProcessingLockDepth() const
 {
-    return engine_.GetRenderState().processingLockCount.load(std::memory_order_acquire);
+    return context_.locks.GetProcessingLockDepth();
 }
 
 int32_t BSlotOperations::GetSlotLockDepth(int32_t slot) const
 {
-    BBank* const rack = engine_.GetRack();
+    BBank* const rack = context_.operations.GetRack();
     const BProgramContainer* container = rack != nullptr ? rack->GetSlot(slot) : nullptr;
     return container != nullptr ? container->lockCount.load(std::memory_order_acquire) : 0;
 }
 
 int32_t BSlotOperations::LoadInstrument(int32_t programIndex, int32_t loadFlags, const BPath& path, int32_t quietOption)
 {
-    const BEngine::SlotFileIO* io = g_slotFileIO.load();
-    EngineNotifyGuard notify(engine_);
+    const BEngineTypes::SlotFileIO* io = g_slotFileIO.load();
+    EngineNotifyGuard notify(context_.operations);
     int32_t result = -1;
     if (io != nullptr) {
-        EngineBusyFlagGuard busy(engine_);
+        EngineBusyFlagGuard busy(context_.operations);
         // The load guards its slots itself (a multi every slot, which no
         // thread may wait for while it holds one): here only the looks.
         bool slotInUse = false;
         {
-            BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
+            BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
             slotInUse = IsProgramSlotUsed(programIndex);
         }
         KeepSlotSettingsScope keep(status_, slotInUse);
-        result = io->loadPatch(engine_, programIndex, path, quietOption != 0, true, loadFlags != 0);
+        result = context_.followUps.LoadPatchFile(*io, programIndex, path, quietOption != 0, true, loadFlags != 0);
     }
     if (result == 0) {
         AddToRecentFiles(path);
-        BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
-        engine_.InvalidatePerformanceView(programIndex);
+        BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
+        context_.operations.InvalidatePerformanceView(programIndex);
     }
     status_.SetStatusText(std::string());
     return result;
@@ -118,22 +140,22 @@ int32_t BSlotOperations::LoadInstrument(int32_t programIndex, int32_t loadFlags,
 
 void BSlotOperations::NewDefaultInstrument(int32_t programIndex)
 {
-    BBank* const rack = engine_.GetRack();
+    BBank* const rack = context_.operations.GetRack();
     if (!IsValidProgramIndex(programIndex))
         return;
     const int32_t slot = BBank::SlotOfProgram(programIndex);
-    EngineNotifyGuard notify(engine_);
-    BEngine::EditLock lock(engine_, slot);
+    EngineNotifyGuard notify(context_.operations);
+    BProcessingLocks::EditLock lock(context_.locks, slot);
 
     bool loaded = false;
     BPath path = GetLocalAppDataDefaultFolder();
     std::filesystem::path plain;
-    const BEngine::SlotFileIO* io = g_slotFileIO.load();
+    const BEngineTypes::SlotFileIO* io = g_slotFileIO.load();
     if (io != nullptr && !path.IsEmpty() && path.Append(BPath(kDefaultInstrumentFile, false)) &&
         path.ToFileSystemPath(plain)) {
         std::error_code error;
         if (std::filesystem::is_regular_file(plain, error))
-            loaded = io->loadPatch(engine_, programIndex, path, true, false, false) == 0 &&
+            loaded = context_.followUps.LoadPatchFile(*io, programIndex, path, true, false, false) == 0 &&
                      IsProgramSlotUsed(programIndex);
     }
 
@@ -144,16 +166,16 @@ void BSlotOperations::NewDefaultInstrument(int32_t programIndex)
             BProgram* program = rack->CreateProgram(programIndex);
             if (program != nullptr) {
                 program->AddGroup();
-                program->PostModulationRouting(engine_.GetAudioTaskQueue());
+                program->PostModulationRouting(context_.tasks);
                 container->SetOutputChannel(container->outputIndex, true);
-                engine_.FinishLoad(programIndex, false, -1, false);
+                context_.followUps.FinishLoad(programIndex);
             }
         }
     }
 
     container->saveSettings.Reset();
     status_.SetStatusText(std::string());
-    if (BProgram* program = engine_.GetProgram(programIndex)) {
+    if (BProgram* program = context_.operations.GetProgram(programIndex)) {
         // Untitled: a save asks for a name instead of writing over the default.
         program->filePath.Clear();
         program->sourceFile.Clear();
@@ -161,32 +183,32 @@ void BSlotOperations::NewDefaultInstrument(int32_t programIndex)
         program->instrumentIdentifier.reset();
     }
     // The base is the finished instrument: the first undo changes nothing of it.
-    engine_.ResetUndoHistory(programIndex);
+    context_.undo.ResetUndoHistory(programIndex);
 }
 
 void BSlotOperations::EmptySlot(int32_t slot)
 {
-    BBank* const rack = engine_.GetRack();
+    BBank* const rack = context_.operations.GetRack();
     BProgramContainer* container = rack->GetSlot(slot);
     ForgetLastTouched(true);
     if (container->GetProgramCount() > 0 || container->slotKind != BProgramContainer::kKindEmpty)
         status_.SetMultiModified(true);
     rack->ClearSlot(slot);
     container->Reset();
-    engine_.ClearKeyboardDisplay(true);
+    context_.followUps.ClearKeyboardDisplay();
     status_.ForgetEditedSlot(slot);
 }
 
 int32_t BSlotOperations::ClearSlot(int32_t slot)
 {
-    BBank* const rack = engine_.GetRack();
+    BBank* const rack = context_.operations.GetRack();
     if (slot >= BBank::kSlotCount || rack == nullptr)
         return 0;
     bool heldSomething = false;
     {
-        EngineNotifyGuard notify(engine_);
-        BEngine::SlotGuard guard(engine_, slot < 0 ? -1 : slot);
-        BEngine::EditLock lock(engine_, slot < 0 ? -1 : slot);
+        EngineNotifyGuard notify(context_.operations);
+        BProcessingLocks::SlotGuard guard(context_.locks, slot < 0 ? -1 : slot);
+        BProcessingLocks::EditLock lock(context_.locks, slot < 0 ? -1 : slot);
         RunQueuedUiJobsForSlotOps();
         const int32_t first = slot < 0 ? 0 : slot;
         const int32_t last = slot < 0 ? BBank::kSlotCount - 1 : slot;
@@ -200,45 +222,44 @@ int32_t BSlotOperations::ClearSlot(int32_t slot)
         ApplySoloMute();
         status_.SetStatusText(std::string());
     }
-    if (heldSomething && engine_.HasHostInterface())
-        engine_.PublishControllerPages(true, false);
+    if (heldSomething)
+        context_.followUps.PublishControllerPages();
     return 0;
 }
 
 int32_t BSlotOperations::RemoveProgram(int32_t programIndex)
 {
-    BBank* const rack = engine_.GetRack();
-    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
+    BBank* const rack = context_.operations.GetRack();
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
     if (!IsProgramSlotUsed(programIndex))
         return 0;
     const int32_t slot = BBank::SlotOfProgram(programIndex);
     ForgetLastTouched(false);
     {
-        EngineNotifyGuard notify(engine_);
-        BEngine::EditLock lock(engine_, slot);
+        EngineNotifyGuard notify(context_.operations);
+        BProcessingLocks::EditLock lock(context_.locks, slot);
         RunQueuedUiJobsForSlotOps();
         status_.SetMultiModified(true);
         const bool lastOne = rack->GetSlot(slot)->GetProgramCount() <= 1;
         rack->RemoveProgram(programIndex);
         UpdateUsageFlag();
-        engine_.ClearKeyboardDisplay(true);
+        context_.followUps.ClearKeyboardDisplay();
         status_.ForgetEditedProgram(slot);
         if (lastOne)
             ApplySoloMute();
         status_.SetStatusText(std::string());
     }
-    if (engine_.HasHostInterface())
-        engine_.PublishControllerPages(true, false);
+    context_.followUps.PublishControllerPages();
     return 0;
 }
 
 int32_t BSlotOperations::SaveProgram(int32_t slot, BPath file, BPath sampleFolder, int32_t o1, int32_t o2, int32_t o3,
                              int32_t o4, int32_t o5)
 {
-    const BEngine::SlotFileIO* io = g_slotFileIO.load();
+    const BEngineTypes::SlotFileIO* io = g_slotFileIO.load();
     if (io == nullptr || slot >= BBank::kSlotCount)
         return -1;
-    BEngine::SlotSaveRequest request;
+    BEngineTypes::SlotSaveRequest request;
     request.containerIndex = slot < 0 ? -1 : slot;
     request.programEntry = o3;
     request.file = &file;
@@ -249,11 +270,11 @@ int32_t BSlotOperations::SaveProgram(int32_t slot, BPath file, BPath sampleFolde
     request.keepFolderStructure = o5 != 0;
     {
         // The programs written are the ones marked saved.
-        BEngine::SlotGuard guard(engine_, request.containerIndex);
-        const int32_t result = io->savePatch(engine_, request);
+        BProcessingLocks::SlotGuard guard(context_.locks, request.containerIndex);
+        const int32_t result = context_.followUps.SavePatchFile(*io, request);
         if (result != 0)
             return result;
-        engine_.UpdateSlotState(request.containerIndex, false, false);
+        context_.operations.UpdateSlotState(request.containerIndex, false, false);
     }
     AddToRecentFiles(file);
     return 0;
@@ -262,14 +283,14 @@ int32_t BSlotOperations::SaveProgram(int32_t slot, BPath file, BPath sampleFolde
 int32_t BSlotOperations::SaveBankProgram(int32_t programIndex, int32_t kind, BPath file, BPath sampleFolder, int32_t o1,
                                  int32_t o2, int32_t o3)
 {
-    BBank* const rack = engine_.GetRack();
-    const BEngine::SlotFileIO* io = g_slotFileIO.load();
-    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
+    BBank* const rack = context_.operations.GetRack();
+    const BEngineTypes::SlotFileIO* io = g_slotFileIO.load();
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
     if (io == nullptr || !IsProgramSlotUsed(programIndex))
         return -1;
     const int32_t slot = BBank::SlotOfProgram(programIndex);
     const BProgramContainer* container = rack->GetSlot(slot);
-    BEngine::SlotSaveRequest request;
+    BEngineTypes::SlotSaveRequest request;
     request.containerIndex = slot;
     request.groupIndex = kind;
     // A bank's entry, else the slot's one instrument.
@@ -280,27 +301,28 @@ int32_t BSlotOperations::SaveBankProgram(int32_t programIndex, int32_t kind, BPa
     request.sampleMode = o1;
     request.absoluteSamplePaths = o2 != 0;
     request.compressSamples = o3 != 0;
-    return io->savePatch(engine_, request);
+    return context_.followUps.SavePatchFile(*io, request);
 }
 
 int32_t BSlotOperations::UpdateSlotWithProgress(int32_t programIndex, int32_t groupIndex, bool selectedGroups, bool direct)
 {
-    EngineBusyFlagGuard busy(engine_);
+    EngineBusyFlagGuard busy(context_.operations);
     const int32_t slot = IsValidProgramIndex(programIndex) ? BBank::SlotOfProgram(programIndex) : BBank::kSlotCount;
-    BEngine::EditLock lock(engine_, slot);
-    ReloadSamplesJob job{&engine_, programIndex, groupIndex, selectedGroups};
-    if (direct || engine_.GetEngineDialogs() == nullptr) {
-        FormUpdateGuard cursor(engine_.GetFormManager());
+    BProcessingLocks::EditLock lock(context_.locks, slot);
+    ReloadSamplesJob job{this, programIndex, groupIndex, selectedGroups};
+    BEngineDialogs* dialogs = context_.followUps.GetEngineDialogs();
+    if (direct || dialogs == nullptr) {
+        FormUpdateGuard cursor(context_.operations.GetFormManager());
         RunReloadSamplesJob(nullptr, &job);
     } else {
-        engine_.GetEngineDialogs()->RunWithProgress(RunReloadSamplesJob, &job, "Progress");
+        dialogs->RunWithProgress(RunReloadSamplesJob, &job, "Progress");
     }
     return 0;
 }
 
 void BSlotOperations::SetSlotMidiChannel(int32_t slot, int32_t channel)
 {
-    BBank* const rack = engine_.GetRack();
+    BBank* const rack = context_.operations.GetRack();
     if (status_.IsKeepSlotSettings() || rack == nullptr || slot < 0 || slot >= BBank::kSlotCount)
         return;
     rack->slotNumbers[slot] = static_cast<uint16_t>(std::clamp(channel, 0, 64));
@@ -308,7 +330,7 @@ void BSlotOperations::SetSlotMidiChannel(int32_t slot, int32_t channel)
 
 int32_t BSlotOperations::GetSlotMidiChannel(int32_t slot) const
 {
-    BBank* const rack = engine_.GetRack();
+    BBank* const rack = context_.operations.GetRack();
     if (rack == nullptr || slot < 0 || slot >= BBank::kSlotCount)
         return 0;
     return static_cast<int16_t>(rack->slotNumbers[slot]);
@@ -318,15 +340,15 @@ void BSlotOperations::ApplySoloMute()
 {
     // The render reads the flags every block: they change between two blocks.
     BAudioTaskQueue::Task recompute([this] {
-        engine_.GetRack()->UpdateSlotSoloState();
-        engine_.GetRenderState().muteRequest.store(true, std::memory_order_release);
+        context_.operations.GetRack()->UpdateSlotSoloState();
+        context_.followUps.RequestSoloMuteUpdate();
     });
-    engine_.GetAudioTaskQueue().RunSync(recompute);
+    context_.tasks.RunSync(recompute);
 }
 
 void BSlotOperations::SetSlotMute(int32_t slot, bool mute)
 {
-    BBank* const rack = engine_.GetRack();
+    BBank* const rack = context_.operations.GetRack();
     if (rack == nullptr || slot < 0 || slot >= BBank::kSlotCount)
         return;
     rack->slotFlags[slot][BBank::kSlotMute] = mute ? 1 : 0;
@@ -335,7 +357,7 @@ void BSlotOperations::SetSlotMute(int32_t slot, bool mute)
 
 void BSlotOperations::SetSlotSolo(int32_t slot, bool solo)
 {
-    BBank* const rack = engine_.GetRack();
+    BBank* const rack = context_.operations.GetRack();
     if (rack == nullptr || slot < 0 || slot >= BBank::kSlotCount)
         return;
     rack->slotFlags[slot][BBank::kSlotSolo] = solo ? 1 : 0;
@@ -344,7 +366,7 @@ void BSlotOperations::SetSlotSolo(int32_t slot, bool solo)
 
 int32_t BSlotOperations::ResetSlotSoloMute(int32_t slot)
 {
-    BBank* const rack = engine_.GetRack();
+    BBank* const rack = context_.operations.GetRack();
     if (rack == nullptr || slot < 0 || slot >= BBank::kSlotCount)
         return 0;
     rack->slotFlags[slot][BBank::kSlotSolo] = 0;
@@ -361,7 +383,7 @@ int32_t BSlotOperations::ResetSlotSoloMute(int32_t slot)
 
 void BSlotOperations::RemoveEmptyGroups(int32_t programIndex)
 {
-    BProgram* program = engine_.GetProgram(programIndex);
+    BProgram* program = context_.operations.GetProgram(programIndex);
     if (program == nullptr)
         return;
     const int32_t groups = program->GetGroupCount();
@@ -381,7 +403,7 @@ void BSlotOperations::RemoveEmptyGroups(int32_t programIndex)
     if (empty.empty())
         return;
 
-    BEngine::EditLock lock(engine_, BBank::SlotOfProgram(programIndex));
+    BProcessingLocks::EditLock lock(context_.locks, BBank::SlotOfProgram(programIndex));
     int32_t followed = current;
     for (auto g = empty.rbegin(); g != empty.rend(); ++g) {
         if (!program->RemoveEmptyGroup(*g))
@@ -393,10 +415,10 @@ void BSlotOperations::RemoveEmptyGroups(int32_t programIndex)
     }
     program->activeGroupIdx = followed >= 0 ? followed : 0;
     // Still under the slot's lock: the lists must not reach the freed groups.
-    engine_.RebuildAutomationLists(BBank::SlotOfProgram(programIndex));
-    program->PostModulationRouting(engine_.GetAudioTaskQueue());
-    engine_.OnGroupCountChanged(*program);
-    engine_.UpdateScripts(programIndex);
+    context_.followUps.RebuildAutomationLists(BBank::SlotOfProgram(programIndex));
+    program->PostModulationRouting(context_.tasks);
+    context_.followUps.OnGroupCountChanged(*program);
+    context_.followUps.UpdateScripts(programIndex);
 }
 
 void BSlotOperations::ForgetLastTouched(bool withId)

@@ -7,21 +7,21 @@
 // counter brackets each operation.
 
 #include "engine/core/BEngineTypes.h"
+#include "engine/editing/BEditContext.h"
 #include "engine/editing/BSlotStatus.h"
 
 #include <cstdint>
 
 struct BLastTouchedParameter;
-class BEngine;
 class BPath;
 class VUXProgressDialogFrontend;
 
 class BSlotOperations {
 public:
-    // The engine whose rack, locks, undo histories and loads the operations
-    // use; the last-touched parameter they forget when its program goes.
-    BSlotOperations(BEngine& engine, BLastTouchedParameter& lastTouched)
-        : engine_(engine), lastTouched_(lastTouched)
+    // The rack, locks, undo histories and loads the operations use; the
+    // last-touched parameter they forget when its program goes.
+    BSlotOperations(const BEditContext& context, BLastTouchedParameter& lastTouched)
+        : context_(context), lastTouched_(lastTouched)
     {
     }
     BSlotOperations(const BSlotOperations&) = delete;
@@ -67,7 +67,7 @@ private:
     void ApplySoloMute();
     void ForgetLastTouched(bool withId);
 
-    BEngine& engine_;
+    BEditContext context_;
     BLastTouchedParameter& lastTouched_;
     BSlotStatus status_;
     bool effectFlagSummary_ = false;

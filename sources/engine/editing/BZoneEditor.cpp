@@ -1,7 +1,10 @@
 #include "engine/editing/BZoneEditor.h"
 
-#include "engine/core/BEngineGuards.h"
+#include "engine/core/BEngineOperations.h"
 #include "engine/core/BUndoRecorder.h"
+#include "engine/core/FormUpdateGuard.h"
+#include "engine/editing/BEditFollowUps.h"
+#include "engine/processing/BProcessingLocks.h"
 #include "engine/sync/LiveValue.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -86,18 +89,18 @@ bool IsZoneSampleStreamed(const BZone& zone)
 // it or the engine is already), the region changes and the sample streams
 // again from it: the preload held in memory is cut for the old start.
 template <class Change>
-void ChangeStreamedRegion(BEngine& engine, int32_t programIndex, BZone& zone, Change change)
+void ChangeStreamedRegion(const BEditContext& context, BZoneEditor& editor, int32_t programIndex, BZone& zone,
+                          Change change)
 {
     const int32_t slot = BBank::SlotOfProgram(programIndex);
-    FormUpdateGuard waitCursor(engine.GetFormManager());
-    std::optional<BEngine::EditLock> suspension;
-    if (!engine.IsSlotLocked(slot) &&
-        engine.GetRenderState().processingLockCount.load(std::memory_order_acquire) == 0)
-        suspension.emplace(engine, slot);
+    FormUpdateGuard waitCursor(context.operations.GetFormManager());
+    std::optional<BProcessingLocks::EditLock> suspension;
+    if (!context.locks.IsSlotLocked(slot) && context.locks.GetProcessingLockDepth() == 0)
+        suspension.emplace(context.locks, slot);
     change();
     // The path is copied: the reload replaces the pool item that holds it.
     const BPath path = zone.GetSample()->path;
-    engine.ReapplyDFDSettings(path, -1);
+    editor.ReapplyDFDSettings(path, -1);
     zone.RebuildSlices(false);
 }
 
@@ -128,14 +131,15 @@ void ChangeResidentRegion(BZone& zone, bool noReload, Change change)
 // drag ends), a streamed one streams again unless the change waits for the
 // reload; the group's modulation follows the new region.
 template <class Change>
-void ChangeRegion(BEngine& engine, int32_t programIndex, BProgram& program, BZone& zone, bool noReload, Change change)
+void ChangeRegion(const BEditContext& context, BZoneEditor& editor, int32_t programIndex, BProgram& program,
+                  BZone& zone, bool noReload, Change change)
 {
     if (!IsZoneSampleStreamed(zone))
         ChangeResidentRegion(zone, noReload, change);
     else if (noReload)
         return;
     else
-        ChangeStreamedRegion(engine, programIndex, zone, change);
+        ChangeStreamedRegion(context, editor, programIndex, zone, change);
     RebuildZoneGroupModulation(program, zone);
 }
 
@@ -163,13 +167,14 @@ struct ZoneRangeValues {
 
 } // namespace
 
-void BZoneEditor::NormalizeZoneRange(int16_t& low, int16_t& high, int16_t& lowFade, int16_t& highFade, BEngine::eZonePar which)
+void BZoneEditor::NormalizeZoneRange(int16_t& low, int16_t& high, int16_t& lowFade, int16_t& highFade,
+                                     BEngineTypes::eZonePar which)
 {
     const auto highFadeLimit = [&] { return int32_t{high} - low - lowFade + 1; };
     const auto lowFadeLimit = [&] { return int32_t{high} - low - highFade + 1; };
     switch (which) {
-    case BEngine::kZoneHighKey:
-    case BEngine::kZoneHighVelocity:
+    case BEngineTypes::kZoneHighKey:
+    case BEngineTypes::kZoneHighVelocity:
         if (high < low)
             high = low;
         if (high > 127)
@@ -177,9 +182,9 @@ void BZoneEditor::NormalizeZoneRange(int16_t& low, int16_t& high, int16_t& lowFa
         highFade = ClampFade(highFade, highFadeLimit());
         lowFade = ClampFade(lowFade, lowFadeLimit());
         break;
-    case BEngine::kZoneLowKey:
-    case BEngine::kZoneLowVelocity: {
-        const int16_t minimum = which == BEngine::kZoneLowKey ? 0 : 1;
+    case BEngineTypes::kZoneLowKey:
+    case BEngineTypes::kZoneLowVelocity: {
+        const int16_t minimum = which == BEngineTypes::kZoneLowKey ? 0 : 1;
         if (low < minimum)
             low = minimum;
         if (low > high)
@@ -188,12 +193,12 @@ void BZoneEditor::NormalizeZoneRange(int16_t& low, int16_t& high, int16_t& lowFa
         highFade = ClampFade(highFade, highFadeLimit());
         break;
     }
-    case BEngine::kZoneLowKeyFade:
-    case BEngine::kZoneLowVelocityFade:
+    case BEngineTypes::kZoneLowKeyFade:
+    case BEngineTypes::kZoneLowVelocityFade:
         lowFade = ClampFade(lowFade, lowFadeLimit());
         break;
-    case BEngine::kZoneHighKeyFade:
-    case BEngine::kZoneHighVelocityFade:
+    case BEngineTypes::kZoneHighKeyFade:
+    case BEngineTypes::kZoneHighVelocityFade:
         highFade = ClampFade(highFade, highFadeLimit());
         break;
     default:
@@ -201,20 +206,20 @@ void BZoneEditor::NormalizeZoneRange(int16_t& low, int16_t& high, int16_t& lowFa
     }
 }
 
-void BZoneEditor::SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, BEngine::eZonePar which, int32_t value,
-                                bool applyNow, const BEngine::ZoneRangeCallback& onChange)
+void BZoneEditor::SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, BEngineTypes::eZonePar which,
+                                    int32_t value, bool applyNow, const BEngineTypes::ZoneRangeCallback& onChange)
 {
     if (!onChange)
         return;
     // No undo, redo, load or clear of the slot replaces the zone meanwhile.
-    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
-    BProgram* program = engine_.GetProgram(programIndex);
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
+    BProgram* program = context_.operations.GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     if (zone == nullptr)
         return;
     const ZoneRangeValues before(*zone);
-    const bool isKey = which == BEngine::kZoneHighKey || which == BEngine::kZoneLowKey || which == BEngine::kZoneLowKeyFade ||
-                       which == BEngine::kZoneHighKeyFade;
+    const bool isKey = which == BEngineTypes::kZoneHighKey || which == BEngineTypes::kZoneLowKey ||
+                       which == BEngineTypes::kZoneLowKeyFade || which == BEngineTypes::kZoneHighKeyFade;
     // Notes start from these while the drag goes on: the range is worked out
     // in copies and each value stored once, as the render thread reads it.
     int16_t* const fields[4] = {isKey ? &zone->lowKey : &zone->lowVelocity,
@@ -234,11 +239,12 @@ void BZoneEditor::SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, BEn
     const int32_t slot = BBank::SlotOfProgram(programIndex);
 
     switch (which) {
-    case BEngine::kZoneHighKey:
-    case BEngine::kZoneLowKey:
-    case BEngine::kZoneHighVelocity:
-    case BEngine::kZoneLowVelocity: {
-        int16_t& target = (which == BEngine::kZoneHighKey || which == BEngine::kZoneHighVelocity) ? high : low;
+    case BEngineTypes::kZoneHighKey:
+    case BEngineTypes::kZoneLowKey:
+    case BEngineTypes::kZoneHighVelocity:
+    case BEngineTypes::kZoneLowVelocity: {
+        const bool upper = which == BEngineTypes::kZoneHighKey || which == BEngineTypes::kZoneHighVelocity;
+        int16_t& target = upper ? high : low;
         const bool changed = int32_t{target} != value;
         target = static_cast<int16_t>(value);
         normalize();
@@ -249,59 +255,59 @@ void BZoneEditor::SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, BEn
                 program->RebuildKeyZoneTable();
             ++program->changeCounter;
             if (applyNow)
-                engine_.UpdateScripts(programIndex);
+                context_.followUps.UpdateScripts(programIndex);
         }
         break;
     }
-    case BEngine::kZoneLowKeyFade:
-    case BEngine::kZoneLowVelocityFade:
+    case BEngineTypes::kZoneLowKeyFade:
+    case BEngineTypes::kZoneLowVelocityFade:
         lowFade = static_cast<int16_t>(value);
         normalize();
         break;
-    case BEngine::kZoneHighKeyFade:
-    case BEngine::kZoneHighVelocityFade:
+    case BEngineTypes::kZoneHighKeyFade:
+    case BEngineTypes::kZoneHighVelocityFade:
         highFade = static_cast<int16_t>(value);
         normalize();
         break;
-    case BEngine::kZoneRootKey:
+    case BEngineTypes::kZoneRootKey:
         WriteLive(zone->rootKey, std::clamp(value, 0, 127));
         ++program->changeCounter;
         break;
-    case BEngine::kZoneVolume:
+    case BEngineTypes::kZoneVolume:
         WriteLive(zone->zoneVolume, BitsToFloat(value));
         ++program->changeCounter;
         break;
-    case BEngine::kZonePan: {
+    case BEngineTypes::kZonePan: {
         const float pan = BitsToFloat(value);
         WriteLive(zone->zonePan, std::isnan(pan) ? -1.0f : std::clamp(pan, -1.0f, 1.0f));
         break;
     }
-    case BEngine::kZoneTune:
+    case BEngineTypes::kZoneTune:
         WriteLive(zone->zoneTune, BitsToFloat(value));
         ++program->changeCounter;
         break;
-    case BEngine::kZoneGroup: {
+    case BEngineTypes::kZoneGroup: {
         if (value < 0 || value >= program->GetGroupCount())
             return;
-        BEngine::EditLock lock(engine_, slot);
+        BProcessingLocks::EditLock lock(context_.locks, slot);
         MoveZoneToGroup(*program, zoneIndex, value);
         break;
     }
-    case BEngine::kZoneSampleStart: {
-        BEngine::EditLock lock(engine_, slot);
+    case BEngineTypes::kZoneSampleStart: {
+        BProcessingLocks::EditLock lock(context_.locks, slot);
         SetZoneSampleStart(programIndex, zoneIndex, value, false, false);
         break;
     }
-    case BEngine::kZoneSampleEnd: {
-        BEngine::EditLock lock(engine_, slot);
+    case BEngineTypes::kZoneSampleEnd: {
+        BProcessingLocks::EditLock lock(context_.locks, slot);
         SetZoneSampleEnd(programIndex, zoneIndex, static_cast<int32_t>(std::clamp<int64_t>(
                                                       int64_t{value} - SampleLength(*zone),
                                                       std::numeric_limits<int32_t>::min(), 0)),
                          false, false);
         break;
     }
-    case BEngine::kZoneStartModRange: {
-        BEngine::EditLock lock(engine_, slot);
+    case BEngineTypes::kZoneStartModRange: {
+        BProcessingLocks::EditLock lock(context_.locks, slot);
         SetZoneSampleStartModRange(programIndex, zoneIndex, value, false, true);
         break;
     }
@@ -312,18 +318,18 @@ void BZoneEditor::SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, BEn
         return;
     // Every value is dragged in the editors: the steps merge while the same
     // value of the same zone moves.
-    if (which == BEngine::kZoneSampleStart)
-        engine_.RecordUndoStep(programIndex, BEngine::kUndoSampleStart, zoneIndex, 0);
-    else if (which == BEngine::kZoneSampleEnd)
-        engine_.RecordUndoStep(programIndex, BEngine::kUndoSampleEnd, zoneIndex, 0);
+    if (which == BEngineTypes::kZoneSampleStart)
+        context_.operations.RecordUndoStep(programIndex, BEngineTypes::kUndoSampleStart, zoneIndex, 0);
+    else if (which == BEngineTypes::kZoneSampleEnd)
+        context_.operations.RecordUndoStep(programIndex, BEngineTypes::kUndoSampleEnd, zoneIndex, 0);
     else
-        engine_.UndoRecorder().RecordDragUndoStep(programIndex, BEngine::kUndoZonesModified, zoneIndex, which);
+        context_.undo.RecordDragUndoStep(programIndex, BEngineTypes::kUndoZonesModified, zoneIndex, which);
 }
 
 int32_t BZoneEditor::SetZoneSampleStart(int32_t programIndex, int32_t zoneIndex, int32_t start, bool noReload, bool snap)
 {
-    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
-    BProgram* program = engine_.GetProgram(programIndex);
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
+    BProgram* program = context_.operations.GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     if (zone == nullptr || !zone->HasSample())
         return -1;
@@ -331,30 +337,30 @@ int32_t BZoneEditor::SetZoneSampleStart(int32_t programIndex, int32_t zoneIndex,
     const int64_t wanted = snap ? SnapToGrid(*zone, start) : start;
     // A resident sample's zone changes while notes start from it.
     const auto store = [&] { WriteLive(zone->sampleStart, ClampSampleStart(wanted, length, zone->sampleEnd)); };
-    ChangeRegion(engine_, programIndex, *program, *zone, noReload, store);
+    ChangeRegion(context_, *this, programIndex, *program, *zone, noReload, store);
     return 0;
 }
 
 int32_t BZoneEditor::SetZoneSampleEnd(int32_t programIndex, int32_t zoneIndex, int32_t endOffset, bool noReload,
                                   bool snap)
 {
-    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
-    BProgram* program = engine_.GetProgram(programIndex);
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
+    BProgram* program = context_.operations.GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     if (zone == nullptr || !zone->HasSample())
         return -1;
     const int64_t length = SampleLength(*zone);
     const int64_t wanted = snap ? SnapToGrid(*zone, length + endOffset) - length : endOffset;
     const auto store = [&] { WriteLive(zone->sampleEnd, ClampSampleEnd(wanted, length, zone->sampleStart)); };
-    ChangeRegion(engine_, programIndex, *program, *zone, noReload, store);
+    ChangeRegion(context_, *this, programIndex, *program, *zone, noReload, store);
     return 0;
 }
 
 int32_t BZoneEditor::SetZoneSampleStartModRange(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool noReload,
                                             bool clampToLength)
 {
-    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
-    BProgram* program = engine_.GetProgram(programIndex);
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
+    BProgram* program = context_.operations.GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     if (zone == nullptr || !zone->HasSample())
         return -1;
@@ -365,6 +371,6 @@ int32_t BZoneEditor::SetZoneSampleStartModRange(int32_t programIndex, int32_t zo
     if (!IsZoneSampleStreamed(*zone))
         store();
     else if (!noReload)
-        ChangeStreamedRegion(engine_, programIndex, *zone, store);
+        ChangeStreamedRegion(context_, *this, programIndex, *zone, store);
     return 0;
 }

@@ -7,21 +7,20 @@
 // an edit lock of its slot.
 
 #include "engine/core/BEngineTypes.h"
+#include "engine/editing/BEditContext.h"
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class BEngine;
 class BPath;
 class BZone;
 
 class BZoneEditor {
 public:
-    // The engine whose programs, locks, undo steps and sample loads the
-    // edits use.
-    explicit BZoneEditor(BEngine& engine) : engine_(engine) {}
+    // The programs, locks, undo steps and sample loads the edits use.
+    explicit BZoneEditor(const BEditContext& context) : context_(context) {}
     BZoneEditor(const BZoneEditor&) = delete;
     BZoneEditor& operator=(const BZoneEditor&) = delete;
 
@@ -81,7 +80,7 @@ public:
     void GetSampleViewZone(int32_t& programIndex, int32_t& zoneIndex) const;
 
 private:
-    BEngine& engine_;
+    BEditContext context_;
     std::atomic<int32_t> sampleViewProgram_{-1};
     std::atomic<int32_t> sampleViewZone_{-1};
 };

@@ -5,8 +5,11 @@
 #include "engine/editing/BZoneEditor.h"
 
 #include "engine/core/BEngineGuards.h"
+#include "engine/editing/BEditFollowUps.h"
+#include "engine/patch/ZoneSampleLoad.h"
+#include "engine/processing/BProcessingLocks.h"
 #include "engine/core/SampleEditOperations.h"
-#include "engine/core/ZoneRef.h"
+#include "engine/editing/ZoneRef.h"
 #include "engine/editing/BSampleEditScope.h"
 #include "engine/parameters/EngineQueries.h"
 #include "engine/patch/BBank.h"
@@ -29,7 +32,7 @@
 
 namespace sample_edit {
 
-std::atomic<const BEngine::SampleEditIO*> installedIO{nullptr};
+std::atomic<const BEngineTypes::SampleEditIO*> installedIO{nullptr};
 
 // True when the user goes on; only the first mismatch is asked about.
 bool ConfirmPasteMismatch(const BSample& target, const BSample& clip)
@@ -67,10 +70,10 @@ void ClampMarkers(BZone& zone, int64_t frames)
 // The clipboard's sample, or null when it holds none with frames.
 std::unique_ptr<BSample> ReadClipboardSample()
 {
-    const BEngine::SampleEditIO* io = installedIO.load(std::memory_order_acquire);
+    const BEngineTypes::SampleEditIO* io = installedIO.load(std::memory_order_acquire);
     std::vector<uint8_t> bytes;
     if (io == nullptr || io->readSampleImage == nullptr ||
-        !platform::clipboard::getData(BEngine::kSampleClipboardFormat, bytes) || bytes.empty())
+        !platform::clipboard::getData(BEngineTypes::kSampleClipboardFormat, bytes) || bytes.empty())
         return nullptr;
     auto clip = std::make_unique<BSample>(BPath(), BSample::kFileWav);
     if (!io->readSampleImage(bytes.data(), bytes.size(), *clip) || !clip->HasFramesInMemory() ||
@@ -88,7 +91,8 @@ struct InnerSelection {
     int32_t length = 0;
 };
 
-std::optional<InnerSelection> FindInnerSelection(const BEngine& engine, int32_t programIndex, int32_t zoneIndex)
+std::optional<InnerSelection> FindInnerSelection(const BEngineOperations& engine, int32_t programIndex,
+                                                 int32_t zoneIndex)
 {
     BZone* zone = FindZone(engine, programIndex, zoneIndex).zone;
     if (zone == nullptr || !zone->HasSample())
@@ -114,17 +118,20 @@ BSample* OpenWholeCopy(BSampleEditScope& scope, int64_t frames)
 
 } // namespace sample_edit
 
-void BZoneEditor::SetSampleEditIO(const BEngine::SampleEditIO* io) { sample_edit::installedIO.store(io, std::memory_order_release); }
+void BZoneEditor::SetSampleEditIO(const BEngineTypes::SampleEditIO* io)
+{
+    sample_edit::installedIO.store(io, std::memory_order_release);
+}
 
-const BEngine::SampleEditIO* BZoneEditor::GetSampleEditIO()
+const BEngineTypes::SampleEditIO* BZoneEditor::GetSampleEditIO()
 {
     return sample_edit::installedIO.load(std::memory_order_acquire);
 }
 
 int32_t BZoneEditor::ApplySampleEdit(int32_t programIndex, int32_t zoneIndex, int32_t operation)
 {
-    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
-    const ZoneRef ref = FindZone(engine_, programIndex, zoneIndex);
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
+    const ZoneRef ref = FindZone(context_.operations, programIndex, zoneIndex);
     if (ref.zone == nullptr || !ref.zone->HasSample())
         return -1;
     BZone& zone = *ref.zone;
@@ -133,8 +140,8 @@ int32_t BZoneEditor::ApplySampleEdit(int32_t programIndex, int32_t zoneIndex, in
         return -1;
     const int64_t first = zone.editSelectionStart;
     const int64_t count = zone.editSelectionLength;
-    FormUpdateGuard waitCursor(engine_.GetFormManager());
-    BSampleEditScope scope(engine_, programIndex, zoneIndex);
+    FormUpdateGuard waitCursor(context_.operations.GetFormManager());
+    BSampleEditScope scope(context_, *this, programIndex, zoneIndex);
     BSample* copy = scope.GetCopy();
     // The file may hold fewer frames than the record said.
     if (copy == nullptr || first + count > copy->info.frameCount) {
@@ -142,7 +149,7 @@ int32_t BZoneEditor::ApplySampleEdit(int32_t programIndex, int32_t zoneIndex, in
         scope.ShowFailure();
         return 0;
     }
-    if (operation < BEngine::kSampleFadeIn || operation > BEngine::kSampleReverse) {
+    if (operation < BEngineTypes::kSampleFadeIn || operation > BEngineTypes::kSampleReverse) {
         scope.Abandon();
         return 0;
     }
@@ -157,8 +164,8 @@ bool BZoneEditor::PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool 
     std::unique_ptr<BSample> clip = sample_edit::ReadClipboardSample();
     if (clip == nullptr)
         return false;
-    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
-    const ZoneRef ref = FindZone(engine_, programIndex, zoneIndex);
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
+    const ZoneRef ref = FindZone(context_.operations, programIndex, zoneIndex);
     if (ref.zone == nullptr)
         return false;
     BZone& zone = *ref.zone;
@@ -169,8 +176,8 @@ bool BZoneEditor::PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool 
     const int32_t selectionStart = zone.editSelectionStart;
     const int32_t selectionLength = zone.editSelectionLength;
     const int32_t cursor = zone.editCursor;
-    FormUpdateGuard waitCursor(engine_.GetFormManager());
-    BSampleEditScope scope(engine_, programIndex, zoneIndex);
+    FormUpdateGuard waitCursor(context_.operations.GetFormManager());
+    BSampleEditScope scope(context_, *this, programIndex, zoneIndex);
     BSample* copy = scope.GetCopy();
     // Zone positions are 32-bit: a result longer than that cannot be played.
     if (copy != nullptr && (int64_t{selectionStart} + selectionLength > copy->info.frameCount ||
@@ -206,7 +213,7 @@ bool BZoneEditor::PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool 
 
 int32_t BZoneEditor::CopySampleSelection(int32_t programIndex, int32_t zoneIndex)
 {
-    const ZoneRef ref = FindZone(engine_, programIndex, zoneIndex);
+    const ZoneRef ref = FindZone(context_.operations, programIndex, zoneIndex);
     if (ref.zone == nullptr || !ref.zone->HasSample())
         return -1;
     BZone& zone = *ref.zone;
@@ -214,7 +221,7 @@ int32_t BZoneEditor::CopySampleSelection(int32_t programIndex, int32_t zoneIndex
     sample_edit::ClampMarkers(zone, sample.info.frameCount);
     if (zone.editSelectionLength < 1)
         return -1;
-    const BEngine::SampleEditIO* io = GetSampleEditIO();
+    const BEngineTypes::SampleEditIO* io = GetSampleEditIO();
     if (io == nullptr || io->readSampleFile == nullptr || io->writeSampleImage == nullptr)
         return 0;
     BSample whole(sample.path, sample.sampleType);
@@ -222,16 +229,16 @@ int32_t BZoneEditor::CopySampleSelection(int32_t programIndex, int32_t zoneIndex
     if (io->readSampleFile(sample.path, whole, nullptr, nullptr) &&
         int64_t{zone.editSelectionStart} + zone.editSelectionLength <= whole.info.frameCount &&
         io->writeSampleImage(whole, zone.editSelectionStart, zone.editSelectionLength, image))
-        platform::clipboard::setData(BEngine::kSampleClipboardFormat, image.data(), image.size());
+        platform::clipboard::setData(BEngineTypes::kSampleClipboardFormat, image.data(), image.size());
     return 0;
 }
 
 int32_t BZoneEditor::DuplicateSampleSelection(int32_t programIndex, int32_t zoneIndex)
 {
-    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
     if (CopySampleSelection(programIndex, zoneIndex) != 0)
         return -1;
-    BZone& zone = *FindZone(engine_, programIndex, zoneIndex).zone;
+    BZone& zone = *FindZone(context_.operations, programIndex, zoneIndex).zone;
     zone.editCursor = zone.editSelectionStart + zone.editSelectionLength;
     zone.editSelectionLength = 0;
     return PasteIntoSample(programIndex, zoneIndex, true) ? 0 : -1;
@@ -239,14 +246,14 @@ int32_t BZoneEditor::DuplicateSampleSelection(int32_t programIndex, int32_t zone
 
 int32_t BZoneEditor::CropSample(int32_t programIndex, int32_t zoneIndex)
 {
-    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
-    const auto selection = sample_edit::FindInnerSelection(engine_, programIndex, zoneIndex);
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
+    const auto selection = sample_edit::FindInnerSelection(context_.operations, programIndex, zoneIndex);
     if (!selection)
         return -1;
     const auto [zonePointer, frames, start, length] = *selection;
     BZone& zone = *zonePointer;
-    FormUpdateGuard waitCursor(engine_.GetFormManager());
-    BSampleEditScope scope(engine_, programIndex, zoneIndex);
+    FormUpdateGuard waitCursor(context_.operations.GetFormManager());
+    BSampleEditScope scope(context_, *this, programIndex, zoneIndex);
     BSample* copy = sample_edit::OpenWholeCopy(scope, frames);
     if (copy == nullptr)
         return 0;
@@ -271,14 +278,14 @@ int32_t BZoneEditor::CropSample(int32_t programIndex, int32_t zoneIndex)
 
 int32_t BZoneEditor::DeleteSampleSelection(int32_t programIndex, int32_t zoneIndex, bool cut)
 {
-    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
-    const auto selection = sample_edit::FindInnerSelection(engine_, programIndex, zoneIndex);
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
+    const auto selection = sample_edit::FindInnerSelection(context_.operations, programIndex, zoneIndex);
     if (!selection)
         return -1;
     const auto [zonePointer, frames, start, length] = *selection;
     BZone& zone = *zonePointer;
-    FormUpdateGuard waitCursor(engine_.GetFormManager());
-    BSampleEditScope scope(engine_, programIndex, zoneIndex);
+    FormUpdateGuard waitCursor(context_.operations.GetFormManager());
+    BSampleEditScope scope(context_, *this, programIndex, zoneIndex);
     BSample* copy = sample_edit::OpenWholeCopy(scope, frames);
     if (copy == nullptr)
         return 0;
@@ -294,11 +301,11 @@ int32_t BZoneEditor::DeleteSampleSelection(int32_t programIndex, int32_t zoneInd
 
 void BZoneEditor::RemoveDCFromSamples(int32_t programIndex, int32_t zoneIndex)
 {
-    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
-    BProgram* program = engine_.GetProgram(programIndex);
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
+    BProgram* program = context_.operations.GetProgram(programIndex);
     if (program == nullptr)
         return;
-    BEngine::EditLock lock(engine_, -1);
+    BProcessingLocks::EditLock lock(context_.locks, -1);
     // Each file once; every zone that played it follows to the edited file.
     std::map<BPath, BPath> done;
     for (int32_t z = 0; z < program->GetZoneCount(); ++z) {
@@ -314,7 +321,7 @@ void BZoneEditor::RemoveDCFromSamples(int32_t programIndex, int32_t zoneIndex)
                 ExchangeZoneSample(programIndex, z, found->second);
             continue;
         }
-        BSampleEditScope scope(engine_, programIndex, z);
+        BSampleEditScope scope(context_, *this, programIndex, z);
         BSample* copy = scope.GetCopy();
         if (copy == nullptr) {
             scope.ShowFailure();
@@ -330,7 +337,7 @@ void BZoneEditor::RemoveDCFromSamples(int32_t programIndex, int32_t zoneIndex)
 int32_t BZoneEditor::GetSampleEditHistory(int32_t programIndex, int32_t zoneIndex, std::vector<std::string>& names)
 {
     names.clear();
-    const ZoneRef ref = FindZone(engine_, programIndex, zoneIndex);
+    const ZoneRef ref = FindZone(context_.operations, programIndex, zoneIndex);
     if (ref.zone == nullptr || ref.zone->editHistory == nullptr)
         return 0;
     const BSampleEditHistory& history = *ref.zone->editHistory;
@@ -341,8 +348,8 @@ int32_t BZoneEditor::GetSampleEditHistory(int32_t programIndex, int32_t zoneInde
 
 void BZoneEditor::StepSampleEditHistory(int32_t programIndex, int32_t zoneIndex, int32_t step)
 {
-    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
-    const ZoneRef ref = FindZone(engine_, programIndex, zoneIndex);
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
+    const ZoneRef ref = FindZone(context_.operations, programIndex, zoneIndex);
     if (ref.zone == nullptr || ref.zone->editHistory == nullptr || !ref.zone->HasSample())
         return;
     BZone& zone = *ref.zone;
@@ -352,7 +359,7 @@ void BZoneEditor::StepSampleEditHistory(int32_t programIndex, int32_t zoneIndex,
                                            0, history.GetCount() - 1);
     if (to == from)
         return;
-    BEngine::EditLock lock(engine_, BBank::SlotOfProgram(programIndex));
+    BProcessingLocks::EditLock lock(context_.locks, BBank::SlotOfProgram(programIndex));
     const BLoopArray loops = zone.loops;
     const int32_t start = zone.sampleStart;
     const int32_t end = zone.sampleEnd;
@@ -391,19 +398,19 @@ void BZoneEditor::StepSampleEditHistory(int32_t programIndex, int32_t zoneIndex,
     if (BSamplePoolItem* after = zone.GetSample())
         after->edited = 1;
     ++ref.program->changeCounter;
-    engine_.UpdateSlotState(programIndex, true, true);
-    engine_.NotifyUserInterface();
+    context_.operations.UpdateSlotState(programIndex, true, true);
+    context_.followUps.NotifyUserInterface();
 }
 
 bool BZoneEditor::IsZoneOnEditTab(int32_t programIndex, int32_t zoneIndex) const
 {
-    const ZoneRef ref = FindZone(engine_, programIndex, zoneIndex);
+    const ZoneRef ref = FindZone(context_.operations, programIndex, zoneIndex);
     return ref.zone != nullptr && ref.zone->curEditorTab == 3;
 }
 
 int32_t BZoneEditor::ResetZoneSampleView(int32_t programIndex, int32_t zoneIndex)
 {
-    const ZoneRef ref = FindZone(engine_, programIndex, zoneIndex);
+    const ZoneRef ref = FindZone(context_.operations, programIndex, zoneIndex);
     if (ref.zone == nullptr || !ref.zone->HasSample())
         return -1;
     // The display's cached reads may hold the file's old frames.
@@ -426,11 +433,11 @@ int32_t BZoneEditor::ResetZoneSampleView(int32_t programIndex, int32_t zoneIndex
 
 int32_t BZoneEditor::RemoveZoneSlices(int32_t programIndex, int32_t zoneIndex, bool flaggedOnly)
 {
-    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
-    const ZoneRef ref = FindZone(engine_, programIndex, zoneIndex);
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
+    const ZoneRef ref = FindZone(context_.operations, programIndex, zoneIndex);
     if (ref.zone == nullptr || !ref.zone->HasSample() || ref.zone->slices.empty())
         return -1;
-    BEngine::EditLock lock(engine_, BBank::SlotOfProgram(programIndex));
+    BProcessingLocks::EditLock lock(context_.locks, BBank::SlotOfProgram(programIndex));
     SliceTable& table = ref.zone->slices;
     std::vector<BZone::Slice> kept;
     for (size_t i = 0; i < table.size(); ++i) {
@@ -446,11 +453,11 @@ int32_t BZoneEditor::RemoveZoneSlices(int32_t programIndex, int32_t zoneIndex, b
 
 void BZoneEditor::ReadZoneLoopsFromFile(int32_t programIndex, int32_t zoneIndex)
 {
-    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
-    BProgram* program = engine_.GetProgram(programIndex);
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
+    BProgram* program = context_.operations.GetProgram(programIndex);
     if (program == nullptr)
         return;
-    BEngine::EditLock lock(engine_, BBank::SlotOfProgram(programIndex));
+    BProcessingLocks::EditLock lock(context_.locks, BBank::SlotOfProgram(programIndex));
     std::vector<const BSample*> visited;
     for (int32_t z = 0; z < program->GetZoneCount(); ++z) {
         BZone* zone = program->GetZone(z);
@@ -480,13 +487,13 @@ int32_t BZoneEditor::ReapplyDFDSettings(const BPath& samplePath, int32_t program
         uint8_t edited;
     };
     std::vector<Reload> reloads;
-    EngineBusyFlagGuard busy(engine_);
+    EngineBusyFlagGuard busy(context_.operations);
     // What changes is suspended: the one program's slot, or everything.
-    BEngine::EditLock lock(engine_, programIndex >= 0 ? BBank::SlotOfProgram(programIndex) : -1);
+    BProcessingLocks::EditLock lock(context_.locks, programIndex >= 0 ? BBank::SlotOfProgram(programIndex) : -1);
     const int32_t first = programIndex >= 0 ? programIndex : 0;
     const int32_t last = programIndex >= 0 ? programIndex : BBank::kProgramIndexCount - 1;
     for (int32_t p = first; p <= last; ++p) {
-        BProgram* program = engine_.GetProgram(p);
+        BProgram* program = context_.operations.GetProgram(p);
         if (program == nullptr)
             continue;
         for (int32_t z = 0; z < program->GetZoneCount(); ++z) {
@@ -503,11 +510,11 @@ int32_t BZoneEditor::ReapplyDFDSettings(const BPath& samplePath, int32_t program
         }
     }
     for (const Reload& r : reloads) {
-        BProgram* program = engine_.GetProgram(r.programIndex);
+        BProgram* program = context_.operations.GetProgram(r.programIndex);
         BZone* zone = program != nullptr ? program->GetZone(r.zoneIndex) : nullptr;
         if (zone == nullptr)
             continue;
-        BEngine::LoadZoneSample(&engine_, program, *zone, r.path, zone->purged != 0, true, nullptr, nullptr, true);
+        ZoneSampleLoad::Load(&context_.model, program, *zone, r.path, zone->purged != 0, true, nullptr, nullptr, true);
         if (BSamplePoolItem* item = zone->GetSample())
             item->edited = r.edited;
     }
@@ -516,15 +523,16 @@ int32_t BZoneEditor::ReapplyDFDSettings(const BPath& samplePath, int32_t program
 
 bool BZoneEditor::ExchangeZoneSample(int32_t programIndex, int32_t zoneIndex, const BPath& samplePath)
 {
-    BEngine::SlotGuard guard(engine_, BProcessingLocks::GuardedSlotOf(programIndex));
-    const ZoneRef ref = FindZone(engine_, programIndex, zoneIndex);
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
+    const ZoneRef ref = FindZone(context_.operations, programIndex, zoneIndex);
     if (ref.zone == nullptr || samplePath.IsEmpty())
         return false;
-    BEngine::EditLock lock(engine_, BBank::SlotOfProgram(programIndex));
+    BProcessingLocks::EditLock lock(context_.locks, BBank::SlotOfProgram(programIndex));
     const BSamplePoolItem* before = ref.zone->GetSample();
     const int32_t result =
-        BEngine::LoadZoneSample(&engine_, ref.program, *ref.zone, samplePath, ref.zone->purged != 0, true, nullptr, nullptr, false);
-    return result == BEngine::kZoneSampleLoaded && ref.zone->GetSample() != nullptr &&
+        ZoneSampleLoad::Load(&context_.model, ref.program, *ref.zone, samplePath, ref.zone->purged != 0, true, nullptr,
+                             nullptr, false);
+    return result == BEngineTypes::kZoneSampleLoaded && ref.zone->GetSample() != nullptr &&
            (ref.zone->GetSample() != before || before->path.IsEqual(samplePath, false));
 }
 

@@ -4,7 +4,7 @@
 
 #include "engine/editing/BZoneEditor.h"
 
-#include "engine/core/ZoneRef.h"
+#include "engine/editing/ZoneRef.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
@@ -31,7 +31,7 @@ Slices KeepMuted(const BZone& zone)
     Slices muted;
     muted.SetHeaderValue(zone.slices.GetHeaderValue());
     for (const BZone::Slice& slice : zone.slices)
-        if ((slice.flags & BEngine::kSliceMuted) != 0)
+        if ((slice.flags & BEngineTypes::kSliceMuted) != 0)
             muted.push_back(slice);
     return muted;
 }
@@ -78,11 +78,11 @@ void BZoneEditor::ComputeZoneFixedGrid(BZone& zone)
         // 1/measureDenom of one.
         const double beats = double(zone.fixedUnitNum) / zone.fixedUnitDenom * std::max<int32_t>(1, zone.measureDenom);
         // Never closer than slices may be moved: bounds the table too.
-        const double step = std::max<double>(BEngine::kMinSliceGap, beats * 60.0 / tempo * rate);
+        const double step = std::max<double>(BEngineTypes::kMinSliceGap, beats * 60.0 / tempo * rate);
         const int64_t end = WindowEnd(zone);
         const int64_t start = std::clamp<int64_t>(zone.sampleStart, 0, end);
         for (double pos = double(start); pos < double(end); pos += step)
-            table.push_back({static_cast<int32_t>(std::llround(pos)), 0.0f, BEngine::kSliceFromGrid});
+            table.push_back({static_cast<int32_t>(std::llround(pos)), 0.0f, BEngineTypes::kSliceFromGrid});
     }
     MergeMuted(table, muted);
     zone.slices = std::move(table);
@@ -92,7 +92,7 @@ int32_t BZoneEditor::SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, in
 {
     if (mode < 0 || mode > 2)
         return -1;
-    ZoneRef ref = FindSampledZone(engine_, programIndex, zoneIndex);
+    ZoneRef ref = FindSampledZone(context_.operations, programIndex, zoneIndex);
     if (ref.zone == nullptr)
         return -1;
     BZone& zone = *ref.zone;
@@ -102,7 +102,7 @@ int32_t BZoneEditor::SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, in
     zone.gridMode = mode;
     if (mode == BZone::kGridNone) {
         zone.fileTempo = -1.0f;
-        engine_.RecordUndoStep(programIndex, BEngine::kUndoZonesModified, zoneIndex, 0);
+        context_.operations.RecordUndoStep(programIndex, BEngineTypes::kUndoZonesModified, zoneIndex, 0);
         return 0;
     }
     if (mode == BZone::kGridFixed) {
@@ -117,13 +117,13 @@ int32_t BZoneEditor::SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, in
     }
     zone.RebuildSlices(false);
     ++ref.program->changeCounter;
-    engine_.RecordUndoStep(programIndex, BEngine::kUndoZonesModified, zoneIndex, 0);
+    context_.operations.RecordUndoStep(programIndex, BEngineTypes::kUndoZonesModified, zoneIndex, 0);
     return 0;
 }
 
 int32_t BZoneEditor::SetZoneFixedGridUnit(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator)
 {
-    ZoneRef ref = FindSampledZone(engine_, programIndex, zoneIndex);
+    ZoneRef ref = FindSampledZone(context_.operations, programIndex, zoneIndex);
     if (ref.zone == nullptr || ref.zone->gridMode != BZone::kGridFixed)
         return -1;
     if (numerator < 1 || numerator > 255 || denominator < 1 || denominator > 255)
@@ -134,14 +134,14 @@ int32_t BZoneEditor::SetZoneFixedGridUnit(int32_t programIndex, int32_t zoneInde
         zone.fixedUnitDenom = static_cast<uint8_t>(denominator);
         ComputeZoneFixedGrid(zone);
         zone.RebuildSlices(false);
-        engine_.RecordUndoStep(programIndex, BEngine::kUndoZonesModified, zoneIndex, 0);
+        context_.operations.RecordUndoStep(programIndex, BEngineTypes::kUndoZonesModified, zoneIndex, 0);
     }
     return 0;
 }
 
 int32_t BZoneEditor::SetZoneTimeSignature(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator)
 {
-    ZoneRef ref = FindSampledZone(engine_, programIndex, zoneIndex);
+    ZoneRef ref = FindSampledZone(context_.operations, programIndex, zoneIndex);
     if (ref.zone == nullptr || ref.zone->gridMode == BZone::kGridNone)
         return -1;
     // A zero or out-of-range part would divide by zero or wrap in the zone.
@@ -153,14 +153,14 @@ int32_t BZoneEditor::SetZoneTimeSignature(int32_t programIndex, int32_t zoneInde
         zone.measureDenom = static_cast<uint8_t>(denominator);
         ComputeZoneFixedGrid(zone);
         zone.RebuildSlices(false);
-        engine_.RecordUndoStep(programIndex, BEngine::kUndoZonesModified, zoneIndex, 0);
+        context_.operations.RecordUndoStep(programIndex, BEngineTypes::kUndoZonesModified, zoneIndex, 0);
     }
     return 0;
 }
 
 int32_t BZoneEditor::SetZoneTempo(int32_t programIndex, int32_t zoneIndex, float tempo)
 {
-    ZoneRef ref = FindSampledZone(engine_, programIndex, zoneIndex);
+    ZoneRef ref = FindSampledZone(context_.operations, programIndex, zoneIndex);
     if (ref.zone == nullptr || ref.zone->gridMode == BZone::kGridNone)
         return -1;
     if (!(tempo > 0.0f) || !std::isfinite(tempo))
@@ -177,13 +177,13 @@ int32_t BZoneEditor::SetZoneTempo(int32_t programIndex, int32_t zoneIndex, float
         zone.RebuildSlices(false);
     }
     ++ref.program->changeCounter;
-    engine_.RecordUndoStep(programIndex, BEngine::kUndoZonesModified, zoneIndex, 0);
+    context_.operations.RecordUndoStep(programIndex, BEngineTypes::kUndoZonesModified, zoneIndex, 0);
     return 0;
 }
 
 int32_t BZoneEditor::GetZoneTimeSignature(int32_t programIndex, int32_t zoneIndex, int32_t& numerator, int32_t& denominator)
 {
-    BProgram* program = engine_.GetProgram(programIndex);
+    BProgram* program = context_.operations.GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     if (zone == nullptr)
         return -1;
@@ -194,7 +194,7 @@ int32_t BZoneEditor::GetZoneTimeSignature(int32_t programIndex, int32_t zoneInde
 
 int32_t BZoneEditor::GetZoneTempo(int32_t programIndex, int32_t zoneIndex, float& tempo)
 {
-    BProgram* program = engine_.GetProgram(programIndex);
+    BProgram* program = context_.operations.GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     if (zone == nullptr)
         return -1;
@@ -204,7 +204,7 @@ int32_t BZoneEditor::GetZoneTempo(int32_t programIndex, int32_t zoneIndex, float
 
 void BZoneEditor::MoveSlice(int32_t programIndex, int32_t zoneIndex, int32_t slice, int32_t position, bool keepOrder)
 {
-    ZoneRef ref = FindSampledZone(engine_, programIndex, zoneIndex);
+    ZoneRef ref = FindSampledZone(context_.operations, programIndex, zoneIndex);
     if (ref.zone == nullptr)
         return;
     Slices& table = ref.zone->slices;
@@ -212,14 +212,14 @@ void BZoneEditor::MoveSlice(int32_t programIndex, int32_t zoneIndex, int32_t sli
     if (slice < 0 || slice >= count)
         return;
     const int64_t end = WindowEnd(*ref.zone);
-    const int64_t lowest = slice > 0 ? int64_t{table[slice - 1].position} + BEngine::kMinSliceGap : 0;
-    if (ref.zone->gridMode == BZone::kGridFixed && (table[slice].flags & BEngine::kSliceFromGrid) != 0) {
+    const int64_t lowest = slice > 0 ? int64_t{table[slice - 1].position} + BEngineTypes::kMinSliceGap : 0;
+    if (ref.zone->gridMode == BZone::kGridFixed && (table[slice].flags & BEngineTypes::kSliceFromGrid) != 0) {
         // The run moves together; its offset is cut so that no slice of it
         // leaves the sample or comes nearer the previous one than the gap.
         int64_t first = std::numeric_limits<int64_t>::max();
         int64_t last = std::numeric_limits<int64_t>::min();
         for (int32_t i = slice; i < count; ++i) {
-            if ((table[i].flags & BEngine::kSliceMuted) != 0)
+            if ((table[i].flags & BEngineTypes::kSliceMuted) != 0)
                 continue;
             first = std::min<int64_t>(first, table[i].position);
             last = std::max<int64_t>(last, table[i].position);
@@ -232,10 +232,11 @@ void BZoneEditor::MoveSlice(int32_t programIndex, int32_t zoneIndex, int32_t sli
             return;
         const int64_t offset = std::clamp<int64_t>(int64_t{position} - table[slice].position, minOffset, maxOffset);
         for (int32_t i = slice; i < count; ++i)
-            if ((table[i].flags & BEngine::kSliceMuted) == 0)
+            if ((table[i].flags & BEngineTypes::kSliceMuted) == 0)
                 table[i].position = static_cast<int32_t>(table[i].position + offset);
     } else {
-        const int64_t highest = slice + 1 < count ? int64_t{table[slice + 1].position} - BEngine::kMinSliceGap : end;
+        const int64_t highest =
+            slice + 1 < count ? int64_t{table[slice + 1].position} - BEngineTypes::kMinSliceGap : end;
         if (lowest >= highest)
             return;
         table[slice].position = static_cast<int32_t>(std::clamp<int64_t>(position, lowest, highest));
@@ -245,12 +246,12 @@ void BZoneEditor::MoveSlice(int32_t programIndex, int32_t zoneIndex, int32_t sli
         ref.zone->RebuildSlices(false);
     }
     // One step for a whole drag of the slice.
-    engine_.RecordUndoStep(programIndex, BEngine::kUndoSlices, zoneIndex, slice);
+    context_.operations.RecordUndoStep(programIndex, BEngineTypes::kUndoSlices, zoneIndex, slice);
 }
 
 void BZoneEditor::SelectSlices(int32_t programIndex, int32_t zoneIndex, int32_t slice, int32_t kind)
 {
-    ZoneRef ref = FindSampledZone(engine_, programIndex, zoneIndex);
+    ZoneRef ref = FindSampledZone(context_.operations, programIndex, zoneIndex);
     if (ref.zone == nullptr)
         return;
     Slices& table = ref.zone->slices;
@@ -258,18 +259,18 @@ void BZoneEditor::SelectSlices(int32_t programIndex, int32_t zoneIndex, int32_t 
     if (slice < 0 || slice >= count)
         return;
     if (kind == 0) {
-        if ((table[slice].flags & BEngine::kSliceSelected) != 0)
+        if ((table[slice].flags & BEngineTypes::kSliceSelected) != 0)
             return;
         for (BZone::Slice& s : table)
-            s.flags &= ~uint32_t{BEngine::kSliceSelected};
-        table[slice].flags |= BEngine::kSliceSelected;
+            s.flags &= ~uint32_t{BEngineTypes::kSliceSelected};
+        table[slice].flags |= BEngineTypes::kSliceSelected;
     } else if (kind == 1) {
-        table[slice].flags ^= BEngine::kSliceSelected;
+        table[slice].flags ^= BEngineTypes::kSliceSelected;
     } else if (kind == 2) {
         int32_t first = -1;
         int32_t last = -1;
         for (int32_t i = 0; i < count; ++i) {
-            if ((table[i].flags & BEngine::kSliceSelected) != 0) {
+            if ((table[i].flags & BEngineTypes::kSliceSelected) != 0) {
                 if (first < 0)
                     first = i;
                 last = i;
@@ -279,20 +280,20 @@ void BZoneEditor::SelectSlices(int32_t programIndex, int32_t zoneIndex, int32_t 
         const int32_t to = first < 0 ? slice : std::max(last, slice);
         for (int32_t i = 0; i < count; ++i) {
             if (i >= from && i <= to)
-                table[i].flags |= BEngine::kSliceSelected;
+                table[i].flags |= BEngineTypes::kSliceSelected;
             else
-                table[i].flags &= ~uint32_t{BEngine::kSliceSelected};
+                table[i].flags &= ~uint32_t{BEngineTypes::kSliceSelected};
         }
     }
 }
 
 void BZoneEditor::ToggleSliceMute(int32_t programIndex, int32_t zoneIndex, int32_t slice)
 {
-    ZoneRef ref = FindSampledZone(engine_, programIndex, zoneIndex);
+    ZoneRef ref = FindSampledZone(context_.operations, programIndex, zoneIndex);
     if (ref.zone == nullptr || slice < 0 || slice >= static_cast<int32_t>(ref.zone->slices.size()))
         return;
-    ref.zone->slices[slice].flags ^= BEngine::kSliceMuted;
-    engine_.RecordUndoStep(programIndex, BEngine::kUndoZonesModified, zoneIndex, 0);
+    ref.zone->slices[slice].flags ^= BEngineTypes::kSliceMuted;
+    context_.operations.RecordUndoStep(programIndex, BEngineTypes::kUndoZonesModified, zoneIndex, 0);
 }
 
 namespace {
@@ -314,25 +315,25 @@ void SetEditorMarker(BZone& zone, int32_t& marker, int64_t origin, int32_t frame
 
 void BZoneEditor::SetZoneSelectionStart(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap)
 {
-    if (BZone* zone = FindSampledZone(engine_, programIndex, zoneIndex).zone)
+    if (BZone* zone = FindSampledZone(context_.operations, programIndex, zoneIndex).zone)
         SetEditorMarker(*zone, zone->editSelectionStart, 0, frames, snap);
 }
 
 void BZoneEditor::SetZoneSelectionLength(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap)
 {
-    if (BZone* zone = FindSampledZone(engine_, programIndex, zoneIndex).zone)
+    if (BZone* zone = FindSampledZone(context_.operations, programIndex, zoneIndex).zone)
         SetEditorMarker(*zone, zone->editSelectionLength, zone->editSelectionStart, frames, snap);
 }
 
 void BZoneEditor::SetZoneCursor(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap)
 {
-    if (BZone* zone = FindSampledZone(engine_, programIndex, zoneIndex).zone)
+    if (BZone* zone = FindSampledZone(context_.operations, programIndex, zoneIndex).zone)
         SetEditorMarker(*zone, zone->editCursor, 0, frames, snap);
 }
 
 int32_t BZoneEditor::SetZoneLength(int32_t programIndex, int32_t zoneIndex, int32_t bars, int32_t beats, int32_t ticks)
 {
-    ZoneRef ref = FindSampledZone(engine_, programIndex, zoneIndex);
+    ZoneRef ref = FindSampledZone(context_.operations, programIndex, zoneIndex);
     if (ref.zone == nullptr)
         return 0;
     BZone& zone = *ref.zone;
@@ -357,6 +358,6 @@ int32_t BZoneEditor::SetZoneLength(int32_t programIndex, int32_t zoneIndex, int3
     const int64_t window = std::clamp<int64_t>(std::llround(std::min(length, double(room))), kMinSampleWindow,
                                                std::max<int64_t>(kMinSampleWindow, room));
     zone.sampleEnd = static_cast<int32_t>(std::min<int64_t>(0, start + window - frames));
-    engine_.RecordUndoStep(programIndex, BEngine::kUndoZonesModified, zoneIndex, 0);
+    context_.operations.RecordUndoStep(programIndex, BEngineTypes::kUndoZonesModified, zoneIndex, 0);
     return 0;
 }

@@ -71,6 +71,8 @@ public:
     // the audio thread runs) and its lock count rises.
     void StopSlotVoices(int32_t slot, bool clearEvents);
     bool IsSlotLocked(int32_t slot) const;
+    // How deep the whole engine's processing lock is held now; 0 free.
+    int32_t GetProcessingLockDepth() const;
     // Whether render blocks still arrive: waits up to 2 s for the next one.
     // Once none came, or the host said it stopped, it answers false at once
     // until the render runs again.

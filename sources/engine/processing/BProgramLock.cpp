@@ -30,6 +30,11 @@ bool BProcessingLocks::IsSlotLocked(int32_t slot) const
     return container != nullptr && container->lockCount.load(std::memory_order_acquire) > 0;
 }
 
+int32_t BProcessingLocks::GetProcessingLockDepth() const
+{
+    return render_.processingLockCount.load(std::memory_order_acquire);
+}
+
 void BProcessingLocks::StopSlotVoices(int32_t slot, bool clearEvents)
 {
     (void)clearEvents; // the slot's pending events are dropped by the event stage while it is locked

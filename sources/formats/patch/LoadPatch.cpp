@@ -152,7 +152,7 @@ public:
     }
     void LockAll()
     {
-        everySlot_.emplace(*engine_, -1);
+        everySlot_.emplace(engine_->GetProcessingLocks(), -1);
         edit_.emplace(*engine_, -1);
         for (int32_t s = 0; s < kSlots; ++s)
             MarkBusy(s);
@@ -176,7 +176,7 @@ private:
 
     BEngine* engine_;
     BBank* rack_;
-    std::optional<BEngine::SlotGuard> everySlot_;
+    std::optional<BProcessingLocks::SlotGuard> everySlot_;
     std::optional<BEngine::EditLock> edit_;
     std::vector<BProgramContainer*> busy_;
 };
@@ -1000,9 +1000,9 @@ int32_t LoadPatchFromSource(BEngine* engine, int32_t slotIndex, int32_t groupInd
 
     // The target slot is the load's from the choice of its channel on; a
     // multi guards every slot below.
-    std::optional<BEngine::SlotGuard> target;
+    std::optional<BProcessingLocks::SlotGuard> target;
     if (!isMulti && slotIndex >= 0)
-        target.emplace(*engine, slotIndex / kPerSlot);
+        target.emplace(engine->GetProcessingLocks(), slotIndex / kPerSlot);
     LoadTargetLock lock(engine);
     int32_t midiChannel = -1;
     if (isMulti) {

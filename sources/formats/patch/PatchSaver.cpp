@@ -217,7 +217,8 @@ void PatchSaver::GuardSavedSlots()
 {
     if (savedSlots_ || settings_.engine == nullptr)
         return;
-    savedSlots_.emplace(*settings_.engine, settings_.containerIndex < 0 ? -1 : settings_.containerIndex);
+    savedSlots_.emplace(settings_.engine->GetProcessingLocks(),
+                        settings_.containerIndex < 0 ? -1 : settings_.containerIndex);
 }
 
 void PatchSaver::Fail(const std::string& text)
@@ -831,9 +832,9 @@ int32_t PatchSaverWithSamples::SaveSamples()
     std::vector<BSampleWriteList::IrReference*> noIrs; // the further files are written below
     std::vector<BProgram*> noWallpapers;
     temporaryFilesInUse_ = true;
-    const int32_t written = RunWriteSamplesJob(*settings_.engine, folderPath, false, list, noIrs, noWallpapers,
-                                               &progress, settings_.compressSamples, settings_.useSampleMap,
-                                               settings_.direct);
+    const int32_t written = RunWriteSamplesJob(settings_.engine->GetEngineDialogs(), folderPath, false, list, noIrs,
+                                               noWallpapers, &progress, settings_.compressSamples,
+                                               settings_.useSampleMap, settings_.direct);
     for (BSampleWriteList::Entry& entry : list.Entries()) {
         WrittenSample& record = writtenSamples_.emplace_back();
         record.file = entry.resultPath;

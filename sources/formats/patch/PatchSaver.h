@@ -210,7 +210,7 @@ protected:
 
     PatchSaverSettings settings_;
     // Released after the derived savers' clean-up and this saver's lists.
-    std::optional<BEngine::SlotGuard> savedSlots_;
+    std::optional<BProcessingLocks::SlotGuard> savedSlots_;
     int32_t kind_ = kKindMulti;
     bool cancelled_ = false;
     bool saved_ = false;

@@ -144,9 +144,9 @@ bool MoveZoneToFile(BZone& zone, const BPath& target, bool fileTime)
     return true;
 }
 
-int32_t BEngine::WriteSamples(const BPath& folder, bool monolith, BSampleWriteList& samples,
-                              std::vector<BSampleWriteList::IrReference*>& irRefs, std::vector<BProgram*>& wallpapers,
-                              VUXProgressDialogFrontend* progress, bool compress, bool useSampleMap)
+int32_t WriteSampleFiles(const BPath& folder, bool monolith, BSampleWriteList& samples,
+                         std::vector<BSampleWriteList::IrReference*>& irRefs, std::vector<BProgram*>& wallpapers,
+                         VUXProgressDialogFrontend* progress, bool compress, bool useSampleMap)
 {
     using namespace sample_writing;
     if (progress != nullptr)
@@ -241,15 +241,22 @@ int32_t BEngine::WriteSamples(const BPath& folder, bool monolith, BSampleWriteLi
     return 0;
 }
 
-int32_t RunWriteSamplesJob(BEngine& engine, const BPath& folder, bool monolith, BSampleWriteList& samples,
+int32_t BEngine::WriteSamples(const BPath& folder, bool monolith, BSampleWriteList& samples,
+                              std::vector<BSampleWriteList::IrReference*>& irRefs, std::vector<BProgram*>& wallpapers,
+                              VUXProgressDialogFrontend* progress, bool compress, bool useSampleMap)
+{
+    return WriteSampleFiles(folder, monolith, samples, irRefs, wallpapers, progress, compress, useSampleMap);
+}
+
+int32_t RunWriteSamplesJob(BEngineDialogs* dialogs, const BPath& folder, bool monolith, BSampleWriteList& samples,
                            std::vector<BSampleWriteList::IrReference*>& irRefs, std::vector<BProgram*>& wallpapers,
                            VUXProgressDialogFrontend* progress, bool compress, bool useSampleMap, bool direct)
 {
     int32_t result = 1;
     auto job = [&] {
-        result = engine.WriteSamples(folder, monolith, samples, irRefs, wallpapers, progress, compress, useSampleMap);
+        result = WriteSampleFiles(folder, monolith, samples, irRefs, wallpapers, progress, compress, useSampleMap);
     };
-    if (BEngineDialogs* dialogs = engine.GetEngineDialogs(); dialogs != nullptr && !direct)
+    if (dialogs != nullptr && !direct)
         dialogs->RunWithProgress(job, "Progress");
     else
         job();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-class BEngine;
+class BEngineDialogs;
 class BPath;
 class BProgram;
 class BSample;
@@ -31,8 +31,15 @@ bool WriteSampleFile(const BSample& sample, const BPath& target, bool compress, 
 // zone on its old sample.
 bool MoveZoneToFile(BZone& zone, const BPath& file, bool fileTime);
 
-// BEngine::WriteSamples on the "Progress" worker when the engine has dialogs
-// and not `direct`, else on the calling thread; its result.
-int32_t RunWriteSamplesJob(BEngine& engine, const BPath& folder, bool monolith, BSampleWriteList& samples,
+// Writes each listed sample once into `folder` (or the monolith) and moves its
+// zones onto the written file: 0 when all were written, 2 on a cancel, 1 on a
+// failure or a missing sample.
+int32_t WriteSampleFiles(const BPath& folder, bool monolith, BSampleWriteList& samples,
+                         std::vector<BSampleWriteList::IrReference*>& irRefs, std::vector<BProgram*>& wallpapers,
+                         VUXProgressDialogFrontend* progress, bool compress, bool useSampleMap);
+
+// WriteSampleFiles on the "Progress" worker when there are dialogs and not
+// `direct`, else on the calling thread; its result.
+int32_t RunWriteSamplesJob(BEngineDialogs* dialogs, const BPath& folder, bool monolith, BSampleWriteList& samples,
                            std::vector<BSampleWriteList::IrReference*>& irRefs, std::vector<BProgram*>& wallpapers,
                            VUXProgressDialogFrontend* progress, bool compress, bool useSampleMap, bool direct);

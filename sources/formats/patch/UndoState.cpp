@@ -19,7 +19,7 @@ int32_t SaveUndoStateFile(BEngine& engine, int32_t programIndex, const BPath& pa
 {
     // The instrument is written whole before a load or clear of its slot may
     // replace it.
-    BEngine::SlotGuard guard(engine, BProcessingLocks::GuardedSlotOf(programIndex));
+    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
     BProgram* program = engine.GetProgram(programIndex);
     std::filesystem::path target;
     if (program == nullptr || !path.ToFileSystemPath(target))

@@ -1,4 +1,5 @@
 #include "../../parameters/tests/ParameterAccessTestSupport.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 
 #include "engine/core/BUIMessageQueue.h"
 #include "engine/effects/BEffectCreation.h"
@@ -533,7 +534,7 @@ TEST_F(EngineParameterWrite, CompanionOperations)
     EXPECT_EQ(slot->value, 2);
 
     // The morph display request: the audio thread never waits for the gate.
-    BDYXResponse& display = engine_->GetMorphDisplay();
+    BDYXResponse& display = BEngineTestAccess::MorphDisplay(*engine_);
     display.values[10] = 3.0;
     EXPECT_EQ(engine_->RequestMorphDisplayData(4, 1, 2), 0);
     EXPECT_EQ(display.values[10], 0.0);

@@ -2,6 +2,7 @@
 // slot's lookup lists that the controller and host dispatch walk.
 
 #include "engine/core/BInstrument.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
@@ -320,7 +321,7 @@ TEST_F(AutomationAssignmentsTest, HostValuesReachAssignmentsUnlessTheEngineOrThe
     engine_->LockProcessing(false);
     engine_->DispatchHostAutomation(5, 0.5f);
     engine_->UnlockProcessing();
-    EXPECT_FALSE(engine_->GetAutomationAssignments().IsHostActivitySet(5));
+    EXPECT_FALSE(BEngineTestAccess::AutomationAssignments(*engine_).IsHostActivitySet(5));
     EXPECT_FLOAT_EQ(record.currentValue, 0.25f);
 
     // Another thread holds the slot: the value passes it by.
@@ -335,7 +336,7 @@ TEST_F(AutomationAssignmentsTest, HostValuesReachAssignmentsUnlessTheEngineOrThe
     engine_->DispatchHostAutomation(5, 0.5f);
     release.set_value();
     editor.join();
-    EXPECT_TRUE(engine_->GetAutomationAssignments().IsHostActivitySet(5));
+    EXPECT_TRUE(BEngineTestAccess::AutomationAssignments(*engine_).IsHostActivitySet(5));
     EXPECT_FLOAT_EQ(record.currentValue, 0.25f);
 
     // Through the host's setter, as a host automates.
@@ -343,8 +344,8 @@ TEST_F(AutomationAssignmentsTest, HostValuesReachAssignmentsUnlessTheEngineOrThe
     EXPECT_FLOAT_EQ(record.currentValue, 0.5f);
     EXPECT_FLOAT_EQ(program_->volume, 4.0f * 0.125f);
     EXPECT_FLOAT_EQ(engine_->GetHostParameterValue(5), 0.5f);
-    engine_->GetAutomationAssignments().ClearHostActivity();
-    EXPECT_FALSE(engine_->GetAutomationAssignments().IsHostActivitySet(5));
+    BEngineTestAccess::AutomationAssignments(*engine_).ClearHostActivity();
+    EXPECT_FALSE(BEngineTestAccess::AutomationAssignments(*engine_).IsHostActivitySet(5));
 }
 
 // Slot 1 as a bank of entries 5 and 7 with entry 5 current.

@@ -1,4 +1,6 @@
 #include "EngineTestSupport.h"
+#include "engine/core/BEngineRegistry.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 
 #include "ab/IInstrument.h"
 #include "ab/InterfaceBase.h"
@@ -107,14 +109,14 @@ TEST_P(EngineConstruction, BuildsEveryStructureWithItsCapacity)
         EXPECT_TRUE(BRecordList::IsFree(voices.GetRecord(i)));
 
     for (int32_t i = 0; i < BEngine::kEventRecordListCount; ++i) {
-        EXPECT_EQ(engine->GetEventRecordList(i).GetCapacity(), 64);
-        EXPECT_EQ(engine->GetEventRecordList(i).GetRecordSize(), 64);
+        EXPECT_EQ(BEngineTestAccess::EventRecordList(*engine, i).GetCapacity(), 64);
+        EXPECT_EQ(BEngineTestAccess::EventRecordList(*engine, i).GetRecordSize(), 64);
     }
     const int32_t further[12][2] = {{4096, 128}, {8192, 1024}, {8192, 64}, {4096, 128}, {256, 128}, {256, 128},
                                     {4096, 128}, {256, 128},   {1024, 128}, {8192, 128}, {8192, 128}, {4096, 64}};
     for (int32_t n = 1; n <= 12; ++n) {
-        EXPECT_EQ(engine->GetFurtherRecordList(n).GetCapacity(), further[n - 1][0]) << n;
-        EXPECT_EQ(engine->GetFurtherRecordList(n).GetRecordSize(), further[n - 1][1]) << n;
+        EXPECT_EQ(BEngineTestAccess::FurtherRecordList(*engine, n).GetCapacity(), further[n - 1][0]) << n;
+        EXPECT_EQ(BEngineTestAccess::FurtherRecordList(*engine, n).GetRecordSize(), further[n - 1][1]) << n;
     }
 
     // Render areas: a 64 KiB header, then 16 areas each starting with its index.
@@ -125,18 +127,18 @@ TEST_P(EngineConstruction, BuildsEveryStructureWithItsCapacity)
         std::memcpy(&stored, engine->GetRenderPipeline().GetRenderArea(t), sizeof stored);
         EXPECT_EQ(stored, t);
     }
-    EXPECT_EQ(engine->GetSpectralArea().GetSize(), 871488u);
-    EXPECT_EQ(engine->GetOutputChannelRecordCount(), 128);
-    EXPECT_NE(engine->GetOutputChannelRecords(), nullptr);
+    EXPECT_EQ(BEngineTestAccess::SpectralArea(*engine).GetSize(), 871488u);
+    EXPECT_EQ(BEngineTestAccess::OutputChannelRecordCount(*engine), 128);
+    EXPECT_NE(BEngineTestAccess::OutputChannelRecords(*engine), nullptr);
     EXPECT_EQ(engine->GetMessageQueue()->GetCapacity(), 10001);
-    EXPECT_EQ(engine->GetLibraryPacker()->GetLimit(), 2000);
-    EXPECT_STREQ(engine->GetOutputConfigurationFileName().c_str(), "outputs_def.cfg");
+    EXPECT_EQ(BEngineTestAccess::LibraryPacker(*engine)->GetLimit(), 2000);
+    EXPECT_STREQ(BEngineTestAccess::OutputConfigurationFileName(*engine).c_str(), "outputs_def.cfg");
     EXPECT_EQ(engine->GetEnginePool()->GetDefaultChunkSize(), 16u * 1024 * 1024);
     EXPECT_GE(engine->GetEnginePool()->GetTotalBytes(), 16u * 1024 * 1024);
     EXPECT_TRUE(engine->GetProcessingLocks().GetProcessingStopEvent().tryWait());
     EXPECT_FALSE(engine->IsDebuggerConnected());
-    EXPECT_EQ(engine->GetMessageStream().memory().mode(), 3);
-    EXPECT_EQ(engine->GetMessageStream().memory().capacity(), 16384);
+    EXPECT_EQ(BEngineTestAccess::MessageStream(*engine).memory().mode(), 3);
+    EXPECT_EQ(BEngineTestAccess::MessageStream(*engine).memory().capacity(), 16384);
 
     // The rack: 64 slots of 128 empty entries; the rack's scripts own no slot;
     // output buffers only for the active threads.
@@ -192,10 +194,10 @@ TEST_F(EngineTest, RepeatedConstructionGivesEverythingBack)
 TEST_F(EngineTest, FirstEngineStartsTheSharedThreadsAndTheLastStopsThem)
 {
     SetThreads(1);
-    const int32_t before = BEngine::GetEngineCount();
+    const int32_t before = BEngineRegistry::GetEngineCount();
     ASSERT_EQ(before, 0);
-    BStreamingThread& disk = BEngine::GetStreamingThread();
-    BBackgroundLoader& loader = BEngine::GetBackgroundLoader();
+    BStreamingThread& disk = BEngineRegistry::GetStreamingThread();
+    BBackgroundLoader& loader = BEngineRegistry::GetBackgroundLoader();
     EXPECT_FALSE(disk.IsRunning());
 
     auto first = std::make_unique<BInstrument>(nullptr);
@@ -206,18 +208,18 @@ TEST_F(EngineTest, FirstEngineStartsTheSharedThreadsAndTheLastStopsThem)
     const std::thread::id diskThread = disk.GetThread().get_id();
 
     auto second = std::make_unique<BInstrument>(nullptr);
-    EXPECT_EQ(BEngine::GetEngineCount(), 2);
+    EXPECT_EQ(BEngineRegistry::GetEngineCount(), 2);
     EXPECT_EQ(disk.GetThread().get_id(), diskThread); // no second streamer
-    const std::vector<BEngine*> engines = BEngine::GetEngines();
+    const std::vector<BEngine*> engines = BEngineRegistry::GetEngines();
     ASSERT_EQ(engines.size(), 2u);
     EXPECT_EQ(engines[0], first.get());
     EXPECT_EQ(engines[1], second.get());
 
     first.reset();
     EXPECT_TRUE(disk.IsRunning());
-    EXPECT_EQ(BEngine::GetEngines(), std::vector<BEngine*>{second.get()});
+    EXPECT_EQ(BEngineRegistry::GetEngines(), std::vector<BEngine*>{second.get()});
     second.reset();
-    EXPECT_EQ(BEngine::GetEngineCount(), 0);
+    EXPECT_EQ(BEngineRegistry::GetEngineCount(), 0);
     EXPECT_FALSE(disk.IsRunning());
     EXPECT_FALSE(loader.IsRunning());
     EXPECT_EQ(disk.GetStopCounter(), 1);
@@ -247,9 +249,9 @@ TEST_F(EngineTest, AFailedConstructionUndoesWhatWasBuilt)
     pool->SetFixed(true); // the first chunk only: the record pools cannot fit
     const uint64_t before = EngineUsed();
     EXPECT_THROW(BInstrument instrument(nullptr), BEngineConstructionError);
-    EXPECT_EQ(BEngine::GetEngineCount(), 0);
-    EXPECT_FALSE(BEngine::GetStreamingThread().IsRunning());
-    EXPECT_FALSE(BEngine::GetBackgroundLoader().IsRunning());
+    EXPECT_EQ(BEngineRegistry::GetEngineCount(), 0);
+    EXPECT_FALSE(BEngineRegistry::GetStreamingThread().IsRunning());
+    EXPECT_FALSE(BEngineRegistry::GetBackgroundLoader().IsRunning());
     EXPECT_EQ(EngineUsed(), before);
 
     ReleaseSampleMemory();

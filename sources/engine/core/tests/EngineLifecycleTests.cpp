@@ -1,4 +1,5 @@
 #include "engine/core/tests/EngineTestSupport.h"
+#include "engine/core/BEngineRegistry.h"
 #include "engine/core/tests/RecordingProgressFrontend.h"
 #include "engine/core/BInstrument.h"
 #include "engine/control/BEngineServices.h"
@@ -216,7 +217,7 @@ TEST(EngineGlobals, ReleasedOnceInRegistrationOrder)
 
 TEST_F(EngineLifecycleTest, OneStreamingThreadServesAllEnginesAndEndsWithTheLast)
 {
-    BStreamingThread& disk = BEngine::GetStreamingThread();
+    BStreamingThread& disk = BEngineRegistry::GetStreamingThread();
     ASSERT_FALSE(disk.IsRunning());
     auto first = std::make_unique<BInstrument>(nullptr);
     ASSERT_TRUE(disk.IsRunning());

@@ -224,10 +224,10 @@ protected:
 TEST_F(SlotGuardTest, HoldsItsSlotsAndNestsOnOneThread)
 {
     {
-        BEngine::SlotGuard every(*engine, -1);
+        BProcessingLocks::SlotGuard every(engine->GetProcessingLocks(), -1);
         EXPECT_EQ(HeldSlots().size(), size_t(BBank::kSlotCount));
         {
-            BEngine::SlotGuard one(*engine, 7);
+            BProcessingLocks::SlotGuard one(engine->GetProcessingLocks(), 7);
             BEngine::EditLock edit(*engine, 7);
             EXPECT_TRUE(engine->IsSlotLocked(7));
         }
@@ -236,8 +236,8 @@ TEST_F(SlotGuardTest, HoldsItsSlotsAndNestsOnOneThread)
     }
     EXPECT_TRUE(HeldSlots().empty());
     {
-        BEngine::SlotGuard one(*engine, 9);
-        BEngine::SlotGuard none(*engine, 64);
+        BProcessingLocks::SlotGuard one(engine->GetProcessingLocks(), 9);
+        BProcessingLocks::SlotGuard none(engine->GetProcessingLocks(), 64);
         EXPECT_EQ(HeldSlots(), std::vector<int32_t>{9});
     }
     EXPECT_TRUE(HeldSlots().empty());

@@ -1,4 +1,5 @@
 #include "engine/core/tests/EngineTestSupport.h"
+#include "engine/core/BEngineRegistry.h"
 #include "engine/core/BInstrument.h"
 #include "engine/modulation/BGlide.h"
 #include "engine/patch/BBank.h"
@@ -36,7 +37,7 @@ protected:
         SetThreads(1);
         engine = std::make_unique<BInstrument>(nullptr);
         // Requests stay on the stack for the tests to inspect.
-        BEngine::GetStreamingThread().Stop();
+        BEngineRegistry::GetStreamingThread().Stop();
         engine->SetVoiceCapacity(16);
         ASSERT_EQ(engine->Prepare(), 0);
         engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;

@@ -3,6 +3,8 @@
 // instruments saved by the patch saver with real WAV samples.
 
 #include "ab/InterfaceBase.h"
+#include "engine/core/BEngineRegistry.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "ab/MidiEvent.h"
 #include "engine/core/BInstrument.h"
 #include "engine/processing/BWorkerThread.h"
@@ -638,7 +640,7 @@ TEST_F(InstrumentHostStateTest, OutputBusesComeFromTheDefaultFileReadOnce)
         WriteOutputConfigurationFile(*engine_, env.Path("data/Orvelle/Tessaro/default/outputs_sta.cfg", false),
                                      *outputs);
     }
-    ASSERT_FALSE(engine_->AreOutputsInitialised());
+    ASSERT_FALSE(BEngineTestAccess::AreOutputsInitialised(*engine_));
 
     const struct {
         int32_t bus;
@@ -664,8 +666,8 @@ TEST_F(InstrumentHostStateTest, OutputBusesComeFromTheDefaultFileReadOnce)
         EXPECT_EQ(info.layout, c.layout) << c.bus;
         EXPECT_EQ(info.name, c.name) << c.bus << " " << c.maxName;
     }
-    EXPECT_TRUE(engine_->AreOutputsInitialised());
-    EXPECT_STREQ(engine_->GetOutputConfigurationFileName().c_str(), "outputs_sta.cfg");
+    EXPECT_TRUE(BEngineTestAccess::AreOutputsInitialised(*engine_));
+    EXPECT_STREQ(BEngineTestAccess::OutputConfigurationFileName(*engine_).c_str(), "outputs_sta.cfg");
 
     // Read once: a later change of the outputs is not undone by the file.
     engine_->GetRack()->GetOutputConfiguration().partitions[0].name = "Renamed";
@@ -718,7 +720,7 @@ TEST_F(InstrumentHostStateTest, AMissingOrDamagedOutputFileGivesTheBuiltInOutput
     EXPECT_TRUE(engine_->getOutputBusInfo(0, info));
     EXPECT_EQ(info.name, "st. 1");
     EXPECT_EQ(info.layout, 2);
-    EXPECT_TRUE(engine_->AreOutputsInitialised());
+    EXPECT_TRUE(BEngineTestAccess::AreOutputsInitialised(*engine_));
     EXPECT_TRUE(file.Exists());
 
     // The file that appears afterwards is not read.
@@ -750,7 +752,7 @@ TEST_F(InstrumentHostStateTest, AMissingOrDamagedOutputFileGivesTheBuiltInOutput
 
 TEST_F(InstrumentHostStateTest, LastToLowerTheLoadSaveActivityWakesTheBackgroundLoader)
 {
-    BBackgroundLoader& loader = BEngine::GetBackgroundLoader();
+    BBackgroundLoader& loader = BEngineRegistry::GetBackgroundLoader();
     ASSERT_EQ(BLoadSaveActivity::Count(), 0);
     BLoadSaveActivity::Raise();
     BLoadSaveActivity::Raise();

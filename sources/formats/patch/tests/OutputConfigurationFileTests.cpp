@@ -3,6 +3,7 @@
 // built-in outputs written when the default file is missing.
 
 #include "engine/core/BInstrument.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
@@ -204,7 +205,7 @@ TEST_F(OutputFileTest, AMissingDefaultFileGetsTheBuiltInOutputs)
 {
     engine_->GetRack()->GetOutputConfiguration().ResetBusSlots();
     engine_->LoadDefaultOutputConfiguration("outputs_sta.cfg");
-    ASSERT_TRUE(engine_->AreOutputsInitialised());
+    ASSERT_TRUE(BEngineTestAccess::AreOutputsInitialised(*engine_));
     const BOutputConfiguration& outputs = Outputs();
     const Layout builtIn = {{"st. 1", 2, -1}, {"aux 1", 2, 0}, {"aux 2", 2, 1}, {"aux 3", 2, 2}, {"aux 4", 2, 3}};
     const Layout written = LayoutOf(outputs);

@@ -1,4 +1,5 @@
 #include "formats/patch/PatchSaver.h"
+#include "engine/core/BEngineRegistry.h"
 
 #include "engine/core/BEngine.h"
 #include "engine/core/BInstrument.h"
@@ -187,7 +188,7 @@ TEST_F(PatchSaverCollectTest, CompressedSaveStoresTheRecordOfTheWrittenCopy)
         const bool savedBackground = background;
         background = true;
         // Held until the stored record is checked.
-        BBackgroundLoader& loader = BEngine::GetBackgroundLoader();
+        BBackgroundLoader& loader = BEngineRegistry::GetBackgroundLoader();
         loader.Stop();
         struct RunsAgain {
             BBackgroundLoader& loader;

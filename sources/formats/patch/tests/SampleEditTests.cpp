@@ -4,6 +4,7 @@
 // folder that cannot be written leaves everything as it was.
 
 #include "SampleEditingTest.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 
 #include "engine/core/BFormManager.h"
 #include "engine/core/BInstrument.h"
@@ -798,12 +799,12 @@ TEST_F(SampleEdit, EditTabAndViewResetFollowTheZone)
     Zone(z).curEditorTab = 3;
     EXPECT_TRUE(engine->IsZoneOnEditTab(0, z));
     EXPECT_FALSE(engine->IsZoneOnEditTab(0, 50));
-    engine->ZoneEditor().SetSampleViewZone(0, z);
+    BEngineTestAccess::ZoneEditor(*engine).SetSampleViewZone(0, z);
     EXPECT_EQ(engine->ResetZoneSampleView(0, z), 0);
     EXPECT_FALSE(engine->IsZoneOnEditTab(0, z));
     int32_t p = 0;
     int32_t view = 0;
-    engine->ZoneEditor().GetSampleViewZone(p, view);
+    BEngineTestAccess::ZoneEditor(*engine).GetSampleViewZone(p, view);
     EXPECT_EQ(p, -1);
     EXPECT_EQ(view, -1);
     EXPECT_EQ(engine->ResetZoneSampleView(0, program->AddZone(0)), -1);

@@ -4,6 +4,8 @@
 // that the background loader brings in after a voice asked for them.
 
 #include "engine/core/BInstrument.h"
+#include "engine/core/BEngineRegistry.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/processing/BWorkerThread.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/patch/BBank.h"
@@ -341,7 +343,7 @@ TEST_F(RecordingEngine, ANoteOnASampleNotYetInMemoryIsLoadedInTheBackgroundThenS
     EXPECT_EQ(BSamplePool::Get().GetMemoryTotal(), 0u);
     // The loader stands still for the first block, so that it cannot load
     // the sample before the voice has waited.
-    BBackgroundLoader& loader = BEngine::GetBackgroundLoader();
+    BBackgroundLoader& loader = BEngineRegistry::GetBackgroundLoader();
     loader.Stop();
     engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
     // The voice waits for its sample, silent.
@@ -358,7 +360,7 @@ TEST_F(RecordingEngine, ANoteOnASampleNotYetInMemoryIsLoadedInTheBackgroundThenS
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(BSamplePool::Get().GetMemoryTotal(), sample.audioMemory.GetSize());
-    EXPECT_GE(engine->GetBackgroundLoadRequests(), 1u);
+    EXPECT_GE(BEngineTestAccess::BackgroundLoadRequests(*engine), 1u);
     // The waiting voice now plays the sample from its start.
     const Signal out = Process(7 * kHostBlock);
     for (size_t c = 0; c < 2; ++c)
@@ -371,13 +373,13 @@ TEST_F(RecordingEngine, OnlyTheFirstVoiceWaitingForASampleQueuesItAndAFullQueueI
 {
     MakeEngine();
     BSamplePoolItem& sample = Acquire(*zone, 0, true);
-    BBackgroundLoader& loader = BEngine::GetBackgroundLoader();
+    BBackgroundLoader& loader = BEngineRegistry::GetBackgroundLoader();
     loader.Stop();
     EXPECT_TRUE(engine->RequestBackgroundLoad(sample));
     EXPECT_FALSE(engine->RequestBackgroundLoad(sample));
     EXPECT_FALSE(engine->RequestBackgroundLoad(sample));
     EXPECT_EQ(sample.pendingLoads.load(), 3);
-    EXPECT_EQ(engine->GetBackgroundLoadRequests(), 1u);
+    EXPECT_EQ(BEngineTestAccess::BackgroundLoadRequests(*engine), 1u);
 
     // With every slot taken the request is lost, counted, and can come again.
     std::vector<std::unique_ptr<BSample>> fillers;
@@ -390,7 +392,7 @@ TEST_F(RecordingEngine, OnlyTheFirstVoiceWaitingForASampleQueuesItAndAFullQueueI
     BSample other(BPath(), BSample::kFileWav);
     EXPECT_FALSE(engine->RequestBackgroundLoad(other));
     EXPECT_EQ(other.pendingLoads.load(), 0);
-    EXPECT_EQ(engine->GetBackgroundLoadOverflows(), 1u);
+    EXPECT_EQ(BEngineTestAccess::BackgroundLoadOverflows(*engine), 1u);
     for (auto& filler : fillers)
         stack.Withdraw(filler.get());
 
@@ -619,10 +621,10 @@ TEST_F(RecordingEngine, StreamedFromDiskRendersBitIdenticalToTheSampleInMemory)
             }
             // A group playing backwards preloads the sample's end, where its voices start.
             Acquire(*zone, streamed ? (c.reverse ? -kSmallPreload : kSmallPreload) : 0);
-            const int64_t before = BEngine::GetStreamingThread().ServedCount();
+            const int64_t before = BEngineRegistry::GetStreamingThread().ServedCount();
             engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
             outputs[streamed] = Process(kFrames, streamed ? zone->GetSample() : nullptr);
-            served = BEngine::GetStreamingThread().ServedCount() - before;
+            served = BEngineRegistry::GetStreamingThread().ServedCount() - before;
             const uint32_t failures = engine->GetVoiceRenderFailures(false);
             ReleaseEngine();
             if (streamed && served == 0 && failures > 0)

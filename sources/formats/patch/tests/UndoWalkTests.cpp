@@ -212,7 +212,7 @@ protected:
                 SetZoneValue(zone, which, (pick(random) + 20) * scale);
         } else {
             {
-                BEngine::SlotGuard guard(*rack_, 0);
+                BProcessingLocks::SlotGuard guard(rack_->GetProcessingLocks(), 0);
                 BZone* edited = rack_->GetProgram(0)->GetZone(zone);
                 edited->editSelectionStart = pick(random) * 20;
                 edited->editSelectionLength = 1 + pick(random) * 9;
@@ -299,7 +299,7 @@ TEST_F(UndoWalkTest, EditsUndoRedoLoadsAndClearsOfOneSlotTakeTurns)
             SetZoneValue(i % kZones, i % 2 == 0 ? BEngine::kZoneHighKey : BEngine::kZoneRootKey, 60 + i % 40);
             if (i % 10 == 0) {
                 {
-                    BEngine::SlotGuard guard(*rack_, 0);
+                    BProcessingLocks::SlotGuard guard(rack_->GetProcessingLocks(), 0);
                     BProgram* program = rack_->GetProgram(0);
                     BZone* zone = program != nullptr ? program->GetZone(0) : nullptr;
                     if (zone != nullptr) {

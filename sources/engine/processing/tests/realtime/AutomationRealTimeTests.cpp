@@ -2,6 +2,7 @@
 // heap, and no lock beyond the try of the slot's lock.
 
 #include "AllocationCounter.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "EngineTestSupport.h"
 #include "LockCounter.h"
 #include "ab/InterfaceBase.h"
@@ -60,7 +61,7 @@ TEST_F(AutomationRealTime, ControllerAndHostValuesReachTheirParametersWithoutHea
     // value in the instrument's.
     EXPECT_FLOAT_EQ(program->GetGroup(0)->volume, 4.0f * std::pow(117.0f / 127.0f, 3.0f));
     EXPECT_FLOAT_EQ(program->volume, 4.0f * std::pow(39.0f / 40.0f, 3.0f));
-    EXPECT_TRUE(engine->GetAutomationAssignments().IsHostActivitySet(700));
+    EXPECT_TRUE(BEngineTestAccess::AutomationAssignments(*engine).IsHostActivitySet(700));
 }
 
 } // namespace automation_realtime_test

@@ -1,8 +1,8 @@
 #pragma once
-// A zone of the engine found by program and zone index, with its program:
+// A zone found by program and zone index, with its program:
 // what the zone and sample editors look up before every edit.
 
-#include "engine/core/BEngine.h"
+#include "engine/core/BEngineOperations.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 
@@ -14,7 +14,7 @@ struct ZoneRef {
 };
 
 // Both null when the program or the zone does not exist.
-inline ZoneRef FindZone(const BEngine& engine, int32_t programIndex, int32_t zoneIndex)
+inline ZoneRef FindZone(const BEngineOperations& engine, int32_t programIndex, int32_t zoneIndex)
 {
     BProgram* program = engine.GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
@@ -22,7 +22,7 @@ inline ZoneRef FindZone(const BEngine& engine, int32_t programIndex, int32_t zon
 }
 
 // Both null as well when the zone has no sample.
-inline ZoneRef FindSampledZone(const BEngine& engine, int32_t programIndex, int32_t zoneIndex)
+inline ZoneRef FindSampledZone(const BEngineOperations& engine, int32_t programIndex, int32_t zoneIndex)
 {
     const ZoneRef ref = FindZone(engine, programIndex, zoneIndex);
     return ref.zone != nullptr && ref.zone->HasSample() ? ref : ZoneRef{};

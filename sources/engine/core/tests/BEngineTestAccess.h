@@ -1,0 +1,34 @@
+#pragma once
+// The engine's own state that only the tests read.
+
+#include "engine/core/BEngine.h"
+
+struct BEngineTestAccess {
+    static BRecordList& EventRecordList(BEngine& engine, int32_t index) { return engine.eventRecordLists_[index]; }
+    // number 1 to 12
+    static BRecordList& FurtherRecordList(BEngine& engine, int32_t number)
+    {
+        return engine.furtherRecordLists_[number - 1];
+    }
+    static const BHeapMem& SpectralArea(const BEngine& engine) { return engine.spectralArea_; }
+    static const void* OutputChannelRecords(const BEngine& engine) { return engine.outputChannelRecords_; }
+    static int32_t OutputChannelRecordCount(const BEngine& engine) { return engine.outputChannelRecordCount_; }
+    static BLibraryPacker* LibraryPacker(const BEngine& engine) { return engine.libraryPacker_.get(); }
+    static OV::GP::MemoryStream& MessageStream(BEngine& engine) { return *engine.messageStream_; }
+    static const BPoolString& OutputConfigurationFileName(const BEngine& engine)
+    {
+        return engine.outputConfigurationName_;
+    }
+    static bool AreOutputsInitialised(const BEngine& engine) { return engine.outputsInitialised_; }
+    static uint32_t BackgroundLoadRequests(const BEngine& engine)
+    {
+        return engine.backgroundLoadRequests_.load(std::memory_order_relaxed);
+    }
+    static uint32_t BackgroundLoadOverflows(const BEngine& engine)
+    {
+        return engine.backgroundLoadOverflows_.load(std::memory_order_relaxed);
+    }
+    static BDYXResponse& MorphDisplay(BEngine& engine) { return engine.morphDisplay_.Get(); }
+    static BZoneEditor& ZoneEditor(BEngine& engine) { return *engine.zoneEditor_; }
+    static BAutomationAssignments& AutomationAssignments(BEngine& engine) { return engine.automation_; }
+};
