@@ -105,8 +105,9 @@ protected:
         ProgramOnDisplayTest::SetUp();
         if (SetUpEnded())
             return;
+        ASSERT_NO_FATAL_FAILURE(PrepareHome());
         run_ = std::make_unique<ProgramRun>(home_.path(), Arguments(), ProgramRun::Input::kNone, "display",
-                                            std::string(), x_->display());
+                                            std::string(), x_->display(), Environment());
         ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
         // The form's background, under both titles.
         ASSERT_TRUE(WaitFor([&] {
@@ -115,6 +116,8 @@ protected:
         }));
     }
     virtual std::vector<std::string> Arguments() { return {}; }
+    virtual std::vector<std::string> Environment() { return {}; }
+    virtual void PrepareHome() {}
     void Click(const std::string& window, Place at)
     {
         ASSERT_EQ(x_->run({"xdotool", "mousemove", "--window", window, std::to_string(at.x), std::to_string(at.y),
@@ -134,11 +137,15 @@ protected:
     // once the form shows under it again, the row once the menu's top edge does.
     void Choose(Place title, Place row)
     {
+        ASSERT_NO_FATAL_FAILURE(Open(title));
+        Click(window_, row);
+    }
+    void Open(Place title)
+    {
         const Place edge{title.x, app_test::kMenuBarHeight + 1};
         ASSERT_TRUE(WaitFor([&] { return PixelAt(edge) == closedEdge_; })) << "a menu stays on the screen";
         Click(window_, title);
         ASSERT_TRUE(WaitFor([&] { return PixelAt(edge) != closedEdge_; })) << "the menu did not open";
-        Click(window_, row);
     }
     // Chooses the row and waits for the dialog of that title, which then has
     // the keyboard; empty, with a failure, when it did not show.
@@ -232,6 +239,35 @@ TEST_F(MenuBarOnDisplay, AboutTessaroShowsTheAboutBox)
     EXPECT_EQ(CountProgramWindows(*x_), 2) << run_->out() << run_->err();
     EXPECT_TRUE(run_->running());
 }
+
+// A German user's start, by the program's "Locale" setting or, where that
+// is empty, by the desktop's language: the titles and the File menu's rows in German.
+struct GermanStart {
+    const char* localeSetting;
+    const char* environment;
+};
+
+class MenuBarInGerman : public MenuBarOnDisplay, public testing::WithParamInterface<GermanStart> {
+protected:
+    void PrepareHome() override
+    {
+        ASSERT_TRUE(app_test::SaveEarlierRunSettings(home_.path(), {{"Locale", GetParam().localeSetting}}));
+    }
+    std::vector<std::string> Environment() override { return {GetParam().environment}; }
+};
+
+TEST_P(MenuBarInGerman, TheTitlesAndTheFileMenuSpeakTheUsersLanguage)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(kFileTitle));
+    app_test::ExpectWindowMatchesGolden(
+        [&] { return testing_support::crop(app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})), 0, 0,
+                                           250, 156); },
+        "file-menu-open-german", "TheTitlesAndTheFileMenuSpeakTheUsersLanguage");
+    EXPECT_TRUE(run_->running());
+}
+
+INSTANTIATE_TEST_SUITE_P(BySettingOrDesktop, MenuBarInGerman,
+                         testing::Values(GermanStart{"DEU", "LANG=C.UTF-8"}, GermanStart{"", "LANG=de_DE.UTF-8"}));
 
 TEST_F(MenuBarOnDisplay, OpenShowsTheLoadDialogWhichEscapeClosesWithoutLoading)
 {

@@ -64,10 +64,11 @@ public:
 
     // `name` keeps the output files of runs in one home apart. The program
     // finds no Jack server unless `jackServer` names one, and no display
-    // unless `display` names one (the test's own X server).
+    // unless `display` names one (the test's own X server). It speaks the
+    // source language unless `environment` names another (e.g. "LANG=de_DE.UTF-8").
     ProgramRun(const std::filesystem::path& home, const std::vector<std::string>& arguments,
                Input input = Input::kNone, const std::string& name = "run", const std::string& jackServer = {},
-               const std::string& display = {})
+               const std::string& display = {}, const std::vector<std::string>& environment = {})
         : home_(home), name_(name)
     {
         std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (home / "config").string(),
@@ -76,12 +77,14 @@ public:
                                         "JACK_DEFAULT_SERVER=" + (jackServer.empty() ? "tessaro-no-such-server" : jackServer)};
         if (!display.empty())
             env.push_back("DISPLAY=" + display);
+        env.insert(env.end(), environment.begin(), environment.end());
         // Without a Jack server other tests of this process may have started,
-        // and never on the developer's display.
+        // never on the developer's display, nor in the developer's language.
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string_view entry(*e);
             if (entry.rfind("XDG_", 0) != 0 && entry.rfind("JACK_", 0) != 0 && entry.rfind("TESSARO_CONFIG_HOME=", 0) != 0 &&
-                entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("SDL_VIDEODRIVER=", 0) != 0)
+                entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("SDL_VIDEODRIVER=", 0) != 0 &&
+                entry.rfind("LANG", 0) != 0 && entry.rfind("LC_", 0) != 0)
                 env.emplace_back(*e);
         }
         std::vector<std::string> args = {TESSARO_PROGRAM};
