@@ -67,6 +67,15 @@ function(tessaro_test_program name)
   endforeach()
 endfunction()
 
+# Names `path` (a file, a folder or a target's $<TARGET_FILE:...>) to the program `target`
+# (a test program, a fuzz replay or a benchmark) as the macro `name`, relative to the
+# program's folder, for testing_support::besideProgram (libs/testing/BesideProgram.h).
+# An absolute path compiled in would keep a clone in another folder from the compiler cache.
+function(tessaro_test_path target name path)
+  target_compile_definitions(${target} PRIVATE
+    ${name}="$<PATH:RELATIVE_PATH,${path},$<TARGET_FILE_DIR:${target}>>")
+endfunction()
+
 # FOLDERS: a large library whose topic subfolders (each with its own tests/) form one target.
 # TEST_SHARDS: processes for its test program, when the default is too few.
 function(tessaro_library name)
