@@ -9,6 +9,7 @@
 //   threads per block, and the threaded cases each processing thread's: a
 //   helper far below the audio thread's is late, asleep or kept off its core.
 
+#include "BesideProgram.h"
 #include "BaselineReporter.h"
 #include "StereoSampleVoice.h"
 #include "ab/InterfaceBase.h"
@@ -47,7 +48,7 @@ constexpr uint8_t kKeys[] = {48, 55, 60, 67};
 // length, so that the voice count stays what the case names.
 constexpr int64_t kRestartBlocks = 600;
 
-std::filesystem::path Piano() { return std::filesystem::path(TESSARO_EXAMPLES) / "piano" / "Piano.qzi"; }
+std::filesystem::path Piano() { return testing_support::besideProgram(TESSARO_EXAMPLES) / "piano" / "Piano.qzi"; }
 
 class HostedRack {
 public:

@@ -32,6 +32,12 @@ if(TESSARO_PCH)
     target_link_libraries(tessaro_test_pch PRIVATE GTest::gtest)
     target_precompile_headers(tessaro_test_pch PRIVATE ${TESSARO_STD_HEADERS} <gtest/gtest.h>)
   endif()
+  # GCC takes a precompiled header only at the optimisation it was made with.
+  if(TESSARO_SANITIZE)
+    add_library(tessaro_pch_o1 OBJECT ${CMAKE_BINARY_DIR}/pch/anchor.cpp)
+    target_compile_options(tessaro_pch_o1 PRIVATE -O1)
+    target_precompile_headers(tessaro_pch_o1 PRIVATE ${TESSARO_STD_HEADERS})
+  endif()
 endif()
 
 function(tessaro_use_pch target donor)
@@ -67,10 +73,22 @@ function(tessaro_test_program name)
   endforeach()
 endfunction()
 
+# Names `path` (a file, a folder or a target's $<TARGET_FILE:...>) to the program `target`
+# (a test program, a fuzz replay or a benchmark) as the macro `name`, relative to the
+# program's folder, for testing_support::besideProgram (libs/testing/BesideProgram.h).
+# An absolute path compiled in would keep a clone in another folder from the compiler cache.
+function(tessaro_test_path target name path)
+  target_compile_definitions(${target} PRIVATE
+    ${name}="$<PATH:RELATIVE_PATH,${path},$<TARGET_FILE_DIR:${target}>>")
+endfunction()
+
 # FOLDERS: a large library whose topic subfolders (each with its own tests/) form one target.
 # TEST_SHARDS: processes for its test program, when the default is too few.
+# CHECKED_AT_O1: the sanitizer build compiles the library at -O1, for signal processing
+# that the tests run for minutes. The sanitizers check optimised code all the same; at
+# -O0 their checks of every local and every inline accessor call double the tests' time.
 function(tessaro_library name)
-  cmake_parse_arguments(ARG "" "INCLUDE_ROOT;TEST_SHARDS" "FOLDERS;LINK;PRIVATE_LINK" ${ARGN})
+  cmake_parse_arguments(ARG "CHECKED_AT_O1" "INCLUDE_ROOT;TEST_SHARDS" "FOLDERS;LINK;PRIVATE_LINK" ${ARGN})
   if(NOT ARG_FOLDERS)
     set(ARG_FOLDERS .)
   endif()
@@ -86,7 +104,14 @@ function(tessaro_library name)
   target_include_directories(${name} PUBLIC ${ARG_INCLUDE_ROOT})
   target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE ${ARG_PRIVATE_LINK})
   set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${TESSARO_UNITY_BATCH})
-  tessaro_use_pch(${name} tessaro_pch)
+  if(ARG_CHECKED_AT_O1 AND TESSARO_SANITIZE)
+    # Without -O2's value ranges GCC takes bounded counters for any int and
+    # warns of truncated text that cannot happen; the optimised builds check it.
+    target_compile_options(${name} PRIVATE -O1 $<$<CXX_COMPILER_ID:GNU>:-Wno-format-truncation>)
+    tessaro_use_pch(${name} tessaro_pch_o1)
+  else()
+    tessaro_use_pch(${name} tessaro_pch)
+  endif()
   if(test_sources)
     # A folder's tests may use what its library uses privately.
     tessaro_test_program(${name}_tests SOURCES ${test_sources} LINK ${name} ${ARG_PRIVATE_LINK}

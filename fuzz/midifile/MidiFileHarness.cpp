@@ -1,5 +1,6 @@
 // Standard MIDI Files: the merged channel messages of every track in time order.
 
+#include "BesideProgram.h"
 #include "FuzzHarness.h"
 
 #include "app/StandardMidiFile.h"
@@ -15,7 +16,8 @@ void fuzz::Prepare() {}
 std::vector<fuzz::Seed> fuzz::Seeds()
 {
     std::vector<Seed> seeds;
-    for (const auto& entry : std::filesystem::directory_iterator(TESSARO_SOURCE_DIR "/bench/render-gate"))
+    for (const auto& entry : std::filesystem::directory_iterator(testing_support::besideProgram(TESSARO_SOURCE_DIR) /
+                                                                 "bench" / "render-gate"))
         if (entry.path().extension() == ".mid") {
             std::ifstream in(entry.path(), std::ios::binary);
             seeds.push_back({entry.path().filename().string(), {std::istreambuf_iterator<char>(in), {}}});

@@ -1,9 +1,11 @@
+#include "BesideProgram.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/JackApi.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -22,8 +24,9 @@ TEST(JackApi, BindsEveryFunctionOfTheInstalledLibrary)
 
 TEST(JackApi, ALibraryLackingOneFunctionBindsNothing)
 {
-    void* library = platform::loadDynamicLibrary(TESSARO_JACK_STAND_IN);
-    ASSERT_NE(library, nullptr) << TESSARO_JACK_STAND_IN;
+    const std::string standIn = testing_support::besideProgramText(TESSARO_JACK_STAND_IN);
+    void* library = platform::loadDynamicLibrary(standIn.c_str());
+    ASSERT_NE(library, nullptr) << standIn;
     platform::jack::Api api;
     EXPECT_FALSE(platform::jack::bindApi(library, api));
     EXPECT_EQ(api.clientOpen, nullptr);

@@ -4,6 +4,7 @@
 
 #include "app/ScrollingText.h"
 #include "app/TessaroAboutDialog.h"
+#include "BesideProgram.h"
 #include "GoldenPicture.h"
 #include "uia/Picture.h"
 #include "vux/core/src/controls/ControlEvents.h"
@@ -79,7 +80,8 @@ TEST(TessaroAboutDialog, TheCreditsScrollOnTheFormsTicksAndStartAgain)
         canvas.clear(0xFF000000);
         form.paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, size.width, size.height}));
         testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
-                                                    TESSARO_APP_TEST_DATA, "about-box-tick-0", "tessaroapp_tests");
+                                                    testing_support::besideProgramText(TESSARO_APP_TEST_DATA),
+                                                    "about-box-tick-0", "tessaroapp_tests");
 
         const auto tick = [&](int count) {
             for (int i = 0; i < count; ++i) form.handleEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0);

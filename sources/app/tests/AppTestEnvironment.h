@@ -4,6 +4,7 @@
 // so that nothing of the user's is read or written.
 
 #include "app/BAppModule.h"
+#include "testing/BesideProgram.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -36,10 +37,6 @@ inline AppModuleEnvironment* const kAppModuleEnvironment = static_cast<AppModule
     testing::AddGlobalTestEnvironment(new AppModuleEnvironment));
 
 // The committed examples (the program's test data folder).
-inline std::filesystem::path ExamplesFolder()
-{
-    const char* data = std::getenv("TESSARO_TEST_DATA");
-    return data != nullptr ? std::filesystem::path(data) : std::filesystem::path(TESSARO_EXAMPLES_FOLDER);
-}
+inline std::filesystem::path ExamplesFolder() { return testing_support::testDataFolder(TESSARO_EXAMPLES_FOLDER); }
 
 } // namespace app_test

@@ -6,6 +6,7 @@
 // a missing or different reference; a mismatch leaves NAME.png.got.png beside it.
 
 #include "app/tests/ProgramRun.h"
+#include "testing/BesideProgram.h"
 #include "testing/PngFile.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ inline testing_support::PngImage ExpectWindowMatchesGolden(const std::function<t
 {
     const bool sameFreeType = FREETYPE_MAJOR == 2 && FREETYPE_MINOR == 12 && FREETYPE_PATCH == 1;
     const int tolerance = sameFreeType ? 0 : 40;
-    const std::string golden = std::string(TESSARO_APP_TEST_DATA) + "/" + name + ".png";
+    const std::string golden = testing_support::besideProgramText(TESSARO_APP_TEST_DATA) + "/" + name + ".png";
     testing_support::PngImage expected = testing_support::readPng(golden);
     const auto allowed = [&] { return sameFreeType ? size_t(0) : expected.pixels.size() / 100; };
     const auto different = [&](const testing_support::PngImage& shot) {

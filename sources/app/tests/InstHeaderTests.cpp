@@ -29,6 +29,7 @@
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
 
+#include "BesideProgram.h"
 #include "GoldenPicture.h"
 #include "gp/MessageBox.h"
 #include "uia/Picture.h"
@@ -713,10 +714,9 @@ TEST_F(InstHeaderTest, LookOfTheFullAndTheSmallHeader)
         OV::GP::Region all;
         all.setRect({0, 0, size.width, size.height});
         header->paint(canvas, all);
-        testing_support::expectMatchesGoldenPicture(canvas.pixels(), size.width, size.height,
-                                                    TESSARO_APP_TEST_DATA,
-                                                    minimised ? "inst_header_small" : "inst_header_full",
-                                                    "tessaroapp_tests", 0);
+        testing_support::expectMatchesGoldenPicture(
+            canvas.pixels(), size.width, size.height, testing_support::besideProgramText(TESSARO_APP_TEST_DATA),
+            minimised ? "inst_header_small" : "inst_header_full", "tessaroapp_tests", 0);
     }
 }
 

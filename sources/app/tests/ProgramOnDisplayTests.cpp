@@ -5,6 +5,7 @@
 #include "app/tests/ProgramRun.h"
 #include "app/tests/ProgramWindows.h"
 #include "app/tests/XwdPicture.h"
+#include "testing/BesideProgram.h"
 #include "testing/PngFile.h"
 #include "testing/TempFolder.h"
 #include "testing/SharedXvfbServer.h"
@@ -71,7 +72,7 @@ TEST(ProgramOnDisplay, ADamagedFileIsABoxOnTheDisplayAndEnterLetsTheProgramPlayO
 
     const testing_support::PngImage shot = app_test::ReadXwd(x->output({"xwd", "-id", box, "-silent"}));
     ASSERT_GT(shot.width, 0);
-    const std::string golden = std::string(TESSARO_APP_TEST_DATA) + "/corrupt-patch-box.png";
+    const std::string golden = testing_support::besideProgramText(TESSARO_APP_TEST_DATA) + "/corrupt-patch-box.png";
     // A new golden picture when the box is meant to look different.
     if (std::getenv("TESSARO_WRITE_GOLDEN") != nullptr) {
         ASSERT_TRUE(testing_support::writePng(golden, shot));

@@ -6,6 +6,7 @@
 
 #include "app/tests/AppTestEnvironment.h"
 #include "platform/SettingsStore.h"
+#include "testing/BesideProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ public:
                 entry.rfind("LANG", 0) != 0 && entry.rfind("LC_", 0) != 0)
                 env.emplace_back(*e);
         }
-        std::vector<std::string> args = {TESSARO_PROGRAM};
+        std::vector<std::string> args = {testing_support::besideProgramText(TESSARO_PROGRAM)};
         args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv = NullTerminated(args);
         std::vector<char*> envp = NullTerminated(env);

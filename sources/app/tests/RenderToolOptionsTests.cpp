@@ -4,6 +4,7 @@
 // tool's float render at a buffer length that is not a multiple of 32.
 
 #include "app/RenderComparison.h"
+#include "testing/BesideProgram.h"
 #include "testing/ChildProcess.h"
 #include "testing/TempFolder.h"
 
@@ -104,7 +105,7 @@ protected:
     // The maker's exit code; the instrument is `name`.qzi in the folder.
     int Make(const std::string& name, const std::vector<std::string>& options) const
     {
-        std::vector<std::string> args = {TESSARO_MAKE_INSTRUMENT};
+        std::vector<std::string> args = {testing_support::besideProgramText(TESSARO_MAKE_INSTRUMENT)};
         args.insert(args.end(), options.begin(), options.end());
         args.push_back((folder_.path() / (name + ".qzi")).string());
         args.push_back("Sine");
@@ -116,7 +117,7 @@ protected:
     std::vector<float> Render(const std::string& name, const std::filesystem::path& song, bool allChannels) const
     {
         const std::filesystem::path out = folder_.path() / "render.f32";
-        std::vector<std::string> args = {TESSARO_RENDER_TOOL, "render"};
+        std::vector<std::string> args = {testing_support::besideProgramText(TESSARO_RENDER_TOOL), "render"};
         if (allChannels)
             args.push_back("--all-channels");
         for (const std::string& a : {(folder_.path() / (name + ".qzi")).string(), song.string(),

@@ -3,6 +3,7 @@
 // succeeded ends with 0.
 
 #include "app/tests/AppTestEnvironment.h"
+#include "testing/BesideProgram.h"
 #include "testing/ChildProcess.h"
 #include "testing/TempFolder.h"
 
@@ -138,9 +139,9 @@ TEST(ScriptUsage, JackIdleXrunsEndsWithZeroAfterPrintingItsFigures)
     for (std::string& entry : testing_support::environmentWith("TMPDIR", work.path().string()))
         if (entry.rfind("DISPLAY=", 0) != 0)
             environment.push_back(std::move(entry));
-    const int code = testing_support::runToEnd(
-        {(SourceRoot() / "bench" / "jack-idle-xruns").string(), "--tool", TESSARO_PROGRAM, "--seconds", "1"},
-        environment, out.string());
+    const int code = testing_support::runToEnd({(SourceRoot() / "bench" / "jack-idle-xruns").string(), "--tool",
+                                                testing_support::besideProgramText(TESSARO_PROGRAM), "--seconds", "1"},
+                                               environment, out.string());
     const std::string figures = ReadFile(out);
     EXPECT_NE(figures.find("late-client xruns in 1 s at 64 frames: server alone "), std::string::npos) << figures;
     EXPECT_EQ(code, 0) << figures;

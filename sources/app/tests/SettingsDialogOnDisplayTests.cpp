@@ -6,6 +6,7 @@
 #include "app/tests/ProgramRun.h"
 #include "app/tests/ProgramWindows.h"
 #include "app/tests/XwdPicture.h"
+#include "testing/BesideProgram.h"
 #include "testing/JackTestClient.h"
 #include "testing/JackTestServer.h"
 #include "testing/PngFile.h"
@@ -227,7 +228,7 @@ protected:
         x_ = testing_support::sharedXvfbServer(reason);
         if (x_ == nullptr)
             GTEST_SKIP() << reason;
-        const std::string resources = TESSARO_APP_RESOURCES;
+        const std::string resources = testing_support::besideProgramText(TESSARO_APP_RESOURCES);
         main_ = SourceForm::Read(resources + "/settings.txt", kMainFormId);
         audio_ = SourceForm::Read(resources + "/settingsaudio.txt", kAudioFormId);
         for (const int id : {kPagesId, kOkId, kCancelId, kMidiTabId})
@@ -281,7 +282,8 @@ protected:
     // ports), for an output "Off" and "On".
     void ChooseStatus(int item, int items = 5, bool separated = true)
     {
-        const SourceForm list = SourceForm::Read(std::string(TESSARO_APP_RESOURCES) + "/settingslist.txt", kListFormId);
+        const SourceForm list = SourceForm::Read(
+            testing_support::besideProgramText(TESSARO_APP_RESOURCES) + "/settingslist.txt", kListFormId);
         ASSERT_EQ(list.controls.count(kListId), 1u);
         const SourceForm::Control& pages = main_.controls[kPagesId];
         const SourceForm::Control& cells = list.controls.at(kListId);
@@ -403,7 +405,8 @@ TEST_F(SettingsDialogOnJack, TheStatusMenuMovesTheInputToPortBAndSwitchesItOff)
 // MIDI clock, and both are saved.
 TEST_F(SettingsDialogOnJack, OkKeepsTheMidiOutputAndClockOutChosenOnTheMidiPage)
 {
-    const SourceForm list = SourceForm::Read(std::string(TESSARO_APP_RESOURCES) + "/settingslist.txt", kListFormId);
+    const SourceForm list =
+        SourceForm::Read(testing_support::besideProgramText(TESSARO_APP_RESOURCES) + "/settingslist.txt", kListFormId);
     ASSERT_EQ(list.controls.count(kOutputsId), 1u);
     ASSERT_EQ(list.controls.count(kClockOutId), 1u);
     const SourceForm::Control& pages = main_.controls[kPagesId];
@@ -533,7 +536,7 @@ protected:
 
     void Start(const std::vector<std::pair<std::string, std::string>>& saved, const std::string& jack)
     {
-        const std::string resources = TESSARO_APP_RESOURCES;
+        const std::string resources = testing_support::besideProgramText(TESSARO_APP_RESOURCES);
         main_ = SourceForm::Read(resources + "/settings.txt", kMainFormId);
         audio_ = SourceForm::Read(resources + "/settingsaudio.txt", kAudioFormId);
         ASSERT_EQ(main_.controls.count(kCancelId), 1u);

@@ -1,9 +1,10 @@
 // Every picture, font and form id the program's code and form sources name
 // resolves in the resource set the program embeds. The ids are read from the
-// source tree (TESSARO_TEST_DATA): the code names each id as a constant
+// source tree (TESSARO_TEST_DATA, else found beside the program): the code names each id as a constant
 // ending in Picture, PictureId, Font, FontId or FormId; the form sources name
 // them after "font", "picture" and "formId".
 
+#include "BesideProgram.h"
 #include "gp/IStorage.h"
 #include "gp/Stream.h"
 #include "vux/resource/FontManager.h"
@@ -122,16 +123,12 @@ bool resolves(Kind kind, uint32_t id)
     return false;
 }
 
-fs::path sourceTree()
-{
-    const char* tree = std::getenv("TESSARO_TEST_DATA");
-    return tree != nullptr ? fs::path(tree) : fs::path();
-}
+fs::path sourceTree() { return testing_support::testDataFolder(TESSARO_SOURCE_TREE); }
 
 TEST(ProgramResourceIds, EveryIdTheCodeAndTheFormsNameResolves)
 {
     const fs::path tree = sourceTree();
-    ASSERT_TRUE(fs::is_directory(tree / "sources")) << "TESSARO_TEST_DATA names the source tree (ctest sets it)";
+    ASSERT_TRUE(fs::is_directory(tree / "sources")) << tree << " is not the source tree";
     NamedIds ids;
     collectCodeIds(tree / "sources", ids);
     collectCodeIds(tree / "libs/ovlibs/abframework", ids);

@@ -1,6 +1,7 @@
 #include "FrontEndControlNames.h"
 #include "ResourceSource.h"
 
+#include "BesideProgram.h"
 #include "ChildProcess.h"
 #include "TempFolder.h"
 #include "gp/IStorage.h"
@@ -159,14 +160,16 @@ TEST(ResourceCompilerTool, ASourceErrorFailsTheBuildStepAndWritesNothing)
     testing_support::TempFolder folder;
     const std::string source = (folder.path() / "broken.txt").string();
     std::ofstream(source) << "form 5\nsize 1 2\ncontrol Nothing 1 rect 0 0 1 1 layer 3 anchors 0\n";
-    EXPECT_EQ(testing_support::runToEnd({TESSARO_RESOURCE_COMPILER, source, folder.path().string()},
-                                        testing_support::environmentWith("ASAN_OPTIONS", "detect_leaks=1")),
+    EXPECT_EQ(testing_support::runToEnd(
+                  {testing_support::besideProgramText(TESSARO_RESOURCE_COMPILER), source, folder.path().string()},
+                  testing_support::environmentWith("ASAN_OPTIONS", "detect_leaks=1")),
               1);
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "FRM-5.res"));
 
     std::ofstream(source) << "form 5\nsize 1 2\n";
-    EXPECT_EQ(testing_support::runToEnd({TESSARO_RESOURCE_COMPILER, source, folder.path().string()},
-                                        testing_support::environmentWith("ASAN_OPTIONS", "detect_leaks=1")),
+    EXPECT_EQ(testing_support::runToEnd(
+                  {testing_support::besideProgramText(TESSARO_RESOURCE_COMPILER), source, folder.path().string()},
+                  testing_support::environmentWith("ASAN_OPTIONS", "detect_leaks=1")),
               0);
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "FRM-5.res"));
 }

@@ -9,6 +9,7 @@
 
 #include "formats/files/BAppSettings.h"
 #include "gp/MessageBox.h"
+#include "testing/BesideProgram.h"
 #include "testing/GoldenPicture.h"
 #include "uia/BMessage.h"
 #include "testing/TempFolder.h"
@@ -228,7 +229,8 @@ TEST_F(MissingSamplesDialogRun, TheDialogAsItOpens)
     canvas.clear(0xFF000000);
     form.paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, size.width, size.height}));
     testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
-                                                TESSARODIALOGS_TEST_DATA, "content-missing", "tessarodialogs_tests", 16);
+                                                testing_support::besideProgramText(TESSARODIALOGS_TEST_DATA),
+                                                "content-missing", "tessarodialogs_tests", 16);
 }
 
 } // namespace missing_samples_dialog_test

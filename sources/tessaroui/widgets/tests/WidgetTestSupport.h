@@ -3,6 +3,7 @@
 // fonts, a listener that keeps what it heard, and a fixed canvas compared
 // with its reference picture.
 
+#include "BesideProgram.h"
 #include "GoldenPicture.h"
 #include "gp/Region.h"
 #include "uia/Picture.h"
@@ -69,7 +70,8 @@ inline uint32_t pixel(const OV::UIA::Picture& canvas, int32_t x, int32_t y)
 inline void expectMatchesGolden(const OV::UIA::Picture& canvas, const std::string& name)
 {
     testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
-                                                TESSAROWIDGETS_TEST_DATA, name, "tessarowidgets_tests");
+                                                testing_support::besideProgramText(TESSAROWIDGETS_TEST_DATA), name,
+                                                "tessarowidgets_tests");
 }
 
 inline bool regionCovers(const OV::GP::Region& region, const OV::GP::Rect& rect)

@@ -4,6 +4,7 @@
 
 #include "tessaroui/widgets/ZoneMap.h"
 
+#include "BesideProgram.h"
 #include "GoldenPicture.h"
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/tests/OneGroupEngine.h"
@@ -140,8 +141,8 @@ protected:
         const bool sameFreeType = FREETYPE_MAJOR == 2 && FREETYPE_MINOR == 12 && FREETYPE_PATCH == 1;
         const size_t allowed = sameFreeType ? 0 : size_t(canvas.width()) * size_t(canvas.height()) * 3 / 100;
         testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
-                                                    TESSAROWIDGETS_TEST_DATA, name, "tessarowidgets_tests",
-                                                    sameFreeType ? 0 : 40, allowed);
+                                                    testing_support::besideProgramText(TESSAROWIDGETS_TEST_DATA), name,
+                                                    "tessarowidgets_tests", sameFreeType ? 0 : 40, allowed);
     }
 
     // The group view of the tests: group 0 collapsed with 3 zones, group 1

@@ -1,6 +1,7 @@
 // The gallery form of the program's resources in a real window, against a
 // committed picture of it.
 
+#include "BesideProgram.h"
 #include "PngFile.h"
 #include "WindowTestServer.h"
 #include "XServerReadBack.h"
@@ -66,7 +67,7 @@ TEST_F(GalleryWindowTest, TheGalleryFormLooksAsItsReference)
         for (const uint32_t pixel : shown)
             got.pixels.push_back(pixel | 0xFF000000u);
 
-        const std::filesystem::path reference = std::filesystem::path(TESSARO_RESC_TEST_DATA) / "gallery.png";
+        const std::filesystem::path reference = testing_support::besideProgram(TESSARO_RESC_TEST_DATA) / "gallery.png";
         if (std::getenv("TESSARO_WRITE_GOLDEN") != nullptr) {
             ASSERT_TRUE(testing_support::writePng(reference.string(), got));
         }

@@ -1,5 +1,6 @@
 #include "FontTestResources.h"
 
+#include "BesideProgram.h"
 #include "GoldenPicture.h"
 #include "gp/TextEncoding.h"
 #include "uia/Picture.h"
@@ -57,8 +58,8 @@ void expectMatchesGolden(const Picture& picture, const std::string& name)
     const bool sameFreeType = FREETYPE_MAJOR == 2 && FREETYPE_MINOR == 12 && FREETYPE_PATCH == 1;
     const size_t allowed = sameFreeType ? 0 : size_t(picture.width()) * size_t(picture.height()) * 3 / 100;
     testing_support::expectMatchesGoldenPicture(picture.pixels(), picture.width(), picture.height(),
-                                                OVVUXRESOURCE_TEST_DATA, name, "ovvuxresource_tests",
-                                                sameFreeType ? 0 : 40, allowed);
+                                                testing_support::besideProgramText(OVVUXRESOURCE_TEST_DATA), name,
+                                                "ovvuxresource_tests", sameFreeType ? 0 : 40, allowed);
 }
 
 TEST(TrueTypeFont, TextMatchesItsGoldenCoverage)

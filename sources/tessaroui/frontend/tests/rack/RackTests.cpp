@@ -26,6 +26,7 @@
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/widgets/DraggableSeparator.h"
 #include "tessaroui/widgets/WidgetTypes.h"
+#include "testing/BesideProgram.h"
 #include "testing/GoldenPicture.h"
 #include "testing/TempFolder.h"
 #include "uia/Picture.h"
@@ -540,7 +541,8 @@ TEST_F(RackTest, TheRackShowsTheHeaderOfItsOneInstrument)
     rack->paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, kRackWidth, 240}));
     // The header's texts come from the font rasteriser.
     testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
-                                                TESSARORACK_TEST_DATA, "rack-one-slot", "tessarorack_tests", 8, 200);
+                                                testing_support::besideProgramText(TESSARORACK_TEST_DATA),
+                                                "rack-one-slot", "tessarorack_tests", 8, 200);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "RecordingParent.h"
 
+#include "BesideProgram.h"
 #include "GoldenPicture.h"
 #include "uia/KeyCodes.h"
 #include "uia/Picture.h"
@@ -175,7 +176,8 @@ TEST(ScrollablePaneControl, PicturesAreTakenAtAttachAndGivenBackAtDetach)
 void expectMatchesGolden(const Picture& canvas, const std::string& name)
 {
     testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
-                                                OVVUX_CONTROL_TEST_DATA, name, "ovvux_tests");
+                                                testing_support::besideProgramText(OVVUX_CONTROL_TEST_DATA), name,
+                                                "ovvux_tests");
 }
 
 // Paints the control on a dark 96 x 80 canvas through the form's entry.

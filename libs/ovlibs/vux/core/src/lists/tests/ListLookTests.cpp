@@ -1,5 +1,6 @@
 #include "../../controls/tests/RecordingParent.h"
 
+#include "BesideProgram.h"
 #include "GoldenPicture.h"
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
@@ -93,8 +94,9 @@ public:
 // The canvas against tests/data/<name>.png, exactly.
 void expectListMatchesGolden(const Picture& canvas, const std::string& name)
 {
-    testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(), OVVUX_LIST_TEST_DATA,
-                                                name, "ovvux_tests");
+    testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
+                                                testing_support::besideProgramText(OVVUX_LIST_TEST_DATA), name,
+                                                "ovvux_tests");
 }
 
 uint32_t listPixel(const Picture& picture, int32_t x, int32_t y)

@@ -3,6 +3,7 @@
 // update events before a menu opens and the command of a chosen item.
 
 #include "WindowTestServer.h"
+#include "BesideProgram.h"
 #include "GoldenPicture.h"
 #include "SteppedTimers.h"
 
@@ -159,9 +160,9 @@ protected:
         for (uint32_t pixel : shot.pixels) pixels.push_back(pixel | 0xFF000000u);
         // Other FreeType versions place DejaVu's edges a little differently.
         const bool sameFreeType = FREETYPE_MAJOR == 2 && FREETYPE_MINOR == 12 && FREETYPE_PATCH == 1;
-        testing_support::expectMatchesGoldenPicture(pixels.data(), shot.width, shot.height, OVVUX_MENU_TEST_DATA, name,
-                                                    "ovvux_window_tests", sameFreeType ? 0 : 40,
-                                                    sameFreeType ? 0 : pixels.size() / 100);
+        testing_support::expectMatchesGoldenPicture(
+            pixels.data(), shot.width, shot.height, testing_support::besideProgramText(OVVUX_MENU_TEST_DATA), name,
+            "ovvux_window_tests", sameFreeType ? 0 : 40, sameFreeType ? 0 : pixels.size() / 100);
     }
 
     TestApplication application;
