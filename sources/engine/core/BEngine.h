@@ -99,7 +99,6 @@ class BEngine : public BEngineTypes,
                 public BDsp,
                 public BRenderHooks,
                 public BEngineOperations,
-                private BProcessingLocks::Voices,
                 private BAutomationAssignments::Host,
                 private BVoiceStarter,
                 private BScriptBridgeHost,
@@ -228,8 +227,6 @@ public:
     // --- Voice render (BVoiceRenderer).
     void RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, float* const* destination,
                      BVoice& voice, int32_t frames, BVoiceWrite write);
-    void RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, BVoice& voice,
-                               int32_t frames, int32_t startOffset = 0);
     float GetTargetBaseValue(const BVoice& voice, int32_t targetId, int32_t slotIndex) const;
     bool ConnectModulatorInputs(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp, int32_t position);
     bool BindZoneEnvelope(BRenderThreadArea& area, BVoice& voice, bool plainPath, uint32_t voiceStamp,
@@ -256,7 +253,6 @@ public:
     void SetProcessTiming(bool on) { voiceRender_.SetProcessTiming(on); }
     // The instrument and group the editor shows (-1 none) and whether its meters are shown.
     void SetCurrentGroup(int32_t index, int32_t group, bool on) { voiceRender_.SetCurrentGroup(index, group, on); }
-    int32_t GetCurrentInstrument() const { return voiceRender_.GetCurrentInstrument(); }
     float GetSampleRate() const { return voiceRender_.GetSampleRate(); }
     virtual void SetSampleRate(float rate);
     float GetSampleRateRatio(const BSample& sample) const;
@@ -269,7 +265,6 @@ public:
     void RunVoiceQueue(int32_t thread) { pipeline_.RunVoiceQueue(thread); }
     void ProcessVoice(BVoice* voice, int32_t thread) { pipeline_.ProcessVoice(voice, thread); }
     bool OutputHasContent(int32_t lane, int32_t block) const { return pipeline_.OutputHasContent(lane, block); }
-    void ForceReleaseVoice(BVoice* voice) { voiceRender_.ForceReleaseVoice(voice); }
     void ReleaseMutedSlotVoices() { pipeline_.ReleaseMutedSlotVoices(); }
     void RenderTestToneAndClick(bool overwrite, int32_t frames) { pipeline_.RenderTestToneAndClick(overwrite, frames); }
     void UpdateDataCollectors(int32_t slot) override;
@@ -282,26 +277,21 @@ public:
     void AdvanceMeters() override;
     // (SyncVoiceModules); a voice refused its copy block is dropped.
     void RebuildVoiceChain(BVoice* voice) override;
-    BSpinCounter& GetModulationLock() { return render_.modulationLock; }
-    void RequestVoiceResync() { render_.voiceResyncRequest.store(true, std::memory_order_release); }
-    bool IsVoiceResyncRequested() const { return render_.voiceResyncRequest.load(std::memory_order_acquire); }
-    void ClearVoiceResyncRequest() { render_.voiceResyncRequest.store(false, std::memory_order_release); }
     // The serial of the next module created in a group slot (1 first); it wraps.
     int32_t NextModuleSerial();
     // 0 ok, 1 out of memory (the old blocks stay).
     int32_t ResizeVoicePool(int32_t cloneBytes);
     void ApplyToneSettings(const BAppSettings& settings);
     BRenderPipeline& GetRenderPipeline() { return pipeline_; }
+    BVoiceRenderer& GetVoiceRenderer() { return voiceRender_; }
     BEngineRenderState& GetRenderState() { return pipeline_.State(); }
     const BEngineRenderState& GetRenderState() const { return pipeline_.State(); }
 
     // --- Processing lock (BProcessingLocks) and voice retirement.
     int32_t LockProcessing(bool flushStreaming) { return locks_.LockProcessing(flushStreaming); }
     void UnlockProcessing() { locks_.UnlockProcessing(); }
-    // Null when no voice record is free.
-    BVoice* AcquireVoice();
     void RetireVoice(BVoice* voice) { voiceRender_.RetireVoice(voice); }
-    BVoice* GetFirstActiveVoice() { return voicePool_.GetFirstActiveVoice(); }
+    void EndVoice(BVoice* voice) { voiceRender_.RetireVoice(voice); }
     void LockProgram(int32_t slot) { locks_.LockProgram(slot); }
     void UnlockProgram(int32_t slot) { locks_.UnlockProgram(slot); }
     void SuspendProgram(int32_t slot) final { locks_.SuspendProgram(slot); }
@@ -408,9 +398,7 @@ public:
     void ApplyTempoChange();
     bool FollowTempoChange();
     int32_t SetOutputEffectType(int32_t output, int32_t slot, int32_t type, int32_t filterType);
-    bool TakeRateChangedWhileRunning() { return rateChangedWhileRunning_.exchange(false); }
     void ShutdownProcessing(bool detachInterface);
-    bool IsProcessingShutDown() const { return processingShutDown_; }
     BStreamingControl& GetStreamingControl() { return streamingControl_; }
 
     // --- Lifecycle services.
@@ -422,7 +410,6 @@ public:
     bool TakePendingUINotification() final { return uiNotificationPending_.exchange(false); }
     // 8192 and above, or negative: the rack.
     void MarkParameterChanged(int32_t index, int32_t id);
-    void DetachVoiceFromNote(BVoice& voice) { voiceRender_.DetachVoiceFromNote(voice); }
 
     // --- Host state and output files.
     static void SetHostStateIO(const HostStateIO* io);
@@ -633,9 +620,6 @@ private:
     void PrepareSpectralArea();
     // With the last engine the background loader and the streaming thread end.
     void ReleaseProcessServices();
-    BVoice* FirstActiveVoice() override { return GetFirstActiveVoice(); }
-    void FadeOutVoice(BVoice* voice) override { ForceReleaseVoice(voice); }
-    void EndVoice(BVoice* voice) override { RetireVoice(voice); }
     float ReadAutomatedValue(int32_t programIndex, int32_t parameterId, int32_t slot, int32_t groupIndex,
                              int32_t genericIndex) override;
     int32_t CountScriptControls(int32_t programIndex, int32_t scriptSlot, int32_t kind) const override;
@@ -648,8 +632,8 @@ private:
     BRenderPipeline pipeline_{
         {*this, voicePool_, voiceRender_, rack_, audioTaskQueue_, streamingControl_, changeFlags_}};
     BEngineRenderState& render_ = pipeline_.State();
-    // Reads the render state (built before), the queue and the rack (built after, gone before).
-    BProcessingLocks locks_{render_, audioTaskQueue_, rack_, *this};
+    // Reads the render state (built before), the queue, the rack and the voice ends (built after).
+    BProcessingLocks locks_{render_, audioTaskQueue_, rack_, voiceRender_};
     BPoolString outputConfigurationName_;
     BFormManager* formManager_ = nullptr;
     BEngineDialogs* engineDialogs_ = nullptr;

@@ -68,7 +68,7 @@ void BEngine::StopPreviewVoice()
 {
     if (render_.preview.sample == nullptr)
         return;
-    for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+    for (BVoice* voice = voicePool_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         if (!voice->isPreview)
             continue;
         if (voice->state != BVoice::kFadingOut && voice->state != BVoice::kStopped) {
@@ -87,7 +87,7 @@ void BEngine::StartPreviewVoice(int32_t state)
     using Request = RS::PreviewRequest;
     Request& request = render_.preview;
     BSample* sample = request.sample;
-    BVoice* voice = sample != nullptr && sample->IsDataResident() ? AcquireVoice()
+    BVoice* voice = sample != nullptr && sample->IsDataResident() ? voiceRender_.AcquireVoice()
                                                                                                 : nullptr;
     // A stop that arrived meanwhile is kept.
     int32_t expected = state;

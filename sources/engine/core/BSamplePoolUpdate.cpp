@@ -103,16 +103,17 @@ void BEngine::UpdateSamplePool(int32_t index, bool bank, int32_t mode, int32_t t
                     if (BGroup* group = program.GetGroup(g))
                         group->loadGroup = 0;
             });
-            for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+            for (BVoice* voice = voicePool_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
                 if (inRange(voice) && voice->zone != nullptr && voice->zone->purged != 0)
-                    ForceReleaseVoice(voice);
+                    voiceRender_.ForceReleaseVoice(voice);
         });
         GetAudioTaskQueue().RunSync(purge);
     }
     for (int32_t step = 0; step < 4000; ++step) {
         bool sounding = false;
         BAudioTaskQueue::Task check([&] {
-            for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr && !sounding; voice = voice->NextActive())
+            for (BVoice* voice = voicePool_.GetFirstActiveVoice(); voice != nullptr && !sounding;
+                 voice = voice->NextActive())
                 sounding = inRange(voice) && voice->started && voice->zone != nullptr && voice->zone->purged != 0;
         });
         GetAudioTaskQueue().RunSync(check);

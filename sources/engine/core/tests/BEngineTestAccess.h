@@ -31,4 +31,6 @@ struct BEngineTestAccess {
     static BDYXResponse& MorphDisplay(BEngine& engine) { return engine.morphDisplay_.Get(); }
     static BZoneEditor& ZoneEditor(BEngine& engine) { return *engine.zoneEditor_; }
     static BAutomationAssignments& AutomationAssignments(BEngine& engine) { return engine.automation_; }
+    static bool TakeRateChangedWhileRunning(BEngine& engine) { return engine.rateChangedWhileRunning_.exchange(false); }
+    static bool IsProcessingShutDown(const BEngine& engine) { return engine.processingShutDown_; }
 };

@@ -148,7 +148,7 @@ protected:
     void StartVoices()
     {
         for (int32_t destination : {BVoice::kDestinationOutputStage, BVoice::kDestinationBusBase + 3}) {
-            BVoice* voice = engine_->AcquireVoice();
+            BVoice* voice = engine_->GetVoiceRenderer().AcquireVoice();
             ASSERT_NE(voice, nullptr);
             voice->instrumentIndex = 0;
             voice->program = program_;

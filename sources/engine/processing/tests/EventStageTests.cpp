@@ -159,7 +159,7 @@ protected:
     std::vector<BVoice*> Voices()
     {
         std::vector<BVoice*> voices;
-        for (BVoice* v = engine_->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
+        for (BVoice* v = engine_->GetVoicePool().GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
             voices.push_back(v);
         return voices;
     }

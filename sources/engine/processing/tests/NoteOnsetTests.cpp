@@ -122,7 +122,7 @@ protected:
                     onsets.push_back(done + i);
             }
         }
-        while (BVoice* voice = engine_->GetFirstActiveVoice())
+        while (BVoice* voice = engine_->GetVoicePool().GetFirstActiveVoice())
             engine_->RetireVoice(voice);
         return onsets;
     }

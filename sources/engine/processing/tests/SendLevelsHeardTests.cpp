@@ -180,7 +180,7 @@ TEST_F(SendLevelsHeard, ALevelDroppedToZeroFadesByAnEighteenHundredthPerFrameThe
     EXPECT_NEAR(before[kLength - 2], before.back(), 1e-6f);
 
     // The voice's module takes the new target; its level glides there.
-    BVoice* voice = rack_->GetFirstActiveVoice();
+    BVoice* voice = rack_->GetVoicePool().GetFirstActiveVoice();
     ASSERT_NE(voice, nullptr);
     auto* module = dynamic_cast<BEffectSends*>(voice->insertSlots[kModuleSlot]);
     ASSERT_NE(module, nullptr);
