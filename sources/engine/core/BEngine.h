@@ -11,6 +11,7 @@
 #include "engine/core/BDsp.h"
 #include "engine/core/BEngineOperations.h"
 #include "engine/core/BEngineTypes.h"
+#include "engine/core/BSpectralArea.h"
 #include "engine/core/BUIHandOver.h"
 #include "engine/core/BVoiceListGuard.h"
 #include "engine/events/BEngineEvent.h"
@@ -30,14 +31,12 @@
 #include "engine/sync/BAudioTaskQueue.h"
 #include "engine/units/BFXDataCollector.h"
 #include "engine/voices/BVoicePool.h"
-#include "memory/BHeapMem.h"
 #include "memory/BPoolMem.h"
 #include "memory/BPoolString.h"
 #include "platform/Event.h"
 
 #include <atomic>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,8 +70,6 @@ class BVoiceStealer;
 class BZone;
 class BZoneEditor;
 class VUXProgressDialogFrontend;
-struct BHostBlockState;
-struct BTransportRecord;
 struct BUIMessage;
 struct BVoice;
 struct ScriptWaitRecord;
@@ -313,6 +310,8 @@ public:
     // Over a table of 128 host channel pointers (null = absent).
     void ProcessBlock(float* const* outputs, int32_t frames);
     BOutputPeaks& GetOutputPeaks() { return outputPeaks_; }
+    // The host's block records: transport, parameters, listeners, load peak.
+    BHostBridge& GetHostBridge() { return *hostBridge_; }
     void GenerateListenerEvents(int32_t frames);
     // Edited on the audio thread (through the task queue).
     bool AddListener(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate);
@@ -336,11 +335,6 @@ public:
     void DispatchHostAutomation(int32_t id, float value) { automation_.DispatchHost(id, value); }
     // What the host's parameter setter calls.
     void ApplyHostParameter(int32_t index, float value) { DispatchHostAutomation(index, value); }
-    float GetHostParameterValue(int32_t index) const;
-    // The largest performance figure the host showed since the last reset.
-    float GetHostLoadPeak(bool reset);
-    BHostBlockState& GetHostBlockState();
-    const BTransportRecord& GetTransportRecord() const;
 
     // --- Event stage.
     void QueueMidiEvent(int32_t status, int32_t data1, int32_t data2, int32_t port, int32_t time,
@@ -412,8 +406,6 @@ public:
     void MarkParameterChanged(int32_t index, int32_t id);
 
     // --- Host state and output files.
-    static void SetHostStateIO(const HostStateIO* io);
-    static const HostStateIO* GetHostStateIO();
     // 0.
     int32_t EraseMulti() final;
     int32_t FindSoleInstrument() const;
@@ -431,8 +423,6 @@ public:
     bool LoadOutputConfiguration(const BPath& path, bool applyToInstruments);
     bool LoadOutputConfigurationFile(const BPath& path);
     bool SaveOutputConfiguration(const BPath& path);
-    BPath DefaultOutputConfigurationPath() const;
-    bool ReadTextOutputConfiguration(const BPath& path);
     OutputBusInfo GetOutputBusInfo(int32_t bus) const;
 
     // --- Slices (BZoneEditor). -1 refuses, 0 otherwise.
@@ -495,7 +485,6 @@ public:
     // 0, or -1; a failed restore keeps the instrument that was there.
     int32_t SaveUndoState(int32_t programIndex, const BPath& path) final;
     int32_t RestoreUndoState(int32_t programIndex, const BPath& path) final;
-    static void SetUndoStateIO(const UndoStateIO* io);
     BUndoRecorder& UndoRecorder() { return *undo_; }
 
     // --- Slot operations (BSlotOperations). A program index is slot x 128 + entry.
@@ -615,9 +604,7 @@ protected:
 private:
     // The channel table is taken from `buses` when given, else `table` is used as it is.
     void RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table, int32_t frames);
-    double ListenerTempo(const OV::AB::SyncedClock* clock) const;
     void BuildRecordLists();
-    void PrepareSpectralArea();
     // With the last engine the background loader and the streaming thread end.
     void ReleaseProcessServices();
     float ReadAutomatedValue(int32_t programIndex, int32_t parameterId, int32_t slot, int32_t groupIndex,
@@ -641,8 +628,7 @@ private:
     std::unique_ptr<OV::GP::MemoryStream> messageStream_;
     BRecordList eventRecordLists_[kEventRecordListCount];
     BRecordList furtherRecordLists_[kFurtherRecordListCount];
-    BHeapMem spectralArea_{true};
-    std::future<void> spectralTask_;
+    BSpectralArea spectralArea_;
     BPoolMemInstance<PMThreadSync::UnlikelyConcurrent> enginePool_;
     // The scripts' host, with their pool, lexer and waits; outlives the rack.
     std::unique_ptr<BScriptBridge> scriptBridge_;

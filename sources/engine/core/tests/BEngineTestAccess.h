@@ -10,7 +10,7 @@ struct BEngineTestAccess {
     {
         return engine.furtherRecordLists_[number - 1];
     }
-    static const BHeapMem& SpectralArea(const BEngine& engine) { return engine.spectralArea_; }
+    static const BHeapMem& SpectralArea(const BEngine& engine) { return engine.spectralArea_.Get(); }
     static const void* OutputChannelRecords(const BEngine& engine) { return engine.outputChannelRecords_; }
     static int32_t OutputChannelRecordCount(const BEngine& engine) { return engine.outputChannelRecordCount_; }
     static BLibraryPacker* LibraryPacker(const BEngine& engine) { return engine.libraryPacker_.get(); }
