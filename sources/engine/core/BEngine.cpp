@@ -178,13 +178,6 @@ void BEngine::SetDirtyBit(int32_t bit)
     dirtyBits_[bit / 32] |= 1u << (bit % 32);
 }
 
-bool BEngine::GetDirtyBit(int32_t bit) const
-{
-    if (bit < 0 || bit >= static_cast<int32_t>(sizeof dirtyBits_ * 8))
-        return false;
-    return (dirtyBits_[bit / 32] >> (bit % 32)) & 1u;
-}
-
 float BEngine::GetMasterTune() const
 {
     return BAppSettings::Get().GetMasterTuneRatio();

@@ -33,7 +33,6 @@
 #include "engine/voices/BVoicePool.h"
 #include "memory/BPoolMem.h"
 #include "memory/BPoolString.h"
-#include "platform/Event.h"
 
 #include <atomic>
 #include <cstdint>
@@ -41,16 +40,13 @@
 #include <string>
 #include <vector>
 
-class BAppSettings;
 class BBank;
 class BChangeFlags;
-class BContMod;
 class BEffectSends;
 class BEngineDialogs;
 class BEngineEditFollowUps;
 class BEventStage;
 class BFormManager;
-class BGroupOutputRoutingBase;
 class BHostBridge;
 class BLibraryPacker;
 class BOVSRepository;
@@ -73,9 +69,6 @@ class VUXProgressDialogFrontend;
 struct BUIMessage;
 struct BVoice;
 struct ScriptWaitRecord;
-namespace sampler_voice {
-struct RenderContext;
-}
 namespace OV::AB {
 class AudioBlockList;
 class InterfaceBase;
@@ -137,7 +130,6 @@ public:
     int32_t Prepare() override;
     void SetVoiceCapacity(int32_t capacity) { voiceCapacity_ = capacity; }
     virtual void SetDirtyBit(int32_t bit);
-    bool GetDirtyBit(int32_t bit) const;
     virtual float GetMasterTune() const;
     virtual void SetHostMode(int32_t mode);
     virtual bool IsHostActive() const { return true; }
@@ -218,7 +210,6 @@ public:
     void UpdateSamplePool(int32_t index, bool bank, int32_t mode, int32_t total,
                           VUXProgressDialogFrontend* progress) final;
     static int32_t GetSamplePoolUpdateCount();
-    static platform::Event& GetSamplePoolUpdateDoneEvent();
     void PublishControllerPages(bool flagA, bool flagB);
 
     // --- Voice render (BVoiceRenderer).
@@ -258,7 +249,6 @@ public:
     // --- Block render (BRenderPipeline) and its hooks.
     int32_t PrepareRender() { return pipeline_.PrepareRender(); }
     void RenderBlock(float* const* out, int32_t frames, bool lock) { pipeline_.RenderBlock(out, frames, lock); }
-    static int32_t SplitHostBuffer(int32_t frames, int32_t& partFrames);
     void RunVoiceQueue(int32_t thread) { pipeline_.RunVoiceQueue(thread); }
     void ProcessVoice(BVoice* voice, int32_t thread) { pipeline_.ProcessVoice(voice, thread); }
     bool OutputHasContent(int32_t lane, int32_t block) const { return pipeline_.OutputHasContent(lane, block); }
@@ -278,7 +268,6 @@ public:
     int32_t NextModuleSerial();
     // 0 ok, 1 out of memory (the old blocks stay).
     int32_t ResizeVoicePool(int32_t cloneBytes);
-    void ApplyToneSettings(const BAppSettings& settings);
     BRenderPipeline& GetRenderPipeline() { return pipeline_; }
     BVoiceRenderer& GetVoiceRenderer() { return voiceRender_; }
     BEngineRenderState& GetRenderState() { return pipeline_.State(); }

@@ -226,7 +226,7 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
 
     int32_t partFrames = 0;
     // A buffer within the limit and without a cut is one part: no walk finds that.
-    const int32_t evenParts = SplitHostBuffer(frames, partFrames);
+    const int32_t evenParts = BHostBufferCuts::SplitHostBuffer(frames, partFrames);
     const int32_t parts = evenParts == 1 && !cuts.HasCuts() ? 1 : cuts.CountParts(partFrames);
     render_.subBlocksPerHostBuffer = std::max(parts, 1);
     MusicalPosition start = timing.start;

@@ -27,17 +27,6 @@ using RS = BEngineRenderState;
 
 } // namespace
 
-int32_t BEngine::SplitHostBuffer(int32_t frames, int32_t& partFrames)
-{
-    if (frames <= 0) {
-        partFrames = 0;
-        return 0;
-    }
-    const int32_t parts = (frames + RS::kMaxBlockFrames - 1) / RS::kMaxBlockFrames;
-    partFrames = (frames + parts - 1) / parts;
-    return parts;
-}
-
 // Block start: every collector of the slot's instruments publishes what the
 // last block collected, whether a panel reads it or not. A slot the last
 // block did not render collected nothing: its meters stay as published.
@@ -198,10 +187,3 @@ void BEngine::RebuildVoiceChain(BVoice* voice)
         RetireVoice(voice);
 }
 
-void BEngine::ApplyToneSettings(const BAppSettings& settings)
-{
-    render_.refToneNote = settings.refTone;
-    render_.refToneLevel = settings.GetReferenceToneGain();
-    render_.masterTuneRatio = settings.GetMasterTuneRatio();
-    render_.clickLevelTarget = settings.GetMetronomeGain();
-}

@@ -10,6 +10,7 @@
 #include "engine/patch/BSample.h"
 #include "engine/processing/BChannelBuffer.h"
 #include "engine/processing/BEventStage.h"
+#include "engine/processing/BHostBufferCuts.h"
 #include "engine/processing/BKeyboardEventQueue.h"
 #include "engine/renderdata/BVoice.h"
 #include "formats/files/BAppSettings.h"
@@ -109,7 +110,7 @@ TEST(SplitHostBuffer, CutsIntoEqualPartsOfAtMost1024Frames)
     for (const Case& c : {Case{2048, 2, 1024}, Case{1500, 2, 750}, Case{1025, 2, 513}, Case{1024, 1, 1024},
                           Case{1, 1, 1}, Case{3073, 4, 769}, Case{0, 0, 0}}) {
         int32_t partFrames = -1;
-        EXPECT_EQ(BEngine::SplitHostBuffer(c.frames, partFrames), c.parts) << c.frames;
+        EXPECT_EQ(BHostBufferCuts::SplitHostBuffer(c.frames, partFrames), c.parts) << c.frames;
         EXPECT_EQ(partFrames, c.partFrames) << c.frames;
         if (c.parts > 0) {
             const int32_t last = c.frames - (c.parts - 1) * partFrames;
@@ -792,7 +793,7 @@ TEST_F(EngineRenderTest, ToneSettingsComeFromTheApplicationSettings)
     settings.refTone = 57;
     settings.refToneVolume = 3000;
     settings.metronomeVolume = 3600;
-    engine->ApplyToneSettings(settings);
+    engine->GetRenderPipeline().ApplyToneSettings(settings);
     settings.refTone = saved[0];
     settings.refToneVolume = saved[1];
     settings.metronomeVolume = saved[2];
