@@ -287,7 +287,6 @@ public:
         EditLock(BEngine& engine, int32_t slot) : BProcessingLocks::EditLock(engine.locks_, slot) {}
     };
     void StopSlotVoices(int32_t slot, bool clearEvents) { locks_.StopSlotVoices(slot, clearEvents); }
-    bool IsSlotLocked(int32_t slot) const { return locks_.IsSlotLocked(slot); }
     BProcessingLocks& GetProcessingLocks() { return locks_; }
     bool IsAudioRunning() { return locks_.IsAudioRunning(); }
     static void LockAudioThreadStack() { BRenderPipeline::LockAudioThreadStack(); }
@@ -335,10 +334,6 @@ public:
     const BEventStage& GetEventStage() const { return *eventStage_; }
     void ReleaseVoice(BVoice* voice) { voiceRender_.ReleaseVoice(voice); }
     void RequestSlotSampleLoad(int32_t slot);
-    uint64_t TakeSlotLoadRequests();
-    // In frames; each instrument's events are queued later by its difference to it.
-    int32_t GetMaxLatency() const;
-    void SetMaxLatency(int32_t frames);
 
     // --- Voice start, release and fades.
     bool StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int32_t noteOrMinus1,

@@ -594,11 +594,11 @@ TEST_F(EngineStageTest, ProgramLockEndsOnlyItsSlotsVoicesAndNests)
     StartVoice(*engine, 0, 0);
     for (int32_t slot : {-1, 64}) { // outside the rack: nothing happens
         engine->LockProgram(slot);
-        EXPECT_FALSE(engine->IsSlotLocked(slot));
+        EXPECT_FALSE(engine->GetProcessingLocks().IsSlotLocked(slot));
     }
     engine->LockProgram(0);
     engine->LockProgram(0);
-    EXPECT_TRUE(engine->IsSlotLocked(0));
+    EXPECT_TRUE(engine->GetProcessingLocks().IsSlotLocked(0));
     EXPECT_EQ(engine->GetRack()->GetSlot(0)->lockCount.load(), 2);
     int32_t left = 0;
     for (BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
@@ -613,7 +613,7 @@ TEST_F(EngineStageTest, ProgramLockEndsOnlyItsSlotsVoicesAndNests)
     EXPECT_EQ(host.channels[2][5], 1.0f);
 
     engine->UnlockProgram(0);
-    EXPECT_TRUE(engine->IsSlotLocked(0));
+    EXPECT_TRUE(engine->GetProcessingLocks().IsSlotLocked(0));
     engine->UnlockProgram(0);
     engine->UnlockProgram(0); // one too many: stays at 0
     EXPECT_EQ(engine->GetRack()->GetSlot(0)->lockCount.load(), 0);
@@ -662,7 +662,7 @@ TEST_F(EngineStageTest, ProgramLockEndsTheSlotsVoicesWhetherAudioRunsOrHasStoppe
     // any more, so the lock ends the voices itself.
     std::future<void> lock = std::async(std::launch::async, [&] { engine->LockProgram(1); });
     ASSERT_EQ(lock.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-    EXPECT_TRUE(engine->IsSlotLocked(1));
+    EXPECT_TRUE(engine->GetProcessingLocks().IsSlotLocked(1));
     EXPECT_EQ(slotVoices(1), 0);
     EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice(), nullptr);
     end.set_value();

@@ -337,7 +337,7 @@ TEST_F(SendLevelsHeard, ASendOfSixtyFourFramesReturnsOnTheFrameOfADryInstrument)
         rack_->GetRack()->slotNumbers[1] = 1; // on MIDI channel 1 as slot 0
         others_.push_back(dry);
         engine_test::AddSampleZone(*dry, NewSample(impulse));
-        ASSERT_EQ(rack_->GetMaxLatency(), FixedLatencyEffect::kDefaultLatency);
+        ASSERT_EQ(rack_->GetEventStage().GetMaxLatency(), FixedLatencyEffect::kDefaultLatency);
 
         NoteOn(5);
         const std::vector<float> out = RenderLeft(600, length);
