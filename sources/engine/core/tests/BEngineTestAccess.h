@@ -34,5 +34,8 @@ struct BEngineTestAccess {
     static bool TakeRateChangedWhileRunning(BEngine& engine) { return engine.rateChangedWhileRunning_.exchange(false); }
     static bool IsProcessingShutDown(const BEngine& engine) { return engine.processingShutDown_; }
     // bit 0 to 1023
-    static bool DirtyBit(const BEngine& engine, int32_t bit) { return (engine.dirtyBits_[bit / 32] >> (bit % 32)) & 1u; }
+    static bool DirtyBit(const BEngine& engine, int32_t bit)
+    {
+        return (engine.dirtyBits_[bit / 32] >> (bit % 32)) & 1u;
+    }
 };

@@ -279,7 +279,8 @@ TEST_F(EffectRecreationTest, LatencySumsOnABusAndTakesTheLargestSend)
         EXPECT_EQ(bus.latency, c.busLatency) << c.bypassDelay << c.bypassFlanger;
         EXPECT_EQ(program_->sendLatency, c.sendLatency) << c.bypassDelay << c.bypassFlanger;
         // The engine lines the instruments up on the new latency at once.
-        EXPECT_EQ(engine_->GetEventStage().GetMaxLatency(), c.busLatency + c.sendLatency) << c.bypassDelay << c.bypassFlanger;
+        EXPECT_EQ(engine_->GetEventStage().GetMaxLatency(), c.busLatency + c.sendLatency)
+            << c.bypassDelay << c.bypassFlanger;
     }
 }
 
