@@ -179,7 +179,7 @@ struct ScriptedEngine {
     int32_t ActiveVoices()
     {
         int32_t count = 0;
-        for (BVoice* v = engine->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
+        for (BVoice* v = engine->GetVoicePool().GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
             ++count;
         return count;
     }
@@ -188,7 +188,7 @@ struct ScriptedEngine {
     void Clear()
     {
         engine->GetEventStage().ClearPendingEvents(-1, false);
-        while (BVoice* v = engine->GetFirstActiveVoice())
+        while (BVoice* v = engine->GetVoicePool().GetFirstActiveVoice())
             engine->RetireVoice(v);
     }
 

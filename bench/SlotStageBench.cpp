@@ -115,7 +115,7 @@ struct Rack {
                 place.keep = 1;
             }
             for (int32_t v = 0; v < voicesPerSlot; ++v) {
-                BVoice* voice = engine->AcquireVoice();
+                BVoice* voice = engine->GetVoiceRenderer().AcquireVoice();
                 voice->instrumentIndex = slot * 128;
                 voice->program = program;
                 voice->destination = v % 2 == 0 ? BVoice::kDestinationOutputStage : BVoice::kDestinationBusBase + 2;

@@ -79,7 +79,7 @@ ModeRack& RackFor(int32_t mode)
 int32_t PlayingVoices(ModeRack& rack)
 {
     int32_t playing = 0;
-    for (BVoice* v = rack.rack->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
+    for (BVoice* v = rack.rack->GetVoicePool().GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
         ++playing;
     return playing;
 }

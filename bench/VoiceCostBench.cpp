@@ -89,7 +89,7 @@ struct VoiceRack {
     int32_t Playing() const
     {
         int32_t playing = 0;
-        for (BVoice* v = rack->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
+        for (BVoice* v = rack->GetVoicePool().GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
             ++playing;
         return playing;
     }

@@ -81,9 +81,9 @@ void BEngineModelServices::RunSlotEdit(int32_t slot, const std::function<void()>
     edit();
 }
 
-BSpinCounter& BEngineModelServices::GetModulationLock() { return engine_.GetModulationLock(); }
-void BEngineModelServices::RequestVoiceResync() { engine_.RequestVoiceResync(); }
-void BEngineModelServices::ClearVoiceResyncRequest() { engine_.ClearVoiceResyncRequest(); }
+BSpinCounter& BEngineModelServices::GetModulationLock() { return engine_.GetRenderState().modulationLock; }
+void BEngineModelServices::RequestVoiceResync() { engine_.GetRenderState().RequestVoiceResync(); }
+void BEngineModelServices::ClearVoiceResyncRequest() { engine_.GetRenderState().ClearVoiceResyncRequest(); }
 int32_t BEngineModelServices::NextModuleSerial() { return engine_.NextModuleSerial(); }
 int32_t BEngineModelServices::ResizeVoicePool(int32_t cloneBytes) { return engine_.ResizeVoicePool(cloneBytes); }
 BModuleCopyArea& BEngineModelServices::GetModuleCopyArea() { return engine_.GetVoicePool().GetModuleCopies(); }
@@ -95,7 +95,7 @@ const BEventStage& BEngineModelServices::GetEventStage() const
 
 void BEngineModelServices::RebuildVoiceChains(const BGroup& group)
 {
-    for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr;) {
+    for (BVoice* voice = engine_.GetVoicePool().GetFirstActiveVoice(); voice != nullptr;) {
         BVoice* following = voice->NextActive();
         if (voice->group == &group)
             engine_.RebuildVoiceChain(voice);
@@ -105,7 +105,7 @@ void BEngineModelServices::RebuildVoiceChains(const BGroup& group)
 
 void BEngineModelServices::ReorderVoiceInserts(const BGroup& group, const int16_t* order)
 {
-    for (BVoice* voice = engine_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+    for (BVoice* voice = engine_.GetVoicePool().GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         if (voice->group != &group)
             continue;
         BEffectBase* copies[BGroup::kInsertEffectSlots];

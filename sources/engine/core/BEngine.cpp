@@ -56,8 +56,7 @@ BEngine::BEngine()
 
     messageStream_ = std::make_unique<OV::GP::MemoryStream>();
 
-    // The spectral area is slow to prepare; it runs while the rest is built.
-    spectralTask_ = std::async(std::launch::async, [this] { PrepareSpectralArea(); });
+    spectralArea_.Start(globalPool_, kSpectralAreaBytes);
     try {
         libraryPacker_ = std::make_unique<BLibraryPacker>(kLibraryPackerLimit, this);
         messageQueue_ = std::make_unique<BUIMessageQueue>(this);
@@ -111,11 +110,10 @@ BEngine::BEngine()
             throw BEngineConstructionError("no memory for the message stream");
         debuggingClient_ = std::make_unique<ov::scrivo::ScrivoDebuggingClient>(this);
 
-        spectralTask_.get();
+        spectralArea_.Finish();
     } catch (...) {
         // Undo what the body built; the members unwind on their own.
-        if (spectralTask_.valid())
-            spectralTask_.wait();
+        spectralArea_.Abandon();
         pipeline_.StopAuxThreads();
         ReleaseProcessServices();
         if (outputChannelRecords_ != nullptr)
@@ -143,13 +141,6 @@ BEngine::~BEngine()
     messageQueue_.reset();
     if (pagesLocked_)
         UnlockMemoryPages(static_cast<void*>(this), sizeof(BEngine));
-}
-
-void BEngine::PrepareSpectralArea()
-{
-    spectralArea_.SetAllocator(globalPool_);
-    if (spectralArea_.Allocate(kSpectralAreaBytes, true) != kMemOK)
-        throw BEngineConstructionError("no memory for the spectral area");
 }
 
 void BEngine::BuildRecordLists()
@@ -185,13 +176,6 @@ void BEngine::SetDirtyBit(int32_t bit)
     if (bit < 0 || bit >= static_cast<int32_t>(sizeof dirtyBits_ * 8))
         return;
     dirtyBits_[bit / 32] |= 1u << (bit % 32);
-}
-
-bool BEngine::GetDirtyBit(int32_t bit) const
-{
-    if (bit < 0 || bit >= static_cast<int32_t>(sizeof dirtyBits_ * 8))
-        return false;
-    return (dirtyBits_[bit / 32] >> (bit % 32)) & 1u;
 }
 
 float BEngine::GetMasterTune() const

@@ -11,6 +11,7 @@
 #include "engine/core/BDsp.h"
 #include "engine/core/BEngineOperations.h"
 #include "engine/core/BEngineTypes.h"
+#include "engine/core/BSpectralArea.h"
 #include "engine/core/BUIHandOver.h"
 #include "engine/core/BVoiceListGuard.h"
 #include "engine/events/BEngineEvent.h"
@@ -30,28 +31,22 @@
 #include "engine/sync/BAudioTaskQueue.h"
 #include "engine/units/BFXDataCollector.h"
 #include "engine/voices/BVoicePool.h"
-#include "memory/BHeapMem.h"
 #include "memory/BPoolMem.h"
 #include "memory/BPoolString.h"
-#include "platform/Event.h"
 
 #include <atomic>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
-class BAppSettings;
 class BBank;
 class BChangeFlags;
-class BContMod;
 class BEffectSends;
 class BEngineDialogs;
 class BEngineEditFollowUps;
 class BEventStage;
 class BFormManager;
-class BGroupOutputRoutingBase;
 class BHostBridge;
 class BLibraryPacker;
 class BOVSRepository;
@@ -71,14 +66,9 @@ class BVoiceStealer;
 class BZone;
 class BZoneEditor;
 class VUXProgressDialogFrontend;
-struct BHostBlockState;
-struct BTransportRecord;
 struct BUIMessage;
 struct BVoice;
 struct ScriptWaitRecord;
-namespace sampler_voice {
-struct RenderContext;
-}
 namespace OV::AB {
 class AudioBlockList;
 class InterfaceBase;
@@ -99,7 +89,6 @@ class BEngine : public BEngineTypes,
                 public BDsp,
                 public BRenderHooks,
                 public BEngineOperations,
-                private BProcessingLocks::Voices,
                 private BAutomationAssignments::Host,
                 private BVoiceStarter,
                 private BScriptBridgeHost,
@@ -141,7 +130,6 @@ public:
     int32_t Prepare() override;
     void SetVoiceCapacity(int32_t capacity) { voiceCapacity_ = capacity; }
     virtual void SetDirtyBit(int32_t bit);
-    bool GetDirtyBit(int32_t bit) const;
     virtual float GetMasterTune() const;
     virtual void SetHostMode(int32_t mode);
     virtual bool IsHostActive() const { return true; }
@@ -222,14 +210,11 @@ public:
     void UpdateSamplePool(int32_t index, bool bank, int32_t mode, int32_t total,
                           VUXProgressDialogFrontend* progress) final;
     static int32_t GetSamplePoolUpdateCount();
-    static platform::Event& GetSamplePoolUpdateDoneEvent();
     void PublishControllerPages(bool flagA, bool flagB);
 
     // --- Voice render (BVoiceRenderer).
     void RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, float* const* destination,
                      BVoice& voice, int32_t frames, BVoiceWrite write);
-    void RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, BVoice& voice,
-                               int32_t frames, int32_t startOffset = 0);
     float GetTargetBaseValue(const BVoice& voice, int32_t targetId, int32_t slotIndex) const;
     bool ConnectModulatorInputs(BRenderThreadArea& area, BVoice& voice, uint32_t voiceStamp, int32_t position);
     bool BindZoneEnvelope(BRenderThreadArea& area, BVoice& voice, bool plainPath, uint32_t voiceStamp,
@@ -256,7 +241,6 @@ public:
     void SetProcessTiming(bool on) { voiceRender_.SetProcessTiming(on); }
     // The instrument and group the editor shows (-1 none) and whether its meters are shown.
     void SetCurrentGroup(int32_t index, int32_t group, bool on) { voiceRender_.SetCurrentGroup(index, group, on); }
-    int32_t GetCurrentInstrument() const { return voiceRender_.GetCurrentInstrument(); }
     float GetSampleRate() const { return voiceRender_.GetSampleRate(); }
     virtual void SetSampleRate(float rate);
     float GetSampleRateRatio(const BSample& sample) const;
@@ -265,11 +249,9 @@ public:
     // --- Block render (BRenderPipeline) and its hooks.
     int32_t PrepareRender() { return pipeline_.PrepareRender(); }
     void RenderBlock(float* const* out, int32_t frames, bool lock) { pipeline_.RenderBlock(out, frames, lock); }
-    static int32_t SplitHostBuffer(int32_t frames, int32_t& partFrames);
     void RunVoiceQueue(int32_t thread) { pipeline_.RunVoiceQueue(thread); }
     void ProcessVoice(BVoice* voice, int32_t thread) { pipeline_.ProcessVoice(voice, thread); }
     bool OutputHasContent(int32_t lane, int32_t block) const { return pipeline_.OutputHasContent(lane, block); }
-    void ForceReleaseVoice(BVoice* voice) { voiceRender_.ForceReleaseVoice(voice); }
     void ReleaseMutedSlotVoices() { pipeline_.ReleaseMutedSlotVoices(); }
     void RenderTestToneAndClick(bool overwrite, int32_t frames) { pipeline_.RenderTestToneAndClick(overwrite, frames); }
     void UpdateDataCollectors(int32_t slot) override;
@@ -282,26 +264,20 @@ public:
     void AdvanceMeters() override;
     // (SyncVoiceModules); a voice refused its copy block is dropped.
     void RebuildVoiceChain(BVoice* voice) override;
-    BSpinCounter& GetModulationLock() { return render_.modulationLock; }
-    void RequestVoiceResync() { render_.voiceResyncRequest.store(true, std::memory_order_release); }
-    bool IsVoiceResyncRequested() const { return render_.voiceResyncRequest.load(std::memory_order_acquire); }
-    void ClearVoiceResyncRequest() { render_.voiceResyncRequest.store(false, std::memory_order_release); }
     // The serial of the next module created in a group slot (1 first); it wraps.
     int32_t NextModuleSerial();
     // 0 ok, 1 out of memory (the old blocks stay).
     int32_t ResizeVoicePool(int32_t cloneBytes);
-    void ApplyToneSettings(const BAppSettings& settings);
     BRenderPipeline& GetRenderPipeline() { return pipeline_; }
+    BVoiceRenderer& GetVoiceRenderer() { return voiceRender_; }
     BEngineRenderState& GetRenderState() { return pipeline_.State(); }
     const BEngineRenderState& GetRenderState() const { return pipeline_.State(); }
 
     // --- Processing lock (BProcessingLocks) and voice retirement.
     int32_t LockProcessing(bool flushStreaming) { return locks_.LockProcessing(flushStreaming); }
     void UnlockProcessing() { locks_.UnlockProcessing(); }
-    // Null when no voice record is free.
-    BVoice* AcquireVoice();
     void RetireVoice(BVoice* voice) { voiceRender_.RetireVoice(voice); }
-    BVoice* GetFirstActiveVoice() { return voicePool_.GetFirstActiveVoice(); }
+    void EndVoice(BVoice* voice) { voiceRender_.RetireVoice(voice); }
     void LockProgram(int32_t slot) { locks_.LockProgram(slot); }
     void UnlockProgram(int32_t slot) { locks_.UnlockProgram(slot); }
     void SuspendProgram(int32_t slot) final { locks_.SuspendProgram(slot); }
@@ -311,7 +287,6 @@ public:
         EditLock(BEngine& engine, int32_t slot) : BProcessingLocks::EditLock(engine.locks_, slot) {}
     };
     void StopSlotVoices(int32_t slot, bool clearEvents) { locks_.StopSlotVoices(slot, clearEvents); }
-    bool IsSlotLocked(int32_t slot) const { return locks_.IsSlotLocked(slot); }
     BProcessingLocks& GetProcessingLocks() { return locks_; }
     bool IsAudioRunning() { return locks_.IsAudioRunning(); }
     static void LockAudioThreadStack() { BRenderPipeline::LockAudioThreadStack(); }
@@ -323,6 +298,8 @@ public:
     // Over a table of 128 host channel pointers (null = absent).
     void ProcessBlock(float* const* outputs, int32_t frames);
     BOutputPeaks& GetOutputPeaks() { return outputPeaks_; }
+    // The host's block records: transport, parameters, listeners, load peak.
+    BHostBridge& GetHostBridge() { return *hostBridge_; }
     void GenerateListenerEvents(int32_t frames);
     // Edited on the audio thread (through the task queue).
     bool AddListener(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate);
@@ -346,11 +323,6 @@ public:
     void DispatchHostAutomation(int32_t id, float value) { automation_.DispatchHost(id, value); }
     // What the host's parameter setter calls.
     void ApplyHostParameter(int32_t index, float value) { DispatchHostAutomation(index, value); }
-    float GetHostParameterValue(int32_t index) const;
-    // The largest performance figure the host showed since the last reset.
-    float GetHostLoadPeak(bool reset);
-    BHostBlockState& GetHostBlockState();
-    const BTransportRecord& GetTransportRecord() const;
 
     // --- Event stage.
     void QueueMidiEvent(int32_t status, int32_t data1, int32_t data2, int32_t port, int32_t time,
@@ -362,10 +334,6 @@ public:
     const BEventStage& GetEventStage() const { return *eventStage_; }
     void ReleaseVoice(BVoice* voice) { voiceRender_.ReleaseVoice(voice); }
     void RequestSlotSampleLoad(int32_t slot);
-    uint64_t TakeSlotLoadRequests();
-    // In frames; each instrument's events are queued later by its difference to it.
-    int32_t GetMaxLatency() const;
-    void SetMaxLatency(int32_t frames);
 
     // --- Voice start, release and fades.
     bool StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int32_t noteOrMinus1,
@@ -408,9 +376,7 @@ public:
     void ApplyTempoChange();
     bool FollowTempoChange();
     int32_t SetOutputEffectType(int32_t output, int32_t slot, int32_t type, int32_t filterType);
-    bool TakeRateChangedWhileRunning() { return rateChangedWhileRunning_.exchange(false); }
     void ShutdownProcessing(bool detachInterface);
-    bool IsProcessingShutDown() const { return processingShutDown_; }
     BStreamingControl& GetStreamingControl() { return streamingControl_; }
 
     // --- Lifecycle services.
@@ -422,11 +388,8 @@ public:
     bool TakePendingUINotification() final { return uiNotificationPending_.exchange(false); }
     // 8192 and above, or negative: the rack.
     void MarkParameterChanged(int32_t index, int32_t id);
-    void DetachVoiceFromNote(BVoice& voice) { voiceRender_.DetachVoiceFromNote(voice); }
 
     // --- Host state and output files.
-    static void SetHostStateIO(const HostStateIO* io);
-    static const HostStateIO* GetHostStateIO();
     // 0.
     int32_t EraseMulti() final;
     int32_t FindSoleInstrument() const;
@@ -444,8 +407,6 @@ public:
     bool LoadOutputConfiguration(const BPath& path, bool applyToInstruments);
     bool LoadOutputConfigurationFile(const BPath& path);
     bool SaveOutputConfiguration(const BPath& path);
-    BPath DefaultOutputConfigurationPath() const;
-    bool ReadTextOutputConfiguration(const BPath& path);
     OutputBusInfo GetOutputBusInfo(int32_t bus) const;
 
     // --- Slices (BZoneEditor). -1 refuses, 0 otherwise.
@@ -508,7 +469,6 @@ public:
     // 0, or -1; a failed restore keeps the instrument that was there.
     int32_t SaveUndoState(int32_t programIndex, const BPath& path) final;
     int32_t RestoreUndoState(int32_t programIndex, const BPath& path) final;
-    static void SetUndoStateIO(const UndoStateIO* io);
     BUndoRecorder& UndoRecorder() { return *undo_; }
 
     // --- Slot operations (BSlotOperations). A program index is slot x 128 + entry.
@@ -628,14 +588,9 @@ protected:
 private:
     // The channel table is taken from `buses` when given, else `table` is used as it is.
     void RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table, int32_t frames);
-    double ListenerTempo(const OV::AB::SyncedClock* clock) const;
     void BuildRecordLists();
-    void PrepareSpectralArea();
     // With the last engine the background loader and the streaming thread end.
     void ReleaseProcessServices();
-    BVoice* FirstActiveVoice() override { return GetFirstActiveVoice(); }
-    void FadeOutVoice(BVoice* voice) override { ForceReleaseVoice(voice); }
-    void EndVoice(BVoice* voice) override { RetireVoice(voice); }
     float ReadAutomatedValue(int32_t programIndex, int32_t parameterId, int32_t slot, int32_t groupIndex,
                              int32_t genericIndex) override;
     int32_t CountScriptControls(int32_t programIndex, int32_t scriptSlot, int32_t kind) const override;
@@ -648,8 +603,8 @@ private:
     BRenderPipeline pipeline_{
         {*this, voicePool_, voiceRender_, rack_, audioTaskQueue_, streamingControl_, changeFlags_}};
     BEngineRenderState& render_ = pipeline_.State();
-    // Reads the render state (built before), the queue and the rack (built after, gone before).
-    BProcessingLocks locks_{render_, audioTaskQueue_, rack_, *this};
+    // Reads the render state (built before), the queue, the rack and the voice ends (built after).
+    BProcessingLocks locks_{render_, audioTaskQueue_, rack_, voiceRender_};
     BPoolString outputConfigurationName_;
     BFormManager* formManager_ = nullptr;
     BEngineDialogs* engineDialogs_ = nullptr;
@@ -657,8 +612,7 @@ private:
     std::unique_ptr<OV::GP::MemoryStream> messageStream_;
     BRecordList eventRecordLists_[kEventRecordListCount];
     BRecordList furtherRecordLists_[kFurtherRecordListCount];
-    BHeapMem spectralArea_{true};
-    std::future<void> spectralTask_;
+    BSpectralArea spectralArea_;
     BPoolMemInstance<PMThreadSync::UnlikelyConcurrent> enginePool_;
     // The scripts' host, with their pool, lexer and waits; outlives the rack.
     std::unique_ptr<BScriptBridge> scriptBridge_;

@@ -55,12 +55,6 @@ void BEngine::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, uint32_t
     voiceRender_.RenderVoice(area, blockStamp, voiceStamp, destination, voice, frames, write);
 }
 
-void BEngine::RenderVoiceModulators(BRenderThreadArea& area, uint32_t blockStamp, uint32_t voiceStamp, BVoice& voice,
-                                    int32_t frames, int32_t startOffset)
-{
-    voiceRender_.RenderVoiceModulators(area, blockStamp, voiceStamp, voice, frames, startOffset);
-}
-
 float BEngine::GetTargetBaseValue(const BVoice& voice, int32_t targetId, int32_t slotIndex) const
 {
     return voiceRender_.GetTargetBaseValue(voice, targetId, slotIndex);
@@ -94,14 +88,6 @@ int32_t BEngine::ProcessVoiceSendLevels(BRenderThreadArea& area, uint32_t voiceS
 {
     return BVoiceRenderer::ProcessVoiceSendLevels(area, voiceStamp, voice, frames, sourceChannels, module, moduleSlot,
                                                   meter);
-}
-
-BVoice* BEngine::AcquireVoice()
-{
-    BVoice* voice = voicePool_.Acquire();
-    if (voice != nullptr)
-        BEngineRenderState::RaiseCount(render_.activeVoiceCount);
-    return voice;
 }
 
 int32_t BEngine::NextModuleSerial()

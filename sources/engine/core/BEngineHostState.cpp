@@ -2,6 +2,7 @@
 // multi or one instrument in and out of the host's state, and the outputs.
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BEngineStateIO.h"
 #include "engine/core/BUndoRecorder.h"
 #include "engine/core/BEngineGuards.h"
 #include "engine/patch/BBank.h"
@@ -9,18 +10,6 @@
 #include "engine/patch/BProgramContainer.h"
 #include "formats/files/BPath.h"
 #include "uia/InvokeInGuiThread.h"
-
-#include <atomic>
-
-namespace {
-
-std::atomic<const BEngine::HostStateIO*> g_hostStateIO{nullptr};
-
-} // namespace
-
-void BEngine::SetHostStateIO(const HostStateIO* io) { g_hostStateIO.store(io); }
-
-const BEngine::HostStateIO* BEngine::GetHostStateIO() { return g_hostStateIO.load(); }
 
 int32_t BEngine::EraseMulti()
 {
@@ -57,7 +46,7 @@ int32_t BEngine::FindSoleInstrument() const { return rack_->FindSingleInstrument
 
 bool BEngine::BuildInstrumentRepository(int32_t programIndex, BOVSRepository& repository)
 {
-    const HostStateIO* io = g_hostStateIO.load();
+    const HostStateIO* io = BEngineStateIO::GetHostStateIO();
     BProcessingLocks::SlotGuard guard(GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
     return io != nullptr && GetProgram(programIndex) != nullptr &&
            io->buildInstrumentRepository(*this, programIndex, repository);
@@ -65,13 +54,13 @@ bool BEngine::BuildInstrumentRepository(int32_t programIndex, BOVSRepository& re
 
 int32_t BEngine::LoadFromRepository(const BOVSRepository& repository)
 {
-    const HostStateIO* io = g_hostStateIO.load();
+    const HostStateIO* io = BEngineStateIO::GetHostStateIO();
     return io != nullptr ? io->loadFromRepository(*this, repository) : -1;
 }
 
 bool BEngine::WriteSoundContainer(OV::GP::Stream& stream)
 {
-    const HostStateIO* io = g_hostStateIO.load();
+    const HostStateIO* io = BEngineStateIO::GetHostStateIO();
     // The host asks from its own thread: the multi is read, and its temporary
     // samples written out, while no editing thread is in any slot.
     BProcessingLocks::SlotGuard everySlot(GetProcessingLocks(), -1);
@@ -80,25 +69,25 @@ bool BEngine::WriteSoundContainer(OV::GP::Stream& stream)
 
 bool BEngine::RecallProjectRepository(OV::GP::Stream& stream, bool quiet)
 {
-    const HostStateIO* io = g_hostStateIO.load();
+    const HostStateIO* io = BEngineStateIO::GetHostStateIO();
     return io != nullptr && engineDialogs_ != nullptr && io->recallProjectRepository(*this, stream, quiet);
 }
 
 bool BEngine::LoadMultiFromMemory(const void* data, size_t length)
 {
-    const HostStateIO* io = g_hostStateIO.load();
+    const HostStateIO* io = BEngineStateIO::GetHostStateIO();
     return io != nullptr && engineDialogs_ != nullptr && io->loadMultiFromMemory(*this, data, length);
 }
 
 bool BEngine::LoadMultiFromStream(OV::GP::Stream& stream)
 {
-    const HostStateIO* io = g_hostStateIO.load();
+    const HostStateIO* io = BEngineStateIO::GetHostStateIO();
     return io != nullptr && io->loadMulti(*this, stream);
 }
 
 void BEngine::LoadDefaultMulti()
 {
-    if (const HostStateIO* io = g_hostStateIO.load())
+    if (const HostStateIO* io = BEngineStateIO::GetHostStateIO())
         io->loadDefaultMulti(*this);
 }
 

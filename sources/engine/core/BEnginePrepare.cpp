@@ -211,7 +211,7 @@ void BEngine::UpdateLatency()
             largest = static_cast<int32_t>(std::max<int64_t>(largest, std::min<int64_t>(total, INT32_MAX)));
         }
     }
-    SetMaxLatency(largest);
+    eventStage_->SetMaxLatency(largest);
 }
 
 void BEngine::UpdateAllSendLatencies()
@@ -222,7 +222,7 @@ void BEngine::UpdateAllSendLatencies()
             continue;
         for (int32_t entry = 0; entry < BProgramContainer::kProgramCount; ++entry)
             if (BProgram* program = container->GetProgram(entry))
-                UpdateSendLatencies(*program, GetMaxLatency(), &GetAudioTaskQueue());
+                UpdateSendLatencies(*program, eventStage_->GetMaxLatency(), &GetAudioTaskQueue());
     }
 }
 
@@ -319,20 +319,6 @@ void BEngine::RequestSlotSampleLoad(int32_t slot)
     eventStage_->RequestSlotSampleLoad(slot);
 }
 
-uint64_t BEngine::TakeSlotLoadRequests()
-{
-    return eventStage_->TakeSlotLoadRequests();
-}
-
-int32_t BEngine::GetMaxLatency() const
-{
-    return eventStage_->GetMaxLatency();
-}
-
-void BEngine::SetMaxLatency(int32_t frames)
-{
-    eventStage_->SetMaxLatency(frames);
-}
 
 void BEngine::RunEventStage(int32_t frames)
 {

@@ -29,6 +29,12 @@ constexpr double kTicksPerQuarter = MusicalPosition::kTicksPerQuarter;
 constexpr int32_t kLastWholeQuarter = std::numeric_limits<int32_t>::max();
 int64_t ticksOf(const MusicalPosition& p) { return int64_t(p.beat) * int64_t(kTicksPerQuarter) + p.tick; }
 
+// The host's tempo when it gives a clock, else the rack's.
+double listenerTempo(const BEngine& engine, const OV::AB::SyncedClock* clock)
+{
+    return clock != nullptr ? double(clock->tempo) : double(engine.GetTempoBpm());
+}
+
 // `from` moved on by `quarters` (not negative), rounded to the nearest
 // 1/240000; the position stops at the last whole quarter an int32 holds.
 // Counted in whole ticks, so that high positions round as exactly as low ones.
@@ -165,7 +171,7 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     OnProcessBlockStart(frames);
     // Every script of this buffer, from its MIDI on, draws on its share.
     scriptBridge_->StartBufferWork(frames);
-    hostBridge_->GenerateListenerEvents(frames, voiceRender_.GetSampleRate(), ListenerTempo(clock), locks_);
+    hostBridge_->GenerateListenerEvents(frames, voiceRender_.GetSampleRate(), listenerTempo(*this, clock), locks_);
 
     BHostBufferCuts& cuts = block.cuts;
     cuts.BeginBuffer(eventStage_->GetBlockClock(), frames);
@@ -220,7 +226,7 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
 
     int32_t partFrames = 0;
     // A buffer within the limit and without a cut is one part: no walk finds that.
-    const int32_t evenParts = SplitHostBuffer(frames, partFrames);
+    const int32_t evenParts = BHostBufferCuts::SplitHostBuffer(frames, partFrames);
     const int32_t parts = evenParts == 1 && !cuts.HasCuts() ? 1 : cuts.CountParts(partFrames);
     render_.subBlocksPerHostBuffer = std::max(parts, 1);
     MusicalPosition start = timing.start;
@@ -262,12 +268,8 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
 
 void BEngine::GenerateListenerEvents(int32_t frames)
 {
-    hostBridge_->GenerateListenerEvents(frames, voiceRender_.GetSampleRate(), ListenerTempo(GetCurrentHostClock()), locks_);
-}
-
-double BEngine::ListenerTempo(const OV::AB::SyncedClock* clock) const
-{
-    return clock != nullptr ? double(clock->tempo) : double(GetTempoBpm());
+    const double tempo = listenerTempo(*this, GetCurrentHostClock());
+    hostBridge_->GenerateListenerEvents(frames, voiceRender_.GetSampleRate(), tempo, locks_);
 }
 
 bool BEngine::AddListener(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate)
@@ -291,14 +293,6 @@ const OV::AB::SyncedClock* BEngine::GetCurrentHostClock() const { return hostClo
 void BEngine::SetHostMode(int32_t mode) { hostBridge_->SetMode(mode); }
 
 void BEngine::RequestEvent(int32_t request, const int32_t (&data)[4]) { hostBridge_->RequestEvent(request, data); }
-
-float BEngine::GetHostParameterValue(int32_t index) const { return hostBridge_->GetParameterValue(index); }
-
-float BEngine::GetHostLoadPeak(bool reset) { return hostBridge_->GetLoadPeak(reset); }
-
-BHostBlockState& BEngine::GetHostBlockState() { return hostBridge_->GetBlockState(); }
-
-const BTransportRecord& BEngine::GetTransportRecord() const { return hostBridge_->GetBlockState().transport; }
 
 void BEngine::NotifyHostParameter(int32_t parameter, float value, int32_t kind, int32_t token)
 {

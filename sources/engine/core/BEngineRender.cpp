@@ -27,17 +27,6 @@ using RS = BEngineRenderState;
 
 } // namespace
 
-int32_t BEngine::SplitHostBuffer(int32_t frames, int32_t& partFrames)
-{
-    if (frames <= 0) {
-        partFrames = 0;
-        return 0;
-    }
-    const int32_t parts = (frames + RS::kMaxBlockFrames - 1) / RS::kMaxBlockFrames;
-    partFrames = (frames + parts - 1) / parts;
-    return parts;
-}
-
 // Block start: every collector of the slot's instruments publishes what the
 // last block collected, whether a panel reads it or not. A slot the last
 // block did not render collected nothing: its meters stay as published.
@@ -68,7 +57,7 @@ void BEngine::StopPreviewVoice()
 {
     if (render_.preview.sample == nullptr)
         return;
-    for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+    for (BVoice* voice = voicePool_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         if (!voice->isPreview)
             continue;
         if (voice->state != BVoice::kFadingOut && voice->state != BVoice::kStopped) {
@@ -87,7 +76,7 @@ void BEngine::StartPreviewVoice(int32_t state)
     using Request = RS::PreviewRequest;
     Request& request = render_.preview;
     BSample* sample = request.sample;
-    BVoice* voice = sample != nullptr && sample->IsDataResident() ? AcquireVoice()
+    BVoice* voice = sample != nullptr && sample->IsDataResident() ? voiceRender_.AcquireVoice()
                                                                                                 : nullptr;
     // A stop that arrived meanwhile is kept.
     int32_t expected = state;
@@ -198,10 +187,3 @@ void BEngine::RebuildVoiceChain(BVoice* voice)
         RetireVoice(voice);
 }
 
-void BEngine::ApplyToneSettings(const BAppSettings& settings)
-{
-    render_.refToneNote = settings.refTone;
-    render_.refToneLevel = settings.GetReferenceToneGain();
-    render_.masterTuneRatio = settings.GetMasterTuneRatio();
-    render_.clickLevelTarget = settings.GetMetronomeGain();
-}

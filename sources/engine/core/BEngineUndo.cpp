@@ -1,6 +1,7 @@
 // Undo steps and edit notifications.
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BEngineStateIO.h"
 #include "engine/core/BUndoRecorder.h"
 
 #include "engine/patch/BBank.h"
@@ -12,8 +13,6 @@
 
 namespace {
 
-std::atomic<const BEngine::UndoStateIO*> g_undoStateIO{nullptr};
-
 bool IsInstrumentIndex(int32_t programIndex)
 {
     return programIndex >= 0 && programIndex < BBank::kProgramIndexCount;
@@ -21,11 +20,9 @@ bool IsInstrumentIndex(int32_t programIndex)
 
 } // namespace
 
-void BEngine::SetUndoStateIO(const UndoStateIO* io) { g_undoStateIO.store(io); }
-
 int32_t BEngine::SaveUndoState(int32_t programIndex, const BPath& path)
 {
-    const UndoStateIO* io = g_undoStateIO.load();
+    const UndoStateIO* io = BEngineStateIO::GetUndoStateIO();
     if (io == nullptr || io->save == nullptr || GetProgram(programIndex) == nullptr || path.IsEmpty())
         return -1;
     return io->save(*this, programIndex, path);
@@ -33,7 +30,7 @@ int32_t BEngine::SaveUndoState(int32_t programIndex, const BPath& path)
 
 int32_t BEngine::RestoreUndoState(int32_t programIndex, const BPath& path)
 {
-    const UndoStateIO* io = g_undoStateIO.load();
+    const UndoStateIO* io = BEngineStateIO::GetUndoStateIO();
     if (io == nullptr || io->restore == nullptr || !IsInstrumentIndex(programIndex) || path.IsEmpty())
         return -1;
     return io->restore(*this, programIndex, path);

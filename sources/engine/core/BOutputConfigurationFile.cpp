@@ -4,6 +4,7 @@
 // Editing thread; the render is stopped while the outputs change.
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BEngineStateIO.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgramContainer.h"
@@ -133,16 +134,23 @@ struct ProcessingStop {
     BEngine& engine;
 };
 
-} // namespace output_file
-
-BPath BEngine::DefaultOutputConfigurationPath() const
+// Empty when there is no settings folder or no file name.
+BPath DefaultPath(const BPoolString& fileName)
 {
     BPath path = GetLocalAppDataDefaultFolder();
-    if (path.IsEmpty() || outputConfigurationName_.IsEmpty() ||
-        !path.Append(BPath(outputConfigurationName_.c_str(), false)))
+    if (path.IsEmpty() || fileName.IsEmpty() || !path.Append(BPath(fileName.c_str(), false)))
         return BPath();
     return path;
 }
+
+// A version-2 text file, read by the patch layer.
+bool ReadTextFile(BEngine& engine, const BPath& path)
+{
+    const BEngine::HostStateIO* io = BEngineStateIO::GetHostStateIO();
+    return io != nullptr && io->readTextOutputConfiguration(engine, path);
+}
+
+} // namespace output_file
 
 bool BEngine::LoadOutputConfiguration(const BPath& path, bool applyToInstruments)
 {
@@ -160,7 +168,7 @@ bool BEngine::LoadOutputConfiguration(const BPath& path, bool applyToInstruments
     output_file::ProcessingStop stop(*this);
     output_file::OutputSnapshot before(*this, outputs);
     outputs.ResetBusSlots();
-    const bool read = text ? ReadTextOutputConfiguration(path) : output_file::ReadBinaryFile(*this, path, outputs);
+    const bool read = text ? output_file::ReadTextFile(*this, path) : output_file::ReadBinaryFile(*this, path, outputs);
     if (!read) {
         before.Restore();
         rack_->UpdateOutputEffects(false, false, true, -1, -1, true);
@@ -189,7 +197,7 @@ void BEngine::LoadDefaultOutputConfiguration(bool applyToInstruments)
     BPath folder = GetLocalAppDataDefaultFolder();
     if (folder.IsEmpty() || (!folder.Exists() && folder.CreateFolders(false) != 0))
         return;
-    const BPath path = DefaultOutputConfigurationPath();
+    const BPath path = output_file::DefaultPath(outputConfigurationName_);
     if (path.IsEmpty() || LoadOutputConfiguration(path, applyToInstruments))
         return;
     {
@@ -216,12 +224,6 @@ bool BEngine::LoadOutputConfigurationFile(const BPath& path)
 
 bool BEngine::SaveOutputConfiguration(const BPath& path)
 {
-    const HostStateIO* io = GetHostStateIO();
+    const HostStateIO* io = BEngineStateIO::GetHostStateIO();
     return io != nullptr && io->saveOutputConfiguration(*this, path);
-}
-
-bool BEngine::ReadTextOutputConfiguration(const BPath& path)
-{
-    const HostStateIO* io = GetHostStateIO();
-    return io != nullptr && io->readTextOutputConfiguration(*this, path);
 }

@@ -9,6 +9,7 @@
 #include "engine/patch/BZone.h"
 #include "engine/renderdata/BVoice.h"
 #include "formats/files/BAppSettings.h"
+#include "platform/Event.h"
 
 #include <atomic>
 #include <chrono>
@@ -56,17 +57,17 @@ bool PurgedBy(int32_t mode, const BZone& zone, const BGroup* group)
     }
 }
 
+platform::Event& samplePoolUpdateDone()
+{
+    static auto* done = new platform::Event;
+    return *done;
+}
+
 } // namespace
 
 int32_t BEngine::GetSamplePoolUpdateCount()
 {
     return samplePoolUpdatesRunning.load(std::memory_order_acquire);
-}
-
-platform::Event& BEngine::GetSamplePoolUpdateDoneEvent()
-{
-    static auto* done = new platform::Event;
-    return *done;
 }
 
 void BEngine::UpdateSamplePool(int32_t index, bool bank, int32_t mode, int32_t total,
@@ -103,16 +104,17 @@ void BEngine::UpdateSamplePool(int32_t index, bool bank, int32_t mode, int32_t t
                     if (BGroup* group = program.GetGroup(g))
                         group->loadGroup = 0;
             });
-            for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+            for (BVoice* voice = voicePool_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
                 if (inRange(voice) && voice->zone != nullptr && voice->zone->purged != 0)
-                    ForceReleaseVoice(voice);
+                    voiceRender_.ForceReleaseVoice(voice);
         });
         GetAudioTaskQueue().RunSync(purge);
     }
     for (int32_t step = 0; step < 4000; ++step) {
         bool sounding = false;
         BAudioTaskQueue::Task check([&] {
-            for (BVoice* voice = GetFirstActiveVoice(); voice != nullptr && !sounding; voice = voice->NextActive())
+            for (BVoice* voice = voicePool_.GetFirstActiveVoice(); voice != nullptr && !sounding;
+                 voice = voice->NextActive())
                 sounding = inRange(voice) && voice->started && voice->zone != nullptr && voice->zone->purged != 0;
         });
         GetAudioTaskQueue().RunSync(check);
@@ -133,5 +135,5 @@ void BEngine::UpdateSamplePool(int32_t index, bool bank, int32_t mode, int32_t t
 
     purgeActivity_.fetch_or(slot < 0 ? ~uint64_t(0) : uint64_t(1) << slot, std::memory_order_acq_rel);
     if (samplePoolUpdatesRunning.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        GetSamplePoolUpdateDoneEvent().set();
+        samplePoolUpdateDone().set();
 }

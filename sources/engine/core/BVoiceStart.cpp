@@ -166,7 +166,7 @@ bool BEngine::ActivateVoice(BVoice* voice)
     // While a rebuild holds the modulation lock the group's modules are being
     // written: the copies then wait for the first block that gets the lock.
     if (voice->group != nullptr) {
-        BSpinCounterAttempt attempt(GetModulationLock());
+        BSpinCounterAttempt attempt(render_.modulationLock);
         if (!attempt.owned)
             voice->moduleSyncPending = true;
         else if (!SyncVoiceModules(*voice->group, *voice))
@@ -234,7 +234,7 @@ bool BEngine::StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int
         source->countdown = -1;
     }
 
-    BVoice* voice = AcquireVoice();
+    BVoice* voice = voiceRender_.AcquireVoice();
     if (voice == nullptr)
         return false;
     voice->program = &program;

@@ -116,7 +116,11 @@ struct BEngineRenderState {
 
     std::atomic<int32_t> cursorFrames{-1};
     BSpinCounter modulationLock;
+    // A group module changed under the voices: they re-sync at the next block.
     std::atomic<bool> voiceResyncRequest{false};
+    void RequestVoiceResync() { voiceResyncRequest.store(true, std::memory_order_release); }
+    bool IsVoiceResyncRequested() const { return voiceResyncRequest.load(std::memory_order_acquire); }
+    void ClearVoiceResyncRequest() { voiceResyncRequest.store(false, std::memory_order_release); }
     std::atomic<bool> muteRequest{false};
 
     // --- Processing lock and voice bookkeeping.

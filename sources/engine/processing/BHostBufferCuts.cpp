@@ -1,6 +1,20 @@
 #include "engine/processing/BHostBufferCuts.h"
 
+#include "engine/processing/BEngineRenderState.h"
+
 #include <algorithm>
+
+int32_t BHostBufferCuts::SplitHostBuffer(int32_t frames, int32_t& partFrames)
+{
+    if (frames <= 0) {
+        partFrames = 0;
+        return 0;
+    }
+    constexpr int32_t kMax = BEngineRenderState::kMaxBlockFrames;
+    const int32_t parts = (frames + kMax - 1) / kMax;
+    partFrames = (frames + parts - 1) / parts;
+    return parts;
+}
 
 int64_t BHostBufferCuts::TickAtOrAfter(int64_t frame)
 {

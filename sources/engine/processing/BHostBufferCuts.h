@@ -17,6 +17,9 @@ public:
     static constexpr int32_t kMaxTicks = 64;
     static constexpr int32_t kMaxDeferred = 64;
 
+    // The even split: how many equal parts of at most the render's block
+    // length `frames` needs, and their length (0 and 0 for no frames).
+    static int32_t SplitHostBuffer(int32_t frames, int32_t& partFrames);
     // The tick of the engine's grid at or after a frame of its clock.
     static int64_t TickAtOrAfter(int64_t frame);
 

@@ -4,6 +4,7 @@
 #include "engine/patch/BStreamPage.h"
 #include "engine/render/BVoiceRenderer.h"
 #include "engine/sync/BAudioTaskQueue.h"
+#include "formats/files/BAppSettings.h"
 #include "engine/voices/BVoicePool.h"
 #include "engine/sync/LiveValue.h"
 #include "engine/units/BFXDataCollector.h"
@@ -1079,6 +1080,14 @@ void BRenderPipeline::FollowTempo(float tempo)
                 ApplyModulatorTempo(*module->prototype, tempo);
         }
     }
+}
+
+void BRenderPipeline::ApplyToneSettings(const BAppSettings& settings)
+{
+    state_.refToneNote = settings.refTone;
+    state_.refToneLevel = settings.GetReferenceToneGain();
+    state_.masterTuneRatio = settings.GetMasterTuneRatio();
+    state_.clickLevelTarget = settings.GetMetronomeGain();
 }
 
 void BRenderPipeline::RenderTestToneAndClick(bool overwrite, int32_t frames)

@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+class BAppSettings;
 class BAudioTaskQueue;
 class BBank;
 class BChangeFlags;
@@ -138,6 +139,8 @@ public:
     void ReleaseMutedSlotVoices();
     void FollowTempo(float tempo);
     void RenderTestToneAndClick(bool overwrite, int32_t frames);
+    // The reference tone, the tuning and the click level as the settings give them.
+    void ApplyToneSettings(const BAppSettings& settings);
 
     // Every thread's render area, zeroed, each starting with its thread
     // index; at construction. 0 ok, else the allocator's code.

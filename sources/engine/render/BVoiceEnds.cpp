@@ -159,3 +159,13 @@ void BVoiceRenderer::DetachVoiceFromNote(BVoice& voice)
     if (record != nullptr && record->id == voice.noteId && record->voiceCount > 0)
         --record->voiceCount;
 }
+
+BVoice* BVoiceRenderer::AcquireVoice()
+{
+    BVoice* voice = voices_.Acquire();
+    if (voice != nullptr)
+        BEngineRenderState::RaiseCount(render_.activeVoiceCount);
+    return voice;
+}
+
+BVoice* BVoiceRenderer::FirstActiveVoice() { return voices_.GetFirstActiveVoice(); }

@@ -7,6 +7,7 @@
 // processing lock). The block render holds it by reference: a voice costs no
 // call through a table.
 
+#include "engine/processing/BProcessingLocks.h"
 #include "engine/processing/BVoiceWrite.h"
 
 #include <atomic>
@@ -28,7 +29,8 @@ namespace sampler_voice {
 struct RenderContext;
 }
 
-class BVoiceRenderer {
+// The processing locks end and fade voices through it.
+class BVoiceRenderer final : public BProcessingLocks::Voices {
 public:
     // The rack is read through its owner's pointer: it is built after the
     // renderer and gone before it.
@@ -105,6 +107,11 @@ public:
     void RetireVoice(BVoice* voice);
     void UncountVoice(BVoice& voice);
     void DetachVoiceFromNote(BVoice& voice);
+    // Null when no voice record is free.
+    BVoice* AcquireVoice();
+    BVoice* FirstActiveVoice() override;
+    void FadeOutVoice(BVoice* voice) override { ForceReleaseVoice(voice); }
+    void EndVoice(BVoice* voice) override { RetireVoice(voice); }
 
 private:
     BEngineRenderState& render_;

@@ -1,6 +1,7 @@
 #include "formats/patch/HostStateIO.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BEngineStateIO.h"
 #include "engine/parameters/ModuleTypeNames.h"
 #include "engine/patch/BBank.h"
 #include "formats/files/BFileMem.h"
@@ -150,7 +151,7 @@ const BEngine::HostStateIO kHostStateIO{&WriteHostSoundContainer, &RecallHostPro
 
 void InstallHostStateIO()
 {
-    BEngine::SetHostStateIO(&kHostStateIO);
+    BEngineStateIO::SetHostStateIO(&kHostStateIO);
     InstallUndoStateIO();
     InstallSlotFileIO();
     InstallSampleEditIO();

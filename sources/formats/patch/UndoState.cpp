@@ -1,6 +1,7 @@
 #include "formats/patch/UndoState.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BEngineStateIO.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "formats/files/BFile.h"
@@ -79,4 +80,4 @@ const BEngine::UndoStateIO kUndoStateIO{&SaveUndoStateFile, &RestoreUndoStateFil
 
 } // namespace
 
-void InstallUndoStateIO() { BEngine::SetUndoStateIO(&kUndoStateIO); }
+void InstallUndoStateIO() { BEngineStateIO::SetUndoStateIO(&kUndoStateIO); }

@@ -10,7 +10,7 @@ struct BEngineTestAccess {
     {
         return engine.furtherRecordLists_[number - 1];
     }
-    static const BHeapMem& SpectralArea(const BEngine& engine) { return engine.spectralArea_; }
+    static const BHeapMem& SpectralArea(const BEngine& engine) { return engine.spectralArea_.Get(); }
     static const void* OutputChannelRecords(const BEngine& engine) { return engine.outputChannelRecords_; }
     static int32_t OutputChannelRecordCount(const BEngine& engine) { return engine.outputChannelRecordCount_; }
     static BLibraryPacker* LibraryPacker(const BEngine& engine) { return engine.libraryPacker_.get(); }
@@ -31,4 +31,11 @@ struct BEngineTestAccess {
     static BDYXResponse& MorphDisplay(BEngine& engine) { return engine.morphDisplay_.Get(); }
     static BZoneEditor& ZoneEditor(BEngine& engine) { return *engine.zoneEditor_; }
     static BAutomationAssignments& AutomationAssignments(BEngine& engine) { return engine.automation_; }
+    static bool TakeRateChangedWhileRunning(BEngine& engine) { return engine.rateChangedWhileRunning_.exchange(false); }
+    static bool IsProcessingShutDown(const BEngine& engine) { return engine.processingShutDown_; }
+    // bit 0 to 1023
+    static bool DirtyBit(const BEngine& engine, int32_t bit)
+    {
+        return (engine.dirtyBits_[bit / 32] >> (bit % 32)) & 1u;
+    }
 };

@@ -328,8 +328,8 @@ TEST_F(EngineTest, DirtyBitsAndProgramLookUp)
     engine.SetDirtyBit(33);
     engine.SetDirtyBit(-1); // outside the set: ignored
     engine.SetDirtyBit(5000);
-    EXPECT_TRUE(engine.GetDirtyBit(33));
-    EXPECT_FALSE(engine.GetDirtyBit(32));
+    EXPECT_TRUE(BEngineTestAccess::DirtyBit(engine, 33));
+    EXPECT_FALSE(BEngineTestAccess::DirtyBit(engine, 32));
 
     BProgram* program = engine.GetRack()->CreateProgram(5 * 128 + 3);
     ASSERT_NE(program, nullptr);

@@ -178,7 +178,7 @@ TEST_F(ZoneEditTest, MovesIntoExistingGroupsOnly)
         Set(BEngine::kZoneGroup, bad);
         EXPECT_EQ(zone_->groupIndex, 2);
     }
-    EXPECT_FALSE(engine_->IsSlotLocked(0));
+    EXPECT_FALSE(engine_->GetProcessingLocks().IsSlotLocked(0));
 }
 
 TEST_F(ZoneEditTest, SampleRegionWithoutSampleChangesNothing)
@@ -223,7 +223,7 @@ TEST_F(ZoneEditTest, SampleRegionKeepsFourFrames)
         Set(c.which, c.value);
         EXPECT_EQ(zone_->sampleStart, c.wantStart);
         EXPECT_EQ(zone_->sampleEnd, c.wantEnd);
-        EXPECT_FALSE(engine_->IsSlotLocked(0));
+        EXPECT_FALSE(engine_->GetProcessingLocks().IsSlotLocked(0));
     }
     // The twin entry takes the offset directly.
     GiveSample(1000);

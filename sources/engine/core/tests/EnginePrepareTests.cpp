@@ -1,5 +1,6 @@
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/core/BInstrument.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/renderdata/BVoice.h"
@@ -38,7 +39,7 @@ TEST_F(EnginePrepareTest, ProcessingThreadsArePreparedAndShutDownInOrder)
         EXPECT_GE(engine->GetVoicePool().GetRecords().GetCapacity(), 40);
 
         engine->ShutdownProcessing(true);
-        EXPECT_TRUE(engine->IsProcessingShutDown());
+        EXPECT_TRUE(BEngineTestAccess::IsProcessingShutDown(*engine));
         EXPECT_EQ(engine->GetRenderPipeline().GetThreadControlState().load(), threads > 1 ? BRenderPipeline::kStageExit : 0);
         for (int32_t t = 1; t < BDsp::kMaxProcessingThreads; ++t)
             EXPECT_FALSE(engine->GetRenderPipeline().GetAuxThread(t).thread.joinable()) << threads << " threads, #" << t;
@@ -75,7 +76,7 @@ TEST_F(EnginePrepareTest, VoicePoolsGrowBetweenTwoBlocksOnTheAudioThread)
             EXPECT_EQ(engine->GetVoiceWorkList(kind, t).GetCapacity(), voicesBefore + 100);
     // Every new voice can be had.
     int32_t acquired = 0;
-    while (engine->AcquireVoice() != nullptr)
+    while (engine->GetVoiceRenderer().AcquireVoice() != nullptr)
         ++acquired;
     EXPECT_EQ(acquired, voicesBefore + 100);
 }
@@ -94,7 +95,7 @@ TEST_F(EnginePrepareTest, SampleRateChanges)
     EXPECT_EQ(engine->GetRenderState().sampleRate, 48000.0f);
     EXPECT_EQ(engine->GetRenderState().totalFrames, 48000);
     EXPECT_DOUBLE_EQ(engine->GetRenderState().budgetMsPerFrame, 1000.0 / 48000.0);
-    EXPECT_FALSE(engine->TakeRateChangedWhileRunning()); // no audio ran
+    EXPECT_FALSE(BEngineTestAccess::TakeRateChangedWhileRunning(*engine)); // no audio ran
 
     engine->SetSampleRate(5.0f); // not a rate: the default
     EXPECT_EQ(engine->GetSampleRate(), 44100.0f);
@@ -102,8 +103,8 @@ TEST_F(EnginePrepareTest, SampleRateChanges)
     engine->GetRenderState().audioRunning.store(true);
     engine->SetSampleRate(96000.0f);
     engine->GetRenderState().audioRunning.store(false);
-    EXPECT_TRUE(engine->TakeRateChangedWhileRunning());
-    EXPECT_FALSE(engine->TakeRateChangedWhileRunning());
+    EXPECT_TRUE(BEngineTestAccess::TakeRateChangedWhileRunning(*engine));
+    EXPECT_FALSE(BEngineTestAccess::TakeRateChangedWhileRunning(*engine));
 }
 
 TEST_F(EnginePrepareTest, BlockCacheMovesKeepEveryVoiceOnBuffersOfItsOwn)
@@ -114,7 +115,7 @@ TEST_F(EnginePrepareTest, BlockCacheMovesKeepEveryVoiceOnBuffersOfItsOwn)
     engine->GetVoicePool().SetBlockCacheBlocks(4); // 8 buffers: two stereo voices
     ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
 
-    BVoice* voices[2] = {engine->AcquireVoice(), engine->AcquireVoice()};
+    BVoice* voices[2] = {engine->GetVoiceRenderer().AcquireVoice(), engine->GetVoiceRenderer().AcquireVoice()};
     for (int32_t v = 0; v < 2; ++v) {
         ASSERT_NE(voices[v], nullptr);
         voices[v]->sample = &sample;
@@ -124,7 +125,7 @@ TEST_F(EnginePrepareTest, BlockCacheMovesKeepEveryVoiceOnBuffersOfItsOwn)
                 voices[v]->blockCache.GetBuffer(slot, c)[0] = float(100 * v + 10 * slot + c);
     }
     // The area is full now.
-    BVoice* third = engine->AcquireVoice();
+    BVoice* third = engine->GetVoiceRenderer().AcquireVoice();
     third->sample = &sample;
     EXPECT_FALSE(engine->GetVoicePool().AssignBlockCacheBuffers(third, 2));
     engine->RetireVoice(third);
@@ -160,7 +161,7 @@ TEST_F(EnginePrepareTest, BlockCacheMovesKeepEveryVoiceOnBuffersOfItsOwn)
 
     // A retired voice's buffers serve the next voice.
     engine->RetireVoice(voices[0]);
-    BVoice* next = engine->AcquireVoice();
+    BVoice* next = engine->GetVoiceRenderer().AcquireVoice();
     next->sample = &sample;
     EXPECT_TRUE(engine->GetVoicePool().AssignBlockCacheBuffers(next, 2));
     std::set<float*> taken;
@@ -213,8 +214,8 @@ TEST_F(EnginePrepareTest, VoiceChannelBlocksComeFromTheCursorAndABlockInUseIsNev
     // own. Retiring it frees them.
     BSamplePoolItem sample(BPath(), 0);
     sample.info.channelCount = 2;
-    BVoice* first = engine->AcquireVoice();
-    BVoice* second = engine->AcquireVoice();
+    BVoice* first = engine->GetVoiceRenderer().AcquireVoice();
+    BVoice* second = engine->GetVoiceRenderer().AcquireVoice();
     first->sample = second->sample = &sample;
     ASSERT_TRUE(engine->GetVoicePool().AssignBlockCacheBuffers(first, 2));
     float* held[4] = {first->blockCache.GetBuffer(0, 0), first->blockCache.GetBuffer(1, 0),
@@ -232,7 +233,7 @@ TEST_F(EnginePrepareTest, VoiceChannelBlocksComeFromTheCursorAndABlockInUseIsNev
 
     // A grown ring holds the playing voices' blocks first and searches on
     // behind them.
-    BVoice* playing = engine->AcquireVoice();
+    BVoice* playing = engine->GetVoiceRenderer().AcquireVoice();
     playing->sample = &sample;
     ASSERT_TRUE(engine->GetVoicePool().AssignBlockCacheBuffers(playing, 2));
     engine->GetVoicePool().SetBlockCacheBlocks(8);

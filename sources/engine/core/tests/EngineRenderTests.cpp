@@ -10,6 +10,7 @@
 #include "engine/patch/BSample.h"
 #include "engine/processing/BChannelBuffer.h"
 #include "engine/processing/BEventStage.h"
+#include "engine/processing/BHostBufferCuts.h"
 #include "engine/processing/BKeyboardEventQueue.h"
 #include "engine/renderdata/BVoice.h"
 #include "formats/files/BAppSettings.h"
@@ -91,7 +92,7 @@ protected:
     static void StartVoices(BEngine& engine, int32_t count)
     {
         for (int32_t k = 0; k < count; ++k) {
-            BVoice* voice = engine.AcquireVoice();
+            BVoice* voice = engine.GetVoiceRenderer().AcquireVoice();
             ASSERT_NE(voice, nullptr);
             voice->key = 20 + (k * 7) % 90;
             voice->velocity = 40 + (k * 13) % 87;
@@ -109,7 +110,7 @@ TEST(SplitHostBuffer, CutsIntoEqualPartsOfAtMost1024Frames)
     for (const Case& c : {Case{2048, 2, 1024}, Case{1500, 2, 750}, Case{1025, 2, 513}, Case{1024, 1, 1024},
                           Case{1, 1, 1}, Case{3073, 4, 769}, Case{0, 0, 0}}) {
         int32_t partFrames = -1;
-        EXPECT_EQ(BEngine::SplitHostBuffer(c.frames, partFrames), c.parts) << c.frames;
+        EXPECT_EQ(BHostBufferCuts::SplitHostBuffer(c.frames, partFrames), c.parts) << c.frames;
         EXPECT_EQ(partFrames, c.partFrames) << c.frames;
         if (c.parts > 0) {
             const int32_t last = c.frames - (c.parts - 1) * partFrames;
@@ -208,7 +209,7 @@ TEST_F(EngineRenderTest, ProcessingLockDuringAudioFadesVoicesAndStopsUntilReleas
     }
     EXPECT_EQ(lock.get(), 0);
     EXPECT_EQ(engine->GetAudioTaskQueue().GetTimeoutCount(), 0u);
-    EXPECT_EQ(engine->GetFirstActiveVoice(), nullptr);
+    EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice(), nullptr);
     EXPECT_EQ(engine->GetRenderState().renderState.load(), RS::kStopped);
     for (int32_t block = 0; block < 3; ++block) {
         engine->RenderBlock(host.pointers, 256, true);
@@ -225,7 +226,7 @@ TEST_F(EngineRenderTest, NestedLocksWithoutAudioStopAtOnceAndRestartOnce)
     StartVoices(*engine, 3);
     EXPECT_EQ(engine->LockProcessing(false), 0);
     EXPECT_EQ(engine->LockProcessing(false), 1);
-    EXPECT_EQ(engine->GetFirstActiveVoice(), nullptr);
+    EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice(), nullptr);
     EXPECT_EQ(engine->GetRenderState().renderState.load(), RS::kStopped);
     engine->UnlockProcessing();
     EXPECT_EQ(engine->GetRenderState().renderState.load(), RS::kStopped);
@@ -283,7 +284,7 @@ TEST_F(EngineRenderTest, HostOutputsFedByNoneAreZeroedAndSharedOnesSummed)
     state.hostChannel[0] = 1;
     state.hostChannel[1] = 1;
     StartVoices(*engine, 2);
-    BVoice* second = engine->GetFirstActiveVoice()->NextActive();
+    BVoice* second = engine->GetVoicePool().GetFirstActiveVoice()->NextActive();
     second->destination = 1;
     Host host(3, 128);
     engine->RenderBlock(host.pointers, 128, true);
@@ -326,14 +327,14 @@ TEST_F(EngineRenderTest, StoppedVoicesAreRetiredInTheNextBlock)
 {
     auto engine = MakeEngine(1);
     StartVoices(*engine, 3);
-    BVoice* first = engine->GetFirstActiveVoice();
+    BVoice* first = engine->GetVoicePool().GetFirstActiveVoice();
     first->state = BVoice::kStopped;
     Host host(2);
     engine->RenderBlock(host.pointers, 64, true);
     EXPECT_TRUE(first->retire);
     engine->RenderBlock(host.pointers, 64, true);
     int32_t active = 0;
-    for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+    for (BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
         ++active;
     EXPECT_EQ(active, 2);
     EXPECT_EQ(engine->GetRenderState().activeVoiceCount, 2);
@@ -343,8 +344,8 @@ TEST_F(EngineRenderTest, ForceReleaseFadesOrStopsAVoiceWithoutItsSample)
 {
     auto engine = MakeEngine(1);
     StartVoices(*engine, 1);
-    BVoice* voice = engine->GetFirstActiveVoice();
-    engine->ForceReleaseVoice(voice);
+    BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice();
+    engine->GetVoiceRenderer().ForceReleaseVoice(voice);
     EXPECT_EQ(voice->state, BVoice::kFadingOut);
     EXPECT_FLOAT_EQ(voice->fadeTimeMs, 10.0f);
     EXPECT_EQ(voice->fadeFramesLeft, -1);
@@ -354,7 +355,7 @@ TEST_F(EngineRenderTest, ForceReleaseFadesOrStopsAVoiceWithoutItsSample)
     sample.flags = 0; // not loaded
     voice->sample = &sample;
     voice->state = BVoice::kPlaying;
-    engine->ForceReleaseVoice(voice);
+    engine->GetVoiceRenderer().ForceReleaseVoice(voice);
     EXPECT_EQ(voice->state, BVoice::kStopped);
     EXPECT_TRUE(voice->retire);
     voice->sample = nullptr;
@@ -381,7 +382,7 @@ protected:
 
     BVoice* StartVoice(BEngine& engine, int32_t slot, int32_t destination, int32_t key = 60)
     {
-        BVoice* voice = engine.AcquireVoice();
+        BVoice* voice = engine.GetVoiceRenderer().AcquireVoice();
         EXPECT_NE(voice, nullptr);
         voice->instrumentIndex = slot * 128;
         voice->program = programs[slot];
@@ -413,7 +414,7 @@ TEST_F(EngineStageTest, VoicesToOutputStagesAndBusesReachTheirOutputBlocks)
     EXPECT_EQ(engine->GetRenderState().stageOverflows.load(), 0);
 
     // Next block without the bus voices: their stages are gone, nothing stale remains.
-    for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+    for (BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
         if (voice->destination >= BVoice::kDestinationBusBase)
             voice->state = BVoice::kStopped, voice->retire = true;
     engine->RenderBlock(host.pointers, 512, true); // retires nothing yet: the flags are read at the start
@@ -507,7 +508,7 @@ TEST_F(EngineRenderTest, EveryInstrumentAndBusOfAFullRackReachesItsOwnOutput)
             const int32_t destinations[3] = {BVoice::kDestinationOutputStage, BVoice::kDestinationBusBase + 3,
                                               BVoice::kDestinationOutputStage};
             for (int32_t destination : destinations) {
-                BVoice* voice = engine->AcquireVoice();
+                BVoice* voice = engine->GetVoiceRenderer().AcquireVoice();
                 ASSERT_NE(voice, nullptr);
                 voice->instrumentIndex = slot * 128;
                 voice->program = program;
@@ -550,7 +551,7 @@ TEST_F(EngineRenderTest, VoicesShareALaneOfTheirOwnStageWhenTheStageRowsRunDry)
             program->volume = 1.0f;
             program->GetBus(3)->volume = program->GetBus(3)->currentVolume = 1.0f;
             for (int32_t k = 0; k < 6; ++k) {
-                BVoice* voice = engine->AcquireVoice();
+                BVoice* voice = engine->GetVoiceRenderer().AcquireVoice();
                 ASSERT_NE(voice, nullptr);
                 voice->instrumentIndex = slot * 128;
                 voice->program = program;
@@ -593,14 +594,14 @@ TEST_F(EngineStageTest, ProgramLockEndsOnlyItsSlotsVoicesAndNests)
     StartVoice(*engine, 0, 0);
     for (int32_t slot : {-1, 64}) { // outside the rack: nothing happens
         engine->LockProgram(slot);
-        EXPECT_FALSE(engine->IsSlotLocked(slot));
+        EXPECT_FALSE(engine->GetProcessingLocks().IsSlotLocked(slot));
     }
     engine->LockProgram(0);
     engine->LockProgram(0);
-    EXPECT_TRUE(engine->IsSlotLocked(0));
+    EXPECT_TRUE(engine->GetProcessingLocks().IsSlotLocked(0));
     EXPECT_EQ(engine->GetRack()->GetSlot(0)->lockCount.load(), 2);
     int32_t left = 0;
-    for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+    for (BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         EXPECT_EQ(voice->GetSlot(), 1);
         ++left;
     }
@@ -612,7 +613,7 @@ TEST_F(EngineStageTest, ProgramLockEndsOnlyItsSlotsVoicesAndNests)
     EXPECT_EQ(host.channels[2][5], 1.0f);
 
     engine->UnlockProgram(0);
-    EXPECT_TRUE(engine->IsSlotLocked(0));
+    EXPECT_TRUE(engine->GetProcessingLocks().IsSlotLocked(0));
     engine->UnlockProgram(0);
     engine->UnlockProgram(0); // one too many: stays at 0
     EXPECT_EQ(engine->GetRack()->GetSlot(0)->lockCount.load(), 0);
@@ -625,7 +626,8 @@ TEST_F(EngineStageTest, ProgramLockEndsTheSlotsVoicesWhetherAudioRunsOrHasStoppe
         StartVoice(*engine, slot, BVoice::kDestinationOutputStage);
     auto slotVoices = [&](int32_t slot) {
         int32_t count = 0;
-        for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+        for (BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice(); voice != nullptr;
+             voice = voice->NextActive())
             count += voice->GetSlot() == slot ? 1 : 0;
         return count;
     };
@@ -660,9 +662,9 @@ TEST_F(EngineStageTest, ProgramLockEndsTheSlotsVoicesWhetherAudioRunsOrHasStoppe
     // any more, so the lock ends the voices itself.
     std::future<void> lock = std::async(std::launch::async, [&] { engine->LockProgram(1); });
     ASSERT_EQ(lock.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-    EXPECT_TRUE(engine->IsSlotLocked(1));
+    EXPECT_TRUE(engine->GetProcessingLocks().IsSlotLocked(1));
     EXPECT_EQ(slotVoices(1), 0);
-    EXPECT_EQ(engine->GetFirstActiveVoice(), nullptr);
+    EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice(), nullptr);
     end.set_value();
     audio.join();
 }
@@ -695,7 +697,7 @@ TEST_F(EngineStageTest, ProgramLockReturnsWhileTheLockedEngineEndsNoVoice)
     const bool returned = lock.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     EXPECT_TRUE(returned);
     if (returned) {
-        EXPECT_EQ(engine->GetFirstActiveVoice(), nullptr);
+        EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice(), nullptr);
         engine->UnlockProgram(0);
     }
     engine->UnlockProcessing();
@@ -715,7 +717,8 @@ TEST_F(EngineRenderTest, OverloadProtectionStopsTheOldestVoicesByModeThreshold)
         auto engine = MakeEngine(1);
         StartVoices(*engine, 10);
         int32_t index = 0;
-        for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive(), ++index) {
+        for (BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice(); voice != nullptr;
+             voice = voice->NextActive(), ++index) {
             voice->age = 100 + index;
             voice->keyHeld = index >= 5; // the first five were released: they go first
         }
@@ -729,7 +732,8 @@ TEST_F(EngineRenderTest, OverloadProtectionStopsTheOldestVoicesByModeThreshold)
         EXPECT_EQ(state.overloadFlag.load(), c.killed > 0);
         index = 0;
         int32_t fading = 0;
-        for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive(), ++index) {
+        for (BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice(); voice != nullptr;
+             voice = voice->NextActive(), ++index) {
             if (voice->state == BVoice::kFadingOut) {
                 ++fading;
                 if (c.killed >= 5) {
@@ -789,7 +793,7 @@ TEST_F(EngineRenderTest, ToneSettingsComeFromTheApplicationSettings)
     settings.refTone = 57;
     settings.refToneVolume = 3000;
     settings.metronomeVolume = 3600;
-    engine->ApplyToneSettings(settings);
+    engine->GetRenderPipeline().ApplyToneSettings(settings);
     settings.refTone = saved[0];
     settings.refToneVolume = saved[1];
     settings.metronomeVolume = saved[2];
@@ -840,7 +844,7 @@ TEST_F(EngineRenderTest, AFinishedVolumeEnvelopeEndsItsVoiceUnlessItsTailRuns)
     for (const Case& c : cases) {
         auto engine = MakeEngine(1);
         StartVoices(*engine, 1);
-        BVoice* voice = engine->GetFirstActiveVoice();
+        BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice();
         TestEnvelope envelope(c.target);
         envelope.capabilityFlags = c.flags;
         envelope.finished = c.finished;
@@ -938,16 +942,16 @@ TEST_F(EngineStageTest, ChainRebuildRunsOncePerRequestAndWaitsForTheGuard)
     Host host(2, 64);
 
     state.modulationLock.Lock(); // the editing side is rebuilding right now
-    engine.RequestVoiceResync();
+    engine.GetRenderState().RequestVoiceResync();
     engine.RenderBlock(host.pointers, 64, true);
     EXPECT_EQ(engine.rebuilt, 0);
-    EXPECT_TRUE(engine.IsVoiceResyncRequested());
+    EXPECT_TRUE(engine.GetRenderState().IsVoiceResyncRequested());
 
     state.modulationLock.Unlock();
     engine.RenderBlock(host.pointers, 64, true);
     engine.RenderBlock(host.pointers, 64, true);
     EXPECT_EQ(engine.rebuilt, 3);
-    EXPECT_FALSE(engine.IsVoiceResyncRequested());
+    EXPECT_FALSE(engine.GetRenderState().IsVoiceResyncRequested());
     EXPECT_EQ(state.modulationLock.Value(), 0);
 
     // Data collectors run for filled, unlocked slots only.
@@ -1122,7 +1126,7 @@ TEST_F(EngineStageTest, InstrumentMetersFallToSilenceWhenTheSlotsVoicesEnd)
     voice->retire = true;
     for (int32_t block = 0; block < 4; ++block)
         engine->RenderBlock(host.pointers, 256, true);
-    EXPECT_EQ(engine->GetFirstActiveVoice(), nullptr);
+    EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice(), nullptr);
     EXPECT_EQ(loudest(), 0.0f);
 }
 
@@ -1150,13 +1154,13 @@ TEST_F(EngineRenderTest, PreviewStartsAVoiceForALoadedSampleAtThePreviewVolumeAn
     Host host(2, 256);
     engine->RenderBlock(host.pointers, 256, true);
     EXPECT_EQ(preview.state.load(), RS::PreviewRequest::kIdle);
-    EXPECT_EQ(engine->GetFirstActiveVoice(), nullptr);
+    EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice(), nullptr);
 
     sample.flags |= BSample::kFlagDataResident;
     preview.state = RS::PreviewRequest::kStart;
     engine->RenderBlock(host.pointers, 256, true);
     EXPECT_EQ(preview.state.load(), RS::PreviewRequest::kPlaying);
-    BVoice* voice = engine->GetFirstActiveVoice();
+    BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice();
     ASSERT_NE(voice, nullptr);
     EXPECT_TRUE(voice->isPreview);
     EXPECT_EQ(voice->NextActive(), nullptr);
@@ -1171,7 +1175,7 @@ TEST_F(EngineRenderTest, PreviewStartsAVoiceForALoadedSampleAtThePreviewVolumeAn
     EXPECT_LT(std::fabs(host.channels[0][255]), 0.125f);
     for (int32_t block = 0; block < 4; ++block)
         engine->RenderBlock(host.pointers, 256, true);
-    EXPECT_EQ(engine->GetFirstActiveVoice(), nullptr);
+    EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice(), nullptr);
     EXPECT_EQ(host.channels[0][100], 0.0f);
     // The voice count the engine's voice limit compares went back with it.
     EXPECT_EQ(engine->GetRenderState().activeVoiceCount, 0);

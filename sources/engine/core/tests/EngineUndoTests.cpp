@@ -2,6 +2,7 @@
 // of the host block entry and real voices.
 
 #include "engine/core/BInstrument.h"
+#include "engine/processing/BHostBridge.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -76,7 +77,7 @@ protected:
     std::vector<const BEngineEvent*> UpdateEvents()
     {
         std::vector<const BEngineEvent*> found;
-        for (const BEngineEvent* e = engine->GetHostBlockState().posted.Head(); e != nullptr; e = e->next)
+        for (const BEngineEvent* e = engine->GetHostBridge().GetBlockState().posted.Head(); e != nullptr; e = e->next)
             if (e->kind == BHostBlockState::kUpdateEvent)
                 found.push_back(e);
         return found;
@@ -85,7 +86,7 @@ protected:
     std::vector<BVoice*> Voices()
     {
         std::vector<BVoice*> voices;
-        for (BVoice* v = engine->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
+        for (BVoice* v = engine->GetVoicePool().GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
             voices.push_back(v);
         return voices;
     }

@@ -231,7 +231,7 @@ TEST_F(FinishLoad, ABanksWidestInstrumentSizesTheVoiceChannelRing)
     BSamplePoolItem single(BPath(), 0);
     single.info.channelCount = 1;
     for (int32_t k = 0; k < 2 * 16; ++k) {
-        BVoice* voice = engine_->AcquireVoice();
+        BVoice* voice = engine_->GetVoiceRenderer().AcquireVoice();
         ASSERT_NE(voice, nullptr) << k;
         voice->sample = k < 16 ? &octo : &single;
         EXPECT_TRUE(engine_->GetVoicePool().AssignBlockCacheBuffers(voice, voice->sample->info.channelCount)) << k;

@@ -140,7 +140,7 @@ TEST_F(OutputChannels, GroupOutputNumbersNameStereoThenMonoOutputs)
 TEST_F(OutputChannels, InstrumentsOfDifferentLatencyLineUpOnTheLargest)
 {
     engine_->UpdateLatency();
-    EXPECT_EQ(engine_->GetMaxLatency(), 0);
+    EXPECT_EQ(engine_->GetEventStage().GetMaxLatency(), 0);
 
     BProgram& plain = *Rack().CreateProgram(0);
     BProgram& bank = *Rack().CreateProgram(3 * 128 + 4);
@@ -153,7 +153,7 @@ TEST_F(OutputChannels, InstrumentsOfDifferentLatencyLineUpOnTheLargest)
     late.mainBus.latency = 90;
     late.sendLatency = 30;
     engine_->UpdateLatency();
-    EXPECT_EQ(engine_->GetMaxLatency(), 127);
+    EXPECT_EQ(engine_->GetEventStage().GetMaxLatency(), 127);
 
     // Every instrument's events wait for its difference to the largest, so
     // that its output arrives with the others'.
@@ -163,10 +163,10 @@ TEST_F(OutputChannels, InstrumentsOfDifferentLatencyLineUpOnTheLargest)
 
     // Removing the instrument of the largest latency takes it away.
     ASSERT_TRUE(Rack().RemoveProgram(3 * 128 + 4));
-    EXPECT_EQ(engine_->GetMaxLatency(), 120);
+    EXPECT_EQ(engine_->GetEventStage().GetMaxLatency(), 120);
     // An emptied rack has none left.
     Rack().ResetToEmpty();
-    EXPECT_EQ(engine_->GetMaxLatency(), 0);
+    EXPECT_EQ(engine_->GetEventStage().GetMaxLatency(), 0);
 }
 
 } // namespace

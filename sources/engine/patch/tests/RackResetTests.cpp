@@ -25,7 +25,7 @@ TEST_F(RackReset, ALiveRackResetsWithTheEngineStopped)
 {
     NoteOn(17);
     Render(441, 33);
-    ASSERT_NE(rack_->GetFirstActiveVoice(), nullptr);
+    ASSERT_NE(rack_->GetVoicePool().GetFirstActiveVoice(), nullptr);
     BBank& rack = *rack_->GetRack();
     rack.GetSoundInfo().soundName = "Strings";
     rack.GetOutputConfiguration().partitions[0].volume = 0.25f;
@@ -34,7 +34,7 @@ TEST_F(RackReset, ALiveRackResetsWithTheEngineStopped)
     program_ = nullptr; // freed with its slot
     // Stopping the engine ended the voice before its instrument went; the
     // multi is empty and the engine runs again.
-    EXPECT_EQ(rack_->GetFirstActiveVoice(), nullptr);
+    EXPECT_EQ(rack_->GetVoicePool().GetFirstActiveVoice(), nullptr);
     EXPECT_EQ(rack.GetName(), "Empty Multi");
     EXPECT_EQ(rack.GetOutputConfiguration().partitions[0].volume, 1.0f);
     EXPECT_EQ(rack_->GetRenderState().processingLockCount.load(), 0);

@@ -148,7 +148,7 @@ protected:
     void StartVoices()
     {
         for (int32_t destination : {BVoice::kDestinationOutputStage, BVoice::kDestinationBusBase + 3}) {
-            BVoice* voice = engine_->AcquireVoice();
+            BVoice* voice = engine_->GetVoiceRenderer().AcquireVoice();
             ASSERT_NE(voice, nullptr);
             voice->instrumentIndex = 0;
             voice->program = program_;
@@ -279,7 +279,8 @@ TEST_F(EffectRecreationTest, LatencySumsOnABusAndTakesTheLargestSend)
         EXPECT_EQ(bus.latency, c.busLatency) << c.bypassDelay << c.bypassFlanger;
         EXPECT_EQ(program_->sendLatency, c.sendLatency) << c.bypassDelay << c.bypassFlanger;
         // The engine lines the instruments up on the new latency at once.
-        EXPECT_EQ(engine_->GetMaxLatency(), c.busLatency + c.sendLatency) << c.bypassDelay << c.bypassFlanger;
+        EXPECT_EQ(engine_->GetEventStage().GetMaxLatency(), c.busLatency + c.sendLatency)
+            << c.bypassDelay << c.bypassFlanger;
     }
 }
 
@@ -291,7 +292,7 @@ TEST_F(EffectRecreationTest, SendRingsDelayByTheEngineLatencyLessTheirOwn)
     Fill(program_->sendEffects, 2, BParFX::kDelay);
     program_->RecreateEffectInChain(true, false, false, -1, false);
     RecreateSendEffects(*program_, true, false, false, -1);
-    ASSERT_EQ(engine_->GetMaxLatency(), 74); // main chain 10, sends 64
+    ASSERT_EQ(engine_->GetEventStage().GetMaxLatency(), 74); // main chain 10, sends 64
     struct Case {
         int32_t slot, delay;
     };
@@ -323,7 +324,7 @@ TEST_F(EffectRecreationTest, SendRingsFollowALatencyThatAnotherInstrumentMoved)
     ASSERT_NE(other, nullptr);
     Fill(other->GetMainBus().effects, 0, BParFX::kDelay);
     other->RecreateEffectInChain(true, false, false, -1, false);
-    ASSERT_EQ(engine_->GetMaxLatency(), 64);
+    ASSERT_EQ(engine_->GetEventStage().GetMaxLatency(), 64);
     EXPECT_EQ(phaser->delayBuffers[0].frames, BMultiChannelDelayBuffer::LengthFor(54));
     EXPECT_EQ(phaser->delayBuffers[1].frames, BMultiChannelDelayBuffer::LengthFor(54));
     ASSERT_TRUE(engine_->GetRack()->RemoveProgram(128));

@@ -163,7 +163,7 @@ TEST_F(EngineEndToEnd, OtherKeysPlayAtTheirPitchRatioInLevelAndLength)
         const double ratio = std::exp2((key - 60) / 12.0);
         const auto expectedLength = int32_t(std::ceil(double(signal[0].size()) / ratio));
         Signal out = Process(kHostFrames);
-        const BVoice* voice = engine->GetFirstActiveVoice();
+        const BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice();
         ASSERT_NE(voice, nullptr);
         if (voice->keyTrackingRatio == 1.0f)
             GTEST_SKIP() << "voice start does not set the key-tracking ratio yet";
@@ -283,7 +283,7 @@ TEST_F(EngineEndToEnd, EventsLandAtTheirFrameWithinTheBlockAndAcrossSubBlocks)
         for (size_t i = 300; i < size_t(kHostFrames); ++i)
             ASSERT_EQ(first[c][i], signal[c][i - 300]) << i;
     }
-    engine->RetireVoice(engine->GetFirstActiveVoice());
+    engine->RetireVoice(engine->GetVoicePool().GetFirstActiveVoice());
     NoteOn(60, 100);
     const Signal second = Process(kHostFrames);
     for (size_t i = 0; i < 100; ++i)
@@ -506,7 +506,7 @@ TEST_F(EngineEndToEnd, VoicesGetBlockCachesOfTheirOwnAndTheEnginesStreamingContr
         NoteOn(key);
     Process(kHostFrames);
     std::vector<const float*> buffers;
-    for (BVoice* v = engine->GetFirstActiveVoice(); v != nullptr; v = v->NextActive()) {
+    for (BVoice* v = engine->GetVoicePool().GetFirstActiveVoice(); v != nullptr; v = v->NextActive()) {
         EXPECT_EQ(v->blockCache.engine, &engine->GetStreamingControl());
         for (int32_t s = 0; s < 2; ++s)
             for (int32_t c = 0; c < 2; ++c)
@@ -524,12 +524,12 @@ TEST_F(EngineEndToEnd, VoicesGetBlockCachesOfTheirOwnAndTheEnginesStreamingContr
 
     // The note's record counts its voices; a voice detached from it counts
     // itself out once.
-    BVoice* voice = engine->GetFirstActiveVoice();
+    BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice();
     BEngineEvent* record = voice->noteRecord;
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->voiceCount, 1);
-    engine->DetachVoiceFromNote(*voice);
-    engine->DetachVoiceFromNote(*voice);
+    engine->GetVoiceRenderer().DetachVoiceFromNote(*voice);
+    engine->GetVoiceRenderer().DetachVoiceFromNote(*voice);
     EXPECT_EQ(record->voiceCount, 0);
     EXPECT_EQ(voice->noteRecord, nullptr);
 }
@@ -619,7 +619,7 @@ TEST_F(EngineEndToEnd, PitchBendAndModWheelOnPitchMoveTheHeardPitchFromTheirCont
 
         NoteOn(60);
         Signal out = Process(kHostFrames);
-        BVoice* voice = engine->GetFirstActiveVoice();
+        BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice();
         ASSERT_NE(voice, nullptr);
         voice->modules[0] = copy;
         voice->moduleIds[0] = 16;
@@ -772,10 +772,10 @@ TEST_F(EngineEndToEnd, AVoiceWhoseModulesAreCopiedAgainMidPeriodPlaysOnAlike)
             if (done == 20 * kHost) {
                 ASSERT_NO_FATAL_FAILURE(engine_test::SetExternalSource(
                     *program->GetGroup(0), 0, BParExternalMod::kKeyPosition, 6, 0.0f));
-                oldBlock = engine->GetFirstActiveVoice()->moduleBlock;
+                oldBlock = engine->GetVoicePool().GetFirstActiveVoice()->moduleBlock;
                 program->GetGroup(0)->RebuildModulation(true, false, false, true);
             } else if (done == 21 * kHost) {
-                const BVoice& voice = *engine->GetFirstActiveVoice();
+                const BVoice& voice = *engine->GetVoicePool().GetFirstActiveVoice();
                 EXPECT_EQ(voice.moduleCount, 2);
                 EXPECT_NE(voice.moduleBlock, oldBlock);
             }

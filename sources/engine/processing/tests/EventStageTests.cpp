@@ -159,7 +159,7 @@ protected:
     std::vector<BVoice*> Voices()
     {
         std::vector<BVoice*> voices;
-        for (BVoice* v = engine_->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
+        for (BVoice* v = engine_->GetVoicePool().GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
             voices.push_back(v);
         return voices;
     }
@@ -628,7 +628,7 @@ TEST_F(EventStageTest, EventsAreDelayedByTheInstrumentsShareOfTheLargestLatency)
     };
     const Case cases[] = {{300, 50, 30, 20, 200}, {0, 0, 0, 0, 0}, {100, 80, 40, 0, -20}};
     for (const Case& c : cases) {
-        engine_->SetMaxLatency(c.maxLatency);
+        engine_->GetEventStage().SetMaxLatency(c.maxLatency);
         program_->delayTerms[0] = c.term0;
         program_->delayTerms[1] = c.term1;
         program_->largestEffectLatency = c.effect;
@@ -762,13 +762,13 @@ TEST_F(EventStageTest, ScriptDisallowedGroupsStartNothing)
 TEST_F(EventStageTest, NotesMarkTheSlotPlayedOrAskForItsSamples)
 {
     BEventStage::TakePlayedFlag();
-    engine_->TakeSlotLoadRequests();
+    engine_->GetEventStage().TakeSlotLoadRequests();
     engine_->QueueMidiEvent(0x90, 64, 100, 0, 0);
     Block();
     EXPECT_EQ(stage_->GetSlotPlayState(0), BEventStage::kPlayStatePlayed);
     EXPECT_TRUE(BEventStage::TakePlayedFlag());
     EXPECT_FALSE(BEventStage::TakePlayedFlag());
-    EXPECT_EQ(engine_->TakeSlotLoadRequests(), 0u);
+    EXPECT_EQ(engine_->GetEventStage().TakeSlotLoadRequests(), 0u);
 
     // A zone whose sample is not in memory asks the loader for the slot; the
     // slot stays waiting for its samples while further notes play. The loader
@@ -778,13 +778,13 @@ TEST_F(EventStageTest, NotesMarkTheSlotPlayedOrAskForItsSamples)
     engine_->QueueMidiEvent(0x90, 40, 100, 0, 0);
     Block();
     EXPECT_EQ(stage_->GetSlotPlayState(0), BEventStage::kPlayStateLoading);
-    EXPECT_EQ(engine_->TakeSlotLoadRequests(), uint64_t(1));
-    EXPECT_EQ(engine_->TakeSlotLoadRequests(), 0u);
+    EXPECT_EQ(engine_->GetEventStage().TakeSlotLoadRequests(), uint64_t(1));
+    EXPECT_EQ(engine_->GetEventStage().TakeSlotLoadRequests(), 0u);
     sample_.flags |= BSample::kFlagDataResident;
     engine_->QueueMidiEvent(0x90, 41, 100, 0, 0);
     Block();
     EXPECT_EQ(stage_->GetSlotPlayState(0), BEventStage::kPlayStateLoading);
-    EXPECT_EQ(engine_->TakeSlotLoadRequests(), 0u);
+    EXPECT_EQ(engine_->GetEventStage().TakeSlotLoadRequests(), 0u);
     loader.Withdraw(sample_);
 }
 

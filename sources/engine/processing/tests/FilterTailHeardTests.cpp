@@ -52,7 +52,7 @@ protected:
     size_t ActiveVoices()
     {
         size_t count = 0;
-        for (BVoice* v = rack_->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
+        for (BVoice* v = rack_->GetVoicePool().GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
             ++count;
         return count;
     }

@@ -109,7 +109,7 @@ protected:
 
     void EndVoices()
     {
-        while (BVoice* voice = engine->GetFirstActiveVoice())
+        while (BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice())
             engine->RetireVoice(voice);
     }
 
@@ -158,7 +158,7 @@ TEST_F(GroupFilterChain, CutoffEditKeepsTheModulesAndSubtypeChangeRenewsThem)
     SetFilter(0, kLegacySubtype, 0.3f);
     Play({{60, 0}, {64, 0}}, 256, 128);
     std::vector<BVoice*> voices;
-    for (BVoice* v = engine->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
+    for (BVoice* v = engine->GetVoicePool().GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
         voices.push_back(v);
     ASSERT_EQ(voices.size(), 2u);
     BSoundObj* module = GroupModule(0);
@@ -336,8 +336,8 @@ TEST_F(GroupFilterChain, SlotCollectorsSeeTheVoicesFilter)
     SetFilter(0, kLegacySubtype, 0.3f);
     Play({{60, 0}}, 300, 100);
     EXPECT_EQ(mine.calls, 3);
-    ASSERT_NE(engine->GetFirstActiveVoice(), nullptr);
-    EXPECT_EQ(mine.seen, engine->GetFirstActiveVoice()->insertSlots[0]);
+    ASSERT_NE(engine->GetVoicePool().GetFirstActiveVoice(), nullptr);
+    EXPECT_EQ(mine.seen, engine->GetVoicePool().GetFirstActiveVoice()->insertSlots[0]);
     EXPECT_EQ(other.calls, 0);
     EndVoices();
     program->fxCollectorLists[0] = nullptr;
@@ -349,9 +349,8 @@ TEST_F(GroupFilterChain, SampleRateChangeKeepsTheCutoffInHertz)
     program->RebuildKeyZoneTable();
     SetFilter(0, kLegacySubtype, 0.45f, 0.25f);
     Play({{60, 0}}, 200, 100);
-    const float hz = engine->GetFirstActiveVoice() != nullptr
-                         ? static_cast<BFilterBase_MF*>(engine->GetFirstActiveVoice()->insertSlots[0])->GetCutoffHz()
-                         : 0.0f;
+    BVoice* first = engine->GetVoicePool().GetFirstActiveVoice();
+    const float hz = first != nullptr ? static_cast<BFilterBase_MF*>(first->insertSlots[0])->GetCutoffHz() : 0.0f;
     EndVoices();
     ASSERT_GT(hz, 500.0f);
 
@@ -362,8 +361,8 @@ TEST_F(GroupFilterChain, SampleRateChangeKeepsTheCutoffInHertz)
     EXPECT_EQ(module->resonanceTarget, 0.25f);
     EXPECT_EQ(module->rate, 48000.0f);
     const std::vector<float> out = Play({{60, 0}}, 2000, 441);
-    ASSERT_NE(engine->GetFirstActiveVoice(), nullptr);
-    const auto* copy = static_cast<BFilterBase_MF*>(engine->GetFirstActiveVoice()->insertSlots[0]);
+    ASSERT_NE(engine->GetVoicePool().GetFirstActiveVoice(), nullptr);
+    const auto* copy = static_cast<BFilterBase_MF*>(engine->GetVoicePool().GetFirstActiveVoice()->insertSlots[0]);
     EXPECT_NEAR(copy->GetCutoffHz(), hz, hz * 1e-3f);
     EXPECT_GT(Rms(out, 441, 2000), 0.02);
     EndVoices();
@@ -397,13 +396,13 @@ protected:
         engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
         engine->ProcessBlock(outputs, 441);
         level = Rms(host[0], 100, 441);
-        BVoice* voice = engine->GetFirstActiveVoice();
+        BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice();
         return voice != nullptr ? dynamic_cast<const BFilterBase_MF*>(voice->insertSlots[0]) : nullptr;
     }
 
     void EndVoices()
     {
-        while (BVoice* voice = engine->GetFirstActiveVoice())
+        while (BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice())
             engine->RetireVoice(voice);
     }
 };

@@ -392,7 +392,7 @@ TEST_F(LfoHeard, ASyncedLfoFollowsATempoChangeFromTheNextBlock)
     // Back to 120 BPM while nothing plays: the next note takes it up.
     host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
     Render(441 * 20, kLength);
-    ASSERT_EQ(rack_->GetFirstActiveVoice(), nullptr);
+    ASSERT_EQ(rack_->GetVoicePool().GetFirstActiveVoice(), nullptr);
     host_->getMasterClock()->changeTempo(120.0f);
     Render(441 * 4, kLength);
     NoteOn(0, 62);
@@ -422,7 +422,7 @@ TEST_F(LfoHeard, LfoParametersAreTheBaseOfTheirModulation)
     program_->GetGroup(0)->RebuildModulation(false, true, false, true);
     NoteOn(0);
     Render(100, 100);
-    const BVoice* voice = rack_->GetFirstActiveVoice();
+    const BVoice* voice = rack_->GetVoicePool().GetFirstActiveVoice();
     ASSERT_NE(voice, nullptr);
     EXPECT_NEAR(rack_->GetTargetBaseValue(*voice, 22, 0), (std::log(2.0) + 4.567714) * 0.10066117, 1e-3);
     EXPECT_NEAR(rack_->GetTargetBaseValue(*voice, 23, 0), (0.3 - 0.05) * 2.2222223 - 1.0, 1e-6);
@@ -475,7 +475,7 @@ TEST_F(LfoHeard, AFreeRunningLfoIsRenderedOnceForAllVoicesAndRunsOnBetweenNotes)
         for (const uint8_t key : {60, 64, 67})
             host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, key, 0));
         const Signal silence = Render(4096, length);
-        ASSERT_EQ(rack_->GetFirstActiveVoice(), nullptr);
+        ASSERT_EQ(rack_->GetVoicePool().GetFirstActiveVoice(), nullptr);
         NoteOn(0, 72);
         const Signal next = Render(32, length);
         const double increment = 3.0 * double(1.0f / 1378.125f);

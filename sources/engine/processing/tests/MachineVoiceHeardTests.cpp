@@ -65,7 +65,7 @@ protected:
     std::vector<BVoice*> Voices()
     {
         std::vector<BVoice*> voices;
-        for (BVoice* v = rack_->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
+        for (BVoice* v = rack_->GetVoicePool().GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
             voices.push_back(v);
         return voices;
     }

@@ -106,7 +106,7 @@ protected:
     std::vector<BVoice*> Voices()
     {
         std::vector<BVoice*> voices;
-        for (BVoice* v = engine->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
+        for (BVoice* v = engine->GetVoicePool().GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
             voices.push_back(v);
         return voices;
     }
@@ -205,10 +205,10 @@ TEST_F(ModuleRebuild, KindChangesRenewTheirModuleAndValueEditsKeepEveryCopysStat
     Rebuild();
     EXPECT_EQ(bend.object, bendModule);
     EXPECT_EQ(bend.object->serial, bendSerial);
-    EXPECT_TRUE(engine->IsVoiceResyncRequested());
+    EXPECT_TRUE(engine->GetRenderState().IsVoiceResyncRequested());
     EXPECT_EQ(static_cast<BExtModWithTargets<3>*>(bend.object)->targets[1].amount, 0.75f);
     Process();
-    EXPECT_FALSE(engine->IsVoiceResyncRequested());
+    EXPECT_FALSE(engine->GetRenderState().IsVoiceResyncRequested());
     for (BVoice* voice : Voices())
         EXPECT_EQ(static_cast<BExtModWithTargets<3>*>(CopyOf(*voice, kFirstSource))->targets[1].amount, 0.75f);
     EXPECT_TRUE(marksKept(kFirstSource));
@@ -222,7 +222,7 @@ TEST_F(ModuleRebuild, KindChangesRenewTheirModuleAndValueEditsKeepEveryCopysStat
     EXPECT_EQ(copiesOf(bend), kPlayingVoices);
     EXPECT_FALSE(marksKept(kFirstSource));
     EXPECT_TRUE(marksKept(kFirstSource + 1));
-    EXPECT_FALSE(engine->IsVoiceResyncRequested()); // the commit ran
+    EXPECT_FALSE(engine->GetRenderState().IsVoiceResyncRequested()); // the commit ran
 
     // Another source kind in the slot: a zone envelope.
     Source(0, 4).sourceClass = BParExternalMod::kOtherClass;
@@ -420,7 +420,7 @@ TEST_F(ModuleRebuild, DcFilterRenewsTheToneMachineAndANoChangeRebuildKeepsIt)
     Rebuild();
     EXPECT_EQ(slot.object, tone);
     EXPECT_EQ(slot.object->serial, serial);
-    EXPECT_TRUE(engine->IsVoiceResyncRequested()); // no commit task ran
+    EXPECT_TRUE(engine->GetRenderState().IsVoiceResyncRequested()); // no commit task ran
     Process();
     mark = 1000.0;
     for (BVoice* voice : Voices()) {
@@ -430,7 +430,7 @@ TEST_F(ModuleRebuild, DcFilterRenewsTheToneMachineAndANoChangeRebuildKeepsIt)
 
     Group().sourceMode.dcFilter = true;
     Rebuild();
-    EXPECT_FALSE(engine->IsVoiceResyncRequested()); // the commit ran
+    EXPECT_FALSE(engine->GetRenderState().IsVoiceResyncRequested()); // the commit ran
     auto* renewed = dynamic_cast<BToneMachine*>(slot.object);
     ASSERT_NE(renewed, nullptr);
     EXPECT_GT(renewed->serial, serial);
@@ -635,7 +635,7 @@ TEST_F(ModuleRebuild, AVoiceStartedDuringARebuildTakesItsCopiesOnceTheLockIsFree
 {
     Source(0, 2);
     Group().RebuildModulation(true, true, false, true);
-    engine->GetModulationLock().Lock(); // a rebuild runs on the editing thread
+    engine->GetRenderState().modulationLock.Lock(); // a rebuild runs on the editing thread
     engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
     Process();
     ASSERT_EQ(Voices().size(), 1u);
@@ -644,7 +644,7 @@ TEST_F(ModuleRebuild, AVoiceStartedDuringARebuildTakesItsCopiesOnceTheLockIsFree
     EXPECT_TRUE(voice.moduleSyncPending);
     Process();
     EXPECT_EQ(voice.moduleCount, 0);
-    engine->GetModulationLock().Unlock();
+    engine->GetRenderState().modulationLock.Unlock();
     Process();
     EXPECT_FALSE(voice.moduleSyncPending);
     ASSERT_EQ(voice.moduleCount, 1);
@@ -806,7 +806,8 @@ TEST_F(ModuleRebuild, RebuildsWhileTheAudioThreadRendersLeaveNoVoiceWithARetired
             Source(0, 3 + round % 2).assignments[0].intensity = 0.1f * float(round % 7);
         Rebuild();
         BAudioTaskQueue::Task check([&] {
-            for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+            for (BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice(); voice != nullptr;
+                 voice = voice->NextActive()) {
                 const BContMod* copy = CopyOf(*voice, kFirstSource);
                 ++checked;
                 stale += copy == nullptr || copy->serial != bend.object->serial || copy->prototype != bend.object;
@@ -818,7 +819,7 @@ TEST_F(ModuleRebuild, RebuildsWhileTheAudioThreadRendersLeaveNoVoiceWithARetired
     audio.join();
     EXPECT_EQ(stale, 0);
     EXPECT_GT(checked, 0);
-    EXPECT_EQ(engine->GetModulationLock().Value(), 0);
+    EXPECT_EQ(engine->GetRenderState().modulationLock.Value(), 0);
 }
 
 } // namespace

@@ -82,7 +82,7 @@ protected:
                 break;
             }
         }
-        engine_->SetMaxLatency(kMaxLatency);
+        engine_->GetEventStage().SetMaxLatency(kMaxLatency);
         programs_[1]->delayTerms[0] = 10;
         programs_[1]->delayTerms[1] = 15;
         programs_[1]->largestEffectLatency = 15;
@@ -122,7 +122,7 @@ protected:
                     onsets.push_back(done + i);
             }
         }
-        while (BVoice* voice = engine_->GetFirstActiveVoice())
+        while (BVoice* voice = engine_->GetVoicePool().GetFirstActiveVoice())
             engine_->RetireVoice(voice);
         return onsets;
     }

@@ -208,7 +208,7 @@ TEST_F(OutputLatencyTest, AnInstrumentsOwnChainLatencyIsMatchedByTheOthersEvents
     block->effectType = kLate64;
     late->RecreateEffectInChain(false, false, true, -1, true);
     ASSERT_EQ(late->mainBus.latency, 64);
-    ASSERT_EQ(rack_->GetMaxLatency(), 64);
+    ASSERT_EQ(rack_->GetEventStage().GetMaxLatency(), 64);
     // The chain's compensation ring follows the instrument's latency; a
     // second look finds it sized already.
     BMultiChannelDelayBuffer& compensation = late->mainBus.delayBuffer;

@@ -49,7 +49,7 @@ protected:
     int32_t ListedVoices()
     {
         int32_t count = 0;
-        for (BVoice* v = rack_->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
+        for (BVoice* v = rack_->GetVoicePool().GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
             ++count;
         return count;
     }

@@ -229,9 +229,9 @@ TEST_F(SlotGuardTest, HoldsItsSlotsAndNestsOnOneThread)
         {
             BProcessingLocks::SlotGuard one(engine->GetProcessingLocks(), 7);
             BEngine::EditLock edit(*engine, 7);
-            EXPECT_TRUE(engine->IsSlotLocked(7));
+            EXPECT_TRUE(engine->GetProcessingLocks().IsSlotLocked(7));
         }
-        EXPECT_FALSE(engine->IsSlotLocked(7));
+        EXPECT_FALSE(engine->GetProcessingLocks().IsSlotLocked(7));
         EXPECT_EQ(HeldSlots().size(), size_t(BBank::kSlotCount));
     }
     EXPECT_TRUE(HeldSlots().empty());

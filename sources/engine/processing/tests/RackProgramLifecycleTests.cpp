@@ -207,13 +207,13 @@ TEST_F(RackProgramLifecycleTest, TheEngineLatencyFollowsTheProgramsThatHoldIt)
     const int32_t index = 128 + 4;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(rack_->GetMaxLatency(), 0);
+        ASSERT_EQ(rack_->GetEventStage().GetMaxLatency(), 0);
         BProgram* program = Rack().CreateProgram(index);
         ASSERT_NE(program, nullptr);
         ASSERT_NO_FATAL_FAILURE(AddLatencyEffect(*program, index));
-        EXPECT_EQ(rack_->GetMaxLatency(), OwnerNotingEffect::kLatency);
+        EXPECT_EQ(rack_->GetEventStage().GetMaxLatency(), OwnerNotingEffect::kLatency);
         c.takeAway(Rack(), index);
-        EXPECT_EQ(rack_->GetMaxLatency(), 0);
+        EXPECT_EQ(rack_->GetEventStage().GetMaxLatency(), 0);
         Rack().ClearSlot(1);
     }
 }

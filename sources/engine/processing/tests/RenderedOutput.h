@@ -59,7 +59,7 @@ inline int64_t LastSound(const std::vector<float>& x)
 inline int32_t ActiveVoices(BEngine& engine)
 {
     int32_t count = 0;
-    for (BVoice* v = engine.GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
+    for (BVoice* v = engine.GetVoicePool().GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
         ++count;
     return count;
 }

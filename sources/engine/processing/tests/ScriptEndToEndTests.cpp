@@ -241,7 +241,7 @@ TEST_F(ScriptEndToEnd, ANotePlayedBySlotTwoRunsTheLaterSlotsUntilOneIgnoresIt)
                 EXPECT_NEAR(Frequency(out, kHostFrames, out.size()), 2.0 * kSineHz, 0.5);
                 EXPECT_NEAR(Peak(out, kHostFrames, out.size()), kSineLevel, 0.01f);
                 ASSERT_EQ(ActiveVoices(), 1);
-                EXPECT_EQ(engine->GetFirstActiveVoice()->noteId, Read(2, "$new"));
+                EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice()->noteId, Read(2, "$new"));
             }
             // The key's note-off ends the played note, which follows it.
             Midi(0x80, 60, 0);

@@ -262,7 +262,7 @@ TEST_F(ScriptEventBuiltins, NoteOffAndFadesReachTheVoices)
     Run(SK::kFadeOut, {faded, 5000, 1});
     Render(2);
     ASSERT_EQ(ActiveVoices(), 1);
-    EXPECT_EQ(engine->GetFirstActiveVoice()->noteId, held);
+    EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice()->noteId, held);
     // note_off_no_cb: the release item skips the release callbacks.
     Run(SK::kNoteOff, {held}, 1);
     ASSERT_NE(Find(held), nullptr);

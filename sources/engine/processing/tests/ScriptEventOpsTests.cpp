@@ -157,7 +157,7 @@ TEST_F(ScriptEventOps, ExtremeVolumeAndTuneStayFinite)
     for (const int32_t value : {INT32_MAX, INT32_MIN, 0}) {
         for (const int32_t parameter : {4, 6, 15, 17}) {
             engine->SetEventPar(id, 0, parameter, value, 0, 0);
-            for (BVoice* v = engine->GetFirstActiveVoice(); v != nullptr; v = v->NextActive()) {
+            for (BVoice* v = engine->GetVoicePool().GetFirstActiveVoice(); v != nullptr; v = v->NextActive()) {
                 EXPECT_TRUE(std::isfinite(v->volume)) << parameter << " " << value;
                 EXPECT_TRUE(std::isfinite(v->eventTune) && v->eventTune > 0.0f && v->eventTune <= 65536.0f);
             }
@@ -208,7 +208,7 @@ TEST_F(ScriptEventOps, IgnoredEventsStartNoVoices)
         Render(kHostFrames);
         int32_t voices60 = 0;
         int32_t voices64 = 0;
-        for (BVoice* v = engine->GetFirstActiveVoice(); v != nullptr; v = v->NextActive()) {
+        for (BVoice* v = engine->GetVoicePool().GetFirstActiveVoice(); v != nullptr; v = v->NextActive()) {
             voices60 += v->noteId == ignored;
             voices64 += v->noteId == other;
         }
@@ -233,7 +233,7 @@ TEST_F(ScriptEventOps, NoteOffReleasesOnlyTheAddressedNotes)
     engine->NoteOff(int32_t(0x80000000u | 8u), 0, -1, 0, false, 0, false);
     Render(8 * kHostFrames);
     ASSERT_EQ(ActiveVoices(), 1);
-    EXPECT_EQ(engine->GetFirstActiveVoice()->noteId, first);
+    EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice()->noteId, first);
     // A MIDI note-off of the key leaves a note a script played alone.
     engine->QueueMidiEvent(0x80, 60, 0, 0, 0);
     Render(4 * kHostFrames);
@@ -265,8 +265,8 @@ TEST_F(ScriptEventOps, KillPriorityMarksAndQueriesReachTheEventsAndTheirVoices)
 {
     const int32_t id = StartMidiNote();
     engine->SetKillPriority(id, 0, 5000);
-    ASSERT_NE(engine->GetFirstActiveVoice(), nullptr);
-    EXPECT_EQ(engine->GetFirstActiveVoice()->stealValue, 1000);
+    ASSERT_NE(engine->GetVoicePool().GetFirstActiveVoice(), nullptr);
+    EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice()->stealValue, 1000);
     EXPECT_EQ(engine->GetEventStatus(0, id), 1);
     EXPECT_EQ(engine->GetEventStatus(0, id + 1000), 0);
     EXPECT_EQ(engine->GetEventStatus(1, id), 0);

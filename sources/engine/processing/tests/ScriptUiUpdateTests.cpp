@@ -212,7 +212,7 @@ TEST_F(ScriptUiUpdate, AnEditRunsTheInstrumentsScriptsOnceOnARenderThread)
         render.Pause();
         EXPECT_EQ(Updates(*program, 0), 2);
         EXPECT_EQ(Updates(*program, 1), 2);
-        EXPECT_FALSE(engine->IsSlotLocked(0));
+        EXPECT_FALSE(engine->GetProcessingLocks().IsSlotLocked(0));
 
         // The other instrument's edit reaches only its own script.
         engine->QueueUiUpdateEvent(kSecondIndex);

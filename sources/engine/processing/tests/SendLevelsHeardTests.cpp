@@ -180,7 +180,7 @@ TEST_F(SendLevelsHeard, ALevelDroppedToZeroFadesByAnEighteenHundredthPerFrameThe
     EXPECT_NEAR(before[kLength - 2], before.back(), 1e-6f);
 
     // The voice's module takes the new target; its level glides there.
-    BVoice* voice = rack_->GetFirstActiveVoice();
+    BVoice* voice = rack_->GetVoicePool().GetFirstActiveVoice();
     ASSERT_NE(voice, nullptr);
     auto* module = dynamic_cast<BEffectSends*>(voice->insertSlots[kModuleSlot]);
     ASSERT_NE(module, nullptr);
@@ -337,7 +337,7 @@ TEST_F(SendLevelsHeard, ASendOfSixtyFourFramesReturnsOnTheFrameOfADryInstrument)
         rack_->GetRack()->slotNumbers[1] = 1; // on MIDI channel 1 as slot 0
         others_.push_back(dry);
         engine_test::AddSampleZone(*dry, NewSample(impulse));
-        ASSERT_EQ(rack_->GetMaxLatency(), FixedLatencyEffect::kDefaultLatency);
+        ASSERT_EQ(rack_->GetEventStage().GetMaxLatency(), FixedLatencyEffect::kDefaultLatency);
 
         NoteOn(5);
         const std::vector<float> out = RenderLeft(600, length);

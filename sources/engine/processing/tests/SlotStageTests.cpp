@@ -142,7 +142,7 @@ protected:
 
     static BVoice* StartVoice(BEngine& engine, BProgram* program, int32_t slot, int32_t destination, int32_t key)
     {
-        BVoice* voice = engine.AcquireVoice();
+        BVoice* voice = engine.GetVoiceRenderer().AcquireVoice();
         EXPECT_NE(voice, nullptr);
         if (voice == nullptr)
             return nullptr;
@@ -182,7 +182,8 @@ TEST_F(SlotStageTest, SixtyFourSlotsGiveTheSameOutputsOnOneFourAndSixteenThreads
         std::vector<float> rendered;
         for (int32_t block = 0; block < 8; ++block) {
             if (block == 3) // the effect buses go on ringing without voices
-                for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+                for (BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice(); voice != nullptr;
+                     voice = voice->NextActive())
                     if (voice->destination == BVoice::kDestinationBusBase + 7)
                         voice->state = BVoice::kStopped, voice->retire = true;
             engine->RenderBlock(host.pointers, 64, true);
@@ -644,7 +645,7 @@ TEST_F(SlotStageTest, OutputEffectsRunWhileTheyHaveInputOrRingAndPublishTheirMet
     meter.useCount = 1;
     engine->GetRenderPipeline().GetOutputCollectors().fxEngineCollectors = &meter;
 
-    BVoice* voice = engine->AcquireVoice();
+    BVoice* voice = engine->GetVoiceRenderer().AcquireVoice();
     ASSERT_NE(voice, nullptr);
     voice->destination = 1; // straight into output 1
     voice->keyHeld = true;

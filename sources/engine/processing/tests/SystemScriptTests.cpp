@@ -88,7 +88,7 @@ protected:
     int32_t ActiveVoices()
     {
         int32_t count = 0;
-        for (BVoice* v = engine->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
+        for (BVoice* v = engine->GetVoicePool().GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
             ++count;
         return count;
     }

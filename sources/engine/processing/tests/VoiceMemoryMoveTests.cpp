@@ -59,7 +59,7 @@ protected:
     int32_t PlayingVoices()
     {
         int32_t n = 0;
-        for (BVoice* v = rack_->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
+        for (BVoice* v = rack_->GetVoicePool().GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
             n += v->retire ? 0 : 1;
         return n;
     }
@@ -73,7 +73,7 @@ protected:
             moved = true;
             EXPECT_EQ(PlayingVoices(), kVoices);
             std::set<void*> before;
-            for (BVoice* v = rack_->GetFirstActiveVoice(); v != nullptr; v = v->NextActive()) {
+            for (BVoice* v = rack_->GetVoicePool().GetFirstActiveVoice(); v != nullptr; v = v->NextActive()) {
                 EXPECT_NE(v->moduleBlock, nullptr);
                 before.insert(v->moduleBlock);
             }
@@ -81,7 +81,7 @@ protected:
             ASSERT_GT(bytes, 0);
             ASSERT_EQ(rack_->ResizeVoicePool(4 * bytes), 0);
             // Every voice now works in memory it did not have before.
-            for (BVoice* v = rack_->GetFirstActiveVoice(); v != nullptr; v = v->NextActive()) {
+            for (BVoice* v = rack_->GetVoicePool().GetFirstActiveVoice(); v != nullptr; v = v->NextActive()) {
                 EXPECT_NE(v->moduleBlock, nullptr);
                 EXPECT_EQ(before.count(v->moduleBlock), 0u);
             }

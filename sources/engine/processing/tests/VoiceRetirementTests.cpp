@@ -56,7 +56,7 @@ protected:
 
     BVoice* StartVoice(int32_t instrumentIndex)
     {
-        BVoice* voice = engine->AcquireVoice();
+        BVoice* voice = engine->GetVoiceRenderer().AcquireVoice();
         EXPECT_NE(voice, nullptr);
         voice->instrumentIndex.store(instrumentIndex);
         voice->keyHeld = true;
@@ -96,7 +96,7 @@ TEST_F(VoiceRetirementTest, PagesGoBackThroughTheEnginesStreamingControl)
     EXPECT_EQ(engine->GetStreamingControl().pageCountUnderflow.load(), 1);
     for (const BVoicePageRef& ref : voice->pageRefs)
         EXPECT_EQ(ref.count, 0);
-    EXPECT_EQ(engine->GetFirstActiveVoice(), nullptr);
+    EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice(), nullptr);
     GetStreamRequestStack().TakeAll();
     sample.streamPages = nullptr;
 }

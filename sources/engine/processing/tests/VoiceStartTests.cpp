@@ -124,7 +124,7 @@ protected:
     std::vector<BVoice*> Voices()
     {
         std::vector<BVoice*> voices;
-        for (BVoice* v = engine->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
+        for (BVoice* v = engine->GetVoicePool().GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
             voices.push_back(v);
         return voices;
     }

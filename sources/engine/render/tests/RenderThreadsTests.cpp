@@ -68,7 +68,7 @@ protected:
     static void StartVoices(BEngine& engine, int32_t count, int32_t first)
     {
         for (int32_t k = first; k < first + count; ++k) {
-            BVoice* voice = engine.AcquireVoice();
+            BVoice* voice = engine.GetVoiceRenderer().AcquireVoice();
             ASSERT_NE(voice, nullptr);
             voice->key = 20 + (k * 11) % 80;
             voice->keyHeld = true;
@@ -128,16 +128,16 @@ TEST_F(RenderThreadsTest, AHelperThatComesAfterItsBlockTakesNoLane)
     StartVoices(*engine, 40, 0);
     engine->RenderBlock(outputs, 64, true);
     const int64_t rendered = engine->GetRenderState().voicesRendered.load();
-    const int32_t position = engine->GetFirstActiveVoice()->position;
+    const int32_t position = engine->GetVoicePool().GetFirstActiveVoice()->position;
 
     // As a helper woken for that block and run only now would.
     engine->RunVoiceQueue(3);
     EXPECT_EQ(engine->GetRenderState().voicesRendered.load(), rendered);
-    EXPECT_EQ(engine->GetFirstActiveVoice()->position, position);
+    EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice()->position, position);
 
     engine->RenderBlock(outputs, 64, true);
     EXPECT_EQ(engine->GetRenderState().voicesRendered.load(), rendered + 40);
-    EXPECT_EQ(engine->GetFirstActiveVoice()->position, position + 64);
+    EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice()->position, position + 64);
 }
 
 TEST_F(RenderThreadsTest, BlocksWithoutEnoughVoicesToShareWakeNoHelper)

@@ -6,6 +6,7 @@
 #include "ab/InterfaceBase.h"
 #include "ab/MidiEvent.h"
 #include "engine/core/BInstrument.h"
+#include "engine/processing/BHostBridge.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BOutputConfiguration.h"
@@ -80,7 +81,7 @@ protected:
     std::vector<int32_t> PostedFrames(int32_t kind)
     {
         std::vector<int32_t> frames;
-        for (const BEngineEvent* e = rack_->GetHostBlockState().posted.Head(); e != nullptr; e = e->next)
+        for (const BEngineEvent* e = rack_->GetHostBridge().GetBlockState().posted.Head(); e != nullptr; e = e->next)
             if (e->kind == kind)
                 frames.push_back(e->time / BEngineEvent::kTimeScale);
         return frames;
@@ -140,9 +141,9 @@ TEST_F(HostProcessEndToEndTest, HostEventsReachTheEngineInFrameOrder)
     EXPECT_EQ(change.index, 7);
     EXPECT_EQ(change.value, 0.25f);
     EXPECT_EQ(change.source, 2);
-    EXPECT_EQ(rack_->GetHostParameterValue(7), 0.25f);
+    EXPECT_EQ(rack_->GetHostBridge().GetParameterValue(7), 0.25f);
     EXPECT_EQ(rack_->changes[2].index, 600);
-    EXPECT_EQ(rack_->GetHostParameterValue(600), 0.0f);
+    EXPECT_EQ(rack_->GetHostBridge().GetParameterValue(600), 0.0f);
 }
 
 // Frame timers count frames, beat timers follow the song position and the

@@ -117,7 +117,8 @@ protected:
     std::array<int32_t, kSlots> VoicesPerSlot()
     {
         std::array<int32_t, kSlots> count{};
-        for (BVoice* voice = engine_->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+        for (BVoice* voice = engine_->GetVoicePool().GetFirstActiveVoice(); voice != nullptr;
+             voice = voice->NextActive())
             if (voice->GetSlot() >= 0 && voice->GetSlot() < kSlots)
                 ++count[voice->GetSlot()];
         return count;
@@ -213,7 +214,7 @@ TEST_F(LoadWhilePlayingTest, LoadsWaitForTheAudioThreadToEndTheSlotsVoices)
         EXPECT_EQ(after[s], loaded ? 0 : 1) << "slot " << s;
     }
     withAudioThread([this] { EXPECT_EQ(Load(-1, "rack.qzm"), kLoadOk); });
-    EXPECT_EQ(engine_->GetFirstActiveVoice(), nullptr);
+    EXPECT_EQ(engine_->GetVoicePool().GetFirstActiveVoice(), nullptr);
 }
 
 } // namespace

@@ -110,9 +110,9 @@ protected:
     // frames lie inside the preload, so no stream request is waited for.
     double NoteLevelDb()
     {
-        for (int32_t b = 0; b < 1000 && rack_->GetFirstActiveVoice() != nullptr; ++b)
+        for (int32_t b = 0; b < 1000 && rack_->GetVoicePool().GetFirstActiveVoice() != nullptr; ++b)
             host_->renderBuffer(kHostFrames);
-        EXPECT_EQ(rack_->GetFirstActiveVoice(), nullptr);
+        EXPECT_EQ(rack_->GetVoicePool().GetFirstActiveVoice(), nullptr);
         host_->postMidiEvent(OV::AB::MidiEvent::makeShort(17, 0, 0x90, 60, 127));
         double energy = 0.0;
         int32_t frames = 0;
@@ -191,7 +191,7 @@ TEST_F(SamplePurge, PurgingWhileTheNotePlaysStopsItsVoiceBeforeTheDataGoes)
             energy += double(left[i]) * left[i];
     }
     ASSERT_GT(energy, 1.0);
-    ASSERT_NE(rack_->GetFirstActiveVoice(), nullptr);
+    ASSERT_NE(rack_->GetVoicePool().GetFirstActiveVoice(), nullptr);
 
     std::atomic<bool> rendering{true};
     std::thread audio([&] {
@@ -205,7 +205,7 @@ TEST_F(SamplePurge, PurgingWhileTheNotePlaysStopsItsVoiceBeforeTheDataGoes)
     EXPECT_EQ(zone->purged, 1);
     EXPECT_FALSE(Resident(sample));
     ASSERT_TRUE(host_->renderBuffer(kHostFrames));
-    EXPECT_EQ(rack_->GetFirstActiveVoice(), nullptr);
+    EXPECT_EQ(rack_->GetVoicePool().GetFirstActiveVoice(), nullptr);
     const float* left = rack_->getOutputBuses().at(0)->getChannel(0);
     for (uint32_t i = 0; i < kHostFrames; ++i)
         ASSERT_EQ(left[i], 0.0f) << i;

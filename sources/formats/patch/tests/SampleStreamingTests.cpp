@@ -514,14 +514,14 @@ TEST_F(RecordingEngine, PoolUpdatesPurgeAndReloadByMarksAndSettingsAndStopTheVoi
     zone->used = 1;
     engine->QueueMidiEvent(0x90, 40, 100, 0, 0);
     Process(kHostBlock);
-    ASSERT_NE(engine->GetFirstActiveVoice(), nullptr);
+    ASSERT_NE(engine->GetVoicePool().GetFirstActiveVoice(), nullptr);
     engine->UpdateSamplePool(-1, false, 2, 2, nullptr);
     EXPECT_EQ(zone->purged, 0);
     EXPECT_EQ(upper->purged, 1);
     EXPECT_TRUE(resident(lower));
     EXPECT_FALSE(resident(higher));
     EXPECT_EQ(BSamplePool::Get().GetMemoryTotal(), lower.audioMemory.GetSize());
-    EXPECT_NE(engine->GetFirstActiveVoice(), nullptr);
+    EXPECT_NE(engine->GetVoicePool().GetFirstActiveVoice(), nullptr);
 
     // Purge all while the note sounds: its voice stops first.
     std::atomic<bool> rendering{true};
@@ -538,7 +538,7 @@ TEST_F(RecordingEngine, PoolUpdatesPurgeAndReloadByMarksAndSettingsAndStopTheVoi
     audio.join();
     // The audio thread is this one again, so tasks do not wait for the other.
     Process(kHostBlock);
-    EXPECT_EQ(engine->GetFirstActiveVoice(), nullptr);
+    EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice(), nullptr);
     EXPECT_FALSE(resident(lower));
     EXPECT_EQ(BSamplePool::Get().GetMemoryTotal(), 0u);
     EXPECT_EQ(BEngine::GetSamplePoolUpdateCount(), 0);

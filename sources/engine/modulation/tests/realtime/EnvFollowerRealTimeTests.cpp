@@ -103,7 +103,8 @@ TEST_F(EnvFollowerRealTime, FollowersAndGlidesStartRenderAndTakeSettingsWithoutH
         EXPECT_GT(peak, 0.01f);
         // The voices played with the followers fed.
         int32_t fed = 0;
-        for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+        for (BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice(); voice != nullptr;
+             voice = voice->NextActive())
             for (int32_t m = 0; m < voice->moduleCount; ++m)
                 if (auto* copy = dynamic_cast<const BEnvFollowA*>(voice->modules[m]))
                     fed += copy->peak > 0.0f ? 1 : 0;

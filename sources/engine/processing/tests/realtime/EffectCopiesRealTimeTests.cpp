@@ -63,7 +63,7 @@ protected:
     // A held voice of the instrument into its output stage.
     bool StartVoice(BProgram* program)
     {
-        BVoice* voice = engine->AcquireVoice();
+        BVoice* voice = engine->GetVoiceRenderer().AcquireVoice();
         if (voice == nullptr)
             return false;
         voice->program = program;

@@ -144,7 +144,8 @@ TEST_F(EngineEndToEndRealTime, VoiceModulationNeedsNoHeap)
         constexpr int32_t kEnvelopeId = 5;
         std::vector<BModuleSlot> slots(3 * kVoices);
         int32_t voices = 0;
-        for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive(), ++voices) {
+        for (BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice(); voice != nullptr;
+             voice = voice->NextActive(), ++voices) {
             ASSERT_LT(voices, kVoices);
             BModuleSlot* pair = &slots[size_t(3 * voices)];
             const int32_t ids[2] = {3, 17};
@@ -203,7 +204,8 @@ TEST_F(EngineEndToEndRealTime, VoiceModulationNeedsNoHeap)
             EXPECT_EQ(scope.count(), 0u) << threads << " threads";
         }
         EXPECT_GT(peak, 0.01f) << threads << " threads";
-        for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+        for (BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice(); voice != nullptr;
+             voice = voice->NextActive()) {
             // The envelope took its times from both sources and is releasing.
             const auto& envelope = static_cast<const BEnvelopeAHDSR&>(*voice->modules[2]);
             EXPECT_EQ(envelope.modulatedStages, (1 << BEnvelopeAHDSR::kAttack) | (1 << BEnvelopeAHDSR::kRelease));

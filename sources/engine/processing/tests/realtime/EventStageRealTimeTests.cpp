@@ -56,14 +56,14 @@ TEST_F(EventStageRealTimeTest, EventStageNeedsNoHeap)
             engine->ProcessIncomingMidi(512);
             engine->RunEventStage(512);
         }
-        for (BVoice* v = engine->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
+        for (BVoice* v = engine->GetVoicePool().GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
             ++started;
         for (int32_t key = 40; key < 48; ++key)
             engine->QueueMidiEvent(0x80, key, 64, 0, 0);
         engine->FlushControllerChanges();
         engine->ProcessIncomingMidi(512);
         engine->RunEventStage(512);
-        while (BVoice* v = engine->GetFirstActiveVoice())
+        while (BVoice* v = engine->GetVoicePool().GetFirstActiveVoice())
             engine->RetireVoice(v);
     }
     EXPECT_EQ(scope.count(), 0u);
@@ -107,7 +107,7 @@ TEST_F(EventStageRealTimeTest, DistributionAndPoolFallbacksNeedNoHeap)
         engine->FlushControllerChanges();
         engine->ProcessIncomingMidi(512);
         engine->RunEventStage(512);
-        for (BVoice* v = engine->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
+        for (BVoice* v = engine->GetVoicePool().GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
             ++started;
         while (stage.GetNoteOffs().Add() != nullptr) {
         }
@@ -115,10 +115,10 @@ TEST_F(EventStageRealTimeTest, DistributionAndPoolFallbacksNeedNoHeap)
             stage.NoteOff(0, key, 64, 100 * 1024);
         stage.GetNoteOffs().Clear();
         engine->RunEventStage(512);
-        for (BVoice* v = engine->GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
+        for (BVoice* v = engine->GetVoicePool().GetFirstActiveVoice(); v != nullptr; v = v->NextActive())
             released += v->delayedRelease ? 1 : 0;
         stage.ClearPendingEvents(1, true);
-        while (BVoice* v = engine->GetFirstActiveVoice())
+        while (BVoice* v = engine->GetVoicePool().GetFirstActiveVoice())
             engine->RetireVoice(v);
     }
     EXPECT_EQ(scope.count(), 0u);

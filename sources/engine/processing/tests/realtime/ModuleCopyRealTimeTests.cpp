@@ -79,7 +79,7 @@ TEST_F(ModuleCopyRealTime, VoiceSyncsAndCommitsNeedNoHeapOnTheAudioThread)
             if (buffer < 16)
                 engine->QueueMidiEvent(0x90, 40 + buffer, 100, 0, 0);
             if (buffer == 18)
-                engine->RequestVoiceResync();
+                engine->GetRenderState().RequestVoiceResync();
             if (buffer == 20)
                 group.CommitModules(unchanged, true);
             if (buffer == 22)
@@ -91,7 +91,7 @@ TEST_F(ModuleCopyRealTime, VoiceSyncsAndCommitsNeedNoHeapOnTheAudioThread)
     }
     editor.join();
     int32_t voices = 0;
-    for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+    for (BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
         ++voices;
         EXPECT_EQ(voice->moduleCount, 4);
         EXPECT_EQ(voice->modules[0]->GetTargetCount(), 4);

@@ -62,7 +62,7 @@ TEST_F(OutputCompensationRealTimeTest, DelayedOutputsCopiesAndTheTempoPathNeedNo
     rack.UpdateOutputEffects(false, false, true, 0, 1, false);
     ASSERT_EQ(outputs.partitions[0].pendingCopies, 1u << 1);
 
-    BVoice* voice = engine->AcquireVoice();
+    BVoice* voice = engine->GetVoiceRenderer().AcquireVoice();
     ASSERT_NE(voice, nullptr);
     voice->program = program;
     voice->instrumentIndex = 0;

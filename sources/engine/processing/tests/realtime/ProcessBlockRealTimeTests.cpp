@@ -8,6 +8,7 @@
 #include "ab/InterfaceBase.h"
 #include "ab/MidiEvent.h"
 #include "engine/core/BInstrument.h"
+#include "engine/processing/BHostBridge.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
@@ -71,7 +72,7 @@ TEST_F(ProcessBlockRealTime, HostBlocksWithEventsAndListenersNeedNoHeapAndNoLock
     }
     EXPECT_EQ(scope.count(), 0u);
     EXPECT_EQ(locks, 0u);
-    EXPECT_GT(engine->GetHostBlockState().listeners.At(2).position, 0);
+    EXPECT_GT(engine->GetHostBridge().GetBlockState().listeners.At(2).position, 0);
 }
 
 } // namespace

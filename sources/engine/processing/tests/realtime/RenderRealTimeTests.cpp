@@ -47,7 +47,7 @@ TEST_F(RenderRealTimeTest, RenderingBlocksNeedsNoHeap)
     engine->GetRenderState().masterTargetVolume.store(0.5f);
     engine->GetRenderState().referenceToneOn.store(true);
     for (int32_t k = 0; k < 40; ++k)
-        ASSERT_NE(engine->AcquireVoice(), nullptr);
+        ASSERT_NE(engine->GetVoiceRenderer().AcquireVoice(), nullptr);
     std::vector<float> left(1024), right(1024);
     float* outputs[128] = {left.data(), right.data()};
 
@@ -55,7 +55,7 @@ TEST_F(RenderRealTimeTest, RenderingBlocksNeedsNoHeap)
     for (int32_t block = 0; block < 20; ++block) {
         engine->RenderBlock(outputs, 1024, true);
         if (block == 10)
-            engine->ForceReleaseVoice(engine->GetFirstActiveVoice());
+            engine->GetVoiceRenderer().ForceReleaseVoice(engine->GetVoicePool().GetFirstActiveVoice());
     }
     EXPECT_EQ(scope.count(), 0u);
     EXPECT_NE(left[0], 0.0f);
@@ -80,7 +80,7 @@ TEST_F(RenderRealTimeTest, StagesClickAndMetersNeedNoHeap)
     state.transportPlaying = true;
     const int32_t destinations[] = {BVoice::kDestinationOutputStage, BVoice::kDestinationBusBase + 2, 1};
     for (int32_t k = 0; k < 40; ++k) {
-        BVoice* voice = engine->AcquireVoice();
+        BVoice* voice = engine->GetVoiceRenderer().AcquireVoice();
         ASSERT_NE(voice, nullptr);
         voice->instrumentIndex = (k % 2) * 128;
         voice->program = programs[k % 2];
@@ -126,7 +126,7 @@ TEST_F(RenderRealTimeTest, AFullRackOfStagesNeedsNoHeapEvenWhenTheStageRowsRunDr
         ASSERT_NE(program, nullptr);
         engine->GetRack()->GetSlot(slot)->outputId = static_cast<uint32_t>(slot % 16);
         for (int32_t k = 0; k < 6; ++k) {
-            BVoice* voice = engine->AcquireVoice();
+            BVoice* voice = engine->GetVoiceRenderer().AcquireVoice();
             ASSERT_NE(voice, nullptr);
             voice->instrumentIndex = slot * 128;
             voice->program = program;
@@ -160,7 +160,7 @@ TEST_F(RenderRealTimeTest, VoiceChannelBlocksAreTakenAndGivenBackWithoutHeap)
         BVoice* started[9] = {};
         int32_t count = 0;
         for (BVoice*& voice : started) {
-            voice = engine->AcquireVoice();
+            voice = engine->GetVoiceRenderer().AcquireVoice();
             ASSERT_NE(voice, nullptr);
             voice->sample = &sample;
             count += engine->GetVoicePool().AssignBlockCacheBuffers(voice, 2) ? 1 : 0;
@@ -184,7 +184,7 @@ TEST_F(RenderRealTimeTest, PoolGrowthAndBlockCacheMovesBetweenBlocksNeedNoHeapOn
     BSamplePoolItem sample(BPath(), 0);
     sample.info.channelCount = 2;
     for (int32_t k = 0; k < 8; ++k) {
-        BVoice* voice = engine->AcquireVoice();
+        BVoice* voice = engine->GetVoiceRenderer().AcquireVoice();
         ASSERT_NE(voice, nullptr);
         voice->sample = &sample;
         ASSERT_TRUE(engine->GetVoicePool().AssignBlockCacheBuffers(voice, 2));
@@ -280,7 +280,7 @@ TEST_F(RenderRealTimeTest, TheSlotStageWithChainsTailsMetersAndCollectorsNeedsNo
         const int32_t destinations[] = {BVoice::kDestinationOutputStage, BVoice::kDestinationBusBase + 2,
                                         BVoice::kDestinationBusBase + 5, 1};
         for (int32_t destination : destinations) {
-            BVoice* voice = engine->AcquireVoice();
+            BVoice* voice = engine->GetVoiceRenderer().AcquireVoice();
             ASSERT_NE(voice, nullptr);
             voice->instrumentIndex = slot * 128;
             voice->program = program;
@@ -295,12 +295,13 @@ TEST_F(RenderRealTimeTest, TheSlotStageWithChainsTailsMetersAndCollectorsNeedsNo
     testing_support::AllocationScope scope;
     for (int32_t block = 0; block < 10; ++block) {
         if (block == 4) // the voices end; chains ring on
-            for (BVoice* voice = engine->GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+            for (BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice(); voice != nullptr;
+                 voice = voice->NextActive())
                 voice->state = BVoice::kStopped, voice->retire = true;
         engine->RenderBlock(pointers, 64, true);
     }
     EXPECT_EQ(scope.count(), 0u);
-    EXPECT_EQ(engine->GetFirstActiveVoice(), nullptr);
+    EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice(), nullptr);
     EXPECT_EQ(outputs[0][0], 0.0f); // every tail has ended
 }
 

@@ -107,7 +107,7 @@ TEST_F(ScriptEventOpsRealTimeTest, EventBuiltinsNeedNoHeap)
         engine->ProcessIncomingMidi(512);
         engine->RunEventStage(512);
         engine->RunEventStage(512);
-        while (BVoice* v = engine->GetFirstActiveVoice())
+        while (BVoice* v = engine->GetVoicePool().GetFirstActiveVoice())
             engine->RetireVoice(v);
     }
     EXPECT_EQ(scope.count(), 0u);
@@ -160,7 +160,7 @@ TEST_F(ScriptEventOpsRealTimeTest, EngineAnswersToScriptsNeedNoHeap)
         engine->RunEventStage(512);
         stage.NoteOff(0, 60 + round % 3, 64, 0, 0);
         engine->RunEventStage(512);
-        while (BVoice* v = engine->GetFirstActiveVoice())
+        while (BVoice* v = engine->GetVoicePool().GetFirstActiveVoice())
             engine->RetireVoice(v);
     }
     EXPECT_EQ(scope.count(), 0u);

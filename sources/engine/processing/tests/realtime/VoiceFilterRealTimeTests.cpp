@@ -72,7 +72,7 @@ TEST_F(VoiceFilterRealTime, VoicesThroughModulatedGroupFiltersNeedNoHeapAndNoLoc
     EXPECT_EQ(scope.count(), 0u);
     EXPECT_EQ(locks, 0u);
     // The modulation did reach the filter.
-    BVoice* voice = engine->GetFirstActiveVoice();
+    BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice();
     ASSERT_NE(voice, nullptr);
     ASSERT_NE(voice->insertSlots[0], nullptr);
     EXPECT_NE(static_cast<BFilterBase_MF*>(voice->insertSlots[0])->cutoffModulation, nullptr);
