@@ -25,7 +25,6 @@
 #include "scrivointegration/ScrivoDebuggingClient.h"
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 
 static_assert(BRenderPipeline::kMaxThreads == BDsp::kMaxProcessingThreads, "one render area and aux thread slot per processing thread");
@@ -40,7 +39,7 @@ BEngine::BEngine()
       editFollowUps_(std::make_unique<BEngineEditFollowUps>(*this)),
       undo_(std::make_unique<BUndoRecorder>(*this, locks_)),
       slotOps_(std::make_unique<BSlotOperations>(
-          BEditContext{*this, locks_, audioTaskQueue_, *undo_, modelServices_, *editFollowUps_}, lastTouched_)),
+          BEditContext{*this, locks_, audioTaskQueue_, *undo_, modelServices_, *editFollowUps_})),
       zoneEditor_(std::make_unique<BZoneEditor>(
           BEditContext{*this, locks_, audioTaskQueue_, *undo_, modelServices_, *editFollowUps_}))
 {
@@ -81,7 +80,7 @@ BEngine::BEngine()
         BEngineRegistry::Add(*this);
 
         outputConfigurationName_ = "outputs_def.cfg";
-        BuildRecordLists();
+        recordLists_.Build(globalPool_);
 
         locks_.GetProcessingStopEvent().set();
 
@@ -92,12 +91,7 @@ BEngine::BEngine()
         if (ResizeBlockCacheArea() != kMemOK)
             throw BEngineConstructionError("no memory for the voices' block caches");
 
-        outputChannelRecordCount_ = 2 * outputChannelCapacity_;
-        const size_t recordBytes = static_cast<size_t>(outputChannelRecordCount_) * kOutputChannelRecordBytes;
-        outputChannelRecords_ = secondPool_->Allocate(recordBytes);
-        if (outputChannelRecords_ == nullptr)
-            throw BEngineConstructionError("no memory for the output channels");
-        std::memset(outputChannelRecords_, 0, recordBytes);
+        outputChannels_.Allocate(secondPool_, outputChannelCapacity_);
 
         if (pipeline_.AllocateRenderAreas(globalPool_) != kMemOK)
             throw BEngineConstructionError("no memory for the render areas");
@@ -116,8 +110,7 @@ BEngine::BEngine()
         spectralArea_.Abandon();
         pipeline_.StopAuxThreads();
         ReleaseProcessServices();
-        if (outputChannelRecords_ != nullptr)
-            secondPool_->Free(outputChannelRecords_);
+        outputChannels_.Release();
         if (pagesLocked_)
             UnlockMemoryPages(static_cast<void*>(this), sizeof(BEngine));
         rack_.reset();
@@ -130,10 +123,7 @@ BEngine::~BEngine()
     debuggingClient_.reset();
     pipeline_.StopAuxThreads();
 
-    if (outputChannelRecords_ != nullptr) {
-        secondPool_->Free(outputChannelRecords_);
-        outputChannelRecords_ = nullptr;
-    }
+    outputChannels_.Release();
     voicePool_.FreeAll();
     ReleaseProcessServices();
     messageStream_->close();
@@ -141,23 +131,6 @@ BEngine::~BEngine()
     messageQueue_.reset();
     if (pagesLocked_)
         UnlockMemoryPages(static_cast<void*>(this), sizeof(BEngine));
-}
-
-void BEngine::BuildRecordLists()
-{
-    // Sized for the worst case: a record's page becomes resident when the
-    // record is first used.
-    for (BRecordList& list : eventRecordLists_) {
-        if (list.Build(globalPool_, kEventRecordsPerList, kEventRecordBytes, nullptr, true) != kMemOK)
-            throw BEngineConstructionError("no memory for the event records");
-    }
-    // The order in which the lists are built: 1 to 7, 12, then 8 to 11.
-    static constexpr int32_t kBuildOrder[kFurtherRecordListCount] = {1, 2, 3, 4, 5, 6, 7, 12, 8, 9, 10, 11};
-    for (int32_t number : kBuildOrder) {
-        const RecordListShape& shape = kFurtherRecordListShapes[number - 1];
-        if (furtherRecordLists_[number - 1].Build(globalPool_, shape.records, shape.recordBytes, nullptr, true) != kMemOK)
-            throw BEngineConstructionError("no memory for the engine records");
-    }
 }
 
 int32_t BEngine::Prepare()

@@ -7,13 +7,17 @@
 #include "engine/control/BEngineServices.h"
 #include "engine/core/AutoObjOwner.h"
 #include "engine/core/BAutomationAssignments.h"
+#include "engine/core/BBackgroundLoadCounters.h"
 #include "engine/core/BDYXResponse.h"
 #include "engine/core/BDsp.h"
 #include "engine/core/BEngineOperations.h"
+#include "engine/core/BEngineRecordLists.h"
 #include "engine/core/BEngineTypes.h"
+#include "engine/core/BOutputChannelRecords.h"
 #include "engine/core/BSpectralArea.h"
 #include "engine/core/BUIHandOver.h"
 #include "engine/core/BVoiceListGuard.h"
+#include "engine/core/BVoiceRandom.h"
 #include "engine/events/BEngineEvent.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/patch/BSampleWriteList.h"
@@ -176,7 +180,7 @@ public:
                                 int32_t genericIndex, const char* text);
     // Beats per minute of the host, else of the rack.
     float GetTempoBpm() const override;
-    const BLastTouchedParameter& GetLastTouchedParameter() const { return lastTouched_; }
+    const BLastTouchedParameter& GetLastTouchedParameter() const;
     // Null puts the engine's own services back.
     BEngineServices& GetServices() const final { return services_ != nullptr ? *services_ : *ownServices_; }
     void SetServices(BEngineServices* services) { services_ = services; }
@@ -345,8 +349,6 @@ public:
     BVoice* StealVoice(BVoice* voice, const BVoiceLimit& limits, bool sameVoiceGroup, bool anyInstrument,
                        bool sameGroup);
     BVoice* FreeTimeStretchResource(BVoice* voice, const BVoiceLimit& limits, int32_t kind);
-    // A float in [2, 4).
-    float NextVoiceRandom();
 
     // --- Preparation and lifecycle.
     virtual int32_t PrepareVoicePools();
@@ -588,7 +590,6 @@ protected:
 private:
     // The channel table is taken from `buses` when given, else `table` is used as it is.
     void RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table, int32_t frames);
-    void BuildRecordLists();
     // With the last engine the background loader and the streaming thread end.
     void ReleaseProcessServices();
     float ReadAutomatedValue(int32_t programIndex, int32_t parameterId, int32_t slot, int32_t groupIndex,
@@ -610,20 +611,17 @@ private:
     BEngineDialogs* engineDialogs_ = nullptr;
     EditedSamplesCallback editedSamplesCallback_ = nullptr;
     std::unique_ptr<OV::GP::MemoryStream> messageStream_;
-    BRecordList eventRecordLists_[kEventRecordListCount];
-    BRecordList furtherRecordLists_[kFurtherRecordListCount];
+    BEngineRecordLists recordLists_;
     BSpectralArea spectralArea_;
     BPoolMemInstance<PMThreadSync::UnlikelyConcurrent> enginePool_;
     // The scripts' host, with their pool, lexer and waits; outlives the rack.
     std::unique_ptr<BScriptBridge> scriptBridge_;
     BEngineModelServices modelServices_{*this};
     std::unique_ptr<BBank> rack_;
-    void* outputChannelRecords_ = nullptr;
-    int32_t outputChannelRecordCount_ = 0;
+    BOutputChannelRecords outputChannels_;
     float metronomeGain_ = 1.0f;
     BVoiceListGuard voiceListGuard_{this};
     BUIHandOver handOver_;
-    BLastTouchedParameter lastTouched_;
     AutoObj<BDYXResponse>& morphDisplay_ = MakeAutoObj<BDYXResponse>();
     std::unique_ptr<BEngineServices> ownServices_ = std::make_unique<BEngineServices>();
     BEngineServices* services_ = nullptr;
@@ -632,10 +630,7 @@ private:
     std::unique_ptr<BUIMessageQueue> messageQueue_;
     bool pagesLocked_ = false;
     int32_t voiceCount_ = 32;
-    // Bit s: a sample pool update touched slot s; the slot headers take it.
-    std::atomic<uint64_t> purgeActivity_{0};
-    std::atomic<uint32_t> backgroundLoadRequests_{0};
-    std::atomic<uint32_t> backgroundLoadOverflows_{0};
+    BBackgroundLoadCounters loadCounters_;
     // The tempo the editing thread last rebuilt the instruments for; 0 none yet.
     float appliedTempoBpm_ = 0.0f;
     struct EventStageDeleter {
@@ -644,8 +639,7 @@ private:
     static BEventStage* CreateEventStage(BEngine* engine);
     std::unique_ptr<BEventStage, EventStageDeleter> eventStage_{CreateEventStage(this)};
     BAutomationAssignments automation_{*this, rack_, locks_, audioTaskQueue_, render_, this};
-    // Voice start: the state of the note sources' random generator.
-    uint32_t voiceRandom_ = 0x2545F491u;
+    BVoiceRandom voiceRandom_;
     // The voice records, their copy blocks and the channel block ring; the stealing over them.
     BVoicePool voicePool_{audioTaskQueue_, enginePool_, kInitialVoiceCapacity};
     std::unique_ptr<BVoiceStealer> voiceStealer_;

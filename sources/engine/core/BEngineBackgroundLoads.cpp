@@ -28,10 +28,10 @@ bool BEngine::RequestBackgroundLoad(BSample& sample)
     if (!GetSampleLoadStack().Push(&sample)) {
         // Not queued: the next voice on the sample tries again.
         sample.pendingLoads.store(0, std::memory_order_release);
-        backgroundLoadOverflows_.fetch_add(1, std::memory_order_relaxed);
+        loadCounters_.CountOverflow();
         return false;
     }
-    backgroundLoadRequests_.fetch_add(1, std::memory_order_relaxed);
+    loadCounters_.CountRequest();
     BEngineRegistry::GetBackgroundLoader().Wake();
     return true;
 }

@@ -151,8 +151,7 @@ void BEngine::ResetSampleMarkers(int32_t index, bool bank)
 bool BEngine::TakePurgeActivity(int32_t slot)
 {
     if (slot < 0 || slot >= BBank::kSlotCount) return false;
-    const uint64_t bit = uint64_t(1) << slot;
-    return (purgeActivity_.fetch_and(~bit, std::memory_order_acq_rel) & bit) != 0;
+    return loadCounters_.TakePurgeActivity(slot);
 }
 
 bool BEngine::TakeMidiActivity(int32_t slot)

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+const BLastTouchedParameter& BEngine::GetLastTouchedParameter() const { return slotOps_->LastTouched(); }
+
 bool BEngine::IsProgramSlotUsed(int32_t programIndex) const { return slotOps_->IsProgramSlotUsed(programIndex); }
 
 void BEngine::SetStatusText(const std::string& text) { slotOps_->Status().SetStatusText(text); }

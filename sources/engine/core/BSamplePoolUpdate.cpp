@@ -133,7 +133,7 @@ void BEngine::UpdateSamplePool(int32_t index, bool bank, int32_t mode, int32_t t
         });
     }
 
-    purgeActivity_.fetch_or(slot < 0 ? ~uint64_t(0) : uint64_t(1) << slot, std::memory_order_acq_rel);
+    loadCounters_.MarkPurgeActivity(slot);
     if (samplePoolUpdatesRunning.fetch_sub(1, std::memory_order_acq_rel) == 1)
         samplePoolUpdateDone().set();
 }

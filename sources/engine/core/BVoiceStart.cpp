@@ -20,7 +20,6 @@
 #include "formats/files/BAppSettings.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace {
@@ -72,12 +71,6 @@ void AlignToLatentGroups(const BProgram& program, const BGroup& group, BVoice& v
 }
 
 } // namespace
-
-float BEngine::NextVoiceRandom()
-{
-    voiceRandom_ = voiceRandom_ * 196314165u + 907633515u;
-    return std::bit_cast<float>(0x40000000u | (voiceRandom_ & 0x7FFFFFu));
-}
 
 bool BEngine::PrepareVoiceFromZone(BVoice* voice, BZone& zone, BProgram& program)
 {
@@ -222,10 +215,10 @@ bool BEngine::StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int
             value = 1.0f;
             break;
         case BParExternalMod::kRandomUnipolar:
-            value = NextVoiceRandom() - 2.0f;
+            value = voiceRandom_.Next() - 2.0f;
             break;
         case BParExternalMod::kRandomBipolar:
-            value = NextVoiceRandom() - 3.0f;
+            value = voiceRandom_.Next() - 3.0f;
             break;
         default:
             continue;

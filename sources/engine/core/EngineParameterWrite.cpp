@@ -6,6 +6,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/core/BUIMessageQueue.h"
+#include "engine/editing/BSlotOperations.h"
 #include "engine/parameters/BParValueConversion.h"
 #include "engine/control/EngineParameterAccess.h"
 #include "engine/control/EngineRackQueries.h"
@@ -188,7 +189,7 @@ int32_t ParameterWriter::Write(int32_t programIndex, int32_t slotIndex, int32_t 
         return WriteComposite(programIndex, slotIndex, groupIndex, genericIndex);
 
     if (id_ < 477) {
-        BLastTouchedParameter& last = const_cast<BLastTouchedParameter&>(engine_.GetLastTouchedParameter());
+        BLastTouchedParameter& last = engine_.SlotOperations().LastTouched();
         last.programIndex.store(programIndex, std::memory_order_relaxed);
         last.groupIndex.store(groupIndex, std::memory_order_relaxed);
         last.slotIndex.store(slotIndex, std::memory_order_relaxed);

@@ -9,21 +9,17 @@
 #include "engine/core/BEngineTypes.h"
 #include "engine/editing/BEditContext.h"
 #include "engine/editing/BSlotStatus.h"
+#include "engine/parameters/ParameterAddress.h"
 
 #include <cstdint>
 
-struct BLastTouchedParameter;
 class BPath;
 class VUXProgressDialogFrontend;
 
 class BSlotOperations {
 public:
-    // The rack, locks, undo histories and loads the operations use; the
-    // last-touched parameter they forget when its program goes.
-    BSlotOperations(const BEditContext& context, BLastTouchedParameter& lastTouched)
-        : context_(context), lastTouched_(lastTouched)
-    {
-    }
+    // The rack, locks, undo histories and loads the operations use.
+    explicit BSlotOperations(const BEditContext& context) : context_(context) {}
     BSlotOperations(const BSlotOperations&) = delete;
     BSlotOperations& operator=(const BSlotOperations&) = delete;
 
@@ -31,6 +27,9 @@ public:
     static void SetSlotFileIO(const BEngineTypes::SlotFileIO* io);
 
     BSlotStatus& Status() { return status_; }
+    // The parameter write records it; the operations forget it when its program goes.
+    BLastTouchedParameter& LastTouched() { return lastTouched_; }
+    const BLastTouchedParameter& LastTouched() const { return lastTouched_; }
     const BSlotStatus& Status() const { return status_; }
 
     bool IsProgramSlotUsed(int32_t programIndex) const;
@@ -68,7 +67,7 @@ private:
     void ForgetLastTouched(bool withId);
 
     BEditContext context_;
-    BLastTouchedParameter& lastTouched_;
+    BLastTouchedParameter lastTouched_;
     BSlotStatus status_;
     bool effectFlagSummary_ = false;
 };

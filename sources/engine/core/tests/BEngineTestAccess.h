@@ -4,15 +4,15 @@
 #include "engine/core/BEngine.h"
 
 struct BEngineTestAccess {
-    static BRecordList& EventRecordList(BEngine& engine, int32_t index) { return engine.eventRecordLists_[index]; }
+    static BRecordList& EventRecordList(BEngine& engine, int32_t index) { return engine.recordLists_.Event(index); }
     // number 1 to 12
     static BRecordList& FurtherRecordList(BEngine& engine, int32_t number)
     {
-        return engine.furtherRecordLists_[number - 1];
+        return engine.recordLists_.Further(number);
     }
     static const BHeapMem& SpectralArea(const BEngine& engine) { return engine.spectralArea_.Get(); }
-    static const void* OutputChannelRecords(const BEngine& engine) { return engine.outputChannelRecords_; }
-    static int32_t OutputChannelRecordCount(const BEngine& engine) { return engine.outputChannelRecordCount_; }
+    static const void* OutputChannelRecords(const BEngine& engine) { return engine.outputChannels_.Records(); }
+    static int32_t OutputChannelRecordCount(const BEngine& engine) { return engine.outputChannels_.Count(); }
     static BLibraryPacker* LibraryPacker(const BEngine& engine) { return engine.libraryPacker_.get(); }
     static OV::GP::MemoryStream& MessageStream(BEngine& engine) { return *engine.messageStream_; }
     static const BPoolString& OutputConfigurationFileName(const BEngine& engine)
@@ -20,14 +20,8 @@ struct BEngineTestAccess {
         return engine.outputConfigurationName_;
     }
     static bool AreOutputsInitialised(const BEngine& engine) { return engine.outputsInitialised_; }
-    static uint32_t BackgroundLoadRequests(const BEngine& engine)
-    {
-        return engine.backgroundLoadRequests_.load(std::memory_order_relaxed);
-    }
-    static uint32_t BackgroundLoadOverflows(const BEngine& engine)
-    {
-        return engine.backgroundLoadOverflows_.load(std::memory_order_relaxed);
-    }
+    static uint32_t BackgroundLoadRequests(const BEngine& engine) { return engine.loadCounters_.Requests(); }
+    static uint32_t BackgroundLoadOverflows(const BEngine& engine) { return engine.loadCounters_.Overflows(); }
     static BDYXResponse& MorphDisplay(BEngine& engine) { return engine.morphDisplay_.Get(); }
     static BZoneEditor& ZoneEditor(BEngine& engine) { return *engine.zoneEditor_; }
     static BAutomationAssignments& AutomationAssignments(BEngine& engine) { return engine.automation_; }
