@@ -272,8 +272,6 @@ public:
     int32_t NextModuleSerial();
     // 0 ok, 1 out of memory (the old blocks stay).
     int32_t ResizeVoicePool(int32_t cloneBytes);
-    BRenderPipeline& GetRenderPipeline() { return pipeline_; }
-    BVoiceRenderer& GetVoiceRenderer() { return voiceRender_; }
     BEngineRenderState& GetRenderState() { return pipeline_.State(); }
     const BEngineRenderState& GetRenderState() const { return pipeline_.State(); }
 
@@ -301,9 +299,6 @@ public:
     void ProcessBlock(OV::AB::AudioBlockList& outputs, int32_t frames);
     // Over a table of 128 host channel pointers (null = absent).
     void ProcessBlock(float* const* outputs, int32_t frames);
-    BOutputPeaks& GetOutputPeaks() { return outputPeaks_; }
-    // The host's block records: transport, parameters, listeners, load peak.
-    BHostBridge& GetHostBridge() { return *hostBridge_; }
     void GenerateListenerEvents(int32_t frames);
     // Edited on the audio thread (through the task queue).
     bool AddListener(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate);
@@ -443,8 +438,6 @@ public:
     std::shared_ptr<void> ConnectMultiNameListener(MultiNameListener callback);
     void SetMultiName(const std::string& name) final;
     std::string GetMultiName() const final;
-    BChangeFlags& ChangeFlags() { return *changeFlags_; }
-    const BChangeFlags& ChangeFlags() const { return *changeFlags_; }
 
     // --- Zones (BZoneEditor).
     static void NormalizeZoneRange(int16_t& low, int16_t& high, int16_t& lowFade, int16_t& highFade, eZonePar which);
@@ -584,6 +577,7 @@ protected:
     // Once a host block, before anything of it is rendered.
     virtual void OnProcessBlockStart(int32_t frames) {}
 
+    // The host's block records: transport, parameters, listeners, load peak.
     std::unique_ptr<BHostBridge> hostBridge_;
     BOutputPeaks outputPeaks_;
 

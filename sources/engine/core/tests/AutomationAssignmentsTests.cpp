@@ -344,7 +344,7 @@ TEST_F(AutomationAssignmentsTest, HostValuesReachAssignmentsUnlessTheEngineOrThe
     static_cast<OV::AB::IInstrument&>(*engine_).setParameter(5, 0.5f);
     EXPECT_FLOAT_EQ(record.currentValue, 0.5f);
     EXPECT_FLOAT_EQ(program_->volume, 4.0f * 0.125f);
-    EXPECT_FLOAT_EQ(engine_->GetHostBridge().GetParameterValue(5), 0.5f);
+    EXPECT_FLOAT_EQ(BEngineTestAccess::HostBridge(*engine_).GetParameterValue(5), 0.5f);
     BEngineTestAccess::AutomationAssignments(*engine_).ClearHostActivity();
     EXPECT_FALSE(BEngineTestAccess::AutomationAssignments(*engine_).IsHostActivitySet(5));
 }

@@ -2,8 +2,13 @@
 // The engine's own state that only the tests read.
 
 #include "engine/core/BEngine.h"
+#include "engine/processing/BHostBridge.h"
 
 struct BEngineTestAccess {
+    static BHostBridge& HostBridge(BEngine& engine) { return *engine.hostBridge_; }
+    static BOutputPeaks& OutputPeaks(BEngine& engine) { return engine.outputPeaks_; }
+    static BRenderPipeline& RenderPipeline(BEngine& engine) { return engine.pipeline_; }
+    static BVoiceRenderer& VoiceRenderer(BEngine& engine) { return engine.voiceRender_; }
     static BRecordList& EventRecordList(BEngine& engine, int32_t index) { return engine.recordLists_.Event(index); }
     // number 1 to 12
     static BRecordList& FurtherRecordList(BEngine& engine, int32_t number)

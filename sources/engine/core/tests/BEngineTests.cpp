@@ -40,7 +40,7 @@ TEST_P(EngineConstruction, BuildsEveryStructureWithItsCapacity)
 
     // Auxiliary threads 1 to N-1 run under their names; the other slots are empty.
     for (int32_t j = 0; j < BDsp::kMaxProcessingThreads; ++j) {
-        BRenderPipeline::AuxProcessThread& aux = engine->GetRenderPipeline().GetAuxThread(j);
+        BRenderPipeline::AuxProcessThread& aux = BEngineTestAccess::RenderPipeline(*engine).GetAuxThread(j);
         if (j >= 1 && j < threads) {
             ASSERT_TRUE(aux.thread.joinable()) << j;
             EXPECT_EQ(aux.name, "AuxProcess #" + std::to_string(j));
@@ -120,11 +120,12 @@ TEST_P(EngineConstruction, BuildsEveryStructureWithItsCapacity)
     }
 
     // Render areas: a 64 KiB header, then 16 areas each starting with its index.
-    EXPECT_EQ(engine->GetRenderPipeline().GetRenderAreas().GetSize(), 19005696u);
-    EXPECT_EQ(engine->GetRenderPipeline().GetRenderArea(0), static_cast<const uint8_t*>(engine->GetRenderPipeline().GetRenderAreas().GetData()) + 65536);
+    EXPECT_EQ(BEngineTestAccess::RenderPipeline(*engine).GetRenderAreas().GetSize(), 19005696u);
+    EXPECT_EQ(BEngineTestAccess::RenderPipeline(*engine).GetRenderArea(0),
+        static_cast<const uint8_t*>(BEngineTestAccess::RenderPipeline(*engine).GetRenderAreas().GetData()) + 65536);
     for (int32_t t = 0; t < 16; ++t) {
         int32_t stored = -1;
-        std::memcpy(&stored, engine->GetRenderPipeline().GetRenderArea(t), sizeof stored);
+        std::memcpy(&stored, BEngineTestAccess::RenderPipeline(*engine).GetRenderArea(t), sizeof stored);
         EXPECT_EQ(stored, t);
     }
     EXPECT_EQ(BEngineTestAccess::SpectralArea(*engine).GetSize(), 871488u);
@@ -230,13 +231,13 @@ TEST_F(EngineTest, AuxiliaryThreadsAnswerTheirWakeEventAndEndOnStageThree)
 {
     SetThreads(3);
     auto engine = std::make_unique<BInstrument>(nullptr);
-    engine->GetRenderPipeline().GetThreadControlState().store(BRenderPipeline::kStageVoices);
+    BEngineTestAccess::RenderPipeline(*engine).GetThreadControlState().store(BRenderPipeline::kStageVoices);
     for (int32_t j = 1; j < 3; ++j) {
-        engine->GetRenderPipeline().GetWakeEvent(j).set();
-        while (engine->GetRenderPipeline().GetAuxThread(j).passes.load() < 1)
+        BEngineTestAccess::RenderPipeline(*engine).GetWakeEvent(j).set();
+        while (BEngineTestAccess::RenderPipeline(*engine).GetAuxThread(j).passes.load() < 1)
             std::this_thread::yield();
     }
-    EXPECT_EQ(engine->GetRenderPipeline().GetAuxThread(1).passes.load(), 1);
+    EXPECT_EQ(BEngineTestAccess::RenderPipeline(*engine).GetAuxThread(1).passes.load(), 1);
     engine.reset(); // joins both threads
 }
 

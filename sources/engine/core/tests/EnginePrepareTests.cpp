@@ -26,9 +26,11 @@ TEST_F(EnginePrepareTest, ProcessingThreadsArePreparedAndShutDownInOrder)
         auto engine = std::make_unique<BInstrument>(nullptr);
         ASSERT_EQ(engine->GetProcessingThreadCount(), threads);
         for (int32_t t = 1; t < BDsp::kMaxProcessingThreads; ++t) {
-            EXPECT_EQ(engine->GetRenderPipeline().GetAuxThread(t).thread.joinable(), t < threads) << threads << " threads, #" << t;
+            EXPECT_EQ(BEngineTestAccess::RenderPipeline(*engine).GetAuxThread(t).thread.joinable(), t < threads)
+                << threads << " threads, #" << t;
             if (t < threads) {
-                EXPECT_EQ(engine->GetRenderPipeline().GetAuxThread(t).name, "AuxProcess #" + std::to_string(t));
+                EXPECT_EQ(BEngineTestAccess::RenderPipeline(*engine).GetAuxThread(t).name,
+                    "AuxProcess #" + std::to_string(t));
             }
         }
         // Each thread's voice lists are sized for the pool.
@@ -40,9 +42,11 @@ TEST_F(EnginePrepareTest, ProcessingThreadsArePreparedAndShutDownInOrder)
 
         engine->ShutdownProcessing(true);
         EXPECT_TRUE(BEngineTestAccess::IsProcessingShutDown(*engine));
-        EXPECT_EQ(engine->GetRenderPipeline().GetThreadControlState().load(), threads > 1 ? BRenderPipeline::kStageExit : 0);
+        EXPECT_EQ(BEngineTestAccess::RenderPipeline(*engine).GetThreadControlState().load(),
+            threads > 1 ? BRenderPipeline::kStageExit : 0);
         for (int32_t t = 1; t < BDsp::kMaxProcessingThreads; ++t)
-            EXPECT_FALSE(engine->GetRenderPipeline().GetAuxThread(t).thread.joinable()) << threads << " threads, #" << t;
+            EXPECT_FALSE(BEngineTestAccess::RenderPipeline(*engine).GetAuxThread(t).thread.joinable())
+                << threads << " threads, #" << t;
         EXPECT_EQ(engine->GetFormManager(), nullptr);
         engine->UnlockProcessing();
     }
@@ -76,7 +80,7 @@ TEST_F(EnginePrepareTest, VoicePoolsGrowBetweenTwoBlocksOnTheAudioThread)
             EXPECT_EQ(engine->GetVoiceWorkList(kind, t).GetCapacity(), voicesBefore + 100);
     // Every new voice can be had.
     int32_t acquired = 0;
-    while (engine->GetVoiceRenderer().AcquireVoice() != nullptr)
+    while (BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice() != nullptr)
         ++acquired;
     EXPECT_EQ(acquired, voicesBefore + 100);
 }
@@ -115,7 +119,8 @@ TEST_F(EnginePrepareTest, BlockCacheMovesKeepEveryVoiceOnBuffersOfItsOwn)
     engine->GetVoicePool().SetBlockCacheBlocks(4); // 8 buffers: two stereo voices
     ASSERT_EQ(engine->ResizeBlockCacheArea(), 0);
 
-    BVoice* voices[2] = {engine->GetVoiceRenderer().AcquireVoice(), engine->GetVoiceRenderer().AcquireVoice()};
+    BVoice* voices[2] = {BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice(),
+        BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice()};
     for (int32_t v = 0; v < 2; ++v) {
         ASSERT_NE(voices[v], nullptr);
         voices[v]->sample = &sample;
@@ -125,7 +130,7 @@ TEST_F(EnginePrepareTest, BlockCacheMovesKeepEveryVoiceOnBuffersOfItsOwn)
                 voices[v]->blockCache.GetBuffer(slot, c)[0] = float(100 * v + 10 * slot + c);
     }
     // The area is full now.
-    BVoice* third = engine->GetVoiceRenderer().AcquireVoice();
+    BVoice* third = BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice();
     third->sample = &sample;
     EXPECT_FALSE(engine->GetVoicePool().AssignBlockCacheBuffers(third, 2));
     engine->RetireVoice(third);
@@ -161,7 +166,7 @@ TEST_F(EnginePrepareTest, BlockCacheMovesKeepEveryVoiceOnBuffersOfItsOwn)
 
     // A retired voice's buffers serve the next voice.
     engine->RetireVoice(voices[0]);
-    BVoice* next = engine->GetVoiceRenderer().AcquireVoice();
+    BVoice* next = BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice();
     next->sample = &sample;
     EXPECT_TRUE(engine->GetVoicePool().AssignBlockCacheBuffers(next, 2));
     std::set<float*> taken;
@@ -214,8 +219,8 @@ TEST_F(EnginePrepareTest, VoiceChannelBlocksComeFromTheCursorAndABlockInUseIsNev
     // own. Retiring it frees them.
     BSamplePoolItem sample(BPath(), 0);
     sample.info.channelCount = 2;
-    BVoice* first = engine->GetVoiceRenderer().AcquireVoice();
-    BVoice* second = engine->GetVoiceRenderer().AcquireVoice();
+    BVoice* first = BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice();
+    BVoice* second = BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice();
     first->sample = second->sample = &sample;
     ASSERT_TRUE(engine->GetVoicePool().AssignBlockCacheBuffers(first, 2));
     float* held[4] = {first->blockCache.GetBuffer(0, 0), first->blockCache.GetBuffer(1, 0),
@@ -233,7 +238,7 @@ TEST_F(EnginePrepareTest, VoiceChannelBlocksComeFromTheCursorAndABlockInUseIsNev
 
     // A grown ring holds the playing voices' blocks first and searches on
     // behind them.
-    BVoice* playing = engine->GetVoiceRenderer().AcquireVoice();
+    BVoice* playing = BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice();
     playing->sample = &sample;
     ASSERT_TRUE(engine->GetVoicePool().AssignBlockCacheBuffers(playing, 2));
     engine->GetVoicePool().SetBlockCacheBlocks(8);

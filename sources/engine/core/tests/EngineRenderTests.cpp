@@ -1,4 +1,5 @@
 #include "engine/core/BInstrument.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/core/BProcessingLock.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/units/BContMod.h"
@@ -92,7 +93,7 @@ protected:
     static void StartVoices(BEngine& engine, int32_t count)
     {
         for (int32_t k = 0; k < count; ++k) {
-            BVoice* voice = engine.GetVoiceRenderer().AcquireVoice();
+            BVoice* voice = BEngineTestAccess::VoiceRenderer(engine).AcquireVoice();
             ASSERT_NE(voice, nullptr);
             voice->key = 20 + (k * 7) % 90;
             voice->velocity = 40 + (k * 13) % 87;
@@ -345,7 +346,7 @@ TEST_F(EngineRenderTest, ForceReleaseFadesOrStopsAVoiceWithoutItsSample)
     auto engine = MakeEngine(1);
     StartVoices(*engine, 1);
     BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice();
-    engine->GetVoiceRenderer().ForceReleaseVoice(voice);
+    BEngineTestAccess::VoiceRenderer(*engine).ForceReleaseVoice(voice);
     EXPECT_EQ(voice->state, BVoice::kFadingOut);
     EXPECT_FLOAT_EQ(voice->fadeTimeMs, 10.0f);
     EXPECT_EQ(voice->fadeFramesLeft, -1);
@@ -355,7 +356,7 @@ TEST_F(EngineRenderTest, ForceReleaseFadesOrStopsAVoiceWithoutItsSample)
     sample.flags = 0; // not loaded
     voice->sample = &sample;
     voice->state = BVoice::kPlaying;
-    engine->GetVoiceRenderer().ForceReleaseVoice(voice);
+    BEngineTestAccess::VoiceRenderer(*engine).ForceReleaseVoice(voice);
     EXPECT_EQ(voice->state, BVoice::kStopped);
     EXPECT_TRUE(voice->retire);
     voice->sample = nullptr;
@@ -382,7 +383,7 @@ protected:
 
     BVoice* StartVoice(BEngine& engine, int32_t slot, int32_t destination, int32_t key = 60)
     {
-        BVoice* voice = engine.GetVoiceRenderer().AcquireVoice();
+        BVoice* voice = BEngineTestAccess::VoiceRenderer(engine).AcquireVoice();
         EXPECT_NE(voice, nullptr);
         voice->instrumentIndex = slot * 128;
         voice->program = programs[slot];
@@ -508,7 +509,7 @@ TEST_F(EngineRenderTest, EveryInstrumentAndBusOfAFullRackReachesItsOwnOutput)
             const int32_t destinations[3] = {BVoice::kDestinationOutputStage, BVoice::kDestinationBusBase + 3,
                                               BVoice::kDestinationOutputStage};
             for (int32_t destination : destinations) {
-                BVoice* voice = engine->GetVoiceRenderer().AcquireVoice();
+                BVoice* voice = BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice();
                 ASSERT_NE(voice, nullptr);
                 voice->instrumentIndex = slot * 128;
                 voice->program = program;
@@ -551,7 +552,7 @@ TEST_F(EngineRenderTest, VoicesShareALaneOfTheirOwnStageWhenTheStageRowsRunDry)
             program->volume = 1.0f;
             program->GetBus(3)->volume = program->GetBus(3)->currentVolume = 1.0f;
             for (int32_t k = 0; k < 6; ++k) {
-                BVoice* voice = engine->GetVoiceRenderer().AcquireVoice();
+                BVoice* voice = BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice();
                 ASSERT_NE(voice, nullptr);
                 voice->instrumentIndex = slot * 128;
                 voice->program = program;
@@ -793,7 +794,7 @@ TEST_F(EngineRenderTest, ToneSettingsComeFromTheApplicationSettings)
     settings.refTone = 57;
     settings.refToneVolume = 3000;
     settings.metronomeVolume = 3600;
-    engine->GetRenderPipeline().ApplyToneSettings(settings);
+    BEngineTestAccess::RenderPipeline(*engine).ApplyToneSettings(settings);
     settings.refTone = saved[0];
     settings.refToneVolume = saved[1];
     settings.metronomeVolume = saved[2];

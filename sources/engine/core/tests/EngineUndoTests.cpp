@@ -2,6 +2,7 @@
 // of the host block entry and real voices.
 
 #include "engine/core/BInstrument.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/processing/BHostBridge.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
@@ -77,7 +78,8 @@ protected:
     std::vector<const BEngineEvent*> UpdateEvents()
     {
         std::vector<const BEngineEvent*> found;
-        for (const BEngineEvent* e = engine->GetHostBridge().GetBlockState().posted.Head(); e != nullptr; e = e->next)
+        for (const BEngineEvent* e = BEngineTestAccess::HostBridge(*engine).GetBlockState().posted.Head(); e != nullptr;
+             e = e->next)
             if (e->kind == BHostBlockState::kUpdateEvent)
                 found.push_back(e);
         return found;

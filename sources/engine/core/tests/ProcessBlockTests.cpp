@@ -3,6 +3,7 @@
 // served after the render.
 
 #include "engine/core/tests/EngineTestSupport.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/processing/BHostBridge.h"
 #include "ab/AudioBlock.h"
 #include "ab/InterfaceBase.h"
@@ -35,7 +36,7 @@ public:
 
     void RunPreviewVoice() override
     {
-        subBlocks.push_back({GetRenderState().outputOffset, GetHostBridge().GetBlockState().transport});
+        subBlocks.push_back({GetRenderState().outputOffset, hostBridge_->GetBlockState().transport});
         BInstrument::RunPreviewVoice();
     }
 
@@ -89,7 +90,8 @@ protected:
     std::vector<std::pair<int32_t, int32_t>> Posted()
     {
         std::vector<std::pair<int32_t, int32_t>> seen;
-        for (const BEngineEvent* e = engine->GetHostBridge().GetBlockState().posted.Head(); e != nullptr; e = e->next)
+        for (const BEngineEvent* e = BEngineTestAccess::HostBridge(*engine).GetBlockState().posted.Head(); e != nullptr;
+             e = e->next)
             seen.emplace_back(e->kind, e->time / BEngineEvent::kTimeScale);
         return seen;
     }
@@ -237,7 +239,7 @@ TEST_F(ProcessBlockTest, FrameTimerFiresEveryPeriod)
     EXPECT_EQ(Posted(), (Events{{kTimer, 100}, {kTimer, 200}}));
     Render(256);
     EXPECT_EQ(Posted(), (Events{{kTimer, 44}, {kTimer, 144}, {kTimer, 244}}));
-    const BScriptListeners::Registration& r = engine->GetHostBridge().GetBlockState().listeners.At(0);
+    const BScriptListeners::Registration& r = BEngineTestAccess::HostBridge(*engine).GetBlockState().listeners.At(0);
     EXPECT_EQ(r.position, 512);
     EXPECT_EQ(r.lastFire, 500);
 
@@ -255,7 +257,7 @@ TEST_F(ProcessBlockTest, SuspendedListenersMakeNoEvents)
     ASSERT_NE(engine->GetRack()->CreateProgram(0), nullptr);
     ASSERT_TRUE(engine->AddListener(0, 0, BScriptListeners::kFrameTimer, 10));
     ASSERT_TRUE(engine->AddListener(-1, 1, BScriptListeners::kFrameTimer, 10));
-    BScriptListeners& listeners = engine->GetHostBridge().GetBlockState().listeners;
+    BScriptListeners& listeners = BEngineTestAccess::HostBridge(*engine).GetBlockState().listeners;
     listeners.suspendCount.store(1);
     Render(64);
     EXPECT_TRUE(Posted().empty());
@@ -265,7 +267,8 @@ TEST_F(ProcessBlockTest, SuspendedListenersMakeNoEvents)
     // The multi's registration sorts first.
     EXPECT_EQ(listeners.At(0).position, 64);
     EXPECT_EQ(listeners.At(1).position, 0);
-    for (const BEngineEvent* e = engine->GetHostBridge().GetBlockState().posted.Head(); e != nullptr; e = e->next)
+    for (const BEngineEvent* e = BEngineTestAccess::HostBridge(*engine).GetBlockState().posted.Head(); e != nullptr;
+         e = e->next)
         EXPECT_EQ(e->instrumentIndex, -1);
     engine->GetRack()->GetSlot(0)->lockCount.store(0);
 }
@@ -277,7 +280,8 @@ TEST_F(ProcessBlockTest, TransportChangesFireStartAndStopListenersOnce)
     ASSERT_TRUE(engine->AddListener(2, 1, BScriptListeners::kTransportStart, 0));
     auto codes = [&] {
         std::vector<std::pair<int32_t, int32_t>> seen;
-        for (const BEngineEvent* e = engine->GetHostBridge().GetBlockState().posted.Head(); e != nullptr; e = e->next)
+        for (const BEngineEvent* e = BEngineTestAccess::HostBridge(*engine).GetBlockState().posted.Head(); e != nullptr;
+             e = e->next)
             if (e->kind == BHostBlockState::kTransportEvent)
                 seen.emplace_back(e->instrumentIndex, e->data1);
         return seen;
@@ -307,7 +311,7 @@ TEST_F(ProcessBlockTest, BeatTimerFollowsTheTransport)
     Play(0, 48000, 2048, 22050.0);
     Render(2048);
     EXPECT_EQ(Posted(), (Events{{kBeat, 1102}}));
-    EXPECT_EQ(engine->GetHostBridge().GetBlockState().listeners.At(0).lastFire, 1102);
+    EXPECT_EQ(BEngineTestAccess::HostBridge(*engine).GetBlockState().listeners.At(0).lastFire, 1102);
 
     // Standing: every round(5512.5) = 5513 frames after the last one.
     host.getMasterClock()->playing = 0;
@@ -345,11 +349,12 @@ TEST_F(ProcessBlockTest, EventRequestsArePostedAfterTheRender)
     engine->RequestEvent(3, {7, 8, 9, 10});
     engine->RequestEvent(3, {7, 8, 9, 10});
     engine->RequestEvent(-1, {1, 2, 3, 4});
-    engine->GetHostBridge().GetBlockState().slotRequests[5].pending.store(1);
-    engine->GetHostBridge().GetBlockState().slotRequests[5].busy.store(true);
+    BEngineTestAccess::HostBridge(*engine).GetBlockState().slotRequests[5].pending.store(1);
+    BEngineTestAccess::HostBridge(*engine).GetBlockState().slotRequests[5].busy.store(true);
     Render(64);
     std::vector<const BEngineEvent*> posted;
-    for (const BEngineEvent* e = engine->GetHostBridge().GetBlockState().posted.Head(); e != nullptr; e = e->next)
+    for (const BEngineEvent* e = BEngineTestAccess::HostBridge(*engine).GetBlockState().posted.Head(); e != nullptr;
+         e = e->next)
         posted.push_back(e);
     ASSERT_EQ(posted.size(), 2u);
     EXPECT_EQ(posted[0]->kind, BHostBlockState::kRequestEvent);
@@ -360,10 +365,10 @@ TEST_F(ProcessBlockTest, EventRequestsArePostedAfterTheRender)
     EXPECT_EQ(posted[1]->id, posted[0]->id + 1);
     Render(64);
     ASSERT_EQ(Posted().size(), 1u);
-    EXPECT_EQ(engine->GetHostBridge().GetBlockState().posted.Head()->data1, 3);
+    EXPECT_EQ(BEngineTestAccess::HostBridge(*engine).GetBlockState().posted.Head()->data1, 3);
     Render(64);
     EXPECT_TRUE(Posted().empty());
-    engine->GetHostBridge().GetBlockState().slotRequests[5].busy.store(false);
+    BEngineTestAccess::HostBridge(*engine).GetBlockState().slotRequests[5].busy.store(false);
     Render(64);
     EXPECT_EQ(Posted().size(), 1u);
 }
@@ -377,9 +382,9 @@ TEST_F(ProcessBlockTest, KeepsTheHostsLoadPeakAndFollowsItsTempoSetting)
     host.setProcessingLoad(20.0f);
     Render(64);
     EXPECT_TRUE(host.getExternalTempoSync());
-    EXPECT_EQ(engine->GetHostBridge().GetLoadPeak(true), 50.0f);
+    EXPECT_EQ(BEngineTestAccess::HostBridge(*engine).GetLoadPeak(true), 50.0f);
     Render(64);
-    EXPECT_EQ(engine->GetHostBridge().GetLoadPeak(false), 20.0f);
+    EXPECT_EQ(BEngineTestAccess::HostBridge(*engine).GetLoadPeak(false), 20.0f);
     BAppSettings::Get().syncToExtTempo = false;
     Render(64);
     EXPECT_FALSE(host.getExternalTempoSync());

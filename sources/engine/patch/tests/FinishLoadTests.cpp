@@ -1,4 +1,5 @@
 #include "engine/core/BInstrument.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/units/BSoundObj.h"
 #include "engine/modulation/BGlide.h"
 #include "engine/modulation/BZEnvMod.h"
@@ -231,7 +232,7 @@ TEST_F(FinishLoad, ABanksWidestInstrumentSizesTheVoiceChannelRing)
     BSamplePoolItem single(BPath(), 0);
     single.info.channelCount = 1;
     for (int32_t k = 0; k < 2 * 16; ++k) {
-        BVoice* voice = engine_->GetVoiceRenderer().AcquireVoice();
+        BVoice* voice = BEngineTestAccess::VoiceRenderer(*engine_).AcquireVoice();
         ASSERT_NE(voice, nullptr) << k;
         voice->sample = k < 16 ? &octo : &single;
         EXPECT_TRUE(engine_->GetVoicePool().AssignBlockCacheBuffers(voice, voice->sample->info.channelCount)) << k;

@@ -3,6 +3,7 @@
 // copies later, and the latencies the sections report.
 
 #include "engine/core/BInstrument.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/effects/BEffectCreation.h"
 #include "engine/effects/BEffectQuorinReverb.h"
@@ -148,7 +149,7 @@ protected:
     void StartVoices()
     {
         for (int32_t destination : {BVoice::kDestinationOutputStage, BVoice::kDestinationBusBase + 3}) {
-            BVoice* voice = engine_->GetVoiceRenderer().AcquireVoice();
+            BVoice* voice = BEngineTestAccess::VoiceRenderer(*engine_).AcquireVoice();
             ASSERT_NE(voice, nullptr);
             voice->instrumentIndex = 0;
             voice->program = program_;

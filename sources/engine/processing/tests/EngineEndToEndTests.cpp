@@ -4,6 +4,7 @@
 // reference computed here from the sample data.
 
 #include "engine/core/tests/EngineTestSupport.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/core/BInstrument.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/parblocks/BParExternalMod.h"
@@ -528,8 +529,8 @@ TEST_F(EngineEndToEnd, VoicesGetBlockCachesOfTheirOwnAndTheEnginesStreamingContr
     BEngineEvent* record = voice->noteRecord;
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->voiceCount, 1);
-    engine->GetVoiceRenderer().DetachVoiceFromNote(*voice);
-    engine->GetVoiceRenderer().DetachVoiceFromNote(*voice);
+    BEngineTestAccess::VoiceRenderer(*engine).DetachVoiceFromNote(*voice);
+    BEngineTestAccess::VoiceRenderer(*engine).DetachVoiceFromNote(*voice);
     EXPECT_EQ(record->voiceCount, 0);
     EXPECT_EQ(voice->noteRecord, nullptr);
 }

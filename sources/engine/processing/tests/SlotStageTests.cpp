@@ -3,6 +3,7 @@
 // glides, effect tails and the effect meter data collectors.
 
 #include "engine/core/BInstrument.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/core/DataCollectorSearch.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/units/BEffectBase.h"
@@ -142,7 +143,7 @@ protected:
 
     static BVoice* StartVoice(BEngine& engine, BProgram* program, int32_t slot, int32_t destination, int32_t key)
     {
-        BVoice* voice = engine.GetVoiceRenderer().AcquireVoice();
+        BVoice* voice = BEngineTestAccess::VoiceRenderer(engine).AcquireVoice();
         EXPECT_NE(voice, nullptr);
         if (voice == nullptr)
             return nullptr;
@@ -227,7 +228,8 @@ TEST_F(SlotStageTest, AHelperWakingLateRendersNoSlotTwice)
         if (lateHelper)
             helper = std::thread([&] {
                 for (int32_t pass = 0; !stop.load(); ++pass)
-                    engine->GetRenderPipeline().RunAuxStage(1, pass % 2 == 0 ? BRenderPipeline::kStageVoices : BRenderPipeline::kStageGroupsAndBuses);
+                    BEngineTestAccess::RenderPipeline(*engine).RunAuxStage(
+                        1, pass % 2 == 0 ? BRenderPipeline::kStageVoices : BRenderPipeline::kStageGroupsAndBuses);
             });
         Host host(2, 100);
         std::vector<float> rendered;
@@ -426,7 +428,7 @@ TEST_F(SlotStageTest, ARingingEffectKeepsItsChainRunningAfterTheVoicesEnd)
     std::vector<float> rows(2 * 64, 0.0f);
     BChannelBuffer buffer{rows.data(), 64, 2, 0};
     bus.chain.loadMeters[0].state = 0.2f;
-    auto* area = BRenderThreadArea::FromMemory(engine->GetRenderPipeline().GetRenderArea(0));
+    auto* area = BRenderThreadArea::FromMemory(BEngineTestAccess::RenderPipeline(*engine).GetRenderArea(0));
     EXPECT_FALSE(bus.chain.Process({engine->GetSampleRate(), false}, buffer, *area, 64, nullptr, 0, 1));
     EXPECT_EQ(reverb->blocks, 3);
     EXPECT_EQ(bus.chain.loadMeters[0].current, -1.0f);
@@ -639,13 +641,13 @@ TEST_F(SlotStageTest, OutputEffectsRunWhileTheyHaveInputOrRingAndPublishTheirMet
     ASSERT_NE(effect, nullptr);
     effect->tail = 1;
     effect->typeCode = (3 | 0x400) << 8;
-    BFXDataCollLimiter& meter = engine->GetRenderPipeline().GetOutputCollectors().fxLimiter;
+    BFXDataCollLimiter& meter = BEngineTestAccess::RenderPipeline(*engine).GetOutputCollectors().fxLimiter;
     meter.instrument = BBank::kProgramIndexCount + 1, meter.group = -1, meter.chain = -1, meter.position = 0;
     meter.kind = 3;
     meter.useCount = 1;
-    engine->GetRenderPipeline().GetOutputCollectors().fxEngineCollectors = &meter;
+    BEngineTestAccess::RenderPipeline(*engine).GetOutputCollectors().fxEngineCollectors = &meter;
 
-    BVoice* voice = engine->GetVoiceRenderer().AcquireVoice();
+    BVoice* voice = BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice();
     ASSERT_NE(voice, nullptr);
     voice->destination = 1; // straight into output 1
     voice->keyHeld = true;
@@ -722,7 +724,8 @@ struct BusFedEffect : TailEffect {
 // Threads `t` send `value` on both channels at `delay` into `target`'s bus input.
 void SendFrom(BEngine& engine, int32_t thread, BEffectBase& target, float value, int32_t delay, int32_t frames)
 {
-    BRenderThreadArea& area = *BRenderThreadArea::FromMemory(engine.GetRenderPipeline().GetRenderArea(thread));
+    BRenderThreadArea& area
+        = *BRenderThreadArea::FromMemory(BEngineTestAccess::RenderPipeline(engine).GetRenderArea(thread));
     ASSERT_EQ(area.threadIndex, thread);
     for (int32_t c = 0; c < 2; ++c)
         std::fill(area.sendChannels[c], area.sendChannels[c] + frames, value);

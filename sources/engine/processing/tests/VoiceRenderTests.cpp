@@ -1,4 +1,5 @@
 #include "engine/core/BInstrument.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/modulation/BContModTargets.h"
 #include "engine/modulation/BEnvelopeAHDSR.h"
@@ -888,8 +889,8 @@ TEST_F(VoiceRender, SharedModulatorRendersOncePerBlockForAllVoices)
     for (uint32_t block = 1; block <= 2; ++block) {
         for (int v = 0; v < 3; ++v) {
             SCOPED_TRACE(testing::Message() << "block " << block << " voice " << v);
-            engine->GetVoiceRenderer().RenderVoiceModulators(*area, block * 1000, block * 10 + uint32_t(v), voices[v],
-                                                             kFrames);
+            BEngineTestAccess::VoiceRenderer(*engine).RenderVoiceModulators(
+                *area, block * 1000, block * 10 + uint32_t(v), voices[v], kFrames);
             const float* volume = area->modSlots.Find(2, 0, block * 10 + uint32_t(v));
             ASSERT_NE(volume, nullptr);
             // At full amount volume scales 1 down to the value itself.
@@ -903,7 +904,7 @@ TEST_F(VoiceRender, SharedModulatorRendersOncePerBlockForAllVoices)
 
     // A voice that ended up on another lane renders its own values.
     voices[2].lane = 6;
-    engine->GetVoiceRenderer().RenderVoiceModulators(*area, 3000, 32, voices[2], kFrames);
+    BEngineTestAccess::VoiceRenderer(*engine).RenderVoiceModulators(*area, 3000, 32, voices[2], kFrames);
     EXPECT_EQ(copies[2].renders, 1);
     EXPECT_EQ(master.phase, 8.0f);
 }

@@ -1,4 +1,5 @@
 #include "engine/core/tests/EngineTestSupport.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/core/BEngineRegistry.h"
 #include "engine/core/BInstrument.h"
 #include "engine/modulation/BGlide.h"
@@ -56,7 +57,7 @@ protected:
 
     BVoice* StartVoice(int32_t instrumentIndex)
     {
-        BVoice* voice = engine->GetVoiceRenderer().AcquireVoice();
+        BVoice* voice = BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice();
         EXPECT_NE(voice, nullptr);
         voice->instrumentIndex.store(instrumentIndex);
         voice->keyHeld = true;

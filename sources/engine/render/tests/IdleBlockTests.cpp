@@ -4,6 +4,7 @@
 // fall back to zero once the sound has gone.
 
 #include "engine/units/BEffectBase.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/effects/BEffectCreation.h"
 #include "memory/SampleMemory.h"
 #include "engine/parblocks/BParFX.h"
@@ -181,7 +182,7 @@ TEST_F(IdleBlockTest, TheMetersFallBackToZeroOnceTheSoundHasGone)
 {
     for (const uint32_t length : kLengths) {
         ASSERT_NO_FATAL_FAILURE(MakeClickRack());
-        BOutputPeaks& peaks = rack_->GetOutputPeaks();
+        BOutputPeaks& peaks = BEngineTestAccess::OutputPeaks(*rack_);
         Click(0, 2000, length);
         EXPECT_NEAR(decibels(peaks.Take(0)), -6.02, 0.01) << length << "-frame buffers";
         EXPECT_NEAR(decibels(peaks.Take(1)), -6.02, 0.01) << length << "-frame buffers";

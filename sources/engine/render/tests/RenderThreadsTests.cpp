@@ -13,6 +13,7 @@
 // the four-frame ones.
 
 #include "dsp/BufferKernels.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/patch/BBank.h"
@@ -68,7 +69,7 @@ protected:
     static void StartVoices(BEngine& engine, int32_t count, int32_t first)
     {
         for (int32_t k = first; k < first + count; ++k) {
-            BVoice* voice = engine.GetVoiceRenderer().AcquireVoice();
+            BVoice* voice = BEngineTestAccess::VoiceRenderer(engine).AcquireVoice();
             ASSERT_NE(voice, nullptr);
             voice->key = 20 + (k * 11) % 80;
             voice->keyHeld = true;
@@ -151,14 +152,14 @@ TEST_F(RenderThreadsTest, BlocksWithoutEnoughVoicesToShareWakeNoHelper)
         engine->RenderBlock(outputs, 64, true);
     }
     for (int32_t t = 1; t < 4; ++t)
-        EXPECT_EQ(engine->GetRenderPipeline().GetAuxThread(t).passes.load(), 0) << "helper " << t;
+        EXPECT_EQ(BEngineTestAccess::RenderPipeline(*engine).GetAuxThread(t).passes.load(), 0) << "helper " << t;
 }
 
 // Waits, within a generous bound, until helper `t` has served `passes` stages.
 bool servedWithin(BEngine& engine, int32_t t, int64_t passes)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (engine.GetRenderPipeline().GetAuxThread(t).passes.load() < passes) {
+    while (BEngineTestAccess::RenderPipeline(engine).GetAuxThread(t).passes.load() < passes) {
         if (std::chrono::steady_clock::now() > until)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -186,7 +187,8 @@ TEST_F(RenderThreadsTest, AStageWakesEveryHelperItAsksForAndNoOther)
             EXPECT_TRUE(servedWithin(*engine, t, 1)) << c.voices << " voices, helper " << t << " never woke";
         // Those asked are done with the stage; the others would have run by now.
         for (int32_t t = c.asked + 1; t < 4; ++t)
-            EXPECT_EQ(engine->GetRenderPipeline().GetAuxThread(t).passes.load(), 0) << c.voices << " voices, helper " << t;
+            EXPECT_EQ(BEngineTestAccess::RenderPipeline(*engine).GetAuxThread(t).passes.load(), 0)
+                << c.voices << " voices, helper " << t;
     }
 }
 

@@ -4,6 +4,7 @@
 // events fire where their frames lie.
 
 #include "ab/InterfaceBase.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "ab/MidiEvent.h"
 #include "engine/core/BInstrument.h"
 #include "engine/processing/BHostBridge.h"
@@ -81,7 +82,8 @@ protected:
     std::vector<int32_t> PostedFrames(int32_t kind)
     {
         std::vector<int32_t> frames;
-        for (const BEngineEvent* e = rack_->GetHostBridge().GetBlockState().posted.Head(); e != nullptr; e = e->next)
+        for (const BEngineEvent* e = BEngineTestAccess::HostBridge(*rack_).GetBlockState().posted.Head(); e != nullptr;
+             e = e->next)
             if (e->kind == kind)
                 frames.push_back(e->time / BEngineEvent::kTimeScale);
         return frames;
@@ -141,9 +143,9 @@ TEST_F(HostProcessEndToEndTest, HostEventsReachTheEngineInFrameOrder)
     EXPECT_EQ(change.index, 7);
     EXPECT_EQ(change.value, 0.25f);
     EXPECT_EQ(change.source, 2);
-    EXPECT_EQ(rack_->GetHostBridge().GetParameterValue(7), 0.25f);
+    EXPECT_EQ(BEngineTestAccess::HostBridge(*rack_).GetParameterValue(7), 0.25f);
     EXPECT_EQ(rack_->changes[2].index, 600);
-    EXPECT_EQ(rack_->GetHostBridge().GetParameterValue(600), 0.0f);
+    EXPECT_EQ(BEngineTestAccess::HostBridge(*rack_).GetParameterValue(600), 0.0f);
 }
 
 // Frame timers count frames, beat timers follow the song position and the

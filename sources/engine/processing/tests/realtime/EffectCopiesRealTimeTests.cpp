@@ -3,6 +3,7 @@
 // through the rings of several threads reach no heap.
 
 #include "AllocationCounter.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "EngineTestSupport.h"
 #include "engine/core/BInstrument.h"
 #include "engine/effects/BEffectCreation.h"
@@ -63,7 +64,7 @@ protected:
     // A held voice of the instrument into its output stage.
     bool StartVoice(BProgram* program)
     {
-        BVoice* voice = engine->GetVoiceRenderer().AcquireVoice();
+        BVoice* voice = BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice();
         if (voice == nullptr)
             return false;
         voice->program = program;
@@ -165,7 +166,8 @@ TEST_F(EffectCopiesRealTimeTest, BusInputFromSeveralThreadsNeedsNoHeap)
         testing_support::AllocationScope scope;
         for (int32_t block = 0; block < 4; ++block) {
             for (int32_t t = 0; t < 2; ++t) {
-                BRenderThreadArea& area = *BRenderThreadArea::FromMemory(engine->GetRenderPipeline().GetRenderArea(t));
+                BRenderThreadArea& area
+                    = *BRenderThreadArea::FromMemory(BEngineTestAccess::RenderPipeline(*engine).GetRenderArea(t));
                 send->AddToInputBus(area, 300, 256);
                 insert->AddToInputBus(area, 300, 256);
             }

@@ -2,6 +2,7 @@
 // and the latency rings that delay the outputs reaches no heap.
 
 #include "AllocationCounter.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "EngineTestSupport.h"
 #include "engine/core/BInstrument.h"
 #include "engine/effects/BEffectCreation.h"
@@ -62,7 +63,7 @@ TEST_F(OutputCompensationRealTimeTest, DelayedOutputsCopiesAndTheTempoPathNeedNo
     rack.UpdateOutputEffects(false, false, true, 0, 1, false);
     ASSERT_EQ(outputs.partitions[0].pendingCopies, 1u << 1);
 
-    BVoice* voice = engine->GetVoiceRenderer().AcquireVoice();
+    BVoice* voice = BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice();
     ASSERT_NE(voice, nullptr);
     voice->program = program;
     voice->instrumentIndex = 0;

@@ -3,6 +3,7 @@
 // requests, must never make the audio thread reach the heap.
 
 #include "AllocationCounter.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "LockCounter.h"
 #include "EngineTestSupport.h"
 #include "ab/InterfaceBase.h"
@@ -72,7 +73,7 @@ TEST_F(ProcessBlockRealTime, HostBlocksWithEventsAndListenersNeedNoHeapAndNoLock
     }
     EXPECT_EQ(scope.count(), 0u);
     EXPECT_EQ(locks, 0u);
-    EXPECT_GT(engine->GetHostBridge().GetBlockState().listeners.At(2).position, 0);
+    EXPECT_GT(BEngineTestAccess::HostBridge(*engine).GetBlockState().listeners.At(2).position, 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // on the audio thread nor on the processing threads.
 
 #include "AllocationCounter.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "EngineTestSupport.h"
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BBank.h"
@@ -47,7 +48,7 @@ TEST_F(RenderRealTimeTest, RenderingBlocksNeedsNoHeap)
     engine->GetRenderState().masterTargetVolume.store(0.5f);
     engine->GetRenderState().referenceToneOn.store(true);
     for (int32_t k = 0; k < 40; ++k)
-        ASSERT_NE(engine->GetVoiceRenderer().AcquireVoice(), nullptr);
+        ASSERT_NE(BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice(), nullptr);
     std::vector<float> left(1024), right(1024);
     float* outputs[128] = {left.data(), right.data()};
 
@@ -55,7 +56,7 @@ TEST_F(RenderRealTimeTest, RenderingBlocksNeedsNoHeap)
     for (int32_t block = 0; block < 20; ++block) {
         engine->RenderBlock(outputs, 1024, true);
         if (block == 10)
-            engine->GetVoiceRenderer().ForceReleaseVoice(engine->GetVoicePool().GetFirstActiveVoice());
+            BEngineTestAccess::VoiceRenderer(*engine).ForceReleaseVoice(engine->GetVoicePool().GetFirstActiveVoice());
     }
     EXPECT_EQ(scope.count(), 0u);
     EXPECT_NE(left[0], 0.0f);
@@ -80,7 +81,7 @@ TEST_F(RenderRealTimeTest, StagesClickAndMetersNeedNoHeap)
     state.transportPlaying = true;
     const int32_t destinations[] = {BVoice::kDestinationOutputStage, BVoice::kDestinationBusBase + 2, 1};
     for (int32_t k = 0; k < 40; ++k) {
-        BVoice* voice = engine->GetVoiceRenderer().AcquireVoice();
+        BVoice* voice = BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice();
         ASSERT_NE(voice, nullptr);
         voice->instrumentIndex = (k % 2) * 128;
         voice->program = programs[k % 2];
@@ -126,7 +127,7 @@ TEST_F(RenderRealTimeTest, AFullRackOfStagesNeedsNoHeapEvenWhenTheStageRowsRunDr
         ASSERT_NE(program, nullptr);
         engine->GetRack()->GetSlot(slot)->outputId = static_cast<uint32_t>(slot % 16);
         for (int32_t k = 0; k < 6; ++k) {
-            BVoice* voice = engine->GetVoiceRenderer().AcquireVoice();
+            BVoice* voice = BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice();
             ASSERT_NE(voice, nullptr);
             voice->instrumentIndex = slot * 128;
             voice->program = program;
@@ -160,7 +161,7 @@ TEST_F(RenderRealTimeTest, VoiceChannelBlocksAreTakenAndGivenBackWithoutHeap)
         BVoice* started[9] = {};
         int32_t count = 0;
         for (BVoice*& voice : started) {
-            voice = engine->GetVoiceRenderer().AcquireVoice();
+            voice = BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice();
             ASSERT_NE(voice, nullptr);
             voice->sample = &sample;
             count += engine->GetVoicePool().AssignBlockCacheBuffers(voice, 2) ? 1 : 0;
@@ -184,7 +185,7 @@ TEST_F(RenderRealTimeTest, PoolGrowthAndBlockCacheMovesBetweenBlocksNeedNoHeapOn
     BSamplePoolItem sample(BPath(), 0);
     sample.info.channelCount = 2;
     for (int32_t k = 0; k < 8; ++k) {
-        BVoice* voice = engine->GetVoiceRenderer().AcquireVoice();
+        BVoice* voice = BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice();
         ASSERT_NE(voice, nullptr);
         voice->sample = &sample;
         ASSERT_TRUE(engine->GetVoicePool().AssignBlockCacheBuffers(voice, 2));
@@ -258,7 +259,7 @@ TEST_F(RenderRealTimeTest, TheSlotStageWithChainsTailsMetersAndCollectorsNeedsNo
     engine->GetRenderState().voiceRenderer = &constantVoice;
     engine->SetProcessTiming(true);
     engine->SetCurrentGroup(0, 0, false);
-    BRenderPipeline::OutputCollectors& collectors = engine->GetRenderPipeline().GetOutputCollectors();
+    BRenderPipeline::OutputCollectors& collectors = BEngineTestAccess::RenderPipeline(*engine).GetOutputCollectors();
     collectors.fxLimiter.instrument = BBank::kProgramIndexCount + 1, collectors.fxLimiter.group = -1;
     collectors.fxLimiter.chain = -1, collectors.fxLimiter.position = 0, collectors.fxLimiter.kind = 3;
     collectors.fxLimiter.useCount = 1;
@@ -280,7 +281,7 @@ TEST_F(RenderRealTimeTest, TheSlotStageWithChainsTailsMetersAndCollectorsNeedsNo
         const int32_t destinations[] = {BVoice::kDestinationOutputStage, BVoice::kDestinationBusBase + 2,
                                         BVoice::kDestinationBusBase + 5, 1};
         for (int32_t destination : destinations) {
-            BVoice* voice = engine->GetVoiceRenderer().AcquireVoice();
+            BVoice* voice = BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice();
             ASSERT_NE(voice, nullptr);
             voice->instrumentIndex = slot * 128;
             voice->program = program;
