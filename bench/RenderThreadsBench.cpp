@@ -17,6 +17,7 @@
 #include "app/BApp.h"
 #include "app/BAppModule.h"
 #include "engine/core/BInstrument.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "formats/files/BAppSettings.h"
@@ -82,7 +83,7 @@ public:
     {
         clockid_t clock = CLOCK_THREAD_CPUTIME_ID;
         if (t > 0) {
-            std::thread& thread = rack_->GetRenderPipeline().GetAuxThread(t).thread;
+            std::thread& thread = BEngineTestAccess::RenderPipeline(*rack_).GetAuxThread(t).thread;
             if (!thread.joinable() || pthread_getcpuclockid(thread.native_handle(), &clock) != 0)
                 return 0.0;
         }

@@ -10,6 +10,7 @@
 #include "BaselineReporter.h"
 #include "StereoSampleVoice.h"
 #include "engine/core/BInstrument.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BOutputConfiguration.h"
@@ -115,7 +116,7 @@ struct Rack {
                 place.keep = 1;
             }
             for (int32_t v = 0; v < voicesPerSlot; ++v) {
-                BVoice* voice = engine->GetVoiceRenderer().AcquireVoice();
+                BVoice* voice = BEngineTestAccess::VoiceRenderer(*engine).AcquireVoice();
                 voice->instrumentIndex = slot * 128;
                 voice->program = program;
                 voice->destination = v % 2 == 0 ? BVoice::kDestinationOutputStage : BVoice::kDestinationBusBase + 2;
