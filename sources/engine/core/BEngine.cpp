@@ -55,7 +55,7 @@ BEngine::BEngine()
 
     messageStream_ = std::make_unique<OV::GP::MemoryStream>();
 
-    spectralArea_.Start(globalPool_, kSpectralAreaBytes);
+    spectrumArea_.Start(globalPool_, kSpectralAreaBytes);
     try {
         libraryPacker_ = std::make_unique<BLibraryPacker>(kLibraryPackerLimit, this);
         messageQueue_ = std::make_unique<BUIMessageQueue>(this);
@@ -104,10 +104,10 @@ BEngine::BEngine()
             throw BEngineConstructionError("no memory for the message stream");
         debuggingClient_ = std::make_unique<ov::scrivo::ScrivoDebuggingClient>(this);
 
-        spectralArea_.Finish();
+        spectrumArea_.Finish();
     } catch (...) {
         // Undo what the body built; the members unwind on their own.
-        spectralArea_.Abandon();
+        spectrumArea_.Abandon();
         pipeline_.StopAuxThreads();
         ReleaseProcessServices();
         outputChannels_.Release();

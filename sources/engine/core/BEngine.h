@@ -14,7 +14,7 @@
 #include "engine/core/BEngineRecordLists.h"
 #include "engine/core/BEngineTypes.h"
 #include "engine/core/BOutputChannelRecords.h"
-#include "engine/core/BSpectralArea.h"
+#include "engine/core/BSpectrumArea.h"
 #include "engine/core/BUIHandOver.h"
 #include "engine/core/BVoiceListGuard.h"
 #include "engine/core/BVoiceRandom.h"
@@ -606,7 +606,7 @@ private:
     EditedSamplesCallback editedSamplesCallback_ = nullptr;
     std::unique_ptr<OV::GP::MemoryStream> messageStream_;
     BEngineRecordLists recordLists_;
-    BSpectralArea spectralArea_;
+    BSpectrumArea spectrumArea_;
     BPoolMemInstance<PMThreadSync::UnlikelyConcurrent> enginePool_;
     // The scripts' host, with their pool, lexer and waits; outlives the rack.
     std::unique_ptr<BScriptBridge> scriptBridge_;

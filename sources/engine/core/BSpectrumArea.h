@@ -9,7 +9,7 @@
 
 class BPoolMem;
 
-class BSpectralArea {
+class BSpectrumArea {
 public:
     // Starts the preparation from `pool`; Finish waits for it.
     void Start(BPoolMem* pool, uint32_t bytes);
