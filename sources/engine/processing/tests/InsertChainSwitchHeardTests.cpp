@@ -140,9 +140,10 @@ TEST_F(InsertChainSwitchHeard, AFilterSwitchedOffGivesTheDryNoteFromTheBufferAft
         const size_t end = played.out[0].size();
         const Signal dry = PlayDry(end, length);
         const Differing d = Compare(played.out, dry);
-        // Filtered from the start, then the dry note's own bits.
+        // Filtered from the start up to the edit (which may return before
+        // another buffer is out), then the dry note's own bits.
         EXPECT_GE(d.first, 0);
-        EXPECT_GE(d.last, int64_t(kBeforeEdit));
+        EXPECT_GE(d.last + 1, int64_t(kBeforeEdit));
         EXPECT_LT(d.last, int64_t(played.afterReturn));
         EXPECT_LT(RmsDb(played.out[0], 0, kBeforeEdit), RmsDb(dry[0], 0, kBeforeEdit) - 12.0);
     }
