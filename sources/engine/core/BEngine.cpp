@@ -39,10 +39,10 @@ BEngine::BEngine()
       editFollowUps_(std::make_unique<BEngineEditFollowUps>(*this)),
       undo_(std::make_unique<BUndoRecorder>(*this, locks_)),
       slotOps_(std::make_unique<BSlotOperations>(
-          BEditContext{*this, locks_, audioTaskQueue_, *undo_, modelServices_, *editFollowUps_})),
-      zoneEditor_(std::make_unique<BZoneEditor>(
           BEditContext{*this, locks_, audioTaskQueue_, *undo_, modelServices_, *editFollowUps_}))
 {
+    zoneEditor_ = std::make_unique<BZoneEditor>(
+        BEditContext{*this, locks_, audioTaskQueue_, *undo_, modelServices_, *editFollowUps_});
     scriptBridge_->AttachEventStage(*eventStage_);
     if (secondPool_ == nullptr)
         throw BEngineConstructionError("the engine memory pools are not set up");

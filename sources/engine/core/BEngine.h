@@ -13,6 +13,7 @@
 #include "engine/core/BEngineOperations.h"
 #include "engine/core/BEngineRecordLists.h"
 #include "engine/core/BEngineTypes.h"
+#include "engine/core/BEngineZoneOperations.h"
 #include "engine/core/BOutputChannelRecords.h"
 #include "engine/core/BSpectrumArea.h"
 #include "engine/core/BUIHandOver.h"
@@ -28,6 +29,7 @@
 #include "engine/processing/BVoiceStarter.h"
 #include "engine/processing/BVoiceWrite.h"
 #include "engine/processing/HostParameterHook.h"
+#include "engine/render/BPreviewVoice.h"
 #include "engine/render/BRenderHooks.h"
 #include "engine/render/BRenderPipeline.h"
 #include "engine/render/BVoiceRenderer.h"
@@ -68,7 +70,6 @@ class BUndoRecorder;
 class BVoiceLimit;
 class BVoiceStealer;
 class BZone;
-class BZoneEditor;
 class VUXProgressDialogFrontend;
 struct BUIMessage;
 struct BVoice;
@@ -93,6 +94,7 @@ class BEngine : public BEngineTypes,
                 public BDsp,
                 public BRenderHooks,
                 public BEngineOperations,
+                public BEngineZoneOperations,
                 private BAutomationAssignments::Host,
                 private BVoiceStarter,
                 private BScriptBridgeHost,
@@ -180,10 +182,7 @@ public:
                                 int32_t genericIndex, const char* text);
     // Beats per minute of the host, else of the rack.
     float GetTempoBpm() const override;
-    const BLastTouchedParameter& GetLastTouchedParameter() const;
-    // Null puts the engine's own services back.
     BEngineServices& GetServices() const final { return services_ != nullptr ? *services_ : *ownServices_; }
-    void SetServices(BEngineServices* services) { services_ = services; }
     // Hands work to the audio thread between two render blocks.
     BAudioTaskQueue& GetAudioTaskQueue() { return audioTaskQueue_; }
     // The calling thread renders for this engine (or a test says it does).
@@ -195,8 +194,6 @@ public:
     int32_t ComputeAutomationIdOffset(int32_t container) const;
     void DeselectZones(int32_t programIndex);
     int32_t GetVoiceCount() const { return voiceCount_; }
-    // Some loaded instrument has a tempo-synced effect of the kinds that carry a sync flag.
-    bool GetEffectFlagSummary() const;
     bool QueueBackgroundSampleLoad(BProgram* program);
 
     // --- Snapshot files. UI thread.
@@ -247,7 +244,6 @@ public:
     void SetCurrentGroup(int32_t index, int32_t group, bool on) { voiceRender_.SetCurrentGroup(index, group, on); }
     float GetSampleRate() const { return voiceRender_.GetSampleRate(); }
     virtual void SetSampleRate(float rate);
-    float GetSampleRateRatio(const BSample& sample) const;
     void SetPreviewVolume(float volume) { voiceRender_.SetPreviewVolume(volume); }
 
     // --- Block render (BRenderPipeline) and its hooks.
@@ -260,9 +256,6 @@ public:
     void RenderTestToneAndClick(bool overwrite, int32_t frames) { pipeline_.RenderTestToneAndClick(overwrite, frames); }
     void UpdateDataCollectors(int32_t slot) override;
     void RunPreviewVoice() override;
-    // Apart, so that the hook's look at the request sets none of them up.
-    [[gnu::noinline]] void StartPreviewVoice(int32_t state);
-    [[gnu::noinline]] void StopPreviewVoice();
     void InjectKeyboardEvents() override;
     virtual void CollectInstrumentMeters();
     void AdvanceMeters() override;
@@ -320,8 +313,6 @@ public:
                               int32_t genericIndex, int32_t parameterId, int32_t gesture, int32_t hostArgument);
     void RebuildAutomationLists(int32_t slot) { automation_.RebuildLists(slot); }
     void DispatchHostAutomation(int32_t id, float value) { automation_.DispatchHost(id, value); }
-    // What the host's parameter setter calls.
-    void ApplyHostParameter(int32_t index, float value) { DispatchHostAutomation(index, value); }
 
     // --- Event stage.
     void QueueMidiEvent(int32_t status, int32_t data1, int32_t data2, int32_t port, int32_t time,
@@ -406,21 +397,6 @@ public:
     bool SaveOutputConfiguration(const BPath& path);
     OutputBusInfo GetOutputBusInfo(int32_t bus) const;
 
-    // --- Slices (BZoneEditor). -1 refuses, 0 otherwise.
-    int32_t SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, int32_t mode);
-    int32_t SetZoneFixedGridUnit(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator);
-    int32_t SetZoneTimeSignature(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator);
-    int32_t SetZoneTempo(int32_t programIndex, int32_t zoneIndex, float tempo);
-    int32_t SetZoneLength(int32_t programIndex, int32_t zoneIndex, int32_t bars, int32_t beats, int32_t ticks);
-    int32_t GetZoneTimeSignature(int32_t programIndex, int32_t zoneIndex, int32_t& numerator, int32_t& denominator);
-    int32_t GetZoneTempo(int32_t programIndex, int32_t zoneIndex, float& tempo);
-    void MoveSlice(int32_t programIndex, int32_t zoneIndex, int32_t slice, int32_t position, bool keepOrder);
-    void SelectSlices(int32_t programIndex, int32_t zoneIndex, int32_t slice, int32_t kind);
-    void ToggleSliceMute(int32_t programIndex, int32_t zoneIndex, int32_t slice);
-    void SetZoneSelectionStart(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap);
-    void SetZoneSelectionLength(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap);
-    void SetZoneCursor(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool snap);
-
     // --- Change flags (BChangeFlags).
     bool IsParameterChanged(int32_t programIndex, int32_t id) const final;
     // Once per interface tick.
@@ -438,17 +414,6 @@ public:
     std::shared_ptr<void> ConnectMultiNameListener(MultiNameListener callback);
     void SetMultiName(const std::string& name) final;
     std::string GetMultiName() const final;
-
-    // --- Zones (BZoneEditor).
-    static void NormalizeZoneRange(int16_t& low, int16_t& high, int16_t& lowFade, int16_t& highFade, eZonePar which);
-    // An empty callback changes nothing.
-    void SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, eZonePar which, int32_t value, bool applyNow,
-                           ZoneRangeCallback onChange);
-    // 0, or -1 when the zone has no sample (or is missing).
-    int32_t SetZoneSampleStart(int32_t programIndex, int32_t zoneIndex, int32_t start, bool noReload, bool snap);
-    int32_t SetZoneSampleEnd(int32_t programIndex, int32_t zoneIndex, int32_t endOffset, bool noReload, bool snap);
-    int32_t SetZoneSampleStartModRange(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool noReload,
-                                       bool clampToLength);
 
     // --- Undo steps and edit notifications (BUndoRecorder).
     // Program index 8192 and above, or negative: the multi.
@@ -514,23 +479,6 @@ public:
     bool HasHostInterface() const override { return GetHostInterface() != nullptr; }
     BSlotOperations& SlotOperations() final { return *slotOps_; }
     const BSlotOperations& SlotOperations() const { return *slotOps_; }
-
-    // --- Sample editor (BZoneEditor). An edit writes a new WAV file beside the sample.
-    int32_t ApplySampleEdit(int32_t programIndex, int32_t zoneIndex, int32_t operation);
-    bool PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool duplicate);
-    int32_t CopySampleSelection(int32_t programIndex, int32_t zoneIndex);
-    int32_t DuplicateSampleSelection(int32_t programIndex, int32_t zoneIndex);
-    int32_t CropSample(int32_t programIndex, int32_t zoneIndex);
-    int32_t DeleteSampleSelection(int32_t programIndex, int32_t zoneIndex, bool cut);
-    void RemoveDCFromSamples(int32_t programIndex, int32_t zoneIndex);
-    int32_t GetSampleEditHistory(int32_t programIndex, int32_t zoneIndex, std::vector<std::string>& names);
-    void StepSampleEditHistory(int32_t programIndex, int32_t zoneIndex, int32_t step);
-    bool IsZoneOnEditTab(int32_t programIndex, int32_t zoneIndex) const;
-    int32_t ResetZoneSampleView(int32_t programIndex, int32_t zoneIndex);
-    int32_t RemoveZoneSlices(int32_t programIndex, int32_t zoneIndex, bool flaggedOnly);
-    void ReadZoneLoopsFromFile(int32_t programIndex, int32_t zoneIndex);
-    int32_t ReapplyDFDSettings(const BPath& samplePath, int32_t programIndex);
-    bool ExchangeZoneSample(int32_t programIndex, int32_t zoneIndex, const BPath& samplePath);
 
     // --- Slot headers. UI thread; a slot outside 0..63 or an empty one reads as nothing.
     bool GetSlotSoloMute(int32_t slot, bool& solo, bool& mute) const final;
@@ -627,11 +575,8 @@ private:
     BBackgroundLoadCounters loadCounters_;
     // The tempo the editing thread last rebuilt the instruments for; 0 none yet.
     float appliedTempoBpm_ = 0.0f;
-    struct EventStageDeleter {
-        void operator()(BEventStage* stage) const;
-    };
     static BEventStage* CreateEventStage(BEngine* engine);
-    std::unique_ptr<BEventStage, EventStageDeleter> eventStage_{CreateEventStage(this)};
+    std::unique_ptr<BEventStage> eventStage_{CreateEventStage(this)};
     BAutomationAssignments automation_{*this, rack_, locks_, audioTaskQueue_, render_, this};
     BVoiceRandom voiceRandom_;
     // The voice records, their copy blocks and the channel block ring; the stealing over them.
@@ -642,6 +587,7 @@ private:
     BStreamingControl streamingControl_;
     // The voice render and the voice ends; the block render and the event stage hold it.
     BVoiceRenderer voiceRender_{render_, voicePool_, streamingControl_, rack_};
+    BPreviewVoice previewVoice_{render_, voicePool_, voiceRender_, streamingControl_};
     std::atomic<int32_t> moduleSerial_{0};
     std::atomic<bool> uiNotificationPending_{false};
     std::unique_ptr<BChangeFlags> changeFlags_;
@@ -650,5 +596,4 @@ private:
     std::unique_ptr<BEngineEditFollowUps> editFollowUps_;
     std::unique_ptr<BUndoRecorder> undo_;
     std::unique_ptr<BSlotOperations> slotOps_;
-    std::unique_ptr<BZoneEditor> zoneEditor_;
 };

@@ -61,11 +61,6 @@ BEventStage* BEngine::CreateEventStage(BEngine* engine)
                             engine->locks_, engine->changeFlags_, *engine->scriptBridge_});
 }
 
-void BEngine::EventStageDeleter::operator()(BEventStage* stage) const
-{
-    delete stage;
-}
-
 // --- Voice pools.
 
 int32_t BEngine::PrepareVoicePools()
@@ -267,11 +262,6 @@ void BEngine::SetSampleRate(float rate)
     }
     // The scripts are not rebuilt: they read the engine rate whenever they
     // run, and a rebuild stops the engine, which would end every held note.
-}
-
-float BEngine::GetSampleRateRatio(const BSample& sample) const
-{
-    return sampler_voice::SampleRateRatio(sample, render_.sampleRate);
 }
 
 // --- Shutdown.

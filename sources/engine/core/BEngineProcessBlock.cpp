@@ -284,7 +284,7 @@ void BEngine::RemoveListeners(int32_t instrumentSlot, int32_t scriptSlot)
 
 void BEngine::HostParameterChanged(int32_t index, float value, int32_t /*source*/)
 {
-    ApplyHostParameter(index, value);
+    DispatchHostAutomation(index, value);
     hostBridge_->SetParameterValue(index, value);
 }
 

@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-const BLastTouchedParameter& BEngine::GetLastTouchedParameter() const { return slotOps_->LastTouched(); }
-
 bool BEngine::IsProgramSlotUsed(int32_t programIndex) const { return slotOps_->IsProgramSlotUsed(programIndex); }
 
 void BEngine::SetStatusText(const std::string& text) { slotOps_->Status().SetStatusText(text); }
@@ -74,8 +72,6 @@ int32_t BEngine::GetEditedProgram() const { return slotOps_->Status().GetEditedP
 void BEngine::SetEngineBusy(bool busy) { slotOps_->Status().SetEngineBusy(busy); }
 
 void BEngine::UpdateUsageFlag() { slotOps_->UpdateUsageFlag(); }
-
-bool BEngine::GetEffectFlagSummary() const { return slotOps_->GetEffectFlagSummary(); }
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventList.h"
+#include "engine/renderdata/BSamplerVoice.h"
 #include "engine/renderdata/BVoice.h"
 #include "engine/processing/VoiceModuleCopies.h"
 #include "engine/voices/BVoiceStealer.h"
@@ -298,8 +299,9 @@ bool BEngine::StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int
     voice->volumeRamp = voice->volume;
 
     if (!voice->isPreview && voice->sample != nullptr) {
-        const float ratio = voice->eventTune * GetSampleRateRatio(*voice->sample) * voice->sample->info.tuneFactor *
-                      GetMasterTuneRatio() * group->tune * program.tune * ReadLive(zone.zoneTune);
+        const float ratio = voice->eventTune * sampler_voice::SampleRateRatio(*voice->sample, render_.sampleRate) *
+                            voice->sample->info.tuneFactor * GetMasterTuneRatio() * group->tune * program.tune *
+                            ReadLive(zone.zoneTune);
         voice->pitchRatio = ratio * voice->keyTrackingRatio;
         voice->pitchFactor = 1.0f;
     }

@@ -2,6 +2,7 @@
 #include "engine/core/tests/BEngineTestAccess.h"
 
 #include "engine/core/BUIMessageQueue.h"
+#include "engine/editing/BSlotOperations.h"
 #include "engine/effects/BEffectCreation.h"
 #include "engine/machines/BTimeMachine3.h"
 #include "engine/machines/TM3ResourceManager.h"
@@ -31,7 +32,7 @@ TEST_F(EngineParameterWrite, RefusedIdsChangeNothing)
     for (int32_t id : {-1, 0, 1, 17, 479})
         EXPECT_EQ(Set(id, kValuePlain, BParameterCell::Float(0.1f)), kParameterWriteRefusedId) << id;
     EXPECT_FLOAT_EQ(program_->volume, volume);
-    EXPECT_EQ(engine_->GetLastTouchedParameter().touched.load(), 0);
+    EXPECT_EQ(engine_->SlotOperations().LastTouched().touched.load(), 0);
 
     // A write tells whether it stored anything.
     EXPECT_EQ(Set(411, kValuePlain, BParameterCell::Float(0.25f)), kParameterWriteDone);
@@ -43,7 +44,7 @@ TEST_F(EngineParameterWrite, RefusedIdsChangeNothing)
 
     // The last touched parameter.
     EXPECT_EQ(Set(412, kValuePlain, BParameterCell::Float(0.0f), 2, 1, 18), kParameterWriteDone);
-    const BLastTouchedParameter& last = engine_->GetLastTouchedParameter();
+    const BLastTouchedParameter& last = engine_->SlotOperations().LastTouched();
     EXPECT_EQ(last.touched.load(), 1);
     EXPECT_EQ(last.id.load(), 412);
     EXPECT_EQ(last.groupIndex.load(), 1);
@@ -345,7 +346,7 @@ public:
     void SetUp() override
     {
         ParameterAccessTest::SetUp();
-        engine_->SetServices(nullptr);
+        BEngineTestAccess::SetServices(*engine_, nullptr);
     }
 
     template <class Base>

@@ -245,14 +245,14 @@ TEST_F(AutomationAssignmentsTest, RemovingAScriptSlotDropsItsThreeRanges)
     // Keeping the valid ones: controls the script still declares stay
     // (3 knobs, no slider, 1 switch).
     DeclaringServices services;
-    engine_->SetServices(&services);
+    BEngineTestAccess::SetServices(*engine_, &services);
     while (Records().GetCount() > 0)
         ASSERT_TRUE(engine_->RemoveAutomation(0, -1, 0, -1, Records()[0].parameterId, kMidi, 1));
     for (const int32_t id : {1736, 1738, 1739, 4298, 6860, 6861})
         ASSERT_TRUE(engine_->AddAutomation(0, -1, 0, -1, id, kMidi, 1, false));
     engine_->RemoveScriptSlotAutomation(0, 2, true);
     EXPECT_EQ(ParameterIds(), (std::vector<int32_t>{1736, 1738, 6860}));
-    engine_->SetServices(nullptr);
+    BEngineTestAccess::SetServices(*engine_, nullptr);
 }
 
 TEST_F(AutomationAssignmentsTest, ScriptDeclaredAssignmentsGoWithTheirScript)

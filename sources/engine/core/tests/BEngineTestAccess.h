@@ -28,6 +28,8 @@ struct BEngineTestAccess {
     static uint32_t BackgroundLoadRequests(const BEngine& engine) { return engine.loadCounters_.Requests(); }
     static uint32_t BackgroundLoadOverflows(const BEngine& engine) { return engine.loadCounters_.Overflows(); }
     static BDYXResponse& MorphDisplay(BEngine& engine) { return engine.morphDisplay_.Get(); }
+    // Null puts the engine's own services back.
+    static void SetServices(BEngine& engine, BEngineServices* services) { engine.services_ = services; }
     static BZoneEditor& ZoneEditor(BEngine& engine) { return *engine.zoneEditor_; }
     static BAutomationAssignments& AutomationAssignments(BEngine& engine) { return engine.automation_; }
     static bool TakeRateChangedWhileRunning(BEngine& engine) { return engine.rateChangedWhileRunning_.exchange(false); }

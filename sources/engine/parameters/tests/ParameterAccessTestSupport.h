@@ -7,6 +7,7 @@
 
 #include "engine/core/BInstrument.h"
 #include "engine/control/BEngineServices.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParFX.h"
@@ -78,7 +79,7 @@ public:
         EngineTest::SetUp();
         SetThreads(1);
         engine_ = std::make_unique<BInstrument>(nullptr);
-        engine_->SetServices(&services_);
+        BEngineTestAccess::SetServices(*engine_, &services_);
         program_ = engine_->GetRack()->CreateProgram(kProgram);
         ASSERT_NE(program_, nullptr);
         for (int32_t i = 0; i < 3; ++i)

@@ -1,5 +1,6 @@
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/BEngineTestAccess.h"
+#include "engine/editing/BSlotOperations.h"
 #include "engine/units/BSoundObj.h"
 #include "engine/modulation/BGlide.h"
 #include "engine/modulation/BZEnvMod.h"
@@ -79,25 +80,25 @@ TEST_F(FinishLoad, EffectFlagSummaryFollowsSyncedEffects)
     BProgram& first = *Rack().CreateProgram(0);
     BProgram& second = *Rack().CreateProgram(3 * 128);
     engine_->FinishLoad(-1, false, -1, false);
-    EXPECT_FALSE(engine_->GetEffectFlagSummary());
+    EXPECT_FALSE(engine_->SlotOperations().GetEffectFlagSummary());
 
     // A kind without a sync flag never counts; a synced delay in a send slot
     // or a synced phaser on a bus of another slot does.
     PutEffect(first.sendEffects, 2, BParFX::kReverb);
     engine_->FinishLoad(-1, false, -1, false);
-    EXPECT_FALSE(engine_->GetEffectFlagSummary());
+    EXPECT_FALSE(engine_->SlotOperations().GetEffectFlagSummary());
 
     BParFX& delay = PutEffect(first.sendEffects, 4, BParFX::kDelay);
     engine_->FinishLoad(-1, false, -1, false);
-    EXPECT_FALSE(engine_->GetEffectFlagSummary());
+    EXPECT_FALSE(engine_->SlotOperations().GetEffectFlagSummary());
     delay.delay.timeSync.synced = true;
     engine_->FinishLoad(-1, false, -1, false);
-    EXPECT_TRUE(engine_->GetEffectFlagSummary());
+    EXPECT_TRUE(engine_->SlotOperations().GetEffectFlagSummary());
 
     delay.delay.timeSync.synced = false;
     PutEffect(second.buses[7].effects, 0, BParFX::kPhaser).phaser.speedSync.synced = true;
     engine_->FinishLoad(-1, false, -1, false);
-    EXPECT_TRUE(engine_->GetEffectFlagSummary());
+    EXPECT_TRUE(engine_->SlotOperations().GetEffectFlagSummary());
 }
 
 // The summary counts group insert chains too, and follows instruments out
@@ -109,22 +110,22 @@ TEST_F(FinishLoad, EffectFlagSummaryCountsGroupsAndGoesWithItsInstruments)
     const int32_t g = grouped.AddGroup();
     PutEffect(grouped.GetGroup(g)->insertEffects, 5, BParFX::kChorus).chorus.speedSync.synced = true;
     engine_->FinishLoad(-1, false, -1, false);
-    EXPECT_TRUE(engine_->GetEffectFlagSummary());
+    EXPECT_TRUE(engine_->SlotOperations().GetEffectFlagSummary());
     EXPECT_EQ(engine_->RemoveProgram(3 * 128), 0);
-    EXPECT_FALSE(engine_->GetEffectFlagSummary());
+    EXPECT_FALSE(engine_->SlotOperations().GetEffectFlagSummary());
 
     BProgram& bused = *Rack().CreateProgram(5 * 128);
     PutEffect(bused.buses[2].effects, 0, BParFX::kFlanger).flanger.speedSync.synced = true;
     engine_->UpdateUsageFlag();
-    EXPECT_TRUE(engine_->GetEffectFlagSummary());
+    EXPECT_TRUE(engine_->SlotOperations().GetEffectFlagSummary());
     EXPECT_EQ(engine_->ClearSlot(5), 0);
-    EXPECT_FALSE(engine_->GetEffectFlagSummary());
+    EXPECT_FALSE(engine_->SlotOperations().GetEffectFlagSummary());
 
     PutEffect(first.sendEffects, 1, BParFX::kDelay).delay.timeSync.synced = true;
     engine_->UpdateUsageFlag();
-    EXPECT_TRUE(engine_->GetEffectFlagSummary());
+    EXPECT_TRUE(engine_->SlotOperations().GetEffectFlagSummary());
     EXPECT_EQ(engine_->EraseMulti(), 0);
-    EXPECT_FALSE(engine_->GetEffectFlagSummary());
+    EXPECT_FALSE(engine_->SlotOperations().GetEffectFlagSummary());
 }
 
 TEST_F(FinishLoad, VoicePoolsFollowTheComputedCounts)

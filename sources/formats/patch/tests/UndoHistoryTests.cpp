@@ -3,6 +3,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/control/BEngineServices.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
@@ -282,10 +283,10 @@ TEST_F(UndoHistoryTest, EditsOnTheAudioThreadRecordNoStep)
     BProgram* program = LoadInstrument(0);
     ASSERT_NE(program, nullptr);
     program->modified = 0;
-    engine_->SetServices(&services);
+    BEngineTestAccess::SetServices(*engine_, &services);
     SetHighKey(0, 66);
     EXPECT_FALSE(engine_->UndoRedo(0, -1));
-    engine_->SetServices(nullptr);
+    BEngineTestAccess::SetServices(*engine_, nullptr);
     EXPECT_EQ(program->modified, 1);
     EXPECT_EQ(Store().GetStepCount(0), 0);
     EXPECT_FALSE(fs::exists(DataFolder() / "Undo_tmp.qzi"));

@@ -4,6 +4,7 @@
 // values are refused when the parser cannot read them; the table binds
 // nothing for pairs it does not hold.
 
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "tessaroui/frontend/Module.h"
 #include "tessaroui/frontend/ModuleHost.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
@@ -76,7 +77,7 @@ protected:
     {
         EngineTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(engine_test::MakeOneGroupEngine(engine_, program_));
-        engine_->SetServices(&touches_);
+        BEngineTestAccess::SetServices(*engine_, &touches_);
         host_.SetEngine(engine_.get());
         savedDisableUndo_ = BAppSettings::Get().disableUndo;
         BAppSettings::Get().disableUndo = false;
@@ -91,7 +92,7 @@ protected:
         panels_.clear();
         BUndoBufferStore::Instance().Clear();
         BAppSettings::Get().disableUndo = savedDisableUndo_;
-        engine_->SetServices(nullptr);
+        BEngineTestAccess::SetServices(*engine_, nullptr);
         engine_.reset();
         EngineTest::TearDown();
     }

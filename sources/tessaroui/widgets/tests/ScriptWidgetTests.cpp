@@ -6,6 +6,7 @@
 #include "WidgetTestParts.h"
 #include "WidgetTestSupport.h"
 
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "tessaroui/widgets/AutomationDropData.h"
 #include "tessaroui/widgets/BrowserFileDropData.h"
 #include "tessaroui/widgets/ScriptButton.h"
@@ -95,7 +96,7 @@ class ScriptWidgetTest : public WidgetTest {
 protected:
     void TearDown() override
     {
-        engine_->SetServices(nullptr);
+        BEngineTestAccess::SetServices(*engine_, nullptr);
         WidgetTest::TearDown();
     }
 
@@ -263,7 +264,7 @@ TEST_F(ScriptWidgetTest, SwitchIsPressedFromThePressUntilTheReleaseAndTakesTheBu
 
 TEST_F(ScriptWidgetTest, StateFontsFallBackFromTheStatesCodeToTheOffFontToTheDefault)
 {
-    engine_->SetServices(&services_);
+    BEngineTestAccess::SetServices(*engine_, &services_);
     auto* toggle = place(new AssembledScriptSwitch(), 40, 20);
     ScriptButton* button = toggle->GetButton();
     ASSERT_NE(button, nullptr);
@@ -316,7 +317,7 @@ TEST_F(ScriptWidgetTest, StateFontsFallBackFromTheStatesCodeToTheOffFontToTheDef
 
 TEST_F(ScriptWidgetTest, MenuAndButtonBindTheirOwnKindsFont)
 {
-    engine_->SetServices(&services_);
+    BEngineTestAccess::SetServices(*engine_, &services_);
     services_.fonts = {{52, 6}};
     auto* menu = static_cast<ScriptMenu*>(placeAt(new ScriptMenu(), {20, 10, 80, 30}));
     menu->BindFont(engine_.get(), 0, 1, 3, &ScriptWidgetTest::mapFont);

@@ -6,6 +6,7 @@
 #include "EngineTestSupport.h"
 #include "engine/core/BInstrument.h"
 #include "engine/control/BEngineServices.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
@@ -52,7 +53,7 @@ TEST_F(ScriptEventOpsRealTimeTest, EventBuiltinsNeedNoHeap)
 {
     AudioThreadServices services;
     auto engine = std::make_unique<BInstrument>(nullptr);
-    engine->SetServices(&services);
+    BEngineTestAccess::SetServices(*engine, &services);
     BProgram* program = engine->GetRack()->CreateProgram(0);
     ASSERT_NE(program, nullptr);
     ASSERT_EQ(program->AddGroup(), 0);
@@ -113,7 +114,7 @@ TEST_F(ScriptEventOpsRealTimeTest, EventBuiltinsNeedNoHeap)
     EXPECT_EQ(scope.count(), 0u);
     EXPECT_EQ(played, 20);
     program->GetZone(0)->SetSample(nullptr);
-    engine->SetServices(nullptr);
+    BEngineTestAccess::SetServices(*engine, nullptr);
 }
 
 // A script written as text that reads what the engine answers about itself
@@ -150,7 +151,7 @@ TEST_F(ScriptEventOpsRealTimeTest, EngineAnswersToScriptsNeedNoHeap)
     engine->RecompileScripts(0, false);
     ASSERT_EQ(slot.compileError, "");
     ASSERT_NE(program->GetScriptEngine(0), nullptr);
-    engine->SetServices(&services);
+    BEngineTestAccess::SetServices(*engine, &services);
 
     BEventStage& stage = engine->GetEventStage();
     testing_support::AllocationScope scope;
@@ -168,7 +169,7 @@ TEST_F(ScriptEventOpsRealTimeTest, EngineAnswersToScriptsNeedNoHeap)
     EXPECT_TRUE(engine->GetScriptBridge().GetScriptStatusText().TakeIfChanged(text));
     program->GetZone(0)->SetSample(nullptr);
     program->GetZone(1)->SetSample(nullptr);
-    engine->SetServices(nullptr);
+    BEngineTestAccess::SetServices(*engine, nullptr);
 }
 
 } // namespace script_event_ops_realtime_test

@@ -1,0 +1,94 @@
+// The sample editor's preview: a voice of its own, started and stopped by
+// the request the editor leaves in the render state.
+
+#include "engine/render/BPreviewVoice.h"
+
+#include "engine/patch/BLoop.h"
+#include "engine/patch/BSample.h"
+#include "engine/processing/BEngineRenderState.h"
+#include "engine/renderdata/BSamplerVoice.h"
+#include "engine/renderdata/BVoice.h"
+#include "engine/render/BVoiceRenderer.h"
+#include "engine/voices/BVoicePool.h"
+
+#include <algorithm>
+
+// Most blocks neither start nor stop the preview: they find out before the
+// work of either is set up.
+void BPreviewVoice::Run()
+{
+    using Request = BEngineRenderState::PreviewRequest;
+    const int32_t state = render_.preview.state.load(std::memory_order_acquire);
+    if (state == Request::kStop)
+        Stop();
+    else if (state == Request::kStart || state == Request::kStartWithMachine)
+        Start(state);
+}
+
+void BPreviewVoice::Stop()
+{
+    if (render_.preview.sample == nullptr)
+        return;
+    for (BVoice* voice = pool_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive()) {
+        if (!voice->isPreview)
+            continue;
+        if (voice->state != BVoice::kFadingOut && voice->state != BVoice::kStopped) {
+            voice->fadeDelay = 0;
+            voice->state = BVoice::kFadingOut;
+            voice->fadeTimeMs = 10.0f;
+            voice->fadeFramesLeft = -1;
+            voice->stopAfterFade = true;
+        }
+        break;
+    }
+}
+
+void BPreviewVoice::Start(int32_t state)
+{
+    using Request = BEngineRenderState::PreviewRequest;
+    Request& request = render_.preview;
+    BSample* sample = request.sample;
+    BVoice* voice = sample != nullptr && sample->IsDataResident() ? voices_.AcquireVoice()
+                                                                                                : nullptr;
+    // A stop that arrived meanwhile is kept.
+    int32_t expected = state;
+    if (voice == nullptr) {
+        request.state.compare_exchange_strong(expected, Request::kIdle, std::memory_order_acq_rel);
+        return;
+    }
+    voice->isPreview = true;
+    // The preview is none of the engine's counted voices; retiring it lowers nothing.
+    BEngineRenderState::LowerCount(render_.activeVoiceCount);
+    voice->sample = sample;
+    voice->blockCache.engine = &streaming_;
+    voice->blockCache.voice = voice;
+    // Reads go through cache buffers of its own, as any voice's; none free
+    // means no preview rather than one sharing another voice's buffers.
+    if (pool_.GetBlockCacheBuffer(0) != nullptr &&
+        !pool_.AssignBlockCacheBuffers(voice, sample->info.channelCount)) {
+        voices_.RetireVoice(voice);
+        request.state.compare_exchange_strong(expected, Request::kIdle, std::memory_order_acq_rel);
+        return;
+    }
+    voice->volume = voice->volumeRamp = voices_.GetPreviewVolume();
+    voice->position = std::max(request.startFrame, 0);
+    voice->positionFrac = 0.0;
+    // The sample plays at its own rate, untuned.
+    voice->pitchFactor = sampler_voice::SampleRateRatio(*sample, render_.sampleRate);
+    // No source machine of its own yet: the machine start plays through the sampler.
+    voice->previewUsesMachine = state == Request::kStartWithMachine;
+    if (request.loops != nullptr && request.loopIndex >= 0 && request.loopIndex < 8) {
+        voice->loops = request.loops;
+        voice->loopIndex = request.loopIndex;
+        const BLoop& loop = request.loops[request.loopIndex];
+        if (loop.mode != BLoop::kModeNone) {
+            voice->position = loop.liveStart;
+            voice->inLoop = true;
+        }
+    } else {
+        voice->loops = nullptr;
+        voice->loopIndex = 8;
+    }
+    voice->destination = request.destination;
+    request.state.compare_exchange_strong(expected, Request::kPlaying, std::memory_order_acq_rel);
+}

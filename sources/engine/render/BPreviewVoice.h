@@ -1,0 +1,31 @@
+#pragma once
+// The sample editor's preview voice, started and stopped once per block at
+// the editor's request.
+
+#include <cstdint>
+
+struct BEngineRenderState;
+struct BStreamingControl;
+class BVoicePool;
+class BVoiceRenderer;
+
+class BPreviewVoice {
+public:
+    BPreviewVoice(BEngineRenderState& render, BVoicePool& pool, BVoiceRenderer& voices, BStreamingControl& streaming)
+        : render_(render), pool_(pool), voices_(voices), streaming_(streaming)
+    {
+    }
+
+    // Audio thread, once per block.
+    void Run();
+
+private:
+    // Apart, so that the look at the request sets none of them up.
+    [[gnu::noinline]] void Start(int32_t state);
+    [[gnu::noinline]] void Stop();
+
+    BEngineRenderState& render_;
+    BVoicePool& pool_;
+    BVoiceRenderer& voices_;
+    BStreamingControl& streaming_;
+};
