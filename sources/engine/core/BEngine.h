@@ -157,8 +157,6 @@ public:
     void SetEngineDialogs(BEngineDialogs* dialogs) { engineDialogs_ = dialogs; }
     BEngineDialogs* GetEngineDialogs() const { return engineDialogs_; }
     void SetEditedSamplesCallback(EditedSamplesCallback callback) { editedSamplesCallback_ = callback; }
-    // Audio thread: the host swaps clocks only between two of its buffers.
-    const OV::AB::SyncedClock* GetCurrentHostClock() const;
 
     // --- Parameter access by id.
     // Never fails visibly: a parameter that does not apply reads as 0, "" or "applies".

@@ -81,6 +81,7 @@ BTransportRecord readBlockTiming(const OV::AB::SyncedClock* clock)
     return timing;
 }
 
+// Audio thread: the host swaps clocks only between two of its buffers.
 const OV::AB::SyncedClock* hostClockOf(const OV::AB::InterfaceBase* host)
 {
     return host != nullptr ? host->getMasterClock() : nullptr;
@@ -268,7 +269,7 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
 
 void BEngine::GenerateListenerEvents(int32_t frames)
 {
-    const double tempo = listenerTempo(*this, GetCurrentHostClock());
+    const double tempo = listenerTempo(*this, hostClockOf(GetHostInterface()));
     hostBridge_->GenerateListenerEvents(frames, voiceRender_.GetSampleRate(), tempo, locks_);
 }
 
@@ -287,8 +288,6 @@ void BEngine::HostParameterChanged(int32_t index, float value, int32_t /*source*
     DispatchHostAutomation(index, value);
     hostBridge_->SetParameterValue(index, value);
 }
-
-const OV::AB::SyncedClock* BEngine::GetCurrentHostClock() const { return hostClockOf(GetHostInterface()); }
 
 void BEngine::SetHostMode(int32_t mode) { hostBridge_->SetMode(mode); }
 

@@ -30,6 +30,8 @@ struct BEngineTestAccess {
     static BDYXResponse& MorphDisplay(BEngine& engine) { return engine.morphDisplay_.Get(); }
     // Null puts the engine's own services back.
     static void SetServices(BEngine& engine, BEngineServices* services) { engine.services_ = services; }
+    // What the audio thread reads the host's clock from.
+    static OV::AB::InterfaceBase* HostInterface(const BEngine& engine) { return engine.GetHostInterface(); }
     static BZoneEditor& ZoneEditor(BEngine& engine) { return *engine.zoneEditor_; }
     static BAutomationAssignments& AutomationAssignments(BEngine& engine) { return engine.automation_; }
     static bool TakeRateChangedWhileRunning(BEngine& engine) { return engine.rateChangedWhileRunning_.exchange(false); }

@@ -270,7 +270,7 @@ TEST_F(EngineTest, InstrumentAttachesItsHost)
         BInstrument instrument(&host);
         EXPECT_EQ(instrument.getInterface(), &host);
         EXPECT_EQ(instrument.getHostParameterCount(), 512);
-        EXPECT_EQ(instrument.GetCurrentHostClock(), host.getMasterClock());
+        EXPECT_EQ(BEngineTestAccess::HostInterface(instrument), &host);
         EXPECT_EQ(instrument.GetTempoBpm(), host.getMasterClock()->tempo);
         EXPECT_TRUE(host.getClipOutputs());
         EXPECT_FLOAT_EQ(host.getOverloadThreshold(), 85.0f);
