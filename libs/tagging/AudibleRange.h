@@ -13,6 +13,14 @@ namespace ov::tagging {
 inline constexpr float kAudibleLevelDb = -40.0f;
 inline constexpr size_t kLongestAudibleRange = 44100;
 
+// A peak-normalised signal that never moves from one value: a DC offset, not a
+// sound, so neither vector describes it.
+inline bool isPureOffset(const ov::dsp::aligned_vector& normalised)
+{
+    const auto [lowest, highest] = std::minmax_element(normalised.begin(), normalised.end());
+    return *highest - *lowest < ov::dsp::kFeatureEpsilon;
+}
+
 // (first, last): the segment runs from first up to but not including last.
 inline ov::dsp::index_range audibleRange(const ov::dsp::aligned_vector& envelope)
 {

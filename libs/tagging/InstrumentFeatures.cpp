@@ -109,7 +109,7 @@ size_t rootBand(aligned_vector x)
 
 aligned_vector instrumentFeatures(aligned_vector signal)
 {
-    if (!ov::dsp::normalize_peak(signal))
+    if (!ov::dsp::normalize_peak(signal) || isPureOffset(signal))
         return {};
     InstrumentFeatureContext context;
     const aligned_vector envelope = ov::dsp::follow_envelope(signal, 22050.0f, kEnvelopeAttackMs, kEnvelopeReleaseMs);

@@ -20,7 +20,7 @@ struct InstrumentFeatureContext {
     ov::dsp::dct_matrix dct;
 };
 
-// 30 values, or none for an empty or silent sample.
+// 30 values, or none for an empty or silent sample or a pure offset.
 ov::dsp::aligned_vector instrumentFeatures(ov::dsp::aligned_vector signal);
 
 ov::dsp::frame_list instrumentSpectra(InstrumentFeatureContext& context, const ov::dsp::aligned_vector& segment);

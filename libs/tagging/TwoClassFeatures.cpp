@@ -80,7 +80,7 @@ ov::dsp::frame_list contrastFrames(const TwoClassFeatureContext& context, const 
 aligned_vector twoClassFeatures(const aligned_vector& signal)
 {
     aligned_vector copy = signal;
-    if (!ov::dsp::normalize_peak(copy))
+    if (!ov::dsp::normalize_peak(copy) || isPureOffset(copy))
         return {};
     TwoClassFeatureContext context;
     const aligned_vector envelope = ov::dsp::follow_envelope(copy, 22050.0f, 0.01f, 20.0f);

@@ -67,8 +67,13 @@ TEST(FeatureVectors, LengthsForSoundsAndNoneForSilence)
         EXPECT_TRUE(ov::tagging::instrumentFeatures(quiet).empty());
         EXPECT_TRUE(ov::tagging::twoClassFeatures(quiet).empty());
     }
-    // The offset removal and the high-pass leave nothing of a constant.
-    EXPECT_TRUE(ov::tagging::drumFeatures(aligned_vector(5000, 0.5f)).empty());
+    // A pure offset is no sound: the drum vector's offset removal and high-pass
+    // leave nothing of it, and the other two see that it never moves.
+    for (float offset : {0.5f, -0.25f}) {
+        EXPECT_TRUE(ov::tagging::drumFeatures(aligned_vector(5000, offset)).empty());
+        EXPECT_TRUE(ov::tagging::instrumentFeatures(aligned_vector(5000, offset)).empty());
+        EXPECT_TRUE(ov::tagging::twoClassFeatures(aligned_vector(5000, offset)).empty());
+    }
 }
 
 // Silent but for the very last sample: the envelope reaches -40 dB at one index

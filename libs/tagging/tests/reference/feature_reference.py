@@ -206,6 +206,10 @@ def semitone_bands(spacing, bins, first, last, width):
 
 # --- instrument vector -----------------------------------------------------
 
+def pure_offset(x):
+    return x.max() - x.min() < EPS
+
+
 def audible_range(env):
     first, last = active_range(env, -40.0)
     if last - first + 1 > 44100:
@@ -215,7 +219,7 @@ def audible_range(env):
 
 def instrument_features(signal):
     x, sounding = normalize_peak(signal.astype(F32))
-    if not sounding:
+    if not sounding or pure_offset(x):
         return []
     env = follow_envelope(x, 0.01, 20.0)
     first, last = audible_range(env)
@@ -301,7 +305,7 @@ def instrument_features(signal):
 
 def two_class_features(signal):
     x, sounding = normalize_peak(signal.astype(F32))
-    if not sounding:
+    if not sounding or pure_offset(x):
         return []
     env = follow_envelope(x, 0.01, 20.0)
     first, last = audible_range(env)
