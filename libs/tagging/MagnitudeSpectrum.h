@@ -30,7 +30,6 @@ public:
     void process(const float* frame);
     aligned_vector spectrum() const { return magnitudes_; }
     const aligned_vector& magnitudes() const { return magnitudes_; }
-    const aligned_vector& window() const { return window_; }
     const aligned_vector& fftInput() const { return input_; }
 
 private:

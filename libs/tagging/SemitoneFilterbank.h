@@ -18,7 +18,6 @@ public:
     // `spectrum` holds at least the bin count of values.
     aligned_vector apply(const float* spectrum);
 
-    uint64_t bandCount() const { return bands_; }
     const aligned_vector& kernel(size_t band) const { return kernels_[band]; }
     // The spectrum position of a sparse band's first weight.
     int32_t start(size_t band) const { return starts_[band]; }

@@ -154,6 +154,24 @@ TEST(SemitoneFilterbank, SparseBandsCoverTheirThreeWidths)
         EXPECT_NEAR(bands[i], 1.0f, 1e-5f) << i;
 }
 
+// Dense bands weigh every bin, with no cut-off and no start positions.
+TEST(SemitoneFilterbank, DenseBandsSpanTheWholeSpectrum)
+{
+    ov::dsp::semitone_filterbank dense(0.67291259765625f, 16384, 60, 72, 440.0f, false, true, 0.25f);
+    ov::dsp::semitone_filterbank sparse(0.67291259765625f, 16384, 60, 72, 440.0f, true, true, 0.25f);
+    aligned_vector spectrum(16384, 0.0f);
+    for (size_t j = 0; j < spectrum.size(); ++j)
+        spectrum[j] = 1.0f + float(j % 7);
+    const aligned_vector denseBands = dense.apply(spectrum.data());
+    const aligned_vector sparseBands = sparse.apply(spectrum.data());
+    ASSERT_EQ(denseBands.size(), 13u);
+    for (size_t b = 0; b < 13; ++b) {
+        EXPECT_EQ(dense.kernel(b).size(), 16384u);
+        // Beyond three widths a Gaussian holds about 0.3 % of its weight.
+        EXPECT_NEAR(denseBands[b], sparseBands[b], 0.01f * sparseBands[b]) << b;
+    }
+}
+
 // A position at exactly three widths from the centre stays out: spacing 1 Hz,
 // centre 440 Hz, and a width factor that makes 3 sigma a whole number of Hz.
 TEST(SemitoneFilterbank, PositionAtExactlyThreeWidthsIsLeftOut)
