@@ -23,8 +23,8 @@ struct TwoClassFeatureContext {
     ov::dsp::spectral_contrast contrast;
 };
 
-// 16 values, or none for an empty or silent sample or a pure offset. The audible part is
-// bounded to 2 s as for the instrument vector.
+// 16 values, or none for an empty or silent sample or a pure offset. The
+// audible part is bounded to 2 s as for the instrument vector.
 ov::dsp::aligned_vector twoClassFeatures(const ov::dsp::aligned_vector& signal);
 
 ov::dsp::frame_list twoClassSpectra(TwoClassFeatureContext& context, const ov::dsp::aligned_vector& segment);

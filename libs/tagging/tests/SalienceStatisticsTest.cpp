@@ -29,8 +29,8 @@ TEST(SalienceStatistics, FrameSumsLoseAtMostFourAtEachEnd)
         size_t sums;
         size_t kept;
     };
-    for (const Case& c : {Case{1, 1}, Case{24, 24}, Case{25, 23}, Case{26, 24}, Case{27, 23}, Case{28, 24}, Case{29, 23},
-                          Case{30, 24}, Case{31, 23}, Case{33, 25}, Case{87, 79}}) {
+    for (const Case& c : {Case{1, 1}, Case{24, 24}, Case{25, 23}, Case{26, 24}, Case{27, 23}, Case{28, 24},
+                          Case{29, 23}, Case{30, 24}, Case{31, 23}, Case{33, 25}, Case{87, 79}}) {
         aligned_vector sums(c.sums);
         for (size_t i = 0; i < sums.size(); ++i)
             sums[i] = float(i);

@@ -61,28 +61,36 @@ TEST(RealFft, ForwardMatchesDirectDftAndInverseRestoresTheSignal)
     }
 }
 
-// Plans are shared per length across threads; each object has its own work memory.
+// Plans are made once per length, under a lock, for threads that ask at once;
+// each object has its own work memory. 991 points: a length no other test plans.
 TEST(RealFft, ObjectsOfOneLengthRunOnSeveralThreadsAtOnce)
 {
-    const aligned_vector x = randomSignal(882, 3);
-    ov::dsp::real_fft reference(882);
-    aligned_vector re(442), im(442);
-    reference.forward(x.data(), re.data(), im.data());
+    const aligned_vector x = randomSignal(991, 3);
+    std::vector<aligned_vector> results(4);
     std::vector<std::thread> threads;
-    std::vector<int> mismatches(4, 0);
-    for (int t = 0; t < 4; ++t) {
+    for (size_t t = 0; t < results.size(); ++t) {
         threads.emplace_back([&, t] {
             for (int repeat = 0; repeat < 20; ++repeat) {
-                ov::dsp::real_fft fft(882);
-                aligned_vector r(442), i(442);
-                fft.forward(x.data(), r.data(), i.data());
-                mismatches[size_t(t)] += r != re || i != im;
+                ov::dsp::real_fft fft(991);
+                aligned_vector re(496), im(496);
+                fft.forward(x.data(), re.data(), im.data());
+                re.insert(re.end(), im.begin(), im.end());
+                // A repeat that differs from the first leaves nothing to match.
+                if (repeat == 0)
+                    results[t] = re;
+                else if (re != results[t])
+                    results[t].clear();
             }
         });
     }
     for (std::thread& thread : threads)
         thread.join();
-    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+    ov::dsp::real_fft reference(991);
+    aligned_vector re(496), im(496);
+    reference.forward(x.data(), re.data(), im.data());
+    re.insert(re.end(), im.begin(), im.end());
+    for (const aligned_vector& result : results)
+        EXPECT_EQ(result, re);
 }
 
 TEST(HannWindow, FiveAndOnePoint)
