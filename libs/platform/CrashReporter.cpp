@@ -139,7 +139,8 @@ void onCrashSignal(int signal, siginfo_t* info, void*)
         return;
     }
     gCrashReporterThread.store(self);
-    const void* address = info != nullptr ? info->si_addr : nullptr;
+    // Only a fault the kernel raised has an address; a sent signal carries its sender there.
+    const void* address = info != nullptr && info->si_code > 0 ? info->si_addr : nullptr;
     const CrashReport& report = gCrashReport;
     bool fullWritten = false;
     if ((report.kinds & kCrashLogFull) != 0)

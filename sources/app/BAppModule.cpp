@@ -257,6 +257,8 @@ bool BAppModule::InitLibraries(bool userSettings)
     initStep(14, "crash reporter marked");
     crashReporterInstalled_ = true;
     initStep(15, "crash reporter");
+    OV::GP::setCrashMessageProgram(
+        (std::filesystem::path(platform::runningProgramPath()).parent_path() / "tessaro-crash-note").string());
     try {
         OV::GP::installCrashHandler(BApp::kProductName, OV::GP::kMiniDump);
     } catch (const std::exception& error) {

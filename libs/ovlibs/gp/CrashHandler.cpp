@@ -9,6 +9,7 @@
 
 #include <array>
 #include <clocale>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <locale.h>
@@ -24,6 +25,27 @@ constexpr const char* kCrashMessage =
     "A crashlog file has been created at the following location:\n\n{}\n\n"
     "Please provide this crashlog to the Orvelle technical support.\n\n"
     "Thank you for your cooperation!";
+
+std::string& crashMessageProgram()
+{
+    static std::string program;
+    return program;
+}
+
+// Only with a display, and only a program that can start: the crash path cannot ask.
+std::string usableMessageProgram()
+{
+    const char* display = std::getenv("DISPLAY");
+    const std::string& program = crashMessageProgram();
+    if (display == nullptr || *display == '\0' || program.empty())
+        return {};
+    std::error_code error;
+    const auto permissions = std::filesystem::status(program, error).permissions();
+    if (error || !std::filesystem::is_regular_file(program, error) ||
+        (permissions & std::filesystem::perms::owner_exec) == std::filesystem::perms::none)
+        return {};
+    return program;
+}
 
 std::filesystem::path crashBaseFolder()
 {
@@ -85,11 +107,14 @@ platform::CrashReport prepareCrashReport(const std::string& productName, const s
             c = '_';
     report.fullLogPath = (folder / std::filesystem::path(utf8ToWidePath(baseName + "-full.ovcrash"))).string();
     report.miniLogPath = (folder / std::filesystem::path(utf8ToWidePath(baseName + "-mini.ovcrash"))).string();
+    report.messageHelper = usableMessageProgram();
     report.message = fmt::format(kCrashMessage, productName, kinds == kFullDump ? report.fullLogPath : report.miniLogPath);
     report.header = version.empty() ? fmt::format("{} crash log\nStarted: {}\n\n", productName, dateTime)
                                     : fmt::format("{} {} crash log\nStarted: {}\n\n", productName, version, dateTime);
     return report;
 }
+
+void setCrashMessageProgram(const std::string& program) { crashMessageProgram() = program; }
 
 bool installCrashHandler(const std::string& productName, uint32_t kinds)
 {

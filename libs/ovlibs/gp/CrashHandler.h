@@ -17,6 +17,11 @@ namespace OV::GP {
 inline constexpr uint32_t kMiniDump = platform::kCrashLogMini;
 inline constexpr uint32_t kFullDump = platform::kCrashLogFull;
 
+// The program that shows the crash message (caption and message as its two
+// arguments) in a process of its own, used while a display is there; empty
+// (the default) or not executable: the message goes to standard error.
+void setCrashMessageProgram(const std::string& program);
+
 // Only the first call after an uninstall prepares and installs; always true.
 // Raises std::filesystem::filesystem_error when the crash folder cannot be
 // made, std::runtime_error when the local time is unknown.
