@@ -149,6 +149,21 @@ TEST(CrashHandler, ANullDereferenceLeavesTheLogsOfItsKindsAndDiesOfTheSignal)
     }
 }
 
+// Both kinds asked for and the full log cannot be written: no small log
+// either, and the message still names where the small one would be.
+TEST(CrashHandler, AFullLogThatFailsLeavesNoSmallLog)
+{
+    TempFolder home;
+    CrashChild child(home);
+    const int status = CrashChild::wait(child.start({"fullfails", "3"}));
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    const auto logs = crashLogs(child.crashFolder());
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_directory(logs[0])) << logs[0];
+    EXPECT_THAT(child.standardError(), HasSubstr("-mini.ovcrash\n\nPlease provide this crashlog"));
+}
+
 // While the first thread reports (blocked on a pipe as its log until the test
 // reads it), a second thread crashes: it waits for the first report to end the
 // process and writes nothing of its own.

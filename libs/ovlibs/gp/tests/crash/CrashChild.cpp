@@ -4,7 +4,7 @@
 //   second <kinds>    the same, with the small log a pipe the test reads: a second
 //                     thread crashes while the first one reports, and prints
 //                     "reporter <tid>" and "second <tid>" on standard output first
-//   nofolder          installs the handler where the crash folder cannot be made
+//   fullfails         both kinds, with a folder in the way of the full log
 
 #include "gp/CrashHandler.h"
 
@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -63,14 +62,11 @@ int main(int argc, char** argv)
     }
     if (mode == "second")
         return crashWithSecondThread(kinds);
-    if (mode == "nofolder") {
-        try {
-            OV::GP::installCrashHandler("Tessaro", kinds);
-        } catch (const std::filesystem::filesystem_error& error) {
-            std::printf("refused: %s\n", error.what());
-            return platform::isCrashReporterInstalled() ? 4 : 0;
-        }
-        return 5;
+    if (mode == "fullfails") {
+        platform::CrashReport report = OV::GP::prepareCrashReport("Tessaro", {}, kinds);
+        std::filesystem::create_directory(report.fullLogPath);
+        platform::installCrashReporter(report);
+        return readThroughNull();
     }
     return 2;
 }
