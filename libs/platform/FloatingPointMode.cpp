@@ -47,16 +47,13 @@ FloatingPointMode::FloatingPointMode() noexcept : savedControl_(controlRegister(
     // The audio thread calls this every buffer with the x87 unit untouched:
     // saving and loading its whole environment would change nothing there.
     x87Default_ = x87Control() == kX87DefaultControl && (x87Status() & kX87Flags) == 0;
-#endif
-    if (!x87Default_) {
-        std::fegetenv(&saved_);
-        // The default environment: all exceptions masked, round to nearest,
-        // flags clear.
-        std::fesetenv(FE_DFL_ENV);
+    if (x87Default_) {
+        _mm_setcsr(kAudioControlRegister);
+        return;
     }
-#ifdef TESSARO_HAS_MXCSR
-    _mm_setcsr(kAudioControlRegister);
 #endif
+    std::fegetenv(&saved_);
+    setAudioFloatingPointMode();
 }
 
 FloatingPointMode::~FloatingPointMode()
@@ -76,6 +73,17 @@ FloatingPointMode::~FloatingPointMode()
 #ifdef TESSARO_HAS_MXCSR
     _mm_setcsr(savedControl_);
 #endif
+}
+
+uint32_t setAudioFloatingPointMode() noexcept
+{
+    const int raised = std::fetestexcept(FE_ALL_EXCEPT);
+    // The default environment: all exceptions masked, round to nearest, flags clear.
+    std::fesetenv(FE_DFL_ENV);
+#ifdef TESSARO_HAS_MXCSR
+    _mm_setcsr(FloatingPointMode::kAudioControlRegister);
+#endif
+    return static_cast<uint32_t>(raised);
 }
 
 void enableDenormalFlushing() noexcept

@@ -31,6 +31,11 @@ private:
     bool x87Default_ = false;
 };
 
+// The audio mode for the calling thread from now on, with no way back: every
+// exception masked, round to nearest, flags cleared and the SSE register at
+// 0x9FC0. The exception flags raised before (FE_* bits) come back.
+uint32_t setAudioFloatingPointMode() noexcept;
+
 // Flush-to-zero and denormals-are-zero for the calling thread from now on.
 // Every render thread turns it on once when it starts, as the audio thread's
 // mode does per block: no core flushes denormals itself.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -28,6 +29,13 @@ void parkThreadForever()
 int parkedThreadCount()
 {
     return parkedThreads.load();
+}
+
+std::string runningProgramPath()
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : program.string();
 }
 
 } // namespace platform

@@ -15,6 +15,7 @@ namespace {
 
 // Two steps above normal, as the disk thread asks.
 constexpr int kThreadPriorityRaise = 2;
+constexpr int kLowestNiceValue = 19;
 std::atomic<bool> gThreadPriorityRefusalLogged{false};
 
 } // namespace
@@ -34,6 +35,14 @@ bool raiseThreadPriority(int32_t kernelThreadId)
         return true;
     if (!gThreadPriorityRefusalLogged.exchange(true))
         std::fprintf(stderr, "a worker thread keeps its normal priority: %s\n", std::strerror(errno));
+    return false;
+}
+
+bool setLowestThreadPriority(int32_t kernelThreadId)
+{
+    if (kernelThreadId > 0 && ::setpriority(PRIO_PROCESS, static_cast<id_t>(kernelThreadId), kLowestNiceValue) == 0)
+        return true;
+    std::fprintf(stderr, "Could not set thread priority! error: %d\n", kernelThreadId > 0 ? errno : ESRCH);
     return false;
 }
 

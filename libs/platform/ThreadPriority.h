@@ -15,4 +15,9 @@ int32_t currentKernelThreadId();
 // first refusal of the process is logged.
 bool raiseThreadPriority(int32_t kernelThreadId);
 
+// A background worker that must never hold up the others: the lowest nice
+// value the system has. On failure "Could not set thread priority! error: "
+// and the error number go to standard error.
+bool setLowestThreadPriority(int32_t kernelThreadId);
+
 } // namespace platform

@@ -12,6 +12,7 @@
 #include "formats/files/ContentFolders.h"
 #include "formats/files/FileStartSteps.h"
 #include "formats/files/UserFolders.h"
+#include "gp/CrashHandler.h"
 #include "gp/FeatureSwitches.h"
 #include "gp/LibraryStart.h"
 #include "gp/MessageBox.h"
@@ -163,7 +164,10 @@ bool BAppModule::init()
             program_->quit();
     });
 
-    InitLibraries();
+    if (!InitLibraries()) {
+        setExitCode(1);
+        return false;
+    }
     if (answers_->isQuitting()) {
         setExitCode(0);
         return false;
@@ -207,17 +211,20 @@ void BAppModule::exit(bool)
     platform::setConsoleMessageBoxAnswer({});
 }
 
-void BAppModule::InitLibraries(bool userSettings)
+bool BAppModule::InitLibraries(bool userSettings)
 {
     if (librariesStarted_)
-        return;
+        return true;
     userSettings_ = userSettings;
     initStep(1, "pure virtual call handler");
     platform::installPureCallHandler();
     initStep(2, "engine thread-local slot");
     AllocateEngineTlsSlot();
     initStep(3, "general-purpose library");
-    OV::GP::initLibrary(kModuleApplicationCode, BApp::kProductName);
+    if (!OV::GP::initLibrary(kModuleApplicationCode, BApp::kProductName)) {
+        fmt::print(stderr, "{}: the general-purpose library could not start\n", BApp::kProductName);
+        return false;
+    }
     initStep(4, "feature switches");
     InitFeatureSwitches();
     initStep(5, "windowing layer");
@@ -250,7 +257,14 @@ void BAppModule::InitLibraries(bool userSettings)
     initStep(14, "crash reporter marked");
     crashReporterInstalled_ = true;
     initStep(15, "crash reporter");
-    platform::installCrashReporter(BApp::kProductName);
+    OV::GP::setCrashMessageProgram(
+        (std::filesystem::path(platform::runningProgramPath()).parent_path() / "tessaro-crash-note").string());
+    try {
+        OV::GP::installCrashHandler(BApp::kProductName, OV::GP::kMiniDump);
+    } catch (const std::exception& error) {
+        // A run without crash logs is still a run.
+        fmt::print(stderr, "{}: no crash logs this run: {}\n", BApp::kProductName, error.what());
+    }
     initStep(16, "default files and folders");
     if (userSettings)
         BApp::PrepareDefaultFiles();
@@ -297,6 +311,7 @@ void BAppModule::InitLibraries(bool userSettings)
     StartDatabases();
     RegisterDatabaseFileTypes();
     librariesStarted_ = true;
+    return true;
 }
 
 void BAppModule::ExitLibraries()
@@ -381,7 +396,7 @@ void BAppModule::RunExitSteps()
     OV::UIA::exitWindowingLayer();
     exitStep(21, "crash reporter removed");
     if (crashReporterInstalled_)
-        platform::markCrashReporterRemoved();
+        OV::GP::uninstallCrashHandler();
     crashReporterInstalled_ = false;
     exitStep(22, "memory pools");
     if (started)

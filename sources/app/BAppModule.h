@@ -42,8 +42,9 @@ public:
 
     // The libraries alone (tools and tests): init's steps before the
     // application, on the thread that becomes the UI thread. Without
-    // userSettings the defaults stand and nothing is written back.
-    void InitLibraries(bool userSettings = true);
+    // userSettings the defaults stand and nothing is written back. False when
+    // the general-purpose library could not start (nothing else started then).
+    bool InitLibraries(bool userSettings = true);
     // exit's steps; nothing without InitLibraries.
     void ExitLibraries();
     bool LibrariesStarted() const { return librariesStarted_; }

@@ -1,12 +1,15 @@
 #include "gp/FeatureSwitches.h"
 
-#include "gp/RegistryBackEnd.h"
+#include "gp/Registry.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace OV::GP {
 
 namespace {
+
+constexpr int32_t kFeatureSwitchLimit = 1024;
 
 struct FeatureSwitchState {
     std::mutex mutex;
@@ -22,30 +25,38 @@ FeatureSwitchState& featureSwitchState()
 
 } // namespace
 
-void FeatureSwitches::load(const std::map<int32_t, std::string>& names)
+void FeatureSwitches::load(const std::string& subKey, const std::map<int32_t, std::string>& names)
 {
-    std::vector<std::string> byIndex;
-    for (const auto& [index, name] : names) {
-        if (index < 0)
-            continue;
-        if (size_t(index) >= byIndex.size())
-            byIndex.resize(size_t(index) + 1);
+    if (names.empty() || names.begin()->first < 0 || names.rbegin()->first >= kFeatureSwitchLimit)
+        return;
+    std::vector<std::string> byIndex(size_t(names.rbegin()->first) + 1);
+    for (const auto& [index, name] : names)
         byIndex[size_t(index)] = name;
-    }
-    readFromRegistry(byIndex);
+    readFromRegistry(subKey, byIndex);
 }
 
-void FeatureSwitches::readFromRegistry(const std::vector<std::string>& names)
+void FeatureSwitches::readFromRegistry(const std::string& subKey, const std::vector<std::string>& names)
 {
     FeatureSwitchState& state = featureSwitchState();
     std::lock_guard lock(state.mutex);
     if (state.read)
         return;
+    // Set even when the key cannot be read: the registry is asked once per run.
     state.read = true;
+    // The maker's key, opened as the maker-key opener of the settings layer does.
+    Registry key;
+    std::vector<Registry::ValueInfo> values;
+    if (!key.open("Software\\Orvelle\\" + subKey, Registry::KeyRead | Registry::KeyCurrentUser) ||
+        !key.listValues(values))
+        return;
     state.bits.assign(names.size(), false);
     for (size_t index = 0; index < names.size(); ++index) {
-        uint32_t value = 0;
-        state.bits[index] = !names[index].empty() && readRegistryUInt(names[index], 0, value, 0) && value != 0;
+        const std::string& name = names[index];
+        // The store finds names in any letter case; a switch takes only its own.
+        const bool listed = std::any_of(values.begin(), values.end(),
+                                        [&](const Registry::ValueInfo& value) { return value.name == name; });
+        uint32_t number = 0;
+        state.bits[index] = !name.empty() && listed && key.readDWord(name, number) && number != 0;
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The hidden feature switches: a few on/off flags read once per run from
 // values of the application's registry key, tested by index elsewhere. A
-// switch is on only when its value exists and is not 0. No user interface.
+// switch is on only when its value exists under exactly its name and is a
+// number other than 0. No user interface.
 
 #include <cstdint>
 #include <map>
@@ -12,11 +13,11 @@ namespace OV::GP {
 
 class FeatureSwitches {
 public:
-    // Index -> value name; the indices become positions of a name list.
-    static void load(const std::map<int32_t, std::string>& names);
-    // Reads the values of the open registry back end (user's key) once;
-    // later calls change nothing until reset.
-    static void readFromRegistry(const std::vector<std::string>& names);
+    // Index -> value name of the key "Software\\Orvelle\\<subKey>" of the
+    // current user. A negative index or one of 1024 and above reads nothing.
+    static void load(const std::string& subKey, const std::map<int32_t, std::string>& names);
+    // The names by index; read once, later calls change nothing until reset.
+    static void readFromRegistry(const std::string& subKey, const std::vector<std::string>& names);
     static void reset();
 };
 

@@ -1,11 +1,62 @@
 #include "gp/LibraryStart.h"
 
+#include "gp/FatalError.h"
+#include "gp/FileType.h"
+#include "gp/LogChannel.h"
+#include "gp/MessageBox.h"
+#include "gp/RegistryBackEnd.h"
+
+#include <exception>
+
 namespace OV::GP {
 
-// Nothing to gather or open yet: the library's parts start on first use.
-bool initLibrary(uint32_t, const char*) { return true; }
+namespace {
 
-// Nothing to end: the library starts no system component library.
-void exitLibrary() {}
+constexpr uint32_t kUnknownApplicationCode = 0x3F3F3F3F; // "????"
+
+bool libraryInitialised = false;
+uint32_t applicationCode = kUnknownApplicationCode;
+
+bool buildFileTypeTable() { return initFileTypeTable(); }
+
+} // namespace
+
+// OLE and COM have no counterpart here: their steps do nothing and succeed.
+LibraryStart::Step LibraryStart::steps_[] = {
+    buildFileTypeTable,
+};
+
+bool initLibrary(uint32_t code, const char* applicationName)
+{
+    if (libraryInitialised)
+        reportFatalError("init_gp", 56, nullptr);
+    applicationCode = code;
+    if (applicationName != nullptr)
+        setMessageBoxCaption(applicationName);
+    try {
+        for (LibraryStart::Step step : LibraryStart::steps_)
+            if (!step()) {
+                exitLibrary();
+                return false;
+            }
+    } catch (const std::exception&) {
+        exitLibrary();
+        return false;
+    }
+    libraryInitialised = true;
+    return true;
+}
+
+void exitLibrary()
+{
+    shutdownRegistry();
+    clearFileTypeTable();
+    setLogChannelSelection(0, {});
+    libraryInitialised = false;
+}
+
+bool isLibraryInitialised() { return libraryInitialised; }
+
+uint32_t libraryApplicationCode() { return applicationCode; }
 
 } // namespace OV::GP

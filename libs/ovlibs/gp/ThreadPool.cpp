@@ -1,35 +1,57 @@
 #include "gp/ThreadPool.h"
 
+#include <system_error>
+
 namespace OV::GP {
 
 ThreadPool::ThreadPool(uint32_t threads)
 {
-    for (uint32_t i = 0; i < threads; ++i)
-        threads_.emplace_back([this] { work(); });
+    try {
+        for (uint32_t i = 0; i < threads; ++i)
+            threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+        // Joinable threads must not outlive the half-built pool.
+        close();
+        throw;
+    }
 }
 
-ThreadPool::~ThreadPool()
+ThreadPool::~ThreadPool() { close(); }
+
+std::unique_ptr<ThreadPool> ThreadPool::create(uint32_t threads)
+{
+    try {
+        return std::make_unique<ThreadPool>(threads);
+    } catch (const std::system_error&) {
+        return nullptr;
+    }
+}
+
+void ThreadPool::close() noexcept
 {
     {
-        std::unique_lock lock(mutex_);
-        idle_.wait(lock, [this] { return unfinished_ == 0; });
+        std::lock_guard lock(mutex_);
         closing_ = true;
     }
     wake_.notify_all();
+    // Each worker leaves once the queue is empty and its task has returned.
     for (std::thread& thread : threads_)
         thread.join();
 }
 
-void ThreadPool::submit(std::function<void()> task)
+bool ThreadPool::submit(std::function<void()> task)
 {
     if (!task)
         throw std::bad_function_call();
     {
         std::lock_guard lock(mutex_);
+        if (closing_)
+            return false;
         tasks_.push_back(std::move(task));
         ++unfinished_;
     }
     wake_.notify_one();
+    return true;
 }
 
 bool ThreadPool::waitIdle(std::chrono::milliseconds limit)

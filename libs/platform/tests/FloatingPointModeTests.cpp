@@ -70,18 +70,35 @@ TEST(FloatingPointMode, ACallerInTheDefaultModeGetsItsFlagsBack)
     std::feclearexcept(FE_ALL_EXCEPT);
 }
 
-} // namespace
-
-TEST(FloatingPointMode, DenormalFlushingHoldsForTheThreadThatAsks)
+// For good, as the audio callback asks it: a denormal operand reads as zero,
+// an underflowing result is flushed, and the flags raised before come back.
+TEST(FloatingPointMode, TheAudioModeReadsADenormalAsZero)
 {
-    // A fresh thread starts with the default mode, so the caller's stays untouched.
-    std::thread([] {
-        volatile float tiny = 1e-39f; // denormal
-        volatile float small = 1e-30f;
-        EXPECT_NE(tiny * 1.0f, 0.0f);
-        platform::enableDenormalFlushing();
-        EXPECT_EQ(tiny * 1.0f, 0.0f);       // inputs read as zero
-        EXPECT_EQ(small * 1e-10f, 0.0f);    // results flushed
-        EXPECT_EQ(small * 1.0f, 1e-30f);    // normal values untouched
-    }).join();
+    std::fenv_t caller;
+    std::fegetenv(&caller);
+    std::fesetround(FE_UPWARD);
+    std::feraiseexcept(FE_INEXACT);
+    volatile float denormal = 1e-40f;
+    volatile float large = 1e30f;
+    volatile float tiny = 1e-36f;
+    ASSERT_NE(denormal * large, 0.0f);
+    ASSERT_NE(tiny * 1e-5f, 0.0f);
+    const uint32_t raised = platform::setAudioFloatingPointMode();
+    const int flagsAfter = std::fetestexcept(FE_INEXACT);
+    const int roundingAfter = std::fegetround();
+    const float product = denormal * large;
+    const float underflow = tiny * 1e-5f;
+    std::fesetenv(&caller);
+    EXPECT_NE(raised & FE_INEXACT, 0u);
+    EXPECT_EQ(flagsAfter, 0);
+    EXPECT_EQ(roundingAfter, FE_TONEAREST);
+#if defined(__x86_64__) || defined(__i386__)
+    EXPECT_EQ(product, 0.0f);
+    EXPECT_EQ(underflow, 0.0f);
+#else
+    (void)product;
+    (void)underflow;
+#endif
 }
+
+} // namespace

@@ -51,4 +51,21 @@ TEST(ThreadPriority, NoThreadIsNoChange)
     EXPECT_EQ(NiceOf(platform::currentKernelThreadId()), before);
 }
 
+// Lowering needs no permission: the worker ends at nice 19, the caller stays.
+TEST(ThreadPriority, AWorkerSetToTheLowestRunsAtNice19)
+{
+    const int before = NiceOf(platform::currentKernelThreadId());
+    int after = 0;
+    std::thread thread([&] {
+        EXPECT_TRUE(platform::setLowestThreadPriority(platform::currentKernelThreadId()));
+        after = NiceOf(platform::currentKernelThreadId());
+    });
+    thread.join();
+    EXPECT_EQ(after, 19);
+    EXPECT_EQ(NiceOf(platform::currentKernelThreadId()), before);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(platform::setLowestThreadPriority(0));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr().rfind("Could not set thread priority! error: ", 0), 0u);
+}
+
 } // namespace thread_priority_tests

@@ -20,6 +20,8 @@ public:
     {
         setenv("XDG_CONFIG_HOME", (home_.path() / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (home_.path() / "data").c_str(), 1);
+        // The crash logs' folder too.
+        setenv("XDG_DOCUMENTS_DIR", (home_.path() / "Documents").c_str(), 1);
         module_.InitLibraries();
     }
     void TearDown() override { module_.ExitLibraries(); }

@@ -130,6 +130,37 @@ TEST(ProgramOnDisplay, TheFirstStartsNoteIsABoxOnTheDisplay)
     EXPECT_EQ(run.err().find("No settings were found"), std::string::npos) << run.err();
 }
 
+// A crash on a display: the program ends with its signal, and the message
+// where its crash log lies is a box of the crash note's own process, which
+// outlives it until the user presses Enter; nothing of it on the terminal.
+TEST(ProgramOnDisplay, ACrashsMessageIsABoxThatOutlivesTheProgram)
+{
+    std::string reason;
+    testing_support::XvfbServer* x = testing_support::sharedXvfbServer(reason);
+    if (x == nullptr)
+        GTEST_SKIP() << reason;
+    testing_support::TempFolder home;
+    ASSERT_TRUE(app_test::SaveEarlierRunSettings(home.path()));
+    ProgramRun run(home.path(), {app_test::PianoPath()}, ProgramRun::Input::kNone, "crash", {}, x->display());
+    std::string window;
+    app_test::WaitForMainWindow(run, *x, window);
+    EXPECT_EQ(run.Signal(SIGSEGV), -1);
+    EXPECT_EQ(run.WaitForEndingSignal(), SIGSEGV) << run.err();
+
+    std::string box;
+    ASSERT_TRUE(WaitFor([&] {
+        box = app_test::FindBox(*x);
+        return !box.empty();
+    })) << run.err();
+    EXPECT_TRUE(app_test::FindMainWindow(*x).empty());
+    EXPECT_EQ(run.err().find("has encountered a major problem"), std::string::npos) << "on the terminal: " << run.err();
+    EXPECT_TRUE(std::filesystem::exists(home.path() / "Documents" / "Orvelle" / "Tessaro" / "Crashlogs"));
+
+    ASSERT_EQ(x->run({"xdotool", "windowfocus", "--sync", box}), 0);
+    ASSERT_EQ(x->run({"xdotool", "key", "Return"}), 0);
+    EXPECT_TRUE(WaitFor([&] { return app_test::FindBox(*x).empty(); }));
+}
+
 TEST(ProgramOnDisplay, WithoutADisplayTheSameStartUsesTheTerminal)
 {
     testing_support::TempFolder home;

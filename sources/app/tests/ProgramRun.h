@@ -74,6 +74,7 @@ public:
     {
         std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (home / "config").string(),
                                         "XDG_DATA_HOME=" + (home / "data").string(),
+                                        "XDG_DOCUMENTS_DIR=" + (home / "Documents").string(),
                                         "JACK_NO_START_SERVER=1",
                                         "JACK_DEFAULT_SERVER=" + (jackServer.empty() ? "tessaro-no-such-server" : jackServer)};
         if (!display.empty())
@@ -166,6 +167,12 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return exited_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    }
+    // The signal that ended it within the limit; -1 otherwise.
+    int WaitForEndingSignal(std::chrono::seconds limit = std::chrono::seconds(30))
+    {
+        Wait(limit);
+        return exited_ && WIFSIGNALED(status_) ? WTERMSIG(status_) : -1;
     }
     int Signal(int signal, std::chrono::seconds limit = std::chrono::seconds(30))
     {

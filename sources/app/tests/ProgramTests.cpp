@@ -71,6 +71,32 @@ TEST(Program, PlaysTheNamedFileAndQuitsCleanlyOnEitherSignal)
     }
 }
 
+// A crash (here a SIGSEGV from outside while it plays) leaves the crash log
+// in the user's documents, tells where on standard error (no display) and
+// ends the program with the signal, as the shell sees it.
+TEST(Program, ACrashLeavesItsLogInTheDocumentsAndEndsWithTheSignal)
+{
+    testing_support::TempFolder home;
+    ProgramRun run(home.path(), {PianoPath()});
+    ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err();
+    EXPECT_EQ(run.Signal(SIGSEGV), -1) << run.err();
+    EXPECT_EQ(run.WaitForEndingSignal(), SIGSEGV) << run.err();
+
+    const std::filesystem::path folder = home.path() / "Documents" / "Orvelle" / "Tessaro" / "Crashlogs";
+    std::vector<std::filesystem::path> logs;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        logs.push_back(entry.path());
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_TRUE(logs[0].filename().string().ends_with(" - Tessaro-mini.ovcrash")) << logs[0];
+    std::ifstream in(logs[0]);
+    const std::string log(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(log.find("Signal: 11 (SIGSEGV)\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Stack trace:\n"), std::string::npos) << log;
+    EXPECT_NE(run.err().find("Tessaro has encountered a major problem and has been terminated."), std::string::npos)
+        << run.err();
+    EXPECT_NE(run.err().find(logs[0].string()), std::string::npos) << run.err();
+}
+
 // With an instrument loaded the quit stops the device, and the rack hears
 // it: nothing waits for a block that does not come (the program says at
 // exit when a wait ran out). The device chosen stays for the next start.
