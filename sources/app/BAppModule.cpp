@@ -323,7 +323,7 @@ void BAppModule::RunExitSteps()
         usageFlush_ = flushed.get_future();
         // Detached: a flush that never ends must not hold the exit.
         std::thread([flushed = std::move(flushed)]() mutable {
-            BUsageData::flushAtExit();
+            BUsageData::finishUsageData();
             flushed.set_value();
         }).detach();
     }

@@ -176,7 +176,7 @@
 *(.text._ZN10BParScript8ReadBodyERN2OV2GP6StreamEtP18PatchStreamContext)
 *(.text._ZN10BParScriptD1Ev)
 *(.text._ZN10BParScriptD2Ev)
-*(.text._ZN10BUsageData11flushAtExitEv)
+*(.text._ZN10BUsageData15finishUsageDataEv)
 *(.text._ZN10BUsageData17setGlobalPropertyERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE10UsageValue)
 *(.text._ZN10BUsageData4initERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES7_)
 *(.text._ZN10BUsageData5StateD1Ev)
