@@ -355,7 +355,7 @@ void BAppModule::RunExitSteps()
     exitStep(13, "message-box service");
     exitStep(14, "user settings");
     if (started && userSettings_)
-        SaveApplicationSettings();
+        WriteApplicationSettings(true);
     exitStep(15, "cached paths");
     ForgetUserFolders();
     ForgetContentFolders();
