@@ -8,6 +8,7 @@
 #include "engine/machines/SourceModeRanges.h"
 #include "memory/CodePageLock.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
+#include "formats/files/ApplicationFileTypes.h"
 #include "formats/files/BMonolith.h"
 #include "formats/files/ContentFolders.h"
 #include "formats/files/FileStartSteps.h"
@@ -231,6 +232,7 @@ void BAppModule::InitLibraries(bool userSettings)
     ovxml::initialize();
     initStep(8, "file types");
     OV::GP::initFileTypeTable();
+    RegisterApplicationFileTypes();
     initStep(9, "sound library");
     // A tool's reader may have started it with its own record already. No
     // factory: until step 10 installs the program's the library uses its
@@ -371,6 +373,7 @@ void BAppModule::RunExitSteps()
     exitStep(19, "sound library and file types");
     if (started) {
         OV::SOUND::shutdown();
+        UnregisterApplicationFileTypes();
         OV::GP::clearFileTypeTable();
     }
     exitStep(20, "XML, toolkit, windowing layer");
