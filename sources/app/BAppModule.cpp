@@ -354,6 +354,8 @@ void BAppModule::RunExitSteps()
     if (started)
         SaveAutoSettingsFile();
     exitStep(12, "file-dialog resources");
+    // The service ended with the application's loop (step 3): boxes from
+    // other threads need the loop to reach the display.
     exitStep(13, "message-box service");
     exitStep(14, "user settings");
     if (started && userSettings_)

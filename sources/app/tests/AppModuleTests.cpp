@@ -36,6 +36,16 @@ TEST(AppModule, StartUpRegistersTheSoundDocumentType)
     EXPECT_EQ(OV::GP::findFileTypeByExtension("qsd"), sound);
 }
 
+TEST(AppModule, StartUpRegistersTheApplicationsFileTypes)
+{
+    const OV::GP::FileType* qzi = OV::GP::findFileTypeByExtension("qzi");
+    ASSERT_NE(qzi, nullptr);
+    EXPECT_EQ(qzi->name(), "QZI File");
+    EXPECT_TRUE(OV::GP::FileKind::contains(qzi, OV::GP::FileKind::find("LibraryInstrument")));
+    // Script mouse areas filter their drops by this group.
+    EXPECT_NE(OV::GP::FileKind::find("Script Array"), nullptr);
+}
+
 TEST(AppModule, TheSoundLibraryKnowsTheProgramsRecord)
 {
     EXPECT_EQ(OV::SOUND::authoringApp().code, 2u);
