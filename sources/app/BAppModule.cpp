@@ -345,8 +345,8 @@ void BAppModule::RunExitSteps()
         DestroyModTargetNameRegistry();
         DestroyParameterNameRegistry();
     }
-    exitStep(9, "lookup maps and class names");
-    ClearFileLookupMaps();
+    exitStep(9, "container registry and class names");
+    ClearContainerRegistry();
     ClearFormControlClassNames();
     exitStep(10, "engine work buffers");
     DestroyEngineGlobals();
