@@ -27,9 +27,9 @@ struct Step {
     int64_t ns = 0;
 };
 
-Step open(const std::string& key) { return {Step::kTrack, key, 1, 0}; }
-Step close(const std::string& key) { return {Step::kTrack, key, 0, 0}; }
-Step wait(double seconds) { return {Step::kWait, "", 0, static_cast<int64_t>(seconds * kSecond)}; }
+Step openKey(const std::string& key) { return {Step::kTrack, key, 1, 0}; }
+Step closeKey(const std::string& key) { return {Step::kTrack, key, 0, 0}; }
+Step advance(double seconds) { return {Step::kWait, "", 0, static_cast<int64_t>(seconds * kSecond)}; }
 
 struct TimerCase {
     const char* what;
@@ -41,30 +41,30 @@ struct TimerCase {
 TEST(UsageTimers, OpenAndCloseAddWholeSecondsPerPeriod)
 {
     const std::vector<TimerCase> cases = {
-        {"close without open", {close("Panel:Master")}, {}, {}},
+        {"close without open", {closeKey("Panel:Master")}, {}, {}},
         {"nested: second close adds from the first open",
-         {open("Panel:Master"), wait(2.5), open("Panel:Master"), wait(1), close("Panel:Master")},
+         {openKey("Panel:Master"), advance(2.5), openKey("Panel:Master"), advance(1), closeKey("Panel:Master")},
          {},
          {"Panel:Master"}},
         {"nested, closed twice",
-         {open("Panel:Master"), wait(2.5), open("Panel:Master"), wait(1), close("Panel:Master"), wait(1),
-          close("Panel:Master")},
+         {openKey("Panel:Master"), advance(2.5), openKey("Panel:Master"), advance(1), closeKey("Panel:Master"), advance(1),
+          closeKey("Panel:Master")},
          {{"Panel:Master", 4}},
          {}},
         {"each period truncated by itself",
-         {open("Panel:Edit"), wait(1.6), close("Panel:Edit"), open("Panel:Edit"), wait(1.6), close("Panel:Edit")},
+         {openKey("Panel:Edit"), advance(1.6), closeKey("Panel:Edit"), openKey("Panel:Edit"), advance(1.6), closeKey("Panel:Edit")},
          {{"Panel:Edit", 2}},
          {}},
         {"under a second still creates the total",
-         {open("Content:7"), wait(0.9), close("Content:7")},
+         {openKey("Content:7"), advance(0.9), closeKey("Content:7")},
          {{"Content:7", 0}},
          {}},
         {"action 2 does nothing",
-         {{Step::kTrack, "Panel:Keyboard", 2, 0}, wait(3), close("Panel:Keyboard")},
+         {{Step::kTrack, "Panel:Keyboard", 2, 0}, advance(3), closeKey("Panel:Keyboard")},
          {},
          {}},
         {"a close too many does nothing",
-         {open("Panel:Outputs"), wait(1), close("Panel:Outputs"), wait(5), close("Panel:Outputs")},
+         {openKey("Panel:Outputs"), advance(1), closeKey("Panel:Outputs"), advance(5), closeKey("Panel:Outputs")},
          {{"Panel:Outputs", 1}},
          {}},
     };

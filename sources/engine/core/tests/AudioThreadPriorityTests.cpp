@@ -4,6 +4,7 @@
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/core/tests/EngineTestSupport.h"
+#include "engine/patch/BBank.h"
 
 #include <gtest/gtest.h>
 
