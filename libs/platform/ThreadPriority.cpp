@@ -1,5 +1,7 @@
 #include "platform/ThreadPriority.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -44,6 +46,29 @@ bool setLowestThreadPriority(int32_t kernelThreadId)
         return true;
     std::fprintf(stderr, "Could not set thread priority! error: %d\n", kernelThreadId > 0 ? errno : ESRCH);
     return false;
+}
+
+void CaptureAudioThreadPriority(AudioThreadPriority& record)
+{
+    constexpr int32_t kTimeCritical = 15;
+    int policy = SCHED_OTHER;
+    sched_param param{};
+    if (pthread_getschedparam(pthread_self(), &policy, &param) != 0) {
+        record.valid.store(false);
+        return;
+    }
+    int32_t priority = kTimeCritical;
+    if (policy != SCHED_FIFO && policy != SCHED_RR) {
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(currentKernelThreadId()));
+        if (nice == -1 && errno != 0) {
+            record.valid.store(false);
+            return;
+        }
+        priority = nice < -9 ? 2 : nice < 0 ? 1 : nice == 0 ? 0 : kTimeCritical;
+    }
+    record.priority.store(priority);
+    record.valid.store(true);
 }
 
 } // namespace platform

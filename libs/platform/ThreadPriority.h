@@ -3,9 +3,24 @@
 // (the engine's disk thread): two nice steps higher where the system permits
 // it. Real-time scheduling is for the audio card's thread alone.
 
+#include <atomic>
 #include <cstdint>
 
 namespace platform {
+
+// The audio thread's priority as its helpers follow it, on the scale 0 normal,
+// 1 and 2 above, 15 time critical. Written by the audio thread, read by others.
+struct AudioThreadPriority {
+    std::atomic<bool> valid{false};
+    std::atomic<int32_t> priority{0};
+};
+
+// Records the calling thread's priority: real-time scheduling is time critical,
+// a nice value below 0 is 1 (or 2 from -10 on), 0 is normal, and a thread below
+// normal is stored as time critical too, so that helpers never lag the thread
+// they serve. `valid` is false when the system did not tell. A system call:
+// once per audio thread, not per block.
+void CaptureAudioThreadPriority(AudioThreadPriority& record);
 
 // The calling thread's kernel id (what raiseThreadPriority takes).
 int32_t currentKernelThreadId();

@@ -1,5 +1,7 @@
 #include "usagedata/BUsageData.h"
 
+#include "usagedata/UsageTimeTracker.h"
+
 BUsageData::State& BUsageData::state()
 {
     static State instance;
@@ -25,7 +27,12 @@ void BUsageData::start()
     state().started = true;
 }
 
-void BUsageData::flushAtExit() {}
+void BUsageData::finishUsageData()
+{
+    UsageTimeTracker& tracker = UsageTimeTracker::instance();
+    for (const std::string& name : tracker.runningTimerNames())
+        tracker.stopTimer(name);
+}
 
 std::map<std::string, UsageValue> BUsageData::globalProperties()
 {

@@ -16,9 +16,10 @@ public:
     static void setGlobalProperty(const std::string& name, UsageValue value);
     static void init(const std::string& applicationKey, const std::string& startEvent);
     static void start();
-    // Sends what is pending and waits for the upload, at most 1000 ms; there
-    // is never anything to send, so it returns at once.
-    static void flushAtExit();
+    // The exit flush: every timer still running adds its open period to its
+    // total (and keeps running), then what is pending is sent, waiting at most
+    // 1000 ms; there is never anything to send, so it returns at once.
+    static void finishUsageData();
 
     static std::map<std::string, UsageValue> globalProperties();
     static std::string applicationKey();

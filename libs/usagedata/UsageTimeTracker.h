@@ -1,17 +1,46 @@
 #pragma once
-// The process-wide collection point of usage facts. Only the counters that
-// the engine feeds today are here; timers and metrics come with usage data.
+// The process-wide collection point of usage facts: plain counters, and named
+// timers that add the whole seconds between a key's first open and its last
+// close to that key's total.
 
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
 
 class UsageTimeTracker {
 public:
+    // Nanoseconds of a monotonic clock.
+    using Clock = int64_t (*)();
+    static int64_t steadyNanoseconds();
+
+    // The steady clock's; tests give a tracker a clock of their own.
+    explicit UsageTimeTracker(Clock clock = &steadyNanoseconds) : clock_(clock) {}
+    UsageTimeTracker(const UsageTimeTracker&) = delete;
+    UsageTimeTracker& operator=(const UsageTimeTracker&) = delete;
+
     static UsageTimeTracker& instance()
     {
         static UsageTimeTracker tracker;
         return tracker;
     }
+
+    // on 1 opens the key's timer (again), on 0 closes it; any other value
+    // does nothing. Only the close that matches the first open adds its period.
+    void trackTime(const std::string& name, int on);
+    // Panels 0 to 4 (UsagePanelKey); another index does nothing.
+    void trackPanelTime(int panelIndex, int on);
+    // "Content:" and the id in decimal digits.
+    void trackContentTime(uint32_t productId, int on);
+    // Adds the running period of the key to its total, the period truncated to
+    // whole seconds; the timer keeps running. Nothing for a key not running.
+    void stopTimer(const std::string& name);
+
+    // Snapshots, in key order: the totals, and the keys of running timers.
+    std::map<std::string, uint64_t> accumulatedSeconds() const;
+    std::vector<std::string> runningTimerNames() const;
 
     // One more instrument host was constructed.
     void countInstance() { ++instanceCount_; }
@@ -59,7 +88,18 @@ public:
 private:
     static constexpr int32_t kSettingKeys = 16;
 
-    UsageTimeTracker() = default;
+    struct RunningTimer {
+        int64_t startNs = 0;
+        int64_t refCount = 0;
+    };
+
+    void stopTimerLocked(const std::string& name);
+
+    const Clock clock_;
+    // The UI thread, the loading threads and the exit flush open and close timers.
+    mutable std::mutex timerMutex_;
+    std::map<std::string, RunningTimer> runningTimers_;
+    std::map<std::string, uint64_t> accumulatedSeconds_;
 
     std::atomic<int32_t> blockSize_{0};
     std::atomic<uint32_t> sampleRate_{0};
@@ -72,3 +112,7 @@ private:
     std::atomic<uint64_t> snapshotSaveCount_{0};
     std::atomic<int32_t> settingValues_[kSettingKeys] = {};
 };
+
+// The timer key of panel 0 to 4: "Panel:Outputs", "Panel:Master",
+// "Panel:Keyboard", "Panel:Quickload", "Panel:Edit".
+const std::string& UsagePanelKey(int panelIndex);

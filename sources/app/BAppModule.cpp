@@ -8,6 +8,7 @@
 #include "engine/machines/SourceModeRanges.h"
 #include "memory/CodePageLock.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
+#include "formats/files/ApplicationFileTypes.h"
 #include "formats/files/BMonolith.h"
 #include "formats/files/ContentFolders.h"
 #include "formats/files/FileStartSteps.h"
@@ -238,6 +239,7 @@ bool BAppModule::InitLibraries(bool userSettings)
     ovxml::initialize();
     initStep(8, "file types");
     OV::GP::initFileTypeTable();
+    RegisterApplicationFileTypes();
     initStep(9, "sound library");
     // A tool's reader may have started it with its own record already. No
     // factory: until step 10 installs the program's the library uses its
@@ -338,7 +340,7 @@ void BAppModule::RunExitSteps()
         usageFlush_ = flushed.get_future();
         // Detached: a flush that never ends must not hold the exit.
         std::thread([flushed = std::move(flushed)]() mutable {
-            BUsageData::flushAtExit();
+            BUsageData::finishUsageData();
             flushed.set_value();
         }).detach();
     }
@@ -358,8 +360,8 @@ void BAppModule::RunExitSteps()
         DestroyModTargetNameRegistry();
         DestroyParameterNameRegistry();
     }
-    exitStep(9, "lookup maps and class names");
-    ClearFileLookupMaps();
+    exitStep(9, "container registry and class names");
+    ClearContainerRegistry();
     ClearFormControlClassNames();
     exitStep(10, "engine work buffers");
     DestroyEngineGlobals();
@@ -367,10 +369,12 @@ void BAppModule::RunExitSteps()
     if (started)
         SaveAutoSettingsFile();
     exitStep(12, "file-dialog resources");
+    // The service ended with the application's loop (step 3): boxes from
+    // other threads need the loop to reach the display.
     exitStep(13, "message-box service");
     exitStep(14, "user settings");
     if (started && userSettings_)
-        SaveApplicationSettings();
+        WriteApplicationSettings(true);
     exitStep(15, "cached paths");
     ForgetUserFolders();
     ForgetContentFolders();
@@ -386,6 +390,7 @@ void BAppModule::RunExitSteps()
     exitStep(19, "sound library and file types");
     if (started) {
         OV::SOUND::shutdown();
+        UnregisterApplicationFileTypes();
         OV::GP::clearFileTypeTable();
     }
     exitStep(20, "XML, toolkit, windowing layer");

@@ -67,7 +67,7 @@ bool BApp::OpenLoop()
                    display);
     if (onDisplay_) {
         platform::enableDisplayMessageBoxes();
-        BMessage::initMessageBoxService(std::this_thread::get_id(), kProductName);
+        BMessage::StartService(std::this_thread::get_id(), kProductName);
     }
     // What was said before the display opened, on it (or on the terminal when it cannot be reached).
     OV::GP::showHeldMessageBoxes();
@@ -79,7 +79,7 @@ void BApp::CloseLoop()
     if (!loopOpen_)
         return;
     if (onDisplay_) {
-        BMessage::stopMessageBoxService();
+        BMessage::DestroyMessageService();
         platform::disableDisplayMessageBoxes();
         onDisplay_ = false;
     }

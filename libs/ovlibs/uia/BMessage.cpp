@@ -122,7 +122,7 @@ int32_t waitingRequesterCount()
     return message_box_service::requesters;
 }
 
-void initMessageBoxService(std::thread::id guiThread, const char* caption)
+void StartService(std::thread::id guiThread, const char* caption)
 {
     namespace service = message_box_service;
     OV::GP::setMessageBoxCaption(caption);
@@ -135,7 +135,7 @@ void initMessageBoxService(std::thread::id guiThread, const char* caption)
     OV::GP::setMessageBoxHandler(service::handleGpBox);
 }
 
-void stopMessageBoxService()
+void DestroyMessageService()
 {
     namespace service = message_box_service;
     OV::GP::setMessageBoxHandler({});

@@ -24,10 +24,10 @@ int32_t ShowMessageBoxInGuiThread(std::string_view caption, std::string_view tex
                                   int32_t defaultButton);
 
 // The caption becomes the default caption of every box.
-void initMessageBoxService(std::thread::id guiThread, const char* caption);
+void StartService(std::thread::id guiThread, const char* caption);
 // Boxes are shown directly again afterwards. A requester still waiting gets
 // its default button.
-void stopMessageBoxService();
+void DestroyMessageService();
 
 // Requesters of other threads inside ShowMessageBox: the one being answered
 // and those waiting for their turn.

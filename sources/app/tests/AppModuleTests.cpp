@@ -8,6 +8,8 @@
 #include "app/AppFeatureSwitches.h"
 #include "app/StartTrace.h"
 #include "engine/parameters/ModuleTypeNames.h"
+#include "formats/files/BPath.h"
+#include "formats/files/MonolithIndex.h"
 #include "memory/CodePageLock.h"
 #include "gp/FeatureSwitches.h"
 #include "gp/FileType.h"
@@ -34,6 +36,16 @@ TEST(AppModule, StartUpRegistersTheSoundDocumentType)
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(sound->name(), "Sound");
     EXPECT_EQ(OV::GP::findFileTypeByExtension("qsd"), sound);
+}
+
+TEST(AppModule, StartUpRegistersTheApplicationsFileTypes)
+{
+    const OV::GP::FileType* qzi = OV::GP::findFileTypeByExtension("qzi");
+    ASSERT_NE(qzi, nullptr);
+    EXPECT_EQ(qzi->name(), "QZI File");
+    EXPECT_TRUE(OV::GP::FileKind::contains(qzi, OV::GP::FileKind::find("LibraryInstrument")));
+    // Script mouse areas filter their drops by this group.
+    EXPECT_NE(OV::GP::FileKind::find("Script Array"), nullptr);
 }
 
 TEST(AppModule, TheSoundLibraryKnowsTheProgramsRecord)
@@ -118,9 +130,14 @@ TEST_F(AppModuleRun, AGoodStartRunsEveryStepOfInitThenOfExitInOrder)
     ASSERT_NE(pictures, nullptr);
     EXPECT_EQ(pictures->nextId(), 50000);
     EXPECT_EQ(pictures->highestId(), 50000);
+    // A container a loaded patch referred to is forgotten at exit.
+    const BPath container("/tmp/library.qzx", false);
+    RegisterContainerPath(container, 5);
     trace_.steps.clear();
     module_.exit(true);
     EXPECT_EQ(trace_.steps, Steps(StartPhase::kExit, 1, 25));
+    uint64_t time = 0;
+    EXPECT_FALSE(FindKnownContainerFileTime(container, time));
     EXPECT_EQ(DynamicPictureRegistry::installed(), nullptr);
     EXPECT_EQ(module_.application(), nullptr);
     EXPECT_FALSE(module_.isRunning());

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,49 @@ TEST(Program, AnAbsentSavedMidiSenderIsNotTriedOrReported)
     ProgramRun list(home.path(), {"--list-devices"}, ProgramRun::Input::kNone, "list");
     EXPECT_EQ(list.Wait(), 0);
     EXPECT_NE(list.out().find("input \"Gone Keyboard\" (saved, not present)"), std::string::npos) << list.out();
+}
+
+// Every setting is written back when the program quits, in its stored form:
+// those it never read are written with their defaults, absurd stored numbers
+// come back within their encodings, and a tune beyond +-200 cents keeps 200.
+TEST(Program, WritesEverySettingBackWhenItQuits)
+{
+    testing_support::TempFolder home;
+    ASSERT_TRUE(app_test::StoreProgramSettings(home.path(), [](platform::SettingsStore& store, const std::string& key) {
+        store.set(key, "Locale", platform::SettingsValue::text("en"));
+        store.set(key, "masterTune", platform::SettingsValue::uint32(14000)); // an octave up
+        store.set(key, "masterVolume", platform::SettingsValue::uint32(3000));
+        store.set(key, "browserAuto_widthParameter", platform::SettingsValue::uint32(33));
+        store.set(key, "pitchBendRange", platform::SettingsValue::uint32(0x7FFFFFFFu));
+        store.set(key, "defaultVolume", platform::SettingsValue::uint32(0x80000000u));
+        store.set(key, "refToneVolume", platform::SettingsValue::uint32(0x80000000u));
+    }));
+    ProgramRun run(home.path(), {});
+    ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err();
+    ASSERT_EQ(run.Signal(SIGTERM), 0) << run.err();
+
+    const auto number = [&home](const char* name) { return app_test::StoredProgramNumber(home.path(), name); };
+    EXPECT_EQ(number("masterTune"), std::optional<uint64_t>(4000));
+    EXPECT_EQ(number("masterVolume"), std::optional<uint64_t>(3000));
+    EXPECT_EQ(number("browserAuto_widthParameter"), std::optional<uint64_t>(33));
+    EXPECT_EQ(number("pitchBendRange"), std::optional<uint64_t>(0x7FFFFFFFu));
+    EXPECT_EQ(number("defaultVolume"), std::optional<uint64_t>(0x80000000u));
+    EXPECT_EQ(number("refToneVolume"), std::optional<uint64_t>(0));
+    EXPECT_EQ(number("numSearchDBCustomFolders"), std::optional<uint64_t>(0));
+    for (const char* name : {"masterTempo", "metronomeVolume", "windowPos_Y", "automapToken5", "searchScopeInitializedX",
+                             "enableResourceAutoUpdate", "saveDlgMode", "numCPUs", "sampleMemoryBarrier"})
+        EXPECT_TRUE(number(name).has_value()) << name;
+    platform::SettingsStore store((home.path() / "config" / "Orvelle" / "registry" / "user.settings").string());
+    ASSERT_EQ(store.load(), platform::SettingsStore::LoadState::kLoaded);
+    for (const char* name : {"recentFileNameNr19", "lastBrowserPathFav_31", "lastBrowserPathFiles_009", "lastLoadPath",
+                             "ts2pMiniViewLastLoadedPatch"}) {
+        const platform::SettingsValue* value = store.find("Software\\Orvelle\\Tessaro Application", name);
+        ASSERT_NE(value, nullptr) << name;
+        EXPECT_EQ(value->bytes, "@") << name;
+    }
+    const platform::SettingsValue* author = store.find("Software\\Orvelle\\Tessaro Application", "defInstAuthor");
+    ASSERT_NE(author, nullptr);
+    EXPECT_EQ(author->bytes, "Tessaro");
 }
 
 // Without any MIDI system (no sequencer, no Jack server) the program says so

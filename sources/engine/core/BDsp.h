@@ -6,7 +6,7 @@
 #include "engine/core/BModBufferManager.h"
 #include "engine/renderdata/BRecordList.h"
 #include "engine/renderdata/BRecordList.h"
-#include "engine/patch/BLevelMeter.h"
+#include "dsp/BLevelMeter.h"
 #include "memory/BHeapMem.h"
 #include "memory/ZeroPageArray.h"
 

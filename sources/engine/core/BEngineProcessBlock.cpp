@@ -5,6 +5,7 @@
 #include "engine/core/BUndoRecorder.h"
 #include "engine/processing/BHostBridge.h"
 #include "engine/processing/BHostBufferCuts.h"
+#include "platform/ThreadPriority.h"
 
 #include "ab/AudioBlock.h"
 #include "ab/InterfaceBase.h"
@@ -18,6 +19,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <atomic>
 #include <limits>
 
 namespace {
@@ -26,6 +28,10 @@ using RS = BEngineRenderState;
 using OV::AB::MusicalPosition;
 
 constexpr double kTicksPerQuarter = MusicalPosition::kTicksPerQuarter;
+
+// Each engine's key, and the engine whose priority record this thread filled.
+std::atomic<uint64_t> gPriorityKeys{0};
+thread_local uint64_t tPriorityTakenFor = 0;
 constexpr int32_t kLastWholeQuarter = std::numeric_limits<int32_t>::max();
 int64_t ticksOf(const MusicalPosition& p) { return int64_t(p.beat) * int64_t(kTicksPerQuarter) + p.tick; }
 
@@ -153,6 +159,15 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
                 std::memset(outputs[h], 0, sizeof(float) * static_cast<size_t>(frames));
         block.inProcess.store(false, std::memory_order_release);
         return;
+    }
+
+    // A system call: once for each thread the host renders on, not per block.
+    // Thread ids come back after a thread ends, so the thread keeps the mark.
+    if (block.priorityKey == 0)
+        block.priorityKey = gPriorityKeys.fetch_add(1) + 1;
+    if (tPriorityTakenFor != block.priorityKey) {
+        tPriorityTakenFor = block.priorityKey;
+        platform::CaptureAudioThreadPriority(block.audioThreadPriority);
     }
 
     OV::AB::InterfaceBase* host = GetHostInterface();

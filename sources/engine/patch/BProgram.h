@@ -18,7 +18,7 @@
 #include "engine/units/BFXDataCollector.h"
 #include "engine/patch/BEngineObj.h"
 #include "engine/patch/BInsertBus.h"
-#include "engine/patch/BLevelMeter.h"
+#include "dsp/BLevelMeter.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BPoolVector.h"
 #include "engine/patch/BSnapshot.h"

@@ -5,7 +5,7 @@
 #include "engine/units/BFXDataCollector.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BInsertBus.h"
-#include "engine/patch/BLevelMeter.h"
+#include "dsp/BLevelMeter.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"

@@ -11,7 +11,7 @@
 // took what: the output is the same bit for bit for 1 to 16 threads.
 
 #include "engine/sync/BSpinCounter.h"
-#include "engine/patch/BLevelMeter.h"
+#include "dsp/BLevelMeter.h"
 #include "engine/processing/BChannelBuffer.h"
 #include "engine/processing/BKeyboardEventQueue.h"
 #include "memory/BHeapMem.h"

@@ -9,6 +9,7 @@
 #include "engine/processing/BEventList.h"
 #include "engine/processing/BHostBufferCuts.h"
 #include "engine/processing/BScriptListeners.h"
+#include "platform/ThreadPriority.h"
 
 #include <atomic>
 #include <cstdint>
@@ -55,6 +56,12 @@ struct BHostBlockState {
     EventRequest globalRequest;
     // What the last block posted for the scripts; a block starts it afresh.
     BEventList posted{kPostedEventCapacity};
+
+    // The audio thread's priority, for the helpers that follow it; taken
+    // once on each thread that renders this engine's blocks. The key, given
+    // at the first block, tells the engines apart on one thread.
+    platform::AudioThreadPriority audioThreadPriority;
+    uint64_t priorityKey = 0;
 
     // Host parameter values as the host last sent them.
     static constexpr int32_t kHostParameters = 512;

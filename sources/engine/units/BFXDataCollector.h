@@ -6,7 +6,7 @@
 // group, chain, position, effect kind) and reused for another place of the
 // same class once no panel uses it.
 
-#include "engine/patch/BLevelMeter.h"
+#include "dsp/BLevelMeter.h"
 
 #include <cstdint>
 

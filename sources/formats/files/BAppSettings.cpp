@@ -2,6 +2,7 @@
 
 #include "formats/files/BPath.h"
 #include "formats/files/DatabaseFolders.h"
+#include "formats/files/LibraryFolders.h"
 #include "formats/files/MakerRegistryKey.h"
 #include "formats/files/RecentFiles.h"
 #include "formats/files/UserFolders.h"
@@ -29,9 +30,10 @@ constexpr int32_t kWriteRoot = 0;
 constexpr const char* kApplicationName = "Tessaro Application";
 constexpr int32_t kDefaultSearchDbFolderCount = 100;
 
+// In double: a stored number may be any 32-bit value.
 float levelGain(int32_t value)
 {
-    return static_cast<float>(std::exp2((value - 3600) / 600.0));
+    return static_cast<float>(std::exp2((static_cast<double>(value) - 3600.0) / 600.0));
 }
 
 // The fixed text buffers hold 319 bytes; a longer text is cut at a character
@@ -71,14 +73,31 @@ std::string readPath(const char* key)
     return text;
 }
 
-void writeNumber(const char* key, int32_t value)
+// Each value is attempted on its own: a refused write loses that value only.
+void WriteSettingDWord(const char* key, int32_t value)
 {
     OV::GP::writeRegistryInt(key, value, kWriteRoot);
 }
 
-void writeText(const char* key, const std::string& text)
+void WriteSettingString(const char* key, const std::string& text)
 {
     OV::GP::writeRegistryString(key, text, kWriteRoot);
+}
+
+// Rounded half away from zero, limited to +-range, shifted by +range: a level
+// (600 steps an octave, range 3600) or a tuning (12000, range 2000) as stored.
+int32_t encodeLog2Setting(float value, double stepsPerOctave, double range)
+{
+    double offset = std::log2(static_cast<double>(value)) * stepsPerOctave;
+    offset = std::isnan(offset) ? 0.0 : std::clamp(offset, -range, range);
+    return static_cast<int32_t>(std::lround(offset + range));
+}
+
+// Truncated toward zero and kept within 32 bits, for a value that an absurd
+// stored number may have blown up.
+int32_t truncatedSetting(double value)
+{
+    return static_cast<int32_t>(std::clamp(value, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
 }
 
 void showSettingsMessage(const std::string& text, int32_t icon)
@@ -153,7 +172,7 @@ void BAppSettings::ResetToDefaults()
 
 float BAppSettings::GetPreviewGain() const
 {
-    return static_cast<float>(std::exp2(-previewVolume / 600.0));
+    return static_cast<float>(std::exp2(-static_cast<double>(previewVolume) / 600.0));
 }
 
 float BAppSettings::GetMetronomeGain() const
@@ -168,7 +187,7 @@ float BAppSettings::GetReferenceToneGain() const
 
 float BAppSettings::GetMasterTuneRatio() const
 {
-    return static_cast<float>(std::exp2((masterTune - 2000) / 12000.0));
+    return static_cast<float>(std::exp2((static_cast<double>(masterTune) - 2000.0) / 12000.0));
 }
 
 float BAppSettings::GetMasterVolumeGain() const
@@ -183,7 +202,7 @@ float BAppSettings::GetPitchBendOctaves() const
 
 float BAppSettings::GetDefaultVolumeGain() const
 {
-    return static_cast<float>(std::exp2(-defaultVolume / 600.0));
+    return static_cast<float>(std::exp2(-static_cast<double>(defaultVolume) / 600.0));
 }
 
 int32_t BAppSettings::GetMasterTempo() const
@@ -260,13 +279,13 @@ void LoadSearchDbCustomFolders()
     ApplyDatabaseFolders();
 }
 
-void SaveSearchDbCustomFolders()
+void WriteSearchDatabaseFolders()
 {
     const BAppSettings& settings = BAppSettings::Get();
     const auto count = static_cast<int32_t>(settings.searchDbCustomFolders.size());
-    writeNumber("numSearchDBCustomFolders", count);
     for (int32_t i = 0; i < count; ++i)
-        writeText(fmt::format("searchDBFolderCustom_{:04d}", i).c_str(), settings.searchDbCustomFolders[i]);
+        WriteSettingString(fmt::format("searchDBFolderCustom_{:04d}", i).c_str(), settings.searchDbCustomFolders[i]);
+    WriteSettingDWord("numSearchDBCustomFolders", count);
 }
 
 void OpenApplicationSettingsStore()
@@ -406,46 +425,61 @@ void StoreInstallFolderText()
         folder.IsEmpty() ? std::string() : fitTextBuffer(folder.ToString(BPath::kStyleSlash));
 }
 
-bool SaveApplicationSettings()
+bool WriteApplicationSettings(bool alsoLibraries)
 {
     if (OV::GP::registryBackEnd() == nullptr)
         return false;
     const BAppSettings& s = BAppSettings::Get();
 
-    writeText("waveEditorAppPath", s.waveEditorAppPath);
+    WriteSettingString("waveEditorAppPath", s.waveEditorAppPath);
     for (int32_t i = 0; i < BAppSettings::kBrowserHistory; ++i)
-        writeText(fmt::format("lastBrowserPathFiles_{:03d}", i).c_str(), s.lastBrowserPathFiles[i]);
-    writeNumber("idxLastBrowserPathFiles", s.idxLastBrowserPathFiles);
+        WriteSettingString(fmt::format("lastBrowserPathFiles_{:03d}", i).c_str(), s.lastBrowserPathFiles[i]);
+    WriteSettingDWord("idxLastBrowserPathFiles", s.idxLastBrowserPathFiles);
 
-#define TESSARO_WRITE_PATH(key) writeText(#key, s.key);
+#define TESSARO_WRITE_PATH(key) WriteSettingString(#key, s.key);
     TESSARO_APP_SETTING_PATHS(TESSARO_WRITE_PATH)
 #undef TESSARO_WRITE_PATH
 #define TESSARO_WRITE_FLAG(key, def, saved)                                                                            \
     if (saved)                                                                                                         \
-        writeNumber(#key, s.key ? 1 : 0);
+        WriteSettingDWord(#key, s.key ? 1 : 0);
     TESSARO_APP_SETTING_FLAGS(TESSARO_WRITE_FLAG)
 #undef TESSARO_WRITE_FLAG
 #define TESSARO_WRITE_NUMBER(key, def, low, high, saved)                                                               \
     if (saved)                                                                                                         \
-        writeNumber(#key, s.key);
+        WriteSettingDWord(#key, s.key);
     TESSARO_APP_SETTING_NUMBERS(TESSARO_WRITE_NUMBER)
 #undef TESSARO_WRITE_NUMBER
+    // The level and tuning values go from what the engine uses; the tune
+    // keeps +-200 cents, which the reader would take beyond.
+    WriteSettingDWord("masterTune", encodeLog2Setting(s.GetMasterTuneRatio(), 12000.0, 2000.0));
+    WriteSettingDWord("masterVolume", encodeLog2Setting(s.GetMasterVolumeGain(), 600.0, 3600.0));
+    WriteSettingDWord("refToneVolume", encodeLog2Setting(s.GetReferenceToneGain(), 600.0, 3600.0));
+    WriteSettingDWord("metronomeVolume", encodeLog2Setting(s.GetMetronomeGain(), 600.0, 3600.0));
+    WriteSettingDWord("pitchBendRange", truncatedSetting(static_cast<double>(s.GetPitchBendOctaves()) * 12.0 + 0.5));
 
-    writeText("defInstAuthor", s.defInstAuthor);
+    WriteSettingString("defInstAuthor", s.defInstAuthor);
     for (int32_t i = 0; i < BAppSettings::kRecentFiles; ++i)
-        writeText(fmt::format("recentFileNameNr{}", i).c_str(), s.recentFileNameNr[i]);
+        WriteSettingString(fmt::format("recentFileNameNr{}", i).c_str(), s.recentFileNameNr[i]);
     for (int32_t i = 0; i < BAppSettings::kBrowserFavourites; ++i)
-        writeText(fmt::format("lastBrowserPathFav_{:02d}", i).c_str(), s.lastBrowserPathFav[i]);
+        WriteSettingString(fmt::format("lastBrowserPathFav_{:02d}", i).c_str(), s.lastBrowserPathFav[i]);
     for (int32_t i = 0; i < BAppSettings::kAutomapTokens; ++i)
-        writeNumber(fmt::format("automapToken{}", i).c_str(), s.automapToken[i]);
+        WriteSettingDWord(fmt::format("automapToken{}", i).c_str(), s.automapToken[i]);
 
-    writeNumber("midiOutMode", s.midiOutMode);
-    writeNumber("browserAuto_widthParameter", s.browserAuto_widthParameter);
-    writeNumber("browserAuto_widthParameter", s.browserAuto_widthParameterList2);
-    writeNumber("numCPUs", s.numCPUs);
-    writeNumber("sampleMemoryBarrier", s.sampleMemoryBarrier);
+    WriteSettingDWord("midiOutMode", s.midiOutMode);
+    // One name for both lists' widths: the second list's wins.
+    WriteSettingDWord("browserAuto_widthParameter", s.browserAuto_widthParameter);
+    WriteSettingDWord("browserAuto_widthParameter", s.browserAuto_widthParameterList2);
+    WriteSettingDWord("numCPUs", s.numCPUs);
+    WriteSettingDWord("sampleMemoryBarrier", s.sampleMemoryBarrier);
 
-    SaveSearchDbCustomFolders();
+    WriteSearchDatabaseFolders();
+
+    if (alsoLibraries) {
+        for (const BLibraryInfo* library : ListLibraries())
+            library->StoreState();
+        ClearLibraryRegistry();
+        ReopenSettingsStore();
+    }
     return OV::GP::flushRegistry();
 }
 

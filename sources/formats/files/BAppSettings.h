@@ -101,8 +101,9 @@ class BPath;
     X(sampleSearchManual, false, true)                                                                                 \
     X(sampleSearchInteractive, false, true)
 
-// Numbers: X(key, default, lowest, highest, written back at exit); the limits are
-// applied after reading (kNoLimitLow/High: none).
+// Numbers: X(key, default, lowest, highest, written back at exit as they are);
+// the limits are applied after reading (kNoLimitLow/High: none). The level and
+// tuning values are written from their gains instead.
 #define TESSARO_APP_SETTING_NUMBERS(X)                                                                                 \
     X(lockStateLastBrowserPathFiles, 0, kNoLimitLow, kNoLimitHigh, true)                                               \
     X(recentFileCount, 0, 0, 20, true)                                                                                 \
@@ -114,11 +115,11 @@ class BPath;
     X(refTone, 69, 24, 120, true)                                                                                      \
     X(masterTempo, 120000, 20000, 400000, true)                                                                        \
     X(numAutomatableParameters, 64, kNoLimitLow, kNoLimitHigh, true)                                                   \
-    X(masterTune, 2000, kNoLimitLow, kNoLimitHigh, true)                                                               \
-    X(masterVolume, 3600, kNoLimitLow, kNoLimitHigh, true)                                                             \
-    X(pitchBendRange, 2, kNoLimitLow, kNoLimitHigh, true)                                                              \
-    X(refToneVolume, 2400, kNoLimitLow, kNoLimitHigh, true)                                                            \
-    X(metronomeVolume, 2400, kNoLimitLow, kNoLimitHigh, true)                                                          \
+    X(masterTune, 2000, kNoLimitLow, kNoLimitHigh, false)                                                               \
+    X(masterVolume, 3600, kNoLimitLow, kNoLimitHigh, false)                                                             \
+    X(pitchBendRange, 2, kNoLimitLow, kNoLimitHigh, false)                                                              \
+    X(refToneVolume, 2400, kNoLimitLow, kNoLimitHigh, false)                                                            \
+    X(metronomeVolume, 2400, kNoLimitLow, kNoLimitHigh, false)                                                          \
     X(previewVolume, 0, kNoLimitLow, kNoLimitHigh, true)                                                               \
     X(defaultVolume, 600, kNoLimitLow, kNoLimitHigh, true)                                                             \
     X(dfdBlockSize, 307200, kNoLimitLow, kNoLimitHigh, false)                                                          \
@@ -303,11 +304,14 @@ void LoadApplicationSettings(bool refreshLibraries);
 void OpenApplicationSettingsStore();
 // Opens the registry back end again with the application's key name.
 void ReopenSettingsStore();
-// Writes the settings back to the user's key and saves the store; false when the
-// store could not be written.
-bool SaveApplicationSettings();
+// Writes every setting back to the user's key, once at exit. With the flag the
+// installed libraries store their state, the library map is emptied and the
+// store is opened again with the application's key. Saves the store (beside it,
+// then renamed over it); false when it could not be written.
+bool WriteApplicationSettings(bool alsoLibraries);
 void LoadSearchDbCustomFolders();
-void SaveSearchDbCustomFolders();
+// Each custom sound-database folder, then their count.
+void WriteSearchDatabaseFolders();
 // A missing value leaves the default in the output.
 void ReadSettingInt(const char* key, int32_t defaultValue, int32_t& out);
 void ReadSettingText(const char* key, const char* defaultText, std::string& out);

@@ -36,6 +36,19 @@ bool BLibraryInfo::LoadRegistryInfo()
     return true;
 }
 
+void BLibraryInfo::StoreState() const
+{
+    if (name_.empty())
+        return;
+    OV::GP::Registry key;
+    if (!key.open(std::string(kMakerKey) + name_, OV::GP::Registry::KeyRead | OV::GP::Registry::KeyWrite |
+                                                      OV::GP::Registry::KeyCreate | OV::GP::Registry::KeyCurrentUser))
+        return;
+    key.writeDWord("UserRemoved", userRemoved_ ? 1 : 0);
+    if ((flags_ & kContentFolderChanged) != 0 && !storedContentFolder_.empty())
+        key.writeString("ContentDir", storedContentFolder_);
+}
+
 void BLibraryInfo::StoreContentFolder()
 {
     storedContentFolder_ = contentFolder_.ToString(BPath::kStyleSlash);

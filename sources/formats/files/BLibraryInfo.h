@@ -38,6 +38,9 @@ public:
     // "ContentDir", "Visibility", "UserRemoved". Valid when the key exists and a
     // content folder is known.
     bool LoadRegistryInfo();
+    // Writes back what the user changed (removed, another content folder) to
+    // the library's key of the user; at exit.
+    void StoreState() const;
     // Keeps the slash-style text of the content folder for saving.
     void StoreContentFolder();
     const std::string& GetStoredContentFolderText() const { return storedContentFolder_; }

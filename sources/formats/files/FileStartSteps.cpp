@@ -1,5 +1,7 @@
 #include "formats/files/FileStartSteps.h"
 
+#include "formats/files/MonolithIndex.h"
+
 // Nothing to copy: the settings store and the folders carry the names themselves.
 void SetApplicationNameBuffers(const char*, const char*) {}
 
@@ -8,8 +10,11 @@ void InitSoundInfoConverter() {}
 
 void ExitSoundInfoConverter() {}
 
-// Nothing to clear: the file subsystem keeps no such maps.
-void ClearFileLookupMaps() {}
+void ClearContainerRegistry()
+{
+    ClearContainerPaths();
+    MonolithIndex::Clear();
+}
 
 // Nothing to start or register: no browser database exists yet.
 void StartDatabases() {}

@@ -7,8 +7,9 @@ void SetApplicationNameBuffers(const char* applicationName, const char* secondNa
 // The sound-information converter.
 void InitSoundInfoConverter();
 void ExitSoundInfoConverter();
-// The two lookup maps of the file subsystem.
-void ClearFileLookupMaps();
+// Empties the registry of the containers loaded patches refer to and the
+// index of their folder trees; at exit.
+void ClearContainerRegistry();
 // The databases with their background job thread, their file-type handlers
 // and their query callbacks.
 void StartDatabases();

@@ -43,8 +43,8 @@ TEST(BMessage, RequestsFromTwoThreadsAreShownOneAfterTheOtherOnTheGuiThread)
     });
 
     std::optional<GuiThreadForTests> gui;
-    gui.emplace([] { BMessage::initMessageBoxService(std::this_thread::get_id(), "Tessaro"); },
-                [] { BMessage::stopMessageBoxService(); });
+    gui.emplace([] { BMessage::StartService(std::this_thread::get_id(), "Tessaro"); },
+                [] { BMessage::DestroyMessageService(); });
 
     int32_t firstAnswer = -1;
     int32_t secondAnswer = -1;
@@ -90,8 +90,8 @@ TEST(BMessage, LibraryBoxesOfAWorkerShowOnTheGuiThreadWhileTheServiceRuns)
         return int32_t(OV::GP::kButtonNo);
     });
     std::optional<GuiThreadForTests> gui;
-    gui.emplace([] { BMessage::initMessageBoxService(std::this_thread::get_id(), "Tessaro"); },
-                [] { BMessage::stopMessageBoxService(); });
+    gui.emplace([] { BMessage::StartService(std::this_thread::get_id(), "Tessaro"); },
+                [] { BMessage::DestroyMessageService(); });
     int32_t answer = -1;
     std::thread worker([&] {
         const std::string text = "Replace it?";
@@ -122,7 +122,7 @@ TEST(BMessage, StoppingTheServiceAnswersWaitingRequestersWithTheirDefaultButton)
         return int32_t(OV::GP::kButtonRetry);
     });
     std::optional<GuiThreadForTests> gui;
-    gui.emplace([] { BMessage::initMessageBoxService(std::this_thread::get_id(), "Tessaro"); });
+    gui.emplace([] { BMessage::StartService(std::this_thread::get_id(), "Tessaro"); });
 
     int32_t shownAnswer = -1;
     int32_t waitingAnswer = -1;
@@ -138,7 +138,7 @@ TEST(BMessage, StoppingTheServiceAnswersWaitingRequestersWithTheirDefaultButton)
     while (BMessage::waitingRequesterCount() < 2)
         std::this_thread::yield();
 
-    BMessage::stopMessageBoxService();
+    BMessage::DestroyMessageService();
     shown.join();
     waiting.join();
     EXPECT_EQ(shownAnswer, OV::GP::kButtonCancel);

@@ -24,10 +24,10 @@ public:
         : gui_(
               [] {
                   platform::enableDisplayMessageBoxes();
-                  BMessage::initMessageBoxService(std::this_thread::get_id(), "Tessaro");
+                  BMessage::StartService(std::this_thread::get_id(), "Tessaro");
               },
               [] {
-                  BMessage::stopMessageBoxService();
+                  BMessage::DestroyMessageService();
                   platform::disableDisplayMessageBoxes();
               },
               "x11")

@@ -49,7 +49,7 @@ TEST(DisplayMessageBox, BoxesOfTwoWorkersComeOneAfterTheOtherWithTheirOwnAnswers
         std::thread& b;
         ~Joined()
         {
-            BMessage::stopMessageBoxService();
+            BMessage::DestroyMessageService();
             for (const char* title : {"Box A", "Box B"})
                 if (const std::string window = testing_support::findWindowByTitle(x, title); !window.empty())
                     x.run({"xdotool", "key", "--window", window, "Escape"});

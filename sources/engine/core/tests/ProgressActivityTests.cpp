@@ -181,7 +181,7 @@ TEST(ProgressRun, APromptFromTheJobIsAnsweredOnTheWaitingUiThread)
     std::thread ui([&] {
         uiThread = std::this_thread::get_id();
         OV::UIA::InvokeInGuiThread::create();
-        BMessage::initMessageBoxService(uiThread, "Tessaro");
+        BMessage::StartService(uiThread, "Tessaro");
         BEngineDialogs dialogs;
         dialogs.RunWithProgress(
             [&] {
@@ -191,7 +191,7 @@ TEST(ProgressRun, APromptFromTheJobIsAnsweredOnTheWaitingUiThread)
                                                 OV::GP::kIconQuestion, nullptr);
             },
             "Progress");
-        BMessage::stopMessageBoxService();
+        BMessage::DestroyMessageService();
         OV::UIA::InvokeInGuiThread::destroy();
     });
     ui.join();

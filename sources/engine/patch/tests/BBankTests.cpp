@@ -4,7 +4,7 @@
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterIds.h"
 #include "engine/patch/BBank.h"
-#include "engine/patch/BLevelMeter.h"
+#include "dsp/BLevelMeter.h"
 #include "engine/patch/BMidiSequenceBuffer.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BProgram.h"

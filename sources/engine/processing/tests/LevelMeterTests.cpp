@@ -1,4 +1,4 @@
-#include "engine/patch/BLevelMeter.h"
+#include "dsp/BLevelMeter.h"
 
 #include <gtest/gtest.h>
 

@@ -15,6 +15,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -176,7 +179,7 @@ TEST_F(AppSettingsStoreTest, CorruptStoreGivesDefaultsAndIsKeptAside)
     EXPECT_EQ(BAppSettings::Get().saveDlgMode, 1);
 
     BAppSettings::Get().saveDlgMode = 3;
-    ASSERT_TRUE(SaveApplicationSettings());
+    ASSERT_TRUE(WriteApplicationSettings(false));
     EXPECT_EQ(folder_.read("user/Orvelle/registry/user.settings.corrupt"), damaged);
     platform::SettingsStore fresh(userFile());
     ASSERT_EQ(fresh.load(), platform::SettingsStore::LoadState::kLoaded);
@@ -201,6 +204,179 @@ TEST_F(AppSettingsStoreTest, FlippedByteInAStoredValueGivesDefaultsNotAnotherVal
         << messages_[0];
     EXPECT_EQ(BAppSettings::Get().masterTempo, 120000);
     EXPECT_EQ(folder_.read("user/Orvelle/registry/user.settings.corrupt"), text);
+}
+
+// The limit columns of the settings tables.
+constexpr int32_t kNoLimitLow = BAppSettings::kNoLimitLow;
+constexpr int32_t kNoLimitHigh = BAppSettings::kNoLimitHigh;
+
+// What one value of the user's key holds as stored: its number, or its text.
+std::optional<uint64_t> storedNumber(const std::string& name)
+{
+    std::lock_guard lock(OV::GP::registryMutex());
+    const platform::SettingsValue* value = OV::GP::DETAIL::registryStore(0).find(kUserKey, name);
+    if (value == nullptr || value->type == platform::SettingsValueType::kString)
+        return std::nullopt;
+    return value->number;
+}
+
+std::optional<std::string> storedText(const std::string& name)
+{
+    std::lock_guard lock(OV::GP::registryMutex());
+    const platform::SettingsValue* value = OV::GP::DETAIL::registryStore(0).find(kUserKey, name);
+    if (value == nullptr || value->type != platform::SettingsValueType::kString)
+        return std::nullopt;
+    return value->bytes;
+}
+
+// Every value the reader reads back as written gets another value than its
+// default (within its limits), the writer writes them, a fresh start reads
+// them: all equal.
+TEST_F(AppSettingsStoreTest, EveryWrittenValueReadsBackEqual)
+{
+    LoadApplicationSettings(true);
+    BAppSettings& s = BAppSettings::Get();
+    int32_t step = 0;
+    const auto otherNumber = [&step](int32_t def, int32_t low, int32_t high) {
+        ++step;
+        if (low != BAppSettings::kNoLimitLow && high != BAppSettings::kNoLimitHigh)
+            return def != high ? high : low;
+        return def + step;
+    };
+#define TESSARO_TEST_FLAG(key, def, saved)                                                                             \
+    if (saved)                                                                                                         \
+        s.key = !(def);
+    TESSARO_APP_SETTING_FLAGS(TESSARO_TEST_FLAG)
+#undef TESSARO_TEST_FLAG
+#define TESSARO_TEST_NUMBER(key, def, low, high, saved) s.key = otherNumber(def, low, high);
+    TESSARO_APP_SETTING_NUMBERS(TESSARO_TEST_NUMBER)
+#undef TESSARO_TEST_NUMBER
+#define TESSARO_TEST_PATH(key) s.key = "@" #key;
+    TESSARO_APP_SETTING_PATHS(TESSARO_TEST_PATH)
+#undef TESSARO_TEST_PATH
+    // The reader clears the voice-kill reset and mends an empty voice buffer
+    // size at once: the stored values that survive are these.
+    s.disableOVKM = false;
+    s.masterTune = 1000;
+    s.masterVolume = 3000;
+    s.refToneVolume = 6000;
+    s.metronomeVolume = 0;
+    s.pitchBendRange = 24;
+    s.numCPUs = 2;
+    s.sampleMemoryBarrier = 1234;
+    s.midiOutMode = 9;
+    s.browserAuto_widthParameter = 55;
+    s.browserAuto_widthParameterList2 = 55;
+    s.waveEditorAppPath = "/opt/editor \xc3\xa9";
+    s.defInstAuthor = "Someone";
+    for (int32_t i = 0; i < BAppSettings::kRecentFiles; ++i)
+        s.recentFileNameNr[i] = "@recent" + std::to_string(i);
+    for (int32_t i = 0; i < BAppSettings::kBrowserHistory; ++i)
+        s.lastBrowserPathFiles[i] = "@history" + std::to_string(i);
+    for (int32_t i = 0; i < BAppSettings::kBrowserFavourites; ++i)
+        s.lastBrowserPathFav[i] = "@fav" + std::to_string(i);
+    for (int32_t i = 0; i < BAppSettings::kAutomapTokens; ++i)
+        s.automapToken[i] = 40 + i;
+    s.searchDbCustomFolders = {"@first", "@second", "@third"};
+    const BAppSettings written = s;
+    ASSERT_TRUE(WriteApplicationSettings(true));
+
+    OV::GP::shutdownRegistry();
+    OV::GP::DETAIL::resetRegistryStores();
+    s.ResetToDefaults();
+    messages_.clear();
+    LoadApplicationSettings(true);
+    EXPECT_TRUE(messages_.empty());
+#define TESSARO_CHECK_FLAG(key, def, saved)                                                                            \
+    if (saved) {                                                                                                       \
+        EXPECT_EQ(s.key, written.key) << #key;                                                                         \
+    }
+    TESSARO_APP_SETTING_FLAGS(TESSARO_CHECK_FLAG)
+#undef TESSARO_CHECK_FLAG
+    // Those read at start-up only keep their defaults.
+    EXPECT_EQ(s.dfdBlockSize, 307200);
+    EXPECT_EQ(s.crashDumpMode, 0);
+#define TESSARO_CHECK_NUMBER(key, def, low, high, saved)                                                               \
+    if (std::string_view(#key) != "dfdBlockSize" && std::string_view(#key) != "crashDumpMode") {                       \
+        EXPECT_EQ(s.key, written.key) << #key;                                                                         \
+    }
+    TESSARO_APP_SETTING_NUMBERS(TESSARO_CHECK_NUMBER)
+#undef TESSARO_CHECK_NUMBER
+#define TESSARO_CHECK_PATH(key) EXPECT_EQ(s.key, written.key) << #key;
+    TESSARO_APP_SETTING_PATHS(TESSARO_CHECK_PATH)
+#undef TESSARO_CHECK_PATH
+    EXPECT_EQ(s.numCPUs, 2);
+    EXPECT_EQ(s.sampleMemoryBarrier, 1234);
+    EXPECT_EQ(s.midiOutMode, 9);
+    EXPECT_EQ(s.browserAuto_widthParameter, 55);
+    EXPECT_EQ(s.waveEditorAppPath, written.waveEditorAppPath);
+    EXPECT_EQ(s.defInstAuthor, "Someone");
+    EXPECT_EQ(s.recentFileNameNr, written.recentFileNameNr);
+    EXPECT_EQ(s.lastBrowserPathFiles, written.lastBrowserPathFiles);
+    EXPECT_EQ(s.lastBrowserPathFav, written.lastBrowserPathFav);
+    EXPECT_EQ(s.automapToken, written.automapToken);
+    EXPECT_EQ(s.searchDbCustomFolders, written.searchDbCustomFolders);
+}
+
+// How the level and tuning values, paths, folders, range and tempo are stored.
+TEST_F(AppSettingsStoreTest, ValuesAreWrittenInTheirEncodings)
+{
+    struct Case {
+        const char* what;
+        std::function<void(BAppSettings&)> set;
+        const char* name;
+        uint64_t stored;
+    };
+    const Case cases[] = {
+        {"tune factor 2 (an octave) keeps +200 cents", [](BAppSettings& s) { s.masterTune = 14000; }, "masterTune", 4000},
+        {"tune factor 0.5 keeps -200 cents", [](BAppSettings& s) { s.masterTune = -10000; }, "masterTune", 0},
+        {"tune of +1 cent", [](BAppSettings& s) { s.masterTune = 2010; }, "masterTune", 2010},
+        {"gain 0.5", [](BAppSettings& s) { s.masterVolume = 3000; }, "masterVolume", 3000},
+        {"gain 2^7 keeps 2^6", [](BAppSettings& s) { s.masterVolume = 7800; }, "masterVolume", 7200},
+        {"gain 0 keeps the lowest", [](BAppSettings& s) { s.masterVolume = INT32_MIN; }, "masterVolume", 0},
+        {"reference tone gain 0.25", [](BAppSettings& s) { s.refToneVolume = 2400; }, "refToneVolume", 2400},
+        {"metronome gain 1", [](BAppSettings& s) { s.metronomeVolume = 3600; }, "metronomeVolume", 3600},
+        {"pitch-bend range of an octave", [](BAppSettings& s) { s.pitchBendRange = 12; }, "pitchBendRange", 12},
+        {"pitch-bend range of 7 semitones", [](BAppSettings& s) { s.pitchBendRange = 7; }, "pitchBendRange", 7},
+        {"tempo 97.5 BPM", [](BAppSettings& s) { s.masterTempo = 97500; }, "masterTempo", 97500},
+        {"no custom search folders", [](BAppSettings& s) { s.searchDbCustomFolders.clear(); },
+         "numSearchDBCustomFolders", 0},
+    };
+    OpenApplicationSettingsStore();
+    for (const Case& c : cases) {
+        BAppSettings::Get().ResetToDefaults();
+        c.set(BAppSettings::Get());
+        ASSERT_TRUE(WriteApplicationSettings(false));
+        EXPECT_EQ(storedNumber(c.name), std::optional<uint64_t>(c.stored)) << c.what;
+    }
+    // The list ends with its count: no folder entry is written.
+    EXPECT_FALSE(storedText("searchDBFolderCustom_0000").has_value());
+    EXPECT_EQ(storedText("recentFileNameNr7"), std::optional<std::string>("@"));
+    EXPECT_EQ(storedText("lastLoadPath"), std::optional<std::string>("@"));
+}
+
+// Absurd numbers in the store (a hand-edited file, another program's) are
+// read, limited and written back without harm.
+TEST_F(AppSettingsStoreTest, AbsurdStoredNumbersAreWrittenBackWithinTheirEncodings)
+{
+    {
+        std::lock_guard lock(OV::GP::registryMutex());
+        platform::SettingsStore& store = OV::GP::DETAIL::registryStore(0);
+        for (const char* name : {"masterTune", "masterVolume", "refToneVolume", "metronomeVolume", "pitchBendRange",
+                                 "masterTempo", "numCPUs", "recentFileCount", "numSearchDBCustomFolders"})
+            store.set(kUserKey, name, platform::SettingsValue::uint32(0x7FFFFFFFu));
+        store.set(kUserKey, "defaultVolume", platform::SettingsValue::uint32(0x80000000u));
+        ASSERT_TRUE(store.save());
+    }
+    OV::GP::DETAIL::resetRegistryStores();
+    LoadApplicationSettings(true);
+    ASSERT_TRUE(WriteApplicationSettings(true));
+    EXPECT_EQ(storedNumber("masterTune"), std::optional<uint64_t>(4000));
+    EXPECT_EQ(storedNumber("masterVolume"), std::optional<uint64_t>(7200));
+    EXPECT_EQ(storedNumber("metronomeVolume"), std::optional<uint64_t>(7200));
+    EXPECT_EQ(storedNumber("pitchBendRange"), std::optional<uint64_t>(0x7FFFFFFFu));
+    EXPECT_EQ(storedNumber("recentFileCount"), std::optional<uint64_t>(20));
+    EXPECT_EQ(storedNumber("numSearchDBCustomFolders"), std::optional<uint64_t>(0));
 }
 
 // The settings store under XDG_CONFIG_HOME of a temporary HOME.
@@ -264,7 +440,7 @@ TEST_F(SettingsOperationsTest, InstallFolderAndWaveEditorComeFromTheirTexts)
     EXPECT_EQ(BAppSettings::Get().installFolderSlashText.size(), 319u);
 
     SetWaveEditorAppPath(env_.Path("bin/other editor", false));
-    ASSERT_TRUE(SaveApplicationSettings());
+    ASSERT_TRUE(WriteApplicationSettings(false));
     EXPECT_EQ(storedText("waveEditorAppPath"), (env_.Root() / "bin/other editor").string());
     SetWaveEditorAppPath(env_.Path(std::string(400, 'w'), false));
     EXPECT_EQ(BAppSettings::Get().waveEditorAppPath.size(), 319u);
@@ -305,7 +481,7 @@ TEST_F(SettingsOperationsTest, RecentFilesComeFromAndGoToTheSettings)
     const BPath third = env_.Path("c.qzp", false);
     AddToRecentFiles(third);
     AddToRecentFiles(second);
-    ASSERT_TRUE(SaveApplicationSettings());
+    ASSERT_TRUE(WriteApplicationSettings(false));
     EXPECT_EQ(storedText("recentFileNameNr0"), second.GetPersistentText().c_str());
     EXPECT_EQ(storedText("recentFileNameNr1"), third.GetPersistentText().c_str());
     EXPECT_EQ(storedText("recentFileNameNr2"), first.GetPersistentText().c_str());
@@ -387,7 +563,7 @@ TEST_F(AppSettingsStoreTest, SurviveARestart)
         GTEST_SKIP();
     LoadApplicationSettings(true);
     setSampleValues(BAppSettings::Get());
-    ASSERT_TRUE(SaveApplicationSettings());
+    ASSERT_TRUE(WriteApplicationSettings(false));
 
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     // The child runs one test whatever shard of the suite this process runs.

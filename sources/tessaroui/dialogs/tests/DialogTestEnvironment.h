@@ -42,14 +42,14 @@ protected:
         RegisterWidgetTypes();
         ASSERT_TRUE(application_.open(OV::UIA::Application::Video::kWanted));
         OV::UIA::InvokeInGuiThread::create();
-        BMessage::initMessageBoxService(std::this_thread::get_id(), "Tessaro");
+        BMessage::StartService(std::this_thread::get_id(), "Tessaro");
         ASSERT_TRUE(resources_.load(1, 1));
     }
     void TearDownWorld()
     {
         OV::UIA::setNestedLoopRunner({});
         resources_.unload();
-        BMessage::stopMessageBoxService();
+        BMessage::DestroyMessageService();
         OV::UIA::InvokeInGuiThread::destroy();
         application_.close();
         OV::VUX::exitToolkit();

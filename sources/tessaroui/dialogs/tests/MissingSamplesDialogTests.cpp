@@ -192,7 +192,7 @@ TEST_F(MissingSamplesDialogRun, SearchDatabaseWithoutLocationsSaysSoAndStartsNot
 {
     BAppSettings::Get().searchDbCustomFolders.clear();
     // The box straight to the test's handler, not through the service.
-    BMessage::stopMessageBoxService();
+    BMessage::DestroyMessageService();
     std::string said;
     OV::GP::setMessageBoxHandler([&said](std::string_view text, int32_t, int32_t, int32_t, const char*) {
         said = std::string(text);
@@ -206,7 +206,7 @@ TEST_F(MissingSamplesDialogRun, SearchDatabaseWithoutLocationsSaysSoAndStartsNot
         EXPECT_FALSE(dialog.form().IsSearchRunning());
     }
     OV::GP::setMessageBoxHandler({});
-    BMessage::initMessageBoxService(std::this_thread::get_id(), "Tessaro");
+    BMessage::StartService(std::this_thread::get_id(), "Tessaro");
     EXPECT_EQ(said, "Please add a path to the database locations under Search / DB in the Options first!");
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // One level meter: a ring of the last 32 period peaks with the peak held for
 // the display. The audio side feeds the ring and the hold, the display side
-// takes the hold; both run without a lock.
+// takes the hold (ReadLevel); both run without a lock.
 
 #include <cstdint>
 
@@ -28,6 +28,10 @@ struct BLevelMeter {
     // ending the period; the peak `frames / 1024` periods back (at least one)
     // first enters the hold.
     void Accumulate(const float* data, int32_t frames, float gain);
+    // The display's reading on a 54 dB scale, 0 (at or below 2^-9) to 1: a
+    // newly held peak is taken (and the hold marked taken); without one the
+    // level last shown falls by 0.01 a reading.
+    float ReadLevel();
     // Ends the period: the next ring entry starts at 0.
     void Advance()
     {

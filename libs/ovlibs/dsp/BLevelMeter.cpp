@@ -1,8 +1,9 @@
-#include "engine/patch/BLevelMeter.h"
+#include "dsp/BLevelMeter.h"
 
 #include "dsp/BufferKernels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 void BLevelMeter::Feed(const float* data, int32_t frames, int32_t latency, float gain)
@@ -54,4 +55,27 @@ void BLevelMeter::Accumulate(const float* data, int32_t frames, float gain)
     for (int32_t i = 0; data != nullptr && i < frames; ++i)
         peak = std::max(peak, std::fabs(data[i]) * gain);
     peaks[writeIndex & 31] = peak;
+}
+
+float BLevelMeter::ReadLevel()
+{
+    float level = 0.0f;
+    if (holdTaken != 0) {
+        level = display;
+        display -= 0.01f;
+    } else {
+        level = peakHold;
+        display = peakHold;
+        peakHold = 0.0f;
+        holdTaken = 1;
+    }
+    // 2^-9 is the scale's floor; NaN reads as silence too.
+    if (!(level >= 0.001953125f))
+        return 0.0f;
+    level = std::min(level, 1.0f);
+    // log2 from the float's bits, bent by a parabola between the octaves.
+    const float whole = static_cast<float>(std::bit_cast<uint32_t>(level)) * (1.0f / 8388608.0f) - 127.0f;
+    const float fraction = whole - std::floor(whole);
+    const float log2Level = whole + (fraction - fraction * fraction) * 0.346607f;
+    return log2Level / 9.0f + 1.0f;
 }
