@@ -49,7 +49,7 @@ std::string LoadAndSave()
     OV::GP::DETAIL::resetRegistryStores();
     BAppSettings::Get().ResetToDefaults();
     LoadApplicationSettings(false);
-    SaveApplicationSettings();
+    WriteApplicationSettings(false);
     OV::GP::shutdownRegistry();
     return ReadFile(UserFile());
 }
@@ -79,7 +79,7 @@ std::vector<fuzz::Seed> fuzz::Seeds()
         std::lock_guard lock(OV::GP::registryMutex());
         OV::GP::DETAIL::resetRegistryStores();
         OV::GP::initRegistry("Tessaro Application");
-        SaveApplicationSettings();
+        WriteApplicationSettings(false);
         OV::GP::shutdownRegistry();
     }
     seeds.push_back({"application", BytesOf(ReadFile(UserFile()))});
