@@ -61,21 +61,25 @@ private:
 
 class VolumeLog : public OV::GP::VolumeListener {
 public:
-    VolumeLog(std::string name, Heard& heard) : name_(std::move(name)), heard_(heard) {}
+    // The walk ends with the listener that `endsWalk`.
+    VolumeLog(std::string name, Heard& heard, bool endsWalk = false)
+        : name_(std::move(name)), heard_(heard), endsWalk_(endsWalk)
+    {
+    }
     bool removeSelf = false;
-    std::string last;
     void volumeChanged(int32_t change, const OV::GP::VolumeRecord& volume) override
     {
         heard_.add(name_ + " " + std::to_string(change) + " " + volume.name);
         if (removeSelf)
             OV::GP::removeVolumeListener(this);
-        if (name_ == last)
+        if (endsWalk_)
             heard_.done.set();
     }
 
 private:
     std::string name_;
     Heard& heard_;
+    const bool endsWalk_;
 };
 
 // The application's loop with the UI job queue, on a thread of its own.
@@ -124,7 +128,7 @@ void expectVolumeWalk(const std::function<void(const std::string&)>& mount,
                       const std::function<void(const std::string&)>& unmount, const std::string& point)
 {
     Heard heard;
-    VolumeLog first("first", heard), middle("middle", heard), last("last", heard), elsewhere("elsewhere", heard);
+    VolumeLog first("first", heard, true), middle("middle", heard), last("last", heard), elsewhere("elsewhere", heard);
     middle.removeSelf = true;
     OV::GP::addVolumeListener(&first);
     OV::GP::addVolumeListener(&middle);
@@ -133,7 +137,6 @@ void expectVolumeWalk(const std::function<void(const std::string&)>& mount,
     {
         GuiThreadForTests ui = uiThreadWithJobQueue();
         ASSERT_TRUE(ui.opened());
-        first.last = "first";
         mount(point);
         ASSERT_TRUE(heard.done.waitFor(std::chrono::seconds(20)));
         EXPECT_EQ(heard.snapshot(), (std::vector<std::string>{"last 0 " + point, "middle 0 " + point, "first 0 " + point}));
@@ -170,9 +173,8 @@ TEST(DeviceBroadcastDelivery, AnInjectedRemovalAndArrivalReachTheVolumeListeners
     // The root, which the mount table lists again when its arrival is posted.
     OV::GP::startVolumeList();
     Heard heard;
-    VolumeLog first("first", heard), middle("middle", heard), last("last", heard), elsewhere("elsewhere", heard),
+    VolumeLog first("first", heard, true), middle("middle", heard), last("last", heard), elsewhere("elsewhere", heard),
         network("network", heard);
-    first.last = "first";
     middle.removeSelf = true;
     OV::GP::addVolumeListener(&first);
     OV::GP::addVolumeListener(&middle);
