@@ -81,6 +81,9 @@ void postWatcherChange(const platform::DeviceChange& change)
 
 bool startDeviceNotifications()
 {
+    // Made first, so that the watchers, should they outlive shut-down, stop
+    // before the queue they post to goes.
+    BroadcastQueue::instance();
     DeviceWatchers& watchers = DeviceWatchers::instance();
     std::lock_guard lock(watchers.mutex);
     if (!watchers.devices)

@@ -178,6 +178,18 @@ int32_t languageCodeOf(const std::string& language)
     return 5;
 }
 
+const char* threeLetterLanguageCode(const std::string& language)
+{
+    static const std::pair<const char*, const char*> kCodes[] = {
+        {"de", "DEU"}, {"es", "SPA"}, {"fr", "FRA"}, {"it", "ITA"}, {"ja", "JPN"}};
+    for (const auto& [name, code] : kCodes)
+        if (language == name)
+            return code;
+    return "ENG";
+}
+
+const char* userLanguageCode() { return threeLetterLanguageCode(platform::messagesLanguage()); }
+
 bool collectSystemInfo() { return collectSystemInfo(identifyCPU(), getProcessorTopology()); }
 
 bool collectSystemInfo(const CpuIdentity& cpu, const platform::ProcessorTopology& topology)

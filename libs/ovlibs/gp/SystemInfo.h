@@ -71,6 +71,12 @@ std::string getCPUBrandString(const CpuIdLeafReader& read = platform::readCpuIdL
 // The library's language codes: 0 English, 1 French, 2 German, 3 Japanese,
 // 4 Spanish, 5 any other, 6 Italian; from a language name such as "de".
 int32_t languageCodeOf(const std::string& language);
+// The three-letter code of the library's language code for a language name:
+// "DEU", "SPA", "FRA", "ITA", "JPN", any other "ENG".
+const char* threeLetterLanguageCode(const std::string& language);
+// That of the user's language for messages: what an empty language code
+// stands for.
+const char* userLanguageCode();
 
 struct SystemSnapshot {
     int32_t osGeneration = 0;

@@ -195,6 +195,11 @@ TEST(SystemInfo, LanguageCodes)
                                                      {"it", 6}, {"pt", 5}, {"", 5},  {"EN", 5}};
     for (const auto& [language, code] : cases)
         EXPECT_EQ(OV::GP::languageCodeOf(language), code) << language;
+    const std::pair<const char*, const char*> threeLetters[] = {{"de", "DEU"}, {"es", "SPA"}, {"fr", "FRA"},
+                                                                {"it", "ITA"}, {"ja", "JPN"}, {"en", "ENG"},
+                                                                {"pt", "ENG"}, {"", "ENG"}};
+    for (const auto& [language, code] : threeLetters)
+        EXPECT_STREQ(OV::GP::threeLetterLanguageCode(language), code) << language;
 }
 
 TEST(SystemInfo, CodeNamesAndTickDifferences)
