@@ -75,18 +75,9 @@ struct DeviceWatcher::Impl {
                 return;
             if ((fds[2].revents & POLLIN) != 0)
                 readDevice();
-            // The kernel marks the table changed until it is read from the start again.
-            if ((fds[1].revents & (POLLPRI | POLLERR)) != 0)
-                drainMountTable();
+            // A change of the table shows as POLLPRI, taken by this poll;
+            // otherwise the time-out brings the next look.
             compareVolumes();
-        }
-    }
-
-    void drainMountTable()
-    {
-        ::lseek(mountTableFd, 0, SEEK_SET);
-        char buffer[4096];
-        while (::read(mountTableFd, buffer, sizeof(buffer)) > 0) {
         }
     }
 

@@ -191,6 +191,14 @@ TEST_F(VolumeListTest, ARemovalTellsTheMatchingListenersLastRegisteredFirst)
     EXPECT_EQ(log, (std::vector<std::string>{"fixed 0 / 1", "root 0 / 1", "any 0 / 1"}));
     EXPECT_EQ(OV::GP::getVolumeCount(), before);
 
+    // A rescan reads the table again without telling anyone.
+    log.clear();
+    OV::GP::onVolumeChanged(1, {"/", 0});
+    ASSERT_EQ(OV::GP::getVolumeCount(), before - 1);
+    EXPECT_TRUE(OV::GP::VolumeInfo::rescan());
+    EXPECT_EQ(OV::GP::getVolumeCount(), before);
+    EXPECT_EQ(log, (std::vector<std::string>{"fixed 1 / 1", "root 1 / 1", "any 1 / 1"}));
+
     OV::GP::VolumeInfo::removeListener(&fixedOnly);
     OV::GP::removeVolumeListener(&root);
     log.clear();
