@@ -14,7 +14,7 @@ namespace platform {
 namespace {
 
 // The first line of a small sysfs file; empty when it cannot be read.
-std::string firstLineOf(const std::filesystem::path& path)
+std::string sysfsLine(const std::filesystem::path& path)
 {
     std::ifstream file(path);
     std::string line;
@@ -24,9 +24,9 @@ std::string firstLineOf(const std::filesystem::path& path)
     return line;
 }
 
-bool readNumber(const std::filesystem::path& path, uint64_t& out, int base = 10)
+bool sysfsNumber(const std::filesystem::path& path, uint64_t& out, int base = 10)
 {
-    const std::string text = firstLineOf(path);
+    const std::string text = sysfsLine(path);
     if (text.empty())
         return false;
     char* end = nullptr;
@@ -99,7 +99,7 @@ ProcessorTopology readProcessorTopology(const std::string& cpuFolder)
 {
     ProcessorTopology topology;
     const std::filesystem::path folder(cpuFolder);
-    const std::vector<uint32_t> online = parseProcessorList(firstLineOf(folder / "online"));
+    const std::vector<uint32_t> online = parseProcessorList(sysfsLine(folder / "online"));
     if (online.empty())
         return topology;
     std::set<uint64_t> packages;
@@ -109,8 +109,8 @@ ProcessorTopology readProcessorTopology(const std::string& cpuFolder)
         uint64_t package = 0;
         uint64_t core = cpu;
         // Without topology files each processor counts as a core of package 0.
-        readNumber(topologyFolder / "physical_package_id", package);
-        readNumber(topologyFolder / "core_id", core);
+        sysfsNumber(topologyFolder / "physical_package_id", package);
+        sysfsNumber(topologyFolder / "core_id", core);
         packages.insert(package);
         cores.emplace(package, core);
     }
@@ -118,7 +118,7 @@ ProcessorTopology readProcessorTopology(const std::string& cpuFolder)
     topology.cores = uint32_t(cores.size());
     topology.logicalProcessors = uint32_t(online.size());
     uint64_t kiloHertz = 0;
-    if (readNumber(folder / ("cpu" + std::to_string(online.front())) / "cpufreq" / "cpuinfo_max_freq", kiloHertz))
+    if (sysfsNumber(folder / ("cpu" + std::to_string(online.front())) / "cpufreq" / "cpuinfo_max_freq", kiloHertz))
         topology.maxClockMHz = uint32_t(std::min<uint64_t>(kiloHertz / 1000, UINT32_MAX));
     return topology;
 }
@@ -135,7 +135,7 @@ bool hasBattery(const std::string& powerSupplyFolder)
     std::error_code error;
     for (std::filesystem::directory_iterator entry(powerSupplyFolder, error), end; !error && entry != end;
          entry.increment(error))
-        if (firstLineOf(entry->path() / "type") == "Battery")
+        if (sysfsLine(entry->path() / "type") == "Battery")
             return true;
     return false;
 }
@@ -152,8 +152,8 @@ std::vector<GraphicsAdapter> graphicsAdapters(const std::string& drmFolder)
         const std::filesystem::path device = entry->path() / "device";
         std::error_code linkError;
         const std::string driver = std::filesystem::read_symlink(device / "driver", linkError).filename().string();
-        std::string vendor = firstLineOf(device / "vendor");
-        std::string model = firstLineOf(device / "device");
+        std::string vendor = sysfsLine(device / "vendor");
+        std::string model = sysfsLine(device / "device");
         for (std::string* id : {&vendor, &model})
             if (id->rfind("0x", 0) == 0)
                 id->erase(0, 2);
@@ -161,7 +161,7 @@ std::vector<GraphicsAdapter> graphicsAdapters(const std::string& drmFolder)
         adapter.name = driver.empty() ? entry->path().filename().string() : driver;
         if (!vendor.empty() && !model.empty())
             adapter.name += " (" + vendor + ":" + model + ")";
-        readNumber(device / "mem_info_vram_total", adapter.videoMemoryBytes);
+        sysfsNumber(device / "mem_info_vram_total", adapter.videoMemoryBytes);
         cards.emplace_back(number, std::move(adapter));
     }
     std::sort(cards.begin(), cards.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -14,10 +14,10 @@ namespace {
 using OV::GP::DeviceBroadcast;
 
 // Writes each call as "<name>:<call>" into a shared log.
-class RecordingListener : public OV::GP::DeviceNotificationListener {
+class DeviceCallLog : public OV::GP::DeviceNotificationListener {
 public:
-    RecordingListener(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
-    ~RecordingListener() override { OV::GP::removeDeviceNotificationListener(this); }
+    DeviceCallLog(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+    ~DeviceCallLog() override { OV::GP::removeDeviceNotificationListener(this); }
 
     std::function<void()> onDevice;
 
@@ -53,8 +53,8 @@ DeviceBroadcast interfaceBroadcast(bool removed)
 TEST(DeviceNotification, EachKindOfBroadcastReachesTheListenersInRegistrationOrder)
 {
     std::vector<std::string> log;
-    RecordingListener a("A", log);
-    RecordingListener b("B", log);
+    DeviceCallLog a("A", log);
+    DeviceCallLog b("B", log);
     OV::GP::addDeviceNotificationListener(&a);
     OV::GP::addDeviceNotificationListener(&b);
     OV::GP::addDeviceNotificationListener(nullptr);
@@ -76,10 +76,10 @@ TEST(DeviceNotification, EachKindOfBroadcastReachesTheListenersInRegistrationOrd
 TEST(DeviceNotification, AListenerThatRemovesItselfInItsCallbackDoesNotStopTheWalk)
 {
     std::vector<std::string> log;
-    RecordingListener a("A", log);
-    RecordingListener b("B", log);
-    RecordingListener c("C", log);
-    for (RecordingListener* listener : {&a, &b, &c})
+    DeviceCallLog a("A", log);
+    DeviceCallLog b("B", log);
+    DeviceCallLog c("C", log);
+    for (DeviceCallLog* listener : {&a, &b, &c})
         OV::GP::addDeviceNotificationListener(listener);
     b.onDevice = [&] { OV::GP::removeDeviceNotificationListener(&b); };
 
@@ -96,7 +96,7 @@ TEST(DeviceNotification, AListenerThatRemovesItselfInItsCallbackDoesNotStopTheWa
 TEST(DeviceNotification, BroadcastsWaitForAPosterAndAreDeliveredWhereItRunsThem)
 {
     std::vector<std::string> log;
-    RecordingListener a("A", log);
+    DeviceCallLog a("A", log);
     OV::GP::addDeviceNotificationListener(&a);
     std::vector<std::function<void()>> jobs;
     std::thread([] { OV::GP::notifyDeviceChange(false); }).join();

@@ -52,14 +52,14 @@ private:
     std::map<std::pair<uint32_t, uint32_t>, CpuIdRegisters> leaves_;
 };
 
-constexpr uint32_t bit(int n) { return 1u << n; }
+constexpr uint32_t cpuBit(int n) { return 1u << n; }
 
 TEST(SystemInfo, ProcessorIdentificationByLeafTable)
 {
     // Family 6 model 14 stepping 3; MMX, SSE, SSE2, hyper-threading; SSE3, SSSE3, cx16.
     const uint32_t intelLeaf1Eax = (6u << 8) | (14u << 4) | 3u;
-    const uint32_t intelEdx = bit(23) | bit(25) | bit(26) | bit(28);
-    const uint32_t intelEcx = bit(0) | bit(9) | bit(13);
+    const uint32_t intelEdx = cpuBit(23) | cpuBit(25) | cpuBit(26) | cpuBit(28);
+    const uint32_t intelEcx = cpuBit(0) | cpuBit(9) | cpuBit(13);
 
     const struct {
         const char* name;
@@ -70,22 +70,22 @@ TEST(SystemInfo, ProcessorIdentificationByLeafTable)
          LeafTable("GenuineIntel", 4, 0x80000004u)
              .set(1, {intelLeaf1Eax, 16u << 16, intelEcx, intelEdx})
              .set(4, {7u << 26, 0, 0, 0})
-             .set(0x80000001u, {0, 0, 0, bit(29) | bit(20)})
+             .set(0x80000001u, {0, 0, 0, cpuBit(29) | cpuBit(20)})
              .brand("       Intel(R) Core(TM) i7"),
          {OV::GP::kCpuMmx | OV::GP::kCpuSse | OV::GP::kCpuSse2 | OV::GP::kCpuSse3 | OV::GP::kCpuSsse3,
           OV::GP::kCpuSeveralThreadsPerCore | OV::GP::kCpuSeveralCoresPerPackage | OV::GP::kCpuLongMode |
               OV::GP::kCpuNoExecute | OV::GP::kCpuCompareExchange16,
           8, 2, OV::GP::kVendorIntel, 3, 6, 14, 3, "Intel(R) Core(TM) i7"}},
         {"Intel without hyper-threading flag keeps one core and one thread",
-         LeafTable("GenuineIntel", 4, 0).set(1, {(15u << 8) | (2u << 4), 16u << 16, 0, bit(25)}).set(4, {7u << 26, 0, 0, 0}),
+         LeafTable("GenuineIntel", 4, 0).set(1, {(15u << 8) | (2u << 4), 16u << 16, 0, cpuBit(25)}).set(4, {7u << 26, 0, 0, 0}),
          {OV::GP::kCpuSse, 0, 1, 1, OV::GP::kVendorIntel, 2, 15, 2, 0, "<Unkown>"}},
         {"Intel with leaf 4 out of reach divides by one core",
-         LeafTable("GenuineIntel", 3, 0).set(1, {(6u << 8) | (9u << 4), 2u << 16, 0, bit(28)}),
+         LeafTable("GenuineIntel", 3, 0).set(1, {(6u << 8) | (9u << 4), 2u << 16, 0, cpuBit(28)}),
          {0, OV::GP::kCpuSeveralThreadsPerCore, 1, 2, OV::GP::kVendorIntel, 1, 6, 9, 0, "<Unkown>"}},
         {"AMD, leaf 0x80000008 ECX 0x4007: 2^4 cores",
          LeafTable("AuthenticAMD", 1, 0x80000008u)
-             .set(1, {15u << 8, 0, bit(19) | bit(20) | bit(28), bit(26)})
-             .set(0x80000001u, {0, 0, bit(6), bit(30)})
+             .set(1, {15u << 8, 0, cpuBit(19) | cpuBit(20) | cpuBit(28), cpuBit(26)})
+             .set(0x80000001u, {0, 0, cpuBit(6), cpuBit(30)})
              .set(0x80000008u, {0, 0, 0x4007, 0}),
          {OV::GP::kCpuSse2 | OV::GP::kCpuSse41 | OV::GP::kCpuSse42 | OV::GP::kCpuAvx | OV::GP::kCpuSse4a |
               OV::GP::kCpu3DNowExtensions,

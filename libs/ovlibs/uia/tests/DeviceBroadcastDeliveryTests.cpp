@@ -1,6 +1,7 @@
 #include "GuiThreadForTests.h"
 
 #include "gp/DeviceNotification.h"
+#include "gp/FilePath.h"
 #include "gp/VolumeList.h"
 #include "uia/InvokeInGuiThread.h"
 
@@ -20,7 +21,7 @@
 namespace {
 
 // What reached a listener and on which thread.
-struct Heard {
+struct BroadcastsHeard {
     std::mutex mutex;
     std::vector<std::string> calls;
     std::vector<std::thread::id> threads;
@@ -41,7 +42,7 @@ struct Heard {
 
 class DeviceLog : public OV::GP::DeviceNotificationListener {
 public:
-    DeviceLog(std::string name, Heard& heard) : name_(std::move(name)), heard_(heard) {}
+    DeviceLog(std::string name, BroadcastsHeard& heard) : name_(std::move(name)), heard_(heard) {}
     bool removeSelf = false;
     void onDeviceChange(bool removed) override
     {
@@ -56,13 +57,13 @@ public:
 
 private:
     std::string name_;
-    Heard& heard_;
+    BroadcastsHeard& heard_;
 };
 
 class VolumeLog : public OV::GP::VolumeListener {
 public:
     // The walk ends with the listener that `endsWalk`.
-    VolumeLog(std::string name, Heard& heard, bool endsWalk = false)
+    VolumeLog(std::string name, BroadcastsHeard& heard, bool endsWalk = false)
         : name_(std::move(name)), heard_(heard), endsWalk_(endsWalk)
     {
     }
@@ -78,7 +79,7 @@ public:
 
 private:
     std::string name_;
-    Heard& heard_;
+    BroadcastsHeard& heard_;
     const bool endsWalk_;
 };
 
@@ -91,7 +92,7 @@ GuiThreadForTests uiThreadWithJobQueue()
 
 TEST(DeviceBroadcastDelivery, DevicesPostedOnOtherThreadsReachTheListenersOnTheUiThread)
 {
-    Heard heard;
+    BroadcastsHeard heard;
     DeviceLog a("A", heard);
     DeviceLog b("B", heard);
     DeviceLog c("C", heard);
@@ -127,7 +128,7 @@ TEST(DeviceBroadcastDelivery, DevicesPostedOnOtherThreadsReachTheListenersOnTheU
 void expectVolumeWalk(const std::function<void(const std::string&)>& mount,
                       const std::function<void(const std::string&)>& unmount, const std::string& point)
 {
-    Heard heard;
+    BroadcastsHeard heard;
     VolumeLog first("first", heard, true), middle("middle", heard), last("last", heard), elsewhere("elsewhere", heard);
     middle.removeSelf = true;
     OV::GP::addVolumeListener(&first);
@@ -172,7 +173,7 @@ TEST(DeviceBroadcastDelivery, AnInjectedRemovalAndArrivalReachTheVolumeListeners
 {
     // The root, which the mount table lists again when its arrival is posted.
     OV::GP::startVolumeList();
-    Heard heard;
+    BroadcastsHeard heard;
     VolumeLog first("first", heard, true), middle("middle", heard), last("last", heard), elsewhere("elsewhere", heard),
         network("network", heard);
     middle.removeSelf = true;
