@@ -1,6 +1,7 @@
 #include "platform/KnownFolders.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <pwd.h>
 #include <unistd.h>
@@ -97,6 +98,17 @@ std::optional<std::string> userDir(const char* key, const char* fallbackName)
     return below(*home, fallbackName);
 }
 
+// "/usr/local" for a program at "/usr/local/bin/tessaro".
+std::optional<std::string> installPrefix()
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || !program.has_parent_path())
+        return std::nullopt;
+    const std::filesystem::path prefix = program.parent_path().parent_path();
+    return prefix.empty() ? std::string("/") : prefix.string();
+}
+
 } // namespace
 
 std::optional<std::string> knownFolderPath(KnownFolder folder)
@@ -123,6 +135,12 @@ std::optional<std::string> knownFolderPath(KnownFolder folder)
     }
     case KnownFolder::kSharedData:
         return std::string("/usr/local/share");
+    case KnownFolder::kProgramFiles:
+        return installPrefix();
+    case KnownFolder::kTemp: {
+        const std::string temp = environment("TMPDIR");
+        return temp.empty() ? std::string("/tmp") : withoutTrailingSeparators(temp);
+    }
     }
     return std::nullopt;
 }

@@ -14,6 +14,8 @@ enum class KnownFolder {
     kPictures,
     kLocalData,    // XDG_DATA_HOME, else ~/.local/share
     kSharedData,   // /usr/local/share
+    kProgramFiles, // the install prefix: the folder above the program's own
+    kTemp,         // TMPDIR, else /tmp
 };
 
 // The folder's path without a trailing "/"; nothing when the home folder is unknown.

@@ -394,10 +394,9 @@ void JackMidiPorts::readInputs(const JackApi& api, uint32_t frames, uint64_t cyc
     // The own port first, so its events are known when the devices' come.
     for (int pass = 0; pass < 2; ++pass) {
         for (InputSlot& slot : *inputs_) {
-            if (slot.own != (pass == 0))
-                continue;
+            // The port first: only a slot that has one has its other fields published.
             platform::jack::PortHandle* port = slot.port.load(std::memory_order_acquire);
-            if (port == nullptr)
+            if (port == nullptr || slot.own != (pass == 0))
                 continue;
             void* buffer = api.portGetBuffer(port, frames);
             if (buffer == nullptr)

@@ -3,6 +3,8 @@
 // an item inside a file container (the sub-path after the last separator that
 // begins with "<"). Texts are UTF-8; the separator is "/".
 
+#include "gp/KnownFolders.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -96,9 +98,23 @@ public:
     // out is unchanged when the link does not resolve.
     static bool resolveShortcut(const std::string& shortcutFile, FilePath& out, uint32_t flags);
 
+    // The well-known folders; each answers false and leaves the path as it
+    // was when the folder cannot be determined. The ones with a maker flag
+    // append the maker's folder name when it is set, then the sub-folder.
+    bool setToShellFolder(KnownFolderId folder);
     bool setToDocuments(bool makerFolder, const char* subFolder);
     bool setToLocalAppData(bool makerFolder, const char* subFolder);
     bool setToCommonProgramFiles(bool makerFolder);
+    bool setToCommonDocuments(bool makerFolder, const char* subFolder);
+    bool setToProgramFiles(bool makerFolder, const char* subFolder);
+    // From the environment variable "CommonProgramFiles(x86)"; false without it.
+    bool setToCommonProgramFilesX86(bool makerFolder);
+    // TMPDIR, else /tmp; false for a folder text of 1024 bytes or more.
+    bool setToTempFolder();
+    bool setToDesktop();
+    bool setToUserProfile();
+    bool setToMusic();
+    bool setToPictures();
 
     std::string toFileURL() const;
     void toFileURL(std::string& out) const;
@@ -122,7 +138,6 @@ public:
 private:
     // A path on a drive letter ("C:"), which never exists on this system.
     bool hasDriveLetter() const;
-    bool setToKnownFolder(int32_t folderId);
     bool readOldForm(Stream& stream, uint32_t version, uint8_t origin, uint8_t kind);
 
     std::string fullPath_;

@@ -7,13 +7,16 @@
 #include "gp/FileType.h"
 #include "gp/KnownFolders.h"
 #include "platform/FileStatus.h"
+#include "platform/KnownFolders.h"
 
 #include <boost/date_time/posix_time/conversion.hpp>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -278,38 +281,81 @@ bool resolveShellLink(const char* linkPath, FilePath& out, bool quiet)
     return true;
 }
 
-bool FilePath::setToKnownFolder(int32_t folderId)
+bool FilePath::setToShellFolder(KnownFolderId id)
 {
     std::string folder;
-    if (!findKnownFolder(static_cast<KnownFolderId>(folderId), folder))
+    if (!findKnownFolder(id, folder))
         return false;
     clear();
     setFolderPath(folder, true);
     return true;
 }
 
+namespace {
+
+// A shell folder and what goes below it.
+bool setToFolderBelow(FilePath& path, KnownFolderId id, bool makerFolder, const char* subFolder)
+{
+    if (!path.setToShellFolder(id))
+        return false;
+    path.appendFolders(makerFolder, subFolder);
+    return true;
+}
+
+} // namespace
+
 bool FilePath::setToDocuments(bool makerFolder, const char* subFolder)
 {
-    if (!setToKnownFolder(static_cast<int32_t>(KnownFolderId::kDocuments)))
-        return false;
-    appendFolders(makerFolder, subFolder);
-    return true;
+    return setToFolderBelow(*this, KnownFolderId::kDocuments, makerFolder, subFolder);
 }
 
 bool FilePath::setToLocalAppData(bool makerFolder, const char* subFolder)
 {
-    if (!setToKnownFolder(static_cast<int32_t>(KnownFolderId::kLocalAppData)))
-        return false;
-    appendFolders(makerFolder, subFolder);
-    return true;
+    return setToFolderBelow(*this, KnownFolderId::kLocalAppData, makerFolder, subFolder);
 }
 
 bool FilePath::setToCommonProgramFiles(bool makerFolder)
 {
-    if (!setToKnownFolder(static_cast<int32_t>(KnownFolderId::kCommonProgramFiles)))
+    return setToFolderBelow(*this, KnownFolderId::kCommonProgramFiles, makerFolder, nullptr);
+}
+
+bool FilePath::setToCommonDocuments(bool makerFolder, const char* subFolder)
+{
+    return setToFolderBelow(*this, KnownFolderId::kCommonDocuments, makerFolder, subFolder);
+}
+
+bool FilePath::setToProgramFiles(bool makerFolder, const char* subFolder)
+{
+    return setToFolderBelow(*this, KnownFolderId::kProgramFiles, makerFolder, subFolder);
+}
+
+bool FilePath::setToCommonProgramFilesX86(bool makerFolder)
+{
+    const char* folder = std::getenv("CommonProgramFiles(x86)");
+    if (folder == nullptr || *folder == '\0')
         return false;
+    clear();
+    setFolderPath(folder, true);
     appendFolders(makerFolder, nullptr);
     return true;
 }
+
+bool FilePath::setToTempFolder()
+{
+    const std::optional<std::string> folder = platform::knownFolderPath(platform::KnownFolder::kTemp);
+    if (!folder || folder->empty() || folder->size() > 1023)
+        return false;
+    clear();
+    setFolderPath(*folder, true);
+    return true;
+}
+
+bool FilePath::setToDesktop() { return setToShellFolder(KnownFolderId::kDesktop); }
+
+bool FilePath::setToUserProfile() { return setToShellFolder(KnownFolderId::kProfile); }
+
+bool FilePath::setToMusic() { return setToShellFolder(KnownFolderId::kMusic); }
+
+bool FilePath::setToPictures() { return setToShellFolder(KnownFolderId::kPictures); }
 
 } // namespace OV::GP

@@ -24,7 +24,10 @@ platform::KnownFolder platformFolder(KnownFolderId id)
     case KnownFolderId::kLocalAppData:
         return platform::KnownFolder::kLocalData;
     case KnownFolderId::kCommonProgramFiles:
+    case KnownFolderId::kCommonDocuments:
         return platform::KnownFolder::kSharedData;
+    case KnownFolderId::kProgramFiles:
+        return platform::KnownFolder::kProgramFiles;
     case KnownFolderId::kDesktop:
         return platform::KnownFolder::kDesktop;
     case KnownFolderId::kMusic:

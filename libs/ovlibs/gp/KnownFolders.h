@@ -14,6 +14,8 @@ enum class KnownFolderId {
     kMusic,
     kPictures,
     kProfile,
+    kCommonDocuments,
+    kProgramFiles,
 };
 
 // UTF-16 path of the folder; raises std::filesystem::filesystem_error

@@ -1,8 +1,10 @@
 #include "gp/RegistryBackEnd.h"
 
 #include "gp/Registry.h"
+#include "platform/MachineFacts.h"
 #include "platform/SettingsStore.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace OV::GP {
@@ -378,11 +380,34 @@ bool deleteRegistryValue(std::string_view name, bool localMachine)
     return g_backEnd && g_backEnd->deleteValue(name, localMachine);
 }
 
-IElevatedRegistry* acquireElevatedRegistry()
-{
-    return nullptr;
-}
+namespace {
 
-void releaseElevatedRegistry(IElevatedRegistry*) {}
+class MachineStoreAgent final : public IElevatedRegistry {
+public:
+    bool createKey(std::string_view parentPath, std::string_view name) override
+    {
+        std::lock_guard lock(registryMutex());
+        platform::SettingsStore& machine = DETAIL::registryStore(1);
+        machine.createKey(parentPath.empty() ? std::string(name) : std::string(parentPath) + "\\" + std::string(name));
+        return machine.save();
+    }
+    uint32_t useCount() const override { return uses_.load(); }
+    void handedOut() { uses_.fetch_add(1); }
+
+private:
+    std::atomic<uint32_t> uses_{0};
+};
+
+} // namespace
+
+IElevatedRegistry* getElevatedRegistryAgent()
+{
+    static MachineStoreAgent agent;
+    std::lock_guard lock(registryMutex());
+    if (!platform::runsElevated() || !DETAIL::registryStore(1).canWrite())
+        return nullptr;
+    agent.handedOut();
+    return &agent;
+}
 
 } // namespace OV::GP

@@ -116,9 +116,20 @@ bool writeRegistryUInt(std::string_view name, uint32_t value, int32_t root);
 bool writeRegistryInt(std::string_view name, int32_t value, int32_t root);
 bool deleteRegistryValue(std::string_view name, bool localMachine);
 
-// There is no elevated agent on this platform: always null.
-IElevatedRegistry* acquireElevatedRegistry();
-// Accepts only what acquireElevatedRegistry gave (null): nothing to do.
-void releaseElevatedRegistry(IElevatedRegistry* server);
+// The agent that creates keys needing the administrator's rights: here the
+// machine store itself, opened for writing. Only a process that may write it
+// (the super-user) gets one; any other gets null, and its write fails without
+// a prompt.
+struct IElevatedRegistry {
+    virtual ~IElevatedRegistry() = default;
+    // Creates "<parent>\\<name>" in the machine store and saves the store;
+    // false when the save fails.
+    virtual bool createKey(std::string_view parentPath, std::string_view name) = 0;
+    // How often the agent was handed out.
+    virtual uint32_t useCount() const = 0;
+};
+
+// Any thread; the same agent for every call of the process.
+IElevatedRegistry* getElevatedRegistryAgent();
 
 } // namespace OV::GP

@@ -1,5 +1,7 @@
 #include "uia/InvokeInGuiThread.h"
 
+#include "gp/DeviceNotification.h"
+
 #include <utility>
 
 namespace OV::UIA {
@@ -22,10 +24,13 @@ void InvokeInGuiThread::create()
 {
     onGuiThread = true;
     delete guiJobQueue.exchange(new InvokeInGuiThread);
+    // The library's device broadcasts reach their listeners here.
+    GP::setDeviceNotificationPoster([](std::function<void()> job) { Invoke(std::move(job), false); });
 }
 
 void InvokeInGuiThread::destroy()
 {
+    GP::setDeviceNotificationPoster({});
     delete guiJobQueue.exchange(nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include "abframework/WinMidiDriver.h"
 #include "uia/EventTarget.h"
 #include "uia/EventTimer.h"
+#include "uia/InvokeInGuiThread.h"
 #include "uia/MonotonicClock.h"
 
 #include "JackTestClient.h"
@@ -32,13 +33,19 @@ namespace abframework_testing {
 
 class JackHostTest : public testing::Test {
 protected:
-    void SetUp() override { TESSARO_REQUIRE_JACK(); }
+    void SetUp() override
+    {
+        TESSARO_REQUIRE_JACK();
+        // The program's UI job queue: device broadcasts reach the drivers through it.
+        OV::UIA::InvokeInGuiThread::create();
+    }
     void TearDown() override
     {
         if (host_) {
             host_->close();
             host_.reset();
         }
+        OV::UIA::InvokeInGuiThread::destroy();
     }
 
     void OpenHost(int32_t outputs = 2)

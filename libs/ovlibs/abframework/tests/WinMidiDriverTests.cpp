@@ -9,6 +9,8 @@
 #include "JackTestServer.h"
 #include "MidiRecordingEngine.h"
 #include "SteppedTimers.h"
+#include "UiThreadPump.h"
+#include "uia/InvokeInGuiThread.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,22 @@ struct JackMidiRig {
 
     JackDriver jack;
     WinMidiDriver driver;
+};
+
+// The library's device watchers and the UI job queue on this thread, as the
+// program's start-up makes them: the system's notifications reach the
+// drivers on this thread, in its pumps.
+struct DeviceNotificationScope {
+    DeviceNotificationScope()
+    {
+        OV::UIA::InvokeInGuiThread::create();
+        OV::GP::startDeviceNotifications();
+    }
+    ~DeviceNotificationScope()
+    {
+        OV::GP::stopDeviceNotifications();
+        OV::UIA::InvokeInGuiThread::destroy();
+    }
 };
 
 // The device is open and running on its port; false otherwise.
@@ -115,6 +133,7 @@ TEST(WinMidiDriver, ABurstOfNotificationsGivesOneScanOnTheFourthTickAndAPortThat
     ASSERT_FALSE(sender.addPort("Old").empty());
     ASSERT_FALSE(sender.addPort("Keys").empty());
     DriverTimerTicks ticks; // before the driver, which starts its timer when it scans
+    DeviceNotificationScope notifications;
     JackMidiRig rig(engine, "Burst In");
     ASSERT_TRUE(rig.scan());
     WinMidiDriver& driver = rig.driver;
@@ -128,10 +147,10 @@ TEST(WinMidiDriver, ABurstOfNotificationsGivesOneScanOnTheFourthTickAndAPortThat
     // Added first: Jack hands a new port the place of one that went.
     ASSERT_FALSE(sender.addPort("Pads").empty());
     sender.removePort("Old");
-    for (int i = 0; i < 1000 && driver.getRescanCountdown() != WinMidiDriver::kRescanTicks; ++i)
-        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(testing_support::pumpUiUntil([&] { return driver.getRescanCountdown() == WinMidiDriver::kRescanTicks; }));
     ASSERT_EQ(driver.getRescanCountdown(), WinMidiDriver::kRescanTicks);
     std::this_thread::sleep_for(300ms); // any later poll of the same changes has come
+    OV::UIA::InvokeInGuiThread::ProcessPending();
 
     driver.onDeviceChange(false);
     ticks.tick();

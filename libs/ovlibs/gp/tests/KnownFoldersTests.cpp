@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 using OV::GP::FilePath;
@@ -88,6 +89,60 @@ TEST_F(KnownFoldersTest, PathsAtKnownFolders)
 
     ASSERT_TRUE(path.setToCommonProgramFiles(true));
     EXPECT_EQ(path.fullPath(), "/usr/local/share/Orvelle/");
+}
+
+TEST_F(KnownFoldersTest, EveryShellFolderOfTheTestHome)
+{
+    std::filesystem::create_directories(temp.path() / "config");
+    temp.write("config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+                                        "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    env.set("TMPDIR", temp.file("tmp") + "/");
+    env.unset("CommonProgramFiles(x86)");
+    FilePath path;
+    const struct {
+        const char* name;
+        std::function<bool(FilePath&)> set;
+        std::string expected;
+    } cases[] = {
+        {"desktop", [](FilePath& p) { return p.setToDesktop(); }, home + "/Schreibtisch/"},
+        {"profile", [](FilePath& p) { return p.setToUserProfile(); }, home + "/"},
+        {"music", [](FilePath& p) { return p.setToMusic(); }, home + "/Music/"},
+        {"pictures", [](FilePath& p) { return p.setToPictures(); }, home + "/Bilder/"},
+        {"temporary", [](FilePath& p) { return p.setToTempFolder(); }, temp.file("tmp") + "/"},
+        {"common documents", [](FilePath& p) { return p.setToCommonDocuments(true, "Tessaro"); },
+         "/usr/local/share/Orvelle/Tessaro/"},
+        {"documents by id", [](FilePath& p) { return p.setToShellFolder(KnownFolderId::kDocuments); },
+         home + "/Documents/"},
+    };
+    for (const auto& c : cases) {
+        path = FilePath("/stale/file.wav");
+        ASSERT_TRUE(c.set(path)) << c.name;
+        EXPECT_EQ(path.fullPath(), c.expected) << c.name;
+        EXPECT_EQ(path.kind(), FilePath::kFolder) << c.name;
+    }
+
+    // The install prefix is the folder above the program's own.
+    ASSERT_TRUE(path.setToProgramFiles(false, nullptr));
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+    EXPECT_EQ(path.fullPath(), std::filesystem::path(program).parent_path().parent_path().string() + "/");
+    ASSERT_TRUE(path.setToProgramFiles(true, "Tessaro"));
+    EXPECT_EQ(path.fullPath(), std::filesystem::path(program).parent_path().parent_path().string() + "/Orvelle/Tessaro/");
+
+    path = FilePath("/kept/file.wav");
+    EXPECT_FALSE(path.setToCommonProgramFilesX86(true));
+    EXPECT_EQ(path.fullPath(), "/kept/file.wav");
+    env.set("CommonProgramFiles(x86)", "/opt/common");
+    ASSERT_TRUE(path.setToCommonProgramFilesX86(true));
+    EXPECT_EQ(path.fullPath(), "/opt/common/Orvelle/");
+
+    // A temporary folder too long to take leaves the path.
+    env.set("TMPDIR", "/" + std::string(1100, 't'));
+    path = FilePath("/kept/file.wav");
+    EXPECT_FALSE(path.setToTempFolder());
+    EXPECT_EQ(path.fullPath(), "/kept/file.wav");
+    env.unset("TMPDIR");
+    ASSERT_TRUE(path.setToTempFolder());
+    EXPECT_EQ(path.fullPath(), "/tmp/");
 }
 
 } // namespace

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using OV::GP::Registry;
@@ -132,7 +136,6 @@ TEST_F(RegistryTest, BackEndRootSelectors)
     EXPECT_TRUE(backEnd.writeUInt("x", 1, 0));
     EXPECT_TRUE(OV::GP::deleteRegistryValue("x", false));
     EXPECT_FALSE(OV::GP::deleteRegistryValue("x", false));
-    EXPECT_EQ(OV::GP::acquireElevatedRegistry(), nullptr);
 }
 
 TEST_F(RegistryTest, MachineWritesFailCleanlyWhenTheMachineStoreIsNotWritable)
@@ -149,6 +152,68 @@ TEST_F(RegistryTest, MachineWritesFailCleanlyWhenTheMachineStoreIsNotWritable)
     EXPECT_FALSE(registry.open("SOFTWARE\\Orvelle\\X", Registry::KeyRead | Registry::KeyCreate | Registry::KeyLocalMachine |
                                                            Registry::KeyElevate));
     EXPECT_TRUE(OV::GP::flushRegistry());
+}
+
+// The agent is the machine store, for a process that may write it.
+TEST_F(RegistryTest, TheElevatedAgentIsTheWritableMachineStoreOfTheSuperUser)
+{
+    OV::GP::initRegistry("Tessaro Application");
+    OV::GP::IElevatedRegistry* agent = OV::GP::getElevatedRegistryAgent();
+    if (::geteuid() != 0) {
+        EXPECT_EQ(agent, nullptr);
+        GTEST_SKIP() << "the super-user's half needs the super-user";
+    }
+    ASSERT_NE(agent, nullptr);
+    const uint32_t uses = agent->useCount();
+    EXPECT_EQ(OV::GP::getElevatedRegistryAgent(), agent);
+    EXPECT_EQ(agent->useCount(), uses + 1);
+    ASSERT_TRUE(agent->createKey("SOFTWARE\\Orvelle", "Made By Agent"));
+    // Saved: a fresh load of the machine file has the key.
+    platform::SettingsStore reread(store(1).filePath());
+    reread.load();
+    EXPECT_TRUE(reread.hasKey("SOFTWARE\\Orvelle\\Made By Agent"));
+}
+
+TEST_F(RegistryTest, ANormalUserGetsNoElevatedAgentAndItsMachineWriteFailsCleanly)
+{
+    if (::geteuid() != 0) {
+        OV::GP::initRegistry("Tessaro Application");
+        EXPECT_EQ(OV::GP::getElevatedRegistryAgent(), nullptr);
+        return;
+    }
+    // The machine store as an installation leaves it: the super-user's, readable by all.
+    const std::string machine = folder_.file("etc");
+    std::filesystem::create_directories(machine);
+    std::filesystem::permissions(machine, std::filesystem::perms(0755));
+    std::filesystem::permissions(folder_.path(), std::filesystem::perms(0755));
+    const std::string user = folder_.file("home");
+    std::filesystem::create_directories(user);
+    ::chown(user.c_str(), 65534, 65534);
+    useFolders(user, machine);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // For good, as a user who logged in: nothing of gtest in the child, whose answer is its exit code.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(16);
+        OV::GP::initRegistry("Tessaro Application");
+        int code = 0;
+        if (OV::GP::getElevatedRegistryAgent() != nullptr)
+            code |= 1;
+        if (OV::GP::writeRegistryUInt("v", 1, 2) || OV::GP::writeRegistryUInt("v", 1, 1))
+            code |= 2;
+        if (!OV::GP::writeRegistryUInt("v", 1, 0))
+            code |= 4;
+        if (!OV::GP::flushRegistry())
+            code |= 8;
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 agent, 2 machine write, 4 user write, 8 flush, 16 no user switch";
+    // The machine folder stayed as it was.
+    EXPECT_TRUE(std::filesystem::is_empty(machine));
 }
 
 } // namespace
