@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <cstring>
 #include <iterator>
 
@@ -105,6 +106,8 @@ int BScriptParser::Compile(const char* text, bool checkOnly, bool applySideEffec
     // A compile that replaces the running script starts from clean switches, marks
     // and timer; a check must leave those of the running script as they are.
     if (!checkOnly_) {
+        static std::atomic<uint64_t> compiles{0};
+        compileSerial_ = compiles.fetch_add(1, std::memory_order_relaxed) + 1;
         ResetMessages();
         ClearContextMarks();
         ResetVztTimer();
