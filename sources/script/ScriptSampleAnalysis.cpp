@@ -6,7 +6,7 @@
 #include "script/ScriptHost.h"
 #include "script/ScriptTree.h"
 
-#include <fmt/format.h>
+#include <cstdio>
 
 namespace {
 
@@ -28,7 +28,10 @@ int32_t BScriptParser::RequestSampleAnalysis(const MPrsStatement& call)
     ScriptHost& host = Host();
     const int32_t zone = host.FindScriptZoneIndex(ownerSlot_, zoneId);
     if (zone < 0) {
-        ReportRuntimeWarning(fmt::format("Zone with Id {} doesn't exist.", zoneId).c_str());
+        // The audio thread runs this: the text is made without the heap.
+        char text[48];
+        std::snprintf(text, sizeof text, "Zone with Id %d doesn't exist.", zoneId);
+        ReportRuntimeWarning(text);
         return -1;
     }
     const ScriptHost::SampleAnalysisCall request{kFirstAnalysisCode + (call.kind - ScriptKind::kDetectPitch),

@@ -345,3 +345,22 @@ TEST_F(EngineTest, DirtyBitsAndProgramLookUp)
 }
 
 } // namespace
+
+// The usage kinds reach the usage counters through the request dispatcher,
+// once per record the queue hands on; other kinds leave them as they are.
+TEST_F(EngineTest, UsageNotificationsReachTheUsageCountersThroughTheDispatcher)
+{
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    UsageTimeTracker& usage = UsageTimeTracker::instance();
+    const uint64_t before402 = usage.getEngineNotificationCount(402);
+    const uint64_t before650 = usage.getEngineNotificationCount(650);
+    BEngineNotification record;
+    for (int32_t kind : {402, 650, 650, 401, 409, 651}) {
+        record.kind = kind;
+        engine->ExecuteRequest(record);
+    }
+    EXPECT_EQ(usage.getEngineNotificationCount(402) - before402, 1u);
+    EXPECT_EQ(usage.getEngineNotificationCount(650) - before650, 2u);
+    EXPECT_EQ(usage.getEngineNotificationCount(401), 0u);
+    EXPECT_EQ(usage.getEngineNotificationCount(409), 0u);
+}

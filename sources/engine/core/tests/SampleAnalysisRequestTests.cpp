@@ -214,7 +214,8 @@ TEST_F(SampleAnalysisRequests, ZonesWithoutUsableSamplesStoreTheSentinels)
 TEST_F(SampleAnalysisRequests, AnArrayElementOutsideTheArrayStoresNothing)
 {
     const int32_t zone = FileZone(SoxWav("1k.wav", 48000, 1, "synth 1 sine 1000"));
-    ASSERT_NO_FATAL_FAILURE(Compile("on init\ndeclare ?peak[5] := (7.0, 7.0, 7.0, 7.0, 7.0)\nend on\n"));
+    ASSERT_NO_FATAL_FAILURE(
+        Compile("on init\ndeclare ?peak[5] := (7.0, 7.0, 7.0, 7.0, 7.0)\ndeclare $kind := 5\nend on\n"));
     const int32_t variable = Script()->FindVariable("?peak");
     const int32_t index = program->GetProgramIndex();
     const int32_t zoneIndex = 0;
@@ -228,7 +229,10 @@ TEST_F(SampleAnalysisRequests, AnArrayElementOutsideTheArrayStoresNothing)
     EXPECT_EQ(Real("?peak", 3), 7.0);
     // The multi scripts have no zones; an integer variable takes no level.
     EXPECT_FALSE(engine->RunSampleAnalysisRequest(515, -1, 0, -1, zoneIndex, variable, 4));
-    EXPECT_FALSE(engine->RunSampleAnalysisRequest(515, index, 0, -1, zoneIndex, Script()->FindVariable("$x"), -1));
+    EXPECT_FALSE(engine->RunSampleAnalysisRequest(515, index, 0, -1, zoneIndex, Script()->FindVariable("$kind"), -1));
+    // No classifier yet: a class request on a sound sample gives no class.
+    EXPECT_FALSE(engine->RunSampleAnalysisRequest(517, index, 0, -1, zoneIndex, Script()->FindVariable("$kind"), -1));
+    EXPECT_EQ(Int("$kind"), -1);
 }
 
 // A queued request whose script went away or was compiled anew answers
