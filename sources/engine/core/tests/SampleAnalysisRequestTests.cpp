@@ -13,6 +13,7 @@
 #include "engine/patch/SamplePlainData.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/scripting/BScriptBridge.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "formats/files/BFile.h"
 #include "formats/files/BPath.h"
 #include "script/BScriptParser.h"
@@ -22,10 +23,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace sample_analysis_request_test {
 
@@ -175,6 +179,45 @@ TEST_F(SampleAnalysisRequests, InANoteCallbackTheResultArrivesAtTheDrainThenAsyn
     Drain();
     EXPECT_EQ(Int("$done"), 2);
     EXPECT_EQ(Int("$doneId"), Int("$id"));
+}
+
+// The drain on the UI thread while the audio thread renders: the result and
+// the completion reach the script between two of its blocks.
+TEST_F(SampleAnalysisRequests, TheDrainBesideARunningAudioThreadCompletesBetweenBlocks)
+{
+    const int32_t zone = FileZone(SoxWav("a4.wav", 44100, 2, "synth 0.6 sine 440"));
+    ASSERT_NO_FATAL_FAILURE(Compile("on init\ndeclare ~pitch := 5.0\ndeclare $id := 0\ndeclare $done := 0\n"
+                                    "declare $doneId := 0\nend on\n"
+                                    "on note\n$id := detect_pitch(" + Id(zone) + ", ~pitch)\nend on\n"
+                                    "on async_complete\ninc($done)\n$doneId := $OV_ASYNC_ID\nend on\n"));
+    PlayNote();
+    const int32_t id = Int("$id");
+    ASSERT_GT(id, 0);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> blocks{0};
+    std::thread audio([&] {
+        std::vector<float> left(441), right(441);
+        float* outputs[128] = {left.data(), right.data()};
+        while (!stop.load()) {
+            engine->ProcessBlock(outputs, 441);
+            blocks.fetch_add(1);
+        }
+    });
+    while (blocks.load() < 2)
+        std::this_thread::yield();
+    Drain();
+    const int32_t blocksAtDrain = blocks.load();
+    while (blocks.load() < blocksAtDrain + 2)
+        std::this_thread::yield();
+    stop = true;
+    audio.join();
+    // As a host's stop: later tasks run in the caller again.
+    engine->GetAudioTaskQueue().MarkStopped();
+
+    EXPECT_NEAR(Real("~pitch"), 69.0, 0.01);
+    EXPECT_EQ(Int("$done"), 1);
+    EXPECT_EQ(Int("$doneId"), id);
 }
 
 // What the handler answers and stores for the cases a script can meet.
