@@ -49,6 +49,7 @@ class BChangeFlags;
 class BEffectSends;
 class BEngineDialogs;
 class BEngineEditFollowUps;
+class BEngineNotificationQueue;
 class BEventStage;
 class BFormManager;
 class BHostBridge;
@@ -60,7 +61,6 @@ class BRenderThreadArea;
 class BSample;
 class BSampleInfo;
 class BScriptBridge;
-class BEngineNotificationQueue;
 class BScriptWaitList;
 class BSlotOperations;
 class BSnapshotMetaData;
@@ -168,7 +168,7 @@ public:
                                bool callerExcluded, bool refreshEffects, bool streaming) final;
     // Editing thread: the heavy work a write on the audio thread left behind.
     void RunParameterFollowUp(const BEngineNotification& record);
-    // The one request dispatcher and the sample-analysis handler (BEngineRequests.cpp).
+    // The one request dispatcher, and the handler of the script's sample requests.
     void ExecuteRequest(const BEngineNotification& record) final;
     bool RunSampleAnalysisRequest(int32_t code, int32_t instrument, int32_t scriptSlot, int32_t line, int32_t zone,
                                   int32_t variable, int32_t arrayIndex);
