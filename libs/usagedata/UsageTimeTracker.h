@@ -85,8 +85,28 @@ public:
     }
     int32_t getReportedSetting(int32_t key) const { return key >= 0 && key < kSettingKeys ? settingValues_[key].load() : 0; }
 
+    // The engine's usage notifications, kinds 402 to 408 and 650, counted per kind.
+    void countEngineNotification(int32_t kind)
+    {
+        if (const int32_t slot = NotificationSlot(kind); slot >= 0)
+            ++notificationCounts_[slot];
+    }
+    uint64_t getEngineNotificationCount(int32_t kind) const
+    {
+        const int32_t slot = NotificationSlot(kind);
+        return slot >= 0 ? notificationCounts_[slot].load() : 0;
+    }
+
 private:
     static constexpr int32_t kSettingKeys = 16;
+    static constexpr int32_t kNotificationKinds = 8;
+
+    static int32_t NotificationSlot(int32_t kind)
+    {
+        if (kind >= 402 && kind <= 408)
+            return kind - 402;
+        return kind == 650 ? 7 : -1;
+    }
 
     struct RunningTimer {
         int64_t startNs = 0;
@@ -111,6 +131,7 @@ private:
     std::atomic<uint64_t> exportCount_{0};
     std::atomic<uint64_t> snapshotSaveCount_{0};
     std::atomic<int32_t> settingValues_[kSettingKeys] = {};
+    std::atomic<uint64_t> notificationCounts_[kNotificationKinds] = {};
 };
 
 // The timer key of panel 0 to 4: "Panel:Outputs", "Panel:Master",

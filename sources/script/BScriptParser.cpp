@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <cstring>
 #include <iterator>
 
@@ -97,6 +98,11 @@ int BScriptParser::Compile(const char* text, bool checkOnly, bool applySideEffec
     showLibraryTab_ = false;
     currentCallbackType_ = 0;
     compileFailed_ = false;
+    // Also an emptied script: requests of the one before find it changed.
+    if (!checkOnly_) {
+        static std::atomic<uint64_t> compiles{0};
+        compileSerial_ = compiles.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
     if (text == nullptr || *text == 0 || lexer_ == nullptr)
         return -1;
     // The error text tells about this compile only.

@@ -30,6 +30,7 @@ public:
     static constexpr int32_t kInitCallback = 5;
     static constexpr int32_t kUIControlCallback = 6;
     static constexpr int32_t kMidiInCallback = 9;
+    static constexpr int32_t kAsyncCompleteCallback = 13;
     static constexpr int32_t kPersistenceChangedCallback = 14;
 
     // The lexer is the engine's own, shared by all its script engines.
@@ -328,6 +329,19 @@ public:
     bool ReadRealByName(std::string_view name, int32_t index, double& value) const;
     bool ReadTextByName(std::string_view name, int32_t index, std::string& text) const;
 
+    // --- Section: sample-analysis results, stored by the engine's handler
+    // (the script's own thread or, for a queued request, while the audio
+    // thread stands). A result for a variable of another kind, or for an
+    // element outside the array, is not stored.
+    // Whether the variable (or its element, -1 for a plain variable) takes a
+    // real result, or an integer one.
+    bool AcceptsResult(int32_t variable, int32_t arrayIndex, bool real) const;
+    void StoreRealResult(int32_t variable, float value, int32_t line, int32_t arrayIndex);
+    void StoreIntegerResult(int32_t variable, int32_t value, int32_t line, int32_t arrayIndex);
+    // Each compile that may run takes a new number from a process-wide count:
+    // a request carries the number of the script that made it.
+    uint64_t GetCompileSerial() const { return compileSerial_; }
+
     // --- Section: messages and warnings.
     void ReportRuntimeWarning(const char* text);
     // The same report even while warnings are switched off: for a callback
@@ -406,6 +420,8 @@ public:
     // Carries out an event, note or MIDI built-in; false stops the callback
     // (no free note record). `result` takes the built-in's value.
     bool ExecuteEventBuiltin(MPrsStatement* statement, int32_t& result);
+    // The detect built-ins: -1 when run at once (init), else the asynchronous id.
+    int32_t RequestSampleAnalysis(const MPrsStatement& call);
     // The two event built-ins that are expressions.
     int32_t EvalChangeTimeWithPitch(int32_t event, int32_t time);
     int32_t EvalEventStatus(int32_t id);
@@ -447,6 +463,7 @@ private:
     int32_t callStackTop_ = 0;
     int32_t currentLine_ = 0;
     uint8_t deferredTask_ = 0;
+    uint64_t compileSerial_ = 0;
     ScriptWorkBudget ownBudget_{kWorkBudget};
     ScriptWorkBudget* budget_ = &ownBudget_;
     bool workCounted_ = true;

@@ -462,6 +462,15 @@ uint8_t BScriptParser::Execute(MPrsStatement* first, int32_t* result)
                 mayWait_ = 0;
             break;
         }
+        case kDetectPitch:
+        case kDetectRms:
+        case kDetectPeak:
+        case kDetectLoudness:
+        case kDetectInstrumentType:
+        case kDetectDrumType:
+        case kDetectSampleType:
+            value = RequestSampleAnalysis(*p);
+            break;
         default:
             if (IsEventBuiltin(p->kind) && !ExecuteEventBuiltin(p, value)) {
                 sequence = false;

@@ -195,6 +195,27 @@ public:
     // Queues the deferred task that rebuilds after a script changed zones.
     static constexpr int32_t kZonesChangedTask = 520;
     virtual void PostZonesChangedTask(int32_t /*instrumentSlot*/, int32_t /*asyncId*/) {}
+    // A detect built-in's request (codes 513 to 519) for a zone of the
+    // instrument, its result for the variable or array element (-1 a plain
+    // variable), with the compile number of the script that asks.
+    struct SampleAnalysisCall {
+        int32_t code;
+        int32_t instrumentSlot;
+        int32_t scriptSlot;
+        int32_t line;
+        int32_t zone;
+        int32_t variable;
+        int32_t arrayIndex;
+        uint64_t scriptSerial;
+    };
+    // The index within the instrument of the zone with that id; -1 when none.
+    virtual int32_t FindScriptZoneIndex(int32_t /*instrumentSlot*/, int32_t /*zoneId*/) const { return -1; }
+    // Runs the request on this thread: the result is stored when it returns.
+    virtual void RunSampleAnalysisNow(const SampleAnalysisCall& /*request*/) {}
+    // Leaves the request for the UI thread and returns the asynchronous id
+    // that on async_complete names once the result is stored; -1 when the
+    // request could not be queued.
+    virtual int32_t QueueSampleAnalysis(const SampleAnalysisCall& /*request*/) { return -1; }
     // After an init callback: the engine keeps the transport's running flag as
     // the script saw it, and refreshes the slot's script state.
     virtual void RememberScriptTransportState() {}

@@ -3,7 +3,8 @@
 #include "dsp/BufferKernels.h"
 #include "engine/processing/BChangeFlags.h"
 #include "engine/core/BLibraryPacker.h"
-#include "engine/core/BUIMessageQueue.h"
+#include "engine/core/BEngineNotificationQueue.h"
+#include "uia/MonotonicClock.h"
 #include "engine/core/BEngineEditFollowUps.h"
 #include "engine/core/BEngineRegistry.h"
 #include "engine/core/BUndoRecorder.h"
@@ -58,7 +59,8 @@ BEngine::BEngine()
     spectrumArea_.Start(globalPool_, kSpectralAreaBytes);
     try {
         libraryPacker_ = std::make_unique<BLibraryPacker>(kLibraryPackerLimit, this);
-        messageQueue_ = std::make_unique<BUIMessageQueue>(this);
+        notifications_ = std::make_unique<BEngineNotificationQueue>(
+            [this](const BEngineNotification& record) { ExecuteRequest(record); }, OV::UIA::MonotonicClock::system());
 
         enginePool_.SetDefaultChunkSize(kEnginePoolChunkSize);
         enginePool_.AddChunk(kEnginePoolChunkSize);
@@ -128,7 +130,7 @@ BEngine::~BEngine()
     ReleaseProcessServices();
     messageStream_->close();
     rack_.reset();
-    messageQueue_.reset();
+    notifications_.reset();
     if (pagesLocked_)
         UnlockMemoryPages(static_cast<void*>(this), sizeof(BEngine));
 }

@@ -51,6 +51,7 @@ class BChangeFlags;
 class BEffectSends;
 class BEngineDialogs;
 class BEngineEditFollowUps;
+class BEngineNotificationQueue;
 class BEventStage;
 class BFormManager;
 class BHostBridge;
@@ -65,13 +66,12 @@ class BScriptBridge;
 class BScriptWaitList;
 class BSlotOperations;
 class BSnapshotMetaData;
-class BUIMessageQueue;
 class BUndoRecorder;
 class BVoiceLimit;
 class BVoiceStealer;
 class BZone;
 class VUXProgressDialogFrontend;
-struct BUIMessage;
+struct BEngineNotification;
 struct BVoice;
 struct ScriptWaitRecord;
 namespace OV::AB {
@@ -149,7 +149,7 @@ public:
     BProgram* GetProgram(int32_t programIndex) const final;
     // The engine's own pool (programs' lists, groups and zones).
     BPoolMem* GetEnginePool() { return &enginePool_; }
-    BUIMessageQueue* GetMessageQueue() const { return messageQueue_.get(); }
+    BEngineNotificationQueue* GetNotificationQueue() const final { return notifications_.get(); }
     BUIHandOver& GetHandOver() { return handOver_; }
     float GetMetronomeGain() const { return metronomeGain_; }
     void SetFormManager(BFormManager* manager) final { formManager_ = manager; }
@@ -167,7 +167,11 @@ public:
                                int32_t slotIndex, int32_t groupIndex, int32_t genericIndex, bool singleObject,
                                bool callerExcluded, bool refreshEffects, bool streaming) final;
     // Editing thread: the heavy work a write on the audio thread left behind.
-    void RunParameterFollowUp(const BUIMessage& message);
+    void RunParameterFollowUp(const BEngineNotification& record);
+    // The one request dispatcher, and the handler of the script's sample requests.
+    void ExecuteRequest(const BEngineNotification& record) final;
+    bool RunSampleAnalysisRequest(int32_t code, int32_t instrument, int32_t scriptSlot, int32_t line, int32_t zone,
+                                  int32_t variable, int32_t arrayIndex);
     // A negative index with value false clears the modified flag everywhere.
     void UpdateSlotState(int32_t index, bool single, bool value) final;
     void SetBusSectionFlag(int32_t programIndex, uint8_t value);
@@ -567,7 +571,7 @@ private:
     BEngineServices* services_ = nullptr;
     std::unique_ptr<ov::scrivo::ScrivoDebuggingClient> debuggingClient_;
     BAudioTaskQueue audioTaskQueue_;
-    std::unique_ptr<BUIMessageQueue> messageQueue_;
+    std::unique_ptr<BEngineNotificationQueue> notifications_;
     bool pagesLocked_ = false;
     int32_t voiceCount_ = 32;
     BBackgroundLoadCounters loadCounters_;

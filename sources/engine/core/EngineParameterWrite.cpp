@@ -5,7 +5,7 @@
 // here: indexes against their ranges, numbers against their sets.
 
 #include "engine/core/BEngine.h"
-#include "engine/core/BUIMessageQueue.h"
+#include "engine/core/BEngineNotificationQueue.h"
 #include "engine/editing/BSlotOperations.h"
 #include "engine/parameters/BParValueConversion.h"
 #include "engine/control/EngineParameterAccess.h"
@@ -95,7 +95,7 @@ float RoundToSemitones(float x)
 }
 
 // The heavy work that follows some writes. A write on the audio thread hands
-// it to the editing thread as a message (BEngine::RunParameterFollowUp); any
+// it to the editing thread as a request (BEngine::RunParameterFollowUp); any
 // other thread runs it at once.
 enum FollowUpKind : int32_t {
     kFollowSourceMode = 1,     // values: group, flags below
@@ -111,15 +111,15 @@ enum FollowUpFlags : int32_t {
     kFollowCallerExcluded = 8,
 };
 
-BUIMessage MakeFollowUp(int32_t kind, int32_t programIndex, int32_t first = 0, int32_t second = 0)
+BEngineNotification MakeFollowUp(int32_t kind, int32_t programIndex, int32_t first = 0, int32_t second = 0)
 {
-    BUIMessage message;
-    message.code = BUIMessage::kParameterFollowUp;
-    message.programIndex = programIndex;
-    message.values[0] = kind;
-    message.values[1] = first;
-    message.values[2] = second;
-    return message;
+    BEngineNotification record;
+    record.kind = BEngineNotification::kParameterFollowUp;
+    record.about[0] = programIndex;
+    record.about[1] = kind;
+    record.about[2] = first;
+    record.about[3] = second;
+    return record;
 }
 
 class ParameterWriter {
@@ -140,7 +140,7 @@ private:
     int32_t WriteChainLevel(int32_t programIndex, int32_t slotIndex, int32_t groupIndex, int32_t genericIndex);
     int32_t WriteGroups(BParameterTarget& addressed);
     int32_t WriteScriptControl(const BParameterTarget& t);
-    void FollowUp(const BUIMessage& message);
+    void FollowUp(const BEngineNotification& record);
     void RefreshChain(const BParameterTarget& t);
 
     Outcome WriteOne(BParameterTarget& t, const BParameterTarget& addressed);
@@ -458,16 +458,16 @@ int32_t ParameterWriter::WriteGroups(BParameterTarget& addressed)
     return ToResult(written, noRule, refused);
 }
 
-void ParameterWriter::FollowUp(const BUIMessage& message)
+void ParameterWriter::FollowUp(const BEngineNotification& record)
 {
     if (!onAudioThread_) {
-        engine_.RunParameterFollowUp(message);
+        engine_.RunParameterFollowUp(record);
         return;
     }
     // The audio thread neither waits nor prepares machines: the editing
     // thread takes it from here.
-    if (BUIMessageQueue* queue = engine_.GetMessageQueue())
-        queue->Post(message);
+    if (BEngineNotificationQueue* queue = engine_.GetNotificationQueue())
+        queue->Push(record);
 }
 
 bool ParameterWriter::ReadInteger(int32_t& value) const
@@ -1113,19 +1113,19 @@ float BEngine::ParseFilterCutoffText(int32_t programIndex, int32_t groupIndex, i
     return std::isfinite(stored) ? stored : 0.0f;
 }
 
-void BEngine::RunParameterFollowUp(const BUIMessage& message)
+void BEngine::RunParameterFollowUp(const BEngineNotification& record)
 {
-    if (message.code != BUIMessage::kParameterFollowUp)
+    if (record.kind != BEngineNotification::kParameterFollowUp)
         return;
     BEngineServices& services = GetServices();
-    const int32_t programIndex = message.programIndex;
-    const int32_t groupIndex = message.values[1];
-    switch (message.values[0]) {
+    const int32_t programIndex = record.about[0];
+    const int32_t groupIndex = record.about[2];
+    switch (record.about[1]) {
     case kFollowSourceMode: {
         BProgram* program = GetProgram(programIndex);
         if (program == nullptr)
             return;
-        const int32_t flags = message.values[2];
+        const int32_t flags = record.about[3];
         const bool singleObject = (flags & kFollowSingleObject) != 0;
         services.SetBusy(true);
         if ((flags & kFollowDfdChanged) != 0)
@@ -1150,10 +1150,10 @@ void BEngine::RunParameterFollowUp(const BUIMessage& message)
     case kFollowMachineState: services.RebuildMachineState(*this, programIndex); break;
     case kFollowScripts: services.RecompileScripts(programIndex); break;
     case kFollowPrepareMachine:
-        services.PrepareSourceMachine(*this, programIndex, groupIndex, message.values[2]);
+        services.PrepareSourceMachine(*this, programIndex, groupIndex, record.about[3]);
         break;
     case kFollowSpeedLock:
-        services.LockSpeedToZones(programIndex, groupIndex, std::bit_cast<float>(message.values[2]));
+        services.LockSpeedToZones(programIndex, groupIndex, std::bit_cast<float>(record.about[3]));
         break;
     default: break;
     }

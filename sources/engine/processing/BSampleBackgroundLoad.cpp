@@ -3,6 +3,7 @@
 #include "engine/processing/BSampleBackgroundLoad.h"
 
 #include "engine/processing/BWorkerThread.h"
+#include "engine/patch/BSample.h"
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/SampleMarkerAnalysis.h"
 

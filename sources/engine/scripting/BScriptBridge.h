@@ -120,6 +120,15 @@ public:
     BScriptWaitList& GetScriptWaits() { return *waits_; }
     bool HasPendingWaits() const override { return waits_->GetPendingCount() > 0; }
 
+    // --- Sample analysis (bodies in BScriptBridgeAnalysis.cpp): in init run
+    // through the engine's dispatcher at once, elsewhere queued for the UI
+    // thread. The completion runs while the audio thread stands: the waits of
+    // the id become due and the script's async_complete runs with the id.
+    int32_t FindScriptZoneIndex(int32_t instrumentSlot, int32_t zoneId) const override;
+    void RunSampleAnalysisNow(const SampleAnalysisCall& request) override;
+    int32_t QueueSampleAnalysis(const SampleAnalysisCall& request) override;
+    void CompleteScriptAsync(BScriptParser* script, int32_t asyncId, bool success);
+
     // --- Answers (bodies in BScriptBridge.cpp). `slot` is the script's owner
     // as the scripts know it: a program index (slot x 128 + entry), -1 the multi.
     int32_t GetScriptControllerValue(int32_t slot, int32_t channel, int32_t index) const override;
@@ -214,5 +223,6 @@ private:
     // The wait pool and pending list of every script of the engine.
     std::unique_ptr<BScriptWaitList> waits_ = std::make_unique<BScriptWaitList>();
     BEngineEvent initEvent_;
+    BEngineEvent asyncCompleteEvent_;
     static inline thread_local int32_t recompileDepth_ = 0;
 };

@@ -1,6 +1,10 @@
 #pragma once
 // What the script bridge's answers read of the engine beyond its parts: the
-// tempo, the calling thread, the debugger and the host. The engine implements it.
+// tempo, the calling thread, the debugger, the host and the notification
+// queue with its request dispatcher. The engine implements it.
+
+class BEngineNotificationQueue;
+struct BEngineNotification;
 
 class BScriptBridgeHost {
 public:
@@ -9,6 +13,9 @@ public:
     virtual bool IsOnAudioThread() const = 0;
     virtual bool IsDebuggerConnected() const = 0;
     virtual bool HasHostInterface() const = 0;
+    // Null while the engine is built.
+    virtual BEngineNotificationQueue* GetNotificationQueue() const = 0;
+    virtual void ExecuteRequest(const BEngineNotification& record) = 0;
 
 protected:
     ~BScriptBridgeHost() = default;

@@ -1,7 +1,7 @@
 #include "../../parameters/tests/ParameterAccessTestSupport.h"
 #include "engine/core/tests/BEngineTestAccess.h"
 
-#include "engine/core/BUIMessageQueue.h"
+#include "engine/core/BEngineNotificationQueue.h"
 #include "engine/editing/BSlotOperations.h"
 #include "engine/effects/BEffectCreation.h"
 #include "engine/machines/BTimeMachine3.h"
@@ -329,14 +329,17 @@ TEST_F(EngineParameterWrite, SourceModeWritesFromTheAudioThreadNeverWaitAndLeave
     EXPECT_EQ(Requests().machineStateRebuilds.load(), machineStates);
     EXPECT_EQ(Requests().busyScopes.load(), busy);
 
-    // The editing thread runs the follow-ups when it takes the engine's messages:
+    // The editing thread runs the follow-ups when it takes the engine's requests:
     // machines for the mode write's two groups and the switch's one group, the
     // machine state for entering the mode and for the switch.
-    engine_->GetMessageQueue()->Drain();
+    engine_->GetNotificationQueue()->Drain();
     EXPECT_EQ(Requests().machinePreparations.load() - preparations, 3);
     EXPECT_EQ(Requests().machineStateRebuilds.load() - machineStates, 2);
     EXPECT_EQ(Requests().busyScopes.load() - busy, 2);
-    EXPECT_EQ(engine_->GetMessageQueue()->Drain(), 0);
+    // Taken once: a second drain finds nothing left.
+    engine_->GetNotificationQueue()->Drain();
+    EXPECT_EQ(Requests().machinePreparations.load() - preparations, 3);
+    EXPECT_EQ(Requests().machineStateRebuilds.load() - machineStates, 2);
 }
 
 // The engine's own services, not the recording ones: what a write leaves in

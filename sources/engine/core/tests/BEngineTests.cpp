@@ -6,7 +6,7 @@
 #include "ab/InterfaceBase.h"
 #include "engine/core/BInstrument.h"
 #include "engine/core/BLibraryPacker.h"
-#include "engine/core/BUIMessageQueue.h"
+#include "engine/core/BEngineNotificationQueue.h"
 #include "engine/processing/BWorkerThread.h"
 #include "engine/processing/BStreamingThread.h"
 #include "engine/patch/BBank.h"
@@ -131,7 +131,9 @@ TEST_P(EngineConstruction, BuildsEveryStructureWithItsCapacity)
     EXPECT_EQ(BEngineTestAccess::SpectralArea(*engine).GetSize(), 871488u);
     EXPECT_EQ(BEngineTestAccess::OutputChannelRecordCount(*engine), 128);
     EXPECT_NE(BEngineTestAccess::OutputChannelRecords(*engine), nullptr);
-    EXPECT_EQ(engine->GetMessageQueue()->GetCapacity(), 10001);
+    ASSERT_NE(engine->GetNotificationQueue(), nullptr);
+    EXPECT_EQ(engine->GetNotificationQueue()->GetHoldCount(), 0);
+    EXPECT_EQ(engine->GetNotificationQueue()->GetPendingCount(), 0u);
     EXPECT_EQ(BEngineTestAccess::LibraryPacker(*engine)->GetLimit(), 2000);
     EXPECT_STREQ(BEngineTestAccess::OutputConfigurationFileName(*engine).c_str(), "outputs_def.cfg");
     EXPECT_EQ(engine->GetEnginePool()->GetDefaultChunkSize(), 16u * 1024 * 1024);
@@ -343,3 +345,22 @@ TEST_F(EngineTest, DirtyBitsAndProgramLookUp)
 }
 
 } // namespace
+
+// The usage kinds reach the usage counters through the request dispatcher,
+// once per record the queue hands on; other kinds leave them as they are.
+TEST_F(EngineTest, UsageNotificationsReachTheUsageCountersThroughTheDispatcher)
+{
+    auto engine = std::make_unique<BInstrument>(nullptr);
+    UsageTimeTracker& usage = UsageTimeTracker::instance();
+    const uint64_t before402 = usage.getEngineNotificationCount(402);
+    const uint64_t before650 = usage.getEngineNotificationCount(650);
+    BEngineNotification record;
+    for (int32_t kind : {402, 650, 650, 401, 409, 651}) {
+        record.kind = kind;
+        engine->ExecuteRequest(record);
+    }
+    EXPECT_EQ(usage.getEngineNotificationCount(402) - before402, 1u);
+    EXPECT_EQ(usage.getEngineNotificationCount(650) - before650, 2u);
+    EXPECT_EQ(usage.getEngineNotificationCount(401), 0u);
+    EXPECT_EQ(usage.getEngineNotificationCount(409), 0u);
+}

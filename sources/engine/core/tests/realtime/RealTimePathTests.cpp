@@ -5,7 +5,8 @@
 #include "EngineTestSupport.h"
 #include "engine/renderdata/BRecordList.h"
 #include "engine/renderdata/BRecordList.h"
-#include "engine/core/BUIMessageQueue.h"
+#include "engine/core/BEngineNotificationQueue.h"
+#include "uia/MonotonicClock.h"
 
 #include <gtest/gtest.h>
 
@@ -109,9 +110,10 @@ TEST_F(RealTimePathTest, RecordsAndMessagesNeedNoHeap)
 {
     BRecordList list;
     ASSERT_EQ(list.Build(GetGlobalEnginePool(), 64, 128), 0);
-    BUIMessageQueue queue(nullptr);
-    BUIMessage message;
-    message.code = 7;
+    BEngineNotificationQueue queue(nullptr, OV::UIA::MonotonicClock::system());
+    BEngineNotification record;
+    record.kind = 513;
+    record.SetPayload(BSampleAnalysisPayload{});
     std::vector<void*> taken(64);
 
     testing_support::AllocationScope scope;
@@ -121,7 +123,7 @@ TEST_F(RealTimePathTest, RecordsAndMessagesNeedNoHeap)
         for (void* record : taken)
             list.Free(record);
         for (int i = 0; i < 100; ++i)
-            queue.Post(message);
+            queue.Push(record);
     }
     EXPECT_EQ(scope.count(), 0u);
     EXPECT_NE(taken.front(), nullptr);

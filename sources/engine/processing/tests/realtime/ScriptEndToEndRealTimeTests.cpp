@@ -9,6 +9,7 @@
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/BZone.h"
 #include "engine/scripting/BScriptBridge.h"
 #include "engine/scripting/BScriptWaitList.h"
 #include "engine/processing/tests/OneGroupEngine.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace script_end_to_end_realtime_test {
@@ -123,6 +125,49 @@ TEST_F(ScriptEndToEndRealTime, ScriptCallbacksWithWaitsAndPlayedNotesNeedNoHeapA
     EXPECT_EQ(seen, 3 * kNotes);
     EXPECT_GE(mostWaits, 4);
     EXPECT_GT(peak, 0.05f);
+}
+
+// A note callback's sample requests are queued for the UI thread with their
+// ids, and a zone id that names no zone is reported, all without the heap.
+TEST_F(ScriptEndToEndRealTime, QueuedSampleRequestsNeedNoHeapAndNoLock)
+{
+    SetThreads(1);
+    ASSERT_NO_FATAL_FAILURE(engine_test::MakeOneGroupEngine(engine, program));
+    engine_test::MakeUnityPath(*engine, *program);
+    BZone* zone = engine_test::AddSampleZone(*program, PlainSample(sample_signals::MakeSignal(20000)));
+    ASSERT_NE(zone, nullptr);
+    program->AssignZoneId(*zone);
+    program->RebuildKeyZoneTable();
+    const std::string zoneId = std::to_string(zone->uniqueID);
+    const std::string text = "on init\ndeclare ~pitch\ndeclare %kind[2]\ndeclare $id := 0\ndeclare $n := 0\nend on\n"
+                             "on note\n$id := detect_pitch(" + zoneId + ", ~pitch)\n"
+                             "detect_drum_type(" + zoneId + ", %kind[1])\n"
+                             "detect_rms(" + zoneId + " + 1000, ~pitch)\ninc($n)\nend on\n";
+    program->GetScriptSlot(0)->text = text.c_str();
+    program->GetScriptSlot(0)->applyPending = true;
+    engine->RecompileScripts(program->GetProgramIndex(), false);
+    ASSERT_EQ(program->GetScriptSlot(0)->compileError, "");
+
+    std::vector<float> left(512), right(512);
+    float* outputs[128] = {left.data(), right.data()};
+    uint64_t locks = 0;
+    {
+        testing_support::AllocationScope scope;
+        for (int32_t buffer = 0; buffer < 8; ++buffer) {
+            engine->QueueMidiEvent(0x90, 60 + buffer, 100, 0, 100 * 1024);
+            testing_support::LockScope renderLocks;
+            engine->ProcessBlock(outputs, 512);
+            locks += renderLocks.count();
+        }
+        EXPECT_EQ(scope.count(), 0u);
+    }
+    EXPECT_EQ(locks, 0u);
+    int32_t notes = 0;
+    int32_t id = 0;
+    ASSERT_TRUE(program->GetScriptEngine(0)->ReadIntByName("$n", 0, notes));
+    ASSERT_TRUE(program->GetScriptEngine(0)->ReadIntByName("$id", 0, id));
+    EXPECT_EQ(notes, 8);
+    EXPECT_GT(id, 0);
 }
 
 TEST_F(ScriptEndToEndRealTime, RunawayCallbacksStoppedAtTheirBuffersBudgetNeedNoHeapAndNoLock)
