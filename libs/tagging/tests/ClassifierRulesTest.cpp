@@ -172,7 +172,14 @@ TEST(ClassifierRules, CorruptModelsThrowAndTheRequestAnswersNoClass)
     const std::string good = serialized(fixedModel(ov::tagging::kTwoClassFeatureCount, -2.0));
     std::ostringstream functionOnly;
     dlib::serialize(fixedModel(ov::tagging::kTwoClassFeatureCount, 0.0).function, functionOnly);
-    const std::string corrupt[] = {"", good.substr(0, good.size() / 2), functionOnly.str()};
+    // Basis vectors of 3 values against a normaliser of 16.
+    TaggingModel mismatched = fixedModel(ov::tagging::kTwoClassFeatureCount, 0.0);
+    mismatched.function.decision_funct.alpha.set_size(1);
+    mismatched.function.decision_funct.alpha = 1.0;
+    mismatched.function.decision_funct.basis_vectors.set_size(1);
+    mismatched.function.decision_funct.basis_vectors(0).set_size(3);
+    mismatched.function.decision_funct.basis_vectors(0) = 0.0;
+    const std::string corrupt[] = {"", good.substr(0, good.size() / 2), functionOnly.str(), serialized(mismatched)};
     for (const std::string& bytes : corrupt) {
         SCOPED_TRACE(bytes.size());
         EXPECT_THROW(ov::tagging::TwoClassClassifier{bytes}, dlib::serialization_error);
@@ -188,11 +195,11 @@ TEST(ClassifierRules, CorruptModelsThrowAndTheRequestAnswersNoClass)
     EXPECT_EQ(ov::tagging::classifySample(channels, rate,
                                           [] { return ov::tagging::DrumClassifier(std::vector<std::string>{"x"}); }),
               ov::tagging::kNoClass);
-    // A drum model scoring the instrument vector's 30 values would read past them.
-    EXPECT_EQ(ov::tagging::classifySample(channels, rate,
+    // An instrument model scoring the drum vector's 72 values would read past its own 30.
+    EXPECT_EQ(ov::tagging::classifySample({hit()}, rate,
                                           [] {
-                                              return ov::tagging::InstrumentClassifier(
-                                                  fixedModels(ov::tagging::kDrumFeatureCount, {-1.0}));
+                                              return ov::tagging::DrumClassifier(
+                                                  fixedModels(ov::tagging::kInstrumentFeatureCount, {-1.0}));
                                           }),
               ov::tagging::kNoClass);
 }

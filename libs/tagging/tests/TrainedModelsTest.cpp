@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <latch>
 #include <stdexcept>
 #include <string>
@@ -104,8 +105,9 @@ TEST(TrainedModels, ThreadsConstructingInstrumentClassifiersRegisterTheTextsOnce
 }
 
 // Held-out sounds through the requests' entry points. Measured when the models
-// were made: 95 of 96 instrument tones (seeds 1001 to 1008), every drum hit and
-// two-class sound. The floors leave room for another machine's last float bits.
+// were made: 35 of 36 instrument tones (a bowed string taken for a voice), 30 of
+// 30 drum hits, 12 of 12 two-class sounds. The floors (30, 27 and 10) leave room
+// for another machine's last float bits.
 TEST(TrainedModels, UnseenSyntheticSoundsGetTheirClasses)
 {
     int instrumentsRight = 0, instrumentsTotal = 0;
@@ -114,7 +116,10 @@ TEST(TrainedModels, UnseenSyntheticSoundsGetTheirClasses)
             const int32_t index = ov::tagging::classifyInstrument({training::instrumentTone(family, seed)}, kUnseenRate);
             instrumentsRight += index == int32_t(family) ? 1 : 0;
             ++instrumentsTotal;
-            EXPECT_GE(index, 0) << ov::tagging::kInstrumentClassNames[family] << " seed " << seed;
+            ASSERT_GE(index, 0) << ov::tagging::kInstrumentClassNames[family] << " seed " << seed;
+            if (index != int32_t(family))
+                std::printf("%s seed %u taken for %s\n", ov::tagging::kInstrumentClassNames[family], seed,
+                            ov::tagging::kInstrumentClassNames[size_t(index)]);
         }
     int drumsRight = 0, drumsTotal = 0;
     for (size_t type = 0; type < ov::tagging::kDrumModelCount; ++type)
@@ -122,7 +127,10 @@ TEST(TrainedModels, UnseenSyntheticSoundsGetTheirClasses)
             const int32_t index = ov::tagging::classifyDrum({training::drumHit(type, seed)}, kUnseenRate);
             drumsRight += index == int32_t(type) ? 1 : 0;
             ++drumsTotal;
-            EXPECT_GE(index, 0) << ov::tagging::kDrumClassNames[type] << " seed " << seed;
+            ASSERT_GE(index, 0) << ov::tagging::kDrumClassNames[type] << " seed " << seed;
+            if (index != int32_t(type))
+                std::printf("%s seed %u taken for %s\n", ov::tagging::kDrumClassNames[type], seed,
+                            ov::tagging::kDrumClassNames[size_t(index)]);
         }
     int twoClassRight = 0, twoClassTotal = 0;
     for (int label : {training::kTonalLabel, training::kNoisyLabel})

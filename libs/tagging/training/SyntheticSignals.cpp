@@ -108,8 +108,8 @@ const ToneRecipe& toneRecipe(size_t family)
         {40, 64, 16, 1.2, 1.0, 0, 0, {}, 0.003, 2.0, 0.6, 0.0, 0.0, 0.00005, 1.0},
         // Keyboard: struck, stretched partials, a long decay.
         {48, 84, 14, 1.5, 1.0, 0, 0, {}, 0.002, 1.0, 0.4, 0.0, 0.0, 0.0004, 1.0},
-        // Mallet: a bar's inharmonic modes, a short ring.
-        {72, 96, 3, 1.0, 1.0, 0, 0, {1.0, 3.93, 9.54}, 0.001, 7.0, 2.0, 0.0, 0.0, 0.0, 1.0},
+        // Mallet: a free bar's inharmonic modes, a short ring.
+        {60, 81, 4, 0.6, 1.0, 0, 0, {1.0, 2.76, 5.40, 8.93}, 0.001, 9.0, 3.0, 0.0, 0.0, 0.0, 1.0},
         // Organ: flat and steady.
         {48, 79, 8, 0.2, 1.0, 0, 0, {1.0, 2.0, 3.0, 4.0, 6.0, 8.0}, 0.012, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0},
         // Plucked string: high and short, nearly pure.
