@@ -13,8 +13,8 @@
 namespace ov::tagging {
 
 inline constexpr std::array<const char*, 12> kInstrumentClassNames = {
-    "Bass",  "Bowed String", "Brass", "Flute",          "Guitar", "Keyboard",
-    "Mallet", "Organ",       "Plucked String", "Reed", "Synth", "Vocal"};
+    "Bass",   "Bowed String", "Brass",          "Flute", "Guitar", "Keyboard",
+    "Mallet", "Organ",        "Plucked String", "Reed",  "Synth",  "Vocal"};
 
 class InstrumentClassifier {
 public:
