@@ -98,6 +98,9 @@ constexpr AnalysisCase kAnalysisCases[] = {
     {"rms", ov::tagging::SampleAnalysisRequest::MeasureRms},
     {"peak", ov::tagging::SampleAnalysisRequest::MeasurePeak},
     {"loudness", ov::tagging::SampleAnalysisRequest::MeasureLoudness},
+    {"instrument", ov::tagging::SampleAnalysisRequest::ClassifyInstrument},
+    {"drum", ov::tagging::SampleAnalysisRequest::ClassifyDrum},
+    {"two-class", ov::tagging::SampleAnalysisRequest::ClassifyTwoClass},
 };
 
 float analyse(ov::tagging::SampleAnalysisRequest code, const ov::dsp::channel_buffers& channels)
@@ -115,6 +118,12 @@ float analyse(ov::tagging::SampleAnalysisRequest code, const ov::dsp::channel_bu
     case ov::tagging::SampleAnalysisRequest::MeasureLoudness:
         return ov::tagging::measureLevel(channels, float(kRate), int(LevelMode::Loudness),
                                          ov::tagging::kLevelWindowSeconds, ov::tagging::kLevelHopSeconds);
+    case ov::tagging::SampleAnalysisRequest::ClassifyInstrument:
+        return float(ov::tagging::classifyInstrument(channels, float(kRate)));
+    case ov::tagging::SampleAnalysisRequest::ClassifyDrum:
+        return float(ov::tagging::classifyDrum(channels, float(kRate)));
+    case ov::tagging::SampleAnalysisRequest::ClassifyTwoClass:
+        return float(ov::tagging::classifyTwoClass(channels, float(kRate)));
     default:
         return 0.0f;
     }

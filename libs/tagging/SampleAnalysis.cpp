@@ -1,7 +1,10 @@
 #include "tagging/SampleAnalysis.h"
 
 #include "ab/SampleRateConverter.h"
+#include "tagging/DrumClassifier.h"
+#include "tagging/InstrumentClassifier.h"
 #include "tagging/PitchEstimate.h"
+#include "tagging/TwoClassClassifier.h"
 #include "tagging/VectorOps.h"
 
 #include <algorithm>
@@ -52,6 +55,21 @@ float analysePitch(const ov::dsp::channel_buffers& channels, float sampleRate)
 {
     const ov::dsp::aligned_vector resampled = resampleTo(mixToMono(channels), sampleRate, kAnalysisRate);
     return estimatePitch(resampled);
+}
+
+int32_t classifyInstrument(const ov::dsp::channel_buffers& channels, float sampleRate) noexcept
+{
+    return classifySample(channels, sampleRate, [] { return InstrumentClassifier(); });
+}
+
+int32_t classifyDrum(const ov::dsp::channel_buffers& channels, float sampleRate) noexcept
+{
+    return classifySample(channels, sampleRate, [] { return DrumClassifier(); });
+}
+
+int32_t classifyTwoClass(const ov::dsp::channel_buffers& channels, float sampleRate) noexcept
+{
+    return classifySample(channels, sampleRate, [] { return TwoClassClassifier(); });
 }
 
 } // namespace ov::tagging

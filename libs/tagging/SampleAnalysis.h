@@ -41,4 +41,26 @@ ov::dsp::aligned_vector resampleTo(const ov::dsp::aligned_vector& mono, float so
 // A fractional MIDI note, 0 when none. Throws std::bad_alloc.
 float analysePitch(const ov::dsp::channel_buffers& channels, float sampleRate);
 
+// The class index of requests 517, 518 and 519, kNoClass when the sample gives
+// none. Nothing escapes: a model that fails to load or score, or memory that
+// runs out, answers kNoClass too.
+int32_t classifyInstrument(const ov::dsp::channel_buffers& channels, float sampleRate) noexcept;
+int32_t classifyDrum(const ov::dsp::channel_buffers& channels, float sampleRate) noexcept;
+int32_t classifyTwoClass(const ov::dsp::channel_buffers& channels, float sampleRate) noexcept;
+
+// The classification entry points' steps with the classifier that make()
+// builds: the mono mix at kAnalysisRate, one classify, its class index.
+template <class MakeClassifier>
+int32_t classifySample(const ov::dsp::channel_buffers& channels, float sampleRate, MakeClassifier&& make) noexcept
+{
+    try {
+        const ov::dsp::aligned_vector signal = resampleTo(mixToMono(channels), sampleRate, kAnalysisRate);
+        auto classifier = make();
+        classifier.classify(signal);
+        return classifier.classIndex();
+    } catch (...) {
+        return kNoClass;
+    }
+}
+
 } // namespace ov::tagging
