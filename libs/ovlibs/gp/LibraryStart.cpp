@@ -1,10 +1,13 @@
 #include "gp/LibraryStart.h"
 
+#include "gp/DeviceNotification.h"
 #include "gp/FatalError.h"
 #include "gp/FileType.h"
 #include "gp/LogChannel.h"
 #include "gp/MessageBox.h"
 #include "gp/RegistryBackEnd.h"
+#include "gp/SystemInfo.h"
+#include "gp/VolumeList.h"
 
 #include <exception>
 
@@ -17,13 +20,19 @@ constexpr uint32_t kUnknownApplicationCode = 0x3F3F3F3F; // "????"
 bool libraryInitialised = false;
 uint32_t applicationCode = kUnknownApplicationCode;
 
+bool gatherSystemInfo() { return collectSystemInfo(); }
 bool buildFileTypeTable() { return initFileTypeTable(); }
+bool openDeviceNotifications() { return startDeviceNotifications(); }
+bool openVolumeList() { return startVolumeList(); }
 
 } // namespace
 
 // OLE and COM have no counterpart here: their steps do nothing and succeed.
 LibraryStart::Step LibraryStart::steps_[] = {
+    gatherSystemInfo,
     buildFileTypeTable,
+    openDeviceNotifications,
+    openVolumeList,
 };
 
 bool initLibrary(uint32_t code, const char* applicationName)
@@ -51,6 +60,8 @@ void exitLibrary()
 {
     shutdownRegistry();
     clearFileTypeTable();
+    stopVolumeList();
+    stopDeviceNotifications();
     setLogChannelSelection(0, {});
     libraryInitialised = false;
 }

@@ -373,8 +373,6 @@ public:
     void NotifyHostParameter(int32_t parameter, float value, int32_t kind, int32_t token) override;
     void SetHostParameterHook(HostParameterHook hook);
     void NotifyUserInterface();
-    // Process-wide.
-    static void SetFormNotifyHook(FormNotifyHook hook);
     bool TakePendingUINotification() final { return uiNotificationPending_.exchange(false); }
     // 8192 and above, or negative: the rack.
     void MarkParameterChanged(int32_t index, int32_t id);

@@ -28,7 +28,7 @@ GlobalReleases& globalReleases()
 
 // --- Host and user-interface notifications.
 
-void BEngine::SetFormNotifyHook(FormNotifyHook hook)
+void SetFormNotifyHook(BEngineTypes::FormNotifyHook hook)
 {
     formNotifyHook.store(hook, std::memory_order_release);
 }

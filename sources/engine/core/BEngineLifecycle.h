@@ -5,7 +5,12 @@
 #include <cstdint>
 #include <functional>
 
+class BFormManager;
 class VUXProgressDialogFrontend;
+
+// Process-wide: what the engine calls to tell the interface that something
+// changed, once it has a form manager.
+void SetFormNotifyHook(void (*hook)(BFormManager* manager));
 
 // --- Progress jobs.
 

@@ -105,8 +105,14 @@ bool BEngine::RunSampleAnalysisRequest(int32_t code, int32_t instrument, int32_t
                                         ov::tagging::kLevelWindowSeconds, ov::tagging::kLevelHopSeconds),
               0);
         return true;
+    case Code(SampleAnalysisRequest::ClassifyInstrument):
+        store(0.0f, ov::tagging::classifyInstrument(channels, rate));
+        return true;
+    case Code(SampleAnalysisRequest::ClassifyDrum):
+        store(0.0f, ov::tagging::classifyDrum(channels, rate));
+        return true;
     default:
-        // No classifier yet: the class requests give no class.
-        return storeNoResult();
+        store(0.0f, ov::tagging::classifyTwoClass(channels, rate));
+        return true;
     }
 }

@@ -157,7 +157,7 @@ void recordNotify(BFormManager* manager) { notifiedManager = manager; }
 TEST_F(EngineLifecycleTest, UserInterfaceNotificationGoesToTheFormManagerOrStaysPending)
 {
     auto engine = std::make_unique<BInstrument>(nullptr);
-    BEngine::SetFormNotifyHook(&recordNotify);
+    SetFormNotifyHook(&recordNotify);
     notifiedManager = nullptr;
 
     engine->NotifyUserInterface(); // no form manager yet
@@ -170,7 +170,7 @@ TEST_F(EngineLifecycleTest, UserInterfaceNotificationGoesToTheFormManagerOrStays
     engine->NotifyUserInterface();
     EXPECT_EQ(notifiedManager, manager);
     EXPECT_FALSE(engine->TakePendingUINotification());
-    BEngine::SetFormNotifyHook(nullptr);
+    SetFormNotifyHook(nullptr);
     engine->SetFormManager(nullptr);
 }
 

@@ -273,9 +273,27 @@ TEST_F(SampleAnalysisRequests, AnArrayElementOutsideTheArrayStoresNothing)
     // The multi scripts have no zones; an integer variable takes no level.
     EXPECT_FALSE(engine->RunSampleAnalysisRequest(515, -1, 0, -1, zoneIndex, variable, 4));
     EXPECT_FALSE(engine->RunSampleAnalysisRequest(515, index, 0, -1, zoneIndex, Script()->FindVariable("$kind"), -1));
-    // No classifier yet: a class request on a sound sample gives no class.
-    EXPECT_FALSE(engine->RunSampleAnalysisRequest(517, index, 0, -1, zoneIndex, Script()->FindVariable("$kind"), -1));
-    EXPECT_EQ(Int("$kind"), -1);
+}
+
+// The class requests in init: a sounding sample gets a class of each
+// classifier's range, a silent one none.
+TEST_F(SampleAnalysisRequests, InInitTheClassRequestsAnswerAClassOfTheirRangeAndNoneForSilence)
+{
+    const int32_t tone = FileZone(SoxWav("tone.wav", 44100, 2, "synth 1 sawtooth 220 fade 0.01 1 0.3"));
+    const int32_t silent = FileZone(SoxWav("silent.wav", 44100, 1, "trim 0 1"));
+    ASSERT_NO_FATAL_FAILURE(Compile("on init\ndeclare %kind[6] := (9, 9, 9, 9, 9, 9)\n"
+                                    "detect_instrument_type(" + Id(tone) + ", %kind[0])\n"
+                                    "detect_drum_type(" + Id(tone) + ", %kind[1])\n"
+                                    "detect_sample_type(" + Id(tone) + ", %kind[2])\n"
+                                    "detect_instrument_type(" + Id(silent) + ", %kind[3])\n"
+                                    "detect_drum_type(" + Id(silent) + ", %kind[4])\n"
+                                    "detect_sample_type(" + Id(silent) + ", %kind[5])\nend on\n"));
+    const int32_t classes[3] = {12, 10, 2};
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_GE(Int("%kind", i), 0) << i;
+        EXPECT_LT(Int("%kind", i), classes[i]) << i;
+        EXPECT_EQ(Int("%kind", i + 3), -1) << i;
+    }
 }
 
 // A queued request whose script went away or was compiled anew answers
