@@ -216,21 +216,6 @@ void PendingGains::MixInto(int32_t channel, float* destination, float gain, bool
     }
 }
 
-void PendingGains::CopyChannel(int32_t from, int32_t to)
-{
-    if (from < 0 || from >= kChannels || to < 0 || to >= kChannels)
-        return;
-    CopySamples();
-    counts_[to] = counts_[from];
-    // The whole row: a fixed-size copy costs less than a call.
-    std::memcpy(gains_[to], gains_[from], sizeof gains_[from]);
-    if (to != from) {
-        copyFrom_ = from;
-        copyTo_ = to;
-    }
-    twin_ = (from == 0 && to == 1) || (from == 1 && to == 0) || (twin_ && to > 1);
-}
-
 void PendingGains::CopySamples()
 {
     if (copyTo_ < 0)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct BVoiceModSmoother;
 
@@ -49,7 +50,21 @@ public:
     // Channel `to` becomes a copy of `from`: its samples and what it is still
     // to get. The samples are copied once a stage needs them in the buffer;
     // MixInto reads them from `from`.
-    void CopyChannel(int32_t from, int32_t to);
+    void CopyChannel(int32_t from, int32_t to)
+    {
+        if (from < 0 || from >= kChannels || to < 0 || to >= kChannels)
+            return;
+        if (copyTo_ >= 0)
+            CopySamples();
+        counts_[to] = counts_[from];
+        // The whole row: a fixed-size copy costs less than a call.
+        std::memcpy(gains_[to], gains_[from], sizeof gains_[from]);
+        if (to != from) {
+            copyFrom_ = from;
+            copyTo_ = to;
+        }
+        twin_ = (from == 0 && to == 1) || (from == 1 && to == 0) || (twin_ && to > 1);
+    }
     // The held gains into the first `channels` channels; none is left held.
     void Apply(int32_t channels);
     // What routing the channel with its gains applied would write, without
