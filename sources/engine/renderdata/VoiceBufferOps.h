@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 struct BVoiceModSmoother;
 
@@ -57,8 +56,10 @@ public:
         if (copyTo_ >= 0)
             CopySamples();
         counts_[to] = counts_[from];
-        // The whole row: a fixed-size copy costs less than a call.
-        std::memcpy(gains_[to], gains_[from], sizeof gains_[from]);
+        // Gain by gain: the row was just written so, and one wide read of it
+        // would wait until those stores were through.
+        for (int32_t k = 0; k < counts_[from]; ++k)
+            gains_[to][k] = gains_[from][k];
         if (to != from) {
             copyFrom_ = from;
             copyTo_ = to;
