@@ -7,11 +7,6 @@
 
 #include <algorithm>
 
-bool BVoice::HasActiveLoop() const
-{
-    return loops != nullptr && loopIndex >= 0 && loopIndex < 8 && loops[loopIndex].mode > 2;
-}
-
 void BVoice::SelectLoop(int32_t first, bool noteReleased)
 {
     loopIndex = 8;

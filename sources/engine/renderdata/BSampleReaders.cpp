@@ -1149,7 +1149,7 @@ bool ReadHeldSpan(const BRenderThreadArea& area, BVoice& voice, bool pitched, BR
                   int32_t endPosition, const BLoopWindow& window, float ratio, float* const* outputs, int32_t count)
 {
     return voice.sample != nullptr && !voice.silent && pitched && area.pitchFactors == nullptr && count > 0 &&
-           BSincTable::Get(voice.quality, true) == nullptr &&
+           !BSincTable::Exists(voice.quality) &&
            ReadHeldRun<true>(*voice.sample, voice.blockCache, outputs, 0, count, ratio, position, endPosition,
                              window) == count;
 }

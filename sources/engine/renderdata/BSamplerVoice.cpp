@@ -310,21 +310,23 @@ bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice
             area.pitchFactors = area.modBuffer;
         }
     }
+    // The factors are read first and multiplied in one run: a missing group,
+    // program, zone or loop gives x 1, which keeps every bit, and the chain
+    // of products waits on no branch.
     float r = SampleRateRatio(*sample, context.engineSampleRate) * sample->info.tuneFactor;
     if (!voice.isPreview) {
+        const float groupTune = voice.group != nullptr ? voice.group->tune : 1.0f;
+        const float programTune = voice.program != nullptr ? voice.program->tune : 1.0f;
+        const float zoneTune = voice.zone != nullptr ? ReadLive(voice.zone->zoneTune) : 1.0f;
         r *= voice.eventTune * voice.keyTrackingRatio;
         r *= context.masterTuneRatio;
-        if (voice.group != nullptr)
-            r *= voice.group->tune;
-        if (voice.program != nullptr)
-            r *= voice.program->tune;
-        if (voice.zone != nullptr)
-            r *= ReadLive(voice.zone->zoneTune);
+        r *= groupTune;
+        r *= programTune;
+        r *= zoneTune;
     }
     // The loop the first span plays; later spans look again.
     const BLoop* activeLoop = voice.HasActiveLoop() ? &voice.loops[voice.loopIndex] : nullptr;
-    if (voice.inLoop && activeLoop != nullptr)
-        r *= activeLoop->tune;
+    r *= voice.inLoop && activeLoop != nullptr ? activeLoop->tune : 1.0f;
     // A broken factor (NaN, negative, absurd) must not run the position wild.
     const auto bounded = [](float ratio) { return ratio > 0.0f ? std::min(ratio, kMaxReadRatio) : 0.0f; };
     r = bounded(r);
@@ -350,7 +352,11 @@ bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice
     float* outputs[BSampleBlockCache::kMaxChannels];
     for (int32_t c = 0; c < channels; ++c)
         outputs[c] = area.channels[c];
-    BResamplePosition position = BResamplePosition::At(voice.position, voice.positionFrac);
+    // The start stays in registers: the readers move `position` in memory,
+    // field by field, and a whole copy read back from there would wait for
+    // those stores.
+    const BResamplePosition start = BResamplePosition::At(voice.position, voice.positionFrac);
+    BResamplePosition position = start;
     int64_t advanced = 0;
     int32_t done = 0;
     int32_t spanEnd = frames;
@@ -358,15 +364,14 @@ bool Render(const RenderContext& context, BRenderThreadArea& area, BVoice& voice
     // from one cached block to the block's end.
     if (!countAdvance && loopStartMod == nullptr && loopLengthMod == nullptr) {
         SpanLoop span;
-        const bool looped = FindSpanLoop(area, voice, activeLoop, nullptr, nullptr, length, position.index, 0,
+        const bool looped = FindSpanLoop(area, voice, activeLoop, nullptr, nullptr, length, start.index, 0,
                                          frames, spanEnd, span);
-        const BResamplePosition before = position;
-        if ((!looped || position.index < span.end) &&
+        if ((!looped || start.index < span.end) &&
             ReadHeldSpan(area, voice, pitched, position, looped ? span.end : PlayEnd(voice, length), span.window, r,
                          outputs, frames)) {
             voice.framesPlayed += frames;
             if (looped && span.crossfade > 0)
-                RenderLoopCrossfadeTail(area, voice, pitched, before, position, span.end, span.start, span.end,
+                RenderLoopCrossfadeTail(area, voice, pitched, start, position, span.end, span.start, span.end,
                                         span.crossfade, r, frames, 0);
             voice.position = position.index;
             voice.positionFrac = position.ExactFraction();

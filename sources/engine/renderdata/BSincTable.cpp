@@ -65,7 +65,7 @@ const SincTableSet sincTableSet;
 
 const BSincTable* BSincTable::Get(int32_t quality, bool antiAlias)
 {
-    if (quality != 1 && quality != 2)
+    if (!Exists(quality))
         return nullptr;
     return &sincTableSet.stores[(quality - 1) * 2 + (antiAlias ? 1 : 0)].table;
 }

@@ -18,4 +18,6 @@ struct BSincTable {
     // The table of an interpolation quality (1 high, 2 perfect) for ratios
     // above 1 (anti-alias) or at most 1; null for any other quality.
     static const BSincTable* Get(int32_t quality, bool antiAlias);
+    // Whether Get gives a table for the quality: the readers ask every block.
+    static bool Exists(int32_t quality) { return quality == 1 || quality == 2; }
 };

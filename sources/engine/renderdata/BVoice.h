@@ -11,7 +11,7 @@
 // the voice (BVoice::FromRecord); BVoice::InitRecord builds the voice when the
 // list is built or grown.
 
-#include "engine/renderdata/BRecordList.h"
+#include "engine/patch/BLoop.h"
 #include "engine/renderdata/BRecordList.h"
 #include "engine/modulation/BVoiceModSmoother.h"
 #include "engine/patch/BSampleBlockCache.h"
@@ -28,7 +28,6 @@ class BMachineBase;
 class BProgram;
 class BSamplePoolItem;
 class BZone;
-class BLoop;
 
 struct BVoice : BVoiceSampleState {
     static constexpr int32_t kMaxModules = 48;
@@ -187,8 +186,12 @@ struct BVoice : BVoiceSampleState {
     BSampleBlockCache blockCache;
 
     // --- Loop stage (bodies in BVoicePlayback.cpp).
-    // The current loop exists and plays (until end or until release).
-    bool HasActiveLoop() const;
+    // The current loop exists and plays (until end or until release). Inline:
+    // the sampler asks in every block.
+    bool HasActiveLoop() const
+    {
+        return loops != nullptr && loopIndex >= 0 && loopIndex < 8 && loops[loopIndex].mode > 2;
+    }
     // Selects the first usable loop from `first` on: loops that are off,
     // until-release loops of a released note and loops the play position has
     // passed are skipped; loopsLeft takes its count. 8 when none is left.

@@ -216,53 +216,6 @@ void PendingGains::MixInto(int32_t channel, float* destination, float gain, bool
     }
 }
 
-bool PendingGains::Skips(float gain, bool exact)
-{
-    // x 1 leaves every sample as it is, so an exact 1 is skipped too.
-    return exact ? gain == 1.0f : std::fabs(gain - 1.0f) < 1e-5f;
-}
-
-void PendingGains::Push(int32_t channel, float gain)
-{
-    // A full list goes out first, so the order of the gains is kept.
-    if (counts_[channel] == kGains)
-        ApplyChannel(channel);
-    // ScaleBuffer multiplies by gain + 0 x step: a gain of -0 scales by +0.
-    gains_[channel][counts_[channel]++] = gain + 0.0f;
-}
-
-void PendingGains::Add(int32_t channels, float gain, bool exact)
-{
-    if (Skips(gain, exact))
-        return;
-    twin_ = twin_ && channels >= 2;
-    for (int32_t c = 0; c < std::min(channels, kChannels); ++c)
-        Push(c, gain);
-}
-
-void PendingGains::AddTo(int32_t channel, float gain, bool exact)
-{
-    if (channel >= 0 && channel < kChannels && !Skips(gain, exact)) {
-        twin_ = twin_ && channel > 1;
-        Push(channel, gain);
-    }
-}
-
-void PendingGains::CopyChannel(int32_t from, int32_t to)
-{
-    if (from < 0 || from >= kChannels || to < 0 || to >= kChannels)
-        return;
-    CopySamples();
-    counts_[to] = counts_[from];
-    // The whole row: a fixed-size copy costs less than a call.
-    std::memcpy(gains_[to], gains_[from], sizeof gains_[from]);
-    if (to != from) {
-        copyFrom_ = from;
-        copyTo_ = to;
-    }
-    twin_ = (from == 0 && to == 1) || (from == 1 && to == 0) || (twin_ && to > 1);
-}
-
 void PendingGains::CopySamples()
 {
     if (copyTo_ < 0)
@@ -314,11 +267,8 @@ void PendingGains::Apply(int32_t channels)
         ApplyChannel(c);
 }
 
-bool GainNeedsRamp(float target, float current)
+bool GainRatioNeedsRamp(float target, float current)
 {
-    // A gain at rest, the usual case, needs no division.
-    if (target == current)
-        return false;
     const double ratio = std::fabs(double(target) + 1e-12) / std::fabs(double(current) + 1e-12);
     return ratio < 0.999 || ratio > 1.001;
 }
@@ -331,11 +281,6 @@ float WriteOnePoleRamp(float* out, float start, float target, float coefficient,
         g += (target - g) * coefficient;
     }
     return g;
-}
-
-int32_t ControlValueCount(int32_t phase, int32_t frames)
-{
-    return ((phase & 31) + std::max(frames, 0) + 31) / 32;
 }
 
 void UpsampleControlBuffer(float* out, const float* control, int32_t frames, bool write, BVoiceModSmoother& smoother,

@@ -3,6 +3,8 @@
 // factors, gain ramps and the control-rate interpolation. No allocation, no
 // state but the caller's.
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -28,12 +30,42 @@ public:
 
     // The gain for the first `channels` channels; `exact` also takes a gain
     // within 1e-5 of 1 (where MultiplyBuffer by a row of it would stand).
-    void Add(int32_t channels, float gain, bool exact = false);
-    void AddTo(int32_t channel, float gain, bool exact = false);
+    // Inline: the voice render adds several gains to every voice's block.
+    void Add(int32_t channels, float gain, bool exact = false)
+    {
+        if (Skips(gain, exact))
+            return;
+        twin_ = twin_ && channels >= 2;
+        for (int32_t c = 0; c < std::min(channels, kChannels); ++c)
+            Push(c, gain);
+    }
+    void AddTo(int32_t channel, float gain, bool exact = false)
+    {
+        if (channel >= 0 && channel < kChannels && !Skips(gain, exact)) {
+            twin_ = twin_ && channel > 1;
+            Push(channel, gain);
+        }
+    }
     // Channel `to` becomes a copy of `from`: its samples and what it is still
     // to get. The samples are copied once a stage needs them in the buffer;
     // MixInto reads them from `from`.
-    void CopyChannel(int32_t from, int32_t to);
+    void CopyChannel(int32_t from, int32_t to)
+    {
+        if (from < 0 || from >= kChannels || to < 0 || to >= kChannels)
+            return;
+        if (copyTo_ >= 0)
+            CopySamples();
+        counts_[to] = counts_[from];
+        // Gain by gain: the row was just written so, and one wide read of it
+        // would wait until those stores were through.
+        for (int32_t k = 0; k < counts_[from]; ++k)
+            gains_[to][k] = gains_[from][k];
+        if (to != from) {
+            copyFrom_ = from;
+            copyTo_ = to;
+        }
+        twin_ = (from == 0 && to == 1) || (from == 1 && to == 0) || (twin_ && to > 1);
+    }
     // The held gains into the first `channels` channels; none is left held.
     void Apply(int32_t channels);
     // What routing the channel with its gains applied would write, without
@@ -45,8 +77,19 @@ public:
     void MixPairInto(float* left, float leftGain, float* right, float rightGain, bool copy) const;
 
 private:
-    static bool Skips(float gain, bool exact);
-    void Push(int32_t channel, float gain);
+    // x 1 leaves every sample as it is, so an exact 1 is skipped too.
+    static bool Skips(float gain, bool exact)
+    {
+        return exact ? gain == 1.0f : std::fabs(gain - 1.0f) < 1e-5f;
+    }
+    void Push(int32_t channel, float gain)
+    {
+        // A full list goes out first, so the order of the gains is kept.
+        if (counts_[channel] == kGains)
+            ApplyChannel(channel);
+        // ScaleBuffer multiplies by gain + 0 x step: a gain of -0 scales by +0.
+        gains_[channel][counts_[channel]++] = gain + 0.0f;
+    }
     void ApplyChannel(int32_t channel);
     float* Channel(int32_t channel) const { return channels_ + size_t(channel) * size_t(stride_); }
     void CopySamples();
@@ -64,9 +107,15 @@ private:
     bool twin_ = false;
 };
 
+// GainNeedsRamp's ratio test, for gains that differ.
+bool GainRatioNeedsRamp(float target, float current);
 // True when a gain moving from `current` to `target` needs a ramp: their
-// ratio lies outside 0.1 % (with a 1e-12 guard against zero).
-bool GainNeedsRamp(float target, float current);
+// ratio lies outside 0.1 % (with a 1e-12 guard against zero). A gain at
+// rest, the usual case, is told inline, without the division.
+inline bool GainNeedsRamp(float target, float current)
+{
+    return target != current && GainRatioNeedsRamp(target, current);
+}
 // The one-pole ramp from `start` toward `target`: out[i] = g, then
 // g += (target - g) x coefficient. Returns the g after the last frame.
 float WriteOnePoleRamp(float* out, float start, float target, float coefficient, int32_t frames);
@@ -75,7 +124,10 @@ float WriteOnePoleRamp(float* out, float start, float target, float coefficient,
 // `phase` frames into a 32-frame control period: with a phase the first value
 // is the tick in progress (rendered by the render before), then one for each
 // period that starts inside the render. ceil((phase + frames) / 32).
-int32_t ControlValueCount(int32_t phase, int32_t frames);
+inline int32_t ControlValueCount(int32_t phase, int32_t frames)
+{
+    return ((phase & 31) + std::max(frames, 0) + 31) / 32;
+}
 
 // One value per frame from control values one per 32 frames (laid out as
 // ControlValueCount says), interpolated linearly and continuing the 32-frame
