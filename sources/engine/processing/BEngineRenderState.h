@@ -171,6 +171,9 @@ struct BEngineRenderState {
     // The last walk left every slot idle with no meter fed: only a voice or
     // a ringing chain since can give the next walk work.
     bool slotsAtRest = false;
+    // The last block rendered no voice, no stage, no output chain and wrote
+    // no host row.
+    bool lastBlockQuiet = false;
 
     // --- Instrument output stages and buses fed by voices in this block.
     // Entries are made on the audio thread before the voice stage and only

@@ -1244,9 +1244,11 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         state_.blockStarted.fetch_sub(1, std::memory_order_relaxed);
     state_.audioRunning.store(true, std::memory_order_relaxed);
 
-    // 3. Flush denormals to zero.
+    // 3. Flush denormals to zero. The host's mode mostly has it on already,
+    // and writing the register costs more than reading it.
 #if defined(__SSE__)
-    _mm_setcsr(_mm_getcsr() | 0x8040);
+    if (const uint32_t csr = _mm_getcsr(); (csr & 0x8040u) != 0x8040u)
+        _mm_setcsr(csr | 0x8040u);
 #endif
 
     // 4. Per-slot CPU meters. Only slots in use are visited: each slot's
@@ -1285,12 +1287,17 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         return;
     }
 
-    // 7. Clock.
+    // 7. Clock. A block after a quiet one, with no voice and no protection
+    // to feed, is quiet too (a preview voice aside): its load counts as none,
+    // and the two clock reads would cost more than the rest of it.
     const int32_t threads = threads_;
     for (int32_t t = 0; t < threads; ++t)
         for (int32_t i = 0; i < 4; ++i)
             WriteLive(state_.threadTimes[t][i], 0.0);
-    state_.threadTimes[0][0] = MonotonicMs();
+    const int32_t killMode = state_.overloadVoiceKillMode.load(std::memory_order_relaxed);
+    const bool timed = !state_.lastBlockQuiet || killMode != 0 || voices_.GetFirstActiveVoice() != nullptr;
+    if (timed)
+        state_.threadTimes[0][0] = MonotonicMs();
     state_.synchronousStreaming = state_.synchronousStreamingRequest.load(std::memory_order_relaxed);
     streaming_.synchronousStreaming.store(state_.synchronousStreaming ? 1 : 0, std::memory_order_relaxed);
 
@@ -1326,7 +1333,6 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     }
 
     // 10. Overload protection.
-    const int32_t killMode = state_.overloadVoiceKillMode.load(std::memory_order_relaxed);
     const bool protection = killMode >= 1 && killMode <= 3 &&
                             state_.overloadWarmupFrames >= RS::kOverloadWarmupFrames &&
                             !state_.synchronousStreaming && state_.budgetMsPerFrame > 0.0;
@@ -1849,8 +1855,10 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     state_.runningSeconds += frames / static_cast<double>(rate);
     for (RS::ThreadStamps& stamps : state_.stamps)
         stamps.block += static_cast<uint32_t>(frames);
-    state_.threadTimes[0][1] = MonotonicMs();
+    if (timed)
+        state_.threadTimes[0][1] = MonotonicMs();
     state_.blocksRendered.fetch_add(1, std::memory_order_relaxed);
+    state_.lastBlockQuiet = count == 0 && state_.stageCount == 0 && outputsAtRest && !anyWritten;
 
     // 28. Load.
     for (int32_t k = 0; k < threads; ++k) {
