@@ -1239,9 +1239,14 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     state_.maxBlockFrames = std::min(std::max(state_.maxBlockFrames, frames), RS::kMaxBlockFrames);
     if (state_.startupBlocks < 16)
         ++state_.startupBlocks;
-    state_.audioThreadId.store(std::this_thread::get_id());
-    if (state_.blockStarted.fetch_add(1, std::memory_order_relaxed) >= 1)
-        state_.blockStarted.fetch_sub(1, std::memory_order_relaxed);
+    // Written only when they change: a locked write a block is not free.
+    // The thread that reads its own id needs no order; a lock that cleared
+    // the flag after this load waits for the next block, which follows it.
+    if (const std::thread::id self = std::this_thread::get_id();
+        state_.audioThreadId.load(std::memory_order_relaxed) != self)
+        state_.audioThreadId.store(self, std::memory_order_relaxed);
+    if (state_.blockStarted.load(std::memory_order_relaxed) < 1)
+        state_.blockStarted.store(1, std::memory_order_release);
     state_.audioRunning.store(true, std::memory_order_relaxed);
 
     // 3. Flush denormals to zero. The host's mode mostly has it on already,
@@ -1392,7 +1397,8 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // 12. Voice re-sync (all voices on request, else those started during a
     // rebuild), unless a rebuild holds the modulation lock right now: the
     // work then waits for a later block.
-    {
+    // Without a voice to re-sync the lock is not asked for.
+    if (syncPending || state_.voiceResyncRequest.load(std::memory_order_relaxed)) {
         BSpinCounterAttempt attempt(state_.modulationLock);
         if (attempt.owned) {
             const bool all = state_.voiceResyncRequest.load(std::memory_order_acquire);
