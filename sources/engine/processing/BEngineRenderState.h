@@ -82,6 +82,10 @@ struct BEngineRenderState {
     float lastSampleRate = 0.0f;
     float lastTempo = 0.0f;
     double invSampleRate = 1.0 / 44100.0;
+    // The last block's length in frames (0 after a rate change), ms and seconds.
+    int32_t lengthFrames = 0;
+    double lengthMs = 0.0;
+    double lengthSeconds = 0.0;
     int32_t blockFrames = 0;
     int32_t totalFrames = 0;
     double runningSeconds = 0.0;

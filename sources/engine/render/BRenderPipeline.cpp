@@ -1316,8 +1316,16 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         state_.lastSampleRate = rate;
         state_.invSampleRate = 1.0 / rate;
         state_.budgetMsPerFrame = 1000.0 / rate;
+        state_.lengthFrames = 0;
     }
-    const double blockMs = frames * 1000.0 / rate;
+    // Most blocks are as long as the one before: their length in ms and in
+    // seconds is kept, not divided out again.
+    if (frames != state_.lengthFrames) {
+        state_.lengthFrames = frames;
+        state_.lengthMs = frames * 1000.0 / rate;
+        state_.lengthSeconds = frames / static_cast<double>(rate);
+    }
+    const double blockMs = state_.lengthMs;
     // Most blocks keep the tempo: they make no call for it.
     if (const float tempo = hooks_.GetTempoBpm(); tempo != state_.lastTempo)
         FollowTempo(tempo);
@@ -1858,7 +1866,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
 
     // 27. Counters.
     state_.totalFrames += frames;
-    state_.runningSeconds += frames / static_cast<double>(rate);
+    state_.runningSeconds += state_.lengthSeconds;
     for (RS::ThreadStamps& stamps : state_.stamps)
         stamps.block += static_cast<uint32_t>(frames);
     if (timed)
@@ -1869,8 +1877,9 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // 28. Load.
     for (int32_t k = 0; k < threads; ++k) {
         const double* times = state_.threadTimes[k];
-        const double d =
-            ((ReadLive(times[1]) - ReadLive(times[0])) + (ReadLive(times[3]) - ReadLive(times[2]))) / blockMs;
+        // A quiet block has no times: no division for its 0.
+        const double busy = (ReadLive(times[1]) - ReadLive(times[0])) + (ReadLive(times[3]) - ReadLive(times[2]));
+        const double d = busy != 0.0 ? busy / blockMs : 0.0;
         const float peak = state_.threadLoadPeak[k].load(std::memory_order_relaxed);
         state_.threadLoadPeak[k].store(std::max(peak, static_cast<float>(d)), std::memory_order_relaxed);
         const float load = state_.threadLoad[k].load(std::memory_order_relaxed);
