@@ -1841,6 +1841,10 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         }
     }
 
+    // Taken before the fade-out: once it is acknowledged, the lock's thread
+    // clears the stages.
+    state_.lastBlockQuiet = count == 0 && state_.stageCount == 0 && outputsAtRest && !anyWritten;
+
     // 24. Fade-out for a processing lock: one block from 1 down to 0.
     if (state_.renderState.load(std::memory_order_acquire) == RS::kFadeOutRequested) {
         for (int32_t h = 0; h < hostRows; ++h) {
@@ -1872,7 +1876,6 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     if (timed)
         state_.threadTimes[0][1] = MonotonicMs();
     state_.blocksRendered.fetch_add(1, std::memory_order_relaxed);
-    state_.lastBlockQuiet = count == 0 && state_.stageCount == 0 && outputsAtRest && !anyWritten;
 
     // 28. Load.
     for (int32_t k = 0; k < threads; ++k) {
