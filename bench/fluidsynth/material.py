@@ -50,16 +50,34 @@ def name20(text):
 def sf2_bytes(frames):
     """A sound font of one instrument with one zone over the tone, looped, as
     preset 0 of bank 0 and of the percussion bank (so channel 10 plays it too)."""
+    return sound_font("Tessaro bench tone", "Tone",
+                      [SoundFontZone("Tone", frames, RATE, ROOT, 0, 127, (LOOP_START, LOOP_START + LOOP_LENGTH))])
+
+
+class SoundFontZone:
+    """One sample over a key range; `loop` (start, end) or None for a sample played once."""
+    def __init__(self, name, frames, rate, root, low, high, loop=None):
+        self.name, self.frames, self.rate, self.root = name, frames, rate, root
+        self.low, self.high, self.loop = low, high, loop
+
+
+def sound_font(title, instrument, zones):
+    """A sound font of one instrument over `zones`, as preset 0 of bank 0 and
+    of the percussion bank."""
     def zstr(text):
         raw = text.encode("ascii") + b"\0"
         return raw + (b"\0" if len(raw) & 1 else b"")
 
     info = chunk(b"ifil", struct.pack("<HH", 2, 1)) + chunk(b"isng", zstr("EMU8000")) + \
-        chunk(b"INAM", zstr("Tessaro bench tone"))
+        chunk(b"INAM", zstr(title))
     # Each sample is followed by 46 zero frames.
-    smpl = struct.pack("<%dh" % (len(frames) + 46), *(list(frames) + [0] * 46))
+    smpl = b""
+    starts = []
+    for zone in zones:
+        starts.append(len(smpl) // 2)
+        smpl += struct.pack("<%dh" % (len(zone.frames) + 46), *(list(zone.frames) + [0] * 46))
 
-    presets = [("Tone", 0, 0), ("Tone", 0, 128)]
+    presets = [(instrument, 0, 0), (instrument, 0, 128)]
     phdr = b"".join(name20(n) + struct.pack("<HHHIII", p, b, i, 0, 0, 0) for i, (n, p, b) in enumerate(presets))
     phdr += name20("EOP") + struct.pack("<HHHIII", 0, 0, len(presets), 0, 0, 0)
     pbag = b"".join(struct.pack("<HH", i, 0) for i in range(len(presets) + 1))
@@ -67,13 +85,23 @@ def sf2_bytes(frames):
     pgen = b"".join(struct.pack("<HH", 41, 0) for _ in presets) + struct.pack("<HH", 0, 0)  # instrument 0
 
     # keyRange first, sampleID last; sampleModes 1: loop continuously.
-    igens = [struct.pack("<HBB", 43, 0, 127), struct.pack("<HH", 54, 1), struct.pack("<HH", 53, 0)]
-    inst = name20("Tone") + struct.pack("<H", 0) + name20("EOI") + struct.pack("<H", 1)
-    ibag = struct.pack("<HH", 0, 0) + struct.pack("<HH", len(igens), 0)
+    igens = []
+    ibag = b""
+    for index, zone in enumerate(zones):
+        ibag += struct.pack("<HH", len(igens), 0)
+        igens.append(struct.pack("<HBB", 43, zone.low, zone.high))
+        if zone.loop:
+            igens.append(struct.pack("<HH", 54, 1))
+        igens.append(struct.pack("<HH", 53, index))
+    ibag += struct.pack("<HH", len(igens), 0)
+    inst = name20(instrument) + struct.pack("<H", 0) + name20("EOI") + struct.pack("<H", len(zones))
     imod = bytes(10)
     igen = b"".join(igens) + struct.pack("<HH", 0, 0)
-    shdr = name20("Tone") + struct.pack("<IIIIIBbHH", 0, len(frames), LOOP_START, LOOP_START + LOOP_LENGTH,
-                                        RATE, ROOT, 0, 0, 1)
+    shdr = b""
+    for start, zone in zip(starts, zones):
+        loop = zone.loop or (0, 0)
+        shdr += name20(zone.name) + struct.pack("<IIIIIBbHH", start, start + len(zone.frames), start + loop[0],
+                                                start + loop[1], zone.rate, zone.root, 0, 0, 1)
     shdr += name20("EOS") + bytes(26)
 
     def lst(kind, body):

@@ -98,9 +98,14 @@ bool RenderRack(const RackRenderRequest& request, std::vector<float>& frames, st
             return false;
         }
         const OV::AB::AudioBlock& out = *rack->getOutputBuses().at(0);
-        for (uint32_t i = 0; i < length; ++i)
-            for (uint32_t c = 0; c < uint32_t(BApp::kOutputChannels); ++c)
-                frames.push_back(out.getChannel(c)[i]);
+        const size_t at = frames.size();
+        frames.resize(at + size_t(length) * BApp::kOutputChannels);
+        for (uint32_t c = 0; c < uint32_t(BApp::kOutputChannels); ++c) {
+            const float* from = out.getChannel(c);
+            float* to = frames.data() + at + c;
+            for (uint32_t i = 0; i < length; ++i)
+                to[size_t(i) * BApp::kOutputChannels] = from[i];
+        }
     }
     if (host->getDroppedEventCount() != 0) {
         error = "the host dropped " + std::to_string(host->getDroppedEventCount()) + " messages";

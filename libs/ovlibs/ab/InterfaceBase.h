@@ -280,6 +280,10 @@ protected:
     // What markOutputsSilent said of the current buffer.
     const AudioBlockList* silentOutputs_ = nullptr;
     uint32_t silentFrames_ = 0;
+    // The last buffer left every device output silent over its length; the
+    // silent buffers counted since, for the one in 16 that is timed.
+    bool lastSilent_ = false;
+    uint32_t silentBuffers_ = 0;
     // Set by a host whose device wires its buffers into the device-side
     // lists in every buffer (renderBuffer keeps the lists' own).
     bool deviceBuffersExternal_ = false;

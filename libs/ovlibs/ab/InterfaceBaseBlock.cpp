@@ -101,7 +101,11 @@ void InterfaceBase::processBlock()
     if (instrument_ == nullptr || deviceOutputs_ == nullptr || instrumentOutputs_ == nullptr) return;
     const platform::FloatingPointMode audioMode;
     const uint32_t frames = deviceOutputs_->frames;
-    const int64_t start = platform::performanceCounter();
+    // Silent buffers in a row cost alike, and two clock reads about what the
+    // rest of one does: one in 16 is timed, the others take its load. One
+    // that sounds after a silent one is measured from the next buffer on.
+    const bool timed = !lastSilent_ || (++silentBuffers_ & 15u) == 0;
+    const int64_t start = timed ? platform::performanceCounter() : 0;
     silentOutputs_ = nullptr;
 
     if (inputMaskChanges_.load() != 0) refreshInputMasks();
@@ -142,6 +146,11 @@ void InterfaceBase::processBlock()
     releaseEvents();
     if (clipOutputs_) clipBlockList(*deviceOutputs_, frames, silentOutputs_ == deviceOutputs_ ? silentFrames_ : 0);
 
+    lastSilent_ = silentOutputs_ == deviceOutputs_ && silentFrames_ >= frames && frames != 0;
+    if (!timed) {
+        if (lastSilent_) load_ = std::min(0.3f * lastLoad_ + 0.7f * load_, 100.0f);
+        return;
+    }
     const auto ticks = int32_t(uint32_t(platform::performanceCounter() - start));
     if (ticks >= 1 && frames != 0) {
         lastLoad_ = float(ticks) / float(frames) * loadFactor_;

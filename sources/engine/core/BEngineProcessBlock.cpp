@@ -171,12 +171,13 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     }
 
     OV::AB::InterfaceBase* host = GetHostInterface();
+    const BAppSettings& settings = BAppSettings::Get();
     if (host != nullptr) {
-        const bool follow = BAppSettings::Get().syncToExtTempo;
+        const bool follow = settings.syncToExtTempo;
         if (host->getExternalTempoSync() != follow)
             host->setExternalTempoSync(follow);
     }
-    eventStage_->GetMidiQueue().SetOutputMode(BAppSettings::Get().midiOutMode);
+    eventStage_->GetMidiQueue().SetOutputMode(settings.midiOutMode);
     // The host asked once: each ask is a virtual call.
     const OV::AB::SyncedClock* clock = hostClockOf(host);
     if (clock != nullptr)

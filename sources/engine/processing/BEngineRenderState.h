@@ -82,6 +82,10 @@ struct BEngineRenderState {
     float lastSampleRate = 0.0f;
     float lastTempo = 0.0f;
     double invSampleRate = 1.0 / 44100.0;
+    // The last block's length in frames (0 after a rate change), ms and seconds.
+    int32_t lengthFrames = 0;
+    double lengthMs = 0.0;
+    double lengthSeconds = 0.0;
     int32_t blockFrames = 0;
     int32_t totalFrames = 0;
     double runningSeconds = 0.0;
@@ -171,6 +175,9 @@ struct BEngineRenderState {
     // The last walk left every slot idle with no meter fed: only a voice or
     // a ringing chain since can give the next walk work.
     bool slotsAtRest = false;
+    // The last block rendered no voice, no stage, no output chain and wrote
+    // no host row.
+    bool lastBlockQuiet = false;
 
     // --- Instrument output stages and buses fed by voices in this block.
     // Entries are made on the audio thread before the voice stage and only

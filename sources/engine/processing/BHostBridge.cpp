@@ -68,6 +68,9 @@ float BHostBridge::GetLoadPeak(bool reset)
 
 double BHostBridge::QuartersOf(const OV::AB::MusicalPosition& p)
 {
+    // A whole quarter (every position while the transport stands) takes no division.
+    if (p.tick == 0)
+        return double(p.beat);
     return double(p.beat) + double(p.tick) / OV::AB::MusicalPosition::kTicksPerQuarter;
 }
 

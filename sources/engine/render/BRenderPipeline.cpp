@@ -1239,14 +1239,21 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     state_.maxBlockFrames = std::min(std::max(state_.maxBlockFrames, frames), RS::kMaxBlockFrames);
     if (state_.startupBlocks < 16)
         ++state_.startupBlocks;
-    state_.audioThreadId.store(std::this_thread::get_id());
-    if (state_.blockStarted.fetch_add(1, std::memory_order_relaxed) >= 1)
-        state_.blockStarted.fetch_sub(1, std::memory_order_relaxed);
+    // Written only when they change: a locked write a block is not free.
+    // The thread that reads its own id needs no order; a lock that cleared
+    // the flag after this load waits for the next block, which follows it.
+    if (const std::thread::id self = std::this_thread::get_id();
+        state_.audioThreadId.load(std::memory_order_relaxed) != self)
+        state_.audioThreadId.store(self, std::memory_order_relaxed);
+    if (state_.blockStarted.load(std::memory_order_relaxed) < 1)
+        state_.blockStarted.store(1, std::memory_order_release);
     state_.audioRunning.store(true, std::memory_order_relaxed);
 
-    // 3. Flush denormals to zero.
+    // 3. Flush denormals to zero. The host's mode mostly has it on already,
+    // and writing the register costs more than reading it.
 #if defined(__SSE__)
-    _mm_setcsr(_mm_getcsr() | 0x8040);
+    if (const uint32_t csr = _mm_getcsr(); (csr & 0x8040u) != 0x8040u)
+        _mm_setcsr(csr | 0x8040u);
 #endif
 
     // 4. Per-slot CPU meters. Only slots in use are visited: each slot's
@@ -1285,12 +1292,17 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         return;
     }
 
-    // 7. Clock.
+    // 7. Clock. A block after a quiet one, with no voice and no protection
+    // to feed, is quiet too (a preview voice aside): its load counts as none,
+    // and the two clock reads would cost more than the rest of it.
     const int32_t threads = threads_;
     for (int32_t t = 0; t < threads; ++t)
         for (int32_t i = 0; i < 4; ++i)
             WriteLive(state_.threadTimes[t][i], 0.0);
-    state_.threadTimes[0][0] = MonotonicMs();
+    const int32_t killMode = state_.overloadVoiceKillMode.load(std::memory_order_relaxed);
+    const bool timed = !state_.lastBlockQuiet || killMode != 0 || voices_.GetFirstActiveVoice() != nullptr;
+    if (timed)
+        state_.threadTimes[0][0] = MonotonicMs();
     state_.synchronousStreaming = state_.synchronousStreamingRequest.load(std::memory_order_relaxed);
     streaming_.synchronousStreaming.store(state_.synchronousStreaming ? 1 : 0, std::memory_order_relaxed);
 
@@ -1304,8 +1316,16 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         state_.lastSampleRate = rate;
         state_.invSampleRate = 1.0 / rate;
         state_.budgetMsPerFrame = 1000.0 / rate;
+        state_.lengthFrames = 0;
     }
-    const double blockMs = frames * 1000.0 / rate;
+    // Most blocks are as long as the one before: their length in ms and in
+    // seconds is kept, not divided out again.
+    if (frames != state_.lengthFrames) {
+        state_.lengthFrames = frames;
+        state_.lengthMs = frames * 1000.0 / rate;
+        state_.lengthSeconds = frames / static_cast<double>(rate);
+    }
+    const double blockMs = state_.lengthMs;
     // Most blocks keep the tempo: they make no call for it.
     if (const float tempo = hooks_.GetTempoBpm(); tempo != state_.lastTempo)
         FollowTempo(tempo);
@@ -1326,7 +1346,6 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     }
 
     // 10. Overload protection.
-    const int32_t killMode = state_.overloadVoiceKillMode.load(std::memory_order_relaxed);
     const bool protection = killMode >= 1 && killMode <= 3 &&
                             state_.overloadWarmupFrames >= RS::kOverloadWarmupFrames &&
                             !state_.synchronousStreaming && state_.budgetMsPerFrame > 0.0;
@@ -1386,7 +1405,8 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // 12. Voice re-sync (all voices on request, else those started during a
     // rebuild), unless a rebuild holds the modulation lock right now: the
     // work then waits for a later block.
-    {
+    // Without a voice to re-sync the lock is not asked for.
+    if (syncPending || state_.voiceResyncRequest.load(std::memory_order_relaxed)) {
         BSpinCounterAttempt attempt(state_.modulationLock);
         if (attempt.owned) {
             const bool all = state_.voiceResyncRequest.load(std::memory_order_acquire);
@@ -1821,6 +1841,10 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         }
     }
 
+    // Taken before the fade-out: once it is acknowledged, the lock's thread
+    // clears the stages.
+    state_.lastBlockQuiet = count == 0 && state_.stageCount == 0 && outputsAtRest && !anyWritten;
+
     // 24. Fade-out for a processing lock: one block from 1 down to 0.
     if (state_.renderState.load(std::memory_order_acquire) == RS::kFadeOutRequested) {
         for (int32_t h = 0; h < hostRows; ++h) {
@@ -1846,17 +1870,19 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
 
     // 27. Counters.
     state_.totalFrames += frames;
-    state_.runningSeconds += frames / static_cast<double>(rate);
+    state_.runningSeconds += state_.lengthSeconds;
     for (RS::ThreadStamps& stamps : state_.stamps)
         stamps.block += static_cast<uint32_t>(frames);
-    state_.threadTimes[0][1] = MonotonicMs();
+    if (timed)
+        state_.threadTimes[0][1] = MonotonicMs();
     state_.blocksRendered.fetch_add(1, std::memory_order_relaxed);
 
     // 28. Load.
     for (int32_t k = 0; k < threads; ++k) {
         const double* times = state_.threadTimes[k];
-        const double d =
-            ((ReadLive(times[1]) - ReadLive(times[0])) + (ReadLive(times[3]) - ReadLive(times[2]))) / blockMs;
+        // A quiet block has no times: no division for its 0.
+        const double busy = (ReadLive(times[1]) - ReadLive(times[0])) + (ReadLive(times[3]) - ReadLive(times[2]));
+        const double d = busy != 0.0 ? busy / blockMs : 0.0;
         const float peak = state_.threadLoadPeak[k].load(std::memory_order_relaxed);
         state_.threadLoadPeak[k].store(std::max(peak, static_cast<float>(d)), std::memory_order_relaxed);
         const float load = state_.threadLoad[k].load(std::memory_order_relaxed);

@@ -32,12 +32,14 @@ public:
         const uint32_t frames = outputs.frames;
         const float* input = passInput ? getInputBuses().at(0)->getChannel(0) : nullptr;
         for (uint32_t i = 0; i < frames; ++i) {
-            const float value = input != nullptr ? input[i] : float(amplitude * std::sin(phase));
+            const float value = silent ? 0.0f : input != nullptr ? input[i] : float(amplitude * std::sin(phase));
             phase += 2.0 * std::numbers::pi * frequency / 48000.0;
             for (size_t b = 0; b < outputs.size(); ++b)
                 for (uint32_t c = 0; c < outputs.at(b)->getChannelCount(); ++c)
                     outputs.at(b)->getChannel(c)[i] = value;
         }
+        if (silent)
+            getInterface()->markOutputsSilent(outputs, frames);
         if (spinFraction > 0.0) {
             // Busy for a share of the buffer's duration.
             const auto ticks = int64_t(spinFraction * double(frames) * double(platform::kPerformanceFrequency) /
@@ -56,6 +58,8 @@ public:
     double amplitude = 0.5;
     double phase = 0.0;
     bool passInput = false;
+    // Zeros, said to the host to be silent.
+    bool silent = false;
     double spinFraction = 0.0;
     uint32_t controlRegister = 0;
     int rounding = -1;
@@ -283,6 +287,20 @@ TEST(InterfaceProcessBlock, LoadFollowsTheBufferTimeAtTheDeviceRate)
     ASSERT_TRUE(sine.host.renderBuffer(512));
     EXPECT_GE(sine.host.getLastProcessingLoad(), 216.0f);
     EXPECT_EQ(sine.host.getProcessingLoad(), 100.0f);
+}
+
+// Silent buffers are timed one in 16, the others taking its load: an
+// instrument busy while it stays silent keeps its load shown.
+TEST(InterfaceProcessBlock, SilentBuffersKeepTheLoadTheyTake)
+{
+    SineHost sine(48000);
+    sine.instrument->silent = true;
+    sine.instrument->spinFraction = 0.5;
+    for (int32_t b = 0; b < 40; ++b)
+        ASSERT_TRUE(sine.host.renderBuffer(512));
+    EXPECT_GE(sine.host.getLastProcessingLoad(), 54.0f);
+    // 40 buffers of at least 54 from 0, smoothed 0.3 new to 0.7 old.
+    EXPECT_GE(sine.host.getProcessingLoad(), 53.0f);
 }
 
 } // namespace
