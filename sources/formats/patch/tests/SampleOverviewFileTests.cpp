@@ -155,7 +155,6 @@ TEST_F(SampleOverviewFile, TheViewResetWritesTheFileAndReadsItTheNextTime)
 
 TEST_F(SampleOverviewFile, LoadTakesOnlyAValidFileMadeForThisSample)
 {
-    std::vector<int16_t> swappedPairs;
     struct Case {
         const char* what;
         Layout layout;
