@@ -312,6 +312,17 @@ void BPoolString::RemoveDots()
     sizeClass_ = kNoClass;
 }
 
+int32_t BPoolString::Compare(const BPoolString& a, const BPoolString& b)
+{
+    constexpr int32_t kEqual = 1;
+    constexpr int32_t kGreater = 0;
+    constexpr int32_t kSmaller = -256;
+    if (a.data_ == nullptr || b.data_ == nullptr)
+        return a.data_ == b.data_ ? kEqual : a.data_ == nullptr ? kSmaller : kGreater;
+    const int order = std::strcmp(a.data_, b.data_); // compares as unsigned char
+    return order == 0 ? kEqual : order > 0 ? kGreater : kSmaller;
+}
+
 bool BPoolString::Contains(const char* text, const char* part, bool caseSensitive)
 {
     if (text == nullptr || part == nullptr)

@@ -75,6 +75,10 @@ public:
     // Whether `part` occurs in `text`; without caseSensitive both compare
     // upper-cased. Null texts contain nothing and are in nothing.
     static bool Contains(const char* text, const char* part, bool caseSensitive);
+    // Byte-wise unsigned order of the texts: 1 equal, 0 when a is greater,
+    // -256 when a is smaller. A string without text is smaller than any text
+    // (the empty one included) and equal to another without text.
+    static int32_t Compare(const BPoolString& a, const BPoolString& b);
 
     // printf-style; the result is cut at kFormatLimit characters.
     void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -13,10 +13,9 @@
 #include "engine/patch/BZone.h"
 #include "formats/codec/CompressedSampleFormat.h"
 #include "formats/files/BStagedFile.h"
+#include "formats/files/SampleSidePaths.h"
 #include "gp/MessageBox.h"
 
-#include <cctype>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,18 +27,6 @@ bool IsEditableSampleFile(const BSample& sample)
     return sample.path.GetType() == BPath::kTypePlain && !IsCompressedFormatCode(sample.info.formatCode) &&
            (sample.sampleType == BSample::kFileWav || sample.sampleType == BSample::kFileAiff ||
             sample.sampleType == BSample::kFileSnd);
-}
-
-// "name_edit007" gives "name": versions of versions stay one family.
-std::string StemWithoutEditSuffix(std::string stem)
-{
-    const size_t at = stem.rfind("_edit");
-    if (at == std::string::npos || at + 5 == stem.size())
-        return stem;
-    for (size_t i = at + 5; i < stem.size(); ++i)
-        if (std::isdigit(static_cast<unsigned char>(stem[i])) == 0)
-            return stem;
-    return stem.substr(0, at);
 }
 
 struct EditedZoneState {
@@ -74,18 +61,11 @@ BPath BSampleEditScope::MakeEditedPath(const BPath& original)
 {
     if (original.GetType() != BPath::kTypePlain)
         return BPath();
-    const BPath folder = original.GetFolder();
-    const std::string stem = sample_edit_scope::StemWithoutEditSuffix(original.GetBaseName());
-    for (int32_t n = 1; n <= 99999; ++n) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "_edit%03d.wav", static_cast<int>(n));
-        BPath candidate = folder;
-        if (!candidate.Append(BPath((stem + suffix).c_str(), false)))
-            return BPath();
-        if (!candidate.Exists() && !BStagedFile::TemporaryPathOf(candidate).Exists())
-            return candidate;
-    }
-    return BPath();
+    // The editor writes WAV whatever the original was.
+    BPath wanted = original.WithoutExtension();
+    if (!wanted.AddExtension("wav"))
+        return BPath();
+    return MakeUniqueSamplePath(wanted);
 }
 
 BSampleEditScope::BSampleEditScope(const BEditContext& context, BZoneEditor& editor, int32_t programIndex,

@@ -49,8 +49,8 @@ public:
         if (!told_)
             ShowEditFailed();
     }
-    // A path beside `original` that does not exist yet, nor is being
-    // written, ending in "wav".
+    // The first free numbered name beside `original` ("name-[1].wav", ...):
+    // not there, nor being written, ending in "wav".
     static BPath MakeEditedPath(const BPath& original);
 
 private:

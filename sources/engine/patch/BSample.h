@@ -6,6 +6,7 @@
 #include "engine/patch/BSampleBuffer.h"
 #include "engine/patch/BSampleEditBuffer.h"
 #include "engine/patch/BSampleInfo.h"
+#include "engine/patch/BSampleOverview.h"
 #include "engine/patch/SliceTable.h"
 #include "formats/files/BPath.h"
 #include "formats/serialization/BSerializable.h"
@@ -34,18 +35,6 @@ struct BLoopWindow;
 struct BResamplePosition;
 struct BSincTable;
 class BStreamPage;
-
-// What the waveform displays draw of a sample: per peak of 128 frames and
-// channel a (minimum, maximum) pair in 16 bits, peak k of channel c at pair
-// k x channels + c.
-struct BSampleOverview {
-    int32_t format = 16;
-    int32_t channelCount = 0;
-    int32_t peakCount = 0;
-    float sampleRate = 0.0f;
-    int32_t framesPerPeak = 128;
-    std::vector<int16_t> pairs;
-};
 
 // The enumerations of samples.
 class BSampleEnums {
@@ -179,10 +168,12 @@ public:
     // that fit into `maxBytes`; at least 1 while the sample has blocks there.
     int32_t CountSegmentBlocks(int32_t block, int64_t maxBytes, bool forwards) const;
     int32_t GetBlockCount() const;
-    // The min/max overview the waveform displays draw, 128 frames a peak.
+    // The min/max overview the waveform displays draw, 128 frames a peak:
+    // from the overview file beside the sample while that is valid (unless
+    // `force`), else computed from the frames and written to that file.
     void BuildOverview(BSampleOverview& overview, bool force);
-    // Builds the sample's own overview (peakCache) anew from its frames, so
-    // the displays see an edit at once; false when the memory is not there.
+    // Builds the sample's own overview (peakCache), so the displays see an
+    // edit at once; false when the memory is not there.
     bool BuildPeakCache();
 
     // Buffer 0..6; null for any other index.

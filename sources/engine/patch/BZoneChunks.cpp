@@ -432,21 +432,7 @@ void BZone::ReadChildSection(OV::GP::Stream& stream, uint16_t version, PatchStre
     SER::ReadSerializable(stream, stored, context);
     sample->sampleMark = stored.sampleMark;
 
-    const uint32_t entryBytes = version >= 148 ? 12 : 8;
-    const uint32_t count = SER::ReadStoredCount(stream, entryBytes, SER::kMaxStoredCount);
-    std::vector<Slice> readSlices;
-    uint32_t listValue = 0;
-    if (count != 0) {
-        listValue = stream.readUInt32();
-        readSlices.resize(count);
-        for (Slice& slice : readSlices) {
-            slice.position = stream.readInt32();
-            slice.value = version >= 148 ? stream.readFloat() : static_cast<float>(slice.position);
-            slice.flags = stream.readUInt32();
-        }
-        SER::CheckRead(stream);
-    }
-    slices = SliceTable(std::move(readSlices), listValue);
+    slices.Read(stream, version >= 148, end >= 0 ? end - stream.storage()->tell() : -1);
     FinishBareChunk(stream, end);
 }
 

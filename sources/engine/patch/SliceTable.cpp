@@ -1,5 +1,8 @@
 #include "engine/patch/SliceTable.h"
 
+#include "formats/serialization/BSerError.h"
+#include "formats/serialization/SerializeFields.h"
+#include "gp/IStorage.h"
 #include "gp/Stream.h"
 
 #include <algorithm>
@@ -53,6 +56,31 @@ void SliceTable::Write(OV::GP::Stream& stream, bool withExact) const
             stream.writeFloat(e.value);
         stream.writeUInt32(e.flags);
     }
+}
+
+void SliceTable::Read(OV::GP::Stream& stream, bool withExact, int64_t available)
+{
+    const uint32_t count = stream.readUInt32();
+    SER::CheckRead(stream);
+    if (count == 0)
+        return;
+    if (available < 0 && stream.storage() != nullptr)
+        available = stream.storage()->remaining();
+    // In 64 bits: 12 x count passes 2^32 for counts near 2^32 / 12.
+    const uint64_t needed = 4 + uint64_t{count} * (withExact ? 12u : 8u);
+    if (available < 0 ? count > SER::kMaxStoredCount : needed > uint64_t(available))
+        throw SER::BStreamBadRead();
+
+    const uint32_t headerValue = stream.readUInt32();
+    std::vector<Entry> read(count);
+    for (Entry& e : read) {
+        e.position = stream.readInt32();
+        e.value = withExact ? stream.readFloat() : static_cast<float>(e.position);
+        e.flags = stream.readUInt32();
+    }
+    SER::CheckRead(stream);
+    entries_ = std::move(read);
+    headerValue_ = headerValue;
 }
 
 int32_t SliceTable::GetEntryFirst(int32_t index) const

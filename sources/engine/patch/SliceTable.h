@@ -44,6 +44,12 @@ public:
     // Count (0 alone for an empty table), header value, then per entry the
     // position, the exact position with withExact, and the flags.
     void Write(OV::GP::Stream& stream, bool withExact) const;
+    // The counterpart of Write; without withExact each exact position is the
+    // position. A count of 0 reads nothing more and leaves the table as it
+    // is. The entries must fit in `available` bytes (the rest of the chunk;
+    // -1: what the stream has left) before anything is read or allocated.
+    // Throws the serialisation errors; a failed read leaves the table as it was.
+    void Read(OV::GP::Stream& stream, bool withExact, int64_t available = -1);
 
     // Index clamped to the table; 0 for an empty table.
     int32_t GetEntryFirst(int32_t index) const;

@@ -46,8 +46,9 @@ bool IsSwapTestMagic(uint32_t value)
     return false;
 }
 
-// False when no digest can be computed on this machine.
-bool Md5OfHeader(const uint8_t* header, uint8_t* digest)
+} // namespace
+
+bool ComputeHeaderDigest(const uint8_t* header, uint8_t* digest)
 {
     uint8_t hashed[sizeof(kDigestPrefix) + BinPatchHeader::kSize];
     std::memcpy(hashed, kDigestPrefix, sizeof(kDigestPrefix));
@@ -60,11 +61,9 @@ bool Md5OfHeader(const uint8_t* header, uint8_t* digest)
     return true;
 }
 
-} // namespace
-
 uint32_t GetAppVersionPacked()
 {
-    return (kAppVersionMajor << 24) | (kAppVersionMinor << 16) | (kAppVersionPatch << 8) | 255u;
+    return MakeVersionNumber(kAppVersionMajor, kAppVersionMinor, kAppVersionPatch, 255);
 }
 
 BinPatchHeader::BinPatchHeader()
@@ -211,7 +210,7 @@ uint32_t PatchHeaderChecksum(const uint8_t* header)
 bool PatchHeaderWriteDigest(uint8_t* header)
 {
     uint8_t digest[BinPatchHeader::kDigestSize];
-    if (header == nullptr || !Md5OfHeader(header, digest)) return false;
+    if (header == nullptr || !ComputeHeaderDigest(header, digest)) return false;
     std::memcpy(header + BinPatchHeader::kOffsetDigest, digest, sizeof(digest));
     return true;
 }
@@ -219,7 +218,7 @@ bool PatchHeaderWriteDigest(uint8_t* header)
 bool PatchHeaderDigestMatches(const uint8_t* header)
 {
     uint8_t digest[BinPatchHeader::kDigestSize];
-    if (header == nullptr || !Md5OfHeader(header, digest)) return false;
+    if (header == nullptr || !ComputeHeaderDigest(header, digest)) return false;
     return std::memcmp(header + BinPatchHeader::kOffsetDigest, digest, sizeof(digest)) == 0;
 }
 

@@ -7,8 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 
-// The running application's version, one byte per component, major first; the
-// low byte is 255 so that files of one release stay readable by each other.
+// A version as the files compare it: one byte per component, major first.
+constexpr uint32_t MakeVersionNumber(uint32_t major, uint32_t minor, uint32_t patch, uint32_t build)
+{
+    return (major & 0xFF) << 24 | (minor & 0xFF) << 16 | (patch & 0xFF) << 8 | (build & 0xFF);
+}
+
+// The running application's version; the low byte is 255 so that files of
+// one release stay readable by each other.
 uint32_t GetAppVersionPacked();
 
 enum BinPatchHeaderKind : uint16_t {
@@ -126,8 +132,9 @@ int32_t PatchHeaderFormOfBytes(const uint8_t* bytes, size_t length);
 // field zeroed. The header is not changed.
 uint32_t PatchHeaderChecksum(const uint8_t* header);
 // The 222-byte form's digest: MD5 of a fixed prefix and the header with the
-// digest bytes zeroed. Write stores it; Matches compares. False when MD5 is not
-// available.
+// digest bytes zeroed, into the 16 bytes at `digest`; the header is not
+// changed. Write stores it; Matches compares. False when MD5 is not available.
+bool ComputeHeaderDigest(const uint8_t* header, uint8_t* digest);
 bool PatchHeaderWriteDigest(uint8_t* header);
 bool PatchHeaderDigestMatches(const uint8_t* header);
 

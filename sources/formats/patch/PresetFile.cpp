@@ -59,13 +59,7 @@ void WritePresetChunks(OV::GP::Stream& stream, Preset& preset, PatchStreamContex
 {
     SER::ChunkWriter& writer = context.GetChunkWriter();
     writer.BeginChunk(stream, Preset::kChunkId);
-    preset.OnBeforeWrite(&context);
-    stream.writeUInt8(preset.IsStructured() ? 1 : 0);
-    stream.writeUInt16(preset.GetVersion());
-    preset.Write(stream, &context);
-    if (!stream.isGood())
-        throw SER::BStreamBadWrite();
-    preset.OnAfterWrite(&context);
+    SER::WriteSerializable(stream, preset, &context);
     writer.EndChunk(stream, Preset::kChunkId);
     context.WriteFileReferences(stream);
     if (!stream.isGood())

@@ -232,6 +232,27 @@ TEST_F(BPoolStringTest, SearchingAndCharacters)
     EXPECT_EQ(BPoolString("").Left(0).GetData(), nullptr);
 }
 
+TEST_F(BPoolStringTest, CompareOrdersBytesUnsignedAndMissingTextsFirst)
+{
+    const BPoolString none;
+    struct Case {
+        BPoolString a;
+        BPoolString b;
+        int32_t expected;
+    } cases[] = {
+        {"cello", "cello", 1},
+        {"cellos", "cello", 0},
+        {"cell", "cello", -256},
+        {"\xE9", "z", 0},  // above 127 sorts after ASCII
+        {"z", "\xE9", -256},
+        {none, none, 1},
+        {none, "a", -256},
+        {"a", none, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BPoolString::Compare(c.a, c.b), c.expected) << c.a.c_str() << " / " << c.b.c_str();
+}
+
 TEST_F(BPoolStringTest, RightPartsDotsAndContaining)
 {
     const BPoolString s("abcdef");

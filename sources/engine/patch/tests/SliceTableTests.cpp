@@ -1,5 +1,6 @@
 #include "engine/patch/SliceTable.h"
 
+#include "formats/serialization/BSerError.h"
 #include "gp/MemoryStream.h"
 #include "gp/Stream.h"
 
@@ -123,6 +124,67 @@ TEST(SliceTable, WritesCountHeaderAndEntries)
     EXPECT_EQ(Written(table, true), Words({2, 17, 100, FloatWord(100.25f), 1, uint32_t(-3), FloatWord(-3.0f), 8}));
     EXPECT_EQ(Written(table, false), Words({2, 17, 100, 1, uint32_t(-3), 8}));
     EXPECT_EQ(Written(SliceTable(), true), Words({0}));
+}
+
+// Reads `bytes` into `table`; the bytes the read took, or -1 when it threw.
+int64_t ReadInto(SliceTable& table, const std::vector<uint8_t>& bytes, bool withExact, int64_t available = -1)
+{
+    OV::GP::MemoryStream stream;
+    EXPECT_TRUE(stream.openConstBuffer(bytes.data(), bytes.size()));
+    try {
+        table.Read(stream, withExact, available);
+    } catch (const SER::BSerError&) {
+        return -1;
+    }
+    return stream.memory().position();
+}
+
+TEST(SliceTable, ReadsWhatWriteWroteAndACountOfZeroKeepsTheTable)
+{
+    const SliceTable stored(std::vector<SliceTable::Entry>{{100, 100.25f, 1}, {-3, -3.5f, 8}}, 17);
+    for (const bool withExact : {true, false}) {
+        SCOPED_TRACE(withExact);
+        SliceTable back;
+        ASSERT_EQ(ReadInto(back, Written(stored, withExact), withExact), withExact ? 32 : 24);
+        EXPECT_EQ(back.GetHeaderValue(), 17u);
+        EXPECT_EQ(SlicePositions(back), (std::vector<int32_t>{100, -3}));
+        EXPECT_EQ(Flags(back), (std::vector<uint32_t>{1, 8}));
+        // Without exact positions the positions stand in for them.
+        EXPECT_EQ(back[1].value, withExact ? -3.5f : -3.0f);
+    }
+
+    SliceTable existing = stored;
+    EXPECT_EQ(ReadInto(existing, Words({0, 99, 99}), true), 4);
+    EXPECT_EQ(SlicePositions(existing), (std::vector<int32_t>{100, -3}));
+    EXPECT_EQ(existing.GetHeaderValue(), 17u);
+}
+
+// Counts that the data cannot hold are refused before anything is allocated,
+// also where 12 x count wraps around in 32 bits, and the table stays.
+TEST(SliceTable, CountsTheChunkCannotHoldAreRefused)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool withExact;
+        int64_t available;
+    } cases[] = {
+        {"12 x count wraps to 8", Words({0x15555556u, 0, 1, 0, 0}), true, -1},
+        {"12 x count wraps to 4", Words({0x15555556u - 1, 0, 1, 0, 0}), true, -1},
+        {"8 x count wraps to 0", Words({0x20000000u, 0, 1, 0}), false, -1},
+        {"largest count", Words({0xFFFFFFFFu, 0}), true, -1},
+        {"one entry short", Words({2, 17, 1, 0, 0}), true, -1},
+        {"the chunk ends before the stream", Words({1, 17, 1, 0, 0}), true, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SliceTable table(std::vector<SliceTable::Entry>{{5, 5.0f, 4}}, 3);
+        EXPECT_EQ(ReadInto(table, c.bytes, c.withExact, c.available), -1);
+        EXPECT_EQ(SlicePositions(table), std::vector<int32_t>{5});
+        EXPECT_EQ(table.GetHeaderValue(), 3u);
+    }
+    SliceTable fits;
+    EXPECT_EQ(ReadInto(fits, Words({1, 17, 1, 0, 0}), true, 20), 20);
 }
 
 TEST(SliceTable, EntryReadsClampTheIndex)

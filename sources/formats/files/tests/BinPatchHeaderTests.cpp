@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -92,6 +93,44 @@ TEST(BinPatchHeaderTest, DigestRoundTripsAndCatchesEveryChangedByte)
         damaged.Data()[at] ^= 0x01;
         EXPECT_FALSE(PatchHeaderDigestMatches(damaged.Data())) << at;
     }
+}
+
+// The digest files already carry: MD5 of the format's prefix "Ts" and the
+// header with its digest bytes zeroed, whatever they held; the header stays.
+TEST(BinPatchHeaderTest, DigestIsTheMd5OfThePrefixAndTheHeaderWithoutItsDigest)
+{
+    const auto hex = [](const uint8_t* bytes) {
+        std::string text;
+        char two[3];
+        for (int i = 0; i < 16; ++i) {
+            std::snprintf(two, sizeof two, "%02x", bytes[i]);
+            text += two;
+        }
+        return text;
+    };
+    uint8_t header[BinPatchHeader::kSize];
+    for (size_t i = 0; i < sizeof header; ++i)
+        header[i] = uint8_t(i * 7);
+    uint8_t before[BinPatchHeader::kSize];
+    std::memcpy(before, header, sizeof header);
+    uint8_t digest[BinPatchHeader::kDigestSize] = {};
+    ASSERT_TRUE(ComputeHeaderDigest(header, digest));
+    EXPECT_EQ(hex(digest), "f40b733e080db43096ac5e89bf85eac9");
+    EXPECT_EQ(std::memcmp(header, before, sizeof header), 0);
+
+    ASSERT_TRUE(PatchHeaderWriteDigest(header));
+    EXPECT_EQ(std::memcmp(header + BinPatchHeader::kOffsetDigest, digest, sizeof digest), 0);
+
+    uint8_t zeros[BinPatchHeader::kSize] = {};
+    ASSERT_TRUE(ComputeHeaderDigest(zeros, digest));
+    EXPECT_EQ(hex(digest), "8ba5126978f240cc4bbfdfc0c9a860cf");
+}
+
+TEST(BinPatchHeaderTest, VersionNumbersTakeOneBytePerComponent)
+{
+    static_assert(MakeVersionNumber(6, 4, 0, 255) == 100925695);
+    EXPECT_EQ(MakeVersionNumber(0x106, 4, 0, 0x1FF), MakeVersionNumber(6, 4, 0, 255));
+    EXPECT_EQ(GetAppVersionPacked(), MakeVersionNumber(6, 6, 0, 255));
 }
 
 TEST(BinPatchHeaderTest, ChecksumIgnoresItsOwnFieldOnly)

@@ -124,7 +124,7 @@ TEST_F(EditableSample, ACompressedSampleIsEditedThroughAWavCopyOnlyWhenTheUserAg
     } cases[] = {
         {"declined", OV::GP::kButtonCancel, false, nullptr},
         {"agreed", OV::GP::kButtonOK, false, "cello.wav"},
-        {"taken", OV::GP::kButtonOK, true, "cello_edit001.wav"},
+        {"taken", OV::GP::kButtonOK, true, "cello-[1].wav"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);

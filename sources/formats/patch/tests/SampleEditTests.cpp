@@ -169,7 +169,7 @@ TEST_P(SampleEditFormats, EditsWriteVersionsThatReadBackAndStepBackRepointsTheZo
     const std::string fadedPath = SamplePathText(z);
     EXPECT_NE(fadedPath, original.ToString());
     // Versions sit beside the sample under its name, numbered on.
-    EXPECT_EQ(Zone(z).GetSample()->path.GetFileName().ToString(), "tone_edit001.wav");
+    EXPECT_EQ(Zone(z).GetSample()->path.GetFileName().ToString(), "tone-[1].wav");
     std::unique_ptr<BSample> after = ReadBack(Zone(z).GetSample()->path);
     ASSERT_EQ(after->info.frameCount, kFrames);
     EXPECT_EQ(after->info.formatCode, format);
@@ -182,7 +182,7 @@ TEST_P(SampleEditFormats, EditsWriteVersionsThatReadBackAndStepBackRepointsTheZo
 
     Select(z, 200, 5);
     ASSERT_EQ(engine->ApplySampleEdit(0, z, BEngine::kSampleReverse), 0);
-    EXPECT_EQ(Zone(z).GetSample()->path.GetFileName().ToString(), "tone_edit002.wav");
+    EXPECT_EQ(Zone(z).GetSample()->path.GetFileName().ToString(), "tone-[2].wav");
     EXPECT_EQ(Zone(z).GetSample()->path.GetFolder(), original.GetFolder());
     after = ReadBack(Zone(z).GetSample()->path);
     for (int32_t j = 0; j < 5; ++j)

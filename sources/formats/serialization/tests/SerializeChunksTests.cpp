@@ -332,3 +332,83 @@ TEST(WriteSerializable, StorageStateAfterTheBodyDecides)
 }
 
 } // namespace
+
+namespace {
+
+// A structured object that logs its read hooks; its main section is one u32.
+class ReadLog : public SER::BSerializableStructured {
+public:
+    uint16_t GetChunkId() const override { return 0x0C0D; }
+    uint16_t GetVersion() const override { return 4; }
+    void OnBeforeRead(PatchStreamContext*) override { calls.push_back("before"); }
+    void OnAfterRead(uint16_t version, PatchStreamContext*) override
+    {
+        calls.push_back("after " + std::to_string(version));
+    }
+    void ReadMainSection(OV::GP::Stream& s, uint16_t version, PatchStreamContext*) override
+    {
+        calls.push_back("main " + std::to_string(version));
+        value = s.readUInt32();
+    }
+    void WriteMainSection(OV::GP::Stream& s, PatchStreamContext*) override { s.writeUInt32(value); }
+
+    uint32_t value = 0x11223344;
+    std::vector<std::string> calls;
+};
+
+} // namespace
+
+// The tag is checked after the before-read hook, the version before any body
+// byte is taken, and the after-read hook runs only for a good read.
+TEST(ReadSerializable, HookOrderTagAndVersionCases)
+{
+    ReadLog written;
+    const Bytes good = WriteBytes([&](auto& s) { SER::WriteSerializable(s, written, nullptr); });
+    ASSERT_EQ(Bytes(good.begin(), good.begin() + 3), (Bytes{1, 4, 0}));
+
+    enum Outcome { kReads, kWrongChunk, kFutureVersion, kBadRead };
+    struct Case {
+        const char* what;
+        size_t at;  // byte changed (or, for a cut, the new length)
+        uint8_t value;
+        bool cut;
+        Outcome outcome;
+        std::vector<std::string> calls;
+        int64_t position; // where the stream stands afterwards
+    } cases[] = {
+        {"the version written", 0, 1, false, kReads, {"before", "main 4", "after 4"}, int64_t(good.size())},
+        {"an older version", 1, 3, false, kReads, {"before", "main 3", "after 3"}, int64_t(good.size())},
+        {"one version higher", 1, 5, false, kFutureVersion, {"before"}, 3},
+        {"tag byte 0", 0, 0, false, kWrongChunk, {"before"}, 1},
+        {"body cut short", good.size() - 1, 0, true, kBadRead, {"before", "main 4"}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = good;
+        if (c.cut)
+            bytes.resize(c.at);
+        else
+            bytes[c.at] = c.value;
+        ReadStream stream(bytes);
+        ReadLog target;
+        target.value = 0;
+        Outcome outcome = kReads;
+        try {
+            SER::ReadSerializable(*stream, target, nullptr);
+        } catch (const SER::BWrongChunk&) {
+            outcome = kWrongChunk;
+        } catch (const SER::BFutureVersion&) {
+            outcome = kFutureVersion;
+        } catch (const SER::BStreamBadRead&) {
+            outcome = kBadRead;
+        }
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(target.calls, c.calls);
+        if (c.position >= 0) {
+            EXPECT_EQ(stream.Position(), c.position);
+        }
+        if (outcome == kReads) {
+            EXPECT_EQ(target.value, 0x11223344u);
+        }
+    }
+}
