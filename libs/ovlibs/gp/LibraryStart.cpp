@@ -9,6 +9,7 @@
 #include "gp/SystemInfo.h"
 #include "gp/VolumeList.h"
 
+#include <cstring>
 #include <exception>
 
 namespace OV::GP {
@@ -19,6 +20,8 @@ constexpr uint32_t kUnknownApplicationCode = 0x3F3F3F3F; // "????"
 
 bool libraryInitialised = false;
 uint32_t applicationCode = kUnknownApplicationCode;
+constexpr size_t kLanguageCodeLength = 15;
+char languageCode[kLanguageCodeLength + 1] = {};
 
 bool gatherSystemInfo() { return collectSystemInfo(); }
 bool buildFileTypeTable() { return initFileTypeTable(); }
@@ -69,5 +72,16 @@ void exitLibrary()
 bool isLibraryInitialised() { return libraryInitialised; }
 
 uint32_t libraryApplicationCode() { return applicationCode; }
+
+const char* setLanguageCode(const char* code)
+{
+    if (code == nullptr || *code == '\0')
+        code = userLanguageCode();
+    std::strncpy(languageCode, code, kLanguageCodeLength);
+    languageCode[kLanguageCodeLength] = '\0';
+    return languageCode;
+}
+
+const char* getLanguageCode() { return languageCode; }
 
 } // namespace OV::GP

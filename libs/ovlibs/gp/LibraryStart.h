@@ -18,6 +18,13 @@ bool isLibraryInitialised();
 // "????" until initLibrary.
 uint32_t libraryApplicationCode();
 
+// The three-letter language code the toolkit picks its forms by; at most 15
+// characters are kept, and a null or empty code takes the user's language
+// (DEU, SPA, FRA, ITA, JPN, else ENG). Returns the stored code.
+const char* setLanguageCode(const char* code);
+// Empty before setLanguageCode.
+const char* getLanguageCode();
+
 // The start-up steps in their order; each answers false (or throws) when it
 // failed. Tests reach them through the test access.
 class LibraryStart {

@@ -1,10 +1,12 @@
 #include "uia/AppModule.h"
 
+#include "gp/LibraryStart.h"
 #include "gp/Locale.h"
 #include "gp/RegistryBackEnd.h"
 #include "gp/ResourceRegistry.h"
 #include "gp/ResourceStream.h"
 #include "gp/StringPool.h"
+#include "gp/SystemInfo.h"
 #include "uia/Application.h"
 #include "uia/FileVersion.h"
 #include "uia/IApplication.h"
@@ -79,7 +81,9 @@ int runMain(int argc, char** argv)
     if (module == nullptr)
         return 0;
     const bool prepared = module->prepare(argc, argv);
-    GP::selectLocale(module->getLocale(prepared));
+    const std::string locale = module->getLocale(prepared);
+    GP::selectLocale(locale);
+    GP::setLanguageCode(locale.empty() ? nullptr : GP::threeLetterLanguageCode(locale.substr(0, 2)));
     module->setInitialised(module->init());
     int code = module->isInitialised() ? 0 : 1;
     if (module->isInitialised() && module->application() != nullptr)

@@ -7,6 +7,7 @@
 #include "gp/RegistryBackEnd.h"
 #include "platform/SettingsStore.h"
 
+#include "EnvironmentScope.h"
 #include "TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -211,3 +212,30 @@ TEST_F(FeatureSwitchTest, ATableWithAnIndexOutOfRangeReadsNothing)
 }
 
 } // namespace
+
+// The stored language code: the caller's, cut to 15 characters, or for none
+// the user's language from the environment.
+TEST(LanguageCode, TheCallersCodeCutTo15OrTheUsersLanguage)
+{
+    testing_support::EnvironmentScope env;
+    env.unset("LC_ALL");
+    env.unset("LC_MESSAGES");
+    struct Case {
+        const char* lang;
+        const char* code;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"de_DE.UTF-8", nullptr, "DEU"},
+        {"fr_FR.UTF-8", "", "FRA"},
+        {"ja_JP.UTF-8", nullptr, "JPN"},
+        {"pt_BR.UTF-8", nullptr, "ENG"},
+        {"de_DE.UTF-8", "PTB", "PTB"},
+        {"C", "ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNO"},
+    };
+    for (const Case& c : cases) {
+        env.set("LANG", c.lang);
+        EXPECT_STREQ(OV::GP::setLanguageCode(c.code), c.stored) << c.lang;
+        EXPECT_STREQ(OV::GP::getLanguageCode(), c.stored) << c.lang;
+    }
+}
