@@ -6,6 +6,10 @@
 
 #include "memory/SampleMemory.h"
 #include "script/BModShapeProgram.h"
+#include "script/ModShapeScriptGenerator.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -18,17 +22,24 @@ void fuzz::Prepare() { InitSampleMemory(); }
 
 std::vector<fuzz::Seed> fuzz::Seeds()
 {
-    return {
-        {"known-good", BytesOf(kKnownGood)},
-        {"smoothing",
-         BytesOf("on init\nend on\n\non note\n  $b := -1.0e6\nend on\n\non modulate\n  if($b < -1.0e5)\n"
-                 "    $b := fcinv_flip($signal)\n  else\n    $a := (fcinv_flip($signal)) - $b\n"
-                 "    if(fabs($a) < 1.0e-5)\n      has_tail(0)\n    else\n      $b := $b + $a * 0.0302487984\n"
-                 "      has_tail(1)\n    end if\n\n  end if\n\n    $out := $in * (1.0 - (1.0 - ...\n"
-                 "         $b) * $intensity)\nend on\n\n")},
-        {"functions", BytesOf("on release\n  $d := fconv_u2n_env_a(frange_uni(-$signal)) / vinvert()\n"
-                              "  if (not ($d >= 1) or $d # 2 and $d <= 3)\n    $out := fcubic(2)\n  end if\nend on\n")},
-    };
+    std::vector<Seed> seeds{{"known-good", BytesOf(kKnownGood)}};
+    std::vector<float> curve(ModShapeScriptSettings::kCurveValues);
+    for (size_t i = 0; i < curve.size(); ++i)
+        curve[i] = static_cast<float>(i * i) / (127.0f * 127.0f);
+    const int16_t smoothings[] = {0, 100, -100};
+    for (int16_t smoothing : smoothings) {
+        ModShapeScriptSettings settings;
+        settings.targetId = 2;
+        settings.smoothing = smoothing;
+        settings.curve = smoothing == 0 ? curve.data() : nullptr;
+        std::string text;
+        GenerateModulationShapeScript(settings, text);
+        seeds.push_back({"generated-" + std::to_string(smoothing), BytesOf(text)});
+    }
+    seeds.push_back({"functions", BytesOf("on release\n  $d := fconv_u2n_env_a(frange_uni(-$signal)) / vinvert()\n"
+                                          "  if (not ($d >= 1) or $d # 2 and $d <= 3)\n    $out := fcubic(2)\n"
+                                          "  end if\nend on\n")});
+    return seeds;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
