@@ -31,7 +31,6 @@ public:
     static constexpr int32_t kSignalRegister = 6;
     static constexpr int32_t kIntensityRegister = 7;
     static constexpr uint32_t kFlagHasTail = 0x40;
-    static constexpr uint32_t kFlagModulatedOnce = 0x80;
     static constexpr const char* kTableModeText = "the used register is in table mode and cannot be accessed directly";
 
     BModShapeProgram();
