@@ -1,7 +1,7 @@
 #pragma once
-// Modulation programs of the older text patch format: statements over
-// registers and constants, parsed into a tree of expression nodes that the
-// program evaluates per block. Values are 32-bit words read as floats by
+// Modulation programs (the older text patch format's and the modulation-shape
+// scripts): statements over registers and constants, parsed into a tree of
+// expression nodes that the program evaluates per block. Values are 32-bit words read as floats by
 // arithmetic; logical results are the integer words 0 and 1.
 
 #include <cstddef>
@@ -81,6 +81,7 @@ public:
     const ModPExpression* MakeBinary(char op, const ModPExpression* first, const ModPExpression* second);
 
     size_t GetCount() const { return nodes_.size(); }
+    static bool IsConstant(const ModPExpression& node);
 
 private:
     const ModPExpression* Add(ModEvaluator evaluator, uint32_t word, const ModPExpression* first,
@@ -94,13 +95,60 @@ ModEvaluator ModBinaryEvaluator(char op);
 
 // Feeds the program text to the parser from memory: each read copies at most
 // the requested bytes of what remains (up to the terminating zero); 0 bytes
-// mark the end.
+// mark the end. NextToken splits the same text into the modulation-shape
+// language's tokens (longest match); the two ways of reading share the position.
 class ModScanner {
 public:
+    enum Token : int32_t {
+        kEnd = 0,
+        kEndOfLine = 256,
+        kNumber,
+        kRegister,
+        kGreaterEqual,
+        kLessEqual,
+        kAnd,
+        kOr,
+        kNot,
+        kAssign,
+        kIf,
+        kElse,
+        kEndWord,
+        kOn,
+        kInit,
+        kModulate,
+        kNote,
+        kRelease,
+        kMakeTable,
+        kCubic,
+        kTable,
+        kInvertFlip,
+        kInvertNegate,
+        kRangeBipolar,
+        kRangeUnipolar,
+        kAbs,
+        kHasNoTail,
+        kHasTail,
+        kUnitToEnvAttack,
+        kEnvAttackToUnit,
+        kUnitToEnvDecay,
+        kEnvDecayToUnit,
+        kInvert,
+    };
+    // Token value: the register index or the number.
+    struct Value {
+        int32_t reg = 0;
+        float number = 0.0f;
+    };
+
     explicit ModScanner(const char* text);
     size_t Read(char* buffer, size_t maxBytes);
+    // A token; characters outside the language come back as their own code.
+    int32_t NextToken(Value& value);
 
 private:
+    bool SkipBlanksAndComments();
+    int32_t ReadNumber(Value& value);
+
     const char* text_;
     size_t length_;
     size_t position_ = 0;

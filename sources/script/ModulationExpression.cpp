@@ -1,11 +1,13 @@
-#include "formats/patch/ModulationExpression.h"
+#include "script/ModulationExpression.h"
 
 #include "memory/BPoolMem.h"
 #include "memory/SampleMemory.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 uint32_t ModWordOfFloat(float value)
 {
@@ -289,7 +291,73 @@ const ModPExpression* ModExpressionList::MakeBinary(char op, const ModPExpressio
     return Add(evaluator, 0, first, second);
 }
 
+bool ModExpressionList::IsConstant(const ModPExpression& node) { return node.evaluator == EvalConstant; }
+
 // --- Scanner
+
+namespace {
+
+struct ModWord {
+    const char* text;
+    int32_t token;
+};
+
+const ModWord kModWords[] = {
+    {">=", ModScanner::kGreaterEqual},
+    {"<=", ModScanner::kLessEqual},
+    {"and", ModScanner::kAnd},
+    {"or", ModScanner::kOr},
+    {"not", ModScanner::kNot},
+    {":=", ModScanner::kAssign},
+    {"if", ModScanner::kIf},
+    {"else", ModScanner::kElse},
+    {"end", ModScanner::kEndWord},
+    {"on", ModScanner::kOn},
+    {"init", ModScanner::kInit},
+    {"modulate", ModScanner::kModulate},
+    {"note", ModScanner::kNote},
+    {"release", ModScanner::kRelease},
+    {"make_table", ModScanner::kMakeTable},
+    {"fcubic", ModScanner::kCubic},
+    {"ftable", ModScanner::kTable},
+    {"fcinv_flip", ModScanner::kInvertFlip},
+    {"fcinv_neg", ModScanner::kInvertNegate},
+    {"frange_bi", ModScanner::kRangeBipolar},
+    {"frange_uni", ModScanner::kRangeUnipolar},
+    {"fabs", ModScanner::kAbs},
+    {"has_no_tail", ModScanner::kHasNoTail},
+    {"has_tail", ModScanner::kHasTail},
+    {"fconv_u2n_env_a", ModScanner::kUnitToEnvAttack},
+    {"fconv_n2u_env_a", ModScanner::kEnvAttackToUnit},
+    {"fconv_u2n_env_d", ModScanner::kUnitToEnvDecay},
+    {"fconv_n2u_env_d", ModScanner::kEnvDecayToUnit},
+    {"vinvert", ModScanner::kInvert},
+};
+
+const ModWord kModRegisters[] = {
+    {"$a", 0}, {"$b", 1}, {"$c", 2}, {"$d", 3}, {"$in", 4}, {"$out", 5}, {"$signal", 6}, {"$intensity", 7},
+};
+
+bool IsModBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsModDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Length of the longest entry that starts the text, and that entry.
+const ModWord* LongestModWord(const ModWord* begin, const ModWord* end, const char* text, size_t available,
+                              size_t& length)
+{
+    const ModWord* best = nullptr;
+    length = 0;
+    for (const ModWord* w = begin; w != end; ++w) {
+        const size_t n = std::strlen(w->text);
+        if (n > length && n <= available && std::memcmp(w->text, text, n) == 0) {
+            best = w;
+            length = n;
+        }
+    }
+    return best;
+}
+
+} // namespace
 
 ModScanner::ModScanner(const char* text) : text_(text != nullptr ? text : ""), length_(std::strlen(text_)) {}
 
@@ -300,4 +368,84 @@ size_t ModScanner::Read(char* buffer, size_t maxBytes)
         std::memcpy(buffer, text_ + position_, count);
     position_ += count;
     return count;
+}
+
+bool ModScanner::SkipBlanksAndComments()
+{
+    while (position_ < length_) {
+        const char c = text_[position_];
+        if (IsModBlank(c)) {
+            ++position_;
+        } else if (c == '{') {
+            const char* close = static_cast<const char*>(std::memchr(text_ + position_, '}', length_ - position_));
+            position_ = close != nullptr ? static_cast<size_t>(close - text_) + 1 : length_;
+        } else if (c == '.' && length_ - position_ >= 3 && text_[position_ + 1] == '.' && text_[position_ + 2] == '.') {
+            size_t p = position_ + 3;
+            while (p < length_ && IsModBlank(text_[p]))
+                ++p;
+            if (p >= length_ || text_[p] != '\n')
+                return true;
+            position_ = p + 1;
+        } else {
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t ModScanner::ReadNumber(Value& value)
+{
+    size_t p = position_;
+    while (p < length_ && IsModDigit(text_[p]))
+        ++p;
+    if (p + 1 < length_ && text_[p] == '.' && IsModDigit(text_[p + 1])) {
+        p += 2;
+        while (p < length_ && IsModDigit(text_[p]))
+            ++p;
+    }
+    // The exponent takes an optional minus sign and no plus sign.
+    if (p < length_ && (text_[p] == 'e' || text_[p] == 'E')) {
+        size_t q = p + 1;
+        if (q < length_ && text_[q] == '-')
+            ++q;
+        if (q < length_ && IsModDigit(text_[q])) {
+            while (q < length_ && IsModDigit(text_[q]))
+                ++q;
+            p = q;
+        }
+    }
+    char buffer[64] = {};
+    const size_t n = std::min(p - position_, sizeof buffer - 1);
+    std::memcpy(buffer, text_ + position_, n);
+    value.number = std::strtof(buffer, nullptr);
+    position_ = p;
+    return kNumber;
+}
+
+int32_t ModScanner::NextToken(Value& value)
+{
+    if (!SkipBlanksAndComments())
+        return kEnd;
+    const char* here = text_ + position_;
+    const size_t available = length_ - position_;
+    const char c = *here;
+    if (c == '\n') {
+        ++position_;
+        return kEndOfLine;
+    }
+    if (IsModDigit(c) || (c == '.' && available > 1 && IsModDigit(here[1])))
+        return ReadNumber(value);
+    size_t n = 0;
+    if (c == '$') {
+        if (const ModWord* r = LongestModWord(std::begin(kModRegisters), std::end(kModRegisters), here, available, n)) {
+            position_ += n;
+            value.reg = r->token;
+            return kRegister;
+        }
+    } else if (const ModWord* w = LongestModWord(std::begin(kModWords), std::end(kModWords), here, available, n)) {
+        position_ += n;
+        return w->token;
+    }
+    ++position_;
+    return static_cast<unsigned char>(c);
 }

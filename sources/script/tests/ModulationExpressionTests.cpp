@@ -1,4 +1,4 @@
-#include "formats/patch/ModulationExpression.h"
+#include "script/ModulationExpression.h"
 
 #include "memory/SampleMemory.h"
 
@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-namespace {
+namespace modulation_expression_tests {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -162,4 +162,4 @@ TEST_F(ModulationExpressionTest, ScannerCopiesInPiecesUntilTheEnd)
     EXPECT_EQ(scanner.Read(buffer, sizeof buffer), 0u);
 }
 
-} // namespace
+} // namespace modulation_expression_tests
