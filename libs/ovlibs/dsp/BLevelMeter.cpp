@@ -42,10 +42,10 @@ void BLevelMeter::TakePeak(float peak)
     }
 }
 
-void BLevelMeter::Accumulate(const float* data, int32_t frames, float gain)
+void BLevelMeter::Accumulate(const float* data, int32_t frames, int32_t blockLength, float gain, bool advance)
 {
     idle = 0;
-    const int32_t back = std::max(frames / 1024, 1);
+    const int32_t back = std::max(blockLength / 1024, 1);
     const float completed = peaks[(writeIndex - back) & 31];
     if (completed > peakHold) {
         peakHold = completed;
@@ -55,6 +55,8 @@ void BLevelMeter::Accumulate(const float* data, int32_t frames, float gain)
     for (int32_t i = 0; data != nullptr && i < frames; ++i)
         peak = std::max(peak, std::fabs(data[i]) * gain);
     peaks[writeIndex & 31] = peak;
+    if (advance)
+        Advance();
 }
 
 float BLevelMeter::ReadLevel()

@@ -24,10 +24,11 @@ struct BLevelMeter {
     // Feed of two meters, a stereo pair's, in one pass over both rows.
     static void FeedPair(BLevelMeter& first, BLevelMeter& second, const float* firstData, const float* secondData,
                          int32_t frames, int32_t latency, float gain);
-    // Raises the current ring entry to the block's peak (times gain) without
-    // ending the period; the peak `frames / 1024` periods back (at least one)
-    // first enters the hold.
-    void Accumulate(const float* data, int32_t frames, float gain);
+    // Raises the current ring entry to the peak of `frames` samples (times
+    // gain); the peak `blockLength / 1024` periods back (at least one) first
+    // enters the hold, as a period of a long block spans several entries.
+    // With `advance` the period ends here.
+    void Accumulate(const float* data, int32_t frames, int32_t blockLength, float gain, bool advance);
     // The display's reading on a 54 dB scale, 0 (at or below 2^-9) to 1: a
     // newly held peak is taken (and the hold marked taken); without one the
     // level last shown falls by 0.01 a reading.

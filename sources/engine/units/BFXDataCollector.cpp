@@ -24,7 +24,7 @@ void BFXDataCollSendLevels::CollectBuffers(int32_t first, int32_t count, int32_t
     if (first < 0 || first >= 25 || buffers == nullptr)
         return;
     for (int32_t c = 0; c < count; ++c)
-        meters[first].Accumulate(buffers[c], frames, gain);
+        meters[first].Accumulate(buffers[c], frames, frames, gain, false);
 }
 
 void BFXDataCollSurroundPanner::CollectBuffers(int32_t, int32_t count, int32_t frames, float gain,
@@ -33,7 +33,7 @@ void BFXDataCollSurroundPanner::CollectBuffers(int32_t, int32_t count, int32_t f
     if (buffers == nullptr)
         return;
     for (int32_t c = 0; c < count && c < 16; ++c)
-        meters[c].Accumulate(buffers[c], frames, gain);
+        meters[c].Accumulate(buffers[c], frames, frames, gain, false);
 }
 
 void CollectFromChainSlot(BFXDataCollector* list, int32_t instrument, int32_t chain, int32_t position,
