@@ -55,6 +55,21 @@ class ModShapeScriptGeneratorTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(InitSampleMemory(), 0); }
     void TearDown() override { ReleaseSampleMemory(); }
+
+    // The generated text compiled and started as a note would start it, at
+    // full intensity; the program's registers to drive it.
+    ModProgramState& Start(BModShapeProgram& program, const ModShapeScriptSettings& settings)
+    {
+        EXPECT_EQ(program.Compile(Generate(settings).c_str()), 0);
+        EXPECT_EQ(program.GetLastError(), "");
+        program.ResetRegisters();
+        program.Run(BModShapeProgram::kInit);
+        program.Run(BModShapeProgram::kNote);
+        ModProgramState& state = program.GetState();
+        state.SetRegister(BModShapeProgram::kIntensityRegister, 1.0f);
+        state.SetRegister(4, 1.0f);
+        return state;
+    }
 };
 
 struct TextCase {
@@ -163,14 +178,7 @@ TEST_F(ModShapeScriptGeneratorTest, AGeneratedShapeRunPerTickFollowsTheCurvesPoi
     ModShapeScriptSettings s = Target(kVolume);
     s.curve = values.data();
     BModShapeProgram program;
-    ASSERT_EQ(program.Compile(Generate(s).c_str()), 0);
-    ASSERT_EQ(program.GetLastError(), "");
-    program.ResetRegisters();
-    program.Run(BModShapeProgram::kInit);
-    program.Run(BModShapeProgram::kNote);
-    ModProgramState& state = program.GetState();
-    state.SetRegister(BModShapeProgram::kIntensityRegister, 1.0f);
-    state.SetRegister(4, 1.0f);
+    ModProgramState& state = Start(program, s);
     for (int32_t tick = 0; tick <= 441; ++tick) {
         const float x = static_cast<float>(tick) / 441.0f;
         state.SetRegister(BModShapeProgram::kSignalRegister, x);
@@ -190,14 +198,7 @@ TEST_F(ModShapeScriptGeneratorTest, SmoothingReachesAStepByItsFactorOrItsStepCou
         SCOPED_TRACE(k.label);
         ModShapeScriptSettings s = Smoothed(k.smoothing, k.rate);
         BModShapeProgram program;
-        ASSERT_EQ(program.Compile(Generate(s).c_str()), 0);
-        ASSERT_EQ(program.GetLastError(), "");
-        program.ResetRegisters();
-        program.Run(BModShapeProgram::kInit);
-        program.Run(BModShapeProgram::kNote);
-        ModProgramState& state = program.GetState();
-        state.SetRegister(BModShapeProgram::kIntensityRegister, 1.0f);
-        state.SetRegister(4, 1.0f);
+        ModProgramState& state = Start(program, s);
         // The first tick takes the signal at once, then a step to 1.0 is followed.
         state.SetRegister(BModShapeProgram::kSignalRegister, 0.0f);
         program.Run(BModShapeProgram::kModulate);
