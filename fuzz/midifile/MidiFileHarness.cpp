@@ -3,7 +3,7 @@
 #include "BesideProgram.h"
 #include "FuzzHarness.h"
 
-#include "app/StandardMidiFile.h"
+#include "formats/files/StandardMidiFile.h"
 
 #include <cmath>
 #include <filesystem>

@@ -18,6 +18,26 @@ struct TimedMidiMessage {
     uint8_t data2 = 0; // 0 for the two-byte messages
 };
 
+// A channel message as the file holds it: its track (the index among the
+// file's track chunks) and its tick from the start of that track.
+struct TrackMidiMessage {
+    uint32_t track = 0;
+    uint64_t tick = 0;
+    uint8_t status = 0;
+    uint8_t data1 = 0;
+    uint8_t data2 = 0;
+};
+
+// The channel messages of every track in tick order, unconverted, and the
+// file's ticks per quarter note; a file of more than `maxMessages` messages is
+// refused before it grows past them.
+bool ParseStandardMidiFileTracks(const uint8_t* bytes, size_t size, size_t maxMessages,
+                                 std::vector<TrackMidiMessage>& messages, uint32_t& ticksPerQuarter,
+                                 std::string& error);
+bool ReadStandardMidiFileTracks(const std::filesystem::path& path, size_t maxMessages,
+                                std::vector<TrackMidiMessage>& messages, uint32_t& ticksPerQuarter,
+                                std::string& error);
+
 // The messages of the file held in `bytes`, or false with what is wrong in
 // `error` (a field out of range, a chunk or event that runs past its end).
 bool ParseStandardMidiFile(const uint8_t* bytes, size_t size, std::vector<TimedMidiMessage>& messages,
