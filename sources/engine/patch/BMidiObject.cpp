@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <set>
 #include <vector>
 
 BMidiObject::BMidiObject(BPoolMem* listAllocator_)
@@ -310,36 +311,56 @@ int32_t BMidiObject::PairNoteEvents(BPoolVector<BMidiEvent>& events)
     for (const BMidiEvent& e : events)
         if (e.kind == BMidiEvent::kNormal && isNote(e))
             lastTrack = std::max(lastTrack, e.track);
-    // Overlapping notes of one key pair in later passes, each pass taking the
-    // first open note of a key.
-    std::vector<int32_t> open(16 * 128);
-    for (int32_t t = 0; t <= lastTrack; ++t) {
-        bool conflict = true;
-        for (size_t pass = 0; conflict && pass < events.size(); ++pass) {
-            conflict = false;
-            std::fill(open.begin(), open.end(), -1);
-            for (size_t i = 0; i < events.size(); ++i) {
-                BMidiEvent& e = events[i];
-                // Offs already marked still close the notes of later passes.
-                if (e.track != t || e.byte1 < 0 || e.byte1 > 127 || e.channel < 0 || e.channel > 15)
-                    continue;
-                int32_t& slot = open[size_t(e.channel * 128 + e.byte1)];
-                if (e.command == 144 && e.byte2 > 0) {
-                    if (e.length >= 0)
-                        continue;
-                    if (slot < 0)
-                        slot = int32_t(i);
-                    else
-                        conflict = true;
-                } else if ((e.command == 144 && e.byte2 == 0) || e.command == 128) {
-                    if (slot >= 0) {
-                        events[size_t(slot)].length = e.position - events[size_t(slot)].position;
-                        slot = -1;
-                    }
-                    e.kind = BMidiEvent::kMarked;
-                }
+    auto isOn = [](const BMidiEvent& e) { return e.command == 144 && e.byte2 > 0; };
+    auto isOff = [](const BMidiEvent& e) { return (e.command == 144 && e.byte2 == 0) || e.command == 128; };
+
+    // Keys pair independently, so each (track, channel, note) is walked on its
+    // own. A pass stores the first open note, closes it at the next off, stores
+    // the next open note after that off, and so on; the notes it skipped wait
+    // for the next pass. Passes end when one closes nothing: a file of notes
+    // that never end would otherwise pass once per event over every event.
+    std::vector<size_t> order;
+    for (size_t i = 0; i < events.size(); ++i) {
+        const BMidiEvent& e = events[i];
+        if (e.track >= 0 && e.track <= lastTrack && e.byte1 >= 0 && e.byte1 <= 127 && e.channel >= 0 &&
+            e.channel <= 15 && (isOn(e) || isOff(e)))
+            order.push_back(i);
+    }
+    auto keyOf = [&](size_t i) {
+        const BMidiEvent& e = events[i];
+        return (int64_t(e.track) * 16 + e.channel) * 128 + e.byte1;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keyOf(a) < keyOf(b); });
+    std::set<size_t> openNotes;
+    std::vector<size_t> offs;
+    for (size_t from = 0; from < order.size();) {
+        size_t to = from;
+        while (to < order.size() && keyOf(order[to]) == keyOf(order[from]))
+            ++to;
+        openNotes.clear();
+        offs.clear();
+        for (size_t k = from; k < to; ++k) {
+            BMidiEvent& e = events[order[k]];
+            if (isOff(e)) {
+                offs.push_back(order[k]);
+                e.kind = BMidiEvent::kMarked;
+            } else if (e.length < 0) {
+                openNotes.insert(order[k]);
             }
         }
+        for (bool closed = true; closed;) {
+            closed = false;
+            for (auto note = openNotes.begin(); note != openNotes.end();) {
+                const auto off = std::upper_bound(offs.begin(), offs.end(), *note);
+                if (off == offs.end())
+                    break;
+                events[*note].length = events[*off].position - events[*note].position;
+                openNotes.erase(note);
+                closed = true;
+                note = openNotes.upper_bound(*off);
+            }
+        }
+        from = to;
     }
     size_t kept = 0;
     for (size_t i = 0; i < events.size(); ++i)

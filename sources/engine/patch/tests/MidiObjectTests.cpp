@@ -284,4 +284,62 @@ TEST_F(MidiObjectTest, AFailedSaveLeavesTheFileThatWasThere)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
+TEST_F(MidiObjectTest, NotesPairWithTheOffsThatFollowThem)
+{
+    struct Note {
+        int32_t position, command, byte2, length;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Note> in;
+        std::vector<int32_t> lengths; // of the events kept, in order
+    };
+    const std::vector<Case> cases{
+        {"overlapping notes of one key", {{0, 144, 100, -1}, {10, 144, 90, -1}, {20, 128, 0, -1}, {30, 128, 0, -1}}, {20, 10}},
+        {"velocity 0 ends a note", {{0, 144, 100, -1}, {15, 144, 0, -1}}, {15}},
+        {"a note that never ends", {{0, 144, 100, -1}, {5, 144, 100, -1}}, {-1, -1}},
+        {"an off before its note", {{0, 128, 0, -1}, {5, 144, 100, -1}}, {-1}},
+        {"a note already timed", {{0, 144, 100, 7}, {10, 144, 100, -1}, {12, 128, 0, -1}}, {7, 2}},
+        {"notes after an off reuse it", {{0, 144, 1, -1}, {1, 144, 1, -1}, {2, 144, 1, -1}, {3, 128, 0, -1}}, {3, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BPoolVector<BMidiEvent> events(GetGlobalEnginePool());
+        for (const Note& n : c.in) {
+            BMidiEvent& e = events.emplace_back();
+            e.position = n.position;
+            e.command = n.command;
+            e.byte1 = 60;
+            e.byte2 = n.byte2;
+            e.length = n.length;
+        }
+        ASSERT_EQ(BMidiObject::PairNoteEvents(events), int32_t(c.lengths.size()));
+        std::vector<int32_t> lengths;
+        for (const BMidiEvent& e : events)
+            lengths.push_back(e.length);
+        EXPECT_EQ(lengths, c.lengths);
+    }
+}
+
+// Pairing once walked every event for each track number and passed once per
+// event over notes that never end: this file took hours to load.
+TEST_F(MidiObjectTest, ManyTracksOfNotesThatNeverEndLoadInOneWalk)
+{
+    std::string file = Header(60001, 96);
+    for (int t = 0; t < 60000; ++t)
+        file += Chunk("MTrk", Bytes({0x00, 0xFF, 0x2F, 0x00}));
+    std::string notes;
+    for (int i = 0; i < 100000; ++i)
+        notes += Bytes({0x01, 0x90, 60, 100});
+    file += Chunk("MTrk", notes + Bytes({0x00, 0xFF, 0x2F, 0x00}));
+    testing_support::TempFolder folder;
+    folder.write("long.mid", file);
+    Midi m;
+    std::string error;
+    ASSERT_TRUE(m.midi.LoadStandardMidiFile(folder.path() / "long.mid", {}, error)) << error;
+    ASSERT_EQ(m.midi.storage->events.size(), 100000u);
+    EXPECT_EQ(m.midi.storage->events.back()->track, 60000);
+    EXPECT_EQ(m.midi.storage->events.back()->length, -1);
+}
+
 } // namespace midi_object_tests
