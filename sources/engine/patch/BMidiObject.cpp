@@ -414,7 +414,8 @@ bool BMidiObject::SaveStandardMidiFile(const std::filesystem::path& path, std::s
 {
     std::vector<TrackMidiMessage> messages;
     for (const BMidiEvent* e : storage->events) {
-        if (!IsPlainChannelMessage(*e) || e->position < 0 || e->command > 0xEF)
+        // Only what a file can hold as a channel message is saved.
+        if (!IsPlainChannelMessage(*e) || e->position < 0 || e->command > 0xEF || (e->command & 0x0F) != 0)
             continue;
         const auto tick = uint64_t(e->position);
         const auto status = uint8_t(e->command | e->channel);

@@ -37,7 +37,10 @@ struct BMidiEvent {
 };
 
 struct BMidiEventStorage {
-    explicit BMidiEventStorage(BPoolMem* pool) : records(pool), freeStack(pool), events(pool), ids(pool), removed(pool) {}
+    explicit BMidiEventStorage(BPoolMem* pool)
+        : records(pool), freeStack(pool), events(pool), ids(pool), removed(pool)
+    {
+    }
     BPoolVector<BMidiEvent> records;
     BPoolVector<BMidiEvent*> freeStack; // the last is taken first
     BPoolVector<BMidiEvent*> events;    // by (position, track, id)
@@ -86,7 +89,8 @@ struct BMidiObject {
     void Clear(const Exchange& exchange);
     bool Reserve(int32_t count, const Exchange& exchange);
     void SwapStorage(BMidiEventStorage*& other);
-    // Keeps the imported events whose notes are paired; the offs are dropped.
+    // Gives imported notes the lengths up to the offs that end them and drops
+    // the offs; answers the number of events kept.
     static int32_t PairNoteEvents(BPoolVector<BMidiEvent>& events);
 
     // A failed load or save leaves the object and the file as they were.

@@ -1,9 +1,10 @@
 #pragma once
 // A small reader of Standard MIDI Files (format 0 and 1, ticks per quarter
-// note) for playing a song into the rack: the channel messages of every track
-// merged in time order, each timed in seconds through the file's tempo
-// changes. System-exclusive events and meta events other than the tempo are
-// skipped. Any thread; nothing is kept between calls.
+// note) for playing a song into the rack, the channel messages of every track
+// merged in time order and each timed in seconds through the file's tempo
+// changes, and for filling MIDI objects, the messages by track and tick.
+// System-exclusive events and meta events other than the tempo are skipped.
+// Any thread; nothing is kept between calls.
 
 #include <cstddef>
 #include <cstdint>

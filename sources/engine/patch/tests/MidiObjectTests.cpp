@@ -29,7 +29,10 @@ std::string Number(uint32_t value, int bytes)
     return out;
 }
 
-std::string Chunk(const char* id, const std::string& body) { return std::string(id, 4) + Number(uint32_t(body.size()), 4) + body; }
+std::string Chunk(const char* id, const std::string& body)
+{
+    return std::string(id, 4) + Number(uint32_t(body.size()), 4) + body;
+}
 
 std::string Header(uint32_t tracks, uint32_t division)
 {
