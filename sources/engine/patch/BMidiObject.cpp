@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 BMidiObject::BMidiObject(BPoolMem* listAllocator_)
@@ -253,29 +254,38 @@ void BMidiObject::ApplyToSelection(int32_t selector, int32_t operation, int32_t 
 
 void BMidiObject::SwapStorage(BMidiEventStorage*& other) { std::swap(storage, other); }
 
-void BMidiObject::ExchangeStorage(BMidiEventStorage* fresh, int32_t newCursor, const Exchange& exchange)
+bool BMidiObject::ExchangeStorage(BMidiEventStorage* fresh, int32_t newCursor, BAudioTaskQueue* queue)
 {
     auto swap = [this, &fresh, newCursor] {
         SwapStorage(fresh);
         cursor = newCursor;
     };
-    if (exchange)
-        exchange(swap);
-    else
+    bool swapped = true;
+    if (queue != nullptr) {
+        BAudioTaskQueue::Task task(swap);
+        try {
+            queue->RunSync(task);
+        } catch (const std::runtime_error&) {
+            swapped = false; // the swap has not run: `fresh` is still the new storage
+        }
+    } else {
         swap();
+    }
     delete fresh;
+    return swapped;
 }
 
-void BMidiObject::Clear(const Exchange& exchange)
+bool BMidiObject::Clear(BAudioTaskQueue* queue)
 {
     while (areas.size() > 1)
         areas.pop_back();
     areas[0].name = "Untitled";
-    ExchangeStorage(new BMidiEventStorage(listAllocator), -1, exchange);
+    const bool cleared = ExchangeStorage(new BMidiEventStorage(listAllocator), -1, queue);
     areas[0].name = "Untitled";
+    return cleared;
 }
 
-bool BMidiObject::Reserve(int32_t count, const Exchange& exchange)
+bool BMidiObject::Reserve(int32_t count, BAudioTaskQueue* queue)
 {
     if (count < 0)
         return false;
@@ -297,8 +307,7 @@ bool BMidiObject::Reserve(int32_t count, const Exchange& exchange)
         fresh->ids.push_back(moved(e));
     for (const BMidiEvent* e : old.removed)
         fresh->removed.push_back(moved(e));
-    ExchangeStorage(fresh, cursor, exchange);
-    return true;
+    return ExchangeStorage(fresh, cursor, queue);
 }
 
 int32_t BMidiObject::PairNoteEvents(BPoolVector<BMidiEvent>& events)
@@ -371,7 +380,7 @@ int32_t BMidiObject::PairNoteEvents(BPoolVector<BMidiEvent>& events)
     return int32_t(kept);
 }
 
-bool BMidiObject::LoadStandardMidiFile(const std::filesystem::path& path, const Exchange& exchange, std::string& error)
+bool BMidiObject::LoadStandardMidiFile(const std::filesystem::path& path, BAudioTaskQueue* queue, std::string& error)
 {
     std::vector<TrackMidiMessage> messages;
     uint32_t ticksPerQuarter = 0;
@@ -406,7 +415,10 @@ bool BMidiObject::LoadStandardMidiFile(const std::filesystem::path& path, const 
     for (size_t i = capacity; i > size_t(kept); --i)
         fresh->freeStack.push_back(&fresh->records[i - 1]);
     std::stable_sort(fresh->events.begin(), fresh->events.end(), CompareEvents);
-    ExchangeStorage(fresh, -1, exchange);
+    if (!ExchangeStorage(fresh, -1, queue)) {
+        error = path.string() + ": the audio thread did not take the new events";
+        return false;
+    }
     return true;
 }
 

@@ -2,16 +2,17 @@
 // The MIDI object of the rack and of every instrument: events that scripts
 // record, edit and play, filled from and saved to Standard MIDI Files. The
 // audio thread reads the event list, so records are preallocated and the
-// storage is only ever replaced whole, through the exchange the caller gives.
+// storage is only ever replaced whole, between two audio blocks when the
+// caller passes the engine's task queue.
 // The record lives in the process-wide engine pool; its lists use the
 // engine's own pool.
 
 #include "engine/patch/BPoolVector.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "memory/BPoolString.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 
 class BPoolMem;
@@ -49,9 +50,6 @@ struct BMidiEventStorage {
 };
 
 struct BMidiObject {
-    // Runs the storage exchange between two audio blocks; empty runs it here.
-    using Exchange = std::function<void(const std::function<void()>&)>;
-
     static constexpr int32_t kMaxRecords = 1000000;
     static constexpr int32_t kTicksPerQuarter = 960;
     static constexpr int32_t kRemoveOperation = 1025;
@@ -85,16 +83,18 @@ struct BMidiObject {
     // or the events sharing a mark bit (-65536 and below).
     void ApplyToSelection(int32_t selector, int32_t operation, int32_t value, int32_t mode);
 
-    // Off the audio thread: they build new storage and free the old here.
-    void Clear(const Exchange& exchange);
-    bool Reserve(int32_t count, const Exchange& exchange);
+    // Off the audio thread: they build new storage and free the old here. With
+    // a queue the exchange runs on the audio thread; when the queue gives up
+    // the object keeps its storage and they answer false.
+    bool Clear(BAudioTaskQueue* queue);
+    bool Reserve(int32_t count, BAudioTaskQueue* queue);
     void SwapStorage(BMidiEventStorage*& other);
     // Gives imported notes the lengths up to the offs that end them and drops
     // the offs; answers the number of events kept.
     static int32_t PairNoteEvents(BPoolVector<BMidiEvent>& events);
 
     // A failed load or save leaves the object and the file as they were.
-    bool LoadStandardMidiFile(const std::filesystem::path& path, const Exchange& exchange, std::string& error);
+    bool LoadStandardMidiFile(const std::filesystem::path& path, BAudioTaskQueue* queue, std::string& error);
     bool SaveStandardMidiFile(const std::filesystem::path& path, std::string& error) const;
 
     // `count` records from `pool`, each holding one area "Untitled"; null when
@@ -105,5 +105,5 @@ struct BMidiObject {
 
 private:
     static int32_t NextEventId();
-    void ExchangeStorage(BMidiEventStorage* fresh, int32_t newCursor, const Exchange& exchange);
+    bool ExchangeStorage(BMidiEventStorage* fresh, int32_t newCursor, BAudioTaskQueue* queue);
 };

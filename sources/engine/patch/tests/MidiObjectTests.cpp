@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <tuple>
@@ -96,14 +99,8 @@ TEST_F(MidiObjectTest, ASongLoadsPairedAndSavesToAFileThatReadsBackTheSameEvents
     testing_support::TempFolder folder;
     folder.write("song.mid", TwoTrackSong());
     Midi song;
-    int exchanges = 0;
-    const BMidiObject::Exchange throughAudio = [&](const std::function<void()>& swap) {
-        ++exchanges;
-        swap();
-    };
     std::string error;
-    ASSERT_TRUE(song.midi.LoadStandardMidiFile(folder.path() / "song.mid", throughAudio, error)) << error;
-    EXPECT_EQ(exchanges, 1);
+    ASSERT_TRUE(song.midi.LoadStandardMidiFile(folder.path() / "song.mid", nullptr, error)) << error;
     // The offs are gone; each overlapping note on the key takes the first off after it.
     const std::vector<EventFields> expected{
         {0, 0, 0, 144, 60, 100, 40},  {10, 1, 3, 176, 7, 100, -1}, {12, 1, 3, 176, 8, 90, -1},
@@ -115,13 +112,13 @@ TEST_F(MidiObjectTest, ASongLoadsPairedAndSavesToAFileThatReadsBackTheSameEvents
 
     ASSERT_TRUE(song.midi.SaveStandardMidiFile(folder.path() / "saved.mid", error)) << error;
     Midi again;
-    ASSERT_TRUE(again.midi.LoadStandardMidiFile(folder.path() / "saved.mid", {}, error)) << error;
+    ASSERT_TRUE(again.midi.LoadStandardMidiFile(folder.path() / "saved.mid", nullptr, error)) << error;
     EXPECT_EQ(EventsOf(again.midi), expected);
 
     // Edited events save as edited.
     song.midi.ApplyToSelection(-2, BMidiObject::kRemoveOperation, 0, 0);
     ASSERT_TRUE(song.midi.SaveStandardMidiFile(folder.path() / "saved.mid", error)) << error;
-    ASSERT_TRUE(again.midi.LoadStandardMidiFile(folder.path() / "saved.mid", {}, error)) << error;
+    ASSERT_TRUE(again.midi.LoadStandardMidiFile(folder.path() / "saved.mid", nullptr, error)) << error;
     EXPECT_EQ(EventsOf(again.midi), (std::vector<EventFields>{{10, 1, 3, 176, 7, 100, -1}, {12, 1, 3, 176, 8, 90, -1},
                                                               {12, 1, 3, 192, 12, 0, -1}, {20, 1, 3, 144, 64, 80, 64}}));
 }
@@ -130,7 +127,7 @@ TEST_F(MidiObjectTest, StorageHoldsWhatWasReservedAndKeepsEventsAcrossAGrowth)
 {
     Midi m;
     EXPECT_EQ(m.midi.InsertEvent(0, 0, 144, 60, 100), 0) << "a cleared object has no free record";
-    ASSERT_TRUE(m.midi.Reserve(10, {}));
+    ASSERT_TRUE(m.midi.Reserve(10, nullptr));
     std::vector<int32_t> ids;
     for (int i = 0; i < 10; ++i) {
         ids.push_back(m.midi.InsertEvent(i % 2, 100 - i, 144, 60 + i, 100));
@@ -142,7 +139,7 @@ TEST_F(MidiObjectTest, StorageHoldsWhatWasReservedAndKeepsEventsAcrossAGrowth)
     m.midi.cursor = 3;
     const int32_t atCursor = m.midi.storage->events[3]->id;
     const std::vector<int32_t> before = PositionsOf(m.midi);
-    ASSERT_TRUE(m.midi.Reserve(5, {}));
+    ASSERT_TRUE(m.midi.Reserve(5, nullptr));
     EXPECT_EQ(m.midi.storage->records.size(), 15u);
     EXPECT_EQ(PositionsOf(m.midi), before);
     EXPECT_EQ(m.midi.cursor, 3);
@@ -152,7 +149,7 @@ TEST_F(MidiObjectTest, StorageHoldsWhatWasReservedAndKeepsEventsAcrossAGrowth)
     for (int i = 0; i < 5; ++i)
         EXPECT_GT(m.midi.InsertEvent(0, 0, 128, 1, 0), 0);
     EXPECT_EQ(m.midi.InsertEvent(0, 0, 128, 1, 0), 0);
-    EXPECT_FALSE(m.midi.Reserve(-1, {}));
+    EXPECT_FALSE(m.midi.Reserve(-1, nullptr));
 
     m.midi.areas.emplace_back().name.SetPool(GetGlobalEnginePool());
     m.midi.Clear({});
@@ -161,7 +158,7 @@ TEST_F(MidiObjectTest, StorageHoldsWhatWasReservedAndKeepsEventsAcrossAGrowth)
     EXPECT_TRUE(m.midi.storage->events.empty());
     EXPECT_EQ(m.midi.InsertEvent(0, 0, 144, 60, 100), 0);
 
-    ASSERT_TRUE(m.midi.Reserve(2000000, {}));
+    ASSERT_TRUE(m.midi.Reserve(2000000, nullptr));
     EXPECT_EQ(m.midi.storage->records.size(), size_t(BMidiObject::kMaxRecords));
 }
 
@@ -170,7 +167,7 @@ TEST_F(MidiObjectTest, StorageHoldsWhatWasReservedAndKeepsEventsAcrossAGrowth)
 struct EditFixture {
     EditFixture()
     {
-        midi.midi.Reserve(8, {});
+        midi.midi.Reserve(8, nullptr);
         for (int32_t i = 0; i < 8; ++i)
             ids.push_back(midi.midi.InsertEvent(i % 4, 80 - 10 * i, 144, 60 + i, 100));
     }
@@ -244,20 +241,20 @@ TEST_F(MidiObjectTest, FilesWithBadLengthsAreRefusedAndLeaveTheEventsThere)
     };
     testing_support::TempFolder folder;
     Midi m;
-    ASSERT_TRUE(m.midi.Reserve(4, {}));
+    ASSERT_TRUE(m.midi.Reserve(4, nullptr));
     const int32_t kept = m.midi.InsertEvent(2, 7, 176, 1, 2);
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);
         folder.write("bad.mid", bytes);
         std::string error;
-        EXPECT_FALSE(m.midi.LoadStandardMidiFile(folder.path() / "bad.mid", {}, error));
+        EXPECT_FALSE(m.midi.LoadStandardMidiFile(folder.path() / "bad.mid", nullptr, error));
         EXPECT_FALSE(error.empty());
         ASSERT_EQ(m.midi.storage->events.size(), 1u);
         EXPECT_EQ(m.midi.storage->events[0]->id, kept);
         EXPECT_EQ(m.midi.storage->records.size(), 4u);
     }
     std::string error;
-    EXPECT_FALSE(m.midi.LoadStandardMidiFile(folder.path() / "missing.mid", {}, error));
+    EXPECT_FALSE(m.midi.LoadStandardMidiFile(folder.path() / "missing.mid", nullptr, error));
 
     // A file of more events than an object holds stops growing at the limit.
     std::vector<TrackMidiMessage> messages;
@@ -272,7 +269,7 @@ TEST_F(MidiObjectTest, AFailedSaveLeavesTheFileThatWasThere)
 {
     testing_support::TempFolder folder;
     Midi m;
-    ASSERT_TRUE(m.midi.Reserve(2, {}));
+    ASSERT_TRUE(m.midi.Reserve(2, nullptr));
     m.midi.InsertEvent(0, 0, 144, 60, 100);
     std::string error;
     EXPECT_FALSE(m.midi.SaveStandardMidiFile(folder.path() / "no-folder" / "song.mid", error));
@@ -284,7 +281,7 @@ TEST_F(MidiObjectTest, AFailedSaveLeavesTheFileThatWasThere)
     m.midi.InsertEvent(0, 0x7FFFFFFF, 144, 61, 100);
     EXPECT_FALSE(m.midi.SaveStandardMidiFile(folder.path() / "song.mid", error));
     EXPECT_EQ(folder.read("song.mid"), TwoTrackSong());
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator{}), 1);
 }
 
 TEST_F(MidiObjectTest, NotesPairWithTheOffsThatFollowThem)
@@ -339,10 +336,94 @@ TEST_F(MidiObjectTest, ManyTracksOfNotesThatNeverEndLoadInOneWalk)
     folder.write("long.mid", file);
     Midi m;
     std::string error;
-    ASSERT_TRUE(m.midi.LoadStandardMidiFile(folder.path() / "long.mid", {}, error)) << error;
+    ASSERT_TRUE(m.midi.LoadStandardMidiFile(folder.path() / "long.mid", nullptr, error)) << error;
     ASSERT_EQ(m.midi.storage->events.size(), 100000u);
     EXPECT_EQ(m.midi.storage->events.back()->track, 60000);
     EXPECT_EQ(m.midi.storage->events.back()->length, -1);
+}
+
+class ShortBuffers : public BAudioTaskQueue::DeviceInfo {
+public:
+    uint32_t GetBufferFrames() const override { return 64; }
+    double GetSampleRate() const override { return 44100.0; }
+    bool IsProcessingInactive() const override { return false; }
+};
+
+// An audio thread reads the events block after block while the editing thread
+// grows the storage and loads a song: each exchange lands between two blocks.
+TEST_F(MidiObjectTest, TheAudioThreadReadsWholeStoragesWhileTheyAreReplaced)
+{
+    testing_support::TempFolder folder;
+    folder.write("song.mid", TwoTrackSong());
+    ShortBuffers device;
+    BAudioTaskQueue queue(&device);
+    Midi m;
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> storagesSeen{0};
+    std::atomic<bool> broken{false};
+    std::thread audio([&] {
+        queue.MarkRunning();
+        const BMidiEventStorage* last = nullptr;
+        while (!stop.load()) {
+            if (queue.RegisterAudioThread()) {
+                const BMidiEventStorage* now = m.midi.storage;
+                if (now != last)
+                    storagesSeen.fetch_add(1);
+                last = now;
+                if (!std::is_sorted(now->events.begin(), now->events.end(), BMidiObject::CompareEvents))
+                    broken = true;
+                if (m.midi.InsertEvent(1, 5, 176, 1, 1) == 0 && !now->freeStack.empty())
+                    broken = true;
+            }
+            queue.ProcessPending();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        queue.MarkStopped();
+    });
+    std::string error;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(m.midi.Reserve(50, &queue));
+    EXPECT_TRUE(m.midi.LoadStandardMidiFile(folder.path() / "song.mid", &queue, error)) << error;
+    EXPECT_TRUE(m.midi.Reserve(10, &queue));
+    stop = true;
+    audio.join();
+    EXPECT_FALSE(broken.load());
+    EXPECT_GE(storagesSeen.load(), 2);
+    EXPECT_EQ(queue.GetTimeoutCount(), 0u);
+    // The song's six events, and the audio thread's own inserts after the load.
+    EXPECT_GE(m.midi.storage->events.size(), 6u);
+    EXPECT_EQ(m.midi.storage->records.size(), 260u) << "the load keeps the room reserved";
+}
+
+// A block that never ends: the exchange is given up and nothing is lost.
+TEST_F(MidiObjectTest, AnAudioThreadThatNeverAnswersKeepsTheOldStorage)
+{
+    ShortBuffers device;
+    BAudioTaskQueue queue(&device);
+    Midi m;
+    ASSERT_TRUE(m.midi.Reserve(3, nullptr));
+    const int32_t id = m.midi.InsertEvent(0, 9, 144, 60, 100);
+    std::atomic<bool> inBlock{false};
+    std::atomic<bool> release{false};
+    std::thread audio([&] {
+        queue.MarkRunning();
+        if (!queue.RegisterAudioThread())
+            return;
+        inBlock = true;
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        queue.ProcessPending();
+        queue.MarkStopped();
+    });
+    while (!inBlock.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(m.midi.Reserve(100, &queue));
+    EXPECT_FALSE(m.midi.Clear(&queue));
+    release = true;
+    audio.join();
+    ASSERT_EQ(m.midi.storage->events.size(), 1u);
+    EXPECT_EQ(m.midi.storage->events[0]->id, id);
+    EXPECT_EQ(m.midi.storage->records.size(), 3u);
 }
 
 } // namespace midi_object_tests
