@@ -254,11 +254,15 @@ void BMidiObject::ApplyToSelection(int32_t selector, int32_t operation, int32_t 
 
 void BMidiObject::SwapStorage(BMidiEventStorage*& other) { std::swap(storage, other); }
 
-bool BMidiObject::ExchangeStorage(BMidiEventStorage* fresh, int32_t newCursor, BAudioTaskQueue* queue)
+bool BMidiObject::ExchangeStorage(BMidiEventStorage* fresh, bool keepEvents, BAudioTaskQueue* queue)
 {
-    auto swap = [this, &fresh, newCursor] {
+    // The events move inside the exchange: the audio thread may insert until then.
+    auto swap = [this, &fresh, keepEvents] {
+        if (keepEvents)
+            MoveEventsInto(*fresh);
+        else
+            cursor = -1;
         SwapStorage(fresh);
-        cursor = newCursor;
     };
     bool swapped = true;
     if (queue != nullptr) {
@@ -280,7 +284,7 @@ bool BMidiObject::Clear(BAudioTaskQueue* queue)
     while (areas.size() > 1)
         areas.pop_back();
     areas[0].name = "Untitled";
-    const bool cleared = ExchangeStorage(new BMidiEventStorage(listAllocator), -1, queue);
+    const bool cleared = ExchangeStorage(new BMidiEventStorage(listAllocator), false, queue);
     areas[0].name = "Untitled";
     return cleared;
 }
@@ -289,25 +293,30 @@ bool BMidiObject::Reserve(int32_t count, BAudioTaskQueue* queue)
 {
     if (count < 0)
         return false;
+    const size_t capacity = size_t(std::min<int64_t>(int64_t(storage->records.size()) + count, kMaxRecords));
+    return ExchangeStorage(NewStorage(listAllocator, capacity), true, queue);
+}
+
+void BMidiObject::MoveEventsInto(BMidiEventStorage& fresh) const
+{
+    // Records keep their places, so the lists map by index and the orders
+    // stay; the lists' room was reserved, so nothing allocates here.
     const BMidiEventStorage& old = *storage;
-    const size_t capacity = size_t(std::min<int64_t>(int64_t(old.records.size()) + count, kMaxRecords));
-    BMidiEventStorage* fresh = NewStorage(listAllocator, capacity);
-    // Records keep their places, so the lists map by index and the orders stay.
+    const size_t capacity = fresh.records.size();
     const size_t kept = std::min(old.records.size(), capacity);
     for (size_t i = 0; i < kept; ++i)
-        fresh->records[i] = old.records[i];
-    auto moved = [&](const BMidiEvent* e) { return &fresh->records[size_t(e - old.records.data())]; };
+        fresh.records[i] = old.records[i];
+    auto moved = [&](const BMidiEvent* e) { return &fresh.records[size_t(e - old.records.data())]; };
     for (size_t i = capacity; i > kept; --i)
-        fresh->freeStack.push_back(&fresh->records[i - 1]);
+        fresh.freeStack.push_back(&fresh.records[i - 1]);
     for (const BMidiEvent* e : old.freeStack)
-        fresh->freeStack.push_back(moved(e));
+        fresh.freeStack.push_back(moved(e));
     for (const BMidiEvent* e : old.events)
-        fresh->events.push_back(moved(e));
+        fresh.events.push_back(moved(e));
     for (const BMidiEvent* e : old.ids)
-        fresh->ids.push_back(moved(e));
+        fresh.ids.push_back(moved(e));
     for (const BMidiEvent* e : old.removed)
-        fresh->removed.push_back(moved(e));
-    return ExchangeStorage(fresh, cursor, queue);
+        fresh.removed.push_back(moved(e));
 }
 
 int32_t BMidiObject::PairNoteEvents(BPoolVector<BMidiEvent>& events)
@@ -415,7 +424,7 @@ bool BMidiObject::LoadStandardMidiFile(const std::filesystem::path& path, BAudio
     for (size_t i = capacity; i > size_t(kept); --i)
         fresh->freeStack.push_back(&fresh->records[i - 1]);
     std::stable_sort(fresh->events.begin(), fresh->events.end(), CompareEvents);
-    if (!ExchangeStorage(fresh, -1, queue)) {
+    if (!ExchangeStorage(fresh, false, queue)) {
         error = path.string() + ": the audio thread did not take the new events";
         return false;
     }

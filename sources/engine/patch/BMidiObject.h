@@ -105,5 +105,6 @@ struct BMidiObject {
 
 private:
     static int32_t NextEventId();
-    bool ExchangeStorage(BMidiEventStorage* fresh, int32_t newCursor, BAudioTaskQueue* queue);
+    bool ExchangeStorage(BMidiEventStorage* fresh, bool keepEvents, BAudioTaskQueue* queue);
+    void MoveEventsInto(BMidiEventStorage& fresh) const;
 };
