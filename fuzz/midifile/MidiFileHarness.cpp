@@ -1,10 +1,14 @@
-// Standard MIDI Files: the merged channel messages of every track in time order.
+// Standard MIDI Files: the merged channel messages of every track in time
+// order, and the same file as a MIDI object pairs its notes.
 
 #include "BesideProgram.h"
 #include "FuzzHarness.h"
 
-#include "app/StandardMidiFile.h"
+#include "engine/patch/BMidiObject.h"
+#include "formats/files/StandardMidiFile.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +28,34 @@ std::vector<fuzz::Seed> fuzz::Seeds()
         }
     return seeds;
 }
+
+namespace {
+
+void PairAsAMidiObject(const uint8_t* data, size_t size)
+{
+    std::vector<TrackMidiMessage> messages;
+    uint32_t division = 0;
+    std::string error;
+    if (!ParseStandardMidiFileTracks(data, size, size_t(BMidiObject::kMaxRecords), messages, division, error))
+        return;
+    BPoolVector<BMidiEvent> events(nullptr);
+    for (const TrackMidiMessage& m : messages) {
+        BMidiEvent& e = events.emplace_back();
+        e.position = int32_t(std::min<uint64_t>(m.tick, INT32_MAX));
+        e.track = int32_t(m.track);
+        e.channel = m.status & 0x0F;
+        e.command = m.status & 0xF0;
+        e.byte1 = m.data1;
+        e.byte2 = m.data2;
+    }
+    const int32_t kept = BMidiObject::PairNoteEvents(events);
+    fuzz::Require(kept >= 0 && size_t(kept) == events.size() && events.size() <= messages.size(),
+                  "pairing keeps a part of the events");
+    for (const BMidiEvent& e : events)
+        fuzz::Require(e.command != 128 && e.length >= -1, "offs are gone and lengths run forward");
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -47,5 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint8_t kind = m.status & 0xF0;
         fuzz::Require((kind != 0xC0 && kind != 0xD0) || m.data2 == 0, "two-byte messages have no second data byte");
     }
+    PairAsAMidiObject(data, size);
     return 0;
 }

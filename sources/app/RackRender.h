@@ -9,7 +9,7 @@
 // Calling thread (it stands in for the device's); needs the application's
 // libraries started.
 
-#include "app/StandardMidiFile.h"
+#include "formats/files/StandardMidiFile.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -20,7 +20,7 @@
 #include "app/GateInstruments.h"
 #include "app/RackRender.h"
 #include "app/RenderComparison.h"
-#include "app/StandardMidiFile.h"
+#include "formats/files/StandardMidiFile.h"
 
 #include <fmt/core.h>
 

@@ -3,7 +3,7 @@
 #include "engine/patch/BModelServices.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterIds.h"
-#include "engine/patch/BMidiSequenceBuffer.h"
+#include "engine/patch/BMidiObject.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "formats/files/BAppSettings.h"
@@ -26,7 +26,7 @@ BBank::BBank(BModelServices* engine)
             slots_[s] = new BProgramContainer(engine);
             slots_[s]->SetInUseSummary(&slotsInUse_, uint64_t(1) << s);
         }
-        midiSequenceBuffer_ = BMidiSequenceBuffer::CreateArray(
+        midiObject_ = BMidiObject::CreateArray(
             GetGlobalEnginePool(), 1, engine != nullptr ? engine->GetEnginePool() : nullptr);
     } catch (...) {
         for (BProgramContainer* slot : slots_)
@@ -69,8 +69,8 @@ BBank::~BBank()
         delete slot;
         slot = nullptr;
     }
-    BMidiSequenceBuffer::DestroyArray(GetGlobalEnginePool(), midiSequenceBuffer_, 1);
-    midiSequenceBuffer_ = nullptr;
+    BMidiObject::DestroyArray(GetGlobalEnginePool(), midiObject_, 1);
+    midiObject_ = nullptr;
     // The buffers that point here free nothing when they end.
     platform::unmapZeroPages(outputSamples_, outputSamplesBytes_);
     for (BScriptParser*& scriptEngine : scriptEngines_) {

@@ -25,7 +25,7 @@ class BProgram;
 class BRenderThreadArea;
 class BProgramContainer;
 class BScriptParser;
-struct BMidiSequenceBuffer;
+struct BMidiObject;
 
 class BBank : public BEngineObj, public SER::BSerializableStructured {
 public:
@@ -168,7 +168,7 @@ public:
 
     BScriptParser* GetScriptEngine(int32_t index) const;
     BParScriptSlots& GetScriptSlots() { return scriptSlots_; }
-    BMidiSequenceBuffer* GetMidiSequenceBuffer() const { return midiSequenceBuffer_; }
+    BMidiObject* GetMidiObject() const { return midiObject_; }
     BOutputConfiguration& GetOutputConfiguration() { return outputConfiguration_; }
     const BOutputConfiguration& GetOutputConfiguration() const { return outputConfiguration_; }
     // The four insert effects of engine output `output` in place on its
@@ -262,7 +262,7 @@ private:
     std::atomic<uint64_t> slotsInUse_{0};
     BScriptParser* scriptEngines_[kScriptEngineCount] = {};
     BParScriptSlots scriptSlots_;
-    BMidiSequenceBuffer* midiSequenceBuffer_ = nullptr;
+    BMidiObject* midiObject_ = nullptr;
     OV::SOUND::SoundInfo soundInfo_;
     BVoiceLimit voiceLimit_;
     BOutputConfiguration outputConfiguration_;

@@ -10,7 +10,7 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BKeyZoneTable.h"
-#include "engine/patch/BMidiSequenceBuffer.h"
+#include "engine/patch/BMidiObject.h"
 #include "engine/patch/BZone.h"
 #include "formats/serialization/BSerError.h"
 #include "memory/BPoolMem.h"
@@ -82,8 +82,8 @@ BProgram::BProgram(BModelServices* engine, BUIHandOver* handOver)
     keyboardModel.ResetWithPool(ownPoolOf(engine));
 
     BPoolMem* enginePool = GetGlobalEnginePool();
-    midiSequenceBuffer_ = {BMidiSequenceBuffer::CreateArray(enginePool, 1, ownPoolOf(engine)),
-                           MidiSequenceBufferDeleter{enginePool}};
+    midiObject_ = {BMidiObject::CreateArray(enginePool, 1, ownPoolOf(engine)),
+                           MidiObjectDeleter{enginePool}};
     timeStretch_ = UnitCreation().makeTimeStretchPool(engine != nullptr ? engine->GetSampleRate() : 44100.0f,
                                                       engine != nullptr ? engine->GetProcessingThreadCount() : 1,
                                                       enginePool);
@@ -131,7 +131,7 @@ BProgram::~BProgram()
     Reset();
     BKeyZoneTable::Free(keyZoneTable_.Publish(nullptr), objectPool_);
     pooledList_.reset();
-    midiSequenceBuffer_.reset();
+    midiObject_.reset();
     timeStretch_.reset();
 }
 
@@ -162,9 +162,9 @@ void BProgram::UpdateTimeMachineResources()
         timeStretch_->SetInstanceCount(kind, needed[kind] ? timeStretch_->GetVoiceCount(kind) : 0);
 }
 
-void BProgram::MidiSequenceBufferDeleter::operator()(BMidiSequenceBuffer* buffer) const
+void BProgram::MidiObjectDeleter::operator()(BMidiObject* buffer) const
 {
-    BMidiSequenceBuffer::DestroyArray(pool, buffer, 1);
+    BMidiObject::DestroyArray(pool, buffer, 1);
 }
 
 void BProgram::PooledListDeleter::operator()(PooledList* list) const

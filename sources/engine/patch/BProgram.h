@@ -50,7 +50,7 @@ class BScriptParser;
 class BZone;
 class BTimeStretchPool;
 struct BKeyZoneTable;
-struct BMidiSequenceBuffer;
+struct BMidiObject;
 struct BUIHandOver;
 
 class BProgram;
@@ -240,7 +240,7 @@ public:
     void SetPersistenceChangedScripts(uint8_t bits) { persistenceChangedScripts_ = bits; }
 
     // --- Other members.
-    BMidiSequenceBuffer* GetMidiSequenceBuffer() const { return midiSequenceBuffer_.get(); }
+    BMidiObject* GetMidiObject() const { return midiObject_.get(); }
     BUIHandOver* GetHandOver() const { return handOver_; }
     BHeapArray<BAutomationObject>& GetAutomation() { return automation_; }
     // The morph effect's layers and maps; a zone names its layer by the layer's id.
@@ -398,9 +398,9 @@ private:
     using PooledList = BPoolVector<int32_t>;
     // Each hands its object back to the pool that served it (value-initialised
     // by an empty pointer: no pool).
-    struct MidiSequenceBufferDeleter {
+    struct MidiObjectDeleter {
         BPoolMem* pool;
-        void operator()(BMidiSequenceBuffer* buffer) const;
+        void operator()(BMidiObject* buffer) const;
     };
     struct PooledListDeleter {
         BPoolMem* pool;
@@ -441,7 +441,7 @@ private:
     std::unique_ptr<BTimeStretchPool> timeStretch_;
     BPoolVector<BZone*> zones_;
     BPoolVector<BGroup*> groups_;
-    std::unique_ptr<BMidiSequenceBuffer, MidiSequenceBufferDeleter> midiSequenceBuffer_;
+    std::unique_ptr<BMidiObject, MidiObjectDeleter> midiObject_;
 
 public:
     // --- The instrument's settings (reset values in Reset).

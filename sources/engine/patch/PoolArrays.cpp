@@ -1,6 +1,6 @@
 #include "engine/patch/PoolArrays.h"
 
-#include "engine/patch/BMidiSequenceBuffer.h"
+#include "engine/patch/BMidiObject.h"
 #include "engine/patch/BZone.h"
 #include "memory/BPoolMem.h"
 
@@ -15,7 +15,7 @@ BZone* PoolNewZones(BPoolMem* pool, int32_t count)
     return PoolNewArray<BZone>(pool, count);
 }
 
-BMidiSequenceBuffer* PoolNewMidiData(BPoolMem* pool, int32_t count, BPoolMem* listAllocator)
+BMidiObject* PoolNewMidiData(BPoolMem* pool, int32_t count, BPoolMem* listAllocator)
 {
-    return BMidiSequenceBuffer::CreateArray(pool, count, listAllocator);
+    return BMidiObject::CreateArray(pool, count, listAllocator);
 }

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-struct BMidiSequenceBuffer;
+struct BMidiObject;
 class BPoolMem;
 class BZone;
 
@@ -23,7 +23,7 @@ BScratchRecord* PoolNewScratchRecords(BPoolMem* pool, int32_t count);
 BZone* PoolNewZones(BPoolMem* pool, int32_t count);
 // An instrument's or the rack's MIDI sequence records, their lists on
 // `listAllocator`.
-BMidiSequenceBuffer* PoolNewMidiData(BPoolMem* pool, int32_t count, BPoolMem* listAllocator);
+BMidiObject* PoolNewMidiData(BPoolMem* pool, int32_t count, BPoolMem* listAllocator);
 
 // Destroys `count` elements of an array made above (in descending order) and
 // returns its block to `pool`. Null is ignored.

@@ -5,7 +5,7 @@
 #include "engine/parameters/ParameterIds.h"
 #include "engine/patch/BBank.h"
 #include "dsp/BLevelMeter.h"
-#include "engine/patch/BMidiSequenceBuffer.h"
+#include "engine/patch/BMidiObject.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -102,12 +102,12 @@ TEST_F(RackTest, ResetGivesTheEmptyMulti)
     EXPECT_EQ(rack->GetScriptEngine(8), nullptr);
     EXPECT_EQ(rack->GetOutputConfiguration().channelMap[127], 127);
 
-    BMidiSequenceBuffer* sequences = rack->GetMidiSequenceBuffer();
+    BMidiObject* sequences = rack->GetMidiObject();
     ASSERT_NE(sequences, nullptr);
     ASSERT_EQ(sequences->areas.size(), 1u);
     EXPECT_STREQ(sequences->areas[0].name.c_str(), "Untitled");
     EXPECT_EQ(sequences->areas[0].bounds[3], -1);
-    EXPECT_EQ(sequences->currentIndex, -1);
+    EXPECT_EQ(sequences->cursor, -1);
 }
 
 TEST_F(RackTest, OutputBuffersServeTheActiveThreadsOnly)
@@ -263,8 +263,8 @@ TEST_F(RackTest, ANewProgramIsEmpty)
     }
     EXPECT_EQ(program->GetAutomation().GetCapacity(), 16);
     EXPECT_FALSE(program->GetAutomation().IsAllocated());
-    ASSERT_NE(program->GetMidiSequenceBuffer(), nullptr);
-    EXPECT_STREQ(program->GetMidiSequenceBuffer()->areas[0].name.c_str(), "Untitled");
+    ASSERT_NE(program->GetMidiObject(), nullptr);
+    EXPECT_STREQ(program->GetMidiObject()->areas[0].name.c_str(), "Untitled");
 }
 
 TEST_F(RackTest, SlotDefaults)

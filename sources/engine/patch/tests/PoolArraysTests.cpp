@@ -3,7 +3,7 @@
 #include "memory/BBufferNode.h"
 #include "memory/BPoolMem.h"
 #include "memory/SampleMemory.h"
-#include "engine/patch/BMidiSequenceBuffer.h"
+#include "engine/patch/BMidiObject.h"
 #include "engine/patch/BObjectSerial.h"
 #include "engine/patch/BPoolVector.h"
 #include "engine/patch/BZone.h"
@@ -76,7 +76,7 @@ TEST_F(PoolArraysTest, ArraysComeZeroedAndConstructedFromTheirPool)
     EXPECT_NE(zones[0].serialNumber, zones[1].serialNumber);
     PoolDeleteArray(pool, zones, 2);
 
-    BMidiSequenceBuffer* midi = PoolNewMidiData(pool, 2, pool);
+    BMidiObject* midi = PoolNewMidiData(pool, 2, pool);
     ASSERT_NE(midi, nullptr);
     for (int32_t m = 0; m < 2; ++m) {
         ASSERT_EQ(midi[m].areas.size(), 1u);
@@ -85,7 +85,7 @@ TEST_F(PoolArraysTest, ArraysComeZeroedAndConstructedFromTheirPool)
         EXPECT_EQ(midi[m].areas[0].bounds[1], -1);
         EXPECT_EQ(midi[m].areas.GetAllocator(), pool);
     }
-    BMidiSequenceBuffer::DestroyArray(pool, midi, 2);
+    BMidiObject::DestroyArray(pool, midi, 2);
 
     EXPECT_EQ(EngineUsed(), before);
 }

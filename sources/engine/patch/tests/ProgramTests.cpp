@@ -6,7 +6,7 @@
 #include "memory/BPoolMem.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
-#include "engine/patch/BMidiSequenceBuffer.h"
+#include "engine/patch/BMidiObject.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 #include "formats/files/BAppSettings.h"
@@ -295,7 +295,7 @@ TEST_F(ProgramTest, ProgramsOfAnEngine)
     EXPECT_EQ(program->GetAuxBus().GetEngine(), engine.get());
     EXPECT_EQ(program->buses[15].GetEngine(), engine.get());
     EXPECT_EQ(program->GetZones().GetAllocator(), engine->GetEnginePool());
-    EXPECT_EQ(program->GetMidiSequenceBuffer()->listAllocator, engine->GetEnginePool());
+    EXPECT_EQ(program->GetMidiObject()->listAllocator, engine->GetEnginePool());
 
     ASSERT_EQ(program->AddGroup(), 0);
     ASSERT_EQ(program->AddZone(0), 0);

@@ -2,7 +2,7 @@
 // the tempo map, tracks merged in time order, running status, skipped events,
 // and files it refuses.
 
-#include "app/StandardMidiFile.h"
+#include "formats/files/StandardMidiFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
-#include "app/StandardMidiFile.h"
+#include "formats/files/StandardMidiFile.h"
 
 #include "formats/files/BFile.h"
 #include "formats/files/BPath.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string_view>
 
@@ -13,10 +14,6 @@ namespace {
 constexpr uint64_t kMaxFileBytes = 16u << 20;
 constexpr uint32_t kDefaultQuarterMicroseconds = 500000;
 
-struct TickedMessage {
-    uint64_t tick;
-    uint8_t status, data1, data2;
-};
 
 // Big-endian reads over the bytes left; every read checks what remains.
 class ByteReader {
@@ -73,8 +70,8 @@ private:
 // Data bytes after a channel status.
 int DataBytesOf(uint8_t status) { return (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2; }
 
-bool ReadTrack(ByteReader track, std::vector<TickedMessage>& messages, std::map<uint64_t, uint32_t>& tempos,
-               std::string& error)
+bool ReadTrack(ByteReader track, uint32_t trackIndex, size_t maxMessages, std::vector<TrackMidiMessage>& messages,
+               std::map<uint64_t, uint32_t>& tempos, std::string& error)
 {
     uint64_t tick = 0;
     uint8_t running = 0;
@@ -110,7 +107,7 @@ bool ReadTrack(ByteReader track, std::vector<TickedMessage>& messages, std::map<
             running = 0;
             continue;
         }
-        TickedMessage message{tick, first, 0, 0};
+        TrackMidiMessage message{trackIndex, tick, first, 0, 0};
         int dataLeft = 0;
         if (first >= 0x80) {
             if (first >= 0xF0) {
@@ -140,17 +137,19 @@ bool ReadTrack(ByteReader track, std::vector<TickedMessage>& messages, std::map<
             error = "a data byte above 127";
             return false;
         }
+        if (messages.size() >= maxMessages) {
+            error = "more events than can be held";
+            return false;
+        }
         messages.push_back(message);
     }
     return true;
 }
 
-} // namespace
-
-bool ParseStandardMidiFile(const uint8_t* bytes, size_t size, std::vector<TimedMidiMessage>& messages,
-                           std::string& error)
+bool ParseTicked(const uint8_t* bytes, size_t size, size_t maxMessages, std::vector<TrackMidiMessage>& ticked,
+                 std::map<uint64_t, uint32_t>& tempos, uint32_t& ticksPerQuarter, std::string& error)
 {
-    messages.clear();
+    ticked.clear();
     ByteReader file(bytes, size);
     const uint8_t* id = nullptr;
     uint32_t headerLength = 0, format = 0, trackCount = 0, division = 0;
@@ -169,8 +168,8 @@ bool ParseStandardMidiFile(const uint8_t* bytes, size_t size, std::vector<TimedM
         return false;
     }
 
-    std::vector<TickedMessage> ticked;
-    std::map<uint64_t, uint32_t> tempos;
+    ticksPerQuarter = division;
+    uint32_t trackIndex = 0;
     for (uint32_t t = 0; t < trackCount; ++t) {
         uint32_t length = 0;
         const uint8_t* body = nullptr;
@@ -183,19 +182,75 @@ bool ParseStandardMidiFile(const uint8_t* bytes, size_t size, std::vector<TimedM
             ++trackCount;
             continue;
         }
-        if (!ReadTrack(ByteReader(body, length), ticked, tempos, error))
+        if (!ReadTrack(ByteReader(body, length), trackIndex++, maxMessages, ticked, tempos, error))
             return false;
     }
     // Tracks in file order at the same tick.
     std::stable_sort(ticked.begin(), ticked.end(),
-                     [](const TickedMessage& a, const TickedMessage& b) { return a.tick < b.tick; });
+                     [](const TrackMidiMessage& a, const TrackMidiMessage& b) { return a.tick < b.tick; });
+    return true;
+}
+
+bool ReadFileBytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes, std::string& error)
+{
+    BFile file;
+    uint64_t size = 0;
+    if (file.Open(BPath::FromFileSystemPath(path), false, false, BFileBase::kAnyType, &size, nullptr) != 0) {
+        error = "cannot open " + path.string();
+        return false;
+    }
+    if (size > kMaxFileBytes) {
+        error = path.string() + " is too large for a song";
+        return false;
+    }
+    bytes.resize(size);
+    if (file.Read(bytes.data(), size) != size) {
+        error = "cannot read " + path.string();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ParseStandardMidiFileTracks(const uint8_t* bytes, size_t size, size_t maxMessages,
+                                 std::vector<TrackMidiMessage>& messages, uint32_t& ticksPerQuarter,
+                                 std::string& error)
+{
+    std::map<uint64_t, uint32_t> tempos;
+    return ParseTicked(bytes, size, maxMessages, messages, tempos, ticksPerQuarter, error);
+}
+
+bool ReadStandardMidiFileTracks(const std::filesystem::path& path, size_t maxMessages,
+                                std::vector<TrackMidiMessage>& messages, uint32_t& ticksPerQuarter,
+                                std::string& error)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadFileBytes(path, bytes, error))
+        return false;
+    if (!ParseStandardMidiFileTracks(bytes.data(), bytes.size(), maxMessages, messages, ticksPerQuarter, error)) {
+        error = path.string() + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+bool ParseStandardMidiFile(const uint8_t* bytes, size_t size, std::vector<TimedMidiMessage>& messages,
+                           std::string& error)
+{
+    messages.clear();
+    std::vector<TrackMidiMessage> ticked;
+    std::map<uint64_t, uint32_t> tempos;
+    uint32_t division = 0;
+    if (!ParseTicked(bytes, size, SIZE_MAX, ticked, tempos, division, error))
+        return false;
 
     // Seconds through the tempo map: the tempo in force at each tick.
     uint64_t segmentTick = 0;
     double segmentSeconds = 0.0;
     uint32_t quarter = kDefaultQuarterMicroseconds;
     auto next = tempos.begin();
-    for (const TickedMessage& m : ticked) {
+    for (const TrackMidiMessage& m : ticked) {
         for (; next != tempos.end() && next->first <= m.tick; ++next) {
             segmentSeconds += double(next->first - segmentTick) * quarter * 1e-6 / division;
             segmentTick = next->first;
@@ -210,21 +265,9 @@ bool ParseStandardMidiFile(const uint8_t* bytes, size_t size, std::vector<TimedM
 bool ReadStandardMidiFile(const std::filesystem::path& path, std::vector<TimedMidiMessage>& messages,
                           std::string& error)
 {
-    BFile file;
-    uint64_t size = 0;
-    if (file.Open(BPath::FromFileSystemPath(path), false, false, BFileBase::kAnyType, &size, nullptr) != 0) {
-        error = "cannot open " + path.string();
+    std::vector<uint8_t> bytes;
+    if (!ReadFileBytes(path, bytes, error))
         return false;
-    }
-    if (size > kMaxFileBytes) {
-        error = path.string() + " is too large for a song";
-        return false;
-    }
-    std::vector<uint8_t> bytes(size);
-    if (file.Read(bytes.data(), size) != size) {
-        error = "cannot read " + path.string();
-        return false;
-    }
     if (!ParseStandardMidiFile(bytes.data(), bytes.size(), messages, error)) {
         error = path.string() + ": " + error;
         return false;

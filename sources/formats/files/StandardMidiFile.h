@@ -1,0 +1,47 @@
+#pragma once
+// A small reader of Standard MIDI Files (format 0 and 1, ticks per quarter
+// note) for playing a song into the rack, the channel messages of every track
+// merged in time order and each timed in seconds through the file's tempo
+// changes, and for filling MIDI objects, the messages by track and tick.
+// System-exclusive events and meta events other than the tempo are skipped.
+// Any thread; nothing is kept between calls.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct TimedMidiMessage {
+    double seconds = 0.0;
+    uint8_t status = 0;
+    uint8_t data1 = 0;
+    uint8_t data2 = 0; // 0 for the two-byte messages
+};
+
+// A channel message as the file holds it: its track (the index among the
+// file's track chunks) and its tick from the start of that track.
+struct TrackMidiMessage {
+    uint32_t track = 0;
+    uint64_t tick = 0;
+    uint8_t status = 0;
+    uint8_t data1 = 0;
+    uint8_t data2 = 0;
+};
+
+// The channel messages of every track in tick order, unconverted, and the
+// file's ticks per quarter note; a file of more than `maxMessages` messages is
+// refused before it grows past them.
+bool ParseStandardMidiFileTracks(const uint8_t* bytes, size_t size, size_t maxMessages,
+                                 std::vector<TrackMidiMessage>& messages, uint32_t& ticksPerQuarter,
+                                 std::string& error);
+bool ReadStandardMidiFileTracks(const std::filesystem::path& path, size_t maxMessages,
+                                std::vector<TrackMidiMessage>& messages, uint32_t& ticksPerQuarter,
+                                std::string& error);
+
+// The messages of the file held in `bytes`, or false with what is wrong in
+// `error` (a field out of range, a chunk or event that runs past its end).
+bool ParseStandardMidiFile(const uint8_t* bytes, size_t size, std::vector<TimedMidiMessage>& messages,
+                           std::string& error);
+bool ReadStandardMidiFile(const std::filesystem::path& path, std::vector<TimedMidiMessage>& messages,
+                          std::string& error);

@@ -1,0 +1,14 @@
+#pragma once
+// Writes channel messages as a format 1 Standard MIDI File: one track chunk
+// per track number up to the highest used, each message at its tick.
+
+#include "formats/files/StandardMidiFile.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Writes to a file beside `path` and renames it over, so a failed save leaves
+// what was there; false with the reason in `error`.
+bool WriteStandardMidiFile(const std::filesystem::path& path, const std::vector<TrackMidiMessage>& messages,
+                           uint32_t ticksPerQuarter, std::string& error);
