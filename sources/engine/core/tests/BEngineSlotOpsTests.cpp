@@ -15,6 +15,7 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BZone.h"
 #include "formats/files/BAppSettings.h"
+#include "engine/sync/tests/StuckAudioBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -361,28 +362,14 @@ TEST_F(SlotOpsTest, AStopTheAudioThreadNeverAnswersHoldsNothing)
     ASSERT_NE(Place(0), nullptr);
     const int32_t stateBefore = engine_->GetRenderState().renderState.load();
 
-    std::atomic<bool> inBlock{false};
-    std::atomic<bool> release{false};
-    std::thread audio([&] {
-        queue.MarkRunning();
-        if (!queue.RegisterAudioThread())
-            return;
-        inBlock = true;
-        while (!release.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        queue.ProcessPending();
-        queue.MarkStopped();
-    });
-    while (!inBlock.load())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    StuckAudioBlock audio(queue);
 
     EXPECT_THROW(engine_->EraseMulti(), std::runtime_error);
     EXPECT_TRUE(engine_->IsProgramSlotUsed(0));
     EXPECT_EQ(engine_->GetRenderState().renderState.load(), stateBefore);
     ExpectNothingHeld();
 
-    release = true;
-    audio.join();
+    audio.Release();
     EXPECT_EQ(engine_->EraseMulti(), 0);
     EXPECT_FALSE(engine_->IsProgramSlotUsed(0));
     ExpectNothingHeld();

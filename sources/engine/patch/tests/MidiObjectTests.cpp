@@ -7,6 +7,7 @@
 #include "memory/SampleMemory.h"
 #include "PatchTestPools.h"
 #include "TempFolder.h"
+#include "engine/sync/tests/StuckAudioBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -403,24 +404,10 @@ TEST_F(MidiObjectTest, AnAudioThreadThatNeverAnswersKeepsTheOldStorage)
     Midi m;
     ASSERT_TRUE(m.midi.Reserve(3, nullptr));
     const int32_t id = m.midi.InsertEvent(0, 9, 144, 60, 100);
-    std::atomic<bool> inBlock{false};
-    std::atomic<bool> release{false};
-    std::thread audio([&] {
-        queue.MarkRunning();
-        if (!queue.RegisterAudioThread())
-            return;
-        inBlock = true;
-        while (!release.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        queue.ProcessPending();
-        queue.MarkStopped();
-    });
-    while (!inBlock.load())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    StuckAudioBlock audio(queue);
     EXPECT_FALSE(m.midi.Reserve(100, &queue));
     EXPECT_FALSE(m.midi.Clear(&queue));
-    release = true;
-    audio.join();
+    audio.Release();
     ASSERT_EQ(m.midi.storage->events.size(), 1u);
     EXPECT_EQ(m.midi.storage->events[0]->id, id);
     EXPECT_EQ(m.midi.storage->records.size(), 3u);
