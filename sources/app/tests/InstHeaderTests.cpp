@@ -43,6 +43,7 @@
 #include "vux/core/src/controls/AlphaNumericalValue.h"
 #include "vux/core/src/menus/PopupMenuControl.h"
 #include "vux/resource/ResourceManager.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -250,7 +251,7 @@ TEST_F(InstHeaderTest, TheCpuReadOutShowsOnlyWhileTheEngineMeasuresTheLoad)
 {
     InstHeaderBig& big = BuildBig();
     EXPECT_FALSE(Shown(big, 9));
-    engine->SetProcessTiming(true);
+    BEngineTestAccess::VoiceRenderer(*engine).SetProcessTiming(true);
     big.RefreshFromEngine();
     ASSERT_TRUE(Shown(big, 9));
     Ticks(1);
@@ -258,7 +259,7 @@ TEST_F(InstHeaderTest, TheCpuReadOutShowsOnlyWhileTheEngineMeasuresTheLoad)
     engine->GetEngineParameter(&cell, 0, 424, kValueText, -1, -1, -1);
     const char* load = cell.GetText();
     EXPECT_EQ(dynamic_cast<VUX::LabelControl*>(big.findControl(9))->getText(), std::string(load != nullptr ? load : "") + "%");
-    engine->SetProcessTiming(false);
+    BEngineTestAccess::VoiceRenderer(*engine).SetProcessTiming(false);
     big.RefreshFromEngine();
     EXPECT_FALSE(Shown(big, 9));
 }

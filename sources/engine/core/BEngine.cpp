@@ -7,6 +7,7 @@
 #include "uia/MonotonicClock.h"
 #include "engine/core/BEngineEditFollowUps.h"
 #include "engine/core/BEngineRegistry.h"
+#include "engine/core/BSampleAnalysisWorker.h"
 #include "engine/core/BUndoRecorder.h"
 #include "engine/processing/BWorkerThread.h"
 #include "engine/editing/BSlotOperations.h"
@@ -122,6 +123,8 @@ BEngine::BEngine()
 
 BEngine::~BEngine()
 {
+    // Its running request still reaches into the rack and the scripts.
+    analysisWorker_.reset();
     debuggingClient_.reset();
     pipeline_.StopAuxThreads();
 

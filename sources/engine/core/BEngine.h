@@ -61,6 +61,7 @@ class BPath;
 class BProgram;
 class BRenderThreadArea;
 class BSample;
+class BSampleAnalysisWorker;
 class BSampleInfo;
 class BScriptBridge;
 class BScriptWaitList;
@@ -241,7 +242,6 @@ public:
     bool IsCurrentGroup(int32_t program, int32_t group) const { return voiceRender_.IsCurrentGroup(program, group); }
     BVoice* FindVoiceOfGroup(int32_t program, int32_t group) { return voiceRender_.FindVoiceOfGroup(program, group); }
     float GetMasterTuneRatio() const { return voiceRender_.GetMasterTuneRatio(); }
-    void SetProcessTiming(bool on) { voiceRender_.SetProcessTiming(on); }
     // The instrument and group the editor shows (-1 none) and whether its meters are shown.
     void SetCurrentGroup(int32_t index, int32_t group, bool on) { voiceRender_.SetCurrentGroup(index, group, on); }
     float GetSampleRate() const { return voiceRender_.GetSampleRate(); }
@@ -367,7 +367,6 @@ public:
     bool FollowTempoChange();
     int32_t SetOutputEffectType(int32_t output, int32_t slot, int32_t type, int32_t filterType);
     void ShutdownProcessing(bool detachInterface);
-    BStreamingControl& GetStreamingControl() { return streamingControl_; }
 
     // --- Lifecycle services.
     void NotifyHostParameter(int32_t parameter, float value, int32_t kind, int32_t token) override;
@@ -570,6 +569,7 @@ private:
     std::unique_ptr<ov::scrivo::ScrivoDebuggingClient> debuggingClient_;
     BAudioTaskQueue audioTaskQueue_;
     std::unique_ptr<BEngineNotificationQueue> notifications_;
+    std::unique_ptr<BSampleAnalysisWorker> analysisWorker_;
     bool pagesLocked_ = false;
     int32_t voiceCount_ = 32;
     BBackgroundLoadCounters loadCounters_;

@@ -4,6 +4,7 @@
 #include "engine/core/BEngine.h"
 
 #include "engine/core/BEngineNotification.h"
+#include "engine/core/BSampleAnalysisWorker.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "engine/scripting/BScriptBridge.h"
 #include "engine/sync/BAudioTaskQueue.h"
@@ -15,8 +16,8 @@
 
 namespace engine_requests {
 
-// A queued request runs on the UI thread long after its script asked: it
-// answers only the compile that made it, never a script that took its place.
+// A queued request runs on the analysis worker long after its script asked:
+// it answers only the compile that made it, never a script that took its place.
 void ExecuteSampleAnalysis(BEngine& engine, const BEngineNotification& record)
 {
     const auto payload = record.GetPayload<BSampleAnalysisPayload>();
@@ -60,6 +61,15 @@ void BEngine::ExecuteRequest(const BEngineNotification& record)
         RunParameterFollowUp(record);
     else if (BEngineNotification::IsCoalesced(record.kind))
         UsageTimeTracker::instance().countEngineNotification(record.kind);
-    else if (BEngineNotification::IsSampleAnalysis(record.kind))
-        engine_requests::ExecuteSampleAnalysis(*this, record);
+    else if (BEngineNotification::IsSampleAnalysis(record.kind)) {
+        if (record.GetPayload<BSampleAnalysisPayload>().asyncId == -1) {
+            engine_requests::ExecuteSampleAnalysis(*this, record);
+            return;
+        }
+        // A whole sample is read and analysed: not on the UI thread.
+        if (analysisWorker_ == nullptr)
+            analysisWorker_ = std::make_unique<BSampleAnalysisWorker>(
+                [this](const BEngineNotification& queued) { engine_requests::ExecuteSampleAnalysis(*this, queued); });
+        analysisWorker_->Post(record);
+    }
 }

@@ -253,7 +253,7 @@ bool BEngine::StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int
     voice->keyHeld = true;
     voice->noteRecord = &note;
     voice->noteId = note.id;
-    voice->blockCache.engine = &GetStreamingControl();
+    voice->blockCache.engine = &streamingControl_;
     voice->blockCache.voice = voice;
     // -1 is the instrument's own output stage; a code between the outputs and
     // the buses names nothing and plays on the first output.

@@ -2,6 +2,7 @@
 // The engine's own state that only the tests read.
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BSampleAnalysisWorker.h"
 #include "engine/processing/BHostBridge.h"
 
 struct BEngineTestAccess {
@@ -32,6 +33,12 @@ struct BEngineTestAccess {
     static void SetServices(BEngine& engine, BEngineServices* services) { engine.services_ = services; }
     // What the audio thread reads the host's clock from.
     static OV::AB::InterfaceBase* HostInterface(const BEngine& engine) { return engine.GetHostInterface(); }
+    static BStreamingControl& StreamingControl(BEngine& engine) { return engine.streamingControl_; }
+    // Every queued sample request handed on so far has run.
+    static bool SampleAnalysesDone(BEngine& engine)
+    {
+        return engine.analysisWorker_ == nullptr || engine.analysisWorker_->IsIdle();
+    }
     static BZoneEditor& ZoneEditor(BEngine& engine) { return *engine.zoneEditor_; }
     static BAutomationAssignments& AutomationAssignments(BEngine& engine) { return engine.automation_; }
     static bool TakeRateChangedWhileRunning(BEngine& engine) { return engine.rateChangedWhileRunning_.exchange(false); }

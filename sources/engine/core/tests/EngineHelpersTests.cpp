@@ -5,6 +5,7 @@
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/parameters/ValueDisplay.h"
 #include "engine/renderdata/BVoice.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -53,14 +54,14 @@ TEST_F(EngineHelpersWithEngine, ProcessTimingNeedsAnEditedInstrumentUnlessSelect
     const Case cases[] = {{true, -1, false, false}, {true, -1, true, true},  {true, 0, false, true},
                           {true, 3, true, true},    {false, 0, false, false}, {false, -1, true, false}};
     for (const Case& c : cases) {
-        engine->SetProcessTiming(c.flag);
+        BEngineTestAccess::VoiceRenderer(*engine).SetProcessTiming(c.flag);
         engine->SetCurrentGroup(c.editedInstrument, 0, false);
         EXPECT_EQ(engine->IsProcessTimingOn(c.ignoreSelection), c.on)
             << c.flag << " " << c.editedInstrument << " " << c.ignoreSelection;
     }
     // The menu command toggles by reading with selection ignored.
     engine->SetCurrentGroup(-1, 0, false);
-    engine->SetProcessTiming(!engine->IsProcessTimingOn(true));
+    BEngineTestAccess::VoiceRenderer(*engine).SetProcessTiming(!engine->IsProcessTimingOn(true));
     EXPECT_TRUE(engine->IsProcessTimingOn(true));
 }
 

@@ -5,12 +5,14 @@
 
 #include "engine/core/BEngineNotificationQueue.h"
 #include "engine/core/BInstrument.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/patch/SampleFileReader.h"
 #include "engine/patch/SamplePlainData.h"
+#include "engine/processing/BProcessingLocks.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/scripting/BScriptBridge.h"
 #include "engine/sync/BAudioTaskQueue.h"
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -118,7 +121,19 @@ protected:
         rendered_output::RenderLeft(*engine, 441, 441);
     }
 
-    void Drain() { engine->GetNotificationQueue()->Drain(); }
+    // The UI thread's drain, then the analyses it handed on, while this
+    // thread goes on rendering as the audio thread: their results reach the
+    // script between two blocks.
+    void Drain()
+    {
+        engine->GetNotificationQueue()->Drain();
+        WaitForAnalyses();
+    }
+    void WaitForAnalyses()
+    {
+        while (!BEngineTestAccess::SampleAnalysesDone(*engine))
+            rendered_output::RenderLeft(*engine, 64, 64);
+    }
 
     testing_support::TempFolder folder;
 };
@@ -181,6 +196,38 @@ TEST_F(SampleAnalysisRequests, InANoteCallbackTheResultArrivesAtTheDrainThenAsyn
     EXPECT_EQ(Int("$doneId"), Int("$id"));
 }
 
+// The drain hands a queued request on and returns: the UI thread never waits
+// for a sample to be read and analysed, here not even for an editor that
+// holds the instrument's slot.
+TEST_F(SampleAnalysisRequests, TheDrainReturnsWhileTheAnalysisWaitsForTheSlot)
+{
+    const int32_t zone = FileZone(SoxWav("a4.wav", 44100, 2, "synth 0.6 sine 440"));
+    ASSERT_NO_FATAL_FAILURE(Compile("on init\ndeclare ~pitch := 5.0\ndeclare $id := 0\ndeclare $done := 0\nend on\n"
+                                    "on note\n$id := detect_pitch(" + Id(zone) + ", ~pitch)\nend on\n"
+                                    "on async_complete\ninc($done)\nend on\n"));
+    PlayNote();
+    ASSERT_GT(Int("$id"), 0);
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    std::thread editor([&] {
+        BProcessingLocks::SlotGuard guard(engine->GetProcessingLocks(),
+                                          BProcessingLocks::GuardedSlotOf(program->GetProgramIndex()));
+        held = true;
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!held.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    engine->GetNotificationQueue()->Drain();
+    EXPECT_EQ(Real("~pitch"), 5.0);
+    EXPECT_EQ(Int("$done"), 0);
+    release = true;
+    editor.join();
+    WaitForAnalyses();
+    EXPECT_NEAR(Real("~pitch"), 69.0, 0.01);
+    EXPECT_EQ(Int("$done"), 1);
+}
+
 // The drain on the UI thread while the audio thread renders: the result and
 // the completion reach the script between two of its blocks.
 TEST_F(SampleAnalysisRequests, TheDrainBesideARunningAudioThreadCompletesBetweenBlocks)
@@ -206,7 +253,10 @@ TEST_F(SampleAnalysisRequests, TheDrainBesideARunningAudioThreadCompletesBetween
     });
     while (blocks.load() < 2)
         std::this_thread::yield();
-    Drain();
+    // The UI thread drains; the audio thread above serves the analysis.
+    engine->GetNotificationQueue()->Drain();
+    while (!BEngineTestAccess::SampleAnalysesDone(*engine))
+        std::this_thread::yield();
     const int32_t blocksAtDrain = blocks.load();
     while (blocks.load() < blocksAtDrain + 2)
         std::this_thread::yield();

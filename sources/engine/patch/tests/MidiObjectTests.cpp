@@ -381,6 +381,10 @@ TEST_F(MidiObjectTest, TheAudioThreadReadsWholeStoragesWhileTheyAreReplaced)
         }
         queue.MarkStopped();
     });
+    // The edits start once the audio thread renders, so that each exchange
+    // goes through the queue rather than on this thread.
+    while (storagesSeen.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::string error;
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(m.midi.Reserve(50, &queue));

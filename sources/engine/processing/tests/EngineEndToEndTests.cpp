@@ -508,7 +508,7 @@ TEST_F(EngineEndToEnd, VoicesGetBlockCachesOfTheirOwnAndTheEnginesStreamingContr
     Process(kHostFrames);
     std::vector<const float*> buffers;
     for (BVoice* v = engine->GetVoicePool().GetFirstActiveVoice(); v != nullptr; v = v->NextActive()) {
-        EXPECT_EQ(v->blockCache.engine, &engine->GetStreamingControl());
+        EXPECT_EQ(v->blockCache.engine, &BEngineTestAccess::StreamingControl(*engine));
         for (int32_t s = 0; s < 2; ++s)
             for (int32_t c = 0; c < 2; ++c)
                 buffers.push_back(v->blockCache.GetBuffer(s, c));
@@ -519,9 +519,9 @@ TEST_F(EngineEndToEnd, VoicesGetBlockCachesOfTheirOwnAndTheEnginesStreamingContr
         for (size_t j = 0; j < i; ++j)
             ASSERT_NE(buffers[i], buffers[j]);
     }
-    EXPECT_EQ(engine->GetStreamingControl().sampleRate, 44100.0f);
+    EXPECT_EQ(BEngineTestAccess::StreamingControl(*engine).sampleRate, 44100.0f);
     engine->SetSampleRate(48000.0f);
-    EXPECT_EQ(engine->GetStreamingControl().sampleRate, 48000.0f);
+    EXPECT_EQ(BEngineTestAccess::StreamingControl(*engine).sampleRate, 48000.0f);
 
     // The note's record counts its voices; a voice detached from it counts
     // itself out once.

@@ -80,7 +80,7 @@ TEST_F(VoiceRetirementTest, PagesGoBackThroughTheEnginesStreamingControl)
 
     // The engine serves requests at once: the last reference of page 1 is
     // served on this thread, with the engine's own mode, not a default one.
-    engine->GetStreamingControl().synchronousStreaming.store(1);
+    BEngineTestAccess::StreamingControl(*engine).synchronousStreaming.store(1);
     GetStreamRequestStack().serveNow.store(&recordServe);
     BVoice* voice = StartVoice(3);
     voice->sample = &sample;
@@ -94,7 +94,7 @@ TEST_F(VoiceRetirementTest, PagesGoBackThroughTheEnginesStreamingControl)
     EXPECT_EQ(pages[1].queued.load(), 1); // queued once though it reached 0 and below
     ASSERT_EQ(g_served.size(), 1u);
     EXPECT_EQ(g_served[0], &sample);
-    EXPECT_EQ(engine->GetStreamingControl().pageCountUnderflow.load(), 1);
+    EXPECT_EQ(BEngineTestAccess::StreamingControl(*engine).pageCountUnderflow.load(), 1);
     for (const BVoicePageRef& ref : voice->pageRefs)
         EXPECT_EQ(ref.count, 0);
     EXPECT_EQ(engine->GetVoicePool().GetFirstActiveVoice(), nullptr);
@@ -162,7 +162,7 @@ TEST_F(VoiceRetirementTest, TheBlockTellsThePageReferencesItsStreamingMode)
     for (bool synchronous : {true, false, true}) {
         render.synchronousStreamingRequest.store(synchronous);
         engine->RenderBlock(host, 256, true);
-        EXPECT_EQ(engine->GetStreamingControl().synchronousStreaming.load(), synchronous ? 1 : 0);
+        EXPECT_EQ(BEngineTestAccess::StreamingControl(*engine).synchronousStreaming.load(), synchronous ? 1 : 0);
     }
 }
 

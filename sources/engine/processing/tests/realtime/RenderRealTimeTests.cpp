@@ -257,7 +257,7 @@ TEST_F(RenderRealTimeTest, TheSlotStageWithChainsTailsMetersAndCollectorsNeedsNo
     placeRinging(configuration.partitions[1].mainSlots[0], 3);
     ASSERT_EQ(engine->PrepareRender(), 0);
     engine->GetRenderState().voiceRenderer = &constantVoice;
-    engine->SetProcessTiming(true);
+    BEngineTestAccess::VoiceRenderer(*engine).SetProcessTiming(true);
     engine->SetCurrentGroup(0, 0, false);
     BRenderPipeline::OutputCollectors& collectors = BEngineTestAccess::RenderPipeline(*engine).GetOutputCollectors();
     collectors.fxLimiter.instrument = BBank::kProgramIndexCount + 1, collectors.fxLimiter.group = -1;
