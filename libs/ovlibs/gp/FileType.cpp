@@ -307,28 +307,28 @@ const FileType* FileType::get(int32_t index)
     return table.wellKnownTypes[static_cast<size_t>(index)];
 }
 
-FileTypeScope FileType::openScope()
+FileTypeScope beginFileTypeRegistration()
 {
     auto& table = FileTypeTable::instance();
     std::lock_guard lock(table.mutex);
     return table.openScopeLocked();
 }
 
-void FileType::endScope(const FileTypeScope& scope)
+void endFileTypeRegistration(const FileTypeScope& scope)
 {
     auto& table = FileTypeTable::instance();
     std::lock_guard lock(table.mutex);
     table.endScopeLocked(scope);
 }
 
-void FileType::closeScope(FileTypeScope& scope)
+void unregisterFileTypes(FileTypeScope& scope)
 {
     auto& table = FileTypeTable::instance();
     std::lock_guard lock(table.mutex);
     table.closeScopeLocked(scope);
 }
 
-const FileKind* FileType::addGroup(const std::string& name, const std::string& pluralName)
+const FileKind* createFileKind(const std::string& name, const std::string& pluralName)
 {
     auto& table = FileTypeTable::instance();
     std::lock_guard lock(table.mutex);
@@ -354,11 +354,11 @@ const FileType* FileType::add(const std::string& name, const std::string& plural
 {
     const FileType* type = add(name, pluralName, extension, codeFromText(typeCode));
     if (type != nullptr)
-        addToGroup(type, group);
+        addTypeToKind(type, group);
     return type;
 }
 
-void FileType::addTypeCode(const FileType* type, uint32_t code)
+void addFileTypeCode(const FileType* type, uint32_t code)
 {
     auto& table = FileTypeTable::instance();
     std::lock_guard lock(table.mutex);
@@ -366,14 +366,14 @@ void FileType::addTypeCode(const FileType* type, uint32_t code)
         entry->typeCodes_.push_back(code);
 }
 
-void FileType::addExtension(const FileType* type, const std::string& extension)
+void addFileTypeExtension(const FileType* type, const std::string& extension)
 {
     auto& table = FileTypeTable::instance();
     std::lock_guard lock(table.mutex);
     table.addExtensionLocked(type, extension);
 }
 
-void FileType::addToGroup(const FileType* type, const FileKind* group)
+void addTypeToKind(const FileType* type, const FileKind* group)
 {
     auto& table = FileTypeTable::instance();
     std::lock_guard lock(table.mutex);

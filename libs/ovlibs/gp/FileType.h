@@ -91,25 +91,13 @@ public:
     // Well-known type 0 to 15; null before the table is built.
     static const FileType* get(int32_t index);
 
-    // Registration scopes: open one, add entries, end it; close it at shutdown to
-    // remove its entries again. Scopes close in the reverse order of opening.
-    static FileTypeScope openScope();
-    static void endScope(const FileTypeScope& scope);
-    static void closeScope(FileTypeScope& scope);
-
-    // Creators answer null unless the table is built and a scope is open.
-    static const FileKind* addGroup(const std::string& name, const std::string& pluralName);
+    // Creators answer null unless the table is built and a batch is open.
     static const FileType* add(const std::string& name, const std::string& pluralName, const std::string& extension,
                                uint32_t typeCode);
     static const FileType* add(const std::string& name, const std::string& pluralName, const std::string& extension,
                                const char* typeCode);
     static const FileType* add(const std::string& name, const std::string& pluralName, const std::string& extension,
                                const char* typeCode, const FileKind* group);
-    // Modifiers act only on entries of the table.
-    static void addTypeCode(const FileType* type, uint32_t code);
-    static void addExtension(const FileType* type, const std::string& extension); // ASCII only
-    static void addToGroup(const FileType* type, const FileKind* group);
-
     // Four characters, the first in the most significant byte; missing ones count as blanks.
     static uint32_t codeFromText(const char* code);
 
@@ -120,6 +108,7 @@ public:
 
 private:
     friend class FileTypeTable;
+    friend void addFileTypeCode(const FileType* type, uint32_t code);
 
     std::string name_;
     std::string pluralName_;
@@ -127,6 +116,19 @@ private:
     std::vector<std::string> extensions_;
     std::vector<uint32_t> typeCodes_;
 };
+
+// Registration batches: begin one, add entries, end it; unregister it at
+// shutdown to remove its entries again. Batches unregister in the reverse order
+// of their beginning.
+FileTypeScope beginFileTypeRegistration();
+void endFileTypeRegistration(const FileTypeScope& scope);
+void unregisterFileTypes(FileTypeScope& scope);
+// Null unless the table is built and a batch is open.
+const FileKind* createFileKind(const std::string& name, const std::string& pluralName);
+// Modifiers act only on entries of the table.
+void addFileTypeCode(const FileType* type, uint32_t code);
+void addFileTypeExtension(const FileType* type, const std::string& extension); // ASCII only
+void addTypeToKind(const FileType* type, const FileKind* kind);
 
 // Registers the well-known types and kinds once; later calls do nothing.
 bool initFileTypeTable();

@@ -247,11 +247,11 @@ void RegisterSoundDocumentType()
     // on the next call.
     if (g_soundType.load(std::memory_order_relaxed) != nullptr)
         return;
-    OV::GP::FileTypeScope scope = OV::GP::FileType::openScope();
+    OV::GP::FileTypeScope scope = OV::GP::beginFileTypeRegistration();
     if (!scope.isValid())
         return;
     g_soundType.store(OV::GP::FileType::add("Sound", "Sounds", "qsd", 0x4F765368u), std::memory_order_release);
-    OV::GP::FileType::endScope(scope);
+    OV::GP::endFileTypeRegistration(scope);
     g_soundScope = scope;
 }
 
@@ -260,7 +260,7 @@ void ReleaseSoundDocumentType()
     using namespace module_type_names;
     std::lock_guard lock(g_soundTypeMutex);
     g_soundType.store(nullptr, std::memory_order_release);
-    OV::GP::FileType::closeScope(g_soundScope);
+    OV::GP::unregisterFileTypes(g_soundScope);
     g_soundScope = OV::GP::FileTypeScope{};
 }
 

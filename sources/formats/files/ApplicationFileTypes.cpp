@@ -33,14 +33,14 @@ const FileType* addTypes(std::initializer_list<TypeRow> rows, const FileKind* gr
 
 void RegisterApplicationFileTypes()
 {
-    g_applicationTypes = FileType::openScope();
+    g_applicationTypes = OV::GP::beginFileTypeRegistration();
 
-    const FileKind* cells = FileType::addGroup("Jembalo Cell", "Jembalo Cells");
+    const FileKind* cells = OV::GP::createFileKind("Jembalo Cell", "Jembalo Cells");
     addTypes({{"Jembalo 2 Cell", "Jembalo 2 Cells", "cel", "OVJ2"},
               {"Jembalo 3 Cell", "Jembalo 3 Cells", "cl3", "Oj3C"},
               {"Jembalo 4 Cell", "Jembalo 4 Cells", "qjcl", "Oj4C"}},
              cells);
-    const FileKind* kits = FileType::addGroup("Jembalo Kit", "Jembalo Kits");
+    const FileKind* kits = OV::GP::createFileKind("Jembalo Kit", "Jembalo Kits");
     const FileType* kit1 = addTypes({{"Jembalo 1 Kit", "Jembalo 1 Kits", "kit", "OVJ1"}}, kits);
     const FileType* kit2 = addTypes({{"Jembalo 2 Kit", "Jembalo 2 Kits", "kt2", "OVJ2"}}, kits);
     const FileType* kit3 = addTypes({{"Jembalo 3 Kit", "Jembalo 3 Kits", "kt3", "Oj3K"}}, kits);
@@ -69,19 +69,19 @@ void RegisterApplicationFileTypes()
               {"QZP File", "QZP Files", "qzp", "OvTP"}},
              nullptr);
 
-    const FileKind* instrument = FileType::addGroup("Instrument", "Instruments");
-    const FileKind* libraryInstrument = FileType::addGroup("LibraryInstrument", "LibraryInstrument");
-    const FileKind* snapshot = FileType::addGroup("Snapshot", "Snapshots");
-    const FileKind* multi = FileType::addGroup("Multi", "Multis");
-    const FileKind* bank = FileType::addGroup("Bank", "Banks");
-    const FileKind* monolith = FileType::addGroup("Monolith", "Monoliths");
-    const FileKind* recycle = FileType::addGroup("Recycle File", "Recycle Files");
-    const FileKind* scriptArray = FileType::addGroup("Script Array", "Script Arrays");
+    const FileKind* instrument = OV::GP::createFileKind("Instrument", "Instruments");
+    const FileKind* libraryInstrument = OV::GP::createFileKind("LibraryInstrument", "LibraryInstrument");
+    const FileKind* snapshot = OV::GP::createFileKind("Snapshot", "Snapshots");
+    const FileKind* multi = OV::GP::createFileKind("Multi", "Multis");
+    const FileKind* bank = OV::GP::createFileKind("Bank", "Banks");
+    const FileKind* monolith = OV::GP::createFileKind("Monolith", "Monoliths");
+    const FileKind* recycle = OV::GP::createFileKind("Recycle File", "Recycle Files");
+    const FileKind* scriptArray = OV::GP::createFileKind("Script Array", "Script Arrays");
     const FileKind* audio = FileKind::get(FileKind::kAudio);
 
     const auto addToGroups = [](const FileType* type, std::initializer_list<const FileKind*> groups) {
         for (const FileKind* group : groups)
-            FileType::addToGroup(type, group);
+            OV::GP::addTypeToKind(type, group);
     };
     for (const FileType* kit : {kit1, kit2, kit3})
         addToGroups(kit, {instrument});
@@ -97,11 +97,11 @@ void RegisterApplicationFileTypes()
     for (const FileType* sound : {qcw, rex, rcy, rx2, snd})
         addToGroups(sound, {audio});
 
-    FileType::endScope(g_applicationTypes);
+    OV::GP::endFileTypeRegistration(g_applicationTypes);
 }
 
 void UnregisterApplicationFileTypes()
 {
     if (g_applicationTypes.id >= 0)
-        FileType::closeScope(g_applicationTypes);
+        OV::GP::unregisterFileTypes(g_applicationTypes);
 }

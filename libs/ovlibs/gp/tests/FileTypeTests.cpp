@@ -94,18 +94,18 @@ TEST_F(FileTypeTest, ExtensionLookup)
     EXPECT_FALSE(FileType::matchesExtension(FileType::get(FileType::kJpeg), ""));
     EXPECT_FALSE(FileType::matchesExtension(nullptr, "wav"));
 
-    FileTypeScope scope = FileType::openScope();
+    FileTypeScope scope = beginFileTypeRegistration();
     const FileType* other = FileType::add("Other WAV", "Other WAVs", "wav", "OWAV");
     const FileType* accented = FileType::add("Accented", "Accented", "\xC3\xA9t\xC3\xA9", "ACCT");
-    FileType::addExtension(accented, "acc");
-    FileType::endScope(scope);
+    addFileTypeExtension(accented, "acc");
+    endFileTypeRegistration(scope);
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(OV::GP::findFileTypeByExtension("wav"), nullptr); // claimed twice
     // Non-ASCII extensions are not registered.
     EXPECT_EQ(accented->extensions(), std::vector<std::string>{"acc"});
     EXPECT_EQ(OV::GP::findFileTypeByExtension("\xC3\xA9t\xC3\xA9"), FileType::get(FileType::kUnknown));
 
-    FileType::closeScope(scope);
+    unregisterFileTypes(scope);
     EXPECT_EQ(OV::GP::findFileTypeByExtension("wav"), FileType::get(FileType::kWav));
 
     OV::GP::clearFileTypeTable();
@@ -116,16 +116,16 @@ TEST_F(FileTypeTest, ExtensionLookup)
 TEST_F(FileTypeTest, RegistrationNeedsAnOpenScope)
 {
     EXPECT_EQ(FileType::add("QZI File", "QZI Files", "qzi", "QZI "), nullptr);
-    EXPECT_EQ(FileType::addGroup("Instrument", "Instruments"), nullptr);
+    EXPECT_EQ(createFileKind("Instrument", "Instruments"), nullptr);
     EXPECT_EQ(OV::GP::findFileTypeByExtension("qzi"), FileType::get(FileType::kUnknown));
 
-    FileTypeScope scope = FileType::openScope();
+    FileTypeScope scope = beginFileTypeRegistration();
     ASSERT_TRUE(scope.isValid());
-    EXPECT_FALSE(FileType::openScope().isValid()); // one registration at a time
-    const FileKind* instrument = FileType::addGroup("Instrument", "Instruments");
+    EXPECT_FALSE(beginFileTypeRegistration().isValid()); // one registration at a time
+    const FileKind* instrument = createFileKind("Instrument", "Instruments");
     const FileType* qzi = FileType::add("QZI File", "QZI Files", "qzi", "ABCD");
     const FileType* qzm = FileType::add("QZM File", "QZM Files", "qzm", "QZM ", instrument);
-    FileType::endScope(scope);
+    endFileTypeRegistration(scope);
     ASSERT_NE(qzi, nullptr);
     ASSERT_NE(qzm, nullptr);
 
@@ -135,49 +135,49 @@ TEST_F(FileTypeTest, RegistrationNeedsAnOpenScope)
     EXPECT_EQ(own->name(), "QZI File");
     EXPECT_EQ(own->pluralName(), "QZI Files");
     EXPECT_EQ(own->members(), std::vector<const FileType*>{qzi});
-    FileType::addToGroup(qzi, instrument); // after the scope ended
+    addTypeToKind(qzi, instrument); // after the scope ended
     EXPECT_EQ(instrument->members(), (std::vector<const FileType*>{qzm, qzi}));
     EXPECT_TRUE(FileKind::contains(qzi, own));
     EXPECT_TRUE(FileKind::contains(qzi, instrument));
-    FileType::addTypeCode(qzi, 0x51505051);
+    addFileTypeCode(qzi, 0x51505051);
     EXPECT_EQ(qzi->typeCodes(), (std::vector<uint32_t>{0x41424344, 0x51505051}));
 
     EXPECT_EQ(FileType::add("Late", "Late", "late", "LATE"), nullptr);
-    FileType::closeScope(scope);
+    unregisterFileTypes(scope);
     EXPECT_FALSE(scope.isValid());
     EXPECT_EQ(OV::GP::findFileTypeByExtension("qzi"), FileType::get(FileType::kUnknown));
 }
 
 TEST_F(FileTypeTest, ScopesCloseInReverseOrder)
 {
-    FileTypeScope outer = FileType::openScope();
+    FileTypeScope outer = beginFileTypeRegistration();
     const FileType* first = FileType::add("First", "Firsts", "one", "ONE ");
-    FileType::endScope(outer);
-    FileTypeScope inner = FileType::openScope();
+    endFileTypeRegistration(outer);
+    FileTypeScope inner = beginFileTypeRegistration();
     const FileType* second = FileType::add("Second", "Seconds", "two", "TWO ");
     // Types of the inner scope join kinds of earlier scopes.
-    FileType::addToGroup(second, FileKind::get(FileKind::kSample));
-    FileType::addToGroup(second, FileType::kindOf(first));
+    addTypeToKind(second, FileKind::get(FileKind::kSample));
+    addTypeToKind(second, FileType::kindOf(first));
 
     // Closing while a registration is open, or out of order, does nothing.
     FileTypeScope copy = inner;
-    FileType::closeScope(copy);
+    unregisterFileTypes(copy);
     EXPECT_TRUE(copy.isValid());
-    FileType::endScope(outer); // not the open one
-    EXPECT_FALSE(FileType::openScope().isValid());
-    FileType::endScope(inner);
-    FileType::closeScope(outer);
+    endFileTypeRegistration(outer); // not the open one
+    EXPECT_FALSE(beginFileTypeRegistration().isValid());
+    endFileTypeRegistration(inner);
+    unregisterFileTypes(outer);
     EXPECT_TRUE(outer.isValid());
     EXPECT_EQ(OV::GP::findFileTypeByExtension("one"), first);
 
-    FileType::closeScope(inner);
+    unregisterFileTypes(inner);
     EXPECT_FALSE(inner.isValid());
     EXPECT_EQ(OV::GP::findFileTypeByExtension("two"), FileType::get(FileType::kUnknown));
     // Kinds that stay no longer list the removed type.
     EXPECT_TRUE(FileKind::get(FileKind::kSample)->members().empty());
     EXPECT_EQ(FileType::kindOf(first)->members(), std::vector<const FileType*>{first});
 
-    FileType::closeScope(outer);
+    unregisterFileTypes(outer);
     EXPECT_EQ(OV::GP::findFileTypeByExtension("one"), FileType::get(FileType::kUnknown));
     EXPECT_NE(FileType::get(FileType::kWav), nullptr); // the library's own entries stay
 }
