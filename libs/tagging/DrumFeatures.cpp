@@ -4,8 +4,8 @@
 #include "tagging/ClassificationFeatures.h"
 #include "tagging/DctMatrix.h"
 #include "tagging/FastDb.h"
-#include "tagging/MagnitudeSpectrum.h"
-#include "tagging/SpectralContrast.h"
+#include "tagging/MagnitudeBins.h"
+#include "tagging/BandContrast.h"
 #include "tagging/VectorOps.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 
 #include "tagging/ClassificationFeatures.h"
 #include "tagging/DctMatrix.h"
-#include "tagging/MagnitudeSpectrum.h"
+#include "tagging/MagnitudeBins.h"
 #include "tagging/SemitoneFilterbank.h"
 
 namespace ov::tagging {

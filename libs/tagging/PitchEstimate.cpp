@@ -3,7 +3,7 @@
 #include "tagging/Correlation.h"
 #include "tagging/FastDb.h"
 #include "tagging/HarmonicTemplate.h"
-#include "tagging/MagnitudeSpectrum.h"
+#include "tagging/MagnitudeBins.h"
 #include "tagging/SemitoneFilterbank.h"
 #include "tagging/VectorOps.h"
 

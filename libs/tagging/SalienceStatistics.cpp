@@ -1,6 +1,6 @@
 #include "tagging/SalienceStatistics.h"
 
-#include "tagging/MagnitudeSpectrum.h"
+#include "tagging/MagnitudeBins.h"
 #include "tagging/VectorOps.h"
 
 #include <algorithm>

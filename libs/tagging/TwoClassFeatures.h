@@ -7,8 +7,8 @@
 #include "tagging/BandFilterbank.h"
 #include "tagging/ClassificationFeatures.h"
 #include "tagging/DctMatrix.h"
-#include "tagging/MagnitudeSpectrum.h"
-#include "tagging/SpectralContrast.h"
+#include "tagging/MagnitudeBins.h"
+#include "tagging/BandContrast.h"
 
 namespace ov::tagging {
 

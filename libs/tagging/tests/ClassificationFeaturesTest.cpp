@@ -1,7 +1,7 @@
 #include "tagging/BandFilterbank.h"
 #include "tagging/ClassificationFeatures.h"
 #include "tagging/DctMatrix.h"
-#include "tagging/SpectralContrast.h"
+#include "tagging/BandContrast.h"
 
 #include <gtest/gtest.h>
 

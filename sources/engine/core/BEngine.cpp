@@ -57,7 +57,7 @@ BEngine::BEngine()
 
     messageStream_ = std::make_unique<OV::GP::MemoryStream>();
 
-    spectrumArea_.Start(globalPool_, kSpectralAreaBytes);
+    frequencyArea_.Start(globalPool_, kSpectralAreaBytes);
     try {
         libraryPacker_ = std::make_unique<BLibraryPacker>(kLibraryPackerLimit, this);
         notifications_ = std::make_unique<BEngineNotificationQueue>(
@@ -107,10 +107,10 @@ BEngine::BEngine()
             throw BEngineConstructionError("no memory for the message stream");
         debuggingClient_ = std::make_unique<ov::scrivo::ScrivoDebuggingClient>(this);
 
-        spectrumArea_.Finish();
+        frequencyArea_.Finish();
     } catch (...) {
         // Undo what the body built; the members unwind on their own.
-        spectrumArea_.Abandon();
+        frequencyArea_.Abandon();
         pipeline_.StopAuxThreads();
         ReleaseProcessServices();
         outputChannels_.Release();

@@ -15,7 +15,7 @@
 #include "engine/core/BEngineTypes.h"
 #include "engine/core/BEngineZoneOperations.h"
 #include "engine/core/BOutputChannelRecords.h"
-#include "engine/core/BSpectrumArea.h"
+#include "engine/core/BFrequencyArea.h"
 #include "engine/core/BUIHandOver.h"
 #include "engine/core/BVoiceListGuard.h"
 #include "engine/core/BVoiceRandom.h"
@@ -553,7 +553,7 @@ private:
     EditedSamplesCallback editedSamplesCallback_ = nullptr;
     std::unique_ptr<OV::GP::MemoryStream> messageStream_;
     BEngineRecordLists recordLists_;
-    BSpectrumArea spectrumArea_;
+    BFrequencyArea frequencyArea_;
     BPoolMemInstance<PMThreadSync::UnlikelyConcurrent> enginePool_;
     // The scripts' host, with their pool, lexer and waits; outlives the rack.
     std::unique_ptr<BScriptBridge> scriptBridge_;

@@ -16,7 +16,7 @@ struct BEngineTestAccess {
     {
         return engine.recordLists_.Further(number);
     }
-    static const BHeapMem& SpectralArea(const BEngine& engine) { return engine.spectrumArea_.Get(); }
+    static const BHeapMem& SpectralArea(const BEngine& engine) { return engine.frequencyArea_.Get(); }
     static const void* OutputChannelRecords(const BEngine& engine) { return engine.outputChannels_.Records(); }
     static int32_t OutputChannelRecordCount(const BEngine& engine) { return engine.outputChannels_.Count(); }
     static BLibraryPacker* LibraryPacker(const BEngine& engine) { return engine.libraryPacker_.get(); }

@@ -1,4 +1,4 @@
-#include "tagging/MagnitudeSpectrum.h"
+#include "tagging/MagnitudeBins.h"
 
 #include "tagging/VectorOps.h"
 

@@ -1,8 +1,8 @@
-#include "engine/core/BSpectrumArea.h"
+#include "engine/core/BFrequencyArea.h"
 
 #include "engine/core/BDsp.h"
 
-void BSpectrumArea::Start(BPoolMem* pool, uint32_t bytes)
+void BFrequencyArea::Start(BPoolMem* pool, uint32_t bytes)
 {
     task_ = std::async(std::launch::async, [this, pool, bytes] {
         area_.SetAllocator(pool);

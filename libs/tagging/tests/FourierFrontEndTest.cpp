@@ -1,6 +1,6 @@
 #include "tagging/Correlation.h"
 #include "tagging/FastDb.h"
-#include "tagging/MagnitudeSpectrum.h"
+#include "tagging/MagnitudeBins.h"
 #include "tagging/RealFft.h"
 #include "tagging/SemitoneFilterbank.h"
 #include "tagging/VectorOps.h"

@@ -9,7 +9,7 @@
 
 class BPoolMem;
 
-class BSpectrumArea {
+class BFrequencyArea {
 public:
     // Starts the preparation from `pool`; Finish waits for it.
     void Start(BPoolMem* pool, uint32_t bytes);

@@ -1,4 +1,4 @@
-#include "tagging/SpectralContrast.h"
+#include "tagging/BandContrast.h"
 
 #include "tagging/ClassificationFeatures.h"
 
