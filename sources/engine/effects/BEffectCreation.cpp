@@ -1,5 +1,6 @@
 #include "engine/effects/BEffectCreation.h"
 
+#include "engine/effects/BEffectDIVOVA.h"
 #include "engine/effects/BEffectQuorinReverb.h"
 #include "engine/effects/BEffectSends.h"
 #include "engine/filters/BFilterCreation.h"
@@ -28,6 +29,7 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     std::array<BEffectCreator, BParFX::kLastType + 1> creators{};
     creators[BParFX::kSendLevels] = &createPooled<BEffectSends>;
     creators[BParFX::kQuorinReverb] = &createPooled<BEffectQuorinReverb>;
+    creators[BParFX::kDIVOVA] = &createPooled<BEffectDIVOVA>;
     return creators;
 }
 

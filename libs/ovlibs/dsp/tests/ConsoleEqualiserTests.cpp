@@ -405,3 +405,31 @@ TEST(ConsoleEqualiser, BadInputLeavesNoTrace)
 }
 
 } // namespace console_eq_test
+
+namespace console_eq_test {
+
+// A knob move while running glides linearly over whole control blocks,
+// about 20 ms at every rate: measured on the knob the bands are designed from.
+TEST(ConsoleEqualiser, AKnobMoveGlidesOverTwentyMilliseconds)
+{
+    for (float rate : {44100.0f, 48000.0f, 96000.0f}) {
+        SCOPED_TRACE(rate);
+        auto core = makeCore(rate, 2, true);
+        core_test::CoreHostLoop host;
+        Channels channels(2, std::vector<float>(32, 0.0f));
+        host.render(*core, channels, 0, 32);
+        core->setParameter(G_EQ::LFGain, 1.0f);
+        const int32_t blocks = static_cast<int32_t>(rate * 0.02 / 32 + 0.5);
+        std::vector<double> shown;
+        for (int32_t b = 0; b <= blocks + 1; ++b) {
+            host.render(*core, channels, 0, 32);
+            shown.push_back(core->getParameter(G_EQ::LFGain));
+        }
+        // -20 + 40 p: 0 dB at the start, 20 dB at the end of the glide.
+        EXPECT_NEAR(shown[size_t(blocks / 2 - 1)], 20.0 * double(blocks / 2) / blocks, 0.05);
+        EXPECT_LT(shown[size_t(blocks - 2)], 20.0);
+        EXPECT_EQ(shown[size_t(blocks)], 20.0f);
+    }
+}
+
+} // namespace console_eq_test

@@ -7,6 +7,7 @@
 
 #include "engine/core/BInstrument.h"
 #include "engine/effects/BEffectCreation.h"
+#include "engine/effects/BEffectDIVOVA.h"
 #include "engine/filters/BFilterBase_MF.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/parblocks/BParFX.h"
@@ -193,8 +194,7 @@ TEST_F(GroupFilterChain, ConsoleEqualiserSubtypeBecomesItsOwnTypeInGroupsAndOnBu
     EXPECT_EQ(block.effectType, BParFX::kDIVOVA);
     EXPECT_EQ(block.filter.filterType, 0);
     EXPECT_NE(block.filter.values[BParFXFilter::Cutoff], 0.123f);
-    // Its class has not joined: the slot stays empty.
-    EXPECT_EQ(GroupModule(0), nullptr);
+    EXPECT_NE(dynamic_cast<BEffectDIVOVA*>(GroupModule(0)), nullptr);
 
     BInsertBus& bus = *program->GetBus(2);
     BParFX* busBlock = bus.effects.ResetSlot(1);
