@@ -1,0 +1,21 @@
+#pragma once
+// A fixed block of uniform noise in [0, 1), the same in every run, built when
+// the library loads: 576000 draws of L'Ecuyer's taus88 generator with all
+// three words seeded 1984. Read from any thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace OV::DSP {
+
+class NoiseTable {
+public:
+    static constexpr std::size_t kSize = 576000;
+
+    static const std::vector<float>& values();
+    // Entry i, the index taken modulo the table.
+    static float at(std::size_t i) { return values()[i % kSize]; }
+};
+
+} // namespace OV::DSP
