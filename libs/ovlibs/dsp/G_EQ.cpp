@@ -263,17 +263,36 @@ void G_EQ::copyStateFrom(const OV::FXPLUGIN::IDSPCore4Tessaro& other)
     const auto* source = dynamic_cast<const G_EQ*>(&other);
     if (source == nullptr || source == this)
         return;
-    knobs = source->knobs;
-    typeB = source->typeB;
-    hfBell = source->hfBell;
-    lfBell = source->lfBell;
-    highPassOn = source->highPassOn;
-    lowPassOn = source->lowPassOn;
     outputLevelValue = source->outputLevelValue;
-    // The source's targets, taken at once: the bands are designed for this
-    // core's own rate.
+    if (!rampParameters || suspended) {
+        knobs = source->knobs;
+        typeB = source->typeB;
+        hfBell = source->hfBell;
+        lfBell = source->lfBell;
+        highPassOn = source->highPassOn;
+        lowPassOn = source->lowPassOn;
+        // The source's targets, taken at once: the bands are designed for
+        // this core's own rate.
+        ramp.target = source->ramp.target;
+        landOnTargets();
+        return;
+    }
+    // Running: the type and the switches change at once, the knobs glide
+    // from where they are to the source's targets.
+    if (source->typeB != typeB) {
+        for (int32_t i = 0; i < 16; ++i)
+            knobs[source->typeB ? 1 : 0][i].value = knobs[typeB ? 1 : 0][i].value;
+        typeB = source->typeB;
+    }
+    const bool flags[4] = {source->hfBell, source->lfBell, source->highPassOn, source->lowPassOn};
+    const bool current[4] = {hfBell, lfBell, highPassOn, lowPassOn};
+    const uint32_t switches[4] = {HFBell, LFBell, HPFOn, LPFOn};
+    for (int32_t i = 0; i < 4; ++i)
+        if (flags[i] != current[i])
+            storeAndDesign(switches[i], flags[i] ? 1.0 : 0.0);
     ramp.target = source->ramp.target;
-    landOnTargets();
+    ramp.request();
+    designAll();
 }
 
 void G_EQ::landOnTargets()

@@ -1,8 +1,7 @@
 // The console equaliser on an instrument's main bus, heard through the
 // host's render entry: the bands shape the played sample as the sections
 // its core runs say, at 44.1 kHz and again after the rate changes to 96 kHz;
-// host buffer lengths change no bit; a gain jump while a note plays does
-// not click.
+// host buffer lengths change no bit; a gain jump while a note plays glides.
 
 #include "engine/effects/BEffectDIVOVA.h"
 #include "engine/parameters/ParameterAddress.h"
@@ -152,9 +151,10 @@ TEST_F(ConsoleEqualiserHeard, HostBufferLengthsChangeNoBit)
 }
 
 // The LF bell at its middle frequency, its gain knob jumped from the middle
-// to the top while a sine there plays: no step between two frames is larger
-// than the louder sine's own.
-TEST_F(ConsoleEqualiserHeard, AGainJumpWhileANotePlaysDoesNotClick)
+// to the top while a sine there plays. The edit reaches the sounding copy of
+// the effect through its state copy, and must glide there too: no step
+// between two frames is larger than the louder sine's own.
+TEST_F(ConsoleEqualiserHeard, AGainJumpWhileANotePlaysGlidesWithoutAClick)
 {
     MakeHostedGroup(kSampleRate);
     constexpr double kTone = 183.73;
@@ -191,7 +191,9 @@ TEST_F(ConsoleEqualiserHeard, AGainJumpWhileANotePlaysDoesNotClick)
     for (size_t i = jumpAt - 64; i < settled; ++i)
         largest = std::max(largest, double(std::fabs(y[i + 1] - y[i])));
     EXPECT_LT(largest, 1.02 * bound);
-    // Settled within 40 ms.
+    // The knob glides for about 20 ms: a quarter of the way up after 5 ms
+    // lies in the law's flat middle, and after 40 ms the level has settled.
+    EXPECT_LT(Amplitude(y, jumpAt, 240, kTone, kSampleRate), 0.25 * after);
     EXPECT_NEAR(Amplitude(y, jumpAt + 1764, 480, kTone, kSampleRate), after, 0.02 * after);
 
     // After the note, silence: the equaliser stops sounding.
