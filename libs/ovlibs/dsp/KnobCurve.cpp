@@ -17,7 +17,8 @@ KnobCurve KnobCurve::range(double minimum, double maximum, bool logScale)
 KnobCurve KnobCurve::measured(double minimum, double maximum, bool logScale, const std::array<double, 11>& values)
 {
     KnobCurve record = range(minimum, maximum, logScale);
-    record.curve.build(knobCurveKnots, values);
+    // The start-up records leave their first knot flat and end natural.
+    record.curve.build(knobCurveKnots, values, true);
     record.hasCurve = true;
     return record;
 }

@@ -28,8 +28,9 @@ struct SplineCurve {
     std::array<double, N> y{};
     std::array<double, N> y2{};
 
-    // x must rise strictly. The second derivative is 0 at both ends.
-    void build(const std::array<double, N>& knotsX, const std::array<double, N>& knotsY)
+    // x must rise strictly. The second derivative is 0 at both ends, or with
+    // flatStart the first derivative is 0 at the first knot.
+    void build(const std::array<double, N>& knotsX, const std::array<double, N>& knotsY, bool flatStart = false)
     {
         x = knotsX;
         y = knotsY;
@@ -40,8 +41,8 @@ struct SplineCurve {
         }
         // Tridiagonal sweep for the interior second derivatives.
         std::array<double, N> u{};
-        y2[0] = 0.0;
-        u[0] = 0.0;
+        y2[0] = flatStart ? -0.5 : 0.0;
+        u[0] = flatStart ? 3.0 * (y[1] - y[0]) / ((x[1] - x[0]) * (x[1] - x[0])) : 0.0;
         for (std::size_t i = 1; i + 1 < N; ++i) {
             const double sig = (x[i] - x[i - 1]) / (x[i + 1] - x[i - 1]);
             const double p = sig * y2[i - 1] + 2.0;
@@ -52,7 +53,8 @@ struct SplineCurve {
         y2[N - 1] = 0.0;
         for (std::size_t k = N - 1; k-- > 0;)
             y2[k] = y2[k] * y2[k + 1] + u[k];
-        y2[0] = 0.0;
+        if (!flatStart)
+            y2[0] = 0.0;
     }
 
     // Outside the knots the end cubics extrapolate.

@@ -433,3 +433,31 @@ TEST(ConsoleEqualiser, AKnobMoveGlidesOverTwentyMilliseconds)
 }
 
 } // namespace console_eq_test
+
+namespace console_eq_test {
+
+// After a loud block, silence: every section decays to exact zeros rather
+// than running on in denormals.
+TEST(ConsoleEqualiser, SilenceAfterALoudBlockEndsInZeros)
+{
+    auto core = makeCore(44100.0f, 2);
+    setSwitches(*core, {true, true, false, false, false});
+    for (uint32_t i : {0u, 3u, 6u, 9u})
+        core->setParameter(i, 1.0f);
+    core_test::CoreHostLoop host;
+    Channels loud{noise(4096, 3u), noise(4096, 4u)};
+    for (auto& channel : loud)
+        for (float& x : channel)
+            x *= 2.0f;
+    host.render(*core, loud, 0, 4096);
+    Channels silence(2, std::vector<float>(size_t(44100 * 2), 0.0f));
+    host.render(*core, silence, 0, int32_t(silence[0].size()));
+    for (int32_t s = 0; s < G_EQ::kStageCount; ++s)
+        for (int32_t c = 0; c < 2; ++c) {
+            const BiquadSection& b = core->section(s, c);
+            EXPECT_TRUE(b.x1 == 0.0 && b.x2 == 0.0 && b.y1 == 0.0 && b.y2 == 0.0) << s << " " << c;
+        }
+    EXPECT_EQ(silence[0].back(), 0.0f);
+}
+
+} // namespace console_eq_test

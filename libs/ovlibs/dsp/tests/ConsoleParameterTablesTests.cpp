@@ -57,6 +57,14 @@ TEST(ConsoleParameterTables, EqualiserRecordsCarryTheCoresKnobLaws)
     }
     for (int32_t index : {2, 11, 12, 13, 14, 15})
         EXPECT_FALSE(eqParameter(index)->hasCurve) << index;
+    // Their curves leave the first knot flat and end natural; the core's are natural at both ends.
+    for (int32_t index : {0, 1, 4, 9}) {
+        const auto& curve = eqParameter(index)->curve;
+        EXPECT_NEAR((curve.evaluate(1e-6) - curve.evaluate(0.0)) / 1e-6, 0.0, 1e-3 * std::fabs(curve.y[1] - curve.y[0]) / 0.1)
+            << index;
+        EXPECT_EQ(curve.y2[10], 0.0);
+        EXPECT_NE(curve.y2[0], 0.0);
+    }
 }
 
 TEST(ConsoleParameterTables, NoiseIsUniformInTheUnitInterval)
