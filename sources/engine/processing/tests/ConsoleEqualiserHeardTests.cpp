@@ -122,6 +122,40 @@ TEST_F(ConsoleEqualiserHeard, TheBandsHeardAreTheSectionsTheCoreRunsAcrossARateC
     EXPECT_NEAR(20.0 * std::log10(drawn[40]), SectionsDb(eq->core, f40), 1e-9);
 }
 
+// In a group's insert chain every voice runs its own copy of the equaliser.
+TEST_F(ConsoleEqualiserHeard, InAGroupsInsertChainEveryVoiceIsShaped)
+{
+    MakeHostedGroup(kSampleRate);
+    AddZone(TwoTones(int64_t(kSampleRate * 3)));
+    BParFX* block = Group().insertEffects.ResetSlot(0);
+    ASSERT_NE(block, nullptr);
+    block->effectType = BParFX::kDIVOVA;
+    block->outputLevel = 1.0f;
+    block->divova.SetDefaults();
+    block->divova.values[BParFXDIVOVA::HFGain] = 1.0f;
+    block->divova.option570 = true;
+    block->divova.option569 = true;
+    Group().RebuildModulation(true, false, false, true);
+    auto* eq = dynamic_cast<BEffectDIVOVA*>(Group().effectInstances[0].object);
+    ASSERT_NE(eq, nullptr);
+    sample_signals::Signal out = Render(size_t(kSampleRate * 0.8), 100, [&](size_t done) {
+        if (done == 0) {
+            NoteOn(0, 60);
+            NoteOn(0, 72);
+        }
+    });
+    // Two voices, an octave apart: both tones of each come out shaped alike.
+    const size_t first = size_t(kSampleRate * 0.4);
+    const size_t count = size_t(kSampleRate * 0.2);
+    const double expected = SectionsDb(eq->core, kHighTone) - SectionsDb(eq->core, kLowTone);
+    const double heard = 20.0 * std::log10(Amplitude(out[0], first, count, kHighTone, kSampleRate) /
+                                           Amplitude(out[0], first, count, kLowTone, kSampleRate));
+    EXPECT_NEAR(heard, expected, 0.05);
+    const double heardOctave = 20.0 * std::log10(Amplitude(out[0], first, count, 2 * kHighTone, kSampleRate) /
+                                                 Amplitude(out[0], first, count, 2 * kLowTone, kSampleRate));
+    EXPECT_NEAR(heardOctave, SectionsDb(eq->core, 2 * kHighTone) - SectionsDb(eq->core, 2 * kLowTone), 0.05);
+}
+
 TEST_F(ConsoleEqualiserHeard, HostBufferLengthsChangeNoBit)
 {
     std::vector<float> reference;
