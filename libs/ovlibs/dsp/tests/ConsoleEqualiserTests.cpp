@@ -461,3 +461,39 @@ TEST(ConsoleEqualiser, SilenceAfterALoudBlockEndsInZeros)
 }
 
 } // namespace console_eq_test
+
+namespace console_eq_test {
+
+// A glide and an output-level glide rendered in host calls of 1, 17, 33 and
+// 441 frames give the same bits: the kernel is chosen per control block,
+// not per call.
+TEST(ConsoleEqualiser, HostCallLengthsChangeNoBitWhileGliding)
+{
+    std::vector<float> reference;
+    for (int32_t length : {441, 1, 17, 33}) {
+        SCOPED_TRACE(length);
+        auto core = makeCore(48000.0f, 3, true);
+        // Every band at work, so each stage's rounding shows.
+        core->suspend();
+        setSwitches(*core, {true, true, false, false, false});
+        for (uint32_t i : {0u, 6u, 9u})
+            core->setParameter(i, 0.2f + 0.1f * float(i % 4));
+        core->resume();
+        core_test::CoreHostLoop host;
+        Channels channels{noise(8820, 1u), noise(8820, 2u), noise(8820, 3u)};
+        for (int32_t done = 0; done < 8820; done += length) {
+            // Edits land on frames every call length shares.
+            if (done == 0) {
+                core->setParameter(G_EQ::HMFGain, 0.9f);
+                core->setParameter(G_EQ::kOutputLevel, 0.7f);
+            }
+            host.render(*core, channels, done, std::min(length, 8820 - done));
+        }
+        if (reference.empty())
+            reference = channels[2];
+        else
+            ASSERT_EQ(channels[2], reference);
+    }
+}
+
+} // namespace console_eq_test
