@@ -1,6 +1,7 @@
 #include "engine/effects/BEffectCreation.h"
 
 #include "engine/effects/BEffectQuorinReverb.h"
+#include "engine/effects/BEffectSSLGBusComp.h"
 #include "engine/effects/BEffectSends.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/parblocks/BParFX.h"
@@ -28,6 +29,7 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     std::array<BEffectCreator, BParFX::kLastType + 1> creators{};
     creators[BParFX::kSendLevels] = &createPooled<BEffectSends>;
     creators[BParFX::kQuorinReverb] = &createPooled<BEffectQuorinReverb>;
+    creators[BParFX::kSSLGBusComp] = &createPooled<BEffectSSLGBusComp>;
     return creators;
 }
 
@@ -66,9 +68,9 @@ void CreateOutputEffect(BModuleSlot& slot, const BParFX& block)
     case 35:
     case 36:
         return;
+    case BParFX::kSSLGBusComp: createPooled<BEffectSSLGBusComp>(slot, block); return;
     // The bus row holds their side-chain forms; the plain ones are not built yet.
     case BParFX::kFBComp:
-    case BParFX::kSSLGBusComp:
     case BParFX::kHilbertLimiter:
     case BParFX::kTorquon:
         return;

@@ -54,9 +54,10 @@ constexpr BParameterRange kBusCompRanges[11] = {
     {0.0, 1.0, false},     // meter read-out
 };
 
+// The steps as the core times them: attack and release in ms, the ratio.
 constexpr const char* kBusCompStepLabels[3][6] = {
     {"0.1", "0.3", "1", "3", "10", "30"},
-    {"100", "200", "400", "800", "1600", "Auto"},
+    {"12.5", "18.75", "25", "50", "100", "Auto"},
     {"1.5", "2", "3", "4", "5", "10"},
 };
 
