@@ -13,6 +13,11 @@ namespace {
 constexpr double kLn125 = 0.2231435513142097;
 // 2^-24, the quietest level the detector tells apart.
 constexpr double kLevelFloor = 5.9604644775390625e-08;
+// Envelopes below 2^-60 give gain 1 exactly; they are taken as 0, so a
+// release ends in 0 instead of decaying through the slow denormal range.
+constexpr double kReleasedFloor = 8.673617379884035e-19;
+
+double released(double envelope) { return envelope < kReleasedFloor ? 0.0 : envelope; }
 
 bool isSwitchOn(double value) { return value > 0.5; }
 
@@ -173,8 +178,9 @@ void G_BusComp::computeGains(const double* detection, uint32_t count)
             else
                 e = slow + (e - slow) * s.releaseCoef;
         }
-        env.reduction = e;
-        const double gain = std::exp2(std::max(-32.0, std::min(0.0, -32.0 * e)));
+        env.reduction = released(e);
+        env.slowEnvelope = released(env.slowEnvelope);
+        const double gain = std::exp2(std::max(-32.0, std::min(0.0, -32.0 * env.reduction)));
         env.feedback = gain * detection[j] / 128.0;
         channelGains[j] = gain;
         minimumGain = std::min(minimumGain, gain);

@@ -185,7 +185,8 @@ TEST(BusCompressor, AttackAndReleaseTakeTheirStepTimes)
 }
 
 // Silence from a fresh core leaves every gain at exactly 1; after a loud
-// passage silence releases the gain back to 1.
+// passage silence releases the gain back to 1 and the envelope to exactly 0,
+// where nothing is left to decay through denormal numbers.
 TEST(BusCompressor, SilenceGivesGainOne)
 {
     auto core = makeBusComp(48000.0f, 2, 2, Settings{});
@@ -203,6 +204,8 @@ TEST(BusCompressor, SilenceGivesGainOne)
     host.render(*core, quiet, 0, 480000);
     EXPECT_EQ(core->channelGain(0), 1.0);
     EXPECT_EQ(core->channelGain(1), 1.0);
+    EXPECT_EQ(core->reduction(0), 0.0);
+    EXPECT_EQ(core->meter(0).getCurrentValue(), 0.0);
 }
 
 // Linked, both channels take the smaller gain of the frame; unlinked the

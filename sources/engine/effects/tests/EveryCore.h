@@ -10,6 +10,7 @@
 #include "engine/filters/cores/FilterMultiSV.h"
 #include "engine/filters/cores/FilterSV.h"
 
+#include "dsp/G_BusComp.h"
 #include "dsp/IDSPCore.h"
 #include "dsp/QuorinReverb.h"
 #include "dsp/ReverbContainer.h"
@@ -55,6 +56,7 @@ inline constexpr CoreKind kCores[] = {
     Kind<OV::DSP::QuorinReverb, 0>("QuorinReverb Room"),
     Kind<OV::DSP::QuorinReverb, 1>("QuorinReverb Hall"),
     Kind<OV::DSP::ReverbContainer>("ReverbContainer"),
+    Kind<OV::DSP::CSL::G_BusComp>("G_BusComp"),
 };
 inline constexpr int32_t kCoreCount = static_cast<int32_t>(std::size(kCores));
 
