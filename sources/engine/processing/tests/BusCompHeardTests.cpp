@@ -8,6 +8,7 @@
 #include "engine/parameters/ParameterIds.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/units/BEffectBase.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +239,25 @@ TEST_F(BusCompHeard, AThresholdJumpOnAPlayingToneDoesNotClick)
         EXPECT_LT(RmsDb(heard[0], 17640, 22050), RmsDb(heard[0], 0, jumpAt) - 20.0);
         RecordProperty("largest first difference / bound", std::to_string(largest / bound));
     }
+}
+
+// A loud note released into silence: once the voice is gone the effect
+// stops sounding, the bus gives exact zeros and the compressor has let go.
+TEST_F(BusCompHeard, AfterALoudNoteSilenceStopsTheEffect)
+{
+    constexpr float kRate = 44100.0f;
+    ASSERT_NO_FATAL_FAILURE(MakeInstrument(kRate));
+    Knobs knobs;
+    knobs.threshold = 0.0f;
+    PutBusComp(knobs);
+    const Signal out = Play({{0, 0x90, 60, 127}, {22050, 0x80, 60, 0}}, 3 * int32_t(kRate), 441);
+    auto* effect = dynamic_cast<BEffectBase*>(program_->GetMainBus().effectInstances[0].object);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_FALSE(effect->IsSounding());
+    EXPECT_LT(RmsDb(out[0], 11025, 22050), -6.0 - 10.0);
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t f = out[c].size() - 4410; f < out[c].size(); ++f)
+            ASSERT_EQ(out[c][f], 0.0f) << "channel " << c << ", frame " << f;
 }
 
 } // namespace bus_comp_heard
