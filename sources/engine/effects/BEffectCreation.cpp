@@ -2,6 +2,7 @@
 
 #include "engine/effects/BEffectQuorinReverb.h"
 #include "engine/effects/BEffectSSLGBusComp.h"
+#include "engine/effects/BEffectSSLGBusCompSC.h"
 #include "engine/effects/BEffectSends.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/parblocks/BParFX.h"
@@ -29,7 +30,7 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     std::array<BEffectCreator, BParFX::kLastType + 1> creators{};
     creators[BParFX::kSendLevels] = &createPooled<BEffectSends>;
     creators[BParFX::kQuorinReverb] = &createPooled<BEffectQuorinReverb>;
-    creators[BParFX::kSSLGBusComp] = &createPooled<BEffectSSLGBusComp>;
+    creators[BParFX::kSSLGBusComp] = &createPooled<BEffectSSLGBusCompSC>;
     return creators;
 }
 
