@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <numbers>
 #include <vector>
@@ -109,8 +110,10 @@ protected:
     BParFX* block_ = nullptr;
 };
 
-// The core alone: the dry pad keyed by the dry kick `shift` frames late.
-Signal KeyedAlone(const Signal& pad, const Signal& kick, const BParFXSSLGBusComp& block, size_t shift)
+// The core alone: the dry pad keyed by the dry kick `shift` frames late,
+// the key switched off from frame `keyOff` on.
+Signal KeyedAlone(const Signal& pad, const Signal& kick, const BParFXSSLGBusComp& block, size_t shift,
+                  size_t keyOff = SIZE_MAX)
 {
     G_BusComp core;
     core.setNumInputs(4);
@@ -134,11 +137,18 @@ Signal KeyedAlone(const Signal& pad, const Signal& kick, const BParFXSSLGBusComp
         for (size_t f = shift; f < frames; ++f)
             key[c][f] = kick[c][f - shift];
     Signal out(2, std::vector<float>(frames));
-    for (size_t f = 0; f < frames; f += 32) {
-        const auto n = uint32_t(std::min<size_t>(32, frames - f));
+    for (size_t f = 0; f < frames;) {
+        auto n = uint32_t(std::min<size_t>(32, frames - f));
+        if (f < keyOff && f + n > keyOff)
+            n = uint32_t(keyOff - f);
+        if (f == keyOff) {
+            core.setParameter(G_BusComp::kExternalKey, 0.0f);
+            core.setNumInputs(2);
+        }
         const float* in[4] = {pad[0].data() + f, pad[1].data() + f, key[0].data() + f, key[1].data() + f};
         float* o[2] = {out[0].data() + f, out[1].data() + f};
         core.process(in, o, n, nullptr, 0);
+        f += n;
     }
     return out;
 }
@@ -179,6 +189,37 @@ TEST_F(BusCompSideChainHeard, AKickOnTheSideChainDucksThePadOnTheBusToTheFrame)
         const BParFXSSLGBusComp& values = block_->sslgBusComp;
         EXPECT_LE(LargestDifference(heard, KeyedAlone(pad, kick, values, 0)), 1e-6);
         EXPECT_GT(LargestDifference(heard, KeyedAlone(pad, kick, values, 1)), 1e-4);
+    }
+}
+
+// The key switched off while the kick ducks the pad: from then on the pad
+// keys itself and its gain moves along the envelope, without a click: no step of -60 dBFS or more against
+// the core alone switched at the same frame, and no bend sharper than the
+// pad's own.
+TEST_F(BusCompSideChainHeard, SwitchingTheKeyOffWhileTheNoteDucksDoesNotClick)
+{
+    for (const uint32_t length : {17u, 441u}) {
+        SCOPED_TRACE(testing::Message() << length << " frames");
+        ASSERT_NO_FATAL_FAILURE(MakeInstrument(Heard::kDryPad));
+        const Signal pad = PlayBoth(length);
+        ASSERT_NO_FATAL_FAILURE(MakeInstrument(Heard::kDryKick));
+        const Signal kick = PlayBoth(length);
+        ASSERT_NO_FATAL_FAILURE(MakeInstrument(Heard::kKeyedPad));
+        size_t switched = 0;
+        const Signal heard = Play({{0, 0x90, 48, 100}, {kKickAt, 0x90, 72, 127}, {kKickAt + 8000, 0x80, 72, 0}},
+                                  int32_t(kFrames), int32_t(length), [&](int32_t done) {
+                                      if (switched == 0 && done >= kKickAt + 2205) {
+                                          block_->sslgBusComp.option572 = false;
+                                          program_->GetBus(kBus)->RecreateEffects(false, false, true, 0, false);
+                                          switched = size_t(done);
+                                      }
+                                  });
+        ASSERT_GT(switched, 0u);
+        EXPECT_EQ(effect_->core.getNumInputs(), 2);
+        const Signal alone = KeyedAlone(pad, kick, block_->sslgBusComp, 0, switched);
+        EXPECT_LT(LargestDifference(heard, alone), 1e-3);
+        const double padBend = sample_signals::LargestCurvature(pad[0], size_t(kKickAt), kFrames);
+        EXPECT_LE(sample_signals::LargestCurvature(heard[0], switched - 100, switched + 4410), padBend);
     }
 }
 
