@@ -42,7 +42,7 @@ void countChannelSeconds(benchmark::State& state, int32_t channels)
 
 void copyBlocks(benchmark::State& state, int32_t channels, bool)
 {
-    Channels in(size_t(channels), std::vector<float>(kBusCompBenchFrames));
+    Channels in(static_cast<size_t>(channels), std::vector<float>(kBusCompBenchFrames));
     Channels out = in;
     for (auto _ : state) {
         fillBusCompInput(in);
@@ -58,7 +58,7 @@ void compressBlocks(benchmark::State& state, int32_t channels, bool gliding)
 {
     auto effect = std::make_unique<BEffectSSLGBusComp>();
     auto context = std::make_unique<BRenderThreadArea>();
-    Channels audio(size_t(channels), std::vector<float>(kBusCompBenchFrames));
+    Channels audio(static_cast<size_t>(channels), std::vector<float>(kBusCompBenchFrames));
     effect->SetValue(kBusCompBenchRate);
     effect->SetChannelCount(channels);
     for (int32_t c = 0; c < channels; ++c)
