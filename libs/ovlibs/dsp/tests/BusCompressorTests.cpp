@@ -285,6 +285,41 @@ TEST(BusCompressor, TheSixSwitchValuesSelectTheSixSteps)
     EXPECT_FLOAT_EQ(core->getParameter(G_BusComp::kRatio), 5.0f * stepValue(5));
 }
 
+// The mix and the two levels: mix 0 gives the input exactly, mix 1 the
+// compressed signal, and wet and dry levels add the two in their proportions.
+TEST(BusCompressor, MixAndLevelsBlendTheInputAndTheCompressedSignal)
+{
+    struct Row {
+        const char* what;
+        std::vector<std::pair<uint32_t, float>> values;
+        double wet, dry;
+    };
+    const Row rows[] = {
+        {"mix 0", {{G_BusComp::kMix, 0.0f}}, 0.0, 1.0},
+        {"mix 1", {{G_BusComp::kMix, 1.0f}}, 1.0, 0.0},
+        {"mix 0.25", {{G_BusComp::kMix, 0.25f}}, 0.25, 0.75},
+        {"wet 0.5, dry 0.5", {{G_BusComp::kWet, 0.5f}, {G_BusComp::kDry, 0.5f}}, 0.5, 0.5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto core = makeBusComp(44100.0f, 1, 1, Settings{});
+        for (const auto& [index, value] : row.values)
+            core->setParameter(index, value);
+        BusChannels in(1, std::vector<float>(44100));
+        fillSquare(in[0], 0, 44100, -6.0);
+        BusChannels out = in;
+        core_test::CoreHostLoop host;
+        host.render(*core, out, 0, 44100);
+        const double gain = fromDb(-steadyReductionDb(-6.0, thresholdDb(0.0, 3), G_BusComp::kRatios[3]));
+        const double x = in[0][44099];
+        if (row.wet == 0.0) {
+            EXPECT_EQ(out[0], in[0]);
+        } else {
+            EXPECT_NEAR(out[0][44099], x * row.dry + x * gain * row.wet, 1e-6);
+        }
+    }
+}
+
 // The shared records: curves on the knots, ranges as displayed, and a core's
 // own values never reach another core or the table.
 TEST(BusCompressor, EachCoreKeepsItsOwnParameterValues)
