@@ -184,6 +184,43 @@ TEST(BusCompressor, AttackAndReleaseTakeTheirStepTimes)
         }
 }
 
+// The automatic release (release step 5) lets go towards the larger of the
+// target and a slow envelope that rose during the compression: after a long
+// passage the reduction takes longer to fall to a fifth than after a short
+// peak of the same level, which releases at about its 75 ms.
+TEST(BusCompressor, TheAutomaticReleaseHoldsLongerAfterLongCompression)
+{
+    constexpr float kRate = 48000.0f;
+    auto releaseFrames = [&](double loudSeconds) {
+        Settings s;
+        s.release = 5;
+        s.attack = 0;
+        auto core = makeBusComp(kRate, 1, 1, s);
+        const auto loud = static_cast<std::size_t>(kRate * loudSeconds);
+        const std::size_t total = loud + static_cast<std::size_t>(kRate * 2.0f);
+        BusChannels in(1, std::vector<float>(total));
+        fillSquare(in[0], 0, loud, thresholdDb(0.0, s.ratio) + 20.0);
+        fillSquare(in[0], loud, total - loud, kProbeDb);
+        BusChannels out = in;
+        core_test::CoreHostLoop host;
+        host.render(*core, out, 0, static_cast<int32_t>(total));
+        const double peak = -gainDbAt(out, in, 0, loud - 1);
+        std::size_t f = loud;
+        while (f < total && -gainDbAt(out, in, 0, f) > 0.2 * peak)
+            ++f;
+        return double(f - loud);
+    };
+    const double afterLong = releaseFrames(2.0);
+    const double afterPeak = releaseFrames(0.005);
+    // 75 ms to a fifth: ln 5 / ln 1.25 of the time constant, in frames.
+    const double plain = std::log(5.0) / std::log(1.25) * 0.075 * kRate;
+    EXPECT_GT(afterLong, 1.5 * afterPeak);
+    EXPECT_GT(afterPeak, 0.5 * plain);
+    EXPECT_LT(afterPeak, 1.5 * plain);
+    RecordProperty("frames to a fifth after 2 s", std::to_string(afterLong));
+    RecordProperty("frames to a fifth after 5 ms", std::to_string(afterPeak));
+}
+
 // Silence from a fresh core leaves every gain at exactly 1; after a loud
 // passage silence releases the gain back to 1 and the envelope to exactly 0,
 // where nothing is left to decay through denormal numbers.

@@ -152,6 +152,10 @@ TEST_F(BusCompHeard, TheBusPlaysWhatTheCoreMakesOfTheDryNoteAtEveryBufferLength)
         const BParFX& block = PutBusComp(Knobs{});
         const Signal heard = PlayNotes(kFrames, length);
         const Signal alone = CoreAlone({{&dry, kRate}}, block.sslgBusComp);
+        // The core runs without delay: the reported latency and the one heard are 0.
+        auto* effect = dynamic_cast<BEffectBase*>(program_->GetMainBus().effectInstances[0].object);
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(effect->GetLatency(), 0);
         EXPECT_LE(LargestDifference(heard, alone), 1e-6);
         const double reduction = LateReductionDb(heard, dry, 10000, 19000);
         EXPECT_LT(reduction, -10.0);
