@@ -2,6 +2,8 @@
 
 #include "engine/effects/BEffectDIVOVA.h"
 #include "engine/effects/BEffectQuorinReverb.h"
+#include "engine/effects/BEffectSSLGBusComp.h"
+#include "engine/effects/BEffectSSLGBusCompSC.h"
 #include "engine/effects/BEffectSends.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/parblocks/BParFX.h"
@@ -30,6 +32,7 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kSendLevels] = &createPooled<BEffectSends>;
     creators[BParFX::kQuorinReverb] = &createPooled<BEffectQuorinReverb>;
     creators[BParFX::kDIVOVA] = &createPooled<BEffectDIVOVA>;
+    creators[BParFX::kSSLGBusComp] = &createPooled<BEffectSSLGBusCompSC>;
     return creators;
 }
 
@@ -68,9 +71,9 @@ void CreateOutputEffect(BModuleSlot& slot, const BParFX& block)
     case 35:
     case 36:
         return;
+    case BParFX::kSSLGBusComp: createPooled<BEffectSSLGBusComp>(slot, block); return;
     // The bus row holds their side-chain forms; the plain ones are not built yet.
     case BParFX::kFBComp:
-    case BParFX::kSSLGBusComp:
     case BParFX::kHilbertLimiter:
     case BParFX::kTorquon:
         return;

@@ -149,18 +149,7 @@ public:
         while (remaining > 0)
         {
             if (this->controlCountdown <= 0)
-            {
-                this->controlCountdown = BEffectBase::kControlBlock;
-                for (int32_t i = 0; i < kParameterCount; ++i)
-                {
-                    // A NaN value leaves the parameter where it was.
-                    if (modulationFlags[i] != 0 && modulationSources[i] != nullptr &&
-                        !std::isnan(modulationSources[i][tick]))
-                        core.setParameter(static_cast<uint32_t>(i), std::clamp(modulationSources[i][tick], 0.0f, 1.0f));
-                }
-                core.updateParameters();
-                ++tick;
-            }
+                StartControlPeriod(tick);
             const int32_t n = std::min(this->controlCountdown, remaining);
             // Every row is a valid buffer, whatever count the core kept: one it
             // refused or one set beyond the effect's channels never reads null.
@@ -220,6 +209,21 @@ public:
 
 protected:
     void SendCoreParameter(int32_t index, float value) override { SetParameter(index, value); }
+
+    // A new control period: the tick's modulation values reach the core,
+    // then its updateParameters.
+    void StartControlPeriod(int32_t& tick)
+    {
+        this->controlCountdown = BEffectBase::kControlBlock;
+        for (int32_t i = 0; i < kParameterCount; ++i)
+        {
+            // A NaN value leaves the parameter where it was.
+            if (modulationFlags[i] != 0 && modulationSources[i] != nullptr && !std::isnan(modulationSources[i][tick]))
+                core.setParameter(static_cast<uint32_t>(i), std::clamp(modulationSources[i][tick], 0.0f, 1.0f));
+        }
+        core.updateParameters();
+        ++tick;
+    }
 
 private:
     void ForwardInputCount()

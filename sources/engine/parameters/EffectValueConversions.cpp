@@ -4,6 +4,9 @@
 #include "engine/parameters/ValueDisplayDetail.h"
 #include "engine/parameters/ValueScaling.h"
 
+#include "dsp/BusCompParameters.h"
+
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -40,23 +43,23 @@ constexpr BParameterRange kGraphicEqRanges[16] = {
     {0.0, 1.0, false},        // low-pass switch
 };
 
-constexpr BParameterRange kBusCompRanges[11] = {
-    {-20.0, 20.0, false},  // threshold dB
-    {-5.0, 20.0, false},   // makeup dB
-    {0.0, 5.0, false},     // attack step
-    {0.0, 5.0, false},     // release step
-    {0.0, 5.0, false},     // ratio step
-    {0.0, 1.0, false},     // link
-    {0.0, 1.0, false},     // external key
-    {0.0, 1.0, false},     // mix
-    {0.0, 1.0, false},     // wet gain
-    {0.0, 1.0, false},     // dry gain
-    {0.0, 1.0, false},     // meter read-out
-};
+// The bus compressor's display ranges are those of its core's records.
+const BParameterRange* BusCompRanges()
+{
+    static const std::array<BParameterRange, 11> ranges = [] {
+        std::array<BParameterRange, 11> r{};
+        const auto& records = OV::DSP::CSL::busCompParameters();
+        for (std::size_t i = 0; i < r.size(); ++i)
+            r[i] = {records[i].minimum, records[i].maximum, records[i].logarithmic};
+        return r;
+    }();
+    return ranges.data();
+}
 
+// The steps as the core times them: attack and release in ms, the ratio.
 constexpr const char* kBusCompStepLabels[3][6] = {
     {"0.1", "0.3", "1", "3", "10", "30"},
-    {"100", "200", "400", "800", "1600", "Auto"},
+    {"12.5", "18.75", "25", "50", "100", "Auto"},
     {"1.5", "2", "3", "4", "5", "10"},
 };
 
@@ -236,7 +239,7 @@ const BParameterRange* GetCoreParameterRange(ParameterRangeSet set, int32_t inde
 {
     if (set == ParameterRangeSet::GraphicEq)
         return (index >= 0 && index < 16) ? &kGraphicEqRanges[index] : nullptr;
-    return (index >= 0 && index < 11) ? &kBusCompRanges[index] : nullptr;
+    return (index >= 0 && index < 11) ? &BusCompRanges()[index] : nullptr;
 }
 
 float RangeNormalizedFromPlain(ParameterRangeSet set, int32_t index, float x)

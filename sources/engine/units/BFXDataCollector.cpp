@@ -2,6 +2,8 @@
 
 #include "engine/units/BEffectBase.h"
 
+#include <algorithm>
+
 void BFXDataCollector::Reset()
 {
     instrument = group = chain = position = kind = -1;
@@ -34,6 +36,14 @@ void BFXDataCollSurroundPanner::CollectBuffers(int32_t, int32_t count, int32_t f
         return;
     for (int32_t c = 0; c < count && c < 16; ++c)
         meters[c].Accumulate(buffers[c], frames, frames, gain, false);
+}
+
+void BFXDataCollBusComp::CollectFromEffect(BEffectBase& effect)
+{
+    // The bus compressor core's meter read-out.
+    constexpr int32_t kReadingParameter = 10;
+    float& reading = values[1 - publishIndex][0];
+    reading = std::max(reading, effect.GetCoreParameter(kReadingParameter));
 }
 
 void CollectFromChainSlot(BFXDataCollector* list, int32_t instrument, int32_t chain, int32_t position,

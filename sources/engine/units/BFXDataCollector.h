@@ -71,7 +71,11 @@ public:
 class BFXDataCollLegacyComp : public BFXDataCollFromFX<1> {};
 class BFXDataCollLimiter : public BFXDataCollFromFX<1> {};
 class BFXDataCollFBComp : public BFXDataCollFromFX<1> {};
-class BFXDataCollBusComp : public BFXDataCollFromFX<1> {};
+// The largest gain-reduction reading of the period, in decades (1 = 20 dB).
+class BFXDataCollBusComp : public BFXDataCollFromFX<1> {
+public:
+    void CollectFromEffect(BEffectBase& effect) override;
+};
 class BFXDataCollHilbertLimiter : public BFXDataCollFromFX<1> {};
 class BFXDataCollTorquon : public BFXDataCollFromFX<2> {};
 

@@ -11,6 +11,7 @@
 #include "engine/filters/cores/FilterSV.h"
 
 #include "dsp/G_EQ.h"
+#include "dsp/G_BusComp.h"
 #include "dsp/IDSPCore.h"
 #include "dsp/QuorinReverb.h"
 #include "dsp/ReverbContainer.h"
@@ -57,6 +58,7 @@ inline constexpr CoreKind kCores[] = {
     Kind<OV::DSP::QuorinReverb, 1>("QuorinReverb Hall"),
     Kind<OV::DSP::ReverbContainer>("ReverbContainer"),
     Kind<OV::DSP::CSL::G_EQ, true>("G_EQ"),
+    Kind<OV::DSP::CSL::G_BusComp>("G_BusComp"),
 };
 inline constexpr int32_t kCoreCount = static_cast<int32_t>(std::size(kCores));
 

@@ -93,7 +93,7 @@ TEST(EffectValueConversions, StepLabelsAndTexts)
     FormatBusCompStepText(BusCompStep::Ratio, 0.5f, buffer, sizeof buffer);
     EXPECT_STREQ(buffer, "4");
     FormatBusCompStepText(BusCompStep::Release, 0.1f, buffer, sizeof buffer);
-    EXPECT_STREQ(buffer, "100");
+    EXPECT_STREQ(buffer, "12.5");
     EXPECT_FLOAT_EQ(ParseBusCompStepText(BusCompStep::Attack, "30"), 0.8333333f);
     EXPECT_EQ(ParseBusCompStepText(BusCompStep::Attack, " 30"), -1.0f);
     EXPECT_EQ(ParseBusCompStepText(BusCompStep::Ratio, nullptr), -1.0f);
