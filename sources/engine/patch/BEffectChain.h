@@ -5,6 +5,8 @@
 // takes the bus's gain and pan to their targets at its end. An idle chain
 // costs a flag test, one with no effect switched on a look at its slots.
 
+#include "engine/units/BEffectBypassFade.h"
+
 #include <cstdint>
 
 class BEffectBase;
@@ -90,6 +92,7 @@ public:
     // Cleared by the first output stage, which starts at the targets.
     uint8_t outputStarted = 0;
     BEffectLoadMeter loadMeters[kSlotCount];
+    BEffectBypassFade bypassFades[kSlotCount];
 
 private:
     // Whether a slot holds an effect that is switched on: a chain without

@@ -9,6 +9,7 @@
 #include "engine/patch/BOutputEffectBlocks.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BOutputMeterBlock.h"
+#include "engine/units/BEffectBypassFade.h"
 #include "formats/serialization/BSerializable.h"
 
 #include <cstdint>
@@ -93,6 +94,7 @@ public:
         int32_t latency = 0;
         // Set while the output's effects run: input arrived or one still rings.
         uint8_t chainActive = 0;
+        BEffectBypassFade bypassFades[kEffectSlots];
         uint16_t storedVersion = kVersion;
     };
 

@@ -159,7 +159,7 @@ bool BEffectChain::HoldsEnabledEffect() const
         return false;
     for (int32_t s = 0; s < kSlotCount; ++s) {
         const BEffectBase* effect = GetEffect(s);
-        if (effect != nullptr && effect->disabled == 0)
+        if (effect != nullptr && bypassFades[s].Pending(*effect))
             return true;
     }
     return false;
@@ -210,7 +210,8 @@ void BEffectChain::RunSlots(const BChainRun& run, BChannelBuffer& buffer, BRende
         if (effect == nullptr)
             continue;
         BEffectLoadMeter& meter = loadMeters[s];
-        if (effect->disabled != 0) {
+        BEffectBypassFade& fade = bypassFades[s];
+        if (!fade.Runs(*effect)) {
             if (metering && meter.enabled != 0)
                 meter.RecordIdle();
             continue;
@@ -232,12 +233,19 @@ void BEffectChain::RunSlots(const BChainRun& run, BChannelBuffer& buffer, BRende
             }
             for (int32_t c = 0; c < std::max(channels, outputs); ++c)
                 effect->SetInputBuffer(rows[c], c);
-            effect->SetBlockSize(frames);
+            // A panner that changes the channel count has no dry twin to fade against.
+            const bool fading = fade.Fading() && outputs == channels;
+            const int32_t running = fading ? fade.FramesToRun(frames) : frames;
+            effect->SetBlockSize(running);
             effect->PassThrough();
             const bool sideChain = effect->IsSideChainEnabled();
             if (sideChain)
-                TakeSideChain(*effect, frames);
+                TakeSideChain(*effect, running);
+            if (fading)
+                fade.KeepDry(context, rows, channels, running);
             effect->ProcessBlock(context, true);
+            if (fading)
+                fade.Mix(context, rows, channels, running);
             // What the senders wrote belongs to this block alone.
             if (sideChain && effect->processBuffers.GetCount() > 0)
                 effect->processBuffers[0].validFrames = 0;
@@ -379,16 +387,25 @@ void BBank::ProcessOutputEffects(BRenderThreadArea& area, int32_t output, int32_
             std::fill(channels[c], channels[c] + frames, 0.0f);
     for (int32_t s = 0; s < BOutputConfiguration::kEffectSlots; ++s) {
         const BModuleSlot& sounding = partition.secondSlots[s].IsLive() ? partition.secondSlots[s] : partition.mainSlots[s];
-        if (!sounding.IsLive() || sounding.object->disabled != 0)
+        if (!sounding.IsLive())
             continue;
         auto* effect = static_cast<BEffectBase*>(sounding.object);
+        BEffectBypassFade& fade = partition.bypassFades[s];
+        if (!fade.Runs(*effect))
+            continue;
         effect->SetChannelCount(channelCount);
         for (int32_t c = 0; c < channelCount; ++c)
             effect->SetInputBuffer(channels[c], c);
-        effect->SetBlockSize(frames);
+        const bool fading = fade.Fading();
+        const int32_t running = fading ? fade.FramesToRun(frames) : frames;
+        effect->SetBlockSize(running);
         effect->PassThrough();
         effect->SetInputActive(received);
+        if (fading)
+            fade.KeepDry(area, channels, channelCount, running);
         effect->ProcessBlock(area, true);
+        if (fading)
+            fade.Mix(area, channels, channelCount, running);
         const int32_t kind = BEffectChain::KindOf(*effect);
         for (BFXDataCollector* c = collectors; c != nullptr; c = c->link)
             if (c->useCount > 0 && c->WantsBuffers() == 0 && c->HasKey(place, -1, -1, s, kind))

@@ -140,7 +140,9 @@ public:
     // Effects and filters write their wet signal here; the level stage takes it
     // to the chain's buffers.
     alignas(16) float scratch[kChannels][kFrames];
-    // Senders put here what they add to a send effect's bus input.
+    // Senders put here what they add to a send effect's bus input; a bus or
+    // output chain's slot keeps its input here while its effect fades in or
+    // out of bypass (no sender runs inside an effect's block).
     alignas(16) float sendChannels[kChannels][kFrames];
 
     // A source machine's pitch factors resampled to its own clock.

@@ -1,0 +1,35 @@
+#pragma once
+// A chain slot's switch between its effect and bypass. A hard switch would
+// step from the processed signal to the plain one in one frame: the slot
+// instead keeps running its effect for a short crossfade either way.
+
+#include <cstdint>
+
+class BEffectBase;
+class BRenderThreadArea;
+
+struct BEffectBypassFade {
+    static constexpr float kFadeSeconds = 0.01f;
+
+    // Whether the slot runs `effect` in this block: switched on, or still
+    // fading. Notes a switch since the last block and starts its fade; a
+    // new instance in the slot starts at its own setting without a fade.
+    bool Runs(const BEffectBase& effect);
+    // Whether the effect must run before any block has looked at it: a
+    // switch to bypass not yet seen still has its fade to run.
+    bool Pending(const BEffectBase& effect) const;
+    bool Fading() const { return remaining > 0; }
+    // Frames of a block of `frames` the effect runs: a fade into bypass ends
+    // the effect's work on the fade's last frame, so that where it stops, and
+    // so where it starts again, does not hang on the host's buffer length.
+    int32_t FramesToRun(int32_t frames) const { return Fading() && bypassed != 0 && remaining < frames ? remaining : frames; }
+    // Around the effect's block while fading: the input is kept, then the
+    // output is mixed from it and the effect's, frame by frame.
+    void KeepDry(BRenderThreadArea& area, float* const* rows, int32_t channels, int32_t frames) const;
+    void Mix(const BRenderThreadArea& area, float* const* rows, int32_t channels, int32_t frames);
+
+    const BEffectBase* effect = nullptr; // compared only, never followed
+    uint8_t bypassed = 0;
+    int32_t remaining = 0;
+    int32_t length = 1;
+};
