@@ -71,6 +71,11 @@ public:
     // Leaves the sample's users and forgets the sample.
     void DetachSample();
 
+    // The frames a sample-start modulation can move the start: `frames`, 0
+    // when negative, with `clampToSample` and a sample at most its length.
+    // Stored once, as the render reads it.
+    void SetSampleStartModRange(int32_t frames, bool clampToSample);
+
     // Clamps the sample start and end offset to `length` frames (-1: the
     // sample's frame count), keeping a window of at least 4 frames.
     void FitSampleRange(int64_t length);
