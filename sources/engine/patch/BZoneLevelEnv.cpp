@@ -104,38 +104,29 @@ void BZoneLevelEnv::Reset()
     envelopeByte = 255;
 }
 
-bool BZoneLevelEnv::StorePoints(const BZoneEnvPoint* source, int32_t count)
-{
-    const size_t bytes = sizeof(BZoneEnvPoint) * static_cast<size_t>(count);
-    if (count == pointCount && points != nullptr) {
-        std::memmove(points, source, bytes);
-        return true;
-    }
-    if (count == 0) {
-        FreePoints();
-        return true;
-    }
-    BPoolMem* pool = GetGlobalEnginePool();
-    auto* block = pool != nullptr ? static_cast<BZoneEnvPoint*>(pool->Allocate(bytes)) : nullptr;
-    // The old points stay: an envelope never loses its curve silently.
-    if (block == nullptr)
-        return false;
-    // Copied before the old block goes: the source may lie in it.
-    std::memcpy(block, source, bytes);
-    FreePoints();
-    points = block;
-    pool_ = pool;
-    pointCount = static_cast<int16_t>(count);
-    return true;
-}
-
 bool BZoneLevelEnv::SetPoints(const BZoneEnvPoint* source, int32_t count)
 {
     if (count < 0 || (count > 0 && source == nullptr))
         return false;
     count = std::min(count, kMaxPoints);
-    if (!StorePoints(source, count))
-        return false;
+    const size_t bytes = sizeof(BZoneEnvPoint) * static_cast<size_t>(count);
+    if (count == 0) {
+        FreePoints();
+    } else if (count == pointCount && points != nullptr) {
+        std::memmove(points, source, bytes);
+    } else {
+        BPoolMem* pool = GetGlobalEnginePool();
+        auto* block = pool != nullptr ? static_cast<BZoneEnvPoint*>(pool->Allocate(bytes)) : nullptr;
+        // The old points stay: an envelope never loses its curve silently.
+        if (block == nullptr)
+            return false;
+        // Copied before the old block goes: the source may lie in it.
+        std::memcpy(block, source, bytes);
+        FreePoints();
+        points = block;
+        pool_ = pool;
+        pointCount = static_cast<int16_t>(count);
+    }
     for (int32_t i = 1; i < count; ++i) {
         const int64_t earliest = int64_t{points[i - 1].position} + kMinPointGap;
         if (points[i].position < earliest)
@@ -216,8 +207,8 @@ void BZoneLevelEnv::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamCo
     SER::CheckRead(stream);
     KeptName readName;
     const int32_t readParameter = ReadTargetName(name, readName, context);
-    // Stored points are taken as they were saved.
-    if (!StorePoints(readPoints.data(), count)) throw std::bad_alloc();
+    // Stored points keep the store's spacing, as points set any other way.
+    if (!SetPoints(readPoints.data(), count)) throw std::bad_alloc();
 
     target = readTarget;
     loopStart = firstValue;

@@ -76,9 +76,6 @@ public:
 
 private:
     void FreePoints();
-    // The points become a verbatim copy of `count` points; false, with the old
-    // ones kept, when the pool has no room.
-    bool StorePoints(const BZoneEnvPoint* source, int32_t count);
 
     BPoolMem* pool_ = nullptr;
 };

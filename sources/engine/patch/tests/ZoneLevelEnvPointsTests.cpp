@@ -4,6 +4,7 @@
 
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/patch/BZoneLevelEnv.h"
+#include "gp/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,24 @@ TEST_F(ZoneLevelEnvPoints, PointsKeepThirtyTwoFramesApartAndTheFirst32000Count)
     ASSERT_EQ(envelope.pointCount, 32000);
     EXPECT_EQ(envelope.points[31999].position, 31999 * 40);
     EXPECT_EQ(envelope.points[31999].value, 31999.0f);
+
+    // A stored envelope's points go through the same store.
+    {
+        BZoneLevelEnv stored;
+        const std::vector<BZoneEnvPoint> three = At({0, 100, 200});
+        ASSERT_TRUE(stored.SetPoints(three.data(), 3));
+        stored.points[1].position = 10;
+        stored.points[2].position = 20;
+        stored.target = 0;
+        OV::GP::MemoryStream out;
+        ASSERT_TRUE(out.open(OV::GP::kModeUpdate, 256, 1.5f));
+        stored.Write(out, nullptr);
+        OV::GP::MemoryStream in;
+        ASSERT_TRUE(in.openConstBuffer(out.memory().data(), size_t(out.memory().position())));
+        BZoneLevelEnv back;
+        back.Read(in, BZoneLevelEnv::kVersion, nullptr);
+        EXPECT_EQ(Positions(back), (std::vector<int32_t>{0, 32, 64}));
+    }
 
     BZoneLevelEnv refused;
     EXPECT_FALSE(refused.SetPoints(many.data(), -1));
