@@ -115,6 +115,12 @@ public:
     // `table` takes the zone's place between two blocks (the loops reset
     // with it) and leaves holding the old slices.
     void ReplaceSlices(SliceTable& table);
+    // `table` becomes the zone's slice table between two blocks, the loops
+    // kept (at once with `direct`, which says the caller stopped the audio
+    // thread, or without an engine); it leaves holding the old table. Voices
+    // read the table while they play, so an edit builds its table aside and
+    // installs it here. A hung block leaves the zone's table as it was.
+    void InstallSlices(SliceTable& table, bool direct);
 
     // Border and fill (ARGB) of the zone in the mapping editor, by its state.
     struct MapColours {
