@@ -9,12 +9,15 @@
 
 class UsageGuard {
 public:
-    explicit UsageGuard(std::atomic<int32_t>& counter) : counter_(counter) { counter_.fetch_add(1, std::memory_order_acq_rel); }
+    explicit UsageGuard(std::atomic<int32_t>& counter) : counter_(counter)
+    {
+        counter_.fetch_add(1, std::memory_order_acq_rel);
+    }
     ~UsageGuard()
     {
         int32_t seen = counter_.load(std::memory_order_relaxed);
-        while (seen > 0 && !counter_.compare_exchange_weak(seen, seen - 1, std::memory_order_acq_rel))
-        {
+        // A failed exchange reloads `seen`; a count at 0 stays there.
+        while (seen > 0 && !counter_.compare_exchange_weak(seen, seen - 1, std::memory_order_acq_rel)) {
         }
     }
     UsageGuard(const UsageGuard&) = delete;
