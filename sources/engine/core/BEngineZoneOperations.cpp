@@ -38,6 +38,16 @@ int32_t BEngineZoneOperations::SetZoneSampleStartModRange(int32_t programIndex, 
     return zoneEditor_->SetZoneSampleStartModRange(programIndex, zoneIndex, frames, noReload, clampToLength);
 }
 
+bool BEngineZoneOperations::CopyZoneEnvelope(int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex)
+{
+    return zoneEditor_->CopyZoneEnvelope(programIndex, zoneIndex, envelopeIndex);
+}
+
+const BZoneEnvelopeClipboard& BEngineZoneOperations::GetZoneEnvelopeClipboard() const
+{
+    return zoneEditor_->GetZoneEnvelopeClipboard();
+}
+
 int32_t BEngineZoneOperations::SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, int32_t mode)
 {
     return zoneEditor_->SetZoneGridMode(programIndex, zoneIndex, mode);

@@ -11,6 +11,7 @@
 
 class BPath;
 class BZoneEditor;
+class BZoneEnvelopeClipboard;
 
 class BEngineZoneOperations {
 public:
@@ -25,6 +26,10 @@ public:
     int32_t SetZoneSampleEnd(int32_t programIndex, int32_t zoneIndex, int32_t endOffset, bool noReload, bool snap);
     int32_t SetZoneSampleStartModRange(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool noReload,
                                        bool clampToLength);
+
+    // --- Zone envelopes.
+    bool CopyZoneEnvelope(int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex);
+    const BZoneEnvelopeClipboard& GetZoneEnvelopeClipboard() const;
 
     // --- Slices. -1 refuses, 0 otherwise.
     int32_t SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, int32_t mode);

@@ -356,6 +356,15 @@ int32_t BZoneEditor::SetZoneSampleEnd(int32_t programIndex, int32_t zoneIndex, i
     return 0;
 }
 
+bool BZoneEditor::CopyZoneEnvelope(int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex)
+{
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
+    BProgram* program = context_.operations.GetProgram(programIndex);
+    BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    const BZoneLevelEnv* envelope = zone != nullptr ? zone->GetLevelEnvelope(envelopeIndex) : nullptr;
+    return envelope != nullptr && envelopeClipboard_.Copy(*envelope, programIndex, zoneIndex, envelopeIndex);
+}
+
 int32_t BZoneEditor::SetZoneSampleStartModRange(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool noReload,
                                             bool clampToLength)
 {
@@ -364,10 +373,7 @@ int32_t BZoneEditor::SetZoneSampleStartModRange(int32_t programIndex, int32_t zo
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     if (zone == nullptr || !zone->HasSample())
         return -1;
-    int64_t range = std::max(frames, 0);
-    if (clampToLength)
-        range = std::min(range, SampleLength(*zone));
-    const auto store = [&] { WriteLive(zone->sampleStartModRange, range); };
+    const auto store = [&] { zone->SetSampleStartModRange(frames, clampToLength); };
     if (!IsZoneSampleStreamed(*zone))
         store();
     else if (!noReload)

@@ -8,6 +8,7 @@
 
 #include "engine/core/BEngineTypes.h"
 #include "engine/editing/BEditContext.h"
+#include "engine/editing/BZoneEnvelopeClipboard.h"
 
 #include <atomic>
 #include <cstdint>
@@ -75,12 +76,19 @@ public:
     int32_t ReapplyDFDSettings(const BPath& samplePath, int32_t programIndex);
     bool ExchangeZoneSample(int32_t programIndex, int32_t zoneIndex, const BPath& samplePath);
 
+    // Zone envelopes. The copy takes envelope `envelopeIndex` (0..15) of the
+    // zone whole into the clipboard; false without such a zone or envelope,
+    // or when the pool has no room (the clipboard is then unchanged).
+    bool CopyZoneEnvelope(int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex);
+    const BZoneEnvelopeClipboard& GetZoneEnvelopeClipboard() const { return envelopeClipboard_; }
+
     // The zone the sample view shows, (-1, -1) for none; any thread.
     void SetSampleViewZone(int32_t programIndex, int32_t zoneIndex);
     void GetSampleViewZone(int32_t& programIndex, int32_t& zoneIndex) const;
 
 private:
     BEditContext context_;
+    BZoneEnvelopeClipboard envelopeClipboard_;
     std::atomic<int32_t> sampleViewProgram_{-1};
     std::atomic<int32_t> sampleViewZone_{-1};
 };

@@ -1,10 +1,12 @@
 // The zone's slice grid, its tempo and time signature, and the sample
-// editor's markers. None of these suspend the instrument: a rebuilt slice
-// table reaches the audio thread whole, between two blocks.
+// editor's markers. None of these suspend the instrument: voices read the
+// slice table as they play, so every edit builds a new table and it reaches
+// the audio thread whole, between two blocks.
 
 #include "engine/editing/BZoneEditor.h"
 
 #include "engine/editing/ZoneRef.h"
+#include "engine/processing/BProcessingLocks.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
@@ -81,17 +83,22 @@ void BZoneEditor::ComputeZoneFixedGrid(BZone& zone)
         const double step = std::max<double>(BEngineTypes::kMinSliceGap, beats * 60.0 / tempo * rate);
         const int64_t end = WindowEnd(zone);
         const int64_t start = std::clamp<int64_t>(zone.sampleStart, 0, end);
-        for (double pos = double(start); pos < double(end); pos += step)
-            table.push_back({static_cast<int32_t>(std::llround(pos)), 0.0f, BEngineTypes::kSliceFromGrid});
+        // The exact position is the frame itself: the beat machine times its
+        // slices by it.
+        for (double pos = double(start); pos < double(end); pos += step) {
+            const auto frame = static_cast<int32_t>(std::llround(pos));
+            table.push_back({frame, static_cast<float>(frame), BEngineTypes::kSliceFromGrid});
+        }
     }
     MergeMuted(table, muted);
-    zone.slices = std::move(table);
+    zone.InstallSlices(table, false);
 }
 
 int32_t BZoneEditor::SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, int32_t mode)
 {
     if (mode < 0 || mode > 2)
         return -1;
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
     ZoneRef ref = FindSampledZone(context_.operations, programIndex, zoneIndex);
     if (ref.zone == nullptr)
         return -1;
@@ -113,7 +120,7 @@ int32_t BZoneEditor::SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, in
         // Transient detection is not built: the table stays, muted slices kept.
         Slices table = zone.slices;
         MergeMuted(table, KeepMuted(zone));
-        zone.slices = std::move(table);
+        zone.InstallSlices(table, false);
     }
     zone.RebuildSlices(false);
     ++ref.program->changeCounter;
@@ -123,6 +130,7 @@ int32_t BZoneEditor::SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, in
 
 int32_t BZoneEditor::SetZoneFixedGridUnit(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator)
 {
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
     ZoneRef ref = FindSampledZone(context_.operations, programIndex, zoneIndex);
     if (ref.zone == nullptr || ref.zone->gridMode != BZone::kGridFixed)
         return -1;
@@ -141,6 +149,7 @@ int32_t BZoneEditor::SetZoneFixedGridUnit(int32_t programIndex, int32_t zoneInde
 
 int32_t BZoneEditor::SetZoneTimeSignature(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator)
 {
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
     ZoneRef ref = FindSampledZone(context_.operations, programIndex, zoneIndex);
     if (ref.zone == nullptr || ref.zone->gridMode == BZone::kGridNone)
         return -1;
@@ -160,6 +169,7 @@ int32_t BZoneEditor::SetZoneTimeSignature(int32_t programIndex, int32_t zoneInde
 
 int32_t BZoneEditor::SetZoneTempo(int32_t programIndex, int32_t zoneIndex, float tempo)
 {
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
     ZoneRef ref = FindSampledZone(context_.operations, programIndex, zoneIndex);
     if (ref.zone == nullptr || ref.zone->gridMode == BZone::kGridNone)
         return -1;
@@ -204,10 +214,12 @@ int32_t BZoneEditor::GetZoneTempo(int32_t programIndex, int32_t zoneIndex, float
 
 void BZoneEditor::MoveSlice(int32_t programIndex, int32_t zoneIndex, int32_t slice, int32_t position, bool keepOrder)
 {
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
     ZoneRef ref = FindSampledZone(context_.operations, programIndex, zoneIndex);
     if (ref.zone == nullptr)
         return;
-    Slices& table = ref.zone->slices;
+    // Voices read the zone's table: the move is made on a copy.
+    Slices table = ref.zone->slices;
     const int32_t count = static_cast<int32_t>(table.size());
     if (slice < 0 || slice >= count)
         return;
@@ -241,20 +253,22 @@ void BZoneEditor::MoveSlice(int32_t programIndex, int32_t zoneIndex, int32_t sli
             return;
         table[slice].position = static_cast<int32_t>(std::clamp<int64_t>(position, lowest, highest));
     }
-    if (!keepOrder) {
+    if (!keepOrder)
         SortSlices(table);
+    ref.zone->InstallSlices(table, false);
+    if (!keepOrder)
         ref.zone->RebuildSlices(false);
-    }
     // One step for a whole drag of the slice.
     context_.operations.RecordUndoStep(programIndex, BEngineTypes::kUndoSlices, zoneIndex, slice);
 }
 
 void BZoneEditor::SelectSlices(int32_t programIndex, int32_t zoneIndex, int32_t slice, int32_t kind)
 {
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
     ZoneRef ref = FindSampledZone(context_.operations, programIndex, zoneIndex);
     if (ref.zone == nullptr)
         return;
-    Slices& table = ref.zone->slices;
+    Slices table = ref.zone->slices;
     const int32_t count = static_cast<int32_t>(table.size());
     if (slice < 0 || slice >= count)
         return;
@@ -285,14 +299,18 @@ void BZoneEditor::SelectSlices(int32_t programIndex, int32_t zoneIndex, int32_t 
                 table[i].flags &= ~uint32_t{BEngineTypes::kSliceSelected};
         }
     }
+    ref.zone->InstallSlices(table, false);
 }
 
 void BZoneEditor::ToggleSliceMute(int32_t programIndex, int32_t zoneIndex, int32_t slice)
 {
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
     ZoneRef ref = FindSampledZone(context_.operations, programIndex, zoneIndex);
     if (ref.zone == nullptr || slice < 0 || slice >= static_cast<int32_t>(ref.zone->slices.size()))
         return;
-    ref.zone->slices[slice].flags ^= BEngineTypes::kSliceMuted;
+    Slices table = ref.zone->slices;
+    table[slice].flags ^= BEngineTypes::kSliceMuted;
+    ref.zone->InstallSlices(table, false);
     context_.operations.RecordUndoStep(programIndex, BEngineTypes::kUndoZonesModified, zoneIndex, 0);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/patch/BSampleEditHistory.h"
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/ZonePositions.h"
+#include "engine/sync/LiveValue.h"
 
 #include <algorithm>
 
@@ -97,4 +98,12 @@ void BZone::ShiftPositions(int32_t position, int32_t delta, int64_t length)
     sampleStart = int32_t(start);
     // At least the window of 4 frames, inside the sample as it now is.
     FitSampleRange(std::max<int64_t>(length + b, 0));
+}
+
+void BZone::SetSampleStartModRange(int32_t frames, bool clampToSample)
+{
+    int64_t range = std::max(frames, 0);
+    if (clampToSample && sample != nullptr)
+        range = std::min<int64_t>(range, sample->info.frameCount);
+    WriteLive(sampleStartModRange, range);
 }

@@ -71,6 +71,11 @@ public:
     // Leaves the sample's users and forgets the sample.
     void DetachSample();
 
+    // The frames a sample-start modulation can move the start: `frames`, 0
+    // when negative, with `clampToSample` and a sample at most its length.
+    // Stored once, as the render reads it.
+    void SetSampleStartModRange(int32_t frames, bool clampToSample);
+
     // Clamps the sample start and end offset to `length` frames (-1: the
     // sample's frame count), keeping a window of at least 4 frames.
     void FitSampleRange(int64_t length);
@@ -110,6 +115,12 @@ public:
     // `table` takes the zone's place between two blocks (the loops reset
     // with it) and leaves holding the old slices.
     void ReplaceSlices(SliceTable& table);
+    // `table` becomes the zone's slice table between two blocks, the loops
+    // kept (at once with `direct`, which says the caller stopped the audio
+    // thread, or without an engine); it leaves holding the old table. Voices
+    // read the table while they play, so an edit builds its table aside and
+    // installs it here. A hung block leaves the zone's table as it was.
+    void InstallSlices(SliceTable& table, bool direct);
 
     // Border and fill (ARGB) of the zone in the mapping editor, by its state.
     struct MapColours {

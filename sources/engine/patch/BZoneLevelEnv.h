@@ -21,6 +21,8 @@ public:
     static constexpr uint16_t kChunkId = 45;
     static constexpr uint16_t kVersion = 1;
     static constexpr int32_t kMaxPoints = 32000;
+    // The closest two points may come.
+    static constexpr int32_t kMinPointGap = 32;
 
     BZoneLevelEnv();
     BZoneLevelEnv(const BZoneLevelEnv&) = delete;
@@ -28,6 +30,8 @@ public:
     // pool has no room the copy has no points. Safe on itself.
     BZoneLevelEnv& operator=(const BZoneLevelEnv& other);
     ~BZoneLevelEnv() override;
+    // Everything, points and pool included, changes places; allocates nothing.
+    void Swap(BZoneLevelEnv& other) noexcept;
 
     uint16_t GetChunkId() const override { return kChunkId; }
     uint16_t GetVersion() const override { return kVersion; }
@@ -40,10 +44,18 @@ public:
 
     // The zone's reset: no points, no target, no release point.
     void Reset();
-    // Replaces the points with a copy of `count` points (0 clears them). False,
-    // with the old points kept, for a count outside 0..32000 or when the pool
-    // has no room.
+    // Replaces the points with the first 32000 of `count` (0 clears them),
+    // each at least 32 frames after the one before it (closer ones are moved
+    // on). An unchanged count reuses the block. Caller holds the slot's
+    // processing lock. False, with the old points kept, for a negative count
+    // or when the pool has no room for a new block.
     bool SetPoints(const BZoneEnvPoint* source, int32_t count);
+    // The level at sample position `position`: 0 without points or before the
+    // first one, the last level from the last point on, else along the
+    // segment's curve. `cache` (two floats, {k, e^k}; e^k negative: empty)
+    // keeps the segment's exponential between calls of one caller. Writes
+    // only the cache; safe on the audio thread.
+    float GetValue(double position, float* cache = nullptr) const;
 
     bool HasTarget() const { return target >= 0; }
 

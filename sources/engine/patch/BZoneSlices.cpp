@@ -30,6 +30,23 @@ double Seconds(int64_t frames, int32_t rate)
     return double(static_cast<float>(double(frames) / rate * 1000.0)) * 0.001;
 }
 
+// Runs `takeOver` between two blocks on the audio thread, or at once with
+// `direct` or without an engine. A hung block never takes the task: nothing
+// changes then.
+template <class TakeOver>
+void BetweenBlocks(BModelServices* services, bool direct, TakeOver& takeOver)
+{
+    if (direct || services == nullptr) {
+        takeOver();
+        return;
+    }
+    BAudioTaskQueue::Task exchange(takeOver);
+    try {
+        services->GetAudioTaskQueue().RunSync(exchange);
+    } catch (const std::exception&) {
+    }
+}
+
 } // namespace zone_slices
 
 void BZone::RebuildSlices(bool direct)
@@ -69,17 +86,14 @@ void BZone::RebuildSlices(bool direct)
         }
         slices.Swap(rebuilt);
     };
-    if (direct || services_ == nullptr) {
-        takeOver();
-        return;
-    }
-    BAudioTaskQueue::Task exchange(takeOver);
-    try {
-        services_->GetAudioTaskQueue().RunSync(exchange);
-    } catch (const std::exception&) {
-        // A hung block never took the task: the zone keeps the table and loops it had.
-    }
+    zone_slices::BetweenBlocks(services_, direct, takeOver);
     // `rebuilt` now holds the old table and frees it here, off the audio thread.
+}
+
+void BZone::InstallSlices(SliceTable& table, bool direct)
+{
+    auto takeOver = [this, &table] { slices.Swap(table); };
+    zone_slices::BetweenBlocks(services_, direct, takeOver);
 }
 
 float BZone::GetNaturalTempo() const

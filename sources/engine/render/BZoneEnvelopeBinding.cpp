@@ -95,8 +95,14 @@ bool BVoiceRenderer::BindZoneEnvelope(BRenderThreadArea& area, BVoice& voice, bo
     const int64_t length = voice.sample != nullptr ? voice.sample->info.frameCount : 0;
     module->SetReverseOffset(voice.direction < 0 ? static_cast<int32_t>(std::clamp<int64_t>(length, 0, INT32_MAX)) : 0);
     module->envelope = data;
-    if (first)
+    if (first) {
         module->SetPosition(voice.position);
+        // Released in the buffer it started in: the release reached the
+        // module before it had its envelope, so the jump to the release
+        // point is made now.
+        if (voice.released)
+            module->NoteOff(0);
+    }
 
     module->rateBuffer = nullptr;
     module->playRate = 1.0f;

@@ -1,14 +1,17 @@
 #include "../../parameters/tests/ParameterAccessTestSupport.h"
 
+#include "engine/editing/BZoneEnvelopeClipboard.h"
 #include "engine/patch/BKeyZoneTable.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/patch/BZoneLevelEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -270,6 +273,59 @@ TEST_F(ZoneEditTest, StartModulationRange)
     }
     Set(BEngine::kZoneStartModRange, 5000);
     EXPECT_EQ(zone_->sampleStartModRange, 1000);
+}
+
+// The envelope clipboard takes a zone envelope whole with where it came
+// from; a failed copy leaves what the clipboard held.
+TEST_F(ZoneEditTest, CopyZoneEnvelopeFillsTheClipboard)
+{
+    const BZoneEnvPoint points[3] = {{0, 0.25f, 0.1f}, {500, 1.0f, 0.0f}, {900, 0.5f, -0.2f}};
+    BZoneLevelEnv& source = *zone_->GetLevelEnvelope(4);
+    ASSERT_TRUE(source.SetPoints(points, 3));
+    source.target = 2;
+    source.releasePoint = 1;
+
+    const BZoneEnvelopeClipboard& clipboard = engine_->GetZoneEnvelopeClipboard();
+    EXPECT_EQ(clipboard.GetProgramIndex(), -1);
+    ASSERT_TRUE(engine_->CopyZoneEnvelope(kProgram, 0, 4));
+    EXPECT_EQ(clipboard.GetProgramIndex(), kProgram);
+    EXPECT_EQ(clipboard.GetZoneIndex(), 0);
+    EXPECT_EQ(clipboard.GetEnvelopeIndex(), 4);
+    const BZoneLevelEnv& held = clipboard.GetEnvelope();
+    ASSERT_EQ(held.pointCount, 3);
+    EXPECT_NE(held.points, source.points);
+    EXPECT_EQ(held.points[2].position, 900);
+    EXPECT_EQ(held.points[2].curve, -0.2f);
+    EXPECT_EQ(held.target, 2);
+    EXPECT_EQ(held.releasePoint, 1);
+
+    struct Refused {
+        const char* what;
+        int32_t program, zone, envelope;
+    } refused[] = {{"no such envelope", kProgram, 0, 16}, {"negative envelope", kProgram, 0, -1},
+                   {"no such zone", kProgram, 3, 0}, {"no such program", 77, 0, 0}};
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.what);
+        EXPECT_FALSE(engine_->CopyZoneEnvelope(r.program, r.zone, r.envelope));
+        EXPECT_EQ(clipboard.GetEnvelopeIndex(), 4);
+        EXPECT_EQ(clipboard.GetEnvelope().pointCount, 3);
+    }
+
+    BPoolMem* pool = GetGlobalEnginePool();
+    pool->SetFixed(true);
+    std::vector<void*> filler;
+    for (size_t size = 64 * 1024; size >= 16; size /= 2)
+        while (void* taken = pool->Allocate(size))
+            filler.push_back(taken);
+    ASSERT_TRUE(zone_->GetLevelEnvelope(7)->SetPoints(points, 0));
+    EXPECT_FALSE(engine_->CopyZoneEnvelope(kProgram, 0, 4));
+    // An envelope without points needs no room.
+    EXPECT_TRUE(engine_->CopyZoneEnvelope(kProgram, 0, 7));
+    EXPECT_EQ(clipboard.GetEnvelopeIndex(), 7);
+    EXPECT_EQ(clipboard.GetEnvelope().pointCount, 0);
+    for (void* taken : filler)
+        pool->Free(taken);
+    pool->SetFixed(false);
 }
 
 } // namespace

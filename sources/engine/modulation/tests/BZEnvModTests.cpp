@@ -101,8 +101,10 @@ TEST_F(ZoneEnvelope, EveryPositionFallsInOneSegment)
     EXPECT_TRUE(envelope.IsInSegment(0, -1000));
     EXPECT_FALSE(envelope.IsInSegment(1, 99));
 
-    // A point whose successor lies before it covers the span between them.
-    SetPoints({{100, 0.0f, 0.0f}, {400, 1.0f, 0.0f}, {200, 0.5f, 0.0f}});
+    // A point whose successor lies before it (written past the point
+    // store, which keeps them in order) covers the span between them.
+    SetPoints({{100, 0.0f, 0.0f}, {400, 1.0f, 0.0f}, {500, 0.5f, 0.0f}});
+    data.points[2].position = 200;
     EXPECT_TRUE(envelope.IsInSegment(1, 250));
     EXPECT_FALSE(envelope.IsInSegment(1, 450));
     envelope.segment = 1;

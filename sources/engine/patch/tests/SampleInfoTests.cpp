@@ -131,11 +131,7 @@ TEST_F(ZoneLevelEnv, PointsAreBoundedAndPooled)
 
         EXPECT_FALSE(env.SetPoints(points, -1));
         EXPECT_FALSE(env.SetPoints(nullptr, 2));
-        std::vector<BZoneEnvPoint> many(BZoneLevelEnv::kMaxPoints + 1);
-        EXPECT_FALSE(env.SetPoints(many.data(), BZoneLevelEnv::kMaxPoints + 1));
         EXPECT_EQ(env.pointCount, 3); // kept
-        EXPECT_TRUE(env.SetPoints(many.data(), BZoneLevelEnv::kMaxPoints));
-        EXPECT_EQ(env.pointCount, BZoneLevelEnv::kMaxPoints);
 
         env.Reset();
         EXPECT_EQ(env.points, nullptr);

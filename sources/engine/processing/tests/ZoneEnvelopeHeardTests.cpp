@@ -236,4 +236,82 @@ TEST_F(ZoneEnvelopeHeard, APitchEnvelopeChangesThePitchWhereThePlayPositionReach
     }
 }
 
+// Curved segments as a musician hears them: the held note's level, in dB at
+// frames along the play position, is where the envelope's own level says, and
+// the curves bend it well away from straight lines. A note released in the
+// buffer it started in drops to the release point's level.
+TEST_F(ZoneEnvelopeHeard, ACurvedVolumeEnvelopeIsHeardAtTheLevelItsPointsGive)
+{
+    constexpr int32_t kLength = 60000;
+    constexpr int32_t kFrames = 22000;
+    const BZoneEnvPoint curved[] = {
+        {0, 1.0f, 0.0f}, {3000, 1.0f, 0.15f}, {11000, 0.1f, -0.12f}, {19000, 0.6f, 0.0f}, {30000, 0.6f, 0.0f}};
+    // A flat envelope that falls to a tenth from its release point on.
+    const BZoneEnvPoint released[] = {{0, 1.0f, 0.0f}, {20000, 1.0f, 0.0f}, {20032, 0.1f, 0.0f}, {40000, 0.1f, 0.0f}};
+    for (const float rate : {44100.0f, 48000.0f}) {
+        for (const int32_t hostFrames : {1, 17, 33, 100, 441}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, buffers of " << hostFrames);
+            const double speed = 44100.0 / rate;
+            ASSERT_NO_FATAL_FAILURE(MakeRack(rate));
+            BZone* zone = AddZone(sample_signals::Constant(kLength, kLevel));
+            ASSERT_NE(zone, nullptr);
+            BZoneLevelEnv& envelope = zone->levelEnvelopes[0];
+            ASSERT_TRUE(envelope.SetPoints(curved, 5));
+            envelope.target = 0;
+            ASSERT_NO_FATAL_FAILURE(UseZoneEnvelope(kVolume, 1.0f));
+
+            const Signal out = Play({{0, 0x90, 60, 100}}, kFrames, hostFrames);
+            // One envelope value per 32-frame tick, glided into over the tick.
+            const auto expected = [&](int32_t f) {
+                const int32_t k = f / 32;
+                const double previous = envelope.GetValue(speed * 32.0 * std::max(k - 1, 0));
+                const double current = envelope.GetValue(speed * 32.0 * k);
+                return kLevel * (previous + (current - previous) * (f % 32) / 32.0);
+            };
+            for (const int32_t f : {1500, 5000, 7000, 9000, 10500, 13000, 16000, 21000}) {
+                SCOPED_TRACE(f);
+                const double heardDb = 20.0 * std::log10(std::fabs(double(out[0][size_t(f)])));
+                // The render bends curves with a fast exponential, within half a percent.
+                EXPECT_NEAR(heardDb, 20.0 * std::log10(expected(f)), 0.05);
+                EXPECT_NEAR(out[1][size_t(f)], out[0][size_t(f)], 1e-7);
+            }
+            // The bend is heard: several dB off the straight line at 7000 frames.
+            const double place = speed * 7000.0;
+            const double straight = 1.0 - 0.9 * (place - 3000.0) / 8000.0;
+            EXPECT_GT(20.0 * std::log10(straight) - 20.0 * std::log10(out[0][7000] / kLevel), 3.0);
+            TearDown();
+            SetUp();
+
+            // On and off in one buffer (in two for single frames): before
+            // its first render the voice has its release. A long
+            // release keeps the note sounding, and the same note without the
+            // release point is the reference the release level is read against.
+            Signal heard[2];
+            for (const bool withReleasePoint : {false, true}) {
+                ASSERT_NO_FATAL_FAILURE(MakeRack(rate));
+                BZone* releasing = AddZone(sample_signals::Constant(kLength, kLevel));
+                ASSERT_NE(releasing, nullptr);
+                BZoneLevelEnv& data = releasing->levelEnvelopes[0];
+                ASSERT_TRUE(data.SetPoints(released, 4));
+                data.target = 0;
+                data.releasePoint = withReleasePoint ? 2 : -1;
+                ASSERT_NO_FATAL_FAILURE(UseZoneEnvelope(kVolume, 1.0f));
+                ASSERT_NO_FATAL_FAILURE(UseEnvelope(0, kVolume, 1.0f));
+                Group().internalModulators.Get(0)->env.ahdsr.values[BParEnv_AHDSR::Release] = 5000.0f;
+                Group().RebuildModulation(true, true, false, true);
+                heard[withReleasePoint ? 1 : 0] = Play({{3, 0x90, 60, 100}, {12, 0x80, 60, 0}}, 4000, hostFrames);
+                TearDown();
+                SetUp();
+            }
+            // The release point is taken within the control tick the release
+            // falls in; from the next tick on the note sounds a tenth as loud.
+            for (const size_t f : {size_t(200), size_t(1000), size_t(3900)}) {
+                SCOPED_TRACE(f);
+                EXPECT_GT(std::fabs(heard[0][0][f]), 0.01f);
+                EXPECT_NEAR(20.0 * std::log10(std::fabs(heard[1][0][f] / heard[0][0][f])), -20.0, 0.01);
+            }
+        }
+    }
+}
+
 } // namespace zone_envelope_heard_test

@@ -1,7 +1,8 @@
 // Binding zone envelopes to their zones and rendering them, on the audio
 // thread and on processing threads, must never reach the heap: voices forward
 // and backwards, with a pitch modulator giving the speed and a zone without
-// envelope data beside one with it.
+// envelope data beside one with it, notes released in the block they start
+// in, and the envelope's level read with a caller's cache.
 
 #include "AllocationCounter.h"
 #include "EngineTestSupport.h"
@@ -50,6 +51,7 @@ TEST_F(ZoneEnvelopeRealTime, BindingAndRenderingZoneEnvelopesNeedNoHeap)
                 ASSERT_TRUE(withData->levelEnvelopes[e].SetPoints(points, 4));
                 withData->levelEnvelopes[e].target = int16_t(e);
             }
+            withData->levelEnvelopes[0].releasePoint = 2;
             // A pitch envelope first, then zone envelopes on volume and pitch.
             BParInternalMod* pitch = group.internalModulators.ResetSlot(0);
             ASSERT_NE(pitch, nullptr);
@@ -74,6 +76,8 @@ TEST_F(ZoneEnvelopeRealTime, BindingAndRenderingZoneEnvelopesNeedNoHeap)
 
             std::vector<float> left(441), right(441);
             float* outputs[128] = {left.data(), right.data()};
+            float curveCache[2] = {0.0f, -1.0f};
+            float envelopeLevel = 0.0f;
             {
                 testing_support::AllocationScope scope;
                 for (int32_t buffer = 0; buffer < 48; ++buffer) {
@@ -82,11 +86,20 @@ TEST_F(ZoneEnvelopeRealTime, BindingAndRenderingZoneEnvelopesNeedNoHeap)
                             engine->QueueMidiEvent(0x90, key + buffer / 6, 100, 0, (buffer * 37 % 400) * 1024);
                     if (buffer % 6 == 4)
                         engine->QueueMidiEvent(0x80, 48 + buffer / 6, 64, 0, 100 * 1024);
+                    // Released in the block it starts in: the release point is
+                    // taken at the first render.
+                    if (buffer % 6 == 2) {
+                        engine->QueueMidiEvent(0x90, 30 + buffer / 6, 100, 0, 10 * 1024);
+                        engine->QueueMidiEvent(0x80, 30 + buffer / 6, 64, 0, 200 * 1024);
+                    }
                     engine->ProcessBlock(outputs, 441);
+                    // The level read on the audio thread with a caller's cache.
+                    envelopeLevel += withData->levelEnvelopes[0].GetValue(buffer * 900.0, curveCache);
                 }
                 EXPECT_EQ(scope.count(), 0u);
             }
             EXPECT_GT(rendered_output::ActiveVoices(*engine), 0);
+            EXPECT_GT(envelopeLevel, 0.0f);
             for (int32_t e = 0; e < 2; ++e)
                 withData->levelEnvelopes[e].Reset();
             engine_test::ReleaseZoneSamples(program);

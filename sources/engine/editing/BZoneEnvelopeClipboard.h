@@ -1,0 +1,26 @@
+#pragma once
+// The engine's envelope clipboard: one zone envelope and where it was copied
+// from. Lives on the editing thread; the audio thread never sees it.
+
+#include "engine/patch/BZoneLevelEnv.h"
+
+#include <cstdint>
+
+class BZoneEnvelopeClipboard {
+public:
+    // Takes a copy of `source` (points from the engine pool) and its place.
+    // False, with the clipboard as it was, when the pool has no room.
+    bool Copy(const BZoneLevelEnv& source, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex);
+
+    const BZoneLevelEnv& GetEnvelope() const { return envelope_; }
+    // -1 each until something was copied.
+    int32_t GetProgramIndex() const { return programIndex_; }
+    int32_t GetZoneIndex() const { return zoneIndex_; }
+    int32_t GetEnvelopeIndex() const { return envelopeIndex_; }
+
+private:
+    BZoneLevelEnv envelope_;
+    int32_t programIndex_ = -1;
+    int32_t zoneIndex_ = -1;
+    int32_t envelopeIndex_ = -1;
+};
