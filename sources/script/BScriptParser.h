@@ -431,6 +431,9 @@ public:
     static bool IsEngineBuiltin(int32_t kind);
     // `result` takes the built-in's value.
     void ExecuteEngineBuiltin(MPrsStatement* statement, int32_t& result);
+    // The mf_ built-ins, load_midi_file and save_midi_file, with the
+    // statement's evaluated arguments.
+    void ExecuteMidiFileBuiltin(int32_t kind, const int32_t* arguments, const char* text, int32_t& result);
     // The expression forms: get_keyrange_min_note, get_keyrange_max_note,
     // get_voice_limit, pgs_get_key_val; pgs_key_exists and pgs_str_key_exists;
     // get_key_name, get_keyrange_name and pgs_get_str_key_val.

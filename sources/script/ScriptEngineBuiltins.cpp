@@ -21,6 +21,39 @@ constexpr size_t kPgsNameChars = 63;
 constexpr int32_t kMinUiWidth = 633;
 constexpr int32_t kMaxUiWidth = 1000;
 constexpr int32_t kVoiceLimitCode = 503;
+constexpr int32_t kMidiObjectSizeCode = 512;
+constexpr int32_t kLoadMidiFileCode = 658;
+constexpr int32_t kSaveMidiFileCode = 659;
+// The load of load_midi_file (mf_insert_file has others).
+constexpr int32_t kLoadWholeFile = 4;
+
+// MIDI file event fields as mf_get_event_par numbers them.
+constexpr int32_t kFieldChannel = 11;
+constexpr int32_t kFieldCommand = 12;
+constexpr int32_t kFieldByteOne = 13;
+constexpr int32_t kFieldByteTwo = 14;
+constexpr int32_t kFieldPosition = 21;
+constexpr int32_t kFieldTrack = 22;
+constexpr int32_t kFieldLength = 24;
+constexpr int32_t kFieldId = 25;
+constexpr int32_t kFieldMark = 26;
+constexpr int32_t kCursorEvent = 0;
+
+// The field a cursor reader or writer names; -1 for other kinds.
+int32_t CursorField(int32_t kind)
+{
+    switch (kind) {
+    case kMfGetChannel: case kMfSetChannel: return kFieldChannel;
+    case kMfGetCommand: case kMfSetCommand: return kFieldCommand;
+    case kMfGetByteOne: case kMfSetByteOne: return kFieldByteOne;
+    case kMfGetByteTwo: case kMfSetByteTwo: return kFieldByteTwo;
+    case kMfGetPos: case kMfSetPos: return kFieldPosition;
+    case kMfGetTrackIdx: return kFieldTrack;
+    case kMfGetId: return kFieldId;
+    case kMfGetNoteLength: case kMfGetLength: case kMfSetNoteLength: return kFieldLength;
+    default: return -1;
+    }
+}
 
 // The checks read every argument unsigned: a negative one fails them too.
 bool Above(int32_t value, uint32_t limit)
@@ -46,6 +79,13 @@ bool BScriptParser::IsEngineBuiltin(int32_t kind)
     case kPgsSetKeyVal: case kPgsSetStrKeyVal:
     case kSetUiWidthPx: case kSetSnapshotType: case kSetVoiceLimit:
     case kGetGroupPar: case kGetPurgeState: case kIsZoneEmpty:
+    case kMfGetNumTracks: case kMfGetNext: case kMfGetPrev: case kMfGetNextAt: case kMfGetPrevAt:
+    case kMfGetFirst: case kMfGetLast: case kMfGetChannel: case kMfGetCommand: case kMfGetByteOne:
+    case kMfGetByteTwo: case kMfGetEventPar: case kMfGetId: case kMfGetNoteLength: case kMfGetPos:
+    case kMfGetTrackIdx: case kMfGetLength: case kMfSetChannel: case kMfSetCommand: case kMfSetByteOne:
+    case kMfSetByteTwo: case kMfSetEventPar: case kMfSetNoteLength: case kMfSetMark: case kMfGetMark:
+    case kMfReset: case kMfSetPos: case kMfSetLength: case kMfRemoveEvent: case kMfInsertEvent:
+    case kMfSetBufferSize: case kMfGetBufferSize: case kLoadMidiFile: case kSaveMidiFile:
         return true;
     default:
         return false;
@@ -55,8 +95,8 @@ bool BScriptParser::IsEngineBuiltin(int32_t kind)
 void BScriptParser::ExecuteEngineBuiltin(MPrsStatement* statement, int32_t& result)
 {
     result = 0;
-    int32_t a[3] = {};
-    for (int32_t i = 0; i < 3; ++i)
+    int32_t a[5] = {};
+    for (int32_t i = 0; i < 5; ++i)
         if (statement->e[i] != nullptr)
             a[i] = EvalInt(statement->e[i]);
     char text[MPrsStringExpr::kMaxText + 1] = {};
@@ -199,7 +239,79 @@ void BScriptParser::ExecuteEngineBuiltin(MPrsStatement* statement, int32_t& resu
         }
         break;
     default:
+        ExecuteMidiFileBuiltin(statement->kind, a, text, result);
         break;
+    }
+}
+
+void BScriptParser::ExecuteMidiFileBuiltin(int32_t kind, const int32_t* a, const char* text, int32_t& result)
+{
+    ScriptHost& host = *host_;
+    const int32_t program = ownerSlot_;
+    // Work that builds storage or touches files runs at once in init, else
+    // later off the audio thread: the script gets the asynchronous id.
+    auto post = [&](int32_t code, int32_t first, int32_t second, const char* path) {
+        const int32_t channel = runEvent_ != nullptr ? runEvent_->channel : 0;
+        ScriptHost::AsyncCommand command;
+        command.code = code;
+        command.program = program;
+        command.args[0] = first;
+        command.args[1] = second;
+        command.texts[0] = path;
+        command.asyncId = host.AllocateScriptAsyncId(channel, program, ownerScriptSlot_);
+        host.PostScriptAsyncCommand(command);
+        result = command.asyncId;
+    };
+    const bool init = runKind_ == kInitCallback;
+    const int32_t field = CursorField(kind);
+    switch (kind) {
+    case kMfGetNumTracks: result = host.GetScriptMidiTrackCount(program); break;
+    case kMfGetBufferSize: result = host.GetScriptMidiEventCount(program); break;
+    case kMfGetNext: host.MoveScriptMidiCursor(program, 0, a[0], 0); break;
+    case kMfGetFirst: host.MoveScriptMidiCursor(program, 1, a[0], 0); break;
+    case kMfGetNextAt: host.MoveScriptMidiCursor(program, 2, a[0], a[1]); break;
+    case kMfGetPrev: host.MoveScriptMidiCursor(program, 3, a[0], 0); break;
+    case kMfGetLast: host.MoveScriptMidiCursor(program, 4, a[0], 0); break;
+    case kMfGetPrevAt: host.MoveScriptMidiCursor(program, 5, a[0], a[1]); break;
+    case kMfGetChannel: case kMfGetCommand: case kMfGetByteOne: case kMfGetByteTwo: case kMfGetPos:
+    case kMfGetTrackIdx: case kMfGetId: case kMfGetNoteLength: case kMfGetLength:
+        result = host.GetScriptMidiField(program, kCursorEvent, field, 0);
+        break;
+    case kMfGetEventPar: result = host.GetScriptMidiField(program, a[0], a[1], 0); break;
+    case kMfGetMark: result = host.GetScriptMidiField(program, a[0], kFieldMark, a[1]); break;
+    case kMfSetChannel: case kMfSetCommand: case kMfSetByteOne: case kMfSetByteTwo: case kMfSetPos:
+    case kMfSetNoteLength:
+        host.SetScriptMidiField(program, kCursorEvent, field, a[0], 0);
+        break;
+    case kMfSetEventPar: host.SetScriptMidiField(program, a[0], a[1], a[2], 0); break;
+    case kMfSetMark:
+        // On adds the mark; off keeps every other mark.
+        host.SetScriptMidiField(program, a[0], kFieldMark, a[2] != 0 ? a[1] : ~a[1], a[2] != 0 ? 1 : 0);
+        break;
+    case kMfSetLength: break;
+    case kMfRemoveEvent: host.RemoveScriptMidiEvents(program, a[0]); break;
+    case kMfInsertEvent: result = host.InsertScriptMidiEvent(program, a[0], a[1], a[2], a[3], a[4]); break;
+    case kMfReset:
+    case kMfSetBufferSize: {
+        const bool reset = kind == kMfReset;
+        if (!init) {
+            post(kMidiObjectSizeCode, reset ? 0 : a[0], reset ? 1 : 0, nullptr);
+            break;
+        }
+        host.ResizeScriptMidiObject(program, reset ? -1 : a[0]);
+        result = -1;
+        break;
+    }
+    case kLoadMidiFile:
+        if (!init) {
+            post(kLoadMidiFileCode, kLoadWholeFile, 0, text);
+            break;
+        }
+        host.LoadScriptMidiFile(program, text);
+        result = -1;
+        break;
+    case kSaveMidiFile: post(kSaveMidiFileCode, 0, 0, text); break;
+    default: break;
     }
 }
 

@@ -252,6 +252,43 @@ public:
     virtual bool IsScriptGroupPurged(int32_t /*program*/, int32_t /*group*/) const { return false; }
     virtual bool IsScriptZoneEmpty(int32_t /*program*/, int32_t /*zoneId*/) const { return true; }
 
+    // The MIDI file object of the program (-1 the multi's). Cursor moves:
+    // 0 next, 1 first, 2 the first from a position, 3 previous, 4 last, 5 the
+    // last up to a position; the answer is 1 when an event was found. Fields
+    // as the mf_ built-ins number them (0..3 free, 11..14 the MIDI bytes, 21
+    // position, 22 track, 24 note length, 25 id, 26 a mark); id 0 is the
+    // cursor's event. Selectors: an id, 0 the cursor, -1 every event, -2 -
+    // track the events of a track, a mark selector those with its marks.
+    virtual int32_t MoveScriptMidiCursor(int32_t /*program*/, int32_t /*kind*/, int32_t /*track*/,
+                                         int32_t /*position*/)
+    {
+        return 0;
+    }
+    virtual int32_t GetScriptMidiField(int32_t /*program*/, int32_t /*id*/, int32_t /*field*/, int32_t /*mark*/) const
+    {
+        return 0;
+    }
+    // Field 26 with mode 1 adds the marks of `value`, with mode 0 keeps only them.
+    virtual void SetScriptMidiField(int32_t /*program*/, int32_t /*selector*/, int32_t /*field*/, int32_t /*value*/,
+                                    int32_t /*mode*/)
+    {
+    }
+    // The new event's id, 0 when the object has no free record.
+    virtual int32_t InsertScriptMidiEvent(int32_t /*program*/, int32_t /*track*/, int32_t /*position*/,
+                                          int32_t /*command*/, int32_t /*byte1*/, int32_t /*byte2*/)
+    {
+        return 0;
+    }
+    virtual void RemoveScriptMidiEvents(int32_t /*program*/, int32_t /*selector*/) {}
+    virtual int32_t GetScriptMidiTrackCount(int32_t /*program*/) const { return 0; }
+    virtual int32_t GetScriptMidiEventCount(int32_t /*program*/) const { return 0; }
+    // Off the audio thread only (init): the file read into the object, the
+    // object emptied (size < 0) or given room for `size` more events. False,
+    // with the object unchanged, for a path outside the instrument's and the
+    // user's data folders, or a file that does not read.
+    virtual bool LoadScriptMidiFile(int32_t /*program*/, const char* /*path*/) { return false; }
+    virtual bool ResizeScriptMidiObject(int32_t /*program*/, int32_t /*size*/) { return false; }
+
     // The engine's queue of work a script leaves for later (codes as the
     // built-ins number them). False when the queue is full: the command is
     // dropped.

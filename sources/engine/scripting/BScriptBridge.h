@@ -160,6 +160,22 @@ public:
     int32_t GetScriptGroupParameter(int32_t program, int32_t group, int32_t kind) const override;
     bool IsScriptGroupPurged(int32_t program, int32_t group) const override;
     bool IsScriptZoneEmpty(int32_t program, int32_t zoneId) const override;
+    // The MIDI file object (bodies in BScriptBridgeMidiFile.cpp).
+    int32_t MoveScriptMidiCursor(int32_t program, int32_t kind, int32_t track, int32_t position) override;
+    int32_t GetScriptMidiField(int32_t program, int32_t id, int32_t field, int32_t mark) const override;
+    void SetScriptMidiField(int32_t program, int32_t selector, int32_t field, int32_t value, int32_t mode) override;
+    int32_t InsertScriptMidiEvent(int32_t program, int32_t track, int32_t position, int32_t command, int32_t byte1,
+                                  int32_t byte2) override;
+    void RemoveScriptMidiEvents(int32_t program, int32_t selector) override;
+    int32_t GetScriptMidiTrackCount(int32_t program) const override;
+    int32_t GetScriptMidiEventCount(int32_t program) const override;
+    bool LoadScriptMidiFile(int32_t program, const char* path) override;
+    bool ResizeScriptMidiObject(int32_t program, int32_t size) override;
+    // The MIDI file object's file written (code 659), read (658) or resized
+    // (512) for a record the scripts queued; editing thread. The same folder
+    // checks as a load in init.
+    bool SaveScriptMidiFile(int32_t program, const char* path);
+    bool RunMidiFileCommand(const BAsyncCommand& command);
     bool PostScriptAsyncCommand(const AsyncCommand& command) override;
     // What the scripts left for later; its consumer takes the records.
     BAsyncCommandQueue& GetAsyncCommands() { return asyncCommands_; }

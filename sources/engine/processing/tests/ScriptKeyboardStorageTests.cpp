@@ -8,6 +8,7 @@
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
+#include "engine/patch/BMidiObject.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
@@ -21,10 +22,13 @@
 #include "uia/SpinLock.h"
 
 #include "RenderedOutput.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <tuple>
 #include <string>
 #include <thread>
 #include <utility>
@@ -425,6 +429,174 @@ TEST_F(ScriptKeyboardStorage, VoiceLimitOutsideInitIsQueuedAndAFullQueueDropsThe
         ASSERT_EQ(command.code, 509) << i;
     }
     EXPECT_FALSE(queue.Take(command));
+}
+
+// Big-endian numbers and chunks of a Standard MIDI File written by hand.
+std::string Number(uint32_t value, int bytes)
+{
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(char(uint8_t(value >> (8 * i))));
+    return out;
+}
+
+std::string Chunk(const char* id, const std::string& body)
+{
+    return std::string(id, 4) + Number(uint32_t(body.size()), 4) + body;
+}
+
+std::string Bytes(std::initializer_list<int> values)
+{
+    std::string out;
+    for (int v : values)
+        out.push_back(char(uint8_t(v)));
+    return out;
+}
+
+// Two tracks at 480 ticks per quarter (the object counts 960): track 0 a
+// note 60 from 0 to 480 ticks and a note 64 from 240 to 720, track 1 a
+// controller at 120.
+std::string TwoTrackSong()
+{
+    const std::string first = Bytes({0x00, 0x90, 60, 100, 0x81, 0x70, 0x90, 64, 90, 0x81, 0x70, 0x80, 60, 0,
+                                     0x81, 0x70, 0x80, 64, 0, 0x00, 0xFF, 0x2F, 0x00});
+    const std::string second = Bytes({0x78, 0xB2, 7, 100, 0x00, 0xFF, 0x2F, 0x00});
+    return Chunk("MThd", Number(1, 2) + Number(2, 2) + Number(480, 2)) + Chunk("MTrk", first) +
+           Chunk("MTrk", second);
+}
+
+// position, track, command, byte 1, byte 2, length
+using EventFields = std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>;
+
+std::vector<EventFields> EventsOf(const BMidiObject& midi)
+{
+    std::vector<EventFields> out;
+    for (const BMidiEvent* e : midi.storage->events)
+        out.emplace_back(e->position, e->track, e->command, e->byte1, e->byte2, e->length);
+    return out;
+}
+
+class ScriptMidiFile : public ScriptKeyboardStorage {
+protected:
+    void SetUp() override
+    {
+        ScriptKeyboardStorage::SetUp();
+        instrumentFolder = folder.path() / "Strings";
+        std::filesystem::create_directories(instrumentFolder);
+        program->filePath = BPath::FromFileSystemPath(instrumentFolder / "Strings.qzi");
+        folder.write("Strings/song.mid", TwoTrackSong());
+        folder.write("outside.mid", TwoTrackSong());
+        std::filesystem::create_symlink(folder.path() / "outside.mid", instrumentFolder / "link.mid");
+    }
+
+    BMidiObject& Midi() { return *program->GetMidiObject(); }
+
+    // The queued record of a save, run as the queue's consumer runs it.
+    bool RunQueuedCommand(int32_t code)
+    {
+        BAsyncCommand command;
+        EXPECT_TRUE(engine->GetScriptBridge().GetAsyncCommands().Take(command));
+        EXPECT_EQ(command.code, code);
+        return engine->GetScriptBridge().RunMidiFileCommand(command);
+    }
+
+    testing_support::TempFolder folder;
+    std::filesystem::path instrumentFolder;
+};
+
+TEST_F(ScriptMidiFile, AScriptReadsMovesInsertsAndRemovesEventsAndItsSaveReadsBackTheSameEvents)
+{
+    Compile({{0, "on init\n"
+                 "declare $count\ndeclare $tracks\ndeclare $firstLength\ndeclare $secondPos\n"
+                 "declare $lastTrack\ndeclare $afterLast\ndeclare $controller\ndeclare $inserted\n"
+                 "declare $moved\n"
+                 "load_midi_file(\"song.mid\")\n"
+                 "mf_set_buffer_size(10)\n"
+                 "$count := mf_get_buffer_size()\n"
+                 "$tracks := mf_get_num_tracks()\n"
+                 "mf_get_first(0)\n"
+                 "$firstLength := mf_get_note_length()\n"
+                 "mf_get_next(0)\n"
+                 "$secondPos := mf_get_pos()\n"
+                 "mf_get_last(-1)\n"
+                 "$lastTrack := mf_get_track_idx()\n"
+                 "mf_get_next(-1)\n"
+                 "$afterLast := mf_get_pos()\n"
+                 "mf_get_first(1)\n"
+                 "$controller := mf_get_event_par(0, 13) * 1000 + mf_get_byte_two()\n"
+                 "end on\n"
+                 "on note\n"
+                 "$inserted := mf_insert_event(2, 100, 144, 72, 50)\n"
+                 "mf_set_event_par($inserted, 24, 200)\n"
+                 "mf_get_first(0)\n"
+                 "mf_set_pos(1200)\n"
+                 "$moved := mf_get_event_par(0, 21)\n"
+                 "mf_get_first(1)\n"
+                 "mf_set_mark(mf_get_id(), 2, 1)\n"
+                 "mf_remove_event(by_marks(2))\n"
+                 "end on\n"
+                 "on release\n"
+                 "save_midi_file(\"saved.mid\")\n"
+                 "end on\n"}});
+    EXPECT_EQ(Read(0, "$count"), 3) << "the offs are paired away";
+    EXPECT_EQ(Read(0, "$tracks"), 2);
+    EXPECT_EQ(Read(0, "$firstLength"), 960);
+    EXPECT_EQ(Read(0, "$secondPos"), 480);
+    EXPECT_EQ(Read(0, "$lastTrack"), 0) << "the note at 480 is the last";
+    EXPECT_EQ(Read(0, "$afterLast"), 480) << "past the last event the cursor stays";
+    EXPECT_EQ(Read(0, "$controller"), 7100);
+
+    engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
+    rendered_output::RenderLeft(*engine, 441, kHostFrames);
+    EXPECT_GT(Read(0, "$inserted"), 0);
+    EXPECT_EQ(Read(0, "$moved"), 1200);
+    const std::vector<EventFields> edited{
+        {100, 2, 144, 72, 50, 200}, {480, 0, 144, 64, 90, 960}, {1200, 0, 144, 60, 100, 960}};
+    EXPECT_EQ(EventsOf(Midi()), edited);
+
+    // The save is queued; its consumer writes the file.
+    engine->QueueMidiEvent(0x80, 60, 0, 0, 0);
+    rendered_output::RenderLeft(*engine, 441, kHostFrames);
+    ASSERT_TRUE(RunQueuedCommand(659));
+    BMidiObject again(program->GetMidiObject()->listAllocator);
+    std::string error;
+    ASSERT_TRUE(again.LoadStandardMidiFile(instrumentFolder / "saved.mid", nullptr, error)) << error;
+    EXPECT_EQ(EventsOf(again), edited);
+}
+
+TEST_F(ScriptMidiFile, ScriptFilePathsNeverLeaveTheInstrumentsOrTheUsersDataFolder)
+{
+    struct Case {
+        std::string path;
+        bool loads;
+    };
+    const Case loads[] = {
+        {"song.mid", true},
+        {(instrumentFolder / "song.mid").string(), true},
+        {"../outside.mid", false},
+        {(folder.path() / "outside.mid").string(), false},
+        {"link.mid", false},
+        {"missing.mid", false},
+        {"", false},
+    };
+    for (const Case& c : loads) {
+        SCOPED_TRACE(c.path);
+        Compile({{0, "on init\nmf_reset()\nload_midi_file(\"" + c.path + "\")\nend on\n"}});
+        EXPECT_EQ(Midi().storage->events.size(), c.loads ? 3u : 0u);
+    }
+
+    // A save outside is refused and writes nothing; inside it writes.
+    Compile({{0, "on init\nload_midi_file(\"song.mid\")\nend on\n"}});
+    const std::pair<std::string, bool> saves[] = {
+        {"../escape.mid", false}, {"link.mid", false}, {"sub/../kept.mid", true}};
+    for (const auto& [path, writes] : saves) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(engine->GetScriptBridge().SaveScriptMidiFile(program->GetProgramIndex(), path.c_str()), writes);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "escape.mid"));
+    EXPECT_EQ(std::filesystem::file_size(folder.path() / "outside.mid"), TwoTrackSong().size())
+        << "the link's target is left as it was";
+    EXPECT_TRUE(std::filesystem::exists(instrumentFolder / "kept.mid"));
 }
 
 } // namespace script_keyboard_storage_test
