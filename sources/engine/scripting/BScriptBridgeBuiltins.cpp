@@ -9,6 +9,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventStage.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/units/BTimeStretchPool.h"
 #include "formats/files/BAppSettings.h"
 
