@@ -426,6 +426,24 @@ public:
     int32_t EvalChangeTimeWithPitch(int32_t event, int32_t time);
     int32_t EvalEventStatus(int32_t id);
 
+    // --- Section: keyboard, key-storage and instrument built-ins (bodies in
+    // ScriptEngineBuiltins.cpp).
+    static bool IsEngineBuiltin(int32_t kind);
+    // `result` takes the built-in's value.
+    void ExecuteEngineBuiltin(MPrsStatement* statement, int32_t& result);
+    // The mf_ built-ins, load_midi_file and save_midi_file, with the
+    // statement's evaluated arguments.
+    void ExecuteMidiFileBuiltin(int32_t kind, const int32_t* arguments, const char* text, int32_t& result);
+    // The expression forms: get_keyrange_min_note, get_keyrange_max_note,
+    // get_voice_limit, pgs_get_key_val; pgs_key_exists and pgs_str_key_exists;
+    // get_key_name, get_keyrange_name and pgs_get_str_key_val.
+    int32_t EvalEngineInt(const MPrsExpression& x);
+    bool EvalEngineCondition(const MPrsExpression& x);
+    void EvalEngineString(const MPrsStringExpr& x, char* out, size_t size);
+    // pgs_create_key and pgs_create_str_key: the keys are made while the
+    // script compiles (size < 0: a string key).
+    void CreatePgsKey(const char* name, int32_t size);
+
 private:
     ScriptHost* host_;
     MIDIScanner* lexer_;

@@ -472,7 +472,9 @@ uint8_t BScriptParser::Execute(MPrsStatement* first, int32_t* result)
             value = RequestSampleAnalysis(*p);
             break;
         default:
-            if (IsEventBuiltin(p->kind) && !ExecuteEventBuiltin(p, value)) {
+            if (IsEngineBuiltin(p->kind))
+                ExecuteEngineBuiltin(p, value);
+            else if (IsEventBuiltin(p->kind) && !ExecuteEventBuiltin(p, value)) {
                 sequence = false;
                 proceed = 0;
             }

@@ -224,9 +224,13 @@ int32_t BScriptParser::EvalIntBuiltin(const MPrsExpression& x)
         return x.kind == kSlotIdxToGuiIdx ? host_->GetScriptSlotGuiIndex(index)
                                           : host_->GetScriptSlotFromGuiIndex(index);
     }
+    case kKeyRangeMinNote:
+    case kKeyRangeMaxNote:
+    case kGetVoiceLimit:
+    case kPgsGetKeyVal:
+        return EvalEngineInt(x);
     default:
-        // The built-ins of instruments, zones, slices and storage keys give 0
-        // until they exist.
+        // The built-ins of zones and slices give 0 until they exist.
         return 0;
     }
 }
@@ -280,7 +284,7 @@ bool BScriptParser::EvalConditionNode(const MPrsExpression& x)
         return CompareArrays(x.value, x.secondId);
     case kPgsKeyExists:
     case kPgsStrKeyExists:
-        return false; // the program-global store is not reachable yet
+        return EvalEngineCondition(x);
     default:
         // An integer used as a condition is true above 0.
         return EvalIntNode(x) > 0;
@@ -424,8 +428,13 @@ void BScriptParser::EvalStringNode(const MPrsStringExpr& x, char* out, size_t si
         EvalString(x.right, out + used, size - used);
         break;
     }
+    case kGetKeyName:
+    case kGetKeyRangeName:
+    case kPgsGetStrKeyVal:
+        EvalEngineString(x, out, size);
+        break;
     default:
-        // Names, folders, control texts and storage keys come with their built-ins.
+        // Folders and control texts come with their built-ins.
         break;
     }
 }

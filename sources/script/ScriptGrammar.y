@@ -331,9 +331,9 @@ statement
     | K_REDIRECT_MIDI '(' iexpr ',' iexpr ',' iexpr ')' T_EOL                   { $$ = script.BuildCall(K_REDIRECT_MIDI, kRedirectMidi, {$3, $5, $7}, {}); }
     | K_REDIRECT_OUTPUT '(' iexpr ',' iexpr ',' iexpr ')' T_EOL                 { $$ = script.BuildCall(K_REDIRECT_OUTPUT, kRedirectOutput, {$3, $5, $7}, {}); }
     | K_SET_SKIN_OFFSET '(' iexpr ')' T_EOL                                     { $$ = script.BuildCall(K_SET_SKIN_OFFSET, kSetSkinOffset, {$3}, {}); }
-    | K_PGS_CREATE_KEY '(' T_IDENT ',' T_INT ')' T_EOL                          { $$ = nullptr; }
+    | K_PGS_CREATE_KEY '(' T_IDENT ',' T_INT ')' T_EOL                          { script.CreatePgsKey($3, $5); $$ = nullptr; }
     | K_PGS_SET_KEY_VAL '(' T_IDENT ',' iexpr ',' iexpr ')' T_EOL               { $$ = script.BuildCall(K_PGS_SET_KEY_VAL, kPgsSetKeyVal, {$5, $7}, {script.BuildString('t', $3)}); }
-    | K_PGS_CREATE_STR_KEY '(' T_IDENT ')' T_EOL                                { $$ = nullptr; }
+    | K_PGS_CREATE_STR_KEY '(' T_IDENT ')' T_EOL                                { script.CreatePgsKey($3, -1); $$ = nullptr; }
     | K_PGS_SET_STR_KEY_VAL '(' T_IDENT ',' sexpr ')' T_EOL                     { $$ = script.BuildCall(K_PGS_SET_STR_KEY_VAL, kPgsSetStrKeyVal, {}, {script.BuildString('t', $3), $5}); }
     | K_SET_MIDI '(' iexpr ',' iexpr ',' iexpr ',' iexpr ')' T_EOL              { $$ = script.BuildCall(K_SET_MIDI, kSetMidi, {$3, $5, $7, $9}, {}); }
     | K_CC_DELIVERY_REQUEST '(' iexpr ')' T_EOL                                 { $$ = script.BuildCall(K_CC_DELIVERY_REQUEST, kCcDeliveryRequest, {$3}, {}); }

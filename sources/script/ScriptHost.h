@@ -8,6 +8,7 @@
 // Instrument slot -1 names the multi. Event ids below 2^31 name one event;
 // with the top bit set, the low 31 bits are a mark mask, and -1 is every event.
 
+#include <cstddef>
 #include <cstdint>
 
 struct BEngineEvent;
@@ -173,6 +174,132 @@ public:
         return false;
     }
     virtual int32_t GetEventStatus(int32_t /*slot*/, int32_t /*id*/) { return 0; }
+
+    // --- Section: keyboard, key storage and instrument built-ins. `program`
+    // is the calling script's program index (slot x 128 + entry); the
+    // arguments are checked by the script. Called on the audio thread (init
+    // on the editing thread): none of them waits.
+    virtual void SetScriptKeyType(int32_t /*program*/, int32_t /*key*/, int32_t /*type*/) {}
+    virtual void SetScriptKeyColour(int32_t /*program*/, int32_t /*key*/, int32_t /*colour*/) {}
+    virtual void SetScriptKeyPressed(int32_t /*program*/, int32_t /*key*/, int32_t /*state*/) {}
+    virtual void SetScriptKeyName(int32_t /*program*/, int32_t /*key*/, const char* /*name*/) {}
+    // Kind 0 the pressed state, 1 the colour and 2 the type the script set.
+    virtual int32_t GetScriptKeyInfo(int32_t /*program*/, int32_t /*key*/, int32_t /*kind*/) const { return 0; }
+    // At most size - 1 characters and a zero.
+    virtual void GetScriptKeyName(int32_t /*program*/, int32_t /*key*/, char* out, size_t size) const
+    {
+        if (size > 0)
+            out[0] = 0;
+    }
+    virtual void GetScriptKeyRangeName(int32_t /*program*/, int32_t /*key*/, char* out, size_t size) const
+    {
+        if (size > 0)
+            out[0] = 0;
+    }
+    virtual bool SetScriptKeyRange(int32_t /*program*/, int32_t /*low*/, int32_t /*high*/, const char* /*name*/)
+    {
+        return false;
+    }
+    virtual void RemoveScriptKeyRange(int32_t /*program*/, int32_t /*key*/) {}
+    // The lowest (or highest) key of the first range holding the key; -1 none.
+    virtual int32_t GetScriptKeyRangeBound(int32_t /*program*/, int32_t /*key*/, bool /*highest*/) const
+    {
+        return -1;
+    }
+    virtual void SetScriptKeyPressedSupport(int32_t /*program*/, int32_t /*mode*/) {}
+    virtual void SetScriptTouchstrip(int32_t /*program*/, int32_t /*strip*/, int32_t /*type*/, int32_t /*value*/) {}
+
+    // The instrument's key store (pgs_ built-ins): names are compared on
+    // their first 63 characters.
+    virtual bool CreatePgsKey(int32_t /*program*/, const char* /*name*/, int32_t /*size*/) { return false; }
+    virtual bool CreatePgsStringKey(int32_t /*program*/, const char* /*name*/) { return false; }
+    virtual bool HasPgsKey(int32_t /*program*/, const char* /*name*/) const { return false; }
+    virtual bool HasPgsStringKey(int32_t /*program*/, const char* /*name*/) const { return false; }
+    virtual bool GetPgsKeyValue(int32_t /*program*/, const char* /*name*/, int32_t /*index*/, int32_t& /*value*/) const
+    {
+        return false;
+    }
+    virtual bool SetPgsKeyValue(int32_t /*program*/, const char* /*name*/, int32_t /*index*/, int32_t /*value*/)
+    {
+        return false;
+    }
+    virtual bool GetPgsStringKeyValue(int32_t /*program*/, const char* /*name*/, char* out, size_t size) const
+    {
+        if (size > 0)
+            out[0] = 0;
+        return false;
+    }
+    virtual bool SetPgsStringKeyValue(int32_t /*program*/, const char* /*name*/, const char* /*text*/)
+    {
+        return false;
+    }
+    // Asks for the instrument's pgs_changed callbacks; one pending request
+    // serves every later one. False when the engine's queue is full.
+    virtual bool PostPgsChanged(int32_t /*program*/, int32_t /*scriptSlot*/) { return false; }
+
+    // Instrument settings.
+    virtual void SetScriptUiWidth(int32_t /*program*/, int32_t /*scriptSlot*/, int32_t /*width*/) {}
+    virtual void SetScriptSnapshotType(int32_t /*program*/, int32_t /*type*/) {}
+    // Type 0 or 1; the setter answers whether the count was taken.
+    virtual int32_t GetScriptVoiceLimit(int32_t /*program*/, int32_t /*type*/) const { return 0; }
+    virtual bool SetScriptVoiceLimit(int32_t /*program*/, int32_t /*type*/, int32_t /*count*/) { return false; }
+    // get_group_par: kind 0 the cell colour, 1 and 2 the cell's lowest and
+    // highest key, 3 the zone count.
+    virtual int32_t GetScriptGroupParameter(int32_t /*program*/, int32_t /*group*/, int32_t /*kind*/) const
+    {
+        return -1;
+    }
+    virtual bool IsScriptGroupPurged(int32_t /*program*/, int32_t /*group*/) const { return false; }
+    virtual bool IsScriptZoneEmpty(int32_t /*program*/, int32_t /*zoneId*/) const { return true; }
+
+    // The MIDI file object of the program (-1 the multi's). Cursor moves:
+    // 0 next, 1 first, 2 the first from a position, 3 previous, 4 last, 5 the
+    // last up to a position; the answer is 1 when an event was found. Fields
+    // as the mf_ built-ins number them (0..3 free, 11..14 the MIDI bytes, 21
+    // position, 22 track, 24 note length, 25 id, 26 a mark); id 0 is the
+    // cursor's event. Selectors: an id, 0 the cursor, -1 every event, -2 -
+    // track the events of a track, a mark selector those with its marks.
+    virtual int32_t MoveScriptMidiCursor(int32_t /*program*/, int32_t /*kind*/, int32_t /*track*/,
+                                         int32_t /*position*/)
+    {
+        return 0;
+    }
+    virtual int32_t GetScriptMidiField(int32_t /*program*/, int32_t /*id*/, int32_t /*field*/, int32_t /*mark*/) const
+    {
+        return 0;
+    }
+    // Field 26 with mode 1 adds the marks of `value`, with mode 0 keeps only them.
+    virtual void SetScriptMidiField(int32_t /*program*/, int32_t /*selector*/, int32_t /*field*/, int32_t /*value*/,
+                                    int32_t /*mode*/)
+    {
+    }
+    // The new event's id, 0 when the object has no free record.
+    virtual int32_t InsertScriptMidiEvent(int32_t /*program*/, int32_t /*track*/, int32_t /*position*/,
+                                          int32_t /*command*/, int32_t /*byte1*/, int32_t /*byte2*/)
+    {
+        return 0;
+    }
+    virtual void RemoveScriptMidiEvents(int32_t /*program*/, int32_t /*selector*/) {}
+    virtual int32_t GetScriptMidiTrackCount(int32_t /*program*/) const { return 0; }
+    virtual int32_t GetScriptMidiEventCount(int32_t /*program*/) const { return 0; }
+    // Off the audio thread only (init): the file read into the object, the
+    // object emptied (size < 0) or given room for `size` more events. False,
+    // with the object unchanged, for a path outside the instrument's and the
+    // user's data folders, or a file that does not read.
+    virtual bool LoadScriptMidiFile(int32_t /*program*/, const char* /*path*/) { return false; }
+    virtual bool ResizeScriptMidiObject(int32_t /*program*/, int32_t /*size*/) { return false; }
+
+    // The engine's queue of work a script leaves for later (codes as the
+    // built-ins number them). False when the queue is full: the command is
+    // dropped.
+    struct AsyncCommand {
+        int32_t code = 0;
+        int32_t program = 0;
+        int32_t args[3] = {};
+        const char* texts[2] = {};
+        int32_t asyncId = -1;
+    };
+    virtual bool PostScriptAsyncCommand(const AsyncCommand& /*command*/) { return false; }
 
     // --- Section: dispatch.
     // The groups a note would play, into `groups`; the count, at most `capacity`.

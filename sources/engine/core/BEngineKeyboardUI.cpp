@@ -246,16 +246,17 @@ void BEngineKeyboardUI::CompareKeys(const BKeyboardModel& model, bool slotChange
 
         const int32_t version = shown.nameVersion.load();
         if (slotChanged || version != mine.nameVersion.load()) {
-            mine.nameVersion.store(version);
             char name[BKeyRecord::kNameChars + 1];
             model.CopyKeyName(key, name);
-            bool differs;
-            {
+            char before[BKeyRecord::kNameChars + 1];
+            displayed_.CopyKeyName(key, before);
+            const bool differs = std::strcmp(before, name) != 0;
+            if (differs) {
                 OV::UIA::SpinGuard guard(mine.nameLock);
-                differs = std::strcmp(mine.keyName, name) != 0;
-                if (differs)
-                    std::memcpy(mine.keyName, name, sizeof(name));
+                BKeyboardModel::StoreName(mine, name);
             }
+            // After the store, which counts a change of its own.
+            mine.nameVersion.store(version);
             if (differs) {
                 BKeyboardNotification n;
                 n.code = BKeyboardNotification::kName;

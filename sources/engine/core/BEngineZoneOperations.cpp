@@ -193,3 +193,8 @@ bool BEngineZoneOperations::ExchangeZoneSample(int32_t programIndex, int32_t zon
 {
     return zoneEditor_->ExchangeZoneSample(programIndex, zoneIndex, samplePath);
 }
+
+bool BEngineZoneOperations::ReplaceZoneSample(int32_t programIndex, int32_t zoneId, const std::string& path)
+{
+    return zoneEditor_->ReplaceZoneSample(programIndex, zoneId, path);
+}

@@ -55,6 +55,11 @@ public:
     // The fixed grid over the zone's sample window, muted slices of the old
     // table merged back.
     static void ComputeZoneFixedGrid(BZone& zone);
+    // The zone with that id takes the sample file (a relative name lies
+    // beside the instrument's file); an empty name, a missing file, one that
+    // is no sample or one that fails to load leave the zone without sample.
+    // True for the empty name or a loaded sample.
+    bool ReplaceZoneSample(int32_t programIndex, int32_t zoneId, const std::string& path);
 
     // The sample editor. Sample files are read and written by the file
     // layer, which installs its functions; until it has, edits do not open.

@@ -4,11 +4,13 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
+#include "platform/CpuPause.h"
 #include "uia/SpinLock.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 using OV::UIA::SpinGuard;
 
@@ -98,10 +100,9 @@ void BKeyboardModel::ResetKeys()
     for (BKeyRecord& record : keys_) {
         {
             SpinGuard guard(record.nameLock);
-            if (record.keyName[0] != '\0') {
-                record.keyName[0] = '\0';
-                record.nameVersion.fetch_add(1); // so that a shown name is taken back
-            }
+            // A written name is zero-filled behind its end: word 0 is 0 only when empty.
+            if (record.nameWords[0].load(std::memory_order_relaxed) != 0)
+                StoreName(record, nullptr); // counted, so that a shown name is taken back
         }
         record.keyColour.exchange(kColourUnmapped);
         record.keyType.exchange(kTypeNormal);
@@ -280,14 +281,47 @@ void BKeyboardModel::SetKeyName(int32_t key, const char* text)
 {
     if (!IsKey(key))
         return;
-    BKeyRecord& record = keys_[key];
-    const size_t length = text != nullptr ? ::strnlen(text, BKeyRecord::kNameChars) : 0;
-    {
-        SpinGuard guard(record.nameLock, SpinGuard::kSpinOnly);
-        std::memcpy(record.keyName, text != nullptr ? text : "", length);
-        record.keyName[length] = '\0';
+    StoreName(keys_[key], text);
+}
+
+void BKeyboardModel::StoreName(BKeyRecord& record, const char* text)
+{
+    char bytes[sizeof(record.nameWords)] = {};
+    if (text != nullptr)
+        std::memcpy(bytes, text, ::strnlen(text, BKeyRecord::kNameChars));
+    // One writer at a time: the script's on the audio thread, or the editing
+    // side's under the name lock while no script of the instrument runs.
+    const uint32_t sequence = record.nameSequence.load(std::memory_order_relaxed);
+    record.nameSequence.store(sequence + 1, std::memory_order_relaxed);
+    for (size_t i = 0; i < BKeyRecord::kNameWords; ++i) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes + i * sizeof(word), sizeof(word));
+        // Released: a reader that sees this word sees the odd count too.
+        record.nameWords[i].store(word, std::memory_order_release);
     }
+    record.nameSequence.store(sequence + 2, std::memory_order_release);
     record.nameVersion.fetch_add(1);
+}
+
+void BKeyboardModel::LoadName(const BKeyRecord& record, char* out)
+{
+    uint64_t words[BKeyRecord::kNameWords];
+    for (int32_t tries = 1;; ++tries) {
+        const uint32_t before = record.nameSequence.load(std::memory_order_acquire);
+        if ((before & 1u) == 0) {
+            for (size_t i = 0; i < BKeyRecord::kNameWords; ++i)
+                words[i] = record.nameWords[i].load(std::memory_order_acquire);
+            if (record.nameSequence.load(std::memory_order_relaxed) == before)
+                break;
+        }
+        // A writer is between its two counts: it finishes without waiting for anyone.
+        if (tries < 64)
+            platform::CpuPause();
+        else
+            std::this_thread::yield();
+    }
+    std::memcpy(out, words, sizeof(words));
+    out[BKeyRecord::kNameChars] = '\0';
 }
 
 void BKeyboardModel::SetDisplayKind(int32_t display, int32_t kind)
@@ -398,9 +432,7 @@ void BKeyboardModel::CopyKeyName(int32_t key, char* out) const
         out[0] = '\0';
         return;
     }
-    const BKeyRecord& record = keys_[key];
-    SpinGuard guard(record.nameLock);
-    std::memcpy(out, record.keyName, sizeof(record.keyName));
+    LoadName(keys_[key], out);
 }
 
 std::string BKeyboardModel::GetKeyName(int32_t key) const
@@ -417,6 +449,31 @@ int32_t BKeyboardModel::GetKeyRangeStart(int32_t key) const
         if (range.Contains(key))
             return range.lowKey;
     return -1;
+}
+
+int32_t BKeyboardModel::GetKeyRangeEnd(int32_t key) const
+{
+    SpinGuard guard(rangeLock_, SpinGuard::kSpinOnly);
+    for (const BKeyRange& range : ranges_)
+        if (range.Contains(key))
+            return range.highKey;
+    return -1;
+}
+
+void BKeyboardModel::CopyKeyRangeName(int32_t key, char* out, size_t size) const
+{
+    if (size == 0)
+        return;
+    out[0] = '\0';
+    SpinGuard guard(rangeLock_, SpinGuard::kSpinOnly);
+    for (const BKeyRange& range : ranges_) {
+        if (range.Contains(key)) {
+            const size_t length = ::strnlen(range.name.c_str(), size - 1);
+            std::memcpy(out, range.name.c_str(), length);
+            out[length] = '\0';
+            return;
+        }
+    }
 }
 
 std::string BKeyboardModel::GetKeyRangeName(int32_t key) const

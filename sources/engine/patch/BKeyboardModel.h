@@ -5,8 +5,10 @@
 // from the instrument's zones and groups, the instrument script changes it from
 // the audio thread, and the UI thread reads it on its keyboard refresh.
 //
-// Everything the script writes is an atomic word; key names and ranges are
-// guarded by spin locks that the writing side takes without ever sleeping.
+// Everything the script writes is an atomic word. Key names are published
+// through a sequence count (the script's writer never waits; readers copy
+// again when a write overlapped their copy); ranges are guarded by a spin
+// lock that the writing side takes without ever sleeping.
 
 #include "memory/BPoolString.h"
 
@@ -24,10 +26,18 @@ struct BKeyRecord {
     static constexpr uint32_t kKeySwitch = 1u << 1;
     static constexpr size_t kNameChars = 127;
 
+    static constexpr size_t kNameWords = (kNameChars + 1) / sizeof(uint64_t);
+
     std::atomic<uint32_t> keyFlags{0};
-    // Bit 0 held while the name is written, read or copied.
+    // Held by the writers off the audio thread (the reset, the engine's
+    // displayed copy) among themselves; the script's writer never takes it.
     mutable std::atomic<int32_t> nameLock{0};
-    char keyName[kNameChars + 1] = {};
+    // The name's bytes, zero-terminated, in atomic words so that a reader
+    // overlapping a write sees a torn copy it then discards, never a race.
+    std::atomic<uint64_t> nameWords[kNameWords] = {};
+    // Odd while the name is being written.
+    std::atomic<uint32_t> nameSequence{0};
+    // Counts the changes of the name.
     std::atomic<int32_t> nameVersion{0};
     std::atomic<int32_t> pressedState{0};
     std::atomic<int32_t> pressedChanges{0};
@@ -93,7 +103,8 @@ public:
     void SetPressedMode(int32_t mode);
     void SetKeyType(int32_t key, int32_t type);
     void SetKeyColour(int32_t key, int32_t colour);
-    // At most 127 characters are kept.
+    // At most 127 characters are kept. Never waits: a reader copying the name
+    // at the same time copies it again.
     void SetKeyName(int32_t key, const char* text);
     // display 0 or 1
     void SetDisplayKind(int32_t display, int32_t kind);
@@ -117,14 +128,22 @@ public:
     int32_t GetKeyType(int32_t key) const;
     int32_t GetPressedState(int32_t key) const;
     int32_t GetPressedMode() const { return pressedMode_.load(); }
-    // The copy of a key's name, taken under its lock; empty for keys outside 0..127.
+    // The copy of a key's name; empty for keys outside 0..127.
     std::string GetKeyName(int32_t key) const;
-    // Copies the name into `out` (at least 128 bytes) under the key's lock.
+    // Copies the name into `out` (at least 128 bytes), again while a write
+    // overlaps the copy; takes no lock.
     void CopyKeyName(int32_t key, char* out) const;
+    // The same publishing for one record (the engine's displayed copy too).
+    static void StoreName(BKeyRecord& record, const char* text);
+    static void LoadName(const BKeyRecord& record, char* out);
     // The first range, in order, that includes the key: its lowest key or -1,
     // its name or the empty text.
     int32_t GetKeyRangeStart(int32_t key) const;
     std::string GetKeyRangeName(int32_t key) const;
+    // Its highest key or -1; its name into `out` (at most size - 1
+    // characters), without allocating, for the script.
+    int32_t GetKeyRangeEnd(int32_t key) const;
+    void CopyKeyRangeName(int32_t key, char* out, size_t size) const;
     // The range at index 0..16 as stored (lowest, highest key; -1 when free).
     BKeyRange GetKeyRange(int32_t index) const;
 

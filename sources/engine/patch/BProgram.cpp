@@ -215,6 +215,8 @@ void BProgram::SetEngine(BModelServices* engine)
 void BProgram::Reset()
 {
     DestroyGroupsAndZones();
+    // The keys belong to the instrument's scripts, which go with it.
+    pgsStorage.Clear();
     // The layers list zones, and the maps list layers, that are gone now.
     morphMaps_.clear();
     morphGroups_.clear();

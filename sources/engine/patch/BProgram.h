@@ -5,6 +5,7 @@
 // voice-limit records are members.
 
 #include "engine/patch/BKeyboardModel.h"
+#include "engine/patch/BPgsStorage.h"
 #include "engine/sync/BDoubleBufferedPtr.h"
 #include "engine/sync/BSpinCounter.h"
 #include "memory/BHeapArray.h"
@@ -427,6 +428,8 @@ public:
     std::optional<std::array<uint8_t, 16>> instrumentIdentifier;
     // What the on-screen keyboard shows for this instrument.
     BKeyboardModel keyboardModel;
+    // The keys and values its scripts share (pgs_ built-ins).
+    BPgsStorage pgsStorage;
 
 private:
     BSnapshot snapshot_;

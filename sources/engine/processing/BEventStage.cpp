@@ -796,10 +796,24 @@ bool BEventStage::QueueUiUpdate(int32_t channel, int32_t instrumentIndex, int32_
         scriptSlot = -1;
     if (multi)
         instrumentIndex = -1;
+    return QueueStateCallback(kCallbackUiUpdate, channel, instrumentIndex, scriptSlot, id);
+}
+
+bool BEventStage::QueuePgsChanged(int32_t instrumentIndex, int32_t id)
+{
+    if (instrumentIndex < 0 || instrumentIndex > kMultiIndexLimit)
+        return false;
+    return QueueStateCallback(kCallbackPgsChanged, 0, instrumentIndex, -1, id);
+}
+
+bool BEventStage::QueueStateCallback(int32_t callback, int32_t channel, int32_t instrumentIndex, int32_t scriptSlot,
+                                     int32_t id)
+{
     // The scripts read the instrument's state when they run, so a second
     // event for the same target before the first ran would tell nothing new.
     for (const BEngineEvent* e = uiUpdates_.Head(); e != nullptr; e = e->next)
-        if (!e->done && e->instrumentIndex == instrumentIndex && e->extra[kUiUpdateNamedScript] == scriptSlot)
+        if (!e->done && e->data1 == callback && e->instrumentIndex == instrumentIndex &&
+            e->extra[kUiUpdateNamedScript] == scriptSlot)
             return true;
     BEngineEvent* event = uiUpdates_.Add();
     if (event == nullptr)
@@ -809,7 +823,8 @@ bool BEventStage::QueueUiUpdate(int32_t channel, int32_t instrumentIndex, int32_
     event->channel = IsValidChannel(channel) ? channel : 0;
     event->instrumentIndex = instrumentIndex;
     event->id = id;
-    event->data1 = 0;
+    // The callback the event runs.
+    event->data1 = callback;
     event->data2 = 0;
     // The named multi script; scriptSlot stays -1, as for every event from
     // outside: no script counts as its origin.
@@ -834,7 +849,7 @@ void BEventStage::DispatchUiUpdate(BEngineEvent& event)
     // hide it from the next.
     for (int32_t slot = first; slot <= last; ++slot) {
         event.ignoredAt = -1;
-        RunScripts(program, slot, slot, kCallbackUiUpdate, event);
+        RunScripts(program, slot, slot, event.data1, event);
     }
 }
 

@@ -53,6 +53,7 @@ public:
     static constexpr int32_t kCallbackController = 3;
     static constexpr int32_t kCallbackPolyPressure = 4;
     static constexpr int32_t kCallbackUiUpdate = 7;
+    static constexpr int32_t kCallbackPgsChanged = 8;
     static constexpr int32_t kCallbackMidiIn = 9;
     static constexpr int32_t kCallbackRpn = 10;
     static constexpr int32_t kCallbackNrpn = 11;
@@ -133,6 +134,11 @@ public:
     // An event already waiting for the same target absorbs the new one.
     // Audio thread; false when the pool is exhausted.
     bool QueueUiUpdate(int32_t channel, int32_t instrumentIndex, int32_t scriptSlot, int32_t id);
+    // A script wrote the instrument's key storage: every script of the
+    // instrument runs its pgs_changed callback, as ui_update. One waiting
+    // event absorbs the later ones. Audio thread; false when the pool is
+    // exhausted.
+    bool QueuePgsChanged(int32_t instrumentIndex, int32_t id);
     void StartNote(BEngineEvent& record);
     void ReleaseNote(BEngineEvent& off);
     // A controller event the stage has reached: state, script callbacks and
@@ -278,6 +284,9 @@ private:
     static constexpr int32_t kUiUpdateNamedScript = 2;
     // Runs ui_update in every unbypassed script the event reaches.
     void DispatchUiUpdate(BEngineEvent& event);
+    // An event of the ui_update list that runs `callback` (data1).
+    bool QueueStateCallback(int32_t callback, int32_t channel, int32_t instrumentIndex, int32_t scriptSlot,
+                            int32_t id);
     void ProcessBlockEntry(BEngineEvent* event, int32_t blocks);
     void FreeNoteRecordIfDone(BEngineEvent* record);
     void DispatchToAssignments(int32_t slot, int32_t channel, int32_t controller, int32_t value);

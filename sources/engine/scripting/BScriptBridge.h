@@ -8,6 +8,7 @@
 #include "engine/events/BEngineEvent.h"
 #include "engine/processing/BEventScriptHooks.h"
 #include "engine/scripting/BScriptBridgeHost.h"
+#include "engine/sync/BAsyncCommandQueue.h"
 #include "engine/scripting/BScriptRequests.h"
 #include "engine/scripting/BScriptWaitList.h"
 #include "memory/BPoolMem.h"
@@ -129,6 +130,56 @@ public:
     int32_t QueueSampleAnalysis(const SampleAnalysisCall& request) override;
     void CompleteScriptAsync(BScriptParser* script, int32_t asyncId, bool success);
 
+    // --- Keyboard, key storage and instrument built-ins (bodies in
+    // BScriptBridgeBuiltins.cpp). `program` is a program index.
+    void SetScriptKeyType(int32_t program, int32_t key, int32_t type) override;
+    void SetScriptKeyColour(int32_t program, int32_t key, int32_t colour) override;
+    void SetScriptKeyPressed(int32_t program, int32_t key, int32_t state) override;
+    void SetScriptKeyName(int32_t program, int32_t key, const char* name) override;
+    int32_t GetScriptKeyInfo(int32_t program, int32_t key, int32_t kind) const override;
+    void GetScriptKeyName(int32_t program, int32_t key, char* out, size_t size) const override;
+    void GetScriptKeyRangeName(int32_t program, int32_t key, char* out, size_t size) const override;
+    bool SetScriptKeyRange(int32_t program, int32_t low, int32_t high, const char* name) override;
+    void RemoveScriptKeyRange(int32_t program, int32_t key) override;
+    int32_t GetScriptKeyRangeBound(int32_t program, int32_t key, bool highest) const override;
+    void SetScriptKeyPressedSupport(int32_t program, int32_t mode) override;
+    void SetScriptTouchstrip(int32_t program, int32_t strip, int32_t type, int32_t value) override;
+    bool CreatePgsKey(int32_t program, const char* name, int32_t size) override;
+    bool CreatePgsStringKey(int32_t program, const char* name) override;
+    bool HasPgsKey(int32_t program, const char* name) const override;
+    bool HasPgsStringKey(int32_t program, const char* name) const override;
+    bool GetPgsKeyValue(int32_t program, const char* name, int32_t index, int32_t& value) const override;
+    bool SetPgsKeyValue(int32_t program, const char* name, int32_t index, int32_t value) override;
+    bool GetPgsStringKeyValue(int32_t program, const char* name, char* out, size_t size) const override;
+    bool SetPgsStringKeyValue(int32_t program, const char* name, const char* text) override;
+    bool PostPgsChanged(int32_t program, int32_t scriptSlot) override;
+    void SetScriptUiWidth(int32_t program, int32_t scriptSlot, int32_t width) override;
+    void SetScriptSnapshotType(int32_t program, int32_t type) override;
+    int32_t GetScriptVoiceLimit(int32_t program, int32_t type) const override;
+    bool SetScriptVoiceLimit(int32_t program, int32_t type, int32_t count) override;
+    int32_t GetScriptGroupParameter(int32_t program, int32_t group, int32_t kind) const override;
+    bool IsScriptGroupPurged(int32_t program, int32_t group) const override;
+    bool IsScriptZoneEmpty(int32_t program, int32_t zoneId) const override;
+    // The MIDI file object (bodies in BScriptBridgeMidiFile.cpp).
+    int32_t MoveScriptMidiCursor(int32_t program, int32_t kind, int32_t track, int32_t position) override;
+    int32_t GetScriptMidiField(int32_t program, int32_t id, int32_t field, int32_t mark) const override;
+    void SetScriptMidiField(int32_t program, int32_t selector, int32_t field, int32_t value, int32_t mode) override;
+    int32_t InsertScriptMidiEvent(int32_t program, int32_t track, int32_t position, int32_t command, int32_t byte1,
+                                  int32_t byte2) override;
+    void RemoveScriptMidiEvents(int32_t program, int32_t selector) override;
+    int32_t GetScriptMidiTrackCount(int32_t program) const override;
+    int32_t GetScriptMidiEventCount(int32_t program) const override;
+    bool LoadScriptMidiFile(int32_t program, const char* path) override;
+    bool ResizeScriptMidiObject(int32_t program, int32_t size) override;
+    // The MIDI file object's file written (code 659), read (658) or resized
+    // (512) for a record the scripts queued; editing thread. The same folder
+    // checks as a load in init.
+    bool SaveScriptMidiFile(int32_t program, const char* path);
+    bool RunMidiFileCommand(const BAsyncCommand& command);
+    bool PostScriptAsyncCommand(const AsyncCommand& command) override;
+    // What the scripts left for later; its consumer takes the records.
+    BAsyncCommandQueue& GetAsyncCommands() { return asyncCommands_; }
+
     // --- Answers (bodies in BScriptBridge.cpp). `slot` is the script's owner
     // as the scripts know it: a program index (slot x 128 + entry), -1 the multi.
     int32_t GetScriptControllerValue(int32_t slot, int32_t channel, int32_t index) const override;
@@ -215,6 +266,7 @@ private:
     // Until the first buffer, as much as a callback has without an engine.
     ScriptWorkBudget workBudget_;
     std::atomic<int32_t> zonesChangedTasks_{0};
+    BAsyncCommandQueue asyncCommands_;
     std::atomic<bool> transportRemembered_{false};
 
     // Script variables keep their storage here until their scripts are reset.

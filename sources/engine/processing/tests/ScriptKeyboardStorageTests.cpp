@@ -1,0 +1,602 @@
+// The keyboard, key-storage and instrument built-ins as scripts run them:
+// texts compiled into an instrument's script slots of a real engine, run by
+// its init callback or by notes the engine renders, and the instrument's
+// keyboard model, key storage and the engine's asynchronous queue checked
+// afterwards.
+
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/core/BInstrument.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BMidiObject.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BEventStage.h"
+#include "engine/processing/tests/OneGroupEngine.h"
+#include "engine/processing/tests/SampleSignals.h"
+#include "engine/scripting/BScriptBridge.h"
+#include "formats/files/BAppSettings.h"
+#include "script/BScriptParser.h"
+#include "script/ScriptStatusText.h"
+#include "uia/SpinLock.h"
+
+#include "RenderedOutput.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <tuple>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace script_keyboard_storage_test {
+
+constexpr int32_t kRate = 48000;
+constexpr int32_t kHostFrames = 100;
+
+class ScriptKeyboardStorage : public engine_test::EngineWithSamples {
+protected:
+    void SetUp() override
+    {
+        EngineWithSamples::SetUp();
+        SetThreads(1);
+        ASSERT_NO_FATAL_FAILURE(engine_test::MakeOneGroupEngine(engine, program, float(kRate)));
+        engine_test::MakeUnityPath(*engine, *program);
+        zone = engine_test::AddSampleZone(*program, PlainSample(sample_signals::MakeSignal(kRate)), 36, 72);
+        ASSERT_NE(zone, nullptr);
+        program->RebuildKeyZoneTable();
+        program->GetKeyboardModel().UpdateMappedKeys();
+    }
+
+    // Texts for script slots, compiled as an applied edit is (init runs).
+    void Compile(const std::vector<std::pair<int32_t, std::string>>& texts)
+    {
+        for (const auto& [slot, text] : texts) {
+            program->GetScriptSlot(slot)->text = text.c_str();
+            program->GetScriptSlot(slot)->applyPending = true;
+        }
+        engine->RecompileScripts(program->GetProgramIndex(), false);
+        for (const auto& [slot, text] : texts) {
+            ASSERT_NE(Script(slot), nullptr) << slot;
+            ASSERT_EQ(program->GetScriptSlot(slot)->compileError, "") << "slot " << slot << ":\n" << text;
+        }
+    }
+
+    BScriptParser* Script(int32_t slot) { return program->GetScriptEngine(slot); }
+
+    int32_t Read(int32_t slot, const char* name)
+    {
+        int32_t value = 0;
+        EXPECT_TRUE(Script(slot)->ReadIntByName(name, 0, value)) << name;
+        return value;
+    }
+
+    std::string Text(int32_t slot, const char* name)
+    {
+        std::string text;
+        EXPECT_TRUE(Script(slot)->ReadTextByName(name, 0, text)) << name;
+        return text;
+    }
+
+    // The status line since it was last taken, empty when unchanged.
+    std::string TakeStatus()
+    {
+        char text[ScriptStatusText::kMaxLength + 1] = {};
+        return engine->GetScriptBridge().GetScriptStatusText().TakeIfChanged(text) ? std::string(text) : "";
+    }
+
+    // Key 60 pressed and released inside one host buffer, then rendered.
+    void PlayNote(int32_t frames = 441)
+    {
+        engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
+        engine->QueueMidiEvent(0x80, 60, 0, 0, 17);
+        rendered_output::RenderLeft(*engine, frames, kHostFrames);
+    }
+
+    BZone* zone = nullptr;
+};
+
+TEST_F(ScriptKeyboardStorage, KeyboardBuiltinsReachTheInstrumentsKeyboardWithTheirEffectiveValues)
+{
+    const std::string longName(200, 'n');
+    Compile({{0, "on init\n"
+                 "declare $colour\ndeclare $colourNone\ndeclare $type\ndeclare $far\n"
+                 "declare $low\ndeclare $high\ndeclare $pressed\ndeclare $afterSupport\n"
+                 "declare @name\ndeclare @range\n"
+                 "set_key_name(60, \"" + longName + "\")\n"
+                 "@name := get_key_name(60)\n"
+                 "set_keyrange(60, 50, \"low\")\n"
+                 "$low := get_keyrange_min_note(60)\n"
+                 "$high := get_keyrange_max_note(60)\n"
+                 "@range := get_keyrange_name(60)\n"
+                 "set_key_color(40, 7)\n"
+                 "set_key_color(41, 0)\n"
+                 "set_key_color(100, 0)\n"
+                 "$colour := get_key_color(40)\n"
+                 "$colourNone := get_key_color(41)\n"
+                 "set_key_type(42, 2)\n"
+                 "set_key_type(43, 0)\n"
+                 "$type := get_key_type(42)\n"
+                 "$far := get_key_type(300)\n"
+                 "set_key_pressed_support(1)\n"
+                 "set_key_pressed(44, 1)\n"
+                 "set_key_pressed(45, 1)\n"
+                 "$pressed := get_key_triggerstate(44)\n"
+                 "set_key_pressed_support(1)\n"
+                 "$afterSupport := get_key_triggerstate(44) + get_key_triggerstate(45)\n"
+                 "end on\n"}});
+
+    const BKeyboardModel& keyboard = program->GetKeyboardModel();
+    EXPECT_EQ(keyboard.GetKeyName(60), std::string(127, 'n'));
+    EXPECT_EQ(Text(0, "@name"), std::string(127, 'n'));
+
+    EXPECT_EQ(Read(0, "$low"), 60) << "highest below lowest is raised to it";
+    EXPECT_EQ(Read(0, "$high"), 60);
+    EXPECT_EQ(Text(0, "@range"), "low");
+    EXPECT_EQ(keyboard.GetKeyRangeStart(59), -1);
+    EXPECT_EQ(keyboard.GetKeyRangeEnd(61), -1);
+
+    struct Look {
+        int32_t key, colour, type;
+    };
+    // Set values become effective; 0 gives back the automatic look (mapped
+    // keys 36..72: colour 19, outside 20; type 1).
+    const Look looks[] = {{40, 7, 1}, {41, 19, 1}, {100, 20, 1}, {42, 19, 2}, {43, 19, 1}};
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.key);
+        EXPECT_EQ(keyboard.GetKeyColour(look.key), look.colour);
+        EXPECT_EQ(keyboard.GetKeyType(look.key), look.type);
+    }
+    // The getters answer what the script set, not the effective value.
+    EXPECT_EQ(Read(0, "$colour"), 7);
+    EXPECT_EQ(Read(0, "$colourNone"), 0);
+    EXPECT_EQ(Read(0, "$type"), 2);
+    EXPECT_EQ(Read(0, "$far"), 0);
+
+    EXPECT_EQ(Read(0, "$pressed"), 1);
+    EXPECT_EQ(Read(0, "$afterSupport"), 0) << "switching the support clears every key";
+    EXPECT_EQ(keyboard.GetPressedMode(), 1);
+}
+
+TEST_F(ScriptKeyboardStorage, KeyboardBuiltinsRefuseBadArgumentsWithTheScriptsWarning)
+{
+    struct Case {
+        const char* call;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"set_key_name(128, \"x\")", "set_key_name() -> key number out of range (must be between 0 and 127!)"},
+        {"set_key_color(40, 21)", "the key color is not correct!"},
+        {"set_key_type(-1, 1)", "key number out of range (must be between 0 and 127!)"},
+        {"set_key_type(40, 3)", "the key type is not correct!"},
+        {"set_key_pressed(40, 2)", "set_key_pressed() -> the key pressed state is not correct!"},
+        {"set_keyrange(10, 128, \"r\")", "set_keyrange() -> noteNr must be between 0 or 127)"},
+        {"remove_keyrange(200)", "remove_keyrange() -> noteNr must be between 0 or 127)"},
+        {"set_key_pressed_support(2)", "set_key_pressed_support() -> 0 or 1)"},
+        {"set_touchstrip_par(2, 0, 1)", "set_touchstrip_par() -> invalid touchstrip number)"},
+        {"set_touchstrip_par(0, 7, 1)", "set_touchstrip_par() -> invalid touchstrip constant)"},
+        {"set_snapshot_type(2)", "set_snapshot_type() -> 0 or 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        TakeStatus();
+        Compile({{0, std::string("on init\n") + c.call + "\nend on\n"}});
+        const std::string status = TakeStatus();
+        EXPECT_NE(status.find(c.warning), std::string::npos) << status;
+    }
+    const BKeyboardModel& keyboard = program->GetKeyboardModel();
+    EXPECT_EQ(keyboard.GetKeyColour(40), 19);
+    EXPECT_EQ(keyboard.GetKeyType(40), 1);
+    EXPECT_EQ(keyboard.GetKeyRangeStart(10), -1);
+    EXPECT_EQ(program->GetSnapshot().scriptSnapshotType, 0);
+}
+
+// The UI side copying (or resetting) a key's name holds the key's lock; the
+// script writing the name on the audio thread must not wait for it.
+TEST_F(ScriptKeyboardStorage, SetKeyNameOnTheAudioThreadNeverWaitsForTheNamesLock)
+{
+    Compile({{0, "on init\nend on\non note\nset_key_name(60, \"played\")\nend on\n"}});
+    BKeyRecord* record = program->GetKeyboardModel().GetKeyRecord(60);
+    ASSERT_NE(record, nullptr);
+
+    std::atomic<bool> rendered{false};
+    bool renderedWhileHeld = false;
+    std::thread audio;
+    {
+        OV::UIA::SpinGuard held(record->nameLock);
+        audio = std::thread([&] {
+            PlayNote(kHostFrames);
+            rendered.store(true);
+        });
+        // Progress, not time: a render of 100 frames needs far fewer turns.
+        for (int64_t turn = 0; turn < 20000000 && !rendered.load(); ++turn)
+            std::this_thread::yield();
+        renderedWhileHeld = rendered.load();
+    }
+    audio.join();
+    // As a host's stop: later tasks run in the caller again.
+    engine->GetAudioTaskQueue().MarkStopped();
+    EXPECT_TRUE(renderedWhileHeld);
+    EXPECT_EQ(program->GetKeyboardModel().GetKeyName(60), "played");
+}
+
+TEST_F(ScriptKeyboardStorage, StorageKeysAreSharedByTheInstrumentsScriptsAndAWriteRunsPgsChangedOnce)
+{
+    Compile({{0, "on init\n"
+                 "pgs_create_key(COUNT, 4)\n"
+                 "pgs_create_key(BIG, 300)\n"
+                 "pgs_create_str_key(NAME)\n"
+                 "declare $big := 0\n"
+                 "if (pgs_key_exists(BIG))\n$big := 1\nend if\n"
+                 "end on\n"
+                 "on note\n"
+                 "pgs_set_key_val(COUNT, 1, 42)\n"
+                 "pgs_set_key_val(COUNT, 3, 7)\n"
+                 "pgs_set_str_key_val(NAME, \"cello\")\n"
+                 "end on\n"},
+             {1, "on init\n"
+                 "pgs_create_key(COUNT, 8)\n"
+                 "declare $seen := 0\n"
+                 "declare $value := 0\n"
+                 "declare $outside := 0\n"
+                 "declare @text\n"
+                 "end on\n"
+                 "on pgs_changed\n"
+                 "inc($seen)\n"
+                 "$value := pgs_get_key_val(COUNT, 1) + pgs_get_key_val(COUNT, 3)\n"
+                 "$outside := pgs_get_key_val(COUNT, 4)\n"
+                 "@text := pgs_get_str_key_val(NAME)\n"
+                 "end on\n"}});
+    EXPECT_EQ(Read(0, "$big"), 0) << "a size above 256 creates nothing";
+
+    TakeStatus();
+    PlayNote();
+    EXPECT_EQ(Read(1, "$seen"), 1) << "three writes in one callback, one pgs_changed";
+    EXPECT_EQ(Read(1, "$value"), 49);
+    EXPECT_EQ(Read(1, "$outside"), 0) << "the second create kept the first key's four elements";
+    EXPECT_EQ(Text(1, "@text"), "cello");
+    EXPECT_NE(TakeStatus().find("pgs_get_key_value(): error in parameter(s)"), std::string::npos);
+
+    const BPgsStorage& storage = program->pgsStorage;
+    int32_t value = 0;
+    EXPECT_TRUE(storage.GetValue("COUNT", 1, value));
+    EXPECT_EQ(value, 42);
+    EXPECT_FALSE(storage.GetValue("COUNT", 4, value));
+    EXPECT_FALSE(storage.HasKey("BIG"));
+    EXPECT_TRUE(storage.HasStringKey("NAME"));
+    // A recompile keeps the keys and their values.
+    Compile({{0, "on init\npgs_create_key(COUNT, 2)\nend on\n"}});
+    EXPECT_TRUE(storage.GetValue("COUNT", 3, value));
+    EXPECT_EQ(value, 7);
+}
+
+TEST_F(ScriptKeyboardStorage, StorageWritesRefuseMissingKeysAndAFullEventPoolKeepsTheValue)
+{
+    const std::string keys = "on init\npgs_create_key(COUNT, 2)\npgs_create_str_key(NAME)\n"
+                             "declare @text\ndeclare $v\nend on\n";
+    // The callbacks run here, on the editing thread, before any block.
+    BEngineEvent event;
+    event.instrumentIndex = program->GetProgramIndex();
+    struct Case {
+        const char* code;
+        const char* warning;
+    };
+    const Case refusals[] = {
+        {"pgs_set_key_val(COUNT, 2, 5)", "pgs_set_key_val(): wrong parameter(s)"},
+        {"pgs_set_key_val(NONE, 0, 5)", "pgs_set_key_val(): wrong parameter(s)"},
+        {"pgs_set_str_key_val(NONE, \"x\")", "pgs_set_key_str_val(): wrong parameter(s)"},
+        {"@text := pgs_get_str_key_val(NONE)", "pgs_get_str_key_value(): error in parameter(s)"},
+        {"$v := pgs_get_key_val(COUNT, -1)", "pgs_get_key_value(): error in parameter(s)"},
+    };
+    for (const Case& c : refusals) {
+        SCOPED_TRACE(c.code);
+        Compile({{0, keys + "on note\n" + c.code + "\nend on\n"}});
+        TakeStatus();
+        Script(0)->RunCallback(BScriptParser::kNoteCallback, &event);
+        EXPECT_NE(TakeStatus().find(c.warning), std::string::npos);
+    }
+    int32_t value = -1;
+    EXPECT_TRUE(program->pgsStorage.GetValue("COUNT", 1, value));
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(engine->GetEventStage().GetUiUpdates().GetCount(), 0) << "a refused write asks for no callback";
+
+    // Every record of the event pool waits: the write stays, the event fails.
+    Compile({{0, keys + "on note\npgs_set_key_val(COUNT, 1, 5)\nend on\n"
+                        "on release\npgs_set_str_key_val(NAME, \"viola\")\nend on\n"}});
+    BEventStage& stage = engine->GetEventStage();
+    for (int32_t i = 0; i < BEventStage::kUiUpdateCapacity; ++i)
+        ASSERT_TRUE(stage.QueueUiUpdate(0, 1000 + i, -1, 1 + i));
+    const Case full[] = {
+        {"note", "pgs_set_key_val(): couldn't create PGS callback event (queue full)!"},
+        {"release", "pgs_set_key_str_val(): couldn't create PGS callback event (queue full)!"},
+    };
+    Script(0)->RunCallback(BScriptParser::kNoteCallback, &event);
+    EXPECT_NE(TakeStatus().find(full[0].warning), std::string::npos);
+    Script(0)->RunCallback(BScriptParser::kReleaseCallback, &event);
+    EXPECT_NE(TakeStatus().find(full[1].warning), std::string::npos);
+    EXPECT_TRUE(program->pgsStorage.GetValue("COUNT", 1, value));
+    EXPECT_EQ(value, 5);
+    char text[32] = {};
+    EXPECT_TRUE(program->pgsStorage.GetText("NAME", text, sizeof text));
+    EXPECT_STREQ(text, "viola");
+}
+
+TEST_F(ScriptKeyboardStorage, GroupAndZoneQueriesAnswerForTheInstrument)
+{
+    BGroup& group = *program->GetGroup(0);
+    group.jembaloLowKey = 36;
+    group.jembaloHighKey = 48;
+    const int32_t savedDefault = BAppSettings::Get().DefaultColor;
+    BAppSettings::Get().DefaultColor = 9;
+    struct Case {
+        int32_t cell;
+        uint8_t purged;
+        int32_t colour;
+        int32_t purgeState;
+    };
+    // Cell colours 0..15 map to the script's colour codes; bit 4 follows the
+    // "DefaultColor" setting (9 -> 13).
+    const Case cases[] = {{0, 0, 4, 1}, {3, 1, 2, 0}, {15, 0, 18, 1}, {0x10 | 2, 0, 13, 1}};
+    program->AssignZoneId(*zone);
+    const std::string id = std::to_string(zone->uniqueID);
+    const std::string unknownId = std::to_string(zone->uniqueID + 100);
+    const std::pair<const char*, std::string> queries[] = {
+        {"$colour", "get_group_par(0, 0)"},   {"$low", "get_group_par(0, 1)"},
+        {"$high", "get_group_par(0, 2)"},     {"$zones", "get_group_par(0, 3)"},
+        {"$other", "get_group_par(0, 9)"},    {"$noColour", "get_group_par(5, 0)"},
+        {"$noLow", "get_group_par(5, 1)"},    {"$noZones", "get_group_par(5, 3)"},
+        {"$purge", "get_purge_state(0)"},     {"$noPurge", "get_purge_state(5)"},
+        {"$empty", "is_zone_empty(" + id + ")"}, {"$unknown", "is_zone_empty(" + unknownId + ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        group.jembaloCellColor = c.cell;
+        group.groupPurged = c.purged;
+        std::string text = "on init\n";
+        for (const auto& [name, call] : queries)
+            text += std::string("declare ") + name + "\n" + name + " := " + call + "\n";
+        Compile({{0, text + "end on\n"}});
+        EXPECT_EQ(Read(0, "$colour"), c.colour);
+        EXPECT_EQ(Read(0, "$low"), 36);
+        EXPECT_EQ(Read(0, "$high"), 48);
+        EXPECT_EQ(Read(0, "$zones"), 1);
+        EXPECT_EQ(Read(0, "$other"), -1);
+        EXPECT_EQ(Read(0, "$noColour"), 20);
+        EXPECT_EQ(Read(0, "$noLow"), -1);
+        EXPECT_EQ(Read(0, "$noZones"), 0);
+        EXPECT_EQ(Read(0, "$purge"), c.purgeState);
+        EXPECT_EQ(Read(0, "$noPurge"), 1);
+        EXPECT_EQ(Read(0, "$empty"), 0);
+        EXPECT_EQ(Read(0, "$unknown"), 1);
+    }
+    BAppSettings::Get().DefaultColor = savedDefault;
+}
+
+TEST_F(ScriptKeyboardStorage, PanelWidthAndSnapshotTypeAreStoredForTheInstrument)
+{
+    struct Case {
+        int32_t width, stored;
+        bool warned;
+    };
+    const Case cases[] = {{500, 633, true}, {800, 800, false}, {1200, 1000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        TakeStatus();
+        Compile({{2, "on init\nset_ui_width_px(" + std::to_string(c.width) + ")\nset_snapshot_type(1)\nend on\n"}});
+        EXPECT_EQ(program->perfViewWidths[2], c.stored);
+        EXPECT_EQ(TakeStatus().find("the width of the script UI must be between 633 and 1000") != std::string::npos,
+                  c.warned);
+    }
+    EXPECT_EQ(program->GetSnapshot().scriptSnapshotType, 1);
+}
+
+// set_voice_limit outside init leaves its work to the engine's queue, which
+// holds at most 10000 records and drops (and counts) the next.
+TEST_F(ScriptKeyboardStorage, VoiceLimitOutsideInitIsQueuedAndAFullQueueDropsTheNextCommand)
+{
+    Compile({{0, "on init\ndeclare $id := 0\ndeclare $initId := 0\n$initId := set_voice_limit(1, 16)\nend on\n"
+                 "on note\n$id := set_voice_limit(1, 300)\nend on\n"}});
+    EXPECT_EQ(Read(0, "$initId"), -1) << "applied at once in init";
+    BAsyncCommandQueue& queue = engine->GetScriptBridge().GetAsyncCommands();
+    EXPECT_EQ(queue.GetPendingCount(), 0u);
+
+    PlayNote();
+    ASSERT_EQ(queue.GetPendingCount(), 1u);
+    BAsyncCommand command;
+    ASSERT_TRUE(queue.Take(command));
+    EXPECT_EQ(command.code, 503);
+    EXPECT_EQ(command.program, program->GetProgramIndex());
+    EXPECT_EQ(command.args[0], 1);
+    EXPECT_EQ(command.args[1], 300);
+    EXPECT_EQ(command.asyncId, Read(0, "$id"));
+
+    BAsyncCommand filler;
+    filler.code = 509;
+    for (size_t i = 0; i < BAsyncCommandQueue::kCapacity; ++i)
+        ASSERT_TRUE(queue.Post(filler)) << i;
+    EXPECT_FALSE(queue.Post(filler));
+    EXPECT_EQ(queue.GetDroppedCount(), 1u);
+    PlayNote();
+    EXPECT_EQ(queue.GetPendingCount(), BAsyncCommandQueue::kCapacity);
+    EXPECT_EQ(queue.GetDroppedCount(), 2u) << "the script's command was dropped";
+    for (size_t i = 0; i < BAsyncCommandQueue::kCapacity; ++i) {
+        ASSERT_TRUE(queue.Take(command));
+        ASSERT_EQ(command.code, 509) << i;
+    }
+    EXPECT_FALSE(queue.Take(command));
+}
+
+// Big-endian numbers and chunks of a Standard MIDI File written by hand.
+std::string Number(uint32_t value, int bytes)
+{
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(char(uint8_t(value >> (8 * i))));
+    return out;
+}
+
+std::string Chunk(const char* id, const std::string& body)
+{
+    return std::string(id, 4) + Number(uint32_t(body.size()), 4) + body;
+}
+
+std::string Bytes(std::initializer_list<int> values)
+{
+    std::string out;
+    for (int v : values)
+        out.push_back(char(uint8_t(v)));
+    return out;
+}
+
+// Two tracks at 480 ticks per quarter (the object counts 960): track 0 a
+// note 60 from 0 to 480 ticks and a note 64 from 240 to 720, track 1 a
+// controller at 120.
+std::string TwoTrackSong()
+{
+    const std::string first = Bytes({0x00, 0x90, 60, 100, 0x81, 0x70, 0x90, 64, 90, 0x81, 0x70, 0x80, 60, 0,
+                                     0x81, 0x70, 0x80, 64, 0, 0x00, 0xFF, 0x2F, 0x00});
+    const std::string second = Bytes({0x78, 0xB2, 7, 100, 0x00, 0xFF, 0x2F, 0x00});
+    return Chunk("MThd", Number(1, 2) + Number(2, 2) + Number(480, 2)) + Chunk("MTrk", first) +
+           Chunk("MTrk", second);
+}
+
+// position, track, command, byte 1, byte 2, length
+using EventFields = std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>;
+
+std::vector<EventFields> EventsOf(const BMidiObject& midi)
+{
+    std::vector<EventFields> out;
+    for (const BMidiEvent* e : midi.storage->events)
+        out.emplace_back(e->position, e->track, e->command, e->byte1, e->byte2, e->length);
+    return out;
+}
+
+class ScriptMidiFile : public ScriptKeyboardStorage {
+protected:
+    void SetUp() override
+    {
+        ScriptKeyboardStorage::SetUp();
+        instrumentFolder = folder.path() / "Strings";
+        std::filesystem::create_directories(instrumentFolder);
+        program->filePath = BPath::FromFileSystemPath(instrumentFolder / "Strings.qzi");
+        folder.write("Strings/song.mid", TwoTrackSong());
+        folder.write("outside.mid", TwoTrackSong());
+        std::filesystem::create_symlink(folder.path() / "outside.mid", instrumentFolder / "link.mid");
+    }
+
+    BMidiObject& Midi() { return *program->GetMidiObject(); }
+
+    // The queued record of a save, run as the queue's consumer runs it.
+    bool RunQueuedCommand(int32_t code)
+    {
+        BAsyncCommand command;
+        EXPECT_TRUE(engine->GetScriptBridge().GetAsyncCommands().Take(command));
+        EXPECT_EQ(command.code, code);
+        return engine->GetScriptBridge().RunMidiFileCommand(command);
+    }
+
+    testing_support::TempFolder folder;
+    std::filesystem::path instrumentFolder;
+};
+
+TEST_F(ScriptMidiFile, AScriptReadsMovesInsertsAndRemovesEventsAndItsSaveReadsBackTheSameEvents)
+{
+    Compile({{0, "on init\n"
+                 "declare $count\ndeclare $tracks\ndeclare $firstLength\ndeclare $secondPos\n"
+                 "declare $lastTrack\ndeclare $afterLast\ndeclare $controller\ndeclare $inserted\n"
+                 "declare $moved\n"
+                 "load_midi_file(\"song.mid\")\n"
+                 "mf_set_buffer_size(10)\n"
+                 "$count := mf_get_buffer_size()\n"
+                 "$tracks := mf_get_num_tracks()\n"
+                 "mf_get_first(0)\n"
+                 "$firstLength := mf_get_note_length()\n"
+                 "mf_get_next(0)\n"
+                 "$secondPos := mf_get_pos()\n"
+                 "mf_get_last(-1)\n"
+                 "$lastTrack := mf_get_track_idx()\n"
+                 "mf_get_next(-1)\n"
+                 "$afterLast := mf_get_pos()\n"
+                 "mf_get_first(1)\n"
+                 "$controller := mf_get_event_par(0, 13) * 1000 + mf_get_byte_two()\n"
+                 "end on\n"
+                 "on note\n"
+                 "$inserted := mf_insert_event(2, 100, 144, 72, 50)\n"
+                 "mf_set_event_par($inserted, 24, 200)\n"
+                 "mf_get_first(0)\n"
+                 "mf_set_pos(1200)\n"
+                 "$moved := mf_get_event_par(0, 21)\n"
+                 "mf_get_first(1)\n"
+                 "mf_set_mark(mf_get_id(), 2, 1)\n"
+                 "mf_remove_event(by_marks(2))\n"
+                 "end on\n"
+                 "on release\n"
+                 "save_midi_file(\"saved.mid\")\n"
+                 "end on\n"}});
+    EXPECT_EQ(Read(0, "$count"), 3) << "the offs are paired away";
+    EXPECT_EQ(Read(0, "$tracks"), 2);
+    EXPECT_EQ(Read(0, "$firstLength"), 960);
+    EXPECT_EQ(Read(0, "$secondPos"), 480);
+    EXPECT_EQ(Read(0, "$lastTrack"), 0) << "the note at 480 is the last";
+    EXPECT_EQ(Read(0, "$afterLast"), 480) << "past the last event the cursor stays";
+    EXPECT_EQ(Read(0, "$controller"), 7100);
+
+    engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
+    rendered_output::RenderLeft(*engine, 441, kHostFrames);
+    EXPECT_GT(Read(0, "$inserted"), 0);
+    EXPECT_EQ(Read(0, "$moved"), 1200);
+    const std::vector<EventFields> edited{
+        {100, 2, 144, 72, 50, 200}, {480, 0, 144, 64, 90, 960}, {1200, 0, 144, 60, 100, 960}};
+    EXPECT_EQ(EventsOf(Midi()), edited);
+
+    // The save is queued; its consumer writes the file.
+    engine->QueueMidiEvent(0x80, 60, 0, 0, 0);
+    rendered_output::RenderLeft(*engine, 441, kHostFrames);
+    ASSERT_TRUE(RunQueuedCommand(659));
+    BMidiObject again(program->GetMidiObject()->listAllocator);
+    std::string error;
+    ASSERT_TRUE(again.LoadStandardMidiFile(instrumentFolder / "saved.mid", nullptr, error)) << error;
+    EXPECT_EQ(EventsOf(again), edited);
+}
+
+TEST_F(ScriptMidiFile, ScriptFilePathsNeverLeaveTheInstrumentsOrTheUsersDataFolder)
+{
+    struct Case {
+        std::string path;
+        bool loads;
+    };
+    const Case loads[] = {
+        {"song.mid", true},
+        {(instrumentFolder / "song.mid").string(), true},
+        {"../outside.mid", false},
+        {(folder.path() / "outside.mid").string(), false},
+        {"link.mid", false},
+        {"missing.mid", false},
+        {"", false},
+    };
+    for (const Case& c : loads) {
+        SCOPED_TRACE(c.path);
+        Compile({{0, "on init\nmf_reset()\nload_midi_file(\"" + c.path + "\")\nend on\n"}});
+        EXPECT_EQ(Midi().storage->events.size(), c.loads ? 3u : 0u);
+    }
+
+    // A save outside is refused and writes nothing; inside it writes.
+    Compile({{0, "on init\nload_midi_file(\"song.mid\")\nend on\n"}});
+    const std::pair<std::string, bool> saves[] = {
+        {"../escape.mid", false}, {"link.mid", false}, {"sub/../kept.mid", true}};
+    for (const auto& [path, writes] : saves) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(engine->GetScriptBridge().SaveScriptMidiFile(program->GetProgramIndex(), path.c_str()), writes);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "escape.mid"));
+    EXPECT_EQ(std::filesystem::file_size(folder.path() / "outside.mid"), TwoTrackSong().size())
+        << "the link's target is left as it was";
+    EXPECT_TRUE(std::filesystem::exists(instrumentFolder / "kept.mid"));
+}
+
+} // namespace script_keyboard_storage_test

@@ -1,0 +1,89 @@
+// The keyboard, key-storage, MIDI-object and queued built-ins run in note and
+// release callbacks on the audio thread: while host buffers are processed
+// they neither reach the heap nor take a blocking lock.
+
+#include "AllocationCounter.h"
+#include "LockCounter.h"
+#include "engine/core/BInstrument.h"
+#include "engine/patch/BMidiObject.h"
+#include "engine/patch/BProgram.h"
+#include "engine/processing/tests/OneGroupEngine.h"
+#include "engine/processing/tests/SampleSignals.h"
+#include "engine/scripting/BScriptBridge.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace script_engine_builtins_realtime_test {
+
+using ScriptEngineBuiltinsRealTime = engine_test::EngineWithSamples;
+
+constexpr const char* kScript = "on init\n"
+                                "pgs_create_key(COUNT, 4)\n"
+                                "pgs_create_str_key(NAME)\n"
+                                "mf_set_buffer_size(64)\n"
+                                "declare $n := 0\n"
+                                "declare $read := 0\n"
+                                "declare @name\n"
+                                "end on\n"
+                                "on note\n"
+                                "inc($n)\n"
+                                "set_key_name($EVENT_NOTE, \"played \" & $n)\n"
+                                "@name := get_key_name($EVENT_NOTE)\n"
+                                "set_key_color($EVENT_NOTE, $n mod 20)\n"
+                                "set_keyrange($EVENT_NOTE, $EVENT_NOTE + 2, @name)\n"
+                                "pgs_set_key_val(COUNT, $n mod 4, $n)\n"
+                                "pgs_set_str_key_val(NAME, @name)\n"
+                                "$read := pgs_get_key_val(COUNT, 0) + get_keyrange_min_note($EVENT_NOTE)\n"
+                                "mf_insert_event(0, $n * 10, 144, $EVENT_NOTE, 100)\n"
+                                "mf_get_first(0)\n"
+                                "mf_set_pos(mf_get_pos() + 1)\n"
+                                "end on\n"
+                                "on release\n"
+                                "remove_keyrange($EVENT_NOTE)\n"
+                                "mf_remove_event(0)\n"
+                                "set_voice_limit(0, 8)\n"
+                                "end on\n"
+                                "on pgs_changed\n"
+                                "@name := pgs_get_str_key_val(NAME)\n"
+                                "end on\n";
+
+TEST_F(ScriptEngineBuiltinsRealTime, KeyboardStorageAndMidiObjectBuiltinsNeedNoHeapAndNoLock)
+{
+    SetThreads(1);
+    ASSERT_NO_FATAL_FAILURE(engine_test::MakeOneGroupEngine(engine, program));
+    engine_test::MakeUnityPath(*engine, *program);
+    ASSERT_NE(engine_test::AddSampleZone(*program, PlainSample(sample_signals::MakeSignal(20000))), nullptr);
+    program->RebuildKeyZoneTable();
+    program->GetScriptSlot(0)->text = kScript;
+    program->GetScriptSlot(0)->applyPending = true;
+    engine->RecompileScripts(program->GetProgramIndex(), false);
+    ASSERT_EQ(program->GetScriptSlot(0)->compileError, "");
+
+    std::vector<float> left(441), right(441);
+    float* outputs[128] = {left.data(), right.data()};
+    uint64_t locks = 0;
+    {
+        testing_support::AllocationScope scope;
+        for (int32_t buffer = 0; buffer < 80; ++buffer) {
+            if (buffer % 4 == 0)
+                engine->QueueMidiEvent(0x90, 48 + buffer % 24, 100, 0, 17 * 1024);
+            if (buffer % 4 == 2)
+                engine->QueueMidiEvent(0x80, 48 + (buffer - 2) % 24, 0, 0, 33 * 1024);
+            testing_support::LockScope renderLocks;
+            engine->ProcessBlock(outputs, 441);
+            locks += renderLocks.count();
+        }
+        EXPECT_EQ(scope.count(), 0u);
+    }
+    EXPECT_EQ(locks, 0u);
+    int32_t notes = 0;
+    ASSERT_TRUE(program->GetScriptEngine(0)->ReadIntByName("$n", 0, notes));
+    EXPECT_EQ(notes, 20);
+    EXPECT_EQ(program->GetMidiObject()->storage->events.size(), 0u) << "each release removed its note's event";
+    EXPECT_EQ(engine->GetScriptBridge().GetAsyncCommands().GetPendingCount(), 20u);
+}
+
+} // namespace script_engine_builtins_realtime_test

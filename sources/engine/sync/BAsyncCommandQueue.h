@@ -1,0 +1,54 @@
+#pragma once
+// The engine's queue of work the scripts leave for later (loading files,
+// changing the object tree): the audio thread and the editing thread post,
+// one consumer takes the records in order. Posting never waits and never
+// allocates; a full queue drops the new record and counts it.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+struct BAsyncCommand {
+    static constexpr size_t kTextChars = 320;
+
+    int64_t timeStamp = 0;
+    int32_t code = 0;
+    // The calling program index (slot x 128 + entry, -1 the multi).
+    int32_t program = 0;
+    int32_t args[3] = {};
+    char texts[2][kTextChars + 1] = {};
+    int32_t callerToken = 0;
+    // The asynchronous id the script waits on, -1 none.
+    int32_t asyncId = -1;
+    int32_t result = 0;
+    double numbers[2] = {};
+};
+
+class BAsyncCommandQueue {
+public:
+    static constexpr size_t kCapacity = 10000;
+
+    BAsyncCommandQueue();
+    ~BAsyncCommandQueue();
+    BAsyncCommandQueue(const BAsyncCommandQueue&) = delete;
+    BAsyncCommandQueue& operator=(const BAsyncCommandQueue&) = delete;
+
+    // False, with the record dropped and counted, when kCapacity are pending.
+    bool Post(const BAsyncCommand& command);
+    // The oldest record into `out`; false when none is pending. One consumer.
+    bool Take(BAsyncCommand& out);
+    size_t GetPendingCount() const;
+    uint32_t GetDroppedCount() const { return dropped_.load(std::memory_order_relaxed); }
+
+private:
+    struct Cell {
+        // Equal to the position it is free for; position + 1 once filled.
+        std::atomic<size_t> sequence{0};
+        BAsyncCommand command;
+    };
+    std::unique_ptr<Cell[]> cells_;
+    alignas(64) std::atomic<size_t> tail_{0};
+    alignas(64) std::atomic<size_t> head_{0};
+    std::atomic<uint32_t> dropped_{0};
+};

@@ -1,0 +1,404 @@
+// The keyboard, key-storage and instrument built-ins: arguments checked here,
+// with the script's warnings; what they read and change is the instrument's,
+// reached through the host. Work that must leave the audio thread goes to
+// the engine's asynchronous queue.
+#include "script/BScriptParser.h"
+
+#include "ScriptGrammar.h"
+#include "engine/events/BEngineEvent.h"
+#include "script/ScriptHost.h"
+#include "script/ScriptTree.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace scriptenginebuiltins {
+
+using namespace ScriptKind;
+
+constexpr size_t kPgsNameChars = 63;
+constexpr int32_t kMinUiWidth = 633;
+constexpr int32_t kMaxUiWidth = 1000;
+constexpr int32_t kVoiceLimitCode = 503;
+constexpr int32_t kMidiObjectSizeCode = 512;
+constexpr int32_t kLoadMidiFileCode = 658;
+constexpr int32_t kSaveMidiFileCode = 659;
+// The load of load_midi_file (mf_insert_file has others).
+constexpr int32_t kLoadWholeFile = 4;
+
+// MIDI file event fields as mf_get_event_par numbers them.
+constexpr int32_t kFieldChannel = 11;
+constexpr int32_t kFieldCommand = 12;
+constexpr int32_t kFieldByteOne = 13;
+constexpr int32_t kFieldByteTwo = 14;
+constexpr int32_t kFieldPosition = 21;
+constexpr int32_t kFieldTrack = 22;
+constexpr int32_t kFieldLength = 24;
+constexpr int32_t kFieldId = 25;
+constexpr int32_t kFieldMark = 26;
+constexpr int32_t kCursorEvent = 0;
+
+// The field a cursor reader or writer names; -1 for other kinds.
+int32_t CursorField(int32_t kind)
+{
+    switch (kind) {
+    case kMfGetChannel: case kMfSetChannel: return kFieldChannel;
+    case kMfGetCommand: case kMfSetCommand: return kFieldCommand;
+    case kMfGetByteOne: case kMfSetByteOne: return kFieldByteOne;
+    case kMfGetByteTwo: case kMfSetByteTwo: return kFieldByteTwo;
+    case kMfGetPos: case kMfSetPos: return kFieldPosition;
+    case kMfGetTrackIdx: return kFieldTrack;
+    case kMfGetId: return kFieldId;
+    case kMfGetNoteLength: case kMfGetLength: case kMfSetNoteLength: return kFieldLength;
+    default: return -1;
+    }
+}
+
+// The checks read every argument unsigned: a negative one fails them too.
+bool Above(int32_t value, uint32_t limit)
+{
+    return uint32_t(value) > limit;
+}
+
+bool IsKey(int32_t key)
+{
+    return !Above(key, 127);
+}
+
+} // namespace scriptenginebuiltins
+
+using namespace scriptenginebuiltins;
+
+bool BScriptParser::IsEngineBuiltin(int32_t kind)
+{
+    switch (kind) {
+    case kSetKeyType: case kSetKeyColor: case kSetKeyPressed: case kSetKeyName:
+    case kGetKeyType: case kGetKeyColor: case kGetKeyTriggerstate:
+    case kSetKeyrange: case kRemoveKeyrange: case kSetKeyPressedSupport: case kSetTouchstripPar:
+    case kPgsSetKeyVal: case kPgsSetStrKeyVal:
+    case kSetUiWidthPx: case kSetSnapshotType: case kSetVoiceLimit:
+    case kGetGroupPar: case kGetPurgeState: case kIsZoneEmpty:
+    case kMfGetNumTracks: case kMfGetNext: case kMfGetPrev: case kMfGetNextAt: case kMfGetPrevAt:
+    case kMfGetFirst: case kMfGetLast: case kMfGetChannel: case kMfGetCommand: case kMfGetByteOne:
+    case kMfGetByteTwo: case kMfGetEventPar: case kMfGetId: case kMfGetNoteLength: case kMfGetPos:
+    case kMfGetTrackIdx: case kMfGetLength: case kMfSetChannel: case kMfSetCommand: case kMfSetByteOne:
+    case kMfSetByteTwo: case kMfSetEventPar: case kMfSetNoteLength: case kMfSetMark: case kMfGetMark:
+    case kMfReset: case kMfSetPos: case kMfSetLength: case kMfRemoveEvent: case kMfInsertEvent:
+    case kMfSetBufferSize: case kMfGetBufferSize: case kLoadMidiFile: case kSaveMidiFile:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void BScriptParser::ExecuteEngineBuiltin(MPrsStatement* statement, int32_t& result)
+{
+    result = 0;
+    int32_t a[5] = {};
+    for (int32_t i = 0; i < 5; ++i)
+        if (statement->e[i] != nullptr)
+            a[i] = EvalInt(statement->e[i]);
+    char text[MPrsStringExpr::kMaxText + 1] = {};
+    char second[MPrsStringExpr::kMaxText + 1] = {};
+    if (statement->s1 != nullptr)
+        EvalString(statement->s1, text, sizeof text);
+    if (statement->s2 != nullptr)
+        EvalString(statement->s2, second, sizeof second);
+    currentLine_ = statement->line;
+    if (host_ == nullptr)
+        return;
+    ScriptHost& host = *host_;
+    const int32_t program = ownerSlot_;
+
+    switch (statement->kind) {
+    case kSetKeyType:
+        if (!IsKey(a[0]))
+            ReportRuntimeWarning("key number out of range (must be between 0 and 127!)");
+        else if (Above(a[1], 2))
+            ReportRuntimeWarning("the key type is not correct!");
+        else
+            host.SetScriptKeyType(program, a[0], a[1]);
+        break;
+    case kSetKeyColor:
+        if (!IsKey(a[0]))
+            ReportRuntimeWarning("key number out of range (must be between 0 and 127!)");
+        else if (Above(a[1], 20))
+            ReportRuntimeWarning("the key color is not correct!");
+        else
+            host.SetScriptKeyColour(program, a[0], a[1]);
+        break;
+    case kSetKeyPressed:
+        if (!IsKey(a[0]))
+            ReportRuntimeWarning("set_key_pressed() -> key number out of range (must be between 0 and 127!)");
+        else if (Above(a[1], 1))
+            ReportRuntimeWarning("set_key_pressed() -> the key pressed state is not correct!");
+        else
+            host.SetScriptKeyPressed(program, a[0], a[1]);
+        break;
+    case kSetKeyName:
+        if (!IsKey(a[0]))
+            ReportRuntimeWarning("set_key_name() -> key number out of range (must be between 0 and 127!)");
+        else
+            host.SetScriptKeyName(program, a[0], text);
+        break;
+    case kGetKeyTriggerstate:
+    case kGetKeyColor:
+    case kGetKeyType:
+        if (IsKey(a[0]))
+            // 0 the pressed state, 1 the colour, 2 the type.
+            result = host.GetScriptKeyInfo(program, a[0], kGetKeyTriggerstate - statement->kind);
+        break;
+    case kSetKeyrange:
+        if (!IsKey(a[0]) || !IsKey(a[1]))
+            ReportRuntimeWarning("set_keyrange() -> noteNr must be between 0 or 127)");
+        else
+            host.SetScriptKeyRange(program, a[0], a[1], text);
+        break;
+    case kRemoveKeyrange:
+        if (!IsKey(a[0]))
+            ReportRuntimeWarning("remove_keyrange() -> noteNr must be between 0 or 127)");
+        else
+            host.RemoveScriptKeyRange(program, a[0]);
+        break;
+    case kSetKeyPressedSupport:
+        if (Above(a[0], 1))
+            ReportRuntimeWarning("set_key_pressed_support() -> 0 or 1)");
+        else
+            host.SetScriptKeyPressedSupport(program, a[0]);
+        break;
+    case kSetTouchstripPar:
+        if (Above(a[0], 1))
+            ReportRuntimeWarning("set_touchstrip_par() -> invalid touchstrip number)");
+        else if (Above(a[1], 6))
+            ReportRuntimeWarning("set_touchstrip_par() -> invalid touchstrip constant)");
+        else
+            host.SetScriptTouchstrip(program, a[0], a[1], a[2]);
+        break;
+    case kPgsSetKeyVal:
+        if (!host.SetPgsKeyValue(program, text, a[0], a[1]))
+            ReportRuntimeWarning("pgs_set_key_val(): wrong parameter(s)");
+        else if (!host.PostPgsChanged(program, ownerScriptSlot_))
+            ReportRuntimeWarning("pgs_set_key_val(): couldn't create PGS callback event (queue full)!");
+        break;
+    case kPgsSetStrKeyVal:
+        if (!host.SetPgsStringKeyValue(program, text, second))
+            ReportRuntimeWarning("pgs_set_key_str_val(): wrong parameter(s)");
+        else if (!host.PostPgsChanged(program, ownerScriptSlot_))
+            ReportRuntimeWarning("pgs_set_key_str_val(): couldn't create PGS callback event (queue full)!");
+        break;
+    case kSetUiWidthPx: {
+        int32_t width = a[0];
+        if (width < kMinUiWidth || width > kMaxUiWidth) {
+            char warning[96];
+            std::snprintf(warning, sizeof warning, "the width of the script UI must be between %d and %d",
+                          kMinUiWidth, kMaxUiWidth);
+            ReportRuntimeWarning(warning);
+            width = std::clamp(width, kMinUiWidth, kMaxUiWidth);
+        }
+        host.SetScriptUiWidth(program, ownerScriptSlot_, width);
+        break;
+    }
+    case kSetSnapshotType:
+        if (Above(a[0], 1))
+            ReportRuntimeWarning("set_snapshot_type() -> 0 or 1)");
+        else
+            host.SetScriptSnapshotType(program, a[0]);
+        break;
+    case kSetVoiceLimit: {
+        if (runKind_ == kInitCallback) {
+            host.SetScriptVoiceLimit(program, a[0], a[1]);
+            result = -1;
+            break;
+        }
+        const int32_t channel = runEvent_ != nullptr ? runEvent_->channel : 0;
+        ScriptHost::AsyncCommand command;
+        command.code = kVoiceLimitCode;
+        command.program = program;
+        command.args[0] = a[0];
+        command.args[1] = a[1];
+        command.asyncId = host.AllocateScriptAsyncId(channel, program, ownerScriptSlot_);
+        host.PostScriptAsyncCommand(command);
+        result = command.asyncId;
+        break;
+    }
+    case kGetGroupPar:
+        result = host.GetScriptGroupParameter(program, a[0], a[1]);
+        break;
+    case kGetPurgeState:
+        result = host.IsScriptGroupPurged(program, a[0]) ? 0 : 1;
+        break;
+    case kIsZoneEmpty:
+        if (host.FindScriptZoneIndex(program, a[0]) < 0) {
+            char warning[64];
+            std::snprintf(warning, sizeof warning, "Zone with Id %d doesn't exist.", a[0]);
+            ReportRuntimeWarning(warning);
+            result = 1;
+        } else {
+            result = host.IsScriptZoneEmpty(program, a[0]) ? 1 : 0;
+        }
+        break;
+    default:
+        ExecuteMidiFileBuiltin(statement->kind, a, text, result);
+        break;
+    }
+}
+
+void BScriptParser::ExecuteMidiFileBuiltin(int32_t kind, const int32_t* a, const char* text, int32_t& result)
+{
+    ScriptHost& host = *host_;
+    const int32_t program = ownerSlot_;
+    // Work that builds storage or touches files runs at once in init, else
+    // later off the audio thread: the script gets the asynchronous id.
+    auto post = [&](int32_t code, int32_t first, int32_t second, const char* path) {
+        const int32_t channel = runEvent_ != nullptr ? runEvent_->channel : 0;
+        ScriptHost::AsyncCommand command;
+        command.code = code;
+        command.program = program;
+        command.args[0] = first;
+        command.args[1] = second;
+        command.texts[0] = path;
+        command.asyncId = host.AllocateScriptAsyncId(channel, program, ownerScriptSlot_);
+        host.PostScriptAsyncCommand(command);
+        result = command.asyncId;
+    };
+    const bool init = runKind_ == kInitCallback;
+    const int32_t field = CursorField(kind);
+    switch (kind) {
+    case kMfGetNumTracks: result = host.GetScriptMidiTrackCount(program); break;
+    case kMfGetBufferSize: result = host.GetScriptMidiEventCount(program); break;
+    case kMfGetNext: host.MoveScriptMidiCursor(program, 0, a[0], 0); break;
+    case kMfGetFirst: host.MoveScriptMidiCursor(program, 1, a[0], 0); break;
+    case kMfGetNextAt: host.MoveScriptMidiCursor(program, 2, a[0], a[1]); break;
+    case kMfGetPrev: host.MoveScriptMidiCursor(program, 3, a[0], 0); break;
+    case kMfGetLast: host.MoveScriptMidiCursor(program, 4, a[0], 0); break;
+    case kMfGetPrevAt: host.MoveScriptMidiCursor(program, 5, a[0], a[1]); break;
+    case kMfGetChannel: case kMfGetCommand: case kMfGetByteOne: case kMfGetByteTwo: case kMfGetPos:
+    case kMfGetTrackIdx: case kMfGetId: case kMfGetNoteLength: case kMfGetLength:
+        result = host.GetScriptMidiField(program, kCursorEvent, field, 0);
+        break;
+    case kMfGetEventPar: result = host.GetScriptMidiField(program, a[0], a[1], 0); break;
+    case kMfGetMark: result = host.GetScriptMidiField(program, a[0], kFieldMark, a[1]); break;
+    case kMfSetChannel: case kMfSetCommand: case kMfSetByteOne: case kMfSetByteTwo: case kMfSetPos:
+    case kMfSetNoteLength:
+        host.SetScriptMidiField(program, kCursorEvent, field, a[0], 0);
+        break;
+    case kMfSetEventPar: host.SetScriptMidiField(program, a[0], a[1], a[2], 0); break;
+    case kMfSetMark:
+        // On adds the mark; off keeps every other mark.
+        host.SetScriptMidiField(program, a[0], kFieldMark, a[2] != 0 ? a[1] : ~a[1], a[2] != 0 ? 1 : 0);
+        break;
+    case kMfSetLength: break;
+    case kMfRemoveEvent: host.RemoveScriptMidiEvents(program, a[0]); break;
+    case kMfInsertEvent: result = host.InsertScriptMidiEvent(program, a[0], a[1], a[2], a[3], a[4]); break;
+    case kMfReset:
+    case kMfSetBufferSize: {
+        const bool reset = kind == kMfReset;
+        if (!init) {
+            post(kMidiObjectSizeCode, reset ? 0 : a[0], reset ? 1 : 0, nullptr);
+            break;
+        }
+        host.ResizeScriptMidiObject(program, reset ? -1 : a[0]);
+        result = -1;
+        break;
+    }
+    case kLoadMidiFile:
+        if (!init) {
+            post(kLoadMidiFileCode, kLoadWholeFile, 0, text);
+            break;
+        }
+        host.LoadScriptMidiFile(program, text);
+        result = -1;
+        break;
+    case kSaveMidiFile: post(kSaveMidiFileCode, 0, 0, text); break;
+    default: break;
+    }
+}
+
+int32_t BScriptParser::EvalEngineInt(const MPrsExpression& x)
+{
+    const int32_t argument = EvalInt(x.e1);
+    char key[MPrsStringExpr::kMaxText + 1] = {};
+    if (x.s1 != nullptr)
+        EvalString(x.s1, key, sizeof key);
+    currentLine_ = x.line;
+    if (host_ == nullptr)
+        return 0;
+    switch (x.kind) {
+    case kKeyRangeMinNote:
+    case kKeyRangeMaxNote:
+        if (!IsKey(argument)) {
+            ReportRuntimeWarning(x.kind == kKeyRangeMinNote
+                                     ? "get_keyrange_min_note() -> noteNr must be between 0 or 127)"
+                                     : "get_keyrange_max_note() -> noteNr must be between 0 or 127)");
+            return -1;
+        }
+        return host_->GetScriptKeyRangeBound(ownerSlot_, argument, x.kind == kKeyRangeMaxNote);
+    case kGetVoiceLimit:
+        if (Above(argument, 1)) {
+            ReportRuntimeWarning("get_max_voices() -> type must be between 0 or 1)");
+            return -1;
+        }
+        return host_->GetScriptVoiceLimit(ownerSlot_, argument);
+    case kPgsGetKeyVal: {
+        int32_t value = 0;
+        if (!host_->GetPgsKeyValue(ownerSlot_, key, argument, value)) {
+            ReportRuntimeWarning("pgs_get_key_value(): error in parameter(s)");
+            return 0;
+        }
+        return value;
+    }
+    default:
+        return 0;
+    }
+}
+
+bool BScriptParser::EvalEngineCondition(const MPrsExpression& x)
+{
+    char key[MPrsStringExpr::kMaxText + 1] = {};
+    if (x.s1 != nullptr)
+        EvalString(x.s1, key, sizeof key);
+    if (host_ == nullptr)
+        return false;
+    return x.kind == kPgsKeyExists ? host_->HasPgsKey(ownerSlot_, key) : host_->HasPgsStringKey(ownerSlot_, key);
+}
+
+void BScriptParser::EvalEngineString(const MPrsStringExpr& x, char* out, size_t size)
+{
+    if (size > 0)
+        out[0] = '\0';
+    if (x.kind == kPgsGetStrKeyVal) {
+        char key[MPrsStringExpr::kMaxText + 1] = {};
+        if (x.left != nullptr)
+            EvalString(x.left, key, sizeof key);
+        currentLine_ = x.line;
+        if (host_ != nullptr && !host_->GetPgsStringKeyValue(ownerSlot_, key, out, size))
+            ReportRuntimeWarning("pgs_get_str_key_value(): error in parameter(s)");
+        return;
+    }
+    const int32_t key = EvalInt(x.e[0]);
+    // A multi script has no keyboard: the empty text.
+    if (host_ == nullptr || IsMultiScript() || !IsKey(key))
+        return;
+    if (x.kind == kGetKeyName)
+        host_->GetScriptKeyName(ownerSlot_, key, out, size);
+    else
+        host_->GetScriptKeyRangeName(ownerSlot_, key, out, size);
+}
+
+void BScriptParser::CreatePgsKey(const char* name, int32_t size)
+{
+    const bool text = size < 0;
+    if (checkOnly_ || !CheckCallContext(text ? K_PGS_CREATE_STR_KEY : K_PGS_CREATE_KEY) || !applySideEffects_)
+        return;
+    if (name == nullptr || std::strlen(name) > kPgsNameChars) {
+        ReportRuntimeWarning(text ? "pgs_create_str_key(): key identifier too long!"
+                                  : "pgs_create_key(): key identifier too long!");
+        return;
+    }
+    const bool made = host_ != nullptr && (text ? host_->CreatePgsStringKey(ownerSlot_, name)
+                                                : host_->CreatePgsKey(ownerSlot_, name, size));
+    if (!made)
+        ReportRuntimeWarning(text ? "pgs_create_str_key(): wrong parameter(s) in call"
+                                  : "pgs_create_key(): wrong parameter(s) in call");
+}
