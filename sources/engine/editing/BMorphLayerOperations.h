@@ -1,0 +1,40 @@
+#pragma once
+// The morph layers and maps of an instrument: replacing them, and bringing
+// each layer's sample analysis up to date, on several threads. Called from
+// the interface thread (the morph dialog, the group editor); the lists change
+// only while the slot is suspended.
+
+#include "engine/patch/BDyxMorphGroup.h"
+#include "engine/patch/BDyxMorphMap.h"
+
+#include <cstdint>
+#include <vector>
+
+class BModelServices;
+class BProgram;
+class BZone;
+
+class BMorphLayerOperations {
+public:
+    explicit BMorphLayerOperations(BModelServices& engine) : engine_(engine) {}
+
+    // Zones of layers that no longer exist leave them; the maps are rebuilt. 0.
+    int32_t SetMorphGroups(int32_t programIndex, const std::vector<BDyxMorphGroup>& groups);
+    int32_t SetMorphMaps(int32_t programIndex, const std::vector<BDyxMorphMap>& maps);
+    // Every layer analysed when not current; zones naming a layer that is not
+    // there leave it; then the maps are rebuilt.
+    void AnalyzeAllMorphGroups(int32_t programIndex);
+    // True when the layer was current or its analysis ran.
+    bool AnalyzeMorphGroup(int32_t programIndex, bool force, BDyxMorphGroup& group);
+    // The analysis of the layer's distinct samples on the calling thread and
+    // WorkerCount more. True.
+    bool RecreateMorphGroup(int32_t programIndex, bool force, BDyxMorphGroup& group);
+
+    // Extra threads beside the caller for a processing-thread count of n.
+    static int32_t WorkerCount(int32_t processingThreads);
+    // The key the analysis takes for a zone of the layer.
+    static int32_t KeyParameter(const BZone& zone, const BDyxMorphGroup& group);
+
+private:
+    BModelServices& engine_;
+};
