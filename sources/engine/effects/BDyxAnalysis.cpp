@@ -92,9 +92,13 @@ void DyxGateFrames(std::vector<std::vector<double>>& spectra, double gate)
             sums[f] += p;
     const double threshold = gate * *std::max_element(sums.begin(), sums.end());
     size_t kept = 0;
-    for (size_t f = 0; f < spectra.size(); ++f)
-        if (!(sums[f] < threshold))
-            spectra[kept++] = std::move(spectra[f]);
+    for (size_t f = 0; f < spectra.size(); ++f) {
+        if (sums[f] < threshold)
+            continue;
+        if (kept != f)
+            spectra[kept] = std::move(spectra[f]);
+        ++kept;
+    }
     spectra.resize(kept);
 }
 

@@ -13,9 +13,9 @@
 
 namespace sample_morph_file {
 
-constexpr uint32_t kMagic = 0xA50F2E31u;
-constexpr uint32_t kVersion = 261;
-constexpr size_t kHeaderBytes = 60;
+constexpr uint32_t kFileMagic = 0xA50F2E31u;
+constexpr uint32_t kFileVersion = 261;
+constexpr size_t kFileHeaderBytes = 60;
 constexpr size_t kChannelBytes = 2 * size_t(BSampleMorphTracks::kTrackBytes);
 constexpr int32_t kResultFailed = 10;
 
@@ -51,10 +51,10 @@ void StoreValue(uint8_t* bytes, T value)
 // magic of neither order.
 bool ParseHeader(const uint8_t* bytes, Header& header, bool& swapped)
 {
-    swapped = LoadValue<uint32_t>(bytes, false) != kMagic;
-    if (swapped && LoadValue<uint32_t>(bytes, true) != kMagic)
+    swapped = LoadValue<uint32_t>(bytes, false) != kFileMagic;
+    if (swapped && LoadValue<uint32_t>(bytes, true) != kFileMagic)
         return false;
-    header.magic = kMagic;
+    header.magic = kFileMagic;
     header.version = LoadValue<uint32_t>(bytes + 4, swapped);
     header.channels = LoadValue<uint16_t>(bytes + 16, swapped);
     header.entries = LoadValue<uint16_t>(bytes + 18, swapped);
@@ -74,12 +74,12 @@ bool OpenValid(const BSample& sample, BFile& file, Header& header, bool& swapped
     if (path.IsEmpty() || file.Open(path, false, false, BFileBase::kAnyType, &size, nullptr) != 0)
         return false;
     size = file.GetSize();
-    uint8_t bytes[kHeaderBytes];
-    if (size < kHeaderBytes || file.Read(bytes, kHeaderBytes) != kHeaderBytes || !ParseHeader(bytes, header, swapped))
+    uint8_t bytes[kFileHeaderBytes];
+    if (size < kFileHeaderBytes || file.Read(bytes, kFileHeaderBytes) != kFileHeaderBytes || !ParseHeader(bytes, header, swapped))
         return false;
-    return header.version == kVersion && header.entries == BSampleMorphTracks::kEntries &&
+    return header.version == kFileVersion && header.entries == BSampleMorphTracks::kEntries &&
            header.channels > 0 && int32_t(header.channels) == sample.info.channelCount &&
-           size == kHeaderBytes + size_t(header.channels) * kChannelBytes;
+           size == kFileHeaderBytes + size_t(header.channels) * kChannelBytes;
 }
 
 } // namespace sample_morph_file
@@ -101,9 +101,9 @@ int32_t BSample::WriteMorphAnalysisFile(const MorphSettings& settings) const
         return kResultFailed;
     if (!file.GetFolder().IsExistingFolder())
         file.GetFolder().CreateFolders(false);
-    std::vector<uint8_t> bytes(kHeaderBytes + size_t(channels) * kChannelBytes, 0);
-    StoreValue(bytes.data(), kMagic);
-    StoreValue(bytes.data() + 4, kVersion);
+    std::vector<uint8_t> bytes(kFileHeaderBytes + size_t(channels) * kChannelBytes, 0);
+    StoreValue(bytes.data(), kFileMagic);
+    StoreValue(bytes.data() + 4, kFileVersion);
     StoreValue(bytes.data() + 16, uint16_t(channels));
     StoreValue(bytes.data() + 18, uint16_t(BSampleMorphTracks::kEntries));
     StoreValue(bytes.data() + 20, settings.parameter);
@@ -114,7 +114,7 @@ int32_t BSample::WriteMorphAnalysisFile(const MorphSettings& settings) const
     const BSampleMorphTracks* tracks = morphTracks.get();
     if (tracks != nullptr && tracks->channels == channels) {
         for (int32_t c = 0; c < channels; ++c) {
-            uint8_t* row = bytes.data() + kHeaderBytes + size_t(c) * kChannelBytes;
+            uint8_t* row = bytes.data() + kFileHeaderBytes + size_t(c) * kChannelBytes;
             std::memcpy(row, tracks->Inverse(c), BSampleMorphTracks::kTrackBytes);
             std::memcpy(row + BSampleMorphTracks::kTrackBytes, tracks->Forward(c), BSampleMorphTracks::kTrackBytes);
         }
