@@ -64,7 +64,7 @@ void SetPositions(MorphLayerEntry& entry, float fadeIn, float fullStart, float p
         peak = MorphLayerEntry::kNotBlended;
     const float values[5] = {hasFadeIn ? fadeIn : fullStart, fullStart, peak, fullEnd, hasFadeOut ? fadeOut : fullEnd};
     for (int32_t i = 0; i < 5; ++i)
-        entry.positions[i] = values[i] == MorphLayerEntry::kNotBlended ? values[i] : Clamped(values[i]);
+        entry.positions[i] = Clamped(values[i]);
 }
 
 void AttachTracks(MorphLayerEntry& entry, const BZone& zone)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace sample_morph_analysis {
@@ -37,12 +38,13 @@ std::vector<float> ReadChannel(BSample& sample, int64_t first, int64_t count, in
     return values;
 }
 
-// The values at 44.1 kHz through the host's converter, its delay taken off.
-std::vector<float> ToAnalysisRate(const std::vector<float>& values, float rate)
+// The values at 44.1 kHz through the host's converter, its delay taken off;
+// false (values kept) for a rate the converter refuses.
+bool ToAnalysisRate(std::vector<float>& values, float rate)
 {
     OV::AB::SampleRateConverter converter;
     if (!converter.setRates(rate, kAnalysisRate, 1, 2))
-        return values;
+        return false;
     const auto wanted = int32_t(double(values.size()) * double(kAnalysisRate) / double(rate));
     const int32_t delay = std::max(converter.getLatency(), 0);
     const auto inputFrames = int32_t(values.size()) + int32_t(std::ceil(double(delay) * rate / kAnalysisRate)) + 64;
@@ -53,7 +55,8 @@ std::vector<float> ToAnalysisRate(const std::vector<float>& values, float rate)
     float* out[1] = {output.data()};
     converter.process(in, inputFrames, out, int32_t(output.size()), 1);
     output.erase(output.begin(), output.begin() + delay);
-    return output;
+    values = std::move(output);
+    return true;
 }
 
 // The spectrum of the 1536 taps zero-padded to 3200, bins 0 .. 1600.
@@ -87,21 +90,20 @@ int32_t BSample::AnalyzeForMorph(bool force, const MorphSettings& settings)
         return 0;
     }
     const auto rate = float(info.sampleRate > 0 ? info.sampleRate : int32_t(sampleRate));
-    const bool resample = std::fabs(rate - kAnalysisRate) > 0.1f;
+    const bool wantsConversion = std::fabs(rate - kAnalysisRate) > 0.1f;
     ov::dsp::real_fft transform(kSpectrumSize);
     std::vector<float> inverse(BDyxFilterDesign::kFilterLength, 0.0f);
     std::vector<float> forward(BDyxFilterDesign::kFilterLength, 0.0f);
     for (int32_t c = 0; c < channels; ++c) {
         std::vector<float> values = ReadChannel(*this, first, count, c);
-        if (resample)
-            values = ToAnalysisRate(values, rate);
+        const bool converted = wantsConversion && ToAnalysisRate(values, rate);
         for (float& v : values)
             v = std::trunc(v * 32768.0f) / 32768.0f;
         std::fill(inverse.begin(), inverse.end(), 0.0f);
         std::fill(forward.begin(), forward.end(), 0.0f);
         // A failed analysis stores what the outputs hold, as the effect expects.
         DyxAnalyzeSample(values.data(), uint32_t(values.size()), uint8_t(settings.setting),
-                         resample ? int32_t(kAnalysisRate) : int32_t(std::lround(rate)), inverse.data(),
+                         converted ? int32_t(kAnalysisRate) : int32_t(std::lround(rate)), inverse.data(),
                          forward.data(), double(settings.parameter));
         StoreSpectrum(transform, inverse.data(), tracks->Inverse(c));
         StoreSpectrum(transform, forward.data(), tracks->Forward(c));
