@@ -1,5 +1,8 @@
 #include "engine/editing/BMorphLayerOperations.h"
 
+#include "engine/core/BEngineDialogs.h"
+#include "engine/core/BEngineLifecycle.h"
+#include "engine/core/VUXProgressDialogFrontend.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BModelServices.h"
 #include "engine/patch/BProgram.h"
@@ -9,9 +12,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
 
 namespace morph_layer_ops {
+
+constexpr int32_t kActivityAnalyzingSamples = 12;
 
 struct WorkItem {
     BSample* sample = nullptr;
@@ -21,6 +27,15 @@ struct WorkItem {
 BSample::MorphSettings SettingsFor(const BDyxMorphGroup& group, int32_t keyParameter)
 {
     return {keyParameter, group.smoothing, group.left, group.right};
+}
+
+void ReportDone(VUXProgressDialogFrontend* progress, int32_t done, int32_t total, const BPath& path)
+{
+    const std::string text = "analyzing sample " + std::to_string(done) + " / " + std::to_string(total);
+    const double values[VUXProgressDialogFrontend::kRows] = {double(done) / double(total), 0.0, 0.0, 0.0};
+    const char* const texts[VUXProgressDialogFrontend::kRows] = {text.c_str(), nullptr, nullptr, nullptr};
+    progress->SetProgress(values, texts, -1);
+    progress->AddPathLine(path);
 }
 
 } // namespace morph_layer_ops
@@ -101,18 +116,32 @@ bool BMorphLayerOperations::AnalyzeMorphGroup(int32_t programIndex, bool force, 
         group.analysing = 0;
         return true;
     }
+    const bool runUnderWay = dialogs_ != nullptr && dialogs_->IsProgressRunning();
     group.zones.clear();
+    int32_t pending = 0;
     for (int32_t z = 0; z < program->GetZoneCount(); ++z) {
         const BZone* zone = program->GetZone(z);
-        if (zone->sample != nullptr && zone->morphGroupIdx == group.id)
-            group.zones.push_back({z, zone->lowVelocity, zone->highVelocity, zone->lowKey, zone->highKey});
+        if (zone->sample == nullptr || zone->morphGroupIdx != group.id)
+            continue;
+        group.zones.push_back({z, zone->lowVelocity, zone->highVelocity, zone->lowKey, zone->highKey});
+        const BSample::MorphSettings settings = morph_layer_ops::SettingsFor(group, KeyParameter(*zone, group));
+        if (force || zone->sample->MorphAnalysisFileIsStale(settings))
+            ++pending;
     }
-    return RecreateMorphGroup(programIndex, force, group);
+    if (runUnderWay || pending == 0 || dialogs_ == nullptr || !dialogs_->HasMainWindow())
+        return RecreateMorphGroup(programIndex, force, group, nullptr);
+    bool result = true;
+    dialogs_->RunWithProgress(
+        [&](VUXProgressDialogFrontend* progress) { result = RecreateMorphGroup(programIndex, force, group, progress); },
+        "Progress");
+    return result;
 }
 
-bool BMorphLayerOperations::RecreateMorphGroup(int32_t programIndex, bool force, BDyxMorphGroup& group)
+bool BMorphLayerOperations::RecreateMorphGroup(int32_t programIndex, bool force, BDyxMorphGroup& group,
+                                               VUXProgressDialogFrontend* progress)
 {
     using namespace morph_layer_ops;
+    SetProgressActivity(progress, kActivityAnalyzingSamples);
     BProgram* program = engine_.GetProgram(programIndex);
     if (program == nullptr)
         return true;
@@ -126,9 +155,15 @@ bool BMorphLayerOperations::RecreateMorphGroup(int32_t programIndex, bool force,
             items.push_back({sample, KeyParameter(*zone, group)});
     }
     std::atomic<size_t> next{0};
-    const auto work = [&] {
-        for (size_t i = next.fetch_add(1); i < items.size(); i = next.fetch_add(1))
+    std::atomic<int32_t> done{0};
+    // Only the calling thread reports, after each sample it analysed.
+    const auto work = [&](bool reports) {
+        for (size_t i = next.fetch_add(1); i < items.size(); i = next.fetch_add(1)) {
             items[i].sample->AnalyzeForMorph(force, SettingsFor(group, items[i].keyParameter));
+            const int32_t count = done.fetch_add(1) + 1;
+            if (reports && progress != nullptr)
+                ReportDone(progress, count, int32_t(items.size()), items[i].sample->path);
+        }
     };
     const auto workers = size_t(std::min<int64_t>(WorkerCount(engine_.GetProcessingThreadCount()),
                                                    int64_t(items.size()) - 1));
@@ -136,9 +171,9 @@ bool BMorphLayerOperations::RecreateMorphGroup(int32_t programIndex, bool force,
     for (size_t w = 0; w < workers; ++w)
         threads.emplace_back([&work] {
             platform::setCurrentThreadName("DyxAnalyzeAuxThread");
-            work();
+            work(false);
         });
-    work();
+    work(true);
     for (std::thread& thread : threads)
         thread.join();
     // The maps that name the layer take the new analysis.

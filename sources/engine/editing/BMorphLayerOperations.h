@@ -10,13 +10,16 @@
 #include <cstdint>
 #include <vector>
 
+class BEngineDialogs;
 class BModelServices;
 class BProgram;
 class BZone;
+class VUXProgressDialogFrontend;
 
 class BMorphLayerOperations {
 public:
-    explicit BMorphLayerOperations(BModelServices& engine) : engine_(engine) {}
+    // Without dialogs (headless) no analysis shows progress.
+    BMorphLayerOperations(BModelServices& engine, BEngineDialogs* dialogs) : engine_(engine), dialogs_(dialogs) {}
 
     // Zones of layers that no longer exist leave them; the maps are rebuilt. 0.
     int32_t SetMorphGroups(int32_t programIndex, const std::vector<BDyxMorphGroup>& groups);
@@ -24,11 +27,15 @@ public:
     // Every layer analysed when not current; zones naming a layer that is not
     // there leave it; then the maps are rebuilt.
     void AnalyzeAllMorphGroups(int32_t programIndex);
-    // True when the layer was current or its analysis ran.
+    // True when the layer was current or its analysis ran; a run with
+    // samples to analyse shows its progress when there is a main window and
+    // no other run is under way.
     bool AnalyzeMorphGroup(int32_t programIndex, bool force, BDyxMorphGroup& group);
     // The analysis of the layer's distinct samples on the calling thread and
-    // WorkerCount more. True.
-    bool RecreateMorphGroup(int32_t programIndex, bool force, BDyxMorphGroup& group);
+    // WorkerCount more, reported to `progress` (may be null) as the calling
+    // thread goes. True.
+    bool RecreateMorphGroup(int32_t programIndex, bool force, BDyxMorphGroup& group,
+                            VUXProgressDialogFrontend* progress);
 
     // Extra threads beside the caller for a processing-thread count of n.
     static int32_t WorkerCount(int32_t processingThreads);
@@ -37,4 +44,5 @@ public:
 
 private:
     BModelServices& engine_;
+    BEngineDialogs* dialogs_;
 };

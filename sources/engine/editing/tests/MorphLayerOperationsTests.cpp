@@ -4,6 +4,7 @@
 
 #include "TempFolder.h"
 #include "engine/core/BInstrument.h"
+#include "engine/core/tests/RecordingProgressFrontend.h"
 #include "engine/editing/BMorphLayerOperations.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
@@ -67,7 +68,7 @@ TEST_F(MorphLayerOperations, AnalysesEachSampleOnceAndIsCurrentAfter)
     BDyxMorphMap map;
     map.mapType = BDyxMorphMap::kVelocityMap;
     map.layerIds[0] = 5;
-    BMorphLayerOperations operations(engine->GetModelServices());
+    BMorphLayerOperations operations(engine->GetModelServices(), engine->GetEngineDialogs());
     ASSERT_EQ(operations.SetMorphGroups(Index(), {layer}), 0);
     ASSERT_EQ(operations.SetMorphMaps(Index(), {map}), 0);
     operations.AnalyzeAllMorphGroups(Index());
@@ -108,12 +109,43 @@ TEST_F(MorphLayerOperations, ZonesLeaveLayersThatGo)
     LayerZone(sample, 51, 127, 2);
     BDyxMorphGroup one;
     one.id = 1;
-    BMorphLayerOperations operations(engine->GetModelServices());
+    BMorphLayerOperations operations(engine->GetModelServices(), engine->GetEngineDialogs());
     ASSERT_EQ(operations.SetMorphGroups(Index(), {one}), 0);
     EXPECT_EQ(program->GetZone(0)->morphGroupIdx, 1);
     EXPECT_EQ(program->GetZone(1)->morphGroupIdx, -1);
     ASSERT_EQ(program->GetMorphGroups().size(), 1u);
     EXPECT_EQ(program->GetMorphGroups()[0].changed, 0);
+}
+
+// The calling thread reports each sample it finished, counting those the
+// workers finished too; the run is activity 12.
+TEST_F(MorphLayerOperations, ReportsAnalyzingSamplesAsTheRunGoes)
+{
+    BSamplePoolItem& low = Recording("low.wav", 220.0);
+    BSamplePoolItem& high = Recording("high.wav", 440.0);
+    LayerZone(low, 0, 59, 4);
+    LayerZone(high, 60, 127, 4);
+    BDyxMorphGroup& layer = program->GetMorphGroups().emplace_back();
+    layer.id = 4;
+    engine_test::RecordingProgressFrontend progress;
+    BMorphLayerOperations operations(engine->GetModelServices(), nullptr);
+    EXPECT_TRUE(operations.RecreateMorphGroup(Index(), true, layer, &progress));
+    EXPECT_EQ(progress.activity, 12);
+    const std::vector<std::string> calls = progress.TakeCalls();
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(calls[0], "SetRowCount 1 0");
+    EXPECT_EQ(calls[1], "SetTitle Analyzing Samples");
+    int32_t last = 0;
+    for (size_t i = 2; i + 1 < calls.size(); i += 2) {
+        const int32_t count = calls[i].find("analyzing sample 2 / 2") != std::string::npos ? 2 : 1;
+        EXPECT_EQ(calls[i], "SetProgress 0:" + std::string(count == 1 ? "0.5" : "1") + ":analyzing sample " +
+                                std::to_string(count) + " / 2 -1");
+        EXPECT_EQ(calls[i + 1].rfind("AddPathLine ", 0), 0u);
+        EXPECT_GT(count, last);
+        last = count;
+    }
+    EXPECT_NE(low.morphTracks, nullptr);
+    EXPECT_NE(high.morphTracks, nullptr);
 }
 
 TEST(MorphLayerWorkers, AtMostFifteenBesideTheCaller)
