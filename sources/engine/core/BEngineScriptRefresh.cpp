@@ -52,6 +52,8 @@ bool ScriptsOutOfDate(BProgram& program)
 void RefreshDerivedTables(BProgram& program)
 {
     program.RebuildKeyZoneTable();
+    program.RebuildZoneOrder();
+    program.RebuildMorphMaps();
     program.GetKeyboardModel().UpdateMappedKeys();
     program.GetKeyboardModel().UpdateKeySwitches();
 }

@@ -1,10 +1,35 @@
 #include "engine/patch/BDyxMorphMap.h"
 
+#include "engine/patch/MorphCellTable.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/SerializeFields.h"
 #include "gp/Stream.h"
 
 #include <utility>
+
+BDyxMorphMap::BDyxMorphMap()
+{
+    layerIds.fill(kNoLayer);
+}
+
+BDyxMorphMap::BDyxMorphMap(const BDyxMorphMap& other)
+    : SER::BSerializable(other), mapType(other.mapType), id(other.id), name(other.name), layerIds(other.layerIds)
+{
+}
+
+BDyxMorphMap& BDyxMorphMap::operator=(const BDyxMorphMap& other)
+{
+    if (this != &other) {
+        mapType = other.mapType;
+        id = other.id;
+        name = other.name;
+        layerIds = other.layerIds;
+        cells.reset();
+    }
+    return *this;
+}
+
+BDyxMorphMap::~BDyxMorphMap() = default;
 
 void BDyxMorphMap::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext* context)
 {

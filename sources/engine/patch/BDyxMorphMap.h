@@ -7,7 +7,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class MorphCellTable;
 
 class BDyxMorphMap : public SER::BSerializable {
 public:
@@ -18,10 +21,12 @@ public:
     static constexpr int32_t kMaxLayers = 64;
     static constexpr int32_t kNoLayer = -1;
 
-    BDyxMorphMap() { layerIds.fill(kNoLayer); }
-    BDyxMorphMap(const BDyxMorphMap&) = default;
-    BDyxMorphMap& operator=(const BDyxMorphMap&) = default;
-    ~BDyxMorphMap() override = default;
+    BDyxMorphMap();
+    // A copy takes the settings, not the cells: they were built for the
+    // zones of the original's instrument.
+    BDyxMorphMap(const BDyxMorphMap& other);
+    BDyxMorphMap& operator=(const BDyxMorphMap& other);
+    ~BDyxMorphMap() override;
 
     uint16_t GetChunkId() const override { return kChunkId; }
     uint16_t GetVersion() const override { return kVersion; }
@@ -43,4 +48,7 @@ public:
     // The list ends at the first negative id; a velocity map uses only the
     // first.
     std::array<int32_t, kMaxLayers> layerIds{};
+    // The cells the morph effect reads; null until first built. Replaced
+    // whole by BProgram::RebuildMorphMaps, freed off the audio thread.
+    std::unique_ptr<MorphCellTable> cells;
 };

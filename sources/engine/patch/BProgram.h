@@ -247,6 +247,18 @@ public:
     // The morph effect's layers and maps; a zone names its layer by the layer's id.
     BPoolVector<BDyxMorphGroup>& GetMorphGroups() { return morphGroups_; }
     BPoolVector<BDyxMorphMap>& GetMorphMaps() { return morphMaps_; }
+    // --- Tables derived from the zones (bodies in BProgramMorphMaps.cpp).
+    // For each group g the marker kZoneOrderMarker + g, then its zones by low key.
+    static constexpr int32_t kZoneOrderMarker = 100000;
+    void RebuildZoneOrder();
+    const std::vector<int32_t>& GetZoneOrder() const { return zoneOrder_; }
+    // Builds, aside, the cells of every map that has none or names a layer
+    // that changed or is no longer current, and swaps them in between two audio blocks; the old cells are
+    // freed after. Clears every layer's changed flag. Editing thread.
+    void RebuildMorphMaps();
+    // Whether the layer's member records still describe the zones that name
+    // it (their indexes and ranges): its analysis and cells are then current.
+    bool IsMorphLayerCurrent(const BDyxMorphGroup& layer) const;
     // Record 0 is the instrument's, 1..128 the voice groups'.
     BVoiceLimit& GetVoiceLimit(int32_t index) { return voiceLimits_[index < 0 || index >= kVoiceLimitCount ? 0 : index]; }
     BVoiceLimit* FindVoiceLimit(int32_t index);
@@ -618,6 +630,7 @@ private:
     // On the engine's own pool, like the group and zone vectors.
     BPoolVector<BDyxMorphGroup> morphGroups_;
     BPoolVector<BDyxMorphMap> morphMaps_;
+    std::vector<int32_t> zoneOrder_;
     BHeapArray<BAutomationObject> automation_{true};
     // The parameter-assignment lists.
     std::vector<BAutomationObject> assignments_;

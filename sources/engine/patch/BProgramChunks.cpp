@@ -603,6 +603,8 @@ void BProgram::FinishAssignedProgram()
     UpdateBusUseMask();
     UpdateMidiChannelMask();
     RebuildKeyZoneTable();
+    RebuildZoneOrder();
+    RebuildMorphMaps();
     if (deleted || masterZoneIdx >= GetZoneCount()) {
         for (BZone* zone : zones_)
             zone->selected = 0;

@@ -6,6 +6,7 @@
 #include "engine/patch/BSampleBuffer.h"
 #include "engine/patch/BSampleEditBuffer.h"
 #include "engine/patch/BSampleInfo.h"
+#include "engine/patch/BSampleMorphTracks.h"
 #include "engine/patch/BSampleOverview.h"
 #include "engine/patch/SliceTable.h"
 #include "formats/files/BPath.h"
@@ -175,6 +176,34 @@ public:
     // Builds the sample's own overview (peakCache), so the displays see an
     // edit at once; false when the memory is not there.
     bool BuildPeakCache();
+
+    // --- The morph analysis and its file beside the sample ("qdx"), valid
+    // for the four settings stored in it: the key (the analysis setting), the
+    // smoothing (the parameter) and the analysed part as fractions of the
+    // length. Off the audio thread; the file side is in BSampleMorphFile.cpp,
+    // the analysis in processing/BSampleMorphAnalysis.cpp.
+    struct MorphSettings {
+        int32_t setting = 0;
+        float parameter = 0.0f;
+        float start = 0.0f;
+        float end = 0.0f;
+    };
+    // Fills morphTracks from the file while it is valid (unless `force`),
+    // else analyses every channel and writes the file. A part that is empty
+    // or reversed is not analysed: the tracks stay silent and no file is
+    // written. Always 0.
+    int32_t AnalyzeForMorph(bool force, const MorphSettings& settings);
+    // 0 when the whole file was written, 10 otherwise.
+    int32_t WriteMorphAnalysisFile(const MorphSettings& settings) const;
+    // Whether the file cannot serve these settings (missing, another size,
+    // magic, version, row length, channel count or any setting).
+    bool MorphAnalysisFileIsStale(const MorphSettings& settings) const;
+    // 0 when the tracks were read from the file (either byte order), 10
+    // otherwise; morphTracks is replaced only after a whole read.
+    int32_t ReadMorphAnalysisFile();
+    BPath GetMorphAnalysisFilePath() const;
+    void ReleaseMorphAnalysis() { morphTracks.reset(); }
+    std::shared_ptr<const BSampleMorphTracks> morphTracks;
 
     // Buffer 0..6; null for any other index.
     BSampleBuffer* GetBuffer(int index) { return index >= 0 && index < kBufferCount ? &buffers[index] : nullptr; }

@@ -1,0 +1,182 @@
+#include "engine/editing/BMorphLayerOperations.h"
+
+#include "engine/core/BEngineDialogs.h"
+#include "engine/core/BEngineLifecycle.h"
+#include "engine/core/VUXProgressDialogFrontend.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BModelServices.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "platform/ThreadName.h"
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace morph_layer_ops {
+
+constexpr int32_t kActivityAnalyzingSamples = 12;
+
+struct WorkItem {
+    BSample* sample = nullptr;
+    int32_t keyParameter = 0;
+};
+
+BSample::MorphSettings SettingsFor(const BDyxMorphGroup& group, int32_t keyParameter)
+{
+    return {keyParameter, group.smoothing, group.left, group.right};
+}
+
+void ReportDone(VUXProgressDialogFrontend* progress, int32_t done, int32_t total, const BPath& path)
+{
+    const std::string text = "analyzing sample " + std::to_string(done) + " / " + std::to_string(total);
+    const double values[VUXProgressDialogFrontend::kRows] = {double(done) / double(total), 0.0, 0.0, 0.0};
+    const char* const texts[VUXProgressDialogFrontend::kRows] = {text.c_str(), nullptr, nullptr, nullptr};
+    progress->SetProgress(values, texts, -1);
+    progress->AddPathLine(path);
+}
+
+} // namespace morph_layer_ops
+
+int32_t BMorphLayerOperations::WorkerCount(int32_t processingThreads)
+{
+    return std::max(std::min(processingThreads, 16) - 1, 0);
+}
+
+int32_t BMorphLayerOperations::KeyParameter(const BZone& zone, const BDyxMorphGroup& group)
+{
+    return group.tonal ? zone.rootKey + group.rootKeyShift : 1;
+}
+
+int32_t BMorphLayerOperations::SetMorphGroups(int32_t programIndex, const std::vector<BDyxMorphGroup>& groups)
+{
+    BProgram* program = engine_.GetProgram(programIndex);
+    if (program == nullptr)
+        return 0;
+    engine_.RunSlotEdit(BBank::SlotOfProgram(programIndex), [&] {
+        for (BZone* zone : program->GetZones()) {
+            const bool kept = std::any_of(groups.begin(), groups.end(),
+                                          [zone](const BDyxMorphGroup& g) { return g.id == zone->morphGroupIdx; });
+            if (!kept)
+                zone->morphGroupIdx = -1;
+        }
+        BPoolVector<BDyxMorphGroup>& list = program->GetMorphGroups();
+        list.clear();
+        for (const BDyxMorphGroup& group : groups) {
+            list.push_back(group);
+            list.back().changed = 1;
+        }
+    });
+    program->RebuildMorphMaps();
+    return 0;
+}
+
+int32_t BMorphLayerOperations::SetMorphMaps(int32_t programIndex, const std::vector<BDyxMorphMap>& maps)
+{
+    BProgram* program = engine_.GetProgram(programIndex);
+    if (program == nullptr)
+        return 0;
+    engine_.RunSlotEdit(BBank::SlotOfProgram(programIndex), [&] {
+        BPoolVector<BDyxMorphMap>& list = program->GetMorphMaps();
+        list.clear();
+        for (const BDyxMorphMap& map : maps)
+            list.push_back(map);
+    });
+    // The copies hold no cells: every map is built.
+    program->RebuildMorphMaps();
+    return 0;
+}
+
+void BMorphLayerOperations::AnalyzeAllMorphGroups(int32_t programIndex)
+{
+    BProgram* program = engine_.GetProgram(programIndex);
+    if (program == nullptr)
+        return;
+    std::vector<int32_t> ids;
+    for (BDyxMorphGroup& group : program->GetMorphGroups()) {
+        AnalyzeMorphGroup(programIndex, false, group);
+        ids.push_back(group.id);
+    }
+    std::sort(ids.begin(), ids.end());
+    for (BZone* zone : program->GetZones())
+        if (zone->morphGroupIdx >= 0 && !std::binary_search(ids.begin(), ids.end(), zone->morphGroupIdx))
+            zone->morphGroupIdx = -1;
+    program->RebuildMorphMaps();
+}
+
+bool BMorphLayerOperations::AnalyzeMorphGroup(int32_t programIndex, bool force, BDyxMorphGroup& group)
+{
+    BProgram* program = engine_.GetProgram(programIndex);
+    if (program == nullptr)
+        return false;
+    group.analysing = 1;
+    if (!force && program->IsMorphLayerCurrent(group)) {
+        group.analysing = 0;
+        return true;
+    }
+    const bool runUnderWay = dialogs_ != nullptr && dialogs_->IsProgressRunning();
+    group.zones.clear();
+    int32_t pending = 0;
+    for (int32_t z = 0; z < program->GetZoneCount(); ++z) {
+        const BZone* zone = program->GetZone(z);
+        if (zone->sample == nullptr || zone->morphGroupIdx != group.id)
+            continue;
+        group.zones.push_back({z, zone->lowVelocity, zone->highVelocity, zone->lowKey, zone->highKey});
+        const BSample::MorphSettings settings = morph_layer_ops::SettingsFor(group, KeyParameter(*zone, group));
+        if (force || zone->sample->MorphAnalysisFileIsStale(settings))
+            ++pending;
+    }
+    if (runUnderWay || pending == 0 || dialogs_ == nullptr || !dialogs_->HasMainWindow())
+        return RecreateMorphGroup(programIndex, force, group, nullptr);
+    bool result = true;
+    dialogs_->RunWithProgress(
+        [&](VUXProgressDialogFrontend* progress) { result = RecreateMorphGroup(programIndex, force, group, progress); },
+        "Progress");
+    return result;
+}
+
+bool BMorphLayerOperations::RecreateMorphGroup(int32_t programIndex, bool force, BDyxMorphGroup& group,
+                                               VUXProgressDialogFrontend* progress)
+{
+    using namespace morph_layer_ops;
+    SetProgressActivity(progress, kActivityAnalyzingSamples);
+    BProgram* program = engine_.GetProgram(programIndex);
+    if (program == nullptr)
+        return true;
+    // A sample several zones share is analysed once, with its first zone's key.
+    std::vector<WorkItem> items;
+    for (const BZone* zone : program->GetZones()) {
+        if (zone->sample == nullptr || zone->morphGroupIdx != group.id)
+            continue;
+        BSample* sample = zone->sample;
+        if (std::none_of(items.begin(), items.end(), [sample](const WorkItem& item) { return item.sample == sample; }))
+            items.push_back({sample, KeyParameter(*zone, group)});
+    }
+    std::atomic<size_t> next{0};
+    std::atomic<int32_t> done{0};
+    // Only the calling thread reports, after each sample it analysed.
+    const auto work = [&](bool reports) {
+        for (size_t i = next.fetch_add(1); i < items.size(); i = next.fetch_add(1)) {
+            items[i].sample->AnalyzeForMorph(force, SettingsFor(group, items[i].keyParameter));
+            const int32_t count = done.fetch_add(1) + 1;
+            if (reports && progress != nullptr)
+                ReportDone(progress, count, int32_t(items.size()), items[i].sample->path);
+        }
+    };
+    const auto workers = size_t(std::min<int64_t>(WorkerCount(engine_.GetProcessingThreadCount()),
+                                                   int64_t(items.size()) - 1));
+    std::vector<std::thread> threads;
+    for (size_t w = 0; w < workers; ++w)
+        threads.emplace_back([&work] {
+            platform::setCurrentThreadName("DyxAnalyzeAuxThread");
+            work(false);
+        });
+    work(true);
+    for (std::thread& thread : threads)
+        thread.join();
+    // The maps that name the layer take the new analysis.
+    group.changed = 1;
+    return true;
+}

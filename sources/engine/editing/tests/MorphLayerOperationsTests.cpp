@@ -1,0 +1,158 @@
+// The morph layer operations on an engine's instrument with real WAV
+// samples: analysis of a layer's distinct samples, currency, and the
+// replacement of layers and maps.
+
+#include "TempFolder.h"
+#include "engine/core/BInstrument.h"
+#include "engine/core/tests/RecordingProgressFrontend.h"
+#include "engine/editing/BMorphLayerOperations.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "engine/patch/MorphCellTable.h"
+#include "engine/processing/tests/OneGroupEngine.h"
+#include "engine/processing/tests/SampleSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+class MorphLayerOperations : public engine_test::EngineWithSamples {
+protected:
+    void SetUp() override
+    {
+        EngineWithSamples::SetUp();
+        // Two analysis workers beside the caller.
+        SetThreads(3);
+        ASSERT_NO_FATAL_FAILURE(engine_test::MakeOneGroupEngine(engine, program));
+    }
+
+    // A WAV file of a tone, read into a pooled sample of that path.
+    BSamplePoolItem& Recording(const std::string& name, double frequency)
+    {
+        const std::filesystem::path wav = folder.path() / name;
+        sample_signals::Signal tone = sample_signals::Harmonics(22050, 44100.0, frequency);
+        for (size_t f = 0; f < tone[0].size(); ++f)
+            tone[0][f] += float(0.002 * std::sin(double(f) * double(f) * 1e-3));
+        sample_signals::WriteWav(wav, tone, 44100);
+        samples.push_back(std::make_unique<BSamplePoolItem>(BPath::FromFileSystemPath(wav), BSample::kFileWav));
+        sample_signals::FillPlain(*samples.back(), tone);
+        samples.back()->info.valid = 1;
+        return *samples.back();
+    }
+
+    BZone& LayerZone(BSamplePoolItem& sample, int16_t lowKey, int16_t highKey, int32_t layer)
+    {
+        BZone* zone = engine_test::AddSampleZone(*program, sample, lowKey, highKey);
+        zone->morphGroupIdx = layer;
+        return *zone;
+    }
+
+    int32_t Index() const { return program->GetProgramIndex(); }
+
+    testing_support::TempFolder folder;
+};
+
+TEST_F(MorphLayerOperations, AnalysesEachSampleOnceAndIsCurrentAfter)
+{
+    BSamplePoolItem& low = Recording("low.wav", 220.0);
+    BSamplePoolItem& high = Recording("high.wav", 440.0);
+    LayerZone(low, 40, 59, 5);
+    LayerZone(low, 60, 60, 5).rootKey = 57;
+    LayerZone(high, 61, 80, 5).rootKey = 69;
+    BDyxMorphGroup layer;
+    layer.id = 5;
+    BDyxMorphMap map;
+    map.mapType = BDyxMorphMap::kVelocityMap;
+    map.layerIds[0] = 5;
+    BMorphLayerOperations operations(engine->GetModelServices(), engine->GetEngineDialogs());
+    ASSERT_EQ(operations.SetMorphGroups(Index(), {layer}), 0);
+    ASSERT_EQ(operations.SetMorphMaps(Index(), {map}), 0);
+    operations.AnalyzeAllMorphGroups(Index());
+
+    BDyxMorphGroup& held = program->GetMorphGroups()[0];
+    ASSERT_EQ(held.zones.size(), 3u);
+    EXPECT_EQ(held.zones[1], (BDyxMorphGroup::ZoneRecord{1, 1, 127, 60, 60}));
+    // The shared sample was analysed with its first zone's key.
+    BSample::MorphSettings lowSettings{60, 0.5f, 0.0f, 0.33f};
+    EXPECT_FALSE(low.MorphAnalysisFileIsStale(lowSettings));
+    EXPECT_FALSE(high.MorphAnalysisFileIsStale({69, 0.5f, 0.0f, 0.33f}));
+    ASSERT_NE(low.morphTracks, nullptr);
+    ASSERT_NE(high.morphTracks, nullptr);
+    // The cells carry the analyses they were built from.
+    const MorphCellTable& cells = *program->GetMorphMaps()[0].cells;
+    EXPECT_EQ(cells.GetLayers(45)->tracks, low.morphTracks);
+    EXPECT_EQ(cells.GetLayers(70)->tracks, high.morphTracks);
+
+    // Unchanged zones: current at once, nothing analysed again.
+    low.ReleaseMorphAnalysis();
+    EXPECT_TRUE(operations.AnalyzeMorphGroup(Index(), false, held));
+    EXPECT_EQ(held.analysing, 0);
+    EXPECT_EQ(low.morphTracks, nullptr);
+
+    // A member's high key moved: the records follow and the layer is analysed.
+    program->GetZone(2)->highKey = 90;
+    EXPECT_FALSE(program->IsMorphLayerCurrent(held));
+    EXPECT_TRUE(operations.AnalyzeMorphGroup(Index(), false, held));
+    EXPECT_EQ(held.zones[2].highKey, 90);
+    EXPECT_NE(low.morphTracks, nullptr);
+    EXPECT_TRUE(program->IsMorphLayerCurrent(held));
+}
+
+TEST_F(MorphLayerOperations, ZonesLeaveLayersThatGo)
+{
+    BSamplePoolItem& sample = Recording("tone.wav", 330.0);
+    LayerZone(sample, 0, 50, 1);
+    LayerZone(sample, 51, 127, 2);
+    BDyxMorphGroup one;
+    one.id = 1;
+    BMorphLayerOperations operations(engine->GetModelServices(), engine->GetEngineDialogs());
+    ASSERT_EQ(operations.SetMorphGroups(Index(), {one}), 0);
+    EXPECT_EQ(program->GetZone(0)->morphGroupIdx, 1);
+    EXPECT_EQ(program->GetZone(1)->morphGroupIdx, -1);
+    ASSERT_EQ(program->GetMorphGroups().size(), 1u);
+    EXPECT_EQ(program->GetMorphGroups()[0].changed, 0);
+}
+
+// The calling thread reports each sample it finished, counting those the
+// workers finished too; the run is activity 12.
+TEST_F(MorphLayerOperations, ReportsAnalyzingSamplesAsTheRunGoes)
+{
+    BSamplePoolItem& low = Recording("low.wav", 220.0);
+    BSamplePoolItem& high = Recording("high.wav", 440.0);
+    LayerZone(low, 0, 59, 4);
+    LayerZone(high, 60, 127, 4);
+    BDyxMorphGroup& layer = program->GetMorphGroups().emplace_back();
+    layer.id = 4;
+    engine_test::RecordingProgressFrontend progress;
+    BMorphLayerOperations operations(engine->GetModelServices(), nullptr);
+    EXPECT_TRUE(operations.RecreateMorphGroup(Index(), true, layer, &progress));
+    EXPECT_EQ(progress.activity, 12);
+    const std::vector<std::string> calls = progress.TakeCalls();
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(calls[0], "SetRowCount 1 0");
+    EXPECT_EQ(calls[1], "SetTitle Analyzing Samples");
+    int32_t last = 0;
+    for (size_t i = 2; i + 1 < calls.size(); i += 2) {
+        const int32_t count = calls[i].find("analyzing sample 2 / 2") != std::string::npos ? 2 : 1;
+        EXPECT_EQ(calls[i], "SetProgress 0:" + std::string(count == 1 ? "0.5" : "1") + ":analyzing sample " +
+                                std::to_string(count) + " / 2 -1");
+        EXPECT_EQ(calls[i + 1].rfind("AddPathLine ", 0), 0u);
+        EXPECT_GT(count, last);
+        last = count;
+    }
+    EXPECT_NE(low.morphTracks, nullptr);
+    EXPECT_NE(high.morphTracks, nullptr);
+}
+
+TEST(MorphLayerWorkers, AtMostFifteenBesideTheCaller)
+{
+    const int32_t cases[][2] = {{1, 0}, {2, 1}, {16, 15}, {32, 15}, {0, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(BMorphLayerOperations::WorkerCount(c[0]), c[1]) << c[0];
+}
+
+} // namespace
