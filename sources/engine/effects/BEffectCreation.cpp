@@ -1,7 +1,12 @@
 #include "engine/effects/BEffectCreation.h"
 
+#include "engine/effects/BEffectCompressor.h"
+#include "engine/effects/BEffectGainer.h"
+#include "engine/effects/BEffectInverter.h"
+#include "engine/effects/BEffectLimiter.h"
 #include "engine/effects/BEffectQuorinReverb.h"
 #include "engine/effects/BEffectSends.h"
+#include "engine/effects/BEffectTrans.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
@@ -28,6 +33,11 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     std::array<BEffectCreator, BParFX::kLastType + 1> creators{};
     creators[BParFX::kSendLevels] = &createPooled<BEffectSends>;
     creators[BParFX::kQuorinReverb] = &createPooled<BEffectQuorinReverb>;
+    creators[BParFX::kCompressor] = &createPooled<BEffectCompressor>;
+    creators[BParFX::kLimiter] = &createPooled<BEffectLimiter>;
+    creators[BParFX::kInverter] = &createPooled<BEffectInverter>;
+    creators[BParFX::kTrans] = &createPooled<BEffectTrans>;
+    creators[BParFX::kGainer] = &createPooled<BEffectGainer>;
     return creators;
 }
 

@@ -1,0 +1,11 @@
+#pragma once
+// The transient designer as an engine effect ("Punchwright", label "Trans"):
+// the core behind the core wrapper. The transfer sets attack, sustain and
+// gain, the detector voicing from the mode and the smooth level off; clip and
+// both terms keep the core's own settings.
+
+#include "dsp/TranDes.h"
+#include "engine/effects/IDSPCoreWrapper.h"
+#include "engine/units/BEffectBase.h"
+
+class BEffectTrans final : public OV::IDSPCoreWrapper<OV::DSP::TranDes, BEffectBase> {};
