@@ -92,6 +92,7 @@ bool TranDes::setSampleRate(float rate, int32_t blockSize)
 void TranDes::resume()
 {
     suspended = false;
+    stopping = false;
     ramp.current = ramp.target;
     runningGain = 1.0f;
     // The running level glides from its last target to 1 over one ramp.
@@ -102,6 +103,7 @@ void TranDes::resume()
 void TranDes::suspend()
 {
     suspended = true;
+    stopping = false;
     runningGain = 0.0f;
     ramp.target[kRunningLevelLane] = 0.0f;
     ramp.request();
@@ -192,6 +194,30 @@ void TranDes::process(const float* const* inputs, float* const* outputs, uint32_
 {
     runKernel(kernelKey(), inputs, outputs, numFrames);
     recoverFromNonFinite();
+}
+
+void TranDes::updateParameters()
+{
+    if (stopping && filtersSilent())
+        suspend();
+    ramp.tick();
+}
+
+int32_t TranDes::requestStop()
+{
+    if (suspended)
+        return 0;
+    stopping = true;
+    return static_cast<int32_t>(sampleRate * kTailSeconds);
+}
+
+bool TranDes::filtersSilent() const
+{
+    for (int32_t c = 0; c < kMaxChannels; ++c)
+        if (!(std::fabs(detY1[c]) < kSilenceLevel && std::fabs(outX1[c]) < kSilenceLevel &&
+              std::fabs(outY1[c]) < kSilenceLevel))
+            return false;
+    return true;
 }
 
 void TranDes::settleWhileSuspended()

@@ -55,7 +55,9 @@ public:
     void reset() override;
     void process(const float* const* inputs, float* const* outputs, uint32_t numFrames, const void* reserved,
                  int32_t reservedFlags) override;
-    void updateParameters() override { ramp.tick(); }
+    // At a control tick a stopping core whose filters have fallen silent
+    // suspends: the stop lands on the same frame whatever the host's blocks.
+    void updateParameters() override;
     void setParameter(uint32_t index, float value) override;
     float getParameter(uint32_t index) const override;
     void copyStateFrom(const IDSPCore4Tessaro& other) override;
@@ -63,6 +65,12 @@ public:
     // are refused and the count kept.
     bool setNumInputs(int32_t count) override;
     bool setNumOutputs(int32_t count) override;
+    // The input went quiet: the output high-pass rings out (within about
+    // 0.3 s to -120 dB) and the core then suspends itself.
+    int32_t requestStop() override;
+    // The input sounds again before the core suspended: it keeps running.
+    void cancelStop() { stopping = false; }
+    bool isStopping() const { return stopping; }
 
     // The key process builds from the ramp's flag and the switches.
     uint32_t kernelKey() const;
@@ -113,6 +121,13 @@ private:
     static constexpr float kMidEnvStart = 0.403f;
     static constexpr float kLongEnvStart = 0.63f;
     static constexpr int32_t kRunningLevelLane = 7;
+    // -120 dB: below it every filter state counts as silent.
+    static constexpr float kSilenceLevel = 1e-6f;
+    static constexpr float kTailSeconds = 0.3f;
+
+    bool filtersSilent() const;
+
+    bool stopping = false;
 
     // Suspended, every current value takes its target at once.
     void settleWhileSuspended();

@@ -131,7 +131,7 @@ void BEffectCompressor::ClearProState()
     std::fill(std::begin(kneeHistory), std::end(kneeHistory), 0.0);
     std::fill(std::begin(smoothedHistory), std::end(smoothedHistory), 0.0);
     reductionMeterDb = 0.0f;
-    tailFrames = 0;
+    silentRun = kLookAhead;
 }
 
 void BEffectCompressor::Reset()
@@ -146,17 +146,9 @@ void BEffectCompressor::CopyState(const BSoundObj& other)
     settings = static_cast<const BEffectCompressor&>(other).settings;
 }
 
-void BEffectCompressor::SetInputActive(bool active)
-{
-    // The look-ahead line still holds the last frames of the input.
-    if (!active && inputActive != 0 && settings.mode == kPro)
-        tailFrames = kLookAhead;
-    BEffectBase::SetInputActive(active);
-}
-
 bool BEffectCompressor::IsSounding() const
 {
-    return BEffectBase::IsSounding() || tailFrames > 0;
+    return BEffectBase::IsSounding() || silentRun < kLookAhead;
 }
 
 const float* BEffectCompressor::DetectorOf(int32_t channel, int32_t channels, int32_t frames)
@@ -253,6 +245,7 @@ void BEffectCompressor::RenderPro(BRenderThreadArea& context, int32_t channels, 
             delayLines[ch][delayPosition] = x;
             peak = std::max(peak, std::fabs(x));
         }
+        silentRun = peak > 0.0f ? 0 : std::min(silentRun + 1, kLookAhead);
         windowPosition = (windowPosition + 1) % kLookAhead;
         peakWindow[windowPosition] = peak;
         const float p = std::min(*std::max_element(std::begin(peakWindow), std::end(peakWindow)), kProPeakLimit);
@@ -287,6 +280,9 @@ void BEffectCompressor::ProcessBlock(BRenderThreadArea& context, bool overwrite)
     for (int32_t ch = 0; ch < channels; ++ch)
         if (inputs[ch] == nullptr)
             channels = ch;
+    // Only the pro mode holds input back.
+    if (settings.mode != kPro)
+        silentRun = kLookAhead;
     switch (settings.mode) {
     case kClassic: RenderClassic(context, channels, frames); break;
     case kEnhanced: RenderEnhanced(context, channels, frames); break;
@@ -294,6 +290,5 @@ void BEffectCompressor::ProcessBlock(BRenderThreadArea& context, bool overwrite)
     }
     for (int32_t ch = channels; ch < std::clamp(outputChannelCount, 0, kMaxChannels); ++ch)
         std::fill(context.scratch[ch], context.scratch[ch] + frames, 0.0f);
-    tailFrames = std::max(tailFrames - frames, 0);
     OutputStage(context, frames, overwrite, false);
 }

@@ -59,7 +59,7 @@ public:
     void SetValueDirect(float sampleRate) override;
     void Reset() override;
     void CopyState(const BSoundObj& other) override;
-    void SetInputActive(bool active) override;
+    // Also while the pro mode's look-ahead line still holds input.
     bool IsSounding() const override;
     int32_t GetLatency() const override { return settings.mode == kPro ? kLookAhead : 0; }
     void ProcessBlock(BRenderThreadArea& context, bool overwrite) override;
@@ -96,8 +96,9 @@ private:
     float previousKnee = 0.0f;
     double kneeHistory[2] = {};
     double smoothedHistory[2] = {};
-    // Frames of the look-ahead line still to play after the input went quiet.
-    int32_t tailFrames = 0;
+    // Frames since the last that was not silent, up to the look-ahead: the
+    // pro mode's line is empty when it reaches it.
+    int32_t silentRun = kLookAhead;
     // The average of all channels for the linked detector.
     float linkedDetector[kProcessFrames] = {};
 };

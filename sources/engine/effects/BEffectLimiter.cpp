@@ -53,7 +53,7 @@ void BEffectLimiter::Reset()
     envelope = 0.0f;
     w1 = 0.0;
     w2 = kDenormalGuard;
-    tailFrames = 0;
+    silentRun = kLookAhead;
     DesignForRate();
     gainMeterDb = GainToDecibels(1.0f);
     parametersChanged = 1;
@@ -70,16 +70,9 @@ void BEffectLimiter::CopyState(const BSoundObj& other)
     outputGain = source.outputGain;
 }
 
-void BEffectLimiter::SetInputActive(bool active)
-{
-    if (!active && inputActive != 0)
-        tailFrames = kLookAhead;
-    BEffectBase::SetInputActive(active);
-}
-
 bool BEffectLimiter::IsSounding() const
 {
-    return BEffectBase::IsSounding() || tailFrames > 0;
+    return BEffectBase::IsSounding() || silentRun < kLookAhead;
 }
 
 void BEffectLimiter::ProcessBlock(BRenderThreadArea& context, bool overwrite)
@@ -100,6 +93,7 @@ void BEffectLimiter::ProcessBlock(BRenderThreadArea& context, bool overwrite)
             delayLines[ch][delayPosition] = x;
             peak = std::max(peak, std::fabs(x));
         }
+        silentRun = peak > 0.0f ? 0 : std::min(silentRun + 1, kLookAhead);
         peak = std::min(peak, kLimiterPeakLimit);
         // Instant attack; the release halves the distance in the release time.
         if (peak - envelope <= 0.0f)
@@ -120,6 +114,5 @@ void BEffectLimiter::ProcessBlock(BRenderThreadArea& context, bool overwrite)
     gainMeterDb = GainToDecibels(gain);
     for (int32_t ch = channels; ch < std::clamp(outputChannelCount, 0, kMaxChannels); ++ch)
         std::fill(context.scratch[ch], context.scratch[ch] + frames, 0.0f);
-    tailFrames = std::max(tailFrames - frames, 0);
     OutputStage(context, frames, overwrite, false);
 }

@@ -30,7 +30,7 @@ public:
     // (SetValue's base resets through it).
     void Reset() override;
     void CopyState(const BSoundObj& other) override;
-    void SetInputActive(bool active) override;
+    // Also while the look-ahead line still holds input.
     bool IsSounding() const override;
     int32_t GetLatency() const override { return kLookAhead; }
     void ProcessBlock(BRenderThreadArea& context, bool overwrite) override;
@@ -57,6 +57,7 @@ private:
     int32_t windowPosition = 0;
     double w1 = 0.0;
     double w2 = dynamics_curves::kDenormalGuard;
-    // Frames of the look-ahead line still to play after the input went quiet.
-    int32_t tailFrames = 0;
+    // Frames since the last that was not silent, up to the look-ahead: the
+    // line is empty when it reaches it.
+    int32_t silentRun = 0;
 };
