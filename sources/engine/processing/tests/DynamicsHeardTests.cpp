@@ -186,8 +186,9 @@ TEST_F(DynamicsHeard, EveryEffectSoundsAlikeAtEveryHostBufferLength)
                     peak = std::max(peak, std::fabs(reference[c][i]));
                     largest = std::max(largest, std::fabs(out[c][i] - reference[c][i]));
                 }
-                if (!row.ringsOn)
+                if (!row.ringsOn) {
                     EXPECT_LE(largest, peak * 1e-6f) << row.name << ", buffers of " << length << ": channel " << c;
+                }
             }
         }
     }
