@@ -58,10 +58,17 @@ BDsp::BDsp()
 
 BDsp::~BDsp() = default;
 
-void BDsp::AdvanceMeters()
+BLevelMeter& BDsp::GetHistoryRing(int32_t index)
 {
-    for (BLevelMeter& ring : historyRings_)
+    BLevelMeter& ring = historyRings_[index];
+    const uint64_t behind = meterPeriods_ - ringPeriods_[index];
+    ringPeriods_[index] = meterPeriods_;
+    // Past a full turn every entry is cleared: the rest only moves the cursor.
+    const uint64_t cleared = std::min<uint64_t>(behind, 32);
+    for (uint64_t k = 0; k < cleared; ++k)
         ring.Advance();
+    ring.writeIndex = static_cast<int32_t>((uint64_t(ring.writeIndex) + (behind - cleared)) & 31u);
+    return ring;
 }
 
 BModBufferManager* BDsp::GetModBufferManager(int32_t thread)

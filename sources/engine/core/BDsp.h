@@ -59,9 +59,12 @@ public:
     int32_t GetModBufferManagerCount() const { return static_cast<int32_t>(modBuffers_.size()); }
 
     BRecordList& GetVoiceWorkList(int32_t kind, int32_t thread) { return voiceWorkLists_[kind][thread]; }
-    BLevelMeter& GetHistoryRing(int32_t index) { return historyRings_[index]; }
-    // Once per block: every history ring moves on to a cleared entry.
-    virtual void AdvanceMeters();
+    // Brought up to the periods ended so far before it is handed out.
+    BLevelMeter& GetHistoryRing(int32_t index);
+    // Once per block: every history ring moves on to a cleared entry. The
+    // rings catch up when they are next asked for, so a block pays for the
+    // rings in use only.
+    virtual void AdvanceMeters() { ++meterPeriods_; }
 
     int32_t GetVoiceCapacity() const { return voiceCapacity_; }
     int32_t GetOutputChannelCapacity() const { return outputChannelCapacity_; }
@@ -95,4 +98,6 @@ protected:
 
     BRecordList voiceWorkLists_[kVoiceWorkListKinds][kMaxProcessingThreads];
     BLevelMeter historyRings_[kHistoryRingCount];
+    uint64_t meterPeriods_ = 0;
+    uint64_t ringPeriods_[kHistoryRingCount] = {};
 };

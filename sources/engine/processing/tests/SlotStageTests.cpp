@@ -817,11 +817,11 @@ TEST_F(SlotStageTest, AnInstrumentWithoutOutputMarksItsBusesIdleAndTheMeterRings
     BProgram* program = AddInstrument(*engine, 0, 0);
     PlaceEffect(*program->GetBus(3), 0)->tail = 1;
     BVoice* voice = StartVoice(*engine, program, 0, BVoice::kDestinationBusBase + 3, 60);
-    BLevelMeter& ring = engine->GetHistoryRing(5);
-    ring.peaks[1] = 0.7f;
+    engine->GetHistoryRing(5).peaks[1] = 0.7f;
     Host host(2, 64);
     engine->RenderBlock(host.pointers, 64, true);
     EXPECT_EQ(program->GetBus(3)->chain.idle, 0);
+    const BLevelMeter& ring = engine->GetHistoryRing(5);
     EXPECT_EQ(ring.writeIndex, 1);
     EXPECT_EQ(ring.peaks[1], 0.0f);
 
@@ -834,7 +834,17 @@ TEST_F(SlotStageTest, AnInstrumentWithoutOutputMarksItsBusesIdleAndTheMeterRings
     engine->RenderBlock(host.pointers, 64, true);
     for (int32_t b = 0; b < BProgram::kBusCount; ++b)
         EXPECT_EQ(program->GetBus(b)->chain.idle, 1) << "bus " << b;
-    EXPECT_EQ(ring.writeIndex, 2);
+    EXPECT_EQ(engine->GetHistoryRing(5).writeIndex, 2);
+
+    // A ring asked for after more than a turn is cleared and its cursor where
+    // one advance a block would have put it.
+    engine->GetHistoryRing(5).peaks[7] = 0.5f;
+    for (int32_t b = 0; b < 37; ++b)
+        engine->RenderBlock(host.pointers, 64, true);
+    const BLevelMeter& later = engine->GetHistoryRing(5);
+    EXPECT_EQ(later.writeIndex, (2 + 37) % 32);
+    for (const float peak : later.peaks)
+        EXPECT_EQ(peak, 0.0f);
 }
 
 TEST(FXDataCollector, SendLevelsShowThePeakOverTheSendsChannels)
