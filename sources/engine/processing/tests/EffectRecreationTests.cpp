@@ -13,6 +13,7 @@
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgram.h"
 #include "engine/processing/BEngineRenderState.h"
+#include "engine/processing/BEventStage.h"
 #include "engine/renderdata/BVoice.h"
 #include "engine/units/BEffectBase.h"
 #include "engine/units/UnitKindKeys.h"
