@@ -13,6 +13,7 @@
 #include "dsp/IDSPCore.h"
 #include "dsp/QuorinReverb.h"
 #include "dsp/ReverbContainer.h"
+#include "dsp/TranDes.h"
 
 #include <cstdint>
 #include <iterator>
@@ -55,6 +56,7 @@ inline constexpr CoreKind kCores[] = {
     Kind<OV::DSP::QuorinReverb, 0>("QuorinReverb Room"),
     Kind<OV::DSP::QuorinReverb, 1>("QuorinReverb Hall"),
     Kind<OV::DSP::ReverbContainer>("ReverbContainer"),
+    Kind<OV::DSP::TranDes>("TranDes"),
 };
 inline constexpr int32_t kCoreCount = static_cast<int32_t>(std::size(kCores));
 
