@@ -59,11 +59,16 @@ void copyBlocks(benchmark::State& state, int32_t channels)
     reportPerChannelSecond(state, channels);
 }
 
-// glide: called before every block with the block's number; moves a parameter.
+// Before every block, with the sounding instance, its editing twin and the
+// block's number: moves a parameter.
+using Glide = std::function<void(BEffectBase&, BEffectBase&, int64_t)>;
+
 void renderBlocks(benchmark::State& state, std::function<std::unique_ptr<BEffectBase>()> make, int32_t channels,
-                  std::function<void(BEffectBase&, int64_t)> glide)
+                  Glide glide)
 {
     std::unique_ptr<BEffectBase> effect = make();
+    std::unique_ptr<BEffectBase> editing = make();
+    editing->SetValue(kDynamicsBenchRate);
     auto context = std::make_unique<BRenderThreadArea>();
     Channels audio(channels);
     effect->SetValue(kDynamicsBenchRate);
@@ -77,7 +82,7 @@ void renderBlocks(benchmark::State& state, std::function<std::unique_ptr<BEffect
     for (auto _ : state) {
         audio.fill(block);
         if (glide)
-            glide(*effect, block);
+            glide(*effect, *editing, block);
         ++block;
         effect->ProcessBlock(*context, true);
         benchmark::DoNotOptimize(audio.rows[0].data());
@@ -95,7 +100,7 @@ std::unique_ptr<BEffectBase> makeCompressor(int32_t mode)
 struct Kind {
     const char* name;
     std::function<std::unique_ptr<BEffectBase>()> make;
-    std::function<void(BEffectBase&, int64_t)> glide;
+    Glide glide;
 };
 
 } // namespace
@@ -106,27 +111,27 @@ int main(int argc, char** argv)
     const auto up = [](int64_t block) { return (block / 4) % 2 == 0; };
     const std::vector<Kind> kinds = {
         {"compressor classic", [] { return makeCompressor(0); },
-         [up](BEffectBase& e, int64_t b) {
+         [up](BEffectBase& e, BEffectBase&, int64_t b) {
              static_cast<BEffectCompressor&>(e).SetParameters(up(b) ? -30.0f : -20.0f, 0.25f, 5.0f, 200.0f, 0, true);
          }},
         {"compressor enhanced", [] { return makeCompressor(1); },
-         [up](BEffectBase& e, int64_t b) {
+         [up](BEffectBase& e, BEffectBase&, int64_t b) {
              static_cast<BEffectCompressor&>(e).SetParameters(up(b) ? -30.0f : -20.0f, 0.25f, 5.0f, 200.0f, 1, true);
          }},
         {"compressor pro", [] { return makeCompressor(2); },
-         [up](BEffectBase& e, int64_t b) {
+         [up](BEffectBase& e, BEffectBase&, int64_t b) {
              static_cast<BEffectCompressor&>(e).SetParameters(up(b) ? -30.0f : -20.0f, 0.25f, 5.0f, 200.0f, 2, true);
          }},
         {"limiter", [] { return std::unique_ptr<BEffectBase>(std::make_unique<BEffectLimiter>()); },
-         [up](BEffectBase& e, int64_t b) { static_cast<BEffectLimiter&>(e).SetParameters(up(b) ? 6.0f : 0.0f, 20.0f); }},
+         [up](BEffectBase& e, BEffectBase&, int64_t b) { static_cast<BEffectLimiter&>(e).SetParameters(up(b) ? 6.0f : 0.0f, 20.0f); }},
         {"gainer", [] { return std::unique_ptr<BEffectBase>(std::make_unique<BEffectGainer>()); },
-         [up, source = std::make_shared<BEffectGainer>()](BEffectBase& e, int64_t b) {
+         [up](BEffectBase& e, BEffectBase& editing, int64_t b) {
              // The editing instance takes the gain, the sounding one glides to it.
              BParFXGainer gain;
              gain.SetDefaults();
              gain.values[BParFXGainer::Gain] = up(b) ? 0.5f : 0.8f;
-             source->ApplyTransfer(effect_transfer::PlainValuesOf(gain));
-             e.CopyState(*source);
+             static_cast<BEffectGainer&>(editing).ApplyTransfer(effect_transfer::PlainValuesOf(gain));
+             e.CopyState(editing);
          }},
         {"inverter", [] {
              auto inverter = std::make_unique<BEffectInverter>();
@@ -139,7 +144,7 @@ int main(int argc, char** argv)
              trans->SetParameter(0, 0.8f);
              return std::unique_ptr<BEffectBase>(std::move(trans));
          },
-         [up](BEffectBase& e, int64_t b) { static_cast<BEffectTrans&>(e).SetParameter(0, up(b) ? 0.8f : 0.2f); }},
+         [up](BEffectBase& e, BEffectBase&, int64_t b) { static_cast<BEffectTrans&>(e).SetParameter(0, up(b) ? 0.8f : 0.2f); }},
     };
     for (const int32_t channels : {2, 16})
         for (const Kind& kind : kinds)
@@ -150,7 +155,7 @@ int main(int argc, char** argv)
                     std::string(kind.name) + " " + std::to_string(channels) + (gliding ? " gliding" : " static");
                 benchmark::RegisterBenchmark((name + "/baseline").c_str(), copyBlocks, channels);
                 benchmark::RegisterBenchmark((name + "/ours").c_str(), renderBlocks, kind.make, channels,
-                                             gliding ? kind.glide : std::function<void(BEffectBase&, int64_t)>{});
+                                             gliding ? kind.glide : Glide{});
             }
     const int result = bench::runWithRatios(argc, argv);
     ReleaseSampleMemory();
