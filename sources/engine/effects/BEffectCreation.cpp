@@ -1,10 +1,15 @@
 #include "engine/effects/BEffectCreation.h"
 
 #include "engine/effects/BEffectDIVOVA.h"
+#include "engine/effects/BEffectCompressor.h"
+#include "engine/effects/BEffectGainer.h"
+#include "engine/effects/BEffectInverter.h"
+#include "engine/effects/BEffectLimiter.h"
 #include "engine/effects/BEffectQuorinReverb.h"
 #include "engine/effects/BEffectSSLGBusComp.h"
 #include "engine/effects/BEffectSSLGBusCompSC.h"
 #include "engine/effects/BEffectSends.h"
+#include "engine/effects/BEffectTrans.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
@@ -33,6 +38,11 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kQuorinReverb] = &createPooled<BEffectQuorinReverb>;
     creators[BParFX::kDIVOVA] = &createPooled<BEffectDIVOVA>;
     creators[BParFX::kSSLGBusComp] = &createPooled<BEffectSSLGBusCompSC>;
+    creators[BParFX::kCompressor] = &createPooled<BEffectCompressor>;
+    creators[BParFX::kLimiter] = &createPooled<BEffectLimiter>;
+    creators[BParFX::kInverter] = &createPooled<BEffectInverter>;
+    creators[BParFX::kTrans] = &createPooled<BEffectTrans>;
+    creators[BParFX::kGainer] = &createPooled<BEffectGainer>;
     return creators;
 }
 

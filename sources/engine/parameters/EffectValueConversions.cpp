@@ -4,10 +4,9 @@
 #include "engine/parameters/ValueDisplayDetail.h"
 #include "engine/parameters/ValueScaling.h"
 
-#include "dsp/BusCompParameters.h"
+#include "dsp/CurveParameter.h"
 
-#include <array>
-#include <cfloat>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -17,60 +16,92 @@ using ValueDisplay::detail::Print;
 using ValueScaling::Clamp;
 using ValueScaling::Clamp01;
 
-// Logarithms of physical values that cannot be 0 or below; a typed 0 or a
-// negative number gives the bottom of the scale instead of -inf or NaN.
-float SafeLog(float x) { return std::log(x >= FLT_MIN ? x : FLT_MIN); }
-float SafeLog10(float x) { return std::log10(x >= FLT_MIN ? x : FLT_MIN); }
-double SafeLog10(double x) { return std::log10(x >= DBL_MIN ? x : DBL_MIN); }
+using OV::DSP::CSL::CurveParameter;
 
-// Ranges as the cores set them up.
-constexpr BParameterRange kGraphicEqRanges[16] = {
-    {-20.0, 20.0, false},     // HF gain dB
-    {1500.0, 22000.0, true},  // HF frequency Hz
-    {0.0, 1.0, false},        // HF bell switch
-    {-20.0, 20.0, false},     // HMF gain dB
-    {600.0, 7000.0, true},    // HMF frequency Hz
-    {0.7, 2.5, false},        // HMF Q
-    {-20.0, 20.0, false},     // LMF gain dB
-    {200.0, 2000.0, true},    // LMF frequency Hz
-    {0.7, 2.5, false},        // LMF Q
-    {-20.0, 20.0, false},     // LF gain dB
-    {40.0, 600.0, true},      // LF frequency Hz
-    {0.0, 1.0, false},        // LF bell switch
-    {30.0, 600.0, true},      // high-pass frequency Hz
-    {50000.0, 3000.0, true},  // low-pass frequency Hz (falling)
-    {0.0, 1.0, false},        // high-pass switch
-    {0.0, 1.0, false},        // low-pass switch
-};
-
-// The bus compressor's display ranges are those of its core's records.
-const BParameterRange* BusCompRanges()
+CurveParameter DisplayEntry(double minimum, double maximum, bool logarithmic)
 {
-    static const std::array<BParameterRange, 11> ranges = [] {
-        std::array<BParameterRange, 11> r{};
-        const auto& records = OV::DSP::CSL::busCompParameters();
-        for (std::size_t i = 0; i < r.size(); ++i)
-            r[i] = {records[i].minimum, records[i].maximum, records[i].logarithmic};
-        return r;
-    }();
-    return ranges.data();
+    CurveParameter entry;
+    entry.minimum = minimum;
+    entry.maximum = maximum;
+    entry.logarithmic = logarithmic;
+    return entry;
 }
 
-// The steps as the core times them: attack and release in ms, the ratio.
-constexpr const char* kBusCompStepLabels[3][6] = {
-    {"0.1", "0.3", "1", "3", "10", "30"},
-    {"12.5", "18.75", "25", "50", "100", "Auto"},
-    {"1.5", "2", "3", "4", "5", "10"},
+// The descriptors' display ranges; read-only, so any thread may convert.
+const CurveParameter kBusCompDisplayTable[] = {
+    DisplayEntry(-20.0, 20.0, false),  // "Threshold"
+    DisplayEntry(-5.0, 20.0, false),   // "Makeup"
 };
 
-constexpr float kBusCompStepPositions[6] = {0.0f, 0.16666666f, 0.33333334f, 0.5f, 0.6666667f, 0.8333333f};
+// Two rows differ from the core's own ranges (200..2000 and 40..600 Hz).
+const CurveParameter kEqualiserDisplayTable[] = {
+    DisplayEntry(-20.0, 20.0, false),                         // "HF Gain"
+    DisplayEntry(1500.0, 22000.0, true),                      // "HF Frq"
+    DisplayEntry(0.0, 1.0, false),                            // switch
+    DisplayEntry(-20.0, 20.0, false),                         // "HMF Gain"
+    DisplayEntry(600.0, 7000.0, true),                        // "HMF Frq"
+    DisplayEntry(0.7, 2.5, false),                            // "HMF Q"
+    DisplayEntry(-20.0, 20.0, false),                         // "LMF Gain"
+    DisplayEntry(static_cast<double>(199.96f), 2500.0, true), // "LMF Frq"
+    DisplayEntry(0.7, 2.5, false),                            // "LMF Q"
+    DisplayEntry(-20.0, 20.0, false),                         // "LF Gain"
+    DisplayEntry(static_cast<double>(40.02f), 600.0, true),   // "LF Frq"
+};
 
-int StepIndex(float quantized)
+template <std::size_t N>
+const CurveParameter* EntryOf(const CurveParameter (&table)[N], int32_t kind)
+{
+    return kind >= 0 && static_cast<std::size_t>(kind) < N ? &table[kind] : nullptr;
+}
+
+float RangeToDisplay(const CurveParameter* entry, float x)
+{
+    if (entry == nullptr)
+        return -1.0f;
+    CurveParameter knob = *entry;
+    knob.setValue(x);
+    return static_cast<float>(knob.rangeValue());
+}
+
+// The knob position of a shown value, clamped to 0..1; 0 at or below 0 on a
+// logarithmic range, and for NaN.
+float RangeFromDisplay(const CurveParameter* entry, float v)
+{
+    if (entry == nullptr)
+        return -1.0f;
+    const double shown = v;
+    double x = 0.0;
+    if (!entry->logarithmic) {
+        x = (shown - entry->minimum) / (entry->maximum - entry->minimum);
+    } else if (shown > 0.0) {
+        const double low = std::log10(entry->minimum);
+        x = (std::log10(shown) - low) / (std::log10(entry->maximum) - low);
+    }
+    return std::isnan(x) ? 0.0f : static_cast<float>(std::clamp(x, 0.0, 1.0));
+}
+
+constexpr const char* kBusAttackTexts[6] = {"0.1", "0.3", "1", "3", "10", "30"};
+// What the core runs for each step, in ms.
+constexpr const char* kBusReleaseTexts[6] = {"12.5", "18.75", "25", "50", "100", "Auto"};
+constexpr const char* kBusRatioTexts[6] = {"1.5", "2", "3", "4", "5", "10"};
+constexpr float kSixthSteps[6] = {0.0f, 0.16666666f, 0.33333334f, 0.5f, 0.6666667f, 0.8333333f};
+
+int SixthStepOf(float x)
 {
     for (int i = 5; i > 0; --i)
-        if (quantized >= kBusCompStepPositions[i])
+        if (x >= kSixthSteps[i])
             return i;
     return 0;
+}
+
+float StepFromText(const char* const (&texts)[6], const char* text)
+{
+    if (text == nullptr)
+        return -1.0f;
+    for (int i = 0; i < 6; ++i)
+        if (std::strcmp(text, texts[i]) == 0)
+            return kSixthSteps[i];
+    return -1.0f;
 }
 
 constexpr const char* kNoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
@@ -109,196 +140,161 @@ float TapeNormalizedFromPlain(int32_t index, float x)
     }
 }
 
-float TransientPlainFromNormalized(int32_t index, float n)
+float transientToDisplay(int32_t kind, float x)
 {
-    switch (index)
+    switch (kind)
     {
     case 0:
-    case 1: return (n - 0.5f) * 200.0f;
-    case 2: return n >= 0.5f ? (n - 0.5f) * 12.0f : (n - 0.5f) * 48.0f;
+    case 1: return (x - 0.5f) * 100.0f * 2.0f;
+    case 2: return x >= 0.5f ? (x - 0.5f) * 12.0f : (x - 0.5f) * 48.0f;
     default: return -1.0f;
     }
 }
 
-float TransientNormalizedFromPlain(int32_t index, float x)
+float transientFromDisplay(int32_t kind, float v)
 {
-    switch (index)
+    switch (kind)
     {
     case 0:
-    case 1: return x * 0.005f + 0.5f;
-    case 2: return x >= 0.0f ? x * 0.083333336f + 0.5f : x * 0.020833334f + 0.5f;
+    case 1: return v * 0.005f + 0.5f;
+    case 2: return v >= 0.0f ? v * 0.083333336f + 0.5f : v * 0.020833334f + 0.5f;
     default: return -1.0f;
     }
 }
 
-float FbCompPlainFromNormalized(int32_t index, float n)
+float feedbackCompToDisplay(int32_t kind, float x)
 {
-    switch (index)
+    switch (kind)
     {
-    case 0: return n * 50.0f - 10.0f;
-    case 1: return n * 50.0f - 40.0f;
-    case 2: return n * 49.896603f + 0.1034f;
-    case 3: return n * 1150.0001f + 50.000004f;
-    case 4: return n * 19.0f + 1.0f;
-    case 5: return n * 100.0f;
+    case 0: return 50.0f * x - 10.0f;
+    case 1: return 50.0f * x - 40.0f;
+    case 2: return 49.896603f * x + 0.1034f;
+    case 3: return 1150.0001f * x + 50.000004f;
+    case 4: return 19.0f * x + 1.0f;
+    case 5: return 100.0f * x;
     default: return -1.0f;
     }
 }
 
-float FbCompNormalizedFromPlain(int32_t index, float x)
+float feedbackCompFromDisplay(int32_t kind, float v)
 {
-    switch (index)
+    switch (kind)
     {
-    case 0: return (x + 10.0f) * 0.02f;
-    case 1: return (x + 40.0f) * 0.02f;
-    case 2: return x * 0.020041445f - 0.0020722854f;
-    case 3: return x * 0.0008695652f - 0.04347826f;
-    case 4: return (x - 1.0f) * 0.05263158f;
-    case 5: return x * 0.01f;
+    case 0: return (v + 10.0f) * 0.02f;
+    case 1: return (v + 40.0f) * 0.02f;
+    case 2: return 0.020041445f * v - 0.0020722854f;
+    case 3: return 0.0008695652f * v - 0.04347826f;
+    case 4: return (v - 1.0f) * 0.05263158f;
+    case 5: return 0.01f * v;
     default: return -1.0f;
     }
 }
 
-float EchoraPlainFromNormalized(int32_t index, float n)
+float plateToDisplay(int32_t kind, float x)
 {
-    switch (index)
+    switch (kind)
     {
-    case 2: return std::pow(10.0f, 2.0f * n + 1.0f);
-    case 3: return n * 19800.0f + 200.0f;
-    case 5: return n * 120.0f;
-    case 91: return std::pow(10.0f, 2.0f * n - 1.0f);
-    case 110: return n * 9.0f + 1.0f;
-    case 111: return n * 10.0f;
-    default: return n * 100.0f;
-    }
-}
-
-float EchoraNormalizedFromPlain(int32_t index, float x)
-{
-    switch (index)
-    {
-    case 2: return (SafeLog10(x) - 1.0f) * 0.5f;
-    case 3: return (x - 200.0f) * 5.0505052e-5f;
-    case 5: return x * 0.008333334f;
-    case 91: return (SafeLog10(x) + 1.0f) * 0.5f;
-    case 110: return (x - 1.0f) * 0.11111111f;
-    case 111: return x * 0.1f;
-    default: return x * 0.01f;
-    }
-}
-
-float PlatePlainFromNormalized(int32_t index, float n)
-{
-    switch (index)
-    {
-    case 0: return n * 250.0f;
-    case 1: return n * 6400.0f + 556.0f;
-    case 9: return 5.625f - n * 34.375f;
-    case 10: return 10851.0f - n * 4851.0f;
+    case 0: return 250.0f * x;
+    case 1: return 6400.0f * x + 556.0f;
+    case 9: return 5.625f - 34.375f * x;
+    case 10: return 10851.0f - 4851.0f * x;
     default: return -1.0f;
     }
 }
 
-float PlateNormalizedFromPlain(int32_t index, float x)
+float plateFromDisplay(int32_t kind, float v)
 {
-    switch (index)
+    switch (kind)
     {
-    case 0: return x * 0.004f;
-    case 1: return (x - 556.0f) * 1.5625e-4f;
-    case 9: return (5.625f - x) * 0.02909091f;
-    case 10: return (10851.0f - x) * 0.00020614306f;
+    case 0: return 0.004f * v;
+    case 1: return (v - 556.0f) * 1.5625e-4f;
+    case 9: return (5.625f - v) * 0.02909091f;
+    case 10: return (10851.0f - v) * 0.00020614306f;
     default: return -1.0f;
     }
 }
 
-float QuorinPlainFromNormalized(int32_t index, float n)
+bool delayDisplayIsLogarithmic(int32_t kind) { return kind == 2 || kind == 91; }
+
+float delayToDisplay(int32_t kind, float x)
 {
-    switch (index)
+    switch (kind)
     {
-    case 0: return 500.0f * std::exp(3.7f * n);
-    case 5: return n * 250.0f;
-    case 6: return (1.0f - n) * 19000.0f + 2000.0f;
-    case 7: return n * -12.0f;
-    default: return n * 100.0f;
+    case 2: return std::pow(10.0f, 2.0f * x + 1.0f);
+    case 3: return 19800.0f * x + 200.0f;
+    case 5: return 120.0f * x;
+    case 91: return std::pow(10.0f, 2.0f * x - 1.0f);
+    case 110: return 9.0f * x + 1.0f;
+    case 111: return 10.0f * x;
+    default: return 100.0f * x;
     }
 }
 
-float QuorinNormalizedFromPlain(int32_t index, float x)
+float delayFromDisplay(int32_t kind, float v)
 {
-    switch (index)
+    // The logarithmic rows have no position for 0 and below: their bottom.
+    if (delayDisplayIsLogarithmic(kind) && !(v > 0.0f))
+        return 0.0f;
+    switch (kind)
     {
-    case 0: return SafeLog(x * 0.002f) * 0.27027027f;
-    case 5: return x * 0.004f;
-    case 6: return 1.0f - (x - 2000.0f) * 5.2631578e-5f;
-    case 7: return x * -0.083333336f;
-    default: return x * 0.01f;
+    case 2: return (std::log10(v) - 1.0f) * 0.5f;
+    case 3: return (v - 200.0f) * 5.0505052e-5f;
+    case 5: return 0.008333334f * v;
+    case 91: return (std::log10(v) + 1.0f) * 0.5f;
+    case 110: return (v - 1.0f) * 0.11111111f;
+    case 111: return 0.1f * v;
+    default: return 0.01f * v;
     }
 }
 
-const BParameterRange* GetCoreParameterRange(ParameterRangeSet set, int32_t index)
-{
-    if (set == ParameterRangeSet::GraphicEq)
-        return (index >= 0 && index < 16) ? &kGraphicEqRanges[index] : nullptr;
-    return (index >= 0 && index < 11) ? &BusCompRanges()[index] : nullptr;
-}
+bool quorinDisplayIsLogarithmic(int32_t kind) { return kind == 0; }
 
-float RangeNormalizedFromPlain(ParameterRangeSet set, int32_t index, float x)
+float quorinToDisplay(int32_t kind, float x)
 {
-    const BParameterRange* range = GetCoreParameterRange(set, index);
-    if (range == nullptr)
-        return -1.0f;
-    double n = 0.0;
-    if (range->logarithmic)
+    switch (kind)
     {
-        if (x == 0.0f)
-            return 0.0f;
-        const double low = std::log10(range->minimum);
-        n = (SafeLog10(static_cast<double>(x)) - low) / (std::log10(range->maximum) - low);
+    case 0: return 500.0f * std::exp(3.7f * x);
+    case 5: return 250.0f * x;
+    case 6: return 19000.0f * (1.0f - x) + 2000.0f;
+    case 7: return -12.0f * x;
+    default: return 100.0f * x;
     }
-    else
+}
+
+float quorinFromDisplay(int32_t kind, float v)
+{
+    switch (kind)
     {
-        n = (static_cast<double>(x) - range->minimum) / (range->maximum - range->minimum);
+    // The logarithm in single precision, the division in double.
+    case 0: return v > 0.0f ? static_cast<float>(static_cast<double>(std::log(0.002f * v)) / 3.7) : 0.0f;
+    case 5: return 0.004f * v;
+    case 6: return 1.0f - (v - 2000.0f) * 5.2631578e-5f;
+    case 7: return -0.083333336f * v;
+    default: return 0.01f * v;
     }
-    return Clamp01(static_cast<float>(n));
 }
 
-float RangePlainFromNormalized(ParameterRangeSet set, int32_t index, float n)
+float busCompToDisplay(int32_t kind, float x) { return RangeToDisplay(EntryOf(kBusCompDisplayTable, kind), x); }
+float busCompFromDisplay(int32_t kind, float v) { return RangeFromDisplay(EntryOf(kBusCompDisplayTable, kind), v); }
+float equaliserToDisplay(int32_t kind, float x) { return RangeToDisplay(EntryOf(kEqualiserDisplayTable, kind), x); }
+float equaliserFromDisplay(int32_t kind, float v)
 {
-    const BParameterRange* range = GetCoreParameterRange(set, index);
-    if (range == nullptr)
-        return -1.0f;
-    const double position = n;
-    if (range->logarithmic)
-    {
-        const double low = std::log10(range->minimum);
-        return static_cast<float>(std::pow(10.0, low + (std::log10(range->maximum) - low) * position));
-    }
-    return static_cast<float>(range->minimum + (range->maximum - range->minimum) * position);
+    return RangeFromDisplay(EntryOf(kEqualiserDisplayTable, kind), v);
 }
 
-float BusCompStepQuantize(float n)
+bool equaliserDisplayIsLogarithmic(int32_t kind)
 {
-    for (int i = 5; i > 0; --i)
-        if (n >= kBusCompStepPositions[i])
-            return kBusCompStepPositions[i];
-    return 0.0f;
+    const CurveParameter* entry = EntryOf(kEqualiserDisplayTable, kind);
+    return entry != nullptr && entry->logarithmic;
 }
 
-void FormatBusCompStepText(BusCompStep which, float value, char* buffer, std::size_t size)
-{
-    const int step = StepIndex(BusCompStepQuantize(value));
-    Print(buffer, size, "%s", kBusCompStepLabels[static_cast<int>(which)][step]);
-}
-
-float ParseBusCompStepText(BusCompStep which, const char* text)
-{
-    if (text == nullptr)
-        return -1.0f;
-    for (int i = 0; i < 6; ++i)
-        if (std::strcmp(text, kBusCompStepLabels[static_cast<int>(which)][i]) == 0)
-            return kBusCompStepPositions[i];
-    return -1.0f;
-}
+const char* busAttackToText(float x) { return kBusAttackTexts[SixthStepOf(x)]; }
+const char* busReleaseToText(float x) { return kBusReleaseTexts[SixthStepOf(x)]; }
+const char* busRatioToText(float x) { return kBusRatioTexts[SixthStepOf(x)]; }
+float busAttackFromText(const char* text) { return StepFromText(kBusAttackTexts, text); }
+float busReleaseFromText(const char* text) { return StepFromText(kBusReleaseTexts, text); }
+float busRatioFromText(const char* text) { return StepFromText(kBusRatioTexts, text); }
+float snapToSixth(float x) { return kSixthSteps[SixthStepOf(x)]; }
 
 void FormatModPhaseText(float value, char* buffer, std::size_t size)
 {

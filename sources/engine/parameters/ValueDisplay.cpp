@@ -106,13 +106,13 @@ float EffectPlainFromNormalized(EffectScale scale, int32_t index, float n)
     switch (scale)
     {
     case EffectScale::Tape: return TapePlainFromNormalized(index, n);
-    case EffectScale::Transient: return TransientPlainFromNormalized(index, n);
-    case EffectScale::FeedbackComp: return FbCompPlainFromNormalized(index, n);
-    case EffectScale::GraphicEq: return RangePlainFromNormalized(ParameterRangeSet::GraphicEq, index, n);
-    case EffectScale::BusComp: return RangePlainFromNormalized(ParameterRangeSet::BusComp, index, n);
-    case EffectScale::Plate: return PlatePlainFromNormalized(index, n);
-    case EffectScale::Quorin: return QuorinPlainFromNormalized(index, n);
-    case EffectScale::Echora: return EchoraPlainFromNormalized(index, n);
+    case EffectScale::Transient: return transientToDisplay(index, n);
+    case EffectScale::FeedbackComp: return feedbackCompToDisplay(index, n);
+    case EffectScale::GraphicEq: return equaliserToDisplay(index, n);
+    case EffectScale::BusComp: return busCompToDisplay(index, n);
+    case EffectScale::Plate: return plateToDisplay(index, n);
+    case EffectScale::Quorin: return quorinToDisplay(index, n);
+    case EffectScale::Echora: return delayToDisplay(index, n);
     case EffectScale::Filter: return FilterPlainFromNormalized(index, n);
     case EffectScale::FilterAlt: return FilterPlainFromNormalizedAlt(index, n);
     }
@@ -124,13 +124,13 @@ float EffectNormalizedFromPlain(EffectScale scale, int32_t index, float x)
     switch (scale)
     {
     case EffectScale::Tape: return TapeNormalizedFromPlain(index, x);
-    case EffectScale::Transient: return TransientNormalizedFromPlain(index, x);
-    case EffectScale::FeedbackComp: return FbCompNormalizedFromPlain(index, x);
-    case EffectScale::GraphicEq: return RangeNormalizedFromPlain(ParameterRangeSet::GraphicEq, index, x);
-    case EffectScale::BusComp: return RangeNormalizedFromPlain(ParameterRangeSet::BusComp, index, x);
-    case EffectScale::Plate: return PlateNormalizedFromPlain(index, x);
-    case EffectScale::Quorin: return QuorinNormalizedFromPlain(index, x);
-    case EffectScale::Echora: return EchoraNormalizedFromPlain(index, x);
+    case EffectScale::Transient: return transientFromDisplay(index, x);
+    case EffectScale::FeedbackComp: return feedbackCompFromDisplay(index, x);
+    case EffectScale::GraphicEq: return equaliserFromDisplay(index, x);
+    case EffectScale::BusComp: return busCompFromDisplay(index, x);
+    case EffectScale::Plate: return plateFromDisplay(index, x);
+    case EffectScale::Quorin: return quorinFromDisplay(index, x);
+    case EffectScale::Echora: return delayFromDisplay(index, x);
     case EffectScale::Filter: return FilterNormalizedFromPlain(index, x);
     case EffectScale::FilterAlt: return FilterNormalizedFromPlainAlt(index, x);
     }
@@ -142,9 +142,30 @@ void FormatEffectRangeText(EffectScale scale, int32_t index, float value, char* 
     FormatKiloMagnitudeText(EffectPlainFromNormalized(scale, index, value), buffer, size);
 }
 
+void FormatLabelText(const char* label, char* buffer, std::size_t size)
+{
+    Print(buffer, size, "%s", label);
+}
+
+bool IsLogarithmicDisplay(EffectScale scale, int32_t index)
+{
+    switch (scale)
+    {
+    case EffectScale::Echora: return delayDisplayIsLogarithmic(index);
+    case EffectScale::Quorin: return quorinDisplayIsLogarithmic(index);
+    case EffectScale::GraphicEq: return equaliserDisplayIsLogarithmic(index);
+    default: return false;
+    }
+}
+
 bool ParseEffectRangeText(EffectScale scale, int32_t index, const char* text, float& value)
 {
     float physical = 0.0f;
-    return ReadKiloFloatText(text, physical) && Store(EffectNormalizedFromPlain(scale, index, physical), value);
+    if (!ReadKiloFloatText(text, physical))
+        return false;
+    // No knob position stands for 0 or less on a logarithmic scale.
+    if (!(physical > 0.0f) && IsLogarithmicDisplay(scale, index))
+        return false;
+    return Store(EffectNormalizedFromPlain(scale, index, physical), value);
 }
 } // namespace ValueDisplay

@@ -114,7 +114,9 @@ enum class EffectScale
 float EffectPlainFromNormalized(EffectScale scale, int32_t index, float n);
 float EffectNormalizedFromPlain(EffectScale scale, int32_t index, float x);
 void FormatEffectRangeText(EffectScale scale, int32_t index, float value, char* buffer, std::size_t size);
+// Typed text at or below 0 on a logarithmic scale is refused.
 bool ParseEffectRangeText(EffectScale scale, int32_t index, const char* text, float& value);
+bool IsLogarithmicDisplay(EffectScale scale, int32_t index);
 
 // The physical value of the knob position, in kilo form; typed text is read
 // as kilo text and converted back.
@@ -128,14 +130,17 @@ struct EffectRangeText
     static bool FromText(const char* text, float& value) { return ParseEffectRangeText(Scale, Index, text, value); }
 };
 
+// The label as the display text, cut to the buffer.
+void FormatLabelText(const char* label, char* buffer, std::size_t size);
+
 // One of six labels per step of the bus compressor.
-template <BusCompStep Which>
+template <const char* (*StepText)(float), float (*StepFromText)(const char*)>
 struct SteppedEffectText
 {
-    static void ToText(float value, char* buffer, std::size_t size) { FormatBusCompStepText(Which, value, buffer, size); }
+    static void ToText(float value, char* buffer, std::size_t size) { FormatLabelText(StepText(value), buffer, size); }
     static bool FromText(const char* text, float& value)
     {
-        const float step = ParseBusCompStepText(Which, text);
+        const float step = StepFromText(text);
         if (step < 0.0f)
             return false;
         value = step;

@@ -436,15 +436,26 @@ const char* QuarterLabel(float v, const char* const (&labels)[4])
     return labels[3];
 }
 
+// A shown label reads back as the start of its quarter; other text as percent.
+bool QuarterFromText(const char* text, const char* const (&labels)[4], float& v)
+{
+    for (int i = 0; text != nullptr && i < 4; ++i)
+        if (std::strcmp(text, labels[i]) == 0) {
+            v = 0.25f * static_cast<float>(i);
+            return true;
+        }
+    return PercentText::FromText(text, v);
+}
+
 constexpr const char* kQualityLabels[4] = {"Crunch", "Low", "Medium", "High"};
 constexpr const char* kBbdTypeLabels[4] = {"Grunge", "Dark", "Warm", "Clean"};
 } // namespace
 
 void QualityLabelText::ToText(float v, char* b, std::size_t s) { PrintWord(b, s, QuarterLabel(v, kQualityLabels)); }
-bool QualityLabelText::FromText(const char* t, float& v) { return PercentText::FromText(t, v); }
+bool QualityLabelText::FromText(const char* t, float& v) { return QuarterFromText(t, kQualityLabels, v); }
 
 void BbdTypeLabelText::ToText(float v, char* b, std::size_t s) { PrintWord(b, s, QuarterLabel(v, kBbdTypeLabels)); }
-bool BbdTypeLabelText::FromText(const char* t, float& v) { return PercentText::FromText(t, v); }
+bool BbdTypeLabelText::FromText(const char* t, float& v) { return QuarterFromText(t, kBbdTypeLabels, v); }
 
 // --- Lo-fi ---
 

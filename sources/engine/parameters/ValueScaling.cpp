@@ -115,7 +115,7 @@ float FastLfoFrequencyMap::ToNormalized(float v)
 
 float SixStepMap::FromNormalized(float n)
 {
-    return BusCompStepQuantize(n);
+    return snapToSixth(n);
 }
 
 float EffectRateMap::FromNormalized(float n)

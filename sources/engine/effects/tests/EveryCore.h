@@ -15,6 +15,7 @@
 #include "dsp/IDSPCore.h"
 #include "dsp/QuorinReverb.h"
 #include "dsp/ReverbContainer.h"
+#include "dsp/TranDes.h"
 
 #include <cstdint>
 #include <iterator>
@@ -59,6 +60,7 @@ inline constexpr CoreKind kCores[] = {
     Kind<OV::DSP::ReverbContainer>("ReverbContainer"),
     Kind<OV::DSP::CSL::G_EQ, true>("G_EQ"),
     Kind<OV::DSP::CSL::G_BusComp>("G_BusComp"),
+    Kind<OV::DSP::TranDes>("TranDes"),
 };
 inline constexpr int32_t kCoreCount = static_cast<int32_t>(std::size(kCores));
 

@@ -213,7 +213,6 @@ TEST_F(ValueDisplayTest, RefusesTextThatIsNotANumber)
         {ParameterId::zephlan_pitch, "C"},
         {ParameterId::zephlan_pitch, "H2"},
         {ParameterId::frequency, "k"},
-        {ParameterId::edl_quality, "High"},
         {ParameterId::cantilo_delay, "x"},
         {ParameterId::hw_pedal, nullptr},
     };
@@ -225,11 +224,18 @@ TEST_F(ValueDisplayTest, RefusesTextThatIsNotANumber)
     }
 }
 
-// Physical values that have no logarithm still parse to a finite position.
+// Physical values that have no logarithm parse to a finite position, or on
+// the effects' logarithmic display rows are refused.
 TEST_F(ValueDisplayTest, TypedZeroOrNegativePhysicalValuesStayFinite)
 {
-    for (int32_t id : {ParameterId::qrv_revtime, ParameterId::edl_locut, ParameterId::edl_rate, ParameterId::cutoffLP,
-                       ParameterId::cutoffHP, ParameterId::divova_lf_freq, ParameterId::zephlan_rate})
+    for (int32_t id : {ParameterId::qrv_revtime, ParameterId::edl_locut, ParameterId::edl_rate, ParameterId::divova_lf_freq})
+        for (const char* text : {"0", "-5", "-1k"})
+        {
+            float value = 0.777f;
+            EXPECT_FALSE(Read(id, text, value)) << id << " " << text;
+            EXPECT_EQ(value, 0.777f) << id << " " << text;
+        }
+    for (int32_t id : {ParameterId::cutoffLP, ParameterId::cutoffHP, ParameterId::zephlan_rate})
     {
         for (const char* text : {"0", "-5", "-1k"})
         {

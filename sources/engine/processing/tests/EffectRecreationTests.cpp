@@ -115,8 +115,8 @@ protected:
     {
         EngineTest::SetUp();
         gProbes.alive = gProbes.destroyedInService = gProbes.stateCopies = 0;
-        for (const Registration& r : kRegistered)
-            SetEffectCreatorForTesting(r.type, r.creator);
+        for (size_t i = 0; i < std::size(kRegistered); ++i)
+            previous_[i] = SetEffectCreatorForTesting(kRegistered[i].type, kRegistered[i].creator);
         SetThreads(2);
         engine_ = std::make_unique<BInstrument>(nullptr);
         engine_->SetVoiceCapacity(16);
@@ -131,10 +131,13 @@ protected:
     {
         engine_.reset();
         EXPECT_EQ(gProbes.alive.load(), 0);
-        for (const Registration& r : kRegistered)
-            SetEffectCreatorForTesting(r.type, nullptr);
+        // The types' own effects come back for the tests that follow.
+        for (size_t i = 0; i < std::size(kRegistered); ++i)
+            SetEffectCreatorForTesting(kRegistered[i].type, previous_[i]);
         EngineTest::TearDown();
     }
+
+    BEffectCreator previous_[std::size(kRegistered)] = {};
 
     static BParFX& Fill(BParameterArraySer<BParFX, 8>& blocks, int32_t slot, int32_t type, bool bypassed = false)
     {
@@ -209,7 +212,7 @@ TEST_F(EffectRecreationTest, AnOfflineBusCreatesPairsByTypeWithoutATask)
     bus.channelCount = 4;
     Fill(bus.effects, 0, BParFX::kLimiter);
     Fill(bus.effects, 1, BParFX::kSurroundPanner);
-    Fill(bus.effects, 2, BParFX::kCompressor);  // no class yet
+    Fill(bus.effects, 2, BParFX::kRotator);  // no class yet
     Fill(bus.effects, 4, BParFX::kDelay);
     Fill(bus.effects, 6, BParFX::kPhaser, true);
     // The filter type that stands for the console equaliser becomes one.

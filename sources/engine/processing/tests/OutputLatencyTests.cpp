@@ -53,16 +53,20 @@ protected:
     {
         HostedGroupTest::SetUp();
         gCreated = 0;
-        SetEffectCreatorForTesting(kLate64, &createCounted<64>);
-        SetEffectCreatorForTesting(kLate128, &createCounted<128>);
-        SetEffectCreatorForTesting(kLate0, &createCounted<0>);
+        previous_[0] = SetEffectCreatorForTesting(kLate64, &createCounted<64>);
+        previous_[1] = SetEffectCreatorForTesting(kLate128, &createCounted<128>);
+        previous_[2] = SetEffectCreatorForTesting(kLate0, &createCounted<0>);
     }
     void TearDown() override
     {
         HostedGroupTest::TearDown();
-        for (int32_t type : {kLate64, kLate128, kLate0})
-            SetEffectCreatorForTesting(type, nullptr);
+        // The types' own effects come back for the tests that follow.
+        SetEffectCreatorForTesting(kLate64, previous_[0]);
+        SetEffectCreatorForTesting(kLate128, previous_[1]);
+        SetEffectCreatorForTesting(kLate0, previous_[2]);
     }
+
+    BEffectCreator previous_[3] = {};
 
     // Program 0 plays a one-frame click at every key; outputs 0 to 5 stereo.
     void MakeClickRack()

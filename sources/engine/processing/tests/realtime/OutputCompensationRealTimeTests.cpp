@@ -31,17 +31,20 @@ protected:
     void TearDown() override
     {
         engine.reset();
-        SetEffectCreatorForTesting(BParFX::kLimiter, nullptr);
-        SetEffectCreatorForTesting(BParFX::kShaper, nullptr);
+        // The types' own effects come back for the tests that follow.
+        SetEffectCreatorForTesting(BParFX::kLimiter, previousLimiter);
+        SetEffectCreatorForTesting(BParFX::kShaper, previousShaper);
         EngineTest::TearDown();
     }
     std::unique_ptr<BInstrument> engine;
+    BEffectCreator previousLimiter = nullptr;
+    BEffectCreator previousShaper = nullptr;
 };
 
 TEST_F(OutputCompensationRealTimeTest, DelayedOutputsCopiesAndTheTempoPathNeedNoHeap)
 {
-    SetEffectCreatorForTesting(BParFX::kLimiter, &engine_test::CreateFixedLatencyEffect<128>);
-    SetEffectCreatorForTesting(BParFX::kShaper, &engine_test::CreateFixedLatencyEffect<0>);
+    previousLimiter = SetEffectCreatorForTesting(BParFX::kLimiter, &engine_test::CreateFixedLatencyEffect<128>);
+    previousShaper = SetEffectCreatorForTesting(BParFX::kShaper, &engine_test::CreateFixedLatencyEffect<0>);
     SetThreads(1);
     engine = std::make_unique<BInstrument>(nullptr);
     engine->SetVoiceCapacity(8);

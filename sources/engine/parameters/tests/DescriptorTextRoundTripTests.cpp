@@ -1,0 +1,114 @@
+// Every parameter descriptor's display text read back gives the same text,
+// with a German locale in force (decimal comma), and typed values that have
+// no logarithm are refused on the logarithmic rows.
+
+#include "engine/parameters/ParameterDescriptorTable.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace descriptor_text_round_trip {
+
+class DescriptorTextRoundTrip : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_ = std::setlocale(LC_ALL, nullptr);
+        if (!SwitchToGerman()) {
+            folder_ = std::filesystem::temp_directory_path() / ("tessaro-locale-dtr-" + std::to_string(::getpid()));
+            std::filesystem::create_directories(folder_);
+            const std::string command =
+                "localedef -i de_DE -f UTF-8 '" + (folder_ / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+            if (std::system(command.c_str()) == 0)
+                ::setenv("LOCPATH", folder_.c_str(), 1);
+            if (!SwitchToGerman())
+                GTEST_SKIP() << "the de_DE locale is not available and could not be built";
+        }
+    }
+
+    void TearDown() override
+    {
+        std::setlocale(LC_ALL, saved_.c_str());
+        if (!folder_.empty()) {
+            ::unsetenv("LOCPATH");
+            std::error_code ignored;
+            std::filesystem::remove_all(folder_, ignored);
+        }
+    }
+
+    static bool SwitchToGerman()
+    {
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
+            if (std::setlocale(LC_ALL, name) != nullptr && std::localeconv()->decimal_point[0] == ',')
+                return true;
+        return false;
+    }
+
+    std::string saved_;
+    std::filesystem::path folder_;
+};
+
+// The Spirale phaser's "Rate" and "Center" show what the effect computes.
+constexpr int32_t kSpiraleRateReadout = 234;
+constexpr int32_t kSpiraleCenterReadout = 235;
+
+std::string TextOf(const BParameterDescriptor& d, float value)
+{
+    char buffer[kParameterTextSize];
+    d.ToText(value, buffer, sizeof buffer);
+    return buffer;
+}
+
+// Text -> value -> text at five knob positions of every descriptor that
+// takes typed text (the read-outs of a running rate take none).
+TEST_F(DescriptorTextRoundTrip, EveryDescriptorsTextReadsBackAsTheSameText)
+{
+    int32_t checked = 0;
+    for (int32_t id = 0; id < ParameterDescriptorTable::kCount; ++id) {
+        const BParameterDescriptor& d = ParameterDescriptorTable::Get(id);
+        if (d.label == nullptr || !d.HasConversions() || d.ToText == nullptr || d.FromText == nullptr ||
+            id == kSpiraleRateReadout || id == kSpiraleCenterReadout)
+            continue;
+        for (const float position : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+            const float value = d.FromNormalized(d.bipolar ? position * 2.0f - 1.0f : position);
+            const std::string shown = TextOf(d, value);
+            EXPECT_EQ(shown.find(','), std::string::npos) << id << " " << d.label << ": " << shown;
+            float read = 0.0f;
+            if (!d.FromText(shown.c_str(), read)) {
+                ADD_FAILURE() << id << " " << d.label << ": \"" << shown << "\" is not read back";
+                continue;
+            }
+            EXPECT_FALSE(std::isnan(read)) << id << " " << d.label;
+            EXPECT_EQ(TextOf(d, read), shown) << id << " " << d.label << " at " << position;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 1000);
+}
+
+// "Low Cut" and "Rate" of the Echora delay, "Time" of the Quorin reverb and
+// the equaliser's four frequencies: 0 and below have no knob position.
+TEST_F(DescriptorTextRoundTrip, TypedZeroOrLessIsRefusedOnLogarithmicRows)
+{
+    for (const int32_t id : {375, 382, 362, 197, 199, 202, 205}) {
+        const BParameterDescriptor& d = ParameterDescriptorTable::Get(id);
+        ASSERT_NE(d.label, nullptr) << id;
+        for (const char* text : {"0", "-5", "0.0", "-0.001k"}) {
+            float value = 0.123f;
+            EXPECT_FALSE(ParseParameterText(id, text, value)) << id << " " << d.label << " \"" << text << "\"";
+            EXPECT_EQ(value, 0.123f) << id << " " << d.label << " \"" << text << "\"";
+        }
+        float value = -1.0f;
+        ASSERT_TRUE(ParseParameterText(id, "100", value)) << id << " " << d.label;
+        EXPECT_GE(value, 0.0f);
+        EXPECT_LE(value, 1.0f);
+    }
+}
+
+} // namespace descriptor_text_round_trip
