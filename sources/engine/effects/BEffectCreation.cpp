@@ -2,6 +2,7 @@
 
 #include "engine/effects/BEffectQuorinReverb.h"
 #include "engine/effects/BEffectSends.h"
+#include "engine/effects/BEffectTorquon.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
@@ -28,6 +29,7 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     std::array<BEffectCreator, BParFX::kLastType + 1> creators{};
     creators[BParFX::kSendLevels] = &createPooled<BEffectSends>;
     creators[BParFX::kQuorinReverb] = &createPooled<BEffectQuorinReverb>;
+    creators[BParFX::kTorquon] = &createPooled<BEffectTorquonSC>;
     return creators;
 }
 
@@ -70,7 +72,9 @@ void CreateOutputEffect(BModuleSlot& slot, const BParFX& block)
     case BParFX::kFBComp:
     case BParFX::kSSLGBusComp:
     case BParFX::kHilbertLimiter:
+        return;
     case BParFX::kTorquon:
+        slot.Create<BEffectTorquon>(GetGlobalEnginePool());
         return;
     default:
         if (block.effectType >= BParFX::kCompressor)

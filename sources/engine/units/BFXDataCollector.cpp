@@ -2,6 +2,8 @@
 
 #include "engine/units/BEffectBase.h"
 
+#include <algorithm>
+
 void BFXDataCollector::Reset()
 {
     instrument = group = chain = position = kind = -1;
@@ -34,6 +36,13 @@ void BFXDataCollSurroundPanner::CollectBuffers(int32_t, int32_t count, int32_t f
         return;
     for (int32_t c = 0; c < count && c < 16; ++c)
         meters[c].Accumulate(buffers[c], frames, frames, gain, false);
+}
+
+void BFXDataCollTorquon::CollectFromEffect(BEffectBase& effect)
+{
+    float(&collected)[2] = values[1 - publishIndex];
+    collected[0] = std::max(collected[0], effect.GetCoreParameter(kReductionValue));
+    collected[1] = (effect.IsSounding() ? effect.GetCoreParameter(kInputLevelValue) : -100.0f) + 100.0f;
 }
 
 void CollectFromChainSlot(BFXDataCollector* list, int32_t instrument, int32_t chain, int32_t position,
