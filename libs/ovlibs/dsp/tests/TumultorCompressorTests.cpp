@@ -350,3 +350,34 @@ TEST(TumultorCompressor, SaturationModeChangesCrossfadeWithoutAStep)
 }
 
 } // namespace
+
+namespace {
+
+// Where the response to an impulse peaks, in frames after it.
+int32_t impulseDelay(float saturation, float mix, float rate)
+{
+    auto core = preparedCompressor(rate);
+    core->setParameter(12, saturation);
+    core->setParameter(18, mix);
+    core->resume();
+    const int32_t frames = 4096;
+    Channels channels(4, std::vector<float>(frames, 0.0f));
+    channels[0][1000] = channels[1][1000] = 0.01f;
+    core_test::CoreHostLoop host;
+    host.render(*core, channels, 0, frames);
+    int32_t peak = 0;
+    for (int32_t i = 0; i < frames; ++i)
+        if (std::fabs(channels[0][i]) > std::fabs(channels[0][peak]))
+            peak = i;
+    return peak - 1000;
+}
+
+TEST(TumultorCompressor, AnImpulseArrivesSixteenFramesLate)
+{
+    for (const float rate : {44100.0f, 96000.0f})
+        for (const float saturation : {0.0f, 0.5f, 1.0f})
+            for (const float mix : {0.0f, 1.0f})
+                EXPECT_EQ(impulseDelay(saturation, mix, rate), 16) << rate << " " << saturation << " " << mix;
+}
+
+} // namespace
