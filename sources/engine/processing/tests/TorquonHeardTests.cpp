@@ -1,0 +1,191 @@
+// The Torquon GT compressor on an instrument's main bus, heard through the
+// host's render entry: a loud note is turned down more than a quiet one and
+// the reduction is metered, the same at 96 kHz after a rate change; the
+// render is bit-identical at every buffer length with note-on and note-off in
+// one buffer; a compressor edit and bypass on a playing note do not click;
+// after the note the effect falls silent.
+
+#include "engine/effects/BEffectTorquon.h"
+#include "engine/parameters/ParameterAddress.h"
+#include "engine/parameters/ParameterIds.h"
+#include "engine/parblocks/BParFX.h"
+#include "engine/processing/tests/HostedGroupTest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace torquon_heard {
+
+using engine_test::HostedGroupTest;
+using sample_signals::Signal;
+
+constexpr double kToneHz = 220.0;
+
+Signal StereoSine(int64_t frames, double rate, double level)
+{
+    Signal mono = sample_signals::Sine(frames, rate, kToneHz, level);
+    return Signal{mono[0], mono[0]};
+}
+
+class TorquonHeard : public HostedGroupTest {
+protected:
+    // An instrument whose one zone plays a sine at `level`, the compressor
+    // on its main bus at full compression.
+    void MakeCompressedTone(float rate, double level, bool bypassed = false)
+    {
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(rate));
+        AddZone(StereoSine(int64_t(rate * 8.0f), rate, level));
+        block_ = program_->GetMainBus().effects.ResetSlot(0);
+        ASSERT_NE(block_, nullptr);
+        block_->effectType = BParFX::kTorquon;
+        block_->outputLevel = 1.0f;
+        block_->dryLevel = 0.0f;
+        block_->bypassed = bypassed ? 1 : 0;
+        block_->torquon.values[BParFXTorquon::Compress] = 1.0f;
+        program_->RecreateEffectInChain(false, false, true, -1, false);
+        effect_ = dynamic_cast<BEffectTorquonSC*>(program_->GetMainBus().effectInstances[0].object);
+        ASSERT_NE(effect_, nullptr);
+    }
+
+    // The instance that sounds: the second one when the slot has it in service.
+    BEffectTorquonSC& Sounding() const
+    {
+        BSoundObj* second = program_->GetMainBus().pendingEffectInstances[0].object;
+        auto* sounding = second != nullptr ? dynamic_cast<BEffectTorquonSC*>(second) : effect_;
+        EXPECT_NE(sounding, nullptr);
+        return sounding != nullptr ? *sounding : *effect_;
+    }
+
+    void Edit(ParameterId::Id id, float value)
+    {
+        const BParameterCell cell = BParameterCell::Float(value);
+        EXPECT_EQ(rack_->SetEngineParameter(0, id, kValuePlain, &cell, 0, -1, 1, true, false, true, false),
+                  kParameterWriteDone);
+    }
+
+    BParFX* block_ = nullptr;
+    BEffectTorquonSC* effect_ = nullptr;
+};
+
+struct Levels {
+    double loud;
+    double quiet;
+    float reduction;
+};
+
+TEST_F(TorquonHeard, ALoudNoteIsTurnedDownMoreThanAQuietOneAtBothRates)
+{
+    for (const bool bypassed : {true, false}) {
+        Levels at[2] = {};
+        for (int32_t r = 0; r < 2; ++r) {
+            const float rate = r == 0 ? 44100.0f : 96000.0f;
+            for (const double level : {0.9, 0.09}) {
+                ASSERT_NO_FATAL_FAILURE(MakeCompressedTone(44100.0f, level, bypassed));
+                // The settings hold across the rate change: they are heard at 96 kHz as at 44.1 kHz.
+                if (rate != 44100.0f) {
+                    ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(rate));
+                }
+                const size_t frames = size_t(rate * 2.0f);
+                const Signal out = Render(frames, 441, [&](size_t done) {
+                    if (done == 0)
+                        NoteOn(100);
+                });
+                const double db = sample_signals::RmsDb(out[0], size_t(rate * 1.5f), frames);
+                (level > 0.5 ? at[r].loud : at[r].quiet) = db;
+                if (level > 0.5)
+                    at[r].reduction = Sounding().GetCoreParameter(60);
+                if (!bypassed) {
+                    EXPECT_EQ(Sounding().GetCoreParameter(68), 600.0f);
+                    EXPECT_EQ(Sounding().GetCoreParameter(69), 1.0f);
+                }
+            }
+        }
+        for (const Levels& l : at) {
+            if (bypassed) {
+                EXPECT_NEAR(l.loud - l.quiet, 20.0, 0.1);
+            } else {
+                // Compressed, the 20 dB between the notes shrinks, and the meter shows the reduction.
+                EXPECT_LT(l.loud - l.quiet, 17.0);
+                EXPECT_GT(l.reduction, 0.05f);
+            }
+        }
+        EXPECT_NEAR(at[0].loud - at[0].quiet, at[1].loud - at[1].quiet, 0.5) << "bypassed " << bypassed;
+        EXPECT_NEAR(at[0].loud, at[1].loud, 0.5) << "bypassed " << bypassed;
+    }
+}
+
+TEST_F(TorquonHeard, RendersBitIdenticalAtEveryBufferLength)
+{
+    const float rate = 44100.0f;
+    const std::vector<Event> events = {{3, 0x90, 60, 100}, {11, 0x80, 60, 0}, {500, 0x90, 60, 100}, {9000, 0x80, 60, 0}};
+    Signal reference;
+    for (const int32_t length : {441, 1, 17, 33, 100}) {
+        ASSERT_NO_FATAL_FAILURE(MakeCompressedTone(rate, 0.8));
+        const Signal out = Play(events, 12000, length);
+        if (reference.empty()) {
+            reference = out;
+            EXPECT_GT(sample_signals::PeakDb(reference[0], 500, 9000), -20.0);
+            continue;
+        }
+        for (size_t c = 0; c < 2; ++c)
+            for (size_t i = 0; i < 12000; ++i)
+                ASSERT_EQ(out[c][i], reference[c][i]) << "length " << length << " channel " << c << " frame " << i;
+    }
+}
+
+// A step between neighbouring samples well above what the compressed tone
+// itself moves is a click.
+double LargestStep(const std::vector<float>& channel, size_t first, size_t last)
+{
+    double largest = 0.0;
+    for (size_t i = first + 1; i < last; ++i)
+        largest = std::max(largest, std::fabs(double(channel[i]) - channel[i - 1]));
+    return largest;
+}
+
+TEST_F(TorquonHeard, CompressorEditsAndBypassOnAPlayingNoteDoNotClick)
+{
+    const float rate = 44100.0f;
+    ASSERT_NO_FATAL_FAILURE(MakeCompressedTone(rate, 0.5));
+    const size_t edits[] = {44100, 66150, 88200};
+    const size_t frames = size_t(rate * 2.5f);
+    const Signal out = Render(frames, 100, [&](size_t done) {
+        if (done == 0)
+            NoteOn(0);
+        if (done == edits[0])
+            Edit(ParameterId::torquon_compressor, 0.2f);
+        if (done == edits[1])
+            Edit(ParameterId::effect_bypass, 1.0f);
+        if (done == edits[2])
+            Edit(ParameterId::effect_bypass, 0.0f);
+    });
+    // Around each edit the signal moves no faster than the louder of the
+    // tones on either side of it; a step at the edit would.
+    for (const size_t at : edits) {
+        const double before = LargestStep(out[0], at - 4410, at);
+        const double after = LargestStep(out[0], at + 8820, at + 13230);
+        ASSERT_GT(before, 0.0);
+        const double across = LargestStep(out[0], at, at + 8820);
+        EXPECT_LE(across, 1.1 * std::max(before, after)) << "edit at " << at;
+    }
+}
+
+TEST_F(TorquonHeard, AfterALoudNoteTheEffectFallsSilent)
+{
+    const float rate = 44100.0f;
+    ASSERT_NO_FATAL_FAILURE(MakeCompressedTone(rate, 0.9));
+    const std::vector<Event> events = {{0, 0x90, 60, 127}, {22050, 0x80, 60, 0}};
+    const Signal out = Play(events, int32_t(rate * 4.0f), 441);
+    EXPECT_GT(sample_signals::PeakDb(out[0], 0, 22050), -12.0);
+    EXPECT_FALSE(Sounding().IsSounding());
+    const size_t end = out[0].size();
+    for (size_t i = end - 4410; i < end; ++i)
+        ASSERT_EQ(out[0][i], 0.0f) << i;
+    EXPECT_EQ(effect_->GetLatency(), 16);
+}
+
+} // namespace torquon_heard
