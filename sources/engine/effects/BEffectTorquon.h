@@ -42,6 +42,13 @@ public:
         this->sideChainEnabled = flag.on && this->sideChainInput != 0 ? 1 : 0;
     }
 
+    // The sounding instance keys from the side chain as its core's switch says.
+    void CopyState(const BSoundObj& other) override
+    {
+        ModulatableDSPCoreWrapper<Traits>::CopyState(other);
+        this->sideChainEnabled = this->sideChainInput != 0 && this->core.getParameter(kExternalKey) > 0.5f ? 1 : 0;
+    }
+
 protected:
     void SendCoreParameter(int32_t index, float value) override
     {

@@ -5,10 +5,13 @@
 // one buffer; a compressor edit and bypass on a playing note do not click;
 // after the note the effect falls silent.
 
+#include "engine/effects/BEffectSends.h"
 #include "engine/effects/BEffectTorquon.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parameters/ParameterIds.h"
 #include "engine/parblocks/BParFX.h"
+#include "engine/patch/BInsertBus.h"
+#include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +189,58 @@ TEST_F(TorquonHeard, AfterALoudNoteTheEffectFallsSilent)
     for (size_t i = end - 4410; i < end; ++i)
         ASSERT_EQ(out[0][i], 0.0f) << i;
     EXPECT_EQ(effect_->GetLatency(), 16);
+}
+
+// A pad plays into bus 3, whose Torquon keys from the side chain; a kick
+// of another group reaches only that side chain. With the key switch on the
+// pad is turned down while the kick sounds and comes back after it; with it
+// off the kick changes nothing.
+TEST_F(TorquonHeard, AKickOnTheSideChainDucksAPadOnTheBus)
+{
+    const float rate = 44100.0f;
+    constexpr int32_t kBus = 3;
+    constexpr int32_t kSendLevelsSlot = 7;
+    const int32_t kickFrames = int32_t(rate * 0.5f);
+    Signal kick = StereoSine(kickFrames, rate, 0.9);
+    double ratioDb[2] = {};
+    for (int32_t keyed = 0; keyed < 2; ++keyed) {
+        engine_test::ReleaseZoneSamples(program_);
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(rate));
+        ASSERT_EQ(program_->AddGroup(), 1);
+        engine_test::MakeUnityPath(*rack_, *program_, 1);
+        AddZone(StereoSine(int64_t(rate * 4.0f), rate, 0.1));
+        Group().output = BVoice::kDestinationBusBase + kBus;
+        engine_test::AddSampleZone(*program_, NewSample(kick), 0, 127, 1);
+        BGroup& kickGroup = *program_->GetGroup(1);
+        BParFX* sends = kickGroup.insertEffects.ResetSlot(kSendLevelsSlot);
+        ASSERT_NE(sends, nullptr);
+        sends->effectType = BParFX::kSendLevels;
+        std::fill(std::begin(sends->sendLevels.values), std::end(sends->sendLevels.values), 0.0f);
+        sends->sendLevels.values[BEffectSends::SideChainLevel(kBus)] = 1.0f;
+        kickGroup.RebuildModulation(true, true, false, true);
+        for (int32_t c = 0; c < 2; ++c)
+            rack_->SetRoutingCode(0, 1, c, c, 0);
+
+        BInsertBus& bus = *program_->GetBus(kBus);
+        BParFX* block = bus.effects.ResetSlot(0);
+        ASSERT_NE(block, nullptr);
+        block->effectType = BParFX::kTorquon;
+        block->outputLevel = 1.0f;
+        block->torquon.values[BParFXTorquon::Compress] = 1.0f;
+        block->torquon.option632 = keyed != 0;
+        bus.RecreateEffects(true, false, false, -1, true);
+        ASSERT_TRUE(bus.effectInstances[0].IsLive());
+
+        const Signal out = Render(size_t(rate * 3.0f), 441, [&](size_t done) {
+            if (done == 0)
+                NoteOn(0);
+        });
+        const double during = sample_signals::RmsDb(out[0], size_t(kickFrames / 2), size_t(kickFrames));
+        const double after = sample_signals::RmsDb(out[0], size_t(rate * 2.5f), size_t(rate * 3.0f));
+        ratioDb[keyed] = during - after;
+    }
+    EXPECT_NEAR(ratioDb[0], 0.0, 1.0);
+    EXPECT_LT(ratioDb[1], -6.0) << "the pad during the kick against after it";
 }
 
 } // namespace torquon_heard
