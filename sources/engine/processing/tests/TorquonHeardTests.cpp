@@ -191,19 +191,15 @@ TEST_F(TorquonHeard, AfterALoudNoteTheEffectFallsSilent)
     EXPECT_EQ(effect_->GetLatency(), 16);
 }
 
-// A pad plays into bus 3, whose Torquon keys from the side chain; a kick
-// of another group reaches only that side chain. With the key switch on the
-// pad is turned down while the kick sounds and comes back after it; with it
-// off the kick changes nothing.
-TEST_F(TorquonHeard, AKickOnTheSideChainDucksAPadOnTheBus)
-{
-    const float rate = 44100.0f;
-    constexpr int32_t kBus = 3;
-    constexpr int32_t kSendLevelsSlot = 7;
-    const int32_t kickFrames = int32_t(rate * 0.5f);
-    Signal kick = StereoSine(kickFrames, rate, 0.9);
-    double ratioDb[2] = {};
-    for (int32_t keyed = 0; keyed < 2; ++keyed) {
+class TorquonKeyedHeard : public TorquonHeard {
+protected:
+    static constexpr int32_t kBus = 3;
+    static constexpr int32_t kSendLevelsSlot = 7;
+
+    // A pad of group 0 plays into bus 3, whose Torquon keys from the side
+    // chain when `keyed`; group 1 plays `kick` into that side chain only.
+    void MakeKeyedPad(float rate, const Signal& kick, bool keyed)
+    {
         engine_test::ReleaseZoneSamples(program_);
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(rate));
         ASSERT_EQ(program_->AddGroup(), 1);
@@ -227,10 +223,22 @@ TEST_F(TorquonHeard, AKickOnTheSideChainDucksAPadOnTheBus)
         block->effectType = BParFX::kTorquon;
         block->outputLevel = 1.0f;
         block->torquon.values[BParFXTorquon::Compress] = 1.0f;
-        block->torquon.option632 = keyed != 0;
+        block->torquon.option632 = keyed;
         bus.RecreateEffects(true, false, false, -1, true);
         ASSERT_TRUE(bus.effectInstances[0].IsLive());
+    }
+};
 
+// With the key switch on the pad is turned down while the kick sounds and
+// comes back after it; with it off the kick changes nothing.
+TEST_F(TorquonKeyedHeard, AKickOnTheSideChainDucksAPadOnTheBus)
+{
+    const float rate = 44100.0f;
+    const int32_t kickFrames = int32_t(rate * 0.5f);
+    const Signal kick = StereoSine(kickFrames, rate, 0.9);
+    double ratioDb[2] = {};
+    for (int32_t keyed = 0; keyed < 2; ++keyed) {
+        ASSERT_NO_FATAL_FAILURE(MakeKeyedPad(rate, kick, keyed != 0));
         const Signal out = Render(size_t(rate * 3.0f), 441, [&](size_t done) {
             if (done == 0)
                 NoteOn(0);
@@ -241,6 +249,35 @@ TEST_F(TorquonHeard, AKickOnTheSideChainDucksAPadOnTheBus)
     }
     EXPECT_NEAR(ratioDb[0], 0.0, 1.0);
     EXPECT_LT(ratioDb[1], -6.0) << "the pad during the kick against after it";
+}
+
+// Turning the key off while the pad plays hands the detector back to the pad
+// and the character macro to the pad's row: the level moves at the pace of
+// the smoothed gains, without a step.
+TEST_F(TorquonKeyedHeard, SwitchingTheSideChainOffWhileANotePlaysDoesNotClick)
+{
+    const float rate = 44100.0f;
+    const Signal kick = StereoSine(2205, rate, 0.9);
+    ASSERT_NO_FATAL_FAILURE(MakeKeyedPad(rate, kick, true));
+    const size_t at = 44100;
+    const Signal out = Render(size_t(rate * 2.0f), 100, [&](size_t done) {
+        if (done == 0)
+            NoteOn(0);
+        if (done == at) {
+            const BParameterCell cell = BParameterCell::Float(0.0f);
+            // Selector 3 + n: the chain of bus n.
+            EXPECT_EQ(rack_->SetEngineParameter(0, ParameterId::torquon_option_632, kValuePlain, &cell, 0, -1, 3 + kBus,
+                                                true, false, true, false),
+                      kParameterWriteDone);
+        }
+    });
+    const double before = LargestStep(out[0], at - 4410, at);
+    const double after = LargestStep(out[0], at + 8820, at + 13230);
+    ASSERT_GT(before, 0.0);
+    EXPECT_LE(LargestStep(out[0], at, at + 8820), 1.1 * std::max(before, after));
+    // The key's own character row gives way to the pad's: the level moves, smoothly.
+    EXPECT_GT(std::fabs(sample_signals::RmsDb(out[0], at + 22050, at + 44100) - sample_signals::RmsDb(out[0], at - 22050, at)),
+              3.0);
 }
 
 } // namespace torquon_heard
