@@ -32,12 +32,7 @@ float TumultorStrip::clip(float v)
     return v * (1.0f + v2 * (-0.18963f + 0.0161817f * v2));
 }
 
-TumultorStrip::TumultorStrip()
-{
-    gainCurve.build(kGainCurveX, kGainCurveY);
-    for (Smoothed& weight : weights)
-        weight = Smoothed{};
-}
+TumultorStrip::TumultorStrip() { gainCurve.build(kGainCurveX, kGainCurveY); }
 
 void TumultorStrip::start()
 {

@@ -56,9 +56,6 @@ void Tumultor_CompXT::LevelMeter::setSampleRate(double rate)
 
 Tumultor_CompXT::Tumultor_CompXT()
 {
-    for (LevelMeter* meters : {inputMeters, keyMeters, outputMeters, peakMeters})
-        for (int32_t k = 0; k < 2; ++k)
-            meters[k] = LevelMeter{};
     for (int32_t k = 0; k < 2; ++k) {
         inputMeters[k].riseMs = 50.0;
         inputMeters[k].fallMs = 500.0;

@@ -83,7 +83,6 @@ public:
     int32_t inputCount = 4;
 
     bool externalKey = false;
-    bool steppedTimes = true;
     bool holdCharacterX = true;
     bool holdCharacterY = true;
     bool holdDrive = true;
