@@ -10,6 +10,7 @@
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parameters/ParameterIds.h"
 #include "engine/parblocks/BParFX.h"
+#include "engine/units/BFXDataCollector.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/renderdata/BVoice.h"
 #include "engine/processing/tests/HostedGroupTest.h"
@@ -189,6 +190,29 @@ TEST_F(TorquonHeard, AfterALoudNoteTheEffectFallsSilent)
     for (size_t i = end - 4410; i < end; ++i)
         ASSERT_EQ(out[0][i], 0.0f) << i;
     EXPECT_EQ(effect_->GetLatency(), 16);
+}
+
+// The editor's meter reads the largest reduction of the core's second meter
+// and the input level plus 100 while the effect sounds, 0 once it is silent.
+TEST_F(TorquonHeard, TheMeterCollectorReadsTheReductionAndTheInputLevel)
+{
+    const float rate = 44100.0f;
+    ASSERT_NO_FATAL_FAILURE(MakeCompressedTone(rate, 0.9));
+    const std::vector<Event> events = {{0, 0x90, 60, 127}, {40000, 0x80, 60, 0}};
+    BFXDataCollTorquon collector;
+    Play(events, 44100, 441);
+    BEffectTorquonSC& sounding = Sounding();
+    collector.CollectFromEffect(sounding);
+    const float(&collected)[2] = collector.values[1 - collector.publishIndex];
+    EXPECT_GT(collected[0], 0.5f);
+    EXPECT_EQ(collected[0], sounding.GetCoreParameter(60));
+    EXPECT_NEAR(collected[1], sounding.GetCoreParameter(55) + 100.0f, 1e-4f);
+    EXPECT_GT(collected[1], 50.0f);
+    collector.Swap();
+    Play({}, int32_t(rate * 3.0f), 441);
+    ASSERT_FALSE(sounding.IsSounding());
+    collector.CollectFromEffect(sounding);
+    EXPECT_EQ(collector.values[1 - collector.publishIndex][1], 0.0f);
 }
 
 class TorquonKeyedHeard : public TorquonHeard {
