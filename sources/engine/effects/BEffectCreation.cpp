@@ -10,6 +10,7 @@
 #include "engine/effects/BEffectSSLGBusCompSC.h"
 #include "engine/effects/BEffectSends.h"
 #include "engine/effects/BEffectTrans.h"
+#include "engine/effects/BEffectTorquon.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
@@ -43,6 +44,7 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kInverter] = &createPooled<BEffectInverter>;
     creators[BParFX::kTrans] = &createPooled<BEffectTrans>;
     creators[BParFX::kGainer] = &createPooled<BEffectGainer>;
+    creators[BParFX::kTorquon] = &createPooled<BEffectTorquonSC>;
     return creators;
 }
 
@@ -81,11 +83,16 @@ void CreateOutputEffect(BModuleSlot& slot, const BParFX& block)
     case 35:
     case 36:
         return;
-    case BParFX::kSSLGBusComp: createPooled<BEffectSSLGBusComp>(slot, block); return;
-    // The bus row holds their side-chain forms; the plain ones are not built yet.
+    // The bus row holds their side-chain forms; an output takes the plain ones.
+    case BParFX::kSSLGBusComp:
+        createPooled<BEffectSSLGBusComp>(slot, block);
+        return;
+    case BParFX::kTorquon:
+        createPooled<BEffectTorquon>(slot, block);
+        return;
+    // Not built yet.
     case BParFX::kFBComp:
     case BParFX::kHilbertLimiter:
-    case BParFX::kTorquon:
         return;
     default:
         if (block.effectType >= BParFX::kCompressor)

@@ -194,7 +194,7 @@ protected:
 
 // Torquon option words: 0 -> 1, 1 -> 0.5, 2 -> 0, anything else -> -1.
 float TorquonOptionValue(int32_t word);
-// The core parameter number of a Torquon transfer index; -1 where none is known.
+// The core parameter number of a Torquon transfer index (0..12); -1 for any other.
 int32_t TorquonCoreParameter(int32_t index);
 // The Spirale notch count n as its index value.
 float SpiraleNotchValue(int32_t notches);

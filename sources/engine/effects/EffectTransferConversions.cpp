@@ -244,7 +244,7 @@ float TorquonOptionValue(int32_t word)
 
 int32_t TorquonCoreParameter(int32_t index)
 {
-    static constexpr int32_t kKnown[] = {25, 49, 52, 4, 3, 44, 18, 10};
+    static constexpr int32_t kKnown[] = {25, 49, 52, 4, 3, 44, 18, 10, 21, 5, 12, 15, 11};
     return index >= 0 && index < int32_t(std::size(kKnown)) ? kKnown[index] : -1;
 }
 

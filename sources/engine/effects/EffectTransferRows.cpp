@@ -375,7 +375,8 @@ void ApplyEffectBlock(const BParFX& block, const TransferContext& context, BEffe
     case BParFX::kHilbertLimiter:
     case BParFX::kTorquon:
         SendCoreValues(block, context, effect);
-        ApplyCoreOptionFlag(effect, block.effectType == BParFX::kTorquon ? 7 : 3);
+        // The Torquon's flag is its core's external-key switch, transfer index 7.
+        ApplyCoreOptionFlag(effect, block.effectType == BParFX::kTorquon ? 10 : 3);
         break;
     case BParFX::kTape:
     case BParFX::kTrans:

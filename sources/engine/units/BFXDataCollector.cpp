@@ -46,6 +46,13 @@ void BFXDataCollBusComp::CollectFromEffect(BEffectBase& effect)
     reading = std::max(reading, effect.GetCoreParameter(kReadingParameter));
 }
 
+void BFXDataCollTorquon::CollectFromEffect(BEffectBase& effect)
+{
+    float(&collected)[2] = values[1 - publishIndex];
+    collected[0] = std::max(collected[0], effect.GetCoreParameter(kReductionValue));
+    collected[1] = (effect.IsSounding() ? effect.GetCoreParameter(kInputLevelValue) : -100.0f) + 100.0f;
+}
+
 void CollectFromChainSlot(BFXDataCollector* list, int32_t instrument, int32_t chain, int32_t position,
                           BEffectBase& effect, int32_t channels, int32_t frames, float* const* buffers)
 {

@@ -77,7 +77,16 @@ public:
     void CollectFromEffect(BEffectBase& effect) override;
 };
 class BFXDataCollHilbertLimiter : public BFXDataCollFromFX<1> {};
-class BFXDataCollTorquon : public BFXDataCollFromFX<2> {};
+// The Torquon's two readings: the largest gain reduction of its core's
+// second meter (core value 60, in decades), and the input level (core value
+// 55, in dB) plus 100 while the effect sounds, else 0.
+class BFXDataCollTorquon : public BFXDataCollFromFX<2> {
+public:
+    static constexpr int32_t kReductionValue = 60;
+    static constexpr int32_t kInputLevelValue = 55;
+
+    void CollectFromEffect(BEffectBase& effect) override;
+};
 
 // Level meters over audio buffers: one ring per meter, advanced by Swap.
 template <int N>

@@ -264,10 +264,11 @@ TEST(EffectTransferConversions, IndexMappings)
     const std::pair<int32_t, float> words[] = {{0, 1.0f}, {1, 0.5f}, {2, 0.0f}, {3, -1.0f}, {-1, -1.0f}};
     for (auto [word, value] : words)
         EXPECT_EQ(TorquonOptionValue(word), value) << word;
-    const int32_t torquon[] = {25, 49, 52, 4, 3, 44, 18, 10};
-    for (int32_t i = 0; i < 8; ++i)
+    const int32_t torquon[] = {25, 49, 52, 4, 3, 44, 18, 10, 21, 5, 12, 15, 11};
+    for (int32_t i = 0; i < 13; ++i)
         EXPECT_EQ(TorquonCoreParameter(i), torquon[i]);
     EXPECT_EQ(TorquonCoreParameter(-1), -1);
+    EXPECT_EQ(TorquonCoreParameter(13), -1);
 
     const std::pair<int32_t, double> notches[] = {{0, 0.0}, {1, 0.0}, {2, 0.0}, {7, 0.5}, {12, 1.0}, {13, 1.0}};
     for (auto [n, value] : notches)
@@ -331,7 +332,8 @@ TEST(EffectTransferRows, CoreKindsSendTheirIndicesInOrder)
     EXPECT_EQ(reverb.sent, expected);
 
     // Torquon: 1 - mix at 6, the compressor again at 8, option words mapped
-    // (and -1 clamped) at 9-12; the option flag follows what the core reports.
+    // (and -1 clamped) at 9-12; the option flag follows what the core reports
+    // for its external-key switch (core index 10, where transfer index 7 lands).
     BParFX torquon = Block(BParFX::kTorquon);
     torquon.torquon.values[BParFXTorquon::Mix] = 0.25f;
     torquon.torquon.values[BParFXTorquon::Compress] = 0.375f;
@@ -340,7 +342,7 @@ TEST(EffectTransferRows, CoreKindsSendTheirIndicesInOrder)
     torquon.torquon.characterMode = 2;
     torquon.torquon.channelLinkMode = 5;
     FlaggedCoreEffect torq;
-    torq.reported = 7;
+    torq.reported = 10;
     torq.reportedValue = 0.75f;
     torquon.ApplyToEffect(nullptr, torq);
     ASSERT_EQ(torq.sent.size(), 13u);
