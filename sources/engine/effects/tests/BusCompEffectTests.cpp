@@ -38,7 +38,7 @@ TEST(BusCompEffect, EachStepTextNamesWhatTheCoreDoesForItsValue)
     for (const Switch& s : switches)
         for (int32_t k = 0; k < G_BusComp::kSteps; ++k) {
             SCOPED_TRACE(testing::Message() << "id " << s.id << ", step " << k);
-            const float value = BusCompStepQuantize(static_cast<float>(k) / 6.0f);
+            const float value = snapToSixth(static_cast<float>(k) / 6.0f);
             const int32_t step = G_BusComp::stepOf(value);
             EXPECT_EQ(step, k);
             char text[32] = {};

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -132,7 +134,7 @@ TEST_F(InsertChainSwitchHeard, AFilterPutInOrSwitchedOnSoundsFromTheBufferAfterT
     }
 }
 
-TEST_F(InsertChainSwitchHeard, AFilterSwitchedOffGivesTheDryNoteFromTheBufferAfterTheEdit)
+TEST_F(InsertChainSwitchHeard, AFilterSwitchedOffFadesToTheDryNoteFromTheBufferAfterTheEdit)
 {
     for (const uint32_t length : {1u, 17u, 33u, 100u, 441u}) {
         SCOPED_TRACE(testing::Message() << length << " frames");
@@ -141,10 +143,12 @@ TEST_F(InsertChainSwitchHeard, AFilterSwitchedOffGivesTheDryNoteFromTheBufferAft
         const Signal dry = PlayDry(end, length);
         const Differing d = Compare(played.out, dry);
         // Filtered from the start up to the edit (which may return before
-        // another buffer is out), then the dry note's own bits.
+        // another buffer is out), a 10 ms fade from the buffer after it, then
+        // the dry note's own bits.
+        const int64_t fade = std::lround(kRate * 0.01);
         EXPECT_GE(d.first, 0);
-        EXPECT_GE(d.last + 1, int64_t(kBeforeEdit));
-        EXPECT_LT(d.last, int64_t(played.afterReturn));
+        EXPECT_GE(d.last, int64_t(kBeforeEdit) + fade - 2);
+        EXPECT_LT(d.last, int64_t(played.afterReturn) + fade);
         EXPECT_LT(RmsDb(played.out[0], 0, kBeforeEdit), RmsDb(dry[0], 0, kBeforeEdit) - 12.0);
     }
 }
