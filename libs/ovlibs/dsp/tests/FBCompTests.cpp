@@ -32,7 +32,7 @@ std::unique_ptr<FBComp> PreparedCompressor(float rate, int32_t channels)
 }
 
 // A stereo sine of `frames` frames at `db` dBFS peak.
-Channels Sine(float rate, double hz, double db, int32_t frames)
+Channels CompressorSine(float rate, double hz, double db, int32_t frames)
 {
     Channels c(2, std::vector<float>(static_cast<size_t>(frames)));
     const double amplitude = std::pow(10.0, db / 20.0);
@@ -41,7 +41,7 @@ Channels Sine(float rate, double hz, double db, int32_t frames)
     return c;
 }
 
-double RmsDb(const std::vector<float>& x, int32_t from, int32_t to)
+double CompressorRmsDb(const std::vector<float>& x, int32_t from, int32_t to)
 {
     double sum = 0.0;
     for (int32_t i = from; i < to; ++i)
@@ -92,11 +92,11 @@ TEST(FBComp, RatioOneLeavesEveryLevelAlone)
             core_test::CoreHostLoop host;
             const auto step = static_cast<int32_t>(rate / 4);
             for (int32_t db = -40; db <= 6; db += 2) {
-                Channels c = Sine(rate, 1000.0, db, step);
+                Channels c = CompressorSine(rate, 1000.0, db, step);
                 const Channels in = c;
                 host.render(*core, c, 0, step);
                 for (int32_t ch = 0; ch < 2; ++ch)
-                    EXPECT_NEAR(RmsDb(c[ch], step / 2, step), RmsDb(in[ch], step / 2, step), 0.01) << db << " dB";
+                    EXPECT_NEAR(CompressorRmsDb(c[ch], step / 2, step), CompressorRmsDb(in[ch], step / 2, step), 0.01) << db << " dB";
                 EXPECT_EQ(core->meterGain(), 1.0f) << db << " dB";
                 EXPECT_EQ(core->getParameter(FBComp::kGainReduction), 0.0f);
             }
@@ -115,7 +115,7 @@ TEST(FBComp, MixZeroGivesTheInputBitForBitWhateverTheCompressorDoes)
         core->setParameter(5, 0.0f);
         core->resume();
         core_test::CoreHostLoop host;
-        Channels c = Sine(rate, 440.0, 0.0, 20000);
+        Channels c = CompressorSine(rate, 440.0, 0.0, 20000);
         const Channels in = c;
         host.render(*core, c, 0, 20000);
         EXPECT_EQ(c, in);
@@ -136,7 +136,7 @@ int32_t FramesToHalfReduction(float rate, float attack)
     core->resume();
     core_test::CoreHostLoop host;
     const auto frames = static_cast<int32_t>(rate);
-    Channels c = Sine(rate, 1000.0, 0.0, frames);
+    Channels c = CompressorSine(rate, 1000.0, 0.0, frames);
     std::vector<float> gains(static_cast<size_t>(frames));
     for (int32_t i = 0; i < frames; ++i) {
         host.render(*core, c, i, 1);
