@@ -16,6 +16,8 @@ float fbExp(float x) { return Exp2Table::lookup(x * 86.5617f + 1200.0f); }
 // `steps` steps: 1 - e^(-1/steps).
 float fbFollowFraction(double steps) { return static_cast<float>(-std::expm1(-1.0 / steps)); }
 
+float fbAudible(float x) { return std::fabs(x) < 1e-30f ? 0.0f : x; }
+
 float fbDecibels(float gain) { return 20.0f * std::log10(gain); }
 
 } // namespace
@@ -71,8 +73,24 @@ bool FBComp::setSampleRate(float sampleRate, int32_t blockSize)
     return true;
 }
 
+void FBComp::resume()
+{
+    ramp_.snapToTarget();
+    ramp_.increment.fill(0.0f);
+    suspended = false;
+}
+
+int32_t FBComp::requestStop()
+{
+    suspend();
+    ringing_ = true;
+    // The 10 Hz high-pass falls below -600 dB within about 1.1 s.
+    return static_cast<int32_t>(sampleRate_ * 1.1f);
+}
+
 void FBComp::reset()
 {
+    ringing_ = false;
     for (OutputFilter& f : filters_)
         f = OutputFilter{};
     restDetectors();
@@ -92,6 +110,7 @@ void FBComp::restDetectors()
         d.lastOutput = 0.0f;
     }
     meterGain_ = 1.0f;
+    resting_ = true;
 }
 
 bool FBComp::setNumInputs(int32_t count)
@@ -165,7 +184,6 @@ void FBComp::copyStateFrom(const IDSPCore4Tessaro& other)
     const auto& source = static_cast<const FBComp&>(other);
     std::copy(std::begin(source.values_), std::end(source.values_), std::begin(values_));
     ramp_.target = source.ramp_.target;
-    ramp_.request();
     highRate_ = source.highRate_;
     sideChain_ = source.sideChain_;
     link_ = source.link_;
@@ -173,7 +191,7 @@ void FBComp::copyStateFrom(const IDSPCore4Tessaro& other)
     oversamplingReciprocal_ = source.oversamplingReciprocal_;
     slowCoefficient_ = source.slowCoefficient_;
     // The times depend on this core's rate, not the source's.
-    applyTimes();
+    applyTimes();    settleIfFresh();
 }
 
 void FBComp::applyParameter(int32_t index, float x)
@@ -224,8 +242,13 @@ void FBComp::applyRatio()
 void FBComp::settleIfFresh()
 {
     ramp_.request();
-    if (suspended)
-        ramp_.current = ramp_.target;
+    if (!suspended)
+        return;
+    ramp_.current = ramp_.target;
+    // Cleared before its parameters came, a core that has not run since
+    // rests at the floor of the ratio it now has.
+    if (resting_)
+        restDetectors();
 }
 
 bool FBComp::keyed() const { return sideChain_ && numInputs >= 3 && numInputs >= numOutputs + 2; }
@@ -275,6 +298,7 @@ void FBComp::process(const float* const* inputs, float* const* outputs, uint32_t
     const int32_t mainInputs = key ? numInputs - 2 : numInputs;
     const int32_t channels = std::clamp(std::min(mainInputs, numOutputs), 0, kMaxChannels);
     const int32_t detectors = key || link_ ? 1 : channels;
+    resting_ = resting_ && numFrames == 0;
     for (uint32_t n = 0; n < numFrames; ++n) {
         ramp_.advance();
         const float* lanes = ramp_.current.data();
@@ -299,16 +323,24 @@ void FBComp::process(const float* const* inputs, float* const* outputs, uint32_t
             const float in = inputs[c][n];
             const float gain = detectors_[detectors == 1 ? 0 : c].frameGain;
             OutputFilter& f = filters_[c];
-            const float y = (in * inputGain + kOffset) * gain;
+            // The output path takes no offset, so silence in is silence out;
+            // states that fall below -600 dB end at zero instead of in denormals.
+            const float y = in * inputGain * gain;
             const float low = lowPassB_ * (y + f.lowPassInput) - lowPassA_ * f.lowPassOutput;
             f.lowPassInput = y;
-            f.lowPassOutput = low + kOffset;
+            f.lowPassOutput = fbAudible(low);
             const float high = highPassB_ * (low - f.highPassInput) - highPassA_ * f.highPassOutput;
-            f.highPassInput = low + kOffset;
-            f.highPassOutput = high + kOffset;
+            f.highPassInput = f.lowPassOutput;
+            f.highPassOutput = fbAudible(high);
             outputs[c][n] = mix * (high * lanes[kMakeupGain]) + (1.0f - mix) * in;
         }
         meterGain_ = detectors_[0].frameGain;
+    }
+    if (ringing_) {
+        bool silent = true;
+        for (int32_t c = 0; c < channels; ++c)
+            silent = silent && filters_[c].lowPassOutput == 0.0f && filters_[c].highPassOutput == 0.0f;
+        ringing_ = !silent;
     }
     recoverFromNonFinite();
 }

@@ -45,6 +45,8 @@ public:
     bool init() override;
     void release() override {}
     bool setSampleRate(float sampleRate, int32_t blockSize) override;
+    // Smoothed values jump to their targets, wherever the control grid stands.
+    void resume() override;
     void reset() override;
     void process(const float* const* inputs, float* const* outputs, uint32_t numFrames, const void* reserved,
                  int32_t reservedFlags) override;
@@ -55,6 +57,10 @@ public:
     // Counts above 16 are refused.
     bool setNumInputs(int32_t count) override;
     bool setNumOutputs(int32_t count) override;
+    // The output filters ring out after the input stops: the core keeps
+    // running until they are silent.
+    int32_t requestStop() override;
+    bool isRunning() const override { return !suspended || ringing_; }
 
     // The gain the meter reads: the first detector's gain of the last frame.
     float meterGain() const { return meterGain_; }
@@ -110,6 +116,10 @@ private:
     float highPassB_ = 0.0f;
     float highPassA_ = 0.0f;
     float meterGain_ = 1.0f;
+    // Stopped by the host while the output filters still held a signal.
+    bool ringing_ = false;
+    // The detectors were set to rest and have not run since.
+    bool resting_ = false;
     Detector detectors_[kMaxChannels];
     OutputFilter filters_[kMaxChannels];
     CoefficientRamp<12> ramp_;

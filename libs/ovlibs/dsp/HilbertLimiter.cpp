@@ -271,8 +271,10 @@ void HilbertLimiter::processFrames(const float* const* inputs, float* const* out
         const float ceiling = ramp_.current(1);
         const float s = keyed ? 1.0f : drive;
         const uint32_t w = writeIndex_;
-        audioLeft_.at(w) = s * left[n] + 1e-12f;
-        audioRight_.at(w) = s * right[n] + 1e-12f;
+        // Only the detector takes the offset that keeps its logarithms finite:
+        // silence in stays exact silence out.
+        audioLeft_.at(w) = s * left[n];
+        audioRight_.at(w) = s * right[n];
         const float e = drive * keyLeft[n] + 1e-12f;
         const float f = drive * keyRight[n] + 1e-12f;
         decibelsLeft_.at(w) = 20.0f * std::log10(std::fabs(e));

@@ -1,5 +1,9 @@
 #include "engine/effects/BEffectCreation.h"
 
+#include "engine/effects/BEffectFBComp.h"
+#include "engine/effects/BEffectFBCompSC.h"
+#include "engine/effects/BEffectHilbertLimiter.h"
+#include "engine/effects/BEffectHilbertLimiterSC.h"
 #include "engine/effects/BEffectQuorinReverb.h"
 #include "engine/effects/BEffectSends.h"
 #include "engine/filters/BFilterCreation.h"
@@ -28,6 +32,8 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     std::array<BEffectCreator, BParFX::kLastType + 1> creators{};
     creators[BParFX::kSendLevels] = &createPooled<BEffectSends>;
     creators[BParFX::kQuorinReverb] = &createPooled<BEffectQuorinReverb>;
+    creators[BParFX::kFBComp] = &createPooled<BEffectFBCompSC>;
+    creators[BParFX::kHilbertLimiter] = &createPooled<BEffectHilbertLimiterSC>;
     return creators;
 }
 
@@ -66,10 +72,10 @@ void CreateOutputEffect(BModuleSlot& slot, const BParFX& block)
     case 35:
     case 36:
         return;
-    // The bus row holds their side-chain forms; the plain ones are not built yet.
-    case BParFX::kFBComp:
+    // The bus row holds their side-chain forms; output chains take the plain ones.
+    case BParFX::kFBComp: createPooled<BEffectFBComp>(slot, block); return;
+    case BParFX::kHilbertLimiter: createPooled<BEffectHilbertLimiter>(slot, block); return;
     case BParFX::kSSLGBusComp:
-    case BParFX::kHilbertLimiter:
     case BParFX::kTorquon:
         return;
     default:

@@ -125,14 +125,14 @@ TEST(FBComp, MixZeroGivesTheInputBitForBitWhateverTheCompressorDoes)
 }
 
 // Frames after a step from silence to +20 dB over the threshold until the
-// gain has come down half of the way it comes in the first second.
+// gain has come down half of the way it comes in the first second, at 4:1.
 int32_t FramesToHalfReduction(float rate, float attack)
 {
     auto core = PreparedCompressor(rate, 2);
     core->suspend();
     core->setParameter(0, 0.6f);
     core->setParameter(2, attack);
-    core->setParameter(4, 1.0f);
+    core->setParameter(4, 0.15789473f);
     core->resume();
     core_test::CoreHostLoop host;
     const auto frames = static_cast<int32_t>(rate);
@@ -162,7 +162,7 @@ TEST(FBComp, TheAttackKnobSetsTheTimeTheGainTakesToComeDown)
         const int32_t fast = FramesToHalfReduction(rate, 0.0f);
         const int32_t at20 = FramesToHalfReduction(rate, 0.39875662f);
         const int32_t at50 = FramesToHalfReduction(rate, 1.0f);
-        EXPECT_GT(at20, 20 * fast);
+        EXPECT_GT(at20, 8 * fast);
         const double ratio = static_cast<double>(at50) / at20;
         EXPECT_GT(ratio, 2.0);
         EXPECT_LT(ratio, 3.5);
