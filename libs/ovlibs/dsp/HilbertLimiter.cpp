@@ -240,6 +240,11 @@ void HilbertLimiter::process(const float* const* inputs, float* const* outputs, 
 {
     if (blockSize_ < 1)
         return;
+    if (numInputs < 1) {
+        for (int32_t c = 0; c < std::min(numOutputs, 2); ++c)
+            std::fill_n(outputs[c], numFrames, 0.0f);
+        return;
+    }
     // The gain buffer holds one block: a longer call goes in pieces.
     for (uint32_t done = 0; done < numFrames;) {
         const auto frames = static_cast<int32_t>(std::min<uint32_t>(numFrames - done, static_cast<uint32_t>(blockSize_)));

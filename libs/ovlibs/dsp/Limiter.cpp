@@ -136,13 +136,18 @@ void Limiter::copyStateFrom(const IDSPCore4Tessaro& other)
 
 void Limiter::process(const float* const* inputs, float* const* outputs, uint32_t numFrames, const void*, int32_t)
 {
+    const int32_t channels = std::clamp(numOutputs, 0, 2);
+    if (numInputs < 1) {
+        for (int32_t c = 0; c < channels; ++c)
+            std::fill_n(outputs[c], numFrames, 0.0f);
+        return;
+    }
     // A key is read only where the host gave one.
     const bool keyed = sideChain_ && numInputs >= 4;
     const float* left = inputs[0];
     const float* right = numInputs >= 2 ? inputs[1] : inputs[0];
     const float* keyLeft = keyed ? inputs[2] : left;
     const float* keyRight = keyed ? inputs[3] : right;
-    const int32_t channels = std::clamp(numOutputs, 0, 2);
     for (uint32_t n = 0; n < numFrames; ++n) {
         ramp_.advance();
         const float drive = ramp_.current[0];

@@ -10,7 +10,10 @@
 #include "engine/filters/cores/FilterMultiSV.h"
 #include "engine/filters/cores/FilterSV.h"
 
+#include "dsp/FBComp.h"
+#include "dsp/HilbertLimiter.h"
 #include "dsp/IDSPCore.h"
+#include "dsp/Limiter.h"
 #include "dsp/QuorinReverb.h"
 #include "dsp/ReverbContainer.h"
 
@@ -55,6 +58,9 @@ inline constexpr CoreKind kCores[] = {
     Kind<OV::DSP::QuorinReverb, 0>("QuorinReverb Room"),
     Kind<OV::DSP::QuorinReverb, 1>("QuorinReverb Hall"),
     Kind<OV::DSP::ReverbContainer>("ReverbContainer"),
+    Kind<OV::DSP::FBComp>("FBComp"),
+    Kind<OV::DSP::Limiter>("Limiter"),
+    Kind<OV::DSP::HilbertLimiter, false>("HilbertLimiter"),
 };
 inline constexpr int32_t kCoreCount = static_cast<int32_t>(std::size(kCores));
 
