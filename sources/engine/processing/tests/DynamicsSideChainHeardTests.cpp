@@ -136,8 +136,9 @@ TEST_F(DynamicsHeard, TheLimitersDelayIsItsReportedLatencyAndItsCeilingHolds)
                 if (std::fabs(out[0][f]) > std::fabs(out[0][loudest[limited]]))
                     loudest[limited] = f;
             }
-            if (limited == 1)
+            if (limited == 1) {
                 EXPECT_NEAR(std::fabs(out[0][loudest[1]]), ceiling, 0.02);
+            }
         }
         // The click, wherever the voice plays it, sounds the latency later.
         EXPECT_EQ(loudest[1], loudest[0] + size_t(c.latency));
@@ -179,8 +180,36 @@ TEST_F(DynamicsHeard, BothEffectsSoundTheSameWhateverTheHostBuffers)
             for (size_t c = 0; c < 2; ++c)
                 for (size_t f = 0; f < 9000; ++f)
                     ASSERT_EQ(out[c][f], first[c][f]) << "frame " << f;
+            // Two seconds after the note the effect has rung out and is silent.
+            if (length == 100) {
+                const Signal after = Render(88200, 441);
+                EXPECT_EQ(*std::max_element(after[0].begin() + 44100, after[0].end()), 0.0f);
+                EXPECT_EQ(*std::min_element(after[0].begin() + 44100, after[0].end()), 0.0f);
+                EXPECT_FALSE(sounding->IsSounding());
+            }
         }
     }
+}
+
+// A rate change from 44.1 to 96 kHz while the instrument is loaded: the
+// limiter's window follows the rate (255 frames), its ceiling still holds.
+TEST_F(DynamicsHeard, AfterARateChangeTheLimitersWindowAndCeilingHold)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f, Open::kAtHostRate));
+    Signal click(2, std::vector<float>(4000, 0.0f));
+    click[0][500] = click[1][500] = 0.99f;
+    PlayIntoBus(click);
+    BEffectBase* limiter = UseOnBus(BParFX::kHilbertLimiter, LimiterValues);
+    ASSERT_NE(limiter, nullptr);
+    EXPECT_EQ(limiter->GetLatency(), 127);
+    ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(96000.0f));
+    limiter = SoundingEffect(Bus(), 0);
+    EXPECT_EQ(limiter->GetLatency(), 255);
+    NoteOn(0);
+    const Signal out = Render(6000, 441);
+    const double ceiling = std::pow(10.0, -0.35 / 20.0);
+    EXPECT_LE(sample_signals::PeakDb(out[0], 0, out[0].size()), 20.0 * std::log10(ceiling) + 1e-4);
+    EXPECT_GT(sample_signals::PeakDb(out[0], 0, out[0].size()), 20.0 * std::log10(ceiling) - 0.5);
 }
 
 // Group 0 plays the kick into bus 2's side chain only; group 1 plays the pad
