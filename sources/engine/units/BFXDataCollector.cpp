@@ -18,6 +18,18 @@ int32_t BFXDataCollector::ListOf(int32_t groupIndex, int32_t chainIndex)
     return chainIndex == 20 ? 3 : 4;
 }
 
+template <int kCoreReading>
+void BFXDataCollCoreReduction<kCoreReading>::CollectFromEffect(BEffectBase& effect)
+{
+    float& kept = values[1 - publishIndex][0];
+    const float reading = effect.GetCoreParameter(kCoreReading);
+    // Written so that a NaN reading leaves the kept value.
+    kept = reading > kept ? reading : kept;
+}
+
+template class BFXDataCollCoreReduction<9>;
+template class BFXDataCollCoreReduction<5>;
+
 void BFXDataCollSendLevels::CollectBuffers(int32_t first, int32_t count, int32_t frames, float gain,
                                           float* const* buffers)
 {

@@ -70,9 +70,16 @@ public:
 // they exist in the engine; until then nothing feeds these.
 class BFXDataCollLegacyComp : public BFXDataCollFromFX<1> {};
 class BFXDataCollLimiter : public BFXDataCollFromFX<1> {};
-class BFXDataCollFBComp : public BFXDataCollFromFX<1> {};
+// The largest gain reduction of the period, as the core reads it (0 none,
+// 1 full scale: 20 dB for the feedback compressor, 40 dB for the limiter).
+template <int kCoreReading>
+class BFXDataCollCoreReduction : public BFXDataCollFromFX<1> {
+public:
+    void CollectFromEffect(BEffectBase& effect) override;
+};
+class BFXDataCollFBComp : public BFXDataCollCoreReduction<9> {};
 class BFXDataCollBusComp : public BFXDataCollFromFX<1> {};
-class BFXDataCollHilbertLimiter : public BFXDataCollFromFX<1> {};
+class BFXDataCollHilbertLimiter : public BFXDataCollCoreReduction<5> {};
 class BFXDataCollTorquon : public BFXDataCollFromFX<2> {};
 
 // Level meters over audio buffers: one ring per meter, advanced by Swap.
