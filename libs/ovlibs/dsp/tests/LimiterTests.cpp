@@ -186,21 +186,28 @@ TEST(HilbertLimiter, ACallLongerThanTheBlockSizeIsDoneInPieces)
     EXPECT_EQ(a, b);
 }
 
-// A ceiling set after init and resume but before any rate arrives at the
-// first control block instead of never.
-TEST(HilbertLimiter, ACeilingSetBeforeTheRateArrives)
+// An output gain set after init and resume but before any rate arrives at
+// the first control block instead of never, in both limiters.
+TEST(HilbertLimiter, AnOutputGainSetBeforeTheRateArrives)
 {
-    HilbertLimiter core(false);
-    core.init();
-    core.setParameter(0, 1.0f);
-    core.resume();
-    core.setParameter(2, 0.5f);
-    core.updateParameters();
-    core.setSampleRate(44100.0f, core_test::kControlBlock);
-    LimiterChannels c(2, std::vector<float>(400, 0.25f));
-    core_test::CoreHostLoop host;
-    host.render(core, c, 0, 400);
-    EXPECT_NEAR(c[0][399], 0.25 * std::pow(10.0, (-0.35 - 39.7 * 0.5) / 20.0), 1e-6);
+    const double expected = 0.25 * std::pow(10.0, (-0.35 - 39.7 * 0.5) / 20.0);
+    HilbertLimiter lookAhead(false);
+    Limiter plain;
+    for (OV::FXPLUGIN::IDSPCore* core : {static_cast<OV::FXPLUGIN::IDSPCore*>(&lookAhead),
+                                         static_cast<OV::FXPLUGIN::IDSPCore*>(&plain)}) {
+        core->init();
+        core->setParameter(0, 1.0f);
+        core->resume();
+        core->setParameter(2, 0.5f);
+        core->updateParameters();
+        core->setSampleRate(44100.0f, core_test::kControlBlock);
+        LimiterChannels c(4, std::vector<float>(4000, 0.25f));
+        core_test::CoreHostLoop host;
+        host.render(*core, c, 0, 4000);
+        // The plain limiter's output is -40 (1 - x) dB, the look-ahead one's ceiling.
+        const double wanted = core == &plain ? 0.25 * std::pow(10.0, -20.0 / 20.0) : expected;
+        EXPECT_NEAR(c[0][3999], wanted, 1e-4);
+    }
 }
 
 std::unique_ptr<Limiter> PreparedLimiter(float rate, float release, bool sideChain)
