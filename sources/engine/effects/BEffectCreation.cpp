@@ -5,6 +5,10 @@
 #include "engine/effects/BEffectGainer.h"
 #include "engine/effects/BEffectInverter.h"
 #include "engine/effects/BEffectLimiter.h"
+#include "engine/effects/BEffectFBComp.h"
+#include "engine/effects/BEffectFBCompSC.h"
+#include "engine/effects/BEffectHilbertLimiter.h"
+#include "engine/effects/BEffectHilbertLimiterSC.h"
 #include "engine/effects/BEffectQuorinReverb.h"
 #include "engine/effects/BEffectSSLGBusComp.h"
 #include "engine/effects/BEffectSSLGBusCompSC.h"
@@ -45,6 +49,8 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kTrans] = &createPooled<BEffectTrans>;
     creators[BParFX::kGainer] = &createPooled<BEffectGainer>;
     creators[BParFX::kTorquon] = &createPooled<BEffectTorquonSC>;
+    creators[BParFX::kFBComp] = &createPooled<BEffectFBCompSC>;
+    creators[BParFX::kHilbertLimiter] = &createPooled<BEffectHilbertLimiterSC>;
     return creators;
 }
 
@@ -84,15 +90,17 @@ void CreateOutputEffect(BModuleSlot& slot, const BParFX& block)
     case 36:
         return;
     // The bus row holds their side-chain forms; an output takes the plain ones.
+    case BParFX::kFBComp:
+        createPooled<BEffectFBComp>(slot, block);
+        return;
+    case BParFX::kHilbertLimiter:
+        createPooled<BEffectHilbertLimiter>(slot, block);
+        return;
     case BParFX::kSSLGBusComp:
         createPooled<BEffectSSLGBusComp>(slot, block);
         return;
     case BParFX::kTorquon:
         createPooled<BEffectTorquon>(slot, block);
-        return;
-    // Not built yet.
-    case BParFX::kFBComp:
-    case BParFX::kHilbertLimiter:
         return;
     default:
         if (block.effectType >= BParFX::kCompressor)

@@ -20,6 +20,19 @@ int32_t BFXDataCollector::ListOf(int32_t groupIndex, int32_t chainIndex)
     return chainIndex == 20 ? 3 : 4;
 }
 
+template <int kCoreReading>
+void BFXDataCollCoreReduction<kCoreReading>::CollectFromEffect(BEffectBase& effect)
+{
+    float& kept = values[1 - publishIndex][0];
+    const float reading = effect.GetCoreParameter(kCoreReading);
+    // Written so that a NaN reading leaves the kept value.
+    kept = reading > kept ? reading : kept;
+}
+
+template class BFXDataCollCoreReduction<9>;
+template class BFXDataCollCoreReduction<10>;
+template class BFXDataCollCoreReduction<5>;
+
 void BFXDataCollSendLevels::CollectBuffers(int32_t first, int32_t count, int32_t frames, float gain,
                                           float* const* buffers)
 {
@@ -36,14 +49,6 @@ void BFXDataCollSurroundPanner::CollectBuffers(int32_t, int32_t count, int32_t f
         return;
     for (int32_t c = 0; c < count && c < 16; ++c)
         meters[c].Accumulate(buffers[c], frames, frames, gain, false);
-}
-
-void BFXDataCollBusComp::CollectFromEffect(BEffectBase& effect)
-{
-    // The bus compressor core's meter read-out.
-    constexpr int32_t kReadingParameter = 10;
-    float& reading = values[1 - publishIndex][0];
-    reading = std::max(reading, effect.GetCoreParameter(kReadingParameter));
 }
 
 void BFXDataCollTorquon::CollectFromEffect(BEffectBase& effect)

@@ -70,13 +70,16 @@ public:
 // they exist in the engine; until then nothing feeds these.
 class BFXDataCollLegacyComp : public BFXDataCollFromFX<1> {};
 class BFXDataCollLimiter : public BFXDataCollFromFX<1> {};
-class BFXDataCollFBComp : public BFXDataCollFromFX<1> {};
-// The largest gain-reduction reading of the period, in decades (1 = 20 dB).
-class BFXDataCollBusComp : public BFXDataCollFromFX<1> {
+// The largest gain reduction of the period, as the core reads it (0 none,
+// 1 full scale: 20 dB for the compressors, 40 dB for the limiter).
+template <int kCoreReading>
+class BFXDataCollCoreReduction : public BFXDataCollFromFX<1> {
 public:
     void CollectFromEffect(BEffectBase& effect) override;
 };
-class BFXDataCollHilbertLimiter : public BFXDataCollFromFX<1> {};
+class BFXDataCollFBComp : public BFXDataCollCoreReduction<9> {};
+class BFXDataCollBusComp : public BFXDataCollCoreReduction<10> {};
+class BFXDataCollHilbertLimiter : public BFXDataCollCoreReduction<5> {};
 // The Torquon's two readings: the largest gain reduction of its core's
 // second meter (core value 60, in decades), and the input level (core value
 // 55, in dB) plus 100 while the effect sounds, else 0.

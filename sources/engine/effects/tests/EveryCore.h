@@ -12,7 +12,10 @@
 
 #include "dsp/G_EQ.h"
 #include "dsp/G_BusComp.h"
+#include "dsp/FBComp.h"
+#include "dsp/HilbertLimiter.h"
 #include "dsp/IDSPCore.h"
+#include "dsp/Limiter.h"
 #include "dsp/QuorinReverb.h"
 #include "dsp/ReverbContainer.h"
 #include "dsp/TranDes.h"
@@ -61,6 +64,9 @@ inline constexpr CoreKind kCores[] = {
     Kind<OV::DSP::CSL::G_EQ, true>("G_EQ"),
     Kind<OV::DSP::CSL::G_BusComp>("G_BusComp"),
     Kind<OV::DSP::TranDes>("TranDes"),
+    Kind<OV::DSP::FBComp>("FBComp"),
+    Kind<OV::DSP::Limiter>("Limiter"),
+    Kind<OV::DSP::HilbertLimiter, false>("HilbertLimiter"),
 };
 inline constexpr int32_t kCoreCount = static_cast<int32_t>(std::size(kCores));
 
