@@ -73,14 +73,14 @@ TEST(FBComp, InitGivesTheDefaultsTheKnobsName)
     EXPECT_EQ(core.getParameter(10), -1.0f);
 }
 
-constexpr float kRates[] = {44100.0f, 48000.0f, 96000.0f};
+constexpr float kFBCompRates[] = {44100.0f, 48000.0f, 96000.0f};
 
 // A stepped sine, -40 to +6 dBFS in 2 dB steps of 0.25 s each: at ratio 1
 // every step comes out at its input level (the output filters pass 1 kHz
 // within a hundredth of a dB), at every rate, linked or not.
 TEST(FBComp, RatioOneLeavesEveryLevelAlone)
 {
-    for (float rate : kRates) {
+    for (float rate : kFBCompRates) {
         for (bool link : {true, false}) {
             SCOPED_TRACE(testing::Message() << rate << " Hz, link " << link);
             auto core = PreparedCompressor(rate, 2);
@@ -106,7 +106,7 @@ TEST(FBComp, RatioOneLeavesEveryLevelAlone)
 
 TEST(FBComp, MixZeroGivesTheInputBitForBitWhateverTheCompressorDoes)
 {
-    for (float rate : kRates) {
+    for (float rate : kFBCompRates) {
         SCOPED_TRACE(rate);
         auto core = PreparedCompressor(rate, 2);
         core->suspend();
@@ -157,7 +157,7 @@ int32_t FramesToHalfReduction(float rate, float attack)
 TEST(FBComp, TheAttackKnobSetsTheTimeTheGainTakesToComeDown)
 {
     double seconds20 = 0.0;
-    for (float rate : kRates) {
+    for (float rate : kFBCompRates) {
         SCOPED_TRACE(rate);
         const int32_t fast = FramesToHalfReduction(rate, 0.0f);
         const int32_t at20 = FramesToHalfReduction(rate, 0.39875662f);

@@ -22,7 +22,7 @@ using OV::DSP::CSL::Tumultor_CompXT;
 using OV::DSP::CSL::TumultorStrip;
 using Channels = std::vector<std::vector<float>>;
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kTumultorPi = 3.14159265358979323846;
 
 // Prepared as the engine does; dual mono unless told otherwise. Suspended
 // (fresh), so every value stands at its target from the first sample.
@@ -42,13 +42,13 @@ Channels sineChannels(int32_t frames, double amplitude, double frequency, float 
 {
     Channels channels(static_cast<size_t>(count), std::vector<float>(static_cast<size_t>(frames)));
     for (int32_t i = 0; i < frames; ++i)
-        channels[0][i] = channels[1][i] = static_cast<float>(amplitude * std::sin(2.0 * kPi * frequency * i / rate));
+        channels[0][i] = channels[1][i] = static_cast<float>(amplitude * std::sin(2.0 * kTumultorPi * frequency * i / rate));
     return channels;
 }
 
 double magnitudeAt(const OV::DSP::CSL::BiquadSection& s, double frequency)
 {
-    const std::complex<double> z = std::polar(1.0, -2.0 * kPi * frequency / s.sampleRate);
+    const std::complex<double> z = std::polar(1.0, -2.0 * kTumultorPi * frequency / s.sampleRate);
     return std::abs((s.b0 + s.b1 * z + s.b2 * z * z) / (1.0 + s.a1 * z + s.a2 * z * z));
 }
 
@@ -62,7 +62,7 @@ double envelopeOfSine(double riseCoefficient, double fallCoefficient)
         const double e = 0.5 * (low + high);
         double balance = 0.0;
         for (int32_t n = 0; n < 4000; ++n) {
-            const double h = std::fabs(std::sin(kPi * (n + 0.5) / 4000.0));
+            const double h = std::fabs(std::sin(kTumultorPi * (n + 0.5) / 4000.0));
             balance += (h - e) * (1.0 - (h > e ? riseCoefficient : fallCoefficient));
         }
         (balance > 0.0 ? low : high) = e;

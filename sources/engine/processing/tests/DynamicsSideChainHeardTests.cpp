@@ -68,7 +68,7 @@ BEffectBase* SoundingEffect(BInsertBus& bus, int32_t slot)
     return second != nullptr ? second : dynamic_cast<BEffectBase*>(bus.effectInstances[slot].object);
 }
 
-class DynamicsHeard : public engine_test::HostedGroupTest {
+class FeedbackLimiterHeard : public engine_test::HostedGroupTest {
 protected:
     BInsertBus& Bus() { return *program_->GetBus(kBus); }
 
@@ -105,7 +105,7 @@ void LimiterValues(BParFX& block)
 
 // A click 12 dB over the threshold comes out at the ceiling exactly its
 // latency late, and nothing else ever goes above the ceiling.
-TEST_F(DynamicsHeard, TheLimitersDelayIsItsReportedLatencyAndItsCeilingHolds)
+TEST_F(FeedbackLimiterHeard, TheLimitersDelayIsItsReportedLatencyAndItsCeilingHolds)
 {
     struct Case {
         float rate;
@@ -148,7 +148,7 @@ TEST_F(DynamicsHeard, TheLimitersDelayIsItsReportedLatencyAndItsCeilingHolds)
 // The same note rendered in host buffers of 1, 17, 33, 100 and 441 frames,
 // its note-on and note-off in one buffer, sounds the same bit for bit; after
 // the note the limiter falls silent.
-TEST_F(DynamicsHeard, BothEffectsSoundTheSameWhateverTheHostBuffers)
+TEST_F(FeedbackLimiterHeard, BothEffectsSoundTheSameWhateverTheHostBuffers)
 {
     struct Effect {
         int32_t type;
@@ -193,7 +193,7 @@ TEST_F(DynamicsHeard, BothEffectsSoundTheSameWhateverTheHostBuffers)
 
 // A rate change from 44.1 to 96 kHz while the instrument is loaded: the
 // limiter's window follows the rate (255 frames), its ceiling still holds.
-TEST_F(DynamicsHeard, AfterARateChangeTheLimitersWindowAndCeilingHold)
+TEST_F(FeedbackLimiterHeard, AfterARateChangeTheLimitersWindowAndCeilingHold)
 {
     ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f, Open::kAtHostRate));
     Signal click(2, std::vector<float>(4000, 0.0f));
@@ -214,7 +214,7 @@ TEST_F(DynamicsHeard, AfterARateChangeTheLimitersWindowAndCeilingHold)
 
 // Group 0 plays the kick into bus 2's side chain only; group 1 plays the pad
 // into the bus, where the feedback compressor's side chain is switched on.
-class SideChainHeard : public DynamicsHeard {
+class SideChainHeard : public FeedbackLimiterHeard {
 protected:
     void MakeKeyedBus(bool keyOn, float attack = 0.0f)
     {
