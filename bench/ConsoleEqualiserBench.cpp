@@ -4,44 +4,23 @@
 // kernel, which redesigns the gliding bands every frame), against a plain
 // copy of the same buffers.
 
-#include "BaselineReporter.h"
+#include "EffectBlockBench.h"
 #include "dsp/G_EQ.h"
 
-#include <benchmark/benchmark.h>
-
-#include <cstring>
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace {
 
-constexpr int32_t kConsoleEqBenchFrames = 1024;
 constexpr int32_t kConsoleEqControlBlock = 32;
+constexpr float kConsoleEqBenchRate = 48000.0f;
 
-struct Buffers {
-    explicit Buffers(int32_t channels) : data(size_t(channels), std::vector<float>(kConsoleEqBenchFrames))
-    {
-        for (size_t c = 0; c < data.size(); ++c) {
-            for (int32_t i = 0; i < kConsoleEqBenchFrames; ++i)
-                data[c][size_t(i)] = float((i * 37 + int32_t(c) * 11) % 101) / 101.0f - 0.5f;
-            pointers.push_back(data[c].data());
-        }
-    }
-    std::vector<std::vector<float>> data;
-    std::vector<float*> pointers;
-};
-
-void plainCopy(benchmark::State& state, int32_t channels, bool)
+bench::EffectRows consoleEqInput(int32_t channels)
 {
-    Buffers in(channels), out(channels);
-    for (auto _ : state) {
-        for (int32_t c = 0; c < channels; ++c)
-            std::memcpy(out.pointers[size_t(c)], in.pointers[size_t(c)], sizeof(float) * kConsoleEqBenchFrames);
-        benchmark::DoNotOptimize(out.pointers.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kConsoleEqBenchFrames * channels);
+    bench::EffectRows rows = bench::makeEffectRows(channels);
+    for (size_t c = 0; c < rows.size(); ++c)
+        for (int32_t i = 0; i < bench::kEffectBlockFrames; ++i)
+            rows[c][size_t(i)] = float((i * 37 + int32_t(c) * 11) % 101) / 101.0f - 0.5f;
+    return rows;
 }
 
 void equaliser(benchmark::State& state, int32_t channels, bool gliding)
@@ -51,12 +30,13 @@ void equaliser(benchmark::State& state, int32_t channels, bool gliding)
     core->setNumInputs(channels);
     core->setNumOutputs(channels);
     core->init();
-    core->setSampleRate(48000.0f, kConsoleEqControlBlock);
+    core->setSampleRate(kConsoleEqBenchRate, kConsoleEqControlBlock);
     core->reset();
     for (uint32_t i : {G_EQ::HPFOn, G_EQ::LPFOn})
         core->setParameter(i, 1.0f);
     core->resume();
-    Buffers in(channels), out(channels);
+    const bench::EffectRows in = consoleEqInput(channels);
+    bench::EffectRows out = consoleEqInput(channels);
     int64_t blocks = 0;
     for (auto _ : state) {
         // A new target every block keeps the glide running throughout.
@@ -66,31 +46,26 @@ void equaliser(benchmark::State& state, int32_t channels, bool gliding)
             core->setParameter(G_EQ::LMFFreq, up ? 0.2f : 0.8f);
         }
         ++blocks;
-        for (int32_t f = 0; f < kConsoleEqBenchFrames; f += kConsoleEqControlBlock) {
+        for (int32_t f = 0; f < bench::kEffectBlockFrames; f += kConsoleEqControlBlock) {
             const float* inputs[16];
             float* outputs[16];
             for (int32_t c = 0; c < channels; ++c) {
-                inputs[c] = in.pointers[size_t(c)] + f;
-                outputs[c] = out.pointers[size_t(c)] + f;
+                inputs[c] = in[size_t(c)].data() + f;
+                outputs[c] = out[size_t(c)].data() + f;
             }
             core->updateParameters();
             core->process(inputs, outputs, kConsoleEqControlBlock, nullptr, 0);
         }
-        benchmark::DoNotOptimize(out.pointers.data());
+        benchmark::DoNotOptimize(out[0].data());
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kConsoleEqBenchFrames * channels);
+    bench::countChannelSeconds(state, channels, kConsoleEqBenchRate);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    for (const int32_t channels : {2, 16}) {
-        for (const bool gliding : {false, true}) {
-            const std::string name = "console eq " + std::to_string(channels) + " ch" + (gliding ? " gliding" : " static");
-            benchmark::RegisterBenchmark((name + "/baseline").c_str(), plainCopy, channels, gliding);
-            benchmark::RegisterBenchmark((name + "/ours").c_str(), equaliser, channels, gliding);
-        }
-    }
+    // The core reads one set of buffers and writes another: the baseline refills nothing.
+    bench::registerEffectPairs("console eq", " ch", "static", kConsoleEqBenchRate, {}, equaliser);
     return bench::runWithRatios(argc, argv);
 }

@@ -3,91 +3,47 @@
 // a parameter gliding, on 2 and 16 channels, against a plain copy of the
 // same buffers in the same run.
 
-#include "BaselineReporter.h"
+#include "EffectBlockBench.h"
 #include "engine/effects/BEffectCompressor.h"
 #include "engine/effects/BEffectGainer.h"
 #include "engine/effects/BEffectInverter.h"
 #include "engine/effects/BEffectLimiter.h"
 #include "engine/effects/BEffectTrans.h"
-#include "engine/units/BRenderThreadArea.h"
-#include "memory/SampleMemory.h"
 
-#include <benchmark/benchmark.h>
-
-#include <cstring>
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace {
 
-constexpr int32_t kDynamicsBenchFrames = 1024;
 constexpr float kDynamicsBenchRate = 48000.0f;
 
-struct Channels {
-    explicit Channels(int32_t count) : rows(size_t(count), std::vector<float>(kDynamicsBenchFrames)) {}
-    void fill(int64_t block)
-    {
-        for (size_t c = 0; c < rows.size(); ++c)
-            for (int32_t i = 0; i < kDynamicsBenchFrames; ++i)
-                rows[c][size_t(i)] = 0.6f * float(((i + block * 7 + int64_t(c) * 13) % 101) - 50) / 50.0f;
-    }
-    std::vector<std::vector<float>> rows;
-};
-
-void reportPerChannelSecond(benchmark::State& state, int32_t channels)
+void fillDynamicsInput(bench::EffectRows& rows, int64_t block)
 {
-    state.SetItemsProcessed(int64_t(state.iterations()) * kDynamicsBenchFrames * channels);
-    // Seconds of work per second of one channel's audio.
-    state.counters["per_channel_second"] = benchmark::Counter(
-        double(kDynamicsBenchFrames) * channels / kDynamicsBenchRate,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-void copyBlocks(benchmark::State& state, int32_t channels)
-{
-    Channels in(channels);
-    Channels out(channels);
-    int64_t block = 0;
-    for (auto _ : state) {
-        in.fill(block++);
-        for (int32_t c = 0; c < channels; ++c)
-            std::memcpy(out.rows[size_t(c)].data(), in.rows[size_t(c)].data(), kDynamicsBenchFrames * sizeof(float));
-        benchmark::DoNotOptimize(out.rows[0].data());
-    }
-    reportPerChannelSecond(state, channels);
+    for (size_t c = 0; c < rows.size(); ++c)
+        for (int32_t i = 0; i < bench::kEffectBlockFrames; ++i)
+            rows[c][size_t(i)] = 0.6f * float(((i + block * 7 + int64_t(c) * 13) % 101) - 50) / 50.0f;
 }
 
 // Before every block, with the sounding instance, its editing twin and the
 // block's number: moves a parameter.
-using Glide = std::function<void(BEffectBase&, BEffectBase&, int64_t)>;
+using DynamicsGlide = std::function<void(BEffectBase&, BEffectBase&, int64_t)>;
 
-void renderBlocks(benchmark::State& state, std::function<std::unique_ptr<BEffectBase>()> make, int32_t channels,
-                  Glide glide)
+struct Kind {
+    const char* name;
+    std::function<std::unique_ptr<BEffectBase>()> make;
+    DynamicsGlide glide;
+};
+
+void renderDynamics(benchmark::State& state, const Kind& kind, int32_t channels, bool gliding)
 {
-    std::unique_ptr<BEffectBase> effect = make();
-    std::unique_ptr<BEffectBase> editing = make();
+    std::unique_ptr<BEffectBase> effect = kind.make();
+    std::unique_ptr<BEffectBase> editing = kind.make();
     editing->SetValue(kDynamicsBenchRate);
-    auto context = std::make_unique<BRenderThreadArea>();
-    Channels audio(channels);
-    effect->SetValue(kDynamicsBenchRate);
-    effect->SetChannelCount(channels);
-    for (int32_t c = 0; c < channels; ++c)
-        effect->SetInputBuffer(audio.rows[size_t(c)].data(), c);
-    effect->PassThrough();
-    effect->SetBlockSize(kDynamicsBenchFrames);
-    effect->SetInputActive(true);
-    int64_t block = 0;
-    for (auto _ : state) {
-        audio.fill(block);
-        if (glide)
-            glide(*effect, *editing, block);
-        ++block;
-        effect->ProcessBlock(*context, true);
-        benchmark::DoNotOptimize(audio.rows[0].data());
-    }
-    reportPerChannelSecond(state, channels);
+    bench::EffectGlide glide;
+    if (gliding)
+        glide = [&](int64_t block) { kind.glide(*effect, *editing, block); };
+    bench::renderEffectBlocks(state, *effect, channels, kDynamicsBenchRate, fillDynamicsInput, {}, glide);
 }
 
 std::unique_ptr<BEffectBase> makeCompressor(int32_t mode)
@@ -97,17 +53,10 @@ std::unique_ptr<BEffectBase> makeCompressor(int32_t mode)
     return compressor;
 }
 
-struct Kind {
-    const char* name;
-    std::function<std::unique_ptr<BEffectBase>()> make;
-    Glide glide;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    InitSampleMemory();
     const auto up = [](int64_t block) { return (block / 4) % 2 == 0; };
     const std::vector<Kind> kinds = {
         {"compressor classic", [] { return makeCompressor(0); },
@@ -146,18 +95,10 @@ int main(int argc, char** argv)
          },
          [up](BEffectBase& e, BEffectBase&, int64_t b) { static_cast<BEffectTrans&>(e).SetParameter(0, up(b) ? 0.8f : 0.2f); }},
     };
-    for (const int32_t channels : {2, 16})
-        for (const Kind& kind : kinds)
-            for (const bool gliding : {false, true}) {
-                if (gliding && !kind.glide)
-                    continue;
-                const std::string name =
-                    std::string(kind.name) + " " + std::to_string(channels) + (gliding ? " gliding" : " static");
-                benchmark::RegisterBenchmark((name + "/baseline").c_str(), copyBlocks, channels);
-                benchmark::RegisterBenchmark((name + "/ours").c_str(), renderBlocks, kind.make, channels,
-                                             gliding ? kind.glide : Glide{});
-            }
-    const int result = bench::runWithRatios(argc, argv);
-    ReleaseSampleMemory();
-    return result;
+    for (const Kind& kind : kinds)
+        bench::registerEffectPairs(
+            kind.name, "", "static", kDynamicsBenchRate, fillDynamicsInput,
+            [&kind](benchmark::State& state, int32_t channels, bool gliding) { renderDynamics(state, kind, channels, gliding); },
+            bool(kind.glide));
+    return bench::runEffectPairs(argc, argv);
 }
