@@ -65,6 +65,28 @@ BEffectCreator creatorOf(int32_t type)
     return type >= 0 && type <= BParFX::kLastType ? busCreators()[static_cast<size_t>(type)] : nullptr;
 }
 
+// The bus row holds the side-chain forms of these; outputs and group inserts
+// take the plain ones.
+bool createPlainForm(BModuleSlot& slot, const BParFX& block)
+{
+    switch (block.effectType) {
+    case BParFX::kFBComp:
+        createPooled<BEffectFBComp>(slot, block);
+        return true;
+    case BParFX::kHilbertLimiter:
+        createPooled<BEffectHilbertLimiter>(slot, block);
+        return true;
+    case BParFX::kSSLGBusComp:
+        createPooled<BEffectSSLGBusComp>(slot, block);
+        return true;
+    case BParFX::kTorquon:
+        createPooled<BEffectTorquon>(slot, block);
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 void CreateBusEffect(BModuleSlot& slot, const BParFX& block)
@@ -89,23 +111,20 @@ void CreateOutputEffect(BModuleSlot& slot, const BParFX& block)
     case 35:
     case 36:
         return;
-    // The bus row holds their side-chain forms; an output takes the plain ones.
-    case BParFX::kFBComp:
-        createPooled<BEffectFBComp>(slot, block);
-        return;
-    case BParFX::kHilbertLimiter:
-        createPooled<BEffectHilbertLimiter>(slot, block);
-        return;
-    case BParFX::kSSLGBusComp:
-        createPooled<BEffectSSLGBusComp>(slot, block);
-        return;
-    case BParFX::kTorquon:
-        createPooled<BEffectTorquon>(slot, block);
-        return;
     default:
-        if (block.effectType >= BParFX::kCompressor)
+        if (block.effectType >= BParFX::kCompressor && !createPlainForm(slot, block))
             CreateBusEffect(slot, block);
     }
+}
+
+void CreateGroupInsertEffect(BModuleSlot& slot, const BParFX& block)
+{
+    // The morph effect has its own slot in a group.
+    if (block.effectType < BParFX::kCompressor || block.effectType > BParFX::kSSLGBusComp ||
+        block.effectType == BParFX::kDYX)
+        return;
+    if (!createPlainForm(slot, block))
+        CreateBusEffect(slot, block);
 }
 
 BEffectCreator SetEffectCreatorForTesting(int32_t type, BEffectCreator creator)

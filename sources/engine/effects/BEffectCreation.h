@@ -16,6 +16,9 @@ void CreateSendEffect(BModuleSlot& slot, const BParFX& block);
 // The same for an output channel's slot: types 2 to 46 but 5, 32, 35 and 36;
 // 26, 28, 33 and 34 take their forms without a side chain.
 void CreateOutputEffect(BModuleSlot& slot, const BParFX& block);
+// The same for a group's insert slot: types 2 to 28 but 5, 26 and 28 in their
+// plain forms. Voices run copies of the instance.
+void CreateGroupInsertEffect(BModuleSlot& slot, const BParFX& block);
 
 // How one effect type is made: a pooled creation into the slot.
 using BEffectCreator = void (*)(BModuleSlot& slot, const BParFX& block);

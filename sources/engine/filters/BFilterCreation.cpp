@@ -129,8 +129,8 @@ void CreateGroupEffect(BModuleSlot& slot, BParFX& block)
     ConvertEqualiserBlock(block);
     if (block.effectType == BParFX::kFilter)
         CreateFilter(slot, block.filter.filterType);
-    else if (block.effectType == BParFX::kSendLevels || block.effectType == BParFX::kDIVOVA)
-        CreateBusEffect(slot, block);
+    else
+        CreateGroupInsertEffect(slot, block);
 }
 
 Creator SetFilterCreatorForTesting(int32_t subtype, Creator creator)

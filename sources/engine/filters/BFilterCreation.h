@@ -35,8 +35,8 @@ void CreateFilter(BModuleSlot& slot, int32_t subtype);
 // at their defaults. True when the block was converted.
 bool ConvertEqualiserBlock(BParFX& block);
 
-// An insert slot of a group: filters by subtype (91 converted first). No
-// other effect type has a class in a group yet, so they create nothing.
+// An insert slot of a group: filters by subtype (91 converted first), the
+// other effect types as CreateGroupInsertEffect makes them.
 void CreateGroupEffect(BModuleSlot& slot, BParFX& block);
 
 // Installs a creator for a subtype (stand-ins in tests) and returns the one

@@ -141,15 +141,17 @@ TEST_F(GroupFilterChain, SlotCreatesTheClassOfItsSubtypeAndCoreFiltersTakeTheirM
     EXPECT_EQ(core->GetCoreParameter(1), 0.6f);
     EXPECT_EQ(core->GetCoreParameter(2), 0.1f);
 
-    // No class: subtypes outside every row, and an effect type that has none
-    // in a group.
+    // No class: subtypes outside every row, and effect types that have none
+    // in a group (the morph effect, and the gainer beyond the group's range).
     for (int32_t subtype : {18, 21, 83}) {
         SetFilter(2, subtype, 0.5f);
         EXPECT_EQ(GroupModule(2), nullptr) << subtype;
     }
-    group->insertEffects.Get(2)->effectType = BParFX::kCompressor;
-    Rebuild();
-    EXPECT_EQ(GroupModule(2), nullptr);
+    for (int32_t type : {int32_t(BParFX::kDYX), int32_t(BParFX::kGainer)}) {
+        group->insertEffects.Get(2)->effectType = type;
+        Rebuild();
+        EXPECT_EQ(GroupModule(2), nullptr) << type;
+    }
 }
 
 TEST_F(GroupFilterChain, CutoffEditKeepsTheModulesAndSubtypeChangeRenewsThem)

@@ -1,0 +1,74 @@
+// Voices starting and playing through a group's dynamics inserts copy each
+// effect without reaching the heap or taking a lock in the host's render.
+
+#include "AllocationCounter.h"
+#include "LockCounter.h"
+#include "EngineTestSupport.h"
+#include "ab/InterfaceBase.h"
+#include "ab/MidiEvent.h"
+#include "engine/core/BInstrument.h"
+#include "engine/parblocks/BParFX.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/renderdata/BVoice.h"
+#include "engine/processing/tests/OneGroupEngine.h"
+#include "engine/processing/tests/SampleSignals.h"
+#include "engine/processing/tests/realtime/HostedOneGroupEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace group_dynamics_real_time_tests {
+
+using GroupDynamicsRealTime = EngineTest;
+
+TEST_F(GroupDynamicsRealTime, VoicesCopyTheGroupsDynamicsEffectsWithoutHeapOrLock)
+{
+    const sample_signals::Signal signal = sample_signals::MakeSignal(30000);
+    BSamplePoolItem plain(BPath(), BSample::kFileWav);
+    sample_signals::FillPlain(plain, signal);
+
+    OV::AB::InterfaceBase host(0, 2);
+    BInstrument* engine = nullptr;
+    BProgram* program = nullptr;
+    ASSERT_NO_FATAL_FAILURE(hosted_engine_test::MakeHostedOneGroupEngine(host, plain, engine, program));
+    BGroup& group = *program->GetGroup(0);
+    const int32_t types[] = {BParFX::kCompressor, BParFX::kLimiter, BParFX::kInverter,
+                             BParFX::kTrans,      BParFX::kFBComp,  BParFX::kSSLGBusComp};
+    int32_t slot = 0;
+    for (const int32_t type : types) {
+        BParFX* block = group.insertEffects.ResetSlot(slot++);
+        ASSERT_NE(block, nullptr);
+        block->effectType = type;
+        block->outputLevel = 1.0f;
+    }
+    group.RebuildModulation(true, true, false, true);
+    for (int32_t s = 0; s < slot; ++s)
+        ASSERT_TRUE(group.effectInstances[s].IsLive()) << "slot " << s;
+    ASSERT_TRUE(host.open());
+    ASSERT_TRUE(host.renderBuffer(256));
+
+    testing_support::AllocationScope scope;
+    uint64_t locks = 0;
+    for (uint32_t b = 0; b < 30; ++b) {
+        const uint8_t key = uint8_t(48 + b % 12);
+        host.postMidiEvent(OV::AB::MidiEvent::makeShort(3, 0, 0x90, key, 100));
+        host.postMidiEvent(OV::AB::MidiEvent::makeShort(40, 0, 0x80, uint8_t(key - 2), 0));
+        testing_support::LockScope renderLocks;
+        ASSERT_TRUE(host.renderBuffer(b % 2 == 0 ? 441 : 17));
+        locks += renderLocks.count();
+    }
+    EXPECT_EQ(scope.count(), 0u);
+    EXPECT_EQ(locks, 0u);
+    // The voices run copies of every effect, not the group's own.
+    BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice();
+    ASSERT_NE(voice, nullptr);
+    for (int32_t s = 0; s < slot; ++s) {
+        ASSERT_NE(voice->insertSlots[s], nullptr) << "slot " << s;
+        EXPECT_NE(static_cast<BSoundObj*>(voice->insertSlots[s]), group.effectInstances[s].object) << "slot " << s;
+    }
+}
+
+} // namespace group_dynamics_real_time_tests
