@@ -146,6 +146,13 @@ void BEffectCompressor::CopyState(const BSoundObj& other)
     settings = static_cast<const BEffectCompressor&>(other).settings;
 }
 
+float BEffectCompressor::TakeGainMeterDb()
+{
+    for (int32_t ch = 0; ch < kMaxChannels; ++ch)
+        shownGainMeter[ch] = 0.2f * gainMeter[ch] + 0.8f * shownGainMeter[ch];
+    return 20.0f * std::log10(shownGainMeter[0]);
+}
+
 bool BEffectCompressor::IsSounding() const
 {
     return BEffectBase::IsSounding() || silentRun < kLookAhead;

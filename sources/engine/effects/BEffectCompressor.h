@@ -70,6 +70,13 @@ public:
     float gainMeter[kMaxChannels] = {};
     // Mode 2's reduction in dB (<= 0).
     float reductionMeterDb = 0.0f;
+    // The gain meters as the editor shows them: each read moves them 0.2 of
+    // the way to gainMeter. They start at unity so a fresh meter shows no
+    // reduction.
+    float shownGainMeter[kMaxChannels] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
+                                          1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    // One meter step; 20 log10 of the first shown gain.
+    float TakeGainMeterDb() override;
 
 private:
     void DesignForRate();

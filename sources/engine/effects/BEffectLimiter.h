@@ -40,6 +40,7 @@ public:
 
     // The last gain in dB (<= 0).
     float gainMeterDb = 0.0f;
+    float TakeGainMeterDb() override { return gainMeterDb; }
 
 private:
     void DesignForRate();

@@ -85,6 +85,10 @@ public:
     void SetCoreParameter(int32_t index, float value);
     // What the core reports for an index; 0 for an effect without a core.
     virtual float GetCoreParameter(int32_t index) const { return 0.0f; }
+    // The gain in dB the editor's gain-reduction meter reads (0 none, below 0
+    // a reduction); audio thread, between blocks. An effect may smooth its
+    // meter here, so every read is one meter step.
+    virtual float TakeGainMeterDb() { return 0.0f; }
 
     // Writes (overwrite) or adds the inputs, or the scratch channels when
     // fromScratch is set, times the smoothed dry level into this thread's

@@ -3,6 +3,7 @@
 #include "engine/units/BEffectBase.h"
 
 #include <algorithm>
+#include <cmath>
 
 void BFXDataCollector::Reset()
 {
@@ -18,6 +19,23 @@ int32_t BFXDataCollector::ListOf(int32_t groupIndex, int32_t chainIndex)
     if (chainIndex == -1)
         return 2;
     return chainIndex == 20 ? 3 : 4;
+}
+
+void BFXDataCollLegacyComp::CollectFromEffect(BEffectBase& effect)
+{
+    float& kept = values[1 - publishIndex][0];
+    const float db = effect.TakeGainMeterDb();
+    // NaN and reductions of 20 dB or more show full scale.
+    const float reading = db > -20.0f ? 0.05f * std::fabs(db) : 1.0f;
+    kept = std::max(kept, reading);
+}
+
+void BFXDataCollLimiter::CollectFromEffect(BEffectBase& effect)
+{
+    float& kept = values[1 - publishIndex][0];
+    const float db = effect.TakeGainMeterDb();
+    // Written so that a NaN reading leaves the kept value.
+    kept = db < kept ? db : kept;
 }
 
 template <int kCoreReading>

@@ -66,10 +66,17 @@ public:
     float values[2][N] = {};
 };
 
-// Gain reduction of the compressors and limiters. Their effects are read once
-// they exist in the engine; until then nothing feeds these.
-class BFXDataCollLegacyComp : public BFXDataCollFromFX<1> {};
-class BFXDataCollLimiter : public BFXDataCollFromFX<1> {};
+// The engine compressor's largest reduction of the period as a fraction of
+// 20 dB (1 at 20 dB and more).
+class BFXDataCollLegacyComp : public BFXDataCollFromFX<1> {
+public:
+    void CollectFromEffect(BEffectBase& effect) override;
+};
+// The engine limiter's smallest gain of the period in dB.
+class BFXDataCollLimiter : public BFXDataCollFromFX<1> {
+public:
+    void CollectFromEffect(BEffectBase& effect) override;
+};
 // The largest gain reduction of the period, as the core reads it (0 none,
 // 1 full scale: 20 dB for the compressors, 40 dB for the limiter).
 template <int kCoreReading>

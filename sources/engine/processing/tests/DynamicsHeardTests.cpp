@@ -3,12 +3,15 @@
 // the same output at every host buffer length, the transient designer's
 // gain knob measured before and after a rate change, the pro compressor's
 // makeup at 12 dB over its threshold, the limiter's look-ahead in frames, the
-// gainer's glide without a click and the inverter's swap and sign.
+// gain-reduction meters the editor reads, the gainer's glide without a click
+// and the inverter's swap and sign.
 
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parameters/ParameterIds.h"
 #include "engine/parblocks/BParFX.h"
+#include "engine/units/BFXDataCollector.h"
 #include "engine/units/BEffectBase.h"
+#include "engine/patch/ProgramQueries.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 
 #include <gtest/gtest.h>
@@ -275,6 +278,73 @@ TEST_F(DynamicsHeard, LimiterDelaysAClickByItsLatency)
         arrival[with] = peak - out[0].begin();
     }
     EXPECT_EQ(arrival[1] - arrival[0], 32);
+}
+
+// The meters' decibels of a gain, from its binary exponent and mantissa:
+// g = m 2^e with 1 <= m < 2 reads 6.02053 (e + m - 1).
+double MeterDecibels(double gainDb)
+{
+    int exponent = 0;
+    const double mantissa = 2.0 * std::frexp(std::pow(10.0, gainDb / 20.0), &exponent);
+    return 6.02053 * (exponent - 1 + mantissa - 1.0);
+}
+
+// The editor's meter of a compressor or limiter on the main bus, fed by the
+// chain while a square plays: it shows the gain the output measures, the
+// limiter in the meters' decibels (the square of 1.0 leaves at 0.8), the
+// compressor as its reduction over 20 dB once the meter's smoothing settled.
+TEST_F(DynamicsHeard, GainReductionMeterShowsTheMeasuredGain)
+{
+    struct MeterRow {
+        const char* name;
+        int32_t type;
+        double amplitude;
+        std::function<void(BParFX&)> configure;
+        std::function<double(double)> expected;
+    };
+    const std::vector<MeterRow> rows = {
+        {"limiter", BParFX::kLimiter, 1.0, {}, MeterDecibels},
+        {"classic compressor", BParFX::kCompressor, std::pow(10.0, -12.0 / 20.0),
+         [](BParFX& b) {
+             b.compressor.values[BParFXCompressor::Threshold] = -18.0f;
+             b.compressor.mode = 0;
+         },
+         [](double gainDb) { return 0.05 * std::fabs(gainDb); }},
+    };
+    const std::vector<Event> events = {{0, 0x90, 60, 100}};
+    constexpr int32_t kMeteredFrames = 40000;
+    for (const MeterRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(kRate));
+        ASSERT_NO_FATAL_FAILURE(AddWavZone(SquareTone(kNoteFrames, row.amplitude)));
+        const Signal plain = Play(events, kMeteredFrames, 441);
+
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(kRate));
+        ASSERT_NO_FATAL_FAILURE(AddWavZone(SquareTone(kNoteFrames, row.amplitude)));
+        ASSERT_NE(UseMainBusEffect(row.type, row.configure), nullptr);
+        BFXDataCollLegacyComp compressorMeter;
+        BFXDataCollLimiter limiterMeter;
+        BFXDataCollector& meter = row.type == BParFX::kLimiter ? static_cast<BFXDataCollector&>(limiterMeter)
+                                                               : static_cast<BFXDataCollector&>(compressorMeter);
+        meter.useCount = 1;
+        meter.instrument = program_->GetProgramIndex();
+        meter.position = 0;
+        meter.kind = row.type;
+        const int32_t list = BFXDataCollector::ListOf(-1, -1);
+        program_->fxCollectorLists[list] = &meter;
+        const Signal out = Play(events, kMeteredFrames, 100);
+        const float shown =
+            row.type == BParFX::kLimiter
+                ? ProgramQueries::ReadFXMeter<BFXDataCollLimiter>(program_, meter.instrument, -1, -1, 0, nullptr, 0)
+                : ProgramQueries::ReadFXMeter<BFXDataCollLegacyComp>(program_, meter.instrument, -1, -1, 0, nullptr,
+                                                                     0);
+        program_->fxCollectorLists[list] = nullptr;
+
+        const size_t end = kMeteredFrames;
+        const double gainDb = RmsDb(out[0], end - 500, end) - RmsDb(plain[0], end - 500, end);
+        EXPECT_LT(gainDb, -1.0);
+        EXPECT_NEAR(shown, row.expected(gainDb), 0.01) << "output gain " << gainDb << " dB";
+    }
 }
 
 // From 1.0 to 0.25 while a 440 Hz tone plays: no frame-to-frame step beyond
