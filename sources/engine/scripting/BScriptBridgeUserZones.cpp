@@ -71,10 +71,18 @@ void BScriptBridge::SetScriptUserZoneCount(int32_t instrumentSlot, int32_t scrip
     BProgram* program = Program(instrumentSlot);
     if (program == nullptr)
         return;
+    const auto countOwned = [&] {
+        int32_t owned = 0;
+        for (int32_t index = 0; index < program->GetZoneCount(); ++index)
+            owned += IsOwnedBy(*program->GetZone(index), scriptSlot) ? 1 : 0;
+        return owned;
+    };
+    // Every init ends here: without a change no guard is taken, for an
+    // init run by a worker while its caller holds the slot.
+    if (countOwned() == count)
+        return;
     BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(instrumentSlot));
-    int32_t owned = 0;
-    for (int32_t index = 0; index < program->GetZoneCount(); ++index)
-        owned += IsOwnedBy(*program->GetZone(index), scriptSlot) ? 1 : 0;
+    int32_t owned = countOwned();
     const int32_t before = owned;
     for (int32_t index = program->GetZoneCount() - 1; index >= 0 && owned > count; --index)
         if (IsOwnedBy(*program->GetZone(index), scriptSlot) && program->DeleteZone(index))
