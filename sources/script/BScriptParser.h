@@ -434,6 +434,8 @@ public:
     // The mf_ built-ins, load_midi_file and save_midi_file, with the
     // statement's evaluated arguments.
     void ExecuteMidiFileBuiltin(int32_t kind, const int32_t* arguments, const char* text, int32_t& result);
+    // set_sample and set_zone_par: user zones only; at once in init, else queued.
+    void ExecuteUserZoneBuiltin(int32_t kind, const int32_t* arguments, const char* text, int32_t& result);
     // The expression forms: get_keyrange_min_note, get_keyrange_max_note,
     // get_voice_limit, pgs_get_key_val; pgs_key_exists and pgs_str_key_exists;
     // get_key_name, get_keyrange_name and pgs_get_str_key_val.

@@ -24,6 +24,9 @@ constexpr int32_t kVoiceLimitCode = 503;
 constexpr int32_t kMidiObjectSizeCode = 512;
 constexpr int32_t kLoadMidiFileCode = 658;
 constexpr int32_t kSaveMidiFileCode = 659;
+constexpr int32_t kSetSampleCode = 661;
+constexpr int32_t kSetZoneParCode = 662;
+constexpr int32_t kMaxUserZones = 512;
 // The load of load_midi_file (mf_insert_file has others).
 constexpr int32_t kLoadWholeFile = 4;
 
@@ -86,6 +89,7 @@ bool BScriptParser::IsEngineBuiltin(int32_t kind)
     case kMfSetByteTwo: case kMfSetEventPar: case kMfSetNoteLength: case kMfSetMark: case kMfGetMark:
     case kMfReset: case kMfSetPos: case kMfSetLength: case kMfRemoveEvent: case kMfInsertEvent:
     case kMfSetBufferSize: case kMfGetBufferSize: case kLoadMidiFile: case kSaveMidiFile:
+    case kSetNumUserZones: case kSetSample: case kSetZonePar:
         return true;
     default:
         return false;
@@ -238,10 +242,69 @@ void BScriptParser::ExecuteEngineBuiltin(MPrsStatement* statement, int32_t& resu
             result = host.IsScriptZoneEmpty(program, a[0]) ? 1 : 0;
         }
         break;
+    case kSetNumUserZones: {
+        if (a[0] > kMaxUserZones) {
+            char warning[64];
+            std::snprintf(warning, sizeof warning, "You cannot have more than %d user zones.", kMaxUserZones);
+            ReportRuntimeWarning(warning);
+        } else {
+            host.SetScriptUserZoneCount(program, ownerScriptSlot_, std::max(a[0], 0));
+        }
+        // The end of init keeps the zones this list names (an empty one
+        // drops them), so a refused count keeps the current zones too.
+        userZoneIds_.clear();
+        const int32_t count = host.GetScriptUserZoneIdCount(program);
+        for (int32_t i = 0; i < count; ++i)
+            userZoneIds_.push_back(host.GetScriptUserZoneId(program, i));
+        break;
+    }
+    case kSetSample:
+    case kSetZonePar:
+        ExecuteUserZoneBuiltin(statement->kind, a, text, result);
+        break;
     default:
         ExecuteMidiFileBuiltin(statement->kind, a, text, result);
         break;
     }
+}
+
+void BScriptParser::ExecuteUserZoneBuiltin(int32_t kind, const int32_t* a, const char* text, int32_t& result)
+{
+    ScriptHost& host = *host_;
+    const int32_t program = ownerSlot_;
+    const int32_t zoneId = a[0];
+    result = -1;
+    if (host.FindScriptZoneIndex(program, zoneId) < 0) {
+        char warning[64];
+        std::snprintf(warning, sizeof warning, "Zone with Id %d doesn't exist.", zoneId);
+        ReportRuntimeWarning(warning);
+        return;
+    }
+    if (!host.IsScriptUserZone(program, zoneId)) {
+        ReportRuntimeWarning(kind == kSetSample ? "set_sample can only be used for user zones."
+                                                : "set_zone_par can only be used for user zones.");
+        return;
+    }
+    if (runKind_ == kInitCallback) {
+        if (kind == kSetSample)
+            host.ReplaceScriptZoneSample(program, zoneId, text);
+        else
+            host.SetScriptZoneParameter(program, zoneId, a[1], a[2]);
+        return;
+    }
+    // Outside init the change waits for the editing thread.
+    const int32_t channel = runEvent_ != nullptr ? runEvent_->channel : 0;
+    ScriptHost::AsyncCommand command;
+    command.code = kind == kSetSample ? kSetSampleCode : kSetZoneParCode;
+    command.program = program;
+    command.args[0] = zoneId;
+    command.args[1] = a[1];
+    command.args[2] = a[2];
+    if (kind == kSetSample)
+        command.texts[0] = text;
+    command.asyncId = host.AllocateScriptAsyncId(channel, program, ownerScriptSlot_);
+    host.PostScriptAsyncCommand(command);
+    result = command.asyncId;
 }
 
 void BScriptParser::ExecuteMidiFileBuiltin(int32_t kind, const int32_t* a, const char* text, int32_t& result)

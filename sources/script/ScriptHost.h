@@ -251,6 +251,19 @@ public:
     }
     virtual bool IsScriptGroupPurged(int32_t /*program*/, int32_t /*group*/) const { return false; }
     virtual bool IsScriptZoneEmpty(int32_t /*program*/, int32_t /*zoneId*/) const { return true; }
+    // User zones: made by a script of the instrument, the only ones a script
+    // may give a range or a sample. The setters run in init, with the slot's
+    // processing held; false when the zone is missing or refuses the change.
+    virtual bool IsScriptUserZone(int32_t /*program*/, int32_t /*zoneId*/) const { return false; }
+    virtual bool SetScriptZoneParameter(int32_t /*program*/, int32_t /*zoneId*/, int32_t /*parameter*/,
+                                        int32_t /*value*/)
+    {
+        return false;
+    }
+    virtual bool ReplaceScriptZoneSample(int32_t /*program*/, int32_t /*zoneId*/, const char* /*path*/)
+    {
+        return false;
+    }
 
     // The MIDI file object of the program (-1 the multi's). Cursor moves:
     // 0 next, 1 first, 2 the first from a position, 3 previous, 4 last, 5 the

@@ -223,22 +223,6 @@ bool BScriptBridge::IsScriptGroupSelected(int32_t slot, int32_t group) const
     return g != nullptr && g->selectedForEdit != 0;
 }
 
-// Scripts make no zones of their own yet: every instrument has none.
-int32_t BScriptBridge::GetScriptUserZoneIdCount(int32_t /*slot*/) const
-{
-    return 0;
-}
-
-int32_t BScriptBridge::GetScriptUserZoneId(int32_t /*slot*/, int32_t /*index*/) const
-{
-    return 0;
-}
-
-void BScriptBridge::SetScriptUserZoneCount(int32_t /*instrumentSlot*/, int32_t /*scriptSlot*/, int32_t /*count*/)
-{
-    // Nothing to keep while no script makes zones.
-}
-
 int32_t BScriptBridge::GetScriptOutputChannelCount() const
 {
     // The engine counts four aux returns ahead of its outputs, which the

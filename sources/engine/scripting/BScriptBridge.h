@@ -160,6 +160,10 @@ public:
     int32_t GetScriptGroupParameter(int32_t program, int32_t group, int32_t kind) const override;
     bool IsScriptGroupPurged(int32_t program, int32_t group) const override;
     bool IsScriptZoneEmpty(int32_t program, int32_t zoneId) const override;
+    // User zones (bodies in BScriptBridgeUserZones.cpp).
+    bool IsScriptUserZone(int32_t program, int32_t zoneId) const override;
+    bool SetScriptZoneParameter(int32_t program, int32_t zoneId, int32_t parameter, int32_t value) override;
+    bool ReplaceScriptZoneSample(int32_t program, int32_t zoneId, const char* path) override;
     // The MIDI file object (bodies in BScriptBridgeMidiFile.cpp).
     int32_t MoveScriptMidiCursor(int32_t program, int32_t kind, int32_t track, int32_t position) override;
     int32_t GetScriptMidiField(int32_t program, int32_t id, int32_t field, int32_t mark) const override;

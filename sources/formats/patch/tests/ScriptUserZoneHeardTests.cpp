@@ -1,0 +1,170 @@
+// A script's user zones as a musician hears them: set_num_user_zones makes
+// a zone in init, set_zone_par gives it a key range, set_sample a WAV file
+// named relative to the instrument; the note sounds inside the range and
+// nowhere else. Zones the instrument brought are refused.
+
+#include "PatchFileTestSupport.h"
+#include "engine/core/BInstrument.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BZone.h"
+#include "engine/parblocks/BParScript.h"
+#include "engine/processing/tests/OneGroupEngine.h"
+#include "engine/processing/tests/RenderedOutput.h"
+#include "engine/scripting/BScriptBridge.h"
+#include "formats/files/BAppSettings.h"
+#include "script/BScriptParser.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace script_user_zone_heard_test {
+
+constexpr int32_t kUserZoneRate = 44100;
+
+class ScriptUserZoneHeard : public PatchFileTest {
+protected:
+    void SetUp() override
+    {
+        PatchFileTest::SetUp();
+        savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
+        BAppSettings::Get().loadSamplesInBackground = false;
+        ASSERT_NO_FATAL_FAILURE(engine_test::MakeOneGroupEngine(engine, program, float(kUserZoneRate)));
+        engine_test::MakeUnityPath(*engine, *program);
+        program->filePath = PathOf("Strings.qzi");
+        folder_.write("tone.wav", Pcm16WavBytes(2 * kUserZoneRate, 2, kUserZoneRate, [](int frame, int) {
+                          return int16_t(16384.0 * std::sin(2.0 * M_PI * 441.0 * frame / kUserZoneRate));
+                      }));
+    }
+    void TearDown() override
+    {
+        for (BZone* z : program->GetZones())
+            z->DetachSample();
+        engine.reset();
+        BAppSettings::Get().loadSamplesInBackground = savedBackground_;
+        PatchFileTest::TearDown();
+    }
+
+    void Compile(const std::string& text)
+    {
+        program->GetScriptSlot(0)->text = text.c_str();
+        program->GetScriptSlot(0)->applyPending = true;
+        engine->RecompileScripts(program->GetProgramIndex(), false);
+        ASSERT_NE(program->GetScriptEngine(0), nullptr);
+        ASSERT_EQ(program->GetScriptSlot(0)->compileError, "") << text;
+    }
+    int32_t Int(const char* name)
+    {
+        int32_t value = 0;
+        EXPECT_TRUE(program->GetScriptEngine(0)->ReadIntByName(name, 0, value)) << name;
+        return value;
+    }
+
+    // The key on and off within the first buffer; what sounds before the off.
+    std::vector<float> PlayNote(int32_t key, int32_t hostFrames)
+    {
+        engine->QueueMidiEvent(0x90, key, 127, 0, 0);
+        std::vector<float> out = rendered_output::RenderLeft(*engine, 4410, hostFrames);
+        engine->QueueMidiEvent(0x80, key, 0, 0, 0);
+        rendered_output::RenderLeft(*engine, 4410, hostFrames);
+        return out;
+    }
+
+    int32_t UserZoneCount() const
+    {
+        int32_t count = 0;
+        for (BZone* z : program->GetZones())
+            count += z->userZone != 0 ? 1 : 0;
+        return count;
+    }
+
+    std::unique_ptr<BInstrument> engine;
+    BProgram* program = nullptr;
+    bool savedBackground_ = false;
+};
+
+constexpr const char* kOneUserZone = "on init\n"
+                                     "declare $id := 0\n"
+                                     "set_num_user_zones(1)\n"
+                                     "$id := %OV_USER_ZONE_IDS[0]\n"
+                                     "set_zone_par($id, $ZONE_PAR_LOW_KEY, 60)\n"
+                                     "set_zone_par($id, $ZONE_PAR_HIGH_KEY, 62)\n"
+                                     "set_zone_par($id, $ZONE_PAR_ROOT_KEY, 60)\n"
+                                     "set_sample($id, \"tone.wav\")\n"
+                                     "end on\n";
+
+TEST_F(ScriptUserZoneHeard, AUserZoneWithARangeAndASampleSoundsInsideItsRangeOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile(kOneUserZone));
+    ASSERT_EQ(UserZoneCount(), 1);
+    EXPECT_GE(Int("$id"), 0);
+    struct Case {
+        int32_t key;
+        double hz; // 0: silence
+    };
+    const Case cases[] = {{60, 441.0}, {62, 441.0 * std::exp2(2.0 / 12.0)}, {59, 0.0}, {63, 0.0}, {72, 0.0}};
+    for (const int32_t frames : {1, 17, 441}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "key " << c.key << ", buffers of " << frames);
+            const std::vector<float> heard = PlayNote(c.key, frames);
+            const float peak = rendered_output::Peak(heard, 441);
+            if (c.hz == 0.0) {
+                EXPECT_EQ(peak, 0.0f);
+                continue;
+            }
+            EXPECT_NEAR(20.0 * std::log10(peak), 20.0 * std::log10(0.5), 1.0);
+            EXPECT_NEAR(rendered_output::Frequency(heard, kUserZoneRate, 441), c.hz, c.hz * 0.01);
+        }
+    }
+}
+
+TEST_F(ScriptUserZoneHeard, TheCountFollowsTheScriptAndLeavesTheInstrumentsZones)
+{
+    BZone* own = program->GetZone(program->AddZone(0));
+    ASSERT_NE(own, nullptr);
+    program->AssignZoneId(*own);
+    const int32_t ownId = own->uniqueID;
+    ASSERT_NO_FATAL_FAILURE(Compile("on init\nset_num_user_zones(3)\nend on\n"));
+    EXPECT_EQ(UserZoneCount(), 3);
+    ASSERT_NO_FATAL_FAILURE(Compile("on init\nset_num_user_zones(600)\nend on\n"));
+    EXPECT_EQ(UserZoneCount(), 3) << "above 512 nothing changes";
+    ASSERT_NO_FATAL_FAILURE(Compile("on init\nset_num_user_zones(0)\nend on\n"));
+    EXPECT_EQ(UserZoneCount(), 0);
+    ASSERT_EQ(program->GetZoneCount(), 1);
+    EXPECT_EQ(program->GetZone(0)->uniqueID, ownId);
+}
+
+// The warnings the script shows for a zone it did not make, and the zone
+// keeps its range and stays silent.
+TEST_F(ScriptUserZoneHeard, ZonesOfTheInstrumentRefuseARangeAndASample)
+{
+    BZone* own = program->GetZone(program->AddZone(0));
+    ASSERT_NE(own, nullptr);
+    program->AssignZoneId(*own);
+    program->RebuildKeyZoneTable();
+    const std::string id = std::to_string(own->uniqueID);
+    struct Case {
+        std::string call;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"set_zone_par(" + id + ", $ZONE_PAR_LOW_KEY, 70)", "set_zone_par can only be used for user zones."},
+        {"set_sample(" + id + ", \"tone.wav\")", "set_sample can only be used for user zones."},
+        {"set_sample(" + std::to_string(own->uniqueID + 50) + ", \"tone.wav\")",
+         "Zone with Id " + std::to_string(own->uniqueID + 50) + " doesn't exist."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        ASSERT_NO_FATAL_FAILURE(Compile("on init\n" + c.call + "\nend on\n"));
+        char shown[ScriptStatusText::kMaxLength + 1] = {};
+        ASSERT_TRUE(engine->GetScriptBridge().GetScriptStatusText().TakeIfChanged(shown));
+        EXPECT_NE(std::string(shown).find(c.warning), std::string::npos) << shown;
+        EXPECT_EQ(own->lowKey, 0);
+        EXPECT_EQ(own->GetSample(), nullptr);
+        EXPECT_EQ(rendered_output::Peak(PlayNote(60, 17), 441), 0.0f);
+    }
+}
+
+} // namespace script_user_zone_heard_test
