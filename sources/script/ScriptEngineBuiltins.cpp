@@ -218,6 +218,7 @@ void BScriptParser::ExecuteEngineBuiltin(MPrsStatement* statement, int32_t& resu
         command.args[0] = a[0];
         command.args[1] = a[1];
         command.asyncId = host.AllocateScriptAsyncId(channel, program, ownerScriptSlot_);
+        command.scriptSlot = ownerScriptSlot_;
         host.PostScriptAsyncCommand(command);
         result = command.asyncId;
         break;
@@ -259,6 +260,7 @@ void BScriptParser::ExecuteMidiFileBuiltin(int32_t kind, const int32_t* a, const
         command.args[1] = second;
         command.texts[0] = path;
         command.asyncId = host.AllocateScriptAsyncId(channel, program, ownerScriptSlot_);
+        command.scriptSlot = ownerScriptSlot_;
         host.PostScriptAsyncCommand(command);
         result = command.asyncId;
     };

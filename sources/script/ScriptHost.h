@@ -298,6 +298,8 @@ public:
         int32_t args[3] = {};
         const char* texts[2] = {};
         int32_t asyncId = -1;
+        // The script slot whose async_complete hears of it.
+        int32_t scriptSlot = -1;
     };
     virtual bool PostScriptAsyncCommand(const AsyncCommand& /*command*/) { return false; }
 

@@ -179,6 +179,10 @@ public:
     bool PostScriptAsyncCommand(const AsyncCommand& command) override;
     // What the scripts left for later; its consumer takes the records.
     BAsyncCommandQueue& GetAsyncCommands() { return asyncCommands_; }
+    // The consumer (bodies in BScriptBridgeAsync.cpp): the UI thread's drain
+    // runs every pending record under its slot's guard, then the caller's
+    // async_complete while the audio thread stands.
+    void RunAsyncCommands();
 
     // --- Answers (bodies in BScriptBridge.cpp). `slot` is the script's owner
     // as the scripts know it: a program index (slot x 128 + entry), -1 the multi.
@@ -251,6 +255,9 @@ public:
 private:
     // Slot x 128 + entry; null for another index or an empty entry.
     BProgram* Program(int32_t programIndex) const;
+    // One wake-up record in the notification queue per batch of commands.
+    void WakeAsyncCommandConsumer();
+    bool RunAsyncCommand(const BAsyncCommand& command);
 
     BScriptBridgeHost& host_;
     const std::unique_ptr<BBank>& rack_;
@@ -267,6 +274,7 @@ private:
     ScriptWorkBudget workBudget_;
     std::atomic<int32_t> zonesChangedTasks_{0};
     BAsyncCommandQueue asyncCommands_;
+    std::atomic<bool> asyncWakePosted_{false};
     std::atomic<bool> transportRemembered_{false};
 
     // Script variables keep their storage here until their scripts are reset.

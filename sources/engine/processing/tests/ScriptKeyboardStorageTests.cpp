@@ -5,6 +5,7 @@
 // afterwards.
 
 #include "engine/core/tests/EngineTestSupport.h"
+#include "engine/core/BEngineNotificationQueue.h"
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -16,6 +17,7 @@
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "engine/scripting/BScriptBridge.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "formats/files/BAppSettings.h"
 #include "script/BScriptParser.h"
 #include "script/ScriptStatusText.h"
@@ -597,6 +599,71 @@ TEST_F(ScriptMidiFile, ScriptFilePathsNeverLeaveTheInstrumentsOrTheUsersDataFold
     EXPECT_EQ(std::filesystem::file_size(folder.path() / "outside.mid"), TwoTrackSong().size())
         << "the link's target is left as it was";
     EXPECT_TRUE(std::filesystem::exists(instrumentFolder / "kept.mid"));
+}
+
+
+// The queue's consumer is the UI thread's notification drain: beside a
+// rendering audio thread, what a note's callbacks queued runs in order, and
+// each record answers its script's async_complete with its id and whether it
+// worked (a save outside the data folders does not).
+TEST_F(ScriptMidiFile, TheDrainRunsQueuedCommandsAndAsyncCompleteAnswersEachId)
+{
+    Compile({{0, "on init\ndeclare $load\ndeclare $limit\ndeclare $save\ndeclare $outside\ndeclare $done\n"
+                 "declare %ids[4]\ndeclare %status[4]\nend on\n"
+                 "on note\n$load := load_midi_file(\"song.mid\")\n$limit := set_voice_limit(1, 12)\nend on\n"
+                 "on release\n$save := save_midi_file(\"saved.mid\")\n"
+                 "$outside := save_midi_file(\"../escape.mid\")\nend on\n"
+                 "on async_complete\n%ids[$done] := $OV_ASYNC_ID\n%status[$done] := $OV_ASYNC_EXIT_STATUS\n"
+                 "inc($done)\nend on\n"}});
+    BScriptBridge& bridge = engine->GetScriptBridge();
+    const int32_t index = program->GetProgramIndex();
+    PlayNote();
+    EXPECT_EQ(bridge.GetScriptMidiEventCount(index), 0) << "nothing runs before the drain";
+    EXPECT_EQ(Read(0, "$done"), 0);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> blocks{0};
+    std::thread audio([&] {
+        std::vector<float> left(441), right(441);
+        float* outputs[128] = {left.data(), right.data()};
+        while (!stop.load()) {
+            engine->ProcessBlock(outputs, 441);
+            blocks.fetch_add(1);
+        }
+    });
+    while (blocks.load() < 2)
+        std::this_thread::yield();
+    engine->GetNotificationQueue()->Drain();
+    stop = true;
+    audio.join();
+    engine->GetAudioTaskQueue().MarkStopped();
+
+    EXPECT_EQ(bridge.GetAsyncCommands().GetPendingCount(), 0u);
+    EXPECT_EQ(bridge.GetScriptMidiEventCount(index), 3);
+    ASSERT_EQ(Read(0, "$done"), 4);
+    const char* names[] = {"$load", "$limit", "$save", "$outside"};
+    // The test engine's time-machine manager holds no instances: the limit's
+    // status says whether the manager took it.
+    const int32_t limitTaken = bridge.GetScriptVoiceLimit(index, 1) == 12 ? 1 : 0;
+    const int32_t statuses[] = {1, limitTaken, 1, 0};
+    for (int32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(names[i]);
+        int32_t id = 0;
+        int32_t status = -1;
+        ASSERT_TRUE(Script(0)->ReadIntByName("%ids", i, id));
+        ASSERT_TRUE(Script(0)->ReadIntByName("%status", i, status));
+        EXPECT_GT(id, 0);
+        EXPECT_EQ(id, Read(0, names[i]));
+        EXPECT_EQ(status, statuses[i]);
+    }
+    BMidiObject saved(program->GetMidiObject()->listAllocator);
+    std::string error;
+    ASSERT_TRUE(saved.LoadStandardMidiFile(instrumentFolder / "saved.mid", nullptr, error)) << error;
+    EXPECT_EQ(EventsOf(saved), EventsOf(Midi()));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "escape.mid"));
+    // A second drain finds nothing and runs no callback again.
+    engine->GetNotificationQueue()->Drain();
+    EXPECT_EQ(Read(0, "$done"), 4);
 }
 
 } // namespace script_keyboard_storage_test
