@@ -4,6 +4,9 @@
 // the engine's asynchronous queue.
 #include "script/BScriptParser.h"
 
+#include "script/BScriptVariables.h"
+#include "script/ScriptArrayFile.h"
+
 #include "ScriptGrammar.h"
 #include "engine/events/BEngineEvent.h"
 #include "script/ScriptHost.h"
@@ -24,6 +27,10 @@ constexpr int32_t kVoiceLimitCode = 503;
 constexpr int32_t kMidiObjectSizeCode = 512;
 constexpr int32_t kLoadMidiFileCode = 658;
 constexpr int32_t kSaveMidiFileCode = 659;
+constexpr int32_t kSaveArrayCode = 509;
+constexpr int32_t kLoadArrayCode = 510;
+// The string forms name their file.
+constexpr int32_t kArrayFilePathMode = 3;
 // The load of load_midi_file (mf_insert_file has others).
 constexpr int32_t kLoadWholeFile = 4;
 
@@ -86,6 +93,7 @@ bool BScriptParser::IsEngineBuiltin(int32_t kind)
     case kMfSetByteTwo: case kMfSetEventPar: case kMfSetNoteLength: case kMfSetMark: case kMfGetMark:
     case kMfReset: case kMfSetPos: case kMfSetLength: case kMfRemoveEvent: case kMfInsertEvent:
     case kMfSetBufferSize: case kMfGetBufferSize: case kLoadMidiFile: case kSaveMidiFile:
+    case kSaveArray: case kLoadArray: case kSaveArrayStr: case kLoadArrayStr:
         return true;
     default:
         return false;
@@ -239,10 +247,58 @@ void BScriptParser::ExecuteEngineBuiltin(MPrsStatement* statement, int32_t& resu
             result = host.IsScriptZoneEmpty(program, a[0]) ? 1 : 0;
         }
         break;
+    case kSaveArray: case kLoadArray: case kSaveArrayStr: case kLoadArrayStr:
+        ExecuteArrayFileBuiltin(*statement, a, text, result);
+        break;
     default:
         ExecuteMidiFileBuiltin(statement->kind, a, text, result);
         break;
     }
+}
+
+void BScriptParser::ExecuteArrayFileBuiltin(const MPrsStatement& statement, const int32_t* a, const char* text,
+                                            int32_t& result)
+{
+    ScriptHost& host = *host_;
+    const VariableBase* variable = GetUserVariable(statement.var);
+    if (variable == nullptr)
+        return;
+    const bool strings = variable->kind == kKindStringArray;
+    const bool save = statement.kind == kSaveArray || statement.kind == kSaveArrayStr;
+    const bool named = statement.kind == kSaveArrayStr || statement.kind == kLoadArrayStr;
+    const int32_t mode = named ? kArrayFilePathMode : a[0];
+    const char* path = named ? text : "";
+    if (!save && runKind_ == kInitCallback) {
+        // At once, before init goes on; a failed read leaves the array.
+        const std::filesystem::path file =
+            host.ResolveScriptArrayFile(ownerSlot_, variable->name.c_str(), mode, path, false);
+        const int32_t size = GetArraySizeByName(variable->name.c_str(), strings);
+        if (file.empty() || size < 0)
+            return;
+        if (strings) {
+            std::vector<std::string> values(static_cast<size_t>(size));
+            if (ReadScriptStringArrayFile(variable->name.c_str(), values, file))
+                ReplaceStringArrayValues(variable->name.c_str(), values);
+        } else {
+            std::vector<int32_t> values(static_cast<size_t>(size), 0);
+            if (ReadScriptIntArrayFile(variable->name.c_str(), values, file))
+                ReplaceIntArrayValues(variable->name.c_str(), values);
+        }
+        result = -1;
+        return;
+    }
+    const int32_t channel = runEvent_ != nullptr ? runEvent_->channel : 0;
+    ScriptHost::AsyncCommand command;
+    command.code = save ? kSaveArrayCode : kLoadArrayCode;
+    command.program = ownerSlot_;
+    command.args[0] = mode;
+    command.args[1] = strings ? 1 : 0;
+    command.texts[0] = variable->name.c_str();
+    command.texts[1] = path;
+    command.asyncId = host.AllocateScriptAsyncId(channel, ownerSlot_, ownerScriptSlot_);
+    command.scriptSlot = ownerScriptSlot_;
+    host.PostScriptAsyncCommand(command);
+    result = command.asyncId;
 }
 
 void BScriptParser::ExecuteMidiFileBuiltin(int32_t kind, const int32_t* a, const char* text, int32_t& result)

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 
 struct BEngineEvent;
 struct ScriptWaitRecord;
@@ -288,6 +289,16 @@ public:
     // user's data folders, or a file that does not read.
     virtual bool LoadScriptMidiFile(int32_t /*program*/, const char* /*path*/) { return false; }
     virtual bool ResizeScriptMidiObject(int32_t /*program*/, int32_t /*size*/) { return false; }
+
+    // Off the audio thread: the array file a save or load of the named array
+    // uses in that mode (1 named after the array, 3 the script's path); empty
+    // when it would lie outside the instrument's and the user's data folders,
+    // or the mode has no file.
+    virtual std::filesystem::path ResolveScriptArrayFile(int32_t /*program*/, const char* /*name*/,
+                                                         int32_t /*mode*/, const char* /*path*/, bool /*save*/)
+    {
+        return {};
+    }
 
     // The engine's queue of work a script leaves for later (codes as the
     // built-ins number them). False when the queue is full: the command is

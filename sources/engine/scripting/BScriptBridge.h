@@ -18,7 +18,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 class BAudioTaskQueue;
 class BBank;
@@ -177,6 +179,8 @@ public:
     bool SaveScriptMidiFile(int32_t program, const char* path);
     bool RunMidiFileCommand(const BAsyncCommand& command);
     bool PostScriptAsyncCommand(const AsyncCommand& command) override;
+    std::filesystem::path ResolveScriptArrayFile(int32_t program, const char* name, int32_t mode, const char* path,
+                                                 bool save) override;
     // What the scripts left for later; its consumer takes the records.
     BAsyncCommandQueue& GetAsyncCommands() { return asyncCommands_; }
     // The consumer (bodies in BScriptBridgeAsync.cpp): the UI thread's drain
@@ -258,6 +262,13 @@ private:
     // One wake-up record in the notification queue per batch of commands.
     void WakeAsyncCommandConsumer();
     bool RunAsyncCommand(const BAsyncCommand& command);
+    // The instrument's data folder (where it is saved, else read from) first,
+    // so that relative names lie there; then the user's.
+    std::vector<std::filesystem::path> ScriptFileFolders(int32_t program) const;
+    // A save (509) or load (510) of a script's array file (bodies in
+    // BScriptBridgeArrayFile.cpp); the script's array is read and written
+    // while the audio thread stands.
+    bool RunArrayFileCommand(const BAsyncCommand& command);
 
     BScriptBridgeHost& host_;
     const std::unique_ptr<BBank>& rack_;

@@ -14,6 +14,8 @@
 namespace scriptbridgeasync {
 
 constexpr int32_t kCodeVoiceLimit = 503;
+constexpr int32_t kCodeSaveArray = 509;
+constexpr int32_t kCodeLoadArray = 510;
 
 } // namespace scriptbridgeasync
 
@@ -59,7 +61,10 @@ void BScriptBridge::RunAsyncCommands()
 
 bool BScriptBridge::RunAsyncCommand(const BAsyncCommand& command)
 {
-    if (command.code == scriptbridgeasync::kCodeVoiceLimit)
+    using namespace scriptbridgeasync;
+    if (command.code == kCodeVoiceLimit)
         return SetScriptVoiceLimit(command.program, command.args[0], command.args[1]);
+    if (command.code == kCodeSaveArray || command.code == kCodeLoadArray)
+        return RunArrayFileCommand(command);
     return RunMidiFileCommand(command);
 }

@@ -667,3 +667,75 @@ TEST_F(ScriptMidiFile, TheDrainRunsQueuedCommandsAndAsyncCompleteAnswersEachId)
 }
 
 } // namespace script_keyboard_storage_test
+
+namespace script_keyboard_storage_test {
+
+// Array files through a script: a load in init reads at once; a pgs_changed
+// callback's saves and loads wait for the drain, which writes and reads them
+// beside a rendering audio thread, then answers async_complete. A file that
+// does not read, or a path outside the data folders, leaves the array.
+TEST_F(ScriptMidiFile, ArrayFilesSaveAndLoadInsideTheDataFoldersAndAFailedReadKeepsTheArray)
+{
+    std::filesystem::create_directories(instrumentFolder / "Data");
+    folder.write("Strings/Data/early.qza", "%early\n5\n6\n");
+    folder.write("Strings/Data/back.qza", "%back\n-7\n8\n9\n");
+    folder.write("Strings/broken.qza", "%kept\n1\nx\n");
+    folder.write("Strings/names.QZA", "!names\nviola\n\ncello\n");
+    Compile({{0, "on init\npgs_create_key(GO, 1)\n"
+                 "declare %early[3] := (1, 1, 1)\nload_array(%early, 1)\n"
+                 "declare %arr[3] := (1, -2, 30)\ndeclare %back[3]\ndeclare %kept[2] := (3, 4)\n"
+                 "declare !names[3]\ndeclare $done\ndeclare %status[5]\nend on\n"
+                 "on note\npgs_set_key_val(GO, 0, 1)\nend on\n"
+                 "on pgs_changed\nsave_array(%arr, 1)\nload_array(%back, 1)\n"
+                 "load_array_str(%kept, \"broken\")\nload_array_str(!names, \"names.QZA\")\n"
+                 "save_array_str(%arr, \"../escape\")\nend on\n"
+                 "on async_complete\n%status[$done] := $OV_ASYNC_EXIT_STATUS\ninc($done)\nend on\n"}});
+    EXPECT_EQ(Read(0, "$done"), 0);
+    int32_t value = 0;
+    ASSERT_TRUE(Script(0)->ReadIntByName("%early", 1, value));
+    EXPECT_EQ(value, 6) << "read at once in init";
+    ASSERT_TRUE(Script(0)->ReadIntByName("%early", 2, value));
+    EXPECT_EQ(value, 0) << "past the file's values";
+
+    PlayNote();
+    EXPECT_EQ(Read(0, "$done"), 0) << "nothing runs before the drain";
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> blocks{0};
+    std::thread audio([&] {
+        std::vector<float> left(441), right(441);
+        float* outputs[128] = {left.data(), right.data()};
+        while (!stop.load()) {
+            engine->ProcessBlock(outputs, 441);
+            blocks.fetch_add(1);
+        }
+    });
+    while (blocks.load() < 2)
+        std::this_thread::yield();
+    engine->GetNotificationQueue()->Drain();
+    stop = true;
+    audio.join();
+    engine->GetAudioTaskQueue().MarkStopped();
+
+    ASSERT_EQ(Read(0, "$done"), 5);
+    const int32_t statuses[] = {1, 1, 0, 1, 0};
+    for (int32_t i = 0; i < 5; ++i) {
+        ASSERT_TRUE(Script(0)->ReadIntByName("%status", i, value));
+        EXPECT_EQ(value, statuses[i]) << "command " << i;
+    }
+    EXPECT_EQ(folder.read("Strings/Data/arr.qza"), "%arr\n1\n-2\n30\n");
+    const std::pair<const char*, std::vector<int32_t>> arrays[] = {{"%back", {-7, 8, 9}}, {"%kept", {3, 4}}};
+    for (const auto& [name, expected] : arrays) {
+        for (size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_TRUE(Script(0)->ReadIntByName(name, int32_t(i), value));
+            EXPECT_EQ(value, expected[i]) << name << "[" << i << "]";
+        }
+    }
+    std::string text;
+    ASSERT_TRUE(Script(0)->ReadTextByName("!names", 2, text));
+    EXPECT_EQ(text, "cello");
+    ASSERT_TRUE(Script(0)->ReadTextByName("!names", 1, text));
+    EXPECT_EQ(text, "");
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "escape.qza"));
+}
+
+} // namespace script_keyboard_storage_test
