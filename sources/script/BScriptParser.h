@@ -329,6 +329,17 @@ public:
     bool ReadRealByName(std::string_view name, int32_t index, double& value) const;
     bool ReadTextByName(std::string_view name, int32_t index, std::string& text) const;
 
+    // --- Section: array files (bodies in ScriptArrayAccess.cpp). The size of
+    // the user's integer (or string) array of that name, -1 when there is none.
+    int32_t GetArraySizeByName(std::string_view name, bool strings) const;
+    // False unless the array's size equals the vector's.
+    bool CopyIntArrayOut(std::string_view name, std::vector<int32_t>& values) const;
+    bool CopyStringArrayOut(std::string_view name, std::vector<std::string>& values) const;
+    // As many elements as both hold are replaced, in place: run while the
+    // audio thread stands, so that it never sees a half-filled array.
+    bool ReplaceIntArrayValues(std::string_view name, const std::vector<int32_t>& values);
+    bool ReplaceStringArrayValues(std::string_view name, const std::vector<std::string>& values);
+
     // --- Section: sample-analysis results, stored by the engine's handler
     // (the script's own thread or, for a queued request, while the audio
     // thread stands). A result for a variable of another kind, or for an
@@ -436,6 +447,8 @@ public:
     void ExecuteMidiFileBuiltin(int32_t kind, const int32_t* arguments, const char* text, int32_t& result);
     // set_sample and set_zone_par: user zones only; at once in init, else queued.
     void ExecuteUserZoneBuiltin(int32_t kind, const int32_t* arguments, const char* text, int32_t& result);
+    void ExecuteArrayFileBuiltin(const MPrsStatement& statement, const int32_t* arguments, const char* text,
+                                 int32_t& result);
     // The expression forms: get_keyrange_min_note, get_keyrange_max_note,
     // get_voice_limit, pgs_get_key_val; pgs_key_exists and pgs_str_key_exists;
     // get_key_name, get_keyrange_name and pgs_get_str_key_val.

@@ -4,6 +4,9 @@
 // the engine's asynchronous queue.
 #include "script/BScriptParser.h"
 
+#include "script/BScriptVariables.h"
+#include "script/ScriptArrayFile.h"
+
 #include "ScriptGrammar.h"
 #include "engine/events/BEngineEvent.h"
 #include "script/ScriptHost.h"
@@ -27,6 +30,10 @@ constexpr int32_t kSaveMidiFileCode = 659;
 constexpr int32_t kSetSampleCode = 661;
 constexpr int32_t kSetZoneParCode = 662;
 constexpr int32_t kMaxUserZones = 512;
+constexpr int32_t kSaveArrayCode = 509;
+constexpr int32_t kLoadArrayCode = 510;
+// The string forms name their file.
+constexpr int32_t kArrayFilePathMode = 3;
 // The load of load_midi_file (mf_insert_file has others).
 constexpr int32_t kLoadWholeFile = 4;
 
@@ -90,6 +97,7 @@ bool BScriptParser::IsEngineBuiltin(int32_t kind)
     case kMfReset: case kMfSetPos: case kMfSetLength: case kMfRemoveEvent: case kMfInsertEvent:
     case kMfSetBufferSize: case kMfGetBufferSize: case kLoadMidiFile: case kSaveMidiFile:
     case kSetNumUserZones: case kSetSample: case kSetZonePar:
+    case kSaveArray: case kLoadArray: case kSaveArrayStr: case kLoadArrayStr:
         return true;
     default:
         return false;
@@ -222,6 +230,7 @@ void BScriptParser::ExecuteEngineBuiltin(MPrsStatement* statement, int32_t& resu
         command.args[0] = a[0];
         command.args[1] = a[1];
         command.asyncId = host.AllocateScriptAsyncId(channel, program, ownerScriptSlot_);
+        command.scriptSlot = ownerScriptSlot_;
         host.PostScriptAsyncCommand(command);
         result = command.asyncId;
         break;
@@ -261,6 +270,9 @@ void BScriptParser::ExecuteEngineBuiltin(MPrsStatement* statement, int32_t& resu
     case kSetSample:
     case kSetZonePar:
         ExecuteUserZoneBuiltin(statement->kind, a, text, result);
+        break;
+    case kSaveArray: case kLoadArray: case kSaveArrayStr: case kLoadArrayStr:
+        ExecuteArrayFileBuiltin(*statement, a, text, result);
         break;
     default:
         ExecuteMidiFileBuiltin(statement->kind, a, text, result);
@@ -303,6 +315,52 @@ void BScriptParser::ExecuteUserZoneBuiltin(int32_t kind, const int32_t* a, const
     if (kind == kSetSample)
         command.texts[0] = text;
     command.asyncId = host.AllocateScriptAsyncId(channel, program, ownerScriptSlot_);
+    command.scriptSlot = ownerScriptSlot_;
+    host.PostScriptAsyncCommand(command);
+    result = command.asyncId;
+}
+
+void BScriptParser::ExecuteArrayFileBuiltin(const MPrsStatement& statement, const int32_t* a, const char* text,
+                                            int32_t& result)
+{
+    ScriptHost& host = *host_;
+    const VariableBase* variable = GetUserVariable(statement.var);
+    if (variable == nullptr)
+        return;
+    const bool strings = variable->kind == kKindStringArray;
+    const bool save = statement.kind == kSaveArray || statement.kind == kSaveArrayStr;
+    const bool named = statement.kind == kSaveArrayStr || statement.kind == kLoadArrayStr;
+    const int32_t mode = named ? kArrayFilePathMode : a[0];
+    const char* path = named ? text : "";
+    if (!save && runKind_ == kInitCallback) {
+        // At once, before init goes on; a failed read leaves the array.
+        const std::filesystem::path file =
+            host.ResolveScriptArrayFile(ownerSlot_, variable->name.c_str(), mode, path, false);
+        const int32_t size = GetArraySizeByName(variable->name.c_str(), strings);
+        if (file.empty() || size < 0)
+            return;
+        if (strings) {
+            std::vector<std::string> values(static_cast<size_t>(size));
+            if (ReadScriptStringArrayFile(variable->name.c_str(), values, file))
+                ReplaceStringArrayValues(variable->name.c_str(), values);
+        } else {
+            std::vector<int32_t> values(static_cast<size_t>(size), 0);
+            if (ReadScriptIntArrayFile(variable->name.c_str(), values, file))
+                ReplaceIntArrayValues(variable->name.c_str(), values);
+        }
+        result = -1;
+        return;
+    }
+    const int32_t channel = runEvent_ != nullptr ? runEvent_->channel : 0;
+    ScriptHost::AsyncCommand command;
+    command.code = save ? kSaveArrayCode : kLoadArrayCode;
+    command.program = ownerSlot_;
+    command.args[0] = mode;
+    command.args[1] = strings ? 1 : 0;
+    command.texts[0] = variable->name.c_str();
+    command.texts[1] = path;
+    command.asyncId = host.AllocateScriptAsyncId(channel, ownerSlot_, ownerScriptSlot_);
+    command.scriptSlot = ownerScriptSlot_;
     host.PostScriptAsyncCommand(command);
     result = command.asyncId;
 }
@@ -322,6 +380,7 @@ void BScriptParser::ExecuteMidiFileBuiltin(int32_t kind, const int32_t* a, const
         command.args[1] = second;
         command.texts[0] = path;
         command.asyncId = host.AllocateScriptAsyncId(channel, program, ownerScriptSlot_);
+        command.scriptSlot = ownerScriptSlot_;
         host.PostScriptAsyncCommand(command);
         result = command.asyncId;
     };

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 
 struct BEngineEvent;
 struct ScriptWaitRecord;
@@ -302,6 +303,16 @@ public:
     virtual bool LoadScriptMidiFile(int32_t /*program*/, const char* /*path*/) { return false; }
     virtual bool ResizeScriptMidiObject(int32_t /*program*/, int32_t /*size*/) { return false; }
 
+    // Off the audio thread: the array file a save or load of the named array
+    // uses in that mode (1 named after the array, 3 the script's path); empty
+    // when it would lie outside the instrument's and the user's data folders,
+    // or the mode has no file.
+    virtual std::filesystem::path ResolveScriptArrayFile(int32_t /*program*/, const char* /*name*/,
+                                                         int32_t /*mode*/, const char* /*path*/, bool /*save*/)
+    {
+        return {};
+    }
+
     // The engine's queue of work a script leaves for later (codes as the
     // built-ins number them). False when the queue is full: the command is
     // dropped.
@@ -311,6 +322,8 @@ public:
         int32_t args[3] = {};
         const char* texts[2] = {};
         int32_t asyncId = -1;
+        // The script slot whose async_complete hears of it.
+        int32_t scriptSlot = -1;
     };
     virtual bool PostScriptAsyncCommand(const AsyncCommand& /*command*/) { return false; }
 

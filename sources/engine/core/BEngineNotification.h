@@ -12,6 +12,8 @@ struct BEngineNotification {
     // thread: about[0] the program index, about[1] the follow-up, about[2]
     // and about[3] its values.
     static constexpr int32_t kParameterFollowUp = -2;
+    // The scripts' asynchronous command queue has records to run.
+    static constexpr int32_t kScriptAsyncCommands = -3;
     static constexpr int32_t kFirstSampleAnalysis = 513;
     static constexpr int32_t kLastSampleAnalysis = 519;
     static constexpr size_t kPayloadBytes = 664;

@@ -59,6 +59,8 @@ void BEngine::ExecuteRequest(const BEngineNotification& record)
 {
     if (record.kind == BEngineNotification::kParameterFollowUp)
         RunParameterFollowUp(record);
+    else if (record.kind == BEngineNotification::kScriptAsyncCommands)
+        GetScriptBridge().RunAsyncCommands();
     else if (BEngineNotification::IsCoalesced(record.kind))
         UsageTimeTracker::instance().countEngineNotification(record.kind);
     else if (BEngineNotification::IsSampleAnalysis(record.kind)) {

@@ -18,7 +18,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 class BAudioTaskQueue;
 class BBank;
@@ -181,8 +183,14 @@ public:
     bool SaveScriptMidiFile(int32_t program, const char* path);
     bool RunMidiFileCommand(const BAsyncCommand& command);
     bool PostScriptAsyncCommand(const AsyncCommand& command) override;
+    std::filesystem::path ResolveScriptArrayFile(int32_t program, const char* name, int32_t mode, const char* path,
+                                                 bool save) override;
     // What the scripts left for later; its consumer takes the records.
     BAsyncCommandQueue& GetAsyncCommands() { return asyncCommands_; }
+    // The consumer (bodies in BScriptBridgeAsync.cpp): the UI thread's drain
+    // runs every pending record under its slot's guard, then the caller's
+    // async_complete while the audio thread stands.
+    void RunAsyncCommands();
 
     // --- Answers (bodies in BScriptBridge.cpp). `slot` is the script's owner
     // as the scripts know it: a program index (slot x 128 + entry), -1 the multi.
@@ -255,6 +263,16 @@ public:
 private:
     // Slot x 128 + entry; null for another index or an empty entry.
     BProgram* Program(int32_t programIndex) const;
+    // One wake-up record in the notification queue per batch of commands.
+    void WakeAsyncCommandConsumer();
+    bool RunAsyncCommand(const BAsyncCommand& command);
+    // The instrument's data folder (where it is saved, else read from) first,
+    // so that relative names lie there; then the user's.
+    std::vector<std::filesystem::path> ScriptFileFolders(int32_t program) const;
+    // A save (509) or load (510) of a script's array file (bodies in
+    // BScriptBridgeArrayFile.cpp); the script's array is read and written
+    // while the audio thread stands.
+    bool RunArrayFileCommand(const BAsyncCommand& command);
 
     BScriptBridgeHost& host_;
     const std::unique_ptr<BBank>& rack_;
@@ -271,6 +289,7 @@ private:
     ScriptWorkBudget workBudget_;
     std::atomic<int32_t> zonesChangedTasks_{0};
     BAsyncCommandQueue asyncCommands_;
+    std::atomic<bool> asyncWakePosted_{false};
     std::atomic<bool> transportRemembered_{false};
 
     // Script variables keep their storage here until their scripts are reset.

@@ -292,5 +292,9 @@ bool BScriptBridge::PostScriptAsyncCommand(const AsyncCommand& command)
         if (command.texts[i] != nullptr)
             CopyText(record.texts[i], sizeof(record.texts[i]), command.texts[i]);
     record.asyncId = command.asyncId;
-    return asyncCommands_.Post(record);
+    record.callerToken = command.scriptSlot;
+    if (!asyncCommands_.Post(record))
+        return false;
+    WakeAsyncCommandConsumer();
+    return true;
 }

@@ -8,7 +8,6 @@
 #include "engine/patch/BMidiObject.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/ScriptFilePath.h"
-#include "formats/files/ContentFolders.h"
 
 #include <algorithm>
 #include <climits>
@@ -59,17 +58,6 @@ BMidiObject* MidiObjectOf(BBank* rack, BProgram* program, int32_t programIndex)
     if (programIndex < 0)
         return rack != nullptr ? rack->GetMidiObject() : nullptr;
     return program != nullptr ? program->GetMidiObject() : nullptr;
-}
-
-// The instrument's data folder (where it is saved, else read from) first, so
-// that relative names lie there; then the user's.
-std::vector<std::filesystem::path> ScriptFileFolders(const BProgram* program)
-{
-    std::vector<std::filesystem::path> folders;
-    folders.push_back(program != nullptr ? program->GetDefaultSavePath().ToFileSystemPath().parent_path()
-                                         : std::filesystem::path());
-    folders.push_back(GetUserContentFolder().ToFileSystemPath());
-    return folders;
 }
 
 } // namespace
@@ -172,7 +160,7 @@ bool BScriptBridge::LoadScriptMidiFile(int32_t program, const char* path)
 {
     BProgram* owner = Program(program);
     BMidiObject* object = MidiObjectOf(rack_.get(), owner, program);
-    const std::filesystem::path file = ResolveScriptFilePath(path != nullptr ? path : "", ScriptFileFolders(owner));
+    const std::filesystem::path file = ResolveScriptFilePath(path != nullptr ? path : "", ScriptFileFolders(program));
     if (object == nullptr || file.empty())
         return false;
     std::string error;
@@ -183,7 +171,7 @@ bool BScriptBridge::SaveScriptMidiFile(int32_t program, const char* path)
 {
     BProgram* owner = Program(program);
     const BMidiObject* object = MidiObjectOf(rack_.get(), owner, program);
-    const std::filesystem::path file = ResolveScriptFilePath(path != nullptr ? path : "", ScriptFileFolders(owner));
+    const std::filesystem::path file = ResolveScriptFilePath(path != nullptr ? path : "", ScriptFileFolders(program));
     if (object == nullptr || file.empty())
         return false;
     std::string error;

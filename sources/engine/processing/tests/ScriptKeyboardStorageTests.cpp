@@ -5,6 +5,7 @@
 // afterwards.
 
 #include "engine/core/tests/EngineTestSupport.h"
+#include "engine/core/BEngineNotificationQueue.h"
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -16,6 +17,7 @@
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "engine/scripting/BScriptBridge.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "formats/files/BAppSettings.h"
 #include "script/BScriptParser.h"
 #include "script/ScriptStatusText.h"
@@ -597,6 +599,143 @@ TEST_F(ScriptMidiFile, ScriptFilePathsNeverLeaveTheInstrumentsOrTheUsersDataFold
     EXPECT_EQ(std::filesystem::file_size(folder.path() / "outside.mid"), TwoTrackSong().size())
         << "the link's target is left as it was";
     EXPECT_TRUE(std::filesystem::exists(instrumentFolder / "kept.mid"));
+}
+
+
+// The queue's consumer is the UI thread's notification drain: beside a
+// rendering audio thread, what a note's callbacks queued runs in order, and
+// each record answers its script's async_complete with its id and whether it
+// worked (a save outside the data folders does not).
+TEST_F(ScriptMidiFile, TheDrainRunsQueuedCommandsAndAsyncCompleteAnswersEachId)
+{
+    Compile({{0, "on init\ndeclare $load\ndeclare $limit\ndeclare $save\ndeclare $outside\ndeclare $done\n"
+                 "declare %ids[4]\ndeclare %status[4]\nend on\n"
+                 "on note\n$load := load_midi_file(\"song.mid\")\n$limit := set_voice_limit(1, 12)\nend on\n"
+                 "on release\n$save := save_midi_file(\"saved.mid\")\n"
+                 "$outside := save_midi_file(\"../escape.mid\")\nend on\n"
+                 "on async_complete\n%ids[$done] := $OV_ASYNC_ID\n%status[$done] := $OV_ASYNC_EXIT_STATUS\n"
+                 "inc($done)\nend on\n"}});
+    BScriptBridge& bridge = engine->GetScriptBridge();
+    const int32_t index = program->GetProgramIndex();
+    PlayNote();
+    EXPECT_EQ(bridge.GetScriptMidiEventCount(index), 0) << "nothing runs before the drain";
+    EXPECT_EQ(Read(0, "$done"), 0);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> blocks{0};
+    std::thread audio([&] {
+        std::vector<float> left(441), right(441);
+        float* outputs[128] = {left.data(), right.data()};
+        while (!stop.load()) {
+            engine->ProcessBlock(outputs, 441);
+            blocks.fetch_add(1);
+        }
+    });
+    while (blocks.load() < 2)
+        std::this_thread::yield();
+    engine->GetNotificationQueue()->Drain();
+    stop = true;
+    audio.join();
+    engine->GetAudioTaskQueue().MarkStopped();
+
+    EXPECT_EQ(bridge.GetAsyncCommands().GetPendingCount(), 0u);
+    EXPECT_EQ(bridge.GetScriptMidiEventCount(index), 3);
+    ASSERT_EQ(Read(0, "$done"), 4);
+    const char* names[] = {"$load", "$limit", "$save", "$outside"};
+    // The test engine's time-machine manager holds no instances: the limit's
+    // status says whether the manager took it.
+    const int32_t limitTaken = bridge.GetScriptVoiceLimit(index, 1) == 12 ? 1 : 0;
+    const int32_t statuses[] = {1, limitTaken, 1, 0};
+    for (int32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(names[i]);
+        int32_t id = 0;
+        int32_t status = -1;
+        ASSERT_TRUE(Script(0)->ReadIntByName("%ids", i, id));
+        ASSERT_TRUE(Script(0)->ReadIntByName("%status", i, status));
+        EXPECT_GT(id, 0);
+        EXPECT_EQ(id, Read(0, names[i]));
+        EXPECT_EQ(status, statuses[i]);
+    }
+    BMidiObject saved(program->GetMidiObject()->listAllocator);
+    std::string error;
+    ASSERT_TRUE(saved.LoadStandardMidiFile(instrumentFolder / "saved.mid", nullptr, error)) << error;
+    EXPECT_EQ(EventsOf(saved), EventsOf(Midi()));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "escape.mid"));
+    // A second drain finds nothing and runs no callback again.
+    engine->GetNotificationQueue()->Drain();
+    EXPECT_EQ(Read(0, "$done"), 4);
+}
+
+} // namespace script_keyboard_storage_test
+
+namespace script_keyboard_storage_test {
+
+// Array files through a script: a load in init reads at once; a pgs_changed
+// callback's saves and loads wait for the drain, which writes and reads them
+// beside a rendering audio thread, then answers async_complete. A file that
+// does not read, or a path outside the data folders, leaves the array.
+TEST_F(ScriptMidiFile, ArrayFilesSaveAndLoadInsideTheDataFoldersAndAFailedReadKeepsTheArray)
+{
+    std::filesystem::create_directories(instrumentFolder / "Data");
+    folder.write("Strings/Data/early.qza", "%early\n5\n6\n");
+    folder.write("Strings/Data/back.qza", "%back\n-7\n8\n9\n");
+    folder.write("Strings/broken.qza", "%kept\n1\nx\n");
+    folder.write("Strings/names.QZA", "!names\nviola\n\ncello\n");
+    Compile({{0, "on init\npgs_create_key(GO, 1)\n"
+                 "declare %early[3] := (1, 1, 1)\nload_array(%early, 1)\n"
+                 "declare %arr[3] := (1, -2, 30)\ndeclare %back[3]\ndeclare %kept[2] := (3, 4)\n"
+                 "declare !names[3]\ndeclare $done\ndeclare %status[5]\nend on\n"
+                 "on note\npgs_set_key_val(GO, 0, 1)\nend on\n"
+                 "on pgs_changed\nsave_array(%arr, 1)\nload_array(%back, 1)\n"
+                 "load_array_str(%kept, \"broken\")\nload_array_str(!names, \"names.QZA\")\n"
+                 "save_array_str(%arr, \"../escape\")\nend on\n"
+                 "on async_complete\n%status[$done] := $OV_ASYNC_EXIT_STATUS\ninc($done)\nend on\n"}});
+    EXPECT_EQ(Read(0, "$done"), 0);
+    int32_t value = 0;
+    ASSERT_TRUE(Script(0)->ReadIntByName("%early", 1, value));
+    EXPECT_EQ(value, 6) << "read at once in init";
+    ASSERT_TRUE(Script(0)->ReadIntByName("%early", 2, value));
+    EXPECT_EQ(value, 0) << "past the file's values";
+
+    PlayNote();
+    EXPECT_EQ(Read(0, "$done"), 0) << "nothing runs before the drain";
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> blocks{0};
+    std::thread audio([&] {
+        std::vector<float> left(441), right(441);
+        float* outputs[128] = {left.data(), right.data()};
+        while (!stop.load()) {
+            engine->ProcessBlock(outputs, 441);
+            blocks.fetch_add(1);
+        }
+    });
+    while (blocks.load() < 2)
+        std::this_thread::yield();
+    engine->GetNotificationQueue()->Drain();
+    stop = true;
+    audio.join();
+    engine->GetAudioTaskQueue().MarkStopped();
+
+    ASSERT_EQ(Read(0, "$done"), 5);
+    const int32_t statuses[] = {1, 1, 0, 1, 0};
+    for (int32_t i = 0; i < 5; ++i) {
+        ASSERT_TRUE(Script(0)->ReadIntByName("%status", i, value));
+        EXPECT_EQ(value, statuses[i]) << "command " << i;
+    }
+    EXPECT_EQ(folder.read("Strings/Data/arr.qza"), "%arr\n1\n-2\n30\n");
+    const std::pair<const char*, std::vector<int32_t>> arrays[] = {{"%back", {-7, 8, 9}}, {"%kept", {3, 4}}};
+    for (const auto& [name, expected] : arrays) {
+        for (size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_TRUE(Script(0)->ReadIntByName(name, int32_t(i), value));
+            EXPECT_EQ(value, expected[i]) << name << "[" << i << "]";
+        }
+    }
+    std::string text;
+    ASSERT_TRUE(Script(0)->ReadTextByName("!names", 2, text));
+    EXPECT_EQ(text, "cello");
+    ASSERT_TRUE(Script(0)->ReadTextByName("!names", 1, text));
+    EXPECT_EQ(text, "");
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "escape.qza"));
 }
 
 } // namespace script_keyboard_storage_test

@@ -1,0 +1,70 @@
+// The consumer of the scripts' asynchronous command queue. The records wait
+// for the UI thread's notification drain: a script that posts one also
+// leaves one wake-up record there, and the drain runs every record pending.
+
+#include "engine/scripting/BScriptBridge.h"
+
+#include "engine/core/BEngineNotification.h"
+#include "engine/core/BEngineNotificationQueue.h"
+#include "engine/processing/BProcessingLocks.h"
+#include "engine/sync/BAudioTaskQueue.h"
+
+#include <exception>
+
+namespace scriptbridgeasync {
+
+constexpr int32_t kCodeVoiceLimit = 503;
+constexpr int32_t kCodeSaveArray = 509;
+constexpr int32_t kCodeLoadArray = 510;
+
+} // namespace scriptbridgeasync
+
+void BScriptBridge::WakeAsyncCommandConsumer()
+{
+    if (asyncWakePosted_.exchange(true, std::memory_order_acq_rel))
+        return;
+    BEngineNotificationQueue* queue = host_.GetNotificationQueue();
+    BEngineNotification wake;
+    wake.kind = BEngineNotification::kScriptAsyncCommands;
+    // A full ring: the next post tries again.
+    if (queue == nullptr || !queue->Push(wake))
+        asyncWakePosted_.store(false, std::memory_order_release);
+}
+
+void BScriptBridge::RunAsyncCommands()
+{
+    // Cleared first: a record posted from here on wakes the drain again.
+    asyncWakePosted_.store(false, std::memory_order_release);
+    BAsyncCommand command;
+    while (asyncCommands_.Take(command)) {
+        bool success = false;
+        {
+            BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(command.program));
+            try {
+                success = RunAsyncCommand(command);
+            } catch (const std::exception&) {
+                success = false;
+            }
+        }
+        if (command.asyncId < 0)
+            continue;
+        BAudioTaskQueue::Task complete([&] {
+            CompleteScriptAsync(FindScript(command.program, command.callerToken), command.asyncId, success);
+        });
+        try {
+            tasks_.RunSync(complete);
+        } catch (const std::exception&) {
+            // The audio thread hung: the script stays waiting, as every edit would.
+        }
+    }
+}
+
+bool BScriptBridge::RunAsyncCommand(const BAsyncCommand& command)
+{
+    using namespace scriptbridgeasync;
+    if (command.code == kCodeVoiceLimit)
+        return SetScriptVoiceLimit(command.program, command.args[0], command.args[1]);
+    if (command.code == kCodeSaveArray || command.code == kCodeLoadArray)
+        return RunArrayFileCommand(command);
+    return RunMidiFileCommand(command);
+}

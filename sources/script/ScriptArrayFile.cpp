@@ -1,0 +1,147 @@
+#include "script/ScriptArrayFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <system_error>
+
+namespace scriptarrayfile {
+
+constexpr uintmax_t kMaxIntFileBytes = 16000000;
+
+// The whole file, or false when it is missing, empty or above `limit` bytes.
+bool ReadWhole(const std::filesystem::path& file, uintmax_t limit, std::string& text)
+{
+    std::error_code error;
+    if (file.empty() || !std::filesystem::is_regular_file(file, error))
+        return false;
+    const uintmax_t size = std::filesystem::file_size(file, error);
+    if (error || size == 0 || size > limit)
+        return false;
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    text.assign(size_t(size), '\0');
+    in.read(text.data(), std::streamsize(size));
+    return in.gcount() == std::streamsize(size);
+}
+
+bool HasArrayExtension(const std::filesystem::path& file)
+{
+    std::string extension = file.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    return extension == ".QZA";
+}
+
+bool WriteWhole(const std::filesystem::path& file, const std::string& text)
+{
+    if (!HasArrayExtension(file))
+        return false;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), std::streamsize(text.size()));
+    return bool(out.flush());
+}
+
+bool IsSeparator(char c)
+{
+    return c == ' ' || c == '\r' || c == '\n';
+}
+
+// A whole token as a signed 32-bit decimal, an optional sign first.
+bool ParseInt(std::string_view token, int32_t& value)
+{
+    if (!token.empty() && token.front() == '+') {
+        token.remove_prefix(1);
+        if (!token.empty() && token.front() == '-')
+            return false;
+    }
+    if (token.empty() || token.front() == '+')
+        return false;
+    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+    return error == std::errc() && end == token.data() + token.size();
+}
+
+} // namespace scriptarrayfile
+
+using namespace scriptarrayfile;
+
+bool ReadScriptIntArrayFile(const std::string& name, std::vector<int32_t>& values, const std::filesystem::path& file)
+{
+    std::string text;
+    if (!ReadWhole(file, kMaxIntFileBytes, text))
+        return false;
+    std::vector<int32_t> read(values.size(), 0);
+    size_t stored = 0;
+    bool named = false;
+    for (size_t at = 0; at < text.size();) {
+        while (at < text.size() && IsSeparator(text[at]))
+            ++at;
+        const size_t end = std::find_if(text.begin() + std::ptrdiff_t(at), text.end(), IsSeparator) - text.begin();
+        if (at == end)
+            break;
+        const std::string_view token(text.data() + at, end - at);
+        at = end;
+        if (!named) {
+            if (token != name)
+                return false;
+            named = true;
+            continue;
+        }
+        // More values than the array holds: the rest is left unread.
+        if (stored == read.size())
+            break;
+        if (!ParseInt(token, read[stored]))
+            return false;
+        ++stored;
+    }
+    if (stored == 0)
+        return false;
+    values = std::move(read);
+    return true;
+}
+
+bool ReadScriptStringArrayFile(const std::string& name, std::vector<std::string>& values,
+                               const std::filesystem::path& file)
+{
+    std::string text;
+    if (!ReadWhole(file, UINTMAX_MAX, text))
+        return false;
+    std::vector<std::string> read(values.size());
+    size_t piece = 0;
+    size_t assigned = 0;
+    for (size_t at = 0; at <= text.size() && assigned < read.size(); ++piece) {
+        const size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+        const std::string_view part(text.data() + at, end - at);
+        at = end + 1;
+        if (piece == 0) {
+            if (part != name)
+                return false;
+            continue;
+        }
+        read[assigned++] = std::string(part);
+    }
+    if (assigned == 0)
+        return false;
+    values = std::move(read);
+    return true;
+}
+
+bool WriteScriptIntArrayFile(const std::string& name, const std::vector<int32_t>& values,
+                             const std::filesystem::path& file)
+{
+    std::string text = name + '\n';
+    for (int32_t value : values)
+        text += std::to_string(value) + '\n';
+    return WriteWhole(file, text);
+}
+
+bool WriteScriptStringArrayFile(const std::string& name, const std::vector<std::string>& values,
+                                const std::filesystem::path& file)
+{
+    std::string text = name + '\n';
+    for (const std::string& value : values)
+        text += (value.empty() ? std::string(" ") : value) + '\n';
+    return WriteWhole(file, text);
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The text files ("qza") a script saves its integer and string arrays to:
+// the array's name on the first line, then one element per line, each line
+// ended by LF. Readers fill a vector sized to the array; a failed read leaves
+// the vector as it was handed in, so the array keeps its values.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+bool ReadScriptIntArrayFile(const std::string& name, std::vector<int32_t>& values, const std::filesystem::path& file);
+bool ReadScriptStringArrayFile(const std::string& name, std::vector<std::string>& values,
+                               const std::filesystem::path& file);
+// False, writing nothing, unless the extension is "qza" in any case.
+bool WriteScriptIntArrayFile(const std::string& name, const std::vector<int32_t>& values,
+                             const std::filesystem::path& file);
+bool WriteScriptStringArrayFile(const std::string& name, const std::vector<std::string>& values,
+                                const std::filesystem::path& file);
