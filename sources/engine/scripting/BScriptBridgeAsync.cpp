@@ -16,6 +16,8 @@ namespace scriptbridgeasync {
 constexpr int32_t kCodeVoiceLimit = 503;
 constexpr int32_t kCodeSaveArray = 509;
 constexpr int32_t kCodeLoadArray = 510;
+constexpr int32_t kCodeSetSample = 661;
+constexpr int32_t kCodeSetZonePar = 662;
 
 } // namespace scriptbridgeasync
 
@@ -66,5 +68,9 @@ bool BScriptBridge::RunAsyncCommand(const BAsyncCommand& command)
         return SetScriptVoiceLimit(command.program, command.args[0], command.args[1]);
     if (command.code == kCodeSaveArray || command.code == kCodeLoadArray)
         return RunArrayFileCommand(command);
+    if (command.code == kCodeSetSample)
+        return ReplaceScriptZoneSample(command.program, command.args[0], command.texts[0]);
+    if (command.code == kCodeSetZonePar)
+        return SetScriptZoneParameter(command.program, command.args[0], command.args[1], command.args[2]);
     return RunMidiFileCommand(command);
 }
