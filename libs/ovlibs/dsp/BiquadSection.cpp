@@ -26,14 +26,28 @@ void BiquadSection::setNormalised(double nb0, double nb1, double nb2, double a0,
     a2 = na2 / a0;
 }
 
+namespace {
+
+// The pass sections' shared terms: cos w0 and alpha for a bandwidth in octaves.
+struct PassTerms {
+    double c;
+    double alpha;
+};
+
+PassTerms passTerms(double frequency, double sampleRate, double bandwidthOctaves)
+{
+    const double w0 = 2.0 * std::numbers::pi * frequency / sampleRate;
+    const double s = std::sin(w0);
+    return {std::cos(w0), s * std::sinh(kHalfLn2 * bandwidthOctaves * w0 / s)};
+}
+
+} // namespace
+
 void BiquadSection::setHighPass(double frequency, double bandwidthOctaves)
 {
     if (frequency == 0.0)
         return setPassThrough();
-    const double w0 = 2.0 * std::numbers::pi * frequency / sampleRate;
-    const double s = std::sin(w0);
-    const double c = std::cos(w0);
-    const double alpha = s * std::sinh(kHalfLn2 * bandwidthOctaves * w0 / s);
+    const auto [c, alpha] = passTerms(frequency, sampleRate, bandwidthOctaves);
     setNormalised((1.0 + c) / 2.0, -(1.0 + c), (1.0 + c) / 2.0, 1.0 + alpha, -2.0 * c, 1.0 - alpha);
 }
 
@@ -41,10 +55,7 @@ void BiquadSection::setLowPass(double frequency, double bandwidthOctaves)
 {
     if (frequency == 0.0)
         return setPassThrough();
-    const double w0 = 2.0 * std::numbers::pi * frequency / sampleRate;
-    const double s = std::sin(w0);
-    const double c = std::cos(w0);
-    const double alpha = s * std::sinh(kHalfLn2 * bandwidthOctaves * w0 / s);
+    const auto [c, alpha] = passTerms(frequency, sampleRate, bandwidthOctaves);
     setNormalised((1.0 - c) / 2.0, 1.0 - c, (1.0 - c) / 2.0, 1.0 + alpha, -2.0 * c, 1.0 - alpha);
 }
 
@@ -60,15 +71,29 @@ void BiquadSection::setHighPassFirstOrder(double frequency)
     a2 = 0.0;
 }
 
+namespace {
+
+// The shelves' shared terms: cos w0, the gain A and the slope term T.
+struct ShelfTerms {
+    double c;
+    double a;
+    double t;
+};
+
+ShelfTerms shelfTerms(double frequency, double sampleRate, double gainDb, double slope)
+{
+    const double w0 = 2.0 * std::numbers::pi * frequency / sampleRate;
+    const double a = std::pow(10.0, gainDb / 40.0);
+    return {std::cos(w0), a, std::sin(w0) * std::sqrt((a * a + 1.0) / slope - (a - 1.0) * (a - 1.0))};
+}
+
+} // namespace
+
 void BiquadSection::setLowShelf(double frequency, double gainDb, double slope)
 {
     if (frequency == 0.0)
         return setPassThrough();
-    const double w0 = 2.0 * std::numbers::pi * frequency / sampleRate;
-    const double s = std::sin(w0);
-    const double c = std::cos(w0);
-    const double a = std::pow(10.0, gainDb / 40.0);
-    const double t = s * std::sqrt((a * a + 1.0) / slope - (a - 1.0) * (a - 1.0));
+    const auto [c, a, t] = shelfTerms(frequency, sampleRate, gainDb, slope);
     setNormalised(a * ((a + 1.0) - (a - 1.0) * c + t), 2.0 * a * ((a - 1.0) - (a + 1.0) * c),
         a * ((a + 1.0) - (a - 1.0) * c - t), (a + 1.0) + (a - 1.0) * c + t, -2.0 * ((a - 1.0) + (a + 1.0) * c),
         (a + 1.0) + (a - 1.0) * c - t);
@@ -78,11 +103,7 @@ void BiquadSection::setHighShelf(double frequency, double gainDb, double slope)
 {
     if (frequency == 0.0)
         return setPassThrough();
-    const double w0 = 2.0 * std::numbers::pi * frequency / sampleRate;
-    const double s = std::sin(w0);
-    const double c = std::cos(w0);
-    const double a = std::pow(10.0, gainDb / 40.0);
-    const double t = s * std::sqrt((a * a + 1.0) / slope - (a - 1.0) * (a - 1.0));
+    const auto [c, a, t] = shelfTerms(frequency, sampleRate, gainDb, slope);
     setNormalised(a * ((a + 1.0) + (a - 1.0) * c + t), -2.0 * a * ((a - 1.0) + (a + 1.0) * c),
         a * ((a + 1.0) + (a - 1.0) * c - t), (a + 1.0) - (a - 1.0) * c + t, 2.0 * ((a - 1.0) - (a + 1.0) * c),
         (a + 1.0) - (a - 1.0) * c - t);
