@@ -28,10 +28,10 @@ curve meet every checkpoint exactly. The script checks the shapes (monotonic,
 the pedals nearly odd) and that the operating point the models solve at
 preparation lands where the voicing says.
 
-Run from the repository root:
-    python3 tools/curves/wave_shaping_curves.py
-It rewrites sources/engine/effects/ampmodels/WaveShapingCurves.cpp and
-WaveShapingTables.h; the build does not run it.
+    python3 tools/curves/wave_shaping_curves.py [--check]
+rewrites sources/engine/effects/ampmodels/WaveShapingCurves.cpp and
+WaveShapingTables.h (the build does not run it); --check only says whether
+they are what the script writes.
 """
 
 import math
@@ -337,7 +337,7 @@ def namespaces():
     return order
 
 
-def write_header(path):
+def header_text():
     out = [HEADER, "#pragma once\n", "// The transfer curves of the amp and pedal models, one class each.\n",
            '#include "engine/effects/ampmodels/WaveShapingTable.h"\n']
     for ns in namespaces():
@@ -348,10 +348,10 @@ def write_header(path):
                 out.append(f"class {curve.name} final : public TableBase {{\npublic:\n"
                            "    const double* getTableData() const override;\n};\n")
         out.append(f"}} // namespace OV::DSP::{ns}::WaveShapingTables\n")
-    path.write_text("\n".join(out))
+    return "\n".join(out)
 
 
-def write_source(path, tables):
+def source_text(tables):
     out = [HEADER, '#include "engine/effects/ampmodels/WaveShapingTables.h"\n']
     for ns in namespaces():
         out.append(f"namespace OV::DSP::{ns}::WaveShapingTables {{\n")
@@ -369,19 +369,26 @@ def write_source(path, tables):
             out.append(f"namespace {{\nconstexpr double k{curve.name}[256] = {{\n" + "\n".join(lines) + "\n};\n}\n")
             out.append(f"const double* {curve.name}::getTableData() const {{ return k{curve.name}; }}\n")
         out.append(f"}} // namespace OV::DSP::{ns}::WaveShapingTables\n")
-    path.write_text("\n".join(out))
+    return "\n".join(out)
 
 
-def main():
+def main(argv):
     tables, failures = build_all()
     if failures:
         print("\n".join(failures), file=sys.stderr)
         return 1
-    folder = Path("sources/engine/effects/ampmodels")
-    write_header(folder / "WaveShapingTables.h")
-    write_source(folder / "WaveShapingCurves.cpp", tables)
+    folder = Path(__file__).resolve().parents[2] / "sources/engine/effects/ampmodels"
+    files = {folder / "WaveShapingTables.h": header_text(), folder / "WaveShapingCurves.cpp": source_text(tables)}
+    if "--check" in argv:
+        stale = [p.name for p, text in files.items() if not p.exists() or p.read_text() != text]
+        if stale:
+            print("out of date with the generator: " + ", ".join(stale), file=sys.stderr)
+            return 1
+        return 0
+    for path, text in files.items():
+        path.write_text(text)
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))
