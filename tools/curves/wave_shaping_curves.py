@@ -19,13 +19,14 @@ amplifier stage or clipping network. The models:
   the same tanh form rising.
 
 Every curve must pass the checkpoints the models were voiced with: its
-values at 0, 128 and 255 and its value at the stage's resting position,
-which the stage's bias, gain and feedback fix (see `operating_target`). The
-base model is fitted to those points by least squares (its width held near
-the family's default where the points leave it free), then a low-order
-polynomial in x/255 through the remaining differences makes the sampled
-curve meet every checkpoint exactly. The script checks the shapes (monotonic,
-the pedals nearly odd) and that the operating point the models solve at
+values at 0, 128 and 255, the further values some models give, and its value
+at the stage's resting position, which the stage's bias, gain and feedback fix
+(see `operating_target`). The model is fitted to those points by least
+squares (its width held near the family's default where the points leave it
+free); the sampled curve then runs through every point along a cubic Hermite
+curve with the fitted model's slopes at the points, limited (Fritsch-Carlson)
+so that it never turns back. The script checks the shapes (monotonic, the
+pedals nearly odd) and that the operating point the models solve at
 preparation lands where the voicing says.
 
     python3 tools/curves/wave_shaping_curves.py [--check]
@@ -105,6 +106,18 @@ CURVES = [
     Curve("MAKO62", "Mako62PowerTube", "power", 0.0, 0.1581, 0.9380, False, 1.468, 2.06538, 0.0, True, 0.0, 375.808),
 ]
 
+# Further voiced values of some curves: position -> value.
+EXTRA_POINTS = {
+    "AC30IntoA1a": {64: 0.8263, 192: 0.3547},
+    "AC30A1atoK2a": {64: 0.6985, 192: 0.3830},
+    "AC30MixtoA5B": {64: 0.7968, 192: 0.6236},
+    "AC30MixtoA5A": {64: 0.6225, 192: 0.7965},
+    "AC30G89toI89": {32: 0.0074, 64: 0.0461, 192: 0.5740},
+    "LynxaWaveTable": {96: -0.4926, 112: -0.3096, 120: -0.1574, 128: 0.010857, 136: 0.1789, 144: 0.3308, 160: 0.5133},
+    "GnarlixWaveTable": {64: -0.7074, 96: -0.5404, 112: -0.2812, 120: -0.1301, 136: 0.1706, 144: 0.3213, 160: 0.5670,
+                         192: 0.7133},
+}
+
 # Curves that share their samples: (the one built, the copy, how many of the
 # copy's last samples differ).
 SHARED = [("Mako62Stage3Rhythm", "Mako62Stage3Lead", 0), ("Mako62Stage2Rhythm", "Mako62Stage2Lead", 4)]
@@ -131,8 +144,10 @@ def constraints(curves):
     """Sample positions and the values the sampled curve must take there."""
     rows = []
     for curve in curves:
+        extra = EXTRA_POINTS.get(curve.name, {})
         for position, value in zip((0, 128, TOP), curve.points):
-            rows.append((float(position), value))
+            rows.append((float(position), extra.get(position, value)))
+        rows += [(float(position), value) for position, value in extra.items()]
     for curve in curves:
         if not curve.solve:
             continue
@@ -156,13 +171,19 @@ def interpolated(table, x):
     return table[j] + (table[j + 1] - table[j]) * (x - j)
 
 
-def monotone_cubic(points):
-    """Fritsch-Carlson interpolant through the points, flat beyond them."""
+def monotone_hermite(points, slope_of):
+    """Cubic Hermite curve through the points with the model's slopes at
+    them, limited (Fritsch-Carlson) so that it never turns back between two
+    points that rise or fall."""
     xs = [x for x, _ in points]
     ys = [y for _, y in points]
     n = len(xs)
     d = [(ys[i + 1] - ys[i]) / (xs[i + 1] - xs[i]) for i in range(n - 1)]
-    m = [d[0]] + [0.0 if d[i - 1] * d[i] <= 0 else (d[i - 1] + d[i]) / 2 for i in range(1, n - 1)] + [d[-1]]
+    m = [slope_of(x) for x in xs]
+    for i in range(n):
+        for k in (i - 1, i):
+            if 0 <= k < n - 1 and m[i] * d[k] <= 0:
+                m[i] = 0.0
     for i in range(n - 1):
         if d[i] == 0.0:
             m[i] = m[i + 1] = 0.0
@@ -173,11 +194,9 @@ def monotone_cubic(points):
             m[i], m[i + 1] = t * a * d[i], t * b * d[i]
 
     def at(x):
-        if x <= xs[0]:
-            return ys[0]
-        if x >= xs[-1]:
-            return ys[-1]
-        i = max(k for k in range(n - 1) if xs[k] <= x)
+        i = 0
+        while i < n - 2 and x > xs[i + 1]:
+            i += 1
         h = xs[i + 1] - xs[i]
         t = (x - xs[i]) / h
         return ((2 * t**3 - 3 * t**2 + 1) * ys[i] + (t**3 - 2 * t**2 + t) * h * m[i] +
@@ -241,21 +260,43 @@ def fit_tanh(points, family):
     return m, s, c, w
 
 
+def fit_power(points):
+    """(a, p) of a (x / 255)^p with the least squared misfit."""
+    best = None
+    for k in range(100, 601):
+        p = k / 100.0
+        g = [(x / TOP) ** p for x, _ in points]
+        gg = sum(t * t for t in g)
+        a = sum(t * v for t, (_, v) in zip(g, points)) / gg
+        score = sum((a * t - v) ** 2 for t, (_, v) in zip(g, points))
+        if best is None or score < best[0]:
+            best = (score, a, p)
+    return best[1], best[2]
+
+
 def build_curve(curve, points):
+    """The model fitted to the voiced points gives the slopes; the sampled
+    curve runs through every point along a monotone Hermite curve."""
     if curve.family == "power":
-        a = curve.points[2]
-        p = math.log(curve.points[2] / curve.points[1]) / math.log(TOP / 128.0)
-        return [a * (j / TOP) ** p for j in range(SIZE)]
-    m, s, c, w = fit_tanh(points, curve.family)
-    table = [m + s * math.tanh((j - c) / w) for j in range(SIZE)]
-    # What the model leaves over is taken up by a monotone interpolant of the
-    # differences, repeated until the sampled curve meets every checkpoint.
+        a, p = fit_power(points)
+
+        def slope_of(x):
+            return a * p * (x / TOP) ** (p - 1) / TOP if x > 0 else 0.0
+    else:
+        m, s, c, w = fit_tanh(points, curve.family)
+
+        def slope_of(x):
+            return s / (w * math.cosh((x - c) / w) ** 2)
+    knots = list(points)
     for _ in range(50):
-        residual = [(x, v - interpolated(table, x)) for x, v in points]
-        if max(abs(r) for _, r in residual) < 1e-13:
+        shape = monotone_hermite(knots, slope_of)
+        table = [shape(j) for j in range(SIZE)]
+        # A knot between samples is met by the straight line between them:
+        # move the knot by what that line misses.
+        residual = [v - interpolated(table, x) for x, v in points]
+        if max(abs(r) for r in residual) < 1e-13:
             break
-        correction = monotone_cubic(residual)
-        table = [table[j] + correction(j) for j in range(SIZE)]
+        knots = [(x, kv + r) for (x, kv), r in zip(knots, residual)]
     return table
 
 

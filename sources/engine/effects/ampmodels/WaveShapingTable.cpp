@@ -1,6 +1,6 @@
 #include "engine/effects/ampmodels/WaveShapingTable.h"
 
-#include <algorithm>
+#include <cmath>
 
 namespace OV::DSP {
 
@@ -18,41 +18,52 @@ struct SegmentAt {
 
 SegmentAt segmentAt(const double* curve, double p)
 {
-    const int32_t j = std::clamp(static_cast<int32_t>(p), 0, kLast);
+    // Clamped before the cast: a position far outside, or NaN, takes an end.
+    const double clamped = p > 0.0 ? (p < kLast ? p : kLast) : 0.0;
+    const auto j = static_cast<int32_t>(clamped);
     const double value = curve[j];
     const double slope = j < kLast ? curve[j + 1] - value : value - curve[kLast - 1];
     return {j, value, slope};
 }
 
 // x = low + h curve(x), solved segment by segment from o = 0; ends when the
-// solution lies in the segment tried or past an end of the table.
-double solveRestingValue(const double* curve, double low, double h)
+// solution lies in the segment tried or past an end of the table. False when
+// a segment is parallel to the line or the search does not settle.
+bool solveRestingValue(const double* curve, double low, double h, double& o)
 {
-    double o = 0.0;
-    // The given curves settle in at most four passes; the bound keeps a
-    // curve that oscillates between two segments from hanging preparation.
-    for (int32_t pass = 0; pass < 2 * WaveShapingTableBase::kSize; ++pass) {
+    o = 0.0;
+    // The models' curves settle in at most four passes.
+    constexpr int32_t kMaxPasses = 2 * WaveShapingTableBase::kSize;
+    for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
         const SegmentAt s = segmentAt(curve, h * o + low);
-        const double u = (h * s.value + low - s.index) / (1.0 - h * s.slope);
+        const double denominator = 1.0 - h * s.slope;
+        if (denominator == 0.0 || !std::isfinite(denominator))
+            return false;
+        const double u = (h * s.value + low - s.index) / denominator;
         o = s.value + s.slope * u;
+        if (!std::isfinite(o))
+            return false;
         const bool before = u < 0.0 && s.index != 0;
         const bool after = u >= 1.0 && s.index != kLast;
         if (!before && !after)
-            break;
+            return true;
     }
-    return o;
+    return false;
 }
 
 } // namespace
 
-void WaveShapingTableBase::prepare(bool solveOperatingPoint, float bias, float gain, float feedback,
+bool WaveShapingTableBase::prepare(bool solveOperatingPoint, float bias, float gain, float feedback,
                                    bool feedbackInBias)
 {
     const double* curve = getTableData();
-    inputScale = gain * 256.0f;
-    const float h = feedbackInBias ? inputScale * feedback : 0.0f;
+    const float scale = gain * 256.0f;
+    const float h = feedbackInBias ? scale * feedback : 0.0f;
     const float low = bias * 256.0f - h;
-    const double o = solveOperatingPoint ? solveRestingValue(curve, low, h) : 0.0;
+    double o = 0.0;
+    if (solveOperatingPoint && !solveRestingValue(curve, low, h, o))
+        return false;
+    inputScale = scale;
     outputOffset = static_cast<float>(o);
     feedbackScale = feedback * inputScale;
     const float x0 = low + h * outputOffset;
@@ -61,6 +72,7 @@ void WaveShapingTableBase::prepare(bool solveOperatingPoint, float bias, float g
     for (int32_t j = 0; j < kLast; ++j)
         segments[j] = {static_cast<float>(curve[j] - o), static_cast<float>(curve[j + 1] - curve[j])};
     segments[kLast] = {static_cast<float>(curve[kLast] - o), static_cast<float>(curve[kLast] - curve[kLast - 1])};
+    return true;
 }
 
 } // namespace OV::DSP

@@ -23,8 +23,9 @@ public:
 
     // Scales the curve for the stage's gain and, when asked, solves its
     // resting position: x = bias * 256 + h (curve(x) - 1) with feedbackInBias
-    // (h = gain * 256 * feedback), x = bias * 256 without.
-    void prepare(bool solveOperatingPoint, float bias, float gain, float feedback, bool feedbackInBias);
+    // (h = gain * 256 * feedback), x = bias * 256 without. False, with the
+    // table left as it was, when no resting position can be found.
+    bool prepare(bool solveOperatingPoint, float bias, float gain, float feedback, bool feedbackInBias);
 
     // The stage's output for input s and its feedback signal f; beyond the
     // table the end segments run on as straight lines.

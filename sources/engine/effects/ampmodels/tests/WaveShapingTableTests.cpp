@@ -84,9 +84,22 @@ const std::vector<Voicing>& voicings()
 std::unique_ptr<WaveShapingTableBase> prepared(const Voicing& v)
 {
     auto table = v.make();
-    table->prepare(v.solve, v.bias, v.gain, v.feedback, v.feedbackInBias);
+    EXPECT_TRUE(table->prepare(v.solve, v.bias, v.gain, v.feedback, v.feedbackInBias)) << v.name;
     return table;
 }
+
+// Curves for which the resting-point search has no answer.
+class UnsolvableCurve final : public WaveShapingTableBase {
+public:
+    enum Kind { kParallel, kNotANumber, kStep };
+    explicit UnsolvableCurve(Kind kind)
+    {
+        for (int j = 0; j < kSize; ++j)
+            samples[j] = kind == kParallel ? j : kind == kNotANumber ? NAN : (j < 150 ? 200.0 : 100.0);
+    }
+    const double* getTableData() const override { return samples; }
+    double samples[kSize];
+};
 
 // The curve between and beyond its samples, as the lookup reads it.
 double curveAt(const double* curve, double x)
@@ -123,6 +136,36 @@ TEST(WaveShapingTables, EveryCurveHasItsVoicedValuesAndShape)
             EXPECT_GT(c[129] - c[127], 2.0 * (c[255] - c[253]));
         }
     }
+}
+
+TEST(WaveShapingTables, TheCurvesPassTheModelsFurtherVoicedValues)
+{
+    struct Point {
+        std::unique_ptr<WaveShapingTableBase> table;
+        int position;
+        double value;
+    };
+    std::vector<Point> points;
+    auto add = [&](auto make, std::initializer_list<std::pair<int, double>> values) {
+        for (const auto& [position, value] : values)
+            points.push_back({make(), position, value});
+    };
+    add(maker<crateon::AC30IntoA1a>(), {{64, 0.8263}, {192, 0.3547}});
+    add(maker<crateon::AC30A1atoK2a>(), {{64, 0.6985}, {192, 0.3830}});
+    add(maker<crateon::AC30MixtoA5B>(), {{64, 0.7968}, {192, 0.6236}});
+    add(maker<crateon::AC30MixtoA5A>(), {{64, 0.6225}, {192, 0.7965}});
+    add(maker<crateon::AC30G89toI89>(), {{32, 0.0074}, {64, 0.0461}, {192, 0.5740}});
+    add(maker<lynxa::LynxaWaveTable>(), {{96, -0.4926}, {112, -0.3096}, {120, -0.1574}, {136, 0.1789}, {144, 0.3308}, {160, 0.5133}});
+    add(maker<gnarlix::GnarlixWaveTable>(), {{64, -0.7074}, {96, -0.5404}, {112, -0.2812}, {120, -0.1301}, {136, 0.1706},
+                                             {144, 0.3213}, {160, 0.5670}, {192, 0.7133}});
+    for (const Point& p : points)
+        EXPECT_NEAR(p.table->getTableData()[p.position], p.value, 5e-5) << p.position;
+
+    // The clipper's resting output and input scale as its model states them.
+    lynxa::LynxaWaveTable lynxa;
+    ASSERT_TRUE(lynxa.prepare(true, 0.5f, 0.247693405f, 0.0f, true));
+    EXPECT_NEAR(lynxa.outputOffset, 0.010857, 5e-6);
+    EXPECT_NEAR(lynxa.inputScale, 63.41, 5e-3);
 }
 
 TEST(WaveShapingTables, TheMako62LeadAndRhythmStagesShareTheirCurves)
@@ -214,4 +257,22 @@ TEST(WaveShapingTables, BeyondTheTableTheEndSegmentsRunOnAndTheIndexStaysInside)
         EXPECT_TRUE(std::isinf(table->evaluate(-INFINITY)));
         EXPECT_TRUE(std::isnan(table->evaluate(NAN)));
     }
+}
+
+TEST(WaveShapingTables, AStageWithoutARestingPointFailsItsPreparationAndKeepsItsState)
+{
+    // Gain 1/256 and feedback 1 make h = 1, bias 1/256 the line x = curve(x):
+    // a curve of slope 1 runs parallel to it; a step from 200 to 100 at 150
+    // sends the search between 100 and 200 for ever.
+    for (const auto kind : {UnsolvableCurve::kParallel, UnsolvableCurve::kNotANumber, UnsolvableCurve::kStep}) {
+        SCOPED_TRACE(kind);
+        UnsolvableCurve curve(kind);
+        EXPECT_FALSE(curve.prepare(true, 1.0f / 256.0f, 1.0f / 256.0f, 1.0f, true));
+        EXPECT_EQ(curve.inputScale, 0.0f);
+        EXPECT_EQ(curve.segments[10].value, 0.0f);
+    }
+    // Without the feedback in the bias the same step is solved at once.
+    UnsolvableCurve curve(UnsolvableCurve::kStep);
+    EXPECT_TRUE(curve.prepare(true, 100.0f / 256.0f, 1.0f / 256.0f, 1.0f, false));
+    EXPECT_NEAR(curve.outputOffset, 200.0f, 1e-4f);
 }
