@@ -9,6 +9,7 @@
 #include "engine/filters/cores/FilterLadder.h"
 #include "engine/filters/cores/FilterMultiSV.h"
 #include "engine/filters/cores/FilterSV.h"
+#include "engine/effects/tape/Tape.h"
 
 #include "dsp/G_EQ.h"
 #include "dsp/G_BusComp.h"
@@ -67,6 +68,7 @@ inline constexpr CoreKind kCores[] = {
     Kind<OV::DSP::FBComp>("FBComp"),
     Kind<OV::DSP::Limiter>("Limiter"),
     Kind<OV::DSP::HilbertLimiter, false>("HilbertLimiter"),
+    Kind<OV::TESSAROFX::Tape>("Tape"),
 };
 inline constexpr int32_t kCoreCount = static_cast<int32_t>(std::size(kCores));
 

@@ -36,7 +36,7 @@ TEST_F(GroupDynamicsRealTime, VoicesCopyTheGroupsDynamicsEffectsWithoutHeapOrLoc
     ASSERT_NO_FATAL_FAILURE(hosted_engine_test::MakeHostedOneGroupEngine(host, plain, engine, program));
     BGroup& group = *program->GetGroup(0);
     const int32_t types[] = {BParFX::kCompressor, BParFX::kLimiter, BParFX::kInverter,
-                             BParFX::kTrans,      BParFX::kFBComp,  BParFX::kSSLGBusComp};
+                             BParFX::kTrans,      BParFX::kFBComp,  BParFX::kSSLGBusComp, BParFX::kTape};
     int32_t slot = 0;
     for (const int32_t type : types) {
         BParFX* block = group.insertEffects.ResetSlot(slot++);
