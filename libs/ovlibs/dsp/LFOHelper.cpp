@@ -154,7 +154,7 @@ double LFOHelper::advancePhase()
     phase += phaseIncrement;
     // A synced rate at an absurd tempo can step more than a cycle, a negative
     // tempo backwards: fold by whole cycles, and restart from a NaN.
-    if (phase >= 1.0 || phase < -1.0)
+    if (!(phase < 1.0 && phase >= -1.0))
         phase = std::isfinite(phase) ? phase - 2.0 * std::floor((phase + 1.0) * 0.5) : 0.0;
     return readPosition();
 }
@@ -179,6 +179,9 @@ void LFOHelper::setSyncMode(bool on)
 
 void LFOHelper::setTempo(double beatsPerMinute)
 {
+    // A host without a tempo keeps the last one.
+    if (!std::isfinite(beatsPerMinute))
+        return;
     beatsPerSecond = beatsPerMinute / 60.0;
     // The note value keeps its length at the new tempo.
     if (synced)

@@ -17,6 +17,7 @@ constexpr float kPlainSweepMin = 307.0f;
 constexpr float kPlainSweepMax = 8500.0f;
 constexpr float kSweepScaleAtInit = 0.2f;
 constexpr double kSectionStateOffset = 1e-18;
+constexpr float kMaxWarpedFrequency = 1.5f;
 
 // The fitted sweep curve: S shapes the LFO, E maps the shaped value to a
 // frequency factor (E^4 about 2^(5x)).
@@ -335,7 +336,11 @@ void VevavaDadidi::process(const float* const* inputs, float* const* outputs, ui
             // The curve runs one frame behind, as the circuit's fit does.
             const float e = phaserFrequencyCurve(curve_[ch]);
             const float e2 = e * e;
-            const float f = (e2 * e2 + 0.0042635645f) * ramp_.current[kCentreLane] * frequencyScale_;
+            // Past about 0.48 of the rate (reached only at rates far below
+            // audio ones) the tangent series names no frequency and the
+            // sections lose their stability: the sweep stops there.
+            const float f = std::min((e2 * e2 + 0.0042635645f) * ramp_.current[kCentreLane] * frequencyScale_,
+                                     kMaxWarpedFrequency);
             const float s = phaserShapeCurve(t);
             curve_[ch] = (s * s - 2.9360304f) * ramp_.current[kRangeLane] * sigma;
 
