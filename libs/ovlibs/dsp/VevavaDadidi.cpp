@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <numbers>
 
 namespace OV::DSP {
@@ -77,7 +76,6 @@ bool VevavaDadidi::setSampleRate(float sampleRate, int32_t blockSize)
     if (lfo_.sampleRate != static_cast<double>(sampleRate))
         lfo_.setSampleRate(sampleRate);
     frequencyScale_ = static_cast<float>(kPi / static_cast<double>(sampleRate));
-    designSections();
     designFilters();
     return true;
 }
@@ -97,10 +95,8 @@ void VevavaDadidi::reset()
     s2_.fill(0.0f);
     chainOutput_.fill(0.0f);
     curve_.fill(0.0f);
-    for (PhaserSection& section : sectionRows_) {
-        section.s1.fill(0.0);
-        section.s2.fill(0.0);
-    }
+    for (auto& stage : stageStates_)
+        stage.fill(0.0);
 }
 
 void VevavaDadidi::updateParameters()
@@ -166,7 +162,6 @@ void VevavaDadidi::setParameter(uint32_t index, float value)
             requestedSections_ = requested;
             if (fresh_) {
                 sections_ = requested;
-                designSections();
             } else {
                 pendingChange_ = true;
                 ramp_.target[kWetLane] = 0.0f;
@@ -223,7 +218,6 @@ void VevavaDadidi::applyFeedback()
     mixGains_ = {direct, direct, -feedback_, -feedback_};
     wetCeiling_ = std::clamp((std::fabs(feedback_) + 1.0f) * 0.5f, 0.0f, 1.0f);
     updateWet();
-    designSections();
     designFilters();
 }
 
@@ -244,29 +238,6 @@ void VevavaDadidi::updateSweep()
     ramp_.target[kRangeLane] =
         std::fabs(lo - hi) / centre > 0.001f ? std::log(std::sqrt(hi / lo)) * 0.28853902f : 0.0f;
     ramp_.request();
-}
-
-void VevavaDadidi::designSections()
-{
-    const int32_t n = sections_;
-    if (n <= 0)
-        return;
-    const double f = feedback_;
-    const double b = std::pow(std::fabs(feedback_), 0.5f / static_cast<float>(n));
-    const double g = std::pow(1.0f - feedback_, 1.0f / static_cast<float>(n));
-    const double c = f < 0.0 ? kPi / 2.0 : 0.0;
-    const auto warp = [](std::complex<double> z) { return (z - 1.0) / (z + 1.0); };
-    for (int32_t i = 0; i < n; ++i) {
-        const double theta = (static_cast<double>(i) * kPi + c) / static_cast<double>(n);
-        const std::complex<double> z1 = b * std::complex<double>(std::cos(theta), std::sin(theta));
-        const std::complex<double> z2 = (i == 0 && f >= 0.0) ? -z1 : std::conj(z1);
-        const std::complex<double> w1 = warp(z1);
-        const std::complex<double> w2 = warp(z2);
-        PhaserSection& section = sectionRows_[static_cast<std::size_t>(i)];
-        section.g = g;
-        section.a1 = g * (w1.real() + w2.real());
-        section.a2 = g * (w1.real() * w2.real() - w1.imag() * w2.imag());
-    }
 }
 
 void VevavaDadidi::designFilters()
@@ -311,7 +282,8 @@ void VevavaDadidi::designFilters()
 void VevavaDadidi::process(const float* const* inputs, float* const* outputs, uint32_t numFrames, const void*,
                            int32_t)
 {
-    const int32_t n = sections_;
+    const int32_t stages = 2 * sections_;
+    const double feedback = static_cast<double>(feedback_);
     for (uint32_t i = 0; i < numFrames; ++i) {
         const float in[2] = {phaserFiniteOrZero(inputs[0][i]), phaserFiniteOrZero(inputs[1][i])};
         const float filterIn[4] = {in[0], in[1], chainOutput_[0], chainOutput_[1]};
@@ -337,35 +309,44 @@ void VevavaDadidi::process(const float* const* inputs, float* const* outputs, ui
             const float e = phaserFrequencyCurve(curve_[ch]);
             const float e2 = e * e;
             // Past about 0.48 of the rate (reached only at rates far below
-            // audio ones) the tangent series names no frequency and the
-            // sections lose their stability: the sweep stops there.
+            // audio ones) the tangent series names no frequency: the sweep
+            // stops there.
             const float f = std::min((e2 * e2 + 0.0042635645f) * ramp_.current[kCentreLane] * frequencyScale_,
                                      kMaxWarpedFrequency);
             const float s = phaserShapeCurve(t);
             curve_[ch] = (s * s - 2.9360304f) * ramp_.current[kRangeLane] * sigma;
 
-            double a = static_cast<double>(y[ch] * mixGains_[ch] + y[2 + ch] * mixGains_[2 + ch]);
+            const double a = static_cast<double>(y[ch] * mixGains_[ch] + y[2 + ch] * mixGains_[2 + ch]);
             const float f2 = f * f;
             const double u = static_cast<double>(((f2 * 0.13333334f + 0.33333334f) * f2 + 1.0f) * std::fabs(f));
-            const double v = u * u;
-            const double w = (u - 1.0) * (u - 1.0);
-            for (int32_t k = 0; k < n; ++k) {
-                PhaserSection& section = sectionRows_[static_cast<std::size_t>(k)];
-                const double den = v * section.a2 - section.a1 * u + section.g;
-                const double c = (w * a + section.s1[ch]) / den;
-                const double dv = (a - c * section.a2) * v;
-                const double ev = a - c * section.g;
-                section.s1[ch] = section.s2[ch] + 2.0 * (dv - ev);
-                section.s2[ch] = ev + dv + (2.0 * a - section.a1 * c) * u + kSectionStateOffset;
-                a = c;
+            // One all-pass stage: out = gain * in + term(state). The chain's
+            // output y = P (a + feedback y) is solved from the stages' gains
+            // and state terms, then the stages run on a + feedback y.
+            const double lowGain = u / (1.0 + u);
+            const double stageGain = 1.0 - 2.0 * lowGain;
+            const double stateGain = -2.0 * (1.0 - lowGain);
+            double chainGain = 1.0;
+            double stateSum = 0.0;
+            for (int32_t k = 0; k < stages; ++k) {
+                chainGain *= stageGain;
+                stateSum = stageGain * stateSum + stateGain * stageStates_[static_cast<std::size_t>(k)][ch];
             }
-            const float chain = static_cast<float>(a);
+            // Without sections the wet path is the chain input itself.
+            const double out = stages == 0 ? a : (chainGain * a + stateSum) / (1.0 - feedback * chainGain);
+            double stageIn = a + feedback * out;
+            for (int32_t k = 0; k < stages; ++k) {
+                double& state = stageStates_[static_cast<std::size_t>(k)][ch];
+                const double low = lowGain * (stageIn - state) + state;
+                state = 2.0 * low - state + kSectionStateOffset;
+                stageIn -= 2.0 * low;
+            }
+            const float chain = static_cast<float>(out);
             outputs[ch][i] = in[ch] * (1.0f - wet) + chain * wet;
             chainOutput_[ch] = chain;
         }
     }
-    // Finite input but a state run away (a design at the edge of stability):
-    // start again from silence rather than keep a NaN.
+    // Finite input and a state that overflowed all the same (samples near
+    // the float limit): start again from silence rather than keep a NaN.
     if (!std::isfinite(chainOutput_[0] + chainOutput_[1] + s1_[0] + s1_[1] + s1_[2] + s1_[3]))
         reset();
 }

@@ -7,6 +7,9 @@
 // Parameters (0..1): 0 color, 1 sync, 2 feedback polarity, 3 feedback amount,
 // 4 rate, 5 sweep low, 6 sweep high, 7 stereo offset, 8 mix, 9 sections
 // (trunc(20 x)). Read-only 10: the LFO position, 0 while suspended.
+// The chain of N sections is P / (1 - f P), P the 2N-th power of one
+// first-order all-pass, f the feedback: solved each frame without a delay in
+// the loop, so it stays bounded however fast the sweep moves.
 // Suspended, parameters take effect at once; running, a feedback or section
 // change fades the wet level out, switches and fades back in, and the other
 // controls glide over 30 ms.
@@ -58,20 +61,10 @@ public:
 private:
     enum Lane : std::size_t { kCentreLane = 0, kRangeLane = 1, kWetLane = 2, kOffsetLane = 3 };
 
-    // Two first-order responses per section, both channels side by side.
-    struct PhaserSection {
-        double g = 0.0;
-        double a1 = 0.0;
-        double a2 = 0.0;
-        std::array<double, 2> s1{};
-        std::array<double, 2> s2{};
-    };
-
     void updateFeedback();
     void applyFeedback();
     void updateWet();
     void updateSweep();
-    void designSections();
     void designFilters();
     // While suspended every lane takes its target at the next tick.
     void settleWhileFresh();
@@ -100,7 +93,9 @@ private:
     std::array<float, 4> b0_{}, b1_{}, b2_{}, a1_{}, a2_{}, s1_{}, s2_{};
     std::array<float, 2> chainOutput_{};
     std::array<float, 4> mixGains_{};
-    std::array<PhaserSection, kMaxSections> sectionRows_{};
+    // Each section is two first-order all-passes at the swept frequency; the
+    // states of both channels side by side.
+    std::array<std::array<double, 2>, 2 * kMaxSections> stageStates_{};
 };
 
 } // namespace OV::DSP
