@@ -184,6 +184,12 @@ void ChorusFlangerTCSCF::applyMode()
     updateSmoothing();
     updateDepthScale();
     settleWhileFresh();
+    // Running, the switch comes while the output is silent, but the line
+    // still holds the old mode's echoes and the regeneration wrote the step
+    // of the new delay into it: it would sound as a click once the output
+    // is back. Start the new mode from an empty line.
+    if (!fresh_)
+        reset();
 }
 
 void ChorusFlangerTCSCF::updateIntensity()
