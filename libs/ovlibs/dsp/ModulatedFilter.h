@@ -10,8 +10,9 @@
 // suspended. A type change during a fade waits for its end; a later one
 // replaces it.
 //
-// Rendering thread only, except that a type change may arrive from another
-// thread during a fade: the queued type is published before its flag.
+// Rendering thread only, no locks, no allocation. A type queued during a fade
+// is stored before the flag that announces it (release, read back with
+// acquire), so whoever sees the flag sees that type.
 
 #include "dsp/CoefficientRamp.h"
 #include "dsp/IDSPCore.h"
