@@ -62,6 +62,40 @@ TEST(ChorusFlanger, TheStereoControlBlendsTheDirectPathIntoTheRight)
     EXPECT_LT(largest, 1e-5);
 }
 
+TEST(ChorusFlanger, AChangeLandsAtOnceWhileSuspendedAndGlidesOverTwentyMillisecondsWhileRunning)
+{
+    // The stereo control moved from 0 to 0.5: right minus left is
+    // (C - W) times the control's lane, so its share of the steady
+    // difference is the lane itself.
+    constexpr float kRate = 48000.0f;
+    constexpr int32_t kChangeAt = 4800;
+    // 20 ms of 32-frame blocks at 48 kHz.
+    constexpr int32_t kRampFrames = 30 * 32;
+    const Channels steady = RenderChorus(*MakeChorus(kRate, {{3, 0.5f}}), kRate);
+    for (bool running : {true, false}) {
+        SCOPED_TRACE(running);
+        auto core = MakeChorus(kRate, {{3, 0.0f}});
+        Channels audio = Chord(kRate, 22050);
+        core_test::CoreHostLoop host;
+        host.render(*core, audio, 0, kChangeAt);
+        if (!running)
+            core->suspend();
+        core->setParameter(3, 0.5f);
+        host.render(*core, audio, kChangeAt, 22050 - kChangeAt);
+        const int32_t settled = running ? kRampFrames : 0;
+        double worst = 0.0;
+        for (int32_t i = kChangeAt; i < 22050; ++i) {
+            const double full = double(steady[1][i]) - steady[0][i];
+            if (std::fabs(full) < 0.02)
+                continue;
+            const double share = (double(audio[1][i]) - audio[0][i]) / full;
+            const double expected = std::min(1.0, double(i - kChangeAt + 1) / std::max(settled, 1));
+            worst = std::max(worst, std::fabs(share - expected));
+        }
+        EXPECT_LT(worst, 0.03);
+    }
+}
+
 // The frame of the strongest echo of an impulse after the direct sound.
 double EchoDelayMs(float rate, float delay)
 {
