@@ -114,6 +114,57 @@ double LFOHelper::setRateHz(double hz)
     return phaseIncrement;
 }
 
+void LFOHelper::useModulationCoreRanges()
+{
+    freeMinRate = syncMinRate = static_cast<double>(0.1f);
+    freeMaxRate = syncMaxRate = 10.0;
+    curveKind = 3;
+    curveShape = 2.0;
+    firstIndex = 13;
+    lastIndex = 34;
+    indexCount = 22;
+    indexWidth = 1.0 / 22.0;
+}
+
+void LFOHelper::setSampleRate(double newSampleRate)
+{
+    if (!(newSampleRate > 0.0) || !std::isfinite(newSampleRate))
+        return;
+    sampleRate = newSampleRate;
+    recompute();
+}
+
+double LFOHelper::advancePhase()
+{
+    if (correcting)
+    {
+        double step = phaseError;
+        if (correctionTicks > 1)
+        {
+            --correctionTicks;
+            phaseError -= correctionStep;
+            step = correctionStep;
+        }
+        else
+        {
+            correcting = false;
+        }
+        phase += step;
+    }
+    phase += phaseIncrement;
+    // A synced rate at an absurd tempo can step more than a cycle, a negative
+    // tempo backwards: fold by whole cycles, and restart from a NaN.
+    if (!(phase < 1.0 && phase >= -1.0))
+        phase = std::isfinite(phase) ? phase - 2.0 * std::floor((phase + 1.0) * 0.5) : 0.0;
+    return readPosition();
+}
+
+double LFOHelper::readPosition() const
+{
+    const double position = phase + phaseOffset;
+    return position > 1.0 ? position - 2.0 : position;
+}
+
 void LFOHelper::setSyncMode(bool on)
 {
     if (!synced)
@@ -128,6 +179,9 @@ void LFOHelper::setSyncMode(bool on)
 
 void LFOHelper::setTempo(double beatsPerMinute)
 {
+    // A host without a tempo keeps the last one.
+    if (!std::isfinite(beatsPerMinute))
+        return;
     beatsPerSecond = beatsPerMinute / 60.0;
     // The note value keeps its length at the new tempo.
     if (synced)

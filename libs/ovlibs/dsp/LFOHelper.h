@@ -27,6 +27,20 @@ public:
     double rateForIndex(int32_t index) const;
     double freeRateForValue(double control) const;
 
+    // The ranges, curve and note-value span every modulation core of the
+    // library gives its LFOs.
+    void useModulationCoreRanges();
+    // A new rate keeps the LFO's frequency in Hz.
+    void setSampleRate(double newSampleRate);
+    // The owner's step once per LFO tick: a running song-position correction,
+    // then the increment. Returns the read position, phase plus phaseOffset
+    // wrapped into [-1, 1].
+    double advancePhase();
+    double readPosition() const;
+    // The rate control as the owner reports it: synced the note-value
+    // position, free the curve position.
+    double controlPosition() const { return synced ? (inverted ? syncPosition : 1.0 - syncPosition) : freePosition; }
+
     double sampleRate = 1.0;
     double rate = 1.0;
     double beatsPerSecond = 2.0;

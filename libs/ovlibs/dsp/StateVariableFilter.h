@@ -33,6 +33,16 @@ struct StateVariableFilter {
     // value or a rate that is not positive and finite leaves the filter as it
     // was; other out-of-range values are clamped to a stable design.
     void design(float frequency, float quality, float gainDb, int type, float sampleRate);
+    // Integrator gains from a prewarped gain g (the tangent of pi f / rate)
+    // and the damping k, for a filter redesigned every sample.
+    void setGainAndDamping(float gain, float damping)
+    {
+        g = gain;
+        k = damping;
+        a1 = 1.0f / ((g + k) * g + 1.0f);
+        a2 = a1 * g;
+        a3 = a2 * g;
+    }
     // Memories and the kept values of the run to 0; the design stays.
     void clear()
     {

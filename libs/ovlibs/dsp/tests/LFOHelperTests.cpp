@@ -109,4 +109,36 @@ TEST(LFOHelper, SongPositionOnlyWhileSyncedAndPlaying)
     EXPECT_EQ(lfo.phase, 0.5);
 }
 
+TEST(LFOHelper, TheOwnersStepRunsTheCorrectionThenTheIncrement)
+{
+    // With the rate held at 0 only the correction moves the phase: 0.5 -> 1,
+    // which reads as the wrap to -1, after its 2500 ticks and not before.
+    OV::DSP::LFOHelper lfo = MakeOwnersLfo();
+    lfo.setSyncMode(true);
+    lfo.setRateHz(2.0);
+    lfo.setTempo(0.0);
+    EXPECT_EQ(lfo.phaseIncrement, 0.0);
+    lfo.followSmoothly = true;
+    lfo.phase = 0.5;
+    lfo.setSongPosition(0.5, true);
+    for (int32_t tick = 1; tick < 2500; ++tick)
+        lfo.advancePhase();
+    EXPECT_TRUE(lfo.correcting);
+    EXPECT_NEAR(lfo.phase, 0.5 + 2499 * 0.0002, 1e-9);
+    EXPECT_NEAR(std::fabs(lfo.advancePhase()), 1.0, 1e-9);
+    EXPECT_FALSE(lfo.correcting);
+
+    // The increment of a rate; the read position adds the offset, wrapped.
+    lfo.setTempo(120.0);
+    lfo.setSampleRate(48000.0);
+    EXPECT_DOUBLE_EQ(lfo.phaseIncrement, 2.0 * lfo.rate / 48000.0);
+    lfo.phase = 0.0;
+    lfo.phaseOffset = 1.5;
+    EXPECT_NEAR(lfo.advancePhase(), lfo.phaseIncrement - 0.5, 1e-12);
+    // A tempo of no number keeps the one before.
+    const double rate = lfo.rate;
+    lfo.setTempo(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(lfo.rate, rate);
+}
+
 } // namespace
