@@ -74,18 +74,21 @@ TEST(PitchShifterTables, WindowsAndTheRandomTableAreTheSharedOnes)
         ASSERT_EQ(ours.next(), seeded()) << i;
 }
 
-// +12, -12 and +7 semitones on a 440 Hz sine at three rates: the strongest
-// frequency is the shifted one and the original is far below it.
+// +12, -12 and +7 semitones on a 440 Hz sine at three rates, one core taken
+// from rate to rate: the strongest frequency is the shifted one and the
+// original is far below it.
 TEST(PitchShifter, PlaysTheSineAtItsPitchAtEveryRate)
 {
     struct Case {
         double semitones;
         double hz;
     };
-    for (float rate : {44100.0f, 48000.0f, 96000.0f})
-        for (const Case& c : {Case{12.0, 880.0}, Case{-12.0, 220.0}, Case{7.0, 659.26}}) {
+    for (const Case& c : {Case{12.0, 880.0}, Case{-12.0, 220.0}, Case{7.0, 659.26}}) {
+        auto core = PreparedPitchShifter(44100.0f, PitchControl(c.semitones));
+        for (float rate : {44100.0f, 48000.0f, 96000.0f}) {
             SCOPED_TRACE(testing::Message() << rate << " Hz, " << c.semitones << " semitones");
-            auto core = PreparedPitchShifter(rate, PitchControl(c.semitones));
+            ASSERT_TRUE(core->setSampleRate(rate, core_test::kControlBlock));
+            core->reset();
             Channels audio = shifter_test::StereoSine(440.0, rate, static_cast<int32_t>(rate * 1.5f), 0.5f);
             shifter_test::RenderInCalls(*core, audio, 441);
             const auto from = static_cast<size_t>(rate * 0.5f);
@@ -97,6 +100,7 @@ TEST(PitchShifter, PlaysTheSineAtItsPitchAtEveryRate)
                 EXPECT_LT(shifter_test::Decibels(spectrum.bandAmplitude(440.0, 30.0) / shifted), -20.0);
             }
         }
+    }
 }
 
 // The host's call lengths change nothing: the control blocks stay 32 frames.
