@@ -25,8 +25,9 @@ public:
     void release() override {}
     // Rates outside 1 kHz..1 MHz or a block size below 1 are refused.
     bool setSampleRate(float sampleRate, int32_t blockSize) override;
-    void resume() override { fresh_ = false; }
-    void suspend() override { fresh_ = true; }
+    // Nothing is smoothed: suspended or not, changes act at the next frame.
+    void resume() override {}
+    void suspend() override {}
     void reset() override;
     void process(const float* const* inputs, float* const* outputs, uint32_t numFrames, const void* reserved,
                  int32_t reservedFlags) override;
@@ -50,7 +51,6 @@ public:
 private:
     void updateStep();
 
-    bool fresh_ = true;
     float blendLeft_ = 0.0f;
     float blendRight_ = 0.0f;
     float mix_ = 0.0f;

@@ -104,11 +104,6 @@ float PitchShifter::decayFactor(float x) const
     return samples > 0.0f ? std::pow(0.001f, 1000.0f / samples) : 0.0f;
 }
 
-void PitchShifter::setLane(Lane lane, float value)
-{
-    bank_.setTarget(lane, value);
-}
-
 void PitchShifter::setParameter(uint32_t index, float value)
 {
     if (!OV::FXPLUGIN::IsAcceptedParameter(index, kParameterCount, value))
@@ -129,7 +124,7 @@ void PitchShifter::setParameter(uint32_t index, float value)
         updatePitches();
         break;
     case 6:
-        setLane(kMixLane, x);
+        bank_.setTarget(kMixLane, x);
         break;
     case 7:
         grainBase_ = minGrain_ + x * x * (maxGrain_ - minGrain_);
@@ -138,10 +133,10 @@ void PitchShifter::setParameter(uint32_t index, float value)
         pitchTracking_ = x;
         break;
     case 9:
-        setLane(kOverlapLane, 1.0f - x * x * x * x);
+        bank_.setTarget(kOverlapLane, 1.0f - x * x * x * x);
         break;
     case 10:
-        setLane(kShapeLane, x);
+        bank_.setTarget(kShapeLane, x);
         updateWetGains();
         break;
     case 11:
@@ -164,7 +159,7 @@ void PitchShifter::setParameter(uint32_t index, float value)
         break;
     case 17:
         shortenAmount_ = x;
-        setLane(kShortenLane, x);
+        bank_.setTarget(kShortenLane, x);
         break;
     default: {
         const int32_t set = x <= 1.0f / 3.0f ? 0 : (x <= 2.0f / 3.0f ? 1 : 2);
@@ -207,8 +202,8 @@ void PitchShifter::updateWetGains()
     // Two unshifted grains read the same samples: their crossfade adds in
     // amplitude, which the half-sine window would lift by up to 3 dB.
     const float unshifted = 1.0f + 0.2928763f * (std::fabs(2.0f * s - 1.0f) - 1.0f);
-    setLane(kLeftGainLane, pitchLeft_ != 0.0f ? 1.0f : unshifted);
-    setLane(kRightGainLane, pitchRight_ != 0.0f ? 1.0f : unshifted);
+    bank_.setTarget(kLeftGainLane, pitchLeft_ != 0.0f ? 1.0f : unshifted);
+    bank_.setTarget(kRightGainLane, pitchRight_ != 0.0f ? 1.0f : unshifted);
 }
 
 int32_t PitchShifter::grainLength(float pitch) const

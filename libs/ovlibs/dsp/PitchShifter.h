@@ -35,19 +35,6 @@ public:
     static constexpr int32_t kParameterCount = 19;
     static constexpr float kMaxPitch = 13.0f;
 
-    struct Grain {
-        int32_t length = 0;
-        int32_t fadeIn = 0;
-        int32_t fadeOut = 0;
-        int32_t counter = 0;
-    };
-    // Offset from the newest sample and its change per sample.
-    struct GrainTap {
-        double position = 0.0;
-        double increment = 0.0;
-    };
-    enum GrainIndex { kLeftA = 0, kLeftB = 1, kRightA = 2, kRightB = 3 };
-
     // Throws std::bad_alloc when the bank or the shared windows cannot be built.
     PitchShifter();
 
@@ -79,13 +66,24 @@ public:
     float pitchRight() const { return pitchRight_; }
     // The wet gain each voice gets next (lanes 4 and 5).
     float wetGain(int32_t voice) const { return bank_.pending(voice == 0 ? kLeftGainLane : kRightGainLane); }
-    const Grain& grain(GrainIndex which) const { return grains_[which]; }
     int32_t ringCapacity() const { return ring_[0].size(); }
     float minGrain() const { return minGrain_; }
     float maxGrain() const { return maxGrain_; }
-    const OV::FXPLUGIN::RampBank& bank() const { return bank_; }
 
 private:
+    struct Grain {
+        int32_t length = 0;
+        int32_t fadeIn = 0;
+        int32_t fadeOut = 0;
+        int32_t counter = 0;
+    };
+    // Offset from the newest sample and its change per sample.
+    struct GrainTap {
+        double position = 0.0;
+        double increment = 0.0;
+    };
+    enum GrainIndex { kLeftA = 0, kLeftB = 1, kRightA = 2, kRightB = 3 };
+
     enum Lane : int32_t {
         kShapeLane = 0,
         kOverlapLane = 1,
@@ -109,7 +107,6 @@ private:
         }
     };
 
-    void setLane(Lane lane, float value);
     void updatePitches();
     void updateWetGains();
     void designDetector();
