@@ -288,7 +288,7 @@ TEST(PitchShifter, ChangesActAtOnceWhileFreshAndGlideAfterResume)
             p.setParameter(6, 0.0f);
         });
         // The change lands on a control block's start.
-        const int32_t settled = 1378 * core_test::kControlBlock;
+        constexpr int32_t settled = 1378 * core_test::kControlBlock;
         Channels audio(2, std::vector<float>(settled + 4000, 1.0f));
         core_test::CoreHostLoop host;
         host.render(*core, audio, 0, settled);
@@ -296,7 +296,7 @@ TEST(PitchShifter, ChangesActAtOnceWhileFreshAndGlideAfterResume)
             core->suspend();
         core->setParameter(6, 1.0f);
         host.render(*core, audio, settled, 4000);
-        const auto outAt = [&audio, settled](int32_t frame) { return audio[0][settled + frame]; };
+        const auto outAt = [&audio](int32_t frame) { return audio[0][settled + frame]; };
         if (fresh) {
             EXPECT_NEAR(outAt(0), 0.0f, 1e-3f);
         } else {
