@@ -240,6 +240,31 @@ TEST(PitchShifter, BringingTheVoicesTogetherAtAnyPhaseStaysFinite)
         }
 }
 
+// Brought to one pitch, the right voice's grains fall into step with the
+// left's: with the same input on both channels the two outputs become one
+// (to within -120 dB: the high-passes still hold what each voice played
+// before). Before, at two pitches, they differ.
+TEST(PitchShifter, VoicesBroughtToOnePitchFallIntoStep)
+{
+    for (double before : {5.0, -3.0}) {
+        SCOPED_TRACE(before);
+        auto core = PreparedPitchShifter(44100.0f, PitchControl(7.0),
+                                         [before](PitchShifter& p) { p.setParameter(2, PitchControl(before - 7.0)); });
+        Channels audio = shifter_test::StereoSine(440.0, 44100.0, 44100 * 3, 0.5f);
+        core_test::CoreHostLoop host;
+        host.render(*core, audio, 0, 22050);
+        core->setParameter(2, 0.5f);
+        host.render(*core, audio, 22050, 44100 * 3 - 22050);
+        float apartBefore = 0.0f, apartAfter = 0.0f;
+        for (size_t i = 11025; i < 22050; ++i)
+            apartBefore = std::max(apartBefore, std::fabs(audio[0][i] - audio[1][i]));
+        for (size_t i = 44100 * 2; i < audio[0].size(); ++i)
+            apartAfter = std::max(apartAfter, std::fabs(audio[0][i] - audio[1][i]));
+        EXPECT_GT(apartBefore, 0.1f);
+        EXPECT_LT(apartAfter, 1e-6f);
+    }
+}
+
 // Grains as long as the ring allows at +13 semitones would start further
 // back than the ring reaches; read there they wrapped round to new samples,
 // a jump in the output. A 37 Hz sine whose half-second ring holds 18.5
