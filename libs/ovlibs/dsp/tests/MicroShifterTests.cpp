@@ -96,4 +96,35 @@ TEST(MicroShifter, EachChannelPlaysItsDetune)
     }
 }
 
+// The output gain, changed while fresh, is heard at once; after resume it
+// glides over 40 ms of whole control blocks from the next block on. Dry
+// only, constant input: the output is the gain.
+TEST(MicroShifter, ChangesActAtOnceWhileFreshAndGlideAfterResume)
+{
+    for (float rate : {44100.0f, 96000.0f})
+        for (bool fresh : {true, false}) {
+            SCOPED_TRACE(testing::Message() << rate << (fresh ? " fresh" : " resumed"));
+            auto core = PreparedMicroShifter(rate, [](MicroShifter& m) { m.setParameter(3, 0.0f); });
+            const int32_t rampFrames =
+                static_cast<int32_t>(std::trunc(rate * 0.04f / core_test::kControlBlock + 0.5f)) * core_test::kControlBlock;
+            constexpr int32_t start = 64 * core_test::kControlBlock;
+            Channels audio(2, std::vector<float>(static_cast<size_t>(start + rampFrames + 100), 1.0f));
+            core_test::CoreHostLoop host;
+            host.render(*core, audio, 0, start);
+            if (fresh)
+                core->suspend();
+            core->setParameter(4, 0.5f);
+            host.render(*core, audio, start, rampFrames + 100);
+            const auto outAt = [&audio](int32_t frame) { return audio[1][start + frame]; };
+            if (fresh) {
+                EXPECT_FLOAT_EQ(outAt(0), 0.5f);
+            } else {
+                EXPECT_NEAR(outAt(0), 1.0f, 1e-3f);
+                EXPECT_NEAR(outAt(rampFrames / 2 - 1), 0.75f, 1e-3f);
+                EXPECT_GT(outAt(rampFrames - 2), 0.5f);
+                EXPECT_FLOAT_EQ(outAt(rampFrames + 10), 0.5f);
+            }
+        }
+}
+
 } // namespace
