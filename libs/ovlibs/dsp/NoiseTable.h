@@ -12,6 +12,7 @@ namespace OV::DSP {
 class NoiseTable {
 public:
     static constexpr std::size_t kSize = 576000;
+    static constexpr uint32_t kSeed = 1984;
 
     static const std::vector<float>& values();
     // Entry i, the index taken modulo the table.
