@@ -356,22 +356,31 @@ def header_text():
 
 
 def source_text(tables):
-    out = [HEADER, '#include "engine/effects/ampmodels/WaveShapingTables.h"\n']
+    out = [HEADER, '#include "engine/effects/ampmodels/WaveShapingTables.h"\n', "#include <array>\n#include <cstddef>\n",
+           "namespace OV::DSP {\nnamespace {\n\nusing ShapingCurve = std::array<double, 256>;\n\n"
+           "template <std::size_t N>\nconstexpr ShapingCurve withLastSamples(const ShapingCurve& source, const std::array<double, N>& last)\n{\n"
+           "    ShapingCurve curve = source;\n    for (std::size_t i = 0; i < N; ++i)\n        curve[curve.size() - N + i] = last[i];\n"
+           "    return curve;\n}\n\n} // namespace\n} // namespace OV::DSP\n"]
     for ns in namespaces():
         out.append(f"namespace OV::DSP::{ns}::WaveShapingTables {{\n")
         for curve in CURVES:
             if curve.namespace != ns:
                 continue
-            source = next((s for s, c, tail in SHARED if c == curve.name and tail == 0), None)
-            if source:
-                out.append(f"const double* {curve.name}::getTableData() const {{ return k{source}; }}\n")
+            shared = next(((s, tail) for s, c, tail in SHARED if c == curve.name), None)
+            if shared and shared[1] == 0:
+                out.append(f"const double* {curve.name}::getTableData() const {{ return k{shared[0]}.data(); }}\n")
                 continue
             values = tables[curve.name]
-            lines = []
-            for start in range(0, SIZE, 4):
-                lines.append("    " + ", ".join(f"{v:.17g}" for v in values[start:start + 4]) + ",")
-            out.append(f"namespace {{\nconstexpr double k{curve.name}[256] = {{\n" + "\n".join(lines) + "\n};\n}\n")
-            out.append(f"const double* {curve.name}::getTableData() const {{ return k{curve.name}; }}\n")
+            if shared:
+                # The copy keeps its source's samples but for its last ones.
+                tail = ", ".join(f"{v:.17g}" for v in values[SIZE - shared[1]:])
+                out.append(f"namespace {{\nconstexpr ShapingCurve k{curve.name} = withLastSamples<{shared[1]}>(k{shared[0]}, {{{tail}}});\n}}\n")
+            else:
+                lines = []
+                for start in range(0, SIZE, 4):
+                    lines.append("    " + ", ".join(f"{v:.17g}" for v in values[start:start + 4]) + ",")
+                out.append(f"namespace {{\nconstexpr ShapingCurve k{curve.name} = {{{{\n" + "\n".join(lines) + "\n}};\n}\n")
+            out.append(f"const double* {curve.name}::getTableData() const {{ return k{curve.name}.data(); }}\n")
         out.append(f"}} // namespace OV::DSP::{ns}::WaveShapingTables\n")
     return "\n".join(out)
 

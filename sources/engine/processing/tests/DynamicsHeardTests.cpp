@@ -19,9 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
-#include <string>
 #include <vector>
 
 namespace dynamics_heard {
@@ -62,21 +60,6 @@ Signal Click(int32_t frames)
 
 class DynamicsHeard : public HostedGroupTest {
 protected:
-    // The signal as a WAV file on disk, read back into the zone.
-    void AddWavZone(const Signal& signal)
-    {
-        const std::filesystem::path path =
-            std::filesystem::path(::testing::TempDir()) /
-            (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".wav");
-        ASSERT_NO_FATAL_FAILURE(sample_signals::WriteWav(path, signal, 44100));
-        Signal read;
-        int32_t rate = 0;
-        ASSERT_NO_FATAL_FAILURE(sample_signals::ReadWav(path, read, rate));
-        std::filesystem::remove(path);
-        ASSERT_EQ(rate, 44100);
-        AddZone(read);
-    }
-
     // The effect in slot 0 of the main bus, at unity level and without dry.
     BParFX* UseMainBusEffect(int32_t type, const std::function<void(BParFX&)>& configure)
     {
@@ -165,7 +148,7 @@ TEST_F(DynamicsHeard, EveryEffectSoundsAlikeAtEveryHostBufferLength)
         Signal reference;
         for (const uint32_t length : {441u, 1u, 17u, 33u}) {
             ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(kRate));
-            ASSERT_NO_FATAL_FAILURE(AddWavZone(TwoTones(kNoteFrames)));
+            ASSERT_NO_FATAL_FAILURE(AddWavFileZone(TwoTones(kNoteFrames)));
             ASSERT_NE(UseMainBusEffect(row.type, row.configure), nullptr);
             Signal out = PlayNotes(length);
             for (auto& channel : out)
@@ -204,7 +187,7 @@ TEST_F(DynamicsHeard, TransientDesignerGainKnobHoldsItsLevelAcrossARateChange)
     double levels[2][2] = {};
     for (int32_t knob = 0; knob < 2; ++knob) {
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(kRate));
-        ASSERT_NO_FATAL_FAILURE(AddWavZone(TwoTones(kNoteFrames)));
+        ASSERT_NO_FATAL_FAILURE(AddWavFileZone(TwoTones(kNoteFrames)));
         ASSERT_NE(UseMainBusEffect(BParFX::kTrans,
                                    [knob](BParFX& b) { b.trans.values[BParFXTrans::Input] = knob == 0 ? 0.0f : 0.5f; }),
                   nullptr);
@@ -235,7 +218,7 @@ TEST_F(DynamicsHeard, ProCompressorAtTwelveDecibelsOverGainsItsMakeup)
 {
     const double amplitude = std::pow(10.0, -12.0 / 20.0);
     ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(kRate));
-    ASSERT_NO_FATAL_FAILURE(AddWavZone(SquareTone(kNoteFrames, amplitude)));
+    ASSERT_NO_FATAL_FAILURE(AddWavFileZone(SquareTone(kNoteFrames, amplitude)));
     BParFX* block = UseMainBusEffect(BParFX::kCompressor, [](BParFX& b) {
         b.compressor.values[BParFXCompressor::Threshold] = -24.0f;
         b.compressor.values[BParFXCompressor::Ratio] = 0.25f;
@@ -263,7 +246,7 @@ TEST_F(DynamicsHeard, LimiterDelaysAClickByItsLatency)
     int64_t arrival[2] = {};
     for (int32_t with = 0; with < 2; ++with) {
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(kRate));
-        ASSERT_NO_FATAL_FAILURE(AddWavZone(Click(4410)));
+        ASSERT_NO_FATAL_FAILURE(AddWavFileZone(Click(4410)));
         if (with == 1) {
             ASSERT_NE(UseMainBusEffect(BParFX::kLimiter, {}), nullptr);
             const auto* limiter = dynamic_cast<const BEffectBase*>(program_->GetMainBus().effectInstances[0].object);
@@ -316,11 +299,11 @@ TEST_F(DynamicsHeard, GainReductionMeterShowsTheMeasuredGain)
     for (const MeterRow& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(kRate));
-        ASSERT_NO_FATAL_FAILURE(AddWavZone(SquareTone(kNoteFrames, row.amplitude)));
+        ASSERT_NO_FATAL_FAILURE(AddWavFileZone(SquareTone(kNoteFrames, row.amplitude)));
         const Signal plain = Play(events, kMeteredFrames, 441);
 
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(kRate));
-        ASSERT_NO_FATAL_FAILURE(AddWavZone(SquareTone(kNoteFrames, row.amplitude)));
+        ASSERT_NO_FATAL_FAILURE(AddWavFileZone(SquareTone(kNoteFrames, row.amplitude)));
         ASSERT_NE(UseMainBusEffect(row.type, row.configure), nullptr);
         BFXDataCollLegacyComp compressorMeter;
         BFXDataCollLimiter limiterMeter;
@@ -352,7 +335,7 @@ TEST_F(DynamicsHeard, GainReductionMeterShowsTheMeasuredGain)
 TEST_F(DynamicsHeard, GainerChangeGlidesWithoutAClick)
 {
     ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(kRate));
-    ASSERT_NO_FATAL_FAILURE(AddWavZone(TwoTones(kNoteFrames)));
+    ASSERT_NO_FATAL_FAILURE(AddWavFileZone(TwoTones(kNoteFrames)));
     ASSERT_NE(UseMainBusEffect(BParFX::kGainer, [](BParFX& b) { b.gainer.values[BParFXGainer::Gain] = 1.0f; }), nullptr);
     bool edited = false;
     const Signal out = Render(20000, 100, [&](size_t done) {
@@ -377,7 +360,7 @@ TEST_F(DynamicsHeard, InverterSwapsAndNegatesTheChannels)
     Signal outs[2];
     for (int32_t on = 0; on < 2; ++on) {
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(kRate));
-        ASSERT_NO_FATAL_FAILURE(AddWavZone(TwoTones(kNoteFrames)));
+        ASSERT_NO_FATAL_FAILURE(AddWavFileZone(TwoTones(kNoteFrames)));
         ASSERT_NE(UseMainBusEffect(BParFX::kInverter,
                                    [on](BParFX& b) {
                                        b.inverter.option573 = on == 1;

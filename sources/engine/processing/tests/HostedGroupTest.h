@@ -23,8 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace engine_test {
@@ -102,6 +104,21 @@ protected:
     BZone* AddZone(const sample_signals::Signal& signal, int16_t lowKey = 0, int16_t highKey = 127)
     {
         return AddSampleZone(*program_, NewSample(signal), lowKey, highKey);
+    }
+
+    // The signal as a 44.1 kHz WAV file on disk, read back into a zone.
+    void AddWavFileZone(const sample_signals::Signal& signal)
+    {
+        const std::filesystem::path path =
+            std::filesystem::path(::testing::TempDir()) /
+            (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".wav");
+        ASSERT_NO_FATAL_FAILURE(sample_signals::WriteWav(path, signal, 44100));
+        sample_signals::Signal read;
+        int32_t rate = 0;
+        ASSERT_NO_FATAL_FAILURE(sample_signals::ReadWav(path, read, rate));
+        std::filesystem::remove(path);
+        ASSERT_EQ(rate, 44100);
+        AddZone(read);
     }
 
     // A filter of `filterType` in insert slot 0 at cutoff 0.3 and resonance

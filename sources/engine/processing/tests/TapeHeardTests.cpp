@@ -13,9 +13,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
-#include <filesystem>
 #include <numbers>
-#include <string>
 #include <vector>
 
 namespace tape_heard {
@@ -46,19 +44,6 @@ double ToneLevelDb(const std::vector<float>& x, double frequency, size_t first, 
 
 class TapeHeard : public HostedGroupTest {
 protected:
-    void AddWavZone(const Signal& signal)
-    {
-        const std::filesystem::path path =
-            std::filesystem::path(::testing::TempDir()) /
-            (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".wav");
-        ASSERT_NO_FATAL_FAILURE(sample_signals::WriteWav(path, signal, 44100));
-        Signal read;
-        int32_t rate = 0;
-        ASSERT_NO_FATAL_FAILURE(sample_signals::ReadWav(path, read, rate));
-        std::filesystem::remove(path);
-        AddZone(read);
-    }
-
     // The tape at `gain` (0..1, 0 to 48 dB) in slot 0 of the main bus or of
     // the group's insert chain.
     void UseTape(float gain, bool inGroup)
@@ -93,7 +78,7 @@ TEST_F(TapeHeard, TheTapeSoundsAlikeAtEveryHostBufferLength)
         for (const uint32_t length : {441u, 1u, 17u, 33u}) {
             SCOPED_TRACE(testing::Message() << (inGroup ? "group insert" : "main bus") << ", buffers of " << length);
             ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(kTapeRate));
-            ASSERT_NO_FATAL_FAILURE(AddWavZone(ToneAt440(kToneFrames)));
+            ASSERT_NO_FATAL_FAILURE(AddWavFileZone(ToneAt440(kToneFrames)));
             ASSERT_NO_FATAL_FAILURE(UseTape(0.5f, inGroup));
             Signal out = PlayNote(length);
             for (auto& channel : out)
@@ -117,7 +102,7 @@ TEST_F(TapeHeard, TheGainKnobDrivesTheTapeIntoSaturation)
         double third[2] = {};
         for (const int knob : {0, 1}) {
             ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(kTapeRate));
-            ASSERT_NO_FATAL_FAILURE(AddWavZone(ToneAt440(kToneFrames)));
+            ASSERT_NO_FATAL_FAILURE(AddWavFileZone(ToneAt440(kToneFrames)));
             ASSERT_NO_FATAL_FAILURE(UseTape(knob == 0 ? 0.0f : 0.75f, inGroup));
             const std::vector<Event> events = {{0, 0x90, 60, 100}};
             const Signal out = Play(events, 30000, 441);
@@ -135,7 +120,7 @@ TEST_F(TapeHeard, TheGainKnobDrivesTheTapeIntoSaturation)
 TEST_F(TapeHeard, ItsLevelHoldsAcrossARateChange)
 {
     ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(kTapeRate));
-    ASSERT_NO_FATAL_FAILURE(AddWavZone(ToneAt440(kToneFrames)));
+    ASSERT_NO_FATAL_FAILURE(AddWavFileZone(ToneAt440(kToneFrames)));
     ASSERT_NO_FATAL_FAILURE(UseTape(0.0f, false));
     double levels[2] = {};
     for (int pass = 0; pass < 2; ++pass) {
