@@ -49,6 +49,7 @@ public:
         Spread,
         kRowCount
     };
+    static constexpr int32_t kParameterCount = kRowCount;
     static constexpr int32_t kMaxStages = 12;
     static constexpr int32_t kModulationInputs = 12;
     static constexpr float kMaxFeedback = 0.95f;

@@ -6,6 +6,7 @@
 #include "CoreHostLoop.h"
 #include "dsp/ModulationTexts.h"
 #include "dsp/Spirale.h"
+#include "GermanLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <complex>
 #include <cstdint>
 #include <atomic>
+#include <charconv>
+#include <string>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -494,6 +497,54 @@ TEST(Spirale, RowsSetFromAnotherThreadArriveWhole)
     for (const auto& channel : channels)
         for (const float s : channel)
             ASSERT_TRUE(std::isfinite(s));
+}
+
+} // namespace spirale_test
+
+namespace spirale_test {
+
+// Under a locale with a decimal comma every number shown reads back as the
+// value it shows, with a point.
+TEST(Spirale, TextsReadBackUnderAGermanLocale)
+{
+    Spirale core;
+    std::vector<std::string> plain;
+    const float values[] = {0.0f, 0.123f, 0.5f, 0.77f, 1.0f};
+    for (int32_t row = 0; row < Spirale::kRowCount; ++row)
+        for (const float v : values)
+            plain.push_back(core.parameterText(row, v));
+    testing_support::GermanLocale german;
+    if (!german.active())
+        GTEST_SKIP() << "the de_DE locale is not available and could not be built";
+    std::size_t i = 0;
+    for (int32_t row = 0; row < Spirale::kRowCount; ++row) {
+        for (const float v : values) {
+            const std::string text = core.parameterText(row, v);
+            EXPECT_EQ(text, plain[i++]) << row << " " << v;
+            double shown = 0.0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), shown);
+            if (error != std::errc())
+                continue; // a name
+            const std::string unit(end, text.data() + text.size());
+            double expected = 0.0;
+            switch (row) {
+            case Spirale::Rate: expected = ov::fxweave::dsp::noteToHz(-120.0f + 140.0f * v); break;
+            case Spirale::Frequency: expected = ov::fxweave::dsp::noteToHz(30.0f + 90.0f * v); break;
+            case Spirale::Feedback: expected = 95.0 * v; break;
+            case Spirale::StereoPhase: expected = (0.5 * v - 0.25) * 400.0; break;
+            case Spirale::Stages: expected = 2 + std::min(10, static_cast<int32_t>(11.0f * v)); break;
+            case Spirale::SyncNumerator: expected = 1 + std::min(63, static_cast<int32_t>(64.0f * v)); break;
+            case Spirale::SyncDenominator:
+                expected = ov::fxweave::dsp::syncDenominator(std::min(6, static_cast<int32_t>(7.0f * v)));
+                break;
+            default: expected = 100.0 * v; break;
+            }
+            if (unit == " kHz")
+                shown *= 1000.0;
+            // Within the last digit shown.
+            EXPECT_NEAR(shown, expected, std::max(0.006 * std::fabs(expected), 0.0051)) << text;
+        }
+    }
 }
 
 } // namespace spirale_test

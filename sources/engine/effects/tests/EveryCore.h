@@ -18,6 +18,7 @@
 #include "dsp/Limiter.h"
 #include "dsp/QuorinReverb.h"
 #include "dsp/ReverbContainer.h"
+#include "dsp/Spirale.h"
 #include "dsp/TranDes.h"
 
 #include <cstdint>
@@ -67,6 +68,7 @@ inline constexpr CoreKind kCores[] = {
     Kind<OV::DSP::FBComp>("FBComp"),
     Kind<OV::DSP::Limiter>("Limiter"),
     Kind<OV::DSP::HilbertLimiter, false>("HilbertLimiter"),
+    Kind<ov::fxweave::dsp::Spirale>("Spirale"),
 };
 inline constexpr int32_t kCoreCount = static_cast<int32_t>(std::size(kCores));
 
