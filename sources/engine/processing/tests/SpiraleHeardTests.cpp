@@ -254,8 +254,11 @@ TEST_F(SpiraleHeard, TheReportedLatencyIsTheDelayHeard)
                     NoteOn(0);
             });
             heard[phased ? 1 : 0] = out[0];
-            if (phased)
+            if (phased) {
                 reported = Sounding().GetLatency();
+                // The bus counts it, so the engine lines other paths up on it.
+                EXPECT_EQ(program_->GetMainBus().latency, reported) << rate;
+            }
             TearDown();
             SetUp();
         }
