@@ -70,6 +70,21 @@ constexpr uint32_t kStageBit = 4u;
 constexpr double kClassic[6] = {30.0, 120.0, 56.0, 0.9, -120.0, 20.0};
 constexpr double kUltra[6] = {-30.0, 190.0, 121.0, 0.9, -120.0, 111.0};
 
+// Audio-rate modulation per fast lane: depth and range of the modulated value.
+struct LaneModulation {
+    double depth;
+    double minimum;
+    double maximum;
+};
+constexpr double kUnbounded = 1.0e30;
+constexpr LaneModulation kLaneModulation[8] = {
+    {0.475, 0.0, 0.95}, {0.5, -kUnbounded, kUnbounded}, {0.5, 0.0, 1.0}, {0.5, 0.0, 1.0},
+    {0.25, -0.25, 0.25}, {0.5, 0.0, 1.0},             {0.5, 0.0, 1.0}, {0.5, -kUnbounded, kUnbounded},
+};
+constexpr int32_t kAudioModulationInputs = 8;
+// The slots the control-rate inputs 8 to 11 act on.
+constexpr int32_t kControlInputSlots[4] = {kPolaritySlot, kStagesSlot, kModeSlot, kSpreadPolaritySlot};
+
 constexpr double kTanKnee = 0.6421710;
 constexpr double kTanKneeSlope = 1.5257571;
 
@@ -160,8 +175,13 @@ bool Spirale::setSampleRate(float sampleRate, int32_t blockSize)
     }
     if (!configureRates(sampleRate, blockSize, internal, block))
         return false;
-    for (std::vector<float>& row : cleanInput_)
-        row.assign(static_cast<std::size_t>(blockSize), 0.0f);
+    silence_.assign(static_cast<std::size_t>(blockSize), 0.0f);
+    for (int32_t k = 0; k < kAudioModulationInputs; ++k) {
+        modulationConverters_[k].reset();
+        if (isResampling() && !modulationConverters_[k].setRates(sampleRate, internal, 1, 2))
+            return false;
+        modulationBlocks_[k].assign(static_cast<std::size_t>(block) + 4, 0.0f);
+    }
 
     const double rate = internal;
     period_ = 1.0 / rate;
@@ -214,6 +234,11 @@ void Spirale::reset()
 {
     clearAudioState();
     ModulatableDSPCoreBase::reset();
+    for (OV::AB::SampleRateConverter& converter : modulationConverters_)
+        converter.reset();
+    audioModulated_ = 0;
+    std::fill(std::begin(flushFrames_), std::end(flushFrames_), 0);
+    connectedBefore_ &= ~((1u << kAudioModulationInputs) - 1u);
     if (freeRunning_) {
         phase_ = 0.0;
         glideRemaining_ = 0.0;
@@ -326,7 +351,7 @@ void Spirale::discretePass()
         if (!slotDirty_[slot])
             continue;
         slotDirty_[slot] = false;
-        const float value = quantise(slot, std::clamp(slotInput_[slot], 0.0f, 1.0f));
+        const float value = quantise(slot, std::clamp(slotInput_[slot] + slotModulation_[slot], 0.0f, 1.0f));
         if (slotActed_[slot] && value == slotValue_[slot])
             continue;
         slotActed_[slot] = true;
@@ -420,7 +445,7 @@ void Spirale::recomputeRate()
     double rate = 0.0;
     double note = 0.0;
     if (freeRunning_) {
-        note = constants_[4] + (constants_[5] - constants_[4]) * fast_.current(kRateLane);
+        note = constants_[4] + (constants_[5] - constants_[4]) * lanes_[kRateLane];
         rate = noteToHz(static_cast<float>(note));
     } else {
         rate = syncedRateHz(tempo_, numerator_, denominator_, syncRatio(ratioIndex_));
@@ -451,23 +476,90 @@ double Spirale::lfoValue(double u) const
 void Spirale::process(const float* const* inputs, float* const* outputs, uint32_t numFrames, const void* reserved,
                       int32_t reservedFlags)
 {
-    applyPendingRows();
-    discretePass();
     const int32_t block = std::max(hostBlockSize(), 1);
     const auto frames = static_cast<int32_t>(std::min<uint32_t>(numFrames, 1u << 30));
+    applyPendingRows();
+    readControlInputs(inputs, frames);
+    discretePass();
     for (int32_t done = 0; done < frames; done += block) {
         const int32_t n = std::min(block, frames - done);
         const float* in[2] = {inputs[0] + done, inputs[1] + done};
         float* out[2] = {outputs[0] + done, outputs[1] + done};
         // A block holding NaN or infinity is heard as silence rather than
         // poisoning the converters' history and the stages.
-        for (int32_t ch = 0; ch < 2; ++ch) {
-            if (std::all_of(in[ch], in[ch] + n, [](float s) { return std::isfinite(s); }))
-                continue;
-            std::fill_n(cleanInput_[ch].data(), n, 0.0f);
-            in[ch] = cleanInput_[ch].data();
+        for (const float*& channel : in) {
+            if (!std::all_of(channel, channel + n, [](float s) { return std::isfinite(s); }))
+                channel = silence_.data();
         }
+        convertAudioInputs(inputs, done, n);
         ModulatableDSPCoreBase::process(in, out, static_cast<uint32_t>(n), reserved, reservedFlags);
+    }
+}
+
+void Spirale::readControlInputs(const float* const* inputs, int32_t frames)
+{
+    const uint32_t connected = connectedModulationInputs;
+    for (int32_t k = kAudioModulationInputs; k < kModulationInputs; ++k) {
+        const int32_t slot = kControlInputSlots[k - kAudioModulationInputs];
+        float modulation = 0.0f;
+        if ((connected >> k) & 1u && frames > 0) {
+            const float last = inputs[2 + k][frames - 1];
+            modulation = std::isfinite(last) ? last : 0.0f;
+        }
+        if (modulation != slotModulation_[slot]) {
+            slotModulation_[slot] = modulation;
+            slotDirty_[slot] = true;
+        }
+    }
+}
+
+void Spirale::convertAudioInputs(const float* const* inputs, int32_t offset, int32_t frames)
+{
+    const uint32_t connected = connectedModulationInputs;
+    const int32_t internalFrames =
+        isResampling() ? std::clamp(inputConverter.outputFramesFor(frames), 0, internalBlockSize() + 4) : frames;
+    for (int32_t k = 0; k < kAudioModulationInputs; ++k) {
+        const uint32_t bit = 1u << k;
+        const bool now = (connected & bit) != 0;
+        const bool before = (connectedBefore_ & bit) != 0;
+        if (now && !before) {
+            modulationConverters_[k].reset();
+            flushFrames_[k] = 0;
+        } else if (!now && before) {
+            // The converter's history plays out through the lane.
+            flushFrames_[k] = 2 * inputConverter.getLatency();
+        }
+        if (!now && flushFrames_[k] <= 0) {
+            audioModulated_ &= ~bit;
+            continue;
+        }
+        const float* source = now ? inputs[2 + k] + offset : silence_.data();
+        if (!std::all_of(source, source + frames, [](float s) { return std::isfinite(s); }))
+            source = silence_.data();
+        float* target = modulationBlocks_[k].data();
+        if (isResampling())
+            modulationConverters_[k].process(&source, frames, &target, internalFrames, 1);
+        else
+            std::copy_n(source, frames, target);
+        if (!now)
+            flushFrames_[k] -= frames;
+        audioModulated_ |= bit;
+    }
+    connectedBefore_ = (connectedBefore_ & ~((1u << kAudioModulationInputs) - 1u)) |
+                       (connected & ((1u << kAudioModulationInputs) - 1u));
+}
+
+void Spirale::modulateLanes(int32_t sample)
+{
+    for (std::size_t lane = 0; lane < 8; ++lane)
+        lanes_[lane] = fast_.current(lane);
+    uint32_t modulated = audioModulated_;
+    while (modulated != 0) {
+        const int32_t lane = std::countr_zero(modulated);
+        modulated &= modulated - 1;
+        const LaneModulation& m = kLaneModulation[lane];
+        const double value = lanes_[lane] + modulationBlocks_[lane][static_cast<std::size_t>(sample)] * m.depth;
+        lanes_[lane] = std::clamp(value, m.minimum, m.maximum);
     }
 }
 
@@ -478,7 +570,9 @@ void Spirale::processInternal(const float* const* inputs, float* const* outputs,
             slow_.advance();
         if (fast_.isRamping())
             fast_.advance();
-        const uint32_t asked = dirty_ | ramping_;
+        modulateLanes(i);
+        // A modulated rate is followed sample by sample.
+        const uint32_t asked = dirty_ | ramping_ | ((audioModulated_ >> kRateLane) & 1u ? kRateBit : 0u);
         if ((asked & (kModeBit | kStageBit)) != 0)
             recomputeModeAndStages();
         if ((asked & (kRateBit | kModeBit)) != 0)
@@ -494,7 +588,7 @@ void Spirale::processInternal(const float* const* inputs, float* const* outputs,
         phase_ += increment_;
         phase_ -= std::floor(phase_);
         const double folded = phase_ - std::trunc(phase_ + 0.5);
-        const double offset = fast_.current(4);
+        const double offset = lanes_[4];
         double lfo[2];
         for (int32_t ch = 0; ch < 2; ++ch) {
             double u = folded + (ch == 0 ? offset : -offset);
@@ -527,12 +621,12 @@ void Spirale::renderSample(double x[2], double lfo[2])
     const double c1 = constants_[1];
     const double c2 = constants_[2];
     const double c3 = constants_[3];
-    const double feedback = fast_.current(0);
-    const double centre = fast_.current(1);
-    const double depth = fast_.current(2);
-    const double mix = fast_.current(3);
-    const double spreadMod = fast_.current(6);
-    const double spread = fast_.current(7);
+    const double feedback = lanes_[0];
+    const double centre = lanes_[1];
+    const double depth = lanes_[2];
+    const double mix = lanes_[3];
+    const double spreadMod = lanes_[6];
+    const double spread = lanes_[7];
     const double polarity = slow_.current(kPolarityLane);
     const double d = std::clamp(spreadMod * slow_.current(kSpreadPolarityLane), -1.0, 1.0);
     const double depthGain = depth * depth * loudness_;

@@ -12,6 +12,13 @@
 // click glide through a slow bank (20 ms): a mode change is a crossfade and
 // a stage change a fractional stage count.
 //
+// Modulation inputs follow the audio channels in the input pointers, at the
+// host rate, each read only while its bit in connectedModulationInputs is
+// set: inputs 0 to 7 move fast lanes 0 to 7 (the rows Feedback, Frequency,
+// Depth, Mix, StereoPhase, Rate, SpreadMod, Spread) sample by sample; 8 to
+// 11 add the last sample of a block to Invert, Stages, Mode and
+// SpreadModPolarity.
+//
 // Threads: setParameter and setTempo may come from another thread than
 // process: the value is published first, then its pending bit (release), and
 // process takes the bits (acquire). Everything else on the audio thread, or
@@ -104,6 +111,9 @@ private:
     void recomputeModeAndStages();
     void recomputeRate();
     double lfoValue(double u) const;
+    void readControlInputs(const float* const* inputs, int32_t frames);
+    void convertAudioInputs(const float* const* inputs, int32_t offset, int32_t frames);
+    void modulateLanes(int32_t sample);
     void renderSample(double x[2], double lfo[2]);
     void clearAudioState();
     float rowValue(int32_t row) const { return rows_[row].load(std::memory_order_relaxed); }
@@ -160,7 +170,20 @@ private:
 
     double dcCoefficient_ = 0.0;
     Channel channels_[2];
-    std::vector<float> cleanInput_[2];
+    // Fast lanes as this sample hears them: the bank's values, modulated.
+    double lanes_[8] = {};
+    // Audio-rate modulation: per fast lane its converter to the internal
+    // rate, its block at that rate, whether it is heard and how many host
+    // frames of silence still flush a disconnected one.
+    OV::AB::SampleRateConverter modulationConverters_[8];
+    std::vector<float> modulationBlocks_[8];
+    uint32_t audioModulated_ = 0;
+    int32_t flushFrames_[8] = {};
+    uint32_t connectedBefore_ = 0;
+    float slotModulation_[8] = {};
+    // A host block of zeros: what a bad input block and a flushing
+    // modulation input are heard as.
+    std::vector<float> silence_;
     int32_t latency_ = 0;
 };
 

@@ -548,3 +548,55 @@ TEST(Spirale, TextsReadBackUnderAGermanLocale)
 }
 
 } // namespace spirale_test
+
+namespace spirale_test {
+
+// A modulation input moves its lane as far as the row would: Mix 0 with
+// input 3 held at +1 sounds as Mix 0.5; the Stages row at 2 with input 9 at
+// 0.4 runs six stages; disconnected, both return to the rows' own values.
+TEST(Spirale, ModulationInputsMoveTheirLanesAndLetGo)
+{
+    for (const float rate : {48000.0f, 44100.0f}) {
+        const auto frames = static_cast<int32_t>(rate / 2.0f);
+        const auto tone = [&](Channels& channels) {
+            for (int32_t i = 0; i < frames; ++i)
+                channels[0][i] = channels[1][i] = static_cast<float>(0.3 * std::sin(2.0 * kPi * 500.0 * i / rate));
+        };
+        Spirale modulated;
+        Prepare(modulated, rate, {{Spirale::Mix, 0.0f}, {Spirale::Stages, 0.0f}});
+        modulated.connectedModulationInputs = (1u << 3) | (1u << 9);
+        Channels channels(2 + Spirale::kModulationInputs, std::vector<float>(static_cast<std::size_t>(frames), 0.0f));
+        tone(channels);
+        std::fill(channels[2 + 3].begin(), channels[2 + 3].end(), 1.0f);
+        std::fill(channels[2 + 9].begin(), channels[2 + 9].end(), 0.4f);
+        Render(modulated, channels, 32);
+        EXPECT_EQ(modulated.runningStages(), 6) << rate;
+
+        // Past the converter's settling the same as the rows at those values.
+        Spirale sixStages;
+        Prepare(sixStages, rate, {{Spirale::Mix, 0.5f}, {Spirale::Stages, 0.4f}});
+        Channels six(2, std::vector<float>(static_cast<std::size_t>(frames), 0.0f));
+        tone(six);
+        Render(sixStages, six, 32);
+        double most = 0.0;
+        for (int32_t i = frames / 2; i < frames; ++i)
+            most = std::max(most, std::fabs(static_cast<double>(channels[0][i]) - six[0][i]));
+        EXPECT_LT(most, 1e-3) << rate;
+
+        // Let go: the rows' values again, Mix 0 passes the tone.
+        modulated.connectedModulationInputs = 0;
+        Channels after(2 + Spirale::kModulationInputs, std::vector<float>(static_cast<std::size_t>(frames), 0.0f));
+        tone(after);
+        Render(modulated, after, 32);
+        EXPECT_EQ(modulated.runningStages(), 2) << rate;
+        double dry = 0.0;
+        const int32_t latency = modulated.getLatency();
+        for (int32_t i = frames / 2; i < frames; ++i) {
+            const double expected = 0.3 * std::sin(2.0 * kPi * 500.0 * (i - latency) / rate);
+            dry = std::max(dry, std::fabs(after[0][i] - expected));
+        }
+        EXPECT_LT(dry, 1e-2) << rate;
+    }
+}
+
+} // namespace spirale_test
