@@ -152,6 +152,8 @@ bool Spirale::init()
     dirty_ = kRateBit | kModeBit | kStageBit;
     ramping_ = 0;
     std::fill(std::begin(slotDirty_), std::end(slotDirty_), true);
+    // The cleared banks take the stored rows again at the next block.
+    pendingRows_.fetch_or((1u << kRowCount) - 1u, std::memory_order_release);
     displayRestart_ = true;
     return true;
 }
