@@ -13,6 +13,7 @@
 #include "engine/effects/BEffectSSLGBusComp.h"
 #include "engine/effects/BEffectSSLGBusCompSC.h"
 #include "engine/effects/BEffectSends.h"
+#include "engine/effects/BEffectSpirale.h"
 #include "engine/effects/BEffectTape.h"
 #include "engine/effects/BEffectTrans.h"
 #include "engine/effects/BEffectTorquon.h"
@@ -53,6 +54,7 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kFBComp] = &createPooled<BEffectFBCompSC>;
     creators[BParFX::kHilbertLimiter] = &createPooled<BEffectHilbertLimiterSC>;
     creators[BParFX::kTape] = &createPooled<BEffectTape>;
+    creators[BParFX::kSpirale] = &createPooled<BEffectSpirale>;
     return creators;
 }
 

@@ -19,6 +19,7 @@
 #include "dsp/Limiter.h"
 #include "dsp/QuorinReverb.h"
 #include "dsp/ReverbContainer.h"
+#include "dsp/Spirale.h"
 #include "dsp/TranDes.h"
 
 #include <cstdint>
@@ -69,6 +70,7 @@ inline constexpr CoreKind kCores[] = {
     Kind<OV::DSP::Limiter>("Limiter"),
     Kind<OV::DSP::HilbertLimiter, false>("HilbertLimiter"),
     Kind<OV::TESSAROFX::Tape>("Tape"),
+    Kind<ov::fxweave::dsp::Spirale>("Spirale"),
 };
 inline constexpr int32_t kCoreCount = static_cast<int32_t>(std::size(kCores));
 
