@@ -204,6 +204,9 @@ float ZephlanStepValue(int32_t step);
 struct LegacyPhaserValues {
     float depth = 0.0f;
     float increment = 0.0f;
+    // The sweep's rate in Hz, the tempo-synced value resolved: the effect
+    // works out its step for the rate it runs at.
+    float speedHz = 0.0f;
     float phase = 0.0f;
     float feedback = 0.0f;
 };
@@ -213,6 +216,7 @@ struct LegacyFlangerValues {
     int32_t delayFrames = 0;
     float depthFrames = 0.0f;
     float increment = 0.0f;
+    float speedHz = 0.0f;
     float feedback = 0.0f;
     float phase = 0.0f;
 };
@@ -223,6 +227,7 @@ struct LegacyChorusValues {
     float depthFrames = 0.0f;
     float centre = 0.0f;
     float increment = 0.0f;
+    float speedHz = 0.0f;
     float phase = 0.0f;
 };
 LegacyChorusValues LegacyChorusValuesOf(const BParFXChorus& block, float sampleRate, float tempo);

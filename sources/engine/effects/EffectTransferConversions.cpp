@@ -266,7 +266,8 @@ LegacyPhaserValues LegacyPhaserValuesOf(const BParFXPhaser& block, float sampleR
     const PlainValues<P> plain = PlainValuesOf(block);
     LegacyPhaserValues v;
     v.depth = plain.values[P::Depth];
-    v.increment = static_cast<float>(LfoIncrement(block.speedSync.ToValue(plain.values[P::Speed], tempo), sampleRate));
+    v.speedHz = Finite(block.speedSync.ToValue(plain.values[P::Speed], tempo), 0.0f);
+    v.increment = static_cast<float>(LfoIncrement(v.speedHz, sampleRate));
     v.phase = plain.values[P::Phase] * 0.25f;
     v.feedback = plain.values[P::Feedback] * 0.85f;
     return v;
@@ -279,7 +280,8 @@ LegacyFlangerValues LegacyFlangerValuesOf(const BParFXFlanger& block, float samp
     LegacyFlangerValues v;
     v.delayFrames = MillisecondsToFrames(plain.values[P::Color], sampleRate, 4096);
     v.depthFrames = SweepDepthFrames(plain.values[P::Depth] * 50.0f, v.delayFrames);
-    v.increment = static_cast<float>(LfoIncrement(block.speedSync.ToValue(plain.values[P::Speed], tempo), sampleRate));
+    v.speedHz = Finite(block.speedSync.ToValue(plain.values[P::Speed], tempo), 0.0f);
+    v.increment = static_cast<float>(LfoIncrement(v.speedHz, sampleRate));
     v.feedback = plain.values[P::Feedback] * 0.95f;
     v.phase = plain.values[P::Phase] * 0.25f;
     return v;
@@ -293,7 +295,8 @@ LegacyChorusValues LegacyChorusValuesOf(const BParFXChorus& block, float sampleR
     v.delayFrames = MillisecondsToFrames(block.delayTime, sampleRate, 4096);
     v.depthFrames = SweepDepthFrames(plain.values[P::Depth] * 75.0f, v.delayFrames);
     v.centre = static_cast<float>(v.delayFrames) / 2.0f;
-    v.increment = static_cast<float>(LfoIncrement(block.speedSync.ToValue(plain.values[P::Speed], tempo), sampleRate));
+    v.speedHz = Finite(block.speedSync.ToValue(plain.values[P::Speed], tempo), 0.0f);
+    v.increment = static_cast<float>(LfoIncrement(v.speedHz, sampleRate));
     v.phase = plain.values[P::Phase] * 0.25f;
     return v;
 }
