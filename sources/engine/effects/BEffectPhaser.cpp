@@ -92,7 +92,7 @@ bool BEffectPhaser::IsSounding() const
         return true;
     for (int32_t ch = 0; ch < kMaxChannels; ++ch)
         for (int32_t j = 0; j < kStages; ++j)
-            if (std::fabs(stageInputs[ch][j]) > kSilence || std::fabs(stageOutputs[ch][j]) > kSilence)
+            if (stageInputs[ch][j] != 0.0f || stageOutputs[ch][j] != 0.0f)
                 return true;
     return false;
 }
@@ -130,6 +130,7 @@ void BEffectPhaser::ProcessBlock(BRenderThreadArea& context, bool overwrite)
             sweep.Step();
             const float a = Coefficient(sweep.s * depth);
             float v = y[kStages - 1] * feedback + PhaserInput(in[n]);
+            v = std::fabs(v) < kPhaserFlush ? 0.0f : v;
             for (int32_t j = 0; j < kStages; ++j) {
                 float next = a * (v + y[j]) - x[j];
                 next = std::fabs(next) < kPhaserFlush ? 0.0f : next;

@@ -18,8 +18,6 @@ class BEffectPhaser final : public BEffectBase,
 public:
     static constexpr int32_t kStages = 4;
     static constexpr float kMostFeedback = 0.85f;
-    // A stage state above this keeps the effect sounding.
-    static constexpr float kSilence = 0.000015258789f;
 
     // The all-pass coefficient for a sweep value g (oscillator times depth).
     static float Coefficient(float g);
@@ -30,6 +28,9 @@ public:
     void SetValueDirect(float sampleRate) override;
     void Reset() override;
     void CopyState(const BSoundObj& other) override;
+    // Also while any stage holds more than silence: the stages flush what
+    // decays below 1e-15 to 0, so the tail ends at the same frame whatever
+    // the block length.
     bool IsSounding() const override;
     bool AcceptsBusInput() const override { return true; }
     void ProcessBlock(BRenderThreadArea& context, bool overwrite) override;
