@@ -4,10 +4,14 @@
 // given, how long the tail counts as sounding, the phaser's all-pass
 // coefficient, channel parity, and what bad values and input do.
 
+#include "engine/core/tests/EngineTestSupport.h"
 #include "engine/effects/BEffectChorus.h"
+#include "engine/effects/BEffectCreation.h"
 #include "engine/effects/BEffectFlanger.h"
 #include "engine/effects/BEffectPhaser.h"
 #include "engine/effects/tests/CoreTestSupport.h"
+#include "engine/parblocks/BParFX.h"
+#include "engine/patch/BModuleSlot.h"
 
 #include <gtest/gtest.h>
 
@@ -331,6 +335,34 @@ TEST(LegacyModulation, ARateChangeKeepsTheSweepRateInHertz)
         ASSERT_GT(second, first);
         EXPECT_NEAR(double(second - first), rate / 2.0, 1.0) << rate;
     }
+}
+
+using LegacyModulationCreation = EngineTest;
+
+// Types 37 to 39 are made in a bus, a send chain and an output, and in no
+// group insert.
+TEST_F(LegacyModulationCreation, BusesSendsAndOutputsMakeThem)
+{
+    using Create = void (*)(BModuleSlot&, const BParFX&);
+    const Create makers[] = {&CreateBusEffect, &CreateSendEffect, &CreateOutputEffect, &CreateGroupInsertEffect};
+    for (const int32_t type : {BParFX::kPhaser, BParFX::kFlanger, BParFX::kChorus})
+        for (const Create make : makers) {
+            BParFX block;
+            block.SetDefaults();
+            block.effectType = type;
+            BModuleSlot slot;
+            make(slot, block);
+            BSoundObj* made = slot.object;
+            if (make == &CreateGroupInsertEffect) {
+                EXPECT_EQ(made, nullptr) << type;
+                continue;
+            }
+            ASSERT_NE(made, nullptr) << type;
+            const bool right = type == BParFX::kPhaser    ? dynamic_cast<BEffectPhaser*>(made) != nullptr
+                               : type == BParFX::kFlanger ? dynamic_cast<BEffectFlanger*>(made) != nullptr
+                                                          : dynamic_cast<BEffectChorus*>(made) != nullptr;
+            EXPECT_TRUE(right) << type;
+        }
 }
 
 } // namespace legacy_modulation_test
