@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 void BEffectChorus::ApplyTransfer(const effect_transfer::LegacyChorusValues& values)
 {
