@@ -7,6 +7,7 @@
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/effects/BEffectChorus.h"
 #include "engine/effects/BEffectCreation.h"
+#include "engine/effects/EffectTransfer.h"
 #include "engine/effects/BEffectFlanger.h"
 #include "engine/effects/BEffectPhaser.h"
 #include "engine/effects/tests/CoreTestSupport.h"
@@ -311,6 +312,34 @@ TEST(LegacyModulation, BadValuesAndInputLeaveTheOutputFinite)
                     ASSERT_TRUE(std::isfinite(channel[i]) && std::fabs(channel[i]) < 100.0f)
                         << value << " frame " << i << " " << channel[i];
         }
+    }
+}
+
+// A synced speed at a tempo of 0, below 0 or not a number, through each
+// kind's row: the sweep stands or runs at a finite rate, the output stays finite.
+TEST(LegacyModulation, SyncedSpeedsAtBadTemposLeaveTheOutputFinite)
+{
+    for (const float tempo : {0.0f, -120.0f, kNaN, kInf}) {
+        auto chorus = Prepared<BEffectChorus>(44100.0f);
+        auto flanger = Prepared<BEffectFlanger>(44100.0f);
+        auto phaser = Prepared<BEffectPhaser>(44100.0f);
+        BEffectBase* effects[] = {chorus.get(), flanger.get(), phaser.get()};
+        const int32_t types[] = {BParFX::kChorus, BParFX::kFlanger, BParFX::kPhaser};
+        for (int32_t i = 0; i < 3; ++i) {
+            BParFX block;
+            block.SetDefaults();
+            block.effectType = types[i];
+            block.chorus.speedSync.synced = block.flanger.speedSync.synced = block.phaser.speedSync.synced = true;
+            effect_transfer::TransferContext context;
+            context.sampleRate = 44100.0f;
+            context.tempo = tempo;
+            effect_transfer::ApplyEffectBlock(block, context, *effects[i]);
+            Signal x = Noise(2, 4096, 11u);
+            RunEffect(*effects[i], x, 441);
+            for (const float v : x[1])
+                ASSERT_TRUE(std::isfinite(v)) << types[i] << " at tempo " << tempo;
+        }
+        EXPECT_TRUE(std::isfinite(chorus->Oscillator(0).k) && std::isfinite(phaser->Oscillator(1).k)) << tempo;
     }
 }
 
