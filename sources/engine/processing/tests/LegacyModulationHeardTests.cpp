@@ -155,27 +155,34 @@ double SwingPeriod(const std::vector<float>& channel, size_t first, size_t last,
             // The peak between windows, by a parabola.
             const double a = correlation(lag - 1), b = r, c = correlation(lag + 1);
             const double offset = 0.5 * (a - c) / (a - 2.0 * b + c);
-            return (double(lag) + offset) * 0.005;
+            return (double(lag) + offset) * double(window) / rate;
         }
     }
     return 0.0;
 }
 
-// A 440 Hz tone with the dry path: the phaser's notches sweep across it and
-// the chorus taps beat with it, and the level swings at the speed in Hz,
-// before and after the device changes to 96 kHz while the note rings.
+// A tone with the dry path: the phaser's notches and the flanger's comb
+// sweep across it and the chorus taps beat with it, and the level swings at
+// the speed in Hz, before and after the device changes to 96 kHz while the
+// note rings. The flanger's tone lies below its comb's first notch at both
+// rates, so that its level falls and rises once a cycle.
 TEST_F(LegacyModulationHeard, TheSweepIsHeardAtItsSpeedAcrossARateChange)
 {
     struct Case {
         int32_t type;
         float speedHz;
-    } cases[] = {{BParFX::kPhaser, 2.0f}, {BParFX::kChorus, 2.5f}};
+        double toneHz;
+    } cases[] = {{BParFX::kPhaser, 2.0f, 440.0}, {BParFX::kChorus, 2.5f, 440.0}, {BParFX::kFlanger, 1.5f, 200.0}};
     for (const Case& c : cases) {
-        ASSERT_NO_FATAL_FAILURE(MakeEffect(c.type, StereoSine(int64_t(kLowRate * 8.0f), 440.0, 0.4), 1.0f,
+        ASSERT_NO_FATAL_FAILURE(MakeEffect(c.type, StereoSine(int64_t(kLowRate * 8.0f), c.toneHz, 0.4), 1.0f,
                                            [&](BParFX& b) {
                                                b.phaser.values[BParFXPhaser::Depth] = 1.0f;
                                                b.phaser.values[BParFXPhaser::Speed] = c.speedHz;
                                                b.phaser.values[BParFXPhaser::Feedback] = 0.0f;
+                                               b.flanger.values[BParFXFlanger::Depth] = 1.0f;
+                                               b.flanger.values[BParFXFlanger::Speed] = c.speedHz;
+                                               b.flanger.values[BParFXFlanger::Color] = 1.0f;
+                                               b.flanger.values[BParFXFlanger::Feedback] = 0.0f;
                                                b.chorus.values[BParFXChorus::Depth] = 1.0f;
                                                b.chorus.values[BParFXChorus::Speed] = c.speedHz;
                                            }));
@@ -187,8 +194,8 @@ TEST_F(LegacyModulationHeard, TheSweepIsHeardAtItsSpeedAcrossARateChange)
         const Signal high = Render(size_t(kHighRate * 2.5f), 441);
         const double before = SwingPeriod(low[0], size_t(kLowRate * 0.3f), low[0].size(), kLowRate);
         const double after = SwingPeriod(high[0], size_t(kHighRate * 0.3f), high[0].size(), kHighRate);
-        EXPECT_NEAR(before, 1.0 / c.speedHz, 0.01) << c.type;
-        EXPECT_NEAR(after, 1.0 / c.speedHz, 0.01) << c.type;
+        EXPECT_NEAR(before, 1.0 / c.speedHz, 0.003) << c.type;
+        EXPECT_NEAR(after, 1.0 / c.speedHz, 0.003) << c.type;
         EXPECT_GT(sample_signals::RmsDb(high[0], size_t(kHighRate * 0.3f), high[0].size()), -30.0) << c.type;
     }
 }
