@@ -343,27 +343,46 @@ TEST(LegacyModulation, SyncedSpeedsAtBadTemposLeaveTheOutputFinite)
     }
 }
 
-// A rate change through SetValueDirect keeps the sweep's rate in Hz: the
-// oscillator's period, counted in frames, scales with the rate.
+// The upward crossings of an oscillator's sweep two cycles apart, in frames.
+int32_t FramesPerCycle(BQuadratureLfo sweep, int32_t most)
+{
+    int32_t first = -1;
+    float previous = sweep.s;
+    for (int32_t n = 0; n < most; ++n) {
+        sweep.Step();
+        if (previous < 0.0f && sweep.s >= 0.0f) {
+            if (first >= 0)
+                return n - first;
+            first = n;
+        }
+        previous = sweep.s;
+    }
+    return -1;
+}
+
+// A rate change keeps the sweep's rate in Hz, whether it keeps the running
+// state (SetValueDirect, the buses) or resets (SetValue, the outputs): the
+// oscillators' period, counted in frames, scales with the rate.
 TEST(LegacyModulation, ARateChangeKeepsTheSweepRateInHertz)
 {
-    for (const float rate : kRates) {
-        auto flanger = Prepared<BEffectFlanger>(44100.0f);
-        flanger->ApplyTransfer(FlangerValues(66, 30.0f, 0.0f, 2.0f));
-        flanger->SetValueDirect(rate);
-        // Count the frames between two upward crossings of the sweep.
-        BQuadratureLfo sweep = flanger->Oscillator(0);
-        int32_t first = -1, second = -1;
-        float previous = sweep.s;
-        for (int32_t n = 0; n < int32_t(rate * 2.0f) && second < 0; ++n) {
-            sweep.Step();
-            if (previous < 0.0f && sweep.s >= 0.0f)
-                (first < 0 ? first : second) = n;
-            previous = sweep.s;
+    for (const float rate : kRates)
+        for (const bool reset : {false, true}) {
+            auto flanger = Prepared<BEffectFlanger>(44100.0f);
+            flanger->ApplyTransfer(FlangerValues(66, 30.0f, 0.0f, 2.0f));
+            auto phaser = Prepared<BEffectPhaser>(44100.0f);
+            LegacyPhaserValues v;
+            v.speedHz = 2.0f;
+            phaser->ApplyTransfer(v);
+            for (BEffectBase* effect : std::initializer_list<BEffectBase*>{flanger.get(), phaser.get()}) {
+                if (reset)
+                    effect->SetValue(rate);
+                else
+                    effect->SetValueDirect(rate);
+            }
+            const auto most = int32_t(rate * 2.0f);
+            EXPECT_NEAR(FramesPerCycle(flanger->Oscillator(0), most), rate / 2.0, 1.0) << rate << " reset " << reset;
+            EXPECT_NEAR(FramesPerCycle(phaser->Oscillator(1), most), rate / 2.0, 1.0) << rate << " reset " << reset;
         }
-        ASSERT_GT(second, first);
-        EXPECT_NEAR(double(second - first), rate / 2.0, 1.0) << rate;
-    }
 }
 
 using LegacyModulationCreation = EngineTest;
