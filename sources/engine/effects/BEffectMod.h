@@ -42,7 +42,6 @@ public:
     bool AcceptsBusInput() const override { return true; }
     void ProcessBlock(BRenderThreadArea& context, bool overwrite) final;
 
-    const BDelayMemory& Memory() const { return memory; }
     const BQuadratureLfo& Oscillator(int32_t index) const { return oscillators[index & (kOscillators - 1)]; }
 
 protected:
