@@ -1,6 +1,9 @@
 #include "engine/effects/BEffectCreation.h"
 
+#include "engine/effects/BEffectChorus.h"
 #include "engine/effects/BEffectDIVOVA.h"
+#include "engine/effects/BEffectFlanger.h"
+#include "engine/effects/BEffectPhaser.h"
 #include "engine/effects/BEffectCompressor.h"
 #include "engine/effects/BEffectGainer.h"
 #include "engine/effects/BEffectInverter.h"
@@ -55,6 +58,9 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kHilbertLimiter] = &createPooled<BEffectHilbertLimiterSC>;
     creators[BParFX::kTape] = &createPooled<BEffectTape>;
     creators[BParFX::kSpirale] = &createPooled<BEffectSpirale>;
+    creators[BParFX::kPhaser] = &createPooled<BEffectPhaser>;
+    creators[BParFX::kFlanger] = &createPooled<BEffectFlanger>;
+    creators[BParFX::kChorus] = &createPooled<BEffectChorus>;
     return creators;
 }
 

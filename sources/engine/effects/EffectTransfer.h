@@ -202,9 +202,11 @@ float SpiraleNotchValue(int32_t notches);
 // Zephlan's pitch step v as its index value.
 float ZephlanStepValue(int32_t step);
 
+// The sweep's rate of the modulation effects is in Hz, the tempo-synced
+// value resolved: the effect works out its step for the rate it runs at.
 struct LegacyPhaserValues {
     float depth = 0.0f;
-    float increment = 0.0f;
+    float speedHz = 0.0f;
     float phase = 0.0f;
     float feedback = 0.0f;
 };
@@ -213,7 +215,7 @@ LegacyPhaserValues LegacyPhaserValuesOf(const BParFXPhaser& block, float sampleR
 struct LegacyFlangerValues {
     int32_t delayFrames = 0;
     float depthFrames = 0.0f;
-    float increment = 0.0f;
+    float speedHz = 0.0f;
     float feedback = 0.0f;
     float phase = 0.0f;
 };
@@ -222,8 +224,7 @@ LegacyFlangerValues LegacyFlangerValuesOf(const BParFXFlanger& block, float samp
 struct LegacyChorusValues {
     int32_t delayFrames = 0;
     float depthFrames = 0.0f;
-    float centre = 0.0f;
-    float increment = 0.0f;
+    float speedHz = 0.0f;
     float phase = 0.0f;
 };
 LegacyChorusValues LegacyChorusValuesOf(const BParFXChorus& block, float sampleRate, float tempo);

@@ -51,14 +51,6 @@ double SineSeries(double u)
     return u * (1.0 - u2 / 6.0 + u2 * u2 / 120.0 - u2 * u2 * u2 / 5040.0);
 }
 
-// The rate of a legacy modulation effect in Hz, at the engine's tempo.
-double LfoIncrement(float rateHz, float sampleRate)
-{
-    if (!(sampleRate > 0.0f))
-        return 0.0;
-    return 2.0 * std::sin(std::numbers::pi * Finite(rateHz, 0.0f) / sampleRate);
-}
-
 int32_t MillisecondsToFrames(float ms, float sampleRate, int32_t most)
 {
     const double frames = std::trunc(static_cast<double>(Finite(ms, 0.0f)) * sampleRate * 0.001);
@@ -266,7 +258,7 @@ LegacyPhaserValues LegacyPhaserValuesOf(const BParFXPhaser& block, float sampleR
     const PlainValues<P> plain = PlainValuesOf(block);
     LegacyPhaserValues v;
     v.depth = plain.values[P::Depth];
-    v.increment = static_cast<float>(LfoIncrement(block.speedSync.ToValue(plain.values[P::Speed], tempo), sampleRate));
+    v.speedHz = Finite(block.speedSync.ToValue(plain.values[P::Speed], tempo), 0.0f);
     v.phase = plain.values[P::Phase] * 0.25f;
     v.feedback = plain.values[P::Feedback] * 0.85f;
     return v;
@@ -279,7 +271,7 @@ LegacyFlangerValues LegacyFlangerValuesOf(const BParFXFlanger& block, float samp
     LegacyFlangerValues v;
     v.delayFrames = MillisecondsToFrames(plain.values[P::Color], sampleRate, 4096);
     v.depthFrames = SweepDepthFrames(plain.values[P::Depth] * 50.0f, v.delayFrames);
-    v.increment = static_cast<float>(LfoIncrement(block.speedSync.ToValue(plain.values[P::Speed], tempo), sampleRate));
+    v.speedHz = Finite(block.speedSync.ToValue(plain.values[P::Speed], tempo), 0.0f);
     v.feedback = plain.values[P::Feedback] * 0.95f;
     v.phase = plain.values[P::Phase] * 0.25f;
     return v;
@@ -292,8 +284,7 @@ LegacyChorusValues LegacyChorusValuesOf(const BParFXChorus& block, float sampleR
     LegacyChorusValues v;
     v.delayFrames = MillisecondsToFrames(block.delayTime, sampleRate, 4096);
     v.depthFrames = SweepDepthFrames(plain.values[P::Depth] * 75.0f, v.delayFrames);
-    v.centre = static_cast<float>(v.delayFrames) / 2.0f;
-    v.increment = static_cast<float>(LfoIncrement(block.speedSync.ToValue(plain.values[P::Speed], tempo), sampleRate));
+    v.speedHz = Finite(block.speedSync.ToValue(plain.values[P::Speed], tempo), 0.0f);
     v.phase = plain.values[P::Phase] * 0.25f;
     return v;
 }

@@ -204,7 +204,7 @@ TEST(EffectTransferConversions, LegacyFramesAtTheEngineRate)
         const LegacyFlangerValues f = LegacyFlangerValuesOf(flanger, 48000.0f, 120.0f);
         EXPECT_EQ(f.delayFrames, c.frames) << c.delayMs;
         EXPECT_NEAR(f.depthFrames, c.flangerDepth, 1e-5) << c.delayMs;
-        EXPECT_NEAR(f.increment, 2.0 * std::sin(std::numbers::pi * 2.0 / 48000.0), 1e-9);
+        EXPECT_EQ(f.speedHz, 2.0f);
 
         BParFXChorus chorus;
         chorus.SetDefaults();
@@ -213,7 +213,6 @@ TEST(EffectTransferConversions, LegacyFramesAtTheEngineRate)
         const LegacyChorusValues ch = LegacyChorusValuesOf(chorus, 48000.0f, 120.0f);
         EXPECT_EQ(ch.delayFrames, c.frames) << c.delayMs;
         EXPECT_NEAR(ch.depthFrames, c.chorusDepth, 1e-5) << c.delayMs;
-        EXPECT_EQ(ch.centre, float(c.frames) / 2.0f);
     }
 
     BParFXDelay delay;

@@ -85,7 +85,8 @@ protected:
 
 TEST_F(EffectCopiesRealTimeTest, PendingCopiesAndAudioThreadRecreationNeedNoHeap)
 {
-    SetEffectCreatorForTesting(BParFX::kChorus, &createCopyCounter);
+    // The chorus is built; the counter stands in for it while the test runs.
+    const BEffectCreator chorus = SetEffectCreatorForTesting(BParFX::kChorus, &createCopyCounter);
     BProgram* program = MakeEngine(1);
     ASSERT_NE(program, nullptr);
     BInsertBus& bus = program->GetMainBus();
@@ -119,7 +120,7 @@ TEST_F(EffectCopiesRealTimeTest, PendingCopiesAndAudioThreadRecreationNeedNoHeap
     EXPECT_EQ(program->pendingSendCopies[0], -1);
     engine->GetAudioTaskQueue().MarkStopped();
     engine.reset();
-    SetEffectCreatorForTesting(BParFX::kChorus, nullptr);
+    SetEffectCreatorForTesting(BParFX::kChorus, chorus);
 }
 
 // Takes bus input and, when asked, a side chain; scales in place.
