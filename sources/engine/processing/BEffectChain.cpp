@@ -298,6 +298,7 @@ bool BProgram::ProcessSendEffects(const BChainRun& run, BRenderThreadArea& area,
             continue;
         auto* effect = static_cast<BEffectBase*>(sounding.object);
         BEffectLoadMeter& meter = sendLoadMeters[s];
+        BEffectBypassFade& fade = sendBypassFades[s];
         // Bus input sent without delay waits in the process buffers of the
         // threads that sent it; delayed input waits in the rings.
         effect->MergeProcessBuffers();
@@ -305,7 +306,7 @@ bool BProgram::ProcessSendEffects(const BChainRun& run, BRenderThreadArea& area,
         const int32_t filled = back != nullptr ? std::clamp(back->validFrames, 0, frames) : 0;
         if (back != nullptr)
             back->validFrames = 0;
-        if (effect->disabled != 0 || back == nullptr || !back->HasStorage()) {
+        if (!fade.Runs(*effect) || back == nullptr || !back->HasStorage()) {
             if (metering && meter.enabled != 0)
                 meter.RecordIdle();
             continue;
@@ -315,6 +316,8 @@ bool BProgram::ProcessSendEffects(const BChainRun& run, BRenderThreadArea& area,
             if (meter.enabled != 0)
                 meter.RecordIdle();
             effect->OnSilent();
+            // A silent return has nothing left to fade.
+            fade.Finish();
             continue;
         }
         const double start = metering ? MonotonicMs() : 0.0;
@@ -325,13 +328,21 @@ bool BProgram::ProcessSendEffects(const BChainRun& run, BRenderThreadArea& area,
             effect->SetInputBuffer(row, c);
         }
         effect->ReadSendInput(frames);
-        effect->SetBlockSize(frames);
+        const bool fading = fade.Fading();
+        const int32_t running = fading ? fade.FramesToRun(frames) : frames;
+        effect->SetBlockSize(running);
         effect->PassThrough();
         effect->OnSendBlock();
         effect->ProcessBlock(area, true);
         float* rows[BEffectBase::kMaxChannels] = {};
         for (int32_t c = 0; c < channels; ++c)
             rows[c] = back->GetChannel(c);
+        if (fading) {
+            fade.MixWithSilence(rows, channels, running);
+            // Past the fade into bypass the return is silent.
+            for (int32_t c = 0; c < channels; ++c)
+                std::fill(rows[c] + running, rows[c] + frames, 0.0f);
+        }
         CollectFromChainSlot(fxCollectorLists[4], GetProgramIndex(), -2, s, *effect, channels, frames, rows);
         if (meter.enabled != 0)
             meter.Record(static_cast<float>((MonotonicMs() - start) / blockMs));
