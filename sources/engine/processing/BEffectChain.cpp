@@ -204,6 +204,7 @@ void BEffectChain::RunSlots(const BChainRun& run, BChannelBuffer& buffer, BRende
     for (int32_t c = 0; c < used && c < BEffectBase::kMaxChannels; ++c)
         rows[c] = buffer.data + static_cast<int64_t>(c) * buffer.stride;
     int32_t latency = 0;
+    bool ran = false;
 
     for (int32_t s = 0; s < kSlotCount; ++s) {
         BEffectBase* effect = GetEffect(s);
@@ -244,6 +245,7 @@ void BEffectChain::RunSlots(const BChainRun& run, BChannelBuffer& buffer, BRende
             if (fading)
                 fade.KeepDry(context, rows, channels, running);
             effect->ProcessBlock(context, true);
+            ran = true;
             if (fading)
                 fade.Mix(context, rows, channels, running);
             // What the senders wrote belongs to this block alone.
@@ -260,7 +262,9 @@ void BEffectChain::RunSlots(const BChainRun& run, BChannelBuffer& buffer, BRende
         inputActive = chainActive != 0;
         channels = outputs;
     }
-    if (chainActive != 0)
+    // An effect that ran wrote the whole block, the last of its tail too:
+    // that it falls silent after it says nothing of this block.
+    if (ran || chainActive != 0)
         buffer.usedFrames = frames;
 }
 
