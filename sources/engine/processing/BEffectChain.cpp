@@ -117,6 +117,15 @@ void TakeSideChain(BEffectBase& effect, int32_t frames)
         std::fill(side.GetChannel(c) + valid, side.GetChannel(c) + frames, 0.0f);
 }
 
+// Whether any frame of the rows is not silence.
+bool HoldsSignal(const float* const* rows, int32_t channels, int32_t frames)
+{
+    for (int32_t c = 0; c < channels; ++c)
+        if (rows[c] != nullptr && std::any_of(rows[c], rows[c] + frames, [](float x) { return x != 0.0f; }))
+            return true;
+    return false;
+}
+
 } // namespace effect_chain
 
 using effect_chain::TakeSideChain;
@@ -262,9 +271,9 @@ void BEffectChain::RunSlots(const BChainRun& run, BChannelBuffer& buffer, BRende
         inputActive = chainActive != 0;
         channels = outputs;
     }
-    // An effect that ran wrote the whole block, the last of its tail too:
-    // that it falls silent after it says nothing of this block.
-    if (ran || chainActive != 0)
+    // The block the chain falls silent after may still hold the last of a
+    // tail (a look-ahead line draining): it is written when it holds any.
+    if (chainActive != 0 || (ran && effect_chain::HoldsSignal(rows, std::min(used, BEffectBase::kMaxChannels), frames)))
         buffer.usedFrames = frames;
 }
 
