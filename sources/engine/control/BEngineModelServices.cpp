@@ -109,8 +109,13 @@ void BEngineModelServices::ReorderVoiceInserts(const BGroup& group, const int16_
         if (voice->group != &group)
             continue;
         BEffectBase* copies[BGroup::kInsertEffectSlots];
+        BEffectBypassFade fades[BGroup::kInsertEffectSlots];
         std::copy(std::begin(voice->insertSlots), std::end(voice->insertSlots), copies);
-        for (int32_t k = 0; k < BGroup::kInsertEffectSlots; ++k)
+        std::copy(std::begin(voice->insertFades), std::end(voice->insertFades), fades);
+        // A fade moves with its copy.
+        for (int32_t k = 0; k < BGroup::kInsertEffectSlots; ++k) {
             voice->insertSlots[k] = copies[order[k]];
+            voice->insertFades[k] = fades[order[k]];
+        }
     }
 }

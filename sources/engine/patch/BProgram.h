@@ -657,6 +657,9 @@ public:
     int32_t sendLatency = 0;
     uint32_t sendChannelCount = 2;
     BEffectLoadMeter sendLoadMeters[kSendEffectSlots];
+    // Each send effect's switch into and out of bypass: its return fades,
+    // and the senders keep feeding it until the fade has ended.
+    BEffectBypassFade sendBypassFades[kSendEffectSlots];
 
 private:
     // Exchanged atomically: the audio thread reads it.

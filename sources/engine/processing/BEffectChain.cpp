@@ -117,6 +117,15 @@ void TakeSideChain(BEffectBase& effect, int32_t frames)
         std::fill(side.GetChannel(c) + valid, side.GetChannel(c) + frames, 0.0f);
 }
 
+// Whether any frame of the rows is not silence.
+bool HoldsSignal(const float* const* rows, int32_t channels, int32_t frames)
+{
+    for (int32_t c = 0; c < channels; ++c)
+        if (rows[c] != nullptr && std::any_of(rows[c], rows[c] + frames, [](float x) { return x != 0.0f; }))
+            return true;
+    return false;
+}
+
 } // namespace effect_chain
 
 using effect_chain::TakeSideChain;
@@ -204,6 +213,7 @@ void BEffectChain::RunSlots(const BChainRun& run, BChannelBuffer& buffer, BRende
     for (int32_t c = 0; c < used && c < BEffectBase::kMaxChannels; ++c)
         rows[c] = buffer.data + static_cast<int64_t>(c) * buffer.stride;
     int32_t latency = 0;
+    bool ran = false;
 
     for (int32_t s = 0; s < kSlotCount; ++s) {
         BEffectBase* effect = GetEffect(s);
@@ -244,6 +254,7 @@ void BEffectChain::RunSlots(const BChainRun& run, BChannelBuffer& buffer, BRende
             if (fading)
                 fade.KeepDry(context, rows, channels, running);
             effect->ProcessBlock(context, true);
+            ran = true;
             if (fading)
                 fade.Mix(context, rows, channels, running);
             // What the senders wrote belongs to this block alone.
@@ -260,7 +271,9 @@ void BEffectChain::RunSlots(const BChainRun& run, BChannelBuffer& buffer, BRende
         inputActive = chainActive != 0;
         channels = outputs;
     }
-    if (chainActive != 0)
+    // The block the chain falls silent after may still hold the last of a
+    // tail (a look-ahead line draining): it is written when it holds any.
+    if (chainActive != 0 || (ran && effect_chain::HoldsSignal(rows, std::min(used, BEffectBase::kMaxChannels), frames)))
         buffer.usedFrames = frames;
 }
 
@@ -298,6 +311,7 @@ bool BProgram::ProcessSendEffects(const BChainRun& run, BRenderThreadArea& area,
             continue;
         auto* effect = static_cast<BEffectBase*>(sounding.object);
         BEffectLoadMeter& meter = sendLoadMeters[s];
+        BEffectBypassFade& fade = sendBypassFades[s];
         // Bus input sent without delay waits in the process buffers of the
         // threads that sent it; delayed input waits in the rings.
         effect->MergeProcessBuffers();
@@ -305,7 +319,7 @@ bool BProgram::ProcessSendEffects(const BChainRun& run, BRenderThreadArea& area,
         const int32_t filled = back != nullptr ? std::clamp(back->validFrames, 0, frames) : 0;
         if (back != nullptr)
             back->validFrames = 0;
-        if (effect->disabled != 0 || back == nullptr || !back->HasStorage()) {
+        if (!fade.Runs(*effect) || back == nullptr || !back->HasStorage()) {
             if (metering && meter.enabled != 0)
                 meter.RecordIdle();
             continue;
@@ -315,6 +329,8 @@ bool BProgram::ProcessSendEffects(const BChainRun& run, BRenderThreadArea& area,
             if (meter.enabled != 0)
                 meter.RecordIdle();
             effect->OnSilent();
+            // A silent return has nothing left to fade.
+            fade.Finish();
             continue;
         }
         const double start = metering ? MonotonicMs() : 0.0;
@@ -325,13 +341,21 @@ bool BProgram::ProcessSendEffects(const BChainRun& run, BRenderThreadArea& area,
             effect->SetInputBuffer(row, c);
         }
         effect->ReadSendInput(frames);
-        effect->SetBlockSize(frames);
+        const bool fading = fade.Fading();
+        const int32_t running = fading ? fade.FramesToRun(frames) : frames;
+        effect->SetBlockSize(running);
         effect->PassThrough();
         effect->OnSendBlock();
         effect->ProcessBlock(area, true);
         float* rows[BEffectBase::kMaxChannels] = {};
         for (int32_t c = 0; c < channels; ++c)
             rows[c] = back->GetChannel(c);
+        if (fading) {
+            fade.MixWithSilence(rows, channels, running);
+            // Past the fade into bypass the return is silent.
+            for (int32_t c = 0; c < channels; ++c)
+                std::fill(rows[c] + running, rows[c] + frames, 0.0f);
+        }
         CollectFromChainSlot(fxCollectorLists[4], GetProgramIndex(), -2, s, *effect, channels, frames, rows);
         if (meter.enabled != 0)
             meter.Record(static_cast<float>((MonotonicMs() - start) / blockMs));

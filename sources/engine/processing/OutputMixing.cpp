@@ -42,7 +42,7 @@ bool BProgram::RouteSendEffectsToOutputs(BRenderPipeline& pipeline)
         if (!sounding.IsLive())
             continue;
         auto* effect = static_cast<BEffectBase*>(sounding.object);
-        if (effect->disabled != 0 || effect->routingIndex < 0 || effect->processBuffers.GetCount() == 0)
+        if (effect->routingIndex < 0 || effect->processBuffers.GetCount() == 0)
             continue;
         const BMultiChannelProcessBuffer& back = effect->processBuffers[0];
         if (!back.HasStorage())

@@ -186,7 +186,12 @@ void FeedSends(BRenderThreadArea& area, BProgram& program, const Source& from, i
         Destination to;
         if (!Open(*effect, area, channels, from.offset, from.offset + from.frames, to))
             continue;
-        if (effect->disabled != 0) {
+        // A send effect fading into bypass is fed to the fade's end. An edit
+        // reaches the sounding instance of a pair only in the send stage, after
+        // the senders: the edited one tells what that stage will find.
+        const BModuleSlot& edited = program.sendEffectInstances[s];
+        const bool switchedOn = edited.IsLive() && static_cast<const BEffectBase*>(edited.object)->disabled == 0;
+        if (!switchedOn && !program.sendBypassFades[s].Pending(*effect)) {
             if (!to.ring && to.fresh)
                 for (int32_t k = 0; k < to.channels; ++k)
                     std::fill(to.rows[k] + from.offset, to.rows[k] + from.offset + from.frames, 0.0f);

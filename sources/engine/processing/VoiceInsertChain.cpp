@@ -10,12 +10,12 @@
 #include "engine/processing/SendLevelsStage.h"
 #include "engine/units/BRenderThreadArea.h"
 #include "engine/units/BEffectBase.h"
+#include "engine/units/BEffectBypassFade.h"
 #include "engine/units/BFXDataCollector.h"
 #include "engine/units/BFilterBase.h"
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 namespace voice_insert_chain {
 namespace {
@@ -125,7 +125,10 @@ void AddLoad(const Context& context, BRenderThreadArea& area, BVoice& voice, int
 
 bool HasRunningEffect(const BVoice& voice)
 {
-    return std::any_of(std::begin(voice.insertSlots), std::end(voice.insertSlots), Runs);
+    for (int32_t i = 0; i < kSlots; ++i)
+        if (voice.insertSlots[i] != nullptr && voice.insertFades[i].Pending(*voice.insertSlots[i]))
+            return true;
+    return false;
 }
 
 void PartRange(const BVoice& voice, bool firstPart, int32_t& first, int32_t& last)
@@ -151,7 +154,11 @@ int32_t Render(const Context& context, BRenderThreadArea& area, BVoice& voice, i
     bool firstProcessed = true;
     for (int32_t i = first; i < last; ++i) {
         BEffectBase* effect = voice.insertSlots[i];
-        if (!Runs(effect))
+        BEffectBypassFade& fade = voice.insertFades[i];
+        if (effect == nullptr)
+            continue;
+        // The sends module passes its signal on as it is: its bypass has nothing to fade.
+        if (KindOf(*effect) == kSendsKind ? effect->disabled != 0 : !fade.Runs(*effect))
             continue;
         const double start = context.processTiming ? MonotonicMs() : 0.0;
         // A finished envelope leaves nothing new for the chain: tails ring out.
@@ -180,10 +187,23 @@ int32_t Render(const Context& context, BRenderThreadArea& area, BVoice& voice, i
         effect->SetOutputChannelCount(slotOut);
         for (int32_t c = 0; c < std::max(in, slotOut); ++c)
             effect->SetInputBuffer(area.channels[c], c);
-        effect->SetBlockSize(frames);
+        float* rows[kMaxChannels] = {};
+        for (int32_t c = 0; c < in; ++c)
+            rows[c] = area.channels[c];
+        // A panner that changes the channel count has no dry twin to fade
+        // against: it switches at once.
+        if (slotOut != in)
+            fade.Finish();
+        const bool fading = fade.Fading();
+        const int32_t running = fading ? fade.FramesToRun(frames) : frames;
+        effect->SetBlockSize(running);
         effect->PassThrough();
         effect->SetInputActive(signal);
+        if (fading)
+            fade.KeepDry(area, rows, in, running);
         effect->ProcessBlock(area, true);
+        if (fading)
+            fade.Mix(area, rows, in, running);
 
         FeedCollectors(voice, *effect, area, i, kind, slotOut, frames);
         if (context.processTiming)

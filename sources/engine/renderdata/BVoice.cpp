@@ -90,6 +90,8 @@ void BVoice::Reset()
     for (BEffectBase*& effect : insertSlots) {
         effect = nullptr;
     }
+    for (BEffectBypassFade& fade : insertFades)
+        fade = BEffectBypassFade{};
     moduleBlock = nullptr;
     moduleBlockBytes = 0;
     moduleSyncPending = false;

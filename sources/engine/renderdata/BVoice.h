@@ -16,6 +16,7 @@
 #include "engine/modulation/BVoiceModSmoother.h"
 #include "engine/patch/BSampleBlockCache.h"
 #include "engine/patch/BStreamPage.h"
+#include "engine/units/BEffectBypassFade.h"
 
 #include <atomic>
 #include <cstdint>
@@ -160,6 +161,9 @@ struct BVoice : BVoiceSampleState {
     // the modulators run: zone envelopes follow the machine's speed).
     bool onMachinePath = false;
     BEffectBase* insertSlots[kInsertSlots] = {};
+    // Each insert copy's switch into and out of bypass: the voice's own, for
+    // each voice's copy fades from where its own signal stands.
+    BEffectBypassFade insertFades[kInsertSlots] = {};
     void* moduleBlock = nullptr;
     int32_t moduleBlockBytes = 0;  // the group's clone byte count it was sized for
     // Started while a rebuild held the modulation lock: the copies are made

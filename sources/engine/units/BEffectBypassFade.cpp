@@ -5,7 +5,40 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+
+namespace {
+
+// Each row from its dry twin (silence where it has none) towards the effect's output.
+void MixAgainst(BEffectBypassFade& fade, float* const* rows, const float* const* dry, int32_t channels, int32_t frames)
+{
+    frames = std::min(frames, BRenderThreadArea::kFrames);
+    const float step = 1.0f / static_cast<float>(fade.length);
+    for (int32_t c = 0; c < channels; ++c) {
+        float* row = rows[c];
+        if (row == nullptr)
+            continue;
+        const float* from = dry[c];
+        int32_t left = fade.remaining;
+        for (int32_t i = 0; i < frames; ++i) {
+            if (left > 0)
+                --left;
+            // The effect's share: falling to 0 into bypass, rising to 1 out of it.
+            const float share = static_cast<float>(left) * step;
+            const float wet = fade.bypassed != 0 ? share : 1.0f - share;
+            // Out of the fade the effect's output stands as it is: the mix
+            // would round it, and so hang on where the host's buffer ends.
+            if (wet == 1.0f)
+                continue;
+            const float plain = from != nullptr ? from[i] : 0.0f;
+            row[i] = plain + (row[i] - plain) * wet;
+        }
+    }
+    fade.remaining = static_cast<int16_t>(std::max(fade.remaining - frames, 0));
+}
+
+} // namespace
 
 bool BEffectBypassFade::Runs(const BEffectBase& instance)
 {
@@ -20,9 +53,10 @@ bool BEffectBypassFade::Runs(const BEffectBase& instance)
         bypassed = now;
         if (remaining > 0) {
             // Turned back midway: the fade goes back from where the mix stands.
-            remaining = length - remaining;
+            remaining = static_cast<int16_t>(length - remaining);
         } else {
-            length = std::max(1, static_cast<int32_t>(std::lround(instance.rate * kFadeSeconds)));
+            const long frames = std::lround(instance.rate * kFadeSeconds);
+            length = static_cast<int16_t>(std::clamp<long>(frames, 1, INT16_MAX));
             remaining = length;
         }
     }
@@ -46,22 +80,14 @@ void BEffectBypassFade::KeepDry(BRenderThreadArea& area, float* const* rows, int
 void BEffectBypassFade::Mix(const BRenderThreadArea& area, float* const* rows, int32_t channels, int32_t frames)
 {
     channels = std::min(channels, BRenderThreadArea::kChannels);
-    frames = std::min(frames, BRenderThreadArea::kFrames);
-    const float step = 1.0f / static_cast<float>(length);
-    for (int32_t c = 0; c < channels; ++c) {
-        float* row = rows[c];
-        if (row == nullptr)
-            continue;
-        const float* dry = area.sendChannels[c];
-        int32_t left = remaining;
-        for (int32_t i = 0; i < frames; ++i) {
-            if (left > 0)
-                --left;
-            // The effect's share: falling to 0 into bypass, rising to 1 out of it.
-            const float share = static_cast<float>(left) * step;
-            const float wet = bypassed != 0 ? share : 1.0f - share;
-            row[i] = dry[i] + (row[i] - dry[i]) * wet;
-        }
-    }
-    remaining = std::max(remaining - frames, 0);
+    const float* dry[BRenderThreadArea::kChannels] = {};
+    for (int32_t c = 0; c < channels; ++c)
+        dry[c] = area.sendChannels[c];
+    MixAgainst(*this, rows, dry, channels, frames);
+}
+
+void BEffectBypassFade::MixWithSilence(float* const* rows, int32_t channels, int32_t frames)
+{
+    const float* silent[BRenderThreadArea::kChannels] = {};
+    MixAgainst(*this, rows, silent, std::min(channels, BRenderThreadArea::kChannels), frames);
 }

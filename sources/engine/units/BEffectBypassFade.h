@@ -27,9 +27,15 @@ struct BEffectBypassFade {
     // output is mixed from it and the effect's, frame by frame.
     void KeepDry(BRenderThreadArea& area, float* const* rows, int32_t channels, int32_t frames) const;
     void Mix(const BRenderThreadArea& area, float* const* rows, int32_t channels, int32_t frames);
+    // A send effect's return fades against silence: its bypass adds nothing.
+    void MixWithSilence(float* const* rows, int32_t channels, int32_t frames);
+    // Nothing left to fade: the effect fell silent midway.
+    void Finish() { remaining = 0; }
 
+    // Frames fit 16 bits (10 ms at any rate the engine plays): every voice
+    // keeps one of these for each insert slot.
     const BEffectBase* effect = nullptr; // compared only, never followed
     uint8_t bypassed = 0;
-    int32_t remaining = 0;
-    int32_t length = 1;
+    int16_t remaining = 0;
+    int16_t length = 1;
 };

@@ -104,20 +104,17 @@ struct EffectRow {
     const char* name;
     int32_t type;
     std::function<void(BParFX&)> configure;
-    bool ringsOn = false;
 };
 
 const std::vector<EffectRow>& EffectRows()
 {
     static const std::vector<EffectRow> rows = {
-        {"transient designer at -24 dB", BParFX::kTrans, [](BParFX& b) { b.trans.values[BParFXTrans::Input] = 0.0f; },
-         true},
+        {"transient designer at -24 dB", BParFX::kTrans, [](BParFX& b) { b.trans.values[BParFXTrans::Input] = 0.0f; }},
         {"transient designer, full attack, second voicing", BParFX::kTrans,
          [](BParFX& b) {
              b.trans.values[BParFXTrans::Attack] = 1.0f;
              b.trans.mode = 1;
-         },
-         true},
+         }},
         {"classic compressor", BParFX::kCompressor,
          [](BParFX& b) {
              b.compressor.values[BParFXCompressor::Threshold] = -30.0f;
@@ -128,8 +125,8 @@ const std::vector<EffectRow>& EffectRows()
              b.compressor.values[BParFXCompressor::Threshold] = -30.0f;
              b.compressor.mode = 1;
          }},
-        {"pro compressor", BParFX::kCompressor, [](BParFX& b) { b.compressor.mode = 2; }, true},
-        {"limiter +12 dB", BParFX::kLimiter, [](BParFX& b) { b.limiter.values[BParFXLimiter::InGain] = 12.0f; }, true},
+        {"pro compressor", BParFX::kCompressor, [](BParFX& b) { b.compressor.mode = 2; }},
+        {"limiter +12 dB", BParFX::kLimiter, [](BParFX& b) { b.limiter.values[BParFXLimiter::InGain] = 12.0f; }},
         {"gainer 0.5", BParFX::kGainer, [](BParFX& b) { b.gainer.values[BParFXGainer::Gain] = 0.5f; }},
         {"inverter", BParFX::kInverter,
          [](BParFX& b) {
@@ -140,8 +137,9 @@ const std::vector<EffectRow>& EffectRows()
     return rows;
 }
 
-// Host buffers of 1, 17 and 33 frames give the frames 441 give, bit for bit
-// while the notes play; the effect is heard.
+// Host buffers of 1, 17 and 33 frames give the frames 441 give, bit for bit,
+// the tails after the notes too: the last block of a look-ahead effect's
+// tail is heard wherever the host's buffer ends; the effect is heard.
 TEST_F(DynamicsHeard, EveryEffectSoundsAlikeAtEveryHostBufferLength)
 {
     for (const EffectRow& row : EffectRows()) {
@@ -159,22 +157,10 @@ TEST_F(DynamicsHeard, EveryEffectSoundsAlikeAtEveryHostBufferLength)
                 continue;
             }
             for (size_t c = 0; c < 2; ++c) {
-                // Bit for bit while the notes play.
-                const auto differs = std::mismatch(out[c].begin(), out[c].begin() + 30000, reference[c].begin());
-                EXPECT_EQ(differs.first, out[c].begin() + 30000)
+                const auto differs = std::mismatch(out[c].begin(), out[c].end(), reference[c].begin());
+                EXPECT_EQ(differs.first, out[c].end())
                     << row.name << ", buffers of " << length << ": channel " << c << " differs from frame "
                     << (differs.first - out[c].begin());
-                // Within -120 dB of the peak after the notes too, but for the
-                // effects that ring on past their input: their tails still end
-                // at a host buffer's edge.
-                float peak = 0.0f, largest = 0.0f;
-                for (size_t i = 0; i < out[c].size(); ++i) {
-                    peak = std::max(peak, std::fabs(reference[c][i]));
-                    largest = std::max(largest, std::fabs(out[c][i] - reference[c][i]));
-                }
-                if (!row.ringsOn) {
-                    EXPECT_LE(largest, peak * 1e-6f) << row.name << ", buffers of " << length << ": channel " << c;
-                }
             }
         }
     }

@@ -7,6 +7,8 @@
 #include "ab/InterfaceBase.h"
 #include "ab/MidiEvent.h"
 #include "engine/core/BInstrument.h"
+#include "engine/parameters/ParameterAddress.h"
+#include "engine/parameters/ParameterIds.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -69,6 +71,64 @@ TEST_F(GroupDynamicsRealTime, VoicesCopyTheGroupsDynamicsEffectsWithoutHeapOrLoc
         ASSERT_NE(voice->insertSlots[s], nullptr) << "slot " << s;
         EXPECT_NE(static_cast<BSoundObj*>(voice->insertSlots[s]), group.effectInstances[s].object) << "slot " << s;
     }
+}
+
+// Bypass switched on and off, on a group insert (a fade in every voice's
+// copy) and on a send effect (its return's fade), while voices start.
+TEST_F(GroupDynamicsRealTime, BypassFadesInVoiceCopiesAndSendEffectsNeedNoHeapAndNoLock)
+{
+    const sample_signals::Signal signal = sample_signals::MakeSignal(30000);
+    BSamplePoolItem plain(BPath(), BSample::kFileWav);
+    sample_signals::FillPlain(plain, signal);
+
+    OV::AB::InterfaceBase host(0, 2);
+    BInstrument* engine = nullptr;
+    BProgram* program = nullptr;
+    ASSERT_NO_FATAL_FAILURE(hosted_engine_test::MakeHostedOneGroupEngine(host, plain, engine, program));
+    BGroup& group = *program->GetGroup(0);
+    BParFX* compressor = group.insertEffects.ResetSlot(0);
+    ASSERT_NE(compressor, nullptr);
+    compressor->effectType = BParFX::kCompressor;
+    compressor->outputLevel = 1.0f;
+    BParFX* sends = group.insertEffects.ResetSlot(7);
+    ASSERT_NE(sends, nullptr);
+    sends->effectType = BParFX::kSendLevels;
+    sends->sendLevels.values[0] = 1.0f;
+    group.RebuildModulation(true, true, false, true);
+    BParFX* gainer = program->sendEffects.ResetSlot(0);
+    ASSERT_NE(gainer, nullptr);
+    gainer->effectType = BParFX::kGainer;
+    gainer->outputLevel = 1.0f;
+    RecreateSendEffects(*program, true, false, false, -1);
+    ASSERT_TRUE(group.effectInstances[0].IsLive());
+    ASSERT_TRUE(program->sendEffectInstances[0].IsLive());
+    ASSERT_TRUE(host.open());
+    ASSERT_TRUE(host.renderBuffer(256));
+
+    testing_support::AllocationScope scope;
+    uint64_t locks = 0;
+    for (uint32_t b = 0; b < 40; ++b) {
+        if (b % 5 == 0) {
+            // The edit itself may allocate on this thread; the renders may not.
+            testing_support::UncountedThread editing;
+            const BParameterCell on = BParameterCell::Int(int32_t(b / 5 % 2));
+            engine->SetEngineParameter(0, ParameterId::effect_bypass, kValuePlain, &on, 0, 0, -1, true, false, true,
+                                       false);
+            engine->SetEngineParameter(0, ParameterId::send_effect_bypass, kValuePlain, &on, 0, -1, 0, true, false,
+                                       true, false);
+        }
+        const uint8_t key = uint8_t(48 + b % 12);
+        host.postMidiEvent(OV::AB::MidiEvent::makeShort(3, 0, 0x90, key, 100));
+        host.postMidiEvent(OV::AB::MidiEvent::makeShort(40, 0, 0x80, uint8_t(key - 2), 0));
+        testing_support::LockScope renderLocks;
+        ASSERT_TRUE(host.renderBuffer(b % 2 == 0 ? 441 : 17));
+        locks += renderLocks.count();
+    }
+    EXPECT_EQ(scope.count(), 0u);
+    EXPECT_EQ(locks, 0u);
+    // The switches reached the instances the renders ran.
+    EXPECT_NE(compressor->bypassed, 0);
+    EXPECT_NE(gainer->bypassed, 0);
 }
 
 } // namespace group_dynamics_real_time_tests
