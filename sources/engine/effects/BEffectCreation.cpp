@@ -1,6 +1,7 @@
 #include "engine/effects/BEffectCreation.h"
 
 #include "engine/effects/BEffectDIVOVA.h"
+#include "engine/effects/BEffectCantilo.h"
 #include "engine/effects/BEffectCompressor.h"
 #include "engine/effects/BEffectGainer.h"
 #include "engine/effects/BEffectInverter.h"
@@ -15,6 +16,7 @@
 #include "engine/effects/BEffectSends.h"
 #include "engine/effects/BEffectTrans.h"
 #include "engine/effects/BEffectTorquon.h"
+#include "engine/effects/BEffectZephlan.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
@@ -51,6 +53,8 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kTorquon] = &createPooled<BEffectTorquonSC>;
     creators[BParFX::kFBComp] = &createPooled<BEffectFBCompSC>;
     creators[BParFX::kHilbertLimiter] = &createPooled<BEffectHilbertLimiterSC>;
+    creators[BParFX::kZephlan] = &createPooled<BEffectZephlan>;
+    creators[BParFX::kCantilo] = &createPooled<BEffectCantilo>;
     return creators;
 }
 

@@ -175,6 +175,7 @@ protected:
 struct TempoSyncRate {
     float rate = 0.0f;
     int32_t noteIndex = 0;
+    float tempo = 120.0f;
 };
 
 // The option flag of the limiters that follows what the core reports.

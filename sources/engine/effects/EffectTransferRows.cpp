@@ -368,7 +368,7 @@ void ApplyEffectBlock(const BParFX& block, const TransferContext& context, BEffe
         const bool spirale = block.effectType == BParFX::kSpirale;
         const BNoteValueFreq& sync = spirale ? block.spirale.rateSync : block.zephlan.rateSync;
         const float value = spirale ? block.spirale.values[BParFXSpirale::Rate] : block.zephlan.values[BParFXZephlan::Rate];
-        Give(effect, TempoSyncRate{Finite(value, 0.0f), GetTempoSyncNoteIndex(sync)});
+        Give(effect, TempoSyncRate{Finite(value, 0.0f), GetTempoSyncNoteIndex(sync), context.tempo});
         SendCoreValues(block, context, effect);
         break;
     }
