@@ -86,10 +86,14 @@ bool Cantilo::init()
 bool Cantilo::prepareInternal(float internalRate, float, int32_t internalBlock)
 {
     rate_ = internalRate;
+    gainSmoothing_ = std::exp(-2.0 * kPi * 50.0 / rate_);
     voiceBank_.setRampTime(0.1f, internalRate, internalBlock);
     recomputeVoices();
-    for (Voice& voice : voices_)
+    for (Voice& voice : voices_) {
+        voice.first.completeGlide();
+        voice.second.completeGlide();
         voice.line.clear(kClearedFrames);
+    }
     return true;
 }
 
@@ -208,12 +212,12 @@ void Cantilo::updateVoices()
     const double pair1 = std::sqrt(std::clamp(2.0 * p, 0.0, 1.0));
     const double pair2 = std::sqrt(std::clamp(2.0 * p - 1.0, 0.0, 1.0));
     const double gains[kVoices] = {1.0, 1.0, pair1, pair1, pair2, pair2, 0.0};
-    double total = 0.0;
     for (int32_t k = 0; k < kVoices; ++k) {
-        voices_[static_cast<std::size_t>(k)].gain = gains[k];
-        total += gains[k];
+        Voice& voice = voices_[static_cast<std::size_t>(k)];
+        voice.gain = gains[k];
+        if (suspended)
+            voice.heardGain = voice.gain;
     }
-    normalisation_ = std::sqrt(0.2 * total + 0.6) / total;
 }
 
 void Cantilo::updateWidth()
@@ -284,6 +288,7 @@ void Cantilo::processInternal(const float* const* inputs, float* const* outputs,
         }
         StereoFrame feeds[kVoices];
         StereoFrame chorus;
+        double gains = 0.0;
         for (int32_t r = 0; r < kVoices; ++r) {
             StereoFrame mixed;
             for (int32_t k = 0; k < kVoices; ++k) {
@@ -291,18 +296,22 @@ void Cantilo::processInternal(const float* const* inputs, float* const* outputs,
                 mixed.left += c * voices_[static_cast<std::size_t>(k)].output.left;
                 mixed.right += c * voices_[static_cast<std::size_t>(k)].output.right;
             }
-            const Voice& voice = voices_[static_cast<std::size_t>(r)];
+            Voice& voice = voices_[static_cast<std::size_t>(r)];
+            voice.heardGain = voice.gain + (voice.heardGain - voice.gain) * gainSmoothing_;
+            gains += voice.heardGain;
             const double loop = polarity_ * voice.feedbackGain;
             feeds[r] = {x.left * inputNorm_ + loop * mixed.left, x.right * inputNorm_ + loop * mixed.right};
             const StereoFrame heard = rotate({feeds[r].left + polarity_ * voice.output.left,
                                               feeds[r].right + polarity_ * voice.output.right},
                                              voice.rotationCos, voice.rotationSin);
-            chorus.left += voice.gain * heard.left;
-            chorus.right += voice.gain * heard.right;
+            chorus.left += voice.heardGain * heard.left;
+            chorus.right += voice.heardGain * heard.right;
         }
         const StereoFrame shelved = shelf_.process(chorus);
         const double wet = smoothed(Mix);
-        const double scale = 0.707 * normalisation_ * inputNorm_ * wet;
+        // Voices 0 and 1 always sound: the sum is at least 2.
+        const double normalisation = std::sqrt(0.2 * gains + 0.6) / gains;
+        const double scale = 0.707 * normalisation * inputNorm_ * wet;
         outputs[0][n] = static_cast<float>((1.0 - wet) * x.left + scale * shelved.left);
         outputs[1][n] = static_cast<float>((1.0 - wet) * x.right + scale * shelved.right);
 

@@ -84,6 +84,9 @@ private:
         double modulation = 0.0;
         double feedbackGain = 0.0;
         double gain = 0.0;
+        // The gain as heard, following gain with a 3 ms pole: the square-root
+        // law of Voices starts a voice too steeply for a 20 ms ramp to hide.
+        double heardGain = 0.0;
         double rotationCos = 1.0;
         double rotationSin = 0.0;
         StereoFrame output;
@@ -115,7 +118,7 @@ private:
     double depth_ = 0.01;
     double baseRate_ = 0.0;
     double delayScale_ = 1.0;
-    double normalisation_ = 1.0;
+    double gainSmoothing_ = 0.0;
     double inputNorm_ = 1.0;
     double feedbackBase_ = 0.0;
     double polarity_ = 1.0;

@@ -11,14 +11,20 @@ namespace ov::fxweave::dsp {
 
 class GlidingPhase {
 public:
-    // Refused (nothing changed) unless 0 <= hz <= sampleRate. A glide still
-    // under way is completed at once: the new rate's step would scale it.
+    // Refused (nothing changed) unless 0 <= hz <= sampleRate. A glide under
+    // way goes on at its step.
     void setRate(double hz, double sampleRate)
     {
         if (!(hz >= 0.0 && hz <= sampleRate))
             return;
         increment = hz / sampleRate;
         maxGlideStep = 0.5 / sampleRate;
+    }
+
+    // For a new sample rate: the glide left is taken at once, since its step
+    // belongs to the old rate.
+    void completeGlide()
+    {
         phase = wrap(phase + remaining * direction);
         remaining = 0.0;
     }

@@ -3,6 +3,8 @@
 #include "dsp/ModulationTexts.h"
 #include "dsp/ZephlanChords.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -99,6 +101,7 @@ bool Zephlan::setSampleRate(float sampleRate, int32_t blockSize)
     scanSmoothing_ = std::exp(-160.0 * kPi / rate_);
     rateDirty_ = true;
     updateLfoRate();
+    lfo_.completeGlide();
     applyAllLanes();
     for (Line& line : lines_) {
         line.samples.clear(kClearedFrames);
@@ -410,8 +413,8 @@ void Zephlan::processInternal(const float* const* inputs, float* const* outputs,
         lfo_.advance();
         const double triangle = std::fabs(2.0 - 4.0 * lfo_.phase) - 1.0;
         smoothedLfo_ = triangle + (smoothedLfo_ - triangle) * lfoSmoothing_;
-        if (mode_ == Scan || lane(kScanLane) > 0.0)
-            updateScanTargets(lfo_.phase);
+        // Followed in every mode, so that the scan fades in from where its windows are.
+        updateScanTargets(lfo_.phase);
         const double sweep = depth_ * smoothedLfo_;
         const double thruZero = lane(kThruZeroLane);
         const double mix = lane(Mix);
@@ -450,9 +453,30 @@ void Zephlan::processInternal(const float* const* inputs, float* const* outputs,
     }
 }
 
-std::string Zephlan::parameterText(int32_t, float value) const
+std::string Zephlan::parameterText(int32_t index, float value) const
 {
-    return ModulatableDSPCoreBase::parameterText(0, value);
+    static constexpr const char* kNoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    static constexpr const char* kModeNames[3] = {"Standard", "Thru Zero", "Scan"};
+    static constexpr const char* kShapeNames[3] = {"Triangle", "Saw Up", "Saw Down"};
+    const float x = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
+    const double v = x;
+    switch (index) {
+    case Rate: return fmt::format("{:1.3f} Hz", 440.0 * std::exp2((138.0 * v - 138.0 - 57.0) / 12.0));
+    case Pitch: {
+        const auto note = static_cast<int32_t>(std::lround(96.0 * v));
+        return fmt::format("{}{}", kNoteNames[note % 12], note / 12 - 1);
+    }
+    case Voices: return fmt::format("{:1.2f}", 3.0 * v + 1.0);
+    case Invert:
+    case Sync: return formatOnOff(x);
+    case Chord: return zephlanChord(quantise(x, 0, kZephlanChordCount - 1)).name;
+    case Mode: return kModeNames[quantise(x, 0, 2)];
+    case Shape: return kShapeNames[quantise(x, 0, 2)];
+    case SyncType: return syncTypeText(x);
+    case SyncNumerator: return fmt::format("{}", quantise(x, 1, 64));
+    case SyncDenominator: return fmt::format("{}", syncDenominator(quantise(x, 0, 6)));
+    default: return formatPercent(x);
+    }
 }
 
 } // namespace ov::fxweave::dsp
