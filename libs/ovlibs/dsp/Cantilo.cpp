@@ -168,7 +168,7 @@ void Cantilo::recomputeVoices()
         voice.secondAmount = voice.secondActive ? amount / voice.secondFactor : 0.0;
         voice.smoothing = property(ModSmoothing, k);
         voice.bend = property(Bend, k);
-        voice.filter.tune(tanSeries(kPi * property(FilterCutoff, k) / rate_), kSqrt2);
+        voice.filter.tune(tangentSeries(kPi * property(FilterCutoff, k) / rate_), kSqrt2);
         voice.blend = property(FilterBlend, k);
     }
     updateDelay();

@@ -11,7 +11,7 @@ namespace ov::fxweave::dsp {
 
 // tan(x) by x + x^3/3 + 2x^5/15: exact enough below the upper audio band,
 // where the cores only use it for broad shelves and voice filters.
-inline double tanSeries(double x)
+inline double tangentSeries(double x)
 {
     const double x2 = x * x;
     return x + x * x2 / 3.0 + 2.0 * x * x2 * x2 / 15.0;
@@ -67,7 +67,7 @@ struct StereoLowShelf {
     void design(double corner, double gain, double rate)
     {
         const double root = std::sqrt(gain);
-        filter.tune(tanSeries(3.141592653589793 * corner / rate / root), 1.4142135623730951);
+        filter.tune(tangentSeries(3.141592653589793 * corner / rate / root), 1.4142135623730951);
         lowTerm = gain - 1.0;
         bandTerm = 1.4142135623730951 * (root - 1.0);
     }

@@ -14,6 +14,7 @@
 #include "engine/effects/BEffectSSLGBusComp.h"
 #include "engine/effects/BEffectSSLGBusCompSC.h"
 #include "engine/effects/BEffectSends.h"
+#include "engine/effects/BEffectSpirale.h"
 #include "engine/effects/BEffectTrans.h"
 #include "engine/effects/BEffectTorquon.h"
 #include "engine/effects/BEffectZephlan.h"
@@ -53,6 +54,7 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kTorquon] = &createPooled<BEffectTorquonSC>;
     creators[BParFX::kFBComp] = &createPooled<BEffectFBCompSC>;
     creators[BParFX::kHilbertLimiter] = &createPooled<BEffectHilbertLimiterSC>;
+    creators[BParFX::kSpirale] = &createPooled<BEffectSpirale>;
     creators[BParFX::kZephlan] = &createPooled<BEffectZephlan>;
     creators[BParFX::kCantilo] = &createPooled<BEffectCantilo>;
     return creators;

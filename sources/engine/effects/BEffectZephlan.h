@@ -8,8 +8,7 @@
 #include "engine/effects/EffectTransfer.h"
 #include "engine/effects/ModulatableDSPCoreWrapper.h"
 #include "engine/effects/TempoSyncRateTransfer.h"
-
-#include <cmath>
+#include "engine/parblocks/BNoteValue.h"
 
 struct BEffectZephlanTraits {
     using Core = ov::fxweave::dsp::Zephlan;
@@ -25,8 +24,8 @@ public:
     void ApplyTransfer(const effect_transfer::TempoSyncRate& values) override
     {
         effect_transfer::SendTempoSyncRate(*this, values, kSyncIndices);
-        const double bpm = values.tempo;
-        if (bpm != tempo && std::isfinite(bpm)) {
+        const double bpm = BNoteValue::EffectiveTempo(values.tempo);
+        if (bpm != tempo) {
             core.setTempo(bpm);
             tempo = bpm;
         }

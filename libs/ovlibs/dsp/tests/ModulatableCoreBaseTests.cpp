@@ -12,7 +12,7 @@
 #include <numbers>
 #include <vector>
 
-namespace {
+namespace modulatable_base_test {
 
 using ov::fxweave::dsp::ModulatableDSPCore;
 
@@ -221,4 +221,4 @@ TEST(ModulatableCoreBase, IndicesAndValuesOutsideAreRefused)
     EXPECT_EQ(channels[0][10], 0.0f);
 }
 
-} // namespace
+} // namespace modulatable_base_test

@@ -1,7 +1,7 @@
 // The display texts of the chorus and flanger cores by a table, the same
 // under a German locale (a host reads the number back as it is shown).
 
-#include "GermanLocaleScope.h"
+#include "GermanLocale.h"
 #include "dsp/Cantilo.h"
 #include "dsp/Zephlan.h"
 
@@ -54,7 +54,7 @@ TEST(ModulatedDelayTextTests, TextsByTableInEveryLocale)
     auto zephlan = std::make_unique<Zephlan>();
     ExpectTexts(*cantilo, kCantiloTexts);
     ExpectTexts(*zephlan, kZephlanTexts);
-    const testing_support::GermanLocaleScope german;
+    const testing_support::GermanLocale german;
     if (!german.active())
         GTEST_SKIP() << "the de_DE locale is not available and could not be built";
     ExpectTexts(*cantilo, kCantiloTexts);

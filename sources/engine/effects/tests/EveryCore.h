@@ -18,7 +18,10 @@
 #include "dsp/Limiter.h"
 #include "dsp/QuorinReverb.h"
 #include "dsp/ReverbContainer.h"
+#include "dsp/Cantilo.h"
+#include "dsp/Spirale.h"
 #include "dsp/TranDes.h"
+#include "dsp/Zephlan.h"
 
 #include <cstdint>
 #include <iterator>
@@ -67,6 +70,9 @@ inline constexpr CoreKind kCores[] = {
     Kind<OV::DSP::FBComp>("FBComp"),
     Kind<OV::DSP::Limiter>("Limiter"),
     Kind<OV::DSP::HilbertLimiter, false>("HilbertLimiter"),
+    Kind<ov::fxweave::dsp::Spirale>("Spirale"),
+    Kind<ov::fxweave::dsp::Zephlan>("Zephlan"),
+    Kind<ov::fxweave::dsp::cantilo::Cantilo>("Cantilo"),
 };
 inline constexpr int32_t kCoreCount = static_cast<int32_t>(std::size(kCores));
 

@@ -2,7 +2,7 @@
 // with a German locale in force (decimal comma), and typed values that have
 // no logarithm are refused on the logarithmic rows.
 
-#include "GermanLocaleScope.h"
+#include "GermanLocale.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +17,14 @@ class DescriptorTextRoundTrip : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        german_ = std::make_unique<testing_support::GermanLocaleScope>();
+        german_ = std::make_unique<testing_support::GermanLocale>();
         if (!german_->active())
             GTEST_SKIP() << "the de_DE locale is not available and could not be built";
     }
 
     void TearDown() override { german_.reset(); }
 
-    std::unique_ptr<testing_support::GermanLocaleScope> german_;
+    std::unique_ptr<testing_support::GermanLocale> german_;
 };
 
 // The Spirale phaser's "Rate" and "Center" show what the effect computes.

@@ -1,7 +1,8 @@
 #pragma once
-// A German locale (decimal comma) in force for a test's scope: the system's
-// own when it has one, else one built with localedef into a temporary folder.
-// active() is false when neither works; the caller then skips.
+// The process switched to the German locale, whose decimal point is a
+// comma, for as long as the object lives; built with localedef into a temp
+// folder when the system lacks it. Texts meant to be read back must not
+// change under it.
 
 #include <clocale>
 #include <cstdlib>
@@ -12,23 +13,21 @@
 
 namespace testing_support {
 
-class GermanLocaleScope {
+class GermanLocale {
 public:
-    GermanLocaleScope()
+    GermanLocale()
         : saved_(std::setlocale(LC_ALL, nullptr))
     {
-        if (SwitchToGerman())
+        if (Switch())
             return;
         folder_ = std::filesystem::temp_directory_path() / ("tessaro-locale-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder_);
-        const std::string command =
-            "localedef -i de_DE -f UTF-8 '" + (folder_ / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+        const std::string command = "localedef -i de_DE -f UTF-8 '" + (folder_ / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
         if (std::system(command.c_str()) == 0)
             ::setenv("LOCPATH", folder_.c_str(), 1);
-        SwitchToGerman();
+        active_ = Switch();
     }
-
-    ~GermanLocaleScope()
+    ~GermanLocale()
     {
         std::setlocale(LC_ALL, saved_.c_str());
         if (!folder_.empty()) {
@@ -37,14 +36,13 @@ public:
             std::filesystem::remove_all(folder_, ignored);
         }
     }
-
-    GermanLocaleScope(const GermanLocaleScope&) = delete;
-    GermanLocaleScope& operator=(const GermanLocaleScope&) = delete;
+    GermanLocale(const GermanLocale&) = delete;
+    GermanLocale& operator=(const GermanLocale&) = delete;
 
     bool active() const { return active_; }
 
 private:
-    bool SwitchToGerman()
+    bool Switch()
     {
         for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
             if (std::setlocale(LC_ALL, name) != nullptr && std::localeconv()->decimal_point[0] == ',')
