@@ -103,4 +103,33 @@ TEST(ZephlanTests, ThruZeroWithPositivePolarityHalvesTheWetScale)
     }
 }
 
+TEST(ZephlanTests, ValuesWhileSuspendedApplyAtOnceAndAfterResumeGlideFifteenMilliseconds)
+{
+    constexpr float kRate = 44100.0f;
+    const auto delayAt = [](float pitch) {
+        auto core = std::make_unique<Zephlan>();
+        PrepareSuspended(*core, kRate);
+        core->setParameter(Zephlan::Pitch, pitch);
+        return core->lineDelaySamples(0);
+    };
+    const double low = delayAt(0.25f);
+    const double high = delayAt(0.75f);
+    auto core = std::make_unique<Zephlan>();
+    PrepareSuspended(*core, kRate);
+    core->setParameter(Zephlan::Pitch, 0.25f);
+    EXPECT_EQ(core->lineDelaySamples(0), low);
+    core->resume();
+    std::vector<std::vector<float>> channels(2, std::vector<float>(2048, 0.0f));
+    CoreHostLoop host;
+    host.render(*core, channels, 0, 32);
+    core->setParameter(Zephlan::Pitch, 0.75f);
+    EXPECT_EQ(core->lineDelaySamples(0), low);
+    // 15 ms at 88.2 kHz in blocks of 64: 21 control blocks, 672 host frames.
+    host.render(*core, channels, 32, 32 * 10);
+    EXPECT_LT(core->lineDelaySamples(0), low);
+    EXPECT_GT(core->lineDelaySamples(0), high);
+    host.render(*core, channels, 32 * 11, 32 * 21 + 1);
+    EXPECT_EQ(core->lineDelaySamples(0), high);
+}
+
 } // namespace

@@ -212,4 +212,35 @@ TEST_F(ModulatedDelayHeard, AfterALoudChordBothFallSilent)
     }
 }
 
+TEST_F(ModulatedDelayHeard, ARateChangeOnARingingNoteKeepsTheCombsPitch)
+{
+    // Deterministic white noise for the whole render: the comb's peak stands out of it.
+    Signal noise(2, std::vector<float>(size_t(44100 * 3)));
+    uint32_t state = 7477u;
+    for (size_t f = 0; f < noise[0].size(); ++f) {
+        state = state * 1664525u + 1013904223u;
+        noise[0][f] = noise[1][f] = float(int32_t(state >> 16) - 32768) / 131072.0f;
+    }
+    BParFX& fx = MakeEffect(44100.0f, BParFX::kZephlan, noise);
+    fx.zephlan.values[BParFXZephlan::Amount] = 0.0f;
+    fx.zephlan.values[BParFXZephlan::Pitch] = 0.75f;
+    fx.zephlan.values[BParFXZephlan::Feedback] = 0.9f;
+    fx.zephlan.values[BParFXZephlan::Voices] = 0.0f;
+    fx.zephlan.values[BParFXZephlan::Mix] = 1.0f;
+    fx.zephlan.UpdatePitchStep();
+    Apply();
+    constexpr double kHz = 1046.502;
+    const Signal before = Render(size_t(44100 * 0.6), 441, [&](size_t done) {
+        if (done == 0)
+            NoteOn(0);
+    });
+    const std::vector<float> settled(before[0].begin() + 4410, before[0].end());
+    EXPECT_NEAR(Strongest(settled, 44100.0, 0.85 * kHz, 1.15 * kHz), kHz, kHz * 0.005);
+    ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(96000.0f));
+    const Signal after = Render(size_t(96000 * 0.6), 441);
+    const std::vector<float> ringing(after[0].begin() + 9600, after[0].end());
+    EXPECT_GT(sample_signals::RmsDb(ringing, 0, ringing.size()), -40.0);
+    EXPECT_NEAR(Strongest(ringing, 96000.0, 0.85 * kHz, 1.15 * kHz), kHz, kHz * 0.005);
+}
+
 } // namespace modulated_delay_heard
