@@ -42,6 +42,7 @@ public:
 
     static constexpr uint32_t kLineFrames = 32768;
     static constexpr uint32_t kClearedFrames = 22050;
+    static constexpr uint32_t kFirstWriteIndex = 22050;
 
     // Throws std::bad_alloc.
     Cantilo();
@@ -67,7 +68,7 @@ public:
 
 private:
     struct Voice {
-        Voice() : line(22050) {}
+        Voice() : line(kFirstWriteIndex) {}
         MirroredStereoLine<kLineFrames> line;
         GlidingPhase first;
         GlidingPhase second;

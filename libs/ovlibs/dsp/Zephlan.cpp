@@ -333,6 +333,7 @@ void Zephlan::updateDelays()
         // The loop adds two samples to the read position (the damping filter's
         // centre tap and the feedback's sample), so the comb rings at the tuning.
         const double samples = std::isfinite(seconds) ? seconds * rate_ - kLoopSamples : 0.0;
+        // The upper bound only guards a damaged tuning: 61 ms at 96 kHz is 5900.
         line.delaySamples = std::clamp(samples, kMinDelaySamples, 0.25 * kLineFrames);
         line.sweepSpan = line.delaySamples - kMinDelaySamples;
         line.tapOffset = 0.2 * tapOffset * line.delaySamples;

@@ -53,6 +53,7 @@ public:
     // What clearing a line silences: more than the longest read at 96 kHz.
     static constexpr uint32_t kClearedFrames = 44100;
     static constexpr double kMinDelaySamples = 3.0;
+    static constexpr uint32_t kFirstWriteIndex = 44100;
 
     // Throws std::bad_alloc.
     Zephlan();
@@ -92,9 +93,9 @@ public:
 
 private:
     struct Line {
-        Line() : samples(44100) {}
+        Line() : samples(kFirstWriteIndex) {}
         MirroredStereoLine<kLineFrames> samples;
-        // The last five line inputs for the damping filter, newest at ringIndex.
+        // The recent line inputs for the damping filter's five taps, newest at ringIndex.
         std::array<StereoFrame, 8> ring{};
         uint32_t ringIndex = 0;
         double delaySamples = kMinDelaySamples;
