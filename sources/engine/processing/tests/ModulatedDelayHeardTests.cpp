@@ -243,4 +243,46 @@ TEST_F(ModulatedDelayHeard, ARateChangeOnARingingNoteKeepsTheCombsPitch)
     EXPECT_NEAR(Strongest(ringing, 96000.0, 0.85 * kHz, 1.15 * kHz), kHz, kHz * 0.005);
 }
 
+// The click through each effect comes out as late as the effect says, and the
+// bus counts that delay, at both rates: the flanger converts at 44.1 kHz,
+// the chorus at 96 kHz.
+TEST_F(ModulatedDelayHeard, TheReportedLatencyIsTheDelayHeardAndTheBusCountsIt)
+{
+    const auto peakAt = [](const std::vector<float>& x) {
+        return std::max_element(x.begin(), x.end(), [](float a, float b) { return std::fabs(a) < std::fabs(b); }) -
+               x.begin();
+    };
+    for (const int32_t type : {int32_t(BParFX::kZephlan), int32_t(BParFX::kCantilo)}) {
+        for (const float rate : {44100.0f, 96000.0f}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " at " << rate);
+            std::ptrdiff_t heard[2] = {};
+            int32_t reported = 0;
+            for (const bool bypassed : {true, false}) {
+                BParFX& fx = MakeEffect(44100.0f, type, Click(22050));
+                fx.bypassed = bypassed ? 1 : 0;
+                // The flanger's lowest pitch keeps its comb 61 ms behind the direct sound.
+                fx.zephlan.values[BParFXZephlan::Pitch] = 0.0f;
+                fx.zephlan.UpdatePitchStep();
+                fx.zephlan.values[BParFXZephlan::Mix] = 0.5f;
+                fx.cantilo.values[BParFXCantilo::Mix] = 0.0f;
+                Apply();
+                if (rate != 44100.0f) {
+                    ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(rate));
+                }
+                const Signal out = Render(size_t(rate * 0.05), 441, [&](size_t done) {
+                    if (done == 0)
+                        NoteOn(0);
+                });
+                heard[bypassed ? 0 : 1] = peakAt(out[0]);
+                if (!bypassed) {
+                    reported = Sounding()->GetLatency();
+                    EXPECT_EQ(program_->GetMainBus().latency, reported);
+                }
+            }
+            EXPECT_EQ(heard[1] - heard[0], reported);
+            EXPECT_EQ(reported > 0, (type == BParFX::kZephlan) == (rate == 44100.0f));
+        }
+    }
+}
+
 } // namespace modulated_delay_heard
