@@ -7,6 +7,8 @@
 
 #include "engine/effects/BEffectCantilo.h"
 #include "engine/effects/BEffectZephlan.h"
+#include "engine/parameters/ParameterAddress.h"
+#include "engine/parameters/ParameterIds.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/processing/tests/HostedGroupTest.h"
@@ -81,6 +83,12 @@ protected:
     }
 
     void Apply() { program_->RecreateEffectInChain(false, false, true, -1, false); }
+
+    void Edit(ParameterId::Id id, const BParameterCell& cell)
+    {
+        EXPECT_EQ(rack_->SetEngineParameter(0, id, kValuePlain, &cell, 0, -1, 1, true, false, true, false),
+                  kParameterWriteDone);
+    }
 
     // The instance that sounds: the second one when the slot has it in service.
     BEffectBase* Sounding() const
@@ -281,6 +289,53 @@ TEST_F(ModulatedDelayHeard, TheReportedLatencyIsTheDelayHeardAndTheBusCountsIt)
             }
             EXPECT_EQ(heard[1] - heard[0], reported);
             EXPECT_EQ(reported > 0, (type == BParFX::kZephlan) == (rate == 44100.0f));
+        }
+    }
+}
+
+// Mode and bypass edits on a playing note glide: the output's largest second
+// difference around each stays within twice what the note has without edits.
+TEST_F(ModulatedDelayHeard, ModeAndBypassEditsOnAPlayingNoteDoNotClick)
+{
+    struct Case {
+        int32_t type;
+        ParameterId::Id mode;
+        int32_t from;
+        int32_t to;
+    };
+    for (const Case c : {Case{BParFX::kZephlan, ParameterId::zephlan_mode, 0, 1},
+                         Case{BParFX::kCantilo, ParameterId::cantilo_mode, 0, 3}}) {
+        SCOPED_TRACE(c.type);
+        BParFX& fx = MakeEffect(44100.0f, c.type, sample_signals::Harmonics(44100 * 3, 44100.0));
+        fx.zephlan.mode = c.from;
+        fx.cantilo.mode = c.from;
+        fx.zephlan.values[BParFXZephlan::Mix] = 0.5f;
+        fx.cantilo.values[BParFXCantilo::Mix] = 0.5f;
+        Apply();
+        const size_t edits[] = {44100, 66150, 88200};
+        const Signal out = Render(size_t(44100 * 2.5), 100, [&](size_t done) {
+            if (done == 0)
+                NoteOn(0);
+            if (done == edits[0])
+                Edit(c.mode, BParameterCell::Int(c.to));
+            if (done == edits[1])
+                Edit(ParameterId::effect_bypass, BParameterCell::Float(1.0f));
+            if (done == edits[2])
+                Edit(ParameterId::effect_bypass, BParameterCell::Float(0.0f));
+        });
+        for (const size_t at : edits) {
+            const double before = sample_signals::LargestCurvature(out[0], at - 4410, at);
+            const double after = sample_signals::LargestCurvature(out[0], at + 8820, at + 13230);
+            ASSERT_GT(before, 0.0);
+            EXPECT_LE(sample_signals::LargestCurvature(out[0], at, at + 8820), 2.0 * std::max(before, after))
+                << "edit at " << at;
+        }
+        // The mode edit reached the core.
+        if (auto* flanger = dynamic_cast<BEffectZephlan*>(Sounding())) {
+            EXPECT_EQ(flanger->core.mode(), c.to);
+        }
+        if (auto* chorus = dynamic_cast<BEffectCantilo*>(Sounding())) {
+            EXPECT_EQ(chorus->core.mode(), c.to);
         }
     }
 }
