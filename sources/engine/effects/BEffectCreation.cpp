@@ -4,6 +4,7 @@
 #include "engine/effects/BEffectDIVOVA.h"
 #include "engine/effects/BEffectFlanger.h"
 #include "engine/effects/BEffectPhaser.h"
+#include "engine/effects/BEffectCantilo.h"
 #include "engine/effects/BEffectCompressor.h"
 #include "engine/effects/BEffectGainer.h"
 #include "engine/effects/BEffectInverter.h"
@@ -20,6 +21,7 @@
 #include "engine/effects/BEffectTape.h"
 #include "engine/effects/BEffectTrans.h"
 #include "engine/effects/BEffectTorquon.h"
+#include "engine/effects/BEffectZephlan.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
@@ -61,6 +63,8 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kPhaser] = &createPooled<BEffectPhaser>;
     creators[BParFX::kFlanger] = &createPooled<BEffectFlanger>;
     creators[BParFX::kChorus] = &createPooled<BEffectChorus>;
+    creators[BParFX::kZephlan] = &createPooled<BEffectZephlan>;
+    creators[BParFX::kCantilo] = &createPooled<BEffectCantilo>;
     return creators;
 }
 

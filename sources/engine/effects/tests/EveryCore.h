@@ -19,8 +19,10 @@
 #include "dsp/Limiter.h"
 #include "dsp/QuorinReverb.h"
 #include "dsp/ReverbContainer.h"
+#include "dsp/Cantilo.h"
 #include "dsp/Spirale.h"
 #include "dsp/TranDes.h"
+#include "dsp/Zephlan.h"
 
 #include <cstdint>
 #include <iterator>
@@ -71,6 +73,8 @@ inline constexpr CoreKind kCores[] = {
     Kind<OV::DSP::HilbertLimiter, false>("HilbertLimiter"),
     Kind<OV::TESSAROFX::Tape>("Tape"),
     Kind<ov::fxweave::dsp::Spirale>("Spirale"),
+    Kind<ov::fxweave::dsp::Zephlan>("Zephlan"),
+    Kind<ov::fxweave::dsp::cantilo::Cantilo>("Cantilo"),
 };
 inline constexpr int32_t kCoreCount = static_cast<int32_t>(std::size(kCores));
 

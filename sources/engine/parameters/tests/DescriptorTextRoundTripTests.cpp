@@ -2,16 +2,14 @@
 // with a German locale in force (decimal comma), and typed values that have
 // no logarithm are refused on the logarithmic rows.
 
+#include "GermanLocale.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace descriptor_text_round_trip {
 
@@ -19,39 +17,14 @@ class DescriptorTextRoundTrip : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved_ = std::setlocale(LC_ALL, nullptr);
-        if (!SwitchToGerman()) {
-            folder_ = std::filesystem::temp_directory_path() / ("tessaro-locale-dtr-" + std::to_string(::getpid()));
-            std::filesystem::create_directories(folder_);
-            const std::string command =
-                "localedef -i de_DE -f UTF-8 '" + (folder_ / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-            if (std::system(command.c_str()) == 0)
-                ::setenv("LOCPATH", folder_.c_str(), 1);
-            if (!SwitchToGerman())
-                GTEST_SKIP() << "the de_DE locale is not available and could not be built";
-        }
+        german_ = std::make_unique<testing_support::GermanLocale>();
+        if (!german_->active())
+            GTEST_SKIP() << "the de_DE locale is not available and could not be built";
     }
 
-    void TearDown() override
-    {
-        std::setlocale(LC_ALL, saved_.c_str());
-        if (!folder_.empty()) {
-            ::unsetenv("LOCPATH");
-            std::error_code ignored;
-            std::filesystem::remove_all(folder_, ignored);
-        }
-    }
+    void TearDown() override { german_.reset(); }
 
-    static bool SwitchToGerman()
-    {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
-            if (std::setlocale(LC_ALL, name) != nullptr && std::localeconv()->decimal_point[0] == ',')
-                return true;
-        return false;
-    }
-
-    std::string saved_;
-    std::filesystem::path folder_;
+    std::unique_ptr<testing_support::GermanLocale> german_;
 };
 
 // The Spirale phaser's "Rate" and "Center" show what the effect computes.
