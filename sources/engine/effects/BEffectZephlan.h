@@ -24,10 +24,6 @@ public:
     void ApplyTransfer(const effect_transfer::TempoSyncRate& values) override
     {
         effect_transfer::SendTempoSyncRate(*this, values, kSyncIndices);
-        const double bpm = BNoteValue::EffectiveTempo(values.tempo);
-        if (bpm != tempo) {
-            core.setTempo(bpm);
-            tempo = bpm;
-        }
+        FollowTempo(BNoteValue::EffectiveTempo(values.tempo));
     }
 };

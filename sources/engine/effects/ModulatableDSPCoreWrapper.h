@@ -102,6 +102,16 @@ public:
         }
     }
 
+    // The engine's tempo for a synced rate: the core hears only a change.
+    void FollowTempo(double beatsPerMinute)
+    {
+        if (beatsPerMinute != tempo)
+        {
+            core.setTempo(beatsPerMinute);
+            tempo = beatsPerMinute;
+        }
+    }
+
     void Reset() override
     {
         BEffectBase::Reset();

@@ -49,7 +49,7 @@ void SendTempoSyncRate(BEffectBase& effect, const TempoSyncRate& values, const T
 {
     if (values.noteIndex < 1 || values.noteIndex > BNoteValue::kLastCode) {
         effect.SetCoreParameter(indices.sync, 0.0f);
-        effect.SetCoreParameter(indices.rate, values.rate);
+        effect.SetCoreParameter(indices.rate, Unit(values.rate));
         return;
     }
     const SyncedLength length = SyncedLengthOf(values.noteIndex, values.rate);
