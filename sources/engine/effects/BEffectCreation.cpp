@@ -16,6 +16,9 @@
 #include "engine/effects/BEffectTape.h"
 #include "engine/effects/BEffectTrans.h"
 #include "engine/effects/BEffectTorquon.h"
+#include "engine/effects/curves/BEffectDist.h"
+#include "engine/effects/curves/BEffectLoFi.h"
+#include "engine/effects/curves/BEffectShaper.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
@@ -53,6 +56,9 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kFBComp] = &createPooled<BEffectFBCompSC>;
     creators[BParFX::kHilbertLimiter] = &createPooled<BEffectHilbertLimiterSC>;
     creators[BParFX::kTape] = &createPooled<BEffectTape>;
+    creators[BParFX::kShaper] = &createPooled<BEffectShaper>;
+    creators[BParFX::kLoFi] = &createPooled<BEffectLoFi>;
+    creators[BParFX::kDistortion] = &createPooled<BEffectDist>;
     return creators;
 }
 
