@@ -4,6 +4,8 @@
 // every host buffer length, colour where a knob asks for it and none where
 // it does not, and a damping corner that holds across a device rate change.
 
+#include "engine/parameters/ParameterAddress.h"
+#include "engine/parameters/ParameterIds.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 
@@ -233,6 +235,74 @@ TEST_F(CurveEffectsHeard, TheDampingCornerHoldsAcrossARateChange)
     }
     EXPECT_GT(cut[0], 3.0) << "the damping takes the highs";
     EXPECT_NEAR(cut[1], cut[0], 0.5) << cut[0] << " dB at 44.1 kHz, " << cut[1] << " dB at 96 kHz";
+}
+
+// The largest second difference over frames [first, last).
+double Curvature(const std::vector<float>& x, size_t first, size_t last)
+{
+    double largest = 0.0;
+    for (size_t i = first + 1; i + 1 < last; ++i)
+        largest = std::max(largest, std::fabs(double(x[i + 1]) - 2.0 * double(x[i]) + double(x[i - 1])));
+    return largest;
+}
+
+// A bypass switch on every effect and the shaper's Saturate knob turned in
+// modes 1 and 2 while a 220 Hz tone plays: around the change the output's
+// second difference stays within what the steady effect and the steady
+// bypass give on their own.
+TEST_F(CurveEffectsHeard, SwitchesAndGlidingKnobsDoNotClick)
+{
+    constexpr size_t kChangeAt = 7497;  // a boundary of 1-, 17- and 441-frame buffers
+    constexpr size_t kFrames = 16000;
+    struct Change {
+        const char* what;
+        const Setting* setting;
+        int32_t parameter;
+        BParameterCell value;
+    };
+    const Setting shaper1 = {"shaper mode 1", BParFX::kShaper, [](BParFX& b) {
+                                 b.shaper.type = 1;
+                                 b.shaper.values[0] = -0.6f;
+                             }};
+    const Setting shaper2 = {"shaper mode 2", BParFX::kShaper, [](BParFX& b) {
+                                 b.shaper.type = 2;
+                                 b.shaper.values[0] = -0.6f;
+                             }};
+    std::vector<Change> changes;
+    for (const Setting& setting : kColouring)
+        changes.push_back({"bypass", &setting, ParameterId::effect_bypass, BParameterCell::Int(1)});
+    changes.push_back({"Saturate -0.6 to 0.9", &shaper1, ParameterId::shape, BParameterCell::Float(0.9f)});
+    changes.push_back({"Saturate -0.6 to 0.9", &shaper2, ParameterId::shape, BParameterCell::Float(0.9f)});
+    for (const Change& change : changes) {
+        SCOPED_TRACE(testing::Message() << change.setting->name << ", " << change.what);
+        const auto play = [&](int32_t when) {
+            EXPECT_NO_FATAL_FAILURE(MakeHostedGroup(kRate));
+            EXPECT_NO_FATAL_FAILURE(AddWavZone(Tones(int32_t(kFrames) + 4000, {220.0}, 0.5)));
+            EXPECT_NO_FATAL_FAILURE(UseEffect(*change.setting, false));
+            Signal out = Render(kFrames, 17, [&](size_t done) {
+                if (done == 0)
+                    NoteOn(0);
+                if (when >= 0 && done == size_t(when)) {
+                    EXPECT_EQ(rack_->SetEngineParameter(0, change.parameter, kValuePlain, &change.value, 0, -1, 1,
+                                                        true, false, true, false),
+                              kParameterWriteDone);
+                }
+            });
+            out[0].resize(kFrames);
+            return out[0];
+        };
+        const std::vector<float> steady = play(-1);
+        const std::vector<float> after = play(0);
+        const std::vector<float> changed = play(int32_t(kChangeAt));
+        double heard = 0.0;
+        for (size_t i = kFrames - 4000; i < kFrames; ++i)
+            heard = std::max(heard, std::fabs(double(changed[i]) - double(steady[i])));
+        EXPECT_GT(heard, 0.02) << "the change is heard";
+        const double bound = std::max(Curvature(steady, 3000, kFrames), Curvature(after, 3000, kFrames));
+        EXPECT_GT(bound, 0.0);
+        EXPECT_LT(Curvature(changed, kChangeAt - 64, kChangeAt + 4410), 1.1 * bound)
+            << "smooth references " << Curvature(steady, 3000, kFrames) << " and " << Curvature(after, 3000, kFrames);
+    }
 }
 
 } // namespace curve_effects_heard
