@@ -17,12 +17,12 @@ constexpr float kConstructionRate = 44100.0f;
 constexpr double kLog2Hundred = 6.643856;
 constexpr float kSmallestRowStep = 0.0001f;
 
-float Lerp(float a, float b, float t)
+float ShaperLerp(float a, float b, float t)
 {
     return a + (b - a) * t;
 }
 
-float Sample(const float* in, int32_t i)
+float ShaperSample(const float* in, int32_t i)
 {
     return in != nullptr ? curve_input::Bounded(in[i]) : 0.0f;
 }
@@ -137,7 +137,7 @@ void BEffectShaper::RenderStatic(BRenderThreadArea& context, int32_t frames, int
         const float* in = inputs[ch];
         float* out = context.scratch[ch];
         for (int32_t i = 0; i < frames; ++i)
-            out[i] = StaticCurve(Sample(in, i), level);
+            out[i] = StaticCurve(ShaperSample(in, i), level);
     }
 }
 
@@ -151,22 +151,22 @@ void BEffectShaper::RenderLevelFollowing(BRenderThreadArea& context, int32_t fra
         float h = 0.0f;
         StepRow(kLastRow, r, h);
         const int32_t r1 = std::min(r + 1, kLastRow);
-        const float makeup = Lerp(t.makeup[size_t(r)], t.makeup[size_t(r + 1)], h);
+        const float makeup = ShaperLerp(t.makeup[size_t(r)], t.makeup[size_t(r + 1)], h);
         float a = 0.0f;
         for (int32_t ch = 0; ch < channels; ++ch)
-            a = std::max(a, std::fabs(Sample(inputs[ch], i)));
+            a = std::max(a, std::fabs(ShaperSample(inputs[ch], i)));
         envelope = a >= envelope ? a : envelope + (a - envelope) * releaseCoefficient;
         const float d = std::min(envelope + 0.00001f, 1.0f);
         const float e = 127.0f * d;
         const int32_t u = std::min(static_cast<int32_t>(e), kLastColumn);
         const int32_t u1 = std::min(u + 1, kLastColumn);
         const float w = e - float(u);
-        const float low = Lerp(t.transfer[size_t(r)][size_t(u)], t.transfer[size_t(r)][size_t(u1)], w);
-        const float high = Lerp(t.transfer[size_t(r1)][size_t(u)], t.transfer[size_t(r1)][size_t(u1)], w);
-        smoothedGain += (Lerp(low, high, h) / d - smoothedGain) * gainCoefficient;
+        const float low = ShaperLerp(t.transfer[size_t(r)][size_t(u)], t.transfer[size_t(r)][size_t(u1)], w);
+        const float high = ShaperLerp(t.transfer[size_t(r1)][size_t(u)], t.transfer[size_t(r1)][size_t(u1)], w);
+        smoothedGain += (ShaperLerp(low, high, h) / d - smoothedGain) * gainCoefficient;
         const float gain = smoothedGain * makeup;
         for (int32_t ch = 0; ch < channels; ++ch)
-            context.scratch[ch][i] = gain * Sample(inputs[ch], i);
+            context.scratch[ch][i] = gain * ShaperSample(inputs[ch], i);
     }
 }
 
@@ -179,11 +179,11 @@ void BEffectShaper::RenderClipper(BRenderThreadArea& context, int32_t frames, in
         float h = 0.0f;
         StepRow(kLastRow, r, h);
         const size_t r0 = size_t(r), r1 = size_t(std::min(r + 1, kLastRow));
-        const float drive = Lerp(t.drive[r0], t.drive[r1], h);
-        const float mix = Lerp(t.mix[r0], t.mix[r1], h);
-        const float gain = Lerp(t.gain[r0], t.gain[r1], h);
+        const float drive = ShaperLerp(t.drive[r0], t.drive[r1], h);
+        const float mix = ShaperLerp(t.mix[r0], t.mix[r1], h);
+        const float gain = ShaperLerp(t.gain[r0], t.gain[r1], h);
         for (int32_t ch = 0; ch < channels; ++ch) {
-            const float x = Sample(inputs[ch], i);
+            const float x = ShaperSample(inputs[ch], i);
             const float b = std::clamp(x * drive, -8.0f, 8.0f);
             context.scratch[ch][i] = ((1.0f - std::fabs(b) / 16.0f) * b * gain - x) * mix + x;
         }
