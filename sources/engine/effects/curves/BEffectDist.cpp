@@ -87,7 +87,6 @@ void BEffectDist::Design(float sampleRate)
 {
     if (!IsUsableRate(sampleRate))
         return;
-    designedRate = sampleRate;
     toneDesign.SetValue(sampleRate);
     toneDesign.lastCutoff = -1.0f;
     toneDesign.UpdateCoefficients(dampingCutoff, 0.0f);

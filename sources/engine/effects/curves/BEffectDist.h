@@ -32,13 +32,6 @@ public:
     // The curve alone, before the filters.
     static float Shape(float x, float drive, int32_t mode);
 
-    float Drive() const { return drive; }
-    int32_t Mode() const { return mode; }
-    float DampingCutoff() const { return dampingCutoff; }
-    float DesignedRate() const { return designedRate; }
-    // The DC high-pass of channel 0, for its response.
-    const OV::DSP::CSL::BiquadSection& DcSection() const { return dc[0]; }
-
 private:
     // Rates the designs accept; anything else keeps the last designs.
     static bool IsUsableRate(float sampleRate);
@@ -47,7 +40,6 @@ private:
     float drive = 0.25f;
     int32_t mode = 0;
     float dampingCutoff = 1.0f;
-    float designedRate = 0.0f;
     // Designs the damping low-pass; its states are ours.
     BFilter1PoleLP toneDesign;
     float toneState[kMaxChannels][2] = {};

@@ -26,10 +26,7 @@ public:
     // The noise generator's next value in -1..1 for `seed`, which it advances.
     static float NextNoise(uint32_t& seed);
 
-    // Tests seed the noise to hear it twice alike.
-    void SeedNoise(uint32_t seed) { noiseSeed = seed; }
     float HoldPeriod() const { return holdPeriod; }
-    float BitScale() const { return bitScale; }
 
 private:
     void HoldRate(const float* in, float* out, int32_t frames, int32_t channel, float& counter);

@@ -30,12 +30,6 @@ public:
     // Mode 0's curve at level l = 8 amount + 4.
     static float StaticCurve(float x, float level);
 
-    int32_t Mode() const { return mode; }
-    float Amount() const { return amount; }
-    float RowTarget() const { return rowTarget; }
-    float CurrentRow() const { return rowCurrent; }
-    bool PassesThrough() const { return passThrough; }
-
 private:
     void Retime(float sampleRate);
     void TakeValues(int32_t newMode, float newAmount, float newTarget, bool neutral);

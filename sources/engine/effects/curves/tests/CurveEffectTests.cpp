@@ -234,6 +234,43 @@ TEST(CurveEffectLoFi, APeriodOfOneTakesEverySecondSample)
         EXPECT_EQ(out[0][i], ramp[0][i - i % 2]) << "frame " << i;
 }
 
+// "Bits" 0.25 is 16 levels a unit, truncated towards 0; white noise at
+// "Noise" 1 is uniform at 0.075 of full scale.
+TEST(CurveEffectLoFi, BitsTruncateToTheirStepAndTheNoiseHasItsLevel)
+{
+    auto bits = Prepared<BEffectLoFi>(BParFX::kLoFi, [](BParFX& b) {
+        b.lofi.values[BParFXLoFi::Bits] = 0.25f;
+        b.lofi.values[BParFXLoFi::SampleRate] = 1.0f;
+        b.lofi.values[BParFXLoFi::Noise] = 0.0f;
+    });
+    const Signal input = Sine(2, 2000, 331.0, 0.9, 44100.0);
+    Signal out = input;
+    RunEffect(*bits, out, 33);
+    for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < input[ch].size(); ++i)
+            ASSERT_EQ(out[ch][i], std::trunc(input[ch][i] * 16.0f) / 16.0f) << "frame " << i;
+
+    auto noise = Prepared<BEffectLoFi>(BParFX::kLoFi, [](BParFX& b) {
+        b.lofi.values[BParFXLoFi::Bits] = 1.0f;
+        b.lofi.values[BParFXLoFi::SampleRate] = 1.0f;
+        b.lofi.values[BParFXLoFi::Noise] = 1.0f;
+        b.lofi.values[BParFXLoFi::NoiseColor] = 0.0f;
+    });
+    Signal silence(1, std::vector<float>(44100, 0.0f));
+    RunEffect(*noise, silence, 441);
+    double power = 0.0, mean = 0.0, largest = 0.0;
+    for (const float x : silence[0]) {
+        power += double(x) * double(x);
+        mean += x;
+        largest = std::max(largest, std::fabs(double(x)));
+    }
+    const double n = double(silence[0].size());
+    EXPECT_NEAR(10.0 * std::log10(power / n), 20.0 * std::log10(0.075 / std::sqrt(3.0)), 0.2);
+    EXPECT_LT(std::fabs(mean / n), 0.002);
+    EXPECT_LE(largest, 0.075);
+    EXPECT_TRUE(noise->IsSounding()) << "noise sounds without input";
+}
+
 // Bad values from a file and bad calls from a host: everything stays finite
 // and bounded, and a NaN block leaves nothing behind.
 TEST(CurveEffectBadInput, BadKnobsRatesChannelsAndBlocksLeaveFiniteOutput)
