@@ -358,7 +358,9 @@ TEST(CurveEffectSilence, TheTailsEndAfterLoudInput)
         b.shaper.type = 1;
         b.shaper.values[0] = 1.0f;
     }));
-    for (auto& effect : effects) {
+    const char* const names[] = {"distortion", "lo-fi", "shaper"};
+    for (size_t e = 0; e < effects.size(); ++e) {
+        BEffectBase* effect = effects[e].get();
         Signal loud = Sine(2, 8820, 110.0, 1.0, 44100.0);
         for (size_t i = 0; i < loud[0].size(); ++i)
             loud[1][i] += 0.9f * float(std::sin(2.0 * std::numbers::pi * 164.8 * double(i) / 44100.0));
@@ -366,8 +368,8 @@ TEST(CurveEffectSilence, TheTailsEndAfterLoudInput)
         effect->SetInputActive(false);
         Signal silence(2, std::vector<float>(44100));
         RunEffect(*effect, silence, 441);
-        EXPECT_FALSE(effect->IsSounding()) << typeid(*effect).name();
-        EXPECT_LT(std::fabs(silence[0].back()), 1e-6f);
+        EXPECT_FALSE(effect->IsSounding()) << names[e];
+        EXPECT_LT(std::fabs(silence[0].back()), 1e-6f) << names[e];
     }
 }
 
