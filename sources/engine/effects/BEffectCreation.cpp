@@ -22,6 +22,9 @@
 #include "engine/effects/BEffectTrans.h"
 #include "engine/effects/BEffectTorquon.h"
 #include "engine/effects/BEffectZephlan.h"
+#include "engine/effects/curves/BEffectDist.h"
+#include "engine/effects/curves/BEffectLoFi.h"
+#include "engine/effects/curves/BEffectShaper.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
@@ -65,6 +68,9 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kChorus] = &createPooled<BEffectChorus>;
     creators[BParFX::kZephlan] = &createPooled<BEffectZephlan>;
     creators[BParFX::kCantilo] = &createPooled<BEffectCantilo>;
+    creators[BParFX::kShaper] = &createPooled<BEffectShaper>;
+    creators[BParFX::kLoFi] = &createPooled<BEffectLoFi>;
+    creators[BParFX::kDistortion] = &createPooled<BEffectDist>;
     return creators;
 }
 
