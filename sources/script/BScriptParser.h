@@ -2,6 +2,7 @@
 // The script engine of one script slot: compiles a script text into its
 // callbacks and keeps the results of the last compile for its callers.
 
+#include "script/ScriptHost.h"
 #include "script/ScriptTree.h"
 #include "script/ScriptWorkBudget.h"
 
@@ -14,7 +15,6 @@
 #include <string_view>
 #include <vector>
 
-class ScriptHost;
 class BPoolMem;
 class MIDIScanner;
 struct BEngineEvent;
@@ -446,6 +446,9 @@ public:
     // statement's evaluated arguments.
     void ExecuteMidiFileBuiltin(int32_t kind, const int32_t* arguments, const char* text, int32_t& result);
     // set_sample and set_zone_par: user zones only; at once in init, else queued.
+    // Posts the command for this script (its program, slot and compile) with
+    // a new asynchronous id; the id, -1 when none was free.
+    int32_t PostAsyncCommand(ScriptHost::AsyncCommand& command);
     void ExecuteUserZoneBuiltin(int32_t kind, const int32_t* arguments, const char* text, int32_t& result);
     void ExecuteArrayFileBuiltin(const MPrsStatement& statement, const int32_t* arguments, const char* text,
                                  int32_t& result);

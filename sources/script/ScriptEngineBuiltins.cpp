@@ -223,16 +223,11 @@ void BScriptParser::ExecuteEngineBuiltin(MPrsStatement* statement, int32_t& resu
             result = -1;
             break;
         }
-        const int32_t channel = runEvent_ != nullptr ? runEvent_->channel : 0;
         ScriptHost::AsyncCommand command;
         command.code = kVoiceLimitCode;
-        command.program = program;
         command.args[0] = a[0];
         command.args[1] = a[1];
-        command.asyncId = host.AllocateScriptAsyncId(channel, program, ownerScriptSlot_);
-        command.scriptSlot = ownerScriptSlot_;
-        host.PostScriptAsyncCommand(command);
-        result = command.asyncId;
+        result = PostAsyncCommand(command);
         break;
     }
     case kGetGroupPar:
@@ -305,19 +300,14 @@ void BScriptParser::ExecuteUserZoneBuiltin(int32_t kind, const int32_t* a, const
         return;
     }
     // Outside init the change waits for the editing thread.
-    const int32_t channel = runEvent_ != nullptr ? runEvent_->channel : 0;
     ScriptHost::AsyncCommand command;
     command.code = kind == kSetSample ? kSetSampleCode : kSetZoneParCode;
-    command.program = program;
     command.args[0] = zoneId;
     command.args[1] = a[1];
     command.args[2] = a[2];
     if (kind == kSetSample)
         command.texts[0] = text;
-    command.asyncId = host.AllocateScriptAsyncId(channel, program, ownerScriptSlot_);
-    command.scriptSlot = ownerScriptSlot_;
-    host.PostScriptAsyncCommand(command);
-    result = command.asyncId;
+    result = PostAsyncCommand(command);
 }
 
 void BScriptParser::ExecuteArrayFileBuiltin(const MPrsStatement& statement, const int32_t* a, const char* text,
@@ -351,18 +341,13 @@ void BScriptParser::ExecuteArrayFileBuiltin(const MPrsStatement& statement, cons
         result = -1;
         return;
     }
-    const int32_t channel = runEvent_ != nullptr ? runEvent_->channel : 0;
     ScriptHost::AsyncCommand command;
     command.code = save ? kSaveArrayCode : kLoadArrayCode;
-    command.program = ownerSlot_;
     command.args[0] = mode;
     command.args[1] = strings ? 1 : 0;
     command.texts[0] = variable->name.c_str();
     command.texts[1] = path;
-    command.asyncId = host.AllocateScriptAsyncId(channel, ownerSlot_, ownerScriptSlot_);
-    command.scriptSlot = ownerScriptSlot_;
-    host.PostScriptAsyncCommand(command);
-    result = command.asyncId;
+    result = PostAsyncCommand(command);
 }
 
 void BScriptParser::ExecuteMidiFileBuiltin(int32_t kind, const int32_t* a, const char* text, int32_t& result)
@@ -372,17 +357,12 @@ void BScriptParser::ExecuteMidiFileBuiltin(int32_t kind, const int32_t* a, const
     // Work that builds storage or touches files runs at once in init, else
     // later off the audio thread: the script gets the asynchronous id.
     auto post = [&](int32_t code, int32_t first, int32_t second, const char* path) {
-        const int32_t channel = runEvent_ != nullptr ? runEvent_->channel : 0;
         ScriptHost::AsyncCommand command;
         command.code = code;
-        command.program = program;
         command.args[0] = first;
         command.args[1] = second;
         command.texts[0] = path;
-        command.asyncId = host.AllocateScriptAsyncId(channel, program, ownerScriptSlot_);
-        command.scriptSlot = ownerScriptSlot_;
-        host.PostScriptAsyncCommand(command);
-        result = command.asyncId;
+        result = PostAsyncCommand(command);
     };
     const bool init = runKind_ == kInitCallback;
     const int32_t field = CursorField(kind);
@@ -435,6 +415,17 @@ void BScriptParser::ExecuteMidiFileBuiltin(int32_t kind, const int32_t* a, const
     case kSaveMidiFile: post(kSaveMidiFileCode, 0, 0, text); break;
     default: break;
     }
+}
+
+int32_t BScriptParser::PostAsyncCommand(ScriptHost::AsyncCommand& command)
+{
+    const int32_t channel = runEvent_ != nullptr ? runEvent_->channel : 0;
+    command.program = ownerSlot_;
+    command.asyncId = host_->AllocateScriptAsyncId(channel, ownerSlot_, ownerScriptSlot_);
+    command.scriptSlot = ownerScriptSlot_;
+    command.scriptSerial = compileSerial_;
+    host_->PostScriptAsyncCommand(command);
+    return command.asyncId;
 }
 
 int32_t BScriptParser::EvalEngineInt(const MPrsExpression& x)

@@ -322,8 +322,10 @@ public:
         int32_t args[3] = {};
         const char* texts[2] = {};
         int32_t asyncId = -1;
-        // The script slot whose async_complete hears of it.
+        // The script slot whose async_complete hears of it, and the compile
+        // that asked: a script compiled again since hears nothing.
         int32_t scriptSlot = -1;
+        uint64_t scriptSerial = 0;
     };
     virtual bool PostScriptAsyncCommand(const AsyncCommand& /*command*/) { return false; }
 

@@ -266,6 +266,8 @@ private:
     // One wake-up record in the notification queue per batch of commands.
     void WakeAsyncCommandConsumer();
     bool RunAsyncCommand(const BAsyncCommand& command);
+    // The script that posted the record, null when it was compiled again since.
+    BScriptParser* FindCallingScript(const BAsyncCommand& command) const;
     // The instrument's data folder (where it is saved, else read from) first,
     // so that relative names lie there; then the user's.
     std::vector<std::filesystem::path> ScriptFileFolders(int32_t program) const;

@@ -70,7 +70,7 @@ std::filesystem::path BScriptBridge::ResolveScriptArrayFile(int32_t program, con
 
 bool BScriptBridge::RunArrayFileCommand(const BAsyncCommand& command)
 {
-    BScriptParser* script = FindScript(command.program, command.callerToken);
+    BScriptParser* script = FindCallingScript(command);
     const char* name = command.texts[0];
     const bool strings = command.args[1] != 0;
     const bool save = command.code == kCodeSaveArray;

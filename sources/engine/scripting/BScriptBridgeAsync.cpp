@@ -8,6 +8,7 @@
 #include "engine/core/BEngineNotificationQueue.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "engine/sync/BAudioTaskQueue.h"
+#include "script/BScriptParser.h"
 
 #include <exception>
 
@@ -51,7 +52,7 @@ void BScriptBridge::RunAsyncCommands()
         if (command.asyncId < 0)
             continue;
         BAudioTaskQueue::Task complete([&] {
-            CompleteScriptAsync(FindScript(command.program, command.callerToken), command.asyncId, success);
+            CompleteScriptAsync(FindCallingScript(command), command.asyncId, success);
         });
         try {
             tasks_.RunSync(complete);
@@ -59,6 +60,12 @@ void BScriptBridge::RunAsyncCommands()
             // The audio thread hung: the script stays waiting, as every edit would.
         }
     }
+}
+
+BScriptParser* BScriptBridge::FindCallingScript(const BAsyncCommand& command) const
+{
+    BScriptParser* script = FindScript(command.program, command.callerToken);
+    return script != nullptr && script->GetCompileSerial() == command.scriptSerial ? script : nullptr;
 }
 
 bool BScriptBridge::RunAsyncCommand(const BAsyncCommand& command)

@@ -293,6 +293,7 @@ bool BScriptBridge::PostScriptAsyncCommand(const AsyncCommand& command)
             CopyText(record.texts[i], sizeof(record.texts[i]), command.texts[i]);
     record.asyncId = command.asyncId;
     record.callerToken = command.scriptSlot;
+    record.scriptSerial = command.scriptSerial;
     if (!asyncCommands_.Post(record))
         return false;
     WakeAsyncCommandConsumer();

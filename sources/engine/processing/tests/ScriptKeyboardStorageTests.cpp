@@ -669,6 +669,50 @@ TEST_F(ScriptMidiFile, TheDrainRunsQueuedCommandsAndAsyncCompleteAnswersEachId)
 } // namespace script_keyboard_storage_test
 
 namespace script_keyboard_storage_test {
+// A command whose script was compiled again before the drain still runs,
+// but answers no async_complete: the new script never asked for that id.
+TEST_F(ScriptMidiFile, ACommandOfARecompiledScriptAnswersNoAsyncCompleteOfTheNewScript)
+{
+    const std::string asking = "on init\ndeclare $done\ndeclare $id\nend on\n"
+                               "on note\n$id := load_midi_file(\"song.mid\")\nend on\n"
+                               "on async_complete\ninc($done)\nend on\n";
+    Compile({{0, asking}});
+    PlayNote();
+    const int32_t staleId = Read(0, "$id");
+    ASSERT_GT(staleId, 0);
+    Compile({{0, "on init\ndeclare $done\ndeclare $heard\nend on\n"
+                 "on async_complete\ninc($done)\n$heard := $OV_ASYNC_ID\nend on\n"}});
+
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> blocks{0};
+    std::thread audio([&] {
+        std::vector<float> left(441), right(441);
+        float* outputs[128] = {left.data(), right.data()};
+        while (!stop.load()) {
+            engine->ProcessBlock(outputs, 441);
+            blocks.fetch_add(1);
+        }
+    });
+    while (blocks.load() < 2)
+        std::this_thread::yield();
+    engine->GetNotificationQueue()->Drain();
+    stop = true;
+    audio.join();
+    engine->GetAudioTaskQueue().MarkStopped();
+
+    EXPECT_EQ(engine->GetScriptBridge().GetAsyncCommands().GetPendingCount(), 0u);
+    EXPECT_EQ(Midi().storage->events.size(), 3u) << "the load itself ran";
+    EXPECT_EQ(Read(0, "$done"), 0) << "the new script heard id " << Read(0, "$heard");
+
+    // The script that asks again hears its own id.
+    Compile({{0, asking}});
+    PlayNote();
+    const int32_t ownId = Read(0, "$id");
+    engine->GetNotificationQueue()->Drain();
+    EXPECT_EQ(Read(0, "$done"), 1);
+    EXPECT_NE(ownId, staleId);
+}
+
 
 // Array files through a script: a load in init reads at once; a pgs_changed
 // callback's saves and loads wait for the drain, which writes and reads them
