@@ -461,6 +461,9 @@ public:
     // pgs_create_key and pgs_create_str_key: the keys are made while the
     // script compiles (size < 0: a string key).
     void CreatePgsKey(const char* name, int32_t size);
+    // The other pgs_ built-ins refuse a key name longer than the store keeps,
+    // with their compile error. A multi script passes: its own error follows.
+    bool PgsKeyNameFits(int token, const char* name);
 
 private:
     ScriptHost* host_;

@@ -515,3 +515,20 @@ void BScriptParser::CreatePgsKey(const char* name, int32_t size)
         ReportRuntimeWarning(text ? "pgs_create_str_key(): wrong parameter(s) in call"
                                   : "pgs_create_key(): wrong parameter(s) in call");
 }
+
+bool BScriptParser::PgsKeyNameFits(int token, const char* name)
+{
+    if (checkOnly_ || IsMultiScript() || name == nullptr || std::strlen(name) <= kPgsNameChars)
+        return true;
+    const char* message = "";
+    switch (token) {
+    case K_PGS_GET_KEY_VAL: message = "pgs_get_key_val(): key identifier too long!"; break;
+    case K_PGS_GET_STR_KEY_VAL: message = "pgs_get_str_key_val(): key identifier too long!"; break;
+    case K_PGS_KEY_EXISTS: message = "pgs_key_exists(): key identifier too long!"; break;
+    case K_PGS_SET_KEY_VAL: message = "pgs_set_key_val(): key identifier too long!"; break;
+    case K_PGS_SET_STR_KEY_VAL: message = "pgs_set_str_key_val(): key identifier too long!"; break;
+    default: message = "pgs_str_key_exists(): key identifier too long!"; break;
+    }
+    ReportCompileError(message);
+    return false;
+}
