@@ -299,7 +299,10 @@ void BScriptParser::ExecuteUserZoneBuiltin(int32_t kind, const int32_t* a, const
             host.SetScriptZoneParameter(program, zoneId, a[1], a[2]);
         return;
     }
-    // Outside init the change waits for the editing thread.
+    // Outside init the change waits for the editing thread; a range change
+    // also has the run queue the zones-changed command after it.
+    if (kind == kSetZonePar)
+        deferredTask_ = 1;
     ScriptHost::AsyncCommand command;
     command.code = kind == kSetSample ? kSetSampleCode : kSetZoneParCode;
     command.args[0] = zoneId;

@@ -347,9 +347,8 @@ public:
     {
         return -1;
     }
-    // Queues the deferred task that rebuilds after a script changed zones.
+    // The command a run that changed zones queues after its end.
     static constexpr int32_t kZonesChangedTask = 520;
-    virtual void PostZonesChangedTask(int32_t /*instrumentSlot*/, int32_t /*asyncId*/) {}
     // A detect built-in's request (codes 513 to 519) for a zone of the
     // instrument, its result for the variable or array element (-1 a plain
     // variable), with the compile number of the script that asks.

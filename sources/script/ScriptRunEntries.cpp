@@ -94,9 +94,9 @@ void BScriptParser::PostDeferredTask()
     deferredTask_ = 0;
     if (host_ == nullptr)
         return;
-    const int32_t channel = runEvent_ != nullptr ? runEvent_->channel : 0;
-    const int32_t asyncId = host_->AllocateScriptAsyncId(channel, ownerSlot_, ownerScriptSlot_);
-    host_->PostZonesChangedTask(ownerSlot_, asyncId);
+    ScriptHost::AsyncCommand command;
+    command.code = ScriptHost::kZonesChangedTask;
+    PostAsyncCommand(command);
 }
 
 int32_t BScriptParser::RunCallback(int32_t kind, BEngineEvent* event)

@@ -222,7 +222,6 @@ public:
     int32_t ComputeSlotsAffected(int32_t channel, int32_t* slots, int32_t capacity) override;
     void SetScriptUserZoneCount(int32_t instrumentSlot, int32_t scriptSlot, int32_t count) override;
     int32_t AllocateScriptAsyncId(int32_t channel, int32_t instrumentSlot, int32_t scriptSlot) override;
-    void PostZonesChangedTask(int32_t instrumentSlot, int32_t asyncId) override;
     void RememberScriptTransportState() override;
     void RefreshScriptSlot(int32_t instrumentSlot, int32_t scriptSlot) override;
     void SetScriptStatusText(const char* text) override;
@@ -240,9 +239,6 @@ public:
     ScriptStatusText& GetScriptStatusText() { return statusText_; }
     // The transport's running flag as the last init callback saw it.
     bool GetScriptTransportRemembered() const { return transportRemembered_.load(std::memory_order_relaxed); }
-    // Zones-changed tasks the scripts asked for; there is no deferred task
-    // queue yet that would run them.
-    int32_t GetZonesChangedTaskCount() const { return zonesChangedTasks_.load(std::memory_order_relaxed); }
     // Script slots whose state the front end should refresh, bit per script
     // slot of the rack slot; taken and cleared by the reader. Any thread.
     uint8_t TakeScriptSlotRefresh(int32_t rackSlot) { return requests_.TakeSlotRefresh(rackSlot); }
@@ -289,7 +285,6 @@ private:
     ScriptStatusText statusText_;
     // Until the first buffer, as much as a callback has without an engine.
     ScriptWorkBudget workBudget_;
-    std::atomic<int32_t> zonesChangedTasks_{0};
     BAsyncCommandQueue asyncCommands_;
     std::atomic<bool> asyncWakePosted_{false};
     std::atomic<bool> transportRemembered_{false};

@@ -6,6 +6,7 @@
 
 #include "engine/core/BEngineNotification.h"
 #include "engine/core/BEngineNotificationQueue.h"
+#include "engine/patch/BProgram.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "engine/sync/BAudioTaskQueue.h"
 #include "script/BScriptParser.h"
@@ -79,5 +80,12 @@ bool BScriptBridge::RunAsyncCommand(const BAsyncCommand& command)
         return ReplaceScriptZoneSample(command.program, command.args[0], command.texts[0]);
     if (command.code == kCodeSetZonePar)
         return SetScriptZoneParameter(command.program, command.args[0], command.args[1], command.args[2]);
+    if (command.code == ScriptHost::kZonesChangedTask) {
+        BProgram* program = Program(command.program);
+        if (program == nullptr)
+            return false;
+        program->RebuildKeyZoneTable();
+        return true;
+    }
     return RunMidiFileCommand(command);
 }
