@@ -32,8 +32,12 @@ constexpr int32_t kSetZoneParCode = 662;
 constexpr int32_t kMaxUserZones = 512;
 constexpr int32_t kSaveArrayCode = 509;
 constexpr int32_t kLoadArrayCode = 510;
-// The string forms name their file.
+// The string forms name their file; a dialog's file waits for the UI thread.
 constexpr int32_t kArrayFilePathMode = 3;
+constexpr int32_t kArrayFileDialogMode = 0;
+// As make_instr_persistent and make_persistent keep a variable.
+constexpr int32_t kInstrumentPersistent = 1;
+constexpr int32_t kPersistent = 2;
 // The load of load_midi_file (mf_insert_file has others).
 constexpr int32_t kLoadWholeFile = 4;
 
@@ -325,8 +329,11 @@ void BScriptParser::ExecuteArrayFileBuiltin(const MPrsStatement& statement, cons
     const bool named = statement.kind == kSaveArrayStr || statement.kind == kLoadArrayStr;
     const int32_t mode = named ? kArrayFilePathMode : a[0];
     const char* path = named ? text : "";
-    if (!save && runKind_ == kInitCallback) {
-        // At once, before init goes on; a failed read leaves the array.
+    if (!save && runKind_ == kInitCallback && mode != kArrayFileDialogMode) {
+        // At once, before init goes on. The array keeps its stored value
+        // from now on, restored first: a failed read leaves that.
+        ReadPersistentVar(variable->name.c_str());
+        GetUserVariable(statement.var)->persistence = named ? kPersistent : kInstrumentPersistent;
         const std::filesystem::path file =
             host.ResolveScriptArrayFile(ownerSlot_, variable->name.c_str(), mode, path, false);
         const int32_t size = GetArraySizeByName(variable->name.c_str(), strings);

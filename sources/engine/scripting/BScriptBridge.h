@@ -271,6 +271,8 @@ private:
     // BScriptBridgeArrayFile.cpp); the script's array is read and written
     // while the audio thread stands.
     bool RunArrayFileCommand(const BAsyncCommand& command);
+    // The file the user picks for a dialog request; empty when cancelled.
+    std::filesystem::path ChooseScriptArrayFile(int32_t program, bool save) const;
 
     BScriptBridgeHost& host_;
     const std::unique_ptr<BBank>& rack_;

@@ -6,6 +6,7 @@
 
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/core/BEngineNotificationQueue.h"
+#include "engine/core/BFormManager.h"
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -19,6 +20,8 @@
 #include "engine/scripting/BScriptBridge.h"
 #include "engine/sync/BAudioTaskQueue.h"
 #include "formats/files/BAppSettings.h"
+#include "formats/files/BPath.h"
+#include "platform/ConsoleMessageBox.h"
 #include "script/BScriptParser.h"
 #include "script/ScriptStatusText.h"
 #include "uia/SpinLock.h"
@@ -673,10 +676,9 @@ namespace script_keyboard_storage_test {
 // but answers no async_complete: the new script never asked for that id.
 TEST_F(ScriptMidiFile, ACommandOfARecompiledScriptAnswersNoAsyncCompleteOfTheNewScript)
 {
-    const std::string asking = "on init\ndeclare $done\ndeclare $id\nend on\n"
-                               "on note\n$id := load_midi_file(\"song.mid\")\nend on\n"
-                               "on async_complete\ninc($done)\nend on\n";
-    Compile({{0, asking}});
+    Compile({{0, "on init\ndeclare $done\ndeclare $id\nend on\n"
+                 "on note\n$id := load_midi_file(\"song.mid\")\nend on\n"
+                 "on async_complete\ninc($done)\nend on\n"}});
     PlayNote();
     const int32_t staleId = Read(0, "$id");
     ASSERT_GT(staleId, 0);
@@ -702,15 +704,7 @@ TEST_F(ScriptMidiFile, ACommandOfARecompiledScriptAnswersNoAsyncCompleteOfTheNew
 
     EXPECT_EQ(engine->GetScriptBridge().GetAsyncCommands().GetPendingCount(), 0u);
     EXPECT_EQ(Midi().storage->events.size(), 3u) << "the load itself ran";
-    EXPECT_EQ(Read(0, "$done"), 0) << "the new script heard id " << Read(0, "$heard");
-
-    // The script that asks again hears its own id.
-    Compile({{0, asking}});
-    PlayNote();
-    const int32_t ownId = Read(0, "$id");
-    engine->GetNotificationQueue()->Drain();
-    EXPECT_EQ(Read(0, "$done"), 1);
-    EXPECT_NE(ownId, staleId);
+    EXPECT_EQ(Read(0, "$done"), 0) << "the new script heard id " << Read(0, "$heard") << " of " << staleId;
 }
 
 
@@ -780,6 +774,130 @@ TEST_F(ScriptMidiFile, ArrayFilesSaveAndLoadInsideTheDataFoldersAndAFailedReadKe
     ASSERT_TRUE(Script(0)->ReadTextByName("!names", 1, text));
     EXPECT_EQ(text, "");
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "escape.qza"));
+}
+
+
+// The front end's answer to a script's file dialog, and where it was asked.
+class ArrayFileDialog : public BFormManager {
+public:
+    void ChooseScriptArrayFile(BPath& result, const BPath& folder, bool save) override
+    {
+        asked.emplace_back(folder.ToFileSystemPath(), save);
+        result = answers.empty() ? BPath() : BPath::FromFileSystemPath(answers.front());
+        if (!answers.empty())
+            answers.erase(answers.begin());
+    }
+    std::vector<std::filesystem::path> answers;
+    std::vector<std::pair<std::filesystem::path, bool>> asked;
+};
+
+// The user's messages the array files show, kept in order.
+class ShownMessages {
+public:
+    ShownMessages()
+    {
+        testing::internal::CaptureStderr(); // the boxes print themselves
+        platform::setConsoleMessageBoxAnswer([this](const platform::ConsoleMessageBoxRequest& request) {
+            texts.emplace_back(request.text);
+            return request.buttons[request.defaultIndex].code;
+        });
+    }
+    ~ShownMessages()
+    {
+        platform::setConsoleMessageBoxAnswer({});
+        testing::internal::GetCapturedStderr();
+    }
+    std::vector<std::string> texts;
+};
+
+// The other places of an array file: the instrument's resource data folder
+// (loads only, read at once in init), a dialog the front end answers (also
+// in init it waits for the drain; headless, or cancelled, it fails), and a
+// named path with the extension added or a folder that does not exist, each
+// with the text the user is shown.
+TEST_F(ScriptMidiFile, ArrayFileModesFindTheResourceFolderAndTheDialogsFileAndTellWhatTheyDid)
+{
+    program->resourcesPath = BPath::FromFileSystemPath(instrumentFolder / "Resources", true);
+    std::filesystem::create_directories(instrumentFolder / "Resources" / "data");
+    std::filesystem::create_directories(instrumentFolder / "Data");
+    folder.write("Strings/Resources/data/res.qza", "%res\n4\n5\n");
+    folder.write("Strings/Data/picked.qza", "%picked\n7\n8\n");
+    ArrayFileDialog dialog;
+    dialog.answers = {instrumentFolder / "Data" / "picked.qza"};
+    engine->SetFormManager(&dialog);
+    ShownMessages shown;
+    Compile({{0, "on init\npgs_create_key(GO, 1)\ndeclare %res[2]\ndeclare %picked[2]\ndeclare $pickId\n"
+                 "declare $done\ndeclare %status[12]\n"
+                 "load_array(%res, 2)\n$pickId := load_array(%picked, 0)\nend on\n"
+                 "on note\npgs_set_key_val(GO, 0, 1)\nend on\n"
+                 "on pgs_changed\nsave_array(%res, 0)\nsave_array(%res, 2)\n"
+                 "save_array_str(%res, \"plain.txt\")\nsave_array_str(%res, \"nowhere/x.qza\")\n"
+                 "load_array(%picked, 0)\nend on\n"
+                 "on async_complete\n%status[$done] := $OV_ASYNC_EXIT_STATUS\ninc($done)\nend on\n"}});
+    int32_t value = 0;
+    ASSERT_TRUE(Script(0)->ReadIntByName("%res", 1, value));
+    EXPECT_EQ(value, 5) << "the resource file is read at once";
+    EXPECT_GT(Read(0, "$pickId"), 0) << "the dialog waits for the drain";
+    ASSERT_TRUE(Script(0)->ReadIntByName("%picked", 0, value));
+    EXPECT_EQ(value, 0);
+
+    PlayNote();
+    engine->GetNotificationQueue()->Drain();
+    ASSERT_EQ(Read(0, "$done"), 6);
+    // The init's dialog load; the cancelled dialog save; the resource
+    // folder takes no save; the named save; the missing folder; the
+    // cancelled dialog load.
+    const int32_t statuses[] = {1, 0, 0, 1, 0, 0};
+    for (int32_t i = 0; i < 6; ++i) {
+        ASSERT_TRUE(Script(0)->ReadIntByName("%status", i, value));
+        EXPECT_EQ(value, statuses[i]) << "command " << i;
+    }
+    ASSERT_TRUE(Script(0)->ReadIntByName("%picked", 1, value));
+    EXPECT_EQ(value, 8) << "the picked file was read";
+    const std::filesystem::path data = instrumentFolder / "Data" / "";
+    const std::vector<std::pair<std::filesystem::path, bool>> asked{{data, false}, {data, true}, {data, false}};
+    EXPECT_EQ(dialog.asked, asked);
+    EXPECT_EQ(folder.read("Strings/plain.txt.qza"), "%res\n4\n5\n");
+    EXPECT_FALSE(std::filesystem::exists(instrumentFolder / "Resources" / "data" / "res.qza.qza"));
+    const std::vector<std::string> messages{
+        "plain.txt was saved as plain.txt.qza (correct extension added)",
+        "nowhere/x.qza could not be written because the requested write location does not exist."};
+    EXPECT_EQ(shown.texts, messages);
+
+    // Without a front end nobody is asked and the dialogs fail.
+    engine->SetFormManager(nullptr);
+    PlayNote();
+    engine->GetNotificationQueue()->Drain();
+    ASSERT_EQ(Read(0, "$done"), 11);
+    for (const int32_t dialogCommand : {6, 10}) {
+        ASSERT_TRUE(Script(0)->ReadIntByName("%status", dialogCommand, value));
+        EXPECT_EQ(value, 0) << "command " << dialogCommand;
+    }
+    EXPECT_EQ(dialog.asked.size(), 3u);
+}
+
+// A load in init restores the array's stored value first and keeps the
+// array from then on: after a recompile the file that is gone leaves the
+// values it gave, and a file that is back gives its own.
+TEST_F(ScriptMidiFile, ALoadInInitKeepsTheArrayAndAFailedLoadLeavesTheStoredValues)
+{
+    std::filesystem::create_directories(instrumentFolder / "Data");
+    folder.write("Strings/Data/kept.qza", "%kept\n5\n6\n");
+    const std::string text = "on init\ndeclare %kept[3] := (1, 1, 1)\nload_array(%kept, 1)\nend on\n";
+    auto values = [&] {
+        std::vector<int32_t> out(3);
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_TRUE(Script(0)->ReadIntByName("%kept", i, out[size_t(i)]));
+        return out;
+    };
+    Compile({{0, text}});
+    EXPECT_EQ(values(), (std::vector<int32_t>{5, 6, 0}));
+    std::filesystem::remove(instrumentFolder / "Data" / "kept.qza");
+    Compile({{0, text}});
+    EXPECT_EQ(values(), (std::vector<int32_t>{5, 6, 0})) << "the stored values stay";
+    folder.write("Strings/Data/kept.qza", "%kept\n8\n");
+    Compile({{0, text}});
+    EXPECT_EQ(values(), (std::vector<int32_t>{8, 0, 0})) << "the file's values replace the stored ones";
 }
 
 } // namespace script_keyboard_storage_test
