@@ -100,6 +100,7 @@ bool BScriptParser::IsEngineBuiltin(int32_t kind)
     case kMfSetByteTwo: case kMfSetEventPar: case kMfSetNoteLength: case kMfSetMark: case kMfGetMark:
     case kMfReset: case kMfSetPos: case kMfSetLength: case kMfRemoveEvent: case kMfInsertEvent:
     case kMfSetBufferSize: case kMfGetBufferSize: case kLoadMidiFile: case kSaveMidiFile:
+    case kMfSetExportArea: case kMfSetNumExportAreas: case kMfCopyExportArea:
     case kSetNumUserZones: case kSetSample: case kSetZonePar:
     case kSaveArray: case kLoadArray: case kSaveArrayStr: case kLoadArrayStr:
         return true;
@@ -423,6 +424,15 @@ void BScriptParser::ExecuteMidiFileBuiltin(int32_t kind, const int32_t* a, const
         result = -1;
         break;
     case kSaveMidiFile: post(kSaveMidiFileCode, 0, 0, text); break;
+    case kMfSetExportArea: result = host.SetScriptMidiExportArea(program, text, a[0], a[1], a[2], a[3]); break;
+    case kMfSetNumExportAreas:
+        if (a[0] >= 0)
+            host.SetScriptMidiExportAreaCount(program, a[0]);
+        break;
+    case kMfCopyExportArea:
+        if (a[0] >= 0)
+            host.CopyScriptMidiExportArea(program, a[0]);
+        break;
     default: break;
     }
 }

@@ -294,6 +294,17 @@ public:
         return 0;
     }
     virtual void RemoveScriptMidiEvents(int32_t /*program*/, int32_t /*selector*/) {}
+    // Export areas: area 0 named and bounded (start and end position, first
+    // and last track, negative open), answering the id of the first event in
+    // it that a file cannot hold, 0 when none; the number of areas (init);
+    // area `index` made a copy of area 0.
+    virtual int32_t SetScriptMidiExportArea(int32_t /*program*/, const char* /*name*/, int32_t /*start*/,
+                                            int32_t /*end*/, int32_t /*firstTrack*/, int32_t /*lastTrack*/)
+    {
+        return 0;
+    }
+    virtual void SetScriptMidiExportAreaCount(int32_t /*program*/, int32_t /*count*/) {}
+    virtual void CopyScriptMidiExportArea(int32_t /*program*/, int32_t /*index*/) {}
     virtual int32_t GetScriptMidiTrackCount(int32_t /*program*/) const { return 0; }
     virtual int32_t GetScriptMidiEventCount(int32_t /*program*/) const { return 0; }
     // Off the audio thread only (init): the file read into the object, the

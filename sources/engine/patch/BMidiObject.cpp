@@ -17,12 +17,34 @@ BMidiObject::BMidiObject(BPoolMem* listAllocator_)
     : allocator(listAllocator_), areas(listAllocator_), listAllocator(listAllocator_),
       storage(new BMidiEventStorage(listAllocator_))
 {
-    BMidiSequenceArea& area = areas.emplace_back();
-    area.name.SetPool(listAllocator_);
-    area.name = "Untitled";
+    SetExportAreaCount(1);
 }
 
 namespace {
+
+// Room for the longest name a script gives, so that naming an area on the
+// audio thread writes into the text it has.
+constexpr size_t kAreaNameChars = 320;
+
+void StoreAreaName(BPoolString& name, const char* text)
+{
+    char* data = name.GetData();
+    if (data == nullptr)
+        return;
+    const size_t capacity = name.GetSizeClass() < BPoolString::kNoClass ? BPoolString::ClassBytes(name.GetSizeClass())
+                            : name.GetPool() != nullptr                  ? BPoolMem::BlockSize(data)
+                                                                         : std::strlen(data) + 1;
+    const size_t kept = std::min(std::strlen(text), capacity - 1);
+    std::memmove(data, text, kept);
+    data[kept] = '\0';
+}
+
+void MakeAreaName(BPoolString& name, BPoolMem* pool)
+{
+    name.SetPool(pool);
+    name = std::string(kAreaNameChars, ' ').c_str();
+    StoreAreaName(name, "Untitled");
+}
 
 std::atomic<int32_t> midiEventIdCounter{0};
 
@@ -283,10 +305,41 @@ bool BMidiObject::Clear(BAudioTaskQueue* queue)
 {
     while (areas.size() > 1)
         areas.pop_back();
-    areas[0].name = "Untitled";
+    StoreAreaName(areas[0].name, "Untitled");
     const bool cleared = ExchangeStorage(new BMidiEventStorage(listAllocator), false, queue);
-    areas[0].name = "Untitled";
+    StoreAreaName(areas[0].name, "Untitled");
     return cleared;
+}
+
+int32_t BMidiObject::SetExportArea(const char* name, int32_t start, int32_t end, int32_t firstTrack,
+                                   int32_t lastTrack)
+{
+    if (end < start && end >= 0 && start >= 0)
+        std::swap(start, end);
+    if (lastTrack < firstTrack && lastTrack >= 0 && firstTrack >= 0)
+        std::swap(firstTrack, lastTrack);
+    BMidiSequenceArea& area = areas[0];
+    StoreAreaName(area.name, name != nullptr ? name : "");
+    const int32_t bounds[4] = {start, end, firstTrack, lastTrack};
+    std::copy(std::begin(bounds), std::end(bounds), std::begin(area.bounds));
+    return FindInvalidEvent(start, end, firstTrack, lastTrack);
+}
+
+void BMidiObject::CopyExportArea(int32_t index)
+{
+    if (index < 0 || size_t(index) >= areas.size() || index == 0)
+        return;
+    StoreAreaName(areas[size_t(index)].name, areas[0].name.c_str());
+    std::copy(std::begin(areas[0].bounds), std::end(areas[0].bounds), std::begin(areas[size_t(index)].bounds));
+}
+
+void BMidiObject::SetExportAreaCount(int32_t count)
+{
+    const size_t wanted = size_t(std::max(count, 1));
+    while (areas.size() > wanted)
+        areas.pop_back();
+    while (areas.size() < wanted)
+        MakeAreaName(areas.emplace_back().name, listAllocator);
 }
 
 bool BMidiObject::Reserve(int32_t count, BAudioTaskQueue* queue)

@@ -83,6 +83,15 @@ struct BMidiObject {
     // or the events sharing a mark bit (-65536 and below).
     void ApplyToSelection(int32_t selector, int32_t operation, int32_t value, int32_t mode);
 
+    // Area 0 as a script sets it (start and end positions, first and last
+    // track; negative leaves a side open, both given are put in order),
+    // answering FindInvalidEvent over it. Names are kept in place: audio thread.
+    int32_t SetExportArea(const char* name, int32_t start, int32_t end, int32_t firstTrack, int32_t lastTrack);
+    // Area `index` becomes a copy of area 0; another index changes nothing.
+    void CopyExportArea(int32_t index);
+    // Off the audio thread: at least one area; new ones are "Untitled" and open.
+    void SetExportAreaCount(int32_t count);
+
     // Off the audio thread: they build new storage and free the old here. With
     // a queue the exchange runs on the audio thread; when the queue gives up
     // the object keeps its storage and they answer false.

@@ -173,6 +173,10 @@ public:
     int32_t InsertScriptMidiEvent(int32_t program, int32_t track, int32_t position, int32_t command, int32_t byte1,
                                   int32_t byte2) override;
     void RemoveScriptMidiEvents(int32_t program, int32_t selector) override;
+    int32_t SetScriptMidiExportArea(int32_t program, const char* name, int32_t start, int32_t end,
+                                    int32_t firstTrack, int32_t lastTrack) override;
+    void SetScriptMidiExportAreaCount(int32_t program, int32_t count) override;
+    void CopyScriptMidiExportArea(int32_t program, int32_t index) override;
     int32_t GetScriptMidiTrackCount(int32_t program) const override;
     int32_t GetScriptMidiEventCount(int32_t program) const override;
     bool LoadScriptMidiFile(int32_t program, const char* path) override;

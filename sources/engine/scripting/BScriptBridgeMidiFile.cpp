@@ -138,6 +138,27 @@ void BScriptBridge::RemoveScriptMidiEvents(int32_t program, int32_t selector)
         object->ApplyToSelection(selector, BMidiObject::kRemoveOperation, 0, 0);
 }
 
+int32_t BScriptBridge::SetScriptMidiExportArea(int32_t program, const char* name, int32_t start, int32_t end,
+                                               int32_t firstTrack, int32_t lastTrack)
+{
+    BMidiObject* object = MidiObjectOf(rack_.get(), Program(program), program);
+    if (object == nullptr || object->storage == nullptr)
+        return 0;
+    return object->SetExportArea(name, start, end, firstTrack, lastTrack);
+}
+
+void BScriptBridge::SetScriptMidiExportAreaCount(int32_t program, int32_t count)
+{
+    if (BMidiObject* object = MidiObjectOf(rack_.get(), Program(program), program))
+        object->SetExportAreaCount(count);
+}
+
+void BScriptBridge::CopyScriptMidiExportArea(int32_t program, int32_t index)
+{
+    if (BMidiObject* object = MidiObjectOf(rack_.get(), Program(program), program))
+        object->CopyExportArea(index);
+}
+
 int32_t BScriptBridge::GetScriptMidiTrackCount(int32_t program) const
 {
     const BMidiObject* object = MidiObjectOf(rack_.get(), Program(program), program);

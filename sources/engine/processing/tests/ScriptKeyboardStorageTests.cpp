@@ -900,4 +900,37 @@ TEST_F(ScriptMidiFile, ALoadInInitKeepsTheArrayAndAFailedLoadLeavesTheStoredValu
     EXPECT_EQ(values(), (std::vector<int32_t>{8, 0, 0})) << "the file's values replace the stored ones";
 }
 
+
+// Export areas through a script: area 0 takes the name and bounds put in
+// order and answers the first event in it that a file cannot hold; copies
+// and the count keep the others.
+TEST_F(ScriptMidiFile, ExportAreasTakeTheirBoundsInOrderAndAnswerTheFirstEventAFileCannotHold)
+{
+    Compile({{0, "on init\ndeclare $ok\ndeclare $odd\ndeclare $bad\ndeclare $tail\n"
+                 "load_midi_file(\"song.mid\")\nmf_set_buffer_size(10)\n"
+                 "mf_set_num_export_areas(3)\n"
+                 "$ok := mf_set_export_area(\"verse\", 2000, 0, 1, 0)\n"
+                 "mf_copy_export_area(2)\n"
+                 "$odd := mf_insert_event(0, 100, 80, 1, 2)\n"
+                 "$bad := mf_set_export_area(\"chorus\", -1, -1, -1, -1)\n"
+                 "$tail := mf_set_export_area(\"tail\", 200, -1, 1, 5)\nend on\n"}});
+    EXPECT_EQ(Read(0, "$ok"), 0);
+    EXPECT_GT(Read(0, "$odd"), 0);
+    EXPECT_EQ(Read(0, "$bad"), Read(0, "$odd")) << "a command below 128 is no channel message";
+    EXPECT_EQ(Read(0, "$tail"), 0) << "the odd event lies before the area and on another track";
+    using Area = std::tuple<std::string, int32_t, int32_t, int32_t, int32_t>;
+    auto areas = [&] {
+        std::vector<Area> out;
+        for (const BMidiSequenceArea& a : Midi().areas)
+            out.emplace_back(a.name.c_str(), a.bounds[0], a.bounds[1], a.bounds[2], a.bounds[3]);
+        return out;
+    };
+    const std::vector<Area> expected{
+        {"tail", 200, -1, 1, 5}, {"Untitled", -1, -1, -1, -1}, {"verse", 0, 2000, 0, 1}};
+    EXPECT_EQ(areas(), expected);
+
+    Compile({{0, "on init\nmf_set_num_export_areas(0)\nmf_copy_export_area(1)\nend on\n"}});
+    EXPECT_EQ(areas(), (std::vector<Area>{{"tail", 200, -1, 1, 5}})) << "one area is left";
+}
+
 } // namespace script_keyboard_storage_test
