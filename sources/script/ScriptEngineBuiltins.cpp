@@ -100,7 +100,7 @@ bool BScriptParser::IsEngineBuiltin(int32_t kind)
     case kMfSetByteTwo: case kMfSetEventPar: case kMfSetNoteLength: case kMfSetMark: case kMfGetMark:
     case kMfReset: case kMfSetPos: case kMfSetLength: case kMfRemoveEvent: case kMfInsertEvent:
     case kMfSetBufferSize: case kMfGetBufferSize: case kLoadMidiFile: case kSaveMidiFile:
-    case kMfSetExportArea: case kMfSetNumExportAreas: case kMfCopyExportArea:
+    case kMfSetExportArea: case kMfSetNumExportAreas: case kMfCopyExportArea: case kMfInsertFile:
     case kSetNumUserZones: case kSetSample: case kSetZonePar:
     case kSaveArray: case kLoadArray: case kSaveArrayStr: case kLoadArrayStr:
         return true;
@@ -367,11 +367,12 @@ void BScriptParser::ExecuteMidiFileBuiltin(int32_t kind, const int32_t* a, const
     const int32_t program = ownerSlot_;
     // Work that builds storage or touches files runs at once in init, else
     // later off the audio thread: the script gets the asynchronous id.
-    auto post = [&](int32_t code, int32_t first, int32_t second, const char* path) {
+    auto post = [&](int32_t code, int32_t first, int32_t second, const char* path, int32_t third = 0) {
         ScriptHost::AsyncCommand command;
         command.code = code;
         command.args[0] = first;
         command.args[1] = second;
+        command.args[2] = third;
         command.texts[0] = path;
         result = PostAsyncCommand(command);
     };
@@ -424,6 +425,20 @@ void BScriptParser::ExecuteMidiFileBuiltin(int32_t kind, const int32_t* a, const
         result = -1;
         break;
     case kSaveMidiFile: post(kSaveMidiFileCode, 0, 0, text); break;
+    case kMfInsertFile: {
+        int32_t mode = a[2];
+        if (Above(mode, 2)) {
+            ReportRuntimeWarning("mf_insert_file(): mode not valid");
+            mode = 0;
+        }
+        if (!init) {
+            post(kLoadMidiFileCode, mode, a[0], text, a[1]);
+            break;
+        }
+        host.InsertScriptMidiFile(program, text, a[0], a[1], mode);
+        result = -1;
+        break;
+    }
     case kMfSetExportArea: result = host.SetScriptMidiExportArea(program, text, a[0], a[1], a[2], a[3]); break;
     case kMfSetNumExportAreas:
         if (a[0] >= 0)

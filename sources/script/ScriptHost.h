@@ -312,6 +312,14 @@ public:
     // with the object unchanged, for a path outside the instrument's and the
     // user's data folders, or a file that does not read.
     virtual bool LoadScriptMidiFile(int32_t /*program*/, const char* /*path*/) { return false; }
+    // mf_insert_file: the file's tracks moved by `track`, its events by
+    // `position` ticks, in place of every event (mode 0), of those in the
+    // file's span (1), or beside them (2); the same checks as a load.
+    virtual bool InsertScriptMidiFile(int32_t /*program*/, const char* /*path*/, int32_t /*track*/,
+                                      int32_t /*position*/, int32_t /*mode*/)
+    {
+        return false;
+    }
     virtual bool ResizeScriptMidiObject(int32_t /*program*/, int32_t /*size*/) { return false; }
 
     // Off the audio thread: the array file a save or load of the named array

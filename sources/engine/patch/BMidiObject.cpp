@@ -276,14 +276,17 @@ void BMidiObject::ApplyToSelection(int32_t selector, int32_t operation, int32_t 
 
 void BMidiObject::SwapStorage(BMidiEventStorage*& other) { std::swap(storage, other); }
 
-bool BMidiObject::ExchangeStorage(BMidiEventStorage* fresh, bool keepEvents, BAudioTaskQueue* queue)
+bool BMidiObject::ExchangeStorage(BMidiEventStorage* fresh, const KeptEvents& keep, BAudioTaskQueue* queue)
 {
     // The events move inside the exchange: the audio thread may insert until then.
-    auto swap = [this, &fresh, keepEvents] {
-        if (keepEvents)
+    auto swap = [this, &fresh, &keep] {
+        if (keep.kind == KeptEvents::kInPlace) {
             MoveEventsInto(*fresh);
-        else
+        } else {
+            if (keep.kind == KeptEvents::kAppended)
+                AppendEventsInto(*fresh, keep);
             cursor = -1;
+        }
         SwapStorage(fresh);
     };
     bool swapped = true;
@@ -306,7 +309,7 @@ bool BMidiObject::Clear(BAudioTaskQueue* queue)
     while (areas.size() > 1)
         areas.pop_back();
     StoreAreaName(areas[0].name, "Untitled");
-    const bool cleared = ExchangeStorage(new BMidiEventStorage(listAllocator), false, queue);
+    const bool cleared = ExchangeStorage(new BMidiEventStorage(listAllocator), KeptEvents{}, queue);
     StoreAreaName(areas[0].name, "Untitled");
     return cleared;
 }
@@ -347,7 +350,7 @@ bool BMidiObject::Reserve(int32_t count, BAudioTaskQueue* queue)
     if (count < 0)
         return false;
     const size_t capacity = size_t(std::min<int64_t>(int64_t(storage->records.size()) + count, kMaxRecords));
-    return ExchangeStorage(NewStorage(listAllocator, capacity), true, queue);
+    return ExchangeStorage(NewStorage(listAllocator, capacity), KeptEvents{KeptEvents::kInPlace}, queue);
 }
 
 void BMidiObject::MoveEventsInto(BMidiEventStorage& fresh) const
@@ -370,6 +373,28 @@ void BMidiObject::MoveEventsInto(BMidiEventStorage& fresh) const
         fresh.ids.push_back(moved(e));
     for (const BMidiEvent* e : old.removed)
         fresh.removed.push_back(moved(e));
+}
+
+void BMidiObject::AppendEventsInto(BMidiEventStorage& fresh, const KeptEvents& keep) const
+{
+    // Copied whole behind the new records, into lists whose room was
+    // reserved; sorting in place allocates nothing either.
+    size_t next = size_t(keep.used);
+    for (const BMidiEvent* e : storage->events) {
+        if (next >= fresh.records.size())
+            break;
+        const int64_t end = int64_t(e->position) + std::max(e->length, 0);
+        if (e->position <= keep.spanLast && end >= keep.spanFirst)
+            continue;
+        BMidiEvent& copy = fresh.records[next++];
+        copy = *e;
+        fresh.events.push_back(&copy);
+        fresh.ids.push_back(&copy);
+    }
+    for (size_t i = fresh.records.size(); i > next; --i)
+        fresh.freeStack.push_back(&fresh.records[i - 1]);
+    std::sort(fresh.events.begin(), fresh.events.end(), CompareEvents);
+    std::sort(fresh.ids.begin(), fresh.ids.end(), [](const BMidiEvent* a, const BMidiEvent* b) { return a->id < b->id; });
 }
 
 int32_t BMidiObject::PairNoteEvents(BPoolVector<BMidiEvent>& events)
@@ -444,28 +469,52 @@ int32_t BMidiObject::PairNoteEvents(BPoolVector<BMidiEvent>& events)
 
 bool BMidiObject::LoadStandardMidiFile(const std::filesystem::path& path, BAudioTaskQueue* queue, std::string& error)
 {
+    return InsertStandardMidiFile(path, 0, 0, kReplaceAll, queue, error);
+}
+
+bool BMidiObject::InsertStandardMidiFile(const std::filesystem::path& path, int32_t trackOffset,
+                                         int32_t positionOffset, int32_t mode, BAudioTaskQueue* queue,
+                                         std::string& error)
+{
+    if (mode != kReplaceAll && mode != kReplaceSpan && mode != kMerge) {
+        error = path.string() + ": no such way to insert a file";
+        return false;
+    }
     std::vector<TrackMidiMessage> messages;
     uint32_t ticksPerQuarter = 0;
     if (!ReadStandardMidiFileTracks(path, size_t(kMaxRecords), messages, ticksPerQuarter, error))
         return false;
+    const int64_t shift = std::max(positionOffset, 0);
     BPoolVector<BMidiEvent> imported(listAllocator);
     imported.reserve(messages.size());
     for (const TrackMidiMessage& m : messages) {
-        const uint64_t position = m.tick * uint64_t(kTicksPerQuarter) / ticksPerQuarter;
-        if (position > uint64_t(INT32_MAX) || m.track > 65535) {
-            error = path.string() + ": an event lies beyond the last position";
+        const int64_t position = int64_t(m.tick * uint64_t(kTicksPerQuarter) / ticksPerQuarter) + shift;
+        const int64_t track = int64_t(m.track) + trackOffset;
+        if (position > INT32_MAX || track < 0 || track > 65535) {
+            error = path.string() + ": an event lies beyond the last position or track";
             return false;
         }
         BMidiEvent& e = imported.emplace_back();
         e.position = int32_t(position);
-        e.track = int32_t(m.track);
+        e.track = int32_t(track);
         e.channel = m.status & 0x0F;
         e.command = m.status & 0xF0;
         e.byte1 = m.data1;
         e.byte2 = m.data2;
     }
     const int32_t kept = PairNoteEvents(imported);
-    const size_t capacity = std::max(size_t(kept), storage->records.size());
+    KeptEvents keep;
+    size_t capacity = std::max(size_t(kept), storage->records.size());
+    if (mode != kReplaceAll) {
+        keep.kind = KeptEvents::kAppended;
+        keep.used = kept;
+        capacity = std::min(storage->records.size() + size_t(kept), size_t(kMaxRecords));
+        // Replacing a span keeps the events wholly before or after the new ones.
+        for (int32_t i = 0; i < kept && mode == kReplaceSpan; ++i) {
+            keep.spanFirst = std::min(keep.spanFirst, imported[size_t(i)].position);
+            keep.spanLast = std::max(keep.spanLast, imported[size_t(i)].position);
+        }
+    }
     BMidiEventStorage* fresh = NewStorage(listAllocator, capacity);
     for (int32_t i = 0; i < kept; ++i) {
         BMidiEvent& e = fresh->records[size_t(i)];
@@ -474,10 +523,12 @@ bool BMidiObject::LoadStandardMidiFile(const std::filesystem::path& path, BAudio
         fresh->events.push_back(&e);
         fresh->ids.push_back(&e);
     }
-    for (size_t i = capacity; i > size_t(kept); --i)
-        fresh->freeStack.push_back(&fresh->records[i - 1]);
-    std::stable_sort(fresh->events.begin(), fresh->events.end(), CompareEvents);
-    if (!ExchangeStorage(fresh, false, queue)) {
+    if (keep.kind == KeptEvents::kNone) {
+        for (size_t i = capacity; i > size_t(kept); --i)
+            fresh->freeStack.push_back(&fresh->records[i - 1]);
+        std::stable_sort(fresh->events.begin(), fresh->events.end(), CompareEvents);
+    }
+    if (!ExchangeStorage(fresh, keep, queue)) {
         error = path.string() + ": the audio thread did not take the new events";
         return false;
     }

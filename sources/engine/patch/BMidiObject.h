@@ -104,6 +104,12 @@ struct BMidiObject {
 
     // A failed load or save leaves the object and the file as they were.
     bool LoadStandardMidiFile(const std::filesystem::path& path, BAudioTaskQueue* queue, std::string& error);
+    // The file's events on its tracks plus `trackOffset`, `positionOffset`
+    // ticks later (below 0 none): in place of every event, in place of the
+    // events that overlap the file's span, or beside them.
+    enum InsertMode : int32_t { kReplaceAll = 0, kReplaceSpan = 1, kMerge = 2 };
+    bool InsertStandardMidiFile(const std::filesystem::path& path, int32_t trackOffset, int32_t positionOffset,
+                                int32_t mode, BAudioTaskQueue* queue, std::string& error);
     bool SaveStandardMidiFile(const std::filesystem::path& path, std::string& error) const;
 
     // `count` records from `pool`, each holding one area "Untitled"; null when
@@ -114,6 +120,16 @@ struct BMidiObject {
 
 private:
     static int32_t NextEventId();
-    bool ExchangeStorage(BMidiEventStorage* fresh, bool keepEvents, BAudioTaskQueue* queue);
+    // What of the current events new storage takes in the exchange: none,
+    // all at their records' places (a growth), or the live ones outside a
+    // span of positions copied behind the `used` new records.
+    struct KeptEvents {
+        enum Kind : uint8_t { kNone, kInPlace, kAppended } kind = kNone;
+        int32_t used = 0;
+        int32_t spanFirst = INT32_MAX;
+        int32_t spanLast = INT32_MIN;
+    };
+    bool ExchangeStorage(BMidiEventStorage* fresh, const KeptEvents& keep, BAudioTaskQueue* queue);
     void MoveEventsInto(BMidiEventStorage& fresh) const;
+    void AppendEventsInto(BMidiEventStorage& fresh, const KeptEvents& keep) const;
 };

@@ -180,6 +180,8 @@ public:
     int32_t GetScriptMidiTrackCount(int32_t program) const override;
     int32_t GetScriptMidiEventCount(int32_t program) const override;
     bool LoadScriptMidiFile(int32_t program, const char* path) override;
+    bool InsertScriptMidiFile(int32_t program, const char* path, int32_t track, int32_t position,
+                              int32_t mode) override;
     bool ResizeScriptMidiObject(int32_t program, int32_t size) override;
     // The MIDI file object's file written (code 659), read (658) or resized
     // (512) for a record the scripts queued; editing thread. The same folder

@@ -933,4 +933,40 @@ TEST_F(ScriptMidiFile, ExportAreasTakeTheirBoundsInOrderAndAnswerTheFirstEventAF
     EXPECT_EQ(areas(), (std::vector<Area>{{"tail", 200, -1, 1, 5}})) << "one area is left";
 }
 
+
+// mf_insert_file: in init at once, elsewhere at the drain; beside the
+// events (mode 2), in place of those in the file's span (1), in place of
+// every event (0, also what a mode it does not know warns and becomes).
+TEST_F(ScriptMidiFile, InsertedFilesMoveTracksAndPositionsAndReplaceAllTheSpanOrNothing)
+{
+    Compile({{0, "on init\nload_midi_file(\"song.mid\")\nmf_insert_file(\"song.mid\", 2, 4000, 2)\nend on\n"
+                 "on note\nmf_insert_file(\"song.mid\", 0, 100, 1)\nend on\n"
+                 "on release\nmf_insert_file(\"song.mid\", 5, -50, 7)\nend on\n"}});
+    const std::vector<EventFields> merged{{0, 0, 144, 60, 100, 960},     {240, 1, 176, 7, 100, -1},
+                                          {480, 0, 144, 64, 90, 960},    {4000, 2, 144, 60, 100, 960},
+                                          {4240, 3, 176, 7, 100, -1},    {4480, 2, 144, 64, 90, 960}};
+    EXPECT_EQ(EventsOf(Midi()), merged);
+
+    engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
+    rendered_output::RenderLeft(*engine, 441, kHostFrames);
+    EXPECT_EQ(EventsOf(Midi()), merged) << "nothing changes before the drain";
+    engine->GetNotificationQueue()->Drain();
+    const std::vector<EventFields> spanReplaced{{100, 0, 144, 60, 100, 960},  {340, 1, 176, 7, 100, -1},
+                                                {580, 0, 144, 64, 90, 960},   {4000, 2, 144, 60, 100, 960},
+                                                {4240, 3, 176, 7, 100, -1},   {4480, 2, 144, 64, 90, 960}};
+    EXPECT_EQ(EventsOf(Midi()), spanReplaced);
+    for (const BMidiEvent* e : Midi().storage->events)
+        EXPECT_EQ(Midi().FindEventById(e->id), e) << "every event is found by its id";
+
+    TakeStatus();
+    engine->QueueMidiEvent(0x80, 60, 0, 0, 0);
+    rendered_output::RenderLeft(*engine, 441, kHostFrames);
+    EXPECT_NE(TakeStatus().find("mf_insert_file(): mode not valid"), std::string::npos);
+    engine->GetNotificationQueue()->Drain();
+    const std::vector<EventFields> replaced{
+        {0, 5, 144, 60, 100, 960}, {240, 6, 176, 7, 100, -1}, {480, 5, 144, 64, 90, 960}};
+    EXPECT_EQ(EventsOf(Midi()), replaced);
+    EXPECT_EQ(Midi().storage->ids.size(), 3u);
+}
+
 } // namespace script_keyboard_storage_test
