@@ -6,6 +6,8 @@
 
 #include "engine/core/BEngineNotification.h"
 #include "engine/core/BEngineNotificationQueue.h"
+#include "engine/core/BEngine.h"
+#include "engine/patch/BModelServices.h"
 #include "engine/patch/BProgram.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "engine/sync/BAudioTaskQueue.h"
@@ -80,11 +82,14 @@ bool BScriptBridge::RunAsyncCommand(const BAsyncCommand& command)
         return ReplaceScriptZoneSample(command.program, command.args[0], command.texts[0]);
     if (command.code == kCodeSetZonePar)
         return SetScriptZoneParameter(command.program, command.args[0], command.args[1], command.args[2]);
+    // The instrument's derived tables (zone order, key lookup, keyboard
+    // colours) follow its zones; its scripts recompile only when their
+    // generated part changed.
     if (command.code == ScriptHost::kZonesChangedTask) {
         BProgram* program = Program(command.program);
         if (program == nullptr)
             return false;
-        program->RebuildKeyZoneTable();
+        program->GetServices()->GetEngine()->UpdateScripts(command.program);
         return true;
     }
     return RunMidiFileCommand(command);
