@@ -24,6 +24,8 @@ constexpr size_t kPgsNameChars = 63;
 constexpr int32_t kMinUiWidth = 633;
 constexpr int32_t kMaxUiWidth = 1000;
 constexpr int32_t kVoiceLimitCode = 503;
+constexpr int32_t kResetEngineCode = 505;
+constexpr int32_t kUnloadSlotCode = 506;
 constexpr int32_t kMidiObjectSizeCode = 512;
 constexpr int32_t kLoadMidiFileCode = 658;
 constexpr int32_t kSaveMidiFileCode = 659;
@@ -103,6 +105,7 @@ bool BScriptParser::IsEngineBuiltin(int32_t kind)
     case kMfSetExportArea: case kMfSetNumExportAreas: case kMfCopyExportArea: case kMfInsertFile:
     case kSetNumUserZones: case kSetSample: case kSetZonePar:
     case kSaveArray: case kLoadArray: case kSaveArrayStr: case kLoadArrayStr:
+    case kResetEngine: case kUnloadSlot:
         return true;
     default:
         return false;
@@ -274,6 +277,15 @@ void BScriptParser::ExecuteEngineBuiltin(MPrsStatement* statement, int32_t& resu
     case kSaveArray: case kLoadArray: case kSaveArrayStr: case kLoadArrayStr:
         ExecuteArrayFileBuiltin(*statement, a, text, result);
         break;
+    case kResetEngine:
+    case kUnloadSlot: {
+        // The multi's work on the rack waits for the editing thread.
+        ScriptHost::AsyncCommand command;
+        command.code = statement->kind == kResetEngine ? kResetEngineCode : kUnloadSlotCode;
+        command.args[0] = a[0];
+        result = PostAsyncCommand(command);
+        break;
+    }
     default:
         ExecuteMidiFileBuiltin(statement->kind, a, text, result);
         break;

@@ -268,6 +268,9 @@ private:
     // One wake-up record in the notification queue per batch of commands.
     void WakeAsyncCommandConsumer();
     bool RunAsyncCommand(const BAsyncCommand& command);
+    // reset_engine: the engine's processing (slot < 0) or one slot's is
+    // locked and released once.
+    bool SynchroniseWithProcessing(int32_t slot);
     // The script that posted the record, null when it was compiled again since.
     BScriptParser* FindCallingScript(const BAsyncCommand& command) const;
     // The instrument's data folder (where it is saved, else read from) first,

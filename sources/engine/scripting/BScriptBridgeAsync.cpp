@@ -7,6 +7,7 @@
 #include "engine/core/BEngineNotification.h"
 #include "engine/core/BEngineNotificationQueue.h"
 #include "engine/core/BEngine.h"
+#include "engine/patch/BBank.h"
 #include "engine/patch/BModelServices.h"
 #include "engine/patch/BProgram.h"
 #include "engine/processing/BProcessingLocks.h"
@@ -18,6 +19,9 @@
 namespace scriptbridgeasync {
 
 constexpr int32_t kCodeVoiceLimit = 503;
+constexpr int32_t kCodeSynchronise = 505;
+constexpr int32_t kCodeUnloadSlot = 506;
+constexpr int32_t kLastSlot = 63;
 constexpr int32_t kCodeSaveArray = 509;
 constexpr int32_t kCodeLoadArray = 510;
 constexpr int32_t kCodeSetSample = 661;
@@ -65,6 +69,20 @@ void BScriptBridge::RunAsyncCommands()
     }
 }
 
+bool BScriptBridge::SynchroniseWithProcessing(int32_t slot)
+{
+    using namespace scriptbridgeasync;
+    // Once through the lock: every block that was running has ended.
+    if (slot < 0) {
+        locks_.LockProcessing(false);
+        locks_.UnlockProcessing();
+    } else if (slot <= kLastSlot) {
+        locks_.LockProgram(slot);
+        locks_.UnlockProgram(slot);
+    }
+    return true;
+}
+
 BScriptParser* BScriptBridge::FindCallingScript(const BAsyncCommand& command) const
 {
     BScriptParser* script = FindScript(command.program, command.callerToken);
@@ -76,6 +94,16 @@ bool BScriptBridge::RunAsyncCommand(const BAsyncCommand& command)
     using namespace scriptbridgeasync;
     if (command.code == kCodeVoiceLimit)
         return SetScriptVoiceLimit(command.program, command.args[0], command.args[1]);
+    if (command.code == kCodeSynchronise)
+        return SynchroniseWithProcessing(command.args[0]);
+    if (command.code == kCodeUnloadSlot) {
+        const int32_t slot = command.args[0];
+        if (slot == -1)
+            host_.EraseMulti();
+        else if (slot >= 0 && slot <= kLastSlot && rack_ != nullptr && rack_->GetProgram(slot * 128) != nullptr)
+            host_.ClearSlot(slot);
+        return true;
+    }
     if (command.code == kCodeSaveArray || command.code == kCodeLoadArray)
         return RunArrayFileCommand(command);
     if (command.code == kCodeSetSample)

@@ -8,6 +8,7 @@
 #include "engine/core/BEngineNotificationQueue.h"
 #include "engine/core/BFormManager.h"
 #include "engine/core/BInstrument.h"
+#include "engine/parblocks/BParScript.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BMidiObject.h"
@@ -967,6 +968,50 @@ TEST_F(ScriptMidiFile, InsertedFilesMoveTracksAndPositionsAndReplaceAllTheSpanOr
         {0, 5, 144, 60, 100, 960}, {240, 6, 176, 7, 100, -1}, {480, 5, 144, 64, 90, 960}};
     EXPECT_EQ(EventsOf(Midi()), replaced);
     EXPECT_EQ(Midi().storage->ids.size(), 3u);
+}
+
+
+// The multi's reset_engine and unload_slot wait for the drain; the
+// instrument keeps sounding until then and is silent, its slot empty,
+// after it. Each answers async_complete.
+TEST_F(ScriptKeyboardStorage, TheMultisUnloadSlotEmptiesTheSlotAtTheDrainAndResetEngineAnswers)
+{
+    BParScriptSlots& slots = engine->GetRack()->GetScriptSlots();
+    slots.Get(0)->text = "on init\ndeclare $done\ndeclare %status[2]\nend on\n"
+                         "on midi_in\nif ($MIDI_COMMAND = 144 and $MIDI_BYTE_1 = 70)\n"
+                         "reset_engine(-1)\nunload_slot(0)\nend if\nend on\n"
+                         "on async_complete\n%status[$done] := $OV_ASYNC_EXIT_STATUS\ninc($done)\nend on\n";
+    engine->RefreshMultiScripts(0b1);
+    BScriptParser* multi = engine->GetRack()->GetScriptEngine(0);
+    ASSERT_NE(multi, nullptr);
+    ASSERT_EQ(multi->GetErrorText(), "");
+    auto heardPeak = [&](int32_t frames) {
+        engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
+        const std::vector<float> out = rendered_output::RenderLeft(*engine, 4410, frames);
+        engine->QueueMidiEvent(0x80, 60, 0, 0, 0);
+        rendered_output::RenderLeft(*engine, 4410, frames);
+        return rendered_output::Peak(out, 441);
+    };
+    engine->QueueMidiEvent(0x90, 70, 100, 0, 0);
+    engine->QueueMidiEvent(0x80, 70, 0, 0, 17);
+    rendered_output::RenderLeft(*engine, 441, kHostFrames);
+    EXPECT_EQ(engine->GetScriptBridge().GetAsyncCommands().GetPendingCount(), 2u);
+    EXPECT_GT(heardPeak(17), 0.1f) << "the slot sounds until the drain";
+
+    engine->GetNotificationQueue()->Drain();
+    int32_t done = 0;
+    ASSERT_TRUE(engine->GetRack()->GetScriptEngine(0)->ReadIntByName("$done", 0, done));
+    EXPECT_EQ(done, 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        int32_t status = 0;
+        ASSERT_TRUE(engine->GetRack()->GetScriptEngine(0)->ReadIntByName("%status", i, status));
+        EXPECT_EQ(status, 1) << "command " << i;
+    }
+    EXPECT_EQ(engine->GetRack()->GetProgram(0), nullptr);
+    program = nullptr;
+    zone = nullptr;
+    for (const int32_t frames : {1, 17, 33, 441})
+        EXPECT_EQ(heardPeak(frames), 0.0f) << "buffers of " << frames;
 }
 
 } // namespace script_keyboard_storage_test
