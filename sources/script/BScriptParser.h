@@ -448,7 +448,7 @@ public:
     // set_sample and set_zone_par: user zones only; at once in init, else queued.
     // Posts the command for this script (its program, slot and compile) with
     // a new asynchronous id; the id, -1 when none was free.
-    int32_t PostAsyncCommand(ScriptHost::AsyncCommand& command);
+    int32_t PostAsyncCommand(ScriptHost::AsyncCommand& command, bool newId = true);
     void ExecuteUserZoneBuiltin(int32_t kind, const int32_t* arguments, const char* text, int32_t& result);
     void ExecuteArrayFileBuiltin(const MPrsStatement& statement, const int32_t* arguments, const char* text,
                                  int32_t& result);
@@ -501,7 +501,12 @@ private:
     std::array<CallFrame, kCallStackSize> callStack_{};
     int32_t callStackTop_ = 0;
     int32_t currentLine_ = 0;
+    // What the run leaves for after its end, by flags.
+    static constexpr uint8_t kZonesChangedFlag = 1;
+    static constexpr uint8_t kGroupsPurgedFlag = 2;
     uint8_t deferredTask_ = 0;
+    // The id every purge_group of the run answers; its one command has it.
+    int32_t purgeAsyncId_ = -1;
     uint64_t compileSerial_ = 0;
     ScriptWorkBudget ownBudget_{kWorkBudget};
     ScriptWorkBudget* budget_ = &ownBudget_;

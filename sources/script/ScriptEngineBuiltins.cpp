@@ -105,7 +105,7 @@ bool BScriptParser::IsEngineBuiltin(int32_t kind)
     case kMfSetExportArea: case kMfSetNumExportAreas: case kMfCopyExportArea: case kMfInsertFile:
     case kSetNumUserZones: case kSetSample: case kSetZonePar:
     case kSaveArray: case kLoadArray: case kSaveArrayStr: case kLoadArrayStr:
-    case kResetEngine: case kUnloadSlot:
+    case kResetEngine: case kUnloadSlot: case kPurgeGroup:
         return true;
     default:
         return false;
@@ -277,6 +277,17 @@ void BScriptParser::ExecuteEngineBuiltin(MPrsStatement* statement, int32_t& resu
     case kSaveArray: case kLoadArray: case kSaveArrayStr: case kLoadArrayStr:
         ExecuteArrayFileBuiltin(*statement, a, text, result);
         break;
+    case kPurgeGroup:
+        // Every call of the run answers the one id of the command its end queues.
+        if (!host.MarkScriptGroupPurge(program, a[0], a[1] != 0))
+            break;
+        if ((deferredTask_ & kGroupsPurgedFlag) == 0) {
+            const int32_t channel = runEvent_ != nullptr ? runEvent_->channel : 0;
+            purgeAsyncId_ = host.AllocateScriptAsyncId(channel, program, ownerScriptSlot_);
+            deferredTask_ |= kGroupsPurgedFlag;
+        }
+        result = purgeAsyncId_;
+        break;
     case kResetEngine:
     case kUnloadSlot: {
         // The multi's work on the rack waits for the editing thread.
@@ -319,7 +330,7 @@ void BScriptParser::ExecuteUserZoneBuiltin(int32_t kind, const int32_t* a, const
     // Outside init the change waits for the editing thread; a range change
     // also has the run queue the zones-changed command after it.
     if (kind == kSetZonePar)
-        deferredTask_ = 1;
+        deferredTask_ |= kZonesChangedFlag;
     ScriptHost::AsyncCommand command;
     command.code = kind == kSetSample ? kSetSampleCode : kSetZoneParCode;
     command.args[0] = zoneId;
@@ -464,11 +475,12 @@ void BScriptParser::ExecuteMidiFileBuiltin(int32_t kind, const int32_t* a, const
     }
 }
 
-int32_t BScriptParser::PostAsyncCommand(ScriptHost::AsyncCommand& command)
+int32_t BScriptParser::PostAsyncCommand(ScriptHost::AsyncCommand& command, bool newId)
 {
     const int32_t channel = runEvent_ != nullptr ? runEvent_->channel : 0;
     command.program = ownerSlot_;
-    command.asyncId = host_->AllocateScriptAsyncId(channel, ownerSlot_, ownerScriptSlot_);
+    if (newId)
+        command.asyncId = host_->AllocateScriptAsyncId(channel, ownerSlot_, ownerScriptSlot_);
     command.scriptSlot = ownerScriptSlot_;
     command.scriptSerial = compileSerial_;
     host_->PostScriptAsyncCommand(command);

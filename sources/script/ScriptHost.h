@@ -366,8 +366,13 @@ public:
     {
         return -1;
     }
-    // The command a run that changed zones queues after its end.
+    // The commands a run that changed zones, or marked groups for purging or
+    // reloading, queues after its end.
     static constexpr int32_t kZonesChangedTask = 520;
+    static constexpr int32_t kGroupsPurgedTask = 507;
+    // purge_group: the group's samples marked to go (load false) or to come
+    // back; false, marking nothing, for a group the instrument lacks. Audio thread.
+    virtual bool MarkScriptGroupPurge(int32_t /*program*/, int32_t /*group*/, bool /*load*/) { return false; }
     // A detect built-in's request (codes 513 to 519) for a zone of the
     // instrument, its result for the variable or array element (-1 a plain
     // variable), with the compile number of the script that asks.

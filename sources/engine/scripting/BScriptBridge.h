@@ -161,6 +161,7 @@ public:
     bool SetScriptVoiceLimit(int32_t program, int32_t type, int32_t count) override;
     int32_t GetScriptGroupParameter(int32_t program, int32_t group, int32_t kind) const override;
     bool IsScriptGroupPurged(int32_t program, int32_t group) const override;
+    bool MarkScriptGroupPurge(int32_t program, int32_t group, bool load) override;
     bool IsScriptZoneEmpty(int32_t program, int32_t zoneId) const override;
     // User zones (bodies in BScriptBridgeUserZones.cpp).
     bool IsScriptUserZone(int32_t program, int32_t zoneId) const override;

@@ -22,6 +22,8 @@ constexpr int32_t kCodeVoiceLimit = 503;
 constexpr int32_t kCodeSynchronise = 505;
 constexpr int32_t kCodeUnloadSlot = 506;
 constexpr int32_t kLastSlot = 63;
+// The sample pool update that follows the groups' purge marks.
+constexpr int32_t kScriptPurgeUpdate = 3;
 constexpr int32_t kCodeSaveArray = 509;
 constexpr int32_t kCodeLoadArray = 510;
 constexpr int32_t kCodeSetSample = 661;
@@ -94,6 +96,15 @@ bool BScriptBridge::RunAsyncCommand(const BAsyncCommand& command)
     using namespace scriptbridgeasync;
     if (command.code == kCodeVoiceLimit)
         return SetScriptVoiceLimit(command.program, command.args[0], command.args[1]);
+    // The marked groups' samples go or come back, as an update of the
+    // instrument's samples does for the groups a script purged.
+    if (command.code == ScriptHost::kGroupsPurgedTask) {
+        BProgram* program = Program(command.program);
+        if (program == nullptr)
+            return false;
+        program->GetServices()->GetEngine()->UpdateSamplePool(command.program, false, kScriptPurgeUpdate, 0, nullptr);
+        return true;
+    }
     if (command.code == kCodeSynchronise)
         return SynchroniseWithProcessing(command.args[0]);
     if (command.code == kCodeUnloadSlot) {

@@ -1014,4 +1014,5 @@ TEST_F(ScriptKeyboardStorage, TheMultisUnloadSlotEmptiesTheSlotAtTheDrainAndRese
         EXPECT_EQ(heardPeak(frames), 0.0f) << "buffers of " << frames;
 }
 
+
 } // namespace script_keyboard_storage_test

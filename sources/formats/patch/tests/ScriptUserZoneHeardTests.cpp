@@ -219,4 +219,46 @@ TEST_F(ScriptUserZoneHeard, ARangeAndASampleSetOutsideInitSoundOnceTheDrainHasRu
     }
 }
 
+// purge_group from a callback the editing thread runs: every call of the
+// run answers one id, the run's end queues one command; after the drain a
+// purged group is silent and a reloaded one sounds its WAV file again.
+TEST_F(ScriptUserZoneHeard, PurgedGroupsFallSilentAtTheDrainAndReloadedOnesSoundAgain)
+{
+    struct Step {
+        int32_t load;
+        bool sounds;
+    };
+    for (const Step step : {Step{0, false}, Step{1, true}}) {
+        SCOPED_TRACE(testing::Message() << "load " << step.load);
+        const std::string call = "purge_group(0, " + std::to_string(step.load) + ")";
+        std::string text = kOneUserZone;
+        text.replace(text.rfind("end on\n"), 7,
+                     "declare $first\ndeclare $second\ndeclare $missing\ndeclare $done\ndeclare $answered\n"
+                     "end on\non persistence_changed\n$first := " + call + "\n$second := " + call +
+                         "\n$missing := purge_group(5, 0)\nend on\n"
+                         "on async_complete\ninc($done)\n$answered := $OV_ASYNC_ID\nend on\n");
+        ASSERT_NO_FATAL_FAILURE(Compile(text));
+        BEngineEvent event;
+        program->GetScriptEngine(0)->RunCallback(BScriptParser::kPersistenceChangedCallback, &event);
+        EXPECT_GT(Int("$first"), 0);
+        EXPECT_EQ(Int("$second"), Int("$first"));
+        EXPECT_EQ(Int("$missing"), 0) << "a group the instrument lacks is left alone";
+        EXPECT_EQ(engine->GetScriptBridge().GetAsyncCommands().GetPendingCount(), 1u);
+
+        engine->GetNotificationQueue()->Drain();
+        EXPECT_EQ(Int("$done"), 1);
+        EXPECT_EQ(Int("$answered"), Int("$first"));
+        for (const int32_t frames : {1, 17, 33, 441}) {
+            const std::vector<float> heard = PlayNote(60, frames);
+            if (!step.sounds) {
+                EXPECT_EQ(rendered_output::Peak(heard, 441), 0.0f) << "buffers of " << frames;
+                continue;
+            }
+            EXPECT_NEAR(20.0 * std::log10(rendered_output::Peak(heard, 441)), 20.0 * std::log10(0.5), 1.0)
+                << "buffers of " << frames;
+            EXPECT_NEAR(rendered_output::Frequency(heard, kUserZoneRate, 441), 441.0, 4.41);
+        }
+    }
+}
+
 } // namespace script_user_zone_heard_test
