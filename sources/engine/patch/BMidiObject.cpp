@@ -31,9 +31,10 @@ void StoreAreaName(BPoolString& name, const char* text)
     char* data = name.GetData();
     if (data == nullptr)
         return;
-    const size_t capacity = name.GetSizeClass() < BPoolString::kNoClass ? BPoolString::ClassBytes(name.GetSizeClass())
-                            : name.GetPool() != nullptr                  ? BPoolMem::BlockSize(data)
-                                                                         : std::strlen(data) + 1;
+    const int32_t sizeClass = name.GetSizeClass();
+    const size_t capacity = sizeClass < BPoolString::kNoClass ? BPoolString::ClassBytes(sizeClass)
+                            : name.GetPool() != nullptr       ? BPoolMem::BlockSize(data)
+                                                              : std::strlen(data) + 1;
     const size_t kept = std::min(std::strlen(text), capacity - 1);
     std::memmove(data, text, kept);
     data[kept] = '\0';
@@ -394,7 +395,8 @@ void BMidiObject::AppendEventsInto(BMidiEventStorage& fresh, const KeptEvents& k
     for (size_t i = fresh.records.size(); i > next; --i)
         fresh.freeStack.push_back(&fresh.records[i - 1]);
     std::sort(fresh.events.begin(), fresh.events.end(), CompareEvents);
-    std::sort(fresh.ids.begin(), fresh.ids.end(), [](const BMidiEvent* a, const BMidiEvent* b) { return a->id < b->id; });
+    std::sort(fresh.ids.begin(), fresh.ids.end(),
+              [](const BMidiEvent* a, const BMidiEvent* b) { return a->id < b->id; });
 }
 
 int32_t BMidiObject::PairNoteEvents(BPoolVector<BMidiEvent>& events)

@@ -104,7 +104,8 @@ std::filesystem::path BScriptBridge::ResolveScriptArrayFile(int32_t program, con
     const std::filesystem::path file = ResolveScriptFilePath(requested, folders);
     if (!file.empty() && !std::filesystem::is_directory(file.parent_path(), error)) {
         if (save && mode == kModeScriptPath)
-            ShowArrayFileMessage(requested + " could not be written because the requested write location does not exist.");
+            ShowArrayFileMessage(requested +
+                                 " could not be written because the requested write location does not exist.");
         return {};
     }
     return file;
