@@ -2,6 +2,7 @@
 // The script engine of one script slot: compiles a script text into its
 // callbacks and keeps the results of the last compile for its callers.
 
+#include "script/ScriptHost.h"
 #include "script/ScriptTree.h"
 #include "script/ScriptWorkBudget.h"
 
@@ -14,7 +15,6 @@
 #include <string_view>
 #include <vector>
 
-class ScriptHost;
 class BPoolMem;
 class MIDIScanner;
 struct BEngineEvent;
@@ -446,6 +446,9 @@ public:
     // statement's evaluated arguments.
     void ExecuteMidiFileBuiltin(int32_t kind, const int32_t* arguments, const char* text, int32_t& result);
     // set_sample and set_zone_par: user zones only; at once in init, else queued.
+    // Posts the command for this script (its program, slot and compile) with
+    // a new asynchronous id; the id, -1 when none was free.
+    int32_t PostAsyncCommand(ScriptHost::AsyncCommand& command, bool newId = true);
     void ExecuteUserZoneBuiltin(int32_t kind, const int32_t* arguments, const char* text, int32_t& result);
     void ExecuteArrayFileBuiltin(const MPrsStatement& statement, const int32_t* arguments, const char* text,
                                  int32_t& result);
@@ -458,6 +461,9 @@ public:
     // pgs_create_key and pgs_create_str_key: the keys are made while the
     // script compiles (size < 0: a string key).
     void CreatePgsKey(const char* name, int32_t size);
+    // The other pgs_ built-ins refuse a key name longer than the store keeps,
+    // with their compile error. A multi script passes: its own error follows.
+    bool PgsKeyNameFits(int token, const char* name);
 
 private:
     ScriptHost* host_;
@@ -495,7 +501,12 @@ private:
     std::array<CallFrame, kCallStackSize> callStack_{};
     int32_t callStackTop_ = 0;
     int32_t currentLine_ = 0;
+    // What the run leaves for after its end, by flags.
+    static constexpr uint8_t kZonesChangedFlag = 1;
+    static constexpr uint8_t kGroupsPurgedFlag = 2;
     uint8_t deferredTask_ = 0;
+    // The id every purge_group of the run answers; its one command has it.
+    int32_t purgeAsyncId_ = -1;
     uint64_t compileSerial_ = 0;
     ScriptWorkBudget ownBudget_{kWorkBudget};
     ScriptWorkBudget* budget_ = &ownBudget_;

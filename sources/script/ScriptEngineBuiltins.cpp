@@ -24,6 +24,8 @@ constexpr size_t kPgsNameChars = 63;
 constexpr int32_t kMinUiWidth = 633;
 constexpr int32_t kMaxUiWidth = 1000;
 constexpr int32_t kVoiceLimitCode = 503;
+constexpr int32_t kResetEngineCode = 505;
+constexpr int32_t kUnloadSlotCode = 506;
 constexpr int32_t kMidiObjectSizeCode = 512;
 constexpr int32_t kLoadMidiFileCode = 658;
 constexpr int32_t kSaveMidiFileCode = 659;
@@ -32,8 +34,12 @@ constexpr int32_t kSetZoneParCode = 662;
 constexpr int32_t kMaxUserZones = 512;
 constexpr int32_t kSaveArrayCode = 509;
 constexpr int32_t kLoadArrayCode = 510;
-// The string forms name their file.
+// The string forms name their file; a dialog's file waits for the UI thread.
 constexpr int32_t kArrayFilePathMode = 3;
+constexpr int32_t kArrayFileDialogMode = 0;
+// As make_instr_persistent and make_persistent keep a variable.
+constexpr int32_t kInstrumentPersistent = 1;
+constexpr int32_t kPersistent = 2;
 // The load of load_midi_file (mf_insert_file has others).
 constexpr int32_t kLoadWholeFile = 4;
 
@@ -96,8 +102,10 @@ bool BScriptParser::IsEngineBuiltin(int32_t kind)
     case kMfSetByteTwo: case kMfSetEventPar: case kMfSetNoteLength: case kMfSetMark: case kMfGetMark:
     case kMfReset: case kMfSetPos: case kMfSetLength: case kMfRemoveEvent: case kMfInsertEvent:
     case kMfSetBufferSize: case kMfGetBufferSize: case kLoadMidiFile: case kSaveMidiFile:
+    case kMfSetExportArea: case kMfSetNumExportAreas: case kMfCopyExportArea: case kMfInsertFile:
     case kSetNumUserZones: case kSetSample: case kSetZonePar:
     case kSaveArray: case kLoadArray: case kSaveArrayStr: case kLoadArrayStr:
+    case kResetEngine: case kUnloadSlot: case kPurgeGroup:
         return true;
     default:
         return false;
@@ -223,16 +231,11 @@ void BScriptParser::ExecuteEngineBuiltin(MPrsStatement* statement, int32_t& resu
             result = -1;
             break;
         }
-        const int32_t channel = runEvent_ != nullptr ? runEvent_->channel : 0;
         ScriptHost::AsyncCommand command;
         command.code = kVoiceLimitCode;
-        command.program = program;
         command.args[0] = a[0];
         command.args[1] = a[1];
-        command.asyncId = host.AllocateScriptAsyncId(channel, program, ownerScriptSlot_);
-        command.scriptSlot = ownerScriptSlot_;
-        host.PostScriptAsyncCommand(command);
-        result = command.asyncId;
+        result = PostAsyncCommand(command);
         break;
     }
     case kGetGroupPar:
@@ -274,6 +277,26 @@ void BScriptParser::ExecuteEngineBuiltin(MPrsStatement* statement, int32_t& resu
     case kSaveArray: case kLoadArray: case kSaveArrayStr: case kLoadArrayStr:
         ExecuteArrayFileBuiltin(*statement, a, text, result);
         break;
+    case kPurgeGroup:
+        // Every call of the run answers the one id of the command its end queues.
+        if (!host.MarkScriptGroupPurge(program, a[0], a[1] != 0))
+            break;
+        if ((deferredTask_ & kGroupsPurgedFlag) == 0) {
+            const int32_t channel = runEvent_ != nullptr ? runEvent_->channel : 0;
+            purgeAsyncId_ = host.AllocateScriptAsyncId(channel, program, ownerScriptSlot_);
+            deferredTask_ |= kGroupsPurgedFlag;
+        }
+        result = purgeAsyncId_;
+        break;
+    case kResetEngine:
+    case kUnloadSlot: {
+        // The multi's work on the rack waits for the editing thread.
+        ScriptHost::AsyncCommand command;
+        command.code = statement->kind == kResetEngine ? kResetEngineCode : kUnloadSlotCode;
+        command.args[0] = a[0];
+        result = PostAsyncCommand(command);
+        break;
+    }
     default:
         ExecuteMidiFileBuiltin(statement->kind, a, text, result);
         break;
@@ -304,20 +327,18 @@ void BScriptParser::ExecuteUserZoneBuiltin(int32_t kind, const int32_t* a, const
             host.SetScriptZoneParameter(program, zoneId, a[1], a[2]);
         return;
     }
-    // Outside init the change waits for the editing thread.
-    const int32_t channel = runEvent_ != nullptr ? runEvent_->channel : 0;
+    // Outside init the change waits for the editing thread; a range change
+    // also has the run queue the zones-changed command after it.
+    if (kind == kSetZonePar)
+        deferredTask_ |= kZonesChangedFlag;
     ScriptHost::AsyncCommand command;
     command.code = kind == kSetSample ? kSetSampleCode : kSetZoneParCode;
-    command.program = program;
     command.args[0] = zoneId;
     command.args[1] = a[1];
     command.args[2] = a[2];
     if (kind == kSetSample)
         command.texts[0] = text;
-    command.asyncId = host.AllocateScriptAsyncId(channel, program, ownerScriptSlot_);
-    command.scriptSlot = ownerScriptSlot_;
-    host.PostScriptAsyncCommand(command);
-    result = command.asyncId;
+    result = PostAsyncCommand(command);
 }
 
 void BScriptParser::ExecuteArrayFileBuiltin(const MPrsStatement& statement, const int32_t* a, const char* text,
@@ -332,8 +353,11 @@ void BScriptParser::ExecuteArrayFileBuiltin(const MPrsStatement& statement, cons
     const bool named = statement.kind == kSaveArrayStr || statement.kind == kLoadArrayStr;
     const int32_t mode = named ? kArrayFilePathMode : a[0];
     const char* path = named ? text : "";
-    if (!save && runKind_ == kInitCallback) {
-        // At once, before init goes on; a failed read leaves the array.
+    if (!save && runKind_ == kInitCallback && mode != kArrayFileDialogMode) {
+        // At once, before init goes on. The array keeps its stored value
+        // from now on, restored first: a failed read leaves that.
+        ReadPersistentVar(variable->name.c_str());
+        GetUserVariable(statement.var)->persistence = named ? kPersistent : kInstrumentPersistent;
         const std::filesystem::path file =
             host.ResolveScriptArrayFile(ownerSlot_, variable->name.c_str(), mode, path, false);
         const int32_t size = GetArraySizeByName(variable->name.c_str(), strings);
@@ -351,18 +375,13 @@ void BScriptParser::ExecuteArrayFileBuiltin(const MPrsStatement& statement, cons
         result = -1;
         return;
     }
-    const int32_t channel = runEvent_ != nullptr ? runEvent_->channel : 0;
     ScriptHost::AsyncCommand command;
     command.code = save ? kSaveArrayCode : kLoadArrayCode;
-    command.program = ownerSlot_;
     command.args[0] = mode;
     command.args[1] = strings ? 1 : 0;
     command.texts[0] = variable->name.c_str();
     command.texts[1] = path;
-    command.asyncId = host.AllocateScriptAsyncId(channel, ownerSlot_, ownerScriptSlot_);
-    command.scriptSlot = ownerScriptSlot_;
-    host.PostScriptAsyncCommand(command);
-    result = command.asyncId;
+    result = PostAsyncCommand(command);
 }
 
 void BScriptParser::ExecuteMidiFileBuiltin(int32_t kind, const int32_t* a, const char* text, int32_t& result)
@@ -371,18 +390,14 @@ void BScriptParser::ExecuteMidiFileBuiltin(int32_t kind, const int32_t* a, const
     const int32_t program = ownerSlot_;
     // Work that builds storage or touches files runs at once in init, else
     // later off the audio thread: the script gets the asynchronous id.
-    auto post = [&](int32_t code, int32_t first, int32_t second, const char* path) {
-        const int32_t channel = runEvent_ != nullptr ? runEvent_->channel : 0;
+    auto post = [&](int32_t code, int32_t first, int32_t second, const char* path, int32_t third = 0) {
         ScriptHost::AsyncCommand command;
         command.code = code;
-        command.program = program;
         command.args[0] = first;
         command.args[1] = second;
+        command.args[2] = third;
         command.texts[0] = path;
-        command.asyncId = host.AllocateScriptAsyncId(channel, program, ownerScriptSlot_);
-        command.scriptSlot = ownerScriptSlot_;
-        host.PostScriptAsyncCommand(command);
-        result = command.asyncId;
+        result = PostAsyncCommand(command);
     };
     const bool init = runKind_ == kInitCallback;
     const int32_t field = CursorField(kind);
@@ -433,8 +448,43 @@ void BScriptParser::ExecuteMidiFileBuiltin(int32_t kind, const int32_t* a, const
         result = -1;
         break;
     case kSaveMidiFile: post(kSaveMidiFileCode, 0, 0, text); break;
+    case kMfInsertFile: {
+        int32_t mode = a[2];
+        if (Above(mode, 2)) {
+            ReportRuntimeWarning("mf_insert_file(): mode not valid");
+            mode = 0;
+        }
+        if (!init) {
+            post(kLoadMidiFileCode, mode, a[0], text, a[1]);
+            break;
+        }
+        host.InsertScriptMidiFile(program, text, a[0], a[1], mode);
+        result = -1;
+        break;
+    }
+    case kMfSetExportArea: result = host.SetScriptMidiExportArea(program, text, a[0], a[1], a[2], a[3]); break;
+    case kMfSetNumExportAreas:
+        if (a[0] >= 0)
+            host.SetScriptMidiExportAreaCount(program, a[0]);
+        break;
+    case kMfCopyExportArea:
+        if (a[0] >= 0)
+            host.CopyScriptMidiExportArea(program, a[0]);
+        break;
     default: break;
     }
+}
+
+int32_t BScriptParser::PostAsyncCommand(ScriptHost::AsyncCommand& command, bool newId)
+{
+    const int32_t channel = runEvent_ != nullptr ? runEvent_->channel : 0;
+    command.program = ownerSlot_;
+    if (newId)
+        command.asyncId = host_->AllocateScriptAsyncId(channel, ownerSlot_, ownerScriptSlot_);
+    command.scriptSlot = ownerScriptSlot_;
+    command.scriptSerial = compileSerial_;
+    host_->PostScriptAsyncCommand(command);
+    return command.asyncId;
 }
 
 int32_t BScriptParser::EvalEngineInt(const MPrsExpression& x)
@@ -523,4 +573,21 @@ void BScriptParser::CreatePgsKey(const char* name, int32_t size)
     if (!made)
         ReportRuntimeWarning(text ? "pgs_create_str_key(): wrong parameter(s) in call"
                                   : "pgs_create_key(): wrong parameter(s) in call");
+}
+
+bool BScriptParser::PgsKeyNameFits(int token, const char* name)
+{
+    if (checkOnly_ || IsMultiScript() || name == nullptr || std::strlen(name) <= kPgsNameChars)
+        return true;
+    const char* message = "";
+    switch (token) {
+    case K_PGS_GET_KEY_VAL: message = "pgs_get_key_val(): key identifier too long!"; break;
+    case K_PGS_GET_STR_KEY_VAL: message = "pgs_get_str_key_val(): key identifier too long!"; break;
+    case K_PGS_KEY_EXISTS: message = "pgs_key_exists(): key identifier too long!"; break;
+    case K_PGS_SET_KEY_VAL: message = "pgs_set_key_val(): key identifier too long!"; break;
+    case K_PGS_SET_STR_KEY_VAL: message = "pgs_set_str_key_val(): key identifier too long!"; break;
+    default: message = "pgs_str_key_exists(): key identifier too long!"; break;
+    }
+    ReportCompileError(message);
+    return false;
 }

@@ -332,9 +332,9 @@ statement
     | K_REDIRECT_OUTPUT '(' iexpr ',' iexpr ',' iexpr ')' T_EOL                 { $$ = script.BuildCall(K_REDIRECT_OUTPUT, kRedirectOutput, {$3, $5, $7}, {}); }
     | K_SET_SKIN_OFFSET '(' iexpr ')' T_EOL                                     { $$ = script.BuildCall(K_SET_SKIN_OFFSET, kSetSkinOffset, {$3}, {}); }
     | K_PGS_CREATE_KEY '(' T_IDENT ',' T_INT ')' T_EOL                          { script.CreatePgsKey($3, $5); $$ = nullptr; }
-    | K_PGS_SET_KEY_VAL '(' T_IDENT ',' iexpr ',' iexpr ')' T_EOL               { $$ = script.BuildCall(K_PGS_SET_KEY_VAL, kPgsSetKeyVal, {$5, $7}, {script.BuildString('t', $3)}); }
+    | K_PGS_SET_KEY_VAL '(' T_IDENT ',' iexpr ',' iexpr ')' T_EOL               { $$ = !script.PgsKeyNameFits(K_PGS_SET_KEY_VAL, $3) ? nullptr : script.BuildCall(K_PGS_SET_KEY_VAL, kPgsSetKeyVal, {$5, $7}, {script.BuildString('t', $3)}); }
     | K_PGS_CREATE_STR_KEY '(' T_IDENT ')' T_EOL                                { script.CreatePgsKey($3, -1); $$ = nullptr; }
-    | K_PGS_SET_STR_KEY_VAL '(' T_IDENT ',' sexpr ')' T_EOL                     { $$ = script.BuildCall(K_PGS_SET_STR_KEY_VAL, kPgsSetStrKeyVal, {}, {script.BuildString('t', $3), $5}); }
+    | K_PGS_SET_STR_KEY_VAL '(' T_IDENT ',' sexpr ')' T_EOL                     { $$ = !script.PgsKeyNameFits(K_PGS_SET_STR_KEY_VAL, $3) ? nullptr : script.BuildCall(K_PGS_SET_STR_KEY_VAL, kPgsSetStrKeyVal, {}, {script.BuildString('t', $3), $5}); }
     | K_SET_MIDI '(' iexpr ',' iexpr ',' iexpr ',' iexpr ')' T_EOL              { $$ = script.BuildCall(K_SET_MIDI, kSetMidi, {$3, $5, $7, $9}, {}); }
     | K_CC_DELIVERY_REQUEST '(' iexpr ')' T_EOL                                 { $$ = script.BuildCall(K_CC_DELIVERY_REQUEST, kCcDeliveryRequest, {$3}, {}); }
     | K_IGNORE_CONTROLLER T_EOL                                                 { $$ = script.BuildCall(K_IGNORE_CONTROLLER, kIgnoreController, {}, {}); }
@@ -753,7 +753,7 @@ iexpr
     | K_GET_KEYRANGE_MIN_NOTE '(' iexpr ')'                                     { $$ = script.BuildIntFunction(K_GET_KEYRANGE_MIN_NOTE, kKeyRangeMinNote, $3); }
     | K_GET_KEYRANGE_MAX_NOTE '(' iexpr ')'                                     { $$ = script.BuildIntFunction(K_GET_KEYRANGE_MAX_NOTE, kKeyRangeMaxNote, $3); }
     | K_GET_VOICE_LIMIT '(' iexpr ')'                                           { $$ = script.BuildIntFunction(K_GET_VOICE_LIMIT, kGetVoiceLimit, $3); }
-    | K_PGS_GET_KEY_VAL '(' T_IDENT ',' iexpr ')'                               { $$ = script.BuildIntFunction(K_PGS_GET_KEY_VAL, kPgsGetKeyVal, $5, nullptr, nullptr, script.BuildString('t', $3)); }
+    | K_PGS_GET_KEY_VAL '(' T_IDENT ',' iexpr ')'                               { $$ = !script.PgsKeyNameFits(K_PGS_GET_KEY_VAL, $3) ? nullptr : script.BuildIntFunction(K_PGS_GET_KEY_VAL, kPgsGetKeyVal, $5, nullptr, nullptr, script.BuildString('t', $3)); }
     ;
 
 rexpr
@@ -811,8 +811,8 @@ cond
     | K_IN_RANGE '(' iexpr error                       { SCRIPT_FAIL("',' expected - in_range() needs three arguments"); }
     | K_IN_RANGE error                                 { SCRIPT_FAIL("'(' expected"); }
     | K_ARRAY_EQUAL '(' T_INT_ARRAY ',' T_INT_ARRAY ')'                         { $$ = script.BuildArrayQuery(K_ARRAY_EQUAL, $3, nullptr, $5); }
-    | K_PGS_KEY_EXISTS '(' T_IDENT ')'                                          { $$ = script.BuildIntFunction(K_PGS_KEY_EXISTS, kPgsKeyExists, nullptr, nullptr, nullptr, script.BuildString('t', $3)); }
-    | K_PGS_STR_KEY_EXISTS '(' T_IDENT ')'                                      { $$ = script.BuildIntFunction(K_PGS_STR_KEY_EXISTS, kPgsStrKeyExists, nullptr, nullptr, nullptr, script.BuildString('t', $3)); }
+    | K_PGS_KEY_EXISTS '(' T_IDENT ')'                                          { $$ = !script.PgsKeyNameFits(K_PGS_KEY_EXISTS, $3) ? nullptr : script.BuildIntFunction(K_PGS_KEY_EXISTS, kPgsKeyExists, nullptr, nullptr, nullptr, script.BuildString('t', $3)); }
+    | K_PGS_STR_KEY_EXISTS '(' T_IDENT ')'                                      { $$ = !script.PgsKeyNameFits(K_PGS_STR_KEY_EXISTS, $3) ? nullptr : script.BuildIntFunction(K_PGS_STR_KEY_EXISTS, kPgsStrKeyExists, nullptr, nullptr, nullptr, script.BuildString('t', $3)); }
     ;
 
 sexpr
@@ -832,7 +832,7 @@ sexpr
     | K_GET_KEYRANGE_NAME '(' iexpr ')'                                         { $$ = script.BuildStringFunction(K_GET_KEYRANGE_NAME, kGetKeyRangeName, {$3}); }
     | K_GET_ENGINE_PAR_DISP_M '(' iexpr ',' iexpr ',' iexpr ',' iexpr ')'       { $$ = script.BuildStringFunction(K_GET_ENGINE_PAR_DISP_M, kGetEngineParDispM, {$3, $5, $7, $9}); }
     | K_GET_FOLDER '(' iexpr ')'                                                { $$ = script.BuildStringFunction(K_GET_FOLDER, kGetFolder, {$3}); }
-    | K_PGS_GET_STR_KEY_VAL '(' T_IDENT ')'                                     { $$ = script.BuildStringFunction(K_PGS_GET_STR_KEY_VAL, kPgsGetStrKeyVal, {}, script.BuildString('t', $3)); }
+    | K_PGS_GET_STR_KEY_VAL '(' T_IDENT ')'                                     { $$ = !script.PgsKeyNameFits(K_PGS_GET_STR_KEY_VAL, $3) ? nullptr : script.BuildStringFunction(K_PGS_GET_STR_KEY_VAL, kPgsGetStrKeyVal, {}, script.BuildString('t', $3)); }
     | K_FS_GET_FILENAME '(' iexpr ',' iexpr ')'                                 { $$ = script.BuildStringFunction(K_FS_GET_FILENAME, kFsGetFilename, {$3, $5}); }
     | K_GET_SAMPLE '(' iexpr ')'                                                { $$ = script.BuildStringFunction(K_GET_SAMPLE, kGetSample, {$3}); }
     | K_GET_SAMPLE '(' iexpr ',' iexpr ')'                                      { $$ = script.BuildStringFunction(K_GET_SAMPLE, kGetSample, {$3, $5}); }

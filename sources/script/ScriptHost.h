@@ -294,6 +294,17 @@ public:
         return 0;
     }
     virtual void RemoveScriptMidiEvents(int32_t /*program*/, int32_t /*selector*/) {}
+    // Export areas: area 0 named and bounded (start and end position, first
+    // and last track, negative open), answering the id of the first event in
+    // it that a file cannot hold, 0 when none; the number of areas (init);
+    // area `index` made a copy of area 0.
+    virtual int32_t SetScriptMidiExportArea(int32_t /*program*/, const char* /*name*/, int32_t /*start*/,
+                                            int32_t /*end*/, int32_t /*firstTrack*/, int32_t /*lastTrack*/)
+    {
+        return 0;
+    }
+    virtual void SetScriptMidiExportAreaCount(int32_t /*program*/, int32_t /*count*/) {}
+    virtual void CopyScriptMidiExportArea(int32_t /*program*/, int32_t /*index*/) {}
     virtual int32_t GetScriptMidiTrackCount(int32_t /*program*/) const { return 0; }
     virtual int32_t GetScriptMidiEventCount(int32_t /*program*/) const { return 0; }
     // Off the audio thread only (init): the file read into the object, the
@@ -301,6 +312,14 @@ public:
     // with the object unchanged, for a path outside the instrument's and the
     // user's data folders, or a file that does not read.
     virtual bool LoadScriptMidiFile(int32_t /*program*/, const char* /*path*/) { return false; }
+    // mf_insert_file: the file's tracks moved by `track`, its events by
+    // `position` ticks, in place of every event (mode 0), of those in the
+    // file's span (1), or beside them (2); the same checks as a load.
+    virtual bool InsertScriptMidiFile(int32_t /*program*/, const char* /*path*/, int32_t /*track*/,
+                                      int32_t /*position*/, int32_t /*mode*/)
+    {
+        return false;
+    }
     virtual bool ResizeScriptMidiObject(int32_t /*program*/, int32_t /*size*/) { return false; }
 
     // Off the audio thread: the array file a save or load of the named array
@@ -322,8 +341,10 @@ public:
         int32_t args[3] = {};
         const char* texts[2] = {};
         int32_t asyncId = -1;
-        // The script slot whose async_complete hears of it.
+        // The script slot whose async_complete hears of it, and the compile
+        // that asked: a script compiled again since hears nothing.
         int32_t scriptSlot = -1;
+        uint64_t scriptSerial = 0;
     };
     virtual bool PostScriptAsyncCommand(const AsyncCommand& /*command*/) { return false; }
 
@@ -345,9 +366,13 @@ public:
     {
         return -1;
     }
-    // Queues the deferred task that rebuilds after a script changed zones.
+    // The commands a run that changed zones, or marked groups for purging or
+    // reloading, queues after its end.
     static constexpr int32_t kZonesChangedTask = 520;
-    virtual void PostZonesChangedTask(int32_t /*instrumentSlot*/, int32_t /*asyncId*/) {}
+    static constexpr int32_t kGroupsPurgedTask = 507;
+    // purge_group: the group's samples marked to go (load false) or to come
+    // back; false, marking nothing, for a group the instrument lacks. Audio thread.
+    virtual bool MarkScriptGroupPurge(int32_t /*program*/, int32_t /*group*/, bool /*load*/) { return false; }
     // A detect built-in's request (codes 513 to 519) for a zone of the
     // instrument, its result for the variable or array element (-1 a plain
     // variable), with the compile number of the script that asks.

@@ -90,13 +90,22 @@ void BScriptParser::PostDeferredTask()
 {
     if (deferredTask_ == 0)
         return;
-    // The flag tells about this run only: a later run must not post again.
+    // The flags tell about this run only: a later run must not post again.
+    const uint8_t tasks = deferredTask_;
     deferredTask_ = 0;
     if (host_ == nullptr)
         return;
-    const int32_t channel = runEvent_ != nullptr ? runEvent_->channel : 0;
-    const int32_t asyncId = host_->AllocateScriptAsyncId(channel, ownerSlot_, ownerScriptSlot_);
-    host_->PostZonesChangedTask(ownerSlot_, asyncId);
+    if ((tasks & kZonesChangedFlag) != 0) {
+        ScriptHost::AsyncCommand command;
+        command.code = ScriptHost::kZonesChangedTask;
+        PostAsyncCommand(command);
+    }
+    if ((tasks & kGroupsPurgedFlag) != 0) {
+        ScriptHost::AsyncCommand command;
+        command.code = ScriptHost::kGroupsPurgedTask;
+        command.asyncId = purgeAsyncId_;
+        PostAsyncCommand(command, false);
+    }
 }
 
 int32_t BScriptParser::RunCallback(int32_t kind, BEngineEvent* event)

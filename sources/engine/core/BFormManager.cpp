@@ -50,3 +50,8 @@ void BFormManager::LocateFolder(BPath& result, const BPath&)
 {
     result = BPath();
 }
+
+void BFormManager::ChooseScriptArrayFile(BPath& result, const BPath&, bool)
+{
+    result = BPath();
+}

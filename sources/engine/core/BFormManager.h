@@ -46,6 +46,9 @@ public:
     // says; `result` empty when there is none (cancelled, or nobody to ask).
     virtual void LocateSample(BPath& result, const BPath& start);
     virtual void LocateFolder(BPath& result, const BPath& start);
+    // The array file a script's dialog request names, the dialog opened in
+    // `folder`; `result` empty when cancelled or when nobody can be asked.
+    virtual void ChooseScriptArrayFile(BPath& result, const BPath& folder, bool save);
 
 protected:
     virtual void EnableInput(bool) {}

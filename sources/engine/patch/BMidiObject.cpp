@@ -17,12 +17,35 @@ BMidiObject::BMidiObject(BPoolMem* listAllocator_)
     : allocator(listAllocator_), areas(listAllocator_), listAllocator(listAllocator_),
       storage(new BMidiEventStorage(listAllocator_))
 {
-    BMidiSequenceArea& area = areas.emplace_back();
-    area.name.SetPool(listAllocator_);
-    area.name = "Untitled";
+    SetExportAreaCount(1);
 }
 
 namespace {
+
+// Room for the longest name a script gives, so that naming an area on the
+// audio thread writes into the text it has.
+constexpr size_t kAreaNameChars = 320;
+
+void StoreAreaName(BPoolString& name, const char* text)
+{
+    char* data = name.GetData();
+    if (data == nullptr)
+        return;
+    const int32_t sizeClass = name.GetSizeClass();
+    const size_t capacity = sizeClass < BPoolString::kNoClass ? BPoolString::ClassBytes(sizeClass)
+                            : name.GetPool() != nullptr       ? BPoolMem::BlockSize(data)
+                                                              : std::strlen(data) + 1;
+    const size_t kept = std::min(std::strlen(text), capacity - 1);
+    std::memmove(data, text, kept);
+    data[kept] = '\0';
+}
+
+void MakeAreaName(BPoolString& name, BPoolMem* pool)
+{
+    name.SetPool(pool);
+    name = std::string(kAreaNameChars, ' ').c_str();
+    StoreAreaName(name, "Untitled");
+}
 
 std::atomic<int32_t> midiEventIdCounter{0};
 
@@ -254,14 +277,17 @@ void BMidiObject::ApplyToSelection(int32_t selector, int32_t operation, int32_t 
 
 void BMidiObject::SwapStorage(BMidiEventStorage*& other) { std::swap(storage, other); }
 
-bool BMidiObject::ExchangeStorage(BMidiEventStorage* fresh, bool keepEvents, BAudioTaskQueue* queue)
+bool BMidiObject::ExchangeStorage(BMidiEventStorage* fresh, const KeptEvents& keep, BAudioTaskQueue* queue)
 {
     // The events move inside the exchange: the audio thread may insert until then.
-    auto swap = [this, &fresh, keepEvents] {
-        if (keepEvents)
+    auto swap = [this, &fresh, &keep] {
+        if (keep.kind == KeptEvents::kInPlace) {
             MoveEventsInto(*fresh);
-        else
+        } else {
+            if (keep.kind == KeptEvents::kAppended)
+                AppendEventsInto(*fresh, keep);
             cursor = -1;
+        }
         SwapStorage(fresh);
     };
     bool swapped = true;
@@ -283,10 +309,41 @@ bool BMidiObject::Clear(BAudioTaskQueue* queue)
 {
     while (areas.size() > 1)
         areas.pop_back();
-    areas[0].name = "Untitled";
-    const bool cleared = ExchangeStorage(new BMidiEventStorage(listAllocator), false, queue);
-    areas[0].name = "Untitled";
+    StoreAreaName(areas[0].name, "Untitled");
+    const bool cleared = ExchangeStorage(new BMidiEventStorage(listAllocator), KeptEvents{}, queue);
+    StoreAreaName(areas[0].name, "Untitled");
     return cleared;
+}
+
+int32_t BMidiObject::SetExportArea(const char* name, int32_t start, int32_t end, int32_t firstTrack,
+                                   int32_t lastTrack)
+{
+    if (end < start && end >= 0 && start >= 0)
+        std::swap(start, end);
+    if (lastTrack < firstTrack && lastTrack >= 0 && firstTrack >= 0)
+        std::swap(firstTrack, lastTrack);
+    BMidiSequenceArea& area = areas[0];
+    StoreAreaName(area.name, name != nullptr ? name : "");
+    const int32_t bounds[4] = {start, end, firstTrack, lastTrack};
+    std::copy(std::begin(bounds), std::end(bounds), std::begin(area.bounds));
+    return FindInvalidEvent(start, end, firstTrack, lastTrack);
+}
+
+void BMidiObject::CopyExportArea(int32_t index)
+{
+    if (index < 0 || size_t(index) >= areas.size() || index == 0)
+        return;
+    StoreAreaName(areas[size_t(index)].name, areas[0].name.c_str());
+    std::copy(std::begin(areas[0].bounds), std::end(areas[0].bounds), std::begin(areas[size_t(index)].bounds));
+}
+
+void BMidiObject::SetExportAreaCount(int32_t count)
+{
+    const size_t wanted = size_t(std::max(count, 1));
+    while (areas.size() > wanted)
+        areas.pop_back();
+    while (areas.size() < wanted)
+        MakeAreaName(areas.emplace_back().name, listAllocator);
 }
 
 bool BMidiObject::Reserve(int32_t count, BAudioTaskQueue* queue)
@@ -294,7 +351,7 @@ bool BMidiObject::Reserve(int32_t count, BAudioTaskQueue* queue)
     if (count < 0)
         return false;
     const size_t capacity = size_t(std::min<int64_t>(int64_t(storage->records.size()) + count, kMaxRecords));
-    return ExchangeStorage(NewStorage(listAllocator, capacity), true, queue);
+    return ExchangeStorage(NewStorage(listAllocator, capacity), KeptEvents{KeptEvents::kInPlace}, queue);
 }
 
 void BMidiObject::MoveEventsInto(BMidiEventStorage& fresh) const
@@ -317,6 +374,29 @@ void BMidiObject::MoveEventsInto(BMidiEventStorage& fresh) const
         fresh.ids.push_back(moved(e));
     for (const BMidiEvent* e : old.removed)
         fresh.removed.push_back(moved(e));
+}
+
+void BMidiObject::AppendEventsInto(BMidiEventStorage& fresh, const KeptEvents& keep) const
+{
+    // Copied whole behind the new records, into lists whose room was
+    // reserved; sorting in place allocates nothing either.
+    size_t next = size_t(keep.used);
+    for (const BMidiEvent* e : storage->events) {
+        if (next >= fresh.records.size())
+            break;
+        const int64_t end = int64_t(e->position) + std::max(e->length, 0);
+        if (e->position <= keep.spanLast && end >= keep.spanFirst)
+            continue;
+        BMidiEvent& copy = fresh.records[next++];
+        copy = *e;
+        fresh.events.push_back(&copy);
+        fresh.ids.push_back(&copy);
+    }
+    for (size_t i = fresh.records.size(); i > next; --i)
+        fresh.freeStack.push_back(&fresh.records[i - 1]);
+    std::sort(fresh.events.begin(), fresh.events.end(), CompareEvents);
+    std::sort(fresh.ids.begin(), fresh.ids.end(),
+              [](const BMidiEvent* a, const BMidiEvent* b) { return a->id < b->id; });
 }
 
 int32_t BMidiObject::PairNoteEvents(BPoolVector<BMidiEvent>& events)
@@ -391,28 +471,52 @@ int32_t BMidiObject::PairNoteEvents(BPoolVector<BMidiEvent>& events)
 
 bool BMidiObject::LoadStandardMidiFile(const std::filesystem::path& path, BAudioTaskQueue* queue, std::string& error)
 {
+    return InsertStandardMidiFile(path, 0, 0, kReplaceAll, queue, error);
+}
+
+bool BMidiObject::InsertStandardMidiFile(const std::filesystem::path& path, int32_t trackOffset,
+                                         int32_t positionOffset, int32_t mode, BAudioTaskQueue* queue,
+                                         std::string& error)
+{
+    if (mode != kReplaceAll && mode != kReplaceSpan && mode != kMerge) {
+        error = path.string() + ": no such way to insert a file";
+        return false;
+    }
     std::vector<TrackMidiMessage> messages;
     uint32_t ticksPerQuarter = 0;
     if (!ReadStandardMidiFileTracks(path, size_t(kMaxRecords), messages, ticksPerQuarter, error))
         return false;
+    const int64_t shift = std::max(positionOffset, 0);
     BPoolVector<BMidiEvent> imported(listAllocator);
     imported.reserve(messages.size());
     for (const TrackMidiMessage& m : messages) {
-        const uint64_t position = m.tick * uint64_t(kTicksPerQuarter) / ticksPerQuarter;
-        if (position > uint64_t(INT32_MAX) || m.track > 65535) {
-            error = path.string() + ": an event lies beyond the last position";
+        const int64_t position = int64_t(m.tick * uint64_t(kTicksPerQuarter) / ticksPerQuarter) + shift;
+        const int64_t track = int64_t(m.track) + trackOffset;
+        if (position > INT32_MAX || track < 0 || track > 65535) {
+            error = path.string() + ": an event lies beyond the last position or track";
             return false;
         }
         BMidiEvent& e = imported.emplace_back();
         e.position = int32_t(position);
-        e.track = int32_t(m.track);
+        e.track = int32_t(track);
         e.channel = m.status & 0x0F;
         e.command = m.status & 0xF0;
         e.byte1 = m.data1;
         e.byte2 = m.data2;
     }
     const int32_t kept = PairNoteEvents(imported);
-    const size_t capacity = std::max(size_t(kept), storage->records.size());
+    KeptEvents keep;
+    size_t capacity = std::max(size_t(kept), storage->records.size());
+    if (mode != kReplaceAll) {
+        keep.kind = KeptEvents::kAppended;
+        keep.used = kept;
+        capacity = std::min(storage->records.size() + size_t(kept), size_t(kMaxRecords));
+        // Replacing a span keeps the events wholly before or after the new ones.
+        for (int32_t i = 0; i < kept && mode == kReplaceSpan; ++i) {
+            keep.spanFirst = std::min(keep.spanFirst, imported[size_t(i)].position);
+            keep.spanLast = std::max(keep.spanLast, imported[size_t(i)].position);
+        }
+    }
     BMidiEventStorage* fresh = NewStorage(listAllocator, capacity);
     for (int32_t i = 0; i < kept; ++i) {
         BMidiEvent& e = fresh->records[size_t(i)];
@@ -421,10 +525,12 @@ bool BMidiObject::LoadStandardMidiFile(const std::filesystem::path& path, BAudio
         fresh->events.push_back(&e);
         fresh->ids.push_back(&e);
     }
-    for (size_t i = capacity; i > size_t(kept); --i)
-        fresh->freeStack.push_back(&fresh->records[i - 1]);
-    std::stable_sort(fresh->events.begin(), fresh->events.end(), CompareEvents);
-    if (!ExchangeStorage(fresh, false, queue)) {
+    if (keep.kind == KeptEvents::kNone) {
+        for (size_t i = capacity; i > size_t(kept); --i)
+            fresh->freeStack.push_back(&fresh->records[i - 1]);
+        std::stable_sort(fresh->events.begin(), fresh->events.end(), CompareEvents);
+    }
+    if (!ExchangeStorage(fresh, keep, queue)) {
         error = path.string() + ": the audio thread did not take the new events";
         return false;
     }

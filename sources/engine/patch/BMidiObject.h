@@ -83,6 +83,15 @@ struct BMidiObject {
     // or the events sharing a mark bit (-65536 and below).
     void ApplyToSelection(int32_t selector, int32_t operation, int32_t value, int32_t mode);
 
+    // Area 0 as a script sets it (start and end positions, first and last
+    // track; negative leaves a side open, both given are put in order),
+    // answering FindInvalidEvent over it. Names are kept in place: audio thread.
+    int32_t SetExportArea(const char* name, int32_t start, int32_t end, int32_t firstTrack, int32_t lastTrack);
+    // Area `index` becomes a copy of area 0; another index changes nothing.
+    void CopyExportArea(int32_t index);
+    // Off the audio thread: at least one area; new ones are "Untitled" and open.
+    void SetExportAreaCount(int32_t count);
+
     // Off the audio thread: they build new storage and free the old here. With
     // a queue the exchange runs on the audio thread; when the queue gives up
     // the object keeps its storage and they answer false.
@@ -95,6 +104,12 @@ struct BMidiObject {
 
     // A failed load or save leaves the object and the file as they were.
     bool LoadStandardMidiFile(const std::filesystem::path& path, BAudioTaskQueue* queue, std::string& error);
+    // The file's events on its tracks plus `trackOffset`, `positionOffset`
+    // ticks later (below 0 none): in place of every event, in place of the
+    // events that overlap the file's span, or beside them.
+    enum InsertMode : int32_t { kReplaceAll = 0, kReplaceSpan = 1, kMerge = 2 };
+    bool InsertStandardMidiFile(const std::filesystem::path& path, int32_t trackOffset, int32_t positionOffset,
+                                int32_t mode, BAudioTaskQueue* queue, std::string& error);
     bool SaveStandardMidiFile(const std::filesystem::path& path, std::string& error) const;
 
     // `count` records from `pool`, each holding one area "Untitled"; null when
@@ -105,6 +120,16 @@ struct BMidiObject {
 
 private:
     static int32_t NextEventId();
-    bool ExchangeStorage(BMidiEventStorage* fresh, bool keepEvents, BAudioTaskQueue* queue);
+    // What of the current events new storage takes in the exchange: none,
+    // all at their records' places (a growth), or the live ones outside a
+    // span of positions copied behind the `used` new records.
+    struct KeptEvents {
+        enum Kind : uint8_t { kNone, kInPlace, kAppended } kind = kNone;
+        int32_t used = 0;
+        int32_t spanFirst = INT32_MAX;
+        int32_t spanLast = INT32_MIN;
+    };
+    bool ExchangeStorage(BMidiEventStorage* fresh, const KeptEvents& keep, BAudioTaskQueue* queue);
     void MoveEventsInto(BMidiEventStorage& fresh) const;
+    void AppendEventsInto(BMidiEventStorage& fresh, const KeptEvents& keep) const;
 };

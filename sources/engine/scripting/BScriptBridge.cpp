@@ -337,12 +337,6 @@ int32_t BScriptBridge::AllocateScriptAsyncId(int32_t channel, int32_t instrument
     return requests_.NextAsyncId();
 }
 
-void BScriptBridge::PostZonesChangedTask(int32_t /*instrumentSlot*/, int32_t /*asyncId*/)
-{
-    // The engine has no deferred task queue yet: the request is only counted.
-    zonesChangedTasks_.fetch_add(1, std::memory_order_relaxed);
-}
-
 void BScriptBridge::RefreshScriptSlot(int32_t instrumentSlot, int32_t scriptSlot)
 {
     const int32_t slot = instrumentSlot < 0 ? -1 : script_host::RackSlotOf(instrumentSlot);

@@ -161,6 +161,7 @@ public:
     bool SetScriptVoiceLimit(int32_t program, int32_t type, int32_t count) override;
     int32_t GetScriptGroupParameter(int32_t program, int32_t group, int32_t kind) const override;
     bool IsScriptGroupPurged(int32_t program, int32_t group) const override;
+    bool MarkScriptGroupPurge(int32_t program, int32_t group, bool load) override;
     bool IsScriptZoneEmpty(int32_t program, int32_t zoneId) const override;
     // User zones (bodies in BScriptBridgeUserZones.cpp).
     bool IsScriptUserZone(int32_t program, int32_t zoneId) const override;
@@ -173,9 +174,15 @@ public:
     int32_t InsertScriptMidiEvent(int32_t program, int32_t track, int32_t position, int32_t command, int32_t byte1,
                                   int32_t byte2) override;
     void RemoveScriptMidiEvents(int32_t program, int32_t selector) override;
+    int32_t SetScriptMidiExportArea(int32_t program, const char* name, int32_t start, int32_t end,
+                                    int32_t firstTrack, int32_t lastTrack) override;
+    void SetScriptMidiExportAreaCount(int32_t program, int32_t count) override;
+    void CopyScriptMidiExportArea(int32_t program, int32_t index) override;
     int32_t GetScriptMidiTrackCount(int32_t program) const override;
     int32_t GetScriptMidiEventCount(int32_t program) const override;
     bool LoadScriptMidiFile(int32_t program, const char* path) override;
+    bool InsertScriptMidiFile(int32_t program, const char* path, int32_t track, int32_t position,
+                              int32_t mode) override;
     bool ResizeScriptMidiObject(int32_t program, int32_t size) override;
     // The MIDI file object's file written (code 659), read (658) or resized
     // (512) for a record the scripts queued; editing thread. The same folder
@@ -222,7 +229,6 @@ public:
     int32_t ComputeSlotsAffected(int32_t channel, int32_t* slots, int32_t capacity) override;
     void SetScriptUserZoneCount(int32_t instrumentSlot, int32_t scriptSlot, int32_t count) override;
     int32_t AllocateScriptAsyncId(int32_t channel, int32_t instrumentSlot, int32_t scriptSlot) override;
-    void PostZonesChangedTask(int32_t instrumentSlot, int32_t asyncId) override;
     void RememberScriptTransportState() override;
     void RefreshScriptSlot(int32_t instrumentSlot, int32_t scriptSlot) override;
     void SetScriptStatusText(const char* text) override;
@@ -240,9 +246,6 @@ public:
     ScriptStatusText& GetScriptStatusText() { return statusText_; }
     // The transport's running flag as the last init callback saw it.
     bool GetScriptTransportRemembered() const { return transportRemembered_.load(std::memory_order_relaxed); }
-    // Zones-changed tasks the scripts asked for; there is no deferred task
-    // queue yet that would run them.
-    int32_t GetZonesChangedTaskCount() const { return zonesChangedTasks_.load(std::memory_order_relaxed); }
     // Script slots whose state the front end should refresh, bit per script
     // slot of the rack slot; taken and cleared by the reader. Any thread.
     uint8_t TakeScriptSlotRefresh(int32_t rackSlot) { return requests_.TakeSlotRefresh(rackSlot); }
@@ -266,6 +269,11 @@ private:
     // One wake-up record in the notification queue per batch of commands.
     void WakeAsyncCommandConsumer();
     bool RunAsyncCommand(const BAsyncCommand& command);
+    // reset_engine: the engine's processing (slot < 0) or one slot's is
+    // locked and released once.
+    bool SynchroniseWithProcessing(int32_t slot);
+    // The script that posted the record, null when it was compiled again since.
+    BScriptParser* FindCallingScript(const BAsyncCommand& command) const;
     // The instrument's data folder (where it is saved, else read from) first,
     // so that relative names lie there; then the user's.
     std::vector<std::filesystem::path> ScriptFileFolders(int32_t program) const;
@@ -273,6 +281,8 @@ private:
     // BScriptBridgeArrayFile.cpp); the script's array is read and written
     // while the audio thread stands.
     bool RunArrayFileCommand(const BAsyncCommand& command);
+    // The file the user picks for a dialog request; empty when cancelled.
+    std::filesystem::path ChooseScriptArrayFile(int32_t program, bool save) const;
 
     BScriptBridgeHost& host_;
     const std::unique_ptr<BBank>& rack_;
@@ -287,7 +297,6 @@ private:
     ScriptStatusText statusText_;
     // Until the first buffer, as much as a callback has without an engine.
     ScriptWorkBudget workBudget_;
-    std::atomic<int32_t> zonesChangedTasks_{0};
     BAsyncCommandQueue asyncCommands_;
     std::atomic<bool> asyncWakePosted_{false};
     std::atomic<bool> transportRemembered_{false};

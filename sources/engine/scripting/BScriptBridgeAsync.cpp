@@ -6,14 +6,24 @@
 
 #include "engine/core/BEngineNotification.h"
 #include "engine/core/BEngineNotificationQueue.h"
+#include "engine/core/BEngine.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BModelServices.h"
+#include "engine/patch/BProgram.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "engine/sync/BAudioTaskQueue.h"
+#include "script/BScriptParser.h"
 
 #include <exception>
 
 namespace scriptbridgeasync {
 
 constexpr int32_t kCodeVoiceLimit = 503;
+constexpr int32_t kCodeSynchronise = 505;
+constexpr int32_t kCodeUnloadSlot = 506;
+constexpr int32_t kLastSlot = 63;
+// The sample pool update that follows the groups' purge marks.
+constexpr int32_t kScriptPurgeUpdate = 3;
 constexpr int32_t kCodeSaveArray = 509;
 constexpr int32_t kCodeLoadArray = 510;
 constexpr int32_t kCodeSetSample = 661;
@@ -51,7 +61,7 @@ void BScriptBridge::RunAsyncCommands()
         if (command.asyncId < 0)
             continue;
         BAudioTaskQueue::Task complete([&] {
-            CompleteScriptAsync(FindScript(command.program, command.callerToken), command.asyncId, success);
+            CompleteScriptAsync(FindCallingScript(command), command.asyncId, success);
         });
         try {
             tasks_.RunSync(complete);
@@ -61,16 +71,65 @@ void BScriptBridge::RunAsyncCommands()
     }
 }
 
+bool BScriptBridge::SynchroniseWithProcessing(int32_t slot)
+{
+    using namespace scriptbridgeasync;
+    // Once through the lock: every block that was running has ended.
+    if (slot < 0) {
+        locks_.LockProcessing(false);
+        locks_.UnlockProcessing();
+    } else if (slot <= kLastSlot) {
+        locks_.LockProgram(slot);
+        locks_.UnlockProgram(slot);
+    }
+    return true;
+}
+
+BScriptParser* BScriptBridge::FindCallingScript(const BAsyncCommand& command) const
+{
+    BScriptParser* script = FindScript(command.program, command.callerToken);
+    return script != nullptr && script->GetCompileSerial() == command.scriptSerial ? script : nullptr;
+}
+
 bool BScriptBridge::RunAsyncCommand(const BAsyncCommand& command)
 {
     using namespace scriptbridgeasync;
     if (command.code == kCodeVoiceLimit)
         return SetScriptVoiceLimit(command.program, command.args[0], command.args[1]);
+    // The marked groups' samples go or come back, as an update of the
+    // instrument's samples does for the groups a script purged.
+    if (command.code == ScriptHost::kGroupsPurgedTask) {
+        BProgram* program = Program(command.program);
+        if (program == nullptr)
+            return false;
+        program->GetServices()->GetEngine()->UpdateSamplePool(command.program, false, kScriptPurgeUpdate, 0, nullptr);
+        return true;
+    }
+    if (command.code == kCodeSynchronise)
+        return SynchroniseWithProcessing(command.args[0]);
+    if (command.code == kCodeUnloadSlot) {
+        const int32_t slot = command.args[0];
+        if (slot == -1)
+            host_.EraseMulti();
+        else if (slot >= 0 && slot <= kLastSlot && rack_ != nullptr && rack_->GetProgram(slot * 128) != nullptr)
+            host_.ClearSlot(slot);
+        return true;
+    }
     if (command.code == kCodeSaveArray || command.code == kCodeLoadArray)
         return RunArrayFileCommand(command);
     if (command.code == kCodeSetSample)
         return ReplaceScriptZoneSample(command.program, command.args[0], command.texts[0]);
     if (command.code == kCodeSetZonePar)
         return SetScriptZoneParameter(command.program, command.args[0], command.args[1], command.args[2]);
+    // The instrument's derived tables (zone order, key lookup, keyboard
+    // colours) follow its zones; its scripts recompile only when their
+    // generated part changed.
+    if (command.code == ScriptHost::kZonesChangedTask) {
+        BProgram* program = Program(command.program);
+        if (program == nullptr)
+            return false;
+        program->GetServices()->GetEngine()->UpdateScripts(command.program);
+        return true;
+    }
     return RunMidiFileCommand(command);
 }

@@ -273,6 +273,18 @@ bool BScriptBridge::IsScriptGroupPurged(int32_t program, int32_t group) const
     return g != nullptr && g->groupPurged != 0;
 }
 
+bool BScriptBridge::MarkScriptGroupPurge(int32_t program, int32_t group, bool load)
+{
+    BProgram* p = Program(program);
+    BGroup* g = p != nullptr ? p->GetGroup(group) : nullptr;
+    if (g == nullptr)
+        return false;
+    // Read by the note starts of this thread and by the update's task on it.
+    g->groupPurged = load ? 0 : 1;
+    g->loadGroup = load ? 1 : 0;
+    return true;
+}
+
 bool BScriptBridge::IsScriptZoneEmpty(int32_t program, int32_t zoneId) const
 {
     const BProgram* p = Program(program);
@@ -293,6 +305,7 @@ bool BScriptBridge::PostScriptAsyncCommand(const AsyncCommand& command)
             CopyText(record.texts[i], sizeof(record.texts[i]), command.texts[i]);
     record.asyncId = command.asyncId;
     record.callerToken = command.scriptSlot;
+    record.scriptSerial = command.scriptSerial;
     if (!asyncCommands_.Post(record))
         return false;
     WakeAsyncCommandConsumer();

@@ -4,6 +4,7 @@
 // queue with its request dispatcher. The engine implements it.
 
 class BEngineNotificationQueue;
+class BFormManager;
 struct BEngineNotification;
 
 class BScriptBridgeHost {
@@ -16,6 +17,11 @@ public:
     // Null while the engine is built.
     virtual BEngineNotificationQueue* GetNotificationQueue() const = 0;
     virtual void ExecuteRequest(const BEngineNotification& record) = 0;
+    // The front end's forms, for the dialogs scripts ask for; null headless.
+    virtual BFormManager* GetFormManager() const = 0;
+    // The multi script's unload_slot: one slot emptied, or the whole rack.
+    virtual int32_t ClearSlot(int32_t slot) = 0;
+    virtual int32_t EraseMulti() = 0;
 
 protected:
     ~BScriptBridgeHost() = default;

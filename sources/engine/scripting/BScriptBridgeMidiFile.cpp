@@ -24,6 +24,7 @@ constexpr int32_t kFieldMark = 26;
 constexpr int32_t kCodeMidiObjectSize = 512;
 constexpr int32_t kCodeLoadMidiFile = 658;
 constexpr int32_t kCodeSaveMidiFile = 659;
+constexpr int32_t kLoadWholeFile = 4;
 
 int32_t ReadField(const BMidiEvent& e, int32_t field, int32_t mark)
 {
@@ -138,6 +139,27 @@ void BScriptBridge::RemoveScriptMidiEvents(int32_t program, int32_t selector)
         object->ApplyToSelection(selector, BMidiObject::kRemoveOperation, 0, 0);
 }
 
+int32_t BScriptBridge::SetScriptMidiExportArea(int32_t program, const char* name, int32_t start, int32_t end,
+                                               int32_t firstTrack, int32_t lastTrack)
+{
+    BMidiObject* object = MidiObjectOf(rack_.get(), Program(program), program);
+    if (object == nullptr || object->storage == nullptr)
+        return 0;
+    return object->SetExportArea(name, start, end, firstTrack, lastTrack);
+}
+
+void BScriptBridge::SetScriptMidiExportAreaCount(int32_t program, int32_t count)
+{
+    if (BMidiObject* object = MidiObjectOf(rack_.get(), Program(program), program))
+        object->SetExportAreaCount(count);
+}
+
+void BScriptBridge::CopyScriptMidiExportArea(int32_t program, int32_t index)
+{
+    if (BMidiObject* object = MidiObjectOf(rack_.get(), Program(program), program))
+        object->CopyExportArea(index);
+}
+
 int32_t BScriptBridge::GetScriptMidiTrackCount(int32_t program) const
 {
     const BMidiObject* object = MidiObjectOf(rack_.get(), Program(program), program);
@@ -158,13 +180,19 @@ int32_t BScriptBridge::GetScriptMidiEventCount(int32_t program) const
 
 bool BScriptBridge::LoadScriptMidiFile(int32_t program, const char* path)
 {
+    return InsertScriptMidiFile(program, path, 0, 0, BMidiObject::kReplaceAll);
+}
+
+bool BScriptBridge::InsertScriptMidiFile(int32_t program, const char* path, int32_t track, int32_t position,
+                                         int32_t mode)
+{
     BProgram* owner = Program(program);
     BMidiObject* object = MidiObjectOf(rack_.get(), owner, program);
     const std::filesystem::path file = ResolveScriptFilePath(path != nullptr ? path : "", ScriptFileFolders(program));
     if (object == nullptr || file.empty())
         return false;
     std::string error;
-    return object->LoadStandardMidiFile(file, &tasks_, error);
+    return object->InsertStandardMidiFile(file, track, position, mode, &tasks_, error);
 }
 
 bool BScriptBridge::SaveScriptMidiFile(int32_t program, const char* path)
@@ -189,7 +217,12 @@ bool BScriptBridge::ResizeScriptMidiObject(int32_t program, int32_t size)
 bool BScriptBridge::RunMidiFileCommand(const BAsyncCommand& command)
 {
     switch (command.code) {
-    case kCodeLoadMidiFile: return LoadScriptMidiFile(command.program, command.texts[0]);
+    // Argument 0 the way in, 4 the whole file as load_midi_file reads it.
+    case kCodeLoadMidiFile:
+        if (command.args[0] == kLoadWholeFile)
+            return LoadScriptMidiFile(command.program, command.texts[0]);
+        return InsertScriptMidiFile(command.program, command.texts[0], command.args[1], command.args[2],
+                                    command.args[0]);
     case kCodeSaveMidiFile: return SaveScriptMidiFile(command.program, command.texts[0]);
     // Argument 1 set: mf_reset; else room for argument 0 more events.
     case kCodeMidiObjectSize:

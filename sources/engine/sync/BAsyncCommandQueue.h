@@ -19,6 +19,8 @@ struct BAsyncCommand {
     int32_t args[3] = {};
     char texts[2][kTextChars + 1] = {};
     int32_t callerToken = 0;
+    // The caller's compile: a script compiled again since is not the caller.
+    uint64_t scriptSerial = 0;
     // The asynchronous id the script waits on, -1 none.
     int32_t asyncId = -1;
     int32_t result = 0;

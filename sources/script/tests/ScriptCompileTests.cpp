@@ -292,6 +292,51 @@ TEST(ScriptCompile, CorpusGivesItsOutcomes)
     }
 }
 
+// Key names of the instrument's store hold 63 characters: a longer name in
+// any pgs_ reader or writer is a compile error of that built-in, after the
+// multi script's own refusal.
+TEST(ScriptCompile, StorageKeyNamesLongerThanTheStoreKeepsFailToCompile)
+{
+    const std::string fits(63, 'K');
+    const std::string tooLong(64, 'K');
+    struct Case {
+        std::string body;
+        bool multi;
+        std::string outcome;
+    };
+    struct Call {
+        std::string text;
+        const char* name;
+        const char* line; // a statement form is reported after its line end
+    };
+    auto calls = [](const std::string& key) {
+        return std::vector<Call>{
+            {"$a := pgs_get_key_val(" + key + ", 0)", "pgs_get_key_val", "4"},
+            {"@s := pgs_get_str_key_val(" + key + ")", "pgs_get_str_key_val", "4"},
+            {"if (pgs_key_exists(" + key + "))\nend if", "pgs_key_exists", "4"},
+            {"pgs_set_key_val(" + key + ", 0, 1)", "pgs_set_key_val", "5"},
+            {"pgs_set_str_key_val(" + key + ", \"x\")", "pgs_set_str_key_val", "5"},
+            {"if (pgs_str_key_exists(" + key + "))\nend if", "pgs_str_key_exists", "4"},
+        };
+    };
+    std::vector<Case> cases;
+    for (const Call& call : calls(fits))
+        cases.push_back({call.text, kInstrument, ""});
+    for (const Call& call : calls(tooLong)) {
+        const std::string at = std::string("ERROR (line ") + call.line + "): " + call.name;
+        cases.push_back({call.text, kInstrument, at + "(): key identifier too long!"});
+        cases.push_back({call.text, kMulti, at + "() is not allowed in the Multiscript!"});
+    }
+    scripttest::ScriptTextFolder folder;
+    for (const Case& c : cases) {
+        const std::string text = "on init\ndeclare $a\ndeclare @s\n" + c.body + "\nend on\n";
+        SCOPED_TRACE(DescribeCase({text.c_str(), c.multi, c.outcome.c_str()}));
+        CompiledScript compiled(folder.WriteAndRead(text), c.multi);
+        EXPECT_EQ(compiled.script.GetErrorText(), c.outcome);
+        EXPECT_EQ(compiled.result, c.outcome.empty() ? 0 : 1);
+    }
+}
+
 TEST(ScriptCompile, LongCallbacksCompileAndDeepNestingExhaustsTheStack)
 {
     scripttest::ScriptTextFolder folder;

@@ -6,7 +6,9 @@
 
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/core/BEngineNotificationQueue.h"
+#include "engine/core/BFormManager.h"
 #include "engine/core/BInstrument.h"
+#include "engine/parblocks/BParScript.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BMidiObject.h"
@@ -19,6 +21,8 @@
 #include "engine/scripting/BScriptBridge.h"
 #include "engine/sync/BAudioTaskQueue.h"
 #include "formats/files/BAppSettings.h"
+#include "formats/files/BPath.h"
+#include "platform/ConsoleMessageBox.h"
 #include "script/BScriptParser.h"
 #include "script/ScriptStatusText.h"
 #include "uia/SpinLock.h"
@@ -669,6 +673,41 @@ TEST_F(ScriptMidiFile, TheDrainRunsQueuedCommandsAndAsyncCompleteAnswersEachId)
 } // namespace script_keyboard_storage_test
 
 namespace script_keyboard_storage_test {
+// A command whose script was compiled again before the drain still runs,
+// but answers no async_complete: the new script never asked for that id.
+TEST_F(ScriptMidiFile, ACommandOfARecompiledScriptAnswersNoAsyncCompleteOfTheNewScript)
+{
+    Compile({{0, "on init\ndeclare $done\ndeclare $id\nend on\n"
+                 "on note\n$id := load_midi_file(\"song.mid\")\nend on\n"
+                 "on async_complete\ninc($done)\nend on\n"}});
+    PlayNote();
+    const int32_t staleId = Read(0, "$id");
+    ASSERT_GT(staleId, 0);
+    Compile({{0, "on init\ndeclare $done\ndeclare $heard\nend on\n"
+                 "on async_complete\ninc($done)\n$heard := $OV_ASYNC_ID\nend on\n"}});
+
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> blocks{0};
+    std::thread audio([&] {
+        std::vector<float> left(441), right(441);
+        float* outputs[128] = {left.data(), right.data()};
+        while (!stop.load()) {
+            engine->ProcessBlock(outputs, 441);
+            blocks.fetch_add(1);
+        }
+    });
+    while (blocks.load() < 2)
+        std::this_thread::yield();
+    engine->GetNotificationQueue()->Drain();
+    stop = true;
+    audio.join();
+    engine->GetAudioTaskQueue().MarkStopped();
+
+    EXPECT_EQ(engine->GetScriptBridge().GetAsyncCommands().GetPendingCount(), 0u);
+    EXPECT_EQ(Midi().storage->events.size(), 3u) << "the load itself ran";
+    EXPECT_EQ(Read(0, "$done"), 0) << "the new script heard id " << Read(0, "$heard") << " of " << staleId;
+}
+
 
 // Array files through a script: a load in init reads at once; a pgs_changed
 // callback's saves and loads wait for the drain, which writes and reads them
@@ -737,5 +776,243 @@ TEST_F(ScriptMidiFile, ArrayFilesSaveAndLoadInsideTheDataFoldersAndAFailedReadKe
     EXPECT_EQ(text, "");
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "escape.qza"));
 }
+
+
+// The front end's answer to a script's file dialog, and where it was asked.
+class ArrayFileDialog : public BFormManager {
+public:
+    void ChooseScriptArrayFile(BPath& result, const BPath& folder, bool save) override
+    {
+        asked.emplace_back(folder.ToFileSystemPath(), save);
+        result = answers.empty() ? BPath() : BPath::FromFileSystemPath(answers.front());
+        if (!answers.empty())
+            answers.erase(answers.begin());
+    }
+    std::vector<std::filesystem::path> answers;
+    std::vector<std::pair<std::filesystem::path, bool>> asked;
+};
+
+// The user's messages the array files show, kept in order.
+class ShownMessages {
+public:
+    ShownMessages()
+    {
+        testing::internal::CaptureStderr(); // the boxes print themselves
+        platform::setConsoleMessageBoxAnswer([this](const platform::ConsoleMessageBoxRequest& request) {
+            texts.emplace_back(request.text);
+            return request.buttons[request.defaultIndex].code;
+        });
+    }
+    ~ShownMessages()
+    {
+        platform::setConsoleMessageBoxAnswer({});
+        testing::internal::GetCapturedStderr();
+    }
+    std::vector<std::string> texts;
+};
+
+// The other places of an array file: the instrument's resource data folder
+// (loads only, read at once in init), a dialog the front end answers (also
+// in init it waits for the drain; headless, or cancelled, it fails), and a
+// named path with the extension added or a folder that does not exist, each
+// with the text the user is shown.
+TEST_F(ScriptMidiFile, ArrayFileModesFindTheResourceFolderAndTheDialogsFileAndTellWhatTheyDid)
+{
+    program->resourcesPath = BPath::FromFileSystemPath(instrumentFolder / "Resources", true);
+    std::filesystem::create_directories(instrumentFolder / "Resources" / "data");
+    std::filesystem::create_directories(instrumentFolder / "Data");
+    folder.write("Strings/Resources/data/res.qza", "%res\n4\n5\n");
+    folder.write("Strings/Data/picked.qza", "%picked\n7\n8\n");
+    ArrayFileDialog dialog;
+    dialog.answers = {instrumentFolder / "Data" / "picked.qza"};
+    engine->SetFormManager(&dialog);
+    ShownMessages shown;
+    Compile({{0, "on init\npgs_create_key(GO, 1)\ndeclare %res[2]\ndeclare %picked[2]\ndeclare $pickId\n"
+                 "declare $done\ndeclare %status[12]\n"
+                 "load_array(%res, 2)\n$pickId := load_array(%picked, 0)\nend on\n"
+                 "on note\npgs_set_key_val(GO, 0, 1)\nend on\n"
+                 "on pgs_changed\nsave_array(%res, 0)\nsave_array(%res, 2)\n"
+                 "save_array_str(%res, \"plain.txt\")\nsave_array_str(%res, \"nowhere/x.qza\")\n"
+                 "load_array(%picked, 0)\nend on\n"
+                 "on async_complete\n%status[$done] := $OV_ASYNC_EXIT_STATUS\ninc($done)\nend on\n"}});
+    int32_t value = 0;
+    ASSERT_TRUE(Script(0)->ReadIntByName("%res", 1, value));
+    EXPECT_EQ(value, 5) << "the resource file is read at once";
+    EXPECT_GT(Read(0, "$pickId"), 0) << "the dialog waits for the drain";
+    ASSERT_TRUE(Script(0)->ReadIntByName("%picked", 0, value));
+    EXPECT_EQ(value, 0);
+
+    PlayNote();
+    engine->GetNotificationQueue()->Drain();
+    ASSERT_EQ(Read(0, "$done"), 6);
+    // The init's dialog load; the cancelled dialog save; the resource
+    // folder takes no save; the named save; the missing folder; the
+    // cancelled dialog load.
+    const int32_t statuses[] = {1, 0, 0, 1, 0, 0};
+    for (int32_t i = 0; i < 6; ++i) {
+        ASSERT_TRUE(Script(0)->ReadIntByName("%status", i, value));
+        EXPECT_EQ(value, statuses[i]) << "command " << i;
+    }
+    ASSERT_TRUE(Script(0)->ReadIntByName("%picked", 1, value));
+    EXPECT_EQ(value, 8) << "the picked file was read";
+    const std::filesystem::path data = instrumentFolder / "Data" / "";
+    const std::vector<std::pair<std::filesystem::path, bool>> asked{{data, false}, {data, true}, {data, false}};
+    EXPECT_EQ(dialog.asked, asked);
+    EXPECT_EQ(folder.read("Strings/plain.txt.qza"), "%res\n4\n5\n");
+    EXPECT_FALSE(std::filesystem::exists(instrumentFolder / "Resources" / "data" / "res.qza.qza"));
+    const std::vector<std::string> messages{
+        "plain.txt was saved as plain.txt.qza (correct extension added)",
+        "nowhere/x.qza could not be written because the requested write location does not exist."};
+    EXPECT_EQ(shown.texts, messages);
+
+    // Without a front end nobody is asked and the dialogs fail.
+    engine->SetFormManager(nullptr);
+    PlayNote();
+    engine->GetNotificationQueue()->Drain();
+    ASSERT_EQ(Read(0, "$done"), 11);
+    for (const int32_t dialogCommand : {6, 10}) {
+        ASSERT_TRUE(Script(0)->ReadIntByName("%status", dialogCommand, value));
+        EXPECT_EQ(value, 0) << "command " << dialogCommand;
+    }
+    EXPECT_EQ(dialog.asked.size(), 3u);
+}
+
+// A load in init restores the array's stored value first and keeps the
+// array from then on: after a recompile the file that is gone leaves the
+// values it gave, and a file that is back gives its own.
+TEST_F(ScriptMidiFile, ALoadInInitKeepsTheArrayAndAFailedLoadLeavesTheStoredValues)
+{
+    std::filesystem::create_directories(instrumentFolder / "Data");
+    folder.write("Strings/Data/kept.qza", "%kept\n5\n6\n");
+    const std::string text = "on init\ndeclare %kept[3] := (1, 1, 1)\nload_array(%kept, 1)\nend on\n";
+    auto values = [&] {
+        std::vector<int32_t> out(3);
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_TRUE(Script(0)->ReadIntByName("%kept", i, out[size_t(i)]));
+        return out;
+    };
+    Compile({{0, text}});
+    EXPECT_EQ(values(), (std::vector<int32_t>{5, 6, 0}));
+    std::filesystem::remove(instrumentFolder / "Data" / "kept.qza");
+    Compile({{0, text}});
+    EXPECT_EQ(values(), (std::vector<int32_t>{5, 6, 0})) << "the stored values stay";
+    folder.write("Strings/Data/kept.qza", "%kept\n8\n");
+    Compile({{0, text}});
+    EXPECT_EQ(values(), (std::vector<int32_t>{8, 0, 0})) << "the file's values replace the stored ones";
+}
+
+
+// Export areas through a script: area 0 takes the name and bounds put in
+// order and answers the first event in it that a file cannot hold; copies
+// and the count keep the others.
+TEST_F(ScriptMidiFile, ExportAreasTakeTheirBoundsInOrderAndAnswerTheFirstEventAFileCannotHold)
+{
+    Compile({{0, "on init\ndeclare $ok\ndeclare $odd\ndeclare $bad\ndeclare $tail\n"
+                 "load_midi_file(\"song.mid\")\nmf_set_buffer_size(10)\n"
+                 "mf_set_num_export_areas(3)\n"
+                 "$ok := mf_set_export_area(\"verse\", 2000, 0, 1, 0)\n"
+                 "mf_copy_export_area(2)\n"
+                 "$odd := mf_insert_event(0, 100, 80, 1, 2)\n"
+                 "$bad := mf_set_export_area(\"chorus\", -1, -1, -1, -1)\n"
+                 "$tail := mf_set_export_area(\"tail\", 200, -1, 1, 5)\nend on\n"}});
+    EXPECT_EQ(Read(0, "$ok"), 0);
+    EXPECT_GT(Read(0, "$odd"), 0);
+    EXPECT_EQ(Read(0, "$bad"), Read(0, "$odd")) << "a command below 128 is no channel message";
+    EXPECT_EQ(Read(0, "$tail"), 0) << "the odd event lies before the area and on another track";
+    using Area = std::tuple<std::string, int32_t, int32_t, int32_t, int32_t>;
+    auto areas = [&] {
+        std::vector<Area> out;
+        for (const BMidiSequenceArea& a : Midi().areas)
+            out.emplace_back(a.name.c_str(), a.bounds[0], a.bounds[1], a.bounds[2], a.bounds[3]);
+        return out;
+    };
+    const std::vector<Area> expected{
+        {"tail", 200, -1, 1, 5}, {"Untitled", -1, -1, -1, -1}, {"verse", 0, 2000, 0, 1}};
+    EXPECT_EQ(areas(), expected);
+
+    Compile({{0, "on init\nmf_set_num_export_areas(0)\nmf_copy_export_area(1)\nend on\n"}});
+    EXPECT_EQ(areas(), (std::vector<Area>{{"tail", 200, -1, 1, 5}})) << "one area is left";
+}
+
+
+// mf_insert_file: in init at once, elsewhere at the drain; beside the
+// events (mode 2), in place of those in the file's span (1), in place of
+// every event (0, also what a mode it does not know warns and becomes).
+TEST_F(ScriptMidiFile, InsertedFilesMoveTracksAndPositionsAndReplaceAllTheSpanOrNothing)
+{
+    Compile({{0, "on init\nload_midi_file(\"song.mid\")\nmf_insert_file(\"song.mid\", 2, 4000, 2)\nend on\n"
+                 "on note\nmf_insert_file(\"song.mid\", 0, 100, 1)\nend on\n"
+                 "on release\nmf_insert_file(\"song.mid\", 5, -50, 7)\nend on\n"}});
+    const std::vector<EventFields> merged{{0, 0, 144, 60, 100, 960},     {240, 1, 176, 7, 100, -1},
+                                          {480, 0, 144, 64, 90, 960},    {4000, 2, 144, 60, 100, 960},
+                                          {4240, 3, 176, 7, 100, -1},    {4480, 2, 144, 64, 90, 960}};
+    EXPECT_EQ(EventsOf(Midi()), merged);
+
+    engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
+    rendered_output::RenderLeft(*engine, 441, kHostFrames);
+    EXPECT_EQ(EventsOf(Midi()), merged) << "nothing changes before the drain";
+    engine->GetNotificationQueue()->Drain();
+    const std::vector<EventFields> spanReplaced{{100, 0, 144, 60, 100, 960},  {340, 1, 176, 7, 100, -1},
+                                                {580, 0, 144, 64, 90, 960},   {4000, 2, 144, 60, 100, 960},
+                                                {4240, 3, 176, 7, 100, -1},   {4480, 2, 144, 64, 90, 960}};
+    EXPECT_EQ(EventsOf(Midi()), spanReplaced);
+    for (const BMidiEvent* e : Midi().storage->events)
+        EXPECT_EQ(Midi().FindEventById(e->id), e) << "every event is found by its id";
+
+    TakeStatus();
+    engine->QueueMidiEvent(0x80, 60, 0, 0, 0);
+    rendered_output::RenderLeft(*engine, 441, kHostFrames);
+    EXPECT_NE(TakeStatus().find("mf_insert_file(): mode not valid"), std::string::npos);
+    engine->GetNotificationQueue()->Drain();
+    const std::vector<EventFields> replaced{
+        {0, 5, 144, 60, 100, 960}, {240, 6, 176, 7, 100, -1}, {480, 5, 144, 64, 90, 960}};
+    EXPECT_EQ(EventsOf(Midi()), replaced);
+    EXPECT_EQ(Midi().storage->ids.size(), 3u);
+}
+
+
+// The multi's reset_engine and unload_slot wait for the drain; the
+// instrument keeps sounding until then and is silent, its slot empty,
+// after it. Each answers async_complete.
+TEST_F(ScriptKeyboardStorage, TheMultisUnloadSlotEmptiesTheSlotAtTheDrainAndResetEngineAnswers)
+{
+    BParScriptSlots& slots = engine->GetRack()->GetScriptSlots();
+    slots.Get(0)->text = "on init\ndeclare $done\ndeclare %status[2]\nend on\n"
+                         "on midi_in\nif ($MIDI_COMMAND = 144 and $MIDI_BYTE_1 = 70)\n"
+                         "reset_engine(-1)\nunload_slot(0)\nend if\nend on\n"
+                         "on async_complete\n%status[$done] := $OV_ASYNC_EXIT_STATUS\ninc($done)\nend on\n";
+    engine->RefreshMultiScripts(0b1);
+    BScriptParser* multi = engine->GetRack()->GetScriptEngine(0);
+    ASSERT_NE(multi, nullptr);
+    ASSERT_EQ(multi->GetErrorText(), "");
+    auto heardPeak = [&](int32_t frames) {
+        engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
+        const std::vector<float> out = rendered_output::RenderLeft(*engine, 4410, frames);
+        engine->QueueMidiEvent(0x80, 60, 0, 0, 0);
+        rendered_output::RenderLeft(*engine, 4410, frames);
+        return rendered_output::Peak(out, 441);
+    };
+    engine->QueueMidiEvent(0x90, 70, 100, 0, 0);
+    engine->QueueMidiEvent(0x80, 70, 0, 0, 17);
+    rendered_output::RenderLeft(*engine, 441, kHostFrames);
+    EXPECT_EQ(engine->GetScriptBridge().GetAsyncCommands().GetPendingCount(), 2u);
+    EXPECT_GT(heardPeak(17), 0.1f) << "the slot sounds until the drain";
+
+    engine->GetNotificationQueue()->Drain();
+    int32_t done = 0;
+    ASSERT_TRUE(engine->GetRack()->GetScriptEngine(0)->ReadIntByName("$done", 0, done));
+    EXPECT_EQ(done, 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        int32_t status = 0;
+        ASSERT_TRUE(engine->GetRack()->GetScriptEngine(0)->ReadIntByName("%status", i, status));
+        EXPECT_EQ(status, 1) << "command " << i;
+    }
+    EXPECT_EQ(engine->GetRack()->GetProgram(0), nullptr);
+    program = nullptr;
+    zone = nullptr;
+    for (const int32_t frames : {1, 17, 33, 441})
+        EXPECT_EQ(heardPeak(frames), 0.0f) << "buffers of " << frames;
+}
+
 
 } // namespace script_keyboard_storage_test

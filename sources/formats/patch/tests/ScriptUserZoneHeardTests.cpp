@@ -4,6 +4,7 @@
 // nowhere else. Zones the instrument brought are refused.
 
 #include "PatchFileTestSupport.h"
+#include "engine/core/BEngineNotificationQueue.h"
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
@@ -164,6 +165,99 @@ TEST_F(ScriptUserZoneHeard, ZonesOfTheInstrumentRefuseARangeAndASample)
         EXPECT_EQ(own->lowKey, 0);
         EXPECT_EQ(own->GetSample(), nullptr);
         EXPECT_EQ(rendered_output::Peak(PlayNote(60, 17), 441), 0.0f);
+    }
+}
+
+// Outside init the range and the sample wait for the UI thread's drain:
+// the note that asks (key 70) queues them, the key stays silent until the
+// drain has run them, then sounds the sample. The run that changed zones
+// also queues one zones-changed command; each answers async_complete.
+TEST_F(ScriptUserZoneHeard, ARangeAndASampleSetOutsideInitSoundOnceTheDrainHasRunThem)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile("on init\n"
+                                    "declare $id := 0\n"
+                                    "declare $done := 0\n"
+                                    "declare $sampleId := 0\n"
+                                    "set_num_user_zones(1)\n"
+                                    "$id := %OV_USER_ZONE_IDS[0]\n"
+                                    "end on\n"
+                                    "on note\n"
+                                    "if ($EVENT_NOTE = 70)\n"
+                                    "set_zone_par($id, $ZONE_PAR_LOW_KEY, 60)\n"
+                                    "set_zone_par($id, $ZONE_PAR_HIGH_KEY, 62)\n"
+                                    "set_zone_par($id, $ZONE_PAR_ROOT_KEY, 60)\n"
+                                    "$sampleId := set_sample($id, \"tone.wav\")\n"
+                                    "end if\n"
+                                    "end on\n"
+                                    "on async_complete\n"
+                                    "inc($done)\n"
+                                    "end on\n"));
+    BScriptBridge& bridge = engine->GetScriptBridge();
+    EXPECT_EQ(rendered_output::Peak(PlayNote(70, 17), 441), 0.0f);
+    EXPECT_GT(Int("$sampleId"), 0);
+    std::vector<int32_t> codes;
+    BAsyncCommand command;
+    std::vector<BAsyncCommand> queued;
+    while (bridge.GetAsyncCommands().Take(command)) {
+        codes.push_back(command.code);
+        queued.push_back(command);
+    }
+    EXPECT_EQ(codes, (std::vector<int32_t>{662, 662, 662, 661, 520}));
+    for (const BAsyncCommand& again : queued)
+        ASSERT_TRUE(bridge.GetAsyncCommands().Post(again));
+    EXPECT_EQ(rendered_output::Peak(PlayNote(60, 17), 441), 0.0f) << "nothing changes before the drain";
+
+    engine->GetNotificationQueue()->Drain();
+    EXPECT_EQ(Int("$done"), 5);
+    EXPECT_EQ(bridge.GetAsyncCommands().GetPendingCount(), 0u);
+    for (const int32_t frames : {1, 17, 33, 441}) {
+        SCOPED_TRACE(testing::Message() << "buffers of " << frames);
+        const std::vector<float> heard = PlayNote(60, frames);
+        EXPECT_NEAR(20.0 * std::log10(rendered_output::Peak(heard, 441)), 20.0 * std::log10(0.5), 1.0);
+        EXPECT_NEAR(rendered_output::Frequency(heard, kUserZoneRate, 441), 441.0, 4.41);
+        EXPECT_EQ(rendered_output::Peak(PlayNote(63, frames), 441), 0.0f);
+    }
+}
+
+// purge_group from a callback the editing thread runs: every call of the
+// run answers one id, the run's end queues one command; after the drain a
+// purged group is silent and a reloaded one sounds its WAV file again.
+TEST_F(ScriptUserZoneHeard, PurgedGroupsFallSilentAtTheDrainAndReloadedOnesSoundAgain)
+{
+    struct Step {
+        int32_t load;
+        bool sounds;
+    };
+    for (const Step step : {Step{0, false}, Step{1, true}}) {
+        SCOPED_TRACE(testing::Message() << "load " << step.load);
+        const std::string call = "purge_group(0, " + std::to_string(step.load) + ")";
+        std::string text = kOneUserZone;
+        text.replace(text.rfind("end on\n"), 7,
+                     "declare $first\ndeclare $second\ndeclare $missing\ndeclare $done\ndeclare $answered\n"
+                     "end on\non persistence_changed\n$first := " + call + "\n$second := " + call +
+                         "\n$missing := purge_group(5, 0)\nend on\n"
+                         "on async_complete\ninc($done)\n$answered := $OV_ASYNC_ID\nend on\n");
+        ASSERT_NO_FATAL_FAILURE(Compile(text));
+        BEngineEvent event;
+        program->GetScriptEngine(0)->RunCallback(BScriptParser::kPersistenceChangedCallback, &event);
+        EXPECT_GT(Int("$first"), 0);
+        EXPECT_EQ(Int("$second"), Int("$first"));
+        EXPECT_EQ(Int("$missing"), 0) << "a group the instrument lacks is left alone";
+        EXPECT_EQ(engine->GetScriptBridge().GetAsyncCommands().GetPendingCount(), 1u);
+
+        engine->GetNotificationQueue()->Drain();
+        EXPECT_EQ(Int("$done"), 1);
+        EXPECT_EQ(Int("$answered"), Int("$first"));
+        for (const int32_t frames : {1, 17, 33, 441}) {
+            const std::vector<float> heard = PlayNote(60, frames);
+            if (!step.sounds) {
+                EXPECT_EQ(rendered_output::Peak(heard, 441), 0.0f) << "buffers of " << frames;
+                continue;
+            }
+            EXPECT_NEAR(20.0 * std::log10(rendered_output::Peak(heard, 441)), 20.0 * std::log10(0.5), 1.0)
+                << "buffers of " << frames;
+            EXPECT_NEAR(rendered_output::Frequency(heard, kUserZoneRate, 441), 441.0, 4.41);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
-// The keyboard, key-storage, MIDI-object and queued built-ins run in note and
-// release callbacks on the audio thread: while host buffers are processed
-// they neither reach the heap nor take a blocking lock.
+// The keyboard, key-storage, MIDI-object (its export areas too) and queued
+// built-ins, a user zone's change among them, run in note and release
+// callbacks on the audio thread: while host buffers are processed they
+// neither reach the heap nor take a blocking lock.
 
 #include "AllocationCounter.h"
 #include "LockCounter.h"
@@ -24,7 +25,10 @@ constexpr const char* kScript = "on init\n"
                                 "pgs_create_key(COUNT, 4)\n"
                                 "pgs_create_str_key(NAME)\n"
                                 "mf_set_buffer_size(64)\n"
+                                "mf_set_num_export_areas(2)\n"
+                                "set_num_user_zones(1)\n"
                                 "declare $n := 0\n"
+                                "declare $odd := 0\n"
                                 "declare $read := 0\n"
                                 "declare @name\n"
                                 "end on\n"
@@ -40,6 +44,9 @@ constexpr const char* kScript = "on init\n"
                                 "mf_insert_event(0, $n * 10, 144, $EVENT_NOTE, 100)\n"
                                 "mf_get_first(0)\n"
                                 "mf_set_pos(mf_get_pos() + 1)\n"
+                                "$odd := mf_set_export_area(@name, $n * 10, 0, 1, 0)\n"
+                                "mf_copy_export_area(1)\n"
+                                "set_zone_par(%OV_USER_ZONE_IDS[0], $ZONE_PAR_LOW_KEY, $n)\n"
                                 "end on\n"
                                 "on release\n"
                                 "remove_keyrange($EVENT_NOTE)\n"
@@ -83,7 +90,9 @@ TEST_F(ScriptEngineBuiltinsRealTime, KeyboardStorageAndMidiObjectBuiltinsNeedNoH
     ASSERT_TRUE(program->GetScriptEngine(0)->ReadIntByName("$n", 0, notes));
     EXPECT_EQ(notes, 20);
     EXPECT_EQ(program->GetMidiObject()->storage->events.size(), 0u) << "each release removed its note's event";
-    EXPECT_EQ(engine->GetScriptBridge().GetAsyncCommands().GetPendingCount(), 20u);
+    EXPECT_STREQ(program->GetMidiObject()->areas[1].name.c_str(), "played 20");
+    // Each release's voice limit; each note's zone change and the zones-changed command after it.
+    EXPECT_EQ(engine->GetScriptBridge().GetAsyncCommands().GetPendingCount(), 60u);
 }
 
 } // namespace script_engine_builtins_realtime_test
