@@ -487,10 +487,10 @@ void Spirale::process(const float* const* inputs, float* const* outputs, uint32_
         const int32_t n = std::min(block, frames - done);
         const float* in[2] = {inputs[0] + done, inputs[1] + done};
         float* out[2] = {outputs[0] + done, outputs[1] + done};
-        // A block holding NaN or infinity is heard as silence rather than
-        // poisoning the converters' history and the stages.
+        // A block holding NaN, infinity or a level no signal has is heard as
+        // silence rather than poisoning the converters' history and the stages.
         for (const float*& channel : in) {
-            if (!std::all_of(channel, channel + n, [](float s) { return std::isfinite(s); }))
+            if (!std::all_of(channel, channel + n, [](float s) { return std::fabs(s) <= 1.0e6f; }))
                 channel = silence_.data();
         }
         convertAudioInputs(inputs, done, n);

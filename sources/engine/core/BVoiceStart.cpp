@@ -165,6 +165,11 @@ bool BEngine::ActivateVoice(BVoice* voice)
             voice->moduleSyncPending = true;
         else if (!SyncVoiceModules(*voice->group, *voice))
             return false;
+        // A copy kept from the voice's last note still holds that note's
+        // filter and effect states: the new note starts from silence.
+        for (BEffectBase* insert : voice->insertSlots)
+            if (insert != nullptr)
+                insert->Reset();
     }
     voice->state = BVoice::kPlaying;
     voice->active = true;

@@ -116,9 +116,12 @@ protected:
                   0);
         engine_test::MakeUnityPath(scratch, *program, 1);
         program->volume = 0.6f;
+        // The send slot stays empty: a send effect's running state (an LFO's
+        // phase, a gain glide) goes on through a snapshot load, so the sound
+        // after it could not be compared bit for bit.
         BParFX* send = program->sendEffects.ResetSlot(0);
         ASSERT_NE(send, nullptr);
-        send->effectType = BParFX::kPhaser;
+        send->effectType = BParFX::kNone;
         scratch.FinishLoad(-1, false, -1, false);
         Save(scratch, "two.qzi", 0, 0);
     }
