@@ -16,6 +16,8 @@
 #include "engine/effects/BEffectTape.h"
 #include "engine/effects/BEffectTrans.h"
 #include "engine/effects/BEffectTorquon.h"
+#include "engine/effects/rotary/BEffectRotator.h"
+#include "engine/effects/rotary/BEffectStereo.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
@@ -53,6 +55,8 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kFBComp] = &createPooled<BEffectFBCompSC>;
     creators[BParFX::kHilbertLimiter] = &createPooled<BEffectHilbertLimiterSC>;
     creators[BParFX::kTape] = &createPooled<BEffectTape>;
+    creators[BParFX::kStereoSpread] = &createPooled<BEffectStereo>;
+    creators[BParFX::kRotator] = &createPooled<BEffectRotator>;
     return creators;
 }
 
