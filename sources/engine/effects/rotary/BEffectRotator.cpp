@@ -147,6 +147,17 @@ void BEffectRotator::ClearState()
     trebleRing.fill(0.0f);
     bassRing.fill(0.0f);
     tapFilters = {};
+    tailFrames = 0;
+}
+
+bool BEffectRotator::IsSounding() const
+{
+    return BEffectBase::IsSounding() || tailFrames > 0;
+}
+
+void BEffectRotator::OnSilent()
+{
+    ClearState();
 }
 
 void BEffectRotator::Reset()
@@ -310,6 +321,7 @@ void BEffectRotator::ProcessBlock(BRenderThreadArea& context, bool overwrite)
     const int32_t frames = std::clamp(blockLength, 0, kProcessFrames);
     const int32_t channels = std::clamp(inputChannelCount, 0, kMaxChannels);
     const int32_t outChannels = std::clamp(outputChannelCount, 0, kMaxChannels);
+    tailFrames = inputActive != 0 ? kRingFrames : std::max(tailFrames - frames, 0);
     float* out[kMaxChannels] = {};
     for (int32_t ch = 0; ch < outChannels; ++ch)
         out[ch] = context.scratch[ch];

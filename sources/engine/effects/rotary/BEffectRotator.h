@@ -57,6 +57,10 @@ public:
     void CopyState(const BSoundObj& other) override;
     void Reset() override;
     void ProcessBlock(BRenderThreadArea& context, bool overwrite) override;
+    // The taps still read the rings for a ring's length after the input stops.
+    bool IsSounding() const override;
+    // What the rings and filters held is not heard again at the next note.
+    void OnSilent() override;
 
     // Returns the mix ramp's control periods.
     int32_t UpdateRateCoefficients(float sampleRate);
@@ -123,6 +127,8 @@ private:
 
     // Frames left in the current control period; 0 starts one.
     int32_t controlFrames = 0;
+    // Frames the rings still sound after the input stopped.
+    int32_t tailFrames = 0;
     // Control periods until the tap weights are retargeted.
     int32_t weightCountdown = 0;
     float tickCounter = 0.0f;

@@ -41,6 +41,18 @@ void BEffectStereo::Reset()
     pan = panTarget;
     ring.fill(0.0f);
     ringIndex = 0;
+    tailFrames = 0;
+}
+
+bool BEffectStereo::IsSounding() const
+{
+    return BEffectBase::IsSounding() || tailFrames > 0;
+}
+
+void BEffectStereo::OnSilent()
+{
+    ring.fill(0.0f);
+    tailFrames = 0;
 }
 
 bool BEffectStereo::IsNeutral() const
@@ -98,6 +110,7 @@ void BEffectStereo::ProcessBlock(BRenderThreadArea& context, bool overwrite)
 {
     const int32_t frames = std::clamp(blockLength, 0, kProcessFrames);
     const bool stereo = outputChannelCount == 2 && inputChannelCount >= 1;
+    tailFrames = pseudoStereo == 0 ? 0 : inputActive != 0 ? kRingFrames : std::max(tailFrames - frames, 0);
     if (IsNeutral() || !stereo) {
         OutputStage(context, frames, overwrite, true);
         return;

@@ -19,6 +19,10 @@ public:
     void CopyState(const BSoundObj& other) override;
     void Reset() override;
     void ProcessBlock(BRenderThreadArea& context, bool overwrite) override;
+    // The delayed side still rings for up to 10 ms after the input stops.
+    bool IsSounding() const override;
+    // What the ring held is not heard again at the next note.
+    void OnSilent() override;
 
     float SpreadTarget() const { return spreadTarget; }
     float PanTarget() const { return panTarget; }
@@ -37,4 +41,6 @@ private:
     uint8_t pseudoStereo = 0;
     std::array<float, kRingFrames> ring{};
     int32_t ringIndex = 0;
+    // Frames of delayed input still to come out of the ring.
+    int32_t tailFrames = 0;
 };
