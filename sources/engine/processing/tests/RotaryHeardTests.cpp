@@ -50,11 +50,11 @@ Signal PluckedString(int32_t frames)
 }
 
 // A steady 3 kHz tone, where the horn carries it.
-Signal Tone3k(int32_t frames)
+Signal Tone3k(int32_t frames, double level)
 {
     Signal s(2, std::vector<float>(size_t(frames)));
     for (int32_t f = 0; f < frames; ++f)
-        s[0][size_t(f)] = s[1][size_t(f)] = float(0.4 * std::sin(2.0 * std::numbers::pi * 3000.0 * f / 44100.0));
+        s[0][size_t(f)] = s[1][size_t(f)] = float(level * std::sin(2.0 * std::numbers::pi * 3000.0 * f / 44100.0));
     return s;
 }
 
@@ -215,7 +215,7 @@ TEST_F(RotaryHeard, TheStereoModellerKeepsItsSettingsAcrossARateChange)
 TEST_F(RotaryHeard, TheHornTurnsAtItsFastSpeedBeforeAndAfterARateChange)
 {
     ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
-    ASSERT_NO_FATAL_FAILURE(AddWavZone(Tone3k(44100 * 4)));
+    ASSERT_NO_FATAL_FAILURE(AddWavZone(Tone3k(44100 * 4, 0.4)));
     ASSERT_NO_FATAL_FAILURE(UseEffect(BParFX::kRotator, false, &FastRotator));
     for (const float rate : {44100.0f, 96000.0f}) {
         SCOPED_TRACE(rate);
@@ -236,7 +236,9 @@ TEST_F(RotaryHeard, TheHornTurnsAtItsFastSpeedBeforeAndAfterARateChange)
 TEST_F(RotaryHeard, AWetChangeGlidesWithoutAClick)
 {
     ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
-    ASSERT_NO_FATAL_FAILURE(AddWavZone(Tone3k(44100 * 2)));
+    // The horn's resonance lifts the tone by about 8 dB: keep it well below full scale.
+    constexpr double kLevel = 0.1;
+    ASSERT_NO_FATAL_FAILURE(AddWavZone(Tone3k(44100 * 2, kLevel)));
     ASSERT_NO_FATAL_FAILURE(UseEffect(BParFX::kRotator, false, &FastRotator));
     constexpr size_t kChangeAt = 22050;
     const Signal out = Render(44100, 33, [&](size_t done) {
@@ -251,7 +253,8 @@ TEST_F(RotaryHeard, AWetChangeGlidesWithoutAClick)
     const double change = sample_signals::LargestCurvature(out[0], kChangeAt, kChangeAt + 4410);
     EXPECT_LE(change, 1.05 * std::max(steady, dry)) << steady << " / " << dry << " / " << change;
     // Fully dry again once the glide is over: the tone as the sample has it.
-    EXPECT_NEAR(sample_signals::PeakDb(out[0], kChangeAt + 4410, 44100), 20.0 * std::log10(0.4), 1.0);
+    EXPECT_NEAR(sample_signals::PeakDb(out[0], kChangeAt + 4410, 44100), 20.0 * std::log10(kLevel), 1.0);
+    EXPECT_GT(sample_signals::PeakDb(out[0], 11025, kChangeAt), 20.0 * std::log10(kLevel) + 3.0);
 }
 
 } // namespace rotary_heard

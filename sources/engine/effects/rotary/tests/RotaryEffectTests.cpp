@@ -280,4 +280,37 @@ TEST(Rotator, BadInputNeverReadsOutsideItsRingsNorKeepsANaN)
     }
 }
 
+// After loud input the rings sound for their length, then the effect is
+// silent; once the chain finds it silent, nothing of the old input returns.
+TEST(RotaryTails, TailsEndAndLeaveNothingForTheNextNote)
+{
+    auto stereo = Stereo(44100.0f, StereoKnobs(1.0f, 0.0f, true));
+    auto rotator = Rotator(44100.0f);
+    for (BEffectBase* effect : {static_cast<BEffectBase*>(stereo.get()), static_cast<BEffectBase*>(rotator.get())}) {
+        Signal loud = TwoTones(4410, 44100.0);
+        for (auto& ch : loud)
+            for (float& v : ch)
+                v *= 2.0f;
+        RunEffect(*effect, loud, 441);
+        effect->SetInputActive(false);
+        int32_t frames = 0;
+        Signal silence(2, std::vector<float>(64, 0.0f));
+        while (effect->IsSounding() && frames < 44100) {
+            RunEffect(*effect, silence, 64);
+            frames += 64;
+        }
+        EXPECT_FALSE(effect->IsSounding());
+        // A ring's length: 1024 frames for the stereo ring, 512 for the rotor rings.
+        EXPECT_EQ(frames, effect == stereo.get() ? BEffectStereo::kRingFrames : BEffectRotator::kRingFrames);
+        effect->OnSilent();
+        effect->SetInputActive(true);
+        Signal next(2, std::vector<float>(1024, 0.0f));
+        RunEffect(*effect, next, 1024);
+        // The rotor filters' denormal guard (1e-12) is all that remains.
+        for (const auto& ch : next)
+            for (const float v : ch)
+                ASSERT_LT(std::fabs(v), 1e-9f);
+    }
+}
+
 } // namespace rotary_effect_test
