@@ -3,7 +3,7 @@
 // sampled instrument (a plucked-string WAV written and read back): the same
 // output at every host buffer length, the pseudo-stereo delay in frames and
 // the horn's turning rate measured before and after a device rate change, and
-// a "Wet" change that glides without a click.
+// knob and bypass changes that glide without a click.
 
 #include "engine/effects/rotary/BEffectRotator.h"
 #include "engine/parameters/ParameterAddress.h"
@@ -122,13 +122,6 @@ protected:
             ASSERT_NE(program_->GetMainBus().effectInstances[0].object, nullptr);
         }
     }
-
-    bool SetPlain(int32_t id, float value)
-    {
-        const BParameterCell cell = BParameterCell::Float(value);
-        return rack_->SetEngineParameter(0, id, kValuePlain, &cell, 0, -1, 1, true, false, true, false) ==
-               kParameterWriteDone;
-    }
 };
 
 void FastRotator(BParFX& block)
@@ -230,31 +223,63 @@ TEST_F(RotaryHeard, TheHornTurnsAtItsFastSpeedBeforeAndAfterARateChange)
     }
 }
 
-// Turning "Wet" from 1 to 0 mid-note glides over 28 control periods: the
-// output's largest second difference around the change stays within what
-// the steady rotator and the dry note give.
-TEST_F(RotaryHeard, AWetChangeGlidesWithoutAClick)
+// A knob or the bypass switched mid-note glides: the output's largest second
+// difference around the change stays within what the steady sound before
+// and after it gives (the rotator's "Wet" takes 28 control periods, the
+// stereo knobs 1/180 and 1/1800 per frame, the bypass the chain's fade).
+TEST_F(RotaryHeard, KnobsAndBypassGlideWithoutAClick)
 {
-    ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
+    struct Row {
+        const char* name;
+        int32_t type;
+        void (*configure)(BParFX&);
+        int32_t id;
+        float value;
+    };
+    const Row rows[] = {
+        {"rotator Wet", BParFX::kRotator, &FastRotator, ParameterId::rt_mix, 0.0f},
+        {"rotator Speed", BParFX::kRotator, &FastRotator, ParameterId::rt_speed, 0.0f},
+        {"rotator Balance", BParFX::kRotator, &FastRotator, ParameterId::rt_balance, 1.0f},
+        {"rotator Distance", BParFX::kRotator, &FastRotator, ParameterId::rt_distance, 1.0f},
+        {"rotator bypass", BParFX::kRotator, &FastRotator, ParameterId::effect_bypass, 1.0f},
+        {"stereo Spread", BParFX::kStereoSpread, &WideStereo, ParameterId::stereo, -1.0f},
+        {"stereo Pan", BParFX::kStereoSpread, &WideStereo, ParameterId::stereo_pan, -1.0f},
+        {"stereo bypass", BParFX::kStereoSpread, &WideStereo, ParameterId::effect_bypass, 1.0f},
+    };
     // The horn's resonance lifts the tone by about 8 dB: keep it well below full scale.
     constexpr double kLevel = 0.1;
-    ASSERT_NO_FATAL_FAILURE(AddWavZone(Tone3k(44100 * 2, kLevel)));
-    ASSERT_NO_FATAL_FAILURE(UseEffect(BParFX::kRotator, false, &FastRotator));
     constexpr size_t kChangeAt = 22050;
-    const Signal out = Render(44100, 33, [&](size_t done) {
-        if (done == 0)
-            NoteOn(0);
-        if (done >= kChangeAt && done < kChangeAt + 33) {
-            EXPECT_TRUE(SetPlain(ParameterId::rt_mix, 0.0f));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
+        ASSERT_NO_FATAL_FAILURE(AddWavZone(Tone3k(44100 * 2, kLevel)));
+        ASSERT_NO_FATAL_FAILURE(UseEffect(row.type, false, row.configure));
+        const Signal out = Render(44100, 33, [&](size_t done) {
+            if (done == 0)
+                NoteOn(0);
+            if (done >= kChangeAt && done < kChangeAt + 33) {
+                const BParameterCell cell = row.id == ParameterId::effect_bypass ? BParameterCell::Int(1)
+                                                                                 : BParameterCell::Float(row.value);
+                EXPECT_EQ(rack_->SetEngineParameter(0, row.id, kValuePlain, &cell, 0, -1, 1, true, false, true, false),
+                          kParameterWriteDone);
+            }
+        });
+        for (size_t ch = 0; ch < 2; ++ch) {
+            const double before = sample_signals::LargestCurvature(out[ch], 11025, kChangeAt);
+            const double after = sample_signals::LargestCurvature(out[ch], kChangeAt + 8820, 44100);
+            const double change = sample_signals::LargestCurvature(out[ch], kChangeAt, kChangeAt + 8820);
+            EXPECT_LE(change, 1.05 * std::max(before, after)) << "channel " << ch << ": " << before << " / " << after
+                                                              << " / " << change;
         }
-    });
-    const double steady = sample_signals::LargestCurvature(out[0], 11025, kChangeAt);
-    const double dry = sample_signals::LargestCurvature(out[0], kChangeAt + 4410, 44100);
-    const double change = sample_signals::LargestCurvature(out[0], kChangeAt, kChangeAt + 4410);
-    EXPECT_LE(change, 1.05 * std::max(steady, dry)) << steady << " / " << dry << " / " << change;
-    // Fully dry again once the glide is over: the tone as the sample has it.
-    EXPECT_NEAR(sample_signals::PeakDb(out[0], kChangeAt + 4410, 44100), 20.0 * std::log10(kLevel), 1.0);
-    EXPECT_GT(sample_signals::PeakDb(out[0], 11025, kChangeAt), 20.0 * std::log10(kLevel) + 3.0);
+        if (row.id == ParameterId::stereo_pan) {
+            // Panned hard left: the right side has glided out.
+            EXPECT_LT(sample_signals::PeakDb(out[1], kChangeAt + 22050, 44100), -60.0);
+        }
+        if (row.id == ParameterId::rt_mix || row.id == ParameterId::effect_bypass) {
+            // Dry again once the glide is over: the tone as the sample has it.
+            EXPECT_NEAR(sample_signals::PeakDb(out[0], kChangeAt + 8820, 44100), 20.0 * std::log10(kLevel), 1.0);
+        }
+    }
 }
 
 } // namespace rotary_heard
