@@ -25,6 +25,8 @@
 #include "engine/effects/curves/BEffectDist.h"
 #include "engine/effects/curves/BEffectLoFi.h"
 #include "engine/effects/curves/BEffectShaper.h"
+#include "engine/effects/rotary/BEffectRotator.h"
+#include "engine/effects/rotary/BEffectStereo.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
@@ -71,6 +73,8 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kShaper] = &createPooled<BEffectShaper>;
     creators[BParFX::kLoFi] = &createPooled<BEffectLoFi>;
     creators[BParFX::kDistortion] = &createPooled<BEffectDist>;
+    creators[BParFX::kStereoSpread] = &createPooled<BEffectStereo>;
+    creators[BParFX::kRotator] = &createPooled<BEffectRotator>;
     return creators;
 }
 
