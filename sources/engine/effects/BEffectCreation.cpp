@@ -16,6 +16,8 @@
 #include "engine/effects/BEffectTape.h"
 #include "engine/effects/BEffectTrans.h"
 #include "engine/effects/BEffectTorquon.h"
+#include "engine/effects/ampmodels/BEffectGnarlix.h"
+#include "engine/effects/ampmodels/BEffectLynxa.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
@@ -53,6 +55,8 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kFBComp] = &createPooled<BEffectFBCompSC>;
     creators[BParFX::kHilbertLimiter] = &createPooled<BEffectHilbertLimiterSC>;
     creators[BParFX::kTape] = &createPooled<BEffectTape>;
+    creators[BParFX::kLynxa] = &createPooled<BEffectLynxa>;
+    creators[BParFX::kGnarlix] = &createPooled<BEffectGnarlix>;
     return creators;
 }
 
