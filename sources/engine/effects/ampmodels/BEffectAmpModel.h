@@ -125,12 +125,21 @@ protected:
     virtual void RenderChannel(int32_t channel, const float* in, float* out, int32_t count, LaneValues& lanes) = 0;
 
     // The sounding instance takes the parameter holder's ramp targets and mono
-    // flag; the model copies its own settings beside.
-    void CopyRampAndMono(const BEffectAmpModel& source)
+    // flag (the model copies its own settings beside), then the base part.
+    // Copies come every block: only new targets start a ramp, and an idle
+    // instance takes them at once.
+    void CopyAmpModelState(const BEffectAmpModel& source)
     {
-        ramp.target = source.ramp.target;
-        ramp.request();
+        const bool changed = source.parametersChanged != 0;
+        BEffectBase::CopyState(source);
         mono = source.mono;
+        if (ramp.target == source.ramp.target)
+            return;
+        ramp.target = source.ramp.target;
+        if (changed && inputActive == 0)
+            ramp.snapToTarget();
+        else
+            ramp.request();
     }
 
     void AdvanceLanes(LaneValues& lanes) const

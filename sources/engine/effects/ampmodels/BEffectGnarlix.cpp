@@ -77,9 +77,8 @@ void BEffectGnarlix::ApplyTransfer(const effect_transfer::PlainValues<BParFXGnar
 
 void BEffectGnarlix::CopyState(const BSoundObj& other)
 {
-    BEffectBase::CopyState(other);
     const auto& source = static_cast<const BEffectGnarlix&>(other);
-    CopyRampAndMono(source);
+    CopyAmpModelState(source);
     settings = source.settings;
 }
 

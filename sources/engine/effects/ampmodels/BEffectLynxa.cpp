@@ -79,9 +79,8 @@ void BEffectLynxa::ApplyTransfer(const effect_transfer::PlainValues<BParFXLynxa>
 
 void BEffectLynxa::CopyState(const BSoundObj& other)
 {
-    BEffectBase::CopyState(other);
     const auto& source = static_cast<const BEffectLynxa&>(other);
-    CopyRampAndMono(source);
+    CopyAmpModelState(source);
     settings = source.settings;
 }
 
