@@ -287,6 +287,60 @@ TEST(PedalRamps, AKnobReachesItsTargetAfterTwentyMilliseconds)
     EXPECT_FALSE(lynxa->Ramp().isLaneRamping(BEffectLynxa::kLevel));
 }
 
+// The largest second difference of x over [first, last): how sharp the
+// sharpest corner of the waveform is.
+double SharpestCorner(const std::vector<float>& x, size_t first, size_t last)
+{
+    double sharpest = 0.0;
+    for (size_t i = std::max<size_t>(first, 2); i < last; ++i)
+        sharpest = std::max(sharpest, std::fabs(double(x[i]) - 2.0 * x[i - 1] + x[i - 2]));
+    return sharpest;
+}
+
+// Each gliding knob (level, drive and shelf gains) turned from 0.3 to 0.7
+// under a quiet tone, which the pedals shape into a smooth wave: the
+// output's corners while it changes (the bends where a linear glide starts
+// and ends, up to about nine times) stay within twelve times those of the
+// steady sound before or after; a drive that jumped steps the wave some
+// 40 to 120 times sharper.
+TEST(PedalClicks, TurningAnyKnobGivesNoClick)
+{
+    PedalRig rig;
+    const int32_t settle = 8820;
+    const int32_t change = 4410;
+    // Lynxa Volume, Distortion, Balls; Gnarlix Volume, Tone, Drive.
+    const int gliding[2][3] = {{0, 1, 4}, {0, 1, 2}};
+    for (int model = 0; model < 2; ++model)
+        for (const int knob : gliding[model]) {
+            const char* name = model == 0 ? "Lynxa" : "Gnarlix";
+            float before[7] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+            float after[7] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+            before[knob] = 0.3f;
+            after[knob] = 0.7f;
+            std::unique_ptr<BEffectBase> pedal;
+            std::function<void(const float*)> turn;
+            if (model == 0) {
+                auto lynxa = PreparedLynxa({before[0], before[1], before[2], before[3], before[4], before[5], before[6]});
+                BEffectLynxa* l = lynxa.get();
+                turn = [l](const float* k) { l->SetParameters({k[0], k[1], k[2], k[3], k[4], k[5], k[6]}, false); };
+                pedal = std::move(lynxa);
+            } else {
+                auto gnarlix = PreparedGnarlix({before[0], before[1], before[2], before[3], before[4], before[5]});
+                BEffectGnarlix* g = gnarlix.get();
+                turn = [g](const float* k) { g->SetParameters({k[0], k[1], k[2], k[3], k[4], k[5]}, false); };
+                pedal = std::move(gnarlix);
+            }
+            const Signal steady = rig.Run(*pedal, pedal_rig::Sine(220.0, 0.002, settle, kPedalRate), 441);
+            turn(after);
+            const Signal turning = rig.Run(*pedal, pedal_rig::Sine(220.0, 0.002, change + settle, kPedalRate), 441);
+            const double reference = std::max(SharpestCorner(steady[0], settle / 2, size_t(settle)),
+                SharpestCorner(turning[0], size_t(change + settle / 2), size_t(change + settle)));
+            const double sharpest = SharpestCorner(turning[0], 0, size_t(change));
+            RecordProperty(std::string(name) + "_knob_" + std::to_string(knob), std::to_string(sharpest / reference));
+            EXPECT_LT(sharpest, 12.0 * reference) << name << " knob " << knob + 1;
+        }
+}
+
 // Mono mode feeds (L + R) / 2 through one channel and writes it to both.
 TEST(PedalMono, TwoChannelsAreSummedAndWrittenAlike)
 {
@@ -349,19 +403,7 @@ TEST(PedalBadInput, BadKnobsCountsRatesAndBlocksLeaveItPlaying)
         std::function<void(BEffectBase&)> act;
         int32_t channels;
     };
-    const auto knobsOf = [](float v) {
-        return [v](BEffectBase& e) {
-            if (auto* l = dynamic_cast<BEffectLynxa*>(&e))
-                l->SetParameters({v, v, v, v, v, v, v}, false);
-            else
-                static_cast<BEffectGnarlix&>(e).SetParameters({v, v, v, v, v, v}, false);
-        };
-    };
     const std::vector<Row> rows = {
-        {"negative knobs", knobsOf(-0.5f), 2},
-        {"NaN knobs", knobsOf(nan), 2},
-        {"knobs above 1", knobsOf(4.0f), 2},
-        {"infinite knobs", knobsOf(std::numeric_limits<float>::infinity()), 2},
         {"no channels", [](BEffectBase&) {}, 0},
         {"17 channels", [](BEffectBase&) {}, 17},
         {"rate 0", [](BEffectBase& e) { e.SetValue(0.0f); }, 2},
@@ -384,6 +426,25 @@ TEST(PedalBadInput, BadKnobsCountsRatesAndBlocksLeaveItPlaying)
             }
         }
     }
+    // Knobs out of range sound exactly as the nearest end of their range.
+    const float knobRows[][2] = {{-0.5f, 0.0f}, {nan, 0.0f}, {4.0f, 1.0f}, {std::numeric_limits<float>::infinity(), 1.0f}};
+    for (const auto& knobRow : knobRows) {
+        Signal heard[2][2];
+        for (int pass = 0; pass < 2; ++pass) {
+            const float v = knobRow[pass];
+            // Volume stays up so that the rest is heard.
+            auto lynxa = PreparedLynxa();
+            lynxa->SetParameters({0.8f, v, v, v, v, v, v}, false);
+            heard[0][pass] = rig.Run(*lynxa, tone, 441);
+            auto gnarlix = PreparedGnarlix();
+            gnarlix->SetParameters({0.8f, v, v, v, v, v}, false);
+            heard[1][pass] = rig.Run(*gnarlix, tone, 441);
+        }
+        for (int model = 0; model < 2; ++model) {
+            EXPECT_TRUE(AllFinite(heard[model][0])) << knobRow[0];
+            EXPECT_EQ(heard[model][0], heard[model][1]) << (model == 0 ? "Lynxa" : "Gnarlix") << " knobs at " << knobRow[0];
+        }
+    }
     // A rate refused leaves the coefficients as they were.
     auto lynxa = PreparedLynxa();
     const float corner = lynxa->Current().frequency[2];
@@ -392,16 +453,19 @@ TEST(PedalBadInput, BadKnobsCountsRatesAndBlocksLeaveItPlaying)
     EXPECT_EQ(lynxa->Current().frequency[2], corner);
     EXPECT_FLOAT_EQ(lynxa->Current().omega, 6.283f / kPedalRate);
 
-    // A block of NaN and infinities, then finite output from the next block on.
-    std::unique_ptr<BEffectBase> both[] = {PreparedLynxa(), PreparedGnarlix()};
-    for (auto& pedal : both) {
-        Signal bad = pedal_rig::Silence(441);
-        for (size_t i = 0; i < 441; ++i)
-            bad[0][i] = bad[1][i] = i % 2 ? nan : std::numeric_limits<float>::infinity();
-        rig.Run(*pedal, bad, 441);
-        const Signal after = rig.Run(*pedal, tone, 441);
+    // A block of NaN and infinities is heard as silence: the next blocks
+    // sound exactly as after a silent block.
+    std::unique_ptr<BEffectBase> hit[] = {PreparedLynxa(), PreparedGnarlix()};
+    std::unique_ptr<BEffectBase> clean[] = {PreparedLynxa(), PreparedGnarlix()};
+    Signal bad = pedal_rig::Silence(441);
+    for (size_t i = 0; i < 441; ++i)
+        bad[0][i] = bad[1][i] = i % 2 ? nan : -std::numeric_limits<float>::infinity();
+    for (int model = 0; model < 2; ++model) {
+        rig.Run(*hit[model], bad, 441);
+        rig.Run(*clean[model], pedal_rig::Silence(441), 441);
+        const Signal after = rig.Run(*hit[model], tone, 441);
         EXPECT_TRUE(AllFinite(after));
-        EXPECT_GT(PeakOf(after[0]), 1e-4);
+        EXPECT_EQ(after, rig.Run(*clean[model], tone, 441)) << (model == 0 ? "Lynxa" : "Gnarlix");
     }
 }
 
