@@ -105,12 +105,7 @@ public:
         resetFlag = 0;
     }
 
-    bool MonoMode() const { return mono; }
-    int32_t TailFrames() const { return tailFrames; }
     const CoefficientRamp<Lanes>& Ramp() const { return ramp; }
-    const OV::DSP::AmpOversampling& Oversampling() const { return oversampling; }
-    // False when a table found no resting point: the model then stays silent.
-    bool TablesReady() const { return tablesReady; }
 
 protected:
     // The model's tables prepared and bound; false when one failed.
@@ -224,5 +219,6 @@ private:
     float monoInput[kControlBlock] = {};
     int32_t tailFrames = 0;
     bool prepared = false;
+    // False when a table found no resting point: the model then stays silent.
     bool tablesReady = false;
 };

@@ -181,7 +181,7 @@ void BEffectLynxa::RenderChannel(int32_t channel, const float* in, float* out, i
             float u = shaper.bias;
             for (int i = 0; i < 4; ++i)
                 u += up[v][i] * c.history[i];
-            c.y0[v] = shaper.shape(u);
+            c.y0[v] = shaper.shape(table, u);
         }
         float clipped = 0.0f;
         for (int i = 0; i < 4; ++i)

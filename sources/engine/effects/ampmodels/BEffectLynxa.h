@@ -47,7 +47,6 @@ public:
     void CopyState(const BSoundObj& other) override;
 
     const Settings& Current() const { return settings; }
-    const OV::DSP::LYNXA::WaveShapingTables::LynxaWaveTable& Table() const { return table; }
 
 protected:
     bool PrepareTables() override;

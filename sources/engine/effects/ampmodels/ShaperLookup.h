@@ -1,9 +1,10 @@
 #pragma once
-// What a model's render reads of one prepared wave-shaping table: the
-// segments, the resting position's fraction and the clamp bounds, in table
+// What a model's render reads of one prepared wave-shaping table besides its
+// segments: the resting position's fraction and the clamp bounds, in table
 // steps. The result is taken relative to the table's output at rest, so a
 // stage at rest gives exactly zero whatever the float rounding of its
-// segments. Bound when the model prepares; read-only in the render.
+// segments. It holds no pointer, so a voice's copy of a model reads its own
+// table. Bound when the model prepares; read-only in the render.
 
 #include "engine/effects/ampmodels/WaveShapingTable.h"
 
@@ -12,7 +13,6 @@
 namespace OV::DSP {
 
 struct ShaperLookup {
-    const WaveShapingTableBase::Segment* segments = nullptr;
     float bias = 0.0f;
     float lower = 0.0f;
     float upper = 0.0f;
@@ -20,22 +20,21 @@ struct ShaperLookup {
 
     void bind(const WaveShapingTableBase& table)
     {
-        segments = table.segments;
         bias = table.fractionalOffset;
         lower = static_cast<float>(-table.integerOffset);
         upper = static_cast<float>(WaveShapingTableBase::kSize - 1 - table.integerOffset);
         rest = 0.0f;
-        rest = shape(bias);
+        rest = shape(table, bias);
     }
 
     // `u` in table steps relative to the resting index. Beyond the table the
     // input stops at its ends, so the output never leaves the curve's range;
     // NaN takes the first segment's start.
-    float shape(float u) const
+    float shape(const WaveShapingTableBase& table, float u) const
     {
         const float clamped = u > lower ? (u < upper ? u : upper) : lower;
         const int32_t i = static_cast<int32_t>(clamped - lower);
-        const WaveShapingTableBase::Segment& segment = segments[i];
+        const WaveShapingTableBase::Segment& segment = table.segments[i];
         return segment.slope * (clamped - (static_cast<float>(i) + lower)) + segment.value - rest;
     }
 };

@@ -54,8 +54,6 @@ public:
         return out;
     }
 
-    BRenderThreadArea& Context() { return *context_; }
-
 private:
     std::unique_ptr<BRenderThreadArea> context_;
 };
