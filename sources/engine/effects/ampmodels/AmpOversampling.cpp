@@ -1,7 +1,5 @@
 #include "engine/effects/ampmodels/AmpOversampling.h"
 
-#include <cmath>
-
 namespace OV::DSP {
 
 double AmpOversampling::KernelWeight(int index, double t)
