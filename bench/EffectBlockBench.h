@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,13 +94,15 @@ inline void renderEffectBlocks(benchmark::State& state, BEffectBase& effect, int
 }
 
 // Registers "<kind> <channels><unit> <gliding or rest>/baseline" and ".../ours"
-// for 2 and 16 channels, at rest and (where the effect has a glide) gliding.
-// ours takes the state, the channel count and whether to glide.
+// for each channel count (2 and 16 unless given), at rest and (where the
+// effect has a glide) gliding. ours takes the state, the channel count and
+// whether to glide.
 template <class Ours>
 void registerEffectPairs(const std::string& kind, const char* unit, const char* rest, float rate,
-                         const EffectFill& baselineFill, Ours ours, bool glides = true)
+                         const EffectFill& baselineFill, Ours ours, bool glides = true,
+                         std::initializer_list<int32_t> channelCounts = {2, 16})
 {
-    for (const int32_t channels : {2, 16})
+    for (const int32_t channels : channelCounts)
         for (const bool gliding : {false, true}) {
             if (gliding && !glides)
                 continue;

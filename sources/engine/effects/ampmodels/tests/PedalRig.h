@@ -1,0 +1,69 @@
+#pragma once
+// Runs one amp or pedal model alone over whole signals, in blocks of a given
+// length, through its ProcessBlock with a real render context: what the
+// model tests measure.
+
+#include "engine/units/BEffectBase.h"
+#include "engine/units/BRenderThreadArea.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+namespace pedal_rig {
+
+using Signal = std::vector<std::vector<float>>;
+
+inline Signal Sine(double hertz, double amplitude, int32_t frames, double rate, int32_t channels = 2)
+{
+    Signal signal(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames)));
+    for (int32_t f = 0; f < frames; ++f)
+        for (auto& channel : signal)
+            channel[size_t(f)] = float(amplitude * std::sin(2.0 * std::numbers::pi * hertz * f / rate));
+    return signal;
+}
+
+inline Signal Silence(int32_t frames, int32_t channels = 2)
+{
+    return Signal(size_t(channels), std::vector<float>(size_t(frames)));
+}
+
+class PedalRig {
+public:
+    PedalRig() : context_(new BRenderThreadArea()) {}
+
+    // `input` in blocks of `block` frames (the last may be shorter); the
+    // effect's outputs are written in place into the returned copy.
+    Signal Run(BEffectBase& effect, const Signal& input, int32_t block)
+    {
+        Signal out = input;
+        const int32_t channels = int32_t(out.size());
+        const int32_t frames = channels > 0 ? int32_t(out[0].size()) : 0;
+        for (int32_t done = 0; done < frames; done += block) {
+            const int32_t n = std::min(block, frames - done);
+            effect.SetChannelCount(channels);
+            for (int32_t ch = 0; ch < channels; ++ch)
+                effect.SetInputBuffer(out[size_t(ch)].data() + done, ch);
+            effect.SetBlockSize(n);
+            effect.PassThrough();
+            effect.ProcessBlock(*context_, true);
+        }
+        return out;
+    }
+
+private:
+    std::unique_ptr<BRenderThreadArea> context_;
+};
+
+inline double PeakOf(const std::vector<float>& x, size_t first = 0, size_t last = SIZE_MAX)
+{
+    double peak = 0.0;
+    for (size_t i = first; i < std::min(last, x.size()); ++i)
+        peak = std::max(peak, std::fabs(double(x[i])));
+    return peak;
+}
+
+} // namespace pedal_rig
