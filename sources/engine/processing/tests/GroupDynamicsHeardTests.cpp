@@ -11,10 +11,8 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <numbers>
-#include <string>
 #include <vector>
 
 namespace group_dynamics_heard {
@@ -95,16 +93,7 @@ protected:
     void AddSineWavZone()
     {
         const Signal signal = sample_signals::Sine(int64_t(kGroupRate) * 2, kGroupRate, kRootTone, 0.5);
-        const std::filesystem::path path =
-            std::filesystem::path(::testing::TempDir()) /
-            (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".wav");
-        ASSERT_NO_FATAL_FAILURE(sample_signals::WriteWav(path, signal, 44100));
-        Signal read;
-        int32_t rate = 0;
-        ASSERT_NO_FATAL_FAILURE(sample_signals::ReadWav(path, read, rate));
-        std::filesystem::remove(path);
-        ASSERT_EQ(rate, 44100);
-        AddZone(read);
+        AddWavFileZone(signal);
     }
 
     // The instrument with the effect (or none) in the group's first insert

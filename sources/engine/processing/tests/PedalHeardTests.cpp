@@ -13,10 +13,8 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
-#include <filesystem>
 #include <numbers>
 #include <random>
-#include <string>
 #include <vector>
 
 namespace pedal_heard {
@@ -67,19 +65,6 @@ double ToneLevelDb(const std::vector<float>& x, double frequency, size_t first, 
 
 class PedalHeard : public HostedGroupTest {
 protected:
-    void AddWavZone(const Signal& signal)
-    {
-        const std::filesystem::path path =
-            std::filesystem::path(::testing::TempDir()) /
-            (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".wav");
-        ASSERT_NO_FATAL_FAILURE(sample_signals::WriteWav(path, signal, 44100));
-        Signal read;
-        int32_t rate = 0;
-        ASSERT_NO_FATAL_FAILURE(sample_signals::ReadWav(path, read, rate));
-        std::filesystem::remove(path);
-        AddZone(read);
-    }
-
     // The pedal of `type` with its knobs in slot 0 of the main bus or of the
     // group's insert chain.
     void UsePedal(int32_t type, const std::vector<float>& knobs, bool inGroup)
@@ -128,7 +113,7 @@ TEST_F(PedalHeard, EachPedalSoundsAlikeAtEveryHostBufferLength)
                 SCOPED_TRACE(testing::Message() << pedal.name << (inGroup ? " in the group" : " on the bus")
                                                 << ", buffers of " << length);
                 ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(kPedalHeardRate));
-                ASSERT_NO_FATAL_FAILURE(AddWavZone(PluckedString()));
+                ASSERT_NO_FATAL_FAILURE(AddWavFileZone(PluckedString()));
                 ASSERT_NO_FATAL_FAILURE(UsePedal(pedal.type, pedal.knobs, inGroup));
                 Signal out = Play(events, 20000, int32_t(length));
                 for (auto& channel : out)
@@ -164,7 +149,7 @@ TEST_F(PedalHeard, TheToneCornerAndLevelHoldAcrossARateChange)
     };
     for (const Row& row : rows) {
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(kPedalHeardRate));
-        ASSERT_NO_FATAL_FAILURE(AddWavZone(TwoTones()));
+        ASSERT_NO_FATAL_FAILURE(AddWavFileZone(TwoTones()));
         ASSERT_NO_FATAL_FAILURE(UsePedal(row.type, row.knobs, false));
         double measured[2] = {};
         for (int pass = 0; pass < 2; ++pass) {
@@ -195,7 +180,7 @@ TEST_F(PedalHeard, SilenceFollowsTheLastNote)
     for (const PedalRow& pedal : Pedals()) {
         SCOPED_TRACE(pedal.name);
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(kPedalHeardRate));
-        ASSERT_NO_FATAL_FAILURE(AddWavZone(PluckedString()));
+        ASSERT_NO_FATAL_FAILURE(AddWavFileZone(PluckedString()));
         ASSERT_NO_FATAL_FAILURE(UsePedal(pedal.type, pedal.knobs, false));
         const std::vector<Event> events = {{0, 0x90, 60, 127}, {30000, 0x80, 60, 0}};
         const Signal out = Play(events, 44100 * 4, 441);

@@ -17,10 +17,8 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <numbers>
-#include <string>
 #include <vector>
 
 namespace rotary_heard {
@@ -92,19 +90,6 @@ double ModulationRate(const std::vector<float>& x, size_t first, size_t count, d
 
 class RotaryHeard : public HostedGroupTest {
 protected:
-    void AddWavZone(const Signal& signal)
-    {
-        const std::filesystem::path path =
-            std::filesystem::path(::testing::TempDir()) /
-            (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".wav");
-        ASSERT_NO_FATAL_FAILURE(sample_signals::WriteWav(path, signal, 44100));
-        Signal read;
-        int32_t rate = 0;
-        ASSERT_NO_FATAL_FAILURE(sample_signals::ReadWav(path, read, rate));
-        std::filesystem::remove(path);
-        AddZone(read);
-    }
-
     void UseEffect(int32_t type, bool inGroup, const std::function<void(BParFX&)>& configure)
     {
         BParFX* block = inGroup ? Group().insertEffects.ResetSlot(0) : program_->GetMainBus().effects.ResetSlot(0);
@@ -152,7 +137,7 @@ TEST_F(RotaryHeard, BothSoundAlikeAtEveryHostBufferLength)
                 SCOPED_TRACE(testing::Message() << row.name << (inGroup ? ", group insert" : ", main bus")
                                                 << ", buffers of " << length);
                 ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
-                ASSERT_NO_FATAL_FAILURE(AddWavZone(PluckedString(44100)));
+                ASSERT_NO_FATAL_FAILURE(AddWavFileZone(PluckedString(44100)));
                 ASSERT_NO_FATAL_FAILURE(UseEffect(row.type, inGroup, row.configure));
                 const std::vector<Event> events = {{0, 0x90, 60, 100}, {5000, 0x90, 64, 90}, {5009, 0x80, 64, 0}};
                 Signal out = Play(events, 20000, int32_t(length));
@@ -179,7 +164,7 @@ TEST_F(RotaryHeard, TheStereoModellerKeepsItsSettingsAcrossARateChange)
         SCOPED_TRACE(pseudo ? "pseudo-stereo, spread 1" : "spread -1");
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
         // Short enough to be over before the next note.
-        ASSERT_NO_FATAL_FAILURE(AddWavZone(PluckedString(11025)));
+        ASSERT_NO_FATAL_FAILURE(AddWavFileZone(PluckedString(11025)));
         ASSERT_NO_FATAL_FAILURE(UseEffect(BParFX::kStereoSpread, false, [&](BParFX& block) {
             block.stereoSpread.values[BParFXStereoSpread::Spread] = pseudo ? 1.0f : -1.0f;
             block.stereoSpread.option575 = pseudo;
@@ -208,7 +193,7 @@ TEST_F(RotaryHeard, TheStereoModellerKeepsItsSettingsAcrossARateChange)
 TEST_F(RotaryHeard, TheHornTurnsAtItsFastSpeedBeforeAndAfterARateChange)
 {
     ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
-    ASSERT_NO_FATAL_FAILURE(AddWavZone(Tone3k(44100 * 4, 0.4)));
+    ASSERT_NO_FATAL_FAILURE(AddWavFileZone(Tone3k(44100 * 4, 0.4)));
     ASSERT_NO_FATAL_FAILURE(UseEffect(BParFX::kRotator, false, &FastRotator));
     for (const float rate : {44100.0f, 96000.0f}) {
         SCOPED_TRACE(rate);
@@ -252,7 +237,7 @@ TEST_F(RotaryHeard, KnobsAndBypassGlideWithoutAClick)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
-        ASSERT_NO_FATAL_FAILURE(AddWavZone(Tone3k(44100 * 2, kLevel)));
+        ASSERT_NO_FATAL_FAILURE(AddWavFileZone(Tone3k(44100 * 2, kLevel)));
         ASSERT_NO_FATAL_FAILURE(UseEffect(row.type, false, row.configure));
         const Signal out = Render(44100, 33, [&](size_t done) {
             if (done == 0)

@@ -14,7 +14,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -113,16 +112,7 @@ protected:
     void AddSineWavZone(double level)
     {
         const Signal signal = sample_signals::Sine(int64_t(kRate) * 3, kRate, kTone, level);
-        const std::filesystem::path path =
-            std::filesystem::path(::testing::TempDir()) /
-            (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".wav");
-        ASSERT_NO_FATAL_FAILURE(sample_signals::WriteWav(path, signal, 44100));
-        Signal read;
-        int32_t rate = 0;
-        ASSERT_NO_FATAL_FAILURE(sample_signals::ReadWav(path, read, rate));
-        std::filesystem::remove(path);
-        ASSERT_EQ(rate, 44100);
-        AddZone(read);
+        AddWavFileZone(signal);
     }
 
     void SetBypass(bool on)
