@@ -28,14 +28,10 @@ using CurveEffectsRealTime = EngineTest;
 
 TEST_F(CurveEffectsRealTime, TheCurveEffectsRenderAndTakeKnobsWithoutHeapOrLock)
 {
-    const sample_signals::Signal signal = sample_signals::MakeSignal(30000);
-    BSamplePoolItem plain(BPath(), BSample::kFileWav);
-    sample_signals::FillPlain(plain, signal);
-
-    OV::AB::InterfaceBase host(0, 2);
-    BInstrument* engine = nullptr;
-    BProgram* program = nullptr;
-    ASSERT_NO_FATAL_FAILURE(hosted_engine_test::MakeHostedOneGroupEngine(host, plain, engine, program));
+    hosted_engine_test::HostedGroupRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Make());
+    OV::AB::InterfaceBase& host = rig.host;
+    BProgram* program = rig.program;
     BGroup& group = *program->GetGroup(0);
     const int32_t types[] = {BParFX::kDistortion, BParFX::kLoFi, BParFX::kShaper};
     const auto fill = [](BParFX* block, int32_t type) {
@@ -60,13 +56,10 @@ TEST_F(CurveEffectsRealTime, TheCurveEffectsRenderAndTakeKnobsWithoutHeapOrLock)
     ASSERT_TRUE(host.open());
     ASSERT_TRUE(host.renderBuffer(256));
 
-    testing_support::AllocationScope scope;
-    uint64_t locks = 0;
-    for (uint32_t b = 0; b < 30; ++b) {
-        const uint8_t key = uint8_t(48 + b % 12);
-        host.postMidiEvent(OV::AB::MidiEvent::makeShort(3, 0, 0x90, key, 100));
-        host.postMidiEvent(OV::AB::MidiEvent::makeShort(40, 0, 0x80, uint8_t(key - 2), 0));
-        testing_support::LockScope renderLocks;
+    uint64_t transferLocks = 0;
+    const hosted_engine_test::RealTimeCounts counts = hosted_engine_test::RenderCounted(host, 30, [&](uint32_t b) {
+        hosted_engine_test::StrikeAndRelease(host, b);
+        testing_support::LockScope locks;
         // A knob turned and the channel count asked for between two buffers.
         for (int32_t s = 0; s < slot; ++s) {
             BParFX& block = *program->GetMainBus().effects.Get(s);
@@ -80,11 +73,10 @@ TEST_F(CurveEffectsRealTime, TheCurveEffectsRenderAndTakeKnobsWithoutHeapOrLock)
             effect.SetChannelCount(b % 2 == 0 ? 2 : 1);
             effect.SetChannelCount(2);
         }
-        ASSERT_TRUE(host.renderBuffer(b % 2 == 0 ? 441 : 17));
-        locks += renderLocks.count();
-    }
-    EXPECT_EQ(scope.count(), 0u);
-    EXPECT_EQ(locks, 0u);
+        transferLocks += locks.count();
+    });
+    EXPECT_EQ(counts.allocations, 0u);
+    EXPECT_EQ(counts.locks + transferLocks, 0u);
 }
 
 } // namespace curve_effects_real_time_tests

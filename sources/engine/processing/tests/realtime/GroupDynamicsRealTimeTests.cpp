@@ -28,14 +28,10 @@ using GroupDynamicsRealTime = EngineTest;
 
 TEST_F(GroupDynamicsRealTime, VoicesCopyTheGroupsDynamicsEffectsWithoutHeapOrLock)
 {
-    const sample_signals::Signal signal = sample_signals::MakeSignal(30000);
-    BSamplePoolItem plain(BPath(), BSample::kFileWav);
-    sample_signals::FillPlain(plain, signal);
-
-    OV::AB::InterfaceBase host(0, 2);
-    BInstrument* engine = nullptr;
-    BProgram* program = nullptr;
-    ASSERT_NO_FATAL_FAILURE(hosted_engine_test::MakeHostedOneGroupEngine(host, plain, engine, program));
+    hosted_engine_test::HostedGroupRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Make());
+    OV::AB::InterfaceBase& host = rig.host;
+    BProgram* program = rig.program;
     BGroup& group = *program->GetGroup(0);
     const int32_t types[] = {BParFX::kCompressor, BParFX::kLimiter, BParFX::kInverter,
                              BParFX::kTrans,      BParFX::kFBComp,  BParFX::kSSLGBusComp, BParFX::kTape};
@@ -52,20 +48,12 @@ TEST_F(GroupDynamicsRealTime, VoicesCopyTheGroupsDynamicsEffectsWithoutHeapOrLoc
     ASSERT_TRUE(host.open());
     ASSERT_TRUE(host.renderBuffer(256));
 
-    testing_support::AllocationScope scope;
-    uint64_t locks = 0;
-    for (uint32_t b = 0; b < 30; ++b) {
-        const uint8_t key = uint8_t(48 + b % 12);
-        host.postMidiEvent(OV::AB::MidiEvent::makeShort(3, 0, 0x90, key, 100));
-        host.postMidiEvent(OV::AB::MidiEvent::makeShort(40, 0, 0x80, uint8_t(key - 2), 0));
-        testing_support::LockScope renderLocks;
-        ASSERT_TRUE(host.renderBuffer(b % 2 == 0 ? 441 : 17));
-        locks += renderLocks.count();
-    }
-    EXPECT_EQ(scope.count(), 0u);
-    EXPECT_EQ(locks, 0u);
+    const hosted_engine_test::RealTimeCounts counts =
+        hosted_engine_test::RenderCounted(host, 30, [&](uint32_t b) { hosted_engine_test::StrikeAndRelease(host, b); });
+    EXPECT_EQ(counts.allocations, 0u);
+    EXPECT_EQ(counts.locks, 0u);
     // The voices run copies of every effect, not the group's own.
-    BVoice* voice = engine->GetVoicePool().GetFirstActiveVoice();
+    BVoice* voice = rig.engine->GetVoicePool().GetFirstActiveVoice();
     ASSERT_NE(voice, nullptr);
     for (int32_t s = 0; s < slot; ++s) {
         ASSERT_NE(voice->insertSlots[s], nullptr) << "slot " << s;
@@ -77,14 +65,10 @@ TEST_F(GroupDynamicsRealTime, VoicesCopyTheGroupsDynamicsEffectsWithoutHeapOrLoc
 // copy) and on a send effect (its return's fade), while voices start.
 TEST_F(GroupDynamicsRealTime, BypassFadesInVoiceCopiesAndSendEffectsNeedNoHeapAndNoLock)
 {
-    const sample_signals::Signal signal = sample_signals::MakeSignal(30000);
-    BSamplePoolItem plain(BPath(), BSample::kFileWav);
-    sample_signals::FillPlain(plain, signal);
-
-    OV::AB::InterfaceBase host(0, 2);
-    BInstrument* engine = nullptr;
-    BProgram* program = nullptr;
-    ASSERT_NO_FATAL_FAILURE(hosted_engine_test::MakeHostedOneGroupEngine(host, plain, engine, program));
+    hosted_engine_test::HostedGroupRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Make());
+    OV::AB::InterfaceBase& host = rig.host;
+    BProgram* program = rig.program;
     BGroup& group = *program->GetGroup(0);
     BParFX* compressor = group.insertEffects.ResetSlot(0);
     ASSERT_NE(compressor, nullptr);
@@ -105,27 +89,20 @@ TEST_F(GroupDynamicsRealTime, BypassFadesInVoiceCopiesAndSendEffectsNeedNoHeapAn
     ASSERT_TRUE(host.open());
     ASSERT_TRUE(host.renderBuffer(256));
 
-    testing_support::AllocationScope scope;
-    uint64_t locks = 0;
-    for (uint32_t b = 0; b < 40; ++b) {
+    const hosted_engine_test::RealTimeCounts counts = hosted_engine_test::RenderCounted(host, 40, [&](uint32_t b) {
         if (b % 5 == 0) {
             // The edit itself may allocate on this thread; the renders may not.
             testing_support::UncountedThread editing;
             const BParameterCell on = BParameterCell::Int(int32_t(b / 5 % 2));
-            engine->SetEngineParameter(0, ParameterId::effect_bypass, kValuePlain, &on, 0, 0, -1, true, false, true,
+            rig.engine->SetEngineParameter(0, ParameterId::effect_bypass, kValuePlain, &on, 0, 0, -1, true, false, true,
                                        false);
-            engine->SetEngineParameter(0, ParameterId::send_effect_bypass, kValuePlain, &on, 0, -1, 0, true, false,
+            rig.engine->SetEngineParameter(0, ParameterId::send_effect_bypass, kValuePlain, &on, 0, -1, 0, true, false,
                                        true, false);
         }
-        const uint8_t key = uint8_t(48 + b % 12);
-        host.postMidiEvent(OV::AB::MidiEvent::makeShort(3, 0, 0x90, key, 100));
-        host.postMidiEvent(OV::AB::MidiEvent::makeShort(40, 0, 0x80, uint8_t(key - 2), 0));
-        testing_support::LockScope renderLocks;
-        ASSERT_TRUE(host.renderBuffer(b % 2 == 0 ? 441 : 17));
-        locks += renderLocks.count();
-    }
-    EXPECT_EQ(scope.count(), 0u);
-    EXPECT_EQ(locks, 0u);
+        hosted_engine_test::StrikeAndRelease(host, b);
+    });
+    EXPECT_EQ(counts.allocations, 0u);
+    EXPECT_EQ(counts.locks, 0u);
     // The switches reached the instances the renders ran.
     EXPECT_NE(compressor->bypassed, 0);
     EXPECT_NE(gainer->bypassed, 0);

@@ -27,14 +27,10 @@ using PedalRealTime = EngineTest;
 
 TEST_F(PedalRealTime, PedalsPlayAndTakeKnobsWithoutHeapOrLock)
 {
-    const sample_signals::Signal signal = sample_signals::MakeSignal(30000);
-    BSamplePoolItem plain(BPath(), BSample::kFileWav);
-    sample_signals::FillPlain(plain, signal);
-
-    OV::AB::InterfaceBase host(0, 2);
-    BInstrument* engine = nullptr;
-    BProgram* program = nullptr;
-    ASSERT_NO_FATAL_FAILURE(hosted_engine_test::MakeHostedOneGroupEngine(host, plain, engine, program));
+    hosted_engine_test::HostedGroupRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Make());
+    OV::AB::InterfaceBase& host = rig.host;
+    BProgram* program = rig.program;
     BGroup& group = *program->GetGroup(0);
     const int32_t types[] = {BParFX::kLynxa, BParFX::kGnarlix};
     int32_t slot = 0;
@@ -52,22 +48,15 @@ TEST_F(PedalRealTime, PedalsPlayAndTakeKnobsWithoutHeapOrLock)
     ASSERT_TRUE(host.open());
     ASSERT_TRUE(host.renderBuffer(256));
 
-    testing_support::AllocationScope scope;
-    uint64_t locks = 0;
-    for (uint32_t b = 0; b < 30; ++b) {
-        const uint8_t key = uint8_t(48 + b % 12);
-        host.postMidiEvent(OV::AB::MidiEvent::makeShort(3, 0, 0x90, key, 100));
-        host.postMidiEvent(OV::AB::MidiEvent::makeShort(40, 0, 0x80, uint8_t(key - 2), 0));
+    const hosted_engine_test::RealTimeCounts counts = hosted_engine_test::RenderCounted(host, 30, [&](uint32_t b) {
+        hosted_engine_test::StrikeAndRelease(host, b);
         const float knob = float(b % 5) * 0.25f;
         lynxa->SetParameters({knob, 1.0f - knob, knob, knob, knob, knob, knob}, b % 3 == 0);
         gnarlix->SetParameters({1.0f - knob, knob, knob, knob, knob, knob}, b % 4 == 0);
         lynxa->SetChannelCount(int32_t(1 + b % 16));
-        testing_support::LockScope renderLocks;
-        ASSERT_TRUE(host.renderBuffer(b % 2 == 0 ? 441 : 17));
-        locks += renderLocks.count();
-    }
-    EXPECT_EQ(scope.count(), 0u);
-    EXPECT_EQ(locks, 0u);
+    });
+    EXPECT_EQ(counts.allocations, 0u);
+    EXPECT_EQ(counts.locks, 0u);
 }
 
 } // namespace pedal_real_time_tests

@@ -26,14 +26,10 @@ using RotaryRealTime = EngineTest;
 
 TEST_F(RotaryRealTime, StereoAndRotatorRenderWithoutHeapOrLock)
 {
-    const sample_signals::Signal signal = sample_signals::MakeSignal(30000);
-    BSamplePoolItem plain(BPath(), BSample::kFileWav);
-    sample_signals::FillPlain(plain, signal);
-
-    OV::AB::InterfaceBase host(0, 2);
-    BInstrument* engine = nullptr;
-    BProgram* program = nullptr;
-    ASSERT_NO_FATAL_FAILURE(hosted_engine_test::MakeHostedOneGroupEngine(host, plain, engine, program));
+    hosted_engine_test::HostedGroupRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Make());
+    OV::AB::InterfaceBase& host = rig.host;
+    BProgram* program = rig.program;
     BGroup& group = *program->GetGroup(0);
     auto configure = [](BParFX& block, int32_t type) {
         block.effectType = type;
@@ -60,23 +56,15 @@ TEST_F(RotaryRealTime, StereoAndRotatorRenderWithoutHeapOrLock)
     ASSERT_TRUE(host.open());
     ASSERT_TRUE(host.renderBuffer(256));
 
-    testing_support::AllocationScope scope;
-    uint64_t locks = 0;
-    for (uint32_t b = 0; b < 60; ++b) {
-        const uint8_t key = uint8_t(48 + b % 12);
+    const hosted_engine_test::RealTimeCounts counts = hosted_engine_test::RenderCounted(host, 60, [&](uint32_t b) {
         // Notes stop for a while so the tails drain and the rings are cleared.
-        if (b % 20 < 10) {
-            host.postMidiEvent(OV::AB::MidiEvent::makeShort(3, 0, 0x90, key, 100));
-            host.postMidiEvent(OV::AB::MidiEvent::makeShort(40, 0, 0x80, uint8_t(key - 2), 0));
-        } else {
+        if (b % 20 < 10)
+            hosted_engine_test::StrikeAndRelease(host, b);
+        else
             host.postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0xB0, 123, 0));
-        }
-        testing_support::LockScope renderLocks;
-        ASSERT_TRUE(host.renderBuffer(b % 2 == 0 ? 441 : 17));
-        locks += renderLocks.count();
-    }
-    EXPECT_EQ(scope.count(), 0u);
-    EXPECT_EQ(locks, 0u);
+    });
+    EXPECT_EQ(counts.allocations, 0u);
+    EXPECT_EQ(counts.locks, 0u);
 }
 
 } // namespace rotary_real_time_tests
