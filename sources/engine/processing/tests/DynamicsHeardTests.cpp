@@ -86,13 +86,7 @@ protected:
         return Play(events, 40000, int32_t(hostFrames));
     }
 
-    bool SetPlain(int32_t id, float value)
-    {
-        // Selector 1: the insert chain's slot, also on the main bus.
-        const BParameterCell cell = BParameterCell::Float(value);
-        return rack_->SetEngineParameter(0, id, kValuePlain, &cell, 0, -1, 1, true, false, true, false) ==
-               kParameterWriteDone;
-    }
+    bool SetPlain(int32_t id, float value) { return EditMainBusEffect(id, BParameterCell::Float(value)); }
 };
 
 double RmsDb(const std::vector<float>& x, size_t first, size_t last)

@@ -8,6 +8,9 @@
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/machines/TM3ResourceManager.h"
+#include "engine/parameters/ParameterAddress.h"
+#include "engine/units/BEffectBase.h"
+#include "engine/parameters/ParameterIds.h"
 #include "engine/parblocks/BParEnv.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParFX.h"
@@ -104,6 +107,23 @@ protected:
     BZone* AddZone(const sample_signals::Signal& signal, int16_t lowKey = 0, int16_t highKey = 127)
     {
         return AddSampleZone(*program_, NewSample(signal), lowKey, highKey);
+    }
+
+    // The instance of a main-bus slot that sounds: the second one when the
+    // slot has it in service.
+    BEffectBase* SoundingMainBusEffect(int32_t slot = 0) const
+    {
+        BInsertBus& bus = program_->GetMainBus();
+        BSoundObj* second = bus.pendingEffectInstances[slot].object;
+        return dynamic_cast<BEffectBase*>(second != nullptr ? second : bus.effectInstances[slot].object);
+    }
+
+    // A plain value for the effect in the main bus's first slot, as an
+    // editor writes it (selector 1: the insert chain's slot).
+    bool EditMainBusEffect(int32_t id, const BParameterCell& cell)
+    {
+        return rack_->SetEngineParameter(0, id, kValuePlain, &cell, 0, -1, 1, true, false, true, false) ==
+               kParameterWriteDone;
     }
 
     // The signal as a 44.1 kHz WAV file on disk, read back into a zone.

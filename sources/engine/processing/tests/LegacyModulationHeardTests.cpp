@@ -72,12 +72,7 @@ protected:
     }
 
     // The instance that sounds: the second one when the slot has it in service.
-    BEffectBase& Sounding() const
-    {
-        BInsertBus& bus = program_->GetMainBus();
-        BSoundObj* second = bus.pendingEffectInstances[0].object;
-        return *static_cast<BEffectBase*>(second != nullptr ? second : bus.effectInstances[0].object);
-    }
+    BEffectBase& Sounding() const { return *SoundingMainBusEffect(); }
 
     BParFX* block_ = nullptr;
 };

@@ -84,18 +84,10 @@ protected:
 
     void Apply() { program_->RecreateEffectInChain(false, false, true, -1, false); }
 
-    void Edit(ParameterId::Id id, const BParameterCell& cell)
-    {
-        EXPECT_EQ(rack_->SetEngineParameter(0, id, kValuePlain, &cell, 0, -1, 1, true, false, true, false),
-                  kParameterWriteDone);
-    }
+    void Edit(ParameterId::Id id, const BParameterCell& cell) { EXPECT_TRUE(EditMainBusEffect(id, cell)); }
 
     // The instance that sounds: the second one when the slot has it in service.
-    BEffectBase* Sounding() const
-    {
-        BSoundObj* second = program_->GetMainBus().pendingEffectInstances[0].object;
-        return dynamic_cast<BEffectBase*>(second != nullptr ? second : program_->GetMainBus().effectInstances[0].object);
-    }
+    BEffectBase* Sounding() const { return SoundingMainBusEffect(); }
 
     // The flanger reduced to a ringing first comb line at `pitch`.
     void MakeComb(float rate, float pitch)

@@ -245,8 +245,7 @@ TEST_F(RotaryHeard, KnobsAndBypassGlideWithoutAClick)
             if (done >= kChangeAt && done < kChangeAt + 33) {
                 const BParameterCell cell = row.id == ParameterId::effect_bypass ? BParameterCell::Int(1)
                                                                                  : BParameterCell::Float(row.value);
-                EXPECT_EQ(rack_->SetEngineParameter(0, row.id, kValuePlain, &cell, 0, -1, 1, true, false, true, false),
-                          kParameterWriteDone);
+                EXPECT_TRUE(EditMainBusEffect(row.id, cell));
             }
         });
         for (size_t ch = 0; ch < 2; ++ch) {

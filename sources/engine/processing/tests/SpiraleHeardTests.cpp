@@ -125,18 +125,12 @@ protected:
 
     BEffectSpirale& Sounding() const
     {
-        BSoundObj* second = program_->GetMainBus().pendingEffectInstances[0].object;
-        auto* sounding = second != nullptr ? dynamic_cast<BEffectSpirale*>(second) : effect_;
+        auto* sounding = dynamic_cast<BEffectSpirale*>(SoundingMainBusEffect());
         EXPECT_NE(sounding, nullptr);
         return sounding != nullptr ? *sounding : *effect_;
     }
 
-    void Edit(ParameterId::Id id, float value)
-    {
-        const BParameterCell cell = BParameterCell::Float(value);
-        EXPECT_EQ(rack_->SetEngineParameter(0, id, kValuePlain, &cell, 0, -1, 1, true, false, true, false),
-                  kParameterWriteDone);
-    }
+    void Edit(ParameterId::Id id, float value) { EXPECT_TRUE(EditMainBusEffect(id, BParameterCell::Float(value))); }
 
     BParFX* block_ = nullptr;
     BEffectSpirale* effect_ = nullptr;

@@ -58,18 +58,12 @@ protected:
     // The instance that sounds: the second one when the slot has it in service.
     BEffectTorquonSC& Sounding() const
     {
-        BSoundObj* second = program_->GetMainBus().pendingEffectInstances[0].object;
-        auto* sounding = second != nullptr ? dynamic_cast<BEffectTorquonSC*>(second) : effect_;
+        auto* sounding = dynamic_cast<BEffectTorquonSC*>(SoundingMainBusEffect());
         EXPECT_NE(sounding, nullptr);
         return sounding != nullptr ? *sounding : *effect_;
     }
 
-    void Edit(ParameterId::Id id, float value)
-    {
-        const BParameterCell cell = BParameterCell::Float(value);
-        EXPECT_EQ(rack_->SetEngineParameter(0, id, kValuePlain, &cell, 0, -1, 1, true, false, true, false),
-                  kParameterWriteDone);
-    }
+    void Edit(ParameterId::Id id, float value) { EXPECT_TRUE(EditMainBusEffect(id, BParameterCell::Float(value))); }
 
     BParFX* block_ = nullptr;
     BEffectTorquonSC* effect_ = nullptr;
