@@ -7,6 +7,7 @@
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/core/tests/EngineTestSupport.h"
+#include "engine/processing/tests/RenderingAudioThread.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
@@ -241,29 +242,14 @@ TEST_F(SampleAnalysisRequests, TheDrainBesideARunningAudioThreadCompletesBetween
     const int32_t id = Int("$id");
     ASSERT_GT(id, 0);
 
-    std::atomic<bool> stop{false};
-    std::atomic<int32_t> blocks{0};
-    std::thread audio([&] {
-        std::vector<float> left(441), right(441);
-        float* outputs[128] = {left.data(), right.data()};
-        while (!stop.load()) {
-            engine->ProcessBlock(outputs, 441);
-            blocks.fetch_add(1);
-        }
-    });
-    while (blocks.load() < 2)
-        std::this_thread::yield();
+    engine_test::RenderingAudioThread audio(*engine);
+    audio.WaitForBlocks(2);
     // The UI thread drains; the audio thread above serves the analysis.
     engine->GetNotificationQueue()->Drain();
     while (!BEngineTestAccess::SampleAnalysesDone(*engine))
         std::this_thread::yield();
-    const int32_t blocksAtDrain = blocks.load();
-    while (blocks.load() < blocksAtDrain + 2)
-        std::this_thread::yield();
-    stop = true;
-    audio.join();
-    // As a host's stop: later tasks run in the caller again.
-    engine->GetAudioTaskQueue().MarkStopped();
+    audio.WaitForBlocks(2);
+    audio.Stop();
 
     EXPECT_NEAR(Real("~pitch"), 69.0, 0.01);
     EXPECT_EQ(Int("$done"), 1);

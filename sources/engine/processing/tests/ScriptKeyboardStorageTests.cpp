@@ -17,6 +17,7 @@
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/tests/OneGroupEngine.h"
+#include "engine/processing/tests/RenderingAudioThread.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "engine/scripting/BScriptBridge.h"
 #include "engine/sync/BAudioTaskQueue.h"
@@ -625,22 +626,10 @@ TEST_F(ScriptMidiFile, TheDrainRunsQueuedCommandsAndAsyncCompleteAnswersEachId)
     EXPECT_EQ(bridge.GetScriptMidiEventCount(index), 0) << "nothing runs before the drain";
     EXPECT_EQ(Read(0, "$done"), 0);
 
-    std::atomic<bool> stop{false};
-    std::atomic<int32_t> blocks{0};
-    std::thread audio([&] {
-        std::vector<float> left(441), right(441);
-        float* outputs[128] = {left.data(), right.data()};
-        while (!stop.load()) {
-            engine->ProcessBlock(outputs, 441);
-            blocks.fetch_add(1);
-        }
-    });
-    while (blocks.load() < 2)
-        std::this_thread::yield();
+    engine_test::RenderingAudioThread audio(*engine);
+    audio.WaitForBlocks(2);
     engine->GetNotificationQueue()->Drain();
-    stop = true;
-    audio.join();
-    engine->GetAudioTaskQueue().MarkStopped();
+    audio.Stop();
 
     EXPECT_EQ(bridge.GetAsyncCommands().GetPendingCount(), 0u);
     EXPECT_EQ(bridge.GetScriptMidiEventCount(index), 3);
@@ -686,22 +675,10 @@ TEST_F(ScriptMidiFile, ACommandOfARecompiledScriptAnswersNoAsyncCompleteOfTheNew
     Compile({{0, "on init\ndeclare $done\ndeclare $heard\nend on\n"
                  "on async_complete\ninc($done)\n$heard := $OV_ASYNC_ID\nend on\n"}});
 
-    std::atomic<bool> stop{false};
-    std::atomic<int32_t> blocks{0};
-    std::thread audio([&] {
-        std::vector<float> left(441), right(441);
-        float* outputs[128] = {left.data(), right.data()};
-        while (!stop.load()) {
-            engine->ProcessBlock(outputs, 441);
-            blocks.fetch_add(1);
-        }
-    });
-    while (blocks.load() < 2)
-        std::this_thread::yield();
+    engine_test::RenderingAudioThread audio(*engine);
+    audio.WaitForBlocks(2);
     engine->GetNotificationQueue()->Drain();
-    stop = true;
-    audio.join();
-    engine->GetAudioTaskQueue().MarkStopped();
+    audio.Stop();
 
     EXPECT_EQ(engine->GetScriptBridge().GetAsyncCommands().GetPendingCount(), 0u);
     EXPECT_EQ(Midi().storage->events.size(), 3u) << "the load itself ran";
@@ -738,22 +715,10 @@ TEST_F(ScriptMidiFile, ArrayFilesSaveAndLoadInsideTheDataFoldersAndAFailedReadKe
 
     PlayNote();
     EXPECT_EQ(Read(0, "$done"), 0) << "nothing runs before the drain";
-    std::atomic<bool> stop{false};
-    std::atomic<int32_t> blocks{0};
-    std::thread audio([&] {
-        std::vector<float> left(441), right(441);
-        float* outputs[128] = {left.data(), right.data()};
-        while (!stop.load()) {
-            engine->ProcessBlock(outputs, 441);
-            blocks.fetch_add(1);
-        }
-    });
-    while (blocks.load() < 2)
-        std::this_thread::yield();
+    engine_test::RenderingAudioThread audio(*engine);
+    audio.WaitForBlocks(2);
     engine->GetNotificationQueue()->Drain();
-    stop = true;
-    audio.join();
-    engine->GetAudioTaskQueue().MarkStopped();
+    audio.Stop();
 
     ASSERT_EQ(Read(0, "$done"), 5);
     const int32_t statuses[] = {1, 1, 0, 1, 0};
