@@ -26,6 +26,9 @@ constexpr int32_t kMaxUiWidth = 1000;
 constexpr int32_t kVoiceLimitCode = 503;
 constexpr int32_t kResetEngineCode = 505;
 constexpr int32_t kUnloadSlotCode = 506;
+constexpr int32_t kLoadPatchCode = 504;
+// Slots 0 to 63; 64 passes here and the engine refuses it.
+constexpr uint32_t kLastPatchSlot = 64;
 constexpr int32_t kMidiObjectSizeCode = 512;
 constexpr int32_t kLoadMidiFileCode = 658;
 constexpr int32_t kSaveMidiFileCode = 659;
@@ -105,7 +108,7 @@ bool BScriptParser::IsEngineBuiltin(int32_t kind)
     case kMfSetExportArea: case kMfSetNumExportAreas: case kMfCopyExportArea: case kMfInsertFile:
     case kSetNumUserZones: case kSetSample: case kSetZonePar:
     case kSaveArray: case kLoadArray: case kSaveArrayStr: case kLoadArrayStr:
-    case kResetEngine: case kUnloadSlot: case kPurgeGroup:
+    case kResetEngine: case kUnloadSlot: case kPurgeGroup: case kLoadPatch: case kLoadNextPatch:
         return true;
     default:
         return false;
@@ -294,6 +297,24 @@ void BScriptParser::ExecuteEngineBuiltin(MPrsStatement* statement, int32_t& resu
         ScriptHost::AsyncCommand command;
         command.code = statement->kind == kResetEngine ? kResetEngineCode : kUnloadSlotCode;
         command.args[0] = a[0];
+        result = PostAsyncCommand(command);
+        break;
+    }
+    case kLoadPatch:
+    case kLoadNextPatch: {
+        const bool next = statement->kind == kLoadNextPatch;
+        const int32_t slot = next ? a[1] : a[0];
+        if (static_cast<uint32_t>(slot) > kLastPatchSlot) {
+            ReportRuntimeWarning("load_patch(): slot doesn't exist");
+            break;
+        }
+        ScriptHost::AsyncCommand command;
+        command.code = kLoadPatchCode;
+        command.args[0] = slot;
+        // The next form steps from the slot's own file; a step of 0 would name none.
+        command.args[1] = next ? (a[0] > 0 ? 1 : -1) : 0;
+        if (!next)
+            command.texts[0] = text;
         result = PostAsyncCommand(command);
         break;
     }

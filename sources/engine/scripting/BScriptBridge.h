@@ -272,6 +272,9 @@ private:
     // reset_engine: the engine's processing (slot < 0) or one slot's is
     // locked and released once.
     bool SynchroniseWithProcessing(int32_t slot);
+    // An instrument file into a slot, or with `step` the next (> 0) or the
+    // previous file beside the slot's own.
+    bool LoadScriptPatch(int32_t slot, const char* path, int32_t step);
     // The script that posted the record, null when it was compiled again since.
     BScriptParser* FindCallingScript(const BAsyncCommand& command) const;
     // The instrument's data folder (where it is saved, else read from) first,

@@ -12,6 +12,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "engine/sync/BAudioTaskQueue.h"
+#include "formats/files/BPath.h"
 #include "script/BScriptParser.h"
 
 #include <exception>
@@ -19,6 +20,7 @@
 namespace scriptbridgeasync {
 
 constexpr int32_t kCodeVoiceLimit = 503;
+constexpr int32_t kCodeLoadPatch = 504;
 constexpr int32_t kCodeSynchronise = 505;
 constexpr int32_t kCodeUnloadSlot = 506;
 constexpr int32_t kLastSlot = 63;
@@ -85,6 +87,29 @@ bool BScriptBridge::SynchroniseWithProcessing(int32_t slot)
     return true;
 }
 
+bool BScriptBridge::LoadScriptPatch(int32_t slot, const char* path, int32_t step)
+{
+    using namespace scriptbridgeasync;
+    if (slot < 0 || slot > kLastSlot)
+        return false;
+    const int32_t programIndex = slot * BBank::kProgramsPerSlot;
+    BPath file;
+    if (step == 0) {
+        // Only a whole path names a file: a relative one has nothing it is relative to.
+        file.SetFromString(path);
+        if (file.IsEmpty() || !file.IsAbsolute())
+            return false;
+    } else {
+        const BPath current = host_.GetProgramFilePath(programIndex);
+        file = current.IsEmpty() ? BPath() : host_.FindAdjacentFile(current, step > 0);
+        if (file.IsEmpty())
+            return false;
+    }
+    // Quietly: a script's load asks no questions; a file that cannot be read
+    // leaves the slot as it was.
+    return host_.LoadInstrument(programIndex, 0, file, 1) == 0;
+}
+
 BScriptParser* BScriptBridge::FindCallingScript(const BAsyncCommand& command) const
 {
     BScriptParser* script = FindScript(command.program, command.callerToken);
@@ -105,6 +130,8 @@ bool BScriptBridge::RunAsyncCommand(const BAsyncCommand& command)
         program->GetServices()->GetEngine()->UpdateSamplePool(command.program, false, kScriptPurgeUpdate, 0, nullptr);
         return true;
     }
+    if (command.code == kCodeLoadPatch)
+        return LoadScriptPatch(command.args[0], command.texts[0], command.args[1]);
     if (command.code == kCodeSynchronise)
         return SynchroniseWithProcessing(command.args[0]);
     if (command.code == kCodeUnloadSlot) {

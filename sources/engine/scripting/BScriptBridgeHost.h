@@ -5,6 +5,7 @@
 
 class BEngineNotificationQueue;
 class BFormManager;
+class BPath;
 struct BEngineNotification;
 
 class BScriptBridgeHost {
@@ -22,6 +23,11 @@ public:
     // The multi script's unload_slot: one slot emptied, or the whole rack.
     virtual int32_t ClearSlot(int32_t slot) = 0;
     virtual int32_t EraseMulti() = 0;
+    // The multi script's load_patch and load_next_patch: an instrument file
+    // into a program's place (0 on success), and the file beside another.
+    virtual int32_t LoadInstrument(int32_t programIndex, int32_t loadFlags, BPath path, int32_t quietOption) = 0;
+    virtual BPath GetProgramFilePath(int32_t programIndex) const = 0;
+    virtual BPath FindAdjacentFile(const BPath& path, bool next) const = 0;
 
 protected:
     ~BScriptBridgeHost() = default;
