@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <numbers>
 
 using echora_test::EchoLineRig;
 using OV::DSP::EchoLine;
@@ -101,23 +102,24 @@ TEST(EchoLineTiming, TapeHalvingTheDelayPlaysTheRecordedEchoAnOctaveUp)
 TEST(EchoLineTiming, ClockedEchoesArriveAtTheirDelayAndNoSoonerThanTheSpeedLimit)
 {
     struct Case {
+        double rate;
         int32_t kind;
         double ms;
         double arrival;
     };
-    const double rate = 44100.0;
-    for (const Case c : {Case{2, 1.0, rate / 50.5}, Case{3, 1.0, rate / 50.5}, Case{2, 100.0, 4410.0},
-                         Case{3, 100.0, 4410.0}}) {
-        EchoLineRig rig(rate, c.kind);
+    for (const Case c : {Case{44100.0, 2, 1.0, 44100.0 / 50.5}, Case{44100.0, 3, 1.0, 44100.0 / 50.5},
+                         Case{44100.0, 2, 100.0, 4410.0}, Case{44100.0, 3, 100.0, 4410.0},
+                         Case{96000.0, 2, 100.0, 9600.0}, Case{96000.0, 3, 1.0, 96000.0 / 50.5}}) {
+        EchoLineRig rig(c.rate, c.kind);
         rig.placeMs(c.ms);
         rig.silence(8820);
-        std::vector<float> input(20000, 0.0f);
+        std::vector<float> input(24000, 0.0f);
         input[0] = 0.5f;
         const std::vector<float> out = rig.run(input);
         const auto peak = std::max_element(out.begin(), out.end(),
                                            [](float a, float b) { return std::fabs(a) < std::fabs(b); });
-        EXPECT_NEAR(static_cast<double>(peak - out.begin()), c.arrival, 8.0) << c.kind << " " << c.ms;
-        EXPECT_GT(std::fabs(*peak), 0.05f) << c.kind << " " << c.ms;
+        EXPECT_NEAR(static_cast<double>(peak - out.begin()), c.arrival, 8.0) << c.rate << " " << c.kind << " " << c.ms;
+        EXPECT_GT(std::fabs(*peak), 0.05f) << c.rate << " " << c.kind << " " << c.ms;
     }
 }
 
@@ -232,5 +234,37 @@ TEST(EchoLineBadInput, NonFiniteAndOutOfRangeSettingsKeepTheLineFiniteAndInside)
         for (const float y : out)
             ASSERT_TRUE(std::isfinite(y)) << kind;
         EXPECT_GT(*std::max_element(out.begin(), out.end()), 0.01f) << kind;
+    }
+}
+
+// The stereo offset lengthens the left side and shortens the right by half
+// its range times the factor; a rotation of pi/2 swaps the sides.
+TEST(EchoLineTiming, StereoOffsetSpreadsTheSidesAndRotationSwapsThem)
+{
+    struct Case {
+        double stereo;
+        double angle;
+        int32_t left;
+        int32_t right;
+    };
+    // 100 ms is 4410 samples; half of the 50 ms range is 1102.5; the plain
+    // read sits 2 samples behind its position.
+    for (const Case c : {Case{1.0, 0.0, 5513 + 2, 3308 + 2}, Case{-0.5, 0.0, 3859 + 2, 4961 + 2},
+                         Case{1.0, std::numbers::pi / 2.0, 3308 + 2, 5513 + 2}, Case{0.0, 0.0, 4412, 4412}}) {
+        EchoLineRig rig(44100.0);
+        rig.line.setRotation(c.angle);
+        rig.placeMs(100.0, c.stereo);
+        rig.silence(8820);
+        int32_t left = -1;
+        int32_t right = -1;
+        for (int32_t n = 0; n < 8000; ++n) {
+            const auto [l, r] = rig.step(n == 0 ? 1.0f : 0.0f, n == 0 ? 1.0f : 0.0f);
+            if (left < 0 && std::fabs(l) > 0.5f)
+                left = n;
+            if (right < 0 && std::fabs(r) > 0.5f)
+                right = n;
+        }
+        EXPECT_EQ(left, c.left) << c.stereo << " " << c.angle;
+        EXPECT_EQ(right, c.right) << c.stereo << " " << c.angle;
     }
 }
