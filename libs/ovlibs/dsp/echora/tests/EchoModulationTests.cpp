@@ -3,6 +3,7 @@
 #include "dsp/echora/HarmonicExciter.h"
 #include "dsp/echora/SineOscillator.h"
 #include "dsp/echora/TriangleLfo.h"
+#include "dsp/echora/VintageOutputFilter.h"
 #include "dsp/echora/WowFlutterSource.h"
 
 #include <gtest/gtest.h>
@@ -142,4 +143,33 @@ TEST(EchoModulationSources, ExciterAtAmountZeroIsTheDriveAloneAndAddsHarmonicsWi
     EXPECT_NEAR(clean, std::tanh(0.05), 0.002);
     // Ten times the drive lifts the second harmonic well above its share at rest.
     EXPECT_GT(harmonicLevel(1.0f, 2) / harmonicLevel(1.0f, 1), 4.0 * harmonicLevel(0.0f, 2) / clean);
+}
+
+// The Vintage output low-pass opens with the cells per sample of the line,
+// up to 0.8 of the quality's range, and passes DC at unity.
+TEST(EchoModulationSources, VintageOutputFilterFollowsTheClockOverTheDelay)
+{
+    struct Case {
+        float scale;
+        double clock;
+        double delay;
+        float ratio;
+    };
+    for (const Case c : {Case{1.0f, 44100.0, 88200.0, 0.5f}, Case{1.2f, 44100.0, 4410.0, 0.8f},
+                         Case{0.4f, 5512.5, 441000.0, 0.05f}, Case{0.73f, 44100.0, 0.0, 0.8f}}) {
+        VintageOutputFilter filter;
+        filter.setScale(c.scale);
+        filter.retune(c.clock, c.delay, c.delay * 2.0);
+        const float t = std::numbers::pi_v<float> * 0.5f * c.scale * c.ratio;
+        EXPECT_NEAR(filter.gain(0), t + t * t * t / 3.0f + 2.0f * std::pow(t, 5.0f) / 15.0f, 1e-5f) << c.delay;
+        float left = 0.0f;
+        float right = 0.0f;
+        for (int32_t n = 0; n < 44100; ++n) {
+            left = 0.25f;
+            right = 0.25f;
+            filter.process(left, right);
+        }
+        EXPECT_NEAR(left, 0.25f, 1e-4f) << c.delay;
+        EXPECT_NEAR(right, 0.25f, 1e-4f) << c.delay;
+    }
 }
