@@ -268,3 +268,38 @@ TEST(EchoLineTiming, StereoOffsetSpreadsTheSidesAndRotationSwapsThem)
         EXPECT_EQ(right, c.right) << c.stereo << " " << c.angle;
     }
 }
+
+// "Modern" moves the read by the sine over 16 ms x depth behind the set
+// time, also at the longest time and at a rate whose ring has little room
+// beyond it (47440 Hz: 34 samples): the echo of a ramp input tells the read
+// position.
+TEST(EchoLineModulation, ModernModulationSwingsTheReadSixteenMsBehindTheTime)
+{
+    for (const double rate : {44100.0, 47440.0}) {
+        EchoLineRig rig(rate);
+        rig.line.setModernDepth(1.0f);
+        rig.sine.setFrequency(2.0, rate);
+        // The left side at its longest: the time and half the stereo range.
+        rig.placeMs(EchoLineRig::kMaxMs, 1.0);
+        const double delay =
+            std::round(std::trunc(rate * 5.5) + std::trunc(rate * 0.05) * 0.5) + 2.0;
+        const double swing = 2.0 * rate * 0.008;
+        int64_t n = 0;
+        const int64_t settle = static_cast<int64_t>(delay) + static_cast<int64_t>(rate * 3.0);
+        while (n < settle) {
+            rig.step(static_cast<float>(n), 0.0f);
+            ++n;
+        }
+        double nearest = 1.0e9;
+        double farthest = 0.0;
+        for (int64_t k = 0; k < static_cast<int64_t>(rate); ++k) {
+            const float out = rig.step(static_cast<float>(n), 0.0f).first;
+            const double behind = static_cast<double>(n) - out;
+            nearest = std::min(nearest, behind);
+            farthest = std::max(farthest, behind);
+            ++n;
+        }
+        EXPECT_NEAR(nearest, delay, 1.0) << rate;
+        EXPECT_NEAR(farthest, delay + swing, 1.0) << rate;
+    }
+}
