@@ -6,6 +6,7 @@
 // the effect at rest once the chord has died away.
 
 #include "engine/effects/ampmodels/BEffectBounder.h"
+#include "engine/parameters/ParameterIds.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 
@@ -163,6 +164,55 @@ TEST_F(BounderHeard, TheTrebleLiftAndLevelHoldAcrossARateChange)
     EXPECT_GT(lift[0], 4.0) << "the treble control is heard";
     EXPECT_NEAR(lift[1], lift[0], 1.0);
     EXPECT_NEAR(low[1], low[0], 1.0);
+}
+
+// A knob, the boost switch or the bypass changed mid-note glides: the
+// output's largest second difference around the change stays within three
+// times what the steady sound before and after it gives (the knobs and the
+// switch take 28 control periods, the bypass the chain's fade).
+TEST_F(BounderHeard, KnobsSwitchAndBypassGlideWithoutAClick)
+{
+    struct Row {
+        const char* name;
+        int32_t id;
+        BParameterCell cell;
+    };
+    const Row rows[] = {
+        {"PreAmp", ParameterId::bx_prevolume, BParameterCell::Float(0.9f)},
+        {"Master", ParameterId::bx_master, BParameterCell::Float(0.9f)},
+        {"Presence", ParameterId::bx_presence, BParameterCell::Float(1.0f)},
+        {"Treble", ParameterId::bx_treble, BParameterCell::Float(1.0f)},
+        {"Mid", ParameterId::bx_mid, BParameterCell::Float(0.0f)},
+        {"Bass", ParameterId::bx_bass, BParameterCell::Float(1.0f)},
+        {"High Gain off", ParameterId::bounder_option_579, BParameterCell::Int(0)},
+        {"bypass", ParameterId::effect_bypass, BParameterCell::Int(1)},
+    };
+    constexpr size_t kChangeAt = 22050;
+    Signal tone(2, std::vector<float>(44100 * 2));
+    for (size_t f = 0; f < tone[0].size(); ++f)
+        tone[0][f] = tone[1][f] = float(0.01 * std::sin(2.0 * std::numbers::pi * 220.0 * double(f) / 44100.0));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(kBounderHeardRate));
+        ASSERT_NO_FATAL_FAILURE(AddWavFileZone(tone));
+        ASSERT_NO_FATAL_FAILURE(UseBounder({true, {0.3f, 0.5f, 0.3f, 0.3f, 0.5f, 0.3f}}, false));
+        const Signal out = Render(44100, 33, [&](size_t done) {
+            if (done == 0)
+                NoteOn(0);
+            if (done >= kChangeAt && done < kChangeAt + 33) {
+                EXPECT_TRUE(EditMainBusEffect(row.id, row.cell));
+            }
+        });
+        const double before = sample_signals::LargestCurvature(out[0], 11025, kChangeAt);
+        const double after = sample_signals::LargestCurvature(out[0], kChangeAt + 8820, 44100);
+        const double change = sample_signals::LargestCurvature(out[0], kChangeAt, kChangeAt + 8820);
+        RecordProperty(row.name, std::to_string(change / std::max(before, after)));
+        EXPECT_LE(change, 3.0 * std::max(before, after)) << before << " / " << after << " / " << change;
+        EXPECT_GT(std::fabs(sample_signals::PeakDb(out[0], kChangeAt + 8820, 44100) -
+                            sample_signals::PeakDb(out[0], 11025, kChangeAt)),
+            0.05)
+            << "the change is heard";
+    }
 }
 
 // Once the chord has died away the bus gives exact zeros and the amp is no
