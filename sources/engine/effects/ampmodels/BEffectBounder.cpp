@@ -24,8 +24,6 @@ constexpr float kPowerFixedBias = -0.08161711f * kMainsPeak - 42.47191f;
 constexpr float kPowerChokeShare = 0.11123596f;
 // -2 dB on the power grids' coupling.
 constexpr float kPowerCoupling = 0.7943282f;
-// The mid notch stays a stable state-variable pair at the lowest rates.
-constexpr float kMidFrequencyCap = 0.15f;
 
 float BounderPitchHz(float pitch)
 {
@@ -248,7 +246,7 @@ void BEffectBounder::UpdateToneStack()
     ramp.target[kBassLowPass] = OnePole(w, t.bassLowPassHz);
     ramp.target[kTrebleHighPass] = OnePole(w, t.trebleHighPassHz);
     ramp.target[kTrebleLowPass] = OnePole(w, t.trebleLowPassHz);
-    ramp.target[kMidFrequency] = OnePole(w, t.midHz, kMidFrequencyCap);
+    ramp.target[kMidFrequency] = OnePole(w, t.midHz);
     ramp.target[kMidDamping] = t.midDamping;
 }
 

@@ -328,6 +328,11 @@ TEST(BounderBadInput, BadKnobsCountsRatesAndBlocksLeaveItPlaying)
         EXPECT_TRUE(AllFinite(out));
         if (row.channels == 2) {
             EXPECT_GT(PeakOf(out[0]), 1e-4) << "still sounding";
+            // Back at 44.1 kHz it plays and comes to rest: no state diverged
+            // behind the tables' clamps.
+            bounder->SetValueDirect(kBounderRate);
+            EXPECT_GT(PeakOf(rig.Run(*bounder, tone, 441)[0], 2205), 1e-3) << "plays again";
+            EXPECT_TRUE(AllZero(rig.Run(*bounder, pedal_rig::Silence(3 * 44100), 441), 2 * 44100));
         }
     }
     // Knobs out of range sound exactly as the nearest end of their range
