@@ -11,19 +11,19 @@ namespace {
 
 using BounderPolynomial = OV::DSP::BOUNDER::TubeSection::Polynomial;
 
-constexpr float kMainsPeak = 413.0f;
+constexpr float kBounderMainsPeak = 413.0f;
 // The supply setting in operation and its extra offset (dB).
-constexpr float kSupplySetting = -24.0f;
-constexpr float kSupplyOffset = -0.0f;
-constexpr float kInputLevel = 1.0f;
-constexpr float kLevelConstant = 0.03162278f;
+constexpr float kBounderSupplySetting = -24.0f;
+constexpr float kBounderSupplyOffset = -0.0f;
+constexpr float kBounderInputLevel = 1.0f;
+constexpr float kBounderLevelConstant = 0.03162278f;
 // Volts of the power stage per unit of its table input, and of its current per table unit.
-constexpr float kPowerInputScale = 0.0020661156f;
-constexpr float kPowerOutputScale = 484.0f;
-constexpr float kPowerFixedBias = -0.08161711f * kMainsPeak - 42.47191f;
-constexpr float kPowerChokeShare = 0.11123596f;
+constexpr float kBounderPowerInputScale = 0.0020661156f;
+constexpr float kBounderPowerOutputScale = 484.0f;
+constexpr float kBounderPowerFixedBias = -0.08161711f * kBounderMainsPeak - 42.47191f;
+constexpr float kBounderPowerChokeShare = 0.11123596f;
 // -2 dB on the power grids' coupling.
-constexpr float kPowerCoupling = 0.7943282f;
+constexpr float kBounderPowerCoupling = 0.7943282f;
 
 float BounderPitchHz(float pitch)
 {
@@ -31,7 +31,7 @@ float BounderPitchHz(float pitch)
 }
 
 // The PreAmp pot's terms as polynomials in s: D0, D1, N1, M1, D2, N2, M2.
-constexpr BounderPolynomial kPreAmpPrototype[7] = {
+constexpr BounderPolynomial kBounderPreAmpTerms[7] = {
     {1470000.0, 690.9, 0.0},
     {0.0, 530.0, 0.2209},
     {1000000.0, 1220.9, 0.2209},
@@ -40,8 +40,8 @@ constexpr BounderPolynomial kPreAmpPrototype[7] = {
     {0.0, -1000.0, -0.2209},
     {1e12, 6.909e8, 0.0},
 };
-constexpr double kPreAmpConductance = 39810.7;
-constexpr double kPreAmpBreakpoint = 17.4;
+constexpr double kBounderPreAmpConductance = 39810.7;
+constexpr double kBounderPreAmpBreakpoint = 17.4;
 
 } // namespace
 
@@ -72,7 +72,7 @@ bool BEffectBounder::PrepareTables()
     stage2Scale = stage2Table.inputScale * 1.584894f;
     splitterPScale = splitterPTable.inputScale;
     splitterNScale = splitterNTable.inputScale;
-    powerScale = powerTable.inputScale * 0.89f * kPowerInputScale;
+    powerScale = powerTable.inputScale * 0.89f * kBounderPowerInputScale;
     cathodeFactor = boostTable.feedbackScale;
     return ready;
 }
@@ -95,14 +95,14 @@ void BEffectBounder::ApplyRate(float sampleRate)
     c.stage2Mix = corner(40.8f);
     c.power = corner(128.0f);
     c.splitter = corner(129.0f);
-    c.supplyTracking = corner(kSupplySetting);
-    c.supplySmoothing = corner(kSupplySetting - 56.0f);
+    c.supplyTracking = corner(kBounderSupplySetting);
+    c.supplySmoothing = corner(kBounderSupplySetting - 56.0f);
     s.rippleStep = 100.0f / s.oversampledRate;
     UpdateSupplyRates();
 
     const double k = s.bilinear;
     for (int term = 0; term < 7; ++term)
-        s.preAmpTerms[term] = TubeSection::Bilinear(kPreAmpPrototype[term], k, true);
+        s.preAmpTerms[term] = TubeSection::Bilinear(kBounderPreAmpTerms[term], k, true);
     ApplyKnobs();
     // No glide of the pot after a rate change: its lane is built for the target.
     ramp.current[kPreAmpTaper] = ramp.target[kPreAmpTaper];
@@ -114,7 +114,7 @@ void BEffectBounder::DesignSections()
 {
     Settings& s = settings;
     const double k = s.bilinear;
-    const TubeSection::Prototype boost{{1.0, 6.82176e-06, 0.0}, {kInputLevel, 0.0, 0.0}, {-68000.0, 0.0, 0.0},
+    const TubeSection::Prototype boost{{1.0, 6.82176e-06, 0.0}, {kBounderInputLevel, 0.0, 0.0}, {-68000.0, 0.0, 0.0},
         2818.38, 2.5, false};
     const TubeSection::Prototype stage2{{1.0, 0.0209009, 2.2841059e-06}, {0.0, 0.01034, 2.2841059e-06},
         {-470000.0, -4963.623, 0.0}, 1584.89, 1.0, true};
@@ -123,7 +123,7 @@ void BEffectBounder::DesignSections()
     BuildPreAmpLane(s.first, ramp.target[kPreAmpTaper]);
     s.first.Design(3, stage2, k);
 
-    const TubeSection::Prototype power{{1.0, 0.022, 0.0}, {0.0, kPowerCoupling * 0.022, 0.0},
+    const TubeSection::Prototype power{{1.0, 0.022, 0.0}, {0.0, kBounderPowerCoupling * 0.022, 0.0},
         {-2000000.0, -22000.0, 0.0}, 37583.7, 24.0, false};
     const TubeSection::Prototype splitter{{1.0, 0.022, 0.0}, {0.0, 0.022, 0.0}, {-500000.0, 0.0, 0.0}, 112202.0,
         0.0, false};
@@ -133,11 +133,11 @@ void BEffectBounder::DesignSections()
     s.second.Design(2, splitter, k);
     s.second.Design(3, feedback, k);
     for (int lane = 0; lane < 2; ++lane) {
-        s.second.inputGain[lane] *= kPowerCoupling;
-        s.second.forward1[lane] *= kPowerCoupling;
+        s.second.inputGain[lane] *= kBounderPowerCoupling;
+        s.second.forward1[lane] *= kBounderPowerCoupling;
     }
     // The feedback lane carries the previous output sample in its state.
-    s.second.lowSlope[3] = s.second.highSlope[3] = -0.024208618f / kLevelConstant;
+    s.second.lowSlope[3] = s.second.highSlope[3] = -0.024208618f / kBounderLevelConstant;
 }
 
 void BEffectBounder::BuildPreAmpLane(TubeSection& section, float taper) const
@@ -151,7 +151,7 @@ void BEffectBounder::BuildPreAmpLane(TubeSection& section, float taper) const
         n[size_t(i)] = u * t[2][size_t(i)] + u2 * t[5][size_t(i)];
         m[size_t(i)] = u * t[3][size_t(i)] + u2 * t[6][size_t(i)];
     }
-    section.DesignTransformed(2, d, n, m, kPreAmpConductance, kPreAmpBreakpoint);
+    section.DesignTransformed(2, d, n, m, kBounderPreAmpConductance, kBounderPreAmpBreakpoint);
 }
 
 void BEffectBounder::RefreshRunningSection()
@@ -163,8 +163,8 @@ void BEffectBounder::RefreshRunningSection()
 void BEffectBounder::UpdateSupplyRates()
 {
     const float r = settings.oversampledRate;
-    settings.dischargeRate = -1000.0f * Pow2Lookup(4.982892f * kSupplySetting + 801.36865f) / r;
-    settings.chargeRate = 1000.0f * Pow2Lookup(9.965784f * kSupplyOffset + 4.982892f * kSupplySetting + 1070.4448f) / r;
+    settings.dischargeRate = -1000.0f * Pow2Lookup(4.982892f * kBounderSupplySetting + 801.36865f) / r;
+    settings.chargeRate = 1000.0f * Pow2Lookup(9.965784f * kBounderSupplyOffset + 4.982892f * kBounderSupplySetting + 1070.4448f) / r;
 }
 
 void BEffectBounder::SetParameters(const Knobs& knobs, bool monoMode)
@@ -221,7 +221,7 @@ void BEffectBounder::UpdateOutputGain()
 
 void BEffectBounder::UpdateBoostMix()
 {
-    const auto mix = ToneControls::DesignBoostMix(settings.knobs.boost, settings.knobs.preAmp, kInputLevel);
+    const auto mix = ToneControls::DesignBoostMix(settings.knobs.boost, settings.knobs.preAmp, kBounderInputLevel);
     ramp.target[kDirectInput] = mix.directInput;
     ramp.target[kBrightLowGain] = mix.brightLow;
     ramp.target[kBrightDirectGain] = mix.brightDirect;
@@ -351,11 +351,11 @@ float BEffectBounder::SubStep(Channel& c, float x, const LaneValues& r)
 
     // Push-pull: both tubes sit on the same bias and supply, so their
     // difference is exactly zero while the grids are.
-    const float common = powerShape.bias + powerScale * (kPowerChokeShare * c.choke1 + kPowerFixedBias);
+    const float common = powerShape.bias + powerScale * (kBounderPowerChokeShare * c.choke1 + kBounderPowerFixedBias);
     const float currentA = powerShape.shape(powerTable, common + powerScale * gridA) + powerShape.rest;
     const float currentB = powerShape.shape(powerTable, common + powerScale * gridB) + powerShape.rest;
-    c.powerDifference += k.power * (kPowerOutputScale * (currentA - currentB) - c.powerDifference);
-    c.powerSum += k.power * (kPowerOutputScale * (currentA + currentB) - c.powerSum);
+    c.powerDifference += k.power * (kBounderPowerOutputScale * (currentA - currentB) - c.powerDifference);
+    c.powerSum += k.power * (kBounderPowerOutputScale * (currentA + currentB) - c.powerSum);
     const float toSplitter = splitterDrive * c.inverse1;
     const float halfP = splitterPShape.shape(splitterPTable, toSplitter * splitterPScale + splitterPShape.bias);
     const float halfN = splitterNShape.shape(splitterNTable, toSplitter * splitterNScale + splitterNShape.bias);
@@ -370,7 +370,7 @@ float BEffectBounder::SubStep(Channel& c, float x, const LaneValues& r)
     c.mains += s.rippleStep;
     if (c.mains >= 1.0f)
         c.mains -= 2.0f;
-    const float charge = std::max(0.0f, kMainsPeak - (kMainsPeak * c.mains * c.mains + c.reservoir));
+    const float charge = std::max(0.0f, kBounderMainsPeak - (kBounderMainsPeak * c.mains * c.mains + c.reservoir));
     c.reservoir += charge * s.chargeRate + c.powerSum * s.dischargeRate;
     const float f = k.supplyTracking;
     c.choke1Band += f * (c.reservoir - c.choke1 - 0.68f * c.choke1Band);

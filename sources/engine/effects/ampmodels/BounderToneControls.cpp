@@ -8,7 +8,7 @@ namespace OV::DSP::BOUNDER {
 
 namespace {
 
-float BounderPitchHz(float pitch)
+float BounderToneHz(float pitch)
 {
     return Pow2Lookup(5.0f * pitch + 1381.8816f);
 }
@@ -35,7 +35,7 @@ BounderToneControls::ToneStack BounderToneControls::DesignToneStack(float a, flo
     const float e = (e1 - e0) * b + e0 - f;
     const float lowPitch = 35.0f - 20.0f * c;
     const float highPitch = 39.0f - 24.0f * c;
-    s.trebleHighPassHz = BounderPitchHz(lowPitch + (highPitch - lowPitch) * b);
+    s.trebleHighPassHz = BounderToneHz(lowPitch + (highPitch - lowPitch) * b);
     // A 45.72 dB taper, 0 at Master 0 and 1 at Master 1.
     const float gain = (Pow2Lookup((master - 1.0f) * 455.68048f + 1200.0f) - 0.0051733875f) * 1.0052003f;
     s.masterGain = gain;
