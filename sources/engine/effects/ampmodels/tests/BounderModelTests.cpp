@@ -113,8 +113,8 @@ TEST(BounderCoefficients, TheRateAndKnobsGiveTheValuesOfTheCircuit)
         EXPECT_NEAR(row.measure(), row.expected, row.tolerance) << row.name;
 }
 
-// The tone stack heard: Treble from 0 to 1 lifts a quiet 3 kHz tone, which
-// the amp passes nearly linearly, by more than 4 dB (5.55 dB measured).
+// The knobs heard on quiet tones that the amp passes nearly linearly, one
+// row per control: the change in level of a tone between two settings.
 TEST(BounderCoefficients, TheToneControlsAreHeard)
 {
     PedalRig rig;
@@ -123,15 +123,28 @@ TEST(BounderCoefficients, TheToneControlsAreHeard)
         const Signal out = rig.Run(*bounder, pedal_rig::Sine(hertz, 0.002, 22050, kBounderRate, 1), 441);
         return 20.0 * std::log10(PeakOf(out[0], 11025) / 0.002);
     };
-    Knobs dark = AllAt(0.5f, false);
-    dark.treble = 0.0f;
-    Knobs bright = dark;
-    bright.treble = 1.0f;
-    const double darkHigh = levelDb(dark, 3000.0);
-    const double brightHigh = levelDb(bright, 3000.0);
-    RecordProperty("treble_0_3k_dB", std::to_string(darkHigh));
-    RecordProperty("treble_1_3k_dB", std::to_string(brightHigh));
-    EXPECT_GT(brightHigh - darkHigh, 4.0);
+    const auto set = [](float Knobs::*knob, float value) {
+        Knobs knobs = AllAt(0.5f, false);
+        knobs.*knob = value;
+        return knobs;
+    };
+    const struct {
+        const char* name;
+        Knobs from, to;
+        double hertz, least, most;
+    } rows[] = {
+        {"Treble 0 to 1 at 3 kHz", set(&Knobs::treble, 0.0f), set(&Knobs::treble, 1.0f), 3000.0, 4.0, 20.0},
+        {"Presence 0.35 to 1 at 5 kHz", set(&Knobs::presence, 0.35f), set(&Knobs::presence, 1.0f), 5000.0, 0.5, 10.0},
+        {"Bass 0 to 1 at 100 Hz", set(&Knobs::bass, 0.0f), set(&Knobs::bass, 1.0f), 100.0, 3.0, 30.0},
+        {"Master 0.3 to 0.9 at 300 Hz", set(&Knobs::master, 0.3f), set(&Knobs::master, 0.9f), 300.0, 10.0, 40.0},
+        {"PreAmp 0.2 to 0.8 at 300 Hz", set(&Knobs::preAmp, 0.2f), set(&Knobs::preAmp, 0.8f), 300.0, 10.0, 60.0},
+    };
+    for (const auto& row : rows) {
+        const double change = levelDb(row.to, row.hertz) - levelDb(row.from, row.hertz);
+        RecordProperty(row.name, std::to_string(change));
+        EXPECT_GT(change, row.least) << row.name;
+        EXPECT_LT(change, row.most) << row.name;
+    }
 }
 
 // Every stage rests on its quiescent point and both power tubes see the
