@@ -1,8 +1,10 @@
-// The Lynxa and Gnarlix pedals' cost per channel-second at 44.1 and 96 kHz,
+// The Lynxa and Gnarlix pedals' and the Bounder amplifier's cost per
+// channel-second at 44.1 and 96 kHz,
 // for 1 and 2 channels, at rest and with every knob gliding (a new target
 // every four blocks), against a plain copy of the same buffers in the same run.
 
 #include "EffectBlockBench.h"
+#include "engine/effects/ampmodels/BEffectBounder.h"
 #include "engine/effects/ampmodels/BEffectGnarlix.h"
 #include "engine/effects/ampmodels/BEffectLynxa.h"
 
@@ -47,6 +49,20 @@ void renderGnarlix(benchmark::State& state, float rate, int32_t channels, bool g
     bench::renderEffectBlocks(state, *gnarlix, channels, rate, fillPedalInput, {}, glide);
 }
 
+void renderBounder(benchmark::State& state, float rate, int32_t channels, bool gliding)
+{
+    auto bounder = std::make_unique<BEffectBounder>();
+    bounder->SetParameters({}, false);
+    bench::EffectGlide glide;
+    // PreAmp glides too, so the pot's network is rebuilt every sub-step.
+    if (gliding)
+        glide = [&](int64_t block) {
+            const float k = glidingKnob(block);
+            bounder->SetParameters({true, k, k, k, k, k, k}, false);
+        };
+    bench::renderEffectBlocks(state, *bounder, channels, rate, fillPedalInput, {}, glide);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -60,6 +76,10 @@ int main(int argc, char** argv)
         bench::registerEffectPairs(
             "Gnarlix" + at, " channels", "at rest", rate, fillPedalInput,
             [=](benchmark::State& state, int32_t channels, bool gliding) { renderGnarlix(state, rate, channels, gliding); },
+            true, {1, 2});
+        bench::registerEffectPairs(
+            "Bounder" + at, " channels", "at rest", rate, fillPedalInput,
+            [=](benchmark::State& state, int32_t channels, bool gliding) { renderBounder(state, rate, channels, gliding); },
             true, {1, 2});
     }
     return bench::runEffectPairs(argc, argv);

@@ -27,6 +27,7 @@
 #include "engine/effects/curves/BEffectShaper.h"
 #include "engine/effects/rotary/BEffectRotator.h"
 #include "engine/effects/rotary/BEffectStereo.h"
+#include "engine/effects/ampmodels/BEffectBounder.h"
 #include "engine/effects/ampmodels/BEffectGnarlix.h"
 #include "engine/effects/ampmodels/BEffectLynxa.h"
 #include "engine/filters/BFilterCreation.h"
@@ -77,6 +78,7 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kDistortion] = &createPooled<BEffectDist>;
     creators[BParFX::kStereoSpread] = &createPooled<BEffectStereo>;
     creators[BParFX::kRotator] = &createPooled<BEffectRotator>;
+    creators[BParFX::kBounder] = &createPooled<BEffectBounder>;
     creators[BParFX::kLynxa] = &createPooled<BEffectLynxa>;
     creators[BParFX::kGnarlix] = &createPooled<BEffectGnarlix>;
     return creators;

@@ -116,7 +116,7 @@ protected:
     // Every channel state below hearing set to zero (see FlushTiny).
     virtual void FlushChannels() = 0;
     // `count` <= 32 samples of channel record `channel` from `in` to `out`,
-    // advancing `lanes` by the ramp's increments once per sample.
+    // advancing `lanes` by the ramp's increments laneStepsPerSample times per sample.
     virtual void RenderChannel(int32_t channel, const float* in, float* out, int32_t count, LaneValues& lanes) = 0;
 
     // The sounding instance takes the parameter holder's ramp targets and mono
@@ -161,6 +161,9 @@ protected:
     CoefficientRamp<Lanes> ramp;
     OV::DSP::AmpOversampling oversampling;
     bool mono = false;
+    // Ramp advances per input sample: 1 for the models that shape only at
+    // four times the rate, 4 for those whose whole chain runs there.
+    int32_t laneStepsPerSample = 1;
 
 private:
     void Render(BRenderThreadArea& context, int32_t offset, int32_t count)
@@ -195,7 +198,7 @@ private:
             rendered = inputCount;
         }
         if (inputCount == 0)
-            for (int32_t i = 0; i < count; ++i)
+            for (int32_t i = 0; i < count * laneStepsPerSample; ++i)
                 AdvanceLanes(lanes);
         ramp.current = lanes;
         for (int32_t ch = rendered; ch < outputCount; ++ch)
@@ -211,7 +214,7 @@ private:
             return;
         }
         std::fill(out, out + count, 0.0f);
-        for (int32_t i = 0; i < count; ++i)
+        for (int32_t i = 0; i < count * laneStepsPerSample; ++i)
             AdvanceLanes(lanes);
     }
 
