@@ -24,6 +24,7 @@
 #include "engine/effects/BEffectZephlan.h"
 #include "engine/effects/curves/BEffectDist.h"
 #include "engine/effects/delays/BEffectDelay.h"
+#include "engine/effects/reverbs/BEffectPlateReverb.h"
 #include "engine/effects/reverbs/BEffectReverb.h"
 #include "engine/effects/curves/BEffectLoFi.h"
 #include "engine/effects/curves/BEffectShaper.h"
@@ -83,6 +84,7 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kGnarlix] = &createPooled<BEffectGnarlix>;
     creators[BParFX::kDelay] = &createPooled<BEffectDelay>;
     creators[BParFX::kReverb] = &createPooled<BEffectReverb>;
+    creators[BParFX::kPlateReverb] = &createPooled<BEffectPlateReverb>;
     return creators;
 }
 
