@@ -21,6 +21,7 @@ BEffectDelay::BEffectDelay()
 void BEffectDelay::ApplyTransfer(const effect_transfer::LegacyDelayValues& values)
 {
     SetDistance(values.delayFrames);
+    time = values.time;
     damping = std::clamp(effect_transfer::Finite(values.damping, 1.0f), 0.0f, 1.0f);
     feedback = std::clamp(effect_transfer::Finite(values.feedback, 0.0f), 0.0f, 0.98f);
     pan = std::clamp(effect_transfer::Finite(values.pan, 0.0f), 0.0f, 1.0f);
@@ -59,7 +60,14 @@ void BEffectDelay::CopyState(const BSoundObj& other)
     damping = source.damping;
     pan = source.pan;
     feedback = source.feedback;
+    time = source.time;
     SetDistance(source.Distance());
+}
+
+void BEffectDelay::FollowHostTempo(float bpm)
+{
+    if (float ms = 0.0f; time.Follow(bpm, ms))
+        SetDistance(double(ms) * double(rate) * 0.001);
 }
 
 void BEffectDelay::Reset()

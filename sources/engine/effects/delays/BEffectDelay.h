@@ -43,6 +43,8 @@ public:
     void SetInputActive(bool active) override;
     bool IsSounding() const override { return soundingChannels > 0; }
     bool AcceptsBusInput() const override { return true; }
+    // A synced time keeps to the host's beat from this block on.
+    void FollowHostTempo(float bpm) override;
     void ProcessBlock(BRenderThreadArea& context, bool overwrite) override;
 
     // Frames from the read index to the write index.
@@ -60,6 +62,7 @@ private:
     static float Stored(float sample) { return sample >= -kLargestInput && sample <= kLargestInput ? sample : 0.0f; }
 
     BDelayMemory memory;
+    BSyncedNoteValue<BNoteValueTime> time;
     float damping = 1.0f;
     float feedback = 0.0f;
     float pan = 0.0f;

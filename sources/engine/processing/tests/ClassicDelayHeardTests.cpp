@@ -6,6 +6,7 @@
 // chord the echoes ring out and the effect falls silent.
 
 #include "engine/effects/delays/BEffectDelay.h"
+#include "engine/parblocks/BNoteValue.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/processing/tests/HostedGroupTest.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace classic_delay_heard {
@@ -43,7 +45,8 @@ size_t Loudest(const std::vector<float>& channel, size_t first, size_t last)
 
 class ClassicDelayHeard : public HostedGroupTest {
 protected:
-    void MakeDelay(const Signal& signal, float ms, float feedback, float dry)
+    void MakeDelay(const Signal& signal, float ms, float feedback, float dry,
+                   const std::function<void(BParFXDelay&)>& configure = {})
     {
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(kLowRate));
         ASSERT_NO_FATAL_FAILURE(AddWavFileZone(signal));
@@ -56,6 +59,8 @@ protected:
         block->delay.values[BParFXDelay::Feedback] = feedback;
         block->delay.values[BParFXDelay::Damping] = 0.0f;
         block->delay.values[BParFXDelay::Pan] = 0.0f;
+        if (configure)
+            configure(block->delay);
         program_->RecreateEffectInChain(false, false, true, -1, false);
         ASSERT_NE(dynamic_cast<BEffectDelay*>(program_->GetMainBus().effectInstances[0].object), nullptr);
     }
@@ -88,6 +93,29 @@ TEST_F(ClassicDelayHeard, TheEchoArrivesAtItsTimeAtBothRatesAndWithinTheLine)
             EXPECT_NEAR(out[0][echo] / out[0][dry], 0.98f * 0.5f, 0.01f) << c.ms << " ms at " << rate;
             Render(size_t(rate * 0.2f), 441);
         }
+    }
+}
+
+// Synced to a quarter note, the echo comes 500 ms late at 120 bpm; once the
+// host goes to 60 bpm a new click echoes 1000 ms late, with no edit between.
+TEST_F(ClassicDelayHeard, ASyncedEchoFollowsTheHostTempo)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDelay(Click(4000), 1.0f, 0.5f, 1.0f, [](BParFXDelay& d) {
+        d.timeSync.SetUnitCode(BNoteValue::kQuarterCode);
+    }));
+    host_->getMasterClock()->changeTempo(120.0f);
+    const size_t second = 60000;
+    const Signal out = Render(second + 50000, 100, [&](size_t done) {
+        if (done == 0 || done == second)
+            NoteOn(0);
+        if (done == second - 5000)
+            host_->getMasterClock()->changeTempo(60.0f);
+    });
+    for (const auto& [from, frames] : {std::pair{size_t(0), size_t(22051)}, {second, size_t(44101)}}) {
+        const size_t dry = Loudest(out[0], from, from + 2000);
+        ASSERT_GT(std::fabs(out[0][dry]), 0.3f);
+        const size_t echo = Loudest(out[0], dry + 1000, dry + 50000);
+        EXPECT_EQ(echo - dry, frames) << "click at " << from;
     }
 }
 
