@@ -11,21 +11,21 @@ namespace {
 
 std::atomic<uint32_t> gNextDiffuser{0};
 
-constexpr float kHalfPi = 1.5707964f;
-constexpr float kCouplingCos = 0.9998000264f;
-constexpr float kCouplingSin = 0.0199986659f;
-constexpr double kFlipProbability = 0.5;
+constexpr float kDiffuserHalfPi = 1.5707964f;
+constexpr float kDiffuserCouplingCos = 0.9998000264f;
+constexpr float kDiffuserCouplingSin = 0.0199986659f;
+constexpr double kDiffuserFlipProbability = 0.5;
 
 // Nominal lengths per unit: dense lines 0..3, sparse lines 0..1; standard and alternate primes.
-constexpr uint32_t kDenseStandard[8][4] = {{577, 859, 587, 857},     {643, 977, 647, 971},   {877, 1301, 881, 1297},
+constexpr uint32_t kDiffuserDenseStandard[8][4] = {{577, 859, 587, 857},     {643, 977, 647, 971},   {877, 1301, 881, 1297},
                                            {1019, 1531, 1033, 1523}, {1823, 2711, 1831, 2707}, {2293, 3389, 2309, 3371},
                                            {3541, 2377, 3547, 2371}, {3823, 2579, 3833, 2557}};
-constexpr uint32_t kSparseStandard[8][2] = {{577, 587},   {653, 643},   {811, 821},   {1103, 1087},
+constexpr uint32_t kDiffuserSparseStandard[8][2] = {{577, 587},   {653, 643},   {811, 821},   {1103, 1087},
                                             {1823, 1861}, {2297, 2293}, {2791, 2797}, {3739, 3733}};
-constexpr uint32_t kDenseAlternate[8][4] = {{547, 821, 557, 811},     {661, 1013, 673, 997},  {947, 1433, 953, 1429},
+constexpr uint32_t kDiffuserDenseAlternate[8][4] = {{547, 821, 557, 811},     {661, 1013, 673, 997},  {947, 1433, 953, 1429},
                                             {1229, 1753, 1231, 1747}, {1993, 2939, 2029, 2917}, {2131, 3191, 2141, 3187},
                                             {3659, 2441, 3671, 2437}, {3733, 2521, 3739, 2503}};
-constexpr uint32_t kSparseAlternate[8][2] = {{547, 557},   {673, 661},   {947, 953},   {1249, 1229},
+constexpr uint32_t kDiffuserSparseAlternate[8][2] = {{547, 557},   {673, 661},   {947, 953},   {1249, 1229},
                                              {1597, 1601}, {2137, 2131}, {3001, 3011}, {3583, 3581}};
 
 } // namespace
@@ -44,22 +44,22 @@ Diffuser::Diffuser(bool alternatePrimes)
         d.n = 4;
         s.n = 2;
         for (int32_t l = 0; l < 4; ++l)
-            d.lines.emplace_back(alternatePrimes ? kDenseAlternate[u][l] : kDenseStandard[u][l]);
+            d.lines.emplace_back(alternatePrimes ? kDiffuserDenseAlternate[u][l] : kDiffuserDenseStandard[u][l]);
         for (int32_t l = 0; l < 2; ++l)
-            s.lines.emplace_back(alternatePrimes ? kSparseAlternate[u][l] : kSparseStandard[u][l]);
+            s.lines.emplace_back(alternatePrimes ? kDiffuserSparseAlternate[u][l] : kDiffuserSparseStandard[u][l]);
         for (Unit* unit : {&d, &s})
             for (int32_t l = 0; l < unit->n; ++l)
                 unit->delays[l] = int32_t(unit->lines[size_t(l)].nominalLength());
         // Channel 0's lines turn towards channel 1's by 0.02 rad.
-        s.rotation[0][0] = kCouplingCos;
-        s.rotation[0][1] = -kCouplingSin;
-        s.rotation[1][0] = kCouplingSin;
-        s.rotation[1][1] = kCouplingCos;
+        s.rotation[0][0] = kDiffuserCouplingCos;
+        s.rotation[0][1] = -kDiffuserCouplingSin;
+        s.rotation[1][0] = kDiffuserCouplingSin;
+        s.rotation[1][1] = kDiffuserCouplingCos;
         for (int32_t k = 0; k < 2; ++k) {
-            d.rotation[k][k] = kCouplingCos;
-            d.rotation[k][k + 2] = -kCouplingSin;
-            d.rotation[k + 2][k] = kCouplingSin;
-            d.rotation[k + 2][k + 2] = kCouplingCos;
+            d.rotation[k][k] = kDiffuserCouplingCos;
+            d.rotation[k][k + 2] = -kDiffuserCouplingSin;
+            d.rotation[k + 2][k] = kDiffuserCouplingSin;
+            d.rotation[k + 2][k + 2] = kDiffuserCouplingCos;
         }
     }
 }
@@ -216,7 +216,7 @@ void Diffuser::setParameter(uint32_t index, float value)
     switch (index) {
     case kAngle:
         angle = value;
-        coefficientAngle = kHalfPi - value;
+        coefficientAngle = kDiffuserHalfPi - value;
         DesignUnits(dense);
         break;
     case kSize:
@@ -269,7 +269,7 @@ void Diffuser::process(const float* const* inputs, float* const* outputs, uint32
         if (--flipCountdown == 0) {
             flipCountdown = flipPeriod;
             for (Phasor& p : oscillators)
-                if (Draw() < kFlipProbability)
+                if (Draw() < kDiffuserFlipProbability)
                     p.s = -p.s;
         }
         for (Phasor& p : oscillators) {

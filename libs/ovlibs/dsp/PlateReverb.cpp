@@ -8,38 +8,38 @@ namespace OV::DSP {
 
 namespace {
 
-constexpr float kLineSeconds[PlateReverb::kLines] = {0.0211458f, 0.0213958f, 0.0236042f, 0.025f, 0.026375f,
+constexpr float kPlateLineSeconds[PlateReverb::kLines] = {0.0211458f, 0.0213958f, 0.0236042f, 0.025f, 0.026375f,
     0.0290625f, 0.0308958f, 0.0328542f, 0.0344792f, 0.0378542f, 0.0400417f, 0.0424375f, 0.0454375f, 0.0483542f,
     0.0509792f, 0.0550625f};
-constexpr float kLineSigns[PlateReverb::kLines] = {1, -1, 1, 1, -1, 1, -1, -1, -1, 1, -1, -1, 1, 1, -1, 1};
-constexpr float kTapSeconds[PlateReverb::kTaps] = {0.031166667f, 0.0290625f, 0.029895833f, 0.035541665f,
+constexpr float kPlateLineSigns[PlateReverb::kLines] = {1, -1, 1, 1, -1, 1, -1, -1, -1, 1, -1, -1, 1, 1, -1, 1};
+constexpr float kPlateTapSeconds[PlateReverb::kTaps] = {0.031166667f, 0.0290625f, 0.029895833f, 0.035541665f,
     0.0466875f, 0.0035f, 0.010291667f, 0.014708334f, 0.0013333333f, 0.010458333f, 0.013020833f, 0.00025f,
     0.0077291667f, 0.000020833333f, 0.0045f, 0.030020833f, 0.028416667f, 0.050458334f, 0.017770832f, 0.025458334f,
     0.030875f, 0.019104166f, 0.011145833f, 0.0133125f, 0.034770835f, 0.035916667f, 0.062354166f, 0.011583333f,
     0.023583334f, 0.043916665f, 0.0012291666f, 0.031875f};
-constexpr float kTapWeights[PlateReverb::kTaps] = {-1.0283f, 1.0507f, -1.0418f, 0.9833f, -0.8775f, -1.3643f,
+constexpr float kPlateTapWeights[PlateReverb::kTaps] = {-1.0283f, 1.0507f, -1.0418f, 0.9833f, -0.8775f, -1.3643f,
     -1.2729f, -1.2166f, 1.3947f, 1.2706f, 1.2378f, -1.4102f, 1.3066f, 1.4135f, -1.3504f, 1.0404f, -1.0575f, -0.8443f,
     -1.1791f, -1.0901f, -1.0313f, -1.1631f, -1.2617f, -1.2342f, 0.9911f, 0.9796f, -0.7477f, -1.256f, -1.111f, 0.9026f,
     -1.3962f, -1.0208f};
-constexpr float kTapGainScale = 0.8912509f;
-constexpr float kDiffusion = 0.9f;
-constexpr float kLnThousandth = -6.9077554f;
-constexpr float kLongestTapSeconds = 0.062354166f;
-constexpr float kOutputTapSeconds = 0.005f;
-constexpr float kLongestPredelayMs = 250.0f;
+constexpr float kPlateTapGainScale = 0.8912509f;
+constexpr float kPlateDiffusion = 0.9f;
+constexpr float kPlateLnThousandth = -6.9077554f;
+constexpr float kPlateLongestTapSeconds = 0.062354166f;
+constexpr float kPlateOutputTapSeconds = 0.005f;
+constexpr float kPlateLongestPredelayMs = 250.0f;
 // Capacities at 48 kHz and below; higher rates scale them.
-constexpr int32_t kLineFloor = 21200;
-constexpr int32_t kRingFloor = 24000;
-constexpr int32_t kPredelayFloor = 96100;
+constexpr int32_t kPlateLineFloor = 21200;
+constexpr int32_t kPlateRingFloor = 24000;
+constexpr int32_t kPlatePredelayFloor = 96100;
 // An input block beyond this, or not finite, enters the network as silence.
 constexpr float kLargestPlateInput = 1.0e6f;
 
-struct Shelf {
+struct PlateShelf {
     float b0, b1, a1;
 };
 
 // The first-order shelf with low gain b and high gain c at normalised frequency w.
-Shelf DesignShelf(double w, double b, double c)
+PlateShelf DesignPlateShelf(double w, double b, double c)
 {
     const double d = b * b + c * c - 2.0 * b * c;
     double e = 0.0;
@@ -55,9 +55,9 @@ Shelf DesignShelf(double w, double b, double c)
     return {float((f * h + g) * n), float((f * g + h) * n), float((f + e) * n)};
 }
 
-float Wrapped(int32_t index, int32_t capacity)
+int32_t PlateWrapped(int32_t index, int32_t capacity)
 {
-    return float(((index % capacity) + capacity) % capacity);
+    return ((index % capacity) + capacity) % capacity;
 }
 
 } // namespace
@@ -112,16 +112,16 @@ bool PlateReverb::setSampleRate(float rate, int32_t blockSize)
     rampFrames = block * std::max(1, int32_t(rate * 0.02f / float(block) + 0.5f));
     // The lines, the ring and the pre-delay grow with the rate, so that the
     // longest line, tap and pre-delay stay inside them at any rate.
-    lineCapacity = std::max(kLineFloor, int32_t(kLineSeconds[kLines - 1] * rate) + 2);
-    ringCapacity = std::max(kRingFloor, int32_t((kLongestTapSeconds + kOutputTapSeconds) * rate) + 3);
-    predelayCapacity = std::max(kPredelayFloor, int32_t(kLongestPredelayMs * 0.001f * rate) + 2);
+    lineCapacity = std::max(kPlateLineFloor, int32_t(kPlateLineSeconds[kLines - 1] * rate) + 2);
+    ringCapacity = std::max(kPlateRingFloor, int32_t((kPlateLongestTapSeconds + kPlateOutputTapSeconds) * rate) + 3);
+    predelayCapacity = std::max(kPlatePredelayFloor, int32_t(kPlateLongestPredelayMs * 0.001f * rate) + 2);
     lines.assign(size_t(kLines) * size_t(lineCapacity), 0.0f);
     ring.assign(size_t(ringCapacity), 0.0f);
     predelayLines.assign(size_t(kMaxOutputs) * size_t(predelayCapacity), 0.0f);
     for (int32_t l = 0; l < kLines; ++l)
-        lineLengths[l] = kLineSeconds[l] * rate;
+        lineLengths[l] = kPlateLineSeconds[l] * rate;
     for (int32_t t = 0; t < kTaps; ++t)
-        tapDelays[t] = int32_t(rate * kTapSeconds[t]);
+        tapDelays[t] = int32_t(rate * kPlateTapSeconds[t]);
     predelayWrite = predelayCapacity - 1;
     const double k = std::tan(std::min(7500.0 * std::numbers::pi / rate, 1.5));
     sectionDesigns[2][0] = float(k / (1.0 + k));
@@ -181,16 +181,16 @@ void PlateReverb::PlaceTaps()
     ringWrite = 0;
     if (ringCapacity <= 0)
         return;
-    const auto outputOffset = int32_t(sampleRate * kOutputTapSeconds);
+    const auto outputOffset = int32_t(sampleRate * kPlateOutputTapSeconds);
     for (int32_t t = 0; t < kTaps; ++t) {
-        injectionTaps[t] = int32_t(Wrapped(ringWrite - 1 - tapDelays[t], ringCapacity));
-        outputTaps[t] = int32_t(Wrapped(ringWrite - 1 - tapDelays[t] - outputOffset, ringCapacity));
+        injectionTaps[t] = PlateWrapped(ringWrite - 1 - tapDelays[t], ringCapacity);
+        outputTaps[t] = PlateWrapped(ringWrite - 1 - tapDelays[t] - outputOffset, ringCapacity);
     }
 }
 
 int32_t PlateReverb::LongestTapFrames() const
 {
-    return *std::max_element(std::begin(tapDelays), std::end(tapDelays)) + int32_t(sampleRate * kOutputTapSeconds) + 1;
+    return *std::max_element(std::begin(tapDelays), std::end(tapDelays)) + int32_t(sampleRate * kPlateOutputTapSeconds) + 1;
 }
 
 int32_t PlateReverb::LongestLineFrames() const
@@ -205,7 +205,7 @@ void PlateReverb::ApplySize(float x)
     decayMs[2] = 2993.0f * x + 1007.0f;
     crossoverHz = 757.0f * (1.0f - x) + 968.0f;
     sizeShelfGain = std::pow(10.0f, 0.15f * (1.0f - x));
-    const Shelf s = DesignShelf(1000.0 / sampleRate, 1.6595869, sizeShelfGain);
+    const PlateShelf s = DesignPlateShelf(1000.0 / sampleRate, 1.6595869, sizeShelfGain);
     sectionDesigns[3][0] = s.b0;
     sectionDesigns[3][1] = s.b1;
     sectionDesigns[3][2] = s.a1;
@@ -216,7 +216,7 @@ void PlateReverb::ApplySize(float x)
 void PlateReverb::ApplyBass(float v)
 {
     bassShelfGain = std::pow(10.0f, 1.71875f * v - 1.4375f);
-    const Shelf s = DesignShelf(160.0 / sampleRate, bassShelfGain, 1.0);
+    const PlateShelf s = DesignPlateShelf(160.0 / sampleRate, bassShelfGain, 1.0);
     sectionDesigns[1][0] = s.b0;
     sectionDesigns[1][1] = s.b1;
     sectionDesigns[1][2] = s.a1;
@@ -227,7 +227,7 @@ void PlateReverb::ApplyTreble(float v)
 {
     dampingCornerHz = 4851.0f * v + 6000.0f;
     trebleShelfGain = std::pow(10.0f, 0.2f * v - 0.2f);
-    const Shelf s = DesignShelf(5600.0 / sampleRate, 1.0, trebleShelfGain);
+    const PlateShelf s = DesignPlateShelf(5600.0 / sampleRate, 1.0, trebleShelfGain);
     sectionDesigns[0][0] = s.b0;
     sectionDesigns[0][1] = s.b1;
     sectionDesigns[0][2] = s.a1;
@@ -250,13 +250,13 @@ void PlateReverb::DesignLineFilters()
 {
     for (int32_t l = 0; l < kLines; ++l) {
         const auto gainFor = [&](float ms) {
-            return std::exp(double(lineLengths[l]) * 1000.0 * kLnThousandth / (double(sampleRate) * ms));
+            return std::exp(double(lineLengths[l]) * 1000.0 * kPlateLnThousandth / (double(sampleRate) * ms));
         };
         const double low = gainFor(decayMs[0]);
         const double top = gainFor(decayMs[1]);
         const double middle = gainFor(decayMs[2]);
-        const Shelf first = DesignShelf(2.0 * crossoverHz / sampleRate, low, middle);
-        const Shelf second = DesignShelf(2.0 * dampingCornerHz / sampleRate, 1.0, top / middle);
+        const PlateShelf first = DesignPlateShelf(2.0 * crossoverHz / sampleRate, low, middle);
+        const PlateShelf second = DesignPlateShelf(2.0 * dampingCornerHz / sampleRate, 1.0, top / middle);
         float* f = lineFilter[l];
         f[0] = second.b0 * first.b0;
         f[1] = second.b1 * first.b0 + second.b0 * first.b1;
@@ -271,7 +271,7 @@ void PlateReverb::ApplyPredelay(float ms)
     if (predelayCapacity <= 0)
         return;
     const int32_t frames = std::clamp(int32_t(ms * 0.001f * sampleRate), 1, predelayCapacity - 1);
-    predelayRead = int32_t(Wrapped(predelayWrite - frames, predelayCapacity));
+    predelayRead = PlateWrapped(predelayWrite - frames, predelayCapacity);
 }
 
 void PlateReverb::ApplyWidth(float x)
@@ -317,7 +317,7 @@ void PlateReverb::setParameter(uint32_t index, float value)
         return;
     value = std::clamp(value, 0.0f, 1.0f);
     switch (index) {
-    case kPredelay: SetLaneTarget(kLanePredelay, kLongestPredelayMs * value); break;
+    case kPredelay: SetLaneTarget(kLanePredelay, kPlateLongestPredelayMs * value); break;
     case kSize: SetLaneTarget(kLaneSize, value); break;
     case kMix: SetLaneTarget(kLaneMix, value); break;
     case kWetGain: wetGain = value; return;
@@ -400,8 +400,8 @@ float PlateReverb::RunInputStage(const float* const* inputs, uint32_t frame)
     if (!(std::fabs(s) <= kLargestPlateInput))
         s = 0.0f;
     for (float& u : diffuserStates) {
-        const float w = s + kDiffusion * u;
-        s = u - kDiffusion * w;
+        const float w = s + kPlateDiffusion * u;
+        s = u - kPlateDiffusion * w;
         u = w;
     }
     // Pipelined sections: each takes the previous section's output of the previous frame.
@@ -439,11 +439,11 @@ void PlateReverb::process(const float* const* inputs, float* const* outputs, uin
             outputTaps[t] = outputTaps[t] + 1 == ringCapacity ? 0 : outputTaps[t] + 1;
             if (t < kLines) {
                 injected[t] = a;
-                direct[t] = kTapGainScale * kTapWeights[t] * b;
+                direct[t] = kPlateTapGainScale * kPlateTapWeights[t] * b;
             } else {
                 injected[t - kLines] += a;
             }
-            early[t & 3] += kTapGainScale * kTapWeights[t] * b;
+            early[t & 3] += kPlateTapGainScale * kPlateTapWeights[t] * b;
         }
         float v[kLines];
         for (int32_t l = 0; l < kLines; ++l) {
@@ -455,7 +455,7 @@ void PlateReverb::process(const float* const* inputs, float* const* outputs, uin
             st[0] = x;
             st[3] = st[2];
             st[2] = y;
-            v[l] = 0.25f * (kLineSigns[l] * injected[l] + y);
+            v[l] = 0.25f * (kPlateLineSigns[l] * injected[l] + y);
         }
         for (int32_t span = 1; span < kLines; span <<= 1)
             for (int32_t i = 0; i < kLines; i += span << 1)

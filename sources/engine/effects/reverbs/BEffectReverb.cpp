@@ -14,9 +14,9 @@ const double BEffectReverb::kLineMs[kLines] = {
 
 namespace {
 
-constexpr int32_t kShortestRing = 8192;
+constexpr int32_t kShortestReverbRing = 8192;
 // Rings beyond this would take rates far above any the engine takes.
-constexpr int32_t kLongestRing = 1 << 17;
+constexpr int32_t kLongestReverbRing = 1 << 17;
 
 float reverbInput(float sample)
 {
@@ -40,7 +40,7 @@ void BEffectReverb::ApplyTransfer(const effect_transfer::LegacyReverbValues& val
 
 void BEffectReverb::SetPredelay(int32_t frames)
 {
-    predelayWrite = (readIndex + std::clamp(frames, 0, kShortestRing - 1)) & mask;
+    predelayWrite = (readIndex + std::clamp(frames, 0, kShortestReverbRing - 1)) & mask;
 }
 
 void BEffectReverb::ApplyDampingCutoff()
@@ -54,8 +54,8 @@ void BEffectReverb::ApplyDampingCutoff()
 void BEffectReverb::AllocateLines()
 {
     const double longest = (15.0 * kChannelSpreadMs + kLineMs[kLines - 1]) * double(rate) * 0.001;
-    const double frames = std::isfinite(longest) ? std::clamp(std::trunc(longest) + 1.0, 1.0, double(kLongestRing)) : 1.0;
-    const auto length = std::max(kShortestRing, int32_t(std::bit_ceil(uint32_t(frames))));
+    const double frames = std::isfinite(longest) ? std::clamp(std::trunc(longest) + 1.0, 1.0, double(kLongestReverbRing)) : 1.0;
+    const auto length = std::max(kShortestReverbRing, int32_t(std::bit_ceil(uint32_t(frames))));
     bool held = true;
     for (BDelayMemory& line : lines)
         held = line.Allocate(kMaxChannels, length) && held;
@@ -85,7 +85,7 @@ void BEffectReverb::SetValueDirect(float sampleRate)
     inputLowPass.SetValueDirect(sampleRate);
     readIndex = 0;
     Reset();
-    SetPredelay(int32_t(std::min(std::trunc(double(predelayMs) * sampleRate * 0.001), double(kShortestRing - 1))));
+    SetPredelay(int32_t(std::min(std::trunc(double(predelayMs) * sampleRate * 0.001), double(kShortestReverbRing - 1))));
     ApplyDampingCutoff();
 }
 
