@@ -2,7 +2,7 @@
 // bundles run it: nothing happens for no frames, in place equals separate
 // buffers, silence until the angle or the mode is first set, a wire at angle
 // 0, a plain rotated delay at pi/2, which parameter changes clear the lines,
-// the lossless units, the seeds and the first direction draw.
+// the lossless units, the seeds and the direction draws.
 
 #include "dsp/Diffuser.h"
 #include "dsp/DiffuserDelayLine.h"
@@ -193,6 +193,21 @@ TEST(Diffuser, ParametersSeedsAndTheFirstDirectionDraw)
     EXPECT_EQ(first.FlipCountdown(), 1);
     RunFrames(first, DiffuserPair(2, std::vector<float>(1, 0.0f)));
     EXPECT_EQ(first.FlipCountdown(), 11025);
+    // Draws go on each quarter second; a reset keeps the directions drawn,
+    // a modulation change turns both oscillators forward again.
+    bool reversed = false;
+    for (int32_t period = 0; period < 16 && !reversed; ++period) {
+        RunFrames(first, DiffuserPair(2, std::vector<float>(11025, 0.0f)));
+        reversed = first.Reversed(0) || first.Reversed(1);
+    }
+    ASSERT_TRUE(reversed);
+    const bool a = first.Reversed(0), b = first.Reversed(1);
+    first.reset();
+    EXPECT_EQ(first.Reversed(0), a);
+    EXPECT_EQ(first.Reversed(1), b);
+    first.setParameter(Diffuser::kModulation, 0.3f);
+    EXPECT_FALSE(first.Reversed(0));
+    EXPECT_FALSE(first.Reversed(1));
 }
 
 } // namespace
