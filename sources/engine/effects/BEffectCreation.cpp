@@ -23,6 +23,9 @@
 #include "engine/effects/BEffectTorquon.h"
 #include "engine/effects/BEffectZephlan.h"
 #include "engine/effects/curves/BEffectDist.h"
+#include "engine/effects/delays/BEffectDelay.h"
+#include "engine/effects/reverbs/BEffectPlateReverb.h"
+#include "engine/effects/reverbs/BEffectReverb.h"
 #include "engine/effects/curves/BEffectLoFi.h"
 #include "engine/effects/curves/BEffectShaper.h"
 #include "engine/effects/rotary/BEffectRotator.h"
@@ -81,6 +84,9 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kBounder] = &createPooled<BEffectBounder>;
     creators[BParFX::kLynxa] = &createPooled<BEffectLynxa>;
     creators[BParFX::kGnarlix] = &createPooled<BEffectGnarlix>;
+    creators[BParFX::kDelay] = &createPooled<BEffectDelay>;
+    creators[BParFX::kReverb] = &createPooled<BEffectReverb>;
+    creators[BParFX::kPlateReverb] = &createPooled<BEffectPlateReverb>;
     return creators;
 }
 

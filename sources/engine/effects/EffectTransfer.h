@@ -5,6 +5,7 @@
 // does not exist yet still has its row; the class joins by deriving
 // KindSetter<its values> and nothing else changes.
 
+#include "engine/effects/BSyncedNoteValue.h"
 #include "engine/effects/BSyncedSpeed.h"
 #include "engine/parblocks/BParFX.h"
 
@@ -250,6 +251,8 @@ LegacyReverbValues LegacyReverbValuesOf(const BParFXReverb& block, float sampleR
 struct LegacyDelayValues {
     static constexpr int32_t kMaxFrames = 262144;
     int32_t delayFrames = 0;
+    // The time in ms, resolved again when the host tempo moves.
+    BSyncedNoteValue<BNoteValueTime> time;
     float damping = 0.0f;
     float feedback = 0.0f;
     float pan = 0.0f;

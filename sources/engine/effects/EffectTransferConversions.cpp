@@ -314,6 +314,7 @@ LegacyDelayValues LegacyDelayValuesOf(const BParFXDelay& block, float sampleRate
     LegacyDelayValues v;
     v.delayFrames = MillisecondsToFrames(block.timeSync.ToValue(plain.values[P::Time], tempo), sampleRate,
                                          LegacyDelayValues::kMaxFrames);
+    v.time = BSyncedNoteValue<BNoteValueTime>(block.timeSync, plain.values[P::Time], tempo);
     v.damping = 1.0f - 0.7f * plain.values[P::Damping];
     v.feedback = plain.values[P::Feedback] * 0.98f;
     v.pan = plain.values[P::Pan];

@@ -7,7 +7,7 @@
 #include "FilterTestSupport.h"
 
 #include "engine/filters/ProductVariant.h"
-#include "engine/effects/BEffectReverb.h"
+#include "engine/effects/reverbs/BEffectReverb.h"
 #include "engine/filters/BEQBands.h"
 #include "engine/filters/EqualizerResponse.h"
 
