@@ -29,6 +29,7 @@
 #include "engine/effects/rotary/BEffectStereo.h"
 #include "engine/effects/ampmodels/BEffectGnarlix.h"
 #include "engine/effects/ampmodels/BEffectLynxa.h"
+#include "engine/effects/ampmodels/BEffectMako62.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
@@ -79,6 +80,7 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kRotator] = &createPooled<BEffectRotator>;
     creators[BParFX::kLynxa] = &createPooled<BEffectLynxa>;
     creators[BParFX::kGnarlix] = &createPooled<BEffectGnarlix>;
+    creators[BParFX::kMako62] = &createPooled<BEffectMako62>;
     return creators;
 }
 
