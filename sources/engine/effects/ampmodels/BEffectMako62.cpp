@@ -108,6 +108,8 @@ constexpr std::array<float, 4> kMakoNodeRatios{0.99f, 0.93f, 0.71f, 0.95f};
 constexpr float kMakoPushPull = 0.072788037f;
 constexpr float kMakoOutputLevel = 0.012559432f;
 constexpr float kMakoInputLow = 0.5011872f;
+// -120 dB: below it a channel with silent input counts as at rest.
+constexpr float kMakoQuietLevel = 1.0e-6f;
 
 using mako::TubePrototype;
 
@@ -595,10 +597,12 @@ void BEffectMako62::RenderChannel(int32_t channel, const float* in, float* out, 
             c.out2Split += fixed.splitter2 * (Shape(splitter2, splitter2Table, vs2 * r1, 0.0f) - c.out2Split);
 
             // Push-pull: both tubes rest alike, so silence cancels exactly.
+            // Splitter 1 inverts, so the difference is taken in phase with
+            // the splitter input and the inverting feedback network opposes it.
             const float rv = 1.0f / supply.reservoir;
             const float pa = powerTable.evaluate(k[2].run(c.out1Split * node[0], c.s1[2][2]) * rv) - powerRest;
             const float pb = powerTable.evaluate(k[3].run(c.out2Split * node[0], c.s1[2][3]) * rv) - powerRest;
-            const float sub = (pa - pb) * supply.reservoir * kMakoPushPull;
+            const float sub = (pb - pa) * supply.reservoir * kMakoPushPull;
             c.feedback = static_cast<float>(RunNetwork(
                 c, kFeedbackNetwork, lanes[kFeedbackFade], feedbackFading, static_cast<double>(sub)));
             c.shaped[0][size_t(v)] = sub;
@@ -609,5 +613,10 @@ void BEffectMako62::RenderChannel(int32_t channel, const float* in, float* out, 
             for (size_t i = 0; i < 4; ++i)
                 sample += down[g][i] * c.shaped[g][i];
         out[n] = sample * kMakoOutputLevel;
+        c.quietFrames = c.history[0] == 0.0f && std::fabs(out[n]) < kMakoQuietLevel ? c.quietFrames + 1 : 0;
+        if (c.quietFrames >= kTailFrames) {
+            c = Channel{};
+            c.supply = restSupply;
+        }
     }
 }

@@ -112,6 +112,10 @@ private:
         std::array<OV::DSP::MAKO62::NetworkState, kNetworkCount> networks{};
         std::array<OV::DSP::MAKO62::NetworkState, kNetworkCount> oldNetworks{};
         Supply supply;
+        // Samples of silent input with a silent output: a channel that stays
+        // so for a tail length is put back at rest, so rounding cannot keep
+        // its loops ringing far below hearing.
+        int32_t quietFrames = 0;
     };
 
     void SetChannel(bool on);
