@@ -85,20 +85,21 @@ public:
         DryStage(context, frames, overwrite, false);
         int32_t remaining = frames;
         int32_t offset = 0;
-        // A tick precedes the chunk that completes its period, so right after
-        // Reset two ticks come before the first samples.
+        // Each period's tick comes before its first sample, whatever the
+        // block lengths, so the output is the same at any of them; right
+        // after Reset (countdown 0) two ticks come before the first samples.
         while (remaining > 0) {
-            const int32_t chunk = std::min(remaining, std::max(controlCountdown, 0));
-            controlCountdown -= chunk;
             if (controlCountdown <= 0) {
-                // On the control grid, so the output is the same at any block length.
-                FlushChannels();
-                RunDeferredWork();
-                ramp.tick();
+                ControlTick();
                 controlCountdown = kControlBlock;
             }
-            if (chunk > 0)
-                Render(context, offset, chunk);
+            if (controlCountdown == kControlBlock)
+                ControlTick();
+            const int32_t chunk = std::min(remaining, controlCountdown);
+            Render(context, offset, chunk);
+            controlCountdown -= chunk;
+            if (controlCountdown == 0)
+                controlCountdown = kControlBlock;
             offset += chunk;
             remaining -= chunk;
         }
@@ -166,6 +167,13 @@ protected:
     bool mono = false;
 
 private:
+    void ControlTick()
+    {
+        FlushChannels();
+        RunDeferredWork();
+        ramp.tick();
+    }
+
     void Render(BRenderThreadArea& context, int32_t offset, int32_t count)
     {
         const int32_t inputCount = std::clamp(inputChannelCount, 0, kMaxChannels);

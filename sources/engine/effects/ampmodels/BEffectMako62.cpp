@@ -229,7 +229,6 @@ void BEffectMako62::ApplyRate(float sampleRate)
     designs[kPostNetwork] = mako::DesignPostNetwork(rate);
     for (Network network : {kLeadNetwork, kFeedbackNetwork, kToneStack})
         Redesign(network, true);
-    designed = requested;
 }
 
 void BEffectMako62::UpdateSections()
@@ -305,23 +304,15 @@ void BEffectMako62::SetParameters(const Switches& s, const Knobs& k, bool monoMo
     TakeKnob(knobs.rhythm, k.rhythm);
     UpdateRhythmVoicing();
     SetLead(k.lead);
-    bool tone = false;
-    if (TakeKnob(knobs.bass, k.bass)) {
+    // The tone stack, lead and feedback networks follow in the render.
+    if (TakeKnob(knobs.bass, k.bass))
         tapers.bass = TaperA(knobs.bass);
-        tone = true;
-    }
-    tone = TakeKnob(knobs.mid, k.mid) || tone;
-    tone = TakeKnob(knobs.treble, k.treble) || tone;
-    if (TakeKnob(knobs.postGain, k.postGain)) {
+    TakeKnob(knobs.mid, k.mid);
+    TakeKnob(knobs.treble, k.treble);
+    if (TakeKnob(knobs.postGain, k.postGain))
         tapers.postGain = TaperB(knobs.postGain);
-        tone = true;
-    }
-    if (tone)
-        ++requested[kToneStack];
-    if (TakeKnob(knobs.reso, k.reso)) {
+    if (TakeKnob(knobs.reso, k.reso))
         tapers.reso = TaperA(knobs.reso);
-        ++requested[kFeedbackNetwork];
-    }
     SetPresence(k.presence);
     ramp.request();
 }
@@ -357,7 +348,6 @@ void BEffectMako62::SetLead(float x)
     if (!TakeKnob(knobs.lead, x))
         return;
     tapers.lead = TaperA(knobs.lead);
-    ++requested[kLeadNetwork];
     UpdateLeadVoicing();
 }
 
@@ -366,7 +356,6 @@ void BEffectMako62::SetPresence(float x)
     if (!TakeKnob(knobs.presence, x))
         return;
     tapers.presence = TaperC(knobs.presence);
-    ++requested[kFeedbackNetwork];
     UpdatePresence();
 }
 
@@ -406,6 +395,18 @@ void BEffectMako62::UpdateRhythmVoicing()
     ramp.request();
 }
 
+std::array<float, 4> BEffectMako62::InputsOf(Network network) const
+{
+    switch (network) {
+    case kLeadNetwork: return {tapers.lead, 0.0f, 0.0f, 0.0f};
+    case kToneStack: return {tapers.bass, tapers.postGain, knobs.mid, knobs.treble};
+    case kFeedbackNetwork: return {tapers.reso, tapers.presence, 0.0f, 0.0f};
+    case kPostNetwork:
+    case kNetworkCount: break;
+    }
+    return {};
+}
+
 mako::NetworkCoefficients BEffectMako62::Designed(Network network) const
 {
     switch (network) {
@@ -422,6 +423,7 @@ void BEffectMako62::Redesign(Network network, bool crossfade)
 {
     oldDesigns[network] = designs[network];
     designs[network] = Designed(network);
+    designedFor[network] = InputsOf(network);
     for (Channel& c : channels) {
         c.oldNetworks[network] = c.networks[network];
         c.networks[network] = {};
@@ -441,9 +443,8 @@ void BEffectMako62::RunDeferredWork()
     const std::pair<Network, Lane> order[] = {
         {kToneStack, kToneFade}, {kLeadNetwork, kLeadFade}, {kFeedbackNetwork, kFeedbackFade}};
     for (const auto& [network, fade] : order) {
-        if (requested[network] == designed[network] || ramp.isLaneRamping(fade))
+        if (designedFor[network] == InputsOf(network) || ramp.isLaneRamping(fade))
             continue;
-        designed[network] = requested[network];
         ++redesigns[network];
         Redesign(network, true);
     }
@@ -452,9 +453,10 @@ void BEffectMako62::RunDeferredWork()
 void BEffectMako62::Reset()
 {
     BEffectAmpModel::Reset();
-    for (Network network : {kToneStack, kFeedbackNetwork, kLeadNetwork})
+    for (Network network : {kToneStack, kFeedbackNetwork, kLeadNetwork}) {
         designs[network] = Designed(network);
-    designed = requested;
+        designedFor[network] = InputsOf(network);
+    }
     ramp.target[kToneFade] = ramp.target[kLeadFade] = ramp.target[kFeedbackFade] = 1.0f;
     ramp.snapToTarget();
 }
@@ -466,7 +468,6 @@ void BEffectMako62::CopyState(const BSoundObj& other)
     knobs = source.knobs;
     switches = source.switches;
     tapers = source.tapers;
-    requested = source.requested;
 }
 
 void BEffectMako62::ClearChannels()

@@ -129,6 +129,7 @@ private:
     // A fresh design for the network, its old one kept for the crossfade.
     void Redesign(Network network, bool crossfade);
     OV::DSP::MAKO62::NetworkCoefficients Designed(Network network) const;
+    std::array<float, 4> InputsOf(Network network) const;
     float Corner(float pitch) const;
     float Shape(const Stage& stage, const OV::DSP::WaveShapingTableBase& table, float x, float feedback) const;
     double RunNetwork(Channel& c, Network network, float fadePosition, bool fading, double x) const;
@@ -145,10 +146,10 @@ private:
     std::array<float, 4> supplyCorners{};
     Supply restSupply;
     float powerRest = 0.0f;
-    // Changes not yet designed: serials bumped by the intake, copied to the
-    // sounding instance, which designs when its own count lags.
-    std::array<int32_t, kNetworkCount> requested{};
-    std::array<int32_t, kNetworkCount> designed{};
+    // The knob inputs each network was last designed for: the render
+    // redesigns a network whose inputs moved since, so a copy of the same
+    // knobs into the sounding instance starts nothing.
+    std::array<std::array<float, 4>, kNetworkCount> designedFor{};
     std::array<int32_t, kNetworkCount> redesigns{};
 
     std::array<OV::DSP::MAKO62::NetworkCoefficients, kNetworkCount> designs{};

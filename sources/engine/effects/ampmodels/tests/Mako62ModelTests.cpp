@@ -362,6 +362,26 @@ TEST(Mako62Mono, TwoChannelsAreSummedAndWrittenAlike)
         ASSERT_NEAR(both[0][i], one[0][i], 1e-6f) << i;
 }
 
+// Any block length gives the same output, also while knobs glide and the
+// networks crossfade: every tick and redesign keeps to the 32-frame grid.
+TEST(Mako62Invariance, BlocksOfAnyLengthGiveTheSameOutput)
+{
+    PedalRig rig;
+    Signal reference;
+    for (const int32_t block : {441, 1, 17, 33}) {
+        auto amp = PreparedMako62({true}, {0.5f, 0.7f});
+        Signal out = rig.Run(*amp, MakoPluck(2205, 0.3), block);
+        amp->SetParameters({false, true}, {0.8f, 0.2f, 0.9f, 0.1f, 0.6f, 0.7f, 0.9f, 0.1f}, false);
+        const Signal rest = rig.Run(*amp, MakoPluck(4410, 0.3), block);
+        for (size_t ch = 0; ch < out.size(); ++ch)
+            out[ch].insert(out[ch].end(), rest[ch].begin(), rest[ch].end());
+        if (reference.empty())
+            reference = out;
+        else
+            EXPECT_EQ(out, reference) << "block " << block;
+    }
+}
+
 // A rate change keeps the knobs and moves every corner with the rate.
 TEST(Mako62Rate, ARateChangeKeepsTheKnobsAndMovesTheCorners)
 {
