@@ -114,7 +114,7 @@ constexpr float kMakoQuietLevel = 1.0e-6f;
 using mako::TubePrototype;
 
 // Section A: Stage1 (second order), an inert lane, Stage3Lead, Stage3Rhythm.
-const TubePrototype kMakoSectionA[4] = {
+constexpr TubePrototype kMakoSectionA[4] = {
     {{1.0, 0.5088733, 1.0732565e-05}, {0.0, 0.508, 0.0}, {-4034000.0, -20794.88, -0.36490723}, 42169.6, 2.3, true},
     {{1.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, 1.0, 0.0, false},
     {{1.0, 0.086438, 0.0}, {0.0, 0.70794576 * 0.0792, 0.0}, {-3600000.0, -26056.8, 0.0}, 2818380.0, 0.35, false},
@@ -122,17 +122,17 @@ const TubePrototype kMakoSectionA[4] = {
 };
 // Above this oversampled rate the Stage1 lane's second-order terms need double precision.
 constexpr float kMakoDoubleSectionRate = 384000.0f;
-const TubePrototype kMakoStage1Precise = {{1.0, 0.508873297097277, 1.0732565416716e-05}, {0.0, 0.508, 0.0},
+constexpr TubePrototype kMakoStage1Precise = {{1.0, 0.508873297097277, 1.0732565416716e-05}, {0.0, 0.508, 0.0},
     {-4034000.0, -20794.8804904154, -0.364907224168344}, 42169.6, 2.3, true};
 // Section B: Stage4, Stage5, the two splitter halves.
-const TubePrototype kMakoSectionB[4] = {
+constexpr TubePrototype kMakoSectionB[4] = {
     {{1.0, 0.00759, 0.0}, {0.0, 0.00726, 0.0}, {-550000.0, -1669.8, 0.0}, 1e8, 5.5, false},
     {{1.0, 0.00308, 0.0}, {0.0, 0.00044, 0.0}, {-100000.0, -264.0, 0.0}, 1e8, 10.0, false},
     {{1.0, 0.022, 0.0}, {0.0, 0.022, 0.0}, {-1100000.0, -2200.0, 0.0}, 3758373.0, 0.0, false},
     {{1.0, 0.022, 0.0}, {0.0, 0.022, 0.0}, {-1100000.0, -2200.0, 0.0}, 50119.0, 11.0, false},
 };
 // Section C: Stage2Rhythm, Stage6, the two power tubes.
-const TubePrototype kMakoSectionC[4] = {
+constexpr TubePrototype kMakoSectionC[4] = {
     {{1.0, 7.633e-07, 0.0}, {1.0, 0.0, 0.0}, {-68000.0, 0.0, 0.0}, 1e8, 10.0, false},
     {{1.0, 0.44, 0.0}, {0.0, 0.22, 0.0}, {-1000000.0, -220000.0, 0.0}, 1e8, 3.35, false},
     {{1.0, 0.009480303, 0.0}, {0.0, 1.1885022 * 0.009480303, 0.0}, {-625900.0, -10.428333, 0.0}, 316.228, 51.0, false},
@@ -228,7 +228,7 @@ void BEffectMako62::ApplyRate(float sampleRate)
     UpdatePresence();
     designs[kPostNetwork] = mako::DesignPostNetwork(rate);
     for (Network network : {kLeadNetwork, kFeedbackNetwork, kToneStack})
-        Redesign(network, true);
+        Redesign(network);
 }
 
 void BEffectMako62::UpdateSections()
@@ -419,7 +419,7 @@ mako::NetworkCoefficients BEffectMako62::Designed(Network network) const
     return mako::DesignPostNetwork(rate);
 }
 
-void BEffectMako62::Redesign(Network network, bool crossfade)
+void BEffectMako62::Redesign(Network network)
 {
     oldDesigns[network] = designs[network];
     designs[network] = Designed(network);
@@ -428,8 +428,6 @@ void BEffectMako62::Redesign(Network network, bool crossfade)
         c.oldNetworks[network] = c.networks[network];
         c.networks[network] = {};
     }
-    if (!crossfade)
-        return;
     const Lane fade = network == kToneStack ? kToneFade : network == kLeadNetwork ? kLeadFade : kFeedbackFade;
     ramp.target[fade] = 1.0f;
     ramp.current[fade] = 0.0f;
@@ -446,7 +444,7 @@ void BEffectMako62::RunDeferredWork()
         if (designedFor[network] == InputsOf(network) || ramp.isLaneRamping(fade))
             continue;
         ++redesigns[network];
-        Redesign(network, true);
+        Redesign(network);
     }
 }
 
@@ -457,8 +455,6 @@ void BEffectMako62::Reset()
         designs[network] = Designed(network);
         designedFor[network] = InputsOf(network);
     }
-    ramp.target[kToneFade] = ramp.target[kLeadFade] = ramp.target[kFeedbackFade] = 1.0f;
-    ramp.snapToTarget();
 }
 
 void BEffectMako62::CopyState(const BSoundObj& other)

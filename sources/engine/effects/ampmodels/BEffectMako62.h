@@ -126,8 +126,8 @@ private:
     void UpdateRhythmVoicing();
     void UpdateSections();
     void UpdateSupply();
-    // A fresh design for the network, its old one kept for the crossfade.
-    void Redesign(Network network, bool crossfade);
+    // A fresh design for the network, crossfaded from the old one.
+    void Redesign(Network network);
     OV::DSP::MAKO62::NetworkCoefficients Designed(Network network) const;
     std::array<float, 4> InputsOf(Network network) const;
     float Corner(float pitch) const;
