@@ -247,10 +247,9 @@ void BEffectMako62::UpdateSupply()
 {
     // Supply setting 0.5 (s = 0) and no extra offset, as the amplifier runs.
     const float s = 0.0f;
-    for (size_t i = 0; i < 4; ++i) {
-        const float offsets[4] = {1376.8816f, 1161.8816f, 1101.8816f, 1171.8816f};
+    const float offsets[4] = {1376.8816f, 1161.8816f, 1101.8816f, 1171.8816f};
+    for (size_t i = 0; i < 4; ++i)
         supplyCorners[i] = OnePole(omega, Pow2Lookup(5.0f * s + offsets[i]));
-    }
     dischargeRate = -1000.0f * Pow2Lookup(4.982892f * s + 701.7108f) / rate;
     chargeRate = 1000.0f * Pow2Lookup(4.982892f * s + 1229.8973f) / rate;
     mainsStep = 100.0f / rate;

@@ -310,8 +310,8 @@ TEST(Mako62Ramps, TwoBassChangesInOneRampGiveTwoCrossfadesInTurn)
 }
 
 // Each knob turned from 0.3 to 0.7 (and each switch flipped) under a quiet
-// tone: the output's corners while it changes stay within a few times
-// those of the steady sound before or after.
+// tone: the output's corners while it changes stay within three times
+// those of the steady sound before or after (they measure up to 1.6).
 TEST(Mako62Clicks, TurningAnyKnobOrSwitchGivesNoClick)
 {
     PedalRig rig;
@@ -337,7 +337,7 @@ TEST(Mako62Clicks, TurningAnyKnobOrSwitchGivesNoClick)
             SharpestCorner(turning[0], size_t(change + settle / 2), size_t(change + settle)));
         const double sharpest = SharpestCorner(turning[0], 0, size_t(change));
         RecordProperty("control_" + std::to_string(control), std::to_string(sharpest / reference));
-        EXPECT_LT(sharpest, 12.0 * reference) << "control " << control;
+        EXPECT_LT(sharpest, 3.0 * reference) << "control " << control;
     }
 }
 
