@@ -33,6 +33,7 @@
 #include "engine/effects/ampmodels/BEffectBounder.h"
 #include "engine/effects/ampmodels/BEffectGnarlix.h"
 #include "engine/effects/ampmodels/BEffectLynxa.h"
+#include "engine/effects/ampmodels/BEffectMako62.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
@@ -84,6 +85,7 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kBounder] = &createPooled<BEffectBounder>;
     creators[BParFX::kLynxa] = &createPooled<BEffectLynxa>;
     creators[BParFX::kGnarlix] = &createPooled<BEffectGnarlix>;
+    creators[BParFX::kMako62] = &createPooled<BEffectMako62>;
     creators[BParFX::kDelay] = &createPooled<BEffectDelay>;
     creators[BParFX::kReverb] = &createPooled<BEffectReverb>;
     creators[BParFX::kPlateReverb] = &createPooled<BEffectPlateReverb>;

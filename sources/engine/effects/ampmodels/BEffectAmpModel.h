@@ -85,19 +85,21 @@ public:
         DryStage(context, frames, overwrite, false);
         int32_t remaining = frames;
         int32_t offset = 0;
-        // A tick precedes the chunk that completes its period, so right after
-        // Reset two ticks come before the first samples.
+        // Each period's tick comes before its first sample, whatever the
+        // block lengths, so the output is the same at any of them; right
+        // after Reset (countdown 0) two ticks come before the first samples.
         while (remaining > 0) {
-            const int32_t chunk = std::min(remaining, std::max(controlCountdown, 0));
-            controlCountdown -= chunk;
             if (controlCountdown <= 0) {
-                // On the control grid, so the output is the same at any block length.
-                FlushChannels();
-                ramp.tick();
+                ControlTick();
                 controlCountdown = kControlBlock;
             }
-            if (chunk > 0)
-                Render(context, offset, chunk);
+            if (controlCountdown == kControlBlock)
+                ControlTick();
+            const int32_t chunk = std::min(remaining, controlCountdown);
+            Render(context, offset, chunk);
+            controlCountdown -= chunk;
+            if (controlCountdown == 0)
+                controlCountdown = kControlBlock;
             offset += chunk;
             remaining -= chunk;
         }
@@ -115,6 +117,8 @@ protected:
     virtual void ClearChannels() = 0;
     // Every channel state below hearing set to zero (see FlushTiny).
     virtual void FlushChannels() = 0;
+    // Work a model defers to the control grid, run just before the ramp's tick.
+    virtual void RunDeferredWork() {}
     // `count` <= 32 samples of channel record `channel` from `in` to `out`,
     // advancing `lanes` by the ramp's increments laneStepsPerSample times per sample.
     virtual void RenderChannel(int32_t channel, const float* in, float* out, int32_t count, LaneValues& lanes) = 0;
@@ -166,6 +170,13 @@ protected:
     int32_t laneStepsPerSample = 1;
 
 private:
+    void ControlTick()
+    {
+        FlushChannels();
+        RunDeferredWork();
+        ramp.tick();
+    }
+
     void Render(BRenderThreadArea& context, int32_t offset, int32_t count)
     {
         const int32_t inputCount = std::clamp(inputChannelCount, 0, kMaxChannels);

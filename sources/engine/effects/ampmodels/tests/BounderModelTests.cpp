@@ -3,6 +3,7 @@
 // bad input.
 
 #include "engine/effects/ampmodels/BEffectBounder.h"
+#include "engine/effects/ampmodels/tests/AmpMeasures.h"
 #include "engine/effects/ampmodels/tests/PedalRig.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +18,14 @@
 
 namespace bounder_model_tests {
 
-using pedal_rig::AllFinite;
-using pedal_rig::AllZero;
-using pedal_rig::Lines;
-using pedal_rig::LinesOf;
+using amp_measures::AllFinite;
+using amp_measures::AllZero;
+using amp_measures::Lines;
+using amp_measures::LinesOf;
 using pedal_rig::PeakOf;
 using pedal_rig::PedalRig;
 using pedal_rig::PeriodsToReach;
-using pedal_rig::SharpestCorner;
+using amp_measures::SharpestCorner;
 using pedal_rig::Signal;
 using Knobs = BEffectBounder::Knobs;
 

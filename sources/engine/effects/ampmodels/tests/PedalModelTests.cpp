@@ -3,6 +3,7 @@
 
 #include "engine/effects/ampmodels/BEffectGnarlix.h"
 #include "engine/effects/ampmodels/BEffectLynxa.h"
+#include "engine/effects/ampmodels/tests/AmpMeasures.h"
 #include "engine/effects/ampmodels/tests/PedalRig.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,12 @@
 
 namespace pedal_model_tests {
 
-using pedal_rig::AllFinite;
-using pedal_rig::AllZero;
-using pedal_rig::LinesOf;
-using pedal_rig::Lines;
+using amp_measures::AllFinite;
+using amp_measures::AllZero;
+using amp_measures::Lines;
+using amp_measures::LinesOf;
+using amp_measures::SharpestCorner;
 using pedal_rig::PeakOf;
-using pedal_rig::SharpestCorner;
 using pedal_rig::PedalRig;
 using pedal_rig::PeriodsToReach;
 using pedal_rig::Signal;
