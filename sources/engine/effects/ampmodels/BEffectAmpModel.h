@@ -93,6 +93,7 @@ public:
             if (controlCountdown <= 0) {
                 // On the control grid, so the output is the same at any block length.
                 FlushChannels();
+                BeforeRampTick();
                 ramp.tick();
                 controlCountdown = kControlBlock;
             }
@@ -115,6 +116,8 @@ protected:
     virtual void ClearChannels() = 0;
     // Every channel state below hearing set to zero (see FlushTiny).
     virtual void FlushChannels() = 0;
+    // Work a model defers to the control grid, just before the ramp's tick.
+    virtual void BeforeRampTick() {}
     // `count` <= 32 samples of channel record `channel` from `in` to `out`,
     // advancing `lanes` by the ramp's increments once per sample.
     virtual void RenderChannel(int32_t channel, const float* in, float* out, int32_t count, LaneValues& lanes) = 0;
