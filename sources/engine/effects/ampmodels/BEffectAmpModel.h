@@ -65,6 +65,7 @@ public:
     void Reset() override
     {
         BEffectBase::Reset();
+        controlCountdown = -kControlBlock;
         ramp.snapToTarget();
         ClearChannels();
         tailFrames = 0;
@@ -85,20 +86,19 @@ public:
         DryStage(context, frames, overwrite, false);
         int32_t remaining = frames;
         int32_t offset = 0;
-        // A tick precedes the chunk that completes its period, so right after
-        // Reset two ticks come before the first samples.
         while (remaining > 0) {
-            const int32_t chunk = std::min(remaining, std::max(controlCountdown, 0));
-            controlCountdown -= chunk;
-            if (controlCountdown <= 0) {
-                // On the control grid, so the output is the same at any block length.
+            // Ticks come at the start of each 32-sample period counted from
+            // Reset, whatever the block lengths, so the output is the same at
+            // any of them; right after Reset two ticks come first.
+            while (controlCountdown <= 0) {
                 FlushChannels();
                 BeforeRampTick();
                 ramp.tick();
-                controlCountdown = kControlBlock;
+                controlCountdown += kControlBlock;
             }
-            if (chunk > 0)
-                Render(context, offset, chunk);
+            const int32_t chunk = std::min(remaining, controlCountdown);
+            Render(context, offset, chunk);
+            controlCountdown -= chunk;
             offset += chunk;
             remaining -= chunk;
         }

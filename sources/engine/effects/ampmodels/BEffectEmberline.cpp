@@ -126,14 +126,20 @@ void BEffectEmberline::ApplyRate(float sampleRate)
     ApplyToneKnobs();
     ApplyPresenceDepth();
     ApplyChannelSwitch();
-    // The tone filters follow the rate at once, faded in from the old designs.
+    // The tone filters follow a new rate at once, faded in from the old designs.
+    ramp.target[kToneStackFade] = ramp.target[kPreGainFade] = 1.0f;
     s.toneStackDirty = false;
     s.preGainDirty = false;
-    toneStack.design(ToneStackDesign());
-    preGain.design(PreGainDesign());
-    ramp.current[kToneStackFade] = 0.0f;
-    ramp.current[kPreGainFade] = 0.0f;
-    ramp.target[kToneStackFade] = ramp.target[kPreGainFade] = 1.0f;
+    StartFade(toneStack, ToneStackDesign(), kToneStackFade);
+    StartFade(preGain, PreGainDesign(), kPreGainFade);
+}
+
+void BEffectEmberline::StartFade(ember::EmberlineToneFilter& filter, const ember::QuarticCoefficients& next, Lane lane)
+{
+    if (next == filter.newest())
+        return;
+    filter.design(next);
+    ramp.current[lane] = 0.0f;
     ramp.request();
 }
 
@@ -278,15 +284,11 @@ void BEffectEmberline::BeforeRampTick()
     // A design never interrupts its own fade: knob moves during one wait for its end.
     if (settings.toneStackDirty && !ramp.isLaneRamping(kToneStackFade)) {
         settings.toneStackDirty = false;
-        toneStack.design(ToneStackDesign());
-        ramp.current[kToneStackFade] = 0.0f;
-        ramp.request();
+        StartFade(toneStack, ToneStackDesign(), kToneStackFade);
     }
     if (settings.preGainDirty && !ramp.isLaneRamping(kPreGainFade)) {
         settings.preGainDirty = false;
-        preGain.design(PreGainDesign());
-        ramp.current[kPreGainFade] = 0.0f;
-        ramp.request();
+        StartFade(preGain, PreGainDesign(), kPreGainFade);
     }
 }
 

@@ -123,6 +123,9 @@ private:
     void ApplyChannelSwitch();
     void ApplySupply();
     void SeedSupply(Channel& c) const;
+    // A new design faded in from the filter's current one; the same design again starts nothing.
+    void StartFade(OV::DSP::EMBERLINE::EmberlineToneFilter& filter, const OV::DSP::EMBERLINE::QuarticCoefficients& next,
+        Lane lane);
     float Sub(Channel& c, int32_t channel, float x, const LaneValues& lanes);
 
     Settings settings;

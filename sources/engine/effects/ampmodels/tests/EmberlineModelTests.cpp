@@ -606,4 +606,31 @@ TEST(EmberlineBadInput, BadKnobsCountsRatesAndBlocksLeaveItPlaying)
     EXPECT_EQ(after, rig.Run(*clean, tone, 441));
 }
 
+// Knobs set right after preparation and turned again later (fades of both
+// tone filters and glides), rendered in blocks of 1, 17, 33, 100 and 441
+// frames: the ticks fall on the same 32-sample grid and the output is
+// identical.
+TEST(EmberlineInvariance, BlocksOfAnyLengthGiveTheSameOutput)
+{
+    PedalRig rig;
+    const Signal first = pedal_rig::Sine(110.0, 0.5, 2244, kEmberRate);
+    const Signal second = pedal_rig::Sine(164.8, 0.4, 4000, kEmberRate);
+    Signal reference[2];
+    for (const int32_t block : {441, 1, 17, 33, 100}) {
+        SCOPED_TRACE(testing::Message() << "blocks of " << block);
+        auto amp = PreparedEmberline();
+        amp->SetParameters({0.6f, 0.7f, 0.8f, 0.6f, 0.4f, 0.6f, 0.5f, 0.5f, true}, false);
+        const Signal a = rig.Run(*amp, first, block);
+        amp->SetParameters({0.6f, 0.2f, 0.8f, 0.9f, 0.4f, 0.1f, 0.7f, 0.5f, true}, false);
+        const Signal b = rig.Run(*amp, second, block);
+        if (block == 441) {
+            reference[0] = a;
+            reference[1] = b;
+            continue;
+        }
+        EXPECT_EQ(a, reference[0]);
+        EXPECT_EQ(b, reference[1]);
+    }
+}
+
 } // namespace emberline_model_tests
