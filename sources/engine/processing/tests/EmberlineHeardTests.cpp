@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace emberline_heard {
@@ -159,6 +160,8 @@ TEST_F(EmberlineHeard, TheToneStackHoldsAcrossARateChange)
             host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
             Render(size_t(rate), 441);
         }
+        RecordProperty("treble_" + std::to_string(treble) + "_tilt_dB",
+            std::to_string(tilt[treble][0]) + " at 44.1 kHz, " + std::to_string(tilt[treble][1]) + " at 96 kHz");
         EXPECT_NEAR(tilt[treble][1], tilt[treble][0], 1.0) << "treble " << treble;
     }
     EXPECT_GT(tilt[1][0] - tilt[0][0], 6.0) << "the treble knob is heard";

@@ -455,8 +455,9 @@ double EmberSharpestCorner(const std::vector<float>& x, size_t first, size_t las
 }
 
 // Each knob turned from 0.3 to 0.7 and the channel switch thrown under a
-// quiet tone: the output's corners while it changes stay within a few times
-// those of the steady sound before or after.
+// quiet tone: the output's corners while it changes stay within half as
+// much again as those of the steady sound before or after (they measure
+// about 1.0: the glides and fades bend the wave no more than it bends).
 TEST(EmberlineClicks, TurningAnyKnobOrTheSwitchGivesNoClick)
 {
     PedalRig rig;
@@ -482,7 +483,7 @@ TEST(EmberlineClicks, TurningAnyKnobOrTheSwitchGivesNoClick)
             EmberSharpestCorner(turning[0], size_t(change + settle / 2), size_t(change + settle)));
         const double sharpest = EmberSharpestCorner(turning[0], 0, size_t(change));
         RecordProperty("knob_" + std::to_string(knob + 1), std::to_string(sharpest / reference));
-        EXPECT_LT(sharpest, 6.0 * reference) << (knob < 8 ? "knob " : "switch ") << knob + 1;
+        EXPECT_LT(sharpest, 1.5 * reference) << (knob < 8 ? "knob " : "switch ") << knob + 1;
     }
 }
 
