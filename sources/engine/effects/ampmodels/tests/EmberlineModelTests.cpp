@@ -276,6 +276,31 @@ TEST(EmberlineFilterDesigns, TheDesignedSectionsFollowTheirAnalogFunctions)
         }
 }
 
+// A rate change on a playing amp keeps its knobs: every corner lands in Hz
+// where it was, the ramp's length follows the rate, and the tone filters
+// fade over to the designs a fresh amp at the new rate has.
+TEST(EmberlineCoefficients, ARateChangeKeepsTheKnobsAndMovesTheDesigns)
+{
+    PedalRig rig;
+    const Knobs knobs{0.3f, 0.9f, 0.7f, 0.6f, 0.2f, 0.8f, 0.4f, 0.6f, true};
+    auto amp = PreparedEmberline(knobs);
+    rig.Run(*amp, pedal_rig::Sine(110.0, 0.5, 4410, kEmberRate), 441);
+    const double voicing = EmberHertz(amp->Ramp().target[BEffectEmberline::kVoicing]);
+    const double presence = EmberHertz(amp->Ramp().target[BEffectEmberline::kPresenceCorner]);
+    amp->SetValueDirect(96000.0f);
+    EXPECT_EQ(amp->Current().knobs, knobs);
+    EXPECT_EQ(amp->Ramp().rampTicks, 60);
+    EXPECT_NEAR(EmberHertz(amp->Ramp().target[BEffectEmberline::kVoicing], 96000.0f), voicing, 0.5);
+    EXPECT_NEAR(EmberHertz(amp->Ramp().target[BEffectEmberline::kPresenceCorner], 96000.0f), presence, 0.05);
+    auto fresh = PreparedEmberline(knobs, 96000.0f);
+    EXPECT_EQ(amp->ToneStack().newest(), fresh->ToneStack().newest());
+    EXPECT_EQ(amp->PreGainNetwork().newest(), fresh->PreGainNetwork().newest());
+    const Signal after = rig.Run(*amp, pedal_rig::Sine(110.0, 0.5, 9600, 96000.0f), 441);
+    EXPECT_TRUE(EmberAllFinite(after));
+    EXPECT_FALSE(amp->Ramp().isLaneRamping(BEffectEmberline::kToneStackFade)) << "the fade has ended";
+    EXPECT_GT(PeakOf(after[0], 4800), 0.01);
+}
+
 // Every stage works relative to its resting point and the push-pull pair
 // cancels the supply's hum: silence gives exact zeros, from preparation and
 // right after a Reset that follows loud input.
