@@ -319,7 +319,7 @@ void BEffectEmberline::FlushChannels()
             FlushTiny(*q);
         for (float* v : {&c.s1, &c.s2, &c.s3, &c.s4, &c.s5, &c.s7, &c.split1, &c.split2, &c.power1, &c.power2,
                  &c.cathode1, &c.cathode5, &c.coupling1, &c.bright, &c.voicing, &c.voicingLow, &c.overdriveTop,
-                 &c.toneOut, &c.splitCoupling, &c.presence, &c.output, &c.outputTop, &c.dcIn, &c.dcOut, &c.fbIn1,
+                 &c.toneOut, &c.splitCoupling, &c.presence, &c.outputTop, &c.dcIn, &c.dcOut, &c.fbIn1,
                  &c.fbIn2, &c.fbOut1, &c.fbOut2, &c.fbTop, &c.fbBand, &c.fbLow, &c.feedback, &c.load})
             if (!(std::fabs(*v) >= 1.0e-20f))
                 *v = 0.0f;
@@ -408,7 +408,6 @@ float BEffectEmberline::Sub(Channel& c, int32_t channel, float x, const LaneValu
     for (std::size_t k = 1; k < 4; ++k)
         c.nodes[k] += s.supply[k] * (kEmberNodeRatio[k] * c.nodes[k - 1] - c.nodes[k]);
 
-    c.output = out;
     c.s1 = s1;
     c.s2 = s2;
     c.s3 = s3;

@@ -110,7 +110,7 @@ private:
         // Stage outputs of the previous sub-step, relative to rest.
         float s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s7 = 0, split1 = 0, split2 = 0, power1 = 0, power2 = 0;
         float cathode1 = 0, cathode5 = 0, coupling1 = 0, bright = 0, voicing = 0, voicingLow = 0, overdriveTop = 0;
-        float toneOut = 0, splitCoupling = 0, presence = 0, output = 0, outputTop = 0, dcIn = 0, dcOut = 0;
+        float toneOut = 0, splitCoupling = 0, presence = 0, outputTop = 0, dcIn = 0, dcOut = 0;
         float fbIn1 = 0, fbIn2 = 0, fbOut1 = 0, fbOut2 = 0, fbTop = 0, fbBand = 0, fbLow = 0, feedback = 0;
         float reservoir = 0, load = 0, humPhase = 0;
         Quad nodes{};
