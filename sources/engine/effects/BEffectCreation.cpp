@@ -31,6 +31,7 @@
 #include "engine/effects/rotary/BEffectRotator.h"
 #include "engine/effects/rotary/BEffectStereo.h"
 #include "engine/effects/ampmodels/BEffectBounder.h"
+#include "engine/effects/ampmodels/BEffectEmberline.h"
 #include "engine/effects/ampmodels/BEffectGnarlix.h"
 #include "engine/effects/ampmodels/BEffectLynxa.h"
 #include "engine/effects/ampmodels/BEffectMako62.h"
@@ -89,6 +90,7 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kDelay] = &createPooled<BEffectDelay>;
     creators[BParFX::kReverb] = &createPooled<BEffectReverb>;
     creators[BParFX::kPlateReverb] = &createPooled<BEffectPlateReverb>;
+    creators[BParFX::kEmberline] = &createPooled<BEffectEmberline>;
     return creators;
 }
 

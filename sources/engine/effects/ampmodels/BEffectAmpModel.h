@@ -65,6 +65,7 @@ public:
     void Reset() override
     {
         BEffectBase::Reset();
+        controlCountdown = -kControlBlock;
         ramp.snapToTarget();
         ClearChannels();
         tailFrames = 0;
@@ -85,21 +86,17 @@ public:
         DryStage(context, frames, overwrite, false);
         int32_t remaining = frames;
         int32_t offset = 0;
-        // Each period's tick comes before its first sample, whatever the
-        // block lengths, so the output is the same at any of them; right
-        // after Reset (countdown 0) two ticks come before the first samples.
         while (remaining > 0) {
-            if (controlCountdown <= 0) {
+            // Ticks come at the start of each 32-sample period counted from
+            // Reset, whatever the block lengths, so the output is the same at
+            // any of them; right after Reset two ticks come first.
+            while (controlCountdown <= 0) {
                 ControlTick();
-                controlCountdown = kControlBlock;
+                controlCountdown += kControlBlock;
             }
-            if (controlCountdown == kControlBlock)
-                ControlTick();
             const int32_t chunk = std::min(remaining, controlCountdown);
             Render(context, offset, chunk);
             controlCountdown -= chunk;
-            if (controlCountdown == 0)
-                controlCountdown = kControlBlock;
             offset += chunk;
             remaining -= chunk;
         }
@@ -117,8 +114,8 @@ protected:
     virtual void ClearChannels() = 0;
     // Every channel state below hearing set to zero (see FlushTiny).
     virtual void FlushChannels() = 0;
-    // Work a model defers to the control grid, run just before the ramp's tick.
-    virtual void RunDeferredWork() {}
+    // Work a model defers to the control grid, just before the ramp's tick.
+    virtual void BeforeRampTick() {}
     // `count` <= 32 samples of channel record `channel` from `in` to `out`,
     // advancing `lanes` by the ramp's increments laneStepsPerSample times per sample.
     virtual void RenderChannel(int32_t channel, const float* in, float* out, int32_t count, LaneValues& lanes) = 0;
@@ -173,7 +170,7 @@ private:
     void ControlTick()
     {
         FlushChannels();
-        RunDeferredWork();
+        BeforeRampTick();
         ramp.tick();
     }
 
