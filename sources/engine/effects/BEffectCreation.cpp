@@ -27,6 +27,7 @@
 #include "engine/effects/curves/BEffectShaper.h"
 #include "engine/effects/rotary/BEffectRotator.h"
 #include "engine/effects/rotary/BEffectStereo.h"
+#include "engine/effects/ampmodels/BEffectCrateon.h"
 #include "engine/effects/ampmodels/BEffectGnarlix.h"
 #include "engine/effects/ampmodels/BEffectLynxa.h"
 #include "engine/filters/BFilterCreation.h"
@@ -79,6 +80,7 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kRotator] = &createPooled<BEffectRotator>;
     creators[BParFX::kLynxa] = &createPooled<BEffectLynxa>;
     creators[BParFX::kGnarlix] = &createPooled<BEffectGnarlix>;
+    creators[BParFX::kCrateon] = &createPooled<BEffectCrateon>;
     return creators;
 }
 

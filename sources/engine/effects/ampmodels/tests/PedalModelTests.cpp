@@ -5,12 +5,10 @@
 #include "engine/effects/ampmodels/BEffectLynxa.h"
 #include "engine/effects/ampmodels/tests/PedalRig.h"
 
-#include <fftw3.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -19,7 +17,13 @@
 
 namespace pedal_model_tests {
 
+using pedal_rig::AllFinite;
+using pedal_rig::AllZero;
+using pedal_rig::Lines;
+using pedal_rig::LinesOf;
 using pedal_rig::PeakOf;
+using pedal_rig::PeriodsToReach;
+using pedal_rig::SharpestCorner;
 using pedal_rig::PedalRig;
 using pedal_rig::Signal;
 
@@ -48,24 +52,6 @@ std::unique_ptr<BEffectGnarlix> PreparedGnarlix(const BEffectGnarlix::Knobs& kno
 double HertzOf(float coefficient, float rate = kPedalRate)
 {
     return coefficient * rate / 6.283;
-}
-
-bool AllZero(const Signal& s, size_t first = 0)
-{
-    for (const auto& channel : s)
-        for (size_t i = first; i < channel.size(); ++i)
-            if (channel[i] != 0.0f)
-                return false;
-    return true;
-}
-
-bool AllFinite(const Signal& s, size_t first = 0, size_t last = SIZE_MAX)
-{
-    for (const auto& channel : s)
-        for (size_t i = first; i < std::min(last, channel.size()); ++i)
-            if (!std::isfinite(channel[i]))
-                return false;
-    return true;
 }
 
 // The knob rows of both pedals.
@@ -185,40 +171,6 @@ TEST(PedalSilence, GnarlixAtVolumeZeroIsSilent)
     }
 }
 
-// Magnitudes of the real spectrum of x (length a whole number of periods).
-std::vector<double> Spectrum(const std::vector<float>& x)
-{
-    const int n = int(x.size());
-    std::vector<double> in(x.begin(), x.end());
-    std::vector<std::complex<double>> out(size_t(n / 2 + 1));
-    fftw_plan plan =
-        fftw_plan_dft_r2c_1d(n, in.data(), reinterpret_cast<fftw_complex*>(out.data()), FFTW_ESTIMATE);
-    fftw_execute(plan);
-    fftw_destroy_plan(plan);
-    std::vector<double> magnitudes(out.size());
-    for (size_t i = 0; i < out.size(); ++i)
-        magnitudes[i] = std::abs(out[i]);
-    return magnitudes;
-}
-
-// The strongest line of a 1 kHz tone's spectrum (1 Hz bins) that is not
-// one of its harmonics, and its third harmonic, both in dB against the
-// fundamental.
-struct Lines {
-    double aliasDb = 0.0;
-    double thirdDb = 0.0;
-};
-
-Lines LinesOf(const std::vector<float>& oneSecond)
-{
-    const std::vector<double> bins = Spectrum(oneSecond);
-    double strongestOther = 0.0;
-    for (size_t k = 20; k < bins.size(); ++k)
-        if (k % 1000 != 0)
-            strongestOther = std::max(strongestOther, bins[k]);
-    return {20.0 * std::log10(strongestOther / bins[1000]), 20.0 * std::log10(bins[3000] / bins[1000])};
-}
-
 // A 1 kHz sine at 44.1 kHz into each pedal, moderately and fully driven:
 // strong harmonics, and what folds back from those above half the rate
 // (chiefly the 23rd, at 21.1 kHz, where the decimator is weakest) stays
@@ -246,21 +198,6 @@ TEST(PedalOversampling, ADrivenSineFoldsLittleBack)
     }
 }
 
-// Control periods until a lane is within a thousandth of its ramp's span of
-// its target (the summed steps round; a period moves it 1/28), and one more
-// period, whose tick sets the exact value.
-template <class Model>
-int32_t PeriodsToReach(PedalRig& rig, Model& model, const Signal& period, size_t lane)
-{
-    const float target = model.Ramp().target[lane];
-    const double span = std::fabs(double(target) - model.Ramp().current[lane]);
-    int32_t periods = 0;
-    for (; periods < 100 && std::fabs(double(target) - model.Ramp().current[lane]) > 1e-3 * span; ++periods)
-        rig.Run(model, period, 32);
-    rig.Run(model, period, 32);
-    return periods;
-}
-
 // A knob's ramp reaches its target exactly at the 28th control period at
 // 44.1 kHz, not before; a change too small to matter is taken at once.
 TEST(PedalRamps, AKnobReachesItsTargetAfterTwentyMilliseconds)
@@ -285,16 +222,6 @@ TEST(PedalRamps, AKnobReachesItsTargetAfterTwentyMilliseconds)
     rig.Run(*lynxa, period, 32);
     EXPECT_EQ(lynxa->Ramp().current[BEffectLynxa::kLevel], lynxa->Ramp().target[BEffectLynxa::kLevel]);
     EXPECT_FALSE(lynxa->Ramp().isLaneRamping(BEffectLynxa::kLevel));
-}
-
-// The largest second difference of x over [first, last): how sharp the
-// sharpest corner of the waveform is.
-double SharpestCorner(const std::vector<float>& x, size_t first, size_t last)
-{
-    double sharpest = 0.0;
-    for (size_t i = std::max<size_t>(first, 2); i < last; ++i)
-        sharpest = std::max(sharpest, std::fabs(double(x[i]) - 2.0 * x[i - 1] + x[i - 2]));
-    return sharpest;
 }
 
 // Each gliding knob (level, drive and shelf gains) turned from 0.3 to 0.7

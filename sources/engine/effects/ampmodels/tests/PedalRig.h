@@ -1,13 +1,16 @@
 #pragma once
 // Runs one amp or pedal model alone over whole signals, in blocks of a given
-// length, through its ProcessBlock with a real render context: what the
-// model tests measure.
+// length, through its ProcessBlock with a real render context, and the
+// measures the model tests take of what comes out.
 
 #include "engine/units/BEffectBase.h"
 #include "engine/units/BRenderThreadArea.h"
 
+#include <fftw3.h>
+
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <memory>
 #include <numbers>
@@ -64,6 +67,83 @@ inline double PeakOf(const std::vector<float>& x, size_t first = 0, size_t last 
     for (size_t i = first; i < std::min(last, x.size()); ++i)
         peak = std::max(peak, std::fabs(double(x[i])));
     return peak;
+}
+
+inline bool AllZero(const Signal& s, size_t first = 0)
+{
+    for (const auto& channel : s)
+        for (size_t i = first; i < channel.size(); ++i)
+            if (channel[i] != 0.0f)
+                return false;
+    return true;
+}
+
+inline bool AllFinite(const Signal& s, size_t first = 0, size_t last = SIZE_MAX)
+{
+    for (const auto& channel : s)
+        for (size_t i = first; i < std::min(last, channel.size()); ++i)
+            if (!std::isfinite(channel[i]))
+                return false;
+    return true;
+}
+
+// Magnitudes of the real spectrum of x (length a whole number of periods).
+inline std::vector<double> Spectrum(const std::vector<float>& x)
+{
+    const int n = int(x.size());
+    std::vector<double> in(x.begin(), x.end());
+    std::vector<std::complex<double>> out(size_t(n / 2 + 1));
+    fftw_plan plan =
+        fftw_plan_dft_r2c_1d(n, in.data(), reinterpret_cast<fftw_complex*>(out.data()), FFTW_ESTIMATE);
+    fftw_execute(plan);
+    fftw_destroy_plan(plan);
+    std::vector<double> magnitudes(out.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        magnitudes[i] = std::abs(out[i]);
+    return magnitudes;
+}
+
+// The strongest line of a 1 kHz tone's spectrum (1 Hz bins) that is not
+// one of its harmonics, and its third harmonic, both in dB against the
+// fundamental.
+struct Lines {
+    double aliasDb = 0.0;
+    double thirdDb = 0.0;
+};
+
+inline Lines LinesOf(const std::vector<float>& oneSecond)
+{
+    const std::vector<double> bins = Spectrum(oneSecond);
+    double strongestOther = 0.0;
+    for (size_t k = 20; k < bins.size(); ++k)
+        if (k % 1000 != 0)
+            strongestOther = std::max(strongestOther, bins[k]);
+    return {20.0 * std::log10(strongestOther / bins[1000]), 20.0 * std::log10(bins[3000] / bins[1000])};
+}
+
+// Control periods until a lane is within a thousandth of its ramp's span of
+// its target (the summed steps round; a period moves it 1/28), and one more
+// period, whose tick sets the exact value.
+template <class Model>
+int32_t PeriodsToReach(PedalRig& rig, Model& model, const Signal& period, size_t lane)
+{
+    const float target = model.Ramp().target[lane];
+    const double span = std::fabs(double(target) - model.Ramp().current[lane]);
+    int32_t periods = 0;
+    for (; periods < 100 && std::fabs(double(target) - model.Ramp().current[lane]) > 1e-3 * span; ++periods)
+        rig.Run(model, period, 32);
+    rig.Run(model, period, 32);
+    return periods;
+}
+
+// The largest second difference of x over [first, last): how sharp the
+// sharpest corner of the waveform is.
+inline double SharpestCorner(const std::vector<float>& x, size_t first, size_t last)
+{
+    double sharpest = 0.0;
+    for (size_t i = std::max<size_t>(first, 2); i < last; ++i)
+        sharpest = std::max(sharpest, std::fabs(double(x[i]) - 2.0 * x[i - 1] + x[i - 2]));
+    return sharpest;
 }
 
 } // namespace pedal_rig
