@@ -27,6 +27,7 @@
 #include "engine/effects/curves/BEffectShaper.h"
 #include "engine/effects/rotary/BEffectRotator.h"
 #include "engine/effects/rotary/BEffectStereo.h"
+#include "engine/effects/ampmodels/BEffectChimer.h"
 #include "engine/effects/ampmodels/BEffectCrateon.h"
 #include "engine/effects/ampmodels/BEffectGnarlix.h"
 #include "engine/effects/ampmodels/BEffectLynxa.h"
@@ -81,6 +82,7 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kLynxa] = &createPooled<BEffectLynxa>;
     creators[BParFX::kGnarlix] = &createPooled<BEffectGnarlix>;
     creators[BParFX::kCrateon] = &createPooled<BEffectCrateon>;
+    creators[BParFX::kChimer] = &createPooled<BEffectChimer>;
     return creators;
 }
 
