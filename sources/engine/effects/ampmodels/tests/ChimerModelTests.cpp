@@ -157,6 +157,33 @@ TEST(ChimerSilence, AtRestItGivesItsSmallNoiseAndRipple)
     EXPECT_GT(PeakOf(played[0], 22050), 100.0 * restPeak);
 }
 
+// A 1 kHz sine at 44.1 kHz, quiet and at full volume: what folds back
+// from harmonics above half the rate stays far below the fundamental.
+TEST(ChimerOversampling, ADrivenSineFoldsLittleBack)
+{
+    PedalRig rig;
+    struct Row {
+        std::string name;
+        Knobs knobs;
+        double amplitude;
+        double belowDb;
+    };
+    const Row rows[] = {
+        {"quiet", {}, 0.05, -80.0},
+        {"full volume, driven", {1.0f, 1.0f, 1.0f, 1.0f}, 0.8, -40.0},
+    };
+    for (const Row& row : rows) {
+        auto chimer = PreparedChimer(row.knobs);
+        const Signal out =
+            rig.Run(*chimer, pedal_rig::Sine(1000.0, row.amplitude, 2 * 44100, kChimerTestRate, 1), 441);
+        const std::vector<float> last(out[0].end() - 44100, out[0].end());
+        const double aliasDb = pedal_rig::HighAliasDb(last);
+        RecordProperty(row.name + "_alias_db", std::to_string(aliasDb));
+        RecordProperty(row.name + "_third_db", std::to_string(pedal_rig::LinesOf(last).thirdDb));
+        EXPECT_LT(aliasDb, row.belowDb) << row.name;
+    }
+}
+
 // The tail: 2048 rendered frames after the input goes quiet, then the
 // engine may stop it.
 TEST(ChimerTail, ItRingsOutForItsTailThenStops)

@@ -134,21 +134,6 @@ TEST(CrateonSilence, SilenceInGivesExactZerosAlsoRightAfterReset)
     }
 }
 
-// The strongest line of a 1 kHz tone's spectrum (1 Hz bins) from 10 kHz up
-// that is not a harmonic, in dB against the fundamental. The supply's 50 Hz
-// ripple puts sidebands beside every harmonic where aliases fall too; up
-// there the harmonics, and so their sidebands, are weak, while the aliases
-// of the 23rd and 24th harmonics (21.1 and 20.1 kHz) are the strongest.
-double CrateonAliasDb(const std::vector<float>& oneSecond)
-{
-    const std::vector<double> bins = pedal_rig::Spectrum(oneSecond);
-    double strongest = 0.0;
-    for (size_t k = 10000; k < bins.size(); ++k)
-        if (k % 1000 != 0)
-            strongest = std::max(strongest, bins[k]);
-    return 20.0 * std::log10(strongest / bins[1000]);
-}
-
 // A 1 kHz sine at 44.1 kHz, quiet and driven into the stages, the tremolo
 // off (its sidebands flank every harmonic): what folds back from harmonics
 // above half the rate stays far below the fundamental.
@@ -170,7 +155,7 @@ TEST(CrateonOversampling, ADrivenSineFoldsLittleBack)
         const Signal input = pedal_rig::Sine(1000.0, row.amplitude, 2 * 44100, kCrateonTestRate, 1);
         const Signal out = rig.Run(*crateon, input, 441);
         const std::vector<float> last(out[0].end() - 44100, out[0].end());
-        const double aliasDb = CrateonAliasDb(last);
+        const double aliasDb = pedal_rig::HighAliasDb(last);
         const pedal_rig::Lines lines = pedal_rig::LinesOf(last);
         RecordProperty(row.name + "_alias_db", std::to_string(aliasDb));
         RecordProperty(row.name + "_third_db", std::to_string(lines.thirdDb));

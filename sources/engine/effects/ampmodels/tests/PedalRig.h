@@ -124,6 +124,21 @@ inline Lines LinesOf(const std::vector<float>& oneSecond)
 // Control periods until a lane is within a thousandth of its ramp's span of
 // its target (the summed steps round; a period moves it 1/28), and one more
 // period, whose tick sets the exact value.
+// The strongest line of a 1 kHz tone's spectrum (1 Hz bins) from 10 kHz up
+// that is not a harmonic, in dB against the fundamental. An amp's supply
+// ripple puts sidebands beside every harmonic where aliases fall too; up
+// there the harmonics, and so their sidebands, are weak, while the aliases
+// of the 23rd and 24th harmonics (21.1 and 20.1 kHz) are the strongest.
+inline double HighAliasDb(const std::vector<float>& oneSecond)
+{
+    const std::vector<double> bins = Spectrum(oneSecond);
+    double strongest = 0.0;
+    for (size_t k = 10000; k < bins.size(); ++k)
+        if (k % 1000 != 0)
+            strongest = std::max(strongest, bins[k]);
+    return 20.0 * std::log10(strongest / bins[1000]);
+}
+
 template <class Model>
 int32_t PeriodsToReach(PedalRig& rig, Model& model, const Signal& period, size_t lane)
 {
