@@ -41,8 +41,9 @@ public:
     // Ramp lanes (0 and 6 stay 0).
     enum Lane { kMid = 1, kBright = 2, kTreble = 3, kFeedback = 4, kBass = 5, kVolume = 7 };
 
-    // The noise on the first two grids: the state advanced once per
-    // oversampled step, and the sign it gives.
+    // The shift register behind the grid noise, advanced once per
+    // oversampled step; its lowest bit gives the noise's sign. Unsigned, so
+    // the top bit shifts out without a negative value.
     static uint32_t NextNoise(uint32_t state) { return (state << 1) | ((((state >> 25) ^ state) >> 6) & 1u); }
 
     void ApplyParameters(const Knobs& knobs, bool bright, bool monoMode);
