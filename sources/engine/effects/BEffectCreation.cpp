@@ -32,6 +32,8 @@
 #include "engine/effects/rotary/BEffectStereo.h"
 #include "engine/effects/ampmodels/BEffectBounder.h"
 #include "engine/effects/ampmodels/BEffectEmberline.h"
+#include "engine/effects/ampmodels/BEffectChimer.h"
+#include "engine/effects/ampmodels/BEffectCrateon.h"
 #include "engine/effects/ampmodels/BEffectGnarlix.h"
 #include "engine/effects/ampmodels/BEffectLynxa.h"
 #include "engine/effects/ampmodels/BEffectMako62.h"
@@ -91,6 +93,8 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kReverb] = &createPooled<BEffectReverb>;
     creators[BParFX::kPlateReverb] = &createPooled<BEffectPlateReverb>;
     creators[BParFX::kEmberline] = &createPooled<BEffectEmberline>;
+    creators[BParFX::kCrateon] = &createPooled<BEffectCrateon>;
+    creators[BParFX::kChimer] = &createPooled<BEffectChimer>;
     return creators;
 }
 

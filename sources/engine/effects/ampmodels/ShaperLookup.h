@@ -27,6 +27,13 @@ struct ShaperLookup {
         rest = shape(table, bias);
     }
 
+    // For a stage whose absolute output the model needs (a power tube's current).
+    void bindAbsolute(const WaveShapingTableBase& table)
+    {
+        bind(table);
+        rest = 0.0f;
+    }
+
     // `u` in table steps relative to the resting index. Beyond the table the
     // input stops at its ends, so the output never leaves the curve's range;
     // NaN takes the first segment's start.

@@ -11,39 +11,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstdint>
 #include <numbers>
-#include <random>
 #include <vector>
 
 namespace pedal_heard {
 
 using engine_test::HostedGroupTest;
+using sample_signals::PluckedString;
 using sample_signals::Signal;
+using sample_signals::ToneLevelDb;
 
 constexpr float kPedalHeardRate = 44100.0f;
-
-// A plucked low A string (110 Hz): a burst of noise circulating in a
-// damped delay line, 1.2 s long, the same on both channels.
-Signal PluckedString()
-{
-    const int32_t frames = 52920;
-    const size_t period = size_t(44100 / 110);
-    std::mt19937 noise(7);
-    std::uniform_real_distribution<float> burst(-0.5f, 0.5f);
-    std::vector<float> line(period);
-    for (float& v : line)
-        v = burst(noise);
-    Signal signal(2, std::vector<float>(size_t(frames)));
-    for (size_t i = 0; i < size_t(frames); ++i) {
-        const size_t at = i % period;
-        const float next = line[(at + 1) % period];
-        signal[0][i] = signal[1][i] = line[at];
-        line[at] = 0.497f * (line[at] + next);
-    }
-    return signal;
-}
 
 // Two quiet tones, 300 Hz and 3 kHz, that the pedals pass almost linearly.
 Signal TwoTones()
@@ -53,14 +32,6 @@ Signal TwoTones()
         signal[0][f] = signal[1][f] = float(0.02 * std::sin(2.0 * std::numbers::pi * 300.0 * double(f) / 44100.0) +
                                             0.02 * std::sin(2.0 * std::numbers::pi * 3000.0 * double(f) / 44100.0));
     return signal;
-}
-
-double ToneLevelDb(const std::vector<float>& x, double frequency, size_t first, size_t count, double rate)
-{
-    std::complex<double> sum;
-    for (size_t i = first; i < first + count; ++i)
-        sum += double(x[i]) * std::polar(1.0, -2.0 * std::numbers::pi * frequency * double(i) / rate);
-    return 20.0 * std::log10(2.0 * std::abs(sum) / double(count));
 }
 
 class PedalHeard : public HostedGroupTest {

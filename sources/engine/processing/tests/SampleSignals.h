@@ -16,6 +16,8 @@
 #include <complex>
 #include <cstring>
 #include <filesystem>
+#include <numbers>
+#include <random>
 #include <vector>
 
 namespace sample_signals {
@@ -284,6 +286,36 @@ inline void FillCompressed(BSample& sample, const Signal& signal, const std::fil
     ASSERT_EQ(file.Read(sample.audioMemory.GetData(), uint64_t(sample.info.dataLength)),
               uint64_t(sample.info.dataLength));
     sample.flags |= BSample::kFlagDataResident;
+}
+
+// A plucked low A string (110 Hz): a burst of noise circulating in a
+// damped delay line, 1.2 s long, the same on both channels.
+inline Signal PluckedString()
+{
+    const int32_t frames = 52920;
+    const size_t period = size_t(44100 / 110);
+    std::mt19937 noise(7);
+    std::uniform_real_distribution<float> burst(-0.5f, 0.5f);
+    std::vector<float> line(period);
+    for (float& v : line)
+        v = burst(noise);
+    Signal signal(2, std::vector<float>(size_t(frames)));
+    for (size_t i = 0; i < size_t(frames); ++i) {
+        const size_t at = i % period;
+        const float next = line[(at + 1) % period];
+        signal[0][i] = signal[1][i] = line[at];
+        line[at] = 0.497f * (line[at] + next);
+    }
+    return signal;
+}
+
+// The level in dB of the line at `frequency` over `count` frames from `first`.
+inline double ToneLevelDb(const std::vector<float>& x, double frequency, size_t first, size_t count, double rate)
+{
+    std::complex<double> sum;
+    for (size_t i = first; i < first + count; ++i)
+        sum += double(x[i]) * std::polar(1.0, -2.0 * std::numbers::pi * frequency * double(i) / rate);
+    return 20.0 * std::log10(2.0 * std::abs(sum) / double(count));
 }
 
 } // namespace sample_signals

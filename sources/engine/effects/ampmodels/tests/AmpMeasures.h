@@ -51,6 +51,21 @@ inline Lines LinesOf(const std::vector<float>& oneSecond)
     return {20.0 * std::log10(strongestOther / bins[1000]), 20.0 * std::log10(bins[3000] / bins[1000])};
 }
 
+// The strongest line of a 1 kHz tone's spectrum (1 Hz bins) from 10 kHz up
+// that is not a harmonic, in dB against the fundamental. An amp's supply
+// ripple puts sidebands beside every harmonic where aliases fall too; up
+// there the harmonics, and so their sidebands, are weak, while the aliases
+// of the 23rd and 24th harmonics (21.1 and 20.1 kHz) are the strongest.
+inline double HighAliasDb(const std::vector<float>& oneSecond)
+{
+    const std::vector<double> bins = Spectrum(oneSecond);
+    double strongest = 0.0;
+    for (size_t k = 10000; k < bins.size(); ++k)
+        if (k % 1000 != 0)
+            strongest = std::max(strongest, bins[k]);
+    return 20.0 * std::log10(strongest / bins[1000]);
+}
+
 // The largest second difference of x over [first, last): how sharp the
 // sharpest corner of the waveform is.
 inline double SharpestCorner(const std::vector<float>& x, size_t first, size_t last)
