@@ -9,6 +9,7 @@
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
+#include "engine/processing/BEventStage.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 #include "engine/processing/tests/RenderedOutput.h"
 #include "engine/units/BEffectBase.h"
