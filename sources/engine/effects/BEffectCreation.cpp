@@ -25,6 +25,7 @@
 #include "engine/effects/curves/BEffectDist.h"
 #include "engine/effects/curves/BEffectLoFi.h"
 #include "engine/effects/curves/BEffectShaper.h"
+#include "engine/effects/rotary/BEffectCabinet.h"
 #include "engine/effects/rotary/BEffectRotator.h"
 #include "engine/effects/rotary/BEffectStereo.h"
 #include "engine/effects/ampmodels/BEffectGnarlix.h"
@@ -79,6 +80,7 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kRotator] = &createPooled<BEffectRotator>;
     creators[BParFX::kLynxa] = &createPooled<BEffectLynxa>;
     creators[BParFX::kGnarlix] = &createPooled<BEffectGnarlix>;
+    creators[BParFX::kCabinet] = &createPooled<BEffectCabinet>;
     return creators;
 }
 
