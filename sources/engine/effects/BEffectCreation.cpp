@@ -29,6 +29,7 @@
 #include "engine/effects/rotary/BEffectRotator.h"
 #include "engine/effects/rotary/BEffectStereo.h"
 #include "engine/effects/ampmodels/BEffectGnarlix.h"
+#include "engine/effects/ampmodels/BEffectHowlo.h"
 #include "engine/effects/ampmodels/BEffectLynxa.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/parblocks/BParFX.h"
@@ -81,6 +82,7 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kLynxa] = &createPooled<BEffectLynxa>;
     creators[BParFX::kGnarlix] = &createPooled<BEffectGnarlix>;
     creators[BParFX::kCabinet] = &createPooled<BEffectCabinet>;
+    creators[BParFX::kHowlo] = &createPooled<BEffectHowlo>;
     return creators;
 }
 

@@ -85,19 +85,20 @@ public:
         DryStage(context, frames, overwrite, false);
         int32_t remaining = frames;
         int32_t offset = 0;
-        // A tick precedes the chunk that completes its period, so right after
-        // Reset two ticks come before the first samples.
+        // The tick opens each 32-frame period, before its first sample, so a
+        // ramp starts on the same frame whatever the block length: ticking
+        // before the chunk that completes the period would start it up to 31
+        // frames later in short blocks than in long ones.
         while (remaining > 0) {
-            const int32_t chunk = std::min(remaining, std::max(controlCountdown, 0));
-            controlCountdown -= chunk;
             if (controlCountdown <= 0) {
-                // On the control grid, so the output is the same at any block length.
                 FlushChannels();
+                OnControlPeriod(offset);
                 ramp.tick();
                 controlCountdown = kControlBlock;
             }
-            if (chunk > 0)
-                Render(context, offset, chunk);
+            const int32_t chunk = std::min(remaining, controlCountdown);
+            Render(context, offset, chunk);
+            controlCountdown -= chunk;
             offset += chunk;
             remaining -= chunk;
         }
@@ -115,6 +116,9 @@ protected:
     virtual void ClearChannels() = 0;
     // Every channel state below hearing set to zero (see FlushTiny).
     virtual void FlushChannels() = 0;
+    // A control period starts `offset` frames into the block, before the
+    // ramp's tick: where a model reads its modulation inputs.
+    virtual void OnControlPeriod(int32_t /*offset*/) {}
     // `count` <= 32 samples of channel record `channel` from `in` to `out`,
     // advancing `lanes` by the ramp's increments once per sample.
     virtual void RenderChannel(int32_t channel, const float* in, float* out, int32_t count, LaneValues& lanes) = 0;
