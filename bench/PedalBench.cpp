@@ -1,9 +1,10 @@
-// The Lynxa and Gnarlix pedals' cost per channel-second at 44.1 and 96 kHz,
+// The Lynxa, Gnarlix and Howlo pedals' cost per channel-second at 44.1 and 96 kHz,
 // for 1 and 2 channels, at rest and with every knob gliding (a new target
 // every four blocks), against a plain copy of the same buffers in the same run.
 
 #include "EffectBlockBench.h"
 #include "engine/effects/ampmodels/BEffectGnarlix.h"
+#include "engine/effects/ampmodels/BEffectHowlo.h"
 #include "engine/effects/ampmodels/BEffectLynxa.h"
 
 #include <memory>
@@ -47,6 +48,15 @@ void renderGnarlix(benchmark::State& state, float rate, int32_t channels, bool g
     bench::renderEffectBlocks(state, *gnarlix, channels, rate, fillPedalInput, {}, glide);
 }
 
+void renderHowlo(benchmark::State& state, float rate, int32_t channels, bool gliding)
+{
+    auto howlo = std::make_unique<BEffectHowlo>();
+    bench::EffectGlide glide;
+    if (gliding)
+        glide = [&](int64_t block) { howlo->SetParameters(glidingKnob(block), false); };
+    bench::renderEffectBlocks(state, *howlo, channels, rate, fillPedalInput, {}, glide);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -60,6 +70,10 @@ int main(int argc, char** argv)
         bench::registerEffectPairs(
             "Gnarlix" + at, " channels", "at rest", rate, fillPedalInput,
             [=](benchmark::State& state, int32_t channels, bool gliding) { renderGnarlix(state, rate, channels, gliding); },
+            true, {1, 2});
+        bench::registerEffectPairs(
+            "Howlo" + at, " channels", "at rest", rate, fillPedalInput,
+            [=](benchmark::State& state, int32_t channels, bool gliding) { renderHowlo(state, rate, channels, gliding); },
             true, {1, 2});
     }
     return bench::runEffectPairs(argc, argv);
