@@ -6,6 +6,7 @@
 #include "engine/effects/BEffectPhaser.h"
 #include "engine/effects/BEffectCantilo.h"
 #include "engine/effects/BEffectCompressor.h"
+#include "engine/effects/BEffectCoreCell.h"
 #include "engine/effects/BEffectGainer.h"
 #include "engine/effects/BEffectInverter.h"
 #include "engine/effects/BEffectLimiter.h"
@@ -83,6 +84,7 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kGnarlix] = &createPooled<BEffectGnarlix>;
     creators[BParFX::kCabinet] = &createPooled<BEffectCabinet>;
     creators[BParFX::kHowlo] = &createPooled<BEffectHowlo>;
+    creators[BParFX::kCoreCell] = &createPooled<BEffectCoreCell>;
     return creators;
 }
 
