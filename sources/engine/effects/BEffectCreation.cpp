@@ -24,6 +24,7 @@
 #include "engine/effects/BEffectTorquon.h"
 #include "engine/effects/BEffectZephlan.h"
 #include "engine/effects/curves/BEffectDist.h"
+#include "engine/effects/curves/BEffectGrindle.h"
 #include "engine/effects/curves/BEffectLoFi.h"
 #include "engine/effects/curves/BEffectShaper.h"
 #include "engine/effects/rotary/BEffectCabinet.h"
@@ -85,6 +86,7 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kCabinet] = &createPooled<BEffectCabinet>;
     creators[BParFX::kHowlo] = &createPooled<BEffectHowlo>;
     creators[BParFX::kCoreCell] = &createPooled<BEffectCoreCell>;
+    creators[BParFX::kGrindle] = &createPooled<BEffectGrindle>;
     return creators;
 }
 
