@@ -1,4 +1,5 @@
-// Voices playing through a group's Howlo wah and speaker cabinet, with their
+// Voices playing through a group's Grindle overdrive, Howlo wah and speaker
+// cabinet, with their
 // knobs turned, the wah's pedal buffer attached, the cabinet's type switched
 // (fade, switch, silence, fade-in) and the channel count set between
 // buffers, reach neither the heap nor a lock in the host's render.
@@ -8,6 +9,7 @@
 #include "EngineTestSupport.h"
 #include "ab/InterfaceBase.h"
 #include "engine/effects/ampmodels/BEffectHowlo.h"
+#include "engine/effects/curves/BEffectGrindle.h"
 #include "engine/effects/rotary/BEffectCabinet.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BGroup.h"
@@ -19,18 +21,18 @@
 #include <cstdint>
 #include <iterator>
 
-namespace cabinet_real_time_tests {
+namespace guitar_effects_real_time_tests {
 
-using CabinetRealTime = EngineTest;
+using GuitarEffectsRealTime = EngineTest;
 
-TEST_F(CabinetRealTime, TheWahAndCabinetPlaySwitchAndTakeKnobsWithoutHeapOrLock)
+TEST_F(GuitarEffectsRealTime, TheOverdriveWahAndCabinetPlaySwitchAndTakeKnobsWithoutHeapOrLock)
 {
     hosted_engine_test::HostedGroupRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.Make());
     OV::AB::InterfaceBase& host = rig.host;
     BGroup& group = *rig.program->GetGroup(0);
     int32_t slot = 0;
-    for (const int32_t type : {BParFX::kHowlo, BParFX::kCabinet}) {
+    for (const int32_t type : {BParFX::kHowlo, BParFX::kCabinet, BParFX::kGrindle}) {
         BParFX* block = group.insertEffects.ResetSlot(slot++);
         ASSERT_NE(block, nullptr);
         block->effectType = type;
@@ -40,7 +42,9 @@ TEST_F(CabinetRealTime, TheWahAndCabinetPlaySwitchAndTakeKnobsWithoutHeapOrLock)
     auto* howlo = dynamic_cast<BEffectHowlo*>(group.effectInstances[0].object);
     auto* cabinet = dynamic_cast<BEffectCabinet*>(group.effectInstances[1].object);
     ASSERT_NE(howlo, nullptr);
+    auto* grindle = dynamic_cast<BEffectGrindle*>(group.effectInstances[2].object);
     ASSERT_NE(cabinet, nullptr);
+    ASSERT_NE(grindle, nullptr);
     static float pedalValues[BEffectBase::kProcessFrames / BEffectBase::kControlBlock] = {};
     ASSERT_TRUE(host.open());
     ASSERT_TRUE(host.renderBuffer(256));
@@ -54,10 +58,12 @@ TEST_F(CabinetRealTime, TheWahAndCabinetPlaySwitchAndTakeKnobsWithoutHeapOrLock)
         howlo->SetParameters(knob, b % 3 == 0);
         howlo->SetChannelCount(int32_t(1 + b % 16));
         cabinet->SetParameters({b % 7 == 0 ? knob : 0.5f, knob, 1.0f - knob, knob, int32_t(b / 6) % 11});
+        grindle->ApplyTransfer({knob, 1.0f - knob, knob, knob, knob, b % 2 == 0 ? 255 : 3});
+        grindle->SetChannelCount(int32_t(1 + b % 16));
         cabinet->SetChannelCount(int32_t(1 + b % 16));
     });
     EXPECT_EQ(counts.allocations, 0u);
     EXPECT_EQ(counts.locks, 0u);
 }
 
-} // namespace cabinet_real_time_tests
+} // namespace guitar_effects_real_time_tests
