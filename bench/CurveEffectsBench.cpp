@@ -1,11 +1,13 @@
-// The distortion's, lo-fi's and shaper's cost per channel-second at 44.1 and
+// The distortion's, lo-fi's, shaper's and Grindle overdrive's cost per channel-second at 44.1 and
 // 96 kHz, steady and with a knob turned every fourth block (the shaper's row
-// glides, the distortion's low-pass is redesigned), against a plain copy of
+// glides, the distortion's low-pass is redesigned, the Grindle's drive
+// glides), against a plain copy of
 // the same buffers in the same run.
 
 #include "EffectBlockBench.h"
 #include "engine/effects/EffectTransfer.h"
 #include "engine/effects/curves/BEffectDist.h"
+#include "engine/effects/curves/BEffectGrindle.h"
 #include "engine/effects/curves/BEffectLoFi.h"
 #include "engine/effects/curves/BEffectShaper.h"
 #include "engine/parblocks/BParFX.h"
@@ -67,6 +69,8 @@ const CurveSetting kSettings[] = {
          b.distortion.type = 1;
          b.distortion.values[BParFXDistortion::Drive] = v;
      }},
+    {"Grindle", BParFX::kGrindle, make<BEffectGrindle>,
+     [](BParFX& b, float v) { b.grindle.values[BParFXGrindle::Drive] = v; }},
     {"lo-fi with noise", BParFX::kLoFi, make<BEffectLoFi>,
      [](BParFX& b, float v) {
          b.lofi.values[BParFXLoFi::Bits] = v;

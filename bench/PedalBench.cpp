@@ -1,4 +1,4 @@
-// The Lynxa and Gnarlix pedals' and the Bounder amplifier's cost per
+// The Lynxa, Gnarlix and Howlo pedals' and the Bounder amplifier's cost per
 // channel-second at 44.1 and 96 kHz,
 // for 1 and 2 channels, at rest and with every knob gliding (a new target
 // every four blocks), against a plain copy of the same buffers in the same run.
@@ -6,6 +6,7 @@
 #include "EffectBlockBench.h"
 #include "engine/effects/ampmodels/BEffectBounder.h"
 #include "engine/effects/ampmodels/BEffectGnarlix.h"
+#include "engine/effects/ampmodels/BEffectHowlo.h"
 #include "engine/effects/ampmodels/BEffectLynxa.h"
 
 #include <memory>
@@ -63,6 +64,15 @@ void renderBounder(benchmark::State& state, float rate, int32_t channels, bool g
     bench::renderEffectBlocks(state, *bounder, channels, rate, fillPedalInput, {}, glide);
 }
 
+void renderHowlo(benchmark::State& state, float rate, int32_t channels, bool gliding)
+{
+    auto howlo = std::make_unique<BEffectHowlo>();
+    bench::EffectGlide glide;
+    if (gliding)
+        glide = [&](int64_t block) { howlo->SetParameters(glidingKnob(block), false); };
+    bench::renderEffectBlocks(state, *howlo, channels, rate, fillPedalInput, {}, glide);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -80,6 +90,10 @@ int main(int argc, char** argv)
         bench::registerEffectPairs(
             "Bounder" + at, " channels", "at rest", rate, fillPedalInput,
             [=](benchmark::State& state, int32_t channels, bool gliding) { renderBounder(state, rate, channels, gliding); },
+            true, {1, 2});
+        bench::registerEffectPairs(
+            "Howlo" + at, " channels", "at rest", rate, fillPedalInput,
+            [=](benchmark::State& state, int32_t channels, bool gliding) { renderHowlo(state, rate, channels, gliding); },
             true, {1, 2});
     }
     return bench::runEffectPairs(argc, argv);

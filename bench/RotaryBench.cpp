@@ -1,10 +1,12 @@
-// The stereo modeller's and the rotator's cost per channel-second at 44.1 and
-// 96 kHz, at rest and with their knobs gliding (the rotator's speed switch
-// and "Wet" flipping, the stereo spread and pan moving), against a plain copy
+// The stereo modeller's, the rotator's and the speaker cabinet's cost per
+// channel-second at 44.1 and 96 kHz, at rest and with their knobs gliding
+// (the rotator's speed switch and "Wet" flipping, the stereo spread and pan
+// moving, the cabinet's air, bass and treble moving), against a plain copy
 // of the same buffers in the same run. The rotator sums its inputs into one
 // horn and one drum, so its cost hardly grows with the channel count.
 
 #include "EffectBlockBench.h"
+#include "engine/effects/rotary/BEffectCabinet.h"
 #include "engine/effects/rotary/BEffectRotator.h"
 #include "engine/effects/rotary/BEffectStereo.h"
 
@@ -49,6 +51,20 @@ void renderStereo(benchmark::State& state, float rate, int32_t channels, bool gl
     bench::renderEffectBlocks(state, *stereo, channels, rate, fillRotaryInput, [&] { knobs(0.8f, 0.3f); }, glide);
 }
 
+void renderCabinet(benchmark::State& state, float rate, int32_t channels, bool gliding)
+{
+    auto cabinet = std::make_unique<BEffectCabinet>();
+    bench::EffectGlide glide;
+    if (gliding)
+        glide = [&](int64_t block) {
+            const float k = (block / 4) % 2 == 0 ? 0.2f : 0.8f;
+            cabinet->SetParameters({0.5f, k, k, 1.0f - k, 6});
+        };
+    bench::renderEffectBlocks(
+        state, *cabinet, channels, rate, fillRotaryInput, [&] { cabinet->SetParameters({0.5f, 0.5f, 0.5f, 0.5f, 6}); },
+        glide);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -62,6 +78,10 @@ int main(int argc, char** argv)
         bench::registerEffectPairs("stereo" + at, " channels", "at rest", rate, fillRotaryInput,
                                    [=](benchmark::State& state, int32_t channels, bool gliding) {
                                        renderStereo(state, rate, channels, gliding);
+                                   });
+        bench::registerEffectPairs("cabinet" + at, " channels", "at rest", rate, fillRotaryInput,
+                                   [=](benchmark::State& state, int32_t channels, bool gliding) {
+                                       renderCabinet(state, rate, channels, gliding);
                                    });
     }
     return bench::runEffectPairs(argc, argv);

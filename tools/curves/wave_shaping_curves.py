@@ -15,8 +15,11 @@ amplifier stage or clipping network. The models:
 - power tubes: the plate current of an output valve biased towards class B,
   zero below cut-off and rising by a power law (Child's law generalised),
       i(x) = a * (x / 255) ** p.
-- the two pedals: diode clippers, an S-shaped soft clip around the middle,
-  the same tanh form rising.
+- the pedals: diode clippers, an S-shaped soft clip around the middle, the
+  same tanh form rising (the tanh is the large-signal law of an antiparallel
+  diode pair fed through a resistor, with the pair's knee as its width).
+  The overdrive's clipper rests exactly at its middle entry (zero in, zero
+  out); its knee is 40 drive units wide, slightly harder on the negative side.
 
 Every curve must pass the checkpoints the models were voiced with: its
 values at 0, 128 and 255, the further values some models give, and its value
@@ -78,6 +81,7 @@ CURVES = [
     Curve("CRATEON", "AC30MixtoA5A", "rising", 0.6035, 0.7166, 0.8011, True, 0.5, 53.1, 0.0, True, 0.7166, 128.000),
     Curve("CRATEON", "AC30G89toI89", "power", 0.0, 0.2367, 0.8000, False, 0.461, 26.6, 0.0, True, 0.0, 118.016),
     Curve("LYNXA", "LynxaWaveTable", "pedal", -0.6007, 0.0109, 0.6205, True, 0.5, 0.2476934, 0.0, True, 0.0109, 128.000),
+    Curve("GRINDLE", "GrindleWaveTable", "pedal", -0.6662, 0.0, 0.64935, False, 0.5, 0.99609375, 0.0, True, 0.0, 128.000),
     Curve("GNARLIX", "GnarlixWaveTable", "pedal", -0.7842, 0.0201, 0.7838, True, 0.4958, 1.0, 0.0, True, 0.0000, 126.925),
     Curve("EMBERLINE", "EmberlineStage1", "stage", 0.7819, 0.5114, 0.2514, True, 0.442, 84.13951, 0.008181818, False, 0.5577, 113.152),
     Curve("EMBERLINE", "EmberlineStage2", "stage", 0.9322, 0.8632, 0.3466, True, 0.555, 5.308845, 0.0, False, 0.7141, 142.080),
@@ -116,6 +120,7 @@ EXTRA_POINTS = {
     "AC30MixtoA5A": {64: 0.6225, 192: 0.7965},
     "AC30G89toI89": {32: 0.0074, 64: 0.0461, 192: 0.5740},
     "LynxaWaveTable": {96: -0.4926, 112: -0.3096, 120: -0.1574, 128: 0.010857, 136: 0.1789, 144: 0.3308, 160: 0.5133},
+    "GrindleWaveTable": {64: -0.6161, 96: -0.4438, 112: -0.2539, 144: 0.2476, 160: 0.4327, 192: 0.6006},
     "GnarlixWaveTable": {64: -0.7074, 96: -0.5404, 112: -0.2812, 120: -0.1301, 136: 0.1706, 144: 0.3213, 160: 0.5670,
                          192: 0.7133},
 }

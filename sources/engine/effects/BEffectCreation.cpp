@@ -6,6 +6,7 @@
 #include "engine/effects/BEffectPhaser.h"
 #include "engine/effects/BEffectCantilo.h"
 #include "engine/effects/BEffectCompressor.h"
+#include "engine/effects/BEffectCoreCell.h"
 #include "engine/effects/BEffectGainer.h"
 #include "engine/effects/BEffectInverter.h"
 #include "engine/effects/BEffectLimiter.h"
@@ -26,8 +27,10 @@
 #include "engine/effects/delays/BEffectDelay.h"
 #include "engine/effects/reverbs/BEffectPlateReverb.h"
 #include "engine/effects/reverbs/BEffectReverb.h"
+#include "engine/effects/curves/BEffectGrindle.h"
 #include "engine/effects/curves/BEffectLoFi.h"
 #include "engine/effects/curves/BEffectShaper.h"
+#include "engine/effects/rotary/BEffectCabinet.h"
 #include "engine/effects/rotary/BEffectRotator.h"
 #include "engine/effects/rotary/BEffectStereo.h"
 #include "engine/effects/ampmodels/BEffectBounder.h"
@@ -35,6 +38,7 @@
 #include "engine/effects/ampmodels/BEffectChimer.h"
 #include "engine/effects/ampmodels/BEffectCrateon.h"
 #include "engine/effects/ampmodels/BEffectGnarlix.h"
+#include "engine/effects/ampmodels/BEffectHowlo.h"
 #include "engine/effects/ampmodels/BEffectLynxa.h"
 #include "engine/effects/ampmodels/BEffectMako62.h"
 #include "engine/filters/BFilterCreation.h"
@@ -95,6 +99,10 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kEmberline] = &createPooled<BEffectEmberline>;
     creators[BParFX::kCrateon] = &createPooled<BEffectCrateon>;
     creators[BParFX::kChimer] = &createPooled<BEffectChimer>;
+    creators[BParFX::kCabinet] = &createPooled<BEffectCabinet>;
+    creators[BParFX::kHowlo] = &createPooled<BEffectHowlo>;
+    creators[BParFX::kCoreCell] = &createPooled<BEffectCoreCell>;
+    creators[BParFX::kGrindle] = &createPooled<BEffectGrindle>;
     return creators;
 }
 

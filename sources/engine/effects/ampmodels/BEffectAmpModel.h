@@ -91,7 +91,7 @@ public:
             // Reset, whatever the block lengths, so the output is the same at
             // any of them; right after Reset two ticks come first.
             while (controlCountdown <= 0) {
-                ControlTick();
+                ControlTick(offset);
                 controlCountdown += kControlBlock;
             }
             const int32_t chunk = std::min(remaining, controlCountdown);
@@ -114,8 +114,10 @@ protected:
     virtual void ClearChannels() = 0;
     // Every channel state below hearing set to zero (see FlushTiny).
     virtual void FlushChannels() = 0;
-    // Work a model defers to the control grid, just before the ramp's tick.
-    virtual void BeforeRampTick() {}
+    // A control period starts `offset` frames into the block, before the
+    // ramp's tick: where a model reads its modulation inputs and runs the
+    // work it defers to the control grid.
+    virtual void OnControlPeriod(int32_t /*offset*/) {}
     // `count` <= 32 samples of channel record `channel` from `in` to `out`,
     // advancing `lanes` by the ramp's increments laneStepsPerSample times per sample.
     virtual void RenderChannel(int32_t channel, const float* in, float* out, int32_t count, LaneValues& lanes) = 0;
@@ -167,10 +169,10 @@ protected:
     int32_t laneStepsPerSample = 1;
 
 private:
-    void ControlTick()
+    void ControlTick(int32_t offset)
     {
         FlushChannels();
-        BeforeRampTick();
+        OnControlPeriod(offset);
         ramp.tick();
     }
 

@@ -279,7 +279,7 @@ void BEffectEmberline::Reset()
     preGain.settle(PreGainDesign());
 }
 
-void BEffectEmberline::BeforeRampTick()
+void BEffectEmberline::OnControlPeriod(int32_t)
 {
     // A design never interrupts its own fade: knob moves during one wait for its end.
     if (settings.toneStackDirty && !ramp.isLaneRamping(kToneStackFade)) {

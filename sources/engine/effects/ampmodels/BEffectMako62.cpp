@@ -433,7 +433,7 @@ void BEffectMako62::Redesign(Network network)
     ramp.request();
 }
 
-void BEffectMako62::BeforeRampTick()
+void BEffectMako62::OnControlPeriod(int32_t)
 {
     // One redesign per network in flight: a change during its crossfade
     // waits for the crossfade to end.

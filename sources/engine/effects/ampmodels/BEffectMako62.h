@@ -85,7 +85,7 @@ protected:
     void ApplyRate(float sampleRate) override;
     void ClearChannels() override;
     void FlushChannels() override;
-    void BeforeRampTick() override;
+    void OnControlPeriod(int32_t offset) override;
     void RenderChannel(int32_t channel, const float* in, float* out, int32_t count, LaneValues& lanes) override;
 
 private:

@@ -48,6 +48,17 @@ public:
 
 } // namespace OV::DSP::LYNXA::WaveShapingTables
 
+namespace OV::DSP::GRINDLE::WaveShapingTables {
+
+using TableBase = OV::DSP::WaveShapingTableBase;
+
+class GrindleWaveTable final : public TableBase {
+public:
+    const double* getTableData() const override;
+};
+
+} // namespace OV::DSP::GRINDLE::WaveShapingTables
+
 namespace OV::DSP::GNARLIX::WaveShapingTables {
 
 using TableBase = OV::DSP::WaveShapingTableBase;

@@ -29,7 +29,9 @@ void BEffectStereo::CopyState(const BSoundObj& other)
 {
     const auto& source = static_cast<const BEffectStereo&>(other);
     BEffectBase::CopyState(other);
-    spreadTarget = source.spreadTarget;
+    // An attached buffer owns the spread.
+    if (spreadBuffer == nullptr)
+        spreadTarget = source.spreadTarget;
     panTarget = source.panTarget;
     pseudoStereo = source.pseudoStereo;
 }
@@ -57,14 +59,16 @@ void BEffectStereo::OnSilent()
 
 bool BEffectStereo::IsNeutral() const
 {
-    return pseudoStereo == 0 && spreadTarget > 0.499f && spreadTarget < 0.5001f && panTarget > -0.001f &&
+    return pseudoStereo == 0 && spreadBuffer == nullptr && spreadTarget > 0.499f && spreadTarget < 0.5001f && panTarget > -0.001f &&
            panTarget < 0.001f;
 }
 
-void BEffectStereo::RenderPseudoStereo(float* left, float* right, int32_t frames)
+void BEffectStereo::RenderPseudoStereo(float* left, float* right, int32_t offset, int32_t frames)
 {
-    const float* in0 = inputs[0];
-    const float* in1 = inputChannelCount >= 2 && inputs[1] != nullptr ? inputs[1] : in0;
+    const float* in0 = inputs[0] != nullptr ? inputs[0] + offset : nullptr;
+    const float* in1 = inputChannelCount >= 2 && inputs[1] != nullptr ? inputs[1] + offset : in0;
+    left += offset;
+    right += offset;
     const float delay = std::trunc(spreadTarget * spreadTarget * spreadTarget * 0.01f * rate);
     const int32_t d = std::isfinite(delay) ? std::clamp(static_cast<int32_t>(delay), 0, kRingFrames - 1) : 0;
     for (int32_t i = 0; i < frames; ++i) {
@@ -77,10 +81,12 @@ void BEffectStereo::RenderPseudoStereo(float* left, float* right, int32_t frames
     }
 }
 
-void BEffectStereo::RenderSpreadAndPan(float* left, float* right, int32_t frames)
+void BEffectStereo::RenderSpreadAndPan(float* left, float* right, int32_t offset, int32_t frames)
 {
-    const float* in0 = inputs[0];
-    const float* in1 = inputChannelCount >= 2 && inputs[1] != nullptr ? inputs[1] : in0;
+    const float* in0 = inputs[0] != nullptr ? inputs[0] + offset : nullptr;
+    const float* in1 = inputChannelCount >= 2 && inputs[1] != nullptr ? inputs[1] + offset : in0;
+    left += offset;
+    right += offset;
     float s = spread;
     float p = pan;
     for (int32_t i = 0; i < frames; ++i) {
@@ -115,9 +121,21 @@ void BEffectStereo::ProcessBlock(BRenderThreadArea& context, bool overwrite)
         OutputStage(context, frames, overwrite, true);
         return;
     }
-    if (pseudoStereo != 0)
-        RenderPseudoStereo(context.scratch[0], context.scratch[1], frames);
-    else
-        RenderSpreadAndPan(context.scratch[0], context.scratch[1], frames);
+    // With a spread buffer each 32 frames take its next value.
+    const int32_t chunk = spreadBuffer != nullptr ? kControlBlock : std::max(frames, 1);
+    for (int32_t offset = 0; offset < frames; offset += chunk) {
+        const int32_t n = std::min(chunk, frames - offset);
+        if (spreadBuffer != nullptr) {
+            const float v = spreadBuffer[offset / kControlBlock];
+            if (std::isfinite(v)) {
+                spreadTarget = std::clamp((v + 1.0f) * 0.5f, 0.0f, 1.0f);
+                parametersChanged = 1;
+            }
+        }
+        if (pseudoStereo != 0)
+            RenderPseudoStereo(context.scratch[0], context.scratch[1], offset, n);
+        else
+            RenderSpreadAndPan(context.scratch[0], context.scratch[1], offset, n);
+    }
     OutputStage(context, frames, overwrite, false);
 }

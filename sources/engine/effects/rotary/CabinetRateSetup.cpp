@@ -113,3 +113,10 @@ void CabinetParameterRamp::ControlTick()
         current = target;
     }
 }
+
+void CabinetParameterRamp::Snap()
+{
+    current = target;
+    increment.fill(0.0f);
+    countdown = 0;
+}

@@ -72,6 +72,8 @@ public:
     // One control period passed: the ramp ends, every lane at its target,
     // when its countdown passes from 1.
     void ControlTick();
+    // Every lane at its target, no ramp running.
+    void Snap();
 
     float Current(int32_t lane) const { return current[static_cast<size_t>(lane)]; }
     bool Running() const { return countdown > 0; }

@@ -212,7 +212,7 @@ TEST_F(EffectRecreationTest, AnOfflineBusCreatesPairsByTypeWithoutATask)
     bus.channelCount = 4;
     Fill(bus.effects, 0, BParFX::kLimiter);
     Fill(bus.effects, 1, BParFX::kSurroundPanner);
-    Fill(bus.effects, 2, BParFX::kCoreCell);  // no class yet
+    Fill(bus.effects, 2, 36);  // a type no effect has
     Fill(bus.effects, 4, BParFX::kDelay);
     Fill(bus.effects, 6, BParFX::kPhaser, true);
     // The filter type that stands for the console equaliser becomes one.

@@ -1,10 +1,12 @@
-// The Lynxa and Gnarlix pedals alone: their knob coefficients, silence at
+// The Lynxa and Gnarlix pedals alone (and the Grindle overdrive among
+// them where they fold back): their knob coefficients, silence at
 // rest, the shared 4x resampling, ramps, mono mode, tails and bad input.
 
 #include "engine/effects/ampmodels/BEffectGnarlix.h"
 #include "engine/effects/ampmodels/BEffectLynxa.h"
 #include "engine/effects/ampmodels/tests/AmpMeasures.h"
 #include "engine/effects/ampmodels/tests/PedalRig.h"
+#include "engine/effects/curves/BEffectGrindle.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,15 @@ std::unique_ptr<BEffectGnarlix> PreparedGnarlix(const BEffectGnarlix::Knobs& kno
     gnarlix->SetValue(rate);
     gnarlix->SetInputActive(true);
     return gnarlix;
+}
+
+std::unique_ptr<BEffectGrindle> PreparedGrindle(float tone, float drive)
+{
+    auto grindle = std::make_unique<BEffectGrindle>();
+    grindle->ApplyTransfer({tone, drive, 0.5f, 0.5f, 0.0f, 255});
+    grindle->SetValue(kPedalRate);
+    grindle->SetInputActive(true);
+    return grindle;
 }
 
 // Hz of a one-pole coefficient at the pedal rate.
@@ -189,6 +200,8 @@ TEST(PedalOversampling, ADrivenSineFoldsLittleBack)
         {"Lynxa full distortion", PreparedLynxa({0.5f, 1.0f, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f})},
         {"Gnarlix at its defaults", PreparedGnarlix()},
         {"Gnarlix full drive", PreparedGnarlix({0.5f, 1.0f, 1.0f, 0.0f, 0.5f, 1.0f})},
+        {"Grindle half drive", PreparedGrindle(1.0f, 0.5f)},
+        {"Grindle full drive", PreparedGrindle(1.0f, 1.0f)},
     };
     for (Row& row : rows) {
         const Signal out = rig.Run(*row.pedal, input, 441);

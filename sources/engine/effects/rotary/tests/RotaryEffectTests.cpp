@@ -66,6 +66,31 @@ std::unique_ptr<BEffectStereo> Stereo(float rate, const effect_transfer::StereoV
     return effect;
 }
 
+// An attached spread buffer drives the spread, one value per 32 frames, even
+// from the neutral knob setting, and a copy of the knobs does not take it
+// back; detached, the knob rules again.
+TEST(StereoModeller, TheSpreadFollowsItsModulationBuffer)
+{
+    const Signal input = TwoTones(8820, 44100.0);
+    auto sounding = Stereo(44100.0f, StereoKnobs(0.0f, 0.0f, false));
+    auto holder = Stereo(44100.0f, StereoKnobs(1.0f, 0.0f, false));
+    float values[BEffectBase::kProcessFrames / BEffectBase::kControlBlock];
+    std::fill(std::begin(values), std::end(values), -1.0f);
+    // A NaN value leaves the target where the last one put it.
+    values[3] = std::numeric_limits<float>::quiet_NaN();
+    sounding->AttachSpreadBuffer(values);
+    sounding->CopyState(*holder);
+    Signal s = input;
+    RunEffect(*sounding, s, 441);
+    EXPECT_EQ(sounding->SpreadTarget(), 0.0f);
+    for (size_t f = 4410; f < s[0].size(); ++f)
+        ASSERT_NEAR(s[0][f], s[1][f], 1e-4) << "frame " << f;
+    EXPECT_NEAR(s[0][8000], 0.5f * (input[0][8000] + input[1][8000]), 1e-4);
+    sounding->AttachSpreadBuffer(nullptr);
+    sounding->CopyState(*holder);
+    EXPECT_EQ(sounding->SpreadTarget(), 1.0f);
+}
+
 TEST(StereoModeller, SpreadPanAndPseudoStereoDoWhatTheirKnobsSay)
 {
     const Signal input = TwoTones(4000, 44100.0);

@@ -1,0 +1,181 @@
+// The speaker cabinet heard on an instrument's main bus through the host's
+// render entry, with a sampled instrument (a harmonic tone written to a WAV
+// file and read back): the same output at every host buffer length, a size
+// change heard as fade-out, 75 ms of silence and fade-in, knob and bypass
+// changes without a click, the speaker's colour held across a device rate
+// change, and silence once the note is over.
+
+#include "engine/parameters/ParameterAddress.h"
+#include "engine/parameters/ParameterIds.h"
+#include "engine/parblocks/BParFX.h"
+#include "engine/processing/tests/HostedGroupTest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+namespace cabinet_heard {
+
+using engine_test::HostedGroupTest;
+using sample_signals::Signal;
+
+// 220 Hz and its harmonics to 1760 Hz, the same on both channels, 3 s.
+Signal HarmonicTone()
+{
+    const Signal mono = sample_signals::Harmonics(44100 * 3, 44100.0);
+    return Signal(2, mono[0]);
+}
+
+double CabinetToneDb(const std::vector<float>& x, double frequency, size_t first, size_t count, double rate)
+{
+    std::complex<double> sum;
+    for (size_t i = first; i < first + count; ++i)
+        sum += double(x[i]) * std::polar(1.0, -2.0 * std::numbers::pi * frequency * double(i) / rate);
+    return 20.0 * std::log10(2.0 * std::abs(sum) / double(count));
+}
+
+class CabinetHeard : public HostedGroupTest {
+protected:
+    void UseCabinet(int32_t type)
+    {
+        BParFX* block = program_->GetMainBus().effects.ResetSlot(0);
+        ASSERT_NE(block, nullptr);
+        block->effectType = BParFX::kCabinet;
+        block->outputLevel = 1.0f;
+        block->dryLevel = 0.0f;
+        block->cabinet.SetDefaults();
+        block->cabinet.cabinetType = type;
+        program_->RecreateEffectInChain(false, false, true, -1, false);
+        ASSERT_NE(program_->GetMainBus().effectInstances[0].object, nullptr);
+    }
+};
+
+TEST_F(CabinetHeard, SoundsAlikeAtEveryHostBufferLength)
+{
+    const std::vector<Event> events = {{0, 0x90, 60, 100}, {5000, 0x90, 64, 90}, {5009, 0x80, 64, 0}};
+    Signal reference;
+    for (const uint32_t length : {441u, 1u, 17u, 33u}) {
+        SCOPED_TRACE(length);
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
+        ASSERT_NO_FATAL_FAILURE(AddWavFileZone(HarmonicTone()));
+        ASSERT_NO_FATAL_FAILURE(UseCabinet(4));
+        Signal out = Play(events, 20000, int32_t(length));
+        for (auto& channel : out)
+            channel.resize(20000);
+        if (length == 441u) {
+            reference = out;
+            EXPECT_GT(sample_signals::PeakDb(out[0], 2000, 12000), -30.0);
+            continue;
+        }
+        EXPECT_EQ(out, reference);
+    }
+}
+
+// A bigger box is another set of sections: the bus fades out within 10 ms,
+// gives 75 ms of exact zeros, and fades in again.
+TEST_F(CabinetHeard, ASizeChangeFadesOutRestsSilentAndFadesIn)
+{
+    constexpr size_t kChangeAt = 22050;
+    ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
+    ASSERT_NO_FATAL_FAILURE(AddWavFileZone(HarmonicTone()));
+    ASSERT_NO_FATAL_FAILURE(UseCabinet(2));
+    const Signal out = Render(44100 + 22050, 441, [&](size_t done) {
+        if (done == 0)
+            NoteOn(0);
+        if (done == kChangeAt) {
+            EXPECT_TRUE(EditMainBusEffect(ParameterId::cb_size, BParameterCell::Float(1.0f)));
+        }
+    });
+    const auto& left = out[0];
+    const size_t firstZero = size_t(std::find(left.begin() + kChangeAt, left.end(), 0.0f) - left.begin());
+    const size_t zeroEnd = size_t(std::find_if(left.begin() + long(firstZero), left.end(), [](float v) { return v != 0.0f; }) -
+                                  left.begin());
+    EXPECT_LE(firstZero - kChangeAt, 442u) << "fade-out frames";
+    EXPECT_GE(firstZero - kChangeAt, 440u) << "fade-out frames";
+    EXPECT_NEAR(double(zeroEnd - firstZero), 3308.0, 1.0) << "silent frames";
+    EXPECT_GT(sample_signals::PeakDb(left, zeroEnd + 4410, zeroEnd + 22050), -30.0);
+}
+
+// Air, bass, treble and bypass jump while the tone plays: the glide keeps
+// the output's curvature within that of the steady tone before and after.
+TEST_F(CabinetHeard, KnobAndBypassChangesGlideWithoutAClick)
+{
+    struct Row {
+        const char* name;
+        int32_t id;
+        float value;
+    };
+    const Row rows[] = {
+        {"Air", ParameterId::cb_air, 1.0f},
+        {"Bass", ParameterId::cb_bass, 0.0f},
+        {"Treble", ParameterId::cb_treble, 1.0f},
+        {"bypass", ParameterId::effect_bypass, 1.0f},
+    };
+    constexpr size_t kChangeAt = 22050;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
+        ASSERT_NO_FATAL_FAILURE(AddWavFileZone(HarmonicTone()));
+        ASSERT_NO_FATAL_FAILURE(UseCabinet(0));
+        const Signal out = Render(44100, 33, [&](size_t done) {
+            if (done == 0)
+                NoteOn(0);
+            if (done >= kChangeAt && done < kChangeAt + 33) {
+                const BParameterCell cell = row.id == ParameterId::effect_bypass ? BParameterCell::Int(1)
+                                                                                 : BParameterCell::Float(row.value);
+                EXPECT_TRUE(EditMainBusEffect(row.id, cell));
+            }
+        });
+        for (size_t ch = 0; ch < 2; ++ch) {
+            const double before = sample_signals::LargestCurvature(out[ch], 11025, kChangeAt);
+            const double after = sample_signals::LargestCurvature(out[ch], kChangeAt + 8820, 44100);
+            const double change = sample_signals::LargestCurvature(out[ch], kChangeAt, kChangeAt + 8820);
+            EXPECT_LE(change, 1.05 * std::max(before, after)) << "channel " << ch << ": " << before << " / " << after
+                                                              << " / " << change;
+        }
+    }
+}
+
+// The speaker's colour (the 1760 Hz harmonic against the 220 Hz one) is the
+// same at 44.1 and at 96 kHz: the sections are designed again for the rate.
+TEST_F(CabinetHeard, TheColourHoldsAcrossARateChange)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
+    ASSERT_NO_FATAL_FAILURE(AddWavFileZone(HarmonicTone()));
+    ASSERT_NO_FATAL_FAILURE(UseCabinet(6));
+    double tilt[2] = {};
+    for (int pass = 0; pass < 2; ++pass) {
+        const double rate = pass == 0 ? 44100.0 : 96000.0;
+        if (pass == 1) {
+            ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(96000.0f));
+        }
+        const std::vector<Event> events = {{0, 0x90, 60, 100}};
+        const Signal out = Play(events, int32_t(rate * 0.6), 100);
+        const double low = CabinetToneDb(out[0], 220.0, size_t(rate * 0.3), size_t(rate * 0.2), rate);
+        const double high = CabinetToneDb(out[0], 1760.0, size_t(rate * 0.3), size_t(rate * 0.2), rate);
+        EXPECT_GT(low, -50.0) << rate;
+        tilt[pass] = high - low;
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+        Render(size_t(rate), 441);
+    }
+    EXPECT_NEAR(tilt[1], tilt[0], 1.0);
+}
+
+TEST_F(CabinetHeard, SilenceFollowsTheLastNote)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
+    ASSERT_NO_FATAL_FAILURE(AddWavFileZone(HarmonicTone()));
+    ASSERT_NO_FATAL_FAILURE(UseCabinet(8));
+    const std::vector<Event> events = {{0, 0x90, 60, 127}, {30000, 0x80, 60, 0}};
+    const Signal out = Play(events, 44100 * 4, 441);
+    EXPECT_GT(sample_signals::PeakDb(out[0], 0, 20000), -30.0);
+    for (const auto& channel : out)
+        EXPECT_EQ(std::count(channel.begin() + 44100 * 3, channel.begin() + 44100 * 4, 0.0f), 44100);
+}
+
+} // namespace cabinet_heard
