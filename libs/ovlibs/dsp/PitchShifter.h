@@ -24,6 +24,7 @@
 #include "dsp/RampBank.h"
 #include "dsp/StateVariableFilter.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace OV::DSP {
@@ -68,6 +69,9 @@ public:
     float wetGain(int32_t voice) const { return bank_.pending(voice == 0 ? kLeftGainLane : kRightGainLane); }
     int32_t ringCapacity() const { return ring_[0].size(); }
     float minGrain() const { return minGrain_; }
+    // The nearer of the left voice's two grain taps, a negative offset in
+    // samples from the newest: what the voice currently delays by.
+    double readLag() const { return std::max(taps_[kLeftA].position, taps_[kLeftB].position); }
     float maxGrain() const { return maxGrain_; }
 
 private:
