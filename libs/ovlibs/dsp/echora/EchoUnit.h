@@ -83,6 +83,10 @@ public:
     PitchShifter& pitchShifter() { return *pitchShifter_; }
     MicroShifter& microShifter() { return *microShifter_; }
     OV::FXPLUGIN::IDSPCore* diffuser() { return diffuser_.get(); }
+    // For the owner's displays.
+    const VevavaDadidi& phaser() const { return *phaser_; }
+    const ChorusFlangerTCSCF& chorusFlanger(int32_t channel) const { return *chorusFlangers_[channel != 0 ? 1 : 0]; }
+    const ModulatedFilter& modulatedFilter() const { return *filter_; }
 
 private:
     template <typename Visit>
