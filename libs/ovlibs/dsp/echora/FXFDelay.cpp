@@ -352,10 +352,15 @@ int32_t FXFDelay::getLatency() const
     return down_.getLatency() + up_.getLatency() * factor_;
 }
 
+uint64_t FXFDelay::onePassFrames() const
+{
+    return static_cast<uint64_t>((static_cast<double>(rampBank_.current(kTime1)) + 25.0) * 0.001 * internalRate_);
+}
+
 FXFDelay::Tail FXFDelay::computeTail() const
 {
     const double b = 1.2 * static_cast<double>(values_[5]);
-    const double t = static_cast<double>(rampBank_.current(17)) + 25.0;
+    const double t = static_cast<double>(rampBank_.current(kTime1)) + 25.0;
     if (b >= 1.0)
         return {0, true};
     double frames = b > 0.0 ? (-0.0115129258 / std::log(b)) * t * internalRate_ : t * internalRate_ * 0.001;
@@ -369,6 +374,7 @@ int32_t FXFDelay::requestStop()
     tailActive_ = true;
     tailHeld_ = false;
     tail_ = computeTail();
+    diffusionWait_ = onePassFrames();
     return tail_.endless ? kEndlessTail : static_cast<int32_t>(tail_.frames);
 }
 

@@ -262,6 +262,7 @@ private:
     void updatePitchCompensation();
     double topPitchDelayMs() const;
     void endOfBlockTail(uint32_t frames);
+    uint64_t onePassFrames() const;
     EchoModulationSources sourcesFor(int32_t chain) const;
     void resetSources();
     void clearSharedBuffers();
@@ -274,6 +275,8 @@ private:
     bool tailActive_ = false;
     bool tailHeld_ = false;
     Tail tail_;
+    // Frames of a "Diffusion" tail before its outputs are listened to.
+    uint64_t diffusionWait_ = 0;
 
     OV::FXPLUGIN::RampBank rampBank_;
     OV::FXPLUGIN::RampBank diffuserSizeBank_;

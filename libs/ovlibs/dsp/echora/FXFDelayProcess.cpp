@@ -63,7 +63,14 @@ void FXFDelay::endOfBlockTail(uint32_t frames)
     if (tailHeld_ || !tailActive_)
         return;
     if (delayMode_ == Diffusion) {
-        // Both sides: a tail panned to one channel rings on after the other ends.
+        // Both sides: a tail panned to one channel rings on after the other
+        // ends. And not before one pass has run: until then the echo is
+        // still in the lines, the output silent.
+        if (diffusionWait_ > frames) {
+            diffusionWait_ -= frames;
+            return;
+        }
+        diffusionWait_ = 0;
         const auto quiet = [](double level) { return level <= 0.0 || 20.0 * std::log10(level) <= -100.0; };
         if (quiet(followers_[2].level) && quiet(followers_[3].level))
             tailActive_ = false;

@@ -1,5 +1,7 @@
-// The Echora delay's echo times, heard from the core: free and synced
-// times, the sync-type switch, spread and offset, and the host tempo.
+// The Echora delay's echo times, heard from the core through the host loop:
+// free and synced times, the sync-type switch, spread and offset, and a host
+// tempo change. A "Modern" line reads 2 frames behind its delay (the centre
+// its modulation swings around) and a simple chain's loop adds 1 frame.
 #include "EchoraDelayRig.h"
 
 #include <gtest/gtest.h>
@@ -8,15 +10,90 @@ namespace {
 
 using namespace echora_test;
 
-TEST(EchoraDelayTiming, Smoke)
+constexpr int32_t kModernCentre = 2;
+
+struct EchoTimeRow {
+    const char* name;
+    std::vector<std::pair<uint32_t, float>> settings;
+    double bpm;
+    double ms;
+    float stored;
+};
+
+TEST(EchoraDelayTiming, FirstEchoArrivesAtTheTableTime)
 {
-    auto core = makeEchora(44100.0f, {{10, 0.5f}, {5, 0.5f}});
-    Channels c = echoImpulse(44100 * 4, 0);
-    echoRender(*core, c);
-    for (int i = 0; i < 8; ++i)
-        printf("%d: %g %g\n", i, c[0][i], c[1][i]);
-    for (int32_t a : echoArrivals(c[0], 0, 1000))
-        printf("arrival %d %.2f dB\n", a, echoPeakDb(c[0], a, a + 100));
+    const EchoTimeRow rows[] = {
+        {"free 0.5", {{10, 0.5f}}, 120.0, 1000.0, 0.5f},
+        {"straight 0.5 at 120", {{44, 1.0f}, {13, 0.0f}, {10, 0.5f}}, 120.0, 500.0, 0.5f},
+        {"dotted 1 at 20", {{44, 0.0f}, {43, 0.0f}, {13, 0.3f}, {10, 1.0f}}, 120.0, 2250.0, 0.49999875f},
+        {"free 1200 ms, then straight at 120", {{44, 1.0f}, {10, 0.6f}, {13, 0.0f}}, 120.0, 1000.0, 0.6875f},
+    };
+    for (const EchoTimeRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto core = makeEchora(44100.0f);
+        core->suspend();
+        core->setTempo(row.bpm);
+        for (const auto& [index, value] : row.settings)
+            core->setParameter(index, value);
+        core->resume();
+        EXPECT_FLOAT_EQ(core->getParameter(10), row.stored);
+        Channels c = echoImpulse(static_cast<int32_t>(row.ms * 44.1) + 2000);
+        echoRender(*core, c);
+        const std::vector<int32_t> echoes = echoArrivals(c[0], 0, 1000);
+        ASSERT_FALSE(echoes.empty());
+        EXPECT_EQ(echoes[0], static_cast<int32_t>(row.ms * 44.1 + 0.5) + kModernCentre);
+    }
+}
+
+// Three segments of 300 ms: equal without spread; (4/3, 2/3, 4/3) T with
+// spread 1; offset 0 takes 125 ms off the first.
+TEST(EchoraDelayTiming, SpreadAndOffsetPlaceTheSegments)
+{
+    struct Row {
+        const char* name;
+        float spread;
+        float offset;
+        double segments[3];
+    };
+    constexpr double T = 300.0;
+    const Row rows[] = {
+        {"no spread", 0.0f, 0.5f, {T, T, T}},
+        {"spread 1", 1.0f, 0.5f, {4.0 / 3.0 * T, 2.0 / 3.0 * T, 4.0 / 3.0 * T}},
+        {"spread 1, offset 0", 1.0f, 0.0f, {4.0 / 3.0 * T - 125.0, 2.0 / 3.0 * T, 4.0 / 3.0 * T}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto core = makeEchora(44100.0f, {{10, static_cast<float>(T / 2000.0)}, {5, 0.6f}, {16, row.spread},
+                                          {17, row.offset}});
+        Channels c = echoImpulse(44100 * 2);
+        echoRender(*core, c);
+        const std::vector<int32_t> echoes = echoArrivals(c[0], 0, 2000);
+        ASSERT_GE(echoes.size(), 3u);
+        double at = 0.0;
+        for (std::size_t i = 0; i < 3; ++i) {
+            at += row.segments[i] * 44.1;
+            EXPECT_NEAR(echoes[i], at, 8.0) << "echo " << i;
+        }
+    }
+}
+
+// The tempo reaches the core between blocks; an impulse after it echoes on
+// the new grid.
+TEST(EchoraDelayTiming, AHostTempoChangeRetimesSyncedEchoesFromTheNextBlock)
+{
+    auto core = makeEchora(44100.0f, {{44, 1.0f}, {13, 0.0f}, {10, 0.5f}});
+    core->setTempo(120.0);
+    Channels first = echoImpulse(30000);
+    echoRender(*core, first);
+    EXPECT_EQ(echoArrivals(first[0], 0, 1000).front(), 22050 + kModernCentre);
+    core->setTempo(60.0);
+    EXPECT_FLOAT_EQ(core->getParameter(10), 0.5f);
+    // The old echo fades out with the cross-fade; a fresh impulse after it.
+    Channels quiet(2, std::vector<float>(44100, 0.0f));
+    echoRender(*core, quiet);
+    Channels second = echoImpulse(50000);
+    echoRender(*core, second);
+    EXPECT_EQ(echoArrivals(second[0], 0, 1000).front(), 44100 + kModernCentre);
 }
 
 } // namespace
