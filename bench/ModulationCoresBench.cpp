@@ -2,7 +2,9 @@
 // flanger, modulated filter) on stereo 1024-frame blocks cut into 32-frame
 // control blocks, steady and with a control ramping, at 44.1 and 96 kHz,
 // against a plain copy of the same buffers: the ratio is the cost per
-// channel-second in units of a copy.
+// channel-second in units of a copy. And the silence after a loud chord
+// against the same core on noise: a denormal stall would show as a ratio
+// well above 1.
 
 #include "BaselineReporter.h"
 #include "dsp/ChorusFlangerTCSCF.h"
@@ -32,14 +34,25 @@ struct BenchCore {
     std::vector<std::pair<uint32_t, float>> voice;
 };
 
+enum class BenchInput { kTone, kNoise, kSilence };
+
 struct ModulationBenchRows {
     std::vector<float> left, right, outLeft, outRight;
 
-    ModulationBenchRows() : left(kModulationBenchFrames), right(kModulationBenchFrames), outLeft(kModulationBenchFrames), outRight(kModulationBenchFrames)
+    explicit ModulationBenchRows(BenchInput input = BenchInput::kTone)
+        : left(kModulationBenchFrames), right(kModulationBenchFrames), outLeft(kModulationBenchFrames),
+          outRight(kModulationBenchFrames)
     {
+        uint32_t noise = 22222u;
         for (int32_t i = 0; i < kModulationBenchFrames; ++i) {
-            left[size_t(i)] = 0.4f * std::sin(0.031f * float(i));
-            right[size_t(i)] = 0.4f * std::sin(0.027f * float(i) + 1.0f);
+            if (input == BenchInput::kTone) {
+                left[size_t(i)] = 0.4f * std::sin(0.031f * float(i));
+                right[size_t(i)] = 0.4f * std::sin(0.027f * float(i) + 1.0f);
+            } else if (input == BenchInput::kNoise) {
+                noise = noise * 1664525u + 1013904223u;
+                left[size_t(i)] = 0.3f * (float(noise >> 8) / 8388608.0f - 1.0f);
+                right[size_t(i)] = -left[size_t(i)];
+            }
         }
     }
 };
@@ -63,7 +76,8 @@ void copyModulationBlocks(benchmark::State& state, float rate)
     countModulationChannelSeconds(state, rate);
 }
 
-void renderModulationBlocks(benchmark::State& state, const BenchCore& kind, float rate, bool ramping)
+void renderModulationBlocks(benchmark::State& state, const BenchCore& kind, float rate, bool ramping,
+                            BenchInput input)
 {
     auto core = kind.make();
     core->init();
@@ -72,7 +86,18 @@ void renderModulationBlocks(benchmark::State& state, const BenchCore& kind, floa
         core->setParameter(index, value);
     core->reset();
     core->resume();
-    ModulationBenchRows rows;
+    ModulationBenchRows rows(input);
+    if (input == BenchInput::kSilence) {
+        // Two seconds of a loud chord, then only what rings of it.
+        const ModulationBenchRows loud(BenchInput::kTone);
+        for (int32_t at = 0; at < int32_t(2.0f * rate); at += kModulationBenchControl) {
+            const int32_t i = at % kModulationBenchFrames;
+            const float* in[2] = {loud.left.data() + i, loud.right.data() + i};
+            float* out[2] = {rows.outLeft.data() + i, rows.outRight.data() + i};
+            core->updateParameters();
+            core->process(in, out, kModulationBenchControl, nullptr, 0);
+        }
+    }
     int64_t block = 0;
     for (auto _ : state) {
         // Every block a new target, so the ramp never settles.
@@ -109,7 +134,15 @@ int main(int argc, char** argv)
                 const std::string name = std::string(kind.name) + " at " + std::to_string(int(rate)) + " Hz " +
                                          (ramping ? "ramping" : "steady");
                 benchmark::RegisterBenchmark((name + "/baseline").c_str(), copyModulationBlocks, rate);
-                benchmark::RegisterBenchmark((name + "/ours").c_str(), renderModulationBlocks, kind, rate, ramping);
+                benchmark::RegisterBenchmark((name + "/ours").c_str(), renderModulationBlocks, kind, rate, ramping,
+                                             BenchInput::kTone);
             }
+    for (const BenchCore& kind : cores) {
+        const std::string name = std::string(kind.name) + " silence after a loud chord against noise";
+        benchmark::RegisterBenchmark((name + "/baseline").c_str(), renderModulationBlocks, kind, 44100.0f, false,
+                                     BenchInput::kNoise);
+        benchmark::RegisterBenchmark((name + "/ours").c_str(), renderModulationBlocks, kind, 44100.0f, false,
+                                     BenchInput::kSilence);
+    }
     return bench::runWithRatios(argc, argv);
 }

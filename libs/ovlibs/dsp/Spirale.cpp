@@ -1,15 +1,14 @@
 #include "dsp/Spirale.h"
 
 #include "dsp/ModulationTexts.h"
+#include "dsp/RandomStartPhase.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <mutex>
 #include <numbers>
-#include <random>
 
 namespace ov::fxweave::dsp {
 
@@ -112,20 +111,6 @@ float quantise(int32_t slot, float x)
         return x >= 0.5f ? row.minimum + row.multiplier : row.minimum;
     const int32_t step = std::min(row.steps, static_cast<int32_t>(static_cast<float>(row.steps + 1) * x));
     return row.minimum + row.multiplier * static_cast<float>(step);
-}
-
-// The LFO's starting phase: a process-wide minimal-standard generator
-// seeded once from the system.
-double randomStartPhase()
-{
-    static std::mutex guard;
-    static std::minstd_rand generator = [] {
-        std::random_device device;
-        const uint32_t seed = device() % 2147483647u;
-        return std::minstd_rand(seed == 0 ? 1u : seed);
-    }();
-    const std::lock_guard lock(guard);
-    return static_cast<double>(generator() & 0xFFFFFFu) / 16777216.0;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "dsp/Zephlan.h"
 
 #include "dsp/ModulationTexts.h"
+#include "dsp/RandomStartPhase.h"
 #include "dsp/ZephlanChords.h"
 
 #include <fmt/format.h>
@@ -66,6 +67,8 @@ Zephlan::Zephlan()
     const ZephlanChord& major = zephlanChord(0);
     for (int32_t k = 0; k < kLines; ++k)
         slow_.setImmediate(static_cast<std::size_t>(k), major.ratios[k]);
+    lfo_.phase = randomStartPhase();
+    smoothedLfo_ = std::fabs(2.0 - 4.0 * lfo_.phase) - 1.0;
     setSampleRate(44100.0f, 128);
 }
 

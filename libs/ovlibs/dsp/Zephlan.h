@@ -86,6 +86,7 @@ public:
     double tuningHz() const { return tuning_; }
     double lineDelaySamples(int32_t line) const;
     double lfoRateHz() const { return lfoRate_; }
+    double lfoPhase() const { return lfo_.phase; }
     // The factor on the lines' sum before the dry/wet mix.
     double wetScale() const;
     int32_t mode() const { return mode_; }

@@ -364,7 +364,7 @@ public:
     void ResetToEmptyGroup(int32_t programIndex);
     // Editing thread.
     void ApplyTempoChange();
-    bool FollowTempoChange();
+    bool FollowTempoChange() final;
     int32_t SetOutputEffectType(int32_t output, int32_t slot, int32_t type, int32_t filterType);
     void ShutdownProcessing(bool detachInterface);
 

@@ -62,6 +62,9 @@ public:
                                       int32_t parameterId, bool clear) = 0;
     virtual bool WasControllerReceived(int32_t controller) const = 0;
     virtual bool TakePendingUINotification() = 0;
+    // The editing side of a host tempo move, served on the interface's tick:
+    // true when it rebuilt what follows the tempo.
+    virtual bool FollowTempoChange() = 0;
     virtual void SetMultiName(const std::string& name) = 0;
     virtual std::string GetMultiName() const = 0;
 

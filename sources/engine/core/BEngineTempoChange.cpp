@@ -1,6 +1,8 @@
 // The editing thread's side of a tempo change: modulators and effects whose
-// times follow the tempo are rebuilt from their blocks. Playing voices follow
-// the tempo on the audio thread by themselves (BRenderPipeline::FollowTempo).
+// times follow the tempo are rebuilt from their blocks. Playing voices and
+// running effects follow the tempo on the audio thread by themselves from
+// the next block (BRenderPipeline::FollowTempo, BEffectBase::FollowHostTempo);
+// this brings the blocks and the instances not sounding in line.
 
 #include "engine/core/BEngine.h"
 #include "engine/parblocks/BParFX.h"
@@ -96,6 +98,8 @@ void BEngine::ApplyTempoChange()
     if (rack_ == nullptr)
         return;
     for (int32_t c = 0; c < BBank::kSlotCount; ++c) {
+        // No load or edit replaces the slot's programs meanwhile.
+        BProcessingLocks::SlotGuard guard(GetProcessingLocks(), c);
         const BProgramContainer* container = rack_->GetSlot(c);
         if (container == nullptr || container->GetProgramCount() == 0)
             continue;

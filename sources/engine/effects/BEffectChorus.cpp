@@ -10,7 +10,7 @@ void BEffectChorus::ApplyTransfer(const effect_transfer::LegacyChorusValues& val
     tapBDelay = tapADelay >> 1;
     depth = SweepDepth(values.depthFrames, tapADelay);
     phaseOffset = std::clamp(effect_transfer::Finite(values.phase, 0.0f), 0.0f, 0.25f);
-    SetSpeed(values.speedHz, kOscillators);
+    SetSpeed(values.speed, values.speedHz, kOscillators);
     AlignOscillators();
     parametersChanged = 1;
 }
@@ -32,7 +32,7 @@ void BEffectChorus::CopyState(const BSoundObj& other)
     tapADelay = source.tapADelay;
     tapBDelay = source.tapBDelay;
     depth = source.depth;
-    SetSpeed(source.oscillators[0].f, kOscillators);
+    SetSpeed(source.speed, source.oscillators[0].f, kOscillators);
     AlignOscillators();
 }
 

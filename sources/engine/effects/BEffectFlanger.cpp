@@ -15,7 +15,7 @@ void BEffectFlanger::ApplyTransfer(const effect_transfer::LegacyFlangerValues& v
     depth = SweepDepth(values.depthFrames, delay);
     feedback = std::clamp(effect_transfer::Finite(values.feedback, 0.0f), 0.0f, kMostFeedback);
     phaseOffset = std::clamp(effect_transfer::Finite(values.phase, 0.0f), 0.0f, 0.25f);
-    SetSpeed(values.speedHz, kFlangerOscillators);
+    SetSpeed(values.speed, values.speedHz, kFlangerOscillators);
     AlignOscillators();
     parametersChanged = 1;
 }
@@ -35,7 +35,7 @@ void BEffectFlanger::CopyState(const BSoundObj& other)
     depth = source.depth;
     feedback = source.feedback;
     phaseOffset = source.phaseOffset;
-    SetSpeed(source.oscillators[0].f, kFlangerOscillators);
+    SetSpeed(source.speed, source.oscillators[0].f, kFlangerOscillators);
     AlignOscillators();
 }
 

@@ -122,8 +122,21 @@ double BEffectMod::Wrapped(double phase)
     return phase;
 }
 
+void BEffectMod::SetSpeed(const BSyncedSpeed& synced, float hz, int32_t oscillatorCount)
+{
+    speed = synced;
+    SetSpeed(hz, oscillatorCount);
+}
+
+void BEffectMod::FollowHostTempo(float bpm)
+{
+    if (float hz = 0.0f; speed.Follow(bpm, hz))
+        SetSpeed(hz, speedOscillators);
+}
+
 void BEffectMod::SetSpeed(float hz, int32_t oscillatorCount)
 {
+    speedOscillators = oscillatorCount;
     for (int32_t o = 0; o < std::min(oscillatorCount, kOscillators); ++o) {
         oscillators[o].SetRate(rate);
         oscillators[o].SetFrequency(hz);

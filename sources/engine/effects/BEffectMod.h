@@ -10,6 +10,7 @@
 
 #include "engine/effects/BDelayMemory.h"
 #include "engine/effects/BQuadratureLfo.h"
+#include "engine/effects/BSyncedSpeed.h"
 #include "engine/units/BEffectBase.h"
 
 #include <cstdint>
@@ -41,6 +42,7 @@ public:
     bool IsSounding() const override { return soundingChannels > 0; }
     bool AcceptsBusInput() const override { return true; }
     void ProcessBlock(BRenderThreadArea& context, bool overwrite) final;
+    void FollowHostTempo(float bpm) final;
 
     const BQuadratureLfo& Oscillator(int32_t index) const { return oscillators[index & (kOscillators - 1)]; }
 
@@ -69,13 +71,17 @@ protected:
     // Cycle fraction p + offset brought below 1.
     static double Wrapped(double phase);
     static float Stored(float sample) { return sample >= -kLargestInput && sample <= kLargestInput ? sample : 0.0f; }
-    // The oscillators' frequency, for those the effect sweeps with.
+    // The oscillators' frequency, for those the effect sweeps with; a synced
+    // speed is resolved again at every host tempo the effect meets.
     void SetSpeed(float hz, int32_t oscillatorCount);
+    void SetSpeed(const BSyncedSpeed& synced, float hz, int32_t oscillatorCount);
 
     BDelayMemory memory;
     BQuadratureLfo oscillators[kOscillators];
     int32_t tailMarkers[kMaxChannels] = {};
     int32_t soundingChannels = 0;
+    BSyncedSpeed speed;
+    int32_t speedOscillators = kOscillators;
 
 private:
     // Channels no longer counted lose their part in the tail.

@@ -39,6 +39,7 @@ void BEffectPhaser::ApplyTransfer(const effect_transfer::LegacyPhaserValues& val
     depth = std::clamp(effect_transfer::Finite(values.depth, 0.0f), 0.0f, 1.0f);
     feedback = std::clamp(effect_transfer::Finite(values.feedback, 0.0f), 0.0f, kMostFeedback);
     phaseOffset = std::clamp(effect_transfer::Finite(values.phase, 0.0f), 0.0f, 0.25f);
+    speed = values.speed;
     for (BQuadratureLfo& oscillator : oscillators) {
         oscillator.SetRate(rate);
         oscillator.SetFrequency(values.speedHz);
@@ -80,11 +81,21 @@ void BEffectPhaser::CopyState(const BSoundObj& other)
     feedback = source.feedback;
     depth = source.depth;
     phaseOffset = source.phaseOffset;
+    speed = source.speed;
     for (BQuadratureLfo& oscillator : oscillators) {
         oscillator.SetRate(rate);
         oscillator.SetFrequency(source.oscillators[0].f);
     }
     AlignOscillators();
+}
+
+void BEffectPhaser::FollowHostTempo(float bpm)
+{
+    // Both oscillators take the new frequency; their phases, and so their
+    // offset, stay.
+    if (float hz = 0.0f; speed.Follow(bpm, hz))
+        for (BQuadratureLfo& oscillator : oscillators)
+            oscillator.SetFrequency(hz);
 }
 
 bool BEffectPhaser::IsSounding() const

@@ -34,6 +34,7 @@ public:
     bool IsSounding() const override;
     bool AcceptsBusInput() const override { return true; }
     void ProcessBlock(BRenderThreadArea& context, bool overwrite) override;
+    void FollowHostTempo(float bpm) override;
 
     float Depth() const { return depth; }
     float Feedback() const { return feedback; }
@@ -49,4 +50,5 @@ private:
     float depth = 0.0f;
     float phaseOffset = 0.0f;
     BQuadratureLfo oscillators[2];
+    BSyncedSpeed speed;
 };

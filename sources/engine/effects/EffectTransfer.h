@@ -5,6 +5,7 @@
 // does not exist yet still has its row; the class joins by deriving
 // KindSetter<its values> and nothing else changes.
 
+#include "engine/effects/BSyncedSpeed.h"
 #include "engine/parblocks/BParFX.h"
 
 #include <cstdint>
@@ -203,10 +204,12 @@ float SpiraleNotchValue(int32_t notches);
 float ZephlanStepValue(int32_t step);
 
 // The sweep's rate of the modulation effects is in Hz, the tempo-synced
-// value resolved: the effect works out its step for the rate it runs at.
+// value resolved: the effect works out its step for the rate it runs at;
+// `speed` resolves a synced one again when the host tempo moves.
 struct LegacyPhaserValues {
     float depth = 0.0f;
     float speedHz = 0.0f;
+    BSyncedSpeed speed;
     float phase = 0.0f;
     float feedback = 0.0f;
 };
@@ -216,6 +219,7 @@ struct LegacyFlangerValues {
     int32_t delayFrames = 0;
     float depthFrames = 0.0f;
     float speedHz = 0.0f;
+    BSyncedSpeed speed;
     float feedback = 0.0f;
     float phase = 0.0f;
 };
@@ -225,6 +229,7 @@ struct LegacyChorusValues {
     int32_t delayFrames = 0;
     float depthFrames = 0.0f;
     float speedHz = 0.0f;
+    BSyncedSpeed speed;
     float phase = 0.0f;
 };
 LegacyChorusValues LegacyChorusValuesOf(const BParFXChorus& block, float sampleRate, float tempo);

@@ -259,6 +259,7 @@ LegacyPhaserValues LegacyPhaserValuesOf(const BParFXPhaser& block, float sampleR
     LegacyPhaserValues v;
     v.depth = plain.values[P::Depth];
     v.speedHz = Finite(block.speedSync.ToValue(plain.values[P::Speed], tempo), 0.0f);
+    v.speed = BSyncedSpeed(block.speedSync, plain.values[P::Speed], tempo);
     v.phase = plain.values[P::Phase] * 0.25f;
     v.feedback = plain.values[P::Feedback] * 0.85f;
     return v;
@@ -272,6 +273,7 @@ LegacyFlangerValues LegacyFlangerValuesOf(const BParFXFlanger& block, float samp
     v.delayFrames = MillisecondsToFrames(plain.values[P::Color], sampleRate, 4096);
     v.depthFrames = SweepDepthFrames(plain.values[P::Depth] * 50.0f, v.delayFrames);
     v.speedHz = Finite(block.speedSync.ToValue(plain.values[P::Speed], tempo), 0.0f);
+    v.speed = BSyncedSpeed(block.speedSync, plain.values[P::Speed], tempo);
     v.feedback = plain.values[P::Feedback] * 0.95f;
     v.phase = plain.values[P::Phase] * 0.25f;
     return v;
@@ -285,6 +287,7 @@ LegacyChorusValues LegacyChorusValuesOf(const BParFXChorus& block, float sampleR
     v.delayFrames = MillisecondsToFrames(block.delayTime, sampleRate, 4096);
     v.depthFrames = SweepDepthFrames(plain.values[P::Depth] * 75.0f, v.delayFrames);
     v.speedHz = Finite(block.speedSync.ToValue(plain.values[P::Speed], tempo), 0.0f);
+    v.speed = BSyncedSpeed(block.speedSync, plain.values[P::Speed], tempo);
     v.phase = plain.values[P::Phase] * 0.25f;
     return v;
 }

@@ -23,6 +23,7 @@
 //   Latency (const Core&) (optional): the latency; without it the core's.
 
 #include "engine/effects/IDSPCoreWrapper.h"
+#include "engine/parblocks/BNoteValue.h"
 #include "engine/units/BRenderThreadArea.h"
 #include "engine/units/BEffectBase.h"
 
@@ -101,6 +102,8 @@ public:
             tempo = source.tempo;
         }
     }
+
+    void FollowHostTempo(float bpm) override { FollowTempo(BNoteValue::EffectiveTempo(bpm)); }
 
     // The engine's tempo for a synced rate: the core hears only a change.
     void FollowTempo(double beatsPerMinute)

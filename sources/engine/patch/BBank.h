@@ -175,8 +175,9 @@ public:
     // `channels` rows (its channel count, at most 16) while its chain is
     // active; `received`: something was mixed into the output this block.
     // First the output's collectors publish, then each effect feeds its own.
+    // `tempo`: the host tempo the synced effects follow.
     void ProcessOutputEffects(BRenderThreadArea& area, int32_t output, int32_t frames, float* const* channels,
-                              int32_t channelCount, bool received, BFXDataCollector* collectors);
+                              int32_t channelCount, bool received, BFXDataCollector* collectors, float tempo);
     // --- Output-channel effects and the output latency compensation (bodies
     // in BOutputEffects.cpp). Brings output `output`'s effects in line with
     // its blocks (when `force` is off and both `output` and `slot` name one;

@@ -22,6 +22,8 @@ struct BChainRun {
     float sampleRate = 0.0f;
     // Process timing is on: the load meters of the slots are fed.
     bool metering = false;
+    // The host tempo in beats per minute (0 when the host gives none).
+    float tempo = 0.0f;
 };
 
 // Share of the block time an effect slot needed, for the editors; -1 when it

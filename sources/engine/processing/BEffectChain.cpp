@@ -253,6 +253,7 @@ void BEffectChain::RunSlots(const BChainRun& run, BChannelBuffer& buffer, BRende
                 TakeSideChain(*effect, running);
             if (fading)
                 fade.KeepDry(context, rows, channels, running);
+            effect->FollowHostTempo(run.tempo);
             effect->ProcessBlock(context, true);
             ran = true;
             if (fading)
@@ -346,6 +347,7 @@ bool BProgram::ProcessSendEffects(const BChainRun& run, BRenderThreadArea& area,
         effect->SetBlockSize(running);
         effect->PassThrough();
         effect->OnSendBlock();
+        effect->FollowHostTempo(run.tempo);
         effect->ProcessBlock(area, true);
         float* rows[BEffectBase::kMaxChannels] = {};
         for (int32_t c = 0; c < channels; ++c)
@@ -393,7 +395,7 @@ void BProgramContainer::ApplyOutputGainPan(const BChannelBuffer& buffer, const B
 }
 
 void BBank::ProcessOutputEffects(BRenderThreadArea& area, int32_t output, int32_t frames, float* const* channels,
-                                 int32_t channelCount, bool received, BFXDataCollector* collectors)
+                                 int32_t channelCount, bool received, BFXDataCollector* collectors, float tempo)
 {
     if (output < 0 || output >= BOutputConfiguration::kOutputCount)
         return;
@@ -427,6 +429,7 @@ void BBank::ProcessOutputEffects(BRenderThreadArea& area, int32_t output, int32_
         effect->SetInputActive(received);
         if (fading)
             fade.KeepDry(area, channels, channelCount, running);
+        effect->FollowHostTempo(tempo);
         effect->ProcessBlock(area, true);
         if (fading)
             fade.Mix(area, channels, channelCount, running);

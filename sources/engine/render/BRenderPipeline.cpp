@@ -528,7 +528,7 @@ bool BRenderPipeline::RenderBusChain(RS::StageEntry& entry, BRenderThreadArea& a
     if (sum.usedFrames > 0)
         bus->active = 1;
     const int32_t instrument = entry.program->GetProgramIndex();
-    const BChainRun run{state_.sampleRate, voiceRender_.IsProcessTimingOn(false)};
+    const BChainRun run{state_.sampleRate, voiceRender_.IsProcessTimingOn(false), state_.lastTempo};
     if (entry.bus == RS::kMainStage) {
         runMainChains(run, entry, sum, area, frames, instrument);
         return sum.usedFrames > 0;
@@ -1706,7 +1706,8 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             // Its meters publish all the same; a chain at rest with no
             // collector has nothing to do.
             if (outputArea != nullptr && (partition.chainActive != 0 || outputCollectors_.fxEngineCollectors != nullptr))
-                rack.ProcessOutputEffects(*outputArea, b, frames, nullptr, 0, false, outputCollectors_.fxEngineCollectors);
+                rack.ProcessOutputEffects(*outputArea, b, frames, nullptr, 0, false, outputCollectors_.fxEngineCollectors,
+                                          state_.lastTempo);
             partition.currentVolume = partition.volume;
             c0 += channelCount;
             continue;
@@ -1743,7 +1744,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             rows[c] = state_.laneBuffers[0][c0 + c].data;
         if (outputArea != nullptr)
             rack.ProcessOutputEffects(*outputArea, b, frames, rows, std::min(usable, 16), content,
-                                        outputCollectors_.fxEngineCollectors);
+                                        outputCollectors_.fxEngineCollectors, state_.lastTempo);
         if (delayed) {
             float* ringRows[RS::kMaxChannels] = {};
             for (int32_t c = 0; c < usable; ++c)

@@ -73,6 +73,9 @@ public:
     virtual bool IsSounding() const;
     virtual void OnSilent() {}
     virtual void ProcessBlock(BRenderThreadArea& context, bool overwrite) = 0;
+    // Called before every block with the host tempo (0 when the host gives
+    // none), so that synced times and rates follow it from that block on.
+    virtual void FollowHostTempo(float bpm) {}
     virtual bool AcceptsBusInput() const { return false; }
     virtual void SetOutputGain(float gain);
     virtual void ResetSmoothing();

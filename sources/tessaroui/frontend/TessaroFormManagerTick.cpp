@@ -192,6 +192,9 @@ void TessaroFormManager::OnTimer(void* record)
     if (engine != nullptr && engine->TakePendingUINotification()) RefreshAllForms();
     // Without an engine the forms still tick: carets, hints and repeats do not wait for one.
     FormManager::handleEvent(OV::VUX::ToolkitEvent::kTick, record);
-    // The change marks the panels read this tick make way for the next ones.
-    if (engine != nullptr) engine->RollParameterFlags();
+    if (engine != nullptr) {
+        engine->FollowTempoChange();
+        // The change marks the panels read this tick make way for the next ones.
+        engine->RollParameterFlags();
+    }
 }

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -32,6 +33,19 @@ struct TuningCase {
     float pitch;
     double hz;
 };
+
+// Two flangers made one after the other do not sweep in step.
+TEST(ZephlanTests, EachInstanceStartsItsSweepAtItsOwnPhase)
+{
+    std::set<double> phases;
+    for (int32_t i = 0; i < 8; ++i) {
+        const auto core = std::make_unique<Zephlan>();
+        EXPECT_GE(core->lfoPhase(), 0.0);
+        EXPECT_LT(core->lfoPhase(), 1.0);
+        phases.insert(core->lfoPhase());
+    }
+    EXPECT_GT(phases.size(), 1u);
+}
 
 TEST(ZephlanTests, PitchTunesTheFirstCombLineAsHeard)
 {

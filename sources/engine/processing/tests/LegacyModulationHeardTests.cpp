@@ -7,8 +7,12 @@
 
 #include "engine/effects/BEffectChorus.h"
 #include "engine/effects/BEffectFlanger.h"
+#include "engine/effects/BEffectMod.h"
 #include "engine/effects/BEffectPhaser.h"
 #include "engine/parblocks/BParFX.h"
+#include "engine/parblocks/BNoteValue.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 
@@ -192,6 +196,83 @@ TEST_F(LegacyModulationHeard, TheSweepIsHeardAtItsSpeedAcrossARateChange)
         EXPECT_NEAR(before, 1.0 / c.speedHz, 0.003) << c.type;
         EXPECT_NEAR(after, 1.0 / c.speedHz, 0.003) << c.type;
         EXPECT_GT(sample_signals::RmsDb(high[0], size_t(kHighRate * 0.3f), high[0].size()), -30.0) << c.type;
+    }
+}
+
+// Synced to a quarter note, each sweep runs at 2 Hz at 120 bpm; the host
+// moving to 60 bpm halves it from the very next block, on the main bus and
+// on an engine output, with no edit in between.
+TEST_F(LegacyModulationHeard, ASyncedSweepFollowsTheHostTempoFromTheNextBlock)
+{
+    const auto oscillatorHz = [](const BEffectBase* effect) {
+        if (auto* phaser = dynamic_cast<const BEffectPhaser*>(effect))
+            return double(phaser->Oscillator(0).f);
+        auto* mod = dynamic_cast<const BEffectMod*>(effect);
+        return mod != nullptr ? double(mod->Oscillator(0).f) : -1.0;
+    };
+    const auto synced = [](BParFX& b, int32_t type) {
+        b.effectType = type;
+        b.outputLevel = 1.0f;
+        b.dryLevel = 1.0f;
+        b.phaser.values[BParFXPhaser::Depth] = 1.0f;
+        b.phaser.values[BParFXPhaser::Speed] = 1.0f;
+        b.phaser.speedSync.SetUnitCode(BNoteValue::kQuarterCode);
+        b.flanger.values[BParFXFlanger::Depth] = 1.0f;
+        b.flanger.values[BParFXFlanger::Speed] = 1.0f;
+        b.flanger.values[BParFXFlanger::Color] = 1.0f;
+        b.flanger.speedSync.SetUnitCode(BNoteValue::kQuarterCode);
+        b.chorus.values[BParFXChorus::Depth] = 1.0f;
+        b.chorus.values[BParFXChorus::Speed] = 1.0f;
+        b.chorus.speedSync.SetUnitCode(BNoteValue::kQuarterCode);
+    };
+    const struct {
+        int32_t type;
+        double toneHz;
+    } cases[] = {{BParFX::kPhaser, 440.0}, {BParFX::kChorus, 440.0}, {BParFX::kFlanger, 200.0}};
+    for (const auto& c : cases) {
+        for (const bool atOutput : {false, true}) {
+            const char* where = atOutput ? " at the output" : " on the bus";
+            ASSERT_NO_FATAL_FAILURE(MakeEffect(c.type, StereoSine(int64_t(kLowRate * 8.0f), c.toneHz, 0.4), 1.0f, {}));
+            host_->getMasterClock()->changeTempo(120.0f);
+            BOutputConfiguration::OutputPartition& output = rack_->GetRack()->GetOutputConfiguration().partitions[0];
+            if (atOutput) {
+                block_->effectType = BParFX::kNone;
+                program_->RecreateEffectInChain(false, false, true, -1, false);
+                output.effects[0].SetDefaults();
+                synced(output.effects[0], c.type);
+                rack_->GetRack()->UpdateOutputEffects(false, false, true, 0, 0, true);
+            } else {
+                synced(*block_, c.type);
+                program_->RecreateEffectInChain(false, false, true, -1, false);
+            }
+            const auto sounding = [&]() -> const BEffectBase* {
+                if (!atOutput)
+                    return &Sounding();
+                const BModuleSlot& slot = output.secondSlots[0].IsLive() ? output.secondSlots[0] : output.mainSlots[0];
+                return static_cast<const BEffectBase*>(slot.object);
+            };
+            const auto change = size_t(kLowRate * 3.0f);
+            const Signal out = Render(size_t(kLowRate * 7.0f), 100, [&](size_t done) {
+                if (done == 0) {
+                    NoteOn(0);
+                } else if (done == 100) {
+                    EXPECT_DOUBLE_EQ(oscillatorHz(sounding()), 2.0) << c.type << where;
+                } else if (done == change) {
+                    host_->getMasterClock()->changeTempo(60.0f);
+                } else if (done == change + 100) {
+                    EXPECT_DOUBLE_EQ(oscillatorHz(sounding()), 1.0) << c.type << where;
+                }
+            });
+            EXPECT_NEAR(SwingPeriod(out[0], size_t(kLowRate * 0.3f), change, kLowRate), 0.5, 0.003) << c.type << where;
+            EXPECT_NEAR(SwingPeriod(out[0], change + size_t(kLowRate * 0.3f), out[0].size(), kLowRate), 1.0, 0.006)
+                << c.type << where;
+            if (atOutput) {
+                output.effects[0].effectType = BParFX::kNone;
+                rack_->GetRack()->UpdateOutputEffects(false, false, true, 0, 0, true);
+            }
+            TearDown();
+            SetUp();
+        }
     }
 }
 

@@ -107,7 +107,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(kRate));
         AddZone(signal);
         host_->getMasterClock()->changeTempo(120.0f);
-        rack_->FollowTempoChange();
         block_ = program_->GetMainBus().effects.ResetSlot(0);
         ASSERT_NE(block_, nullptr);
         block_->effectType = BParFX::kSpirale;
@@ -173,13 +172,8 @@ TEST_F(SpiraleHeard, ATempoChangeMovesTheSweepFromTheNextControlBlock)
             NoteOn(0);
         if (done == change)
             host_->getMasterClock()->changeTempo(60.0f);
-        // The editing thread takes the tempo the host rendered with; the
-        // core's next block sweeps at the new rate.
+        // The block the host rendered at the new tempo swept at the new rate.
         if (done == change + 441) {
-            EXPECT_TRUE(rack_->FollowTempoChange());
-            EXPECT_DOUBLE_EQ(Sounding().core.lfoRateHz(), 2.0);
-        }
-        if (done == change + 882) {
             EXPECT_DOUBLE_EQ(Sounding().core.lfoRateHz(), 1.0);
         }
     });

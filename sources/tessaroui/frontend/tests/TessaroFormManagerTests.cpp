@@ -440,5 +440,16 @@ TEST_F(ComputerKeyboard, OffWithoutTheSetting)
     EXPECT_TRUE(drain().empty());
 }
 
+// A tempo move is brought into the instrument's blocks on the next tick of
+// the interface, once: a second call finds nothing left to follow.
+TEST_F(ComputerKeyboard, TheTickFollowsATempoChangeOnce)
+{
+    engine->GetRack()->masterTempo = 90000;
+    manager.OnTimer(nullptr);
+    EXPECT_FALSE(engine->FollowTempoChange());
+    engine->GetRack()->masterTempo = 91000;
+    EXPECT_TRUE(engine->FollowTempoChange()) << "without a tick the move waits";
+}
+
 } // namespace
 } // namespace tessaro_form_manager_test

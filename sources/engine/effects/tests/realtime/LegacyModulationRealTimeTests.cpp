@@ -1,5 +1,6 @@
 // Rendering the chorus, flanger and phaser allocates and locks nothing:
-// transfers of their blocks at changing tempi with the speed synced, copies
+// transfers of their blocks at changing tempi with the speed synced, the
+// host tempo moving under it, copies
 // to the sounding instance, rate changes, channel counts, bad samples and
 // the tail.
 
@@ -69,6 +70,8 @@ TEST_F(LegacyModulationRealTime, RenderingTransfersAndRateChangesNeedNoHeapAndNo
             effect.SetInputActive(true);
             for (int block = 0; block < 6; ++block) {
                 buffers->WireInPlace(effect, block % 2 == 0 ? 16 : 3, block % 2 == 0 ? 1024 : 77);
+                // The host tempo moving under a synced speed.
+                effect.FollowHostTempo(60.0f + 10.0f * float(block));
                 effect.ProcessBlock(*context, block % 3 != 0);
             }
             effect.SetInputActive(false);

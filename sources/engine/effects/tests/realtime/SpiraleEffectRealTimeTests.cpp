@@ -41,7 +41,7 @@ TEST_F(SpiraleEffectRealTime, RenderingAndTransfersNeedNoHeapAndNoLock)
         s.option616 = round % 3 == 0;
         s.rateSync.SetUnitCode(round % 4 == 0 ? 0 : 9 + round % 5);
         block->ApplyToEffect(nullptr, *effect);
-        effect->core.setTempo(100.0 + round);
+        effect->FollowHostTempo(100.0f + float(round));
         buffers->WireInPlace(*effect, round % 2 == 0 ? 2 : 1, round % 2 == 0 ? 1024 : 77);
         effect->ProcessBlock(*context, round % 3 != 0);
     }
