@@ -23,6 +23,7 @@
 #include "engine/effects/BEffectTorquon.h"
 #include "engine/effects/BEffectZephlan.h"
 #include "engine/effects/curves/BEffectDist.h"
+#include "engine/effects/delays/BEffectEchoraDelay.h"
 #include "engine/effects/curves/BEffectLoFi.h"
 #include "engine/effects/curves/BEffectShaper.h"
 #include "engine/effects/rotary/BEffectRotator.h"
@@ -79,6 +80,7 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kRotator] = &createPooled<BEffectRotator>;
     creators[BParFX::kLynxa] = &createPooled<BEffectLynxa>;
     creators[BParFX::kGnarlix] = &createPooled<BEffectGnarlix>;
+    creators[BParFX::kEchoraDelay] = &createPooled<BEffectEchoraDelay>;
     return creators;
 }
 
