@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace echora_test;
@@ -94,6 +96,27 @@ TEST(EchoraDelayTiming, AHostTempoChangeRetimesSyncedEchoesFromTheNextBlock)
     Channels second = echoImpulse(50000);
     echoRender(*core, second);
     EXPECT_EQ(echoArrivals(second[0], 0, 1000).front(), 44100 + kModernCentre);
+}
+
+} // namespace
+
+namespace {
+
+// At mix 0.5 the dry impulse comes out at the latency the core reports: 0
+// at 44.1 kHz, the converters' at 96 kHz (its peak; their filters ring ahead).
+TEST(EchoraDelayTiming, TheDryPathArrivesAtTheReportedLatency)
+{
+    for (const float rate : {44100.0f, 96000.0f}) {
+        SCOPED_TRACE(rate);
+        auto core = makeEchora(rate, {{4, 0.5f}, {10, 0.1f}});
+        Channels c = echoImpulse(4000);
+        echoRender(*core, c, 32);
+        const auto peak = std::max_element(c[0].begin(), c[0].begin() + 2000,
+                                           [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+        EXPECT_EQ(static_cast<int32_t>(peak - c[0].begin()), core->getLatency());
+        // At 96 kHz the click passes a half band: half its height.
+        EXPECT_NEAR(*peak, rate > 48000.0f ? 0.5f : 1.0f, 0.05f);
+    }
 }
 
 } // namespace
