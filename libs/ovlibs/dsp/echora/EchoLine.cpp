@@ -76,8 +76,11 @@ bool EchoLine::setSampleRate(double minMs, double maxMs, double sampleRate, doub
     const int32_t minSamples = static_cast<int32_t>(sampleRate * minMs_ * 0.001);
     const int32_t maxSamples = static_cast<int32_t>(sampleRate * maxMs_ * 0.001);
     const int32_t stereoSamples = static_cast<int32_t>(sampleRate * stereoMs * 0.001);
+    // The "Modern" read swings up to 16 ms behind the longest time: room for
+    // it, or at some rates the read wraps round into the newest samples.
+    const int64_t swing = static_cast<int64_t>(std::ceil(sampleRate * 0.016));
     const int32_t size =
-        nextPowerOfTwo(std::max<int64_t>(int64_t{maxSamples} + stereoSamples / 2 + 4,
+        nextPowerOfTwo(std::max<int64_t>(int64_t{maxSamples} + stereoSamples / 2 + swing + 4,
                                          nextPowerOfTwo(static_cast<int64_t>(sampleRate))));
     // Allocate first: a failure leaves the line as it was.
     if (buffers_->left.size() != size)

@@ -58,9 +58,7 @@ float TapeSaturator::process(float input)
     const float t = shaperA_.curve(h) / g + 0.1f;
 
     const float o = (noise_ * wobble_ + 1.0f) * x + noise_ * hiss_;
-    // A trapezoidal one-pole with gain t: its state enters divided by 1 + t,
-    // which keeps the loop stable for t above 1.
-    const float v = (shaperA_.plain(o) * t + total_) / (t + 1.0f);
+    const float v = shaperA_.plain(o) * t / (t + 1.0f) + total_;
     total_ += 2.0f * t * shaperA_.plain(o - v);
 
     const float y = shaperB_.antialiased(v * 0.5f);
