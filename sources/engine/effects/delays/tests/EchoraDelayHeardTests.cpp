@@ -156,4 +156,23 @@ TEST_F(EchoraDelayHeard, ASyncedTimeFollowsTheHostTempo)
     EXPECT_NEAR(at60[1] - at60[0], 44100 - kStereoShift, 3);
 }
 
+// Without feedback the delay rings 2 x (t + 25 ms) after its input stops and
+// then falls silent; with a loop gain of 1.02 it goes on sounding.
+TEST_F(EchoraDelayHeard, TheTailEndsAsReportedOrNever)
+{
+    for (const float feedback : {0.0f, 0.85f}) {
+        SCOPED_TRACE(feedback);
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
+        ASSERT_NO_FATAL_FAILURE(AddWavFileZone(Click(4410)));
+        ASSERT_NO_FATAL_FAILURE(UseEchora(100.0f, false, feedback));
+        Echoes(8820, 441);
+        Render(44100, 441);
+        BEffectBase* effect = SoundingMainBusEffect();
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(effect->IsSounding(), feedback > 0.0f);
+        const Signal later = Render(4410, 441);
+        EXPECT_EQ(sample_signals::PeakDb(later[0], 0, 4410) > -60.0, feedback > 0.0f);
+    }
+}
+
 } // namespace echora_heard
