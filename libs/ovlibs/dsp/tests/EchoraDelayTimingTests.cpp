@@ -4,6 +4,8 @@
 // its modulation swings around) and a simple chain's loop adds 1 frame.
 #include "EchoraDelayRig.h"
 
+#include "dsp/echora/EchoSeedCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -117,6 +119,37 @@ TEST(EchoraDelayTiming, TheDryPathArrivesAtTheReportedLatency)
         // At 96 kHz the click passes a half band: half its height.
         EXPECT_NEAR(*peak, rate > 48000.0f ? 0.5f : 1.0f, 0.05f);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Every mode renders alike whatever the host's call lengths, from the same
+// seed count; and the same at 96 kHz through the converters.
+TEST(EchoraDelayTiming, EveryModeRendersAlikeAtEveryCallLength)
+{
+    for (const float rate : {44100.0f, 96000.0f})
+        for (const float mode : {0.1f, 0.3f, 0.5f, 0.7f, 0.9f}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, mode value " << mode);
+            Channels reference;
+            for (const int32_t block : {441, 1, 17, 33}) {
+                OV::DSP::setEchoSeedCounter(11);
+                auto core = makeEchora(rate, {{89, mode}, {10, 0.02f}, {5, 0.6f}, {92, 0.5f}, {97, 0.5f},
+                                              {102, 0.5f}, {103, 1.0f}, {106, 0.5f}});
+                Channels c = echoImpulse(static_cast<int32_t>(rate * 0.15));
+                for (std::size_t i = 0; i < c[0].size(); i += 97)
+                    c[1][i] = 0.3f;
+                echoRender(*core, c, block);
+                if (block == 441) {
+                    reference = c;
+                    EXPECT_GT(echoPeakDb(c[0], static_cast<int32_t>(rate * 0.05), static_cast<int32_t>(rate * 0.15)),
+                              -40.0);
+                    continue;
+                }
+                EXPECT_EQ(c, reference) << "blocks of " << block;
+            }
+        }
 }
 
 } // namespace
