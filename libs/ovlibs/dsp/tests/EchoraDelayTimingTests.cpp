@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
 using namespace echora_test;
+using OV::DSP::FXFDelay;
 
 constexpr int32_t kModernCentre = 2;
 
@@ -150,6 +152,48 @@ TEST(EchoraDelayTiming, EveryModeRendersAlikeAtEveryCallLength)
                 EXPECT_EQ(c, reference) << "blocks of " << block;
             }
         }
+}
+
+} // namespace
+
+namespace {
+
+// Ping-pong: the mono input enters one side of the first line and every
+// line swaps the channels, so the echoes alternate; the dual chains in
+// series give chain B chain A's echoes a second time later.
+TEST(EchoraDelayTiming, RoutingsPlaceTheEchoes)
+{
+    constexpr int32_t T = 4410 + kModernCentre;
+    {
+        auto core = makeEchora(44100.0f, {{7, 1.0f}, {10, 0.05f}, {5, 0.6f}});
+        ASSERT_EQ(core->routing(), FXFDelay::PingPongRight);
+        Channels c = echoImpulse(6 * 4410, 0, 1.0f, 0.0f);
+        echoRender(*core, c);
+        const std::vector<int32_t> left = echoArrivals(c[0], 0, 1000);
+        const std::vector<int32_t> right = echoArrivals(c[1], 0, 1000);
+        ASSERT_GE(left.size(), 2u);
+        ASSERT_GE(right.size(), 2u);
+        // The left input heard on the left after one swap, then right, left, right.
+        EXPECT_NEAR(left[0], T, 2);
+        EXPECT_NEAR(right[0], 2 * T, 4);
+        EXPECT_NEAR(left[1], 3 * T, 6);
+        EXPECT_NEAR(right[1], 4 * T, 8);
+        for (const int32_t at : left)
+            for (const int32_t other : right)
+                EXPECT_GT(std::abs(at - other), 1000);
+    }
+    {
+        // Chain A at 100 ms feeding chain B at 200 ms, no feedback.
+        auto core = makeEchora(44100.0f, {{9, 1.0f}, {6, 0.0f}, {11, 0.05f}, {12, 0.1f}, {32, 0.5f}, {35, 0.5f},
+                                          {36, 0.5f}});
+        ASSERT_EQ(core->routing(), FXFDelay::DualSerial);
+        Channels c = echoImpulse(6 * 4410);
+        echoRender(*core, c);
+        const std::vector<int32_t> echoes = echoArrivals(c[0], 0, 1000);
+        ASSERT_EQ(echoes.size(), 2u);
+        EXPECT_NEAR(echoes[0], T, 2);
+        EXPECT_NEAR(echoes[1], T + 2 * 4410 + kModernCentre, 2);
+    }
 }
 
 } // namespace
