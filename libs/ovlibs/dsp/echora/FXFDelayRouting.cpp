@@ -52,8 +52,8 @@ void FXFDelay::applyTempo(double bpm, bool fromHost)
         rampBank_.setImmediate(static_cast<std::size_t>(17 + time),
                                static_cast<float>(EchoraTiming::noteDurationMs(note, kind, tempo_)));
         stored = EchoraTiming::valueForNoteIndex(note, kind, false, stored, tempo_);
-        if (!suspended)
-            retimeChain(time);
+        // Also while suspended: no parameter write may follow to place the lines.
+        retimeChain(time);
     }
     phaser_.setTempo(tempo_);
     for (ChorusFlangerTCSCF& core : chorus_)

@@ -197,3 +197,20 @@ TEST(EchoraDelayTiming, RoutingsPlaceTheEchoes)
 }
 
 } // namespace
+
+namespace {
+
+// A tempo given while the core is suspended (as a prepared effect gets it)
+// places the lines too: nothing else follows to place them.
+TEST(EchoraDelayTiming, ATempoGivenWhileSuspendedPlacesTheLines)
+{
+    auto core = makeEchora(44100.0f, {{44, 1.0f}, {13, 0.0f}, {10, 0.5f}});
+    core->suspend();
+    core->setTempo(120.0);
+    core->resume();
+    Channels c = echoImpulse(30000);
+    echoRender(*core, c);
+    EXPECT_EQ(echoArrivals(c[0], 0, 1000).front(), 22050 + kModernCentre);
+}
+
+} // namespace
