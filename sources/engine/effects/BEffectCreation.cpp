@@ -28,6 +28,7 @@
 #include "engine/effects/reverbs/BEffectPlateReverb.h"
 #include "engine/effects/reverbs/BEffectReverb.h"
 #include "engine/effects/curves/BEffectGrindle.h"
+#include "engine/effects/delays/BEffectEchoraDelay.h"
 #include "engine/effects/curves/BEffectLoFi.h"
 #include "engine/effects/curves/BEffectShaper.h"
 #include "engine/effects/rotary/BEffectCabinet.h"
@@ -103,6 +104,7 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kHowlo] = &createPooled<BEffectHowlo>;
     creators[BParFX::kCoreCell] = &createPooled<BEffectCoreCell>;
     creators[BParFX::kGrindle] = &createPooled<BEffectGrindle>;
+    creators[BParFX::kEchoraDelay] = &createPooled<BEffectEchoraDelay>;
     return creators;
 }
 

@@ -384,7 +384,11 @@ void ApplyEffectBlock(const BParFX& block, const TransferContext& context, BEffe
     case BParFX::kCantilo:
     case BParFX::kQuorinReverb:
     case BParFX::kPlateReverb:
+        SendCoreValues(block, context, effect);
+        break;
     case BParFX::kEchoraDelay:
+        // The effect keeps the note value of its time for the host tempo.
+        GivePlain(effect, block.echoraDelay);
         SendCoreValues(block, context, effect);
         break;
     case BParFX::kPhaser: Give(effect, LegacyPhaserValuesOf(block.phaser, rate, context.tempo)); break;

@@ -17,6 +17,8 @@ public:
     void rest() { gainDb_ = 0.0; }
 
     double gainDb() const { return gainDb_; }
+    // Whether the last sample was above the threshold.
+    bool isAbove() const { return above_; }
     float gain() const;
 
 private:
