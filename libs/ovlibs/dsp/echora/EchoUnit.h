@@ -38,10 +38,9 @@ public:
         kEnableCount = 8,
     };
 
-    // The diffusion stage is the library's diffuser; one handed in takes its
-    // place, and without one the diffusion step passes the frame on.
-    EchoUnit();
-    explicit EchoUnit(std::unique_ptr<OV::FXPLUGIN::IDSPCore> diffuser);
+    // The diffusion stage is the library's diffuser core, handed in by the
+    // owner; without one the diffusion step passes the frame on.
+    explicit EchoUnit(std::unique_ptr<OV::FXPLUGIN::IDSPCore> diffuser = nullptr);
     EchoUnit(const EchoUnit&) = delete;
     EchoUnit& operator=(const EchoUnit&) = delete;
 
