@@ -104,7 +104,9 @@ TEST_F(EmberlineHeard, ItSoundsAlikeAtEveryHostBufferLength)
         bool turned, inGroup;
     };
     const Case cases[] = {{false, false}, {false, true}, {true, false}};
-    for (const auto& [turned, inGroup] : cases) {
+    for (const Case& c : cases) {
+        const bool turned = c.turned;
+        const bool inGroup = c.inGroup;
         Signal reference;
         for (const uint32_t length : {441u, 1u, 17u, 33u}) {
             if (turned && length == 33u)
