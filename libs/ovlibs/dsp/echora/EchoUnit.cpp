@@ -1,5 +1,6 @@
 #include "dsp/echora/EchoUnit.h"
 
+#include "dsp/Diffuser.h"
 #include "dsp/echora/ColourStageHelpers.h"
 
 #include <algorithm>
@@ -17,6 +18,8 @@ constexpr double kEnableLogFivePercent = 2.995732273553992;
 float unitCutValue(float x) { return x >= 0.0f ? std::min(x, 1.0f) : 0.0f; }
 
 } // namespace
+
+EchoUnit::EchoUnit() : EchoUnit(std::make_unique<Diffuser>(false)) {}
 
 EchoUnit::EchoUnit(std::unique_ptr<OV::FXPLUGIN::IDSPCore> diffuser)
     : phaser_(std::make_unique<VevavaDadidi>()),

@@ -38,9 +38,10 @@ public:
         kEnableCount = 8,
     };
 
-    // The diffusion stage is the library's diffuser core, handed in by the
-    // owner; without one the diffusion step passes the frame on.
-    explicit EchoUnit(std::unique_ptr<OV::FXPLUGIN::IDSPCore> diffuser = nullptr);
+    // The diffusion stage is the library's diffuser; one handed in takes its
+    // place, and without one the diffusion step passes the frame on.
+    EchoUnit();
+    explicit EchoUnit(std::unique_ptr<OV::FXPLUGIN::IDSPCore> diffuser);
     EchoUnit(const EchoUnit&) = delete;
     EchoUnit& operator=(const EchoUnit&) = delete;
 

@@ -228,6 +228,11 @@ void FXFDelay::resume()
     settleTimeGlides();
     diffuserSizeBank_.snapToPending();
     slowBank_.snapToPending();
+    // The diffusers start from the values in force, not from their own zeros
+    // (an angle never sent leaves every unit a plain delay).
+    forwardDiffuser(0, diffuserSizeBank_.current(0));
+    forwardDiffuser(1, slowBank_.current(0));
+    forwardDiffuser(2, rampBank_.current(kDiffuserParameter2));
 }
 
 void FXFDelay::settleTimeGlides()

@@ -70,6 +70,35 @@ TEST(EchoraDelayTail, DiffusionTailWaitsForBothOutputs)
     EXPECT_LT(core->getParameter(116), -100.0f);
 }
 
+// In "Diffusion" the diffusers of the echo units smear each echo: with the
+// diffusion amount at 0 they are wires and the echo is one click at its
+// time; turned up, the click spreads over many frames and its peak falls.
+TEST(EchoraDelayDiffusion, TheDiffusionAmountSmearsTheEcho)
+{
+    const auto echoOf = [](float amount) {
+        auto core = makeEchora(44100.0f, {{89, 0.9f}, {10, 0.025f}, {5, 0.0f}, {109, amount}});
+        // Long enough for the all-passes to ring out.
+        Channels c = echoImpulse(44100 * 6);
+        echoRender(*core, c, 441);
+        return c;
+    };
+    // Both channels: the units' rotation moves some of each side to the other.
+    const auto energy = [](const Channels& c, size_t from) {
+        double sum = 0.0;
+        for (const std::vector<float>& x : c)
+            for (size_t i = from; i < x.size(); ++i)
+                sum += double(x[i]) * x[i];
+        return sum;
+    };
+    const Channels wire = echoOf(0.0f);
+    const Channels smeared = echoOf(1.0f);
+    const double wirePeak = echoPeakDb(wire[0], 100, 44100);
+    EXPECT_GT(wirePeak, -20.0);
+    EXPECT_LT(echoPeakDb(smeared[0], 100, 44100), wirePeak - 6.0);
+    // Measured 0.26 of the wire's energy: the echo is smeared, not lost.
+    EXPECT_GT(energy(smeared, 100), 0.1 * energy(wire, 100));
+}
+
 TEST(EchoraDelayLevels, DryWetBalanceAndTapBalance)
 {
     // Index 4 at 0.25: dry 1, wet 0.5, heard at unity levels.
