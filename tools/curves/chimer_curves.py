@@ -30,9 +30,9 @@ not run it); --check only says whether it is what the script writes.
 
 import struct
 import sys
-from pathlib import Path
 
 from curvefit import monotone_hermite
+from generated_source import write_or_check
 
 SIZE = 256
 TOP = SIZE - 1
@@ -106,18 +106,8 @@ def source_text(tables):
 def main(argv):
     tables = {n: curve(n) for n in VOICED}
     problems = [p for n, (t, s) in tables.items() for p in failures(n, t, s)]
-    if problems:
-        print("\n".join(problems), file=sys.stderr)
-        return 1
-    path = Path(__file__).resolve().parents[2] / "sources/engine/effects/ampmodels/ChimerCurves.cpp"
-    text = source_text(tables)
-    if "--check" in argv:
-        if not path.exists() or path.read_text() != text:
-            print("out of date with the generator: " + path.name, file=sys.stderr)
-            return 1
-        return 0
-    path.write_text(text)
-    return 0
+    return write_or_check(
+        problems, lambda: {"sources/engine/effects/ampmodels/ChimerCurves.cpp": source_text(tables)}, argv)
 
 
 if __name__ == "__main__":

@@ -19,7 +19,8 @@ it); --check only says whether it is what the script writes.
 
 import math
 import sys
-from pathlib import Path
+
+from generated_source import write_or_check
 
 SIZE = 128
 HARMONICS = 5
@@ -87,19 +88,8 @@ def source_text(values):
 
 def main(argv):
     values = table()
-    problems = failures(values)
-    if problems:
-        print("\n".join(problems), file=sys.stderr)
-        return 1
-    path = Path(__file__).resolve().parents[2] / "sources/engine/effects/rotary/RotorCurve.cpp"
-    text = source_text(values)
-    if "--check" in argv:
-        if not path.exists() or path.read_text() != text:
-            print("out of date with the generator: " + path.name, file=sys.stderr)
-            return 1
-        return 0
-    path.write_text(text)
-    return 0
+    return write_or_check(
+        failures(values), lambda: {"sources/engine/effects/rotary/RotorCurve.cpp": source_text(values)}, argv)
 
 
 if __name__ == "__main__":

@@ -18,9 +18,9 @@ not run it); --check only says whether it is what the script writes.
 """
 
 import sys
-from pathlib import Path
 
 from curvefit import monotone_hermite
+from generated_source import write_or_check
 
 SIZE = 4098
 SCALE = 1395.1892
@@ -86,18 +86,8 @@ def source_text(table):
 
 def main(argv):
     table, failures = build()
-    if failures:
-        print("\n".join(failures), file=sys.stderr)
-        return 1
-    path = Path(__file__).resolve().parents[2] / "sources/engine/effects/tape/TapeSaturationCurve.cpp"
-    text = source_text(table)
-    if "--check" in argv:
-        if not path.exists() or path.read_text() != text:
-            print("out of date with the generator: " + path.name, file=sys.stderr)
-            return 1
-        return 0
-    path.write_text(text)
-    return 0
+    return write_or_check(
+        failures, lambda: {"sources/engine/effects/tape/TapeSaturationCurve.cpp": source_text(table)}, argv)
 
 
 if __name__ == "__main__":

@@ -41,9 +41,9 @@ they are what the script writes.
 import math
 import struct
 import sys
-from pathlib import Path
 
 from curvefit import interpolated, monotone_hermite
+from generated_source import write_or_check
 
 SIZE = 256
 TOP = SIZE - 1
@@ -392,20 +392,12 @@ def source_text(tables):
 
 def main(argv):
     tables, failures = build_all()
-    if failures:
-        print("\n".join(failures), file=sys.stderr)
-        return 1
-    folder = Path(__file__).resolve().parents[2] / "sources/engine/effects/ampmodels"
-    files = {folder / "WaveShapingTables.h": header_text(), folder / "WaveShapingCurves.cpp": source_text(tables)}
-    if "--check" in argv:
-        stale = [p.name for p, text in files.items() if not p.exists() or p.read_text() != text]
-        if stale:
-            print("out of date with the generator: " + ", ".join(stale), file=sys.stderr)
-            return 1
-        return 0
-    for path, text in files.items():
-        path.write_text(text)
-    return 0
+    folder = "sources/engine/effects/ampmodels/"
+    return write_or_check(
+        failures,
+        lambda: {folder + "WaveShapingTables.h": header_text(), folder + "WaveShapingCurves.cpp": source_text(tables)},
+        argv,
+    )
 
 
 if __name__ == "__main__":

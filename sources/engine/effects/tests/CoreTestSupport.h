@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace core_test {
 
@@ -250,5 +251,24 @@ struct BlockBuffers {
         effect.PassThrough();
     }
 };
+
+// Runs the effect in place over `signal` (channels of equal length) in
+// blocks of `block` frames, as the chain does; with no channels, one block.
+inline void RunInPlace(BEffectBase& effect, std::vector<std::vector<float>>& signal, int32_t block)
+{
+    auto context = MakeRenderContext();
+    auto buffers = std::make_unique<BlockBuffers>();
+    const auto channels = static_cast<int32_t>(signal.size());
+    const auto frames = channels > 0 ? static_cast<int32_t>(signal[0].size()) : block;
+    for (int32_t from = 0; from < frames; from += block) {
+        const int32_t n = std::min(block, frames - from);
+        for (int32_t ch = 0; ch < channels; ++ch)
+            std::copy_n(signal[ch].data() + from, n, buffers->samples[ch]);
+        buffers->WireInPlace(effect, channels, n);
+        effect.ProcessBlock(*context, true);
+        for (int32_t ch = 0; ch < channels; ++ch)
+            std::copy_n(buffers->samples[ch], n, signal[ch].data() + from);
+    }
+}
 
 } // namespace core_test

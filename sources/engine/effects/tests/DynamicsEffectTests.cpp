@@ -26,25 +26,6 @@ using Signal = std::vector<std::vector<float>>;
 
 constexpr float kRates[] = {44100.0f, 48000.0f, 96000.0f};
 
-// Runs the effect in place over the signal in blocks of `block` frames, as
-// the chain does: input active, overwrite.
-void RunEffect(BEffectBase& effect, Signal& signal, int32_t block)
-{
-    auto context = core_test::MakeRenderContext();
-    auto buffers = std::make_unique<core_test::BlockBuffers>();
-    const auto channels = static_cast<int32_t>(signal.size());
-    const auto frames = static_cast<int32_t>(signal[0].size());
-    for (int32_t from = 0; from < frames; from += block) {
-        const int32_t n = std::min(block, frames - from);
-        for (int32_t ch = 0; ch < channels; ++ch)
-            std::copy_n(signal[ch].data() + from, n, buffers->samples[ch]);
-        buffers->WireInPlace(effect, channels, n);
-        effect.ProcessBlock(*context, true);
-        for (int32_t ch = 0; ch < channels; ++ch)
-            std::copy_n(buffers->samples[ch], n, signal[ch].data() + from);
-    }
-}
-
 template <class Effect>
 std::unique_ptr<Effect> Prepared(float rate)
 {
@@ -106,7 +87,7 @@ TEST(CompressorStaticCurve, ProModeGivesTheFormulasLevelAtEveryStep)
             compressor->SetParameters(-24.0f, 0.25f, 50.0f, 300.0f, BEffectCompressor::kPro, false);
             const double amplitude = std::pow(10.0, levelDb / 20.0);
             Signal x = Square(2, static_cast<int32_t>(rate / 4), amplitude, 100);
-            RunEffect(*compressor, x, 100);
+            core_test::RunInPlace(*compressor, x, 100);
             const double heard = std::fabs(x[0].back()) / static_cast<float>(amplitude);
             const double expected = ProSteadyGain(static_cast<float>(amplitude), -24.0, 0.25);
             EXPECT_NEAR(Db(heard), Db(expected), 0.002) << rate << " Hz at " << levelDb << " dBFS";
@@ -128,7 +109,7 @@ TEST(CompressorStaticCurve, ProModeFiguresAndTheSoftKnee)
         compressor->SetParameters(-24.0f, 0.25f, 10.0f, 300.0f, BEffectCompressor::kPro, false);
         const double amplitude = std::pow(10.0, (-24.0 + row.overDb) / 20.0);
         Signal x = Square(1, 12000, amplitude, 64);
-        RunEffect(*compressor, x, 441);
+        core_test::RunInPlace(*compressor, x, 441);
         const double gainDb = Db(std::fabs(x[0].back()) / static_cast<float>(amplitude));
         // The level and gain polynomials stay within 0.05 dB of the exact curve.
         EXPECT_NEAR(gainDb, -0.75 * row.reductionDb + 11.988, 0.05) << row.overDb << " dB over";
@@ -144,7 +125,7 @@ TEST(CompressorStaticCurve, ClassicModeAtRatioOneIsTransparent)
             compressor->SetParameters(-30.0f, 1.0f, 5.0f, 100.0f, BEffectCompressor::kClassic, link);
             const Signal input = Noise(2, 8000, 0.9f, 7u);
             Signal x = input;
-            RunEffect(*compressor, x, 33);
+            core_test::RunInPlace(*compressor, x, 33);
             EXPECT_EQ(x, input) << rate << " Hz";
         }
 }
@@ -158,7 +139,7 @@ TEST(CompressorEnhancedMode, AttackZeroActsAsOneMillisecond)
         auto compressor = Prepared<BEffectCompressor>(44100.0f);
         compressor->SetParameters(-24.0f, 0.25f, attack, 300.0f, BEffectCompressor::kEnhanced, false);
         Signal x = Square(2, 4410, 0.5, 50);
-        RunEffect(*compressor, x, 100);
+        core_test::RunInPlace(*compressor, x, 100);
         outputs[attack > 0.0f ? 1 : 0] = x;
     }
     for (float y : outputs[0][0])
@@ -174,12 +155,12 @@ TEST(CompressorEnhancedMode, LinkGivesBothChannelsTheGainOfTheAverage)
     linked->SetParameters(-24.0f, 0.25f, 10.0f, 300.0f, BEffectCompressor::kEnhanced, true);
     Signal x = Square(2, 4410, 0.5, 50);
     std::fill(x[1].begin(), x[1].end(), 0.0f);
-    RunEffect(*linked, x, 100);
+    core_test::RunInPlace(*linked, x, 100);
     EXPECT_EQ(linked->gainMeter[0], linked->gainMeter[1]);
     auto half = Prepared<BEffectCompressor>(44100.0f);
     half->SetParameters(-24.0f, 0.25f, 10.0f, 300.0f, BEffectCompressor::kEnhanced, false);
     Signal y = Square(1, 4410, 0.25, 50);
-    RunEffect(*half, y, 100);
+    core_test::RunInPlace(*half, y, 100);
     EXPECT_FLOAT_EQ(linked->gainMeter[0], half->gainMeter[0]);
     EXPECT_LT(half->gainMeter[0], 0.9f);
 }
@@ -199,7 +180,7 @@ TEST(LimiterStaticCurve, SquaresSettleAtTheDesignsGains)
             auto limiter = Prepared<BEffectLimiter>(rate);
             limiter->SetParameters(row.inputGainDb, 20.0f);
             Signal x = Square(2, static_cast<int32_t>(rate / 4), row.amplitude, 200);
-            RunEffect(*limiter, x, 17);
+            core_test::RunInPlace(*limiter, x, 17);
             EXPECT_NEAR(std::fabs(x[0].back()), row.output, 2e-4) << rate << " Hz, " << row.inputGainDb << " dB";
             float peak = 0.0f;
             for (float y : x[0])
@@ -225,7 +206,7 @@ TEST(LookAhead, AnImpulseArrivesWhenTheReportedLatencySays)
             Signal x(2, std::vector<float>(200, 0.0f));
             x[0][5] = 0.01f;
             x[1][5] = 0.01f;
-            RunEffect(*effect, x, 33);
+            core_test::RunInPlace(*effect, x, 33);
             const auto at = std::find_if(x[0].begin(), x[0].end(), [](float y) { return y != 0.0f; }) - x[0].begin();
             EXPECT_EQ(at, 5 + effect->GetLatency()) << rate << " Hz";
             EXPECT_EQ(effect->GetLatency(), 32);
@@ -245,7 +226,7 @@ TEST(Gainer, AGainChangeGlidesAtOneEighteenHundredthPerFrame)
     EXPECT_EQ(sounding->TargetGain(), 0.5f);
     EXPECT_EQ(sounding->CurrentGain(), 1.0f);
     Signal x(1, std::vector<float>(4000, 1.0f));
-    RunEffect(*sounding, x, 441);
+    core_test::RunInPlace(*sounding, x, 441);
     const auto crossing = std::find_if(x[0].begin(), x[0].end(), [](float y) { return y <= 0.75f; }) - x[0].begin();
     EXPECT_NEAR(static_cast<double>(crossing), 1800.0 * std::log(2.0), 1.5);
     // No step: each frame moves by under 1/1800 of the distance left.
@@ -271,7 +252,7 @@ TEST(Inverter, InvertsAndSwapsTwoChannelsOnly)
         inverter->SetSwitches(row.invert, row.swap);
         const Signal input = Noise(row.channels, 300, 0.5f, 11u);
         Signal x = input;
-        RunEffect(*inverter, x, 100);
+        core_test::RunInPlace(*inverter, x, 100);
         for (int32_t c = 0; c < row.channels; ++c)
             for (std::size_t i = 0; i < x[c].size(); ++i)
                 ASSERT_EQ(x[c][i], row.sign * input[row.source[c]][i])
@@ -317,7 +298,7 @@ TEST(DynamicsBadInput, NothingNonFiniteStaysAndNothingOutsideIsTouched)
                 Signal x = Noise(2, 1000, 0.7f, 3u);
                 for (auto& channel : x)
                     std::fill(channel.begin() + 100, channel.begin() + 200, bad);
-                RunEffect(*effect, x, 100);
+                core_test::RunInPlace(*effect, x, 100);
                 // The look-ahead carries the block 32 frames on, no further.
                 for (auto& channel : x)
                     for (std::size_t i = 240; i < channel.size(); ++i)

@@ -35,25 +35,6 @@ constexpr float kRates[] = {44100.0f, 48000.0f, 96000.0f};
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// Runs the effect in place over the signal in blocks of `block` frames, as
-// the chain does; the effect's dry level stays 0, so what comes out is wet.
-void RunEffect(BEffectBase& effect, Signal& signal, int32_t block)
-{
-    auto context = core_test::MakeRenderContext();
-    auto buffers = std::make_unique<core_test::BlockBuffers>();
-    const auto channels = static_cast<int32_t>(signal.size());
-    const auto frames = channels > 0 ? static_cast<int32_t>(signal[0].size()) : block;
-    for (int32_t from = 0; from < frames; from += block) {
-        const int32_t n = std::min(block, frames - from);
-        for (int32_t ch = 0; ch < channels; ++ch)
-            std::copy_n(signal[ch].data() + from, n, buffers->samples[ch]);
-        buffers->WireInPlace(effect, channels, n);
-        effect.ProcessBlock(*context, true);
-        for (int32_t ch = 0; ch < channels; ++ch)
-            std::copy_n(buffers->samples[ch], n, signal[ch].data() + from);
-    }
-}
-
 template <class Effect>
 std::unique_ptr<Effect> Prepared(float rate)
 {
@@ -124,7 +105,7 @@ TEST(LegacyChorus, AtDepthZeroTheTapsSitAtAPlusOneAndBPlusOne)
             chorus->ApplyTransfer(ChorusValues(tapA, 0.0f));
             ASSERT_EQ(chorus->TapBDelay(), tapA >> 1);
             Signal x = Impulse(2, 2 * tapA + 64);
-            RunEffect(*chorus, x, block);
+            core_test::RunInPlace(*chorus, x, block);
             const auto b = size_t(chorus->TapBDelay() + 1);
             const auto a = size_t(tapA + 1);
             for (const auto& channel : x) {
@@ -165,7 +146,7 @@ TEST(LegacyModulation, DelaysAndDepthsAreHeldToTheLine)
 
         // Swept as far as it goes, the read never reaches past what is stored.
         Signal x = Noise(2, 9000, 5u);
-        RunEffect(*flanger, x, 441);
+        core_test::RunInPlace(*flanger, x, 441);
         for (const float v : x[0])
             ASSERT_TRUE(std::isfinite(v)) << c.delay;
     }
@@ -184,7 +165,7 @@ TEST(LegacyModulation, TheTailSoundsForALineLessOneAfterArming)
                 effect = Prepared<BEffectChorus>(44100.0f);
             // Some frames first, so that the arming position is not 0.
             Signal before(2, std::vector<float>(100));
-            RunEffect(*effect, before, block);
+            core_test::RunInPlace(*effect, before, block);
             effect->SetInputActive(true);
             effect->SetInputActive(false);
             int32_t sounding = 0;
@@ -220,7 +201,7 @@ TEST(LegacyPhaser, AtDepthZeroTheCoefficientIsTheSameAtEveryRate)
             v.phase = 0.125f;
             phaser->ApplyTransfer(v);
             Signal x = Impulse(2, 512);
-            RunEffect(*phaser, x, 33);
+            core_test::RunInPlace(*phaser, x, 33);
             EXPECT_EQ(x[0][0], a * (a * (a * a))) << rate;
             // (a - z^-1) / (1 - a z^-1), four times, evaluated by recursion.
             double stage[4][2] = {};
@@ -257,7 +238,7 @@ TEST(LegacyModulation, ChannelsOfEqualParitySweepAlike)
         Signal x = Noise(1, 20000, 9u);
         x.push_back(x[0]);
         x.push_back(x[0]);
-        RunEffect(*effect, x, 17);
+        core_test::RunInPlace(*effect, x, 17);
         EXPECT_EQ(x[2], x[0]);
         double difference = 0.0;
         for (size_t i = 0; i < x[0].size(); ++i)
@@ -276,7 +257,7 @@ TEST(LegacyModulation, NoChannelsRenderNothing)
         Signal none;
         effect->SetChannelCount(0);
         effect->SetInputActive(true);
-        RunEffect(*effect, none, 441);
+        core_test::RunInPlace(*effect, none, 441);
         effect->SetInputActive(false);
         EXPECT_FALSE(effect->IsSounding());
     }
@@ -306,7 +287,7 @@ TEST(LegacyModulation, BadValuesAndInputLeaveTheOutputFinite)
             Signal x = Noise(2, 2048, 3u);
             for (int32_t i = 441; i < 882; ++i)
                 x[0][size_t(i)] = x[1][size_t(i)] = (i % 3 == 0) ? kNaN : (i % 3 == 1 ? kInf : -kInf);
-            RunEffect(*effect, x, 441);
+            core_test::RunInPlace(*effect, x, 441);
             for (const auto& channel : x)
                 for (size_t i = 882; i < channel.size(); ++i)
                     ASSERT_TRUE(std::isfinite(channel[i]) && std::fabs(channel[i]) < 100.0f)
@@ -335,7 +316,7 @@ TEST(LegacyModulation, SyncedSpeedsAtBadTemposLeaveTheOutputFinite)
             context.tempo = tempo;
             effect_transfer::ApplyEffectBlock(block, context, *effects[i]);
             Signal x = Noise(2, 4096, 11u);
-            RunEffect(*effects[i], x, 441);
+            core_test::RunInPlace(*effects[i], x, 441);
             for (const float v : x[1])
                 ASSERT_TRUE(std::isfinite(v)) << types[i] << " at tempo " << tempo;
         }

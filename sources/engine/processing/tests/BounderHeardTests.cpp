@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstdint>
 #include <numbers>
 #include <random>
@@ -59,14 +58,6 @@ Signal BounderTwoTones()
         signal[0][f] = signal[1][f] = float(0.002 * std::sin(2.0 * std::numbers::pi * 300.0 * double(f) / 44100.0) +
                                             0.002 * std::sin(2.0 * std::numbers::pi * 3000.0 * double(f) / 44100.0));
     return signal;
-}
-
-double BounderToneDb(const std::vector<float>& x, double frequency, size_t first, size_t count, double rate)
-{
-    std::complex<double> sum;
-    for (size_t i = first; i < first + count; ++i)
-        sum += double(x[i]) * std::polar(1.0, -2.0 * std::numbers::pi * frequency * double(i) / rate);
-    return 20.0 * std::log10(2.0 * std::abs(sum) / double(count));
 }
 
 struct BounderSetting {
@@ -151,8 +142,8 @@ TEST_F(BounderHeard, TheTrebleLiftAndLevelHoldAcrossARateChange)
                 Render(size_t(rate), 441);
             }
             const Signal out = Play({{0, 0x90, 60, 100}}, int32_t(rate * 0.6), 100);
-            const double l = BounderToneDb(out[0], 300.0, size_t(rate * 0.3), size_t(rate * 0.2), rate);
-            const double h = BounderToneDb(out[0], 3000.0, size_t(rate * 0.3), size_t(rate * 0.2), rate);
+            const double l = sample_signals::ToneLevelDb(out[0], 300.0, size_t(rate * 0.3), size_t(rate * 0.2), rate);
+            const double h = sample_signals::ToneLevelDb(out[0], 3000.0, size_t(rate * 0.3), size_t(rate * 0.2), rate);
             balance[treble] = h - l;
             if (treble == 1)
                 low[pass] = l;

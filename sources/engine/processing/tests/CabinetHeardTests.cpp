@@ -7,73 +7,42 @@
 
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parameters/ParameterIds.h"
-#include "engine/parblocks/BParFX.h"
-#include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/processing/tests/WetEffectHeardTest.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <complex>
+#include <array>
 #include <cstdint>
-#include <numbers>
 #include <vector>
 
 namespace cabinet_heard {
 
-using engine_test::HostedGroupTest;
 using sample_signals::Signal;
 
-// 220 Hz and its harmonics to 1760 Hz, the same on both channels, 3 s.
-Signal HarmonicTone()
-{
-    const Signal mono = sample_signals::Harmonics(44100 * 3, 44100.0);
-    return Signal(2, mono[0]);
-}
-
-double CabinetToneDb(const std::vector<float>& x, double frequency, size_t first, size_t count, double rate)
-{
-    std::complex<double> sum;
-    for (size_t i = first; i < first + count; ++i)
-        sum += double(x[i]) * std::polar(1.0, -2.0 * std::numbers::pi * frequency * double(i) / rate);
-    return 20.0 * std::log10(2.0 * std::abs(sum) / double(count));
-}
-
-class CabinetHeard : public HostedGroupTest {
+class CabinetHeard : public engine_test::WetEffectHeardTest {
 protected:
     void UseCabinet(int32_t type)
     {
-        BParFX* block = program_->GetMainBus().effects.ResetSlot(0);
-        ASSERT_NE(block, nullptr);
-        block->effectType = BParFX::kCabinet;
-        block->outputLevel = 1.0f;
-        block->dryLevel = 0.0f;
-        block->cabinet.SetDefaults();
-        block->cabinet.cabinetType = type;
-        program_->RecreateEffectInChain(false, false, true, -1, false);
-        ASSERT_NE(program_->GetMainBus().effectInstances[0].object, nullptr);
+        UseWetEffect<BEffectBase>(BParFX::kCabinet, false, [&](BParFX& block) {
+            block.cabinet.SetDefaults();
+            block.cabinet.cabinetType = type;
+        });
     }
 };
 
 TEST_F(CabinetHeard, SoundsAlikeAtEveryHostBufferLength)
 {
     const std::vector<Event> events = {{0, 0x90, 60, 100}, {5000, 0x90, 64, 90}, {5009, 0x80, 64, 0}};
-    Signal reference;
-    for (const uint32_t length : {441u, 1u, 17u, 33u}) {
-        SCOPED_TRACE(length);
+    const std::vector<Signal> outs = PlayAtEveryHostBufferLength(events, [&] {
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
-        ASSERT_NO_FATAL_FAILURE(AddWavFileZone(HarmonicTone()));
-        ASSERT_NO_FATAL_FAILURE(UseCabinet(4));
-        Signal out = Play(events, 20000, int32_t(length));
-        for (auto& channel : out)
-            channel.resize(20000);
-        if (length == 441u) {
-            reference = out;
-            EXPECT_GT(sample_signals::PeakDb(out[0], 2000, 12000), -30.0);
-            continue;
-        }
-        EXPECT_EQ(out, reference);
-    }
+        ASSERT_NO_FATAL_FAILURE(AddHarmonicToneZone());
+        UseCabinet(4);
+    });
+    ASSERT_EQ(outs.size(), kHostBufferLengths.size());
+    EXPECT_GT(sample_signals::PeakDb(outs[0][0], 2000, 12000), -30.0);
+    for (size_t i = 1; i < outs.size(); ++i)
+        EXPECT_EQ(outs[i], outs[0]) << "buffers of " << kHostBufferLengths[i];
 }
 
 // A bigger box is another set of sections: the bus fades out within 10 ms,
@@ -82,7 +51,7 @@ TEST_F(CabinetHeard, ASizeChangeFadesOutRestsSilentAndFadesIn)
 {
     constexpr size_t kChangeAt = 22050;
     ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
-    ASSERT_NO_FATAL_FAILURE(AddWavFileZone(HarmonicTone()));
+    ASSERT_NO_FATAL_FAILURE(AddHarmonicToneZone());
     ASSERT_NO_FATAL_FAILURE(UseCabinet(2));
     const Signal out = Render(44100 + 22050, 441, [&](size_t done) {
         if (done == 0)
@@ -120,7 +89,7 @@ TEST_F(CabinetHeard, KnobAndBypassChangesGlideWithoutAClick)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
-        ASSERT_NO_FATAL_FAILURE(AddWavFileZone(HarmonicTone()));
+        ASSERT_NO_FATAL_FAILURE(AddHarmonicToneZone());
         ASSERT_NO_FATAL_FAILURE(UseCabinet(0));
         const Signal out = Render(44100, 33, [&](size_t done) {
             if (done == 0)
@@ -146,30 +115,19 @@ TEST_F(CabinetHeard, KnobAndBypassChangesGlideWithoutAClick)
 TEST_F(CabinetHeard, TheColourHoldsAcrossARateChange)
 {
     ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
-    ASSERT_NO_FATAL_FAILURE(AddWavFileZone(HarmonicTone()));
+    ASSERT_NO_FATAL_FAILURE(AddHarmonicToneZone());
     ASSERT_NO_FATAL_FAILURE(UseCabinet(6));
-    double tilt[2] = {};
-    for (int pass = 0; pass < 2; ++pass) {
-        const double rate = pass == 0 ? 44100.0 : 96000.0;
-        if (pass == 1) {
-            ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(96000.0f));
-        }
-        const std::vector<Event> events = {{0, 0x90, 60, 100}};
-        const Signal out = Play(events, int32_t(rate * 0.6), 100);
-        const double low = CabinetToneDb(out[0], 220.0, size_t(rate * 0.3), size_t(rate * 0.2), rate);
-        const double high = CabinetToneDb(out[0], 1760.0, size_t(rate * 0.3), size_t(rate * 0.2), rate);
-        EXPECT_GT(low, -50.0) << rate;
-        tilt[pass] = high - low;
-        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
-        Render(size_t(rate), 441);
-    }
-    EXPECT_NEAR(tilt[1], tilt[0], 1.0);
+    std::array<HarmonicBalance, 2> balance;
+    ASSERT_NO_FATAL_FAILURE(balance = HarmonicBalanceAcrossRateChange());
+    EXPECT_GT(balance[0].fundamentalDb, -50.0) << "44.1 kHz";
+    EXPECT_GT(balance[1].fundamentalDb, -50.0) << "96 kHz";
+    EXPECT_NEAR(balance[1].tiltDb, balance[0].tiltDb, 1.0);
 }
 
 TEST_F(CabinetHeard, SilenceFollowsTheLastNote)
 {
     ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
-    ASSERT_NO_FATAL_FAILURE(AddWavFileZone(HarmonicTone()));
+    ASSERT_NO_FATAL_FAILURE(AddHarmonicToneZone());
     ASSERT_NO_FATAL_FAILURE(UseCabinet(8));
     const std::vector<Event> events = {{0, 0x90, 60, 127}, {30000, 0x80, 60, 0}};
     const Signal out = Play(events, 44100 * 4, 441);

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstdint>
 #include <numbers>
 #include <random>
@@ -58,14 +57,6 @@ Signal QuietTones(double low, double high)
         signal[0][f] = signal[1][f] = float(0.02 * std::sin(2.0 * std::numbers::pi * low * double(f) / 44100.0) +
                                             0.02 * std::sin(2.0 * std::numbers::pi * high * double(f) / 44100.0));
     return signal;
-}
-
-double EmberToneDb(const std::vector<float>& x, double frequency, size_t first, size_t count, double rate)
-{
-    std::complex<double> sum;
-    for (size_t i = first; i < first + count; ++i)
-        sum += double(x[i]) * std::polar(1.0, -2.0 * std::numbers::pi * frequency * double(i) / rate);
-    return 20.0 * std::log10(2.0 * std::abs(sum) / double(count));
 }
 
 class EmberlineHeard : public HostedGroupTest {
@@ -155,8 +146,8 @@ TEST_F(EmberlineHeard, TheToneStackHoldsAcrossARateChange)
                 ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(96000.0f));
             }
             const Signal out = Play({{0, 0x90, 60, 100}}, int32_t(rate * 0.6), 100);
-            const double low = EmberToneDb(out[0], 300.0, size_t(rate * 0.3), size_t(rate * 0.2), rate);
-            const double high = EmberToneDb(out[0], 3000.0, size_t(rate * 0.3), size_t(rate * 0.2), rate);
+            const double low = sample_signals::ToneLevelDb(out[0], 300.0, size_t(rate * 0.3), size_t(rate * 0.2), rate);
+            const double high = sample_signals::ToneLevelDb(out[0], 3000.0, size_t(rate * 0.3), size_t(rate * 0.2), rate);
             EXPECT_GT(low, -60.0) << "treble " << treble << " at " << rate;
             tilt[treble][pass] = high - low;
             host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));

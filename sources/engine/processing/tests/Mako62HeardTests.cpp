@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstdint>
 #include <numbers>
 #include <random>
@@ -55,14 +54,6 @@ Signal MakoTwoTones()
         signal[0][f] = signal[1][f] = float(0.01 * std::sin(2.0 * std::numbers::pi * 300.0 * double(f) / 44100.0) +
                                             0.01 * std::sin(2.0 * std::numbers::pi * 3000.0 * double(f) / 44100.0));
     return signal;
-}
-
-double MakoToneDb(const std::vector<float>& x, double frequency, size_t first, size_t count, double rate)
-{
-    std::complex<double> sum;
-    for (size_t i = first; i < first + count; ++i)
-        sum += double(x[i]) * std::polar(1.0, -2.0 * std::numbers::pi * frequency * double(i) / rate);
-    return 20.0 * std::log10(2.0 * std::abs(sum) / double(count));
 }
 
 struct MakoSetting {
@@ -156,8 +147,8 @@ TEST_F(Mako62Heard, TheToneAndLevelHoldAcrossARateChange)
             ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(96000.0f));
         }
         const Signal out = Play({{0, 0x90, 60, 100}}, int32_t(rate * 0.8), 100);
-        low[pass] = MakoToneDb(out[0], 300.0, size_t(rate * 0.5), size_t(rate * 0.2), rate);
-        tilt[pass] = MakoToneDb(out[0], 3000.0, size_t(rate * 0.5), size_t(rate * 0.2), rate) - low[pass];
+        low[pass] = sample_signals::ToneLevelDb(out[0], 300.0, size_t(rate * 0.5), size_t(rate * 0.2), rate);
+        tilt[pass] = sample_signals::ToneLevelDb(out[0], 3000.0, size_t(rate * 0.5), size_t(rate * 0.2), rate) - low[pass];
         EXPECT_GT(low[pass], -70.0) << rate;
         host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
         Render(size_t(rate), 441);

@@ -272,21 +272,10 @@ TEST(BounderClicks, TurningAnyKnobGivesNoClick)
 TEST(BounderMono, TwoChannelsAreSummedAndWrittenAlike)
 {
     PedalRig rig;
-    Signal stereo = pedal_rig::Sine(196.0, 0.4, 4410, kBounderRate);
-    for (size_t i = 0; i < stereo[1].size(); ++i)
-        stereo[1][i] = 0.25f * std::sin(0.05f * float(i));
-    Signal mid(1, std::vector<float>(stereo[0].size()));
-    for (size_t i = 0; i < mid[0].size(); ++i)
-        mid[0][i] = stereo[0][i] * 0.5f + stereo[1][i] * 0.5f;
     auto mono = PreparedBounder();
     mono->SetParameters({}, true);
     auto single = PreparedBounder();
-    const Signal both = rig.Run(*mono, stereo, 33);
-    const Signal one = rig.Run(*single, mid, 33);
-    EXPECT_EQ(both[0], both[1]);
-    ASSERT_GT(PeakOf(both[0]), 0.01);
-    for (size_t i = 0; i < one[0].size(); ++i)
-        ASSERT_NEAR(both[0][i], one[0][i], 1e-6f) << i;
+    pedal_rig::ExpectMonoSoundsAsTheMid(rig, *mono, *single, kBounderRate, 0.4, 0.25f, 0.01);
 }
 
 // After a loud chord: 2048 rendered frames of tail, then not sounding; the
@@ -302,11 +291,7 @@ TEST(BounderTail, ItRingsOutForItsTailThenStops)
         for (size_t i = 0; i < chord[c].size(); ++i)
             chord[c][i] += fifth[c][i];
     rig.Run(*bounder, chord, 441);
-    bounder->SetInputActive(false);
-    int32_t frames = 0;
-    for (; frames < 10000 && bounder->IsSounding(); frames += 17)
-        rig.Run(*bounder, pedal_rig::Silence(17), 17);
-    EXPECT_EQ(frames, 2048 + 17 - 2048 % 17);
+    EXPECT_EQ(pedal_rig::TailFrames(rig, *bounder), 2048 + 17 - 2048 % 17);
     const Signal quiet = rig.Run(*bounder, pedal_rig::Silence(3 * 44100), 441);
     EXPECT_GT(PeakOf(quiet[0], 0, 64), 0.0) << "the decay is heard";
     EXPECT_TRUE(AllZero(quiet, 2 * 44100));

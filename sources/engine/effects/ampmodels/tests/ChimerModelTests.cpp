@@ -192,11 +192,7 @@ TEST(ChimerTail, ItRingsOutForItsTailThenStops)
     PedalRig rig;
     auto chimer = PreparedChimer({1.0f, 1.0f, 1.0f, 1.0f});
     rig.Run(*chimer, pedal_rig::Sine(82.4, 1.0, 8820, kChimerTestRate), 441);
-    chimer->SetInputActive(false);
-    int32_t frames = 0;
-    for (; frames < 10000 && chimer->IsSounding(); frames += 17)
-        rig.Run(*chimer, pedal_rig::Silence(17), 17);
-    EXPECT_EQ(frames, 2048 + 17 - 2048 % 17);
+    EXPECT_EQ(pedal_rig::TailFrames(rig, *chimer), 2048 + 17 - 2048 % 17);
     EXPECT_FALSE(chimer->IsSounding());
 }
 
@@ -249,21 +245,10 @@ TEST(ChimerClicks, TurningAnyKnobGivesNoClick)
 TEST(ChimerMono, TwoChannelsAreSummedAndWrittenAlike)
 {
     PedalRig rig;
-    Signal stereo = pedal_rig::Sine(196.0, 0.4, 4410, kChimerTestRate);
-    for (size_t i = 0; i < stereo[1].size(); ++i)
-        stereo[1][i] = 0.25f * std::sin(0.05f * float(i));
-    Signal mid(1, std::vector<float>(stereo[0].size()));
-    for (size_t i = 0; i < mid[0].size(); ++i)
-        mid[0][i] = stereo[0][i] * 0.5f + stereo[1][i] * 0.5f;
     auto mono = PreparedChimer();
     mono->ApplyParameters({}, true, true);
     auto single = PreparedChimer();
-    const Signal both = rig.Run(*mono, stereo, 33);
-    const Signal one = rig.Run(*single, mid, 33);
-    EXPECT_EQ(both[0], both[1]);
-    ASSERT_GT(PeakOf(both[0]), 0.01);
-    for (size_t i = 0; i < one[0].size(); ++i)
-        ASSERT_NEAR(both[0][i], one[0][i], 1e-6f) << i;
+    pedal_rig::ExpectMonoSoundsAsTheMid(rig, *mono, *single, kChimerTestRate, 0.4, 0.25f, 0.01);
 }
 
 // One table of bad input; nothing hangs, nothing stays NaN, and knobs out

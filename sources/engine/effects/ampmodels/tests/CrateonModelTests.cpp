@@ -254,21 +254,10 @@ TEST(CrateonTremolo, ItSwingsTheLevelAtItsRate)
 TEST(CrateonMono, TwoChannelsAreSummedAndWrittenAlike)
 {
     PedalRig rig;
-    Signal stereo = pedal_rig::Sine(196.0, 0.4, 4410, kCrateonTestRate);
-    for (size_t i = 0; i < stereo[1].size(); ++i)
-        stereo[1][i] = 0.25f * std::sin(0.05f * float(i));
-    Signal mid(1, std::vector<float>(stereo[0].size()));
-    for (size_t i = 0; i < mid[0].size(); ++i)
-        mid[0][i] = stereo[0][i] * 0.5f + stereo[1][i] * 0.5f;
     auto mono = PreparedCrateon();
     mono->SetParameters({}, true);
     auto single = PreparedCrateon();
-    const Signal both = rig.Run(*mono, stereo, 33);
-    const Signal one = rig.Run(*single, mid, 33);
-    EXPECT_EQ(both[0], both[1]);
-    ASSERT_GT(PeakOf(both[0]), 0.01);
-    for (size_t i = 0; i < one[0].size(); ++i)
-        ASSERT_NEAR(both[0][i], one[0][i], 1e-6f) << i;
+    pedal_rig::ExpectMonoSoundsAsTheMid(rig, *mono, *single, kCrateonTestRate, 0.4, 0.25f, 0.01);
 }
 
 // The tail: 2048 rendered frames after the input goes quiet, then silent;
@@ -278,11 +267,7 @@ TEST(CrateonTail, ItRingsOutForItsTailThenStops)
     PedalRig rig;
     auto crateon = PreparedCrateon({1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f});
     rig.Run(*crateon, pedal_rig::Sine(82.4, 1.0, 8820, kCrateonTestRate), 441);
-    crateon->SetInputActive(false);
-    int32_t frames = 0;
-    for (; frames < 10000 && crateon->IsSounding(); frames += 17)
-        rig.Run(*crateon, pedal_rig::Silence(17), 17);
-    EXPECT_EQ(frames, 2048 + 17 - 2048 % 17);
+    EXPECT_EQ(pedal_rig::TailFrames(rig, *crateon), 2048 + 17 - 2048 % 17);
     const Signal quiet = rig.Run(*crateon, pedal_rig::Silence(20 * 44100), 441);
     EXPECT_GT(PeakOf(quiet[0], 0, 64), 0.0) << "the decay is heard";
     size_t last = 0;

@@ -516,21 +516,10 @@ TEST(EmberlineClicks, TurningAnyKnobOrTheSwitchGivesNoClick)
 TEST(EmberlineMono, TwoChannelsAreSummedAndWrittenAlike)
 {
     PedalRig rig;
-    Signal stereo = pedal_rig::Sine(196.0, 0.4, 4410, kEmberRate);
-    for (size_t i = 0; i < stereo[1].size(); ++i)
-        stereo[1][i] = 0.25f * std::sin(0.05f * float(i));
-    Signal mid(1, std::vector<float>(stereo[0].size()));
-    for (size_t i = 0; i < mid[0].size(); ++i)
-        mid[0][i] = stereo[0][i] * 0.5f + stereo[1][i] * 0.5f;
     auto mono = PreparedEmberline();
     mono->SetParameters({}, true);
     auto single = PreparedEmberline();
-    const Signal both = rig.Run(*mono, stereo, 33);
-    const Signal one = rig.Run(*single, mid, 33);
-    EXPECT_EQ(both[0], both[1]);
-    ASSERT_GT(PeakOf(both[0]), 0.001);
-    for (size_t i = 0; i < one[0].size(); ++i)
-        ASSERT_NEAR(both[0][i], one[0][i], 1e-6f) << i;
+    pedal_rig::ExpectMonoSoundsAsTheMid(rig, *mono, *single, kEmberRate, 0.4, 0.25f, 0.001);
 }
 
 // The tail: 2048 rendered frames after the input goes quiet, then silent;
@@ -541,11 +530,7 @@ TEST(EmberlineTail, ItRingsOutForItsTailThenStops)
     PedalRig rig;
     auto amp = PreparedEmberline(AllKnobs(1.0f));
     rig.Run(*amp, pedal_rig::Sine(82.4, 1.0, 8820, kEmberRate), 441);
-    amp->SetInputActive(false);
-    int32_t frames = 0;
-    for (; frames < 10000 && amp->IsSounding(); frames += 17)
-        rig.Run(*amp, pedal_rig::Silence(17), 17);
-    EXPECT_EQ(frames, 2048 + 17 - 2048 % 17);
+    EXPECT_EQ(pedal_rig::TailFrames(rig, *amp), 2048 + 17 - 2048 % 17);
     const Signal quiet = rig.Run(*amp, pedal_rig::Silence(4 * 44100), 441);
     EXPECT_GT(PeakOf(quiet[0], 0, 64), 0.0) << "the decay is heard";
     EXPECT_LT(PeakOf(quiet[0], 2 * 44100), 1e-3);

@@ -345,21 +345,10 @@ TEST(Mako62Clicks, TurningAnyKnobOrSwitchGivesNoClick)
 TEST(Mako62Mono, TwoChannelsAreSummedAndWrittenAlike)
 {
     PedalRig rig;
-    Signal stereo = pedal_rig::Sine(196.0, 0.2, 4410, kMakoRate);
-    for (size_t i = 0; i < stereo[1].size(); ++i)
-        stereo[1][i] = 0.1f * std::sin(0.05f * float(i));
-    Signal mid(1, std::vector<float>(stereo[0].size()));
-    for (size_t i = 0; i < mid[0].size(); ++i)
-        mid[0][i] = stereo[0][i] * 0.5f + stereo[1][i] * 0.5f;
     auto mono = PreparedMako62({true});
     mono->SetParameters({true}, {}, true);
     auto single = PreparedMako62({true});
-    const Signal both = rig.Run(*mono, stereo, 33);
-    const Signal one = rig.Run(*single, mid, 33);
-    EXPECT_EQ(both[0], both[1]);
-    ASSERT_GT(PeakOf(both[0]), 0.01);
-    for (size_t i = 0; i < one[0].size(); ++i)
-        ASSERT_NEAR(both[0][i], one[0][i], 1e-6f) << i;
+    pedal_rig::ExpectMonoSoundsAsTheMid(rig, *mono, *single, kMakoRate, 0.2, 0.1f, 0.01);
 }
 
 // Any block length gives the same output, also while knobs glide and the
@@ -415,11 +404,7 @@ TEST(Mako62Tail, ItRingsOutForItsTailThenStops)
     PedalRig rig;
     auto amp = PreparedMako62({true, true}, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
     rig.Run(*amp, MakoPluck(8820, 1.0), 441);
-    amp->SetInputActive(false);
-    int32_t frames = 0;
-    for (; frames < 10000 && amp->IsSounding(); frames += 17)
-        rig.Run(*amp, pedal_rig::Silence(17), 17);
-    EXPECT_EQ(frames, 2048 + 17 - 2048 % 17);
+    EXPECT_EQ(pedal_rig::TailFrames(rig, *amp), 2048 + 17 - 2048 % 17);
     const Signal quiet = rig.Run(*amp, pedal_rig::Silence(3 * 44100), 441);
     EXPECT_GT(PeakOf(quiet[0], 0, 64), 0.0) << "the decay is heard";
     EXPECT_TRUE(AllZero(quiet, 2 * 44100));

@@ -286,12 +286,6 @@ TEST(PedalClicks, TurningAnyKnobGivesNoClick)
 TEST(PedalMono, TwoChannelsAreSummedAndWrittenAlike)
 {
     PedalRig rig;
-    Signal stereo = pedal_rig::Sine(196.0, 0.4, 4410, kPedalRate);
-    for (size_t i = 0; i < stereo[1].size(); ++i)
-        stereo[1][i] = 0.25f * std::sin(0.05f * float(i));
-    Signal mid(1, std::vector<float>(stereo[0].size()));
-    for (size_t i = 0; i < mid[0].size(); ++i)
-        mid[0][i] = stereo[0][i] * 0.5f + stereo[1][i] * 0.5f;
     std::vector<std::pair<std::unique_ptr<BEffectBase>, std::unique_ptr<BEffectBase>>> pairs;
     {
         auto monoLynxa = PreparedLynxa();
@@ -301,14 +295,8 @@ TEST(PedalMono, TwoChannelsAreSummedAndWrittenAlike)
         monoGnarlix->SetParameters({}, true);
         pairs.emplace_back(std::move(monoGnarlix), PreparedGnarlix());
     }
-    for (auto& [mono, single] : pairs) {
-        const Signal both = rig.Run(*mono, stereo, 33);
-        const Signal one = rig.Run(*single, mid, 33);
-        EXPECT_EQ(both[0], both[1]);
-        ASSERT_GT(PeakOf(both[0]), 0.01);
-        for (size_t i = 0; i < one[0].size(); ++i)
-            ASSERT_NEAR(both[0][i], one[0][i], 1e-6f) << i;
-    }
+    for (auto& [mono, single] : pairs)
+        ASSERT_NO_FATAL_FAILURE(pedal_rig::ExpectMonoSoundsAsTheMid(rig, *mono, *single, kPedalRate, 0.4, 0.25f, 0.01));
 }
 
 // The tail: 2048 rendered frames after the input goes quiet, then silent;
@@ -321,11 +309,7 @@ TEST(PedalTail, ItRingsOutForItsTailThenStops)
     pedals.emplace_back("Gnarlix", PreparedGnarlix({1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}));
     for (auto& [name, pedal] : pedals) {
         rig.Run(*pedal, pedal_rig::Sine(82.4, 1.0, 8820, kPedalRate), 441);
-        pedal->SetInputActive(false);
-        int32_t frames = 0;
-        for (; frames < 10000 && pedal->IsSounding(); frames += 17)
-            rig.Run(*pedal, pedal_rig::Silence(17), 17);
-        EXPECT_EQ(frames, 2048 + 17 - 2048 % 17) << name;
+        EXPECT_EQ(pedal_rig::TailFrames(rig, *pedal), 2048 + 17 - 2048 % 17) << name;
         const Signal quiet = rig.Run(*pedal, pedal_rig::Silence(3 * 44100), 441);
         EXPECT_GT(PeakOf(quiet[0], 0, 64), 0.0) << name << ": the decay is heard";
         EXPECT_TRUE(AllZero(quiet, 2 * 44100)) << name;

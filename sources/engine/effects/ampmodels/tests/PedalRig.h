@@ -6,6 +6,8 @@
 #include "engine/units/BEffectBase.h"
 #include "engine/units/BRenderThreadArea.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -79,6 +81,37 @@ int32_t PeriodsToReach(PedalRig& rig, Model& model, const Signal& period, size_t
         rig.Run(model, period, 32);
     rig.Run(model, period, 32);
     return periods;
+}
+
+// Mono mode feeds (L + R) / 2 through one channel and writes it to both:
+// `mono` on a stereo tone (196 Hz left, a slow sine right) sounds on both
+// channels as `single`, in stereo mode, does on the tone's mid.
+inline void ExpectMonoSoundsAsTheMid(PedalRig& rig, BEffectBase& mono, BEffectBase& single, double rate,
+                                     double leftAmplitude, float rightAmplitude, double leastPeak)
+{
+    Signal stereo = Sine(196.0, leftAmplitude, 4410, rate);
+    for (size_t i = 0; i < stereo[1].size(); ++i)
+        stereo[1][i] = rightAmplitude * std::sin(0.05f * float(i));
+    Signal mid(1, std::vector<float>(stereo[0].size()));
+    for (size_t i = 0; i < mid[0].size(); ++i)
+        mid[0][i] = stereo[0][i] * 0.5f + stereo[1][i] * 0.5f;
+    const Signal both = rig.Run(mono, stereo, 33);
+    const Signal one = rig.Run(single, mid, 33);
+    EXPECT_EQ(both[0], both[1]);
+    ASSERT_GT(PeakOf(both[0]), leastPeak);
+    for (size_t i = 0; i < one[0].size(); ++i)
+        ASSERT_NEAR(both[0][i], one[0][i], 1e-6f) << i;
+}
+
+// Frames rendered in blocks of 17 once the input stops until `effect` no
+// longer sounds, at most 10000.
+inline int32_t TailFrames(PedalRig& rig, BEffectBase& effect)
+{
+    effect.SetInputActive(false);
+    int32_t frames = 0;
+    for (; frames < 10000 && effect.IsSounding(); frames += 17)
+        rig.Run(effect, Silence(17), 17);
+    return frames;
 }
 
 } // namespace pedal_rig

@@ -25,23 +25,6 @@ constexpr float kRate = 44100.0f;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-void RunDelay(BEffectDelay& effect, Signal& signal, int32_t block)
-{
-    auto context = core_test::MakeRenderContext();
-    auto buffers = std::make_unique<core_test::BlockBuffers>();
-    const auto channels = static_cast<int32_t>(signal.size());
-    const auto frames = channels > 0 ? static_cast<int32_t>(signal[0].size()) : block;
-    for (int32_t from = 0; from < frames; from += block) {
-        const int32_t n = std::min(block, frames - from);
-        for (int32_t ch = 0; ch < channels; ++ch)
-            std::copy_n(signal[ch].data() + from, n, buffers->samples[ch]);
-        buffers->WireInPlace(effect, channels, n);
-        effect.ProcessBlock(*context, true);
-        for (int32_t ch = 0; ch < channels; ++ch)
-            std::copy_n(buffers->samples[ch], n, signal[ch].data() + from);
-    }
-}
-
 struct Settings {
     float ms = 100.0f;
     float feedback = 0.5f;
@@ -103,7 +86,7 @@ TEST(ClassicDelayEffect, TheFirstEchoComesAtDistancePlusOneWithTheFeedbacksLevel
             auto effect = MadeDelay(c.settings);
             const int32_t frames = c.arrival > 10000 ? 262200 : 9000;
             Signal signal = Impulse(channels, frames);
-            RunDelay(*effect, signal, 441);
+            core_test::RunInPlace(*effect, signal, 441);
             for (int32_t ch = 0; ch < channels; ++ch) {
                 const std::vector<float>& heard = signal[size_t(ch)];
                 EXPECT_EQ(FirstHeard(heard), c.arrival) << c.settings.ms << " ms, " << channels << " channels";
@@ -129,7 +112,7 @@ TEST(ClassicDelayEffect, CrossFeedbackAlternatesTheEchoesOfAStereoPairOnly)
     {
         auto effect = MadeDelay({100.0f, 0.8f, 0.0f, 1.0f});
         Signal signal = Impulse(2, 4 * period + 10);
-        RunDelay(*effect, signal, 441);
+        core_test::RunInPlace(*effect, signal, 441);
         for (int32_t k = 1; k <= 4; ++k) {
             const auto at = size_t(k * period);
             const bool left = (k & 1) != 0;
@@ -140,7 +123,7 @@ TEST(ClassicDelayEffect, CrossFeedbackAlternatesTheEchoesOfAStereoPairOnly)
     {
         auto effect = MadeDelay({100.0f, 0.8f, 0.0f, 0.0f});
         Signal signal = Impulse(2, 2 * period + 10);
-        RunDelay(*effect, signal, 441);
+        core_test::RunInPlace(*effect, signal, 441);
         for (const size_t at : {size_t(period), size_t(2 * period)})
             for (size_t ch = 0; ch < 2; ++ch)
                 EXPECT_GT(std::fabs(signal[ch][at]), 0.1f) << "frame " << at;
@@ -148,8 +131,8 @@ TEST(ClassicDelayEffect, CrossFeedbackAlternatesTheEchoesOfAStereoPairOnly)
     for (const int32_t channels : {1, 3}) {
         Signal panned = Impulse(channels, 3 * period);
         Signal plain = panned;
-        RunDelay(*MadeDelay({100.0f, 0.8f, 0.0f, 1.0f}), panned, 441);
-        RunDelay(*MadeDelay({100.0f, 0.8f, 0.0f, 0.0f}), plain, 441);
+        core_test::RunInPlace(*MadeDelay({100.0f, 0.8f, 0.0f, 1.0f}), panned, 441);
+        core_test::RunInPlace(*MadeDelay({100.0f, 0.8f, 0.0f, 0.0f}), plain, 441);
         EXPECT_EQ(panned, plain) << channels << " channels";
     }
 }
@@ -160,10 +143,10 @@ TEST(ClassicDelayEffect, TheTailOfSilentInputSoundsForAWholeLine)
 {
     auto effect = MadeDelay({100.0f, 0.5f});
     Signal silence(2, std::vector<float>(262143, 0.0f));
-    RunDelay(*effect, silence, 441);
+    core_test::RunInPlace(*effect, silence, 441);
     EXPECT_TRUE(effect->IsSounding());
     Signal one(2, std::vector<float>(1, 0.0f));
-    RunDelay(*effect, one, 1);
+    core_test::RunInPlace(*effect, one, 1);
     EXPECT_FALSE(effect->IsSounding());
 }
 
@@ -198,7 +181,7 @@ TEST(ClassicDelayEffect, BadValuesAndInputLeaveItFiniteAndInTheLine)
         EXPECT_TRUE(std::isfinite(effect->DampingCoefficient()));
         EXPECT_TRUE(std::isfinite(effect->Pan()));
         Signal signal = Impulse(2, 2000);
-        RunDelay(*effect, signal, 100);
+        core_test::RunInPlace(*effect, signal, 100);
         for (const auto& channel : signal)
             for (const float x : channel)
                 ASSERT_TRUE(std::isfinite(x)) << v;
@@ -212,10 +195,10 @@ TEST(ClassicDelayEffect, BadValuesAndInputLeaveItFiniteAndInTheLine)
                 channel[5] = kInf;
                 channel[7] = -kInf;
             }
-            RunDelay(*effect, signal, 100);
+            core_test::RunInPlace(*effect, signal, 100);
             for (auto& channel : signal)
                 std::fill(channel.begin(), channel.end(), 0.0f);
-            RunDelay(*effect, signal, 100);
+            core_test::RunInPlace(*effect, signal, 100);
             for (const auto& channel : signal)
                 for (const float x : channel)
                     ASSERT_TRUE(std::isfinite(x)) << channels << " channels at " << rate;

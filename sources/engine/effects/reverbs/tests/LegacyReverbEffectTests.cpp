@@ -23,23 +23,6 @@ using Signal = std::vector<std::vector<float>>;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-void RunReverb(BEffectReverb& effect, Signal& signal, int32_t block)
-{
-    auto context = core_test::MakeRenderContext();
-    auto buffers = std::make_unique<core_test::BlockBuffers>();
-    const auto channels = static_cast<int32_t>(signal.size());
-    const auto frames = channels > 0 ? static_cast<int32_t>(signal[0].size()) : block;
-    for (int32_t from = 0; from < frames; from += block) {
-        const int32_t n = std::min(block, frames - from);
-        for (int32_t ch = 0; ch < channels; ++ch)
-            std::copy_n(signal[ch].data() + from, n, buffers->samples[ch]);
-        buffers->WireInPlace(effect, channels, n);
-        effect.ProcessBlock(*context, true);
-        for (int32_t ch = 0; ch < channels; ++ch)
-            std::copy_n(buffers->samples[ch], n, signal[ch].data() + from);
-    }
-}
-
 std::unique_ptr<BEffectReverb> MadeReverb(float rate, float size, float colour, float stereo, float predelayMs = 25.0f)
 {
     auto effect = std::make_unique<BEffectReverb>();
@@ -97,7 +80,7 @@ TEST(LegacyReverbEffect, StereoZeroFeedsBothChannelsTheSameMix)
         Signal signal(2, std::vector<float>(6000, 0.0f));
         signal[0][0] = left;
         signal[1][0] = right;
-        RunReverb(*effect, signal, 441);
+        core_test::RunInPlace(*effect, signal, 441);
         return signal;
     };
     const Signal leftOnly = heard(0.0f, 1.0f, 0.0f);
@@ -119,7 +102,7 @@ TEST(LegacyReverbEffect, TheTailEndsAfterTheRingDiesAway)
     auto effect = MadeReverb(44100.0f, 0.75f, 0.5f, 0.8f);
     Signal signal(2, std::vector<float>(44100 * 4, 0.0f));
     signal[0][0] = signal[1][0] = 1.0f;
-    RunReverb(*effect, signal, 441);
+    core_test::RunInPlace(*effect, signal, 441);
     EXPECT_FALSE(effect->IsSounding());
     EXPECT_LT(std::fabs(signal[0].back()), 1e-4f);
 }
@@ -133,7 +116,7 @@ TEST(LegacyReverbEffect, BadValuesAndInputLeaveItFinite)
         EXPECT_LT(effect->PredelayFrames(), 8192);
         Signal signal(2, std::vector<float>(3000, 0.0f));
         signal[0][0] = signal[1][0] = 1.0f;
-        RunReverb(*effect, signal, 100);
+        core_test::RunInPlace(*effect, signal, 100);
         for (const auto& channel : signal)
             for (const float x : channel)
                 ASSERT_TRUE(std::isfinite(x)) << v;
@@ -145,10 +128,10 @@ TEST(LegacyReverbEffect, BadValuesAndInputLeaveItFinite)
             channel[3] = kNaN;
             channel[5] = kInf;
         }
-        RunReverb(*effect, signal, 100);
+        core_test::RunInPlace(*effect, signal, 100);
         for (auto& channel : signal)
             std::fill(channel.begin(), channel.end(), 0.0f);
-        RunReverb(*effect, signal, 100);
+        core_test::RunInPlace(*effect, signal, 100);
         for (const auto& channel : signal)
             for (const float x : channel)
                 ASSERT_TRUE(std::isfinite(x)) << channels;

@@ -21,23 +21,6 @@ namespace rotary_effect_test {
 
 using Signal = std::vector<std::vector<float>>;
 
-void RunEffect(BEffectBase& effect, Signal& signal, int32_t block)
-{
-    auto context = core_test::MakeRenderContext();
-    auto buffers = std::make_unique<core_test::BlockBuffers>();
-    const auto channels = static_cast<int32_t>(signal.size());
-    const auto frames = static_cast<int32_t>(signal[0].size());
-    for (int32_t from = 0; from < frames; from += block) {
-        const int32_t n = std::min(block, frames - from);
-        for (int32_t ch = 0; ch < channels; ++ch)
-            std::copy_n(signal[ch].data() + from, n, buffers->samples[ch]);
-        buffers->WireInPlace(effect, channels, n);
-        effect.ProcessBlock(*context, true);
-        for (int32_t ch = 0; ch < channels; ++ch)
-            std::copy_n(buffers->samples[ch], n, signal[ch].data() + from);
-    }
-}
-
 Signal TwoTones(int32_t frames, double rate)
 {
     Signal s(2, std::vector<float>(static_cast<size_t>(frames)));
@@ -81,7 +64,7 @@ TEST(StereoModeller, TheSpreadFollowsItsModulationBuffer)
     sounding->AttachSpreadBuffer(values);
     sounding->CopyState(*holder);
     Signal s = input;
-    RunEffect(*sounding, s, 441);
+    core_test::RunInPlace(*sounding, s, 441);
     EXPECT_EQ(sounding->SpreadTarget(), 0.0f);
     for (size_t f = 4410; f < s[0].size(); ++f)
         ASSERT_NEAR(s[0][f], s[1][f], 1e-4) << "frame " << f;
@@ -97,13 +80,13 @@ TEST(StereoModeller, SpreadPanAndPseudoStereoDoWhatTheirKnobsSay)
     {
         SCOPED_TRACE("spread 0, pan 0: untouched");
         Signal s = input;
-        RunEffect(*Stereo(44100.0f, StereoKnobs(0.0f, 0.0f, false)), s, 17);
+        core_test::RunInPlace(*Stereo(44100.0f, StereoKnobs(0.0f, 0.0f, false)), s, 17);
         EXPECT_EQ(s, input);
     }
     {
         SCOPED_TRACE("spread -1: the mono sum times 0.5 on both sides");
         Signal s = input;
-        RunEffect(*Stereo(44100.0f, StereoKnobs(-1.0f, 0.0f, false)), s, 33);
+        core_test::RunInPlace(*Stereo(44100.0f, StereoKnobs(-1.0f, 0.0f, false)), s, 33);
         for (size_t f = 0; f < 4000; ++f) {
             const float mono = 0.5f * input[0][f] + 0.5f * input[1][f];
             ASSERT_NEAR(s[0][f], mono, 1e-6f) << f;
@@ -115,7 +98,7 @@ TEST(StereoModeller, SpreadPanAndPseudoStereoDoWhatTheirKnobsSay)
         Signal s(2, std::vector<float>(2000, 0.0f));
         s[1][100] = 1.0f;
         s[0][7] = 0.25f;
-        RunEffect(*Stereo(rate, StereoKnobs(1.0f, 0.0f, true)), s, 441);
+        core_test::RunInPlace(*Stereo(rate, StereoKnobs(1.0f, 0.0f, true)), s, 441);
         const auto peak = std::max_element(s[1].begin(), s[1].end()) - s[1].begin();
         EXPECT_EQ(peak - 100, std::lround(rate * 0.01f));
         EXPECT_EQ(s[0][7], 0.25f);
@@ -125,7 +108,7 @@ TEST(StereoModeller, SpreadPanAndPseudoStereoDoWhatTheirKnobsSay)
         Signal s = input;
         auto effect = Stereo(44100.0f, StereoKnobs(0.0f, 0.0f, false));
         effect->ApplyTransfer(StereoKnobs(0.0f, 1.0f, false));
-        RunEffect(*effect, s, 1);
+        core_test::RunInPlace(*effect, s, 1);
         // The left gain after n frames is (1 - 1/1800)^n.
         for (const size_t f : {size_t(100), size_t(1800), size_t(3999)})
             EXPECT_NEAR(s[0][f] / input[0][f], std::pow(1.0 - 1.0 / 1800.0, double(f + 1)), 1e-3) << f;
@@ -142,7 +125,7 @@ TEST(StereoModeller, BadInputStaysBoundedAndLosesNothing)
         EXPECT_GE(effect->PanTarget(), -1.0f);
         EXPECT_LE(effect->PanTarget(), 1.0f);
         Signal s = TwoTones(1000, 44100.0);
-        RunEffect(*effect, s, 100);
+        core_test::RunInPlace(*effect, s, 100);
         for (const auto& ch : s)
             for (const float v : ch)
                 ASSERT_TRUE(std::isfinite(v));
@@ -152,7 +135,7 @@ TEST(StereoModeller, BadInputStaysBoundedAndLosesNothing)
         auto effect = Stereo(44100.0f, StereoKnobs(1.0f, 0.0f, true));
         Signal s = TwoTones(4410, 44100.0);
         std::fill(s[1].begin() + 441, s[1].begin() + 882, std::numeric_limits<float>::quiet_NaN());
-        RunEffect(*effect, s, 441);
+        core_test::RunInPlace(*effect, s, 441);
         for (size_t f = 882; f < 4410; ++f)
             ASSERT_TRUE(std::isfinite(s[1][f])) << f;
     }
@@ -237,7 +220,7 @@ TEST(Rotator, RotorsTickAt110PerSecondAndGlideToTheirSpeeds)
         auto r = Rotator(rate);
         r->ApplyParameters(1.0f, 0.5f, 1.0f, 1.0f, 0.3f, 1.0f);
         Signal s(2, std::vector<float>(size_t(rate) * 2, 0.0f));
-        RunEffect(*r, s, 441);
+        core_test::RunInPlace(*r, s, 441);
         EXPECT_NEAR(double(r->RotorTicks()), 2.0 * 110.145, 1.0);
         // Two seconds of ticks at the fastest acceleration: the horn is there, the drum on its way.
         EXPECT_NEAR(r->TrebleSpeed(), 6.102f, 1e-3f);
@@ -252,7 +235,7 @@ TEST(Rotator, OutputIsTheSameAtEveryBlockLengthAndAcrossInstances)
         auto r = Rotator(44100.0f);
         r->ApplyParameters(1.0f, 0.6f, 0.5f, 0.5f, 0.2f, 1.0f);
         Signal s = TwoTones(20000, 44100.0);
-        RunEffect(*r, s, block);
+        core_test::RunInPlace(*r, s, block);
         if (reference.empty()) {
             reference = s;
             continue;
@@ -269,7 +252,7 @@ TEST(Rotator, BadInputNeverReadsOutsideItsRingsNorKeepsANaN)
         r->ApplyParameters(bad, bad, bad, bad, bad, bad);
         EXPECT_TRUE(std::isfinite(r->TrebleAcceleration()));
         Signal s = TwoTones(4410, 44100.0);
-        RunEffect(*r, s, 441);
+        core_test::RunInPlace(*r, s, 441);
         for (const auto& ch : s)
             for (const float v : ch)
                 ASSERT_TRUE(std::isfinite(v));
@@ -282,7 +265,7 @@ TEST(Rotator, BadInputNeverReadsOutsideItsRingsNorKeepsANaN)
         EXPECT_NEAR(r->Coefficients().samplesPerMs, 44.1f, 1e-4f);
         r->SetValue(384000.0f);
         Signal s = TwoTones(38400, 384000.0);
-        RunEffect(*r, s, 1000);
+        core_test::RunInPlace(*r, s, 1000);
         for (const auto& ch : s)
             for (const float v : ch)
                 ASSERT_TRUE(std::isfinite(v));
@@ -292,7 +275,7 @@ TEST(Rotator, BadInputNeverReadsOutsideItsRingsNorKeepsANaN)
         auto r = Rotator(44100.0f);
         Signal s = TwoTones(4410, 44100.0);
         std::fill(s[0].begin() + 441, s[0].begin() + 882, nan);
-        RunEffect(*r, s, 441);
+        core_test::RunInPlace(*r, s, 441);
         for (size_t f = 882; f < 4410; ++f)
             ASSERT_TRUE(std::isfinite(s[0][f]) && std::isfinite(s[1][f])) << f;
     }
@@ -316,12 +299,12 @@ TEST(RotaryTails, TailsEndAndLeaveNothingForTheNextNote)
         for (auto& ch : loud)
             for (float& v : ch)
                 v *= 2.0f;
-        RunEffect(*effect, loud, 441);
+        core_test::RunInPlace(*effect, loud, 441);
         effect->SetInputActive(false);
         int32_t frames = 0;
         Signal silence(2, std::vector<float>(64, 0.0f));
         while (effect->IsSounding() && frames < 44100) {
-            RunEffect(*effect, silence, 64);
+            core_test::RunInPlace(*effect, silence, 64);
             frames += 64;
         }
         EXPECT_FALSE(effect->IsSounding());
@@ -330,7 +313,7 @@ TEST(RotaryTails, TailsEndAndLeaveNothingForTheNextNote)
         effect->OnSilent();
         effect->SetInputActive(true);
         Signal next(2, std::vector<float>(1024, 0.0f));
-        RunEffect(*effect, next, 1024);
+        core_test::RunInPlace(*effect, next, 1024);
         // The rotor filters' denormal guard (1e-12) is all that remains.
         for (const auto& ch : next)
             for (const float v : ch)

@@ -1,0 +1,95 @@
+#pragma once
+
+// A hosted group heard through one fully wet effect in the first slot of
+// the main bus or of the group's inserts: what the amp, pedal and cabinet
+// heard tests share.
+
+#include "engine/parblocks/BParFX.h"
+#include "engine/processing/tests/HostedGroupTest.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace engine_test {
+
+class WetEffectHeardTest : public HostedGroupTest {
+protected:
+    static constexpr std::array<uint32_t, 4> kHostBufferLengths = {441u, 1u, 17u, 33u};
+
+    // Slot 0 holds `type` with no dry part, its own block set by `setup`;
+    // the unit made must be a `Unit`.
+    template <class Unit, class Setup>
+    void UseWetEffect(int32_t type, bool inGroup, Setup&& setup)
+    {
+        BParFX* block = inGroup ? Group().insertEffects.ResetSlot(0) : program_->GetMainBus().effects.ResetSlot(0);
+        ASSERT_NE(block, nullptr);
+        block->effectType = type;
+        block->outputLevel = 1.0f;
+        block->dryLevel = 0.0f;
+        setup(*block);
+        if (inGroup) {
+            Group().RebuildModulation(true, false, false, true);
+            ASSERT_NE(dynamic_cast<Unit*>(Group().effectInstances[0].object), nullptr);
+        } else {
+            program_->RecreateEffectInChain(false, false, true, -1, false);
+            ASSERT_NE(dynamic_cast<Unit*>(program_->GetMainBus().effectInstances[0].object), nullptr);
+        }
+    }
+
+    // 220 Hz and its harmonics to 1760 Hz on both channels, 3 s, as a WAV zone.
+    void AddHarmonicToneZone()
+    {
+        AddWavFileZone(sample_signals::Signal(2, sample_signals::Harmonics(44100 * 3, 44100.0)[0]));
+    }
+
+    // The first 20000 frames of `events` at each of kHostBufferLengths, the
+    // instrument made anew by `make` before each; fewer if `make` fails.
+    template <class Make>
+    std::vector<sample_signals::Signal> PlayAtEveryHostBufferLength(const std::vector<Event>& events, Make&& make)
+    {
+        std::vector<sample_signals::Signal> outs;
+        for (const uint32_t length : kHostBufferLengths) {
+            SCOPED_TRACE(testing::Message() << "buffers of " << length);
+            make();
+            if (HasFatalFailure())
+                break;
+            outs.push_back(Play(events, 20000, int32_t(length)));
+            for (auto& channel : outs.back())
+                channel.resize(20000);
+        }
+        return outs;
+    }
+
+    struct HarmonicBalance {
+        double fundamentalDb = 0.0;
+        double tiltDb = 0.0; // the 1760 Hz harmonic against the 220 Hz one
+    };
+
+    // Middle C held on the harmonic tone, at 44.1 kHz and again once the
+    // device runs at 96 kHz, measured over 0.3 to 0.5 s.
+    std::array<HarmonicBalance, 2> HarmonicBalanceAcrossRateChange()
+    {
+        std::array<HarmonicBalance, 2> balance;
+        for (size_t pass = 0; pass < 2; ++pass) {
+            const double rate = pass == 0 ? 44100.0 : 96000.0;
+            if (pass == 1) {
+                ChangeDeviceRate(96000.0f);
+                if (HasFatalFailure())
+                    break;
+            }
+            const std::vector<Event> events = {{0, 0x90, 60, 100}};
+            const sample_signals::Signal out = Play(events, int32_t(rate * 0.6), 100);
+            const double low = sample_signals::ToneLevelDb(out[0], 220.0, size_t(rate * 0.3), size_t(rate * 0.2), rate);
+            const double high = sample_signals::ToneLevelDb(out[0], 1760.0, size_t(rate * 0.3), size_t(rate * 0.2), rate);
+            balance[pass] = {low, high - low};
+            host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+            Render(size_t(rate), 441);
+        }
+        return balance;
+    }
+};
+
+} // namespace engine_test
