@@ -140,6 +140,36 @@ protected:
             ramp.request();
     }
 
+    // The sample loop of a model whose whole chain runs at four times the
+    // rate: per input sample the lanes advance and `subStep(v)` renders the
+    // sub-samples 3, 2, 1, 0 (in time order) into the newest group, which the
+    // decimator weighs with the three before it. `history` keeps the last
+    // four input samples, newest first.
+    template <class SubStep>
+    void RenderFourTimes(const float* in, float* out, int32_t count, LaneValues& lanes, Quad& history,
+                         Quad (&groups)[4], SubStep&& subStep)
+    {
+        const auto& down = oversampling.down;
+        for (int32_t n = 0; n < count; ++n) {
+            history[0] = CleanInput(in[n]);
+            for (int32_t v = 3; v >= 0; --v) {
+                AdvanceLanes(lanes);
+                groups[0][std::size_t(v)] = subStep(v);
+            }
+            float sum = 0.0f;
+            for (std::size_t i = 0; i < 4; ++i)
+                sum += down[0][i] * groups[0][i] + down[1][i] * groups[1][i] + down[2][i] * groups[2][i] +
+                       down[3][i] * groups[3][i];
+            out[n] = sum;
+            groups[3] = groups[2];
+            groups[2] = groups[1];
+            groups[1] = groups[0];
+            history[3] = history[2];
+            history[2] = history[1];
+            history[1] = history[0];
+        }
+    }
+
     void AdvanceLanes(LaneValues& lanes) const
     {
         for (std::size_t i = 0; i < Lanes; ++i)

@@ -268,24 +268,5 @@ float BEffectChimer::Step(Channel& c, int32_t v, const LaneValues& p) const
 void BEffectChimer::RenderChannel(int32_t channel, const float* in, float* out, int32_t count, LaneValues& lanes)
 {
     Channel& c = channels[channel];
-    const auto& down = oversampling.down;
-    for (int32_t n = 0; n < count; ++n) {
-        c.history[0] = CleanInput(in[n]);
-        // Sub-samples 3, 2, 1, 0 are in time order.
-        for (int32_t v = 3; v >= 0; --v) {
-            AdvanceLanes(lanes);
-            c.groups[0][size_t(v)] = Step(c, v, lanes);
-        }
-        float sum = 0.0f;
-        for (int i = 0; i < 4; ++i)
-            sum += down[0][i] * c.groups[0][i] + down[1][i] * c.groups[1][i] + down[2][i] * c.groups[2][i] +
-                   down[3][i] * c.groups[3][i];
-        out[n] = sum;
-        c.groups[3] = c.groups[2];
-        c.groups[2] = c.groups[1];
-        c.groups[1] = c.groups[0];
-        c.history[3] = c.history[2];
-        c.history[2] = c.history[1];
-        c.history[1] = c.history[0];
-    }
+    RenderFourTimes(in, out, count, lanes, c.history, c.groups, [&](int32_t v) { return Step(c, v, lanes); });
 }
