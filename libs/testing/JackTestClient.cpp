@@ -1,5 +1,7 @@
 #include "JackTestClient.h"
 
+#include "JackClientInTurn.h"
+
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/transport.h>
@@ -164,8 +166,7 @@ struct JackTestClient::Impl {
 
 JackTestClient::JackTestClient(const std::string& name, double recordSeconds) : impl_(std::make_unique<Impl>())
 {
-    jack_status_t status{};
-    impl_->client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+    impl_->client = openClientInTurn(name.c_str());
     if (impl_->client == nullptr)
         return;
     impl_->capacity = size_t(recordSeconds * jack_get_sample_rate(impl_->client));
@@ -177,7 +178,7 @@ JackTestClient::JackTestClient(const std::string& name, double recordSeconds) : 
 JackTestClient::~JackTestClient()
 {
     if (impl_->client != nullptr)
-        jack_client_close(impl_->client);
+        closeClientInTurn(impl_->client);
 }
 
 bool JackTestClient::isOpen() const { return impl_->client != nullptr; }

@@ -1,5 +1,8 @@
 #include "JackTestServer.h"
 
+#include "JackClientInTurn.h"
+#include "platform/FileLock.h"
+
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
@@ -42,11 +45,7 @@ std::string findOnPath(const char* program)
     return {};
 }
 
-jack_client_t* openJackClient(const std::string& name)
-{
-    jack_status_t status{};
-    return jack_client_open(name.c_str(), JackNoStartServer, &status);
-}
+jack_client_t* openJackClient(const std::string& name) { return openClientInTurn(name.c_str()); }
 
 // Quiet: a test that expects no server must not fill the log.
 void ignoreJackMessage(const char*) {}
@@ -60,8 +59,44 @@ jack_client_t* openActiveClient(const std::string& name, JackProcessCallback pro
     jack_set_process_callback(client, process, arg);
     if (jack_activate(client) == 0)
         return client;
-    jack_client_close(client);
+    closeClientInTurn(client);
     return nullptr;
+}
+
+// jackd2 runs at most eight servers at once on a machine, whoever started
+// them; test processes running side by side share six of those places, each
+// server holding one of these lock files while it runs.
+constexpr int kServerPlaces = 6;
+
+// The lock file of a free place, or -1 after two minutes without one; the
+// place's number names the server, so that a server killed before it could
+// sign off leaves a name the next server of that place takes over.
+int takeServerPlace(int& index)
+{
+    const std::string stem = "/dev/shm/tessaro-jack-test-server-" + std::to_string(getuid()) + "-";
+    // Other test processes give theirs back when their test ends.
+    for (int round = 0; round < 2400; ++round) {
+        for (int place = 0; place < kServerPlaces; ++place) {
+            const int file = ::open((stem + std::to_string(place)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (file >= 0 && platform::lockWholeFile(file, false)) {
+                index = place;
+                return file;
+            }
+            if (file >= 0)
+                ::close(file);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+}
+
+void giveBackServerPlace(int& file)
+{
+    if (file < 0)
+        return;
+    platform::unlockWholeFile(file);
+    ::close(file);
+    file = -1;
 }
 
 } // namespace
@@ -69,7 +104,7 @@ jack_client_t* openActiveClient(const std::string& name, JackProcessCallback pro
 JackTestServer* JackTestServer::shared()
 {
     static std::unique_ptr<JackTestServer> server = []() -> std::unique_ptr<JackTestServer> {
-        auto started = std::make_unique<JackTestServer>("tessaro-test-" + std::to_string(getpid()));
+        auto started = std::make_unique<JackTestServer>();
         if (!started->start())
             return nullptr;
         setenv("JACK_DEFAULT_SERVER", started->name().c_str(), 1);
@@ -80,9 +115,19 @@ JackTestServer* JackTestServer::shared()
 
 const std::string& JackTestServer::reason() { return jackStartFailure(); }
 
-JackTestServer::JackTestServer(std::string name) : name_(std::move(name)) {}
+JackTestServer::JackTestServer()
+{
+    int index = 0;
+    place_ = takeServerPlace(index);
+    if (place_ >= 0)
+        name_ = "tessaro-test-" + std::to_string(index);
+}
 
-JackTestServer::~JackTestServer() { stop(); }
+JackTestServer::~JackTestServer()
+{
+    stop();
+    giveBackServerPlace(place_);
+}
 
 bool JackTestServer::start(uint32_t period)
 {
@@ -95,6 +140,19 @@ bool JackTestServer::start(uint32_t period)
     }
     jack_set_error_function(&ignoreJackMessage);
     jack_set_info_function(&ignoreJackMessage);
+    if (place_ < 0) {
+        jackStartFailure() = "no place for another Jack server: the machine runs too many";
+        return false;
+    }
+    // A server of this place whose test process died ends on its own signal:
+    // its name is free once it has.
+    for (int wait = 0; wait < 200; ++wait) {
+        jack_client_t* leftover = openClientInTurn("tessaro-probe", name_.c_str());
+        if (leftover == nullptr)
+            break;
+        closeClientInTurn(leftover);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     // Everything the child needs is made before the fork: it may only make
     // async-signal-safe calls.
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
@@ -125,9 +183,8 @@ bool JackTestServer::start(uint32_t period)
     }
     pid_ = child;
     for (int attempt = 0; attempt < 400; ++attempt) {
-        jack_status_t status{};
-        if (jack_client_t* probe = jack_client_open("tessaro-probe", jack_options_t(JackNoStartServer | JackServerName), &status, name_.c_str())) {
-            jack_client_close(probe);
+        if (jack_client_t* probe = openClientInTurn("tessaro-probe", name_.c_str())) {
+            closeClientInTurn(probe);
             return true;
         }
         int exitStatus = 0;
@@ -230,7 +287,7 @@ JackMidiSender::JackMidiSender(const std::string& clientName) : impl_(std::make_
 JackMidiSender::~JackMidiSender()
 {
     if (impl_->client != nullptr)
-        jack_client_close(impl_->client);
+        closeClientInTurn(impl_->client);
 }
 
 bool JackMidiSender::isOpen() const { return impl_->client != nullptr; }

@@ -1,9 +1,11 @@
 #pragma once
 // Jack servers with the dummy driver for tests that reach MIDI or audio
-// through Jack. The shared server is started once per test process under a
-// name of its own (period 256 at 48 kHz) and stopped at exit; the program's
-// Jack client and the test clients find it through JACK_DEFAULT_SERVER. A
-// test that stops and starts a server makes one of its own.
+// through Jack. The shared server is started once per test process (period
+// 256 at 48 kHz) and stopped at exit; the program's Jack client and the test
+// clients find it through JACK_DEFAULT_SERVER. A test that stops and starts a
+// server makes one of its own. Each server holds one of the few places the
+// test processes of the machine share, from construction to destruction, and
+// is named after it.
 
 #include <chrono>
 #include <cstdint>
@@ -23,8 +25,8 @@ public:
     static JackTestServer* shared();
     static const std::string& reason();
 
-    // A server of the test's own under `name`, not started yet.
-    explicit JackTestServer(std::string name);
+    // A server of the test's own, not started yet; waits for a free place.
+    JackTestServer();
     ~JackTestServer();
     JackTestServer(const JackTestServer&) = delete;
     JackTestServer& operator=(const JackTestServer&) = delete;
@@ -40,6 +42,7 @@ public:
 private:
     std::string name_;
     int pid_ = -1;
+    int place_ = -1; // the lock file of the place the server holds
 };
 
 // Points the process's Jack clients at another server while it lives.

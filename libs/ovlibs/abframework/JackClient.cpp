@@ -5,6 +5,7 @@
 #include "abframework/JackAudioDevice.h"
 #include "abframework/JackMidiPorts.h"
 #include "abframework/JackSyncedClocks.h"
+#include "platform/JackClientTurn.h"
 
 #include <chrono>
 #include <thread>
@@ -19,7 +20,10 @@ bool JackClient::open(Listener* listener)
 {
     if (handle_ != nullptr)
         return true;
-    handle_ = api_.clientOpen(kClientName, platform::jack::kNoStartServer, nullptr);
+    {
+        const platform::jack::ClientTurn turn(kClientName);
+        handle_ = api_.clientOpen(kClientName, platform::jack::kNoStartServer, nullptr);
+    }
     if (handle_ == nullptr)
         return false;
     listener_ = listener;
@@ -52,7 +56,11 @@ void JackClient::close()
     audioDevice_.store(nullptr, std::memory_order_release);
     midiPorts_.store(nullptr, std::memory_order_release);
     // Also after a shutdown: closing frees what the library keeps for it.
-    api_.clientClose(handle_);
+    {
+        // Under the name the server gave, which the library's socket bears.
+        const platform::jack::ClientTurn turn(name_.empty() ? kClientName : name_.c_str());
+        api_.clientClose(handle_);
+    }
     handle_ = nullptr;
     listener_ = nullptr;
     name_.clear();

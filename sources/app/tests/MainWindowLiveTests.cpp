@@ -404,7 +404,7 @@ TEST_F(MainWindowLive, ShowsTheFrameWithTheExamplePianosSlotHeader)
 
 TEST_F(MainWindowLive, ANoteFromTheMidiInputSoundsAndTheSlotHeadersMetersRiseAndFallBack)
 {
-    testing_support::JackTestServer server("tessaro-live-" + std::to_string(getpid()));
+    testing_support::JackTestServer server;
     if (!server.start())
         GTEST_SKIP() << testing_support::JackTestServer::reason();
     // Heard over the server, where the note's frames are known.
@@ -471,7 +471,7 @@ TEST_F(MainWindowLive, ANoteFromTheMidiInputSoundsAndTheSlotHeadersMetersRiseAnd
 // for one note, another for two, and "0" again once they are released.
 TEST_F(MainWindowLive, TheVoicesReadOutCountsTheHeldNotesAndShowsZeroAfterThem)
 {
-    testing_support::JackTestServer server("tessaro-voices-" + std::to_string(getpid()));
+    testing_support::JackTestServer server;
     if (!server.start())
         GTEST_SKIP() << testing_support::JackTestServer::reason();
     ASSERT_NO_FATAL_FAILURE(Start(server.name()));
@@ -511,7 +511,7 @@ TEST_F(MainWindowLive, TheVolumeFaderDraggedToMinusSixDecibelsHalvesTheLevelHear
 {
     if (!app_test::HaveSox())
         GTEST_SKIP() << "sox is not installed";
-    testing_support::JackTestServer server("tessaro-fader-" + std::to_string(getpid()));
+    testing_support::JackTestServer server;
     if (!server.start())
         GTEST_SKIP() << testing_support::JackTestServer::reason();
     ASSERT_NO_FATAL_FAILURE(Start(server.name()));
@@ -808,7 +808,7 @@ TEST_F(MainWindowLive, AChannelChosenFromTheHeadersMenuIsTheOneTheInstrumentAnsw
 {
     if (!app_test::HaveSox())
         GTEST_SKIP() << "sox is not installed";
-    testing_support::JackTestServer server("tessaro-channel-" + std::to_string(getpid()));
+    testing_support::JackTestServer server;
     if (!server.start())
         GTEST_SKIP() << testing_support::JackTestServer::reason();
     ASSERT_NO_FATAL_FAILURE(Start(server.name()));
@@ -849,7 +849,7 @@ TEST_F(MainWindowLive, AChannelChosenFromTheHeadersMenuIsTheOneTheInstrumentAnsw
 // note sounds on the second port alone.
 TEST_F(MainWindowLive, AnOutputChosenFromTheHeadersMenuIsTheOneTheInstrumentPlaysOn)
 {
-    testing_support::JackTestServer server("tessaro-output-" + std::to_string(getpid()));
+    testing_support::JackTestServer server;
     if (!server.start())
         GTEST_SKIP() << testing_support::JackTestServer::reason();
     ASSERT_NO_FATAL_FAILURE(SaveTwoMonoOutputs(home_.path()));

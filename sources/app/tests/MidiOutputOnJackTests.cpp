@@ -86,7 +86,7 @@ protected:
         return store_->find(kProgramKey, value);
     }
 
-    JackTestServer server_{"tessaro-midi-out-" + std::to_string(getpid())};
+    JackTestServer server_;
     std::unique_ptr<JackServerScope> scope_;
     testing_support::TempFolder home_;
     std::unique_ptr<platform::SettingsStore> store_;

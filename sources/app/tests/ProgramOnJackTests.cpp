@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -49,7 +50,7 @@ uintmax_t FileSize(const std::filesystem::path& path)
 
 TEST(ProgramOnJack, PlaysOnJackThroughAPeriodChangeAndLivesThroughTheServerGoingAndComingBack)
 {
-    JackTestServer server("tessaro-program-" + std::to_string(getpid()));
+    JackTestServer server;
     ASSERT_TRUE(server.start()) << JackTestServer::reason();
     testing_support::TempFolder home;
     ProgramRun run(home.path(), {app_test::PianoPath()}, ProgramRun::Input::kNone, "jack", server.name());
@@ -113,13 +114,37 @@ TEST(ProgramOnJack, PlaysOnJackThroughAPeriodChangeAndLivesThroughTheServerGoing
     EXPECT_EQ(run.err().find("ran out"), std::string::npos) << run.err();
 }
 
+// Programs started together on two servers each find theirs: the library
+// puts every client's socket at a path of the client's name and the user
+// only, and opens of one name at the same moment took each other's socket.
+TEST(ProgramOnJack, ProgramsStartedTogetherOnTwoServersEachListTheirJackDevices)
+{
+    TESSARO_REQUIRE_JACK();
+    const JackTestServer& first = *JackTestServer::shared();
+    JackTestServer second;
+    ASSERT_TRUE(second.start()) << JackTestServer::reason();
+    testing_support::TempFolder home;
+    for (int round = 0; round < 6; ++round) {
+        std::vector<std::unique_ptr<ProgramRun>> runs;
+        for (int i = 0; i < 6; ++i)
+            runs.push_back(std::make_unique<ProgramRun>(home.path(), std::vector<std::string>{"--list-devices"},
+                                                        ProgramRun::Input::kNone, "together" + std::to_string(i),
+                                                        (i % 2 == 0 ? first : second).name()));
+        for (size_t i = 0; i < runs.size(); ++i) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", program " + std::to_string(i));
+            EXPECT_EQ(runs[i]->Wait(), 0) << runs[i]->err();
+            EXPECT_NE(runs[i]->out().find("Audio only (no timeline sync)"), std::string::npos) << runs[i]->out();
+        }
+    }
+}
+
 // The Jack transport devices tie the song to the Jack transport: asked to
 // follow the MIDI clock as well, the program says why not and ends, having
 // played and saved nothing; the plain Jack device follows it, and a transport
 // device chosen later says that the kept wish to follow is idle there.
 TEST(ProgramOnJack, FollowingTheMidiClockIsRefusedOnAJackTransportDevice)
 {
-    JackTestServer server("tessaro-follow-" + std::to_string(getpid()));
+    JackTestServer server;
     ASSERT_TRUE(server.start()) << JackTestServer::reason();
     testing_support::TempFolder home;
     for (const char* device : {"Slave timeline synchronization", "Timebase master (try, fallback: slave)"}) {
@@ -227,7 +252,7 @@ TEST(ProgramOnJack, TheReadmesJackStepsAndOptionsWorkAsWritten)
               2)
         << "the README connects both outputs";
 
-    JackTestServer server("tessaro-readme-" + std::to_string(getpid()));
+    JackTestServer server;
     ASSERT_TRUE(server.start()) << JackTestServer::reason();
     testing_support::TempFolder home;
     std::vector<std::string> environment = testing_support::environmentWith("JACK_DEFAULT_SERVER", server.name());

@@ -175,7 +175,7 @@ TEST_F(JackHostTest, TheProgramIsOneClientWithPortsOnlyForWhatItUses)
 
 TEST_F(JackHostTest, TheServerGoingAwayWithdrawsItsDevicesAndItsReturnPlaysOnAgain)
 {
-    JackTestServer server("tessaro-returning-" + std::to_string(getpid()));
+    JackTestServer server;
     ASSERT_TRUE(server.start()) << JackTestServer::reason();
     JackServerScope scope(server.name());
     ASSERT_NO_FATAL_FAILURE(OpenHost());

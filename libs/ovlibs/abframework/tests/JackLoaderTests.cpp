@@ -31,7 +31,7 @@ void JackLoaderLookOnce(JackDriver& driver)
 TEST(JackLoader, AServerIsSeenWhileItRunsUnderTheNameLookedFor)
 {
     TESSARO_REQUIRE_JACK();
-    JackTestServer server("tessaro-loader-" + std::to_string(getpid()));
+    JackTestServer server;
     {
         JackServerScope scope(server.name());
         EXPECT_FALSE(OV::HAF::jackServerMayRun());
@@ -60,7 +60,7 @@ TEST(JackLoader, WithoutAServerTheLibraryStaysOutAndAServerStartedLaterIsJoined)
 {
     TESSARO_REQUIRE_JACK();
     OV::HAF::testsupport::RecordingAudioEngine engine;
-    JackTestServer server("tessaro-later-" + std::to_string(getpid()));
+    JackTestServer server;
     JackServerScope scope(server.name());
     JackDriver driver(&engine);
     EXPECT_FALSE(driver.scanDevices());

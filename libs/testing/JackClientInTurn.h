@@ -1,0 +1,27 @@
+#pragma once
+// Test clients open and close in turn with the program's own and every other
+// test process's, for the reason platform/JackClientTurn.h gives.
+
+#include "platform/JackClientTurn.h"
+
+#include <jack/jack.h>
+
+namespace testing_support {
+
+// On `server` when it is given, else where JACK_DEFAULT_SERVER points.
+inline jack_client_t* openClientInTurn(const char* name, const char* server = nullptr)
+{
+    jack_status_t status{};
+    const platform::jack::ClientTurn turn(name);
+    if (server != nullptr)
+        return jack_client_open(name, jack_options_t(JackNoStartServer | JackServerName), &status, server);
+    return jack_client_open(name, JackNoStartServer, &status);
+}
+
+inline void closeClientInTurn(jack_client_t* client)
+{
+    const platform::jack::ClientTurn turn(jack_get_client_name(client));
+    jack_client_close(client);
+}
+
+} // namespace testing_support
