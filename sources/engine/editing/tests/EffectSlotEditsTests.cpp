@@ -351,6 +351,27 @@ TEST_F(EffectSlotEdits, ARemovedEffectTakesItsControllerAssignmentsAlong)
     EXPECT_EQ(Group().automation[0].number, 22);
     EXPECT_EQ(Group().automation[1].number, 23);
     EXPECT_EQ(Group().internalModulators.Get(0), nullptr); // its only target went
+
+    // The same at the instrument level: the insert chain's filter takes its
+    // controller along; the master volume's stays.
+    BParFX* filter = program_->GetMainBus().effects.ResetSlot(0);
+    ASSERT_NE(filter, nullptr);
+    filter->effectType = BParFX::kFilter;
+    filter->filter.filterType = kLegacyLowPass;
+    program_->RecreateEffectInChain(false, false, true, -1, true);
+    BHeapArray<BAutomationObject>& records = program_->GetAutomation();
+    ASSERT_EQ(records.SetCount(2), 0);
+    const int32_t ids[] = {25, 411};
+    for (int32_t r = 0; r < 2; ++r) {
+        records[r].kind = BAutomationObject::kKindMidiController;
+        records[r].number = uint16_t(30 + r);
+        records[r].parameterId = ids[r];
+        records[r].slot = 0;
+        records[r].genericIndex = effect_chain_code::kInsert;
+    }
+    RemoveInstrumentEffect(Engine(), 0, 0);
+    ASSERT_EQ(records.GetCount(), 1);
+    EXPECT_EQ(records[0].number, 31);
 }
 
 TEST_F(EffectSlotEdits, TheSampleOfAnEffectIsSetAndSteppedThroughItsFolder)
