@@ -1,6 +1,7 @@
 #include "engine/units/BEffectBase.h"
 
 #include "engine/patch/BAudioTasks.h"
+#include "engine/renderdata/VoiceBufferOps.h"
 #include "engine/units/BRenderThreadArea.h"
 #include "formats/files/BAppSettings.h"
 #include "memory/SampleMemory.h"
@@ -19,14 +20,6 @@ int32_t ClampChannelCount(int32_t count)
 bool IsValidChannel(int32_t channel)
 {
     return channel >= 0 && channel < BEffectBase::kMaxChannels;
-}
-
-// A level ramps until it agrees with its target within 0.1 %; a NaN ratio
-// counts as differing.
-bool GainDiffers(float current, float target)
-{
-    const double ratio = std::fabs(static_cast<double>(current) + 1e-12) / std::fabs(static_cast<double>(target) + 1e-12);
-    return !(ratio <= 1.001 && ratio >= 0.999);
 }
 
 } // namespace
@@ -318,7 +311,7 @@ void BEffectBase::DryStage(BRenderThreadArea& context, int32_t frames, bool over
     }
     frames = std::clamp(frames, 0, kProcessFrames);
     const int32_t channels = ClampChannelCount(outputChannelCount);
-    const bool ramping = GainDiffers(dryLevel, dryLevelTarget);
+    const bool ramping = LevelChanged(dryLevel, dryLevelTarget);
     const float start = dryLevel;
     const int32_t thread = context.threadIndex;
     const BMultiChannelProcessBuffer* buffer =
@@ -339,7 +332,7 @@ void BEffectBase::OutputStage(BRenderThreadArea& context, int32_t frames, bool o
 {
     frames = std::clamp(frames, 0, kProcessFrames);
     const int32_t channels = ClampChannelCount(outputChannelCount);
-    const bool ramping = GainDiffers(outputLevel, outputLevelTarget);
+    const bool ramping = LevelChanged(outputLevel, outputLevelTarget);
     const float start = outputLevel;
     for (int32_t ch = 0; ch < channels; ++ch)
     {

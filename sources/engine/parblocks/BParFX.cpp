@@ -29,7 +29,7 @@ void BParFX::SetDefaults()
     storedValue = 0;
     outputLevel = GetParameterDefault(ParameterId::insert_effect_output_gain);
     dryLevel = GetParameterDefault(ParameterId::send_effect_dry_level);
-    unstoredValueA = -1.0f;
+    insertLevel = -1.0f;
     processorLoad = -1.0f;
     unstoredValueB = -1.0f;
     bypassed = false;
@@ -187,6 +187,19 @@ void BParFX::ClearProgramEffectMarker(PatchStreamContext* context)
         program->effectMarker = 0;
 }
 
+bool BParFX::IsHiddenFeatureOn(int32_t feature)
+{
+    const HiddenFeatureQuery query = g_hiddenFeatureQuery.load();
+    return query != nullptr && query(feature);
+}
+
+bool BParFX::IsTypeAvailable(int32_t type)
+{
+    if (type < kCompressor || type > kLastType || type == 35 || type == 36)
+        return false;
+    return type != kCoreCell || IsHiddenFeatureOn(kCoreCellFeature);
+}
+
 void BParFX::ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStreamContext*)
 {
     if (version != kVersion)
@@ -195,8 +208,7 @@ void BParFX::ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStre
     SER::CheckRead(stream);
     if (type == kCoreCell)
     {
-        const HiddenFeatureQuery query = g_hiddenFeatureQuery.load();
-        if (query == nullptr || !query(kCoreCellFeature))
+        if (!IsHiddenFeatureOn(kCoreCellFeature))
             throw SER::BUnknownVersion();
     }
     if (type != kNone)

@@ -105,6 +105,10 @@ public:
     // feature 3 is. Without a query every hidden feature counts as off.
     using HiddenFeatureQuery = bool (*)(int32_t feature);
     static void SetHiddenFeatureQuery(HiddenFeatureQuery query);
+    static bool IsHiddenFeatureOn(int32_t feature);
+    // Whether a slot may be given this type: a type with a class, the Zeze
+    // DED only while its feature is on.
+    static bool IsTypeAvailable(int32_t type);
 
     // The program a block is being read into: the one the context reads apart,
     // else the context's program in the engine's rack; null without one.
@@ -148,7 +152,9 @@ public:
     int32_t storedValue = 0;     // stored with the slot-wide values
     float outputLevel = 0.0f;    // "Output", or "Return" for a send slot
     float dryLevel = 0.0f;       // "Dry" of a send slot
-    float unstoredValueA = 0.0f;
+    // Set when an effect is put into a slot: 1 for a send-effect type in an
+    // insert chain, 0 otherwise. Not stored.
+    float insertLevel = 0.0f;
     float processorLoad = 0.0f;  // -1 while unknown
     float unstoredValueB = 0.0f;
     bool bypassed = false;

@@ -116,8 +116,9 @@ public:
     int64_t* GetIndex(int32_t which);
     // Dynamics value 0..63.
     float* GetDynamicsValue(int32_t index);
-    // Drops the parameter assignments whose target parameter is unknown
-    // (read from a file of another version); the number dropped.
+    // Drops the parameter assignments whose target parameter is unknown or
+    // no longer belongs to the effect, modulator or source mode of their slot
+    // (after a load or a removal); the number dropped.
     int32_t PurgeStaleParameterAssignments();
 
     // Classes of modulation target that RemoveModulationTargets prunes.

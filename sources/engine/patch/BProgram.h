@@ -396,7 +396,8 @@ public:
     void PostModulationRouting(BAudioTaskQueue& queue);
     const std::vector<ModulationRoute>& GetModulationRouting() const { return modulationRouting_; }
     // Drops the instrument's parameter assignments whose target parameter is
-    // unknown; the number dropped.
+    // unknown or whose effect slot no longer holds an effect it belongs to;
+    // the number dropped.
     int32_t PurgeStaleParameterAssignments();
     // Usage data takes note of each instrument read; until it is installed
     // nothing is reported.
@@ -544,6 +545,8 @@ public:
     uint8_t busChainEdited = 0;
     int32_t busChainEditedSlot = 0;
     int32_t selectedBus = 0;
+    // Set while the bus editor edits all 16 buses at once. Not stored.
+    uint8_t allBusesEdited = 0;
     uint8_t separatorPanelFlag = 0;
     uint32_t timeStretchSettings[2] = {};
     int32_t programValue = 0;

@@ -8,6 +8,8 @@
 #include "engine/parblocks/BParFXSendKinds.h"
 #include "engine/parblocks/BParFXInsertKinds.h"
 #include "engine/patch/BSamplePoolItem.h"
+#include "engine/parameters/ParameterAddress.h"
+#include "engine/parameters/ParameterAppliesToModule.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BLibraryInfo.h"
 
@@ -45,12 +47,15 @@ bool IsExistingFolder(const std::filesystem::path& path)
 
 namespace {
 
-int32_t DropUnknownTargets(BHeapArray<BAutomationObject>& records)
+// Keeps the records `keeps` accepts, in order; the number dropped. A record
+// whose parameter is unknown (negative id) always goes.
+template <class Keeps>
+int32_t DropRecords(BHeapArray<BAutomationObject>& records, Keeps&& keeps)
 {
     const int32_t count = records.GetCount();
     int32_t kept = 0;
     for (int32_t i = 0; i < count; ++i) {
-        if (records[i].parameterId < 0)
+        if (records[i].parameterId < 0 || !keeps(records[i]))
             continue;
         if (kept != i)
             records[kept] = records[i];
@@ -68,19 +73,70 @@ int32_t DropUnknownTargets(BHeapArray<BAutomationObject>& records)
     return count - kept;
 }
 
+bool InRange(int32_t id, int32_t low, int32_t high)
+{
+    return id >= low && id <= high;
+}
+
+// The module type code of an effect block; -1 for none or an empty slot.
+int32_t EffectCodeOf(const BParFX* block)
+{
+    if (block == nullptr || block->effectType == BParFX::kNone)
+        return -1;
+    return MakeModuleTypeCode(4, block->effectType, block->effectType == BParFX::kFilter ? block->filter.filterType & 0xFF : 0);
+}
+
+// The chain an instrument-level record's generic index names; null for none.
+const BParameterArraySer<BParFX, 8>* ChainOfRecord(BProgram& program, const BChainSelection& selection)
+{
+    switch (selection.chain) {
+    case BChainKind::kMain: return &program.GetMainBus().effects;
+    case BChainKind::kAux: return &program.GetAuxBus().effects;
+    case BChainKind::kBus: return &program.buses[selection.bus].effects;
+    default: return nullptr;
+    }
+}
+
 std::atomic<BProgram::LoadedReporter> g_loadedReporter{nullptr};
 
 } // namespace
 
 int32_t BGroup::PurgeStaleParameterAssignments()
 {
-    return DropUnknownTargets(automation);
+    const int32_t sourceModeCode = MakeModuleTypeCode(3, sourceMode.sourceMode & 0xFF, 0);
+    return DropRecords(automation, [&](const BAutomationObject& record) {
+        const int32_t id = record.parameterId;
+        const int32_t slot = record.slot;
+        if (InRange(id, 19, 322))
+            return InRange(slot, 0, kInsertEffectSlots - 1) &&
+                   ParameterAppliesToModule(uint32_t(id), EffectCodeOf(insertEffects.Get(slot)));
+        if (InRange(id, 431, 466))
+            return InRange(slot, 0, kInternalModulators - 1) &&
+                   ParameterAppliesToModule(uint32_t(id), GetRequestedTypeCode(slot));
+        if (InRange(id, 2, 16))
+            return ParameterAppliesToModule(uint32_t(id), sourceModeCode);
+        return true;
+    });
 }
 
 int32_t BProgram::PurgeStaleParameterAssignments()
 {
-    return DropUnknownTargets(automation_);
+    return DropRecords(automation_, [&](const BAutomationObject& record) {
+        const int32_t id = record.parameterId;
+        const BChainSelection selection = DecodeChainSelector(record.genericIndex);
+        const bool insertId = InRange(id, 19, 322);
+        if (insertId || InRange(id, 325, 409)) {
+            const BParameterArraySer<BParFX, 8>* chain =
+                insertId || SendIdsUseChainSlot(selection) ? ChainOfRecord(*this, selection) : &sendEffects;
+            return chain != nullptr && InRange(record.slot, 0, 7) &&
+                   ParameterAppliesToModule(uint32_t(id), EffectCodeOf(chain->Get(record.slot)));
+        }
+        if (id == 418 || id == 419)
+            return selection.chain == BChainKind::kBus;
+        return true;
+    });
 }
+
 
 void BProgram::SetLoadedReporter(LoadedReporter reporter)
 {

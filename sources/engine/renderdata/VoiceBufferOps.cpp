@@ -267,10 +267,10 @@ void PendingGains::Apply(int32_t channels)
         ApplyChannel(c);
 }
 
-bool GainRatioNeedsRamp(float target, float current)
+bool LevelChanged(float a, float b)
 {
-    const double ratio = std::fabs(double(target) + 1e-12) / std::fabs(double(current) + 1e-12);
-    return ratio < 0.999 || ratio > 1.001;
+    const double ratio = std::fabs(double(a) + 1e-12) / std::fabs(double(b) + 1e-12);
+    return !(ratio >= 0.999 && ratio <= 1.001);
 }
 
 float WriteOnePoleRamp(float* out, float start, float target, float coefficient, int32_t frames)

@@ -107,14 +107,15 @@ private:
     bool twin_ = false;
 };
 
-// GainNeedsRamp's ratio test, for gains that differ.
-bool GainRatioNeedsRamp(float target, float current);
-// True when a gain moving from `current` to `target` needs a ramp: their
-// ratio lies outside 0.1 % (with a 1e-12 guard against zero). A gain at
+// Whether two levels differ by more than 0.1 %: |a + 1e-12| / |b + 1e-12|
+// outside 0.999..1.001, a ratio that is not a number counting as changed.
+// It decides between a smoothed ramp and a plain multiplication.
+bool LevelChanged(float a, float b);
+// LevelChanged for a gain moving from `current` to `target`; a gain at
 // rest, the usual case, is told inline, without the division.
 inline bool GainNeedsRamp(float target, float current)
 {
-    return target != current && GainRatioNeedsRamp(target, current);
+    return target != current && LevelChanged(target, current);
 }
 // The one-pole ramp from `start` toward `target`: out[i] = g, then
 // g += (target - g) x coefficient. Returns the g after the last frame.

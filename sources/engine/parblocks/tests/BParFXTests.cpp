@@ -159,7 +159,7 @@ TEST(BParFX, ResetSetsTheSlotFieldsAndFixedValues)
     EXPECT_EQ(fx->outputLevel, GetParameterDefault(21));
     EXPECT_EQ(fx->outputLevel, 1.0f);
     EXPECT_EQ(fx->dryLevel, 1.0f);
-    EXPECT_EQ(fx->unstoredValueA, -1.0f);
+    EXPECT_EQ(fx->insertLevel, -1.0f);
     EXPECT_EQ(fx->processorLoad, -1.0f);
     EXPECT_EQ(fx->unstoredValueB, -1.0f);
     EXPECT_FALSE(fx->bypassed);

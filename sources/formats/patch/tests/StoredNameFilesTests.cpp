@@ -6,9 +6,11 @@
 #include "engine/core/BInstrument.h"
 #include "engine/parameters/ModTargetNameRegistry.h"
 #include "engine/parameters/ParameterNameRegistry.h"
+#include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
+#include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 #include "formats/patch/LoadPatch.h"
@@ -47,6 +49,12 @@ BProgram* BuildNamedInstrument(BEngine& engine, const BPath& sample)
     BZone* zone = program->GetZone(z);
     EXPECT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, sample, false, true, nullptr, nullptr, true), 0);
 
+    // The effect parameters name the Send Levels in the insert chain's first
+    // slot: a load keeps assignments only for an effect they belong to.
+    BParFX* levels = program->GetMainBus().effects.ResetSlot(0);
+    EXPECT_NE(levels, nullptr);
+    if (levels != nullptr)
+        levels->effectType = BParFX::kSendLevels;
     const int32_t parameters[] = {21, 433, 287, 16, 16};
     BHeapArray<BAutomationObject>& automation = program->GetAutomation();
     EXPECT_EQ(automation.SetCount(5), 0);
@@ -54,6 +62,8 @@ BProgram* BuildNamedInstrument(BEngine& engine, const BPath& sample)
         automation[i].kind = BAutomationObject::kKindMidiController;
         automation[i].number = uint16_t(20 + i);
         automation[i].parameterId = parameters[i];
+        automation[i].slot = 0;
+        automation[i].genericIndex = 1;
     }
 
     BParInternalMod* lfo = group->internalModulators.ResetSlot(0);

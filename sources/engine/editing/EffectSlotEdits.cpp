@@ -1,0 +1,231 @@
+#include "engine/editing/EffectSlotEdits.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/parblocks/BParFX.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BInsertBus.h"
+#include "engine/patch/BProgram.h"
+
+#include <functional>
+
+namespace effect_slot_edits {
+
+using Chain = BParameterArraySer<BParFX, 8>;
+
+bool IsSendType(int32_t type)
+{
+    return type >= BParFX::kPhaser && type <= BParFX::kGainer;
+}
+
+bool HoldsEffect(const Chain& chain, int32_t slot)
+{
+    const BParFX* block = chain.Get(slot);
+    return block != nullptr && block->effectType != BParFX::kNone;
+}
+
+// A chain holds one surround panner at most.
+bool RefusesType(const Chain& chain, int32_t type)
+{
+    if (type != BParFX::kSurroundPanner)
+        return false;
+    for (int32_t s = 0; s < 8; ++s)
+        if (const BParFX* block = chain.Get(s); block != nullptr && block->effectType == BParFX::kSurroundPanner)
+            return true;
+    return false;
+}
+
+// The block reset to the type's defaults; false when the slot is taken, the
+// chain refuses the type or no memory is left (the slot then stays empty).
+bool FillSlot(Chain& chain, int32_t slot, int32_t type, int32_t filterKind)
+{
+    if (!Chain::IsValidIndex(slot) || HoldsEffect(chain, slot) || RefusesType(chain, type))
+        return false;
+    BParFX* block = chain.ResetSlot(slot);
+    if (block == nullptr)
+        return false;
+    block->effectType = type;
+    block->insertLevel = IsSendType(type) ? 1.0f : 0.0f;
+    if (type == BParFX::kFilter)
+        block->filter.filterType = filterKind;
+    return true;
+}
+
+// The buses an edit of `bus` reaches: that one, or for -1 the selected bus
+// or all of them while the bus editor edits all.
+void ForEachEditedBus(BProgram& program, int32_t bus, const std::function<void(BInsertBus&)>& edit)
+{
+    if (bus >= BProgram::kBusCount)
+        return;
+    if (bus >= 0) {
+        edit(program.buses[bus]);
+        return;
+    }
+    if (program.allBusesEdited != 0) {
+        for (BInsertBus& each : program.buses)
+            edit(each);
+        return;
+    }
+    if (program.selectedBus >= 0 && program.selectedBus < BProgram::kBusCount)
+        edit(program.buses[program.selectedBus]);
+}
+
+void RecreateBus(BInsertBus& bus)
+{
+    bus.RecreateEffects(false, false, true, -1, true);
+}
+
+// After a removal: no controller may reach a dropped assignment, and the
+// modulation routes follow the chains.
+void FinishRemoval(BEngine& engine, BProgram& program, int32_t programIndex, int32_t undoAction, int32_t slot)
+{
+    engine.RebuildAutomationLists(BBank::SlotOfProgram(programIndex));
+    program.PostModulationRouting(engine.GetAudioTaskQueue());
+    engine.RecordUndoStep(programIndex, undoAction, slot, 0);
+}
+
+bool AcceptsEdit(BEngine& engine, int32_t programIndex, int32_t slot, BProgram*& program)
+{
+    program = engine.GetProgram(programIndex);
+    return program != nullptr && Chain::IsValidIndex(slot);
+}
+
+} // namespace effect_slot_edits
+
+namespace slot_edits = effect_slot_edits;
+
+int32_t InsertGroupEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_t type, int32_t filterKind,
+                          int32_t groupIndex)
+{
+    BProgram* program = nullptr;
+    if (!slot_edits::AcceptsEdit(engine, programIndex, slot, program) || !BParFX::IsTypeAvailable(type))
+        return 0;
+    if (groupIndex >= 0 && program->GetGroup(groupIndex) == nullptr)
+        return 0;
+    BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+    int32_t filled = 0;
+    for (int32_t g = 0; g < program->GetGroupCount(); ++g) {
+        BGroup& group = *program->GetGroup(g);
+        if (groupIndex >= 0 ? g != groupIndex : group.selectedForEdit == 0)
+            continue;
+        if (!slot_edits::FillSlot(group.insertEffects, slot, type, filterKind))
+            continue;
+        group.RebuildModulation(true, false, false, true);
+        ++filled;
+    }
+    if (filled > 0)
+        engine.RecordUndoStep(programIndex, BEngineTypes::kUndoGroupEffectsAdded, slot, 0);
+    return filled;
+}
+
+void InsertBusEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_t type, int32_t filterKind, int32_t bus)
+{
+    BProgram* program = nullptr;
+    if (!slot_edits::AcceptsEdit(engine, programIndex, slot, program) || !BParFX::IsTypeAvailable(type))
+        return;
+    BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+    bool filled = false;
+    slot_edits::ForEachEditedBus(*program, bus, [&](BInsertBus& each) {
+        if (slot_edits::FillSlot(each.effects, slot, type, filterKind)) {
+            slot_edits::RecreateBus(each);
+            filled = true;
+        }
+    });
+    if (filled)
+        engine.RecordUndoStep(programIndex, BEngineTypes::kUndoInsertEffectsAdded, slot, 0);
+}
+
+void InsertInstrumentEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_t type, int32_t filterKind)
+{
+    BProgram* program = nullptr;
+    if (!slot_edits::AcceptsEdit(engine, programIndex, slot, program) || !BParFX::IsTypeAvailable(type))
+        return;
+    BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+    if (!slot_edits::FillSlot(program->GetMainBus().effects, slot, type, filterKind))
+        return;
+    program->RecreateEffectInChain(false, false, true, -1, true);
+    engine.RecordUndoStep(programIndex, BEngineTypes::kUndoInsertEffectsAdded, slot, 0);
+}
+
+void InsertSecondChainEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_t type, int32_t filterKind)
+{
+    BProgram* program = nullptr;
+    if (!slot_edits::AcceptsEdit(engine, programIndex, slot, program) || !BParFX::IsTypeAvailable(type))
+        return;
+    BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+    if (!slot_edits::FillSlot(program->GetAuxBus().effects, slot, type, filterKind))
+        return;
+    program->RecreateEffectInSecondChain(false, false, true, -1);
+    engine.RecordUndoStep(programIndex, BEngineTypes::kUndoInsertEffectsAdded, slot, 0);
+}
+
+void InsertSendEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_t type)
+{
+    BProgram* program = nullptr;
+    if (!slot_edits::AcceptsEdit(engine, programIndex, slot, program) || !slot_edits::IsSendType(type) || !BParFX::IsTypeAvailable(type))
+        return;
+    BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+    if (slot_edits::HoldsEffect(program->sendEffects, slot))
+        return;
+    BParFX* block = program->sendEffects.ResetSlot(slot);
+    if (block == nullptr)
+        return;
+    block->effectType = type;
+    block->insertLevel = 0.0f;
+    RecreateSendEffects(*program, false, false, true, -1);
+    engine.RecordUndoStep(programIndex, BEngineTypes::kUndoSendEffectsAdded, slot, 0);
+}
+
+void RemoveBusEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_t bus)
+{
+    BProgram* program = nullptr;
+    if (!slot_edits::AcceptsEdit(engine, programIndex, slot, program))
+        return;
+    BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+    bool freed = false;
+    slot_edits::ForEachEditedBus(*program, bus, [&](BInsertBus& each) {
+        freed = freed || slot_edits::HoldsEffect(each.effects, slot);
+        each.effects.Free(slot);
+    });
+    if (!freed)
+        return;
+    program->PurgeStaleParameterAssignments();
+    slot_edits::ForEachEditedBus(*program, bus, slot_edits::RecreateBus);
+    slot_edits::FinishRemoval(engine, *program, programIndex, BEngineTypes::kUndoInsertEffectsRemoved, slot);
+}
+
+void RemoveInstrumentEffect(BEngine& engine, int32_t programIndex, int32_t slot)
+{
+    BProgram* program = nullptr;
+    if (!slot_edits::AcceptsEdit(engine, programIndex, slot, program) || !slot_edits::HoldsEffect(program->GetMainBus().effects, slot))
+        return;
+    BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+    program->GetMainBus().effects.Free(slot);
+    program->PurgeStaleParameterAssignments();
+    program->RecreateEffectInChain(false, false, true, -1, true);
+    slot_edits::FinishRemoval(engine, *program, programIndex, BEngineTypes::kUndoInsertEffectsRemoved, slot);
+}
+
+void RemoveSecondChainEffect(BEngine& engine, int32_t programIndex, int32_t slot)
+{
+    BProgram* program = nullptr;
+    if (!slot_edits::AcceptsEdit(engine, programIndex, slot, program) || !slot_edits::HoldsEffect(program->GetAuxBus().effects, slot))
+        return;
+    BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+    program->GetAuxBus().effects.Free(slot);
+    program->PurgeStaleParameterAssignments();
+    program->RecreateEffectInSecondChain(false, false, true, -1);
+    slot_edits::FinishRemoval(engine, *program, programIndex, BEngineTypes::kUndoInsertEffectsRemoved, slot);
+}
+
+void RemoveSendEffect(BEngine& engine, int32_t programIndex, int32_t slot)
+{
+    BProgram* program = nullptr;
+    if (!slot_edits::AcceptsEdit(engine, programIndex, slot, program) || !slot_edits::HoldsEffect(program->sendEffects, slot))
+        return;
+    BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+    program->sendEffects.Free(slot);
+    program->PurgeStaleParameterAssignments();
+    RecreateSendEffects(*program, false, false, true, -1);
+    slot_edits::FinishRemoval(engine, *program, programIndex, BEngineTypes::kUndoSendEffectsRemoved, slot);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Putting an effect into an empty slot of an effect chain and taking one out,
+// as the chain panels ask: a group's insert chain, the instrument's insert,
+// second and send chains and its sixteen buses. Every edit holds the slot's
+// edit lock, purges the assignments that lost their effect and rebuilds the
+// processing chain, so the audio thread only ever meets whole chains.
+// Editing thread. Bad indexes, unavailable types and occupied slots change
+// nothing.
+
+#include <cstdint>
+
+class BEngine;
+
+// Chain codes of the instrument's chains, as assignments and panels name them.
+namespace effect_chain_code {
+inline constexpr int32_t kSend = 0;
+inline constexpr int32_t kInsert = 1;
+inline constexpr int32_t kFirstBus = 3;
+inline constexpr int32_t kLastBus = 18;
+inline constexpr int32_t kSecond = 20;
+} // namespace effect_chain_code
+
+// Into the group's chain, or with group -1 into every selected group; the
+// groups that took it.
+int32_t InsertGroupEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_t type, int32_t filterKind,
+                          int32_t groupIndex);
+// Bus 0..15, or -1: the selected bus, or all 16 while the bus editor edits all.
+void InsertBusEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_t type, int32_t filterKind,
+                     int32_t bus);
+void InsertInstrumentEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_t type, int32_t filterKind);
+void InsertSecondChainEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_t type, int32_t filterKind);
+// Send-effect types (37..46) only.
+void InsertSendEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_t type);
+
+void RemoveBusEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_t bus);
+void RemoveInstrumentEffect(BEngine& engine, int32_t programIndex, int32_t slot);
+void RemoveSecondChainEffect(BEngine& engine, int32_t programIndex, int32_t slot);
+void RemoveSendEffect(BEngine& engine, int32_t programIndex, int32_t slot);

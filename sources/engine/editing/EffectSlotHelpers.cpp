@@ -1,0 +1,210 @@
+#include "engine/editing/EffectSlotHelpers.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/core/DataCollectorSearch.h"
+#include "engine/editing/EffectSlotEdits.h"
+#include "engine/parblocks/BParFX.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BInsertBus.h"
+#include "engine/patch/BOutputConfiguration.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "engine/units/BFXDataCollector.h"
+#include "formats/files/BPath.h"
+#include "formats/files/BPathFileTypes.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+namespace effect_slot_helpers {
+
+namespace code = effect_chain_code;
+
+BInsertBus* BusOfChain(BProgram& program, int32_t chainCode)
+{
+    if (chainCode == effect_chain_code::kInsert)
+        return &program.GetMainBus();
+    if (chainCode == effect_chain_code::kSecond)
+        return &program.GetAuxBus();
+    if (chainCode >= code::kFirstBus && chainCode <= code::kLastBus)
+        return &program.buses[chainCode - code::kFirstBus];
+    return nullptr;
+}
+
+BParFX* SlotBlock(BProgram& program, int32_t chainCode, int32_t slot)
+{
+    if (chainCode == effect_chain_code::kSend)
+        return program.sendEffects.Get(slot);
+    BInsertBus* bus = BusOfChain(program, chainCode);
+    return bus != nullptr ? bus->effects.Get(slot) : nullptr;
+}
+
+void RecreateChainOf(BProgram& program, int32_t chainCode)
+{
+    if (chainCode == effect_chain_code::kSend)
+        RecreateSendEffects(program, false, false, true, -1);
+    else if (chainCode == effect_chain_code::kInsert)
+        program.RecreateEffectInChain(false, false, true, -1, true);
+    else if (chainCode == effect_chain_code::kSecond)
+        program.RecreateEffectInSecondChain(false, false, true, -1);
+    else if (BInsertBus* bus = BusOfChain(program, chainCode))
+        bus->RecreateEffects(false, false, true, -1, true);
+}
+
+// The sample files of a folder, by name.
+std::vector<std::filesystem::path> SampleFilesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->is_regular_file(error) && IsSampleFile(BPath::FromFileSystemPath(it->path()), false))
+            files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The render's key for a chain code: -2 the send chain, -1 the insert chain,
+// 20 the second chain, 0..15 a bus; group effects sit in chain -1.
+int32_t CollectorChainOf(int32_t groupIndex, int32_t chainCode)
+{
+    if (groupIndex >= 0 || chainCode == effect_chain_code::kInsert)
+        return -1;
+    if (chainCode == effect_chain_code::kSend)
+        return -2;
+    if (chainCode >= code::kFirstBus && chainCode <= code::kLastBus)
+        return chainCode - code::kFirstBus;
+    return chainCode == effect_chain_code::kSecond ? BInsertBus::kAuxBusIndex : -3;
+}
+
+std::unique_ptr<BFXDataCollector> MakeCollector(int32_t type)
+{
+    switch (type) {
+    case BParFX::kCompressor: return std::make_unique<BFXDataCollLegacyComp>();
+    case BParFX::kLimiter: return std::make_unique<BFXDataCollLimiter>();
+    case BParFX::kFBComp: return std::make_unique<BFXDataCollFBComp>();
+    case BParFX::kSSLGBusComp: return std::make_unique<BFXDataCollBusComp>();
+    case BParFX::kHilbertLimiter: return std::make_unique<BFXDataCollHilbertLimiter>();
+    case BParFX::kTorquon: return std::make_unique<BFXDataCollTorquon>();
+    case BParFX::kSendLevels: return std::make_unique<BFXDataCollSendLevels>();
+    case BParFX::kSurroundPanner: return std::make_unique<BFXDataCollSurroundPanner>();
+    default: return nullptr;
+    }
+}
+
+bool IsLinked(const BFXDataCollector* list, const BFXDataCollector& collector)
+{
+    for (const BFXDataCollector* c = list; c != nullptr; c = c->link)
+        if (c == &collector)
+            return true;
+    return false;
+}
+
+} // namespace effect_slot_helpers
+
+namespace slot_helpers = effect_slot_helpers;
+
+int32_t SetEffectSamplePath(BEngine& engine, int32_t programIndex, const BPath& path, int32_t slot, int32_t chainCode)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    BParFX* block = program != nullptr ? slot_helpers::SlotBlock(*program, chainCode, slot) : nullptr;
+    if (block == nullptr || block->effectType == BParFX::kNone)
+        return -1;
+    BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+    block->irc.impulseResponse = path;
+    block->irc.pathFlag =
+        !program->sourceFile.IsEmpty() && !BParFXIRC::RelativeToFolder(path, program->sourceFile.GetFolder()).IsEmpty();
+    if (block->effectType == BParFX::kIRC)
+        program->LoadImpulseResponse(block->irc);
+    slot_helpers::RecreateChainOf(*program, chainCode);
+    return 0;
+}
+
+void StepEffectSample(BEngine& engine, int32_t programIndex, bool next, int32_t slot, int32_t chainCode)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    const BParFX* block = program != nullptr ? slot_helpers::SlotBlock(*program, chainCode, slot) : nullptr;
+    std::filesystem::path current;
+    if (block == nullptr || block->effectType == BParFX::kNone || !block->irc.impulseResponse.ToFileSystemPath(current))
+        return;
+    const std::vector<std::filesystem::path> files = slot_helpers::SampleFilesIn(current.parent_path());
+    if (files.empty())
+        return;
+    const auto at = std::find(files.begin(), files.end(), current);
+    const auto count = static_cast<int64_t>(files.size());
+    int64_t index = 0;
+    if (at == files.end())
+        index = next ? 0 : count - 1;
+    else
+        index = ((at - files.begin()) + (next ? 1 : -1) + count) % count;
+    if (files[size_t(index)] == current)
+        return;
+    SetEffectSamplePath(engine, programIndex, BPath::FromFileSystemPath(files[size_t(index)]), slot, chainCode);
+}
+
+bool IsSurroundPannerMismatch(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t bus, int32_t slot,
+                              int32_t chainCode)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    if (program == nullptr)
+        return false;
+    const BParFX* block = nullptr;
+    if (groupIndex >= 0) {
+        const BGroup* group = program->GetGroup(groupIndex);
+        block = group != nullptr ? group->insertEffects.Get(slot) : nullptr;
+    } else if (chainCode == effect_chain_code::kSecond) {
+        block = program->GetAuxBus().effects.Get(slot);
+    } else if (bus < 0) {
+        block = program->GetMainBus().effects.Get(slot);
+    } else if (bus < BProgram::kBusCount) {
+        block = program->buses[bus].effects.Get(slot);
+    }
+    if (block == nullptr || block->effectType != BParFX::kSurroundPanner)
+        return false;
+    const BBank* rack = engine.GetRack();
+    const BProgramContainer* container = rack != nullptr ? rack->GetSlot(BBank::SlotOfProgram(programIndex)) : nullptr;
+    const BOutputConfiguration::OutputPartition* output =
+        container != nullptr ? rack->GetOutputConfiguration().GetPartition(container->outputIndex) : nullptr;
+    return output != nullptr && block->surroundPanner.speakerCount != output->numChannels;
+}
+
+BFXDataCollector* RequestEffectMeterData(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainCode,
+                                         int32_t slot)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    if (program == nullptr)
+        return nullptr;
+    const BParFX* block = nullptr;
+    if (groupIndex >= 0) {
+        const BGroup* group = program->GetGroup(groupIndex);
+        block = group != nullptr ? group->insertEffects.Get(slot) : nullptr;
+    } else {
+        block = slot_helpers::SlotBlock(*program, chainCode, slot);
+    }
+    const int32_t chain = slot_helpers::CollectorChainOf(groupIndex, chainCode);
+    std::unique_ptr<BFXDataCollector> made = block != nullptr ? slot_helpers::MakeCollector(block->effectType) : nullptr;
+    if (made == nullptr || chain == -3)
+        return nullptr;
+    const int32_t kind = block->effectType;
+    BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+    BFXDataCollector* collector = FindDataCollector(engine, programIndex, groupIndex, chain, slot, kind, false);
+    if (collector == nullptr) {
+        made->instrument = programIndex;
+        made->group = groupIndex;
+        made->chain = chain;
+        made->position = slot;
+        made->kind = kind;
+        collector = made.get();
+        program->fxDataCollectors.push_back(std::move(made));
+    }
+    ++collector->useCount;
+    BFXDataCollector*& list = program->fxCollectorLists[BFXDataCollector::ListOf(groupIndex, chain)];
+    if (!slot_helpers::IsLinked(list, *collector)) {
+        collector->link = list;
+        list = collector;
+    }
+    return collector;
+}

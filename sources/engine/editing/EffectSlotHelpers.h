@@ -1,0 +1,29 @@
+#pragma once
+// What the effect panels ask of an effect slot without changing the chain's
+// structure: the sample file of a sample-based effect (a convolution's
+// impulse response) set and stepped through its folder, whether a surround
+// panner still fits its output, and the meter data of the dynamics, send
+// levels and panner displays. Slots are named by chain code (see
+// EffectSlotEdits.h) and slot 0..7. Editing thread.
+
+#include <cstdint>
+
+class BEngine;
+class BFXDataCollector;
+class BPath;
+
+// 0, or -1 when the slot holds no effect (nothing changes then).
+int32_t SetEffectSamplePath(BEngine& engine, int32_t programIndex, const BPath& path, int32_t slot, int32_t chainCode);
+// The next (or previous) sample file of the folder of the slot's sample, with
+// wrap-around; nothing when the folder offers no other one.
+void StepEffectSample(BEngine& engine, int32_t programIndex, bool next, int32_t slot, int32_t chainCode);
+// A surround panner whose channel count differs from the channels of the
+// output the instrument's slot plays on. Group >= 0: the group's chain; chain
+// 20: the second chain; bus < 0: the insert chain; else that bus.
+bool IsSurroundPannerMismatch(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t bus, int32_t slot,
+                              int32_t chainCode);
+// A panel shows the slot's meter: the collector of that place and the
+// effect's kind is made (once) and linked where the render feeds it, and its
+// request count rises. Null for a type without meter data or a bad address.
+BFXDataCollector* RequestEffectMeterData(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainCode,
+                                         int32_t slot);

@@ -1,0 +1,511 @@
+// Effect slot edits through a hosted rack on real WAV zones: effects dragged
+// within a chain (instances, modulation and assignments follow), put into
+// slots and taken out (assignments purged), the sample, panner and meter
+// helpers, bad indexes, and each edit while a note plays.
+
+#include "engine/editing/EffectChainMoves.h"
+#include "engine/editing/EffectSlotEdits.h"
+#include "engine/editing/EffectSlotHelpers.h"
+#include "engine/patch/BAutomationObject.h"
+#include "engine/patch/BInsertBus.h"
+#include "engine/patch/BOutputConfiguration.h"
+#include "engine/patch/BProgramContainer.h"
+#include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/units/BFXDataCollector.h"
+#include "formats/files/BPath.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+namespace effect_slot_edits_test {
+
+using sample_signals::Signal;
+
+constexpr int32_t kLegacyLowPass = 8;
+// Four kinds that the group chain creates, standing for A, B, C and D.
+constexpr std::array<int32_t, 4> kFour = {BParFX::kInverter, BParFX::kLoFi, BParFX::kDistortion, BParFX::kShaper};
+constexpr int32_t kFilterCutoffTarget = 27;
+
+class EffectSlotEdits : public engine_test::HostedGroupTest {
+protected:
+    void MakeRack(int32_t groups = 1)
+    {
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
+        ASSERT_NO_FATAL_FAILURE(AddUnityGroups(groups));
+        for (int32_t g = 0; g < groups; ++g) {
+            ASSERT_NE(engine_test::AddSampleZone(*program_, NewSample(sample_signals::MakeSignal(40000, 0.3)), 0, 127,
+                                                 g),
+                      nullptr);
+            program_->GetGroup(g)->selectedForEdit = 1;
+        }
+        program_->RebuildKeyZoneTable();
+    }
+
+    static void Put(BGroup& group, int32_t slot, int32_t type, int32_t filterKind = kLegacyLowPass)
+    {
+        BParFX* block = group.insertEffects.ResetSlot(slot);
+        ASSERT_NE(block, nullptr);
+        block->effectType = type;
+        if (type == BParFX::kFilter)
+            block->filter.filterType = filterKind;
+    }
+
+    static std::vector<int32_t> Types(const BParameterArraySer<BParFX, 8>& chain)
+    {
+        std::vector<int32_t> types;
+        for (int32_t s = 0; s < 8; ++s)
+            types.push_back(chain.Get(s) != nullptr ? chain.Get(s)->effectType : 0);
+        return types;
+    }
+
+    static std::vector<int32_t> Chain(std::initializer_list<int32_t> first)
+    {
+        std::vector<int32_t> types(first);
+        types.resize(8, 0);
+        return types;
+    }
+
+    // An LFO in internal slot 0 on the cutoff of the filter in `slot`.
+    void ModulateCutoff(BGroup& group, int32_t slot)
+    {
+        BParInternalMod* lfo = group.internalModulators.ResetSlot(0);
+        ASSERT_NE(lfo, nullptr);
+        lfo->modulatorKind = BParInternalMod::kLFO;
+        lfo->assignments[0].targetKind = kFilterCutoffTarget;
+        lfo->assignments[0].qualifier = uint8_t(slot);
+        lfo->assignments[0].intensity = 0.8f;
+        lfo->assignmentCount = 1;
+    }
+
+    // A MIDI controller assignment of the group to parameter `id` of module slot `slot`.
+    static void Assign(BGroup& group, int32_t id, int32_t slot, uint16_t controller)
+    {
+        const int32_t at = group.automation.GetCount();
+        ASSERT_EQ(group.automation.SetCount(at + 1), 0);
+        BAutomationObject& record = group.automation[at];
+        record.kind = BAutomationObject::kKindMidiController;
+        record.number = controller;
+        record.parameterId = id;
+        record.slot = slot;
+        record.groupIndex = 0;
+    }
+
+    BEngine& Engine() { return *rack_; }
+};
+
+TEST_F(EffectSlotEdits, AnEffectDraggedWithinTheChainLandsWhereTheMoveSaysAndKeepsItsInstance)
+{
+    struct Case {
+        int32_t from, to;
+        std::vector<int32_t> order; // which of A, B, C, D each slot holds after the move (-1 none)
+    };
+    const std::vector<Case> cases = {
+        {0, 3, {1, 2, 0, 3}},  // towards the end: lands before the insertion point
+        {3, 1, {0, 3, 1, 2}},  // towards the start: lands at it
+        {0, 8, {1, 2, 3, -1, -1, -1, -1, 0}}, // to the end of the chain: the empty slots shift up
+        {2, 2, {0, 1, 2, 3}},  // onto itself
+        {2, 3, {0, 1, 2, 3}},  // just behind itself: the same slot
+        {-1, 2, {0, 1, 2, 3}}, // bad input changes nothing
+        {8, 2, {0, 1, 2, 3}},
+        {1, 9, {0, 1, 2, 3}},
+        {1, -1, {0, 1, 2, 3}},
+    };
+    for (const uint32_t length : {17u, 441u})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << " in buffers of " << length);
+            ASSERT_NO_FATAL_FAILURE(MakeRack());
+            for (int32_t s = 0; s < 4; ++s)
+                ASSERT_NO_FATAL_FAILURE(Put(Group(), s, kFour[size_t(s)]));
+            Group().RebuildModulation(true, false, false, true);
+            BSoundObj* instances[4];
+            for (int32_t s = 0; s < 4; ++s) {
+                instances[s] = Group().effectInstances[s].object;
+                ASSERT_NE(instances[s], nullptr) << s;
+            }
+            // The move comes while a note plays, between two host buffers.
+            NoteOn(0);
+            Render(2000, length);
+            MoveGroupEffect(Engine(), 0, 0, c.from, c.to);
+            const Signal after = Render(2000, length);
+            std::vector<int32_t> order = c.order;
+            order.resize(8, -1);
+            for (int32_t s = 0; s < 8; ++s) {
+                const int32_t k = order[size_t(s)];
+                const BParFX* block = Group().insertEffects.Get(s);
+                EXPECT_EQ(block != nullptr ? block->effectType : 0, k < 0 ? 0 : kFour[size_t(k)]) << "slot " << s;
+                EXPECT_EQ(Group().effectInstances[s].object, k < 0 ? nullptr : instances[k]) << "slot " << s;
+            }
+            for (const float x : after[0])
+                ASSERT_TRUE(std::isfinite(x));
+        }
+}
+
+// The LFO follows its filter from slot 2 to slot 0: the moved chain sounds
+// as the same chain built in the new order, and the LFO is heard.
+TEST_F(EffectSlotEdits, AnLfoOnAMovedFilterStillModulatesIt)
+{
+    auto build = [&](bool moved, bool modulated) {
+        MakeRack();
+        const int32_t filterSlot = moved ? 2 : 0;
+        Put(Group(), filterSlot, BParFX::kFilter);
+        Group().insertEffects.Get(filterSlot)->filter.values[BParFXFilter::Cutoff] = 0.3f;
+        Put(Group(), moved ? 0 : 1, BParFX::kInverter);
+        Put(Group(), moved ? 1 : 2, BParFX::kStereoSpread);
+        if (modulated)
+            ModulateCutoff(Group(), filterSlot);
+        Group().RebuildModulation(true, false, false, true);
+        if (moved)
+            MoveGroupEffect(Engine(), 0, 0, 2, 0);
+        NoteOn(0);
+        return Render(8000, 441);
+    };
+    const Signal movedLfo = build(true, true);
+    EXPECT_EQ(Types(Group().insertEffects), Chain({BParFX::kFilter, BParFX::kInverter, BParFX::kStereoSpread}));
+    EXPECT_EQ(Group().internalModulators.Get(0)->assignments[0].qualifier, 0);
+    const Signal builtLfo = build(false, true);
+    const Signal still = build(false, false);
+    double differs = 0.0;
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t f = 0; f < movedLfo[c].size(); ++f) {
+            ASSERT_NEAR(movedLfo[c][f], builtLfo[c][f], 1e-6) << "channel " << c << " frame " << f;
+            differs = std::max(differs, double(std::fabs(movedLfo[c][f] - still[c][f])));
+        }
+    EXPECT_GT(differs, 1e-3);
+}
+
+// The targets and assignments of the effects that shifted follow them too.
+TEST_F(EffectSlotEdits, TargetsAndAssignmentsFollowTheEffectsTheyName)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRack());
+    for (int32_t s = 0; s < 4; ++s)
+        ASSERT_NO_FATAL_FAILURE(Put(Group(), s, kFour[size_t(s)]));
+    BParInternalMod* lfo = Group().internalModulators.ResetSlot(0);
+    ASSERT_NE(lfo, nullptr);
+    lfo->modulatorKind = BParInternalMod::kLFO;
+    const uint8_t slots[] = {0, 1, 2, 3, 200};
+    for (int32_t a = 0; a < 5; ++a) {
+        lfo->assignments[a].targetKind = 26;
+        lfo->assignments[a].qualifier = slots[a];
+        lfo->assignments[a].intensity = 0.1f;
+    }
+    lfo->assignmentCount = 5;
+    for (int32_t s = 0; s < 4; ++s)
+        ASSERT_NO_FATAL_FAILURE(Assign(Group(), 20, s, uint16_t(10 + s)));
+    ASSERT_NO_FATAL_FAILURE(Assign(Group(), 2, -1, 99)); // a source-mode parameter
+    Group().RebuildModulation(true, false, false, true);
+    MoveGroupEffect(Engine(), 0, 0, 0, 3); // A B C D -> B C A D
+    const uint8_t expected[] = {2, 0, 1, 3, 200};
+    for (int32_t a = 0; a < 5; ++a)
+        EXPECT_EQ(lfo->assignments[a].qualifier, expected[a]) << a;
+    for (int32_t s = 0; s < 4; ++s)
+        EXPECT_EQ(Group().automation[s].slot, expected[s]) << "controller " << 10 + s;
+    EXPECT_EQ(Group().automation[4].slot, -1);
+}
+
+TEST_F(EffectSlotEdits, OtherSelectedGroupsMoveOnlyWhenTheyShareTheLayout)
+{
+    struct Case {
+        const char* name;
+        int32_t otherSecond; // the other group's slot 1
+        bool otherSelected;
+        bool otherMoves;
+    };
+    const Case cases[] = {
+        {"same layout", BParFX::kLoFi, true, true},
+        {"another kind in slot 1", BParFX::kShaper, true, false},
+        {"same layout, not selected", BParFX::kLoFi, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(MakeRack(2));
+        BGroup& edited = *program_->GetGroup(0);
+        BGroup& other = *program_->GetGroup(1);
+        Put(edited, 0, BParFX::kInverter);
+        Put(edited, 1, BParFX::kLoFi);
+        Put(other, 0, BParFX::kInverter);
+        Put(other, 1, c.otherSecond);
+        other.selectedForEdit = c.otherSelected ? 1 : 0;
+        edited.RebuildModulation(true, false, false, true);
+        other.RebuildModulation(true, false, false, true);
+        MoveGroupEffect(Engine(), 0, 0, 0, 2);
+        EXPECT_EQ(Types(edited.insertEffects), Chain({BParFX::kLoFi, BParFX::kInverter}));
+        EXPECT_EQ(Types(other.insertEffects), c.otherMoves ? Chain({c.otherSecond, BParFX::kInverter})
+                                                           : Chain({BParFX::kInverter, c.otherSecond}));
+    }
+}
+
+TEST_F(EffectSlotEdits, ABusMoveReachesTheSelectedBusOrAllSixteen)
+{
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "all buses" : "bus 3");
+        ASSERT_NO_FATAL_FAILURE(MakeRack());
+        for (BInsertBus& bus : program_->buses) {
+            for (int32_t s = 0; s < 2; ++s) {
+                BParFX* block = bus.effects.ResetSlot(s);
+                ASSERT_NE(block, nullptr);
+                block->effectType = s == 0 ? BParFX::kInverter : BParFX::kLoFi;
+            }
+            bus.RecreateEffects(false, false, true, -1, true);
+        }
+        program_->selectedBus = 3;
+        program_->allBusesEdited = all ? 1 : 0;
+        MoveInstrumentEffect(Engine(), 0, 3 + 9, 0, 2); // the bus in the kind plays no part
+        for (int32_t b = 0; b < BProgram::kBusCount; ++b) {
+            const bool moved = all || b == 3;
+            EXPECT_EQ(Types(program_->buses[b].effects), moved ? Chain({BParFX::kLoFi, BParFX::kInverter})
+                                                               : Chain({BParFX::kInverter, BParFX::kLoFi}))
+                << "bus " << b;
+        }
+    }
+}
+
+TEST_F(EffectSlotEdits, InsertionsFillEmptySlotsOnlyAsTheirChainAllows)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRack(2));
+    BGroup& first = *program_->GetGroup(0);
+    BGroup& second = *program_->GetGroup(1);
+    NoteOn(0);
+    Render(1000, 33);
+
+    // A send-effect type in a group slot returns at level 1, in the send chain at 0.
+    EXPECT_EQ(InsertGroupEffect(Engine(), 0, 4, BParFX::kGainer, 0, 0), 1);
+    ASSERT_NE(first.insertEffects.Get(4), nullptr);
+    EXPECT_EQ(first.insertEffects.Get(4)->insertLevel, 1.0f);
+    EXPECT_EQ(second.insertEffects.Get(4), nullptr);
+    InsertSendEffect(Engine(), 0, 2, BParFX::kGainer);
+    ASSERT_NE(program_->sendEffects.Get(2), nullptr);
+    EXPECT_EQ(program_->sendEffects.Get(2)->effectType, BParFX::kGainer);
+    EXPECT_EQ(program_->sendEffects.Get(2)->insertLevel, 0.0f);
+    InsertSendEffect(Engine(), 0, 3, BParFX::kInverter); // not a send-effect type
+    EXPECT_EQ(program_->sendEffects.Get(3), nullptr);
+
+    // One surround panner a chain: the group that has one is skipped.
+    EXPECT_EQ(InsertGroupEffect(Engine(), 0, 1, BParFX::kSurroundPanner, 0, 0), 1);
+    EXPECT_EQ(InsertGroupEffect(Engine(), 0, 6, BParFX::kSurroundPanner, 0, -1), 1);
+    EXPECT_EQ(Types(first.insertEffects), Chain({0, BParFX::kSurroundPanner, 0, 0, BParFX::kGainer}));
+    EXPECT_EQ(second.insertEffects.Get(6)->effectType, BParFX::kSurroundPanner);
+
+    // A filter takes its kind; an occupied slot, a type without a class, the
+    // hidden Zeze DED and slots -1 and 8 take nothing.
+    EXPECT_EQ(InsertGroupEffect(Engine(), 0, 0, BParFX::kFilter, 40, -1), 2);
+    EXPECT_EQ(first.insertEffects.Get(0)->filter.filterType, 40);
+    EXPECT_NE(first.effectInstances[0].object, nullptr);
+    EXPECT_EQ(InsertGroupEffect(Engine(), 0, 0, BParFX::kLoFi, 0, -1), 0);
+    EXPECT_EQ(InsertGroupEffect(Engine(), 0, 2, 35, 0, -1), 0);
+    EXPECT_EQ(InsertGroupEffect(Engine(), 0, 2, BParFX::kCoreCell, 0, -1), 0);
+    for (const int32_t slot : {-1, 8}) {
+        EXPECT_EQ(InsertGroupEffect(Engine(), 0, slot, BParFX::kLoFi, 0, -1), 0);
+        InsertInstrumentEffect(Engine(), 0, slot, BParFX::kLoFi, 0);
+        InsertBusEffect(Engine(), 0, slot, BParFX::kLoFi, 0, 0);
+        RemoveInstrumentEffect(Engine(), 0, slot);
+        MoveInstrumentEffect(Engine(), 0, 1, slot, 0);
+    }
+    EXPECT_EQ(InsertGroupEffect(Engine(), 0, 2, BParFX::kLoFi, 0, 7), 0); // no group 7
+    EXPECT_EQ(Types(first.insertEffects), Chain({BParFX::kFilter, BParFX::kSurroundPanner, 0, 0, BParFX::kGainer}));
+
+    // The instrument chains, each with its instances made; then taken out again.
+    InsertInstrumentEffect(Engine(), 0, 0, BParFX::kLoFi, 0);
+    InsertSecondChainEffect(Engine(), 0, 1, BParFX::kInverter, 0);
+    InsertBusEffect(Engine(), 0, 2, BParFX::kDistortion, 0, 5);
+    EXPECT_NE(program_->GetMainBus().effectInstances[0].object, nullptr);
+    EXPECT_NE(program_->GetAuxBus().effectInstances[1].object, nullptr);
+    EXPECT_NE(program_->buses[5].effectInstances[2].object, nullptr);
+    Render(1000, 33);
+    RemoveInstrumentEffect(Engine(), 0, 0);
+    RemoveSecondChainEffect(Engine(), 0, 1);
+    RemoveBusEffect(Engine(), 0, 2, 5);
+    RemoveSendEffect(Engine(), 0, 2);
+    EXPECT_EQ(program_->GetMainBus().effects.Get(0), nullptr);
+    EXPECT_EQ(program_->GetAuxBus().effects.Get(1), nullptr);
+    EXPECT_EQ(program_->buses[5].effects.Get(2), nullptr);
+    EXPECT_EQ(program_->sendEffects.Get(2), nullptr);
+    const Signal after = Render(1000, 33);
+    for (const float x : after[0])
+        ASSERT_TRUE(std::isfinite(x));
+}
+
+// A controller on the filter's cutoff goes with the filter; one on a
+// source-mode parameter and one on another slot's effect stay.
+TEST_F(EffectSlotEdits, ARemovedEffectTakesItsControllerAssignmentsAlong)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRack());
+    Put(Group(), 2, BParFX::kFilter);
+    Put(Group(), 3, BParFX::kFilter);
+    ModulateCutoff(Group(), 2);
+    Group().RebuildModulation(true, false, false, true);
+    ASSERT_NO_FATAL_FAILURE(Assign(Group(), 25, 2, 21));
+    ASSERT_NO_FATAL_FAILURE(Assign(Group(), 2, -1, 22));
+    ASSERT_NO_FATAL_FAILURE(Assign(Group(), 25, 3, 23));
+    NoteOn(0);
+    Render(1000, 100);
+    EXPECT_EQ(Engine().RemoveGroupEffect(0, 0, 2, true), 1);
+    Render(1000, 100);
+    ASSERT_EQ(Group().automation.GetCount(), 2);
+    EXPECT_EQ(Group().automation[0].number, 22);
+    EXPECT_EQ(Group().automation[1].number, 23);
+    EXPECT_EQ(Group().internalModulators.Get(0), nullptr); // its only target went
+
+    // The same at the instrument level: the insert chain's filter takes its
+    // controller along; the master volume's stays.
+    BParFX* filter = program_->GetMainBus().effects.ResetSlot(0);
+    ASSERT_NE(filter, nullptr);
+    filter->effectType = BParFX::kFilter;
+    filter->filter.filterType = kLegacyLowPass;
+    program_->RecreateEffectInChain(false, false, true, -1, true);
+    BHeapArray<BAutomationObject>& records = program_->GetAutomation();
+    ASSERT_EQ(records.SetCount(2), 0);
+    const int32_t ids[] = {25, 411};
+    for (int32_t r = 0; r < 2; ++r) {
+        records[r].kind = BAutomationObject::kKindMidiController;
+        records[r].number = uint16_t(30 + r);
+        records[r].parameterId = ids[r];
+        records[r].slot = 0;
+        records[r].genericIndex = effect_chain_code::kInsert;
+    }
+    RemoveInstrumentEffect(Engine(), 0, 0);
+    ASSERT_EQ(records.GetCount(), 1);
+    EXPECT_EQ(records[0].number, 31);
+}
+
+TEST_F(EffectSlotEdits, TheSampleOfAnEffectIsSetAndSteppedThroughItsFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRack());
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "effect_slot_edits_irs";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        ASSERT_NO_FATAL_FAILURE(sample_signals::WriteWav(folder / name, sample_signals::MakeSignal(64), 44100));
+    std::ofstream(folder / "notes.txt") << "not a sample";
+
+    const BPath first = BPath::FromFileSystemPath(folder / "a.wav");
+    EXPECT_EQ(SetEffectSamplePath(Engine(), 0, first, 0, effect_chain_code::kInsert), -1);
+    EXPECT_EQ(program_->GetMainBus().effects.Get(0), nullptr);
+    EXPECT_EQ(SetEffectSamplePath(Engine(), 0, first, 9, effect_chain_code::kInsert), -1);
+
+    BParFX* irc = program_->GetMainBus().effects.ResetSlot(0);
+    ASSERT_NE(irc, nullptr);
+    irc->effectType = BParFX::kIRC;
+    program_->RecreateEffectInChain(false, false, true, -1, true);
+    ASSERT_EQ(SetEffectSamplePath(Engine(), 0, BPath::FromFileSystemPath(folder / "c.wav"), 0,
+                                  effect_chain_code::kInsert),
+              0);
+    auto current = [&] { return irc->irc.impulseResponse.ToFileSystemPath().filename().string(); };
+    EXPECT_EQ(current(), "c.wav");
+    StepEffectSample(Engine(), 0, true, 0, effect_chain_code::kInsert);
+    EXPECT_EQ(current(), "a.wav");
+    StepEffectSample(Engine(), 0, false, 0, effect_chain_code::kInsert);
+    EXPECT_EQ(current(), "c.wav");
+    StepEffectSample(Engine(), 0, false, 0, effect_chain_code::kInsert);
+    EXPECT_EQ(current(), "b.wav");
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(EffectSlotEdits, APannerIsAMismatchWhenItsChannelsDifferFromItsOutput)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRack());
+    BBank& rack = *rack_->GetRack();
+    BOutputConfiguration::OutputPartition& output = rack.GetOutputConfiguration().partitions[5];
+    output.numChannels = 6;
+    rack.GetSlot(0)->outputIndex = 5;
+    BParFX* panner = program_->GetMainBus().effects.ResetSlot(1);
+    ASSERT_NE(panner, nullptr);
+    panner->effectType = BParFX::kSurroundPanner;
+    struct Case {
+        int32_t speakers;
+        bool mismatch;
+    };
+    for (const Case c : {Case{2, true}, Case{6, false}}) {
+        panner->surroundPanner.speakerCount = c.speakers;
+        EXPECT_EQ(IsSurroundPannerMismatch(Engine(), 0, -1, -1, 1, effect_chain_code::kInsert), c.mismatch)
+            << c.speakers;
+    }
+    // Another type, an empty slot, a bad slot or group: no panner, no mismatch.
+    panner->surroundPanner.speakerCount = 2;
+    EXPECT_FALSE(IsSurroundPannerMismatch(Engine(), 0, -1, -1, 0, effect_chain_code::kInsert));
+    EXPECT_FALSE(IsSurroundPannerMismatch(Engine(), 0, -1, -1, 8, effect_chain_code::kInsert));
+    EXPECT_FALSE(IsSurroundPannerMismatch(Engine(), 0, 3, -1, 1, effect_chain_code::kInsert));
+    panner->effectType = BParFX::kInverter;
+    EXPECT_FALSE(IsSurroundPannerMismatch(Engine(), 0, -1, -1, 1, effect_chain_code::kInsert));
+}
+
+// Two panels on one compressor share its collector, which the render feeds.
+TEST_F(EffectSlotEdits, TwoMeterRequestsForOneCompressorShareOneCollector)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRack());
+    Put(Group(), 1, BParFX::kCompressor);
+    Group().RebuildModulation(true, false, false, true);
+    BFXDataCollector* first = RequestEffectMeterData(Engine(), 0, 0, effect_chain_code::kInsert, 1);
+    BFXDataCollector* again = RequestEffectMeterData(Engine(), 0, 0, effect_chain_code::kInsert, 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(first->useCount, 2);
+    EXPECT_EQ(program_->fxDataCollectors.size(), 1u);
+    int32_t linked = 0;
+    for (BFXDataCollector* c = program_->fxCollectorLists[0]; c != nullptr; c = c->link)
+        linked += c == first ? 1 : 0;
+    EXPECT_EQ(linked, 1);
+    EXPECT_NE(dynamic_cast<BFXDataCollLegacyComp*>(first), nullptr);
+    // A type without meter data and an empty slot get none.
+    Put(Group(), 2, BParFX::kLoFi);
+    EXPECT_EQ(RequestEffectMeterData(Engine(), 0, 0, effect_chain_code::kInsert, 2), nullptr);
+    EXPECT_EQ(RequestEffectMeterData(Engine(), 0, 0, effect_chain_code::kInsert, 5), nullptr);
+    EXPECT_EQ(RequestEffectMeterData(Engine(), 0, 0, effect_chain_code::kInsert, -1), nullptr);
+    NoteOn(0);
+    Render(2000, 441);
+}
+
+// The host renders on a thread of its own while the editing thread puts
+// effects in, drags them and takes them out: the audio thread only ever meets
+// whole chains (the sanitizers watch the frees and the shared state).
+TEST_F(EffectSlotEdits, EditsWhileAnotherThreadRendersNeverReachAFreedBlock)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRack(2));
+    NoteOn(0);
+    NoteOn(3, 64);
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> rendered{0};
+    std::thread audio([&] {
+        while (!stop.load()) {
+            EXPECT_TRUE(host_->renderBuffer(33));
+            rendered.fetch_add(1);
+        }
+    });
+    auto waitForBlocks = [&](int32_t count) {
+        const int32_t until = rendered.load() + count;
+        while (rendered.load() < until)
+            std::this_thread::yield();
+    };
+    for (int32_t round = 0; round < 6; ++round) {
+        InsertGroupEffect(Engine(), 0, 0, BParFX::kLoFi, 0, -1);
+        InsertGroupEffect(Engine(), 0, 1, BParFX::kFilter, kLegacyLowPass, -1);
+        InsertInstrumentEffect(Engine(), 0, 0, BParFX::kDistortion, 0);
+        InsertInstrumentEffect(Engine(), 0, 1, BParFX::kInverter, 0);
+        InsertSendEffect(Engine(), 0, 0, BParFX::kChorus);
+        InsertBusEffect(Engine(), 0, 0, BParFX::kLoFi, 0, 2);
+        waitForBlocks(2);
+        MoveGroupEffect(Engine(), 0, 0, 0, 2);
+        MoveInstrumentEffect(Engine(), 0, effect_chain_code::kInsert, 1, 0);
+        waitForBlocks(2);
+        Engine().RemoveGroupEffect(0, 0, 1, false);
+        Engine().RemoveGroupEffect(0, 0, 0, false);
+        RemoveInstrumentEffect(Engine(), 0, 0);
+        RemoveInstrumentEffect(Engine(), 0, 1);
+        RemoveSendEffect(Engine(), 0, 0);
+        RemoveBusEffect(Engine(), 0, 0, 2);
+        waitForBlocks(2);
+    }
+    stop.store(true);
+    audio.join();
+    for (int32_t g = 0; g < 2; ++g)
+        EXPECT_EQ(Types(program_->GetGroup(g)->insertEffects), Chain({})) << g;
+    EXPECT_EQ(Types(program_->GetMainBus().effects), Chain({}));
+}
+
+} // namespace effect_slot_edits_test
