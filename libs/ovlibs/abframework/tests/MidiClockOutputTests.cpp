@@ -156,11 +156,13 @@ TEST(MidiClockOutput, ClocksGoOutWhileClockOutIsOnAndNoClockIsFollowed)
         // The switch and the following take hold within a buffer or two.
         buffersPass(4);
         const uint32_t before = listener.clocks.load();
-        // 48 buffers of 441 frames: 21168 frames, a clock each 1000.
+        // 48 buffers of 441 frames: 21168 frames, a clock each 1000. A
+        // buffer's clocks go out after its instrument has run, so either end
+        // of the count may miss one buffer: 47 buffers still hold 20 clocks.
         buffersPass(48);
         const uint32_t sent = listener.clocks.load() - before;
         if (step.clocks)
-            EXPECT_GE(sent, 21u);
+            EXPECT_GE(sent, 20u);
         else
             EXPECT_EQ(sent, 0u);
     }
