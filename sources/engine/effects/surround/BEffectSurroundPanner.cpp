@@ -165,14 +165,25 @@ void BEffectSurroundPanner::AllocateDelayLines()
     rebuild_ = 1;
 }
 
-void BEffectSurroundPanner::SetValue(float sampleRate)
+void BEffectSurroundPanner::UseRate(float sampleRate)
 {
+    rate = sampleRate;
     const double ring = 1.0 - std::trunc(-0.032 * double(sampleRate));
     ringLength_ = std::isfinite(ring) ? static_cast<int32_t>(std::clamp(ring, 34.0, 1e6)) : 34;
-    BEffectBase::SetValue(sampleRate);
     DesignLfe();
     if (lines_.Length() != ringLength_ && (speakerDelays_ || doppler_))
         AllocateDelayLines();
+}
+
+void BEffectSurroundPanner::SetValue(float sampleRate)
+{
+    UseRate(sampleRate);
+    BEffectBase::SetValue(sampleRate);
+}
+
+void BEffectSurroundPanner::SetValueDirect(float sampleRate)
+{
+    UseRate(sampleRate);
 }
 
 void BEffectSurroundPanner::DesignLfe()

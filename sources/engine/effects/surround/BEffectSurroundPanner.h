@@ -33,8 +33,10 @@ public:
     };
 
     // The ring length follows the rate (32 ms), the LFE low-pass is designed
-    // for it and the delay lines are carved anew; the settings stay.
+    // for it and the delay lines are carved anew; the settings stay. SetValue
+    // resets besides; both run while the panner is not rendered.
     void SetValue(float sampleRate) override;
+    void SetValueDirect(float sampleRate) override;
     void CopyState(const BSoundObj& other) override;
     void Reset() override;
     void SetInputActive(bool active) override;
@@ -94,6 +96,7 @@ private:
     void RenderPair(int32_t source, int32_t speaker, const Targets& targets, const float* in, float* out,
                     int32_t frames, bool first);
     void DesignLfe();
+    void UseRate(float sampleRate);
 
     Position speakers_[kMaxSpeakers] = {};
     int32_t speakerCount_ = 0;
