@@ -418,30 +418,19 @@ void BEffectSurroundPanner::Rebuild()
     rebuild_ = 0;
 }
 
-void BEffectSurroundPanner::RenderPair(int32_t source, int32_t speaker, const Targets& targets, const float* in,
-                                       float* out, int32_t frames, bool first)
+const float* BEffectSurroundPanner::RenderSource(int32_t source, const Targets& targets, const float* in,
+                                                 int32_t frames)
 {
     const int32_t length = ringLength_;
-    const bool linesFit = lines_.Length() == length;
-    float* sourceRing = doppler_ && linesFit ? lines_.DopplerRow(source) : nullptr;
-    float* pairRing = speakerDelays_ && linesFit ? lines_.SpeakerRow(source, speaker) : nullptr;
+    float* ring = doppler_ && lines_.Length() == length ? lines_.DopplerRow(source) : nullptr;
+    if (ring == nullptr && !airFilter_)
+        return in;
     SourceState& state = sourceStates_[source];
-    Ramp& pair = pairRamps_[source][speaker];
-    const float target = targets.gain[speaker];
-    float gain = gains_[source][speaker] < 0.0f ? target : gains_[source][speaker];
     int32_t write = writeIndex_;
     for (int32_t start = 0; start < frames; start += kChunk) {
         const int32_t end = std::min(start + kChunk, frames);
-        if (pairRing != nullptr) {
-            // The delay moves a tenth of the way to its target, as a pitch glide.
-            const float now = DelayOf(write, pair.read, length);
-            const float step = std::trunc(-0.1f * (float(targets.pairDelay[speaker]) - now));
-            if (step != 0.0f && now - step > 0.0f) {
-                pair.rate = now / (now - step);
-                pair.left = static_cast<int32_t>(now - step);
-            }
-        }
-        if (sourceRing != nullptr) {
+        if (ring != nullptr) {
+            // The delay moves 8 % of the way to its target: the Doppler glide.
             const float now = DelayOf(write, state.doppler.read, length);
             const float next = now + 0.08f * (float(targets.sourceDelay) - now);
             if (next != now && next > 0.0f) {
@@ -451,10 +440,11 @@ void BEffectSurroundPanner::RenderPair(int32_t source, int32_t speaker, const Ta
         }
         for (int32_t i = start; i < end; ++i) {
             float x = in[i];
-            if (sourceRing != nullptr) {
-                sourceRing[write] = x;
-                x = ReadRing(sourceRing, length, state.doppler.read);
+            if (ring != nullptr) {
+                ring[write] = x;
+                x = ReadRing(ring, length, state.doppler.read);
                 Advance(state.doppler.read, state.doppler.rate, state.doppler.left, length);
+                write = write + 1 >= length ? 0 : write + 1;
             }
             if (airFilter_) {
                 const float y = state.b1 * state.x1 + state.b0 * x + state.a1 * state.y1;
@@ -462,11 +452,58 @@ void BEffectSurroundPanner::RenderPair(int32_t source, int32_t speaker, const Ta
                 state.y1 = std::fabs(y) < 1e-20f ? 0.0f : y;
                 x = state.y1;
             }
-            if (pairRing != nullptr) {
-                pairRing[write] = x;
-                x = ReadRing(pairRing, length, pair.read);
-                Advance(pair.read, pair.rate, pair.left, length);
+            sourceBlock_[i] = x;
+        }
+    }
+    return sourceBlock_;
+}
+
+void BEffectSurroundPanner::RenderPair(int32_t source, int32_t speaker, const Targets& targets, const float* in,
+                                       float* out, int32_t frames, bool first)
+{
+    if (source < 0 || source >= kMaxSources || speaker < 0 || speaker >= kMaxSpeakers)
+        return;
+    const int32_t length = ringLength_;
+    float* ring = speakerDelays_ && lines_.Length() == length ? lines_.SpeakerRow(source, speaker) : nullptr;
+    Ramp& pair = pairRamps_[source][speaker];
+    const float target = targets.gain[speaker];
+    float gain = gains_[source][speaker] < 0.0f ? target : gains_[source][speaker];
+    if (ring == nullptr) {
+        for (int32_t i = 0; i < frames; ++i) {
+            out[i] = first ? in[i] * gain : out[i] + in[i] * gain;
+            gain += (target - gain) * kGainSmoothing;
+        }
+        gains_[source][speaker] = gain;
+        return;
+    }
+    int32_t write = writeIndex_;
+    for (int32_t start = 0; start < frames; start += kChunk) {
+        const int32_t end = std::min(start + kChunk, frames);
+        // The delay moves a tenth of the way to its target, as a pitch glide.
+        const float now = DelayOf(write, pair.read, length);
+        const float step = std::trunc(-0.1f * (float(targets.pairDelay[speaker]) - now));
+        if (step != 0.0f && now - step > 0.0f) {
+            pair.rate = now / (now - step);
+            pair.left = static_cast<int32_t>(now - step);
+        }
+        if (pair.left <= 0 && pair.read == std::floor(pair.read)) {
+            // At rest on a whole sample the read is that sample: a plain delay.
+            int32_t read = static_cast<int32_t>(pair.read);
+            for (int32_t i = start; i < end; ++i) {
+                ring[write] = in[i];
+                const float x = ring[read];
+                read = read + 1 >= length ? 0 : read + 1;
+                write = write + 1 >= length ? 0 : write + 1;
+                out[i] = first ? x * gain : out[i] + x * gain;
+                gain += (target - gain) * kGainSmoothing;
             }
+            pair.read = float(read);
+            continue;
+        }
+        for (int32_t i = start; i < end; ++i) {
+            ring[write] = in[i];
+            const float x = ReadRing(ring, length, pair.read);
+            Advance(pair.read, pair.rate, pair.left, length);
             write = write + 1 >= length ? 0 : write + 1;
             out[i] = first ? x * gain : out[i] + x * gain;
             gain += (target - gain) * kGainSmoothing;
@@ -482,7 +519,7 @@ void BEffectSurroundPanner::ProcessBlock(BRenderThreadArea& context, bool overwr
         Rebuild();
     const int32_t sources = std::min({SourceCount(), std::clamp(inputChannelCount, 0, kMaxChannels), kMaxSources});
     const int32_t outputsUsed = std::clamp(outputChannelCount, 0, kMaxChannels);
-    const int32_t speakers = std::min(speakerCount_, outputsUsed);
+    const int32_t speakers = std::clamp(std::min(speakerCount_, outputsUsed), 0, kMaxSpeakers);
     bool written[kMaxChannels] = {};
     Targets targets;
     for (int32_t i = 0; i < sources; ++i) {
@@ -492,22 +529,20 @@ void BEffectSurroundPanner::ProcessBlock(BRenderThreadArea& context, bool overwr
         ComputeTargets(i, targets);
         if (airFilter_)
             DesignAirFilter(sourceStates_[i], targets.distance);
-        // Every speaker of a source hears the same Doppler and air filter.
-        const SourceState before = sourceStates_[i];
-        SourceState after = before;
+        // Every speaker of a source hears the same Doppler line and air filter.
+        const float* heard = nullptr;
         for (int32_t j = 0; j < speakers; ++j) {
             float* out = context.scratch[j];
             if (speakers_[j].lfe) {
                 for (int32_t k = 0; k < frames; ++k)
                     out[k] = written[j] ? out[k] + in[k] * lfeGain_ : in[k] * lfeGain_;
             } else {
-                sourceStates_[i] = before;
-                RenderPair(i, j, targets, in, out, frames, !written[j]);
-                after = sourceStates_[i];
+                if (heard == nullptr)
+                    heard = RenderSource(i, targets, in, frames);
+                RenderPair(i, j, targets, heard, out, frames, !written[j]);
             }
             written[j] = true;
         }
-        sourceStates_[i] = after;
     }
     int32_t firstLfe = -1;
     for (int32_t j = 0; j < outputsUsed; ++j) {

@@ -93,6 +93,9 @@ private:
     void ComputeTargets(int32_t source, Targets& targets) const;
     void DesignAirFilter(SourceState& state, float distance) const;
     void Rebuild();
+    // The source's Doppler line and air filter, once for all its speakers;
+    // returns what the pairs read (the input itself when neither is on).
+    const float* RenderSource(int32_t source, const Targets& targets, const float* in, int32_t frames);
     void RenderPair(int32_t source, int32_t speaker, const Targets& targets, const float* in, float* out,
                     int32_t frames, bool first);
     void DesignLfe();
@@ -121,6 +124,7 @@ private:
     float gains_[kMaxSources][kMaxSpeakers] = {};
     Ramp pairRamps_[kMaxSources][kMaxSpeakers] = {};
     SourceState sourceStates_[kMaxSources] = {};
+    float sourceBlock_[kProcessFrames] = {};
     SurroundLfeLowPass lfe_;
     SurroundDelayLines lines_;
     // How the lines were carved, so a transfer knows when to carve anew.

@@ -99,4 +99,35 @@ TEST_F(SurroundPannerHeard, TheBalanceFollowsThePairGainsAcrossARateChange)
     RecordProperty("balance_db", std::to_string(measured[0]) + " / " + std::to_string(measured[1]));
 }
 
+// In a group's inserts the panner sets the voice's channel count: a mono
+// zone's one channel, placed at the right edge, comes out on both speakers of
+// "2.0 wide" with the balance the two pair gains give.
+TEST_F(SurroundPannerHeard, AMonoZoneComesOutOnEverySpeakerOfTheLayout)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
+    const Signal tone = sample_signals::Signal(2, sample_signals::Harmonics(44100 * 3, 44100.0)[0]);
+    ASSERT_NO_FATAL_FAILURE(AddWavFileZone(Signal(1, tone[0])));
+    UseWetEffect<BEffectSurroundPanner>(BParFX::kSurroundPanner, true, [&](BParFX& block) {
+        BParFXSurroundPanner& p = block.surroundPanner;
+        p.SetDefaults();
+        BParFXSurroundPanner::LoadSpeakerPreset(p.speakers, p.speakerCount, 2);
+        p.layoutNumber = 2;
+        p.points[0] = {1.0f, 0.0f, false};
+        p.pointCount = 1;
+        p.option604 = 2;
+        p.values[BParFXSurroundPanner::Size] = 0.9f;
+        p.values[BParFXSurroundPanner::Diverge] = 1.0f;
+    });
+    auto* panner = dynamic_cast<BEffectSurroundPanner*>(Group().effectInstances[0].object);
+    ASSERT_NE(panner, nullptr);
+    EXPECT_EQ(panner->InputChannelCount(), 1);
+    EXPECT_EQ(panner->OutputChannelCount(), 2);
+    const double expected = 20.0 * std::log10(panner->PairGainTarget(0, 1) / panner->PairGainTarget(0, 0));
+    EXPECT_GT(expected, 6.0);
+    const Signal out = Play({{0, 0x90, 60, 100}}, 44100, 441);
+    EXPECT_GT(sample_signals::PeakDb(out[0], 4410, 22050), -40.0);
+    EXPECT_NEAR(BalanceDb(out, 44100.0), expected, 0.05);
+    RecordProperty("mono_balance_db", std::to_string(BalanceDb(out, 44100.0)));
+}
+
 } // namespace surround_panner_heard
