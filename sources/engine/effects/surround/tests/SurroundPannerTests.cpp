@@ -142,7 +142,7 @@ TEST(SurroundPannerGains, AfterResetTheFirstBlockSnapsThePairGains)
     }
 }
 
-// The part's delay of a pair: the distance of scaled source and speaker,
+// A pair's delay: the distance of scaled source and speaker,
 // times 1.1785113, on the ring less 32, scaled, rounded, within 2..L-1.
 int32_t ExpectedDelay(double distance, double scale, int32_t ring)
 {
@@ -246,6 +246,8 @@ TEST(SurroundPannerDoppler, AMovingSourceShiftsItsPitchByItsDistanceChange)
         const double after = double(settled.size() - 1) / (settled.back() - settled.front()) * 44100.0;
         EXPECT_NEAR(after, 441.0, 0.1);
         RecordProperty(c.lower ? "receding_hz" : "approaching_hz", std::to_string(hz));
+        RecordProperty(c.lower ? "receding_added_frames" : "approaching_added_frames",
+                       std::to_string(measuredAdded) + " of " + std::to_string(added));
     }
 }
 
