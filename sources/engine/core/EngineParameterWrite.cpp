@@ -859,7 +859,7 @@ Outcome ParameterWriter::WriteField(BParameterTarget& t, const BParameterField& 
     }
     case 606: {
         BParFXSurroundPanner& panner = t.insertSlot->surroundPanner;
-        panner.speakerCount = BParFXSurroundPanner::LoadLayout(panner.speakers, value);
+        BParFXSurroundPanner::LoadSpeakerPreset(panner.speakers, panner.speakerCount, value);
         services_.ReconfigureSpeakerLayout(value);
         break;
     }

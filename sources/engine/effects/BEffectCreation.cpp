@@ -42,6 +42,7 @@
 #include "engine/effects/ampmodels/BEffectHowlo.h"
 #include "engine/effects/ampmodels/BEffectLynxa.h"
 #include "engine/effects/ampmodels/BEffectMako62.h"
+#include "engine/effects/surround/BEffectSurroundPanner.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
@@ -105,6 +106,7 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kCoreCell] = &createPooled<BEffectCoreCell>;
     creators[BParFX::kGrindle] = &createPooled<BEffectGrindle>;
     creators[BParFX::kEchoraDelay] = &createPooled<BEffectEchoraDelay>;
+    creators[BParFX::kSurroundPanner] = &createPooled<BEffectSurroundPanner>;
     return creators;
 }
 

@@ -146,25 +146,31 @@ struct GrindleState {
 // `scale` is the instance's frequency scale.
 void UpdateGrindle(GrindleState& state, const GrindleValues& values, float scale);
 
-// The surround panner's values; the layouts and options are read off the block.
+// The surround panner's values; the layouts are read off the block.
 struct SurroundPannerValues {
     const BParFXSurroundPanner* block = nullptr;
     float lfeGain = 1.0f;  // 2^(LFE volume / 6)
     float size = 1.1f;     // 1.1 - size
     float divergence = 0.0f;
     float offsetX = 0.0f, offsetY = 0.0f, offsetDistance = 0.0f, offsetAzimuth = 0.0f;
-    float lfeCoefficient = 0.0f;
+    float crossover = 250.0f;  // Hz of the LFE low-pass
+    bool speakerDelays = false;
+    bool airFilter = true;
+    bool doppler = false;
+    float delayScale = 0.5f, airAmount = 0.5f, dopplerScale = 0.5f;
+    int32_t law = 1;  // 0 power law, 1 cosine window, 2 exponential
     float sampleRate = 44100.0f;
     // A layout change may rebuild (and reallocate) the speaker gains.
     bool mayRebuild = true;
 };
 SurroundPannerValues SurroundPannerValuesOf(const BParFXSurroundPanner& block, float sampleRate);
 // S(0.5 - t) / S(0.5 + t), t = (2 / rate) f (pi / 2) 0.9987809049669, S the
-// seventh-order sine series.
+// seventh-order sine series: the frequency shift of a section prototyped at
+// one radian. The panner's air filter uses it too.
 double LfeCrossoverCoefficient(double frequency, double sampleRate);
 
 // The panner class answers whether a transfer changes what its structures
-// are built for (channel counts of either layout, the first or third option).
+// are built for (channel counts of either layout, the delay or Doppler switch).
 class SurroundPannerSetter : public KindSetter<SurroundPannerValues> {
 public:
     virtual bool ChangesLayout(const SurroundPannerValues& values) const = 0;

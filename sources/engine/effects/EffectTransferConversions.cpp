@@ -219,7 +219,14 @@ SurroundPannerValues SurroundPannerValuesOf(const BParFXSurroundPanner& block, f
     v.offsetY = 0.5f * plain.values[P::YShift];
     v.offsetDistance = 0.5f * plain.values[P::Distance];
     v.offsetAzimuth = plain.values[P::Angle];
-    v.lfeCoefficient = static_cast<float>(LfeCrossoverCoefficient(block.option600, sampleRate));
+    v.crossover = block.option600;
+    v.speakerDelays = block.option598;
+    v.airFilter = block.option597;
+    v.doppler = block.option599;
+    v.delayScale = block.option601;
+    v.airAmount = block.option602;
+    v.dopplerScale = block.option603;
+    v.law = block.option604;
     v.sampleRate = sampleRate;
     return v;
 }

@@ -3,9 +3,9 @@
 #include "engine/parblocks/BNoteValueStream.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParFXStream.h"
+#include "engine/parblocks/SurroundLayouts.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 namespace {
@@ -17,8 +17,6 @@ float ClampUnit(float value)
         return 0.0f;
     return std::min(value, 1.0f);
 }
-
-std::atomic<BParFXSurroundPanner::LayoutLoader> g_layoutLoader{nullptr};
 
 } // namespace
 
@@ -62,25 +60,28 @@ void BParFXDYX::SetDefaults()
 // ---------------------------------------------------------------------------
 // BParFXSurroundPanner
 
-void BParFXSurroundPanner::SetLayoutLoader(LayoutLoader loader)
+bool BParFXSurroundPanner::LoadSpeakerPreset(Speaker (&list)[kMaxSpeakers], int32_t& count, int32_t presetId)
 {
-    g_layoutLoader.store(loader);
-}
-
-int32_t BParFXSurroundPanner::LoadLayout(Speaker (&list)[kMaxSpeakers], int32_t layout)
-{
-    for (Speaker& speaker : list)
-        speaker = Speaker{};
-    const LayoutLoader loader = g_layoutLoader.load();
-    if (loader == nullptr)
-        return 0;
-    return std::clamp(loader(list, kMaxSpeakers, layout), 0, kMaxSpeakers);
+    const surround_layouts::Layout* layout = surround_layouts::Find(presetId);
+    if (layout == nullptr)
+        return false;
+    const int32_t speakers = std::min(layout->speakerCount, kMaxSpeakers);
+    for (int32_t i = 0; i < speakers; ++i) {
+        const surround_layouts::Speaker& from = layout->speakers[i];
+        list[i] = Speaker{from.x, from.y, from.role == surround_layouts::kLfeRole};
+    }
+    count = speakers;
+    return true;
 }
 
 void BParFXSurroundPanner::SetDefaults()
 {
-    speakerCount = LoadLayout(speakers, kDefaultLayout);
-    pointCount = LoadLayout(points, kDefaultSecondLayout);
+    for (int32_t i = 0; i < kMaxSpeakers; ++i)
+        speakers[i] = points[i] = Speaker{};
+    speakerCount = pointCount = 0;
+    LoadSpeakerPreset(speakers, speakerCount, kDefaultLayout);
+    // No layout has this id: the sources keep no layout of their own.
+    LoadSpeakerPreset(points, pointCount, kDefaultSecondLayout);
     layoutChanged = false;
     option600 = 250.0f;
     ResetParameterValues(values, kParameterIds);
@@ -104,7 +105,7 @@ void BParFXSurroundPanner::ValidateForWrite() const
 
 void BParFXSurroundPanner::OnAfterRead(uint16_t, PatchStreamContext*)
 {
-    speakerCount = LoadLayout(speakers, layoutNumber);
+    LoadSpeakerPreset(speakers, speakerCount, layoutNumber);
 }
 
 // ---------------------------------------------------------------------------

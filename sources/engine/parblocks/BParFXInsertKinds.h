@@ -80,12 +80,9 @@ public:
     static constexpr int32_t kDefaultLayout = 16;
     static constexpr int32_t kDefaultSecondLayout = 42;
 
-    // Fills a list of kMaxSpeakers entries from a numbered preset layout and
-    // returns the number of speakers in use. The preset layouts belong to the
-    // surround panner effect, which registers its loader at start-up.
-    using LayoutLoader = int32_t (*)(Speaker* speakers, int32_t capacity, int32_t layout);
-    static void SetLayoutLoader(LayoutLoader loader);
-    static int32_t LoadLayout(Speaker (&speakers)[kMaxSpeakers], int32_t layout);
+    // Copies the built-in layout `presetId` into a speaker list and its count;
+    // an id no layout has leaves both unchanged. False then.
+    static bool LoadSpeakerPreset(Speaker (&speakers)[kMaxSpeakers], int32_t& count, int32_t presetId);
 
     enum Value { LFE, Size, Diverge, Distance, Angle, XShift, YShift, kValueCount };
     static constexpr int32_t kParameterIds[kValueCount] = {ParameterId::sp_lfe_volume, ParameterId::sp_size,
@@ -97,7 +94,8 @@ public:
     void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
     void ValidateForWrite() const override;
-    // Rebuilds the speaker list from the stored layout number.
+    // Rebuilds the speaker list from the stored layout number; a layout of
+    // its own (an id no preset has) keeps the list read.
     void OnAfterRead(uint16_t version, PatchStreamContext* context) override;
 
     Speaker speakers[kMaxSpeakers] = {};
@@ -105,15 +103,15 @@ public:
     Speaker points[kMaxSpeakers] = {};
     int32_t pointCount = 0;
     bool layoutChanged = false;  // cleared by the parameter read that reports it
-    float option600 = 0.0f;
+    float option600 = 0.0f;  // LFE crossover, Hz
     float values[kValueCount] = {};
-    bool option598 = false;
-    bool option597 = false;
-    bool option599 = false;
-    float option602 = 0.0f;
-    float option601 = 0.0f;
-    float option603 = 0.0f;
-    int32_t option604 = 0;  // 0..2
+    bool option598 = false;   // distance delays
+    bool option597 = false;   // air filter
+    bool option599 = false;   // Doppler
+    float option602 = 0.0f;   // air amount
+    float option601 = 0.0f;   // delay scale
+    float option603 = 0.0f;   // Doppler scale
+    int32_t option604 = 0;  // panning law, 0..2
     int32_t option605 = 0;  // 0..6
     int32_t layoutNumber = 0;
 };

@@ -45,26 +45,16 @@ bool CoreCellOn(int32_t feature)
     return feature == BParFX::kCoreCellFeature;
 }
 
-int32_t TestLayout(BParFXSurroundPanner::Speaker* speakers, int32_t capacity, int32_t layout)
-{
-    const int32_t count = layout % 7;
-    for (int32_t i = 0; i < count && i < capacity; ++i)
-        speakers[i] = {static_cast<float>(layout), static_cast<float>(i), i % 2 == 0};
-    return count;
-}
-
 class BParFXChunks : public testing::Test
 {
 protected:
     void SetUp() override
     {
         BParFX::SetHiddenFeatureQuery(&CoreCellOn);
-        BParFXSurroundPanner::SetLayoutLoader(&TestLayout);
     }
     void TearDown() override
     {
         BParFX::SetHiddenFeatureQuery(nullptr);
-        BParFXSurroundPanner::SetLayoutLoader(nullptr);
     }
 
     // A slot of `type` whose header and kind block differ from the defaults.
@@ -103,7 +93,7 @@ std::vector<KindCase> KindCases()
              auto& p = f.surroundPanner;
              Fill(p.values);
              p.layoutNumber = 12;
-             p.speakerCount = BParFXSurroundPanner::LoadLayout(p.speakers, 12);
+             BParFXSurroundPanner::LoadSpeakerPreset(p.speakers, p.speakerCount, 12);
              p.pointCount = 16;
              for (int i = 0; i < 16; ++i)
                  p.points[i] = {0.5f * i, -0.25f * i, i % 3 == 0};
@@ -253,7 +243,7 @@ TEST_F(BParFXChunks, FieldsComeBackEqual)
         auto [w, r] = roundTrip(BParFX::kSurroundPanner);
         EXPECT_EQ(r.surroundPanner.pointCount, 16);
         EXPECT_EQ(r.surroundPanner.points[15].x, w.surroundPanner.points[15].x);
-        EXPECT_EQ(r.surroundPanner.speakerCount, 12 % 7);
+        EXPECT_EQ(r.surroundPanner.speakerCount, 5);  // "4.1 quad"
         EXPECT_EQ(r.surroundPanner.option604, 2);
         EXPECT_EQ(r.surroundPanner.option605, 6);
         EXPECT_TRUE(r.surroundPanner.option598 && r.surroundPanner.option599 && !r.surroundPanner.option597);

@@ -41,15 +41,6 @@ void NoteValue(BodyBuilder& b, const BNoteValueSpecialized& note, uint8_t unitCo
     b.F(note.synced ? BNoteValue::UnitCodeBeats(unitCode) : -1.0f).F(note.minimum).F(note.maximum).B(unitCode);
 }
 
-int32_t GoldenLayout(BParFXSurroundPanner::Speaker* speakers, int32_t capacity, int32_t layout)
-{
-    if (capacity < 2)
-        return 0;
-    speakers[0] = {static_cast<float>(layout), 0.5f, true};
-    speakers[1] = {-0.25f, static_cast<float>(layout), false};
-    return 2;
-}
-
 struct GoldenCase
 {
     const char* name;
@@ -162,8 +153,11 @@ std::vector<GoldenCase> GoldenCases()
             [](BParFX& f) {
                 auto& p = f.surroundPanner;
                 Distinct(p.values, 3.0f);
-                p.layoutNumber = 9;
-                p.speakerCount = BParFXSurroundPanner::LoadLayout(p.speakers, 9);
+                // A layout of its own: no preset has the id, the speakers are read back.
+                p.layoutNumber = 99;
+                p.speakerCount = 2;
+                p.speakers[0] = {9.0f, 0.5f, true};
+                p.speakers[1] = {-0.25f, 9.0f, false};
                 p.pointCount = 3;
                 p.points[0] = {1.25f, -1.5f, false};
                 p.points[1] = {2.75f, 0.5f, true};
@@ -180,17 +174,17 @@ std::vector<GoldenCase> GoldenCases()
             [](const BParFX& f, BodyBuilder& b) {
                 using P = BParFXSurroundPanner;
                 const auto& v = f.surroundPanner.values;
-                // The speakers of layout 9, then the points.
+                // The speakers, then the points.
                 b.U(2).F(9.0f).F(0.5f).B(1).F(-0.25f).F(9.0f).B(0);
                 b.U(3).F(1.25f).F(-1.5f).B(0).F(2.75f).F(0.5f).B(1).F(-3.5f).F(4.25f).B(1);
                 b.F(7.5f).F(v[P::LFE]).F(v[P::Size]).F(v[P::Diverge]).F(8.25f).F(9.75f);
                 b.U(2).U(5).B(1).B(0).B(1);
-                b.F(v[P::Distance]).F(v[P::Angle]).F(v[P::XShift]).F(v[P::YShift]).U(9);
+                b.F(v[P::Distance]).F(v[P::Angle]).F(v[P::XShift]).F(v[P::YShift]).U(99);
             },
             [](const BParFX& r, const BParFX& w) {
                 const auto& p = r.surroundPanner;
                 ExpectSameValues(p.values, w.surroundPanner.values);
-                EXPECT_EQ(p.layoutNumber, 9);
+                EXPECT_EQ(p.layoutNumber, 99);
                 EXPECT_EQ(p.speakerCount, 2);
                 EXPECT_EQ(p.speakers[0].x, 9.0f);
                 ASSERT_EQ(p.pointCount, 3);
@@ -261,14 +255,7 @@ std::vector<GoldenCase> GoldenCases()
     };
 }
 
-class BParFXGoldenBytes : public testing::Test
-{
-protected:
-    void SetUp() override { BParFXSurroundPanner::SetLayoutLoader(&GoldenLayout); }
-    void TearDown() override { BParFXSurroundPanner::SetLayoutLoader(nullptr); }
-};
-
-TEST_F(BParFXGoldenBytes, SlotChunksFollowTheFieldTables)
+TEST(BParFXGoldenBytes, SlotChunksFollowTheFieldTables)
 {
     for (const GoldenCase& c : GoldenCases())
     {

@@ -1,4 +1,5 @@
 #include "engine/parblocks/BParFX.h"
+#include "engine/parblocks/SurroundLayouts.h"
 #include "engine/parblocks/BParameterArraySer.h"
 
 #include "formats/serialization/BSerError.h"
@@ -366,35 +367,71 @@ TEST(BParFX, ReadValuesFromFilesAreClamped)
     EXPECT_EQ(irc.option655, 1024);
 }
 
-class BParFXSurroundLayout : public testing::Test
-{
-protected:
-    // Layout n holds n % 7 speakers at x = n.
-    static int32_t TestLoader(BParFXSurroundPanner::Speaker* speakers, int32_t capacity, int32_t layout)
-    {
-        const int32_t count = layout % 7;
-        for (int32_t i = 0; i < count && i < capacity; ++i)
-            speakers[i] = {static_cast<float>(layout), static_cast<float>(i), true};
-        return count;
-    }
-    void SetUp() override { BParFXSurroundPanner::SetLayoutLoader(&TestLoader); }
-    void TearDown() override { BParFXSurroundPanner::SetLayoutLoader(nullptr); }
-};
-
-TEST_F(BParFXSurroundLayout, ResetAndReadLoadThePresetLayouts)
+// The built-in speaker layouts: the reset's "5.1 cinema", an unknown id that
+// changes nothing, the reading of a preset after a load, and the labels.
+TEST(BParFXSurroundLayout, PresetsFillTheListsAndAnUnknownIdChangesNothing)
 {
     BParFXSurroundPanner panner;
     panner.SetDefaults();
-    EXPECT_EQ(panner.speakerCount, 16 % 7);
-    EXPECT_EQ(panner.speakers[0].x, 16.0f);
-    EXPECT_EQ(panner.pointCount, 42 % 7);
-    EXPECT_EQ(panner.points[0].x, 0.0f);  // layout 42 has no speakers
+    ASSERT_EQ(panner.speakerCount, 6);
+    EXPECT_EQ(panner.speakers[4].x, 0.5f);
+    EXPECT_EQ(panner.speakers[5].x, 0.0f);
+    EXPECT_EQ(panner.speakers[5].y, 0.0f);
+    EXPECT_TRUE(panner.speakers[5].flag);  // the LFE speaker
+    EXPECT_EQ(panner.pointCount, 0);
 
-    panner.layoutNumber = 13;
+    BParFXSurroundPanner::Speaker list[BParFXSurroundPanner::kMaxSpeakers] = {};
+    list[0] = {0.125f, 0.375f, true};
+    int32_t count = 1;
+    for (int32_t unknown : {42, -1, 1000}) {
+        EXPECT_FALSE(BParFXSurroundPanner::LoadSpeakerPreset(list, count, unknown));
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(list[0].x, 0.125f);
+        EXPECT_EQ(list[0].y, 0.375f);
+    }
+    EXPECT_TRUE(BParFXSurroundPanner::LoadSpeakerPreset(list, count, 16));
+    EXPECT_EQ(count, 6);
+
+    panner.layoutNumber = 41;
     panner.OnAfterRead(112, nullptr);
-    EXPECT_EQ(panner.speakerCount, 6);
-    EXPECT_EQ(panner.speakers[5].x, 13.0f);
-    EXPECT_EQ(panner.speakers[6].x, 0.0f);  // entries beyond the layout are cleared
+    EXPECT_EQ(panner.speakerCount, 16);
+    EXPECT_EQ(panner.speakers[15].x, 0.5f);
+    EXPECT_EQ(panner.speakers[15].y, 0.75f);
+}
+
+TEST(BParFXSurroundLayout, LayoutsHoldDistinctSpeakersAndLabels)
+{
+    namespace L = surround_layouts;
+    for (int32_t index = 0; index < L::kLayoutCount; ++index) {
+        SCOPED_TRACE(L::LayoutName(index));
+        ASSERT_EQ(L::LayoutId(index), index);
+        const L::Layout* layout = L::Find(index);
+        ASSERT_NE(layout, nullptr);
+        ASSERT_GE(layout->speakerCount, 1);
+        ASSERT_LE(layout->speakerCount, BParFXSurroundPanner::kMaxSpeakers);
+        // The name's channel counts add up to the speakers: "5.1" holds six.
+        const std::string name = layout->name;
+        const int32_t mains = std::stoi(name.substr(0, name.find('.')));
+        const int32_t lfes = name[name.find('.') + 1] - '0';
+        EXPECT_EQ(layout->speakerCount, mains + lfes);
+        for (int32_t a = 0; a < layout->speakerCount; ++a) {
+            const L::Speaker& s = layout->speakers[a];
+            EXPECT_EQ(s.role == L::kLfeRole, a >= mains) << a;
+            EXPECT_STRNE(L::SpeakerLabel(index, a), "?");
+            for (int32_t b = a + 1; b < layout->speakerCount; ++b) {
+                const L::Speaker& t = layout->speakers[b];
+                if (s.role != L::kLfeRole && t.role != L::kLfeRole)
+                    EXPECT_FALSE(s.x == t.x && s.y == t.y) << a << " and " << b;
+            }
+        }
+    }
+    EXPECT_EQ(L::SpeakerLabel(1, 5), nullptr);
+    EXPECT_EQ(L::SpeakerLabel(1, -1), nullptr);
+    EXPECT_EQ(L::SpeakerLabel(42, 0), nullptr);
+    EXPECT_STREQ(L::SpeakerLabel(16, 5), "LF");
+    EXPECT_STREQ(L::SpeakerLabel(40, 15), "C3");
+    EXPECT_STREQ(L::SpeakerTypeLabel(20), "?");
+    EXPECT_EQ(L::LayoutName(42), nullptr);
 }
 
 TEST(BParFX, WritingOutOfRangeModesFails)
