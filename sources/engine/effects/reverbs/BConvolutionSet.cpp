@@ -5,6 +5,7 @@
 #include "engine/patch/SampleFileReader.h"
 #include "formats/files/BFile.h"
 #include "formats/files/BPath.h"
+#include "gp/ByteOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,17 @@ int32_t sampleTypeOf(const BPath& path)
     if (extension == "SND" || extension == "AU")
         return 4;
     return 0;
+}
+
+// A WAV data chunk that announces more bytes than the file holds: the
+// reader would take what is left of it as the whole response.
+bool wavDataCutShort(BFile& file, const BSampleInfo& info)
+{
+    uint8_t size[4] = {};
+    if (info.dataOffset < 8 || file.Seek(info.dataOffset - 4, kFileSeekBegin) != 0 || file.Read(size, 4) != 4)
+        return true;
+    const uint32_t announced = OV::GP::loadLE32(size);
+    return int64_t{announced} > static_cast<int64_t>(file.GetSize()) - info.dataOffset;
 }
 
 struct FileResponse {
@@ -51,6 +63,10 @@ bool readResponse(const BPath& path, float engineRate, FileResponse& out, std::s
     if (info.sampleRate <= 0 || info.channelCount < 1 || info.frameCount < 1 ||
         double(info.frameCount) * stretch * 1.6 > double(BConvolutionSet::kMaxFrames)) {
         message = "the impulse response " + path.ToString() + " has no usable rate, length or channels";
+        return false;
+    }
+    if (sampleTypeOf(path) == 0 && wavDataCutShort(file, info)) {
+        message = "the impulse response " + path.ToString() + " is truncated";
         return false;
     }
     out.rate = static_cast<float>(info.sampleRate);

@@ -2,15 +2,13 @@
 // What one build of the convolution makes and the audio thread runs with: the
 // holders of the channel pairs, the rate converters, the latency line, the
 // processing rate and the figures of the prepared response. A set is built
-// whole off the audio thread and never changed after; the instances that
-// render with it count as its users, and only a thread other than the audio
-// thread deletes it, once nobody uses it.
+// whole off the audio thread; only its owner's render runs it, and only a
+// thread other than the audio thread deletes it.
 
 #include "engine/effects/reverbs/BConvolutionHolder.h"
 #include "engine/effects/reverbs/BRateConverterPair.h"
 #include "engine/patch/BMultiChannelProcessBuffer.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,12 +53,6 @@ public:
     // effect is then silent). An empty path gives a set without holders.
     static BConvolutionSet* Build(const BPath& path, const BConvolutionSettings& settings, std::string& message);
 
-    // Users. Release never deletes: the last user off the audio thread does.
-    void Acquire() { users_.fetch_add(1); }
-    // Returns the users left.
-    int32_t Release() { return users_.fetch_sub(1) - 1; }
-    int32_t Users() const { return users_.load(); }
-
     void Reset();
     // The convolution of `frames` frames of `inputs` (`channels` of them)
     // into `wet`, through the converters when there are any, times the gain
@@ -82,7 +74,6 @@ public:
     bool HasConverters() const { return converters_ != nullptr; }
 
 private:
-    std::atomic<int32_t> users_{0};
     std::unique_ptr<BConvolutionHolder> holders_[kPairs];
     std::unique_ptr<BRateConverterPair> converters_;
     std::unique_ptr<BMultiChannelDelayBuffer> latencyLine_;

@@ -57,14 +57,8 @@ BConvolutionSettings settingsOf(const BParFXIRC& block, float rate, int32_t chan
 
 BEffectIRC::~BEffectIRC()
 {
-    Drop(set_);
+    delete set_;
     for (BConvolutionSet* set : retired_)
-        Drop(set);
-}
-
-void BEffectIRC::Drop(BConvolutionSet* set)
-{
-    if (set != nullptr && set->Release() == 0)
         delete set;
 }
 
@@ -141,12 +135,14 @@ void BEffectIRC::Rebuild()
 
 void BEffectIRC::SwapIn(BConvolutionSet* next)
 {
-    next->Acquire();
     const float nextRate = next->ProcessingRateValue();
     BConvolutionSet* old = next;
     auto swap = [this, &old, nextRate] {
         processingRate_ = nextRate;
         std::swap(set_, old);
+        // A set still fading from an earlier swap gives way to this one.
+        fading_.store(old, std::memory_order_release);
+        fadePosition_ = 0;
         reevaluate_ = 1;
     };
     if (tasks_ != nullptr) {
@@ -155,7 +151,7 @@ void BEffectIRC::SwapIn(BConvolutionSet* next)
             tasks_->RunSync(task);
         } catch (const std::exception&) {
             // The audio thread hangs: the new set never reached it.
-            Drop(old);
+            delete old;
             return;
         }
     } else {
@@ -168,11 +164,11 @@ void BEffectIRC::SwapIn(BConvolutionSet* next)
 
 void BEffectIRC::DeleteRetired()
 {
-    // A set with this instance as its only user is out of every render.
-    std::erase_if(retired_, [](BConvolutionSet* set) {
-        if (set->Users() != 1)
+    const BConvolutionSet* fading = fading_.load(std::memory_order_acquire);
+    std::erase_if(retired_, [fading](BConvolutionSet* set) {
+        if (set == fading)
             return false;
-        Drop(set);
+        delete set;
         return true;
     });
 }
@@ -181,19 +177,24 @@ void BEffectIRC::CopyState(const BSoundObj& other)
 {
     BEffectBase::CopyState(other);
     const auto* source = dynamic_cast<const BEffectIRC*>(&other);
-    if (source == nullptr)
+    if (source == nullptr || source == this || OnAudioThread() || source->OnAudioThread())
         return;
     normalise_ = source->normalise_;
-    directMode_ = source->directMode_;
-    processingRate_ = source->processingRate_;
-    if (source->set_ == set_ || source->set_ == nullptr)
+    tasks_ = source->tasks_;
+    if (!source->hasSettings_)
         return;
-    // The source keeps the set it let go of among its retired ones: this
-    // release never ends the set here, on what may be the audio thread.
-    if (set_ != nullptr)
-        set_->Release();
-    set_ = source->set_;
-    set_->Acquire();
+    settings_ = source->settings_;
+    path_ = source->path_;
+    hasSettings_ = true;
+    Rebuild();
+}
+
+void BEffectIRC::RunFadingSet(BConvolutionSet& old, const float* const* source, int32_t channels, int32_t frames)
+{
+    float* rows[kMaxChannels] = {};
+    for (int32_t c = 0; c < kMaxChannels; ++c)
+        rows[c] = fadeWet_[c];
+    old.Process(source, rows, channels, frames, directMode_ != 0, normalise_ != 0);
 }
 
 void BEffectIRC::Reset()
@@ -201,6 +202,7 @@ void BEffectIRC::Reset()
     BEffectBase::Reset();
     if (set_ != nullptr)
         set_->Reset();
+    fading_.store(nullptr, std::memory_order_release);
     tailCounter_ = 0;
     inputActive = 0;
 }
@@ -238,20 +240,35 @@ void BEffectIRC::ProcessBlock(BRenderThreadArea& context, bool overwrite)
     BMultiChannelDelayBuffer* line = set_ != nullptr ? set_->LatencyLine() : nullptr;
     const float* const* source = inputs;
     if (line != nullptr) {
-        // Input and dry path both come late by the latency, beside the wet.
+        // The dry path comes as late as the convolvers' output: through the
+        // latency line, by way of the wet rows before the wet is written.
         line->Write(inputs, set_->LatencyLineLength(), frames, true);
         line->ReadOut(wet, frames);
         DryStage(context, frames, overwrite, true);
-        source = wet;
     } else {
         DryStage(context, frames, overwrite, false);
     }
     int32_t processed = frames;
+    BConvolutionSet* old = fading_.load(std::memory_order_relaxed);
+    if (old != nullptr && channels > 0)
+        RunFadingSet(*old, source, channels, frames);
+    else if (old != nullptr)
+        fading_.store(nullptr, std::memory_order_release);
     if (set_ != nullptr && channels > 0)
         processed = set_->Process(source, wet, channels, frames, directMode_ != 0, normalise_ != 0);
     else
         for (int32_t c = 0; c < channels; ++c)
             std::fill(wet[c], wet[c] + frames, 0.0f);
+    if (old != nullptr && channels > 0) {
+        for (int32_t n = 0; n < frames; ++n) {
+            const float g = std::min(1.0f, float(fadePosition_ + n) / float(kSwapFadeFrames));
+            for (int32_t c = 0; c < channels; ++c)
+                wet[c][n] = fadeWet_[c][n] + g * (wet[c][n] - fadeWet_[c][n]);
+        }
+        fadePosition_ += frames;
+        if (fadePosition_ >= kSwapFadeFrames)
+            fading_.store(nullptr, std::memory_order_release);
+    }
     if (tailCounter_ > 0)
         tailCounter_ -= processed;
     for (int32_t c = channels; c < std::clamp(outputChannelCount, 0, kMaxChannels); ++c)

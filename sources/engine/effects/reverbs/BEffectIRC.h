@@ -4,17 +4,20 @@
 // rate and with a latency whose dry path is delayed to match.
 //
 // A response is built whole off the audio thread (file read, preparation,
-// convolvers) and handed to the audio thread by one task between two blocks;
-// the set it replaces is deleted afterwards, in the building thread. A change
-// asked for on the audio thread (a channel count, a transfer) waits for the
-// next call from another thread. A file that cannot be used leaves the wet
-// path silent and says why in LastMessage.
+// convolvers) and handed to the audio thread by one task between two blocks.
+// The set it replaces keeps running for a crossfade, so that a new response
+// does not click under a ringing note, and is deleted by a later build (or
+// the destructor) once the fade is over. A change asked for on the audio
+// thread (a channel count, a transfer) waits for the next call from another
+// thread. A file that cannot be used leaves the wet path silent and says why
+// in LastMessage.
 
 #include "engine/effects/EffectTransfer.h"
 #include "engine/effects/reverbs/BConvolutionSet.h"
 #include "engine/units/BEffectBase.h"
 #include "formats/files/BPath.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +26,8 @@ class BEffectIRC : public BEffectBase, public effect_transfer::KindSetter<effect
 public:
     // Blocks this many times shorter than the response leave the direct mode.
     static constexpr double kDirectModeRatio = 1378.125;
+    // Engine frames over which a new response takes over from the old one.
+    static constexpr int32_t kSwapFadeFrames = 2048;
 
     BEffectIRC() = default;
     BEffectIRC(const BEffectIRC&) = delete;
@@ -34,7 +39,8 @@ public:
     // new rate with the settings kept.
     void SetValue(float sampleRate) override;
     void SetChannelCount(int32_t count) override;
-    // Takes the other's settings and its response, shared.
+    // Off the audio thread: the other's settings and a response of its own
+    // built from them; on it, nothing (the copy would allocate).
     void CopyState(const BSoundObj& other) override;
     void Reset() override;
     void SetInputActive(bool active) override;
@@ -55,10 +61,11 @@ private:
     // Off the audio thread: the response for the current settings, swapped in.
     void Rebuild();
     void SwapIn(BConvolutionSet* next);
-    // Sets nobody renders with any more are deleted.
+    // Sets the render no longer fades out are deleted.
     void DeleteRetired();
     bool OnAudioThread() const;
-    static void Drop(BConvolutionSet* set);
+    // The old set's output of the block into fadeWet_.
+    void RunFadingSet(BConvolutionSet& old, const float* const* source, int32_t channels, int32_t frames);
 
     BConvolutionSettings settings_;
     BPath path_;
@@ -67,6 +74,9 @@ private:
     BAudioTaskQueue* tasks_ = nullptr;
     BConvolutionSet* set_ = nullptr;
     std::vector<BConvolutionSet*> retired_;
+    // The set the render fades out, cleared by the render once faded.
+    std::atomic<BConvolutionSet*> fading_{nullptr};
+    int32_t fadePosition_ = 0;
     float lastBuildRate_ = 0.0f;
     float processingRate_ = 0.0f;
     uint8_t normalise_ = 1;
@@ -76,4 +86,5 @@ private:
     int64_t tailCounter_ = 0;
     int32_t buildCount_ = 0;
     std::string message_;
+    float fadeWet_[kMaxChannels][kProcessFrames] = {};
 };
