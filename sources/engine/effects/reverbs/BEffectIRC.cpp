@@ -98,6 +98,14 @@ void BEffectIRC::SetValue(float sampleRate)
     SetChannelCount(inputChannelCount);
 }
 
+void BEffectIRC::SetValueDirect(float sampleRate)
+{
+    BEffectBase::SetValueDirect(sampleRate);
+    settings_.engineRate = sampleRate;
+    if (hasSettings_ && !OnAudioThread() && std::fabs(sampleRate - lastBuildRate_) > 1.1920929e-7f)
+        Rebuild();
+}
+
 void BEffectIRC::SetChannelCount(int32_t count)
 {
     BEffectBase::SetChannelCount(count);

@@ -38,6 +38,8 @@ public:
     // The rate, a reset, the channel count; the response is built anew for a
     // new rate with the settings kept.
     void SetValue(float sampleRate) override;
+    // A rate change of a running chain: the response built anew for it.
+    void SetValueDirect(float sampleRate) override;
     void SetChannelCount(int32_t count) override;
     // Off the audio thread: the other's settings and a response of its own
     // built from them; on it, nothing (the copy would allocate).
