@@ -208,9 +208,8 @@ void BEffectIRC::RunFadingSet(BConvolutionSet& old, const float* const* source, 
 void BEffectIRC::Reset()
 {
     BEffectBase::Reset();
-    if (set_ != nullptr)
-        set_->Reset();
-    fading_.store(nullptr, std::memory_order_release);
+    // The chains reset a running instance from the editing thread too.
+    resetWaiting_.store(true, std::memory_order_release);
     tailCounter_ = 0;
     inputActive = 0;
 }
@@ -237,6 +236,11 @@ void BEffectIRC::ProcessBlock(BRenderThreadArea& context, bool overwrite)
 {
     const int32_t frames = std::clamp(blockLength, 0, kProcessFrames);
     const int32_t channels = std::clamp(inputChannelCount, 0, kMaxChannels);
+    if (resetWaiting_.exchange(false, std::memory_order_acquire)) {
+        if (set_ != nullptr)
+            set_->Reset();
+        fading_.store(nullptr, std::memory_order_release);
+    }
     meanBlock_ = meanBlock_ == 0.0 ? frames : meanBlock_ + 0.1 * (frames - meanBlock_);
     if (reevaluate_ != 0 && set_ != nullptr) {
         reevaluate_ = 0;

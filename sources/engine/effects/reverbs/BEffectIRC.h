@@ -44,6 +44,7 @@ public:
     // Off the audio thread: the other's settings and a response of its own
     // built from them; on it, nothing (the copy would allocate).
     void CopyState(const BSoundObj& other) override;
+    // From any thread: the response's state is cleared by the next block.
     void Reset() override;
     void SetInputActive(bool active) override;
     bool IsSounding() const override;
@@ -79,6 +80,7 @@ private:
     // The set the render fades out, cleared by the render once faded.
     std::atomic<BConvolutionSet*> fading_{nullptr};
     int32_t fadePosition_ = 0;
+    std::atomic<bool> resetWaiting_{false};
     float lastBuildRate_ = 0.0f;
     float processingRate_ = 0.0f;
     uint8_t normalise_ = 1;
