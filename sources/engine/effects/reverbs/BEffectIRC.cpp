@@ -73,18 +73,20 @@ void BEffectIRC::ApplyTransfer(const effect_transfer::ConvolutionValues& values)
     const BConvolutionSettings next = settingsOf(*values.block, rate > 0.0f ? rate : values.sampleRate,
                                                  std::clamp(inputChannelCount, 1, kMaxChannels));
     normalise_ = next.normalise ? 1 : 0;
-    const bool changed = !hasSettings_ || !sameShape(next, settings_) ||
-                         !path_.IsEqual(values.block->impulseResponse, false) ||
+    const bool pathChanged = !path_.IsEqual(values.block->impulseResponse, false);
+    const bool changed = !hasSettings_ || pathChanged || !sameShape(next, settings_) ||
                          std::fabs(next.engineRate - lastBuildRate_) > 1.1920929e-7f;
-    if (!path_.IsEqual(values.block->impulseResponse, false))
-        path_ = values.block->impulseResponse;
     settings_ = next;
     hasSettings_ = true;
-    if (!changed && !rebuildWaiting_)
+    // The audio thread neither copies the path nor builds: the next call
+    // from another thread finds the change and does both.
+    if (values.onAudioThread || OnAudioThread()) {
+        rebuildWaiting_ = rebuildWaiting_ || changed;
         return;
-    if (values.onAudioThread || OnAudioThread())
-        rebuildWaiting_ = true;
-    else
+    }
+    if (pathChanged)
+        path_ = values.block->impulseResponse;
+    if (changed || rebuildWaiting_)
         Rebuild();
 }
 

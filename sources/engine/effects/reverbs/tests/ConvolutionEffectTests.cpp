@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -334,10 +335,30 @@ TEST_F(ConvolutionEffectTest, AnUnusableFileGivesSilenceAndAMessage)
     const std::string truncated = (folder_.path() / "truncated.wav").string();
     fs::copy_file(good, truncated);
     fs::resize_file(truncated, 44 + 2000);
+    // A 32-bit float response holding a NaN: the convolvers refuse it.
+    const std::string nan = (folder_.path() / "nan.wav").string();
+    {
+        std::vector<float> values = DecayingNoise(2000, 6);
+        values[700] = std::numeric_limits<float>::quiet_NaN();
+        std::string bytes;
+        const auto put = [&](uint32_t v, int n) {
+            for (int i = 0; i < n; ++i)
+                bytes.push_back(char(v >> (8 * i)));
+        };
+        const auto data = uint32_t(values.size() * 4);
+        bytes += "RIFF";
+        put(36 + data, 4);
+        bytes += "WAVEfmt ";
+        put(16, 4), put(3, 2), put(1, 2), put(44100, 4), put(44100 * 4, 4), put(4, 2), put(32, 2);
+        bytes += "data";
+        put(data, 4);
+        bytes.append(reinterpret_cast<const char*>(values.data()), data);
+        std::ofstream(nan, std::ios::binary) << bytes;
+    }
     const std::string text = (folder_.path() / "text.wav").string();
     std::ofstream(text) << "no sound in here";
     const std::vector<std::string> files = {
-        (folder_.path() / "missing.wav").string(), truncated, text,
+        (folder_.path() / "missing.wav").string(), truncated, text, nan,
         patched("rate0.wav", 24, {0, 0, 0, 0}),
         // At 1 Hz the response would take 4000 x 44100 x 1.6 floats.
         patched("rate1.wav", 24, {1, 0, 0, 0})};
