@@ -6,6 +6,7 @@
 // The calls follow the order the convolution makes them; the work happens in
 // Refresh. Allocates: never on the audio thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -40,7 +41,7 @@ public:
 
     int32_t PreparedChannelCount() const { return static_cast<int32_t>(prepared_.size()); }
     int64_t PreparedLength() const { return prepared_.empty() ? 0 : static_cast<int64_t>(prepared_[0].size()); }
-    const std::vector<float>& Prepared(int32_t channel) const { return prepared_[static_cast<size_t>(channel)]; }
+    const std::vector<float>& Prepared(int32_t channel) const { return prepared_[static_cast<std::size_t>(channel)]; }
 
 private:
     struct Filter {

@@ -5,6 +5,7 @@
 // down produced, so that every engine block gets all of its frames.
 // Sized at construction (off the audio thread); processing allocates nothing.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -24,7 +25,7 @@ public:
     int32_t Down(const float* const* inputs, int32_t frames);
     // The k processing frames of Buffer(c) in, `frames` engine frames out.
     void Up(int32_t processed, float* const* outputs, int32_t frames);
-    float* Buffer(int32_t channel) { return buffer_.data() + static_cast<size_t>(channel) * kBufferFrames; }
+    float* Buffer(int32_t channel) { return buffer_.data() + static_cast<std::size_t>(channel) * kBufferFrames; }
     int32_t Channels() const { return channels_; }
 
 private:
