@@ -71,8 +71,8 @@ void BEffectIRC::ApplyTransfer(const effect_transfer::ConvolutionValues& values)
     if (values.tasks != nullptr)
         tasks_ = values.tasks;
     const BConvolutionSettings next = settingsOf(*values.block, rate > 0.0f ? rate : values.sampleRate,
-                                                 std::clamp(inputChannelCount, 1, kMaxChannels));
-    normalise_ = next.normalise ? 1 : 0;
+                                                 requestedChannels_.load());
+    normalise_.store(next.normalise);
     const bool pathChanged = !path_.IsEqual(values.block->impulseResponse, false);
     const bool changed = !hasSettings_ || pathChanged || !sameShape(next, settings_) ||
                          std::fabs(next.engineRate - lastBuildRate_) > 1.1920929e-7f;
@@ -81,7 +81,8 @@ void BEffectIRC::ApplyTransfer(const effect_transfer::ConvolutionValues& values)
     // The audio thread neither copies the path nor builds: the next call
     // from another thread finds the change and does both.
     if (values.onAudioThread || OnAudioThread()) {
-        rebuildWaiting_ = rebuildWaiting_ || changed;
+        if (changed)
+            rebuildWaiting_.store(true);
         return;
     }
     if (pathChanged)
@@ -97,7 +98,7 @@ void BEffectIRC::SetValue(float sampleRate)
     if (hasSettings_ && !OnAudioThread() &&
         (rebuildWaiting_ || std::fabs(sampleRate - lastBuildRate_) > 1.1920929e-7f))
         Rebuild();
-    SetChannelCount(inputChannelCount);
+    SetChannelCount(requestedChannels_.load());
 }
 
 void BEffectIRC::SetValueDirect(float sampleRate)
@@ -112,20 +113,20 @@ void BEffectIRC::SetChannelCount(int32_t count)
 {
     BEffectBase::SetChannelCount(count);
     const int32_t channels = std::clamp(count, 1, kMaxChannels);
-    if (!hasSettings_ || channels == settings_.channels)
+    if (requestedChannels_.exchange(channels) == channels || !hasSettings_)
         return;
-    settings_.channels = channels;
     // The chains set the count every block: the audio thread leaves the
     // build to the next call from another thread.
     if (OnAudioThread())
-        rebuildWaiting_ = true;
+        rebuildWaiting_.store(true);
     else
         Rebuild();
 }
 
 void BEffectIRC::Rebuild()
 {
-    rebuildWaiting_ = false;
+    rebuildWaiting_.store(false);
+    settings_.channels = requestedChannels_.load();
     settings_.engineRate = rate > 0.0f ? rate : settings_.engineRate;
     lastBuildRate_ = settings_.engineRate;
     std::string problem;
@@ -189,7 +190,7 @@ void BEffectIRC::CopyState(const BSoundObj& other)
     const auto* source = dynamic_cast<const BEffectIRC*>(&other);
     if (source == nullptr || source == this || OnAudioThread() || source->OnAudioThread())
         return;
-    normalise_ = source->normalise_;
+    normalise_.store(source->normalise_.load());
     tasks_ = source->tasks_;
     if (!source->hasSettings_)
         return;
@@ -204,7 +205,7 @@ void BEffectIRC::RunFadingSet(BConvolutionSet& old, const float* const* source, 
     float* rows[kMaxChannels] = {};
     for (int32_t c = 0; c < kMaxChannels; ++c)
         rows[c] = fadeWet_[c];
-    old.Process(source, rows, channels, frames, directMode_ != 0, normalise_ != 0);
+    old.Process(source, rows, channels, frames, directMode_ != 0, normalise_.load(std::memory_order_relaxed));
 }
 
 void BEffectIRC::Reset()
@@ -269,7 +270,7 @@ void BEffectIRC::ProcessBlock(BRenderThreadArea& context, bool overwrite)
     else if (old != nullptr)
         fading_.store(nullptr, std::memory_order_release);
     if (set_ != nullptr && channels > 0)
-        processed = set_->Process(source, wet, channels, frames, directMode_ != 0, normalise_ != 0);
+        processed = set_->Process(source, wet, channels, frames, directMode_ != 0, normalise_.load(std::memory_order_relaxed));
     else
         for (int32_t c = 0; c < channels; ++c)
             std::fill(wet[c], wet[c] + frames, 0.0f);

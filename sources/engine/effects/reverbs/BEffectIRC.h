@@ -73,7 +73,10 @@ private:
     BConvolutionSettings settings_;
     BPath path_;
     bool hasSettings_ = false;
-    bool rebuildWaiting_ = false;
+    // Set where a build was due but could not run (the audio thread).
+    std::atomic<bool> rebuildWaiting_{false};
+    // The channel count a build is for, as the chain last set it.
+    std::atomic<int32_t> requestedChannels_{2};
     BAudioTaskQueue* tasks_ = nullptr;
     BConvolutionSet* set_ = nullptr;
     std::vector<BConvolutionSet*> retired_;
@@ -83,7 +86,7 @@ private:
     std::atomic<bool> resetWaiting_{false};
     float lastBuildRate_ = 0.0f;
     float processingRate_ = 0.0f;
-    uint8_t normalise_ = 1;
+    std::atomic<bool> normalise_{true};
     uint8_t directMode_ = 1;
     uint8_t reevaluate_ = 0;
     double meanBlock_ = 0.0;

@@ -2,6 +2,7 @@
 // host's buffer entry: a response changed from an editing thread while a
 // note rings, and a device rate change.
 
+#include "engine/effects/EffectTransfer.h"
 #include "engine/effects/reverbs/BEffectIRC.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 
@@ -75,9 +76,10 @@ protected:
     BEffectIRC* effect_ = nullptr;
 };
 
-// The editing thread reads the new file and builds the new response while
-// the host renders; the swap waits for the end of a block and the old
-// response fades out: no step larger than the ringing tone's own.
+// The editing thread hands the effect its new block: it reads the file and
+// builds the response while the host renders, the swap waits for the end of
+// a block and the old response fades out: no step larger than the ringing
+// tone's own.
 TEST_F(ConvolutionHeard, ANewResponseWhileANoteRingsSwapsWithoutAClick)
 {
     const std::string first = Response("first.wav", 11, 44100, 6000);
@@ -87,8 +89,10 @@ TEST_F(ConvolutionHeard, ANewResponseWhileANoteRingsSwapsWithoutAClick)
     Signal out = Render(20000, 441);
     std::atomic<bool> swapped{false};
     std::thread editor([&] {
-        block_->irc.impulseResponse = BPath::FromFileSystemPath(second);
-        program_->RecreateEffectInChain(false, false, true, 0, false);
+        BParFXIRC block = block_->irc;
+        block.impulseResponse = BPath::FromFileSystemPath(second);
+        effect_->ApplyTransfer(
+            effect_transfer::ConvolutionValues{&block, 44100.0f, &rack_->GetAudioTaskQueue(), false});
         swapped.store(true);
     });
     while (!swapped.load())
