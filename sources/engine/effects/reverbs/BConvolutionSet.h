@@ -45,8 +45,8 @@ public:
     // own limit.
     static constexpr int64_t kMaxFrames = 67108864;
 
-    // The processing rate for a response at `fileRate` (Part of the build, kept
-    // apart so that it can be asked for alone).
+    // The processing rate for a response at `fileRate`: the engine rate
+    // divided by the divisor, or by the table's step below the file rate.
     static float ProcessingRate(float engineRate, float fileRate, float rateDivisor);
     // Reads the file and prepares a set; null with the reason in `message`
     // when the file cannot be used or a convolver refused the response (the
