@@ -135,6 +135,8 @@ void FinishProgram(BEngine& engine, BProgram& program, bool isBank, int32_t grou
     }
 
     program.UpdateBusUseMask();
+    // The instrument-level chains take the effects of their loaded blocks.
+    program.RecreateEffects();
     program.UpdateMidiChannelMask();
     program.displayCachesStale = 0xFF;
     if (!isBank) {

@@ -79,16 +79,8 @@ void ApplyToProgram(BProgram& program)
     for (int32_t g = 0; g < program.GetGroupCount(); ++g)
         if (BGroup* group = program.GetGroup(g); GroupFollowsTempo(*group))
             group->RebuildModulation(true, false, false, true);
-    if (!effects)
-        return;
-    program.RecreateEffectInChain(false, false, true, -1, true);
-    program.UpdateLatencyCompensation(false);
-    for (int32_t b = 0; b < BProgram::kBusCount; ++b)
-        if ((program.busUseTable >> b) & 1u)
-            program.buses[b].RecreateEffects(false, false, true, -1, true);
-    program.RecreateEffectInSecondChain(false, false, true, -1);
-    program.UpdateLatencyCompensation(false);
-    RecreateSendEffects(program, false, false, true, -1);
+    if (effects)
+        program.RecreateEffects();
 }
 
 } // namespace tempo_change

@@ -35,6 +35,7 @@ void BParFX::ApplyToEffect(BEngine* engine, BEffectBase& effect) const
         context.tempo = engine->GetTempoBpm();
         context.onAudioThread = engine->IsOnAudioThread();
         context.processing = &hold;
+        context.tasks = &engine->GetAudioTaskQueue();
         effect_transfer::ApplyEffectBlock(*this, context, effect);
         return;
     }

@@ -25,6 +25,7 @@
 #include "engine/effects/BEffectZephlan.h"
 #include "engine/effects/curves/BEffectDist.h"
 #include "engine/effects/delays/BEffectDelay.h"
+#include "engine/effects/reverbs/BEffectIRC.h"
 #include "engine/effects/reverbs/BEffectPlateReverb.h"
 #include "engine/effects/reverbs/BEffectReverb.h"
 #include "engine/effects/curves/BEffectGrindle.h"
@@ -107,6 +108,7 @@ std::array<BEffectCreator, BParFX::kLastType + 1> builtCreators()
     creators[BParFX::kGrindle] = &createPooled<BEffectGrindle>;
     creators[BParFX::kEchoraDelay] = &createPooled<BEffectEchoraDelay>;
     creators[BParFX::kSurroundPanner] = &createPooled<BEffectSurroundPanner>;
+    creators[BParFX::kIRC] = &createPooled<BEffectIRC>;
     return creators;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+class BAudioTaskQueue;
 class BEffectBase;
 
 namespace effect_transfer {
@@ -35,6 +36,8 @@ struct TransferContext {
     ProcessingHold* processing = nullptr;
     // The caller is the audio thread: nothing may lock or reallocate.
     bool onAudioThread = false;
+    // The engine's hand-over to its audio thread; null where no engine plays.
+    BAudioTaskQueue* tasks = nullptr;
 };
 
 // The setter of an effect kind: the class of the kind derives from it.
@@ -177,6 +180,16 @@ public:
 
 protected:
     ~SurroundPannerSetter() = default;
+};
+
+// The convolution's block with what a rebuild of its response needs: the
+// rate, and the hand-over of the new response to the audio thread.
+struct ConvolutionValues {
+    const BParFXIRC* block = nullptr;
+    float sampleRate = 44100.0f;
+    BAudioTaskQueue* tasks = nullptr;
+    // A rebuild reads a file: on the audio thread it waits for the next call.
+    bool onAudioThread = false;
 };
 
 // Rate of a tempo-synced modulation effect and the note index of its sync.

@@ -396,7 +396,7 @@ void ApplyEffectBlock(const BParFX& block, const TransferContext& context, BEffe
     case BParFX::kChorus: Give(effect, LegacyChorusValuesOf(block.chorus, rate, context.tempo)); break;
     case BParFX::kReverb: Give(effect, LegacyReverbValuesOf(block.reverb, rate)); break;
     case BParFX::kDelay: Give(effect, LegacyDelayValuesOf(block.delay, rate, context.tempo)); break;
-    case BParFX::kIRC: GivePlain(effect, block.irc); break;
+    case BParFX::kIRC: Give(effect, ConvolutionValues{&block.irc, rate, context.tasks, context.onAudioThread}); break;
     case BParFX::kGainer: GivePlain(effect, block.gainer); break;
     default: break;  // Zeze DED: the common step only
     }

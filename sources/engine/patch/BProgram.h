@@ -283,6 +283,10 @@ public:
     // refreshes all slots).
     void RecreateEffectInChain(bool offline, bool immediate, bool useLock, int32_t slot, bool allSlots);
     void RecreateEffectInSecondChain(bool offline, bool immediate, bool useLock, int32_t slot);
+    // Every slot of the insert chain, of the buses in use, of the sends and
+    // of the second chain, with the latency compensation after them: what a
+    // load and a tempo change need.
+    void RecreateEffects();
     // Audio thread, before the send effects are processed: the deferred state
     // copies of the send slots, skipped while a recreation holds the lock.
     void ProcessPendingSendCopies();

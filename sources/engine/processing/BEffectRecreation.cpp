@@ -449,6 +449,18 @@ void BProgram::RecreateEffectInSecondChain(bool offline, bool immediate, bool us
     auxBus.RecreateEffects(offline, immediate, useLock, slot, false);
 }
 
+void BProgram::RecreateEffects()
+{
+    RecreateEffectInChain(false, false, true, -1, true);
+    UpdateLatencyCompensation(false);
+    for (int32_t b = 0; b < kBusCount; ++b)
+        if ((busUseTable >> b) & 1u)
+            buses[b].RecreateEffects(false, false, true, -1, true);
+    RecreateEffectInSecondChain(false, false, true, -1);
+    UpdateLatencyCompensation(false);
+    RecreateSendEffects(*this, false, false, true, -1);
+}
+
 void BProgram::ProcessPendingSendCopies()
 {
     EffectPairs pairs = sendPairsOf(*this);

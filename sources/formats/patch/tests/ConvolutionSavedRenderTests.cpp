@@ -1,0 +1,125 @@
+// An instrument saved with a convolution on its main bus loads back, builds
+// the effect from the saved block and its response file, and is heard
+// through the host's buffer entry as its dry render convolved with the
+// normalised response, at every host buffer length.
+
+#include "ab/MidiEvent.h"
+#include "engine/effects/reverbs/BEffectIRC.h"
+#include "engine/parblocks/BParFX.h"
+#include "engine/patch/BProgram.h"
+#include "formats/patch/tests/HostedPatchTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace convolution_saved_render_test {
+
+constexpr uint32_t kRate = 44100;
+constexpr uint32_t kRendered = 6000;
+// Two taps of the response, 16-bit values: 0.5 at 0 and -0.25 at 300.
+constexpr int16_t kFirstTap = 16384;
+constexpr int16_t kSecondTap = -8192;
+constexpr size_t kSecondAt = 300;
+
+class ConvolutionSavedRenderTest : public hosted_patch_test::HostedPatchTest<> {
+protected:
+    void SetUp() override
+    {
+        HostedPatchTest::SetUp();
+        std::mt19937 random(3);
+        std::uniform_int_distribution<int> noise(-8000, 8000);
+        std::vector<int16_t> values(20000);
+        for (int16_t& v : values)
+            v = int16_t(noise(random));
+        folder_.write("noise.wav", Pcm16WavBytes(20000, 1, kRate, [&](int i, int) { return values[size_t(i)]; }));
+        folder_.write("room.wav", Pcm16WavBytes(1000, 1, kRate, [](int i, int) {
+                          return i == 0 ? kFirstTap : i == int(kSecondAt) ? kSecondTap : int16_t(0);
+                      }));
+        ASSERT_NO_FATAL_FAILURE(OpenEmpty(float(kRate)));
+    }
+
+    // The noise instrument, with the convolution on its main bus or without.
+    void SaveAs(const std::string& file, bool convolution)
+    {
+        BInstrument scratch(nullptr);
+        BProgram* program = AddOneZoneInstrument(scratch, 0, "noise.wav");
+        ASSERT_NE(program, nullptr);
+        engine_test::MakeUnityPath(scratch, *program);
+        if (convolution) {
+            BParFX* block = program->GetMainBus().effects.ResetSlot(0);
+            ASSERT_NE(block, nullptr);
+            block->effectType = BParFX::kIRC;
+            block->outputLevel = 1.0f;
+            block->dryLevel = 0.0f;
+            block->irc.SetDefaults();
+            block->irc.impulseResponse = PathOf("room.wav");
+        }
+        scratch.FinishLoad(-1, false, -1, false);
+        Save(scratch, file, 0, 0);
+    }
+
+    // Key 60 on and off in the first host buffer, on again later.
+    std::vector<float> LoadAndPlay(const std::string& file, uint32_t block)
+    {
+        EXPECT_EQ(LoadPatch(rack_, 0, -1, PathOf(file), true, false, false, false, false, nullptr), kLoadOk);
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 127));
+        std::vector<float> out;
+        for (uint32_t done = 0; done < kRendered; done += block) {
+            EXPECT_TRUE(host_->renderBuffer(block));
+            const OV::AB::AudioBlock& bus = *rack_->getOutputBuses().at(0);
+            out.insert(out.end(), bus.getChannel(0), bus.getChannel(0) + block);
+        }
+        out.resize(kRendered);
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+        for (int i = 0; i < 100; ++i)
+            EXPECT_TRUE(host_->renderBuffer(441));
+        return out;
+    }
+};
+
+TEST_F(ConvolutionSavedRenderTest, ASavedConvolutionIsHeardFromItsResponseFile)
+{
+    SaveAs("dry.qzi", false);
+    SaveAs("wet.qzi", true);
+    const std::vector<float> dry = LoadAndPlay("dry.qzi", 441);
+    // The response's energy 0.5^2 + 0.25^2 gives the gain sqrt(0.5 / 0.3125).
+    const double a = kFirstTap / 32768.0, b = kSecondTap / 32768.0;
+    const double gain = std::sqrt(0.5 / (a * a + b * b));
+    std::vector<double> expected(kRendered);
+    double peak = 0.0;
+    for (size_t n = 0; n < kRendered; ++n) {
+        expected[n] = gain * (a * dry[n] + (n >= kSecondAt ? b * dry[n - kSecondAt] : 0.0));
+        peak = std::max(peak, std::fabs(expected[n]));
+    }
+    ASSERT_GT(peak, 0.05);
+    std::vector<float> first;
+    for (const uint32_t block : {441u, 1u, 17u, 33u}) {
+        SCOPED_TRACE(testing::Message() << "buffers of " << block);
+        const std::vector<float> wet = LoadAndPlay("wet.qzi", block);
+        BProgram* program = rack_->GetRack()->GetProgram(0);
+        ASSERT_NE(program, nullptr);
+        const BParFX* saved = program->GetMainBus().effects.Get(0);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->effectType, BParFX::kIRC);
+        EXPECT_EQ(saved->irc.impulseResponse.ToString(), PathOf("room.wav").ToString());
+        const auto* effect = dynamic_cast<const BEffectIRC*>(program->GetMainBus().effectInstances[0].object);
+        ASSERT_NE(effect, nullptr);
+        EXPECT_TRUE(effect->LastMessage().empty()) << effect->LastMessage();
+        EXPECT_FALSE(effect->ImpulseResponsePath().IsEmpty());
+        double worst = 0.0;
+        for (size_t n = 0; n < kRendered; ++n)
+            worst = std::max(worst, std::fabs(wet[n] - expected[n]));
+        EXPECT_LT(worst / peak, 1e-5) << "error " << worst / peak;
+        if (first.empty())
+            first = wet;
+        else
+            EXPECT_EQ(wet, first);
+    }
+}
+
+} // namespace convolution_saved_render_test
