@@ -6,6 +6,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/BZone.h"
+#include "engine/patch/LoopFileInfo.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
 #include "gp/MessageBox.h"
@@ -146,6 +147,12 @@ int32_t ZoneSampleLoad::Load(BModelServices* engine, BProgram* program, BZone& z
     if (sample == nullptr || (type != BPath::kTypePlain && type != BPath::kTypeMonolith &&
                               type != BPath::kTypeContainer))
         return kZoneSampleNone;
+
+    // A loop made in another loop tool brings its tempo; the editors show it.
+    LoopFileInfo loopInfo;
+    zone.fileTempo = type == BPath::kTypePlain && ReadLoopFileInfo(samplePath, loopInfo) != kLoopFileNone
+                         ? static_cast<float>(loopInfo.tempo)
+                         : -1.0f;
 
     // The file's loops become the zone's: read with the record, or from the
     // file when the pool had the sample already.

@@ -16,6 +16,7 @@
 #include "engine/patch/SampleFileWriter.h"
 #include "engine/patch/BStreamPage.h"
 #include "engine/processing/BStreamingThread.h"
+#include "engine/patch/tests/LoopChunkWriter.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BFile.h"
@@ -24,6 +25,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -143,6 +148,29 @@ TEST_F(ZoneSampleLoad, FailedLoadsGiveTheirResultAskOnlyWhenToldAndKeepTheSample
 
 // The group takes the channel count of its first sample, a mono one as two;
 // a group that has one keeps it.
+// A loop loaded into a zone brings its tempo: the zone editor shows the
+// file's 120 BPM, not the 60 that one 4/4 bar over its 4 seconds gives, and
+// a plain sample loaded in its place shows 60 again.
+TEST_F(ZoneSampleLoad, ALoopLoadedIntoAZoneShowsTheTempoOfItsFile)
+{
+    using namespace loop_chunks;
+    const BPath plain = WriteWav("plain.wav", 2, 176400);
+    const BPath loop = PathOf("loop.wav");
+    {
+        std::ifstream in(plain.ToFileSystemPath(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream out(loop.ToFileSystemPath(), std::ios::binary);
+        out << WithChunks(bytes, {StrcChunk({88200, 0}), AcidChunk(8, 4, 4)}, false);
+    }
+    const int32_t zoneIndex = program->GetZoneCount() - 1;
+    float tempo = 0.0f;
+    for (const auto& [path, expected] : {std::pair{loop, 120.0f}, std::pair{plain, 60.0f}}) {
+        ASSERT_EQ(Load(path), BEngine::kZoneSampleLoaded);
+        ASSERT_EQ(engine->GetZoneTempo(0, zoneIndex, tempo), 0);
+        EXPECT_FLOAT_EQ(tempo, expected) << path.GetFileName().ToString();
+    }
+}
+
 TEST_F(ZoneSampleLoad, AGroupWithoutChannelCountTakesTheSamplesAndKeepsOneItHas)
 {
     const struct {
