@@ -4,6 +4,7 @@
 
 #include "engine/patch/LoopFileInfo.h"
 #include "engine/patch/PatchFileScan.h"
+#include "engine/patch/SampleFileReader.h"
 
 #include "LoopChunkWriter.h"
 #include "TempFolder.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -117,6 +119,24 @@ TEST_F(LoopFileInfoTest, ExtensionAndContentDecideWhichReaderRuns)
     LoopFileInfo info;
     ReadWavLoopInfo(Write("no-acid2.wav", WithChunks(SoxStereoLoop(), {StrcChunk({30, 10})}, false)), info);
     EXPECT_EQ(Frames(info), (std::vector<int32_t>{10, 30}));
+}
+
+// The AIFF rate field: 80-bit extended numbers as AIFF writers store them;
+// the maximum exponent is infinity, which the loop reader refuses.
+TEST(LoopFileRates, ExtendedNumbersOfTheRateField)
+{
+    const struct {
+        std::string bytes;
+        double value;
+    } cases[] = {
+        {k44100Extended, 44100.0},
+        {std::string("\x40\x0E\xBB\x80\0\0\0\0\0\0", 10), 48000.0},
+        {std::string("\x40\x0F\xBB\x80\0\0\0\0\0\0", 10), 96000.0},
+        {std::string(10, '\0'), 0.0},
+        {kInfiniteExtended, HUGE_VAL},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExtendedToDouble(reinterpret_cast<const uint8_t*>(c.bytes.data())), c.value) << c.value;
 }
 
 // Damaged chunks: each gives a clear "no tempo" (or "no slices") and reads
