@@ -63,13 +63,6 @@ bool OpenForReading(BFile& file, const BPath& path)
     return file.Open(path, false, false, BFileBase::kAnyType, nullptr, nullptr) == kFileOK;
 }
 
-bool IsFileOfForm(const BPath& path, const char (&form)[5], const char (&type)[5], bool bigEndian)
-{
-    BFile file;
-    int64_t begin = 0, end = 0;
-    return OpenForReading(file, path) && FindSampleForm(file, 0, form, type, bigEndian, begin, end);
-}
-
 } // namespace
 
 void ReadWavLoopInfo(const BPath& path, LoopFileInfo& info)
@@ -150,7 +143,9 @@ int32_t ReadLoopFileInfo(const BPath& path, LoopFileInfo& info)
 {
     const auto complete = [&info](int32_t kind) { return info.slicesRead && info.tempoRead ? kind : kLoopFileNone; };
     const std::string extension = path.GetExtensionUpper();
-    if ((extension == "AIF" || extension == "AIFF") && IsFileOfForm(path, "FORM", "AIFF", true)) {
+    // Each reader checks the file's form itself: content of another kind
+    // reads nothing, whatever the extension says.
+    if (extension == "AIF" || extension == "AIFF") {
         ReadAiffLoopInfo(path, info);
         return complete(kLoopFileAiff);
     }
@@ -159,7 +154,7 @@ int32_t ReadLoopFileInfo(const BPath& path, LoopFileInfo& info)
         ClearLoopInfo(info);
         return kLoopFileNone;
     }
-    if (extension == "WAV" && IsFileOfForm(path, "RIFF", "WAVE", false)) {
+    if (extension == "WAV") {
         ReadWavLoopInfo(path, info);
         return complete(kLoopFileWav);
     }
