@@ -113,20 +113,6 @@ void BEngine::LoadDefaultOutputConfiguration(const char* fileName)
     LoadDefaultOutputConfiguration(false);
 }
 
-BEngine::OutputBusInfo BEngine::GetOutputBusInfo(int32_t bus) const
-{
-    OutputBusInfo info;
-    const BOutputConfiguration::OutputPartition* output = rack_->GetOutputConfiguration().GetPartition(bus);
-    if (output == nullptr || output->numChannels <= 0) {
-        info.name = "<error>";
-        return info;
-    }
-    info.channels = output->numChannels;
-    info.active = true;
-    info.name = output->name;
-    return info;
-}
-
 int32_t BEngine::SetOutputEffectType(int32_t output, int32_t slot, int32_t type, int32_t filterType)
 {
     return rack_ != nullptr ? rack_->SetOutputEffectType(output, slot, type, filterType) : -1;

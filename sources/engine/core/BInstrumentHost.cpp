@@ -148,7 +148,7 @@ bool BInstrument::getOutputBusInfo(int32_t bus, OV::AB::BusInfo& info)
     const OutputBusInfo output = GetOutputBusInfo(bus);
     info.layout = LayoutForOutputChannels(output.channels);
     info.name = FirstCharacters(output.name, size_t(std::max(info.maxNameLength, 32)));
-    return output.channels > 0;
+    return output.active;
 }
 
 void BInstrument::getProgramName(int32_t index, std::string& name)

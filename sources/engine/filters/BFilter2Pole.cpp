@@ -1,6 +1,7 @@
 #include "engine/filters/BFilter2Pole.h"
 
 #include "engine/filters/LegacyPoleSupport.h"
+#include "engine/filters/LowpassSectionDesign.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,7 @@ using namespace LegacyPoleSupport;
 
 BFilter2Pole::BFilter2Pole()
 {
-    DesignSection(0, 2, 0.0, prototypes[0]);
+    DesignLowpassSection(0, 2, 0.0, prototypes[0]);
 }
 
 void BFilter2Pole::SetValueDirect(float sampleRate)
@@ -21,7 +22,7 @@ void BFilter2Pole::SetValueDirect(float sampleRate)
 void BFilter2Pole::SetValue(float sampleRate)
 {
     BFilterBase_MF::SetValue(sampleRate);
-    DesignSection(0, 2, 0.0, prototypes[0]);
+    DesignLowpassSection(0, 2, 0.0, prototypes[0]);
 }
 
 void BFilter2Pole::Reset()

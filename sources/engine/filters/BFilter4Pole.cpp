@@ -2,6 +2,7 @@
 
 #include "engine/filters/LegacyChannelRecords.h"
 #include "engine/filters/LegacyPoleSupport.h"
+#include "engine/filters/LowpassSectionDesign.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,8 +28,8 @@ Shape ShapeInputs(const BFilterBase_MF& filter, float cutoff, float resonance, d
 template <class T>
 BFilter4Pole<T>::BFilter4Pole()
 {
-    Chebychev::DesignSection(0, 4, 0.0, this->prototypes[0]);
-    Chebychev::DesignSection(1, 4, 0.0, this->prototypes[1]);
+    DesignLowpassSection(0, 4, 0.0, this->prototypes[0]);
+    DesignLowpassSection(1, 4, 0.0, this->prototypes[1]);
 }
 
 template <class T>
@@ -42,8 +43,8 @@ template <class T>
 void BFilter4Pole<T>::SetValue(float sampleRate)
 {
     BFilterBase_MF::SetValue(sampleRate);
-    Chebychev::DesignSection(0, 4, 0.0, this->prototypes[0]);
-    Chebychev::DesignSection(1, 4, 0.0, this->prototypes[1]);
+    DesignLowpassSection(0, 4, 0.0, this->prototypes[0]);
+    DesignLowpassSection(1, 4, 0.0, this->prototypes[1]);
 }
 
 template <class T>

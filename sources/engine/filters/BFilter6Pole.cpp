@@ -3,6 +3,7 @@
 #include "engine/filters/BFilter4Pole.h"
 #include "engine/filters/LegacyChannelRecords.h"
 #include "engine/filters/LegacyPoleSupport.h"
+#include "engine/filters/LowpassSectionDesign.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,7 @@ using namespace LegacyPoleSupport;
 BFilter6Pole::BFilter6Pole()
 {
     for (int32_t s = 0; s < kSections; ++s)
-        DesignSection(s, 6, 0.0, prototypes[s]);
+        DesignLowpassSection(s, 6, 0.0, prototypes[s]);
 }
 
 void BFilter6Pole::SetValueDirect(float sampleRate)
@@ -25,7 +26,7 @@ void BFilter6Pole::SetValue(float sampleRate)
 {
     BFilterBase_MF::SetValue(sampleRate);
     for (int32_t s = 0; s < kSections; ++s)
-        DesignSection(s, 6, 0.0, prototypes[s]);
+        DesignLowpassSection(s, 6, 0.0, prototypes[s]);
 }
 
 void BFilter6Pole::Reset()

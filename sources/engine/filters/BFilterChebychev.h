@@ -1,8 +1,8 @@
 #pragma once
 // Data base of the legacy biquad filters: per-channel section histories for
 // 16 channels, the working coefficients of each second-order section and the
-// prototype sections they are moved from. The prototypes are Chebyshev
-// low-pass sections designed once at 1 radian per sample; every coefficient
+// prototype sections they are moved from. The prototypes are low-pass
+// sections designed once at 1 radian per sample (LowpassSectionDesign.h); every coefficient
 // update moves them to the cutoff with an all-pass substitution whose factor
 // comes from short sine and cosine series, so no library call runs there.
 // Also the display response shared by the legacy filters.
@@ -39,11 +39,6 @@ public:
     static constexpr int32_t kChannels = 16;
     static constexpr int32_t kSections = Sections;
     static constexpr int32_t kStateValues = 4 * Sections;
-
-    // Section p of an N-pole Chebyshev low-pass prototype at 1 radian per
-    // sample with `ripple` percent ripple (0: Butterworth poles). Preparation
-    // only: it calls library functions.
-    static void DesignSection(int32_t p, int32_t poles, double ripple, BBiquadPrototype<T>& out);
 
     // Moves a prototype section by z^-1 -> (z^-1 - K) / (1 - K z^-1). In single
     // precision each numerator is rounded to float before the division.

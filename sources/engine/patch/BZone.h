@@ -102,6 +102,10 @@ public:
     // (the first grid entry) on, up to the sample's end; the loops are reset.
     int32_t SliceByGrid();
 
+    // A new sample's tempo guess: the whole sample is one bar of 4/4, its
+    // tempo scaling doubled until that plays at 70 BPM or more. Nothing
+    // without a sample.
+    void GuessTempo();
     // Tempo (beats per minute) at which the whole sample lasts one bar of the
     // zone's time signature, times the tempo scaling; 120 without a sample.
     float GetNaturalTempo() const;

@@ -96,6 +96,22 @@ void BZone::InstallSlices(SliceTable& table, bool direct)
     zone_slices::BetweenBlocks(services_, direct, takeOver);
 }
 
+void BZone::GuessTempo()
+{
+    if (sample == nullptr)
+        return;
+    measureNum = 4;
+    measureDenom = 4;
+    tempoScaling = 1.0f;
+    const float seconds = static_cast<float>(zone_slices::Seconds(sample->info.frameCount, sample->info.sampleRate));
+    if (!(seconds > 0.0f))
+        return;
+    const float tempo = 240.0f / seconds;
+    // Slow guesses are taken as half or quarter time.
+    while (tempo * tempoScaling < 70.0f)
+        tempoScaling *= 2.0f;
+}
+
 float BZone::GetNaturalTempo() const
 {
     if (sample == nullptr)

@@ -2,6 +2,7 @@
 
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BSampleInfo.h"
+#include "engine/patch/SampleChunkSearch.h"
 #include "formats/files/BFileBase.h"
 #include "gp/ByteOrder.h"
 #include "platform/RexLibrary.h"
@@ -16,72 +17,7 @@ constexpr int32_t kMaxFileChannels = 16;
 // Beyond any real converter; a rate outside 1..this is a damaged header.
 constexpr int64_t kMaxSampleRate = 1536000;
 
-uint32_t LoadChunkU32(const uint8_t* p, bool bigEndian) { return bigEndian ? OV::GP::loadBE32(p) : OV::GP::loadLE32(p); }
-
 bool IsId(const uint8_t* p, const char (&id)[5]) { return std::memcmp(p, id, 4) == 0; }
-
-bool ReadAt(BFileBase& file, int64_t position, void* buffer, uint64_t count)
-{
-    if (position < 0 || file.Seek(position, kFileSeekBegin) != 0) return false;
-    return file.Read(buffer, count) == count;
-}
-
-struct Chunk {
-    int64_t dataPos = 0;
-    int64_t size = 0; // limited to what the file holds
-};
-
-// The form at the current position: its content after the form type lies in
-// [begin, end). A form size beyond the file is limited to the file: writers
-// that stream often leave it wrong.
-bool FindForm(BFileBase& file, int64_t headerOffset, const char (&form)[5], const char (&type)[5], bool bigEndian,
-              int64_t& begin, int64_t& end)
-{
-    uint8_t header[12];
-    if (!ReadAt(file, headerOffset, header, sizeof(header))) return false;
-    if (!IsId(header, form) || !IsId(header + 8, type)) return false;
-    const int64_t declared = LoadChunkU32(header + 4, bigEndian);
-    if (declared < 4) return false;
-    const int64_t fileSize = static_cast<int64_t>(file.GetSize());
-    begin = headerOffset + 12;
-    end = std::min<int64_t>(headerOffset + 8 + declared, fileSize);
-    return begin <= end;
-}
-
-// One walk over the chunks in [begin, end), stepping over the pad byte after
-// an odd size when `padded`. A chunk whose size runs past the form is only
-// accepted when it is the one asked for, with its size limited to the file:
-// a form size short of the data (left by writers that stream) still reads all
-// the data there is. Walking on past such a chunk is not possible.
-bool WalkChunks(BFileBase& file, int64_t begin, int64_t end, const char (&id)[5], bool bigEndian, bool padded,
-                Chunk& out)
-{
-    const int64_t fileSize = static_cast<int64_t>(file.GetSize());
-    int64_t position = begin;
-    while (end - position >= 8) {
-        uint8_t header[8];
-        if (!ReadAt(file, position, header, sizeof(header))) return false;
-        const int64_t size = LoadChunkU32(header + 4, bigEndian);
-        const int64_t dataPos = position + 8;
-        if (IsId(header, id)) {
-            out.dataPos = dataPos;
-            out.size = std::min(size, fileSize - dataPos);
-            return true;
-        }
-        if (size > end - dataPos) return false;
-        position = dataPos + size + ((padded && (size & 1)) ? 1 : 0);
-    }
-    return false;
-}
-
-// Finds a chunk inside [begin, end): first with the pad bytes that RIFF and
-// IFF put after odd-sized chunks (common editors write them), then, unless
-// the form demands them, by the sizes alone for files written without.
-bool FindChunk(BFileBase& file, int64_t begin, int64_t end, const char (&id)[5], bool bigEndian, bool align2, Chunk& out)
-{
-    return WalkChunks(file, begin, end, id, bigEndian, true, out) ||
-           (!align2 && WalkChunks(file, begin, end, id, bigEndian, false, out));
-}
 
 void StoreLoop(BLoopArray& loops, int& entry, int64_t start, int64_t length, int32_t count, bool alternating,
                int32_t mode)
@@ -199,13 +135,13 @@ int32_t ReadWavFileInfo(BSampleInfo& info, BFileBase& file, BLoopArray* loops)
     if (start == BFileBase::kInvalidPosition) return kSampleCannotOpen;
     const int64_t headerOffset = static_cast<int64_t>(start);
     int64_t begin = 0, end = 0;
-    if (!FindForm(file, headerOffset, "RIFF", "WAVE", false, begin, end)) return kSampleUnsupportedFormat;
+    if (!FindSampleForm(file, headerOffset, "RIFF", "WAVE", false, begin, end)) return kSampleUnsupportedFormat;
 
-    Chunk fmt;
-    if (!FindChunk(file, begin, end, "fmt ", false, false, fmt)) return kSampleDamaged;
+    SampleChunk fmt;
+    if (!FindSampleChunk(file, begin, end, "fmt ", false, false, fmt)) return kSampleDamaged;
     uint8_t format[2048] = {};
     const int64_t fmtBytes = std::min<int64_t>(fmt.size, sizeof(format));
-    if (fmtBytes < 16 || !ReadAt(file, fmt.dataPos, format, uint64_t(fmtBytes))) return kSampleDamaged;
+    if (fmtBytes < 16 || !ReadFileAt(file, fmt.dataPos, format, uint64_t(fmtBytes))) return kSampleDamaged;
 
     const int32_t channels = OV::GP::loadLE16(format + 2);
     if (channels < 1 || channels > kMaxFileChannels) return kSampleUnsupportedFeature;
@@ -226,17 +162,17 @@ int32_t ReadWavFileInfo(BSampleInfo& info, BFileBase& file, BLoopArray* loops)
     const uint32_t rate = OV::GP::loadLE32(format + 4);
     if (!IsSaneRate(rate)) return kSampleUnsupportedFormat;
 
-    Chunk data;
-    if (!FindChunk(file, begin, end, "data", false, false, data) || data.size <= 0) return kSampleDamaged;
+    SampleChunk data;
+    if (!FindSampleChunk(file, begin, end, "data", false, false, data) || data.size <= 0) return kSampleDamaged;
     const int64_t bytesPerFrame = int64_t(GetPlainSampleFormatBits(code) / 8) * channels;
     const int64_t frames = data.size / bytesPerFrame;
     if (frames <= 0 || frames > INT32_MAX) return kSampleDamaged;
 
     int32_t rootKey = 60;
-    Chunk smpl;
+    SampleChunk smpl;
     uint8_t smplHeader[36];
-    const bool haveSmpl = FindChunk(file, begin, end, "smpl", false, true, smpl) && smpl.size >= 60 &&
-                          ReadAt(file, smpl.dataPos, smplHeader, sizeof(smplHeader));
+    const bool haveSmpl = FindSampleChunk(file, begin, end, "smpl", false, true, smpl) && smpl.size >= 60 &&
+                          ReadFileAt(file, smpl.dataPos, smplHeader, sizeof(smplHeader));
     if (haveSmpl) {
         rootKey = static_cast<int16_t>(OV::GP::loadLE16(smplHeader + 12));
         if (loops != nullptr) {
@@ -246,7 +182,7 @@ int32_t ReadWavFileInfo(BSampleInfo& info, BFileBase& file, BLoopArray* loops)
             int entry = 0;
             for (int64_t i = 0; i < count; ++i) {
                 uint8_t record[24];
-                if (!ReadAt(file, smpl.dataPos + 36 + i * 24, record, sizeof(record))) break;
+                if (!ReadFileAt(file, smpl.dataPos + 36 + i * 24, record, sizeof(record))) break;
                 int64_t loopStart = OV::GP::loadLE32(record + 8);
                 int64_t length = int64_t(OV::GP::loadLE32(record + 12)) - loopStart + 1;
                 if (length < 4 || !LoopStartsInSample(loopStart, frames)) continue;
@@ -279,14 +215,14 @@ bool ReadMarkerPass(BFileBase& file, int64_t dataPos, int64_t size, bool padded,
                     int64_t& remaining)
 {
     uint8_t head[2];
-    if (size < 2 || !ReadAt(file, dataPos, head, 2)) return false;
+    if (size < 2 || !ReadFileAt(file, dataPos, head, 2)) return false;
     const int wanted = std::min<int>(OV::GP::loadBE16(head), BLoopArray::kLoopCount);
     remaining = size - 2;
     int64_t position = dataPos + 2;
     markerCount = 0;
     while (markerCount < wanted && remaining >= 7) {
         uint8_t record[7];
-        if (!ReadAt(file, position, record, sizeof(record))) return false;
+        if (!ReadFileAt(file, position, record, sizeof(record))) return false;
         const int64_t skip = int64_t(record[6]) + ((padded && (record[6] & 1) == 0) ? 1 : 0);
         if (7 + skip > remaining) break;
         markers[markerCount++] = {OV::GP::loadBE16(record), int64_t(OV::GP::loadBE32(record + 2))};
@@ -315,16 +251,16 @@ int32_t ReadAiffFileInfo(BSampleInfo& info, BFileBase& file, BLoopArray* loops)
     const int64_t headerOffset = static_cast<int64_t>(start);
     int64_t begin = 0, end = 0;
     bool aifc = false;
-    if (!FindForm(file, headerOffset, "FORM", "AIFF", true, begin, end)) {
-        if (!FindForm(file, headerOffset, "FORM", "AIFC", true, begin, end)) return kSampleUnsupportedFormat;
+    if (!FindSampleForm(file, headerOffset, "FORM", "AIFF", true, begin, end)) {
+        if (!FindSampleForm(file, headerOffset, "FORM", "AIFC", true, begin, end)) return kSampleUnsupportedFormat;
         aifc = true;
     }
 
-    Chunk comm;
-    if (!FindChunk(file, begin, end, "COMM", true, true, comm)) return kSampleDamaged;
+    SampleChunk comm;
+    if (!FindSampleChunk(file, begin, end, "COMM", true, true, comm)) return kSampleDamaged;
     uint8_t common[22] = {};
     const int64_t commBytes = aifc ? 22 : 18;
-    if (comm.size < commBytes || !ReadAt(file, comm.dataPos, common, uint64_t(commBytes))) return kSampleDamaged;
+    if (comm.size < commBytes || !ReadFileAt(file, comm.dataPos, common, uint64_t(commBytes))) return kSampleDamaged;
     bool bigEndian = true;
     bool isFloat = false;
     if (aifc) {
@@ -347,10 +283,10 @@ int32_t ReadAiffFileInfo(BSampleInfo& info, BFileBase& file, BLoopArray* loops)
     const double rate = ExtendedToDouble(common + 8);
     if (!IsSaneRate(rate)) return kSampleUnsupportedFormat;
 
-    Chunk ssnd;
+    SampleChunk ssnd;
     uint8_t ssndHead[8];
-    if (!FindChunk(file, begin, end, "SSND", true, true, ssnd) || ssnd.size < 8 ||
-        !ReadAt(file, ssnd.dataPos, ssndHead, sizeof(ssndHead))) {
+    if (!FindSampleChunk(file, begin, end, "SSND", true, true, ssnd) || ssnd.size < 8 ||
+        !ReadFileAt(file, ssnd.dataPos, ssndHead, sizeof(ssndHead))) {
         return kSampleDamaged;
     }
     // The offset must leave the frames inside the chunk.
@@ -363,17 +299,17 @@ int32_t ReadAiffFileInfo(BSampleInfo& info, BFileBase& file, BLoopArray* loops)
     if (frames <= 0 || frames > INT32_MAX) return kSampleDamaged;
 
     int32_t rootKey = 60;
-    Chunk inst;
-    if (FindChunk(file, begin, end, "INST", true, true, inst)) {
+    SampleChunk inst;
+    if (FindSampleChunk(file, begin, end, "INST", true, true, inst)) {
         uint8_t instrument[20];
-        if (inst.size < 20 || !ReadAt(file, inst.dataPos, instrument, sizeof(instrument))) return kSampleDamaged;
+        if (inst.size < 20 || !ReadFileAt(file, inst.dataPos, instrument, sizeof(instrument))) return kSampleDamaged;
         rootKey = static_cast<int8_t>(instrument[0]);
         if (loops != nullptr) {
             loops->Reset();
-            Chunk mark;
+            SampleChunk mark;
             Marker markers[BLoopArray::kLoopCount];
             int markerCount = 0;
-            bool haveMarkers = FindChunk(file, begin, end, "MARK", true, true, mark);
+            bool haveMarkers = FindSampleChunk(file, begin, end, "MARK", true, true, mark);
             if (haveMarkers) {
                 int64_t remaining = 0;
                 haveMarkers = ReadMarkerPass(file, mark.dataPos, mark.size, false, markers, markerCount, remaining);
@@ -410,7 +346,7 @@ int32_t ReadSndFileInfo(BSampleInfo& info, BFileBase& file, BLoopArray* loops)
     if (start == BFileBase::kInvalidPosition) return kSampleCannotOpen;
     const int64_t headerOffset = static_cast<int64_t>(start);
     uint8_t header[42];
-    if (!ReadAt(file, headerOffset, header, sizeof(header))) return kSampleDamaged;
+    if (!ReadFileAt(file, headerOffset, header, sizeof(header))) return kSampleDamaged;
     if (header[0] == 1 && header[1] == 1) return kSampleCannotOpen;
     if (header[21] > 1) return kSampleDamaged;
     const int32_t channels = header[21] + 1;

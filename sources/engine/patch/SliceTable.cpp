@@ -1,11 +1,14 @@
 #include "engine/patch/SliceTable.h"
 
+#include "engine/patch/LoopFileInfo.h"
+
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/SerializeFields.h"
 #include "gp/IStorage.h"
 #include "gp/Stream.h"
 
 #include <algorithm>
+#include <cmath>
 
 int32_t SliceTable::InsertBoundary(int32_t position, bool* existed)
 {
@@ -22,6 +25,36 @@ int32_t SliceTable::InsertBoundary(int32_t position, bool* existed)
         return -1;
     const auto placed = entries_.insert(after, Entry{position, static_cast<float>(position), 0});
     return static_cast<int32_t>(placed - entries_.begin());
+}
+
+void SliceTable::BuildFromMarkers(const LoopFileInfo& markers, double scale, int32_t* lastTime)
+{
+    entries_ = {};
+    headerValue_ = 0;
+    if (!markers.slicesRead || !markers.tempoRead || markers.slices.empty())
+        return;
+    if (lastTime != nullptr)
+        *lastTime = markers.slices.back().frame;
+    // A scale of 0 would put every marker at infinity.
+    if (!(scale > 0.0) || !std::isfinite(scale))
+        return;
+    const int32_t length = markers.frames;
+    std::vector<LoopFileInfo::Slice> kept;
+    for (const LoopFileInfo::Slice& marker : markers.slices)
+        if (marker.frame >= 0 && marker.frame < length)
+            kept.push_back(marker);
+    if (kept.empty() || kept.front().frame != 0)
+        kept.insert(kept.begin(), {0, 0.0f});
+    const LoopFileInfo::Slice end{length, static_cast<float>(length)};
+    if (int64_t(kept.back().frame) + 4 >= length && kept.size() > 1)
+        kept.back() = end;
+    else
+        kept.push_back(end);
+    headerValue_ = static_cast<uint32_t>(std::max(length, 0));
+    entries_.reserve(kept.size());
+    for (const LoopFileInfo::Slice& marker : kept)
+        entries_.push_back({static_cast<int32_t>(std::floor(marker.frame / scale + 0.5)),
+                            static_cast<float>(marker.exactFrame / scale), 0});
 }
 
 void SliceTable::Merge(const SliceTable& other, bool takeFlags)

@@ -13,6 +13,7 @@
 namespace OV::GP {
 class Stream;
 }
+struct LoopFileInfo;
 
 class SliceTable {
 public:
@@ -50,6 +51,14 @@ public:
     // -1: what the stream has left) before anything is read or allocated.
     // Throws the serialisation errors; a failed read leaves the table as it was.
     void Read(OV::GP::Stream& stream, bool withExact, int64_t available = -1);
+
+    // Rebuilds the table from a loop's markers (times in units of `scale`
+    // frames): only with both its slices and its tempo read. Markers before
+    // 0 or at or past the loop's length are dropped, 0 is put first, and the
+    // length closes the table (replacing a last marker within 4 frames of
+    // it). A scale of 0 or less gives no markers: an empty table. `lastTime`,
+    // when given, gets the last marker's time as read.
+    void BuildFromMarkers(const LoopFileInfo& markers, double scale, int32_t* lastTime = nullptr);
 
     // Index clamped to the table; 0 for an empty table.
     int32_t GetEntryFirst(int32_t index) const;

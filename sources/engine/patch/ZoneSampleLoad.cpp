@@ -6,6 +6,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/BZone.h"
+#include "engine/patch/LoopFileInfo.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
 #include "gp/MessageBox.h"
@@ -93,6 +94,18 @@ void SetDefaultLoopPositions(BZone& zone, int64_t frames)
     }
 }
 
+// The loop's own tempo plays unscaled in the meter it names: "acid" stores
+// (denominator, numerator), "basc" (numerator, denominator).
+void TakeLoopMeter(BZone& zone, const LoopFileInfo& loop, int32_t kind)
+{
+    zone.tempoScaling = 1.0f;
+    const int32_t numerator = kind == kLoopFileWav ? loop.signature2 : loop.signature1;
+    const int32_t denominator = kind == kLoopFileWav ? loop.signature1 : loop.signature2;
+    const bool usable = numerator >= 1 && numerator <= 255 && denominator >= 1 && denominator <= 255;
+    zone.measureNum = static_cast<uint8_t>(usable ? numerator : 4);
+    zone.measureDenom = static_cast<uint8_t>(usable ? denominator : 4);
+}
+
 } // namespace
 
 int32_t ZoneSampleLoad::Load(BModelServices* engine, BProgram* program, BZone& zone, const BPath& samplePath,
@@ -147,6 +160,12 @@ int32_t ZoneSampleLoad::Load(BModelServices* engine, BProgram* program, BZone& z
                               type != BPath::kTypeContainer))
         return kZoneSampleNone;
 
+    // A loop made in another loop tool brings its tempo; the editors show it.
+    LoopFileInfo loopInfo;
+    const int32_t loopKind = type == BPath::kTypePlain ? ReadLoopFileInfo(samplePath, loopInfo) : kLoopFileNone;
+    const bool isLoop = loopKind != kLoopFileNone;
+    zone.fileTempo = isLoop ? static_cast<float>(loopInfo.tempo) : -1.0f;
+
     // The file's loops become the zone's: read with the record, or from the
     // file when the pool had the sample already.
     if (importLoops && knownInfo == nullptr) {
@@ -166,8 +185,20 @@ int32_t ZoneSampleLoad::Load(BModelServices* engine, BProgram* program, BZone& z
     // raises its counter above them once read.
     if (program != nullptr && (group == nullptr || group->loading == 0))
         program->AssignZoneId(zone);
-    if (!keepLoops)
+    if (!keepLoops) {
         SetDefaultLoopPositions(zone, sample->info.frameCount);
+        // A new sample: a loop's meter and slices (while the zone has none),
+        // or a tempo guessed from any other sample's length.
+        if (isLoop)
+            TakeLoopMeter(zone, loopInfo, loopKind);
+        else
+            zone.GuessTempo();
+        if (isLoop && zone.slices.empty()) {
+            SliceTable table;
+            table.BuildFromMarkers(loopInfo, 1.0);
+            zone.InstallSlices(table, false);
+        }
+    }
     // A zone streamed from disk keeps its window: the stream is placed by it.
     if (!fromDisk)
         zone.FitSampleRange(-1);

@@ -46,6 +46,7 @@ void BRecordList::Reset()
     head_ = nullptr;
     tail_ = nullptr;
     cursor_.store(0, std::memory_order_relaxed);
+    refused_.store(0, std::memory_order_relaxed);
     used_ = 0;
     capacity_ = 0;
 }
@@ -152,8 +153,10 @@ int32_t BRecordList::GetBlockCount() const
 
 void* BRecordList::Allocate(void* before)
 {
-    if (used_ >= capacity_)
+    if (used_ >= capacity_) {
+        refused_.fetch_add(1, std::memory_order_relaxed);
         return nullptr;
+    }
     const int32_t start = cursor_.load(std::memory_order_relaxed);
     BRecordBlock* block = storage_;
     // Walk the blocks in index order from the cursor, wrapping once.
@@ -192,6 +195,7 @@ void* BRecordList::Allocate(void* before)
         cursor_.store(index + 1 < capacity_ ? index + 1 : 0, std::memory_order_relaxed);
         return link;
     }
+    refused_.fetch_add(1, std::memory_order_relaxed);
     return nullptr;
 }
 

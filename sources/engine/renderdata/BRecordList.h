@@ -47,7 +47,9 @@ public:
     void Reset();
 
     // Takes a free record, searching from the cursor and wrapping once, and
-    // links it before `before` (at the tail when null). Null when all are in use.
+    // links it before `before` (at the tail when null). Null when all are in
+    // use: the list stays as it was and counts the refusal, for the audio
+    // thread drops what it cannot record rather than allocate.
     void* Allocate(void* before = nullptr);
     // Unlinks a record taken from this list and marks it free.
     void Free(void* record);
@@ -65,6 +67,8 @@ public:
     int32_t GetUsed() const { return used_; }
     int32_t GetRecordSize() const { return recordSize_; }
     int32_t GetBlockCount() const;
+    // Allocations refused since the list was built; any thread may read it.
+    int64_t GetRefusedCount() const { return refused_.load(std::memory_order_relaxed); }
     bool IsChanged() const { return changed_ != 0; }
     void SetChanged(bool changed) { changed_ = changed ? 1 : 0; }
 
@@ -78,6 +82,7 @@ private:
     BRecordLink* head_ = nullptr;
     BRecordLink* tail_ = nullptr;
     std::atomic<int32_t> cursor_{0};
+    std::atomic<int64_t> refused_{0};
     int32_t used_ = 0;
     int32_t capacity_ = 0;
     int32_t recordSize_ = 0;

@@ -1,5 +1,7 @@
 #include "engine/patch/SliceTable.h"
 
+#include "engine/patch/LoopFileInfo.h"
+
 #include "formats/serialization/BSerError.h"
 #include "gp/MemoryStream.h"
 #include "gp/Stream.h"
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -235,6 +238,49 @@ TEST(SliceTable, EntrySecondAndEntryCopiesClampTheSourceIndex)
     self.CopyEntryFrom(0, self, 1);
     EXPECT_EQ(self[0].position, 20);
     EXPECT_EQ(self[0].value, 20.0f);
+}
+
+// A loop's markers as the zone's table: out-of-range ones dropped, 0 first,
+// the length last (a marker within 4 frames of it replaced), scaled by x.
+TEST(SliceTable, BuildsFromALoopsMarkersAndAScaleOfZeroGivesNone)
+{
+    using Positions = std::vector<std::pair<int32_t, float>>;
+    const struct {
+        const char* what;
+        std::vector<int32_t> times;
+        double scale;
+        bool bothRead;
+        Positions expected;
+    } cases[] = {
+        {"out of range", {-5, 0, 1000}, 1.0, true, {{0, 0.0f}, {1000, 1000.0f}}},
+        {"0 put first", {300, 600}, 1.0, true, {{0, 0.0f}, {300, 300.0f}, {600, 600.0f}, {1000, 1000.0f}}},
+        {"near the end", {0, 500, 997}, 1.0, true, {{0, 0.0f}, {500, 500.0f}, {1000, 1000.0f}}},
+        {"halved", {0, 301}, 2.0, true, {{0, 0.0f}, {151, 150.5f}, {500, 500.0f}}},
+        {"scale 0", {0, 500}, 0.0, true, {}},
+        {"negative scale", {0, 500}, -1.0, true, {}},
+        {"no tempo read", {0, 500}, 1.0, false, {}},
+        {"no markers", {}, 1.0, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopFileInfo markers;
+        markers.slicesRead = true;
+        markers.tempoRead = c.bothRead;
+        markers.frames = 1000;
+        for (int32_t t : c.times)
+            markers.slices.push_back({t, float(t)});
+        SliceTable table{{7, 7.0f, 0}};
+        int32_t last = -1;
+        table.BuildFromMarkers(markers, c.scale, &last);
+        Positions got;
+        for (const SliceTable::Entry& e : table)
+            got.emplace_back(e.position, e.value);
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(table.GetHeaderValue(), c.expected.empty() ? 0u : 1000u);
+        if (c.bothRead && !c.times.empty()) {
+            EXPECT_EQ(last, c.times.back());
+        }
+    }
 }
 
 } // namespace

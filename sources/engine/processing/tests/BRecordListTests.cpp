@@ -84,6 +84,57 @@ TEST_F(RecordListTest, TakesAndReturnsRecordsInListOrder)
         EXPECT_TRUE(BRecordList::IsFree(list.GetRecord(i)));
 }
 
+// The note-event list's shape: 8192 records of 1024 bytes. The 8193rd
+// request is refused and counted and leaves the list exactly as it was.
+TEST_F(RecordListTest, AFullListRefusesCountsAndChangesNothing)
+{
+    BRecordList list;
+    ASSERT_EQ(list.Build(&pool, 8192, 1024, nullptr, true), 0);
+    void* first = nullptr;
+    for (int32_t i = 0; i < 8192; ++i) {
+        void* record = list.Allocate();
+        ASSERT_NE(record, nullptr) << i;
+        if (i == 0)
+            first = record;
+    }
+    void* const head = list.GetHead();
+    void* const tail = list.GetTail();
+    list.SetChanged(false);
+    EXPECT_EQ(list.GetRefusedCount(), 0);
+    EXPECT_EQ(list.Allocate(), nullptr);
+    EXPECT_EQ(list.Allocate(first), nullptr);
+    EXPECT_EQ(list.GetRefusedCount(), 2);
+    EXPECT_EQ(list.GetUsed(), 8192);
+    EXPECT_EQ(list.GetHead(), head);
+    EXPECT_EQ(list.GetTail(), tail);
+    EXPECT_FALSE(list.IsChanged());
+
+    // Freed again, a record is taken; building anew forgets the refusals.
+    list.Free(first);
+    EXPECT_EQ(list.Allocate(), first);
+    ASSERT_EQ(list.Build(&pool, 4, 64), 0);
+    EXPECT_EQ(list.GetRefusedCount(), 0);
+}
+
+// With the cursor in the middle, a free record before it is found only once
+// the records from the cursor to the end were searched.
+TEST_F(RecordListTest, TheSearchReachesRecordsBeforeTheCursorAfterTheTail)
+{
+    BRecordList list;
+    ASSERT_EQ(list.Build(&pool, 8, 64), 0);
+    std::vector<void*> records;
+    for (int32_t i = 0; i < 8; ++i)
+        records.push_back(list.Allocate());
+    list.Free(records[3]);
+    ASSERT_EQ(list.Allocate(), records[3]); // the cursor now stands at 4
+    list.Free(records[1]);
+    list.Free(records[6]);
+    EXPECT_EQ(BRecordList::IndexOf(list.Allocate()), 6);
+    EXPECT_EQ(BRecordList::IndexOf(list.Allocate(list.GetHead())), 1);
+    EXPECT_EQ(BRecordList::IndexOf(list.GetHead()), 1); // placed before the head
+    EXPECT_EQ(list.GetRefusedCount(), 0);
+}
+
 TEST_F(RecordListTest, GrowingKeepsRecordsInUseInPlace)
 {
     BRecordList list;

@@ -200,6 +200,7 @@ TEST_F(SampleBlockReader, OfflineReaderSeesTheFileAsItIsNow)
     sample.info.channelCount = 2;
     sample.info.frameCount = kFrames;
     voice.sample = &sample;
+    EXPECT_EQ(sample.GetBlockOffset(3), 6144); // 3 blocks of 512 stereo 16-bit frames
     struct Step {
         int16_t value;
         bool inPlace;

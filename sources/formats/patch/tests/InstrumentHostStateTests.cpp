@@ -656,8 +656,9 @@ TEST_F(InstrumentHostStateTest, OutputBusesComeFromTheDefaultFileReadOnce)
         {2, 0, true, 1, "Click"},
         {3, 0, true, 9, "Octo"},
         {4, 0, true, 4, "Three"},
-        {5, 0, false, 1, "<error>"},
-        {200, 0, false, 1, "<error>"},
+        // Past the last output every entry is an unassigned one, numbered from 1.
+        {5, 0, false, 1, " unassigned [1]"},
+        {200, 0, false, 1, " unassigned [196]"},
     };
     for (const auto& c : cases) {
         OV::AB::BusInfo info;
@@ -708,6 +709,51 @@ TEST_F(InstrumentHostStateTest, TheHostBuildsItsOutputBusesFromTheDefaultFile)
     host.reconfigure();
     EXPECT_EQ(layouts(), expected);
     host.close();
+}
+
+// Outputs of up to 8 channels are one host entry each, larger ones one entry
+// per channel; the 128 host channels cut the output that crosses them, and
+// the next one is an error entry.
+TEST_F(InstrumentHostStateTest, OutputEntriesSplitLargeOutputsAndKeepTheChannelBudget)
+{
+    FolderTestEnvironment env;
+    OV::AB::BusInfo info;
+    engine_->getOutputBusInfo(0, info); // the default outputs are read once, first
+    struct Entry {
+        int32_t entry;
+        bool assigned;
+        int32_t layout;
+        std::string name;
+    };
+    const struct {
+        std::vector<int16_t> channels;
+        std::vector<Entry> entries;
+    } racks[] = {
+        {{2, 1, 16},
+         {{0, true, 2, "out 0"}, {1, true, 1, "out 1"}, {2, true, 1, "out 2 [1]"}, {17, true, 1, "out 2 [16]"},
+          {18, false, 1, " unassigned [1]"}, {20, false, 1, " unassigned [3]"}, {-1, false, 1, "<error>"}}},
+        // 120 + 16 crosses the budget: 8 channels stay, one entry (layout 9: eight channels).
+        {{120, 16}, {{119, true, 1, "out 0 [120]"}, {120, true, 9, "out 1"}, {121, false, 1, " unassigned [1]"}}},
+        // A cut that leaves one channel of a larger output names that channel.
+        {{127, 4, 2}, {{127, true, 1, "out 1 [1]"}, {128, false, 1, "<error>"}}},
+        {{64, 64, 2}, {{127, true, 1, "out 1 [64]"}, {128, false, 1, "<error>"}}},
+    };
+    BOutputConfiguration& outputs = engine_->GetRack()->GetOutputConfiguration();
+    for (const auto& rack : racks) {
+        for (int32_t k = 0; k < BOutputConfiguration::kOutputCount; ++k) {
+            const bool used = k < int32_t(rack.channels.size());
+            outputs.partitions[k].numChannels = used ? rack.channels[size_t(k)] : 0;
+            outputs.partitions[k].name = "out " + std::to_string(k);
+        }
+        for (const Entry& e : rack.entries) {
+            SCOPED_TRACE(e.entry);
+            OV::AB::BusInfo entry;
+            entry.maxNameLength = 64;
+            EXPECT_EQ(engine_->getOutputBusInfo(e.entry, entry), e.assigned);
+            EXPECT_EQ(entry.layout, e.layout);
+            EXPECT_EQ(entry.name, e.name);
+        }
+    }
 }
 
 TEST_F(InstrumentHostStateTest, AMissingOrDamagedOutputFileGivesTheBuiltInOutputsAndIsNotRetried)

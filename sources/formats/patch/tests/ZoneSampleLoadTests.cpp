@@ -16,6 +16,7 @@
 #include "engine/patch/SampleFileWriter.h"
 #include "engine/patch/BStreamPage.h"
 #include "engine/processing/BStreamingThread.h"
+#include "engine/patch/tests/LoopChunkWriter.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BFile.h"
@@ -24,6 +25,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -143,6 +148,66 @@ TEST_F(ZoneSampleLoad, FailedLoadsGiveTheirResultAskOnlyWhenToldAndKeepTheSample
 
 // The group takes the channel count of its first sample, a mono one as two;
 // a group that has one keeps it.
+// A loop loaded into a zone brings its tempo and its slices: the zone editor
+// shows the file's 60 BPM (4 beats over 4 seconds), its 3/4 and its slices. A
+// plain sample gets a guessed tempo instead: its 4 seconds one bar of 4/4,
+// 60 BPM doubled to 120 to reach 70 or more.
+TEST_F(ZoneSampleLoad, ALoopLoadedIntoAZoneShowsItsTempoAndSlicesAPlainSampleAGuess)
+{
+    using namespace loop_chunks;
+    const BPath plain = WriteWav("plain.wav", 2, 176400);
+    const BPath loop = PathOf("loop.wav");
+    {
+        std::ifstream in(plain.ToFileSystemPath(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream out(loop.ToFileSystemPath(), std::ios::binary);
+        out << WithChunks(bytes, {StrcChunk({88200, 44100, 176398}), AcidChunk(4, 4, 3)}, false);
+    }
+    const int32_t zoneIndex = program->GetZoneCount() - 1;
+    const struct {
+        BPath path;
+        float tempo;
+        std::vector<int32_t> slices;
+        int32_t numerator;
+    } cases[] = {{loop, 60.0f, {0, 44100, 88200, 176400}, 3}, {plain, 120.0f, {}, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.GetFileName().ToString());
+        zone->slices.clear();
+        ASSERT_EQ(Load(c.path), BEngine::kZoneSampleLoaded);
+        float tempo = 0.0f;
+        ASSERT_EQ(engine->GetZoneTempo(0, zoneIndex, tempo), 0);
+        EXPECT_FLOAT_EQ(tempo, c.tempo);
+        std::vector<int32_t> slices;
+        for (const BZone::Slice& s : zone->slices)
+            slices.push_back(s.position);
+        EXPECT_EQ(slices, c.slices);
+        EXPECT_EQ(zone->measureNum, c.numerator);
+        EXPECT_EQ(zone->measureDenom, 4);
+    }
+}
+
+// The guess doubles the scaling until the bar plays at 70 BPM or more.
+TEST_F(ZoneSampleLoad, ANewSamplesTempoIsGuessedFromItsLength)
+{
+    const int32_t zoneIndex = program->GetZoneCount() - 1;
+    const struct {
+        const char* name;
+        int32_t frames;
+        float scaling;
+        float tempo;
+    } cases[] = {{"two.wav", 88200, 1.0f, 120.0f}, {"eight.wav", 352800, 4.0f, 120.0f}, {"three.wav", 132300, 1.0f, 80.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zone->measureNum = 3;
+        ASSERT_EQ(Load(WriteWav(c.name, 1, c.frames)), BEngine::kZoneSampleLoaded);
+        EXPECT_FLOAT_EQ(zone->tempoScaling, c.scaling);
+        EXPECT_EQ(zone->measureNum, 4);
+        float tempo = 0.0f;
+        ASSERT_EQ(engine->GetZoneTempo(0, zoneIndex, tempo), 0);
+        EXPECT_NEAR(tempo, c.tempo, 1e-3f);
+    }
+}
+
 TEST_F(ZoneSampleLoad, AGroupWithoutChannelCountTakesTheSamplesAndKeepsOneItHas)
 {
     const struct {

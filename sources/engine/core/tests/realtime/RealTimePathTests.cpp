@@ -120,6 +120,8 @@ TEST_F(RealTimePathTest, RecordsAndMessagesNeedNoHeap)
     for (int round = 0; round < 3; ++round) {
         for (void*& record : taken)
             record = list.Allocate();
+        // Full: refused and counted, still without the heap.
+        EXPECT_EQ(list.Allocate(), nullptr);
         for (void* record : taken)
             list.Free(record);
         for (int i = 0; i < 100; ++i)
@@ -127,6 +129,7 @@ TEST_F(RealTimePathTest, RecordsAndMessagesNeedNoHeap)
     }
     EXPECT_EQ(scope.count(), 0u);
     EXPECT_NE(taken.front(), nullptr);
+    EXPECT_EQ(list.GetRefusedCount(), 3);
 }
 
 } // namespace
