@@ -142,7 +142,7 @@ bool BScriptBridge::RunAsyncCommand(const BAsyncCommand& command)
             host_.ClearSlot(slot);
         return true;
     }
-    if (command.code == kCodeSaveArray || command.code == kCodeLoadArray)
+    if (command.code == scriptbridgeasync::kCodeSaveArray || command.code == scriptbridgeasync::kCodeLoadArray)
         return RunArrayFileCommand(command);
     if (command.code == kCodeSetSample)
         return ReplaceScriptZoneSample(command.program, command.args[0], command.texts[0]);
