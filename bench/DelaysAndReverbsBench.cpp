@@ -1,7 +1,8 @@
 // The classic delay, the legacy reverb and the plate reverb: cost per
 // channel-second at 44.1 and 96 kHz, at rest and with a value gliding (the
 // plate redesigns its line filters on every frame of a size glide), each
-// against a plain copy of the same buffers in the same run.
+// against a plain copy of the same buffers in the same run; and the silence
+// after two seconds of loud input against going on with the input.
 
 #include "EffectBlockBench.h"
 #include "engine/effects/EffectTransfer.h"
@@ -65,6 +66,13 @@ void registerKind(const std::string& kind)
                                    rate, fillEchoInput, [rate](benchmark::State& state, int32_t channels, bool gliding) {
                                        renderKind<Effect>(state, rate, channels, gliding);
                                    });
+    bench::registerSilencePair(kind + " 44 kHz 2 channels", fillEchoInput,
+                               [](benchmark::State& state, const bench::EffectFill& fill) {
+                                   auto effect = std::make_unique<Effect>();
+                                   bench::renderEffectBlocks(
+                                       state, *effect, 2, 44100.0f, fill,
+                                       [&effect] { applyAmount(*effect, 44100.0f, 1.0f); }, {}, fillEchoInput, 2.0f);
+                               });
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The Echora delay's cost per channel-second at 44.1 and 96 kHz: each delay
 // mode on the single chain, and the worst case, both dual chains with every
 // segment's effect in the loop (the pitch shifter), against a plain copy of
-// the same buffers in the same run.
+// the same buffers in the same run; and each mode's silence after two
+// seconds of loud input against going on with the input.
 
 #include "EffectBlockBench.h"
 #include "engine/effects/delays/BEffectEchoraDelay.h"
@@ -20,15 +21,17 @@ void fillEchoraInput(bench::EffectRows& rows, int64_t block)
 
 constexpr const char* kModes[] = {"Modern", "Analogue", "Tape", "Vintage", "Diffusion"};
 
-// mode 0..4, or -1 for the worst case.
-void renderEchora(benchmark::State& state, float rate, int32_t mode, bool gliding)
+// mode 0..4, or -1 for the worst case; fill feeds the timed blocks after
+// leadInSeconds of the input.
+void renderEchora(benchmark::State& state, float rate, int32_t mode, bool gliding,
+                  const bench::EffectFill& fill = fillEchoraInput, float leadInSeconds = 0.0f)
 {
     auto delay = std::make_unique<BEffectEchoraDelay>();
     bench::EffectGlide glide;
     if (gliding)
         glide = [&](int64_t block) { delay->SetParameter(10, (block / 8) % 2 == 0 ? 0.2f : 0.25f); };
     bench::renderEffectBlocks(
-        state, *delay, 2, rate, fillEchoraInput,
+        state, *delay, 2, rate, fill,
         [&] {
             delay->SetParameter(10, 0.2f);
             delay->SetParameter(5, 0.6f);
@@ -43,7 +46,7 @@ void renderEchora(benchmark::State& state, float rate, int32_t mode, bool glidin
                 delay->SetParameter(81, 1.0f);
             }
         },
-        glide);
+        glide, fillEchoraInput, leadInSeconds);
 }
 
 } // namespace
@@ -62,5 +65,10 @@ int main(int argc, char** argv)
                                        true, {2});
         }
     }
+    for (int32_t mode = 0; mode < 5; ++mode)
+        bench::registerSilencePair(std::string("echora ") + kModes[mode] + " 44 kHz", fillEchoraInput,
+                                   [mode](benchmark::State& state, const bench::EffectFill& fill) {
+                                       renderEchora(state, 44100.0f, mode, false, fill, 2.0f);
+                                   });
     return bench::runEffectPairs(argc, argv);
 }

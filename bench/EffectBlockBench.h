@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -31,6 +32,13 @@ inline EffectRows makeEffectRows(int32_t channels)
 
 // Writes the input of a block, given the block's number.
 using EffectFill = std::function<void(EffectRows&, int64_t)>;
+
+// Silence, for the cost of a tail.
+inline void fillEffectSilence(EffectRows& rows, int64_t)
+{
+    for (auto& row : rows)
+        std::fill(row.begin(), row.end(), 0.0f);
+}
 
 // Moves the effect's parameters before the block of the given number.
 using EffectGlide = std::function<void(int64_t)>;
@@ -63,10 +71,11 @@ inline void copyEffectBlocks(benchmark::State& state, int32_t channels, float ra
     countChannelSeconds(state, channels, rate);
 }
 
-// prepare sets the effect's fixed parameters once it knows its rate and block.
+// prepare sets the effect's fixed parameters once it knows its rate and block;
+// leadIn, when given, plays for leadInSeconds before the timed blocks.
 inline void renderEffectBlocks(benchmark::State& state, BEffectBase& effect, int32_t channels, float rate,
                                const EffectFill& fill, const std::function<void()>& prepare,
-                               const EffectGlide& glide)
+                               const EffectGlide& glide, const EffectFill& leadIn = {}, float leadInSeconds = 0.0f)
 {
     auto context = std::make_unique<BRenderThreadArea>();
     EffectRows audio = makeEffectRows(channels);
@@ -81,6 +90,11 @@ inline void renderEffectBlocks(benchmark::State& state, BEffectBase& effect, int
         prepare();
     effect.SetInputActive(true);
     int64_t block = 0;
+    if (leadIn)
+        for (; block < int64_t(leadInSeconds * rate) / kEffectBlockFrames; ++block) {
+            leadIn(audio, block);
+            effect.ProcessBlock(*context, true);
+        }
     for (auto _ : state) {
         fill(audio, block);
         if (glide)
@@ -114,6 +128,20 @@ void registerEffectPairs(const std::string& kind, const char* unit, const char* 
             benchmark::RegisterBenchmark((label + "/ours").c_str(),
                                          [=](benchmark::State& state) { ours(state, channels, gliding); });
         }
+}
+
+// Registers "<kind> silence after loud input against input/baseline", the
+// effect going on with the input after leadInSeconds of it, and ".../ours",
+// the effect fed silence after the same: a denormal stall in a tail shows as
+// a ratio well above 1. render takes the state and the timed blocks' fill.
+template <class Render>
+void registerSilencePair(const std::string& kind, const EffectFill& input, Render render)
+{
+    const std::string label = kind + " silence after loud input against input";
+    benchmark::RegisterBenchmark((label + "/baseline").c_str(),
+                                 [=](benchmark::State& state) { render(state, input); });
+    benchmark::RegisterBenchmark((label + "/ours").c_str(),
+                                 [=](benchmark::State& state) { render(state, EffectFill(fillEffectSilence)); });
 }
 
 // The sample memory the engine's effects expect, around the run.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 namespace OV::DSP {
@@ -24,6 +25,13 @@ constexpr float kPlateTapWeights[PlateReverb::kTaps] = {-1.0283f, 1.0507f, -1.04
 constexpr float kPlateTapGainScale = 0.8912509f;
 constexpr float kPlateDiffusion = 0.9f;
 constexpr float kPlateLnThousandth = -6.9077554f;
+// The most passes that bring the line filters' middle band to its gain, the
+// error at which they stop, and the highest middle plateau a line may take:
+// the shelves stop short of it, so the pair's gain stays below 1 where it
+// peaks, between the corners.
+constexpr int kPlateMiddlePasses = 12;
+constexpr double kPlateMiddleError = 1e-5;
+constexpr double kPlateHighestPlateau = 1.25;
 constexpr float kPlateLongestTapSeconds = 0.062354166f;
 constexpr float kPlateOutputTapSeconds = 0.005f;
 constexpr float kPlateLongestPredelayMs = 250.0f;
@@ -248,15 +256,38 @@ void PlateReverb::DesignToneFilter()
 
 void PlateReverb::DesignLineFilters()
 {
+    // Two first-order shelves whose corners lie close (small sizes) never
+    // reach the middle band's gain between them: the middle plateau is raised
+    // until the pair gives it at the crossovers' geometric middle. The ends,
+    // the low band at DC and the top band at Nyquist, keep theirs exactly.
+    // A design in a glide starts from the last one's lift and takes a pass or two.
+    const double rate = double(sampleRate);
+    const std::complex<double> z =
+        std::polar(1.0, -2.0 * std::numbers::pi * std::sqrt(double(crossoverHz) * dampingCornerHz) / rate);
+    const auto magnitude = [&z](const PlateShelf& a, const PlateShelf& b) {
+        const auto section = [&z](const PlateShelf& s) {
+            return (double(s.b0) + double(s.b1) * z) / (1.0 + double(s.a1) * z);
+        };
+        return std::abs(section(a) * section(b));
+    };
     for (int32_t l = 0; l < kLines; ++l) {
         const auto gainFor = [&](float ms) {
-            return std::exp(double(lineLengths[l]) * 1000.0 * kPlateLnThousandth / (double(sampleRate) * ms));
+            return std::exp(double(lineLengths[l]) * 1000.0 * kPlateLnThousandth / (rate * ms));
         };
         const double low = gainFor(decayMs[0]);
         const double top = gainFor(decayMs[1]);
         const double middle = gainFor(decayMs[2]);
-        const PlateShelf first = DesignPlateShelf(2.0 * crossoverHz / sampleRate, low, middle);
-        const PlateShelf second = DesignPlateShelf(2.0 * dampingCornerHz / sampleRate, 1.0, top / middle);
+        double plateau = std::min(middle * (middleLift[l] > 0.0 ? middleLift[l] : 1.0), kPlateHighestPlateau);
+        PlateShelf first{}, second{};
+        for (int pass = 0; pass < kPlateMiddlePasses; ++pass) {
+            first = DesignPlateShelf(2.0 * crossoverHz / rate, low, plateau);
+            second = DesignPlateShelf(2.0 * dampingCornerHz / rate, 1.0, top / plateau);
+            const double error = middle / magnitude(first, second);
+            if (std::fabs(error - 1.0) < kPlateMiddleError || plateau >= kPlateHighestPlateau)
+                break;
+            plateau = std::min(plateau * error, kPlateHighestPlateau);
+        }
+        middleLift[l] = plateau / middle;
         float* f = lineFilter[l];
         f[0] = second.b0 * first.b0;
         f[1] = second.b1 * first.b0 + second.b0 * first.b1;

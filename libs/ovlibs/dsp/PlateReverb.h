@@ -105,6 +105,9 @@ private:
 
     // Per line: b0, b1, b2, a1, a2 and the states x1, x2, y1, y2.
     float lineFilter[kLines][5] = {};
+    // Each line's middle plateau over its middle gain in the last design:
+    // where a glide's next design starts (0: none yet).
+    double middleLift[kLines] = {};
     float lineFilterState[kLines][4] = {};
     // Per tone section: b0, b1, a1 as designed; the running n = b1/b0 and d = a1.
     float sectionDesigns[4][3] = {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}};

@@ -70,6 +70,7 @@ void BEffectBase::Reset()
     controlCountdown = 0;
     resetFlag = 1;
     inputActive = 0;
+    dryDelay.clear();
 }
 
 void BEffectBase::SetCoreParameter(int32_t index, float value)
@@ -316,6 +317,7 @@ void BEffectBase::DryStage(BRenderThreadArea& context, int32_t frames, bool over
     const int32_t thread = context.threadIndex;
     const BMultiChannelProcessBuffer* buffer =
         thread >= 0 && thread < processBuffers.GetCount() ? &processBuffers[thread] : nullptr;
+    float* rows[kMaxChannels] = {};
     for (int32_t ch = 0; ch < channels; ++ch)
     {
         float* destination = buffer != nullptr ? buffer->GetChannel(ch) : nullptr;
@@ -324,7 +326,9 @@ void BEffectBase::DryStage(BRenderThreadArea& context, int32_t frames, bool over
         if (destination == nullptr || source == nullptr)
             continue;
         dryLevel = ApplyLevelRamp(source, destination, frames, overwrite, start, dryLevelTarget, ramping);
+        rows[ch] = destination;
     }
+    dryDelay.run(rows, channels, frames);
     dryPresent = 1;
 }
 

@@ -12,6 +12,7 @@
 
 #include "engine/units/BSoundObj.h"
 #include "engine/patch/BMultiChannelProcessBuffer.h"
+#include "engine/units/DryDelayLine.h"
 #include "engine/units/BSoundObj.h"
 #include "memory/BHeapArray.h"
 
@@ -169,6 +170,8 @@ public:
     uint8_t dryPresent = 0;
     // Send effects: the send routing mixes their output, so there is no dry path.
     uint8_t dryDisabled = 0;
+    // A latent effect's dry signal waits here for its processed signal.
+    DryDelayLine dryDelay;
     uint8_t inputActive = 0;
     int32_t routingIndex = -1;
     // Samples left in the current control period; 0 starts one at once.

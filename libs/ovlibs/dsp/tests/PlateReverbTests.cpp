@@ -170,35 +170,39 @@ TEST(PlateReverbCore, TheTailRunsExactlyAsLongAsItReports)
     EXPECT_FALSE(rig.plate->isRunning());
 }
 
-// The energy decay of the band around 2 kHz (between the crossover and the
-// damping corner) falls 60 dB in 2993 size + 1007 ms. Below a quarter size
-// the two first-order shelves of the line filters overlap so far that no
-// band reaches the middle time (at size 0 about 640 ms against 1007).
+// The energy decay of the middle band (a band-pass at the geometric middle
+// of the crossovers, about 2.9 kHz at size 1 and 3.8 kHz at size 0) falls
+// 60 dB in 2993 size + 1007 ms at every size, small ones too.
 TEST(PlateReverbCore, TheMiddleBandDecaysInItsTimeAtEveryRate)
 {
     for (const float rate : {44100.0f, 48000.0f, 96000.0f})
-        for (const float size : {0.25f, 0.5f, 1.0f}) {
+        for (const float size : {0.0f, 0.1f, 0.25f, 0.5f, 1.0f}) {
             PlateRig rig(rate);
             rig.Set(PlateReverb::kMix, 1.0f);
             rig.Set(PlateReverb::kSize, size);
             rig.Start();
             const double expectedMs = 2993.0 * size + 1007.0;
             const PlateChannels out = rig.Run(PlateImpulse(2, size_t(rate * expectedMs * 0.0011) + 4000), 1024);
-            // A band-pass biquad at 2 kHz, Q 2 (RBJ).
-            const double w = 2.0 * std::numbers::pi * 2000.0 / rate;
+            // A band-pass biquad at the middle, Q 2 (RBJ); treble at its default 0.5.
+            const double middleHz = std::sqrt((757.0 * (1.0 - size) + 968.0) * (4851.0 * 0.5 + 6000.0));
+            const double w = 2.0 * std::numbers::pi * middleHz / rate;
             const double alpha = std::sin(w) / 4.0;
             const double a0 = 1.0 + alpha;
             const double b0 = alpha / a0, b2 = -alpha / a0, a1 = -2.0 * std::cos(w) / a0, a2 = (1.0 - alpha) / a0;
             std::vector<double> power(out[0].size(), 0.0);
+            // Two such sections in a row, so the longer low band leaks little in.
             for (size_t c = 0; c < 2; ++c) {
-                double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+                double x1[2] = {}, x2[2] = {}, y1[2] = {}, y2[2] = {};
                 for (size_t i = 0; i < out[c].size(); ++i) {
-                    const double x = out[c][i];
-                    const double y = b0 * x + b2 * x2 - a1 * y1 - a2 * y2;
-                    x2 = x1;
-                    x1 = x;
-                    y2 = y1;
-                    y1 = y;
+                    double y = out[c][i];
+                    for (int k = 0; k < 2; ++k) {
+                        const double x = y;
+                        y = b0 * x + b2 * x2[k] - a1 * y1[k] - a2 * y2[k];
+                        x2[k] = x1[k];
+                        x1[k] = x;
+                        y2[k] = y1[k];
+                        y1[k] = y;
+                    }
                     power[i] += y * y;
                 }
             }

@@ -17,33 +17,29 @@ namespace {
 // Couplings between the stages, in each next stage's drive units: what the
 // divider and plate resistors of the circuit make of a stage's swing.
 constexpr float kEmberInputGain = 0.004f;
-constexpr float kEmberOverdriveTrim = 0.35f;
 constexpr float kEmberClipDrive = 8.0f;
 constexpr float kEmberClipOut = 0.02f;
-constexpr float kEmberRecoveryDrive = 0.004f;
+// The overdrive's share of the channel mix and the recovery stage's drive,
+// taken past the gain of the lane that carries each.
+constexpr float kEmberOverdriveTrim = 0.35f / 0.54f;
+constexpr float kEmberRecoveryDrive = 0.004f / 0.0115478197f;
 constexpr float kEmberPowerDrive = 0.6f;
 constexpr float kEmberOutputGain = 40.0f;
 constexpr float kEmberFeedbackScale = 0.096f;
 
+// Volts at a grid per unit of the drive it gives, for the grid networks'
+// knees: a preamp plate swing, the splitter grid (whose knee sits near the
+// top of its curve), a power valve grid (whose knee lies as far above rest
+// as its cut-off lies below).
+constexpr float kEmberPlateVolts = 100.0f;
+constexpr float kEmberSplitterVolts = 680.0f;
+constexpr float kEmberPowerVolts = 50.0f;
+// The splitter couplings' mid-band gains, which the drive units already hold.
+constexpr float kEmberCouplingMidGain = 0.0244f / 0.0447675f;
+constexpr float kEmberSplitterGridGain = 0.0416f / 0.046488f;
+
 // The supply chain's node ratios, each node a one-pole toward the one before.
 constexpr float kEmberNodeRatio[4] = {1.0f, 0.76f, 0.93f, 0.95f};
-
-// The overdrive channel's diode pair: linear up to its knee, softer between
-// the knees, nearly flat beyond (the clipper network's two thresholds).
-float EmberDiodePair(float x)
-{
-    constexpr float kKnee = 2.42575788f;
-    constexpr float kUpperKnee = 2.8499999f;
-    constexpr float kBetween = 0.5f;
-    constexpr float kBeyond = 0.05f;
-    const float a = std::fabs(x);
-    float y = a;
-    if (a > kUpperKnee)
-        y = kKnee + (kUpperKnee - kKnee) * kBetween + (a - kUpperKnee) * kBeyond;
-    else if (a > kKnee)
-        y = kKnee + (a - kKnee) * kBetween;
-    return x < 0.0f ? -y : y;
-}
 
 float EmberNote(float note)
 {
@@ -109,7 +105,6 @@ void BEffectEmberline::ApplyRate(float sampleRate)
     ramp.setTiming(sampleRate, 4);
     s.omega = static_cast<float>(2.0 * std::numbers::pi / s.processingRate);
     s.cathode = OnePole(s.omega, EmberNote(50.0f));
-    s.coupling = OnePole(s.omega, EmberNote(-11.0f));
     s.outputTop = OnePole(s.omega, EmberNote(132.5f));
     // Fixed lanes take their value with no glide.
     const auto fixed = [this](Lane lane, float value) { ramp.current[lane] = ramp.target[lane] = value; };
@@ -120,6 +115,8 @@ void BEffectEmberline::ApplyRate(float sampleRate)
     ApplySupply();
     s.feedback = ember::FeedbackNetwork(s.processingRate);
     s.dcBlock = ember::DcBlocker(s.processingRate);
+    s.clippers = ember::DesignClipperNetworks(s.processingRate);
+    s.powerStage = ember::DesignPowerStageNetwork(s.processingRate);
     s.humStep = static_cast<float>(120.0 / s.processingRate);
     ApplyNormPre();
     ApplyOvrdPre();
@@ -318,9 +315,14 @@ void BEffectEmberline::FlushChannels()
         for (Quad* q : {&c.history, &c.y0, &c.y1, &c.y2, &c.y3})
             FlushTiny(*q);
         for (float* v : {&c.s1, &c.s2, &c.s3, &c.s4, &c.s5, &c.s7, &c.split1, &c.split2, &c.power1, &c.power2,
-                 &c.cathode1, &c.cathode5, &c.coupling1, &c.bright, &c.voicing, &c.voicingLow, &c.overdriveTop,
-                 &c.toneOut, &c.splitCoupling, &c.presence, &c.outputTop, &c.dcIn, &c.dcOut, &c.fbIn1,
+                 &c.cathode1, &c.cathode5, &c.bright, &c.voicing, &c.voicingLow, &c.overdriveTop,
+                 &c.toneOut, &c.presence, &c.outputTop, &c.dcIn, &c.dcOut, &c.fbIn1,
                  &c.fbIn2, &c.fbOut1, &c.fbOut2, &c.fbTop, &c.fbBand, &c.fbLow, &c.feedback, &c.load})
+            if (!(std::fabs(*v) >= 1.0e-20f))
+                *v = 0.0f;
+        for (float* v : {&c.clippers[0].carried, &c.clippers[1].carried, &c.clippers[2].carried,
+                 &c.clippers[3].carried, &c.splitterCoupling.s1, &c.splitterCoupling.s2, &c.splitterGrid.carried,
+                 &c.powerGrids[0].carried, &c.powerGrids[1].carried})
             if (!(std::fabs(*v) >= 1.0e-20f))
                 *v = 0.0f;
     }
@@ -339,7 +341,10 @@ float BEffectEmberline::Sub(Channel& c, int32_t channel, float x, const LaneValu
 
     // Every stage reads what the stage before it gave one sub-step ago.
     const float s1 = look1.shape(stage1, stage1.inputScale * x + look1.bias + stage1.feedbackScale * c.cathode1) * n3;
-    const float coupled = c.s1 - c.coupling1;
+    using Clip = ember::ClipperNetworks;
+    const auto& clip = s.clippers.lanes;
+    const float coupled = clip[Clip::kStage2Grid].process(c.clippers[Clip::kStage2Grid], kEmberPlateVolts * c.s1) /
+                          kEmberPlateVolts;
     const float s2 = look2.shape(stage2, stage2.inputScale * lanes[kNormalPre] * coupled + look2.bias) * n3;
     const float normal = (1.0f + lanes[kNormalCut]) * (c.s2 + lanes[kBrightGain] * (c.s2 - c.bright));
 
@@ -348,21 +353,36 @@ float BEffectEmberline::Sub(Channel& c, int32_t channel, float x, const LaneValu
     const float s3 = look3.shape(stage3, stage3.inputScale * static_cast<float>(pre) + look3.bias) * n2;
     const float voiced = c.voicing + lanes[kVoicingShelf] * c.voicingLow;
     const float s4 = look4.shape(stage4, stage4.inputScale * voiced + look4.bias) * n2;
-    const float clipped = kEmberClipOut * EmberDiodePair(kEmberClipDrive * c.overdriveTop);
+    const float clipped =
+        kEmberClipOut * clip[Clip::kStage5Grid].process(c.clippers[Clip::kStage5Grid], kEmberClipDrive * c.overdriveTop);
     const float s5 =
         look5.shape(stage5, stage5.inputScale * clipped + look5.bias + stage5.feedbackScale * c.cathode5) * n2;
 
-    const float mix = lanes[kOverdriveLevel] * kEmberOverdriveTrim * c.s5 + lanes[kNormalLevel] * normal;
-    const float s7 = look7.shape(stage7, stage7.inputScale * kEmberRecoveryDrive * mix + look7.bias) * n2;
+    const float overdrive = clip[Clip::kOverdriveMix].process(c.clippers[Clip::kOverdriveMix], kEmberOverdriveTrim * c.s5);
+    const float mix = lanes[kOverdriveLevel] * overdrive + lanes[kNormalLevel] * normal;
+    const float recovery =
+        kEmberRecoveryDrive *
+        clip[Clip::kRecoveryGrid].process(c.clippers[Clip::kRecoveryGrid], kEmberPlateVolts * mix) / kEmberPlateVolts;
+    const float s7 = look7.shape(stage7, stage7.inputScale * recovery + look7.bias) * n2;
     const double tone = toneStack.process(
         channel, static_cast<double>(c.s7), lanes[kToneStackFade], ramp.isLaneRamping(kToneStackFade));
 
-    const float toneHigh = c.toneOut - c.splitCoupling;
-    const float drive = toneHigh + lanes[kPresenceGain] * (toneHigh - c.presence) + c.feedback;
+    const auto& power = s.powerStage;
+    const float toneHigh =
+        power.coupling.process(c.splitterCoupling, c.toneOut * (kEmberSplitterVolts / kEmberCouplingMidGain)) /
+        kEmberSplitterVolts;
+    const float summed = toneHigh + lanes[kPresenceGain] * (toneHigh - c.presence) + c.feedback;
+    const float drive =
+        power.splitterGrid.process(c.splitterGrid, summed * (kEmberSplitterVolts / kEmberSplitterGridGain)) /
+        kEmberSplitterVolts;
     const float split1 = lookSplit1.shape(splitter1, splitter1.inputScale * drive + lookSplit1.bias) * n1;
     const float split2 = lookSplit2.shape(splitter2, splitter2.inputScale * drive + lookSplit2.bias) * n1;
-    const float power1 = lookPower.shape(powerTube, powerTube.inputScale * kEmberPowerDrive * c.split1 + lookPower.bias);
-    const float power2 = lookPower.shape(powerTube, powerTube.inputScale * kEmberPowerDrive * c.split2 + lookPower.bias);
+    const auto powerGrid = [&](int k, float split) {
+        return power.powerGrids[k].process(c.powerGrids[k], kEmberPowerVolts * kEmberPowerDrive * split) /
+               kEmberPowerVolts;
+    };
+    const float power1 = lookPower.shape(powerTube, powerTube.inputScale * powerGrid(0, c.split1) + lookPower.bias);
+    const float power2 = lookPower.shape(powerTube, powerTube.inputScale * powerGrid(1, c.split2) + lookPower.bias);
     const float plate = (c.power2 - c.power1) * n0;
 
     // Output: the transformer's top roll-off and the DC blocker.
@@ -387,12 +407,10 @@ float BEffectEmberline::Sub(Channel& c, int32_t channel, float x, const LaneValu
 
     c.cathode1 += s.cathode * (c.s1 - c.cathode1);
     c.cathode5 += s.cathode * (c.s5 - c.cathode5);
-    c.coupling1 += s.coupling * (c.s1 - c.coupling1);
     c.bright += lanes[kBrightCorner] * (c.s2 - c.bright);
     c.voicing += lanes[kVoicing] * (c.s3 - c.voicing);
     c.voicingLow += s.cathode * (c.voicing - c.voicingLow);
     c.overdriveTop += lanes[kOverdriveTop] * (c.s4 - c.overdriveTop);
-    c.splitCoupling += s.coupling * (c.toneOut - c.splitCoupling);
     c.presence += lanes[kPresenceCorner] * (toneHigh - c.presence);
     c.toneOut = static_cast<float>(tone);
 

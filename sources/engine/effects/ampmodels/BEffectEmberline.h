@@ -11,6 +11,7 @@
 #include "engine/effects/EffectTransfer.h"
 #include "engine/effects/ampmodels/BEffectAmpModel.h"
 #include "engine/effects/ampmodels/EmberlineFilterDesigns.h"
+#include "engine/effects/ampmodels/EmberlineGridNetwork.h"
 #include "engine/effects/ampmodels/EmberlineToneFilter.h"
 #include "engine/effects/ampmodels/ShaperLookup.h"
 #include "engine/effects/ampmodels/WaveShapingTables.h"
@@ -62,12 +63,13 @@ public:
         float sag = 0.0f;
         float recovery = 0.0f;
         float humStep = 0.0f;
-        // Preamp low-pass (stage 1 cathode, overdrive shelf) and coupling high-pass.
+        // Preamp low-pass (stage 1 cathode, overdrive shelf).
         float cathode = 0.0f;
-        float coupling = 0.0f;
         float outputTop = 0.0f;
         OV::DSP::EMBERLINE::BiquadCoefficients feedback;
         OV::DSP::EMBERLINE::FirstOrderCoefficients dcBlock;
+        OV::DSP::EMBERLINE::ClipperNetworks clippers;
+        OV::DSP::EMBERLINE::PowerStageNetwork powerStage;
         bool toneStackDirty = false;
         bool preGainDirty = false;
     };
@@ -109,8 +111,11 @@ private:
         Quad y0{}, y1{}, y2{}, y3{};
         // Stage outputs of the previous sub-step, relative to rest.
         float s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s7 = 0, split1 = 0, split2 = 0, power1 = 0, power2 = 0;
-        float cathode1 = 0, cathode5 = 0, coupling1 = 0, bright = 0, voicing = 0, voicingLow = 0, overdriveTop = 0;
-        float toneOut = 0, splitCoupling = 0, presence = 0, outputTop = 0, dcIn = 0, dcOut = 0;
+        float cathode1 = 0, cathode5 = 0, bright = 0, voicing = 0, voicingLow = 0, overdriveTop = 0;
+        float toneOut = 0, presence = 0, outputTop = 0, dcIn = 0, dcOut = 0;
+        OV::DSP::EMBERLINE::GridLane::State clippers[4]{};
+        OV::DSP::EMBERLINE::GridSection::State splitterCoupling{};
+        OV::DSP::EMBERLINE::GridLane::State splitterGrid{}, powerGrids[2]{};
         float fbIn1 = 0, fbIn2 = 0, fbOut1 = 0, fbOut2 = 0, fbTop = 0, fbBand = 0, fbLow = 0, feedback = 0;
         float reservoir = 0, load = 0, humPhase = 0;
         Quad nodes{};

@@ -27,6 +27,7 @@ constexpr int32_t kZeroed[][2] = {{14, 15}, {26, 37}, {42, 42}, {47, 50}, {52, 5
 void BEffectEchoraDelay::SetValue(float sampleRate)
 {
     IDSPCoreWrapper::SetValue(sampleRate);
+    HoldDryForTheConverters();
     // The wrapper gave the core back what was set before; the rest starts
     // where the engine starts a delay.
     const auto place = [this](int32_t index, float value) {
@@ -42,6 +43,19 @@ void BEffectEchoraDelay::SetValue(float sampleRate)
             place(index, 0.0f);
     if (tempo_ > 0.0f)
         core.setTempo(tempo_);
+}
+
+void BEffectEchoraDelay::SetValueDirect(float sampleRate)
+{
+    IDSPCoreWrapper::SetValueDirect(sampleRate);
+    HoldDryForTheConverters();
+}
+
+void BEffectEchoraDelay::HoldDryForTheConverters()
+{
+    // Above 48 kHz the core runs behind converters: the dry sound waits for it.
+    if (dryDelay.frames() != GetLatency())
+        dryDelay.prepare(OV::DSP::FXFDelay::kChannels, GetLatency());
 }
 
 void BEffectEchoraDelay::ApplyTransfer(const effect_transfer::PlainValues<BParFXEchoraDelay>& values)

@@ -16,6 +16,7 @@ class BEffectEchoraDelay final : public OV::IDSPCoreWrapper<OV::DSP::FXFDelay, B
 public:
     bool AcceptsBusInput() const override { return true; }
     void SetValue(float sampleRate) override;
+    void SetValueDirect(float sampleRate) override;
     // The other instance's time and its note value come along.
     void CopyState(const BSoundObj& other) override;
     void FollowHostTempo(float bpm) override;
@@ -25,6 +26,7 @@ public:
 
 private:
     void SendSyncedTime(float bpm);
+    void HoldDryForTheConverters();
 
     BNoteValueTime timeSync_;
     float time_ = 0.0f;

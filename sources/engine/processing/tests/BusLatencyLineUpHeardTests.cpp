@@ -4,7 +4,6 @@
 // latency, so the two sound on the same frames at every host buffer length
 // and after a change of the device's rate.
 
-#include "engine/effects/BEffectHilbertLimiterSC.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
@@ -84,9 +83,10 @@ protected:
         HostedGroupTest::TearDown();
     }
 
-    // Slot 0 plays the burst plainly; slot 1 plays it through the limiter on
-    // its main bus, or on bus `bus` that its group plays into.
-    void MakeTwoInstruments(int32_t bus)
+    // Slot 0 plays the burst plainly; slot 1 plays it through the limiter
+    // (or another latent effect) on its main bus, or on bus `bus` that its
+    // group plays into.
+    void MakeTwoInstruments(int32_t bus, int32_t type = BParFX::kHilbertLimiter)
     {
         ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
         const Signal burst = ThroughWav(Burst());
@@ -108,22 +108,28 @@ protected:
         BParFX* block = chain.effects.ResetSlot(0);
         ASSERT_NE(block, nullptr);
         block->SetDefaults();
-        block->effectType = BParFX::kHilbertLimiter;
+        block->effectType = type;
         block->outputLevel = 1.0f;
+        if (type == BParFX::kEchoraDelay) {
+            // One echo only, long after what is compared; the dry sound at unity beside it.
+            block->dryLevel = 1.0f;
+            block->echoraDelay.values[BParFXEchoraDelay::Time] = 600.0f;
+            block->echoraDelay.values[BParFXEchoraDelay::Feedback] = 0.0f;
+        }
         if (bus < 0)
             latent_->RecreateEffectInChain(false, false, true, -1, true);
         else
             chain.RecreateEffects(false, false, true, -1, true);
-        ASSERT_NE(Limiter(bus), nullptr);
+        ASSERT_NE(Latent(bus), nullptr);
     }
 
     BInsertBus& LimiterBus(int32_t bus) const { return bus < 0 ? latent_->mainBus : *latent_->GetBus(bus); }
 
-    BEffectBase* Limiter(int32_t bus) const
+    BEffectBase* Latent(int32_t bus) const
     {
         BInsertBus& chain = LimiterBus(bus);
-        auto* second = dynamic_cast<BEffectHilbertLimiterSC*>(chain.pendingEffectInstances[0].object);
-        return second != nullptr ? second : dynamic_cast<BEffectHilbertLimiterSC*>(chain.effectInstances[0].object);
+        auto* second = dynamic_cast<BEffectBase*>(chain.pendingEffectInstances[0].object);
+        return second != nullptr ? second : dynamic_cast<BEffectBase*>(chain.effectInstances[0].object);
     }
 
     // The two notes, each over its own span of the output's left channel.
@@ -154,7 +160,7 @@ TEST_F(BusLatencyLineUpHeard, APlainAndALimitedInstrumentSoundOnTheSameFrames)
                 ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(stage.rate));
                 rate_ = stage.rate;
             }
-            ASSERT_EQ(Limiter(bus)->GetLatency(), stage.latency);
+            ASSERT_EQ(Latent(bus)->GetLatency(), stage.latency);
             EXPECT_EQ(LimiterBus(bus).latency, stage.latency);
             for (const int32_t length : {441, 17, 1}) {
                 SCOPED_TRACE(testing::Message() << (bus < 0 ? "main bus, " : "bus 2, ") << stage.rate
@@ -182,6 +188,48 @@ TEST_F(BusLatencyLineUpHeard, APlainAndALimitedInstrumentSoundOnTheSameFrames)
         }
         engine_test::ReleaseZoneSamples(latent_);
         latent_ = nullptr;
+    }
+}
+
+// The Echora runs its core at 48 kHz above that rate, through converters
+// whose latency it reports; its dry sound takes the same way, so with the
+// plain instrument held back by that latency both sound on the same frames.
+TEST_F(BusLatencyLineUpHeard, AnEchoraReturnLinesUpWithAPlainBusAtEveryRate)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeTwoInstruments(-1, BParFX::kEchoraDelay));
+    for (const float rate : {44100.0f, 96000.0f}) {
+        if (rate != rate_) {
+            ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(rate));
+            rate_ = rate;
+        }
+        const int32_t latency = Latent(-1)->GetLatency();
+        EXPECT_EQ(latency > 0, rate > 48000.0f) << latency;
+        EXPECT_EQ(LimiterBus(-1).latency, latency);
+        for (const int32_t length : {441, 17}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, buffers of " << length << ", latency " << latency);
+            std::vector<float> plain, delayed;
+            PlayBoth(length, plain, delayed);
+            // The echo sounds after what is compared; a second lets it out before the next play.
+            Render(int32_t(rate), length);
+            EXPECT_EQ(PeakLag(plain, delayed, 400), 0);
+            double energy = 0.0, cross = 0.0, rest = 0.0;
+            for (int32_t i = 0; i < kSpan; ++i) {
+                energy += double(plain[size_t(i)]) * plain[size_t(i)];
+                cross += double(plain[size_t(i)]) * delayed[size_t(i)];
+            }
+            ASSERT_GT(energy, 1.0);
+            const double scale = cross / energy;
+            for (int32_t i = 0; i < kSpan; ++i) {
+                const double d = delayed[size_t(i)] - scale * plain[size_t(i)];
+                rest += d * d;
+            }
+            // What is not the plain note lined up: the converters' band limit alone.
+            const double restDb = 10.0 * std::log10(rest / energy);
+            EXPECT_GT(scale, 0.5);
+            EXPECT_LT(restDb, -30.0) << "scale " << scale;
+            std::printf("Echora, %g Hz, buffers of %d, latency %d: delayed = %.4f x plain, the rest %.1f dB\n",
+                double(rate), length, latency, scale, restDb);
+        }
     }
 }
 

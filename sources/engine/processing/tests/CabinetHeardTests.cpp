@@ -3,7 +3,8 @@
 // file and read back): the same output at every host buffer length, a size
 // change heard as fade-out, 75 ms of silence and fade-in, knob and bypass
 // changes without a click, the speaker's colour held across a device rate
-// change, and silence once the note is over.
+// change, a type change heard as the same fade into the new speaker's
+// colour, and silence once the note is over.
 
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parameters/ParameterIds.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -122,6 +124,54 @@ TEST_F(CabinetHeard, TheColourHoldsAcrossARateChange)
     EXPECT_GT(balance[0].fundamentalDb, -50.0) << "44.1 kHz";
     EXPECT_GT(balance[1].fundamentalDb, -50.0) << "96 kHz";
     EXPECT_NEAR(balance[1].tiltDb, balance[0].tiltDb, 1.0);
+}
+
+// Another speaker while the note plays: the bus fades out within 10 ms,
+// rests 75 ms on exact zeros and fades in on the new speaker, no corner of
+// the fades sharper than the steady tone's, and then has the colour (the
+// 1760 Hz harmonic against the 220 Hz one) of a bus that had it from the
+// start, not the old one's.
+TEST_F(CabinetHeard, ATypeChangeFadesThroughSilenceIntoTheNewSpeaker)
+{
+    constexpr size_t kChangeAt = 22050;
+    const auto tiltAt = [](const Signal& out, size_t from) {
+        const double low = sample_signals::ToneLevelDb(out[0], 220.0, from, 8820, 44100.0);
+        return sample_signals::ToneLevelDb(out[0], 1760.0, from, 8820, 44100.0) - low;
+    };
+    std::array<double, 2> fresh{};
+    for (size_t k = 0; k < 2; ++k) {
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
+        ASSERT_NO_FATAL_FAILURE(AddHarmonicToneZone());
+        ASSERT_NO_FATAL_FAILURE(UseCabinet(k == 0 ? 0 : 6));
+        fresh[k] = tiltAt(Play({{0, 0x90, 60, 100}}, 22050, 441), 8820);
+    }
+    ASSERT_GT(std::fabs(fresh[1] - fresh[0]), 1.0) << fresh[0] << " / " << fresh[1];
+    for (const int32_t length : {441, 17}) {
+        SCOPED_TRACE(testing::Message() << "buffers of " << length);
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
+        ASSERT_NO_FATAL_FAILURE(AddHarmonicToneZone());
+        ASSERT_NO_FATAL_FAILURE(UseCabinet(0));
+        const Signal out = Render(44100, length, [&](size_t done) {
+            if (done == 0)
+                NoteOn(0);
+            if (done >= kChangeAt && done < kChangeAt + size_t(length)) {
+                EXPECT_TRUE(EditMainBusEffect(ParameterId::cabinet_type, BParameterCell::Int(6)));
+            }
+        });
+        const auto& left = out[0];
+        const size_t firstZero = size_t(std::find(left.begin() + kChangeAt, left.end(), 0.0f) - left.begin());
+        const size_t zeroEnd = size_t(
+            std::find_if(left.begin() + long(firstZero), left.end(), [](float v) { return v != 0.0f; }) - left.begin());
+        EXPECT_LE(firstZero - kChangeAt, 442u + size_t(length)) << "fade-out frames";
+        EXPECT_NEAR(double(zeroEnd - firstZero), 3308.0, 1.0) << "silent frames";
+        const double before = sample_signals::LargestCurvature(left, 11025, kChangeAt);
+        const double after = sample_signals::LargestCurvature(left, zeroEnd + 4410, zeroEnd + 13230);
+        EXPECT_LE(sample_signals::LargestCurvature(left, kChangeAt, firstZero), 1.05 * before) << "fade-out";
+        EXPECT_LE(sample_signals::LargestCurvature(left, zeroEnd, zeroEnd + 4410), 1.05 * std::max(before, after))
+            << "fade-in";
+        EXPECT_NEAR(tiltAt(out, 8820), fresh[0], 0.3) << "before the change";
+        EXPECT_NEAR(tiltAt(out, zeroEnd + 4410), fresh[1], 0.3) << "after the change";
+    }
 }
 
 TEST_F(CabinetHeard, SilenceFollowsTheLastNote)

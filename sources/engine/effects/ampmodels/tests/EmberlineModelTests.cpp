@@ -5,6 +5,7 @@
 #include "engine/effects/ampmodels/BEffectEmberline.h"
 #include "engine/effects/ampmodels/EmberlineCoefficients.h"
 #include "engine/effects/ampmodels/EmberlineFilterDesigns.h"
+#include "engine/effects/ampmodels/EmberlineGridNetwork.h"
 #include "engine/effects/ampmodels/tests/PedalRig.h"
 #include "engine/parblocks/BParFX.h"
 
@@ -279,6 +280,102 @@ TEST(EmberlineFilterDesigns, TheDesignedSectionsFollowTheirAnalogFunctions)
 // A rate change on a playing amp keeps its knobs: every corner lands in Hz
 // where it was, the ramp's length follows the rate, and the tone filters
 // fade over to the designs a fresh amp at the new rate has.
+// The grid networks at 44.1 kHz (processing rate 176.4 kHz), driven as the
+// render drives them, one step per sub-sample: each lane's linear section
+// below its knee, and where the grid or diode current sets in, the clamp
+// the circuit gives (a held input settles to (G x - A V) / (G - A); a
+// coupled grid's current charges its capacitor, so a large swing settles
+// with its top just past the knee). Peaks and gains of the last period.
+struct EmberGridRun {
+    double positivePeak = 0.0, negativePeak = 0.0, gainDb = 0.0, settled = 0.0;
+};
+
+template <class Lane>
+EmberGridRun EmberDrive(const Lane& lane, double hertz, double amplitude, double seconds)
+{
+    constexpr double kRate = 4.0 * kEmberRate;
+    typename Lane::State state;
+    const int64_t steps = int64_t(seconds * kRate);
+    const int64_t lastPeriod = hertz > 0.0 ? steps - int64_t(kRate / hertz) : steps - 1;
+    EmberGridRun run;
+    double inPeak = 0.0, outPeak = 0.0;
+    for (int64_t n = 0; n < steps; ++n) {
+        const double x = hertz > 0.0 ? amplitude * std::sin(2.0 * std::numbers::pi * hertz * double(n) / kRate)
+                                     : amplitude;
+        const float y = lane.process(state, float(x));
+        if (n >= lastPeriod) {
+            run.positivePeak = std::max(run.positivePeak, double(y));
+            run.negativePeak = std::min(run.negativePeak, double(y));
+            inPeak = std::max(inPeak, std::fabs(x));
+            outPeak = std::max(outPeak, std::fabs(double(y)));
+        }
+        run.settled = y;
+    }
+    run.gainDb = 20.0 * std::log10(outPeak / inPeak);
+    return run;
+}
+
+TEST(EmberlineGridNetworks, EachLaneFollowsItsCircuitBelowAndBeyondItsKnees)
+{
+    const ember::ClipperNetworks clippers = ember::DesignClipperNetworks(4.0 * kEmberRate);
+    const ember::PowerStageNetwork power = ember::DesignPowerStageNetwork(4.0 * kEmberRate);
+    using Clip = ember::ClipperNetworks;
+    const auto& stage5 = clippers.lanes[Clip::kStage5Grid];
+    const auto& stage2 = clippers.lanes[Clip::kStage2Grid];
+    const auto& recovery = clippers.lanes[Clip::kRecoveryGrid];
+    const auto& mix = clippers.lanes[Clip::kOverdriveMix];
+    // |P/D| of the splitter coupling in dB at f Hz.
+    const auto couplingDb = [](double hertz) {
+        const std::complex<double> s(0.0, 2.0 * std::numbers::pi * hertz);
+        return 20.0 * std::log10(std::abs((0.0244 * s + 8.967e-6 * s * s) / (1.0 + 0.0447675 * s + 8.967e-6 * s * s)));
+    };
+    const auto held = [](double x, double G, double A, double V) { return (G * x - A * V) / (G - A); };
+    const double rc = 1.0 / (2.0 * std::numbers::pi);
+    struct Row {
+        std::string name;
+        std::function<double()> measure;
+        double expected;
+        double tolerance;
+    };
+    const Row rows[] = {
+        {"stage 5 grid holds 1 V below its knee", [&] { return EmberDrive(stage5, 0.0, 1.0, 0.01).settled; }, 1.0, 1e-4},
+        {"stage 5 grid at 2.6 V conducts from 2.42576 V",
+            [&] { return EmberDrive(stage5, 0.0, 2.6, 0.01).settled; }, held(2.6, 106.1768036, -153000.0, 2.42575788),
+            1e-4},
+        {"stage 5 grid at 10 V stays at 2.431 V", [&] { return EmberDrive(stage5, 0.0, 10.0, 0.01).settled; },
+            held(10.0, 106.1768036, -153000.0, 2.42575788), 1e-4},
+        {"stage 5 grid passes -10 V", [&] { return EmberDrive(stage5, 0.0, -10.0, 0.01).settled; }, -10.0, 1e-3},
+        {"overdrive mix lane passes 0.54 x 500", [&] { return EmberDrive(mix, 0.0, 500.0, 0.001).settled; }, 270.0,
+            1e-3},
+        {"overdrive mix lane passes 0.54 x -999", [&] { return EmberDrive(mix, 0.0, -999.0, 0.001).settled; },
+            -0.54 * 999.0, 1e-3},
+        {"stage 2 grid corner 1.809 Hz is 3.01 dB down",
+            [&] { return EmberDrive(stage2, rc / 0.088, 1.0, 6.0 * 0.088 / rc).gainDb; }, -3.0103, 0.02},
+        {"stage 2 grid passes 1 kHz", [&] { return EmberDrive(stage2, 1000.0, 1.0, 0.05).gainDb; }, 0.0, 0.01},
+        {"recovery grid corner 24.11 Hz", [&] { return EmberDrive(recovery, rc / 0.0066, 1.0, 0.5).gainDb; },
+            20.0 * std::log10(0.0115478197) - 3.0103, 0.02},
+        {"splitter coupling at 200 Hz", [&] { return EmberDrive(power.coupling, 200.0, 1.0, 0.5).gainDb; },
+            couplingDb(200.0), 0.05},
+        {"splitter coupling at 3 kHz", [&] { return EmberDrive(power.coupling, 3000.0, 1.0, 0.5).gainDb; },
+            couplingDb(3000.0), 0.05},
+        {"splitter coupling's grid holds the top of a 34 V swing to 13 V",
+            [&] { return EmberDrive(power.coupling, 1000.0, 40.0, 0.3).positivePeak; }, 13.0, 0.5},
+        {"splitter coupling passes a 10 V swing whole",
+            [&] { return EmberDrive(power.coupling, 1000.0, 10.0, 0.3).positivePeak; },
+            10.0 * std::pow(10.0, couplingDb(1000.0) / 20.0), 0.05},
+        {"splitter grid passes 1 kHz at 0.895", [&] { return EmberDrive(power.splitterGrid, 1000.0, 1.0, 0.05).gainDb; },
+            20.0 * std::log10(0.0416 / 0.046488), 0.01},
+        {"power grid corner 5.300 Hz", [&] { return EmberDrive(power.powerGrids[0], rc / 0.03003, 1.0, 1.2).gainDb; },
+            -3.0103, 0.02},
+        {"power grid: a 60 V swing settles with its top at 32 V",
+            [&] { return EmberDrive(power.powerGrids[1], 1000.0, 60.0, 0.1).positivePeak; }, 32.0, 1.0},
+        {"power grid: a 25 V swing passes whole",
+            [&] { return EmberDrive(power.powerGrids[1], 1000.0, 25.0, 0.1).positivePeak; }, 25.0, 0.05},
+    };
+    for (const Row& row : rows)
+        EXPECT_NEAR(row.measure(), row.expected, row.tolerance) << row.name;
+}
+
 TEST(EmberlineCoefficients, ARateChangeKeepsTheKnobsAndMovesTheDesigns)
 {
     PedalRig rig;

@@ -115,7 +115,8 @@ TEST_F(EchoraDelayHeard, TheEchoArrivesAtTheDelayTimeAtEveryBufferLength)
 }
 
 // The time is in milliseconds at both rates: 96 kHz runs the core at
-// 48 kHz, through converters whose latency the effect reports.
+// 48 kHz, through converters whose latency the effect reports and by which
+// it holds its dry sound back too.
 TEST_F(EchoraDelayHeard, TheEchoTimeHoldsAcrossARateChange)
 {
     ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
@@ -135,7 +136,7 @@ TEST_F(EchoraDelayHeard, TheEchoTimeHoldsAcrossARateChange)
     // The converters' filters ring ahead of the echo: its peak is the arrival.
     const int32_t echoAfter = PeakAt(out[0], after[1] - 200, after[1] + 200);
     EXPECT_NEAR((echoBefore - before[0]) / 44.1, 300.0 - 3.75, 0.1);
-    EXPECT_NEAR((echoAfter - after[0] - latency) / 96.0, 300.0 - 3.75, 0.1);
+    EXPECT_NEAR((echoAfter - after[0]) / 96.0, 300.0 - 3.75, 0.1);
 }
 
 // A quarter note is 500 ms at 120 bpm; the host moving to 60 bpm doubles
