@@ -420,8 +420,9 @@ TEST(BParFXSurroundLayout, LayoutsHoldDistinctSpeakersAndLabels)
             EXPECT_STRNE(L::SpeakerLabel(index, a), "?");
             for (int32_t b = a + 1; b < layout->speakerCount; ++b) {
                 const L::Speaker& t = layout->speakers[b];
-                if (s.role != L::kLfeRole && t.role != L::kLfeRole)
+                if (s.role != L::kLfeRole && t.role != L::kLfeRole) {
                     EXPECT_FALSE(s.x == t.x && s.y == t.y) << a << " and " << b;
+                }
             }
         }
     }

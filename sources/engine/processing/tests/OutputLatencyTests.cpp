@@ -6,6 +6,7 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
+#include "engine/processing/BEventStage.h"
 #include "engine/processing/tests/FixedLatencyEffect.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 
