@@ -155,6 +155,11 @@ public:
     // down one index, the current group follows its group. False (nothing
     // changed) for a missing group, one with zones, or the last group.
     bool RemoveEmptyGroup(int32_t groupIndex);
+    // Zone `zoneIndex` joins group `groupIndex` and becomes its one current
+    // zone; the group it left keeps its count true and, when the zone was its
+    // current one, takes its next zone as current. False (nothing changed)
+    // for an index outside the lists.
+    bool MoveZoneToGroup(int32_t zoneIndex, int32_t groupIndex);
 
     // --- Group list (bodies in BProgramGroupList.cpp). Editing thread; the
     // caller has stopped the instrument's processing where the list changes.

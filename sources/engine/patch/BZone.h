@@ -80,6 +80,12 @@ public:
     // sample's frame count), keeping a window of at least 4 frames.
     void FitSampleRange(int64_t length);
 
+    // Fits the loops that play into `length` frames: each keeps at least 4
+    // frames inside the sample, so a loop near the end moves back rather
+    // than shrinking to nothing; a sample of 3 frames or fewer holds no loop
+    // and they are switched off. Whether anything changed.
+    bool ClampLoopsToLength(int64_t length);
+
     // After frames were inserted into (delta > 0, before `position`) or
     // removed from (delta < 0, from `position` on) the zone's sample of
     // `length` frames before the edit: the loops, slices and sample window

@@ -21,7 +21,7 @@
 
 namespace scriptbridgearrayfile {
 
-constexpr int32_t kCodeSaveArray = 509;
+constexpr int32_t kSaveArrayCommand = 509;
 constexpr int32_t kModeDialog = 0;
 constexpr int32_t kModeNamedAfterArray = 1;
 constexpr int32_t kModeResource = 2;
@@ -139,7 +139,7 @@ bool BScriptBridge::RunArrayFileCommand(const BAsyncCommand& command)
     BScriptParser* script = FindCallingScript(command);
     const char* name = command.texts[0];
     const bool strings = command.args[1] != 0;
-    const bool save = command.code == kCodeSaveArray;
+    const bool save = command.code == kSaveArrayCommand;
     if (script == nullptr)
         return false;
     const std::filesystem::path file =
