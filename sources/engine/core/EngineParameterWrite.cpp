@@ -109,6 +109,7 @@ enum FollowUpFlags : int32_t {
     kFollowDfdChanged = 2,
     kFollowStreaming = 4,
     kFollowCallerExcluded = 8,
+    kFollowLeftMachineMode = 16,
 };
 
 BEngineNotification MakeFollowUp(int32_t kind, int32_t programIndex, int32_t first = 0, int32_t second = 0)
@@ -166,6 +167,9 @@ private:
     bool onAudioThread_;
     // Set by a source-mode write that entered or left disk streaming.
     bool dfdChanged_ = false;
+    // Set by a source-mode write that left a machine mode: the modulation of
+    // its parameters goes in the follow-up.
+    bool leftMachineMode_ = false;
 };
 
 int32_t ToResult(bool anyWritten, bool anyNoRule, bool anyRefused)
@@ -448,7 +452,8 @@ int32_t ParameterWriter::WriteGroups(BParameterTarget& addressed)
 
     if ((id_ == 528 || id_ == 537) && written) {
         const int32_t flags = (singleObject_ ? kFollowSingleObject : 0) | (dfdChanged_ ? kFollowDfdChanged : 0) |
-                              (streaming_ ? kFollowStreaming : 0) | (callerExcluded_ ? kFollowCallerExcluded : 0);
+                              (streaming_ ? kFollowStreaming : 0) | (callerExcluded_ ? kFollowCallerExcluded : 0) |
+                              (leftMachineMode_ ? kFollowLeftMachineMode : 0);
         FollowUp(MakeFollowUp(kFollowSourceMode, addressed.programIndex, addressed.groupIndex, flags));
     }
     if (written && FeedsSystemScript(id_))
@@ -583,6 +588,8 @@ Outcome ParameterWriter::WriteSourceMode(BParameterTarget& t)
     source.sourceMode = mode;
     if (mode == BParSrcMode::kDFD || old == BParSrcMode::kDFD)
         dfdChanged_ = true;
+    if (IsMachineMode(old))
+        leftMachineMode_ = true;
     if (mode == BParSrcMode::kDuvuDuzavudEvu || old == BParSrcMode::kDuvuDuzavudEvu)
         FollowUp(MakeFollowUp(kFollowMachineState, t.programIndex));
     return Outcome::kWritten;
@@ -623,6 +630,7 @@ Outcome ParameterWriter::WriteModEntry(BParameterTarget& t, const BParameterTarg
             entry->targetKind = kind;
             entry->flags &= static_cast<uint8_t>(~BModAssignment::kFlagPresentedAs224);
         }
+        entry->ApplyDefaultIntensity();
         markChanged();
         FreshIdentifier(t);
         return Outcome::kWritten;
@@ -1136,6 +1144,16 @@ void BEngine::RunParameterFollowUp(const BEngineNotification& record)
             BGroup* group = program->GetGroup(index);
             if (group == nullptr || (index != groupIndex && (singleObject || group->selectedForEdit == 0)))
                 continue;
+            // Modulation aimed at parameters the new mode lacks would reach
+            // whatever takes their place: it goes, blocks freed under the edit lock.
+            if ((flags & kFollowLeftMachineMode) != 0) {
+                EditLock edit(*this, BBank::SlotOfProgram(programIndex));
+                std::lock_guard<std::recursive_mutex> lock(group->GetLock());
+                const bool machine = IsMachineMode(group->sourceMode.sourceMode);
+                if (group->RemoveModulationTargets(-1, machine ? BGroup::kSourceModePartTargets
+                                                               : BGroup::kSourceModeTargets) > 0)
+                    RebuildAutomationLists(BBank::SlotOfProgram(programIndex));
+            }
             std::lock_guard<std::recursive_mutex> lock(group->GetLock());
             BParSrcMode& source = group->sourceMode;
             services.PrepareSourceMachine(*this, programIndex, index, source.sourceMode);
