@@ -857,6 +857,8 @@ Outcome ParameterWriter::WriteField(BParameterTarget& t, const BParameterField& 
             for (int32_t j = BGroup::kStartCriteria - shift; j < BGroup::kStartCriteria; ++j)
                 entries[j].kind = BParStartCriteria::kAlways;
         }
+        if (value == BParStartCriteria::kOnKey)
+            t.program->InitDefaultKeySwitch();
         break;
     }
     case 557: {

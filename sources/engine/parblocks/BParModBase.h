@@ -154,8 +154,9 @@ public:
     uint16_t entrySelector = 0;
     std::string name;
     // Names the same modulation in every group of an instrument (copied with
-    // the block, kept by SetDefaults).
-    int32_t modulationId = 0;
+    // the block, kept by SetDefaults); -1 none. Not stored: every load gives
+    // the ids again (BProgram::AssignModulatorLinkIds).
+    int32_t modulationId = -1;
 
 protected:
     void CopyAssignmentsFrom(const BParModBase& other);

@@ -373,6 +373,16 @@ public:
     void PreparePeriodMarkers(int32_t groupIndex);
     void PreparePitchMarks(int32_t groupIndex);
 
+    // --- After every load (bodies in BProgramLoadConversions.cpp).
+    // Without a default key switch: the lowest key of the groups' key start
+    // criteria, when there is one below 128.
+    void InitDefaultKeySwitch();
+    // Modulators in use without a link id get one, and the same id goes to
+    // the modulator of every other group that matches it: the same kind, and
+    // target for target the same parameter (and slot, where the first names
+    // one). Ids follow the largest in use.
+    void AssignModulatorLinkIds();
+
     // --- Post-load helpers (bodies in BProgramFinishLoad.cpp).
     // Relative impulse-response paths of the two instrument chains, the
     // master chain and the 16 buses resolved against the source file's
