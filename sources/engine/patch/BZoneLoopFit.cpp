@@ -26,6 +26,20 @@ bool BZone::ClampLoopsToLength(int64_t length)
         BLoop& loop = *loops.GetLoop(i);
         if (loop.mode == BLoop::kModeNone)
             continue;
+        // A one-shot region plays once: wholly past the end it is dropped,
+        // else it ends with the sample.
+        if (loop.mode == BLoop::kModeOneShot) {
+            if (loop.start >= length) {
+                loop.Clear();
+            } else if (loop.length > length - loop.start) {
+                loop.length = static_cast<int32_t>(length - loop.start);
+            } else {
+                continue;
+            }
+            changed = true;
+            FollowStored(loop);
+            continue;
+        }
         if (length < kShortestLoop) {
             loop.mode = BLoop::kModeNone;
             changed = true;
