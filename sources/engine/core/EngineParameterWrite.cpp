@@ -109,7 +109,6 @@ enum FollowUpFlags : int32_t {
     kFollowDfdChanged = 2,
     kFollowStreaming = 4,
     kFollowCallerExcluded = 8,
-    kFollowLeftMachineMode = 16,
 };
 
 BEngineNotification MakeFollowUp(int32_t kind, int32_t programIndex, int32_t first = 0, int32_t second = 0)
@@ -167,9 +166,6 @@ private:
     bool onAudioThread_;
     // Set by a source-mode write that entered or left disk streaming.
     bool dfdChanged_ = false;
-    // Set by a source-mode write that left a machine mode: the modulation of
-    // its parameters goes in the follow-up.
-    bool leftMachineMode_ = false;
 };
 
 int32_t ToResult(bool anyWritten, bool anyNoRule, bool anyRefused)
@@ -452,8 +448,7 @@ int32_t ParameterWriter::WriteGroups(BParameterTarget& addressed)
 
     if ((id_ == 528 || id_ == 537) && written) {
         const int32_t flags = (singleObject_ ? kFollowSingleObject : 0) | (dfdChanged_ ? kFollowDfdChanged : 0) |
-                              (streaming_ ? kFollowStreaming : 0) | (callerExcluded_ ? kFollowCallerExcluded : 0) |
-                              (leftMachineMode_ ? kFollowLeftMachineMode : 0);
+                              (streaming_ ? kFollowStreaming : 0) | (callerExcluded_ ? kFollowCallerExcluded : 0);
         FollowUp(MakeFollowUp(kFollowSourceMode, addressed.programIndex, addressed.groupIndex, flags));
     }
     if (written && FeedsSystemScript(id_))
@@ -589,7 +584,7 @@ Outcome ParameterWriter::WriteSourceMode(BParameterTarget& t)
     if (mode == BParSrcMode::kDFD || old == BParSrcMode::kDFD)
         dfdChanged_ = true;
     if (IsMachineMode(old))
-        leftMachineMode_ = true;
+        t.group->leftMachineMode = 1;
     if (mode == BParSrcMode::kDuvuDuzavudEvu || old == BParSrcMode::kDuvuDuzavudEvu)
         FollowUp(MakeFollowUp(kFollowMachineState, t.programIndex));
     return Outcome::kWritten;
@@ -1148,8 +1143,9 @@ void BEngine::RunParameterFollowUp(const BEngineNotification& record)
                 continue;
             // Modulation aimed at parameters the new mode lacks would reach
             // whatever takes their place: it goes, blocks freed under the edit lock.
-            if ((flags & kFollowLeftMachineMode) != 0) {
+            if (group->leftMachineMode != 0) {
                 EditLock edit(*this, BBank::SlotOfProgram(programIndex));
+                group->leftMachineMode = 0;
                 std::lock_guard<std::recursive_mutex> lock(group->GetLock());
                 const bool machine = IsMachineMode(group->sourceMode.sourceMode);
                 if (group->RemoveModulationTargets(-1, machine ? BGroup::kSourceModePartTargets

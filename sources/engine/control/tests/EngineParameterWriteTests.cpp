@@ -321,6 +321,18 @@ TEST_F(EngineParameterWrite, LeavingAMachineModeDropsTheModulationOfItsParameter
         EXPECT_EQ(g.externalModulators.Get(3) != nullptr, c.sourceKept);
         EXPECT_FALSE(engine_->GetProcessingLocks().IsSlotLocked(0));
     }
+
+    // Written to every selected group: one already in the new mode keeps all.
+    Group(1).sourceMode.sourceMode = BParSrcMode::kTimeMachine;
+    Group(2).sourceMode.sourceMode = BParSrcMode::kBeatMachine;
+    Group(1).selectedForEdit = Group(2).selectedForEdit = 1;
+    FillInternal(Group(1), 0, BParInternalMod::kLFO, 12);
+    FillInternal(Group(2), 0, BParInternalMod::kLFO, 12);
+    ASSERT_EQ(Set(528, kValuePlain, BParameterCell::Int(BParSrcMode::kBeatMachine), 0, 1, -1, false),
+              kParameterWriteDone);
+    EXPECT_EQ(Group(1).internalModulators.Get(0), nullptr);
+    ASSERT_NE(Group(2).internalModulators.Get(0), nullptr);
+    EXPECT_EQ(Group(2).internalModulators.Get(0)->assignments[0].targetKind, 12);
 }
 
 TEST_F(EngineParameterWrite, SourceModeChanges)
