@@ -118,21 +118,8 @@ void FinishProgram(BEngine& engine, BProgram& program, bool isBank, int32_t grou
                 group->referenceZoneIndex = z;
     }
 
-    // An instrument without a default key switch takes its lowest key switch.
-    if (program.defaultKeyKeySwitch < 0) {
-        int32_t lowest = -1;
-        for (int32_t g = 0; g < program.GetGroupCount(); ++g) {
-            for (const BParStartCriteria& criterion : program.GetGroup(g)->startCriteria) {
-                if (criterion.kind != BParStartCriteria::kOnKey)
-                    continue;
-                const int32_t key = criterion.keys[0];
-                if (key >= 0 && key < 128 && (lowest < 0 || key < lowest))
-                    lowest = key;
-            }
-        }
-        if (lowest >= 0)
-            program.defaultKeyKeySwitch = static_cast<int16_t>(lowest);
-    }
+    program.InitDefaultKeySwitch();
+    program.AssignModulatorLinkIds();
 
     program.UpdateBusUseMask();
     // The instrument-level chains take the effects of their loaded blocks.

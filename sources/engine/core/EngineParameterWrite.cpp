@@ -583,6 +583,8 @@ Outcome ParameterWriter::WriteSourceMode(BParameterTarget& t)
     source.sourceMode = mode;
     if (mode == BParSrcMode::kDFD || old == BParSrcMode::kDFD)
         dfdChanged_ = true;
+    if (IsMachineMode(old))
+        t.group->leftMachineMode = 1;
     if (mode == BParSrcMode::kDuvuDuzavudEvu || old == BParSrcMode::kDuvuDuzavudEvu)
         FollowUp(MakeFollowUp(kFollowMachineState, t.programIndex));
     return Outcome::kWritten;
@@ -623,6 +625,7 @@ Outcome ParameterWriter::WriteModEntry(BParameterTarget& t, const BParameterTarg
             entry->targetKind = kind;
             entry->flags &= static_cast<uint8_t>(~BModAssignment::kFlagPresentedAs224);
         }
+        entry->ApplyDefaultIntensity();
         markChanged();
         FreshIdentifier(t);
         return Outcome::kWritten;
@@ -849,6 +852,8 @@ Outcome ParameterWriter::WriteField(BParameterTarget& t, const BParameterField& 
             for (int32_t j = BGroup::kStartCriteria - shift; j < BGroup::kStartCriteria; ++j)
                 entries[j].kind = BParStartCriteria::kAlways;
         }
+        if (value == BParStartCriteria::kOnKey)
+            t.program->InitDefaultKeySwitch();
         break;
     }
     case 557: {
@@ -1136,6 +1141,17 @@ void BEngine::RunParameterFollowUp(const BEngineNotification& record)
             BGroup* group = program->GetGroup(index);
             if (group == nullptr || (index != groupIndex && (singleObject || group->selectedForEdit == 0)))
                 continue;
+            // Modulation aimed at parameters the new mode lacks would reach
+            // whatever takes their place: it goes, blocks freed under the edit lock.
+            if (group->leftMachineMode != 0) {
+                EditLock edit(*this, BBank::SlotOfProgram(programIndex));
+                group->leftMachineMode = 0;
+                std::lock_guard<std::recursive_mutex> lock(group->GetLock());
+                const bool machine = IsMachineMode(group->sourceMode.sourceMode);
+                if (group->RemoveModulationTargets(-1, machine ? BGroup::kSourceModePartTargets
+                                                               : BGroup::kSourceModeTargets) > 0)
+                    RebuildAutomationLists(BBank::SlotOfProgram(programIndex));
+            }
             std::lock_guard<std::recursive_mutex> lock(group->GetLock());
             BParSrcMode& source = group->sourceMode;
             services.PrepareSourceMachine(*this, programIndex, index, source.sourceMode);

@@ -49,35 +49,6 @@ int64_t SnapToGrid(const BZone& zone, int64_t target)
     return NearestSlice(zone, target).value_or(target);
 }
 
-// Keeps the groups' zone counts and current zones true to the move.
-void MoveZoneToGroup(BProgram& program, int32_t zoneIndex, int32_t groupIndex)
-{
-    BZone* zone = program.GetZone(zoneIndex);
-    if (zone->groupIndex == groupIndex)
-        return;
-    if (BGroup* old = program.GetGroup(zone->groupIndex)) {
-        --old->zoneCount;
-        if (old->currentZoneIndex == zoneIndex) {
-            old->currentZoneIndex = -1;
-            for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
-                BZone* other = program.GetZone(z);
-                if (z != zoneIndex && other->groupIndex == zone->groupIndex) {
-                    old->currentZoneIndex = z;
-                    other->currentZoneFlag = 1;
-                    break;
-                }
-            }
-        }
-    }
-    BGroup* group = program.GetGroup(groupIndex);
-    zone->groupIndex = groupIndex;
-    zone->currentZoneFlag = 0;
-    if (group->zoneCount++ == 0) {
-        group->currentZoneIndex = zoneIndex;
-        zone->currentZoneFlag = 1;
-    }
-}
-
 bool IsZoneSampleStreamed(const BZone& zone)
 {
     const BSamplePoolItem* sample = zone.GetSample();
@@ -290,7 +261,7 @@ void BZoneEditor::SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, BEn
         if (value < 0 || value >= program->GetGroupCount())
             return;
         BProcessingLocks::EditLock lock(context_.locks, slot);
-        MoveZoneToGroup(*program, zoneIndex, value);
+        program->MoveZoneToGroup(zoneIndex, value);
         break;
     }
     case BEngineTypes::kZoneSampleStart: {

@@ -30,6 +30,22 @@ void BModAssignment::Reset()
     usesTable = false;
 }
 
+void BModAssignment::ApplyDefaultIntensity()
+{
+    if ((flags & kFlagDefaultIntensityGiven) != 0)
+        return;
+    flags |= kFlagDefaultIntensityGiven;
+    constexpr int32_t kPitch = 6;
+    constexpr int32_t kModulatorIntensity = 21;
+    constexpr int32_t kModulatorSpeed = 22;
+    if (targetKind == kPitch)
+        intensity = 1.0f / 6.0f;
+    else if (targetKind == kModulatorIntensity)
+        intensity = 0.05f;
+    else if (targetKind == kModulatorSpeed)
+        intensity = 0.1f;
+}
+
 void BModAssignment::CopyValuesFrom(const BModAssignment& other)
 {
     targetKind = other.targetKind;

@@ -20,6 +20,9 @@ public:
     static constexpr uint8_t kFlagInverted = 0x01;  // signed intensities read negative
     // A kind-21 entry that the parameter access presents as kind 224.
     static constexpr uint8_t kFlagPresentedAs224 = 0x02;
+    // The target's default intensity was given; from then on the intensity
+    // is the user's.
+    static constexpr uint8_t kFlagDefaultIntensityGiven = 0x10;
 
     BModAssignment() = default;
     BModAssignment(const BModAssignment&) = delete;
@@ -27,6 +30,9 @@ public:
 
     // Back to an unassigned entry; deletes both shapes.
     void Reset();
+    // Once per entry: pitch targets start at 1/6, a modulator's intensity at
+    // 0.05 and its speed at 0.1; other targets keep their intensity.
+    void ApplyDefaultIntensity();
     // Copies every value but the shapes, which stay this entry's own.
     void CopyValuesFrom(const BModAssignment& other);
 
@@ -148,8 +154,9 @@ public:
     uint16_t entrySelector = 0;
     std::string name;
     // Names the same modulation in every group of an instrument (copied with
-    // the block, kept by SetDefaults).
-    int32_t modulationId = 0;
+    // the block, kept by SetDefaults); -1 none. Not stored: every load gives
+    // the ids again (BProgram::AssignModulatorLinkIds).
+    int32_t modulationId = -1;
 
 protected:
     void CopyAssignmentsFrom(const BParModBase& other);

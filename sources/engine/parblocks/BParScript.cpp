@@ -147,7 +147,17 @@ bool BParScript::MatchesPassword(const char* candidate) const
         return true;
     if (candidate == nullptr)
         return false;
-    return ComputeDigest(candidate) == passwordDigest;
+    // Every byte is compared whatever the earlier ones were, so the time
+    // taken tells nothing about how much of a guess was right. The lock only
+    // keeps the source from view in the editor; an unsalted MD5 protects
+    // nothing against someone with the file.
+    const Digest digest = ComputeDigest(candidate);
+    if (digest.size() != passwordDigest.size())
+        return false;
+    uint8_t difference = 0;
+    for (size_t i = 0; i < digest.size(); ++i)
+        difference = static_cast<uint8_t>(difference | (digest[i] ^ passwordDigest[i]));
+    return difference == 0;
 }
 
 BParScript::Digest BParScript::ComputeDigest(std::string_view source)

@@ -244,6 +244,10 @@ public:
         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}};
+    // Drops slot `item` of `page` before display position `position` (0..16,
+    // 16 = after the last): the slots between close up behind it. The page
+    // then holds each position once again. False for indexes outside.
+    bool MoveInRackPageOrder(int32_t page, int32_t item, int32_t position);
     int32_t selectedSlot = -1;
     uint8_t scrollToSelected = 0;
     // How the multi and each slot were last saved, offered again by the next save.

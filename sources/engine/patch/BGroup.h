@@ -216,6 +216,9 @@ public:
     int8_t groupByte = 0;
     // Set while the group is being read: refreshes of its output routing wait.
     uint8_t loading = 0;
+    // Set by a source-mode change out of a machine mode: the change's
+    // follow-up drops the modulation of the parameters the new mode lacks.
+    uint8_t leftMachineMode = 0;
 
     // Zones whose group index names this group, and the group's current zone
     // (an index into the program's zone vector, -1 = none).

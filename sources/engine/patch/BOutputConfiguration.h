@@ -120,6 +120,11 @@ public:
     // stereoCount stereo outputs "St 1/2", "St 3/4", ..., then monoCount
     // mono outputs numbered on from there, none tied to a host channel.
     void ResetToStereoAndMono();
+    // The channel table of an older multi in today's form: before output
+    // version 96 it held 32 entries with 32 for "not connected", up to 111
+    // 64 entries with 64; both become 128 and the entries past the old
+    // table are not connected. The first output's version tells.
+    void UpgradeChannelMap();
 
     // Output 0..127; null for any other index.
     OutputPartition* GetPartition(int32_t index)

@@ -155,6 +155,11 @@ public:
     // down one index, the current group follows its group. False (nothing
     // changed) for a missing group, one with zones, or the last group.
     bool RemoveEmptyGroup(int32_t groupIndex);
+    // Zone `zoneIndex` joins group `groupIndex` and becomes its one current
+    // zone; the group it left keeps its count true and, when the zone was its
+    // current one, takes its next zone as current. False (nothing changed)
+    // for an index outside the lists.
+    bool MoveZoneToGroup(int32_t zoneIndex, int32_t groupIndex);
 
     // --- Group list (bodies in BProgramGroupList.cpp). Editing thread; the
     // caller has stopped the instrument's processing where the list changes.
@@ -371,6 +376,16 @@ public:
     // its table when the background loader has loaded it. Editing thread.
     void PreparePeriodMarkers(int32_t groupIndex);
     void PreparePitchMarks(int32_t groupIndex);
+
+    // --- After every load (bodies in BProgramLoadConversions.cpp).
+    // Without a default key switch: the lowest key of the groups' key start
+    // criteria, when there is one below 128.
+    void InitDefaultKeySwitch();
+    // Modulators in use without a link id get one, and the same id goes to
+    // the modulator of every other group that matches it: the same kind, and
+    // target for target the same parameter (and slot, where the first names
+    // one). Ids follow the largest in use.
+    void AssignModulatorLinkIds();
 
     // --- Post-load helpers (bodies in BProgramFinishLoad.cpp).
     // Relative impulse-response paths of the two instrument chains, the

@@ -80,6 +80,13 @@ public:
     // sample's frame count), keeping a window of at least 4 frames.
     void FitSampleRange(int64_t length);
 
+    // Fits the loops into `length` frames: a repeating loop keeps at least 4
+    // frames inside the sample, so one near the end moves back rather than
+    // shrinking to nothing, and a sample of 3 frames or fewer holds none (they
+    // are switched off); a one-shot region ends with the sample and goes when
+    // it lies past it. Whether anything changed.
+    bool ClampLoopsToLength(int64_t length);
+
     // After frames were inserted into (delta > 0, before `position`) or
     // removed from (delta < 0, from `position` on) the zone's sample of
     // `length` frames before the edit: the loops, slices and sample window

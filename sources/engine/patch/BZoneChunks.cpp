@@ -478,24 +478,10 @@ void BZone::OnAfterRead(uint16_t, PatchStreamContext* context)
     if (sample != nullptr) {
         const int64_t length = sample->info.frameCount;
         FitSampleRange(length);
-        // Loops the file's sample cannot hold are cut to it, never played
-        // past its end.
-        if (length > 0) {
-            for (int32_t i = 0; i < BLoopArray::kLoopCount; ++i) {
-                BLoop& loop = *loops.GetLoop(i);
-                if (loop.mode == BLoop::kModeNone)
-                    continue;
-                if (loop.start >= length) {
-                    loop.Clear();
-                    continue;
-                }
-                loop.length = static_cast<int32_t>(std::min<int64_t>(loop.length, length - loop.start));
-                loop.xfadeLength = std::min(loop.xfadeLength, loop.length);
-                loop.liveStart = loop.start;
-                loop.liveLength = loop.length;
-                loop.liveXfadeLength = loop.xfadeLength;
-            }
-        }
+        // Loops the file's sample cannot hold are fitted into it, never
+        // played past its end. An unknown length (0) leaves them.
+        if (length > 0)
+            ClampLoopsToLength(length);
     }
     if (context != nullptr)
         context->ProgressStepPart();

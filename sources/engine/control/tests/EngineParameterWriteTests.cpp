@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -261,6 +263,76 @@ TEST_F(EngineParameterWrite, GroupLevelRules)
     EXPECT_EQ(Set(706, kValuePlain, BParameterCell::Byte(1), 2, 0, 0), kParameterWriteDone);
     EXPECT_TRUE(entry.usesTable);
     EXPECT_EQ(Get(706, kValuePlain, 2, 0, 0).GetByte(), 1);
+}
+
+TEST_F(EngineParameterWrite, AChosenTargetStartsAtItsDefaultIntensityOnce)
+{
+    struct Case {
+        int32_t kind;
+        float want;
+    };
+    // Pitch, another modulator's intensity and its speed; volume keeps its value.
+    for (const Case& c : {Case{6, 1.0f / 6.0f}, Case{21, 0.05f}, Case{22, 0.1f}, Case{1, 1.0f}}) {
+        SCOPED_TRACE(c.kind);
+        BParInternalMod& lfo = FillInternal(Group(0), 4, BParInternalMod::kLFO, 0);
+        lfo.assignments[0].intensity = 1.0f;
+        ASSERT_EQ(Set(697, kValuePlain, BParameterCell::Int(c.kind), 4, 0, 0), kParameterWriteDone);
+        EXPECT_FLOAT_EQ(lfo.assignments[0].intensity, c.want);
+        // The user's value stays through choosing the target again and a rebuild.
+        ASSERT_EQ(Set(469, kValuePlain, BParameterCell::Float(0.5f), 4, 0, 0), kParameterWriteDone);
+        ASSERT_EQ(Set(697, kValuePlain, BParameterCell::Int(c.kind), 4, 0, 0), kParameterWriteDone);
+        Group(0).RebuildModulation(false, true, false, false);
+        EXPECT_FLOAT_EQ(lfo.assignments[0].intensity, 0.5f);
+    }
+}
+
+TEST_F(EngineParameterWrite, LeavingAMachineModeDropsTheModulationOfItsParameters)
+{
+    struct Case {
+        const char* what;
+        int32_t from, to;
+        std::vector<int32_t> kept;  // the LFO's targets after the change
+        bool sourceKept;            // the velocity source aimed at 13 only
+    };
+    const Case cases[] = {
+        {"machine to sampler", BParSrcMode::kTimeMachine, BParSrcMode::kSampler, {2}, false},
+        {"machine to disk", BParSrcMode::kTimeMachine, BParSrcMode::kDFD, {2}, false},
+        {"machine to machine", BParSrcMode::kTimeMachine, BParSrcMode::kBeatMachine, {10, 2, 16}, false},
+        {"sampler to machine", BParSrcMode::kSampler, BParSrcMode::kTimeMachine, {10, 12, 2, 16}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BGroup& g = Group(1);
+        g.sourceMode.sourceMode = c.from;
+        BParInternalMod& lfo = FillInternal(g, 5, BParInternalMod::kLFO, 10);
+        lfo.assignmentCount = 4;
+        lfo.assignments[1].targetKind = 12;
+        lfo.assignments[2].targetKind = 2;
+        lfo.assignments[3].targetKind = 16;
+        FillExternal(g, 3, 13);
+        ASSERT_EQ(Set(528, kValuePlain, BParameterCell::Int(c.to), 0, 1), kParameterWriteDone);
+        ASSERT_EQ(g.sourceMode.sourceMode, c.to);
+        const BParInternalMod* kept = g.internalModulators.Get(5);
+        ASSERT_NE(kept, nullptr);
+        std::vector<int32_t> targets;
+        for (int32_t a = 0; a < kept->assignmentCount; ++a)
+            targets.push_back(kept->assignments[a].targetKind);
+        EXPECT_EQ(targets, c.kept);
+        EXPECT_EQ(g.externalModulators.Get(3) != nullptr, c.sourceKept);
+        EXPECT_FALSE(engine_->GetProcessingLocks().IsSlotLocked(0));
+    }
+
+    // Written to every selected group: one already in the new mode keeps all.
+    Group(1).sourceMode.sourceMode = BParSrcMode::kTimeMachine;
+    Group(2).sourceMode.sourceMode = BParSrcMode::kBeatMachine;
+    Group(1).selectedForEdit = Group(2).selectedForEdit = 1;
+    FillInternal(Group(1), 0, BParInternalMod::kLFO, 12);
+    FillInternal(Group(2), 0, BParInternalMod::kLFO, 12);
+    ASSERT_EQ(Set(528, kValuePlain, BParameterCell::Int(BParSrcMode::kBeatMachine), 0, 1, -1, false),
+              kParameterWriteDone);
+    EXPECT_EQ(Group(1).internalModulators.Get(0), nullptr);
+    ASSERT_NE(Group(2).internalModulators.Get(0), nullptr);
+    EXPECT_EQ(Group(2).internalModulators.Get(0)->assignments[0].targetKind, 12);
 }
 
 TEST_F(EngineParameterWrite, SourceModeChanges)

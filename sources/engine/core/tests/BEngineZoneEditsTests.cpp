@@ -184,6 +184,22 @@ TEST_F(ZoneEditTest, MovesIntoExistingGroupsOnly)
     EXPECT_FALSE(engine_->GetProcessingLocks().IsSlotLocked(0));
 }
 
+TEST_F(ZoneEditTest, AMovedZoneIsTheOneCurrentZoneOfItsNewGroup)
+{
+    // Group 2 already holds zones 1 and 2, zone 1 its current one.
+    ASSERT_EQ(program_->AddZone(2), 1);
+    ASSERT_EQ(program_->AddZone(2), 2);
+    ASSERT_EQ(Group(2).currentZoneIndex, 1);
+    Set(BEngine::kZoneGroup, 2);
+    EXPECT_EQ(Group(2).zoneCount, 3);
+    EXPECT_EQ(Group(2).currentZoneIndex, 0);
+    EXPECT_EQ(zone_->currentZoneFlag, 1);
+    EXPECT_EQ(program_->GetZone(1)->currentZoneFlag, 0);
+    EXPECT_EQ(program_->GetZone(2)->currentZoneFlag, 0);
+    EXPECT_EQ(Group(0).zoneCount, 0);
+    EXPECT_EQ(Group(0).currentZoneIndex, -1);
+}
+
 TEST_F(ZoneEditTest, SampleRegionWithoutSampleChangesNothing)
 {
     EXPECT_EQ(engine_->SetZoneSampleStart(kProgram, 0, 10, false, false), -1);

@@ -65,6 +65,10 @@ TEST(BParScript, DigestIsTheMD5OfThePassword)
     EXPECT_TRUE(script.MatchesPassword("password"));
     EXPECT_FALSE(script.MatchesPassword("Password"));
     EXPECT_FALSE(script.MatchesPassword(nullptr));
+    // A stored digest cut short by a damaged file matches nothing.
+    script.passwordDigest.pop_back();
+    EXPECT_FALSE(script.MatchesPassword("password"));
+    script.SetPassword("password");
 
     script.SetPassword("");
     EXPECT_FALSE(script.IsLocked());

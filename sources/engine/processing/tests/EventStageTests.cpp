@@ -112,6 +112,29 @@ TEST(MidiEventQueue, ControllersCoalesceAndMessagesKeepTheirOrder)
     EXPECT_EQ(queue.GetIncoming().GetCount(), count);
 }
 
+TEST(MidiEventQueue, PitchBendBytesAndControllerOrderOfTheFlush)
+{
+    struct Bend {
+        int32_t lsb, msb;
+        int16_t held;
+    };
+    // The centre, both ends.
+    for (const Bend& b : {Bend{0x00, 0x40, 0}, Bend{0x00, 0x00, -8192}, Bend{0x7F, 0x7F, 8191}}) {
+        BMidiEventQueue queue(64);
+        queue.Queue(0xE2, b.lsb, b.msb, 0, 7);
+        queue.FlushControllerChanges();
+        EXPECT_EQ(queue.GetChannel(2).pitchBend, b.held);
+        EXPECT_EQ(Incoming(queue), (std::vector<Queued>{{BEngineEvent::kPitchBend, b.lsb, b.msb, 7}})) << b.held;
+    }
+    // Changed in the order 10, 7: sent in number order, each once.
+    BMidiEventQueue queue(64);
+    queue.Queue(0xB0, 10, 64, 0, 3);
+    queue.Queue(0xB0, 7, 100, 0, 5);
+    queue.FlushControllerChanges();
+    EXPECT_EQ(Incoming(queue), (std::vector<Queued>{{BEngineEvent::kControlChange, 7, 100, 5},
+                                                     {BEngineEvent::kControlChange, 10, 64, 3}}));
+}
+
 // An instrument in slot 0 with three zones of one group:
 // zone 0 keys 0-59, zone 1 keys 60-127 soft, zone 2 keys 60-127 loud.
 class EventStageTest : public EngineTest {

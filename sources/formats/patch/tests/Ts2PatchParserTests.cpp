@@ -643,6 +643,52 @@ TEST_F(Ts2LoadTest, TheEndOfAMultiAndOfItsOutputsFinishWhatWasRead)
     EXPECT_EQ(outputs.channelMap[3], 3);
 }
 
+// An older multi's channel table knew fewer channels and marked "not
+// connected" by its own size: both read as today's 128.
+TEST_F(Ts2LoadTest, AnOlderMultisChannelTableComesInTodaysForm)
+{
+    struct Case {
+        const char* version;
+        int32_t host0, host1, host2;
+        int32_t want0, want1, want2, want100;
+    };
+    // Version texts are hexadecimal: 0.5a is 90, 0.60 is 96, 0.70 is 112.
+    const Case cases[] = {
+        {"0.5a", 32, 31, 5, 128, 31, 5, 128},
+        {"0.60", 64, 32, 63, 128, 32, 63, 128},
+        {"0.70", 64, 32, 5, 64, 32, 5, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        auto output = [&](int32_t index, int32_t host) {
+            return "<Output index=\"" + std::to_string(index) + "\" name=\"o\" version=\"" + c.version + "\">" +
+                   V("channels", "1") + V("host", std::to_string(host)) + "</Output>\n";
+        };
+        const std::string head = "<Parameters/>\n<Outputs>\n<Parameters>" + V("map", "1") + "</Parameters>\n" +
+                                 output(0, c.host0) + output(1, c.host1) + output(2, c.host2) + "</Outputs>\n";
+        Ts2FileOptions options;
+        options.kind = 0;
+        options.magic = 0xAB85EF01;
+        folder_.write("Old.qzm", Ts2PatchFileBytes(Ts2MultiText(head, {0}), options));
+        BTs2PatchParser parser(engine_.get());
+        parser.SetObjectBuilder([&](BTs2PatchParser& p, int32_t code, const Ts2AttrList& list, const Ts2AttrList*,
+                                    const Ts2Targets*) {
+            LoadSampleOf(p, code, list);
+            Ts2ConfigureOutput(p, code, list);
+            if (code == kTs2ObjectOutput)
+                p.engine->GetRack()->GetOutputConfiguration().partitions[p.outputIndex].storedVersion =
+                    ParseLegacyVersion(list.Find("version"));
+        });
+        ASSERT_EQ(LoadTs2PatchFile(parser, PathOf("Old.qzm"), 1, -1), 0) << (messages_.empty() ? "" : messages_[0]);
+        const BOutputConfiguration& outputs = engine_->GetRack()->GetOutputConfiguration();
+        EXPECT_EQ(outputs.channelMap[0], c.want0);
+        EXPECT_EQ(outputs.channelMap[1], c.want1);
+        EXPECT_EQ(outputs.channelMap[2], c.want2);
+        // Entries past an old table were never routed.
+        EXPECT_EQ(outputs.channelMap[100], c.want100);
+    }
+}
+
 TEST_F(Ts2LoadTest, TheEndOfAMultiPutsItsOutputEffectsInServiceAndCompensatesTheOthers)
 {
     const BEffectCreator previous = SetEffectCreatorForTesting(BParFX::kLimiter,

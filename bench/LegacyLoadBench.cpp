@@ -1,0 +1,172 @@
+// Loading a 500-group instrument of the older text format, with what the load
+// settles and converts on it, against loading the same instrument saved in
+// today's format: the ratio is what the older format costs a load.
+
+#include "BaselineReporter.h"
+#include "StereoSampleVoice.h"
+#include "engine/core/BInstrument.h"
+#include "engine/parblocks/BParInternalMod.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BZone.h"
+#include "formats/files/BPath.h"
+#include "formats/patch/LegacyPatchReader.h"
+#include "formats/patch/LoadPatch.h"
+#include "formats/patch/PatchSaver.h"
+#include "formats/patch/SamplePoolLoader.h"
+#include "formats/patch/tests/Ts2PatchTestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kGroups = 500;
+
+std::string V(const std::string& name, const std::string& value)
+{
+    return "<V name=\"" + name + "\" value=\"" + value + "\"/>";
+}
+
+std::string WavBytes(int frames)
+{
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    const uint32_t data = uint32_t(frames) * 2;
+    std::string s = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(44100) + u32(44100 * 2) +
+                    u16(2) + u16(16) + "data" + u32(data);
+    s.append(data, '\0');
+    return s;
+}
+
+// Every group has a zone and an envelope on the volume, as older instruments
+// built from layers did.
+std::string LegacyText()
+{
+    std::string groups;
+    std::string zones;
+    for (int32_t g = 0; g < kGroups; ++g) {
+        const std::string index = std::to_string(g);
+        groups += "<Ts2_Group index=\"" + index + "\" name=\"layer " + index + "\" version=\"1.10\">\n<Parameters>" +
+                  V("volume", "0.5") + "</Parameters>\n<PlayPosOffset version=\"1.0\"/>\n" +
+                  "<LoopOffset version=\"1.0\"></LoopOffset>\n<GroupStart/>\n<PlaybackMode version=\"2.0\">" +
+                  V("mode", "sampler") + "</PlaybackMode>\n<GroupInsertFX/>\n<IntModulators><Ts2_IntMod index=\"0\" " +
+                  "version=\"1.0\"><Targets><Target index=\"0\">" + V("par", "volume") + "</Target></Targets>" +
+                  V("rate", "2") + "<Envelope type=\"ahdsr\" version=\"1.0\">" + V("attack", "0.01") +
+                  "</Envelope></Ts2_IntMod></IntModulators>\n<ExtModulators/>\n</Ts2_Group>\n";
+        zones += "<Ts2_Zone index=\"" + index + "\" groupIdx=\"" + index + "\" version=\"1.1\">\n<Parameters>" +
+                 V("lowKey", std::to_string(g % 128)) + "</Parameters>\n<Loops/>\n<Sample>" + V("file", "tone.wav") +
+                 "</Sample>\n<Slices/>\n</Ts2_Zone>\n";
+    }
+    return "<?xml version=\"1.0\"?>\n<Ts2_Program index=\"0\" name=\"Layers\" version=\"1.0\">\n<Parameters/>\n"
+           "<Scripts/>\n<Polyphony/>\n<ProgramInsertFX/>\n<ProgramSendFX></ProgramSendFX>\n<Groups>\n" +
+           groups + "</Groups>\n<Zones>\n" + zones + "</Zones>\n</Ts2_Program>\n";
+}
+
+struct Files {
+    Files()
+    {
+        bench::EnsureSampleMemory();
+        folder = fs::temp_directory_path() / ("tessaro-legacy-load-bench-" + std::to_string(getpid()));
+        fs::create_directories(folder);
+        InstallSamplePoolLoader();
+        std::ofstream(folder / "tone.wav", std::ios::binary) << WavBytes(4000);
+        std::ofstream(folder / "legacy.qzi", std::ios::binary) << Ts2PatchFileBytes(LegacyText());
+        // The sample and modulator objects of the older format are read as
+        // the importer would: the zone's file, an envelope with the volume target.
+        BTs2PatchParser::SetDefaultObjectBuilder([this](BTs2PatchParser& p, int32_t code, const Ts2AttrList& list,
+                                                        const Ts2AttrList*, const Ts2Targets*) {
+            if (p.scanOnly)
+                return;
+            BProgram* program = p.engine->GetProgram(p.currentProgram);
+            if (program == nullptr)
+                return;
+            if (code == kTs2ObjectSample) {
+                BZone* zone = program->GetZone(p.currentZone);
+                if (const char* file = list.Find("file"); zone != nullptr && file != nullptr)
+                    BEngine::LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(folder / file), false,
+                                            true, nullptr, nullptr, true);
+            } else if (code == kTs2ObjectIntMod) {
+                BGroup* group = program->GetGroup(p.currentGroup);
+                BParInternalMod* envelope = group != nullptr ? group->internalModulators.ResetSlot(0) : nullptr;
+                if (envelope != nullptr) {
+                    envelope->modulatorKind = BParInternalMod::kEnvelope;
+                    envelope->assignmentCount = 1;
+                    envelope->assignments[0].targetKind = 1;
+                    envelope->assignments[0].intensity = 0.3f;
+                }
+            }
+        });
+        engine = std::make_unique<BInstrument>(nullptr);
+        if (Load("legacy.qzi") != kLoadOk)
+            return;
+        const BProgram* program = engine->GetProgram(0);
+        if (program == nullptr || program->GetGroupCount() != kGroups || program->GetZoneCount() != kGroups)
+            return;
+        PatchSaverSettings s;
+        s.engine = engine.get();
+        s.containerIndex = 0;
+        s.programIndex = 0;
+        s.target = BPath::FromFileSystemPath(folder / "current.qzi");
+        std::string error;
+        saved = SavePatch(s, &error) == PatchSaver::kSaved;
+    }
+    ~Files()
+    {
+        engine.reset();
+        BTs2PatchParser::SetDefaultObjectBuilder({});
+        std::error_code error;
+        fs::remove_all(folder, error);
+    }
+    int32_t Load(const char* file)
+    {
+        return LoadPatch(engine.get(), 0, -1, BPath::FromFileSystemPath(folder / file), true, false, false, false,
+                         false, nullptr);
+    }
+
+    fs::path folder;
+    std::unique_ptr<BInstrument> engine;
+    bool saved = false;
+};
+
+Files& TheFiles()
+{
+    static Files files;
+    return files;
+}
+
+void load(benchmark::State& state, const char* file)
+{
+    Files& files = TheFiles();
+    if (!files.saved) {
+        state.SkipWithError("the instrument could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        if (files.Load(file) != kLoadOk) {
+            state.SkipWithError("the instrument did not load");
+            return;
+        }
+        benchmark::DoNotOptimize(files.engine->GetProgram(0));
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(load, current, "current.qzi")->Name("load 500-group instrument/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(load, legacy, "legacy.qzi")->Name("load 500-group instrument/ours")->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    return bench::runWithRatios(argc, argv);
+}
