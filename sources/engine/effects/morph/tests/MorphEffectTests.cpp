@@ -344,4 +344,34 @@ TEST_F(MorphEffect, RateChangeAndCopyKeepTheSettings)
     EXPECT_EQ(Rendered(*copy->effect, in, 100), Rendered(*source->effect, in, 100));
 }
 
+// Once the input stops the effect sounds until the accumulation's last
+// samples are out, and from then on renders silence.
+TEST_F(MorphEffect, TailEndsOnceTheAccumulationIsOut)
+{
+    for (const float rate : {44100.0f, 96000.0f}) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz");
+        TwoLayers layers;
+        auto morph = MakeMorph(2, rate, 1.0f, 0.0f);
+        ASSERT_NE(morph->effect, nullptr);
+        morph->effect->SetMorphNodes(&layers.source, &layers.source);
+        Signal in = Noise(2, 4410, 17);
+        core_test::RunInPlace(*morph->effect, in, 441);
+        morph->effect->SetInputActive(false);
+        int32_t frames = 0;
+        while (morph->effect->IsSounding() && frames < 100000) {
+            Signal quiet(2, std::vector<float>(100, 0.0f));
+            core_test::RunInPlace(*morph->effect, quiet, 100);
+            frames += 100;
+        }
+        const double tail = (3200.0 + 256.0) * rate / 44100.0;
+        EXPECT_GE(frames, tail - 100.0);
+        EXPECT_LE(frames, tail + 100.0);
+        Signal after(2, std::vector<float>(1000, 0.0f));
+        core_test::RunInPlace(*morph->effect, after, 100);
+        for (const auto& channel : after)
+            for (const float x : channel)
+                ASSERT_EQ(x, 0.0f);
+    }
+}
+
 } // namespace morph_effect_test
