@@ -104,11 +104,11 @@ void BEngineModelServices::RebuildVoiceChains(const BGroup& group)
     }
 }
 
-void BEngineModelServices::ForgetMorphNodes(const BProgram& program)
+void BEngineModelServices::RebindMorphNodes(const BProgram& program)
 {
     for (BVoice* voice = engine_.GetVoicePool().GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
         if (voice->program == &program)
-            ::ForgetMorphNodes(*voice);
+            SetupMorphEffects(*voice);
 }
 
 void BEngineModelServices::ReorderVoiceInserts(const BGroup& group, const int16_t* order)

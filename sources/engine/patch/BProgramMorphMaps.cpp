@@ -231,11 +231,13 @@ void BProgram::RebuildMorphMaps()
     }
     // After the exchange `fresh` holds the old tables, freed here.
     BModelServices* engine = GetServices();
+    // The program's sounding morph effects take their nodes from the new
+    // cells before the old ones are freed.
     const auto exchange = [this, engine, &fresh] {
-        if (engine != nullptr)
-            engine->ForgetMorphNodes(*this);
         for (auto& [map, table] : fresh)
             map->cells.swap(table);
+        if (engine != nullptr)
+            engine->RebindMorphNodes(*this);
     };
     if (!fresh.empty() && engine == nullptr) {
         exchange();

@@ -78,10 +78,3 @@ void SetupMorphEffects(BVoice& voice)
             }
     }
 }
-
-void ForgetMorphNodes(BVoice& voice)
-{
-    for (BEffectBase* slot : voice.insertSlots)
-        if (BEffectDYXBase* effect = MorphEffectOf(slot))
-            effect->SetMorphNodes(nullptr, nullptr);
-}

@@ -11,6 +11,7 @@
 #include "engine/patch/BDyxMorphGroup.h"
 #include "engine/patch/BDyxMorphMap.h"
 #include "engine/patch/BSample.h"
+#include "engine/patch/MorphCellTable.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,34 @@ TEST_F(MorphEffectHeard, SoftLayerMorphedToTheLoudOneTakesItsEnvelope)
     EXPECT_GT(before.rmsDb, 6.0);
     EXPECT_LT(after.rmsDb, 0.5);
     EXPECT_LT(after.worstDb, 1.0);
+}
+
+// The layer changes while the soft note plays and the map's cells are built
+// anew: the sounding effect takes its layers from the new cells and goes on
+// morphing, and the old cells are freed after (the sanitizer sees any later
+// read of them).
+TEST_F(MorphEffectHeard, CellsRebuiltWhileANotePlaysKeepTheMorph)
+{
+    const Signal soft = StruckString(1.6, 0.0, 1);
+    const Signal loud = StruckString(0.7, 3.0, 2);
+    Signal untouched;
+    for (const bool rebuild : {false, true}) {
+        SCOPED_TRACE(rebuild ? "rebuilt" : "untouched");
+        ASSERT_NO_FATAL_FAILURE(MakeLayeredInstrument(1.0f, true, soft, loud));
+        const MorphCellTable* first = program_->GetMorphMaps()[0].cells.get();
+        const Signal out = Play({{0, 0x90, kKey, 40}}, int32_t(kRate * 2.0), 441, [&](int32_t frame) {
+            if (rebuild && frame == 441 * 60) {
+                program_->GetMorphGroups()[0].changed = 1;
+                program_->RebuildMorphMaps();
+            }
+        });
+        if (!rebuild) {
+            untouched = out;
+            continue;
+        }
+        EXPECT_NE(program_->GetMorphMaps()[0].cells.get(), first);
+        EXPECT_EQ(out, untouched);
+    }
 }
 
 // Without an analysis of the layers the slot plays the soft layer as it is,
