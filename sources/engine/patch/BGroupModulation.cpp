@@ -396,6 +396,11 @@ void BGroup::RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioTh
             if (const BParExternalMod* external = slot >= kInternalModulators ? ExternalInUse(*this, slot) : nullptr)
                 differs = differs || UnitCreation().externalSourceDiffers(*module, *external);
         }
+        // An effect built for another channel count (the morph effect) is
+        // made anew for the group's; 11 channels run the 12-channel one.
+        if (!differs && slot >= kFirstEffectSlot && sampleChannelCount > 0)
+            if (const auto* effect = dynamic_cast<const BEffectBase*>(module))
+                differs = !effect->SupportsChannelCount(sampleChannelCount == 11 ? 12 : sampleChannelCount);
         misfit[slot] = differs;
         changed = changed || differs;
     }

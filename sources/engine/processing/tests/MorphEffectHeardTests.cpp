@@ -277,4 +277,25 @@ TEST_F(MorphEffectHeard, ElevenChannelGroupRunsTheTwelveChannelInstance)
     EXPECT_GT(sample_signals::RmsDb(out[0], 1000, 8000), -40.0);
 }
 
+// A group whose channel count becomes known after the morph effect was made
+// gets the instance of its count.
+TEST_F(MorphEffectHeard, ChannelCountKnownLaterRemakesTheInstance)
+{
+    MakeHostedGroup(float(kRate));
+    UseMorphEffect(0.5f);
+    ASSERT_NE(dynamic_cast<BEffectDYX<1>*>(Group().effectInstances[0].object), nullptr);
+    for (const int32_t channels : {6, 11}) {
+        SCOPED_TRACE(testing::Message() << channels << " channels");
+        Group().sampleChannelCount = 0;
+        ASSERT_EQ(program_->GetServices()->SetGroupChannelCount(0, 0, channels), 0);
+        program_->UpdateChannelCountEffects(0);
+        const BSoundObj* made = Group().effectInstances[0].object;
+        EXPECT_EQ(dynamic_cast<const BEffectDYX<6>*>(made) != nullptr, channels == 6);
+        EXPECT_EQ(dynamic_cast<const BEffectDYX<12>*>(made) != nullptr, channels == 11);
+        // A rebuild of the same count keeps the instance.
+        Group().RebuildModulation(true, false, false, true);
+        EXPECT_EQ(Group().effectInstances[0].object, made);
+    }
+}
+
 } // namespace morph_heard_test
