@@ -2,6 +2,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/core/BUndoRecorder.h"
+#include "engine/effects/morph/MorphVoiceSetup.h"
 #include "engine/patch/BGroup.h"
 #include "engine/renderdata/BVoice.h"
 #include "engine/scripting/BScriptBridge.h"
@@ -101,6 +102,13 @@ void BEngineModelServices::RebuildVoiceChains(const BGroup& group)
             engine_.RebuildVoiceChain(voice);
         voice = following;
     }
+}
+
+void BEngineModelServices::RebindMorphNodes(const BProgram& program)
+{
+    for (BVoice* voice = engine_.GetVoicePool().GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+        if (voice->program == &program)
+            SetupMorphEffects(*voice);
 }
 
 void BEngineModelServices::ReorderVoiceInserts(const BGroup& group, const int16_t* order)

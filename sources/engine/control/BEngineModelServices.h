@@ -45,6 +45,7 @@ public:
     int32_t ResizeVoicePool(int32_t cloneBytes) override;
     void RebuildVoiceChains(const BGroup& group) override;
     void ReorderVoiceInserts(const BGroup& group, const int16_t* order) override;
+    void RebindMorphNodes(const BProgram& program) override;
     BModuleCopyArea& GetModuleCopyArea() override;
     void SetupVoiceMachine(BGroup& group, BVoice& voice) override;
     const BEventStage& GetEventStage() const override;

@@ -4,6 +4,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/sync/LiveValue.h"
+#include "engine/effects/morph/MorphVoiceSetup.h"
 #include "engine/machines/TM3ResourceManager.h"
 #include "engine/modulation/BExtMod.h"
 #include "engine/parblocks/BParExternalMod.h"
@@ -170,6 +171,7 @@ bool BEngine::ActivateVoice(BVoice* voice)
         for (BEffectBase* insert : voice->insertSlots)
             if (insert != nullptr)
                 insert->Reset();
+        SetupMorphEffects(*voice);
     }
     voice->state = BVoice::kPlaying;
     voice->active = true;

@@ -44,6 +44,8 @@
 #include "engine/effects/ampmodels/BEffectLynxa.h"
 #include "engine/effects/ampmodels/BEffectMako62.h"
 #include "engine/effects/surround/BEffectSurroundPanner.h"
+#include "engine/effects/morph/BDyxFftWorkspace.h"
+#include "engine/effects/morph/BEffectDYX.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
@@ -183,6 +185,40 @@ void CreateGroupInsertEffect(BModuleSlot& slot, const BParFX& block)
         return;
     if (!createPlainForm(slot, block))
         CreateBusEffect(slot, block);
+}
+
+namespace {
+
+template <int32_t N>
+void createMorph(BModuleSlot& slot)
+{
+    slot.Create<BEffectDYX<N>>(GetGlobalEnginePool());
+    if (auto* effect = static_cast<BEffectDYXBase*>(slot.object))
+        effect->workspace = &BDyxFftWorkspace::Shared();
+}
+
+} // namespace
+
+void CreateMorphEffect(BModuleSlot& slot, int32_t groupChannels)
+{
+    switch (MorphEffectChannels(groupChannels)) {
+    case 1: createMorph<1>(slot); break;
+    case 2: createMorph<2>(slot); break;
+    case 3: createMorph<3>(slot); break;
+    case 4: createMorph<4>(slot); break;
+    case 5: createMorph<5>(slot); break;
+    case 6: createMorph<6>(slot); break;
+    case 7: createMorph<7>(slot); break;
+    case 8: createMorph<8>(slot); break;
+    case 9: createMorph<9>(slot); break;
+    case 10: createMorph<10>(slot); break;
+    case 12: createMorph<12>(slot); break;
+    case 13: createMorph<13>(slot); break;
+    case 14: createMorph<14>(slot); break;
+    case 15: createMorph<15>(slot); break;
+    case 16: createMorph<16>(slot); break;
+    default: break;
+    }
 }
 
 BEffectCreator SetEffectCreatorForTesting(int32_t type, BEffectCreator creator)

@@ -20,6 +20,10 @@ void CreateOutputEffect(BModuleSlot& slot, const BParFX& block);
 // plain forms. Voices run copies of the instance.
 void CreateGroupInsertEffect(BModuleSlot& slot, const BParFX& block);
 
+// The morph effect (type 5) in a group's insert slot, for the group's channel
+// count: the 12-channel instance serves 11, above 16 there is none.
+void CreateMorphEffect(BModuleSlot& slot, int32_t groupChannels);
+
 // How one effect type is made: a pooled creation into the slot.
 using BEffectCreator = void (*)(BModuleSlot& slot, const BParFX& block);
 // Installs the creator of a type for tests (stand-ins for effect classes the

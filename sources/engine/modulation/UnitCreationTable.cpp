@@ -160,6 +160,7 @@ const BUnitCreation kUnitCreation{
     .createSourceMachine = &CreateSourceMachine,
     .applySourceParameters = &ApplySourceParameters,
     .createGroupEffect = &filter_creation::CreateGroupEffect,
+    .createMorphEffect = &CreateMorphEffect,
     .createOutputEffect = &CreateOutputEffect,
     .convertEqualiserBlock = &filter_creation::ConvertEqualiserBlock,
     .makeDcBlocker = &MakeDcBlocker,

@@ -396,6 +396,11 @@ void BGroup::RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioTh
             if (const BParExternalMod* external = slot >= kInternalModulators ? ExternalInUse(*this, slot) : nullptr)
                 differs = differs || UnitCreation().externalSourceDiffers(*module, *external);
         }
+        // An effect built for another channel count (the morph effect) is
+        // made anew for the group's; 11 channels run the 12-channel one.
+        if (!differs && slot >= kFirstEffectSlot && sampleChannelCount > 0)
+            if (const auto* effect = dynamic_cast<const BEffectBase*>(module))
+                differs = !effect->SupportsChannelCount(sampleChannelCount == 11 ? 12 : sampleChannelCount);
         misfit[slot] = differs;
         changed = changed || differs;
     }
@@ -434,14 +439,17 @@ void BGroup::RebuildModulation(bool resizeVoicePool, bool direct, bool onAudioTh
             }
         }
         // Insert effects: filters by subtype; a filter block of the console
-        // equaliser becomes an equaliser block here. No other effect class
-        // runs in a group yet, so those slots stay empty.
+        // equaliser becomes an equaliser block here; the morph effect by the
+        // group's channel count.
         for (int32_t k = 0; k < kInsertEffectSlots; ++k) {
             BModuleSlot& record = effectInstances[k];
             BParFX* block = insertEffects.Get(k);
             if (block == nullptr || block->effectType == BParFX::kNone || record.IsLive())
                 continue;
-            UnitCreation().createGroupEffect(record, *block);
+            if (block->effectType == BParFX::kDYX)
+                UnitCreation().createMorphEffect(record, sampleChannelCount);
+            else
+                UnitCreation().createGroupEffect(record, *block);
             if (record.object == nullptr)
                 continue;
             created = true;

@@ -90,6 +90,9 @@ public:
     // Audio thread: the insert effects of the group's active voices take the
     // new order (position k takes the effect of slot order[k]).
     virtual void ReorderVoiceInserts(const BGroup& group, const int16_t* order) = 0;
+    // Audio thread: the morph effects of the program's active voices look
+    // their nodes up again in the maps' current cells.
+    virtual void RebindMorphNodes(const BProgram& program) = 0;
     // The blocks the voices keep their module copies in.
     virtual BModuleCopyArea& GetModuleCopyArea() = 0;
     // A voice's fresh machine copy starts at the voice's position.

@@ -52,22 +52,22 @@ Grid FillGrid(BProgram& program, int32_t layerId)
 
 float Clamped(float position)
 {
-    return position >= 0.999f ? MorphLayerEntry::kPastEnd : position;
+    return position >= 0.999f ? BDyxMorphNode::kPastEnd : position;
 }
 
 // Missing fades become the full range's ends; with neither fade (a single
 // zone or layer) the zone is not blended.
-void SetPositions(MorphLayerEntry& entry, float fadeIn, float fullStart, float peak, float fullEnd, float fadeOut,
+void SetPositions(BDyxMorphNode& entry, float fadeIn, float fullStart, float peak, float fullEnd, float fadeOut,
                   bool hasFadeIn, bool hasFadeOut)
 {
     if (!hasFadeIn && !hasFadeOut)
-        peak = MorphLayerEntry::kNotBlended;
+        peak = BDyxMorphNode::kNotBlended;
     const float values[5] = {hasFadeIn ? fadeIn : fullStart, fullStart, peak, fullEnd, hasFadeOut ? fadeOut : fullEnd};
     for (int32_t i = 0; i < 5; ++i)
         entry.positions[i] = Clamped(values[i]);
 }
 
-void AttachTracks(MorphLayerEntry& entry, const BZone& zone)
+void AttachTracks(BDyxMorphNode& entry, const BZone& zone)
 {
     if (zone.sample != nullptr)
         entry.tracks = zone.sample->morphTracks;
@@ -105,7 +105,7 @@ std::unique_ptr<MorphCellTable> BuildVelocityMap(BProgram& program, int32_t laye
         };
         for (int32_t i = 0; i < n; ++i) {
             const BZone& zone = *program.GetZone(listed[size_t(i)]);
-            MorphLayerEntry& entry = *table->AddLayer(k);
+            BDyxMorphNode& entry = *table->AddLayer(k);
             entry.zoneIndex = listed[size_t(i)];
             const float fullStart = fullStartOf(i);
             const float fullEnd = fullEndOf(i);
@@ -150,7 +150,7 @@ std::unique_ptr<MorphCellTable> BuildArticulationMap(BProgram& program, const BD
             if (z == kNone)
                 continue;
             const BZone& zone = *program.GetZone(z);
-            MorphLayerEntry& entry = *table->AddLayer(cell);
+            BDyxMorphNode& entry = *table->AddLayer(cell);
             entry.zoneIndex = z;
             entry.layerId = zone.morphGroupIdx;
             const float fullStart = float(j) / layers;
@@ -230,11 +230,15 @@ void BProgram::RebuildMorphMaps()
             fresh.emplace_back(&map, std::make_unique<MorphCellTable>());
     }
     // After the exchange `fresh` holds the old tables, freed here.
-    const auto exchange = [&fresh] {
+    BModelServices* engine = GetServices();
+    // The program's sounding morph effects take their nodes from the new
+    // cells before the old ones are freed.
+    const auto exchange = [this, engine, &fresh] {
         for (auto& [map, table] : fresh)
             map->cells.swap(table);
+        if (engine != nullptr)
+            engine->RebindMorphNodes(*this);
     };
-    BModelServices* engine = GetServices();
     if (!fresh.empty() && engine == nullptr) {
         exchange();
     } else if (!fresh.empty()) {

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <memory>
 
-struct MorphLayerEntry {
+struct BDyxMorphNode {
     enum Position : int32_t { kFadeInStart = 0, kFullStart = 1, kPeak = 2, kFullEnd = 3, kFadeOutEnd = 4 };
     // A peak of this value: the zone is not blended.
     static constexpr float kNotBlended = -1.0f;
@@ -25,9 +25,15 @@ struct MorphLayerEntry {
     // -1 in velocity maps.
     int32_t layerId = -1;
     float positions[5] = {};
-    MorphLayerEntry* next = nullptr;
+    BDyxMorphNode* next = nullptr;
     // The zone's sample's analysis; null when the zone has none.
     std::shared_ptr<const BSampleMorphTracks> tracks;
+
+    // The crossfade weight at morph position m: rises through 1/2 at the
+    // full start to 1 at the peak and falls back through 1/2 at the full
+    // end, on sine-squared segments; 0 outside the fades, 1 everywhere for
+    // a node that is not blended. Any thread.
+    float Weight(float m) const;
 };
 
 class MorphCellTable {
@@ -40,7 +46,7 @@ public:
     ~MorphCellTable() { ClearAll(); }
 
     // A new entry at the end of the cell's chain; null for an alias cell.
-    MorphLayerEntry* AddLayer(int32_t cell);
+    BDyxMorphNode* AddLayer(int32_t cell);
     // Frees the cell's chain (an alias frees nothing) and makes it empty.
     void ClearCell(int32_t cell);
     void ClearAll();
@@ -50,7 +56,7 @@ public:
     bool IsAlias(int32_t cell) const { return aliases_.test(size_t(cell)); }
     int32_t AliasTarget(int32_t cell) const { return IsAlias(cell) ? aliasTargets_[size_t(cell)] : -1; }
     // The chain the cell plays, an alias followed; null when empty. Any thread.
-    const MorphLayerEntry* GetLayers(int32_t cell) const
+    const BDyxMorphNode* GetLayers(int32_t cell) const
     {
         if (cell < 0 || cell >= kCells)
             return nullptr;
@@ -61,7 +67,7 @@ public:
     uint8_t built = 1;
 
 private:
-    std::array<MorphLayerEntry*, kCells> heads_{};
+    std::array<BDyxMorphNode*, kCells> heads_{};
     std::array<uint16_t, kCells> aliasTargets_{};
     std::bitset<kCells> aliases_;
 };

@@ -52,6 +52,9 @@ struct BUnitCreation {
 
     // A group's insert slot; turns a console equaliser's filter block into its effect block first.
     void (*createGroupEffect)(BModuleSlot& slot, BParFX& block);
+    // A group's insert slot whose block is the morph effect's, for the
+    // group's channel count.
+    void (*createMorphEffect)(BModuleSlot& slot, int32_t groupChannels);
     // An output channel's slot.
     void (*createOutputEffect)(BModuleSlot& slot, const BParFX& block);
     // True when the filter block was the console equaliser's and became its effect block.

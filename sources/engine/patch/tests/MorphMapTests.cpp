@@ -62,7 +62,7 @@ struct Layer {
 std::vector<Layer> LayersOf(const MorphCellTable& table, int32_t cell)
 {
     std::vector<Layer> layers;
-    for (const MorphLayerEntry* e = table.GetLayers(cell); e != nullptr; e = e->next) {
+    for (const BDyxMorphNode* e = table.GetLayers(cell); e != nullptr; e = e->next) {
         EXPECT_EQ(e->weight, 1.0f);
         layers.push_back({e->zoneIndex, e->layerId, {e->positions[0], e->positions[1], e->positions[2],
                                                      e->positions[3], e->positions[4]}});
@@ -82,7 +82,7 @@ void ExpectLayers(const std::vector<Layer>& got, const std::vector<Layer>& expec
     }
 }
 
-constexpr float kPast = MorphLayerEntry::kPastEnd;
+constexpr float kPast = BDyxMorphNode::kPastEnd;
 
 // Positions are fade-in start, full start, peak, full end, fade-out end.
 TEST_F(MorphMaps, VelocityMapCellsFollowTheLayersOfEachKey)

@@ -8,6 +8,7 @@
 #include "engine/core/BInstrument.h"
 #include "engine/effects/BEffectCreation.h"
 #include "engine/effects/BEffectDIVOVA.h"
+#include "engine/effects/morph/BEffectDYXBase.h"
 #include "engine/filters/BFilterBase_MF.h"
 #include "engine/filters/BFilterCreation.h"
 #include "engine/parblocks/BParFX.h"
@@ -141,17 +142,19 @@ TEST_F(GroupFilterChain, SlotCreatesTheClassOfItsSubtypeAndCoreFiltersTakeTheirM
     EXPECT_EQ(core->GetCoreParameter(1), 0.6f);
     EXPECT_EQ(core->GetCoreParameter(2), 0.1f);
 
-    // No class: subtypes outside every row, and effect types that have none
-    // in a group (the morph effect, and the gainer beyond the group's range).
+    // No class: subtypes outside every row, and the gainer beyond the
+    // group's range.
     for (int32_t subtype : {18, 21, 83}) {
         SetFilter(2, subtype, 0.5f);
         EXPECT_EQ(GroupModule(2), nullptr) << subtype;
     }
-    for (int32_t type : {int32_t(BParFX::kDYX), int32_t(BParFX::kGainer)}) {
-        group->insertEffects.Get(2)->effectType = type;
-        Rebuild();
-        EXPECT_EQ(GroupModule(2), nullptr) << type;
-    }
+    group->insertEffects.Get(2)->effectType = BParFX::kGainer;
+    Rebuild();
+    EXPECT_EQ(GroupModule(2), nullptr);
+    // The morph effect is made for the group's channel count.
+    group->insertEffects.Get(2)->effectType = BParFX::kDYX;
+    Rebuild();
+    EXPECT_NE(dynamic_cast<BEffectDYXBase*>(GroupModule(2)), nullptr);
 }
 
 TEST_F(GroupFilterChain, CutoffEditKeepsTheModulesAndSubtypeChangeRenewsThem)

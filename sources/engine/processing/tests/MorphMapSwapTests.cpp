@@ -66,7 +66,7 @@ TEST_F(MorphMapSwap, RenderThreadSeesOnlyWholeTables)
             const MorphCellTable* table = map.cells.get();
             for (int32_t key = 0; table != nullptr && key < 128; ++key) {
                 const int32_t layers = table->CountLayers(key);
-                const MorphLayerEntry* first = table->GetLayers(key);
+                const BDyxMorphNode* first = table->GetLayers(key);
                 if ((layers != 1 && layers != 2) || first == nullptr || first->zoneIndex < 0 || first->zoneIndex > 1)
                     torn.fetch_add(1);
             }

@@ -1,0 +1,9 @@
+#pragma once
+// What a voice's morph effects read of its instrument's morph maps: the
+// layers of the voice's cell and the voice's own layer among them, none when
+// the map or its cells are missing. At voice start and whenever a map's cells
+// are exchanged. Audio thread; allocates and locks nothing.
+
+class BVoice;
+
+void SetupMorphEffects(BVoice& voice);

@@ -1,0 +1,301 @@
+// The morph effect heard through the host's render entry on real WAV
+// recordings: two layers of one instrument, a soft and a loud strike of the
+// same low A, the loud one brighter and with a resonance near 2.5 kHz. The
+// soft layer morphed all the way towards the loud one takes on the loud
+// layer's long-term spectral envelope, measured in third-octave bands from
+// 100 Hz to 10 kHz.
+
+#include "TempFolder.h"
+#include "engine/effects/morph/BEffectDYX.h"
+#include "engine/parblocks/BParFX.h"
+#include "engine/patch/BDyxMorphGroup.h"
+#include "engine/patch/BDyxMorphMap.h"
+#include "engine/patch/BSample.h"
+#include "engine/patch/MorphCellTable.h"
+#include "engine/processing/tests/HostedGroupTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstdint>
+#include <filesystem>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace morph_heard_test {
+
+using engine_test::HostedGroupTest;
+using sample_signals::Signal;
+
+constexpr double kRate = 44100.0;
+constexpr uint8_t kKey = 33;
+constexpr double kFundamental = 55.0;
+constexpr int32_t kLayerId = 3;
+constexpr int32_t kMapId = 0;
+constexpr size_t kFrames = size_t(kRate * 3.0);
+
+// A struck low string: harmonics to 20 kHz, each decaying the faster the
+// higher it is, over a faint noise floor. `tilt` is the harmonics' slope
+// (amplitude h^-tilt); `resonance` lifts those near 2.5 kHz.
+Signal StruckString(double tilt, double resonance, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> phase(0.0, 2.0 * std::numbers::pi);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    std::vector<double> sum(kFrames, 0.0);
+    for (int32_t h = 1; h * kFundamental < 20000.0; ++h) {
+        const double f = h * kFundamental;
+        const double bump = 1.0 + resonance * std::exp(-std::pow((f - 2500.0) / 700.0, 2.0));
+        const double amplitude = std::pow(double(h), -tilt) * bump;
+        const double decay = std::exp(-1.0 / (kRate * 2.5 / (1.0 + f / 2000.0)));
+        const std::complex<double> turn = std::polar(decay, 2.0 * std::numbers::pi * f / kRate);
+        std::complex<double> z = std::polar(amplitude, phase(random));
+        for (double& x : sum) {
+            x += z.imag();
+            z *= turn;
+        }
+    }
+    double peak = 0.0;
+    for (const double x : sum)
+        peak = std::max(peak, std::fabs(x));
+    Signal signal(2, std::vector<float>(kFrames));
+    for (size_t i = 0; i < kFrames; ++i)
+        signal[0][i] = signal[1][i] = float(0.5 * sum[i] / peak + 1e-4 * noise(random));
+    return signal;
+}
+
+// Power per third-octave band (centres 100 Hz .. 10 kHz) of the left channel
+// from `first` on, Hann-windowed frames of 8192 half a frame apart, in dB
+// against the bands' mean: the long-term envelope.
+std::vector<double> BandEnvelope(const std::vector<float>& x, size_t first, size_t last)
+{
+    constexpr size_t kFrame = 8192;
+    std::vector<double> power(kFrame / 2 + 1, 0.0);
+    for (size_t at = first; at + kFrame <= last; at += kFrame / 2) {
+        const std::vector<double> m = sample_signals::MagnitudeSpectrum(x, at, kFrame);
+        for (size_t k = 0; k < m.size(); ++k)
+            power[k] += m[k] * m[k];
+    }
+    std::vector<double> bands;
+    for (int32_t b = 0; b <= 20; ++b) {
+        const double centre = 100.0 * std::pow(2.0, b / 3.0);
+        const double low = centre * std::pow(2.0, -1.0 / 6.0);
+        const double high = centre * std::pow(2.0, 1.0 / 6.0);
+        double sum = 1e-30;
+        for (size_t k = size_t(std::ceil(low * kFrame / kRate)); k * kRate / kFrame < high; ++k)
+            sum += power[k];
+        bands.push_back(10.0 * std::log10(sum));
+    }
+    double mean = 0.0;
+    for (const double b : bands)
+        mean += b / double(bands.size());
+    for (double& b : bands)
+        b -= mean;
+    return bands;
+}
+
+struct EnvelopeError {
+    double rmsDb = 0.0;
+    double worstDb = 0.0;
+};
+
+EnvelopeError Compare(const std::vector<double>& a, const std::vector<double>& b)
+{
+    EnvelopeError error;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const double d = a[i] - b[i];
+        error.rmsDb += d * d / double(a.size());
+        error.worstDb = std::max(error.worstDb, std::fabs(d));
+    }
+    error.rmsDb = std::sqrt(error.rmsDb);
+    return error;
+}
+
+class MorphEffectHeard : public HostedGroupTest {
+protected:
+    // The recording as a WAV file read back into a zone of the layer, for
+    // velocities low..high, analysed as the morph layer's analysis does (its
+    // file lands beside the recording).
+    BZone* AddLayerZone(const Signal& recording, const std::string& name, int16_t low, int16_t high, bool analyse)
+    {
+        const std::filesystem::path path = folder_.path() / name;
+        sample_signals::WriteWav(path, recording, int32_t(kRate));
+        Signal read;
+        int32_t rate = 0;
+        sample_signals::ReadWav(path, read, rate);
+        samples_.push_back(std::make_unique<BSamplePoolItem>(BPath::FromFileSystemPath(path), BSample::kFileWav));
+        BSamplePoolItem& sample = *samples_.back();
+        sample_signals::FillPlain(sample, read);
+        sample.info.sampleRate = rate;
+        sample.info.valid = 1;
+        BZone* zone = engine_test::AddSampleZone(*program_, sample);
+        if (zone == nullptr)
+            return nullptr;
+        zone->rootKey = kKey;
+        zone->lowVelocity = low;
+        zone->highVelocity = high;
+        zone->morphGroupIdx = kLayerId;
+        if (analyse)
+            sample.AnalyzeForMorph(true, {kKey, 0.5f, 0.0f, 0.5f});
+        return zone;
+    }
+
+    // Soft (velocities 1..63) and loud (64..127) layers in a velocity map;
+    // the group's first insert is the morph effect at `morph`, fully wet.
+    void MakeLayeredInstrument(float morph, bool analyse, const Signal& soft, const Signal& loud)
+    {
+        MakeHostedGroup(float(kRate));
+        ASSERT_NE(AddLayerZone(soft, "soft.wav", 1, 63, analyse), nullptr);
+        ASSERT_NE(AddLayerZone(loud, "loud.wav", 64, 127, analyse), nullptr);
+        program_->GetMorphGroups().emplace_back().id = kLayerId;
+        BDyxMorphMap& map = program_->GetMorphMaps().emplace_back();
+        map.id = kMapId;
+        map.mapType = BDyxMorphMap::kVelocityMap;
+        map.layerIds.fill(-1);
+        map.layerIds[0] = kLayerId;
+        program_->RebuildMorphMaps();
+        ASSERT_EQ(program_->GetServices()->SetGroupChannelCount(0, 0, 2), 0);
+        UseMorphEffect(morph);
+        ASSERT_NE(dynamic_cast<BEffectDYX<2>*>(Group().effectInstances[0].object), nullptr);
+    }
+
+    void UseMorphEffect(float morph)
+    {
+        BParFX* block = Group().insertEffects.ResetSlot(0);
+        ASSERT_NE(block, nullptr);
+        block->effectType = BParFX::kDYX;
+        block->outputLevel = 1.0f;
+        block->dyx.values[BParFXDYX::Morph] = morph;
+        block->dyx.values[BParFXDYX::Amount] = 1.0f;
+        block->dyx.mapId = kMapId;
+        Group().RebuildModulation(true, false, false, true);
+    }
+
+    // The soft layer's note held, 2 s at host buffers of `length`.
+    Signal PlaySoft(int32_t length) { return Play({{0, 0x90, kKey, 40}}, int32_t(kRate * 2.0), length); }
+
+    testing_support::TempFolder folder_;
+};
+
+TEST_F(MorphEffectHeard, SoftLayerMorphedToTheLoudOneTakesItsEnvelope)
+{
+    const Signal soft = StruckString(1.6, 0.0, 1);
+    const Signal loud = StruckString(0.7, 3.0, 2);
+    const auto from = size_t(kRate * 0.3);
+    const auto to = size_t(kRate * 1.8);
+    const std::vector<double> softBands = BandEnvelope(soft[0], from, to);
+    const std::vector<double> loudBands = BandEnvelope(loud[0], from, to);
+
+    std::vector<Signal> outs;
+    for (const int32_t length : {441, 1, 17, 33}) {
+        SCOPED_TRACE(testing::Message() << "buffers of " << length);
+        ASSERT_NO_FATAL_FAILURE(MakeLayeredInstrument(1.0f, true, soft, loud));
+        outs.push_back(PlaySoft(length));
+        outs.back()[0].resize(size_t(kRate * 2.0));
+        outs.back()[1].resize(size_t(kRate * 2.0));
+    }
+    for (size_t i = 1; i < outs.size(); ++i)
+        EXPECT_EQ(outs[i], outs[0]) << "buffer length " << i;
+
+    // The morph is heard one block late.
+    const std::vector<double> morphed = BandEnvelope(outs[0][0], from + 128, to + 128);
+    const EnvelopeError before = Compare(softBands, loudBands);
+    const EnvelopeError after = Compare(morphed, loudBands);
+    std::printf("envelope error against the loud layer, 21 third-octave bands 100 Hz..10 kHz: soft layer %.2f dB "
+                "rms (worst band %.2f dB), morphed %.2f dB rms (worst band %.2f dB)\n",
+                before.rmsDb, before.worstDb, after.rmsDb, after.worstDb);
+    EXPECT_GT(before.rmsDb, 6.0);
+    EXPECT_LT(after.rmsDb, 0.5);
+    EXPECT_LT(after.worstDb, 1.0);
+}
+
+// The layer changes while the soft note plays and the map's cells are built
+// anew: the sounding effect takes its layers from the new cells and goes on
+// morphing, and the old cells are freed after (the sanitizer sees any later
+// read of them).
+TEST_F(MorphEffectHeard, CellsRebuiltWhileANotePlaysKeepTheMorph)
+{
+    const Signal soft = StruckString(1.6, 0.0, 1);
+    const Signal loud = StruckString(0.7, 3.0, 2);
+    Signal untouched;
+    for (const bool rebuild : {false, true}) {
+        SCOPED_TRACE(rebuild ? "rebuilt" : "untouched");
+        ASSERT_NO_FATAL_FAILURE(MakeLayeredInstrument(1.0f, true, soft, loud));
+        const MorphCellTable* first = program_->GetMorphMaps()[0].cells.get();
+        const Signal out = Play({{0, 0x90, kKey, 40}}, int32_t(kRate * 2.0), 441, [&](int32_t frame) {
+            if (rebuild && frame == 441 * 60) {
+                program_->GetMorphGroups()[0].changed = 1;
+                program_->RebuildMorphMaps();
+            }
+        });
+        if (!rebuild) {
+            untouched = out;
+            continue;
+        }
+        EXPECT_NE(program_->GetMorphMaps()[0].cells.get(), first);
+        EXPECT_EQ(out, untouched);
+    }
+}
+
+// Without an analysis of the layers the slot plays the soft layer as it is,
+// one block late.
+TEST_F(MorphEffectHeard, LayersWithoutAnalysisPlayDry)
+{
+    const Signal soft = StruckString(1.6, 0.0, 1);
+    const Signal loud = StruckString(0.7, 3.0, 2);
+    ASSERT_NO_FATAL_FAILURE(MakeLayeredInstrument(1.0f, false, soft, loud));
+    const Signal wet = PlaySoft(100);
+    ASSERT_NO_FATAL_FAILURE(MakeLayeredInstrument(1.0f, false, soft, loud));
+    Group().insertEffects.ResetSlot(0);
+    Group().RebuildModulation(true, false, false, true);
+    ASSERT_EQ(Group().effectInstances[0].object, nullptr);
+    const Signal dry = PlaySoft(100);
+    double worst = 0.0;
+    for (size_t i = 128; i < wet[0].size(); ++i)
+        worst = std::max(worst, std::fabs(double(wet[0][i]) - dry[0][i - 128]));
+    EXPECT_LT(worst, 1e-6);
+    EXPECT_GT(sample_signals::RmsDb(wet[0], 1000, 40000), -40.0);
+}
+
+// An 11-channel group runs the 12-channel instance, its twelfth channel
+// silent; its notes sound on every channel the group has.
+TEST_F(MorphEffectHeard, ElevenChannelGroupRunsTheTwelveChannelInstance)
+{
+    MakeHostedGroup(float(kRate));
+    Signal recording(11, StruckString(1.0, 0.0, 4)[0]);
+    recording.resize(11, recording[0]);
+    BZone* zone = AddZone(recording);
+    ASSERT_NE(zone, nullptr);
+    zone->rootKey = kKey;
+    ASSERT_EQ(program_->GetServices()->SetGroupChannelCount(0, 0, 11), 0);
+    UseMorphEffect(0.5f);
+    ASSERT_NE(dynamic_cast<BEffectDYX<12>*>(Group().effectInstances[0].object), nullptr);
+    const Signal out = Play({{0, 0x90, kKey, 100}}, 8000, 441);
+    EXPECT_GT(sample_signals::RmsDb(out[0], 1000, 8000), -40.0);
+}
+
+// A group whose channel count becomes known after the morph effect was made
+// gets the instance of its count.
+TEST_F(MorphEffectHeard, ChannelCountKnownLaterRemakesTheInstance)
+{
+    MakeHostedGroup(float(kRate));
+    UseMorphEffect(0.5f);
+    ASSERT_NE(dynamic_cast<BEffectDYX<1>*>(Group().effectInstances[0].object), nullptr);
+    for (const int32_t channels : {6, 11}) {
+        SCOPED_TRACE(testing::Message() << channels << " channels");
+        Group().sampleChannelCount = 0;
+        ASSERT_EQ(program_->GetServices()->SetGroupChannelCount(0, 0, channels), 0);
+        program_->UpdateChannelCountEffects(0);
+        const BSoundObj* made = Group().effectInstances[0].object;
+        EXPECT_EQ(dynamic_cast<const BEffectDYX<6>*>(made) != nullptr, channels == 6);
+        EXPECT_EQ(dynamic_cast<const BEffectDYX<12>*>(made) != nullptr, channels == 11);
+        // A rebuild of the same count keeps the instance.
+        Group().RebuildModulation(true, false, false, true);
+        EXPECT_EQ(Group().effectInstances[0].object, made);
+    }
+}
+
+} // namespace morph_heard_test
