@@ -79,7 +79,7 @@ void NeighbourWalk(benchmark::State& state)
                 continue;
             }
             for (int32_t j = 0; j < kLayers; ++j) {
-                MorphLayerEntry& entry = *table->AddLayer(cell);
+                BDyxMorphNode& entry = *table->AddLayer(cell);
                 entry.zoneIndex = column[size_t(j)];
                 entry.layerId = j;
                 entry.positions[1] = float(j) / kLayers;
