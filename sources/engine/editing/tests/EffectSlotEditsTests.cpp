@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -331,6 +332,78 @@ TEST_F(EffectSlotEdits, InsertionsFillEmptySlotsOnlyAsTheirChainAllows)
         ASSERT_TRUE(std::isfinite(x));
 }
 
+// A distortion put into the output section is heard on the next note, and
+// the note after its removal plays dry again. The edit holds the whole
+// engine, which stops the notes that sound then. Edits and notes fall on
+// block boundaries that no multiple of 32 meets.
+TEST_F(EffectSlotEdits, AnOutputEffectIsHeardFromItsInsertionToItsRemoval)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRack());
+    BOutputConfiguration::OutputPartition& output = rack_->GetRack()->GetOutputConfiguration().partitions[0];
+    ASSERT_TRUE(output.IsConfigured());
+    // The unity group plays its zone's sample as it is.
+    const Signal sample = sample_signals::MakeSignal(40000, 0.3);
+    struct Span {
+        size_t from, to, noteAt;
+        bool distorted;
+    };
+    constexpr size_t kInsertAt = 1003;
+    constexpr size_t kRemoveAt = 3502;
+    constexpr Span kSpans[] = {{0, kInsertAt, 0, false}, {1496, kRemoveAt, 1496, true}, {4012, 6000, 4012, false}};
+    NoteOn(0);
+    const Signal edited = Render(6000, 17, [&](size_t done) {
+        if (done == kInsertAt)
+            InsertOutputEffect(Engine(), 0, 0, BParFX::kDistortion, 0);
+        if (done == kRemoveAt)
+            RemoveOutputEffect(Engine(), 0, 0);
+        if (done == kSpans[1].noteAt || done == kSpans[2].noteAt)
+            NoteOn(0);
+    });
+    EXPECT_EQ(output.effects[0].effectType, BParFX::kNone);
+    for (size_t c = 0; c < 2; ++c) {
+        for (size_t f = kInsertAt; f < kSpans[1].from; ++f)
+            ASSERT_EQ(edited[c][f], 0.0f) << c << " " << f;
+        for (const Span& span : kSpans) {
+            double apart = 0.0;
+            for (size_t f = span.from; f < span.to; ++f)
+                apart = std::max(apart, double(std::fabs(edited[c][f] - sample[c][f - span.noteAt])));
+            if (span.distorted)
+                EXPECT_GT(apart, 0.01) << c << " " << span.from;
+            else
+                EXPECT_LT(apart, 1e-6) << c << " " << span.from;
+        }
+    }
+}
+
+// The output section refuses what it cannot hold and addresses outside it.
+TEST_F(EffectSlotEdits, TheOutputSectionTakesOnlyWhatItMayHold)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRack());
+    BOutputConfiguration& outputs = rack_->GetRack()->GetOutputConfiguration();
+    ASSERT_TRUE(outputs.partitions[0].IsConfigured());
+    ASSERT_FALSE(outputs.partitions[100].IsConfigured());
+    struct Case {
+        int32_t output, slot, type;
+    };
+    for (const Case c : {Case{0, 1, BParFX::kDYX}, Case{0, 1, BParFX::kSurroundPanner}, Case{0, 1, BParFX::kSendLevels},
+                         Case{0, 1, BParFX::kGainer}, Case{0, 1, BParFX::kNone}, Case{0, -1, BParFX::kLoFi},
+                         Case{0, 4, BParFX::kLoFi}, Case{-1, 0, BParFX::kLoFi}, Case{128, 0, BParFX::kLoFi},
+                         Case{100, 0, BParFX::kLoFi}}) {
+        InsertOutputEffect(Engine(), c.output, c.slot, c.type, 0);
+        for (const BOutputConfiguration::OutputPartition& p : outputs.partitions)
+            for (const BParFX& block : p.effects)
+                ASSERT_EQ(block.effectType, BParFX::kNone) << c.output << " " << c.slot << " " << c.type;
+        RemoveOutputEffect(Engine(), c.output, c.slot);
+    }
+    InsertOutputEffect(Engine(), 0, 3, BParFX::kFilter, 40);
+    EXPECT_EQ(outputs.partitions[0].effects[3].effectType, BParFX::kFilter);
+    EXPECT_EQ(outputs.partitions[0].effects[3].filter.filterType, 40);
+    EXPECT_TRUE(outputs.partitions[0].mainSlots[3].IsLive());
+    RemoveOutputEffect(Engine(), 0, 3);
+    EXPECT_EQ(outputs.partitions[0].effects[3].effectType, BParFX::kNone);
+    EXPECT_FALSE(outputs.partitions[0].mainSlots[3].IsLive());
+}
+
 // A controller on the filter's cutoff goes with the filter; one on a
 // source-mode parameter and one on another slot's effect stay.
 TEST_F(EffectSlotEdits, ARemovedEffectTakesItsControllerAssignmentsAlong)
@@ -404,6 +477,19 @@ TEST_F(EffectSlotEdits, TheSampleOfAnEffectIsSetAndSteppedThroughItsFolder)
     EXPECT_EQ(current(), "c.wav");
     StepEffectSample(Engine(), 0, false, 0, effect_chain_code::kInsert);
     EXPECT_EQ(current(), "b.wav");
+
+    // Index 8192 + n names output n's slots; its effect is made anew.
+    constexpr int32_t kFirstOutput = BBank::kProgramIndexCount;
+    EXPECT_EQ(SetEffectSamplePath(Engine(), kFirstOutput, first, 0, 0), -1);
+    EXPECT_EQ(SetEffectSamplePath(Engine(), kFirstOutput + 128, first, 0, 0), -1);
+    BParFX& atOutput = rack_->GetRack()->GetOutputConfiguration().partitions[0].effects[2];
+    atOutput.SetDefaults();
+    atOutput.effectType = BParFX::kIRC;
+    EXPECT_EQ(SetEffectSamplePath(Engine(), kFirstOutput, first, 4, 0), -1);
+    EXPECT_EQ(SetEffectSamplePath(Engine(), kFirstOutput, first, 2, 0), 0);
+    EXPECT_EQ(atOutput.irc.impulseResponse.ToFileSystemPath().filename().string(), "a.wav");
+    StepEffectSample(Engine(), kFirstOutput, false, 2, 0);
+    EXPECT_EQ(atOutput.irc.impulseResponse.ToFileSystemPath().filename().string(), "c.wav");
     std::filesystem::remove_all(folder);
 }
 
