@@ -5,6 +5,7 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BInsertBus.h"
+#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 
 #include <functional>
@@ -228,4 +229,24 @@ void RemoveSendEffect(BEngine& engine, int32_t programIndex, int32_t slot)
     program->PurgeStaleParameterAssignments();
     RecreateSendEffects(*program, false, false, true, -1);
     slot_edits::FinishRemoval(engine, *program, programIndex, BEngineTypes::kUndoSendEffectsRemoved, slot);
+}
+
+void InsertOutputEffect(BEngine& engine, int32_t output, int32_t slot, int32_t type, int32_t filterKind)
+{
+    BBank* rack = engine.GetRack();
+    if (rack == nullptr || type == BParFX::kNone || !BParFX::IsTypeAvailable(type))
+        return;
+    // Refuses the types the output section cannot hold and outputs without channels.
+    rack->SetOutputEffectType(output, slot, type, filterKind);
+}
+
+void RemoveOutputEffect(BEngine& engine, int32_t output, int32_t slot)
+{
+    BBank* rack = engine.GetRack();
+    BOutputConfiguration::OutputPartition* partition =
+        rack != nullptr ? rack->GetOutputConfiguration().GetPartition(output) : nullptr;
+    const BParFX* block = partition != nullptr ? partition->GetEffect(slot) : nullptr;
+    if (block == nullptr || block->effectType == BParFX::kNone)
+        return;
+    rack->SetOutputEffectType(output, slot, BParFX::kNone, 0);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Putting an effect into an empty slot of an effect chain and taking one out,
 // as the chain panels ask: a group's insert chain, the instrument's insert,
-// second and send chains and its sixteen buses. Every edit holds the slot's
+// second and send chains, its sixteen buses and the rack's output section. Every edit holds the slot's
 // edit lock, purges the assignments that lost their effect and rebuilds the
 // processing chain, so the audio thread only ever meets whole chains.
 // Editing thread. Bad indexes, unavailable types and occupied slots change
@@ -31,6 +31,12 @@ void InsertInstrumentEffect(BEngine& engine, int32_t programIndex, int32_t slot,
 void InsertSecondChainEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_t type, int32_t filterKind);
 // Send-effect types (37..46) only.
 void InsertSendEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_t type);
+
+// Output 0..127 with channels, slot 0..3; the output section holds no morph
+// effect, surround panner, send levels or gainer. The whole engine is held
+// while the block changes, as every instrument may play through the output.
+void InsertOutputEffect(BEngine& engine, int32_t output, int32_t slot, int32_t type, int32_t filterKind);
+void RemoveOutputEffect(BEngine& engine, int32_t output, int32_t slot);
 
 void RemoveBusEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_t bus);
 void RemoveInstrumentEffect(BEngine& engine, int32_t programIndex, int32_t slot);

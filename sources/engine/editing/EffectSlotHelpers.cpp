@@ -55,6 +55,39 @@ void RecreateChainOf(BProgram& program, int32_t chainCode)
         bus->RecreateEffects(false, false, true, -1, true);
 }
 
+// Index 8192 + n names output n's four slots.
+BOutputConfiguration::OutputPartition* OutputOf(BEngine& engine, int32_t index)
+{
+    BBank* rack = engine.GetRack();
+    return rack != nullptr && index >= BBank::kProgramIndexCount
+               ? rack->GetOutputConfiguration().GetPartition(index - BBank::kProgramIndexCount)
+               : nullptr;
+}
+
+BParFX* EffectBlockAt(BEngine& engine, int32_t index, int32_t chainCode, int32_t slot)
+{
+    if (index >= BBank::kProgramIndexCount) {
+        BOutputConfiguration::OutputPartition* output = OutputOf(engine, index);
+        return output != nullptr && output->IsConfigured() ? output->GetEffect(slot) : nullptr;
+    }
+    BProgram* program = engine.GetProgram(index);
+    return program != nullptr ? SlotBlock(*program, chainCode, slot) : nullptr;
+}
+
+// The output's effects are re-created whole: a new sample keeps the type, so
+// only a forced rebuild reads it.
+void SetOutputEffectSample(BEngine& engine, int32_t output, BParFX& block, const BPath& path)
+{
+    struct Held {
+        explicit Held(BEngine& engine) : engine(engine) { engine.LockProcessing(false); }
+        ~Held() { engine.UnlockProcessing(); }
+        BEngine& engine;
+    } held(engine);
+    block.irc.impulseResponse = path;
+    block.irc.pathFlag = false;
+    engine.GetRack()->UpdateOutputEffects(true, false, true, output, -1, true);
+}
+
 // The sample files of a folder, by name.
 std::vector<std::filesystem::path> SampleFilesIn(const std::filesystem::path& folder)
 {
@@ -109,10 +142,14 @@ namespace slot_helpers = effect_slot_helpers;
 
 int32_t SetEffectSamplePath(BEngine& engine, int32_t programIndex, const BPath& path, int32_t slot, int32_t chainCode)
 {
-    BProgram* program = engine.GetProgram(programIndex);
-    BParFX* block = program != nullptr ? slot_helpers::SlotBlock(*program, chainCode, slot) : nullptr;
+    BParFX* block = slot_helpers::EffectBlockAt(engine, programIndex, chainCode, slot);
     if (block == nullptr || block->effectType == BParFX::kNone)
         return -1;
+    if (programIndex >= BBank::kProgramIndexCount) {
+        slot_helpers::SetOutputEffectSample(engine, programIndex - BBank::kProgramIndexCount, *block, path);
+        return 0;
+    }
+    BProgram* program = engine.GetProgram(programIndex);
     BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
     block->irc.impulseResponse = path;
     block->irc.pathFlag =
@@ -125,8 +162,7 @@ int32_t SetEffectSamplePath(BEngine& engine, int32_t programIndex, const BPath& 
 
 void StepEffectSample(BEngine& engine, int32_t programIndex, bool next, int32_t slot, int32_t chainCode)
 {
-    BProgram* program = engine.GetProgram(programIndex);
-    const BParFX* block = program != nullptr ? slot_helpers::SlotBlock(*program, chainCode, slot) : nullptr;
+    const BParFX* block = slot_helpers::EffectBlockAt(engine, programIndex, chainCode, slot);
     std::filesystem::path current;
     if (block == nullptr || block->effectType == BParFX::kNone || !block->irc.impulseResponse.ToFileSystemPath(current))
         return;

@@ -4,7 +4,9 @@
 // impulse response) set and stepped through its folder, whether a surround
 // panner still fits its output, and the meter data of the dynamics, send
 // levels and panner displays. Slots are named by chain code (see
-// EffectSlotEdits.h) and slot 0..7. Editing thread.
+// EffectSlotEdits.h) and slot 0..7; for the sample calls, index 8192 + n
+// names output n's slots 0..3 (the chain code is not read then). Editing
+// thread.
 
 #include <cstdint>
 

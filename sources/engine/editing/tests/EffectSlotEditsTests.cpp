@@ -1,11 +1,14 @@
 // Effect slot edits through a hosted rack on real WAV zones: effects dragged
 // within a chain (instances, modulation and assignments follow), put into
 // slots and taken out (assignments purged), the sample, panner and meter
-// helpers, bad indexes, and each edit while a note plays.
+// helpers, a modulation curve's points and the modulators' names, bad
+// indexes, and each edit while a note plays.
 
 #include "engine/editing/EffectChainMoves.h"
 #include "engine/editing/EffectSlotEdits.h"
 #include "engine/editing/EffectSlotHelpers.h"
+#include "engine/editing/ModulatorEdits.h"
+#include "engine/parblocks/BModCurve.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BOutputConfiguration.h"
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -331,6 +335,78 @@ TEST_F(EffectSlotEdits, InsertionsFillEmptySlotsOnlyAsTheirChainAllows)
         ASSERT_TRUE(std::isfinite(x));
 }
 
+// A distortion put into the output section is heard on the next note, and
+// the note after its removal plays dry again. The edit holds the whole
+// engine, which stops the notes that sound then. Edits and notes fall on
+// block boundaries that no multiple of 32 meets.
+TEST_F(EffectSlotEdits, AnOutputEffectIsHeardFromItsInsertionToItsRemoval)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRack());
+    BOutputConfiguration::OutputPartition& output = rack_->GetRack()->GetOutputConfiguration().partitions[0];
+    ASSERT_TRUE(output.IsConfigured());
+    // The unity group plays its zone's sample as it is.
+    const Signal sample = sample_signals::MakeSignal(40000, 0.3);
+    struct Span {
+        size_t from, to, noteAt;
+        bool distorted;
+    };
+    constexpr size_t kInsertAt = 1003;
+    constexpr size_t kRemoveAt = 3502;
+    constexpr Span kSpans[] = {{0, kInsertAt, 0, false}, {1496, kRemoveAt, 1496, true}, {4012, 6000, 4012, false}};
+    NoteOn(0);
+    const Signal edited = Render(6000, 17, [&](size_t done) {
+        if (done == kInsertAt)
+            InsertOutputEffect(Engine(), 0, 0, BParFX::kDistortion, 0);
+        if (done == kRemoveAt)
+            RemoveOutputEffect(Engine(), 0, 0);
+        if (done == kSpans[1].noteAt || done == kSpans[2].noteAt)
+            NoteOn(0);
+    });
+    EXPECT_EQ(output.effects[0].effectType, BParFX::kNone);
+    for (size_t c = 0; c < 2; ++c) {
+        for (size_t f = kInsertAt; f < kSpans[1].from; ++f)
+            ASSERT_EQ(edited[c][f], 0.0f) << c << " " << f;
+        for (const Span& span : kSpans) {
+            double apart = 0.0;
+            for (size_t f = span.from; f < span.to; ++f)
+                apart = std::max(apart, double(std::fabs(edited[c][f] - sample[c][f - span.noteAt])));
+            if (span.distorted)
+                EXPECT_GT(apart, 0.01) << c << " " << span.from;
+            else
+                EXPECT_LT(apart, 1e-6) << c << " " << span.from;
+        }
+    }
+}
+
+// The output section refuses what it cannot hold and addresses outside it.
+TEST_F(EffectSlotEdits, TheOutputSectionTakesOnlyWhatItMayHold)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRack());
+    BOutputConfiguration& outputs = rack_->GetRack()->GetOutputConfiguration();
+    ASSERT_TRUE(outputs.partitions[0].IsConfigured());
+    ASSERT_FALSE(outputs.partitions[100].IsConfigured());
+    struct Case {
+        int32_t output, slot, type;
+    };
+    for (const Case c : {Case{0, 1, BParFX::kDYX}, Case{0, 1, BParFX::kSurroundPanner}, Case{0, 1, BParFX::kSendLevels},
+                         Case{0, 1, BParFX::kGainer}, Case{0, 1, BParFX::kNone}, Case{0, -1, BParFX::kLoFi},
+                         Case{0, 4, BParFX::kLoFi}, Case{-1, 0, BParFX::kLoFi}, Case{128, 0, BParFX::kLoFi},
+                         Case{100, 0, BParFX::kLoFi}}) {
+        InsertOutputEffect(Engine(), c.output, c.slot, c.type, 0);
+        for (const BOutputConfiguration::OutputPartition& p : outputs.partitions)
+            for (const BParFX& block : p.effects)
+                ASSERT_EQ(block.effectType, BParFX::kNone) << c.output << " " << c.slot << " " << c.type;
+        RemoveOutputEffect(Engine(), c.output, c.slot);
+    }
+    InsertOutputEffect(Engine(), 0, 3, BParFX::kFilter, 40);
+    EXPECT_EQ(outputs.partitions[0].effects[3].effectType, BParFX::kFilter);
+    EXPECT_EQ(outputs.partitions[0].effects[3].filter.filterType, 40);
+    EXPECT_TRUE(outputs.partitions[0].mainSlots[3].IsLive());
+    RemoveOutputEffect(Engine(), 0, 3);
+    EXPECT_EQ(outputs.partitions[0].effects[3].effectType, BParFX::kNone);
+    EXPECT_FALSE(outputs.partitions[0].mainSlots[3].IsLive());
+}
+
 // A controller on the filter's cutoff goes with the filter; one on a
 // source-mode parameter and one on another slot's effect stay.
 TEST_F(EffectSlotEdits, ARemovedEffectTakesItsControllerAssignmentsAlong)
@@ -404,6 +480,19 @@ TEST_F(EffectSlotEdits, TheSampleOfAnEffectIsSetAndSteppedThroughItsFolder)
     EXPECT_EQ(current(), "c.wav");
     StepEffectSample(Engine(), 0, false, 0, effect_chain_code::kInsert);
     EXPECT_EQ(current(), "b.wav");
+
+    // Index 8192 + n names output n's slots; its effect is made anew.
+    constexpr int32_t kFirstOutput = BBank::kProgramIndexCount;
+    EXPECT_EQ(SetEffectSamplePath(Engine(), kFirstOutput, first, 0, 0), -1);
+    EXPECT_EQ(SetEffectSamplePath(Engine(), kFirstOutput + 128, first, 0, 0), -1);
+    BParFX& atOutput = rack_->GetRack()->GetOutputConfiguration().partitions[0].effects[2];
+    atOutput.SetDefaults();
+    atOutput.effectType = BParFX::kIRC;
+    EXPECT_EQ(SetEffectSamplePath(Engine(), kFirstOutput, first, 4, 0), -1);
+    EXPECT_EQ(SetEffectSamplePath(Engine(), kFirstOutput, first, 2, 0), 0);
+    EXPECT_EQ(atOutput.irc.impulseResponse.ToFileSystemPath().filename().string(), "a.wav");
+    StepEffectSample(Engine(), kFirstOutput, false, 2, 0);
+    EXPECT_EQ(atOutput.irc.impulseResponse.ToFileSystemPath().filename().string(), "c.wav");
     std::filesystem::remove_all(folder);
 }
 
@@ -459,6 +548,90 @@ TEST_F(EffectSlotEdits, TwoMeterRequestsForOneCompressorShareOneCollector)
     EXPECT_EQ(RequestEffectMeterData(Engine(), 0, 0, effect_chain_code::kInsert, -1), nullptr);
     NoteOn(0);
     Render(2000, 441);
+}
+
+// One point of a target's curve at a time; the curve of the last point, a
+// point or target past the end, a modulator out of use and NaN change nothing.
+TEST_F(EffectSlotEdits, AModulationCurvePointTakesOneCoordinateAtATime)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRack());
+    Put(Group(), 2, BParFX::kFilter);
+    ASSERT_NO_FATAL_FAILURE(ModulateCutoff(Group(), 2));
+    BModAssignment& entry = Group().internalModulators.Get(0)->assignments[0];
+    entry.UseCurve();
+    auto& curve = *dynamic_cast<BModCurve*>(entry.curve.get());
+    ASSERT_EQ(curve.pointCount, 2);
+    struct Case {
+        int32_t modulator, target, point, coordinate;
+        float value;
+        float x0, y0, c0, x1, y1, c1;
+    };
+    // Before: (0, 0, 0) and (1, 1, 0).
+    const Case cases[] = {
+        {0, 0, 0, 0, 0.25f, 0.25f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f},
+        {0, 0, 1, 1, 0.5f, 0.25f, 0.0f, 0.0f, 1.0f, 0.5f, 0.0f},
+        {0, 0, 0, 2, -0.75f, 0.25f, 0.0f, -0.75f, 1.0f, 0.5f, 0.0f},
+        {0, 0, 1, 2, 0.9f, 0.25f, 0.0f, -0.75f, 1.0f, 0.5f, 0.0f},          // last point: no segment
+        {0, 0, 2, 0, 0.9f, 0.25f, 0.0f, -0.75f, 1.0f, 0.5f, 0.0f},          // past the points
+        {0, 0, -1, 0, 0.9f, 0.25f, 0.0f, -0.75f, 1.0f, 0.5f, 0.0f},
+        {0, 0, 0, 3, 0.9f, 0.25f, 0.0f, -0.75f, 1.0f, 0.5f, 0.0f},          // no such coordinate
+        {0, 1, 0, 0, 0.9f, 0.25f, 0.0f, -0.75f, 1.0f, 0.5f, 0.0f},          // past the targets
+        {0, -1, 0, 0, 0.9f, 0.25f, 0.0f, -0.75f, 1.0f, 0.5f, 0.0f},
+        {1, 0, 0, 0, 0.9f, 0.25f, 0.0f, -0.75f, 1.0f, 0.5f, 0.0f},          // empty slot
+        {48, 0, 0, 0, 0.9f, 0.25f, 0.0f, -0.75f, 1.0f, 0.5f, 0.0f},
+        {0, 0, 0, 1, std::nanf(""), 0.25f, 0.0f, -0.75f, 1.0f, 0.5f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        entry.unstoredByte = 0;
+        SetModulationCurvePoint(Engine(), 0, 0, c.modulator, c.target, c.point, c.coordinate, c.value);
+        const float got[] = {curve.points[0].x, curve.points[0].y, curve.points[0].c,
+                             curve.points[1].x, curve.points[1].y, curve.points[1].c};
+        const float want[] = {c.x0, c.y0, c.c0, c.x1, c.y1, c.c1};
+        for (int32_t i = 0; i < 6; ++i)
+            EXPECT_EQ(got[i], want[i]) << c.modulator << " " << c.target << " " << c.point << " " << c.coordinate
+                                       << " value " << i;
+        const bool changed = &c < &cases[3];
+        EXPECT_EQ(entry.unstoredByte, changed ? 1 : 0) << c.point << " " << c.coordinate;
+    }
+    SetModulationCurvePoint(Engine(), 0, 5, 0, 0, 0, 0, 0.5f); // no group 5
+    SetModulationCurvePoint(Engine(), 3, 0, 0, 0, 0, 0, 0.5f); // no instrument
+    EXPECT_EQ(curve.points[0].x, 0.25f);
+    // An out-of-use modulator (no target) is not edited.
+    Group().internalModulators.Get(0)->assignments[0].targetKind = 0;
+    SetModulationCurvePoint(Engine(), 0, 0, 0, 0, 0, 0, 0.5f);
+    EXPECT_EQ(curve.points[0].x, 0.25f);
+}
+
+// A modulation renamed by its id in every edited group, never in another.
+TEST_F(EffectSlotEdits, AModulatorAndItsTargetAreRenamedInEveryEditedGroup)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRack(3));
+    for (int32_t g = 0; g < 3; ++g) {
+        BGroup& group = *program_->GetGroup(g);
+        Put(group, 2, BParFX::kFilter);
+        ASSERT_NO_FATAL_FAILURE(ModulateCutoff(group, 2));
+        group.internalModulators.Get(0)->modulationId = 7;
+        group.internalModulators.Get(0)->name = "LFO";
+        group.internalModulators.Get(0)->assignmentNames[0] = "cutoff";
+    }
+    program_->GetGroup(2)->selectedForEdit = 0;
+    NoteOn(0);
+    Render(500, 33);
+    const std::string longName(200, 'n'); // past any in-place string
+    RenameModulator(Engine(), 0, 0, 7, -1, longName);
+    RenameModulator(Engine(), 0, 0, 7, 0, "Wobble cutoff");
+    RenameModulator(Engine(), 0, 0, 7, 1, "past the targets");
+    RenameModulator(Engine(), 0, 0, 8, -1, "no such id");
+    RenameModulator(Engine(), 0, 1, 7, -1, "the external side has none");
+    RenameModulator(Engine(), 0, 2, 7, -1, "no such side");
+    Render(500, 33);
+    for (int32_t g = 0; g < 3; ++g) {
+        const BParInternalMod& lfo = *program_->GetGroup(g)->internalModulators.Get(0);
+        const bool edited = g < 2;
+        EXPECT_EQ(lfo.name, edited ? longName : "LFO") << g;
+        EXPECT_EQ(lfo.assignmentNames[0], edited ? "Wobble cutoff" : "cutoff") << g;
+        EXPECT_EQ(lfo.assignmentNames[1], BParModBase::kNoneName) << g;
+    }
 }
 
 // The host renders on a thread of its own while the editing thread puts

@@ -1,0 +1,22 @@
+#pragma once
+// Edits of a group's modulators that leave its structure alone: one point of
+// a target's modulation curve, and the names of a modulator and its targets
+// in every edited group. Modulator slots 0..15 are the internal modulators,
+// 16..47 the external sources. Editing thread; bad indexes and non-finite
+// values change nothing.
+
+#include <cstdint>
+#include <string>
+
+class BEngine;
+
+// Coordinate 0 x, 1 y of the point; 2 the curve of the segment after it (so
+// the last point takes none).
+void SetModulationCurvePoint(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t modulatorSlot,
+                             int32_t target, int32_t point, int32_t coordinate, float value);
+
+// The modulation named by side (0 internal modulators, 1 external sources)
+// and modulation id, in each edited group that has it: a target index below
+// 0 renames the modulator, else that target.
+void RenameModulator(BEngine& engine, int32_t programIndex, int32_t side, int32_t modulationId, int32_t target,
+                     const std::string& name);
