@@ -134,7 +134,7 @@ BEffectBase* createPair(EffectPairs& pairs, int32_t s, BParFX& block, bool send)
     BModuleSlot& second = pairs.seconds[s];
     main.keep = 0;
     second.keep = 0;
-    auto create = send ? &CreateSendEffect : &CreateBusEffect;
+    auto create = send ? &CreateSendEffect : &CreateInstrumentEffect;
     create(main, block);
     if (EffectTypeHasSecondInstance(block.effectType))
         create(second, block);
