@@ -180,11 +180,13 @@ TEST_F(EffectChainsRoundTrip, EveryTypeLoadsIntoEveryChainAsItsListSays)
             EXPECT_EQ(block->effectType, type);
             const EffectChainKind kind =
                 chain == Chain::GroupInsert ? EffectChainKind::GroupInsert : EffectChainKind::InstrumentInsert;
-            const bool offered = IsEffectTypeAllowedIn(kind, type) && !(chain == Chain::GroupInsert && type == BParFX::kDYX);
+            const bool offered =
+                IsEffectTypeAllowedIn(kind, type) && !(chain == Chain::GroupInsert && type == BParFX::kDYX);
             const bool made = slotOf(*program, chain).object != nullptr;
             EXPECT_EQ(made, offered && hasClass(type));
-            if (!IsEffectTypeAllowedIn(kind, type))
+            if (!IsEffectTypeAllowedIn(kind, type)) {
                 EXPECT_NE(log.find("is not offered"), std::string::npos) << log;
+            }
             const double difference = rmsDifference(heard, dry);
             // Voices cannot copy the cabinet yet, so a group's cabinet is not heard.
             if (chain == Chain::GroupInsert && type == BParFX::kCabinet)
