@@ -265,8 +265,9 @@ TEST_F(EffectModuleRows, EveryTailEnds)
         for (; frames <= most && made.effect->IsSounding(); frames += kTailBlock)
             rig.Run(*made.effect, pedal_rig::Silence(kTailBlock), kTailBlock);
         EXPECT_LE(frames, most) << "type " << type << " " << NameOf(*made.effect);
-        if (CountsDownItsTail(type))
+        if (CountsDownItsTail(type)) {
             EXPECT_GE(frames, 2048) << "type " << type << " " << NameOf(*made.effect);
+        }
     }
 }
 

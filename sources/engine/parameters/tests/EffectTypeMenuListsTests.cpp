@@ -24,8 +24,9 @@ TEST(EffectTypeMenuLists, EachChainOffersItsTypes)
         std::set<int32_t> types;
         for (size_t i = 0; i < list.size(); ++i) {
             EXPECT_TRUE(types.insert(list[i].second).second) << int(kind) << " type " << list[i].second;
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_LE(list[i - 1].first, list[i].first) << int(kind) << " entry " << i;
+            }
         }
     }
     const EffectTypeMenuList group = {{0, 2},  {0, 26}, {0, 3},  {0, 28}, {0, 25}, {1, 18}, {1, 23},
