@@ -139,6 +139,8 @@ BEffectBase* createPair(EffectPairs& pairs, int32_t s, BParFX& block, bool send)
     if (EffectTypeHasSecondInstance(block.effectType))
         create(second, block);
     BEffectBase* effect = effectIn(main);
+    if (effect != nullptr && second.object != nullptr)
+        effect->HoldParametersOnly();
     if (effect == nullptr) {
         main.Release();
         second.Release();

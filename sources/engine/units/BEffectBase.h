@@ -66,6 +66,9 @@ public:
     virtual bool IsSideChainEnabled() const { return false; }
     virtual int32_t GetLatency() const { return 0; }
     // Whether the effect keeps per-thread rings that follow its chain's latency.
+    // The first instance of a two-instance position only receives values:
+    // it needs no delay memory. Called right after creation, before the rate.
+    virtual void HoldParametersOnly() {}
     virtual bool HasTailRings() const { return IsSideChainEnabled(); }
     virtual void OnSendBlock() {}
     virtual void SetInputActive(bool active);
