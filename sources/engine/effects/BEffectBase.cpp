@@ -39,10 +39,13 @@ BEffectBase::~BEffectBase() = default;
 void BEffectBase::SetValue(float sampleRate)
 {
     rate = sampleRate;
-    // A core prepared anew may hold its defaults again: the next transfer
-    // sends every value.
-    sentCoreCount = 0;
     Reset();
+}
+
+void BEffectBase::ResendCoreParameters()
+{
+    for (int32_t slot = 0; slot < sentCoreCount; ++slot)
+        SendCoreParameter(sentCoreIndices[slot], sentCoreValues[slot]);
 }
 
 void BEffectBase::CopyState(const BSoundObj& other)

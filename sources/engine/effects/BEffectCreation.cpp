@@ -47,9 +47,14 @@
 #include "engine/effects/morph/BDyxFftWorkspace.h"
 #include "engine/effects/morph/BEffectDYX.h"
 #include "engine/filters/BFilterCreation.h"
+#include "engine/parameters/EffectTypeMenuLists.h"
+#include "engine/parameters/ModuleTypeNames.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BModuleSlot.h"
+#include "gp/LogChannel.h"
 #include "memory/SampleMemory.h"
+
+#include <fmt/core.h>
 
 #include <array>
 
@@ -147,7 +152,27 @@ bool createPlainForm(BModuleSlot& slot, const BParFX& block)
     }
 }
 
+// A type the chain's list does not offer leaves the slot empty; the block
+// keeps it, so that nothing of the file is lost, and the log says why.
+bool offeredIn(EffectChainKind kind, const BParFX& block)
+{
+    if (IsEffectTypeAllowedIn(kind, block.effectType))
+        return true;
+    const char* name = GetModuleTypeName(0x40000 + block.effectType * 256, false);
+    OV::GP::debugPrint("+LoadPatch",
+                       fmt::format("effect type {} (\"{}\") is not offered in {} chain: its slot stays empty",
+                                   block.effectType, name != nullptr ? name : "unknown",
+                                   kind == EffectChainKind::GroupInsert ? "a group's" : "an instrument's"));
+    return false;
+}
+
 } // namespace
+
+void CreateInstrumentEffect(BModuleSlot& slot, const BParFX& block)
+{
+    if (offeredIn(EffectChainKind::InstrumentInsert, block))
+        CreateBusEffect(slot, block);
+}
 
 void CreateBusEffect(BModuleSlot& slot, const BParFX& block)
 {
@@ -180,8 +205,8 @@ void CreateOutputEffect(BModuleSlot& slot, const BParFX& block)
 void CreateGroupInsertEffect(BModuleSlot& slot, const BParFX& block)
 {
     // The morph effect has its own slot in a group.
-    if (block.effectType < BParFX::kCompressor || block.effectType > BParFX::kSSLGBusComp ||
-        block.effectType == BParFX::kDYX)
+    if (block.effectType < BParFX::kCompressor || block.effectType == BParFX::kDYX ||
+        !offeredIn(EffectChainKind::GroupInsert, block))
         return;
     if (!createPlainForm(slot, block))
         CreateBusEffect(slot, block);

@@ -34,10 +34,10 @@ void BEffectGainer::Reset()
 void BEffectGainer::CopyState(const BSoundObj& other)
 {
     const auto& source = static_cast<const BEffectGainer&>(other);
-    const bool changed = source.parametersChanged != 0;
+    const bool atOnce = TakesCopyAtOnce(source);
     BEffectBase::CopyState(other);
     targetGain = source.targetGain;
-    if (changed && inputActive == 0)
+    if (atOnce)
         currentGain = targetGain;
 }
 

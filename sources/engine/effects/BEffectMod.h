@@ -41,6 +41,7 @@ public:
     void SetInputActive(bool active) override;
     bool IsSounding() const override { return soundingChannels > 0; }
     bool AcceptsBusInput() const override { return true; }
+    void HoldParametersOnly() override { memory.noStorage = true; }
     void ProcessBlock(BRenderThreadArea& context, bool overwrite) final;
     void FollowHostTempo(float bpm) final;
 

@@ -6,4 +6,14 @@
 #include "engine/effects/tape/Tape.h"
 #include "engine/units/BEffectBase.h"
 
-class BEffectTape final : public OV::IDSPCoreWrapper<OV::TESSAROFX::Tape, BEffectBase> {};
+class BEffectTape final : public OV::IDSPCoreWrapper<OV::TESSAROFX::Tape, BEffectBase> {
+public:
+    // An instance that hears nothing takes changed settings without the glide.
+    void CopyState(const BSoundObj& other) override
+    {
+        const bool atOnce = TakesCopyAtOnce(static_cast<const BEffectBase&>(other));
+        IDSPCoreWrapper::CopyState(other);
+        if (atOnce)
+            core.settle();
+    }
+};

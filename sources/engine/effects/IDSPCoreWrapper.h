@@ -62,11 +62,12 @@ public:
         core.setNumOutputs(this->outputChannelCount);
         core.init();
         core.setSampleRate(sampleRate, BEffectBase::kControlBlock);
-        core.reset();
-        // init gave the core its defaults again.
+        // init gave the core its defaults again; the reset after the values
+        // puts its smoothed settings on them instead of gliding from there.
         for (int32_t i = 0; i < kParameterCount; ++i)
             if (parameterGiven[i] != 0)
                 core.setParameter(static_cast<uint32_t>(i), parameterValues[i]);
+        core.reset();
     }
 
     void SetValueDirect(float sampleRate) override

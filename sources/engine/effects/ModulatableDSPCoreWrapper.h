@@ -56,7 +56,8 @@ public:
         }
     }
 
-    // The core is prepared and left silent: the first input wakes it.
+    // The core is prepared for the rate with the settings it had and left
+    // silent: the first input wakes it.
     void SetValue(float sampleRate) override
     {
         if (rate > 0.0f)
@@ -70,6 +71,8 @@ public:
         core.reset();
         core.setTempo(kDefaultTempo);
         tempo = kDefaultTempo;
+        // The settings outlive the rate: init gave the core its defaults.
+        ResendCoreParameters();
         silent = 1;
         SetDecayFactor();
     }

@@ -134,11 +134,13 @@ BEffectBase* createPair(EffectPairs& pairs, int32_t s, BParFX& block, bool send)
     BModuleSlot& second = pairs.seconds[s];
     main.keep = 0;
     second.keep = 0;
-    auto create = send ? &CreateSendEffect : &CreateBusEffect;
+    auto create = send ? &CreateSendEffect : &CreateInstrumentEffect;
     create(main, block);
     if (EffectTypeHasSecondInstance(block.effectType))
         create(second, block);
     BEffectBase* effect = effectIn(main);
+    if (effect != nullptr && second.object != nullptr)
+        effect->HoldParametersOnly();
     if (effect == nullptr) {
         main.Release();
         second.Release();

@@ -26,8 +26,8 @@ constexpr int32_t kCodeUnloadSlot = 506;
 constexpr int32_t kLastSlot = 63;
 // The sample pool update that follows the groups' purge marks.
 constexpr int32_t kScriptPurgeUpdate = 3;
-constexpr int32_t kCodeSaveArray = 509;
-constexpr int32_t kCodeLoadArray = 510;
+constexpr int32_t kAsyncCodeSaveArray = 509;
+constexpr int32_t kAsyncCodeLoadArray = 510;
 constexpr int32_t kCodeSetSample = 661;
 constexpr int32_t kCodeSetZonePar = 662;
 
@@ -142,7 +142,7 @@ bool BScriptBridge::RunAsyncCommand(const BAsyncCommand& command)
             host_.ClearSlot(slot);
         return true;
     }
-    if (command.code == scriptbridgeasync::kCodeSaveArray || command.code == scriptbridgeasync::kCodeLoadArray)
+    if (command.code == kAsyncCodeSaveArray || command.code == kAsyncCodeLoadArray)
         return RunArrayFileCommand(command);
     if (command.code == kCodeSetSample)
         return ReplaceScriptZoneSample(command.program, command.args[0], command.texts[0]);

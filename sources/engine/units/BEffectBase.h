@@ -67,6 +67,9 @@ public:
     virtual bool IsSideChainEnabled() const { return false; }
     virtual int32_t GetLatency() const { return 0; }
     // Whether the effect keeps per-thread rings that follow its chain's latency.
+    // The first instance of a two-instance position only receives values:
+    // it needs no delay memory. Called right after creation, before the rate.
+    virtual void HoldParametersOnly() {}
     virtual bool HasTailRings() const { return IsSideChainEnabled(); }
     virtual void OnSendBlock() {}
     virtual void SetInputActive(bool active);
@@ -181,6 +184,16 @@ protected:
     // Where SetCoreParameter's values reach the core; an effect without one
     // takes nothing.
     virtual void SendCoreParameter(int32_t index, float value) {}
+    // Whether a copy from `source` (before BEffectBase::CopyState consumes
+    // its change flag) lands on settings at once: the source changed and
+    // this instance hears no input, so nothing glides that could be heard.
+    bool TakesCopyAtOnce(const BEffectBase& source) const
+    {
+        return source.parametersChanged != 0 && inputActive == 0;
+    }
+    // Hands every remembered value to the core again: a core prepared anew
+    // holds its defaults.
+    void ResendCoreParameters();
 
 private:
     // The last values handed to the core, by index. Indices beyond the memo

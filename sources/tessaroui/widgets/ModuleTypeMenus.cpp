@@ -1,7 +1,7 @@
 #include "tessaroui/widgets/ModuleTypeMenus.h"
 
 #include "engine/parameters/ModuleTypeNames.h"
-#include "tessaroui/widgets/FeatureAvailability.h"
+#include "engine/parameters/EffectTypeMenuLists.h"
 #include "vux/core/src/menus/MenuEntry.h"
 #include "vux/core/src/menus/PopupMenuControl.h"
 
@@ -65,7 +65,7 @@ void AppendModuleTypeEntries(PopupMenuControl& menu, const MenuPath& path,
     // The category sub-menus made so far, by category.
     std::map<int32_t, MenuPath> categories;
     for (const auto& [category, type] : types) {
-        if (!IsFeatureAvailable(type)) continue;
+        if (!IsModuleTypeAvailable(type)) continue;
         const int32_t typeCode = (type | kModuleMenuModuleKindBits) << 8;
         auto found = categories.find(category);
         if (found == categories.end()) {

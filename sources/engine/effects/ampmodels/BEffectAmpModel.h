@@ -128,13 +128,13 @@ protected:
     // instance takes them at once.
     void CopyAmpModelState(const BEffectAmpModel& source)
     {
-        const bool changed = source.parametersChanged != 0;
+        const bool atOnce = TakesCopyAtOnce(source);
         BEffectBase::CopyState(source);
         mono = source.mono;
         if (ramp.target == source.ramp.target)
             return;
         ramp.target = source.ramp.target;
-        if (changed && inputActive == 0)
+        if (atOnce)
             ramp.snapToTarget();
         else
             ramp.request();

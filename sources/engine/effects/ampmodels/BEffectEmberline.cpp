@@ -256,6 +256,7 @@ ember::QuarticCoefficients BEffectEmberline::PreGainDesign() const
 void BEffectEmberline::CopyState(const BSoundObj& other)
 {
     const auto& source = static_cast<const BEffectEmberline&>(other);
+    const bool atOnce = TakesCopyAtOnce(source);
     CopyAmpModelState(source);
     const Knobs& mine = settings.knobs;
     const Knobs& theirs = source.settings.knobs;
@@ -265,11 +266,18 @@ void BEffectEmberline::CopyState(const BSoundObj& other)
     settings = source.settings;
     settings.toneStackDirty = toneStackDirty;
     settings.preGainDirty = preGainDirty;
+    if (atOnce)
+        SettleDesigns();
 }
 
 void BEffectEmberline::Reset()
 {
     BEffectAmpModel::Reset();
+    SettleDesigns();
+}
+
+void BEffectEmberline::SettleDesigns()
+{
     settings.toneStackDirty = false;
     settings.preGainDirty = false;
     toneStack.settle(ToneStackDesign());

@@ -87,6 +87,8 @@ public:
     // The designs the knobs ask for now.
     OV::DSP::EMBERLINE::QuarticCoefficients ToneStackDesign() const;
     OV::DSP::EMBERLINE::QuarticCoefficients PreGainDesign() const;
+    // Both designs on the current settings, without a fade.
+    void SettleDesigns();
 
 protected:
     bool PrepareTables() override;

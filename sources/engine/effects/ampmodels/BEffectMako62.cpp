@@ -450,6 +450,11 @@ void BEffectMako62::OnControlPeriod(int32_t)
 void BEffectMako62::Reset()
 {
     BEffectAmpModel::Reset();
+    SettleNetworks();
+}
+
+void BEffectMako62::SettleNetworks()
+{
     for (Network network : {kToneStack, kFeedbackNetwork, kLeadNetwork}) {
         designs[network] = Designed(network);
         designedFor[network] = InputsOf(network);
@@ -459,10 +464,13 @@ void BEffectMako62::Reset()
 void BEffectMako62::CopyState(const BSoundObj& other)
 {
     const auto& source = static_cast<const BEffectMako62&>(other);
+    const bool atOnce = TakesCopyAtOnce(source);
     CopyAmpModelState(source);
     knobs = source.knobs;
     switches = source.switches;
     tapers = source.tapers;
+    if (atOnce)
+        SettleNetworks();
 }
 
 void BEffectMako62::ClearChannels()

@@ -130,6 +130,8 @@ private:
     void Redesign(Network network);
     OV::DSP::MAKO62::NetworkCoefficients Designed(Network network) const;
     std::array<float, 4> InputsOf(Network network) const;
+    // Every network designed for its current inputs, without a fade.
+    void SettleNetworks();
     float Corner(float pitch) const;
     float Shape(const Stage& stage, const OV::DSP::WaveShapingTableBase& table, float x, float feedback) const;
     double RunNetwork(Channel& c, Network network, float fadePosition, bool fading, double x) const;

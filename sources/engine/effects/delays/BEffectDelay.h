@@ -45,10 +45,13 @@ public:
     bool AcceptsBusInput() const override { return true; }
     // A synced time keeps to the host's beat from this block on.
     void FollowHostTempo(float bpm) override;
+    void HoldParametersOnly() override { memory.noStorage = true; }
     void ProcessBlock(BRenderThreadArea& context, bool overwrite) override;
 
     // Frames from the read index to the write index.
     int32_t Distance() const { return (memory.writeIndex - memory.scanIndex) & kLineMask; }
+    int32_t WritePosition() const { return memory.writeIndex; }
+    bool HoldsLine() const { return memory.IsAllocated(); }
     float DampingCoefficient() const { return damping; }
     float Feedback() const { return feedback; }
     float Pan() const { return pan; }

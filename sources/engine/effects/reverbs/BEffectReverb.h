@@ -48,6 +48,12 @@ public:
     void SetInputActive(bool active) override;
     bool IsSounding() const override { return soundingChannels > 0; }
     bool AcceptsBusInput() const override { return true; }
+    void HoldParametersOnly() override
+    {
+        for (BDelayMemory& line : lines)
+            line.noStorage = true;
+        predelayLine.noStorage = true;
+    }
     void ProcessBlock(BRenderThreadArea& context, bool overwrite) override;
 
     float CombFeedback() const { return feedback; }

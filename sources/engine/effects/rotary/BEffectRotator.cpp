@@ -124,6 +124,7 @@ void BEffectRotator::CopyState(const BSoundObj& other)
 {
     const auto& source = static_cast<const BEffectRotator&>(other);
     const bool changed = source.parametersChanged != 0;
+    const bool atOnce = TakesCopyAtOnce(source);
     BEffectBase::CopyState(other);
     fast = source.fast;
     trebleTargetSpeed = source.trebleTargetSpeed;
@@ -136,6 +137,11 @@ void BEffectRotator::CopyState(const BSoundObj& other)
     if (changed) {
         newParameters = true;
         weightCountdown = 0;
+    }
+    if (atOnce) {
+        mix = mixTarget;
+        mixIncrement = 0.0f;
+        mixCountdown = 0;
     }
 }
 

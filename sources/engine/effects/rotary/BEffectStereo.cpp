@@ -28,12 +28,17 @@ void BEffectStereo::ApplyTransfer(const effect_transfer::StereoValues& values)
 void BEffectStereo::CopyState(const BSoundObj& other)
 {
     const auto& source = static_cast<const BEffectStereo&>(other);
+    const bool atOnce = TakesCopyAtOnce(source);
     BEffectBase::CopyState(other);
     // An attached buffer owns the spread.
     if (spreadBuffer == nullptr)
         spreadTarget = source.spreadTarget;
     panTarget = source.panTarget;
     pseudoStereo = source.pseudoStereo;
+    if (atOnce) {
+        spread = spreadTarget;
+        pan = panTarget;
+    }
 }
 
 void BEffectStereo::Reset()

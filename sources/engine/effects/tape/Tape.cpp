@@ -281,6 +281,12 @@ void Tape::reset()
     warmthRamp.snapToTarget();
 }
 
+void Tape::settle()
+{
+    driveRamp.snapToTarget();
+    warmthRamp.snapToTarget();
+}
+
 void Tape::updateParameters()
 {
     driveRamp.tick();

@@ -85,6 +85,8 @@ public:
     void setParameter(uint32_t index, float value) override;
     float getParameter(uint32_t index) const override;
     void copyStateFrom(const IDSPCore4Tessaro& other) override;
+    // The drive, roll-off and warmth ramps on their targets, without a glide.
+    void settle();
 
     void SetGain(float value);
     void UpdateOversampling();

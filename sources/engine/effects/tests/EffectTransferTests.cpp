@@ -312,10 +312,11 @@ TEST(EffectTransferRows, AnUnchangedCoreValueReachesTheCoreOnce)
     bounds.SetCoreParameter(-1, 0.5f);
     EXPECT_EQ(bounds.sent.size(), before);
 
-    // A core prepared at a new rate takes every value again.
+    // The values outlive a new rate: the wrappers hand them to their
+    // prepared cores themselves, and the next transfer sends no repeat.
     effect.SetValue(48000.0f);
     spirale.ApplyToEffect(nullptr, effect);
-    EXPECT_EQ(effect.sent.size(), first + 1 + first);
+    EXPECT_EQ(effect.sent.size(), first + 1);
 }
 
 TEST(EffectTransferRows, CoreKindsSendTheirIndicesInOrder)

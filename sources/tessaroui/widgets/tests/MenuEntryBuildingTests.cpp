@@ -2,13 +2,16 @@
 #include "tessaroui/widgets/MenuEntryBuilding.h"
 #include "tessaroui/widgets/ModuleTypeMenus.h"
 
+#include "engine/parameters/EffectTypeMenuLists.h"
 #include "engine/parameters/ModuleTypeNames.h"
+#include "gp/FeatureSwitches.h"
 #include "vux/core/src/menus/PopupMenu.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace menu_entry_building_test {
 
@@ -178,6 +181,41 @@ TEST(ModuleTypeMenus, ClassesGoIntoTheirCategoryAndSubtypesIntoOneSubMenu)
     EXPECT_EQ(labelAt(menu, {2}), "Q    ");
     EXPECT_EQ(getEntryId(menu, {2, 0}), 0x40801);
     EXPECT_EQ(getEntryId(menu, {2, 1}), 0x40802);
+}
+
+// The labels of the entries below path.
+std::vector<std::string> labelsBelow(VUX::PopupMenuControlBase& menu, const MenuPath& path)
+{
+    std::vector<std::string> labels;
+    for (int32_t i = 0; i < menu.entryCount(path); ++i) {
+        MenuPath entry = path;
+        entry.push_back(i);
+        labels.push_back(labelAt(menu, entry));
+    }
+    return labels;
+}
+
+// With the hidden switches off the insert menus follow their lists, the
+// "Zeze DED" left out.
+TEST(ModuleTypeMenus, TheInsertMenusFollowTheirListsWithoutTheHiddenType)
+{
+    OV::GP::FeatureSwitches::reset();
+    EasyPopupMenuControl instrument;
+    AppendModuleTypeEntries(instrument, {}, GetEffectTypeMenuList(EffectChainKind::InstrumentInsert));
+    const std::vector<std::string> categories = {"Dynamics", "Amps", "Stomps", "Delay", "Reverb", "Modulation",
+                                                 "Utilities"};
+    ASSERT_EQ(labelsBelow(instrument, {}), categories);
+    const std::vector<std::string> utilities = {"Gainer", "Inverter", "Send Levels", "Stereo Modeller",
+                                                "Surround Panner"};
+    EXPECT_EQ(labelsBelow(instrument, {6}), utilities);
+    EXPECT_EQ(getEntryId(instrument, {6, 0}), 0x40000 + 46 * 256);
+
+    EasyPopupMenuControl group;
+    AppendModuleTypeEntries(group, {}, GetEffectTypeMenuList(EffectChainKind::GroupInsert));
+    const std::vector<std::string> groupCategories = {"Dynamics", "Amps", "Stomps", "Modulation", "Utilities"};
+    ASSERT_EQ(labelsBelow(group, {}), groupCategories);
+    EXPECT_EQ(labelsBelow(group, {3}), std::vector<std::string>{"Rotator"});
+    EXPECT_EQ(labelsBelow(group, {4}).front(), "OMT Filter");
 }
 
 } // namespace menu_entry_building_test

@@ -1,0 +1,202 @@
+// Every effect type in the instrument's chains and a group's inserts, as a
+// file saved by the program's saver carries it: loaded into a running rack,
+// the slot holds the type's class where the chain offers it and nothing
+// where it does not (logged), and a noise note through it is heard changed.
+
+#include "ab/InterfaceBase.h"
+#include "ab/MidiEvent.h"
+#include "engine/core/BInstrument.h"
+#include "engine/effects/BEffectCreation.h"
+#include "engine/parameters/EffectTypeMenuLists.h"
+#include "engine/parblocks/BParFX.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BInsertBus.h"
+#include "engine/patch/BModuleSlot.h"
+#include "engine/patch/BProgram.h"
+#include "engine/processing/tests/HostedRack.h"
+#include "formats/files/BAppSettings.h"
+#include "formats/patch/LoadPatch.h"
+#include "formats/patch/tests/PatchFileTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace effect_chains_round_trip {
+
+constexpr uint32_t kRoundTripRate = 44100;
+constexpr uint32_t kRoundTripFrames = 4410;
+
+enum class Chain { GroupInsert, InstrumentInsert, SecondChain };
+
+const char* chainName(Chain chain)
+{
+    return chain == Chain::GroupInsert ? "group insert" : chain == Chain::InstrumentInsert ? "instrument insert" : "second chain";
+}
+
+BParameterArraySer<BParFX, 8>& blocksOf(BProgram& program, Chain chain)
+{
+    if (chain == Chain::GroupInsert)
+        return program.GetGroup(0)->insertEffects;
+    return chain == Chain::InstrumentInsert ? program.GetMainBus().effects : program.GetAuxBus().effects;
+}
+
+const BModuleSlot& slotOf(BProgram& program, Chain chain)
+{
+    if (chain == Chain::GroupInsert)
+        return program.GetGroup(0)->effectInstances[0];
+    return chain == Chain::InstrumentInsert ? program.GetMainBus().effectInstances[0]
+                                            : program.GetAuxBus().effectInstances[0];
+}
+
+class EffectChainsRoundTrip : public PatchFileTest {
+protected:
+    void SetUp() override
+    {
+        PatchFileTest::SetUp();
+        std::mt19937 random(5);
+        std::uniform_real_distribution<double> value(-12000.0, 12000.0);
+        std::vector<double> noise(kRoundTripRate);
+        for (double& x : noise)
+            x = value(random);
+        folder_.write("noise.wav", Pcm16WavBytes(int(kRoundTripRate), 2, kRoundTripRate,
+                                                 [&noise](int i, int) { return noise[size_t(i)]; }));
+        BAppSettings::Get().loadSamplesInBackground = false;
+        rack_ = engine_test::HostRack(host_, float(kRoundTripRate));
+        ASSERT_NE(rack_, nullptr);
+        ASSERT_TRUE(host_->open());
+    }
+    void TearDown() override
+    {
+        host_.reset();
+        BAppSettings::Get().loadSamplesInBackground = savedBackground_;
+        PatchFileTest::TearDown();
+    }
+
+    // One zone of noise; `type` (0: none) in slot 0 of `chain`, fully wet.
+    void SaveWithEffect(const std::string& file, Chain chain, int32_t type)
+    {
+        BInstrument scratch(nullptr);
+        BProgram* program = AddOneZoneInstrument(scratch, 0, "noise.wav");
+        ASSERT_NE(program, nullptr);
+        engine_test::MakeUnityPath(scratch, *program);
+        if (type != BParFX::kNone) {
+            BParFX* block = blocksOf(*program, chain).ResetSlot(0);
+            ASSERT_NE(block, nullptr);
+            block->effectType = type;
+            block->outputLevel = 1.0f;
+        }
+        scratch.FinishLoad(-1, false, -1, false);
+        Save(scratch, file, 0, 0);
+    }
+
+    // Loads over slot 0 and plays key 60 in host buffers of 441 frames.
+    std::vector<float> LoadAndPlay(const std::string& file)
+    {
+        EXPECT_EQ(LoadPatch(rack_, 0, -1, PathOf(file), true, false, false, false, false, nullptr), kLoadOk);
+        rack_->GetRack()->slotNumbers[0] = 0;
+        // The load leaves the instrument's own chains to their first rebuild.
+        if (BProgram* program = rack_->GetRack()->GetProgram(0)) {
+            program->RecreateEffectInChain(false, false, true, -1, false);
+            program->RecreateEffectInSecondChain(false, false, true, -1);
+        }
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(5, 0, 0x90, 60, 127));
+        std::vector<float> out;
+        for (uint32_t done = 0; done < kRoundTripFrames; done += 441) {
+            EXPECT_TRUE(host_->renderBuffer(441));
+            const OV::AB::AudioBlock& bus = *rack_->getOutputBuses().at(0);
+            out.insert(out.end(), bus.getChannel(0), bus.getChannel(0) + 441);
+        }
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+        host_->renderBuffer(441);
+        return out;
+    }
+
+    std::unique_ptr<OV::AB::InterfaceBase> host_;
+    BInstrument* rack_ = nullptr;
+    const bool savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
+};
+
+// What the type makes in a bus when nothing excludes it.
+bool hasClass(int32_t type)
+{
+    BParFX block;
+    block.SetDefaults();
+    block.effectType = type;
+    BModuleSlot slot;
+    CreateBusEffect(slot, block);
+    return slot.object != nullptr;
+}
+
+// Types whose default settings leave the signal as it was, and the delays,
+// whose first repeat comes after the frames played.
+bool passesAtDefaults(int32_t type)
+{
+    switch (type) {
+    case BParFX::kInverter:
+    case BParFX::kShaper:
+    case BParFX::kStereoSpread:
+    case BParFX::kSendLevels:
+    case BParFX::kDIVOVA:
+    case BParFX::kEchoraDelay:
+    case BParFX::kDelay:
+        return true;
+    default:
+        return false;
+    }
+}
+
+double rmsDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    double sum = 0.0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        sum += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+    return std::sqrt(sum / double(std::max<size_t>(a.size(), 1)));
+}
+
+TEST_F(EffectChainsRoundTrip, EveryTypeLoadsIntoEveryChainAsItsListSays)
+{
+    for (const Chain chain : {Chain::GroupInsert, Chain::InstrumentInsert, Chain::SecondChain}) {
+        SaveWithEffect("dry.qzi", chain, BParFX::kNone);
+        const std::vector<float> dry = LoadAndPlay("dry.qzi");
+        for (int32_t type = BParFX::kCompressor; type <= BParFX::kLastType; ++type) {
+            SCOPED_TRACE(testing::Message() << chainName(chain) << ", type " << type);
+            // A filter needs its subtype; the Zeze DED is not read without its
+            // switch; 35 and 36 are stored as empty slots.
+            if (type == BParFX::kFilter || type == BParFX::kCoreCell || type == 35 || type == 36)
+                continue;
+            const std::string file = "fx" + std::to_string(type) + ".qzi";
+            SaveWithEffect(file, chain, type);
+            testing::internal::CaptureStderr();
+            const std::vector<float> heard = LoadAndPlay(file);
+            const std::string log = testing::internal::GetCapturedStderr();
+            BProgram* program = rack_->GetRack()->GetProgram(0);
+            ASSERT_NE(program, nullptr);
+            const BParFX* block = blocksOf(*program, chain).Get(0);
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(block->effectType, type);
+            const EffectChainKind kind =
+                chain == Chain::GroupInsert ? EffectChainKind::GroupInsert : EffectChainKind::InstrumentInsert;
+            const bool offered =
+                IsEffectTypeAllowedIn(kind, type) && !(chain == Chain::GroupInsert && type == BParFX::kDYX);
+            const bool made = slotOf(*program, chain).object != nullptr;
+            EXPECT_EQ(made, offered && hasClass(type));
+            if (!IsEffectTypeAllowedIn(kind, type)) {
+                EXPECT_NE(log.find("is not offered"), std::string::npos) << log;
+            }
+            const double difference = rmsDifference(heard, dry);
+            // Voices cannot copy the cabinet yet, so a group's cabinet is not heard.
+            if (chain == Chain::GroupInsert && type == BParFX::kCabinet)
+                continue;
+            if (!made || passesAtDefaults(type))
+                EXPECT_LT(difference, 1e-6);
+            else
+                EXPECT_GT(difference, 1e-3);
+        }
+    }
+}
+
+} // namespace effect_chains_round_trip
