@@ -98,11 +98,6 @@ protected:
     {
         EXPECT_EQ(LoadPatch(rack_, 0, -1, PathOf(file), true, false, false, false, false, nullptr), kLoadOk);
         rack_->GetRack()->slotNumbers[0] = 0;
-        // The load leaves the instrument's own chains to their first rebuild.
-        if (BProgram* program = rack_->GetRack()->GetProgram(0)) {
-            program->RecreateEffectInChain(false, false, true, -1, false);
-            program->RecreateEffectInSecondChain(false, false, true, -1);
-        }
         host_->postMidiEvent(OV::AB::MidiEvent::makeShort(5, 0, 0x90, 60, 127));
         std::vector<float> out;
         for (uint32_t done = 0; done < kRoundTripFrames; done += 441) {
@@ -143,6 +138,8 @@ bool passesAtDefaults(int32_t type)
     case BParFX::kDIVOVA:
     case BParFX::kEchoraDelay:
     case BParFX::kDelay:
+    // Without a response file the convolution passes its input.
+    case BParFX::kIRC:
         return true;
     default:
         return false;
@@ -180,10 +177,11 @@ TEST_F(EffectChainsRoundTrip, EveryTypeLoadsIntoEveryChainAsItsListSays)
             EXPECT_EQ(block->effectType, type);
             const EffectChainKind kind =
                 chain == Chain::GroupInsert ? EffectChainKind::GroupInsert : EffectChainKind::InstrumentInsert;
-            const bool offered =
-                IsEffectTypeAllowedIn(kind, type) && !(chain == Chain::GroupInsert && type == BParFX::kDYX);
+            const bool offered = IsEffectTypeAllowedIn(kind, type);
             const bool made = slotOf(*program, chain).object != nullptr;
-            EXPECT_EQ(made, offered && hasClass(type));
+            // The morph effect lives in groups only: no bus holds it.
+            const bool groupMorph = chain == Chain::GroupInsert && type == BParFX::kDYX;
+            EXPECT_EQ(made, offered && (groupMorph || hasClass(type)));
             if (!IsEffectTypeAllowedIn(kind, type)) {
                 EXPECT_NE(log.find("is not offered"), std::string::npos) << log;
             }
