@@ -4,6 +4,6 @@
 // the map or its cells are missing. At voice start and whenever a map's cells
 // are exchanged. Audio thread; allocates and locks nothing.
 
-class BVoice;
+struct BVoice;
 
 void SetupMorphEffects(BVoice& voice);
