@@ -4,6 +4,7 @@
 
 #include "engine/effects/ampmodels/BEffectBounder.h"
 #include "engine/effects/ampmodels/tests/AmpMeasures.h"
+#include "engine/effects/ampmodels/tests/BadInputRows.h"
 #include "engine/effects/ampmodels/tests/PedalRig.h"
 
 #include <gtest/gtest.h>
@@ -304,12 +305,7 @@ TEST(BounderBadInput, BadKnobsCountsRatesAndBlocksLeaveItPlaying)
     PedalRig rig;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Signal tone = pedal_rig::Sine(147.0, 0.5, 4410, kBounderRate);
-    struct Row {
-        std::string name;
-        std::function<void(BEffectBase&)> act;
-        int32_t channels;
-    };
-    const std::vector<Row> rows = {
+    const std::vector<amp_measures::BadInputRow> rows = {
         {"no channels", [](BEffectBase&) {}, 0},
         {"17 channels", [](BEffectBase&) {}, 17},
         {"rate 0", [](BEffectBase& e) { e.SetValue(0.0f); }, 2},
@@ -318,22 +314,13 @@ TEST(BounderBadInput, BadKnobsCountsRatesAndBlocksLeaveItPlaying)
         {"rate 320 Hz", [](BEffectBase& e) { e.SetValueDirect(320.0f); }, 2},
         {"rate 384 kHz", [](BEffectBase& e) { e.SetValue(384000.0f); e.SetInputActive(true); }, 2},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        auto bounder = PreparedBounder();
-        row.act(*bounder);
-        Signal input(size_t(row.channels), tone[0]);
-        const Signal out = rig.Run(*bounder, input, 441);
-        EXPECT_TRUE(AllFinite(out));
-        if (row.channels == 2) {
-            EXPECT_GT(PeakOf(out[0]), 1e-4) << "still sounding";
-            // Back at 44.1 kHz it plays and comes to rest: no state diverged
-            // behind the tables' clamps.
-            bounder->SetValueDirect(kBounderRate);
-            EXPECT_GT(PeakOf(rig.Run(*bounder, tone, 441)[0], 2205), 1e-3) << "plays again";
-            EXPECT_TRUE(AllZero(rig.Run(*bounder, pedal_rig::Silence(3 * 44100), 441), 2 * 44100));
-        }
-    }
+    // Back at 44.1 kHz it plays and comes to rest: no state diverged behind
+    // the tables' clamps.
+    amp_measures::RunBadInputRows(rig, rows, tone, [] { return PreparedBounder(); }, 1e-4, [&](BEffectBase& bounder) {
+        bounder.SetValueDirect(kBounderRate);
+        EXPECT_GT(PeakOf(rig.Run(bounder, tone, 441)[0], 2205), 1e-3) << "plays again";
+        EXPECT_TRUE(AllZero(rig.Run(bounder, pedal_rig::Silence(3 * 44100), 441), 2 * 44100));
+    });
     // Knobs out of range sound exactly as the nearest end of their range
     // (Master's end being 0.95).
     const float knobRows[][2] = {{-0.5f, 0.0f}, {nan, 0.0f}, {4.0f, 1.0f}, {std::numeric_limits<float>::infinity(), 1.0f}};

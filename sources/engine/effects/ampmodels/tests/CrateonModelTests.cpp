@@ -4,6 +4,7 @@
 
 #include "engine/effects/ampmodels/BEffectCrateon.h"
 #include "engine/effects/ampmodels/tests/AmpMeasures.h"
+#include "engine/effects/ampmodels/tests/BadInputRows.h"
 #include "engine/effects/ampmodels/tests/PedalRig.h"
 
 #include <gtest/gtest.h>
@@ -285,12 +286,7 @@ TEST(CrateonBadInput, BadKnobsCountsRatesAndBlocksLeaveItPlaying)
     PedalRig rig;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Signal tone = pedal_rig::Sine(147.0, 0.5, 4410, kCrateonTestRate);
-    struct Row {
-        std::string name;
-        std::function<void(BEffectBase&)> act;
-        int32_t channels;
-    };
-    const std::vector<Row> rows = {
+    const std::vector<amp_measures::BadInputRow> rows = {
         {"no channels", [](BEffectBase&) {}, 0},
         {"17 channels", [](BEffectBase&) {}, 17},
         {"rate 0", [](BEffectBase& e) { e.SetValue(0.0f); }, 2},
@@ -300,21 +296,7 @@ TEST(CrateonBadInput, BadKnobsCountsRatesAndBlocksLeaveItPlaying)
         {"rate 320 Hz", [](BEffectBase& e) { e.SetValue(320.0f); e.SetInputActive(true); }, 2},
         {"input of 1e30", [](BEffectBase&) {}, -2},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        auto crateon = PreparedCrateon();
-        row.act(*crateon);
-        Signal input(size_t(std::abs(row.channels)), tone[0]);
-        if (row.channels < 0)
-            for (auto& channel : input)
-                for (float& v : channel)
-                    v *= 2e30f;
-        const Signal out = rig.Run(*crateon, input, 441);
-        EXPECT_TRUE(AllFinite(out));
-        if (std::abs(row.channels) == 2) {
-            EXPECT_GT(PeakOf(out[0]), 1e-4) << "still sounding";
-        }
-    }
+    amp_measures::RunBadInputRows(rig, rows, tone, [] { return PreparedCrateon(); }, 1e-4);
     // Knobs out of range sound exactly as the nearest end of their range.
     const float knobRows[][2] = {{-0.5f, 0.0f}, {nan, 0.0f}, {4.0f, 1.0f}, {std::numeric_limits<float>::infinity(), 1.0f}};
     for (const auto& knobRow : knobRows) {

@@ -6,6 +6,7 @@
 #include "engine/effects/ampmodels/EmberlineCoefficients.h"
 #include "engine/effects/ampmodels/EmberlineFilterDesigns.h"
 #include "engine/effects/ampmodels/EmberlineGridNetwork.h"
+#include "engine/effects/ampmodels/tests/BadInputRows.h"
 #include "engine/effects/ampmodels/tests/PedalRig.h"
 #include "engine/parblocks/BParFX.h"
 
@@ -642,12 +643,7 @@ TEST(EmberlineBadInput, BadKnobsCountsRatesAndBlocksLeaveItPlaying)
     PedalRig rig;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Signal tone = pedal_rig::Sine(147.0, 0.5, 4410, kEmberRate);
-    struct Row {
-        std::string name;
-        std::function<void(BEffectBase&)> act;
-        int32_t channels;
-    };
-    const std::vector<Row> rows = {
+    const std::vector<amp_measures::BadInputRow> rows = {
         {"no channels", [](BEffectBase&) {}, 0},
         {"17 channels", [](BEffectBase&) {}, 17},
         {"rate 0", [](BEffectBase& e) { e.SetValue(0.0f); }, 2},
@@ -655,16 +651,7 @@ TEST(EmberlineBadInput, BadKnobsCountsRatesAndBlocksLeaveItPlaying)
         {"rate NaN", [nan](BEffectBase& e) { e.SetValueDirect(nan); }, 2},
         {"rate 384 kHz", [](BEffectBase& e) { e.SetValue(384000.0f); e.SetInputActive(true); }, 2},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        auto amp = PreparedEmberline();
-        row.act(*amp);
-        const Signal out = rig.Run(*amp, Signal(size_t(row.channels), tone[0]), 441);
-        EXPECT_TRUE(EmberAllFinite(out));
-        if (row.channels == 2) {
-            EXPECT_GT(PeakOf(out[0]), 1e-4) << "still sounding";
-        }
-    }
+    amp_measures::RunBadInputRows(rig, rows, tone, [] { return PreparedEmberline(); }, 1e-4);
     // Knobs out of range, set directly or read from a parameter block, sound
     // exactly as the nearest end of their range.
     const float knobRows[][2] = {{-0.5f, 0.0f}, {-7.0f, 0.0f}, {nan, 0.0f}, {4.0f, 1.0f},

@@ -4,6 +4,7 @@
 
 #include "engine/effects/ampmodels/BEffectMako62.h"
 #include "engine/effects/ampmodels/tests/AmpMeasures.h"
+#include "engine/effects/ampmodels/tests/BadInputRows.h"
 #include "engine/effects/ampmodels/tests/PedalRig.h"
 
 #include <gtest/gtest.h>
@@ -418,12 +419,7 @@ TEST(Mako62BadInput, BadKnobsCountsRatesAndBlocksLeaveItPlaying)
     PedalRig rig;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Signal tone = pedal_rig::Sine(147.0, 0.3, 4410, kMakoRate);
-    struct Row {
-        std::string name;
-        std::function<void(BEffectBase&)> act;
-        int32_t channels;
-    };
-    const std::vector<Row> rows = {
+    const std::vector<amp_measures::BadInputRow> rows = {
         {"no channels", [](BEffectBase&) {}, 0},
         {"17 channels", [](BEffectBase&) {}, 17},
         {"rate 0", [](BEffectBase& e) { e.SetValue(0.0f); }, 2},
@@ -431,16 +427,7 @@ TEST(Mako62BadInput, BadKnobsCountsRatesAndBlocksLeaveItPlaying)
         {"rate NaN", [nan](BEffectBase& e) { e.SetValueDirect(nan); }, 2},
         {"rate 384 kHz", [](BEffectBase& e) { e.SetValue(384000.0f); e.SetInputActive(true); }, 2},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        auto amp = PreparedMako62({true});
-        row.act(*amp);
-        const Signal out = rig.Run(*amp, Signal(size_t(row.channels), tone[0]), 441);
-        EXPECT_TRUE(AllFinite(out));
-        if (row.channels == 2) {
-            EXPECT_GT(PeakOf(out[0]), 1e-3) << "still sounding";
-        }
-    }
+    amp_measures::RunBadInputRows(rig, rows, tone, [] { return PreparedMako62({true}); }, 1e-3);
     // Knobs out of range sound exactly as the nearest end of their range;
     // NaN leaves the knob where it was.
     const float knobRows[][2] = {{-0.5f, 0.0f}, {-1000.0f, 0.0f}, {4.0f, 1.0f},

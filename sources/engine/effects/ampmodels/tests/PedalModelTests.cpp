@@ -5,6 +5,7 @@
 #include "engine/effects/ampmodels/BEffectGnarlix.h"
 #include "engine/effects/ampmodels/BEffectLynxa.h"
 #include "engine/effects/ampmodels/tests/AmpMeasures.h"
+#include "engine/effects/ampmodels/tests/BadInputRows.h"
 #include "engine/effects/ampmodels/tests/PedalRig.h"
 #include "engine/effects/curves/BEffectGrindle.h"
 
@@ -323,12 +324,7 @@ TEST(PedalBadInput, BadKnobsCountsRatesAndBlocksLeaveItPlaying)
     PedalRig rig;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Signal tone = pedal_rig::Sine(147.0, 0.5, 4410, kPedalRate);
-    struct Row {
-        std::string name;
-        std::function<void(BEffectBase&)> act;
-        int32_t channels;
-    };
-    const std::vector<Row> rows = {
+    const std::vector<amp_measures::BadInputRow> rows = {
         {"no channels", [](BEffectBase&) {}, 0},
         {"17 channels", [](BEffectBase&) {}, 17},
         {"rate 0", [](BEffectBase& e) { e.SetValue(0.0f); }, 2},
@@ -336,20 +332,13 @@ TEST(PedalBadInput, BadKnobsCountsRatesAndBlocksLeaveItPlaying)
         {"rate NaN", [nan](BEffectBase& e) { e.SetValueDirect(nan); }, 2},
         {"rate 384 kHz", [](BEffectBase& e) { e.SetValue(384000.0f); e.SetInputActive(true); }, 2},
     };
-    for (const Row& row : rows) {
-        std::vector<std::pair<std::string, std::unique_ptr<BEffectBase>>> pedals;
-        pedals.emplace_back("Lynxa", PreparedLynxa());
-        pedals.emplace_back("Gnarlix", PreparedGnarlix());
-        for (auto& [name, pedal] : pedals) {
-            SCOPED_TRACE(name + ", " + row.name);
-            row.act(*pedal);
-            Signal input(size_t(row.channels), tone[0]);
-            const Signal out = rig.Run(*pedal, input, 441);
-            EXPECT_TRUE(AllFinite(out));
-            if (row.channels == 2) {
-                EXPECT_GT(PeakOf(out[0]), 1e-4) << "still sounding";
-            }
-        }
+    {
+        SCOPED_TRACE("Lynxa");
+        amp_measures::RunBadInputRows(rig, rows, tone, [] { return PreparedLynxa(); }, 1e-4);
+    }
+    {
+        SCOPED_TRACE("Gnarlix");
+        amp_measures::RunBadInputRows(rig, rows, tone, [] { return PreparedGnarlix(); }, 1e-4);
     }
     // Knobs out of range sound exactly as the nearest end of their range.
     const float knobRows[][2] = {{-0.5f, 0.0f}, {nan, 0.0f}, {4.0f, 1.0f}, {std::numeric_limits<float>::infinity(), 1.0f}};
