@@ -15,7 +15,7 @@ class BParSrcMode;
 class BRenderThreadArea;
 class SliceTable;
 struct BVoice;
-struct WavetableData;
+struct WavetableMips;
 
 class BMachineBase : public BSoundObj {
 public:
@@ -63,7 +63,7 @@ public:
     // mark tables (time machine 2) or the zone's slices (beat machine). Owned
     // by the sample or the zone, which outlive the voice.
     const SliceTable* sliceTable = nullptr;
-    const WavetableData* wavetableData = nullptr;
+    const WavetableMips* wavetableData = nullptr;
     double pitchRatio = 0.0;
     float speed = 0.0f;
     float speedExponent = 0.0f;
