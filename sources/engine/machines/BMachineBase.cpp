@@ -1,6 +1,6 @@
 #include "engine/units/BMachineBase.h"
 
-#include "engine/machines/WavetableData.h"
+#include "dsp/WavetableData.h"
 #include "engine/patch/SliceTable.h"
 
 BMachineBase::BMachineBase(const BMachineBase& other)

@@ -1,23 +1,8 @@
 #include "engine/renderdata/BSincTable.h"
 
-#include <cmath>
+#include "dsp/KaiserSinc.h"
 
 namespace {
-
-// Modified Bessel function of order 0, summed until a term drops below 1e-21.
-double BesselI0(double x)
-{
-    const double q = x * x / 4.0;
-    double sum = 1.0;
-    double term = 1.0;
-    for (int k = 1; k < 1000; ++k) {
-        term *= q / (double(k) * double(k));
-        sum += term;
-        if (term < 1e-21)
-            break;
-    }
-    return sum;
-}
 
 struct SincTableStore {
     float values[2 * (BSincTable::kMaxEntriesPerSide + 2)];
@@ -26,17 +11,9 @@ struct SincTableStore {
     void Build(int32_t perSide, double a, double beta)
     {
         double kernel[BSincTable::kMaxEntriesPerSide + 2];
-        const double pi = 3.14159265358979323846;
-        const double norm = BesselI0(beta);
-        for (int32_t k = 0; k <= perSide + 1; ++k) {
-            if (k == 0) {
-                kernel[k] = a;
-                continue;
-            }
-            const double x = pi * double(k) / BSincTable::kStepsPerFrame;
-            const double r = double(k) / perSide;
-            kernel[k] = r >= 1.0 ? 0.0 : std::sin(a * x) / x * BesselI0(beta * std::sqrt(1.0 - r * r)) / norm;
-        }
+        OV::DSP::fillKaiserSinc(kernel, perSide, BSincTable::kStepsPerFrame, a, beta);
+        // The resamplers' kernel ends at zero rather than at the window's edge value.
+        kernel[perSide] = kernel[perSide + 1] = 0.0;
         for (int32_t k = 0; k <= perSide; ++k) {
             values[2 * k] = float(kernel[k]);
             values[2 * k + 1] = float(kernel[k + 1] - kernel[k]);
