@@ -128,6 +128,8 @@ void BEngineServices::PrepareSourceMachine(BEngine& engine, int32_t programIndex
         program->PreparePeriodMarkers(groupIndex);
     else if (mode == BParSrcMode::kTimeMachine2)
         program->PreparePitchMarks(groupIndex);
+    else if (mode == BParSrcMode::kWavetable)
+        program->PrepareWavetableGroup(groupIndex);
 }
 
 void BEngineServices::RebuildMachineState(BEngine& engine, int32_t programIndex)

@@ -95,7 +95,8 @@ public:
     // Scales the group's zones so that each lasts `beats` beats.
     virtual void LockSpeedToZones(int32_t programIndex, int32_t groupIndex, float beats);
     // Prepares the machine of the group's source mode: the marker tables of
-    // its zones' samples for modes 1, 3 and 6. Editing thread.
+    // its zones' samples for modes 1, 3 and 6, their table sets for mode 2.
+    // Editing thread.
     virtual void PrepareSourceMachine(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t mode);
     // After a group entered or left duvu duzavud evu, or changed its kit:
     // sizes the instrument's time-stretch pool anew, its voices ended first.

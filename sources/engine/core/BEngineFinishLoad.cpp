@@ -107,6 +107,7 @@ void FinishProgram(BEngine& engine, BProgram& program, bool isBank, int32_t grou
         // The machines' marker tables, so that the first notes play through them.
         program.PreparePeriodMarkers(g);
         program.PreparePitchMarks(g);
+        program.PrepareWavetableGroup(g);
     }
 
     for (int32_t g = 0; g < program.GetGroupCount(); ++g)

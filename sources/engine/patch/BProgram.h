@@ -371,11 +371,13 @@ public:
     // --- Marker tables of the source machines (bodies in
     // BProgramMarkerPrepare.cpp). For each zone of the group whose sample
     // lacks the table: period markers for a tone or time machine group, pitch
-    // marks of the group's grain setting for a time machine 2 group; a group
-    // in another mode gets nothing. A sample whose data is not there yet gets
-    // its table when the background loader has loaded it. Editing thread.
+    // marks of the group's grain setting for a time machine 2 group, the
+    // table set for a wavetable group; a group in another mode gets nothing.
+    // A sample whose data is not there yet gets its table when the background
+    // loader has loaded it. Editing thread.
     void PreparePeriodMarkers(int32_t groupIndex);
     void PreparePitchMarks(int32_t groupIndex);
+    void PrepareWavetableGroup(int32_t groupIndex);
 
     // --- After every load (bodies in BProgramLoadConversions.cpp).
     // Without a default key switch: the lowest key of the groups' key start

@@ -1,5 +1,5 @@
-// The marker tables a group's source machine needs, made for its zones'
-// samples. Editing thread (or the thread of the load).
+// The marker tables a group's source machine needs (the wavetable mode's
+// table sets among them), made for its zones' samples. Editing thread (or the thread of the load).
 
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BGroup.h"
@@ -50,4 +50,12 @@ void BProgram::PreparePitchMarks(int32_t groupIndex)
     if (setting < 0 || setting >= BSample::kPitchMarkSettings)
         return;
     PrepareGroupMarkerTables(*this, groupIndex, BSample::kFlagPitchMarks << setting);
+}
+
+void BProgram::PrepareWavetableGroup(int32_t groupIndex)
+{
+    const BGroup* group = GetGroup(groupIndex);
+    if (group == nullptr || group->sourceMode.sourceMode != BParSrcMode::kWavetable)
+        return;
+    PrepareGroupMarkerTables(*this, groupIndex, BSample::kFlagWavetableData);
 }

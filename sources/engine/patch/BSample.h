@@ -3,6 +3,7 @@
 // its audio memory, seven derived buffers and what the file says about itself.
 // Samples shared through the process-wide sample pool are BSamplePoolItems.
 
+#include "dsp/WavetableData.h"
 #include "engine/patch/BSampleBuffer.h"
 #include "engine/patch/BSampleEditBuffer.h"
 #include "engine/patch/BSampleInfo.h"
@@ -61,6 +62,8 @@ public:
     static constexpr uint32_t kFlagPitchMarks = 0x4000;
     static constexpr int32_t kPitchMarkSettings = 5;
     static constexpr uint32_t kFlagDataReleased = 0x80000;
+    // The wavetable source mode's table set is built (wavetableData).
+    static constexpr uint32_t kFlagWavetableData = 0x100000;
 };
 
 class BSample : public SER::BSerializable, public BSampleEnums {
@@ -261,6 +264,14 @@ public:
         return (std::atomic_ref<uint32_t>(const_cast<uint32_t&>(flags)).load(std::memory_order_acquire) & flag) != 0;
     }
     void PublishMarkerTable(uint32_t flag) { std::atomic_ref<uint32_t>(flags).fetch_or(flag, std::memory_order_release); }
+    // The wavetable source mode's table set, built from the first channel
+    // and published like the marker tables (kFlagWavetableData).
+    WavetableMips wavetableData;
+    // Builds wavetableData from the frames, replacing what it held; false
+    // (and a log line) when the sample has no frames to build from. Off the
+    // audio thread, before the flag is published (body in
+    // BSampleWavetable.cpp).
+    bool BuildWavetableData();
     // Flags of marker tables a group asked for before the data was there; the
     // background loader makes them once it has loaded the data.
     std::atomic<uint32_t> wantedMarkerTables{0};

@@ -21,27 +21,6 @@ float MarkerSampleRate(const BSample& sample)
     return sample.info.sampleRate > 0 ? float(sample.info.sampleRate) : sample.sampleRate;
 }
 
-// Frames [first, first + count) of channel 0 into `out`; frames outside the
-// sample, frames of a block that cannot be read and values that are not
-// finite count 0.
-void ReadMarkerFrames(BSample& sample, int64_t first, int32_t count, float* out)
-{
-    std::fill(out, out + count, 0.0f);
-    const int64_t length = sample.info.frameCount;
-    const int64_t from = std::max<int64_t>(first, 0);
-    const int64_t end = std::min<int64_t>(first + count, length);
-    // A stored block at a time: a failed read costs only its own block.
-    for (int64_t frame = from; frame < end;) {
-        const int64_t stop = std::min(end, (frame / kMarkerReadBlock + 1) * kMarkerReadBlock);
-        float* rows[1] = {out + (frame - first)};
-        if (!sample.ReadFrames(frame, stop, 0, 1, rows))
-            std::fill(rows[0], rows[0] + (stop - frame), 0.0f);
-        frame = stop;
-    }
-    for (int32_t i = 0; i < count; ++i)
-        if (!std::isfinite(out[i]))
-            out[i] = 0.0f;
-}
 
 bool MarkerSampleUsable(const BSample& sample)
 {
@@ -86,6 +65,25 @@ SliceTable* MarkerTableOf(BSample& sample, uint32_t flag, int32_t& grainSetting)
 }
 
 } // namespace
+
+void ReadMarkerFrames(BSample& sample, int64_t first, int32_t count, float* out)
+{
+    std::fill(out, out + count, 0.0f);
+    const int64_t length = sample.info.frameCount;
+    const int64_t from = std::max<int64_t>(first, 0);
+    const int64_t end = std::min<int64_t>(first + count, length);
+    // A stored block at a time: a failed read costs only its own block.
+    for (int64_t frame = from; frame < end;) {
+        const int64_t stop = std::min(end, (frame / kMarkerReadBlock + 1) * kMarkerReadBlock);
+        float* rows[1] = {out + (frame - first)};
+        if (!sample.ReadFrames(frame, stop, 0, 1, rows))
+            std::fill(rows[0], rows[0] + (stop - frame), 0.0f);
+        frame = stop;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        if (!std::isfinite(out[i]))
+            out[i] = 0.0f;
+}
 
 bool ComputePeriodMarkers(SliceTable& table, BSample& sample)
 {
@@ -222,8 +220,9 @@ bool ComputePitchMarks(SliceTable& table, BSample& sample, int32_t grainSetting)
 bool PrepareSampleMarkerTable(BSample& sample, uint32_t flag)
 {
     int32_t grainSetting = -1;
-    SliceTable* target = MarkerTableOf(sample, flag, grainSetting);
-    if (target == nullptr)
+    const bool wavetable = flag == BSample::kFlagWavetableData;
+    SliceTable* target = wavetable ? nullptr : MarkerTableOf(sample, flag, grainSetting);
+    if (target == nullptr && !wavetable)
         return false;
     if (sample.HasMarkerTable(flag))
         return true;
@@ -233,13 +232,18 @@ bool PrepareSampleMarkerTable(BSample& sample, uint32_t flag)
     // Another thread may have made it meanwhile.
     if (sample.HasMarkerTable(flag))
         return true;
-    SliceTable made;
-    const bool done = grainSetting < 0 ? ComputePeriodMarkers(made, sample)
-                                       : ComputePitchMarks(made, sample, grainSetting);
-    if (!done)
-        return false;
-    // No voice reads the table before its flag is set.
-    target->Swap(made);
+    // No voice reads a table before its flag is set.
+    if (wavetable) {
+        if (!sample.BuildWavetableData())
+            return false;
+    } else {
+        SliceTable made;
+        const bool done = grainSetting < 0 ? ComputePeriodMarkers(made, sample)
+                                           : ComputePitchMarks(made, sample, grainSetting);
+        if (!done)
+            return false;
+        target->Swap(made);
+    }
     sample.PublishMarkerTable(flag);
     sample.wantedMarkerTables.fetch_and(~flag, std::memory_order_acq_rel);
     return true;
@@ -268,4 +272,6 @@ void PrepareWantedMarkerTables(BSample& sample)
     for (int32_t k = 0; k < BSample::kPitchMarkSettings; ++k)
         if ((wanted & (BSample::kFlagPitchMarks << k)) != 0)
             PrepareSampleMarkerTable(sample, BSample::kFlagPitchMarks << k);
+    if ((wanted & BSample::kFlagWavetableData) != 0)
+        PrepareSampleMarkerTable(sample, BSample::kFlagWavetableData);
 }

@@ -149,13 +149,17 @@ bool BindMarkerTable(BMachineBase& machine, const BVoice& voice)
             machine.sliceTable = &sample->pitchMarks[k];
         break;
     }
+    case Mode::kWavetable:
+        if (sample->HasMarkerTable(BSample::kFlagWavetableData))
+            machine.wavetableData = &sample->wavetableData;
+        break;
     case Mode::kBeatMachine:
         if (voice.zone != nullptr)
             static_cast<BSlice&>(machine).BindSlices(&voice.zone->slices, voice.loops);
         break;
     default: break;
     }
-    return machine.sliceTable != nullptr;
+    return machine.sliceTable != nullptr || machine.wavetableData != nullptr;
 }
 
 bool RenderMachineVoice(const RenderContext& context, BRenderThreadArea& area, BVoice& voice, const Inputs& inputs,

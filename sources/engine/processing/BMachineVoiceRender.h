@@ -36,8 +36,8 @@ bool HasRenderStep(int32_t mode);
 
 // Points the machine at the table it plays by, once the sample has published
 // it: period markers (tone and time machine), the pitch marks of the group's
-// analysis setting (time machine 2), the zone's slices (beat machine).
-// Whether the machine now has a table.
+// analysis setting (time machine 2), the zone's slices (beat machine), the
+// sample's table set (wavetable). Whether the machine now has a table.
 bool BindMarkerTable(BMachineBase& machine, const BVoice& voice);
 
 // Calls the voice's render step by its machine's mode into the first
