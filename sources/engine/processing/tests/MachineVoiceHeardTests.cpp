@@ -240,4 +240,31 @@ TEST_F(MachineVoiceHeard, ARateChangeKeepsTheMachinesSettingsAndItsNotesRight)
     EXPECT_NEAR(MvhFrequency(out[0], 4800, 38400, 48000.0), 440.0, 1.0);
 }
 
+// A wavetable group's voice binds its sample's table set at note start once
+// the set is published, and finds none while the sample has none.
+TEST_F(MachineVoiceHeard, AWavetableVoiceFindsItsSamplesTableSet)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(kMvhRate));
+    BZone* zone = AddZone(MvhTone(3 * 2048));
+    ASSERT_NE(zone, nullptr);
+    ASSERT_NO_FATAL_FAILURE(UseMode(BParSrcMode::kWavetable));
+    ASSERT_TRUE(Group().machineInstance.IsLive());
+
+    Play({{3, 0x90, 60, 100}}, 17, 17);
+    ASSERT_EQ(Voices().size(), 1u);
+    const BVoice& without = *Voices()[0];
+    EXPECT_EQ(without.machine->wavetableData, nullptr);
+    EXPECT_FALSE(without.machine->IsReady());
+
+    program_->PrepareWavetableGroup(0);
+    ASSERT_TRUE(ZoneSample(*zone).HasMarkerTable(BSample::kFlagWavetableData));
+    Play({{16, 0x90, 64, 100}}, 33, 33);
+    const std::vector<BVoice*> voices = Voices();
+    ASSERT_EQ(voices.size(), 2u);
+    const BVoice& with = *(voices[0]->key == 64 ? voices[0] : voices[1]);
+    EXPECT_EQ(with.machine->wavetableData, &ZoneSample(*zone).wavetableData);
+    EXPECT_EQ(with.machine->wavetableData->FrameCount(), 3);
+    EXPECT_TRUE(with.machine->IsReady());
+}
+
 } // namespace
