@@ -100,8 +100,8 @@ void writeGuardedLevel(float* level, const float* table, int32_t n)
 std::unique_ptr<WavetableMipSet> buildMipSet(const float* spectrum, const MipTransforms& transforms,
                                              MipBuffers& buffers, float scale)
 {
-    auto set = std::make_unique<WavetableMipSet>();
-    std::fill(std::begin(set->samples), std::end(set->samples), 0.0f);
+    // Guards and tables cover every float of the set: no zeroing first.
+    auto set = std::make_unique_for_overwrite<WavetableMipSet>();
     float* in = buffers.levelIn.get();
     float* out = buffers.levelOut.get();
     for (int32_t i = 0; i < kMipLevels; ++i) {

@@ -7,6 +7,7 @@
 #include <complex>
 #include <cstdint>
 #include <random>
+#include <thread>
 #include <vector>
 
 using OV::DSP::buildWavetableMips;
@@ -174,6 +175,28 @@ TEST(WavetableMipBuilder, QuadratureOfACosineIsTheSineAtHalfAmplitude)
             EXPECT_LT(worstQuadrature, 1e-5) << "harmonic " << c.harmonic << " level " << level;
         }
     }
+}
+
+// Two loader threads build at once, each from its own frames, and get what a
+// build alone gives.
+TEST(WavetableMipBuilder, TwoThreadsBuildSideBySide)
+{
+    const std::vector<float> first = noiseFrames(8 * 2048, 21);
+    const std::vector<float> second = noiseFrames(8 * 2048, 22);
+    WavetableMips a, b;
+    std::thread other([&] { buildWavetableMips(b, second.data(), int64_t(second.size())); });
+    buildWavetableMips(a, first.data(), int64_t(first.size()));
+    other.join();
+    WavetableMips aloneA, aloneB;
+    buildWavetableMips(aloneA, first.data(), int64_t(first.size()));
+    buildWavetableMips(aloneB, second.data(), int64_t(second.size()));
+    ASSERT_EQ(a.FrameCount(), 8);
+    ASSERT_EQ(b.FrameCount(), 8);
+    for (int32_t k = 0; k < 8; ++k)
+        for (int32_t f = 0; f < wavetable::kMipSetFloats; ++f) {
+            ASSERT_EQ(a.frames[size_t(k)]->samples[f], aloneA.frames[size_t(k)]->samples[f]);
+            ASSERT_EQ(b.quadratureFrames[size_t(k)]->samples[f], aloneB.quadratureFrames[size_t(k)]->samples[f]);
+        }
 }
 
 TEST(WavetableVoiceHelpers, StartPhaseSpreadsOverTheWholeCycleAndStaysInIt)
