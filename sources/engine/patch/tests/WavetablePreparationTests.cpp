@@ -14,13 +14,19 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/patch/BSamplePool.h"
 #include "engine/patch/SampleMarkerAnalysis.h"
+#include "engine/processing/BSampleBackgroundLoad.h"
+#include "engine/processing/tests/LoaderHeldOff.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -157,6 +163,53 @@ TEST_F(WavetablePreparation, AFinishedLoadPreparesTheWavetableGroups)
     engine_->FinishLoad(0, false, -1, false);
     ASSERT_NO_FATAL_FAILURE(WavetableTestExpectBuiltFrom(cycles_, values_));
     EXPECT_FALSE(plain_.HasMarkerTable(BSample::kFlagWavetableData));
+}
+
+// Loads give the item the cycles, held in memory.
+class WavetableTestCycleAccess : public BSampleFileAccess {
+public:
+    int32_t ReadFileHeader(BSamplePoolItem&) override { return 0; }
+    int32_t ReadDetails(BSamplePoolItem&, BSampleRequest&, void*) override { return 0; }
+    int32_t LoadData(BSamplePoolItem& item) override
+    {
+        ++loads;
+        const std::vector<float> values = WavetableTestCycles();
+        if (item.CreateEmpty(1, 32, 44100, int64_t(values.size())) != 0)
+            return BSamplePool::kStatusNoMemory;
+        for (size_t f = 0; f < values.size(); ++f)
+            item.WriteFrameValue(int64_t(f), 0, values[f]);
+        return 0;
+    }
+    const char* GetStatusMessage(int32_t) const override { return nullptr; }
+    std::atomic<int32_t> loads{0};
+};
+
+TEST_F(WavetablePreparation, TheBackgroundLoaderBuildsTheTableSetOfWhatItLoads)
+{
+    WavetableTestCycleAccess access;
+    BSamplePool::SetFileAccess(&access);
+    BSamplePoolItem later{BPath(), 0};
+    const int32_t z = program_->AddZone(0);
+    ASSERT_GE(z, 0);
+    program_->GetZone(z)->SetSample(&later);
+    program_->PrepareWavetableGroup(0);
+    EXPECT_EQ(later.wantedMarkerTables.load(), BSample::kFlagWavetableData);
+
+    ASSERT_TRUE(engine_->RequestBackgroundLoad(later));
+    // The engine's loader thread may serve it first; either way it ends
+    // served, within a generous bound.
+    for (int32_t pass = 0; pass < 2000 && !later.HasMarkerTable(BSample::kFlagWavetableData); ++pass) {
+        ServeBackgroundLoads();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(access.loads.load(), 1);
+    ASSERT_NO_FATAL_FAILURE(WavetableTestExpectBuiltFrom(later, values_));
+    {
+        engine_test::LoaderHeldOff held;
+        held.Withdraw(later);
+        program_->GetZone(z)->SetSample(nullptr);
+    }
+    BSamplePool::SetFileAccess(nullptr);
 }
 
 class WavetablePreparationOnModeWrite : public ParameterAccessTest {};
