@@ -1,5 +1,6 @@
 // The marker tables a group's source machine needs (the wavetable mode's
-// table sets among them), made for its zones' samples. Editing thread (or the thread of the load).
+// table sets among them), made for its zones' samples. Editing thread (or
+// the thread of the load).
 
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BGroup.h"
@@ -7,6 +8,9 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/patch/SampleMarkerAnalysis.h"
+#include "gp/LogChannel.h"
+
+#include <fmt/format.h>
 
 namespace {
 
@@ -19,6 +23,9 @@ void PrepareGroupMarkerTables(const BProgram& program, int32_t groupIndex, uint3
         if (zone == nullptr || zone->groupIndex != groupIndex)
             continue;
         BSample* sample = zone->GetSample();
+        if (sample == nullptr && flag == BSample::kFlagWavetableData)
+            OV::GP::debugPrint("+Wavetable",
+                               fmt::format("zone {} of group {} has no sample: it stays silent", z, groupIndex));
         if (sample == nullptr || sample->HasMarkerTable(flag))
             continue;
         if (sample->IsDataResident())

@@ -136,6 +136,7 @@ TEST_F(WavetablePreparation, AWavetableGroupsSamplesGetTheirTableSetsOnce)
     EXPECT_EQ(empty_.wavetableData.FrameCount(), 0);
     EXPECT_NE(log.find("empty.wav has no frames"), std::string::npos) << log;
     EXPECT_NE(log.find("cycles.wav is 7144 frames"), std::string::npos) << log;
+    EXPECT_NE(log.find("zone 2 of group 0 has no sample"), std::string::npos) << log;
 
     // A published set never changes under a voice: a second preparation
     // builds nothing.
