@@ -187,8 +187,6 @@ bool MidiFile::TrackReader::metaEvent()
         // Whatever follows the end in the chunk is skipped with the chunk.
         return true;
     }
-    if (length > left)
-        return file.fail("a meta event runs past the end of its track");
     switch (type) {
     case 0x01:
     case 0x05:
