@@ -9,6 +9,8 @@
 #include "engine/parblocks/BModTable.h"
 #include "engine/patch/BMidiObject.h"
 #include "engine/processing/tests/HostedGroupTest.h"
+#include "formats/files/MidiFile.h"
+#include "gp/FilePath.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,20 @@ TEST_F(MidiExports, ASlicedZoneGivesANoteASliceInTheRhythmOfTheRecording)
     EXPECT_EQ(Dump(file_), (Lines{"header 0 1 960", "track 0 55", "0 meta 03 " + Hex("loop"), "0 meta 51 07a120",
                                   "0 meta 58 04021808", "0 90 36 127", "960 80 36 0", "0 90 37 127", "960 80 37 0",
                                   "0 90 38 127", "1920 80 38 0", "1920 meta 2f "}));
+
+    // The program's own reader agrees with the outside parser, on its grid of 240000 a quarter.
+    OV::MEDIA::MidiFile read;
+    ASSERT_TRUE(read.readFile(OV::GP::FilePath(file_.string()))) << read.error();
+    ASSERT_EQ(read.tracks.size(), 1u);
+    EXPECT_EQ(read.tracks[0]->name, "loop");
+    const std::vector<int64_t> expected = {0, 960, 960, 1920, 1920, 3840};
+    ASSERT_EQ(read.tracks[0]->events.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(read.tracks[0]->events[i].time.units(), expected[i] * 250) << i;
+    EXPECT_EQ(read.tracks[0]->end.units(), (3840 + 1920) * 250); // the last length again
+    ASSERT_EQ(read.tempoMeter.size(), 1u);
+    EXPECT_EQ(read.tempoMeter[0].tempo, 120.0f);
+    EXPECT_EQ(read.tempoMeter[0].denominator, 4);
 }
 
 TEST_F(MidiExports, SliceFilesFollowTheirMarkersGapsSignatureTempoAndName)
