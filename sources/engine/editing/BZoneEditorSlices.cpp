@@ -58,12 +58,7 @@ void MergeMuted(Slices& table, Slices muted)
 
 float BZoneEditor::GetZoneTempoOf(const BZone& zone)
 {
-    if (!zone.HasSample())
-        return 120.0f;
-    // A tempo the file brought wins over the one its length implies.
-    if (zone.fileTempo > 0.0f)
-        return zone.fileTempo * zone.tempoScaling;
-    return zone.GetTempo(false);
+    return zone.GetPlayingTempo();
 }
 
 void BZoneEditor::ComputeZoneFixedGrid(BZone& zone)

@@ -490,7 +490,9 @@ bool BMidiObject::InsertStandardMidiFile(const std::filesystem::path& path, int3
     BPoolVector<BMidiEvent> imported(listAllocator);
     imported.reserve(messages.size());
     for (const TrackMidiMessage& m : messages) {
-        const int64_t position = int64_t(m.tick * uint64_t(kTicksPerQuarter) / ticksPerQuarter) + shift;
+        // To the nearest tick: the reader's grid carries a file's own ticks exactly only up to rounding.
+        const uint64_t ticks = (m.tick * uint64_t(kTicksPerQuarter) + ticksPerQuarter / 2) / ticksPerQuarter;
+        const int64_t position = int64_t(ticks) + shift;
         const int64_t track = int64_t(m.track) + trackOffset;
         if (position > INT32_MAX || track < 0 || track > 65535) {
             error = path.string() + ": an event lies beyond the last position or track";

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class BSampleEditHistory;
@@ -122,6 +123,9 @@ public:
     // The tempo of that musical length over the whole sample: 120 without a
     // sample, 0 when the length comes out empty and `region` is clear.
     float GetTempo(bool region) const;
+    // The tempo the zone plays at: the one its file brought (scaled), else
+    // the one its length implies; 120 without a sample.
+    float GetPlayingTempo() const;
 
     // `table` takes the zone's place between two blocks (the loops reset
     // with it) and leaves holding the old slices.
@@ -132,6 +136,15 @@ public:
     // read the table while they play, so an edit builds its table aside and
     // installs it here. A hung block leaves the zone's table as it was.
     void InstallSlices(SliceTable& table, bool direct);
+
+    // A one-track MIDI file at `path` with a note per slice where the slice
+    // starts, `notes` giving each slice's note. `tempo` 0 takes the sample's
+    // own, else one bar of the signature over the played length. The tempo
+    // the notes were timed at, or 0 when nothing was written (no sample, no
+    // slice, a bad signature, or the file could not be made: what was there stays).
+    // Editing thread; reads the zone only.
+    double ExportSlicesAsMidiFile(const BPath& path, const std::string& trackName, const std::vector<int16_t>& notes,
+                                  int32_t numerator, int32_t denominator, float gapMs, double tempo) const;
 
     // Border and fill (ARGB) of the zone in the mapping editor, by its state.
     struct MapColours {

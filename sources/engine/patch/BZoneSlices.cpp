@@ -112,6 +112,16 @@ void BZone::GuessTempo()
         tempoScaling *= 2.0f;
 }
 
+float BZone::GetPlayingTempo() const
+{
+    if (sample == nullptr)
+        return 120.0f;
+    // A tempo the file brought wins over the one its length implies.
+    if (fileTempo > 0.0f)
+        return fileTempo * tempoScaling;
+    return GetTempo(false);
+}
+
 float BZone::GetNaturalTempo() const
 {
     if (sample == nullptr)

@@ -25,6 +25,7 @@
 class BLoop;
 class BProgram;
 class BSample;
+class BZone;
 struct BVoice;
 class BRenderThreadArea;
 class BVoiceRenderer;
@@ -285,6 +286,7 @@ struct BEngineRenderState {
     // block render reads the state once per block.
     struct PreviewRequest {
         static constexpr int32_t kIdle = 0;
+        static constexpr int32_t kEnded = 1; // the voice is gone, its sample still held
         static constexpr int32_t kPlaying = 2;
         static constexpr int32_t kStart = 3;
         static constexpr int32_t kStartWithMachine = 4;
@@ -293,9 +295,13 @@ struct BEngineRenderState {
         std::atomic<int32_t> state{kIdle};
         BSample* sample = nullptr;
         int32_t startFrame = 0;
+        int32_t endOffset = 0;        // 0 or negative, from the sample's end
         int32_t loopIndex = 8;        // loop to select from `loops`
         const BLoop* loops = nullptr; // 8 loops, or none
         int32_t destination = 0;      // voice destination code
+        // The zone an audition plays through: it holds the sample and the
+        // loop the voice reads. The interface changes it only while no voice plays.
+        std::shared_ptr<BZone> zone;
     };
     PreviewRequest preview;
 

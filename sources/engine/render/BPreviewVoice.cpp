@@ -71,7 +71,8 @@ void BPreviewVoice::Start(int32_t state)
         return;
     }
     voice->volume = voice->volumeRamp = voices_.GetPreviewVolume();
-    voice->position = std::max(request.startFrame, 0);
+    voice->position = voice->sampleStart = std::max(request.startFrame, 0);
+    voice->endOffset = std::min(request.endOffset, 0);
     voice->positionFrac = 0.0;
     // The sample plays at its own rate, untuned.
     voice->pitchFactor = sampler_voice::SampleRateRatio(*sample, render_.sampleRate);

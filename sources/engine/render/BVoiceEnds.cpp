@@ -112,6 +112,22 @@ void BVoiceRenderer::ReleaseVoice(BVoice* voice)
     voice->StartFadeOut(voice->FramesUntil(voice->releaseCountdown), kReleaseFadeMs, true);
 }
 
+namespace voice_ends {
+
+// Playing or asked to stop, the audition has ended once its voice goes; a new
+// request made meanwhile is kept.
+void MarkPreviewEnded(std::atomic<int32_t>& state)
+{
+    using Request = BEngineRenderState::PreviewRequest;
+    for (int32_t from : {Request::kPlaying, Request::kStop}) {
+        int32_t expected = from;
+        if (state.compare_exchange_strong(expected, Request::kEnded, std::memory_order_acq_rel))
+            return;
+    }
+}
+
+} // namespace voice_ends
+
 void BVoiceRenderer::RetireVoice(BVoice* voice)
 {
     if (voice == nullptr || !voice->active)
@@ -121,6 +137,8 @@ void BVoiceRenderer::RetireVoice(BVoice* voice)
     ReleaseAllVoicePageRefs(streaming_, *voice);
     if (!voice->isPreview)
         BEngineRenderState::LowerCount(render_.activeVoiceCount);
+    else
+        voice_ends::MarkPreviewEnded(render_.preview.state);
     UncountVoice(*voice);
     // The note record's count; the event stage frees the record once it is done.
     DetachVoiceFromNote(*voice);

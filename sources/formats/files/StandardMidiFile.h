@@ -1,9 +1,8 @@
 #pragma once
-// A small reader of Standard MIDI Files (format 0 and 1, ticks per quarter
-// note) for playing a song into the rack, the channel messages of every track
-// merged in time order and each timed in seconds through the file's tempo
-// changes, and for filling MIDI objects, the messages by track and tick.
-// System-exclusive events and meta events other than the tempo are skipped.
+// Two views of a file read by OV::MEDIA::MidiFile: for playing a song into the
+// rack, the channel messages of every track merged in time order and each timed
+// in seconds through the file's tempo changes; and for filling MIDI objects, the
+// messages by track chunk and time on the reader's grid of 240000 a quarter.
 // Any thread; nothing is kept between calls.
 
 #include <cstddef>
@@ -20,7 +19,7 @@ struct TimedMidiMessage {
 };
 
 // A channel message as the file holds it: its track (the index among the
-// file's track chunks) and its tick from the start of that track.
+// file's track chunks) and its time from the start in grid units.
 struct TrackMidiMessage {
     uint32_t track = 0;
     uint64_t tick = 0;
@@ -29,9 +28,9 @@ struct TrackMidiMessage {
     uint8_t data2 = 0;
 };
 
-// The channel messages of every track in tick order, unconverted, and the
-// file's ticks per quarter note; a file of more than `maxMessages` messages is
-// refused before it grows past them.
+// The channel messages of every track in time order and the grid's units a
+// quarter note; a file of more than `maxMessages` messages is refused before it
+// grows past them.
 bool ParseStandardMidiFileTracks(const uint8_t* bytes, size_t size, size_t maxMessages,
                                  std::vector<TrackMidiMessage>& messages, uint32_t& ticksPerQuarter,
                                  std::string& error);

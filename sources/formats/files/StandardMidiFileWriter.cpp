@@ -14,24 +14,22 @@ void AppendBigEndian(std::vector<uint8_t>& out, uint32_t value, int bytes)
         out.push_back(uint8_t(value >> (8 * i)));
 }
 
-// Four groups of seven bits: callers check the value fits.
-void AppendVariable(std::vector<uint8_t>& out, uint64_t value)
+bool TwoDataBytes(uint8_t status) { return (status & 0xF0) != 0xC0 && (status & 0xF0) != 0xD0; }
+
+} // namespace
+
+void WriteVariableLengthQuantity(std::vector<uint8_t>& out, uint32_t value)
 {
-    uint32_t v = uint32_t(value);
     uint8_t groups[4];
     int count = 0;
     do {
-        groups[count++] = uint8_t(v & 0x7F);
-        v >>= 7;
-    } while (v != 0);
+        groups[count++] = uint8_t(value & 0x7F);
+        value >>= 7;
+    } while (value != 0 && count < 4);
     while (count > 1)
         out.push_back(uint8_t(groups[--count] | 0x80));
     out.push_back(groups[0]);
 }
-
-bool TwoDataBytes(uint8_t status) { return (status & 0xF0) != 0xC0 && (status & 0xF0) != 0xD0; }
-
-} // namespace
 
 bool WriteStandardMidiFile(const std::filesystem::path& path, const std::vector<TrackMidiMessage>& messages,
                            uint32_t ticksPerQuarter, std::string& error)
@@ -72,7 +70,7 @@ bool WriteStandardMidiFile(const std::filesystem::path& path, const std::vector<
                 error = "a gap between two events too long for the file";
                 return false;
             }
-            AppendVariable(body, m.tick - tick);
+            WriteVariableLengthQuantity(body, uint32_t(m.tick - tick));
             tick = m.tick;
             body.push_back(m.status);
             body.push_back(m.data1);

@@ -81,7 +81,7 @@ TEST(StandardMidiFile, FilesItCannotReadAreRefusedWithTheirReason)
     const std::vector<Case> cases = {
         {"not a file of this kind", {'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96}},
         {"a header cut short", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0}},
-        {"format 2", withTrack(Header(2, 1, 96), {0x00, 0xFF, 0x2F, 0x00})},
+        {"format 3", withTrack(Header(3, 1, 96), {0x00, 0xFF, 0x2F, 0x00})},
         {"time-code division", withTrack(Header(0, 1, 0xE728), {0x00, 0xFF, 0x2F, 0x00})},
         {"a track past the end of the file", cut},
         {"a data byte without a status", withTrack(Header(0, 1, 96), {0x00, 0x3C, 0x64})},
@@ -90,7 +90,7 @@ TEST(StandardMidiFile, FilesItCannotReadAreRefusedWithTheirReason)
         {"a delta of five bytes", withTrack(Header(0, 1, 96), {0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 0x3C, 0x64})},
         {"a message cut short", withTrack(Header(0, 1, 96), {0x00, 0x90, 0x3C})},
         {"a meta event longer than its track", withTrack(Header(0, 1, 96), {0x00, 0xFF, 0x01, 0x05, 'a'})},
-        {"a system message in a track", withTrack(Header(0, 1, 96), {0x00, 0xF8})},
+        {"a tempo of zero", withTrack(Header(0, 1, 96), {0x00, 0xFF, 0x51, 0x03, 0x00, 0x00, 0x00})},
     };
     for (const Case& c : cases) {
         std::vector<TimedMidiMessage> messages(1);

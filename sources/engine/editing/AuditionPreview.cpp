@@ -1,0 +1,161 @@
+#include "engine/editing/AuditionPreview.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/patch/BLoop.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BEngineRenderState.h"
+#include "engine/sync/BAudioTaskQueue.h"
+
+namespace audition_preview {
+
+using Request = BEngineRenderState::PreviewRequest;
+
+struct Armed {
+    int32_t start = 0;
+    int32_t endOffset = 0;
+    // 0..7 of the preview zone's loops, 8 none.
+    int32_t loop = 8;
+};
+
+// The engine's one-loop record: loop 0 of the preview zone.
+void SetOneLoop(BZone& preview, int32_t start, int32_t length)
+{
+    BLoop& loop = *preview.loops.GetLoop(0);
+    loop.start = loop.liveStart = start;
+    loop.length = loop.liveLength = length;
+    loop.mode = BLoop::kModeUntilEnd;
+    loop.tune = 1.0f;
+    loop.xfadeLength = 0;
+}
+
+// What the kind plays of the zone; false when it plays nothing.
+bool Arm(const BZone& zone, BZone& preview, int32_t kind, int32_t number, int64_t length, Armed& armed)
+{
+    const BLoop* loop = number >= 0 ? zone.loops.GetLoop(number) : nullptr;
+    const int32_t sliceCount = zone.slices.GetCount();
+    const bool hasSlice = number >= 0 && number < sliceCount - 1;
+    const int32_t selectionStart = zone.editSelectionStart;
+    const int32_t selectionLength = zone.editSelectionLength;
+    using namespace preview_kind;
+    switch (kind) {
+    case kZone:
+        armed.start = zone.sampleStart;
+        armed.endOffset = zone.sampleEnd;
+        if (loop != nullptr) {
+            for (int32_t i = 0; i < BLoopArray::kLoopCount; ++i)
+                *preview.loops.GetLoop(i) = *zone.loops.GetLoop(i);
+            armed.start = loop->start;
+            armed.loop = number;
+        }
+        return true;
+    case kLoopOnce:
+        if (loop == nullptr)
+            return false;
+        armed.start = loop->start;
+        armed.endOffset = int32_t(int64_t(loop->start) + loop->length - length);
+        return true;
+    case kSlice:
+    case kSliceLooped: {
+        if (!hasSlice)
+            return false;
+        const int32_t first = zone.slices.GetEntryFirst(number);
+        const int32_t next = zone.slices.GetEntryFirst(number + 1);
+        armed.start = first;
+        if (kind == kSlice) {
+            armed.endOffset = int32_t(next - length);
+        } else {
+            SetOneLoop(preview, first, next - first);
+            armed.loop = 0;
+        }
+        return true;
+    }
+    case kSelection:
+    case kSelectionToo:
+        if (selectionLength < 1) {
+            armed.start = zone.editCursor;
+            return true;
+        }
+        armed.start = selectionStart;
+        armed.endOffset = int32_t(int64_t(selectionStart) + selectionLength - length);
+        return true;
+    case kSelectionLooped:
+        if (selectionLength < 1)
+            return false;
+        SetOneLoop(preview, selectionStart, selectionLength);
+        armed.start = selectionStart;
+        armed.loop = 0;
+        return true;
+    default: return false;
+    }
+}
+
+} // namespace audition_preview
+
+void StartZonePreview(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t kind, int32_t number)
+{
+    using namespace audition_preview;
+    Request& request = engine.GetRenderState().preview;
+    if (engine.GetProcessingLocks().GetProcessingLockDepth() > 0)
+        return;
+    const int32_t state = request.state.load(std::memory_order_acquire);
+    if (state >= Request::kPlaying)
+        return;
+    const BProgram* program = engine.GetProgram(programIndex);
+    const BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    if (zone == nullptr || zone->GetSample() == nullptr)
+        return;
+    // No voice plays now: the zone of the last audition can let its sample go.
+    if (!request.zone)
+        request.zone = std::make_shared<BZone>();
+    BZone& preview = *request.zone;
+    preview.SetSample(nullptr);
+    request.state.store(Request::kIdle, std::memory_order_release);
+    for (int32_t i = 0; i < BLoopArray::kLoopCount; ++i)
+        *preview.loops.GetLoop(i) = BLoop();
+    Armed armed;
+    if (!Arm(*zone, preview, kind, number, zone->GetSample()->info.frameCount, armed))
+        return;
+    // The preview zone is one of the sample's users: the sample stays while the voice reads it.
+    preview.SetSample(zone->GetSample());
+    request.sample = zone->GetSample();
+    request.startFrame = armed.start;
+    request.endOffset = armed.endOffset;
+    request.loops = armed.loop < BLoopArray::kLoopCount ? preview.loops.GetLoop(0) : nullptr;
+    request.loopIndex = armed.loop;
+    request.destination = 0;
+    request.state.store(Request::kStart, std::memory_order_release);
+}
+
+bool IsPreviewIdle(BEngine& engine)
+{
+    using audition_preview::Request;
+    const int32_t state = engine.GetRenderState().preview.state.load(std::memory_order_acquire);
+    return engine.GetProcessingLocks().GetProcessingLockDepth() == 0 &&
+           (state == Request::kIdle || state == Request::kEnded);
+}
+
+int32_t StopPreview(BEngine& engine, bool wait)
+{
+    using audition_preview::Request;
+    std::atomic<int32_t>& state = engine.GetRenderState().preview.state;
+    BProcessingLocks& locks = engine.GetProcessingLocks();
+    if (const int32_t depth = locks.GetProcessingLockDepth(); depth > 0)
+        return depth;
+    if (!wait) {
+        int32_t expected = Request::kPlaying;
+        return state.compare_exchange_strong(expected, Request::kStop, std::memory_order_acq_rel) ? Request::kStop
+                                                                                                  : 0;
+    }
+    while (!IsPreviewIdle(engine)) {
+        BAudioTaskQueue::Task ask([&state] {
+            int32_t expected = Request::kPlaying;
+            state.compare_exchange_strong(expected, Request::kStop, std::memory_order_acq_rel);
+        });
+        engine.GetAudioTaskQueue().RunSync(ask);
+        // Without blocks no voice ends: waiting would never finish.
+        if (!IsPreviewIdle(engine) && (locks.GetProcessingLockDepth() > 0 || !engine.IsAudioRunning()))
+            break;
+    }
+    return locks.GetProcessingLockDepth();
+}
