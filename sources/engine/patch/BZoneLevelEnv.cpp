@@ -132,6 +132,8 @@ bool BZoneLevelEnv::SetPoints(const BZoneEnvPoint* source, int32_t count)
         if (points[i].position < earliest)
             points[i].position = static_cast<int32_t>(std::min<int64_t>(earliest, INT32_MAX));
     }
+    // A release point named an index of the old list.
+    releasePoint = -1;
     return true;
 }
 

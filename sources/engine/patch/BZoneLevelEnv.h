@@ -47,8 +47,8 @@ public:
     // Replaces the points with the first 32000 of `count` (0 clears them),
     // each at least 32 frames after the one before it (closer ones are moved
     // on). An unchanged count reuses the block. Caller holds the slot's
-    // processing lock. False, with the old points kept, for a negative count
-    // or when the pool has no room for a new block.
+    // processing lock. The release point goes. False, with the old points
+    // kept, for a negative count or when the pool has no room for a new block.
     bool SetPoints(const BZoneEnvPoint* source, int32_t count);
     // The level at sample position `position`: 0 without points or before the
     // first one, the last level from the last point on, else along the
