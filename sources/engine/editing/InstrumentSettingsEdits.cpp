@@ -1,12 +1,16 @@
 #include "engine/editing/InstrumentSettingsEdits.h"
 
+#include "ab/InterfaceBase.h"
+#include "ab/Transport.h"
 #include "engine/core/BAutomationAssignments.h"
 #include "engine/core/BEngine.h"
+#include "engine/core/BInstrument.h"
 #include "engine/editing/EffectSlotEdits.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/processing/BProcessingLocks.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/sync/LiveValue.h"
 #include "formats/files/BAppSettings.h"
 
@@ -144,6 +148,21 @@ void SetMasterTempo(BEngine& engine, float beatsPerMinute)
                                           double(settings_edits::kHighestTempo)));
     WriteLive(rack->masterTempo, tempo);
     BAppSettings::Get().masterTempo = tempo;
+}
+
+void StartStopTransport(BInstrument& instrument, bool start, bool rewind)
+{
+    OV::AB::InterfaceBase* host = instrument.GetHostInterface();
+    OV::AB::SyncedClock* clock = host != nullptr ? host->getMasterClock() : nullptr;
+    if (clock == nullptr || BAppSettings::Get().syncToExtTempo || host->getExternalTempoSync())
+        return;
+    BAudioTaskQueue::Task change([clock, start, rewind] {
+        if (start)
+            clock->changeToPlaying();
+        else
+            clock->changeToStopped(rewind);
+    });
+    instrument.GetAudioTaskQueue().RunSync(change);
 }
 
 int32_t SetPreviewVolume(BEngine& engine, float gain)

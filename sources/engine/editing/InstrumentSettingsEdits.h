@@ -9,6 +9,7 @@
 #include <string>
 
 class BEngine;
+class BInstrument;
 
 // An assignment of `address` (mode 1 controller, 2 host parameter) to the
 // parameter: for the instrument (group -1) once, or with the bus link on and
@@ -36,6 +37,11 @@ void SetInstrumentUrlAndCategories(BEngine& engine, int32_t programIndex, const 
 // Beats per minute: the rack and the setting hold thousandths, rounded
 // toward zero, within the setting's 20 to 400.
 void SetMasterTempo(BEngine& engine, float beatsPerMinute);
+// Starts the host's transport, or stops it (to the start with `rewind`);
+// nothing while the transport follows an outside tempo. The clock changes
+// between two blocks.
+void StartStopTransport(BInstrument& instrument, bool start, bool rewind);
+
 // The preview plays at `gain`; returns (and keeps as the setting) -600 x
 // log2 of it, rounded toward zero. A gain of 0 or less is silence: the
 // setting's lowest level.

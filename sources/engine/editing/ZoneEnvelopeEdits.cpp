@@ -89,7 +89,7 @@ bool Commit(BEngine& engine, int32_t programIndex, BZoneLevelEnv& envelope, cons
             bool keepRelease = false)
 {
     BZoneLevelEnv fresh;
-    fresh = envelope;
+    fresh.CopySettingsFrom(envelope);
     if (!fresh.SetPoints(points.data(), int32_t(points.size())))
         return false;
     if (keepRelease)

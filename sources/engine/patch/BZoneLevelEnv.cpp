@@ -56,6 +56,13 @@ BZoneLevelEnv& BZoneLevelEnv::operator=(const BZoneLevelEnv& other)
         pool_ = pool;
         pointCount = static_cast<int16_t>(count);
     }
+    CopySettingsFrom(other);
+    changed = other.changed;
+    return *this;
+}
+
+void BZoneLevelEnv::CopySettingsFrom(const BZoneLevelEnv& other)
+{
     target = other.target;
     parameterId = other.parameterId;
     unknownTargetName = other.unknownTargetName;
@@ -64,9 +71,7 @@ BZoneLevelEnv& BZoneLevelEnv::operator=(const BZoneLevelEnv& other)
     loopStart = other.loopStart;
     loopLength = other.loopLength;
     releasePoint = other.releasePoint;
-    changed = other.changed;
     envelopeByte = other.envelopeByte;
-    return *this;
 }
 
 void BZoneLevelEnv::Swap(BZoneLevelEnv& other) noexcept

@@ -30,6 +30,10 @@ public:
     // pool has no room the copy has no points. Safe on itself.
     BZoneLevelEnv& operator=(const BZoneLevelEnv& other);
     ~BZoneLevelEnv() override;
+    // Every setting but the points and the changed flag, which a playing
+    // voice's modulator clears: an edit prepares its new envelope from the
+    // zone's without touching what the audio thread writes.
+    void CopySettingsFrom(const BZoneLevelEnv& other);
     // Everything, points and pool included, changes places; allocates nothing.
     void Swap(BZoneLevelEnv& other) noexcept;
 

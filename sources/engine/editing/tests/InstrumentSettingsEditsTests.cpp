@@ -3,6 +3,7 @@
 // the file keeps them, the voice pools the limits ask for, the master tempo
 // and the preview volume setting.
 
+#include "ab/Transport.h"
 #include "engine/editing/InstrumentSettingsEdits.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BProgramContainer.h"
@@ -186,6 +187,25 @@ TEST_F(InstrumentSettingsEdits, MasterTempoAndPreviewVolumeAreStoredAsTheSetting
         EXPECT_EQ(SetPreviewVolume(Engine(), c.gain), c.setting);
         EXPECT_EQ(BAppSettings::Get().previewVolume, c.setting);
     }
+}
+
+TEST_F(InstrumentSettingsEdits, TheTransportStartsAndStopsOnlyOnItsOwnTempo)
+{
+    const bool savedSync = BAppSettings::Get().syncToExtTempo;
+    OV::AB::SyncedClock& clock = *host_->getMasterClock();
+    BAppSettings::Get().syncToExtTempo = true;
+    StartStopTransport(*rack_, true, false);
+    EXPECT_EQ(clock.playing, 0);
+    BAppSettings::Get().syncToExtTempo = false;
+    StartStopTransport(*rack_, true, false);
+    EXPECT_EQ(clock.playing, 1);
+    for (int32_t b = 0; b < 10; ++b)
+        ASSERT_TRUE(host_->renderBuffer(441));
+    EXPECT_FALSE(clock.position.isZero());
+    StartStopTransport(*rack_, false, true);
+    EXPECT_EQ(clock.playing, 0);
+    EXPECT_TRUE(clock.position.isZero());
+    BAppSettings::Get().syncToExtTempo = savedSync;
 }
 
 } // namespace instrument_settings_edits_test

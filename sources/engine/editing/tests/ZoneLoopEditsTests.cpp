@@ -3,6 +3,8 @@
 // a sliced zone's export takes, clicked boundaries and nudges, and each loop
 // edit heard as the loop's period while a note holds.
 
+#include "engine/editing/GroupSoloEdits.h"
+#include "engine/editing/ZoneEnvelopeEdits.h"
 #include "engine/editing/ZoneLoopEdits.h"
 #include "engine/editing/ZoneSliceEdits.h"
 #include "engine/patch/BLoop.h"
@@ -10,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace zone_loop_edits_test {
@@ -289,6 +293,52 @@ TEST_F(ZoneLoopEdits, AClickedBoundaryIsAddedOnceAndNudgesMoveByOneFrame)
     zone.selected = 0;
     NudgeZoneLoops(Engine(), 0, -1, true, 1);
     EXPECT_EQ(Loop().length, 2002);
+}
+
+// Loop, slice, envelope and solo edits while another thread renders a held
+// chord: run under ThreadSanitizer, nothing may race, and the audio thread
+// never meets a freed point list or slice table.
+TEST_F(ZoneLoopEdits, EditsWhileAnotherThreadRendersNeverRace)
+{
+    BZone& zone = MakeZone(Noise(20000), 2000, 3000);
+    zone.slices = SliceTable{{0, 0.0f, 0}, {20000, 20000.0f, 0}};
+    ASSERT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kVolume), 0);
+    SetZoneEnvelopePointLevel(Engine(), 0, 0, 0, 0, 0.5f);
+    NoteOn(0, 60);
+    NoteOn(1, 64);
+    NoteOn(2, 67);
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> rendered{0};
+    std::thread audio([&] {
+        while (!stop.load()) {
+            EXPECT_TRUE(host_->renderBuffer(33));
+            rendered.fetch_add(1);
+        }
+    });
+    const auto waitForBlocks = [&](int32_t count) {
+        const int32_t until = rendered.load() + count;
+        while (rendered.load() < until)
+            std::this_thread::yield();
+    };
+    for (int32_t round = 0; round < 8; ++round) {
+        SetZoneLoopStart(Engine(), 0, 0, 0, 1000 + 100 * round, true, false, false);
+        SetZoneLoopEnd(Engine(), 0, 0, 0, 1500 + 50 * round, true, false, false);
+        SetZoneLoopTuning(Engine(), 0, 0, 0, 0.1f * float(round));
+        SetZoneLoopXfade(Engine(), 0, 0, 0, 10 * round, false);
+        SetZoneLoopMode(Engine(), 0, 0, 0, round % 2 == 0 ? BLoop::kModeUntilEnd : BLoop::kModeUntilRelease, true);
+        waitForBlocks(2);
+        AddZoneSliceMarker(Engine(), 0, 0, 5000 + 32 * round);
+        AddZoneEnvelopePoint(Engine(), 0, 0, 0, 3000 + 200 * round, 0.8f, false);
+        if (round % 2 == 1)
+            DeleteZoneEnvelopePoint(Engine(), 0, 0, 0, 1);
+        SetGroupSolo(Engine(), 0, 0, round % 2 == 0);
+        SetGroupMute(Engine(), 0, 0, round % 3 == 0);
+        waitForBlocks(2);
+    }
+    stop.store(true);
+    audio.join();
+    EXPECT_EQ(Loop().start, 1700);
+    EXPECT_EQ(program_->GetZone(0)->levelEnvelopes[0].pointCount, 5);
 }
 
 } // namespace zone_loop_edits_test
