@@ -11,6 +11,7 @@
 #include "engine/sync/BAudioTaskQueue.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -241,6 +242,57 @@ int32_t SetZoneEnvelopePointLevel(BEngine& engine, int32_t programIndex, int32_t
     points[size_t(point)].value = std::clamp(level, -1.0f, 1.0f);
     if (envelope_edits::Commit(engine, programIndex, *t.envelope, points, true))
         ++t.program->changeCounter;
+    return 0;
+}
+
+int32_t MoveZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
+                              int32_t point, int32_t position, bool shiftFollowing, bool snap)
+{
+    envelope_edits::Target t;
+    if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t))
+        return 0;
+    std::vector<BZoneEnvPoint> points = envelope_edits::PointsOf(*t.envelope);
+    const auto count = int32_t(points.size());
+    if (point < 0 || point >= count)
+        return 0;
+    if (snap && t.zone->gridMode != BZone::kGridNone)
+        position = NearestSlice(*t.zone, position).value_or(position);
+    constexpr int64_t gap = BZoneLevelEnv::kMinPointGap;
+    int64_t wanted = position;
+    if (point > 0)
+        wanted = std::max<int64_t>(wanted, points[size_t(point - 1)].position + gap);
+    if (!shiftFollowing && point < count - 1)
+        wanted = std::min<int64_t>(wanted, points[size_t(point + 1)].position - gap);
+    wanted = std::max<int64_t>(wanted, 0);
+    const int64_t moved = wanted - points[size_t(point)].position;
+    points[size_t(point)].position = int32_t(wanted);
+    if (shiftFollowing)
+        for (int32_t i = point + 1; i < count; ++i)
+            points[size_t(i)].position = int32_t(std::clamp<int64_t>(points[size_t(i)].position + moved, 0, INT32_MAX));
+    if (envelope_edits::Commit(engine, programIndex, *t.envelope, points, true))
+        ++t.program->changeCounter;
+    return 0;
+}
+
+int32_t SetZoneEnvelopeLoopRange(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
+                                 int32_t start, int32_t length, bool snap)
+{
+    envelope_edits::Target t;
+    if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t))
+        return 0;
+    if (snap && t.zone->gridMode != BZone::kGridNone) {
+        const int64_t first = NearestSlice(*t.zone, start).value_or(start);
+        const int64_t end = NearestSlice(*t.zone, first + length).value_or(first + length);
+        start = int32_t(first);
+        length = int32_t(std::max<int64_t>(end, first + BZoneLevelEnv::kMinPointGap) - first);
+    }
+    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
+    BAudioTaskQueue::Task store([&t, start, length] {
+        t.envelope->loopStart = start;
+        t.envelope->loopLength = length;
+    });
+    engine.GetAudioTaskQueue().RunSync(store);
+    ++t.program->changeCounter;
     return 0;
 }
 

@@ -36,6 +36,15 @@ int32_t DeleteZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t z
 // Point `point` takes `level` (clamped to -1..1).
 int32_t SetZoneEnvelopePointLevel(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
                                   int32_t point, float level);
+// Point `point` to `position` (snapped as a new point), kept 32 frames
+// after the one before it and, unless `shiftFollowing`, 32 before the next;
+// with `shiftFollowing` every later point moves by as much.
+int32_t MoveZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
+                              int32_t point, int32_t position, bool shiftFollowing, bool snap);
+// The range that repeats while the note is held; snapped, both ends go to
+// the nearest slice start and the range keeps 32 frames.
+int32_t SetZoneEnvelopeLoopRange(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
+                                 int32_t start, int32_t length, bool snap);
 // The last point or one past it means none (-1).
 int32_t SetZoneEnvelopeReleasePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
                                     int32_t point);

@@ -149,6 +149,45 @@ TEST_F(ZoneEnvelopeEdits, PointsKeep32FramesApartAndAnEditDropsTheReleasePoint)
     EXPECT_EQ(Envelope(0, 0).releasePoint, -1);
 }
 
+TEST_F(ZoneEnvelopeEdits, MovedPointsKeepTheirNeighboursAndSnappedLoopsKeep32Frames)
+{
+    MakeZones(1);
+    ASSERT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kVolume), 0);
+    for (const int32_t position : {1000, 2000, 3000})
+        AddZoneEnvelopePoint(Engine(), 0, 0, 0, position, 0.5f, false);
+    struct Case {
+        int32_t point, position;
+        bool shift;
+        std::vector<int32_t> positions;
+    };
+    const std::vector<Case> cases = {
+        {0, 5000, false, {968, 1000, 2000, 3000}},
+        {0, 0, false, {0, 1000, 2000, 3000}},
+        {2, 900, false, {0, 1000, 1032, 3000}},
+        {1, 1500, true, {0, 1500, 1532, 3500}},
+        {3, 100, false, {0, 1500, 1532, 1564}},
+        {4, 100, false, {0, 1500, 1532, 1564}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.point << " to " << c.position);
+        MoveZoneEnvelopePoint(Engine(), 0, 0, 0, c.point, c.position, c.shift, false);
+        EXPECT_EQ(Positions(0, 0), c.positions);
+    }
+
+    BZone& zone = *program_->GetZone(0);
+    zone.gridMode = BZone::kGridFixed;
+    zone.slices = SliceTable{{0, 0.0f, 0}, {4000, 4000.0f, 0}, {8000, 8000.0f, 0}};
+    SetZoneEnvelopeLoopRange(Engine(), 0, 0, 0, 3900, 1000, true);
+    EXPECT_EQ(Envelope(0, 0).loopStart, 4000);
+    EXPECT_EQ(Envelope(0, 0).loopLength, 32);
+    SetZoneEnvelopeLoopRange(Engine(), 0, 0, 0, 100, 7000, true);
+    EXPECT_EQ(Envelope(0, 0).loopStart, 0);
+    EXPECT_EQ(Envelope(0, 0).loopLength, 8000);
+    SetZoneEnvelopeLoopRange(Engine(), 0, 0, 0, 100, 7000, false);
+    EXPECT_EQ(Envelope(0, 0).loopStart, 100);
+    EXPECT_EQ(Envelope(0, 0).loopLength, 7000);
+}
+
 TEST_F(ZoneEnvelopeEdits, AnEnvelopeDrawnWhileANoteHoldsShapesItsLevelAtThePoints)
 {
     // Drawn: 0 at 0, full at 8000, a quarter from 16000 on.
