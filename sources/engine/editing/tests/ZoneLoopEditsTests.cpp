@@ -118,6 +118,26 @@ TEST_F(ZoneLoopEdits, PointsSnapToSlicesOrCrossingsAndStayWithoutOne)
     EXPECT_EQ(Loop().length, length);
 }
 
+TEST_F(ZoneLoopEdits, AStreamedSampleKeepsItsVoicesLoopUntilTheDragEnds)
+{
+    BZone& zone = MakeZone(Noise(10000), 100, 1000);
+    zone.GetSample()->streaming = 1;
+    EXPECT_EQ(SetZoneLoopStart(Engine(), 0, 0, 0, 300, true, false, true), 0);
+    EXPECT_EQ(SetZoneLoopEnd(Engine(), 0, 0, 0, 500, true, false, true), 0);
+    EXPECT_EQ(SetZoneLoopXfade(Engine(), 0, 0, 0, 40, true), 0);
+    EXPECT_EQ(Loop().start, 300);
+    EXPECT_EQ(Loop().length, 500);
+    EXPECT_EQ(Loop().liveStart, 100);
+    EXPECT_EQ(Loop().liveLength, 1000);
+    EXPECT_EQ(Loop().liveXfadeLength, 0);
+    EXPECT_EQ(SetZoneLoopStart(Engine(), 0, 0, 0, 300, true, false, false), 0);
+    EXPECT_EQ(SetZoneLoopXfade(Engine(), 0, 0, 0, 40, false), 0);
+    EXPECT_EQ(Loop().liveStart, 300);
+    EXPECT_EQ(Loop().liveLength, 500);
+    EXPECT_EQ(Loop().liveXfadeLength, 40);
+    zone.GetSample()->streaming = 0;
+}
+
 TEST_F(ZoneLoopEdits, ModeTuningCountAndCrossfadeAreStoredAsTheMachineAllows)
 {
     struct Case {
