@@ -136,24 +136,27 @@ void BEngine::UpdateVoiceBufferSizes(int32_t what, bool lock, bool force)
         widest = std::max(widest, channels);
     }
 
-    if (lock)
-        LockProcessing(false);
     // However many slots add up their limits, the engine holds no more
     // voices than one limit may ask for.
     voices = std::min<int64_t>(voices, BVoiceLimit::kMaxVoices);
     weighted = std::min<int64_t>(weighted, voices * widest);
-    if (what == 2) {
-        const auto count = static_cast<int32_t>(voices < 16 ? 32 : voices + 16);
-        if (force || count != voiceCount_ || count != voicePool_.GetPoolSize()) {
-            voiceCount_ = count;
-            voicePool_.SetPoolSize(count);
-            PrepareVoicePools(); // out of memory keeps the pools it had
-        }
-    }
+    const auto count = static_cast<int32_t>(voices < 16 ? 32 : voices + 16);
+    const bool resizeVoices = what == 2 && (force || count != voiceCount_ || count != voicePool_.GetPoolSize());
     const auto channelBuffers =
         static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(weighted, 32) + 16 * widest, INT32_MAX / 2));
-    if (force || channelBuffers != voicePool_.GetBlockCacheBlocks() ||
-        voicePool_.GetBlockCacheBufferCount() != 2 * channelBuffers) {
+    const bool resizeBuffers = force || channelBuffers != voicePool_.GetBlockCacheBlocks() ||
+                               voicePool_.GetBlockCacheBufferCount() != 2 * channelBuffers;
+    // Sizes that stay need no stop of what plays.
+    if (!resizeVoices && !resizeBuffers)
+        return;
+    if (lock)
+        LockProcessing(false);
+    if (resizeVoices) {
+        voiceCount_ = count;
+        voicePool_.SetPoolSize(count);
+        PrepareVoicePools(); // out of memory keeps the pools it had
+    }
+    if (resizeBuffers) {
         const int32_t before = voicePool_.GetBlockCacheBlocks();
         voicePool_.SetBlockCacheBlocks(channelBuffers);
         // Out of memory, or too small for what plays: the ring stays.

@@ -134,9 +134,14 @@ void BEngine::SetMaxVoices(int32_t programIndex, bool wholeSlot, int32_t voices)
         limit = &program->GetVoiceLimit(0);
     }
     if (limit == nullptr) return;
-    // The voice stealer reads the limit while it renders.
-    BProcessingLocks::SlotGuard guard(GetProcessingLocks(), slot);
-    limit->maxNumVoices = voices;
+    {
+        // The voice stealer reads the limit while it renders.
+        BProcessingLocks::SlotGuard guard(GetProcessingLocks(), slot);
+        limit->maxNumVoices = voices;
+    }
+    // The pools follow the limits of every slot (the engine stops only when
+    // a size changes).
+    UpdateVoiceBufferSizes(2, true, false);
 }
 
 void BEngine::ResetSampleMarkers(int32_t index, bool bank)

@@ -360,6 +360,11 @@ void BSlotOperations::SetSlotSolo(int32_t slot, bool solo)
     BBank* const rack = context_.operations.GetRack();
     if (rack == nullptr || slot < 0 || slot >= BBank::kSlotCount)
         return;
+    // The solo mode that lets several slots solo at once keeps the others.
+    if (BAppSettings::Get().soloMode == 0)
+        for (int32_t s = 0; s < BBank::kSlotCount; ++s)
+            if (s != slot && rack->GetSlot(s)->GetProgramCount() > 0)
+                rack->slotFlags[s][BBank::kSlotSolo] = 0;
     rack->slotFlags[slot][BBank::kSlotSolo] = solo ? 1 : 0;
     ApplySoloMute();
 }

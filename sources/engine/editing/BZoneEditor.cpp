@@ -49,12 +49,6 @@ int64_t SnapToGrid(const BZone& zone, int64_t target)
     return NearestSlice(zone, target).value_or(target);
 }
 
-bool IsZoneSampleStreamed(const BZone& zone)
-{
-    const BSamplePoolItem* sample = zone.GetSample();
-    return sample->streaming != 0 || sample->info.readAheadSize != 0;
-}
-
 // A streamed sample keeps what its voices read until the drag ends (no
 // reload). Then, under the wait cursor and with the slot suspended (unless
 // it or the engine is already), the region changes and the sample streams
@@ -105,7 +99,7 @@ template <class Change>
 void ChangeRegion(const BEditContext& context, BZoneEditor& editor, int32_t programIndex, BProgram& program,
                   BZone& zone, bool noReload, Change change)
 {
-    if (!IsZoneSampleStreamed(zone))
+    if (!zone.IsSampleStreamed())
         ChangeResidentRegion(zone, noReload, change);
     else if (noReload)
         return;
@@ -345,7 +339,7 @@ int32_t BZoneEditor::SetZoneSampleStartModRange(int32_t programIndex, int32_t zo
     if (zone == nullptr || !zone->HasSample())
         return -1;
     const auto store = [&] { zone->SetSampleStartModRange(frames, clampToLength); };
-    if (!IsZoneSampleStreamed(*zone))
+    if (!zone->IsSampleStreamed())
         store();
     else if (!noReload)
         ChangeStreamedRegion(context_, *this, programIndex, *zone, store);

@@ -232,15 +232,9 @@ void BZEnvMod::Render(float* output, int32_t count)
 
 bool BZEnvMod::IsOutputConstant() const
 {
-    if (envelope == nullptr || !HasValidSegment())
-        return true;
-    if (envelope->changed != 0 || envelope->loopOn != 0)
-        return false;
-    // Nothing changes once past the last point the way the position moves:
-    // the last point forwards, before the first backwards.
-    if (reverseLength > 0)
-        return segment == 0 && static_cast<double>(position) + fraction <= envelope->points[0].position;
-    return segment >= PointCount(envelope) - 1;
+    // Past the last point the value holds, but the play position must move
+    // on: points added while the note plays are met where the voice is.
+    return envelope == nullptr || !HasValidSegment();
 }
 
 bool BZEnvMod::IsOutputConstantHeld() const

@@ -24,9 +24,8 @@ public:
     void Render(float* output, int32_t count) override;
     void SetPhase(const BModPhase& phase) override {}
     void GetPhase(BModPhase& phase) override {}
-    // True while the output stays where it is: no data or no segment, or the
-    // last point reached (before the first, backwards) with no loop and no
-    // pending edit.
+    // True only without data or segment: while a voice plays, the position
+    // follows it even where the value holds, for edits made meanwhile.
     bool IsOutputConstant() const override;
     // The current point and the next one hold (nearly) the same value.
     bool IsOutputConstantHeld() const override;

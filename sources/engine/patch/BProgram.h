@@ -507,7 +507,10 @@ public:
     uint32_t libraryID = 0;
     uint32_t libraryProductId = 0;
     uint32_t loadingFlags = 0;
+    // Only the current group and the soloed ones start notes.
     uint8_t groupSolo = 0;
+    // Only selected zones start notes (the mapping editor's audition); not stored.
+    uint8_t playSelectedZonesOnly = 0;
     // Latency terms in frames: the two delay terms (send latency, insert
     // chain latency) and the largest latency of the 16 buses. The engine
     // delays this instrument's events by its maximum latency minus these.

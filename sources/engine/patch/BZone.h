@@ -66,6 +66,12 @@ public:
     bool HasSample() const { return sample != nullptr; }
     // The zone has a sample whose data is in memory.
     bool IsSampleResident() const;
+    // The zone's sample plays from disk: its voices read a stream that only
+    // a suspended slot may point elsewhere.
+    bool IsSampleStreamed() const
+    {
+        return sample != nullptr && (sample->streaming != 0 || sample->info.readAheadSize != 0);
+    }
     // Makes `item` the zone's sample and links the zone into its users; the
     // previous sample, if any, loses the zone first. Null detaches.
     void SetSample(BSamplePoolItem* item);
@@ -234,6 +240,9 @@ public:
     int32_t zoomScaleX = 0;
     float zoomScaleY = 1.0f;
     int16_t selectedLoopIdx = 0;
+    // What the loop editor snaps loop points to (zone_loop::kSnap...); the
+    // editor's choice, not stored.
+    int16_t loopSnapMode = 0;
     int16_t zleIdxDisplayed = 0;
     int32_t grooveBoxID = 0;
     int32_t jembaloMapPos = 0;

@@ -56,6 +56,13 @@ BZoneLevelEnv& BZoneLevelEnv::operator=(const BZoneLevelEnv& other)
         pool_ = pool;
         pointCount = static_cast<int16_t>(count);
     }
+    CopySettingsFrom(other);
+    changed = other.changed;
+    return *this;
+}
+
+void BZoneLevelEnv::CopySettingsFrom(const BZoneLevelEnv& other)
+{
     target = other.target;
     parameterId = other.parameterId;
     unknownTargetName = other.unknownTargetName;
@@ -64,9 +71,7 @@ BZoneLevelEnv& BZoneLevelEnv::operator=(const BZoneLevelEnv& other)
     loopStart = other.loopStart;
     loopLength = other.loopLength;
     releasePoint = other.releasePoint;
-    changed = other.changed;
     envelopeByte = other.envelopeByte;
-    return *this;
 }
 
 void BZoneLevelEnv::Swap(BZoneLevelEnv& other) noexcept
@@ -132,6 +137,8 @@ bool BZoneLevelEnv::SetPoints(const BZoneEnvPoint* source, int32_t count)
         if (points[i].position < earliest)
             points[i].position = static_cast<int32_t>(std::min<int64_t>(earliest, INT32_MAX));
     }
+    // A release point named an index of the old list.
+    releasePoint = -1;
     return true;
 }
 

@@ -30,6 +30,10 @@ public:
     // pool has no room the copy has no points. Safe on itself.
     BZoneLevelEnv& operator=(const BZoneLevelEnv& other);
     ~BZoneLevelEnv() override;
+    // Every setting but the points and the changed flag, which a playing
+    // voice's modulator clears: an edit prepares its new envelope from the
+    // zone's without touching what the audio thread writes.
+    void CopySettingsFrom(const BZoneLevelEnv& other);
     // Everything, points and pool included, changes places; allocates nothing.
     void Swap(BZoneLevelEnv& other) noexcept;
 
@@ -47,8 +51,8 @@ public:
     // Replaces the points with the first 32000 of `count` (0 clears them),
     // each at least 32 frames after the one before it (closer ones are moved
     // on). An unchanged count reuses the block. Caller holds the slot's
-    // processing lock. False, with the old points kept, for a negative count
-    // or when the pool has no room for a new block.
+    // processing lock. The release point goes. False, with the old points
+    // kept, for a negative count or when the pool has no room for a new block.
     bool SetPoints(const BZoneEnvPoint* source, int32_t count);
     // The level at sample position `position`: 0 without points or before the
     // first one, the last level from the last point on, else along the

@@ -925,9 +925,12 @@ void BEventStage::StartNote(BEngineEvent& record)
         if (velocity >= 0 && (velocity < ReadLive(zone->lowVelocity) || velocity > highVelocity))
             return;
         BGroup* group = program->GetGroup(zone->groupIndex);
-        if (group == nullptr || group->muted != 0)
+        // A soloed group plays even when muted.
+        if (group == nullptr || (group->muted != 0 && group->soloed == 0))
             return;
-        if (program->groupSolo != 0 && group->soloed == 0 && program->activeGroupIdx != zone->groupIndex)
+        if (ReadLive(program->groupSolo) != 0 && group->soloed == 0 && program->activeGroupIdx != zone->groupIndex)
+            return;
+        if (ReadLive(program->playSelectedZonesOnly) != 0 && ReadLive(zone->selected) == 0)
             return;
         if (record.targetGroup >= 0) {
             if (zone->groupIndex != record.targetGroup)

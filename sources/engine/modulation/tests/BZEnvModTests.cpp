@@ -244,7 +244,7 @@ TEST_F(ZoneEnvelope, FinishesOnceReleasedAtTheBottom)
     EXPECT_FALSE(envelope.IsFinished());
 }
 
-TEST_F(ZoneEnvelope, ConstantWhileHoldingTheLastPoint)
+TEST_F(ZoneEnvelope, HeldPastTheLastPointWhileThePositionMovesOn)
 {
     SetPoints({{0, 0.5f, 0.0f}, {100, 0.5005f, 0.0f}, {200, 0.8f, 0.0f}});
     envelope.ClearRetrigger(10);
@@ -257,7 +257,9 @@ TEST_F(ZoneEnvelope, ConstantWhileHoldingTheLastPoint)
     EXPECT_FALSE(envelope.IsOutputConstantHeld());  // 0.5005 to 0.8
     envelope.SetPosition(300);
     envelope.segmentChanged = false;
-    EXPECT_TRUE(envelope.IsOutputConstant());
+    // The value holds, but the envelope still renders: its position must
+    // follow the voice for points added later.
+    EXPECT_FALSE(envelope.IsOutputConstant());
     EXPECT_TRUE(envelope.IsOutputConstantHeld());
     EXPECT_EQ(envelope.GetConstantOutput(), 0.8f);
 

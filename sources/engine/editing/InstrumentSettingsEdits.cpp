@@ -1,0 +1,178 @@
+#include "engine/editing/InstrumentSettingsEdits.h"
+
+#include "ab/InterfaceBase.h"
+#include "ab/Transport.h"
+#include "engine/core/BAutomationAssignments.h"
+#include "engine/core/BEngine.h"
+#include "engine/core/BInstrument.h"
+#include "engine/editing/EffectSlotEdits.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/processing/BProcessingLocks.h"
+#include "engine/sync/BAudioTaskQueue.h"
+#include "engine/sync/LiveValue.h"
+#include "formats/files/BAppSettings.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace instrument_settings_edits {
+
+constexpr size_t kAuthorBytes = 8;
+constexpr size_t kUrlBytes = 85;
+constexpr int32_t kLowestTempo = 20000;
+constexpr int32_t kHighestTempo = 400000;
+// The preview setting of a silent gain: about -120 dB.
+constexpr int32_t kSilentPreview = 12000;
+
+bool IsBusChain(int32_t chain)
+{
+    return chain >= effect_chain_code::kFirstBus && chain <= effect_chain_code::kLastBus;
+}
+
+// Every chain code an instrument-level record of `chain` reaches.
+template <class Each>
+void ForEachLinkedChain(const BProgram& program, int32_t chain, Each each)
+{
+    if (!IsBusChain(chain) || program.busLinkFlag == 0) {
+        each(chain);
+        return;
+    }
+    for (int32_t c = effect_chain_code::kFirstBus; c <= effect_chain_code::kLastBus; ++c)
+        each(c);
+}
+
+} // namespace instrument_settings_edits
+
+namespace settings_edits = instrument_settings_edits;
+
+int32_t AddGroupParameterAssignment(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t object,
+                                    int32_t chain, int32_t parameterId, int32_t mode, int32_t address, bool single)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    if (program == nullptr || address < 0 || address >= BAutomationAssignments::kHostIds)
+        return 0;
+    if (groupIndex < 0) {
+        settings_edits::ForEachLinkedChain(*program, chain, [&](int32_t c) {
+            engine.AddAutomation(programIndex, -1, object, c, parameterId, mode, address, true);
+        });
+        return 0;
+    }
+    if (single) {
+        if (program->GetGroup(groupIndex) != nullptr)
+            engine.AddAutomation(programIndex, groupIndex, object, chain, parameterId, mode, address, true);
+        return 0;
+    }
+    for (int32_t g = 0; g < program->GetGroupCount(); ++g)
+        if (g == groupIndex || program->GetGroup(g)->selectedForEdit != 0)
+            engine.AddAutomation(programIndex, g, object, chain, parameterId, mode, address, true);
+    return 0;
+}
+
+int32_t RemoveParameterAssignment(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t object,
+                                  int32_t chain, int32_t parameterId, int32_t mode, int32_t address)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    if (program == nullptr)
+        return 0;
+    settings_edits::ForEachLinkedChain(*program, chain, [&](int32_t c) {
+        while (engine.RemoveAutomation(programIndex, groupIndex, object, c, parameterId, mode, address)) {
+        }
+    });
+    return 0;
+}
+
+int32_t SetGroupName(BEngine& engine, int32_t programIndex, int32_t groupIndex, const std::string& name)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    BGroup* group = program != nullptr ? program->GetGroup(groupIndex) : nullptr;
+    if (group == nullptr || group->name == name)
+        return 0;
+    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
+    group->name = name;
+    group->text.Assign(name.c_str());
+    ++program->changeCounter;
+    return 0;
+}
+
+std::string CutAtCharacter(const std::string& text, size_t limit)
+{
+    if (text.size() <= limit)
+        return text;
+    size_t end = limit;
+    // Back over continuation bytes to the start of the character cut through.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u)
+        --end;
+    return text.substr(0, end);
+}
+
+void SetInstrumentCredits(BEngine& engine, int32_t programIndex, const std::string& credits,
+                          const std::string& author)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    if (program == nullptr)
+        return;
+    if (!credits.empty())
+        program->instrumentCredits = credits;
+    if (!author.empty())
+        program->instrumentAuthor = CutAtCharacter(author, settings_edits::kAuthorBytes);
+    ++program->changeCounter;
+}
+
+void SetInstrumentUrlAndCategories(BEngine& engine, int32_t programIndex, const std::string& url, int32_t category1,
+                                   int32_t category2, int32_t category3)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    if (program == nullptr)
+        return;
+    if (!url.empty())
+        program->instrumentURL = CutAtCharacter(url, settings_edits::kUrlBytes);
+    const auto store = [](int16_t& field, int32_t value) {
+        if (value >= 0)
+            field = int16_t(std::min<int32_t>(value, INT16_MAX));
+    };
+    store(program->instrumentZur1, category1);
+    store(program->instrumentZur2, category2);
+    store(program->instrumentZur3, category3);
+    ++program->changeCounter;
+}
+
+void SetMasterTempo(BEngine& engine, float beatsPerMinute)
+{
+    BBank* rack = engine.GetRack();
+    if (rack == nullptr || !std::isfinite(beatsPerMinute))
+        return;
+    const double thousandths = std::trunc(double(beatsPerMinute) * 1000.0);
+    const auto tempo = int32_t(std::clamp(thousandths, double(settings_edits::kLowestTempo),
+                                          double(settings_edits::kHighestTempo)));
+    WriteLive(rack->masterTempo, tempo);
+    BAppSettings::Get().masterTempo = tempo;
+}
+
+void StartStopTransport(BInstrument& instrument, bool start, bool rewind)
+{
+    OV::AB::InterfaceBase* host = instrument.GetHostInterface();
+    OV::AB::SyncedClock* clock = host != nullptr ? host->getMasterClock() : nullptr;
+    if (clock == nullptr || BAppSettings::Get().syncToExtTempo || host->getExternalTempoSync())
+        return;
+    BAudioTaskQueue::Task change([clock, start, rewind] {
+        if (start)
+            clock->changeToPlaying();
+        else
+            clock->changeToStopped(rewind);
+    });
+    instrument.GetAudioTaskQueue().RunSync(change);
+}
+
+int32_t SetPreviewVolume(BEngine& engine, float gain)
+{
+    const bool audible = gain > 0.0f && std::isfinite(gain);
+    engine.SetPreviewVolume(audible ? gain : 0.0f);
+    const int32_t setting =
+        audible ? int32_t(std::clamp(std::trunc(-600.0 * std::log2(double(gain))), double(-settings_edits::kSilentPreview),
+                                     double(settings_edits::kSilentPreview)))
+                : settings_edits::kSilentPreview;
+    BAppSettings::Get().previewVolume = setting;
+    return setting;
+}

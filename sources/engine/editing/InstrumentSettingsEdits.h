@@ -1,0 +1,48 @@
+#pragma once
+// The instrument's setters behind its properties pages, the assignment
+// menus and the master panel: controller and host assignments across the
+// selected groups or the linked buses, credits cut to what the file keeps,
+// the master tempo and the preview volume. Interface thread; a missing
+// program changes nothing.
+
+#include <cstdint>
+#include <string>
+
+class BEngine;
+class BInstrument;
+
+// An assignment of `address` (mode 1 controller, 2 host parameter) to the
+// parameter: for the instrument (group -1) once, or with the bus link on and
+// a bus chain code (3..18) once for every bus; for group g alone with
+// `single`, else for every group that is g or selected. Existing equal
+// records and addresses from 1024 on add nothing. 0.
+int32_t AddGroupParameterAssignment(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t object,
+                                    int32_t chain, int32_t parameterId, int32_t mode, int32_t address, bool single);
+// The matching records, of every bus while the bus link is on. 0.
+int32_t RemoveParameterAssignment(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t object,
+                                  int32_t chain, int32_t parameterId, int32_t mode, int32_t address);
+
+// The group's name; the instrument counts a change only when it differs. 0.
+int32_t SetGroupName(BEngine& engine, int32_t programIndex, int32_t groupIndex, const std::string& name);
+
+// `text` cut to at most `limit` bytes, never inside a UTF-8 character.
+std::string CutAtCharacter(const std::string& text, size_t limit);
+// Non-empty texts are stored; the author keeps at most 8 bytes.
+void SetInstrumentCredits(BEngine& engine, int32_t programIndex, const std::string& credits,
+                          const std::string& author);
+// A non-empty URL keeps at most 85 bytes; each category is stored when 0 or more.
+void SetInstrumentUrlAndCategories(BEngine& engine, int32_t programIndex, const std::string& url, int32_t category1,
+                                   int32_t category2, int32_t category3);
+
+// Beats per minute: the rack and the setting hold thousandths, rounded
+// toward zero, within the setting's 20 to 400.
+void SetMasterTempo(BEngine& engine, float beatsPerMinute);
+// Starts the host's transport, or stops it (to the start with `rewind`);
+// nothing while the transport follows an outside tempo. The clock changes
+// between two blocks.
+void StartStopTransport(BInstrument& instrument, bool start, bool rewind);
+
+// The preview plays at `gain`; returns (and keeps as the setting) -600 x
+// log2 of it, rounded toward zero. A gain of 0 or less is silence: the
+// setting's lowest level.
+int32_t SetPreviewVolume(BEngine& engine, float gain);

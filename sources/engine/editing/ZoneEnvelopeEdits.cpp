@@ -1,0 +1,317 @@
+#include "engine/editing/ZoneEnvelopeEdits.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/parblocks/BParExternalMod.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BZone.h"
+#include "engine/patch/ZonePositions.h"
+#include "engine/processing/BProcessingLocks.h"
+#include "engine/sync/BAudioTaskQueue.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+namespace zone_envelope_edits {
+
+// Modulation target ids of the two envelope kinds.
+constexpr int32_t kVolumeTarget = 2;
+constexpr int32_t kPanTarget = 3;
+constexpr uint8_t kAnyModule = 255;
+
+struct Target {
+    BProgram* program = nullptr;
+    BZone* zone = nullptr;
+    BZoneLevelEnv* envelope = nullptr;
+};
+
+bool Find(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex, Target& target)
+{
+    target.program = engine.GetProgram(programIndex);
+    target.zone = target.program != nullptr ? target.program->GetZone(zoneIndex) : nullptr;
+    target.envelope = target.zone != nullptr ? target.zone->GetLevelEnvelope(envelopeIndex) : nullptr;
+    return target.envelope != nullptr;
+}
+
+bool IsTaken(const BZoneLevelEnv& envelope)
+{
+    return envelope.target >= 0 && envelope.points != nullptr && envelope.pointCount > 0;
+}
+
+std::vector<BZoneEnvPoint> PointsOf(const BZoneLevelEnv& envelope)
+{
+    if (envelope.points == nullptr || envelope.pointCount <= 0)
+        return {};
+    return {envelope.points, envelope.points + envelope.pointCount};
+}
+
+// The group's zone-envelope slot for the target, -1 when it has none.
+int32_t FindBinding(const BGroup& group, int32_t target)
+{
+    for (int32_t m = 0; m < BGroup::kExternalModulators; ++m) {
+        const BParExternalMod* block = group.externalModulators.Get(m);
+        if (block != nullptr && BParExternalMod::IsPresentInArray(*block) &&
+            block->sourceClass == BParExternalMod::kOtherClass && block->assignments[0].targetKind == target &&
+            block->assignments[0].qualifier == kAnyModule)
+            return m;
+    }
+    return -1;
+}
+
+// A new zone-envelope slot on the target, -1 when all 32 are in use.
+int32_t MakeBinding(BGroup& group, int32_t target)
+{
+    for (int32_t m = 0; m < BGroup::kExternalModulators; ++m) {
+        const BParExternalMod* block = group.externalModulators.Get(m);
+        if (block != nullptr && BParExternalMod::IsPresentInArray(*block))
+            continue;
+        BParExternalMod* fresh = group.externalModulators.ResetSlot(m);
+        if (fresh == nullptr)
+            return -1;
+        fresh->sourceClass = BParExternalMod::kOtherClass;
+        fresh->assignmentCount = 1;
+        fresh->assignments[0].targetKind = target;
+        fresh->assignments[0].qualifier = kAnyModule;
+        fresh->assignments[0].ApplyDefaultIntensity();
+        fresh->labelDirty = true;
+        group.RebuildModulation(true, false, false, true);
+        return m;
+    }
+    return -1;
+}
+
+// The points installed into a copy of the envelope, which takes the zone's
+// place between two blocks; the old points go here, on this thread. A new
+// list drops the release point unless the edit only moved values.
+bool Commit(BEngine& engine, int32_t programIndex, BZoneLevelEnv& envelope, const std::vector<BZoneEnvPoint>& points,
+            bool keepRelease = false)
+{
+    BZoneLevelEnv fresh;
+    fresh.CopySettingsFrom(envelope);
+    if (!fresh.SetPoints(points.data(), int32_t(points.size())))
+        return false;
+    if (keepRelease)
+        fresh.releasePoint = envelope.releasePoint;
+    {
+        BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
+        BAudioTaskQueue::Task swap([&envelope, &fresh] {
+            envelope.Swap(fresh);
+            envelope.changed = 1;
+        });
+        engine.GetAudioTaskQueue().RunSync(swap);
+    }
+    engine.RecordUndoStep(programIndex, BEngineTypes::kUndoZonesModified, 0, 0);
+    return true;
+}
+
+// Zone-envelope slots that no envelope of the group's zones uses go.
+void DropUnusedBindings(BProgram& program, int32_t groupIndex)
+{
+    BGroup* group = program.GetGroup(groupIndex);
+    if (group == nullptr)
+        return;
+    bool dropped = false;
+    for (int32_t m = 0; m < BGroup::kExternalModulators; ++m) {
+        const BParExternalMod* block = group->externalModulators.Get(m);
+        if (block == nullptr || block->sourceClass != BParExternalMod::kOtherClass)
+            continue;
+        bool used = false;
+        for (int32_t z = 0; z < program.GetZoneCount() && !used; ++z) {
+            const BZone& zone = *program.GetZone(z);
+            if (zone.groupIndex != groupIndex)
+                continue;
+            for (const BZoneLevelEnv& envelope : zone.levelEnvelopes)
+                used = used || (envelope.target == m && IsTaken(envelope));
+        }
+        if (!used) {
+            group->externalModulators.Free(m);
+            dropped = true;
+        }
+    }
+    if (dropped)
+        group->RebuildModulation(true, false, false, true);
+}
+
+} // namespace zone_envelope_edits
+
+namespace envelope_edits = zone_envelope_edits;
+
+int32_t AddZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t kind)
+{
+    const int32_t target = kind == zone_envelope::kVolume ? envelope_edits::kVolumeTarget
+                           : kind == zone_envelope::kPan  ? envelope_edits::kPanTarget
+                                                          : 0;
+    BProgram* program = engine.GetProgram(programIndex);
+    BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    BGroup* group = zone != nullptr ? program->GetGroup(zone->groupIndex) : nullptr;
+    if (target == 0 || group == nullptr)
+        return -1;
+    BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+    int32_t binding = envelope_edits::FindBinding(*group, target);
+    if (binding < 0)
+        binding = envelope_edits::MakeBinding(*group, target);
+    if (binding < 0)
+        return -1;
+    int32_t free = -1;
+    for (int32_t e = 0; e < BZone::kLevelEnvelopes; ++e) {
+        const BZoneLevelEnv& envelope = zone->levelEnvelopes[e];
+        if (envelope_edits::IsTaken(envelope) && envelope.target == binding)
+            return 0;
+        if (free < 0 && !envelope_edits::IsTaken(envelope))
+            free = e;
+    }
+    if (free < 0)
+        return -1;
+    BZoneLevelEnv& envelope = zone->levelEnvelopes[free];
+    const BZoneEnvPoint first{0, 0.0f, 0.0f};
+    if (!envelope.SetPoints(&first, 1))
+        return -1;
+    envelope.target = int16_t(binding);
+    envelope.parameterId = target;
+    envelope.envelopeByte = envelope_edits::kAnyModule;
+    envelope.changed = 1;
+    zone->zleIdxDisplayed = int16_t(free);
+    ++program->changeCounter;
+    engine.RecordUndoStep(programIndex, BEngineTypes::kUndoZonesModified, zoneIndex, 0);
+    return 0;
+}
+
+int32_t RemoveZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex)
+{
+    envelope_edits::Target t;
+    if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t))
+        return 0;
+    {
+        BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+        t.envelope->Reset();
+        envelope_edits::DropUnusedBindings(*t.program, t.zone->groupIndex);
+        t.zone->zleIdxDisplayed = -1;
+    }
+    ++t.program->changeCounter;
+    engine.RecordUndoStep(programIndex, BEngineTypes::kUndoZonesModified, zoneIndex, 0);
+    return 0;
+}
+
+int32_t AddZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
+                             int32_t position, float level, bool snap)
+{
+    envelope_edits::Target t;
+    if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t) ||
+        !envelope_edits::IsTaken(*t.envelope))
+        return 0;
+    if (snap && t.zone->gridMode != BZone::kGridNone)
+        position = NearestSlice(*t.zone, position).value_or(position);
+    if (position < 0)
+        return 0;
+    std::vector<BZoneEnvPoint> points = envelope_edits::PointsOf(*t.envelope);
+    const auto at = std::find_if(points.begin(), points.end(),
+                                 [position](const BZoneEnvPoint& p) { return p.position >= position; });
+    points.insert(at, BZoneEnvPoint{position, level, 0.0f});
+    if (envelope_edits::Commit(engine, programIndex, *t.envelope, points))
+        ++t.program->changeCounter;
+    return 0;
+}
+
+int32_t DeleteZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
+                                int32_t point)
+{
+    envelope_edits::Target t;
+    if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t))
+        return 0;
+    std::vector<BZoneEnvPoint> points = envelope_edits::PointsOf(*t.envelope);
+    if (point <= 0 || point >= int32_t(points.size()))
+        return 0;
+    points.erase(points.begin() + point);
+    if (envelope_edits::Commit(engine, programIndex, *t.envelope, points))
+        ++t.program->changeCounter;
+    return 0;
+}
+
+int32_t SetZoneEnvelopePointLevel(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
+                                  int32_t point, float level)
+{
+    envelope_edits::Target t;
+    if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t))
+        return 0;
+    std::vector<BZoneEnvPoint> points = envelope_edits::PointsOf(*t.envelope);
+    if (point < 0 || point >= int32_t(points.size()) || std::isnan(level))
+        return 0;
+    points[size_t(point)].value = std::clamp(level, -1.0f, 1.0f);
+    if (envelope_edits::Commit(engine, programIndex, *t.envelope, points, true))
+        ++t.program->changeCounter;
+    return 0;
+}
+
+int32_t MoveZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
+                              int32_t point, int32_t position, bool shiftFollowing, bool snap)
+{
+    envelope_edits::Target t;
+    if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t))
+        return 0;
+    std::vector<BZoneEnvPoint> points = envelope_edits::PointsOf(*t.envelope);
+    const auto count = int32_t(points.size());
+    if (point < 0 || point >= count)
+        return 0;
+    if (snap && t.zone->gridMode != BZone::kGridNone)
+        position = NearestSlice(*t.zone, position).value_or(position);
+    constexpr int64_t gap = BZoneLevelEnv::kMinPointGap;
+    int64_t wanted = position;
+    if (point > 0)
+        wanted = std::max<int64_t>(wanted, points[size_t(point - 1)].position + gap);
+    if (!shiftFollowing && point < count - 1)
+        wanted = std::min<int64_t>(wanted, points[size_t(point + 1)].position - gap);
+    wanted = std::max<int64_t>(wanted, 0);
+    const int64_t moved = wanted - points[size_t(point)].position;
+    points[size_t(point)].position = int32_t(wanted);
+    if (shiftFollowing)
+        for (int32_t i = point + 1; i < count; ++i)
+            points[size_t(i)].position = int32_t(std::clamp<int64_t>(points[size_t(i)].position + moved, 0, INT32_MAX));
+    if (envelope_edits::Commit(engine, programIndex, *t.envelope, points, true))
+        ++t.program->changeCounter;
+    return 0;
+}
+
+int32_t SetZoneEnvelopeLoopRange(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
+                                 int32_t start, int32_t length, bool snap)
+{
+    envelope_edits::Target t;
+    if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t))
+        return 0;
+    if (snap && t.zone->gridMode != BZone::kGridNone) {
+        const int64_t first = NearestSlice(*t.zone, start).value_or(start);
+        const int64_t end = NearestSlice(*t.zone, first + length).value_or(first + length);
+        start = int32_t(first);
+        length = int32_t(std::max<int64_t>(end, first + BZoneLevelEnv::kMinPointGap) - first);
+    }
+    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
+    BAudioTaskQueue::Task store([&t, start, length] {
+        t.envelope->loopStart = start;
+        t.envelope->loopLength = length;
+    });
+    engine.GetAudioTaskQueue().RunSync(store);
+    ++t.program->changeCounter;
+    return 0;
+}
+
+int32_t SetZoneEnvelopeReleasePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
+                                    int32_t point)
+{
+    envelope_edits::Target t;
+    if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t))
+        return 0;
+    const int32_t release = point >= 0 && point < t.envelope->pointCount - 1 ? point : -1;
+    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
+    BAudioTaskQueue::Task store([&t, release] { t.envelope->releasePoint = int16_t(release); });
+    engine.GetAudioTaskQueue().RunSync(store);
+    return 0;
+}
+
+bool HasZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex)
+{
+    envelope_edits::Target t;
+    return envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t) &&
+           envelope_edits::IsTaken(*t.envelope);
+}

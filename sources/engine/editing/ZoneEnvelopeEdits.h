@@ -1,0 +1,52 @@
+#pragma once
+// The sample editor's zone envelopes: curves of points over a zone's sample
+// that drive one modulation target of its group through a "Zone Envelope"
+// modulation slot. Adding and removing an envelope change the group's
+// modulation and suspend the slot; point edits build the new list aside and
+// swap it in between two blocks, so a held note plays on into the edit.
+// Interface thread. A missing program, zone or envelope slot (0..15)
+// changes nothing.
+
+#include <cstdint>
+
+class BEngine;
+
+namespace zone_envelope {
+inline constexpr int32_t kVolume = 0;
+inline constexpr int32_t kPan = 1;
+} // namespace zone_envelope
+
+// A volume or pan envelope bound to the group's zone-envelope slot for that
+// target (made when the group has none). 0 when it exists or was added,
+// with one point at 0 of level 0, and made the zone's shown envelope; -1
+// for another kind, without a free modulation slot or a free envelope slot.
+int32_t AddZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t kind);
+// The envelope slot freed; a modulation slot no envelope of the group uses
+// any more goes with it.
+int32_t RemoveZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope);
+// One point (curve 0) before the first at or after `position`, snapped to
+// the nearest slice start with `snap` and the grid on; every point stays 32
+// frames after the one before it, pushing later ones along. A negative
+// position adds nothing.
+int32_t AddZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
+                             int32_t position, float level, bool snap);
+// Point 0 and a last remaining point stay.
+int32_t DeleteZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
+                                int32_t point);
+// Point `point` takes `level` (clamped to -1..1).
+int32_t SetZoneEnvelopePointLevel(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
+                                  int32_t point, float level);
+// Point `point` to `position` (snapped as a new point), kept 32 frames
+// after the one before it and, unless `shiftFollowing`, 32 before the next;
+// with `shiftFollowing` every later point moves by as much.
+int32_t MoveZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
+                              int32_t point, int32_t position, bool shiftFollowing, bool snap);
+// The range that repeats while the note is held; snapped, both ends go to
+// the nearest slice start and the range keeps 32 frames.
+int32_t SetZoneEnvelopeLoopRange(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
+                                 int32_t start, int32_t length, bool snap);
+// The last point or one past it means none (-1).
+int32_t SetZoneEnvelopeReleasePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
+                                    int32_t point);
+// The envelope slot is bound and has points.
+bool HasZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope);

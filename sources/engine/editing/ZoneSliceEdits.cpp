@@ -1,0 +1,158 @@
+#include "engine/editing/ZoneSliceEdits.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/editing/ZoneLoopEdits.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BProcessingLocks.h"
+#include "engine/sync/BAudioTaskQueue.h"
+
+#include <algorithm>
+#include <array>
+
+namespace zone_slice_edits {
+
+constexpr int32_t kKeys = 128;
+
+using KeyMap = std::array<bool, kKeys>;
+
+// Keys first..last of every zone (clamped to the keyboard) marked taken.
+template <class Range>
+KeyMap TakenKeys(const BProgram& program, Range range)
+{
+    KeyMap taken{};
+    for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
+        const BZone& zone = *program.GetZone(z);
+        const auto [first, last] = range(zone);
+        for (int32_t k = std::max(int32_t(first), 0); k <= std::min(int32_t(last), kKeys - 1); ++k)
+            taken[size_t(k)] = true;
+    }
+    return taken;
+}
+
+// The lowest k with keys k..k+count-1 free, the run ending at key 126 at
+// the latest; -1 when there is none.
+int32_t FreeRun(const KeyMap& taken, int32_t count)
+{
+    for (int32_t k = 0; k < kKeys - count; ++k) {
+        bool free = true;
+        for (int32_t i = k; i < k + count && free; ++i)
+            free = !taken[size_t(i)];
+        if (free)
+            return k;
+    }
+    return -1;
+}
+
+void Fill(std::vector<int16_t>& keys, int32_t first, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        keys.push_back(int16_t(first + i));
+}
+
+} // namespace zone_slice_edits
+
+namespace slice_edits = zone_slice_edits;
+
+void AllocateSliceKeys(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t startKey, bool findFreeKeys,
+                       std::vector<int16_t>& keys, bool makeRoom, uint8_t* roomPossible)
+{
+    keys.clear();
+    BProgram* program = engine.GetProgram(programIndex);
+    BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    if (zone == nullptr || zone->slices.empty())
+        return;
+    const int32_t count = zone->slices.GetCount() - 1;
+    if (count <= 0)
+        return;
+    if (!findFreeKeys) {
+        slice_edits::Fill(keys, startKey, count);
+        return;
+    }
+    const int32_t free = slice_edits::FreeRun(
+        slice_edits::TakenKeys(*program, [](const BZone& z) { return std::pair{z.lowKey, z.highKey}; }), count);
+    if (free >= 0) {
+        slice_edits::Fill(keys, free, count);
+        return;
+    }
+    if (!makeRoom && roomPossible == nullptr) {
+        slice_edits::Fill(keys, startKey, count);
+        return;
+    }
+    const int32_t room = slice_edits::FreeRun(
+        slice_edits::TakenKeys(*program, [](const BZone& z) { return std::pair{z.rootKey, z.highKey}; }), count);
+    if (roomPossible != nullptr)
+        *roomPossible = room >= 0 ? 1 : 0;
+    if (room < 0 || !makeRoom)
+        return;
+    // A zone that reaches into the run from below starts above it; its root
+    // and high key lie above the run already. Zones wholly below stay.
+    const int32_t above = room + count;
+    {
+        BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+        for (int32_t z = 0; z < program->GetZoneCount(); ++z) {
+            BZone& each = *program->GetZone(z);
+            if (each.lowKey < above && each.highKey >= above) {
+                each.lowKey = int16_t(above);
+                ++program->changeCounter;
+            }
+        }
+        program->RebuildKeyZoneTable();
+    }
+    engine.UpdateScripts(programIndex);
+    engine.RecordUndoStep(programIndex, BEngineTypes::kUndoZonesModified, zoneIndex, 0);
+    slice_edits::Fill(keys, room, count);
+}
+
+void AddZoneSliceMarker(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t position)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    if (zone == nullptr || !zone->HasSample() || zone->slices.empty())
+        return;
+    SliceTable table = zone->slices;
+    bool existed = false;
+    if (table.InsertBoundary(position, &existed) < 0 || existed)
+        return;
+    {
+        BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
+        zone->InstallSlices(table, false);
+        zone->RebuildSlices(false);
+    }
+    ++program->changeCounter;
+    engine.RecordUndoStep(programIndex, BEngineTypes::kUndoSlices, zoneIndex, 0);
+}
+
+void NudgeZoneLoops(BEngine& engine, int32_t programIndex, int32_t zoneSelector, bool moveEnds, int8_t delta)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    if (program == nullptr)
+        return;
+    bool moved = false;
+    for (int32_t z = 0; z < program->GetZoneCount(); ++z) {
+        BZone& zone = *program->GetZone(z);
+        if (!zone.HasSample() || zone.gridMode != BZone::kGridNone || (zoneSelector == -1 && zone.selected == 0))
+            continue;
+        for (int32_t n = 0; n < BLoopArray::kLoopCount; ++n) {
+            const BLoop& loop = *zone.loops.GetLoop(n);
+            if (moveEnds) {
+                MoveZoneLoopEnd(engine, programIndex, z, n, loop.length + delta, delta > 0, false, false);
+            } else {
+                const int32_t end = loop.liveStart + loop.liveLength;
+                MoveZoneLoopStart(engine, programIndex, z, n, loop.start + delta, delta > 0, false, false);
+                MoveZoneLoopEnd(engine, programIndex, z, n, end - loop.liveStart, delta < 0, false, false);
+            }
+        }
+        {
+            BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
+            BAudioTaskQueue::Task clamp([&zone] { zone.ClampLoopsToLength(zone.GetSample()->info.frameCount); });
+            engine.GetAudioTaskQueue().RunSync(clamp);
+        }
+        zone.RebuildSlices(false);
+        moved = true;
+    }
+    if (moved)
+        engine.RecordUndoStep(programIndex, BEngineTypes::kUndoLoop, zoneSelector, 0);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The sample editor's slice edits: keys for a sliced zone's export as a MIDI
+// file, a boundary clicked into the slice grid, and the loop nudges of the
+// selected zones. Editing thread; what the voices read changes with the
+// slot suspended. A missing program or zone changes nothing.
+
+#include <cstdint>
+#include <vector>
+
+class BEngine;
+
+// One key per slice of the zone into `keys` (emptied first; left empty
+// without a slice table or room). Without `findFreeKeys` the keys run from
+// `startKey`. Else the lowest run of free keys that no zone's key range
+// meets (key 127 never used); when there is none and `roomPossible` is
+// given, the lowest run no zone's root-to-high range meets: `roomPossible`
+// says whether there is one, and with `makeRoom` the zones reaching into it
+// from below start above it and the run is returned.
+void AllocateSliceKeys(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t startKey, bool findFreeKeys,
+                       std::vector<int16_t>& keys, bool makeRoom, uint8_t* roomPossible);
+
+// A slice boundary at `position`; one already there is kept, never doubled.
+void AddZoneSliceMarker(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t position);
+
+// Every loop of the selected zones (zone -1; any other value: every zone
+// with a sample) that have no slice grid moves its end (`moveEnds`) or its
+// start by `delta` frames, a moved start keeping the loop's end.
+void NudgeZoneLoops(BEngine& engine, int32_t programIndex, int32_t zoneSelector, bool moveEnds, int8_t delta);

@@ -1,0 +1,211 @@
+// The instrument's setters on a hosted rack: assignments across linked buses
+// and selected groups, a range mapped into its record, names and credits as
+// the file keeps them, the voice pools the limits ask for, the master tempo
+// and the preview volume setting.
+
+#include "ab/Transport.h"
+#include "engine/editing/InstrumentSettingsEdits.h"
+#include "engine/patch/BAutomationObject.h"
+#include "engine/patch/BProgramContainer.h"
+#include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/voices/BVoicePool.h"
+#include "formats/files/BAppSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace instrument_settings_edits_test {
+
+constexpr int32_t kMidi = BAutomationObject::kKindMidiController;
+constexpr int32_t kVolume = 411;
+
+class InstrumentSettingsEdits : public engine_test::HostedGroupTest {
+protected:
+    void SetUp() override
+    {
+        HostedGroupTest::SetUp();
+        savedTempo_ = BAppSettings::Get().masterTempo;
+        savedPreview_ = BAppSettings::Get().previewVolume;
+        MakeHostedGroup(44100.0f);
+    }
+    void TearDown() override
+    {
+        BAppSettings::Get().masterTempo = savedTempo_;
+        BAppSettings::Get().previewVolume = savedPreview_;
+        HostedGroupTest::TearDown();
+    }
+
+    std::set<int32_t> Chains(const BHeapArray<BAutomationObject>& records)
+    {
+        std::set<int32_t> chains;
+        for (int32_t i = 0; i < records.GetCount(); ++i)
+            chains.insert(records[i].genericIndex);
+        return chains;
+    }
+
+    BEngine& Engine() { return *rack_; }
+    int32_t savedTempo_ = 0;
+    int32_t savedPreview_ = 0;
+};
+
+TEST_F(InstrumentSettingsEdits, AssignmentsReachTheLinkedBusesAndTheSelectedGroups)
+{
+    program_->busLinkFlag = 1;
+    AddGroupParameterAssignment(Engine(), 0, -1, 0, 5, kVolume, kMidi, 7, false);
+    std::set<int32_t> all;
+    for (int32_t c = 3; c <= 18; ++c)
+        all.insert(c);
+    EXPECT_EQ(program_->GetAutomation().GetCount(), 16);
+    EXPECT_EQ(Chains(program_->GetAutomation()), all);
+    AddGroupParameterAssignment(Engine(), 0, -1, 0, 5, kVolume, kMidi, 7, false);
+    EXPECT_EQ(program_->GetAutomation().GetCount(), 16);
+    AddGroupParameterAssignment(Engine(), 0, -1, 0, 5, kVolume, kMidi, 1024, false);
+    EXPECT_EQ(program_->GetAutomation().GetCount(), 16);
+    RemoveParameterAssignment(Engine(), 0, -1, 0, 9, kVolume, kMidi, 7);
+    EXPECT_EQ(program_->GetAutomation().GetCount(), 0);
+    // Without the link a bus takes one record.
+    program_->busLinkFlag = 0;
+    AddGroupParameterAssignment(Engine(), 0, -1, 0, 5, kVolume, kMidi, 7, false);
+    EXPECT_EQ(Chains(program_->GetAutomation()), std::set<int32_t>{5});
+
+    // Group 2 without the single flag, groups 0 and 2 selected.
+    AddUnityGroups(4);
+    program_->GetGroup(0)->selectedForEdit = 1;
+    program_->GetGroup(2)->selectedForEdit = 1;
+    AddGroupParameterAssignment(Engine(), 0, 2, 0, -1, kVolume, kMidi, 8, false);
+    std::vector<int32_t> counts;
+    for (int32_t g = 0; g < 4; ++g)
+        counts.push_back(program_->GetGroup(g)->automation.GetCount());
+    EXPECT_EQ(counts, (std::vector<int32_t>{1, 0, 1, 0}));
+    AddGroupParameterAssignment(Engine(), 0, 3, 0, -1, kVolume, kMidi, 8, true);
+    EXPECT_EQ(program_->GetGroup(3)->automation.GetCount(), 1);
+    EXPECT_EQ(program_->GetGroup(0)->automation.GetCount(), 1);
+}
+
+TEST_F(InstrumentSettingsEdits, AValueIsMappedIntoTheRecordsRange)
+{
+    struct Case {
+        float from, to, value, stored;
+    };
+    for (const Case c : {Case{0.2f, 0.6f, 0.4f, 0.5f}, Case{0.2f, 0.6f, 0.9f, 1.0f}, Case{0.2f, 0.6f, 0.1f, 0.0f},
+                         Case{0.3f, 0.3f, 0.4f, 0.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.from << ".." << c.to << " <- " << c.value);
+        RemoveParameterAssignment(Engine(), 0, -1, 0, -1, kVolume, kMidi, 7);
+        AddGroupParameterAssignment(Engine(), 0, -1, 0, -1, kVolume, kMidi, 7, false);
+        ASSERT_EQ(program_->GetAutomation().GetCount(), 1);
+        BAutomationObject& record = program_->GetAutomation()[0];
+        record.rangeMin = c.from;
+        record.rangeMax = c.to;
+        Engine().ApplyAutomationValue(c.value, 0, -1, 0, -1, kVolume, 2, 1);
+        EXPECT_NEAR(record.currentValue, c.stored, 1e-6f);
+    }
+}
+
+TEST_F(InstrumentSettingsEdits, NamesAndCreditsKeepWhatTheFileHolds)
+{
+    const int32_t counter = program_->changeCounter;
+    SetGroupName(Engine(), 0, 0, Group().name);
+    EXPECT_EQ(program_->changeCounter, counter);
+    SetGroupName(Engine(), 0, 0, "Strings");
+    EXPECT_EQ(Group().name, "Strings");
+    EXPECT_EQ(program_->changeCounter, counter + 1);
+
+    struct Case {
+        std::string text;
+        size_t limit;
+        std::string kept;
+    };
+    const std::vector<Case> cases = {
+        {"Anna Lindqvist", 8, "Anna Lin"},
+        {"Jos\xC3\xA9phine", 8, "Jos\xC3\xA9phi"},
+        // A two-byte character across byte 8 goes whole.
+        {"Ferdinan\xC3\xA9", 8, "Ferdinan"},
+        {"Ferdina\xC3\xA9", 8, "Ferdina"},
+        // A four-byte character ending past the limit.
+        {"Ab\xF0\x9F\x8E\xB9" "cdef", 5, "Ab"},
+        {"short", 8, "short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CutAtCharacter(c.text, c.limit), c.kept);
+    }
+    SetInstrumentCredits(Engine(), 0, "Recorded in Graz", "Ferdina\xC3\xA9 Maier");
+    EXPECT_EQ(program_->instrumentAuthor, "Ferdina");
+    EXPECT_EQ(program_->instrumentCredits, "Recorded in Graz");
+    SetInstrumentCredits(Engine(), 0, "", "");
+    EXPECT_EQ(program_->instrumentAuthor, "Ferdina");
+    const std::string url = "https://example.org/" + std::string(64, 'a') + "\xC3\xA9";
+    ASSERT_EQ(url.size(), 86u);
+    SetInstrumentUrlAndCategories(Engine(), 0, url, 3, -1, 7);
+    EXPECT_EQ(program_->instrumentURL, url.substr(0, 84));
+    EXPECT_EQ(program_->instrumentZur1, 3);
+    EXPECT_EQ(program_->instrumentZur2, 0);
+    EXPECT_EQ(program_->instrumentZur3, 7);
+}
+
+TEST_F(InstrumentSettingsEdits, VoiceLimitsSizeTheEnginesPools)
+{
+    BBank& rack = *rack_->GetRack();
+    std::vector<BProgram*> programs = {program_};
+    for (const int32_t slot : {1, 2}) {
+        programs.push_back(rack.CreateProgram(slot * 128));
+        ASSERT_NE(programs.back(), nullptr);
+        ASSERT_EQ(programs.back()->AddGroup(), 0);
+    }
+    for (BProgram* program : programs)
+        program->GetGroup(0)->sampleChannelCount = 2;
+    struct Case {
+        int32_t voices[3];
+        int32_t pool, buffers;
+    };
+    for (const Case c : {Case{{64, 32, 8}, 120, 240}, Case{{1, 1, 1}, 32, 64}}) {
+        SCOPED_TRACE(c.pool);
+        for (int32_t i = 0; i < 3; ++i)
+            rack_->SetMaxVoices(i * 128, false, c.voices[i]);
+        EXPECT_EQ(rack_->GetVoiceCount(), c.pool);
+        EXPECT_EQ(rack_->GetVoicePool().GetBlockCacheBlocks(), c.buffers);
+    }
+}
+
+TEST_F(InstrumentSettingsEdits, MasterTempoAndPreviewVolumeAreStoredAsTheSettingsHoldThem)
+{
+    SetMasterTempo(Engine(), 120.0009f);
+    EXPECT_EQ(rack_->GetRack()->masterTempo, 120000);
+    EXPECT_EQ(BAppSettings::Get().masterTempo, 120000);
+    SetMasterTempo(Engine(), 1000.0f);
+    EXPECT_EQ(rack_->GetRack()->masterTempo, 400000);
+
+    struct Case {
+        float gain;
+        int32_t setting;
+    };
+    for (const Case c : {Case{0.5f, 600}, Case{1.0f, 0}, Case{0.25f, 1200}, Case{0.0f, 12000}, Case{-1.0f, 12000}}) {
+        SCOPED_TRACE(c.gain);
+        EXPECT_EQ(SetPreviewVolume(Engine(), c.gain), c.setting);
+        EXPECT_EQ(BAppSettings::Get().previewVolume, c.setting);
+    }
+}
+
+TEST_F(InstrumentSettingsEdits, TheTransportStartsAndStopsOnlyOnItsOwnTempo)
+{
+    const bool savedSync = BAppSettings::Get().syncToExtTempo;
+    OV::AB::SyncedClock& clock = *host_->getMasterClock();
+    BAppSettings::Get().syncToExtTempo = true;
+    StartStopTransport(*rack_, true, false);
+    EXPECT_EQ(clock.playing, 0);
+    BAppSettings::Get().syncToExtTempo = false;
+    StartStopTransport(*rack_, true, false);
+    EXPECT_EQ(clock.playing, 1);
+    for (int32_t b = 0; b < 10; ++b)
+        ASSERT_TRUE(host_->renderBuffer(441));
+    EXPECT_FALSE(clock.position.isZero());
+    StartStopTransport(*rack_, false, true);
+    EXPECT_EQ(clock.playing, 0);
+    EXPECT_TRUE(clock.position.isZero());
+    BAppSettings::Get().syncToExtTempo = savedSync;
+}
+
+} // namespace instrument_settings_edits_test

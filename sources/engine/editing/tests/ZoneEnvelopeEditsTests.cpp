@@ -1,0 +1,228 @@
+// Zone envelopes drawn through the engine's edits on a hosted rack: the
+// group's zone-envelope slot shared between zones, the limits of 16
+// envelopes and 32 modulation slots, the 32-frame spacing of points, and an
+// envelope drawn while a note holds heard in dB at its points' frames.
+
+#include "engine/editing/ZoneEnvelopeEdits.h"
+#include "engine/patch/BZoneLevelEnv.h"
+#include "engine/processing/tests/HostedGroupTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace zone_envelope_edits_test {
+
+using sample_signals::Signal;
+
+constexpr float kLevel = 0.5f;
+
+class ZoneEnvelopeEdits : public engine_test::HostedGroupTest {
+protected:
+    void TearDown() override
+    {
+        for (int32_t i = 0; program_ != nullptr && i < program_->GetZoneCount(); ++i)
+            for (BZoneLevelEnv& envelope : program_->GetZone(i)->levelEnvelopes)
+                envelope.Reset();
+        HostedGroupTest::TearDown();
+    }
+
+    void MakeZones(int32_t zones)
+    {
+        for (int32_t i = 0; program_ != nullptr && i < program_->GetZoneCount(); ++i)
+            for (BZoneLevelEnv& envelope : program_->GetZone(i)->levelEnvelopes)
+                envelope.Reset();
+        engine_test::ReleaseZoneSamples(program_);
+        MakeHostedGroup(44100.0f);
+        for (int32_t z = 0; z < zones; ++z)
+            ASSERT_NE(AddZone(sample_signals::Constant(60000, kLevel)), nullptr);
+        program_->RebuildKeyZoneTable();
+    }
+
+    BZoneLevelEnv& Envelope(int32_t zone, int32_t e) { return program_->GetZone(zone)->levelEnvelopes[e]; }
+
+    std::vector<int32_t> Positions(int32_t zone, int32_t e)
+    {
+        std::vector<int32_t> positions;
+        const BZoneLevelEnv& envelope = Envelope(zone, e);
+        for (int32_t i = 0; i < envelope.pointCount; ++i)
+            positions.push_back(envelope.points[i].position);
+        return positions;
+    }
+
+    int32_t BoundSlots()
+    {
+        int32_t count = 0;
+        for (int32_t m = 0; m < BGroup::kExternalModulators; ++m)
+            if (const BParExternalMod* block = Group().externalModulators.Get(m);
+                block != nullptr && BParExternalMod::IsPresentInArray(*block))
+                ++count;
+        return count;
+    }
+
+    BEngine& Engine() { return *rack_; }
+};
+
+TEST_F(ZoneEnvelopeEdits, ZonesOfOneGroupShareItsEnvelopeSlotWithinTheLimits)
+{
+    MakeZones(2);
+    EXPECT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kVolume), 0);
+    EXPECT_EQ(Positions(0, 0), std::vector<int32_t>{0});
+    EXPECT_EQ(Envelope(0, 0).points[0].value, 0.0f);
+    EXPECT_EQ(program_->GetZone(0)->zleIdxDisplayed, 0);
+    EXPECT_TRUE(HasZoneEnvelope(Engine(), 0, 0, 0));
+    // Again: nothing new.
+    EXPECT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kVolume), 0);
+    EXPECT_FALSE(HasZoneEnvelope(Engine(), 0, 0, 1));
+    EXPECT_EQ(BoundSlots(), 1);
+    // The second zone reuses the group's slot; pan takes another.
+    EXPECT_EQ(AddZoneEnvelope(Engine(), 0, 1, zone_envelope::kVolume), 0);
+    EXPECT_EQ(Envelope(1, 0).target, Envelope(0, 0).target);
+    EXPECT_EQ(AddZoneEnvelope(Engine(), 0, 1, zone_envelope::kPan), 0);
+    EXPECT_EQ(BoundSlots(), 2);
+    EXPECT_EQ(AddZoneEnvelope(Engine(), 0, 1, 2), -1);
+    for (const int32_t bad : {-1, 2, 128})
+        EXPECT_EQ(AddZoneEnvelope(Engine(), 0, bad, zone_envelope::kVolume), -1);
+
+    // Removing one of two users keeps the slot; the last takes it along.
+    EXPECT_EQ(RemoveZoneEnvelope(Engine(), 0, 1, 0), 0);
+    EXPECT_EQ(BoundSlots(), 2);
+    EXPECT_EQ(RemoveZoneEnvelope(Engine(), 0, 1, 1), 0);
+    EXPECT_EQ(BoundSlots(), 1);
+    EXPECT_EQ(RemoveZoneEnvelope(Engine(), 0, 0, 0), 0);
+    EXPECT_EQ(BoundSlots(), 0);
+
+    // Sixteen envelopes on other slots leave no room for a 17th.
+    const BZoneEnvPoint point{0, 0.5f, 0.0f};
+    for (int32_t e = 0; e < BZone::kLevelEnvelopes; ++e) {
+        ASSERT_TRUE(Envelope(0, e).SetPoints(&point, 1));
+        Envelope(0, e).target = int16_t(20 + e);
+    }
+    EXPECT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kVolume), -1);
+    // Every modulation slot in use leaves none to bind to.
+    for (int32_t m = 0; m < BGroup::kExternalModulators; ++m) {
+        BParExternalMod* block = Group().externalModulators.ResetSlot(m);
+        ASSERT_NE(block, nullptr);
+        block->sourceClass = BParExternalMod::kSource;
+        block->sourceKind = BParExternalMod::kVelocity;
+        block->assignments[0].targetKind = 2;
+        block->assignmentCount = 1;
+    }
+    EXPECT_EQ(AddZoneEnvelope(Engine(), 0, 1, zone_envelope::kPan), -1);
+    EXPECT_FALSE(HasZoneEnvelope(Engine(), 0, 1, 0));
+}
+
+TEST_F(ZoneEnvelopeEdits, PointsKeep32FramesApartAndAnEditDropsTheReleasePoint)
+{
+    MakeZones(1);
+    ASSERT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kVolume), 0);
+    struct Case {
+        int32_t position;
+        std::vector<int32_t> positions;
+    };
+    const std::vector<Case> cases = {
+        {1000, {0, 1000}},
+        {1040, {0, 1000, 1040}},
+        // 10 frames after a point: 32 after it, and the next is pushed on.
+        {1010, {0, 1000, 1032, 1064}},
+        // At a point's position: one more point.
+        {0, {0, 32, 1000, 1032, 1064}},
+        {-5, {0, 32, 1000, 1032, 1064}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        EXPECT_EQ(AddZoneEnvelopePoint(Engine(), 0, 0, 0, c.position, 0.5f, false), 0);
+        EXPECT_EQ(Positions(0, 0), c.positions);
+    }
+    SetZoneEnvelopeReleasePoint(Engine(), 0, 0, 0, 4);
+    EXPECT_EQ(Envelope(0, 0).releasePoint, -1);
+    SetZoneEnvelopeReleasePoint(Engine(), 0, 0, 0, 2);
+    EXPECT_EQ(Envelope(0, 0).releasePoint, 2);
+    SetZoneEnvelopePointLevel(Engine(), 0, 0, 0, 2, 3.0f);
+    EXPECT_EQ(Envelope(0, 0).points[2].value, 1.0f);
+    EXPECT_EQ(Envelope(0, 0).releasePoint, 2);
+    DeleteZoneEnvelopePoint(Engine(), 0, 0, 0, 0);
+    EXPECT_EQ(Envelope(0, 0).pointCount, 5);
+    DeleteZoneEnvelopePoint(Engine(), 0, 0, 0, 1);
+    EXPECT_EQ(Positions(0, 0), (std::vector<int32_t>{0, 1000, 1032, 1064}));
+    EXPECT_EQ(Envelope(0, 0).releasePoint, -1);
+}
+
+TEST_F(ZoneEnvelopeEdits, MovedPointsKeepTheirNeighboursAndSnappedLoopsKeep32Frames)
+{
+    MakeZones(1);
+    ASSERT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kVolume), 0);
+    for (const int32_t position : {1000, 2000, 3000})
+        AddZoneEnvelopePoint(Engine(), 0, 0, 0, position, 0.5f, false);
+    struct Case {
+        int32_t point, position;
+        bool shift;
+        std::vector<int32_t> positions;
+    };
+    const std::vector<Case> cases = {
+        {0, 5000, false, {968, 1000, 2000, 3000}},
+        {0, 0, false, {0, 1000, 2000, 3000}},
+        {2, 900, false, {0, 1000, 1032, 3000}},
+        {1, 1500, true, {0, 1500, 1532, 3500}},
+        {3, 100, false, {0, 1500, 1532, 1564}},
+        {4, 100, false, {0, 1500, 1532, 1564}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.point << " to " << c.position);
+        MoveZoneEnvelopePoint(Engine(), 0, 0, 0, c.point, c.position, c.shift, false);
+        EXPECT_EQ(Positions(0, 0), c.positions);
+    }
+
+    BZone& zone = *program_->GetZone(0);
+    zone.gridMode = BZone::kGridFixed;
+    zone.slices = SliceTable{{0, 0.0f, 0}, {4000, 4000.0f, 0}, {8000, 8000.0f, 0}};
+    SetZoneEnvelopeLoopRange(Engine(), 0, 0, 0, 3900, 1000, true);
+    EXPECT_EQ(Envelope(0, 0).loopStart, 4000);
+    EXPECT_EQ(Envelope(0, 0).loopLength, 32);
+    SetZoneEnvelopeLoopRange(Engine(), 0, 0, 0, 100, 7000, true);
+    EXPECT_EQ(Envelope(0, 0).loopStart, 0);
+    EXPECT_EQ(Envelope(0, 0).loopLength, 8000);
+    SetZoneEnvelopeLoopRange(Engine(), 0, 0, 0, 100, 7000, false);
+    EXPECT_EQ(Envelope(0, 0).loopStart, 100);
+    EXPECT_EQ(Envelope(0, 0).loopLength, 7000);
+}
+
+TEST_F(ZoneEnvelopeEdits, AnEnvelopeDrawnWhileANoteHoldsShapesItsLevelAtThePoints)
+{
+    // Drawn: 0 at 0, full at 8000, a quarter from 16000 on.
+    struct Point {
+        int32_t position;
+        double level;
+    };
+    const std::vector<Point> drawn = {{0, 0.0}, {8000, 1.0}, {16000, 0.25}};
+    for (const uint32_t block : {1u, 17u, 33u, 441u}) {
+        SCOPED_TRACE(block);
+        MakeZones(1);
+        ASSERT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kVolume), 0);
+        bool edited = false;
+        const Signal heard = Play({{0, 0x90, 60, 100}, {30000, 0x80, 60, 0}}, 24000, int32_t(block), [&](int32_t done) {
+            if (!edited && done >= 2000) {
+                AddZoneEnvelopePoint(Engine(), 0, 0, 0, 8000, 1.0f, false);
+                AddZoneEnvelopePoint(Engine(), 0, 0, 0, 16000, 0.25f, false);
+                edited = true;
+            }
+        });
+        // Before the edit the envelope's single point at 0 holds the voice silent.
+        EXPECT_LT(sample_signals::PeakDb(heard[0], 100, 1900), -120.0);
+        // The level at each point's frame (one 32-frame tick of glide around it).
+        for (const Point& p : drawn) {
+            if (p.position == 0)
+                continue;
+            SCOPED_TRACE(p.position);
+            const double db = 20.0 * std::log10(std::fabs(double(heard[0][size_t(p.position + 32)])));
+            EXPECT_NEAR(db, 20.0 * std::log10(double(kLevel) * p.level), 0.1);
+        }
+        // Half way up the first segment: half the level.
+        const double half = 20.0 * std::log10(std::fabs(double(heard[0][4032])));
+        EXPECT_NEAR(half, 20.0 * std::log10(double(kLevel) * 0.5), 0.2);
+        EXPECT_NEAR(sample_signals::PeakDb(heard[0], 18000, 23000), 20.0 * std::log10(double(kLevel) * 0.25), 0.1);
+    }
+}
+
+} // namespace zone_envelope_edits_test
