@@ -63,6 +63,7 @@ void EffectBaseModule::initialize()
     AttachControl(bypassSwitch_, kBypassSwitchId);
     ComboKnob* output = nullptr;
     AttachControl(output, kOutputKnobId);
+    Subscribe(kNotificationPass);
     SetCaptionHighlight(true);
     EnableSelectionFrame(true);
     if (modSwitch_ != nullptr && !IsModulatableType(effectType_)) {

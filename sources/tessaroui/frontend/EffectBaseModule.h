@@ -24,6 +24,8 @@ public:
     // instrumentLevel: the panel of an instrument chain, which has no group.
     EffectBaseModule(int32_t effectType, bool instrumentLevel);
 
+    // The common step: concrete panels call it first, bind their own
+    // controls and then refresh.
     void initialize() override;
     void RefreshFromEngine() override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;

@@ -158,14 +158,17 @@ void GroupSourceModule::initialize()
     for (int32_t id : {kModeMenuId, kMidiMenuId, kInterpolationMenuId, kGrainMenuId, kFilterMenuId, kFormMenuId,
                        kWaveInterpolationMenuId})
         AttachControl(menu, id);
+    // The switches show their state by their picture's frame.
     for (int32_t id : {17, kReleaseTriggerId, kMonophonicId, kReverseSwitchId, kParameterSwitchId, kLegatoId,
                        kKeepFormantsId, kInharmonicSwitchId})
-        if (AttachControl(button, id)) button->setOnTextHighlight(true);
+        AttachControl(button, id);
     for (int32_t id : {kFirstKnobId, kSecondKnobId, 30, 28, 29, 37, kInharmonicKnobId})
         if (AttachControl(knob, id)) knob->SetUnitText("q");
     if (AttachControl(knob, kSpeedKnobId)) knob->SetUnitText("q");
     showControl(kCpuDisplayId, false);
     fillMenus();
+    Subscribe(kNotificationPass);
+    RefreshFromEngine();
 }
 
 void GroupSourceModule::fillMenus()
@@ -321,7 +324,8 @@ bool GroupSourceModule::onControlEvent(int32_t controlId, int32_t code, void* da
         return true;
     case kParameterSwitchId:
         if (parameterSwitchTarget_ != 0) SetParameter(parameterSwitchTarget_, button->getState() > 0 ? 1 : 0, -1, true);
-        notifyOwnInstrument(false);
+        // "HQ Mode" shows or hides the formant controls of this panel too.
+        notifyOwnInstrument(true);
         return true;
     case kLegatoId:
         SetParameter(kLegatoParameter, button->getState() > 0 ? 1 : 0, -1, true);

@@ -20,6 +20,9 @@ public:
     static constexpr int32_t kBusCount = 16;
     static constexpr int32_t kMainChain = 20;
     static constexpr int32_t kTitleLabelId = 6;
+    // The pass the panels hear their instrument's notices in, after the edit
+    // view has rebuilt them in pass 0.
+    static constexpr int32_t kNotificationPass = 2;
 
     // The edited instrument, -1 when none.
     int32_t GetProgramIndex() const override;
