@@ -21,6 +21,7 @@ void InstEdit::initialize()
     setBaseSize({0, 0});
     getControlAs(header_, kHeaderId);
     getControlAs(sourceHost_, kSourceHostId);
+    getControlAs(groupChainHost_, kGroupChainHostId);
     if (header_ != nullptr && header_->GetModule() != nullptr) header_->GetModule()->SetInEditor(true);
 }
 
@@ -50,6 +51,7 @@ void InstEdit::Layout()
         y += r.height();
     };
     stack(sourceHost_);
+    stack(groupChainHost_);
     for (InstEditModule* panel : {groupEffect_, insertEffect_, sendEffect_, mainEffect_})
         if (panel != nullptr) stack(panel->GetHostControl());
     setBaseSize({header.width() - 1, y});

@@ -20,6 +20,7 @@ public:
     static constexpr const char* kTypeName = "InstEdit";
     static constexpr int32_t kHeaderId = 5;
     static constexpr int32_t kSourceHostId = 7;
+    static constexpr int32_t kGroupChainHostId = 19;
     static constexpr int32_t kGroupEffectId = 10000;
     static constexpr int32_t kInsertEffectId = 130000;
     static constexpr int32_t kSendEffectId = 140000;
@@ -52,6 +53,7 @@ public:
     void SetViewEnabled(bool enabled) { enabled_ = enabled; }
     InstHeaderBigSFC* GetHeader() const { return header_; }
     InstEditSubFormCtrl* GetSourceHost() const { return sourceHost_; }
+    InstEditSubFormCtrl* GetGroupChainHost() const { return groupChainHost_; }
     InstEditModule* GetGroupEffectPanel() const { return groupEffect_; }
     InstEditModule* GetInsertEffectPanel() const { return insertEffect_; }
     InstEditModule* GetSendEffectPanel() const { return sendEffect_; }
@@ -77,6 +79,7 @@ private:
     Multi* owner_ = nullptr;
     InstHeaderBigSFC* header_ = nullptr;
     InstEditSubFormCtrl* sourceHost_ = nullptr;
+    InstEditSubFormCtrl* groupChainHost_ = nullptr;
     InstEditModule* groupEffect_ = nullptr;
     InstEditModule* insertEffect_ = nullptr;
     InstEditModule* sendEffect_ = nullptr;

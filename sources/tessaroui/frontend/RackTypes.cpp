@@ -1,6 +1,7 @@
 #include "tessaroui/frontend/RackTypes.h"
 
 #include "tessaroui/frontend/GroupSourceModule.h"
+#include "tessaroui/frontend/IFXChainModule.h"
 #include "tessaroui/frontend/InstEdit.h"
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
 #include "tessaroui/frontend/InstList.h"
@@ -32,6 +33,7 @@ void RegisterRackTypes()
     OV::VUX::registerFormType(InstList::kTypeName, &rackMakeForm<InstList>);
     OV::VUX::registerFormType(InstEdit::kTypeName, &rackMakeForm<InstEdit>);
     OV::VUX::registerFormType(GroupSourceModule::kTypeName, &rackMakeForm<GroupSourceModule>);
+    OV::VUX::registerFormType(IFXChainModule::kTypeName, &rackMakeForm<IFXChainModule>);
     OV::VUX::registerControlType(MultiSubFormControl::kTypeName, &rackMakeControl<MultiSubFormControl>);
     OV::VUX::registerControlType(MultiControlsEdit::kTypeName, &rackMakeControl<MultiControlsEdit>);
     OV::VUX::registerControlType(MultiControlsNonEdit::kTypeName, &rackMakeControl<MultiControlsNonEdit>);

@@ -25,6 +25,7 @@
 #include "gp/MessageBox.h"
 #include "tessaroui/frontend/EffectBaseModule.h"
 #include "tessaroui/frontend/GroupSourceModule.h"
+#include "tessaroui/frontend/IFXChainModule.h"
 #include "tessaroui/frontend/InstEdit.h"
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
 #include "tessaroui/frontend/InstHeaderTypes.h"
@@ -36,6 +37,7 @@
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ComboKnob.h"
 #include "tessaroui/widgets/ComboKnobSubForm.h"
+#include "tessaroui/widgets/EasyPopupMenuControl.h"
 #include "tessaroui/widgets/ControlParameterTable.h"
 #include "tessaroui/widgets/WidgetTypes.h"
 #include "testing/BesideProgram.h"
@@ -44,6 +46,8 @@
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/ControlFactory.h"
+#include "vux/core/src/containers/tests/ContainerTestParts.h"
+#include "vux/core/src/menus/StandardMenuControl.h"
 #include "vux/core/src/controls/SelectorControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/resource/ResourceManager.h"
@@ -148,6 +152,9 @@ protected:
         manager = std::make_unique<TessaroFormManager>();
         manager->SetEngine(engine);
         manager->SetFrameResources(&resources);
+        // A window frame for the popup layer, where menus open.
+        frame = std::make_unique<container_test::RecordingFrame>(manager.get());
+        frame->setResourceManager(&resources);
         ASSERT_TRUE(manager->BuildMainFrame());
         rack = manager->GetRackContainer();
         ASSERT_NE(rack, nullptr);
@@ -161,6 +168,7 @@ protected:
     void TearDown() override
     {
         if (manager != nullptr) manager->removeAllForms();
+        frame.reset();
         manager.reset();
         host.reset();
         BUndoBufferStore::Instance().Clear();
@@ -221,6 +229,24 @@ protected:
         Tick();
         ASSERT_TRUE(multi->IsEditMode());
         rack->UpdateLayout();
+    }
+
+    IFXChainModule* ChainPanel()
+    {
+        InstEditSubFormCtrl* host = edit->GetGroupChainHost();
+        return host != nullptr ? dynamic_cast<IFXChainModule*>(host->getSubForm()) : nullptr;
+    }
+
+    // Drags the knob's dial by dy pixels, upwards for a positive dy.
+    void DragKnob(ComboKnob& knob, int32_t dy)
+    {
+        VUX::SelectorControl* dial = knob.subForm()->knob();
+        const UIA::Point start = CentreOf(*knob.subForm(), *dial);
+        Mouse(start, UIA::kButtonDown);
+        const int32_t step = dy > 0 ? 2 : -2;
+        for (int32_t d = step; std::abs(d) < std::abs(dy); d += step) MoveTo({start.x, start.y - d});
+        MoveTo({start.x, start.y - dy});
+        Mouse({start.x, start.y - dy}, UIA::kButtonUp);
     }
 
     GroupSourceModule* SourcePanel()
@@ -302,13 +328,13 @@ protected:
         return 10.0 * std::log10(sum / double(signal.size()) + 1e-30);
     }
 
-    void ExpectEditView(const std::string& name)
+    void ExpectEditView(const std::string& name, int32_t height = 320)
     {
         manager->OnTimer(nullptr);
         UIA::Picture canvas;
-        ASSERT_TRUE(canvas.setSize(kRackWidth, 320, true));
+        ASSERT_TRUE(canvas.setSize(kRackWidth, height, true));
         canvas.clear(0xFF000000);
-        rack->paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, kRackWidth, 320}));
+        rack->paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, kRackWidth, height}));
         testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
                                                     testing_support::besideProgramText(TESSARORACK_TEST_DATA), name,
                                                     "tessarorack_tests", 8, 300);
@@ -322,6 +348,7 @@ protected:
     BInstrument* engine = nullptr;
     VUX::ResourceManager resources;
     std::unique_ptr<TessaroFormManager> manager;
+    std::unique_ptr<container_test::RecordingFrame> frame;
     RackContainerForm* rack = nullptr;
     Multi* multi = nullptr;
     InstEdit* edit = nullptr;
@@ -503,6 +530,88 @@ TEST_F(EditorPanelTest, EffectPanelsFollowTheSelectedSlotTheTypeAndTheSendCount)
     NotifyInstrument();
     ASSERT_NE(edit->GetInsertEffectPanel(), nullptr);
     EXPECT_EQ(edit->GetInsertEffectPanel()->getResourceId(), 12);
+}
+
+TEST_F(EditorPanelTest, AnEffectPutIntoTheGroupChainFromItsSlotMenuIsHeardBypassedAndMoved)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    IFXChainModule* chain = ChainPanel();
+    ASSERT_NE(chain, nullptr);
+    const double dry = RmsDb(PlayNote(33));
+    EXPECT_GT(dry, -30.0);
+
+    // The first slot's menu opens on a click and offers the group's effects.
+    auto* slotMenu = dynamic_cast<ButtonMenuControlWrapper*>(chain->findControl(IFXChainModule::kSlotMenuIds[0]));
+    ASSERT_NE(slotMenu, nullptr);
+    const UIA::Point at = CentreOf(*chain, *slotMenu);
+    Mouse(at, UIA::kButtonDown);
+    EasyPopupMenuControl& menu = slotMenu->getMenu();
+    ASSERT_TRUE(menu.isAttached());
+    EXPECT_TRUE(manager->isPopupShown());
+    EXPECT_NE(menu.getSubForm(), nullptr);
+    VUX::DETAIL::StandardMenuControl* page = menu.levelPage(0);
+    ASSERT_NE(page, nullptr);
+    {
+        const OV::GP::Rect r = page->getRect();
+        UIA::Picture canvas;
+        ASSERT_TRUE(canvas.setSize(r.right, r.bottom, true));
+        canvas.clear(0xFF000000);
+        page->paint(canvas, OV::GP::Region(r));
+        UIA::Picture shown;
+        ASSERT_TRUE(shown.setSize(r.width(), r.height(), true));
+        UIA::Picture::copyPictureRect(shown, 0, 0, r.width(), r.height(), canvas, r.left, r.top);
+        testing_support::expectMatchesGoldenPicture(shown.pixels(), shown.width(), shown.height(),
+                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA),
+                                                    "group-chain-slot-menu", "tessarorack_tests", 8, 100);
+    }
+    ASSERT_EQ(menu.entryAt({0})->getKind(), VUX::DETAIL::MenuEntry::kSubMenu) << "Dynamics first";
+    ASSERT_EQ(menu.entryAt({0, 0})->getCommandId(), IFXChainModule::EffectCode(2, 0)) << "the compressor";
+    menu.activateEntry({0, 0});
+    Mouse(at, UIA::kButtonUp);
+    Tick();
+    ASSERT_NE(Group().insertEffects[0], nullptr);
+    EXPECT_EQ(Group().insertEffects[0]->effectType, 2);
+    EXPECT_EQ(Group().idxFXBeingEdited, 0);
+    auto* panel = dynamic_cast<FramePanel*>(edit->GetGroupEffectPanel());
+    ASSERT_NE(panel, nullptr) << "the new effect's panel shows below the chain";
+    EXPECT_EQ(panel->GetSlotIndex(), 0);
+    rack->UpdateLayout();
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("group-chain-one-effect", 272));
+
+    // Its Output knob turned all the way down silences the group; Bypass brings it back.
+    auto* output = dynamic_cast<ComboKnob*>(panel->findControl(EffectBaseModule::kOutputKnobId));
+    ASSERT_NE(output, nullptr);
+    ASSERT_EQ(output->parameterId, 21);
+    ASSERT_NO_FATAL_FAILURE(DragKnob(*output, -300));
+    Tick();
+    const double quiet = RmsDb(PlayNote(100));
+    EXPECT_LT(quiet, dry - 40.0) << dry << " dB dry";
+    ASSERT_NO_FATAL_FAILURE(Click(*panel, EffectBaseModule::kBypassSwitchId));
+    Tick();
+    EXPECT_TRUE(Group().insertEffects[0]->bypassed);
+    EXPECT_NEAR(RmsDb(PlayNote(441)), dry, 0.5) << "bypassed, the dry sound";
+    EXPECT_EQ(dynamic_cast<VUX::SwitchControl*>(chain->findControl(IFXChainModule::kFirstBypassId))->getState(), 1)
+        << "the chain's bypass switch follows";
+
+    // Moved one slot on: the panel follows the effect to slot 1.
+    chain->ApplySlotChoice(0, IFXChainModule::kMoveRightEntry);
+    Tick();
+    EXPECT_EQ(Group().insertEffects[0], nullptr);
+    ASSERT_NE(Group().insertEffects[1], nullptr);
+    EXPECT_EQ(Group().insertEffects[1]->effectType, 2);
+    ASSERT_NE(edit->GetGroupEffectPanel(), nullptr);
+    EXPECT_EQ(edit->GetGroupEffectPanel()->GetSlotIndex(), 1);
+
+    // The chain's bypass switch turns it on again, and removing it leaves no panel.
+    ASSERT_NO_FATAL_FAILURE(Click(*chain, IFXChainModule::kFirstBypassId + 1));
+    Tick();
+    EXPECT_FALSE(Group().insertEffects[1]->bypassed);
+    EXPECT_LT(RmsDb(PlayNote(17)), dry - 40.0);
+    chain->ApplySlotChoice(1, IFXChainModule::kRemoveEntry);
+    Tick();
+    EXPECT_EQ(Group().insertEffects[1], nullptr);
+    EXPECT_EQ(edit->GetGroupEffectPanel(), nullptr);
+    EXPECT_NEAR(RmsDb(PlayNote(441)), dry, 0.5);
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// The group's insert chain as a row of eight slots: each slot's menu puts an
+// effect of the chosen type there, replaces, removes or moves it; its name
+// selects it, so that the edit view shows that effect's panel, and its bypass
+// switch bypasses it. UI thread only.
+
+#include "tessaroui/frontend/InstEditModule.h"
+
+#include <cstdint>
+
+class BEngine;
+class ButtonMenuControlWrapper;
+class BGroup;
+
+namespace OV::VUX {
+class SwitchControl;
+}
+
+class IFXChainModule : public InstEditModule {
+public:
+    static constexpr const char* kTypeName = "IFXChainModuleGroup";
+    static constexpr int32_t kSlotCount = 8;
+    static constexpr int32_t kEditSwitchId = 51;
+    static constexpr int32_t kFirstIconId = 100;
+    static constexpr int32_t kFirstBypassId = 401;
+    // The slot menus' own ids.
+    static constexpr int32_t kSlotMenuIds[kSlotCount] = {2, 11, 12, 13, 14, 1000, 1001, 1002};
+    // Menu values beside the effect codes.
+    static constexpr int32_t kRemoveEntry = -2;
+    static constexpr int32_t kMoveLeftEntry = -3;
+    static constexpr int32_t kMoveRightEntry = -4;
+
+    void initialize() override;
+    void RefreshFromEngine() override;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+
+    // An effect code of the menus: 4 in bits 16-23, the type in bits 8-15, a
+    // filter's type in bits 0-7.
+    static int32_t EffectCode(int32_t effectType, int32_t filterType);
+    // What a slot menu's entry does to slot `slot`.
+    void ApplySlotChoice(int32_t slot, int32_t value);
+    void ToggleBypass(int32_t slot);
+    void SelectSlot(int32_t slot);
+
+private:
+    BGroup* editedGroup() const;
+    BEngine* engine() const;
+    void fillSlotMenu(ButtonMenuControlWrapper& menu, bool occupied, int32_t slot);
+    void notifyOwnInstrument();
+};
