@@ -5,7 +5,9 @@
 // and the effect frame's Mod and Bypass switches.
 
 #include "engine/core/BInstrument.h"
+#include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/core/tests/EngineTestSupport.h"
+#include "engine/control/BEngineServices.h"
 #include "engine/editing/EffectSlotEdits.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BBank.h"
@@ -94,6 +96,20 @@ public:
     int32_t firstSlot = -2;
     int32_t firstKind = -2;
     int32_t firstProgram = -2;
+};
+
+// The touches the panels report through parameter 708.
+class TouchRecorder : public BEngineServices {
+public:
+    struct Touch {
+        int32_t how, kind, parameter;
+    };
+    void SendAutomationValue(float, int32_t, int32_t, int32_t, int32_t bits16to23, int32_t bits0to15,
+                             int32_t bits24to27) override
+    {
+        touches.push_back({bits24to27, bits16to23, bits0to15});
+    }
+    std::vector<Touch> touches;
 };
 
 template <int32_t Type, bool Inst> VUX::Form* makeFramePanel()
@@ -448,6 +464,8 @@ TEST_F(EditorPanelTest, DraggingTheTuneKnobRaisesThePitchHeardAndUndoRestoresIt)
     const double before = MeasuredHz(PlayNote(441));
     EXPECT_NEAR(before, kToneHz, 0.5);
 
+    TouchRecorder touches;
+    BEngineTestAccess::SetServices(*engine, &touches);
     VUX::SelectorControl* dial = tune->subForm()->knob();
     const UIA::Point start = CentreOf(*tune->subForm(), *dial);
     Mouse(start, UIA::kButtonDown);
@@ -458,6 +476,16 @@ TEST_F(EditorPanelTest, DraggingTheTuneKnobRaisesThePitchHeardAndUndoRestoresIt)
     Mouse({start.x, start.y - 9}, UIA::kButtonUp);
     EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), undoBefore + 1) << "one step, at the gesture's end";
     ASSERT_NO_FATAL_FAILURE(ExpectEditView("source-tune-after"));
+    BEngineTestAccess::SetServices(*engine, nullptr);
+    // The gesture as the automation host hears it: first, changes, last.
+    ASSERT_GE(touches.touches.size(), 3u);
+    EXPECT_EQ(touches.touches.front().how, 1);
+    EXPECT_EQ(touches.touches[1].how, 2);
+    EXPECT_EQ(touches.touches.back().how, 3);
+    for (const TouchRecorder::Touch& t : touches.touches) {
+        EXPECT_EQ(t.parameter, 413);
+        EXPECT_EQ(t.kind, InstEditModule::kSendChain) << "the group's panel keeps location kind 0";
+    }
 
     EXPECT_NEAR(12.0 * std::log2(double(Group().tune)), 12.0, 1e-3) << "the knob snaps to semitones";
     EXPECT_NEAR(MeasuredHz(PlayNote(17)), 2.0 * kToneHz, 1.0) << "an octave up";
@@ -612,6 +640,80 @@ TEST_F(EditorPanelTest, AnEffectPutIntoTheGroupChainFromItsSlotMenuIsHeardBypass
     EXPECT_EQ(Group().insertEffects[1], nullptr);
     EXPECT_EQ(edit->GetGroupEffectPanel(), nullptr);
     EXPECT_NEAR(RmsDb(PlayNote(441)), dry, 0.5);
+}
+
+TEST_F(EditorPanelTest, APanelFindsItsPlaceAgainOnEveryQuery)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    // A bus panel's host follows the instrument's selected bus.
+    auto* host = new InstEditSubFormCtrl();
+    host->SetFollowsSelectedBus(true);
+    host->SetSlotIndex(2);
+    host->setId(125000);
+    host->setFormId(24);
+    host->setFormTypeName("CompModuleInst");
+    host->setRect({0, 400, 633, 401});
+    multi->GetHost()->BeginModuleCreation();
+    edit->addControl(host);
+    multi->GetHost()->EndModuleCreation();
+    auto* panel = dynamic_cast<FramePanel*>(host->GetPanel());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->firstSlot, 2);
+    EXPECT_EQ(panel->firstKind, InstEditModule::kFirstBusChain);
+    EXPECT_EQ(panel->GetGroupIndex(), -1) << "an instrument-level panel";
+    Program().selectedBus = 5;
+    EXPECT_EQ(panel->GetLocationKind(), InstEditModule::kFirstBusChain + 5) << "no notice needed";
+    EXPECT_EQ(InstEditModule::StyleOfLocation(panel->GetGroupIndex(), panel->GetLocationKind()), 1);
+
+    // Notices: its own instrument refreshes it, "every instrument" (-1) does not.
+    const int32_t before = panel->refreshes;
+    panel->OnNotification({-1, 0}, InstEditModule::kNotificationPass);
+    EXPECT_EQ(panel->refreshes, before);
+    panel->OnNotification({0, 0}, InstEditModule::kNotificationPass);
+    EXPECT_EQ(panel->refreshes, before + 1);
+    panel->OnNotification({128, 0}, InstEditModule::kNotificationPass);
+    EXPECT_EQ(panel->refreshes, before + 1) << "another rack slot's instrument";
+    engine->SetEditedProgram(-1);
+    panel->OnNotification({-1, 0}, InstEditModule::kNotificationPass);
+    EXPECT_EQ(panel->refreshes, before + 1) << "with no instrument edited it never refreshes";
+    edit->deleteControl(125000);
+}
+
+TEST_F(EditorPanelTest, TheModSwitchOfAGroupPanelSpeaksForEveryModulatableEffectOfTheGroup)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    struct Slot {
+        int32_t type;
+        bool modulatable;
+    };
+    const Slot slots[] = {{12, true}, {2, false}, {9, true}, {11, true}, {26, false}, {22, true}};
+    for (int32_t s = 0; s < int32_t(std::size(slots)); ++s) ASSERT_GT(InsertGroupEffect(*engine, 0, s, slots[s].type, 0, 0), 0);
+    Group().fxBeingEdited = 1;
+    Group().idxFXBeingEdited = 0;
+    NotifyInstrument();
+    auto* panel = dynamic_cast<FramePanel*>(edit->GetGroupEffectPanel());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->getResourceId(), 12);
+    auto* mod = dynamic_cast<VUX::SwitchControl*>(panel->findControl(EffectBaseModule::kModSwitchId));
+    ASSERT_NE(mod, nullptr);
+    ASSERT_TRUE(mod->isVisible());
+    ASSERT_TRUE(mod->isEnabled());
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        ASSERT_NO_FATAL_FAILURE(Click(*panel, EffectBaseModule::kModSwitchId));
+        Tick();
+        for (int32_t s = 0; s < int32_t(std::size(slots)); ++s)
+            EXPECT_EQ(Group().insertEffects[s]->storedFlag, on && slots[s].modulatable) << "slot " << s;
+        EXPECT_EQ(mod->getState(), on ? 1 : 0);
+    }
+
+    // The same effect in the instrument's insert chain has no Mod switch.
+    InsertInstrumentEffect(*engine, 0, 0, 12, 0);
+    Program().ifxVisible = 1;
+    Program().ifxBeingEdited = 1;
+    NotifyInstrument();
+    ASSERT_NE(edit->GetInsertEffectPanel(), nullptr);
+    EXPECT_FALSE(edit->GetInsertEffectPanel()->findControl(EffectBaseModule::kModSwitchId)->isVisible());
 }
 
 }  // namespace
