@@ -73,8 +73,6 @@ void InstEditModule::ApplyDefaultLocationStyle()
 
 void InstEditModule::ApplyLocationStyle(int32_t style)
 {
-    for (OV::VUX::Control* control : locationControls_)
-        if (control != nullptr) control->setVisible(style != kOutputStyle);
     setBackgroundColor(StyleBackground(style));
     auto* title = dynamic_cast<OV::VUX::LabelControl*>(findControl(kTitleLabelId));
     if (title != nullptr && style != kOutputStyle) title->setFontId(style == 0 ? kGroupTitleFont : kInstrumentTitleFont);

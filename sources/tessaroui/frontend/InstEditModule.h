@@ -33,7 +33,6 @@ public:
     int32_t GetLocationKind() const override;
     // A notice for the panel's own instrument refreshes it; -1 never does.
     void OnNotification(const ModuleNotification& entry, int32_t pass) override;
-    virtual int32_t GetSelectedSlot() { return -1; }
     virtual void UpdateAppearance() {}
 
     void SetSlotIndex(int32_t slot) { slotIndex_ = slot; }
@@ -55,10 +54,6 @@ public:
 
     // The caption highlight colours the selection frame.
     void SetCaptionHighlight(bool on);
-
-protected:
-    // Shown for the styles 0 to 4, hidden for the output section.
-    OV::VUX::Control* locationControls_[2] = {};
 
 private:
     int32_t slotIndex_ = -1;
