@@ -155,9 +155,10 @@ void GroupSourceModule::initialize()
     ButtonMenuControlWrapper* menu = nullptr;
     AttachControl(button, kModSwitchId);
     if (AttachControl(knob, kTuneKnobId)) knob->SetUnitText("r");
+    // The menus' buttons show the chosen entry.
     for (int32_t id : {kModeMenuId, kMidiMenuId, kInterpolationMenuId, kGrainMenuId, kFilterMenuId, kFormMenuId,
                        kWaveInterpolationMenuId})
-        AttachControl(menu, id);
+        if (AttachControl(menu, id)) menu->SetCaptionFollowsSelection(true);
     // The switches show their state by their picture's frame.
     for (int32_t id : {17, kReleaseTriggerId, kMonophonicId, kReverseSwitchId, kParameterSwitchId, kLegatoId,
                        kKeepFormantsId, kInharmonicSwitchId})

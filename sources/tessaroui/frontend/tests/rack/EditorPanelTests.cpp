@@ -716,5 +716,35 @@ TEST_F(EditorPanelTest, TheModSwitchOfAGroupPanelSpeaksForEveryModulatableEffect
     EXPECT_FALSE(edit->GetInsertEffectPanel()->findControl(EffectBaseModule::kModSwitchId)->isVisible());
 }
 
+TEST_F(EditorPanelTest, AModeChosenFromTheSourceMenuIsTheOneThatPlays)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    const std::vector<float> sampler = PlayNote(100);
+    GroupSourceModule* source = SourcePanel();
+    ASSERT_NE(source, nullptr);
+    auto* modes = dynamic_cast<ButtonMenuControlWrapper*>(source->findControl(GroupSourceModule::kModeMenuId));
+    ASSERT_NE(modes, nullptr);
+    const UIA::Point at = CentreOf(*source, *modes);
+    Mouse(at, UIA::kButtonDown);
+    ASSERT_TRUE(modes->getMenu().isAttached());
+    ASSERT_EQ(modes->getMenu().entryAt({5})->getCommandId(), 1) << "tone machine, after two separators";
+    modes->getMenu().activateEntry({5});
+    Mouse(at, UIA::kButtonUp);
+    Tick();
+    EXPECT_EQ(Group().sourceMode.sourceMode, 1);
+    source = SourcePanel();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->getResourceId(), GroupSourceModule::kMachineForm) << "the machines' form";
+    EXPECT_EQ(dynamic_cast<ButtonMenuControlWrapper*>(source->findControl(GroupSourceModule::kModeMenuId))->getText(),
+              "tone machine   ");
+
+    // The note now comes out of the tone machine: as loud, not the sampler's samples.
+    const std::vector<float> machine = PlayNote(441);
+    EXPECT_GT(RmsDb(machine), RmsDb(sampler) - 6.0);
+    double difference = 0.0;
+    for (size_t i = 0; i < machine.size(); ++i) difference += std::fabs(double(machine[i]) - double(sampler[i]));
+    EXPECT_GT(difference / double(machine.size()), 1e-4) << "not the sampler's output";
+}
+
 }  // namespace
 }  // namespace editor_panel_test
