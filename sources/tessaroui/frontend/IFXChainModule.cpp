@@ -7,6 +7,7 @@
 #include "engine/parameters/ModuleTypeNames.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BGroup.h"
+#include "engine/patch/BInsertBus.h"
 #include "engine/patch/BProgram.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ModuleNotification.h"
@@ -39,12 +40,48 @@ BEngine* IFXChainModule::engine() const
     return dynamic_cast<BEngine*>(GetEngine());
 }
 
-BGroup* IFXChainModule::editedGroup() const
+int32_t IFXChainModule::GetGroupIndex() const
+{
+    return GetLocationKind() == kInsertChain ? -1 : InstEditModule::GetGroupIndex();
+}
+
+bool IFXChainModule::chainState(ChainState& state) const
 {
     BEngineOperations* operations = GetEngine();
     const int32_t programIndex = GetProgramIndex();
     BProgram* program = operations != nullptr && programIndex >= 0 ? operations->GetProgram(programIndex) : nullptr;
-    return program != nullptr ? program->GetGroup(GetGroupIndex()) : nullptr;
+    if (program == nullptr) return false;
+    if (GetGroupIndex() < 0) {
+        for (int32_t s = 0; s < kSlotCount; ++s) state.slots[s] = program->GetMainBus().effects[s];
+        state.selected = &program->idxIFXBeingEdited;
+        state.edited = &program->ifxBeingEdited;
+        return true;
+    }
+    BGroup* group = program->GetGroup(GetGroupIndex());
+    if (group == nullptr) return false;
+    for (int32_t s = 0; s < kSlotCount; ++s) state.slots[s] = group->insertEffects[s];
+    state.selected = &group->idxFXBeingEdited;
+    state.edited = &group->fxBeingEdited;
+    return true;
+}
+
+void IFXChainModule::insertEffect(BEngine& target, int32_t slot, int32_t type, int32_t filterType)
+{
+    if (GetGroupIndex() < 0) {
+        InsertInstrumentEffect(target, GetProgramIndex(), slot, type, filterType);
+        // The instrument's insert section opens with its new effect.
+        if (BProgram* program = target.GetProgram(GetProgramIndex())) program->ifxVisible = 1;
+    } else {
+        InsertGroupEffect(target, GetProgramIndex(), slot, type, filterType, GetGroupIndex());
+    }
+}
+
+void IFXChainModule::removeEffect(BEngine& target, int32_t slot)
+{
+    if (GetGroupIndex() < 0)
+        RemoveInstrumentEffect(target, GetProgramIndex(), slot);
+    else
+        target.RemoveGroupEffect(GetProgramIndex(), GetGroupIndex(), slot, true);
 }
 
 void IFXChainModule::notifyOwnInstrument()
@@ -74,7 +111,8 @@ void IFXChainModule::fillSlotMenu(ButtonMenuControlWrapper& menu, bool occupied,
     OV::VUX::PopupMenu& popup = menu.GetPopupMenu();
     popup.clear();
     std::map<int32_t, OV::VUX::PopupMenu*> categories;
-    for (const auto& [category, type] : GetEffectTypeMenuList(EffectChainKind::GroupInsert)) {
+    const EffectChainKind kind = GetGroupIndex() < 0 ? EffectChainKind::InstrumentInsert : EffectChainKind::GroupInsert;
+    for (const auto& [category, type] : GetEffectTypeMenuList(kind)) {
         if (!IsModuleTypeAvailable(type)) continue;
         auto found = categories.find(category);
         if (found == categories.end()) {
@@ -99,11 +137,11 @@ void IFXChainModule::fillSlotMenu(ButtonMenuControlWrapper& menu, bool occupied,
 void IFXChainModule::RefreshFromEngine()
 {
     if (!CanRefreshNow()) return;
-    BGroup* group = editedGroup();
-    if (group == nullptr) return;
-    const int32_t selected = group->idxFXBeingEdited;
+    ChainState chain;
+    if (!chainState(chain)) return;
+    const int32_t selected = *chain.selected;
     for (int32_t s = 0; s < kSlotCount; ++s) {
-        const BParFX* slot = group->insertEffects[s];
+        const BParFX* slot = chain.slots[s];
         const bool occupied = slot != nullptr && slot->effectType != BParFX::kNone;
         OV::VUX::SwitchControl* icon = nullptr;
         OV::VUX::SwitchControl* bypass = nullptr;
@@ -126,32 +164,33 @@ void IFXChainModule::RefreshFromEngine()
     }
     OV::VUX::SwitchControl* edit = nullptr;
     if (GetSwitchControl(edit, kEditSwitchId)) {
-        const BParFX* slot = group->insertEffects[selected];
-        edit->setState(slot != nullptr && slot->effectType != BParFX::kNone && group->fxBeingEdited != 0 ? 1 : 0);
+        const BParFX* slot = selected >= 0 && selected < kSlotCount ? chain.slots[selected] : nullptr;
+        edit->setState(slot != nullptr && slot->effectType != BParFX::kNone && *chain.edited != 0 ? 1 : 0);
     }
 }
 
 void IFXChainModule::ApplySlotChoice(int32_t slot, int32_t value)
 {
     BEngine* target = engine();
-    BGroup* group = editedGroup();
-    if (target == nullptr || group == nullptr || slot < 0 || slot >= kSlotCount) return;
-    const int32_t programIndex = GetProgramIndex();
-    const int32_t groupIndex = GetGroupIndex();
-    const BParFX* held = group->insertEffects[slot];
+    ChainState chain;
+    if (target == nullptr || slot < 0 || slot >= kSlotCount || !chainState(chain)) return;
+    const BParFX* held = chain.slots[slot];
     const bool occupied = held != nullptr && held->effectType != BParFX::kNone;
     if (value > 0) {
-        if (occupied) target->RemoveGroupEffect(programIndex, groupIndex, slot, true);
-        InsertGroupEffect(*target, programIndex, slot, (value >> 8) & 0xFF, value & 0xFF, groupIndex);
-        group->fxBeingEdited = 1;
-        group->idxFXBeingEdited = slot;
+        if (occupied) removeEffect(*target, slot);
+        insertEffect(*target, slot, (value >> 8) & 0xFF, value & 0xFF);
+        *chain.edited = 1;
+        *chain.selected = slot;
     } else if (value == kRemoveEntry && occupied) {
-        target->RemoveGroupEffect(programIndex, groupIndex, slot, true);
+        removeEffect(*target, slot);
     } else if ((value == kMoveLeftEntry || value == kMoveRightEntry) && occupied) {
         // The insertion point before the move: left lands at slot - 1, right at slot + 1.
         const int32_t to = value == kMoveLeftEntry ? slot - 1 : slot + 2;
-        MoveGroupEffect(*target, programIndex, groupIndex, slot, to);
-        group->idxFXBeingEdited = value == kMoveLeftEntry ? slot - 1 : slot + 1;
+        if (GetGroupIndex() < 0)
+            MoveInstrumentEffect(*target, GetProgramIndex(), kInsertChain, slot, to);
+        else
+            MoveGroupEffect(*target, GetProgramIndex(), GetGroupIndex(), slot, to);
+        *chain.selected = value == kMoveLeftEntry ? slot - 1 : slot + 1;
     } else {
         return;
     }
@@ -175,10 +214,10 @@ void IFXChainModule::ToggleBypass(int32_t slot)
 
 void IFXChainModule::SelectSlot(int32_t slot)
 {
-    BGroup* group = editedGroup();
-    if (group == nullptr || slot < 0 || slot >= kSlotCount) return;
-    group->idxFXBeingEdited = slot;
-    group->fxBeingEdited = 1;
+    ChainState chain;
+    if (slot < 0 || slot >= kSlotCount || !chainState(chain)) return;
+    *chain.selected = slot;
+    *chain.edited = 1;
     notifyOwnInstrument();
 }
 
@@ -207,9 +246,9 @@ bool IFXChainModule::onControlEvent(int32_t controlId, int32_t code, void* /*dat
     }
     if (controlId == kEditSwitchId) {
         OV::VUX::SwitchControl* edit = nullptr;
-        BGroup* group = editedGroup();
-        if (group != nullptr && GetSwitchControl(edit, kEditSwitchId)) {
-            group->fxBeingEdited = edit->getState() > 0 ? 1 : 0;
+        ChainState chain;
+        if (chainState(chain) && GetSwitchControl(edit, kEditSwitchId)) {
+            *chain.edited = edit->getState() > 0 ? 1 : 0;
             notifyOwnInstrument();
         }
         return true;

@@ -1,8 +1,8 @@
 #pragma once
-// The group's insert chain as a row of eight slots: each slot's menu puts an
-// effect of the chosen type there, replaces, removes or moves it; its name
-// selects it, so that the edit view shows that effect's panel, and its bypass
-// switch bypasses it. UI thread only.
+// An insert chain as a row of eight slots, the group's or (location kind 1)
+// the instrument's: each slot's menu puts an effect of the chosen type there,
+// replaces, removes or moves it; its name selects it, so that the edit view
+// shows that effect's panel, and its bypass switch bypasses it. UI thread only.
 
 #include "tessaroui/frontend/InstEditModule.h"
 
@@ -10,7 +10,7 @@
 
 class BEngine;
 class ButtonMenuControlWrapper;
-class BGroup;
+struct BParFX;
 
 namespace OV::VUX {
 class SwitchControl;
@@ -19,6 +19,7 @@ class SwitchControl;
 class IFXChainModule : public InstEditModule {
 public:
     static constexpr const char* kTypeName = "IFXChainModuleGroup";
+    static constexpr const char* kInstrumentTypeName = "IFXChainModuleInst";
     static constexpr int32_t kSlotCount = 8;
     static constexpr int32_t kEditSwitchId = 51;
     static constexpr int32_t kFirstIconId = 100;
@@ -32,6 +33,8 @@ public:
 
     void initialize() override;
     void RefreshFromEngine() override;
+    // None for the instrument's chain.
+    int32_t GetGroupIndex() const override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
 
     // An effect code of the menus: 4 in bits 16-23, the type in bits 8-15, a
@@ -43,7 +46,15 @@ public:
     void SelectSlot(int32_t slot);
 
 private:
-    BGroup* editedGroup() const;
+    // The chain's slot, selected slot and edit flag, the group's or the instrument's.
+    struct ChainState {
+        BParFX* slots[kSlotCount] = {};
+        int32_t* selected = nullptr;
+        uint8_t* edited = nullptr;
+    };
+    bool chainState(ChainState& state) const;
+    void insertEffect(BEngine& engine, int32_t slot, int32_t type, int32_t filterType);
+    void removeEffect(BEngine& engine, int32_t slot);
     BEngine* engine() const;
     void fillSlotMenu(ButtonMenuControlWrapper& menu, bool occupied, int32_t slot);
     void notifyOwnInstrument();

@@ -22,6 +22,8 @@ void InstEdit::initialize()
     getControlAs(header_, kHeaderId);
     getControlAs(sourceHost_, kSourceHostId);
     getControlAs(groupChainHost_, kGroupChainHostId);
+    getControlAs(insertChainHost_, kInsertChainHostId);
+    if (insertChainHost_ != nullptr) insertChainHost_->SetLocationKind(InstEditModule::kInsertChain);
     if (header_ != nullptr && header_->GetModule() != nullptr) header_->GetModule()->SetInEditor(true);
 }
 
@@ -50,10 +52,14 @@ void InstEdit::Layout()
         control->setRect({r.left, y, r.right, y + r.height()});
         y += r.height();
     };
+    auto stackPanel = [&](InstEditModule* panel) {
+        if (panel != nullptr) stack(panel->GetHostControl());
+    };
     stack(sourceHost_);
     stack(groupChainHost_);
-    for (InstEditModule* panel : {groupEffect_, insertEffect_, sendEffect_, mainEffect_})
-        if (panel != nullptr) stack(panel->GetHostControl());
+    stackPanel(groupEffect_);
+    stack(insertChainHost_);
+    for (InstEditModule* panel : {insertEffect_, sendEffect_, mainEffect_}) stackPanel(panel);
     setBaseSize({header.width() - 1, y});
 }
 

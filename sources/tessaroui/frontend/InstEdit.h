@@ -21,6 +21,7 @@ public:
     static constexpr int32_t kHeaderId = 5;
     static constexpr int32_t kSourceHostId = 7;
     static constexpr int32_t kGroupChainHostId = 19;
+    static constexpr int32_t kInsertChainHostId = 29;
     static constexpr int32_t kGroupEffectId = 10000;
     static constexpr int32_t kInsertEffectId = 130000;
     static constexpr int32_t kSendEffectId = 140000;
@@ -54,6 +55,7 @@ public:
     InstHeaderBigSFC* GetHeader() const { return header_; }
     InstEditSubFormCtrl* GetSourceHost() const { return sourceHost_; }
     InstEditSubFormCtrl* GetGroupChainHost() const { return groupChainHost_; }
+    InstEditSubFormCtrl* GetInsertChainHost() const { return insertChainHost_; }
     InstEditModule* GetGroupEffectPanel() const { return groupEffect_; }
     InstEditModule* GetInsertEffectPanel() const { return insertEffect_; }
     InstEditModule* GetSendEffectPanel() const { return sendEffect_; }
@@ -80,6 +82,7 @@ private:
     InstHeaderBigSFC* header_ = nullptr;
     InstEditSubFormCtrl* sourceHost_ = nullptr;
     InstEditSubFormCtrl* groupChainHost_ = nullptr;
+    InstEditSubFormCtrl* insertChainHost_ = nullptr;
     InstEditModule* groupEffect_ = nullptr;
     InstEditModule* insertEffect_ = nullptr;
     InstEditModule* sendEffect_ = nullptr;

@@ -34,6 +34,8 @@ void RegisterRackTypes()
     OV::VUX::registerFormType(InstEdit::kTypeName, &rackMakeForm<InstEdit>);
     OV::VUX::registerFormType(GroupSourceModule::kTypeName, &rackMakeForm<GroupSourceModule>);
     OV::VUX::registerFormType(IFXChainModule::kTypeName, &rackMakeForm<IFXChainModule>);
+    // The instrument's chain is the same panel; its host gives it location kind 1.
+    OV::VUX::registerFormType(IFXChainModule::kInstrumentTypeName, &rackMakeForm<IFXChainModule>);
     OV::VUX::registerControlType(MultiSubFormControl::kTypeName, &rackMakeControl<MultiSubFormControl>);
     OV::VUX::registerControlType(MultiControlsEdit::kTypeName, &rackMakeControl<MultiControlsEdit>);
     OV::VUX::registerControlType(MultiControlsNonEdit::kTypeName, &rackMakeControl<MultiControlsNonEdit>);

@@ -746,5 +746,51 @@ TEST_F(EditorPanelTest, AModeChosenFromTheSourceMenuIsTheOneThatPlays)
     EXPECT_GT(difference / double(machine.size()), 1e-4) << "not the sampler's output";
 }
 
+TEST_F(EditorPanelTest, TheInstrumentsInsertChainTakesAnEffectFromItsSlotMenuBypassesMovesAndRemovesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    InstEditSubFormCtrl* host = edit->GetInsertChainHost();
+    ASSERT_NE(host, nullptr);
+    auto* chain = dynamic_cast<IFXChainModule*>(host->getSubForm());
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->GetLocationKind(), InstEditModule::kInsertChain);
+    EXPECT_EQ(chain->GetGroupIndex(), -1);
+    const double dry = RmsDb(PlayNote(33));
+
+    auto* slotMenu = dynamic_cast<ButtonMenuControlWrapper*>(chain->findControl(IFXChainModule::kSlotMenuIds[0]));
+    ASSERT_NE(slotMenu, nullptr);
+    const UIA::Point at = CentreOf(*chain, *slotMenu);
+    Mouse(at, UIA::kButtonDown);
+    EasyPopupMenuControl& menu = slotMenu->getMenu();
+    ASSERT_TRUE(menu.isAttached());
+    EXPECT_EQ(menu.entryCount({}), 7) << "the instrument's categories, delays and reverbs too";
+    ASSERT_EQ(menu.entryAt({2, 3})->getCommandId(), IFXChainModule::EffectCode(21, 0)) << "Stomps, Gnarlix";
+    menu.activateEntry({2, 3});
+    Mouse(at, UIA::kButtonUp);
+    Tick();
+    const BParFX* slot = Program().GetMainBus().effects[0];
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->effectType, 21);
+    EXPECT_EQ(Group().insertEffects[0], nullptr) << "not the group's chain";
+    const double wet = RmsDb(PlayNote(100));
+    EXPECT_LT(wet, dry - 6.0) << dry << " dB dry";
+
+    ASSERT_NO_FATAL_FAILURE(Click(*chain, IFXChainModule::kFirstBypassId));
+    Tick();
+    EXPECT_TRUE(Program().GetMainBus().effects[0]->bypassed);
+    EXPECT_NEAR(RmsDb(PlayNote(441)), dry, 0.5);
+
+    chain->ApplySlotChoice(0, IFXChainModule::kMoveRightEntry);
+    Tick();
+    EXPECT_EQ(Program().GetMainBus().effects[0], nullptr);
+    ASSERT_NE(Program().GetMainBus().effects[1], nullptr);
+    EXPECT_EQ(Program().GetMainBus().effects[1]->effectType, 21);
+    EXPECT_EQ(Program().idxIFXBeingEdited, 1);
+    chain->ApplySlotChoice(1, IFXChainModule::kRemoveEntry);
+    Tick();
+    EXPECT_EQ(Program().GetMainBus().effects[1], nullptr);
+    EXPECT_NEAR(RmsDb(PlayNote(17)), dry, 0.5);
+}
+
 }  // namespace
 }  // namespace editor_panel_test
