@@ -176,6 +176,20 @@ PngImage drawHeaderToggle()
     return picture;
 }
 
+// Picture 8, the editor panels' captioned toggles: 2 frames of 24 × 18
+// stacked, off above on, a 3-pixel rim kept as the caption widens them.
+PngImage drawCaptionToggle()
+{
+    PngImage picture = blankPicture(24, 36);
+    for (int frame = 0; frame < 2; ++frame) {
+        const int top = frame * 18;
+        fill(picture, 0, top, 24, top + 18, 0xFF5A504C);
+        fill(picture, 1, top + 1, 23, top + 17, frame == 0 ? 0xFFC8C2BC : 0xFFF0A030);
+        fill(picture, 1, top + 1, 23, top + 2, frame == 0 ? 0xFFE8E4E0 : 0xFFF8C880);
+    }
+    return picture;
+}
+
 // Picture 5, the fader track: 130 × 20 on the panel's colour, a groove for
 // the value bar and scale marks above and below it.
 PngImage drawFaderTrack()
@@ -410,6 +424,7 @@ bool drawProgramSet(const std::string& folder)
            testing_support::writePng(folder + "/PICTURE-5.png", drawFaderTrack()) &&
            testing_support::writePng(folder + "/PICTURE-6.png", drawLamp()) &&
            testing_support::writePng(folder + "/PICTURE-7.png", drawHeaderToggle()) &&
+           testing_support::writePng(folder + "/PICTURE-8.png", drawCaptionToggle()) &&
            testing_support::writePng(folder + "/PICTURE-5010.png", tab) &&
            testing_support::writePng(folder + "/PICTURE-5011.png", tab) &&
            testing_support::writePng(folder + "/PICTURE-5019.png", tab) &&

@@ -78,6 +78,7 @@ constexpr Box OnSlot(int slot, Box inHeader)
     const int top = kSlotTop + slot * kSlotPitch;
     return {kSlotLeft + inHeader.left, top + inHeader.top, kSlotLeft + inHeader.right, top + inHeader.bottom};
 }
+constexpr Box kEditSwitch{4, 3, 20, 19};
 constexpr Box kSoloSwitch{28, 3, 44, 19};
 constexpr Box kMuteSwitch{48, 3, 64, 19};
 constexpr Box kVolumeFader{70, 44, 200, 64};
@@ -110,6 +111,16 @@ constexpr Box kLeftMeter{598, 34, 613, 66};
 constexpr Box kRightMeter{614, 34, 629, 66};
 // The fader's track: a relative drag moves it by a pixel over (width - 1).
 constexpr double kFaderDragLength = 129.0;
+// The edit view opens where the slot headers were: its header on top, the
+// group's source panel (form 13) and insert chain (form 137) below it.
+constexpr Box kEditSourceArea{kSlotLeft, kSlotTop + 68, kSlotLeft + 633, kSlotTop + 240};
+// The dial of the source panel's Tune knob (knob 2 at 10,24 in the panel, its dial at 12,12 - 68,68).
+constexpr int kTuneDialX = kSlotLeft + 10 + 40;
+constexpr int kTuneDialY = kSlotTop + 68 + 24 + 40;
+// The first slot's menu of the group's insert chain (control 2 at 70,28 - 108,44 of the chain).
+constexpr Box kFirstSlotMenu{kSlotLeft + 70, kSlotTop + 176 + 28, kSlotLeft + 108, kSlotTop + 176 + 44};
+constexpr Box kFirstSlotBypass{kSlotLeft + 110, kSlotTop + 176 + 28, kSlotLeft + 125, kSlotTop + 176 + 44};
+constexpr Box kSlotMenuArea{kSlotLeft + 60, kSlotTop + 176, kSlotLeft + 420, kSlotTop + 420};
 // Where the pointer rests for typed keys: the rack's empty space below the slots.
 constexpr int kRestX = kRackLeft + 320;
 constexpr int kRestY = kSlotTop + 4 * kSlotPitch;
@@ -371,13 +382,12 @@ protected:
         Keys({"click", "1"});
     }
     // Opens one of the slot header's menus and waits until its page is drawn.
-    void OpenMenu(const Box& button)
+    void OpenMenu(const Box& button, const Box& area = kMenuArea)
     {
         const testing_support::PngImage closed = SettledShot();
         Keys({"mousemove", "--sync", "--window", window_, std::to_string(button.centreX()), std::to_string(button.centreY())});
         Keys({"click", "1"});
-        ASSERT_TRUE(WaitFor([&] { return Pixels(Shot(), kMenuArea) != Pixels(closed, kMenuArea); }))
-            << "the menu never opened";
+        ASSERT_TRUE(WaitFor([&] { return Pixels(Shot(), area) != Pixels(closed, area); })) << "the menu never opened";
     }
     testing_support::PngImage SettledShot() const
     {
@@ -554,6 +564,84 @@ TEST_F(MainWindowLive, TheVolumeFaderDraggedToMinusSixDecibelsHalvesTheLevelHear
     const double to = from - pixels / kFaderDragLength;
     EXPECT_NEAR(dragged - start, 60.0 * std::log10(to / from), 0.3);
     EXPECT_NEAR(dragged - start, -6.02, 0.3) << "half the level";
+}
+
+// The header's edit switch opens the instrument's edit view; the source
+// panel's Tune knob, dragged up by nine pixels, turns the group up twelve
+// semitones: the typed note sounds an octave higher.
+TEST_F(MainWindowLive, TheEditViewsTuneKnobDraggedUpRaisesTheNoteHeardAnOctave)
+{
+    if (!app_test::HaveSox())
+        GTEST_SKIP() << "sox is not installed";
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(ArmTypedKeys());
+    ASSERT_NO_FATAL_FAILURE(HoldKey("z"));
+
+    const testing_support::PngImage closed = SettledShot();
+    ASSERT_NO_FATAL_FAILURE(Click(OnSlot(0, kEditSwitch)));
+    ASSERT_TRUE(WaitFor([&] { return Pixels(Shot(), kEditSourceArea) != Pixels(closed, kEditSourceArea); }))
+        << "the edit view never opened";
+    ExpectAreaMatchesGolden(kEditSourceArea, "edit-view-source");
+
+    Keys({"mousemove", "--sync", "--window", window_, std::to_string(kTuneDialX), std::to_string(kTuneDialY)});
+    Keys({"mousedown", "1"});
+    for (int step = 0; step < 3; ++step)
+        Keys({"mousemove_relative", "--sync", "--", "0", "-3"});
+    ExpectAreaMatchesGolden(kEditSourceArea, "edit-view-tune-dragging");
+    Keys({"mouseup", "1"});
+    ExpectAreaMatchesGolden(kEditSourceArea, "edit-view-tune-up-an-octave");
+    ASSERT_NO_FATAL_FAILURE(RestPointer());
+    ASSERT_NO_FATAL_FAILURE(HoldKey("z"));
+
+    const std::vector<float> frames = StopAndRecording();
+    const auto sounds = app_test::Sounds(frames);
+    ASSERT_EQ(sounds.size(), 2u) << "Z before and after the drag";
+    const double expected[] = {kKey48Velocity80, 2.0 * kKey48Velocity80};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const app_test::SineMeasure measure = testing_support::MeasureSine(
+            frames, kRate, sounds[i].first + 480, std::min(sounds[i].second, sounds[i].first + 4000));
+        EXPECT_NEAR(measure.frequency, expected[i], 1.0);
+    }
+}
+
+// The first slot of the group's insert chain: its menu opens on a click
+// and offers the group's effects by category; the stomp box chosen from it
+// is heard (its level), bypassed by the slot's switch and heard dry again.
+TEST_F(MainWindowLive, AnEffectChosenFromTheGroupChainsSlotMenuIsHeardAndBypassed)
+{
+    if (!app_test::HaveSox())
+        GTEST_SKIP() << "sox is not installed";
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(ArmTypedKeys());
+    ASSERT_NO_FATAL_FAILURE(Click(OnSlot(0, kEditSwitch)));
+    ASSERT_NO_FATAL_FAILURE(HoldKey("z"));
+    ASSERT_NO_FATAL_FAILURE(OpenMenu(kFirstSlotMenu, kSlotMenuArea));
+    // The page's rows, as measured once: the categories from the slot
+    // menu's left edge down, "Stomps" the third; its sub-menu beside it, its
+    // first row one row higher.
+    const int stompsY = kSlotTop + 227 + 2 * kPageRowPitch;
+    Press(kSlotLeft + 95, stompsY);
+    ExpectAreaMatchesGolden(kSlotMenuArea, "group-chain-slot-menu-stomps");
+    Press(kSlotLeft + 165, stompsY - kPageRowPitch + 3 * kPageRowPitch);
+    ExpectAreaMatchesGolden(kEditSourceArea, "group-chain-gnarlix-in-slot-1");
+    ASSERT_NO_FATAL_FAILURE(RestPointer());
+    ASSERT_NO_FATAL_FAILURE(HoldKey("z"));
+    ASSERT_NO_FATAL_FAILURE(Click(kFirstSlotBypass));
+    ASSERT_NO_FATAL_FAILURE(HoldKey("z"));
+
+    const std::vector<float> frames = StopAndRecording();
+    const auto sounds = app_test::Sounds(frames);
+    ASSERT_EQ(sounds.size(), 3u) << "dry, through the effect, bypassed";
+    std::vector<double> levels;
+    for (const auto& sound : sounds) {
+        const app_test::SineMeasure measure = testing_support::MeasureSine(
+            frames, kRate, sound.first + 480, std::min(sound.second, sound.first + 4000));
+        EXPECT_NEAR(measure.frequency, kKey48Velocity80, 1.0);
+        levels.push_back(Decibels(measure.peak));
+    }
+    EXPECT_LT(levels[1], levels[0] - 6.0) << "the stomp box takes the level down";
+    EXPECT_NEAR(levels[2], levels[0], 0.3) << "bypassed, the dry level";
 }
 
 // Typed Z while the header's mute switch is on, then once it is off again:

@@ -3,6 +3,8 @@
 #include "engine/core/BEngineOperations.h"
 #include "tessaroui/frontend/InstHeaderBig.h"
 #include "tessaroui/frontend/InstHeaderBigSFC.h"
+#include "tessaroui/frontend/InstEditModule.h"
+#include "tessaroui/frontend/InstEditSubFormCtrl.h"
 #include "tessaroui/frontend/Multi.h"
 
 namespace {
@@ -18,6 +20,10 @@ void InstEdit::initialize()
     setHorizontalScrollBarMode(0);
     setBaseSize({0, 0});
     getControlAs(header_, kHeaderId);
+    getControlAs(sourceHost_, kSourceHostId);
+    getControlAs(groupChainHost_, kGroupChainHostId);
+    getControlAs(insertChainHost_, kInsertChainHostId);
+    if (insertChainHost_ != nullptr) insertChainHost_->SetLocationKind(InstEditModule::kInsertChain);
     if (header_ != nullptr && header_->GetModule() != nullptr) header_->GetModule()->SetInEditor(true);
 }
 
@@ -39,7 +45,22 @@ void InstEdit::Layout()
 {
     if (GetEditedProgram() < 0 || header_ == nullptr) return;
     const OV::GP::Rect header = header_->getRect();
-    setBaseSize({header.width() - 1, header.bottom});
+    int32_t y = header.bottom;
+    auto stack = [&](OV::VUX::Control* control) {
+        if (control == nullptr || !control->isVisible()) return;
+        const OV::GP::Rect r = control->getRect();
+        control->setRect({r.left, y, r.right, y + r.height()});
+        y += r.height();
+    };
+    auto stackPanel = [&](InstEditModule* panel) {
+        if (panel != nullptr) stack(panel->GetHostControl());
+    };
+    stack(sourceHost_);
+    stack(groupChainHost_);
+    stackPanel(groupEffect_);
+    stack(insertChainHost_);
+    for (InstEditModule* panel : {insertEffect_, sendEffect_, mainEffect_}) stackPanel(panel);
+    setBaseSize({header.width() - 1, y});
 }
 
 bool InstEdit::onEvent(int32_t event, void* record, intptr_t extra)

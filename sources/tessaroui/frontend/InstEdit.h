@@ -1,12 +1,17 @@
 #pragma once
 // The rack's edit view of the edited instrument: a scrolling column under
-// the instrument's large header. The editor panels below the header come
-// with the instrument editor. UI thread only.
+// the instrument's large header with the group source panel and the effect
+// panels of the selected slots, made and replaced by the panel factories
+// whenever the instrument changes. UI thread only.
 
 #include "vux/core/src/forms/ScrollableForm.h"
 
+#include "tessaroui/frontend/EffectPanelTable.h"
+
 #include <cstdint>
 
+class InstEditModule;
+class InstEditSubFormCtrl;
 class InstHeaderBigSFC;
 class Multi;
 
@@ -14,6 +19,16 @@ class InstEdit : public OV::VUX::ScrollableForm {
 public:
     static constexpr const char* kTypeName = "InstEdit";
     static constexpr int32_t kHeaderId = 5;
+    static constexpr int32_t kSourceHostId = 7;
+    static constexpr int32_t kGroupChainHostId = 19;
+    static constexpr int32_t kInsertChainHostId = 29;
+    static constexpr int32_t kGroupEffectId = 10000;
+    static constexpr int32_t kInsertEffectId = 130000;
+    static constexpr int32_t kSendEffectId = 140000;
+    static constexpr int32_t kMainEffectId = 145000;
+    // The source forms: sampler and DFD, and the machines.
+    static constexpr int32_t kCompactSourceForm = 13;
+    static constexpr int32_t kMachineSourceForm = 27;
     static constexpr uint32_t kBackgroundColour = 0xff000000;
     static constexpr uint32_t kScrollBarColour = 0xff1a1a1a;
 
@@ -22,6 +37,15 @@ public:
 
     // Tells the header the edited program.
     void UpdateHeader();
+    // Brings every editor panel in step with the engine; twice with nothing
+    // changed, the second call creates and removes nothing.
+    void RebuildEditorPanels();
+    void UpdateGroupEffectPanel();
+    void UpdateInsertEffectPanel();
+    void UpdateSendEffectPanel();
+    void UpdateMainEffectPanel();
+    // When the view is left.
+    void RemoveEditorPanels();
     void Layout();
     // -1 without an owner or an edited instrument.
     int32_t GetEditedProgram() const;
@@ -29,9 +53,38 @@ public:
     void SetOwner(Multi* owner) { owner_ = owner; }
     void SetViewEnabled(bool enabled) { enabled_ = enabled; }
     InstHeaderBigSFC* GetHeader() const { return header_; }
+    InstEditSubFormCtrl* GetSourceHost() const { return sourceHost_; }
+    InstEditSubFormCtrl* GetGroupChainHost() const { return groupChainHost_; }
+    InstEditSubFormCtrl* GetInsertChainHost() const { return insertChainHost_; }
+    InstEditModule* GetGroupEffectPanel() const { return groupEffect_; }
+    InstEditModule* GetInsertEffectPanel() const { return insertEffect_; }
+    InstEditModule* GetSendEffectPanel() const { return sendEffect_; }
+    InstEditModule* GetMainEffectPanel() const { return mainEffect_; }
 
 private:
+    // One chain's effect panel: the chain's selected slot and whether its
+    // editor is open.
+    struct EffectPlace {
+        EffectPanelHost host;
+        int32_t controlId;
+        int32_t locationKind;
+        int32_t slot;
+        int32_t effectType;
+        int32_t filterType;
+        bool wanted;
+    };
+    void updateEffectPanel(InstEditModule*& panel, const EffectPlace& place);
+    void removePanel(InstEditModule*& panel);
+    int32_t sendEffectCount() const;
+
     bool enabled_ = true;
     Multi* owner_ = nullptr;
     InstHeaderBigSFC* header_ = nullptr;
+    InstEditSubFormCtrl* sourceHost_ = nullptr;
+    InstEditSubFormCtrl* groupChainHost_ = nullptr;
+    InstEditSubFormCtrl* insertChainHost_ = nullptr;
+    InstEditModule* groupEffect_ = nullptr;
+    InstEditModule* insertEffect_ = nullptr;
+    InstEditModule* sendEffect_ = nullptr;
+    InstEditModule* mainEffect_ = nullptr;
 };

@@ -231,8 +231,12 @@ void Multi::SetEditMode(bool on)
     multiShowControl(listHeader_, !on);
     const BEngineOperations* engine = GetEngine();
     SetPage(engine != nullptr && engine->GetRack() != nullptr ? engine->GetRack()->rackPage : page_);
-    // The editor panels come with the editor; until then the view shows its header.
-    if (InstEdit* edit = GetEditView()) edit->UpdateHeader();
+    if (InstEdit* edit = GetEditView()) {
+        if (on)
+            edit->RebuildEditorPanels();
+        else
+            edit->RemoveEditorPanels();
+    }
 }
 
 void Multi::SetMinimisedView(bool on)
@@ -323,7 +327,7 @@ void Multi::OnNotification(const ModuleNotification& entry, int32_t phase)
             if (manager != nullptr && manager->IsMiniView()) manager->SetMiniView(false);
         }
         if (matching && entry.id != -1)
-            if (InstEdit* edit = GetEditView()) edit->UpdateHeader();
+            if (InstEdit* edit = GetEditView()) edit->RebuildEditorPanels();
         return;
     }
     if (phase == 7) {

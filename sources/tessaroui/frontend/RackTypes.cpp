@@ -1,6 +1,9 @@
 #include "tessaroui/frontend/RackTypes.h"
 
+#include "tessaroui/frontend/GroupSourceModule.h"
+#include "tessaroui/frontend/IFXChainModule.h"
 #include "tessaroui/frontend/InstEdit.h"
+#include "tessaroui/frontend/InstEditSubFormCtrl.h"
 #include "tessaroui/frontend/InstList.h"
 #include "tessaroui/frontend/Multi.h"
 #include "tessaroui/frontend/MultiControlsNonEditForm.h"
@@ -29,9 +32,14 @@ void RegisterRackTypes()
     OV::VUX::registerFormType(MultiControlsNonEditForm::kTypeName, &rackMakeForm<MultiControlsNonEditForm>);
     OV::VUX::registerFormType(InstList::kTypeName, &rackMakeForm<InstList>);
     OV::VUX::registerFormType(InstEdit::kTypeName, &rackMakeForm<InstEdit>);
+    OV::VUX::registerFormType(GroupSourceModule::kTypeName, &rackMakeForm<GroupSourceModule>);
+    OV::VUX::registerFormType(IFXChainModule::kTypeName, &rackMakeForm<IFXChainModule>);
+    // The instrument's chain is the same panel; its host gives it location kind 1.
+    OV::VUX::registerFormType(IFXChainModule::kInstrumentTypeName, &rackMakeForm<IFXChainModule>);
     OV::VUX::registerControlType(MultiSubFormControl::kTypeName, &rackMakeControl<MultiSubFormControl>);
     OV::VUX::registerControlType(MultiControlsEdit::kTypeName, &rackMakeControl<MultiControlsEdit>);
     OV::VUX::registerControlType(MultiControlsNonEdit::kTypeName, &rackMakeControl<MultiControlsNonEdit>);
     OV::VUX::registerControlType(InstListSubFormControl::kTypeName, &rackMakeControl<InstListSubFormControl>);
     OV::VUX::registerControlType(InstEditSubFormControl::kTypeName, &rackMakeControl<InstEditSubFormControl>);
+    OV::VUX::registerControlType(InstEditSubFormCtrl::kTypeName, &rackMakeControl<InstEditSubFormCtrl>);
 }

@@ -70,6 +70,24 @@ bool ButtonMenuControlWrapper::load(OV::GP::Stream& stream)
     return true;
 }
 
+bool ButtonMenuControlWrapper::save(OV::GP::Stream& stream)
+{
+    if (!SwitchControl::save(stream)) return false;
+    stream.writeUInt32(2);
+    stream.writeUInt8(captionFollowsSelection_ ? 1 : 0);
+    if (!menu_.Control::save(stream)) return false;
+    stream.writeUInt32(kWrapperNewestPopupVersion);
+    stream.writeUInt32(static_cast<uint32_t>(popup_.itemCount()));
+    for (int32_t i = 0; i < popup_.itemCount(); ++i) {
+        const PopupMenu::Item* item = popup_.getItem(i);
+        stream.writeUInt8(item->isSeparator ? 1 : 0);
+        if (item->isSeparator) continue;
+        stream.writeString(item->label);
+        stream.writeInt32(static_cast<int32_t>(item->id));
+    }
+    return stream.isGood();
+}
+
 bool ButtonMenuControlWrapper::notifyListeners(int32_t code, void* data, bool stopAtFirst)
 {
     if (code == kOpeningNotice) {

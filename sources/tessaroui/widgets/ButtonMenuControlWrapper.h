@@ -22,6 +22,8 @@ public:
     // The switch record, then the menu's entries; a version above 1 of the
     // entry list is fatal. False leaves the entries read so far.
     bool load(OV::GP::Stream& stream) override;
+    // The record load reads: a form resource may carry the control.
+    bool save(OV::GP::Stream& stream) override;
     bool notifyListeners(int32_t code, void* data, bool stopAtFirst) override;
 
     OV::VUX::PopupMenu& GetPopupMenu() { return popup_; }

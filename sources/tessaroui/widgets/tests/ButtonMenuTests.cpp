@@ -322,7 +322,7 @@ Bytes menuRecord(uint32_t popupVersion, const Bytes& entries, uint32_t count)
     return Bytes().add(record_bytes::control7(0, 0, 0, 0, 1, 0, 3, "")).u32(popupVersion).u32(count).add(entries);
 }
 
-TEST(ButtonMenuWrapperRecord, EntriesAreReadAfterTheSwitchAndOnlyTheSwitchIsWritten)
+TEST(ButtonMenuWrapperRecord, EntriesAreReadAfterTheSwitchAndWrittenBackTheSameWay)
 {
     const Bytes entries = Bytes().u8(0).str("Sine").i32(1).u8(1).u8(0).str("Saw").i32(2);
     const Bytes golden = Bytes(switchRecord()).u32(2).u8(1).add(menuRecord(1, entries, 3));
@@ -344,8 +344,16 @@ TEST(ButtonMenuWrapperRecord, EntriesAreReadAfterTheSwitchAndOnlyTheSwitchIsWrit
     EXPECT_TRUE(popup.getItem(1)->isSeparator);
     EXPECT_EQ(popup.getItem(2)->id, 2);
 
-    // The caption follows the first entry and the state starts at 0.
-    EXPECT_EQ(record_bytes::savedBytes(wrapper), switchRecord("Sine", 0).data);
+    // What is written reads back the same: a form resource may carry the control.
+    ButtonMenuControlWrapper again;
+    const std::vector<uint8_t> written = record_bytes::savedBytes(wrapper);
+    ASSERT_TRUE(record_bytes::loadFrom(again, written.data(), written.size()));
+    EXPECT_TRUE(again.captionFollowsSelection());
+    ASSERT_EQ(again.GetPopupMenu().itemCount(), 3);
+    EXPECT_EQ(again.GetPopupMenu().getItem(2)->label, "Saw");
+    EXPECT_EQ(again.GetPopupMenu().getItem(2)->id, 2);
+    EXPECT_TRUE(again.GetPopupMenu().getItem(1)->isSeparator);
+    EXPECT_EQ(again.getText(), "Sine");
     // Loading again replaces what the first load filled in.
     ASSERT_TRUE(record_bytes::loadFrom(wrapper, golden));
     EXPECT_EQ(popup.itemCount(), 3);

@@ -1,0 +1,26 @@
+#pragma once
+// Which panel shows the effect of a slot: the form type name and form id by
+// effect type and by the chain that hosts it. A type the chain does not offer
+// gets no panel, and neither does a class no one registered.
+
+#include <cstdint>
+#include <string>
+
+enum class EffectPanelHost : uint8_t { Output, Bus, Group, Insert, Main, Send };
+
+struct EffectPanelChoice {
+    std::string className;
+    int32_t formId = 0;
+};
+
+// sendEffectCount: the instrument's send slots that hold an effect; more than
+// four give the send-levels panel its wider form.
+bool ChooseEffectPanel(int32_t effectType, EffectPanelHost host, int32_t sendEffectCount, EffectPanelChoice& out);
+
+// Panel kind key of an effect slot: compared by the factories on every rebuild.
+int32_t EffectPanelKindKey(int32_t effectType, int32_t filterType);
+
+// The send-levels panel's form for so many send effects.
+int32_t SendLevelsFormId(int32_t sendEffectCount);
+
+bool IsPanelClassRegistered(const std::string& className);

@@ -1,0 +1,97 @@
+#include "tessaroui/frontend/InstEditModule.h"
+
+#include "engine/core/BEngineOperations.h"
+#include "engine/patch/BProgram.h"
+#include "tessaroui/widgets/ModuleNotification.h"
+
+#include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/SwitchControl.h"
+
+namespace {
+
+constexpr int32_t kGroupTitleFont = 73;
+constexpr int32_t kInstrumentTitleFont = 74;
+constexpr int32_t kGroupSwitchFont = 26;
+constexpr int32_t kInstrumentSwitchFont = 70;
+constexpr int32_t kOutputStyle = 5;
+constexpr int32_t kOutputShift = 7;
+
+} // namespace
+
+int32_t InstEditModule::GetProgramIndex() const
+{
+    const BEngineOperations* engine = GetEngine();
+    return engine != nullptr ? engine->GetEditedProgram() : -1;
+}
+
+int32_t InstEditModule::GetGroupIndex() const
+{
+    const BEngineOperations* engine = GetEngine();
+    const int32_t program = GetProgramIndex();
+    if (engine == nullptr || program < 0 || !engine->IsProgramSlotUsed(program)) return 0;
+    const BProgram* edited = engine->GetProgram(program);
+    return edited != nullptr ? edited->activeGroupIdx : 0;
+}
+
+int32_t InstEditModule::GetLocationKind() const
+{
+    if (!followsSelectedBus_) return locationKind_;
+    const BEngineOperations* engine = GetEngine();
+    const int32_t program = GetProgramIndex();
+    const BProgram* edited = engine != nullptr && program >= 0 ? engine->GetProgram(program) : nullptr;
+    return kFirstBusChain + (edited != nullptr ? edited->selectedBus : 0);
+}
+
+void InstEditModule::OnNotification(const ModuleNotification& entry, int32_t /*pass*/)
+{
+    const int32_t program = GetProgramIndex();
+    if (program >= 0 && program == entry.id) RefreshFromEngine();
+}
+
+int32_t InstEditModule::StyleOfLocation(int32_t groupIndex, int32_t locationKind)
+{
+    if (groupIndex >= 0) return 0;
+    switch (locationKind) {
+    case kSendChain: return 3;
+    case kInsertChain: return 2;
+    case kOutputChain: return kOutputStyle;
+    case kMainChain: return 4;
+    default: return 1;
+    }
+}
+
+uint32_t InstEditModule::StyleBackground(int32_t style)
+{
+    constexpr uint32_t colours[] = {0xff8e807c, 0xffbcae9e, 0xffc1bbab, 0xffcec2a4, 0xffb9b9b9, 0xff747474};
+    return style >= 0 && style <= kOutputStyle ? colours[style] : colours[1];
+}
+
+void InstEditModule::ApplyDefaultLocationStyle()
+{
+    ApplyLocationStyle(StyleOfLocation(GetGroupIndex(), GetLocationKind()));
+}
+
+void InstEditModule::ApplyLocationStyle(int32_t style)
+{
+    setBackgroundColor(StyleBackground(style));
+    auto* title = dynamic_cast<OV::VUX::LabelControl*>(findControl(kTitleLabelId));
+    if (title != nullptr && style != kOutputStyle) title->setFontId(style == 0 ? kGroupTitleFont : kInstrumentTitleFont);
+    const bool groupLook = style == 0 || style == kOutputStyle;
+    for (OV::VUX::Control* control : controls()) {
+        auto* button = dynamic_cast<OV::VUX::SwitchControl*>(control);
+        if (button == nullptr) continue;
+        button->setFontId(groupLook ? kGroupSwitchFont : kInstrumentSwitchFont);
+    }
+    if (style != kOutputStyle) return;
+    for (OV::VUX::Control* control : controls()) {
+        OV::GP::Rect rect = control->getRect();
+        rect.left -= kOutputShift;
+        rect.right -= kOutputShift;
+        control->setRect(rect);
+    }
+}
+
+void InstEditModule::SetCaptionHighlight(bool on)
+{
+    SetHighlightVariant(on);
+}

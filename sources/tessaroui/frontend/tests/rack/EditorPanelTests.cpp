@@ -1,0 +1,796 @@
+// The edit view's panels as the program builds them from its resources, on
+// a rack a host plays through its own render entry: the group source panel
+// and its forms, a knob dragged through the toolkit's event path and heard,
+// the effect panel factories with test panels registered for their types,
+// and the effect frame's Mod and Bypass switches.
+
+#include "engine/core/BInstrument.h"
+#include "engine/core/tests/BEngineTestAccess.h"
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/control/BEngineServices.h"
+#include "engine/editing/EffectSlotEdits.h"
+#include "engine/parblocks/BParFX.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BInsertBus.h"
+#include "engine/patch/BProgram.h"
+#include "engine/processing/tests/HostedRack.h"
+#include "engine/processing/tests/OneGroupEngine.h"
+#include "formats/files/BAppSettings.h"
+#include "formats/files/BUndoBufferStore.h"
+#include "formats/files/tests/FolderTestEnvironment.h"
+#include "formats/patch/PatchSaver.h"
+#include "formats/patch/SamplePoolLoader.h"
+#include "formats/patch/SlotFileIO.h"
+#include "formats/patch/UndoState.h"
+#include "gp/FileType.h"
+#include "gp/MessageBox.h"
+#include "tessaroui/frontend/EffectBaseModule.h"
+#include "tessaroui/frontend/GroupSourceModule.h"
+#include "tessaroui/frontend/IFXChainModule.h"
+#include "tessaroui/frontend/InstEdit.h"
+#include "tessaroui/frontend/InstEditSubFormCtrl.h"
+#include "tessaroui/frontend/InstHeaderTypes.h"
+#include "tessaroui/frontend/MainFrameTypes.h"
+#include "tessaroui/frontend/Multi.h"
+#include "tessaroui/frontend/RackContainerForm.h"
+#include "tessaroui/frontend/RackTypes.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/widgets/ButtonMenuControlWrapper.h"
+#include "tessaroui/widgets/ComboKnob.h"
+#include "tessaroui/widgets/ComboKnobSubForm.h"
+#include "tessaroui/widgets/EasyPopupMenuControl.h"
+#include "tessaroui/widgets/ControlParameterTable.h"
+#include "tessaroui/widgets/WidgetTypes.h"
+#include "testing/BesideProgram.h"
+#include "testing/GoldenPicture.h"
+#include "testing/TempFolder.h"
+#include "uia/Picture.h"
+#include "uia/WindowEvents.h"
+#include "vux/core/src/ControlFactory.h"
+#include "vux/core/src/containers/tests/ContainerTestParts.h"
+#include "vux/core/src/menus/StandardMenuControl.h"
+#include "vux/core/src/controls/SelectorControl.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/resource/ResourceManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace editor_panel_test {
+namespace {
+
+namespace UIA = OV::UIA;
+namespace VUX = OV::VUX;
+
+constexpr int32_t kRackWidth = 664;
+constexpr int32_t kRackHeight = 900;
+constexpr float kRate = 44100.0f;
+constexpr double kToneHz = 441.0;
+
+// An effect panel that only has the frame: what a refresh saw first.
+class FramePanel : public EffectBaseModule {
+public:
+    FramePanel(int32_t type, bool instrumentLevel) : EffectBaseModule(type, instrumentLevel) {}
+    void initialize() override
+    {
+        if (isInitialised()) return;
+        EffectBaseModule::initialize();
+        RefreshFromEngine();
+    }
+    void RefreshFromEngine() override
+    {
+        if (refreshes++ == 0) {
+            firstSlot = GetSlotIndex();
+            firstKind = GetLocationKind();
+            firstProgram = GetProgramIndex();
+        }
+        EffectBaseModule::RefreshFromEngine();
+    }
+    int32_t refreshes = 0;
+    int32_t firstSlot = -2;
+    int32_t firstKind = -2;
+    int32_t firstProgram = -2;
+};
+
+// The touches the panels report through parameter 708.
+class TouchRecorder : public BEngineServices {
+public:
+    struct Touch {
+        int32_t how, kind, parameter;
+    };
+    void SendAutomationValue(float, int32_t, int32_t, int32_t, int32_t bits16to23, int32_t bits0to15,
+                             int32_t bits24to27) override
+    {
+        touches.push_back({bits24to27, bits16to23, bits0to15});
+    }
+    std::vector<Touch> touches;
+};
+
+template <int32_t Type, bool Inst> VUX::Form* makeFramePanel()
+{
+    return new FramePanel(Type, Inst);
+}
+
+// A sine of kToneHz, 16-bit mono, two seconds.
+std::string sineWavBytes()
+{
+    const int frames = 88200;
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    const uint32_t data = uint32_t(frames) * 2;
+    std::string s = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(44100) + u32(88200) +
+                    u16(2) + u16(16) + "data" + u32(data);
+    for (int i = 0; i < frames; ++i)
+        s += u16(uint16_t(int16_t(std::lround(12000.0 * std::sin(2.0 * M_PI * kToneHz * i / 44100.0)))));
+    return s;
+}
+
+class EditorPanelTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (!VUX::isToolkitInitialised()) {
+            ASSERT_TRUE(VUX::initToolkit());
+        }
+        RegisterWidgetTypes();
+        RegisterInstHeaderTypes();
+        RegisterRackTypes();
+        RegisterMainFrameTypes();
+        BuildControlParameterIndex();
+        VUX::registerFormType("CompModuleGroup", &makeFramePanel<2, false>);
+        VUX::registerFormType("CompModuleInst", &makeFramePanel<2, true>);
+        VUX::registerFormType("SendLevelsModuleGroup", &makeFramePanel<12, false>);
+        VUX::registerFormType("SendLevelsModuleInst", &makeFramePanel<12, true>);
+        OV::GP::initFileTypeTable();
+        InstallSlotFileIO();
+        InstallSamplePoolLoader();
+        InstallUndoStateIO();
+        savedDisableUndo_ = BAppSettings::Get().disableUndo;
+        BAppSettings::Get().disableUndo = false;
+        BAppSettings::Get().ts2PMiniView = false;
+        OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+            messages.emplace_back(text);
+            return int32_t{OV::GP::kButtonOK};
+        });
+        ASSERT_NO_FATAL_FAILURE(WriteInstrument());
+        engine = engine_test::HostRack(host, kRate);
+        ASSERT_NE(engine, nullptr);
+        ASSERT_TRUE(host->open());
+        ASSERT_EQ(engine->LoadInstrument(0, 0, instrumentFile, 1), 0);
+        ASSERT_TRUE(resources.load(1, 1));
+        manager = std::make_unique<TessaroFormManager>();
+        manager->SetEngine(engine);
+        manager->SetFrameResources(&resources);
+        // A window frame for the popup layer, where menus open.
+        frame = std::make_unique<container_test::RecordingFrame>(manager.get());
+        frame->setResourceManager(&resources);
+        ASSERT_TRUE(manager->BuildMainFrame());
+        rack = manager->GetRackContainer();
+        ASSERT_NE(rack, nullptr);
+        rack->setSize({kRackWidth, kRackHeight});
+        multi = rack->GetMulti();
+        ASSERT_NE(multi, nullptr);
+        edit = multi->GetEditView();
+        ASSERT_NE(edit, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (manager != nullptr) manager->removeAllForms();
+        frame.reset();
+        manager.reset();
+        host.reset();
+        BUndoBufferStore::Instance().Clear();
+        BAppSettings::Get().disableUndo = savedDisableUndo_;
+        OV::GP::setMessageBoxHandler({});
+        EngineTest::TearDown();
+    }
+
+    // One group, one zone over the keyboard playing the sine at its root key
+    // 60, saved and read back as a user opens it.
+    void WriteInstrument()
+    {
+        const std::filesystem::path wav = folder.path() / "sine.wav";
+        std::ofstream(wav, std::ios::binary) << sineWavBytes();
+        BInstrument scratch(nullptr);
+        BProgram* program = scratch.GetRack()->CreateProgram(0);
+        ASSERT_NE(program, nullptr);
+        ASSERT_EQ(program->AddGroup(), 0);
+        BZone* zone = program->GetZone(program->AddZone(0));
+        ASSERT_NE(zone, nullptr);
+        zone->lowKey = 0;
+        zone->highKey = 127;
+        zone->lowVelocity = 1;
+        zone->highVelocity = 127;
+        zone->rootKey = 60;
+        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(wav), false, true, nullptr,
+                                          nullptr, true),
+                  0);
+        program->name = "Sine";
+        engine_test::MakeUnityPath(scratch, *program);
+        scratch.FinishLoad(-1, false, -1, false);
+        instrumentFile = BPath::FromFileSystemPath(folder.path() / "Sine.qzi");
+        PatchSaverSettings settings;
+        settings.engine = &scratch;
+        settings.containerIndex = 0;
+        settings.programIndex = 0;
+        settings.target = instrumentFile;
+        std::string error;
+        ASSERT_EQ(SavePatch(settings, &error), PatchSaver::kSaved) << error;
+    }
+
+    BProgram& Program() { return *engine->GetProgram(0); }
+    BGroup& Group() { return *Program().GetGroup(0); }
+
+    // What a notice for the edited instrument does on the next tick.
+    void Tick() { manager->OnTimer(nullptr); }
+    void NotifyInstrument()
+    {
+        const ModuleNotification entry{0, 0};
+        multi->NotifyFormManager(&entry, true);
+        Tick();
+    }
+    void OpenEditor()
+    {
+        engine->SetEditedProgram(0);
+        const ModuleNotification all{-1, 0};
+        multi->NotifyFormManager(&all, true);
+        Tick();
+        ASSERT_TRUE(multi->IsEditMode());
+        rack->UpdateLayout();
+    }
+
+    IFXChainModule* ChainPanel()
+    {
+        InstEditSubFormCtrl* host = edit->GetGroupChainHost();
+        return host != nullptr ? dynamic_cast<IFXChainModule*>(host->getSubForm()) : nullptr;
+    }
+
+    // Drags the knob's dial by dy pixels, upwards for a positive dy.
+    void DragKnob(ComboKnob& knob, int32_t dy)
+    {
+        VUX::SelectorControl* dial = knob.subForm()->knob();
+        const UIA::Point start = CentreOf(*knob.subForm(), *dial);
+        Mouse(start, UIA::kButtonDown);
+        const int32_t step = dy > 0 ? 2 : -2;
+        for (int32_t d = step; std::abs(d) < std::abs(dy); d += step) MoveTo({start.x, start.y - d});
+        MoveTo({start.x, start.y - dy});
+        Mouse({start.x, start.y - dy}, UIA::kButtonUp);
+    }
+
+    GroupSourceModule* SourcePanel()
+    {
+        InstEditSubFormCtrl* host = edit->GetSourceHost();
+        return host != nullptr ? dynamic_cast<GroupSourceModule*>(host->getSubForm()) : nullptr;
+    }
+
+    // The centre of a control of a form, in the window.
+    UIA::Point CentreOf(VUX::Form& form, const VUX::Control& control)
+    {
+        const OV::GP::Rect r = control.getRect();
+        OV::GP::Point at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        form.formPointToWindow(at);
+        return {at.x, at.y};
+    }
+    // Window points, handed to the rack as its window delivers them.
+    UIA::Point InRack(UIA::Point at)
+    {
+        OV::GP::Point origin{0, 0};
+        rack->formPointToWindow(origin);
+        return {at.x - origin.x, at.y - origin.y};
+    }
+    void Mouse(UIA::Point at, int32_t click)
+    {
+        const UIA::Point p = InRack(at);
+        UIA::MouseButtonRecord record{p.x, p.y, 0, UIA::kLeftButton, click};
+        rack->onEvent(UIA::WindowEvent::kMouseButton, &record, 0);
+    }
+    void MoveTo(UIA::Point at)
+    {
+        const UIA::Point p = InRack(at);
+        UIA::MouseMoveRecord record{p.x, p.y, 0};
+        rack->onEvent(UIA::WindowEvent::kMouseMove, &record, 0);
+    }
+    void Click(VUX::Form& form, int32_t controlId)
+    {
+        const VUX::Control* control = form.findControl(controlId);
+        ASSERT_NE(control, nullptr);
+        const UIA::Point at = CentreOf(form, *control);
+        Mouse(at, UIA::kButtonDown);
+        Mouse(at, UIA::kButtonUp);
+    }
+
+    // Left channel after a note of key 60 in buffers of `length`, the first
+    // 2000 frames of the attack dropped.
+    std::vector<float> PlayNote(uint32_t length)
+    {
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+        std::vector<float> left;
+        while (left.size() < 2000 + 8820) {
+            EXPECT_TRUE(host->renderBuffer(length));
+            const float* channel = engine->getOutputBuses().at(0)->getChannel(0);
+            left.insert(left.end(), channel, channel + length);
+        }
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+        for (int i = 0; i < 20; ++i) EXPECT_TRUE(host->renderBuffer(length));
+        return {left.begin() + 2000, left.begin() + 2000 + 8820};
+    }
+    // Frequency from the rising zero crossings, interpolated between frames.
+    static double MeasuredHz(const std::vector<float>& signal)
+    {
+        double first = -1.0, last = -1.0;
+        int32_t crossings = 0;
+        for (size_t i = 1; i < signal.size(); ++i) {
+            if (signal[i - 1] < 0.0f && signal[i] >= 0.0f) {
+                const double at = double(i - 1) + double(-signal[i - 1]) / double(signal[i] - signal[i - 1]);
+                if (first < 0.0) first = at;
+                last = at;
+                ++crossings;
+            }
+        }
+        return crossings > 1 ? (crossings - 1) * double(kRate) / (last - first) : 0.0;
+    }
+    static double RmsDb(const std::vector<float>& signal)
+    {
+        double sum = 0.0;
+        for (float s : signal) sum += double(s) * double(s);
+        return 10.0 * std::log10(sum / double(signal.size()) + 1e-30);
+    }
+
+    void ExpectEditView(const std::string& name, int32_t height = 320)
+    {
+        manager->OnTimer(nullptr);
+        UIA::Picture canvas;
+        ASSERT_TRUE(canvas.setSize(kRackWidth, height, true));
+        canvas.clear(0xFF000000);
+        rack->paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, kRackWidth, height}));
+        testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
+                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA), name,
+                                                    "tessarorack_tests", 8, 300);
+    }
+
+    FolderTestEnvironment environment;
+    testing_support::TempFolder folder;
+    std::vector<std::string> messages;
+    BPath instrumentFile;
+    std::unique_ptr<OV::AB::InterfaceBase> host;
+    BInstrument* engine = nullptr;
+    VUX::ResourceManager resources;
+    std::unique_ptr<TessaroFormManager> manager;
+    std::unique_ptr<container_test::RecordingFrame> frame;
+    RackContainerForm* rack = nullptr;
+    Multi* multi = nullptr;
+    InstEdit* edit = nullptr;
+    bool savedDisableUndo_ = true;
+};
+
+TEST_F(EditorPanelTest, TheSourcePanelShowsTheGroupsModeAndSwapsItsFormWithTheMode)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    GroupSourceModule* source = SourcePanel();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->getResourceId(), GroupSourceModule::kCompactForm);
+    EXPECT_EQ(source->GetProgramIndex(), 0);
+    EXPECT_EQ(source->GetGroupIndex(), 0);
+    ButtonMenuControlWrapper* mode = nullptr;
+    ASSERT_TRUE(source->GetSwitchControl(mode, GroupSourceModule::kModeMenuId));
+    EXPECT_EQ(mode->GetPopupMenu().itemCount(), 12) << "ten modes and two separators";
+    EXPECT_NE(source->findControl(2000), nullptr) << "the interpolation menu of the compact form";
+
+    // Another editor's write of the mode, then the instrument's notice.
+    struct Case {
+        int32_t mode;
+        int32_t form;
+        bool reverse;
+    };
+    for (const Case& c : {Case{2, 27, false}, Case{3, 27, false}, Case{7, 27, true}, Case{4, 13, true},
+                          Case{9, 27, true}, Case{0, 13, true}}) {
+        SCOPED_TRACE(c.mode);
+        const BParameterCell value = BParameterCell::Int(c.mode);
+        engine->SetEngineParameter(0, 528, kValueNormalized, &value, -1, 0, 0, false, false, true, false);
+        NotifyInstrument();
+        source = SourcePanel();
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(source->getResourceId(), c.form);
+        EXPECT_EQ(Group().sourceMode.sourceMode, c.mode);
+        EXPECT_EQ(source->findControl(GroupSourceModule::kReverseSwitchId)->isVisible(), c.reverse);
+        EXPECT_EQ(source->findControl(2000) != nullptr, c.form == 13);
+    }
+}
+
+TEST_F(EditorPanelTest, TheMachinesFormShowsWhatTheModeUses)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    auto setInt = [&](int32_t id, int32_t v) {
+        const BParameterCell value = BParameterCell::Int(v);
+        engine->SetEngineParameter(0, id, kValueNormalized, &value, -1, 0, 0, false, false, true, false);
+    };
+    setInt(528, 9);
+    setInt(537, 0);
+    NotifyInstrument();
+    GroupSourceModule* source = SourcePanel();
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(source->getResourceId(), GroupSourceModule::kMachineForm);
+    auto shown = [&](int32_t id) { return source->findControl(id)->isVisible(); };
+    // "HQ Mode" off: no knobs 23 and 32, no keep-formants switch; legato stays.
+    EXPECT_FALSE(shown(23));
+    EXPECT_FALSE(shown(32));
+    EXPECT_FALSE(shown(40));
+    EXPECT_TRUE(shown(38));
+    EXPECT_TRUE(shown(36));
+    EXPECT_EQ(source->GetParameterSwitchTarget(), 537);
+    const auto* hq = dynamic_cast<VUX::SwitchControl*>(source->findControl(36));
+    ASSERT_NE(hq, nullptr);
+    EXPECT_EQ(hq->getText(), "HQ Mode");
+
+    // The switch turned on through the event path shows them again.
+    ASSERT_NO_FATAL_FAILURE(Click(*source, 36));
+    Tick();
+    EXPECT_EQ(Group().sourceMode.sourceMode, 9);
+    EXPECT_TRUE(shown(23));
+    EXPECT_TRUE(shown(32));
+    EXPECT_TRUE(shown(40));
+    EXPECT_EQ(dynamic_cast<ComboKnob*>(source->findControl(23))->parameterId, 14);
+    EXPECT_EQ(dynamic_cast<ComboKnob*>(source->findControl(32))->parameterId, 15);
+
+    // The speed unit "zone" locks the dial.
+    setInt(528, 3);
+    setInt(532, 22);
+    NotifyInstrument();
+    source = SourcePanel();
+    auto* speed = dynamic_cast<ComboKnob*>(source->findControl(24));
+    ASSERT_NE(speed, nullptr);
+    ASSERT_TRUE(speed->isVisible());
+    EXPECT_EQ(speed->GetValueText(), "zone");
+    EXPECT_FALSE(speed->subForm()->knob()->isEnabled());
+}
+
+TEST_F(EditorPanelTest, DraggingTheTuneKnobRaisesThePitchHeardAndUndoRestoresIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    engine->ResetUndoHistory(0);
+    GroupSourceModule* source = SourcePanel();
+    ASSERT_NE(source, nullptr);
+    auto* tune = dynamic_cast<ComboKnob*>(source->findControl(GroupSourceModule::kTuneKnobId));
+    ASSERT_NE(tune, nullptr);
+    ASSERT_EQ(tune->parameterId, 413);
+    const double before = MeasuredHz(PlayNote(441));
+    EXPECT_NEAR(before, kToneHz, 0.5);
+
+    TouchRecorder touches;
+    BEngineTestAccess::SetServices(*engine, &touches);
+    VUX::SelectorControl* dial = tune->subForm()->knob();
+    const UIA::Point start = CentreOf(*tune->subForm(), *dial);
+    Mouse(start, UIA::kButtonDown);
+    // Nine pixels up turn the dial by twelve of its 72 semitone steps.
+    for (int32_t dy : {2, 4, 6, 8, 9}) MoveTo({start.x, start.y - dy});
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("source-tune-dragging"));
+    const int32_t undoBefore = BUndoBufferStore::Instance().GetStepCount(0);
+    Mouse({start.x, start.y - 9}, UIA::kButtonUp);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), undoBefore + 1) << "one step, at the gesture's end";
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("source-tune-after"));
+    BEngineTestAccess::SetServices(*engine, nullptr);
+    // The gesture as the automation host hears it: first, changes, last.
+    ASSERT_GE(touches.touches.size(), 3u);
+    EXPECT_EQ(touches.touches.front().how, 1);
+    EXPECT_EQ(touches.touches[1].how, 2);
+    EXPECT_EQ(touches.touches.back().how, 3);
+    for (const TouchRecorder::Touch& t : touches.touches) {
+        EXPECT_EQ(t.parameter, 413);
+        EXPECT_EQ(t.kind, InstEditModule::kSendChain) << "the group's panel keeps location kind 0";
+    }
+
+    EXPECT_NEAR(12.0 * std::log2(double(Group().tune)), 12.0, 1e-3) << "the knob snaps to semitones";
+    EXPECT_NEAR(MeasuredHz(PlayNote(17)), 2.0 * kToneHz, 1.0) << "an octave up";
+    EXPECT_EQ(tune->GetValueText(), source->ReadParameterText(413));
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    EXPECT_FLOAT_EQ(engine->GetProgram(0)->GetGroup(0)->tune, 1.0f);
+    EXPECT_NEAR(MeasuredHz(PlayNote(100)), kToneHz, 0.5);
+}
+
+TEST_F(EditorPanelTest, EffectPanelsFollowTheSelectedSlotTheTypeAndTheSendCount)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    EXPECT_EQ(edit->GetGroupEffectPanel(), nullptr) << "no editor open, no panel";
+    ASSERT_GT(InsertGroupEffect(*engine, 0, 0, 2, 0, 0), 0);
+    ASSERT_GT(InsertGroupEffect(*engine, 0, 1, 2, 0, 0), 0);
+    Group().fxBeingEdited = 1;
+    Group().idxFXBeingEdited = 0;
+    NotifyInstrument();
+    auto* panel = dynamic_cast<FramePanel*>(edit->GetGroupEffectPanel());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getResourceId(), 24);
+    EXPECT_EQ(panel->firstSlot, 0) << "the address is known before the first refresh";
+    EXPECT_EQ(panel->firstKind, InstEditModule::kSendChain);
+    EXPECT_EQ(panel->firstProgram, 0);
+    EXPECT_EQ(panel->GetGroupIndex(), 0);
+    EXPECT_EQ(panel->GetPanelKindKey(), ((2 | 0x400) << 8));
+
+    // Nothing changed: nothing made, nothing removed.
+    const size_t controlsBefore = edit->controls().size();
+    edit->RebuildEditorPanels();
+    EXPECT_EQ(edit->GetGroupEffectPanel(), panel);
+    EXPECT_EQ(edit->controls().size(), controlsBefore);
+
+    // The same type in another slot is another panel.
+    Group().idxFXBeingEdited = 1;
+    NotifyInstrument();
+    panel = dynamic_cast<FramePanel*>(edit->GetGroupEffectPanel());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetSlotIndex(), 1);
+
+    // A type with no registered panel leaves none, and the old one goes.
+    engine->RemoveGroupEffect(0, 0, 1, true);
+    ASSERT_GT(InsertGroupEffect(*engine, 0, 1, 9, 0, 0), 0);
+    NotifyInstrument();
+    EXPECT_EQ(edit->GetGroupEffectPanel(), nullptr);
+    EXPECT_EQ(edit->findControl(InstEdit::kGroupEffectId), nullptr);
+
+    // A send type in a group chain never gets a panel.
+    EffectPanelChoice choice;
+    EXPECT_FALSE(ChooseEffectPanel(46, EffectPanelHost::Group, 0, choice));
+    EXPECT_TRUE(ChooseEffectPanel(12, EffectPanelHost::Group, 0, choice));
+
+    // Send levels in the instrument's insert chain: form 12 up to four send effects, 97 beyond.
+    InsertInstrumentEffect(*engine, 0, 0, 12, 0);
+    Program().ifxVisible = 1;
+    Program().ifxBeingEdited = 1;
+    Program().idxIFXBeingEdited = 0;
+    for (int32_t s = 0; s < 4; ++s) InsertSendEffect(*engine, 0, s, 40);
+    NotifyInstrument();
+    ASSERT_NE(edit->GetInsertEffectPanel(), nullptr);
+    EXPECT_EQ(edit->GetInsertEffectPanel()->getResourceId(), 12);
+    EXPECT_EQ(edit->GetInsertEffectPanel()->GetGroupIndex(), -1);
+    InsertSendEffect(*engine, 0, 4, 40);
+    NotifyInstrument();
+    ASSERT_NE(edit->GetInsertEffectPanel(), nullptr);
+    EXPECT_EQ(edit->GetInsertEffectPanel()->getResourceId(), 97);
+    RemoveSendEffect(*engine, 0, 4);
+    NotifyInstrument();
+    ASSERT_NE(edit->GetInsertEffectPanel(), nullptr);
+    EXPECT_EQ(edit->GetInsertEffectPanel()->getResourceId(), 12);
+}
+
+TEST_F(EditorPanelTest, AnEffectPutIntoTheGroupChainFromItsSlotMenuIsHeardBypassedAndMoved)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    IFXChainModule* chain = ChainPanel();
+    ASSERT_NE(chain, nullptr);
+    const double dry = RmsDb(PlayNote(33));
+    EXPECT_GT(dry, -30.0);
+
+    // The first slot's menu opens on a click and offers the group's effects.
+    auto* slotMenu = dynamic_cast<ButtonMenuControlWrapper*>(chain->findControl(IFXChainModule::kSlotMenuIds[0]));
+    ASSERT_NE(slotMenu, nullptr);
+    const UIA::Point at = CentreOf(*chain, *slotMenu);
+    Mouse(at, UIA::kButtonDown);
+    EasyPopupMenuControl& menu = slotMenu->getMenu();
+    ASSERT_TRUE(menu.isAttached());
+    EXPECT_TRUE(manager->isPopupShown());
+    EXPECT_NE(menu.getSubForm(), nullptr);
+    VUX::DETAIL::StandardMenuControl* page = menu.levelPage(0);
+    ASSERT_NE(page, nullptr);
+    {
+        const OV::GP::Rect r = page->getRect();
+        UIA::Picture canvas;
+        ASSERT_TRUE(canvas.setSize(r.right, r.bottom, true));
+        canvas.clear(0xFF000000);
+        page->paint(canvas, OV::GP::Region(r));
+        UIA::Picture shown;
+        ASSERT_TRUE(shown.setSize(r.width(), r.height(), true));
+        UIA::Picture::copyPictureRect(shown, 0, 0, r.width(), r.height(), canvas, r.left, r.top);
+        testing_support::expectMatchesGoldenPicture(shown.pixels(), shown.width(), shown.height(),
+                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA),
+                                                    "group-chain-slot-menu", "tessarorack_tests", 8, 100);
+    }
+    ASSERT_EQ(menu.entryAt({0})->getKind(), VUX::DETAIL::MenuEntry::kSubMenu) << "Dynamics first";
+    ASSERT_EQ(menu.entryAt({0, 0})->getCommandId(), IFXChainModule::EffectCode(2, 0)) << "the compressor";
+    menu.activateEntry({0, 0});
+    Mouse(at, UIA::kButtonUp);
+    Tick();
+    ASSERT_NE(Group().insertEffects[0], nullptr);
+    EXPECT_EQ(Group().insertEffects[0]->effectType, 2);
+    EXPECT_EQ(Group().idxFXBeingEdited, 0);
+    auto* panel = dynamic_cast<FramePanel*>(edit->GetGroupEffectPanel());
+    ASSERT_NE(panel, nullptr) << "the new effect's panel shows below the chain";
+    EXPECT_EQ(panel->GetSlotIndex(), 0);
+    rack->UpdateLayout();
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("group-chain-one-effect", 272));
+
+    // Its Output knob turned all the way down silences the group; Bypass brings it back.
+    auto* output = dynamic_cast<ComboKnob*>(panel->findControl(EffectBaseModule::kOutputKnobId));
+    ASSERT_NE(output, nullptr);
+    ASSERT_EQ(output->parameterId, 21);
+    ASSERT_NO_FATAL_FAILURE(DragKnob(*output, -300));
+    Tick();
+    const double quiet = RmsDb(PlayNote(100));
+    EXPECT_LT(quiet, dry - 40.0) << dry << " dB dry";
+    ASSERT_NO_FATAL_FAILURE(Click(*panel, EffectBaseModule::kBypassSwitchId));
+    Tick();
+    EXPECT_TRUE(Group().insertEffects[0]->bypassed);
+    EXPECT_NEAR(RmsDb(PlayNote(441)), dry, 0.5) << "bypassed, the dry sound";
+    EXPECT_EQ(dynamic_cast<VUX::SwitchControl*>(chain->findControl(IFXChainModule::kFirstBypassId))->getState(), 1)
+        << "the chain's bypass switch follows";
+
+    // Moved one slot on: the panel follows the effect to slot 1.
+    chain->ApplySlotChoice(0, IFXChainModule::kMoveRightEntry);
+    Tick();
+    EXPECT_EQ(Group().insertEffects[0], nullptr);
+    ASSERT_NE(Group().insertEffects[1], nullptr);
+    EXPECT_EQ(Group().insertEffects[1]->effectType, 2);
+    ASSERT_NE(edit->GetGroupEffectPanel(), nullptr);
+    EXPECT_EQ(edit->GetGroupEffectPanel()->GetSlotIndex(), 1);
+
+    // The chain's bypass switch turns it on again, and removing it leaves no panel.
+    ASSERT_NO_FATAL_FAILURE(Click(*chain, IFXChainModule::kFirstBypassId + 1));
+    Tick();
+    EXPECT_FALSE(Group().insertEffects[1]->bypassed);
+    EXPECT_LT(RmsDb(PlayNote(17)), dry - 40.0);
+    chain->ApplySlotChoice(1, IFXChainModule::kRemoveEntry);
+    Tick();
+    EXPECT_EQ(Group().insertEffects[1], nullptr);
+    EXPECT_EQ(edit->GetGroupEffectPanel(), nullptr);
+    EXPECT_NEAR(RmsDb(PlayNote(441)), dry, 0.5);
+}
+
+TEST_F(EditorPanelTest, APanelFindsItsPlaceAgainOnEveryQuery)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    // A bus panel's host follows the instrument's selected bus.
+    auto* host = new InstEditSubFormCtrl();
+    host->SetFollowsSelectedBus(true);
+    host->SetSlotIndex(2);
+    host->setId(125000);
+    host->setFormId(24);
+    host->setFormTypeName("CompModuleInst");
+    host->setRect({0, 400, 633, 401});
+    multi->GetHost()->BeginModuleCreation();
+    edit->addControl(host);
+    multi->GetHost()->EndModuleCreation();
+    auto* panel = dynamic_cast<FramePanel*>(host->GetPanel());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->firstSlot, 2);
+    EXPECT_EQ(panel->firstKind, InstEditModule::kFirstBusChain);
+    EXPECT_EQ(panel->GetGroupIndex(), -1) << "an instrument-level panel";
+    Program().selectedBus = 5;
+    EXPECT_EQ(panel->GetLocationKind(), InstEditModule::kFirstBusChain + 5) << "no notice needed";
+    EXPECT_EQ(InstEditModule::StyleOfLocation(panel->GetGroupIndex(), panel->GetLocationKind()), 1);
+
+    // Notices: its own instrument refreshes it, "every instrument" (-1) does not.
+    const int32_t before = panel->refreshes;
+    panel->OnNotification({-1, 0}, InstEditModule::kNotificationPass);
+    EXPECT_EQ(panel->refreshes, before);
+    panel->OnNotification({0, 0}, InstEditModule::kNotificationPass);
+    EXPECT_EQ(panel->refreshes, before + 1);
+    panel->OnNotification({128, 0}, InstEditModule::kNotificationPass);
+    EXPECT_EQ(panel->refreshes, before + 1) << "another rack slot's instrument";
+    engine->SetEditedProgram(-1);
+    panel->OnNotification({-1, 0}, InstEditModule::kNotificationPass);
+    EXPECT_EQ(panel->refreshes, before + 1) << "with no instrument edited it never refreshes";
+    edit->deleteControl(125000);
+}
+
+TEST_F(EditorPanelTest, TheModSwitchOfAGroupPanelSpeaksForEveryModulatableEffectOfTheGroup)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    struct Slot {
+        int32_t type;
+        bool modulatable;
+    };
+    const Slot slots[] = {{12, true}, {2, false}, {9, true}, {11, true}, {26, false}, {22, true}};
+    for (int32_t s = 0; s < int32_t(std::size(slots)); ++s) ASSERT_GT(InsertGroupEffect(*engine, 0, s, slots[s].type, 0, 0), 0);
+    Group().fxBeingEdited = 1;
+    Group().idxFXBeingEdited = 0;
+    NotifyInstrument();
+    auto* panel = dynamic_cast<FramePanel*>(edit->GetGroupEffectPanel());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->getResourceId(), 12);
+    auto* mod = dynamic_cast<VUX::SwitchControl*>(panel->findControl(EffectBaseModule::kModSwitchId));
+    ASSERT_NE(mod, nullptr);
+    ASSERT_TRUE(mod->isVisible());
+    ASSERT_TRUE(mod->isEnabled());
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        ASSERT_NO_FATAL_FAILURE(Click(*panel, EffectBaseModule::kModSwitchId));
+        Tick();
+        for (int32_t s = 0; s < int32_t(std::size(slots)); ++s)
+            EXPECT_EQ(Group().insertEffects[s]->storedFlag, on && slots[s].modulatable) << "slot " << s;
+        EXPECT_EQ(mod->getState(), on ? 1 : 0);
+    }
+
+    // The same effect in the instrument's insert chain has no Mod switch.
+    InsertInstrumentEffect(*engine, 0, 0, 12, 0);
+    Program().ifxVisible = 1;
+    Program().ifxBeingEdited = 1;
+    NotifyInstrument();
+    ASSERT_NE(edit->GetInsertEffectPanel(), nullptr);
+    EXPECT_FALSE(edit->GetInsertEffectPanel()->findControl(EffectBaseModule::kModSwitchId)->isVisible());
+}
+
+TEST_F(EditorPanelTest, AModeChosenFromTheSourceMenuIsTheOneThatPlays)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    const std::vector<float> sampler = PlayNote(100);
+    GroupSourceModule* source = SourcePanel();
+    ASSERT_NE(source, nullptr);
+    auto* modes = dynamic_cast<ButtonMenuControlWrapper*>(source->findControl(GroupSourceModule::kModeMenuId));
+    ASSERT_NE(modes, nullptr);
+    const UIA::Point at = CentreOf(*source, *modes);
+    Mouse(at, UIA::kButtonDown);
+    ASSERT_TRUE(modes->getMenu().isAttached());
+    ASSERT_EQ(modes->getMenu().entryAt({5})->getCommandId(), 1) << "tone machine, after two separators";
+    modes->getMenu().activateEntry({5});
+    Mouse(at, UIA::kButtonUp);
+    Tick();
+    EXPECT_EQ(Group().sourceMode.sourceMode, 1);
+    source = SourcePanel();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->getResourceId(), GroupSourceModule::kMachineForm) << "the machines' form";
+    EXPECT_EQ(dynamic_cast<ButtonMenuControlWrapper*>(source->findControl(GroupSourceModule::kModeMenuId))->getText(),
+              "tone machine   ");
+
+    // The note now comes out of the tone machine: as loud, not the sampler's samples.
+    const std::vector<float> machine = PlayNote(441);
+    EXPECT_GT(RmsDb(machine), RmsDb(sampler) - 6.0);
+    double difference = 0.0;
+    for (size_t i = 0; i < machine.size(); ++i) difference += std::fabs(double(machine[i]) - double(sampler[i]));
+    EXPECT_GT(difference / double(machine.size()), 1e-4) << "not the sampler's output";
+}
+
+TEST_F(EditorPanelTest, TheInstrumentsInsertChainTakesAnEffectFromItsSlotMenuBypassesMovesAndRemovesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    InstEditSubFormCtrl* host = edit->GetInsertChainHost();
+    ASSERT_NE(host, nullptr);
+    auto* chain = dynamic_cast<IFXChainModule*>(host->getSubForm());
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->GetLocationKind(), InstEditModule::kInsertChain);
+    EXPECT_EQ(chain->GetGroupIndex(), -1);
+    const double dry = RmsDb(PlayNote(33));
+
+    auto* slotMenu = dynamic_cast<ButtonMenuControlWrapper*>(chain->findControl(IFXChainModule::kSlotMenuIds[0]));
+    ASSERT_NE(slotMenu, nullptr);
+    const UIA::Point at = CentreOf(*chain, *slotMenu);
+    Mouse(at, UIA::kButtonDown);
+    EasyPopupMenuControl& menu = slotMenu->getMenu();
+    ASSERT_TRUE(menu.isAttached());
+    EXPECT_EQ(menu.entryCount({}), 7) << "the instrument's categories, delays and reverbs too";
+    ASSERT_EQ(menu.entryAt({2, 3})->getCommandId(), IFXChainModule::EffectCode(21, 0)) << "Stomps, Gnarlix";
+    menu.activateEntry({2, 3});
+    Mouse(at, UIA::kButtonUp);
+    Tick();
+    const BParFX* slot = Program().GetMainBus().effects[0];
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->effectType, 21);
+    EXPECT_EQ(Group().insertEffects[0], nullptr) << "not the group's chain";
+    const double wet = RmsDb(PlayNote(100));
+    EXPECT_LT(wet, dry - 6.0) << dry << " dB dry";
+
+    ASSERT_NO_FATAL_FAILURE(Click(*chain, IFXChainModule::kFirstBypassId));
+    Tick();
+    EXPECT_TRUE(Program().GetMainBus().effects[0]->bypassed);
+    EXPECT_NEAR(RmsDb(PlayNote(441)), dry, 0.5);
+
+    chain->ApplySlotChoice(0, IFXChainModule::kMoveRightEntry);
+    Tick();
+    EXPECT_EQ(Program().GetMainBus().effects[0], nullptr);
+    ASSERT_NE(Program().GetMainBus().effects[1], nullptr);
+    EXPECT_EQ(Program().GetMainBus().effects[1]->effectType, 21);
+    EXPECT_EQ(Program().idxIFXBeingEdited, 1);
+    chain->ApplySlotChoice(1, IFXChainModule::kRemoveEntry);
+    Tick();
+    EXPECT_EQ(Program().GetMainBus().effects[1], nullptr);
+    EXPECT_NEAR(RmsDb(PlayNote(17)), dry, 0.5);
+}
+
+}  // namespace
+}  // namespace editor_panel_test
