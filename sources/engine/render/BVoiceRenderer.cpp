@@ -40,6 +40,9 @@ constexpr int32_t kTargetPitch = 6;
 constexpr int32_t kTargetFormantShift = 14;
 constexpr int32_t kTargetGrainSize = 15;
 constexpr int32_t kTargetGrainSpeed = 17;
+constexpr int32_t kTargetWavetableForm = 11;
+constexpr int32_t kTargetWavetablePosition = 12;
+constexpr int32_t kTargetWavetableInharmonic = 13;
 constexpr int32_t kTargetLoopStart = 7;
 constexpr int32_t kTargetLoopLength = 8;
 
@@ -401,6 +404,11 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
                                                                     : nullptr;
             inputs.loopStart = loopStart;
             inputs.loopLength = loopLength;
+            if (mode == BParSrcMode::kWavetable) {
+                inputs.wavetablePosition = area.modSlots.Find(kTargetWavetablePosition, 0, voiceStamp);
+                inputs.wavetableForm = area.modSlots.Find(kTargetWavetableForm, 0, voiceStamp);
+                inputs.wavetableInharmonic = area.modSlots.Find(kTargetWavetableInharmonic, 0, voiceStamp);
+            }
             ok = machine_voice::RenderMachineVoice(context, area, voice, inputs, read);
         }
         if (!ok)
