@@ -177,12 +177,29 @@ inline float ReadTableHermite(const WavetableOscState& state, const WavetableFra
     });
 }
 
-// "High" (the short filter) and "Best" (the long one).
+// "High" (the short filter) and "Best" (the long one). Both frames share a
+// level's weights, and levels of one length share them too.
 inline float ReadTableSinc(const WavetableOscState& state, const WavetableFrameList& frames,
                            const WavetableReadPos& pos, const WavetableSincTable& table)
 {
-    return wavetable::ReadCrossfaded(state, frames, pos,
-                                     [&table](const float* f, uint64_t index, float fraction, float halfStep) {
-                                         return WavetableSincRead(table, halfStep, f, index, fraction);
-                                     });
+    const float* f0 = frames[pos.lowerFrame]->samples;
+    const float* f1 = frames[pos.upperFrame]->samples;
+    WavetableSincTaps lower;
+    lower.Make(table, pos.lowerHalfStep, pos.lowerFraction);
+    const float a = lower.Apply(f0, pos.lowerIndex);
+    const float b = lower.Apply(f1, pos.lowerIndex);
+    float c;
+    float d;
+    if (pos.upperHalfStep == pos.lowerHalfStep && pos.upperFraction == pos.lowerFraction) {
+        c = lower.Apply(f0, pos.upperIndex);
+        d = lower.Apply(f1, pos.upperIndex);
+    } else {
+        WavetableSincTaps upper;
+        upper.Make(table, pos.upperHalfStep, pos.upperFraction);
+        c = upper.Apply(f0, pos.upperIndex);
+        d = upper.Apply(f1, pos.upperIndex);
+    }
+    const float y0 = a + (c - a) * state.levelBlend;
+    const float y1 = b + (d - b) * state.levelBlend;
+    return y0 + (y1 - y0) * pos.frameFraction;
 }

@@ -25,27 +25,45 @@ const WavetableSincTable& LongWavetableSinc();
 // period just above 3).
 inline constexpr float kMaxSincRatio = 2.75f;
 
-// The value of `samples` at index + fraction read at `ratio` samples per
-// output sample; above 1 the filter widens by the ratio and its gain drops
-// by it. Reads at most taps × ratio / 2 samples either side of index.
-inline float WavetableSincRead(const WavetableSincTable& table, float ratio, const float* samples, uint64_t index,
-                               float fraction)
-{
-    ratio = ratio < kMaxSincRatio ? ratio : kMaxSincRatio;
-    const bool wide = ratio > 1.0f;
-    const float step = wide ? float(table.oversampling) / ratio : float(table.oversampling);
-    const float* h = table.values.data();
-    const float* d = table.slopes.data();
-    float sum = 0.0f;
-    uint64_t back = 0;
-    for (float t = fraction * step; int32_t(t) < table.count; t += step, ++back) {
-        const auto j = int32_t(t);
-        sum += (h[j] + (t - float(j)) * d[j]) * samples[index - back];
+// The filter's weights for one read point and ratio, left of the point
+// first (samples index, index - 1, ...), then right of it (index + 1, ...).
+// Worked out once, they serve the same point in every frame read.
+struct WavetableSincTaps {
+    static constexpr int32_t kMaxTaps = 64;
+    float weights[kMaxTaps];
+    int32_t left = 0;
+    int32_t right = 0;
+    bool wide = false;
+    float ratio = 1.0f;
+
+    // Above 1 the filter widens by the ratio and its gain drops by it.
+    void Make(const WavetableSincTable& table, float readRatio, float fraction)
+    {
+        ratio = readRatio < kMaxSincRatio ? readRatio : kMaxSincRatio;
+        wide = ratio > 1.0f;
+        const float step = wide ? float(table.oversampling) / ratio : float(table.oversampling);
+        const float* h = table.values.data();
+        const float* d = table.slopes.data();
+        int32_t n = 0;
+        for (float t = fraction * step; int32_t(t) < table.count; t += step) {
+            const auto j = int32_t(t);
+            weights[n++] = h[j] + (t - float(j)) * d[j];
+        }
+        left = n;
+        for (float t = (1.0f - fraction) * step; int32_t(t) < table.count; t += step) {
+            const auto j = int32_t(t);
+            weights[n++] = h[j] + (t - float(j)) * d[j];
+        }
+        right = n - left;
     }
-    uint64_t ahead = 1;
-    for (float t = (1.0f - fraction) * step; int32_t(t) < table.count; t += step, ++ahead) {
-        const auto j = int32_t(t);
-        sum += (h[j] + (t - float(j)) * d[j]) * samples[index + ahead];
+
+    float Apply(const float* samples, uint64_t index) const
+    {
+        float sum = 0.0f;
+        for (int32_t k = 0; k < left; ++k)
+            sum += weights[k] * samples[index - uint64_t(k)];
+        for (int32_t k = 0; k < right; ++k)
+            sum += weights[left + k] * samples[index + 1 + uint64_t(k)];
+        return wide ? sum / ratio : sum;
     }
-    return wide ? sum / ratio : sum;
-}
+};

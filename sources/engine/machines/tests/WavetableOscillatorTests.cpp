@@ -396,6 +396,47 @@ TEST(WavetableRamps, SettingChangesGlideOverTheSlowRamp)
     }
 }
 
+// A form buffer of 0, 1, 1, ... in successive chunks: at 44.1 kHz the form
+// runs from 0 to 1 over the second chunk and is exactly 1 from the third
+// boundary; at 48 kHz it covers half the distance left per chunk. Calls of
+// 32 frames put a call's start on every chunk boundary.
+TEST(WavetableRamps, ControlValuesGlideOverTheFastRampFromChunkToChunk)
+{
+    const auto mips = MakeSawMips();
+    struct Case {
+        float rate;
+        std::vector<float> seen;
+    };
+    for (const Case& c : {Case{44100.0f, {0.0f, 0.0f, 1.0f, 1.0f, 1.0f}},
+                          Case{48000.0f, {0.0f, 0.0f, 0.5f, 0.75f, 0.875f}}}) {
+        SCOPED_TRACE(c.rate);
+        WtMachineRig rig(*mips, c.rate);
+        rig.Start(200.0f);
+        for (size_t chunk = 0; chunk < c.seen.size(); ++chunk) {
+            const float value = chunk == 0 ? 0.0f : 1.0f;
+            EXPECT_EQ(rig.machine->fastRamp.current[WavetableRamp::kForm], c.seen[chunk]) << "boundary " << chunk;
+            rig.machine->SetFormModBuffer(&value);
+            rig.Render(32, 32);
+        }
+    }
+}
+
+// A stereo zone sample gets the same samples in both channels; a mono one
+// leaves the second channel as it was.
+TEST(WavetableKernelTable, EveryChannelOfTheSampleGetsTheSameSamples)
+{
+    const auto mips = MakeSawMips();
+    for (const int32_t channels : {1, 2}) {
+        WtMachineRig rig(*mips);
+        rig.sample.info.channelCount = channels;
+        rig.channels[1].assign(1024, 7.0f);
+        rig.Start(300.0f);
+        rig.Render(100, 100);
+        for (size_t i = 0; i < 100; ++i)
+            ASSERT_EQ(rig.channels[1][i], channels == 2 ? rig.channels[0][i] : 7.0f) << channels << " " << i;
+    }
+}
+
 // The variant number by the inputs present; every key and variant has a
 // kernel of its own; modes and qualities out of range land on the last.
 TEST(WavetableKernelTable, EveryKeyAndVariantHasItsKernel)
