@@ -347,8 +347,14 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
             // The sampler converts octaves to factors per frame itself; the
             // machines read factors.
             UpsampleControlBuffer(area.modBuffer, pitch, N, true, voice.pitchModSmoother, oldPhase);
-            if (!plain)
+            // The oscillator plays the factor as its frequency: a fast
+            // power of two would put a bend cents off.
+            if (!plain && mode == BParSrcMode::kWavetable) {
+                for (int32_t i = 0; i < N; ++i)
+                    area.modBuffer[i] = std::exp2(area.modBuffer[i]);
+            } else if (!plain) {
                 zone_envelope_binding::FastExp2Buffer(area.modBuffer, N);
+            }
             area.pitchBufferReady = true;
         } else {
             voice.pitchModSmoother.current = voice.pitchModSmoother.previous = pitch[0];

@@ -7,6 +7,7 @@
 #include "engine/machines/BWavetableMachine.h"
 #include "engine/machines/WavetableFormModes.h"
 #include "engine/machines/tests/WavetableTestTables.h"
+#include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 #include "engine/renderdata/BVoice.h"
@@ -202,6 +203,68 @@ TEST_F(WavetableVoiceHeard, ARateChangeKeepsHeldAndNewNotesAtTheirPitch)
     Play({{0, 0x80, 69, 0}, {9600, 0x90, 69, 100}}, 9600 + 4096 + 131072, 441);
     out = Render(131072, 441);
     EXPECT_NEAR(WvhCents(WvhPitch(out[0], 0, 131072, 96000.0), 440.0), 0.0, 0.5);
+}
+
+// A pitch bend of two semitones at full, sent in the middle of a buffer:
+// the note moves from 440 Hz to where the sampler takes a 440 Hz tone with
+// the same bend, from about that frame on.
+TEST_F(WavetableVoiceHeard, APitchBendMovesTheNoteFromItsFrameOn)
+{
+    const auto sine = wavetable_test::MakeMips(
+        1,
+        [](int32_t) {
+            return wavetable_test::LevelShape([](int32_t, int32_t n, int32_t size, int32_t) {
+                return float(0.4 * std::sin(2.0 * M_PI * double(n) / double(size)));
+            });
+        },
+        [](int32_t) {
+            return wavetable_test::LevelShape([](int32_t, int32_t n, int32_t size, int32_t) {
+                return float(-0.4 * std::cos(2.0 * M_PI * double(n) / double(size)));
+            });
+        });
+    constexpr int32_t kBendAt = 20000;
+    Signal heard[2];
+    for (const bool wavetable : {false, true}) {
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f, Open::kAtHostRate));
+        BParExternalMod* source = Group().externalModulators.ResetSlot(0);
+        ASSERT_NE(source, nullptr);
+        source->sourceClass = BParExternalMod::kSource;
+        source->sourceKind = BParExternalMod::kPitchBend;
+        source->assignments[0].targetKind = 6; // pitch, in octaves
+        source->assignments[0].intensity = 2.0f / 12.0f;
+        source->assignmentCount = 1;
+        if (wavetable) {
+            ASSERT_NO_FATAL_FAILURE(UseWavetable(*sine, 1));
+        } else {
+            BZone* zone = AddZone(sample_signals::Sine(88200, 44100.0, 440.0, 0.4));
+            ASSERT_NE(zone, nullptr);
+            zone->rootKey = 69;
+            Group().RebuildModulation(true, false, false, true);
+        }
+        heard[wavetable] = Play({{0, 0x90, 69, 100}, {kBendAt, 0xE0, 0x7F, 0x7F}}, 60000, 441);
+        TearDown();
+        SetUp();
+    }
+    const std::vector<float>& out = heard[1][0];
+    EXPECT_NEAR(WvhCents(WvhPitch(out, 2048, 16384, 44100.0), 440.0), 0.0, 0.5);
+    const double bent = WvhPitch(heard[0][0], 30000, 16384, 44100.0);
+    EXPECT_NEAR(WvhCents(bent, 440.0), 200.0, 10.0);
+    EXPECT_NEAR(WvhCents(WvhPitch(out, 30000, 16384, 44100.0), bent), 0.0, 0.5);
+
+    // The first period shorter than halfway between the two starts within a
+    // period and a chunk of the bend's frame.
+    double last = -1.0;
+    double firstShort = -1.0;
+    const double between = 44100.0 * 0.5 * (1.0 / 440.0 + 1.0 / bent);
+    for (size_t i = 1; i < 40000 && firstShort < 0.0; ++i)
+        if (out[i - 1] < 0.0f && out[i] >= 0.0f) {
+            const double at = double(i - 1) + out[i - 1] / (out[i - 1] - out[i]);
+            if (last >= 0.0 && at - last < between - 0.2)
+                firstShort = last;
+            last = at;
+        }
+    EXPECT_GT(firstShort, kBendAt - 44100.0 / 440.0 - 1.0);
+    EXPECT_LT(firstShort, kBendAt + 32.0 + 44100.0 / 440.0);
 }
 
 } // namespace
