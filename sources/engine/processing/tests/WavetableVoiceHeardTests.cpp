@@ -8,6 +8,8 @@
 #include "engine/machines/WavetableFormModes.h"
 #include "engine/machines/tests/WavetableTestTables.h"
 #include "engine/parblocks/BParExternalMod.h"
+#include "engine/parblocks/BParInternalMod.h"
+#include "engine/parblocks/BParModKinds.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 #include "engine/renderdata/BVoice.h"
@@ -265,6 +267,60 @@ TEST_F(WavetableVoiceHeard, APitchBendMovesTheNoteFromItsFrameOn)
         }
     EXPECT_GT(firstShort, kBendAt - 44100.0 / 440.0 - 1.0);
     EXPECT_LT(firstShort, kBendAt + 32.0 + 44100.0 / 440.0);
+}
+
+// An LFO on the position of a table from a sine to a saw, and one on the
+// form of a sine in "Sync 1": what lies above the fundamental rises and
+// falls with the LFO, by more than 20 dB between its turns.
+TEST_F(WavetableVoiceHeard, AnLfoOnPositionOrFormMovesTheSpectrum)
+{
+    const auto sineShape = [](int32_t) {
+        return wavetable_test::LevelShape([](int32_t, int32_t n, int32_t size, int32_t) {
+            return float(0.3 * std::sin(2.0 * M_PI * double(n) / double(size)));
+        });
+    };
+    const auto zero = [](int32_t) {
+        return wavetable_test::LevelShape([](int32_t, int32_t, int32_t, int32_t) { return 0.0f; });
+    };
+    const auto sineToSaw = wavetable_test::MakeMips(
+        2, [&](int32_t f) { return f == 0 ? sineShape(f) : wavetable_test::SawShape(0.3f); }, zero);
+    const auto sine = wavetable_test::MakeMips(1, sineShape, zero);
+    struct Case {
+        const char* what;
+        const WavetableMips* mips;
+        int32_t target;
+        int32_t mode;
+    };
+    for (const Case& c : {Case{"position", sineToSaw.get(), 12, 0}, Case{"form", sine.get(), 11, 1}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f, Open::kAtHostRate));
+        BParInternalMod* block = Group().internalModulators.ResetSlot(0);
+        ASSERT_NE(block, nullptr);
+        block->modulatorKind = BParInternalMod::kLFO;
+        block->retrigger = 1;
+        block->lfo.values[BParLFO::Freq] = 1.0f;
+        block->lfo.values[BParLFO::PW] = 0.5f;
+        block->assignments[0].targetKind = c.target;
+        block->assignments[0].intensity = 1.0f;
+        block->assignmentCount = 1;
+        ASSERT_NO_FATAL_FAILURE(UseWavetable(*c.mips, 1, c.mode));
+        const Signal out = Play({{0, 0x90, 57, 100}}, 88200, 441);
+        double least = 0.0;
+        double most = -300.0;
+        for (size_t at = 0; at + 4096 <= 88200; at += 2048) {
+            const std::vector<double> x = sample_signals::MagnitudeSpectrum(out[0], at, 4096);
+            double fundamental = 0.0;
+            double above = 0.0;
+            for (size_t k = 1; k < x.size(); ++k)
+                (double(k) * 44100.0 / 4096.0 < 330.0 ? fundamental : above) += x[k] * x[k];
+            const double db = 10.0 * std::log10(above / (fundamental + 1e-30) + 1e-30);
+            least = std::min(least, db);
+            most = std::max(most, db);
+        }
+        EXPECT_GT(most - least, 20.0) << least << " to " << most << " dB";
+        TearDown();
+        SetUp();
+    }
 }
 
 } // namespace
