@@ -1,35 +1,91 @@
 #include "engine/machines/BWavetableMachine.h"
 
+#include "engine/machines/WavetableKernels.h"
 #include "engine/parblocks/BParSrcMode.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+// Each copy a voice renders gets a seed of its own, in the order copies are
+// made, so that notes that start together draw different phases.
+std::atomic<uint32_t> wavetableCopySeeds{1};
+
+uint32_t NextRandom(uint32_t& state)
+{
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
+// The start phase: `phase` plus `spread` times a draw in [0, 1), wrapped.
+float randomStartPhase(uint32_t& generator, float phase, float spread)
+{
+    const float r = float(NextRandom(generator) >> 8) * (1.0f / 16777216.0f);
+    const float start = std::fmod(phase + r * spread, 1.0f);
+    return start < 0.0f ? start + 1.0f : start;
+}
+
+} // namespace
 
 BMachineBase* BWavetableMachine::CloneInto(void* memory) const
 {
-    return new (memory) BWavetableMachine(*this);
+    auto* copy = new (memory) BWavetableMachine(*this);
+    uint32_t seed = wavetableCopySeeds.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B9u;
+    copy->phaseRandomState = seed != 0 ? seed : 1u;
+    return copy;
+}
+
+void BWavetableMachine::SetRampLengths(float rate)
+{
+    slowRamp.SetLength(rate, kWavetableSlowRampChunks);
+    fastRamp.SetLength(rate, kWavetableFastRampChunks);
+    oscState.sampleRate = double(rate);
+    oscState.reciprocalRate = rate > 0.0f ? 1.0f / rate : 0.0f;
+}
+
+void BWavetableMachine::SetValue(float value)
+{
+    BMachineBase::SetValue(value);
+    slowRamp.Clear();
+    fastRamp.Clear();
+    SetRampLengths(value);
+}
+
+void BWavetableMachine::SetValueDirect(float value)
+{
+    rate = value;
+    SetRampLengths(value);
 }
 
 void BWavetableMachine::CopyState(const BSoundObj& other)
 {
     BMachineBase::CopyState(other);
     const auto& source = static_cast<const BWavetableMachine&>(other);
-    SetForm(source.form);
     SetTablePosition(source.tablePosition);
-    SetStartPhase(source.startPhase);
-    SetPhaseRandom(source.phaseRandom);
+    SetForm(source.form);
     SetFormMode(source.formMode);
     SetQuality(source.quality);
-    SetFamily(source.family != 0);
+    SetPhaseRandom(source.phaseRandom);
+    SetStartPhase(source.startPhase);
+    frequency = source.frequency;
     SetInharmonic(source.inharmonic);
+    SetFamily(source.family != 0);
+    slowRamp.SetTarget(WavetableRamp::kForm, form);
+    slowRamp.SetTarget(WavetableRamp::kPosition, tablePosition);
+    slowRamp.SetTarget(WavetableRamp::kInharmonic, inharmonic);
 }
 
 void BWavetableMachine::ApplySourceParameters(const BParSrcMode& block, float)
 {
-    SetForm(block.form);
     SetTablePosition(block.position);
+    SetFormMode(block.formType);
+    SetForm(block.form);
     SetStartPhase(block.phase);
     SetPhaseRandom(block.phaseRandom);
-    SetFormMode(block.formType);
     SetQuality(block.quality);
     SetFamily(block.wavetableSwitch);
     SetInharmonic(block.inharmonic);
@@ -43,4 +99,44 @@ void BWavetableMachine::SetFormMode(int32_t mode)
 void BWavetableMachine::SetQuality(int32_t value)
 {
     quality = std::clamp(value, 0, kLastQuality);
+}
+
+void BWavetableMachine::SetFrequency(float hz)
+{
+    if (!(hz >= 0.0f) || std::isinf(hz))
+        hz = 0.0f;
+    const float held = slowRamp.target[WavetableRamp::kFrequency];
+    if (held == 0.0f || std::isnan(held))
+        slowRamp.SetImmediate(WavetableRamp::kFrequency, hz);
+    else
+        slowRamp.SetTarget(WavetableRamp::kFrequency, hz);
+    frequency = hz;
+}
+
+void BWavetableMachine::StartNote(double)
+{
+    tableSet = wavetableData;
+    const float values[4] = {tablePosition, form, frequency, inharmonic};
+    for (int32_t lane = 0; lane < 4; ++lane) {
+        slowRamp.SetImmediate(lane, values[lane]);
+        if (lane != WavetableRamp::kFrequency)
+            fastRamp.SetImmediate(lane, values[lane]);
+    }
+    oscState.phase = randomStartPhase(phaseRandomState, startPhase, phaseRandom);
+    oscState.secondPhase = 0.25f;
+    noteStarted = true;
+}
+
+void BWavetableMachine::Render(const BVoice& voice, float* const* outputs, int32_t& frames, const float* pitchMod)
+{
+    if (tableSet == nullptr || tableSet->FrameCount() < 1 || frames <= 0) {
+        frames = 0;
+        return;
+    }
+    // The inharmonic family needs the quadrature frames and their DC.
+    const auto count = tableSet->frames.size();
+    if (family != 0 && tableSet->quadratureFrames.size() == count && tableSet->frameDc.size() == count)
+        RenderInharmonicFamily(*this, voice, outputs, frames, pitchMod);
+    else
+        RenderPlainFamily(*this, voice, outputs, frames, pitchMod);
 }

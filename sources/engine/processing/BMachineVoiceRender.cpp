@@ -7,6 +7,7 @@
 #include "engine/machines/BTimeMachine3.h"
 #include "engine/machines/BToneMachine.h"
 #include "engine/machines/BVintageMachine.h"
+#include "engine/machines/BWavetableMachine.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BLoop.h"
@@ -121,6 +122,7 @@ bool HasRenderStep(int32_t mode)
 {
     switch (mode) {
     case Mode::kToneMachine:
+    case Mode::kWavetable:
     case Mode::kTimeMachine:
     case Mode::kBeatMachine:
     case Mode::kTimeMachine2:
@@ -176,6 +178,7 @@ bool RenderMachineVoice(const RenderContext& context, BRenderThreadArea& area, B
     case Mode::kS1200Machine:
     case Mode::kMP60Machine: return RenderVintageMachineVoice(context, area, voice, inputs, frames);
     case Mode::kDuvuDuzavudEvu: return RenderDuvuDuzavudEvuVoice(context, area, voice, inputs, frames);
+    case Mode::kWavetable: return RenderWavetableVoice(context, area, voice, inputs, frames);
     default: return false;
     }
 }
@@ -278,6 +281,32 @@ bool RenderBeatMachineVoice(const RenderContext& context, BRenderThreadArea& are
         left = std::clamp(left, 0, frames);
     }
     EndStep(area, voice, machine, machine.play.read.Value(), channels, frames, left);
+    return true;
+}
+
+bool RenderWavetableVoice(const RenderContext& context, BRenderThreadArea& area, BVoice& voice,
+                          const Inputs& inputs, int32_t frames)
+{
+    auto& machine = static_cast<BWavetableMachine&>(*voice.machine);
+    const int32_t channels = SampleChannels(*voice.sample);
+    float* outputs[BRenderThreadArea::kChannels];
+    Outputs(area, channels, outputs);
+    if (machine.tableSet == nullptr) {
+        ClearFrom(area, channels, 0, frames);
+        return true;
+    }
+    const float p = TuneFactor(context, area, voice) * voice.eventTune;
+    voice.pitchRatio = p;
+    machine.SetFrequency(p * voice.referenceFrequency);
+    machine.SetPositionModBuffer(inputs.wavetablePosition);
+    machine.SetFormModBuffer(inputs.wavetableForm);
+    machine.SetInharmonicModBuffer(inputs.wavetableInharmonic);
+    int32_t left = frames;
+    machine.Render(voice, outputs, left, PitchBuffer(area));
+    // The buffers belong to this block only.
+    machine.SetPositionModBuffer(nullptr);
+    machine.SetFormModBuffer(nullptr);
+    machine.SetInharmonicModBuffer(nullptr);
     return true;
 }
 

@@ -20,18 +20,22 @@ using RenderContext = sampler_voice::RenderContext;
 
 // The voice's modulation buffers for the block (one value per 32 frames,
 // null where the voice has none): the speed exponent (every machine), the
-// grain size (time machine), the pitch in octaves (tone machine) and the
-// sampler's loop modulation (vintage machines).
+// grain size (time machine), the pitch in octaves (tone machine), the
+// sampler's loop modulation (vintage machines) and the wavetable's position,
+// form and inharmonic values.
 struct Inputs {
     const float* speed = nullptr;
     const float* grainSize = nullptr;
     const float* pitchOctaves = nullptr;
     const float* loopStart = nullptr;
     const float* loopLength = nullptr;
+    const float* wavetablePosition = nullptr;
+    const float* wavetableForm = nullptr;
+    const float* wavetableInharmonic = nullptr;
 };
 
 // The source modes that render through a machine here; the others (sampler,
-// direct from disk, wavetable) play through the sampler path.
+// direct from disk) play through the sampler path.
 bool HasRenderStep(int32_t mode);
 
 // Points the machine at the table it plays by, once the sample has published
@@ -54,6 +58,10 @@ bool RenderBeatMachineVoice(const RenderContext& context, BRenderThreadArea& are
 // loop's end lands on a span's end.
 bool RenderVintageMachineVoice(const RenderContext& context, BRenderThreadArea& area, BVoice& voice,
                                const Inputs& inputs, int32_t frames);
+// The wavetable oscillator at the voice's frequency; silent until the
+// machine holds a table set.
+bool RenderWavetableVoice(const RenderContext& context, BRenderThreadArea& area, BVoice& voice,
+                          const Inputs& inputs, int32_t frames);
 bool RenderDuvuDuzavudEvuVoice(const RenderContext& context, BRenderThreadArea& area, BVoice& voice,
                                const Inputs& inputs, int32_t frames);
 

@@ -40,6 +40,9 @@ constexpr int32_t kTargetPitch = 6;
 constexpr int32_t kTargetFormantShift = 14;
 constexpr int32_t kTargetGrainSize = 15;
 constexpr int32_t kTargetGrainSpeed = 17;
+constexpr int32_t kTargetWavetableForm = 11;
+constexpr int32_t kTargetWavetablePosition = 12;
+constexpr int32_t kTargetWavetableInharmonic = 13;
 constexpr int32_t kTargetLoopStart = 7;
 constexpr int32_t kTargetLoopLength = 8;
 
@@ -344,8 +347,14 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
             // The sampler converts octaves to factors per frame itself; the
             // machines read factors.
             UpsampleControlBuffer(area.modBuffer, pitch, N, true, voice.pitchModSmoother, oldPhase);
-            if (!plain)
+            // The oscillator plays the factor as its frequency: a fast
+            // power of two would put a bend cents off.
+            if (!plain && mode == BParSrcMode::kWavetable) {
+                for (int32_t i = 0; i < N; ++i)
+                    area.modBuffer[i] = std::exp2(area.modBuffer[i]);
+            } else if (!plain) {
                 zone_envelope_binding::FastExp2Buffer(area.modBuffer, N);
+            }
             area.pitchBufferReady = true;
         } else {
             voice.pitchModSmoother.current = voice.pitchModSmoother.previous = pitch[0];
@@ -401,6 +410,11 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
                                                                     : nullptr;
             inputs.loopStart = loopStart;
             inputs.loopLength = loopLength;
+            if (mode == BParSrcMode::kWavetable) {
+                inputs.wavetablePosition = area.modSlots.Find(kTargetWavetablePosition, 0, voiceStamp);
+                inputs.wavetableForm = area.modSlots.Find(kTargetWavetableForm, 0, voiceStamp);
+                inputs.wavetableInharmonic = area.modSlots.Find(kTargetWavetableInharmonic, 0, voiceStamp);
+            }
             ok = machine_voice::RenderMachineVoice(context, area, voice, inputs, read);
         }
         if (!ok)

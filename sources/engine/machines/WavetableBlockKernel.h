@@ -1,0 +1,112 @@
+#pragma once
+// The block kernel of the wavetable oscillator, one instance per family,
+// form mode, quality and input variant: per frame the control reads at
+// chunk starts, the snapshot of the four values, the ramp steps, the tick
+// and the store into the sample's channels. The loop tests none of the
+// settings the instance is made for.
+
+#include "engine/machines/BWavetableMachine.h"
+#include "engine/machines/WavetableLeafTick.h"
+#include "engine/patch/BSample.h"
+#include "engine/renderdata/BVoice.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace wavetable {
+
+inline constexpr int32_t kChunkFrames = 32;
+inline constexpr int32_t kMaxOutputChannels = 16;
+
+// A control value into 0..1; one that is not a number counts as 1.
+inline float ClampControl(float x)
+{
+    x = x < 1.0f ? x : 1.0f;
+    return x > 0.0f ? x : 0.0f;
+}
+
+inline int32_t OutputChannels(const BVoice& voice)
+{
+    return voice.sample != nullptr ? std::clamp(voice.sample->info.channelCount, 1, kMaxOutputChannels) : 1;
+}
+
+} // namespace wavetable
+
+template <bool Inharmonic, int32_t Mode, int32_t Quality, uint32_t Variant>
+void RenderWavetableBlock(BWavetableMachine& machine, const BVoice& voice, float* const* outputs, int32_t& frames,
+                          const float* pitchMod)
+{
+    using namespace wavetable;
+    constexpr bool kPitchInput = (Variant & 1u) != 0;
+    constexpr bool kFormInput = (Variant & 2u) != 0;
+    constexpr bool kInharmonicInput = (Variant & 4u) != 0;
+    constexpr bool kPositionInput = (Variant & 8u) != 0;
+    // The plain "Linear" tick above "Lo-Fi" is done here without a tick call.
+    constexpr bool kDirectRead = !Inharmonic && Mode == kLinear && Quality != 0;
+
+    const int32_t count = frames;
+    const int32_t channels = OutputChannels(voice);
+    WavetableRamp& slow = machine.slowRamp;
+    WavetableRamp& fast = machine.fastRamp;
+    WavetableOscState& osc = machine.oscState;
+    float position = 0.0f;
+    float form = 0.0f;
+    float hz = 0.0f;
+    float inharmonic = 0.0f;
+    const WavetableLeafParams params{machine.tableSet, machine.quality, machine.formMode, form,
+                                     position,         hz,              machine.family,   inharmonic};
+
+    for (int32_t i = 0; i < count; ++i) {
+        const bool chunkStart = (i % kChunkFrames) == 0;
+        if (chunkStart) {
+            const int32_t k = i / kChunkFrames;
+            if constexpr (kFormInput)
+                fast.SetTarget(WavetableRamp::kForm, ClampControl(machine.formMod[k]));
+            if constexpr (kInharmonicInput)
+                fast.SetTarget(WavetableRamp::kInharmonic, ClampControl(machine.inharmonicMod[k]));
+            if constexpr (kPositionInput) {
+                // A modulated position starts exactly at its first value.
+                const float x = ClampControl(machine.positionMod[k]);
+                if (machine.noteStarted)
+                    fast.SetImmediate(WavetableRamp::kPosition, x);
+                else
+                    fast.SetTarget(WavetableRamp::kPosition, x);
+            }
+        }
+        position = kPositionInput ? fast.current[WavetableRamp::kPosition] : slow.current[WavetableRamp::kPosition];
+        form = kFormInput ? fast.current[WavetableRamp::kForm] : slow.current[WavetableRamp::kForm];
+        inharmonic =
+            kInharmonicInput ? fast.current[WavetableRamp::kInharmonic] : slow.current[WavetableRamp::kInharmonic];
+        hz = slow.current[WavetableRamp::kFrequency];
+        if constexpr (kPitchInput) {
+            // A factor that is not a finite one stops the note rather than
+            // reach the phases.
+            hz *= pitchMod[i];
+            if (!(hz >= 0.0f && hz <= std::numeric_limits<float>::max()))
+                hz = 0.0f;
+        }
+        if (chunkStart) {
+            slow.Step();
+            fast.Step();
+        }
+        slow.Advance();
+        fast.Advance();
+
+        float y;
+        if constexpr (kDirectRead) {
+            osc.increment = PhaseIncrement(osc, hz);
+            SelectMipLevel(osc, 1.0f);
+            const float p = osc.phase;
+            const WavetableReadPos pos = LocateTableRead(osc, params, p);
+            y = ReadAtQuality<Quality>(osc, machine.tableSet->frames, pos);
+            AdvancePhase(osc, p);
+        } else {
+            y = WavetableLeafTick<Inharmonic, Mode, Quality>(osc, params);
+        }
+        outputs[0][i] = y;
+        for (int32_t c = 1; c < channels; ++c)
+            outputs[c][i] = y;
+        machine.noteStarted = false;
+    }
+    frames = 0;
+}
