@@ -13,29 +13,13 @@ namespace {
 // made, so that notes that start together draw different phases.
 std::atomic<uint32_t> wavetableCopySeeds{1};
 
-uint32_t NextRandom(uint32_t& state)
-{
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-}
-
-// The start phase: `phase` plus `spread` times a draw in [0, 1), wrapped.
-float randomStartPhase(uint32_t& generator, float phase, float spread)
-{
-    const float r = float(NextRandom(generator) >> 8) * (1.0f / 16777216.0f);
-    const float start = std::fmod(phase + r * spread, 1.0f);
-    return start < 0.0f ? start + 1.0f : start;
-}
-
 } // namespace
 
 BMachineBase* BWavetableMachine::CloneInto(void* memory) const
 {
     auto* copy = new (memory) BWavetableMachine(*this);
     uint32_t seed = wavetableCopySeeds.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B9u;
-    copy->phaseRandomState = seed != 0 ? seed : 1u;
+    copy->startPhaseRandom.seed(seed != 0 ? seed : 1u);
     return copy;
 }
 
@@ -43,8 +27,7 @@ void BWavetableMachine::SetRampLengths(float rate)
 {
     slowRamp.SetLength(rate, kWavetableSlowRampChunks);
     fastRamp.SetLength(rate, kWavetableFastRampChunks);
-    oscState.sampleRate = double(rate);
-    oscState.reciprocalRate = rate > 0.0f ? 1.0f / rate : 0.0f;
+    OV::DSP::setVoiceSampleRate(oscState.sampleRate, oscState.reciprocalRate, double(rate));
 }
 
 void BWavetableMachine::SetValue(float value)
@@ -122,8 +105,7 @@ void BWavetableMachine::StartNote(double)
         if (lane != WavetableRamp::kFrequency)
             fastRamp.SetImmediate(lane, values[lane]);
     }
-    oscState.phase = randomStartPhase(phaseRandomState, startPhase, phaseRandom);
-    oscState.secondPhase = 0.25f;
+    OV::DSP::randomStartPhase(startPhaseRandom, oscState.phase, oscState.secondPhase, startPhase, phaseRandom);
     noteStarted = true;
 }
 

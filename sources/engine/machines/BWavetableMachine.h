@@ -5,6 +5,7 @@
 // at note start. A voice renders its own copy on the thread that owns it;
 // the render allocates, locks and waits for nothing.
 
+#include "dsp/WavetableVoiceHelpers.h"
 #include "engine/machines/WavetableRamp.h"
 #include "engine/machines/WavetableReading.h"
 #include "engine/units/BMachineBase.h"
@@ -74,7 +75,7 @@ public:
     WavetableRamp slowRamp;
     WavetableRamp fastRamp;
     // The voice's own generator of random start phases.
-    uint32_t phaseRandomState = 0x9E3779B9u;
+    OV::DSP::WavetablePhaseRandom startPhaseRandom{0x9E3779B9u};
 
 protected:
     BWavetableMachine(const BWavetableMachine&) = default;

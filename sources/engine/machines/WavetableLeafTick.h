@@ -22,9 +22,9 @@ inline float ReadAtQuality(const WavetableOscState& state, const WavetableFrameL
     else if constexpr (Quality == 1)
         return ReadTableHermite(state, frames, pos);
     else if constexpr (Quality == 2)
-        return ReadTableSinc(state, frames, pos, ShortWavetableSinc());
+        return ReadTableSinc(state, frames, pos, OV::DSP::kShortSincTable);
     else
-        return ReadTableSinc(state, frames, pos, LongWavetableSinc());
+        return ReadTableSinc(state, frames, pos, OV::DSP::kLongSincTable);
 }
 
 // Cycles per sample for `frequency`, at most half the rate. A frequency

@@ -180,7 +180,7 @@ inline float ReadTableHermite(const WavetableOscState& state, const WavetableFra
 // "High" (the short filter) and "Best" (the long one). Both frames share a
 // level's weights, and levels of one length share them too.
 inline float ReadTableSinc(const WavetableOscState& state, const WavetableFrameList& frames,
-                           const WavetableReadPos& pos, const WavetableSincTable& table)
+                           const WavetableReadPos& pos, const OV::DSP::SincTable& table)
 {
     const float* f0 = frames[pos.lowerFrame]->samples;
     const float* f1 = frames[pos.upperFrame]->samples;

@@ -1,24 +1,11 @@
 #pragma once
-// Kaiser-windowed sinc filters of the "High" and "Best" wavetable readers,
-// oversampled 256 times, and the read that widens the filter when a level
-// is crossed faster than two samples per output sample. Built once at
-// program start and shared read-only by every voice.
+// The read of the "High" and "Best" wavetable readers over the program's
+// short and long sinc tables: the filter widens when a level is crossed
+// faster than one sample per output sample.
+
+#include "dsp/SincTable.h"
 
 #include <cstdint>
-#include <vector>
-
-struct WavetableSincTable {
-    int32_t taps = 0;
-    int32_t oversampling = 0;
-    // Table steps from the centre to the end of the filter.
-    int32_t count = 0;
-    std::vector<float> values; // count + 1
-    std::vector<float> slopes; // count: values[j + 1] - values[j]
-};
-
-// 9 taps (4 samples either side of the read point) and 18 taps (8).
-const WavetableSincTable& ShortWavetableSinc();
-const WavetableSincTable& LongWavetableSinc();
 
 // Widest read the guard samples hold: the readers never cross a level more
 // than about 2.7 samples per output sample (a 16-sample level played at a
@@ -37,7 +24,7 @@ struct WavetableSincTaps {
     float ratio = 1.0f;
 
     // Above 1 the filter widens by the ratio and its gain drops by it.
-    void Make(const WavetableSincTable& table, float readRatio, float fraction)
+    void Make(const OV::DSP::SincTable& table, float readRatio, float fraction)
     {
         ratio = readRatio < kMaxSincRatio ? readRatio : kMaxSincRatio;
         wide = ratio > 1.0f;
@@ -45,12 +32,12 @@ struct WavetableSincTaps {
         const float* h = table.values.data();
         const float* d = table.slopes.data();
         int32_t n = 0;
-        for (float t = fraction * step; int32_t(t) < table.count; t += step) {
+        for (float t = fraction * step; int32_t(t) < table.halfLength; t += step) {
             const auto j = int32_t(t);
             weights[n++] = h[j] + (t - float(j)) * d[j];
         }
         left = n;
-        for (float t = (1.0f - fraction) * step; int32_t(t) < table.count; t += step) {
+        for (float t = (1.0f - fraction) * step; int32_t(t) < table.halfLength; t += step) {
             const auto j = int32_t(t);
             weights[n++] = h[j] + (t - float(j)) * d[j];
         }

@@ -313,7 +313,8 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
     // 3. Plain path or machine. A machine copy made before its sample was
     // resident is bound now; one still waiting for its marker table leaves
     // the voice to the sampler, and takes over from where that got once the
-    // table is published.
+    // table is published. A wavetable voice has nothing the sampler could
+    // play in its place: it stays silent until its table set is there.
     BMachineBase* machine = voice.machine;
     if (machine != nullptr && !voice.machineBound && voice.group != nullptr)
         SetupVoiceMachine(*voice.group, voice);
@@ -323,7 +324,7 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
     if (!plain && !machine->IsReady()) {
         if (machine->sliceTable == nullptr && machine_voice::BindMarkerTable(*machine, voice) && machine->IsReady())
             machine->StartNote(double(voice.position) + voice.positionFrac);
-        plain = !machine->IsReady();
+        plain = !machine->IsReady() && mode != BParSrcMode::kWavetable;
     }
     voice.onMachinePath = !plain;
     area.zoneEnvelopeSpeedReady[0] = area.zoneEnvelopeSpeedReady[1] = false;

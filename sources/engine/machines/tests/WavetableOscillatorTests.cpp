@@ -236,8 +236,8 @@ TEST(WavetableReading, TheGuardsCloseTheCycleAndEachLevelKeepsItsOwnLength)
         EXPECT_EQ(end.lowerIndex, uint64_t(wavetable::LevelSize(int32_t(level)) + wavetable::kLevelOffsets[level]));
         for (const auto read : {&ReadTableTruncated, &ReadTableHermite})
             EXPECT_EQ(read(state, mips->frames, end), read(state, mips->frames, start));
-        EXPECT_NEAR(ReadTableSinc(state, mips->frames, end, LongWavetableSinc()),
-                    ReadTableSinc(state, mips->frames, start, LongWavetableSinc()), 1e-6f);
+        EXPECT_NEAR(ReadTableSinc(state, mips->frames, end, OV::DSP::kLongSincTable),
+                    ReadTableSinc(state, mips->frames, start, OV::DSP::kLongSincTable), 1e-6f);
     }
 
     WavetableOscState state;
