@@ -7,6 +7,7 @@
 #include "script/ScriptWorkBudget.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -471,10 +472,13 @@ public:
 
     // Flags the front end polls through the engine; the values-changed and
     // init-ran flags clear when taken.
-    void MarkLayoutChanged() { layoutChanged_ = 1; }
-    void MarkValuesChanged() { valuesChanged_ = 1; }
-    bool IsLayoutChanged() const { return layoutChanged_ != 0; }
-    void ClearLayoutChanged() { layoutChanged_ = 0; }
+    // The script's thread raises them, the front end's takes them: a raise
+    // between a read and its clear is never lost.
+    void MarkLayoutChanged() { layoutChanged_.store(1, std::memory_order_release); }
+    void MarkValuesChanged() { valuesChanged_.store(1, std::memory_order_release); }
+    bool IsLayoutChanged() const { return layoutChanged_.load(std::memory_order_acquire) != 0; }
+    bool TakeLayoutChanged() { return layoutChanged_.exchange(0, std::memory_order_acq_rel) != 0; }
+    void ClearLayoutChanged() { layoutChanged_.store(0, std::memory_order_release); }
     bool TakeValuesChanged();
     bool TakeInitRan();
     // Ids of the zones this script created in its instrument.
@@ -694,8 +698,8 @@ private:
     int32_t groupsAffectedCount_ = 0;
     std::array<int32_t, kMaxSlotsAffected> slotsAffected_{};
     int32_t slotsAffectedCount_ = 0;
-    uint8_t layoutChanged_ = 0;
-    uint8_t valuesChanged_ = 0;
+    std::atomic<uint8_t> layoutChanged_{0};
+    std::atomic<uint8_t> valuesChanged_{0};
     uint8_t initRan_ = 0;
     std::vector<int32_t> userZoneIds_;
 

@@ -15,6 +15,7 @@
 #include "engine/core/BEngineTypes.h"
 #include "engine/core/BEngineZoneOperations.h"
 #include "engine/core/BOutputChannelRecords.h"
+#include "engine/core/BScriptControlProperty.h"
 #include "engine/core/BFrequencyArea.h"
 #include "engine/core/BUIHandOver.h"
 #include "engine/core/BVoiceListGuard.h"
@@ -25,6 +26,7 @@
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/BOutputPeaks.h"
 #include "engine/processing/BProcessingLocks.h"
+#include "engine/processing/BScriptControlCallbacks.h"
 #include "engine/patch/BStreamPage.h"
 #include "engine/processing/BVoiceStarter.h"
 #include "engine/processing/BVoiceWrite.h"
@@ -316,6 +318,35 @@ public:
     void RebuildAutomationLists(int32_t slot) { automation_.RebuildLists(slot); }
     void DispatchHostAutomation(int32_t id, float value) { automation_.DispatchHost(id, value); }
 
+    // --- Script controls, for the front end (BEngineScriptControls.cpp).
+    // Instrument index 0..8191 or -1 for the multi's scripts; script slots
+    // 0..4. Every call takes the slot's guard and its script-control lock, so
+    // it never meets a running callback or a recompile.
+    int32_t GetScriptControlCount(int32_t programIndex, int32_t scriptSlot, int32_t kind);
+    // The property of a front-end code (element: a menu item, table column or
+    // XY entry, -1 none); kind none for a missing control or a code that names
+    // nothing.
+    BScriptControlProperty GetScriptControlProperty(int32_t programIndex, int32_t scriptSlot, int32_t kind,
+                                                    int32_t index, int32_t code, int32_t element = -1);
+    // What the user set; a table takes the column in `element`.
+    void SetScriptControlValue(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                               int32_t value, int32_t element = -1);
+    void SetScriptControlText(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                              const char* text);
+    // Rows (selector true, -1 none set) or pixels (0 none) the script asked for.
+    int32_t GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, bool rows);
+    // Asks for the control's ui_control callback: it runs at the start of
+    // the block after the next block end. False when the control has no
+    // callback kind (labels, level meters, panels), is missing, or all 16
+    // pending requests wait.
+    bool QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index);
+    // The values-changed flag, taken (cleared); and the layout flag, read
+    // and cleared once the panel is rebuilt.
+    bool TakeScriptPropertiesChanged(int32_t programIndex, int32_t scriptSlot);
+    void ClearScriptUIChanged(int32_t programIndex, int32_t scriptSlot);
+    bool IsScriptUIRebuildNeeded(int32_t programIndex, int32_t scriptSlot);
+    void ClearScriptUIRebuildPending(int32_t programIndex, int32_t scriptSlot);
+
     // --- Event stage.
     void QueueMidiEvent(int32_t status, int32_t data1, int32_t data2, int32_t port, int32_t time,
                         int32_t extra1 = 0, int32_t extra2 = 0);
@@ -596,4 +627,9 @@ private:
     std::unique_ptr<BEngineEditFollowUps> editFollowUps_;
     std::unique_ptr<BUndoRecorder> undo_;
     std::unique_ptr<BSlotOperations> slotOps_;
+    BScriptControlCallbacks scriptControlCallbacks_;
+    // Runs `use` with the script of the slot (null when none) under the
+    // slot's guard and script-control lock.
+    template <typename Use>
+    auto WithScriptControls(int32_t programIndex, int32_t scriptSlot, Use&& use);
 };
