@@ -15,7 +15,6 @@
 #include "engine/core/BEngineTypes.h"
 #include "engine/core/BEngineZoneOperations.h"
 #include "engine/core/BOutputChannelRecords.h"
-#include "engine/core/BScriptControlProperty.h"
 #include "engine/core/BFrequencyArea.h"
 #include "engine/core/BUIHandOver.h"
 #include "engine/core/BVoiceListGuard.h"
@@ -319,33 +318,21 @@ public:
     void DispatchHostAutomation(int32_t id, float value) { automation_.DispatchHost(id, value); }
 
     // --- Script controls, for the front end (BEngineScriptControls.cpp).
-    // Instrument index 0..8191 or -1 for the multi's scripts; script slots
-    // 0..4. Every call takes the slot's guard and its script-control lock, so
-    // it never meets a running callback or a recompile.
-    int32_t GetScriptControlCount(int32_t programIndex, int32_t scriptSlot, int32_t kind);
-    // The property of a front-end code (element: a menu item, table column or
-    // XY entry, -1 none); kind none for a missing control or a code that names
-    // nothing.
+    // Every call takes the slot's guard and its script-control lock, so it
+    // never meets a running callback or a recompile.
+    int32_t GetScriptControlCount(int32_t programIndex, int32_t scriptSlot, int32_t kind) final;
     BScriptControlProperty GetScriptControlProperty(int32_t programIndex, int32_t scriptSlot, int32_t kind,
-                                                    int32_t index, int32_t code, int32_t element = -1);
-    // What the user set; a table takes the column in `element`.
+                                                    int32_t index, int32_t code, int32_t element = -1) final;
     void SetScriptControlValue(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
-                               int32_t value, int32_t element = -1);
+                               int32_t value, int32_t element = -1) final;
     void SetScriptControlText(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
-                              const char* text);
-    // Rows (selector true, -1 none set) or pixels (0 none) the script asked for.
-    int32_t GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, bool rows);
-    // Asks for the control's ui_control callback: it runs at the start of
-    // the block after the next block end. False when the control has no
-    // callback kind (labels, level meters, panels), is missing, or all 16
-    // pending requests wait.
-    bool QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index);
-    // The values-changed flag, taken (cleared); and the layout flag, read
-    // and cleared once the panel is rebuilt.
-    bool TakeScriptPropertiesChanged(int32_t programIndex, int32_t scriptSlot);
-    void ClearScriptUIChanged(int32_t programIndex, int32_t scriptSlot);
-    bool IsScriptUIRebuildNeeded(int32_t programIndex, int32_t scriptSlot);
-    void ClearScriptUIRebuildPending(int32_t programIndex, int32_t scriptSlot);
+                              const char* text) final;
+    int32_t GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, bool rows) final;
+    bool QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index) final;
+    bool TakeScriptPropertiesChanged(int32_t programIndex, int32_t scriptSlot) final;
+    void ClearScriptUIChanged(int32_t programIndex, int32_t scriptSlot) final;
+    bool IsScriptUIRebuildNeeded(int32_t programIndex, int32_t scriptSlot) final;
+    void ClearScriptUIRebuildPending(int32_t programIndex, int32_t scriptSlot) final;
 
     // --- Event stage.
     void QueueMidiEvent(int32_t status, int32_t data1, int32_t data2, int32_t port, int32_t time,

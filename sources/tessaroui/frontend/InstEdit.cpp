@@ -4,6 +4,8 @@
 #include "tessaroui/frontend/InstHeaderBig.h"
 #include "tessaroui/frontend/InstHeaderBigSFC.h"
 #include "tessaroui/frontend/Multi.h"
+#include "tessaroui/frontend/ScriptUIModule.h"
+#include "tessaroui/frontend/ScriptUIModuleSFC.h"
 
 namespace {
 constexpr int32_t kEditScrollBarAlways = 2;
@@ -33,13 +35,48 @@ void InstEdit::UpdateHeader()
     InstHeaderBig* header = header_->GetModule();
     header->SetProgramIndex(GetEditedProgram());
     header->RefreshFromEngine();
+    updateScriptPanel();
+}
+
+ScriptUIModule* InstEdit::GetScriptPanel() const
+{
+    return script_ != nullptr ? script_->GetModule() : nullptr;
+}
+
+void InstEdit::updateScriptPanel()
+{
+    const int32_t program = GetEditedProgram();
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    if (engine == nullptr || program < 0 || header_ == nullptr) return;
+    if (script_ == nullptr) {
+        script_ = new ScriptUIModuleSFC();
+        script_->setId(kScriptPanelId);
+        const OV::GP::Rect below = header_->getRect();
+        script_->setRect({below.left, below.bottom, below.left + ScriptUIModule::kWidth, below.bottom + 96});
+        // The panel adopts the rack's host while it is made.
+        ModuleHost* host = owner_->GetHost();
+        if (host != nullptr) host->BeginModuleCreation();
+        addControl(script_);
+        if (host != nullptr) host->EndModuleCreation();
+    }
+    if (ScriptUIModule* panel = script_->GetModule()) {
+        panel->SetScript(program, kShownScriptSlot);
+        panel->RebuildScriptUI(true);
+        script_->setVisible(panel->HasWidgets());
+    }
+    Layout();
 }
 
 void InstEdit::Layout()
 {
     if (GetEditedProgram() < 0 || header_ == nullptr) return;
     const OV::GP::Rect header = header_->getRect();
-    setBaseSize({header.width() - 1, header.bottom});
+    int32_t bottom = header.bottom;
+    if (ScriptUIModule* panel = GetScriptPanel(); panel != nullptr && script_->isVisible()) {
+        bottom += panel->GetPanelHeight();
+        script_->setRect({header.left, header.bottom, header.left + ScriptUIModule::kWidth, bottom});
+    }
+    setBaseSize({header.width() - 1, bottom});
 }
 
 bool InstEdit::onEvent(int32_t event, void* record, intptr_t extra)
