@@ -824,8 +824,9 @@ bool BEventStage::QueueUiUpdate(int32_t channel, int32_t instrumentIndex, int32_
 bool BEventStage::QueueControlCallback(int32_t instrumentIndex, int32_t scriptSlot, int32_t controlId,
                                        int32_t controlKind, int32_t id)
 {
+    // No script there: nothing to run, nothing to wait for.
     if (scriptSlot < 0 || scriptSlot >= kScriptSlots)
-        return false;
+        return true;
     BEngineEvent* event = uiUpdates_.Add();
     if (event == nullptr)
         return false;

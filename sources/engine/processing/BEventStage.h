@@ -144,7 +144,8 @@ public:
     bool QueuePgsChanged(int32_t instrumentIndex, int32_t id);
     // The user moved a script control: its ui_control callback runs in that
     // script (instrumentIndex -1: the multi's) at the start of the next
-    // sub-block. Audio thread; false when the pool is exhausted.
+    // sub-block. Audio thread; false when the pool is exhausted (the caller
+    // asks again later).
     bool QueueControlCallback(int32_t instrumentIndex, int32_t scriptSlot, int32_t controlId, int32_t controlKind,
                               int32_t id);
     // The front end reads and writes a slot's script controls only under this

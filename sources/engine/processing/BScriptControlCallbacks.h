@@ -21,7 +21,8 @@ public:
 
     // False when all 16 are waiting.
     bool Post(const Request& request);
-    // Audio thread: hands each ready request to `serve` and frees its entry.
+    // Audio thread: hands each ready request to `serve` and frees its entry;
+    // a request `serve` cannot take yet (false) waits for the next call.
     template <typename Serve>
     void Take(Serve&& serve)
     {
@@ -34,9 +35,10 @@ public:
                                   entry.scriptSlot.load(std::memory_order_relaxed),
                                   entry.controlId.load(std::memory_order_relaxed),
                                   entry.controlKind.load(std::memory_order_relaxed)};
+            if (!serve(request))
+                return;
             entry.state.store(kFree, std::memory_order_release);
             ready_.fetch_sub(1, std::memory_order_acq_rel);
-            serve(request);
         }
     }
 

@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -619,6 +621,36 @@ TEST_F(ScriptEndToEnd, ControlCallbacksQueueSixteenAtATime)
     EXPECT_EQ(Read(0, "$runs"), 17);
     EXPECT_EQ(engine->GetScriptControlCount(index, 0, kKnobKind), 1);
     EXPECT_EQ(engine->GetScriptControlCount(index, 7, kKnobKind), 0);
+}
+
+// The panel's thread works the controls while a render thread runs the
+// blocks and the callbacks: every accepted request runs once, and what the
+// panel reads is always a whole text the script wrote.
+TEST_F(ScriptEndToEnd, ThePanelWorksTheControlsWhileTheRenderRuns)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile({{0, kControlPanel}}));
+    const int32_t index = program->GetProgramIndex();
+    std::atomic<bool> stop{false};
+    std::thread render([&] {
+        std::vector<float> left(33), right(33);
+        float* outputs[128] = {left.data(), right.data()};
+        while (!stop.load())
+            engine->ProcessBlock(outputs, 33);
+    });
+    int32_t accepted = 0;
+    for (int32_t i = 0; i < 300; ++i) {
+        engine->SetScriptControlValue(index, 0, kKnobKind, 0, i % 13);
+        accepted += engine->QueueScriptControlCallback(index, 0, kButtonKind, 0) ? 1 : 0;
+        const std::string text = engine->GetScriptControlProperty(index, 0, kLabelKind, 0, kValueCode).text;
+        EXPECT_TRUE(text.empty() || text.rfind("played ", 0) == 0) << text;
+        engine->TakeScriptPropertiesChanged(index, 0);
+    }
+    stop.store(true);
+    render.join();
+    // The last requests wait for their block end and the block after it.
+    rendered_output::RenderLeft(*engine, 2 * 33, 33);
+    EXPECT_GT(accepted, 0);
+    EXPECT_EQ(Read(0, "$runs"), accepted);
 }
 
 } // namespace script_end_to_end_test
