@@ -89,7 +89,7 @@ public:
     // when the id names no control.
     UIControl* FindControl(int32_t uiId, int32_t* kind = nullptr);
     // The control built-ins; `index` < 0 for none.
-    void SetControlPar(int32_t uiId, int32_t parameter, int32_t value, int32_t index = -1);
+    void SetControlPar(int32_t uiId, int32_t parameter, int32_t value);
     void SetControlParArr(int32_t uiId, int32_t parameter, int32_t value, int32_t index);
     void SetControlParStr(int32_t uiId, int32_t parameter, const char* text, int32_t index = 0);
     int32_t GetControlParInt(int32_t uiId, int32_t parameter, int32_t index = -1);

@@ -50,7 +50,7 @@ void StoreText(BPoolString& target, const char* text)
 
 } // namespace script_control_pars
 
-void BScriptParser::SetControlPar(int32_t uiId, int32_t parameter, int32_t value, int32_t index)
+void BScriptParser::SetControlPar(int32_t uiId, int32_t parameter, int32_t value)
 {
     using namespace script_control_pars;
     int32_t kind = 0;
@@ -361,7 +361,6 @@ void BScriptParser::SetControlPar(int32_t uiId, int32_t parameter, int32_t value
         break;
     default:
         // Parameters this kind does not take, and those of other built-ins.
-        (void)index;
         return;
     }
     if (layout)
@@ -388,7 +387,7 @@ void BScriptParser::SetControlParArr(int32_t uiId, int32_t parameter, int32_t va
         return;
     }
     if (kind == kXY) {
-        SetControlPar(uiId, parameter, value, index);
+        SetControlPar(uiId, parameter, value);
         auto& pad = static_cast<UIXYControl&>(*c);
         if (parameter == 9 && index >= 0 && index < pad.valueCount) {
             int32_t& flags = pad.entries[static_cast<size_t>(index)].flags;

@@ -193,7 +193,6 @@ BScriptParser::UIControl* BScriptParser::CreateUIControl(const char* name, int32
     controls_->Append(kind);
     UIControl& control = *controls_->At(kind, index);
     BPoolMem* pool = scriptPool_;
-    control.name.SetPool(pool);
     ReserveControlText(control.name, pool);
     switch (typeCode) {
     case kMenu: {

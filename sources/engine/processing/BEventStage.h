@@ -153,6 +153,9 @@ public:
     // holds it to its end: a slot whose lock the front end holds waits with
     // its events for the next sub-block, as a locked slot does.
     std::mutex& GetScriptControlLock(int32_t slot) { return scriptControlLocks_[static_cast<size_t>(slot)]; }
+    // Audio thread, while the stage runs: whether it holds the slot's lock
+    // (tried once per stage); scripts of a slot it does not hold wait.
+    bool HoldScriptControls(int32_t slot) const;
     void StartNote(BEngineEvent& record);
     void ReleaseNote(BEngineEvent& off);
     // A controller event the stage has reached: state, script callbacks and
@@ -302,7 +305,6 @@ private:
     // The control locks the running stage holds, and those it has tried.
     mutable uint64_t controlLocksHeld_ = 0;
     mutable uint64_t controlLocksTried_ = 0;
-    bool HoldScriptControls(int32_t slot) const;
     void ReleaseScriptControls();
     // Runs ui_update in every unbypassed script the event reaches.
     void DispatchUiUpdate(BEngineEvent& event);

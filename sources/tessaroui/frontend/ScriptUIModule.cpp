@@ -38,6 +38,8 @@ constexpr int32_t kMaximum = 22;
 constexpr int32_t kDisplayRatio = 23;
 constexpr int32_t kZLayer = 95;
 constexpr int32_t kLayerNotSet = 2147483647;
+// A script declares at most 999 controls of a kind.
+constexpr int32_t kMaxWidgetsPerKind = 999;
 
 // Tag bases of the grid cells, by kind.
 constexpr int32_t TagBase(int32_t kind)
@@ -189,8 +191,7 @@ void ScriptUIModule::createWidgets()
 {
     BEngineOperations* engine = GetEngine();
     const auto count = [&](int32_t kind) {
-        return std::min(engine->GetScriptControlCount(programIndex_, scriptSlot_, kind),
-                        ScriptUIGrid::kColumns * ScriptUIGrid::kMaxRows * 10);
+        return std::min(engine->GetScriptControlCount(programIndex_, scriptSlot_, kind), kMaxWidgetsPerKind);
     };
     const auto add = [&](VUX::Control* control, int32_t kind, int32_t index) {
         control->setId(WidgetId(kind, index));
