@@ -64,6 +64,9 @@ constexpr const char* kScript = "on init\n"
                                 "end on\n"
                                 "on ui_control ($mode)\n"
                                 "set_text($shown, \"mode \" & $mode)\n"
+                                "end on\n"
+                                "on ui_control ($play)\n"
+                                "move_control($play, 2, 3)\n"
                                 "end on\n";
 
 class ScriptPanelTest : public EngineTest {
@@ -245,6 +248,28 @@ TEST_F(ScriptPanelTest, AMenuChoiceReachesTheScriptAsItsItemIndex)
     RunBlocks();
     manager->OnTimer(nullptr);
     EXPECT_EQ(LabelText(), "mode 1");
+}
+
+// A callback that moves a control changes the layout: the panel builds
+// itself again on its tick and clears the engine's request.
+TEST_F(ScriptPanelTest, AControlTheScriptMovesIsPlacedAgainOnTheTick)
+{
+    auto* button = dynamic_cast<ScriptButton*>(panel->GetWidget(ScriptUIModule::kButton, 0));
+    ASSERT_NE(button, nullptr);
+    const OV::GP::Rect& rect = button->getRect();
+    UIA::Point centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    Mouse(InRack(*panel, centre), UIA::kButtonDown);
+    Mouse(InRack(*panel, centre), UIA::kButtonUp);
+    EXPECT_EQ(EngineValue(ScriptUIModule::kButton), 1);
+    RunBlocks();
+    EXPECT_TRUE(engine->IsScriptUIRebuildNeeded(0, 0));
+    manager->OnTimer(nullptr);
+    EXPECT_FALSE(engine->IsScriptUIRebuildNeeded(0, 0));
+    // Column 2, row 3 of the script is grid cell (1, 2).
+    const VUX::Control* moved = panel->GetWidget(ScriptUIModule::kButton, 0);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->getRect(), (OV::GP::Rect{165, 49, 250, 65}));
+    EXPECT_EQ(panel->GetPanelHeight(), 96) << "two rows of UI";
 }
 
 } // namespace
