@@ -541,6 +541,8 @@ private:
     static bool IsControlVariableKind(int32_t kind) { return kind >= 10 && kind <= 26 && kind != 24; }
     // add_menu_item, set_text, add_text_line, move_control, hide_part and friends.
     bool IsControlBuiltin(int32_t kind) const;
+    // $CONTROL_PAR_AUTOMATION_ID on a knob, slider, switch or an XY pad's entry.
+    void SetAutomationId(UIControl& control, int32_t kind, int32_t id, int32_t entry);
     // set_text (and add_text_line when `addLine`) on a control of a front-end kind.
     void SetControlTextByStatement(UIControl& control, int32_t kind, const char* text, bool addLine);
     void ExecuteControlBuiltin(MPrsStatement* statement, int32_t& result);

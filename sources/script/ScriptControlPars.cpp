@@ -17,6 +17,15 @@ namespace script_control_pars {
 constexpr int32_t kLastParameter = 105;
 constexpr const char* kNotDeclared = "control ID was not declared!";
 constexpr const char* kBadParameter = "control parameter type is not valid!";
+// The automation slots of script controls: a base per kind plus the
+// control's index, 512 slots per script slot 0..4.
+constexpr int32_t kKnobAutomationBase = 712;
+constexpr int32_t kSliderAutomationBase = 3274;
+constexpr int32_t kSwitchAutomationBase = 5836;
+constexpr int32_t kXYAutomationBase = 8398;
+constexpr int32_t kAutomationSlotsPerScript = 512;
+constexpr int32_t kAutomationScriptSlots = 5;
+constexpr int32_t kMaxAutomationId = 1023;
 
 enum Kind : int32_t {
     kButton = 1, kKnob = 2, kMenu = 3, kValueEdit = 4, kLabel = 5, kTable = 6, kWaveForm = 7, kWaveTable = 8,
@@ -300,6 +309,9 @@ void BScriptParser::SetControlPar(int32_t uiId, int32_t parameter, int32_t value
             return;
         static_cast<UIButtonControl&>(*c).stateFontTypes[static_cast<size_t>(parameter - 78)] = NonNegative(value);
         break;
+    case 29:
+        SetAutomationId(*c, kind, value, -1);
+        return;
     case 83: {
         if (value != 0) {
             if (GetUserVariable(value) == nullptr) {
@@ -369,6 +381,40 @@ void BScriptParser::SetControlPar(int32_t uiId, int32_t parameter, int32_t value
         MarkValuesChanged();
 }
 
+void BScriptParser::SetAutomationId(UIControl& control, int32_t kind, int32_t id, int32_t entry)
+{
+    using namespace script_control_pars;
+    if (runKind_ != kInitCallback || IsMultiScript()) {
+        ReportRuntimeWarning("CONTROL_PAR_AUTOMATION_ID: is only allowed in an init-callback in an instrument-script!");
+        return;
+    }
+    int32_t base = 0;
+    switch (kind) {
+    case kKnob: base = kKnobAutomationBase; break;
+    case kSlider: base = kSliderAutomationBase; break;
+    case kSwitch: base = kSwitchAutomationBase; break;
+    case kXY: base = kXYAutomationBase; break;
+    default: return;
+    }
+    // The control's index in its list is what its variable holds.
+    const VariableBase* variable = GetUserVariable(control.uiId);
+    const int32_t index = variable != nullptr ? static_cast<const Variable*>(variable)->value : 0;
+    // Ids above 1023, the 999th control on and script slots the panels do not address have none.
+    if (id < 0 || id > kMaxAutomationId || index >= kMaxControlsPerKind || ownerScriptSlot_ < 0 ||
+        ownerScriptSlot_ >= kAutomationScriptSlots)
+        return;
+    if (kind == kXY) {
+        auto& pad = static_cast<UIXYControl&>(control);
+        if (entry < 0 || entry >= pad.valueCount)
+            return;
+        pad.entries[static_cast<size_t>(entry)].automationId = id;
+    } else {
+        entry = -1;
+    }
+    Host().AddScriptAutomation(ownerSlot_, ownerScriptSlot_, base + kAutomationSlotsPerScript * ownerScriptSlot_ + index,
+                               id, entry);
+}
+
 void BScriptParser::SetControlParArr(int32_t uiId, int32_t parameter, int32_t value, int32_t index)
 {
     using namespace script_control_pars;
@@ -387,6 +433,10 @@ void BScriptParser::SetControlParArr(int32_t uiId, int32_t parameter, int32_t va
         return;
     }
     if (kind == kXY) {
+        if (parameter == 29) {
+            SetAutomationId(*c, kind, value, index);
+            return;
+        }
         SetControlPar(uiId, parameter, value);
         auto& pad = static_cast<UIXYControl&>(*c);
         if (parameter == 9 && index >= 0 && index < pad.valueCount) {

@@ -311,7 +311,7 @@ public:
     void RemoveScriptSlotAutomation(int32_t programIndex, int32_t scriptSlot, bool keepValid);
     void RemoveScriptCreatedAutomation(int32_t programIndex, int32_t scriptSlot);
     bool AddScriptAutomation(int32_t programIndex, int32_t slot, int32_t parameterId, int32_t automationId,
-                             int32_t genericIndex);
+                             int32_t genericIndex) final;
     void ApplyAutomationValue(float value, int32_t programIndex, int32_t groupIndex, int32_t slot,
                               int32_t genericIndex, int32_t parameterId, int32_t gesture, int32_t hostArgument);
     void RebuildAutomationLists(int32_t slot) { automation_.RebuildLists(slot); }

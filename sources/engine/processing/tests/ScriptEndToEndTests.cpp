@@ -653,4 +653,24 @@ TEST_F(ScriptEndToEnd, ThePanelWorksTheControlsWhileTheRenderRuns)
     EXPECT_EQ(Read(0, "$runs"), accepted);
 }
 
+// Automation ids the init callback gives: the knob's slot is its kind's base,
+// 512 per script slot, plus its index; ids above 1023 take none.
+TEST_F(ScriptEndToEnd, AnAutomationIdMapsTheControlsAutomationSlot)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile({{2, "on init\n"
+                                         "declare ui_knob $first (0, 10, 1)\n"
+                                         "declare ui_knob $second (0, 10, 1)\n"
+                                         "declare ui_switch $toggle\n"
+                                         "set_control_par(get_ui_id($second), $CONTROL_PAR_AUTOMATION_ID, 3)\n"
+                                         "set_control_par(get_ui_id($first), $CONTROL_PAR_AUTOMATION_ID, 1024)\n"
+                                         "set_control_par(get_ui_id($toggle), $CONTROL_PAR_AUTOMATION_ID, 7)\n"
+                                         "end on\n"}}));
+    std::vector<std::pair<int32_t, int32_t>> mapped;
+    const BHeapArray<BAutomationObject>& records = program->GetAutomation();
+    for (int32_t i = 0; i < records.GetCount(); ++i)
+        mapped.emplace_back(records[i].parameterId, records[i].number);
+    std::sort(mapped.begin(), mapped.end());
+    EXPECT_EQ(mapped, (std::vector<std::pair<int32_t, int32_t>>{{1737, 3}, {5836 + 2 * 512, 7}}));
+}
+
 } // namespace script_end_to_end_test
