@@ -248,6 +248,13 @@ TEST_F(ScriptPanelTest, AMenuChoiceReachesTheScriptAsItsItemIndex)
     RunBlocks();
     manager->OnTimer(nullptr);
     EXPECT_EQ(LabelText(), "mode 1");
+
+    // A value outside the items shows the nearest end of the menu.
+    for (const auto& [value, shown] : {std::pair{12, 1}, {-3, 0}}) {
+        engine->SetScriptControlValue(0, 0, ScriptUIModule::kMenu, 0, value);
+        panel->RebuildScriptUI(false);
+        EXPECT_EQ(menu->GetPopupMenu().selectedIndex(), shown) << value;
+    }
 }
 
 // A callback that moves a control changes the layout: the panel builds
