@@ -6,6 +6,7 @@
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParInternalMod.h"
+#include "engine/parblocks/BParScript.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BLoop.h"
@@ -148,6 +149,8 @@ bool ShapeInstrument(BInstrument& engine, BProgram& program, const InstrumentSpe
     }
     if (spec.voiceLimit)
         program.GetVoiceLimit(0).maxNumVoices = *spec.voiceLimit;
+    if (!spec.script.empty())
+        program.GetScriptSlot(0)->text = spec.script.c_str();
     if (spec.groupFilter) {
         BParFX* filter = group.insertEffects.ResetSlot(0);
         if (filter == nullptr) {

@@ -59,6 +59,8 @@ struct InstrumentSpec {
     // Each sample is named to the zone by its path relative to the current
     // folder, as a user typing a short path would.
     bool relativeSamplePaths = false;
+    // The text of the instrument's first script slot; none when empty.
+    std::string script;
 };
 
 // True when saved; otherwise what failed is in `error` and nothing is written.

@@ -3,6 +3,7 @@
 #include "ScriptGrammar.h"
 #include "script/BScriptVariables.h"
 #include "script/MIDIScanner.h"
+#include "script/ScriptUIControls.h"
 
 #include <fmt/format.h>
 
@@ -50,15 +51,6 @@ void BScriptParser::SetOwner(int32_t instrumentSlot, int32_t scriptSlot)
 {
     ownerSlot_ = instrumentSlot;
     ownerScriptSlot_ = scriptSlot;
-}
-
-void BScriptParser::ResetUIControls()
-{
-    uiControlCount_ = 0;
-    FreeCallbacks();
-    ClearVariables();
-    errorText_.clear();
-    errorLine_ = 0;
 }
 
 const MPrsCallback& BScriptParser::GetCallback(int32_t type, size_t index) const

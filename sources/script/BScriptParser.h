@@ -7,6 +7,7 @@
 #include "script/ScriptWorkBudget.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -45,9 +46,62 @@ public:
     int32_t GetOwnerScriptSlot() const { return ownerScriptSlot_; }
     bool IsMultiScript() const { return ownerSlot_ < 0; }
 
-    // Drops everything a compile declared, before a compile that replaces it.
+    // Drops everything a compile declared, before a compile that replaces it;
+    // the root panel (UI id 0) stays as the first panel.
     void ResetUIControls();
     int32_t GetUIControlCount() const { return uiControlCount_; }
+
+    // --- Section: user-interface controls (ScriptUIDeclarations.cpp,
+    // ScriptControlPars.cpp).
+    struct UIControl;
+    struct UIButtonControl;
+    struct UIMenuControl;
+    struct UIKnobControl;
+    struct UIValueEditControl;
+    struct UILabelControl;
+    struct UILevelMeterControl;
+    struct UISliderControl;
+    struct UISwitchControl;
+    struct UITableControl;
+    struct UIWaveFormControl;
+    struct UIWaveTableControl;
+    struct UIFileSelectorControl;
+    struct UITextEditControl;
+    struct UIXYControl;
+    struct UIMouseArea;
+    struct UIPanelControl;
+    class UIControlLists;
+    static constexpr int32_t kMaxControlsPerKind = 999;
+    // The parse-time builder of `declare ui_...`: letter is the control's
+    // keyword letter (b button, w waveform, t wavetable, m menu, k knob,
+    // v value edit, T table, s slider, S switch, e text edit, f file
+    // selector, x XY pad, a mouse area, p panel, l label, L level meter).
+    // The declaration statement, appended to the init callback by the caller.
+    MPrsStatement* DeclareUIControl(const char* name, MPrsExpression* size, char letter, MPrsExpression* a1,
+                                    MPrsExpression* a2, MPrsExpression* a3);
+    // The new record, or null after reporting why not.
+    UIControl* CreateUIControl(const char* name, int32_t typeCode, int32_t size);
+    // By front-end kind (1..16) and index in its list; null outside.
+    int32_t GetControlCount(int32_t kind) const;
+    UIControl* GetControl(int32_t kind, int32_t index);
+    const UIControl* GetControl(int32_t kind, int32_t index) const;
+    // The control of a UI id (aliases followed), with its front-end kind; null
+    // when the id names no control.
+    UIControl* FindControl(int32_t uiId, int32_t* kind = nullptr);
+    // The control built-ins; `index` < 0 for none.
+    void SetControlPar(int32_t uiId, int32_t parameter, int32_t value);
+    void SetControlParArr(int32_t uiId, int32_t parameter, int32_t value, int32_t index);
+    void SetControlParStr(int32_t uiId, int32_t parameter, const char* text, int32_t index = 0);
+    int32_t GetControlParInt(int32_t uiId, int32_t parameter, int32_t index = -1);
+    void GetControlParStr(int32_t uiId, int32_t parameter, int32_t index, char* out, size_t size);
+    // What the user did to a control, written by the front end; clamped as
+    // the script's own writes are, and raising the values-changed flag.
+    void SetControlValueFromUI(int32_t kind, int32_t index, int32_t value, int32_t element = -1);
+    void SetControlTextFromUI(int32_t kind, int32_t index, const char* text);
+    void SetXYValueFromUI(int32_t index, int32_t entry, double value);
+    // set_ui_height: rows (-1 none set) and set_ui_height_px: pixels (0 none).
+    int32_t GetUIHeightRows() const { return uiHeightRows_; }
+    int32_t GetUIHeightPixels() const { return uiHeightPixels_; }
 
     // 0 when the text compiled cleanly, 1 after a compile error (no callbacks are
     // left then), -1 for a null or empty text.
@@ -418,10 +472,13 @@ public:
 
     // Flags the front end polls through the engine; the values-changed and
     // init-ran flags clear when taken.
-    void MarkLayoutChanged() { layoutChanged_ = 1; }
-    void MarkValuesChanged() { valuesChanged_ = 1; }
-    bool IsLayoutChanged() const { return layoutChanged_ != 0; }
-    void ClearLayoutChanged() { layoutChanged_ = 0; }
+    // The script's thread raises them, the front end's takes them: a raise
+    // between a read and its clear is never lost.
+    void MarkLayoutChanged() { layoutChanged_.store(1, std::memory_order_release); }
+    void MarkValuesChanged() { valuesChanged_.store(1, std::memory_order_release); }
+    bool IsLayoutChanged() const { return layoutChanged_.load(std::memory_order_acquire) != 0; }
+    bool TakeLayoutChanged() { return layoutChanged_.exchange(0, std::memory_order_acq_rel) != 0; }
+    void ClearLayoutChanged() { layoutChanged_.store(0, std::memory_order_release); }
     bool TakeValuesChanged();
     bool TakeInitRan();
     // Ids of the zones this script created in its instrument.
@@ -471,6 +528,24 @@ private:
     int32_t ownerSlot_ = -1;
     int32_t ownerScriptSlot_ = -1;
     int32_t uiControlCount_ = 0;
+    std::unique_ptr<UIControlLists> controls_;
+    int32_t uiHeightRows_ = -1;
+    int32_t uiHeightPixels_ = 0;
+    // The declaration statement's arguments applied by kind (kind 4).
+    void RunControlDeclaration(const MPrsStatement& statement);
+    // Assignments to a control variable (`:=`, inc and dec).
+    // `first` is the value, or a table's column with `second` its value.
+    void AssignControl(int32_t typeCode, int32_t index, int32_t first, int32_t second, int32_t delta);
+    // `element` is the column of a table.
+    int32_t ReadControlValue(int32_t typeCode, int32_t index, int32_t element);
+    static bool IsControlVariableKind(int32_t kind) { return kind >= 10 && kind <= 26 && kind != 24; }
+    // add_menu_item, set_text, add_text_line, move_control, hide_part and friends.
+    bool IsControlBuiltin(int32_t kind) const;
+    // $CONTROL_PAR_AUTOMATION_ID on a knob, slider, switch or an XY pad's entry.
+    void SetAutomationId(UIControl& control, int32_t kind, int32_t id, int32_t entry);
+    // set_text (and add_text_line when `addLine`) on a control of a front-end kind.
+    void SetControlTextByStatement(UIControl& control, int32_t kind, const char* text, bool addLine);
+    void ExecuteControlBuiltin(MPrsStatement* statement, int32_t& result);
 
     bool hasInit_ = false;
     bool hasPersistenceChanged_ = false;
@@ -625,8 +700,8 @@ private:
     int32_t groupsAffectedCount_ = 0;
     std::array<int32_t, kMaxSlotsAffected> slotsAffected_{};
     int32_t slotsAffectedCount_ = 0;
-    uint8_t layoutChanged_ = 0;
-    uint8_t valuesChanged_ = 0;
+    std::atomic<uint8_t> layoutChanged_{0};
+    std::atomic<uint8_t> valuesChanged_{0};
     uint8_t initRan_ = 0;
     std::vector<int32_t> userZoneIds_;
 

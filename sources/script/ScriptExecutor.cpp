@@ -238,7 +238,9 @@ void BScriptParser::AssignInt(const MPrsStatement* p, int32_t delta)
         }
         break;
     default:
-        // Control targets are not assignable yet; constants never get here.
+        // Constants never get here.
+        if (IsControlVariableKind(target->kind))
+            AssignControl(target->kind, static_cast<Variable&>(*target).value, first, second, delta);
         break;
     }
 }
@@ -472,7 +474,9 @@ uint8_t BScriptParser::Execute(MPrsStatement* first, int32_t* result)
             value = RequestSampleAnalysis(*p);
             break;
         default:
-            if (IsEngineBuiltin(p->kind))
+            if (IsControlBuiltin(p->kind))
+                ExecuteControlBuiltin(p, value);
+            else if (IsEngineBuiltin(p->kind))
                 ExecuteEngineBuiltin(p, value);
             else if (IsEventBuiltin(p->kind) && !ExecuteEventBuiltin(p, value)) {
                 sequence = false;

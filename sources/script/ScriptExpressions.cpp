@@ -433,8 +433,17 @@ void BScriptParser::EvalStringNode(const MPrsStringExpr& x, char* out, size_t si
     case kPgsGetStrKeyVal:
         EvalEngineString(x, out, size);
         break;
+    case kGetControlParStr:
+    case kGetControlParStrArr: {
+        const int32_t id = EvalInt(x.e[0]);
+        const int32_t parameter = EvalInt(x.e[1]);
+        const int32_t index = x.kind == kGetControlParStrArr ? EvalInt(x.e[2]) : -1;
+        currentLine_ = x.line;
+        GetControlParStr(id, parameter, index, out, size);
+        break;
+    }
     default:
-        // Folders and control texts come with their built-ins.
+        // Folders come with their built-ins.
         break;
     }
 }
@@ -474,8 +483,8 @@ int32_t BScriptParser::ReadIntVariable(int32_t id, int32_t index, int32_t line)
         return elements[index];
     }
     default:
-        // Control values come with the controls.
-        return 0;
+        return IsControlVariableKind(variable->kind) ? ReadControlValue(variable->kind, static_cast<Variable*>(variable)->value, index)
+                                                      : 0;
     }
 }
 

@@ -117,7 +117,7 @@ int32_t ChangeKind(int token)
 %type <integer> T_INT callback_type
 %type <real> T_REAL
 %type <text> control_name
-%type <integer> change_three_arguments volume_or_pan change_two_arguments counted_name text_name wait_name
+%type <integer> plain_control two_argument_control change_three_arguments volume_or_pan change_two_arguments counted_name text_name wait_name
 %type <callback> header function_header
 %type <statement> statements statement assignment declaration if_statement select_statement while_statement
 %type <statement> call_statement checked_statement cases case_clause
@@ -452,23 +452,24 @@ declaration
     | K_DECLARE K_CONST T_REAL_VAR K_ASSIGN rexpr T_EOL                         { script.BuildRealDeclaration('c', $3, nullptr, $5); $$ = nullptr; }
     | K_DECLARE K_POLYPHONIC T_INT_VAR T_EOL                                    { script.BuildDeclaration('p', $3); $$ = nullptr; }
     | K_DECLARE K_POLYPHONIC T_INT_VAR K_ASSIGN iexpr T_EOL                     { script.BuildDeclaration('p', $3, nullptr, $5); $$ = nullptr; }
-    | K_DECLARE plain_control T_INT_VAR T_EOL                                   { $$ = nullptr; }
-    | K_DECLARE K_UI_TEXT_EDIT T_STRING_VAR T_EOL                               { $$ = nullptr; }
-    | K_DECLARE K_UI_KNOB T_INT_VAR '(' iexpr ',' iexpr ',' iexpr ')' T_EOL     { script.DiscardNode($5); script.DiscardNode($7); script.DiscardNode($9); $$ = nullptr; }
-    | K_DECLARE K_UI_VALUE_EDIT T_INT_VAR '(' iexpr ',' iexpr ',' iexpr ')' T_EOL { script.DiscardNode($5); script.DiscardNode($7); script.DiscardNode($9); $$ = nullptr; }
-    | K_DECLARE two_argument_control T_INT_VAR '(' iexpr ',' iexpr ')' T_EOL    { script.DiscardNode($5); script.DiscardNode($7); $$ = nullptr; }
-    | K_DECLARE K_UI_TABLE T_INT_ARRAY '[' iexpr ']' '(' iexpr ',' iexpr ',' iexpr ')' T_EOL { script.DiscardNode($5); script.DiscardNode($8); script.DiscardNode($10); script.DiscardNode($12); $$ = nullptr; }
-    | K_DECLARE K_UI_XY T_REAL_ARRAY '[' iexpr ']' T_EOL                        { script.DiscardNode($5); $$ = nullptr; }
+    | K_DECLARE plain_control T_INT_VAR T_EOL                                   { $$ = script.DeclareUIControl($3, nullptr, char($2), nullptr, nullptr, nullptr); }
+    | K_DECLARE K_UI_TEXT_EDIT T_STRING_VAR T_EOL                               { $$ = script.DeclareUIControl($3, nullptr, 'e', nullptr, nullptr, nullptr); }
+    | K_DECLARE K_UI_KNOB T_INT_VAR '(' iexpr ',' iexpr ',' iexpr ')' T_EOL     { $$ = script.DeclareUIControl($3, nullptr, 'k', $5, $7, $9); }
+    | K_DECLARE K_UI_VALUE_EDIT T_INT_VAR '(' iexpr ',' iexpr ',' iexpr ')' T_EOL { $$ = script.DeclareUIControl($3, nullptr, 'v', $5, $7, $9); }
+    | K_DECLARE two_argument_control T_INT_VAR '(' iexpr ',' iexpr ')' T_EOL    { $$ = script.DeclareUIControl($3, nullptr, char($2), $5, $7, nullptr); }
+    | K_DECLARE K_UI_TABLE T_INT_ARRAY '[' iexpr ']' '(' iexpr ',' iexpr ',' iexpr ')' T_EOL { $$ = script.DeclareUIControl($3, $5, 'T', $8, $10, $12); }
+    | K_DECLARE K_UI_XY T_REAL_ARRAY '[' iexpr ']' T_EOL                        { $$ = script.DeclareUIControl($3, $5, 'x', nullptr, nullptr, nullptr); }
     | K_DECLARE error                                             { SCRIPT_FAIL("variable expected"); }
     ;
 
 plain_control
-    : K_UI_BUTTON | K_UI_SWITCH | K_UI_MENU | K_UI_PANEL | K_UI_WAVETABLE
-    | K_UI_FILE_SELECTOR | K_UI_MOUSE_AREA | K_UI_LEVEL_METER
+    : K_UI_BUTTON { $$ = 'b'; } | K_UI_SWITCH { $$ = 'S'; } | K_UI_MENU { $$ = 'm'; } | K_UI_PANEL { $$ = 'p'; }
+    | K_UI_WAVETABLE { $$ = 't'; } | K_UI_FILE_SELECTOR { $$ = 'f'; } | K_UI_MOUSE_AREA { $$ = 'a'; }
+    | K_UI_LEVEL_METER { $$ = 'L'; }
     ;
 
 two_argument_control
-    : K_UI_SLIDER | K_UI_LABEL | K_UI_WAVEFORM
+    : K_UI_SLIDER { $$ = 's'; } | K_UI_LABEL { $$ = 'l'; } | K_UI_WAVEFORM { $$ = 'w'; }
     ;
 
 int_list

@@ -159,6 +159,13 @@ public:
     }
     // Whether the rack holds an instrument at slot x 128 + index.
     virtual bool InstrumentExists(int32_t /*instrumentIndex*/) { return false; }
+    // $CONTROL_PAR_AUTOMATION_ID: the host's automation id (0..1023) for a
+    // script control's automation slot (an XY pad's entry, else -1). Init only.
+    virtual bool AddScriptAutomation(int32_t /*instrumentSlot*/, int32_t /*scriptSlot*/, int32_t /*automationSlot*/,
+                                     int32_t /*automationId*/, int32_t /*entry*/)
+    {
+        return false;
+    }
     virtual void RedirectMidi(int32_t /*event*/, int32_t /*instrumentIndex*/) {}
     // An output channel of the rack: 0 none, 1 a main output, 2 an aux output
     // (its aux index in `auxIndex`).

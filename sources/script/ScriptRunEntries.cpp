@@ -63,9 +63,7 @@ int32_t* BScriptParser::ReplaceGroupsAffectedBuffer(int32_t* buffer, int32_t cap
 
 bool BScriptParser::TakeValuesChanged()
 {
-    const bool changed = valuesChanged_ != 0;
-    valuesChanged_ = 0;
-    return changed;
+    return valuesChanged_.exchange(0, std::memory_order_acq_rel) != 0;
 }
 
 bool BScriptParser::TakeInitRan()
@@ -133,7 +131,7 @@ int32_t BScriptParser::RunCallback(int32_t kind, BEngineEvent* event)
     mayWait_ = 1;
 
     if (init) {
-        layoutChanged_ = 1;
+        MarkLayoutChanged();
         initRan_ = 1;
         callStackTop_ = 0;
         callDepth_ = 0;

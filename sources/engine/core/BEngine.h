@@ -25,6 +25,7 @@
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/BOutputPeaks.h"
 #include "engine/processing/BProcessingLocks.h"
+#include "engine/processing/BScriptControlCallbacks.h"
 #include "engine/patch/BStreamPage.h"
 #include "engine/processing/BVoiceStarter.h"
 #include "engine/processing/BVoiceWrite.h"
@@ -310,11 +311,28 @@ public:
     void RemoveScriptSlotAutomation(int32_t programIndex, int32_t scriptSlot, bool keepValid);
     void RemoveScriptCreatedAutomation(int32_t programIndex, int32_t scriptSlot);
     bool AddScriptAutomation(int32_t programIndex, int32_t slot, int32_t parameterId, int32_t automationId,
-                             int32_t genericIndex);
+                             int32_t genericIndex) final;
     void ApplyAutomationValue(float value, int32_t programIndex, int32_t groupIndex, int32_t slot,
                               int32_t genericIndex, int32_t parameterId, int32_t gesture, int32_t hostArgument);
     void RebuildAutomationLists(int32_t slot) { automation_.RebuildLists(slot); }
     void DispatchHostAutomation(int32_t id, float value) { automation_.DispatchHost(id, value); }
+
+    // --- Script controls, for the front end (BEngineScriptControls.cpp).
+    // Every call takes the slot's guard and its script-control lock, so it
+    // never meets a running callback or a recompile.
+    int32_t GetScriptControlCount(int32_t programIndex, int32_t scriptSlot, int32_t kind) final;
+    BScriptControlProperty GetScriptControlProperty(int32_t programIndex, int32_t scriptSlot, int32_t kind,
+                                                    int32_t index, int32_t code, int32_t element = -1) final;
+    void SetScriptControlValue(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                               int32_t value, int32_t element = -1) final;
+    void SetScriptControlText(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                              const char* text) final;
+    int32_t GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, bool rows) final;
+    bool QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index) final;
+    bool TakeScriptPropertiesChanged(int32_t programIndex, int32_t scriptSlot) final;
+    void ClearScriptUIChanged(int32_t programIndex, int32_t scriptSlot) final;
+    bool IsScriptUIRebuildNeeded(int32_t programIndex, int32_t scriptSlot) final;
+    void ClearScriptUIRebuildPending(int32_t programIndex, int32_t scriptSlot) final;
 
     // --- Event stage.
     void QueueMidiEvent(int32_t status, int32_t data1, int32_t data2, int32_t port, int32_t time,
@@ -596,4 +614,9 @@ private:
     std::unique_ptr<BEngineEditFollowUps> editFollowUps_;
     std::unique_ptr<BUndoRecorder> undo_;
     std::unique_ptr<BSlotOperations> slotOps_;
+    BScriptControlCallbacks scriptControlCallbacks_;
+    // Runs `use` with the script of the slot (null when none) under the
+    // slot's guard and script-control lock.
+    template <typename Use>
+    auto WithScriptControls(int32_t programIndex, int32_t scriptSlot, Use&& use);
 };

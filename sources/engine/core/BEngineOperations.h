@@ -4,6 +4,8 @@
 // The interface holds this and sees nothing of the voices, the render or the
 // pools; BEngine is its one implementation.
 
+#include "engine/core/BScriptControlProperty.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -117,6 +119,32 @@ public:
     virtual int32_t GetBankEntry(int32_t slot) const = 0;
     virtual void SetBankEntry(int32_t slot, int32_t entry) = 0;
     virtual bool TakeMidiActivity(int32_t slot) = 0;
+
+    // Script controls of an instrument (0..8191) or the multi (-1), script
+    // slots 0..4, kinds 1..16 as the panels number them.
+    virtual int32_t GetScriptControlCount(int32_t programIndex, int32_t scriptSlot, int32_t kind) = 0;
+    // By the panels' property code (element: a menu item, table column or XY
+    // entry, -1 none); kind none for a missing control or a code naming nothing.
+    virtual BScriptControlProperty GetScriptControlProperty(int32_t programIndex, int32_t scriptSlot, int32_t kind,
+                                                            int32_t index, int32_t code, int32_t element = -1) = 0;
+    // What the user set; a table takes the column in `element`.
+    virtual void SetScriptControlValue(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                                       int32_t value, int32_t element = -1) = 0;
+    virtual void SetScriptControlText(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                                      const char* text) = 0;
+    // Rows (-1 none set) or pixels (0 none) the script asked for.
+    virtual int32_t GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, bool rows) = 0;
+    // The control's ui_control callback runs at the start of the block after
+    // the next block end. False for labels, level meters, panels, a missing
+    // control, or when all 16 pending requests wait.
+    virtual bool QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlot, int32_t kind,
+                                            int32_t index) = 0;
+    // The values-changed flag, taken; the layout flag, read and cleared once
+    // the panel is rebuilt.
+    virtual bool TakeScriptPropertiesChanged(int32_t programIndex, int32_t scriptSlot) = 0;
+    virtual void ClearScriptUIChanged(int32_t programIndex, int32_t scriptSlot) = 0;
+    virtual bool IsScriptUIRebuildNeeded(int32_t programIndex, int32_t scriptSlot) = 0;
+    virtual void ClearScriptUIRebuildPending(int32_t programIndex, int32_t scriptSlot) = 0;
 
     // Snapshot files: the engine's own operations, which the patch-file
     // layer above the engine implements (formats/patch/SnapshotFiles.cpp).

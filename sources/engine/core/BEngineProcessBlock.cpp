@@ -280,6 +280,10 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     audioTaskQueue_.ProcessPending();
     hostBridge_->ServeEventRequests(eventStage_->GetMidiQueue());
     undo_->ServeUiUpdateEvent(*eventStage_, block.posted);
+    scriptControlCallbacks_.Take([this](const BScriptControlCallbacks::Request& request) {
+        return eventStage_->QueueControlCallback(request.instrumentIndex, request.scriptSlot, request.controlId,
+                                                 request.controlKind, eventStage_->GetMidiQueue().NextEventId());
+    });
     block.inProcess.store(false, std::memory_order_release);
 }
 

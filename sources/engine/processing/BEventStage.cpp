@@ -107,10 +107,31 @@ bool BEventStage::IsEventDeferred(const BEngineEvent& event, WalkLocks& locks) c
     const uint64_t bit = uint64_t(1) << slot;
     if ((locks.known & bit) == 0) {
         locks.known |= bit;
-        if (IsSlotLocked(slot))
+        if (IsSlotLocked(slot) || !HoldScriptControls(slot))
             locks.locked |= bit;
     }
     return (locks.locked & bit) != 0;
+}
+
+bool BEventStage::HoldScriptControls(int32_t slot) const
+{
+    const uint64_t bit = uint64_t(1) << slot;
+    if ((controlLocksTried_ & bit) == 0) {
+        controlLocksTried_ |= bit;
+        // Never waits: a front end reading the controls keeps the slot's
+        // events for the next sub-block.
+        if (const_cast<std::mutex&>(scriptControlLocks_[static_cast<size_t>(slot)]).try_lock())
+            controlLocksHeld_ |= bit;
+    }
+    return (controlLocksHeld_ & bit) != 0;
+}
+
+void BEventStage::ReleaseScriptControls()
+{
+    for (uint64_t held = controlLocksHeld_; held != 0; held &= held - 1)
+        scriptControlLocks_[static_cast<size_t>(__builtin_ctzll(held))].unlock();
+    controlLocksHeld_ = 0;
+    controlLocksTried_ = 0;
 }
 
 BProgram* BEventStage::ReceivingProgram(int32_t slot) const
@@ -677,6 +698,7 @@ void BEventStage::RunEventStage(int32_t frames)
             break;
         firstPass = false;
     }
+    ReleaseScriptControls();
     scripts_.AgeScriptWaits(frames);
     blockClock_ += frames;
     if (const int32_t selected = GetSelectedInstrument(); selected >= 0)
@@ -799,6 +821,29 @@ bool BEventStage::QueueUiUpdate(int32_t channel, int32_t instrumentIndex, int32_
     return QueueStateCallback(kCallbackUiUpdate, channel, instrumentIndex, scriptSlot, id);
 }
 
+bool BEventStage::QueueControlCallback(int32_t instrumentIndex, int32_t scriptSlot, int32_t controlId,
+                                       int32_t controlKind, int32_t id)
+{
+    // No script there: nothing to run, nothing to wait for.
+    if (scriptSlot < 0 || scriptSlot >= kScriptSlots)
+        return true;
+    BEngineEvent* event = uiUpdates_.Add();
+    if (event == nullptr)
+        return false;
+    event->isNew = 1;
+    event->time = 0;
+    event->channel = 0;
+    event->instrumentIndex = instrumentIndex < 0 || instrumentIndex > kMultiIndexLimit ? -1 : instrumentIndex;
+    event->id = id;
+    // Byte 1 names the control the callback belongs to.
+    event->data1 = controlId;
+    event->data2 = 0;
+    event->controlKind = controlKind;
+    event->extra[kUiUpdateControlEvent] = 1;
+    event->extra[kUiUpdateNamedScript] = scriptSlot;
+    return true;
+}
+
 bool BEventStage::QueuePgsChanged(int32_t instrumentIndex, int32_t id)
 {
     if (instrumentIndex < 0 || instrumentIndex > kMultiIndexLimit)
@@ -812,7 +857,8 @@ bool BEventStage::QueueStateCallback(int32_t callback, int32_t channel, int32_t 
     // The scripts read the instrument's state when they run, so a second
     // event for the same target before the first ran would tell nothing new.
     for (const BEngineEvent* e = uiUpdates_.Head(); e != nullptr; e = e->next)
-        if (!e->done && e->data1 == callback && e->instrumentIndex == instrumentIndex &&
+        if (!e->done && e->extra[kUiUpdateControlEvent] == 0 && e->data1 == callback &&
+            e->instrumentIndex == instrumentIndex &&
             e->extra[kUiUpdateNamedScript] == scriptSlot)
             return true;
     BEngineEvent* event = uiUpdates_.Add();
@@ -829,6 +875,7 @@ bool BEventStage::QueueStateCallback(int32_t callback, int32_t channel, int32_t 
     // The named multi script; scriptSlot stays -1, as for every event from
     // outside: no script counts as its origin.
     event->extra[kUiUpdateNamedScript] = scriptSlot;
+    event->extra[kUiUpdateControlEvent] = 0;
     return true;
 }
 
@@ -844,6 +891,12 @@ void BEventStage::DispatchUiUpdate(BEngineEvent& event)
             return;
     } else if (event.extra[kUiUpdateNamedScript] >= 0) {
         first = last = event.extra[kUiUpdateNamedScript];
+    }
+    if (event.extra[kUiUpdateControlEvent] != 0) {
+        const int32_t slot = event.extra[kUiUpdateNamedScript];
+        event.ignoredAt = -1;
+        RunScripts(program, slot, slot, kCallbackUiControl, event);
+        return;
     }
     // Every script hears of the edit: one that ignores the event does not
     // hide it from the next.

@@ -13,7 +13,9 @@
 #include "engine/processing/BTickedControllers.h"
 #include "memory/ZeroPageArray.h"
 
+#include <array>
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <memory>
 
@@ -52,6 +54,7 @@ public:
     static constexpr int32_t kCallbackRelease = 2;
     static constexpr int32_t kCallbackController = 3;
     static constexpr int32_t kCallbackPolyPressure = 4;
+    static constexpr int32_t kCallbackUiControl = 6;
     static constexpr int32_t kCallbackUiUpdate = 7;
     static constexpr int32_t kCallbackPgsChanged = 8;
     static constexpr int32_t kCallbackMidiIn = 9;
@@ -139,6 +142,20 @@ public:
     // event absorbs the later ones. Audio thread; false when the pool is
     // exhausted.
     bool QueuePgsChanged(int32_t instrumentIndex, int32_t id);
+    // The user moved a script control: its ui_control callback runs in that
+    // script (instrumentIndex -1: the multi's) at the start of the next
+    // sub-block. Audio thread; false when the pool is exhausted (the caller
+    // asks again later).
+    bool QueueControlCallback(int32_t instrumentIndex, int32_t scriptSlot, int32_t controlId, int32_t controlKind,
+                              int32_t id);
+    // The front end reads and writes a slot's script controls only under this
+    // lock. The event stage tries it for each slot it runs scripts of and
+    // holds it to its end: a slot whose lock the front end holds waits with
+    // its events for the next sub-block, as a locked slot does.
+    std::mutex& GetScriptControlLock(int32_t slot) { return scriptControlLocks_[static_cast<size_t>(slot)]; }
+    // Audio thread, while the stage runs: whether it holds the slot's lock
+    // (tried once per stage); scripts of a slot it does not hold wait.
+    bool HoldScriptControls(int32_t slot) const;
     void StartNote(BEngineEvent& record);
     void ReleaseNote(BEngineEvent& off);
     // A controller event the stage has reached: state, script callbacks and
@@ -282,6 +299,13 @@ private:
     void InsertIntoBlockList(BEngineEvent* event, int32_t blockKind, int32_t orderKey);
     // The extra word of an update event that holds the named multi script.
     static constexpr int32_t kUiUpdateNamedScript = 2;
+    // The extra word that marks a control callback event (data1 its control).
+    static constexpr int32_t kUiUpdateControlEvent = 1;
+    std::array<std::mutex, kSlots> scriptControlLocks_;
+    // The control locks the running stage holds, and those it has tried.
+    mutable uint64_t controlLocksHeld_ = 0;
+    mutable uint64_t controlLocksTried_ = 0;
+    void ReleaseScriptControls();
     // Runs ui_update in every unbypassed script the event reaches.
     void DispatchUiUpdate(BEngineEvent& event);
     // An event of the ui_update list that runs `callback` (data1).

@@ -277,6 +277,12 @@ const char* BScriptBridge::GetScriptInstrumentName(int32_t instrumentSlot) const
     return program != nullptr ? program->name.c_str() : "";
 }
 
+bool BScriptBridge::AddScriptAutomation(int32_t instrumentSlot, int32_t scriptSlot, int32_t automationSlot,
+                                        int32_t automationId, int32_t entry)
+{
+    return instrumentSlot >= 0 && host_.AddScriptAutomation(instrumentSlot, scriptSlot, automationSlot, automationId, entry);
+}
+
 // --- Dispatch.
 
 int32_t BScriptBridge::ComputeGroupsAffected(int32_t instrumentSlot, int32_t channel, int32_t note, int32_t velocity,

@@ -235,6 +235,8 @@ public:
     bool IsScriptDebuggerAttached() const override;
     void SendScriptLogRecord(const ScriptLogRecord& record) override;
     const char* GetScriptInstrumentName(int32_t instrumentSlot) const override;
+    bool AddScriptAutomation(int32_t instrumentSlot, int32_t scriptSlot, int32_t automationSlot, int32_t automationId,
+                             int32_t entry) override;
 
     // --- The work budget. At the start of every host buffer: its share for
     // every script of the engine, the buffer's resumed waits included.

@@ -28,6 +28,9 @@ public:
     virtual int32_t LoadInstrument(int32_t programIndex, int32_t loadFlags, BPath path, int32_t quietOption) = 0;
     virtual BPath GetProgramFilePath(int32_t programIndex) const = 0;
     virtual BPath FindAdjacentFile(const BPath& path, bool next) const = 0;
+    // A script control's automation slot taken by a host automation id.
+    virtual bool AddScriptAutomation(int32_t programIndex, int32_t scriptSlot, int32_t parameterId,
+                                     int32_t automationId, int32_t genericIndex) = 0;
 
 protected:
     ~BScriptBridgeHost() = default;

@@ -3,6 +3,7 @@
 
 #include "engine/scripting/BScriptBridge.h"
 
+#include "engine/processing/BEventStage.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "engine/render/BVoiceRenderer.h"
 #include "engine/patch/BBank.h"
@@ -93,7 +94,13 @@ bool BScriptBridge::ResumeNextScriptWait(int64_t limit)
         return false;
     BScriptWaitList& waits = *waits_;
     ScriptWaitRecord* record =
-        waits.FindDue(limit, [&](const ScriptWaitRecord& r) { return !IsWaitDeferred(locks_, rack_.get(), r); });
+        waits.FindDue(limit, [&](const ScriptWaitRecord& r) {
+            // A wait of a slot whose controls the front end is reading waits with its events.
+            const bool controlsHeld = events_ == nullptr || r.instrumentSlot < 0 ||
+                                      r.instrumentSlot >= BBank::kSlotCount * 128 ||
+                                      events_->HoldScriptControls(r.instrumentSlot / 128);
+            return !IsWaitDeferred(locks_, rack_.get(), r) && controlsHeld;
+        });
     if (record == nullptr)
         return false;
     // Out of the list while it runs, out of the pool until it returns: a wait

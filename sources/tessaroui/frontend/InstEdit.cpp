@@ -6,6 +6,8 @@
 #include "tessaroui/frontend/InstEditModule.h"
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
 #include "tessaroui/frontend/Multi.h"
+#include "tessaroui/frontend/ScriptUIModule.h"
+#include "tessaroui/frontend/ScriptUIModuleSFC.h"
 
 namespace {
 constexpr int32_t kEditScrollBarAlways = 2;
@@ -39,6 +41,36 @@ void InstEdit::UpdateHeader()
     InstHeaderBig* header = header_->GetModule();
     header->SetProgramIndex(GetEditedProgram());
     header->RefreshFromEngine();
+    updateScriptPanel();
+}
+
+ScriptUIModule* InstEdit::GetScriptPanel() const
+{
+    return script_ != nullptr ? script_->GetModule() : nullptr;
+}
+
+void InstEdit::updateScriptPanel()
+{
+    const int32_t program = GetEditedProgram();
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    if (engine == nullptr || program < 0 || header_ == nullptr) return;
+    if (script_ == nullptr) {
+        script_ = new ScriptUIModuleSFC();
+        script_->setId(kScriptPanelId);
+        const OV::GP::Rect below = header_->getRect();
+        script_->setRect({below.left, below.bottom, below.left + ScriptUIModule::kWidth, below.bottom + 96});
+        // The panel adopts the rack's host while it is made.
+        ModuleHost* host = owner_->GetHost();
+        if (host != nullptr) host->BeginModuleCreation();
+        addControl(script_);
+        if (host != nullptr) host->EndModuleCreation();
+    }
+    if (ScriptUIModule* panel = script_->GetModule()) {
+        panel->SetScript(program, kShownScriptSlot);
+        panel->RebuildScriptUI(true);
+        script_->setVisible(panel->HasWidgets());
+    }
+    Layout();
 }
 
 void InstEdit::Layout()
@@ -46,6 +78,10 @@ void InstEdit::Layout()
     if (GetEditedProgram() < 0 || header_ == nullptr) return;
     const OV::GP::Rect header = header_->getRect();
     int32_t y = header.bottom;
+    if (ScriptUIModule* panel = GetScriptPanel(); panel != nullptr && script_->isVisible()) {
+        script_->setRect({header.left, y, header.left + ScriptUIModule::kWidth, y + panel->GetPanelHeight()});
+        y += panel->GetPanelHeight();
+    }
     auto stack = [&](OV::VUX::Control* control) {
         if (control == nullptr || !control->isVisible()) return;
         const OV::GP::Rect r = control->getRect();

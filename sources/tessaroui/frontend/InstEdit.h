@@ -14,6 +14,8 @@ class InstEditModule;
 class InstEditSubFormCtrl;
 class InstHeaderBigSFC;
 class Multi;
+class ScriptUIModule;
+class ScriptUIModuleSFC;
 
 class InstEdit : public OV::VUX::ScrollableForm {
 public:
@@ -29,13 +31,16 @@ public:
     // The source forms: sampler and DFD, and the machines.
     static constexpr int32_t kCompactSourceForm = 13;
     static constexpr int32_t kMachineSourceForm = 27;
+    static constexpr int32_t kScriptPanelId = 6;
+    // The script slot whose panel shows under the header.
+    static constexpr int32_t kShownScriptSlot = 0;
     static constexpr uint32_t kBackgroundColour = 0xff000000;
     static constexpr uint32_t kScrollBarColour = 0xff1a1a1a;
 
     void initialize() override;
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
 
-    // Tells the header the edited program.
+    // Tells the header and the scripted panel the edited program.
     void UpdateHeader();
     // Brings every editor panel in step with the engine; twice with nothing
     // changed, the second call creates and removes nothing.
@@ -60,6 +65,8 @@ public:
     InstEditModule* GetInsertEffectPanel() const { return insertEffect_; }
     InstEditModule* GetSendEffectPanel() const { return sendEffect_; }
     InstEditModule* GetMainEffectPanel() const { return mainEffect_; }
+    // Null until the edited instrument's script declares a control.
+    ScriptUIModule* GetScriptPanel() const;
 
 private:
     // One chain's effect panel: the chain's selected slot and whether its
@@ -87,4 +94,6 @@ private:
     InstEditModule* insertEffect_ = nullptr;
     InstEditModule* sendEffect_ = nullptr;
     InstEditModule* mainEffect_ = nullptr;
+    ScriptUIModuleSFC* script_ = nullptr;
+    void updateScriptPanel();
 };

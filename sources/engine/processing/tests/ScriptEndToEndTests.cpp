@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -538,6 +540,137 @@ TEST_F(ScriptEndToEnd, RecompilingWhileCallbacksWaitDropsOnlyTheWaitsOfReplacedS
         TearDown();
         SetUp();
     }
+}
+
+// Script controls worked from the front end: the knob's value reaches the
+// scripts at once, the button's callback runs in the block after the next
+// block end, and what it plays and writes is heard and read back.
+constexpr const char* kControlPanel = "on init\n"
+                                      "declare ui_knob $pitch (0, 12, 1)\n"
+                                      "declare ui_button $go\n"
+                                      "declare ui_label $shown (1, 1)\n"
+                                      "declare $runs := 0\n"
+                                      "end on\n"
+                                      "on ui_control ($go)\n"
+                                      "inc($runs)\n"
+                                      "play_note(60 + $pitch, 100, 0, 300000)\n"
+                                      "set_text($shown, \"played \" & $pitch)\n"
+                                      "end on\n"
+                                      "on note\n"
+                                      "change_tune($EVENT_ID, $pitch * 100000, 0)\n"
+                                      "end on\n";
+constexpr int32_t kKnobKind = 2;
+constexpr int32_t kButtonKind = 1;
+constexpr int32_t kLabelKind = 5;
+// Front-end property codes: the value, and the text of a label.
+constexpr int32_t kValueCode = 1;
+
+TEST_F(ScriptEndToEnd, AControlMovedFromThePanelRunsItsCallbackAndIsHeard)
+{
+    for (const int32_t buffer : {17, 100, 441}) {
+        SCOPED_TRACE(buffer);
+        ASSERT_NO_FATAL_FAILURE(Compile({{0, kControlPanel}}));
+        const int32_t index = program->GetProgramIndex();
+        // Out of range: the knob keeps its maximum.
+        engine->SetScriptControlValue(index, 0, kKnobKind, 0, 19);
+        EXPECT_EQ(engine->GetScriptControlProperty(index, 0, kKnobKind, 0, kValueCode).integer, 12);
+        engine->SetScriptControlValue(index, 0, kButtonKind, 0, 1);
+        ASSERT_TRUE(engine->QueueScriptControlCallback(index, 0, kButtonKind, 0));
+
+        const std::vector<float> out = rendered_output::RenderLeft(*engine, 6000, buffer);
+        EXPECT_EQ(Read(0, "$runs"), 1);
+        // The first block only takes the request: silence to its end.
+        EXPECT_EQ(Peak(out, 0, size_t(buffer)), 0.0f);
+        EXPECT_GT(Peak(out, size_t(buffer), size_t(buffer) + 200), 0.1f);
+        EXPECT_NEAR(Frequency(out, size_t(buffer) + 480, out.size()), 2.0 * kSineHz, 1.0);
+        const BScriptControlProperty label = engine->GetScriptControlProperty(index, 0, kLabelKind, 0, kValueCode);
+        EXPECT_EQ(label.kind, BScriptControlProperty::kText);
+        EXPECT_EQ(label.text, "played 12");
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(ScriptEndToEnd, AKnobSetFromThePanelTunesTheNextNote)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile({{0, kControlPanel}}));
+    engine->SetScriptControlValue(program->GetProgramIndex(), 0, kKnobKind, 0, 7);
+    Midi(0x90, 60, 100);
+    const std::vector<float> out = Render(4800);
+    EXPECT_NEAR(Frequency(out, 480, out.size()), kSineHz * std::pow(2.0, 7.0 / 12.0), 1.0);
+    EXPECT_EQ(Read(0, "$runs"), 0);
+}
+
+TEST_F(ScriptEndToEnd, ControlCallbacksQueueSixteenAtATime)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile({{0, kControlPanel}}));
+    const int32_t index = program->GetProgramIndex();
+    int32_t accepted = 0;
+    for (int32_t i = 0; i < 17; ++i)
+        accepted += engine->QueueScriptControlCallback(index, 0, kButtonKind, 0) ? 1 : 0;
+    EXPECT_EQ(accepted, 16);
+    // Labels have no callback; a control that is not there has none either,
+    // nor has a script slot the panels never show.
+    EXPECT_FALSE(engine->QueueScriptControlCallback(index, 0, kLabelKind, 0));
+    EXPECT_FALSE(engine->QueueScriptControlCallback(index, 0, kButtonKind, 1));
+    EXPECT_FALSE(engine->QueueScriptControlCallback(index, 5, kButtonKind, 0));
+    rendered_output::RenderLeft(*engine, 2 * 33, 33);
+    EXPECT_EQ(Read(0, "$runs"), 16);
+    EXPECT_TRUE(engine->QueueScriptControlCallback(index, 0, kButtonKind, 0));
+    rendered_output::RenderLeft(*engine, 2 * 33, 33);
+    EXPECT_EQ(Read(0, "$runs"), 17);
+    EXPECT_EQ(engine->GetScriptControlCount(index, 0, kKnobKind), 1);
+    EXPECT_EQ(engine->GetScriptControlCount(index, 7, kKnobKind), 0);
+}
+
+// The panel's thread works the controls while a render thread runs the
+// blocks and the callbacks: every accepted request runs once, and what the
+// panel reads is always a whole text the script wrote.
+TEST_F(ScriptEndToEnd, ThePanelWorksTheControlsWhileTheRenderRuns)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile({{0, kControlPanel}}));
+    const int32_t index = program->GetProgramIndex();
+    std::atomic<bool> stop{false};
+    std::thread render([&] {
+        std::vector<float> left(33), right(33);
+        float* outputs[128] = {left.data(), right.data()};
+        while (!stop.load())
+            engine->ProcessBlock(outputs, 33);
+    });
+    int32_t accepted = 0;
+    for (int32_t i = 0; i < 300; ++i) {
+        engine->SetScriptControlValue(index, 0, kKnobKind, 0, i % 13);
+        accepted += engine->QueueScriptControlCallback(index, 0, kButtonKind, 0) ? 1 : 0;
+        const std::string text = engine->GetScriptControlProperty(index, 0, kLabelKind, 0, kValueCode).text;
+        EXPECT_TRUE(text.empty() || text.rfind("played ", 0) == 0) << text;
+        engine->TakeScriptPropertiesChanged(index, 0);
+    }
+    stop.store(true);
+    render.join();
+    // The last requests wait for their block end and the block after it.
+    rendered_output::RenderLeft(*engine, 2 * 33, 33);
+    EXPECT_GT(accepted, 0);
+    EXPECT_EQ(Read(0, "$runs"), accepted);
+}
+
+// Automation ids the init callback gives: the knob's slot is its kind's base,
+// 512 per script slot, plus its index; ids above 1023 take none.
+TEST_F(ScriptEndToEnd, AnAutomationIdMapsTheControlsAutomationSlot)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile({{2, "on init\n"
+                                         "declare ui_knob $first (0, 10, 1)\n"
+                                         "declare ui_knob $second (0, 10, 1)\n"
+                                         "declare ui_switch $toggle\n"
+                                         "set_control_par(get_ui_id($second), $CONTROL_PAR_AUTOMATION_ID, 3)\n"
+                                         "set_control_par(get_ui_id($first), $CONTROL_PAR_AUTOMATION_ID, 1024)\n"
+                                         "set_control_par(get_ui_id($toggle), $CONTROL_PAR_AUTOMATION_ID, 7)\n"
+                                         "end on\n"}}));
+    std::vector<std::pair<int32_t, int32_t>> mapped;
+    const BHeapArray<BAutomationObject>& records = program->GetAutomation();
+    for (int32_t i = 0; i < records.GetCount(); ++i)
+        mapped.emplace_back(records[i].parameterId, records[i].number);
+    std::sort(mapped.begin(), mapped.end());
+    EXPECT_EQ(mapped, (std::vector<std::pair<int32_t, int32_t>>{{1737, 3}, {5836 + 2 * 512, 7}}));
 }
 
 } // namespace script_end_to_end_test

@@ -1,0 +1,18 @@
+#include "engine/processing/BScriptControlCallbacks.h"
+
+bool BScriptControlCallbacks::Post(const Request& request)
+{
+    for (Entry& entry : entries_) {
+        int32_t expected = kFree;
+        if (!entry.state.compare_exchange_strong(expected, kFilling, std::memory_order_acq_rel))
+            continue;
+        entry.instrumentIndex.store(request.instrumentIndex, std::memory_order_relaxed);
+        entry.scriptSlot.store(request.scriptSlot, std::memory_order_relaxed);
+        entry.controlId.store(request.controlId, std::memory_order_relaxed);
+        entry.controlKind.store(request.controlKind, std::memory_order_relaxed);
+        entry.state.store(kReady, std::memory_order_release);
+        ready_.fetch_add(1, std::memory_order_acq_rel);
+        return true;
+    }
+    return false;
+}

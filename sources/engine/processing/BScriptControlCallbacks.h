@@ -1,0 +1,58 @@
+#pragma once
+// The control callbacks the front end asks for when the user moves a script
+// control: any thread fills one of 16 pending requests, the audio thread
+// takes them at the end of a block and the next block's event stage runs
+// them. A request that finds every entry taken is dropped.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+class BScriptControlCallbacks {
+public:
+    static constexpr int32_t kCapacity = 16;
+
+    struct Request {
+        int32_t instrumentIndex = -1;
+        int32_t scriptSlot = 0;
+        int32_t controlId = -1;
+        int32_t controlKind = 0;
+    };
+
+    // False when all 16 are waiting.
+    bool Post(const Request& request);
+    // Audio thread: hands each ready request to `serve` and frees its entry;
+    // a request `serve` cannot take yet (false) waits for the next call.
+    template <typename Serve>
+    void Take(Serve&& serve)
+    {
+        if (ready_.load(std::memory_order_acquire) == 0)
+            return;
+        for (Entry& entry : entries_) {
+            if (entry.state.load(std::memory_order_acquire) != kReady)
+                continue;
+            const Request request{entry.instrumentIndex.load(std::memory_order_relaxed),
+                                  entry.scriptSlot.load(std::memory_order_relaxed),
+                                  entry.controlId.load(std::memory_order_relaxed),
+                                  entry.controlKind.load(std::memory_order_relaxed)};
+            if (!serve(request))
+                return;
+            entry.state.store(kFree, std::memory_order_release);
+            ready_.fetch_sub(1, std::memory_order_acq_rel);
+        }
+    }
+
+private:
+    static constexpr int32_t kFree = 0;
+    static constexpr int32_t kFilling = 1;
+    static constexpr int32_t kReady = 2;
+    struct Entry {
+        std::atomic<int32_t> state{kFree};
+        std::atomic<int32_t> instrumentIndex{-1};
+        std::atomic<int32_t> scriptSlot{0};
+        std::atomic<int32_t> controlId{-1};
+        std::atomic<int32_t> controlKind{0};
+    };
+    std::array<Entry, kCapacity> entries_{};
+    std::atomic<int32_t> ready_{0};
+};

@@ -1,0 +1,827 @@
+// The control-parameter built-ins and the other statements that change a
+// declared control, and the front end's writes of what the user did. Run on
+// the thread that runs the script: nothing here allocates but the init-only
+// menu items.
+#include "script/BScriptParser.h"
+
+#include "script/BScriptVariables.h"
+#include "script/ScriptControlCodes.h"
+#include "script/ScriptTree.h"
+#include "script/ScriptUIControls.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace script_control_pars {
+
+constexpr int32_t kLastParameter = 105;
+constexpr const char* kNotDeclared = "control ID was not declared!";
+constexpr const char* kBadParameter = "control parameter type is not valid!";
+// The automation slots of script controls: a base per kind plus the
+// control's index, 512 slots per script slot 0..4.
+constexpr int32_t kKnobAutomationBase = 712;
+constexpr int32_t kSliderAutomationBase = 3274;
+constexpr int32_t kSwitchAutomationBase = 5836;
+constexpr int32_t kXYAutomationBase = 8398;
+constexpr int32_t kAutomationSlotsPerScript = 512;
+constexpr int32_t kAutomationScriptSlots = 5;
+constexpr int32_t kMaxAutomationId = 1023;
+
+enum Kind : int32_t {
+    kButton = 1, kKnob = 2, kMenu = 3, kValueEdit = 4, kLabel = 5, kTable = 6, kWaveForm = 7, kWaveTable = 8,
+    kSlider = 9, kTextEdit = 10, kFileSelector = 11, kSwitch = 12, kXY = 13, kLevelMeter = 14, kMouseArea = 15,
+    kPanel = 16,
+};
+
+int32_t NonNegative(int32_t value)
+{
+    return value < 0 ? 0 : value;
+}
+
+uint32_t ColourOrWhite(int32_t value)
+{
+    return value < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(value);
+}
+
+void Copy(const char* text, char* out, size_t size)
+{
+    if (size == 0)
+        return;
+    const size_t length = std::min(std::strlen(text), size - 1);
+    std::memcpy(out, text, length);
+    out[length] = 0;
+}
+
+void StoreText(BPoolString& target, const char* text)
+{
+    StoreScriptText(target, text, std::strlen(text));
+}
+
+} // namespace script_control_pars
+
+void BScriptParser::SetControlPar(int32_t uiId, int32_t parameter, int32_t value)
+{
+    using namespace script_control_pars;
+    int32_t kind = 0;
+    UIControl* c = FindControl(uiId, &kind);
+    if (c == nullptr) {
+        ReportRuntimeWarning(kNotDeclared);
+        return;
+    }
+    if (parameter < 0 || parameter > kLastParameter) {
+        ReportRuntimeWarning(kBadParameter);
+        return;
+    }
+    const bool init = runKind_ == kInitCallback;
+    bool changed = true;
+    bool layout = false;
+    const auto toPixels = [&] {
+        c->pixelPlacement = true;
+        layout = true;
+    };
+    const auto toGrid = [&] {
+        c->pixelPlacement = false;
+        layout = true;
+    };
+    switch (parameter) {
+    case 1:
+        c->x = std::clamp(value, 0, 1000);
+        toPixels();
+        break;
+    case 2:
+        c->y = std::clamp(value, 0, 750);
+        toPixels();
+        break;
+    case 3:
+        if (kind == kKnob)
+            return;
+        c->width = std::clamp(value, 0, 1000);
+        toPixels();
+        break;
+    case 4:
+        if (kind == kKnob || kind == kValueEdit)
+            return;
+        c->height = std::clamp(value, 0, 750);
+        toPixels();
+        break;
+    case 5: {
+        const int32_t n = std::clamp(value, 1, UIControl::kGridColumns);
+        c->gridX = n - 1;
+        c->x = (n - 1) * UIControl::kColumnWidth;
+        toGrid();
+        break;
+    }
+    case 6: {
+        const int32_t n = std::clamp(value, 1, UIControl::kGridRows);
+        c->gridY = n - 1;
+        c->y = (n - 1) * UIControl::kRowHeight;
+        toGrid();
+        break;
+    }
+    case 7:
+    case 8: {
+        if (kind == kKnob)
+            return;
+        const int32_t n = std::clamp(value, 1, UIControl::kGridColumns);
+        if (parameter == 8) {
+            c->gridWidth = n;
+            c->width = n * UIControl::kColumnWidth;
+        } else {
+            c->gridHeight = n;
+            c->height = n * UIControl::kRowHeight;
+        }
+        toGrid();
+        break;
+    }
+    case 9: {
+        const int32_t low = value & 0xFF;
+        c->hideFlags = static_cast<uint8_t>(low > 32 ? UIControl::kHideWhole : low);
+        layout = true;
+        break;
+    }
+    case 12:
+        switch (kind) {
+        case kButton: case kSwitch: case kWaveForm: case kWaveTable:
+            c->value = value > 0 ? 1 : 0;
+            break;
+        case kMenu:
+            c->value = value;
+            break;
+        case kKnob: {
+            const auto& k = static_cast<UIKnobControl&>(*c);
+            c->value = std::min(std::max(value, k.minimum), k.maximum);
+            break;
+        }
+        case kValueEdit: {
+            const auto& e = static_cast<UIValueEditControl&>(*c);
+            c->value = std::min(std::max(value, e.minimum), e.maximum);
+            break;
+        }
+        case kSlider: {
+            const auto& s = static_cast<UISliderControl&>(*c);
+            c->value = std::min(std::max(value, s.minimum), s.maximum);
+            break;
+        }
+        default:
+            return;
+        }
+        break;
+    case 13:
+        changed = false;
+        if (kind == kKnob) {
+            auto& k = static_cast<UIKnobControl&>(*c);
+            if (value >= k.minimum && value <= k.maximum)
+                k.defaultValue = value;
+        } else if (kind == kSlider) {
+            auto& s = static_cast<UISliderControl&>(*c);
+            if (value >= s.minimum && value <= s.maximum)
+                s.defaultValue = value;
+        }
+        break;
+    case 18:
+        if (kind != kKnob || value < 0 || value > 6)
+            return;
+        static_cast<UIKnobControl&>(*c).unit = value;
+        break;
+    case 19:
+        if (kind != kSlider)
+            return;
+        static_cast<UISliderControl&>(*c).mouseBehaviour = std::clamp(value, -5000, 5000);
+        break;
+    case 20:
+        switch (kind) {
+        case kValueEdit: static_cast<UIValueEditControl&>(*c).pictureState = NonNegative(value); break;
+        case kTable: static_cast<UITableControl&>(*c).pictureState = NonNegative(value); break;
+        case kTextEdit: static_cast<UITextEditControl&>(*c).pictureState = NonNegative(value); break;
+        case kXY: static_cast<UIXYControl&>(*c).pictureState = NonNegative(value); break;
+        case kLabel: static_cast<UILabelControl&>(*c).pictureState = NonNegative(value); break;
+        default: return;
+        }
+        break;
+    case 21:
+        switch (kind) {
+        case kButton: case kMenu: case kSwitch: static_cast<UIButtonControl&>(*c).fontType = NonNegative(value); break;
+        case kValueEdit: static_cast<UIValueEditControl&>(*c).fontType = NonNegative(value); break;
+        case kTextEdit: static_cast<UITextEditControl&>(*c).fontType = NonNegative(value); break;
+        case kFileSelector: static_cast<UIFileSelectorControl&>(*c).fontType = NonNegative(value); break;
+        case kLabel: static_cast<UILabelControl&>(*c).fontType = NonNegative(value); break;
+        default: return;
+        }
+        break;
+    case 22:
+        switch (kind) {
+        case kButton: case kMenu: case kSwitch: static_cast<UIButtonControl&>(*c).textOffsetY = NonNegative(value); break;
+        case kValueEdit: static_cast<UIValueEditControl&>(*c).textOffsetY = NonNegative(value); break;
+        case kTextEdit: static_cast<UITextEditControl&>(*c).textOffsetY = NonNegative(value); break;
+        case kLabel: static_cast<UILabelControl&>(*c).textOffsetY = NonNegative(value); break;
+        default: return;
+        }
+        break;
+    case 23:
+        switch (kind) {
+        case kButton: case kMenu: case kSwitch: static_cast<UIButtonControl&>(*c).textAlignment = NonNegative(value); break;
+        case kTextEdit: static_cast<UITextEditControl&>(*c).textAlignment = NonNegative(value); break;
+        case kLabel: static_cast<UILabelControl&>(*c).textAlignment = NonNegative(value); break;
+        default: return;
+        }
+        break;
+    case 24:
+        if (kind != kValueEdit)
+            return;
+        static_cast<UIValueEditControl&>(*c).showArrows = value >= 1 ? 1 : 0;
+        changed = false;
+        break;
+    case 25: case 26: case 27:
+        if (kind == kTable) {
+            auto& t = static_cast<UITableControl&>(*c);
+            (parameter == 25 ? t.backgroundColour : parameter == 26 ? t.barColour : t.zeroLineColour) =
+                ColourOrWhite(value);
+            changed = parameter == 25;
+        } else if (kind == kLevelMeter && parameter == 25) {
+            static_cast<UILevelMeterControl&>(*c).backgroundColour = static_cast<uint32_t>(value);
+        } else {
+            return;
+        }
+        break;
+    case 35:
+        if (kind != kValueEdit)
+            return;
+        static_cast<UIValueEditControl&>(*c).valueOffsetY = NonNegative(value);
+        break;
+    case 34:
+        if (kind != kKnob && kind != kSlider && kind != kSwitch)
+            return;
+        if (!init) {
+            ReportRuntimeWarning("CONTROL_PAR_AUTOMATION_ONOFF: only allowed in the init callback!");
+            return;
+        }
+        if (kind == kKnob)
+            static_cast<UIKnobControl&>(*c).automationAllowed = value != 0;
+        else if (kind == kSlider)
+            static_cast<UISliderControl&>(*c).automationAllowed = value != 0;
+        else
+            static_cast<UISwitchControl&>(*c).automationAllowed = value != 0;
+        break;
+    case 41: case 42: case 43: case 44: case 45: case 46: case 47: {
+        if (kind != kLevelMeter)
+            return;
+        auto& m = static_cast<UILevelMeterControl&>(*c);
+        switch (parameter) {
+        case 41: m.vertical = value != 0; break;
+        case 42: m.rangeMinimum = std::clamp(value, 0, 1000000); break;
+        case 43: m.rangeMaximum = std::clamp(value, 0, 1000000); break;
+        case 44: m.offColour = static_cast<uint32_t>(value); break;
+        case 45: m.onColour = static_cast<uint32_t>(value); break;
+        case 46: m.peakColour = static_cast<uint32_t>(value); break;
+        default: m.overloadColour = static_cast<uint32_t>(value); break;
+        }
+        break;
+    }
+    case 56:
+        if (!init) {
+            ReportRuntimeWarning("The control parameter $CONTROL_PAR_Z_LAYER can only be used in the init callback!");
+            return;
+        }
+        if (value < -1) {
+            ReportRuntimeWarning("The z-layer value is smaller than -1. It will be clipped to -1 !");
+            value = -1;
+        } else if (value > 1) {
+            ReportRuntimeWarning("The z-layer value is bigger than 1. It will be clipped to 1 !");
+            value = 1;
+        }
+        c->zLayer = value;
+        layout = true;
+        break;
+    case 73:
+        if (kind != kButton && kind != kSwitch)
+            return;
+        {
+            auto& b = static_cast<UIButtonControl&>(*c);
+            if (b.textShiftingDisabled && value == 0) {
+                ReportRuntimeWarning("Re-enabling text shifting is not allowed.");
+                return;
+            }
+            b.textShiftingDisabled = value != 0;
+        }
+        break;
+    case 78: case 79: case 80: case 81: case 82:
+        if (kind != kButton && kind != kMenu && kind != kSwitch)
+            return;
+        static_cast<UIButtonControl&>(*c).stateFontTypes[static_cast<size_t>(parameter - 78)] = NonNegative(value);
+        break;
+    case 29:
+        SetAutomationId(*c, kind, value, -1);
+        return;
+    case 83: {
+        if (value != 0) {
+            if (GetUserVariable(value) == nullptr) {
+                ReportRuntimeWarning("The panel-id is not valid!");
+                return;
+            }
+            int32_t targetKind = 0;
+            const UIControl* target = FindControl(value, &targetKind);
+            if (target == nullptr || targetKind != kPanel) {
+                ReportRuntimeWarning("Control can only be added to a panel!");
+                return;
+            }
+            if (kind == kPanel) {
+                // A panel may not end up inside itself.
+                for (int32_t walk = value, steps = 0; walk != 0 && steps <= kMaxControlsPerKind; ++steps) {
+                    if (walk == c->uiId) {
+                        ReportRuntimeWarning("This panel cannot be added! It's already a parent panel. A circle "
+                                             "would be created then.");
+                        return;
+                    }
+                    const UIControl* up = FindControl(walk);
+                    walk = up != nullptr ? up->parentPanel : 0;
+                }
+            }
+        }
+        c->parentPanel = value;
+        layout = true;
+        break;
+    }
+    case 40:
+        if (kind != kLabel)
+            return;
+        static_cast<UILabelControl&>(*c).dragBehaviour = value;
+        break;
+    case 104:
+        if (kind != kLabel)
+            return;
+        static_cast<UILabelControl&>(*c).exportArea = value;
+        break;
+    case 74: case 75: case 76: case 77: {
+        if (kind != kMouseArea)
+            return;
+        auto& a = static_cast<UIMouseArea&>(*c);
+        if (parameter == 77)
+            a.receiveDragEvents = value >= 1;
+        else
+            (parameter == 74 ? a.acceptAudio : parameter == 75 ? a.acceptMidi : a.acceptArrays) =
+                std::clamp(value, 0, 512);
+        break;
+    }
+    case 49: case 50: case 51: case 53:
+        if (kind == kXY) {
+            auto& p = static_cast<UIXYControl&>(*c);
+            (parameter == 49 ? p.mouseBehaviourX : parameter == 50 ? p.mouseBehaviourY
+                                                 : parameter == 51 ? p.mouseMode : p.activeIndex) = value;
+        } else {
+            return;
+        }
+        break;
+    default:
+        // Parameters this kind does not take, and those of other built-ins.
+        return;
+    }
+    if (layout)
+        MarkLayoutChanged();
+    if (changed)
+        MarkValuesChanged();
+}
+
+void BScriptParser::SetAutomationId(UIControl& control, int32_t kind, int32_t id, int32_t entry)
+{
+    using namespace script_control_pars;
+    if (runKind_ != kInitCallback || IsMultiScript()) {
+        ReportRuntimeWarning("CONTROL_PAR_AUTOMATION_ID: is only allowed in an init-callback in an instrument-script!");
+        return;
+    }
+    int32_t base = 0;
+    switch (kind) {
+    case kKnob: base = kKnobAutomationBase; break;
+    case kSlider: base = kSliderAutomationBase; break;
+    case kSwitch: base = kSwitchAutomationBase; break;
+    case kXY: base = kXYAutomationBase; break;
+    default: return;
+    }
+    // The control's index in its list is what its variable holds.
+    const VariableBase* variable = GetUserVariable(control.uiId);
+    const int32_t index = variable != nullptr ? static_cast<const Variable*>(variable)->value : 0;
+    // Ids above 1023, the 999th control on and script slots the panels do not address have none.
+    if (id < 0 || id > kMaxAutomationId || index >= kMaxControlsPerKind || ownerScriptSlot_ < 0 ||
+        ownerScriptSlot_ >= kAutomationScriptSlots)
+        return;
+    if (kind == kXY) {
+        auto& pad = static_cast<UIXYControl&>(control);
+        if (entry < 0 || entry >= pad.valueCount)
+            return;
+        pad.entries[static_cast<size_t>(entry)].automationId = id;
+    } else {
+        entry = -1;
+    }
+    Host().AddScriptAutomation(ownerSlot_, ownerScriptSlot_, base + kAutomationSlotsPerScript * ownerScriptSlot_ + index,
+                               id, entry);
+}
+
+void BScriptParser::SetControlParArr(int32_t uiId, int32_t parameter, int32_t value, int32_t index)
+{
+    using namespace script_control_pars;
+    int32_t kind = 0;
+    UIControl* c = FindControl(uiId, &kind);
+    if (c == nullptr) {
+        ReportRuntimeWarning(kNotDeclared);
+        return;
+    }
+    if (kind != kMenu && kind != kTable && kind != kXY) {
+        ReportRuntimeWarning("set_control_par_arr() is not allowed here!");
+        return;
+    }
+    if (parameter < 0 || parameter > kLastParameter) {
+        ReportRuntimeWarning(kBadParameter);
+        return;
+    }
+    if (kind == kXY) {
+        if (parameter == 29) {
+            SetAutomationId(*c, kind, value, index);
+            return;
+        }
+        SetControlPar(uiId, parameter, value);
+        auto& pad = static_cast<UIXYControl&>(*c);
+        if (parameter == 9 && index >= 0 && index < pad.valueCount) {
+            int32_t& flags = pad.entries[static_cast<size_t>(index)].flags;
+            flags = (flags & ~0x20) | (value & 0x20);
+            MarkValuesChanged();
+        }
+        return;
+    }
+    if (kind == kTable && parameter == 12) {
+        auto& table = static_cast<UITableControl&>(*c);
+        if (index < 0 || index >= table.size)
+            return;
+        const int32_t low = table.range >= 0 ? 0 : table.range;
+        const int32_t high = table.range >= 0 ? table.range : -table.range;
+        table.columns[static_cast<size_t>(index)] = std::clamp(value, low, high);
+        MarkValuesChanged();
+    }
+}
+
+void BScriptParser::SetControlParStr(int32_t uiId, int32_t parameter, const char* text, int32_t index)
+{
+    using namespace script_control_pars;
+    if (uiId < kFirstUserVariableId || GetUserVariable(uiId) == nullptr) {
+        ReportRuntimeWarning("control ID was not declared");
+        return;
+    }
+    int32_t kind = 0;
+    UIControl* c = FindControl(uiId, &kind);
+    if (c == nullptr) {
+        ReportRuntimeWarning(kNotDeclared);
+        return;
+    }
+    if (parameter < 14 || parameter > 55)
+        return;
+    bool changed = true;
+    switch (parameter) {
+    case 14: {
+        BPoolString* picture = nullptr;
+        switch (kind) {
+        case kButton: case kMenu: case kSwitch: picture = &static_cast<UIButtonControl&>(*c).picture; break;
+        case kValueEdit: picture = &static_cast<UIValueEditControl&>(*c).picture; break;
+        case kTable: picture = &static_cast<UITableControl&>(*c).picture; break;
+        case kSlider: picture = &static_cast<UISliderControl&>(*c).picture; break;
+        case kTextEdit: picture = &static_cast<UITextEditControl&>(*c).picture; break;
+        case kXY: picture = &static_cast<UIXYControl&>(*c).picture; break;
+        case kLabel: picture = &static_cast<UILabelControl&>(*c).picture; break;
+        case kWaveForm: picture = &static_cast<UIWaveFormControl&>(*c).picture; break;
+        default: return;
+        }
+        StoreText(*picture, text);
+        break;
+    }
+    case 15:
+    case 16: {
+        SetControlTextByStatement(*c, kind, text, parameter == 16);
+        break;
+    }
+    case 17:
+        if (kind == kKnob)
+            StoreText(static_cast<UIKnobControl&>(*c).label, text);
+        else if (kind == kSlider)
+            StoreText(static_cast<UISliderControl&>(*c).label, text);
+        else if (kind == kSwitch)
+            StoreText(static_cast<UISwitchControl&>(*c).label, text);
+        else if (kind == kXY && index >= 0 && index < static_cast<UIXYControl&>(*c).valueCount)
+            StoreText(static_cast<UIXYControl&>(*c).entries[static_cast<size_t>(index)].label, text);
+        else
+            return;
+        break;
+    case 30: {
+        changed = false;
+        const auto rename = [&](BPoolString& name, bool& set) {
+            if (set && std::strcmp(name.c_str(), text) == 0)
+                return;
+            StoreText(name, text);
+            set = true;
+        };
+        if (kind == kKnob)
+            rename(static_cast<UIKnobControl&>(*c).automationName, static_cast<UIKnobControl&>(*c).automationNameSet);
+        else if (kind == kSlider)
+            rename(static_cast<UISliderControl&>(*c).automationName,
+                   static_cast<UISliderControl&>(*c).automationNameSet);
+        else if (kind == kSwitch)
+            rename(static_cast<UISwitchControl&>(*c).automationName,
+                   static_cast<UISwitchControl&>(*c).automationNameSet);
+        else if (kind == kXY && index >= 0 && index < static_cast<UIXYControl&>(*c).valueCount) {
+            auto& entry = static_cast<UIXYControl&>(*c).entries[static_cast<size_t>(index)];
+            rename(entry.automationName, entry.automationNameSet);
+        }
+        break;
+    }
+    case 36:
+        if (kind != kFileSelector)
+            return;
+        StoreText(static_cast<UIFileSelectorControl&>(*c).basePath, text);
+        static_cast<UIFileSelectorControl&>(*c).basePathChanged = true;
+        MarkLayoutChanged();
+        changed = false;
+        break;
+    case 52:
+        if (kind != kXY || index < 0 || index >= static_cast<UIXYControl&>(*c).valueCount)
+            return;
+        StoreText(static_cast<UIXYControl&>(*c).entries[static_cast<size_t>(index)].cursorPicture, text);
+        break;
+    default:
+        return;
+    }
+    if (changed)
+        MarkValuesChanged();
+}
+
+void BScriptParser::SetControlTextByStatement(UIControl& c, int32_t kind, const char* text, bool addLine)
+{
+    using namespace script_control_pars;
+    switch (kind) {
+    case kLabel: {
+        auto& label = static_cast<UILabelControl&>(c);
+        if (addLine && label.gridHeight > 1) {
+            // A multi-line label gathers its lines.
+            char joined[MPrsStringExpr::kMaxText + 1];
+            const char* old = label.text.c_str();
+            const size_t used = std::min(std::strlen(old), sizeof(joined) - 1);
+            std::memcpy(joined, old, used);
+            size_t at = used;
+            if (used > 0 && at < sizeof(joined) - 1)
+                joined[at++] = '\n';
+            const size_t more = std::min(std::strlen(text), sizeof(joined) - 1 - at);
+            std::memcpy(joined + at, text, more);
+            joined[at + more] = 0;
+            StoreText(label.text, joined);
+        } else {
+            StoreText(label.text, text);
+        }
+        break;
+    }
+    case kTextEdit:
+        StoreText(static_cast<UITextEditControl&>(c).text, text);
+        break;
+    case kButton:
+    case kSwitch:
+    case kKnob:
+    case kValueEdit:
+        StoreText(c.name, text);
+        break;
+    default:
+        return;
+    }
+    MarkValuesChanged();
+}
+
+int32_t BScriptParser::GetControlParInt(int32_t uiId, int32_t parameter, int32_t index)
+{
+    using namespace script_control_pars;
+    const UIControl* c = FindControl(uiId);
+    if (c == nullptr) {
+        ReportRuntimeWarning(kNotDeclared);
+        return 0;
+    }
+    if (parameter < 0 || parameter > kLastParameter) {
+        ReportRuntimeWarning(kBadParameter);
+        return 0;
+    }
+    ControlParValue value = index >= 0 ? c->GetControlParAt(parameter, index) : ControlParValue::None();
+    if (value.kind == ControlParValue::kNone)
+        value = c->GetControlPar(parameter);
+    switch (value.kind) {
+    case ControlParValue::kBool:
+    case ControlParValue::kInt: return value.integer;
+    case ControlParValue::kReal: return static_cast<int32_t>(value.real);
+    default: return 0;
+    }
+}
+
+void BScriptParser::GetControlParStr(int32_t uiId, int32_t parameter, int32_t index, char* out, size_t size)
+{
+    using namespace script_control_pars;
+    Copy("", out, size);
+    const UIControl* c = FindControl(uiId);
+    if (c == nullptr) {
+        ReportRuntimeWarning(kNotDeclared);
+        return;
+    }
+    if (parameter < 0 || parameter > kLastParameter) {
+        ReportRuntimeWarning(kBadParameter);
+        return;
+    }
+    ControlParValue value = index >= 0 ? c->GetControlParAt(parameter, index) : ControlParValue::None();
+    if (value.kind == ControlParValue::kNone)
+        value = c->GetControlPar(parameter);
+    if (value.kind == ControlParValue::kText && value.text != nullptr)
+        Copy(value.text, out, size);
+}
+
+void BScriptParser::SetControlValueFromUI(int32_t kind, int32_t index, int32_t value, int32_t element)
+{
+    using namespace script_control_pars;
+    UIControl* c = GetControl(kind, index);
+    if (c == nullptr)
+        return;
+    if (kind == kTable) {
+        auto& table = static_cast<UITableControl&>(*c);
+        if (element < 0 || element >= table.size)
+            return;
+        const int32_t low = table.range >= 0 ? 0 : table.range;
+        const int32_t high = table.range >= 0 ? table.range : -table.range;
+        table.columns[static_cast<size_t>(element)] = std::clamp(value, low, high);
+        MarkValuesChanged();
+        return;
+    }
+    SetControlPar(c->uiId, 12, value);
+}
+
+void BScriptParser::SetControlTextFromUI(int32_t kind, int32_t index, const char* text)
+{
+    UIControl* c = GetControl(kind, index);
+    if (c == nullptr || text == nullptr)
+        return;
+    if (kind == script_control_pars::kTextEdit)
+        SetControlTextByStatement(*c, kind, text, false);
+}
+
+void BScriptParser::SetXYValueFromUI(int32_t index, int32_t entry, double value)
+{
+    UIControl* c = GetControl(script_control_pars::kXY, index);
+    if (c == nullptr)
+        return;
+    auto& pad = static_cast<UIXYControl&>(*c);
+    if (entry < 0 || entry >= pad.valueCount)
+        return;
+    pad.entries[static_cast<size_t>(entry)].value = std::clamp(value, 0.0, 1.0);
+    MarkValuesChanged();
+}
+
+// --- Statements.
+
+bool BScriptParser::IsControlBuiltin(int32_t kind) const
+{
+    using namespace ScriptKind;
+    switch (kind) {
+    case kControlDeclaration: case kSetControlPar: case kSetControlParArr: case kSetControlParStr:
+    case kGetControlPar: case kGetControlParArr: case kAddMenuItem: case kSetText: case kAddTextLine:
+    case kMoveControl: case kMoveControlPx: case kHidePart: case kSetUiHeight: case kSetUiHeightPx:
+    case kSetKnobLabel: case kSetKnobDefval: case kSetKnobUnit:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void BScriptParser::ExecuteControlBuiltin(MPrsStatement* p, int32_t& result)
+{
+    using namespace ScriptKind;
+    using namespace script_control_pars;
+    const auto arg = [&](int32_t i) { return p->e[i] != nullptr ? EvalInt(p->e[i]) : 0; };
+    char text[MPrsStringExpr::kMaxText + 1] = {};
+    switch (p->kind) {
+    case kControlDeclaration:
+        RunControlDeclaration(*p);
+        break;
+    case kSetControlPar: {
+        const int32_t id = arg(0);
+        const int32_t parameter = arg(1);
+        SetControlPar(id, parameter, arg(2));
+        break;
+    }
+    case kSetControlParArr: {
+        const int32_t id = arg(0);
+        const int32_t parameter = arg(1);
+        const int32_t value = arg(2);
+        SetControlParArr(id, parameter, value, arg(3));
+        break;
+    }
+    case kSetControlParStr: {
+        const int32_t id = arg(0);
+        const int32_t parameter = arg(1);
+        const int32_t index = arg(2);
+        EvalString(p->s1, text);
+        SetControlParStr(id, parameter, text, index);
+        break;
+    }
+    case kGetControlPar: {
+        const int32_t id = arg(0);
+        result = GetControlParInt(id, arg(1));
+        break;
+    }
+    case kGetControlParArr: {
+        const int32_t id = arg(0);
+        const int32_t parameter = arg(1);
+        result = GetControlParInt(id, parameter, arg(2));
+        break;
+    }
+    case kAddMenuItem: {
+        EvalString(p->s1, text);
+        const int32_t value = arg(0);
+        int32_t kind = 0;
+        UIControl* c = FindControl(p->var, &kind);
+        if (c == nullptr || kind != kMenu || runKind_ != kInitCallback)
+            break;
+        auto& menu = static_cast<UIMenuControl&>(*c);
+        if (menu.placeholder) {
+            menu.items.clear();
+            menu.placeholder = false;
+        }
+        UIMenuControl::Item item;
+        item.text.SetPool(scriptPool_);
+        item.text = text;
+        item.value = value;
+        menu.items.push_back(std::move(item));
+        MarkLayoutChanged();
+        break;
+    }
+    case kSetText:
+    case kAddTextLine: {
+        EvalString(p->s1, text);
+        int32_t kind = 0;
+        if (UIControl* c = FindControl(p->var, &kind))
+            SetControlTextByStatement(*c, kind, text, p->kind == kAddTextLine);
+        break;
+    }
+    case kMoveControl: {
+        const int32_t column = arg(0);
+        const int32_t row = arg(1);
+        UIControl* c = FindControl(p->var);
+        if (c == nullptr)
+            break;
+        // Column or row 0 hides the control, as the placement leaves it.
+        if (column == 0 || row == 0) {
+            c->hideFlags = static_cast<uint8_t>(c->hideFlags | UIControl::kHideWhole);
+        } else {
+            c->hideFlags = static_cast<uint8_t>(c->hideFlags & ~UIControl::kHideWhole);
+            const int32_t n = std::clamp(column, 1, UIControl::kGridColumns);
+            const int32_t m = std::clamp(row, 1, UIControl::kGridRows);
+            c->gridX = n - 1;
+            c->x = (n - 1) * UIControl::kColumnWidth;
+            c->gridY = m - 1;
+            c->y = (m - 1) * UIControl::kRowHeight;
+            c->pixelPlacement = false;
+        }
+        MarkLayoutChanged();
+        MarkValuesChanged();
+        break;
+    }
+    case kMoveControlPx: {
+        const int32_t x = arg(0);
+        const int32_t y = arg(1);
+        if (UIControl* c = FindControl(p->var)) {
+            SetControlPar(c->uiId, 1, x);
+            SetControlPar(c->uiId, 2, y);
+        }
+        break;
+    }
+    case kHidePart: {
+        const int32_t flags = arg(0);
+        if (const UIControl* c = FindControl(p->var))
+            SetControlPar(c->uiId, 9, flags);
+        break;
+    }
+    case kSetUiHeight:
+        uiHeightRows_ = arg(0);
+        MarkLayoutChanged();
+        break;
+    case kSetUiHeightPx:
+        uiHeightPixels_ = arg(0);
+        MarkLayoutChanged();
+        break;
+    case kSetKnobLabel: {
+        EvalString(p->s1, text);
+        if (const UIControl* c = FindControl(p->var))
+            SetControlParStr(c->uiId, 17, text);
+        break;
+    }
+    case kSetKnobDefval: {
+        const int32_t value = arg(0);
+        if (const UIControl* c = FindControl(p->var))
+            SetControlPar(c->uiId, 13, value);
+        break;
+    }
+    case kSetKnobUnit: {
+        const int32_t value = arg(0);
+        if (const UIControl* c = FindControl(p->var))
+            SetControlPar(c->uiId, 18, value);
+        break;
+    }
+    default:
+        break;
+    }
+}

@@ -1,0 +1,479 @@
+#include "tessaroui/frontend/ScriptUIModule.h"
+
+#include "engine/core/BEngineOperations.h"
+#include "tessaroui/widgets/ButtonMenuControl2.h"
+#include "tessaroui/widgets/KnobEventInfo.h"
+#include "tessaroui/widgets/ScriptButton.h"
+#include "tessaroui/widgets/ScriptMenu.h"
+#include "tessaroui/widgets/ScriptPlainWidgets.h"
+
+#include "vux/core/src/controls/ControlEvents.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace script_ui_module {
+
+namespace VUX = OV::VUX;
+
+// The front end's property codes.
+constexpr int32_t kName = 0;
+constexpr int32_t kValue = 1;
+constexpr int32_t kGridX = 2;
+constexpr int32_t kGridY = 3;
+constexpr int32_t kPosX = 4;
+constexpr int32_t kPosY = 5;
+constexpr int32_t kPixelMode = 6;
+constexpr int32_t kHidden = 7;
+constexpr int32_t kGridWidth = 9;
+constexpr int32_t kGridHeight = 10;
+constexpr int32_t kWidth = 11;
+constexpr int32_t kHeight = 12;
+constexpr int32_t kDefault = 16;
+constexpr int32_t kItemCount = 17;
+constexpr int32_t kItemText = 18;
+constexpr int32_t kItemVisible = 20;
+constexpr int32_t kMinimum = 21;
+constexpr int32_t kMaximum = 22;
+constexpr int32_t kDisplayRatio = 23;
+constexpr int32_t kZLayer = 95;
+constexpr int32_t kLayerNotSet = 2147483647;
+// A script declares at most 999 controls of a kind.
+constexpr int32_t kMaxWidgetsPerKind = 999;
+
+// Tag bases of the grid cells, by kind.
+constexpr int32_t TagBase(int32_t kind)
+{
+    switch (kind) {
+    case ScriptUIModule::kButton: return 1000;
+    case ScriptUIModule::kMenu: return 3000;
+    case ScriptUIModule::kLabel: return 4000;
+    case ScriptUIModule::kKnob: return 5000;
+    case ScriptUIModule::kSwitch: return 8000;
+    default: return 0;
+    }
+}
+
+// The kinds in the order the grid takes their requests and auto-placements.
+constexpr int32_t kLayoutOrder[] = {ScriptUIModule::kLabel, ScriptUIModule::kButton, ScriptUIModule::kMenu,
+                                    ScriptUIModule::kKnob, ScriptUIModule::kSwitch};
+
+// Fonts of the script widgets: 56 the on face, 69 the off face and texts.
+constexpr uint32_t kTextFont = 69;
+constexpr uint32_t kButtonColour = 0xFF50565C;
+
+bool IsMultiCell(int32_t kind)
+{
+    return kind == ScriptUIModule::kLabel;
+}
+
+// Halves go away from zero: 2.5 sends 3, -2.5 sends -3.
+int32_t RoundedValue(float value)
+{
+    return static_cast<int32_t>(std::lround(value));
+}
+
+} // namespace script_ui_module
+
+using namespace script_ui_module;
+
+void ScriptUIModule::SetScript(int32_t programIndex, int32_t scriptSlot)
+{
+    if (programIndex == programIndex_ && scriptSlot == scriptSlot_ && built_)
+        return;
+    programIndex_ = programIndex;
+    scriptSlot_ = scriptSlot;
+    if (isInitialised())
+        RebuildScriptUI(true);
+}
+
+void ScriptUIModule::initialize()
+{
+    Module::initialize();
+    setBackgroundColor(kBackgroundColour);
+    if (programIndex_ >= 0)
+        RebuildScriptUI(true);
+}
+
+void ScriptUIModule::release()
+{
+    destroyWidgets();
+    Module::release();
+}
+
+bool ScriptUIModule::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event != OV::VUX::ToolkitEvent::kTick)
+        return Module::onEvent(event, record, extra);
+    // The script's flags, not the parameter marks, say what to refresh.
+    const bool handled = OV::VUX::Form::onEvent(event, record, extra);
+    RefreshFromEngine();
+    return handled;
+}
+
+void ScriptUIModule::RefreshFromEngine()
+{
+    BEngineOperations* engine = GetEngine();
+    if (engine == nullptr || programIndex_ < 0 || !CanRefreshNow())
+        return;
+    if (!built_ || engine->IsScriptUIRebuildNeeded(programIndex_, scriptSlot_)) {
+        RebuildScriptUI(true);
+        return;
+    }
+    if (engine->TakeScriptPropertiesChanged(programIndex_, scriptSlot_))
+        RebuildScriptUI(false);
+}
+
+void ScriptUIModule::RebuildScriptUI(bool rebuild)
+{
+    BEngineOperations* engine = GetEngine();
+    if (engine == nullptr)
+        return;
+    if (rebuild) {
+        // Cleared first: a layout change while this runs asks again.
+        engine->ClearScriptUIRebuildPending(programIndex_, scriptSlot_);
+        engine->ClearScriptUIChanged(programIndex_, scriptSlot_);
+        destroyWidgets();
+        createWidgets();
+        built_ = true;
+    }
+    layoutGrid();
+    placeWidgets();
+    refreshValues();
+    invalidateAll();
+}
+
+int32_t ScriptUIModule::GetPanelHeight() const
+{
+    if (pixelHeight_ > 0)
+        return pixelHeight_;
+    return kGridOriginY + rowCount_ * 2 * ScriptUIGrid::kRowHeight + kGridOriginY;
+}
+
+OV::VUX::Control* ScriptUIModule::GetWidget(int32_t kind, int32_t index) const
+{
+    return findControl(WidgetId(kind, index));
+}
+
+const ScriptUIModule::Widget* ScriptUIModule::findWidget(int32_t controlId) const
+{
+    for (const Widget& widget : widgets_)
+        if (widget.control != nullptr && widget.control->getId() == controlId)
+            return &widget;
+    return nullptr;
+}
+
+int32_t ScriptUIModule::readInt(int32_t kind, int32_t index, int32_t code, int32_t element) const
+{
+    BEngineOperations* engine = GetEngine();
+    if (engine == nullptr)
+        return 0;
+    return engine->GetScriptControlProperty(programIndex_, scriptSlot_, kind, index, code, element).integer;
+}
+
+std::string ScriptUIModule::readText(int32_t kind, int32_t index, int32_t code, int32_t element) const
+{
+    BEngineOperations* engine = GetEngine();
+    if (engine == nullptr)
+        return {};
+    return engine->GetScriptControlProperty(programIndex_, scriptSlot_, kind, index, code, element).text;
+}
+
+void ScriptUIModule::destroyWidgets()
+{
+    for (const Widget& widget : widgets_)
+        if (widget.control != nullptr)
+            deleteControl(widget.control->getId());
+    widgets_.clear();
+}
+
+void ScriptUIModule::createWidgets()
+{
+    BEngineOperations* engine = GetEngine();
+    const auto count = [&](int32_t kind) {
+        return std::min(engine->GetScriptControlCount(programIndex_, scriptSlot_, kind), kMaxWidgetsPerKind);
+    };
+    const auto add = [&](VUX::Control* control, int32_t kind, int32_t index) {
+        control->setId(WidgetId(kind, index));
+        control->setRect({0, 0, 87, 18});
+        // A set z-layer puts the control 3 above the panel's own layer.
+        const int32_t layer = readInt(kind, index, kZLayer);
+        control->setLayer(layer != kLayerNotSet ? layer + 3 : 3);
+        control->setVisible(false);
+        addControl(control);
+        control->addListener(this);
+        widgets_.push_back({kind, index, control});
+    };
+    for (int32_t i = 0, n = count(kLabel); i < n; ++i) {
+        auto* label = new ScriptLabelControl();
+        label->setEditMode(1);
+        label->setFontId(kTextFont);
+        label->setBackgroundMode(0);
+        label->setInsetLeft(4);
+        add(label, kLabel, i);
+    }
+    for (int32_t i = 0, n = count(kKnob); i < n; ++i) {
+        auto* knob = new ScriptKnob();
+        knob->setFormTypeName("ComboKnobSubForm");
+        knob->setFormId(kKnobFormId);
+        knob->learnable = 0;
+        add(knob, kKnob, i);
+    }
+    for (int32_t i = 0, n = count(kSwitch); i < n; ++i) {
+        auto* button = new ScriptButton(ScriptStateFont::kSwitchKind);
+        button->setToggles(true);
+        button->setBackgroundMode(1);
+        button->setBackgroundColor(kButtonColour);
+        button->setTextAlignment(1);
+        add(button, kSwitch, i);
+        button->BindFont(engine, programIndex_, scriptSlot_, i, nullptr);
+    }
+    for (int32_t i = 0, n = count(kButton); i < n; ++i) {
+        auto* button = new ScriptButton();
+        button->setToggles(true);
+        button->setBackgroundMode(1);
+        button->setBackgroundColor(kButtonColour);
+        button->setTextAlignment(1);
+        add(button, kButton, i);
+        button->BindFont(engine, programIndex_, scriptSlot_, i, nullptr);
+    }
+    for (int32_t i = 0, n = count(kMenu); i < n; ++i) {
+        auto* menu = new ScriptMenu();
+        add(menu, kMenu, i);
+        menu->BindFont(engine, programIndex_, scriptSlot_, i, nullptr);
+    }
+}
+
+void ScriptUIModule::layoutGrid()
+{
+    BEngineOperations* engine = GetEngine();
+    const int32_t rowSetting = engine->GetScriptUIHeight(programIndex_, scriptSlot_, true);
+    pixelHeight_ = engine->GetScriptUIHeight(programIndex_, scriptSlot_, false);
+    grid_.Reset(rowSetting);
+    const auto footprint = [&](const Widget& w, int32_t& width, int32_t& height) {
+        width = IsMultiCell(w.kind) ? readInt(w.kind, w.index, kGridWidth) : 1;
+        height = IsMultiCell(w.kind) ? readInt(w.kind, w.index, kGridHeight) : (w.kind == kKnob ? 2 : 1);
+    };
+    const auto hide = [](const Widget& w) {
+        w.control->setVisible(false);
+        w.control->setEnabled(false);
+    };
+    // Requested positions first, then the first free area for the rest.
+    for (const bool automatic : {false, true}) {
+        for (const int32_t kind : kLayoutOrder) {
+            for (const Widget& w : widgets_) {
+                if (w.kind != kind)
+                    continue;
+                if (readInt(kind, w.index, kHidden) != 0) {
+                    hide(w);
+                    continue;
+                }
+                if (readInt(kind, w.index, kPixelMode) != 0)
+                    continue;
+                const int32_t tag = TagBase(kind) + w.index;
+                int32_t column = readInt(kind, w.index, kGridX);
+                int32_t row = readInt(kind, w.index, kGridY);
+                int32_t width = 1;
+                int32_t height = 1;
+                footprint(w, width, height);
+                if (kind == kKnob && row >= grid_.GetRows() - 1)
+                    row = grid_.GetRows() - 2;
+                if (!automatic) {
+                    if (column >= 0 && row >= 0 && grid_.IsAreaFree(column, row, width, height))
+                        grid_.Fill(column, row, width, height, tag);
+                    continue;
+                }
+                if (grid_.GetTag(column, row) == tag)
+                    continue;
+                if (grid_.FindFreeArea(width, height, column, row))
+                    grid_.Fill(column, row, width, height, tag);
+                else
+                    hide(w);
+            }
+        }
+    }
+    rowCount_ = rowSetting >= 1 ? std::min(rowSetting, ScriptUIGrid::kMaxRows / 2) : grid_.UsedUIRows();
+}
+
+void ScriptUIModule::placeWidgets()
+{
+    const auto byTag = [&](int32_t tag) -> const Widget* {
+        for (const Widget& w : widgets_)
+            if (TagBase(w.kind) + w.index == tag)
+                return &w;
+        return nullptr;
+    };
+    // Each grid control once, at its first cell.
+    ScriptUIGrid cells = grid_;
+    for (int32_t column = 0; column < ScriptUIGrid::kColumns; ++column) {
+        for (int32_t row = 0; row < cells.GetRows(); ++row) {
+            const Widget* w = byTag(cells.GetTag(column, row));
+            if (w == nullptr)
+                continue;
+            placeWidget(*w, kGridOriginX + column * ScriptUIGrid::kColumnWidth,
+                        kGridOriginY + row * ScriptUIGrid::kRowHeight, true);
+            const int32_t width = IsMultiCell(w->kind) ? readInt(w->kind, w->index, kGridWidth) : 1;
+            const int32_t height = IsMultiCell(w->kind) ? readInt(w->kind, w->index, kGridHeight)
+                                                        : (w->kind == kKnob ? 2 : 1);
+            cells.Clear(column, row, width, height);
+        }
+    }
+    for (const Widget& w : widgets_) {
+        if (readInt(w.kind, w.index, kPixelMode) == 0 || readInt(w.kind, w.index, kHidden) != 0)
+            continue;
+        placeWidget(w, kPixelOriginX + readInt(w.kind, w.index, kPosX), kPixelOriginY + readInt(w.kind, w.index, kPosY),
+                    false);
+    }
+}
+
+void ScriptUIModule::placeWidget(const Widget& w, int32_t x, int32_t y, bool grid)
+{
+    const int32_t gridWidth = std::max(readInt(w.kind, w.index, kGridWidth), 1);
+    const int32_t gridHeight = std::max(readInt(w.kind, w.index, kGridHeight), 1);
+    // The grid rectangle leaves a gap of 5 to the right and 3 below.
+    OV::GP::Rect area = grid ? OV::GP::Rect{x, y, x + ScriptUIGrid::kColumnWidth * gridWidth - 5,
+                                            y + ScriptUIGrid::kRowHeight * gridHeight - 3}
+                             : OV::GP::Rect{x, y, x + readInt(w.kind, w.index, kWidth),
+                                            y + readInt(w.kind, w.index, kHeight)};
+    switch (w.kind) {
+    case kButton:
+        area = {area.left + 1, area.top + 1, area.right - 1, area.bottom - 1};
+        break;
+    case kMenu:
+        if (grid)
+            area = {x, y, x + 87, y + 18};
+        area = {area.left + 1, area.top + 1, area.right - 1, area.bottom - 1};
+        break;
+    case kSwitch:
+        area = {area.left + 1, area.top + 1, area.right, area.bottom};
+        break;
+    case kKnob: {
+        // The knob keeps the size of its form.
+        const OV::GP::Rect& now = w.control->getRect();
+        area = {x, y, x + now.width(), y + now.height()};
+        break;
+    }
+    default:
+        break;
+    }
+    w.control->setRect(area);
+    w.control->setVisible(true);
+    w.control->setEnabled(true);
+}
+
+void ScriptUIModule::refreshValues()
+{
+    for (const Widget& w : widgets_) {
+        switch (w.kind) {
+        case kLabel: {
+            std::string text = readText(w.kind, w.index, kValue);
+            if (text.empty())
+                text = readText(w.kind, w.index, kName);
+            static_cast<ScriptLabelControl*>(w.control)->setText(text);
+            break;
+        }
+        case kKnob: {
+            auto* knob = static_cast<ScriptKnob*>(w.control);
+            int32_t low = readInt(w.kind, w.index, kMinimum);
+            int32_t high = readInt(w.kind, w.index, kMaximum);
+            if (high < low)
+                std::swap(low, high);
+            const int32_t ratio = std::max(readInt(w.kind, w.index, kDisplayRatio), 1);
+            knob->SetRange(readText(w.kind, w.index, kName).c_str(), low, high, ratio);
+            knob->SetScaledValue(static_cast<float>(readInt(w.kind, w.index, kValue)));
+            // An empty range has its default at its one value.
+            const int32_t span = high - low;
+            knob->SetDefaultValue(span != 0 ? float(readInt(w.kind, w.index, kDefault) - low) / float(span) : 0.0f);
+            break;
+        }
+        case kButton:
+        case kSwitch: {
+            auto* button = static_cast<ScriptButton*>(w.control);
+            button->setText(readText(w.kind, w.index, kName));
+            button->setState(readInt(w.kind, w.index, kValue) > 0 ? 1 : 0);
+            button->ApplyStateFont();
+            button->invalidate(0);
+            break;
+        }
+        case kMenu:
+            refreshMenu(w);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void ScriptUIModule::refreshMenu(const Widget& w)
+{
+    auto* menu = static_cast<ScriptMenu*>(w.control);
+    OV::VUX::PopupMenu& popup = menu->GetPopupMenu();
+    const int32_t count = readInt(w.kind, w.index, kItemCount);
+    // An empty menu selects nothing.
+    const int32_t selected = count > 0 ? std::clamp(readInt(w.kind, w.index, kValue), 0, count - 1) : -1;
+    std::vector<std::pair<int32_t, std::string>> entries;
+    int32_t position = -1;
+    for (int32_t item = 0; item < count; ++item) {
+        if (readInt(w.kind, w.index, kItemVisible, item) == 0 && item != selected)
+            continue;
+        if (item == selected)
+            position = static_cast<int32_t>(entries.size());
+        entries.emplace_back(item, readText(w.kind, w.index, kItemText, item));
+    }
+    bool same = popup.itemCount() == static_cast<int32_t>(entries.size());
+    for (int32_t i = 0; same && i < popup.itemCount(); ++i)
+        same = popup.getItem(i)->label == entries[static_cast<size_t>(i)].second &&
+               popup.getItem(i)->id == entries[static_cast<size_t>(i)].first;
+    if (!same) {
+        popup.clear();
+        for (const auto& [item, text] : entries)
+            popup.addItem(text, "", item);
+    }
+    if (position >= 0)
+        menu->SetValue(position);
+    else
+        menu->SyncFromMenu();
+    menu->ApplyStateFont();
+}
+
+void ScriptUIModule::sendValue(int32_t kind, int32_t index, int32_t value)
+{
+    BEngineOperations* engine = GetEngine();
+    if (engine == nullptr)
+        return;
+    engine->SetScriptControlValue(programIndex_, scriptSlot_, kind, index, value);
+    engine->QueueScriptControlCallback(programIndex_, scriptSlot_, kind, index);
+}
+
+bool ScriptUIModule::onControlEvent(int32_t controlId, int32_t code, void* data)
+{
+    const Widget* w = findWidget(controlId);
+    if (w == nullptr || code != OV::VUX::ControlNotice::kValueChanged)
+        return false;
+    switch (w->kind) {
+    case kKnob: {
+        const auto* event = static_cast<const KnobEventInfo*>(data);
+        if (event != nullptr && event->kind != KnobEventInfo::kValueChanged)
+            return false;
+        sendValue(w->kind, w->index, RoundedValue(static_cast<ScriptKnob*>(w->control)->GetScaledValue()));
+        return true;
+    }
+    case kButton:
+    case kSwitch:
+        sendValue(w->kind, w->index, static_cast<ScriptButton*>(w->control)->getState() > 0 ? 1 : 0);
+        return true;
+    case kMenu: {
+        auto* menu = static_cast<ScriptMenu*>(w->control);
+        const OV::VUX::PopupMenu& popup = menu->GetPopupMenu();
+        const OV::VUX::PopupMenu::Item* item = popup.getItem(popup.selectedIndex());
+        if (item == nullptr)
+            return false;
+        // The entry's id is the script's item index, hidden items or not.
+        sendValue(w->kind, w->index, static_cast<int32_t>(item->id));
+        menu->setState(0);
+        return true;
+    }
+    default:
+        return false;
+    }
+}

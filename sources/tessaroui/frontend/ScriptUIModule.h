@@ -1,0 +1,81 @@
+#pragma once
+// The scripted panel of an instrument's script slot: one widget per control
+// the script declares, laid out on the script grid or at its pixel position,
+// following the script's values and texts, and telling the engine what the
+// user did so that the control's ui_control callback runs. UI thread only.
+
+#include "tessaroui/frontend/Module.h"
+#include "tessaroui/frontend/ScriptUIGrid.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace OV::VUX {
+class Control;
+}
+
+class ScriptUIModule : public Module {
+public:
+    static constexpr const char* kTypeName = "ScriptUIModule";
+    static constexpr int32_t kWidth = 633;
+    static constexpr int32_t kGridOriginX = 72;
+    static constexpr int32_t kGridOriginY = 6;
+    static constexpr int32_t kPixelOriginX = 6;
+    static constexpr int32_t kPixelOriginY = 4;
+    static constexpr uint32_t kBackgroundColour = 0xFF3A3E42;
+    // The script knob's sub-form.
+    static constexpr int32_t kKnobFormId = 115;
+
+    // Front-end kinds of the controls the panel shows.
+    enum Kind : int32_t { kButton = 1, kKnob = 2, kMenu = 3, kLabel = 5, kSwitch = 12 };
+
+    void SetScript(int32_t programIndex, int32_t scriptSlot);
+    int32_t GetProgramIndex() const override { return programIndex_; }
+    int32_t GetScriptSlot() const { return scriptSlot_; }
+
+    void initialize() override;
+    void release() override;
+    // The tick rebuilds after a layout change and refreshes after a value change.
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+    void RefreshFromEngine() override;
+
+    // rebuild: new widgets from the declarations; else layout and values again.
+    void RebuildScriptUI(bool rebuild);
+    // The height the script asks for: its pixel height, or its rows of 42.
+    int32_t GetPanelHeight() const;
+    // The widget of a control; null when the panel made none.
+    OV::VUX::Control* GetWidget(int32_t kind, int32_t index) const;
+    const ScriptUIGrid& GetGrid() const { return grid_; }
+    bool HasWidgets() const { return !widgets_.empty(); }
+
+    // Widget ids: kind x 1000 + index + 1, unique on the panel.
+    static int32_t WidgetId(int32_t kind, int32_t index) { return kind * 1000 + index + 1; }
+
+private:
+    struct Widget {
+        int32_t kind = 0;
+        int32_t index = 0;
+        OV::VUX::Control* control = nullptr;
+    };
+    void destroyWidgets();
+    void createWidgets();
+    void layoutGrid();
+    void placeWidgets();
+    void placeWidget(const Widget& widget, int32_t x, int32_t y, bool grid);
+    void refreshValues();
+    void refreshMenu(const Widget& widget);
+    const Widget* findWidget(int32_t controlId) const;
+    int32_t readInt(int32_t kind, int32_t index, int32_t code, int32_t element = -1) const;
+    std::string readText(int32_t kind, int32_t index, int32_t code, int32_t element = -1) const;
+    void sendValue(int32_t kind, int32_t index, int32_t value);
+
+    int32_t programIndex_ = -1;
+    int32_t scriptSlot_ = 0;
+    int32_t rowCount_ = 1;
+    int32_t pixelHeight_ = 0;
+    bool built_ = false;
+    std::vector<Widget> widgets_;
+    ScriptUIGrid grid_;
+};

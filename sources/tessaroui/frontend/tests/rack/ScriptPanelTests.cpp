@@ -1,0 +1,283 @@
+// The scripted panel of an edited instrument, on the program's own forms over
+// a real engine, driven through the toolkit's event path: its controls laid
+// out where the script's grid puts them, a knob dragged through the rack,
+// the script's callback run by real blocks and its answer shown on the panel.
+
+#include "engine/core/BInstrument.h"
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/parblocks/BParScript.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "formats/files/BAppSettings.h"
+#include "formats/files/tests/FolderTestEnvironment.h"
+#include "formats/patch/SlotFileIO.h"
+#include "gp/FileType.h"
+#include "tessaroui/frontend/InstEdit.h"
+#include "tessaroui/frontend/InstHeaderTypes.h"
+#include "tessaroui/frontend/MainFrameTypes.h"
+#include "tessaroui/frontend/Multi.h"
+#include "tessaroui/frontend/RackContainerForm.h"
+#include "tessaroui/frontend/RackTypes.h"
+#include "tessaroui/frontend/ScriptUIModule.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/widgets/ComboKnobSubForm.h"
+#include "tessaroui/widgets/MenuEntryBuilding.h"
+#include "tessaroui/widgets/ScriptButton.h"
+#include "tessaroui/widgets/ScriptMenu.h"
+#include "tessaroui/widgets/ScriptPlainWidgets.h"
+#include "tessaroui/widgets/WidgetTypes.h"
+#include "testing/BesideProgram.h"
+#include "testing/GoldenPicture.h"
+#include "uia/Picture.h"
+#include "uia/WindowEvents.h"
+#include "vux/core/src/ControlFactory.h"
+#include "vux/core/src/controls/SelectorControl.h"
+#include "vux/resource/ResourceManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace script_panel_test {
+namespace {
+
+namespace UIA = OV::UIA;
+namespace VUX = OV::VUX;
+
+constexpr int32_t kRackWidth = 664;
+constexpr int32_t kRackHeight = 300;
+constexpr int32_t kBlock = 100;
+
+constexpr const char* kScript = "on init\n"
+                                "declare ui_label $shown (2, 1)\n"
+                                "declare ui_knob $pitch (0, 12, 1)\n"
+                                "declare ui_button $play\n"
+                                "declare ui_menu $mode\n"
+                                "add_menu_item($mode, \"Soft\", 0)\n"
+                                "add_menu_item($mode, \"Hard\", 1)\n"
+                                "set_text($shown, \"idle\")\n"
+                                "end on\n"
+                                "on ui_control ($pitch)\n"
+                                "set_text($shown, \"pitch \" & $pitch)\n"
+                                "end on\n"
+                                "on ui_control ($mode)\n"
+                                "set_text($shown, \"mode \" & $mode)\n"
+                                "end on\n"
+                                "on ui_control ($play)\n"
+                                "move_control($play, 2, 3)\n"
+                                "end on\n";
+
+class ScriptPanelTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (!VUX::isToolkitInitialised()) {
+            ASSERT_TRUE(VUX::initToolkit());
+        }
+        RegisterWidgetTypes();
+        RegisterInstHeaderTypes();
+        RegisterRackTypes();
+        RegisterMainFrameTypes();
+        OV::GP::initFileTypeTable();
+        InstallSlotFileIO();
+        engine = std::make_unique<BInstrument>(nullptr);
+        engine->SetSampleRate(44100.0f);
+        engine->SetVoiceCapacity(64);
+        ASSERT_EQ(engine->Prepare(), 0);
+        engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
+        ASSERT_EQ(engine->PrepareRender(), 0);
+        ASSERT_TRUE(resources.load(1, 1));
+        BAppSettings::Get().ts2PMiniView = false;
+        manager = std::make_unique<TessaroFormManager>();
+        manager->SetEngine(engine.get());
+        manager->SetFrameResources(&resources);
+        ASSERT_TRUE(manager->BuildMainFrame());
+        rack = manager->GetRackContainer();
+        ASSERT_NE(rack, nullptr);
+        rack->setSize({kRackWidth, kRackHeight});
+        multi = rack->GetMulti();
+        ASSERT_NE(multi, nullptr);
+
+        engine->NewDefaultInstrument(0);
+        BProgram* program = engine->GetProgram(0);
+        ASSERT_NE(program, nullptr);
+        program->GetScriptSlot(0)->text = kScript;
+        program->GetScriptSlot(0)->applyPending = true;
+        engine->RecompileScripts(0, false);
+        ASSERT_EQ(program->GetScriptSlot(0)->compileError, "");
+        multi->UpdateInstLists();
+        // The header's edit switch asks for this; the rack follows on the tick.
+        engine->SetEditedProgram(0);
+        manager->OnTimer(nullptr);
+        ASSERT_TRUE(multi->IsEditMode());
+        panel = multi->GetEditView()->GetScriptPanel();
+        ASSERT_NE(panel, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (manager != nullptr) manager->removeAllForms();
+        manager.reset();
+        engine.reset();
+        EngineTest::TearDown();
+    }
+
+    // A point of a form in the rack's coordinates.
+    UIA::Point InRack(VUX::Form& form, UIA::Point at)
+    {
+        form.formPointToWindow(at);
+        UIA::Point origin{0, 0};
+        rack->formPointToWindow(origin);
+        return {at.x - origin.x, at.y - origin.y};
+    }
+    void Mouse(UIA::Point at, int32_t click)
+    {
+        UIA::MouseButtonRecord record{at.x, at.y, 0, UIA::kLeftButton, click};
+        rack->onEvent(UIA::WindowEvent::kMouseButton, &record, 0);
+    }
+    void MoveTo(UIA::Point at)
+    {
+        UIA::MouseMoveRecord record{at.x, at.y, 0};
+        rack->onEvent(UIA::WindowEvent::kMouseMove, &record, 0);
+    }
+    // Two blocks: the first takes the panel's request, the second runs it.
+    void RunBlocks()
+    {
+        std::vector<float> left(kBlock), right(kBlock);
+        float* outputs[128] = {left.data(), right.data()};
+        for (int32_t i = 0; i < 2; ++i)
+            engine->ProcessBlock(outputs, kBlock);
+    }
+    std::string LabelText()
+    {
+        auto* label = dynamic_cast<ScriptLabelControl*>(panel->GetWidget(ScriptUIModule::kLabel, 0));
+        return label != nullptr ? label->getText() : "<none>";
+    }
+    int32_t EngineValue(int32_t kind)
+    {
+        return engine->GetScriptControlProperty(0, 0, kind, 0, 1).integer;
+    }
+    void ExpectPicture(const char* name)
+    {
+        UIA::Picture canvas;
+        ASSERT_TRUE(canvas.setSize(kRackWidth, kRackHeight, true));
+        canvas.clear(0xFF000000);
+        rack->paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, kRackWidth, kRackHeight}));
+        // Texts come from the font rasteriser.
+        testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
+                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA), name,
+                                                    "tessarorack_tests", 8, 200);
+    }
+
+    FolderTestEnvironment environment;
+    std::unique_ptr<BInstrument> engine;
+    VUX::ResourceManager resources;
+    std::unique_ptr<TessaroFormManager> manager;
+    RackContainerForm* rack = nullptr;
+    Multi* multi = nullptr;
+    ScriptUIModule* panel = nullptr;
+};
+
+TEST_F(ScriptPanelTest, TheDeclaredControlsShowWhereTheScriptGridPutsThem)
+{
+    ASSERT_TRUE(panel->HasWidgets());
+    // Labels go first: the label takes columns 0 and 1 of row 0, then the
+    // button, the menu and the knob (two rows) the next free cells.
+    const struct {
+        int32_t kind;
+        OV::GP::Rect rect;
+    } cases[] = {
+        {ScriptUIModule::kLabel, {72, 6, 251, 24}},
+        {ScriptUIModule::kButton, {257, 7, 342, 23}},
+        {ScriptUIModule::kMenu, {349, 7, 434, 23}},
+        {ScriptUIModule::kKnob, {440, 6, 527, 48}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const VUX::Control* widget = panel->GetWidget(c.kind, 0);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_TRUE(widget->isVisible());
+        EXPECT_EQ(widget->getRect(), c.rect);
+    }
+    EXPECT_EQ(LabelText(), "idle");
+    EXPECT_EQ(dynamic_cast<ScriptButton*>(panel->GetWidget(ScriptUIModule::kButton, 0))->getText(), "play");
+    EXPECT_EQ(panel->GetPanelHeight(), 54) << "one row of UI";
+    ExpectPicture("script-panel");
+}
+
+TEST_F(ScriptPanelTest, ADraggedKnobRunsItsCallbackAndThePanelShowsTheAnswer)
+{
+    auto* knob = dynamic_cast<ScriptKnob*>(panel->GetWidget(ScriptUIModule::kKnob, 0));
+    ASSERT_NE(knob, nullptr);
+    ASSERT_NE(knob->subForm(), nullptr);
+    VUX::SelectorControl* dial = knob->subForm()->knob();
+    ASSERT_NE(dial, nullptr);
+    const OV::GP::Rect& rect = dial->getRect();
+    const int32_t middle = (rect.top + rect.bottom) / 2;
+    Mouse(InRack(*knob->subForm(), {rect.left + 2, middle}), UIA::kButtonDown);
+    MoveTo(InRack(*knob->subForm(), {rect.left + 40, middle}));
+    const int32_t during = EngineValue(ScriptUIModule::kKnob);
+    EXPECT_GT(during, 0) << "each move writes the script's knob";
+    ExpectPicture("script-panel-knob-dragging");
+    MoveTo(InRack(*knob->subForm(), {rect.right + 20, middle}));
+    Mouse(InRack(*knob->subForm(), {rect.right + 20, middle}), UIA::kButtonUp);
+    EXPECT_EQ(EngineValue(ScriptUIModule::kKnob), 12) << "the knob's top";
+    EXPECT_EQ(LabelText(), "idle") << "the callback runs on the audio thread";
+
+    RunBlocks();
+    manager->OnTimer(nullptr);
+    EXPECT_EQ(LabelText(), "pitch 12");
+    ExpectPicture("script-panel-knob-after");
+}
+
+TEST_F(ScriptPanelTest, AMenuChoiceReachesTheScriptAsItsItemIndex)
+{
+    auto* menu = dynamic_cast<ScriptMenu*>(panel->GetWidget(ScriptUIModule::kMenu, 0));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->GetPopupMenu().itemCount(), 2);
+    EXPECT_EQ(menu->GetPopupMenu().getItem(1)->label, "Hard");
+    // The menu hands the button the entry, as a click in its page does.
+    VUX::DETAIL::MenuPath path;
+    ASSERT_TRUE(findEntryPathById(menu->getMenu(), 1, path));
+    VUX::MenuPathNoticeRecord record{{}, &path, nullptr};
+    ASSERT_TRUE(menu->OnMenuEvent(menu->getId(), VUX::MenuControlNotice::kActivated, &record));
+    EXPECT_EQ(EngineValue(ScriptUIModule::kMenu), 1);
+    RunBlocks();
+    manager->OnTimer(nullptr);
+    EXPECT_EQ(LabelText(), "mode 1");
+
+    // A value outside the items shows the nearest end of the menu.
+    for (const auto& [value, shown] : {std::pair{12, 1}, {-3, 0}}) {
+        engine->SetScriptControlValue(0, 0, ScriptUIModule::kMenu, 0, value);
+        panel->RebuildScriptUI(false);
+        EXPECT_EQ(menu->GetPopupMenu().selectedIndex(), shown) << value;
+    }
+}
+
+// A callback that moves a control changes the layout: the panel builds
+// itself again on its tick and clears the engine's request.
+TEST_F(ScriptPanelTest, AControlTheScriptMovesIsPlacedAgainOnTheTick)
+{
+    auto* button = dynamic_cast<ScriptButton*>(panel->GetWidget(ScriptUIModule::kButton, 0));
+    ASSERT_NE(button, nullptr);
+    const OV::GP::Rect& rect = button->getRect();
+    UIA::Point centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    Mouse(InRack(*panel, centre), UIA::kButtonDown);
+    Mouse(InRack(*panel, centre), UIA::kButtonUp);
+    EXPECT_EQ(EngineValue(ScriptUIModule::kButton), 1);
+    RunBlocks();
+    EXPECT_TRUE(engine->IsScriptUIRebuildNeeded(0, 0));
+    manager->OnTimer(nullptr);
+    EXPECT_FALSE(engine->IsScriptUIRebuildNeeded(0, 0));
+    // Column 2, row 3 of the script is grid cell (1, 2).
+    const VUX::Control* moved = panel->GetWidget(ScriptUIModule::kButton, 0);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->getRect(), (OV::GP::Rect{165, 49, 250, 65}));
+    EXPECT_EQ(panel->GetPanelHeight(), 96) << "two rows of UI";
+}
+
+} // namespace
+} // namespace script_panel_test
