@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -326,6 +328,51 @@ TEST_F(ModulatorTargetEdits, AFullModulatorAnywhereChangesNoGroup)
     EXPECT_EQ(AddModulatorTarget(*rack_, 0, 0, 0, 27, 2), 0);
     EXPECT_EQ(Counts(), (std::vector<int32_t>{2, 2, 1, 1}));
     EXPECT_EQ(envelopes_[1]->assignments[1].qualifier, 2);
+}
+
+// The edits while another thread renders a held chord through the host: the
+// audio thread never meets a freed zone, group or module (ASan, TSan).
+TEST_F(ModulatorTargetEdits, EditsWhileAnotherThreadRendersLeaveNothingFreedInReach)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeEnvelopes());
+    for (int32_t copy = 0; copy < 3; ++copy)
+        for (int32_t g = 0; g < 3; ++g)
+            ASSERT_NE(engine_test::AddSampleZone(
+                          *program_, NewSample(sample_signals::Sine(88200, 44100.0, FrequencyOf(g), 0.1)), 0, 127, g),
+                      nullptr);
+    program_->RebuildKeyZoneTable();
+    rack_->DeselectZones(0);
+    NoteOn(0);
+    NoteOn(3, 64);
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> rendered{0};
+    std::thread audio([&] {
+        while (!stop.load()) {
+            EXPECT_TRUE(host_->renderBuffer(33));
+            rendered.fetch_add(1);
+        }
+    });
+    auto waitForBlocks = [&](int32_t count) {
+        const int32_t until = rendered.load() + count;
+        while (rendered.load() < until)
+            std::this_thread::yield();
+    };
+    for (int32_t round = 0; round < 4; ++round) {
+        EXPECT_EQ(AddModulatorTarget(*rack_, 0, 0, 0, kPitchTarget, -1), 0);
+        waitForBlocks(2);
+        EXPECT_EQ(MoveZoneToGroup(*rack_, 0, program_->GetZoneCount() - 1, 0), 0);
+        waitForBlocks(2);
+        program_->GetZone(program_->GetZoneCount() - 1)->selected = 1;
+        EXPECT_EQ(DeleteSelectedZones(*rack_, 0), 1);
+        waitForBlocks(2);
+    }
+    program_->GetGroup(3)->selectedForEdit = 1;
+    program_->activeGroupIdx = 0;
+    EXPECT_EQ(RemoveGroups(*rack_, 0, true, -1), 3);
+    waitForBlocks(4);
+    stop.store(true);
+    audio.join();
+    EXPECT_EQ(GroupNames(), std::vector<std::string>{"g0"});
 }
 
 TEST_F(StructureEdits, AZoneMovesOnlyIntoAGroupOfItsWidthOrAnEmptyOne)
