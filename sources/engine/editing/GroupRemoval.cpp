@@ -48,9 +48,12 @@ int32_t RemoveZonesWhere(BEngine& engine, int32_t programIndex, Doomed doomed, b
         BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
         for (int32_t z = program->GetZoneCount() - 1; z >= 0; --z) {
             const BZone& zone = *program->GetZone(z);
-            if (zone.userZone == 0 && doomed(zone) && program->DeleteZone(z))
+            if (zone.userZone == 0 && doomed(zone) && program->DeleteZone(z, false))
                 ++removed;
         }
+        // Once for the whole run: no voice starts while the slot is held.
+        if (removed > 0)
+            program->RebuildKeyZoneTable();
         if (deselect)
             engine.DeselectZones(programIndex);
         if (removed > 0)
@@ -91,12 +94,14 @@ int32_t RemoveGroups(BEngine& engine, int32_t programIndex, bool noQuestion, int
             if (group_removal::HoldsZones(*program, *g))
                 for (int32_t z = program->GetZoneCount() - 1; z >= 0; --z)
                     if (program->GetZone(z)->groupIndex == *g)
-                        program->DeleteZone(z);
+                        program->DeleteZone(z, false);
             if (program->GetGroup(*g) == current)
                 current = nullptr;
             if (program->RemoveEmptyGroup(*g))
                 ++removed;
         }
+        // The only group keeps its place without its zones.
+        program->RebuildKeyZoneTable();
         const BPoolVector<BGroup*>& groups = program->GetGroups();
         const auto kept = std::find(groups.begin(), groups.end(), current);
         program->activeGroupIdx = kept != groups.end() ? static_cast<int32_t>(kept - groups.begin()) : 0;
