@@ -12,6 +12,7 @@
 #include "engine/editing/ZoneMoves.h"
 #include "engine/parblocks/BParEnv.h"
 #include "engine/parblocks/BParInternalMod.h"
+#include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
@@ -20,7 +21,9 @@
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "formats/files/BAppSettings.h"
+#include "formats/patch/GroupClipboard.h"
 #include "formats/patch/LoadPatch.h"
+#include "formats/patch/PatchImage.h"
 #include "formats/patch/tests/UndoFileTest.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +231,14 @@ TEST_F(StructureEditFile, EachEditSurvivesASaveAndUndoGivesTheLoadedInstrumentBa
          [this](BInstrument& rack) { EXPECT_EQ(IO_ExchangeSample(rack, 0, 1, PathOf("high.wav"), true), 0); },
          {"g0 zones 1 target 2", "g1 zones 1 target 2", "g2 zones 1 target 2", "zone 0 of 0 plays g0 keys 0-127",
           "zone 1 of 1 plays high keys 0-127", "zone 2 of 2 plays g2 keys 0-127"}},
+        {"Paste groups",
+         [](BInstrument& rack) {
+             rack.GetProgram(0)->activeGroupIdx = 0;
+             EXPECT_EQ(PasteGroupImages(rack, 0, CopiedGroupImages(rack, 0), true), 0);
+         },
+         {"g0 zones 1 target 2", "g1 zones 1 target 2", "g2 zones 1 target 2", "g0 zones 1 target 2",
+          "zone 0 of 0 plays g0 keys 0-127", "zone 1 of 1 plays g1 keys 0-127", "zone 2 of 2 plays g2 keys 0-127",
+          "zone 3 of 3 plays g0 keys 0-127"}},
         {"Add modulator target",
          [](BInstrument& rack) {
              for (BGroup* group : rack.GetProgram(0)->GetGroups())
@@ -293,6 +304,107 @@ TEST_F(StructureEditFile, AnExchangeThatCannotLoadLeavesTheZoneAsItWas)
     EXPECT_GT(sample_signals::ToneLevelDb(held, 900.0, 2000, 4410, kRate), -40.0);
     EXPECT_LT(sample_signals::ToneLevelDb(held, FrequencyOf(1), 2000, 4410, kRate), -80.0);
     EXPECT_GT(sample_signals::ToneLevelDb(held, FrequencyOf(0), 2000, 4410, kRate), -40.0);
+}
+
+// Groups g0 and g1 copied and pasted in the engine's clipboard form: a
+// damaged second image leaves the first pasted only and returns what the
+// reader said; without keepZones only the settings come; user zones never do.
+TEST_F(StructureEditFile, PastedGroupsComeWholeOrNotAtAll)
+{
+    BProgram& program = Program();
+    program.GetGroup(1)->selectedForEdit = 1;
+    program.activeGroupIdx = 0;
+    GroupImages copied;
+    ASSERT_TRUE(DecodeGroupImages(EncodeGroupImages(CopiedGroupImages(*rack_, 0)), copied));
+    ASSERT_EQ(copied.size(), 2u);
+
+    GroupImages damaged = copied;
+    damaged[1].resize(damaged[1].size() / 2);
+    BProgram* scratch = rack_->GetRack()->CreateProgram(1);
+    ASSERT_NE(scratch, nullptr);
+    ASSERT_EQ(scratch->AddGroup(), 0);
+    const int32_t code = ReadGroupImage(rack_, 1, 0, damaged[1].data(), damaged[1].size());
+    ASSERT_NE(code, kImageOk);
+    EXPECT_EQ(PasteGroupImages(*rack_, 0, damaged, true), code);
+    ASSERT_EQ(program.GetGroupCount(), 4);
+    EXPECT_EQ(program.GetGroup(3)->name, "g0");
+    EXPECT_EQ(program.GetGroup(3)->zoneCount, 1);
+    ASSERT_EQ(program.GetZoneCount(), 4);
+    EXPECT_EQ(program.GetZone(3)->groupIndex, 3);
+
+    EXPECT_EQ(PasteGroupImages(*rack_, 0, copied, false), 0);
+    ASSERT_EQ(program.GetGroupCount(), 6);
+    EXPECT_EQ(program.GetGroup(4)->name, "g0");
+    EXPECT_EQ(program.GetGroup(5)->name, "g1");
+    EXPECT_EQ(program.GetGroup(4)->zoneCount, 0);
+    EXPECT_EQ(program.GetGroup(5)->zoneCount, 0);
+    EXPECT_EQ(program.GetZoneCount(), 4);
+
+    // A user zone of g2 is copied along with the group but not pasted.
+    program.GetZone(2)->userZone = 1;
+    for (BGroup* group : program.GetGroups())
+        group->selectedForEdit = 0;
+    program.activeGroupIdx = 2;
+    EXPECT_EQ(PasteGroupImages(*rack_, 0, CopiedGroupImages(*rack_, 0), true), 0);
+    ASSERT_EQ(program.GetGroupCount(), 7);
+    EXPECT_EQ(program.GetGroup(6)->name, "g2");
+    EXPECT_EQ(program.GetGroup(6)->zoneCount, 0);
+    EXPECT_EQ(PasteGroupImages(*rack_, 0, {}, true), kNothingPasted);
+    EXPECT_EQ(program.GetGroupCount(), 7);
+}
+
+TEST_F(StructureEditFile, ZonesPastedIntoABeatMachineGroupGetTheFixedGrid)
+{
+    BProgram& program = Program();
+    rack_->DeselectZones(0);
+    program.GetZone(0)->selected = 1;
+    program.GetZone(1)->selected = 1;
+    program.GetZone(1)->userZone = 1;
+    const std::vector<uint8_t> image = CopiedZoneImage(*rack_, 0, -1);
+    ASSERT_FALSE(image.empty());
+    EXPECT_TRUE(CopiedZoneImage(*rack_, 0, 2).empty());
+    program.GetGroup(2)->sourceMode.sourceMode = BParSrcMode::kBeatMachine;
+    EXPECT_EQ(PasteZoneImage(*rack_, 0, 2, image), 0);
+    ASSERT_EQ(program.GetZoneCount(), 4);
+    EXPECT_EQ(program.GetZone(3)->groupIndex, 2);
+    EXPECT_EQ(program.GetZone(3)->GetSample()->path.GetBaseName(), "g0");
+    EXPECT_EQ(program.GetZone(3)->gridMode, BZone::kGridFixed);
+    EXPECT_EQ(program.GetGroup(2)->zoneCount, 2);
+    EXPECT_EQ(PasteZoneImage(*rack_, 0, 1, image), 0);
+    EXPECT_EQ(program.GetZone(4)->gridMode, BZone::kGridNone);
+    for (const int32_t group : {-1, 3})
+        EXPECT_EQ(PasteZoneImage(*rack_, 0, group, image), kNothingPasted);
+    EXPECT_EQ(program.GetZoneCount(), 5);
+}
+
+// Blocks from elsewhere: a count or a length past the block is refused
+// before anything is taken from it.
+TEST(GroupClipboardBlock, ABlockWhoseCountsDoNotFitIsRefused)
+{
+    const GroupImages two = {{1, 2, 3}, {4, 5}};
+    const std::vector<uint8_t> block = EncodeGroupImages(two);
+    ASSERT_EQ(block.size(), 16u + 4 + 3 + 3 + 4 + 2 + 3);
+    GroupImages read;
+    ASSERT_TRUE(DecodeGroupImages(block, read));
+    EXPECT_EQ(read, two);
+    auto with = [&](size_t at, uint8_t value) {
+        std::vector<uint8_t> b = block;
+        b[at] = value;
+        return b;
+    };
+    const std::vector<std::vector<uint8_t>> hostile = {
+        {},
+        std::vector<uint8_t>(block.begin(), block.begin() + 15),
+        std::vector<uint8_t>(block.begin(), block.end() - 1),
+        with(3, 0x7F),   // a count of two thousand million
+        with(0, 3),      // one record more than there is
+        with(16, 0xFF),  // the first length past the block
+        with(19, 0x80),  // a length with the top bit set
+    };
+    for (size_t h = 0; h < hostile.size(); ++h) {
+        EXPECT_FALSE(DecodeGroupImages(hostile[h], read)) << h;
+        EXPECT_TRUE(read.empty()) << h;
+    }
 }
 
 } // namespace structure_edit_file_tests
