@@ -1,20 +1,25 @@
-// Removing 1000 selected zones from an instrument of 4096 zones in 64
-// groups, through the zone menu's deletion, against the same removal from
-// a plain copy of the instrument's zone model: a vector of the zones'
-// records and a per-key list of zone indexes rebuilt once afterwards.
+// Structure edits against the same change to a plain copy of the
+// instrument's model. Removing 1000 selected zones from an instrument of 4096
+// zones in 64 groups through the zone menu's deletion, against a vector of
+// the zones' records and a per-key list of zone indexes rebuilt once.
+// Pasting 100 copied groups from their clipboard images,
+// against appending 100 copies of the groups' and zones' plain records.
 
 #include "BaselineReporter.h"
 #include "engine/core/BInstrument.h"
 #include "engine/editing/GroupRemoval.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/BGroup.h"
 #include "engine/patch/BZone.h"
+#include "formats/patch/GroupClipboard.h"
 #include "memory/SampleMemory.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -89,6 +94,56 @@ void zoneMenuDeletion(benchmark::State& state)
     ReleaseSampleMemory();
 }
 
+constexpr int32_t kPasted = 100;
+
+struct PlainGroup {
+    std::string name;
+    float volume = 1.0f;
+    float pan = 0.0f;
+    int32_t channels = 2;
+    std::vector<PlainZone> zones;
+};
+
+void plainGroupCopies(benchmark::State& state)
+{
+    std::vector<PlainGroup> copied(kPasted);
+    for (int32_t g = 0; g < kPasted; ++g) {
+        copied[size_t(g)].name = "group " + std::to_string(g);
+        copied[size_t(g)].zones.resize(1);
+    }
+    for (auto _ : state) {
+        std::vector<PlainGroup> groups(1);
+        groups.insert(groups.end(), copied.begin(), copied.end());
+        benchmark::DoNotOptimize(groups.data());
+    }
+}
+
+void groupPaste(benchmark::State& state)
+{
+    InitSampleMemory();
+    {
+        auto engine = std::make_unique<BInstrument>(nullptr);
+        BProgram* source = engine->GetRack()->CreateProgram(128);
+        for (int32_t g = 0; g < kPasted; ++g) {
+            source->AddGroup();
+            source->GetGroup(g)->name = "group " + std::to_string(g);
+            source->GetGroup(g)->selectedForEdit = 1;
+            source->AddZone(g);
+        }
+        const GroupImages images = CopiedGroupImages(*engine, 128);
+        for (auto _ : state) {
+            state.PauseTiming();
+            engine->GetRack()->RemoveProgram(0);
+            engine->GetRack()->CreateProgram(0)->AddGroup();
+            state.ResumeTiming();
+            benchmark::DoNotOptimize(PasteGroupImages(*engine, 0, images, true));
+        }
+    }
+    ReleaseSampleMemory();
+}
+
+BENCHMARK(plainGroupCopies)->Name("paste 100 groups/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(groupPaste)->Name("paste 100 groups/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(plainCopy)->Name("remove 1000 of 4096 zones/baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(zoneMenuDeletion)->Name("remove 1000 of 4096 zones/ours")->Unit(benchmark::kMillisecond);
 
