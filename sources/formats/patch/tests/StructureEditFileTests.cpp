@@ -28,10 +28,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace structure_edit_file_tests {
@@ -351,6 +353,46 @@ TEST_F(StructureEditFile, PastedGroupsComeWholeOrNotAtAll)
     EXPECT_EQ(program.GetGroup(6)->zoneCount, 0);
     EXPECT_EQ(PasteGroupImages(*rack_, 0, {}, true), kNothingPasted);
     EXPECT_EQ(program.GetGroupCount(), 7);
+}
+
+// Pastes and removals while another thread renders a held chord: the audio
+// thread never meets a half-read or freed group (ASan, TSan).
+TEST_F(StructureEditFile, PastesWhileAnotherThreadRendersLeaveNothingFreedInReach)
+{
+    BProgram& program = Program();
+    for (BGroup* group : program.GetGroups())
+        group->selectedForEdit = 1;
+    const GroupImages copied = CopiedGroupImages(*rack_, 0);
+    ASSERT_EQ(copied.size(), 3u);
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 64, 100));
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> rendered{0};
+    std::thread audio([&] {
+        while (!stop.load()) {
+            EXPECT_TRUE(host_->renderBuffer(33));
+            rendered.fetch_add(1);
+        }
+    });
+    auto waitForBlocks = [&](int32_t count) {
+        const int32_t until = rendered.load() + count;
+        while (rendered.load() < until)
+            std::this_thread::yield();
+    };
+    for (int32_t round = 0; round < 3; ++round) {
+        EXPECT_EQ(PasteGroupImages(*rack_, 0, copied, round % 2 == 0), 0);
+        waitForBlocks(2);
+        // The pasted groups selected, one of them current.
+        for (int32_t g = 0; g < program.GetGroupCount(); ++g)
+            program.GetGroup(g)->selectedForEdit = g >= 3 ? 1 : 0;
+        program.activeGroupIdx = 3;
+        EXPECT_EQ(RemoveGroups(*rack_, 0, true, -1), 3);
+        waitForBlocks(2);
+    }
+    stop.store(true);
+    audio.join();
+    EXPECT_EQ(program.GetGroupCount(), 3);
+    EXPECT_EQ(program.GetZoneCount(), 3);
 }
 
 TEST_F(StructureEditFile, ZonesPastedIntoABeatMachineGroupGetTheFixedGrid)
