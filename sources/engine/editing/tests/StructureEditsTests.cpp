@@ -4,11 +4,14 @@
 // frequency over the whole keyboard, so what is left of it is heard by
 // frequency in the host's output.
 
+#include "engine/editing/BankEntrySwap.h"
 #include "engine/editing/GroupRemoval.h"
 #include "engine/editing/ModulationTargetEdits.h"
 #include "engine/editing/OutputDeletion.h"
 #include "engine/editing/ZoneMoves.h"
 #include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/patch/BAutomationObject.h"
+#include "engine/patch/BProgramContainer.h"
 #include "gp/MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -404,6 +408,40 @@ TEST_F(StructureEdits, AZoneMovesOnlyIntoAGroupOfItsWidthOrAnEmptyOne)
     EXPECT_LT(LevelOf(0), kSilentDb);
     EXPECT_LT(LevelOf(1), kSilentDb);
     EXPECT_GT(LevelOf(2), -30.0);
+}
+
+// A bank's occupied entry 3 and empty entry 7 change places: the instrument
+// answers as entry 7 with its assignments, and the bank lists it there.
+TEST_F(StructureEdits, SwappedBankEntriesTakeTheirAssignmentsAlong)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGroups(1));
+    BProgramContainer& slot = *rack_->GetRack()->GetSlot(0);
+    slot.slotKind = BProgramContainer::kKindBank;
+    BProgram* third = rack_->GetRack()->CreateProgram(3);
+    ASSERT_NE(third, nullptr);
+    ASSERT_EQ(third->AddGroup(), 0);
+    ASSERT_TRUE(rack_->AddAutomation(3, -1, 0, -1, 411, BAutomationObject::kKindMidiController, 7, false));
+    ASSERT_TRUE(rack_->AddAutomation(3, 0, 0, -1, 411, BAutomationObject::kKindMidiController, 8, false));
+    const std::vector<uint16_t> listed = slot.GetBankEntries();
+    ASSERT_EQ(listed, (std::vector<uint16_t>{0, 3}));
+
+    for (const auto& [mode, x, y] : {std::tuple{0, 3, 7}, {2, 3, 7}, {1, 3, 3}, {1, 3, 128}, {1, -1, 3}, {1, 5, 7}})
+        SwapBankEntries(*rack_, 0, mode, x, y);
+    ASSERT_EQ(slot.GetProgram(3), third);
+    SwapBankEntries(*rack_, 64, 1, 3, 7);
+    SwapBankEntries(*rack_, 1, 1, 3, 7);
+
+    SwapBankEntries(*rack_, 0, kSwapBankEntries, 7, 3);
+    EXPECT_EQ(slot.GetProgram(3), nullptr);
+    ASSERT_EQ(slot.GetProgram(7), third);
+    EXPECT_EQ(third->GetProgramIndex(), 7);
+    EXPECT_EQ(slot.GetBankEntries(), (std::vector<uint16_t>{0, 7}));
+    ASSERT_EQ(third->GetAutomation().GetCount(), 1);
+    EXPECT_EQ(third->GetAutomation()[0].programIndex, 7);
+    ASSERT_EQ(third->GetGroup(0)->automation.GetCount(), 1);
+    EXPECT_EQ(third->GetGroup(0)->automation[0].programIndex, 7);
+    EXPECT_EQ(slot.GetProgram(0), program_);
+    EXPECT_EQ(program_->GetProgramIndex(), 0);
 }
 
 class OutputDeletionTest : public StructureEdits {
