@@ -308,6 +308,40 @@ TEST_F(StructureEditFile, AnExchangeThatCannotLoadLeavesTheZoneAsItWas)
     EXPECT_GT(sample_signals::ToneLevelDb(held, FrequencyOf(0), 2000, 4410, kRate), -40.0);
 }
 
+// A zone that leaves a group streaming from disk for one playing from
+// memory has its sample read again to be held in memory, and the other way;
+// between two groups playing from memory it keeps the sample it has.
+TEST_F(StructureEditFile, AZoneMovedOutOfAStreamingGroupIsHeldInMemory)
+{
+    BProgram& program = Program();
+    program.GetGroup(1)->sourceMode.sourceMode = BParSrcMode::kDFD;
+    ASSERT_EQ(rack_->ReloadSamples(0, 1, false, nullptr), 0);
+    ASSERT_NE(program.GetZone(1)->GetSample(), nullptr);
+    ASSERT_NE(program.GetZone(1)->GetSample()->streaming, 0);
+
+    EXPECT_EQ(MoveZoneToGroup(*rack_, 0, 1, 2), 0);
+    ASSERT_NE(program.GetZone(1)->GetSample(), nullptr);
+    EXPECT_EQ(program.GetZone(1)->GetSample()->streaming, 0);
+    EXPECT_EQ(program.GetZone(1)->GetSample()->path.GetBaseName(), "g1");
+    const BSamplePoolItem* held = program.GetZone(1)->GetSample();
+    EXPECT_EQ(MoveZoneToGroup(*rack_, 0, 1, 0), 0);
+    EXPECT_EQ(program.GetZone(1)->GetSample(), held);
+    EXPECT_EQ(MoveZoneToGroup(*rack_, 0, 1, 1), 0);
+    ASSERT_NE(program.GetZone(1)->GetSample(), nullptr);
+    EXPECT_NE(program.GetZone(1)->GetSample()->streaming, 0);
+
+    // Back in memory, it plays its sine in its new group.
+    EXPECT_EQ(MoveZoneToGroup(*rack_, 0, 1, 0), 0);
+    std::vector<float> held60;
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+    while (held60.size() < 8820) {
+        EXPECT_TRUE(host_->renderBuffer(441));
+        const float* left = rack_->getOutputBuses().at(0)->getChannel(0);
+        held60.insert(held60.end(), left, left + 441);
+    }
+    EXPECT_GT(sample_signals::ToneLevelDb(held60, FrequencyOf(1), 2000, 4410, kRate), -40.0);
+}
+
 // Groups g0 and g1 copied and pasted in the engine's clipboard form: a
 // damaged second image leaves the first pasted only and returns what the
 // reader said; without keepZones only the settings come; user zones never do.
