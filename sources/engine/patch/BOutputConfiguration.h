@@ -51,6 +51,10 @@ public:
         void Reset();
         // The unused state: no channels, no aux index, no latency, then Reset.
         void ResetToEmpty();
+        // Exchanges everything the output holds with `other` (channels, aux
+        // index, names, levels, effect blocks, their instances and state);
+        // the lock stays. Only while no render runs.
+        void SwapContents(OutputPartition& other);
 
         // An output exists while it has channels; an aux output also has an aux index.
         bool IsConfigured() const { return numChannels > 0; }
@@ -125,6 +129,18 @@ public:
     // 64 entries with 64; both become 128 and the entries past the old
     // table are not connected. The first output's version tells.
     void UpgradeChannelMap();
+
+    // The used outputs: those before the first without channels.
+    int32_t GetUsedOutputCount() const;
+    // 128 less the channels of the used outputs.
+    int32_t GetFreeChannelCount() const;
+    // Used output `index` leaves the table: its channels leave the channel
+    // map (the later entries close the gap, 128 fills the end), the used
+    // outputs behind it move down one place with all they hold, and the place
+    // they leave becomes unused with its effect instances freed. False, with
+    // nothing changed, for an index that names no used output. Only while no
+    // render runs.
+    bool RemoveOutput(int32_t index);
 
     // Output 0..127; null for any other index.
     OutputPartition* GetPartition(int32_t index)

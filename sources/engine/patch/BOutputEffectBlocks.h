@@ -35,6 +35,12 @@ public:
                 blocks[s].SetDefaults();
     }
     bool IsBuilt() const { return blocks_.load(std::memory_order_acquire) != nullptr; }
+    // Only while no reader runs.
+    void Swap(BOutputEffectBlocks& other)
+    {
+        BParFX* mine = blocks_.load(std::memory_order_acquire);
+        blocks_.store(other.blocks_.exchange(mine, std::memory_order_acq_rel), std::memory_order_release);
+    }
 
 private:
     static BParFX* MakeDefaults()

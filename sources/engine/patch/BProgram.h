@@ -337,8 +337,10 @@ public:
     void FinishAssignedProgram();
     // Deletes a zone; later zones move down one index, and the indexes that
     // name zones (the groups' lead zones, slice triggers) follow them. The
-    // zone selection is cleared. False when there is no such zone.
-    bool DeleteZone(int32_t zoneIndex);
+    // zone selection is cleared. False when there is no such zone. Without
+    // `rebuildKeyTable` the caller, holding the instrument's processing, builds
+    // the key table once after a run of deletions.
+    bool DeleteZone(int32_t zoneIndex, bool rebuildKeyTable = true);
 
     // --- Zone key table (bodies in BProgramKeyZones.cpp).
     // Builds the per-key zone lists and publishes them to the audio thread;

@@ -612,7 +612,7 @@ void BProgram::FinishAssignedProgram()
     }
 }
 
-bool BProgram::DeleteZone(int32_t zoneIndex)
+bool BProgram::DeleteZone(int32_t zoneIndex, bool rebuildKeyTable)
 {
     BZone* zone = GetZone(zoneIndex);
     if (zone == nullptr)
@@ -628,7 +628,7 @@ bool BProgram::DeleteZone(int32_t zoneIndex)
     DestroyZone(zone);
     // Zones added since the last build are not listed: their removal moves no listed index.
     const BKeyZoneTable* table = keyZoneTable_.Current();
-    if (table == nullptr || zoneIndex < table->coveredZones)
+    if (rebuildKeyTable && (table == nullptr || zoneIndex < table->coveredZones))
         RebuildKeyZoneTable();
     selectedZoneIndex = -1;
     for (BGroup* group : groups_) {

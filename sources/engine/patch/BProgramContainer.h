@@ -97,6 +97,11 @@ public:
     // being destroyed (null when none): a load holds it aside until it knows
     // whether the new one replaces it.
     BProgram* DetachProgram(int32_t entry);
+    // Entries x and y (0..127) change places, in the bank slot list too: each
+    // program keeps its place in the list under its new entry. The caller
+    // keeps the slot locked and renumbers what names the programs by index.
+    // False for an entry outside 0..127.
+    bool SwapEntries(int32_t x, int32_t y);
     // Destroys every program (returned to the process-wide engine pool), nulls
     // the 128 entries and empties the bank entries; an instrument slot is
     // empty then, a bank stays one.

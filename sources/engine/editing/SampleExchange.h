@@ -1,0 +1,19 @@
+#pragma once
+// Putting another sample file into a zone, as the zone menu's "Exchange
+// sample" and the commit of a destructive sample edit ask: the zone keeps its
+// mapping and settings and plays the new file. Editing thread; the exchange
+// holds the slot's edit lock.
+
+#include <cstdint>
+
+class BEngine;
+class BPath;
+
+// %s: the file's name.
+inline constexpr const char* kCouldNotExchangeSample = "ERROR: could not exchange sample!\n%s\n";
+
+// 0 when the zone plays `file` (also when it played it already), -1 for a
+// bad index or a file that does not load; then the user is told with the
+// file's name and the zone keeps the sample it had. `load`: the sample data
+// is read now (else the zone starts purged).
+int32_t IO_ExchangeSample(BEngine& engine, int32_t programIndex, int32_t zoneIndex, const BPath& file, bool load);

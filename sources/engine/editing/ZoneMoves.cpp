@@ -1,0 +1,74 @@
+#include "engine/editing/ZoneMoves.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/parblocks/BParSrcMode.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePool.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "formats/files/BPath.h"
+
+#include <algorithm>
+
+namespace zone_moves {
+
+// A mono sample plays through two channels like a stereo one.
+int32_t PlayedWidth(int32_t channels) { return channels > 0 ? std::max(channels, 2) : 0; }
+
+bool StreamsFromDisk(const BGroup& group) { return group.sourceMode.sourceMode == BParSrcMode::kDFD; }
+
+// The zone's sample read again from its file, so that it is held in memory
+// or streamed as its group now plays it; the zone keeps its settings.
+void ReloadZoneSample(BEngine& engine, BProgram& program, BZone& zone)
+{
+    const BSamplePoolItem* sample = zone.GetSample();
+    const BPath path = sample->path;
+    const BPath originalName = sample->secondPath;
+    const uint8_t isVolatile = sample->isVolatile;
+    BSamplePool::Get().ReleaseZone(zone);
+    if (BEngine::LoadZoneSample(&engine, &program, zone, path, zone.purged != 0, true, nullptr, nullptr, false) !=
+            BEngineTypes::kZoneSampleLoaded ||
+        zone.GetSample() == nullptr)
+        return;
+    zone.GetSample()->isVolatile = isVolatile;
+    zone.GetSample()->secondPath = originalName;
+}
+
+} // namespace zone_moves
+
+int32_t MoveZoneToGroup(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t groupIndex)
+{
+    using namespace zone_moves;
+    BProgram* program = engine.GetProgram(programIndex);
+    BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    BGroup* target = program != nullptr ? program->GetGroup(groupIndex) : nullptr;
+    if (zone == nullptr || target == nullptr)
+        return -1;
+    const int32_t sourceIndex = zone->groupIndex;
+    BGroup* source = program->GetGroup(sourceIndex);
+    if (source == nullptr)
+        return -1;
+    if (sourceIndex == groupIndex)
+        return 0;
+    const int32_t width = PlayedWidth(source->sampleChannelCount);
+    if (PlayedWidth(target->sampleChannelCount) > 0 && PlayedWidth(target->sampleChannelCount) != width)
+        return -1;
+
+    {
+        BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+        program->MoveZoneToGroup(zoneIndex, groupIndex);
+        if (target->sampleChannelCount == 0)
+            engine.SetGroupChannelCount(programIndex, groupIndex, source->sampleChannelCount);
+        if (source->zoneCount == 0)
+            engine.SetGroupChannelCount(programIndex, sourceIndex, 0);
+        program->PreparePeriodMarkers(groupIndex);
+        program->PreparePitchMarks(groupIndex);
+        if (StreamsFromDisk(*source) != StreamsFromDisk(*target) && zone->GetSample() != nullptr)
+            ReloadZoneSample(engine, *program, *zone);
+        program->RebuildKeyZoneTable();
+    }
+    engine.RecordUndoStep(programIndex, BEngine::kUndoZonesModified, zoneIndex, 0);
+    return 0;
+}
