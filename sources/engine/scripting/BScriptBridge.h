@@ -24,6 +24,7 @@
 
 class BAudioTaskQueue;
 class BBank;
+class BEngine;
 class BEventStage;
 class BProcessingLocks;
 class BProgram;
@@ -192,6 +193,13 @@ public:
     bool PostScriptAsyncCommand(const AsyncCommand& command) override;
     std::filesystem::path ResolveScriptArrayFile(int32_t program, const char* name, int32_t mode, const char* path,
                                                  bool save) override;
+    // --- Engine parameters (bodies in BScriptBridgeEngineParameters.cpp).
+    double GetScriptEngineParameter(int32_t program, const EngineParAddress& at, bool integer) const override;
+    bool GetScriptEngineParameterText(int32_t program, const EngineParAddress& at, char* out,
+                                      size_t size) const override;
+    bool SetScriptEngineParameter(int32_t program, const EngineParAddress& at, bool integer, double value) override;
+    bool SetScriptModuleType(int32_t program, const EngineParAddress& at, int32_t value) override;
+    bool LoadScriptImpulseResponse(int32_t program, const char* path, int32_t slot, int32_t chain) override;
     // What the scripts left for later; its consumer takes the records.
     BAsyncCommandQueue& GetAsyncCommands() { return asyncCommands_; }
     // The consumer (bodies in BScriptBridgeAsync.cpp): the UI thread's drain
@@ -266,6 +274,10 @@ public:
 private:
     // Slot x 128 + entry; null for another index or an empty entry.
     BProgram* Program(int32_t programIndex) const;
+    // The engine the program lives in; null without the program.
+    BEngine* EngineOf(int32_t program) const;
+    // A queued set_engine_par (its code the parameter id) on the editing thread.
+    bool RunEngineParameterCommand(const BAsyncCommand& command);
     // One wake-up record in the notification queue per batch of commands.
     void WakeAsyncCommandConsumer();
     bool RunAsyncCommand(const BAsyncCommand& command);
