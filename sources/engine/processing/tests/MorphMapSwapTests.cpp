@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr float kRate = 44100.0f;
+constexpr float kMorphSwapRate = 44100.0f;
 
 class MorphMapSwap : public EngineTest {
 protected:
@@ -35,7 +35,7 @@ protected:
 
 TEST_F(MorphMapSwap, RenderThreadSeesOnlyWholeTables)
 {
-    BInstrument* rack = engine_test::HostRack(host_, kRate, 16);
+    BInstrument* rack = engine_test::HostRack(host_, kMorphSwapRate, 16);
     ASSERT_NE(rack, nullptr);
     BProgram* program = rack->GetRack()->CreateProgram(0);
     ASSERT_NE(program, nullptr);

@@ -251,8 +251,9 @@ TEST_F(ScriptEngineParameters, ValuesRefusalsAndMessagesFollowTheScriptsAddress)
     EXPECT_NEAR(spirale->spirale.values[BParFXSpirale::Notches], 0.5f, 1e-6f);
 }
 
-// get_engine_par_disp gives the engine's own display text (as the editors
-// and the host read it), the refused and missing ones their fixed answers.
+// get_engine_par_disp gives the engine's own display text, the one the
+// editors and the host show for the same position; the refused and missing
+// ones their fixed answers.
 TEST_F(ScriptEngineParameters, DisplayTextsAreTheEnginesOwn)
 {
     ASSERT_NO_FATAL_FAILURE(Make(1000.0));
@@ -273,6 +274,9 @@ TEST_F(ScriptEngineParameters, DisplayTextsAreTheEnginesOwn)
         return std::string(cell.GetText());
     };
     EXPECT_EQ(Text("@vol"), engineText(411, 0));
+    char host[64] = {};
+    rack_->ConvertParameterValue(host, sizeof host, 411, kValueText, 0.25f, 0, 0, -1, 0);
+    EXPECT_EQ(Text("@vol"), host) << "the host shows the script's text for the same position";
     EXPECT_NE(Text("@vol"), "");
     EXPECT_EQ(Text("@cut"), engineText(25, 0));
     EXPECT_EQ(Text("@none"), "<not available>");
