@@ -8,6 +8,7 @@
 #include "engine/parblocks/BParFXInsertKinds.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 #include "engine/processing/tests/RenderedOutput.h"
+#include "engine/processing/tests/RenderingAudioThread.h"
 #include "engine/scripting/BScriptBridge.h"
 #include "engine/sync/BAudioTaskQueue.h"
 #include "script/BScriptParser.h"
@@ -391,6 +392,47 @@ TEST_F(ScriptEngineParameters, LoadIrSampleIsHeardThroughTheConvolutionAndComple
     EXPECT_EQ(block->irc.impulseResponse.ToFileSystemPath(), response);
     rack_->GetNotificationQueue()->Drain();
     EXPECT_EQ(Read("$done"), 2) << "a second drain fires nothing again";
+}
+
+
+// The drain is the UI thread's: beside an audio thread that renders, a
+// callback's module type and response load run under the slot's guard and
+// each id's async_complete runs once while the audio thread stands.
+TEST_F(ScriptEngineParameters, QueuedChangesRunBesideARenderingAudioThread)
+{
+    testing_support::TempFolder folder;
+    std::vector<float> tap(500, 0.0f);
+    tap[10] = 1.0f;
+    const std::filesystem::path response = folder.path() / "tap.wav";
+    ASSERT_NO_FATAL_FAILURE(sample_signals::WriteWav(response, Signal{tap}, 44100));
+    ASSERT_NO_FATAL_FAILURE(Make(1000.0));
+    Compile("on init\ndeclare $type\ndeclare $load\ndeclare $done\ndeclare $sum\n"
+            "set_engine_par($ENGINE_PAR_EFFECT_TYPE, $EFFECT_TYPE_IRC, -1, 0, $OV_INSERT_BUS)\nend on\n"
+            "on controller\n"
+            "$type := set_engine_par($ENGINE_PAR_EFFECT_TYPE, $EFFECT_TYPE_STEREO, -1, 1, $OV_INSERT_BUS)\n"
+            "$load := load_ir_sample(\"" + response.string() + "\", 0, $OV_INSERT_BUS)\n"
+            "end on\n"
+            "on async_complete\ninc($done)\n$sum := $sum + $OV_ASYNC_ID\nend on\n");
+    ASSERT_NE(program_->GetMainBus().effects.Get(0), nullptr);
+    rack_->QueueMidiEvent(0x90, 60, 100, 0, 0);
+    rack_->QueueMidiEvent(0xB0, 20, 1, 0, 17);
+    rack_->QueueMidiEvent(0x80, 60, 0, 0, 33);
+    rendered_output::RenderLeft(*rack_, 441, 441);
+    ASSERT_GT(Read("$type"), 0);
+    ASSERT_GT(Read("$load"), 0);
+
+    engine_test::RenderingAudioThread audio(*rack_);
+    audio.WaitForBlocks(2);
+    rack_->GetNotificationQueue()->Drain();
+    audio.WaitForBlocks(2);
+    audio.Stop();
+
+    EXPECT_EQ(rack_->GetScriptBridge().GetAsyncCommands().GetPendingCount(), 0u);
+    EXPECT_EQ(Read("$done"), 2);
+    EXPECT_EQ(Read("$sum"), Read("$type") + Read("$load"));
+    ASSERT_NE(program_->GetMainBus().effects.Get(1), nullptr);
+    EXPECT_EQ(program_->GetMainBus().effects.Get(1)->effectType, BParFX::kStereoSpread);
+    EXPECT_EQ(program_->GetMainBus().effects.Get(0)->irc.impulseResponse.ToFileSystemPath(), response);
 }
 
 } // namespace script_engine_parameter_test
