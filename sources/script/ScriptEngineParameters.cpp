@@ -5,6 +5,8 @@
 // load_ir_sample's file does.
 #include "script/BScriptParser.h"
 
+#include "engine/events/BEngineEvent.h"
+
 #include "script/ScriptConstants.h"
 #include "script/ScriptEffectTypes.h"
 #include "script/ScriptHost.h"
@@ -361,7 +363,8 @@ int32_t BScriptParser::SetEngineParameter(const int32_t* a)
         command.numbers[1] = integer ? 1.0 : 0.0;
         return PostAsyncCommand(command);
     }
-    Host().SetScriptEngineParameter(ownerSlot_, at, integer, stored);
+    const int32_t eventTime = !init && runEvent_ != nullptr ? runEvent_->time : -1;
+    Host().SetScriptEngineParameter(ownerSlot_, at, integer, stored, eventTime);
     return -1;
 }
 

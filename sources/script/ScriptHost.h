@@ -372,9 +372,11 @@ public:
             out[0] = '\0';
         return false;
     }
-    // Written at once; false when nothing took the value.
+    // Written at once, or, from a callback on the audio thread whose event
+    // lies ahead in the block (`eventTime` in event time units, -1 none), on
+    // the control tick at or after that event; false when nothing took it.
     virtual bool SetScriptEngineParameter(int32_t /*program*/, const EngineParAddress& /*at*/, bool /*integer*/,
-                                          double /*value*/)
+                                          double /*value*/, int32_t /*eventTime*/ = -1)
     {
         return false;
     }

@@ -197,7 +197,8 @@ public:
     double GetScriptEngineParameter(int32_t program, const EngineParAddress& at, bool integer) const override;
     bool GetScriptEngineParameterText(int32_t program, const EngineParAddress& at, char* out,
                                       size_t size) const override;
-    bool SetScriptEngineParameter(int32_t program, const EngineParAddress& at, bool integer, double value) override;
+    bool SetScriptEngineParameter(int32_t program, const EngineParAddress& at, bool integer, double value,
+                                  int32_t eventTime = -1) override;
     bool SetScriptModuleType(int32_t program, const EngineParAddress& at, int32_t value) override;
     bool LoadScriptImpulseResponse(int32_t program, const char* path, int32_t slot, int32_t chain) override;
     // What the scripts left for later; its consumer takes the records.
@@ -278,6 +279,23 @@ private:
     BEngine* EngineOf(int32_t program) const;
     // A queued set_engine_par (its code the parameter id) on the editing thread.
     bool RunEngineParameterCommand(const BAsyncCommand& command);
+    bool WriteEngineParameter(int32_t program, const EngineParAddress& at, bool integer, double value);
+    // Audio thread, at each sub-block's start: the writes whose tick came.
+    void ApplyDueParameterWrites();
+
+    // A callback's write waits for the control tick of its event, as a
+    // learned controller's value does: it is heard from the same frame at
+    // every host buffer length. The script reads it back at once.
+    struct TickedWrite {
+        int64_t tick = 0;
+        int32_t program = 0;
+        EngineParAddress at;
+        bool integer = false;
+        double value = 0.0;
+    };
+    static constexpr int32_t kTickedWriteCapacity = 64;
+    TickedWrite tickedWrites_[kTickedWriteCapacity];
+    int32_t tickedWriteCount_ = 0;
     // One wake-up record in the notification queue per batch of commands.
     void WakeAsyncCommandConsumer();
     bool RunAsyncCommand(const BAsyncCommand& command);

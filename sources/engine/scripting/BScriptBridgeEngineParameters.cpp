@@ -11,9 +11,13 @@
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/patch/BModelServices.h"
 #include "engine/patch/BProgram.h"
+#include "engine/processing/BEventStage.h"
+#include "engine/processing/BHostBufferCuts.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/sync/BAsyncCommandQueue.h"
 #include "formats/files/BPath.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -23,6 +27,13 @@ namespace scriptbridgeparameters {
 // What the script side puts into a queued parameter change's second number.
 constexpr double kIntegerValue = 1.0;
 constexpr double kModuleTypeValue = 2.0;
+
+template <class Write, class Address>
+bool SameAddress(const Write& write, int32_t program, const Address& at)
+{
+    return write.program == program && write.at.id == at.id && write.at.slot == at.slot &&
+           write.at.group == at.group && write.at.generic == at.generic;
+}
 
 } // namespace scriptbridgeparameters
 
@@ -34,6 +45,11 @@ BEngine* BScriptBridge::EngineOf(int32_t program) const
 
 double BScriptBridge::GetScriptEngineParameter(int32_t program, const EngineParAddress& at, bool integer) const
 {
+    using namespace scriptbridgeparameters;
+    // A write waiting for its tick is what the script set.
+    for (int32_t i = 0; i < tickedWriteCount_; ++i)
+        if (SameAddress(tickedWrites_[i], program, at))
+            return tickedWrites_[i].value;
     BEngine* engine = EngineOf(program);
     if (engine == nullptr)
         return 0.0;
@@ -60,7 +76,30 @@ bool BScriptBridge::GetScriptEngineParameterText(int32_t program, const EnginePa
 }
 
 bool BScriptBridge::SetScriptEngineParameter(int32_t program, const EngineParAddress& at, bool integer,
-                                             double value)
+                                             double value, int32_t eventTime)
+{
+    using namespace scriptbridgeparameters;
+    if (eventTime >= 0 && events_ != nullptr && tasks_.IsAudioThread()) {
+        const int64_t clock = events_->GetBlockClock();
+        const int64_t tick = BHostBufferCuts::TickAtOrAfter(clock + eventTime / BEngineEvent::kTimeScale);
+        if (tick > clock) {
+            // A later write of the same parameter replaces the waiting one.
+            for (int32_t i = 0; i < tickedWriteCount_; ++i)
+                if (SameAddress(tickedWrites_[i], program, at)) {
+                    tickedWrites_[i] = TickedWrite{std::max(tickedWrites_[i].tick, tick), program, at, integer, value};
+                    return true;
+                }
+            // Without room the value goes on at once rather than never.
+            if (tickedWriteCount_ < kTickedWriteCapacity) {
+                tickedWrites_[tickedWriteCount_++] = TickedWrite{tick, program, at, integer, value};
+                return true;
+            }
+        }
+    }
+    return WriteEngineParameter(program, at, integer, value);
+}
+
+bool BScriptBridge::WriteEngineParameter(int32_t program, const EngineParAddress& at, bool integer, double value)
 {
     BEngine* engine = EngineOf(program);
     if (engine == nullptr)
@@ -69,6 +108,22 @@ bool BScriptBridge::SetScriptEngineParameter(int32_t program, const EngineParAdd
         integer ? BParameterCell::Int(static_cast<int32_t>(value)) : BParameterCell::Float(static_cast<float>(value));
     return engine->SetEngineParameter(program, at.id, kValueNormalized, &cell, at.slot, at.group, at.generic, true,
                                       false, true, false) == kParameterWriteDone;
+}
+
+void BScriptBridge::ApplyDueParameterWrites()
+{
+    if (tickedWriteCount_ == 0 || events_ == nullptr)
+        return;
+    const int64_t clock = events_->GetBlockClock();
+    int32_t kept = 0;
+    for (int32_t i = 0; i < tickedWriteCount_; ++i) {
+        const TickedWrite write = tickedWrites_[i];
+        if (write.tick <= clock)
+            WriteEngineParameter(write.program, write.at, write.integer, write.value);
+        else
+            tickedWrites_[kept++] = write;
+    }
+    tickedWriteCount_ = kept;
 }
 
 bool BScriptBridge::SetScriptModuleType(int32_t program, const EngineParAddress& at, int32_t value)
