@@ -515,6 +515,18 @@ public:
     int32_t EvalEngineInt(const MPrsExpression& x);
     bool EvalEngineCondition(const MPrsExpression& x);
     void EvalEngineString(const MPrsStringExpr& x, char* out, size_t size);
+    // get_engine_par, get_engine_par_disp and set_engine_par with their
+    // evaluated arguments (bodies in ScriptEngineParameters.cpp).
+    int32_t GetEngineParameter(const int32_t* arguments);
+    void GetEngineParameterText(const int32_t* arguments, char* out, size_t size);
+    int32_t SetEngineParameter(const int32_t* arguments);
+    // The common start: the tag's engine id, the refused ones reported, and
+    // the instrument's buses remapped; false when nothing is to be done.
+    bool StartEngineParameter(int32_t tag, const char* name, bool readsMidiChannel,
+                              ScriptHost::EngineParAddress& at);
+    bool EngineParameterGroupExists(int32_t group, const char* name);
+    // load_ir_sample (slot, bus): at once in init, else queued; the id or -1.
+    int32_t LoadImpulseResponse(const int32_t* arguments, const char* path);
     // pgs_create_key and pgs_create_str_key: the keys are made while the
     // script compiles (size < 0: a string key).
     void CreatePgsKey(const char* name, int32_t size);

@@ -109,6 +109,7 @@ bool BScriptParser::IsEngineBuiltin(int32_t kind)
     case kSetNumUserZones: case kSetSample: case kSetZonePar:
     case kSaveArray: case kLoadArray: case kSaveArrayStr: case kLoadArrayStr:
     case kResetEngine: case kUnloadSlot: case kPurgeGroup: case kLoadPatch: case kLoadNextPatch:
+    case kSetEnginePar: case kGetEnginePar: case kLoadIrSample:
         return true;
     default:
         return false;
@@ -300,6 +301,15 @@ void BScriptParser::ExecuteEngineBuiltin(MPrsStatement* statement, int32_t& resu
         result = PostAsyncCommand(command);
         break;
     }
+    case kSetEnginePar:
+        result = SetEngineParameter(a);
+        break;
+    case kGetEnginePar:
+        result = GetEngineParameter(a);
+        break;
+    case kLoadIrSample:
+        result = LoadImpulseResponse(a, text);
+        break;
     case kLoadPatch:
     case kLoadNextPatch: {
         const bool next = statement->kind == kLoadNextPatch;

@@ -442,6 +442,15 @@ void BScriptParser::EvalStringNode(const MPrsStringExpr& x, char* out, size_t si
         GetControlParStr(id, parameter, index, out, size);
         break;
     }
+    case kGetEngineParDisp: {
+        int32_t arguments[4] = {};
+        for (int32_t i = 0; i < 4; ++i)
+            arguments[i] = EvalInt(x.e[i]);
+        currentLine_ = x.line;
+        if (host_ != nullptr)
+            GetEngineParameterText(arguments, out, size);
+        break;
+    }
     default:
         // Folders come with their built-ins.
         break;

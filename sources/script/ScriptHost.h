@@ -352,8 +352,54 @@ public:
         // that asked: a script compiled again since hears nothing.
         int32_t scriptSlot = -1;
         uint64_t scriptSerial = 0;
+        // A parameter change's value and whether it is an integer (1).
+        double numbers[2] = {};
     };
     virtual bool PostScriptAsyncCommand(const AsyncCommand& /*command*/) { return false; }
+
+    // --- Section: engine parameters, by the engine's parameter id at the
+    // script's address (group -1 the instrument; generic the chain or bus).
+    struct EngineParAddress {
+        int32_t id = 0;
+        int32_t slot = 0;
+        int32_t group = -1;
+        int32_t generic = -1;
+    };
+    // The 0..1 position, or the integer of a setting, type or switch. Audio thread.
+    virtual double GetScriptEngineParameter(int32_t /*program*/, const EngineParAddress& /*at*/,
+                                            bool /*integer*/) const
+    {
+        return 0.0;
+    }
+    // The display text; false when the engine has none.
+    virtual bool GetScriptEngineParameterText(int32_t /*program*/, const EngineParAddress& /*at*/, char* out,
+                                              size_t size) const
+    {
+        if (size > 0)
+            out[0] = '\0';
+        return false;
+    }
+    // Written at once, or, from a callback on the audio thread whose event
+    // lies ahead in the block (`eventTime` in event time units, -1 none), on
+    // the control tick at or after that event; false when nothing took it.
+    virtual bool SetScriptEngineParameter(int32_t /*program*/, const EngineParAddress& /*at*/, bool /*integer*/,
+                                          double /*value*/, int32_t /*eventTime*/ = -1)
+    {
+        return false;
+    }
+    // An effect, filter or modulator type that replaces engine objects, with
+    // the script's own type value. Editing thread (init, or the queue's drain).
+    virtual bool SetScriptModuleType(int32_t /*program*/, const EngineParAddress& /*at*/, int32_t /*value*/)
+    {
+        return false;
+    }
+    // load_ir_sample: the impulse response of the effect in slot 0..7 of a
+    // chain (0 send, 1 insert, 3..18 the buses, 20 the second chain). Editing thread.
+    virtual bool LoadScriptImpulseResponse(int32_t /*program*/, const char* /*path*/, int32_t /*slot*/,
+                                           int32_t /*chain*/)
+    {
+        return false;
+    }
 
     // --- Section: dispatch.
     // The groups a note would play, into `groups`; the count, at most `capacity`.

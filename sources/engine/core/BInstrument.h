@@ -18,6 +18,7 @@
 namespace OV::AB {
 class InterfaceBase;
 }
+class BAutomationObject;
 class BHostDeviceInfo;
 
 class BInstrument : public BEngine, public OV::AB::IInstrument, public OV::UIA::EventTarget {
@@ -57,6 +58,12 @@ public:
     // The host automates id 0..1023: its assignments take the value.
     void setParameter(int32_t index, float value) override { HostParameterChanged(index, value, 0); }
     void getProgramName(int32_t index, std::string& name) override;
+    // The host's parameters are the automation assignments of numbers 0..511
+    // (bodies in core/BInstrumentHostParameters.cpp): named, ranged and shown
+    // as the engine's parameter or script control they drive.
+    void getParameterName(int32_t index, int32_t maxLength, std::string& name) override;
+    void getParameterInfo(int32_t index, OV::AB::ParameterInfo& info) override;
+    bool getParameterText(int32_t index, double normalised, std::string& text) override;
     bool getMidiPortNames(std::map<int32_t, std::string>& names, bool outputs) override;
     bool saveState(OV::GP::Stream& stream) override;
     bool loadState(OV::GP::Stream& stream) override;
@@ -93,6 +100,9 @@ public:
     BPoolString hostStrings[32];
 
 private:
+    // The first assignment of host number `index` in the rack, copied while
+    // its slot is locked; false when there is none or its slot is busy.
+    bool FindHostAssignment(int32_t index, BAutomationObject& found);
     // The engine's MIDI output (audio thread): into the host's, to every
     // running MIDI output, at its frame of the host buffer.
     static void SendMidi(void* instrument, uint32_t word, int32_t frame);

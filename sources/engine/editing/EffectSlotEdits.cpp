@@ -177,6 +177,21 @@ void InsertSendEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32
     engine.RecordUndoStep(programIndex, BEngineTypes::kUndoSendEffectsAdded, slot, 0);
 }
 
+void RemoveGroupEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_t groupIndex)
+{
+    BProgram* program = nullptr;
+    if (!slot_edits::AcceptsEdit(engine, programIndex, slot, program))
+        return;
+    BGroup* group = program->GetGroup(groupIndex);
+    if (group == nullptr || !slot_edits::HoldsEffect(group->insertEffects, slot))
+        return;
+    BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+    group->insertEffects.Free(slot);
+    program->PurgeStaleParameterAssignments();
+    group->RebuildModulation(true, false, false, true);
+    slot_edits::FinishRemoval(engine, *program, programIndex, BEngineTypes::kUndoGroupEffectsRemoved, slot);
+}
+
 void RemoveBusEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_t bus)
 {
     BProgram* program = nullptr;

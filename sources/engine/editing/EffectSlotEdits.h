@@ -38,6 +38,8 @@ void InsertSendEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32
 void InsertOutputEffect(BEngine& engine, int32_t output, int32_t slot, int32_t type, int32_t filterKind);
 void RemoveOutputEffect(BEngine& engine, int32_t output, int32_t slot);
 
+// From this one group only.
+void RemoveGroupEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_t groupIndex);
 void RemoveBusEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_t bus);
 void RemoveInstrumentEffect(BEngine& engine, int32_t programIndex, int32_t slot);
 void RemoveSecondChainEffect(BEngine& engine, int32_t programIndex, int32_t slot);

@@ -24,6 +24,7 @@
 
 class BAudioTaskQueue;
 class BBank;
+class BEngine;
 class BEventStage;
 class BProcessingLocks;
 class BProgram;
@@ -192,6 +193,14 @@ public:
     bool PostScriptAsyncCommand(const AsyncCommand& command) override;
     std::filesystem::path ResolveScriptArrayFile(int32_t program, const char* name, int32_t mode, const char* path,
                                                  bool save) override;
+    // --- Engine parameters (bodies in BScriptBridgeEngineParameters.cpp).
+    double GetScriptEngineParameter(int32_t program, const EngineParAddress& at, bool integer) const override;
+    bool GetScriptEngineParameterText(int32_t program, const EngineParAddress& at, char* out,
+                                      size_t size) const override;
+    bool SetScriptEngineParameter(int32_t program, const EngineParAddress& at, bool integer, double value,
+                                  int32_t eventTime = -1) override;
+    bool SetScriptModuleType(int32_t program, const EngineParAddress& at, int32_t value) override;
+    bool LoadScriptImpulseResponse(int32_t program, const char* path, int32_t slot, int32_t chain) override;
     // What the scripts left for later; its consumer takes the records.
     BAsyncCommandQueue& GetAsyncCommands() { return asyncCommands_; }
     // The consumer (bodies in BScriptBridgeAsync.cpp): the UI thread's drain
@@ -268,6 +277,27 @@ public:
 private:
     // Slot x 128 + entry; null for another index or an empty entry.
     BProgram* Program(int32_t programIndex) const;
+    // The engine the program lives in; null without the program.
+    BEngine* EngineOf(int32_t program) const;
+    // A queued set_engine_par (its code the parameter id) on the editing thread.
+    bool RunEngineParameterCommand(const BAsyncCommand& command);
+    bool WriteEngineParameter(int32_t program, const EngineParAddress& at, bool integer, double value);
+    // Audio thread, at each sub-block's start: the writes whose tick came.
+    void ApplyDueParameterWrites();
+
+    // A callback's write waits for the control tick of its event, as a
+    // learned controller's value does: it is heard from the same frame at
+    // every host buffer length. The script reads it back at once.
+    struct TickedWrite {
+        int64_t tick = 0;
+        int32_t program = 0;
+        EngineParAddress at;
+        bool integer = false;
+        double value = 0.0;
+    };
+    static constexpr int32_t kTickedWriteCapacity = 64;
+    TickedWrite tickedWrites_[kTickedWriteCapacity];
+    int32_t tickedWriteCount_ = 0;
     // One wake-up record in the notification queue per batch of commands.
     void WakeAsyncCommandConsumer();
     bool RunAsyncCommand(const BAsyncCommand& command);

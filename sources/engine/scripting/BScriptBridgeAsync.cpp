@@ -7,6 +7,7 @@
 #include "engine/core/BEngineNotification.h"
 #include "engine/core/BEngineNotificationQueue.h"
 #include "engine/core/BEngine.h"
+#include "engine/parameters/ParameterAddress.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BModelServices.h"
 #include "engine/patch/BProgram.h"
@@ -30,6 +31,7 @@ constexpr int32_t kAsyncCodeSaveArray = 509;
 constexpr int32_t kAsyncCodeLoadArray = 510;
 constexpr int32_t kCodeSetSample = 661;
 constexpr int32_t kCodeSetZonePar = 662;
+constexpr int32_t kCodeLoadImpulseResponse = 657;
 
 } // namespace scriptbridgeasync
 
@@ -158,5 +160,10 @@ bool BScriptBridge::RunAsyncCommand(const BAsyncCommand& command)
         program->GetServices()->GetEngine()->UpdateScripts(command.program);
         return true;
     }
+    if (command.code == kCodeLoadImpulseResponse)
+        return LoadScriptImpulseResponse(command.program, command.texts[0], command.args[0], command.args[1]);
+    // set_engine_par's queued changes carry their parameter id as the code.
+    if (ClassifyParameterId(command.code) != BParameterFamily::kNone)
+        return RunEngineParameterCommand(command);
     return RunMidiFileCommand(command);
 }

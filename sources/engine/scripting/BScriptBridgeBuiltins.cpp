@@ -306,6 +306,8 @@ bool BScriptBridge::PostScriptAsyncCommand(const AsyncCommand& command)
     record.asyncId = command.asyncId;
     record.callerToken = command.scriptSlot;
     record.scriptSerial = command.scriptSerial;
+    record.numbers[0] = command.numbers[0];
+    record.numbers[1] = command.numbers[1];
     if (!asyncCommands_.Post(record))
         return false;
     WakeAsyncCommandConsumer();

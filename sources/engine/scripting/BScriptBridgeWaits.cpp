@@ -78,6 +78,7 @@ bool IsWaitDeferred(BProcessingLocks& locks, const BBank* rack, const ScriptWait
 
 void BScriptBridge::ScheduleScriptWaits(int32_t frames)
 {
+    ApplyDueParameterWrites();
     // Most blocks have no wait: nothing to look up for them.
     if (waits_->GetPendingCount() == 0)
         return;

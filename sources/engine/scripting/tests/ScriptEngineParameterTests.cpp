@@ -1,0 +1,438 @@
+// The engine-parameter built-ins as an instrument's script runs them: texts
+// compiled into a hosted rack's instrument, driven by MIDI through the host's
+// buffer entry, the changes measured in the rendered audio and in the
+// instrument's model; load_ir_sample's file heard through the convolution.
+
+#include "engine/core/BEngineNotificationQueue.h"
+#include "engine/parameters/ParameterDescriptorTable.h"
+#include "engine/parblocks/BParFXInsertKinds.h"
+#include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/processing/tests/RenderedOutput.h"
+#include "engine/processing/tests/RenderingAudioThread.h"
+#include "engine/scripting/BScriptBridge.h"
+#include "engine/sync/BAudioTaskQueue.h"
+#include "script/BScriptParser.h"
+#include "script/ScriptStatusText.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace script_engine_parameter_test {
+
+using sample_signals::Signal;
+
+constexpr double kRate = 44100.0;
+
+Signal Tone(double frequency, double seconds, double level = 0.3)
+{
+    std::vector<float> tone(size_t(kRate * seconds));
+    for (size_t n = 0; n < tone.size(); ++n)
+        tone[n] = float(level * std::sin(2.0 * std::numbers::pi * frequency * double(n) / kRate));
+    return Signal(2, tone);
+}
+
+double Db(double gain)
+{
+    return 20.0 * std::log10(gain);
+}
+
+class ScriptEngineParameters : public engine_test::HostedGroupTest {
+protected:
+    void Make(double toneHz)
+    {
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(float(kRate)));
+        ASSERT_NE(AddZone(Tone(toneHz, 3.0)), nullptr);
+        program_->RebuildKeyZoneTable();
+    }
+
+    // Compiled as an applied edit is: init runs.
+    void Compile(const std::string& text)
+    {
+        program_->GetScriptSlot(0)->text = text.c_str();
+        program_->GetScriptSlot(0)->applyPending = true;
+        rack_->RecompileScripts(program_->GetProgramIndex(), false);
+        ASSERT_NE(Script(), nullptr);
+        ASSERT_EQ(program_->GetScriptSlot(0)->compileError, "") << text;
+    }
+
+    BScriptParser* Script() { return program_->GetScriptEngine(0); }
+
+    int32_t Read(const char* name)
+    {
+        int32_t value = 0;
+        EXPECT_TRUE(Script()->ReadIntByName(name, 0, value)) << name;
+        return value;
+    }
+
+    std::string Text(const char* name)
+    {
+        std::string text;
+        EXPECT_TRUE(Script()->ReadTextByName(name, 0, text)) << name;
+        return text;
+    }
+
+    // The script's last warning, empty when none came since the last take.
+    std::string TakeStatus()
+    {
+        char text[ScriptStatusText::kMaxLength + 1] = {};
+        return rack_->GetScriptBridge().GetScriptStatusText().TakeIfChanged(text) ? std::string(text) : "";
+    }
+
+    // The queue's drain as the UI thread runs it, with the host between buffers.
+    void DrainAsyncCommands()
+    {
+        rack_->GetAudioTaskQueue().MarkStopped();
+        rack_->GetNotificationQueue()->Drain();
+    }
+
+    void Controller(uint32_t offset, uint8_t number, uint8_t value)
+    {
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(offset, 0, 0xB0, number, value));
+    }
+
+    static float FromPosition(int32_t id, float position)
+    {
+        return ParameterDescriptorTable::Get(id).FromNormalized(position);
+    }
+};
+
+class ScriptEngineParametersHeard : public ScriptEngineParameters,
+                                    public ::testing::WithParamInterface<uint32_t> {};
+
+// A controller's callback turns group 0's volume to 0.25 and its tune to
+// 0.75 while a 1 kHz note is held (its on and off in one buffer a second
+// later): the level falls by the volume's gain and the pitch rises by the
+// tune's ratio; both hold across a device rate change.
+TEST_P(ScriptEngineParametersHeard, GroupVolumeAndTuneMoveWhatIsHeard)
+{
+    const uint32_t length = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Make(1000.0));
+    Compile("on init\ndeclare $vol\ndeclare $tune\nend on\n"
+            "on controller\n"
+            "set_engine_par($ENGINE_PAR_VOLUME, 250000, 0, -1, -1)\n"
+            "set_engine_par($ENGINE_PAR_TUNE, 750000, 0, -1, -1)\n"
+            "$vol := get_engine_par($ENGINE_PAR_VOLUME, 0, -1, -1)\n"
+            "$tune := get_engine_par($ENGINE_PAR_TUNE, 0, -1, -1)\n"
+            "end on\n");
+    NoteOn(0);
+    const Signal before = Render(13230, length);
+    const double levelBefore = sample_signals::RmsDb(before[0], 4410, 13230);
+    const double pitchBefore = rendered_output::Frequency(before[0], kRate, 4410, 13230);
+    Controller(0, 20, 1);
+    const Signal after = Render(13230, length);
+    EXPECT_EQ(Read("$vol"), 250000);
+    EXPECT_EQ(Read("$tune"), 750000);
+
+    const float gain = FromPosition(411, 0.25f);
+    const double ratio = std::exp2(FromPosition(413, 0.5f));
+    EXPECT_NEAR(Group().volume, gain, 1e-6f);
+    EXPECT_NEAR(pitchBefore, 1000.0, 1.0);
+    EXPECT_NEAR(sample_signals::RmsDb(after[0], 4410, 13230) - levelBefore, Db(gain), 0.3);
+    EXPECT_NEAR(rendered_output::Frequency(after[0], kRate, 4410, 13230), 1000.0 * ratio, 2.0);
+
+    // The note ends and starts again in one buffer at the new rate.
+    ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(48000.0f));
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+    NoteOn(length > 1 ? 1 : 0);
+    const Signal later = Render(14400, length);
+    EXPECT_NEAR(rendered_output::Frequency(later[0], 48000.0, 4800, 14400), 1000.0 * ratio, 2.0);
+    EXPECT_NEAR(sample_signals::RmsDb(later[0], 4800, 14400) - levelBefore, Db(gain), 0.5);
+}
+
+// A low-pass filter in group 0's first slot opened fully, then closed to
+// 0.1 by a controller's callback: a 5 kHz tone falls by far more than 12 dB;
+// the instrument's insert slot 0 (a stereo spread) has its output gain set
+// to 0.25 and the tone falls by that gain.
+TEST_P(ScriptEngineParametersHeard, FilterCutoffAndAnInsertSlotsOutputGainMoveWhatIsHeard)
+{
+    const uint32_t length = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Make(5000.0));
+    BParFX* filter = Group().insertEffects.ResetSlot(0);
+    ASSERT_NE(filter, nullptr);
+    filter->effectType = BParFX::kFilter;
+    filter->filter.filterType = 6; // two-pole low-pass
+    filter->filter.values[BParFXFilter::Cutoff] = 1.0f;
+    BParFX* spread = program_->GetMainBus().effects.ResetSlot(0);
+    ASSERT_NE(spread, nullptr);
+    spread->effectType = BParFX::kStereoSpread;
+    spread->outputLevel = 1.0f;
+    Group().RebuildModulation(true, false, false, true);
+    program_->RecreateEffectInChain(false, false, true, -1, false);
+    ASSERT_NE(SoundingMainBusEffect(), nullptr);
+    Compile("on init\ndeclare $cut\ndeclare $gain\nend on\n"
+            "on controller\n"
+            "if ($CC_NUM = 20)\n"
+            "set_engine_par($ENGINE_PAR_CUTOFF, 100000, 0, 0, -1)\n"
+            "$cut := get_engine_par($ENGINE_PAR_CUTOFF, 0, 0, -1)\n"
+            "else\n"
+            "set_engine_par($ENGINE_PAR_INSERT_EFFECT_OUTPUT_GAIN, 250000, -1, 0, $OV_INSERT_BUS)\n"
+            "$gain := get_engine_par($ENGINE_PAR_INSERT_EFFECT_OUTPUT_GAIN, -1, 0, $OV_INSERT_BUS)\n"
+            "end if\n"
+            "end on\n");
+    NoteOn(0);
+    const double open = sample_signals::RmsDb(Render(13230, length)[0], 4410, 13230);
+    Controller(0, 21, 1);
+    const double quieter = sample_signals::RmsDb(Render(13230, length)[0], 4410, 13230);
+    EXPECT_EQ(Read("$gain"), 250000);
+    EXPECT_NEAR(program_->GetMainBus().effects.Get(0)->outputLevel, FromPosition(21, 0.25f), 1e-6f);
+    EXPECT_NEAR(quieter - open, Db(FromPosition(21, 0.25f)), 0.3);
+
+    Controller(0, 20, 1);
+    const double closed = sample_signals::RmsDb(Render(13230, length)[0], 4410, 13230);
+    EXPECT_EQ(Read("$cut"), 100000);
+    EXPECT_NEAR(Group().insertEffects.Get(0)->filter.values[BParFXFilter::Cutoff], 0.1f, 1e-6f);
+    EXPECT_LT(closed - quieter, -12.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostBuffers, ScriptEngineParametersHeard, ::testing::Values(17u, 33u, 100u, 441u));
+
+// What init reads and writes, and what it is refused, by a table: each row
+// one statement compiled alone, its result and the warning it leaves.
+TEST_F(ScriptEngineParameters, ValuesRefusalsAndMessagesFollowTheScriptsAddress)
+{
+    ASSERT_NO_FATAL_FAILURE(Make(1000.0));
+    ASSERT_EQ(program_->AddGroup(), 1);
+    BParFX* filter = Group().insertEffects.ResetSlot(0);
+    filter->effectType = BParFX::kFilter;
+    filter->filter.filterType = 6;
+    filter->filter.values[BParFXFilter::Cutoff] = 0.5f;
+    BParFX* spirale = program_->GetMainBus().effects.ResetSlot(1);
+    spirale->effectType = BParFX::kSpirale;
+    program_->buses[2].volume = 0.5f;
+    const struct {
+        const char* statement;
+        int32_t result;
+        const char* warning;
+    } rows[] = {
+        {"$r := get_engine_par($ENGINE_PAR_CUTOFF, 0, 0, -1)", 500000, ""},
+        {"$r := set_engine_par($ENGINE_PAR_CUTOFF, 250000, 0, 0, -1)", -1, ""},
+        {"$r := get_engine_par($ENGINE_PAR_CUTOFF, 0, 0, -1)", 250000, ""},
+        {"$r := get_engine_par(620, 0, 0, -1)", 0, ""},
+        {"$r := get_engine_par(-1, 0, 0, -1)", 0, ""},
+        {"$r := get_engine_par($ENGINE_PAR_CUTOFF, 2, 0, -1)", 0, "get_engine_par(): non-existent group!"},
+        {"$r := set_engine_par($ENGINE_PAR_CUTOFF, 5, 2, 0, -1)", -1, "set_engine_par(): non-existent group!"},
+        {"$r := get_engine_par($ENGINE_PAR_VOLUME, -1, -1, 1026)", 500000, ""},
+        {"$r := set_engine_par($ENGINE_PAR_SPIRALE_NOTCHES, 7, -1, 1, $OV_INSERT_BUS)", -1, ""},
+        {"$r := get_engine_par($ENGINE_PAR_SPIRALE_NOTCHES, -1, 1, $OV_INSERT_BUS)", 7, ""},
+        {"$r := set_engine_par($ENGINE_PAR_SPIRALE_NOTCHES, 13, -1, 1, $OV_INSERT_BUS)", 0,
+         "set_engine_par(): notch count is not valid!"},
+        {"$r := set_engine_par($ENGINE_PAR_ATTACK, -1, 0, 0, -1)", -1,
+         "set_engine_par(): negative parameters are not allowed"},
+        {"$r := get_engine_par($ENGINE_PAR_AUX_LEVEL_0, -1, 0, -1)", 0,
+         "get_engine_par() not allowed with this parameter"},
+        {"$r := get_engine_par($ENGINE_PAR_MIDI_CHANNEL, -1, 0, -1)", 0,
+         "get_engine_par() not allowed with this parameter"},
+        {"$r := set_engine_par($ENGINE_PAR_RELEASE_TRIGGER, 1, 0, 0, -1)", 0,
+         "set_engine_par(): parameter tag not supported!"},
+        {"$r := set_engine_par($ENGINE_PAR_ATTACK_UNIT, 3, 0, 0, -1)", -1,
+         "set_engine_par(): note value is not accepted!"},
+        {"$r := get_engine_par($ENGINE_PAR_EFFECT_TYPE, 0, 0, -1)", 7, ""},
+        {"$r := get_engine_par($ENGINE_PAR_EFFECT_SUBTYPE, 0, 0, -1)", 6, ""},
+        {"$r := get_engine_par($ENGINE_PAR_CUTOFF, 0, 7, -1)", 0, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.statement);
+        TakeStatus();
+        Compile(std::string("on init\ndeclare $r := 99\n") + row.statement + "\nend on\n");
+        EXPECT_EQ(Read("$r"), row.result);
+        const std::string status = TakeStatus();
+        if (row.warning[0] == '\0')
+            EXPECT_EQ(status, "");
+        else
+            EXPECT_NE(status.find(row.warning), std::string::npos) << status;
+    }
+    EXPECT_NEAR(filter->filter.values[BParFXFilter::Cutoff], 0.25f, 1e-6f);
+    EXPECT_NEAR(spirale->spirale.values[BParFXSpirale::Notches], 0.5f, 1e-6f);
+}
+
+// get_engine_par_disp gives the engine's own display text, the one the
+// editors and the host show for the same position; the refused and missing
+// ones their fixed answers.
+TEST_F(ScriptEngineParameters, DisplayTextsAreTheEnginesOwn)
+{
+    ASSERT_NO_FATAL_FAILURE(Make(1000.0));
+    Group().volume = FromPosition(411, 0.25f);
+    BParFX* filter = Group().insertEffects.ResetSlot(0);
+    filter->effectType = BParFX::kFilter;
+    filter->filter.filterType = 6;
+    filter->filter.values[BParFXFilter::Cutoff] = 0.5f;
+    Compile("on init\ndeclare @vol\ndeclare @cut\ndeclare @none\ndeclare @refused\n"
+            "@vol := get_engine_par_disp($ENGINE_PAR_VOLUME, 0, -1, -1)\n"
+            "@cut := _get_engine_par_disp($ENGINE_PAR_CUTOFF, 0, 0, -1)\n"
+            "@none := get_engine_par_disp($ENGINE_PAR_CUTOFF, 0, 5, -1)\n"
+            "@refused := get_engine_par_disp($ENGINE_PAR_EFFECT_TYPE, 0, 0, -1)\n"
+            "end on\n");
+    const auto engineText = [&](int32_t id, int32_t slot) {
+        BParameterCell cell;
+        rack_->GetEngineParameter(&cell, 0, id, kValueText, slot, 0, -1);
+        return std::string(cell.GetText());
+    };
+    EXPECT_EQ(Text("@vol"), engineText(411, 0));
+    char host[64] = {};
+    rack_->ConvertParameterValue(host, sizeof host, 411, kValueText, 0.25f, 0, 0, -1, 0);
+    EXPECT_EQ(Text("@vol"), host) << "the host shows the script's text for the same position";
+    EXPECT_NE(Text("@vol"), "");
+    EXPECT_EQ(Text("@cut"), engineText(25, 0));
+    EXPECT_EQ(Text("@none"), "<not available>");
+    EXPECT_EQ(Text("@refused"), "");
+    EXPECT_NE(TakeStatus().find("get_engine_par_disp() not allowed with this parameter"), std::string::npos);
+}
+
+// An effect type set in init replaces the slot's effect at once and answers
+// -1; from a controller's callback it waits for the queue's drain, answers
+// an id that grows, and async_complete hears each id once.
+TEST_F(ScriptEngineParameters, EffectTypesReplaceTheSlotsEffectAtOnceInInitAndLaterFromCallbacks)
+{
+    ASSERT_NO_FATAL_FAILURE(Make(1000.0));
+    Compile("on init\ndeclare $inInit\ndeclare $first\ndeclare $second\ndeclare $done\ndeclare $heard\n"
+            "declare $type\n"
+            "$inInit := set_engine_par($ENGINE_PAR_EFFECT_TYPE, $EFFECT_TYPE_FILTER, -1, 0, $OV_INSERT_BUS)\n"
+            "$type := get_engine_par($ENGINE_PAR_EFFECT_TYPE, -1, 0, $OV_INSERT_BUS)\n"
+            "end on\n"
+            "on controller\n"
+            "$first := set_engine_par($ENGINE_PAR_EFFECT_TYPE, $EFFECT_TYPE_IRC, -1, 1, $OV_INSERT_BUS)\n"
+            "$second := set_engine_par($ENGINE_PAR_EFFECT_TYPE, $EFFECT_TYPE_FILTER, 0, 2, -1)\n"
+            "end on\n"
+            "on async_complete\ninc($done)\n$heard := $heard + $OV_ASYNC_ID\nend on\n");
+    EXPECT_EQ(Read("$inInit"), -1);
+    EXPECT_EQ(Read("$type"), 7);
+    ASSERT_NE(program_->GetMainBus().effects.Get(0), nullptr);
+    EXPECT_EQ(program_->GetMainBus().effects.Get(0)->effectType, BParFX::kFilter);
+
+    Controller(0, 20, 1);
+    Render(441, 441);
+    const int32_t first = Read("$first");
+    const int32_t second = Read("$second");
+    EXPECT_GT(first, 0);
+    EXPECT_GT(second, first);
+    EXPECT_EQ(program_->GetMainBus().effects.Get(1), nullptr) << "nothing changes before the drain";
+    DrainAsyncCommands();
+    ASSERT_NE(program_->GetMainBus().effects.Get(1), nullptr);
+    EXPECT_EQ(program_->GetMainBus().effects.Get(1)->effectType, BParFX::kIRC);
+    ASSERT_NE(Group().insertEffects.Get(2), nullptr);
+    EXPECT_EQ(Group().insertEffects.Get(2)->effectType, BParFX::kFilter);
+    EXPECT_EQ(Read("$done"), 2);
+    EXPECT_EQ(Read("$heard"), first + second);
+    Render(441, 100);
+}
+
+// load_ir_sample from a controller's callback: a real WAV response (one
+// tap after 300 frames) reaches the empty convolution in the insert slot at
+// the drain, async_complete fires once with the call's id, and the next note
+// sounds as the same response sounds in an instrument loaded with it, 300
+// frames late. A missing file leaves the response and answers status 0.
+TEST_F(ScriptEngineParameters, LoadIrSampleIsHeardThroughTheConvolutionAndCompletesOnce)
+{
+    testing_support::TempFolder folder;
+    std::vector<float> tap(2000, 0.0f);
+    tap[300] = 0.5f;
+    const std::filesystem::path response = folder.path() / "tap.wav";
+    ASSERT_NO_FATAL_FAILURE(sample_signals::WriteWav(response, Signal{tap}, 44100));
+    const auto useConvolution = [&](const BPath& path) {
+        BParFX* block = program_->GetMainBus().effects.ResetSlot(0);
+        block->effectType = BParFX::kIRC;
+        block->outputLevel = 1.0f;
+        block->dryLevel = 0.0f;
+        block->irc.SetDefaults();
+        block->irc.impulseResponse = path;
+        program_->RecreateEffectInChain(false, false, true, -1, false);
+        return block;
+    };
+    ASSERT_NO_FATAL_FAILURE(Make(1000.0));
+    useConvolution(BPath::FromFileSystemPath(response));
+    NoteOn(0);
+    const std::vector<float> loaded = Render(13230, 100)[0];
+
+    ASSERT_NO_FATAL_FAILURE(Make(1000.0));
+    BParFX* block = useConvolution(BPath());
+    Compile("on init\ndeclare $id\ndeclare $missing\ndeclare $done\ndeclare $heard\ndeclare %status[2]\nend on\n"
+            "on controller\n"
+            "if ($CC_NUM = 20)\n"
+            "$id := load_ir_sample(\"" + response.string() + "\", 0, $OV_INSERT_BUS)\n"
+            "else\n"
+            "$missing := load_ir_sample(\"" + (folder.path() / "none.wav").string() + "\", 0, $OV_INSERT_BUS)\n"
+            "end if\n"
+            "end on\n"
+            "on async_complete\n%status[$done] := $OV_ASYNC_EXIT_STATUS\ninc($done)\n"
+            "$heard := $OV_ASYNC_ID\nend on\n");
+    NoteOn(0);
+    EXPECT_EQ(rendered_output::Peak(Render(4410, 100)[0]), 0.0f) << "no response, no dry signal";
+    Controller(0, 20, 1);
+    Render(100, 100);
+    EXPECT_GT(Read("$id"), 0);
+    EXPECT_EQ(Read("$done"), 0);
+    DrainAsyncCommands();
+    EXPECT_EQ(Read("$done"), 1);
+    EXPECT_EQ(Read("$heard"), Read("$id"));
+    EXPECT_EQ(block->irc.impulseResponse.ToFileSystemPath(), response);
+    NoteOn(0);
+    const std::vector<float> wet = Render(13230, 100)[0];
+    EXPECT_GT(sample_signals::RmsDb(wet, 4410, 13230), -30.0);
+    EXPECT_NEAR(sample_signals::RmsDb(wet, 4410, 13230), sample_signals::RmsDb(loaded, 4410, 13230), 0.1);
+    const auto onset = [](const std::vector<float>& x) {
+        return std::find_if(x.begin(), x.end(), [](float v) { return std::fabs(v) > 1e-4f; }) - x.begin();
+    };
+    EXPECT_NEAR(double(onset(wet)), 300.0, 2.0);
+
+    Controller(0, 21, 1);
+    Render(100, 100);
+    DrainAsyncCommands();
+    EXPECT_EQ(Read("$done"), 2);
+    EXPECT_EQ(Read("$heard"), Read("$missing"));
+    int32_t status = -1;
+    ASSERT_TRUE(Script()->ReadIntByName("%status", 1, status));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(block->irc.impulseResponse.ToFileSystemPath(), response);
+    rack_->GetNotificationQueue()->Drain();
+    EXPECT_EQ(Read("$done"), 2) << "a second drain fires nothing again";
+}
+
+
+// The drain is the UI thread's: beside an audio thread that renders, a
+// callback's module type and response load run under the slot's guard and
+// each id's async_complete runs once while the audio thread stands.
+TEST_F(ScriptEngineParameters, QueuedChangesRunBesideARenderingAudioThread)
+{
+    testing_support::TempFolder folder;
+    std::vector<float> tap(500, 0.0f);
+    tap[10] = 1.0f;
+    const std::filesystem::path response = folder.path() / "tap.wav";
+    ASSERT_NO_FATAL_FAILURE(sample_signals::WriteWav(response, Signal{tap}, 44100));
+    ASSERT_NO_FATAL_FAILURE(Make(1000.0));
+    Compile("on init\ndeclare $type\ndeclare $load\ndeclare $done\ndeclare $sum\n"
+            "set_engine_par($ENGINE_PAR_EFFECT_TYPE, $EFFECT_TYPE_IRC, -1, 0, $OV_INSERT_BUS)\nend on\n"
+            "on controller\n"
+            "$type := set_engine_par($ENGINE_PAR_EFFECT_TYPE, $EFFECT_TYPE_STEREO, -1, 1, $OV_INSERT_BUS)\n"
+            "$load := load_ir_sample(\"" + response.string() + "\", 0, $OV_INSERT_BUS)\n"
+            "end on\n"
+            "on async_complete\ninc($done)\n$sum := $sum + $OV_ASYNC_ID\nend on\n");
+    ASSERT_NE(program_->GetMainBus().effects.Get(0), nullptr);
+    rack_->QueueMidiEvent(0x90, 60, 100, 0, 0);
+    rack_->QueueMidiEvent(0xB0, 20, 1, 0, 17);
+    rack_->QueueMidiEvent(0x80, 60, 0, 0, 33);
+    rendered_output::RenderLeft(*rack_, 441, 441);
+    ASSERT_GT(Read("$type"), 0);
+    ASSERT_GT(Read("$load"), 0);
+
+    engine_test::RenderingAudioThread audio(*rack_);
+    audio.WaitForBlocks(2);
+    rack_->GetNotificationQueue()->Drain();
+    audio.WaitForBlocks(2);
+    audio.Stop();
+
+    EXPECT_EQ(rack_->GetScriptBridge().GetAsyncCommands().GetPendingCount(), 0u);
+    EXPECT_EQ(Read("$done"), 2);
+    EXPECT_EQ(Read("$sum"), Read("$type") + Read("$load"));
+    ASSERT_NE(program_->GetMainBus().effects.Get(1), nullptr);
+    EXPECT_EQ(program_->GetMainBus().effects.Get(1)->effectType, BParFX::kStereoSpread);
+    EXPECT_EQ(program_->GetMainBus().effects.Get(0)->irc.impulseResponse.ToFileSystemPath(), response);
+}
+
+} // namespace script_engine_parameter_test

@@ -1,0 +1,392 @@
+// get_engine_par, set_engine_par and get_engine_par_disp: a script's tag and
+// address become an engine parameter access; the script sees 0..1 positions
+// as integers 0..1000000. Changes that replace engine objects or rebuild a
+// convolution leave the audio thread through the asynchronous queue, as
+// load_ir_sample's file does.
+#include "script/BScriptParser.h"
+
+#include "engine/events/BEngineEvent.h"
+
+#include "script/ScriptConstants.h"
+#include "script/ScriptEffectTypes.h"
+#include "script/ScriptHost.h"
+#include "script/ScriptTree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace scriptengineparameters {
+
+using namespace ScriptKind;
+
+// Engine parameter ids the built-ins treat apart.
+constexpr int32_t kParVolume = 411;
+constexpr int32_t kParPan = 412;
+constexpr int32_t kParBusVolume = 418;
+constexpr int32_t kParBusPan = 419;
+constexpr int32_t kParFirstAuxLevel = 425;
+constexpr int32_t kParLastAuxLevel = 428;
+constexpr int32_t kParMidiChannel = 485;
+constexpr int32_t kParReleaseTrigger = 492;
+constexpr int32_t kParPostFxSlot = 499;
+constexpr int32_t kParOutputChannel = 484;
+constexpr int32_t kParSpeedUnit = 532;
+constexpr int32_t kParFormMode = 539;
+constexpr int32_t kParWavetableQuality = 540;
+constexpr int32_t kParFirstStartCriterion = 544;
+constexpr int32_t kParStartCriteriaSeqOnly = 553;
+constexpr int32_t kParLastStartCriterion = 554;
+constexpr int32_t kParEffectType = 557;
+constexpr int32_t kParEffectSubtype = 558;
+constexpr int32_t kParDistortionType = 561;
+constexpr int32_t kParCompressorType = 563;
+constexpr int32_t kParPulseSmooth = 565;
+constexpr int32_t kParShapeType = 576;
+constexpr int32_t kParCabinetType = 593;
+constexpr int32_t kParSpiraleRateUnit = 615;
+constexpr int32_t kParZephlanRateUnit = 619;
+constexpr int32_t kParZephlanMode = 621;
+constexpr int32_t kParZephlanScanMode = 622;
+constexpr int32_t kParZephlanChord = 623;
+constexpr int32_t kParCantiloMode = 626;
+constexpr int32_t kParTorqHpfMode = 628;
+constexpr int32_t kParTorqSatMode = 629;
+constexpr int32_t kParTorqCharMode = 630;
+constexpr int32_t kParTorqLinkMode = 631;
+constexpr int32_t kParSendEffectType = 635;
+constexpr int32_t kParChorusSpeedUnit = 638;
+constexpr int32_t kParDelayTimeUnit = 641;
+constexpr int32_t kParReverbType = 642;
+constexpr int32_t kParEchoraType = 643;
+constexpr int32_t kParEchoraTimeUnit = 648;
+constexpr int32_t kParConvolutionReverse = 649;
+constexpr int32_t kParConvolutionBoundary = 650;
+constexpr int32_t kParModulatorType = 666;
+constexpr int32_t kParModulatorSubtype = 667;
+constexpr int32_t kParModulatorFrequencyUnit = 669;
+constexpr int32_t kParLfoDelayUnit = 672;
+constexpr int32_t kParFirstEnvelopeUnit = 674;
+constexpr int32_t kParLastEnvelopeUnit = 679;
+constexpr int32_t kParGlideUnit = 688;
+constexpr int32_t kParSpiraleNotches = 239;
+constexpr int32_t kParZephlanPitch = 246;
+// The attack curve to the release, then the second decay, break and third decay.
+constexpr int32_t kParFirstEnvelopeTime = 433;
+constexpr int32_t kParLastEnvelopeStage = 438;
+constexpr int32_t kParFirstDecayOne = 441;
+constexpr int32_t kParLastEnvelopeTime = 443;
+constexpr int32_t kParFirstConvolutionSetting = 402;
+constexpr int32_t kParLastConvolutionSetting = 408;
+// Above this id the engine gives no display text.
+constexpr int32_t kParLastDisplayedParameter = 477;
+
+constexpr int32_t kParBusOffset = 1024;
+constexpr int32_t kParBusCount = 16;
+constexpr int32_t kParMainBus = 2;
+constexpr int32_t kParMainChainSelector = 20;
+constexpr int32_t kParFirstBusSelector = 3;
+constexpr double kParScale = 1000000.0;
+constexpr int32_t kParLoadImpulseResponseCode = 657;
+
+// The async commands of module types carry this in place of an integer flag.
+constexpr double kParModuleTypeCommand = 2.0;
+
+enum class ValueForm { kReal, kInteger, kOnOff };
+
+ValueForm FormOf(int32_t id)
+{
+    if (IsOnOffEngineParameter(id) || id == kParReleaseTrigger || id == kParStartCriteriaSeqOnly)
+        return ValueForm::kOnOff;
+    // Above the continuous parameters live the settings, types and units.
+    if (id > kParLastDisplayedParameter && id != kParConvolutionBoundary)
+        return ValueForm::kInteger;
+    return ValueForm::kReal;
+}
+
+bool IsModuleType(int32_t id)
+{
+    return id == kParEffectType || id == kParEffectSubtype || id == kParSendEffectType || id == kParModulatorSubtype;
+}
+
+bool IsEnvelopeTime(int32_t id)
+{
+    return (id >= kParFirstEnvelopeTime && id <= kParLastEnvelopeStage) || (id >= kParFirstDecayOne && id <= kParLastEnvelopeTime);
+}
+
+bool IsNoteValueUnit(int32_t id)
+{
+    return id == kParSpeedUnit || (id >= kParChorusSpeedUnit && id <= kParDelayTimeUnit) || id == kParEchoraTimeUnit ||
+           id == kParModulatorFrequencyUnit || id == kParLfoDelayUnit ||
+           (id >= kParFirstEnvelopeUnit && id <= kParLastEnvelopeUnit) || id == kParGlideUnit;
+}
+
+// Note values a unit takes: 0 to `last` without the ones no unit shows.
+bool IsAcceptedNoteValue(int32_t value, int32_t last)
+{
+    return value >= 0 && value <= last && !(value >= 1 && value <= 4) && value != 11 && value != 14;
+}
+
+struct Bounded {
+    int32_t id;
+    uint32_t last;
+    const char* refusal;
+};
+
+// Integer settings accepted from 0 up to a last value.
+constexpr Bounded kParBoundedSettings[] = {
+    {kParFormMode, 13, "set_engine_par(): form type is not valid!"},
+    {kParWavetableQuality, 3, "set_engine_par(): quality type is not valid!"},
+    {kParDistortionType, 1, "set_engine_par(): distortion type is not valid!"},
+    {kParShapeType, 2, "set_engine_par(): shaper type is not valid!"},
+    {kParZephlanMode, 2, "set_engine_par(): mode is out of range!"},
+    {kParZephlanScanMode, 2, "set_engine_par(): scan mode is out of range!"},
+    {kParZephlanChord, 23, "set_engine_par(): chord is out of range!"},
+    {kParCantiloMode, 3, "set_engine_par(): mode is out of range!"},
+    {kParTorqHpfMode, 2, "set_engine_par(): detector HPF mode is out of range!"},
+    {kParTorqSatMode, 2, "set_engine_par(): saturation mode is out of range!"},
+    {kParTorqCharMode, 2, "set_engine_par(): character mode is out of range!"},
+    {kParTorqLinkMode, 2, "set_engine_par(): channel link mode is out of range!"},
+    {kParReverbType, 1, "set_engine_par(): reverb type is not valid!"},
+    {kParEchoraType, 4, "set_engine_par(): delay type is not valid!"},
+};
+
+const Bounded* FindBounded(int32_t id)
+{
+    for (const Bounded& each : kParBoundedSettings)
+        if (each.id == id)
+            return &each;
+    return nullptr;
+}
+
+int32_t Normalised(double x)
+{
+    return static_cast<int32_t>(std::floor(x * kParScale + 0.5));
+}
+
+} // namespace scriptengineparameters
+
+using namespace scriptengineparameters;
+
+bool BScriptParser::StartEngineParameter(int32_t tag, const char* name, bool readsMidiChannel,
+                                         ScriptHost::EngineParAddress& at)
+{
+    const std::optional<int32_t> id = LookupEngineParId(tag);
+    if (!id.has_value())
+        return false;
+    // The aux levels belong to the multi; the MIDI channel to the slot.
+    if ((*id >= kParFirstAuxLevel && *id <= kParLastAuxLevel) || (readsMidiChannel && *id == kParMidiChannel)) {
+        char warning[96];
+        std::snprintf(warning, sizeof warning, "%s not allowed with this parameter", name);
+        ReportRuntimeWarning(warning);
+        return false;
+    }
+    at.id = *id;
+    if (at.group < 0) {
+        if (at.generic >= kParBusOffset && at.generic < kParBusOffset + kParBusCount) {
+            at.generic = at.generic - kParBusOffset + kParFirstBusSelector;
+            at.id = at.id == kParVolume ? kParBusVolume : at.id == kParPan ? kParBusPan : at.id;
+        } else if (at.generic == kParMainBus) {
+            at.generic = kParMainChainSelector;
+        }
+    }
+    return true;
+}
+
+bool BScriptParser::EngineParameterGroupExists(int32_t group, const char* name)
+{
+    if (group < Host().GetScriptGroupCount(ownerSlot_))
+        return true;
+    char warning[96];
+    std::snprintf(warning, sizeof warning, "%s: non-existent group!", name);
+    ReportRuntimeWarning(warning);
+    return false;
+}
+
+int32_t BScriptParser::GetEngineParameter(const int32_t* a)
+{
+    ScriptHost::EngineParAddress at;
+    at.group = a[1];
+    at.slot = a[2];
+    at.generic = a[3];
+    if (!StartEngineParameter(a[0], "get_engine_par()", true, at))
+        return 0;
+    if (IsUnsupportedEngineParameter(at.id) && at.id != kParReleaseTrigger && at.id != kParModulatorType) {
+        ReportRuntimeWarning("get_engine_par(): parameter tag not supported!");
+        return 0;
+    }
+    if (!EngineParameterGroupExists(at.group, "get_engine_par()"))
+        return 0;
+    const ValueForm form = FormOf(at.id);
+    const double x = Host().GetScriptEngineParameter(ownerSlot_, at, form != ValueForm::kReal);
+    switch (form) {
+    case ValueForm::kOnOff:
+        return x != 0.0 ? 1 : 0;
+    case ValueForm::kInteger: {
+        const int32_t value = static_cast<int32_t>(x);
+        if (at.id == kParEffectType || at.id == kParSendEffectType)
+            return EffectKindToScriptValue(value);
+        if (at.id == kParEffectSubtype)
+            return FilterKindToScriptValue(value);
+        return value;
+    }
+    case ValueForm::kReal:
+        break;
+    }
+    if (at.id == kParSpiraleNotches)
+        return std::clamp(static_cast<int32_t>(std::floor(std::clamp(x, 0.0, 1.0) * 11.0 + 2.0)), 2, 12);
+    if (at.id == kParZephlanPitch)
+        return std::clamp(static_cast<int32_t>(std::floor(x * 97.0)), 0, 96);
+    return Normalised(x);
+}
+
+void BScriptParser::GetEngineParameterText(const int32_t* a, char* out, size_t size)
+{
+    if (size > 0)
+        out[0] = '\0';
+    ScriptHost::EngineParAddress at;
+    at.group = a[1];
+    at.slot = a[2];
+    at.generic = a[3];
+    if (!StartEngineParameter(a[0], "get_engine_par_disp()", true, at))
+        return;
+    if (LookupEngineParId(a[0]).value_or(0) > kParLastDisplayedParameter) {
+        ReportRuntimeWarning("get_engine_par_disp() not allowed with this parameter");
+        return;
+    }
+    if (!EngineParameterGroupExists(at.group, "get_engine_par_disp()"))
+        return;
+    if (!Host().GetScriptEngineParameterText(ownerSlot_, at, out, size) || out[0] == '\0')
+        std::snprintf(out, size, "%s", "<not available>");
+}
+
+int32_t BScriptParser::SetEngineParameter(const int32_t* a)
+{
+    const int32_t value = a[1];
+    ScriptHost::EngineParAddress at;
+    at.group = a[2];
+    at.slot = a[3];
+    at.generic = a[4];
+    if (!StartEngineParameter(a[0], "set_engine_par()", false, at))
+        return 0;
+    if (IsUnsupportedEngineParameter(at.id)) {
+        ReportRuntimeWarning("set_engine_par(): parameter tag not supported!");
+        return 0;
+    }
+    const bool init = runKind_ == kInitCallback;
+    // A convolution rebuilds its response: never on the audio thread.
+    if (at.id >= kParFirstConvolutionSetting && at.id <= kParLastConvolutionSetting) {
+        ScriptHost::AsyncCommand command;
+        command.code = at.id;
+        command.args[0] = at.slot;
+        command.args[1] = at.group;
+        command.args[2] = at.generic;
+        command.numbers[0] = value / kParScale;
+        PostAsyncCommand(command, false);
+        return -1;
+    }
+    if (!EngineParameterGroupExists(at.group, "set_engine_par()"))
+        return -1;
+
+    const ValueForm form = FormOf(at.id);
+    double stored = value / kParScale;
+    if (const Bounded* bounded = FindBounded(at.id)) {
+        if (uint32_t(value) > bounded->last) {
+            ReportRuntimeWarning(bounded->refusal);
+            return 0;
+        }
+        stored = value;
+    } else if (at.id == kParSpiraleNotches) {
+        if (value < 2 || value > 12) {
+            ReportRuntimeWarning("set_engine_par(): notch count is not valid!");
+            return 0;
+        }
+        stored = (value - 2) * 0.1;
+    } else if (at.id == kParZephlanPitch) {
+        if (uint32_t(value) > 96) {
+            ReportRuntimeWarning("set_engine_par(): pitch is out of range!");
+            return 0;
+        }
+        stored = value * 0.010416667;
+    } else if (IsEnvelopeTime(at.id) && value < 0) {
+        ReportRuntimeWarning("set_engine_par(): negative parameters are not allowed");
+        return -1;
+    } else if (IsNoteValueUnit(at.id) || at.id == kParSpiraleRateUnit || at.id == kParZephlanRateUnit) {
+        const int32_t last = IsNoteValueUnit(at.id) ? 22 : 20;
+        if (!IsAcceptedNoteValue(value, last)) {
+            ReportRuntimeWarning("set_engine_par(): note value is not accepted!");
+            return -1;
+        }
+        stored = value;
+    } else if (at.id == kParPostFxSlot) {
+        if (uint32_t(value) > 8)
+            return -1;
+        stored = 8 - value;
+    } else if (at.id == kParOutputChannel) {
+        // At instrument level only a bus chooses its output.
+        if (at.group < 0 && (at.generic < kParFirstBusSelector || at.generic >= kParFirstBusSelector + kParBusCount))
+            return -1;
+        const bool bus = value >= kParBusOffset && value < kParBusOffset + kParBusCount;
+        const int32_t outputs = Host().GetScriptOutputChannelCount();
+        stored = (bus || (value >= -2 && value < outputs - 4)) ? value : -1;
+    } else if (form == ValueForm::kOnOff) {
+        stored = value != 0 ? 1 : 0;
+    } else if (form == ValueForm::kInteger || at.id == kParCompressorType || at.id == kParPulseSmooth ||
+               at.id == kParCabinetType) {
+        stored = value;
+    }
+
+    const bool integer = form != ValueForm::kReal || at.id == kParCompressorType;
+    if (IsModuleType(at.id)) {
+        if (init) {
+            Host().SetScriptModuleType(ownerSlot_, at, value);
+            return -1;
+        }
+        ScriptHost::AsyncCommand command;
+        command.code = at.id;
+        command.args[0] = at.slot;
+        command.args[1] = at.group;
+        command.args[2] = at.generic;
+        command.numbers[0] = value;
+        command.numbers[1] = kParModuleTypeCommand;
+        return PostAsyncCommand(command);
+    }
+    const bool rebuilds = (at.id >= kParFirstStartCriterion && at.id <= kParLastStartCriterion) ||
+                          at.id == kParConvolutionReverse || at.id == kParConvolutionBoundary;
+    if (rebuilds && !init) {
+        ScriptHost::AsyncCommand command;
+        command.code = at.id;
+        command.args[0] = at.slot;
+        command.args[1] = at.group;
+        command.args[2] = at.generic;
+        command.numbers[0] = stored;
+        command.numbers[1] = integer ? 1.0 : 0.0;
+        return PostAsyncCommand(command);
+    }
+    const int32_t eventTime = !init && runEvent_ != nullptr ? runEvent_->time : -1;
+    Host().SetScriptEngineParameter(ownerSlot_, at, integer, stored, eventTime);
+    return -1;
+}
+
+int32_t BScriptParser::LoadImpulseResponse(const int32_t* a, const char* path)
+{
+    // The send and insert chains keep their numbers; the main bus is the
+    // second chain's selector and numbered buses follow from 3.
+    int32_t chain = a[1];
+    if (chain == kParMainBus)
+        chain = kParMainChainSelector;
+    else if (chain >= kParBusOffset && chain < kParBusOffset + kParBusCount)
+        chain = chain - kParBusOffset + kParFirstBusSelector;
+    else if (chain != 0 && chain != 1)
+        return -1;
+    if (runKind_ == kInitCallback) {
+        Host().LoadScriptImpulseResponse(ownerSlot_, path, a[0], chain);
+        return -1;
+    }
+    ScriptHost::AsyncCommand command;
+    command.code = kParLoadImpulseResponseCode;
+    command.args[0] = a[0];
+    command.args[1] = chain;
+    command.texts[0] = path;
+    return PostAsyncCommand(command);
+}
