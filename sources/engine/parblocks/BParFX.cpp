@@ -35,7 +35,7 @@ void BParFX::SetDefaults()
     bypassed = false;
     resetPending = false;
     selector = -1;
-    storedFlag = false;
+    modulationFlag = false;
 
     delay.SetDefaults();
     chorus.SetDefaults();
@@ -220,7 +220,7 @@ void BParFX::ReadMainSection(OV::GP::Stream& stream, uint16_t version, PatchStre
         const float dry = stream.readFloat();
         const int32_t index = stream.readInt32();
         SER::CheckRead(stream);
-        storedFlag = flag;
+        modulationFlag = flag;
         storedValue = static_cast<int32_t>(value);
         bypassed = bypass;
         outputLevel = output;
@@ -239,7 +239,7 @@ void BParFX::WriteMainSection(OV::GP::Stream& stream, PatchStreamContext*)
     // without a code is stored as an empty slot, without them.
     if (code != 0)
     {
-        stream.writeUInt8(storedFlag ? 1 : 0);
+        stream.writeUInt8(modulationFlag ? 1 : 0);
         stream.writeUInt32(static_cast<uint32_t>(storedValue));
         stream.writeUInt8(bypassed ? 1 : 0);
         stream.writeFloat(outputLevel);

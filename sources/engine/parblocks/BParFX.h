@@ -162,7 +162,9 @@ public:
     // engine's effect update reads and clears it.
     bool resetPending = false;
     int32_t selector = 0;  // -1 = none
-    bool storedFlag = false;
+    // Set by a group's Mod switch for the modulatable types: the panels show
+    // the slot's modulation rows. Stored with the slot.
+    bool modulationFlag = false;
 
     BParFXDelay delay;
     BParFXChorus chorus;

@@ -87,7 +87,7 @@ void EffectBaseModule::RefreshFromEngine()
     if (!CanRefreshNow()) return;
     const BParFX* slot = effectSlot();
     if (modSwitch_ != nullptr && GetGroupIndex() >= 0 && slot != nullptr && slot->effectType != BParFX::kNone)
-        modSwitch_->setState(slot->storedFlag ? 1 : 0);
+        modSwitch_->setState(slot->modulationFlag ? 1 : 0);
     if (bypassSwitch_ != nullptr) RefreshSwitch(*bypassSwitch_);
     if (slot == nullptr || slot->effectType != effectType_) return;
     for (OV::VUX::Control* control : controls())
@@ -106,7 +106,7 @@ void EffectBaseModule::onModSwitch()
     for (int32_t s = 0; s < BGroup::kInsertEffectSlots; ++s) {
         BParFX* slot = group->insertEffects[s];
         if (slot != nullptr && slot->effectType != BParFX::kNone)
-            slot->storedFlag = on && IsModulatableType(slot->effectType);
+            slot->modulationFlag = on && IsModulatableType(slot->effectType);
     }
     const ModuleNotification entry{programIndex, 0};
     NotifyFormManager(&entry, true);

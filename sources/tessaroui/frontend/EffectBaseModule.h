@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-struct BParFX;
+class BParFX;
 
 namespace OV::VUX {
 class SwitchControl;

@@ -10,7 +10,7 @@
 
 class BEngine;
 class ButtonMenuControlWrapper;
-struct BParFX;
+class BParFX;
 
 namespace OV::VUX {
 class SwitchControl;

@@ -63,7 +63,7 @@ protected:
         BParFX fx;
         fx.SetDefaults();
         fx.effectType = type;
-        fx.storedFlag = true;
+        fx.modulationFlag = true;
         fx.storedValue = 77;
         fx.bypassed = true;
         fx.outputLevel = 0.625f;
@@ -192,7 +192,7 @@ TEST_F(BParFXChunks, EveryKindRoundTripsWithStableBytes)
         read.SetDefaults();
         ReadFX(bytes, read, &writeContext);
         EXPECT_EQ(read.effectType, kind.type);
-        EXPECT_TRUE(read.storedFlag);
+        EXPECT_TRUE(read.modulationFlag);
         EXPECT_EQ(read.storedValue, 77);
         EXPECT_TRUE(read.bypassed);
         EXPECT_EQ(read.outputLevel, 0.625f);

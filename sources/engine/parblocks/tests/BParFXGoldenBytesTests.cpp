@@ -263,7 +263,7 @@ TEST(BParFXGoldenBytes, SlotChunksFollowTheFieldTables)
         BParFX written;
         written.SetDefaults();
         written.effectType = c.type;
-        written.storedFlag = true;
+        written.modulationFlag = true;
         written.storedValue = 0x01020304;
         written.bypassed = true;
         written.outputLevel = 0.625f;
@@ -290,7 +290,7 @@ TEST(BParFXGoldenBytes, SlotChunksFollowTheFieldTables)
         PatchStreamContext readContext;
         chunk_test::ReadFrom(expected, [&](OV::GP::Stream& s) { SER::ReadChunk(s, read, &readContext); });
         EXPECT_EQ(read.effectType, c.type);
-        EXPECT_TRUE(read.storedFlag);
+        EXPECT_TRUE(read.modulationFlag);
         EXPECT_EQ(read.storedValue, 0x01020304);
         EXPECT_TRUE(read.bypassed);
         EXPECT_EQ(read.outputLevel, 0.625f);

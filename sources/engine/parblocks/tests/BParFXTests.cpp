@@ -166,7 +166,7 @@ TEST(BParFX, ResetSetsTheSlotFieldsAndFixedValues)
     EXPECT_FALSE(fx->bypassed);
     EXPECT_FALSE(fx->resetPending);
     EXPECT_EQ(fx->selector, -1);
-    EXPECT_FALSE(fx->storedFlag);
+    EXPECT_FALSE(fx->modulationFlag);
     EXPECT_EQ(fx->revision, 80);
     // Note values are reset but remember their values.
     EXPECT_FALSE(fx->delay.timeSync.synced);

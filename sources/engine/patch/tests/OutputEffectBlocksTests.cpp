@@ -21,7 +21,7 @@ void ExpectDefaultBlock(const BParFX& block)
     EXPECT_EQ(block.bypassed, fresh.bypassed);
     EXPECT_EQ(block.selector, fresh.selector);
     EXPECT_EQ(block.storedValue, fresh.storedValue);
-    EXPECT_EQ(block.storedFlag, fresh.storedFlag);
+    EXPECT_EQ(block.modulationFlag, fresh.modulationFlag);
     EXPECT_FALSE(block.IsTempoSynced());
 }
 

@@ -703,7 +703,7 @@ TEST_F(EditorPanelTest, TheModSwitchOfAGroupPanelSpeaksForEveryModulatableEffect
         ASSERT_NO_FATAL_FAILURE(Click(*panel, EffectBaseModule::kModSwitchId));
         Tick();
         for (int32_t s = 0; s < int32_t(std::size(slots)); ++s)
-            EXPECT_EQ(Group().insertEffects[s]->storedFlag, on && slots[s].modulatable) << "slot " << s;
+            EXPECT_EQ(Group().insertEffects[s]->modulationFlag, on && slots[s].modulatable) << "slot " << s;
         EXPECT_EQ(mod->getState(), on ? 1 : 0);
     }
 
