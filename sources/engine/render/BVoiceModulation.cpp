@@ -6,6 +6,7 @@
 
 #include "engine/render/BVoiceRenderer.h"
 #include "engine/sync/LiveValue.h"
+#include "engine/machines/BWavetableMachine.h"
 #include "engine/modulation/BArp32Step.h"
 #include "engine/units/BContMod.h"
 #include "engine/modulation/BContModTargetPass.h"
@@ -501,6 +502,12 @@ bool BVoiceRenderer::ConnectModulatorInputs(BRenderThreadArea& area, BVoice& voi
                               [&](int32_t target) { return area.modSlots.Find(target, subSlot, voiceStamp); });
 }
 
+namespace {
+constexpr int32_t kWavetableFormTarget = 11;
+constexpr int32_t kWavetablePositionTarget = 12;
+constexpr int32_t kWavetableInharmonicTarget = 13;
+} // namespace
+
 float BVoiceRenderer::GetTargetBaseValue(const BVoice& voice, int32_t targetId, int32_t slotIndex) const
 {
     if (targetId == 2 || (targetId >= 103 && targetId <= 127) || (targetId >= 196 && targetId <= 203))
@@ -546,6 +553,17 @@ float BVoiceRenderer::GetTargetBaseValue(const BVoice& voice, int32_t targetId, 
             }
         }
         return 0.0f;
+    }
+    // A wavetable's form, position and inharmonic amount are modulated from
+    // where the machine's settings stand.
+    if (targetId >= kWavetableFormTarget && targetId <= kWavetableInharmonicTarget && voice.machine != nullptr &&
+        voice.machine->HasWavetableParameters()) {
+        const auto& machine = static_cast<const BWavetableMachine&>(*voice.machine);
+        switch (targetId) {
+        case kWavetableFormTarget: return machine.form;
+        case kWavetablePositionTarget: return machine.tablePosition;
+        default: return machine.inharmonic;
+        }
     }
     // Pan, pitch, grain speed, intensity and every target whose object is not
     // there start from 0.

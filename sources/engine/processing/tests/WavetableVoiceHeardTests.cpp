@@ -323,4 +323,42 @@ TEST_F(WavetableVoiceHeard, AnLfoOnPositionOrFormMovesTheSpectrum)
     }
 }
 
+// A modulator on a setting moves it from where the setting stands: with
+// "Position" at the last frame (a saw) a faint LFO leaves the saw's
+// overtones in, where a position modulated from 0 would play the sine.
+TEST_F(WavetableVoiceHeard, AModulatedPositionStartsFromItsSetting)
+{
+    const auto zero = [](int32_t) {
+        return wavetable_test::LevelShape([](int32_t, int32_t, int32_t, int32_t) { return 0.0f; });
+    };
+    const auto sineToSaw = wavetable_test::MakeMips(
+        2,
+        [&](int32_t f) {
+            return f == 0 ? wavetable_test::LevelShape([](int32_t, int32_t n, int32_t size, int32_t) {
+                return float(0.3 * std::sin(2.0 * M_PI * double(n) / double(size)));
+            })
+                          : wavetable_test::SawShape(0.3f);
+        },
+        zero);
+    ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f, Open::kAtHostRate));
+    BParInternalMod* block = Group().internalModulators.ResetSlot(0);
+    ASSERT_NE(block, nullptr);
+    block->modulatorKind = BParInternalMod::kLFO;
+    block->retrigger = 1;
+    block->lfo.values[BParLFO::Freq] = 1.0f;
+    block->lfo.values[BParLFO::PW] = 0.5f;
+    block->assignments[0].targetKind = 12;
+    block->assignments[0].intensity = 0.02f;
+    block->assignmentCount = 1;
+    Group().sourceMode.position = 1.0f;
+    ASSERT_NO_FATAL_FAILURE(UseWavetable(*sineToSaw, 1));
+    const Signal out = Play({{0, 0x90, 57, 100}}, 22050, 441);
+    const std::vector<double> x = sample_signals::MagnitudeSpectrum(out[0], 8192, 8192);
+    double fundamental = 0.0;
+    double above = 0.0;
+    for (size_t k = 1; k < x.size(); ++k)
+        (double(k) * 44100.0 / 8192.0 < 330.0 ? fundamental : above) += x[k] * x[k];
+    EXPECT_GT(10.0 * std::log10(above / (fundamental + 1e-30) + 1e-30), -10.0);
+}
+
 } // namespace
