@@ -32,10 +32,11 @@ TEST_F(ZoneLoopFitFileTest, StoredLoopsFitTheLoadedSample)
         {"inside stays", 1000, 100, 200, BLoop::kModeUntilEnd, 100, 200},
         {"a 3-frame sample holds none", 3, 0, 3, BLoop::kModeNone, 0, 3},
     };
+    int32_t file = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // A file of its own: the sample pool keeps what a path was read as.
-        const std::string sample = std::to_string(c.frames) + ".wav";
+        const std::string sample = std::to_string(++file) + "-" + std::to_string(c.frames) + ".wav";
         folder_.write(sample, Pcm16WavBytes(c.frames, 1, 44100, [](int i, int) { return (i % 50) * 300; }));
         {
             BInstrument scratch(nullptr);
