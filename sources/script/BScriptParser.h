@@ -54,6 +54,7 @@ public:
     // --- Section: user-interface controls (ScriptUIDeclarations.cpp,
     // ScriptControlPars.cpp).
     struct UIControl;
+    struct UIAutomatable;
     struct UIButtonControl;
     struct UIMenuControl;
     struct UIKnobControl;

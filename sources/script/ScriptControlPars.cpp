@@ -249,18 +249,13 @@ void BScriptParser::SetControlPar(int32_t uiId, int32_t parameter, int32_t value
         static_cast<UIValueEditControl&>(*c).valueOffsetY = NonNegative(value);
         break;
     case 34:
-        if (kind != kKnob && kind != kSlider && kind != kSwitch)
+        if (c->GetAutomation() == nullptr)
             return;
         if (!init) {
             ReportRuntimeWarning("CONTROL_PAR_AUTOMATION_ONOFF: only allowed in the init callback!");
             return;
         }
-        if (kind == kKnob)
-            static_cast<UIKnobControl&>(*c).automationAllowed = value != 0;
-        else if (kind == kSlider)
-            static_cast<UISliderControl&>(*c).automationAllowed = value != 0;
-        else
-            static_cast<UISwitchControl&>(*c).automationAllowed = value != 0;
+        c->GetAutomation()->automationAllowed = value != 0;
         break;
     case 41: case 42: case 43: case 44: case 45: case 46: case 47: {
         if (kind != kLevelMeter)
@@ -515,14 +510,8 @@ void BScriptParser::SetControlParStr(int32_t uiId, int32_t parameter, const char
             StoreText(name, text);
             set = true;
         };
-        if (kind == kKnob)
-            rename(static_cast<UIKnobControl&>(*c).automationName, static_cast<UIKnobControl&>(*c).automationNameSet);
-        else if (kind == kSlider)
-            rename(static_cast<UISliderControl&>(*c).automationName,
-                   static_cast<UISliderControl&>(*c).automationNameSet);
-        else if (kind == kSwitch)
-            rename(static_cast<UISwitchControl&>(*c).automationName,
-                   static_cast<UISwitchControl&>(*c).automationNameSet);
+        if (UIAutomatable* automation = c->GetAutomation())
+            rename(automation->automationName, automation->automationNameSet);
         else if (kind == kXY && index >= 0 && index < static_cast<UIXYControl&>(*c).valueCount) {
             auto& entry = static_cast<UIXYControl&>(*c).entries[static_cast<size_t>(index)];
             rename(entry.automationName, entry.automationNameSet);

@@ -44,6 +44,8 @@ struct BScriptParser::UIControl {
     virtual ControlParValue GetControlPar(int32_t id) const;
     virtual ControlParValue GetControlParAt(int32_t, int32_t) const { return ControlParValue::None(); }
     virtual void ResetValue() { value = 0; }
+    // The host automation settings of the kinds a host can automate, else null.
+    virtual UIAutomatable* GetAutomation() { return nullptr; }
 
     int32_t uiId = -1;
     BPoolString name;
@@ -87,7 +89,13 @@ struct BScriptParser::UIMenuControl : UIButtonControl {
     std::vector<Item> items;
 };
 
-struct BScriptParser::UIKnobControl : UIControl {
+struct BScriptParser::UIAutomatable {
+    bool automationAllowed = true;
+    BPoolString automationName;
+    bool automationNameSet = false;
+};
+
+struct BScriptParser::UIKnobControl : UIControl, UIAutomatable {
     ControlParValue GetControlPar(int32_t id) const override;
     int32_t minimum = 0;
     int32_t maximum = 100;
@@ -95,9 +103,7 @@ struct BScriptParser::UIKnobControl : UIControl {
     BPoolString label;
     int32_t unit = 0;
     int32_t defaultValue = 0;
-    bool automationAllowed = true;
-    BPoolString automationName;
-    bool automationNameSet = false;
+    UIAutomatable* GetAutomation() override { return this; }
 };
 
 struct BScriptParser::UIValueEditControl : UIControl {
@@ -141,7 +147,7 @@ struct BScriptParser::UILevelMeterControl : UIControl {
     int32_t rangeMaximum = 1000000;
 };
 
-struct BScriptParser::UISliderControl : UIControl {
+struct BScriptParser::UISliderControl : UIControl, UIAutomatable {
     ControlParValue GetControlPar(int32_t id) const override;
     int32_t minimum = 0;
     int32_t maximum = 100;
@@ -149,17 +155,13 @@ struct BScriptParser::UISliderControl : UIControl {
     int32_t mouseBehaviour = 1500;
     BPoolString label;
     BPoolString picture;
-    bool automationAllowed = true;
-    BPoolString automationName;
-    bool automationNameSet = false;
+    UIAutomatable* GetAutomation() override { return this; }
 };
 
-struct BScriptParser::UISwitchControl : UIButtonControl {
+struct BScriptParser::UISwitchControl : UIButtonControl, UIAutomatable {
     ControlParValue GetControlPar(int32_t id) const override;
     BPoolString label;
-    bool automationAllowed = true;
-    BPoolString automationName;
-    bool automationNameSet = false;
+    UIAutomatable* GetAutomation() override { return this; }
 };
 
 struct BScriptParser::UITableControl : UIControl {
