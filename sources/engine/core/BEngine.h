@@ -253,6 +253,10 @@ public:
     void OnVoiceRenderFailed(BVoice& voice) override { voiceRender_.OnVoiceRenderFailed(voice); }
     uint32_t GetVoiceRenderFailures(bool reset) { return voiceRender_.GetVoiceRenderFailures(reset); }
     bool TakeVoiceKilled() { return voiceRender_.TakeVoiceKilled(); }
+    // 1 once after the overload protection stepped in, then 0 until it steps in again.
+    uint8_t TakeOverloadFlag() { return render_.overloadFlag.exchange(false, std::memory_order_relaxed) ? 1 : 0; }
+    // Whether a group of the instrument sends to insert bus `bus` (0..15); the meters read only those.
+    bool IsBusActive(int32_t programIndex, int32_t bus) const;
     virtual int32_t GetRoutingCode(int32_t instrumentIndex, int32_t groupIndex, int32_t voiceChannel,
                                    int32_t outputChannel) const;
     virtual void SetRoutingCode(int32_t instrumentIndex, int32_t groupIndex, int32_t voiceChannel,

@@ -258,7 +258,9 @@ TEST_F(EngineRenderTest, OverloadProtectionWaitsForWarmupAndStaysOffInModeZero)
             EXPECT_EQ(state.overloadKills.load(), 0);
         } else {
             EXPECT_GT(state.overloadKills.load(), 0);
-            EXPECT_TRUE(state.overloadFlag.load());
+            // The header sees the overload once.
+            EXPECT_EQ(engine->TakeOverloadFlag(), 1);
+            EXPECT_EQ(engine->TakeOverloadFlag(), 0);
         }
     }
 }
@@ -1098,7 +1100,14 @@ TEST_F(EngineStageTest, IdleInstrumentMetersFollowAChangedBusUseTable)
     for (int32_t block = 0; block < 3; ++block)
         engine->RenderBlock(host.pointers, 64, true);
     EXPECT_FLOAT_EQ(program.displayedLevels[5][0], 0.0f);
+    EXPECT_FALSE(engine->IsBusActive(0, 5));
     program.busUseTable |= 1u << 5;
+    // The panel asks the same bits the meters read; no word past the sixteen buses.
+    EXPECT_TRUE(engine->IsBusActive(0, 5));
+    EXPECT_TRUE(engine->IsBusActive(0, 2));
+    EXPECT_FALSE(engine->IsBusActive(0, 21));
+    EXPECT_FALSE(engine->IsBusActive(0, -1));
+    EXPECT_FALSE(engine->IsBusActive(8191, 5));
     engine->RenderBlock(host.pointers, 64, true);
     EXPECT_FLOAT_EQ(program.displayedLevels[5][0], 0.5f);
     program.busUseTable = 1u << 2;
