@@ -504,7 +504,10 @@ int32_t CompressedStorage::checkDocumentHeader(uint32_t& version)
 
 uint32_t CompressedStorage::chunkKind()
 {
-    if (!chunkLoaded_ && !firstChunkRead_ && position_ == 0 && isUsable() && (mode_ & kModeRead) != 0) {
+    // Between chunks a reader is told the next one; a storage that also writes
+    // is not moved past a header it may be about to write over.
+    const bool between = !firstChunkRead_ ? position_ == 0 : (mode_ & kModeWrite) == 0 && !chunkOpenForWriting_;
+    if (!chunkLoaded_ && between && isUsable() && (mode_ & kModeRead) != 0 && underlying_ != nullptr) {
         const Load load = readBlockHeader();
         if (load == Load::kFailed) fail();
         if (load != Load::kLoaded) return kMethodNone;

@@ -62,6 +62,7 @@ public:
     // the one given to attachDocument. A document without a header passes.
     int32_t checkDocumentHeader(uint32_t& version);
     // The current chunk's kind and uncompressed length; 'none' and 0 without one.
+    // A read-only storage between two chunks reads the next chunk's header.
     uint32_t chunkKind();
     uint32_t chunkLength();
     // 1 little-endian, 2 big-endian: detected when reading, chosen for writing.
