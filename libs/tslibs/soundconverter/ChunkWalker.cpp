@@ -1,6 +1,7 @@
 #include "tslibs/soundconverter/ChunkWalker.h"
 
 #include "gp/FilePath.h"
+#include "gp/FileStream.h"
 
 namespace OV::SND {
 
@@ -36,7 +37,12 @@ int32_t ChunkWalker::open(const GP::FilePath& path, const char* documentType, in
 {
     documentVersion_ = 0;
     const uint32_t highest = highestVersion < 0 ? 0 : uint32_t(highestVersion);
-    if (!stream.open(path, GP::kModeRead, documentType, highest)) return kCannotOpen;
+    if (!stream.open(path, GP::kModeRead, documentType, highest)) {
+        // A file that opens but whose first chunk does not read is no chunk document.
+        GP::FileStream plain;
+        const bool readable = path.subPath().empty() && plain.open(path, GP::kModeRead);
+        return readable ? kBadHeader : kCannotOpen;
+    }
     uint32_t version = 0;
     const int32_t header = stream.compressedStorage().checkDocumentHeader(version);
     documentVersion_ = int32_t(version);
