@@ -1,11 +1,11 @@
 #include "tslibs/soundconverter/AttributeDefinitions.h"
 
 #include "gp/FilePath.h"
-#include "gp/FolderIterator.h"
 #include "ovxml/Node.h"
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 namespace OV::DB {
 
@@ -73,13 +73,13 @@ void AttributeDefinitions::loadAttributeDefinitions()
         loadDefinitionFile(joinPath(factoryFolder_, kDefaultFile), false);
         // The listing's order is the file system's; sorted, two starts read alike.
         std::vector<std::string> others;
-        GP::FolderIterator listing(GP::FolderIterator::kQuiet, static_cast<const GP::FileType*>(nullptr),
-                                   GP::FilePath(joinPath(factoryFolder_, "")));
-        GP::FilePath entry;
-        while (listing.next(entry)) {
-            if (entry.kind() != GP::FilePath::kFile || !hasExtension(entry, kExtension)) continue;
-            if (entry.getFileName(true) == kDefaultFile) continue;
-            others.push_back(entry.fullPath());
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(factoryFolder_, error)) {
+            std::error_code entryError;
+            if (!entry.is_regular_file(entryError)) continue;
+            const GP::FilePath path(entry.path().string());
+            if (!hasExtension(path, kExtension) || path.getFileName(true) == kDefaultFile) continue;
+            others.push_back(path.fullPath());
         }
         std::sort(others.begin(), others.end());
         for (const std::string& path : others) loadDefinitionFile(path, false);
