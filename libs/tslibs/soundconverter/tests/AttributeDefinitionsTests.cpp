@@ -4,6 +4,8 @@
 #include "tslibs/soundconverter/AttributeDefinitions.h"
 
 #include "TempFolder.h"
+#include "gp/FileType.h"
+#include "tslibs/soundconverter/DatabaseFileTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -356,4 +358,55 @@ TEST(AttributeVocabulariesTest, BuiltInPropertiesAndColours)
     const Case cases[] = {{"Blue", 0xFF60AFF9}, {"Turquois", 0xFF3CD4A5}, {"Yellow", 0xFFE4DE2D},
                           {"White", 0xFFFFFFFF}, {"Magenta", 0xFFFFFFFF}, {"blue", 0xFFFFFFFF}};
     for (const Case& c : cases) EXPECT_EQ(OV::DB::colorValueOf(c.name), c.value) << c.name;
+}
+
+namespace {
+
+std::string nameOfExtension(const std::string& extension)
+{
+    const OV::GP::FileType* type = OV::GP::findFileTypeByExtension(extension);
+    return type == nullptr || type == OV::GP::FileType::get(OV::GP::FileType::kUnknown) ? "unknown" : type->name();
+}
+
+} // namespace
+
+TEST(DatabaseFileTypesTest, TheFourTypesAreRegisteredOncePerStart)
+{
+    OV::GP::initFileTypeTable();
+    OV::DB::registerFileTypes();
+    const OV::DB::DatabaseFileTypes& types = OV::DB::databaseFileTypes();
+    struct Case {
+        const char* extension;
+        const OV::GP::FileType* type;
+        const char* name;
+        const char* plural;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"qad", types.definitions, "OV Attribute Definitions File", "OV Attribute Definitions Files", "XML "},
+        {"qdb", types.dump, "OV Database Dump File", "OV Database Dump Files", "XML "},
+        {"cache", types.cache, "OV Database Cache File", "OV Database Cache Files", "XML "},
+        {"qsp", types.soundPack, "QuozSound Pack", "QuozSound Packs", "OvSP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extension);
+        ASSERT_NE(c.type, nullptr);
+        EXPECT_EQ(OV::GP::findFileTypeByExtension(c.extension), c.type);
+        EXPECT_EQ(c.type->name(), c.name);
+        EXPECT_EQ(c.type->pluralName(), c.plural);
+        EXPECT_EQ(c.type->typeCodes(), std::vector<uint32_t>{OV::GP::FileType::codeFromText(c.code)});
+    }
+    const OV::GP::FileType* first = types.definitions;
+    OV::DB::registerFileTypes();
+    EXPECT_EQ(OV::DB::databaseFileTypes().definitions, first);
+
+    OV::DB::unregisterFileTypes();
+    EXPECT_EQ(nameOfExtension("qad"), "unknown");
+    EXPECT_EQ(OV::DB::databaseFileTypes().definitions, nullptr);
+    // A start after an exit registers them again.
+    OV::DB::registerFileTypes();
+    ASSERT_NE(OV::DB::databaseFileTypes().definitions, nullptr);
+    EXPECT_EQ(OV::GP::findFileTypeByExtension("qad"), OV::DB::databaseFileTypes().definitions);
+    OV::DB::unregisterFileTypes();
+    EXPECT_EQ(OV::DB::databaseFileTypes().definitions, nullptr);
 }
