@@ -388,7 +388,7 @@ bool CompressedStorage::finishBlock()
         return false;
     }
     uint8_t bytes[kChunkHeaderSize];
-    const uint32_t fields[] = {kChunkTag,     2, writeKind_, writeMethod_, static_cast<uint32_t>(payload),
+    const uint32_t fields[] = {kChunkTag,     2, chunk_.kind, chunk_.method, static_cast<uint32_t>(payload),
                                static_cast<uint32_t>(bytesInChunk_)};
     for (size_t i = 0; i < 6; ++i) putInOrder(bytes + 4 * i, fields[i], byteOrder_);
     underlying_->seekImpl(chunkStart_, kSeekBegin);

@@ -298,3 +298,64 @@ TEST_F(ChunkWalkerTest, WalksNestAndRestoreTheHandlersWalker)
     EXPECT_EQ(reader.ends, (std::vector<bool>{true, true}));
     EXPECT_EQ(reader.walker(), nullptr);
 }
+
+namespace {
+
+// A sound pack through the project's own chunk writer, one chunk per tag.
+bool writePackWithTheChunkWriter(const std::string& path, const std::vector<PackChunk>& chunks, int32_t byteOrder,
+                                 uint32_t method)
+{
+    OV::GP::CompressedFileStream stream;
+    if (!stream.open(OV::GP::FilePath(path), OV::GP::kModeWrite, ChunkWalker::kSoundPackDocumentType, 320))
+        return false;
+    stream.setFileByteOrder(byteOrder);
+    OV::GP::CompressedStorage& storage = stream.compressedStorage();
+    storage.setMethod(method);
+    for (const PackChunk& c : chunks) {
+        storage.setChunkKind(OV::GP::fourCharCode(*reinterpret_cast<const char(*)[5]>(c.tag)));
+        stream.writeUInt32(c.value);
+        if (!storage.finishBlock()) return false;
+    }
+    const bool good = stream.isGood();
+    stream.close();
+    return good;
+}
+
+} // namespace
+
+TEST_F(ChunkWalkerTest, PacksFromTheChunkWriterWalkInEveryByteOrderAndMethod)
+{
+    const std::vector<PackChunk> chunks = {{"zifx", 9}, {"info", 1}, {"zifx", 2}, {"ZIFX", 3}, {"clbd", 4},
+                                           {"ZIFX", 5}, {"info", 6}};
+    struct Case {
+        int32_t byteOrder;
+        uint32_t method;
+    };
+    const Case cases[] = {{1, OV::GP::CompressedStorage::kMethodNone},
+                          {2, OV::GP::CompressedStorage::kMethodNone},
+                          {1, OV::GP::CompressedStorage::kMethodZlib},
+                          {2, OV::GP::CompressedStorage::kMethodZlib}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.byteOrder) + " " + std::to_string(c.method));
+        const std::string path = folder_.file("written.qsp");
+        ASSERT_TRUE(writePackWithTheChunkWriter(path, chunks, c.byteOrder, c.method));
+        RecordingReader reader;
+        ChunkWalker walker;
+        OV::GP::CompressedFileStream stream;
+        ASSERT_EQ(walker.open(OV::GP::FilePath(path), ChunkWalker::kSoundPackDocumentType,
+                              ChunkWalker::kSoundPackHighestVersion, stream),
+                  ChunkWalker::kOpened);
+        EXPECT_EQ(walker.documentVersion(), 320);
+        EXPECT_EQ(walker.walk(stream, reader), ChunkWalker::kWalked);
+        EXPECT_EQ(reader.visited, (std::vector<std::string>{"info=1", "zifx=2", "ZIFX=3", "clbd=4"}));
+
+        // Cut inside the "clbd" chunk: the walk ends after the pair before it.
+        const std::string bytes = folder_.read("written.qsp");
+        const size_t clbd = bytes.rfind(c.byteOrder == 1 ? "dbl" : "clbd");
+        ASSERT_NE(clbd, std::string::npos);
+        RecordingReader cut;
+        // The tag sits 8 bytes into its 24-byte header: keep the header and two payload bytes.
+        EXPECT_EQ(walkPack(bytes.substr(0, clbd + 16 + 2), cut, "cut.qsp"), ChunkWalker::kWalked);
+        EXPECT_EQ(cut.visited, (std::vector<std::string>{"info=1", "zifx=2", "ZIFX=3"}));
+    }
+}
