@@ -390,6 +390,7 @@ void BAppModule::RunExitSteps()
     exitStep(19, "sound library and file types");
     if (started) {
         OV::SOUND::shutdown();
+        UnregisterDatabaseFileTypes();
         UnregisterApplicationFileTypes();
         OV::GP::clearFileTypeTable();
     }

@@ -388,7 +388,7 @@ bool CompressedStorage::finishBlock()
         return false;
     }
     uint8_t bytes[kChunkHeaderSize];
-    const uint32_t fields[] = {kChunkTag,     2, writeKind_, writeMethod_, static_cast<uint32_t>(payload),
+    const uint32_t fields[] = {kChunkTag,     2, chunk_.kind, chunk_.method, static_cast<uint32_t>(payload),
                                static_cast<uint32_t>(bytesInChunk_)};
     for (size_t i = 0; i < 6; ++i) putInOrder(bytes + 4 * i, fields[i], byteOrder_);
     underlying_->seekImpl(chunkStart_, kSeekBegin);
@@ -504,7 +504,10 @@ int32_t CompressedStorage::checkDocumentHeader(uint32_t& version)
 
 uint32_t CompressedStorage::chunkKind()
 {
-    if (!chunkLoaded_ && !firstChunkRead_ && position_ == 0 && isUsable() && (mode_ & kModeRead) != 0) {
+    // Between chunks a reader is told the next one; a storage that also writes
+    // is not moved past a header it may be about to write over.
+    const bool between = !firstChunkRead_ ? position_ == 0 : (mode_ & kModeWrite) == 0 && !chunkOpenForWriting_;
+    if (!chunkLoaded_ && between && isUsable() && (mode_ & kModeRead) != 0 && underlying_ != nullptr) {
         const Load load = readBlockHeader();
         if (load == Load::kFailed) fail();
         if (load != Load::kLoaded) return kMethodNone;

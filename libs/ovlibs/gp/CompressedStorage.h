@@ -62,6 +62,7 @@ public:
     // the one given to attachDocument. A document without a header passes.
     int32_t checkDocumentHeader(uint32_t& version);
     // The current chunk's kind and uncompressed length; 'none' and 0 without one.
+    // A read-only storage between two chunks reads the next chunk's header.
     uint32_t chunkKind();
     uint32_t chunkLength();
     // 1 little-endian, 2 big-endian: detected when reading, chosen for writing.
@@ -69,6 +70,8 @@ public:
     // Only before the first write.
     void setByteOrder(int32_t order) { byteOrder_ = order == kBigEndian ? kBigEndian : kLittleEndian; }
     void setMethod(uint32_t method) { writeMethod_ = method == kMethodZlib ? kMethodZlib : kMethodNone; }
+    // The kind (a four-character tag) of the chunks started from now on.
+    void setChunkKind(uint32_t kind) { writeKind_ = kind; }
     void setCompressionLevel(int32_t level) { level_ = level < 0 ? 0 : (level > 9 ? 9 : level); }
     // Small reads come from a buffer of this size, allocated here and refilled
     // from the current chunk only; 0 = none.

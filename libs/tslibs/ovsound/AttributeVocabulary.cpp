@@ -25,85 +25,100 @@ VocabularyTables& vocabularyTables()
 
 std::once_flag vocabularyBuilt;
 
+// The tables while buildTables fills them, without re-entering the once flag.
+AttributeVocabulary& attributeVocabularyBeingBuilt(int32_t index) { return vocabularyTables().vocabularies[index]; }
+
+// The types and sub-types in their listed order; the sorted categories
+// follow from them.
 void fillInstrumentVocabulary(AttributeVocabulary& v)
 {
-    v.addWords(AttributeVocabulary::kType,
-               {"Bass", "Bowed Strings", "Brass", "Drums", "Flute", "Guitar", "Mallet Instruments", "Multitrack",
-                "Organ", "Percussion", "Piano/Keys", "Plucked Strings", "Reed Instruments", "Sound Effects",
-                "Soundscapes", "Synth Lead", "Synth Misc", "Synth Pad", "Vocal"});
-    v.addWords("Piano/Keys", {"Clavinet", "Digital Piano", "Electric Piano", "Grand Piano", "Harpsichord",
-                              "Other Piano/Keys", "Upright Piano"});
-    v.addWords("Organ",
-               {"Accordion", "Digital Organ", "Electric Organ", "Other Organ", "Pipe Organ", "Reed Organ"});
-    v.addWords("Synth Lead", {"Classic Mono Lead", "Classic Poly Lead", "Dirty Lead", "Huge Lead", "Other Lead",
-                              "Soft Lead", "Sync Lead", "Vox Lead"});
-    v.addWords("Synth Pad", {"Airy Pad", "Basic Pad", "Bright Pad", "Chime Pad", "Chord Pad", "Deep Pad",
-                             "Dirty Pad", "Evolving Pad", "Layered Pad", "Other Pad"});
-    v.addWords("Synth Misc", {"Classic Synth", "FX Synth", "Melodic Sequences", "Other Sequences",
-                              "Percussive Synth", "Stabs & Hits", "Sweeps & Swells"});
-    v.addWords("Guitar", {"Acoustic Guitar", "Classical Guitar", "Clean E-Guitar", "Digital Guitar",
-                          "Distorted E-Guitar", "Jazz Guitar"});
-    v.addWords("Plucked Strings", {"Banjo", "Harp", "Koto", "Mandolin", "Other Plucked Strings", "Sitar"});
-    v.addWords("Bass", {"Analog Bass", "Bass Line", "Digital Bass", "Distorted Bass", "Fingered Bass",
-                        "Fretless Bass", "Picked Bass", "Slapped Bass", "Sub Bass", "Upright Bass"});
-    v.addWords("Drums", {"Acoustic Drum Kit", "Analog Drum Kit", "Closed Hihat", "Cymbal", "Digital Drum Kit",
-                         "Drum Pattern", "Kick Drum", "Open Hihat", "Ride", "Sliced Drum Loop", "Snare Drum", "Tom"});
-    v.addWords("Percussion", {"Acoustic Perc Kit", "Bongo", "Clap", "Conga", "Cowbell", "Other Percussion",
-                              "Percussion Loop", "Shaker", "Small Metal", "Synthetic Perc Kit", "Timpani", "Wooden"});
-    v.addWords("Mallet Instruments", {"Bell", "Celesta", "Chime", "Glockenspiel", "Gong", "Marimba", "Other Mallet",
-                                      "Vibraphone", "Xylophone"});
-    v.addWords("Flute", {"Airy Flute", "Concert Flute", "Didgeridoo", "Pan Pipe", "Synthetic Flute", "Whistle"});
-    v.addWords("Reed Instruments", {"Bag Pipe", "Bassoon", "Clarinet", "Harmonica", "Melodica", "Oboe", "Saxophone",
-                                    "Wind Ensemble"});
-    v.addWords("Brass", {"Brass Ensemble", "French Horn", "Synthetic Brass", "Trombone", "Trumpet", "Tuba"});
-    v.addWords("Bowed Strings",
-               {"Cello", "Double Bass", "String Ensemble", "Synth Strings", "Viola", "Violin"});
-    v.addWords("Vocal", {"Female Choir", "Male Choir", "Mixed Choir", "Solo Voice", "Synth Choir", "Vocoded"});
-    v.addWords("Soundscapes", {"Ambivalent", "Destructive", "Gloomy", "Heavenly", "Hypnotizing", "Insanity",
-                               "Peaceful", "Wind & Noise"});
-    v.addWords("Sound Effects",
-               {"Big & Bad", "Machines", "Metal", "Nature", "Noise", "Other FX", "Shots", "Vinyl", "Water"});
-    v.addWords("Multitrack", {"Ambient/Electronica", "Avantgarde", "Dance/Trance", "Drum&Bass/Breaks",
-                              "Ethnic/World", "Film Music", "Folk/Country", "Funk/Soul", "HipHop/Downbeat", "House",
-                              "Industrial", "Jazz", "Latin/Afro-Cuban", "Orchestral/Classical", "Pop", "Reggae/Dub",
-                              "Rock", "Techno/Electro"});
+    v.addType("Piano/Keys", {"Grand Piano", "Upright Piano", "Electric Piano", "Clavinet", "Harpsichord",
+                             "Digital Piano", "Other Piano/Keys"});
+    v.addType("Organ", {"Electric Organ", "Digital Organ", "Pipe Organ", "Reed Organ", "Accordion", "Other Organ"});
+    v.addType("Synth Lead", {"Classic Mono Lead", "Classic Poly Lead", "Sync Lead", "Huge Lead", "Dirty Lead",
+                             "Vox Lead", "Soft Lead", "Other Lead"});
+    v.addType("Synth Pad", {"Basic Pad", "Airy Pad", "Chime Pad", "Chord Pad", "Bright Pad", "Deep Pad", "Dirty Pad",
+                            "Layered Pad", "Evolving Pad", "Other Pad"});
+    v.addType("Synth Misc", {"Classic Synth", "FX Synth", "Melodic Sequences", "Other Sequences", "Sweeps & Swells",
+                             "Stabs & Hits", "Percussive Synth"});
+    v.addType("Guitar", {"Clean E-Guitar", "Distorted E-Guitar", "Jazz Guitar", "Acoustic Guitar", "Classical Guitar",
+                         "Digital Guitar"});
+    v.addType("Plucked Strings", {"Banjo", "Mandolin", "Harp", "Koto", "Sitar", "Other Plucked Strings"});
+    v.addType("Bass", {"Fingered Bass", "Picked Bass", "Slapped Bass", "Fretless Bass", "Upright Bass", "Analog Bass",
+                       "Digital Bass", "Distorted Bass", "Sub Bass", "Bass Line"});
+    v.addType("Drums", {"Acoustic Drum Kit", "Analog Drum Kit", "Digital Drum Kit", "Kick Drum", "Snare Drum",
+                        "Open Hihat", "Closed Hihat", "Tom", "Cymbal", "Ride", "Drum Pattern", "Sliced Drum Loop"});
+    v.addType("Percussion", {"Acoustic Perc Kit", "Synthetic Perc Kit", "Clap", "Conga", "Bongo", "Wooden",
+                             "Cowbell", "Shaker", "Small Metal", "Timpani", "Other Percussion", "Percussion Loop"});
+    v.addType("Mallet Instruments", {"Vibraphone", "Marimba", "Xylophone", "Glockenspiel", "Celesta", "Chime", "Bell",
+                                     "Gong", "Other Mallet"});
+    v.addType("Flute", {"Concert Flute", "Pan Pipe", "Didgeridoo", "Whistle", "Airy Flute", "Synthetic Flute"});
+    v.addType("Reed Instruments", {"Oboe", "Clarinet", "Bassoon", "Saxophone", "Melodica", "Harmonica", "Bag Pipe",
+                                   "Wind Ensemble"});
+    v.addType("Brass", {"French Horn", "Trumpet", "Trombone", "Tuba", "Brass Ensemble", "Synthetic Brass"});
+    v.addType("Bowed Strings", {"Violin", "Viola", "Cello", "Double Bass", "String Ensemble", "Synth Strings"});
+    v.addType("Vocal", {"Female Choir", "Male Choir", "Mixed Choir", "Synth Choir", "Solo Voice", "Vocoded"});
+    v.addType("Soundscapes", {"Ambivalent", "Destructive", "Gloomy", "Heavenly", "Hypnotizing", "Insanity",
+                              "Peaceful", "Wind & Noise"});
+    v.addType("Sound Effects",
+              {"Big & Bad", "Machines", "Metal", "Nature", "Noise", "Shots", "Vinyl", "Water", "Other FX"});
+    v.addType("Multitrack", {"Avantgarde", "Orchestral/Classical", "Film Music", "Ambient/Electronica",
+                             "Drum&Bass/Breaks", "House", "Techno/Electro", "Industrial", "Dance/Trance",
+                             "HipHop/Downbeat", "Funk/Soul", "Reggae/Dub", "Latin/Afro-Cuban", "Rock", "Pop", "Jazz",
+                             "Folk/Country", "Ethnic/World"});
     v.addWords(AttributeVocabulary::kMode,
                {"Additive", "Arpeggiated", "Chord", "Dry", "FM", "Glide/Pitch Mod", "Granular", "Long Release",
                 "Long/Evolving", "Monophonic", "Percussive", "Physical Model", "Processed", "Sample-based",
                 "Sequence/Loop", "Slow Attack", "Surround", "Synthetic", "Tempo-synced"});
+    v.addCharacterWords({"High", "Low", "Distorted", "Clean", "Fat", "Thin", "Hard", "Soft", "Muted", "Detuned",
+                         "Dissonant", "Noisy", "Wooden", "Exotic", "Bright", "Dark", "Warm", "Cold", "Metallic",
+                         "Acoustic", "Electric", "Analog", "Digital", "Solo/Single", "Ensemble/Kit", "Small", "Big",
+                         "Layered", "Decaying", "Sustained", "Pulsating", "Echoing", "Pad", "Lead",
+                         "Sweep/Filter Mod", "Expressive", "Multiple", "Randomized"});
 }
 
 void fillEffectVocabulary(AttributeVocabulary& v)
 {
-    v.addWords(AttributeVocabulary::kType,
-               {"Amp Simulator", "Chorus", "Combination", "Delay", "Distortion", "Dynamics", "Enhancer", "Filter/EQ",
-                "Gate/NR", "Lo-Fi", "Panning", "Phaser/Flanger", "Pitch Shift", "Re-Sampler", "Resonator",
-                "Restoration", "Reverb", "Speaker Simulator", "Vocoder"});
-    v.addWords("Delay", {"Modulated/FX Delay", "Mono Delay", "Multi Tap Delay", "Single Tap Delay", "Space Echo",
-                         "Spectral Delay"});
-    v.addWords("Chorus", {"Ensemble", "Multi Stage Chorus", "Rotary", "Single Stage Chorus"});
-    v.addWords("Phaser/Flanger",
-               {"Discreet Flanger", "Jet Flanger", "Multi Stage Phaser", "Single Stage Phaser"});
-    v.addWords("Reverb", {"Convolution Reverb", "Halls", "Modulated/FX Reverb", "Plates", "Post Production Reverb",
-                          "Rooms", "Spring Reverb"});
-    v.addWords("Filter/EQ", {"Auto Filter", "Bandpass Filter", "Comb Filter", "Filterbank", "Graphic EQ",
-                             "Highpass Filter", "Lowpass Filter", "Notch Filter", "Parametric EQ", "Spectral Filter",
-                             "Wah Wah"});
-    v.addWords("Dynamics", {"Amplitude Modulation", "Expander", "Limiter", "Multi Band Compressor",
-                            "Single Band Compressor", "Transient Shaper", "Tremolo"});
-    v.addWords("Distortion", {"Clipper", "Distorted", "Feedback", "Frequency Modulation", "Overdrive",
-                              "Tape Saturation", "Tube Saturation", "Waveshaper"});
-    v.addWords("Lo-Fi", {"Bit Reduction", "Downsampling"});
-    v.addWords("Pitch Shift", {"Autotuner", "Doubler", "Formant Shifter", "Frequency Shifter", "Granular Shifter",
-                               "Octaver", "Pitch Shifter", "Ring Modulator", "Vibrato"});
-    v.addWords("Gate/NR", {"Denoiser", "Gate", "Noise Gate"});
-    v.addWords("Panning", {"Panning Rotator", "Stereo Enhancer", "Stereo Maker"});
-    v.addWords("Restoration", {"Click Remover", "Crackle Remover", "De-Esser"});
-    v.addWords("Combination", {"Channelstrip Parallel", "Channelstrip Serial"});
+    v.addType("Delay", {"Mono Delay", "Single Tap Delay", "Multi Tap Delay", "Space Echo", "Modulated/FX Delay",
+                        "Spectral Delay"});
+    v.addType("Chorus", {"Single Stage Chorus", "Multi Stage Chorus", "Ensemble", "Rotary"});
+    v.addType("Phaser/Flanger", {"Single Stage Phaser", "Multi Stage Phaser", "Discreet Flanger", "Jet Flanger"});
+    v.addType("Reverb", {"Plates", "Rooms", "Halls", "Spring Reverb", "Post Production Reverb", "Convolution Reverb",
+                         "Modulated/FX Reverb"});
+    v.addType("Filter/EQ", {"Lowpass Filter", "Highpass Filter", "Notch Filter", "Bandpass Filter", "Comb Filter",
+                            "Filterbank", "Graphic EQ", "Parametric EQ", "Wah Wah", "Auto Filter",
+                            "Spectral Filter"});
+    v.addType("Dynamics", {"Single Band Compressor", "Multi Band Compressor", "Expander", "Limiter",
+                           "Transient Shaper", "Amplitude Modulation", "Tremolo"});
+    v.addType("Enhancer", {});
+    v.addType("Vocoder", {});
+    v.addType("Distortion", {"Overdrive", "Distorted", "Feedback", "Clipper", "Tube Saturation", "Tape Saturation",
+                             "Frequency Modulation", "Waveshaper"});
+    v.addType("Resonator", {});
+    v.addType("Lo-Fi", {"Bit Reduction", "Downsampling"});
+    v.addType("Pitch Shift", {"Pitch Shifter", "Octaver", "Doubler", "Autotuner", "Frequency Shifter",
+                              "Formant Shifter", "Ring Modulator", "Vibrato", "Granular Shifter"});
+    v.addType("Gate/NR", {"Gate", "Denoiser", "Noise Gate"});
+    v.addType("Panning", {"Panning Rotator", "Stereo Maker", "Stereo Enhancer"});
+    v.addType("Re-Sampler", {});
+    v.addType("Amp Simulator", {});
+    v.addType("Speaker Simulator", {});
+    v.addType("Restoration", {"Crackle Remover", "Click Remover", "De-Esser"});
+    v.addType("Combination", {"Channelstrip Serial", "Channelstrip Parallel"});
     v.addWords(AttributeVocabulary::kMode,
                {"Adaptive", "Chain", "Channel strip", "Envelope Follower", "Gated", "Granular", "Impulse Response",
                 "LFO", "Mono", "Multi-band", "Overdriven", "Parallel", "Random", "Selective", "Side-chain", "Step",
                 "Stereo", "Tempo-synced", "Tuned/MIDI", "Vintage"});
+    v.addCharacterWords({"Long", "Short", "Fast", "Slow", "Intense", "Discreet", "Nasty/Evil", "Enhancing",
+                         "Coloring", "Neutral", "Alienating", "Clean-up", "Ambience", "Spacious", "Bright", "Dark",
+                         "Warm", "Cold", "Metallic", "Tempo-synced", "Side-chain", "Gated", "Tuned/MIDI",
+                         "Envelope Follower", "Random", "LFO", "Step", "Impulse Response", "Overdriven", "Vintage",
+                         "Multi-band", "Selective", "Adaptive", "Channel strip", "Parallel", "Chain", "Stereo", "Mono",
+                         "Granular"});
+    // The genre words describe an effect's character too.
+    const AttributeVocabulary::WordSet* genres =
+        attributeVocabularyBeingBuilt(AttributeVocabulary::kInstrument).find("Multitrack");
+    for (const std::string& genre : *genres) v.addCharacterWords({genre.c_str()});
 }
 
 // "SubType" is the union of the categories the types name; a type without
@@ -151,6 +166,37 @@ bool inFirstVocabulary(int32_t deviceType, std::string_view word, ReservedSet se
 }
 
 } // namespace
+
+void AttributeVocabulary::addType(const std::string& type, std::initializer_list<const char*> subTypes)
+{
+    TagType entry{type, {subTypes.begin(), subTypes.end()}};
+    for (const std::string& subType : entry.subTypes) {
+        subTypeList_.push_back(subType);
+        parents_.try_emplace(subType, type);
+    }
+    WordSet& set = categories_[type];
+    set.insert(set.end(), entry.subTypes.begin(), entry.subTypes.end());
+    std::sort(set.begin(), set.end());
+    set.erase(std::unique(set.begin(), set.end()), set.end());
+    WordSet& types = categories_[kType];
+    types.push_back(type);
+    std::sort(types.begin(), types.end());
+    types.erase(std::unique(types.begin(), types.end()), types.end());
+    typeTable_.push_back(std::move(entry));
+}
+
+void AttributeVocabulary::addCharacterWords(std::initializer_list<const char*> words)
+{
+    characterWords_.insert(characterWords_.end(), words.begin(), words.end());
+    std::sort(characterWords_.begin(), characterWords_.end());
+    characterWords_.erase(std::unique(characterWords_.begin(), characterWords_.end()), characterWords_.end());
+}
+
+const std::string* AttributeVocabulary::parentOf(std::string_view subType) const
+{
+    const auto found = parents_.find(subType);
+    return found == parents_.end() ? nullptr : &found->second;
+}
 
 void AttributeVocabulary::addWords(const std::string& name, std::initializer_list<const char*> words)
 {

@@ -1,10 +1,12 @@
 #pragma once
 // The built-in words of sound attributes: which bare words are types,
-// sub-types (and of which type) and modes, for instruments and for effects.
-// Built once per process on first use; read-only afterwards, so the look-ups
-// need no lock.
+// sub-types (and of which type) and modes, for instruments and for effects,
+// with the types in their listed order and the words that describe a sound's
+// character rather than what it is. Built once per process on first use;
+// read-only afterwards, so the look-ups need no lock.
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -26,8 +28,26 @@ public:
     static constexpr int32_t kInstrument = 1;
     static constexpr int32_t kEffect = 2;
 
+    // One type with its sub-types, both in listed order.
+    struct TagType {
+        std::string type;
+        std::vector<std::string> subTypes;
+    };
+
     // Adds the words (sorting, dropping duplicates); creates the category when missing.
     void addWords(const std::string& category, std::initializer_list<const char*> words);
+    // Appends a type to the ordered table and files its sub-types as its
+    // category; the type joins the "Type" category. A sub-type already filed
+    // under an earlier type keeps that parent.
+    void addType(const std::string& type, std::initializer_list<const char*> subTypes);
+    void addCharacterWords(std::initializer_list<const char*> words);
+
+    const std::vector<TagType>& typeTable() const { return typeTable_; }
+    // Every type's sub-types, the types in table order.
+    const std::vector<std::string>& subTypeList() const { return subTypeList_; }
+    // The type a sub-type was first listed under; null for any other word.
+    const std::string* parentOf(std::string_view subType) const;
+    const WordSet& characterWords() const { return characterWords_; }
     // The category, created empty when missing.
     WordSet& category(const std::string& name) { return categories_[name]; }
     const WordSet* find(const std::string& name) const;
@@ -37,6 +57,10 @@ public:
 
 private:
     std::map<std::string, WordSet> categories_;
+    std::vector<TagType> typeTable_;
+    std::vector<std::string> subTypeList_;
+    std::map<std::string, std::string, std::less<>> parents_;
+    WordSet characterWords_;
 };
 
 // Vocabulary 1 (instruments) or 2 (effects); 0 stays empty.

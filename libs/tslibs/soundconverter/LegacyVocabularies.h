@@ -10,8 +10,9 @@ namespace OV::SND {
 
 using WordSet = std::set<std::string>;
 
-// Fills the nine sets; a second call changes nothing. legacyVocabulary() calls
-// it too, so readers never see empty sets.
+// Fills the nine sets; a second call changes nothing. The database start-up
+// calls it once its definitions are loaded; legacyVocabulary() calls it too,
+// so readers never see empty sets.
 void buildLegacyVocabularies();
 
 // "Instrument", "Type", "Timbre", "Articulation" or "Genre"; any other name

@@ -64,7 +64,9 @@ public:
     std::set<std::string> modules;
     std::set<std::string> components; // the modules that are parts of the sound
     std::set<std::string> attributes;
-    std::map<std::string, std::string> userValues; // keys are always attributes
+    // Keys are always attributes; the value is the title of the user's own set
+    // that holds the attribute (the documents' "user-set").
+    std::map<std::string, std::string> userValues;
 
 private:
     bool readAttributes(const XML::Node& list);

@@ -18,6 +18,7 @@
 #include "platform/SimulatedAudioDriver.h"
 #include "testing/JackTestServer.h"
 #include "tslibs/ovsound/init_sound.h"
+#include "tslibs/soundconverter/TagTables.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,7 @@ TEST_F(AppModuleRun, AGoodStartRunsEveryStepOfInitThenOfExitInOrder)
     ASSERT_NE(app, nullptr);
     EXPECT_TRUE(app->GetInterface()->isDeviceRunning());
     EXPECT_EQ(trace_.steps, Steps(StartPhase::kInit, 1, 36));
+    EXPECT_TRUE(OV::SND::isSoundConverterInitialised());
     const DynamicPictureRegistry* pictures = DynamicPictureRegistry::installed();
     ASSERT_NE(pictures, nullptr);
     EXPECT_EQ(pictures->nextId(), 50000);
@@ -136,6 +138,7 @@ TEST_F(AppModuleRun, AGoodStartRunsEveryStepOfInitThenOfExitInOrder)
     trace_.steps.clear();
     module_.exit(true);
     EXPECT_EQ(trace_.steps, Steps(StartPhase::kExit, 1, 25));
+    EXPECT_FALSE(OV::SND::isSoundConverterInitialised());
     uint64_t time = 0;
     EXPECT_FALSE(FindKnownContainerFileTime(container, time));
     EXPECT_EQ(DynamicPictureRegistry::installed(), nullptr);

@@ -1,14 +1,19 @@
 #include "formats/files/FileStartSteps.h"
 
 #include "formats/files/MonolithIndex.h"
+#include "tslibs/soundconverter/DatabaseFileTypes.h"
+#include "tslibs/soundconverter/TagTables.h"
 
 // Nothing to copy: the settings store and the folders carry the names themselves.
 void SetApplicationNameBuffers(const char*, const char*) {}
 
-// Nothing to start: no sound-information converter exists yet.
-void InitSoundInfoConverter() {}
+// A start that ended early and starts again finds the tag tables set up.
+void InitSoundInfoConverter()
+{
+    if (!OV::SND::isSoundConverterInitialised()) OV::SND::initSoundConverter();
+}
 
-void ExitSoundInfoConverter() {}
+void ExitSoundInfoConverter() { OV::SND::deInitSoundConverter(); }
 
 void ClearContainerRegistry()
 {
@@ -19,7 +24,9 @@ void ClearContainerRegistry()
 // Nothing to start or register: no browser database exists yet.
 void StartDatabases() {}
 
-void RegisterDatabaseFileTypes() {}
+void RegisterDatabaseFileTypes() { OV::DB::registerFileTypes(); }
+
+void UnregisterDatabaseFileTypes() { OV::DB::unregisterFileTypes(); }
 
 void RegisterDatabaseQueryCallbacks() {}
 

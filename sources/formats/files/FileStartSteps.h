@@ -14,5 +14,7 @@ void ClearContainerRegistry();
 // and their query callbacks.
 void StartDatabases();
 void RegisterDatabaseFileTypes();
+// Before the application's own file types go.
+void UnregisterDatabaseFileTypes();
 void RegisterDatabaseQueryCallbacks();
 void StopDatabases();
