@@ -54,7 +54,7 @@ bool open(const std::string& path)
     return initialize("Tessaro", path, {}, {}, isNew);
 }
 
-std::vector<int32_t> run(const Query& query)
+std::vector<int32_t> storedItemsOf(const Query& query)
 {
     Query::SimpleCallback callback;
     runQuery({query, {}}, callback);
@@ -220,13 +220,13 @@ TEST_P(AttributeDatabaseUpgrade, OldFileEndsAtCurrentVersionWithItsRows)
     EXPECT_FALSE(db.isReadOnly());
     EXPECT_EQ(db.findFileItem("/s/a.qzi"), 0);
     EXPECT_EQ(db.findFileItem("/s/b.qzi"), 1);
-    EXPECT_EQ(run(Query::fullText("piano")), std::vector<int32_t>{0});
+    EXPECT_EQ(storedItemsOf(Query::fullText("piano")), std::vector<int32_t>{0});
     EXPECT_EQ(db.itemHasAttribute(0, kInvalidFile), c.keepsInvalidFile);
     EXPECT_EQ(db.itemHasAttribute(1, kInvalidFile), c.keepsInvalidFile);
     EXPECT_TRUE(db.itemHasAttribute(0, "Pad"));
     EXPECT_EQ(db.getAttributeUsers(kInvalidFile).size(), c.keepsInvalidFile ? 2u : 0u);
     // The key-value rows of string properties exist after every upgrade.
-    EXPECT_EQ(run(Query::keyValues(db.findPropertyKey(kKeyName), {"Organ"})), std::vector<int32_t>{1});
+    EXPECT_EQ(storedItemsOf(Query::keyValues(db.findPropertyKey(kKeyName), {"Organ"})), std::vector<int32_t>{1});
     shutdown();
     EXPECT_EQ(fileVersion(path), kFormatVersion);
     EXPECT_FALSE(tableExists(path, "PropertyMap"));
