@@ -1,0 +1,239 @@
+#include "tessaroui/database/DatabaseJobs.h"
+#include "tessaroui/database/DatabaseStartup.h"
+
+#include "tslibs/attributedb/Database.h"
+#include "uia/InvokeInGuiThread.h"
+
+#include "EnvironmentScope.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+
+namespace {
+
+using OV::UIA::InvokeInGuiThread;
+
+class DatabaseStartup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        environment.set("XDG_DATA_HOME", folder.path().string());
+        InvokeInGuiThread::create();
+        SetDatabaseNoticeHandler([this](const std::string& text) {
+            std::lock_guard lock(noticeLock);
+            notices.push_back(text);
+        });
+    }
+    void TearDown() override
+    {
+        while (DatabaseUserCount() > 0)
+            ReleaseDatabase();
+        SetDatabaseNoticeHandler(nullptr);
+        InvokeInGuiThread::ProcessPending();
+        InvokeInGuiThread::destroy();
+    }
+
+    // Waits for the jobs posted so far by posting one more behind them.
+    void waitForDatabaseJobs()
+    {
+        std::promise<void> reached;
+        auto future = reached.get_future();
+        PostDatabaseJob([&] { reached.set_value(); });
+        future.wait();
+    }
+
+    testing_support::TempFolder folder;
+    testing_support::EnvironmentScope environment;
+    std::mutex noticeLock;
+    std::vector<std::string> notices;
+};
+
+TEST_F(DatabaseStartup, OpensOnTheThreadBelowTheDataFolderAndClosesAtRelease)
+{
+    EXPECT_EQ(GetDatabaseFolder(), folder.path().string() + "/Tessaro/Db");
+    InitDatabase(true);
+    waitForDatabaseJobs();
+    EXPECT_TRUE(IsDatabaseReady());
+    EXPECT_FALSE(IsDatabaseReadOnly());
+    EXPECT_TRUE(std::filesystem::exists(GetDatabaseFilePath()));
+    EXPECT_EQ(OV::DB::databaseFilePath(), GetDatabaseFilePath());
+    PostDatabaseJob([] { OV::DB::Database::instance().updateFileItem("/s/kept.qzi", nullptr); });
+    waitForDatabaseJobs();
+    ReleaseDatabase();
+    EXPECT_FALSE(IsDatabaseReady());
+    EXPECT_TRUE(IsDatabaseReadOnly());
+    EXPECT_EQ(DatabaseThread(), nullptr);
+    EXPECT_FALSE(OV::DB::isOpen());
+
+    // Written at close: the next start finds it.
+    InitDatabase(false);
+    EXPECT_TRUE(IsDatabaseReady());
+    EXPECT_GE(OV::DB::Database::instance().findFileItem("/s/kept.qzi"), 0);
+}
+
+TEST_F(DatabaseStartup, AJobThatThrowsDoesNotStopTheStart)
+{
+    InitDatabase(true);
+    PostDatabaseJob([] { throw std::runtime_error("broken job"); });
+    waitForDatabaseJobs();
+    EXPECT_TRUE(IsDatabaseReady());
+    EXPECT_EQ(DatabaseThread()->FailedJobCount(), 1u);
+}
+
+TEST_F(DatabaseStartup, DamagedFileIsMovedAsideAndTheUserTold)
+{
+    std::filesystem::create_directories(GetDatabaseFolder());
+    std::ofstream(GetDatabaseFilePath(), std::ios::binary) << std::string(3000, '\x01');
+    InitDatabase(true);
+    waitForDatabaseJobs();
+    EXPECT_TRUE(IsDatabaseReady());
+    EXPECT_FALSE(IsDatabaseReadOnly());
+    std::lock_guard lock(noticeLock);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("damaged"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(GetDatabaseFilePath() + ".damaged"));
+}
+
+TEST_F(DatabaseStartup, OlderFileNameIsCopiedOnFirstStart)
+{
+    std::filesystem::create_directories(GetDatabaseFolder());
+    {
+        bool isNew = false;
+        ASSERT_TRUE(OV::DB::initialize("Tessaro", GetDatabaseFolder() + "/tessarodb", {}, {}, isNew));
+        OV::DB::Database::instance().updateFileItem("/s/old.qzi", nullptr);
+        OV::DB::shutdown();
+    }
+    InitDatabase(false);
+    EXPECT_GE(OV::DB::Database::instance().findFileItem("/s/old.qzi"), 0);
+    EXPECT_TRUE(std::filesystem::exists(GetDatabaseFolder() + "/tessarodb"));
+}
+
+TEST_F(DatabaseStartup, RebuildLeavesTheUserCountAndAnEmptyReadyDatabase)
+{
+    InitDatabase(false);
+    OV::DB::Database::instance().updateFileItem("/s/gone.qzi", nullptr);
+    ASSERT_EQ(DatabaseUserCount(), 1);
+    RebuildDatabase();
+    EXPECT_EQ(DatabaseUserCount(), 1);
+    EXPECT_TRUE(IsDatabaseReady());
+    EXPECT_EQ(OV::DB::Database::instance().findFileItem("/s/gone.qzi"), -1);
+}
+
+class DatabasePlaceholders : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PathPlaceholderMaps maps;
+        maps.placeholders[PlaceholderKeyOfFolder("/opt/tessaro/presets")] = "presetsdir";
+        maps.placeholders[PlaceholderKeyOfFolder("/opt/tessaro/Database/")] = "databasedir";
+        maps.placeholders[PlaceholderKeyOfFolder("/opt/tessaro/presets/inner")] = "tessarolibdir";
+        maps.libraryFolders[PlaceholderKeyOfFolder("/libs/Strings")] = "librarydir";
+        maps.libraryFolders[PlaceholderKeyOfFolder("/opt/tessaro/presets/lib")] = "librarydir";
+        InstallPathPlaceholders(maps);
+    }
+    void TearDown() override { InstallPathPlaceholders({}); }
+};
+
+TEST_F(DatabasePlaceholders, SplitAndResolveRoundTrip)
+{
+    struct Case {
+        const char* path;
+        const char* placeholder;
+        const char* rest;
+    } cases[] = {
+        {"/opt/tessaro/presets/Piano.qzi", "presetsdir", "/Piano.qzi"},
+        {"/opt/tessaro/presets/inner/a b.qzi", "presetsdir", "/inner/a%20b.qzi"}, // the outer folder wins
+        {"/opt/tessaro/presets/lib/x.qzi", "presetsdir", "/lib/x.qzi"},           // placeholders before libraries
+        {"/opt/tessaro/Database/f.qdb", "databasedir", "/f.qdb"},
+        {"/libs/Strings/Violin.qzi", "librarydir", "/Violin.qzi"},
+        {"/libs/StringsMore/Viola.qzi", "", "file:///libs/StringsMore/Viola.qzi"}, // a prefix, not a folder
+        {"/home/u/mine.qzi", "", "file:///home/u/mine.qzi"},
+    };
+    for (const Case& c : cases) {
+        std::string placeholder = "?";
+        std::string rest;
+        EXPECT_EQ(SplitPathPlaceholder(c.path, placeholder, rest), *c.placeholder != '\0') << c.path;
+        EXPECT_EQ(placeholder, c.placeholder) << c.path;
+        EXPECT_EQ(rest, c.rest) << c.path;
+        if (placeholder == "librarydir")
+            continue; // resolved by the library's own code
+        std::string path;
+        EXPECT_TRUE(ResolvePathPlaceholder(placeholder, rest, path)) << c.path;
+        EXPECT_EQ(path, c.path);
+    }
+}
+
+TEST_F(DatabasePlaceholders, ResolveRefusesWhatLeadsNowhereOrOutside)
+{
+    struct Case {
+        const char* placeholder;
+        const char* rest;
+        bool resolves;
+        const char* path;
+    } cases[] = {
+        {"databasedir", "f.qdb", true, "/opt/tessaro/Database/f.qdb"}, // a separator is added
+        {"databasedir", "", true, "/opt/tessaro/Database"},
+        {"nosuchdir", "/f.qdb", false, ""},
+        {"librarydir", "/Violin.qzi", false, ""},
+        {"presetsdir", "/../../etc/passwd", false, ""},
+        {"presetsdir", "/a/%2E%2E/%2e%2e/x", false, ""},
+        {"presetsdir", "/..", false, ""},
+        {"presetsdir", "/a..b/x", true, "/opt/tessaro/presets/a..b/x"},
+        {"", "", false, ""},
+        {"", "not a url", false, ""},
+        {"", "file:///tmp/x.qzi", true, "/tmp/x.qzi"},
+        {"", "file:///tmp/../etc/x", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string path;
+        EXPECT_EQ(ResolvePathPlaceholder(c.placeholder, c.rest, path), c.resolves) << c.placeholder << c.rest;
+        if (c.resolves)
+            EXPECT_EQ(path, c.path) << c.placeholder << c.rest;
+    }
+}
+
+} // namespace
+
+namespace {
+
+class CountingReceiver : public OV::DB::Query::Callback {
+public:
+    void onResult(const std::shared_ptr<OV::DB::Query::Vector::Worker>& result) override
+    {
+        ++calls;
+        size = result->size();
+    }
+    int calls = 0;
+    int32_t size = -1;
+};
+
+TEST_F(DatabaseStartup, AsyncQueriesAreDeliveredUnlessCancelled)
+{
+    InitDatabase(true);
+    PostDatabaseJob([] {
+        OV::DB::Database::instance().updateFileItem("/s/a.qzi", nullptr);
+        OV::DB::Database::instance().updateFileItem("/s/b.qzi", nullptr);
+    });
+    CountingReceiver delivered;
+    CountingReceiver cancelled;
+    AsyncQueryOwner keeps;
+    auto dropping = std::make_unique<AsyncQueryOwner>();
+    RunQueryAsync(OV::DB::Query(), {}, &delivered, &keeps);
+    RunQueryAsync(OV::DB::Query(), {}, &cancelled, dropping.get());
+    EXPECT_EQ(PendingAsyncQueryCount(), 2u);
+    dropping.reset(); // cancels its query
+    while (PendingAsyncQueryCount() > 0)
+        InvokeInGuiThread::ProcessPending();
+    EXPECT_EQ(delivered.calls, 1);
+    EXPECT_EQ(delivered.size, 2);
+    EXPECT_EQ(cancelled.calls, 0);
+    EXPECT_EQ(keeps.PendingCount(), 0u);
+}
+
+} // namespace
