@@ -833,6 +833,14 @@ std::vector<std::string> Database::getSetMembers(int32_t set)
     return texts;
 }
 
+std::string Database::getSetTitle(int32_t set)
+{
+    DB_FILE_OR({})
+    Statement read(*f, "SELECT Title FROM Sets WHERE id = ?1");
+    read.bind(1, set);
+    return read.step() ? read.blob(0) : std::string();
+}
+
 bool Database::storeSoundInfo(const SND::SoundInfo& info, int32_t item)
 {
     StoreAttributesFilter filter;

@@ -139,6 +139,7 @@ public:
     int32_t findOrAddSet(const std::string& title);
     void addSetMember(int32_t set, const std::string& text);
     std::vector<std::string> getSetMembers(int32_t set);
+    std::string getSetTitle(int32_t set);
 
     // Sound information.
     bool storeSoundInfo(const SND::SoundInfo& info, int32_t item);

@@ -16,11 +16,7 @@ void ClearContainerRegistry()
     MonolithIndex::Clear();
 }
 
-// Nothing to start or register: no browser database exists yet.
-void StartDatabases() {}
-
+// Nothing to register: the database's file-type handlers do not exist yet.
 void RegisterDatabaseFileTypes() {}
 
 void RegisterDatabaseQueryCallbacks() {}
-
-void StopDatabases() {}

@@ -10,9 +10,6 @@ void ExitSoundInfoConverter();
 // Empties the registry of the containers loaded patches refer to and the
 // index of their folder trees; at exit.
 void ClearContainerRegistry();
-// The databases with their background job thread, their file-type handlers
-// and their query callbacks.
-void StartDatabases();
+// The database's file-type handlers and query callbacks.
 void RegisterDatabaseFileTypes();
 void RegisterDatabaseQueryCallbacks();
-void StopDatabases();

@@ -243,3 +243,17 @@ bool ResolvePathPlaceholder(const std::string& placeholder, const std::string& r
     }
     return false;
 }
+
+bool ResolveLibraryUrl(const std::string& libraryFolderUrl, const std::string& root, const std::string& text,
+                       std::string& path)
+{
+    if (root != kLibraryPlaceholder)
+        return ResolvePathPlaceholder(root, text, path);
+    if (libraryFolderUrl.empty() || climbsOut(text))
+        return false;
+    std::string url = libraryFolderUrl;
+    if (!text.empty() && text.front() != '/' && url.back() != '/')
+        url += '/';
+    url += text;
+    return OV::GP::fileURLToPath(url, path);
+}

@@ -51,3 +51,8 @@ bool SplitPathPlaceholder(const std::string& path, std::string& placeholder, std
 // The path of a placeholder and rest. False for an unknown placeholder, for a
 // rest that climbs out of its folder (".."), and when the text is no path.
 bool ResolvePathPlaceholder(const std::string& placeholder, const std::string& rest, std::string& path);
+// A location stored relative to a library: "librarydir" is the library's own
+// folder (its file-URL text, without a trailing "/"), any other root goes to the
+// placeholders. A text that climbs out of the folder is refused.
+bool ResolveLibraryUrl(const std::string& libraryFolderUrl, const std::string& root, const std::string& text,
+                       std::string& path);

@@ -198,6 +198,32 @@ TEST_F(DatabasePlaceholders, ResolveRefusesWhatLeadsNowhereOrOutside)
     }
 }
 
+TEST_F(DatabasePlaceholders, LibraryLocationsStayInsideTheirLibrary)
+{
+    const std::string library = PlaceholderKeyOfFolder("/libs/Strings");
+    struct Case {
+        const char* root;
+        const char* text;
+        bool resolves;
+        const char* path;
+    } cases[] = {
+        {"librarydir", "/Violin.qzi", true, "/libs/Strings/Violin.qzi"},
+        {"librarydir", "Violin.qzi", true, "/libs/Strings/Violin.qzi"},
+        {"librarydir", "/../Brass/Horn.qzi", false, ""},
+        {"librarydir", "/sub/%2e%2e/%2E%2E/x", false, ""},
+        {"presetsdir", "/Piano.qzi", true, "/opt/tessaro/presets/Piano.qzi"},
+        {"nosuchdir", "/Piano.qzi", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string path;
+        EXPECT_EQ(ResolveLibraryUrl(library, c.root, c.text, path), c.resolves) << c.root << c.text;
+        if (c.resolves)
+            EXPECT_EQ(path, c.path);
+    }
+    std::string path;
+    EXPECT_FALSE(ResolveLibraryUrl("", "librarydir", "/Violin.qzi", path));
+}
+
 } // namespace
 
 namespace {
