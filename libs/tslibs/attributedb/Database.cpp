@@ -188,6 +188,7 @@ int32_t findOrAddAttribute(DatabaseFile& f, const std::string& text)
         return id;
     id = takeDeadRow(f, "DeadAttributes");
     if (id >= 0) {
+        f.forgetFoldedAttributes();
         Statement set(f, "INSERT OR REPLACE INTO Attributes(id, Value, UpperCase) VALUES(?1, ?2, ?3)");
         set.bind(1, id).bindBlob(2, text).bindBlob(3, foldUpper(text)).run();
         return id;
@@ -593,6 +594,7 @@ int32_t Database::findOrCreateItem(int32_t property)
             item = f->nextId("Items");
         Statement add(*f, "INSERT OR REPLACE INTO Items(id, Identifier) VALUES(?1, ?2)");
         add.bind(1, item).bind(2, property).run();
+        f->forgetLivingItems();
     }
     addPropertyToItem(item, property);
     return item;
@@ -741,6 +743,7 @@ void Database::removeItem(int32_t& item)
     clearAttributes.bind(1, item).run();
     Statement mark(*f, "UPDATE Items SET Identifier = -1 WHERE id = ?1");
     mark.bind(1, item).run();
+    f->forgetLivingItems();
     if (findIdInt(*f, R"(SELECT "Index" FROM DeadItems WHERE "Index" = ?1)", item) < 0) {
         Statement dead(*f, R"(INSERT INTO DeadItems("Index") VALUES(?1))");
         dead.bind(1, item).run();

@@ -512,6 +512,39 @@ void DatabaseFile::setTextSearchCapacity(size_t capacity)
     }
 }
 
+void DatabaseFile::refreshFolded(const char* table, std::vector<FoldedRow>& rows)
+{
+    const int64_t next = rows.empty() ? 0 : rows.back().id + 1;
+    Statement read(*this, std::string("SELECT id, UpperCase FROM ") + table + " WHERE id >= ?1 ORDER BY id");
+    read.bind(1, next);
+    while (read.step())
+        rows.push_back({static_cast<int32_t>(read.integer(0)), read.blob(1)});
+}
+
+const std::vector<DatabaseFile::FoldedRow>& DatabaseFile::foldedStrings()
+{
+    refreshFolded("PropertyStrings_B", foldedStrings_);
+    return foldedStrings_;
+}
+
+const std::vector<DatabaseFile::FoldedRow>& DatabaseFile::foldedAttributes()
+{
+    refreshFolded("Attributes", foldedAttributes_);
+    return foldedAttributes_;
+}
+
+const ItemBitset& DatabaseFile::livingItems()
+{
+    if (!livingValid_) {
+        living_ = ItemBitset(static_cast<size_t>(nextId("Items")));
+        Statement read(*this, "SELECT id FROM Items WHERE Identifier >= 0");
+        while (read.step())
+            living_.set(static_cast<size_t>(read.integer(0)));
+        livingValid_ = true;
+    }
+    return living_;
+}
+
 const std::vector<int32_t>& DatabaseFile::stringRanks()
 {
     const int64_t strings = count("SELECT COUNT(*) FROM PropertyStrings_B");

@@ -83,6 +83,20 @@ public:
     void setTextSearchCapacity(size_t capacity);
     const std::vector<int32_t>& stringRanks();
 
+    // The upper-cased texts of the string or attribute rows, by row, kept in
+    // memory for the full-text search; rows are only ever appended, except an
+    // attribute row taken again from the dead ones (forgetFoldedAttributes).
+    struct FoldedRow {
+        int32_t id;
+        std::string text;
+    };
+    const std::vector<FoldedRow>& foldedStrings();
+    const std::vector<FoldedRow>& foldedAttributes();
+    void forgetFoldedAttributes() { foldedAttributes_.clear(); }
+    // The items that are not removed; forgotten when an item comes or goes.
+    const ItemBitset& livingItems();
+    void forgetLivingItems() { livingValid_ = false; }
+
 private:
     bool openFile(const std::string& productName, OpenReport& report);
     bool createSchema();
@@ -98,6 +112,11 @@ private:
     int lockDescriptor_ = -1;
     bool lockWritten_ = false;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    void refreshFolded(const char* table, std::vector<FoldedRow>& rows);
+    std::vector<FoldedRow> foldedStrings_;
+    std::vector<FoldedRow> foldedAttributes_;
+    ItemBitset living_;
+    bool livingValid_ = false;
     std::vector<int32_t> ranks_;
     int64_t rankedStrings_ = -1;
 };

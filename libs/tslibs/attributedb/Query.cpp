@@ -5,6 +5,7 @@
 #include "tslibs/attributedb/TextFold.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace OV::DB {
@@ -21,7 +22,7 @@ std::string cutSearchText(const std::string& text)
     size_t end = kSearchTextLimit;
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
         --end;
-    return text.substr(0, end);
+    return text.substr(0, end == 0 ? kSearchTextLimit : end);
 }
 
 ItemBitset fullTextItems(DatabaseFile& f, const std::string& text, size_t bitCount)
@@ -34,23 +35,24 @@ ItemBitset fullTextItems(DatabaseFile& f, const std::string& text, size_t bitCou
         set.resize(bitCount);
         return set;
     }
-    // The pattern is bound as a blob: quotes, "%", "--" and NUL are plain bytes.
+    // Plain bytes: quotes, "%", "--" and NUL mean nothing special here.
     const std::string pattern = foldUpper(cutSearchText(text));
+    const std::boyer_moore_horspool_searcher searcher(pattern.begin(), pattern.end());
     ItemBitset set(bitCount);
-    {
-        Statement strings(f, "SELECT u.Item FROM PropertyStrings_B s JOIN PropertyStrings_B_UsedBy u ON u.Row = s.id "
-                             "WHERE instr(s.UpperCase, ?1) > 0");
-        strings.bindBlob(1, pattern);
-        while (strings.step())
-            set.set(static_cast<size_t>(strings.integer(0)));
-    }
-    {
-        Statement attributes(f, "SELECT u.Item FROM Attributes a JOIN Attributes_UsedBy u ON u.Row = a.id "
-                                "WHERE instr(a.UpperCase, ?1) > 0");
-        attributes.bindBlob(1, pattern);
-        while (attributes.step())
-            set.set(static_cast<size_t>(attributes.integer(0)));
-    }
+    auto scan = [&](const std::vector<DatabaseFile::FoldedRow>& rows, UsedByTable table) {
+        const std::string sql = std::string("SELECT Item FROM ") + usedByTableName(table) + " WHERE Row = ?1";
+        for (const DatabaseFile::FoldedRow& row : rows) {
+            if (row.text.size() < pattern.size() ||
+                std::search(row.text.begin(), row.text.end(), searcher) == row.text.end())
+                continue;
+            Statement users(f, sql);
+            users.bind(1, row.id);
+            while (users.step())
+                set.set(static_cast<size_t>(users.integer(0)));
+        }
+    };
+    scan(f.foldedStrings(), UsedByTable::kPropertyStrings);
+    scan(f.foldedAttributes(), UsedByTable::kAttributes);
     f.textSearchCache[text] = set;
     f.textSearchOrder.insert(f.textSearchOrder.begin(), text);
     return set;
@@ -121,7 +123,8 @@ VectorWorker::VectorWorker(std::vector<int32_t> items, bool descending) : descen
     positions_.reserve(items_.size());
     for (size_t i = 0; i < items_.size(); ++i)
         positions_.emplace_back(items_[i], static_cast<int32_t>(i));
-    std::sort(positions_.begin(), positions_.end());
+    if (!std::is_sorted(items_.begin(), items_.end()))
+        std::sort(positions_.begin(), positions_.end());
     positions_.erase(std::unique(positions_.begin(), positions_.end(),
                                  [](const auto& a, const auto& b) { return a.first == b.first; }),
                      positions_.end());
@@ -150,11 +153,7 @@ ItemBitset allLivingItems()
     DatabaseFile* f = Database::instance().file();
     if (f == nullptr)
         return {};
-    ItemBitset set(static_cast<size_t>(f->nextId("Items")));
-    Statement read(*f, "SELECT id FROM Items WHERE Identifier >= 0");
-    while (read.step())
-        set.set(static_cast<size_t>(read.integer(0)));
-    return set;
+    return f->livingItems();
 }
 
 ItemBitset evaluateQuery(const Query& term, const ItemBitset& base, int32_t& fullTextCount)
