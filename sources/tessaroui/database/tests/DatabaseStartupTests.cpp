@@ -77,6 +77,52 @@ TEST_F(DatabaseStartup, OpensOnTheThreadBelowTheDataFolderAndClosesAtRelease)
     EXPECT_GE(OV::DB::Database::instance().findFileItem("/s/kept.qzi"), 0);
 }
 
+TEST_F(DatabaseStartup, TheReadyFlagTurnsOnceTheOpenJobHasRun)
+{
+    CreateDatabaseThread();
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    PostDatabaseJob([opened] { opened.wait(); });
+    InitDatabase(true);
+    EXPECT_FALSE(IsDatabaseReady());
+    EXPECT_TRUE(IsDatabaseReadOnly());
+    gate.set_value();
+    waitForDatabaseJobs();
+    EXPECT_TRUE(IsDatabaseReady());
+    // A second user shares the open database; only the last release closes it.
+    InitDatabase(true);
+    waitForDatabaseJobs();
+    EXPECT_EQ(DatabaseUserCount(), 2);
+    ReleaseDatabase();
+    EXPECT_TRUE(IsDatabaseReady());
+    ReleaseDatabase();
+    EXPECT_FALSE(IsDatabaseReady());
+}
+
+TEST_F(DatabaseStartup, SortingByTextAfterARebuildUsesTheNewTexts)
+{
+    InitDatabase(false);
+    OV::DB::Database& db = OV::DB::Database::instance();
+    for (const char* name : {"Beta", "Alpha"})
+        db.setItemString(db.updateFileItem(std::string("/old/") + name, nullptr), OV::DB::kKeyName, name);
+    auto sortedByName = [&] {
+        OV::DB::Query::SimpleCallback callback;
+        OV::DB::runQuery({OV::DB::Query(), {{db.findPropertyKey(OV::DB::kKeyName), {}, false}}}, callback);
+        std::vector<int32_t> items;
+        for (int32_t i = 0; i < callback.result->size(); ++i) {
+            int32_t item = -1;
+            callback.result->itemAt(item, i);
+            items.push_back(item);
+        }
+        return items;
+    };
+    ASSERT_EQ(sortedByName(), (std::vector<int32_t>{1, 0}));
+    RebuildDatabase();
+    for (const char* name : {"Zulu", "Mike", "Echo"})
+        db.setItemString(db.updateFileItem(std::string("/new/") + name, nullptr), OV::DB::kKeyName, name);
+    EXPECT_EQ(sortedByName(), (std::vector<int32_t>{2, 1, 0}));
+}
+
 TEST_F(DatabaseStartup, AJobThatThrowsDoesNotStopTheStart)
 {
     InitDatabase(true);
