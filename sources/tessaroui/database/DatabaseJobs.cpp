@@ -85,6 +85,8 @@ bool IsDatabaseBusy()
     return a.listeners.empty() || a.done < a.posted;
 }
 
+bool HasDbBGJobListeners() { return !accounts().listeners.empty(); }
+
 void OnDatabaseJobsDone(uint64_t count)
 {
     JobAccounts& a = accounts();

@@ -29,6 +29,7 @@ void RegisterDbBGJobCallback(DbBGJobCallback* listener);
 void UnregisterDbBGJobCallback(DbBGJobCallback* listener);
 // True without listeners, else while a counted job has not finished.
 bool IsDatabaseBusy();
+bool HasDbBGJobListeners();
 void OnDatabaseJobsDone(uint64_t count);
 int32_t DatabaseJobsPosted();
 int32_t DatabaseJobsDone();

@@ -1,6 +1,8 @@
+#include "tessaroui/database/DatabaseFiles.h"
 #include "tessaroui/database/DatabaseJobs.h"
 #include "tessaroui/database/DatabaseStartup.h"
 
+#include "formats/files/BPath.h"
 #include "tslibs/attributedb/Database.h"
 #include "uia/InvokeInGuiThread.h"
 
@@ -306,6 +308,49 @@ TEST_F(DatabaseStartup, AsyncQueriesAreDeliveredUnlessCancelled)
     EXPECT_EQ(delivered.size, 2);
     EXPECT_EQ(cancelled.calls, 0);
     EXPECT_EQ(keeps.PendingCount(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DatabaseStartup, FilesOfANameAreFoundInTheFoldersTheDatabaseKnows)
+{
+    InitDatabase(false);
+    OV::DB::Database& db = OV::DB::Database::instance();
+    struct Entry {
+        const char* path;
+        const char* name;
+        const char* type;
+    } entries[] = {{"/a/x/Kick.wav", "Kick.wav", "TypeSample"},
+                   {"/b/KICK.wav", "KICK.wav", "TypeSample"},
+                   {"/c/Kick.wav", "Kick.wav", "TessaroInstrument"},
+                   {"/d/Snare.wav", "Snare.wav", "TypeSample"}};
+    for (const Entry& e : entries) {
+        const int32_t item = db.updateFileItem(e.path, nullptr);
+        db.setItemString(item, OV::DB::kKeyName, e.name);
+        db.addAttributeToItem(item, e.type);
+    }
+    std::vector<BPath> folders;
+    FindSamplesInDatabase(BPath("kick.wav", false), folders);
+    ASSERT_EQ(folders.size(), 2u);
+    EXPECT_EQ(folders[0].ToFileSystemPath(), std::filesystem::path("/a/x/"));
+    EXPECT_EQ(folders[1].ToFileSystemPath(), std::filesystem::path("/b/"));
+    FindMonolithsInDatabase(BPath("kick.wav", false), folders);
+    EXPECT_TRUE(folders.empty());
+}
+
+TEST_F(DatabaseStartup, AWrittenFileIsImportedOnlyWhereTheDatabaseLooks)
+{
+    InitDatabase(false);
+    folder.write("saved.qzi", "x");
+    const BPath saved = BPath::FromFileSystemPath(folder.path() / "saved.qzi");
+    UpdateFileInDatabase(saved, true); // outside every database folder
+    waitForDatabaseJobs();
+    EXPECT_EQ(OV::DB::Database::instance().findFileItem(folder.file("saved.qzi")), -1);
+    UpdateFileInDatabase(saved, false);
+    waitForDatabaseJobs();
+    EXPECT_GE(OV::DB::Database::instance().findFileItem(folder.file("saved.qzi")), 0);
 }
 
 } // namespace
