@@ -193,6 +193,7 @@ bool BAppModule::init()
     LoadAutoSettingsFile();
     TellCodePageLock(LockCodePages());
     RegisterDatabaseQueryCallbacks();
+    StartDatabaseLibrarySync();
     BApp::StartUsageData(program, OV::UIA::monitorList());
     running_ = true;
     return true;

@@ -22,6 +22,7 @@ constexpr const char* kOldDatabaseFileName = "tessarodb";
 constexpr const char* kLibraryPlaceholder = "librarydir";
 
 std::atomic<bool> databaseReady{false};
+std::atomic<bool> cacheImportPending{false};
 std::atomic<int32_t> databaseUsers{0};
 std::function<void(const std::string&)> noticeHandler;
 
@@ -257,3 +258,20 @@ bool ResolveLibraryUrl(const std::string& libraryFolderUrl, const std::string& r
     url += text;
     return OV::GP::fileURLToPath(url, path);
 }
+
+void StartDatabaseLibrarySync() { PostDatabaseJob(SyncDatabaseLibraries); }
+
+void SyncDatabaseLibraries()
+{
+    SetupPathPlaceholders();
+    for (const BLibraryInfo* library : ListLibraries()) {
+        if (library != nullptr && library->GetLibraryId() != 0 && library->NeedsDbCacheImport()) {
+            cacheImportPending = true;
+            break;
+        }
+    }
+}
+
+bool IsCacheImportPending() { return cacheImportPending; }
+
+void ClearCacheImportPending() { cacheImportPending = false; }

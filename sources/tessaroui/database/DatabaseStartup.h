@@ -56,3 +56,11 @@ bool ResolvePathPlaceholder(const std::string& placeholder, const std::string& r
 // placeholders. A text that climbs out of the folder is refused.
 bool ResolveLibraryUrl(const std::string& libraryFolderUrl, const std::string& root, const std::string& text,
                        std::string& path);
+
+// Once the application is up: posts the library check to the database's thread.
+void StartDatabaseLibrarySync();
+// The library check (on the database's thread): installs the placeholders and
+// marks a pending import when a library's pre-built database is due.
+void SyncDatabaseLibraries();
+bool IsCacheImportPending();
+void ClearCacheImportPending();

@@ -354,3 +354,21 @@ TEST_F(DatabaseStartup, AWrittenFileIsImportedOnlyWhereTheDatabaseLooks)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DatabaseStartup, TheLibraryCheckInstallsThePlaceholdersOnTheDatabaseThread)
+{
+    InitDatabase(true);
+    StartDatabaseLibrarySync();
+    waitForDatabaseJobs();
+    std::string placeholder;
+    std::string rest;
+    EXPECT_TRUE(SplitPathPlaceholder(GetFactoryDatabaseFolder() + "/Factory.qdb", placeholder, rest));
+    EXPECT_EQ(placeholder, "databasedir");
+    EXPECT_EQ(rest, "/Factory.qdb");
+    EXPECT_FALSE(IsCacheImportPending()); // no library brings a pre-built database here
+    InstallPathPlaceholders({});
+}
+
+} // namespace
