@@ -301,7 +301,7 @@ TEST_F(AttributeDatabaseLock, KilledHolderLeavesAStaleLockTheNextStartTakesOver)
     EXPECT_FALSE(Database::instance().isReadOnly());
 }
 
-TEST_F(AttributeDatabaseLock, SecondOpenerInTheSameFolderWaitsForNoOne)
+TEST_F(AttributeDatabaseLock, AnotherInstanceOpensReadOnlyWhileThisOneHoldsIt)
 {
     ASSERT_TRUE(open(path));
     ASSERT_FALSE(Database::instance().isReadOnly());
