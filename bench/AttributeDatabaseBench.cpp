@@ -1,5 +1,6 @@
 // A full-text query of the sound database over 50,000 items, against a plain
-// scan of the same texts held in memory.
+// scan of the same texts held in memory; and all items sorted by name, against
+// sorting the names in memory.
 
 #include "BaselineReporter.h"
 #include "tslibs/attributedb/Database.h"
@@ -8,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -22,6 +24,7 @@ const char* const kSearches[] = {"string", "drone 4"};
 
 struct Corpus {
     std::vector<std::pair<std::string, int32_t>> folded; // upper-cased text, item
+    std::vector<std::pair<std::string, int32_t>> names;  // upper-cased name, item
     std::string folder;
 
     Corpus()
@@ -41,6 +44,7 @@ struct Corpus {
             db.addAttributeToItem(item, tag);
             for (const std::string& text : {path, name, tag})
                 folded.emplace_back(OV::DB::foldUpper(text), item);
+            names.emplace_back(OV::DB::foldUpper(name), item);
         }
         db.commit();
     }
@@ -88,6 +92,29 @@ void databaseQuery(benchmark::State& state)
     }
 }
 
+void plainSort(benchmark::State& state)
+{
+    Corpus& c = corpus();
+    for (auto _ : state) {
+        auto names = c.names;
+        std::stable_sort(names.begin(), names.end());
+        benchmark::DoNotOptimize(names.data());
+    }
+}
+
+void databaseSort(benchmark::State& state)
+{
+    corpus();
+    const int32_t nameKey = OV::DB::Database::instance().findPropertyKey(OV::DB::kKeyName);
+    for (auto _ : state) {
+        OV::DB::Query::SimpleCallback callback;
+        OV::DB::runQuery({OV::DB::Query(), {{nameKey, {}, false}}}, callback);
+        benchmark::DoNotOptimize(callback.result->size());
+    }
+}
+
+BENCHMARK(plainSort)->Name("all items sorted by name/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(databaseSort)->Name("all items sorted by name/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(plainScan)->Name("full-text query over 50000 items/baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(databaseQuery)->Name("full-text query over 50000 items/ours")->Unit(benchmark::kMillisecond);
 

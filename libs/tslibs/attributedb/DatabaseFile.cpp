@@ -547,7 +547,7 @@ const ItemBitset& DatabaseFile::livingItems()
 
 const std::vector<int32_t>& DatabaseFile::stringRanks()
 {
-    const int64_t strings = count("SELECT COUNT(*) FROM PropertyStrings_B");
+    const int64_t strings = nextId("PropertyStrings_B"); // rows are only ever added
     if (strings != rankedStrings_) {
         ranks_.assign(static_cast<size_t>(nextId("PropertyStrings_B")), 0);
         Statement order(*this, "SELECT id FROM PropertyStrings_B ORDER BY UpperCase, id");

@@ -217,24 +217,37 @@ void runQuery(const OrderedQuery& query, Query::Callback& callback)
                 descending = criterion.descending;
                 if (criterion.key >= 0) {
                     const std::vector<int32_t>& ranks = f->stringRanks();
-                    std::map<int32_t, SortValue> values;
-                    for (int32_t item : items) {
-                        SortValue& v = values[item];
-                        const int32_t property = database.getItemPropertyOfKey(item, criterion.key);
-                        if (property < 0)
+                    std::vector<SortValue> values(result.bitCount());
+                    // One pass over the key's values and their users; an item holds
+                    // at most one property per key.
+                    Statement read(*f, R"(SELECT u.Item, m.id, m.Type, m.Value, pi.Value, pd.Value, ps.Value
+                        FROM PropertiesMap_B m JOIN PropertiesMap_B_UsedBy u ON u.Row = m.id
+                        LEFT JOIN PropertyIntegers pi ON m.Type = 0 AND pi.id = m.Value
+                        LEFT JOIN PropertyDateTimes pd ON m.Type = 2 AND pd.id = m.Value
+                        LEFT JOIN PropertyStrings_B ps ON m.Type = 1 AND ps.id = m.Value
+                        WHERE m."Key" = ?1)");
+                    read.bind(1, criterion.key);
+                    while (read.step()) {
+                        const auto item = static_cast<int32_t>(read.integer(0));
+                        if (!result.test(static_cast<size_t>(item)))
                             continue;
-                        v.value = database.getPropertyValue(property);
-                        v.hasValue = !(v.value.kind == criterion.noValue.kind && v.value == criterion.noValue);
-                        if (v.value.kind == AttributeValue::kText) {
-                            Statement read(*f, "SELECT Value FROM PropertiesMap_B WHERE id = ?1");
-                            read.bind(1, property);
-                            const auto s = read.step() ? static_cast<size_t>(read.integer(0)) : ranks.size();
+                        SortValue& v = values[static_cast<size_t>(item)];
+                        switch (read.integer(2)) {
+                        case kTypeInteger: v.value = AttributeValue::integer(read.integer(4)); break;
+                        case kTypeDateTime: v.value = AttributeValue::dateTime(read.integer(5)); break;
+                        case kTypeString: {
+                            v.value = AttributeValue::text(read.blob(6));
+                            const auto s = static_cast<size_t>(read.integer(3));
                             v.rank = s < ranks.size() ? ranks[s] : 0;
+                            break;
                         }
+                        default: v.value = database.getPropertyValue(static_cast<int32_t>(read.integer(1))); break;
+                        }
+                        v.hasValue = !(v.value.kind == criterion.noValue.kind && v.value == criterion.noValue);
                     }
                     std::stable_sort(items.begin(), items.end(), [&](int32_t a, int32_t b) {
-                        const SortValue& va = values[a];
-                        const SortValue& vb = values[b];
+                        const SortValue& va = values[static_cast<size_t>(a)];
+                        const SortValue& vb = values[static_cast<size_t>(b)];
                         if (va.hasValue != vb.hasValue)
                             return !va.hasValue; // items without a value first
                         if (!va.hasValue)
