@@ -192,3 +192,33 @@ bool BLibraryInfo::ReadDbCacheImportTime(int64_t& microseconds) const
     microseconds = static_cast<int64_t>(value);
     return true;
 }
+
+#include "platform/KnownFolders.h"
+
+bool BLibraryInfo::IsContentFolderInDatabase() const
+{
+    return !contentFolder_.IsEmpty() && contentFolder_.FindContainingDatabaseFolder() >= 0;
+}
+
+namespace {
+
+bool libraryFolderBelow(platform::KnownFolder known, const std::string& name, BPath& folder)
+{
+    const auto base = platform::knownFolderPath(known);
+    if (!base || name.empty())
+        return false;
+    folder = BPath::FromFileSystemPath(std::filesystem::path(*base) / name, true);
+    return true;
+}
+
+} // namespace
+
+bool BLibraryInfo::GetUserDocumentsFolder(BPath& folder) const
+{
+    return libraryFolderBelow(platform::KnownFolder::kDocuments, displayName_.empty() ? name_ : displayName_, folder);
+}
+
+bool BLibraryInfo::GetUserAppDataFolder(BPath& folder) const
+{
+    return libraryFolderBelow(platform::KnownFolder::kLocalData, displayName_.empty() ? name_ : displayName_, folder);
+}

@@ -68,6 +68,12 @@ public:
     // kept in the library's key of the user.
     bool StoreDbCacheImportTime(int64_t microseconds) const;
     bool ReadDbCacheImportTime(int64_t& microseconds) const;
+    // The content folder lies inside one of the configured database folders.
+    bool IsContentFolderInDatabase() const;
+    // The library's folder (its name) in the user's documents and in the
+    // user's data folder; false when the system folder is unknown.
+    bool GetUserDocumentsFolder(BPath& folder) const;
+    bool GetUserAppDataFolder(BPath& folder) const;
     // The last-write time of a file in microseconds; false when it cannot be read.
     static bool GetLastWriteMicroseconds(const BPath& path, int64_t& microseconds);
 

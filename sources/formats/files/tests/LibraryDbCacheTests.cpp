@@ -1,6 +1,9 @@
 #include "FolderTestEnvironment.h"
 
+#include "formats/files/BAppSettings.h"
 #include "formats/files/BLibraryInfo.h"
+#include "formats/files/DatabaseFolders.h"
+#include "memory/BPoolString.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +71,32 @@ TEST(LibraryDbCache, LibraryTextFilesReadInEveryByteOrder)
         EXPECT_EQ(BLibraryInfo::ReadLibraryTextFile("Brass", folder, c.file), c.text) << c.file;
     }
     EXPECT_EQ(BLibraryInfo::ReadLibraryTextFile("Brass", folder, "missing.txt"), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(LibraryDbCache, UserFoldersAndDatabaseFoldersOfALibrary)
+{
+    FolderTestEnvironment env;
+    BLibraryInfo library(77, "Brass", "Brass", false, 0);
+    BPath folder;
+    ASSERT_TRUE(library.GetUserAppDataFolder(folder));
+    EXPECT_EQ(folder.ToFileSystemPath(), env.Root() / "data/Brass/");
+    ASSERT_TRUE(library.GetUserDocumentsFolder(folder));
+    EXPECT_EQ(folder.ToFileSystemPath().filename(), "");
+    EXPECT_EQ(folder.ToFileSystemPath().parent_path().filename(), "Brass");
+    EXPECT_FALSE(library.IsContentFolderInDatabase()); // no content folder
+    library.SetContentFolder(env.Path("libraries/Brass/", true));
+    EXPECT_FALSE(library.IsContentFolderInDatabase()); // no database folder holds it
+    const std::vector<std::string> saved = BAppSettings::Get().searchDbCustomFolders;
+    const BPoolString libraries = env.Path("libraries/", true).GetPersistentText();
+    BAppSettings::Get().searchDbCustomFolders = {libraries.GetData()};
+    ApplyDatabaseFolders();
+    EXPECT_TRUE(library.IsContentFolderInDatabase());
+    BAppSettings::Get().searchDbCustomFolders = saved;
+    ApplyDatabaseFolders();
 }
 
 } // namespace
