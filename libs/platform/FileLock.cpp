@@ -52,3 +52,24 @@ bool unlockWholeFile(int descriptor)
 }
 
 } // namespace platform
+
+#include <sys/file.h>
+
+namespace platform {
+
+bool tryFlockExclusive(int descriptor, bool& busy)
+{
+    busy = false;
+    if (descriptor < 0)
+        return false;
+    int result;
+    do
+        result = ::flock(descriptor, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return true;
+    busy = errno == EWOULDBLOCK;
+    return false;
+}
+
+} // namespace platform

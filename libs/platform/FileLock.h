@@ -16,4 +16,8 @@ int descriptorOf(std::FILE* stream);
 bool lockWholeFile(int descriptor, bool wait);
 bool unlockWholeFile(int descriptor);
 
+// An exclusive flock of the whole file, taken without waiting: true when taken;
+// busy tells a holder elsewhere from a file system that has no such locks.
+bool tryFlockExclusive(int descriptor, bool& busy);
+
 } // namespace platform

@@ -39,3 +39,30 @@ std::string runningProgramPath()
 }
 
 } // namespace platform
+
+#include <cerrno>
+#include <csignal>
+#include <string>
+#include <sys/types.h>
+
+namespace platform {
+
+int currentProcessId() { return static_cast<int>(::getpid()); }
+
+bool processExists(int pid)
+{
+    if (pid <= 0)
+        return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+std::string programPathOfProcess(int pid)
+{
+    if (pid <= 0)
+        return {};
+    std::error_code error;
+    const auto target = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    return error ? std::string() : target.string();
+}
+
+} // namespace platform

@@ -8,6 +8,14 @@ namespace platform {
 // The file of the running program; empty when the system does not say.
 std::string runningProgramPath();
 
+// The process id of the caller.
+int currentProcessId();
+// Whether a process of that id exists (also one the caller may not signal).
+bool processExists(int pid);
+// The program file another process runs; empty when it has ended or the
+// system does not say.
+std::string programPathOfProcess(int pid);
+
 // Flushes and closes every C stream, then ends the process at once with `code`
 // (no static destructors, no atexit handlers: the process state may be broken).
 [[noreturn]] void closeStreamsAndExit(int code);

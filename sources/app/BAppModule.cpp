@@ -42,6 +42,7 @@
 #include "tessaroui/frontend/DynamicPictureRegistry.h"
 #include "tslibs/ovsound/init_sound.h"
 #include "uia/InvokeInGuiThread.h"
+#include "tessaroui/database/DatabaseStartup.h"
 #include "uia/Monitors.h"
 #include "uia/SystemClipboard.h"
 #include "usagedata/BUsageData.h"
@@ -192,6 +193,7 @@ bool BAppModule::init()
     LoadAutoSettingsFile();
     TellCodePageLock(LockCodePages());
     RegisterDatabaseQueryCallbacks();
+    StartDatabaseLibrarySync();
     BApp::StartUsageData(program, OV::UIA::monitorList());
     running_ = true;
     return true;
@@ -310,7 +312,7 @@ bool BAppModule::InitLibraries(bool userSettings)
     initStep(32, "picture cache");
     DynamicPictureRegistry::install(std::make_unique<DynamicPictureRegistry>());
     initStep(33, "databases");
-    StartDatabases();
+    InitDatabase(true);
     RegisterDatabaseFileTypes();
     librariesStarted_ = true;
     return true;
@@ -328,7 +330,7 @@ void BAppModule::RunExitSteps()
     librariesStarted_ = false;
     exitStep(1, "databases");
     if (started)
-        StopDatabases();
+        ReleaseDatabase();
     exitStep(2, "sound file type");
     if (started)
         ReleaseSoundDocumentType();

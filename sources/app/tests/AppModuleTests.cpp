@@ -18,12 +18,16 @@
 #include "platform/SimulatedAudioDriver.h"
 #include "testing/JackTestServer.h"
 #include "tslibs/ovsound/init_sound.h"
+#include "tessaroui/database/DatabaseJobs.h"
+#include "tessaroui/database/DatabaseStartup.h"
 #include "tslibs/soundconverter/TagTables.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <utility>
@@ -204,6 +208,25 @@ TEST(AppModule, CodePagesAreLockedOnlyWithinTheLockedMemoryLimit)
     EXPECT_TRUE(CodePagesFitLockLimit(300 * kMiB, 300 * kMiB));
     EXPECT_FALSE(CodePagesFitLockLimit(8 * kMiB, 300 * kMiB));
     EXPECT_FALSE(CodePagesFitLockLimit(platform::kUnlimitedMemoryLock, 0)); // size unknown
+}
+
+} // namespace app_module_tests
+
+namespace app_module_tests {
+
+TEST(AppModule, StartUpOpensTheSoundDatabaseOnItsSerialThread)
+{
+    ASSERT_NE(DatabaseThread(), nullptr);
+    // Behind the start-up's own jobs on the same thread.
+    std::promise<void> reached;
+    PostDatabaseJob([&] { reached.set_value(); });
+    reached.get_future().wait();
+    EXPECT_TRUE(IsDatabaseReady());
+    EXPECT_FALSE(IsDatabaseReadOnly());
+    const char* data = std::getenv("XDG_DATA_HOME");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(GetDatabaseFolder(), std::string(data) + "/Tessaro/Db");
+    EXPECT_TRUE(std::filesystem::exists(GetDatabaseFilePath()));
 }
 
 } // namespace app_module_tests

@@ -62,3 +62,163 @@ bool BLibraryInfo::GetInfoFilePath(BPath& path) const
     path = info;
     return true;
 }
+
+#include "gp/Base64.h"
+#include "gp/TextEncoding.h"
+#include "platform/FileStatus.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+constexpr const char* kImportTimeSize = "Ts5DbCacheImportSize";
+constexpr const char* kImportTimeData = "Ts5DbCacheImportData";
+constexpr size_t kLibraryTextLimit = 1 << 20;
+
+std::u16string utf16Units(const std::string& bytes, size_t start, bool bigEndian)
+{
+    std::u16string units;
+    for (size_t i = start; i + 1 < bytes.size(); i += 2) {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        const char16_t unit = bigEndian ? static_cast<char16_t>((a << 8) | b) : static_cast<char16_t>((b << 8) | a);
+        if (unit == 0)
+            break;
+        units.push_back(unit);
+    }
+    return units;
+}
+
+} // namespace
+
+bool BLibraryInfo::GetContentDescriptorPath(BPath& path) const
+{
+    if (contentFolder_.IsEmpty())
+        return false;
+    BPath descriptor = contentFolder_;
+    if (!descriptor.Append(BPath((name_ + ".ovcnt").c_str(), false)))
+        return false;
+    path = descriptor;
+    return true;
+}
+
+std::string BLibraryInfo::ReadLibraryTextFile(const std::string&, const BPath& contentFolder, const std::string& fileName)
+{
+    std::filesystem::path folder;
+    if (contentFolder.IsEmpty() || !contentFolder.ToFileSystemPath(folder))
+        return {};
+    std::ifstream in(folder / "Info" / fileName, std::ios::binary);
+    if (!in)
+        return {};
+    std::string bytes;
+    char buffer[4096];
+    while (bytes.size() < kLibraryTextLimit && in.read(buffer, sizeof buffer).gcount() > 0)
+        bytes.append(buffer, static_cast<size_t>(in.gcount()));
+    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
+        return OV::GP::toUTF8(utf16Units(bytes, 2, false));
+    if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF')
+        return OV::GP::toUTF8(utf16Units(bytes, 2, true));
+    const size_t zero = bytes.find('\0');
+    return zero == std::string::npos ? bytes : bytes.substr(0, zero);
+}
+
+bool BLibraryInfo::LocateDbCache(BPath& path) const
+{
+    std::filesystem::path folder;
+    if (contentFolder_.IsEmpty() || !contentFolder_.ToFileSystemPath(folder))
+        return false;
+    const std::filesystem::path cache = folder / "Info" / "db.cache";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(cache, error) || std::filesystem::file_size(cache, error) == 0)
+        return false;
+    path = BPath::FromFileSystemPath(cache);
+    return true;
+}
+
+bool BLibraryInfo::GetLastWriteMicroseconds(const BPath& path, int64_t& microseconds)
+{
+    std::filesystem::path file;
+    platform::FileStatus status;
+    if (!path.ToFileSystemPath(file) || !platform::queryFileStatus(file.string(), true, status))
+        return false;
+    microseconds = status.lastWrite.seconds * 1'000'000 + status.lastWrite.nanoseconds / 1000;
+    return true;
+}
+
+bool BLibraryInfo::NeedsDbCacheImport() const
+{
+    if (libraryId_ >= kLegacyLibraryId)
+        return false;
+    BPath cache;
+    int64_t modified = 0;
+    if (!LocateDbCache(cache) || !GetLastWriteMicroseconds(cache, modified))
+        return false;
+    int64_t imported = 0;
+    return !ReadDbCacheImportTime(imported) || imported < modified;
+}
+
+bool BLibraryInfo::StoreDbCacheImportTime(int64_t microseconds) const
+{
+    if (name_.empty())
+        return false;
+    OV::GP::Registry key;
+    if (!key.open(std::string(kMakerKey) + name_, OV::GP::Registry::KeyRead | OV::GP::Registry::KeyWrite |
+                                                      OV::GP::Registry::KeyCreate | OV::GP::Registry::KeyCurrentUser))
+        return false;
+    uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(microseconds) >> (8 * i));
+    return key.writeDWord(kImportTimeSize, sizeof bytes) && key.writeString(kImportTimeData, OV::GP::encodeBase64(bytes, 8));
+}
+
+bool BLibraryInfo::ReadDbCacheImportTime(int64_t& microseconds) const
+{
+    if (libraryId_ >= kLegacyLibraryId || name_.empty())
+        return false;
+    OV::GP::Registry key;
+    if (!key.open(std::string(kMakerKey) + name_, OV::GP::Registry::KeyRead | OV::GP::Registry::KeyCurrentUser))
+        return false;
+    uint32_t size = 0;
+    std::string data;
+    if (!key.readDWord(kImportTimeSize, size) || !key.readString(kImportTimeData, data) || size != 8)
+        return false;
+    const std::vector<uint8_t> bytes = OV::GP::decodeBase64(data);
+    if (bytes.size() != 8)
+        return false;
+    uint64_t value = 0;
+    for (int i = 0; i < 8; ++i)
+        value |= static_cast<uint64_t>(bytes[static_cast<size_t>(i)]) << (8 * i);
+    microseconds = static_cast<int64_t>(value);
+    return true;
+}
+
+#include "platform/KnownFolders.h"
+
+bool BLibraryInfo::IsContentFolderInDatabase() const
+{
+    return !contentFolder_.IsEmpty() && contentFolder_.FindContainingDatabaseFolder() >= 0;
+}
+
+namespace {
+
+bool libraryFolderBelow(platform::KnownFolder known, const std::string& name, BPath& folder)
+{
+    const auto base = platform::knownFolderPath(known);
+    if (!base || name.empty())
+        return false;
+    folder = BPath::FromFileSystemPath(std::filesystem::path(*base) / name, true);
+    return true;
+}
+
+} // namespace
+
+bool BLibraryInfo::GetUserDocumentsFolder(BPath& folder) const
+{
+    return libraryFolderBelow(platform::KnownFolder::kDocuments, displayName_.empty() ? name_ : displayName_, folder);
+}
+
+bool BLibraryInfo::GetUserAppDataFolder(BPath& folder) const
+{
+    return libraryFolderBelow(platform::KnownFolder::kLocalData, displayName_.empty() ? name_ : displayName_, folder);
+}

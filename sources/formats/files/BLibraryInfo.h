@@ -49,6 +49,34 @@ public:
     // false, the path unchanged, for the empty library without name or folder.
     bool GetInfoFilePath(BPath& path) const;
 
+    // The id all libraries of the older registration share; told apart by sub-id.
+    static constexpr uint32_t kLegacyLibraryId = 50736;
+
+    // "<name>.ovcnt" in the content folder.
+    bool GetContentDescriptorPath(BPath& path) const;
+    // The text of a small file of a library's "Info" folder; a UTF-16 file (with
+    // its byte-order mark, either byte order) comes back as UTF-8. Empty when
+    // the file is missing or empty.
+    static std::string ReadLibraryTextFile(const std::string& keyName, const BPath& contentFolder,
+                                           const std::string& fileName);
+    // The library's pre-built database, "Info/db.cache" in its content folder;
+    // false when there is none.
+    bool LocateDbCache(BPath& path) const;
+    // True when the pre-built database was never imported or has changed since.
+    bool NeedsDbCacheImport() const;
+    // The last-write time (microseconds since 1970, UTC) of the imported cache,
+    // kept in the library's key of the user.
+    bool StoreDbCacheImportTime(int64_t microseconds) const;
+    bool ReadDbCacheImportTime(int64_t& microseconds) const;
+    // The content folder lies inside one of the configured database folders.
+    bool IsContentFolderInDatabase() const;
+    // The library's folder (its name) in the user's documents and in the
+    // user's data folder; false when the system folder is unknown.
+    bool GetUserDocumentsFolder(BPath& folder) const;
+    bool GetUserAppDataFolder(BPath& folder) const;
+    // The last-write time of a file in microseconds; false when it cannot be read.
+    static bool GetLastWriteMicroseconds(const BPath& path, int64_t& microseconds);
+
     // The library of the key, or through the legacy table for a non-zero sub-id;
     // null when none.
     static BLibraryInfo* Find(uint32_t libraryId, uint32_t subId);

@@ -21,13 +21,8 @@ void ClearContainerRegistry()
     MonolithIndex::Clear();
 }
 
-// Nothing to start or register: no browser database exists yet.
-void StartDatabases() {}
-
 void RegisterDatabaseFileTypes() { OV::DB::registerFileTypes(); }
 
 void UnregisterDatabaseFileTypes() { OV::DB::unregisterFileTypes(); }
 
 void RegisterDatabaseQueryCallbacks() {}
-
-void StopDatabases() {}

@@ -10,11 +10,8 @@ void ExitSoundInfoConverter();
 // Empties the registry of the containers loaded patches refer to and the
 // index of their folder trees; at exit.
 void ClearContainerRegistry();
-// The databases with their background job thread, their file-type handlers
-// and their query callbacks.
-void StartDatabases();
+// The database's file-type handlers and query callbacks.
 void RegisterDatabaseFileTypes();
 // Before the application's own file types go.
 void UnregisterDatabaseFileTypes();
 void RegisterDatabaseQueryCallbacks();
-void StopDatabases();

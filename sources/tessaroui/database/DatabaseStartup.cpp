@@ -1,0 +1,277 @@
+#include "tessaroui/database/DatabaseStartup.h"
+
+#include "tessaroui/database/DatabaseJobs.h"
+
+#include "formats/files/BLibraryInfo.h"
+#include "formats/files/ContentFolders.h"
+#include "formats/files/LibraryFolders.h"
+#include "gp/FileURL.h"
+#include "gp/MessageBox.h"
+#include "platform/KnownFolders.h"
+#include "tslibs/attributedb/Database.h"
+#include "uia/InvokeInGuiThread.h"
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+
+namespace {
+
+constexpr const char* kProductName = "Tessaro";
+constexpr const char* kOldDatabaseFileName = "tessarodb";
+constexpr const char* kLibraryPlaceholder = "librarydir";
+
+std::atomic<bool> databaseReady{false};
+std::atomic<bool> cacheImportPending{false};
+std::atomic<int32_t> databaseUsers{0};
+std::function<void(const std::string&)> noticeHandler;
+
+std::mutex placeholderLock;
+PathPlaceholderMaps installedPlaceholders;
+
+void tellUser(const std::string& text)
+{
+    if (text.empty())
+        return;
+    if (noticeHandler) {
+        noticeHandler(text);
+        return;
+    }
+    OV::UIA::InvokeInGuiThread::Invoke(
+        [text] {
+            OV::GP::showMessageBox(text.data(), text.size(), OV::GP::kButtonsOK, OV::GP::kButtonOK,
+                                   OV::GP::kIconWarning, nullptr);
+        },
+        false);
+}
+
+bool climbsOut(const std::string& rest)
+{
+    std::string decoded;
+    if (!OV::GP::percentDecode(rest, decoded))
+        return true;
+    size_t start = 0;
+    while (start <= decoded.size()) {
+        const size_t end = decoded.find_first_of("/\\", start);
+        const std::string segment = decoded.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (segment == "..")
+            return true;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool keyHolds(const std::string& key, const std::string& url)
+{
+    return !key.empty() && url.compare(0, key.size(), key) == 0 && (url.size() == key.size() || url[key.size()] == '/');
+}
+
+std::string folderText(const BPath& folder)
+{
+    if (folder.IsEmpty())
+        return {};
+    std::filesystem::path path;
+    return folder.ToFileSystemPath(path) ? path.string() : std::string();
+}
+
+} // namespace
+
+std::string GetDatabaseFolder()
+{
+    const auto data = platform::knownFolderPath(platform::KnownFolder::kLocalData);
+    return data ? *data + "/Tessaro/Db" : std::string();
+}
+
+std::string GetDatabaseFilePath()
+{
+    const std::string folder = GetDatabaseFolder();
+    return folder.empty() ? std::string() : folder + "/" + OV::DB::kDatabaseFileName;
+}
+
+std::string GetFactoryDatabaseFolder()
+{
+    const auto shared = platform::knownFolderPath(platform::KnownFolder::kSharedData);
+    return shared ? *shared + "/Tessaro/Database" : std::string();
+}
+
+void SetDatabaseNoticeHandler(std::function<void(const std::string&)> handler) { noticeHandler = std::move(handler); }
+
+bool OpenDatabase(const std::string& databaseFile, const std::string& factoryFolder, const std::string& databaseFolder)
+{
+    bool isNew = false;
+    const bool opened = OV::DB::initialize(kProductName, databaseFile, factoryFolder, databaseFolder, isNew);
+    const OV::DB::OpenReport report = OV::DB::lastOpenReport();
+    if (!opened)
+        tellUser("The sound database could not be opened: \"" + databaseFile + "\".");
+    else
+        tellUser(report.message);
+    return opened;
+}
+
+void InitDatabase(bool asynchronous)
+{
+    if (DatabaseThread() == nullptr)
+        CreateDatabaseThread();
+    ++databaseUsers;
+    const std::string folder = GetDatabaseFolder();
+    std::error_code error;
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, error);
+    const std::string file = GetDatabaseFilePath();
+    const std::string oldFile = folder + "/" + kOldDatabaseFileName;
+    if (!folder.empty() && !std::filesystem::exists(file, error) && std::filesystem::exists(oldFile, error))
+        std::filesystem::copy_file(oldFile, file, std::filesystem::copy_options::none, error);
+    const std::string factory = GetFactoryDatabaseFolder();
+    auto open = [file, factory, folder] { OpenDatabase(file, factory, folder); };
+    auto ready = [] { databaseReady = OV::DB::isOpen(); };
+    if (asynchronous) {
+        PostDatabaseJob(open);
+        PostDatabaseJob(ready);
+    } else {
+        open();
+        ready();
+    }
+}
+
+void ReleaseDatabase()
+{
+    if (databaseUsers <= 0)
+        return;
+    if (--databaseUsers > 0)
+        return;
+    DestroyDatabaseThread();
+    databaseReady = false;
+    OV::DB::shutdown();
+}
+
+void RebuildDatabase()
+{
+    OV::DB::shutdown();
+    databaseReady = false;
+    const std::string folder = GetDatabaseFolder();
+    std::error_code error;
+    std::filesystem::remove(GetDatabaseFilePath(), error);
+    std::filesystem::remove(folder + "/" + kOldDatabaseFileName, error);
+    InitDatabase(false);
+    --databaseUsers;
+}
+
+void CommitDatabaseIfReady()
+{
+    if (databaseReady)
+        OV::DB::Database::instance().commit();
+}
+
+bool IsDatabaseReady() { return databaseReady; }
+
+bool IsDatabaseReadOnly() { return !databaseReady || OV::DB::Database::instance().isReadOnly(); }
+
+int32_t DatabaseUserCount() { return databaseUsers; }
+
+std::string PlaceholderKeyOfFolder(const std::string& folderPath)
+{
+    std::string key = OV::GP::pathTextToFileURL(folderPath);
+    while (!key.empty() && key.back() == '/' && key.size() > std::string("file:///").size())
+        key.pop_back();
+    return key;
+}
+
+void InstallPathPlaceholders(PathPlaceholderMaps maps)
+{
+    std::lock_guard lock(placeholderLock);
+    installedPlaceholders = std::move(maps);
+}
+
+void SetupPathPlaceholders()
+{
+    PathPlaceholderMaps maps;
+    auto add = [&](const std::string& folder, const char* placeholder) {
+        const std::string key = PlaceholderKeyOfFolder(folder);
+        if (!key.empty())
+            maps.placeholders[key] = placeholder;
+    };
+    add(folderText(GetCommonPresetsFolder()), "presetsdir");
+    add(GetFactoryDatabaseFolder(), "databasedir");
+    if (const BLibraryInfo* own = BLibraryInfo::Find(0, 0))
+        add(folderText(own->GetContentFolder()), "tessarolibdir");
+    add(folderText(GetDemoContentFolder()), "tessarodemolibdir");
+    for (const BLibraryInfo* library : ListLibraries()) {
+        if (library == nullptr || library->GetLibraryId() == 0)
+            continue;
+        const std::string key = PlaceholderKeyOfFolder(folderText(library->GetContentFolder()));
+        if (!key.empty())
+            maps.libraryFolders[key] = kLibraryPlaceholder;
+    }
+    InstallPathPlaceholders(std::move(maps));
+}
+
+bool SplitPathPlaceholder(const std::string& path, std::string& placeholder, std::string& rest)
+{
+    const std::string url = OV::GP::pathTextToFileURL(path);
+    placeholder.clear();
+    rest = url;
+    std::lock_guard lock(placeholderLock);
+    for (const auto* map : {&installedPlaceholders.placeholders, &installedPlaceholders.libraryFolders}) {
+        // Keys in order: a folder sorts before the folders inside it, so the outermost wins.
+        for (const auto& [key, name] : *map) {
+            if (keyHolds(key, url)) {
+                placeholder = name;
+                rest = url.substr(key.size());
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool ResolvePathPlaceholder(const std::string& placeholder, const std::string& rest, std::string& path)
+{
+    if (climbsOut(rest))
+        return false;
+    if (placeholder.empty())
+        return OV::GP::fileURLToPath(rest, path);
+    std::lock_guard lock(placeholderLock);
+    for (const auto& [key, name] : installedPlaceholders.placeholders) {
+        if (name != placeholder)
+            continue;
+        std::string url = key;
+        if (!rest.empty() && rest.front() != '/')
+            url += '/';
+        url += rest;
+        return OV::GP::fileURLToPath(url, path);
+    }
+    return false;
+}
+
+bool ResolveLibraryUrl(const std::string& libraryFolderUrl, const std::string& root, const std::string& text,
+                       std::string& path)
+{
+    if (root != kLibraryPlaceholder)
+        return ResolvePathPlaceholder(root, text, path);
+    if (libraryFolderUrl.empty() || climbsOut(text))
+        return false;
+    std::string url = libraryFolderUrl;
+    if (!text.empty() && text.front() != '/' && url.back() != '/')
+        url += '/';
+    url += text;
+    return OV::GP::fileURLToPath(url, path);
+}
+
+void StartDatabaseLibrarySync() { PostDatabaseJob(SyncDatabaseLibraries); }
+
+void SyncDatabaseLibraries()
+{
+    SetupPathPlaceholders();
+    for (const BLibraryInfo* library : ListLibraries()) {
+        if (library != nullptr && library->GetLibraryId() != 0 && library->NeedsDbCacheImport()) {
+            cacheImportPending = true;
+            break;
+        }
+    }
+}
+
+bool IsCacheImportPending() { return cacheImportPending; }
+
+void ClearCacheImportPending() { cacheImportPending = false; }

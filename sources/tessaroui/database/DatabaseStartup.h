@@ -1,0 +1,66 @@
+#pragma once
+// The application's side of the attribute database: where its files live, the
+// open at start-up on the database's thread, the close at exit, the rebuild,
+// the ready flag every user tests, and the folder placeholders that stored
+// locations begin with so that they survive a move of the content.
+
+#include <functional>
+#include <map>
+#include <string>
+
+// "<XDG data folder>/Tessaro/Db" and the database file in it.
+std::string GetDatabaseFolder();
+std::string GetDatabaseFilePath();
+// "<shared data folder>/Tessaro/Database".
+std::string GetFactoryDatabaseFolder();
+
+// Makes the thread when none exists, counts a user, prepares the folders and
+// opens the database: as jobs on the thread (asynchronous) or at once.
+void InitDatabase(bool asynchronous);
+bool OpenDatabase(const std::string& databaseFile, const std::string& factoryFolder, const std::string& databaseFolder);
+// The last user ends the thread (a running job gets a bounded wait) and
+// closes the database, which writes what is pending.
+void ReleaseDatabase();
+// Closes, deletes and makes the database anew, at once; the user count stays.
+void RebuildDatabase();
+void CommitDatabaseIfReady();
+bool IsDatabaseReady();
+// True when not ready.
+bool IsDatabaseReadOnly();
+int32_t DatabaseUserCount();
+
+// What the open has to tell the user (a damaged file moved aside); the default
+// shows a message box on the UI thread.
+void SetDatabaseNoticeHandler(std::function<void(const std::string&)> handler);
+
+// Folder placeholders: folder file-URL text -> placeholder, and the folders of
+// the installed libraries -> "librarydir".
+struct PathPlaceholderMaps {
+    std::map<std::string, std::string> placeholders;
+    std::map<std::string, std::string> libraryFolders;
+};
+// The key of a folder: its file-URL text without a trailing "/".
+std::string PlaceholderKeyOfFolder(const std::string& folderPath);
+void InstallPathPlaceholders(PathPlaceholderMaps maps);
+// Fills the maps from the application's folders and libraries and installs them.
+void SetupPathPlaceholders();
+// The placeholder of the outermost known folder holding the path, and the rest
+// of its file-URL text (beginning "/"); false, with the whole URL as the rest,
+// when no folder holds it.
+bool SplitPathPlaceholder(const std::string& path, std::string& placeholder, std::string& rest);
+// The path of a placeholder and rest. False for an unknown placeholder, for a
+// rest that climbs out of its folder (".."), and when the text is no path.
+bool ResolvePathPlaceholder(const std::string& placeholder, const std::string& rest, std::string& path);
+// A location stored relative to a library: "librarydir" is the library's own
+// folder (its file-URL text, without a trailing "/"), any other root goes to the
+// placeholders. A text that climbs out of the folder is refused.
+bool ResolveLibraryUrl(const std::string& libraryFolderUrl, const std::string& root, const std::string& text,
+                       std::string& path);
+
+// Once the application is up: posts the library check to the database's thread.
+void StartDatabaseLibrarySync();
+// The library check (on the database's thread): installs the placeholders and
+// marks a pending import when a library's pre-built database is due.
+void SyncDatabaseLibraries();
+bool IsCacheImportPending();
+void ClearCacheImportPending();
