@@ -12,7 +12,6 @@
 #include "engine/renderdata/BVoice.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace wavetable {
 
@@ -86,7 +85,7 @@ void RenderWavetableBlock(BWavetableMachine& machine, const BVoice& voice, float
         fast.Advance();
         if constexpr (kTraits.scalesFrequency)
             hz *= pitchMod[i];
-        // Not a number counts as 0; no test is met by a valid frequency.
+        // Below 0 or not a number counts as 0, above half the rate as half.
         hz = hz >= 0.0f ? (hz < nyquist ? hz : nyquist) : 0.0f;
 
         float y;
