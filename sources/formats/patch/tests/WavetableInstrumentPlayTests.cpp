@@ -298,8 +298,8 @@ TEST_F(WavetableInstrumentPlay, TheBufferLengthAndARateChangeChangeNoBit)
     }
 }
 
-// A form mode of 14, -1 or 1000 written through the engine parameter never
-// reaches the group's machine out of range, and the group goes on playing.
+// A form mode of 14, -1 or 1000 written through the engine parameter is
+// refused and the group goes on playing its mode; one in range is taken.
 TEST_F(WavetableInstrumentPlay, AFormModeNoModeHasNeverReachesTheKernels)
 {
     WriteCycleWav("saw.wav", SawShape);
@@ -312,14 +312,9 @@ TEST_F(WavetableInstrumentPlay, AFormModeNoModeHasNeverReachesTheKernels)
         const BParameterCell value = BParameterCell::Int(written);
         const int32_t result = rack_->SetEngineParameter(0, 539, kValuePlain, &value, 0, 0, -1, true, false, true, false);
         const int32_t stored = rack_->GetRack()->GetProgram(0)->GetGroup(0)->sourceMode.formType;
-        if (result == kParameterWriteDone) {
-            EXPECT_GE(stored, 0);
-            EXPECT_LE(stored, 13);
-        } else {
-            EXPECT_EQ(stored, int32_t(wavetable::kPwm));
-        }
-        EXPECT_GE(GroupMachine()->formMode, 0);
-        EXPECT_LE(GroupMachine()->formMode, 13);
+        EXPECT_EQ(result, kParameterWriteValueRefused);
+        EXPECT_EQ(stored, int32_t(wavetable::kPwm));
+        EXPECT_EQ(GroupMachine()->formMode, int32_t(wavetable::kPwm));
         const std::vector<float> out = Play({{0, 0x90, 60, 100}, {2000, 0x80, 60, 0}}, 4410, 441);
         float loudest = 0.0f;
         for (const float y : out) {
