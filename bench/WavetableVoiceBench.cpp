@@ -1,9 +1,10 @@
-// What a wavetable voice costs: a rack at 48 kHz holding 16 notes of a
+// What a wavetable voice costs: a rack at 48 kHz holding 64 notes of a
 // wavetable group (a band-limited saw in four frames), rendered through the
 // host's block entry in 256-frame blocks, per quality and with all four
 // modulation inputs (an LFO on pitch, form, position and inharmonic), each
 // against the same notes in sampler mode on a looped sample (the same keys,
-// so the same pitch) in the same run.
+// so the same pitch) in the same run. Then each variant's kernel, called
+// straight on one machine, against the kernel of variant 0 of the same key.
 
 #include "BaselineReporter.h"
 #include "HostedProgram.h"
@@ -12,12 +13,14 @@
 #include "ab/MidiEvent.h"
 #include "engine/core/BInstrument.h"
 #include "engine/machines/BWavetableMachine.h"
+#include "engine/machines/WavetableKernels.h"
 #include "engine/machines/tests/WavetableTestTables.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/parblocks/BParModKinds.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/BSample.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/renderdata/BVoice.h"
 #include "formats/files/BAppSettings.h"
@@ -28,14 +31,15 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr float kWtRate = 48000.0f;
 constexpr uint32_t kWtBlock = 256;
-constexpr int32_t kWtVoices = 16;
+constexpr int32_t kWtVoices = 64;
 constexpr int64_t kWtSampleFrames = 48000 * 4;
-constexpr uint8_t kWtFirstKey = 48;
+constexpr uint8_t kWtFirstKey = 36;
 
 struct WavetableCase {
     int32_t mode;     // source mode
@@ -62,7 +66,7 @@ struct WavetableRack {
     explicit WavetableRack(const WavetableCase& c)
     {
         BAppSettings::Get().SetProcessingThreadCount(1);
-        BProgram* program = bench::OpenHostedProgram(host, rack, kWtRate, 64);
+        BProgram* program = bench::OpenHostedProgram(host, rack, kWtRate, 2 * kWtVoices);
         for (int32_t ch = 0; ch < 2; ++ch)
             rack->SetRoutingCode(0, 0, ch, ch, 4);
         sample = bench::AddLoopedToneZone(*program, kWtSampleFrames, int32_t(kWtRate), kWtFirstKey,
@@ -78,7 +82,7 @@ struct WavetableRack {
             static_cast<BMachineBase&>(*group.machineInstance.object).wavetableData = table.get();
         host->open();
         for (int32_t v = 0; v < kWtVoices; ++v)
-            host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, uint8_t(kWtFirstKey + 2 * v), 100));
+            host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, uint8_t(kWtFirstKey + v), 100));
         for (int i = 0; i < 8; ++i)
             host->renderBuffer(kWtBlock);
     }
@@ -119,6 +123,67 @@ void renderCase(benchmark::State& state, const WavetableCase& c)
             voiceSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// One voice's machine on the table, its kernel called straight in blocks
+// of 256 frames with the buffers of `variant` present.
+struct KernelRig {
+    explicit KernelRig(int32_t quality, uint32_t variant) : variant(variant)
+    {
+        machine.SetValue(kWtRate);
+        machine.SetQuality(quality);
+        machine.SetFormMode(3);
+        // The settings equal the control values, so every variant does the
+        // same reads and only its own work differs.
+        machine.SetForm(0.4f);
+        machine.SetTablePosition(0.4f);
+        machine.SetInharmonic(0.4f);
+        machine.wavetableData = table.get();
+        machine.StartNote(0.0);
+        machine.SetFrequency(261.63f);
+        voice.sample = &sample;
+        sample.info.channelCount = 2;
+        for (int32_t c = 0; c < 2; ++c) {
+            channels[size_t(c)].assign(kWtBlock, 0.0f);
+            outputs[size_t(c)] = channels[size_t(c)].data();
+        }
+        controls.assign(kWtBlock / 32, 0.4f);
+        factors.assign(kWtBlock, 1.0f);
+        kernel = PlainFamilyKernel(machine.formMode, machine.quality, variant);
+    }
+
+    void Block()
+    {
+        machine.SetFrequency(261.63f);
+        machine.SetPositionModBuffer((variant & 8u) ? controls.data() : nullptr);
+        machine.SetInharmonicModBuffer((variant & 4u) ? controls.data() : nullptr);
+        machine.SetFormModBuffer((variant & 2u) ? controls.data() : nullptr);
+        int32_t frames = int32_t(kWtBlock);
+        kernel(machine, voice, outputs, frames, (variant & 1u) ? factors.data() : nullptr);
+    }
+
+    std::unique_ptr<WavetableMips> table = wavetable_test::MakeSawMips(0.2f, 4);
+    uint32_t variant;
+    BWavetableMachine machine;
+    BSample sample{BPath(), BSample::kFileWav};
+    BVoice voice;
+    std::vector<float> channels[2];
+    float* outputs[16] = {};
+    std::vector<float> controls;
+    std::vector<float> factors;
+    WavetableKernel kernel = nullptr;
+};
+
+void renderKernel(benchmark::State& state, int32_t quality, uint32_t variant)
+{
+    static auto* rigs = new std::map<int32_t, std::unique_ptr<KernelRig>>;
+    auto& rig = (*rigs)[quality * 16 + int32_t(variant)];
+    if (!rig)
+        rig = std::make_unique<KernelRig>(quality, variant);
+    for (auto _ : state) {
+        rig->Block();
+        benchmark::DoNotOptimize(rig->channels[0].data());
+    }
+}
+
 void registerCases()
 {
     static const struct {
@@ -139,6 +204,15 @@ void registerCases()
         benchmark::RegisterBenchmark((std::string(entry.name) + "/ours").c_str(),
                                      [c](benchmark::State& state) { renderCase(state, c); });
     }
+    const char* names[] = {"Lo-Fi", "Medium", "High", "Best"};
+    for (const int32_t quality : {0, 3})
+        for (uint32_t v = 1; v < 16; ++v) {
+            const std::string name = std::string("kernel ") + names[quality] + " variant " + std::to_string(v);
+            benchmark::RegisterBenchmark((name + "/baseline").c_str(),
+                                         [quality](benchmark::State& state) { renderKernel(state, quality, 0); });
+            benchmark::RegisterBenchmark((name + "/ours").c_str(),
+                                         [quality, v](benchmark::State& state) { renderKernel(state, quality, v); });
+        }
 }
 
 } // namespace

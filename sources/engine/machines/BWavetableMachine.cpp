@@ -81,7 +81,8 @@ void BWavetableMachine::SetFormMode(int32_t mode)
 
 void BWavetableMachine::SetQuality(int32_t value)
 {
-    quality = std::clamp(value, 0, kLastQuality);
+    // Every value but "Lo-Fi", "Medium" and "High" is "Best".
+    quality = value == 0 || value == 1 || value == 2 ? value : kLastQuality;
 }
 
 void BWavetableMachine::SetFrequency(float hz)

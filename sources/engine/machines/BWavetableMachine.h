@@ -38,7 +38,7 @@ public:
     void SetPhaseRandom(float value) { phaseRandom = value; }
     // 0 "Linear" to 13 "Quantize"; other values are clamped.
     void SetFormMode(int32_t mode);
-    // 0 "Lo-Fi" to 3 "Best"; other values are clamped.
+    // 0 "Lo-Fi" to 3 "Best"; any other value is "Best".
     void SetQuality(int32_t value);
     // 0 the plain family, 1 the inharmonic one.
     void SetFamily(bool inharmonicFamily) { family = inharmonicFamily ? 1 : 0; }

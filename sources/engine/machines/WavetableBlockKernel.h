@@ -6,12 +6,12 @@
 // settings the instance is made for.
 
 #include "engine/machines/BWavetableMachine.h"
+#include "engine/machines/WavetableKernels.h"
 #include "engine/machines/WavetableLeafTick.h"
 #include "engine/patch/BSample.h"
 #include "engine/renderdata/BVoice.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace wavetable {
 
@@ -37,18 +37,18 @@ void RenderWavetableBlock(BWavetableMachine& machine, const BVoice& voice, float
                           const float* pitchMod)
 {
     using namespace wavetable;
-    constexpr bool kPitchInput = (Variant & 1u) != 0;
-    constexpr bool kFormInput = (Variant & 2u) != 0;
-    constexpr bool kInharmonicInput = (Variant & 4u) != 0;
-    constexpr bool kPositionInput = (Variant & 8u) != 0;
-    // The plain "Linear" tick above "Lo-Fi" is done here without a tick call.
-    constexpr bool kDirectRead = !Inharmonic && Mode == kLinear && Quality != 0;
+    constexpr WavetableKernelTraits kTraits = KernelTraits<Inharmonic, Mode, Quality, Variant>();
 
     const int32_t count = frames;
+    frames = 0;
+    if (count <= 0)
+        return;
     const int32_t channels = OutputChannels(voice);
     WavetableRamp& slow = machine.slowRamp;
     WavetableRamp& fast = machine.fastRamp;
     WavetableOscState& osc = machine.oscState;
+    // The phase never runs backwards nor past half a cycle per sample.
+    const float nyquist = float(osc.sampleRate) * 0.5f;
     float position = 0.0f;
     float form = 0.0f;
     float hz = 0.0f;
@@ -60,11 +60,11 @@ void RenderWavetableBlock(BWavetableMachine& machine, const BVoice& voice, float
         const bool chunkStart = (i % kChunkFrames) == 0;
         if (chunkStart) {
             const int32_t k = i / kChunkFrames;
-            if constexpr (kFormInput)
+            if constexpr (kTraits.feedsForm)
                 fast.SetTarget(WavetableRamp::kForm, ClampControl(machine.formMod[k]));
-            if constexpr (kInharmonicInput)
+            if constexpr (kTraits.feedsInharmonic)
                 fast.SetTarget(WavetableRamp::kInharmonic, ClampControl(machine.inharmonicMod[k]));
-            if constexpr (kPositionInput) {
+            if constexpr (kTraits.feedsPosition) {
                 // A modulated position starts exactly at its first value.
                 const float x = ClampControl(machine.positionMod[k]);
                 if (machine.noteStarted)
@@ -73,30 +73,26 @@ void RenderWavetableBlock(BWavetableMachine& machine, const BVoice& voice, float
                     fast.SetTarget(WavetableRamp::kPosition, x);
             }
         }
-        position = kPositionInput ? fast.current[WavetableRamp::kPosition] : slow.current[WavetableRamp::kPosition];
-        form = kFormInput ? fast.current[WavetableRamp::kForm] : slow.current[WavetableRamp::kForm];
-        inharmonic =
-            kInharmonicInput ? fast.current[WavetableRamp::kInharmonic] : slow.current[WavetableRamp::kInharmonic];
+        position = (kTraits.feedsPosition ? fast : slow).current[WavetableRamp::kPosition];
+        form = (kTraits.feedsForm ? fast : slow).current[WavetableRamp::kForm];
+        inharmonic = (kTraits.feedsInharmonic ? fast : slow).current[WavetableRamp::kInharmonic];
         hz = slow.current[WavetableRamp::kFrequency];
-        if constexpr (kPitchInput) {
-            // A factor that is not a finite one stops the note rather than
-            // reach the phases.
-            hz *= pitchMod[i];
-            if (!(hz >= 0.0f && hz <= std::numeric_limits<float>::max()))
-                hz = 0.0f;
-        }
         if (chunkStart) {
             slow.Step();
             fast.Step();
         }
         slow.Advance();
         fast.Advance();
+        if constexpr (kTraits.scalesFrequency)
+            hz *= pitchMod[i];
+        // Below 0 or not a number counts as 0, above half the rate as half.
+        hz = hz >= 0.0f ? (hz < nyquist ? hz : nyquist) : 0.0f;
 
         float y;
-        if constexpr (kDirectRead) {
+        if constexpr (kTraits.inlineTick) {
+            const float p = osc.phase;
             osc.increment = PhaseIncrement(osc, hz);
             SelectMipLevel(osc, 1.0f);
-            const float p = osc.phase;
             const WavetableReadPos pos = LocateTableRead(osc, params, p);
             y = ReadAtQuality<Quality>(osc, machine.tableSet->frames, pos);
             AdvancePhase(osc, p);
@@ -108,5 +104,4 @@ void RenderWavetableBlock(BWavetableMachine& machine, const BVoice& voice, float
             outputs[c][i] = y;
         machine.noteStarted = false;
     }
-    frames = 0;
 }

@@ -2,6 +2,11 @@
 
 #include "engine/machines/WavetableKernelSet.h"
 
+wavetable::WavetableKernelTraits InharmonicFamilyTraits(int32_t mode, int32_t quality, uint32_t variant)
+{
+    return wavetable::WavetableKernelSet<true>::Traits(mode, quality, variant);
+}
+
 WavetableKernel InharmonicFamilyKernel(int32_t mode, int32_t quality, uint32_t variant)
 {
     return wavetable::WavetableKernelSet<true>::Find(mode, quality, variant);

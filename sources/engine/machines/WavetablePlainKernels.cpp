@@ -2,6 +2,11 @@
 
 #include "engine/machines/WavetableKernelSet.h"
 
+wavetable::WavetableKernelTraits PlainFamilyTraits(int32_t mode, int32_t quality, uint32_t variant)
+{
+    return wavetable::WavetableKernelSet<false>::Traits(mode, quality, variant);
+}
+
 WavetableKernel PlainFamilyKernel(int32_t mode, int32_t quality, uint32_t variant)
 {
     return wavetable::WavetableKernelSet<false>::Find(mode, quality, variant);

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 struct WavetableRamp {
-    enum State : int32_t { kIdle, kTargetSet, kRunning, kArrived };
+    enum State : int32_t { kIdle, kTargetSet, kStarted, kRunning, kArrived };
 
     static constexpr int32_t kPosition = 0;
     static constexpr int32_t kForm = 1;
@@ -18,28 +18,28 @@ struct WavetableRamp {
     float increment[4] = {};
     float target[4] = {};
     bool pending = false;
-    // A lane moves: the frames add their increments.
+    // From the chunk that starts a moving ramp until it arrives.
     bool active = false;
-    // Chunk boundaries left before the lanes land on their targets.
+    // Chunk boundaries left before the lanes land on their targets; it goes
+    // on counting below 0 at rest and wraps rather than overflow.
     int32_t remaining = 0;
     int32_t chunks = 0;
     float stepScale = 0.0f;
     State state = kIdle;
 
-    // Lanes, flags and counts to 0; the length stays.
+    // Lanes, flags and counts to 0, the length too.
     void Clear();
-    // rate × chunksPerHz chunks, rounded, at least 1 (single precision).
+    // trunc(rate × chunksPerHz + 0.5), at least 1 (single precision); a rate
+    // that is 0, negative or not a number gives 1.
     void SetLength(float rate, float chunksPerHz);
     void SetTarget(int32_t lane, float value);
-    // The lane holds `value` from now on.
+    // The lane holds `value` from now on; pending flag and count stay.
     void SetImmediate(int32_t lane, float value);
     // At every chunk boundary.
     void Step();
     // At every frame.
     void Advance()
     {
-        if (!active)
-            return;
         for (int32_t k = 0; k < 4; ++k)
             current[k] += increment[k];
     }

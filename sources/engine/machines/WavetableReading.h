@@ -108,8 +108,11 @@ inline WavetableReadPos LocateTableRead(const WavetableOscState& state, const Wa
                                         float readPhase)
 {
     WavetableReadPos pos;
+    // The callers keep at least one frame; a position outside 0..1 (or not
+    // a number) is held at the nearer end before it becomes an index.
     const auto last = uint64_t(params.tableSet->frames.size() - 1);
-    const float p = float(last) * params.position;
+    const float at = params.position < 1.0f ? (params.position > 0.0f ? params.position : 0.0f) : 1.0f;
+    const float p = float(last) * at;
     pos.lowerFrame = uint64_t(p);
     pos.upperFrame = pos.lowerFrame + 1 < last ? pos.lowerFrame + 1 : last;
     pos.frameFraction = p - float(pos.lowerFrame);

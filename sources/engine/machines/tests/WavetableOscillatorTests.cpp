@@ -480,7 +480,7 @@ TEST(WavetableKernelTable, EveryKeyAndVariantHasItsKernel)
     block.quality = -5;
     machine.ApplySourceParameters(block, 44100.0f);
     EXPECT_EQ(machine.formMode, 0);
-    EXPECT_EQ(machine.quality, 0);
+    EXPECT_EQ(machine.quality, 3);
 }
 
 // A form buffer present in one block and gone in the next: the form is the
