@@ -34,7 +34,7 @@ const BOutputConfiguration* stripOutputs(const Module& module)
     return rack != nullptr ? &rack->GetOutputConfiguration() : nullptr;
 }
 
-constexpr const char* kStripCategoryNames[] = {"Filters ", "EQs", "Dynamics", "Amps", "Stomps", "Delay",
+constexpr const char* kStripCategoryNames[] = {"Dynamics", "Amps", "Stomps", "Delay",
                                                "Reverb", "Modulation", "Utilities"};
 
 } // namespace
