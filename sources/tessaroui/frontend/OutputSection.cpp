@@ -8,6 +8,8 @@
 #include "engine/patch/BOutputConfiguration.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/dialogs/CreateOutputsDialog.h"
+#include "tessaroui/dialogs/ModalDialogs.h"
+#include "uia/WindowProperties.h"
 #include "tessaroui/frontend/OutputStrip.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
@@ -188,10 +190,20 @@ bool OutputModule::onControlEvent(int32_t controlId, int32_t code, void*)
 void OutputModule::AddChannels()
 {
     BEngine* engine = GetEngineObject();
-    if (engine == nullptr || !createOutputsChooser) return;
+    if (engine == nullptr) return;
     CreateOutputsSettings settings;
     FitToChannelLimit(*engine, settings);
-    if (!createOutputsChooser(*engine, settings)) return;
+    if (createOutputsChooser) {
+        if (!createOutputsChooser(*engine, settings)) return;
+    } else {
+        CreateOutputsDialog dialog(getResourceManager(), *engine, DeviceOutputCount());
+        if (!dialog.IsReady()) return;
+        OV::UIA::WindowProperties properties;
+        properties.setTitle(CreateOutputsDialog::kTitle);
+        RunDialogModalCounted(dialog, properties);
+        if (dialog.GetResult() != CreateOutputsDialog::kCreate) return;
+        settings = dialog.GetSettings();
+    }
     OutputChannelRequest request;
     request.count = settings.quantity;
     request.channels = settings.channels;

@@ -716,5 +716,51 @@ TEST_F(OutputSectionTest, TheAddDialogKeepsItsRequestInsideTheChannelLimit)
     EXPECT_FALSE(add->isEnabled()) << "all 128 channels in use";
 }
 
+TEST_F(OutputSectionTest, TheAddDialogReturnsWhatWasSetAndFitsTheQuantity)
+{
+    OutputChannelRequest request;
+    request.count = 55;
+    request.firstDevice = 0;
+    ASSERT_EQ(CreateOutputChannels(*rack, request, kDevices), 55);
+    CreateOutputsDialog dialog(&resources, *rack, kDevices);
+    ASSERT_TRUE(dialog.IsReady());
+    CreateOutputsDialogForm& form = dialog.form();
+    EXPECT_EQ(dialog.GetResult(), CreateOutputsDialog::kDoNothing) << "closing the window creates nothing";
+    const auto type = [&](int32_t id, const std::string& text) {
+        auto* edit = dynamic_cast<OV::VUX::TextEditControl*>(form.findControl(id));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(text);
+        form.onControlEvent(id, OV::VUX::ControlNotice::kValueChanged, nullptr);
+    };
+    const auto text = [&](int32_t id) { return dynamic_cast<OV::VUX::TextEditControl*>(form.findControl(id))->getText(); };
+    // 120 channels in use: eight stereo channels become four.
+    type(CreateOutputsDialogForm::kQuantityId, "8");
+    EXPECT_EQ(form.settings.quantity, 4);
+    EXPECT_EQ(text(CreateOutputsDialogForm::kQuantityId), "4");
+    // Deleting the existing ones frees their channels; turning it off does not raise the quantity back.
+    auto* remove = dynamic_cast<OV::VUX::SwitchControl*>(form.findControl(CreateOutputsDialogForm::kDeleteExistingId));
+    remove->setState(1);
+    form.onControlEvent(CreateOutputsDialogForm::kDeleteExistingId, OV::VUX::ControlNotice::kValueChanged, nullptr);
+    type(CreateOutputsDialogForm::kQuantityId, "8");
+    EXPECT_EQ(form.settings.quantity, 8);
+    remove->setState(0);
+    form.onControlEvent(CreateOutputsDialogForm::kDeleteExistingId, OV::VUX::ControlNotice::kValueChanged, nullptr);
+    EXPECT_EQ(form.settings.quantity, 4);
+    type(CreateOutputsDialogForm::kChannelsId, "1");
+    EXPECT_EQ(form.settings.channels, 1);
+    EXPECT_EQ(form.settings.quantity, 4);
+    auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(form.findControl(CreateOutputsDialogForm::kTargetMenuId));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(Select(menu->GetPopupMenu(), 3));
+    form.onControlEvent(CreateOutputsDialogForm::kTargetMenuId, OV::VUX::ControlNotice::kValueChanged, nullptr);
+    EXPECT_EQ(form.settings.firstTarget, 3);
+    dialog.onControlEvent(CreateOutputsDialog::kOkId, OV::VUX::ControlNotice::kValueChanged, nullptr);
+    EXPECT_EQ(dialog.GetResult(), CreateOutputsDialog::kCreate);
+    EXPECT_EQ(dialog.GetSettings().quantity, 4);
+    EXPECT_EQ(dialog.GetSettings().channels, 1);
+    EXPECT_EQ(dialog.GetSettings().firstTarget, 3);
+    EXPECT_FALSE(dialog.GetSettings().deleteExisting);
+}
+
 } // namespace
 } // namespace output_section_test
