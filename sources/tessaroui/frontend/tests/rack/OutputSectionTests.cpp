@@ -4,6 +4,9 @@
 // the batch functions; presets in files; the channel dialog's edits.
 
 #include "ab/InterfaceBase.h"
+#include "testing/BesideProgram.h"
+#include "testing/GoldenPicture.h"
+#include "uia/Picture.h"
 #include "ab/MidiEvent.h"
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
@@ -29,6 +32,7 @@
 #include "tessaroui/frontend/OutputStrip.h"
 #include "tessaroui/frontend/InstHeaderTypes.h"
 #include "tessaroui/frontend/MainFrameTypes.h"
+#include "tessaroui/frontend/RackContainerForm.h"
 #include "tessaroui/frontend/RackTypes.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
@@ -714,6 +718,50 @@ TEST_F(OutputSectionTest, TheAddDialogKeepsItsRequestInsideTheChannelLimit)
     ASSERT_EQ(CreateOutputChannels(*rack, request, kDevices), 4);
     section->RefreshFromEngine();
     EXPECT_FALSE(add->isEnabled()) << "all 128 channels in use";
+}
+
+TEST_F(OutputSectionTest, TheMainFramesRackHoldsTheSection)
+{
+    RegisterMainFrameTypes();
+    auto frame = std::make_unique<TessaroFormManager>();
+    frame->SetEngine(rack);
+    frame->SetFrameResources(&resources);
+    ASSERT_TRUE(frame->BuildMainFrame());
+    RackContainerForm* container = frame->GetRackContainer();
+    ASSERT_NE(container, nullptr);
+    EXPECT_TRUE(container->HasSidePanel(RackContainerForm::SidePanel::kOutputs));
+    auto* host = dynamic_cast<OV::VUX::SubFormControl*>(container->findControl(2));
+    ASSERT_NE(host, nullptr);
+    auto* shown = dynamic_cast<OutputModule*>(host->getSubForm());
+    ASSERT_NE(shown, nullptr);
+    shown->RefreshFromEngine();
+    ASSERT_NE(shown->GetStrip(0), nullptr);
+    EXPECT_EQ(shown->GetStrip(0)->VisibleMeterCount(), 2);
+    frame->removeAllForms();
+}
+
+TEST_F(OutputSectionTest, TheSectionShowsAStripPerChannel)
+{
+    OutputChannelRequest request;
+    request.count = 1;
+    request.channels = 1;
+    request.firstDevice = 2;
+    ASSERT_EQ(CreateOutputChannels(*rack, request, kDevices), 1);
+    request.channels = 6;
+    request.firstDevice = 3;
+    ASSERT_EQ(CreateOutputChannels(*rack, request, kDevices), 1);
+    SetOutputLevel(*rack, 1, 0.5f);
+    section->RefreshFromEngine();
+    EXPECT_EQ(dynamic_cast<OV::VUX::SwitchControl*>(Strip(2).findControl(OutputChannel::kRoutingId))->getText(),
+              "4|5|6|7|8|8");
+    OV::UIA::Picture canvas;
+    ASSERT_TRUE(canvas.setSize(664, 285, true));
+    canvas.clear(0xFF000000);
+    holder.paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, 664, 285}));
+    // The names and level texts come from the font rasteriser.
+    testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
+                                                testing_support::besideProgramText(TESSARORACK_TEST_DATA),
+                                                "output-section", "tessarorack_tests", 8, 200);
 }
 
 TEST_F(OutputSectionTest, TheAddDialogReturnsWhatWasSetAndFitsTheQuantity)
