@@ -7,6 +7,8 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/processing/BEngineRenderState.h"
+#include "tessaroui/dialogs/ModalDialogs.h"
+#include "tessaroui/dialogs/OutputDialog.h"
 #include "tessaroui/frontend/ModuleHost.h"
 #include "tessaroui/frontend/OutputSection.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
@@ -18,6 +20,7 @@
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
 #include "vux/core/src/menus/PopupMenu.h"
+#include "uia/WindowProperties.h"
 
 #include <algorithm>
 #include <cmath>
@@ -370,9 +373,18 @@ void OutputChannel::OpenOutputConfiguration()
 {
     auto* engine = dynamic_cast<BEngine*>(GetEngine());
     auto* owner = area_ != nullptr ? area_->GetOwner() : nullptr;
-    if (engine == nullptr || owner == nullptr || !OutputModule::channelDialogRunner) return;
+    if (engine == nullptr || owner == nullptr) return;
     engine->SetEngineBusy(true);
-    OutputModule::channelDialogRunner(*engine, channel_);
+    if (OutputModule::channelDialogRunner) {
+        OutputModule::channelDialogRunner(*engine, channel_);
+    } else {
+        OutputDialog dialog(getResourceManager(), *engine, channel_, owner->DeviceOutputCount());
+        if (dialog.IsReady()) {
+            OV::UIA::WindowProperties properties;
+            properties.setTitle(OutputDialog::kTitle);
+            RunDialogModalCounted(dialog, properties);
+        }
+    }
     owner->RefreshAll();
     engine->SetEngineBusy(false);
 }

@@ -45,6 +45,7 @@
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
+#include "vux/core/src/lists/ListControl2.h"
 #include "vux/core/src/menus/PopupMenu.h"
 #include "vux/resource/ResourceManager.h"
 
@@ -688,6 +689,28 @@ TEST_F(OutputSectionTest, TheChannelDialogRefusesAWholeEditThatDoesNotFit)
     EXPECT_EQ(Outputs().partitions[3].name, "renamed");
     EXPECT_EQ(Mapping(3), "7-5");
     EXPECT_EQ(dialog.ChannelLine(0, 4), "01 <unavailable hardware output>");
+
+    // The dialog's own form: the list, the assignment of the selected row, OK.
+    OutputDialog window(&resources, *rack, 5, kDevices);
+    ASSERT_TRUE(window.IsReady());
+    OutputDialogForm& form = window.form();
+    EXPECT_EQ(form.output, 5);
+    auto* list = dynamic_cast<OV::VUX::ListControl2*>(form.findControl(OutputDialogForm::kListId));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getRowCount(), 2);
+    auto* count = dynamic_cast<OV::VUX::TextEditControl*>(form.findControl(OutputDialogForm::kCountId));
+    count->setText("1");
+    form.onControlEvent(OutputDialogForm::kCountId, OV::VUX::ControlNotice::kValueChanged, nullptr);
+    EXPECT_EQ(list->getRowCount(), 1);
+    list->selectRow(0, true, false);
+    auto* assign = dynamic_cast<ButtonMenuControlWrapper*>(form.findControl(OutputDialogForm::kAssignMenuId));
+    ASSERT_TRUE(Select(assign->GetPopupMenu(), 2));
+    form.onControlEvent(OutputDialogForm::kAssignMenuId, OV::VUX::ControlNotice::kValueChanged, nullptr);
+    EXPECT_EQ(form.targets[0], 2);
+    window.onControlEvent(OutputDialog::kOkId, OV::VUX::ControlNotice::kValueChanged, nullptr);
+    EXPECT_EQ(window.GetResult(), 1);
+    EXPECT_EQ(Outputs().partitions[5].numChannels, 1);
+    EXPECT_EQ(Mapping(5), "2");
 
     // Reached from the strip's routing button.
     int32_t opened = -1;
