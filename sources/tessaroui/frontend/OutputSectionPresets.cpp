@@ -7,6 +7,8 @@
 #include "engine/core/BEngine.h"
 #include "formats/files/UserFolders.h"
 #include "gp/MessageBox.h"
+#include "tessaroui/dialogs/CustomFileDialog.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
 #include "uia/BMessage.h"
 #include "vux/core/src/menus/PopupMenu.h"
 
@@ -182,11 +184,22 @@ void OutputModule::SavePresetAs()
 {
     BEngine* engine = GetEngineObject();
     const BPath folder = GetPresetsFolder();
-    if (engine == nullptr || folder.IsEmpty() || !savePathChooser) return;
+    if (engine == nullptr || folder.IsEmpty()) return;
     const fs::path root = fs::weakly_canonical(folder.ToFileSystemPath());
+    const SavePathChooser choose = savePathChooser ? savePathChooser : [this](const BPath& at, const std::string& proposed, BPath& chosen) {
+        TessaroFormManager* forms = GetFormManager();
+        CustomFileDialog dialog(forms != nullptr ? forms->getWindowingFrame() : nullptr, getResourceManager());
+        dialog.SetKind(CustomFileDialog::kKindSaveOutputPreset);
+        dialog.SetNoSaveOptions(true);
+        dialog.SetInitialPath(at);
+        BPath file = BPath::FromFileSystemPath(at.ToFileSystemPath() / proposed);
+        if (!dialog.Show(file)) return false;
+        chosen = dialog.GetResultPath(0);
+        return !chosen.IsEmpty();
+    };
     for (;;) {
         BPath chosen;
-        if (!savePathChooser(folder, "new output section preset", chosen)) return;
+        if (!choose(folder, "new output section preset", chosen)) return;
         const fs::path target = fs::weakly_canonical(chosen.ToFileSystemPath());
         const auto [end, rest] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
         if (end == root.end()) {
