@@ -222,9 +222,9 @@ protected:
     }
 
     // Measured once the level's glide (1800 frames a step) has settled.
-    static double Level(const std::vector<float>& row, double frequency)
+    static double Level(const std::vector<float>& row, double frequency, double rate = kRate)
     {
-        return sample_signals::ToneLevelDb(row, frequency, row.size() - 8820, 8820, kRate);
+        return sample_signals::ToneLevelDb(row, frequency, row.size() - 8820, 8820, rate);
     }
 
     OutputChannel& Strip(int32_t output)
@@ -415,6 +415,14 @@ TEST_F(OutputSectionTest, AStripsFaderLowersOnlyItsChannel)
     EXPECT_NEAR(drop, -6.02, 0.01);
     EXPECT_NEAR(Level(after[0], 500.0), Level(before[0], 500.0), 0.001) << "the other channel keeps its level";
     EXPECT_GT(Level(before[0], 500.0), -30.0);
+
+    // The level holds across a change of the device's rate.
+    host->setDeviceSampleRate(48000);
+    ASSERT_EQ(rack->GetSampleRate(), 48000.0f);
+    const auto faster = Render(100);
+    EXPECT_GT(Level(faster[0], 500.0, 48000.0), -30.0);
+    EXPECT_NEAR(Level(faster[2], 700.0, 48000.0) - Level(faster[0], 500.0, 48000.0),
+                Level(after[2], 700.0) - Level(after[0], 500.0), 0.05);
 }
 
 TEST_F(OutputSectionTest, AStripsInsertEffectProcessesOnlyItsChannel)
