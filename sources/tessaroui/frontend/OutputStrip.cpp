@@ -213,6 +213,7 @@ void OutputChannel::initialize()
     Module::initialize();
     for (int32_t i = 0; i < kMeterCount; ++i)
         if (auto* meter = dynamic_cast<LevelMeter3*>(findControl(kFirstMeterId + i))) {
+            meters_[i] = meter;
             meter->vertical = 1;
             meter->setVisible(false);
             meter->setEnabled(false);
@@ -335,7 +336,7 @@ void OutputChannel::UpdateMeters()
     for (int32_t i = 0; i < std::min<int32_t>(output->numChannels, kMeterCount); ++i) {
         const int32_t audio = first + i;
         if (audio >= BOutputConfiguration::kOutputCount) break;
-        if (auto* meter = dynamic_cast<LevelMeter3*>(findControl(kFirstMeterId + i))) {
+        if (LevelMeter3* meter = meters_[i]) {
             meter->target = state.channelMeters[audio].ReadLevel();
             meter->tick();
         }

@@ -11,6 +11,7 @@
 #include <string>
 
 class ComboFader;
+class LevelMeter3;
 class OutputModule;
 class OutputChannel;
 
@@ -117,4 +118,6 @@ private:
     int32_t channel_ = -1;
     Outputs* area_ = nullptr;
     ComboFader* fader_ = nullptr;
+    // Found once: the tick moves them all.
+    LevelMeter3* meters_[kMeterCount] = {};
 };
