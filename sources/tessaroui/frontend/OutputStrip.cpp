@@ -57,8 +57,13 @@ OutputChannel* OutputChannelSubFormCtrl::GetStrip() const
 void Outputs::initialize()
 {
     if (isInitialised()) return;
-    OV::VUX::Form::initialize();
+    OV::VUX::ScrollableForm::initialize();
     setBackgroundColor(0xff1a1a1a);
+    setHorizontalBarColor(0xff1a1a1a);
+    // The horizontal bar always, the vertical one never.
+    setHorizontalScrollBarMode(2);
+    setVerticalScrollBarMode(0);
+    setBaseSize({0, 0});
 }
 
 bool Outputs::onEvent(int32_t event, void* record, intptr_t extra)
@@ -73,7 +78,7 @@ bool Outputs::onEvent(int32_t event, void* record, intptr_t extra)
             messageShown = true;
         }
     }
-    return OV::VUX::Form::onEvent(event, record, extra);
+    return OV::VUX::ScrollableForm::onEvent(event, record, extra);
 }
 
 OutputChannel* Outputs::GetStrip(int32_t output) const
@@ -141,6 +146,7 @@ void Outputs::LayoutStrips()
         tallest = std::max(tallest, height);
     }
     contentWidth_ = x;
+    setBaseSize({x, tallest});
 }
 
 void Outputs::RefreshStrips()

@@ -6,6 +6,7 @@
 #include "tessaroui/frontend/Module.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/forms/Form.h"
+#include "vux/core/src/forms/ScrollableForm.h"
 
 #include <cstdint>
 #include <string>
@@ -37,7 +38,8 @@ private:
     int32_t channel_;
 };
 
-class Outputs : public OV::VUX::Form {
+// Scrolls sideways when the strips are wider than the section.
+class Outputs : public OV::VUX::ScrollableForm {
 public:
     static constexpr const char* kTypeName = "Outputs";
     static constexpr int32_t kStripCount = 128;

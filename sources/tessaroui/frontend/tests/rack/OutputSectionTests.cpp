@@ -749,6 +749,14 @@ TEST_F(OutputSectionTest, TheAddDialogKeepsItsRequestInsideTheChannelLimit)
     ASSERT_EQ(CreateOutputChannels(*rack, request, kDevices), 4);
     section->RefreshFromEngine();
     EXPECT_FALSE(add->isEnabled()) << "all 128 channels in use";
+    // 64 strips are far wider than the section: its strip area scrolls to them.
+    ::Outputs* area = section->GetOutputs();
+    int32_t width = 0;
+    int32_t height = 0;
+    area->getContentSize(width, height);
+    EXPECT_EQ(width, area->ContentWidth());
+    EXPECT_GT(width, 64 * ::Outputs::kMinimumStripWidth - 1);
+    EXPECT_LT(area->getSize().width, 700);
 }
 
 TEST_F(OutputSectionTest, TheMainFramesRackHoldsTheSection)
