@@ -515,6 +515,43 @@ TEST_F(OutputSectionTest, BatchFunctionsCheckTheLimitAndAskBeforeChangingAnythin
     EXPECT_EQ(messages, std::vector<std::string>{OutputModule::kTooManyChannels});
     EXPECT_EQ(Take(), before);
     EXPECT_FALSE(heldWhileAsked);
+
+    // 63 fit when no aux channel takes its share.
+    engine_test::ReleaseZoneSamples(programs.back());
+    rack->ClearSlot(63);
+    programs.pop_back();
+    messages.clear();
+    Choose(OutputModule::kChannelPerInstrument);
+    EXPECT_EQ(messages, std::vector<std::string>{OutputModule::kTooManyChannels}) << "the aux channels count";
+    Outputs().ResetBusSlots();
+    Outputs().partitions[0].numChannels = 2;
+    Outputs().partitions[0].name = "main";
+    messages.clear();
+    Choose(OutputModule::kChannelPerInstrument);
+    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(Outputs().GetUsedOutputCount(), 63);
+    for (int32_t s = 0; s < 63; ++s) ASSERT_EQ(rack->GetSlotOutput(s), s) << s;
+    EXPECT_EQ(Outputs().partitions[62].name, "inst62");
+    EXPECT_EQ(Mapping(62), "6-7") << "past the device outputs a pair stays on the last two";
+}
+
+TEST_F(OutputSectionTest, RenamingLeavesChannelsWithoutInstrumentsAndAuxChannelsAlone)
+{
+    OutputChannelRequest request;
+    request.count = 2;
+    request.firstDevice = 2;
+    ASSERT_EQ(CreateOutputChannels(*rack, request, kDevices), 2);
+    ASSERT_NO_FATAL_FAILURE(AddInstrument(4, 500.0, false));
+    ASSERT_NO_FATAL_FAILURE(AddInstrument(9, 500.0, false));
+    ASSERT_TRUE(rack->SetProgramOutputChannel(4, 2));
+    ASSERT_TRUE(rack->SetProgramOutputChannel(9, 2));
+    Choose(OutputModule::kRenameChannels);
+    EXPECT_EQ(Outputs().partitions[0].name, "st. 1");
+    EXPECT_EQ(Outputs().partitions[1].name, "st.2");
+    EXPECT_EQ(Outputs().partitions[2].name, "inst4") << "the first instrument routed to it";
+    EXPECT_EQ(Outputs().partitions[3].name, "aux 1");
+    EXPECT_EQ(Strip(2).findControl(OutputChannel::kNameId) != nullptr, true);
+    EXPECT_EQ(dynamic_cast<OV::VUX::TextEditControl*>(Strip(2).findControl(OutputChannel::kNameId))->getText(), "inst4");
 }
 
 TEST_F(OutputSectionTest, SplittingAsksAboutGroupOutputsBeforeDeletingTheEmptyChannels)
