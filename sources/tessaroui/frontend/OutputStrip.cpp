@@ -392,7 +392,9 @@ void OutputChannel::OpenOutputConfiguration()
             RunDialogModalCounted(dialog, properties);
         }
     }
-    owner->RefreshAll();
+    // The strips may be rebuilt: not while this one's control is telling.
+    const ModuleNotification all{-1, 0};
+    NotifyFormManager(&all, true);
     engine->SetEngineBusy(false);
 }
 
@@ -409,7 +411,8 @@ bool OutputChannel::onControlEvent(int32_t controlId, int32_t code, void* data)
     if (controlId == kNameId) {
         OV::VUX::TextEditControl* name = nullptr;
         if (GetSwitchControl(name, kNameId)) SetOutputName(*engine, channel_, name->getText());
-        if (auto* owner = area_ != nullptr ? area_->GetOwner() : nullptr) owner->RefreshAll();
+        const ModuleNotification all{-1, 0};
+        NotifyFormManager(&all, true);
         return true;
     }
     if (controlId == kRoutingId) {

@@ -759,9 +759,17 @@ TEST_F(OutputSectionTest, TheChannelDialogRefusesAWholeEditThatDoesNotFit)
 
     // Reached from the strip's routing button.
     int32_t opened = -1;
-    OutputModule::channelDialogRunner = [&](BEngine&, int32_t output) { opened = output; };
+    OutputModule::channelDialogRunner = [&](BEngine& engine, int32_t output) {
+        opened = output;
+        EXPECT_TRUE(ResizeOutputChannel(engine, output, 1));
+    };
+    moduleHost.TakeNotifications();
     Click(*Strip(2).findControl(OutputChannel::kRoutingId));
     EXPECT_EQ(opened, 2);
+    // The strips are rebuilt when the notice is served, not under the button.
+    EXPECT_EQ(Strip(2).VisibleMeterCount(), 2);
+    for (const auto& queued : moduleHost.TakeNotifications()) moduleHost.DispatchNotification(queued.entry);
+    EXPECT_EQ(Strip(2).VisibleMeterCount(), 1);
 }
 
 TEST_F(OutputSectionTest, TheAddDialogKeepsItsRequestInsideTheChannelLimit)
