@@ -35,17 +35,6 @@ int32_t FindLastRegularOutput(BEngine& engine)
     return -1;
 }
 
-int32_t CountRegularChannelsAudio(BEngine& engine)
-{
-    BOutputConfiguration* outputs = outputsOf(engine);
-    int32_t sum = 0;
-    if (outputs != nullptr)
-        for (int32_t o = 0; o < outputs->GetUsedOutputCount(); ++o)
-            if (isRegular(outputs->partitions[o]))
-                sum += outputs->partitions[o].numChannels;
-    return sum;
-}
-
 int32_t InsertOutputChannel(BEngine& engine, int32_t index, int32_t channels)
 {
     BBank* rack = engine.GetRack();

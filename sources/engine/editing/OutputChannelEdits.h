@@ -49,6 +49,3 @@ struct OutputChannelRequest {
 // the regular channels go first (the instruments end on channel 0). The
 // number created; fewer than asked when the channels ran out.
 int32_t CreateOutputChannels(BEngine& engine, const OutputChannelRequest& request, int32_t deviceOutputs);
-
-// The editing thread's view of the sums a request needs.
-int32_t CountRegularChannelsAudio(BEngine& engine);

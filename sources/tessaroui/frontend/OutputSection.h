@@ -132,8 +132,6 @@ public:
 private:
     void layoutModule();
     void updateButtons();
-    // Channels that the engine refused say so once it runs again.
-    void fillPresetFolder(OV::VUX::PopupMenu& menu, const BPath& folder, int32_t firstId);
 
     std::vector<BPath> presetPaths_;
     ButtonMenuControlWrapper* presetsMenu_ = nullptr;
