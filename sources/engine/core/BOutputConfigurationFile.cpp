@@ -175,7 +175,11 @@ bool BEngine::LoadOutputConfiguration(const BPath& path, bool applyToInstruments
         return false;
     }
     for (BOutputConfiguration::OutputPartition& output : outputs.partitions) {
+        // The file's levels are part of what a preset restores.
+        const float level = output.volume;
         output.Reset();
+        output.volume = level;
+        output.currentVolume = level;
         output.displayName = output.name.c_str();
     }
     output_file::RepairAuxOutputs(outputs);

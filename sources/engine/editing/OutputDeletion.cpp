@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-bool DeleteOutput(BEngine& engine, int32_t output)
+bool DeleteOutput(BEngine& engine, int32_t output, bool report)
 {
     BBank* rack = engine.GetRack();
     if (rack == nullptr)
@@ -20,7 +20,8 @@ bool DeleteOutput(BEngine& engine, int32_t output)
     // The section keeps a regular output besides the first.
     const BOutputConfiguration::OutputPartition& second = outputs.partitions[1];
     if (!second.IsConfigured() || second.IsAux()) {
-        BMessage::ShowMessageBox("", kCannotDeleteLastOutput, OV::GP::kIconError, OV::GP::kButtonsOK,
+        if (report)
+            BMessage::ShowMessageBox("", kCannotDeleteLastOutput, OV::GP::kIconError, OV::GP::kButtonsOK,
                                  OV::GP::kButtonOK);
         return false;
     }
@@ -30,7 +31,7 @@ bool DeleteOutput(BEngine& engine, int32_t output)
     outputs.RemoveOutput(output);
     for (int32_t s = 0; s < BBank::kSlotCount; ++s)
         if (BProgramContainer* container = rack->GetSlot(s); container != nullptr && container->outputIndex >= output)
-            container->SetOutputChannel(std::max(container->outputIndex - 1, 0), true);
+            container->SetOutputChannel(container->outputIndex == output ? 0 : container->outputIndex - 1, true);
     rack->UpdateOutputEffects(true, false, true, -1, -1, true);
     return true;
 }

@@ -141,6 +141,20 @@ public:
     // nothing changed, for an index that names no used output. Only while no
     // render runs.
     bool RemoveOutput(int32_t index);
+    // A new output of `channels` host channels at place `index` (0 up to the
+    // used count): the used outputs from there move up one place with all
+    // they hold, and its channels enter the channel map not connected. False,
+    // with nothing changed, when the table is full or too few channels are
+    // free. Only while no render runs.
+    bool InsertOutput(int32_t index, int32_t channels);
+    // Used output `index` gets `channels` host channels; the channel map
+    // keeps the first ones, added ones are not connected. False, with nothing
+    // changed, for too few free channels or no such output.
+    bool ResizeOutput(int32_t index, int32_t channels);
+    // The channel map position of used output `index`'s first channel.
+    int32_t FirstChannelOf(int32_t index) const;
+    // The first output that is no regular one (free or aux).
+    int32_t FindFreeOutput() const;
 
     // Output 0..127; null for any other index.
     OutputPartition* GetPartition(int32_t index)

@@ -93,6 +93,8 @@ CustomFileDialog::KindEntry CustomFileDialog::DescribeKind(int32_t kind)
                  {"Compressed Samples (*.qcw)", {"qcw"}}},
                 ""};
     case kKindLocateFolder: return {"Locate Folder", {}, ""};
+    case kKindSaveOutputPreset:
+        return {"Save Output Section Preset", {{"Tessaro Output Section Presets (*.cfg)", {"cfg"}}}, "cfg"};
     default: return {};
     }
 }

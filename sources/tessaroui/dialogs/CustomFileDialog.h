@@ -38,6 +38,8 @@ public:
     static constexpr int32_t kKindLoadPatch = 22;
     static constexpr int32_t kKindLocateSample = 27;
     static constexpr int32_t kKindLocateFolder = 33;
+    // A save kind without save options.
+    static constexpr int32_t kKindSaveOutputPreset = 40;
 
     // Save modes.
     static constexpr int32_t kPatchOnly = 0;

@@ -7,6 +7,7 @@
 #include "tessaroui/frontend/InstList.h"
 #include "tessaroui/frontend/Multi.h"
 #include "tessaroui/frontend/MultiControlsNonEditForm.h"
+#include "tessaroui/frontend/OutputSection.h"
 #include "tessaroui/frontend/RackContainerForm.h"
 #include "tessaroui/frontend/RackSubFormControls.h"
 #include "vux/core/src/ControlFactory.h"
@@ -42,4 +43,5 @@ void RegisterRackTypes()
     OV::VUX::registerControlType(InstListSubFormControl::kTypeName, &rackMakeControl<InstListSubFormControl>);
     OV::VUX::registerControlType(InstEditSubFormControl::kTypeName, &rackMakeControl<InstEditSubFormControl>);
     OV::VUX::registerControlType(InstEditSubFormCtrl::kTypeName, &rackMakeControl<InstEditSubFormCtrl>);
+    RegisterOutputSectionTypes();
 }
