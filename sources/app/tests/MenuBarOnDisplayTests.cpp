@@ -49,8 +49,8 @@ constexpr Place kOpenRow{40, 47};
 constexpr Place kSaveInstrumentRow{40, 62};
 constexpr Place kSaveMultiAsRow{40, 92};
 constexpr Place kAudioSettingsRow{40, app_test::kAudioSettingsRowY};
-constexpr Place kExitRow{40, 143};
-constexpr Place kAboutRow{80, 32};
+constexpr Place kExitRow{40, 293};
+constexpr Place kAboutRow{80, 83};
 // The first slot's volume fader in the rack: where it starts, and its knob
 // at the example piano's volume (pixels from the start).
 constexpr Place kFirstSlotVolume{404, 167};

@@ -2,6 +2,7 @@
 
 #include "tessaroui/dialogs/CustomFileDialog.h"
 #include "tessaroui/dialogs/MissingSamplesDialog.h"
+#include "tessaroui/frontend/FileMenu.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 
 #include <optional>
@@ -39,10 +40,23 @@ void InstallProgramFileDialogs(TessaroFormManager& manager, OV::VUX::ResourceMan
          [&manager, resources](const std::string&, const BPath& start, const std::string& fileName) {
              return Chosen(ChooseSampleFile(manager, resources, start, BPath(fileName.c_str(), false)));
          }});
+    // The batch commands' folders; the collect takes its choices from the settings.
+    FileMenu::SetDialogs(
+        {[&manager, resources](const std::string& title) {
+             return BrowseForFolder(manager.getWindowingFrame(), resources, BPath(), title);
+         },
+         [&manager, resources](FileMenu::CollectChoice& choice) {
+             choice.source = BrowseForFolder(manager.getWindowingFrame(), resources, choice.source, "Source Folder:");
+             if (choice.source.IsEmpty()) return false;
+             choice.destination =
+                 BrowseForFolder(manager.getWindowingFrame(), resources, choice.destination, "Destination Folder:");
+             return !choice.destination.IsEmpty();
+         }});
 }
 
 void RemoveProgramFileDialogs(TessaroFormManager& manager)
 {
+    FileMenu::SetDialogs({});
     SetMissingSamplesFileDialogs({});
     manager.SetLocateDialog({});
 }
