@@ -340,11 +340,13 @@ void FileMenu::BatchCollect()
                          FileMenuSettingPath(settings.batchCollectDstPath), settings.batchCollectDoCompress,
                          settings.batchCollectMirrorFolders};
     const Dialogs& dialogs = fileMenuDialogs();
-    if (!dialogs.chooseCollect || !dialogs.chooseCollect(choice)) return;
+    const bool start = dialogs.chooseCollect && dialogs.chooseCollect(choice);
+    // The choices are kept also when the dialog was cancelled.
     settings.batchCollectSrcPath = FileMenuSettingText(choice.source);
     settings.batchCollectDstPath = FileMenuSettingText(choice.destination);
     settings.batchCollectDoCompress = choice.compress;
     settings.batchCollectMirrorFolders = choice.mirror;
+    if (!start) return;
     if (choice.source.IsEmpty() || choice.destination.IsEmpty()) {
         FileMenuTell(TranslateText("You have to specify folders for both source and destination!"));
         return;

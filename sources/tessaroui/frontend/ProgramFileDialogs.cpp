@@ -1,9 +1,13 @@
 #include "tessaroui/frontend/ProgramFileDialogs.h"
 
+#include "tessaroui/dialogs/BatchCollectDialog.h"
 #include "tessaroui/dialogs/CustomFileDialog.h"
+#include "tessaroui/dialogs/ModalDialogs.h"
 #include "tessaroui/dialogs/MissingSamplesDialog.h"
 #include "tessaroui/frontend/FileMenu.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
+#include "uia/Window.h"
+#include "vux/core/src/frames/WindowingFrame.h"
 
 #include <optional>
 #include <string>
@@ -46,11 +50,21 @@ void InstallProgramFileDialogs(TessaroFormManager& manager, OV::VUX::ResourceMan
              return BrowseForFolder(manager.getWindowingFrame(), resources, BPath(), title);
          },
          [&manager, resources](FileMenu::CollectChoice& choice) {
-             choice.source = BrowseForFolder(manager.getWindowingFrame(), resources, choice.source, "Source Folder:");
-             if (choice.source.IsEmpty()) return false;
-             choice.destination =
-                 BrowseForFolder(manager.getWindowingFrame(), resources, choice.destination, "Destination Folder:");
-             return !choice.destination.IsEmpty();
+             BatchCollectChoices edited{choice.source, choice.destination, choice.compress, choice.mirror};
+             BatchCollectDialog dialog(resources, edited, [&manager, resources](const std::string& title) {
+                 return BrowseForFolder(manager.getWindowingFrame(), resources, BPath(), title);
+             });
+             if (!dialog.IsReady()) return false;
+             OV::UIA::WindowProperties properties;
+             properties.setTitle(BatchCollectDialog::kTitle);
+             if (OV::VUX::WindowingFrame* frame = manager.getWindowingFrame())
+                 if (OV::UIA::WindowBase* main = frame->getWindowOf()) {
+                     properties.parent = main;
+                     properties.flags |= OV::UIA::WindowProperties::kParentGiven;
+                 }
+             RunDialogModalCounted(dialog, properties);
+             choice = {edited.source, edited.destination, edited.compress, edited.mirror};
+             return dialog.GetResult() == BatchCollectDialog::kStart;
          }});
 }
 
