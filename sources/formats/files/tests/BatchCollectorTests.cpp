@@ -1,4 +1,5 @@
 #include "formats/files/BatchCollector.h"
+#include "formats/files/FolderOperations.h"
 
 #include "testing/TempFolder.h"
 
@@ -134,4 +135,24 @@ TEST(BatchCollectorPlacement, PatchPathsAndFolders)
     std::fclose(log);
     EXPECT_NE(std::string(text).find("\nerror could not create directory:  "), std::string::npos);
     EXPECT_NE(std::string(text).find("Blocked"), std::string::npos);
+}
+
+TEST(BatchCollectorPlacement, DeletingNonSampleFilesKeepsSamplesFoldersAndWhatLinksPointAt)
+{
+    testing_support::TempFolder folder;
+    const fs::path root = folder.path() / "set";
+    fs::create_directories(root / "sub");
+    fs::create_directories(folder.path() / "outside");
+    for (const char* name : {"set/a.wav", "set/b.txt", "set/sub/c.qzi", "set/.notes", "outside/keep.txt"})
+        std::ofstream(folder.path() / name) << "x";
+    fs::create_symlink(folder.path() / "outside", root / "linked");
+    fs::create_symlink(folder.path() / "outside" / "keep.txt", root / "file-link.txt");
+    EXPECT_EQ(DeleteNonSampleFiles(At(root)), 0);
+    EXPECT_TRUE(fs::exists(root / "a.wav"));
+    EXPECT_FALSE(fs::exists(root / "b.txt"));
+    EXPECT_FALSE(fs::exists(root / "sub" / "c.qzi"));
+    EXPECT_TRUE(fs::is_directory(root / "sub"));
+    EXPECT_TRUE(fs::exists(root / ".notes"));
+    EXPECT_TRUE(fs::exists(folder.path() / "outside" / "keep.txt"));
+    EXPECT_EQ(DeleteNonSampleFiles(BPath()), 4);
 }
