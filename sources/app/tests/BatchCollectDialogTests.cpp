@@ -6,6 +6,9 @@
 #include "tessaroui/dialogs/BatchCollectDialog.h"
 #include "tessaroui/dialogs/ModalDialogs.h"
 #include "gp/MessageBox.h"
+#include "BesideProgram.h"
+#include "GoldenPicture.h"
+#include "uia/Picture.h"
 #include "uia/Application.h"
 #include "uia/NestedLoop.h"
 #include "uia/Window.h"
@@ -88,6 +91,15 @@ TEST_F(BatchCollectDialogOnItsForm, ShowsTheChoicesAndEditsThem)
     EXPECT_EQ(State(dialog, BatchCollectDialogForm::kUncompressedId), 0);
     EXPECT_EQ(State(dialog, BatchCollectDialogForm::kMirrorId), 1);
     EXPECT_EQ(State(dialog, BatchCollectDialogForm::kCollectId), 0);
+    // The form as it first shows.
+    const OV::UIA::Size size = dialog.form().getSize();
+    OV::UIA::Picture canvas;
+    ASSERT_TRUE(canvas.setSize(size.width, size.height, true));
+    canvas.clear(0xFF000000);
+    dialog.form().paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, size.width, size.height}));
+    testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
+                                                testing_support::besideProgramText(TESSARO_APP_TEST_DATA),
+                                                "batch-collect-dialog", "tessaroapp_tests");
 
     Press(dialog, BatchCollectDialogForm::kUncompressedId);
     Press(dialog, BatchCollectDialogForm::kCollectId);

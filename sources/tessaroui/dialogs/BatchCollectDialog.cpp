@@ -40,7 +40,11 @@ void BatchCollectDialogForm::initialize()
 {
     Form::initialize();
     OV::VUX::TextEditControl* description = nullptr;
-    if (getControlAs(description, kDescriptionId)) description->setText(kBatchCollectDescription);
+    if (getControlAs(description, kDescriptionId)) {
+        description->setMultiLine(true);
+        description->setWordWrap(true);
+        description->setText(kBatchCollectDescription);
+    }
     for (int32_t id : {kSourceId, kDestinationId, kChooseSourceId, kChooseDestinationId, kCompressedId,
                        kUncompressedId, kMirrorId, kCollectId})
         if (OV::VUX::Control* control = findControl(id)) control->addListener(this);
