@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -188,4 +189,43 @@ TEST_F(BatchPatchToolsTest, CollectOfAnEmptyFolderFindsNothing)
     ASSERT_GE(text.size(), tail.size());
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
     EXPECT_EQ(BatchTools::BatchLogFileName(2026, 1, 2, 3, 4, 5), "log_2026-01-02--03-04-05.txt");
+}
+
+TEST_F(BatchPatchToolsTest, CollectPutsTheWallpaperBesideTheSamplesOnce)
+{
+    WriteSample("src/Keys/piano.wav", 5);
+    fs::create_directories(folder_.path() / "pics" / "Art");
+    folder_.write("pics/Art/bg.png", std::string("\x89PNG\r\n\x1a\n", 8) + "not really a picture");
+    {
+        BInstrument scratch(nullptr);
+        BProgram* program = AddOneZoneInstrument(scratch, 0, "src/Keys/piano.wav");
+        ASSERT_NE(program, nullptr);
+        program->name = "Piano";
+        program->wallpaperFile = PathOf("pics/Art/bg.png");
+        engine_test::MakeUnityPath(scratch, *program);
+        scratch.FinishLoad(-1, false, -1, false);
+        fs::create_directories(folder_.path() / "src" / "Keys");
+        Save(scratch, "src/Keys/Piano.qzi", 0, 0);
+    }
+    const fs::path dst = folder_.path() / "dst";
+    EXPECT_EQ(BatchTools::BatchCompressConsolidate(*engine_, PathOf("src"), BPath::FromFileSystemPath(dst), false,
+                                                   false, nullptr),
+              BatchTools::kCollectOk);
+    const fs::path wallpaper = dst / "Collected Samples" / "Wallpapers&IRSamples" / "Art" / "bg.png";
+    EXPECT_TRUE(fs::exists(wallpaper));
+    EXPECT_TRUE(fs::exists(dst / "Collected Samples" / "Keys" / "piano.wav"));
+    engine_->EraseMulti();
+    ASSERT_EQ(LoadPatch(engine_.get(), -1, -1, BPath::FromFileSystemPath(dst / "Instruments" / "Keys" / "Piano.qzi"),
+                        true, false, false, false, false, nullptr),
+              kLoadOk);
+    ASSERT_NE(engine_->GetProgram(0), nullptr);
+    EXPECT_EQ(engine_->GetProgram(0)->wallpaperFile.ToFileSystemPath(), wallpaper);
+    // Nothing else was written.
+    std::vector<std::string> written;
+    for (const auto& entry : fs::recursive_directory_iterator(dst))
+        if (entry.is_regular_file()) written.push_back(entry.path().lexically_relative(dst).generic_string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"Collected Samples/Keys/piano.wav",
+                                                 "Collected Samples/Wallpapers&IRSamples/Art/bg.png",
+                                                 "Instruments/Keys/Piano.qzi"}));
 }
