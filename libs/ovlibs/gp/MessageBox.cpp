@@ -161,6 +161,12 @@ void setMessageBoxHandler(MessageBoxHandler newHandler)
     handler = std::move(shared);
 }
 
+MessageBoxHandler messageBoxHandler()
+{
+    std::lock_guard lock(stateMutex);
+    return handler ? *handler : MessageBoxHandler();
+}
+
 void holdMessageBoxes()
 {
     std::lock_guard lock(stateMutex);

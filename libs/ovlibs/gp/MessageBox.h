@@ -67,6 +67,9 @@ std::string messageBoxCaption();
 
 // Process-wide; an empty handler brings the built-in box back.
 void setMessageBoxHandler(MessageBoxHandler handler);
+// The handler installed now (empty for the built-in box), for a caller that
+// puts its own in front for a while.
+MessageBoxHandler messageBoxHandler();
 
 // A program that will show its boxes on a display holds the boxes without a
 // choice asked before the display is open (they answer OK at once), so that

@@ -207,6 +207,20 @@ std::optional<MenuItemLocation> HMenu::findItem(int32_t command) const
     return location;
 }
 
+bool HMenu::removeItem(int32_t position)
+{
+    auto& registry = menu_detail::MenuRegistry::instance();
+    std::lock_guard lock(registry.mutex);
+    menu_detail::MenuNode* menu = registry.find(handle_);
+    if (!menu || position < 0 || size_t(position) >= menu->items.size())
+        return false;
+    const MenuItem item = menu->items[size_t(position)];
+    menu->items.erase(menu->items.begin() + position);
+    if (item.kind == MenuItem::Kind::kSubMenu)
+        registry.destroy(item.subMenu);
+    return true;
+}
+
 int32_t HMenu::itemCount() const
 {
     auto& registry = menu_detail::MenuRegistry::instance();

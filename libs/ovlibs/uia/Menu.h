@@ -64,6 +64,8 @@ public:
 
     int32_t itemCount() const;
     std::optional<MenuItem> item(int32_t position) const;
+    // A submenu goes with its item. False for a position out of range.
+    bool removeItem(int32_t position);
 
 protected:
     MenuHandle handle_ = 0;

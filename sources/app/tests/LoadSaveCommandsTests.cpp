@@ -18,11 +18,14 @@
 #include "formats/patch/HostStateIO.h"
 #include "formats/patch/LoadPatch.h"
 #include "tessaroui/dialogs/CustomFileDialog.h"
+#include "tessaroui/frontend/FileMenu.h"
 #include "tessaroui/frontend/Module.h"
 #include "tessaroui/frontend/ModuleHost.h"
 #include "tessaroui/frontend/ProgramFileDialogs.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "uia/Application.h"
+#include "uia/Menu.h"
+#include "uia/WindowEvents.h"
 #include "uia/NestedLoop.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
@@ -588,6 +591,54 @@ TEST_F(SaveAsThroughTheDialog, VolatileSamplesForcePatchAndSamplesAndSaySo)
     // The restriction is not remembered as the user's choice.
     EXPECT_EQ(BAppSettings::Get().saveDlgMode, 0);
     EXPECT_FALSE(engine_->HasVolatileSamples(0));
+}
+
+// The slot's save chosen in the menu bar's File menu, and its reopening from
+// the recent files there.
+TEST_F(SaveAsThroughTheDialog, TheFileMenusSlotSaveWritesAFileThatReloadsIdentically)
+{
+    namespace E = OV::UIA::WindowEvent;
+    OV::UIA::HMenuBar bar;
+    bar.createMenuBar();
+    forms_.BuildMenuBar(bar);
+    const auto choose = [&](const std::vector<std::string>& path) {
+        OV::UIA::HMenu menu(bar.item(0)->subMenu);
+        OV::UIA::MenuRecord opening{-1, &menu};
+        forms_.handleEvent(E::kMenuOpening, &opening);
+        std::optional<OV::UIA::MenuItem> found;
+        for (const std::string& text : path) {
+            found.reset();
+            for (int32_t i = 0; i < menu.itemCount() && !found; ++i)
+                if (menu.item(i)->text == text) found = menu.item(i);
+            if (!found) return false;
+            if (found->kind == OV::UIA::MenuItem::Kind::kSubMenu) menu = OV::UIA::HMenu(found->subMenu);
+        }
+        OV::UIA::CommandRecord record{found->command};
+        return found->isEnabled() && forms_.handleEvent(E::kCommand, &record);
+    };
+    ASSERT_TRUE(module_.LoadFilesIntoSlot({PathOf("one.qzi")}, 0));
+    BAppSettings::Get().saveDlgMode = 0;
+    answerDialog_ = [&](CustomFileDialog& dialog) {
+        EXPECT_EQ(dialog.GetKind(), CustomFileDialog::kKindSaveInstrument);
+        Type(dialog, (folder_.path() / "copy").string());
+    };
+    ASSERT_TRUE(choose({"Save as", "Instrument #1 - one..."}));
+    ASSERT_TRUE(std::filesystem::exists(folder_.path() / "copy.qzi"));
+    ASSERT_TRUE(choose({"Load recent", "copy.qzi"}));
+    const BProgram* a = engine_->GetProgram(0);
+    const BProgram* b = engine_->GetProgram(128);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->name, "copy");
+    ASSERT_EQ(a->GetZoneCount(), b->GetZoneCount());
+    const BZone* za = a->GetZone(0);
+    const BZone* zb = b->GetZone(0);
+    EXPECT_EQ(za->lowKey, zb->lowKey);
+    EXPECT_EQ(za->highKey, zb->highKey);
+    EXPECT_EQ(za->rootKey, zb->rootKey);
+    ASSERT_TRUE(zb->HasSample());
+    EXPECT_EQ(za->GetSample()->path, zb->GetSample()->path);
+    EXPECT_EQ(za->GetSample()->info.frameCount, zb->GetSample()->info.frameCount);
+    OV::UIA::destroyMenu(bar.handle());
 }
 
 TEST_F(SaveAsThroughTheDialog, TheLoadDialogLoadsATypedPathIntoTheNextFreeSlot)

@@ -824,7 +824,9 @@ TEST_F(MainWindowLive, TheComputerKeyboardItemOfTheFileMenuPlaysTheKeysAndIsKept
     const uint32_t closed = underFileTitle();
     Keys({"mousemove", "--sync", "--window", window_, "20", "10", "click", "1"});
     ASSERT_TRUE(WaitFor([&] { return underFileTitle() != closed; })) << "the File menu did not open";
-    Keys({"mousemove", "--sync", "--window", window_, "40", "125", "click", "1"});
+    // The row below "Audio and MIDI Settings...".
+    Keys({"mousemove", "--sync", "--window", window_, "40", std::to_string(app_test::kAudioSettingsRowY + 15), "click",
+          "1"});
     ASSERT_NO_FATAL_FAILURE(RestPointer());
     ASSERT_NO_FATAL_FAILURE(HoldKey("q"));
     for (const bool again : {false, true}) {

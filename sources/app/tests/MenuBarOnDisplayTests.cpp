@@ -49,8 +49,10 @@ constexpr Place kOpenRow{40, 47};
 constexpr Place kSaveInstrumentRow{40, 62};
 constexpr Place kSaveMultiAsRow{40, 92};
 constexpr Place kAudioSettingsRow{40, app_test::kAudioSettingsRowY};
-constexpr Place kExitRow{40, 143};
-constexpr Place kAboutRow{80, 32};
+constexpr Place kExitRow{40, 293};
+constexpr Place kAboutRow{80, 83};
+// The file menu's first entry, behind the program's own five and a separator.
+constexpr Place kNewInstrumentRow{40, 110};
 // The first slot's volume fader in the rack: where it starts, and its knob
 // at the example piano's volume (pixels from the start).
 constexpr Place kFirstSlotVolume{404, 167};
@@ -268,6 +270,26 @@ TEST_P(MenuBarInGerman, TheTitlesAndTheFileMenuSpeakTheUsersLanguage)
 
 INSTANTIATE_TEST_SUITE_P(BySettingOrDesktop, MenuBarInGerman,
                          testing::Values(GermanStart{"DEU", "LANG=C.UTF-8"}, GermanStart{"", "LANG=de_DE.UTF-8"}));
+
+// The File menu as a user opens it: the program's commands, then the file
+// menu's; "New instrument" puts an instrument into the empty rack.
+TEST_F(MenuBarOnDisplay, TheFileMenuShowsTheFileCommandsAndNewInstrumentFillsTheRack)
+{
+    const auto rack = [&] {
+        return testing_support::crop(app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})),
+                                     kStripLeft, kStripBottom, 600, 120);
+    };
+    const testing_support::PngImage before = SettledShot().width > 0 ? rack() : testing_support::PngImage{};
+    ASSERT_NO_FATAL_FAILURE(Open(kFileTitle));
+    app_test::ExpectWindowMatchesGolden(
+        [&] { return testing_support::crop(app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})), 0, 0,
+                                           280, 310); },
+        "file-menu-entries", "TheFileMenuShowsTheFileCommandsAndNewInstrumentFillsTheRack");
+    Click(window_, kNewInstrumentRow);
+    EXPECT_TRUE(WaitFor([&] { return rack().pixels != before.pixels || !run_->running(); }));
+    EXPECT_NE(rack().pixels, before.pixels) << "the rack shows no new instrument";
+    EXPECT_TRUE(run_->running());
+}
 
 TEST_F(MenuBarOnDisplay, OpenShowsTheLoadDialogWhichEscapeClosesWithoutLoading)
 {

@@ -33,7 +33,7 @@ constexpr int kHeaderHeight = 58;
 constexpr int kBrowserWidth = 326;
 // Where the File menu's "Audio and MIDI Settings..." row is once the menu
 // opened under its title.
-constexpr int kAudioSettingsRowY = 110;
+constexpr int kAudioSettingsRowY = 260;
 
 struct ShownWindow {
     std::string id;

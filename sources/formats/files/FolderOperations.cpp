@@ -1,8 +1,12 @@
 #include "formats/files/FolderOperations.h"
 
+#include "formats/files/BFilePathOps.h"
 #include "formats/files/BFolderIterator.h"
+#include "formats/files/BPathFileTypes.h"
 
 #include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -162,4 +166,39 @@ int32_t CopyFolderTree(const BPath& source, const BPath& destination)
     if (IsSameOrBelow(destination, source))
         return kFailed;
     return CopyTree(source, destination, 0);
+}
+
+namespace {
+
+int32_t DeleteNonSampleFilesIn(const std::filesystem::path& folder, int32_t depth)
+{
+    namespace fs = std::filesystem;
+    if (depth > 64) return 4;
+    int32_t result = 0;
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
+    for (const fs::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.front() == '.') continue;
+        std::error_code kind;
+        if (entry.is_symlink(kind)) continue;
+        if (entry.is_directory(kind)) {
+            if (DeleteNonSampleFilesIn(entry.path(), depth + 1) != 0) result = 4;
+            continue;
+        }
+        if (!entry.is_regular_file(kind)) continue;
+        const BPath file = BPath::FromFileSystemPath(entry.path());
+        if (IsSampleFile(file, false) || IsFileContainer(file) || IsMonolithPatchFile(file)) continue;
+        if (file.DeleteFile() != 0) result = 4;
+    }
+    return result;
+}
+
+} // namespace
+
+int32_t DeleteNonSampleFiles(const BPath& folder)
+{
+    if (folder.IsEmpty() || folder.GetType() != BPath::kTypePlain) return 4;
+    return DeleteNonSampleFilesIn(folder.ToFileSystemPath(), 0);
 }

@@ -14,3 +14,7 @@ int32_t DeleteFolderContents(const BPath& folder, bool recursive);
 // Recreates the source's folder structure below the destination; files are not
 // copied. 4 when either path names a file.
 int32_t CopyFolderTree(const BPath& source, const BPath& destination);
+// Deletes every file below the folder that is not a sample file. Sample
+// files, folders, hidden entries, monoliths and file containers stay;
+// symbolic links are never followed. 0, or 4 when a delete failed.
+int32_t DeleteNonSampleFiles(const BPath& folder);

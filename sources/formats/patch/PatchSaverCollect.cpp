@@ -180,6 +180,8 @@ void PatchSaver::CollectFurtherFiles()
     }
     if (kind_ == kKindGroup)
         return; // a group file carries no instrument settings
+    if (settings_.useSampleMap)
+        return; // a batch collect has placed the wallpapers itself
     for (BProgram* program : programs) {
         const BPath& wallpaper = program->wallpaperFile;
         if (wallpaper.IsEmpty() || !wallpaper.IsAbsolute())

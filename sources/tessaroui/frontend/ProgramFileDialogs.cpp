@@ -1,8 +1,13 @@
 #include "tessaroui/frontend/ProgramFileDialogs.h"
 
+#include "tessaroui/dialogs/BatchCollectDialog.h"
 #include "tessaroui/dialogs/CustomFileDialog.h"
+#include "tessaroui/dialogs/ModalDialogs.h"
 #include "tessaroui/dialogs/MissingSamplesDialog.h"
+#include "tessaroui/frontend/FileMenu.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
+#include "uia/Window.h"
+#include "vux/core/src/frames/WindowingFrame.h"
 
 #include <optional>
 #include <string>
@@ -39,10 +44,33 @@ void InstallProgramFileDialogs(TessaroFormManager& manager, OV::VUX::ResourceMan
          [&manager, resources](const std::string&, const BPath& start, const std::string& fileName) {
              return Chosen(ChooseSampleFile(manager, resources, start, BPath(fileName.c_str(), false)));
          }});
+    // The batch commands' folders; the collect takes its choices from the settings.
+    FileMenu::SetDialogs(
+        {[&manager, resources](const std::string& title) {
+             return BrowseForFolder(manager.getWindowingFrame(), resources, BPath(), title);
+         },
+         [&manager, resources](FileMenu::CollectChoice& choice) {
+             BatchCollectChoices edited{choice.source, choice.destination, choice.compress, choice.mirror};
+             BatchCollectDialog dialog(resources, edited, [&manager, resources](const std::string& title) {
+                 return BrowseForFolder(manager.getWindowingFrame(), resources, BPath(), title);
+             });
+             if (!dialog.IsReady()) return false;
+             OV::UIA::WindowProperties properties;
+             properties.setTitle(BatchCollectDialog::kTitle);
+             if (OV::VUX::WindowingFrame* frame = manager.getWindowingFrame())
+                 if (OV::UIA::WindowBase* main = frame->getWindowOf()) {
+                     properties.parent = main;
+                     properties.flags |= OV::UIA::WindowProperties::kParentGiven;
+                 }
+             RunDialogModalCounted(dialog, properties);
+             choice = {edited.source, edited.destination, edited.compress, edited.mirror};
+             return dialog.GetResult() == BatchCollectDialog::kStart;
+         }});
 }
 
 void RemoveProgramFileDialogs(TessaroFormManager& manager)
 {
+    FileMenu::SetDialogs({});
     SetMissingSamplesFileDialogs({});
     manager.SetLocateDialog({});
 }

@@ -61,29 +61,6 @@ bool TessaroFormManager::Notify(uint64_t)
     return false;
 }
 
-int32_t TessaroFormManager::BuildMenuBar(OV::UIA::HMenuBar& menuBar)
-{
-    OV::UIA::HMenu file;
-    file.createPopupMenu();
-    file.insertItem(-1, TranslateText("New (default)"), kNewDefaultCommand, 0, 0);
-    file.insertItem(-1, TranslateText("Open..."), kOpenCommand, 0, OV::UIA::kKeyCtrl | 'O');
-    file.insertItem(-1, TranslateText("Save instrument"), kSaveInstrumentCommand, 0, OV::UIA::kKeyCtrl | 'S');
-    file.insertItem(-1, TranslateText("Save instrument as..."), kSaveInstrumentAsCommand, 0,
-                    OV::UIA::kKeyCtrl | OV::UIA::kKeyShift | 'S');
-    file.insertItem(-1, TranslateText("Save multi as..."), kSaveMultiAsCommand, 0, 0);
-    file.insertSeparator(-1);
-    file.insertItem(-1, TranslateText("Audio and MIDI Settings..."), kAudioSettingsCommand, 0, 0);
-    file.insertItem(-1, TranslateText("Use computer keyboard for MIDI playback"), kComputerKeyboardCommand, 0, 0);
-    file.insertSeparator(-1);
-    file.insertItem(-1, TranslateText("Exit"), kExitCommand, 0, 0);
-    menuBar.insertSubMenu(-1, TranslateText("File"), file);
-    OV::UIA::HMenu help;
-    help.createPopupMenu();
-    help.insertItem(-1, TranslateText("About Tessaro"), kAboutCommand, 0, 0);
-    menuBar.insertSubMenu(-1, TranslateText("Help"), help);
-    return menuBar.itemCount();
-}
-
 bool TessaroFormManager::handleEvent(int32_t code, void* record)
 {
     namespace E = OV::UIA::WindowEvent;
@@ -98,6 +75,9 @@ bool TessaroFormManager::handleEvent(int32_t code, void* record)
     }
     if (code == E::kCommand && record != nullptr) {
         const int32_t command = static_cast<const OV::UIA::CommandRecord*>(record)->command;
+        if ((command >= kFileMenuCommandFirst && command < kFileMenuCommandEnd) ||
+            (command >= kRecentFileCommandFirst && command < kRecentFileCommandEnd))
+            return RunFileMenuCommand(command);
         if (command >= kHelpCommandFirst && command <= kHelpCommandLast) {
             // A help entry without its action does nothing, and the toolkit never sees it.
             const auto action = helpActions_.find(command - kHelpCommandFirst);
@@ -124,6 +104,7 @@ bool TessaroFormManager::handleEvent(int32_t code, void* record)
     if (code == E::kMenuOpening && record != nullptr) {
         OV::UIA::HMenu* menu = static_cast<OV::UIA::MenuRecord*>(record)->menu;
         if (menu == nullptr) return FormManager::handleEvent(code, record);
+        if (menu->handle() == fileMenuHandle_ && fileMenuHandle_ != 0) RefreshFileMenuSection();
         for (int32_t position = 0; position < menu->itemCount(); ++position)
             if (const std::optional<OV::UIA::MenuItem> item = menu->item(position);
                 item && item->kind == OV::UIA::MenuItem::Kind::kString)

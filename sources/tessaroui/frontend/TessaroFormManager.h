@@ -62,6 +62,20 @@ public:
     static constexpr int32_t kSaveMultiAsCommand = 30009;
     // Switches "useKBForMIDI"; checked while it is on.
     static constexpr int32_t kComputerKeyboardCommand = 30010;
+    // The file menu's entries in the menu bar: its command ids from here on,
+    // the recent files from their own base.
+    static constexpr int32_t kFileMenuCommandFirst = 40000;
+    static constexpr int32_t kFileMenuCommandEnd = 60000;
+    static constexpr int32_t kRecentFileCommandFirst = 39000;
+    static constexpr int32_t kRecentFileCommandEnd = 39020;
+    // The help menu's fixed actions; the documents follow from kHelpFirstDocument.
+    static constexpr int32_t kHelpCompanionApp = 0;
+    static constexpr int32_t kHelpOnlineDocumentation = 1;
+    static constexpr int32_t kHelpKnowledgeBase = 2;
+    static constexpr int32_t kHelpAbout = 3;
+    static constexpr int32_t kHelpFirstDocument = 4;
+    static constexpr const char* kOnlineDocumentationUrl = "https://www.orvelle.com/tessaro/documentation";
+    static constexpr const char* kKnowledgeBaseUrl = "https://www.orvelle.com/tessaro/support";
 
     // What the menu bar's commands need of the application, which installs them.
     struct ApplicationHooks {
@@ -84,6 +98,12 @@ public:
     // Ctrl+S and Ctrl+Shift+S save the current instrument as the header's keys do.
     int32_t BuildMenuBar(OV::UIA::HMenuBar& menuBar);
     void SetApplicationHooks(ApplicationHooks hooks) { hooks_ = std::move(hooks); }
+    // The folder whose documents the help menu lists (PDF files first, then
+    // sub-folders as submenus, then the other files); read by BuildMenuBar.
+    // Unset: "Tessaro/Documentation" in the user's content folder.
+    void SetDocumentationFolder(const BPath& folder) { documentationFolder_ = folder; }
+    // The documents of the help menu, by action id less kHelpFirstDocument.
+    const std::vector<BPath>& GetHelpDocuments() const { return helpDocuments_; }
 
     // The menu bar's commands and their update before a menu opens.
     bool handleEvent(int32_t code, void* record) override;
@@ -328,6 +348,12 @@ private:
     // Greys or checks the menu bar's item of the command; false for a command not its own.
     bool UpdateMenuItem(OV::UIA::HMenu& menu, int32_t command);
     bool HandleComputerKeyEvent(int32_t code, void* record);
+    // The help menu's actions and the documents' entries (TessaroFormManagerMenus.cpp).
+    void DefineHelpMenu(OV::UIA::HMenu& help);
+    void AddDocumentEntries(OV::UIA::HMenu& menu, const BPath& folder, int32_t depth);
+    // The file menu's entries in the menu bar's File menu, rebuilt before it opens.
+    void RefreshFileMenuSection();
+    bool RunFileMenuCommand(int32_t command);
 
     ModuleHost host_{nullptr, this};
     MainForms mainForms_;
@@ -363,4 +389,10 @@ private:
     int32_t rackPage_ = 0;
     int32_t adjacentAddress_ = -1;
     bool adjacentNext_ = false;
+    // Menus.
+    BPath documentationFolder_;
+    std::vector<BPath> helpDocuments_;
+    uint64_t fileMenuHandle_ = 0;
+    int32_t fileSectionStart_ = 0;
+    int32_t fileSectionCount_ = 0;
 };

@@ -50,6 +50,7 @@ struct TessaroFormManagerMenuBar : testing::Test {
 
 TEST_F(TessaroFormManagerMenuBar, FileAndHelpWithTheirCommandsInOrder)
 {
+    manager.SetDocumentationFolder(BPath("no such folder", true));
     EXPECT_EQ(manager.BuildMenuBar(bar), 2);
     EXPECT_EQ(bar.item(0)->text, "File");
     EXPECT_EQ(bar.item(1)->text, "Help");
@@ -85,9 +86,11 @@ TEST_F(TessaroFormManagerMenuBar, FileAndHelpWithTheirCommandsInOrder)
         }
         EXPECT_EQ(item->shortcut, file[i].shortcut) << i;
     }
-    ASSERT_EQ(menu(1).itemCount(), 1);
-    EXPECT_EQ(menu(1).item(0)->text, "About Tessaro");
-    EXPECT_EQ(menu(1).item(0)->command, 30003);
+    // Without a documentation folder the help menu holds its four actions.
+    ASSERT_EQ(menu(1).itemCount(), 6);
+    EXPECT_EQ(menu(1).item(0)->text, "Launch Portavo");
+    EXPECT_EQ(menu(1).item(5)->text, "About Tessaro");
+    EXPECT_EQ(menu(1).item(5)->command, TessaroFormManager::kHelpCommandFirst + TessaroFormManager::kHelpAbout);
 }
 
 TEST_F(TessaroFormManagerMenuBar, OpenAndNewAreGreyedWhileTheEngineIsBusyAndTheRestStaysEnabled)
