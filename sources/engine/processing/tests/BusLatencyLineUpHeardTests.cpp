@@ -46,9 +46,7 @@ Signal Burst()
 // Through a WAV file and back, as a sample file gives it.
 Signal ThroughWav(const Signal& signal)
 {
-    const std::filesystem::path path =
-        std::filesystem::path(testing::TempDir()) /
-        (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".wav");
+    const std::filesystem::path path = sample_signals::TestWavPath();
     sample_signals::WriteWav(path, signal, 44100);
     Signal read;
     int32_t rate = 0;

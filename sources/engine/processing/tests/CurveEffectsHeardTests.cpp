@@ -123,9 +123,7 @@ class CurveEffectsHeard : public HostedGroupTest {
 protected:
     void AddWavZone(const Signal& signal)
     {
-        const std::filesystem::path path =
-            std::filesystem::path(::testing::TempDir()) /
-            (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".wav");
+        const std::filesystem::path path = sample_signals::TestWavPath();
         ASSERT_NO_FATAL_FAILURE(sample_signals::WriteWav(path, signal, int32_t(kRate)));
         Signal read;
         int32_t rate = 0;

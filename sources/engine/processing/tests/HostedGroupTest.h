@@ -129,9 +129,7 @@ protected:
     // The signal as a 44.1 kHz WAV file on disk, read back into a zone.
     void AddWavFileZone(const sample_signals::Signal& signal)
     {
-        const std::filesystem::path path =
-            std::filesystem::path(::testing::TempDir()) /
-            (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".wav");
+        const std::filesystem::path path = sample_signals::TestWavPath();
         ASSERT_NO_FATAL_FAILURE(sample_signals::WriteWav(path, signal, 44100));
         sample_signals::Signal read;
         int32_t rate = 0;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace sample_signals {
@@ -157,6 +160,16 @@ inline double PeakFrequency(const std::vector<float>& channel, size_t first, siz
 }
 
 // A 16-bit PCM WAV file of the signal.
+// A file of the running test's own in the temporary folder: test names repeat
+// across suites and the shards run at once, so the suite and the process are
+// part of the name.
+inline std::filesystem::path TestWavPath()
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::filesystem::path(::testing::TempDir()) /
+           (std::string(test->test_suite_name()) + "." + test->name() + "." + std::to_string(::getpid()) + ".wav");
+}
+
 inline void WriteWav(const std::filesystem::path& path, const Signal& signal, int32_t rate)
 {
     const auto channels = uint16_t(signal.size());

@@ -10,6 +10,7 @@
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
+#include "formats/files/BAppSettings.h"
 #include "engine/processing/tests/HostedRack.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/tests/UndoFileTest.h"
@@ -39,6 +40,9 @@ protected:
     void SetUp() override
     {
         UndoFileTest::SetUp();
+        // Loaded at once: a sample still on its way from the background loader
+        // would make the first note start silent.
+        BAppSettings::Get().loadSamplesInBackground = false;
         std::ofstream(folder_.path() / "tone.wav", std::ios::binary)
             << Pcm16WavBytes(20000, 2, 44100, [](int i, int c) { return int(9000.0 * std::sin(i * 0.05 + c)); });
         WriteOneZoneInstrument("zone.qzi", "tone.wav", "Zone");
@@ -47,6 +51,7 @@ protected:
     void TearDown() override
     {
         host_.reset();
+        BAppSettings::Get().loadSamplesInBackground = savedBackground_;
         UndoFileTest::TearDown();
     }
 
@@ -105,6 +110,7 @@ protected:
 
     std::unique_ptr<OV::AB::InterfaceBase> host_;
     BInstrument* rack_ = nullptr;
+    const bool savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
 };
 
 TEST_F(ZoneEditsSaveUndo, ASavedEditLoadsAsItWasAndUndoGivesBackTheZone)
