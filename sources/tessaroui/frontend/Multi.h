@@ -52,6 +52,11 @@ public:
     void SetEditMode(bool on);
     void SetPage(int32_t page);
     void SetMinimisedView(bool on);
+    // Every used slot of the current page gets small headers, or full ones
+    // again, and the page is rebuilt.
+    void ShowSmallHeaders(bool on);
+    // Every used slot of the current page shows its aux-send strip, or none.
+    void ShowAuxSends(bool on);
     void UpdateInstLists();
     void Layout();
     int32_t ContentHeight();

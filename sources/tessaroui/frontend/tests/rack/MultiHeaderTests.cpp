@@ -1,0 +1,264 @@
+// The rack's list header and its slots' aux strips as the program builds them
+// from its resources, over a real engine and real multi files: the pages, the
+// neighbour multis of the folder, the page's aux sends and small headers.
+
+#include "engine/core/BInstrument.h"
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "engine/processing/BProcessingLocks.h"
+#include "formats/files/BAppSettings.h"
+#include "formats/files/tests/FolderTestEnvironment.h"
+#include "formats/patch/SlotFileIO.h"
+#include "gp/FileType.h"
+#include "gp/MessageBox.h"
+#include "tessaroui/frontend/InstAuxLevelsModule.h"
+#include "tessaroui/frontend/InstHeaderBaseSFC.h"
+#include "tessaroui/frontend/InstHeaderTypes.h"
+#include "tessaroui/frontend/InstList.h"
+#include "tessaroui/frontend/MainFrameTypes.h"
+#include "tessaroui/frontend/Multi.h"
+#include "tessaroui/frontend/MultiControlsNonEditForm.h"
+#include "tessaroui/frontend/RackContainerForm.h"
+#include "tessaroui/frontend/RackTypes.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/widgets/WidgetTypes.h"
+#include "testing/TempFolder.h"
+#include "vux/core/src/containers/SubFormControl.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/resource/ResourceManager.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace multi_header_test {
+namespace {
+
+class MultiStripTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (!OV::VUX::isToolkitInitialised()) {
+            ASSERT_TRUE(OV::VUX::initToolkit());
+        }
+        RegisterWidgetTypes();
+        RegisterInstHeaderTypes();
+        RegisterRackTypes();
+        RegisterMainFrameTypes();
+        OV::GP::initFileTypeTable();
+        InstallSlotFileIO();
+        OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+            asked.emplace_back(text);
+            // A box while the engine is held would freeze the sound behind it.
+            heldWhileAsked.push_back(engine->GetProcessingLocks().GetProcessingLockDepth());
+            return answer;
+        });
+        engine = std::make_unique<BInstrument>(nullptr);
+        engine->SetSampleRate(44100.0f);
+        engine->SetVoiceCapacity(64);
+        ASSERT_EQ(engine->Prepare(), 0);
+        engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
+        ASSERT_EQ(engine->PrepareRender(), 0);
+        ASSERT_TRUE(resources.load(1, 1));
+        BAppSettings::Get().ts2PMiniView = false;
+        manager = std::make_unique<TessaroFormManager>();
+        manager->SetEngine(engine.get());
+        manager->SetFrameResources(&resources);
+        ASSERT_TRUE(manager->BuildMainFrame());
+        rack = manager->GetRackContainer();
+        ASSERT_NE(rack, nullptr);
+        rack->setSize({664, 760});
+        multi = rack->GetMulti();
+        ASSERT_NE(multi, nullptr);
+        auto* host = dynamic_cast<OV::VUX::SubFormControl*>(multi->findControl(1));
+        ASSERT_NE(host, nullptr);
+        strip = dynamic_cast<MultiControlsNonEditForm*>(host->getSubForm());
+        ASSERT_NE(strip, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (manager != nullptr) manager->removeAllForms();
+        manager.reset();
+        engine.reset();
+        OV::GP::setMessageBoxHandler({});
+        EngineTest::TearDown();
+    }
+
+    // A multi file holding one instrument named after it, in slot 0.
+    BPath WriteMulti(const std::string& name)
+    {
+        engine->EraseMulti();
+        engine->NewDefaultInstrument(0);
+        engine->GetProgram(0)->name = name;
+        engine->SetMultiName(name);
+        const BPath path = BPath::FromFileSystemPath(folder.path() / (name + ".qzm"));
+        EXPECT_EQ(engine->SaveProgram(-1, path, BPath(), 0, 0, -1, 0, 0), 0);
+        return path;
+    }
+    void LoadMulti(const BPath& path)
+    {
+        ASSERT_EQ(engine->LoadInstrument(-1, 0, path, 0), 0);
+        for (int32_t s = 0; s < BBank::kSlotCount; ++s)
+            if (BProgram* program = engine->GetProgram(s * BBank::kProgramsPerSlot)) program->modified = 0;
+        multi->UpdateInstLists();
+        multi->RefreshFromEngine();
+    }
+    void Press(int32_t id)
+    {
+        auto* button = dynamic_cast<OV::VUX::SwitchControl*>(strip->findControl(id));
+        ASSERT_NE(button, nullptr) << id;
+        if (button->toggles()) button->setState(button->getState() != 0 ? 0 : 1);
+        strip->onControlEvent(id, OV::VUX::ControlNotice::kValueChanged, nullptr);
+        manager->OnTimer(nullptr);
+    }
+    std::string Slot0Name() const
+    {
+        const BProgram* program = engine->GetProgram(0);
+        return program != nullptr ? program->name : std::string();
+    }
+
+    FolderTestEnvironment environment;
+    testing_support::TempFolder folder;
+    std::vector<std::string> asked;
+    std::vector<int32_t> heldWhileAsked;
+    int32_t answer = OV::GP::kButtonOK;
+    std::unique_ptr<BInstrument> engine;
+    OV::VUX::ResourceManager resources;
+    std::unique_ptr<TessaroFormManager> manager;
+    RackContainerForm* rack = nullptr;
+    Multi* multi = nullptr;
+    MultiControlsNonEditForm* strip = nullptr;
+};
+
+TEST_F(MultiStripTest, NeighbourMultisFollowTheFoldersOrderRoundItsEnds)
+{
+    const BPath a = WriteMulti("Alpha");
+    WriteMulti("Beta");
+    WriteMulti("Gamma");
+    std::ofstream(folder.path() / "Notes.txt") << "not a multi";
+    ASSERT_NO_FATAL_FAILURE(LoadMulti(a));
+    const struct {
+        int32_t control;
+        const char* loaded;
+    } steps[] = {{4, "Beta"}, {4, "Gamma"}, {4, "Alpha"}, {2, "Gamma"}, {2, "Beta"}};
+    for (const auto& step : steps) {
+        ASSERT_NO_FATAL_FAILURE(Press(step.control));
+        EXPECT_EQ(engine->GetMultiName(), step.loaded) << step.control;
+        EXPECT_EQ(Slot0Name(), step.loaded);
+    }
+    EXPECT_TRUE(asked.empty()) << "an unchanged rack is not asked about";
+    EXPECT_EQ(engine->GetProcessingLocks().GetProcessingLockDepth(), 0);
+}
+
+TEST_F(MultiStripTest, AModifiedRackIsAskedAboutFirstAndNoKeepsIt)
+{
+    const BPath a = WriteMulti("Alpha");
+    WriteMulti("Beta");
+    ASSERT_NO_FATAL_FAILURE(LoadMulti(a));
+    engine->GetProgram(0)->modified = 1;
+    answer = OV::GP::kButtonNo;
+    ASSERT_NO_FATAL_FAILURE(Press(4));
+    ASSERT_EQ(asked, std::vector<std::string>{"Really replace? (changes will be lost)"});
+    EXPECT_EQ(heldWhileAsked, std::vector<int32_t>{0}) << "asked before the engine is held";
+    EXPECT_EQ(engine->GetMultiName(), "Alpha");
+    EXPECT_EQ(engine->GetProgram(0)->modified, 1) << "the changes are kept";
+    answer = OV::GP::kButtonYes;
+    ASSERT_NO_FATAL_FAILURE(Press(4));
+    EXPECT_EQ(engine->GetMultiName(), "Beta");
+}
+
+TEST_F(MultiStripTest, ADamagedNeighbourIsReportedAfterTheEngineRuns)
+{
+    const BPath a = WriteMulti("Alpha");
+    std::ofstream(folder.path() / "Broken.qzm") << "not a multi at all";
+    ASSERT_NO_FATAL_FAILURE(LoadMulti(a));
+    EXPECT_FALSE(strip->LoadNeighbourMulti(false));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "\"Broken.qzm\" could not be loaded.\n\nThe file format is not supported or corrupt.");
+    EXPECT_EQ(heldWhileAsked, std::vector<int32_t>{0});
+    EXPECT_EQ(engine->GetProcessingLocks().GetProcessingLockDepth(), 0);
+}
+
+TEST_F(MultiStripTest, PageSwitchesShowTheirPageAndLightOnlyItsSwitch)
+{
+    for (const int32_t page : {2, 0, 3}) {
+        ASSERT_NO_FATAL_FAILURE(Press(MultiControlsNonEditForm::kFirstPageId + page));
+        EXPECT_EQ(multi->GetPage(), page);
+        EXPECT_EQ(engine->GetRack()->rackPage, page);
+        for (int32_t p = 0; p < Multi::kPageCount; ++p) {
+            auto* button = dynamic_cast<OV::VUX::SwitchControl*>(strip->findControl(MultiControlsNonEditForm::kFirstPageId + p));
+            EXPECT_EQ(button->getState(), p == page ? 1 : 0) << page << " " << p;
+            EXPECT_EQ(multi->findControl(Multi::kPageHostIds[p])->isVisible(), p == page);
+        }
+    }
+}
+
+// An instrument in slot 1 and a bank in slot 2: the strips take ids 49 and 50,
+// the bank's clear of the full header's 17, and sit under their headers.
+TEST_F(MultiStripTest, TheAuxSwitchGivesEveryUsedSlotAStripBelowItsHeaderInItsOwnIdRange)
+{
+    engine->NewDefaultInstrument(1 * BBank::kProgramsPerSlot);
+    BBank& bank = *engine->GetRack();
+    bank.MakeBankSlot(2);
+    ASSERT_NE(bank.CreateProgram(2 * BBank::kProgramsPerSlot), nullptr);
+    multi->UpdateInstLists();
+    multi->RefreshFromEngine();
+    auto* aux = dynamic_cast<OV::VUX::SwitchControl*>(strip->findControl(MultiControlsNonEditForm::kAuxSendsId));
+    ASSERT_NE(aux, nullptr);
+    EXPECT_TRUE(aux->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(Press(MultiControlsNonEditForm::kAuxSendsId));
+    multi->UpdateInstLists();
+    multi->Layout();
+    InstList* page = multi->GetList(0);
+    for (const int32_t index : {1, 2}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(bank.GetSlot(index)->auxSendsVisible, 1);
+        const OV::VUX::Control* header = page->GetHeader(index);
+        const OV::VUX::Control* auxStrip = page->GetAuxStrip(index);
+        ASSERT_NE(header, nullptr);
+        ASSERT_NE(auxStrip, nullptr);
+        EXPECT_EQ(auxStrip->getId(), InstList::kAuxStripIdBase + index);
+        EXPECT_EQ(page->findControl(auxStrip->getId()), auxStrip);
+        EXPECT_EQ(auxStrip->getRect().top, header->getRect().bottom);
+        EXPECT_EQ(auxStrip->getRect().width(), header->getRect().width());
+        auto* module = static_cast<const InstAuxLevelsSubFormControl*>(auxStrip)->GetModule();
+        ASSERT_NE(module, nullptr);
+        EXPECT_EQ(module->GetProgramIndex(), index * BBank::kProgramsPerSlot);
+    }
+    EXPECT_EQ(page->GetHeader(1)->getId(), InstList::kFullHeaderIdBase + 1);
+    EXPECT_EQ(page->GetHeader(2)->getId(), 2);
+    EXPECT_EQ(page->findControl(InstList::kFullHeaderIdBase + 2), nullptr) << "no control shares the bank strip's old id";
+    EXPECT_EQ(aux->getState(), 1);
+
+    ASSERT_NO_FATAL_FAILURE(Press(MultiControlsNonEditForm::kAuxSendsId));
+    multi->UpdateInstLists();
+    EXPECT_EQ(page->GetAuxStrip(1), nullptr);
+    EXPECT_EQ(page->GetAuxStrip(2), nullptr);
+}
+
+TEST_F(MultiStripTest, TheSmallHeadersSwitchMinimisesEveryUsedSlotOfThePage)
+{
+    engine->NewDefaultInstrument(0);
+    engine->NewDefaultInstrument(3 * BBank::kProgramsPerSlot);
+    multi->UpdateInstLists();
+    multi->RefreshFromEngine();
+    InstList* page = multi->GetList(0);
+    ASSERT_NO_FATAL_FAILURE(Press(MultiControlsNonEditForm::kSmallHeadersId));
+    for (const int32_t index : {0, 3}) {
+        EXPECT_EQ(engine->GetRack()->GetSlot(index)->smallRackUnit, 1);
+        EXPECT_EQ(dynamic_cast<const InstHeaderBaseSFC*>(page->GetHeader(index))->getFormId(), 148);
+    }
+    ASSERT_NO_FATAL_FAILURE(Press(MultiControlsNonEditForm::kSmallHeadersId));
+    for (const int32_t index : {0, 3})
+        EXPECT_EQ(dynamic_cast<const InstHeaderBaseSFC*>(page->GetHeader(index))->getFormId(), 160);
+}
+
+} // namespace
+} // namespace multi_header_test
