@@ -4,6 +4,7 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgramContainer.h"
 #include "tessaroui/frontend/InstAuxLevelsModule.h"
+#include "tessaroui/frontend/InstContainer.h"
 #include "tessaroui/frontend/InstHeaderBase.h"
 #include "tessaroui/frontend/InstHeaderBaseSFC.h"
 #include "tessaroui/frontend/ModuleHost.h"
@@ -247,6 +248,11 @@ void InstList::BuildHeaderStrip()
         const OV::GP::Rect rect = header->getRect();
         const int32_t width = manager != nullptr ? manager->GetSlotWidth(slot) : 633;
         if (rect.width() != width) header->setRect({rect.left, rect.top, rect.left + width, rect.bottom});
+        if (auto* bank = dynamic_cast<InstContainer*>(header->GetModule())) {
+            const int32_t before = header->getRect().height();
+            bank->SetCollapsed(!rackMode || container->tableOpen == 0);
+            if (header->getRect().height() != before && manager != nullptr) manager->RequestRelayout(false);
+        }
         if (InstHeaderBase* module = header->GetModule()) module->RefreshFromEngine();
         const bool hadStrip = auxStrips_[index] != nullptr;
         updateAuxStrip(index, slot, rackMode && container->auxSendsVisible != 0);

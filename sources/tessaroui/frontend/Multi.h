@@ -15,6 +15,7 @@
 
 class InstEdit;
 class InstList;
+class InstTableSubForm;
 class MultiControlsNonEditForm;
 
 namespace OV::UIA {
@@ -86,6 +87,8 @@ private:
     // A drag over or drop: the target slot and whether it is empty; false
     // when the drop is refused.
     bool findDropTarget(const OV::UIA::Event& event, int32_t& slot, bool& targetEmpty);
+    // The entry table of the expanded bank under the pointer, when it is open.
+    InstTableSubForm* openBankTableAt(const OV::UIA::Event& event);
     bool onDragOver(OV::UIA::Event& event);
     bool onDrop(OV::UIA::Event& event);
     void loadDroppedSnapshot(int32_t slot);

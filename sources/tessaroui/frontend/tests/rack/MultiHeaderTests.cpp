@@ -1,6 +1,8 @@
-// The rack's list header and its slots' aux strips as the program builds them
-// from its resources, over a real engine and real multi files: the pages, the
-// neighbour multis of the folder, the page's aux sends and small headers.
+// The rack's list header, its slots' aux strips and the entry table of an
+// expanded bank as the program builds them from its resources, over a real
+// engine and real multi and instrument files: the pages, the neighbour
+// multis of the folder, the page's aux sends and small headers, and the
+// bank's entries picked, dropped on and removed.
 
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
@@ -14,6 +16,8 @@
 #include "gp/FileType.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/frontend/InstAuxLevelsModule.h"
+#include "tessaroui/frontend/InstContainer.h"
+#include "tessaroui/frontend/InstTableSubForm.h"
 #include "tessaroui/frontend/InstHeaderBaseSFC.h"
 #include "tessaroui/frontend/InstHeaderTypes.h"
 #include "tessaroui/frontend/InstList.h"
@@ -27,6 +31,12 @@
 #include "testing/TempFolder.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "uia/ClipBoardFormat.h"
+#include "uia/DirectDataObject.h"
+#include "uia/DragDropSupport.h"
+#include "uia/KeyCodes.h"
+#include "uia/WindowEvents.h"
+#include "vux/core/src/controls/LabelControl.h"
 #include "vux/resource/ResourceManager.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +63,7 @@ protected:
         RegisterMainFrameTypes();
         OV::GP::initFileTypeTable();
         InstallSlotFileIO();
+        OV::UIA::installDragDropDelegate(std::make_unique<OV::UIA::WindowingDragDropDelegate>());
         OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
             asked.emplace_back(text);
             // A box while the engine is held would freeze the sound behind it.
@@ -88,6 +99,7 @@ protected:
         manager.reset();
         engine.reset();
         OV::GP::setMessageBoxHandler({});
+        OV::UIA::installDragDropDelegate(nullptr);
         EngineTest::TearDown();
     }
 
@@ -122,6 +134,74 @@ protected:
     {
         const BProgram* program = engine->GetProgram(0);
         return program != nullptr ? program->name : std::string();
+    }
+
+    BPath WriteInstrument(const std::string& name)
+    {
+        const int32_t scratch = 63;
+        engine->NewDefaultInstrument(scratch * BBank::kProgramsPerSlot);
+        engine->GetProgram(scratch * BBank::kProgramsPerSlot)->name = name;
+        const BPath path = BPath::FromFileSystemPath(folder.path() / (name + ".qzi"));
+        EXPECT_EQ(engine->SaveProgram(scratch, path, BPath(), 0, 0, -1, 0, 0), 0);
+        engine->ClearSlot(scratch);
+        return path;
+    }
+    // A bank in slot 1 with "First" at entry 0 and "Third" at entry 2, its table open.
+    InstContainer* OpenBank()
+    {
+        BBank& rack = *engine->GetRack();
+        rack.MakeBankSlot(1);
+        for (const int32_t entry : {0, 2}) {
+            BProgram* member = rack.CreateProgram(BBank::kProgramsPerSlot + entry);
+            EXPECT_NE(member, nullptr);
+            if (member != nullptr) member->name = entry == 0 ? "First" : "Third";
+        }
+        engine->SetBankEntry(1, 0);
+        rack.GetSlot(1)->tableOpen = 1;
+        multi->UpdateInstLists();
+        multi->Layout();
+        multi->RefreshFromEngine();
+        const auto* host = dynamic_cast<const InstHeaderBaseSFC*>(multi->GetList(0)->GetHeader(1));
+        auto* bank = host != nullptr ? dynamic_cast<InstContainer*>(host->GetModule()) : nullptr;
+        EXPECT_NE(bank, nullptr);
+        if (bank != nullptr) bank->RefreshFromEngine();
+        return bank;
+    }
+    // The centre of entry's cell in the window, and in the multi.
+    OV::GP::Point CellInWindow(InstTableSubForm& table, int32_t entry)
+    {
+        const OV::GP::Rect r = table.findControl(InstTableSubForm::CellId(entry))->getRect();
+        OV::GP::Point at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        table.formPointToWindow(at);
+        return at;
+    }
+    void ClickCell(InstTableSubForm& table, int32_t entry, int32_t click = OV::UIA::kButtonDown)
+    {
+        OV::GP::Point at = CellInWindow(table, entry);
+        OV::GP::Point origin{0, 0};
+        rack->formPointToWindow(origin);
+        OV::UIA::MouseButtonRecord press{at.x - origin.x, at.y - origin.y, 0, OV::UIA::kLeftButton, click};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &press, 0);
+        if (click != OV::UIA::kButtonDown) return;
+        OV::UIA::MouseButtonRecord release = press;
+        release.click = OV::UIA::kButtonUp;
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &release, 0);
+    }
+    OV::UIA::Event FileDrag(const std::vector<BPath>& files, OV::GP::Point inWindow)
+    {
+        OV::UIA::FileListClipBoardFormat list;
+        for (const BPath& file : files) list.files.emplace_back(file.ToFileSystemPath().string());
+        OV::UIA::Event drag;
+        drag.x = inWindow.x;
+        drag.y = inWindow.y;
+        drag.offeredEffects = OV::UIA::Event::kDropCopy | OV::UIA::Event::kDropMove;
+        drag.data = OV::UIA::DETAIL::DirectDataObject::create(list);
+        return drag;
+    }
+    std::string EntryName(int32_t entry) const
+    {
+        const BProgram* program = engine->GetProgram(BBank::kProgramsPerSlot + entry);
+        return program != nullptr ? program->name : std::string("-");
     }
 
     FolderTestEnvironment environment;
@@ -258,6 +338,102 @@ TEST_F(MultiStripTest, TheSmallHeadersSwitchMinimisesEveryUsedSlotOfThePage)
     ASSERT_NO_FATAL_FAILURE(Press(MultiControlsNonEditForm::kSmallHeadersId));
     for (const int32_t index : {0, 3})
         EXPECT_EQ(dynamic_cast<const InstHeaderBaseSFC*>(page->GetHeader(index))->getFormId(), 160);
+}
+
+TEST_F(MultiStripTest, AnOpenBankListsItsEntriesAndAClickPicksTheCurrentOne)
+{
+    InstContainer* bank = OpenBank();
+    ASSERT_NE(bank, nullptr);
+    EXPECT_FALSE(bank->IsCollapsed());
+    InstTableSubForm* table = bank->GetTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(multi->GetList(0)->GetHeader(1)->getRect().height(), 220) << "the header makes room for the table";
+    const auto caption = [&](int32_t entry) {
+        return dynamic_cast<const OV::VUX::LabelControl*>(table->findControl(InstTableSubForm::CellId(entry)))->getText();
+    };
+    EXPECT_EQ(caption(0), "001 - First");
+    EXPECT_EQ(caption(1), "002 - ");
+    EXPECT_EQ(caption(2), "003 - Third");
+    EXPECT_EQ(caption(127), "128 - ");
+    EXPECT_EQ(table->CellColour(0), InstTableSubForm::kCurrentColour);
+
+    ASSERT_NO_FATAL_FAILURE(ClickCell(*table, 2));
+    EXPECT_EQ(engine->GetBankEntry(1), 2);
+    EXPECT_EQ(table->CellColour(2), InstTableSubForm::kCurrentColour);
+    EXPECT_EQ(table->CellColour(0), InstTableSubForm::kCellColour);
+    ASSERT_NO_FATAL_FAILURE(ClickCell(*table, 2, OV::UIA::kDoubleClick));
+    EXPECT_EQ(engine->GetEditedProgram(), BBank::kProgramsPerSlot + 2) << "a double click opens the entry";
+
+    // Closed, the header is its controls' height again.
+    engine->SetEditedProgram(-1);
+    engine->GetRack()->GetSlot(1)->tableOpen = 0;
+    multi->UpdateInstLists();
+    EXPECT_TRUE(bank->IsCollapsed());
+    EXPECT_EQ(multi->GetList(0)->GetHeader(1)->getRect().height(), InstContainer::kCollapsedHeight);
+}
+
+// Three files dropped on used row 0 of a bank whose row 2 is used go to rows
+// 0, 1 and 3 once the replacement is confirmed.
+TEST_F(MultiStripTest, FilesDroppedOnAUsedBankRowReplaceItOnlyOnYes)
+{
+    const std::vector<BPath> files = {WriteInstrument("Piano"), WriteInstrument("Organ"), WriteInstrument("Harp")};
+    InstContainer* bank = OpenBank();
+    ASSERT_NE(bank, nullptr);
+    InstTableSubForm* table = bank->GetTable();
+    ASSERT_NE(table, nullptr);
+    OV::UIA::Event over = FileDrag(files, CellInWindow(*table, 0));
+    EXPECT_TRUE(multi->onEvent(OV::UIA::DragEvent::kOver, &over, 0));
+    EXPECT_EQ(table->GetDropRow(), 0);
+    EXPECT_EQ(table->CellColour(0), InstTableSubForm::kDropColour);
+
+    answer = OV::GP::kButtonNo;
+    OV::UIA::Event drop = FileDrag(files, CellInWindow(*table, 0));
+    EXPECT_FALSE(multi->onEvent(OV::UIA::DragEvent::kDrop, &drop, 0));
+    ASSERT_EQ(asked, std::vector<std::string>{"Really replace? (changes will be lost)"});
+    EXPECT_EQ(EntryName(0), "First");
+    EXPECT_EQ(EntryName(1), "-") << "nothing loaded on No";
+
+    answer = OV::GP::kButtonYes;
+    OV::UIA::Event again = FileDrag(files, CellInWindow(*table, 0));
+    EXPECT_TRUE(multi->onEvent(OV::UIA::DragEvent::kDrop, &again, 0));
+    EXPECT_EQ(EntryName(0), "Piano");
+    EXPECT_EQ(EntryName(1), "Organ");
+    EXPECT_EQ(EntryName(2), "Third");
+    EXPECT_EQ(EntryName(3), "Harp");
+
+    // On an empty row nothing is asked.
+    asked.clear();
+    OV::UIA::Event free = FileDrag({files[0]}, CellInWindow(*table, 9));
+    EXPECT_TRUE(multi->onEvent(OV::UIA::DragEvent::kDrop, &free, 0));
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(EntryName(9), "Piano");
+}
+
+TEST_F(MultiStripTest, DeleteOnAPressedEntryAsksAboutUnsavedChangesFirst)
+{
+    InstContainer* bank = OpenBank();
+    ASSERT_NE(bank, nullptr);
+    InstTableSubForm* table = bank->GetTable();
+    ASSERT_NE(table, nullptr);
+    engine->GetProgram(BBank::kProgramsPerSlot + 2)->modified = 1;
+    ASSERT_NO_FATAL_FAILURE(ClickCell(*table, 2));
+    const struct {
+        uint32_t key;
+        int32_t answer;
+        bool kept;
+    } cases[] = {{OV::UIA::kKeyDelete, OV::GP::kButtonCancel, true}, {OV::UIA::kKeyBackspace, OV::GP::kButtonNo, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        asked.clear();
+        answer = c.answer;
+        OV::UIA::KeyRecord key{c.key, -1, 1};
+        EXPECT_TRUE(table->onEvent(OV::UIA::WindowEvent::kKeyDown, &key, 0));
+        ASSERT_EQ(asked, std::vector<std::string>{"Save changes to instrument?"});
+        EXPECT_EQ(EntryName(2), c.kept ? "Third" : "-");
+    }
+    EXPECT_EQ(EntryName(0), "First");
+    const auto* cell = dynamic_cast<const OV::VUX::LabelControl*>(table->findControl(InstTableSubForm::CellId(2)));
+    EXPECT_EQ(cell->getText(), "003 - ");
 }
 
 } // namespace
