@@ -962,6 +962,40 @@ TEST_F(SnapshotBarTest, AnInstrumentNeverSavedAsksFirstAndNoSavesNothing)
     EXPECT_FALSE(std::filesystem::exists(UserFolder()));
 }
 
+// Two samples of three in memory: the bar shows two thirds; at 0.99 and
+// from 1 on, or below 0.01, it is hidden.
+TEST_F(InstHeaderTest, TheProgressBarFollowsTheSamplesInMemoryWhileTheyLoad)
+{
+    BZone* second = program->GetZone(program->AddZone(0));
+    second->SetSample(&PlainSample(sample_signals::Constant(4800, 0.25f)));
+    BZone* third = program->GetZone(program->AddZone(0));
+    third->SetSample(&PlainSample(sample_signals::Constant(4800, 0.125f)));
+    Build();
+    auto* frame = dynamic_cast<InstHeaderForm*>(dynamic_cast<InstHeaderBaseSFC*>(holder_.findControl(16))->getSubForm());
+    ASSERT_NE(frame, nullptr);
+    const VUX::Control* track = frame->findControl(InstHeaderForm::kProgressTrackId);
+    const VUX::Control* fill = frame->findControl(InstHeaderForm::kProgressFillId);
+    third->GetSample()->WithdrawDataResident();
+    Ticks(1);
+    EXPECT_TRUE(track->isVisible());
+    EXPECT_TRUE(fill->isVisible());
+    EXPECT_EQ(fill->getRect().width(), 422) << "round(2/3 of 633)";
+    third->GetSample()->MarkDataResident();
+    Ticks(1);
+    EXPECT_FALSE(fill->isVisible()) << "all in memory";
+    const struct {
+        float fraction;
+        bool shown;
+        int32_t width;
+    } cases[] = {{0.5f, true, 317}, {0.99f, false, 0}, {0.005f, false, 0}, {0.01f, true, 6}};
+    for (const auto& c : cases) {
+        frame->ShowLoadingProgress(c.fraction);
+        EXPECT_EQ(fill->isVisible(), c.shown) << c.fraction;
+        EXPECT_EQ(track->isVisible(), c.shown) << c.fraction;
+        if (c.shown) EXPECT_EQ(fill->getRect().width(), c.width) << c.fraction;
+    }
+}
+
 // Both headers as a person sees them, on a canvas of their own size.
 // The small header is drawn muted: its M shows the toggles' lit frame.
 TEST_F(InstHeaderTest, LookOfTheFullAndTheSmallHeader)
