@@ -47,6 +47,7 @@
 #include "formats/files/LibraryFolders.h"
 #include "formats/files/tests/FolderTestEnvironment.h"
 #include "tessaroui/frontend/InstSnapshotForm.h"
+#include "tessaroui/frontend/InstTableSubForm.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,21 @@ protected:
             if (std::all_of(left.begin(), left.end(), [](float value) { return value == 0.0f; })) break;
         }
         return peak;
+    }
+
+    // The form as a person sees it, on a canvas of its own size, against its golden picture.
+    static void ExpectLooksLike(VUX::Form& form, const char* name)
+    {
+        const UIA::Size size = form.getSize();
+        UIA::Picture canvas;
+        canvas.setSize(size.width, size.height, true);
+        canvas.fillRect(0, 0, size.width, size.height, 0xFF000000);
+        OV::GP::Region all;
+        all.setRect({0, 0, size.width, size.height});
+        form.paint(canvas, all);
+        testing_support::expectMatchesGoldenPicture(canvas.pixels(), size.width, size.height,
+                                                    testing_support::besideProgramText(TESSARO_APP_TEST_DATA), name,
+                                                    "tessaroapp_tests", 0);
     }
 
     ModuleHost host_;
@@ -1019,6 +1035,38 @@ TEST_F(InstHeaderTest, LookOfTheFullAndTheSmallHeader)
             canvas.pixels(), size.width, size.height, testing_support::besideProgramText(TESSARO_APP_TEST_DATA),
             minimised ? "inst_header_small" : "inst_header_full", "tessaroapp_tests", 0);
     }
+}
+
+// The snapshot bar in place of the routing and read-outs, naming the
+// snapshot just saved.
+TEST_F(SnapshotBarTest, LookOfTheHeaderWithItsSnapshotBar)
+{
+    program->name = "Example Piano";
+    InstSnapshotForm& bar = OpenBar();
+    ASSERT_TRUE(bar.SaveSnapshotNamed("Warm Hall"));
+    Ticks(4);
+    ExpectLooksLike(*header_, "inst_header_snapshot");
+}
+
+// A bank with its table open: entry 3 current, entries 1 and 3 used.
+TEST_F(InstHeaderTest, LookOfTheBankHeaderWithItsEntryTable)
+{
+    BBank& rack = *engine->GetRack();
+    rack.MakeBankSlot(1);
+    for (const int32_t entry : {0, 2}) {
+        BProgram* member = rack.CreateProgram(128 + entry);
+        ASSERT_NE(member, nullptr);
+        member->name = entry == 0 ? "Upright" : "Felt Piano";
+    }
+    rack.GetSlot(1)->tableOpen = 1;
+    engine->SetBankEntry(1, 2);
+    auto* bank = dynamic_cast<InstContainer*>(Build(1));
+    ASSERT_NE(bank, nullptr);
+    bank->SetCollapsed(false);
+    bank->RefreshFromEngine();
+    Ticks(4);
+    EXPECT_EQ(bank->getSize().height, 220);
+    ExpectLooksLike(*bank, "bank_header_table");
 }
 
 } // namespace

@@ -57,8 +57,10 @@ void MultiControlsNonEditForm::Refresh()
     const BBank& rack = *engine->GetRack();
     const int32_t page = owner_->GetPage();
     for (int32_t p = 0; p < Multi::kPageCount; ++p)
-        if (auto* button = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kFirstPageId + p)))
+        if (auto* button = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kFirstPageId + p))) {
             button->setState(p == page ? 1 : 0);
+            button->setFontId(p == page ? kLitFont : kPlainFont);
+        }
     bool occupied = false;
     bool allAux = true;
     for (int32_t i = 0; i < Multi::kSlotsPerPage; ++i) {
@@ -70,6 +72,7 @@ void MultiControlsNonEditForm::Refresh()
     if (auto* aux = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kAuxSendsId))) {
         aux->setEnabled(occupied);
         aux->setState(occupied && allAux ? 1 : 0);
+        aux->setFontId(occupied && allAux ? kLitFont : kPlainFont);
     }
     if (OV::VUX::Control* small = findControl(kSmallHeadersId)) small->setEnabled(occupied);
 }

@@ -25,6 +25,9 @@ public:
     static constexpr int32_t kFirstPageId = 15;
     static constexpr int32_t kAuxSendsId = 19;
     static constexpr int32_t kSmallHeadersId = 8;
+    // A lit switch's text is bold.
+    static constexpr uint32_t kLitFont = 4;
+    static constexpr uint32_t kPlainFont = 1;
 
     void initialize() override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
