@@ -16,6 +16,7 @@
 #include "gp/FileType.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/frontend/InstAuxLevelsModule.h"
+#include "tessaroui/frontend/InstHeaderBase.h"
 #include "tessaroui/frontend/InstContainer.h"
 #include "tessaroui/frontend/InstTableSubForm.h"
 #include "tessaroui/frontend/InstHeaderBaseSFC.h"
@@ -28,7 +29,10 @@
 #include "tessaroui/frontend/RackTypes.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/widgets/WidgetTypes.h"
+#include "testing/BesideProgram.h"
+#include "testing/GoldenPicture.h"
 #include "testing/TempFolder.h"
+#include "uia/Picture.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "uia/ClipBoardFormat.h"
@@ -434,6 +438,51 @@ TEST_F(MultiStripTest, DeleteOnAPressedEntryAsksAboutUnsavedChangesFirst)
     EXPECT_EQ(EntryName(0), "First");
     const auto* cell = dynamic_cast<const OV::VUX::LabelControl*>(table->findControl(InstTableSubForm::CellId(2)));
     EXPECT_EQ(cell->getText(), "003 - ");
+}
+
+// The full header's minimise switch, clicked, gives the slot the one-line
+// header on the next tick, and that header's switch gives the full one back.
+TEST_F(MultiStripTest, TheHeadersOwnSwitchTurnsItIntoTheSmallHeaderAndBack)
+{
+    engine->NewDefaultInstrument(0);
+    engine->GetProgram(0)->name = "Alpha";
+    multi->UpdateInstLists();
+    multi->Layout();
+    multi->RefreshFromEngine();
+    InstList* page = multi->GetList(0);
+    const char* const looks[] = {"rack-header-minimised", "rack-header-full-again"};
+    for (const int32_t form : {148, 160}) {
+        auto* host = dynamic_cast<InstHeaderBaseSFC*>(page->GetHeader(0));
+        ASSERT_NE(host, nullptr);
+        InstHeaderBase* header = host->GetModule();
+        ASSERT_NE(header, nullptr);
+        const OV::VUX::Control* minimise = header->findControl(18);
+        ASSERT_NE(minimise, nullptr);
+        OV::GP::Point at{(minimise->getRect().left + minimise->getRect().right) / 2,
+                         (minimise->getRect().top + minimise->getRect().bottom) / 2};
+        header->formPointToWindow(at);
+        OV::GP::Point origin{0, 0};
+        rack->formPointToWindow(origin);
+        OV::UIA::MouseButtonRecord press{at.x - origin.x, at.y - origin.y, 0, OV::UIA::kLeftButton, OV::UIA::kButtonDown};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &press, 0);
+        OV::UIA::MouseButtonRecord release = press;
+        release.click = OV::UIA::kButtonUp;
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &release, 0);
+        manager->OnTimer(nullptr);
+        multi->Layout();
+        multi->RefreshFromEngine();
+        ASSERT_NE(page->GetHeader(0), nullptr);
+        EXPECT_EQ(dynamic_cast<const InstHeaderBaseSFC*>(page->GetHeader(0))->getFormId(), form);
+        EXPECT_EQ(engine->GetRack()->GetSlot(0)->smallRackUnit, form == 148 ? 1 : 0);
+        OV::UIA::Picture canvas;
+        ASSERT_TRUE(canvas.setSize(664, 120, true));
+        canvas.clear(0xFF000000);
+        rack->paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, 664, 120}));
+        // The header's texts come from the font rasteriser.
+        testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
+                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA),
+                                                    looks[form == 148 ? 0 : 1], "tessarorack_tests", 8, 200);
+    }
 }
 
 } // namespace
