@@ -44,11 +44,20 @@
 #include "vux/core/src/menus/PopupMenuControl.h"
 #include "vux/resource/ResourceManager.h"
 #include "engine/core/tests/BEngineTestAccess.h"
+#include "formats/files/LibraryFolders.h"
+#include "formats/files/tests/FolderTestEnvironment.h"
+#include "tessaroui/frontend/InstSnapshotForm.h"
+#include "tessaroui/frontend/InstTableSubForm.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -184,6 +193,21 @@ protected:
             if (std::all_of(left.begin(), left.end(), [](float value) { return value == 0.0f; })) break;
         }
         return peak;
+    }
+
+    // The form as a person sees it, on a canvas of its own size, against its golden picture.
+    static void ExpectLooksLike(VUX::Form& form, const char* name)
+    {
+        const UIA::Size size = form.getSize();
+        UIA::Picture canvas;
+        canvas.setSize(size.width, size.height, true);
+        canvas.fillRect(0, 0, size.width, size.height, 0xFF000000);
+        OV::GP::Region all;
+        all.setRect({0, 0, size.width, size.height});
+        form.paint(canvas, all);
+        testing_support::expectMatchesGoldenPicture(canvas.pixels(), size.width, size.height,
+                                                    testing_support::besideProgramText(TESSARO_APP_TEST_DATA), name,
+                                                    "tessaroapp_tests", 0);
     }
 
     ModuleHost host_;
@@ -589,16 +613,20 @@ TEST_F(InstHeaderTest, BankHeadersShowTheCurrentEntryAndStepOverEmptyOnes)
     }
 }
 
-TEST_F(InstHeaderTest, TheAuxStripNamesTheAuxOutputsAndWritesTheSlotsSends)
+// Outputs 1 to 4 serve aux channels 3, 0, 1 and 2: each fader's drag is
+// heard on its aux output at the level its dB text says, the others silent.
+TEST_F(InstHeaderTest, EachAuxFaderSetsTheLevelHeardOnItsAuxOutput)
 {
     BOutputConfiguration& outputs = engine->GetRack()->GetOutputConfiguration();
-    outputs.partitions[2].name = "Hall";
-    // A later output with aux index 2 names it; one without channels does not.
-    outputs.partitions[9].numChannels = 2;
-    outputs.partitions[9].auxIdx = 2;
-    outputs.partitions[9].name = "Plate";
+    const int32_t auxOfOutput[4] = {3, 0, 1, 2};
+    for (int32_t b = 1; b <= 4; ++b) {
+        outputs.partitions[b].numChannels = 2;
+        outputs.partitions[b].auxIdx = auxOfOutput[b - 1];
+        outputs.partitions[b].name = "Aux" + std::to_string(b);
+    }
+    ASSERT_EQ(engine->PrepareRender(), 0);
     auto* strip = new InstAuxLevelsSubFormControl();
-    strip->setId(32);
+    strip->setId(48);
     strip->setFormId(InstAuxLevelsModule::kFormId);
     strip->SetSlot(0);
     strip->setRect({0, 0, 633, 56});
@@ -612,25 +640,58 @@ TEST_F(InstHeaderTest, TheAuxStripNamesTheAuxOutputsAndWritesTheSlotsSends)
     const auto name = [&](int32_t k) {
         return dynamic_cast<VUX::LabelControl*>(module->findControl(1 + k))->getText();
     };
-    EXPECT_EQ(name(0), outputs.partitions[1].name);
-    EXPECT_EQ(name(1), "Hall");
-    EXPECT_EQ(name(2), "Plate");
+    EXPECT_EQ(name(0), "Aux2");
+    EXPECT_EQ(name(3), "Aux1");
 
-    auto* fader = dynamic_cast<ComboFader*>(module->findControl(102));
-    ASSERT_NE(fader, nullptr);
-    EXPECT_EQ(fader->parameterId, 427);
-    const OV::GP::Rect& rect = fader->getRect();
-    const int32_t y = (rect.top + rect.bottom) / 2;
-    UIA::MouseButtonRecord down{rect.left + 20, y, 0, UIA::kLeftButton, UIA::kButtonDown};
-    manager_.handleEvent(UIA::WindowEvent::kMouseButton, &down);
-    UIA::MouseMoveRecord move{rect.left + 100, y, 0};
-    manager_.handleEvent(UIA::WindowEvent::kMouseMove, &move);
-    UIA::MouseButtonRecord up{rect.left + 100, y, 0, UIA::kLeftButton, UIA::kButtonUp};
-    manager_.handleEvent(UIA::WindowEvent::kMouseButton, &up);
-    BParameterCell cell;
-    engine->GetEngineParameter(&cell, 0, 427, kValueNormalized, -1, -1, -1);
-    EXPECT_NEAR(cell.GetFloat(), fader->GetValue(), 0.001);
-    EXPECT_GT(cell.GetFloat(), 0.0f);
+    const struct {
+        int32_t aux;
+        int32_t dragTo;
+    } cases[] = {{0, 60}, {1, 100}, {2, 125}, {3, 90}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.aux);
+        auto* fader = dynamic_cast<ComboFader*>(module->findControl(100 + c.aux));
+        ASSERT_NE(fader, nullptr);
+        EXPECT_EQ(fader->parameterId, 425 + c.aux);
+        const OV::GP::Rect& rect = fader->getRect();
+        const int32_t y = (rect.top + rect.bottom) / 2;
+        UIA::MouseButtonRecord down{rect.left + 2, y, 0, UIA::kLeftButton, UIA::kButtonDown};
+        manager_.handleEvent(UIA::WindowEvent::kMouseButton, &down);
+        UIA::MouseMoveRecord move{rect.left + c.dragTo, y, 0};
+        manager_.handleEvent(UIA::WindowEvent::kMouseMove, &move);
+        UIA::MouseButtonRecord up{rect.left + c.dragTo, y, 0, UIA::kLeftButton, UIA::kButtonUp};
+        manager_.handleEvent(UIA::WindowEvent::kMouseButton, &up);
+        BParameterCell cell;
+        engine->GetEngineParameter(&cell, 0, 425 + c.aux, kValueText, -1, -1, -1);
+        const double shownDb = std::atof(cell.GetText());
+
+        // A steady note, rendered in blocks of 441 frames; the peak of the last block.
+        engine->QueueMidiEvent(0x90, 60, 100, 0, 0);
+        std::vector<std::vector<float>> channels(10, std::vector<float>(441));
+        float* pointers[128] = {};
+        for (int32_t h = 0; h < 10; ++h) pointers[h] = channels[h].data();
+        for (int32_t block = 0; block < 6; ++block) engine->ProcessBlock(pointers, 441);
+        engine->QueueMidiEvent(0x80, 60, 0, 0, 0);
+        const auto peak = [&](int32_t h) {
+            float p = 0.0f;
+            for (const float v : channels[h]) p = std::max(p, std::fabs(v));
+            return p;
+        };
+        const float main = peak(0);
+        ASSERT_GT(main, 0.1f);
+        for (int32_t b = 1; b <= 4; ++b) {
+            const float heard = peak(2 * b);
+            if (auxOfOutput[b - 1] != c.aux) {
+                EXPECT_EQ(heard, 0.0f) << "output " << b;
+                continue;
+            }
+            ASSERT_GT(heard, 0.0f);
+            // The text shows tenths of a dB, cut rather than rounded.
+            EXPECT_NEAR(20.0 * std::log10(heard / main), shownDb, 0.1) << cell.GetText();
+        }
+        for (int32_t block = 0; block < 200; ++block) engine->ProcessBlock(pointers, 441);
+        // Back to silence for the next case.
+        engine->GetRack()->slotSendLevels[0][c.aux] = 0.0f;
+    }
 }
 
 TEST_F(InstHeaderTest, ClosingAsksAboutUnsavedChangesAndOnlyNoEmptiesTheSlot)
@@ -696,6 +757,261 @@ TEST_F(InstHeaderTest, TheFrameShowsItsBackgroundAndHidesTheProgressBar)
     EXPECT_EQ(frame->GetProgressFullWidth(), 633);
 }
 
+// The snapshot bar of the full header over real snapshot files in the user
+// folder of a test home, the instrument saved beside them.
+class SnapshotBarTest : public InstHeaderTest {
+protected:
+    void SetUp() override
+    {
+        InstHeaderTest::SetUp();
+        const std::filesystem::path file = instruments_.path() / "Grand.qzi";
+        std::ofstream(file) << "instrument";
+        program->filePath = BPath::FromFileSystemPath(file);
+        OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+            asked_.emplace_back(text);
+            if (answers_.empty()) return int32_t{OV::GP::kButtonOK};
+            const int32_t answer = answers_.front();
+            answers_.pop_front();
+            return answer;
+        });
+    }
+    void TearDown() override
+    {
+        OV::GP::setMessageBoxHandler(nullptr);
+        InstHeaderTest::TearDown();
+    }
+
+    InstSnapshotForm& OpenBar()
+    {
+        InstHeaderBig& big = BuildBig();
+        ClickControl(big, InstHeaderBig::kSnapshotViewId);
+        InstSnapshotForm* bar = big.GetSnapshotBar();
+        EXPECT_NE(bar, nullptr);
+        header_ = &big;
+        return *bar;
+    }
+    std::vector<std::string> Titles(const InstSnapshotForm& bar) const
+    {
+        std::vector<std::string> titles;
+        for (const BPath& path : bar.GetSnapshotList()) titles.push_back(path.GetBaseName());
+        return titles;
+    }
+    // A click on a control of the bar, which sits inside the header.
+    void ClickBar(InstSnapshotForm& bar, int32_t id)
+    {
+        const OV::GP::Rect& rect = bar.findControl(id)->getRect();
+        OV::GP::Point at{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+        bar.formPointToWindow(at);
+        OV::GP::Point origin{0, 0};
+        holder_.formPointToWindow(origin);
+        Click(at.x - origin.x, at.y - origin.y);
+    }
+    std::filesystem::path UserFolder()
+    {
+        std::filesystem::path folder = program->GetSnapshot().GetUserFolder().ToFileSystemPath();
+        return folder.has_filename() ? folder : folder.parent_path();
+    }
+    std::string NameShown(const InstSnapshotForm& bar) const
+    {
+        return dynamic_cast<const VUX::TextEditControl*>(bar.findControl(InstSnapshotForm::kNameId))->getText();
+    }
+
+    FolderTestEnvironment home_;
+    testing_support::TempFolder instruments_;
+    std::vector<std::string> asked_;
+    std::deque<int32_t> answers_;
+    InstHeaderBig* header_ = nullptr;
+};
+
+TEST_F(SnapshotBarTest, TheSnapshotSwitchShowsTheBarInPlaceOfTheMenusAndTheInstrumentKeepsTheChoice)
+{
+    InstSnapshotForm& bar = OpenBar();
+    EXPECT_TRUE(Shown(*header_, InstHeaderBig::kSnapshotBarId));
+    for (const int32_t id : {17, 23, 14, 49, 24, 60}) EXPECT_FALSE(Shown(*header_, id)) << id;
+    EXPECT_EQ(program->headerView, 1);
+    EXPECT_EQ(NameShown(bar), "No snapshot loaded");
+    ClickControl(*header_, InstHeaderBig::kInfoViewId);
+    EXPECT_FALSE(Shown(*header_, InstHeaderBig::kSnapshotBarId));
+    for (const int32_t id : {17, 23, 14, 49, 60}) EXPECT_TRUE(Shown(*header_, id)) << id;
+    EXPECT_EQ(program->headerView, 0);
+    // A rebuilt rack shows what the instrument holds.
+    program->headerView = 1;
+    holder_.deleteAllControls();
+    InstHeaderBig& rebuilt = BuildBig();
+    EXPECT_TRUE(Shown(rebuilt, InstHeaderBig::kSnapshotBarId));
+}
+
+// Saved through the bar's own switch and name field; Escape saves nothing.
+TEST_F(SnapshotBarTest, UserSnapshotsAreListedFlatStepRoundTheEndsAndDeletingTheLastSelectsTheFirst)
+{
+    InstSnapshotForm& bar = OpenBar();
+    auto* name = dynamic_cast<VUX::TextEditControl*>(bar.findControl(InstSnapshotForm::kNameId));
+    for (const char* typed : {"Warm", "Bright", "Dark"}) {
+        bar.onControlEvent(InstSnapshotForm::kSaveId, VUX::ControlNotice::kValueChanged, nullptr);
+        ASSERT_TRUE(bar.IsNamingNewSnapshot());
+        name->setText(typed);
+        name->commit();
+        EXPECT_FALSE(bar.IsNamingNewSnapshot());
+        EXPECT_EQ(program->currentSnapshotName, typed);
+    }
+    bar.onControlEvent(InstSnapshotForm::kSaveId, VUX::ControlNotice::kValueChanged, nullptr);
+    name->setText("Unwanted");
+    name->cancel();
+    EXPECT_FALSE(bar.IsNamingNewSnapshot());
+    Ticks(1);
+    EXPECT_EQ(NameShown(bar), "Dark") << "Escape gives the current name back";
+    EXPECT_FALSE(std::filesystem::exists(UserFolder() / "Unwanted.qzsn"));
+
+    EXPECT_EQ(Titles(bar), (std::vector<std::string>{"Bright", "Dark", "Warm"}));
+    EXPECT_EQ(bar.GetFirstUserIndex(), 0);
+    EXPECT_EQ(bar.GetSelectedIndex(), 1) << "the current snapshot is the selected one";
+    auto* menu = dynamic_cast<ButtonMenuControl2*>(bar.findControl(InstSnapshotForm::kMenuId));
+    for (int32_t index = 0; index < 3; ++index) {
+        VUX::DETAIL::MenuPath path;
+        ASSERT_TRUE(findEntryPathById(menu->getMenu(), index, path));
+        EXPECT_EQ(path.size(), 1u) << "listed flat";
+    }
+
+    const struct {
+        int32_t control;
+        const char* loaded;
+    } steps[] = {{41, "Warm"}, {41, "Bright"}, {40, "Warm"}, {40, "Dark"}, {41, "Warm"}};
+    for (const auto& step : steps) {
+        ClickBar(bar, step.control);
+        EXPECT_EQ(program->currentSnapshotName, step.loaded) << step.control;
+        EXPECT_EQ(NameShown(bar), step.loaded);
+    }
+
+    answers_ = {OV::GP::kButtonNo};
+    ClickBar(bar, InstSnapshotForm::kDeleteId);
+    EXPECT_TRUE(std::filesystem::exists(UserFolder() / "Warm.qzsn")) << "No keeps it";
+    answers_ = {OV::GP::kButtonYes};
+    ClickBar(bar, InstSnapshotForm::kDeleteId);
+    ASSERT_EQ(asked_.size(), 2u);
+    EXPECT_EQ(asked_[1], "Do you want to delete the snapshot \"Warm\" ?");
+    EXPECT_FALSE(std::filesystem::exists(UserFolder() / "Warm.qzsn"));
+    EXPECT_EQ(Titles(bar), (std::vector<std::string>{"Bright", "Dark"}));
+    EXPECT_EQ(bar.GetSelectedIndex(), 0);
+    EXPECT_EQ(program->currentSnapshotName, "Bright") << "the first user snapshot is loaded";
+}
+
+// A library's factory folder holds a ".QZSN" file beside one that is not a
+// snapshot; with user snapshots too, the menu has "Factory" and "User".
+TEST_F(SnapshotBarTest, FactorySnapshotsComeFirstAndCannotBeDeleted)
+{
+    RefreshLibraryRegistry(true);
+    const std::filesystem::path library = instruments_.path() / "Library";
+    ASSERT_TRUE(AddUserLibrary(0x0107, "", "Keys", BPath::FromFileSystemPath(library, true)));
+    program->libraryID = 0x0107;
+    program->factorySnapshots = 1;
+    InstSnapshotForm& bar = OpenBar();
+    ASSERT_TRUE(bar.SaveSnapshotNamed("Mine"));
+    const std::filesystem::path factory = library / "Snapshots" / "Grand";
+    std::filesystem::create_directories(factory / "Deeper");
+    std::filesystem::copy_file(UserFolder() / "Mine.qzsn", factory / "Stage.QZSN");
+    std::filesystem::copy_file(UserFolder() / "Mine.qzsn", factory / "Deeper" / "Soft.qzsn");
+    std::ofstream(factory / "readme.txt") << "not a snapshot";
+    bar.RebuildSnapshotList();
+    EXPECT_EQ(Titles(bar), (std::vector<std::string>{"Soft", "Stage", "Mine"}));
+    EXPECT_EQ(bar.GetFirstUserIndex(), 2);
+    auto* menu = dynamic_cast<ButtonMenuControl2*>(bar.findControl(InstSnapshotForm::kMenuId));
+    // Stage after the sub-menu Deeper in Factory; Mine in User.
+    VUX::DETAIL::MenuPath stage;
+    ASSERT_TRUE(findEntryPathById(menu->getMenu(), 1, stage));
+    EXPECT_EQ(stage, (VUX::DETAIL::MenuPath{0, 1}));
+    VUX::DETAIL::MenuPath mine;
+    ASSERT_TRUE(findEntryPathById(menu->getMenu(), 2, mine));
+    EXPECT_EQ(mine, (VUX::DETAIL::MenuPath{1, 0}));
+
+    bar.SelectSnapshot(1);
+    EXPECT_EQ(program->currentSnapshotName, "Stage");
+    ClickBar(bar, InstSnapshotForm::kDeleteId);
+    EXPECT_EQ(asked_.back(), "Can not delete. No User-Snapshot selected!");
+    EXPECT_TRUE(std::filesystem::exists(factory / "Stage.QZSN"));
+    ClearLibraryRegistry();
+}
+
+TEST_F(SnapshotBarTest, ANameStaysAPlainFileInTheUserFolderAndAnExistingOneIsReplacedOnlyOnYes)
+{
+    InstSnapshotForm& bar = OpenBar();
+    const struct {
+        const char* typed;
+        const char* file; // null: nothing saved
+    } cases[] = {{"", nullptr}, {"/", nullptr}, {"..", nullptr}, {"a/b", "a_b"}, {"../up", "___up"}, {"x.qzi", "x_qzi"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        asked_.clear();
+        EXPECT_EQ(bar.SaveSnapshotNamed(c.typed), c.file != nullptr);
+        if (c.file == nullptr) {
+            EXPECT_EQ(asked_, std::vector<std::string>{"Please enter a name for the snapshot."});
+            continue;
+        }
+        EXPECT_TRUE(std::filesystem::exists(UserFolder() / (std::string(c.file) + ".qzsn")));
+    }
+    // Nothing beside the user folder.
+    std::vector<std::string> around;
+    for (const auto& entry : std::filesystem::directory_iterator(UserFolder().parent_path()))
+        around.push_back(entry.path().filename().string());
+    EXPECT_EQ(around, std::vector<std::string>{"Grand"});
+
+    const std::filesystem::path file = UserFolder() / "a_b.qzsn";
+    std::filesystem::resize_file(file, 10);
+    asked_.clear();
+    answers_ = {OV::GP::kButtonNo};
+    EXPECT_FALSE(bar.SaveSnapshotNamed("a_b"));
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(asked_[0], "The snapshot \"a_b\" already exists. Do you want to replace it?");
+    EXPECT_EQ(std::filesystem::file_size(file), 10u) << "kept";
+    answers_ = {OV::GP::kButtonYes};
+    EXPECT_TRUE(bar.SaveSnapshotNamed("a_b"));
+    EXPECT_GT(std::filesystem::file_size(file), 10u);
+}
+
+TEST_F(SnapshotBarTest, AnInstrumentNeverSavedAsksFirstAndNoSavesNothing)
+{
+    program->filePath = BPath();
+    program->sourceFile = BPath();
+    InstSnapshotForm& bar = OpenBar();
+    answers_ = {OV::GP::kButtonNo};
+    EXPECT_FALSE(bar.SaveSnapshotNamed("First"));
+    EXPECT_EQ(asked_, std::vector<std::string>{"Snapshots are not available yet. Would you like to save the QZI now?"});
+    EXPECT_FALSE(std::filesystem::exists(UserFolder()));
+}
+
+// Two samples of three in memory: the bar shows two thirds; at 0.99 and
+// from 1 on, or below 0.01, it is hidden.
+TEST_F(InstHeaderTest, TheProgressBarFollowsTheSamplesInMemoryWhileTheyLoad)
+{
+    BZone* second = program->GetZone(program->AddZone(0));
+    second->SetSample(&PlainSample(sample_signals::Constant(4800, 0.25f)));
+    BZone* third = program->GetZone(program->AddZone(0));
+    third->SetSample(&PlainSample(sample_signals::Constant(4800, 0.125f)));
+    Build();
+    auto* frame = dynamic_cast<InstHeaderForm*>(dynamic_cast<InstHeaderBaseSFC*>(holder_.findControl(16))->getSubForm());
+    ASSERT_NE(frame, nullptr);
+    const VUX::Control* track = frame->findControl(InstHeaderForm::kProgressTrackId);
+    const VUX::Control* fill = frame->findControl(InstHeaderForm::kProgressFillId);
+    third->GetSample()->WithdrawDataResident();
+    Ticks(1);
+    EXPECT_TRUE(track->isVisible());
+    EXPECT_TRUE(fill->isVisible());
+    EXPECT_EQ(fill->getRect().width(), 422) << "round(2/3 of 633)";
+    third->GetSample()->MarkDataResident();
+    Ticks(1);
+    EXPECT_FALSE(fill->isVisible()) << "all in memory";
+    const struct {
+        float fraction;
+        bool shown;
+        int32_t width;
+    } cases[] = {{0.5f, true, 317}, {0.99f, false, 0}, {0.005f, false, 0}, {0.01f, true, 6}};
+    for (const auto& c : cases) {
+        frame->ShowLoadingProgress(c.fraction);
+        EXPECT_EQ(fill->isVisible(), c.shown) << c.fraction;
+        EXPECT_EQ(track->isVisible(), c.shown) << c.fraction;
+        if (c.shown) EXPECT_EQ(fill->getRect().width(), c.width) << c.fraction;
+    }
+}
+
 // Both headers as a person sees them, on a canvas of their own size.
 // The small header is drawn muted: its M shows the toggles' lit frame.
 TEST_F(InstHeaderTest, LookOfTheFullAndTheSmallHeader)
@@ -719,6 +1035,38 @@ TEST_F(InstHeaderTest, LookOfTheFullAndTheSmallHeader)
             canvas.pixels(), size.width, size.height, testing_support::besideProgramText(TESSARO_APP_TEST_DATA),
             minimised ? "inst_header_small" : "inst_header_full", "tessaroapp_tests", 0);
     }
+}
+
+// The snapshot bar in place of the routing and read-outs, naming the
+// snapshot just saved.
+TEST_F(SnapshotBarTest, LookOfTheHeaderWithItsSnapshotBar)
+{
+    program->name = "Example Piano";
+    InstSnapshotForm& bar = OpenBar();
+    ASSERT_TRUE(bar.SaveSnapshotNamed("Warm Hall"));
+    Ticks(4);
+    ExpectLooksLike(*header_, "inst_header_snapshot");
+}
+
+// A bank with its table open: entry 3 current, entries 1 and 3 used.
+TEST_F(InstHeaderTest, LookOfTheBankHeaderWithItsEntryTable)
+{
+    BBank& rack = *engine->GetRack();
+    rack.MakeBankSlot(1);
+    for (const int32_t entry : {0, 2}) {
+        BProgram* member = rack.CreateProgram(128 + entry);
+        ASSERT_NE(member, nullptr);
+        member->name = entry == 0 ? "Upright" : "Felt Piano";
+    }
+    rack.GetSlot(1)->tableOpen = 1;
+    engine->SetBankEntry(1, 2);
+    auto* bank = dynamic_cast<InstContainer*>(Build(1));
+    ASSERT_NE(bank, nullptr);
+    bank->SetCollapsed(false);
+    bank->RefreshFromEngine();
+    Ticks(4);
+    EXPECT_EQ(bank->getSize().height, 220);
+    ExpectLooksLike(*bank, "bank_header_table");
 }
 
 } // namespace

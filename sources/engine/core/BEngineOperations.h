@@ -150,6 +150,10 @@ public:
     // layer above the engine implements (formats/patch/SnapshotFiles.cpp).
     int32_t LoadSnapshot(const BPath& path, int32_t programIndex);
     bool ReadSnapshotMetaData(const BPath& path, BSnapshotMetaData& record);
+    int32_t SaveSnapshot(const BPath& path, int32_t programIndex);
+    // Removes the file and clears the instrument's current snapshot; 0, or -1
+    // when the file could not be removed (the name is kept then).
+    int32_t DeleteSnapshot(const BPath& path, int32_t programIndex);
 
 protected:
     ~BEngineOperations() = default;

@@ -1093,6 +1093,8 @@ int32_t LoadPatchFromSource(BEngine* engine, int32_t slotIndex, int32_t groupInd
         if (slotIndex < 0) {
             if (rack->GetSoundInfo().soundName.empty() || adoptFileNames)
                 rack->GetSoundInfo().soundName = baseName;
+            // The multi's folder: where its neighbours are looked for and its next save goes.
+            if (!isGroup && path.GetType() == BPath::kTypePlain) rack->multiSaveSettings.patchFolder = path.GetFolder();
         } else if (isBank) {
             BPoolString& name = rack->GetSlot(container)->GetName();
             if (name.IsEmpty() || adoptFileNames)

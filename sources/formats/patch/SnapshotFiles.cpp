@@ -315,3 +315,18 @@ bool BEngineOperations::ReadSnapshotMetaData(const BPath& path, BSnapshotMetaDat
 {
     return snapshot_files::ReadSnapshotMetaData(static_cast<BEngine&>(*this), path, record);
 }
+
+int32_t BEngineOperations::SaveSnapshot(const BPath& path, int32_t programIndex)
+{
+    return snapshot_files::SaveSnapshot(static_cast<BEngine&>(*this), path, programIndex);
+}
+
+int32_t BEngineOperations::DeleteSnapshot(const BPath& path, int32_t programIndex)
+{
+    std::filesystem::path file;
+    std::error_code error;
+    if (!path.ToFileSystemPath(file) || !std::filesystem::remove(file, error) || error) return -1;
+    if (BProgram* program = programIndex >= 0 && programIndex <= snapshot_files::kLastProgramIndex ? GetProgram(programIndex) : nullptr)
+        program->GetSnapshot().SetName(std::string());
+    return 0;
+}

@@ -1,7 +1,9 @@
 #include "tessaroui/frontend/InstHeaderBig.h"
 
 #include "engine/core/BEngineOperations.h"
+#include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
+#include "tessaroui/frontend/InstSnapshotForm.h"
 #include "vux/core/src/controls/SwitchControl.h"
 
 void InstHeaderBig::initialize()
@@ -9,9 +11,10 @@ void InstHeaderBig::initialize()
     if (isInitialised()) return;
     InstHeaderBigBase::initialize();
     ShowControl(findControl(10), false);
-    for (const int32_t id : {kNameEditId, kDeleteId, kAuxSendsId})
+    for (const int32_t id : {kNameEditId, kDeleteId, kAuxSendsId, kSnapshotViewId, kInfoViewId})
         if (OV::VUX::Control* control = findControl(id)) control->addListener(this);
     setBackgroundColor(kHeaderColour);
+    ApplySnapshotView(false);
     // The rack widens the header to its instrument's performance view, never
     // below the form's own size; a resize lays the controls out again.
     setMinimumSize(true, getSize());
@@ -22,6 +25,15 @@ void InstHeaderBig::RefreshFromEngine()
 {
     InstHeaderBigBase::RefreshFromEngine();
     if (!IsRefreshable() || !IsSlotUsed()) return;
+    if (const BProgram* program = GetEngine()->GetProgram(programIndex_))
+        if ((program->headerView != 0) != IsSnapshotViewOn()) ApplySnapshotView(program->headerView != 0);
+    if (InstSnapshotForm* bar = GetSnapshotBar()) {
+        if (bar->GetProgramIndex() != programIndex_) {
+            bar->SetProgramIndex(programIndex_);
+            bar->RebuildSnapshotList();
+        }
+        bar->RefreshFromEngine();
+    }
     ShowInstrumentName();
     if (OV::VUX::SwitchControl* edit = FindSwitch(kEditSwitchId)) {
         const int32_t edited = GetEngine()->GetEditedProgram();
@@ -48,6 +60,10 @@ bool InstHeaderBig::onControlEvent(int32_t controlId, int32_t code, void* data)
     }
     if (controlId == kDeleteId) {
         CloseInstrument();
+        return true;
+    }
+    if (controlId == kSnapshotViewId || controlId == kInfoViewId) {
+        ShowSnapshotView(controlId == kSnapshotViewId);
         return true;
     }
     if (controlId == kAuxSendsId) {
@@ -98,4 +114,34 @@ void InstHeaderBig::SetShownInEditView(bool shown)
 void InstHeaderBig::ClearEditSwitch()
 {
     if (OV::VUX::SwitchControl* edit = FindSwitch(kEditSwitchId)) edit->setState(0);
+}
+
+InstSnapshotForm* InstHeaderBig::GetSnapshotBar() const
+{
+    const auto* host = dynamic_cast<const InstSnapshotSubForm*>(findControl(kSnapshotBarId));
+    return host != nullptr ? host->GetModule() : nullptr;
+}
+
+void InstHeaderBig::ShowSnapshotView(bool on)
+{
+    if (BProgram* program = programIndex_ >= 0 && GetEngine() != nullptr ? GetEngine()->GetProgram(programIndex_) : nullptr)
+        program->headerView = on ? 1 : 0;
+    ApplySnapshotView(on);
+}
+
+void InstHeaderBig::ApplySnapshotView(bool on)
+{
+    infoViewOn_ = !on;
+    ShowControl(findControl(kSnapshotBarId), on);
+    if (OV::VUX::SwitchControl* snapshot = FindSwitch(kSnapshotViewId)) snapshot->setState(on ? 1 : 0);
+    if (OV::VUX::SwitchControl* info = FindSwitch(kInfoViewId)) info->setState(on ? 0 : 1);
+    // The routing menus and read-outs with their captions give the bar their place.
+    for (const int32_t id : {kMidiChannelMenuId, kOutputMenuId, kVoicesLabelId, kMemoryLabelId, kMidiInLampId, kMaxVoicesId,
+                             19, 20, 21, 30, 31})
+        ShowControl(findControl(id), !on);
+    if (on)
+        if (InstSnapshotForm* bar = GetSnapshotBar()) {
+            bar->SetProgramIndex(programIndex_);
+            bar->RebuildSnapshotList();
+        }
 }

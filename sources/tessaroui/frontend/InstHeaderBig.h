@@ -4,6 +4,8 @@
 
 #include "tessaroui/frontend/InstHeaderBigBase.h"
 
+class InstSnapshotForm;
+
 class InstHeaderBig : public InstHeaderBigBase {
 public:
     static constexpr const char* kTypeName = "InstHeaderBig";
@@ -11,6 +13,9 @@ public:
     static constexpr int32_t kNameEditId = 6;
     static constexpr int32_t kDeleteId = 11;
     static constexpr int32_t kAuxSendsId = 36;
+    static constexpr int32_t kSnapshotViewId = 13;
+    static constexpr int32_t kInfoViewId = 15;
+    static constexpr int32_t kSnapshotBarId = 378;
 
     void initialize() override;
     void RefreshFromEngine() override;
@@ -23,4 +28,13 @@ public:
     // In the instrument editor: the delete switch instead of close, minimise and aux.
     void SetShownInEditView(bool shown);
     void ClearEditSwitch();
+    // The snapshot bar over the menus and read-outs, or those; the choice is
+    // kept in the instrument, so that a rebuilt rack shows it again.
+    void ShowSnapshotView(bool on);
+    bool IsSnapshotViewOn() const { return !infoViewOn_; }
+    // Null without the bar.
+    InstSnapshotForm* GetSnapshotBar() const;
+
+private:
+    void ApplySnapshotView(bool on);
 };

@@ -1,8 +1,18 @@
 #include "tessaroui/frontend/InstHeaderForm.h"
 
+#include "engine/core/BEngineOperations.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSample.h"
+#include "engine/patch/BZone.h"
 #include "tessaroui/frontend/InstHeaderBase.h"
+#include "tessaroui/frontend/InstHeaderBaseSFC.h"
+#include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/detail/PanelItem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
 
 void InstHeaderForm::initialize()
 {
@@ -18,4 +28,43 @@ void InstHeaderForm::initialize()
     for (const int32_t id : {kProgressTrackId, kProgressFillId})
         if (OV::VUX::Control* bar = findControl(id)) bar->setVisible(false);
     if (const OV::VUX::Control* fill = findControl(kProgressFillId)) progressFullWidth_ = fill->getRect().width();
+}
+
+float InstHeaderForm::LoadedFraction(const BProgram& program)
+{
+    std::unordered_set<const BSample*> seen;
+    int32_t resident = 0;
+    for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
+        const BZone* zone = program.GetZone(z);
+        const BSample* sample = zone != nullptr ? zone->GetSample() : nullptr;
+        if (sample == nullptr || !seen.insert(sample).second) continue;
+        if (sample->IsDataResident()) ++resident;
+    }
+    return seen.empty() ? 1.0f : static_cast<float>(resident) / static_cast<float>(seen.size());
+}
+
+void InstHeaderForm::ShowLoadingProgress(float fraction)
+{
+    OV::VUX::Control* track = findControl(kProgressTrackId);
+    OV::VUX::Control* fill = findControl(kProgressFillId);
+    if (track == nullptr || fill == nullptr) return;
+    const bool shown = fraction >= 0.01f && fraction < 0.99f;
+    track->setVisible(shown);
+    fill->setVisible(shown);
+    if (!shown) return;
+    const int32_t width = static_cast<int32_t>(std::lround(std::clamp(fraction, 0.0f, 1.0f) * progressFullWidth_));
+    const OV::GP::Rect r = fill->getRect();
+    if (r.width() != width) fill->setRect({r.left, r.top, r.left + width, r.bottom});
+}
+
+bool InstHeaderForm::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event == OV::VUX::ToolkitEvent::kTick && hostControl_ != nullptr) {
+        const InstHeaderBase* header = hostControl_->GetModule();
+        BEngineOperations* engine = header != nullptr ? header->GetEngine() : nullptr;
+        const int32_t index = header != nullptr ? header->GetProgramIndex() : -1;
+        if (const BProgram* program = engine != nullptr && index >= 0 ? engine->GetProgram(index) : nullptr)
+            ShowLoadingProgress(LoadedFraction(*program));
+    }
+    return OV::VUX::Form::onEvent(event, record, extra);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class BProgram;
 class InstHeaderBaseSFC;
 
 class InstHeaderForm : public OV::VUX::Form {
@@ -21,6 +22,15 @@ public:
     // loading-progress bar hidden.
     void initialize() override;
     int32_t GetProgressFullWidth() const { return progressFullWidth_; }
+    // On each tick the bar follows the share of the instrument's samples
+    // that are in memory, and the background takes the header's colour.
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    // Both bar labels hidden below 0.01 and from 0.99 on; otherwise the fill
+    // is round(fraction x full width) wide.
+    void ShowLoadingProgress(float fraction);
+    // The share of the distinct samples of the instrument's zones whose data
+    // is in memory; 1 without samples.
+    static float LoadedFraction(const BProgram& program);
 
     // The rack's control that shows this form.
     InstHeaderBaseSFC* GetHostControl() const { return hostControl_; }

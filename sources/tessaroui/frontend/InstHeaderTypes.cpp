@@ -8,6 +8,8 @@
 #include "tessaroui/frontend/InstHeaderBigSFC.h"
 #include "tessaroui/frontend/InstHeaderForm.h"
 #include "tessaroui/frontend/InstHeaderSmall.h"
+#include "tessaroui/frontend/InstSnapshotForm.h"
+#include "tessaroui/frontend/InstTableSubForm.h"
 #include "vux/core/src/ControlFactory.h"
 
 namespace {
@@ -32,6 +34,10 @@ void RegisterInstHeaderTypes()
     OV::VUX::registerFormType(InstContainerSmall::kTypeName, &instHeaderMakeForm<InstContainerSmall>);
     OV::VUX::registerFormType(InstHeaderForm::kTypeName, &instHeaderMakeForm<InstHeaderForm>);
     OV::VUX::registerFormType(InstAuxLevelsModule::kTypeName, &instHeaderMakeForm<InstAuxLevelsModule>);
+    OV::VUX::registerFormType(InstSnapshotForm::kTypeName, &instHeaderMakeForm<InstSnapshotForm>);
+    OV::VUX::registerFormType(InstTableSubForm::kTypeName, &instHeaderMakeForm<InstTableSubForm>);
+    OV::VUX::registerControlType(InstTableSubFormControl::kTypeName, &instHeaderMakeControl<InstTableSubFormControl>);
+    OV::VUX::registerControlType(InstSnapshotSubForm::kTypeName, &instHeaderMakeControl<InstSnapshotSubForm>);
     OV::VUX::registerControlType(InstHeaderBaseSFC::kTypeName, &instHeaderMakeControl<InstHeaderBaseSFC>);
     OV::VUX::registerControlType(InstHeaderBigSFC::kTypeName, &instHeaderMakeControl<InstHeaderBigSFC>);
     OV::VUX::registerControlType(InstAuxLevelsSubFormControl::kTypeName,

@@ -3,6 +3,8 @@
 #include "engine/core/BEngineOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgramContainer.h"
+#include "tessaroui/frontend/InstAuxLevelsModule.h"
+#include "tessaroui/frontend/InstContainer.h"
 #include "tessaroui/frontend/InstHeaderBase.h"
 #include "tessaroui/frontend/InstHeaderBaseSFC.h"
 #include "tessaroui/frontend/ModuleHost.h"
@@ -70,6 +72,43 @@ void InstList::displayOrder(int32_t (&slots)[kSlotCount]) const
     }
 }
 
+OV::VUX::Control* InstList::GetAuxStrip(int32_t index) const
+{
+    return index >= 0 && index < kSlotCount ? auxStrips_[index] : nullptr;
+}
+
+void InstList::deleteAuxStrip(int32_t index)
+{
+    if (auxStrips_[index] == nullptr) return;
+    deleteControl(auxStrips_[index]->getId());
+    auxStrips_[index] = nullptr;
+}
+
+void InstList::updateAuxStrip(int32_t index, int32_t slot, bool wanted)
+{
+    if (!wanted || headers_[index] == nullptr) {
+        deleteAuxStrip(index);
+        return;
+    }
+    if (auxStrips_[index] == nullptr) {
+        auto* strip = new InstAuxLevelsSubFormControl();
+        strip->setId(kAuxStripIdBase + index);
+        strip->setFormTypeName(InstAuxLevelsModule::kTypeName);
+        strip->setFormId(InstAuxLevelsModule::kFormId);
+        strip->SetSlot(slot);
+        addControl(strip);
+        if (const OV::VUX::Form* form = strip->getSubForm())
+            strip->setRect({0, 0, form->getSize().width, form->getSize().height});
+        auxStrips_[index] = strip;
+    }
+    const OV::GP::Rect header = headers_[index]->getRect();
+    const OV::GP::Rect rect = auxStrips_[index]->getRect();
+    if (rect.width() != header.width())
+        auxStrips_[index]->setRect({header.left, rect.top, header.left + header.width(), rect.bottom});
+    if (auto* module = static_cast<InstAuxLevelsSubFormControl*>(auxStrips_[index])->GetModule())
+        module->RefreshFromEngine();
+}
+
 int32_t InstList::singleViewIndex() const
 {
     const BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
@@ -80,7 +119,8 @@ int32_t InstList::singleViewIndex() const
 
 int32_t InstList::slotHeight(int32_t index) const
 {
-    return headers_[index] != nullptr ? headers_[index]->getRect().height() : 0;
+    if (headers_[index] == nullptr) return 0;
+    return headers_[index]->getRect().height() + (auxStrips_[index] != nullptr ? auxStrips_[index]->getRect().height() : 0);
 }
 
 void InstList::Relayout()
@@ -91,6 +131,10 @@ void InstList::Relayout()
         if (headers_[index] == nullptr) continue;
         headers_[index]->setVisible(shown);
         headers_[index]->setEnabled(shown);
+        if (auxStrips_[index] != nullptr) {
+            auxStrips_[index]->setVisible(shown);
+            auxStrips_[index]->setEnabled(shown);
+        }
     }
     auto place = [](OV::VUX::Control* control, int32_t top) {
         const OV::GP::Rect rect = control->getRect();
@@ -102,8 +146,9 @@ void InstList::Relayout()
             setBaseSize({0, 0});
             return;
         }
-        place(headers_[single], 0);
-        setBaseSize({headers_[single]->getRect().width() - 1, headers_[single]->getRect().height()});
+        const int32_t bottom = place(headers_[single], 0);
+        if (auxStrips_[single] != nullptr) place(auxStrips_[single], bottom);
+        setBaseSize({headers_[single]->getRect().width() - 1, slotHeight(single)});
         return;
     }
     int32_t slots[kSlotCount];
@@ -113,7 +158,8 @@ void InstList::Relayout()
     int32_t lastWidth = 0;
     for (int32_t index : slots) {
         if (index < 0 || headers_[index] == nullptr) continue;
-        const int32_t bottom = place(headers_[index], y);
+        int32_t bottom = place(headers_[index], y);
+        if (auxStrips_[index] != nullptr) bottom = place(auxStrips_[index], bottom);
         lastWidth = headers_[index]->getRect().width();
         y = bottom + kListSlotGap;
         ++placed;
@@ -175,6 +221,7 @@ void InstList::BuildHeaderStrip()
                 headers_[index] = nullptr;
                 if (manager != nullptr) manager->RequestRelayout(false);
             }
+            deleteAuxStrip(index);
             continue;
         }
         // Outside the rack view the view mode decides (no instrument has a performance view yet).
@@ -186,7 +233,7 @@ void InstList::BuildHeaderStrip()
             if (header != nullptr) deleteControl(header->getId());
             headers_[index] = nullptr;
             // Small headers take the slot's index as id, full ones index + 16.
-            const int32_t id = small || kind == BProgramContainer::kKindBank ? index : index + kSlotCount;
+            const int32_t id = small || kind == BProgramContainer::kKindBank ? index : index + kFullHeaderIdBase;
             header = new InstHeaderBaseSFC();
             header->setId(id);
             header->setFormTypeName(choice.typeName);
@@ -201,7 +248,15 @@ void InstList::BuildHeaderStrip()
         const OV::GP::Rect rect = header->getRect();
         const int32_t width = manager != nullptr ? manager->GetSlotWidth(slot) : 633;
         if (rect.width() != width) header->setRect({rect.left, rect.top, rect.left + width, rect.bottom});
+        if (auto* bank = dynamic_cast<InstContainer*>(header->GetModule())) {
+            const int32_t before = header->getRect().height();
+            bank->SetCollapsed(!rackMode || container->tableOpen == 0);
+            if (header->getRect().height() != before && manager != nullptr) manager->RequestRelayout(false);
+        }
         if (InstHeaderBase* module = header->GetModule()) module->RefreshFromEngine();
+        const bool hadStrip = auxStrips_[index] != nullptr;
+        updateAuxStrip(index, slot, rackMode && container->auxSendsVisible != 0);
+        if (hadStrip != (auxStrips_[index] != nullptr) && manager != nullptr) manager->RequestRelayout(false);
     }
 }
 

@@ -20,6 +20,10 @@ public:
     static constexpr uint32_t kBackgroundColour = 0xff1a1a1a;
     // Room below the last header for a drop or a double-click.
     static constexpr int32_t kFreeSpaceBelow = 72;
+    // Control ids: small and bank headers take the slot's index, full ones
+    // index + 16, the aux strips index + 48, clear of both.
+    static constexpr int32_t kFullHeaderIdBase = 16;
+    static constexpr int32_t kAuxStripIdBase = 48;
 
     ~InstList() override;
 
@@ -40,6 +44,8 @@ public:
     void SetListEnabled(bool enabled) { enabled_ = enabled; }
     // Null while the slot (0..15 on this page) has no header.
     OV::VUX::Control* GetHeader(int32_t index) const;
+    // Null while the slot's aux sends are hidden.
+    OV::VUX::Control* GetAuxStrip(int32_t index) const;
 
 private:
     int32_t slotHeight(int32_t index) const;
@@ -52,5 +58,10 @@ private:
     int32_t page_ = -1;
     bool enabled_ = true;
     bool singleSlot_ = false;
+    // Shown in the rack view when the slot's aux-sends flag is set; follows the header's width.
+    void updateAuxStrip(int32_t index, int32_t slot, bool wanted);
+    void deleteAuxStrip(int32_t index);
+
     OV::VUX::Control* headers_[kSlotCount] = {};
+    OV::VUX::Control* auxStrips_[kSlotCount] = {};
 };

@@ -146,6 +146,11 @@ public:
     // Saves to the instrument's own file with its remembered options, else
     // asks as SaveAs does. The engine's result; 0 also when cancelled.
     int32_t QuickSaveInstrument(int32_t slot, int32_t programIndex);
+    // Takes one instrument (a bank's entry by its program index) out of the
+    // rack. Unsaved changes are asked about first ("Save changes to
+    // instrument?"): Cancel, or a save that was not made, keeps it. True
+    // when it was removed.
+    bool RemoveInstrument(int32_t programIndex);
     // `address`: an instrument address, a slot (0..63) or -1 for the multi.
     // 0 saved, negative for a failure or a cancel.
     int32_t SaveAs(int32_t address, bool instrumentAddress, bool asDefault);

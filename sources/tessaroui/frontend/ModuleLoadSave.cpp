@@ -397,3 +397,24 @@ int32_t Module::SaveAs(int32_t address, bool instrumentAddress, bool asDefault)
     if (result < 0) TellLoadSave(kMsgNotSaved, OV::GP::kIconError);
     return result;
 }
+
+bool Module::RemoveInstrument(int32_t programIndex)
+{
+    BEngineOperations* engine = GetEngine();
+    if (engine == nullptr || programIndex < 0 || programIndex >= BBank::kProgramIndexCount ||
+        engine->GetProgram(programIndex) == nullptr)
+        return false;
+    const int32_t slot = programIndex / BBank::kProgramsPerSlot;
+    const int32_t entry = programIndex % BBank::kProgramsPerSlot;
+    // The program's own flag: a bank's first entry is not the whole bank here.
+    if (engine->GetProgram(programIndex)->modified != 0) {
+        const int32_t answer = AskLoadSave("Save changes to instrument?", OV::GP::kIconQuestion,
+                                           OV::GP::kButtonsYesNoCancel, OV::GP::kButtonYes);
+        if (answer == OV::GP::kButtonCancel) return false;
+        if (answer == OV::GP::kButtonYes &&
+            (QuickSaveInstrument(slot, entry) < 0 || engine->GetProgram(programIndex) == nullptr ||
+             engine->GetProgram(programIndex)->modified != 0))
+            return false;
+    }
+    return engine->RemoveProgram(programIndex) >= 0;
+}

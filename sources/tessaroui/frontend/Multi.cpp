@@ -207,6 +207,45 @@ void Multi::showEmptyRackNote()
     multiShowControl(emptyRackNote_, empty && !minimisedView_ && !editMode_ && !instrumentView());
 }
 
+void Multi::ShowSmallHeaders(bool on)
+{
+    BEngineOperations* engine = GetEngine();
+    if (engine == nullptr || engine->GetRack() == nullptr) return;
+    for (int32_t i = 0; i < kSlotsPerPage; ++i) {
+        const int32_t slot = page_ * kSlotsPerPage + i;
+        BProgramContainer* container = engine->GetRack()->GetSlot(slot);
+        if (container == nullptr || !container->IsInUse()) continue;
+        container->smallRackUnit = on ? 1 : 0;
+        // Full headers rebuild their instruments' views.
+        if (!on && container->slotKind == BProgramContainer::kKindInstrument)
+            engine->UpdateSlotState(slot * BBank::kProgramsPerSlot, true, true);
+    }
+    if (InstList* list = GetList(page_)) {
+        list->BuildHeaderStrip();
+        list->Relayout();
+    }
+}
+
+void Multi::ShowAuxSends(bool on)
+{
+    BEngineOperations* engine = GetEngine();
+    if (engine == nullptr || engine->GetRack() == nullptr) return;
+    std::vector<int32_t> used;
+    for (int32_t i = 0; i < kSlotsPerPage; ++i) {
+        const int32_t slot = page_ * kSlotsPerPage + i;
+        BProgramContainer* container = engine->GetRack()->GetSlot(slot);
+        if (container == nullptr || !container->IsInUse()) continue;
+        container->auxSendsVisible = on ? 1 : 0;
+        used.push_back(slot);
+    }
+    const ModuleNotification all{-1, 0};
+    BroadcastChange(&all, true);
+    for (const int32_t slot : used) {
+        const ModuleNotification one{slot * BBank::kProgramsPerSlot, 0};
+        BroadcastChange(&one, false);
+    }
+}
+
 void Multi::SetPage(int32_t page)
 {
     if (page < 0 || page >= kPageCount) return;

@@ -15,6 +15,7 @@
 
 class InstEdit;
 class InstList;
+class InstTableSubForm;
 class MultiControlsNonEditForm;
 
 namespace OV::UIA {
@@ -52,6 +53,11 @@ public:
     void SetEditMode(bool on);
     void SetPage(int32_t page);
     void SetMinimisedView(bool on);
+    // Every used slot of the current page gets small headers, or full ones
+    // again, and the page is rebuilt.
+    void ShowSmallHeaders(bool on);
+    // Every used slot of the current page shows its aux-send strip, or none.
+    void ShowAuxSends(bool on);
     void UpdateInstLists();
     void Layout();
     int32_t ContentHeight();
@@ -81,6 +87,8 @@ private:
     // A drag over or drop: the target slot and whether it is empty; false
     // when the drop is refused.
     bool findDropTarget(const OV::UIA::Event& event, int32_t& slot, bool& targetEmpty);
+    // The entry table of the expanded bank under the pointer, when it is open.
+    InstTableSubForm* openBankTableAt(const OV::UIA::Event& event);
     bool onDragOver(OV::UIA::Event& event);
     bool onDrop(OV::UIA::Event& event);
     void loadDroppedSnapshot(int32_t slot);

@@ -1,36 +1,147 @@
 #include "tessaroui/frontend/MultiControlsNonEditForm.h"
 
 #include "engine/core/BEngineOperations.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgramContainer.h"
+#include "gp/MessageBox.h"
+#include "tessaroui/frontend/ModuleHost.h"
 #include "tessaroui/frontend/Multi.h"
+#include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
+
+#include <string>
+
+namespace {
+
+int32_t multiStripAsk(const std::string& text, int32_t buttons, int32_t defaultButton, int32_t icon)
+{
+    return OV::GP::showMessageBox(text.c_str(), text.size(), buttons, defaultButton, icon, nullptr);
+}
+
+// The engine's neighbour, or past the folder's end the file at its other end;
+// empty when the file is the folder's only one of its kind.
+BPath multiStripNeighbour(const BEngineOperations& engine, const BPath& current, bool forward)
+{
+    BPath found = engine.FindAdjacentFile(current, forward);
+    if (!found.IsEmpty()) return found;
+    // Bounded walk to the other end.
+    BPath end = current;
+    for (int32_t step = 0; step < 100000; ++step) {
+        const BPath further = engine.FindAdjacentFile(end, !forward);
+        if (further.IsEmpty()) break;
+        end = further;
+    }
+    return end.IsEqual(current, false) ? BPath() : end;
+}
+
+} // namespace
 
 void MultiControlsNonEditForm::initialize()
 {
     Form::initialize();
     nameEdit_ = dynamic_cast<OV::VUX::TextEditControl*>(findControlOfType(kNameEditId, OV::VUX::TextEditControl::kTypeName));
     if (nameEdit_ != nullptr) nameEdit_->addListener(this);
+    for (const int32_t id : {kPreviousMultiId, kNextMultiId, kFirstPageId, kFirstPageId + 1, kFirstPageId + 2,
+                             kFirstPageId + 3, kAuxSendsId, kSmallHeadersId})
+        if (OV::VUX::Control* control = findControlOfType(id, OV::VUX::SwitchControl::kTypeName)) control->addListener(this);
 }
 
 void MultiControlsNonEditForm::Refresh()
 {
     const BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
-    if (engine == nullptr || nameEdit_ == nullptr) return;
+    if (engine == nullptr || engine->GetRack() == nullptr) return;
+    if (nameEdit_ != nullptr) {
+        const std::string name = engine->GetMultiName();
+        if (nameEdit_->getText() != name) nameEdit_->setText(name);
+    }
+    const BBank& rack = *engine->GetRack();
+    const int32_t page = owner_->GetPage();
+    for (int32_t p = 0; p < Multi::kPageCount; ++p)
+        if (auto* button = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kFirstPageId + p))) {
+            button->setState(p == page ? 1 : 0);
+            button->setFontId(p == page ? kLitFont : kPlainFont);
+        }
+    bool occupied = false;
+    bool allAux = true;
+    for (int32_t i = 0; i < Multi::kSlotsPerPage; ++i) {
+        const BProgramContainer* container = rack.GetSlot(page * Multi::kSlotsPerPage + i);
+        if (container == nullptr || !container->IsInUse()) continue;
+        occupied = true;
+        allAux = allAux && container->auxSendsVisible != 0;
+    }
+    if (auto* aux = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kAuxSendsId))) {
+        aux->setEnabled(occupied);
+        aux->setState(occupied && allAux ? 1 : 0);
+        aux->setFontId(occupied && allAux ? kLitFont : kPlainFont);
+    }
+    if (OV::VUX::Control* small = findControl(kSmallHeadersId)) small->setEnabled(occupied);
+}
+
+bool MultiControlsNonEditForm::LoadNeighbourMulti(bool forward)
+{
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    if (engine == nullptr || engine->GetRack() == nullptr) return false;
+    BBank& rack = *engine->GetRack();
     const std::string name = engine->GetMultiName();
-    if (nameEdit_->getText() != name) nameEdit_->setText(name);
+    BPath current = rack.multiSaveSettings.patchFolder;
+    if (current.IsEmpty() || name.empty()) return false;
+    BPath leaf(name.c_str(), false);
+    if (!leaf.AddExtension("qzm") || !current.Append(leaf) || !current.Exists()) return false;
+    const BPath neighbour = multiStripNeighbour(*engine, current, forward);
+    if (neighbour.IsEmpty() || neighbour.IsEqual(current, false)) return false;
+    // Asked before anything is replaced.
+    if (engine->IsProgramModified(-1) &&
+        multiStripAsk("Really replace? (changes will be lost)", OV::GP::kButtonsYesNo, OV::GP::kButtonNo,
+                      OV::GP::kIconQuestion) != OV::GP::kButtonYes)
+        return false;
+    engine->SuspendProgram(-1);
+    const int32_t result = engine->LoadInstrument(-1, 0, neighbour, 0);
+    if (ModuleHost* host = owner_->GetHost()) {
+        host->QueueNotification({-1, 0}, nullptr);
+        for (int32_t s = 0; s < BBank::kSlotCount; ++s)
+            if (rack.GetSlot(s)->IsInUse())
+                host->QueueNotification({static_cast<int32_t>(s * BBank::kProgramsPerSlot), 0}, nullptr);
+    }
+    // No box while the engine is held.
+    engine->ResumeProgram(-1);
+    const bool failed = result < 0 || (result >= 2 && result <= 6);
+    if (failed)
+        multiStripAsk("\"" + neighbour.ToFileSystemPath().filename().string() +
+                          "\" could not be loaded.\n\nThe file format is not supported or corrupt.",
+                      OV::GP::kButtonsOK, OV::GP::kButtonOK, OV::GP::kIconError);
+    return !failed;
 }
 
 bool MultiControlsNonEditForm::onControlEvent(int32_t controlId, int32_t code, void*)
 {
     BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
-    if (controlId != kNameEditId || engine == nullptr || nameEdit_ == nullptr) return false;
-    if (code == OV::VUX::ControlNotice::kValueChanged) {
-        engine->SetMultiName(nameEdit_->getText());
-        return true;
+    if (engine == nullptr) return false;
+    if (controlId == kNameEditId && nameEdit_ != nullptr) {
+        if (code == OV::VUX::ControlNotice::kValueChanged) {
+            engine->SetMultiName(nameEdit_->getText());
+            return true;
+        }
+        // An edit starts and ends on the rack's name.
+        if (code == OV::VUX::ControlNotice::kGestureBegan || code == OV::VUX::ControlNotice::kGestureEnded) {
+            Refresh();
+            return true;
+        }
+        return false;
     }
-    // An edit starts and ends on the rack's name.
-    if (code == OV::VUX::ControlNotice::kGestureBegan || code == OV::VUX::ControlNotice::kGestureEnded) {
-        Refresh();
-        return true;
+    if (code != OV::VUX::ControlNotice::kValueChanged) return false;
+    const auto* button = dynamic_cast<const OV::VUX::SwitchControl*>(findControl(controlId));
+    const bool on = button != nullptr && button->getState() != 0;
+    switch (controlId) {
+    case kPreviousMultiId:
+    case kNextMultiId: LoadNeighbourMulti(controlId == kNextMultiId); return true;
+    case kSmallHeadersId: owner_->ShowSmallHeaders(on); return true;
+    case kAuxSendsId: owner_->ShowAuxSends(on); return true;
+    default:
+        if (controlId >= kFirstPageId && controlId < kFirstPageId + Multi::kPageCount) {
+            owner_->SetPage(controlId - kFirstPageId);
+            Refresh();
+            return true;
+        }
+        return false;
     }
-    return false;
 }

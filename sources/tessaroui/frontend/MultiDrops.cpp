@@ -10,6 +10,10 @@
 #include "engine/patch/BSnapshot.h"
 #include "engine/patch/BSnapshotMetaData.h"
 #include "formats/files/BPathFileTypes.h"
+#include "tessaroui/frontend/InstContainer.h"
+#include "tessaroui/frontend/InstHeaderBaseSFC.h"
+#include "tessaroui/frontend/InstList.h"
+#include "tessaroui/frontend/InstTableSubForm.h"
 #include "tessaroui/widgets/BrowserFileDropData.h"
 #include "uia/DragDropSupport.h"
 
@@ -55,8 +59,23 @@ bool Multi::findDropTarget(const OV::UIA::Event& event, int32_t& slot, bool& tar
     return container == nullptr || container->slotKind != BProgramContainer::kKindBank || container->tableOpen == 0;
 }
 
+InstTableSubForm* Multi::openBankTableAt(const OV::UIA::Event& event)
+{
+    OV::GP::Point origin{0, 0};
+    formPointToWindow(origin);
+    int32_t slot = -1;
+    SlotAtPoint({event.x - origin.x, event.y - origin.y}, slot);
+    InstList* list = GetList(page_);
+    if (slot < 0 || list == nullptr) return nullptr;
+    const auto* host = dynamic_cast<const InstHeaderBaseSFC*>(list->GetHeader(slot % kSlotsPerPage));
+    auto* bank = host != nullptr ? dynamic_cast<InstContainer*>(host->GetModule()) : nullptr;
+    return bank != nullptr && !bank->IsCollapsed() ? bank->GetTable() : nullptr;
+}
+
 bool Multi::onDragOver(OV::UIA::Event& event)
 {
+    // An open bank table takes the files into its entries.
+    if (InstTableSubForm* table = openBankTableAt(event)) return table->onEvent(OV::UIA::DragEvent::kOver, &event, 0);
     int32_t slot = -1;
     bool targetEmpty = false;
     if (!findDropTarget(event, slot, targetEmpty) || !ClassifyDrop(event, true, targetEmpty)) return false;
@@ -67,6 +86,7 @@ bool Multi::onDragOver(OV::UIA::Event& event)
 bool Multi::onDrop(OV::UIA::Event& event)
 {
     if (rackDropInProgress) return false;
+    if (InstTableSubForm* table = openBankTableAt(event)) return table->onEvent(OV::UIA::DragEvent::kDrop, &event, 0);
     int32_t slot = -1;
     bool targetEmpty = false;
     if (!findDropTarget(event, slot, targetEmpty)) return false;

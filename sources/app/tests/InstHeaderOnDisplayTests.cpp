@@ -1,0 +1,86 @@
+// The full header of the example piano in the program's window on a test X
+// server, typed into with xdotool: Enter keeps a new name, Escape gives the
+// name back. What the name field shows is read back from the window.
+
+#include "app/tests/GoldenWindow.h"
+#include "app/tests/ProgramRun.h"
+#include "app/tests/ProgramWindows.h"
+#include "app/tests/XwdPicture.h"
+#include "testing/PngFile.h"
+#include "testing/SharedXvfbServer.h"
+#include "testing/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <string>
+#include <vector>
+
+namespace inst_header_on_display_tests {
+
+using app_test::ProgramRun;
+
+// The first slot's header in the main window, and its name field in it.
+constexpr int kHeaderLeft = 334;
+constexpr int kHeaderTop = 113;
+constexpr int kNameLeft = 70;
+constexpr int kNameTop = 3;
+constexpr int kNameWidth = 226;
+constexpr int kNameHeight = 16;
+
+class InstHeaderOnDisplay : public app_test::ProgramOnDisplayTest {
+protected:
+    void SetUp() override
+    {
+        ProgramOnDisplayTest::SetUp();
+        if (SetUpEnded()) return;
+        run_ = std::make_unique<ProgramRun>(home_.path(), std::vector<std::string>{app_test::PianoPath()},
+                                            ProgramRun::Input::kNone, "rename", std::string(), x_->display());
+        ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
+    }
+    void Xdotool(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), "xdotool");
+        ASSERT_EQ(x_->run(arguments), 0);
+    }
+    // Clicks into the name field, selects its text and types over it, then ends with the key.
+    void TypeName(const std::string& text, const std::string& endKey)
+    {
+        const int x = kHeaderLeft + kNameLeft + kNameWidth / 2;
+        const int y = kHeaderTop + kNameTop + kNameHeight / 2;
+        ASSERT_NO_FATAL_FAILURE(Xdotool({"mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y)}));
+        ASSERT_NO_FATAL_FAILURE(Xdotool({"click", "1"}));
+        ASSERT_NO_FATAL_FAILURE(Xdotool({"key", "ctrl+a"}));
+        ASSERT_NO_FATAL_FAILURE(Xdotool({"type", "--delay", "20", text}));
+        ASSERT_NO_FATAL_FAILURE(Xdotool({"key", endKey}));
+        // Away from the field, so that no hover frame is in the picture.
+        ASSERT_NO_FATAL_FAILURE(Xdotool({"mousemove", "--sync", "--window", window_, "600", "400"}));
+    }
+    // The name field as the window shows it.
+    testing_support::PngImage NameField()
+    {
+        const testing_support::PngImage window = app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"}));
+        testing_support::PngImage field;
+        if (window.width < kHeaderLeft + kNameLeft + kNameWidth) return field;
+        field.width = kNameWidth;
+        field.height = kNameHeight;
+        for (int y = 0; y < kNameHeight; ++y)
+            for (int x = 0; x < kNameWidth; ++x)
+                field.pixels.push_back(window.at(kHeaderLeft + kNameLeft + x, kHeaderTop + kNameTop + y));
+        return field;
+    }
+};
+
+TEST_F(InstHeaderOnDisplay, EnterKeepsATypedNameAndEscapeGivesItBack)
+{
+    ASSERT_NO_FATAL_FAILURE(TypeName("Upright", "Return"));
+    app_test::ExpectWindowMatchesGolden([&] { return NameField(); }, "header-name-upright",
+                                        "InstHeaderOnDisplay.EnterKeepsATypedNameAndEscapeGivesItBack");
+    ASSERT_NO_FATAL_FAILURE(TypeName("Thrown away", "Escape"));
+    app_test::ExpectWindowMatchesGolden([&] { return NameField(); }, "header-name-upright",
+                                        "InstHeaderOnDisplay.EnterKeepsATypedNameAndEscapeGivesItBack");
+}
+
+} // namespace inst_header_on_display_tests

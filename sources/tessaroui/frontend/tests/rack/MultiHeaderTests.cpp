@@ -1,0 +1,489 @@
+// The rack's list header, its slots' aux strips and the entry table of an
+// expanded bank as the program builds them from its resources, over a real
+// engine and real multi and instrument files: the pages, the neighbour
+// multis of the folder, the page's aux sends and small headers, and the
+// bank's entries picked, dropped on and removed.
+
+#include "engine/core/BInstrument.h"
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "engine/processing/BProcessingLocks.h"
+#include "formats/files/BAppSettings.h"
+#include "formats/files/tests/FolderTestEnvironment.h"
+#include "formats/patch/SlotFileIO.h"
+#include "gp/FileType.h"
+#include "gp/MessageBox.h"
+#include "tessaroui/frontend/InstAuxLevelsModule.h"
+#include "tessaroui/frontend/InstHeaderBase.h"
+#include "tessaroui/frontend/InstContainer.h"
+#include "tessaroui/frontend/InstTableSubForm.h"
+#include "tessaroui/frontend/InstHeaderBaseSFC.h"
+#include "tessaroui/frontend/InstHeaderTypes.h"
+#include "tessaroui/frontend/InstList.h"
+#include "tessaroui/frontend/MainFrameTypes.h"
+#include "tessaroui/frontend/Multi.h"
+#include "tessaroui/frontend/MultiControlsNonEditForm.h"
+#include "tessaroui/frontend/RackContainerForm.h"
+#include "tessaroui/frontend/RackTypes.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/widgets/WidgetTypes.h"
+#include "testing/BesideProgram.h"
+#include "testing/GoldenPicture.h"
+#include "testing/TempFolder.h"
+#include "uia/Picture.h"
+#include "vux/core/src/containers/SubFormControl.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "uia/ClipBoardFormat.h"
+#include "uia/DirectDataObject.h"
+#include "uia/DragDropSupport.h"
+#include "uia/KeyCodes.h"
+#include "uia/WindowEvents.h"
+#include "vux/core/src/controls/LabelControl.h"
+#include "vux/resource/ResourceManager.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace multi_header_test {
+namespace {
+
+class MultiStripTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (!OV::VUX::isToolkitInitialised()) {
+            ASSERT_TRUE(OV::VUX::initToolkit());
+        }
+        RegisterWidgetTypes();
+        RegisterInstHeaderTypes();
+        RegisterRackTypes();
+        RegisterMainFrameTypes();
+        OV::GP::initFileTypeTable();
+        InstallSlotFileIO();
+        OV::UIA::installDragDropDelegate(std::make_unique<OV::UIA::WindowingDragDropDelegate>());
+        OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+            asked.emplace_back(text);
+            // A box while the engine is held would freeze the sound behind it.
+            heldWhileAsked.push_back(engine->GetProcessingLocks().GetProcessingLockDepth());
+            return answer;
+        });
+        engine = std::make_unique<BInstrument>(nullptr);
+        engine->SetSampleRate(44100.0f);
+        engine->SetVoiceCapacity(64);
+        ASSERT_EQ(engine->Prepare(), 0);
+        engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
+        ASSERT_EQ(engine->PrepareRender(), 0);
+        ASSERT_TRUE(resources.load(1, 1));
+        BAppSettings::Get().ts2PMiniView = false;
+        manager = std::make_unique<TessaroFormManager>();
+        manager->SetEngine(engine.get());
+        manager->SetFrameResources(&resources);
+        ASSERT_TRUE(manager->BuildMainFrame());
+        rack = manager->GetRackContainer();
+        ASSERT_NE(rack, nullptr);
+        rack->setSize({664, 760});
+        multi = rack->GetMulti();
+        ASSERT_NE(multi, nullptr);
+        auto* host = dynamic_cast<OV::VUX::SubFormControl*>(multi->findControl(1));
+        ASSERT_NE(host, nullptr);
+        strip = dynamic_cast<MultiControlsNonEditForm*>(host->getSubForm());
+        ASSERT_NE(strip, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (manager != nullptr) manager->removeAllForms();
+        manager.reset();
+        engine.reset();
+        OV::GP::setMessageBoxHandler({});
+        OV::UIA::installDragDropDelegate(nullptr);
+        EngineTest::TearDown();
+    }
+
+    // A multi file holding one instrument named after it, in slot 0.
+    BPath WriteMulti(const std::string& name)
+    {
+        engine->EraseMulti();
+        engine->NewDefaultInstrument(0);
+        engine->GetProgram(0)->name = name;
+        engine->SetMultiName(name);
+        const BPath path = BPath::FromFileSystemPath(folder.path() / (name + ".qzm"));
+        EXPECT_EQ(engine->SaveProgram(-1, path, BPath(), 0, 0, -1, 0, 0), 0);
+        return path;
+    }
+    void LoadMulti(const BPath& path)
+    {
+        ASSERT_EQ(engine->LoadInstrument(-1, 0, path, 0), 0);
+        for (int32_t s = 0; s < BBank::kSlotCount; ++s)
+            if (BProgram* program = engine->GetProgram(s * BBank::kProgramsPerSlot)) program->modified = 0;
+        multi->UpdateInstLists();
+        multi->RefreshFromEngine();
+    }
+    void Press(int32_t id)
+    {
+        auto* button = dynamic_cast<OV::VUX::SwitchControl*>(strip->findControl(id));
+        ASSERT_NE(button, nullptr) << id;
+        if (button->toggles()) button->setState(button->getState() != 0 ? 0 : 1);
+        strip->onControlEvent(id, OV::VUX::ControlNotice::kValueChanged, nullptr);
+        manager->OnTimer(nullptr);
+    }
+    std::string Slot0Name() const
+    {
+        const BProgram* program = engine->GetProgram(0);
+        return program != nullptr ? program->name : std::string();
+    }
+
+    BPath WriteInstrument(const std::string& name)
+    {
+        const int32_t scratch = 63;
+        engine->NewDefaultInstrument(scratch * BBank::kProgramsPerSlot);
+        engine->GetProgram(scratch * BBank::kProgramsPerSlot)->name = name;
+        const BPath path = BPath::FromFileSystemPath(folder.path() / (name + ".qzi"));
+        EXPECT_EQ(engine->SaveProgram(scratch, path, BPath(), 0, 0, -1, 0, 0), 0);
+        engine->ClearSlot(scratch);
+        return path;
+    }
+    // A bank in slot 1 with "First" at entry 0 and "Third" at entry 2, its table open.
+    InstContainer* OpenBank()
+    {
+        BBank& rack = *engine->GetRack();
+        rack.MakeBankSlot(1);
+        for (const int32_t entry : {0, 2}) {
+            BProgram* member = rack.CreateProgram(BBank::kProgramsPerSlot + entry);
+            EXPECT_NE(member, nullptr);
+            if (member != nullptr) member->name = entry == 0 ? "First" : "Third";
+        }
+        engine->SetBankEntry(1, 0);
+        rack.GetSlot(1)->tableOpen = 1;
+        multi->UpdateInstLists();
+        multi->Layout();
+        multi->RefreshFromEngine();
+        const auto* host = dynamic_cast<const InstHeaderBaseSFC*>(multi->GetList(0)->GetHeader(1));
+        auto* bank = host != nullptr ? dynamic_cast<InstContainer*>(host->GetModule()) : nullptr;
+        EXPECT_NE(bank, nullptr);
+        if (bank != nullptr) bank->RefreshFromEngine();
+        return bank;
+    }
+    // The centre of entry's cell in the window, and in the multi.
+    OV::GP::Point CellInWindow(InstTableSubForm& table, int32_t entry)
+    {
+        const OV::GP::Rect r = table.findControl(InstTableSubForm::CellId(entry))->getRect();
+        OV::GP::Point at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        table.formPointToWindow(at);
+        return at;
+    }
+    void ClickCell(InstTableSubForm& table, int32_t entry, int32_t click = OV::UIA::kButtonDown)
+    {
+        OV::GP::Point at = CellInWindow(table, entry);
+        OV::GP::Point origin{0, 0};
+        rack->formPointToWindow(origin);
+        OV::UIA::MouseButtonRecord press{at.x - origin.x, at.y - origin.y, 0, OV::UIA::kLeftButton, click};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &press, 0);
+        if (click != OV::UIA::kButtonDown) return;
+        OV::UIA::MouseButtonRecord release = press;
+        release.click = OV::UIA::kButtonUp;
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &release, 0);
+    }
+    OV::UIA::Event FileDrag(const std::vector<BPath>& files, OV::GP::Point inWindow)
+    {
+        OV::UIA::FileListClipBoardFormat list;
+        for (const BPath& file : files) list.files.emplace_back(file.ToFileSystemPath().string());
+        OV::UIA::Event drag;
+        drag.x = inWindow.x;
+        drag.y = inWindow.y;
+        drag.offeredEffects = OV::UIA::Event::kDropCopy | OV::UIA::Event::kDropMove;
+        drag.data = OV::UIA::DETAIL::DirectDataObject::create(list);
+        return drag;
+    }
+    std::string EntryName(int32_t entry) const
+    {
+        const BProgram* program = engine->GetProgram(BBank::kProgramsPerSlot + entry);
+        return program != nullptr ? program->name : std::string("-");
+    }
+
+    FolderTestEnvironment environment;
+    testing_support::TempFolder folder;
+    std::vector<std::string> asked;
+    std::vector<int32_t> heldWhileAsked;
+    int32_t answer = OV::GP::kButtonOK;
+    std::unique_ptr<BInstrument> engine;
+    OV::VUX::ResourceManager resources;
+    std::unique_ptr<TessaroFormManager> manager;
+    RackContainerForm* rack = nullptr;
+    Multi* multi = nullptr;
+    MultiControlsNonEditForm* strip = nullptr;
+};
+
+TEST_F(MultiStripTest, NeighbourMultisFollowTheFoldersOrderRoundItsEnds)
+{
+    const BPath a = WriteMulti("Alpha");
+    WriteMulti("Beta");
+    WriteMulti("Gamma");
+    std::ofstream(folder.path() / "Notes.txt") << "not a multi";
+    ASSERT_NO_FATAL_FAILURE(LoadMulti(a));
+    const struct {
+        int32_t control;
+        const char* loaded;
+    } steps[] = {{4, "Beta"}, {4, "Gamma"}, {4, "Alpha"}, {2, "Gamma"}, {2, "Beta"}};
+    for (const auto& step : steps) {
+        ASSERT_NO_FATAL_FAILURE(Press(step.control));
+        EXPECT_EQ(engine->GetMultiName(), step.loaded) << step.control;
+        EXPECT_EQ(Slot0Name(), step.loaded);
+    }
+    EXPECT_TRUE(asked.empty()) << "an unchanged rack is not asked about";
+    EXPECT_EQ(engine->GetProcessingLocks().GetProcessingLockDepth(), 0);
+}
+
+TEST_F(MultiStripTest, AModifiedRackIsAskedAboutFirstAndNoKeepsIt)
+{
+    const BPath a = WriteMulti("Alpha");
+    WriteMulti("Beta");
+    ASSERT_NO_FATAL_FAILURE(LoadMulti(a));
+    engine->GetProgram(0)->modified = 1;
+    answer = OV::GP::kButtonNo;
+    ASSERT_NO_FATAL_FAILURE(Press(4));
+    ASSERT_EQ(asked, std::vector<std::string>{"Really replace? (changes will be lost)"});
+    EXPECT_EQ(heldWhileAsked, std::vector<int32_t>{0}) << "asked before the engine is held";
+    EXPECT_EQ(engine->GetMultiName(), "Alpha");
+    EXPECT_EQ(engine->GetProgram(0)->modified, 1) << "the changes are kept";
+    answer = OV::GP::kButtonYes;
+    ASSERT_NO_FATAL_FAILURE(Press(4));
+    EXPECT_EQ(engine->GetMultiName(), "Beta");
+}
+
+TEST_F(MultiStripTest, ADamagedNeighbourIsReportedAfterTheEngineRuns)
+{
+    const BPath a = WriteMulti("Alpha");
+    std::ofstream(folder.path() / "Broken.qzm") << "not a multi at all";
+    ASSERT_NO_FATAL_FAILURE(LoadMulti(a));
+    EXPECT_FALSE(strip->LoadNeighbourMulti(false));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "\"Broken.qzm\" could not be loaded.\n\nThe file format is not supported or corrupt.");
+    EXPECT_EQ(heldWhileAsked, std::vector<int32_t>{0});
+    EXPECT_EQ(engine->GetProcessingLocks().GetProcessingLockDepth(), 0);
+}
+
+TEST_F(MultiStripTest, PageSwitchesShowTheirPageAndLightOnlyItsSwitch)
+{
+    for (const int32_t page : {2, 0, 3}) {
+        ASSERT_NO_FATAL_FAILURE(Press(MultiControlsNonEditForm::kFirstPageId + page));
+        EXPECT_EQ(multi->GetPage(), page);
+        EXPECT_EQ(engine->GetRack()->rackPage, page);
+        for (int32_t p = 0; p < Multi::kPageCount; ++p) {
+            auto* button = dynamic_cast<OV::VUX::SwitchControl*>(strip->findControl(MultiControlsNonEditForm::kFirstPageId + p));
+            EXPECT_EQ(button->getState(), p == page ? 1 : 0) << page << " " << p;
+            EXPECT_EQ(multi->findControl(Multi::kPageHostIds[p])->isVisible(), p == page);
+        }
+    }
+}
+
+// An instrument in slot 1 and a bank in slot 2: the strips take ids 49 and 50,
+// the bank's clear of the full header's 17, and sit under their headers.
+TEST_F(MultiStripTest, TheAuxSwitchGivesEveryUsedSlotAStripBelowItsHeaderInItsOwnIdRange)
+{
+    engine->NewDefaultInstrument(1 * BBank::kProgramsPerSlot);
+    BBank& bank = *engine->GetRack();
+    bank.MakeBankSlot(2);
+    ASSERT_NE(bank.CreateProgram(2 * BBank::kProgramsPerSlot), nullptr);
+    multi->UpdateInstLists();
+    multi->RefreshFromEngine();
+    auto* aux = dynamic_cast<OV::VUX::SwitchControl*>(strip->findControl(MultiControlsNonEditForm::kAuxSendsId));
+    ASSERT_NE(aux, nullptr);
+    EXPECT_TRUE(aux->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(Press(MultiControlsNonEditForm::kAuxSendsId));
+    multi->UpdateInstLists();
+    multi->Layout();
+    InstList* page = multi->GetList(0);
+    for (const int32_t index : {1, 2}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(bank.GetSlot(index)->auxSendsVisible, 1);
+        const OV::VUX::Control* header = page->GetHeader(index);
+        const OV::VUX::Control* auxStrip = page->GetAuxStrip(index);
+        ASSERT_NE(header, nullptr);
+        ASSERT_NE(auxStrip, nullptr);
+        EXPECT_EQ(auxStrip->getId(), InstList::kAuxStripIdBase + index);
+        EXPECT_EQ(page->findControl(auxStrip->getId()), auxStrip);
+        EXPECT_EQ(auxStrip->getRect().top, header->getRect().bottom);
+        EXPECT_EQ(auxStrip->getRect().width(), header->getRect().width());
+        auto* module = static_cast<const InstAuxLevelsSubFormControl*>(auxStrip)->GetModule();
+        ASSERT_NE(module, nullptr);
+        EXPECT_EQ(module->GetProgramIndex(), index * BBank::kProgramsPerSlot);
+    }
+    EXPECT_EQ(page->GetHeader(1)->getId(), InstList::kFullHeaderIdBase + 1);
+    EXPECT_EQ(page->GetHeader(2)->getId(), 2);
+    EXPECT_EQ(page->findControl(InstList::kFullHeaderIdBase + 2), nullptr) << "no control shares the bank strip's old id";
+    EXPECT_EQ(aux->getState(), 1);
+
+    ASSERT_NO_FATAL_FAILURE(Press(MultiControlsNonEditForm::kAuxSendsId));
+    multi->UpdateInstLists();
+    EXPECT_EQ(page->GetAuxStrip(1), nullptr);
+    EXPECT_EQ(page->GetAuxStrip(2), nullptr);
+}
+
+TEST_F(MultiStripTest, TheSmallHeadersSwitchMinimisesEveryUsedSlotOfThePage)
+{
+    engine->NewDefaultInstrument(0);
+    engine->NewDefaultInstrument(3 * BBank::kProgramsPerSlot);
+    multi->UpdateInstLists();
+    multi->RefreshFromEngine();
+    InstList* page = multi->GetList(0);
+    ASSERT_NO_FATAL_FAILURE(Press(MultiControlsNonEditForm::kSmallHeadersId));
+    for (const int32_t index : {0, 3}) {
+        EXPECT_EQ(engine->GetRack()->GetSlot(index)->smallRackUnit, 1);
+        EXPECT_EQ(dynamic_cast<const InstHeaderBaseSFC*>(page->GetHeader(index))->getFormId(), 148);
+    }
+    ASSERT_NO_FATAL_FAILURE(Press(MultiControlsNonEditForm::kSmallHeadersId));
+    for (const int32_t index : {0, 3})
+        EXPECT_EQ(dynamic_cast<const InstHeaderBaseSFC*>(page->GetHeader(index))->getFormId(), 160);
+}
+
+TEST_F(MultiStripTest, AnOpenBankListsItsEntriesAndAClickPicksTheCurrentOne)
+{
+    InstContainer* bank = OpenBank();
+    ASSERT_NE(bank, nullptr);
+    EXPECT_FALSE(bank->IsCollapsed());
+    InstTableSubForm* table = bank->GetTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(multi->GetList(0)->GetHeader(1)->getRect().height(), 220) << "the header makes room for the table";
+    const auto caption = [&](int32_t entry) {
+        return dynamic_cast<const OV::VUX::LabelControl*>(table->findControl(InstTableSubForm::CellId(entry)))->getText();
+    };
+    EXPECT_EQ(caption(0), "001 - First");
+    EXPECT_EQ(caption(1), "002 - ");
+    EXPECT_EQ(caption(2), "003 - Third");
+    EXPECT_EQ(caption(127), "128 - ");
+    EXPECT_EQ(table->CellColour(0), InstTableSubForm::kCurrentColour);
+
+    ASSERT_NO_FATAL_FAILURE(ClickCell(*table, 2));
+    EXPECT_EQ(engine->GetBankEntry(1), 2);
+    EXPECT_EQ(table->CellColour(2), InstTableSubForm::kCurrentColour);
+    EXPECT_EQ(table->CellColour(0), InstTableSubForm::kCellColour);
+    ASSERT_NO_FATAL_FAILURE(ClickCell(*table, 2, OV::UIA::kDoubleClick));
+    EXPECT_EQ(engine->GetEditedProgram(), BBank::kProgramsPerSlot + 2) << "a double click opens the entry";
+
+    // Closed, the header is its controls' height again.
+    engine->SetEditedProgram(-1);
+    engine->GetRack()->GetSlot(1)->tableOpen = 0;
+    multi->UpdateInstLists();
+    EXPECT_TRUE(bank->IsCollapsed());
+    EXPECT_EQ(multi->GetList(0)->GetHeader(1)->getRect().height(), InstContainer::kCollapsedHeight);
+}
+
+// Three files dropped on used row 0 of a bank whose row 2 is used go to rows
+// 0, 1 and 3 once the replacement is confirmed.
+TEST_F(MultiStripTest, FilesDroppedOnAUsedBankRowReplaceItOnlyOnYes)
+{
+    const std::vector<BPath> files = {WriteInstrument("Piano"), WriteInstrument("Organ"), WriteInstrument("Harp")};
+    InstContainer* bank = OpenBank();
+    ASSERT_NE(bank, nullptr);
+    InstTableSubForm* table = bank->GetTable();
+    ASSERT_NE(table, nullptr);
+    OV::UIA::Event over = FileDrag(files, CellInWindow(*table, 0));
+    EXPECT_TRUE(multi->onEvent(OV::UIA::DragEvent::kOver, &over, 0));
+    EXPECT_EQ(table->GetDropRow(), 0);
+    EXPECT_EQ(table->CellColour(0), InstTableSubForm::kDropColour);
+
+    answer = OV::GP::kButtonNo;
+    OV::UIA::Event drop = FileDrag(files, CellInWindow(*table, 0));
+    EXPECT_FALSE(multi->onEvent(OV::UIA::DragEvent::kDrop, &drop, 0));
+    ASSERT_EQ(asked, std::vector<std::string>{"Really replace? (changes will be lost)"});
+    EXPECT_EQ(EntryName(0), "First");
+    EXPECT_EQ(EntryName(1), "-") << "nothing loaded on No";
+
+    answer = OV::GP::kButtonYes;
+    OV::UIA::Event again = FileDrag(files, CellInWindow(*table, 0));
+    EXPECT_TRUE(multi->onEvent(OV::UIA::DragEvent::kDrop, &again, 0));
+    EXPECT_EQ(EntryName(0), "Piano");
+    EXPECT_EQ(EntryName(1), "Organ");
+    EXPECT_EQ(EntryName(2), "Third");
+    EXPECT_EQ(EntryName(3), "Harp");
+
+    // On an empty row nothing is asked.
+    asked.clear();
+    OV::UIA::Event free = FileDrag({files[0]}, CellInWindow(*table, 9));
+    EXPECT_TRUE(multi->onEvent(OV::UIA::DragEvent::kDrop, &free, 0));
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(EntryName(9), "Piano");
+}
+
+TEST_F(MultiStripTest, DeleteOnAPressedEntryAsksAboutUnsavedChangesFirst)
+{
+    InstContainer* bank = OpenBank();
+    ASSERT_NE(bank, nullptr);
+    InstTableSubForm* table = bank->GetTable();
+    ASSERT_NE(table, nullptr);
+    engine->GetProgram(BBank::kProgramsPerSlot + 2)->modified = 1;
+    ASSERT_NO_FATAL_FAILURE(ClickCell(*table, 2));
+    const struct {
+        uint32_t key;
+        int32_t answer;
+        bool kept;
+    } cases[] = {{OV::UIA::kKeyDelete, OV::GP::kButtonCancel, true}, {OV::UIA::kKeyBackspace, OV::GP::kButtonNo, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        asked.clear();
+        answer = c.answer;
+        OV::UIA::KeyRecord key{c.key, -1, 1};
+        EXPECT_TRUE(table->onEvent(OV::UIA::WindowEvent::kKeyDown, &key, 0));
+        ASSERT_EQ(asked, std::vector<std::string>{"Save changes to instrument?"});
+        EXPECT_EQ(EntryName(2), c.kept ? "Third" : "-");
+    }
+    EXPECT_EQ(EntryName(0), "First");
+    const auto* cell = dynamic_cast<const OV::VUX::LabelControl*>(table->findControl(InstTableSubForm::CellId(2)));
+    EXPECT_EQ(cell->getText(), "003 - ");
+}
+
+// The full header's minimise switch, clicked, gives the slot the one-line
+// header on the next tick, and that header's switch gives the full one back.
+TEST_F(MultiStripTest, TheHeadersOwnSwitchTurnsItIntoTheSmallHeaderAndBack)
+{
+    engine->NewDefaultInstrument(0);
+    engine->GetProgram(0)->name = "Alpha";
+    multi->UpdateInstLists();
+    multi->Layout();
+    multi->RefreshFromEngine();
+    InstList* page = multi->GetList(0);
+    const char* const looks[] = {"rack-header-minimised", "rack-header-full-again"};
+    for (const int32_t form : {148, 160}) {
+        auto* host = dynamic_cast<InstHeaderBaseSFC*>(page->GetHeader(0));
+        ASSERT_NE(host, nullptr);
+        InstHeaderBase* header = host->GetModule();
+        ASSERT_NE(header, nullptr);
+        const OV::VUX::Control* minimise = header->findControl(18);
+        ASSERT_NE(minimise, nullptr);
+        OV::GP::Point at{(minimise->getRect().left + minimise->getRect().right) / 2,
+                         (minimise->getRect().top + minimise->getRect().bottom) / 2};
+        header->formPointToWindow(at);
+        OV::GP::Point origin{0, 0};
+        rack->formPointToWindow(origin);
+        OV::UIA::MouseButtonRecord press{at.x - origin.x, at.y - origin.y, 0, OV::UIA::kLeftButton, OV::UIA::kButtonDown};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &press, 0);
+        OV::UIA::MouseButtonRecord release = press;
+        release.click = OV::UIA::kButtonUp;
+        rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &release, 0);
+        manager->OnTimer(nullptr);
+        multi->Layout();
+        multi->RefreshFromEngine();
+        ASSERT_NE(page->GetHeader(0), nullptr);
+        EXPECT_EQ(dynamic_cast<const InstHeaderBaseSFC*>(page->GetHeader(0))->getFormId(), form);
+        EXPECT_EQ(engine->GetRack()->GetSlot(0)->smallRackUnit, form == 148 ? 1 : 0);
+        OV::UIA::Picture canvas;
+        ASSERT_TRUE(canvas.setSize(664, 120, true));
+        canvas.clear(0xFF000000);
+        rack->paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, 664, 120}));
+        // The header's texts come from the font rasteriser.
+        testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
+                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA),
+                                                    looks[form == 148 ? 0 : 1], "tessarorack_tests", 8, 200);
+    }
+}
+
+} // namespace
+} // namespace multi_header_test
