@@ -27,6 +27,8 @@ bool IsMonolithExtension(const std::string& name)
 
 } // namespace
 
+BFolderIterator::BFolderIterator() = default;
+
 BFolderIterator::~BFolderIterator()
 {
     Close();

@@ -20,7 +20,8 @@ public:
     // Results of Start and Next.
     enum Result : int32_t { kOk = 0, kAlreadyRunning = 1, kNoMore = 2, kCannotList = 3 };
 
-    BFolderIterator() = default;
+    // Out of line: the held file is complete only there.
+    BFolderIterator();
     BFolderIterator(const BFolderIterator&) = delete;
     BFolderIterator& operator=(const BFolderIterator&) = delete;
     ~BFolderIterator();

@@ -74,8 +74,8 @@ void RackContainerForm::initialize()
     setMinimumSize(true, {kMinimumWidth, 0});
     multi_ = rackSubFormOfType(*this, kRackMultiId, "MultiSubFormControl");
     outputs_ = rackSubFormOfType(*this, kRackOutputsId, OV::VUX::SubFormControl::getTypeName());
-    master_ = rackSubFormOfType(*this, kRackMasterId, OV::VUX::SubFormControl::getTypeName());
-    keyboard_ = rackSubFormOfType(*this, kRackKeyboardId, OV::VUX::SubFormControl::getTypeName());
+    master_ = rackSubFormOfType(*this, kRackMasterId, "MasterModuleSubFormControl");
+    keyboard_ = rackSubFormOfType(*this, kRackKeyboardId, "KeyboardModuleSubFormControl");
     quickLoad_ = rackSubFormOfType(*this, kRackQuickLoadId, OV::VUX::SubFormControl::getTypeName());
     separator_ = static_cast<DraggableSeparator*>(findControlOfType(kRackSeparatorId, "DraggableSeparator"));
     quickLoadForm_ = quickLoad_ != nullptr ? quickLoad_->getSubForm() : nullptr;

@@ -799,10 +799,10 @@ TEST_F(EngineRenderTest, ToneSettingsComeFromTheApplicationSettings)
     settings.refToneVolume = saved[1];
     settings.metronomeVolume = saved[2];
     const RS& state = engine->GetRenderState();
-    EXPECT_EQ(state.refToneNote, 57);
-    EXPECT_FLOAT_EQ(state.refToneLevel, 0.5f);
-    EXPECT_FLOAT_EQ(state.clickLevelTarget, 1.0f);
-    EXPECT_FLOAT_EQ(state.masterTuneRatio, 1.0f);
+    EXPECT_EQ(state.refToneNote.load(), 57);
+    EXPECT_FLOAT_EQ(state.refToneLevel.load(), 0.5f);
+    EXPECT_FLOAT_EQ(state.clickLevelTarget.load(), 1.0f);
+    EXPECT_FLOAT_EQ(state.masterTuneRatio.load(), 1.0f);
 }
 
 // An envelope whose end the test decides, on the target it is given.
