@@ -476,6 +476,13 @@ public:
     // (an omni slot reads the first channel).
     void GetReceivedNotes(int32_t* notes) const;
     void GetSlotWheels(int32_t slot, float& modulation, float& pitchBend) const;
+    // Every voice of every slot stopped and the held notes forgotten: the
+    // header's restart button.
+    void RestartEngine();
+    // From the single-view slot by -1, 0 or +1 around the 64 slots to an
+    // occupied one, which becomes the single-view slot with its rack page
+    // current; slot 0 when none is occupied. Returns the slot.
+    int32_t SelectNextSlot(int32_t step);
     // The callback stays registered while the returned connection lives.
     std::shared_ptr<void> ConnectMultiNameListener(MultiNameListener callback);
     void SetMultiName(const std::string& name) final;

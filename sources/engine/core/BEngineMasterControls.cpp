@@ -138,3 +138,35 @@ void BEngine::GetSlotWheels(int32_t slot, float& modulation, float& pitchBend) c
     modulation = static_cast<float>(state.receivedModulation[channel].load(std::memory_order_relaxed)) / 127.0f;
     pitchBend = static_cast<float>(state.receivedPitchBend[channel].load(std::memory_order_relaxed)) / 8192.0f;
 }
+
+void BEngine::RestartEngine()
+{
+    for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot)
+        if (rack_ != nullptr && rack_->GetSlot(slot) != nullptr) StopSlotVoices(slot, true);
+    BEngineRenderState& state = GetRenderState();
+    for (auto& held : state.receivedNotes) held.store(0, std::memory_order_relaxed);
+}
+
+int32_t BEngine::SelectNextSlot(int32_t step)
+{
+    if (rack_ == nullptr) return -1;
+    const int32_t count = BBank::kSlotCount;
+    const int32_t start = std::clamp(rack_->singleViewSlot, 0, count - 1);
+    int32_t found = 0;
+    if (step == 0 && rack_->GetSlot(start) != nullptr) {
+        found = start;
+    } else {
+        const int32_t direction = step < 0 ? -1 : 1;
+        int32_t slot = start;
+        for (int32_t i = 0; i < count; ++i) {
+            slot = (slot + direction + count) % count;
+            if (rack_->GetSlot(slot) != nullptr) {
+                found = slot;
+                break;
+            }
+        }
+    }
+    rack_->singleViewSlot = found;
+    rack_->rackPage = found / BBank::kSlotsPerRackPage;
+    return found;
+}

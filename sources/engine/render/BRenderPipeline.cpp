@@ -1820,15 +1820,18 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         state_.laneBuffers[0][c].usedFrames = 0;
 
     // 23. Master volume, ramped from the block's start value.
+    // A return to unity ramps too, and ends with the current value at it.
     const float masterTarget = state_.masterTargetVolume.load(std::memory_order_relaxed);
-    if (std::fabs(masterTarget - 1.0f) >= 0.001f) {
+    if (std::fabs(masterTarget - 1.0f) >= 0.001f || std::fabs(state_.masterCurrentVolume - 1.0f) >= 0.001f) {
         if (!anyWritten) {
             state_.masterCurrentVolume = masterTarget;
-        } else if (std::fabs(masterTarget - state_.masterCurrentVolume) < 0.001f) {
-            for (int32_t h = 0; h < hostRows; ++h)
-                if (written[h])
-                    for (int32_t i = 0; i < frames; ++i)
-                        outputs[h][offset + i] *= masterTarget;
+        } else if (std::fabs(masterTarget - state_.masterCurrentVolume) < 0.001f * std::max(masterTarget, 1e-3f)) {
+            state_.masterCurrentVolume = masterTarget;
+            if (std::fabs(masterTarget - 1.0f) >= 0.001f)
+                for (int32_t h = 0; h < hostRows; ++h)
+                    if (written[h])
+                        for (int32_t i = 0; i < frames; ++i)
+                            outputs[h][offset + i] *= masterTarget;
         } else {
             float last = state_.masterCurrentVolume;
             for (int32_t h = 0; h < hostRows; ++h) {
