@@ -10,6 +10,8 @@
 #include "tessaroui/frontend/MainFrameTypes.h"
 #include "tessaroui/frontend/MasterModule.h"
 #include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/frontend/StatusBar.h"
+#include "platform/MemoryStatus.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/widgets/WidgetTypes.h"
 
@@ -445,6 +447,44 @@ TEST_F(MasterKeyboardPanel, ByteSizesReadInTheLargestUnitPastHalfOfIt)
     } cases[] = {{0, "0"},           {1024, "1024"},           {1025, "1.00 kB"},          {524288, "512.00 kB"},
                  {524289, "0.50 MB"}, {536870912, "512.00 MB"}, {536870913, "0.50 GB"}, {3.5 * 1073741824.0, "3.50 GB"}};
     for (const auto& c : cases) EXPECT_EQ(HeaderControls::FormatByteSize(c.bytes), c.text) << c.bytes;
+}
+
+TEST_F(MasterKeyboardPanel, TheStatusBarShowsTheMemoryLineOnlyWhenAskedAndAMessageWins)
+{
+    auto* host = dynamic_cast<VUX::SubFormControl*>(VUX::createControl("SubForm"));
+    ASSERT_NE(host, nullptr);
+    host->setFormTypeName(StatusBar::kTypeName);
+    host->setFormId(49);
+    host->setRect({0, 0, 600, 20});
+    host_.BeginModuleCreation();
+    holder_.addControl(host);
+    host_.EndModuleCreation();
+    auto* bar = dynamic_cast<StatusBar*>(host->getSubForm());
+    ASSERT_NE(bar, nullptr);
+    bar->GetTextLabel()->setText("kept");
+    Ticks(1);
+    EXPECT_EQ(bar->GetTextLabel()->getText(), "kept") << "off by default: the line keeps its text";
+    BAppSettings::Get().memoryUsageDebug = true;
+    Ticks(1);
+    EXPECT_EQ(bar->GetTextLabel()->getText().rfind("MemoryLoad:", 0), 0u) << bar->GetTextLabel()->getText();
+    engine->SetStatusText("Script says hello");
+    Ticks(1);
+    EXPECT_EQ(bar->GetTextLabel()->getText(), "Script says hello");
+    Ticks(1);
+    EXPECT_EQ(bar->GetTextLabel()->getText().rfind("MemoryLoad:", 0), 0u);
+    BAppSettings::Get().memoryUsageDebug = false;
+
+    platform::MemoryStatus figures;
+    figures.loadPercent = 42;
+    figures.totalPhysical = uint64_t(16) << 30;
+    figures.availablePhysical = uint64_t(3) << 29;
+    figures.totalPageFile = uint64_t(20) << 30;
+    figures.availablePageFile = (uint64_t(5) << 20) + 1048575;
+    figures.totalVirtual = uint64_t(1) << 47;
+    figures.availableVirtual = (uint64_t(1) << 47) - (uint64_t(1) << 30);
+    EXPECT_EQ(StatusBar::FormatMemoryLine(figures),
+              "MemoryLoad:42, TotalPhys:16384, AvailPhys:1536, TotalPageFile:20480, AvailPageFile:5, "
+              "TotalVirtual:134217728, AvailVirtual:134216704, AvailExtendedVirtual:0");
 }
 
 } // namespace

@@ -1822,7 +1822,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     // 23. Master volume, ramped from the block's start value.
     // A return to unity ramps too, and ends with the current value at it.
     const float masterTarget = state_.masterTargetVolume.load(std::memory_order_relaxed);
-    if (std::fabs(masterTarget - 1.0f) >= 0.001f || std::fabs(state_.masterCurrentVolume - 1.0f) >= 0.001f) {
+    if (std::fabs(masterTarget - 1.0f) >= 0.001f || state_.masterCurrentVolume != 1.0f) {
         if (!anyWritten) {
             state_.masterCurrentVolume = masterTarget;
         } else if (std::fabs(masterTarget - state_.masterCurrentVolume) < 0.001f * std::max(masterTarget, 1e-3f)) {

@@ -52,12 +52,17 @@ int32_t RackContainerForm::RememberedQuickLoadHeight()
     return rememberedQuickLoadHeight;
 }
 
+OV::VUX::SubFormControl* RackContainerForm::GetSidePanelHost(SidePanel panel) const
+{
+    return panel == SidePanel::kMaster     ? master_
+           : panel == SidePanel::kOutputs  ? outputs_
+           : panel == SidePanel::kKeyboard ? keyboard_
+                                           : quickLoad_;
+}
+
 bool RackContainerForm::HasSidePanel(SidePanel panel) const
 {
-    const OV::VUX::SubFormControl* host = panel == SidePanel::kMaster    ? master_
-                                          : panel == SidePanel::kOutputs ? outputs_
-                                          : panel == SidePanel::kKeyboard ? keyboard_
-                                                                          : quickLoad_;
+    const OV::VUX::SubFormControl* host = GetSidePanelHost(panel);
     // A type name no panel is registered under still gives a plain, empty form.
     return host != nullptr && dynamic_cast<const Module*>(host->getSubForm()) != nullptr;
 }

@@ -316,12 +316,17 @@ TEST_F(EngineRenderTest, MasterVolumeChangeIsRampedOnEveryOutputAlike)
     EXPECT_LT(state.masterCurrentVolume, 1.0f);
     EXPECT_GT(state.masterCurrentVolume, 0.5f);
 
-    // Back at unity the master stage stops at once.
+    // Back to unity it ramps from where it stood, and once there it rests:
+    // a later change starts from unity, not from a value left behind.
     state.masterTargetVolume.store(1.0f);
     const float kept = state.masterCurrentVolume;
     engine->RenderBlock(host.pointers, 256, true);
+    EXPECT_FLOAT_EQ(host.channels[0][0], kept);
+    EXPECT_GT(state.masterCurrentVolume, kept);
+    for (int32_t block = 0; block < 100; ++block) engine->RenderBlock(host.pointers, 256, true);
+    EXPECT_EQ(state.masterCurrentVolume, 1.0f);
     EXPECT_EQ(host.channels[0][0], 1.0f);
-    EXPECT_EQ(state.masterCurrentVolume, kept);
+    EXPECT_EQ(host.channels[0][255], 1.0f);
 }
 
 TEST_F(EngineRenderTest, StoppedVoicesAreRetiredInTheNextBlock)
