@@ -8,6 +8,7 @@
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
+#include "memory/SampleMemory.h"
 #include "tessaroui/frontend/HeaderControls.h"
 #include "tessaroui/frontend/MainFrameTypes.h"
 #include "tessaroui/frontend/ModuleHost.h"
@@ -31,6 +32,7 @@ struct HeaderBench {
         if (!OV::VUX::isToolkitInitialised()) OV::VUX::initToolkit();
         RegisterWidgetTypes();
         RegisterMainFrameTypes();
+        InitSampleMemory();
         engine = std::make_unique<BInstrument>(nullptr);
         engine->SetSampleRate(44100.0f);
         engine->SetVoiceCapacity(64);
