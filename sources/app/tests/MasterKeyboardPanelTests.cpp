@@ -279,6 +279,37 @@ TEST_F(MasterKeyboardPanel, TheReferenceToneSoundsAtTheTuneFrequencyAndItsNote)
     EXPECT_LT(RmsDb(Render(4410)), -120.0) << "off: silence";
 }
 
+TEST_F(MasterKeyboardPanel, TheSlidersAndTheMetronomeReachTheEngine)
+{
+    MasterModule* master = Master();
+    ASSERT_NE(master, nullptr);
+    auto* volume = dynamic_cast<VUX::SelectorControl*>(master->findControl(MasterModule::kVolumeKnob));
+    auto* tune = dynamic_cast<VUX::SelectorControl*>(master->findControl(MasterModule::kTuneKnob));
+    ASSERT_NE(volume, nullptr);
+    ASSERT_NE(tune, nullptr);
+    // 12 d - 6 octaves of gain; d / 3 - 1/6 octaves of tune.
+    volume->setValueAndNotify(0.75f, 0, nullptr);
+    EXPECT_NEAR(engine->GetMasterVolume(), 8.0, 1e-4);
+    EXPECT_EQ(Text(*master, MasterModule::kVolumeText), "18.00");
+    tune->setValueAndNotify(1.0f, 0, nullptr);
+    EXPECT_EQ(Text(*master, MasterModule::kTuneText), "493.88");
+    tune->setValueAndNotify(0.5f, 0, nullptr);
+    EXPECT_EQ(Text(*master, MasterModule::kTuneText), "440.00");
+
+    ClickControl(*master, MasterModule::kMetronomeSwitch);
+    EXPECT_TRUE(engine->IsMetronomeOn());
+    auto* click = dynamic_cast<VUX::ValueEditControl*>(master->findControl(MasterModule::kMetronomeVolume));
+    ASSERT_NE(click, nullptr);
+    EXPECT_EQ(click->value().toInt(), 33) << "the setting's -12 on the 72-step scale";
+    VUX::AlphaNumericalValue half;
+    half.setInt(50);
+    click->setValue(half, true, 0, nullptr, true);
+    EXPECT_EQ(BAppSettings::Get().metronomeVolume, 3600) << "2^(12 x 50 / 100 - 6): unity";
+    EXPECT_FLOAT_EQ(engine->GetRenderState().clickLevelTarget.load(), 1.0f) << "the running metronome takes it at once";
+    ClickControl(*master, MasterModule::kMetronomeSwitch);
+    EXPECT_FALSE(engine->IsMetronomeOn());
+}
+
 TEST_F(MasterKeyboardPanel, TheReferenceNoteStopsAt24And120)
 {
     MasterModule* master = Master();
