@@ -449,7 +449,7 @@ public:
     void ClearKeyboardDisplay(bool all);
     bool ConsumeMetronomeBlink();
 
-    // --- The master panel's and the header's engine side (BEngineMasterControls.cpp). UI thread.
+    // --- The master panel's and the header's engine side (BEngineSlotHeaders.cpp). UI thread.
     // The gain, kept in the setting and the rack; the render ramps to it.
     float GetMasterVolume() const;
     void SetMasterVolume(float gain);
