@@ -148,10 +148,6 @@ bool HeaderControls::HandleShortcut(int32_t key, bool shift, bool ctrl)
     if (manager == nullptr) return false;
     const auto letter = [&](char c) { return key == c || key == c - 'A' + 'a'; };
     const bool plain = !shift && !ctrl;
-    if (ctrl && !shift && letter('N')) {
-        headerPostCommand(manager, TessaroFormManager::kNewDefaultCommand);
-        return true;
-    }
     if ((ctrl && !shift && letter('I')) || key == int32_t(OV::UIA::keyF(9))) {
         manager->SetInfoBarShown(manager->showInfoBar == 0);
         return true;
