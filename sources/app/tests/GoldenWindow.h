@@ -35,6 +35,17 @@ inline testing_support::PngImage SettledShot(const std::function<testing_support
     return shot;
 }
 
+// Pixels of a reference in pure magenta are not compared: a live read-out
+// stands there (the header's processor and disk load). The shot takes them
+// over, so a rewritten reference keeps them too.
+constexpr uint32_t kGoldenMaskPixel = 0xFFFF00FFu;
+inline void TakeMaskedPixels(testing_support::PngImage& shot, const testing_support::PngImage& reference)
+{
+    if (shot.width != reference.width || shot.height != reference.height) return;
+    for (size_t i = 0; i < shot.pixels.size(); ++i)
+        if (reference.pixels[i] == kGoldenMaskPixel) shot.pixels[i] = kGoldenMaskPixel;
+}
+
 // The shot that was compared (waited for, since the first may come before the paint).
 inline testing_support::PngImage ExpectWindowMatchesGolden(const std::function<testing_support::PngImage()>& shoot,
                                                            const std::string& name, const std::string& test)
@@ -53,6 +64,7 @@ inline testing_support::PngImage ExpectWindowMatchesGolden(const std::function<t
     const bool matched = WaitFor(
         [&] {
             shot = shoot();
+            TakeMaskedPixels(shot, expected);
             return expected.width > 0 && different(shot) <= allowed();
         },
         std::chrono::seconds(expected.width > 0 ? 30 : 3));

@@ -356,4 +356,31 @@ TEST_F(MainFrameOnDisplay, TheViewMenuLeavesNothingBehindAndItsChoicesShowAndHid
     CloseAndExpectCleanEnd();
 }
 
+// The View menu's Master and Keyboard choices show the master panel above the
+// instruments and the keyboard below them; F4 and F3 typed into the window
+// hide them again.
+TEST_F(MainFrameOnDisplay, TheViewMenuShowsTheMasterPanelAndTheKeyboardAndTheirKeysHideThem)
+{
+    constexpr int kMasterRow = 1;
+    constexpr int kKeyboardRow = 4;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const int buttonX = kViewButtonX + app_test::kBrowserWidth;
+    const auto choose = [&](int row) {
+        const testing_support::PngImage closed = SettledShot();
+        ClickAt(buttonX, kViewButtonY);
+        ASSERT_TRUE(WaitFor([&] { return Shot().pixels != closed.pixels; })) << "the menu never opened";
+        ClickAt(buttonX + 10, kViewFirstRowY + row * kViewRowPitch);
+        MoveTo(buttonX, kViewButtonY + 200);
+    };
+    MoveTo(buttonX, kViewButtonY + 200);
+    const testing_support::PngImage before = SettledShot();
+    ASSERT_NO_FATAL_FAILURE(choose(kMasterRow));
+    ASSERT_NO_FATAL_FAILURE(choose(kKeyboardRow));
+    ExpectWindowGolden("view-master-and-keyboard");
+    Mouse({"key", "F4"});
+    Mouse({"key", "F3"});
+    EXPECT_TRUE(WaitFor([&] { return Shot().pixels == before.pixels; })) << "the panels never went away";
+    CloseAndExpectCleanEnd();
+}
+
 } // namespace main_frame_on_display_tests

@@ -102,6 +102,9 @@ BEngine::BEngine()
         const BAppSettings& settings = BAppSettings::Get();
         previewGain_ = settings.GetPreviewGain();
         metronomeGain_ = settings.GetMetronomeGain();
+        // The master volume of the last run, from the first block on.
+        GetRenderState().masterTargetVolume.store(settings.GetMasterVolumeGain(), std::memory_order_relaxed);
+        GetRenderState().masterCurrentVolume = settings.GetMasterVolumeGain();
 
         if (!messageStream_->open(3, kMessageStreamBytes, kMessageStreamGrowth))
             throw BEngineConstructionError("no memory for the message stream");

@@ -358,6 +358,8 @@ public:
     void ClearScriptUIRebuildPending(int32_t programIndex, int32_t scriptSlot) final;
 
     // --- Event stage.
+    // Held notes and wheels for the on-screen keyboard; any thread that queues MIDI.
+    void NoteReceivedForDisplay(int32_t status, int32_t data1, int32_t data2, int32_t port);
     void QueueMidiEvent(int32_t status, int32_t data1, int32_t data2, int32_t port, int32_t time,
                         int32_t extra1 = 0, int32_t extra2 = 0);
     void FlushControllerChanges();
@@ -450,6 +452,41 @@ public:
     void ClearControllerFlags();
     void ClearKeyboardDisplay(bool all);
     bool ConsumeMetronomeBlink();
+
+    // --- The master panel's and the header's engine side (BEngineSlotHeaders.cpp). UI thread.
+    // The gain, kept in the setting and the rack; the render ramps to it.
+    float GetMasterVolume() const;
+    void SetMasterVolume(float gain);
+    // A frequency ratio of A = 440 Hz, kept in the setting and the rack.
+    void SetMasterTune(float ratio);
+    // Both take the current setting of their volume (and the tone its note).
+    void SetReferenceTone(bool on);
+    bool IsReferenceToneOn() const;
+    void SetMetronome(bool on);
+    bool IsMetronomeOn() const;
+    bool IsTransportPlaying() const;
+    // Voices of every slot in the last block.
+    int32_t GetActiveVoiceCount() const;
+    // Bytes of sample memory of the whole rack.
+    double GetRackSampleMemory() const;
+    // Percent of the host buffer's time.
+    float GetProcessingLoadPercent() const;
+    // The streaming thread's busy share since the last call, 0..1.
+    float TakeDiskLoad();
+    bool TakeCpuOverload();
+    bool TakeDiskOverload();
+    // The keyboard's mirror: held notes of every channel (1 or more: sounding),
+    // and the slot's channel's wheels, modulation 0..1 and pitch bend -1..1
+    // (an omni slot reads the first channel).
+    void GetReceivedNotes(int32_t* notes) const;
+    void GetSlotWheels(int32_t slot, float& modulation, float& pitchBend) const;
+    // Every voice of every slot stopped and the held notes forgotten: the
+    // header's restart button.
+    void RestartEngine();
+    // From the single-view slot by -1, 0 or +1 around the 64 slots to an
+    // occupied one, which becomes the single-view slot with its rack page
+    // current; slot 0 when none is occupied. Returns the slot.
+    int32_t SelectNextSlot(int32_t step);
     // The callback stays registered while the returned connection lives.
     std::shared_ptr<void> ConnectMultiNameListener(MultiNameListener callback);
     void SetMultiName(const std::string& name) final;
@@ -613,6 +650,9 @@ private:
     std::unique_ptr<BSampleAnalysisWorker> analysisWorker_;
     bool pagesLocked_ = false;
     int32_t voiceCount_ = 32;
+    int64_t diskBusySeen_ = -1;
+    int64_t diskTimeSeen_ = 0;
+    int64_t diskUnderrunsSeen_ = 0;
     BBackgroundLoadCounters loadCounters_;
     // The tempo the editing thread last rebuilt the instruments for; 0 none yet.
     float appliedTempoBpm_ = 0.0f;

@@ -118,6 +118,12 @@ struct BEngineRenderState {
     static constexpr uint8_t kKeyNoteOffShown = 0x01;
     static constexpr uint8_t kKeyKilledShown = 0x02;
     std::atomic<uint8_t> keyDisplayFlags[128] = {};
+    // What the on-screen keyboard mirrors of the MIDI that came in: notes held
+    // on any channel, and each channel's modulation wheel and pitch bend
+    // (value - 8192).
+    std::atomic<int16_t> receivedNotes[128] = {};
+    std::atomic<uint8_t> receivedModulation[64] = {};
+    std::atomic<int16_t> receivedPitchBend[64] = {};
 
     std::atomic<int32_t> cursorFrames{-1};
     BSpinCounter modulationLock;
@@ -248,9 +254,10 @@ struct BEngineRenderState {
 
     // --- Test tone and click.
     std::atomic<bool> referenceToneOn{false};
-    int32_t refToneNote = 69;
-    float refToneLevel = 0.25f;
-    float masterTuneRatio = 1.0f;
+    // Set by the interface while the tone sounds.
+    std::atomic<int32_t> refToneNote{69};
+    std::atomic<float> refToneLevel{0.25f};
+    std::atomic<float> masterTuneRatio{1.0f};
     float toneGain = 0.0f;
     float toneS1 = 0.0f;
     float toneS2 = 1.0f;
@@ -269,7 +276,7 @@ struct BEngineRenderState {
     int32_t beatUnit = 4;
     int32_t beatsPerBar = 4;
     int32_t subBlocksPerHostBuffer = 1;
-    float clickLevelTarget = 0.25f;
+    std::atomic<float> clickLevelTarget{0.25f};
     float clickLevel = 0.0f;
     float clickEnvelope = 0.0f;
     float clickDecay = 0.0f;

@@ -7,6 +7,7 @@
 #include "engine/patch/BSample.h"
 #include "engine/patch/BSampleBlockCache.h"
 #include "engine/patch/BStreamPage.h"
+#include "engine/processing/BStreamingThread.h"
 #include "formats/codec/CompressedBlockDecoder.h"
 #include "formats/codec/CompressedSampleFormat.h"
 #include "formats/files/BFile.h"
@@ -259,7 +260,10 @@ bool BSample::ReadBlock(BRenderThreadArea* threadArea, int32_t frame, BSampleBlo
         if (bytes == nullptr && threadArea != nullptr && info.readAheadSize != 0 && cache.engine != nullptr &&
             late.Read(*cache.engine, *this, block))
             bytes = GetBlockData(block, 0);
-        if (bytes == nullptr) return false;
+        if (bytes == nullptr) {
+            if (info.readAheadSize != 0) CountStreamUnderrun();
+            return false;
+        }
 
         const int32_t code = info.formatCode;
         const bool compressed = IsCompressedFormatCode(code);

@@ -208,6 +208,28 @@ void BStreamingThread::Stop()
     kernelThreadId_.store(0, std::memory_order_release);
 }
 
+namespace {
+
+std::atomic<int64_t> streamingBusyNanoseconds{0};
+std::atomic<int64_t> streamUnderruns{0};
+
+} // namespace
+
+int64_t GetStreamingBusyNanoseconds()
+{
+    return streamingBusyNanoseconds.load(std::memory_order_relaxed);
+}
+
+int64_t GetStreamUnderrunCount()
+{
+    return streamUnderruns.load(std::memory_order_relaxed);
+}
+
+void CountStreamUnderrun()
+{
+    streamUnderruns.fetch_add(1, std::memory_order_relaxed);
+}
+
 void BStreamingThread::Run()
 {
     StreamingState& state = GetState();
@@ -225,6 +247,7 @@ void BStreamingThread::Run()
         load *= 0.98;
         if (quit_.load(std::memory_order_acquire) != 0) break;
 
+        const auto busyFrom = std::chrono::steady_clock::now();
         std::lock_guard<std::mutex> guard(state.mutex);
         TakeRequests(state);
         int64_t served = 0;
@@ -236,6 +259,9 @@ void BStreamingThread::Run()
         if (served > 0) {
             load += double(served);
             served_.fetch_add(served, std::memory_order_acq_rel);
+            streamingBusyNanoseconds.fetch_add(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - busyFrom).count(),
+                std::memory_order_relaxed);
         }
     }
 }

@@ -31,6 +31,13 @@ int32_t GetPendingStreamRequestCount();
 // page may be requested again. For the end of streaming, once no thread serves.
 void DropPendingStreamRequests();
 
+// What the header's disk meter reads: the time the streaming thread spent
+// serving requests, and the blocks a real-time voice needed before their page
+// was in memory. Any thread; counting never waits.
+int64_t GetStreamingBusyNanoseconds();
+int64_t GetStreamUnderrunCount();
+void CountStreamUnderrun();
+
 class BStreamingThread {
 public:
     BStreamingThread() = default;

@@ -1105,19 +1105,19 @@ void BRenderPipeline::RenderTestToneAndClick(bool overwrite, int32_t frames)
     };
 
     if (state_.referenceToneOn.load(std::memory_order_relaxed)) {
-        if (state_.toneNoteForK != state_.refToneNote || state_.toneRatioForK != state_.masterTuneRatio ||
-            state_.toneRateForK != rate) {
-            state_.toneNoteForK = state_.refToneNote;
-            state_.toneRatioForK = state_.masterTuneRatio;
+        const int32_t note = state_.refToneNote.load(std::memory_order_relaxed);
+        const float tune = state_.masterTuneRatio.load(std::memory_order_relaxed);
+        if (state_.toneNoteForK != note || state_.toneRatioForK != tune || state_.toneRateForK != rate) {
+            state_.toneNoteForK = note;
+            state_.toneRatioForK = tune;
             state_.toneRateForK = rate;
-            state_.toneK = static_cast<float>(
-                2.0 * std::sin(1382.3008 * std::pow(2.0, (state_.refToneNote - 69) / 12.0) * state_.masterTuneRatio / rate));
+            state_.toneK = static_cast<float>(2.0 * std::sin(1382.3008 * std::pow(2.0, (note - 69) / 12.0) * tune / rate));
         }
         float a = state_.toneGain;
         float s1 = state_.toneS1;
         float s2 = state_.toneS2;
         const float k = state_.toneK;
-        const float target = state_.refToneLevel;
+        const float target = state_.refToneLevel.load(std::memory_order_relaxed);
         for (int32_t i = 0; i < frames; ++i) {
             write(i, a * 0.24975f * s1, overwrite);
             a += (target - a) * RS::kRampStep;
@@ -1171,7 +1171,7 @@ void BRenderPipeline::RenderTestToneAndClick(bool overwrite, int32_t frames)
     float s2 = state_.clickS2;
     float k = state_.clickK;
     float decay = state_.clickDecay;
-    const float target = state_.clickLevelTarget;
+    const float target = state_.clickLevelTarget.load(std::memory_order_relaxed);
     for (int32_t i = 0; i < frames; ++i) {
         if (i == start) {
             state_.lastClickStart = start;
@@ -1820,15 +1820,18 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         state_.laneBuffers[0][c].usedFrames = 0;
 
     // 23. Master volume, ramped from the block's start value.
+    // A return to unity ramps too, and ends with the current value at it.
     const float masterTarget = state_.masterTargetVolume.load(std::memory_order_relaxed);
-    if (std::fabs(masterTarget - 1.0f) >= 0.001f) {
+    if (std::fabs(masterTarget - 1.0f) >= 0.001f || state_.masterCurrentVolume != 1.0f) {
         if (!anyWritten) {
             state_.masterCurrentVolume = masterTarget;
-        } else if (std::fabs(masterTarget - state_.masterCurrentVolume) < 0.001f) {
-            for (int32_t h = 0; h < hostRows; ++h)
-                if (written[h])
-                    for (int32_t i = 0; i < frames; ++i)
-                        outputs[h][offset + i] *= masterTarget;
+        } else if (std::fabs(masterTarget - state_.masterCurrentVolume) < 0.001f * std::max(masterTarget, 1e-3f)) {
+            state_.masterCurrentVolume = masterTarget;
+            if (std::fabs(masterTarget - 1.0f) >= 0.001f)
+                for (int32_t h = 0; h < hostRows; ++h)
+                    if (written[h])
+                        for (int32_t i = 0; i < frames; ++i)
+                            outputs[h][offset + i] *= masterTarget;
         } else {
             float last = state_.masterCurrentVolume;
             for (int32_t h = 0; h < hostRows; ++h) {

@@ -1,5 +1,6 @@
 #include "tessaroui/frontend/Header.h"
 
+#include "engine/core/BEngine.h"
 #include "tessaroui/frontend/HeaderControls.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "uia/WindowEvents.h"
@@ -54,7 +55,11 @@ bool Header::onControlEvent(int32_t controlId, int32_t code, void* data)
     const auto* trigger = static_cast<const OV::VUX::NoticeTrigger*>(data);
     if (trigger->code != OV::UIA::WindowEvent::kMouseButton || trigger->event == nullptr) return false;
     if (static_cast<const OV::UIA::MouseButtonRecord*>(trigger->event)->click != OV::UIA::kButtonUp) return false;
-    if (TessaroFormManager* manager = GetFormManager()) manager->SetMiniView(minimizeButton_->getState() == 0);
+    const bool mini = minimizeButton_->getState() == 0;
+    // The mini view shows one instrument: an occupied slot, when there is one.
+    if (mini)
+        if (auto* engine = dynamic_cast<BEngine*>(GetEngine())) engine->SelectNextSlot(0);
+    if (TessaroFormManager* manager = GetFormManager()) manager->SetMiniView(mini);
     return true;
 }
 

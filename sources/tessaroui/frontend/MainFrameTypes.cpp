@@ -3,6 +3,8 @@
 #include "tessaroui/frontend/Header.h"
 #include "tessaroui/frontend/HeaderControls.h"
 #include "tessaroui/frontend/InfoBar.h"
+#include "tessaroui/frontend/KeyboardModule.h"
+#include "tessaroui/frontend/MasterModule.h"
 #include "tessaroui/frontend/StatusBar.h"
 #include "vux/core/src/ControlFactory.h"
 #include "vux/core/src/containers/SubFormControl.h"
@@ -32,4 +34,9 @@ void RegisterMainFrameTypes()
     OV::VUX::registerControlType(HeaderControls::kHostTypeName, &makeMainFrameControl<OV::VUX::SubFormControl>);
     OV::VUX::registerControlType(HeaderControlsMini::kHostTypeName, &makeMainFrameControl<OV::VUX::SubFormControl>);
     OV::VUX::registerControlType(StatusBar::ResizeControl::kTypeName, &makeMainFrameControl<StatusBar::ResizeControl>);
+    // The rack's master panel and keyboard, each with the host the rack looks for.
+    OV::VUX::registerFormType(MasterModule::kTypeName, &makeMainFrameForm<MasterModule>);
+    OV::VUX::registerFormType(KeyboardModule::kTypeName, &makeMainFrameForm<KeyboardModule>);
+    OV::VUX::registerControlType(MasterModule::kHostTypeName, &makeMainFrameControl<OV::VUX::SubFormControl>);
+    OV::VUX::registerControlType(KeyboardModule::kHostTypeName, &makeMainFrameControl<OV::VUX::SubFormControl>);
 }

@@ -52,12 +52,17 @@ int32_t RackContainerForm::RememberedQuickLoadHeight()
     return rememberedQuickLoadHeight;
 }
 
+OV::VUX::SubFormControl* RackContainerForm::GetSidePanelHost(SidePanel panel) const
+{
+    return panel == SidePanel::kMaster     ? master_
+           : panel == SidePanel::kOutputs  ? outputs_
+           : panel == SidePanel::kKeyboard ? keyboard_
+                                           : quickLoad_;
+}
+
 bool RackContainerForm::HasSidePanel(SidePanel panel) const
 {
-    const OV::VUX::SubFormControl* host = panel == SidePanel::kMaster    ? master_
-                                          : panel == SidePanel::kOutputs ? outputs_
-                                          : panel == SidePanel::kKeyboard ? keyboard_
-                                                                          : quickLoad_;
+    const OV::VUX::SubFormControl* host = GetSidePanelHost(panel);
     // A type name no panel is registered under still gives a plain, empty form.
     return host != nullptr && dynamic_cast<const Module*>(host->getSubForm()) != nullptr;
 }
@@ -74,8 +79,8 @@ void RackContainerForm::initialize()
     setMinimumSize(true, {kMinimumWidth, 0});
     multi_ = rackSubFormOfType(*this, kRackMultiId, "MultiSubFormControl");
     outputs_ = rackSubFormOfType(*this, kRackOutputsId, OV::VUX::SubFormControl::getTypeName());
-    master_ = rackSubFormOfType(*this, kRackMasterId, OV::VUX::SubFormControl::getTypeName());
-    keyboard_ = rackSubFormOfType(*this, kRackKeyboardId, OV::VUX::SubFormControl::getTypeName());
+    master_ = rackSubFormOfType(*this, kRackMasterId, "MasterModuleSubFormControl");
+    keyboard_ = rackSubFormOfType(*this, kRackKeyboardId, "KeyboardModuleSubFormControl");
     quickLoad_ = rackSubFormOfType(*this, kRackQuickLoadId, OV::VUX::SubFormControl::getTypeName());
     separator_ = static_cast<DraggableSeparator*>(findControlOfType(kRackSeparatorId, "DraggableSeparator"));
     quickLoadForm_ = quickLoad_ != nullptr ? quickLoad_->getSubForm() : nullptr;

@@ -46,6 +46,7 @@ public:
     // Whether the rack holds that panel: one the program does not have yet leaves its place empty.
     enum class SidePanel { kMaster, kOutputs, kKeyboard, kQuickLoad };
     bool HasSidePanel(SidePanel panel) const;
+    OV::VUX::SubFormControl* GetSidePanelHost(SidePanel panel) const;
     // The height the quick-load panel keeps for the rest of the run.
     static int32_t RememberedQuickLoadHeight();
 

@@ -3,11 +3,14 @@
 #include "engine/core/BEngineOperations.h"
 #include "engine/editing/BSlotOperations.h"
 #include "engine/editing/BSlotStatus.h"
+#include "formats/files/BAppSettings.h"
+#include "platform/MemoryStatus.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "uia/WindowEvents.h"
 
 #include <algorithm>
+#include <cstdio>
 
 void StatusBar::initialize()
 {
@@ -28,7 +31,11 @@ bool StatusBar::onEvent(int32_t event, void* record, intptr_t extra)
         if (BEngineOperations* engine = GetEngine()) {
             // Taking the message clears it: without a new one the line keeps its text.
             BSlotStatus& status = engine->SlotOperations().Status();
-            if (status.TakeStatusTextChanged()) text_->setText(status.GetStatusText());
+            platform::MemoryStatus memory;
+            if (status.TakeStatusTextChanged())
+                text_->setText(status.GetStatusText());
+            else if (BAppSettings::Get().memoryUsageDebug && platform::readMemoryStatus(memory))
+                text_->setText(FormatMemoryLine(memory));
         }
     return Module::onEvent(event, record, extra);
 }
@@ -73,4 +80,17 @@ bool StatusBar::ResizeControl::onEvent(int32_t event, void* record, intptr_t ext
         manager->RequestRelayout(false);
     }
     return true;
+}
+
+std::string StatusBar::FormatMemoryLine(const platform::MemoryStatus& status)
+{
+    const auto mib = [](uint64_t bytes) { return static_cast<int32_t>(bytes >> 20); };
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "MemoryLoad:%d, TotalPhys:%d, AvailPhys:%d, TotalPageFile:%d, AvailPageFile:%d, TotalVirtual:%d, "
+                  "AvailVirtual:%d, AvailExtendedVirtual:%d",
+                  static_cast<int32_t>(status.loadPercent), mib(status.totalPhysical), mib(status.availablePhysical),
+                  mib(status.totalPageFile), mib(status.availablePageFile), mib(status.totalVirtual),
+                  mib(status.availableVirtual), mib(status.availableExtendedVirtual));
+    return line;
 }

@@ -1,10 +1,17 @@
 #pragma once
 // The thin strip at the bottom of the main window: the engine's latest status
-// message, and the whole strip is the grip that resizes the main frame (browser width and
+// message, or with the hidden setting "memoryUsageDebug" the system's memory
+// figures, and the whole strip is the grip that resizes the main frame (browser width and
 // total height). UI thread only.
 
 #include "tessaroui/frontend/Module.h"
 #include "vux/core/src/controls/LabelControl.h"
+
+#include <string>
+
+namespace platform {
+struct MemoryStatus;
+}
 
 class StatusBar : public Module {
 public:
@@ -29,6 +36,9 @@ public:
     // The tick shows the engine's latest status message.
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
     bool onControlEvent(int32_t, int32_t, void*) override { return false; }
+
+    // The diagnostic line of the figures, in MiB.
+    static std::string FormatMemoryLine(const platform::MemoryStatus& status);
 
     OV::VUX::LabelControl* GetTextLabel() const { return text_; }
     ResizeControl* GetResizeControl() const { return resize_; }

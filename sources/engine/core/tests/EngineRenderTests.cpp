@@ -318,12 +318,17 @@ TEST_F(EngineRenderTest, MasterVolumeChangeIsRampedOnEveryOutputAlike)
     EXPECT_LT(state.masterCurrentVolume, 1.0f);
     EXPECT_GT(state.masterCurrentVolume, 0.5f);
 
-    // Back at unity the master stage stops at once.
+    // Back to unity it ramps from where it stood, and once there it rests:
+    // a later change starts from unity, not from a value left behind.
     state.masterTargetVolume.store(1.0f);
     const float kept = state.masterCurrentVolume;
     engine->RenderBlock(host.pointers, 256, true);
+    EXPECT_FLOAT_EQ(host.channels[0][0], kept);
+    EXPECT_GT(state.masterCurrentVolume, kept);
+    for (int32_t block = 0; block < 100; ++block) engine->RenderBlock(host.pointers, 256, true);
+    EXPECT_EQ(state.masterCurrentVolume, 1.0f);
     EXPECT_EQ(host.channels[0][0], 1.0f);
-    EXPECT_EQ(state.masterCurrentVolume, kept);
+    EXPECT_EQ(host.channels[0][255], 1.0f);
 }
 
 TEST_F(EngineRenderTest, StoppedVoicesAreRetiredInTheNextBlock)
@@ -801,10 +806,10 @@ TEST_F(EngineRenderTest, ToneSettingsComeFromTheApplicationSettings)
     settings.refToneVolume = saved[1];
     settings.metronomeVolume = saved[2];
     const RS& state = engine->GetRenderState();
-    EXPECT_EQ(state.refToneNote, 57);
-    EXPECT_FLOAT_EQ(state.refToneLevel, 0.5f);
-    EXPECT_FLOAT_EQ(state.clickLevelTarget, 1.0f);
-    EXPECT_FLOAT_EQ(state.masterTuneRatio, 1.0f);
+    EXPECT_EQ(state.refToneNote.load(), 57);
+    EXPECT_FLOAT_EQ(state.refToneLevel.load(), 0.5f);
+    EXPECT_FLOAT_EQ(state.clickLevelTarget.load(), 1.0f);
+    EXPECT_FLOAT_EQ(state.masterTuneRatio.load(), 1.0f);
 }
 
 // An envelope whose end the test decides, on the target it is given.
