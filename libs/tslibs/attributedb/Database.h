@@ -140,6 +140,13 @@ public:
     void addSetMember(int32_t set, const std::string& text);
     std::vector<std::string> getSetMembers(int32_t set);
     std::string getSetTitle(int32_t set);
+    // The set of a title without adding it; -1 when none.
+    int32_t findSet(const std::string& title);
+    // Replaces the members, in order, without duplicates.
+    void setSetMembers(int32_t set, const std::vector<std::string>& members);
+    // The attribute itself stays; false when it was no member.
+    bool removeSetMember(int32_t set, const std::string& text);
+    bool renameSet(int32_t set, const std::string& title);
 
     // Sound information.
     bool storeSoundInfo(const SND::SoundInfo& info, int32_t item);

@@ -1,5 +1,7 @@
 #include "tessaroui/database/DatabaseStartup.h"
 
+#include "tessaroui/database/DatabaseFileSearch.h"
+#include "tessaroui/database/DatabaseFileTypeProxies.h"
 #include "tessaroui/database/DatabaseJobs.h"
 
 #include "formats/files/BLibraryInfo.h"
@@ -9,6 +11,10 @@
 #include "gp/MessageBox.h"
 #include "platform/KnownFolders.h"
 #include "tslibs/attributedb/Database.h"
+#include "tslibs/attributedb/DatabaseSetStore.h"
+#include "tslibs/attributedb/Importer.h"
+#include "tslibs/soundconverter/AttributeDefinitions.h"
+#include "tslibs/soundconverter/LegacyVocabularies.h"
 #include "uia/InvokeInGuiThread.h"
 
 #include <atomic>
@@ -103,11 +109,19 @@ bool OpenDatabase(const std::string& databaseFile, const std::string& factoryFol
     bool isNew = false;
     const bool opened = OV::DB::initialize(kProductName, databaseFile, factoryFolder, databaseFolder, isNew);
     const OV::DB::OpenReport report = OV::DB::lastOpenReport();
-    if (!opened)
+    if (!opened) {
         tellUser("The sound database could not be opened: \"" + databaseFile + "\".");
-    else
-        tellUser(report.message);
-    return opened;
+        return false;
+    }
+    tellUser(report.message);
+    // The definitions read their sets from the database just opened; the
+    // vocabularies of old documents follow them.
+    OV::DB::AttributeDefinitions& definitions = OV::DB::attributeDefinitions();
+    definitions.setStore(&OV::DB::databaseSetStore());
+    definitions.setFolders(factoryFolder, databaseFolder);
+    definitions.loadAttributeDefinitions();
+    OV::SND::buildLegacyVocabularies();
+    return true;
 }
 
 void InitDatabase(bool asynchronous)
@@ -124,6 +138,15 @@ void InitDatabase(bool asynchronous)
     if (!folder.empty() && !std::filesystem::exists(file, error) && std::filesystem::exists(oldFile, error))
         std::filesystem::copy_file(oldFile, file, std::filesystem::copy_options::none, error);
     const std::string factory = GetFactoryDatabaseFolder();
+    // Before other threads use the database: the hooks take no lock of their own.
+    OV::DB::setPathTranslation(
+        [](const std::string& path, std::string& root, std::string& rest) {
+            return SplitPathPlaceholder(path, root, rest);
+        },
+        [](const std::string& root, const std::string& rest, std::string& path) {
+            return ResolvePathPlaceholder(root, rest, path);
+        });
+    RegisterDatabaseFileTypeProxies();
     auto open = [file, factory, folder] { OpenDatabase(file, factory, folder); };
     auto ready = [] { databaseReady = OV::DB::isOpen(); };
     if (asynchronous) {
@@ -259,7 +282,49 @@ bool ResolveLibraryUrl(const std::string& libraryFolderUrl, const std::string& r
     return OV::GP::fileURLToPath(url, path);
 }
 
-void StartDatabaseLibrarySync() { PostDatabaseJob(SyncDatabaseLibraries); }
+void StartDatabaseLibrarySync()
+{
+    PostDatabaseJob(SyncDatabaseLibraries);
+    StartDatabaseScan();
+}
+
+namespace {
+
+// One slice per job, so that queries posted meanwhile run between slices.
+void postScanSlice(std::shared_ptr<DatabaseFileSearch> search, std::shared_ptr<DatabaseScanDone> done)
+{
+    PostDatabaseJob([search, done] {
+        SerialJobBGThread* thread = DatabaseThread();
+        const bool more = thread != nullptr && !thread->IsStopping() && search->step();
+        if (more) {
+            postScanSlice(search, done);
+            return;
+        }
+        if (*done)
+            (*done)(search->total() + search->found());
+    });
+}
+
+} // namespace
+
+bool StartDatabaseScan(bool skipBaseFolders, DatabaseScanDone done, uint32_t filesPerSlice)
+{
+    if (DatabaseThread() == nullptr)
+        return false;
+    RefreshDatabaseSearchFolders();
+    auto search = std::make_shared<DatabaseFileSearch>(skipBaseFolders);
+    search->setFilesPerSlice(filesPerSlice);
+    auto finished = std::make_shared<DatabaseScanDone>(std::move(done));
+    PostDatabaseJob([search, finished] {
+        if (!IsDatabaseReady() || IsDatabaseReadOnly() || !search->start()) {
+            if (*finished)
+                (*finished)(0);
+            return;
+        }
+        postScanSlice(search, finished);
+    });
+    return true;
+}
 
 void SyncDatabaseLibraries()
 {
