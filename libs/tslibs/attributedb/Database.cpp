@@ -921,11 +921,17 @@ bool Database::storeSoundInfo(const SND::SoundInfo& info, int32_t item)
     return true;
 }
 
-bool Database::loadSoundInfo(SND::SoundInfo& info, int32_t item)
+bool Database::loadSoundInfo(SND::SoundInfo& info, int32_t item, bool includeAll)
 {
+    const ExportAttributesHook hook = exportAttributesHook();
     DB_FILE_OR(false)
     if (!itemExists(*f, item) || getItemIdentifier(item) < 0)
         return false;
+    {
+        const int32_t nameKey = findPropertyKey(kKeyName);
+        if (nameKey < 0 || getItemPropertyOfKey(item, nameKey) < 0)
+            return false;
+    }
     info.clear();
     auto text = [&](const char* key) {
         const int32_t k = findPropertyKey(key);
@@ -945,8 +951,13 @@ bool Database::loadSoundInfo(SND::SoundInfo& info, int32_t item)
     info.color = text(kKeyColor);
     info.inputs = text(kKeyInputs);
     info.outputs = text(kKeyOutputs);
-    for (const std::string& attribute : getItemAttributes(item))
-        info.attributes.insert(attribute);
+    if (!hook || hook(info, item, includeAll))
+        for (const std::string& attribute : getItemAttributes(item)) {
+            if (!includeAll && (isContentTypeName(attribute) || attribute == "VST" || attribute == "AudioUnit" ||
+                                attribute == "Internal" || attribute == kInvalidFile))
+                continue;
+            info.addAttribute(attribute);
+        }
     info.components = list(kKeyComponents);
     info.modules = list(kKeyExternalComponents);
     return true;

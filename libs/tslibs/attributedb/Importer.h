@@ -30,8 +30,9 @@ public:
     static uint64_t importedCount();
 };
 
-// Given a stored item and its record: fills in what the export adds.
-using ExportAttributesHook = std::function<void(SND::SoundInfo&, int32_t item)>;
+// Called by loadSoundInfo before it copies the item's attributes; false
+// leaves them out (the hook wrote its own).
+using ExportAttributesHook = std::function<bool(SND::SoundInfo&, int32_t item, bool includeAll)>;
 // Installed once at start-up, before other threads use the database.
 void setSoundInfoHooks(StoreAttributesFilter storeFilter, ExportAttributesHook exportHook);
 ExportAttributesHook exportAttributesHook();
