@@ -104,6 +104,8 @@ std::string GetFactoryDatabaseFolder()
 
 void SetDatabaseNoticeHandler(std::function<void(const std::string&)> handler) { noticeHandler = std::move(handler); }
 
+void TellDatabaseUser(const std::string& text) { tellUser(text); }
+
 bool OpenDatabase(const std::string& databaseFile, const std::string& factoryFolder, const std::string& databaseFolder)
 {
     bool isNew = false;

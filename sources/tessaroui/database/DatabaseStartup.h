@@ -33,6 +33,8 @@ int32_t DatabaseUserCount();
 // What the open has to tell the user (a damaged file moved aside); the default
 // shows a message box on the UI thread.
 void SetDatabaseNoticeHandler(std::function<void(const std::string&)> handler);
+// Tells the user through that handler.
+void TellDatabaseUser(const std::string& text);
 
 // Folder placeholders: folder file-URL text -> placeholder, and the folders of
 // the installed libraries -> "librarydir".
