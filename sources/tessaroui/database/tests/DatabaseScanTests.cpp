@@ -8,12 +8,14 @@
 #include "tessaroui/database/DatabaseFileTypeProxies.h"
 #include "tessaroui/database/DatabaseJobs.h"
 #include "tessaroui/database/DatabaseStartup.h"
+#include "tessaroui/database/MaintenanceJobs.h"
 #include "tessaroui/database/SearchFilesJob.h"
 
 #include "engine/patch/BProgram.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/DatabaseFolders.h"
 #include "formats/patch/tests/PatchFileTestSupport.h"
+#include "formats/serialization/SoundInfoForDatabase.h"
 #include "memory/BPoolString.h"
 #include "tslibs/attributedb/Database.h"
 #include "tslibs/attributedb/Importer.h"
@@ -191,6 +193,31 @@ TEST_F(DatabaseScan, StartUpScanRunsOnTheDatabaseThread)
     const int32_t glass = itemFuture.get();
     ASSERT_GE(glass, 0);
     EXPECT_TRUE(db.itemHasAttribute(glass, "Bass"));
+}
+
+TEST_F(DatabaseScan, SavedAttributesReachThePatchAndTheNextScanKeepsThem)
+{
+    openHere();
+    saveInstrument("sounds/Glass.qzi", "Ann", {"Bass"});
+    EXPECT_EQ(searchAll(), 1u);
+    const int32_t glass = db.findFileItem(folder_.file("sounds/Glass.qzi"));
+    ASSERT_GE(glass, 0);
+    db.setItemString(glass, OV::DB::kKeyAuthor, "Zed");
+    setTime("sounds/Glass.qzi", 1600000000, 0);
+    const std::list<int32_t> items = {glass};
+    std::vector<std::string> told;
+    SaveTessaroFilesJob job(nullptr, items);
+    job.setMessageSink([&](const std::string& text) { told.push_back(text); });
+    EXPECT_FALSE(job.start());
+    EXPECT_TRUE(told.empty()) << told.front();
+
+    SoundInfoRecord read;
+    ASSERT_TRUE(ReadSoundInfoForDatabase(PathOf("sounds/Glass.qzi"), read));
+    EXPECT_EQ(read.author, "Zed");
+    EXPECT_EQ(read.attributes.count("Bass"), 1u);
+    EXPECT_EQ(valueOf(glass, OV::DB::kKeyDateModified), AttributeValue::dateTime(*OV::DB::fileModificationTime(
+                                                            folder_.file("sounds/Glass.qzi"))));
+    EXPECT_EQ(searchAll(), 0u) << "the save recorded the file's new time";
 }
 
 } // namespace database_scan_test
