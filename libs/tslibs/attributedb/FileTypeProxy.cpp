@@ -10,10 +10,11 @@ namespace OV::DB {
 
 namespace {
 
+// Never destroyed: a shutdown at process exit may come after the statics go.
 std::vector<std::unique_ptr<FileTypeProxy>>& registeredProxies()
 {
-    static std::vector<std::unique_ptr<FileTypeProxy>> proxies;
-    return proxies;
+    static auto* proxies = new std::vector<std::unique_ptr<FileTypeProxy>>();
+    return *proxies;
 }
 
 } // namespace
