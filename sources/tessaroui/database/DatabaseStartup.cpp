@@ -30,6 +30,7 @@ constexpr const char* kLibraryPlaceholder = "librarydir";
 std::atomic<bool> databaseReady{false};
 std::atomic<bool> cacheImportPending{false};
 std::atomic<int32_t> databaseUsers{0};
+std::atomic<bool> scanCancelled{false};
 std::function<void(const std::string&)> noticeHandler;
 
 std::mutex placeholderLock;
@@ -166,6 +167,7 @@ void ReleaseDatabase()
         return;
     if (--databaseUsers > 0)
         return;
+    scanCancelled = true;
     DestroyDatabaseThread();
     databaseReady = false;
     OV::DB::shutdown();
@@ -290,25 +292,6 @@ void StartDatabaseLibrarySync()
     StartDatabaseScan();
 }
 
-namespace {
-
-// One slice per job, so that queries posted meanwhile run between slices.
-void postScanSlice(std::shared_ptr<DatabaseFileSearch> search, std::shared_ptr<DatabaseScanDone> done)
-{
-    PostDatabaseJob([search, done] {
-        SerialJobBGThread* thread = DatabaseThread();
-        const bool more = thread != nullptr && !thread->IsStopping() && search->step();
-        if (more) {
-            postScanSlice(search, done);
-            return;
-        }
-        if (*done)
-            (*done)(search->total() + search->found());
-    });
-}
-
-} // namespace
-
 bool StartDatabaseScan(bool skipBaseFolders, DatabaseScanDone done, uint32_t filesPerSlice)
 {
     if (DatabaseThread() == nullptr)
@@ -317,13 +300,18 @@ bool StartDatabaseScan(bool skipBaseFolders, DatabaseScanDone done, uint32_t fil
     auto search = std::make_shared<DatabaseFileSearch>(skipBaseFolders);
     search->setFilesPerSlice(filesPerSlice);
     auto finished = std::make_shared<DatabaseScanDone>(std::move(done));
+    scanCancelled = false;
+    // One job for the whole scan: the worker never looks the thread up, which
+    // the UI thread may be ending; the exit stops it between slices.
     PostDatabaseJob([search, finished] {
-        if (!IsDatabaseReady() || IsDatabaseReadOnly() || !search->start()) {
-            if (*finished)
-                (*finished)(0);
-            return;
+        uint32_t found = 0;
+        if (IsDatabaseReady() && !IsDatabaseReadOnly() && search->start()) {
+            while (!scanCancelled && search->step()) {
+            }
+            found = search->total() + search->found();
         }
-        postScanSlice(search, finished);
+        if (*finished)
+            (*finished)(found);
     });
     return true;
 }

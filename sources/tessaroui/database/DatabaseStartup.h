@@ -66,8 +66,8 @@ void StartDatabaseLibrarySync();
 // Told, on the database's thread, how many files the scan found.
 using DatabaseScanDone = std::function<void(uint32_t found)>;
 // Searches the configured database folders (and the presets folders unless
-// skipped) on the database's thread, one slice per job, importing the files
-// that changed; nothing when the database is read-only. filesPerSlice bounds
+// skipped) on the database's thread, importing the files that changed;
+// nothing when the database is read-only. The exit ends it after its slice. filesPerSlice bounds
 // a slice by files too (0: by time alone). False when there is no thread.
 bool StartDatabaseScan(bool skipBaseFolders = false, DatabaseScanDone done = {}, uint32_t filesPerSlice = 0);
 // The library check (on the database's thread): installs the placeholders and
