@@ -18,6 +18,7 @@
 #include "formats/serialization/SoundInfoForDatabase.h"
 #include "memory/BPoolString.h"
 #include "tslibs/attributedb/Database.h"
+#include "tslibs/attributedb/FileTypeProxy.h"
 #include "tslibs/attributedb/Importer.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,61 @@ TEST_F(DatabaseScan, SavedAttributesReachThePatchAndTheNextScanKeepsThem)
     EXPECT_EQ(valueOf(glass, OV::DB::kKeyDateModified), AttributeValue::dateTime(*OV::DB::fileModificationTime(
                                                             folder_.file("sounds/Glass.qzi"))));
     EXPECT_EQ(searchAll(), 0u) << "the save recorded the file's new time";
+}
+
+TEST_F(DatabaseScan, KindsAreRegisteredInOrderAndSamplesKeepTheirExtensionAndKiB)
+{
+    openHere();
+    auto kinds = [] {
+        std::vector<std::string> names;
+        for (const OV::DB::FileTypeProxy* proxy : OV::DB::fileTypeProxies())
+            names.push_back(proxy->kindName());
+        return names;
+    };
+    EXPECT_EQ(kinds(), (std::vector<std::string>{"Instrument", "Multi", "Bank", "Presets", "Groups", "Monolith"}));
+    OV::DB::FileTypeProxy* presets = OV::DB::fileTypeProxies()[3];
+    std::string user0;
+    std::string user7;
+    EXPECT_EQ(presets->getFolderCount(), 1u);
+    EXPECT_TRUE(presets->getFolder(0, user0));
+    EXPECT_TRUE(presets->getFolder(7, user7));
+    EXPECT_EQ(user0, user7);
+
+    BAppSettings::Get().dbSearchSamples = true;
+    RegisterDatabaseFileTypeProxies();
+    EXPECT_EQ(kinds().size(), 8u);
+    EXPECT_EQ(kinds().back(), "Recycle");
+    const struct {
+        const char* file;
+        size_t bytes;
+        int64_t kib;
+    } cases[] = {{"kick.wav", 1536, 2}, {"snare.WAV", 1535, 1}, {"loop.rx2", 512, 1}, {"tiny.wav", 511, 0}};
+    for (const auto& c : cases)
+        folder_.write(std::string("sounds/") + c.file, std::string(c.bytes, '\0'));
+    searchAll();
+    for (const auto& c : cases) {
+        const int32_t item = db.findFileItem(folder_.file(std::string("sounds/") + c.file));
+        ASSERT_GE(item, 0) << c.file;
+        EXPECT_EQ(valueOf(item, OV::DB::kKeyName), AttributeValue::text(c.file));
+        EXPECT_EQ(valueOf(item, OV::DB::kKeySize), AttributeValue::integer(c.kib)) << c.file;
+        EXPECT_TRUE(db.itemHasAttribute(item, "TypeSample")) << c.file;
+    }
+}
+
+TEST_F(DatabaseScan, TheUpdateRemovesWhatIsGoneThenSearchesThenDropsNamelessEntries)
+{
+    openHere();
+    saveInstrument("sounds/Glass.qzi", "Ann", {});
+    const int32_t gone = db.updateFileItem(folder_.file("sounds/gone.qzi"), nullptr);
+    db.setItemString(gone, OV::DB::kKeyName, "gone");
+    UpdateTessaroJob update(nullptr, false);
+    ASSERT_TRUE(update.start());
+    while (update.step()) {
+    }
+    EXPECT_LT(db.findFileItem(folder_.file("sounds/gone.qzi")), 0);
+    const int32_t glass = db.findFileItem(folder_.file("sounds/Glass.qzi"));
+    ASSERT_GE(glass, 0);
+    EXPECT_EQ(valueOf(glass, OV::DB::kKeyName), AttributeValue::text("Glass"));
 }
 
 } // namespace database_scan_test
