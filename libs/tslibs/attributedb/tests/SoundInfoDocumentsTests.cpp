@@ -220,4 +220,32 @@ TEST_F(SoundInfoDumps, FullDiskFailsTheExport)
     EXPECT_FALSE(error.empty());
 }
 
+TEST_F(SoundInfoDumps, SoundPackNamesEveryItemAndComponentsGoWhereNoneAre)
+{
+    const std::string pack =
+        "<soundpack><all><components><component>Osc</component></components><soundpack>Glass Pack</soundpack></all>"
+        "<item><url root=\"sounds\">own.qzi</url><modification-date>2013/03/05-10:11:12</modification-date>"
+        "<soundinfo version=\"400\"><properties><name>Own</name></properties><components><component>Filter"
+        "</component></components></soundinfo></item>"
+        "<item><url root=\"sounds\">bare.qzi</url><modification-date>2013/03/05-10:11:12</modification-date>"
+        "<soundinfo version=\"400\"><properties><name>Bare</name></properties></soundinfo></item></soundpack>";
+    OV::XML::Document document;
+    ASSERT_TRUE(document.read(std::vector<uint8_t>(pack.begin(), pack.end())));
+    OV::XML::Node root;
+    ASSERT_TRUE(root.setToRoot(document));
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_TRUE(importSoundInfoDocumentDefault(root));
+        for (const char* file : {"own.qzi", "bare.qzi"})
+            EXPECT_EQ(valueOf(db.findFileItem(sounds + "/" + file), "SoundPack"), AttributeValue::text("Glass Pack"))
+                << file << " pass " << pass;
+        db.setItemString(db.findFileItem(sounds + "/own.qzi"), "Bank:SoundPack", "other");
+    }
+    OV::SND::SoundInfo own;
+    OV::SND::SoundInfo bare;
+    ASSERT_TRUE(db.loadSoundInfo(own, db.findFileItem(sounds + "/own.qzi")));
+    ASSERT_TRUE(db.loadSoundInfo(bare, db.findFileItem(sounds + "/bare.qzi")));
+    EXPECT_EQ(own.components, std::set<std::string>{"Filter"});
+    EXPECT_EQ(bare.components, std::set<std::string>{"Osc"});
+}
+
 } // namespace
