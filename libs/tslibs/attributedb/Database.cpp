@@ -1,6 +1,8 @@
 #include "tslibs/attributedb/Database.h"
 
 #include "tslibs/attributedb/DatabaseFile.h"
+#include "tslibs/attributedb/FileTypeProxy.h"
+#include "tslibs/attributedb/Importer.h"
 #include "tslibs/attributedb/TextFold.h"
 #include "tslibs/soundconverter/SoundInfo.h"
 
@@ -243,6 +245,7 @@ void shutdown()
 {
     std::lock_guard lock(databaseMutex);
     ModuleState& state = moduleState();
+    clearFileTypeProxies();
     state.file.reset();
     state.productName.clear();
     state.databaseFile.clear();
@@ -844,6 +847,46 @@ std::string Database::getSetTitle(int32_t set)
     return read.step() ? read.blob(0) : std::string();
 }
 
+int32_t Database::findSet(const std::string& title)
+{
+    DB_FILE_OR(-1)
+    return findId(*f, "SELECT id FROM Sets WHERE Title = ?1 ORDER BY id LIMIT 1", title);
+}
+
+void Database::setSetMembers(int32_t set, const std::vector<std::string>& members)
+{
+    DB_FILE_OR()
+    if (findIdInt(*f, "SELECT id FROM Sets WHERE id = ?1", set) < 0)
+        return;
+    Statement clear(*f, "DELETE FROM SetMembers WHERE SetId = ?1");
+    clear.bind(1, set).run();
+    for (const std::string& member : members)
+        addSetMember(set, member);
+}
+
+bool Database::removeSetMember(int32_t set, const std::string& text)
+{
+    DB_FILE_OR(false)
+    const int32_t attribute = findAttribute(*f, text);
+    if (attribute < 0)
+        return false;
+    const int32_t position =
+        findIdInt(*f, "SELECT Position FROM SetMembers WHERE SetId = ?1 AND Attribute = ?2", set, attribute);
+    if (position < 0)
+        return false;
+    Statement remove(*f, "DELETE FROM SetMembers WHERE SetId = ?1 AND Position = ?2");
+    return remove.bind(1, set).bind(2, position).run();
+}
+
+bool Database::renameSet(int32_t set, const std::string& title)
+{
+    DB_FILE_OR(false)
+    if (f->readOnly() || findIdInt(*f, "SELECT id FROM Sets WHERE id = ?1", set) < 0)
+        return false;
+    Statement rename(*f, "UPDATE Sets SET Title = ?2 WHERE id = ?1");
+    return rename.bind(1, set).bindBlob(2, title).run();
+}
+
 bool Database::storeSoundInfo(const SND::SoundInfo& info, int32_t item)
 {
     StoreAttributesFilter filter;
@@ -878,11 +921,17 @@ bool Database::storeSoundInfo(const SND::SoundInfo& info, int32_t item)
     return true;
 }
 
-bool Database::loadSoundInfo(SND::SoundInfo& info, int32_t item)
+bool Database::loadSoundInfo(SND::SoundInfo& info, int32_t item, bool includeAll)
 {
+    const ExportAttributesHook hook = exportAttributesHook();
     DB_FILE_OR(false)
     if (!itemExists(*f, item) || getItemIdentifier(item) < 0)
         return false;
+    {
+        const int32_t nameKey = findPropertyKey(kKeyName);
+        if (nameKey < 0 || getItemPropertyOfKey(item, nameKey) < 0)
+            return false;
+    }
     info.clear();
     auto text = [&](const char* key) {
         const int32_t k = findPropertyKey(key);
@@ -902,19 +951,30 @@ bool Database::loadSoundInfo(SND::SoundInfo& info, int32_t item)
     info.color = text(kKeyColor);
     info.inputs = text(kKeyInputs);
     info.outputs = text(kKeyOutputs);
-    for (const std::string& attribute : getItemAttributes(item))
-        info.attributes.insert(attribute);
+    if (!hook || hook(info, item, includeAll))
+        for (const std::string& attribute : getItemAttributes(item)) {
+            if (!includeAll && (isContentTypeName(attribute) || attribute == "VST" || attribute == "AudioUnit" ||
+                                attribute == "Internal" || attribute == kInvalidFile))
+                continue;
+            info.addAttribute(attribute);
+        }
     info.components = list(kKeyComponents);
     info.modules = list(kKeyExternalComponents);
     return true;
 }
 
-int32_t Database::updateFileItem(const std::string& location, FileTypeProxy*)
+int32_t Database::updateFileItem(const std::string& location, FileTypeProxy* proxy)
 {
-    DB_FILE_OR(-1)
-    // File locations keep their exact bytes: two spellings are two files here.
-    const int32_t key = findOrAddPropertyKey(kKeyURL);
-    return findOrCreateItem(findOrAddStringProperty(key, location, true));
+    int32_t item = -1;
+    {
+        DB_FILE_OR(-1)
+        // File locations keep their exact bytes: two spellings are two files here.
+        const int32_t key = findOrAddPropertyKey(kKeyURL);
+        item = findOrCreateItem(findOrAddStringProperty(key, location, true));
+    }
+    if (item >= 0)
+        Importer::importFile(item, location, proxy);
+    return item;
 }
 
 #undef DB_FILE_OR

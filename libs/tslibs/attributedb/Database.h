@@ -50,6 +50,7 @@ inline constexpr const char* kKeyExternalComponents = "External Components";
 inline constexpr const char* kKeyURL = "URL";
 inline constexpr const char* kKeyDateModified = "Date Modified";
 inline constexpr const char* kKeySize = "Size";
+inline constexpr const char* kKeySource = "Source"; // the dump or cache an item came from
 inline constexpr const char* kInvalidFile = "Invalid File";
 
 bool isContentTypeName(const std::string& text);
@@ -140,11 +141,21 @@ public:
     void addSetMember(int32_t set, const std::string& text);
     std::vector<std::string> getSetMembers(int32_t set);
     std::string getSetTitle(int32_t set);
+    // The set of a title without adding it; -1 when none.
+    int32_t findSet(const std::string& title);
+    // Replaces the members, in order, without duplicates.
+    void setSetMembers(int32_t set, const std::vector<std::string>& members);
+    // The attribute itself stays; false when it was no member.
+    bool removeSetMember(int32_t set, const std::string& text);
+    bool renameSet(int32_t set, const std::string& title);
 
     // Sound information.
     bool storeSoundInfo(const SND::SoundInfo& info, int32_t item);
-    // Reads an item back into a record (the fields storeSoundInfo writes).
-    bool loadSoundInfo(SND::SoundInfo& info, int32_t item);
+    // Reads an item back into a record (the fields storeSoundInfo writes);
+    // false, the record untouched, for an item without a name. Without
+    // includeAll the content types and "VST", "AudioUnit", "Internal" and
+    // "Invalid File" stay out.
+    bool loadSoundInfo(SND::SoundInfo& info, int32_t item, bool includeAll = true);
     // The item of the file's location, created when needed; its contents are
     // the importer's (nullptr: the location alone is recorded).
     int32_t updateFileItem(const std::string& location, FileTypeProxy* proxy);

@@ -1,5 +1,7 @@
 #include "tessaroui/database/DatabaseStartup.h"
 
+#include "tessaroui/database/DatabaseFileSearch.h"
+#include "tessaroui/database/DatabaseFileTypeProxies.h"
 #include "tessaroui/database/DatabaseJobs.h"
 
 #include "formats/files/BLibraryInfo.h"
@@ -9,6 +11,10 @@
 #include "gp/MessageBox.h"
 #include "platform/KnownFolders.h"
 #include "tslibs/attributedb/Database.h"
+#include "tslibs/attributedb/DatabaseSetStore.h"
+#include "tslibs/attributedb/Importer.h"
+#include "tslibs/soundconverter/AttributeDefinitions.h"
+#include "tslibs/soundconverter/LegacyVocabularies.h"
 #include "uia/InvokeInGuiThread.h"
 
 #include <atomic>
@@ -24,6 +30,7 @@ constexpr const char* kLibraryPlaceholder = "librarydir";
 std::atomic<bool> databaseReady{false};
 std::atomic<bool> cacheImportPending{false};
 std::atomic<int32_t> databaseUsers{0};
+std::atomic<bool> scanCancelled{false};
 std::function<void(const std::string&)> noticeHandler;
 
 std::mutex placeholderLock;
@@ -98,16 +105,26 @@ std::string GetFactoryDatabaseFolder()
 
 void SetDatabaseNoticeHandler(std::function<void(const std::string&)> handler) { noticeHandler = std::move(handler); }
 
+void TellDatabaseUser(const std::string& text) { tellUser(text); }
+
 bool OpenDatabase(const std::string& databaseFile, const std::string& factoryFolder, const std::string& databaseFolder)
 {
     bool isNew = false;
     const bool opened = OV::DB::initialize(kProductName, databaseFile, factoryFolder, databaseFolder, isNew);
     const OV::DB::OpenReport report = OV::DB::lastOpenReport();
-    if (!opened)
+    if (!opened) {
         tellUser("The sound database could not be opened: \"" + databaseFile + "\".");
-    else
-        tellUser(report.message);
-    return opened;
+        return false;
+    }
+    tellUser(report.message);
+    // The definitions read their sets from the database just opened; the
+    // vocabularies of old documents follow them.
+    OV::DB::AttributeDefinitions& definitions = OV::DB::attributeDefinitions();
+    definitions.setStore(&OV::DB::databaseSetStore());
+    definitions.setFolders(factoryFolder, databaseFolder);
+    definitions.loadAttributeDefinitions();
+    OV::SND::buildLegacyVocabularies();
+    return true;
 }
 
 void InitDatabase(bool asynchronous)
@@ -124,6 +141,15 @@ void InitDatabase(bool asynchronous)
     if (!folder.empty() && !std::filesystem::exists(file, error) && std::filesystem::exists(oldFile, error))
         std::filesystem::copy_file(oldFile, file, std::filesystem::copy_options::none, error);
     const std::string factory = GetFactoryDatabaseFolder();
+    // Before other threads use the database: the hooks take no lock of their own.
+    OV::DB::setPathTranslation(
+        [](const std::string& path, std::string& root, std::string& rest) {
+            return SplitPathPlaceholder(path, root, rest);
+        },
+        [](const std::string& root, const std::string& rest, std::string& path) {
+            return ResolvePathPlaceholder(root, rest, path);
+        });
+    RegisterDatabaseFileTypeProxies();
     auto open = [file, factory, folder] { OpenDatabase(file, factory, folder); };
     auto ready = [] { databaseReady = OV::DB::isOpen(); };
     if (asynchronous) {
@@ -141,6 +167,7 @@ void ReleaseDatabase()
         return;
     if (--databaseUsers > 0)
         return;
+    scanCancelled = true;
     DestroyDatabaseThread();
     databaseReady = false;
     OV::DB::shutdown();
@@ -259,7 +286,35 @@ bool ResolveLibraryUrl(const std::string& libraryFolderUrl, const std::string& r
     return OV::GP::fileURLToPath(url, path);
 }
 
-void StartDatabaseLibrarySync() { PostDatabaseJob(SyncDatabaseLibraries); }
+void StartDatabaseLibrarySync()
+{
+    PostDatabaseJob(SyncDatabaseLibraries);
+    StartDatabaseScan();
+}
+
+bool StartDatabaseScan(bool skipBaseFolders, DatabaseScanDone done, uint32_t filesPerSlice)
+{
+    if (DatabaseThread() == nullptr)
+        return false;
+    RefreshDatabaseSearchFolders();
+    auto search = std::make_shared<DatabaseFileSearch>(skipBaseFolders);
+    search->setFilesPerSlice(filesPerSlice);
+    auto finished = std::make_shared<DatabaseScanDone>(std::move(done));
+    scanCancelled = false;
+    // One job for the whole scan: the worker never looks the thread up, which
+    // the UI thread may be ending; the exit stops it between slices.
+    PostDatabaseJob([search, finished] {
+        uint32_t found = 0;
+        if (IsDatabaseReady() && !IsDatabaseReadOnly() && search->start()) {
+            while (!scanCancelled && search->step()) {
+            }
+            found = search->total() + search->found();
+        }
+        if (*finished)
+            (*finished)(found);
+    });
+    return true;
+}
 
 void SyncDatabaseLibraries()
 {

@@ -5,6 +5,7 @@
 // locations begin with so that they survive a move of the content.
 
 #include <functional>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -32,6 +33,8 @@ int32_t DatabaseUserCount();
 // What the open has to tell the user (a damaged file moved aside); the default
 // shows a message box on the UI thread.
 void SetDatabaseNoticeHandler(std::function<void(const std::string&)> handler);
+// Tells the user through that handler.
+void TellDatabaseUser(const std::string& text);
 
 // Folder placeholders: folder file-URL text -> placeholder, and the folders of
 // the installed libraries -> "librarydir".
@@ -57,8 +60,16 @@ bool ResolvePathPlaceholder(const std::string& placeholder, const std::string& r
 bool ResolveLibraryUrl(const std::string& libraryFolderUrl, const std::string& root, const std::string& text,
                        std::string& path);
 
-// Once the application is up: posts the library check to the database's thread.
+// Once the application is up: posts the library check and the scan of the
+// database folders to the database's thread.
 void StartDatabaseLibrarySync();
+// Told, on the database's thread, how many files the scan found.
+using DatabaseScanDone = std::function<void(uint32_t found)>;
+// Searches the configured database folders (and the presets folders unless
+// skipped) on the database's thread, importing the files that changed;
+// nothing when the database is read-only. The exit ends it after its slice. filesPerSlice bounds
+// a slice by files too (0: by time alone). False when there is no thread.
+bool StartDatabaseScan(bool skipBaseFolders = false, DatabaseScanDone done = {}, uint32_t filesPerSlice = 0);
 // The library check (on the database's thread): installs the placeholders and
 // marks a pending import when a library's pre-built database is due.
 void SyncDatabaseLibraries();

@@ -7,11 +7,16 @@
 #include "uia/TimerJob.h"
 
 #include <cstdint>
+#include <functional>
+#include <list>
 #include <memory>
 #include <string>
 
 namespace OV::UIA {
 class ProgressIndicator;
+}
+namespace OV::SND {
+class SoundInfo;
 }
 
 class DatabaseCleanupJob : public OV::UIA::TimerJob, public OV::DB::Query::Callback {
@@ -65,4 +70,50 @@ public:
 
 protected:
     bool keep(int32_t item) override;
+};
+
+// "Saving files...": writes the database's sound information of the given
+// items back into their patch files. Up to 29 files are saved within start;
+// more run in slices. Files of the oldest format and of a newer program are
+// counted and told once at the end; any other failure is told at once.
+class SaveTessaroFilesJob : public OV::UIA::TimerJob {
+public:
+    static constexpr size_t kSynchronousLimit = 29;
+    static constexpr uint32_t kFilesBetweenClockLooks = 10;
+    enum WriteResult : int32_t { kWritten = 0, kWriteFailed = 4, kOldestFormat = 5, kNewerVersion = 6 };
+    using Writer = std::function<int32_t(const std::string& path, const OV::SND::SoundInfo& info)>;
+    using MessageSink = std::function<void(const std::string&)>;
+
+    SaveTessaroFilesJob(OV::UIA::ProgressIndicator* listener, const std::list<int32_t>& items);
+
+    // The default writes through the patch files' own rewrite.
+    void setWriter(Writer writer) { writer_ = std::move(writer); }
+    // The default shows a message box on the UI thread.
+    void setMessageSink(MessageSink sink) { sink_ = std::move(sink); }
+
+    bool start() override;
+    bool step() override;
+    void update() override;
+    void notifyFinished() override;
+
+    uint32_t processedCount() const { return processed_; }
+    uint32_t oldestFormatCount() const { return oldestFormat_; }
+    uint32_t newerVersionCount() const { return newerVersion_; }
+    std::string progressText() const;
+    // The text told at the end; empty when both counts are 0.
+    static std::string summaryMessage(uint32_t oldestFormat, uint32_t newerVersion);
+
+private:
+    void saveOne(int32_t item);
+    void finish();
+    void tell(const std::string& text) const;
+
+    const std::list<int32_t>& items_;
+    std::list<int32_t>::const_iterator position_;
+    Writer writer_;
+    MessageSink sink_;
+    uint32_t processed_ = 0;
+    uint32_t oldestFormat_ = 0;
+    uint32_t newerVersion_ = 0;
+    bool finished_ = false;
 };

@@ -5,13 +5,19 @@
 #include "formats/files/BPath.h"
 #include "formats/files/DatabaseFolders.h"
 #include "memory/BPoolString.h"
+#include "tessaroui/database/DatabaseExport.h"
+#include "tessaroui/database/DatabaseStartup.h"
 #include "tslibs/attributedb/Database.h"
+#include "tslibs/attributedb/Importer.h"
+#include "tslibs/attributedb/SoundInfoDocuments.h"
+#include "tslibs/soundconverter/SoundInfo.h"
 
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <list>
 
 namespace {
 
@@ -128,6 +134,100 @@ TEST_F(DatabaseMaintenance, AnEmptyDatabaseEndsAtTheFirstSlice)
     EXPECT_TRUE(job.start());
     EXPECT_FALSE(job.step());
     EXPECT_EQ(job.checkedCount(), 0u);
+}
+
+TEST_F(DatabaseMaintenance, ItemsOfAnImportedDumpOutsideTheFoldersStay)
+{
+    const std::string elsewhere = (folder.path() / "elsewhere").string();
+    OV::DB::setPathTranslation({}, [elsewhere](const std::string& root, const std::string& rest, std::string& path) {
+        path = elsewhere + "/" + rest;
+        return root == "elsewhere";
+    });
+    folder.write("elsewhere/dumped.qzi", "x");
+    folder.write("factory.qdb", "<soundinfos version=\"110\"><all/><item><url root=\"elsewhere\">dumped.qzi</url>"
+                                "<modification-date>2020/01/02-03:04:05</modification-date>"
+                                "<soundinfo version=\"400\"><properties><name>Dumped</name></properties></soundinfo>"
+                                "</item></soundinfos>");
+    ASSERT_TRUE(OV::DB::importSoundInfoFile(folder.file("factory.qdb")));
+    entry("elsewhere/scanned.qzi", true);
+    CheckFileSystemsJob job(nullptr);
+    EXPECT_EQ(runToEnd(job), 1u);
+    EXPECT_TRUE(present("elsewhere/dumped.qzi"));
+    EXPECT_FALSE(present("elsewhere/scanned.qzi"));
+    OV::DB::setPathTranslation({}, {});
+}
+
+class DatabaseSaveFiles : public DatabaseMaintenance {
+protected:
+    std::list<int32_t> patches(int count)
+    {
+        std::list<int32_t> items;
+        for (int i = 0; i < count; ++i)
+            items.push_back(entry("sounds/p" + std::to_string(i) + ".qzi", true, "TessaroInstrument"));
+        return items;
+    }
+    std::vector<std::string> told;
+    std::vector<std::string> written;
+};
+
+TEST_F(DatabaseSaveFiles, UpTo29FilesAreSavedWithinStartMoreInSlices)
+{
+    for (const int count : {29, 30}) {
+        const std::list<int32_t> items = patches(count);
+        written.clear();
+        SaveTessaroFilesJob job(nullptr, items);
+        job.setWriter([this](const std::string& path, const OV::SND::SoundInfo&) {
+            written.push_back(path);
+            return int32_t(SaveTessaroFilesJob::kWritten);
+        });
+        const bool sliced = job.start();
+        EXPECT_EQ(sliced, count == 30) << count;
+        EXPECT_EQ(job.processedCount(), sliced ? 0u : uint32_t(count)) << count;
+        while (job.step()) {
+        }
+        EXPECT_EQ(written.size(), size_t(count)) << count;
+        EXPECT_EQ(job.progressText(), "Saving files...  (" + std::to_string(count) + " saved)");
+    }
+}
+
+TEST_F(DatabaseSaveFiles, OldAndNewerFilesAreToldTogetherOtherFailuresAtOnce)
+{
+    std::list<int32_t> items = patches(4);
+    items.push_back(entry("sounds/text.qzi", true)); // no patch type: skipped
+    items.push_back(entry("sounds/gone.qzi", false, "TessaroInstrument"));
+    const int32_t results[] = {SaveTessaroFilesJob::kOldestFormat, SaveTessaroFilesJob::kNewerVersion,
+                               SaveTessaroFilesJob::kOldestFormat, SaveTessaroFilesJob::kWriteFailed};
+    size_t call = 0;
+    SaveTessaroFilesJob job(nullptr, items);
+    job.setWriter([&](const std::string&, const OV::SND::SoundInfo&) { return results[call++]; });
+    job.setMessageSink([this](const std::string& text) { told.push_back(text); });
+    EXPECT_FALSE(job.start());
+    EXPECT_EQ(call, 4u);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0], "Can't save p3.qzi.");
+    EXPECT_EQ(told[1], "2 file(s) in Tessaro 1.x format could not be saved.\nAdding attributes to those files is not "
+                       "supported.\n\n\n1 file(s) could not be saved because they were written by a newer version of "
+                       "the application.\nPlease update your copy to add attributes to those patches.");
+    EXPECT_EQ(SaveTessaroFilesJob::summaryMessage(0, 0), "");
+}
+
+TEST_F(DatabaseMaintenance, AFailedExportIsToldToTheUser)
+{
+    std::vector<std::string> told;
+    SetDatabaseNoticeHandler([&](const std::string& text) { told.push_back(text); });
+    entry("sounds/kept.qzi", true);
+    OV::DB::Query::SimpleCallback all;
+    OV::DB::runQuery({OV::DB::Query(), {}}, all);
+    EXPECT_FALSE(ExportDatabaseDump(folder.path().string(), all.result)) << "a folder";
+    EXPECT_EQ(told.size(), 1u);
+    if (std::filesystem::exists("/dev/full")) {
+        EXPECT_FALSE(ExportDatabaseDump("/dev/full", all.result)) << "a full disk";
+        ASSERT_EQ(told.size(), 2u);
+        EXPECT_NE(told[1].find("No space left on device"), std::string::npos) << told[1];
+    }
+    EXPECT_TRUE(ExportDatabaseDump(folder.file("out.qdb"), all.result));
+    EXPECT_LE(told.size(), 2u);
+    SetDatabaseNoticeHandler(nullptr);
 }
 
 } // namespace

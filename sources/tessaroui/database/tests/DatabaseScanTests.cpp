@@ -1,0 +1,279 @@
+// The scan of the database folders over patches saved by the application:
+// what an item holds after it, what a rescan and changed times import, a
+// damaged file, a folder loop, a cancelled search, and the scan the start-up
+// runs on the database's thread.
+
+#include "tessaroui/database/CancelableJob.h"
+#include "tessaroui/database/DatabaseFileSearch.h"
+#include "tessaroui/database/DatabaseFileTypeProxies.h"
+#include "tessaroui/database/DatabaseJobs.h"
+#include "tessaroui/database/DatabaseStartup.h"
+#include "tessaroui/database/MaintenanceJobs.h"
+#include "tessaroui/database/SearchFilesJob.h"
+
+#include "engine/patch/BProgram.h"
+#include "formats/files/BAppSettings.h"
+#include "formats/files/DatabaseFolders.h"
+#include "formats/patch/tests/PatchFileTestSupport.h"
+#include "formats/serialization/SoundInfoForDatabase.h"
+#include "memory/BPoolString.h"
+#include "tslibs/attributedb/Database.h"
+#include "tslibs/attributedb/FileTypeProxy.h"
+#include "tslibs/attributedb/Importer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fcntl.h>
+
+#include <future>
+
+namespace database_scan_test {
+
+namespace fs = std::filesystem;
+using OV::DB::AttributeValue;
+using OV::DB::Database;
+
+class DatabaseScan : public PatchFileTest {
+protected:
+    void SetUp() override
+    {
+        PatchFileTest::SetUp();
+        fs::create_directories(folder_.path() / "sounds" / "deeper");
+        savedFolders_ = BAppSettings::Get().searchDbCustomFolders;
+        savedSamples_ = BAppSettings::Get().dbSearchSamples;
+        const BPoolString text = BPath::FromFileSystemPath(folder_.path() / "sounds", true).GetPersistentText();
+        BAppSettings::Get().searchDbCustomFolders = {text.GetData() != nullptr ? text.GetData() : ""};
+        BAppSettings::Get().dbSearchSamples = false;
+        ApplyDatabaseFolders();
+        folder_.write("low.wav", Pcm16WavBytes(300, 1, 44100, [](int i, int) { return 40 * i; }));
+    }
+    void TearDown() override
+    {
+        while (DatabaseUserCount() > 0)
+            ReleaseDatabase();
+        OV::DB::shutdown();
+        BAppSettings::Get().searchDbCustomFolders = savedFolders_;
+        BAppSettings::Get().dbSearchSamples = savedSamples_;
+        ApplyDatabaseFolders();
+        PatchFileTest::TearDown();
+    }
+
+    void openHere()
+    {
+        bool isNew = false;
+        ASSERT_TRUE(OV::DB::initialize("Tessaro", folder_.file("db"), {}, {}, isNew));
+        RegisterDatabaseFileTypeProxies();
+    }
+
+    // An instrument with sound information, saved by the application's saver.
+    void saveInstrument(const std::string& relative, const std::string& author, const std::set<std::string>& tags)
+    {
+        BInstrument scratch(nullptr);
+        BProgram* program = AddOneZoneInstrument(scratch, 0, "low.wav");
+        ASSERT_NE(program, nullptr);
+        program->name = "Inside";
+        program->GetSoundInfo().author = author;
+        program->GetSoundInfo().attributes = tags;
+        engine_test::MakeUnityPath(scratch, *program);
+        scratch.FinishLoad(-1, false, -1, false);
+        Save(scratch, relative, 0, 0);
+    }
+
+    static uint64_t searchAll()
+    {
+        const uint64_t before = OV::DB::Importer::importedCount();
+        DatabaseFileSearch search(false);
+        EXPECT_TRUE(search.start());
+        while (search.step()) {
+        }
+        return OV::DB::Importer::importedCount() - before;
+    }
+
+    AttributeValue valueOf(int32_t item, const char* key)
+    {
+        const int32_t k = db.findPropertyKey(key);
+        return k < 0 ? AttributeValue() : db.getPropertyValue(db.getItemPropertyOfKey(item, k));
+    }
+
+    void setTime(const std::string& relative, time_t seconds, long nanoseconds)
+    {
+        const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, folder_.file(relative).c_str(), times, 0), 0);
+    }
+
+    Database& db = Database::instance();
+    std::vector<std::string> savedFolders_;
+    bool savedSamples_ = false;
+};
+
+TEST_F(DatabaseScan, SavedPatchesBecomeItemsAndOnlyWholeSecondChangesImportAgain)
+{
+    openHere();
+    saveInstrument("sounds/Glass.qzi", "Ann", {"Bass"});
+    saveInstrument("sounds/deeper/Brass.qzi", "Bo", {"Lead"});
+    folder_.write("sounds/notes.txt", "not a sound");
+    setTime("sounds/Glass.qzi", 1700000000, 250000000);
+    EXPECT_EQ(searchAll(), 2u);
+
+    const int32_t glass = db.findFileItem(folder_.file("sounds/Glass.qzi"));
+    ASSERT_GE(glass, 0);
+    EXPECT_EQ(valueOf(glass, OV::DB::kKeyName), AttributeValue::text("Glass"));
+    EXPECT_EQ(valueOf(glass, OV::DB::kKeyAuthor), AttributeValue::text("Ann"));
+    EXPECT_EQ(valueOf(glass, OV::DB::kKeyDateModified), AttributeValue::dateTime(int64_t(1700000000) * 1000000));
+    EXPECT_EQ(valueOf(glass, OV::DB::kKeySize).kind, AttributeValue::kInteger);
+    for (const char* tag : {"TessaroInstrument", "Bass"})
+        EXPECT_TRUE(db.itemHasAttribute(glass, tag)) << tag;
+    EXPECT_FALSE(db.itemHasAttribute(glass, OV::DB::kInvalidFile));
+    EXPECT_GE(db.findFileItem(folder_.file("sounds/deeper/Brass.qzi")), 0);
+    EXPECT_LT(db.findFileItem(folder_.file("sounds/notes.txt")), 0);
+
+    EXPECT_EQ(searchAll(), 0u) << "nothing changed";
+    setTime("sounds/Glass.qzi", 1700000000, 900000000);
+    EXPECT_EQ(searchAll(), 0u) << "a change within the second";
+    setTime("sounds/Glass.qzi", 1700000001, 0);
+    EXPECT_EQ(searchAll(), 1u) << "one second later";
+    EXPECT_EQ(valueOf(glass, OV::DB::kKeyDateModified), AttributeValue::dateTime(int64_t(1700000001) * 1000000));
+}
+
+TEST_F(DatabaseScan, DamagedFileIsMarkedInvalidWithoutDateAndTriedAgain)
+{
+    openHere();
+    folder_.write("sounds/Broken.qzi", std::string(300, '\x5a'));
+    EXPECT_EQ(searchAll(), 1u);
+    const int32_t broken = db.findFileItem(folder_.file("sounds/Broken.qzi"));
+    ASSERT_GE(broken, 0);
+    EXPECT_TRUE(db.itemHasAttribute(broken, OV::DB::kInvalidFile));
+    EXPECT_EQ(valueOf(broken, OV::DB::kKeyDateModified).kind, AttributeValue::kNone);
+    EXPECT_EQ(valueOf(broken, OV::DB::kKeyName), AttributeValue::text("Broken"));
+    EXPECT_EQ(searchAll(), 1u) << "without a date it is read again";
+}
+
+TEST_F(DatabaseScan, FolderLoopEndsWithEachFileOnce)
+{
+    openHere();
+    saveInstrument("sounds/deeper/Glass.qzi", "Ann", {});
+    fs::create_directory_symlink(folder_.path() / "sounds", folder_.path() / "sounds" / "deeper" / "loop");
+    EXPECT_EQ(searchAll(), 1u);
+}
+
+TEST_F(DatabaseScan, CancelledSearchEndsAfterTheSliceItWasIn)
+{
+    openHere();
+    saveInstrument("sounds/a.qzi", "Ann", {});
+    for (const char* name : {"b.qzi", "c.qzi", "d.qzi", "e.qzi"})
+        fs::copy_file(folder_.path() / "sounds" / "a.qzi", folder_.path() / "sounds" / name);
+    UpdateTessaroJob update(nullptr, false);
+    auto& search = update.searchJob();
+    search.search().setFilesPerSlice(2);
+    ASSERT_TRUE(search.start());
+    const uint64_t before = OV::DB::Importer::importedCount();
+    // The kind's base folder comes first: instruments have none.
+    while (search.search().found() == 0)
+        ASSERT_TRUE(search.step());
+    EXPECT_EQ(search.progressText(), "Searching User Instrument files...\n(2 found)");
+    update.Cancel();
+    EXPECT_FALSE(search.step()) << "the slice runs, then the job ends";
+    EXPECT_EQ(OV::DB::Importer::importedCount() - before, 4u);
+    EXPECT_LT(db.findFileItem(folder_.file("sounds/e.qzi")), 0);
+}
+
+TEST_F(DatabaseScan, StartUpScanRunsOnTheDatabaseThread)
+{
+    saveInstrument("sounds/Glass.qzi", "Ann", {"Bass"});
+    InitDatabase(true);
+    std::promise<uint32_t> found;
+    auto future = found.get_future();
+    ASSERT_TRUE(StartDatabaseScan(false, [&](uint32_t count) { found.set_value(count); }, 1));
+    EXPECT_EQ(future.get(), 1u);
+    std::promise<int32_t> item;
+    auto itemFuture = item.get_future();
+    const std::string path = folder_.file("sounds/Glass.qzi");
+    PostDatabaseJob([&] { item.set_value(Database::instance().findFileItem(path)); });
+    const int32_t glass = itemFuture.get();
+    ASSERT_GE(glass, 0);
+    EXPECT_TRUE(db.itemHasAttribute(glass, "Bass"));
+}
+
+TEST_F(DatabaseScan, SavedAttributesReachThePatchAndTheNextScanKeepsThem)
+{
+    openHere();
+    saveInstrument("sounds/Glass.qzi", "Ann", {"Bass"});
+    EXPECT_EQ(searchAll(), 1u);
+    const int32_t glass = db.findFileItem(folder_.file("sounds/Glass.qzi"));
+    ASSERT_GE(glass, 0);
+    db.setItemString(glass, OV::DB::kKeyAuthor, "Zed");
+    setTime("sounds/Glass.qzi", 1600000000, 0);
+    const std::list<int32_t> items = {glass};
+    std::vector<std::string> told;
+    SaveTessaroFilesJob job(nullptr, items);
+    job.setMessageSink([&](const std::string& text) { told.push_back(text); });
+    EXPECT_FALSE(job.start());
+    EXPECT_TRUE(told.empty()) << told.front();
+
+    SoundInfoRecord read;
+    ASSERT_TRUE(ReadSoundInfoForDatabase(PathOf("sounds/Glass.qzi"), read));
+    EXPECT_EQ(read.author, "Zed");
+    EXPECT_EQ(read.attributes.count("Bass"), 1u);
+    EXPECT_EQ(valueOf(glass, OV::DB::kKeyDateModified), AttributeValue::dateTime(*OV::DB::fileModificationTime(
+                                                            folder_.file("sounds/Glass.qzi"))));
+    EXPECT_EQ(searchAll(), 0u) << "the save recorded the file's new time";
+}
+
+TEST_F(DatabaseScan, KindsAreRegisteredInOrderAndSamplesKeepTheirExtensionAndKiB)
+{
+    openHere();
+    auto kinds = [] {
+        std::vector<std::string> names;
+        for (const OV::DB::FileTypeProxy* proxy : OV::DB::fileTypeProxies())
+            names.push_back(proxy->kindName());
+        return names;
+    };
+    EXPECT_EQ(kinds(), (std::vector<std::string>{"Instrument", "Multi", "Bank", "Presets", "Groups", "Monolith"}));
+    OV::DB::FileTypeProxy* presets = OV::DB::fileTypeProxies()[3];
+    std::string user0;
+    std::string user7;
+    EXPECT_EQ(presets->getFolderCount(), 1u);
+    EXPECT_TRUE(presets->getFolder(0, user0));
+    EXPECT_TRUE(presets->getFolder(7, user7));
+    EXPECT_EQ(user0, user7);
+
+    BAppSettings::Get().dbSearchSamples = true;
+    RegisterDatabaseFileTypeProxies();
+    EXPECT_EQ(kinds().size(), 8u);
+    EXPECT_EQ(kinds().back(), "Recycle");
+    const struct {
+        const char* file;
+        size_t bytes;
+        int64_t kib;
+    } cases[] = {{"kick.wav", 1536, 2}, {"snare.WAV", 1535, 1}, {"loop.rx2", 512, 1}, {"tiny.wav", 511, 0}};
+    for (const auto& c : cases)
+        folder_.write(std::string("sounds/") + c.file, std::string(c.bytes, '\0'));
+    searchAll();
+    for (const auto& c : cases) {
+        const int32_t item = db.findFileItem(folder_.file(std::string("sounds/") + c.file));
+        ASSERT_GE(item, 0) << c.file;
+        EXPECT_EQ(valueOf(item, OV::DB::kKeyName), AttributeValue::text(c.file));
+        EXPECT_EQ(valueOf(item, OV::DB::kKeySize), AttributeValue::integer(c.kib)) << c.file;
+        EXPECT_TRUE(db.itemHasAttribute(item, "TypeSample")) << c.file;
+    }
+}
+
+TEST_F(DatabaseScan, TheUpdateRemovesWhatIsGoneThenSearchesThenDropsNamelessEntries)
+{
+    openHere();
+    saveInstrument("sounds/Glass.qzi", "Ann", {});
+    const int32_t gone = db.updateFileItem(folder_.file("sounds/gone.qzi"), nullptr);
+    db.setItemString(gone, OV::DB::kKeyName, "gone");
+    UpdateTessaroJob update(nullptr, false);
+    ASSERT_TRUE(update.start());
+    while (update.step()) {
+    }
+    EXPECT_LT(db.findFileItem(folder_.file("sounds/gone.qzi")), 0);
+    const int32_t glass = db.findFileItem(folder_.file("sounds/Glass.qzi"));
+    ASSERT_GE(glass, 0);
+    EXPECT_EQ(valueOf(glass, OV::DB::kKeyName), AttributeValue::text("Glass"));
+}
+
+} // namespace database_scan_test
