@@ -8,7 +8,9 @@
 #include "vux/core/src/controls/SelectorControl.h"
 #include "vux/core/src/controls/ShadeAreaControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/lists/ListControl.h"
 #include "vux/core/src/lists/ListControl2.h"
+#include "vux/core/src/lists/TreeControl.h"
 #include "vux/core/src/menus/ButtonMenuControl.h"
 
 #include <gmock/gmock.h>
@@ -57,6 +59,8 @@ TEST(ControlFactory, CreatesByExactNameAndForgetsEverythingAtExit)
         {"LevelMonitor", &typeid(VUX::LevelMonitorControl)},
         {"levelMonitor.dll", &typeid(VUX::LevelMonitorControl)},
         {"List2", &typeid(VUX::ListControl2)},
+        {"List", &typeid(VUX::ListControl)},
+        {"Tree View", &typeid(VUX::TreeControl)},
         {"ButtonMenu", &typeid(VUX::ButtonMenuControl)},
         {"ButtonMenuControl2", &typeid(VUX::ButtonMenuControl2)},
         {"Late", &typeid(LateGeneric)},
