@@ -62,7 +62,6 @@ void registerToolkitControls()
     registerControlType(LevelMonitorControl::kTypeName, factoryMake<LevelMonitorControl>);
     registerControlType("levelMonitor.dll", factoryMake<LevelMonitorControl>);
     registerControlClass(ListControl2::getTypeName, factoryMake<ListControl2>);
-    registerControlClass(ListControl::getTypeName, factoryMake<ListControl>);
     registerControlClass(TreeControl::getTypeName, factoryMake<TreeControl>);
     registerControlType(ScopeControl::kTypeName, factoryMake<ScopeControl>);
     registerControlType("scope.dll", factoryMake<ScopeControl>);
@@ -79,6 +78,11 @@ void registerToolkitControls()
 }
 
 } // namespace
+
+void registerListControl()
+{
+    registerControlClass(ListControl::getTypeName, factoryMake<ListControl>);
+}
 
 bool initToolkit()
 {

@@ -15,6 +15,7 @@
 
 namespace OV::UIA {
 class Picture;
+struct MouseButtonRecord;
 }
 
 namespace OV::VUX {
