@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr uint32_t kEmptyViewColour = 0xFF24272B;
+
 // The stored percentages of a form's two separators; null where none is stored.
 void browserSeparatorSettings(int32_t formId, int32_t*& first, int32_t*& second)
 {
@@ -50,7 +52,12 @@ OV::VUX::Form* BrowserViewSubFormControl::createForm()
     OV::VUX::Form* form = getFormTypeName().empty() ? nullptr : OV::VUX::createRegisteredForm(getFormTypeName());
     view = dynamic_cast<BrowserView*>(form);
     if (view != nullptr) view->SetHostControl(this);
-    return form != nullptr ? form : new OV::VUX::Form();
+    if (form != nullptr) return form;
+    // A view that is not built yet shows the browser's empty background.
+    auto* empty = new OV::VUX::Form();
+    empty->setBackgroundMode(1);
+    empty->setBackgroundColor(kEmptyViewColour);
+    return empty;
 }
 
 void BrowserViewSubFormControl::setEnabled(bool enabled)

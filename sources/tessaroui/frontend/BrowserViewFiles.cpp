@@ -94,6 +94,7 @@ void BrowserViewFileBase::initialize()
             return x->time < y->time ? 0 : 1;
         });
         fileList->SetKeepFirstRow(true);
+        fileList->SetStretchColumn(4);
         fileList->setSelectionMode(2);
         fileList->setCellsDraggable(true);
     }
@@ -183,19 +184,21 @@ std::vector<FileListEntry> BrowserViewFileBase::ScanRoots() const
         roots.push_back(filesViewRoot(*folder, name));
     };
     const std::optional<std::string> home = platform::knownFolderPath(platform::KnownFolder::kHome);
-    add(home, home ? std::filesystem::path(*home).filename().string() : std::string());
+    add(home, "Home");
     for (const auto kind : {platform::KnownFolder::kDesktop, platform::KnownFolder::kDocuments}) {
         const std::optional<std::string> folder = platform::knownFolderPath(kind);
         // The user folders fall back to the home folder when the system names none.
         if (folder && home && *folder != *home) add(folder, std::filesystem::path(*folder).filename().string());
     }
+    add(std::string("/"), "/");
+    // Fixed volumes lie below "/" already; network and removable ones as the settings say.
     const BAppSettings& settings = BAppSettings::Get();
     for (const platform::MountedVolume& volume : platform::mountedVolumes()) {
-        if (volume.kind == platform::kVolumeNetwork && !settings.showNetworkDrivesInBrowser) continue;
-        if ((volume.kind & (platform::kVolumeRemovable | platform::kVolumeOptical | platform::kVolumeFloppy)) != 0 &&
-            !settings.showRemovableDrivesInBrowser)
-            continue;
-        add(volume.mountPoint, volume.mountPoint);
+        const bool network = (volume.kind & platform::kVolumeNetwork) != 0;
+        const bool removable =
+            (volume.kind & (platform::kVolumeRemovable | platform::kVolumeOptical | platform::kVolumeFloppy)) != 0;
+        if ((network && settings.showNetworkDrivesInBrowser) || (removable && settings.showRemovableDrivesInBrowser))
+            add(volume.mountPoint, volume.mountPoint);
     }
     return roots;
 }
@@ -594,6 +597,15 @@ bool BrowserViewFileBase::onEvent(int32_t event, void* record, intptr_t extra)
 {
     if (event == OV::VUX::ToolkitEvent::kTick) {
         ++tickCount;
+        // While the computer keyboard plays notes, the list and tree give its keys back.
+        const bool keysPlay = BAppSettings::Get().useKBForMIDI;
+        for (OV::VUX::Control* pane : {static_cast<OV::VUX::Control*>(fileList), static_cast<OV::VUX::Control*>(fileTree)}) {
+            if (pane == nullptr) continue;
+            pane->setCanFocus(!keysPlay);
+            if (!keysPlay) continue;
+            if (getOwner() != nullptr && getOwner()->getKeyboardControl() == pane) endKeyboardInput(pane, false);
+            if (pane->isFocused()) setControlFocus(nullptr, false);
+        }
         if (!pendingPath.IsEmpty()) {
             const BPath target = pendingPath;
             pendingPath = BPath();
