@@ -1,7 +1,7 @@
 // The program's browser beside the rack on a test X server, on the WAV-file
 // device: the files tab opened by its switch, the home folder's files
-// listed, and a double click on an instrument row that loads it into the
-// first free slot (its slot header shown).
+// listed, a double click on an instrument row that loads it into the first
+// free slot (its slot header shown) and a note of it heard in the recording.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/GoldenWindow.h"
@@ -160,9 +160,11 @@ protected:
 
 // The files tab opened by its switch, Home chosen in the tree, the Sounds
 // folder entered by a double click on its row, and a double click on the
-// instrument's row loads it into the empty rack's first slot.
-TEST_F(BrowserOnDisplay, ADoubleClickedInstrumentRowLoadsIntoTheFirstFreeSlot)
+// instrument's row loads it into the empty rack's first slot; with the
+// computer keyboard playing, Q sounds the instrument's sine an octave down.
+TEST_F(BrowserOnDisplay, ADoubleClickedInstrumentRowLoadsIntoTheFirstFreeSlotAndPlays)
 {
+    if (!app_test::HaveSox()) GTEST_SKIP() << "sox is not installed";
     // The list's dates are those of a fixed day: 2024-03-14, noon UTC.
     const timespec fixed[2] = {{1710417600, 0}, {1710417600, 0}};
     for (const char* name : {"Sounds/Bell.qzi", "Sounds/bell.wav"})

@@ -616,7 +616,9 @@ bool BrowserViewFileBase::onEvent(int32_t event, void* record, intptr_t extra)
         }
     } else if (event == OV::UIA::WindowEvent::kKeyDown && record != nullptr) {
         const auto* key = static_cast<const OV::UIA::KeyRecord*>(record);
-        if ((focusedPane == fileList || (key->key & OV::UIA::kKeyCtrl) != 0) &&
+        // While the computer keyboard plays notes, letters are notes, not a search.
+        const bool keysPlay = BAppSettings::Get().useKBForMIDI;
+        if (((focusedPane == fileList && !keysPlay) || (key->key & OV::UIA::kKeyCtrl) != 0) &&
             KeyPressed(key->key & 0x1FFFF, (key->key & OV::UIA::kKeyShift) != 0, (key->key & OV::UIA::kKeyCtrl) != 0))
             return true;
     }
