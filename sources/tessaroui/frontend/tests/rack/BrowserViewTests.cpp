@@ -29,6 +29,7 @@
 #include "testing/TempFolder.h"
 #include "uia/DragDropSupport.h"
 #include "uia/InvokeInGuiThread.h"
+#include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/ControlFactory.h"
 #include "vux/core/src/controls/SwitchControl.h"
@@ -501,6 +502,39 @@ TEST_F(BrowserFrameTest, ReleasingTheTabWithItsScanQueuedLeavesTheTreeEmpty)
     files->release();
     files->WaitForRoot();
     EXPECT_TRUE(files->GetTree()->getRoot()->children.empty());
+}
+
+TEST_F(BrowserFrameTest, TypedLettersFindARowEnterOpensItAndCtrlF3GoesToTheThirdQuickJump)
+{
+    WriteInstrument("Pad");
+    WriteInstrument("Piano");
+    fs::create_directories(sounds / "Kits");
+    Touch(sounds / "Kits" / "Kick.qzi");
+    BAppSettings::Get().lastBrowserPathFiles[2] = (sounds / "Kits").string();
+    OpenFiles();
+    const auto key = [&](uint32_t code) {
+        OV::UIA::KeyRecord record{code};
+        return files->onEvent(OV::UIA::WindowEvent::kKeyDown, &record, 0);
+    };
+    // A click on the list gives it the keys.
+    const OV::GP::Rect cell = list->getCellScreenRect(0, 1);
+    OV::UIA::MouseButtonRecord press{cell.left + 3, (cell.top + cell.bottom) / 2, 0, OV::UIA::kLeftButton,
+                                     OV::UIA::kButtonDown};
+    list->handleEvent(OV::UIA::WindowEvent::kMouseButton, &press, 0);
+    EXPECT_TRUE(key('p'));
+    EXPECT_EQ(list->getCellText(list->getSelectedRow(), 1), "Pad.qzi");
+    EXPECT_TRUE(key('I'));
+    EXPECT_EQ(list->getCellText(list->getSelectedRow(), 1), "Piano.qzi");
+    EXPECT_TRUE(key(OV::UIA::kKeyEnter));
+    EXPECT_EQ(NameIn(0), "Piano");
+
+    EXPECT_TRUE(key(OV::UIA::keyF(3) | OV::UIA::kKeyCtrl));
+    EXPECT_EQ(BAppSettings::Get().idxLastBrowserPathFiles, 2);
+    files->WaitForRoot();
+    OV::VUX::TreeNode* selected = files->GetTree()->getFirstSelected();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->name, "Kits");
+    EXPECT_GE(RowOf("Kick.qzi"), 0);
 }
 
 } // namespace
