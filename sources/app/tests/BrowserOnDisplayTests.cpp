@@ -55,6 +55,10 @@ struct Area {
 constexpr Area kBrowserArea{0, kBrowserTop, app_test::kBrowserWidth, kBrowserTop + 536};
 // The tree's lines (16 pixels apart): the workspace, then Home.
 constexpr Spot kHomeLine{48, kBrowserTop + 62};
+constexpr Spot kHomeExpander{24, kBrowserTop + 62};
+constexpr Area kTreeArea{6, kBrowserTop + 36, 322, kBrowserTop + 160};
+constexpr Spot kNameHeader{54, kBrowserTop + 270};
+constexpr Area kNameColumnArea{6, kBrowserTop + 260, 122, kBrowserTop + 360};
 // The list below it: its header, then rows 16 pixels apart, ".." first.
 constexpr Area kListArea{6, kBrowserTop + 260, 322, kBrowserTop + 380};
 constexpr int kFirstRowY = kBrowserTop + 289;
@@ -122,6 +126,9 @@ protected:
         MoveTo(at);
         Keys({"click", "1"});
     }
+    // Two clicks this close in place count as a double click unless half a
+    // second lies between them (the windowing layer's rule).
+    void PauseBetweenClicks() { Keys({"sleep", "0.6"}); }
     void DoubleClick(Spot at)
     {
         MoveTo(at);
@@ -177,6 +184,23 @@ TEST_F(BrowserOnDisplay, ADoubleClickedInstrumentRowLoadsIntoTheFirstFreeSlotAnd
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kListArea, "browser-files-sounds"));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kRackTopArea, "browser-loaded-bell"));
 
+}
+
+// A click on Home's expander opens its folders below it; clicks on the
+// list's Name header sort the rows by name up, then down, ".." staying on top.
+TEST_F(BrowserOnDisplay, TheTreeExpandsByItsIconAndTheListSortsByItsHeader)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Click(kFilesTab));
+    ASSERT_NO_FATAL_FAILURE(Click(kHomeExpander));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kTreeArea, "browser-tree-home-expanded"));
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(Click(kHomeLine));
+    ASSERT_NO_FATAL_FAILURE(Click(kNameHeader));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kNameColumnArea, "browser-list-sorted-by-name"));
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(Click(kNameHeader));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kNameColumnArea, "browser-list-sorted-by-name-descending"));
 }
 
 } // namespace browser_on_display_tests

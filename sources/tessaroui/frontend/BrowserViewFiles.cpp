@@ -548,7 +548,10 @@ bool BrowserViewFileBase::onControlEvent(int32_t controlId, int32_t code, void* 
         auto* info = static_cast<OV::VUX::ListEventInfo*>(data);
         switch (code) {
         case OV::VUX::ListNotice::kCellPressed: {
-            if (info == nullptr || info->code != OV::UIA::WindowEvent::kMouseButton || info->data == nullptr) return false;
+            // Presses on the header (row -1) sort; they open nothing.
+            if (info == nullptr || info->code != OV::UIA::WindowEvent::kMouseButton || info->data == nullptr ||
+                info->row < 0)
+                return false;
             const auto* mouse = static_cast<const OV::UIA::MouseButtonRecord*>(info->data);
             if (mouse->button == OV::UIA::kLeftButton && mouse->click == OV::UIA::kButtonUp) return false;
             focusedPane = fileList;
