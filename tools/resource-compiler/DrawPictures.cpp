@@ -413,6 +413,21 @@ PngImage drawScriptMenuButton()
     return picture;
 }
 
+// Pictures 1037 and 1039, the browser lists' scroll thumbs, upright and
+// lying: 15 across, their rounded ends kept and their middle stretched.
+PngImage drawListThumb(bool upright)
+{
+    const int width = upright ? 15 : 30;
+    const int height = upright ? 30 : 15;
+    PngImage picture = blankPicture(width, height);
+    coverShape(picture, 0, 0, width, height, 0xFF6A7078, [=](double x, double y) {
+        const double cx = std::clamp(x, 7.5, width - 7.5);
+        const double cy = std::clamp(y, 7.5, height - 7.5);
+        return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= 4.5 * 4.5;
+    });
+    return picture;
+}
+
 bool drawProgramSet(const std::string& folder)
 {
     const PngImage tab = drawSettingsFrames({0xFFC8C8C8, 0xFFF0F0F0, 0xFFD8D8D8});
@@ -443,7 +458,9 @@ bool drawProgramSet(const std::string& folder)
            testing_support::writePng(folder + "/PICTURE-978.png", drawMenuThumb(true)) &&
            testing_support::writePng(folder + "/PICTURE-979.png", drawMenuThumb(false)) &&
            testing_support::writePng(folder + "/PICTURE-1086.png", drawScriptMenuButton()) &&
-           testing_support::writePng(folder + "/PICTURE-1128.png", drawMenuPage());
+           testing_support::writePng(folder + "/PICTURE-1128.png", drawMenuPage()) &&
+           testing_support::writePng(folder + "/PICTURE-1037.png", drawListThumb(true)) &&
+           testing_support::writePng(folder + "/PICTURE-1039.png", drawListThumb(false));
 }
 
 // 1: a switch of 7 frames (2 states, pressed, hover, disabled); 2: a level

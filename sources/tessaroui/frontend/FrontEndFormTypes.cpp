@@ -2,6 +2,7 @@
 
 #include "abframework/ui/EmbeddedSubFormControl.h"
 #include "gp/ResourceRegistry.h"
+#include "tessaroui/frontend/BrowserTypes.h"
 #include "tessaroui/frontend/InstHeaderTypes.h"
 #include "tessaroui/frontend/MainFrameTypes.h"
 #include "tessaroui/frontend/RackTypes.h"
@@ -10,18 +11,11 @@
 #include "tessaroui/widgets/WidgetTypes.h"
 
 #include "vux/core/src/ControlFactory.h"
-#include "vux/core/src/lists/ListControl2.h"
 #include "vux/core/src/menus/PopupMenu.h"
 
-#include <new>
 #include <stdexcept>
 
 namespace {
-
-OV::VUX::Control* makeFrontEndList()
-{
-    return new (std::nothrow) OV::VUX::ListControl2();
-}
 
 // Font 56, while the program's resources have it; else the toolkit's font
 // stays, so that no menu (nor the menu bar) is drawn without one.
@@ -40,7 +34,7 @@ uint32_t popupMenuFont()
 
 void RegisterFrontEndFormTypes()
 {
-    OV::VUX::registerControlType("List", &makeFrontEndList);
+    OV::VUX::registerListControl();
     OV::VUX::PopupMenu::setDefaultStyle(popupMenuFont(), 0xFFF8F8F8, 0xFFCFCFCF, 0x73000000, 0xFF000000, false);
     // The classes that exist of the registry's list, in its order: the header
     // and info bars, the widget library, the rack's forms, the instrument
@@ -48,6 +42,7 @@ void RegisterFrontEndFormTypes()
     // of the options dialog.
     RegisterMainFrameTypes();
     RegisterWidgetTypes();
+    RegisterBrowserTypes();
     RegisterRackTypes();
     RegisterInstHeaderTypes();
     OV::AB::registerEmbeddedPageControls();

@@ -14,7 +14,7 @@
 #include "tessaroui/frontend/InstHeaderBaseSFC.h"
 #include "tessaroui/frontend/InstList.h"
 #include "tessaroui/frontend/InstTableSubForm.h"
-#include "tessaroui/widgets/BrowserFileDropData.h"
+#include "tessaroui/widgets/BrowserListDropData.h"
 #include "uia/DragDropSupport.h"
 
 #include <filesystem>
@@ -138,30 +138,30 @@ bool Multi::ClassifyDrop(const OV::UIA::Event& event, bool testOnly, bool target
         return true;
     }
     const auto* browser =
-        dynamic_cast<const BrowserFileDropData*>(OV::UIA::getInternalDragObject(event, BrowserFileDropData::FormatTag()));
+        dynamic_cast<const BrowserListDropData*>(OV::UIA::getInternalDragObject(event, BrowserListDropData::FormatTag()));
     if (browser == nullptr) return false;
-    const std::vector<BrowserFileDropData::Entry>& items = browser->entries;
-    for (const BrowserFileDropData::Entry& item : items) {
-        if (item.fileKind != kBrowserMultiKind) continue;
+    const std::vector<BrowserListDropItem>& items = browser->items;
+    for (const BrowserListDropItem& item : items) {
+        if (item.kind != kBrowserMultiKind) continue;
         if (!testOnly) multiPath_ = item.path;
         return true;
     }
     std::vector<BPath> instruments;
-    for (const BrowserFileDropData::Entry& item : items)
-        if (isBrowserInstrumentKind(item.fileKind)) instruments.push_back(item.path);
+    for (const BrowserListDropItem& item : items)
+        if (isBrowserInstrumentKind(item.kind)) instruments.push_back(item.path);
     if (!instruments.empty()) {
         if (!testOnly) instruments_ = std::move(instruments);
         return true;
     }
-    for (const BrowserFileDropData::Entry& item : items) {
-        if (item.fileKind != kBrowserSnapshotKind) continue;
+    for (const BrowserListDropItem& item : items) {
+        if (item.kind != kBrowserSnapshotKind) continue;
         if (!testOnly) snapshotPath_ = item.path;
         return true;
     }
     if (!targetEmpty) return false;
     std::vector<BPath> samples;
-    for (const BrowserFileDropData::Entry& item : items) {
-        if (!isBrowserSampleKind(item.fileKind)) continue;
+    for (const BrowserListDropItem& item : items) {
+        if (!isBrowserSampleKind(item.kind)) continue;
         samples.push_back(item.path);
         if (item.path.GetType() == kSpecialPathType) break;
     }

@@ -1,6 +1,7 @@
 // The main frame: the view settings, the window size they give and the
 // placement of the header, browser, rack, info bar and status bar. UI thread.
 
+#include "tessaroui/frontend/BrowserContainerForm.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 
 #include "engine/core/BEngineOperations.h"
@@ -568,8 +569,7 @@ bool TessaroFormManager::BuildMainFrame()
             return form;
         };
         mainForms_.header = add(new Header(), kHeaderFormId);
-        // The browser's views come with the browser; until then its place stays empty.
-        mainForms_.browser = add(new OV::VUX::Form(), kBrowserFormId);
+        mainForms_.browser = add(new BrowserContainerForm(), kBrowserFormId);
         mainForms_.rack = add(new RackContainerForm(), kRackFormId);
         mainForms_.infoBar = add(new InfoBar(), kInfoBarFormId);
         mainForms_.statusBar = add(new StatusBar(), kStatusBarFormId);

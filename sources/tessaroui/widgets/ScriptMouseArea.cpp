@@ -1,7 +1,7 @@
 #include "tessaroui/widgets/ScriptMouseArea.h"
 
 #include "tessaroui/widgets/AutomationDropData.h"
-#include "tessaroui/widgets/BrowserFileDropData.h"
+#include "tessaroui/widgets/BrowserListDropData.h"
 
 #include "gp/FileType.h"
 #include "uia/DragDropSupport.h"
@@ -48,7 +48,7 @@ DropEventInfo::ItemMap ScriptMouseArea::CollectItems(const OV::UIA::Event& drag)
     DropEventInfo::ItemMap items{{kAudioFiles, {}}, {kMidiFiles, {}}, {kScriptArrays, {}}};
     const std::optional<std::vector<OV::GP::FilePath>> files = OV::UIA::dragDropDelegate().getDragFileList(drag);
     const auto* browser =
-        dynamic_cast<const BrowserFileDropData*>(OV::UIA::getInternalDragObject(drag, BrowserFileDropData::FormatTag()));
+        dynamic_cast<const BrowserListDropData*>(OV::UIA::getInternalDragObject(drag, BrowserListDropData::FormatTag()));
     for (const auto& [category, maximum] : acceptedKinds) {
         if (maximum <= 0) continue;
         std::vector<BPath> found;
@@ -60,8 +60,8 @@ DropEventInfo::ItemMap ScriptMouseArea::CollectItems(const OV::UIA::Event& drag)
             }
         }
         if (browser != nullptr && category == kAudioFiles) {
-            for (const BrowserFileDropData::Entry& entry : browser->entries) {
-                if (isAudioBrowserKind(entry.fileKind)) found.push_back(entry.path);
+            for (const BrowserListDropItem& entry : browser->items) {
+                if (isAudioBrowserKind(entry.kind)) found.push_back(entry.path);
             }
         }
         if (static_cast<int64_t>(found.size()) <= maximum) items[category] = std::move(found);

@@ -9,6 +9,8 @@
 #include "tessaroui/widgets/ComboKnobSubForm.h"
 #include "tessaroui/widgets/CursorShapeValueEdit.h"
 #include "tessaroui/widgets/DraggableSeparator.h"
+#include "tessaroui/widgets/FileList.h"
+#include "tessaroui/widgets/FileTree.h"
 #include "tessaroui/widgets/HValueGauge.h"
 #include "tessaroui/widgets/LevelMeter2.h"
 #include "tessaroui/widgets/LevelMeter3.h"
@@ -70,6 +72,8 @@ void RegisterWidgetTypes()
     OV::VUX::registerFormType("ComboFaderSubFormUni", &makeWidgetForm<ComboFaderSubFormUni>);
     OV::VUX::registerFormType("ComboFaderSubFormBi", &makeWidgetForm<ComboFaderSubFormBi>);
     OV::VUX::registerControlType("DraggableSeparator", &makeWidgetControl<DraggableSeparator>);
+    OV::VUX::registerControlClass(&FileList::TypeName, &makeWidgetControl<FileList>);
+    OV::VUX::registerControlClass(&FileTree::TypeName, &makeWidgetControl<FileTree>);
     OV::VUX::registerControlType(ZoneMap::kTypeName, &makeWidgetControl<ZoneMap>);
     OV::VUX::registerControlType("ValueEditEx", &makeWidgetControl<ValueEditEx>);
     OV::VUX::registerControlType("BasicValueEdit", &makeWidgetControl<BasicValueEdit>);

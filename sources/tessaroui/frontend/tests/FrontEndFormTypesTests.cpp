@@ -15,6 +15,7 @@
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/forms/Form.h"
+#include "vux/core/src/lists/ListControl.h"
 #include "vux/core/src/lists/ListControl2.h"
 #include "vux/core/src/menus/PopupMenu.h"
 #include "vux/core/src/tests/RecordBytes.h"
@@ -80,7 +81,7 @@ TEST_F(FrontEndFormTypes, AFormRecordsControlsAndSubFormsAreMadeByTheirRegistere
     std::unique_ptr<OV::VUX::Form> hosted(hosting->createForm());
     EXPECT_NE(dynamic_cast<ComboFaderSubFormBi*>(hosted.get()), nullptr);
     std::unique_ptr<OV::VUX::Control> list(OV::VUX::createControl("List"));
-    EXPECT_NE(dynamic_cast<OV::VUX::ListControl2*>(list.get()), nullptr);
+    EXPECT_NE(dynamic_cast<OV::VUX::ListControl*>(list.get()), nullptr);
 }
 
 TEST_F(FrontEndFormTypes, ANameNobodyRegisteredFailsThatFormOnly)

@@ -8,7 +8,7 @@
 
 #include "engine/core/tests/BEngineTestAccess.h"
 #include "tessaroui/widgets/AutomationDropData.h"
-#include "tessaroui/widgets/BrowserFileDropData.h"
+#include "tessaroui/widgets/BrowserListDropData.h"
 #include "tessaroui/widgets/ScriptButton.h"
 #include "tessaroui/widgets/ScriptEventInfo.h"
 #include "tessaroui/widgets/ScriptLevelMeter.h"
@@ -446,10 +446,10 @@ TEST_F(ScriptMouseAreaTest, DropsKeepOnlyTheCategoriesWithinTheirCounts)
 TEST_F(ScriptMouseAreaTest, BrowserEntriesCountAsAudioOnlyForSampleKinds)
 {
     area_->SetAcceptedCount(ScriptMouseArea::kAudioFiles, 5);
-    std::vector<BrowserFileDropData::Entry> entries;
-    for (int32_t kind : {1, 2, 8, 9, 11, 14, 15}) entries.push_back({kind, BPath("x.wav", false)});
+    std::vector<BrowserListDropItem> entries;
+    for (int32_t kind : {1, 2, 8, 9, 11, 14, 15}) entries.push_back({BPath("x.wav", false), static_cast<uint16_t>(kind)});
     UIA::InternalClipBoardFormat internal;
-    internal.dragObject = UIA::addLiveDragObject(std::make_shared<BrowserFileDropData>(entries));
+    internal.dragObject = UIA::addLiveDragObject(std::make_shared<BrowserListDropData>(entries));
     UIA::Event drag;
     drag.offeredEffects = UIA::Event::kDropCopy;
     drag.data = UIA::DETAIL::DirectDataObject::create(internal);

@@ -12,7 +12,9 @@
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
+#include "vux/core/src/lists/ListControl.h"
 #include "vux/core/src/lists/ListControl2.h"
+#include "vux/core/src/lists/TreeControl.h"
 #include "vux/core/src/menus/ButtonMenuControl.h"
 
 #include <cstring>
@@ -60,6 +62,7 @@ void registerToolkitControls()
     registerControlType(LevelMonitorControl::kTypeName, factoryMake<LevelMonitorControl>);
     registerControlType("levelMonitor.dll", factoryMake<LevelMonitorControl>);
     registerControlClass(ListControl2::getTypeName, factoryMake<ListControl2>);
+    registerControlClass(TreeControl::getTypeName, factoryMake<TreeControl>);
     registerControlType(ScopeControl::kTypeName, factoryMake<ScopeControl>);
     registerControlType("scope.dll", factoryMake<ScopeControl>);
     registerControlType(SelectorControl::kTypeName, factoryMake<SelectorControl>);
@@ -75,6 +78,11 @@ void registerToolkitControls()
 }
 
 } // namespace
+
+void registerListControl()
+{
+    registerControlClass(ListControl::getTypeName, factoryMake<ListControl>);
+}
 
 bool initToolkit()
 {

@@ -31,6 +31,8 @@ void exitToolkit();
 bool isToolkitInitialised();
 
 void registerControlType(const char* name, ControlCreator create);
+// "List", the simple list: the application registers it right after the toolkit starts.
+void registerListControl();
 void registerControlClass(TypeNameGetter typeName, ControlCreator create);
 void registerFormType(const char* name, FormCreator create);
 

@@ -8,7 +8,9 @@
 #include "vux/core/src/controls/SelectorControl.h"
 #include "vux/core/src/controls/ShadeAreaControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/lists/ListControl.h"
 #include "vux/core/src/lists/ListControl2.h"
+#include "vux/core/src/lists/TreeControl.h"
 #include "vux/core/src/menus/ButtonMenuControl.h"
 
 #include <gmock/gmock.h>
@@ -57,6 +59,7 @@ TEST(ControlFactory, CreatesByExactNameAndForgetsEverythingAtExit)
         {"LevelMonitor", &typeid(VUX::LevelMonitorControl)},
         {"levelMonitor.dll", &typeid(VUX::LevelMonitorControl)},
         {"List2", &typeid(VUX::ListControl2)},
+        {"Tree View", &typeid(VUX::TreeControl)},
         {"ButtonMenu", &typeid(VUX::ButtonMenuControl)},
         {"ButtonMenuControl2", &typeid(VUX::ButtonMenuControl2)},
         {"Late", &typeid(LateGeneric)},
@@ -78,6 +81,12 @@ TEST(ControlFactory, CreatesByExactNameAndForgetsEverythingAtExit)
         EXPECT_EQ(typeid(made), *c.type);
         EXPECT_EQ(control->getTypeName(), c.name);
     }
+
+    // "List" only once the application asks for it.
+    EXPECT_EQ(VUX::createControl("List"), nullptr);
+    VUX::registerListControl();
+    std::unique_ptr<VUX::Control> simple(VUX::createControl("List"));
+    EXPECT_NE(dynamic_cast<VUX::ListControl*>(simple.get()), nullptr);
 
     // What the create functions set up besides the classes' own defaults.
     std::unique_ptr<VUX::Control> label(VUX::createControl("Label"));

@@ -1,0 +1,12 @@
+#pragma once
+// Case-insensitive order of two UTF-8 texts, code point by code point; the
+// lists sort by it and the tree inserts sorted nodes by it.
+
+#include <string_view>
+
+namespace OV::VUX {
+
+// -1, 0 or 1; texts that differ only in letter case compare 0.
+int compareTextNoCase(std::string_view a, std::string_view b);
+
+} // namespace OV::VUX

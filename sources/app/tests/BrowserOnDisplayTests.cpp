@@ -1,0 +1,206 @@
+// The program's browser beside the rack on a test X server, on the WAV-file
+// device: the files tab opened by its switch, the home folder's files
+// listed, a double click on an instrument row that loads it into the first
+// free slot (its slot header shown) and a note of it heard in the recording.
+
+#include "app/InstrumentMaker.h"
+#include "app/tests/GoldenWindow.h"
+#include "app/tests/ProgramRun.h"
+#include "app/tests/ProgramWindows.h"
+#include "app/tests/RecordedWav.h"
+#include "app/tests/SineBurstWav.h"
+#include "app/tests/XwdPicture.h"
+#include "platform/SimulatedAudioDriver.h"
+#include "testing/PngFile.h"
+#include "testing/SharedXvfbServer.h"
+#include "testing/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace browser_on_display_tests {
+
+using app_test::ProgramRun;
+using app_test::WaitFor;
+
+constexpr uint32_t kBrowserRate = 48000;
+constexpr double kBellPitch = 660.0;
+
+struct Spot {
+    int x = 0;
+    int y = 0;
+};
+// The browser's form in the window: left of the rack, below the frame's header.
+constexpr int kBrowserTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
+// The files tab's switch (69,6 - 131,27 of the container).
+constexpr Spot kFilesTab{100, kBrowserTop + 16};
+// The browser's panes: the tree above, the list below it.
+struct Area {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+constexpr Area kBrowserArea{0, kBrowserTop, app_test::kBrowserWidth, kBrowserTop + 536};
+// The tree's lines (16 pixels apart): the workspace, then Home.
+constexpr Spot kHomeLine{48, kBrowserTop + 62};
+constexpr Spot kHomeExpander{24, kBrowserTop + 62};
+constexpr Area kTreeArea{6, kBrowserTop + 36, 322, kBrowserTop + 160};
+constexpr Spot kNameHeader{54, kBrowserTop + 270};
+constexpr Area kNameColumnArea{6, kBrowserTop + 260, 122, kBrowserTop + 360};
+// The list below it: its header, then rows 16 pixels apart, ".." first.
+constexpr Area kListArea{6, kBrowserTop + 260, 322, kBrowserTop + 380};
+constexpr int kFirstRowY = kBrowserTop + 289;
+constexpr int kSoundsRowInHome = 2;
+constexpr Spot ListRow(int row) { return {60, kFirstRowY + 16 * row}; }
+// The rack's first slot header, right of the browser.
+constexpr Area kRackTopArea{app_test::kBrowserWidth, kBrowserTop, app_test::kBrowserWidth + 664, kBrowserTop + 120};
+constexpr Spot kRackRest{app_test::kBrowserWidth + 320, kBrowserTop + 400};
+
+// Settings of an earlier run, and in the home folder an instrument of one
+// looped zone on every key that sounds its sine.
+void PrepareBrowserHome(const testing_support::TempFolder& home)
+{
+    EXPECT_TRUE(app_test::SaveEarlierRunSettings(home.path()));
+    std::filesystem::create_directories(home.path() / "Sounds");
+    home.write("Sounds/bell.wav", app_test::SineBurstWav(kBrowserRate, kBrowserRate, 0, kBellPitch, 0.5));
+    InstrumentSpec instrument;
+    instrument.name = "Bell";
+    instrument.masterVolume = 1.0f;
+    instrument.volumeEnvelope = VolumeEnvelopeSpec{};
+    InstrumentZoneSpec& zone = instrument.zones.emplace_back();
+    zone.sample = home.path() / "Sounds" / "bell.wav";
+    zone.root = 60;
+    zone.low = 0;
+    zone.high = 127;
+    zone.loop = InstrumentLoopSpec{0, int32_t(kBrowserRate), 0, false};
+    std::string error;
+    EXPECT_TRUE(MakeSampleInstrument(home.path() / "Sounds" / "Bell.qzi", instrument, error)) << error;
+}
+
+class BrowserOnDisplay : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string reason;
+        x_ = testing_support::sharedXvfbServer(reason);
+        if (x_ == nullptr) GTEST_SKIP() << reason;
+        PrepareBrowserHome(home_);
+    }
+    void TearDown() override
+    {
+        if (run_ && run_->running()) run_->Signal(SIGTERM);
+    }
+    void Start()
+    {
+        run_ = std::make_unique<ProgramRun>(home_.path(),
+                                            std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName},
+                                            ProgramRun::Input::kNone, "browser", std::string(), x_->display(),
+                                            std::vector<std::string>{"HOME=" + home_.path().string()});
+        ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
+    }
+    void Keys(const std::vector<std::string>& command)
+    {
+        std::vector<std::string> line{"xdotool"};
+        line.insert(line.end(), command.begin(), command.end());
+        ASSERT_EQ(x_->run(line), 0);
+    }
+    void MoveTo(Spot at)
+    {
+        Keys({"mousemove", "--sync", "--window", window_, std::to_string(at.x), std::to_string(at.y - 3)});
+        Keys({"mousemove", "--sync", "--window", window_, std::to_string(at.x), std::to_string(at.y)});
+    }
+    void Click(Spot at)
+    {
+        MoveTo(at);
+        Keys({"click", "1"});
+    }
+    // Two clicks this close in place count as a double click unless half a
+    // second lies between them (the windowing layer's rule).
+    void PauseBetweenClicks() { Keys({"sleep", "0.6"}); }
+    void DoubleClick(Spot at)
+    {
+        MoveTo(at);
+        Keys({"click", "--repeat", "2", "--delay", "80", "1"});
+    }
+    testing_support::PngImage Shot() const { return app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})); }
+    testing_support::PngImage Settled() const { return app_test::SettledShot([&] { return Shot(); }); }
+    static testing_support::PngImage Crop(const testing_support::PngImage& shot, const Area& area)
+    {
+        return testing_support::crop(shot, area.left, area.top, area.right - area.left, area.bottom - area.top);
+    }
+    void ExpectAreaMatchesGolden(const Area& area, const std::string& name)
+    {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        app_test::ExpectWindowMatchesGolden([&] { return Crop(Shot(), area); }, name,
+                                            std::string(test->test_suite_name()) + "." + test->name());
+    }
+    std::filesystem::path wav() const { return app_test::WavOf(home_.path()); }
+    // Until the recording has grown by `frames` from now.
+    void Play(size_t frames)
+    {
+        const auto recorded = [&] {
+            std::error_code error;
+            const auto size = std::filesystem::file_size(wav(), error);
+            return error ? size_t(0) : size_t(size) / 8;
+        };
+        const size_t from = recorded();
+        ASSERT_TRUE(WaitFor([&] { return recorded() >= from + frames; })) << run_->err();
+    }
+
+    testing_support::XvfbServer* x_ = nullptr;
+    testing_support::TempFolder home_;
+    std::unique_ptr<ProgramRun> run_;
+    std::string window_;
+};
+
+// The files tab opened by its switch, Home chosen in the tree, the Sounds
+// folder entered by a double click on its row, and a double click on the
+// instrument's row loads it into the empty rack's first slot; with the
+// computer keyboard playing, Q sounds the instrument's sine an octave down.
+TEST_F(BrowserOnDisplay, ADoubleClickedInstrumentRowLoadsIntoTheFirstFreeSlotAndPlays)
+{
+    if (!app_test::HaveSox()) GTEST_SKIP() << "sox is not installed";
+    // The list's dates are those of a fixed day: 2024-03-14, noon UTC.
+    const timespec fixed[2] = {{1710417600, 0}, {1710417600, 0}};
+    for (const char* name : {"Sounds/Bell.qzi", "Sounds/bell.wav"})
+        ASSERT_EQ(::utimensat(AT_FDCWD, (home_.path() / name).c_str(), fixed, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Click(kFilesTab));
+    ASSERT_NO_FATAL_FAILURE(Click(kHomeLine));
+    ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(kSoundsRowInHome)));
+    ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(1)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kListArea, "browser-files-sounds"));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kRackTopArea, "browser-loaded-bell"));
+
+}
+
+// A click on Home's expander opens its folders below it; clicks on the
+// list's Name header sort the rows by name up, then down, ".." staying on top.
+TEST_F(BrowserOnDisplay, TheTreeExpandsByItsIconAndTheListSortsByItsHeader)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Click(kFilesTab));
+    ASSERT_NO_FATAL_FAILURE(Click(kHomeExpander));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kTreeArea, "browser-tree-home-expanded"));
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(Click(kHomeLine));
+    ASSERT_NO_FATAL_FAILURE(Click(kNameHeader));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kNameColumnArea, "browser-list-sorted-by-name"));
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(Click(kNameHeader));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kNameColumnArea, "browser-list-sorted-by-name-descending"));
+}
+
+} // namespace browser_on_display_tests

@@ -1,0 +1,32 @@
+#include "tessaroui/frontend/BrowserTypes.h"
+
+#include "tessaroui/frontend/BrowserPreviewSubForm.h"
+#include "tessaroui/frontend/BrowserView.h"
+#include "tessaroui/frontend/BrowserViewFiles.h"
+
+#include "vux/core/src/ControlFactory.h"
+
+#include <new>
+
+namespace {
+
+template <typename T> OV::VUX::Control* makeBrowserControl()
+{
+    return new (std::nothrow) T();
+}
+
+template <typename T> OV::VUX::Form* makeBrowserForm()
+{
+    return new (std::nothrow) T();
+}
+
+} // namespace
+
+void RegisterBrowserTypes()
+{
+    OV::VUX::registerControlClass(&BrowserViewSubFormControl::TypeName, &makeBrowserControl<BrowserViewSubFormControl>);
+    OV::VUX::registerControlClass(&BrowserPreviewSubFormControl::TypeName,
+                                  &makeBrowserControl<BrowserPreviewSubFormControl>);
+    OV::VUX::registerFormType(BrowserViewFiles::TypeName(), &makeBrowserForm<BrowserViewFiles>);
+    OV::VUX::registerFormType("BrowserPreviewSubForm", &makeBrowserForm<BrowserPreviewSubForm>);
+}

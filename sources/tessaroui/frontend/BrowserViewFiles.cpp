@@ -1,0 +1,629 @@
+#include "tessaroui/frontend/BrowserViewFiles.h"
+
+#include "formats/files/BAppSettings.h"
+#include "gp/ThreadPool.h"
+#include "platform/FolderListing.h"
+#include "platform/KnownFolders.h"
+#include "platform/MountedVolumes.h"
+#include "tessaroui/frontend/BrowserPreviewSubForm.h"
+#include "tessaroui/widgets/BrowserListDropData.h"
+#include "tessaroui/widgets/FileList.h"
+#include "tessaroui/widgets/FileTree.h"
+#include "uia/DragDropSupport.h"
+#include "uia/Event.h"
+#include "uia/InvokeInGuiThread.h"
+#include "uia/KeyCodes.h"
+#include "uia/WindowEvents.h"
+#include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/frames/WindowingFrame.h"
+#include "vux/resource/Font.h"
+#include "vux/resource/FontManager.h"
+#include "vux/resource/ResourceManager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+constexpr uint32_t kBrowserTreeFont = 7;
+constexpr int32_t kUpRowName = 0;
+
+bool filesViewLoadableKind(int32_t kind)
+{
+    return (kind >= 2 && kind <= 8) || (kind >= 11 && kind <= 14) || (kind >= 17 && kind <= 45) || kind == 48 ||
+           kind == 51 || kind == 54;
+}
+
+uint64_t filesViewTime(const FileListEntry& entry)
+{
+    return (static_cast<uint64_t>(entry.timeHigh) << 32) | entry.timeLow;
+}
+
+FileListEntry filesViewRoot(const std::string& folder, const std::string& name)
+{
+    FileListEntry entry;
+    entry.path = BPath::FromFileSystemPath(folder, true);
+    entry.name = name;
+    entry.kind = BrowserKind::kFolder;
+    return entry;
+}
+
+} // namespace
+
+BrowserViewFileBase::BrowserViewFileBase() : alive(std::make_shared<std::atomic<bool>>(true)) {}
+
+BrowserViewFileBase::~BrowserViewFileBase()
+{
+    alive->store(false);
+    // The worker's jobs end before the view's members go.
+    worker.reset();
+}
+
+void BrowserViewFileBase::initialize()
+{
+    if (isInitialised()) return;
+    BrowserViewFilesAndDB::initialize();
+    busyLabel = findControl(kBusyLabelId);
+    if (busyLabel != nullptr) busyLabel->setVisible(false);
+    fileTree = dynamic_cast<FileTree*>(findControl(kTreeId));
+    fileList = dynamic_cast<FileList*>(findControl(kListId));
+    if (fileTree != nullptr) {
+        fileTree->addListener(this);
+        OV::VUX::FontManager* fonts = getResourceManager() != nullptr ? getResourceManager()->getFontManager() : nullptr;
+        fileTree->getNodeItem().setFontId(kBrowserTreeFont, fonts);
+        const OV::VUX::Font* font = fileTree->getNodeItem().getFont();
+        fileTree->setLineHeight(std::max(14, font != nullptr ? font->getLineHeight() + 2 : 14));
+        fileTree->setIndentPerLevel(10);
+        fileTree->getRoot()->displayText = "<workspace>";
+    }
+    if (fileList != nullptr) {
+        fileList->addListener(this);
+        const BAppSettings& settings = BAppSettings::Get();
+        fileList->setColumnCount(5);
+        fileList->setColumn(0, "", 20);
+        fileList->setColumn(1, " Name", std::max(20, settings.widthFBColumn1));
+        fileList->setColumn(2, " Size", std::max(20, settings.widthFBColumn2));
+        fileList->setColumn(3, " Tempo", std::max(20, settings.widthFBColumn4));
+        fileList->setColumn(4, " Date", std::max(20, settings.widthFBColumn3));
+        for (int32_t column = 0; column < 5; ++column) fileList->setColumnMinimumWidth(column, 20);
+        fileList->SetColumnComparator(4, [](const void* a, const void* b) {
+            const auto* x = static_cast<const FileRowData*>(a);
+            const auto* y = static_cast<const FileRowData*>(b);
+            if (x == nullptr || y == nullptr || x->time == y->time) return 2;
+            return x->time < y->time ? 0 : 1;
+        });
+        fileList->SetKeepFirstRow(true);
+        fileList->SetStretchColumn(4);
+        fileList->setSelectionMode(2);
+        fileList->setCellsDraggable(true);
+    }
+    ComputePaneArea();
+    initialised = true;
+}
+
+void BrowserViewFileBase::release()
+{
+    initialised = false;
+    // A root scan still queued belongs to the view as it was: it does nothing now.
+    ++scanGeneration;
+    OV::UIA::InvokeInGuiThread::ProcessPending();
+    BrowserViewFilesAndDB::release();
+}
+
+void BrowserViewFileBase::ComputePaneArea()
+{
+    paneAreaLeft = 8;
+    paneAreaTop = paneTop;
+    paneAreaRight = getSize().width - 5;
+    paneAreaBottom = getSize().height - bottomMargin;
+}
+
+void BrowserViewFileBase::Relayout()
+{
+    const int32_t width = paneAreaRight - paneAreaLeft;
+    if (width <= 0) return;
+    int32_t sep1Top = separator1 != nullptr ? separator1->getRect().top : (paneAreaTop + paneAreaBottom) / 2;
+    sep1Top = std::max(sep1Top, paneAreaTop + 64);
+    sep1Top = std::min(sep1Top, std::max(paneAreaTop + 64, paneAreaBottom - 64));
+    const int32_t sep1Height = separator1 != nullptr ? separator1->getRect().height() : 5;
+    if (separator1 != nullptr)
+        separator1->setRect({paneAreaLeft - 2, sep1Top, paneAreaRight + 2, sep1Top + sep1Height});
+    // Without a navigator the list runs to the area's bottom.
+    if (separator2 != nullptr) separator2->setVisible(false);
+    if (upperBackground != nullptr)
+        upperBackground->setRect({paneAreaLeft - 2, paneAreaTop, paneAreaRight + 2, sep1Top});
+    if (fileTree != nullptr) fileTree->setRect({paneAreaLeft, paneAreaTop + 2, paneAreaRight, sep1Top - 2});
+    if (busyLabel != nullptr && fileTree != nullptr) {
+        const OV::GP::Rect tree = fileTree->getRect();
+        const OV::GP::Rect label = busyLabel->getRect();
+        const int32_t x = (tree.left + tree.right - label.width()) / 2;
+        const int32_t y = (tree.top + tree.bottom - label.height()) / 2;
+        busyLabel->setRect({x, y, x + label.width(), y + label.height()});
+    }
+    const int32_t listTop = sep1Top + sep1Height;
+    if (middleBackground != nullptr)
+        middleBackground->setRect({paneAreaLeft - 2, listTop, paneAreaRight + 2, paneAreaBottom});
+    if (fileList != nullptr) fileList->setRect({paneAreaLeft, listTop + 2, paneAreaRight, paneAreaBottom - 2});
+    if (previewControl != nullptr) {
+        const int32_t height = previewControl->getRect().height();
+        previewControl->setRect({paneAreaLeft - 2, paneAreaBottom + 1, paneAreaRight + 2, paneAreaBottom + 1 + height});
+    }
+}
+
+void BrowserViewFileBase::BeginBusy()
+{
+    busy = true;
+    if (fileTree != nullptr) {
+        fileTree->setVisible(false);
+        fileTree->setEnabled(false);
+    }
+    if (busyLabel != nullptr) busyLabel->setVisible(true);
+    if (fileList != nullptr) fileList->setEnabled(false);
+}
+
+void BrowserViewFileBase::EndBusy()
+{
+    busy = false;
+    if (fileTree != nullptr) {
+        fileTree->setVisible(true);
+        fileTree->setEnabled(true);
+    }
+    if (busyLabel != nullptr) busyLabel->setVisible(false);
+    if (fileList != nullptr) fileList->setEnabled(true);
+}
+
+std::vector<FileListEntry> BrowserViewFileBase::ScanRoots() const
+{
+    std::vector<FileListEntry> roots;
+    const auto add = [&](const std::optional<std::string>& folder, const std::string& name) {
+        if (!folder || folder->empty()) return;
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        if (!platform::folderIdentity(*folder, device, inode)) return;
+        roots.push_back(filesViewRoot(*folder, name));
+    };
+    const std::optional<std::string> home = platform::knownFolderPath(platform::KnownFolder::kHome);
+    add(home, "Home");
+    for (const auto kind : {platform::KnownFolder::kDesktop, platform::KnownFolder::kDocuments}) {
+        const std::optional<std::string> folder = platform::knownFolderPath(kind);
+        // The user folders fall back to the home folder when the system names none.
+        if (folder && home && *folder != *home) add(folder, std::filesystem::path(*folder).filename().string());
+    }
+    add(std::string("/"), "/");
+    // Fixed volumes lie below "/" already; network and removable ones as the settings say.
+    const BAppSettings& settings = BAppSettings::Get();
+    for (const platform::MountedVolume& volume : platform::mountedVolumes()) {
+        const bool network = (volume.kind & platform::kVolumeNetwork) != 0;
+        const bool removable =
+            (volume.kind & (platform::kVolumeRemovable | platform::kVolumeOptical | platform::kVolumeFloppy)) != 0;
+        if ((network && settings.showNetworkDrivesInBrowser) || (removable && settings.showRemovableDrivesInBrowser))
+            add(volume.mountPoint, volume.mountPoint);
+    }
+    return roots;
+}
+
+FileNodeData* BrowserViewFileBase::NodeData(const OV::VUX::TreeNode* node) const
+{
+    return node != nullptr ? static_cast<FileNodeData*>(node->userData) : nullptr;
+}
+
+OV::VUX::TreeNode* BrowserViewFileBase::AddFolderNode(OV::VUX::TreeNode* parent, const FileListEntry& entry)
+{
+    auto data = std::make_unique<FileNodeData>();
+    data->path = entry.path;
+    data->timeHigh = entry.timeHigh;
+    data->timeLow = entry.timeLow;
+    OV::VUX::TreeNode* node = fileTree->addNode(parent, entry.name, data.get(), false, nullptr);
+    nodeData.push_back(std::move(data));
+    return node;
+}
+
+void BrowserViewFileBase::CreateRoot(const std::vector<FileListEntry>& roots)
+{
+    if (fileTree == nullptr) return;
+    for (const FileListEntry& entry : roots) AddFolderNode(fileTree->getRoot(), entry);
+    fileTree->getRoot()->expanded = 1;
+}
+
+bool BrowserViewFileBase::PopulateNode(OV::VUX::TreeNode* node)
+{
+    FileNodeData* data = NodeData(node);
+    if (data == nullptr || fileTree == nullptr) return false;
+    if (data->filled) return true;
+    data->filled = true;
+    std::vector<FileListEntry> folders;
+    if (!ListSubfolders(data->path, folders)) return false;
+    // A folder reached again below itself (a bind mount, a loop) is not entered.
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> above;
+    for (const OV::VUX::TreeNode* at = node; at != nullptr; at = at->parent) {
+        const FileNodeData* up = NodeData(at);
+        std::filesystem::path folder;
+        if (up != nullptr && up->path.ToFileSystemPath(folder) && platform::folderIdentity(folder.string(), device, inode))
+            above.emplace_back(device, inode);
+    }
+    for (const FileListEntry& entry : folders) {
+        std::filesystem::path folder;
+        if (entry.path.ToFileSystemPath(folder) && platform::folderIdentity(folder.string(), device, inode) &&
+            std::find(above.begin(), above.end(), std::make_pair(device, inode)) != above.end())
+            continue;
+        AddFolderNode(node, entry);
+    }
+    return !node->children.empty();
+}
+
+void BrowserViewFileBase::Activate()
+{
+    BrowserView::Activate();
+    if (fileTree == nullptr) return;
+    nodeData.clear();
+    fileTree->clearChildren(fileTree->getRoot());
+    ClearList();
+    const BAppSettings& settings = BAppSettings::Get();
+    const int32_t slot = std::clamp(settings.idxLastBrowserPathFiles, 0, static_cast<int32_t>(settings.lastBrowserPathFiles.size()) - 1);
+    currentQuickjump = BPath();
+    const std::string& stored = settings.lastBrowserPathFiles[static_cast<size_t>(slot)];
+    if (!stored.empty() && stored != "@") currentQuickjump = BPath::FromFileSystemPath(stored, true);
+    BeginBusy();
+    if (!worker) worker = OV::GP::ThreadPool::create(1);
+    std::shared_ptr<std::atomic<bool>> token = alive;
+    const int32_t generation = scanGeneration;
+    const auto step = [this, token, generation](std::vector<FileListEntry> roots) {
+        if (!token->load()) return;
+        --rootScansPending;
+        if (generation != scanGeneration || rootScansPending > 0) return;
+        CreateRoot(roots);
+        if (!currentQuickjump.IsEmpty()) {
+            if (OV::VUX::TreeNode* node = FindTreeNode(currentQuickjump)) CentreTreeNode(*fileTree, node);
+        }
+        RefreshList();
+        EndBusy();
+        invalidateAll();
+    };
+    ++rootScansPending;
+    const bool queued = worker && worker->submit([this, token, step] {
+        if (!token->load()) return;
+        std::vector<FileListEntry> roots = ScanRoots();
+        if (!token->load()) return;
+        OV::UIA::InvokeInGuiThread::Invoke([step, roots = std::move(roots)]() mutable { step(std::move(roots)); },
+                                           false);
+    });
+    if (!queued) step(ScanRoots());
+}
+
+void BrowserViewFileBase::WaitForRoot()
+{
+    if (worker) worker->waitIdle(std::chrono::milliseconds(60000));
+    OV::UIA::InvokeInGuiThread::ProcessPending();
+}
+
+OV::VUX::TreeNode* BrowserViewFileBase::FindTreeNode(const BPath& folder)
+{
+    if (fileTree == nullptr || folder.IsEmpty()) return nullptr;
+    OV::VUX::TreeNode* at = fileTree->getRoot();
+    OV::VUX::TreeNode* found = nullptr;
+    while (at != nullptr && found == nullptr) {
+        OV::VUX::TreeNode* next = nullptr;
+        // The deepest match first: a volume inside the home folder's tree is its own root.
+        int32_t best = -1;
+        for (OV::VUX::TreeNode* child : at->children) {
+            const FileNodeData* data = NodeData(child);
+            if (data == nullptr || !folder.StartsWith(data->path, false)) continue;
+            if (data->path.GetElementCount() > best) {
+                best = data->path.GetElementCount();
+                next = child;
+            }
+        }
+        if (next == nullptr) break;
+        if (NodeData(next)->path.GetElementCount() == folder.GetElementCount()) {
+            found = next;
+            break;
+        }
+        PopulateNode(next);
+        fileTree->expandNode(next);
+        at = next;
+    }
+    if (found != nullptr) {
+        fileTree->deselectAll(nullptr, false);
+        found->selected = 1;
+        fileTree->invalidate(OV::VUX::Control::kAllDirty);
+    }
+    return found;
+}
+
+OV::VUX::TreeNode* BrowserViewFileBase::SelectParentNode()
+{
+    if (fileTree == nullptr) return nullptr;
+    OV::VUX::TreeNode* node = fileTree->getFirstSelected();
+    if (node == nullptr) return nullptr;
+    node->selected = 0;
+    OV::VUX::TreeNode* parent = node->parent;
+    if (parent != nullptr && parent != fileTree->getRoot()) {
+        parent->selected = 1;
+        CentreTreeNode(*fileTree, parent);
+    } else {
+        parent = nullptr;
+    }
+    fileTree->invalidate(OV::VUX::Control::kAllDirty);
+    RefreshList();
+    return parent;
+}
+
+void BrowserViewFileBase::ClearList()
+{
+    if (fileList != nullptr) fileList->clearRows();
+    rowData.clear();
+    if (BrowserPreviewSubForm* preview = GetPreview()) preview->SetCurrentFile(nullptr);
+}
+
+const FileRowData* BrowserViewFileBase::GetRowData(int32_t row) const
+{
+    return fileList != nullptr ? reinterpret_cast<const FileRowData*>(fileList->getRowUserData(row)) : nullptr;
+}
+
+void BrowserViewFileBase::AddRow(const FileListEntry& entry, bool withTempo)
+{
+    const int32_t row = fileList->addRow();
+    auto data = std::make_unique<FileRowData>();
+    data->path = entry.path;
+    data->kind = static_cast<uint16_t>(entry.kind);
+    data->time = filesViewTime(entry);
+    fileList->setRowUserData(row, reinterpret_cast<int64_t>(data.get()));
+    fileList->setRowIconA(row, RowIconForKind(entry.kind));
+    fileList->setCellText(row, 1, entry.name);
+    fileList->setCellText(row, 2, FormatListSize(entry.size));
+    fileList->setCellText(row, 4, entry.dateText.empty() ? "-" : entry.dateText);
+    rowData.push_back(std::move(data));
+    if (withTempo) FillTempo(row);
+}
+
+void BrowserViewFileBase::FillTempo(int32_t row)
+{
+    const FileRowData* data = GetRowData(row);
+    if (data == nullptr || !IsLoopKind(data->kind) || !fileList->getCellText(row, 3).empty()) return;
+    const double tempo = ReadLoopTempo(data->path);
+    if (tempo <= 0) return;
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.2f", tempo);
+    fileList->setCellText(row, 3, text);
+}
+
+void BrowserViewFileBase::RefreshList()
+{
+    if (fileList == nullptr || fileTree == nullptr) return;
+    ClearList();
+    const int32_t up = fileList->addRow();
+    fileList->setCellText(up, 1, "..");
+    fileList->setRowIconA(up, kUpRowIcon);
+    (void)kUpRowName;
+    std::vector<OV::VUX::TreeNode*> selected;
+    fileTree->getSelectedNodes(selected);
+    const bool filesFirst = BAppSettings::Get().showFilesBeforeFoldersInBrowser;
+    for (OV::VUX::TreeNode* node : selected) {
+        const FileNodeData* data = NodeData(node);
+        if (data == nullptr) continue;
+        std::vector<FileListEntry> entries;
+        bool withTempo = false;
+        if (!ListFolderEntries(data->path, filesFirst, entries, withTempo)) continue;
+        for (const FileListEntry& entry : entries) AddRow(entry, withTempo || entry.kind == BrowserKind::kFolder);
+    }
+    fileList->updateLayout();
+    fileList->invalidate(OV::VUX::Control::kAllDirty);
+}
+
+void BrowserViewFileBase::FullRefresh()
+{
+    if (fileTree == nullptr) return;
+    std::vector<std::pair<BPath, std::pair<uint8_t, uint8_t>>> state;
+    std::vector<OV::VUX::TreeNode*> pending(fileTree->getRoot()->children.rbegin(), fileTree->getRoot()->children.rend());
+    while (!pending.empty()) {
+        OV::VUX::TreeNode* node = pending.back();
+        pending.pop_back();
+        if (const FileNodeData* data = NodeData(node)) state.push_back({data->path, {node->selected, node->expanded}});
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) pending.push_back(*it);
+    }
+    std::vector<BPath> selectedRows;
+    for (int32_t row = 0; fileList != nullptr && row < fileList->getRowCount(); ++row)
+        if (fileList->isRowSelected(row))
+            if (const FileRowData* data = GetRowData(row)) selectedRows.push_back(data->path);
+    const OV::GP::Point treeScroll = fileTree->getScrollOffset();
+    nodeData.clear();
+    fileTree->clearChildren(fileTree->getRoot());
+    ClearList();
+    CreateRoot(ScanRoots());
+    pending.assign(fileTree->getRoot()->children.rbegin(), fileTree->getRoot()->children.rend());
+    while (!pending.empty()) {
+        OV::VUX::TreeNode* node = pending.back();
+        pending.pop_back();
+        const FileNodeData* data = NodeData(node);
+        if (data == nullptr) continue;
+        for (const auto& [path, flags] : state) {
+            if (path != data->path) continue;
+            node->selected = flags.first;
+            if (flags.second != 0) {
+                PopulateNode(node);
+                node->expanded = 1;
+            }
+            break;
+        }
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) pending.push_back(*it);
+    }
+    RefreshList();
+    for (int32_t row = 0; fileList != nullptr && row < fileList->getRowCount(); ++row)
+        if (const FileRowData* data = GetRowData(row))
+            if (std::find(selectedRows.begin(), selectedRows.end(), data->path) != selectedRows.end())
+                fileList->selectRow(row, true, false);
+    fileTree->setScrollPosition(treeScroll, false);
+    fileTree->invalidate(OV::VUX::Control::kAllDirty);
+}
+
+void BrowserViewFileBase::SelectionChanged(const FileRowData* data)
+{
+    BrowserPreviewSubForm* preview = GetPreview();
+    if (preview == nullptr) return;
+    const BPath previous = preview->GetCurrentFile();
+    preview->SetCurrentFile(nullptr);
+    if (data == nullptr || !IsBrowserSampleKind(data->kind)) return;
+    preview->SetCurrentFile(&data->path);
+    if (BAppSettings::Get().browserAutoPreviewEnabled && previous != data->path) preview->RequestPlay();
+}
+
+bool BrowserViewFileBase::OpenRow(int32_t row)
+{
+    const FileRowData* data = GetRowData(row);
+    if (data == nullptr) {
+        SelectParentNode();
+        return true;
+    }
+    const int32_t kind = data->kind;
+    const BPath path = data->path;
+    if (kind == BrowserKind::kFolder || kind == BrowserKind::kMarkedFolder) {
+        pendingPath = path;
+        return true;
+    }
+    if (!filesViewLoadableKind(kind) || !BAppSettings::Get().doubleClickOnSampleCreatesInstrument) return true;
+    if (kind == BrowserKind::kSnapshot) LoadSnapshotFile(path);
+    else if (kind == BrowserKind::kMulti) LoadMultiFile(path);
+    else LoadFilesIntoSlot({path}, -1);
+    return true;
+}
+
+bool BrowserViewFileBase::StartDrag()
+{
+    if (fileList == nullptr) return false;
+    if (!dropData) dropData = std::make_shared<BrowserListDropData>();
+    dropData->Clear();
+    for (int32_t row = 0; row < fileList->getRowCount(); ++row)
+        if (fileList->isRowSelected(row))
+            if (const FileRowData* data = GetRowData(row)) dropData->AddItem(data->path, data->kind);
+    if (dropData->items.empty()) return false;
+    OV::VUX::WindowingFrame* frame = getWindowingFrame();
+    OV::UIA::startInternalDrag(dropData, OV::UIA::Event::kDropCopy, frame != nullptr ? frame->getWindowOf() : nullptr,
+                               nullptr, nullptr);
+    return true;
+}
+
+bool BrowserViewFileBase::KeyPressed(uint32_t key, bool shift, bool ctrl)
+{
+    if (tickCount - lastKeyTick > typeAheadTimeout) typedText.clear();
+    lastKeyTick = tickCount;
+    if (ctrl && key >= OV::UIA::keyF(1) && key <= OV::UIA::keyF(10)) {
+        BAppSettings::Get().idxLastBrowserPathFiles = static_cast<int32_t>(key - OV::UIA::keyF(1));
+        Activate();
+        return true;
+    }
+    if (shift || ctrl || fileList == nullptr) return false;
+    const std::vector<int32_t> selected = [&] {
+        std::vector<int32_t> rows;
+        for (int32_t row = 0; row < fileList->getRowCount(); ++row)
+            if (fileList->isRowSelected(row)) rows.push_back(row);
+        return rows;
+    }();
+    if (key == OV::UIA::kKeyEnter) {
+        if (selected.size() == 1) OpenRow(selected.front());
+        return true;
+    }
+    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z')) {
+        typedText += static_cast<char>(std::tolower(static_cast<int>(key)));
+        for (int32_t row = 0; row < fileList->getRowCount(); ++row) {
+            std::string name = fileList->getCellText(row, 1);
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+            if (name.rfind(typedText, 0) != 0) continue;
+            fileList->deselectAll(false);
+            fileList->selectRow(row, true, true);
+            fileList->ensureRowVisible(row);
+            break;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool BrowserViewFileBase::onControlEvent(int32_t controlId, int32_t code, void* data)
+{
+    if (code == 100004 || code == 100005) return false;
+    if (controlId == kListId && fileList != nullptr) {
+        auto* info = static_cast<OV::VUX::ListEventInfo*>(data);
+        switch (code) {
+        case OV::VUX::ListNotice::kCellPressed: {
+            // Presses on the header (row -1) sort; they open nothing.
+            if (info == nullptr || info->code != OV::UIA::WindowEvent::kMouseButton || info->data == nullptr ||
+                info->row < 0)
+                return false;
+            const auto* mouse = static_cast<const OV::UIA::MouseButtonRecord*>(info->data);
+            if (mouse->button == OV::UIA::kLeftButton && mouse->click == OV::UIA::kButtonUp) return false;
+            focusedPane = fileList;
+            FillTempo(info->row);
+            if (mouse->button == OV::UIA::kLeftButton && mouse->click == OV::UIA::kDoubleClick) OpenRow(info->row);
+            return false;
+        }
+        case OV::VUX::ListNotice::kDragStart: return StartDrag();
+        case OV::VUX::ListNotice::kRowSelected:
+            SelectionChanged(info != nullptr ? GetRowData(info->row) : nullptr);
+            return false;
+        case OV::VUX::ListNotice::kRowDeselected: return false;
+        case OV::VUX::ListNotice::kColumnWidthChanged:
+            if (initialised) {
+                BAppSettings& settings = BAppSettings::Get();
+                settings.widthFBColumn1 = std::max(20, fileList->getColumnWidth(1));
+                settings.widthFBColumn2 = std::max(20, fileList->getColumnWidth(2));
+                settings.widthFBColumn4 = std::max(20, fileList->getColumnWidth(3));
+                settings.widthFBColumn3 = std::max(20, fileList->getColumnWidth(4));
+            }
+            return false;
+        default: return false;
+        }
+    }
+    if (controlId == kTreeId && fileTree != nullptr) {
+        const auto* info = static_cast<const OV::VUX::TreeEventInfo*>(data);
+        switch (code) {
+        case OV::VUX::TreeNotice::kPointer: focusedPane = fileTree; return false;
+        case OV::VUX::TreeNotice::kNodeSelected:
+            if (BrowserPreviewSubForm* preview = GetPreview()) preview->SetCurrentFile(nullptr);
+            RefreshList();
+            return false;
+        case OV::VUX::TreeNotice::kNodeExpanded:
+            if (info != nullptr && info->node != nullptr) {
+                info->node->expanded = 1;
+                PopulateNode(info->node);
+            }
+            return false;
+        default: return false;
+        }
+    }
+    return BrowserViewFilesAndDB::onControlEvent(controlId, code, data);
+}
+
+bool BrowserViewFileBase::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event == OV::VUX::ToolkitEvent::kTick) {
+        ++tickCount;
+        // While the computer keyboard plays notes, the list and tree give its keys back.
+        const bool keysPlay = BAppSettings::Get().useKBForMIDI;
+        for (OV::VUX::Control* pane : {static_cast<OV::VUX::Control*>(fileList), static_cast<OV::VUX::Control*>(fileTree)}) {
+            if (pane == nullptr) continue;
+            pane->setCanFocus(!keysPlay);
+            if (!keysPlay) continue;
+            if (getOwner() != nullptr && getOwner()->getKeyboardControl() == pane) endKeyboardInput(pane, false);
+            if (pane->isFocused()) setControlFocus(nullptr, false);
+        }
+        if (!pendingPath.IsEmpty()) {
+            const BPath target = pendingPath;
+            pendingPath = BPath();
+            if (OV::VUX::TreeNode* node = FindTreeNode(target)) {
+                CentreTreeNode(*fileTree, node);
+                RefreshList();
+            }
+        }
+    } else if (event == OV::UIA::WindowEvent::kKeyDown && record != nullptr) {
+        const auto* key = static_cast<const OV::UIA::KeyRecord*>(record);
+        // While the computer keyboard plays notes, letters are notes, not a search.
+        const bool keysPlay = BAppSettings::Get().useKBForMIDI;
+        if (((focusedPane == fileList && !keysPlay) || (key->key & OV::UIA::kKeyCtrl) != 0) &&
+            KeyPressed(key->key & 0x1FFFF, (key->key & OV::UIA::kKeyShift) != 0, (key->key & OV::UIA::kKeyCtrl) != 0))
+            return true;
+    }
+    return BrowserViewFilesAndDB::onEvent(event, record, extra);
+}

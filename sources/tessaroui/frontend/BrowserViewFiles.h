@@ -1,0 +1,121 @@
+#pragma once
+// The files tab: a folder tree in the upper pane and a file list in the
+// middle one. The tree's first level is scanned on a worker and filled on
+// the UI thread; deeper levels are filled when a node is first opened. A row
+// opened by double click or Return loads into the rack; rows dragged out
+// carry "BrowserDropFormatFile".
+
+#include "tessaroui/frontend/BrowserFileListing.h"
+#include "tessaroui/frontend/BrowserView.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace OV::VUX {
+struct TreeNode;
+class LabelControl;
+} // namespace OV::VUX
+namespace OV::GP {
+class ThreadPool;
+}
+class FileList;
+class FileTree;
+class BrowserListDropData;
+
+// The payload of a list row: path, kind, time (file-time steps).
+struct FileRowData {
+    BPath path;
+    uint16_t kind = 0;
+    uint64_t time = 0;
+};
+
+// What a tree node stands for.
+struct FileNodeData {
+    BPath path;
+    uint32_t timeHigh = 0;
+    uint32_t timeLow = 0;
+    bool filled = false;
+};
+
+class BrowserViewFileBase : public BrowserViewFilesAndDB {
+public:
+    static constexpr int32_t kListId = 2;
+    static constexpr int32_t kTreeId = 9;
+    static constexpr int32_t kBusyLabelId = 13;
+
+    BrowserViewFileBase();
+    ~BrowserViewFileBase() override;
+
+    void initialize() override;
+    void release() override;
+    void Activate() override;
+    void ComputePaneArea() override;
+    void Relayout() override;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    int32_t GetViewFormId() const override { return kFilesForm; }
+
+    // The root and its first level; run by the worker's result on the UI thread.
+    virtual void CreateRoot(const std::vector<FileListEntry>& roots);
+    // The first level of the tree as the system gives it: home, desktop,
+    // documents, then the mounted volumes. Any thread.
+    virtual std::vector<FileListEntry> ScanRoots() const;
+    virtual bool PopulateNode(OV::VUX::TreeNode* node);
+
+    void RefreshList();
+    void FullRefresh();
+    void ClearList();
+    bool OpenRow(int32_t row);
+    bool StartDrag();
+    void SelectionChanged(const FileRowData* data);
+    // Finds, expands down to and selects the node of a folder; null when the
+    // tree holds no such folder.
+    OV::VUX::TreeNode* FindTreeNode(const BPath& folder);
+    OV::VUX::TreeNode* SelectParentNode();
+    bool KeyPressed(uint32_t key, bool shift, bool ctrl);
+
+    FileList* GetList() const { return fileList; }
+    FileTree* GetTree() const { return fileTree; }
+    const FileRowData* GetRowData(int32_t row) const;
+    const std::shared_ptr<BrowserListDropData>& GetDropData() const { return dropData; }
+    bool IsBusy() const { return busy; }
+    // Runs queued UI jobs until the tree's first level is in, for the tests
+    // and for a refresh that must finish at once.
+    void WaitForRoot();
+
+protected:
+    void BeginBusy();
+    void EndBusy();
+    void AddRow(const FileListEntry& entry, bool withTempo);
+    FileNodeData* NodeData(const OV::VUX::TreeNode* node) const;
+    OV::VUX::TreeNode* AddFolderNode(OV::VUX::TreeNode* parent, const FileListEntry& entry);
+    void FillTempo(int32_t row);
+
+    FileList* fileList = nullptr;
+    FileTree* fileTree = nullptr;
+    OV::VUX::Control* busyLabel = nullptr;
+    OV::VUX::Control* focusedPane = nullptr;
+    std::shared_ptr<BrowserListDropData> dropData;
+    BPath currentQuickjump;
+    BPath pendingPath;
+    bool treeMovedByKey = false;
+    std::string typedText;
+    int32_t tickCount = 0;
+    int32_t lastKeyTick = 0;
+    int32_t typeAheadTimeout = 20;
+    bool initialised = false;
+    bool busy = false;
+    std::vector<std::unique_ptr<FileRowData>> rowData;
+    std::vector<std::unique_ptr<FileNodeData>> nodeData;
+    // Cleared when the view goes: a root scan still queued then does nothing.
+    std::shared_ptr<std::atomic<bool>> alive;
+    std::unique_ptr<OV::GP::ThreadPool> worker;
+    int32_t rootScansPending = 0;
+    int32_t scanGeneration = 0;
+};
+
+class BrowserViewFiles : public BrowserViewFileBase {
+public:
+    static const char* TypeName() { return "BrowserViewFiles"; }
+};

@@ -1,0 +1,541 @@
+// The browser as the program builds it beside the rack, from its resources:
+// the tab frame, the files tab's listing of real folders, loading rows into
+// the rack through the list's event path, and the drag payload.
+
+#include "engine/core/BInstrument.h"
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "engine/processing/tests/SampleSignals.h"
+#include "formats/files/BAppSettings.h"
+#include "formats/files/tests/FolderTestEnvironment.h"
+#include "formats/patch/SlotFileIO.h"
+#include "gp/FileType.h"
+#include "gp/MessageBox.h"
+#include "tessaroui/frontend/BrowserContainerForm.h"
+#include "tessaroui/frontend/BrowserFileListing.h"
+#include "tessaroui/frontend/BrowserPreviewSubForm.h"
+#include "tessaroui/frontend/BrowserTypes.h"
+#include "tessaroui/frontend/BrowserView.h"
+#include "tessaroui/frontend/BrowserViewFiles.h"
+#include "tessaroui/frontend/InstHeaderTypes.h"
+#include "tessaroui/frontend/MainFrameTypes.h"
+#include "tessaroui/frontend/RackTypes.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/widgets/BrowserListDropData.h"
+#include "tessaroui/widgets/FileList.h"
+#include "tessaroui/widgets/FileTree.h"
+#include "tessaroui/widgets/WidgetTypes.h"
+#include "testing/TempFolder.h"
+#include "uia/DragDropSupport.h"
+#include "uia/InvokeInGuiThread.h"
+#include "uia/KeyCodes.h"
+#include "uia/WindowEvents.h"
+#include "vux/core/src/ControlFactory.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/resource/ResourceManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace browser_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+void PutLE16(std::string& out, uint32_t v)
+{
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+void PutLE32(std::string& out, uint32_t v)
+{
+    PutLE16(out, v & 0xFFFF);
+    PutLE16(out, v >> 16);
+}
+std::string Chunk(const char* id, const std::string& body)
+{
+    std::string out(id, 4);
+    PutLE32(out, static_cast<uint32_t>(body.size()));
+    out += body;
+    if (body.size() % 2 != 0) out.push_back('\0');
+    return out;
+}
+
+// A mono 16-bit WAV of `frames` frames at 44100 Hz; with beats, the slice
+// ("strc") and tempo ("acid") chunks of a loop file: beats x 60 x 44100 / frames bpm.
+void WriteLoopWav(const fs::path& path, uint32_t frames, uint32_t beats)
+{
+    std::string fmt;
+    PutLE16(fmt, 1);
+    PutLE16(fmt, 1);
+    PutLE32(fmt, 44100);
+    PutLE32(fmt, 88200);
+    PutLE16(fmt, 2);
+    PutLE16(fmt, 16);
+    std::string body = "WAVE" + Chunk("fmt ", fmt);
+    if (beats > 0) {
+        std::string strc;
+        PutLE32(strc, 0);
+        PutLE32(strc, 1);
+        strc += std::string(32, '\0');
+        body += Chunk("strc", strc);
+        std::string acid(24, '\0');
+        acid[12] = static_cast<char>(beats);
+        body += Chunk("acid", acid);
+    }
+    body += Chunk("data", std::string(frames * 2, '\0'));
+    std::string file = "RIFF";
+    PutLE32(file, static_cast<uint32_t>(body.size()));
+    file += body;
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(file.data(), static_cast<std::streamsize>(file.size()));
+}
+
+void Touch(const fs::path& path, const std::string& text = "x")
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> Names(const std::vector<FileListEntry>& entries)
+{
+    std::vector<std::string> out;
+    for (const FileListEntry& entry : entries) out.push_back(entry.name);
+    return out;
+}
+
+class BrowserListingTest : public testing::Test {
+protected:
+    testing_support::TempFolder folder;
+    BPath At(const std::string& name = {}) const
+    {
+        return BPath::FromFileSystemPath(name.empty() ? folder.path() : folder.path() / name, true);
+    }
+};
+
+TEST_F(BrowserListingTest, ListsWhatTheSamplerUsesFilesFirstAndLeavesTheRestOut)
+{
+    const fs::path root = folder.path();
+    fs::create_directories(root / "Empty");
+    fs::create_directories(root / "Drums");
+    fs::create_directories(root / "__OV_SMPL_ADD__");
+    fs::create_directories(root / ".cache");
+    WriteLoopWav(root / "plain.wav", 100, 0);
+    WriteLoopWav(root / "loop.wav", 44100, 2);
+    WriteLoopWav(root / ".hidden.wav", 100, 0);
+    Touch(root / "Piano.qzi");
+    Touch(root / "Set.qzm");
+    Touch(root / "Snap.qzsn");
+    Touch(root / "Bank.qzb");
+    Touch(root / "notes.txt", "just words");
+    Touch(root / "readme.pdf");
+    Touch(root / "name\xff.wav");
+    fs::create_symlink(root / "plain.wav", root / "link.wav");
+    fs::create_directory_symlink(root, root / "Loop");
+
+    struct Case {
+        const char* name;
+        int32_t kind;
+    };
+    const Case files[] = {{"Bank.qzb", 54}, {"Piano.qzi", 17}, {"Set.qzm", 51}, {"Snap.qzsn", 48},
+                          {"loop.wav", 13}, {"name.wav", 2}, {"plain.wav", 2}};
+    std::vector<FileListEntry> entries;
+    bool withTempo = false;
+    ASSERT_TRUE(ListFolderEntries(At(), true, entries, withTempo));
+    std::vector<std::string> expected;
+    for (const Case& c : files) expected.push_back(c.name);
+    expected.insert(expected.end(), {"Drums", "Empty"});
+    EXPECT_EQ(Names(entries), expected);
+    for (size_t i = 0; i < std::size(files); ++i) {
+        SCOPED_TRACE(files[i].name);
+        EXPECT_EQ(entries[i].kind, files[i].kind);
+    }
+    EXPECT_EQ(entries.back().kind, BrowserKind::kFolder);
+    EXPECT_TRUE(withTempo);
+    EXPECT_DOUBLE_EQ(ReadLoopTempo(entries[4].path), 120.0);
+    // The name that is no UTF-8 shows without its stray byte and keeps it in the path, so it loads.
+    EXPECT_EQ(entries[5].path.ToFileSystemPath(), root / "name\xff.wav");
+
+    entries.clear();
+    ASSERT_TRUE(ListFolderEntries(At(), false, entries, withTempo));
+    EXPECT_EQ(entries.front().name, "Drums");
+    entries.clear();
+    ASSERT_TRUE(ListFolderEntries(At("Empty"), true, entries, withTempo));
+    EXPECT_TRUE(entries.empty());
+    EXPECT_FALSE(ListFolderEntries(At("Gone"), true, entries, withTempo));
+
+    // The tree's folders: no dot folders, no links, no add folder.
+    std::vector<FileListEntry> folders;
+    ASSERT_TRUE(ListSubfolders(At(), folders));
+    EXPECT_EQ(Names(folders), (std::vector<std::string>{"Drums", "Empty"}));
+}
+
+TEST_F(BrowserListingTest, TempoCellsFillAtOnceUpToTenFiles)
+{
+    for (int32_t count : {10, 11}) {
+        SCOPED_TRACE(count);
+        const fs::path sub = folder.path() / std::to_string(count);
+        fs::create_directories(sub);
+        for (int32_t i = 0; i < count; ++i) WriteLoopWav(sub / ("l" + std::to_string(i) + ".wav"), 44100, 4);
+        std::vector<FileListEntry> entries;
+        bool withTempo = false;
+        ASSERT_TRUE(ListFolderEntries(BPath::FromFileSystemPath(sub, true), true, entries, withTempo));
+        EXPECT_EQ(entries.size(), static_cast<size_t>(count));
+        EXPECT_EQ(withTempo, count == 10);
+    }
+}
+
+TEST(BrowserKinds, ExtensionsKindsAndIconsAsTables)
+{
+    const std::pair<const char*, int32_t> kinds[] = {
+        {"a.REX", 11}, {"a.rcy", 11}, {"a.rx2", 11}, {"a.zgr", 12}, {"a.qcw", 6},  {"a.snd", 3},
+        {"a.sd2", 5},  {"a.QZI", 17}, {"a.qzsn", 48}, {"a.qzb", 54}, {"a.qzm", 51}, {"a.kit", 41},
+        {"a.kt2", 44}, {"a.kt3", 45}, {"a.pdf", 0},   {"a", 0},     {"a.qzix", 0}};
+    for (const auto& [name, kind] : kinds) EXPECT_EQ(ClassifyFile(BPath::FromFileSystemPath(name)), kind) << name;
+    const std::pair<int32_t, int32_t> icons[] = {{2, 0}, {6, 0}, {7, 4}, {17, 1}, {48, 16}, {51, 2},
+                                                 {54, 5}, {57, 6}, {58, 7}, {13, 9}, {0, 9}};
+    for (const auto& [kind, icon] : icons) EXPECT_EQ(RowIconForKind(kind), icon) << kind;
+    const std::pair<int32_t, int32_t> converter[] = {{0, 0},   {29, 57}, {304, 57}, {81, 7},  {34, 19}, {44, 20},
+                                                     {67, 21}, {195, 22}, {227, 23}, {297, 31}, {362, 37}, {263, 41},
+                                                     {999, 42}, {1, 42}};
+    for (const auto& [code, kind] : converter) EXPECT_EQ(ConverterKindForFormat(code), kind) << code;
+    EXPECT_EQ(FormatListSize(0), "");
+    EXPECT_EQ(FormatListSize(512 * 1024), "512.00 kB");
+    EXPECT_EQ(FormatListSize(512 * 1024 + 1), "0.50 MB");
+}
+
+TEST(BrowserPreview, TheFaderIsACubeLawAndZeroStoresAFiniteVolume)
+{
+    const float gain = BrowserPreviewSubForm::GainFromFader(0.5f);
+    EXPECT_FLOAT_EQ(gain, 0.125f);
+    EXPECT_NEAR(20.0 * std::log10(gain), -18.06, 0.01);
+    EXPECT_EQ(BrowserPreviewSubForm::StoredVolumeFromGain(gain), 1800);
+    EXPECT_EQ(BrowserPreviewSubForm::StoredVolumeFromGain(1.0f), 0);
+    const int32_t silent = BrowserPreviewSubForm::StoredVolumeFromGain(BrowserPreviewSubForm::GainFromFader(0.0f));
+    EXPECT_EQ(silent, 12000);
+    EXPECT_FLOAT_EQ(BrowserPreviewSubForm::GainFromStoredVolume(1800), 0.125f);
+    EXPECT_FLOAT_EQ(BrowserPreviewSubForm::GainFromFader(2.0f), 1.0f);
+}
+
+class BrowserFrameTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (!OV::VUX::isToolkitInitialised()) {
+            ASSERT_TRUE(OV::VUX::initToolkit());
+        }
+        OV::VUX::registerListControl();
+        RegisterWidgetTypes();
+        RegisterBrowserTypes();
+        RegisterInstHeaderTypes();
+        RegisterRackTypes();
+        RegisterMainFrameTypes();
+        OV::GP::initFileTypeTable();
+        InstallSlotFileIO();
+        OV::UIA::InvokeInGuiThread::create();
+        OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+            messages.emplace_back(text);
+            return int32_t{OV::GP::kButtonOK};
+        });
+        engine = std::make_unique<BInstrument>(nullptr);
+        engine->SetSampleRate(44100.0f);
+        engine->SetVoiceCapacity(64);
+        ASSERT_EQ(engine->Prepare(), 0);
+        engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
+        ASSERT_EQ(engine->PrepareRender(), 0);
+        ASSERT_TRUE(resources.load(1, 1));
+        BAppSettings::Get().ts2PMiniView = false;
+        BAppSettings::Get().lastBrowserView = 1;
+        BAppSettings::Get().doubleClickOnSampleCreatesInstrument = true;
+        sounds = fs::path(std::getenv("HOME")) / "Sounds";
+        fs::create_directories(sounds);
+        manager = std::make_unique<TessaroFormManager>();
+        manager->SetEngine(engine.get());
+        manager->SetFrameResources(&resources);
+    }
+
+    void TearDown() override
+    {
+        if (manager != nullptr) manager->removeAllForms();
+        manager.reset();
+        engine.reset();
+        OV::UIA::InvokeInGuiThread::destroy();
+        OV::GP::setMessageBoxHandler({});
+        EngineTest::TearDown();
+    }
+
+    BPath WriteInstrument(const std::string& name)
+    {
+        const int32_t scratch = 63;
+        engine->NewDefaultInstrument(scratch * BBank::kProgramsPerSlot);
+        BProgram* program = engine->GetProgram(scratch * BBank::kProgramsPerSlot);
+        EXPECT_NE(program, nullptr);
+        if (program != nullptr) program->name = name;
+        const BPath path = BPath::FromFileSystemPath(sounds / (name + ".qzi"));
+        EXPECT_EQ(engine->SaveProgram(scratch, path, BPath(), 0, 0, -1, 0, 0), 0);
+        engine->ClearSlot(scratch);
+        return path;
+    }
+
+    std::string NameIn(int32_t slot) const
+    {
+        const BProgram* program = engine->GetProgram(slot * BBank::kProgramsPerSlot);
+        return program != nullptr ? program->name : std::string();
+    }
+
+    // The main frame built, the files tab shown and opened on the test folder.
+    void OpenFiles()
+    {
+        ASSERT_TRUE(manager->BuildMainFrame());
+        container = dynamic_cast<BrowserContainerForm*>(manager->GetBrowserContainer());
+        ASSERT_NE(container, nullptr);
+        container->SelectView(BrowserContainerForm::kFiles);
+        ASSERT_NE(container->GetViewControl(BrowserContainerForm::kFiles), nullptr);
+        files = dynamic_cast<BrowserViewFileBase*>(container->GetViewControl(BrowserContainerForm::kFiles)->GetView());
+        ASSERT_NE(files, nullptr);
+        files->WaitForRoot();
+        ASSERT_FALSE(files->IsBusy());
+        ASSERT_NE(files->FindTreeNode(BPath::FromFileSystemPath(sounds, true)), nullptr);
+        files->RefreshList();
+        list = files->GetList();
+        ASSERT_NE(list, nullptr);
+    }
+
+    int32_t RowOf(const std::string& name) const
+    {
+        for (int32_t row = 0; row < list->getRowCount(); ++row)
+            if (list->getCellText(row, 1) == name) return row;
+        return -1;
+    }
+
+    // A press, release and double click on the row's name cell, through the list's event path.
+    void DoubleClick(int32_t row)
+    {
+        const OV::GP::Rect cell = list->getCellScreenRect(row, 1);
+        OV::UIA::MouseButtonRecord mouse{cell.left + 3, (cell.top + cell.bottom) / 2, 0, OV::UIA::kLeftButton,
+                                         OV::UIA::kButtonDown};
+        list->handleEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
+        mouse.click = OV::UIA::kButtonUp;
+        list->handleEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
+        mouse.click = OV::UIA::kDoubleClick;
+        list->handleEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
+        mouse.click = OV::UIA::kButtonUp;
+        list->handleEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
+    }
+
+    FolderTestEnvironment environment;
+    fs::path sounds;
+    std::vector<std::string> messages;
+    std::unique_ptr<BInstrument> engine;
+    OV::VUX::ResourceManager resources;
+    std::unique_ptr<TessaroFormManager> manager;
+    BrowserContainerForm* container = nullptr;
+    BrowserViewFileBase* files = nullptr;
+    FileList* list = nullptr;
+};
+
+TEST_F(BrowserFrameTest, TheStoredViewIsClampedAndTabsWidenByOneFactor)
+{
+    BAppSettings::Get().lastBrowserView = 7;
+    ASSERT_TRUE(manager->BuildMainFrame());
+    container = dynamic_cast<BrowserContainerForm*>(manager->GetBrowserContainer());
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->GetSelectedView(), BrowserContainerForm::kAutomation);
+    for (int32_t i = 0; i < BrowserContainerForm::kViewCount; ++i)
+        EXPECT_EQ(container->GetTabSwitch(i)->getState(), i == BrowserContainerForm::kAutomation ? 1 : 0) << i;
+
+    container->setSize({326, 536});
+    const int32_t left = container->GetTabSwitch(0)->getRect().left;
+    container->setSize({652, 536});
+    int32_t previousRight = -1;
+    for (int32_t i = 0; i < BrowserContainerForm::kViewCount; ++i) {
+        const OV::GP::Rect rect = container->GetTabSwitch(i)->getRect();
+        if (i == 0) EXPECT_EQ(rect.left, left);
+        else EXPECT_EQ(rect.left, previousRight + 1);
+        previousRight = rect.right;
+    }
+    EXPECT_EQ(previousRight, 652 - 3);
+    // Each tab grew by (652 - 13) / (326 - 13), rounded per tab.
+    EXPECT_NEAR(container->GetTabSwitch(1)->getRect().width(), 62 * 639.0 / 313.0, 2.0);
+    container->setSize({326, 0});
+
+    // A tab click selects its view and activates it once.
+    auto* files = container->GetTabSwitch(BrowserContainerForm::kFiles);
+    EXPECT_TRUE(container->onControlEvent(files->getId(), OV::VUX::ControlNotice::kValueChanged, nullptr));
+    EXPECT_EQ(container->GetSelectedView(), BrowserContainerForm::kFiles);
+    EXPECT_EQ(BAppSettings::Get().lastBrowserView, 1);
+    EXPECT_TRUE(container->IsActivated(BrowserContainerForm::kFiles));
+    EXPECT_FALSE(container->onControlEvent(files->getId(), 100004, nullptr));
+}
+
+TEST_F(BrowserFrameTest, StoredSeparatorsOutsideTheRangeGoToThirtyAndSixtyPercent)
+{
+    OpenFiles();
+    auto* view = static_cast<BrowserView*>(files);
+    const struct {
+        int32_t first;
+        int32_t second;
+        int32_t top1;
+        int32_t top2;
+    } cases[] = {{0, 80, 150, 400}, {100, 80, 150, 400}, {50, 52, 250, 300}, {50, 99, 250, 300}, {40, 70, 200, 350}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        BAppSettings::Get().browserViewFiles_Sep1PosY = c.first;
+        BAppSettings::Get().browserViewFiles_Sep2PosY = c.second;
+        view->Module::setSize({323, 500});
+        view->RestoreSeparators();
+        EXPECT_EQ(view->GetSeparator1()->getRect().top, c.top1);
+        EXPECT_EQ(view->GetSeparator2()->getRect().top, c.top2);
+    }
+    view->SaveSeparators();
+    EXPECT_EQ(BAppSettings::Get().browserViewFiles_Sep1PosY, 40);
+    EXPECT_EQ(BAppSettings::Get().browserViewFiles_Sep2PosY, 70);
+}
+
+TEST_F(BrowserFrameTest, DoubleClicksLoadInstrumentsIntoTheFirstFreeSlotOfThePage)
+{
+    WriteInstrument("Piano");
+    sample_signals::WriteWav(sounds / "tone.wav", sample_signals::MakeSignal(4410), 44100);
+    OpenFiles();
+    ASSERT_EQ(list->getCellText(0, 1), "..");
+    const int32_t piano = RowOf("Piano.qzi");
+    ASSERT_GE(piano, 0);
+    EXPECT_EQ(files->GetRowData(piano)->kind, BrowserKind::kInstrument);
+
+    DoubleClick(piano);
+    EXPECT_EQ(NameIn(0), "Piano");
+    DoubleClick(RowOf("Piano.qzi"));
+    EXPECT_EQ(NameIn(1), "Piano");
+
+    // With the setting off a sample row does nothing.
+    BAppSettings::Get().doubleClickOnSampleCreatesInstrument = false;
+    DoubleClick(RowOf("tone.wav"));
+    EXPECT_TRUE(NameIn(2).empty());
+    BAppSettings::Get().doubleClickOnSampleCreatesInstrument = true;
+    DoubleClick(RowOf("tone.wav"));
+    EXPECT_NE(engine->GetProgram(2 * BBank::kProgramsPerSlot), nullptr);
+
+    // A file gone since the listing loads nothing and says so.
+    fs::remove(sounds / "Piano.qzi");
+    messages.clear();
+    DoubleClick(RowOf("Piano.qzi"));
+    EXPECT_EQ(engine->GetProgram(3 * BBank::kProgramsPerSlot), nullptr);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find("File not found"), std::string::npos);
+}
+
+TEST_F(BrowserFrameTest, AFullPageSaysSoAndLoadsNothing)
+{
+    const BPath piano = WriteInstrument("Piano");
+    OpenFiles();
+    for (int32_t slot = 0; slot < 16; ++slot)
+        ASSERT_EQ(engine->LoadInstrument(slot * BBank::kProgramsPerSlot, 0, piano, 1), 0);
+    messages.clear();
+    DoubleClick(RowOf("Piano.qzi"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.front(), "no free instrument slots available!");
+    EXPECT_EQ(engine->GetProgram(16 * BBank::kProgramsPerSlot), nullptr);
+}
+
+TEST_F(BrowserFrameTest, TheDragPayloadHoldsCopiesOfTheSelectedRowsWithTheirKinds)
+{
+    Touch(sounds / "Lead.qzi");
+    Touch(sounds / "Live.qzm");
+    OpenFiles();
+    // Only "..": no drag.
+    list->selectRow(0, true, false);
+    EXPECT_FALSE(files->StartDrag());
+    for (const char* name : {"Lead.qzi", "Live.qzm"}) list->selectRow(RowOf(name), true, false);
+    EXPECT_TRUE(files->StartDrag());
+    const std::shared_ptr<BrowserListDropData> payload = files->GetDropData();
+    ASSERT_NE(payload, nullptr);
+    ASSERT_EQ(payload->items.size(), 2u);
+    EXPECT_EQ(payload->items[0].kind, 17);
+    EXPECT_EQ(payload->items[1].kind, 51);
+    EXPECT_EQ(payload->source, BrowserListDropData::kSourceBrowserList);
+    EXPECT_EQ(payload->FormatTag(), payload->formatTag);
+    // The rows go with a full refresh; the payload's paths stay.
+    files->FullRefresh();
+    EXPECT_EQ(payload->items[0].path.ToFileSystemPath(), sounds / "Lead.qzi");
+    EXPECT_EQ(payload->items[1].path.GetExtension(true), "QZM");
+    // A second drag reuses the payload with a fresh list.
+    list->deselectAll(false);
+    list->selectRow(RowOf("Live.qzm"), true, false);
+    EXPECT_TRUE(files->StartDrag());
+    EXPECT_EQ(files->GetDropData(), payload);
+    EXPECT_EQ(payload->items.size(), 1u);
+}
+
+TEST_F(BrowserFrameTest, AFullRefreshKeepsExpansionAndSelectionWherePathsRemain)
+{
+    fs::create_directories(sounds / "Kits" / "Acoustic");
+    Touch(sounds / "Kits" / "Acoustic" / "Kick.qzi");
+    OpenFiles();
+    OV::VUX::TreeNode* acoustic = files->FindTreeNode(BPath::FromFileSystemPath(sounds / "Kits" / "Acoustic", true));
+    ASSERT_NE(acoustic, nullptr);
+    files->RefreshList();
+    list->selectRow(RowOf("Kick.qzi"), true, false);
+    files->FullRefresh();
+    FileTree* tree = files->GetTree();
+    OV::VUX::TreeNode* selected = tree->getFirstSelected();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->name, "Acoustic");
+    EXPECT_EQ(selected->parent->expanded, 1);
+    const int32_t kick = RowOf("Kick.qzi");
+    ASSERT_GE(kick, 0);
+    EXPECT_TRUE(list->isRowSelected(kick));
+}
+
+TEST_F(BrowserFrameTest, ReleasingTheTabWithItsScanQueuedLeavesTheTreeEmpty)
+{
+    ASSERT_TRUE(manager->BuildMainFrame());
+    container = dynamic_cast<BrowserContainerForm*>(manager->GetBrowserContainer());
+    ASSERT_NE(container, nullptr);
+    container->SelectView(BrowserContainerForm::kFiles);
+    files = dynamic_cast<BrowserViewFileBase*>(container->GetViewControl(BrowserContainerForm::kFiles)->GetView());
+    ASSERT_NE(files, nullptr);
+    files->Activate();
+    files->release();
+    files->WaitForRoot();
+    EXPECT_TRUE(files->GetTree()->getRoot()->children.empty());
+}
+
+TEST_F(BrowserFrameTest, TypedLettersFindARowEnterOpensItAndCtrlF3GoesToTheThirdQuickJump)
+{
+    WriteInstrument("Pad");
+    WriteInstrument("Piano");
+    fs::create_directories(sounds / "Kits");
+    Touch(sounds / "Kits" / "Kick.qzi");
+    BAppSettings::Get().lastBrowserPathFiles[2] = (sounds / "Kits").string();
+    OpenFiles();
+    const auto key = [&](uint32_t code) {
+        OV::UIA::KeyRecord record{code};
+        return files->onEvent(OV::UIA::WindowEvent::kKeyDown, &record, 0);
+    };
+    // A click on the list gives it the keys.
+    const OV::GP::Rect cell = list->getCellScreenRect(0, 1);
+    OV::UIA::MouseButtonRecord press{cell.left + 3, (cell.top + cell.bottom) / 2, 0, OV::UIA::kLeftButton,
+                                     OV::UIA::kButtonDown};
+    list->handleEvent(OV::UIA::WindowEvent::kMouseButton, &press, 0);
+    EXPECT_TRUE(key('p'));
+    EXPECT_EQ(list->getCellText(list->getSelectedRow(), 1), "Pad.qzi");
+    EXPECT_TRUE(key('I'));
+    EXPECT_EQ(list->getCellText(list->getSelectedRow(), 1), "Piano.qzi");
+    EXPECT_TRUE(key(OV::UIA::kKeyEnter));
+    EXPECT_EQ(NameIn(0), "Piano");
+
+    EXPECT_TRUE(key(OV::UIA::keyF(3) | OV::UIA::kKeyCtrl));
+    EXPECT_EQ(BAppSettings::Get().idxLastBrowserPathFiles, 2);
+    files->WaitForRoot();
+    OV::VUX::TreeNode* selected = files->GetTree()->getFirstSelected();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->name, "Kits");
+    EXPECT_GE(RowOf("Kick.qzi"), 0);
+}
+
+} // namespace
+} // namespace browser_test

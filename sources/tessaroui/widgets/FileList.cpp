@@ -1,0 +1,76 @@
+#include "tessaroui/widgets/FileList.h"
+
+#include "tessaroui/widgets/ListScrollBars.h"
+
+#include <algorithm>
+
+void FileList::SetColumnComparator(int32_t column, SortComparisonResult comparator)
+{
+    if (column < 0) return;
+    if (comparators.size() < static_cast<size_t>(column) + 1) comparators.resize(static_cast<size_t>(column) + 1);
+    comparators[static_cast<size_t>(column)] = std::move(comparator);
+}
+
+void FileList::updateLayout()
+{
+    ListControl2::updateLayout();
+    if (stretchColumn < 0 || stretchColumn >= getColumnCount() || fittingDepth != 0) return;
+    ++fittingDepth;
+    int32_t used = 0;
+    for (int32_t column = 0; column < getColumnCount(); ++column) {
+        const int32_t width = getColumnWidth(column);
+        if (width >= 0) used += width + getColumnSpacing();
+    }
+    const int32_t free = getView().width() - used;
+    if (free > 0) setColumnWidth(stretchColumn, getColumnWidth(stretchColumn) + free);
+    --fittingDepth;
+}
+
+void FileList::invalidate(uint32_t bits)
+{
+    if (!invalidating) {
+        invalidating = true;
+        updateLayout();
+        invalidating = false;
+    }
+    ListControl2::invalidate(bits);
+}
+
+void FileList::paintHeaderCell(OV::UIA::Picture& picture, int32_t column, const OV::GP::Rect& rect)
+{
+    OV::GP::Rect cut = rect;
+    cut.right = std::min(cut.right, getView().right);
+    if (cut.right > cut.left) ListControl2::paintHeaderCell(picture, column, cut);
+}
+
+void FileList::sortRows(const std::vector<SortKey>& criteria)
+{
+    const size_t first = keepFirstRow ? 1 : 0;
+    if (rows.size() <= first) return;
+    endEditing(true);
+    const auto before = [&](const std::shared_ptr<OV::VUX::DETAIL::ListRow>& a,
+                            const std::shared_ptr<OV::VUX::DETAIL::ListRow>& b) {
+        for (const SortKey& key : criteria) {
+            const auto column = static_cast<size_t>(key.column);
+            int result = 2;
+            if (column < comparators.size() && comparators[column]) {
+                result = comparators[column](reinterpret_cast<const void*>(a->userData),
+                                             reinterpret_cast<const void*>(b->userData));
+            } else if (column < a->cells.size() && column < b->cells.size()) {
+                const int order = a->cells[column].compare(b->cells[column]);
+                result = order == 0 ? 2 : (order < 0 ? 0 : 1);
+            }
+            if (result == 2) continue;
+            return key.direction == 1 ? result == 1 : result == 0;
+        }
+        return false;
+    };
+    std::stable_sort(rows.begin() + static_cast<std::ptrdiff_t>(first), rows.end(), before);
+    dataChanged();
+}
+
+void FileList::attach(OV::VUX::ControlParent* parent)
+{
+    ListControl2::attach(parent);
+    SetupListScrollBars(*this, BrowserLook::kDefaultPaneColour);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The browser's file list: a column that takes up the free width, a first
+// row that stays on top when sorting, and per-column comparators of the rows'
+// user data.
+
+#include "vux/core/src/lists/ListControl2.h"
+
+#include <functional>
+#include <vector>
+
+class FileList : public OV::VUX::ListControl2 {
+public:
+    static const char* TypeName() { return "FileList"; }
+    // 0: A before B ascending, 1: after, 2: equal (the next key decides).
+    using SortComparisonResult = std::function<int(const void* a, const void* b)>;
+
+    void updateLayout() override;
+    bool isColumnResizable(int32_t column) const override { return column != 0; }
+    int32_t getHeaderHeight() const override { return 18; }
+    void paintHeaderCell(OV::UIA::Picture& picture, int32_t column, const OV::GP::Rect& rect) override;
+    void sortRows(const std::vector<SortKey>& criteria) override;
+    void invalidate(uint32_t bits) override;
+    void attach(OV::VUX::ControlParent* parent) override;
+
+    void SetColumnComparator(int32_t column, SortComparisonResult comparator);
+    void SetStretchColumn(int32_t column) { stretchColumn = column; }
+    void SetKeepFirstRow(bool keep) { keepFirstRow = keep; }
+    int32_t GetStretchColumn() const { return stretchColumn; }
+
+private:
+    bool invalidating = false;
+    int32_t fittingDepth = 0;
+    int32_t stretchColumn = -1;
+    bool iconInFirstColumn = false;
+    int32_t iconOffset = 0;
+    bool keepFirstRow = false;
+    std::vector<SortComparisonResult> comparators;
+};
