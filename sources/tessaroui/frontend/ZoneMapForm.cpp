@@ -268,7 +268,8 @@ bool ZoneMapForm::onEvent(int32_t event, void* record, intptr_t extra)
     using namespace OV::UIA;
     if (event == WindowEvent::kMouseButton && record != nullptr) {
         const auto* mouse = static_cast<const MouseButtonRecord*>(record);
-        if (mouse->button == kLeftButton) {
+        // The pane's parts have a kLeftButton of their own.
+        if (mouse->button == OV::UIA::kLeftButton) {
             const Point p = contentPoint(mouse->x, mouse->y);
             if (mouse->click == kButtonUp && heldKey_ >= 0) {
                 OnKeyboardRelease();

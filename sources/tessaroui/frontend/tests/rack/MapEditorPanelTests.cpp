@@ -474,6 +474,27 @@ TEST_F(MapEditorPanelTest, TheKeyShapesAndRootKeyMarks)
         EXPECT_EQ(lower, shifted(c.lower));
     }
 
+    // A press on the strip plays its key, softer towards the key's top.
+    while (form.GetHorizontalZoom() > 0) form.ZoomHorizontally(false);
+    OV::GP::Rect upper, lower;
+    form.GetKeyRects(57, upper, lower);
+    const auto onStrip = [&](int32_t x, int32_t y) {
+        OV::GP::Point at{x, y};
+        form.formPointToWindow(at);
+        return UIA::Point{at.x, at.y};
+    };
+    Mouse(onStrip((lower.left + lower.right) / 2, lower.bottom - 2), UIA::kButtonDown);
+    EXPECT_EQ(form.GetHeldKey(), 57);
+    std::vector<float> held;
+    for (int32_t i = 0; i < 60; ++i) {
+        ASSERT_TRUE(host->renderBuffer(441));
+        const float* channel = engine->getOutputBuses().at(0)->getChannel(0);
+        held.insert(held.end(), channel, channel + 441);
+    }
+    Mouse(onStrip((lower.left + lower.right) / 2, lower.bottom - 2), UIA::kButtonUp);
+    EXPECT_EQ(form.GetHeldKey(), -1);
+    EXPECT_GT(RmsDb(held), -40.0);
+
     // A white root key gets both marks, a black one only the upper.
     for (const auto& [root, marks] : {std::pair{57, 2}, std::pair{58, 1}}) {
         Zone(3).rootKey = int16_t(root);
