@@ -222,43 +222,48 @@ void MapEditorModule::UpdateZoneEdits()
 void MapEditorModule::ApplyValueEdit(int32_t controlId, bool final)
 {
     BEngine* e = engine();
-    const BProgram* p = program();
     const auto* edit = dynamic_cast<const ValueEditControl*>(findControl(controlId));
-    if (e == nullptr || p == nullptr || edit == nullptr) return;
+    if (e == nullptr || program() == nullptr || edit == nullptr) return;
     const double v = edit->value().getNumber();
     const int32_t index = GetProgramIndex();
     bool written = false;
-    for (int32_t z = 0; z < p->GetZoneCount(); ++z) {
-        const BZone* zone = p->GetZone(z);
-        if (zone == nullptr || zone->selected == 0 || zone->userZone != 0) continue;
-        BEngineTypes::eZonePar which = BEngineTypes::kZoneLowKey;
-        int32_t value = 0;
-        const auto asInt = [&](double x) { return int32_t(std::lround(x)); };
-        switch (controlId) {
-        case kLowKeyEditId: which = BEngineTypes::kZoneLowKey; value = std::min(asInt(v), int32_t{zone->highKey}); break;
-        case kHighKeyEditId: which = BEngineTypes::kZoneHighKey; value = std::max(asInt(v), int32_t{zone->lowKey}); break;
-        case kLowVelocityEditId:
-            which = BEngineTypes::kZoneLowVelocity;
-            value = std::min(asInt(v), int32_t{zone->highVelocity});
-            break;
-        case kHighVelocityEditId:
-            which = BEngineTypes::kZoneHighVelocity;
-            value = std::max(asInt(v), int32_t{zone->lowVelocity});
-            break;
-        case kRootKeyEditId: which = BEngineTypes::kZoneRootKey; value = asInt(v); break;
-        case kVolumeEditId:
-            which = BEngineTypes::kZoneVolume;
-            value = std::bit_cast<int32_t>(float(std::exp2(v / 6.0)));
-            break;
-        case kPanEditId: which = BEngineTypes::kZonePan; value = std::bit_cast<int32_t>(float(v * 0.01)); break;
-        case kTuneEditId:
-            which = BEngineTypes::kZoneTune;
-            value = std::bit_cast<int32_t>(float(std::exp2(v / 12.0)));
-            break;
-        default: return;
+    {
+        // No undo or load replaces the zones while they are walked.
+        BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(index));
+        const BProgram* p = program();
+        if (p == nullptr) return;
+        for (int32_t z = 0; z < p->GetZoneCount(); ++z) {
+            const BZone* zone = p->GetZone(z);
+            if (zone == nullptr || zone->selected == 0 || zone->userZone != 0) continue;
+            BEngineTypes::eZonePar which = BEngineTypes::kZoneLowKey;
+            int32_t value = 0;
+            const auto asInt = [&](double x) { return int32_t(std::lround(x)); };
+            switch (controlId) {
+            case kLowKeyEditId: which = BEngineTypes::kZoneLowKey; value = std::min(asInt(v), int32_t{zone->highKey}); break;
+            case kHighKeyEditId: which = BEngineTypes::kZoneHighKey; value = std::max(asInt(v), int32_t{zone->lowKey}); break;
+            case kLowVelocityEditId:
+                which = BEngineTypes::kZoneLowVelocity;
+                value = std::min(asInt(v), int32_t{zone->highVelocity});
+                break;
+            case kHighVelocityEditId:
+                which = BEngineTypes::kZoneHighVelocity;
+                value = std::max(asInt(v), int32_t{zone->lowVelocity});
+                break;
+            case kRootKeyEditId: which = BEngineTypes::kZoneRootKey; value = asInt(v); break;
+            case kVolumeEditId:
+                which = BEngineTypes::kZoneVolume;
+                value = std::bit_cast<int32_t>(float(std::exp2(v / 6.0)));
+                break;
+            case kPanEditId: which = BEngineTypes::kZonePan; value = std::bit_cast<int32_t>(float(v * 0.01)); break;
+            case kTuneEditId:
+                which = BEngineTypes::kZoneTune;
+                value = std::bit_cast<int32_t>(float(std::exp2(v / 12.0)));
+                break;
+            default: return;
+            }
+            e->SetZoneRangeValue(index, z, which, value, false, &BEngineZoneOperations::NormalizeZoneRange);
+            written = true;
         }
-        e->SetZoneRangeValue(index, z, which, value, false, &BEngineZoneOperations::NormalizeZoneRange);
-        written = true;
     }
     if (written && zoneMapForm_ != nullptr && zoneMapForm_->GetZoneMap() != nullptr)
         zoneMapForm_->GetZoneMap()->invalidate(OV::VUX::Control::kAllDirty);

@@ -3,6 +3,7 @@
 #include "engine/core/BEngine.h"
 #include "engine/core/BEngineOperations.h"
 #include "engine/editing/ZoneSelection.h"
+#include "engine/processing/BProcessingLocks.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
@@ -204,8 +205,6 @@ void ZoneMap::OnMousePress(Point point, bool shift, bool ctrl)
         changed = true;
         return;
     }
-    if (ctrl && h == kBody)
-        code = kBody;
     if (z >= 0 && code == kBody && p->GetZone(z)->selected == 0)
         SelectZone(*e, index, z, true);
     if (!isLocked) {
@@ -280,8 +279,13 @@ bool ZoneMap::OnMouseMove(Point point, bool shift, bool ctrl)
 void ZoneMap::ApplyDrag(Point point)
 {
     BEngine* e = engine();
+    if (e == nullptr)
+        return;
+    const int32_t index = slot();
+    // No undo or load replaces the zones while they are walked.
+    BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(index));
     BProgram* p = program();
-    if (e == nullptr || p == nullptr)
+    if (p == nullptr)
         return;
     const int32_t w = std::max(keyWidth(), 1);
     int32_t dk = (point.x - dragAnchor.x) / w;
@@ -312,7 +316,6 @@ void ZoneMap::ApplyDrag(Point point)
     if (lowestVelocity < 1) dv += 1 - lowestVelocity;
     if (highestKey > 127) dk -= highestKey - 127;
     if (highestVelocity > 127) dv -= highestVelocity - 127;
-    const int32_t index = slot();
     const bool moveRoot = BAppSettings::Get().autoMoveRootKey && wholeMove;
     const auto set = [&](int32_t zoneIndex, BEngineTypes::eZonePar which, int32_t value, int32_t offset) {
         e->SetZoneRangeValue(index, zoneIndex, which, value, false, &BEngineZoneOperations::NormalizeZoneRange);
