@@ -71,6 +71,12 @@ public:
     // What the zone map reported (ZoneMap::NoticeKind).
     void OnZoneMapEvent(int32_t kind);
     void ShowRootKey(int32_t key);
+    // The editor's keys while the zone map has the keyboard: Delete and
+    // Backspace remove the selected zones, + and - zoom, Ctrl with A, C, D,
+    // V or X the zone commands; the arrows select the neighbouring zone
+    // (Shift adds it), with Ctrl they move the selected zones a key or a
+    // velocity step. True when the key was the editor's.
+    bool HandleShortcut(uint32_t key, bool shift, bool ctrl);
     ZoneMapForm* GetZoneMapForm() const { return zoneMapForm_; }
     OV::VUX::PopupMenuControl* GetEditMenu() const;
     // The mixed state of a value edit.

@@ -38,6 +38,7 @@
 #include "testing/BesideProgram.h"
 #include "testing/GoldenPicture.h"
 #include "testing/TempFolder.h"
+#include "uia/KeyCodes.h"
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/tests/ContainerTestParts.h"
@@ -446,6 +447,50 @@ TEST_F(MapEditorPanelTest, AnEmptySpotClearsTheSelectionAndTheFourthZoomInIsRefu
     for (int32_t level = 0; level < 3; ++level) EXPECT_TRUE(form.ZoomVertically(true));
     EXPECT_FALSE(form.ZoomVertically(true));
     EXPECT_EQ(map->getRect().height(), 1524);
+}
+
+TEST_F(MapEditorPanelTest, TheEditorsKeysSelectMoveZoomAndDeleteWhileTheMapHasTheKeyboard)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    const auto key = [&](uint32_t code) {
+        UIA::KeyRecord record{code, -1, 1};
+        return rack->onEvent(UIA::WindowEvent::kKeyDown, &record, 0);
+    };
+    EXPECT_FALSE(map->isFocused());
+    key(UIA::kKeyDelete);
+    EXPECT_EQ(Program().GetZoneCount(), kZones) << "not the editor's key before the map has the keyboard";
+    const int32_t y = map->getRect().height() / 2;
+    Mouse(OnMap(KeyX(58) + 2, y), UIA::kButtonDown);
+    Mouse(OnMap(KeyX(58) + 2, y), UIA::kButtonUp);
+    ASSERT_TRUE(map->isFocused());
+    ASSERT_EQ(Program().selectedZoneIndex, 3);
+
+    key(UIA::kKeyRight);
+    EXPECT_EQ(Program().selectedZoneIndex, 4) << "the next zone up the keys";
+    EXPECT_EQ(Zone(3).selected, 0);
+    key(UIA::kKeyRight | UIA::kKeyShift);
+    EXPECT_EQ(Zone(4).selected, 1) << "Shift adds the neighbour";
+    EXPECT_EQ(Zone(5).selected, 1);
+    // Ctrl moves both a key up.
+    key(UIA::kKeyRight | UIA::kKeyCtrl);
+    EXPECT_EQ(Zone(4).lowKey, 61);
+    EXPECT_EQ(Zone(4).highKey, 63);
+    EXPECT_EQ(Zone(5).lowKey, 64);
+    EXPECT_EQ(Zone(5).highKey, 66);
+    EXPECT_EQ(Zone(3).highKey, 59);
+    EXPECT_EQ(Shown(MapEditorModule::kLowKeyEditId), "???");
+
+    EXPECT_TRUE(key('+'));
+    EXPECT_EQ(panel->GetZoneMapForm()->GetHorizontalZoom(), 1);
+    EXPECT_TRUE(key('-'));
+    EXPECT_EQ(panel->GetZoneMapForm()->GetHorizontalZoom(), 0);
+
+    key(UIA::kKeyDelete);
+    EXPECT_EQ(Program().GetZoneCount(), kZones - 2) << "both selected zones";
+    key('a' | UIA::kKeyCtrl);
+    int32_t selected = 0;
+    for (int32_t i = 0; i < Program().GetZoneCount(); ++i) selected += Zone(i).selected;
+    EXPECT_EQ(selected, kZones - 2);
 }
 
 TEST_F(MapEditorPanelTest, TheKeyShapesAndRootKeyMarks)
