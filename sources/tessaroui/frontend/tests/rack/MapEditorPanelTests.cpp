@@ -413,6 +413,19 @@ TEST_F(MapEditorPanelTest, TheValueEditsShowMixedValuesAndWriteEachSelectedZone)
     EXPECT_NEAR(MeasuredHz(PlayNote(55, 100)), 2.0 * kToneHz * std::exp2(1.0 / 12.0), 2.0);
     EXPECT_EQ(Shown(MapEditorModule::kTuneEditId), "12.00");
     EXPECT_EQ(Shown(MapEditorModule::kVolumeEditId), "-6.00");
+
+    // A script's zone among the selected ones: shown, not editable, and
+    // never written.
+    Zone(2).userZone = 1;
+    panel->UpdateZoneEdits();
+    EXPECT_TRUE(panel->findControl(MapEditorModule::kLowKeyEditId)->isVisible());
+    EXPECT_FALSE(panel->findControl(MapEditorModule::kLowKeyEditId)->isEnabled());
+    auto* tune = dynamic_cast<VUX::ValueEditControl*>(panel->findControl(MapEditorModule::kTuneEditId));
+    ASSERT_NE(tune, nullptr);
+    tune->setValue(VUX::AlphaNumericalValue::fromFloat(0.0f), false, 0, nullptr, true);
+    panel->ApplyValueEdit(MapEditorModule::kTuneEditId, true);
+    EXPECT_NEAR(Zone(2).zoneTune, 2.0f, 1e-4f);
+    Zone(2).userZone = 0;
 }
 
 TEST_F(MapEditorPanelTest, AnEmptySpotClearsTheSelectionAndTheFourthZoomInIsRefused)
