@@ -428,6 +428,33 @@ PngImage drawListThumb(bool upright)
     return picture;
 }
 
+// The zone map's keyboard strip, 42 pixels high: `keys` keys from a C at
+// `keyWidth` pixels a key, white keys below, black keys in the upper part.
+PngImage drawKeyboardStrip(int keyWidth, int keys)
+{
+    const int width = keyWidth * keys;
+    const int octave = keyWidth * 12;
+    PngImage picture = blankPicture(width, 42);
+    fill(picture, 0, 0, width, 42, 0xFFF2F0EA);
+    fill(picture, 0, 0, width, 2, 0xFF303030);
+    // Seven white keys an octave, with a line at each one's left edge.
+    for (int white = 0; white * octave / 7 < width; ++white) {
+        const int x = white * octave / 7;
+        fill(picture, x, 2, x + 1, 42, 0xFF707070);
+    }
+    // The black keys' places in 72 parts of an octave.
+    static const int kBlackStarts[] = {6, 18, 36, 48, 60};
+    static const int kBlackKeys[] = {1, 3, 6, 8, 10};
+    for (int i = 0; i < 5; ++i) {
+        if (kBlackKeys[i] >= keys) continue;
+        const int left = kBlackStarts[i] * octave / 72;
+        const int right = std::min((kBlackStarts[i] + 7) * octave / 72, width);
+        fill(picture, left, 2, right, 25, 0xFF202020);
+    }
+    fill(picture, width - 1, 2, width, 42, 0xFF707070);
+    return picture;
+}
+
 bool drawProgramSet(const std::string& folder)
 {
     const PngImage tab = drawSettingsFrames({0xFFC8C8C8, 0xFFF0F0F0, 0xFFD8D8D8});
@@ -460,7 +487,15 @@ bool drawProgramSet(const std::string& folder)
            testing_support::writePng(folder + "/PICTURE-1086.png", drawScriptMenuButton()) &&
            testing_support::writePng(folder + "/PICTURE-1128.png", drawMenuPage()) &&
            testing_support::writePng(folder + "/PICTURE-1037.png", drawListThumb(true)) &&
-           testing_support::writePng(folder + "/PICTURE-1039.png", drawListThumb(false));
+           testing_support::writePng(folder + "/PICTURE-1039.png", drawListThumb(false)) &&
+           testing_support::writePng(folder + "/PICTURE-378.png", drawKeyboardStrip(4, 12)) &&
+           testing_support::writePng(folder + "/PICTURE-379.png", drawKeyboardStrip(6, 12)) &&
+           testing_support::writePng(folder + "/PICTURE-380.png", drawKeyboardStrip(10, 12)) &&
+           testing_support::writePng(folder + "/PICTURE-381.png", drawKeyboardStrip(16, 12)) &&
+           testing_support::writePng(folder + "/PICTURE-467.png", drawKeyboardStrip(4, 8)) &&
+           testing_support::writePng(folder + "/PICTURE-466.png", drawKeyboardStrip(6, 8)) &&
+           testing_support::writePng(folder + "/PICTURE-465.png", drawKeyboardStrip(10, 8)) &&
+           testing_support::writePng(folder + "/PICTURE-464.png", drawKeyboardStrip(16, 8));
 }
 
 // 1: a switch of 7 frames (2 states, pressed, hover, disabled); 2: a level

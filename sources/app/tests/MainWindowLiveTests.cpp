@@ -111,16 +111,22 @@ constexpr Box kLeftMeter{598, 34, 613, 66};
 constexpr Box kRightMeter{614, 34, 629, 66};
 // The fader's track: a relative drag moves it by a pixel over (width - 1).
 constexpr double kFaderDragLength = 129.0;
-// The edit view opens where the slot headers were: its header on top, the
-// group's source panel (form 13) and insert chain (form 137) below it.
-constexpr Box kEditSourceArea{kSlotLeft, kSlotTop + 68, kSlotLeft + 633, kSlotTop + 240};
+// The edit view opens where the slot headers were: its header and the
+// editors' tab bar on top, the group's source panel (form 13) and insert
+// chain (form 137) below them.
+constexpr int kEditTabBarBottom = 103;
+constexpr Box kEditSourceArea{kSlotLeft, kSlotTop + kEditTabBarBottom, kSlotLeft + 633,
+                              kSlotTop + kEditTabBarBottom + 172};
 // The dial of the source panel's Tune knob (knob 2 at 10,24 in the panel, its dial at 12,12 - 68,68).
 constexpr int kTuneDialX = kSlotLeft + 10 + 40;
-constexpr int kTuneDialY = kSlotTop + 68 + 24 + 40;
+constexpr int kTuneDialY = kSlotTop + kEditTabBarBottom + 24 + 40;
 // The first slot's menu of the group's insert chain (control 2 at 70,28 - 108,44 of the chain).
-constexpr Box kFirstSlotMenu{kSlotLeft + 70, kSlotTop + 176 + 28, kSlotLeft + 108, kSlotTop + 176 + 44};
-constexpr Box kFirstSlotBypass{kSlotLeft + 110, kSlotTop + 176 + 28, kSlotLeft + 125, kSlotTop + 176 + 44};
-constexpr Box kSlotMenuArea{kSlotLeft + 60, kSlotTop + 176, kSlotLeft + 420, kSlotTop + 420};
+constexpr int kEditChainTop = kEditTabBarBottom + 108;
+constexpr Box kFirstSlotMenu{kSlotLeft + 70, kSlotTop + kEditChainTop + 28, kSlotLeft + 108,
+                             kSlotTop + kEditChainTop + 44};
+constexpr Box kFirstSlotBypass{kSlotLeft + 110, kSlotTop + kEditChainTop + 28, kSlotLeft + 125,
+                               kSlotTop + kEditChainTop + 44};
+constexpr Box kSlotMenuArea{kSlotLeft + 60, kSlotTop + kEditChainTop, kSlotLeft + 420, kSlotTop + kEditChainTop + 244};
 // Where the pointer rests for typed keys: the rack's empty space below the slots.
 constexpr int kRestX = kRackLeft + 320;
 constexpr int kRestY = kSlotTop + 4 * kSlotPitch;
@@ -620,7 +626,7 @@ TEST_F(MainWindowLive, AnEffectChosenFromTheGroupChainsSlotMenuIsHeardAndBypasse
     // The page's rows, as measured once: the categories from the slot
     // menu's left edge down, "Stomps" the third; its sub-menu beside it, its
     // first row one row higher.
-    const int stompsY = kSlotTop + 227 + 2 * kPageRowPitch;
+    const int stompsY = kSlotTop + kEditChainTop + 51 + 2 * kPageRowPitch;
     Press(kSlotLeft + 95, stompsY);
     ExpectAreaMatchesGolden(kSlotMenuArea, "group-chain-slot-menu-stomps");
     Press(kSlotLeft + 165, stompsY - kPageRowPitch + 3 * kPageRowPitch);

@@ -48,8 +48,9 @@ constexpr const char* kScript = "on init\n"
                                 "end on\n";
 
 // Where the program shows them, in the main window: the rack starts at
-// (326, 79); the first slot's edit switch, and in the editor the knob's dial
-// and the panel's button and menu.
+// (326, 79); the first slot's edit switch, and in the editor, under the
+// header and the editors' tab bar, the knob's dial and the panel's button
+// and menu.
 constexpr int kRackTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
 constexpr int kRackWidth = 664;
 constexpr int kShotHeight = 240;
@@ -57,11 +58,11 @@ constexpr int kEditSwitchX = 345;
 constexpr int kEditSwitchY = 124;
 constexpr int kDialLeft = 774;
 constexpr int kDialRight = 861;
-constexpr int kDialY = 210;
+constexpr int kDialY = 245;
 constexpr int kButtonX = 633;
-constexpr int kButtonY = 196;
+constexpr int kButtonY = 231;
 constexpr int kMenuX = 726;
-constexpr int kMenuY = 196;
+constexpr int kMenuY = 231;
 
 class ScriptPanelOnDisplay : public app_test::ProgramOnDisplayTest {
 protected:

@@ -8,6 +8,11 @@
 #include "tessaroui/frontend/Multi.h"
 #include "tessaroui/frontend/ScriptUIModule.h"
 #include "tessaroui/frontend/ScriptUIModuleSFC.h"
+#include "tessaroui/widgets/ModuleNotification.h"
+#include "uia/KeyCodes.h"
+#include "uia/WindowEvents.h"
+#include "engine/patch/BProgram.h"
+#include "vux/core/src/controls/SwitchControl.h"
 
 namespace {
 constexpr int32_t kEditScrollBarAlways = 2;
@@ -23,6 +28,8 @@ void InstEdit::initialize()
     setBaseSize({0, 0});
     getControlAs(header_, kHeaderId);
     getControlAs(sourceHost_, kSourceHostId);
+    getControlAs(mapHost_, kMappingEditorHostId);
+    if (OV::VUX::Control* toggle = findControl(kMappingEditorSwitchId)) toggle->addListener(this);
     getControlAs(groupChainHost_, kGroupChainHostId);
     getControlAs(insertChainHost_, kInsertChainHostId);
     if (insertChainHost_ != nullptr) insertChainHost_->SetLocationKind(InstEditModule::kInsertChain);
@@ -73,11 +80,46 @@ void InstEdit::updateScriptPanel()
     Layout();
 }
 
+void InstEdit::SetMappingEditorShown(bool shown)
+{
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    const int32_t program = GetEditedProgram();
+    if (engine == nullptr || program < 0 || engine->GetProgram(program) == nullptr) return;
+    engine->GetProgram(program)->editorOpenMap = shown ? 1 : 0;
+    const ModuleNotification entry{program, 0};
+    owner_->NotifyFormManager(&entry, true);
+}
+
+void InstEdit::UpdateEditorToggles()
+{
+    BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
+    const int32_t program = GetEditedProgram();
+    const BProgram* edited = engine != nullptr && program >= 0 ? engine->GetProgram(program) : nullptr;
+    const bool mapShown = edited != nullptr && edited->editorOpenMap != 0;
+    if (auto* toggle = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kMappingEditorSwitchId)))
+        toggle->setState(mapShown ? 1 : 0);
+    if (mapHost_ != nullptr) {
+        mapHost_->setVisible(mapShown);
+        mapHost_->setEnabled(mapShown);
+    }
+}
+
+bool InstEdit::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)
+{
+    if (code != OV::VUX::ControlNotice::kValueChanged || GetEditedProgram() < 0) return false;
+    if (controlId != kMappingEditorSwitchId) return false;
+    const auto* toggle = dynamic_cast<const OV::VUX::SwitchControl*>(findControl(kMappingEditorSwitchId));
+    SetMappingEditorShown(toggle != nullptr && toggle->getState() > 0);
+    return true;
+}
+
 void InstEdit::Layout()
 {
     if (GetEditedProgram() < 0 || header_ == nullptr) return;
+    UpdateEditorToggles();
     const OV::GP::Rect header = header_->getRect();
-    int32_t y = header.bottom;
+    const OV::VUX::Control* tabBar = findControl(kTabBarId);
+    int32_t y = tabBar != nullptr ? tabBar->getRect().bottom : header.bottom;
     if (ScriptUIModule* panel = GetScriptPanel(); panel != nullptr && script_->isVisible()) {
         script_->setRect({header.left, y, header.left + ScriptUIModule::kWidth, y + panel->GetPanelHeight()});
         y += panel->GetPanelHeight();
@@ -91,6 +133,7 @@ void InstEdit::Layout()
     auto stackPanel = [&](InstEditModule* panel) {
         if (panel != nullptr) stack(panel->GetHostControl());
     };
+    stack(mapHost_);
     stack(sourceHost_);
     stack(groupChainHost_);
     stackPanel(groupEffect_);
@@ -102,5 +145,14 @@ void InstEdit::Layout()
 bool InstEdit::onEvent(int32_t event, void* record, intptr_t extra)
 {
     if (!enabled_) return true;
+    if (event == OV::UIA::WindowEvent::kKeyDown && record != nullptr && GetEditedProgram() >= 0) {
+        const auto* key = static_cast<const OV::UIA::KeyRecord*>(record);
+        const uint32_t modifiers = OV::UIA::kKeyShift | OV::UIA::kKeyCtrl;
+        if ((key->key & ~modifiers) == OV::UIA::keyF(6) && (key->key & modifiers) == 0) {
+            const BProgram* edited = owner_->GetEngine()->GetProgram(GetEditedProgram());
+            SetMappingEditorShown(edited != nullptr && edited->editorOpenMap == 0);
+            return true;
+        }
+    }
     return OV::VUX::ScrollableForm::onEvent(event, record, extra);
 }

@@ -4,6 +4,7 @@
 // panels of the selected slots, made and replaced by the panel factories
 // whenever the instrument changes. UI thread only.
 
+#include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/forms/ScrollableForm.h"
 
 #include "tessaroui/frontend/EffectPanelTable.h"
@@ -17,11 +18,14 @@ class Multi;
 class ScriptUIModule;
 class ScriptUIModuleSFC;
 
-class InstEdit : public OV::VUX::ScrollableForm {
+class InstEdit : public OV::VUX::ScrollableForm, public OV::VUX::ControlListener {
 public:
     static constexpr const char* kTypeName = "InstEdit";
     static constexpr int32_t kHeaderId = 5;
     static constexpr int32_t kSourceHostId = 7;
+    static constexpr int32_t kTabBarId = 9;
+    static constexpr int32_t kMappingEditorSwitchId = 1;
+    static constexpr int32_t kMappingEditorHostId = 18;
     static constexpr int32_t kGroupChainHostId = 19;
     static constexpr int32_t kInsertChainHostId = 29;
     static constexpr int32_t kGroupEffectId = 10000;
@@ -39,6 +43,11 @@ public:
 
     void initialize() override;
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+    // Stored in the instrument, then a notice for it; nothing without one.
+    void SetMappingEditorShown(bool shown);
+    // The editor switches show the instrument's flags; the editors follow.
+    void UpdateEditorToggles();
 
     // Tells the header and the scripted panel the edited program.
     void UpdateHeader();
@@ -59,6 +68,7 @@ public:
     void SetViewEnabled(bool enabled) { enabled_ = enabled; }
     InstHeaderBigSFC* GetHeader() const { return header_; }
     InstEditSubFormCtrl* GetSourceHost() const { return sourceHost_; }
+    InstEditSubFormCtrl* GetMappingEditorHost() const { return mapHost_; }
     InstEditSubFormCtrl* GetGroupChainHost() const { return groupChainHost_; }
     InstEditSubFormCtrl* GetInsertChainHost() const { return insertChainHost_; }
     InstEditModule* GetGroupEffectPanel() const { return groupEffect_; }
@@ -88,6 +98,7 @@ private:
     Multi* owner_ = nullptr;
     InstHeaderBigSFC* header_ = nullptr;
     InstEditSubFormCtrl* sourceHost_ = nullptr;
+    InstEditSubFormCtrl* mapHost_ = nullptr;
     InstEditSubFormCtrl* groupChainHost_ = nullptr;
     InstEditSubFormCtrl* insertChainHost_ = nullptr;
     InstEditModule* groupEffect_ = nullptr;

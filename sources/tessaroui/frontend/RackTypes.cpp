@@ -1,6 +1,8 @@
 #include "tessaroui/frontend/RackTypes.h"
 
 #include "tessaroui/frontend/GroupSourceModule.h"
+#include "tessaroui/frontend/MapEditorModule.h"
+#include "tessaroui/frontend/ZoneMapForm.h"
 #include "tessaroui/frontend/IFXChainModule.h"
 #include "tessaroui/frontend/InstEdit.h"
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
@@ -44,4 +46,6 @@ void RegisterRackTypes()
     OV::VUX::registerControlType(InstEditSubFormControl::kTypeName, &rackMakeControl<InstEditSubFormControl>);
     OV::VUX::registerControlType(InstEditSubFormCtrl::kTypeName, &rackMakeControl<InstEditSubFormCtrl>);
     RegisterOutputSectionTypes();
+    OV::VUX::registerFormType(MapEditorModule::kTypeName, &rackMakeForm<MapEditorModule>);
+    OV::VUX::registerFormType(ZoneMapForm::kTypeName, &rackMakeForm<ZoneMapForm>);
 }

@@ -31,22 +31,12 @@ const char* moduleMenuCategoryName(int32_t category)
 // Appends a sub-menu below path and answers the path that leads to it.
 MenuPath appendModuleSubMenu(PopupMenuControl& menu, const MenuPath& path, const std::string& label, int32_t id)
 {
-    auto entry = std::make_unique<SubMenuMenuEntry>(PadShortText(label), id);
-    menu.addMenuEntry(path, std::move(entry));
-    MenuPath result = path;
-    result.push_back(menu.entryCount(path) - 1);
+    MenuPath result;
+    menu.addSubMenu(result, path, label, id);
     return result;
 }
 
 } // namespace
-
-std::string PadShortText(const std::string& text)
-{
-    size_t characters = 0;
-    for (const char c : text) characters += (static_cast<unsigned char>(c) & 0xC0u) != 0x80u ? 1 : 0;
-    if (characters > 2) return text;
-    return text + std::string(7 - 3 * characters, ' ');
-}
 
 void AppendSubtypeSubMenu(PopupMenuControl& menu, const MenuPath& path, const std::string& label,
                           const std::vector<int32_t>& codes)

@@ -4,6 +4,7 @@
 // carrying its type code as command id. UI thread only.
 
 #include "vux/core/src/menus/MenuDataTreeNode.h"
+#include "vux/core/src/menus/PopupMenuControl.h"
 
 #include <cstdint>
 #include <string>
@@ -14,8 +15,7 @@ namespace OV::VUX {
 class PopupMenuControl;
 }
 
-// Labels of one or two characters are widened so short rows do not look empty.
-std::string PadShortText(const std::string& text);
+using OV::VUX::PadShortText;
 
 // A sub-menu below path labelled label, holding one entry per subtype code of
 // the filter class.

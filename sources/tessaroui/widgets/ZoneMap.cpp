@@ -1,16 +1,22 @@
 #include "tessaroui/widgets/ZoneMap.h"
 
+#include "engine/core/BEngine.h"
 #include "engine/core/BEngineOperations.h"
+#include "engine/editing/ZoneSelection.h"
+#include "engine/processing/BProcessingLocks.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "formats/files/BAppSettings.h"
 #include "gp/Region.h"
 #include "gp/TextEncoding.h"
+#include "tessaroui/widgets/ControlCursor.h"
 #include "uia/Picture.h"
+#include "uia/WindowEvents.h"
 #include "vux/core/src/controls/ControlEvents.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -27,6 +33,9 @@ constexpr uint32_t kZoneMapPreviewFill = 0x80d0d0d0;
 constexpr uint32_t kZoneMapBandOutline = 0xffd0d0d0;
 constexpr uint32_t kZoneMapHeldNote = 0xffff0000;
 constexpr const char* kZoneMapEmptyUserZone = "Empty User Zone";
+constexpr int32_t kZoneMapMoveCursor = 6;
+constexpr int32_t kZoneMapKeyFadeCursor = 8;
+constexpr int32_t kZoneMapVelocityFadeCursor = 9;
 
 bool zoneMapContains(const Rect& r, Point p)
 {
@@ -55,11 +64,366 @@ ZoneMap::~ZoneMap() = default;
 
 bool ZoneMap::onEvent(int32_t event, void* record, intptr_t extra)
 {
-    if (event == OV::VUX::ToolkitEvent::kTick) {
+    using namespace OV::UIA;
+    bool handled = false;
+    switch (event) {
+    case OV::VUX::ToolkitEvent::kTick:
+        if (doubleClickCountdown > 0) {
+            if (doubleClickCountdown == 1)
+                notify(event, record, kZoneOpened, {0, 0});
+            --doubleClickCountdown;
+        }
         PollHeldNotes();
         return true;
+    case OV::VUX::ToolkitEvent::kCaptureLost:
+        CancelInteraction();
+        handled = true;
+        break;
+    case WindowEvent::kMouseButton: {
+        if (record == nullptr)
+            break;
+        // The base asks for the keyboard focus on a left press.
+        Control::onEvent(event, record, extra);
+        const auto* mouse = static_cast<const MouseButtonRecord*>(record);
+        if (mouse->button != kLeftButton)
+            return true;
+        const Point p{mouse->x - rect_.left, mouse->y - rect_.top};
+        const bool shift = (mouse->modifiers & kShiftBit) != 0;
+        const bool ctrl = (mouse->modifiers & kCtrlBit) != 0;
+        if (mouse->click == kButtonUp) {
+            releaseButton(p, event, record);
+        } else {
+            OnMousePress(p, shift, ctrl);
+            if (mouse->click == kDoubleClick && !shift && !ctrl) {
+                CancelInteraction();
+                doubleClickCountdown = 2;
+            }
+        }
+        handled = true;
+        break;
     }
-    return Control::onEvent(event, record, extra);
+    case WindowEvent::kMouseMove: {
+        if (record == nullptr)
+            break;
+        const auto* move = static_cast<const MouseMoveRecord*>(record);
+        const Point p{move->x - rect_.left, move->y - rect_.top};
+        handled = OnMouseMove(p, (move->modifiers & kShiftBit) != 0, (move->modifiers & kCtrlBit) != 0);
+        if (bandAnchor.x != -1)
+            notify(event, record, kBanding, p);
+        else if (dragAnchor.x != -1)
+            notify(event, record, kDragging, p);
+        break;
+    }
+    default:
+        break;
+    }
+    if (changed) {
+        changed = false;
+        notify(event, record, kSelectionChanged, {0, 0});
+    }
+    return handled || Control::onEvent(event, record, extra);
+}
+
+BEngine* ZoneMap::engine() const
+{
+    return getEngine != nullptr ? dynamic_cast<BEngine*>(getEngine(engineContext)) : nullptr;
+}
+
+bool ZoneMap::locked() const
+{
+    const BProgram* p = program();
+    return p != nullptr && p->mapEditLocked != 0;
+}
+
+void ZoneMap::notify(int32_t sourceCode, void* sourceEvent, int32_t kind, Point point)
+{
+    Notice notice{sourceCode, sourceEvent, kind, point.x, point.y};
+    notifyListeners(OV::VUX::ControlNotice::kValueChanged, &notice, false);
+}
+
+void ZoneMap::startBand(Point point)
+{
+    captureMouse();
+    bandAnchor = point;
+    bandCount = 0;
+    bandRect = {-1, -1, -1, -1};
+}
+
+void ZoneMap::OnMousePress(Point point, bool shift, bool ctrl)
+{
+    BEngine* e = engine();
+    BProgram* p = program();
+    if (e == nullptr || p == nullptr)
+        return;
+    const int32_t index = slot();
+    const bool isLocked = locked();
+    const int32_t z = ZoneAt(point);
+    const int32_t h = isLocked ? kNone : HandleAt(point, ctrl);
+    if (z < 0 && h == kNone) {
+        DeselectZones(*e, index, false);
+        startBand(point);
+        changed = true;
+        return;
+    }
+    if (shift) {
+        if (z >= 0) {
+            DeselectZones(*e, index, true);
+            ToggleZoneSelection(*e, index, z);
+            const BZone* zone = p->GetZone(z);
+            if (zone != nullptr && zone->selected != 0 && zone->userZone == 0)
+                p->selectedZoneIndex = z;
+        }
+        startBand(point);
+        invalidate(kAllDirty);
+        changed = true;
+        return;
+    }
+    int32_t code = h != kNone ? h : kBody;
+    if (ctrl && h == kBody && mapMode()) {
+        // Cycles through the zones stacked under the pointer.
+        const int32_t count = p->GetZoneCount();
+        int32_t first = -1;
+        for (int32_t i = 0; i < count && first < 0; ++i) {
+            const BZone& zone = *p->GetZone(i);
+            if (zone.selected != 0 && isVisible(*p, zone) && zoneMapContains(mapRect(zone), point))
+                first = i;
+        }
+        if (first >= 0) {
+            int32_t next = first;
+            for (int32_t step = 1; step <= count; ++step) {
+                const int32_t k = (first + step) % count;
+                const BZone& zone = *p->GetZone(k);
+                if (isVisible(*p, zone) && zoneMapContains(mapRect(zone), point)) {
+                    next = k;
+                    break;
+                }
+            }
+            ToggleZoneSelection(*e, index, first);
+            SelectZone(*e, index, next, false);
+        }
+        invalidate(kAllDirty);
+        changed = true;
+        return;
+    }
+    if (z >= 0 && code == kBody && p->GetZone(z)->selected == 0)
+        SelectZone(*e, index, z, true);
+    if (!isLocked) {
+        captureMouse();
+        dragAnchor = point;
+        dragMoved = false;
+        dragOrigins_.assign(size_t(p->GetZoneCount()), DragOrigin{});
+        for (int32_t i = 0; i < p->GetZoneCount(); ++i) {
+            const BZone& zone = *p->GetZone(i);
+            int16_t* v = dragOrigins_[size_t(i)].values;
+            std::fill(v, v + 9, int16_t{-1});
+            if (zone.selected == 0 || zone.userZone != 0)
+                continue;
+            switch (code) {
+            case kLowKeyFade: v[5] = zone.fadeLowKey; break;
+            case kHighKeyFade: v[6] = zone.fadeHighKey; break;
+            case kHighVelocityFade: v[8] = zone.fadeHighVelo; break;
+            case kLowVelocityFade: v[7] = zone.fadeLowVelo; break;
+            default:
+                if (code == kBody || code == kLowKeyEdge)
+                    v[0] = zone.lowKey;
+                if (code == kBody || code == kHighKeyEdge)
+                    v[1] = zone.highKey;
+                if (code == kBody || code == kLowVelocityEdge)
+                    v[2] = zone.lowVelocity;
+                if (code == kBody || code == kHighVelocityEdge)
+                    v[3] = zone.highVelocity;
+                if (code == kBody)
+                    v[4] = zone.rootKey;
+                break;
+            }
+        }
+    }
+    invalidate(kAllDirty);
+    changed = true;
+}
+
+bool ZoneMap::OnMouseMove(Point point, bool shift, bool ctrl)
+{
+    const int32_t index = slot();
+    BEngineOperations* e = getEngine != nullptr ? getEngine(engineContext) : nullptr;
+    if (e == nullptr || index < 0 || index > 8191 || !e->IsProgramSlotUsed(index))
+        return false;
+    if (bandAnchor.x != -1) {
+        bandRect = {std::min(bandAnchor.x, point.x), std::min(bandAnchor.y, point.y), std::max(bandAnchor.x, point.x),
+                    std::max(bandAnchor.y, point.y)};
+        if (bandRect.width() > 4 || bandRect.height() > 4)
+            SelectInBand(point, shift);
+    } else if (dragAnchor.x != -1) {
+        ApplyDrag(point);
+    } else {
+        if (locked())
+            return false;
+        static constexpr int32_t kShapes[] = {ControlCursor::kArrow,
+                                              ControlCursor::kArrow,
+                                              ControlCursor::kHorizontalResize,
+                                              ControlCursor::kHorizontalResize,
+                                              ControlCursor::kVerticalResize,
+                                              ControlCursor::kVerticalResize,
+                                              kZoneMapKeyFadeCursor,
+                                              kZoneMapKeyFadeCursor,
+                                              kZoneMapVelocityFadeCursor,
+                                              kZoneMapVelocityFadeCursor};
+        const int32_t part = HandleAt(point, ctrl);
+        SetControlCursor(kShapes[part >= 0 && part <= 9 ? part : 0], this);
+        return true;
+    }
+    invalidate(kAllDirty);
+    return true;
+}
+
+void ZoneMap::ApplyDrag(Point point)
+{
+    BEngine* e = engine();
+    if (e == nullptr)
+        return;
+    const int32_t index = slot();
+    // No undo or load replaces the zones while they are walked.
+    BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(index));
+    BProgram* p = program();
+    if (p == nullptr)
+        return;
+    const int32_t w = std::max(keyWidth(), 1);
+    int32_t dk = (point.x - dragAnchor.x) / w;
+    int32_t dv = 0;
+    if (mapMode() && rect_.height() > 1)
+        dv = int32_t(127.0f / float(rect_.height() - 1) * float(dragAnchor.y - point.y));
+    int32_t lowestKey = 128, lowestVelocity = 128, highestKey = -1, highestVelocity = -1;
+    bool wholeMove = true;
+    bool anySaved = false;
+    const int32_t count = std::min(p->GetZoneCount(), int32_t(dragOrigins_.size()));
+    for (int32_t i = 0; i < count; ++i) {
+        const BZone& zone = *p->GetZone(i);
+        if (zone.selected == 0 || zone.userZone != 0)
+            continue;
+        const int16_t* v = dragOrigins_[size_t(i)].values;
+        if (v[0] >= 0) lowestKey = std::min(lowestKey, v[0] + dk);
+        if (v[2] >= 0) lowestVelocity = std::min(lowestVelocity, v[2] + dv);
+        if (v[1] >= 0) highestKey = std::max(highestKey, v[1] + dk);
+        if (v[3] >= 0) highestVelocity = std::max(highestVelocity, v[3] + dv);
+        const bool all = v[0] >= 0 && v[1] >= 0 && v[2] >= 0 && v[3] >= 0;
+        anySaved = anySaved || v[0] >= 0 || v[1] >= 0 || v[2] >= 0 || v[3] >= 0;
+        wholeMove = wholeMove && all;
+    }
+    if (anySaved && wholeMove)
+        SetControlCursor(kZoneMapMoveCursor, this);
+    // The extremes are those of the offsets before clamping.
+    if (lowestKey < 0 && lowestKey != 128) dk -= lowestKey;
+    if (lowestVelocity < 1) dv += 1 - lowestVelocity;
+    if (highestKey > 127) dk -= highestKey - 127;
+    if (highestVelocity > 127) dv -= highestVelocity - 127;
+    const bool moveRoot = BAppSettings::Get().autoMoveRootKey && wholeMove;
+    const auto set = [&](int32_t zoneIndex, BEngineTypes::eZonePar which, int32_t value, int32_t offset) {
+        e->SetZoneRangeValue(index, zoneIndex, which, value, false, &BEngineZoneOperations::NormalizeZoneRange);
+        if (offset != 0)
+            dragMoved = true;
+    };
+    for (int32_t i = 0; i < count; ++i) {
+        const BZone* zone = p->GetZone(i);
+        if (zone == nullptr || zone->selected == 0 || zone->userZone != 0)
+            continue;
+        const int16_t* v = dragOrigins_[size_t(i)].values;
+        if (v[0] >= 0) set(i, BEngineTypes::kZoneLowKey, v[0] + dk, dk);
+        if (v[1] >= 0) set(i, BEngineTypes::kZoneHighKey, v[1] + dk, dk);
+        if (v[2] >= 0) set(i, BEngineTypes::kZoneLowVelocity, v[2] + dv, dv);
+        if (v[3] >= 0) set(i, BEngineTypes::kZoneHighVelocity, v[3] + dv, dv);
+        if (v[5] >= 0) set(i, BEngineTypes::kZoneLowKeyFade, v[5] + dk, dk);
+        if (v[6] >= 0) set(i, BEngineTypes::kZoneHighKeyFade, v[6] - dk, dk);
+        if (v[7] >= 0) set(i, BEngineTypes::kZoneLowVelocityFade, v[7] + dv, dv);
+        if (v[8] >= 0) set(i, BEngineTypes::kZoneHighVelocityFade, v[8] - dv, dv);
+        if (moveRoot && v[4] >= 0) set(i, BEngineTypes::kZoneRootKey, v[4] + dk, dk);
+    }
+}
+
+void ZoneMap::SelectInBand(Point point, bool shift)
+{
+    BProgram* p = program();
+    if (p == nullptr)
+        return;
+    int32_t counted = 0;
+    if (mapMode()) {
+        for (int32_t i = 0; i < p->GetZoneCount(); ++i) {
+            BZone& zone = *p->GetZone(i);
+            if (!isVisible(*p, zone))
+                continue;
+            const Rect r = mapRect(zone);
+            const bool overlaps = r.left < bandRect.right && bandRect.left < r.right && r.top < bandRect.bottom &&
+                                  bandRect.top < r.bottom;
+            zone.selected = zone.userZone == 0 && (overlaps || (shift && zone.selected != 0)) ? 1 : 0;
+            if (zone.selected == 0)
+                continue;
+            ++counted;
+            if (zoneMapContains(r, point)) {
+                p->selectedZoneIndex = i;
+                changed = true;
+            }
+        }
+    } else {
+        const int32_t w = keyWidth();
+        forEachRow(*p, [&](int32_t entry, int32_t y) {
+            if (entry >= BProgram::kRowGroupHeader)
+                return;
+            BZone& zone = *p->GetZone(entry);
+            zone.selected = 0;
+            const Rect r{zone.lowKey * w, y, (zone.highKey + 1) * w, y + rowHeight};
+            if (zone.userZone == 0 && r.left < bandRect.right && bandRect.left < r.right && r.top < bandRect.bottom &&
+                bandRect.top < r.bottom) {
+                zone.selected = 1;
+                ++counted;
+                p->selectedZoneIndex = entry;
+            }
+        });
+    }
+    if (counted == 0)
+        p->selectedZoneIndex = -1;
+    if (counted != bandCount) {
+        bandCount = counted;
+        changed = true;
+    }
+}
+
+void ZoneMap::CancelInteraction()
+{
+    if (hasCapture())
+        releaseMouse();
+    if (bandAnchor.x != -1) {
+        bandAnchor = {-1, -1};
+        invalidate(kAllDirty);
+    }
+    if (dragAnchor.x != -1) {
+        dragAnchor = {-1, -1};
+        invalidate(kAllDirty);
+        SetControlCursor(ControlCursor::kArrow, this);
+    }
+}
+
+void ZoneMap::releaseButton(Point point, int32_t event, void* record)
+{
+    if (hasCapture())
+        releaseMouse();
+    if (bandAnchor.x != -1) {
+        bandAnchor = {-1, -1};
+        invalidate(kAllDirty);
+    }
+    if (dragAnchor.x != -1) {
+        dragEnded = true;
+        dragAnchor = {-1, -1};
+        const int32_t index = slot();
+        // The zone edits recorded the drag's undo step as they went, merged
+        // while one value moves: a step here would only repeat that state.
+        if (BEngine* e = engine(); e != nullptr && index >= 0)
+            e->UpdateScripts(index);
+        invalidate(kAllDirty);
+        SetControlCursor(ControlCursor::kArrow, this);
+    }
+    if (dragEnded) {
+        dragEnded = false;
+        notify(event, record, kDragEnded, point);
+    }
 }
 
 void ZoneMap::attach(OV::VUX::ControlParent* parent)

@@ -4,8 +4,10 @@
 // group view (row mode, rowHeight above 0), with the selected, current and
 // playing notes marked, and the geometry and hit tests the editing rests on.
 // It keeps no zone data: every paint and test looks the program up afresh.
-// UI thread only; the one exchange with the audio thread is the held-note
-// handshake in PollHeldNotes.
+// The mouse selects zones (click, Shift, Ctrl, rubber band), moves them and
+// drags their edges and fades through the engine's zone edits; a drag that
+// moved anything is one undo step. UI thread only; the one exchange with the
+// audio thread is the held-note handshake in PollHeldNotes.
 
 #include "engine/patch/BProgram.h"
 #include "platform/Rect.h"
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <vector>
 
+class BEngine;
 class BEngineOperations;
 class BZone;
 
@@ -53,6 +56,26 @@ public:
         kLowVelocityFade = 9,
     };
 
+    // What the map tells its listeners with 100001.
+    enum NoticeKind : int32_t {
+        kSelectionChanged = 1,
+        kDragging = 2,
+        kDragEnded = 3,
+        kSamplesDropped = 4,
+        kBanding = 5,
+        kZoneOpened = 6,
+    };
+    struct Notice {
+        int32_t sourceCode;
+        void* sourceEvent;
+        int32_t kind;
+        // Relative to the map's top left; 0 where the kind has none.
+        int32_t x;
+        int32_t y;
+    };
+    static constexpr uint32_t kShiftBit = 0x10000000;
+    static constexpr uint32_t kCtrlBit = 0x20000000;
+
     ZoneMap();
     ~ZoneMap() override;
 
@@ -69,6 +92,13 @@ public:
     // The part of the current zone under the point (Part), 0 for none.
     int32_t HandleAt(OV::GP::Point point, bool fadeHandles) const;
     void PollHeldNotes();
+    // Points in the map's own coordinates.
+    void OnMousePress(OV::GP::Point point, bool shift, bool ctrl);
+    bool OnMouseMove(OV::GP::Point point, bool shift, bool ctrl);
+    void ApplyDrag(OV::GP::Point point);
+    void SelectInBand(OV::GP::Point point, bool shift);
+    // Ends a band or drag without an undo step; what was applied stays.
+    void CancelInteraction();
     // The height of all rows in row mode; -1 in map mode.
     int32_t GetContentHeight() const;
 
@@ -97,6 +127,20 @@ public:
     int32_t rowHeight = 0;
 
 private:
+    // The values a drag started from, -1 for those it does not move, in the
+    // order low key, high key, low velocity, high velocity, root key, and the
+    // low key, high key, low velocity and high velocity fades.
+    struct DragOrigin {
+        int16_t values[9];
+    };
+    BEngine* engine() const;
+    void releaseButton(OV::GP::Point point, int32_t event, void* record);
+    void notify(int32_t sourceCode, void* sourceEvent, int32_t kind, OV::GP::Point point);
+    void startBand(OV::GP::Point point);
+    bool locked() const;
+
+    std::vector<DragOrigin> dragOrigins_;
+
     // The program of the bound slot, or null without engine, with a negative
     // slot or an empty one.
     BProgram* program() const;

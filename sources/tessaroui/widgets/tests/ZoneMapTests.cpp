@@ -12,6 +12,7 @@
 #include "formats/files/BAppSettings.h"
 #include "gp/Region.h"
 #include "uia/Picture.h"
+#include "uia/WindowEvents.h"
 #include "vux/core/src/controls/tests/RecordingParent.h"
 #include "vux/resource/tests/FontTestResources.h"
 #include "vux/resource/tests/StockResources.h"
@@ -468,6 +469,67 @@ TEST_F(ZoneMapTest, ZeroSizesNeverDivide)
         map.HandleAt({0, 0}, true);
         map.ZoneAt({0, 0});
     }
+}
+
+// Drags through the event path at 2 pixels a key: offsets clamp at the
+// keyboard's ends for the whole selection, which keeps its spacing; an edge
+// drag moves only that edge; a locked instrument starts no drag.
+TEST_F(ZoneMapTest, DragsClampAtTheKeyboardsEndsAndLockedZonesStay)
+{
+    map.attach(&parent);
+    struct Range {
+        int16_t low, high;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Range> zones;
+        int32_t pressKey;  // where the press lands, on zone 0 (its body or edge)
+        int32_t pressX;    // pixels right of the key's left edge
+        int32_t keys;      // the drag, in keys
+        bool locked;
+        std::vector<Range> expected;
+    };
+    const Case cases[] = {
+        {"left end", {{0, 10}}, 5, 1, -10, false, {{0, 10}}},
+        {"right end, spacing kept", {{100, 110}, {112, 115}, {117, 120}}, 105, 1, 20, false,
+         {{107, 117}, {119, 122}, {124, 127}}},
+        {"low edge", {{40, 50}}, 40, 0, 3, false, {{43, 50}}},
+        {"high edge past the low key", {{40, 50}}, 50, 1, -20, false, {{40, 40}}},
+        {"locked", {{40, 50}}, 45, 1, 5, true, {{40, 50}}},
+    };
+    BAppSettings::Get().autoMoveRootKey = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (program->GetZoneCount() > 0) program->DeleteZone(0);
+        for (const Range& r : c.zones) {
+            const int32_t z = AddZone(0, r.low, r.high, 1, 127);
+            Zone(z).selected = 1;
+            Zone(z).rootKey = r.low;
+        }
+        program->selectedZoneIndex = 0;
+        program->mapEditLocked = c.locked ? 1 : 0;
+        const int32_t x = c.pressKey * 2 + c.pressX;
+        const auto mouse = [&](int32_t at, int32_t click) {
+            OV::UIA::MouseButtonRecord record{at, 60, 0, OV::UIA::kLeftButton, click};
+            map.onEvent(OV::UIA::WindowEvent::kMouseButton, &record, 0);
+        };
+        mouse(x, OV::UIA::kButtonDown);
+        EXPECT_EQ(map.dragAnchor.x != -1, !c.locked);
+        for (int32_t step = 1; step <= 4; ++step) {
+            OV::UIA::MouseMoveRecord move{x + c.keys * 2 * step / 4, 60, 0};
+            map.onEvent(OV::UIA::WindowEvent::kMouseMove, &move, 0);
+        }
+        mouse(x + c.keys * 2, OV::UIA::kButtonUp);
+        ASSERT_EQ(program->GetZoneCount(), int32_t(c.expected.size()));
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(Zone(int32_t(i)).lowKey, c.expected[i].low) << i;
+            EXPECT_EQ(Zone(int32_t(i)).highKey, c.expected[i].high) << i;
+        }
+        const bool whole = c.pressX == 1 && c.pressKey != c.zones[0].high && c.pressKey != c.zones[0].low;
+        if (whole) EXPECT_EQ(Zone(0).rootKey, c.expected[0].low) << "the root key moves with a whole zone";
+        EXPECT_EQ(map.dragAnchor.x, -1);
+    }
+    program->mapEditLocked = 0;
 }
 
 } // namespace zone_map_test

@@ -11,9 +11,12 @@
 
 namespace OV::VUX {
 
+using DETAIL::CheckboxMenuEntry;
+using DETAIL::CommonMenuEntry;
 using DETAIL::MenuEntry;
 using DETAIL::MenuPath;
 using DETAIL::StandardMenuControl;
+using DETAIL::SubMenuMenuEntry;
 
 PopupMenuControlBase::PopupMenuControlBase()
 {
@@ -339,11 +342,42 @@ MenuEntry* PopupMenuControl::addMenuEntry(const MenuPath& path, std::unique_ptr<
     return root_.walk(path).createChild(std::move(entry)).entry();
 }
 
+int32_t PopupMenuControl::addEntry(const MenuPath& path, const std::string& text, const std::string&,
+                                   int32_t commandId)
+{
+    addMenuEntry(path, std::make_unique<CommonMenuEntry>(PadShortText(text), commandId));
+    return entryCount(path) - 1;
+}
+
+int32_t PopupMenuControl::addCheckboxEntry(const MenuPath& path, const std::string& text, bool ticked,
+                                           int32_t commandId)
+{
+    addMenuEntry(path, std::make_unique<CheckboxMenuEntry>(PadShortText(text), commandId, ticked));
+    return entryCount(path) - 1;
+}
+
+void PopupMenuControl::addSubMenu(MenuPath& subMenuPath, const MenuPath& path, const std::string& text,
+                                  int32_t commandId)
+{
+    addMenuEntry(path, std::make_unique<SubMenuMenuEntry>(PadShortText(text), commandId));
+    MenuPath result = path;
+    result.push_back(entryCount(path) - 1);
+    subMenuPath = std::move(result);
+}
+
 void PopupMenuControl::clearMenu()
 {
     root_.clearChildren();
 }
 
 EasyPopupMenuControl::EasyPopupMenuControl() = default;
+
+std::string PadShortText(const std::string& text)
+{
+    size_t characters = 0;
+    for (const char c : text) characters += (static_cast<unsigned char>(c) & 0xC0u) != 0x80u ? 1 : 0;
+    if (characters > 2) return text;
+    return text + std::string(7 - 3 * characters, ' ');
+}
 
 } // namespace OV::VUX

@@ -9,11 +9,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace OV::VUX {
 
 class FormManager;
+
+// Labels of one or two characters are widened so short rows do not look empty.
+std::string PadShortText(const std::string& text);
 
 namespace DETAIL {
 class StandardMenuControl;
@@ -115,6 +119,17 @@ public:
     DETAIL::MenuEntry* addMenuEntry(const DETAIL::MenuPath& path, std::unique_ptr<DETAIL::MenuEntry> entry);
     void clearMenu();
     DETAIL::MenuDataTreeNode& treeRoot() { return root_; }
+
+    // Enabled entries with the padded text, appended below the path; they
+    // answer the new entry's index there. The second text is not shown. A
+    // path through a child that does not exist throws std::out_of_range and
+    // adds nothing.
+    int32_t addEntry(const DETAIL::MenuPath& path, const std::string& text, const std::string& secondText,
+                     int32_t commandId);
+    int32_t addCheckboxEntry(const DETAIL::MenuPath& path, const std::string& text, bool ticked, int32_t commandId);
+    // The sub-menu's own path, where its entries go, in `subMenuPath`.
+    void addSubMenu(DETAIL::MenuPath& subMenuPath, const DETAIL::MenuPath& path, const std::string& text,
+                    int32_t commandId);
 
 private:
     DETAIL::MenuDataTreeNode root_;

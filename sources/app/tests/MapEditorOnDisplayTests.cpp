@@ -1,0 +1,181 @@
+// The mapping editor in the running program on a test X server, playing on
+// the WAV-file device: an instrument of eight zones, each its own WAV file,
+// opens in the editor; the tab bar's switch shows the mapping editor with
+// its zone map; a zone's high edge dragged with the pointer leaves its top
+// key without a zone, which the keyboard strip then plays silent while the
+// key kept still sounds; the Edit menu opens under its button.
+
+#include "app/InstrumentMaker.h"
+#include "app/tests/GoldenWindow.h"
+#include "app/tests/ProgramRun.h"
+#include "app/tests/ProgramWindows.h"
+#include "app/tests/RecordedWav.h"
+#include "app/tests/SineBurstWav.h"
+#include "app/tests/XwdPicture.h"
+#include "platform/WavFileAudioDriver.h"
+#include "testing/PngFile.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace map_editor_on_display_tests {
+
+using app_test::ProgramRun;
+using app_test::WaitFor;
+
+constexpr uint32_t kRate = 48000;
+constexpr double kRootPitch = 480.0;
+
+// The rack's origin in the main window, and where the edit view shows its
+// parts in the rack: the header's edit switch, the tab bar's mapping-editor
+// switch, the Edit button, the zone map (at 4 pixels a key) and the
+// keyboard strip's lower keys.
+constexpr int kRackLeft = app_test::kBrowserWidth;
+constexpr int kRackTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
+constexpr int kRackWidth = 664;
+constexpr int kShotHeight = 460;
+constexpr int kEditSwitchX = 19;
+constexpr int kEditSwitchY = 45;
+constexpr int kMappingSwitchX = 75;
+constexpr int kMappingSwitchY = 119;
+constexpr int kEditMenuX = 38;
+constexpr int kEditMenuY = 149;
+constexpr int kMapLeft = 9;
+constexpr int kMapTop = 162;
+constexpr int kMapMiddleY = kMapTop + 97;
+constexpr int kKeyWidth = 4;
+constexpr int kStripLowerY = kMapTop + 196 + 33;
+
+class MapEditorOnDisplay : public app_test::ProgramOnDisplayTest {
+protected:
+    void SetUp() override
+    {
+        ProgramOnDisplayTest::SetUp();
+        if (SetUpEnded())
+            return;
+        if (!app_test::HaveSox())
+            GTEST_SKIP() << "sox is not installed";
+        InstrumentSpec instrument;
+        instrument.name = "Eight";
+        // Zone i: keys 48 + 3i to 50 + 3i, played at its lowest key's pitch.
+        for (int i = 0; i < 8; ++i) {
+            const std::string name = "tone" + std::to_string(i + 1) + ".wav";
+            home_.write(name, app_test::SineBurstWav(kRate, kRate, 0, kRootPitch, 0.3 + 0.05 * i));
+            InstrumentZoneSpec& zone = instrument.zones.emplace_back();
+            zone.sample = home_.path() / name;
+            zone.low = int16_t(48 + 3 * i);
+            zone.high = int16_t(50 + 3 * i);
+            zone.root = zone.low;
+            zone.loop = InstrumentLoopSpec{0, int32_t(kRate), 0, false};
+        }
+        std::string error;
+        file_ = home_.path() / "eight.qzi";
+        ASSERT_TRUE(MakeSampleInstrument(file_, instrument, error)) << error;
+        run_ = std::make_unique<ProgramRun>(
+            home_.path(), std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName, file_.string()},
+            ProgramRun::Input::kNone, "mapeditor", std::string(), x_->display());
+        ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
+    }
+    void Xdo(const std::vector<std::string>& command)
+    {
+        std::vector<std::string> line{"xdotool"};
+        line.insert(line.end(), command.begin(), command.end());
+        ASSERT_EQ(x_->run(line), 0);
+    }
+    // Rack coordinates; from elsewhere first, as a move to where the pointer
+    // is already never syncs.
+    void MoveTo(int x, int y)
+    {
+        Xdo({"mousemove", "--sync", "--window", window_, std::to_string(kRackLeft + x), std::to_string(kRackTop + y - 3)});
+        Xdo({"mousemove", "--sync", "--window", window_, std::to_string(kRackLeft + x), std::to_string(kRackTop + y)});
+    }
+    void DragTo(int x, int y)
+    {
+        Xdo({"mousemove", "--sync", "--window", window_, std::to_string(kRackLeft + x), std::to_string(kRackTop + y)});
+    }
+    void ClickAt(int x, int y)
+    {
+        MoveTo(x, y);
+        Xdo({"click", "1"});
+    }
+    testing_support::PngImage Shot() const
+    {
+        return testing_support::crop(app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})), kRackLeft,
+                                     kRackTop, kRackWidth, kShotHeight);
+    }
+    void ExpectGolden(const std::string& name)
+    {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        app_test::ExpectWindowMatchesGolden([&] { return Shot(); }, name,
+                                            std::string(test->test_suite_name()) + "." + test->name());
+    }
+    size_t RecordedFrames() const
+    {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(app_test::WavOf(home_.path()), error);
+        return error || size < 58 ? 0 : size_t(size - 58) / 8;
+    }
+    // Holds a key of the strip for half a second of the recording.
+    void PlayStripKey(int x)
+    {
+        MoveTo(x, kStripLowerY);
+        Xdo({"mousedown", "1"});
+        const size_t from = RecordedFrames();
+        ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= from + kRate / 2; })) << run_->err();
+        Xdo({"mouseup", "1"});
+        const size_t released = RecordedFrames();
+        ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= released + kRate / 2; })) << run_->err();
+    }
+    static int KeyX(int key) { return kMapLeft + key * kKeyWidth; }
+
+    std::filesystem::path file_;
+};
+
+TEST_F(MapEditorOnDisplay, AZonesEdgeDraggedLeavesItsTopKeySilentAndTheEditMenuOpens)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    ExpectGolden("map-editor-on-display");
+
+    // Zone 3, keys 57 to 59, becomes the current zone; its top key sounds.
+    ClickAt(KeyX(58) + 2, kMapMiddleY);
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(59) + 2));
+
+    // Its high edge, two keys to the left.
+    const int edge = KeyX(60) - 2;
+    MoveTo(edge, kMapMiddleY);
+    Xdo({"mousedown", "1"});
+    for (int dx : {2, 4, 6, 8}) DragTo(edge - dx, kMapMiddleY);
+    ExpectGolden("map-editor-edge-dragging");
+    Xdo({"mouseup", "1"});
+    ExpectGolden("map-editor-edge-dragged");
+
+    const size_t silentFrom = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(59) + 2));
+    const size_t silentTo = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(57) + 2));
+
+    ClickAt(kEditMenuX, kEditMenuY);
+    ExpectGolden("map-editor-menu-open");
+    Xdo({"key", "Escape"});
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 2u) << "key 59 before the drag and key 57 after it\n" << run_->out() << run_->err();
+    for (const auto& [start, end] : sounds)
+        EXPECT_TRUE(end <= silentFrom || start >= silentTo) << "key 59 sounds after the drag at " << start;
+    // Both notes at their zones' pitch: key 59 two keys over zone 3's root
+    // 57, key 57 its root.
+    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency,
+                kRootPitch * std::exp2(2.0 / 12.0), 1.5);
+    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[1].first + 480, sounds[1].first + 9600).frequency,
+                kRootPitch, 1.5);
+}
+
+} // namespace map_editor_on_display_tests

@@ -1,0 +1,496 @@
+#include "tessaroui/frontend/MapEditorModule.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/editing/GroupRemoval.h"
+#include "engine/editing/ZoneSelection.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BProcessingLocks.h"
+#include "formats/files/BAppSettings.h"
+#include "formats/patch/GroupClipboard.h"
+#include "gp/TextEncoding.h"
+#include "tessaroui/frontend/ZoneMapForm.h"
+#include "tessaroui/widgets/ButtonMenuControl2.h"
+#include "tessaroui/widgets/MenuEntryBuilding.h"
+#include "tessaroui/widgets/ModuleNotification.h"
+#include "tessaroui/widgets/ZoneMap.h"
+#include "vux/core/src/containers/SubFormControl.h"
+#include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/ValueEditControl.h"
+#include "uia/KeyCodes.h"
+#include "uia/WindowEvents.h"
+#include "vux/core/src/menus/MenuEntry.h"
+#include "vux/core/src/menus/MenuHost.h"
+#include "vux/core/src/menus/PopupMenuControl.h"
+
+#include <bit>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using OV::VUX::AlphaNumericalValue;
+using OV::VUX::ValueEditControl;
+
+constexpr const char* kMapEditorNoneSelected = "(none selected)";
+constexpr const char* kMapEditorEmptyUserZone = "Empty User Zone";
+constexpr const char* kMapEditorNoCurrentZone = "-";
+
+// Value edits by id, from 61: type, range and display format.
+struct MapEditorEditSetup {
+    int32_t id;
+    int32_t type;
+    double minimum;
+    double maximum;
+    const char* format;
+};
+constexpr MapEditorEditSetup kMapEditorEdits[] = {
+    {61, AlphaNumericalValue::kMidiValue, 0, 127, ""}, {62, AlphaNumericalValue::kMidiValue, 0, 127, ""},
+    {63, AlphaNumericalValue::kInt, 1, 127, "%d"},     {64, AlphaNumericalValue::kInt, 1, 127, "%d"},
+    {65, AlphaNumericalValue::kMidiValue, 0, 127, ""}, {66, AlphaNumericalValue::kFloat, -36, 36, "%.2f"},
+    {67, AlphaNumericalValue::kFloat, -100, 100, "%.1f"}, {68, AlphaNumericalValue::kFloat, -36, 36, "%.2f"},
+};
+constexpr int32_t kMapEditorEditCount = 8;
+
+// What the edits show of one zone, in their order.
+struct MapEditorZoneValues {
+    double values[kMapEditorEditCount];
+    bool selected;
+    bool userZone;
+};
+
+double mapEditorVolumeDb(float gain)
+{
+    return gain < 1e-9f ? -INFINITY : 6.0 * std::log2(double(gain));
+}
+
+MapEditorZoneValues mapEditorValuesOf(const BZone& zone)
+{
+    return {{double(zone.lowKey), double(zone.highKey), double(zone.lowVelocity), double(zone.highVelocity),
+             double(zone.rootKey), mapEditorVolumeDb(zone.zoneVolume), double(zone.zonePan) * 100.0,
+             12.0 * std::log2(double(zone.zoneTune))},
+            zone.selected != 0,
+            zone.userZone != 0};
+}
+
+AlphaNumericalValue mapEditorTyped(int32_t type, double value)
+{
+    if (type == AlphaNumericalValue::kFloat) return AlphaNumericalValue::fromFloat(float(value));
+    if (type == AlphaNumericalValue::kMidiValue) return AlphaNumericalValue::fromNote(int32_t(value));
+    return AlphaNumericalValue::fromInt(int32_t(value));
+}
+
+constexpr const char* kMapModeNames[] = {"Chromatic", "White keys only", "Black keys only", "Snap to white keys",
+                                         "Snap to black keys"};
+
+} // namespace
+
+std::string GetZoneSamplePathText(const BZone& zone)
+{
+    return zone.sample != nullptr ? zone.sample->path.ToString() : kMapEditorEmptyUserZone;
+}
+
+BEngine* MapEditorModule::engine() const { return dynamic_cast<BEngine*>(GetEngine()); }
+
+BProgram* MapEditorModule::program() const
+{
+    BEngineOperations* e = GetEngine();
+    const int32_t index = GetProgramIndex();
+    if (e == nullptr || index < 0 || !e->IsProgramSlotUsed(index)) return nullptr;
+    return e->GetProgram(index);
+}
+
+void MapEditorModule::notifyOwnInstrument()
+{
+    const ModuleNotification entry{GetProgramIndex(), 1};
+    NotifyFormManager(&entry, true);
+}
+
+void MapEditorModule::initialize()
+{
+    if (isInitialised()) return;
+    InstEditModule::initialize();
+    OV::VUX::SwitchControl* button = nullptr;
+    for (int32_t id : {kSelectedGroupsOnlyId, kAutoSelectGroupId, kLockZonesId, kCloseId}) AttachControl(button, id);
+    OV::VUX::SubFormControl* host = nullptr;
+    if (GetSwitchControl(host, kZoneMapHostId)) {
+        zoneMapForm_ = dynamic_cast<ZoneMapForm*>(host->getSubForm());
+        if (zoneMapForm_ != nullptr) {
+            zoneMapForm_->SetOwner(this);
+            const OV::GP::Rect r = host->getRect();
+            zoneMapForm_->setViewSize({r.width(), r.height()});
+        }
+    }
+    if (AttachControl(editMenu_, kEditMenuId)) BuildEditMenu();
+    ValueEditControl* edit = nullptr;
+    for (const MapEditorEditSetup& setup : kMapEditorEdits) {
+        if (!AttachControl(edit, setup.id)) continue;
+        edit->setValueType(setup.type);
+        edit->setMinimum(mapEditorTyped(setup.type, setup.minimum));
+        edit->setMaximum(mapEditorTyped(setup.type, setup.maximum));
+        if (*setup.format != '\0') edit->setFormat(setup.format);
+    }
+    Subscribe(kNotificationPass);
+    RefreshFromEngine();
+}
+
+void MapEditorModule::RefreshFromEngine()
+{
+    if (!CanRefreshNow()) return;
+    const BProgram* p = program();
+    if (p == nullptr) return;
+    RefreshEditMenu();
+    dirty_ = false;
+    UpdateZoneEdits();
+    OV::VUX::SwitchControl* button = nullptr;
+    if (GetSwitchControl(button, kSelectedGroupsOnlyId)) button->setState(p->mapEditSelGroupsOnly != 0 ? 1 : 0);
+    if (GetSwitchControl(button, kLockZonesId)) button->setState(p->mapEditLocked != 0 ? 1 : 0);
+    if (GetSwitchControl(button, kAutoSelectGroupId))
+        button->setState(BAppSettings::Get().mapEditAutoSelectGroups ? 1 : 0);
+    if (zoneMapForm_ != nullptr) zoneMapForm_->Relayout();
+}
+
+bool MapEditorModule::IsEditMixed(int32_t controlId) const
+{
+    const auto* edit = dynamic_cast<const ValueEditControl*>(findControl(controlId));
+    return edit != nullptr && edit->shownText() == "???";
+}
+
+void MapEditorModule::UpdateZoneEdits()
+{
+    BEngine* e = engine();
+    const BProgram* p = program();
+    if (e == nullptr || p == nullptr) return;
+    // A copy taken under the slot's guard: no undo or load replaces the
+    // zones while it is read.
+    std::vector<MapEditorZoneValues> zones;
+    int32_t current = -1;
+    std::string currentSample;
+    bool currentHasSample = false;
+    {
+        BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
+        const BProgram* held = program();
+        if (held == nullptr) return;
+        zones.reserve(size_t(held->GetZoneCount()));
+        for (int32_t i = 0; i < held->GetZoneCount(); ++i) zones.push_back(mapEditorValuesOf(*held->GetZone(i)));
+        current = held->selectedZoneIndex;
+        if (const BZone* zone = held->GetZone(current)) {
+            currentHasSample = zone->sample != nullptr;
+            if (currentHasSample) currentSample = OV::GP::sanitizeUTF8(zone->sample->path.GetFileName().ToString());
+        } else {
+            current = -1;
+        }
+    }
+    std::optional<double> reference[kMapEditorEditCount];
+    bool mixed[kMapEditorEditCount] = {};
+    bool anySelected = false;
+    bool userSelected = false;
+    for (const MapEditorZoneValues& zone : zones) {
+        if (!zone.selected) continue;
+        anySelected = true;
+        userSelected = userSelected || zone.userZone;
+        for (int32_t i = 0; i < kMapEditorEditCount; ++i) {
+            if (!reference[i]) reference[i] = zone.values[i];
+            else if (*reference[i] != zone.values[i]) mixed[i] = true;
+        }
+    }
+    for (int32_t i = 0; i < kMapEditorEditCount; ++i) {
+        auto* edit = dynamic_cast<ValueEditControl*>(findControl(kMapEditorEdits[i].id));
+        if (edit == nullptr) continue;
+        edit->setVisible(anySelected);
+        edit->setEnabled(anySelected && !userSelected);
+        edit->setUnknownValue(false);
+        if (!anySelected) continue;
+        if (mixed[i]) {
+            edit->setUnknownValue(true);
+        } else {
+            const double shown = std::isfinite(*reference[i]) ? *reference[i] : kMapEditorEdits[i].minimum;
+            edit->setValue(mapEditorTyped(kMapEditorEdits[i].type, shown), false, 0, nullptr, true);
+        }
+    }
+    if (auto* label = dynamic_cast<OV::VUX::LabelControl*>(findControl(kSampleLabelId))) {
+        if (!anySelected) label->setText(kMapEditorNoneSelected);
+        else if (current < 0) label->setText(kMapEditorNoCurrentZone);
+        else label->setText(currentHasSample ? currentSample : kMapEditorEmptyUserZone);
+    }
+    if (zoneMapForm_ != nullptr && zoneMapForm_->GetZoneMap() != nullptr)
+        zoneMapForm_->GetZoneMap()->invalidate(OV::VUX::Control::kAllDirty);
+}
+
+void MapEditorModule::ApplyValueEdit(int32_t controlId, bool final)
+{
+    BEngine* e = engine();
+    const auto* edit = dynamic_cast<const ValueEditControl*>(findControl(controlId));
+    if (e == nullptr || program() == nullptr || edit == nullptr) return;
+    const double v = edit->value().getNumber();
+    const int32_t index = GetProgramIndex();
+    bool written = false;
+    {
+        // No undo or load replaces the zones while they are walked.
+        BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(index));
+        const BProgram* p = program();
+        if (p == nullptr) return;
+        for (int32_t z = 0; z < p->GetZoneCount(); ++z) {
+            const BZone* zone = p->GetZone(z);
+            if (zone == nullptr || zone->selected == 0 || zone->userZone != 0) continue;
+            BEngineTypes::eZonePar which = BEngineTypes::kZoneLowKey;
+            int32_t value = 0;
+            const auto asInt = [&](double x) { return int32_t(std::lround(x)); };
+            switch (controlId) {
+            case kLowKeyEditId: which = BEngineTypes::kZoneLowKey; value = std::min(asInt(v), int32_t{zone->highKey}); break;
+            case kHighKeyEditId: which = BEngineTypes::kZoneHighKey; value = std::max(asInt(v), int32_t{zone->lowKey}); break;
+            case kLowVelocityEditId:
+                which = BEngineTypes::kZoneLowVelocity;
+                value = std::min(asInt(v), int32_t{zone->highVelocity});
+                break;
+            case kHighVelocityEditId:
+                which = BEngineTypes::kZoneHighVelocity;
+                value = std::max(asInt(v), int32_t{zone->lowVelocity});
+                break;
+            case kRootKeyEditId: which = BEngineTypes::kZoneRootKey; value = asInt(v); break;
+            case kVolumeEditId:
+                which = BEngineTypes::kZoneVolume;
+                value = std::bit_cast<int32_t>(float(std::exp2(v / 6.0)));
+                break;
+            case kPanEditId: which = BEngineTypes::kZonePan; value = std::bit_cast<int32_t>(float(v * 0.01)); break;
+            case kTuneEditId:
+                which = BEngineTypes::kZoneTune;
+                value = std::bit_cast<int32_t>(float(std::exp2(v / 12.0)));
+                break;
+            default: return;
+            }
+            e->SetZoneRangeValue(index, z, which, value, false, &BEngineZoneOperations::NormalizeZoneRange);
+            written = true;
+        }
+    }
+    if (written && zoneMapForm_ != nullptr && zoneMapForm_->GetZoneMap() != nullptr)
+        zoneMapForm_->GetZoneMap()->invalidate(OV::VUX::Control::kAllDirty);
+    if (!final) return;
+    RefreshFromEngine();
+    // The zone edits recorded the undo step themselves.
+    if (controlId <= kHighVelocityEditId || controlId == kVolumeEditId) e->UpdateScripts(index);
+}
+
+OV::VUX::PopupMenuControl* MapEditorModule::GetEditMenu() const
+{
+    return editMenu_ != nullptr ? &editMenu_->getMenu() : nullptr;
+}
+
+void MapEditorModule::BuildEditMenu()
+{
+    OV::VUX::PopupMenuControl* menu = GetEditMenu();
+    if (menu == nullptr) return;
+    menu->clearMenu();
+    menu->addEntry({}, "Cut zone(s)   ", "", kCutZones);
+    menu->addEntry({}, "Copy zone(s)   ", "", kCopyZones);
+    menu->addEntry({}, "Duplicate zone(s)   ", "", kDuplicateZones);
+    menu->addEntry({}, "Paste zone(s)   ", "", kPasteZones);
+    menu->addEntry({}, "Delete zone(s)   ", "", kDeleteZones);
+    menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
+    menu->addEntry({}, "Select all zones   ", "", kSelectAllZones);
+    menu->addEntry({}, "Deselect all zones   ", "", kDeselectAllZones);
+    menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
+    const BAppSettings& settings = BAppSettings::Get();
+    menu->addCheckboxEntry({}, "Auto move root key   ", settings.autoMoveRootKey, kAutoMoveRootKey);
+    menu->addCheckboxEntry({}, "Show sample names   ", settings.showSampleNames, kShowSampleNames);
+    const int32_t mode = std::clamp(settings.mapEditMapMode, 0, 4);
+    OV::VUX::DETAIL::MenuPath modes;
+    menu->addSubMenu(modes, {}, std::string("Map mode: ") + kMapModeNames[mode], kMapModeMenu);
+    for (int32_t m = 0; m < 5; ++m)
+        menu->addCheckboxEntry(modes, std::string(kMapModeNames[m]) + "   ", m == mode, kFirstMapMode + m);
+}
+
+void MapEditorModule::RefreshEditMenu() { BuildEditMenu(); }
+
+void MapEditorModule::OnEditMenuCommand(int32_t commandId)
+{
+    BEngine* e = engine();
+    BProgram* p = program();
+    if (e == nullptr || p == nullptr) return;
+    const int32_t index = GetProgramIndex();
+    BAppSettings& settings = BAppSettings::Get();
+    switch (commandId) {
+    case kShowSampleNames:
+        settings.showSampleNames = !settings.showSampleNames;
+        RefreshFromEngine();
+        return;
+    case kAutoMoveRootKey: settings.autoMoveRootKey = !settings.autoMoveRootKey; RefreshEditMenu(); return;
+    case kCutZones:
+        if (CopyZonesToClipboard(*e, index, -1)) DeleteSelectedZones(*e, index);
+        break;
+    case kCopyZones: CopyZonesToClipboard(*e, index, -1); return;
+    case kDuplicateZones:
+        if (CopyZonesToClipboard(*e, index, -1)) PasteZones(*e, index, p->activeGroupIdx);
+        break;
+    case kPasteZones: PasteZones(*e, index, p->activeGroupIdx); break;
+    case kDeleteZones: DeleteSelectedZones(*e, index); break;
+    case kSelectAllZones: SelectAllZones(*e, index); break;
+    case kDeselectAllZones: DeselectZones(*e, index, false); break;
+    default:
+        if (commandId >= kFirstMapMode && commandId < kFirstMapMode + 5) {
+            settings.mapEditMapMode = commandId - kFirstMapMode;
+            RefreshEditMenu();
+            return;
+        }
+        break;
+    }
+    notifyOwnInstrument();
+}
+
+void MapEditorModule::OnZoneMapEvent(int32_t kind)
+{
+    switch (kind) {
+    case ZoneMap::kSelectionChanged:
+    case ZoneMap::kDragging:
+    case ZoneMap::kSamplesDropped: UpdateZoneEdits(); break;
+    case ZoneMap::kDragEnded: RefreshFromEngine(); notifyOwnInstrument(); break;
+    default: break;
+    }
+}
+
+void MapEditorModule::ShowRootKey(int32_t key)
+{
+    auto* edit = dynamic_cast<ValueEditControl*>(findControl(kRootKeyEditId));
+    if (edit != nullptr && !IsEditMixed(kRootKeyEditId))
+        edit->setValue(AlphaNumericalValue::fromNote(key), false, 0, nullptr, true);
+}
+
+bool MapEditorModule::onControlEvent(int32_t controlId, int32_t code, void* data)
+{
+    if (controlId == kEditMenuId && code == ButtonMenuControl2::kOpeningNotice) {
+        RefreshEditMenu();
+        return true;
+    }
+    if (code != OV::VUX::ControlNotice::kValueChanged) return false;
+    BProgram* p = program();
+    if (p == nullptr) return false;
+    if (controlId >= kLowKeyEditId && controlId <= kTuneEditId) {
+        const auto* notice = static_cast<const OV::VUX::ValueEditNoticeRecord*>(data);
+        ApplyValueEdit(controlId, notice == nullptr || notice->final != 0);
+        return true;
+    }
+    if (controlId == kEditMenuId) {
+        const auto* choice = static_cast<const ButtonMenuChoiceRecord*>(data);
+        if (editMenu_ == nullptr || choice == nullptr || choice->trigger.event == nullptr) return true;
+        const int32_t id = getEventEntryId(editMenu_->getMenu(),
+                                           *static_cast<const OV::VUX::MenuPathNoticeRecord*>(choice->trigger.event));
+        if (id >= 0) OnEditMenuCommand(id);
+        return true;
+    }
+    auto* button = dynamic_cast<OV::VUX::SwitchControl*>(findControl(controlId));
+    if (button == nullptr) return false;
+    const bool on = button->getState() > 0;
+    switch (controlId) {
+    case kSelectedGroupsOnlyId:
+        p->mapEditSelGroupsOnly = on ? 1 : 0;
+        if (on && engine() != nullptr) DeselectZones(*engine(), GetProgramIndex(), false);
+        notifyOwnInstrument();
+        return true;
+    case kAutoSelectGroupId: BAppSettings::Get().mapEditAutoSelectGroups = on; return true;
+    case kLockZonesId: p->mapEditLocked = on ? 1 : 0; return true;
+    case kCloseId:
+        p->editorOpenMap = 0;
+        notifyOwnInstrument();
+        return true;
+    default: return false;
+    }
+}
+
+bool MapEditorModule::HandleShortcut(uint32_t key, bool shift, bool ctrl)
+{
+    BEngine* e = engine();
+    BProgram* p = program();
+    ZoneMap* map = zoneMapForm_ != nullptr ? zoneMapForm_->GetZoneMap() : nullptr;
+    if (e == nullptr || p == nullptr || map == nullptr || !map->isFocused()) return false;
+    const int32_t index = GetProgramIndex();
+    const uint32_t code = key & OV::UIA::kKeyPartMask;
+    if (code == '+' || code == '-') {
+        zoneMapForm_->ZoomHorizontally(code == '+');
+        return true;
+    }
+    if (code == OV::UIA::kKeyDelete || code == OV::UIA::kKeyBackspace) {
+        DeleteSelectedZones(*e, index);
+    } else if (ctrl && (code == 'a' || code == 'A')) {
+        SelectAllZones(*e, index);
+    } else if (ctrl && (code == 'c' || code == 'C')) {
+        OnEditMenuCommand(kCopyZones);
+    } else if (ctrl && (code == 'd' || code == 'D')) {
+        OnEditMenuCommand(kDuplicateZones);
+    } else if (ctrl && (code == 'v' || code == 'V')) {
+        OnEditMenuCommand(kPasteZones);
+    } else if (ctrl && (code == 'x' || code == 'X')) {
+        OnEditMenuCommand(kCutZones);
+    } else if (code >= OV::UIA::kKeyUp && code <= OV::UIA::kKeyRight) {
+        // Left and right step the key, down and up the velocity.
+        const int32_t keyStep = code == OV::UIA::kKeyRight ? 1 : code == OV::UIA::kKeyLeft ? -1 : 0;
+        const int32_t velocityStep = code == OV::UIA::kKeyUp ? 1 : code == OV::UIA::kKeyDown ? -1 : 0;
+        if (!ctrl) {
+            SelectNeighbourZone(*e, index, shift, keyStep, velocityStep);
+        } else {
+            BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(index));
+            const BProgram* held = program();
+            if (held == nullptr) return true;
+            // The whole selection moves, or none of it when one would leave the keyboard.
+            bool fits = true;
+            for (int32_t z = 0; z < held->GetZoneCount(); ++z) {
+                const BZone& zone = *held->GetZone(z);
+                if (zone.selected == 0 || zone.userZone != 0) continue;
+                fits = fits && zone.lowKey + keyStep >= 0 && zone.highKey + keyStep <= 127 &&
+                       zone.lowVelocity + velocityStep >= 1 && zone.highVelocity + velocityStep <= 127;
+            }
+            for (int32_t z = 0; fits && z < held->GetZoneCount(); ++z) {
+                const BZone& zone = *held->GetZone(z);
+                if (zone.selected == 0 || zone.userZone != 0) continue;
+                const auto set = [&](BEngineTypes::eZonePar which, int32_t value) {
+                    e->SetZoneRangeValue(index, z, which, value, false, &BEngineZoneOperations::NormalizeZoneRange);
+                };
+                // The far edge first, so that the range never collapses on the way.
+                if (keyStep > 0) {
+                    set(BEngineTypes::kZoneHighKey, zone.highKey + 1);
+                    set(BEngineTypes::kZoneLowKey, zone.lowKey + 1);
+                } else if (keyStep < 0) {
+                    set(BEngineTypes::kZoneLowKey, zone.lowKey - 1);
+                    set(BEngineTypes::kZoneHighKey, zone.highKey - 1);
+                }
+                if (velocityStep > 0) {
+                    set(BEngineTypes::kZoneHighVelocity, zone.highVelocity + 1);
+                    set(BEngineTypes::kZoneLowVelocity, zone.lowVelocity + 1);
+                } else if (velocityStep < 0) {
+                    set(BEngineTypes::kZoneLowVelocity, zone.lowVelocity - 1);
+                    set(BEngineTypes::kZoneHighVelocity, zone.highVelocity - 1);
+                }
+            }
+        }
+    } else {
+        return false;
+    }
+    RefreshFromEngine();
+    notifyOwnInstrument();
+    return true;
+}
+
+bool MapEditorModule::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event == OV::UIA::WindowEvent::kKeyDown && record != nullptr) {
+        const uint32_t key = static_cast<const OV::UIA::KeyRecord*>(record)->key;
+        if (HandleShortcut(key, (key & OV::UIA::kKeyShift) != 0, (key & OV::UIA::kKeyCtrl) != 0)) return true;
+    }
+    if (event == OV::UIA::WindowEvent::kMouseButton && record != nullptr && program() != nullptr) {
+        const auto* mouse = static_cast<const OV::UIA::MouseButtonRecord*>(record);
+        if (mouse->button == OV::UIA::kRightButton) {
+            // The Edit menu opens at the pointer.
+            if (mouse->click == OV::UIA::kButtonUp && editMenu_ != nullptr) {
+                RefreshEditMenu();
+                OV::GP::Point at{mouse->x, mouse->y};
+                formPointToWindow(at);
+                if (OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this))
+                    editMenu_->getMenu().showAtPoint(at, manager);
+            }
+            return true;
+        }
+    }
+    return InstEditModule::onEvent(event, record, extra);
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The mapping editor of the edited instrument: the zone map, the exact key
+// and velocity ranges, root key, volume, pan and tune of the selected zones
+// (mixed values shown as such), the editor's flags and its Edit menu of zone
+// commands. Zones are read from the instrument on the UI thread and changed
+// only through the engine's zone edits. UI thread only.
+
+#include "tessaroui/frontend/InstEditModule.h"
+
+#include <cstdint>
+#include <string>
+
+class BEngine;
+class BProgram;
+class BZone;
+class ButtonMenuControl2;
+class ZoneMapForm;
+
+namespace OV::VUX {
+class PopupMenuControl;
+}
+
+class MapEditorModule : public InstEditModule {
+public:
+    static constexpr const char* kTypeName = "MapEditorModule";
+    static constexpr int32_t kFormId = 33;
+    static constexpr int32_t kEditMenuId = 22;
+    static constexpr int32_t kZoneMapHostId = 60;
+    static constexpr int32_t kLowKeyEditId = 61;
+    static constexpr int32_t kHighKeyEditId = 62;
+    static constexpr int32_t kLowVelocityEditId = 63;
+    static constexpr int32_t kHighVelocityEditId = 64;
+    static constexpr int32_t kRootKeyEditId = 65;
+    static constexpr int32_t kVolumeEditId = 66;
+    static constexpr int32_t kPanEditId = 67;
+    static constexpr int32_t kTuneEditId = 68;
+    static constexpr int32_t kSampleLabelId = 8;
+    static constexpr int32_t kSelectedGroupsOnlyId = 17;
+    static constexpr int32_t kAutoSelectGroupId = 19;
+    static constexpr int32_t kLockZonesId = 36;
+    static constexpr int32_t kCloseId = 44;
+
+    // Commands of the Edit menu.
+    enum EditCommand : int32_t {
+        kCutZones = 0,
+        kCopyZones = 1,
+        kPasteZones = 2,
+        kDeleteZones = 3,
+        kDuplicateZones = 4,
+        kSelectAllZones = 7,
+        kDeselectAllZones = 8,
+        kShowSampleNames = 22,
+        kAutoMoveRootKey = 23,
+        kMapModeMenu = 24,
+        kFirstMapMode = 25,
+    };
+
+    void initialize() override;
+    void RefreshFromEngine() override;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+
+    // The value edits, the sample label and what may be edited, from the
+    // selected zones.
+    void UpdateZoneEdits();
+    // The edit's value to every selected zone.
+    void ApplyValueEdit(int32_t controlId, bool final);
+    void BuildEditMenu();
+    void RefreshEditMenu();
+    void OnEditMenuCommand(int32_t commandId);
+    // What the zone map reported (ZoneMap::NoticeKind).
+    void OnZoneMapEvent(int32_t kind);
+    void ShowRootKey(int32_t key);
+    // The editor's keys while the zone map has the keyboard: Delete and
+    // Backspace remove the selected zones, + and - zoom, Ctrl with A, C, D,
+    // V or X the zone commands; the arrows select the neighbouring zone
+    // (Shift adds it), with Ctrl they move the selected zones a key or a
+    // velocity step. True when the key was the editor's.
+    bool HandleShortcut(uint32_t key, bool shift, bool ctrl);
+    ZoneMapForm* GetZoneMapForm() const { return zoneMapForm_; }
+    OV::VUX::PopupMenuControl* GetEditMenu() const;
+    // The mixed state of a value edit.
+    bool IsEditMixed(int32_t controlId) const;
+
+private:
+    BEngine* engine() const;
+    BProgram* program() const;
+    void notifyOwnInstrument();
+
+    ZoneMapForm* zoneMapForm_ = nullptr;
+    ButtonMenuControl2* editMenu_ = nullptr;
+    bool dirty_ = true;
+};
+
+// The zone's sample path, or "Empty User Zone" without a sample.
+std::string GetZoneSamplePathText(const BZone& zone);

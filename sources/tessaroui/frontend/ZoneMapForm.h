@@ -1,0 +1,79 @@
+#pragma once
+// The scrolling form of the mapping editor's zone map: the map over the
+// keyboard strip of octave labels, its zoom levels, the current zone's
+// root-key marks on the strip, and notes played by clicking the strip. The
+// map's notices reach the owning panel first. UI thread only.
+
+#include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/forms/ScrollableForm.h"
+
+#include "platform/Rect.h"
+
+#include <cstdint>
+
+class MapEditorModule;
+class ZoneMap;
+
+namespace OV::VUX {
+class LabelControl;
+}
+
+class ZoneMapForm : public OV::VUX::ScrollableForm, public OV::VUX::ControlListener {
+public:
+    static constexpr const char* kTypeName = "ZoneMapForm";
+    static constexpr int32_t kFormId = 176;
+    static constexpr int32_t kZoneMapId = 12;
+    static constexpr int32_t kOctaveLabelCount = 11;
+    static constexpr int32_t kUpperMarkerId = 100000;
+    static constexpr int32_t kLowerMarkerId = 100001;
+    static constexpr uint32_t kMarkerColour = 0xA0E6C005;
+    static constexpr int32_t kMaxZoom = 3;
+    static constexpr int32_t kStripHeight = 42;
+    static constexpr int32_t kBarThickness = 12;
+    static constexpr uint32_t kScrollBarColour = 0xff1a1a1a;
+
+    ZoneMapForm();
+
+    void initialize() override;
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    void setSize(OV::UIA::Size size) override;
+    void setViewSize(OV::UIA::Size size) override;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+
+    void SetOwner(MapEditorModule* owner) { owner_ = owner; }
+    MapEditorModule* GetOwnerPanel() const { return owner_; }
+    ZoneMap* GetZoneMap() const { return zoneMap_; }
+
+    // The key's rectangles on the strip at the horizontal zoom level, in the
+    // form's content coordinates; a black key's lower one is empty.
+    void GetKeyRects(int32_t key, OV::GP::Rect& upper, OV::GP::Rect& lower) const;
+    int32_t KeyWidth() const;
+    // False at the limit, changing nothing.
+    bool ZoomHorizontally(bool in);
+    bool ZoomVertically(bool in);
+    int32_t GetHorizontalZoom() const { return horizontalZoom_; }
+    int32_t GetVerticalZoom() const { return verticalZoom_; }
+    // Sizes the map for the zoom levels and the view, then the strip.
+    void Relayout();
+    void LayoutOctaveLabels();
+    void ShowCurrentRootKey();
+    // Content coordinates; the note the strip plays, -1 for none.
+    int32_t OnKeyboardPress(OV::GP::Point point);
+    void OnKeyboardRelease();
+    int32_t GetHeldKey() const { return heldKey_; }
+    int32_t GetMapHeight() const;
+
+private:
+    int32_t slot() const;
+    OV::GP::Point contentPoint(int32_t x, int32_t y) const;
+
+    MapEditorModule* owner_ = nullptr;
+    ZoneMap* zoneMap_ = nullptr;
+    OV::VUX::LabelControl* octaves_[kOctaveLabelCount] = {};
+    OV::VUX::LabelControl* markers_[2] = {};
+    int32_t horizontalZoom_ = 0;
+    int32_t verticalZoom_ = 0;
+    int32_t stripWidth_ = 0;
+    int32_t heldKey_ = -1;
+    int32_t heldSlot_ = -1;
+};

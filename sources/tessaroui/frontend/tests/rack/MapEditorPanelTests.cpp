@@ -1,0 +1,569 @@
+// The mapping editor in the edit view as the program builds it from its
+// resources, on a rack a host plays through its own render entry: eight
+// zones of real WAV files, the editor opened by its tab-bar switch, a zone's
+// edge dragged through the toolkit's event path (engine model and what is
+// heard), undone, the value edits' mixed state and writes, and the zoom.
+
+#include "engine/core/BInstrument.h"
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/tests/HostedRack.h"
+#include "engine/processing/tests/OneGroupEngine.h"
+#include "formats/files/BAppSettings.h"
+#include "formats/files/BUndoBufferStore.h"
+#include "formats/files/tests/FolderTestEnvironment.h"
+#include "formats/patch/PatchSaver.h"
+#include "formats/patch/SamplePoolLoader.h"
+#include "formats/patch/SlotFileIO.h"
+#include "formats/patch/UndoState.h"
+#include "gp/FileType.h"
+#include "gp/MessageBox.h"
+#include "tessaroui/frontend/InstEdit.h"
+#include "tessaroui/frontend/InstEditSubFormCtrl.h"
+#include "tessaroui/frontend/InstHeaderTypes.h"
+#include "tessaroui/frontend/MainFrameTypes.h"
+#include "tessaroui/frontend/MapEditorModule.h"
+#include "tessaroui/frontend/Multi.h"
+#include "tessaroui/frontend/RackContainerForm.h"
+#include "tessaroui/frontend/RackTypes.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/frontend/ZoneMapForm.h"
+#include "tessaroui/widgets/ControlParameterTable.h"
+#include "tessaroui/widgets/ModuleNotification.h"
+#include "tessaroui/widgets/WidgetTypes.h"
+#include "tessaroui/widgets/ZoneMap.h"
+#include "testing/BesideProgram.h"
+#include "testing/GoldenPicture.h"
+#include "testing/TempFolder.h"
+#include "uia/KeyCodes.h"
+#include "uia/Picture.h"
+#include "uia/WindowEvents.h"
+#include "vux/core/src/containers/tests/ContainerTestParts.h"
+#include "vux/core/src/controls/ValueEditControl.h"
+#include "vux/resource/ResourceManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace map_editor_panel_test {
+namespace {
+
+namespace UIA = OV::UIA;
+namespace VUX = OV::VUX;
+
+constexpr int32_t kRackWidth = 664;
+constexpr int32_t kRackHeight = 900;
+constexpr float kRate = 44100.0f;
+constexpr double kToneHz = 441.0;
+constexpr int32_t kZones = 8;
+// Zone i covers the keys 48 + 3i to 50 + 3i, its root key its lowest.
+constexpr int32_t kFirstKey = 48;
+
+std::string mapSineWavBytes(double amplitude)
+{
+    const int frames = 88200;
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    const uint32_t data = uint32_t(frames) * 2;
+    std::string s = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(44100) + u32(88200) +
+                    u16(2) + u16(16) + "data" + u32(data);
+    for (int i = 0; i < frames; ++i)
+        s += u16(uint16_t(int16_t(std::lround(amplitude * std::sin(2.0 * M_PI * kToneHz * i / 44100.0)))));
+    return s;
+}
+
+class MapEditorPanelTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (!VUX::isToolkitInitialised()) {
+            ASSERT_TRUE(VUX::initToolkit());
+        }
+        RegisterWidgetTypes();
+        RegisterInstHeaderTypes();
+        RegisterRackTypes();
+        RegisterMainFrameTypes();
+        BuildControlParameterIndex();
+        OV::GP::initFileTypeTable();
+        InstallSlotFileIO();
+        InstallSamplePoolLoader();
+        InstallUndoStateIO();
+        savedDisableUndo_ = BAppSettings::Get().disableUndo;
+        BAppSettings::Get().disableUndo = false;
+        BAppSettings::Get().ts2PMiniView = false;
+        OV::GP::setMessageBoxHandler([](std::string_view, int32_t, int32_t, int32_t, const char*) {
+            return int32_t{OV::GP::kButtonOK};
+        });
+        ASSERT_NO_FATAL_FAILURE(WriteInstrument());
+        engine = engine_test::HostRack(host, kRate);
+        ASSERT_NE(engine, nullptr);
+        ASSERT_TRUE(host->open());
+        ASSERT_EQ(engine->LoadInstrument(0, 0, instrumentFile, 1), 0);
+        ASSERT_TRUE(resources.load(1, 1));
+        manager = std::make_unique<TessaroFormManager>();
+        manager->SetEngine(engine);
+        manager->SetFrameResources(&resources);
+        frame = std::make_unique<container_test::RecordingFrame>(manager.get());
+        frame->setResourceManager(&resources);
+        ASSERT_TRUE(manager->BuildMainFrame());
+        rack = manager->GetRackContainer();
+        ASSERT_NE(rack, nullptr);
+        rack->setSize({kRackWidth, kRackHeight});
+        multi = rack->GetMulti();
+        ASSERT_NE(multi, nullptr);
+        edit = multi->GetEditView();
+        ASSERT_NE(edit, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (manager != nullptr) manager->removeAllForms();
+        frame.reset();
+        manager.reset();
+        host.reset();
+        BUndoBufferStore::Instance().Clear();
+        BAppSettings::Get().disableUndo = savedDisableUndo_;
+        OV::GP::setMessageBoxHandler({});
+        EngineTest::TearDown();
+    }
+
+    // One group of eight zones side by side, each with a sample file of its own.
+    void WriteInstrument()
+    {
+        BInstrument scratch(nullptr);
+        BProgram* program = scratch.GetRack()->CreateProgram(0);
+        ASSERT_NE(program, nullptr);
+        ASSERT_EQ(program->AddGroup(), 0);
+        for (int32_t i = 0; i < kZones; ++i) {
+            const std::filesystem::path wav = folder.path() / ("tone" + std::to_string(i + 1) + ".wav");
+            std::ofstream(wav, std::ios::binary) << mapSineWavBytes(6000.0 + 500.0 * i);
+            BZone* zone = program->GetZone(program->AddZone(0));
+            ASSERT_NE(zone, nullptr);
+            zone->lowKey = int16_t(kFirstKey + 3 * i);
+            zone->highKey = int16_t(kFirstKey + 3 * i + 2);
+            zone->lowVelocity = 1;
+            zone->highVelocity = 127;
+            zone->rootKey = zone->lowKey;
+            ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(wav), false, true,
+                                              nullptr, nullptr, true),
+                      0);
+        }
+        program->name = "Eight";
+        engine_test::MakeUnityPath(scratch, *program);
+        scratch.FinishLoad(-1, false, -1, false);
+        instrumentFile = BPath::FromFileSystemPath(folder.path() / "Eight.qzi");
+        PatchSaverSettings settings;
+        settings.engine = &scratch;
+        settings.containerIndex = 0;
+        settings.programIndex = 0;
+        settings.target = instrumentFile;
+        std::string error;
+        ASSERT_EQ(SavePatch(settings, &error), PatchSaver::kSaved) << error;
+    }
+
+    BProgram& Program() { return *engine->GetProgram(0); }
+    BZone& Zone(int32_t i) { return *Program().GetZone(i); }
+
+    void Tick() { manager->OnTimer(nullptr); }
+    void NotifyInstrument()
+    {
+        const ModuleNotification entry{0, 0};
+        multi->NotifyFormManager(&entry, true);
+        Tick();
+    }
+    // The edit view, then the mapping editor by its switch in the tab bar.
+    void OpenMappingEditor()
+    {
+        engine->SetEditedProgram(0);
+        const ModuleNotification all{-1, 0};
+        multi->NotifyFormManager(&all, true);
+        Tick();
+        ASSERT_TRUE(multi->IsEditMode());
+        rack->UpdateLayout();
+        ASSERT_EQ(Program().editorOpenMap, 0);
+        ASSERT_NO_FATAL_FAILURE(Click(*edit, InstEdit::kMappingEditorSwitchId));
+        Tick();
+        rack->UpdateLayout();
+        ASSERT_EQ(Program().editorOpenMap, 1);
+        InstEditSubFormCtrl* host = edit->GetMappingEditorHost();
+        ASSERT_NE(host, nullptr);
+        ASSERT_TRUE(host->isVisible());
+        panel = dynamic_cast<MapEditorModule*>(host->getSubForm());
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NE(panel->GetZoneMapForm(), nullptr);
+        map = panel->GetZoneMapForm()->GetZoneMap();
+        ASSERT_NE(map, nullptr);
+    }
+
+    UIA::Point InRack(UIA::Point at)
+    {
+        OV::GP::Point origin{0, 0};
+        rack->formPointToWindow(origin);
+        return {at.x - origin.x, at.y - origin.y};
+    }
+    void Mouse(UIA::Point at, int32_t click, int32_t button = UIA::kLeftButton)
+    {
+        const UIA::Point p = InRack(at);
+        UIA::MouseButtonRecord record{p.x, p.y, 0, button, click};
+        rack->onEvent(UIA::WindowEvent::kMouseButton, &record, 0);
+    }
+    void MoveTo(UIA::Point at)
+    {
+        const UIA::Point p = InRack(at);
+        UIA::MouseMoveRecord record{p.x, p.y, 0};
+        rack->onEvent(UIA::WindowEvent::kMouseMove, &record, 0);
+    }
+    void Click(VUX::Form& form, int32_t controlId)
+    {
+        const VUX::Control* control = form.findControl(controlId);
+        ASSERT_NE(control, nullptr);
+        const OV::GP::Rect r = control->getRect();
+        OV::GP::Point at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        form.formPointToWindow(at);
+        Mouse({at.x, at.y}, UIA::kButtonDown);
+        Mouse({at.x, at.y}, UIA::kButtonUp);
+    }
+    // A point of the zone map (its own coordinates) in the window.
+    UIA::Point OnMap(int32_t x, int32_t y)
+    {
+        const OV::GP::Rect r = map->getRect();
+        OV::GP::Point at{r.left + x, r.top + y};
+        panel->GetZoneMapForm()->formPointToWindow(at);
+        return {at.x, at.y};
+    }
+    int32_t KeyX(int32_t key) { return key * panel->GetZoneMapForm()->KeyWidth(); }
+
+    // Left channel of a note in buffers of `length`, the attack dropped.
+    std::vector<float> PlayNote(int32_t key, uint32_t length)
+    {
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, uint8_t(key), 100));
+        std::vector<float> left;
+        while (left.size() < 2000 + 8820) {
+            EXPECT_TRUE(host->renderBuffer(length));
+            const float* channel = engine->getOutputBuses().at(0)->getChannel(0);
+            left.insert(left.end(), channel, channel + length);
+        }
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, uint8_t(key), 0));
+        for (int i = 0; i < 40; ++i) EXPECT_TRUE(host->renderBuffer(length));
+        return {left.begin() + 2000, left.begin() + 2000 + 8820};
+    }
+    static double RmsDb(const std::vector<float>& signal)
+    {
+        double sum = 0.0;
+        for (float s : signal) sum += double(s) * double(s);
+        return 10.0 * std::log10(sum / double(signal.size()) + 1e-30);
+    }
+    static double MeasuredHz(const std::vector<float>& signal)
+    {
+        double first = -1.0, last = -1.0;
+        int32_t crossings = 0;
+        for (size_t i = 1; i < signal.size(); ++i) {
+            if (signal[i - 1] < 0.0f && signal[i] >= 0.0f) {
+                const double at = double(i - 1) + double(-signal[i - 1]) / double(signal[i] - signal[i - 1]);
+                if (first < 0.0) first = at;
+                last = at;
+                ++crossings;
+            }
+        }
+        return crossings > 1 ? (crossings - 1) * double(kRate) / (last - first) : 0.0;
+    }
+
+    void ExpectEditView(const std::string& name, int32_t height)
+    {
+        Tick();
+        UIA::Picture canvas;
+        ASSERT_TRUE(canvas.setSize(kRackWidth, height, true));
+        canvas.clear(0xFF000000);
+        rack->paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, kRackWidth, height}));
+        testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
+                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA), name,
+                                                    "tessarorack_tests", 8, 300);
+    }
+    // A typed value as the edit reports it: final.
+    void Type(int32_t id, const VUX::AlphaNumericalValue& value)
+    {
+        auto* edit = dynamic_cast<VUX::ValueEditControl*>(panel->findControl(id));
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(edit->isEnabled());
+        edit->setValue(value, true, 0, nullptr, true);
+    }
+    std::string Shown(int32_t id)
+    {
+        auto* edit = dynamic_cast<VUX::ValueEditControl*>(panel->findControl(id));
+        return edit != nullptr ? edit->shownText() : "<none>";
+    }
+
+    FolderTestEnvironment environment;
+    testing_support::TempFolder folder;
+    BPath instrumentFile;
+    std::unique_ptr<OV::AB::InterfaceBase> host;
+    BInstrument* engine = nullptr;
+    VUX::ResourceManager resources;
+    std::unique_ptr<TessaroFormManager> manager;
+    std::unique_ptr<container_test::RecordingFrame> frame;
+    RackContainerForm* rack = nullptr;
+    Multi* multi = nullptr;
+    InstEdit* edit = nullptr;
+    MapEditorModule* panel = nullptr;
+    ZoneMap* map = nullptr;
+    bool savedDisableUndo_ = true;
+};
+
+TEST_F(MapEditorPanelTest, DraggingAZonesEdgeNarrowsItsKeysSilencesTheKeyLeftOutAndUndoRestoresIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    engine->ResetUndoHistory(0);
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("map-editor-shown", 460));
+    // Zone 3 holds the keys 57 to 59.
+    EXPECT_GT(RmsDb(PlayNote(59, 441)), -40.0);
+    const int32_t y = map->getRect().height() / 2;
+    Mouse(OnMap(KeyX(58) + 2, y), UIA::kButtonDown);
+    Mouse(OnMap(KeyX(58) + 2, y), UIA::kButtonUp);
+    ASSERT_EQ(Program().selectedZoneIndex, 3);
+    EXPECT_EQ(Shown(MapEditorModule::kLowKeyEditId), "A2");
+    EXPECT_EQ(Shown(MapEditorModule::kHighKeyEditId), "B2");
+
+    // The high edge, two keys to the left.
+    const int32_t edge = KeyX(60) - 2;
+    const int32_t undoBefore = BUndoBufferStore::Instance().GetStepCount(0);
+    Mouse(OnMap(edge, y), UIA::kButtonDown);
+    for (int32_t dx : {-2, -4, -6, -8}) MoveTo(OnMap(edge + dx, y));
+    EXPECT_EQ(Zone(3).highKey, 57) << "the zone follows while the edge is dragged";
+    Mouse(OnMap(edge - 8, y), UIA::kButtonUp);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), undoBefore + 1) << "one step, at the drag's end";
+    EXPECT_EQ(Zone(3).lowKey, 57);
+    EXPECT_EQ(Zone(3).highKey, 57);
+    EXPECT_EQ(Zone(3).rootKey, 57) << "an edge drag leaves the root key";
+    EXPECT_EQ(Zone(4).lowKey, 60) << "the neighbour stays";
+    EXPECT_EQ(Shown(MapEditorModule::kHighKeyEditId), "A2");
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("map-editor-edge-dragged", 460));
+
+    EXPECT_LT(RmsDb(PlayNote(59, 17)), -90.0) << "key 59 has no zone now";
+    EXPECT_LT(RmsDb(PlayNote(58, 100)), -90.0);
+    EXPECT_GT(RmsDb(PlayNote(57, 33)), -40.0);
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    EXPECT_EQ(Zone(3).highKey, 59);
+    EXPECT_GT(RmsDb(PlayNote(59, 441)), -40.0);
+}
+
+TEST_F(MapEditorPanelTest, TheValueEditsShowMixedValuesAndWriteEachSelectedZone)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    const int32_t y = map->getRect().height() / 2;
+    ASSERT_EQ(Zone(0).selected, 1) << "a loaded instrument's first zone";
+    Mouse(OnMap(KeyX(10), 4), UIA::kButtonDown);
+    Mouse(OnMap(KeyX(10), 4), UIA::kButtonUp);
+    EXPECT_FALSE(panel->findControl(MapEditorModule::kLowKeyEditId)->isVisible()) << "nothing selected";
+    auto* sample = dynamic_cast<VUX::LabelControl*>(panel->findControl(MapEditorModule::kSampleLabelId));
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->getText(), "(none selected)");
+
+    // Zone 1 clicked, zone 2 added with Shift.
+    Mouse(OnMap(KeyX(52) + 2, y), UIA::kButtonDown);
+    Mouse(OnMap(KeyX(52) + 2, y), UIA::kButtonUp);
+    {
+        const UIA::Point p = InRack(OnMap(KeyX(55) + 2, y));
+        UIA::MouseButtonRecord press{p.x, p.y, ZoneMap::kShiftBit, UIA::kLeftButton, UIA::kButtonDown};
+        rack->onEvent(UIA::WindowEvent::kMouseButton, &press, 0);
+        UIA::MouseButtonRecord release{p.x, p.y, ZoneMap::kShiftBit, UIA::kLeftButton, UIA::kButtonUp};
+        rack->onEvent(UIA::WindowEvent::kMouseButton, &release, 0);
+    }
+    ASSERT_EQ(Zone(1).selected, 1);
+    ASSERT_EQ(Zone(2).selected, 1);
+    EXPECT_EQ(Shown(MapEditorModule::kLowKeyEditId), "???");
+    EXPECT_TRUE(panel->IsEditMixed(MapEditorModule::kHighKeyEditId));
+    EXPECT_FALSE(panel->IsEditMixed(MapEditorModule::kLowVelocityEditId)) << "both start at velocity 1";
+    EXPECT_EQ(Shown(MapEditorModule::kLowVelocityEditId), "1");
+    EXPECT_EQ(sample->getText(), "tone3.wav") << "the current zone's file";
+
+    // A low key of 53 is kept below each zone's own high key (53 and 56).
+    ASSERT_NO_FATAL_FAILURE(Type(MapEditorModule::kLowKeyEditId, VUX::AlphaNumericalValue::fromNote(54)));
+    EXPECT_EQ(Zone(1).lowKey, 53);
+    EXPECT_EQ(Zone(2).lowKey, 54);
+
+    Mouse(OnMap(KeyX(55) + 2, y), UIA::kButtonDown);
+    Mouse(OnMap(KeyX(55) + 2, y), UIA::kButtonUp);
+    ASSERT_EQ(Zone(1).selected, 1) << "a plain click on a selected zone keeps the selection";
+    // Zone 2 alone, after a click on an empty spot: -6 dB halves its gain,
+    // 12 semitones double its ratio.
+    Mouse(OnMap(KeyX(10), 4), UIA::kButtonDown);
+    Mouse(OnMap(KeyX(10), 4), UIA::kButtonUp);
+    Mouse(OnMap(KeyX(55) + 2, y), UIA::kButtonDown);
+    Mouse(OnMap(KeyX(55) + 2, y), UIA::kButtonUp);
+    ASSERT_EQ(Zone(1).selected, 0);
+    ASSERT_EQ(Zone(2).selected, 1);
+    const double before = RmsDb(PlayNote(55, 441));
+    ASSERT_NO_FATAL_FAILURE(Type(MapEditorModule::kVolumeEditId, VUX::AlphaNumericalValue::fromFloat(-6.0f)));
+    EXPECT_NEAR(Zone(2).zoneVolume, 0.5f, 1e-4f);
+    EXPECT_NEAR(RmsDb(PlayNote(55, 17)) - before, -6.02, 0.1);
+    ASSERT_NO_FATAL_FAILURE(Type(MapEditorModule::kTuneEditId, VUX::AlphaNumericalValue::fromFloat(12.0f)));
+    EXPECT_NEAR(Zone(2).zoneTune, 2.0f, 1e-4f);
+    // Key 55 lies one key above the zone's root key 54.
+    EXPECT_NEAR(MeasuredHz(PlayNote(55, 100)), 2.0 * kToneHz * std::exp2(1.0 / 12.0), 2.0);
+    EXPECT_EQ(Shown(MapEditorModule::kTuneEditId), "12.00");
+    EXPECT_EQ(Shown(MapEditorModule::kVolumeEditId), "-6.00");
+
+    // A script's zone among the selected ones: shown, not editable, and
+    // never written.
+    Zone(2).userZone = 1;
+    panel->UpdateZoneEdits();
+    EXPECT_TRUE(panel->findControl(MapEditorModule::kLowKeyEditId)->isVisible());
+    EXPECT_FALSE(panel->findControl(MapEditorModule::kLowKeyEditId)->isEnabled());
+    auto* tune = dynamic_cast<VUX::ValueEditControl*>(panel->findControl(MapEditorModule::kTuneEditId));
+    ASSERT_NE(tune, nullptr);
+    tune->setValue(VUX::AlphaNumericalValue::fromFloat(0.0f), false, 0, nullptr, true);
+    panel->ApplyValueEdit(MapEditorModule::kTuneEditId, true);
+    EXPECT_NEAR(Zone(2).zoneTune, 2.0f, 1e-4f);
+    Zone(2).userZone = 0;
+}
+
+TEST_F(MapEditorPanelTest, AnEmptySpotClearsTheSelectionAndTheFourthZoomInIsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    const int32_t y = map->getRect().height() / 2;
+    Mouse(OnMap(KeyX(49) + 2, y), UIA::kButtonDown);
+    Mouse(OnMap(KeyX(49) + 2, y), UIA::kButtonUp);
+    ASSERT_EQ(Program().selectedZoneIndex, 0);
+    // A band from an empty spot over zones 1 and 2.
+    Mouse(OnMap(KeyX(10), 4), UIA::kButtonDown);
+    EXPECT_EQ(Program().selectedZoneIndex, -1);
+    EXPECT_EQ(Zone(0).selected, 0);
+    MoveTo(OnMap(KeyX(52) + 1, y));
+    MoveTo(OnMap(KeyX(55) + 1, y + 2));
+    Mouse(OnMap(KeyX(55) + 1, y + 2), UIA::kButtonUp);
+    std::vector<int32_t> selected;
+    for (int32_t i = 0; i < kZones; ++i)
+        if (Zone(i).selected != 0) selected.push_back(i);
+    EXPECT_EQ(selected, (std::vector<int32_t>{0, 1, 2})) << "the band starts left of zone 0";
+    EXPECT_EQ(Program().selectedZoneIndex, 2) << "the zone under the pointer";
+
+    ZoneMapForm& form = *panel->GetZoneMapForm();
+    const int32_t widths[] = {4, 6, 10, 16};
+    for (int32_t level = 1; level <= 3; ++level) {
+        EXPECT_TRUE(form.ZoomHorizontally(true));
+        EXPECT_EQ(form.KeyWidth(), widths[level]);
+        EXPECT_EQ(map->getRect().width(), 128 * widths[level]);
+    }
+    EXPECT_FALSE(form.ZoomHorizontally(true));
+    EXPECT_EQ(form.GetHorizontalZoom(), 3);
+    for (int32_t level = 0; level < 3; ++level) EXPECT_TRUE(form.ZoomVertically(true));
+    EXPECT_FALSE(form.ZoomVertically(true));
+    EXPECT_EQ(map->getRect().height(), 1524);
+}
+
+TEST_F(MapEditorPanelTest, TheEditorsKeysSelectMoveZoomAndDeleteWhileTheMapHasTheKeyboard)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    const auto key = [&](uint32_t code) {
+        UIA::KeyRecord record{code, -1, 1};
+        return rack->onEvent(UIA::WindowEvent::kKeyDown, &record, 0);
+    };
+    EXPECT_FALSE(map->isFocused());
+    key(UIA::kKeyDelete);
+    EXPECT_EQ(Program().GetZoneCount(), kZones) << "not the editor's key before the map has the keyboard";
+    const int32_t y = map->getRect().height() / 2;
+    Mouse(OnMap(KeyX(58) + 2, y), UIA::kButtonDown);
+    Mouse(OnMap(KeyX(58) + 2, y), UIA::kButtonUp);
+    ASSERT_TRUE(map->isFocused());
+    ASSERT_EQ(Program().selectedZoneIndex, 3);
+
+    key(UIA::kKeyRight);
+    EXPECT_EQ(Program().selectedZoneIndex, 4) << "the next zone up the keys";
+    EXPECT_EQ(Zone(3).selected, 0);
+    key(UIA::kKeyRight | UIA::kKeyShift);
+    EXPECT_EQ(Zone(4).selected, 1) << "Shift adds the neighbour";
+    EXPECT_EQ(Zone(5).selected, 1);
+    // Ctrl moves both a key up.
+    key(UIA::kKeyRight | UIA::kKeyCtrl);
+    EXPECT_EQ(Zone(4).lowKey, 61);
+    EXPECT_EQ(Zone(4).highKey, 63);
+    EXPECT_EQ(Zone(5).lowKey, 64);
+    EXPECT_EQ(Zone(5).highKey, 66);
+    EXPECT_EQ(Zone(3).highKey, 59);
+    EXPECT_EQ(Shown(MapEditorModule::kLowKeyEditId), "???");
+
+    EXPECT_TRUE(key('+'));
+    EXPECT_EQ(panel->GetZoneMapForm()->GetHorizontalZoom(), 1);
+    EXPECT_TRUE(key('-'));
+    EXPECT_EQ(panel->GetZoneMapForm()->GetHorizontalZoom(), 0);
+
+    key(UIA::kKeyDelete);
+    EXPECT_EQ(Program().GetZoneCount(), kZones - 2) << "both selected zones";
+    key('a' | UIA::kKeyCtrl);
+    int32_t selected = 0;
+    for (int32_t i = 0; i < Program().GetZoneCount(); ++i) selected += Zone(i).selected;
+    EXPECT_EQ(selected, kZones - 2);
+}
+
+TEST_F(MapEditorPanelTest, TheKeyShapesAndRootKeyMarks)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    ZoneMapForm& form = *panel->GetZoneMapForm();
+    const int32_t top = form.GetMapHeight();
+    struct Case {
+        int32_t zoom, key;
+        OV::GP::Rect upper, lower;
+    };
+    // Key width 6 is the table itself; 4 scales by 2/3 (left truncated,
+    // right rounded), 16 by 8/3.
+    for (const Case& c : {Case{1, 60, {361, 2, 366, 25}, {361, 25, 370, 41}}, Case{1, 61, {366, 2, 373, 25}, {}},
+                          Case{0, 0, {0, 2, 4, 25}, {0, 25, 7, 41}}, Case{0, 71, {284, 2, 288, 25}, {282, 25, 288, 41}},
+                          Case{3, 13, {208, 2, 227, 25}, {}}}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " key " << c.key);
+        while (form.GetHorizontalZoom() < c.zoom) form.ZoomHorizontally(true);
+        while (form.GetHorizontalZoom() > c.zoom) form.ZoomHorizontally(false);
+        OV::GP::Rect upper, lower;
+        form.GetKeyRects(c.key, upper, lower);
+        const auto shifted = [&](OV::GP::Rect r) {
+            return r.isEmpty() ? r : OV::GP::Rect{r.left, r.top + top, r.right, r.bottom + top};
+        };
+        EXPECT_EQ(upper, shifted(c.upper));
+        EXPECT_EQ(lower, shifted(c.lower));
+    }
+
+    // A press on the strip plays its key, softer towards the key's top.
+    while (form.GetHorizontalZoom() > 0) form.ZoomHorizontally(false);
+    OV::GP::Rect upper, lower;
+    form.GetKeyRects(57, upper, lower);
+    const auto onStrip = [&](int32_t x, int32_t y) {
+        OV::GP::Point at{x, y};
+        form.formPointToWindow(at);
+        return UIA::Point{at.x, at.y};
+    };
+    Mouse(onStrip((lower.left + lower.right) / 2, lower.bottom - 2), UIA::kButtonDown);
+    EXPECT_EQ(form.GetHeldKey(), 57);
+    std::vector<float> held;
+    for (int32_t i = 0; i < 60; ++i) {
+        ASSERT_TRUE(host->renderBuffer(441));
+        const float* channel = engine->getOutputBuses().at(0)->getChannel(0);
+        held.insert(held.end(), channel, channel + 441);
+    }
+    Mouse(onStrip((lower.left + lower.right) / 2, lower.bottom - 2), UIA::kButtonUp);
+    EXPECT_EQ(form.GetHeldKey(), -1);
+    EXPECT_GT(RmsDb(held), -40.0);
+
+    // A white root key gets both marks, a black one only the upper.
+    for (const auto& [root, marks] : {std::pair{57, 2}, std::pair{58, 1}}) {
+        Zone(3).rootKey = int16_t(root);
+        Program().selectedZoneIndex = 3;
+        form.ShowCurrentRootKey();
+        int32_t shown = 0;
+        for (int32_t id : {ZoneMapForm::kUpperMarkerId, ZoneMapForm::kLowerMarkerId})
+            shown += form.findControl(id)->isVisible() ? 1 : 0;
+        EXPECT_EQ(shown, marks) << root;
+    }
+}
+
+} // namespace
+} // namespace map_editor_panel_test
