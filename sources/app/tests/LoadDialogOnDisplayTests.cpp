@@ -178,13 +178,15 @@ TEST_F(LoadDialogOnDisplay, CancelInContentMissingLeavesTheRackAsItWas)
     const testing_support::PngImage after = shot();
     ASSERT_EQ(after.width, before.width);
     ASSERT_EQ(after.height, before.height);
-    // The rack, right of the browser, down to the info bar (the status bar
-    // below it shows the hint of whatever the pointer is over).
+    // The rack, right of the browser, below the header bar (its load figures
+    // live) down to the info bar (the status bar below it shows the hint of
+    // whatever the pointer is over).
     const auto rack = [](const testing_support::PngImage& window) {
         testing_support::PngImage part;
         part.width = window.width - app_test::kBrowserWidth;
-        part.height = app_test::kMainFormHeight - 100;
-        for (int y = app_test::kMenuBarHeight; y < app_test::kMenuBarHeight + part.height; ++y)
+        part.height = app_test::kMainFormHeight - 100 - app_test::kHeaderHeight;
+        const int top = app_test::kMenuBarHeight + app_test::kHeaderHeight;
+        for (int y = top; y < top + part.height; ++y)
             for (int x = app_test::kBrowserWidth; x < window.width; ++x)
                 part.pixels.push_back(window.pixels[size_t(y * window.width + x)]);
         return part;
