@@ -1,7 +1,11 @@
 #include "formats/patch/Ts2ObjectReaders.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/parblocks/BParSrcMode.h"
+#include "engine/parblocks/BParStartCriteria.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BVoiceLimit.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -422,6 +426,175 @@ int32_t ReadTs2Loop(BLoop& loop, const Ts2AttrList& list)
     return s.Consumed();
 }
 
+// --- Groups, source modes, start criteria, voice groups
+
+int32_t ReadTs2GroupParameters(BGroup& g, const Ts2AttrList& list, const BOutputConfiguration& outputs)
+{
+    static const Ts2PairScan::Word kQuality[] = {{"normal", 0}, {"high", 1}, {"ultra", 2}};
+    float tune = 0.0f;
+    bool tuneGiven = false;
+    int64_t reference = 0;
+    Ts2PairScan s(list);
+    char key[32];
+    while (!s.Done()) {
+        s.BeginPass();
+        s.Real("volume", g.volume);
+        s.Real("pan", g.pan);
+        if (s.Real("tune", tune))
+            tuneGiven = true;
+        s.Flag("keyTracking", g.keyTracking);
+        s.Flag("reverse", g.reverse);
+        s.Flag("releaseTrigger", g.releaseTrigger);
+        s.Flag("releaseTriggerNoteMonophonic", g.releaseTriggerNoteMonophonic);
+        s.Int("rlsTrigCounter", g.rlsTrigCounter);
+        s.Int("outputMask", reference);
+        s.Int("midiChannel", g.midiChannel);
+        s.Int("voiceGroup", g.voiceGroup);
+        s.Flag("groupPurged", g.groupPurged);
+        // The routing variants keep the group's own routing.
+        for (int32_t n = 1; n <= 16; ++n) {
+            std::snprintf(key, sizeof key, "outRouting_%d", n);
+            s.Any(key);
+        }
+        s.Int("fxIdxAmpSplitPoint", g.fxIdxAmpSplitPoint);
+        s.Flag("selectedForEdit", g.selectedForEdit);
+        s.Flag("selectedInGroupEditor", g.selectedInGroupEditor);
+        s.Flag("zonesVisibleInMapListView", g.zonesVisibleInMapListView);
+        s.Int("jembaloCellColor", g.jembaloCellColor);
+        s.Int("jembaloLowKey", g.jembaloLowKey);
+        s.Int("jembaloHighKey", g.jembaloHighKey);
+        s.Flag("fxBeingEdited", g.fxBeingEdited);
+        s.Int("idxFXBeingEdited", g.idxFXBeingEdited);
+        s.Int("grooveBoxID", g.grooveBoxID);
+        s.Choice("interpQuality", kQuality, std::size(kQuality), g.interpQuality);
+        s.Any("interpQualityOffline");
+        s.Flag("muted", g.muted);
+        s.Flag("soloed", g.soloed);
+        s.Version(g.storedVersion);
+        s.EndPass();
+    }
+    if (g.storedVersion < 0x0080 && g.midiChannel == 0)
+        g.midiChannel = -1;
+    // From 0x0090 on the tune is stored in octaves; without one the group keeps its own.
+    if (tuneGiven)
+        g.tune = g.storedVersion >= 0x0090 ? std::exp2(tune) : tune;
+    // The voice group indexes the program's table later.
+    if (g.voiceGroup < -1 || g.voiceGroup >= BProgram::kVoiceLimitCount) {
+        LogTs2Drop("voice group out of range", "voiceGroup", std::to_string(g.voiceGroup).c_str());
+        g.voiceGroup = -1;
+    }
+    g.output = reference < 0 ? -1 : ResolveTs2OutputReference(outputs, static_cast<uint32_t>(reference));
+    return s.Consumed();
+}
+
+int32_t ReadTs2PlaybackMode(BParSrcMode& m, const Ts2AttrList& list)
+{
+    static const Ts2PairScan::Word kTypes[] = {{"tone_machine", 1},   {"time_machine", 3},   {"streaming", 4},
+                                               {"slice_machine", 5},  {"time_machine2", 6},  {"sp1200_machine", 7},
+                                               {"mpc60_machine", 8}};
+    uint8_t retrigger = 0;
+    bool formantGiven = false;
+    uint16_t version = 0;
+    int32_t sp1200 = m.option534;
+    Ts2PairScan s(list);
+    while (!s.Done()) {
+        s.BeginPass();
+        s.Choice("type", kTypes, std::size(kTypes), m.sourceMode);
+        s.Real("speed", m.speed);
+        s.Real("smooth", m.smooth);
+        s.Flag("retrigger", retrigger);
+        s.Flag("legato", m.legato);
+        s.Int("sp1200Filter", sp1200);
+        s.Flag("zoneLockedSpeed", m.speedLock);
+        float noteValue = 0.0f;
+        if (s.Real("noteValue_speed", noteValue) && noteValue > 1e-9f) {
+            m.speedSync.SetUnitCode(1);
+            m.speedSync.synced = true;
+            m.speed = noteValue;
+        }
+        if (s.Real("formantShift", m.formantShift))
+            formantGiven = true;
+        s.Real("grainLength", m.grain);
+        s.Flag("dcFilter", m.dcFilter);
+        s.Flag("hiQuality", m.hiQuality);
+        s.Real("sliceAttack", m.sliceAttack);
+        s.Real("sliceRelease", m.sliceRelease);
+        uint8_t autoPlay = m.internalTrigger ? 0 : 1;
+        if (s.Flag("sliceAutoPlay", autoPlay))
+            m.internalTrigger = autoPlay == 0;
+        s.Flag("transientCopy", m.transientCopy);
+        s.Int("transientSize", m.transientSize);
+        s.Int("analysisGrainSize", m.option536);
+        s.Version(version);
+        s.EndPass();
+    }
+    m.option534 = sp1200;
+    if (version < 0x0090)
+        m.legato = retrigger != 0;
+    if (version < 0x0100 && formantGiven) {
+        // A ratio of 0 or below has no octave value: the shift stays neutral.
+        m.formantShift = m.formantShift > 0.0f ? std::log(m.formantShift) * 1.442695f : 0.0f;
+    }
+    return s.Consumed();
+}
+
+int32_t ReadTs2StartCriteria(BParStartCriteria& c, const Ts2AttrList& list)
+{
+    static const Ts2PairScan::Word kModes[] = {{"on_key", 1},       {"on_controller", 2}, {"cycle_round_robin", 3},
+                                               {"cycle_random", 4}, {"slice_trigger", 5}};
+    static const Ts2PairScan::Word kLinks[] = {{"and", 0}, {"and_not", 1}, {"or", 2}};
+    uint16_t version = 0;
+    Ts2PairScan s(list);
+    while (!s.Done()) {
+        s.BeginPass();
+        s.Choice("mode", kModes, std::size(kModes), c.kind);
+        s.Int("key_min", c.keys[0]);
+        s.Int("key_max", c.keys[1]);
+        s.Int("controller", c.controller[0]);
+        s.Int("cc_min", c.controller[1]);
+        s.Int("cc_max", c.controller[2]);
+        s.Int("cycleClass", c.roundRobinValue);
+        s.Int("sliceZoneIdx", c.slice[0]);
+        s.Int("sliceZoneSliceIdx", c.slice[1]);
+        s.Flag("sequencerOnly", c.sliceSwitch);
+        s.Choice("nextCriteria", kLinks, std::size(kLinks), c.link);
+        s.Version(version);
+        s.EndPass();
+    }
+    return s.Consumed();
+}
+
+int32_t ReadTs2VoiceGroup(BVoiceLimit& v, const Ts2AttrList& list)
+{
+    static const Ts2PairScan::Word kModes[] = {
+        {"kill_any", 0}, {"kill_oldest", 1}, {"kill_newest", 2}, {"kill_highest", 3}, {"kill_lowest", 4}};
+    std::string name;
+    int32_t mode = v.mode;
+    int64_t voices = v.maxNumVoices;
+    Ts2PairScan s(list);
+    while (!s.Done()) {
+        s.BeginPass();
+        s.Text("name", name);
+        s.Choice("mode", kModes, std::size(kModes), mode);
+        s.Flag("preferReleased", v.preferReleased);
+        s.Int("maxNumVoices", voices);
+        s.Int("msFadeTime", v.msFadeTime);
+        s.Int("exclusionGroup", v.exclusionGroup);
+        s.Version(v.storedVersion);
+        s.EndPass();
+    }
+    // The count sizes the voice pool: it is held to the pool's limit.
+    if (voices < 0 || voices > BVoiceLimit::kMaxVoices) {
+        LogTs2Drop("voice count out of range", "maxNumVoices", std::to_string(voices).c_str());
+        voices = std::clamp<int64_t>(voices, 0, BVoiceLimit::kMaxVoices);
+    }
+    v.maxNumVoices = static_cast<int32_t>(voices);
+    v.mode = static_cast<uint16_t>(mode);
+    if (!name.empty())
+        v.name = name;
+    return s.Consumed();
+}
+
 // --- Rack, slots and outputs
 
 int32_t ReadTs2BankParameters(BBank& rack, const Ts2AttrList& list)
@@ -769,6 +942,10 @@ void DispatchTs2Object(BTs2PatchParser& parser, int32_t code, const Ts2AttrList&
             if (program != nullptr)
                 ReadTs2ProgramParameters(*program, list, parser.programVersion, parser.patchPath.GetFolder());
             break;
+        case P::kSectionGroup:
+            if (BGroup* group = program != nullptr ? program->GetGroup(parser.currentGroup) : nullptr)
+                ReadTs2GroupParameters(*group, list, rack->GetOutputConfiguration());
+            break;
         case P::kSectionZone:
             if (BZone* zone = program != nullptr ? program->GetZone(parser.currentZone) : nullptr)
                 ReadTs2ZoneParameters(*zone, list);
@@ -782,6 +959,26 @@ void DispatchTs2Object(BTs2PatchParser& parser, int32_t code, const Ts2AttrList&
                 ReadTs2Loop(*loop, list);
             else
                 LogTs2Drop("loop index out of range", "Loop", std::to_string(list.number).c_str());
+        }
+        break;
+    case kTs2ObjectPlaybackMode:
+        if (BGroup* group = program != nullptr ? program->GetGroup(parser.currentGroup) : nullptr)
+            ReadTs2PlaybackMode(group->sourceMode, list);
+        break;
+    case kTs2ObjectStartCriteria:
+        if (BGroup* group = program != nullptr ? program->GetGroup(parser.currentGroup) : nullptr) {
+            if (BParStartCriteria* criteria = group->GetStartCriteria(list.number))
+                ReadTs2StartCriteria(*criteria, list);
+            else
+                LogTs2Drop("start criteria index out of range", "StartCriteria", std::to_string(list.number).c_str());
+        }
+        break;
+    case kTs2ObjectVoiceGroup:
+        if (section == P::kSectionPolyphony && parser.GetOuterSection() == P::kSectionProgram && program != nullptr) {
+            if (BVoiceLimit* limit = program->FindVoiceLimit(list.number))
+                ReadTs2VoiceGroup(*limit, list);
+            else
+                LogTs2Drop("voice group index out of range", "VoiceGroup", std::to_string(list.number).c_str());
         }
         break;
     case kTs2ObjectOutput:

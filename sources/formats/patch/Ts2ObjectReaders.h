@@ -13,7 +13,11 @@
 #include <cstdint>
 
 class BBank;
+class BGroup;
 class BLoop;
+class BParSrcMode;
+class BParStartCriteria;
+class BVoiceLimit;
 class BProgram;
 class BProgramContainer;
 class BTs2PatchParser;
@@ -86,6 +90,11 @@ int32_t ResolveTs2OutputReference(const BOutputConfiguration& outputs, uint32_t 
 int32_t ReadTs2ProgramParameters(BProgram& program, const Ts2AttrList& list, uint16_t& programVersion,
                                  const BPath& patchFolder);
 int32_t ReadTs2ZoneParameters(BZone& zone, const Ts2AttrList& list);
+// The group's output reference resolves against `outputs`.
+int32_t ReadTs2GroupParameters(BGroup& group, const Ts2AttrList& list, const BOutputConfiguration& outputs);
+int32_t ReadTs2PlaybackMode(BParSrcMode& mode, const Ts2AttrList& list);
+int32_t ReadTs2StartCriteria(BParStartCriteria& criteria, const Ts2AttrList& list);
+int32_t ReadTs2VoiceGroup(BVoiceLimit& limit, const Ts2AttrList& list);
 int32_t ReadTs2Loop(BLoop& loop, const Ts2AttrList& list);
 int32_t ReadTs2BankParameters(BBank& rack, const Ts2AttrList& list);
 int32_t ReadTs2ContainerParameters(BProgramContainer& slot, const BBank& rack, const Ts2AttrList& list,

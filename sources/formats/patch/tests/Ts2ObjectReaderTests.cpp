@@ -9,7 +9,9 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BVoiceLimit.h"
 #include "engine/patch/BZone.h"
+#include "engine/parblocks/BParStartCriteria.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/LegacyPatchReader.h"
 #include "formats/patch/LoadPatch.h"
@@ -43,11 +45,20 @@ struct ReaderZoneText {
     std::string version = "1.0";
 };
 
-std::string ReaderGroupText()
+struct ReaderGroupParts {
+    std::string version = "1.10";
+    std::string parameters;
+    std::string start;
+    std::string modeVersion = "2.0";
+    std::string mode;
+};
+
+std::string ReaderGroupText(const ReaderGroupParts& g = {})
 {
-    return "<Ts2_Group index=\"0\" name=\"g\" version=\"1.10\">\n<Parameters/>\n<PlayPosOffset version=\"1.0\"/>\n"
-           "<LoopOffset version=\"1.0\"></LoopOffset>\n<GroupStart/>\n<PlaybackMode version=\"2.0\"></PlaybackMode>\n"
-           "<GroupInsertFX/>\n<IntModulators/>\n<ExtModulators/>\n</Ts2_Group>\n";
+    return "<Ts2_Group index=\"0\" name=\"g\" version=\"" + g.version + "\">\n<Parameters>" + g.parameters +
+           "</Parameters>\n<PlayPosOffset version=\"1.0\"/>\n<LoopOffset version=\"1.0\"></LoopOffset>\n" +
+           (g.start.empty() ? "<GroupStart/>" : "<GroupStart>" + g.start + "</GroupStart>") + "\n<PlaybackMode version=\"" + g.modeVersion + "\">" + g.mode +
+           "</PlaybackMode>\n<GroupInsertFX/>\n<IntModulators/>\n<ExtModulators/>\n</Ts2_Group>\n";
 }
 
 std::string ReaderZoneXml(const ReaderZoneText& z)
@@ -56,14 +67,17 @@ std::string ReaderZoneXml(const ReaderZoneText& z)
            "</Parameters>\n<Loops>" + z.loops + "</Loops>\n<Sample>" + z.sample + "</Sample>\n<Slices/>\n</Ts2_Zone>\n";
 }
 
-std::string ReaderProgramXml(const std::string& version, const std::string& parameters, const std::vector<ReaderZoneText>& zones)
+std::string ReaderProgramXml(const std::string& version, const std::string& parameters,
+                             const std::vector<ReaderZoneText>& zones, const ReaderGroupParts& group = {},
+                             const std::string& polyphony = "")
 {
     std::string zoneText;
     for (const ReaderZoneText& z : zones)
         zoneText += ReaderZoneXml(z);
     return "<Ts2_Program index=\"0\" name=\"Old\" version=\"" + version + "\">\n<Parameters>" + parameters +
-           "</Parameters>\n<Scripts/>\n<Polyphony/>\n<ProgramInsertFX/>\n<ProgramSendFX></ProgramSendFX>\n<Groups>\n" +
-           ReaderGroupText() + "</Groups>\n<Zones>\n" + zoneText + "</Zones>\n</Ts2_Program>\n";
+           "</Parameters>\n<Scripts/>\n" +
+           (polyphony.empty() ? "<Polyphony/>" : "<Polyphony>" + polyphony + "</Polyphony>") +
+           "\n<ProgramInsertFX/>\n<ProgramSendFX></ProgramSendFX>\n<Groups>\n" + ReaderGroupText(group) + "</Groups>\n<Zones>\n" + zoneText + "</Zones>\n</Ts2_Program>\n";
 }
 
 std::string ReaderDecl() { return "<?xml version=\"1.0\"?>\n"; }
@@ -356,6 +370,137 @@ TEST_F(Ts2ObjectReaderFiles, TheOldInstrumentSoundsLikeTheOneBuiltDirectly)
             energy += double(old[i]) * old[i];
         }
         EXPECT_GT(energy, 1.0);
+    }
+}
+
+// --- Groups and their source modes, start criteria and voice groups
+
+TEST_F(Ts2ObjectReaderFiles, GroupParametersAndSourceModes)
+{
+    struct Row {
+        const char* name;
+        ReaderGroupParts group;
+        float tune;
+        int16_t midiChannel;
+        int32_t mode;
+        bool legato;
+        float formantShift;
+    };
+    auto parts = [](std::string version, std::string parameters, std::string modeVersion, std::string mode) {
+        ReaderGroupParts g;
+        g.version = std::move(version);
+        g.parameters = std::move(parameters);
+        g.modeVersion = std::move(modeVersion);
+        g.mode = std::move(mode);
+        return g;
+    };
+    const Row rows[] = {
+        {"tune in octaves", parts("0.90", Pv("tune", "-1"), "2.0", ""), 0.5f, -1, 0, false, 0.0f},
+        {"tune as it stands", parts("0.8f", Pv("tune", "-1"), "2.0", ""), -1.0f, -1, 0, false, 0.0f},
+        {"old channel 0 is none", parts("0.7f", Pv("midiChannel", "0"), "2.0", ""), 1.0f, -1, 0, false, 0.0f},
+        {"channel 0 kept", parts("0.80", Pv("midiChannel", "0"), "2.0", ""), 1.0f, 0, 0, false, 0.0f},
+        {"streaming", parts("0.90", "", "2.0", Pv("type", "streaming")), 1.0f, -1, 4, false, 0.0f},
+        {"slice machine", parts("0.90", "", "2.0", Pv("type", "slice_machine")), 1.0f, -1, 5, false, 0.0f},
+        {"unknown machine", parts("0.90", "", "2.0", Pv("type", "steam_machine")), 1.0f, -1, 0, false, 0.0f},
+        {"old retrigger gives legato", parts("0.90", "", "0.8f", Pv("retrigger", "yes") + Pv("legato", "no")), 1.0f,
+         -1, 0, true, 0.0f},
+        {"new legato as read", parts("0.90", "", "0.90", Pv("retrigger", "yes") + Pv("legato", "no")), 1.0f, -1, 0,
+         false, 0.0f},
+        {"formant ratio in octaves", parts("0.90", "", "0.90", Pv("formantShift", "2")), 1.0f, -1, 0, false, 1.0f},
+        {"formant from 1.0 as read", parts("0.90", "", "1.0", Pv("formantShift", "2")), 1.0f, -1, 0, false, 2.0f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        engine_->GetRack()->RemoveProgram(0);
+        ASSERT_EQ(LoadText("g.qzi", ReaderProgramXml("0.70", "", {ReaderToneZone()}, row.group)), kLoadOk);
+        ASSERT_NE(Program(), nullptr);
+        const BGroup& group = *Program()->GetGroup(0);
+        if (std::string(row.name).rfind("tune", 0) == 0)
+            EXPECT_FLOAT_EQ(group.tune, row.tune);
+        EXPECT_EQ(group.midiChannel, row.midiChannel);
+        EXPECT_EQ(group.sourceMode.sourceMode, row.mode);
+        EXPECT_EQ(group.sourceMode.legato, row.legato);
+        EXPECT_NEAR(group.sourceMode.formantShift, row.formantShift, 1e-5);
+    }
+}
+
+TEST_F(Ts2ObjectReaderFiles, StartCriteriaAndVoiceGroups)
+{
+    ReaderGroupParts g;
+    g.start = "<StartCriteria index=\"1\" version=\"1.0\">" + Pv("mode", "on_key") + Pv("key_min", "40") +
+              Pv("key_max", "50") + Pv("nextCriteria", "or") + "</StartCriteria><StartCriteria index=\"7\" "
+              "version=\"1.0\">" + Pv("mode", "on_key") + "</StartCriteria>";
+    const std::string polyphony = "<VoiceGroup index=\"2\" version=\"1.0\">" + Pv("name", "hats") +
+                                  Pv("mode", "kill_newest") + Pv("maxNumVoices", "2147483648") +
+                                  "</VoiceGroup><VoiceGroup index=\"500\" version=\"1.0\">" + Pv("name", "x") +
+                                  "</VoiceGroup>";
+    ASSERT_EQ(LoadText("sc.qzi", ReaderProgramXml("0.70", "", {ReaderToneZone()}, g, polyphony)), kLoadOk);
+    ASSERT_NE(Program(), nullptr);
+    const BParStartCriteria& criteria = Program()->GetGroup(0)->startCriteria[1];
+    EXPECT_EQ(criteria.kind, BParStartCriteria::kOnKey);
+    EXPECT_EQ(criteria.keys[0], 40);
+    EXPECT_EQ(criteria.keys[1], 50);
+    EXPECT_EQ(criteria.link, BParStartCriteria::kOr);
+    const BVoiceLimit& limit = Program()->GetVoiceLimit(2);
+    EXPECT_EQ(limit.name, "hats");
+    EXPECT_EQ(limit.mode, 2);
+    EXPECT_LE(limit.maxNumVoices, BVoiceLimit::kMaxVoices);
+    EXPECT_GE(limit.maxNumVoices, 0);
+}
+
+// --- Hostile files: every element out of its table is skipped or clamped, the
+// instrument already in the rack stays.
+
+TEST_F(Ts2ObjectReaderFiles, HostileValuesAreSkippedOrClamped)
+{
+    ASSERT_NE(AddOneZoneInstrument(*engine_, 128, "tone.wav"), nullptr);
+    struct Row {
+        const char* name;
+        std::string parameters;
+        ReaderGroupParts group;
+        std::string zoneParameters;
+        std::string loops;
+        std::string sample;
+    };
+    ReaderGroupParts badGroup;
+    badGroup.parameters = Pv("voiceGroup", "100000") + Pv("volume", "nan") + Pv("tune", "1e300");
+    badGroup.mode = Pv("grainLength", "inf") + Pv("formantShift", "-4") + Pv("version", std::string(1000, '7'));
+    const Row rows[] = {
+        {"long version text", Pv("version", "1." + std::string(1000, 'f')), {}, "", "", ""},
+        {"numbers that are no numbers", Pv("volume", "nan") + Pv("pan", "inf") + Pv("numBytesSamplesTotal", "1e999"),
+         {}, Pv("zoneVolume", "nan") + Pv("zoneTune", "-inf"), "", ""},
+        {"group values out of range", "", badGroup, "", "", ""},
+        {"loop index outside", "", {}, "", "<Loop index=\"8\" version=\"1.0\">" + Pv("loopStart", "5") + "</Loop>", ""},
+        {"stored offsets past the end", "", {}, "", "",
+         Pv("lastFileModified", "0") + Pv("sampleDataType", "2") + Pv("sampleRate", "44100") +
+             Pv("numChannels", "1") + Pv("numFrames", "99999999") + Pv("fileOffsetAudio", "4000000000") +
+             Pv("fileOffsetContainer", "0") + Pv("rootNote", "60")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        engine_->GetRack()->RemoveProgram(0);
+        ReaderZoneText z = ReaderToneZone();
+        z.version = "0.92";
+        z.parameters += row.zoneParameters;
+        z.loops = row.loops;
+        z.sample += row.sample;
+        ASSERT_EQ(LoadText("h.qzi", ReaderProgramXml("0.70", row.parameters, {z}, row.group)), kLoadOk);
+        BProgram* p = Program();
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(std::isfinite(p->volume) && std::isfinite(p->pan) && std::isfinite(p->numBytesSamplesTotal));
+        const BGroup& group = *p->GetGroup(0);
+        EXPECT_TRUE(std::isfinite(group.volume) && std::isfinite(group.tune));
+        EXPECT_TRUE(std::isfinite(group.sourceMode.grain) && std::isfinite(group.sourceMode.formantShift));
+        EXPECT_GE(group.voiceGroup, -1);
+        EXPECT_LT(group.voiceGroup, BProgram::kVoiceLimitCount);
+        ASSERT_EQ(p->GetZoneCount(), 1);
+        const BZone& zone = *p->GetZone(0);
+        EXPECT_TRUE(std::isfinite(zone.zoneVolume) && std::isfinite(zone.zoneTune));
+        ASSERT_TRUE(zone.HasSample());
+        EXPECT_EQ(zone.GetSample()->info.frameCount, kReaderToneFrames);
+        // The instrument that was there before keeps its zone and sample.
+        ASSERT_NE(engine_->GetProgram(128), nullptr);
+        EXPECT_TRUE(engine_->GetProgram(128)->GetZone(0)->HasSample());
     }
 }
 
