@@ -1,6 +1,7 @@
 #include "formats/patch/Ts2ObjectReaders.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/parameters/ParameterNameRegistry.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/parblocks/BParStartCriteria.h"
 #include "engine/patch/BBank.h"
@@ -595,6 +596,83 @@ int32_t ReadTs2VoiceGroup(BVoiceLimit& v, const Ts2AttrList& list)
     return s.Consumed();
 }
 
+// --- Automation
+
+int32_t ReadTs2AutomationObject(BAutomationObject& a, int32_t programIndex, int32_t groupIndex,
+                                const Ts2AttrList& list)
+{
+    static const Ts2PairScan::Word kModes[] = {{"unknown", 0}, {"midi_ctrl", 1}, {"host_par", 2}};
+    a.programIndex = programIndex;
+    a.groupIndex = groupIndex;
+    uint8_t sendInInsertChain = 0;
+    std::string tag;
+    Ts2PairScan s(list);
+    while (!s.Done()) {
+        s.BeginPass();
+        s.Version(a.storedVersion);
+        s.Choice("adressMode", kModes, std::size(kModes), a.kind);
+        s.Flag("softTakeOver", a.softTakeOver);
+        s.Flag("programSendFXIsInInsertChain", sendInInsertChain);
+        s.Int("adress", a.number);
+        if (s.Text("parTag", tag))
+            a.parameterId = LookupParameterId(tag);
+        s.Int("objIdx", a.slot);
+        s.Real("rangeFrom", a.rangeMin);
+        s.Real("rangeTo", a.rangeMax);
+        s.EndPass();
+    }
+    // Older files kept the tune's range in a third of today's span around its middle.
+    if (a.storedVersion < 0x0070 && a.parameterId == 413) {
+        for (float* r : {&a.rangeMin, &a.rangeMax})
+            *r = *r >= 0.5f ? 0.5f + (*r - 0.5f) * 0.33333334f : 0.5f - (0.5f - *r) * 0.33333334f;
+    }
+    const int32_t id = a.parameterId;
+    if (groupIndex >= 0)
+        a.genericIndex = 0;
+    else if (id >= 19 && id <= 322)
+        a.genericIndex = 1;
+    else if (id >= 325 && id <= 409)
+        a.genericIndex = sendInInsertChain != 0 ? 1 : 0;
+    else
+        a.genericIndex = -1;
+    a.toggleMode = BAutomationObject::ToggleModeFor(id);
+    return s.Consumed();
+}
+
+namespace {
+
+bool SameAssignment(const BAutomationObject& a, const BAutomationObject& b)
+{
+    return a.kind == b.kind && a.softTakeOver == b.softTakeOver && a.genericIndex == b.genericIndex &&
+           a.number == b.number && a.parameterId == b.parameterId && a.slot == b.slot && a.rangeMin == b.rangeMin &&
+           a.rangeMax == b.rangeMax;
+}
+
+// A new record at the end of `records`: kept only when it names a known
+// parameter and repeats no earlier record.
+void AppendTs2Assignment(BHeapArray<BAutomationObject>& records, BModelServices* engine, int32_t programIndex,
+                         int32_t groupIndex, const Ts2AttrList& list, int32_t capacity)
+{
+    const int32_t count = records.GetCount();
+    if (capacity > 0 && count >= capacity) {
+        LogTs2Drop("assignment list full", "AutObj", std::to_string(count).c_str());
+        return;
+    }
+    if (records.SetCount(count + 1) != 0 || records.GetCount() != count + 1)
+        return;
+    BAutomationObject& record = records[count];
+    record = BAutomationObject();
+    ReadTs2AutomationObject(record, programIndex, groupIndex, list);
+    record.engine = engine;
+    bool keep = record.parameterId != 0;
+    for (int32_t i = 0; keep && i < count; ++i)
+        keep = !SameAssignment(records[i], record);
+    if (!keep)
+        records.SetCount(count);
+}
+
+} // namespace
+
 // --- Rack, slots and outputs
 
 int32_t ReadTs2BankParameters(BBank& rack, const Ts2AttrList& list)
@@ -979,6 +1057,26 @@ void DispatchTs2Object(BTs2PatchParser& parser, int32_t code, const Ts2AttrList&
                 ReadTs2VoiceGroup(*limit, list);
             else
                 LogTs2Drop("voice group index out of range", "VoiceGroup", std::to_string(list.number).c_str());
+        }
+        break;
+    case kTs2ObjectAutomation:
+        if (section != P::kSectionAutomation)
+            break;
+        switch (parser.GetOuterSection()) {
+        case P::kSectionContainer:
+            if (BProgramContainer* slot = rack->GetSlot(parser.currentContainer))
+                AppendTs2Assignment(slot->GetAutomation(), &parser.engine->GetModelServices(), parser.currentContainer, -1, list, 0);
+            break;
+        case P::kSectionProgram:
+            if (program != nullptr)
+                AppendTs2Assignment(program->GetAutomation(), &parser.engine->GetModelServices(), parser.currentProgram, -1, list, 0);
+            break;
+        case P::kSectionGroup:
+            if (BGroup* group = program != nullptr ? program->GetGroup(parser.currentGroup) : nullptr)
+                AppendTs2Assignment(group->automation, &parser.engine->GetModelServices(), parser.currentProgram, parser.currentGroup, list,
+                                    BGroup::kAutomationCapacity);
+            break;
+        default: break;
         }
         break;
     case kTs2ObjectOutput:

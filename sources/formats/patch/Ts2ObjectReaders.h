@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class BAutomationObject;
 class BBank;
 class BGroup;
 class BLoop;
@@ -95,6 +96,9 @@ int32_t ReadTs2GroupParameters(BGroup& group, const Ts2AttrList& list, const BOu
 int32_t ReadTs2PlaybackMode(BParSrcMode& mode, const Ts2AttrList& list);
 int32_t ReadTs2StartCriteria(BParStartCriteria& criteria, const Ts2AttrList& list);
 int32_t ReadTs2VoiceGroup(BVoiceLimit& limit, const Ts2AttrList& list);
+// One assignment of a slot, program (group below 0) or group.
+int32_t ReadTs2AutomationObject(BAutomationObject& record, int32_t programIndex, int32_t groupIndex,
+                                const Ts2AttrList& list);
 int32_t ReadTs2Loop(BLoop& loop, const Ts2AttrList& list);
 int32_t ReadTs2BankParameters(BBank& rack, const Ts2AttrList& list);
 int32_t ReadTs2ContainerParameters(BProgramContainer& slot, const BBank& rack, const Ts2AttrList& list,

@@ -3,6 +3,7 @@
 
 #include "formats/patch/Ts2ObjectReaders.h"
 
+#include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BLoop.h"
@@ -69,13 +70,14 @@ std::string ReaderZoneXml(const ReaderZoneText& z)
 
 std::string ReaderProgramXml(const std::string& version, const std::string& parameters,
                              const std::vector<ReaderZoneText>& zones, const ReaderGroupParts& group = {},
-                             const std::string& polyphony = "")
+                             const std::string& polyphony = "", const std::string& automation = "")
 {
     std::string zoneText;
     for (const ReaderZoneText& z : zones)
         zoneText += ReaderZoneXml(z);
     return "<Ts2_Program index=\"0\" name=\"Old\" version=\"" + version + "\">\n<Parameters>" + parameters +
            "</Parameters>\n<Scripts/>\n" +
+           (automation.empty() ? "" : "<Automation>" + automation + "</Automation>\n") +
            (polyphony.empty() ? "<Polyphony/>" : "<Polyphony>" + polyphony + "</Polyphony>") +
            "\n<ProgramInsertFX/>\n<ProgramSendFX></ProgramSendFX>\n<Groups>\n" + ReaderGroupText(group) + "</Groups>\n<Zones>\n" + zoneText + "</Zones>\n</Ts2_Program>\n";
 }
@@ -446,6 +448,46 @@ TEST_F(Ts2ObjectReaderFiles, StartCriteriaAndVoiceGroups)
     EXPECT_EQ(limit.mode, 2);
     EXPECT_LE(limit.maxNumVoices, BVoiceLimit::kMaxVoices);
     EXPECT_GE(limit.maxNumVoices, 0);
+}
+
+// --- Automation
+
+std::string ReaderAutObj(const std::string& version, const std::string& pairs)
+{
+    return "<AutObj version=\"" + version + "\">" + pairs + "</AutObj>";
+}
+
+TEST_F(Ts2ObjectReaderFiles, AutomationAssignmentsOfTheProgram)
+{
+    const std::string cc7 = Pv("adressMode", "midi_ctrl") + Pv("adress", "7") + Pv("parTag", "volume") +
+                            Pv("softTakeOver", "yes");
+    const std::string tune = Pv("adressMode", "midi_ctrl") + Pv("adress", "9") + Pv("parTag", "tune") +
+                             Pv("rangeFrom", "0") + Pv("rangeTo", "1");
+    const std::string send = Pv("adressMode", "host_par") + Pv("adress", "3") + Pv("parTag", "send_effect_on");
+    const std::string automation = ReaderAutObj("1.0", cc7) + ReaderAutObj("1.0", cc7) + ReaderAutObj("0.6f", tune) +
+                                   ReaderAutObj("0.70", tune + Pv("adress", "10")) +
+                                   ReaderAutObj("1.0", send + Pv("programSendFXIsInInsertChain", "yes")) +
+                                   ReaderAutObj("1.0", send + Pv("adress", "4")) +
+                                   ReaderAutObj("1.0", Pv("adressMode", "midi_ctrl") + Pv("parTag", "no_such_thing"));
+    ASSERT_EQ(LoadText("a.qzi", ReaderProgramXml("0.70", "", {ReaderToneZone()}, {}, "", automation)), kLoadOk);
+    ASSERT_NE(Program(), nullptr);
+    BHeapArray<BAutomationObject>& records = Program()->GetAutomation();
+    // The repeated record and the one naming no parameter are gone.
+    ASSERT_EQ(records.GetCount(), 5);
+    const BAutomationObject& first = records[0];
+    EXPECT_EQ(first.kind, BAutomationObject::kKindMidiController);
+    EXPECT_EQ(first.number, 7);
+    EXPECT_EQ(first.parameterId, 411);
+    EXPECT_EQ(first.softTakeOver, 1);
+    EXPECT_EQ(first.genericIndex, -1);
+    EXPECT_EQ(first.groupIndex, -1);
+    EXPECT_FLOAT_EQ(records[1].rangeMin, 0.33333331f);
+    EXPECT_FLOAT_EQ(records[1].rangeMax, 0.6666667f);
+    EXPECT_FLOAT_EQ(records[2].rangeMin, 0.0f);
+    EXPECT_FLOAT_EQ(records[2].rangeMax, 1.0f);
+    EXPECT_EQ(records[3].kind, BAutomationObject::kKindHostAutomation);
+    EXPECT_EQ(records[3].genericIndex, 1);
+    EXPECT_EQ(records[4].genericIndex, 0);
 }
 
 // --- Hostile files: every element out of its table is skipped or clamped, the
