@@ -570,6 +570,8 @@ void BTs2PatchParser::EndProgram()
     if (BProgram* program = CurrentProgram()) {
         program->UpdateMidiChannelMask();
         program->UpdateBusUseMask();
+        // The assignments read into the program answer their sources from now on.
+        engine->RebuildAutomationLists(BBank::SlotOfProgram(currentProgram));
     }
     currentProgram = -1;
 }

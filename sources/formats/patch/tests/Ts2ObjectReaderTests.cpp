@@ -490,6 +490,31 @@ TEST_F(Ts2ObjectReaderFiles, AutomationAssignmentsOfTheProgram)
     EXPECT_EQ(records[4].genericIndex, 0);
 }
 
+TEST_F(Ts2ObjectReaderFiles, TheAssignedControllerMovesTheVolumeInTheRender)
+{
+    const std::string automation = ReaderAutObj(
+        "1.0", Pv("adressMode", "midi_ctrl") + Pv("adress", "20") + Pv("parTag", "volume") + Pv("rangeFrom", "0") +
+                   Pv("rangeTo", "1"));
+    ReaderZoneText z = ReaderToneZone();
+    z.loops = "<Loop index=\"0\" version=\"1.0\">" + Pv("loopStart", "0") + Pv("loopLength", "8000") +
+              Pv("mode", "until_release") + "</Loop>";
+    folder_.write("cc.qzi", Ts2PatchFileBytes(ReaderDecl() + ReaderProgramXml("0.70", "", {z}, {}, "", automation)));
+    OpenWithPatch("cc.qzi", float(kReaderToneRate));
+    auto rms = [](const std::vector<float>& x, size_t from) {
+        double e = 0.0;
+        for (size_t i = from; i < x.size(); ++i)
+            e += double(x[i]) * x[i];
+        return std::sqrt(e / double(x.size() - from));
+    };
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+    const double before = rms(RenderLeft(100, 4400), 2200);
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0xB0, 20, 0));
+    const double after = rms(RenderLeft(100, 8800), 6600);
+    EXPECT_GT(before, 1e-3);
+    // The bottom of the volume range lies far below the note.
+    EXPECT_LT(after, before * 0.05);
+}
+
 // --- Hostile files: every element out of its table is skipped or clamped, the
 // instrument already in the rack stays.
 
