@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -424,6 +425,44 @@ int32_t ReadTs2Loop(BLoop& loop, const Ts2AttrList& list)
     loop.liveStart = loop.start;
     loop.liveLength = loop.length;
     loop.liveXfadeLength = loop.xfadeLength;
+    return s.Consumed();
+}
+
+int32_t ReadTs2Slices(BZone& zone, const Ts2AttrList& list)
+{
+    if (!zone.HasSample())
+        return 0;
+    struct Read {
+        int32_t index;
+        int32_t position;
+        int32_t flags;
+    };
+    std::vector<Read> read;
+    Read held{0, 0, 0};
+    Ts2PairScan s(list);
+    while (!s.Done()) {
+        s.BeginPass();
+        const int32_t before = s.Consumed();
+        s.Int("index", held.index);
+        s.Int("pos", held.position);
+        s.Int("flags", held.flags);
+        // A pass of other pairs adds no entry.
+        if (s.Consumed() != before)
+            read.push_back(held);
+        s.EndPass();
+    }
+    const int64_t length = zone.GetSample()->info.frameCount;
+    std::vector<SliceTable::Entry> entries(read.size());
+    for (const Read& r : read) {
+        // An index outside the table, or a position outside the sample, has no place.
+        if (r.index < 0 || r.index >= static_cast<int32_t>(entries.size()) || r.position < 0 || r.position > length) {
+            LogTs2Drop("slice out of range", "index", std::to_string(r.index).c_str());
+            continue;
+        }
+        entries[static_cast<size_t>(r.index)] = {r.position, static_cast<float>(r.position), uint32_t(r.flags)};
+    }
+    zone.slices = SliceTable(std::move(entries), static_cast<uint32_t>(std::clamp<int64_t>(length, 0, INT32_MAX)));
+    zone.RebuildSlices(true);
     return s.Consumed();
 }
 
@@ -1038,6 +1077,10 @@ void DispatchTs2Object(BTs2PatchParser& parser, int32_t code, const Ts2AttrList&
             else
                 LogTs2Drop("loop index out of range", "Loop", std::to_string(list.number).c_str());
         }
+        break;
+    case kTs2ObjectSlices:
+        if (BZone* zone = program != nullptr ? program->GetZone(parser.currentZone) : nullptr)
+            ReadTs2Slices(*zone, list);
         break;
     case kTs2ObjectPlaybackMode:
         if (BGroup* group = program != nullptr ? program->GetGroup(parser.currentGroup) : nullptr)

@@ -100,6 +100,8 @@ int32_t ReadTs2VoiceGroup(BVoiceLimit& limit, const Ts2AttrList& list);
 int32_t ReadTs2AutomationObject(BAutomationObject& record, int32_t programIndex, int32_t groupIndex,
                                 const Ts2AttrList& list);
 int32_t ReadTs2Loop(BLoop& loop, const Ts2AttrList& list);
+// The joined list of a zone's slices; nothing without a sample.
+int32_t ReadTs2Slices(BZone& zone, const Ts2AttrList& list);
 int32_t ReadTs2BankParameters(BBank& rack, const Ts2AttrList& list);
 int32_t ReadTs2ContainerParameters(BProgramContainer& slot, const BBank& rack, const Ts2AttrList& list,
                                    bool awaitingParameters);

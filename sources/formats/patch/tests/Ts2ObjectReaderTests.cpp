@@ -44,6 +44,7 @@ struct ReaderZoneText {
     std::string loops;
     std::string sample;
     std::string version = "1.0";
+    std::string slices;
 };
 
 struct ReaderGroupParts {
@@ -65,7 +66,9 @@ std::string ReaderGroupText(const ReaderGroupParts& g = {})
 std::string ReaderZoneXml(const ReaderZoneText& z)
 {
     return "<Ts2_Zone index=\"0\" groupIdx=\"0\" version=\"" + z.version + "\">\n<Parameters>" + z.parameters +
-           "</Parameters>\n<Loops>" + z.loops + "</Loops>\n<Sample>" + z.sample + "</Sample>\n<Slices/>\n</Ts2_Zone>\n";
+           "</Parameters>\n" + (z.loops.empty() ? "<Loops/>" : "<Loops>" + z.loops + "</Loops>") + "\n<Sample>" +
+           z.sample + "</Sample>\n" + (z.slices.empty() ? "<Slices/>" : "<Slices>" + z.slices + "</Slices>") +
+           "\n</Ts2_Zone>\n";
 }
 
 std::string ReaderProgramXml(const std::string& version, const std::string& parameters,
@@ -266,6 +269,20 @@ TEST_F(Ts2ObjectReaderFiles, ZoneRangesAndLoopsAreRead)
     EXPECT_EQ(first->length, 2000);
     EXPECT_EQ(first->mode, BLoop::kModeUntilRelease);
     EXPECT_EQ(zone.loops.GetLoop(1)->mode, BLoop::kModeUntilEnd);
+}
+
+TEST_F(Ts2ObjectReaderFiles, SlicesArePlacedAtTheirIndices)
+{
+    ReaderZoneText z = ReaderToneZone();
+    z.slices = "<Slice index=\"1\">" + Pv("pos", "1000") + Pv("flags", "1") + "</Slice><Slice index=\"0\">" +
+               Pv("pos", "0") + Pv("flags", "0") + "</Slice><Slice index=\"9\">" + Pv("pos", "5") + "</Slice>";
+    ASSERT_EQ(LoadText("sl.qzi", ReaderProgramXml("0.70", "", {z})), kLoadOk);
+    ASSERT_NE(Program(), nullptr);
+    const BZone& zone = *Program()->GetZone(0);
+    ASSERT_GE(zone.slices.GetCount(), 2);
+    EXPECT_EQ(zone.slices.GetEntryFirst(0), 0);
+    EXPECT_EQ(zone.slices.GetEntryFirst(1), 1000);
+    EXPECT_EQ(zone.slices.GetEntryThird(1) & SliceTable::kSliceMuted, SliceTable::kSliceMuted);
 }
 
 TEST_F(Ts2ObjectReaderFiles, StoredSampleInformationIsUsedOnlyWhenItFits)
