@@ -15,6 +15,7 @@
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchSaver.h"
 #include "formats/patch/SamplePoolLoader.h"
+#include "formats/patch/Ts2ObjectReaders.h"
 #include "formats/patch/tests/Ts2PatchTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -65,7 +66,7 @@ std::string LegacyText()
                   V("rate", "2") + "<Envelope type=\"ahdsr\" version=\"1.0\">" + V("attack", "0.01") +
                   "</Envelope></Ts2_IntMod></IntModulators>\n<ExtModulators/>\n</Ts2_Group>\n";
         zones += "<Ts2_Zone index=\"" + index + "\" groupIdx=\"" + index + "\" version=\"1.1\">\n<Parameters>" +
-                 V("lowKey", std::to_string(g % 128)) + "</Parameters>\n<Loops/>\n<Sample>" + V("file", "tone.wav") +
+                 V("lowKey", std::to_string(g % 128)) + "</Parameters>\n<Loops/>\n<Sample>" + V("file_ex2", "tone.wav") +
                  "</Sample>\n<Slices/>\n</Ts2_Zone>\n";
     }
     return "<?xml version=\"1.0\"?>\n<Ts2_Program index=\"0\" name=\"Layers\" version=\"1.0\">\n<Parameters/>\n"
@@ -82,21 +83,18 @@ struct Files {
         InstallSamplePoolLoader();
         std::ofstream(folder / "tone.wav", std::ios::binary) << WavBytes(4000);
         std::ofstream(folder / "legacy.qzi", std::ios::binary) << Ts2PatchFileBytes(LegacyText());
-        // The sample and modulator objects of the older format are read as
-        // the importer would: the zone's file, an envelope with the volume target.
-        BTs2PatchParser::SetDefaultObjectBuilder([this](BTs2PatchParser& p, int32_t code, const Ts2AttrList& list,
-                                                        const Ts2AttrList*, const Ts2Targets*) {
-            if (p.scanOnly)
+        // The object readers read everything but the modulators, which are
+        // made as the importer would: an envelope with the volume target.
+        BTs2PatchParser::SetDefaultObjectBuilder([](BTs2PatchParser& p, int32_t code, const Ts2AttrList& list,
+                                                    const Ts2AttrList* second, const Ts2Targets* targets) {
+            if (code != kTs2ObjectIntMod) {
+                DispatchTs2Object(p, code, list, second, targets);
                 return;
-            BProgram* program = p.engine->GetProgram(p.currentProgram);
+            }
+            BProgram* program = p.scanOnly ? nullptr : p.engine->GetProgram(p.currentProgram);
             if (program == nullptr)
                 return;
-            if (code == kTs2ObjectSample) {
-                BZone* zone = program->GetZone(p.currentZone);
-                if (const char* file = list.Find("file"); zone != nullptr && file != nullptr)
-                    BEngine::LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(folder / file), false,
-                                            true, nullptr, nullptr, true);
-            } else if (code == kTs2ObjectIntMod) {
+            {
                 BGroup* group = program->GetGroup(p.currentGroup);
                 BParInternalMod* envelope = group != nullptr ? group->internalModulators.ResetSlot(0) : nullptr;
                 if (envelope != nullptr) {

@@ -23,7 +23,7 @@ std::string Zone(const std::string& group, const std::string& file)
 {
     return "<Ts2_Zone index=\"7\" groupIdx=\"" + group +
            "\" version=\"1.1\">\n<Parameters><V name=\"lowKey\" value=\"10\"/></Parameters>\n<Loops/>\n<Sample>"
-           "<V name=\"file\" value=\"" + file + "\"/></Sample>\n<Slices/>\n</Ts2_Zone>\n";
+           "<V name=\"file_ex2\" value=\"" + file + "\"/></Sample>\n<Slices/>\n</Ts2_Zone>\n";
 }
 
 std::string Program(const std::string& groups, const std::string& zones)
@@ -43,6 +43,15 @@ std::vector<fuzz::Seed> fuzz::Seeds()
     return {
         {"program", BytesOf(Program(Group("0", "soft") + Group("1", "loud"), Zone("0", "a.wav") + Zone("1", "b.wav")))},
         {"empty-program", BytesOf(Program("", ""))},
+        {"hostile-values",
+         BytesOf(Program(Group("0", "g"),
+                         "<Ts2_Zone index=\"0\" groupIdx=\"0\" version=\"0.92\">\n<Parameters><V name=\"zoneTune\" "
+                         "value=\"nan\"/><V name=\"lowKey\" value=\"-9\"/></Parameters>\n<Loops><Loop index=\"9\" "
+                         "version=\"1.0\"><V name=\"loopStart\" value=\"-5\"/></Loop></Loops>\n<Sample><V "
+                         "name=\"file_ex2\" value=\"a.wav\"/><V name=\"lastFileModified\" value=\"0\"/><V "
+                         "name=\"sampleDataType\" value=\"2\"/><V name=\"sampleRate\" value=\"1\"/><V "
+                         "name=\"numChannels\" value=\"1\"/><V name=\"fileOffsetAudio\" value=\"4000000000\"/>"
+                         "</Sample>\n<Slices/>\n</Ts2_Zone>\n"))},
     };
 }
 

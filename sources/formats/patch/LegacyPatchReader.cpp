@@ -10,6 +10,7 @@
 #include "engine/patch/BZone.h"
 #include "formats/files/BFileCompressed.h"
 #include "formats/files/BinPatchHeader.h"
+#include "formats/patch/Ts2ObjectReaders.h"
 #include "formats/patch/Ts2PatchScanner.h"
 #include "gp/MessageBox.h"
 #include "platform/PercentCoding.h"
@@ -193,14 +194,15 @@ private:
 namespace {
 BTs2PatchParser::ObjectBuilder& DefaultTs2ObjectBuilder()
 {
-    static BTs2PatchParser::ObjectBuilder builder;
+    static BTs2PatchParser::ObjectBuilder builder = DispatchTs2Object;
     return builder;
 }
 } // namespace
 
 void BTs2PatchParser::SetDefaultObjectBuilder(ObjectBuilder builder)
 {
-    DefaultTs2ObjectBuilder() = std::move(builder);
+    // An empty builder brings the object readers back.
+    DefaultTs2ObjectBuilder() = builder ? std::move(builder) : ObjectBuilder(DispatchTs2Object);
 }
 
 BTs2PatchParser::BTs2PatchParser(BEngine* owner) : objectBuilder_(DefaultTs2ObjectBuilder())
@@ -514,6 +516,7 @@ void BTs2PatchParser::BeginContainer(const char* number, const char* name, const
         return;
     }
     currentContainer = container;
+    containerAwaiting = loadMode == 1 || loadMode == 2;
     if (kindCode == 2 && loadMode >= 1 && loadMode <= 3 && Rack() != nullptr) {
         if (BProgramContainer* slot = Rack()->GetSlot(container)) {
             slot->Reset();
@@ -557,7 +560,7 @@ void BTs2PatchParser::BeginProgram(const char* number, const char* name, const c
     }
     program->OnBeforeRead(nullptr);
     program->name = OrEmpty(name);
-    (void)version; // the instrument keeps no text-format version
+    programVersion = ParseLegacyVersion(version);
 }
 
 void BTs2PatchParser::EndProgram()
@@ -567,6 +570,8 @@ void BTs2PatchParser::EndProgram()
     if (BProgram* program = CurrentProgram()) {
         program->UpdateMidiChannelMask();
         program->UpdateBusUseMask();
+        // The assignments read into the program answer their sources from now on.
+        engine->RebuildAutomationLists(BBank::SlotOfProgram(currentProgram));
     }
     currentProgram = -1;
 }

@@ -217,7 +217,7 @@ public:
     using ObjectBuilder = std::function<void(BTs2PatchParser& parser, int32_t code, const Ts2AttrList& list,
                                              const Ts2AttrList* second, const Ts2Targets* targets)>;
     void SetObjectBuilder(ObjectBuilder builder) { objectBuilder_ = std::move(builder); }
-    // The builder every new parser starts with: the object readers install theirs.
+    // The builder every new parser starts with (the object readers; an empty one restores them).
     static void SetDefaultObjectBuilder(ObjectBuilder builder);
     // The object dispatch; it always frees the lists it was given.
     void BuildObject(int32_t code, std::unique_ptr<Ts2AttrList> list, std::unique_ptr<Ts2AttrList> second = {},
@@ -234,6 +234,10 @@ public:
     bool zoneDropped = false;
     int32_t outputIndex = -1;
     std::string multiName;
+    // The current program's version, from its header until its parameters name one.
+    uint16_t programVersion = 0;
+    // The current slot was reset by its header: its parameters are read.
+    bool containerAwaiting = false;
     // Limits of one load: the parser's stack, the inflated text, the string pool.
     int32_t parserStackLimit = kParserStackLimit;
     uint64_t textLimit = kTextLimit;

@@ -1,0 +1,1135 @@
+#include "formats/patch/Ts2ObjectReaders.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/parameters/ParameterNameRegistry.h"
+#include "engine/parblocks/BParSrcMode.h"
+#include "engine/parblocks/BParStartCriteria.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BVoiceLimit.h"
+#include "engine/patch/BLoop.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "engine/patch/BSampleInfo.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/DFDStream.h"
+#include "formats/files/BAppSettings.h"
+#include "formats/patch/LegacyPatchReader.h"
+#include "formats/patch/LoadPatch.h"
+#include "formats/serialization/ResolveMissingFile.h"
+#include "gp/LogChannel.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+void LogTs2Drop(const char* what, const char* name, const char* value)
+{
+    char line[256];
+    std::snprintf(line, sizeof line, "%s: \"%.40s\" = \"%.40s\" dropped", what, name != nullptr ? name : "",
+                  value != nullptr ? value : "");
+    OV::GP::debugPrint("+legacypatch", line);
+}
+
+// C atoi: blanks, a sign, digits up to the first other character.
+int64_t Ts2Atoi(const char* text)
+{
+    if (text == nullptr)
+        return 0;
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
+        ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-')
+        negative = *text++ == '-';
+    uint64_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text)
+        value = value * 10 + static_cast<uint64_t>(*text - '0'); // wraps as the 32-bit field would
+    return negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+}
+
+constexpr size_t kVersionBuffer = 128;
+
+} // namespace
+
+// --- Value kinds
+
+uint16_t ReadTs2VersionText(const char* text)
+{
+    if (text == nullptr)
+        return 0;
+    char buffer[kVersionBuffer];
+    // A longer text is cut: the buffer is all the format ever provided.
+    std::snprintf(buffer, sizeof buffer, "%s", text);
+    const char* point = std::strchr(buffer, '.');
+    if (point == nullptr)
+        return 0;
+    return ParseLegacyVersion(buffer);
+}
+
+bool ReadTs2Real(const char* text, double& out)
+{
+    if (text == nullptr)
+        return false;
+    const double v = std::strtod(text, nullptr);
+    if (!std::isfinite(v))
+        return false;
+    out = v;
+    return true;
+}
+
+bool ReadTs2Flag(const char* text) { return text != nullptr && std::strcmp(text, "yes") == 0; }
+
+int32_t ResolveTs2OutputReference(const BOutputConfiguration& outputs, uint32_t reference)
+{
+    const int32_t channels = static_cast<int32_t>(reference >> 16);
+    int32_t occurrence = static_cast<int32_t>(reference & 0xFFFF);
+    for (int32_t i = 0; i < BOutputConfiguration::kOutputCount; ++i) {
+        const int32_t n = outputs.partitions[i].numChannels;
+        if (n == 0)
+            break;
+        if (n == channels && occurrence-- == 0)
+            return i;
+    }
+    return 0;
+}
+
+// --- The pass walk
+
+void Ts2PairScan::BeginPass()
+{
+    passStart_ = pos_;
+    passEnded_ = false;
+}
+
+void Ts2PairScan::EndPass()
+{
+    if (pos_ == passStart_ && !Done())
+        ++pos_;
+}
+
+const char* Ts2PairScan::Take(const char* name)
+{
+    if (passEnded_ || Done())
+        return nullptr;
+    const Ts2Attr& pair = list_.attrs[pos_];
+    if (pair.name == nullptr || std::strcmp(pair.name, name) != 0)
+        return nullptr;
+    ++pos_;
+    ++consumed_;
+    return pair.value != nullptr ? pair.value : "";
+}
+
+bool Ts2PairScan::Int(const char* name, int64_t& out)
+{
+    const char* v = Take(name);
+    if (v == nullptr)
+        return false;
+    out = Ts2Atoi(v);
+    return true;
+}
+
+bool Ts2PairScan::Real(const char* name, float& field)
+{
+    double v = 0.0;
+    if (!Real(name, v))
+        return false;
+    field = static_cast<float>(v);
+    return true;
+}
+
+bool Ts2PairScan::Real(const char* name, double& field)
+{
+    const char* v = Take(name);
+    if (v == nullptr)
+        return false;
+    double value = 0.0;
+    if (!ReadTs2Real(v, value) || std::fabs(value) > std::numeric_limits<float>::max()) {
+        LogTs2Drop("not a finite number", name, v);
+        return false;
+    }
+    field = value;
+    return true;
+}
+
+bool Ts2PairScan::Flag(const char* name, uint8_t& field)
+{
+    const char* v = Take(name);
+    if (v == nullptr)
+        return false;
+    field = ReadTs2Flag(v) ? 1 : 0;
+    return true;
+}
+
+bool Ts2PairScan::Flag(const char* name, bool& field)
+{
+    uint8_t f = 0;
+    if (!Flag(name, f))
+        return false;
+    field = f != 0;
+    return true;
+}
+
+bool Ts2PairScan::Counter(const char* name, uint64_t& field)
+{
+    const char* v = Take(name);
+    if (v == nullptr)
+        return false;
+    field = std::strtoull(v, nullptr, 10);
+    return true;
+}
+
+bool Ts2PairScan::Text(const char* name, std::string& field)
+{
+    const char* v = Take(name);
+    if (v == nullptr)
+        return false;
+    field = v;
+    return true;
+}
+
+bool Ts2PairScan::Choice(const char* name, const Word* words, size_t count, int32_t& field)
+{
+    if (passEnded_ || Done())
+        return false;
+    const Ts2Attr& pair = list_.attrs[pos_];
+    if (pair.name == nullptr || pair.value == nullptr || std::strcmp(pair.name, name) != 0)
+        return false;
+    for (size_t i = 0; i < count; ++i) {
+        if (std::strcmp(pair.value, words[i].text) == 0) {
+            field = words[i].code;
+            ++pos_;
+            ++consumed_;
+            passEnded_ = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Ts2PairScan::Version(uint16_t& field)
+{
+    const char* v = Take("version");
+    if (v == nullptr)
+        return false;
+    if (!Done() && list_.attrs[pos_].name != nullptr && std::strcmp(list_.attrs[pos_].name, "version") == 0)
+        v = Take("version");
+    if (const uint16_t version = ReadTs2VersionText(v); version != 0)
+        field = version;
+    return true;
+}
+
+// --- Program
+
+int32_t ReadTs2ProgramParameters(BProgram& p, const Ts2AttrList& list, uint16_t& version, const BPath& patchFolder)
+{
+    static const Ts2PairScan::Word kCc64[] = {{"cc64_mode_sustain_plus_controller", 0},
+                                              {"cc64_mode_sustain_without_controller", 1},
+                                              {"cc64_mode_controller_only", 3}};
+    float tune = 0.0f;
+    bool tuneGiven = false;
+    int32_t cc7 = 0;
+    bool wallpaperGiven = false;
+    std::string wallpaper, credits, author, url;
+    int64_t libraryId = p.libraryID;
+    Ts2PairScan s(list);
+    while (!s.Done()) {
+        s.BeginPass();
+        s.Real("numBytesSamplesTotal", p.numBytesSamplesTotal);
+        s.Any("useGroupMIDIChannel");
+        s.Int("transpose", p.transpose);
+        s.Real("volume", p.volume);
+        s.Real("pan", p.pan);
+        if (s.Real("tune", tune))
+            tuneGiven = true;
+        s.Int("lowVelocity", p.lowVelocity);
+        s.Int("highVelocity", p.highVelocity);
+        s.Int("lowKey", p.lowKey);
+        s.Int("highKey", p.highKey);
+        s.Int("defaultKeyKeySwitch", p.defaultKeyKeySwitch);
+        s.Int("dfdChannelPreloadSize", p.dfdChannelPreloadSize);
+        s.Int("libraryID", libraryId);
+        s.Int("loadingFlags", p.loadingFlags);
+        if ((p.loadingFlags & 0x10) != 0 && (p.libraryProductId >> 16) == 0) {
+            p.libraryProductId = static_cast<uint32_t>(libraryId & 0xFFFF) << 16;
+            libraryId = 0;
+        }
+        s.Flag("groupSolo", p.groupSolo);
+        s.Choice("cc64Mode", kCc64, std::size(kCc64), p.cc64Mode);
+        s.Flag("useStdCC_7_10", p.useStdCC_7_10);
+        s.Flag("useStdCC_120_123", p.useStdCC_120_123);
+        s.Int("cc7MaxVolume", cc7);
+        s.Flag("autoLoadMode", p.autoLoadMode);
+        s.Flag("createStdCCAutObj", p.useStdCC_7_10);
+        s.Int("activeGroupIdx", p.activeGroupIdx);
+        s.Int("scriptIdxEdited", p.scriptIdxEdited);
+        s.Flag("ifxBeingEdited", p.ifxBeingEdited);
+        s.Int("idxIFXBeingEdited", p.idxIFXBeingEdited);
+        s.Flag("sfxBeingEdited", p.sfxBeingEdited);
+        s.Flag("mapEditListMode", p.mapEditListMode);
+        s.Any("mapEditAutoSelectGroups");
+        s.Flag("mapEditLocked", p.mapEditLocked);
+        s.Int("idxSFXBeingEdited", p.idxSFXBeingEdited);
+        s.Flag("routersOpenSource", p.routersOpenSource);
+        s.Flag("routersOpenAmp", p.routersOpenAmp);
+        s.Flag("upDownMixOpenGroup", p.upDownMixOpenGroup);
+        s.Flag("editorOpenMap", p.editorOpenMap);
+        s.Flag("editorOpenSample", p.editorOpenSample);
+        s.Flag("editorOpenGroup", p.editorOpenGroup);
+        s.Flag("editorOpenScript", p.editorOpenScript);
+        s.Flag("editorOpenProp", p.editorOpenProp);
+        s.Flag("mapEditSelGroupsOnly", p.mapEditSelGroupsOnly);
+        s.Flag("ifxVisible", p.ifxVisible);
+        s.Flag("sfxVisible", p.sfxVisible);
+        s.Flag("modVisible", p.modVisible);
+        s.Int("masterZoneIdx", p.masterZoneIdx);
+        s.Int("jembaloNumRowsVisible", p.jembaloNumRowsVisible);
+        s.Int("jembaloNumColumnsVisible", p.jembaloNumColumnsVisible);
+        s.Flag("jembaloIRCVisible", p.jembaloIRCVisible);
+        s.Int("perfViewScriptIdx", p.perfViewScriptIdx);
+        s.Int("zurIconIdx", p.zurIconIdx);
+        s.Text("instrumentCredits", credits);
+        s.Text("instrumentAuthor", author);
+        s.Text("instrumentURL", url);
+        s.Int("instrumentZur1", p.instrumentZur1);
+        s.Int("instrumentZur2", p.instrumentZur2);
+        s.Int("instrumentZur3", p.instrumentZur3);
+        if (s.Text("wallpaperFile", wallpaper))
+            wallpaperGiven = true;
+        s.Version(version);
+        s.EndPass();
+    }
+    p.wallpaperFile = BPath();
+    if (wallpaperGiven && !wallpaper.empty() && p.wallpaperFile.SetFromStoredString(BPoolString(wallpaper.c_str()))) {
+        p.wallpaperFile.MakeAbsolute(patchFolder);
+        p.wallpaperFile.Normalize();
+    }
+    p.cc7MaxVolume = cc7;
+    // From 0x0070 on the tune is stored in octaves. Without a tune the
+    // program keeps its own: a ratio of 0 would silence it.
+    if (tuneGiven)
+        p.tune = version >= 0x0070 ? std::exp2(tune) : tune;
+    p.instrumentCredits = credits;
+    p.instrumentAuthor = author;
+    p.instrumentURL = url;
+    // The decimal digits of the id are its hexadecimal nibbles.
+    const uint32_t id = static_cast<uint32_t>(libraryId);
+    p.libraryID = (id / 1000) * 0x1000 + (id / 100 % 10) * 0x100 + (id / 10 % 10) * 0x10 + id % 10;
+    p.loadingFlags |= 0x20;
+    return s.Consumed();
+}
+
+// --- Zone and loops
+
+int32_t ReadTs2ZoneParameters(BZone& z, const Ts2AttrList& list)
+{
+    static const Ts2PairScan::Word kGrid[] = {
+        {"grid_mode_none", 0}, {"grid_mode_fixed", 1}, {"grid_mode_auto", 2}};
+    z.sampleStartModRange = -1;
+    int32_t start = 0;
+    int32_t end = 0;
+    Ts2PairScan s(list);
+    while (!s.Done()) {
+        s.BeginPass();
+        s.Int("sampleStart", start);
+        s.Int("sampleEnd", end);
+        s.Int("sampleStartModRange", z.sampleStartModRange);
+        s.Int("lowKey", z.lowKey);
+        s.Int("highKey", z.highKey);
+        s.Int("lowVelocity", z.lowVelocity);
+        s.Int("highVelocity", z.highVelocity);
+        s.Int("fadeLowKey", z.fadeLowKey);
+        s.Int("fadeHighKey", z.fadeHighKey);
+        s.Int("fadeLowVelo", z.fadeLowVelo);
+        s.Int("fadeHighVelo", z.fadeHighVelo);
+        s.Int("rootKey", z.rootKey);
+        s.Real("zoneVolume", z.zoneVolume);
+        s.Real("zonePan", z.zonePan);
+        s.Real("zoneTune", z.zoneTune);
+        s.Int("morphGroupIdx", z.morphGroupIdx);
+        s.Choice("gridMode", kGrid, std::size(kGrid), z.gridMode);
+        s.Int("fixedUnitNum", z.fixedUnitNum);
+        s.Int("fixedUnitDenom", z.fixedUnitDenom);
+        s.Int("measureNum", z.measureNum);
+        s.Int("measureDenom", z.measureDenom);
+        s.Real("tempoScaling", z.tempoScaling);
+        s.Any("propagateToSliceList");
+        s.Real("slicerSens", z.slicerSens);
+        s.Flag("isReferenceZone", z.isReferenceZone);
+        s.Flag("selected", z.selected);
+        s.Int("zoomScaleX", z.zoomScaleX);
+        s.Real("zoomScaleY", z.zoomScaleY);
+        s.Int("selectedLoopIdx", z.selectedLoopIdx);
+        s.Int("zleIdxDisplayed", z.zleIdxDisplayed);
+        s.Int("grooveBoxID", z.grooveBoxID);
+        s.Int("jembaloMapPos", z.jembaloMapPos);
+        s.Int("jembaloMapPosGrabStart", z.jembaloMapPosGrabStart);
+        s.Int("curEditorTab", z.curEditorTab);
+        s.Version(z.storedVersion);
+        s.EndPass();
+    }
+    z.lowVelocity = std::max<int16_t>(z.lowVelocity, 1);
+    z.highVelocity = std::min<int16_t>(z.highVelocity, 127);
+    if (z.highVelocity < z.lowVelocity)
+        z.lowVelocity = z.highVelocity;
+    z.lowKey = std::max<int16_t>(z.lowKey, 0);
+    z.highKey = std::min<int16_t>(z.highKey, 127);
+    if (z.highKey < z.lowKey)
+        z.lowKey = z.highKey;
+    z.rootKey = std::clamp<int16_t>(z.rootKey, 0, 127);
+    const int64_t length = z.HasSample() ? z.GetSample()->info.frameCount : 0;
+    start = std::max(start, 0);
+    if (length > 0 && int64_t{start} + 4 >= int64_t{z.sampleEnd} + length)
+        start = static_cast<int32_t>(std::max<int64_t>(int64_t{z.sampleEnd} + length - 4, 0));
+    end = std::min(end, 0);
+    if (length > 0 && int64_t{end} + length < int64_t{start} + 4)
+        end = static_cast<int32_t>(std::min<int64_t>(int64_t{start} - length + 4, 0));
+    z.sampleStart = start;
+    z.sampleEnd = end;
+    if (z.curEditorTab == 3)
+        z.curEditorTab = 0;
+    return s.Consumed();
+}
+
+int32_t ReadTs2Loop(BLoop& loop, const Ts2AttrList& list)
+{
+    static const Ts2PairScan::Word kModes[] = {
+        {"oneshot", BLoop::kModeOneShot}, {"until_end", BLoop::kModeUntilEnd}, {"until_release", BLoop::kModeUntilRelease}};
+    loop.mode = BLoop::kModeUntilEnd;
+    loop.xfadeLength = 0;
+    Ts2PairScan s(list);
+    while (!s.Done()) {
+        s.BeginPass();
+        s.Int("loopStart", loop.start);
+        s.Int("loopLength", loop.length);
+        s.Int("loopCount", loop.count);
+        s.Choice("mode", kModes, std::size(kModes), loop.mode);
+        s.Flag("alternatingLoop", loop.alternating);
+        s.Real("loopTuning", loop.tune);
+        s.Int("xfadeLength", loop.xfadeLength);
+        s.Version(loop.storedVersion);
+        s.EndPass();
+    }
+    loop.start = std::max(loop.start, 0);
+    loop.length = std::max(loop.length, 0);
+    loop.xfadeLength = std::max(loop.xfadeLength, 0);
+    loop.liveStart = loop.start;
+    loop.liveLength = loop.length;
+    loop.liveXfadeLength = loop.xfadeLength;
+    return s.Consumed();
+}
+
+int32_t ReadTs2Slices(BZone& zone, const Ts2AttrList& list)
+{
+    if (!zone.HasSample())
+        return 0;
+    struct Read {
+        int32_t index;
+        int32_t position;
+        int32_t flags;
+    };
+    std::vector<Read> read;
+    Read held{0, 0, 0};
+    Ts2PairScan s(list);
+    while (!s.Done()) {
+        s.BeginPass();
+        const int32_t before = s.Consumed();
+        s.Int("index", held.index);
+        s.Int("pos", held.position);
+        s.Int("flags", held.flags);
+        // A pass of other pairs adds no entry.
+        if (s.Consumed() != before)
+            read.push_back(held);
+        s.EndPass();
+    }
+    const int64_t length = zone.GetSample()->info.frameCount;
+    std::vector<SliceTable::Entry> entries(read.size());
+    for (const Read& r : read) {
+        // An index outside the table, or a position outside the sample, has no place.
+        if (r.index < 0 || r.index >= static_cast<int32_t>(entries.size()) || r.position < 0 || r.position > length) {
+            LogTs2Drop("slice out of range", "index", std::to_string(r.index).c_str());
+            continue;
+        }
+        entries[static_cast<size_t>(r.index)] = {r.position, static_cast<float>(r.position), uint32_t(r.flags)};
+    }
+    zone.slices = SliceTable(std::move(entries), static_cast<uint32_t>(std::clamp<int64_t>(length, 0, INT32_MAX)));
+    zone.RebuildSlices(true);
+    return s.Consumed();
+}
+
+// --- Groups, source modes, start criteria, voice groups
+
+int32_t ReadTs2GroupParameters(BGroup& g, const Ts2AttrList& list, const BOutputConfiguration& outputs)
+{
+    static const Ts2PairScan::Word kQuality[] = {{"normal", 0}, {"high", 1}, {"ultra", 2}};
+    float tune = 0.0f;
+    bool tuneGiven = false;
+    int64_t reference = 0;
+    Ts2PairScan s(list);
+    char key[32];
+    while (!s.Done()) {
+        s.BeginPass();
+        s.Real("volume", g.volume);
+        s.Real("pan", g.pan);
+        if (s.Real("tune", tune))
+            tuneGiven = true;
+        s.Flag("keyTracking", g.keyTracking);
+        s.Flag("reverse", g.reverse);
+        s.Flag("releaseTrigger", g.releaseTrigger);
+        s.Flag("releaseTriggerNoteMonophonic", g.releaseTriggerNoteMonophonic);
+        s.Int("rlsTrigCounter", g.rlsTrigCounter);
+        s.Int("outputMask", reference);
+        s.Int("midiChannel", g.midiChannel);
+        s.Int("voiceGroup", g.voiceGroup);
+        s.Flag("groupPurged", g.groupPurged);
+        // The routing variants keep the group's own routing.
+        for (int32_t n = 1; n <= 16; ++n) {
+            std::snprintf(key, sizeof key, "outRouting_%d", n);
+            s.Any(key);
+        }
+        s.Int("fxIdxAmpSplitPoint", g.fxIdxAmpSplitPoint);
+        s.Flag("selectedForEdit", g.selectedForEdit);
+        s.Flag("selectedInGroupEditor", g.selectedInGroupEditor);
+        s.Flag("zonesVisibleInMapListView", g.zonesVisibleInMapListView);
+        s.Int("jembaloCellColor", g.jembaloCellColor);
+        s.Int("jembaloLowKey", g.jembaloLowKey);
+        s.Int("jembaloHighKey", g.jembaloHighKey);
+        s.Flag("fxBeingEdited", g.fxBeingEdited);
+        s.Int("idxFXBeingEdited", g.idxFXBeingEdited);
+        s.Int("grooveBoxID", g.grooveBoxID);
+        s.Choice("interpQuality", kQuality, std::size(kQuality), g.interpQuality);
+        s.Any("interpQualityOffline");
+        s.Flag("muted", g.muted);
+        s.Flag("soloed", g.soloed);
+        s.Version(g.storedVersion);
+        s.EndPass();
+    }
+    if (g.storedVersion < 0x0080 && g.midiChannel == 0)
+        g.midiChannel = -1;
+    // From 0x0090 on the tune is stored in octaves; without one the group keeps its own.
+    if (tuneGiven)
+        g.tune = g.storedVersion >= 0x0090 ? std::exp2(tune) : tune;
+    // The voice group indexes the program's table later.
+    if (g.voiceGroup < -1 || g.voiceGroup >= BProgram::kVoiceLimitCount) {
+        LogTs2Drop("voice group out of range", "voiceGroup", std::to_string(g.voiceGroup).c_str());
+        g.voiceGroup = -1;
+    }
+    g.output = reference < 0 ? -1 : ResolveTs2OutputReference(outputs, static_cast<uint32_t>(reference));
+    return s.Consumed();
+}
+
+int32_t ReadTs2PlaybackMode(BParSrcMode& m, const Ts2AttrList& list)
+{
+    static const Ts2PairScan::Word kTypes[] = {{"tone_machine", 1},   {"time_machine", 3},   {"streaming", 4},
+                                               {"slice_machine", 5},  {"time_machine2", 6},  {"sp1200_machine", 7},
+                                               {"mpc60_machine", 8}};
+    uint8_t retrigger = 0;
+    bool formantGiven = false;
+    uint16_t version = 0;
+    int32_t sp1200 = m.option534;
+    Ts2PairScan s(list);
+    while (!s.Done()) {
+        s.BeginPass();
+        s.Choice("type", kTypes, std::size(kTypes), m.sourceMode);
+        s.Real("speed", m.speed);
+        s.Real("smooth", m.smooth);
+        s.Flag("retrigger", retrigger);
+        s.Flag("legato", m.legato);
+        s.Int("sp1200Filter", sp1200);
+        s.Flag("zoneLockedSpeed", m.speedLock);
+        float noteValue = 0.0f;
+        if (s.Real("noteValue_speed", noteValue) && noteValue > 1e-9f) {
+            m.speedSync.SetUnitCode(1);
+            m.speedSync.synced = true;
+            m.speed = noteValue;
+        }
+        if (s.Real("formantShift", m.formantShift))
+            formantGiven = true;
+        s.Real("grainLength", m.grain);
+        s.Flag("dcFilter", m.dcFilter);
+        s.Flag("hiQuality", m.hiQuality);
+        s.Real("sliceAttack", m.sliceAttack);
+        s.Real("sliceRelease", m.sliceRelease);
+        uint8_t autoPlay = m.internalTrigger ? 0 : 1;
+        if (s.Flag("sliceAutoPlay", autoPlay))
+            m.internalTrigger = autoPlay == 0;
+        s.Flag("transientCopy", m.transientCopy);
+        s.Int("transientSize", m.transientSize);
+        s.Int("analysisGrainSize", m.option536);
+        s.Version(version);
+        s.EndPass();
+    }
+    m.option534 = sp1200;
+    if (version < 0x0090)
+        m.legato = retrigger != 0;
+    if (version < 0x0100 && formantGiven) {
+        // A ratio of 0 or below has no octave value: the shift stays neutral.
+        m.formantShift = m.formantShift > 0.0f ? std::log(m.formantShift) * 1.442695f : 0.0f;
+    }
+    return s.Consumed();
+}
+
+int32_t ReadTs2StartCriteria(BParStartCriteria& c, const Ts2AttrList& list)
+{
+    static const Ts2PairScan::Word kModes[] = {{"on_key", 1},       {"on_controller", 2}, {"cycle_round_robin", 3},
+                                               {"cycle_random", 4}, {"slice_trigger", 5}};
+    static const Ts2PairScan::Word kLinks[] = {{"and", 0}, {"and_not", 1}, {"or", 2}};
+    uint16_t version = 0;
+    Ts2PairScan s(list);
+    while (!s.Done()) {
+        s.BeginPass();
+        s.Choice("mode", kModes, std::size(kModes), c.kind);
+        s.Int("key_min", c.keys[0]);
+        s.Int("key_max", c.keys[1]);
+        s.Int("controller", c.controller[0]);
+        s.Int("cc_min", c.controller[1]);
+        s.Int("cc_max", c.controller[2]);
+        s.Int("cycleClass", c.roundRobinValue);
+        s.Int("sliceZoneIdx", c.slice[0]);
+        s.Int("sliceZoneSliceIdx", c.slice[1]);
+        s.Flag("sequencerOnly", c.sliceSwitch);
+        s.Choice("nextCriteria", kLinks, std::size(kLinks), c.link);
+        s.Version(version);
+        s.EndPass();
+    }
+    return s.Consumed();
+}
+
+int32_t ReadTs2VoiceGroup(BVoiceLimit& v, const Ts2AttrList& list)
+{
+    static const Ts2PairScan::Word kModes[] = {
+        {"kill_any", 0}, {"kill_oldest", 1}, {"kill_newest", 2}, {"kill_highest", 3}, {"kill_lowest", 4}};
+    std::string name;
+    int32_t mode = v.mode;
+    int64_t voices = v.maxNumVoices;
+    Ts2PairScan s(list);
+    while (!s.Done()) {
+        s.BeginPass();
+        s.Text("name", name);
+        s.Choice("mode", kModes, std::size(kModes), mode);
+        s.Flag("preferReleased", v.preferReleased);
+        s.Int("maxNumVoices", voices);
+        s.Int("msFadeTime", v.msFadeTime);
+        s.Int("exclusionGroup", v.exclusionGroup);
+        s.Version(v.storedVersion);
+        s.EndPass();
+    }
+    // The count sizes the voice pool: it is held to the pool's limit.
+    if (voices < 0 || voices > BVoiceLimit::kMaxVoices) {
+        LogTs2Drop("voice count out of range", "maxNumVoices", std::to_string(voices).c_str());
+        voices = std::clamp<int64_t>(voices, 0, BVoiceLimit::kMaxVoices);
+    }
+    v.maxNumVoices = static_cast<int32_t>(voices);
+    v.mode = static_cast<uint16_t>(mode);
+    if (!name.empty())
+        v.name = name;
+    return s.Consumed();
+}
+
+// --- Automation
+
+int32_t ReadTs2AutomationObject(BAutomationObject& a, int32_t programIndex, int32_t groupIndex,
+                                const Ts2AttrList& list)
+{
+    static const Ts2PairScan::Word kModes[] = {{"unknown", 0}, {"midi_ctrl", 1}, {"host_par", 2}};
+    a.programIndex = programIndex;
+    a.groupIndex = groupIndex;
+    uint8_t sendInInsertChain = 0;
+    std::string tag;
+    Ts2PairScan s(list);
+    while (!s.Done()) {
+        s.BeginPass();
+        s.Version(a.storedVersion);
+        s.Choice("adressMode", kModes, std::size(kModes), a.kind);
+        s.Flag("softTakeOver", a.softTakeOver);
+        s.Flag("programSendFXIsInInsertChain", sendInInsertChain);
+        s.Int("adress", a.number);
+        if (s.Text("parTag", tag))
+            a.parameterId = LookupParameterId(tag);
+        s.Int("objIdx", a.slot);
+        s.Real("rangeFrom", a.rangeMin);
+        s.Real("rangeTo", a.rangeMax);
+        s.EndPass();
+    }
+    // Older files kept the tune's range in a third of today's span around its middle.
+    if (a.storedVersion < 0x0070 && a.parameterId == 413) {
+        for (float* r : {&a.rangeMin, &a.rangeMax})
+            *r = *r >= 0.5f ? 0.5f + (*r - 0.5f) * 0.33333334f : 0.5f - (0.5f - *r) * 0.33333334f;
+    }
+    const int32_t id = a.parameterId;
+    if (groupIndex >= 0)
+        a.genericIndex = 0;
+    else if (id >= 19 && id <= 322)
+        a.genericIndex = 1;
+    else if (id >= 325 && id <= 409)
+        a.genericIndex = sendInInsertChain != 0 ? 1 : 0;
+    else
+        a.genericIndex = -1;
+    a.toggleMode = BAutomationObject::ToggleModeFor(id);
+    return s.Consumed();
+}
+
+namespace {
+
+bool SameAssignment(const BAutomationObject& a, const BAutomationObject& b)
+{
+    return a.kind == b.kind && a.softTakeOver == b.softTakeOver && a.genericIndex == b.genericIndex &&
+           a.number == b.number && a.parameterId == b.parameterId && a.slot == b.slot && a.rangeMin == b.rangeMin &&
+           a.rangeMax == b.rangeMax;
+}
+
+// A new record at the end of `records`: kept only when it names a known
+// parameter and repeats no earlier record.
+void AppendTs2Assignment(BHeapArray<BAutomationObject>& records, BModelServices* engine, int32_t programIndex,
+                         int32_t groupIndex, const Ts2AttrList& list, int32_t capacity)
+{
+    const int32_t count = records.GetCount();
+    if (capacity > 0 && count >= capacity) {
+        LogTs2Drop("assignment list full", "AutObj", std::to_string(count).c_str());
+        return;
+    }
+    if (records.SetCount(count + 1) != 0 || records.GetCount() != count + 1)
+        return;
+    BAutomationObject& record = records[count];
+    record = BAutomationObject();
+    ReadTs2AutomationObject(record, programIndex, groupIndex, list);
+    record.engine = engine;
+    bool keep = record.parameterId != 0;
+    for (int32_t i = 0; keep && i < count; ++i)
+        keep = !SameAssignment(records[i], record);
+    if (!keep)
+        records.SetCount(count);
+}
+
+} // namespace
+
+// --- Rack, slots and outputs
+
+int32_t ReadTs2BankParameters(BBank& rack, const Ts2AttrList& list)
+{
+    float ignoredVolume = 0.0f;
+    float ignoredTune = 0.0f;
+    int32_t order[BBank::kSlotCount];
+    for (int32_t n = 0; n < BBank::kSlotCount; ++n)
+        order[n] = rack.displayOrder[n / BBank::kSlotsPerRackPage][n % BBank::kSlotsPerRackPage];
+    Ts2PairScan s(list);
+    char key[64];
+    while (!s.Done()) {
+        s.BeginPass();
+        s.Flag("loadPurged", rack.loadPurged);
+        s.Flag("showMultiScript", rack.showMultiScript);
+        s.Any("libraryID");
+        s.Any("loadingFlags");
+        s.Real("masterVolume", ignoredVolume);
+        s.Real("masterTune", ignoredTune);
+        for (int32_t n = 0; n < BBank::kSlotCount; ++n) {
+            int64_t channel = 0;
+            std::snprintf(key, sizeof key, "midiChannel_slot%03d", n);
+            // The channel indexes the port tables later: outside them it is dropped.
+            if (s.Int(key, channel)) {
+                if (channel >= 0 && channel <= 64)
+                    rack.slotNumbers[n] = static_cast<uint16_t>(channel);
+                else
+                    LogTs2Drop("slot MIDI channel out of range", key, std::to_string(channel).c_str());
+            }
+            std::snprintf(key, sizeof key, "solo_slot%03d", n);
+            s.Flag(key, rack.slotFlags[n][BBank::kSlotSolo]);
+            std::snprintf(key, sizeof key, "mute_slot%03d", n);
+            s.Flag(key, rack.slotFlags[n][BBank::kSlotMute]);
+            for (int32_t a = 0; a < BBank::kAuxSendCount && a < 4; ++a) {
+                std::snprintf(key, sizeof key, "auxSendLevel%d_slot%03d", a, n);
+                s.Real(key, rack.slotSendLevels[n][a]);
+            }
+            std::snprintf(key, sizeof key, "reorderIdx_%03d", n);
+            s.Int(key, order[n]);
+        }
+        s.Any("origSubDir");
+        s.Any("origSaveMode");
+        s.Any("origAbsolutePaths");
+        s.Any("origCompressedSamples");
+        s.EndPass();
+    }
+    // The rack plays at the application's levels, not at the file's.
+    rack.masterVolume[0] = rack.masterVolume[1] = BAppSettings::Get().GetMasterVolumeGain();
+    rack.masterTune = BAppSettings::Get().GetMasterTuneRatio();
+    // Each page becomes a permutation again: repeated or foreign numbers take the unused ones.
+    for (int32_t page = 0; page < BBank::kRackPageCount; ++page) {
+        bool used[BBank::kSlotsPerRackPage] = {};
+        bool keep[BBank::kSlotsPerRackPage] = {};
+        int32_t* entries = order + page * BBank::kSlotsPerRackPage;
+        for (int32_t i = 0; i < BBank::kSlotsPerRackPage; ++i)
+            if (entries[i] >= 0 && entries[i] < BBank::kSlotsPerRackPage && !used[entries[i]])
+                used[entries[i]] = keep[i] = true;
+        int32_t next = 0;
+        for (int32_t i = 0; i < BBank::kSlotsPerRackPage; ++i) {
+            if (keep[i])
+                continue;
+            while (used[next])
+                ++next;
+            entries[i] = next;
+            used[next] = true;
+        }
+        for (int32_t i = 0; i < BBank::kSlotsPerRackPage; ++i)
+            rack.displayOrder[page][i] = entries[i];
+    }
+    return s.Consumed();
+}
+
+int32_t ReadTs2ContainerParameters(BProgramContainer& slot, const BBank& rack, const Ts2AttrList& list,
+                                   bool awaitingParameters)
+{
+    if (!awaitingParameters)
+        return static_cast<int32_t>(list.attrs.size());
+    uint32_t reference = 0;
+    Ts2PairScan s(list);
+    while (!s.Done()) {
+        s.BeginPass();
+        s.Int("output", slot.outputId);
+        s.Flag("loadPurged", slot.loadPurged);
+        s.Flag("tableOpen", slot.tableOpen);
+        s.Flag("smallRackUnit", slot.smallRackUnit);
+        s.Flag("auxSendsVisible", slot.auxSendsVisible);
+        s.Any("libraryID");
+        s.Any("loadingFlags");
+        s.Int("curProgramChangeNum", slot.curProgramChangeNum);
+        s.Int("outputMask", reference);
+        s.Real("volume", slot.volume);
+        s.Real("pan", slot.pan);
+        s.Any("origSubDir");
+        s.Any("origSaveMode");
+        s.Any("origAbsolutePaths");
+        s.Any("origCompressedSamples");
+        s.Any("hasBeenSaved");
+        s.EndPass();
+    }
+    slot.outputIndex = ResolveTs2OutputReference(rack.GetOutputConfiguration(), reference);
+    return s.Consumed();
+}
+
+int32_t ReadTs2OutputMapping(BBank& rack, const Ts2AttrList& list)
+{
+    BOutputConfiguration& outputs = rack.GetOutputConfiguration();
+    Ts2PairScan s(list);
+    char key[32];
+    while (!s.Done()) {
+        s.BeginPass();
+        for (int32_t n = 0; n < BOutputConfiguration::kOutputCount; ++n) {
+            std::snprintf(key, sizeof key, "physOutMapping_%d", n);
+            s.Int(key, outputs.channelMap[n]);
+        }
+        s.EndPass();
+    }
+    return s.Consumed();
+}
+
+int32_t ReadTs2Output(BOutputConfiguration::OutputPartition& output, const Ts2AttrList& list)
+{
+    std::string name;
+    int64_t channels = output.numChannels;
+    Ts2PairScan s(list);
+    while (!s.Done()) {
+        s.BeginPass();
+        s.Text("name", name);
+        s.Int("numChannels", channels);
+        s.Int("auxIdx", output.auxIdx);
+        s.Real("volume", output.volume);
+        s.Version(output.storedVersion);
+        s.EndPass();
+    }
+    // An output carries at most 16 channels: a larger count would break the channel budget.
+    if (channels < 0 || channels > 16) {
+        LogTs2Drop("output channel count out of range", "numChannels", std::to_string(channels).c_str());
+        channels = std::clamp<int64_t>(channels, 0, 16);
+    }
+    output.numChannels = static_cast<int16_t>(channels);
+    output.name = name;
+    return s.Consumed();
+}
+
+// --- Sample
+
+namespace {
+
+int32_t Ts2BitsOfFormat(int32_t format)
+{
+    switch (format) {
+    case 0:
+    case 4:
+    case 7:
+    case 8: return 32;
+    case 1:
+    case 21: return 8;
+    case 2:
+    case 5: return 16;
+    case 3:
+    case 6: return 24;
+    default: return 0;
+    }
+}
+
+// The last-write time in seconds; the container's for a path into one.
+bool Ts2FileSeconds(const BPath& path, int64_t& seconds)
+{
+    int64_t ns = 0;
+    if (!path.GetFileTime(ns, 2)) {
+        BPath container;
+        BPath inner;
+        if (!path.SplitContainerPath(container, inner) || !container.GetFileTime(ns, 2))
+            return false;
+    }
+    seconds = ns / 1000000000;
+    return true;
+}
+
+uint64_t Ts2FileSize(const BPath& path)
+{
+    std::filesystem::path fs;
+    BPath container;
+    BPath inner;
+    if (!path.ToFileSystemPath(fs) && (!path.SplitContainerPath(container, inner) || !container.ToFileSystemPath(fs)))
+        return 0;
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(fs, error);
+    return error ? 0 : static_cast<uint64_t>(size);
+}
+
+} // namespace
+
+int32_t ReadTs2Sample(BTs2PatchParser& parser, const Ts2AttrList& list)
+{
+    BProgram* program = parser.engine != nullptr ? parser.engine->GetProgram(parser.currentProgram) : nullptr;
+    BZone* zone = program != nullptr ? program->GetZone(parser.currentZone) : nullptr;
+    std::string file;
+    std::string storedName;
+    uint64_t storedTime = 0;
+    uint8_t isVolatile = 0;
+    uint8_t purged = 0;
+    int32_t uniqueId = -1;
+    uint64_t lastPlayed = 0;
+    int64_t format = -1, rate = 0, channels = 0, frames = 0, audioOffset = -1, containerOffset = -1, root = -1,
+            expected = -1;
+    float tuning = 1.0f;
+    uint8_t little = 1;
+    Ts2PairScan s(list);
+    while (!s.Done()) {
+        s.BeginPass();
+        s.Text("file_ex2", file);
+        s.Text("file_pbn", storedName);
+        s.Counter("lastFileModified", storedTime);
+        s.Flag("isVolatile", isVolatile);
+        s.Flag("purged", purged);
+        s.Int("uniqueID", uniqueId);
+        s.Counter("lastPlayed", lastPlayed);
+        s.Int("sampleDataType", format);
+        s.Int("sampleRate", rate);
+        s.Int("numChannels", channels);
+        s.Int("numFrames", frames);
+        s.Int("fileOffsetAudio", audioOffset);
+        s.Int("fileOffsetContainer", containerOffset);
+        s.Int("rootNote", root);
+        s.Real("tuning", tuning);
+        s.Flag("littleEndian", little);
+        s.Int("expectedDataSize", expected);
+        s.EndPass();
+    }
+    BPath path;
+    if (!file.empty() && path.SetFromStoredString(BPoolString(file.c_str()))) {
+        const BPath folder = parser.patchPath.GetFolder();
+        if (program != nullptr && !path.IsAbsolute() && path.GetElementCount() > 0) {
+            // A library placeholder resolves against the installed library.
+            const BPath library = path.ResolveAgainstLibrary(static_cast<int32_t>(program->libraryID),
+                                                             static_cast<int32_t>(program->libraryProductId >> 16));
+            if (!library.IsEmpty() && library.IsAbsolute())
+                path = library;
+        }
+        path.MakeAbsolute(folder);
+        path.Normalize();
+    }
+    if (parser.scanOnly) {
+        if (parser.scanList != nullptr && !path.IsEmpty() && path.Exists() != parser.collectMissing)
+            parser.scanList->Insert(path);
+        return 0;
+    }
+    if (zone == nullptr)
+        return ZoneSampleLoad::kZoneSampleNone;
+    zone->uniqueID = uniqueId;
+    zone->lastPlayed = lastPlayed;
+    zone->purged = zone->purgeMark = purged;
+    const BPath found = ResolveMissingFile(path, GetSharedMissingFileTable());
+    if (found.IsEmpty())
+        return ZoneSampleLoad::kZoneSampleNone;
+    int64_t fileSeconds = 0;
+    const bool timeKnown = Ts2FileSeconds(found, fileSeconds);
+    const bool usable = zone->storedVersion >= 0x0092 && format != -1 && rate >= 1 && channels >= 1 &&
+                        audioOffset >= 0 && containerOffset >= 0 && root >= 0 && expected >= -1 && frames >= 0;
+    const bool fresh = timeKnown && std::llabs(fileSeconds - static_cast<int64_t>(storedTime)) <= 7;
+    BSampleInfo info;
+    bool useInfo = false;
+    if (usable && fresh) {
+        const int32_t bits = Ts2BitsOfFormat(static_cast<int32_t>(format));
+        const int64_t size = expected >= 0 ? expected : frames * (bits / 8) * channels;
+        // Stored positions are trusted only while they lie within the file.
+        const uint64_t fileSize = Ts2FileSize(found);
+        if (bits > 0 && size >= 0 && static_cast<uint64_t>(audioOffset) <= fileSize &&
+            static_cast<uint64_t>(size) <= fileSize - static_cast<uint64_t>(audioOffset) &&
+            static_cast<uint64_t>(containerOffset) <= fileSize) {
+            info.valid = 1;
+            info.formatCode = static_cast<int32_t>(format);
+            info.sampleRate = static_cast<int32_t>(rate);
+            info.channelCount = static_cast<int32_t>(channels);
+            info.frameCount = frames;
+            info.dataOffset = audioOffset;
+            info.headerOffset = containerOffset;
+            info.rootKey = static_cast<int32_t>(root);
+            info.tuneFactor = tuning;
+            info.bigEndian = little != 0 ? 0 : 1;
+            info.dataLength = size;
+            DFDStream::ComputeStartPosition(info, bits, info.channelCount, frames);
+            useInfo = true;
+        } else {
+            LogTs2Drop("stored sample information beyond the file", "fileOffsetAudio", file.c_str());
+        }
+    }
+    const bool purge = purged != 0 || BAppSettings::Get().loadSamplesInBackground;
+    const int32_t status = BEngine::LoadZoneSample(parser.engine, program, *zone, found, purge, true,
+                                                   useInfo ? &info : nullptr, nullptr, true);
+    info.ReleaseBlockOffsets();
+    if (!zone->HasSample())
+        return status;
+    if (zone->storedVersion < 0x0080) {
+        zone->measureNum = 4;
+        zone->measureDenom = 4;
+        zone->tempoScaling = 1.0f;
+        const BSamplePoolItem* sample = zone->GetSample();
+        const double seconds = sample->info.sampleRate > 0
+                                   ? double(sample->info.frameCount) / double(sample->info.sampleRate)
+                                   : 0.0;
+        if (seconds > 0.0)
+            while (240.0 / seconds * zone->tempoScaling < 70.0)
+                zone->tempoScaling *= 2.0f;
+    }
+    return status;
+}
+
+// --- Dispatch
+
+void DispatchTs2Object(BTs2PatchParser& parser, int32_t code, const Ts2AttrList& list, const Ts2AttrList*,
+                       const Ts2Targets*)
+{
+    using P = BTs2PatchParser;
+    if (code == kTs2ObjectSample) {
+        const int32_t status = ReadTs2Sample(parser, list);
+        if (status == ZoneSampleLoad::kZoneSampleUserAbort)
+            parser.skip = true;
+        return;
+    }
+    if (parser.scanOnly || parser.engine == nullptr)
+        return;
+    BBank* rack = parser.engine->GetRack();
+    if (rack == nullptr)
+        return;
+    BProgram* program = parser.engine->GetProgram(parser.currentProgram);
+    const int32_t section = parser.GetTopSection();
+    switch (code) {
+    case kTs2ObjectParameters:
+        switch (section) {
+        case P::kSectionBank:
+            if (!parser.merge)
+                ReadTs2BankParameters(*rack, list);
+            break;
+        case P::kSectionContainer:
+            if (BProgramContainer* slot = rack->GetSlot(parser.currentContainer))
+                ReadTs2ContainerParameters(*slot, *rack, list, parser.containerAwaiting);
+            parser.containerAwaiting = false;
+            break;
+        case P::kSectionOutput:
+            if (!parser.merge)
+                ReadTs2OutputMapping(*rack, list);
+            break;
+        case P::kSectionProgram:
+            if (program != nullptr)
+                ReadTs2ProgramParameters(*program, list, parser.programVersion, parser.patchPath.GetFolder());
+            break;
+        case P::kSectionGroup:
+            if (BGroup* group = program != nullptr ? program->GetGroup(parser.currentGroup) : nullptr)
+                ReadTs2GroupParameters(*group, list, rack->GetOutputConfiguration());
+            break;
+        case P::kSectionZone:
+            if (BZone* zone = program != nullptr ? program->GetZone(parser.currentZone) : nullptr)
+                ReadTs2ZoneParameters(*zone, list);
+            break;
+        default: break;
+        }
+        break;
+    case kTs2ObjectLoop:
+        if (BZone* zone = program != nullptr ? program->GetZone(parser.currentZone) : nullptr) {
+            if (BLoop* loop = zone->loops.GetLoop(list.number))
+                ReadTs2Loop(*loop, list);
+            else
+                LogTs2Drop("loop index out of range", "Loop", std::to_string(list.number).c_str());
+        }
+        break;
+    case kTs2ObjectSlices:
+        if (BZone* zone = program != nullptr ? program->GetZone(parser.currentZone) : nullptr)
+            ReadTs2Slices(*zone, list);
+        break;
+    case kTs2ObjectPlaybackMode:
+        if (BGroup* group = program != nullptr ? program->GetGroup(parser.currentGroup) : nullptr)
+            ReadTs2PlaybackMode(group->sourceMode, list);
+        break;
+    case kTs2ObjectStartCriteria:
+        if (BGroup* group = program != nullptr ? program->GetGroup(parser.currentGroup) : nullptr) {
+            if (BParStartCriteria* criteria = group->GetStartCriteria(list.number))
+                ReadTs2StartCriteria(*criteria, list);
+            else
+                LogTs2Drop("start criteria index out of range", "StartCriteria", std::to_string(list.number).c_str());
+        }
+        break;
+    case kTs2ObjectVoiceGroup:
+        if (section == P::kSectionPolyphony && parser.GetOuterSection() == P::kSectionProgram && program != nullptr) {
+            if (BVoiceLimit* limit = program->FindVoiceLimit(list.number))
+                ReadTs2VoiceGroup(*limit, list);
+            else
+                LogTs2Drop("voice group index out of range", "VoiceGroup", std::to_string(list.number).c_str());
+        }
+        break;
+    case kTs2ObjectAutomation:
+        if (section != P::kSectionAutomation)
+            break;
+        switch (parser.GetOuterSection()) {
+        case P::kSectionContainer:
+            if (BProgramContainer* slot = rack->GetSlot(parser.currentContainer))
+                AppendTs2Assignment(slot->GetAutomation(), &parser.engine->GetModelServices(), parser.currentContainer, -1, list, 0);
+            break;
+        case P::kSectionProgram:
+            if (program != nullptr)
+                AppendTs2Assignment(program->GetAutomation(), &parser.engine->GetModelServices(), parser.currentProgram, -1, list, 0);
+            break;
+        case P::kSectionGroup:
+            if (BGroup* group = program != nullptr ? program->GetGroup(parser.currentGroup) : nullptr)
+                AppendTs2Assignment(group->automation, &parser.engine->GetModelServices(), parser.currentProgram, parser.currentGroup, list,
+                                    BGroup::kAutomationCapacity);
+            break;
+        default: break;
+        }
+        break;
+    case kTs2ObjectOutput:
+        if (parser.merge)
+            break;
+        if (auto* output = rack->GetOutputConfiguration().GetPartition(parser.outputIndex))
+            ReadTs2Output(*output, list);
+        else
+            LogTs2Drop("output index out of range", "Output", std::to_string(parser.outputIndex).c_str());
+        break;
+    default: break;
+    }
+}
