@@ -14,6 +14,7 @@
 #include "tessaroui/widgets/LevelMeter3.h"
 #include "tessaroui/widgets/MultiStateSwitch.h"
 #include "tessaroui/widgets/ProgressBar.h"
+#include "tessaroui/widgets/BrowserResultsList.h"
 #include "tessaroui/widgets/RangeControl.h"
 #include "tessaroui/widgets/ScriptSlider.h"
 #include "tessaroui/widgets/ScriptSliderSubForm.h"
@@ -80,4 +81,5 @@ void RegisterWidgetTypes()
     OV::VUX::registerControlType("CursorShapeValueEdit", &makeWidgetControl<CursorShapeValueEdit>);
     OV::VUX::registerControlType("CheckBoxArray", &makeWidgetControl<CheckBoxArray>);
     OV::VUX::registerControlType(ButtonMenuControlWrapper::kTypeName, &makeWidgetControl<ButtonMenuControlWrapper>);
+    OV::VUX::registerControlClass(&BRWS::BrowserResultsList::getTypeName, &makeWidgetControl<BRWS::BrowserResultsList>);
 }
