@@ -11,7 +11,7 @@
 #include "vux/core/src/controls/TextEditControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
 #include "vux/core/src/detail/PanelItem.h"
-#include "vux/core/src/lists/ListControl2.h"
+#include "vux/core/src/lists/ListControlDefImpl.h"
 #include "vux/core/src/detail/TextPanelItem.h"
 
 namespace OV::RESC {
@@ -43,7 +43,7 @@ struct KindProperties {
 // sub-form's stacked kind read the same properties; any other class has the Control record's.
 // The first match counts: a list is also a sub-form control, so it comes first.
 const KindProperties kKinds[] = {
-    {rescIsKind<VUX::ListControl2>, readList2Properties},
+    {rescIsKind<VUX::DETAIL::ListControlDefImpl>, readList2Properties},
     {rescIsKind<VUX::LabelControl>, readLabelProperties},
     {rescIsKind<VUX::SwitchControl>, readSwitchProperties},
     {rescIsKind<VUX::SelectorControl>, readSelectorProperties},

@@ -1,6 +1,6 @@
 #include "ControlProperties.h"
 
-#include "vux/core/src/lists/ListControl2.h"
+#include "vux/core/src/lists/ListControlDefImpl.h"
 
 namespace OV::RESC {
 
@@ -39,7 +39,7 @@ bool readListTextProperty(VUX::DETAIL::TextPanelItem& item, const std::string& p
 // rowIconSpacing
 void readList2Properties(VUX::Control& control, RescLine& words)
 {
-    auto& list = dynamic_cast<VUX::ListControl2&>(control);
+    auto& list = dynamic_cast<VUX::DETAIL::ListControlDefImpl&>(control);
     VUX::DETAIL::SelectableTextPanelItem& cells = list.getCellItem(0);
     while (!words.atEnd()) {
         const std::string property = words.word("property");

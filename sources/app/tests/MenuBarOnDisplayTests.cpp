@@ -3,13 +3,15 @@
 // it opens, "New (default)" reads the user's default multi that the first
 // start wrote, the save commands and their keys write what the rack holds
 // (a multi under the name typed into the rack's header strip),
-// F10 and Alt give the bar the keyboard, and Exit ends the program as the
+// F10 and Alt give the bar the keyboard, Edit's history lists step the
+// instrument's undo history, and Exit ends the program as the
 // close box does. The window also
 // carries the program's icon. The bar and its
 // menus are laid out in DejaVu Sans at 11 pixels: the points below are the
 // middles of their titles and rows.
 
 #include "app/tests/AppTestEnvironment.h"
+#include "app/tests/GoldenWindow.h"
 #include "app/tests/ProgramRun.h"
 #include "app/tests/ProgramWindows.h"
 #include "app/tests/XwdPicture.h"
@@ -42,7 +44,8 @@ struct Place {
     int y;
 };
 constexpr Place kFileTitle{20, 10};
-constexpr Place kHelpTitle{60, 10};
+constexpr Place kEditTitle{60, 10};
+constexpr Place kHelpTitle{100, 10};
 // Rows of the drop-downs, which open under their titles.
 constexpr Place kNewDefaultRow{40, 32};
 constexpr Place kOpenRow{40, 47};
@@ -50,13 +53,18 @@ constexpr Place kSaveInstrumentRow{40, 62};
 constexpr Place kSaveMultiAsRow{40, 92};
 constexpr Place kAudioSettingsRow{40, app_test::kAudioSettingsRowY};
 constexpr Place kExitRow{40, 293};
-constexpr Place kAboutRow{80, 83};
+constexpr Place kAboutRow{120, 83};
+constexpr Place kUndoListRow{80, 32};
+constexpr Place kRedoListRow{80, 47};
 // The file menu's first entry, behind the program's own five and a separator.
 constexpr Place kNewInstrumentRow{40, 110};
 // The first slot's volume fader in the rack: where it starts, and its knob
 // at the example piano's volume (pixels from the start).
 constexpr Place kFirstSlotVolume{404, 167};
 constexpr int kVolumeKnob = 64;
+// The pan fader's start right of the volume's, and its knob at the middle.
+constexpr int kPanFromVolume = 140;
+constexpr int kPanKnob = 65;
 // The rack's header strip, right of the browser below the frame's header,
 // down to the line under it; the middle of its name field.
 constexpr int kStripLeft = app_test::kBrowserWidth + 3;
@@ -557,6 +565,55 @@ TEST_F(MenuBarWithMulti, ANameTypedIntoTheStripIsTheMultisNameWhenItIsSavedAndOp
                                         ProgramRun::Input::kNone, "again", std::string(), x_->display());
     ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
     ExpectStripMatchesGolden("rack-strip-night-set");
+}
+
+} // namespace menu_bar_on_display_tests
+
+namespace menu_bar_on_display_tests {
+
+// The piano with the instrument's undo history on, as the user's settings keep it.
+class MenuBarWithPianoHistory : public MenuBarWithPiano {
+protected:
+    void PrepareHome() override
+    {
+        ASSERT_TRUE(app_test::StoreProgramSettings(home_.path(), [](platform::SettingsStore& store, const std::string& key) {
+            store.set(key, "disableUndo", platform::SettingsValue::uint32(0));
+        }));
+    }
+};
+
+// Edit's "Undo List" lists a volume drag and a pan drag (the fader right of
+// the volume's); a click on the first row undoes both, after which
+// "Redo List" lists them.
+TEST_F(MenuBarWithPianoHistory, TheUndoListStepsBackToTheChosenAction)
+{
+    const float loaded = SavedVolume(Piano());
+    ASSERT_GT(loaded, 0.0f);
+    ASSERT_NO_FATAL_FAILURE(DragVolume(kVolumeKnob));
+    ASSERT_NO_FATAL_FAILURE(DragVolume(kPanFromVolume + kPanKnob));
+    const std::string undo = OpenDialog(kEditTitle, kUndoListRow, "Undo List");
+    ASSERT_FALSE(undo.empty());
+    // The pointer off the rows, which it would light.
+    ASSERT_EQ(x_->run({"xdotool", "mousemove", "--window", undo, "5", "325"}), 0);
+    app_test::ExpectWindowMatchesGolden(
+        [&] { return app_test::ReadXwd(x_->output({"xwd", "-id", undo, "-silent"})); }, "undo-list-two-drags",
+        "MenuBarWithPianoHistory.TheUndoListStepsBackToTheChosenAction");
+    Click(undo, {100, 58});
+    EXPECT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Undo List").empty(); }));
+    Choose(kFileTitle, kSaveInstrumentRow);
+    float saved = 0.0f;
+    EXPECT_TRUE(WaitFor([&] { return (saved = SavedVolume(Piano())) == loaded || !run_->running(); }))
+        << saved << " saved, loaded with " << loaded;
+    const std::string redo = OpenDialog(kEditTitle, kRedoListRow, "Redo List");
+    ASSERT_FALSE(redo.empty());
+    ASSERT_EQ(x_->run({"xdotool", "mousemove", "--window", redo, "5", "325"}), 0);
+    app_test::ExpectWindowMatchesGolden(
+        [&] { return app_test::ReadXwd(x_->output({"xwd", "-id", redo, "-silent"})); }, "redo-list-two-drags",
+        "MenuBarWithPianoHistory.TheUndoListStepsBackToTheChosenAction");
+    // Close changes nothing.
+    Click(redo, {265, 311});
+    EXPECT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Redo List").empty(); }));
+    EXPECT_TRUE(run_->running()) << run_->err();
 }
 
 } // namespace menu_bar_on_display_tests

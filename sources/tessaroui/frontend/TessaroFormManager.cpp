@@ -132,6 +132,8 @@ bool TessaroFormManager::handleEvent(int32_t code, void* record)
     case kAudioSettingsCommand:
         if (hooks_.showAudioSetup) hooks_.showAudioSetup();
         return true;
+    case kUndoListCommand: ShowHistoryList(false); return true;
+    case kRedoListCommand: ShowHistoryList(true); return true;
     case kComputerKeyboardCommand:
         // Kept at exit with the other settings.
         BAppSettings::Get().useKBForMIDI = !BAppSettings::Get().useKBForMIDI;
@@ -162,6 +164,8 @@ bool TessaroFormManager::UpdateMenuItem(OV::UIA::HMenu& menu, int32_t command)
         menu.checkItem(command, BAppSettings::Get().useKBForMIDI);
         menu.enableItem(command, true);
         return true;
+    case kUndoListCommand:
+    case kRedoListCommand: menu.enableItem(command, GetBusyCount() == 0 && CurrentInstrument() >= 0); return true;
     case kExitCommand:
     case kAboutCommand:
     case kAudioSettingsCommand: menu.enableItem(command, true); return true;

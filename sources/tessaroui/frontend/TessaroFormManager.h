@@ -62,6 +62,9 @@ public:
     static constexpr int32_t kSaveMultiAsCommand = 30009;
     // Switches "useKBForMIDI"; checked while it is on.
     static constexpr int32_t kComputerKeyboardCommand = 30010;
+    // Edit: the history lists of the current instrument.
+    static constexpr int32_t kUndoListCommand = 30011;
+    static constexpr int32_t kRedoListCommand = 30012;
     // The file menu's entries in the menu bar: its command ids from here on,
     // the recent files from their own base.
     static constexpr int32_t kFileMenuCommandFirst = 40000;
@@ -354,6 +357,7 @@ private:
     // The file menu's entries in the menu bar's File menu, rebuilt before it opens.
     void RefreshFileMenuSection();
     bool RunFileMenuCommand(int32_t command);
+    void ShowHistoryList(bool redo);
 
     ModuleHost host_{nullptr, this};
     MainForms mainForms_;

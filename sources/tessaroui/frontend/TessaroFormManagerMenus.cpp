@@ -1,12 +1,15 @@
 // The menu bar: File with the program's own commands and the file menu's
-// entries (rebuilt each time File opens), Help with its fixed actions and the
+// entries (rebuilt each time File opens), Edit with the history lists, Help with its fixed actions and the
 // documents of the documentation folder.
 
 #include "tessaroui/frontend/TessaroFormManager.h"
 
+#include "engine/core/BEngine.h"
 #include "formats/files/ContentFolders.h"
+#include "tessaroui/dialogs/UndoRedoDialog.h"
 #include "tessaroui/frontend/FileMenu.h"
 #include "tessaroui/frontend/Module.h"
+#include "tessaroui/frontend/ModuleHost.h"
 #include "tessaroui/widgets/TranslateText.h"
 #include "uia/KeyCodes.h"
 #include "uia/Menu.h"
@@ -86,6 +89,11 @@ int32_t TessaroFormManager::BuildMenuBar(OV::UIA::HMenuBar& menuBar)
     file.insertSeparator(-1);
     file.insertItem(-1, TranslateText("Exit"), kExitCommand, 0, 0);
     menuBar.insertSubMenu(-1, TranslateText("File"), file);
+    OV::UIA::HMenu edit;
+    edit.createPopupMenu();
+    edit.insertItem(-1, TranslateText("Undo List"), kUndoListCommand, 0, 0);
+    edit.insertItem(-1, TranslateText("Redo List"), kRedoListCommand, 0, 0);
+    menuBar.insertSubMenu(-1, TranslateText("Edit"), edit);
     OV::UIA::HMenu help;
     help.createPopupMenu();
     DefineHelpMenu(help);
@@ -127,6 +135,17 @@ bool TessaroFormManager::RunFileMenuCommand(int32_t command)
     else
         menu.Run(command - kFileMenuCommandFirst);
     return true;
+}
+
+void TessaroFormManager::ShowHistoryList(bool redo)
+{
+    auto* engine = dynamic_cast<BEngine*>(GetEngine());
+    const int32_t program = CurrentInstrument();
+    if (engine == nullptr || frameResources_ == nullptr || program < 0 || GetBusyCount() > 0) return;
+    const int32_t steps = ShowUndoRedoDialog(frameResources_, program, redo);
+    if (steps == 0 || !engine->UndoRedo(program, steps)) return;
+    if (documentModule_ != nullptr)
+        if (ModuleHost* host = documentModule_->GetHost()) host->QueueNotification({program, 0}, nullptr);
 }
 
 void TessaroFormManager::DefineHelpMenu(OV::UIA::HMenu& help)

@@ -16,6 +16,7 @@
 #include "tessaroui/widgets/LevelMeter3.h"
 #include "tessaroui/widgets/MultiStateSwitch.h"
 #include "tessaroui/widgets/ProgressBar.h"
+#include "tessaroui/widgets/BrowserResultsList.h"
 #include "tessaroui/widgets/RangeControl.h"
 #include "tessaroui/widgets/ScriptSlider.h"
 #include "tessaroui/widgets/ScriptSliderSubForm.h"
@@ -84,4 +85,5 @@ void RegisterWidgetTypes()
     OV::VUX::registerControlType("CursorShapeValueEdit", &makeWidgetControl<CursorShapeValueEdit>);
     OV::VUX::registerControlType("CheckBoxArray", &makeWidgetControl<CheckBoxArray>);
     OV::VUX::registerControlType(ButtonMenuControlWrapper::kTypeName, &makeWidgetControl<ButtonMenuControlWrapper>);
+    OV::VUX::registerControlClass(&BRWS::BrowserResultsList::getTypeName, &makeWidgetControl<BRWS::BrowserResultsList>);
 }

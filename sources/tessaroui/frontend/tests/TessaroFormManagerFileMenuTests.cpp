@@ -66,7 +66,7 @@ protected:
         forms_.SetDocumentModule(&module_);
         forms_.SetDocumentationFolder(PathOf("no such folder"));
         bar_.createMenuBar();
-        ASSERT_EQ(forms_.BuildMenuBar(bar_), 2);
+        ASSERT_EQ(forms_.BuildMenuBar(bar_), 3);
 
         if (const char* driver = std::getenv("SDL_VIDEODRIVER")) savedDriver_ = driver;
         setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -340,7 +340,7 @@ TEST_F(FileMenuFromTheBar, TheHelpMenuListsItsActionsThenTheDocumentsPdfFirst)
     OV::UIA::HMenuBar bar;
     bar.createMenuBar();
     forms.BuildMenuBar(bar);
-    const OV::UIA::HMenu help(bar.item(1)->subMenu);
+    const OV::UIA::HMenu help(bar.item(2)->subMenu);
     EXPECT_EQ(Texts(help), (std::vector<std::string>{"Launch Portavo", "-", "Online Documentation",
                                                      "Online Knowledge Base", "-", "About Tessaro", "-", "a.PDF",
                                                      "b.pdf", "-", "Guides >", "readme.txt"}));

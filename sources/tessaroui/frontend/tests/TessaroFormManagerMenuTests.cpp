@@ -48,12 +48,18 @@ struct TessaroFormManagerMenuBar : testing::Test {
     }
 };
 
-TEST_F(TessaroFormManagerMenuBar, FileAndHelpWithTheirCommandsInOrder)
+TEST_F(TessaroFormManagerMenuBar, FileEditAndHelpWithTheirCommandsInOrder)
 {
     manager.SetDocumentationFolder(BPath("no such folder", true));
-    EXPECT_EQ(manager.BuildMenuBar(bar), 2);
+    EXPECT_EQ(manager.BuildMenuBar(bar), 3);
     EXPECT_EQ(bar.item(0)->text, "File");
-    EXPECT_EQ(bar.item(1)->text, "Help");
+    EXPECT_EQ(bar.item(1)->text, "Edit");
+    EXPECT_EQ(bar.item(2)->text, "Help");
+    ASSERT_EQ(menu(1).itemCount(), 2);
+    EXPECT_EQ(menu(1).item(0)->text, "Undo List");
+    EXPECT_EQ(menu(1).item(0)->command, TessaroFormManager::kUndoListCommand);
+    EXPECT_EQ(menu(1).item(1)->text, "Redo List");
+    EXPECT_EQ(menu(1).item(1)->command, TessaroFormManager::kRedoListCommand);
     struct Row {
         OV::UIA::MenuItem::Kind kind;
         std::string text;
@@ -87,10 +93,10 @@ TEST_F(TessaroFormManagerMenuBar, FileAndHelpWithTheirCommandsInOrder)
         EXPECT_EQ(item->shortcut, file[i].shortcut) << i;
     }
     // Without a documentation folder the help menu holds its four actions.
-    ASSERT_EQ(menu(1).itemCount(), 6);
-    EXPECT_EQ(menu(1).item(0)->text, "Launch Portavo");
-    EXPECT_EQ(menu(1).item(5)->text, "About Tessaro");
-    EXPECT_EQ(menu(1).item(5)->command, TessaroFormManager::kHelpCommandFirst + TessaroFormManager::kHelpAbout);
+    ASSERT_EQ(menu(2).itemCount(), 6);
+    EXPECT_EQ(menu(2).item(0)->text, "Launch Portavo");
+    EXPECT_EQ(menu(2).item(5)->text, "About Tessaro");
+    EXPECT_EQ(menu(2).item(5)->command, TessaroFormManager::kHelpCommandFirst + TessaroFormManager::kHelpAbout);
 }
 
 TEST_F(TessaroFormManagerMenuBar, OpenAndNewAreGreyedWhileTheEngineIsBusyAndTheRestStaysEnabled)
