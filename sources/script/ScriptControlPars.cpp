@@ -62,6 +62,10 @@ void StoreText(BPoolString& target, const char* text)
 void BScriptParser::SetControlPar(int32_t uiId, int32_t parameter, int32_t value)
 {
     using namespace script_control_pars;
+    if (IsInstrumentPseudoId(uiId)) {
+        SetInstrumentPar(uiId, parameter, value);
+        return;
+    }
     int32_t kind = 0;
     UIControl* c = FindControl(uiId, &kind);
     if (c == nullptr) {
@@ -455,6 +459,10 @@ void BScriptParser::SetControlParArr(int32_t uiId, int32_t parameter, int32_t va
 void BScriptParser::SetControlParStr(int32_t uiId, int32_t parameter, const char* text, int32_t index)
 {
     using namespace script_control_pars;
+    if (IsInstrumentPseudoId(uiId)) {
+        SetInstrumentParStr(uiId, parameter, text);
+        return;
+    }
     if (uiId < kFirstUserVariableId || GetUserVariable(uiId) == nullptr) {
         ReportRuntimeWarning("control ID was not declared");
         return;
@@ -580,6 +588,8 @@ void BScriptParser::SetControlTextByStatement(UIControl& c, int32_t kind, const 
 int32_t BScriptParser::GetControlParInt(int32_t uiId, int32_t parameter, int32_t index)
 {
     using namespace script_control_pars;
+    if (IsInstrumentPseudoId(uiId))
+        return GetInstrumentPar(uiId, parameter);
     const UIControl* c = FindControl(uiId);
     if (c == nullptr) {
         ReportRuntimeWarning(kNotDeclared);
@@ -604,6 +614,10 @@ void BScriptParser::GetControlParStr(int32_t uiId, int32_t parameter, int32_t in
 {
     using namespace script_control_pars;
     Copy("", out, size);
+    if (IsInstrumentPseudoId(uiId)) {
+        GetInstrumentParStr(uiId, parameter, out, size);
+        return;
+    }
     const UIControl* c = FindControl(uiId);
     if (c == nullptr) {
         ReportRuntimeWarning(kNotDeclared);
@@ -752,13 +766,18 @@ void BScriptParser::ExecuteControlBuiltin(MPrsStatement* p, int32_t& result)
         UIControl* c = FindControl(p->var);
         if (c == nullptr)
             break;
+        const int32_t lastRow = uiHeightRows_ > 0 ? 2 * uiHeightRows_ : 6;
+        if (column > UIControl::kGridColumns)
+            ReportRuntimeWarning("move_control(): wrong x-position (must be btw. 0 and 6)");
+        if (row < 0 || row > lastRow)
+            ReportRuntimeWarning("move_control(): wrong y-position");
         // Column or row 0 hides the control, as the placement leaves it.
-        if (column == 0 || row == 0) {
+        if (column <= 0 || row <= 0) {
             c->hideFlags = static_cast<uint8_t>(c->hideFlags | UIControl::kHideWhole);
         } else {
             c->hideFlags = static_cast<uint8_t>(c->hideFlags & ~UIControl::kHideWhole);
             const int32_t n = std::clamp(column, 1, UIControl::kGridColumns);
-            const int32_t m = std::clamp(row, 1, UIControl::kGridRows);
+            const int32_t m = std::clamp(row, 1, std::max(lastRow, 1));
             c->gridX = n - 1;
             c->x = (n - 1) * UIControl::kColumnWidth;
             c->gridY = m - 1;
@@ -785,12 +804,10 @@ void BScriptParser::ExecuteControlBuiltin(MPrsStatement* p, int32_t& result)
         break;
     }
     case kSetUiHeight:
-        uiHeightRows_ = arg(0);
-        MarkLayoutChanged();
+        SetUIHeightRows(arg(0));
         break;
     case kSetUiHeightPx:
-        uiHeightPixels_ = arg(0);
-        MarkLayoutChanged();
+        SetUIHeightPixels(arg(0));
         break;
     case kSetKnobLabel: {
         EvalString(p->s1, text);

@@ -451,6 +451,13 @@ void BScriptParser::EvalStringNode(const MPrsStringExpr& x, char* out, size_t si
             GetEngineParameterText(arguments, out, size);
         break;
     }
+    case kGetSample: {
+        const int32_t zoneId = EvalInt(x.e[0]);
+        const int32_t what = x.e[1] != nullptr ? EvalInt(x.e[1]) : 1;
+        currentLine_ = x.line;
+        GetSampleQuery(zoneId, what, out, size);
+        break;
+    }
     default:
         // Folders come with their built-ins.
         break;
