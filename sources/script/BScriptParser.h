@@ -550,6 +550,12 @@ public:
     bool StartEngineParameter(int32_t tag, const char* name, bool readsMidiChannel,
                               ScriptHost::EngineParAddress& at);
     bool EngineParameterGroupExists(int32_t group, const char* name);
+    // The multi's forms: an instrument slot's volume, pan and aux levels
+    // (the master and the output channels answer 0 and change nothing).
+    bool StartSlotEngineParameter(int32_t tag, int32_t index, const char* name, ScriptHost::EngineParAddress& at);
+    int32_t GetEngineParameterMulti(const int32_t* arguments);
+    void GetEngineParameterTextMulti(const int32_t* arguments, char* out, size_t size);
+    void SetEngineParameterMulti(const int32_t* arguments);
     // load_ir_sample (slot, bus): at once in init, else queued; the id or -1.
     int32_t LoadImpulseResponse(const int32_t* arguments, const char* path);
     // pgs_create_key and pgs_create_str_key: the keys are made while the

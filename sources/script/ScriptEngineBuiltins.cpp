@@ -110,6 +110,7 @@ bool BScriptParser::IsEngineBuiltin(int32_t kind)
     case kResetEngine: case kUnloadSlot: case kPurgeGroup: case kLoadPatch: case kLoadNextPatch:
     case kSetEnginePar: case kGetEnginePar: case kLoadIrSample:
     case kGetFontId: case kGetZonePar: case kGetLoopPar: case kSetListener:
+    case kSetEngineParM: case kGetEngineParM:
         return true;
     default:
         return false;
@@ -216,6 +217,12 @@ void BScriptParser::ExecuteEngineBuiltin(MPrsStatement* statement, int32_t& resu
         break;
     case kGetFontId:
         result = RegisterFontName(text);
+        break;
+    case kSetEngineParM:
+        SetEngineParameterMulti(a);
+        break;
+    case kGetEngineParM:
+        result = GetEngineParameterMulti(a);
         break;
     case kGetZonePar:
         result = GetZoneParQuery(a[0], a[1]);
