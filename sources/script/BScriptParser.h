@@ -123,6 +123,9 @@ public:
     {
         return signal >= 1 && signal <= 4 ? listenerValues_[static_cast<size_t>(signal)] : 0;
     }
+    // set_ui_wf_property and get_ui_wf_property on a waveform control's variable.
+    bool SetWaveformProperty(int32_t property, int32_t variable, int32_t value, int32_t index);
+    int32_t GetWaveformProperty(int32_t property, int32_t variable, int32_t index);
     // get_zone_par, get_loop_par and get_sample.
     int32_t GetZoneParQuery(int32_t zoneId, int32_t parameter);
     int32_t GetLoopParQuery(int32_t zoneId, int32_t loop, int32_t parameter);

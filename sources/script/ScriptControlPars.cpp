@@ -684,6 +684,7 @@ bool BScriptParser::IsControlBuiltin(int32_t kind) const
     case kGetControlPar: case kGetControlParArr: case kAddMenuItem: case kSetText: case kAddTextLine:
     case kMoveControl: case kMoveControlPx: case kHidePart: case kSetUiHeight: case kSetUiHeightPx:
     case kSetKnobLabel: case kSetKnobDefval: case kSetKnobUnit:
+    case kSetUiWfProperty: case kGetUiWfProperty: case kAttachZone:
         return true;
     default:
         return false;
@@ -809,6 +810,32 @@ void BScriptParser::ExecuteControlBuiltin(MPrsStatement* p, int32_t& result)
     case kSetUiHeightPx:
         SetUIHeightPixels(arg(0));
         break;
+    case kSetUiWfProperty: {
+        // The script gives the index before the value.
+        const int32_t property = arg(0);
+        const int32_t index = arg(1);
+        SetWaveformProperty(property, p->var, arg(2), index);
+        break;
+    }
+    case kGetUiWfProperty: {
+        const int32_t property = arg(0);
+        result = GetWaveformProperty(property, p->var, arg(1));
+        break;
+    }
+    case kAttachZone: {
+        const int32_t zoneId = arg(0);
+        const int32_t flags = arg(1);
+        int32_t kind = 0;
+        UIControl* c = FindControl(p->var, &kind);
+        if (c == nullptr || kind != kWaveForm)
+            break;
+        auto& wave = static_cast<UIWaveFormControl&>(*c);
+        wave.zoneId = zoneId;
+        wave.flags = flags;
+        MarkLayoutChanged();
+        MarkValuesChanged();
+        break;
+    }
     case kSetKnobLabel: {
         EvalString(p->s1, text);
         if (const UIControl* c = FindControl(p->var))

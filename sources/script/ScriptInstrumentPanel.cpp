@@ -5,6 +5,7 @@
 #include "script/BScriptParser.h"
 
 #include "script/ScriptHost.h"
+#include "script/ScriptUIControls.h"
 
 #include <algorithm>
 #include <cmath>
@@ -310,5 +311,75 @@ void BScriptParser::GetSampleQuery(int32_t zoneId, int32_t what, char* out, size
         // The system's own form is the "/" one here.
         CopyOut(path, out, size);
         break;
+    }
+}
+
+namespace script_instrument_panel {
+
+constexpr int32_t kWaveFormKind = 7;
+constexpr int32_t kTableValues = 256;
+constexpr uint32_t kColourBits = 0xFFFFFF;
+
+} // namespace script_instrument_panel
+
+bool BScriptParser::SetWaveformProperty(int32_t property, int32_t variable, int32_t value, int32_t index)
+{
+    int32_t kind = 0;
+    UIControl* c = FindControl(variable, &kind);
+    if (c == nullptr || kind != kWaveFormKind)
+        return false;
+    auto& wave = static_cast<UIWaveFormControl&>(*c);
+    const auto colour = [&](uint32_t& target) { target = uint32_t(value) & kColourBits; };
+    switch (property) {
+    case 1: wave.playCursor = value; break;
+    case 2: wave.flags = value; break;
+    case 3:
+        if (index < 0 || index >= kTableValues) {
+            ReportRuntimeWarning("set_wf_ui_property(): index out of bounds!");
+            return false;
+        }
+        wave.tableValues[size_t(index)] = value;
+        break;
+    case 4: wave.activeIndex = value; break;
+    case 5: wave.dragStartNote = value; break;
+    case 6: colour(wave.waveColour); break;
+    case 7: wave.backgroundColour = (wave.backgroundColour & ~kColourBits) | (uint32_t(value) & kColourBits); break;
+    case 8: wave.backgroundColour = (wave.backgroundColour & kColourBits) | (uint32_t(value & 0xFF) << 24); break;
+    case 9: colour(wave.sliceMarkerColour); break;
+    case 10: colour(wave.waveCursorColour); break;
+    default:
+        ReportRuntimeWarning("set_wf_ui_property(): property not valid!");
+        return false;
+    }
+    MarkValuesChanged();
+    return true;
+}
+
+int32_t BScriptParser::GetWaveformProperty(int32_t property, int32_t variable, int32_t index)
+{
+    int32_t kind = 0;
+    const UIControl* c = FindControl(variable, &kind);
+    if (c == nullptr || kind != kWaveFormKind)
+        return 0;
+    const auto& wave = static_cast<const UIWaveFormControl&>(*c);
+    switch (property) {
+    case 1: return wave.playCursor;
+    case 2: return wave.flags;
+    case 3:
+        if (index < 0 || index >= kTableValues) {
+            ReportRuntimeWarning("get_wf_ui_property(): index iout of bounds!");
+            return 0;
+        }
+        return wave.tableValues[size_t(index)];
+    case 4: return wave.activeIndex;
+    case 5: return wave.dragStartNote;
+    case 6: return int32_t(wave.waveColour);
+    case 7: return int32_t(wave.backgroundColour | 0xFF000000u);
+    case 8: return int32_t(wave.backgroundColour >> 24);
+    case 9: return int32_t(wave.sliceMarkerColour);
+    case 10: return int32_t(wave.waveCursorColour);
+    default:
+        ReportRuntimeWarning("get_wf_ui_property(): property not valid!");
+        return 0;
     }
 }

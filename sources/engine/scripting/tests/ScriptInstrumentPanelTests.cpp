@@ -309,4 +309,36 @@ TEST_F(ScriptInstrumentPanel, PlacementListenerAndSlotChecks)
     }
 }
 
+// A waveform control's properties as set_ui_wf_property leaves them and
+// get_ui_wf_property reads them back, the background's alpha apart from its
+// colour; a table index outside 0..255 and an unknown code warn and read 0.
+TEST_F(ScriptInstrumentPanel, WaveformPropertiesReadBackWhatWasSet)
+{
+    const struct {
+        const char* statements;
+        const char* read;
+        int32_t result;
+        const char* warning;
+    } rows[] = {
+        {"set_ui_wf_property($w, $UI_WF_PROP_PLAY_CURSOR, 0, 1234)", "$UI_WF_PROP_PLAY_CURSOR, 0", 1234, ""},
+        {"set_ui_wf_property($w, $UI_WF_PROP_TABLE_VAL, 255, -9)", "$UI_WF_PROP_TABLE_VAL, 255", -9, ""},
+        {"set_ui_wf_property($w, $UI_WF_PROP_TABLE_VAL, 256, 5)", "$UI_WF_PROP_TABLE_VAL, 0", 0,
+         "set_wf_ui_property(): index out of bounds!"},
+        {"attach_zone($w, 77, $UI_WAVEFORM_USE_SLICES)", "$UI_WF_PROP_FLAGS, 0", 1, ""},
+        {"set_ui_wf_property($w, 7, 0, 1193046)", "7, 0", int32_t(0xFF123456), ""},
+        {"set_ui_wf_property($w, 8, 0, 128)", "8, 0", 0x80, ""},
+        {"set_ui_wf_property($w, 6, 0, 2130771712)", "6, 0", 0xFF00, ""},
+        {"", "$UI_WF_PROP_TABLE_VAL, -1", 0, "get_wf_ui_property(): index iout of bounds!"},
+        {"", "11, 0", 0, "get_wf_ui_property(): property not valid!"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.statements);
+        TakeStatus();
+        Compile(std::string("on init\ndeclare ui_waveform $w(6, 6)\ndeclare $r\n") + row.statements +
+                "\n$r := get_ui_wf_property($w, " + row.read + ")\nend on\n");
+        EXPECT_EQ(Read("$r"), row.result);
+        ExpectStatus(row.warning);
+    }
+}
+
 } // namespace script_instrument_panel_test
