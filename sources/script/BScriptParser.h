@@ -103,6 +103,33 @@ public:
     // set_ui_height: rows (-1 none set) and set_ui_height_px: pixels (0 none).
     int32_t GetUIHeightRows() const { return uiHeightRows_; }
     int32_t GetUIHeightPixels() const { return uiHeightPixels_; }
+    // The panel size with its range messages, clamped (bodies in ScriptInstrumentPanel.cpp).
+    void SetUIHeightRows(int32_t rows);
+    void SetUIHeightPixels(int32_t pixels);
+    void SetUIWidth(int32_t pixels);
+    // The ids 16385..16391 stand for the instrument's icon, wallpaper, library
+    // texts and pictures and the panel size: true when `uiId` is one of them
+    // (the call is then handled).
+    static bool IsInstrumentPseudoId(int32_t uiId) { return uiId >= 16385 && uiId <= 16391; }
+    void SetInstrumentPar(int32_t uiId, int32_t parameter, int32_t value);
+    void SetInstrumentParStr(int32_t uiId, int32_t parameter, const char* text);
+    int32_t GetInstrumentPar(int32_t uiId, int32_t parameter);
+    void GetInstrumentParStr(int32_t uiId, int32_t parameter, char* out, size_t size);
+    // get_font_id: every call appends; 6789 for the first name.
+    int32_t RegisterFontName(const char* name);
+    const std::vector<std::string>& GetCustomFonts() const { return customFonts_; }
+    // set_listener's accepted value per signal 1..4 (0 none).
+    int32_t GetListenerValue(int32_t signal) const
+    {
+        return signal >= 1 && signal <= 4 ? listenerValues_[static_cast<size_t>(signal)] : 0;
+    }
+    // set_ui_wf_property and get_ui_wf_property on a waveform control's variable.
+    bool SetWaveformProperty(int32_t property, int32_t variable, int32_t value, int32_t index);
+    int32_t GetWaveformProperty(int32_t property, int32_t variable, int32_t index);
+    // get_zone_par, get_loop_par and get_sample.
+    int32_t GetZoneParQuery(int32_t zoneId, int32_t parameter);
+    int32_t GetLoopParQuery(int32_t zoneId, int32_t loop, int32_t parameter);
+    void GetSampleQuery(int32_t zoneId, int32_t what, char* out, size_t size);
 
     // 0 when the text compiled cleanly, 1 after a compile error (no callbacks are
     // left then), -1 for a null or empty text.
@@ -526,6 +553,12 @@ public:
     bool StartEngineParameter(int32_t tag, const char* name, bool readsMidiChannel,
                               ScriptHost::EngineParAddress& at);
     bool EngineParameterGroupExists(int32_t group, const char* name);
+    // The multi's forms: an instrument slot's volume, pan and aux levels
+    // (the master and the output channels answer 0 and change nothing).
+    bool StartSlotEngineParameter(int32_t tag, int32_t index, const char* name, ScriptHost::EngineParAddress& at);
+    int32_t GetEngineParameterMulti(const int32_t* arguments);
+    void GetEngineParameterTextMulti(const int32_t* arguments, char* out, size_t size);
+    void SetEngineParameterMulti(const int32_t* arguments);
     // load_ir_sample (slot, bus): at once in init, else queued; the id or -1.
     int32_t LoadImpulseResponse(const int32_t* arguments, const char* path);
     // pgs_create_key and pgs_create_str_key: the keys are made while the
@@ -544,6 +577,8 @@ private:
     std::unique_ptr<UIControlLists> controls_;
     int32_t uiHeightRows_ = -1;
     int32_t uiHeightPixels_ = 0;
+    std::vector<std::string> customFonts_;
+    std::array<int32_t, 5> listenerValues_{};
     // The declaration statement's arguments applied by kind (kind 4).
     void RunControlDeclaration(const MPrsStatement& statement);
     // Assignments to a control variable (`:=`, inc and dec).

@@ -67,11 +67,21 @@ bool ParseInt(std::string_view token, int32_t& value)
 
 using namespace scriptarrayfile;
 
-bool ReadScriptIntArrayFile(const std::string& name, std::vector<int32_t>& values, const std::filesystem::path& file)
+bool ReadScriptIntArrayFile(const std::string& name, std::vector<int32_t>& values, const std::filesystem::path& file,
+                            std::string* message)
 {
+    const auto say = [&](const char* text) {
+        if (message != nullptr)
+            *message = text;
+    };
     std::string text;
-    if (!ReadWhole(file, kMaxIntFileBytes, text))
+    if (!ReadWhole(file, kMaxIntFileBytes, text)) {
+        // A file not made yet is no fault.
+        std::error_code error;
+        if (std::filesystem::is_regular_file(file, error))
+            say("The file seems to be empty!");
         return false;
+    }
     std::vector<int32_t> read(values.size(), 0);
     size_t stored = 0;
     bool named = false;
@@ -84,30 +94,53 @@ bool ReadScriptIntArrayFile(const std::string& name, std::vector<int32_t>& value
         const std::string_view token(text.data() + at, end - at);
         at = end;
         if (!named) {
-            if (token != name)
+            if (token != name) {
+                say("The array file is not compatible to the destination script array!");
                 return false;
+            }
             named = true;
             continue;
         }
         // More values than the array holds: the rest is left unread.
-        if (stored == read.size())
+        if (stored == read.size()) {
+            say("The array you load is bigger than the destination array!");
             break;
-        if (!ParseInt(token, read[stored]))
+        }
+        if (!ParseInt(token, read[stored])) {
+            say("The file has a wrong format!");
             return false;
+        }
         ++stored;
     }
-    if (stored == 0)
+    if (stored == 0) {
+        say("The file seems to be empty!");
         return false;
+    }
     values = std::move(read);
     return true;
 }
 
 bool ReadScriptStringArrayFile(const std::string& name, std::vector<std::string>& values,
-                               const std::filesystem::path& file)
+                               const std::filesystem::path& file, std::string* message)
 {
-    std::string text;
-    if (!ReadWhole(file, UINTMAX_MAX, text))
+    const auto say = [&](const char* text) {
+        if (message != nullptr)
+            *message = text;
+    };
+    // The name's line and every element at its longest with a CR LF ending.
+    const uintmax_t limit = uintmax_t(name.size() + 2) + uintmax_t(values.size()) * (kScriptStringElementBytes + 2);
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(file, error);
+    if (!error && size > limit) {
+        say("The array you load is bigger than the destination array!");
         return false;
+    }
+    std::string text;
+    if (!ReadWhole(file, limit, text)) {
+        if (std::filesystem::is_regular_file(file, error))
+            say("The file seems to be empty!");
+        return false;
+    }
     std::vector<std::string> read(values.size());
     size_t piece = 0;
     size_t assigned = 0;
@@ -116,14 +149,18 @@ bool ReadScriptStringArrayFile(const std::string& name, std::vector<std::string>
         const std::string_view part(text.data() + at, end - at);
         at = end + 1;
         if (piece == 0) {
-            if (part != name)
+            if (part != name) {
+                say("The array file is not compatible to the destination script array!");
                 return false;
+            }
             continue;
         }
         read[assigned++] = std::string(part);
     }
-    if (assigned == 0)
+    if (assigned == 0) {
+        say("The file seems to be empty!");
         return false;
+    }
     values = std::move(read);
     return true;
 }

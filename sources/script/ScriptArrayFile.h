@@ -9,9 +9,17 @@
 #include <string>
 #include <vector>
 
-bool ReadScriptIntArrayFile(const std::string& name, std::vector<int32_t>& values, const std::filesystem::path& file);
+// `message`, when given, takes what the reader found wrong (empty when
+// nothing): a refused file, or one with more values than the array holds,
+// whose first values are loaded.
+bool ReadScriptIntArrayFile(const std::string& name, std::vector<int32_t>& values, const std::filesystem::path& file,
+                            std::string* message = nullptr);
+// A file longer than the array's elements can hold at their longest is
+// refused unread.
 bool ReadScriptStringArrayFile(const std::string& name, std::vector<std::string>& values,
-                               const std::filesystem::path& file);
+                               const std::filesystem::path& file, std::string* message = nullptr);
+// The longest element a string array holds, in bytes.
+constexpr size_t kScriptStringElementBytes = 320;
 // False, writing nothing, unless the extension is "qza" in any case.
 bool WriteScriptIntArrayFile(const std::string& name, const std::vector<int32_t>& values,
                              const std::filesystem::path& file);

@@ -62,6 +62,10 @@ void StoreText(BPoolString& target, const char* text)
 void BScriptParser::SetControlPar(int32_t uiId, int32_t parameter, int32_t value)
 {
     using namespace script_control_pars;
+    if (IsInstrumentPseudoId(uiId)) {
+        SetInstrumentPar(uiId, parameter, value);
+        return;
+    }
     int32_t kind = 0;
     UIControl* c = FindControl(uiId, &kind);
     if (c == nullptr) {
@@ -455,6 +459,10 @@ void BScriptParser::SetControlParArr(int32_t uiId, int32_t parameter, int32_t va
 void BScriptParser::SetControlParStr(int32_t uiId, int32_t parameter, const char* text, int32_t index)
 {
     using namespace script_control_pars;
+    if (IsInstrumentPseudoId(uiId)) {
+        SetInstrumentParStr(uiId, parameter, text);
+        return;
+    }
     if (uiId < kFirstUserVariableId || GetUserVariable(uiId) == nullptr) {
         ReportRuntimeWarning("control ID was not declared");
         return;
@@ -580,6 +588,8 @@ void BScriptParser::SetControlTextByStatement(UIControl& c, int32_t kind, const 
 int32_t BScriptParser::GetControlParInt(int32_t uiId, int32_t parameter, int32_t index)
 {
     using namespace script_control_pars;
+    if (IsInstrumentPseudoId(uiId))
+        return GetInstrumentPar(uiId, parameter);
     const UIControl* c = FindControl(uiId);
     if (c == nullptr) {
         ReportRuntimeWarning(kNotDeclared);
@@ -604,6 +614,10 @@ void BScriptParser::GetControlParStr(int32_t uiId, int32_t parameter, int32_t in
 {
     using namespace script_control_pars;
     Copy("", out, size);
+    if (IsInstrumentPseudoId(uiId)) {
+        GetInstrumentParStr(uiId, parameter, out, size);
+        return;
+    }
     const UIControl* c = FindControl(uiId);
     if (c == nullptr) {
         ReportRuntimeWarning(kNotDeclared);
@@ -670,6 +684,7 @@ bool BScriptParser::IsControlBuiltin(int32_t kind) const
     case kGetControlPar: case kGetControlParArr: case kAddMenuItem: case kSetText: case kAddTextLine:
     case kMoveControl: case kMoveControlPx: case kHidePart: case kSetUiHeight: case kSetUiHeightPx:
     case kSetKnobLabel: case kSetKnobDefval: case kSetKnobUnit:
+    case kSetUiWfProperty: case kGetUiWfProperty: case kAttachZone:
         return true;
     default:
         return false;
@@ -752,13 +767,18 @@ void BScriptParser::ExecuteControlBuiltin(MPrsStatement* p, int32_t& result)
         UIControl* c = FindControl(p->var);
         if (c == nullptr)
             break;
+        const int32_t lastRow = uiHeightRows_ > 0 ? 2 * uiHeightRows_ : 6;
+        if (column > UIControl::kGridColumns)
+            ReportRuntimeWarning("move_control(): wrong x-position (must be btw. 0 and 6)");
+        if (row < 0 || row > lastRow)
+            ReportRuntimeWarning("move_control(): wrong y-position");
         // Column or row 0 hides the control, as the placement leaves it.
-        if (column == 0 || row == 0) {
+        if (column <= 0 || row <= 0) {
             c->hideFlags = static_cast<uint8_t>(c->hideFlags | UIControl::kHideWhole);
         } else {
             c->hideFlags = static_cast<uint8_t>(c->hideFlags & ~UIControl::kHideWhole);
             const int32_t n = std::clamp(column, 1, UIControl::kGridColumns);
-            const int32_t m = std::clamp(row, 1, UIControl::kGridRows);
+            const int32_t m = std::clamp(row, 1, std::max(lastRow, 1));
             c->gridX = n - 1;
             c->x = (n - 1) * UIControl::kColumnWidth;
             c->gridY = m - 1;
@@ -785,13 +805,37 @@ void BScriptParser::ExecuteControlBuiltin(MPrsStatement* p, int32_t& result)
         break;
     }
     case kSetUiHeight:
-        uiHeightRows_ = arg(0);
-        MarkLayoutChanged();
+        SetUIHeightRows(arg(0));
         break;
     case kSetUiHeightPx:
-        uiHeightPixels_ = arg(0);
-        MarkLayoutChanged();
+        SetUIHeightPixels(arg(0));
         break;
+    case kSetUiWfProperty: {
+        // The script gives the index before the value.
+        const int32_t property = arg(0);
+        const int32_t index = arg(1);
+        SetWaveformProperty(property, p->var, arg(2), index);
+        break;
+    }
+    case kGetUiWfProperty: {
+        const int32_t property = arg(0);
+        result = GetWaveformProperty(property, p->var, arg(1));
+        break;
+    }
+    case kAttachZone: {
+        const int32_t zoneId = arg(0);
+        const int32_t flags = arg(1);
+        int32_t kind = 0;
+        UIControl* c = FindControl(p->var, &kind);
+        if (c == nullptr || kind != kWaveForm)
+            break;
+        auto& wave = static_cast<UIWaveFormControl&>(*c);
+        wave.zoneId = zoneId;
+        wave.flags = flags;
+        MarkLayoutChanged();
+        MarkValuesChanged();
+        break;
+    }
     case kSetKnobLabel: {
         EvalString(p->s1, text);
         if (const UIControl* c = FindControl(p->var))

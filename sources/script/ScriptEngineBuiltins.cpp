@@ -21,14 +21,13 @@ namespace scriptenginebuiltins {
 using namespace ScriptKind;
 
 constexpr size_t kPgsNameChars = 63;
-constexpr int32_t kMinUiWidth = 633;
-constexpr int32_t kMaxUiWidth = 1000;
+constexpr int32_t kBeatSignal = 4;
 constexpr int32_t kVoiceLimitCode = 503;
 constexpr int32_t kResetEngineCode = 505;
 constexpr int32_t kUnloadSlotCode = 506;
 constexpr int32_t kLoadPatchCode = 504;
-// Slots 0 to 63; 64 passes here and the engine refuses it.
-constexpr uint32_t kLastPatchSlot = 64;
+// Slots 0 to 63: 64 names none either.
+constexpr uint32_t kLastPatchSlot = 63;
 constexpr int32_t kMidiObjectSizeCode = 512;
 constexpr int32_t kLoadMidiFileCode = 658;
 constexpr int32_t kSaveMidiFileCode = 659;
@@ -110,6 +109,8 @@ bool BScriptParser::IsEngineBuiltin(int32_t kind)
     case kSaveArray: case kLoadArray: case kSaveArrayStr: case kLoadArrayStr:
     case kResetEngine: case kUnloadSlot: case kPurgeGroup: case kLoadPatch: case kLoadNextPatch:
     case kSetEnginePar: case kGetEnginePar: case kLoadIrSample:
+    case kGetFontId: case kGetZonePar: case kGetLoopPar: case kSetListener:
+    case kSetEngineParM: case kGetEngineParM:
         return true;
     default:
         return false;
@@ -211,18 +212,33 @@ void BScriptParser::ExecuteEngineBuiltin(MPrsStatement* statement, int32_t& resu
         else if (!host.PostPgsChanged(program, ownerScriptSlot_))
             ReportRuntimeWarning("pgs_set_key_str_val(): couldn't create PGS callback event (queue full)!");
         break;
-    case kSetUiWidthPx: {
-        int32_t width = a[0];
-        if (width < kMinUiWidth || width > kMaxUiWidth) {
-            char warning[96];
-            std::snprintf(warning, sizeof warning, "the width of the script UI must be between %d and %d",
-                          kMinUiWidth, kMaxUiWidth);
-            ReportRuntimeWarning(warning);
-            width = std::clamp(width, kMinUiWidth, kMaxUiWidth);
-        }
-        host.SetScriptUiWidth(program, ownerScriptSlot_, width);
+    case kSetUiWidthPx:
+        SetUIWidth(a[0]);
         break;
-    }
+    case kGetFontId:
+        result = RegisterFontName(text);
+        break;
+    case kSetEngineParM:
+        SetEngineParameterMulti(a);
+        break;
+    case kGetEngineParM:
+        result = GetEngineParameterMulti(a);
+        break;
+    case kGetZonePar:
+        result = GetZoneParQuery(a[0], a[1]);
+        break;
+    case kGetLoopPar:
+        result = GetLoopParQuery(a[0], a[1], a[2]);
+        break;
+    case kSetListener:
+        if (a[0] < 1 || a[0] > 4) {
+            ReportRuntimeWarning("The signal type is not valid!");
+        } else if (a[0] == kBeatSignal && a[1] != 0 && (a[1] > 24 || a[1] < 0 || 96 % a[1] != 0)) {
+            ReportRuntimeWarning("Beat timer divisor is not valid!");
+        } else {
+            listenerValues_[size_t(a[0])] = a[1];
+        }
+        break;
     case kSetSnapshotType:
         if (Above(a[0], 1))
             ReportRuntimeWarning("set_snapshot_type() -> 0 or 1)");
@@ -394,15 +410,18 @@ void BScriptParser::ExecuteArrayFileBuiltin(const MPrsStatement& statement, cons
         const int32_t size = GetArraySizeByName(variable->name.c_str(), strings);
         if (file.empty() || size < 0)
             return;
+        std::string message;
         if (strings) {
             std::vector<std::string> values(static_cast<size_t>(size));
-            if (ReadScriptStringArrayFile(variable->name.c_str(), values, file))
+            if (ReadScriptStringArrayFile(variable->name.c_str(), values, file, &message))
                 ReplaceStringArrayValues(variable->name.c_str(), values);
         } else {
             std::vector<int32_t> values(static_cast<size_t>(size), 0);
-            if (ReadScriptIntArrayFile(variable->name.c_str(), values, file))
+            if (ReadScriptIntArrayFile(variable->name.c_str(), values, file, &message))
                 ReplaceIntArrayValues(variable->name.c_str(), values);
         }
+        if (!message.empty())
+            ReportRuntimeWarning(message.c_str());
         result = -1;
         return;
     }

@@ -390,3 +390,74 @@ int32_t BScriptParser::LoadImpulseResponse(const int32_t* a, const char* path)
     command.texts[0] = path;
     return PostAsyncCommand(command);
 }
+
+namespace scriptengineparameters_multi {
+
+constexpr int32_t kRackSlots = 64;
+
+} // namespace scriptengineparameters_multi
+
+bool BScriptParser::StartSlotEngineParameter(int32_t tag, int32_t index, const char* name,
+                                             ScriptHost::EngineParAddress& at)
+{
+    const std::optional<int32_t> id = LookupEngineParId(tag);
+    // The master and the output channels are not reached from here yet.
+    if (!id.has_value() || index < 0)
+        return false;
+    const bool slotLevel = *id == kParVolume || *id == kParPan || (*id >= kParFirstAuxLevel && *id <= kParLastAuxLevel);
+    if (!slotLevel)
+        return false;
+    char warning[96];
+    if (index >= scriptengineparameters_multi::kRackSlots) {
+        std::snprintf(warning, sizeof warning, "%s: slot index out of bounds", name);
+        ReportRuntimeWarning(warning);
+        return false;
+    }
+    if (!Host().HasScriptInstrument(index)) {
+        std::snprintf(warning, sizeof warning, "%s: slot not active", name);
+        ReportRuntimeWarning(warning);
+        return false;
+    }
+    at.id = *id;
+    at.group = -1;
+    return true;
+}
+
+int32_t BScriptParser::GetEngineParameterMulti(const int32_t* a)
+{
+    ScriptHost::EngineParAddress at;
+    at.slot = a[2];
+    at.generic = a[3];
+    if (!StartSlotEngineParameter(a[0], a[1], "get_engine_par_m()", at))
+        return 0;
+    return Normalised(Host().GetScriptEngineParameter(a[1], at, false));
+}
+
+void BScriptParser::GetEngineParameterTextMulti(const int32_t* a, char* out, size_t size)
+{
+    if (size > 0)
+        out[0] = '\0';
+    ScriptHost::EngineParAddress at;
+    at.slot = a[2];
+    at.generic = a[3];
+    if (!StartSlotEngineParameter(a[0], a[1], "get_engine_par_disp_m()", at))
+        return;
+    if (!Host().GetScriptEngineParameterText(a[1], at, out, size))
+        std::snprintf(out, size, "%s", "<not available>");
+}
+
+void BScriptParser::SetEngineParameterMulti(const int32_t* a)
+{
+    ScriptHost::EngineParAddress at;
+    at.slot = a[3];
+    at.generic = a[4];
+    // The slot bound keeps the single form's name.
+    if (a[2] >= scriptengineparameters_multi::kRackSlots && LookupEngineParId(a[0]).has_value()) {
+        ReportRuntimeWarning("set_engine_par(): slot index out of bounds");
+        return;
+    }
+    if (!StartSlotEngineParameter(a[0], a[2], "set_engine_par_m()", at))
+        return;
+    // The multi's writes go on at once, not on its event's tick.
+    Host().SetScriptEngineParameter(a[2], at, false, a[1] / kParScale, -1);
+}

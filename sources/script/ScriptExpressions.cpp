@@ -451,6 +451,22 @@ void BScriptParser::EvalStringNode(const MPrsStringExpr& x, char* out, size_t si
             GetEngineParameterText(arguments, out, size);
         break;
     }
+    case kGetEngineParDispM: {
+        int32_t arguments[4] = {};
+        for (int32_t i = 0; i < 4; ++i)
+            arguments[i] = EvalInt(x.e[i]);
+        currentLine_ = x.line;
+        if (host_ != nullptr)
+            GetEngineParameterTextMulti(arguments, out, size);
+        break;
+    }
+    case kGetSample: {
+        const int32_t zoneId = EvalInt(x.e[0]);
+        const int32_t what = x.e[1] != nullptr ? EvalInt(x.e[1]) : 1;
+        currentLine_ = x.line;
+        GetSampleQuery(zoneId, what, out, size);
+        break;
+    }
     default:
         // Folders come with their built-ins.
         break;

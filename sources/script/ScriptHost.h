@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 struct BEngineEvent;
 struct ScriptWaitRecord;
@@ -247,6 +248,47 @@ public:
 
     // Instrument settings.
     virtual void SetScriptUiWidth(int32_t /*program*/, int32_t /*scriptSlot*/, int32_t /*width*/) {}
+    virtual int32_t GetScriptUiWidth(int32_t /*program*/, int32_t /*scriptSlot*/) const { return 0; }
+    virtual void SetScriptInstrumentIconShown(int32_t /*program*/, bool /*shown*/) {}
+    // The instrument's panel and library texts the pseudo ids set.
+    enum InstrumentText : int32_t {
+        kIconPicture = 0, kWallpaper = 1, kLibraryCopyright = 2, kLibraryDescription = 3,
+        kLibraryPictureOne = 4, kLibraryPictureTwo = 5,
+    };
+    // `addLine` appends the text to the description as a further line.
+    virtual void SetScriptInstrumentText(int32_t /*program*/, int32_t /*which*/, const char* /*text*/,
+                                         bool /*addLine*/) {}
+    virtual void GetScriptInstrumentText(int32_t /*program*/, int32_t /*which*/, char* out, size_t size) const
+    {
+        if (size > 0)
+            out[0] = 0;
+    }
+    // Zone reads of get_zone_par, get_loop_par and get_sample; false for no such zone.
+    // `real` carries volume (gain), pan and tune (ratio); the rest `integer`.
+    virtual bool GetScriptZoneValue(int32_t /*program*/, int32_t /*zoneId*/, int32_t /*parameter*/,
+                                    int32_t& /*integer*/, double& /*real*/) const
+    {
+        return false;
+    }
+    struct LoopValues {
+        int32_t mode = 0;
+        int32_t option = 0;
+        int32_t start = 0;
+        int32_t length = 0;
+        int32_t xfade = 0;
+        int32_t count = 0;
+        float tune = 1.0f;
+    };
+    virtual bool GetScriptZoneLoop(int32_t /*program*/, int32_t /*zoneId*/, int32_t /*loop*/,
+                                   LoopValues& /*values*/) const
+    {
+        return false;
+    }
+    // The sample's path with "/" separators; empty for a zone without one.
+    virtual bool GetScriptZoneSamplePath(int32_t /*program*/, int32_t /*zoneId*/, std::string& /*path*/) const
+    {
+        return false;
+    }
     virtual void SetScriptSnapshotType(int32_t /*program*/, int32_t /*type*/) {}
     // Type 0 or 1; the setter answers whether the count was taken.
     virtual int32_t GetScriptVoiceLimit(int32_t /*program*/, int32_t /*type*/) const { return 0; }

@@ -197,6 +197,8 @@ struct BScriptParser::UIWaveFormControl : UIControl {
     uint32_t waveCursorColour = 0x00FFFFFF;
     BPoolString picture;
     int32_t pictureState = 0;
+    // set_ui_wf_property's table, 256 values.
+    std::array<int32_t, 256> tableValues{};
 };
 
 struct BScriptParser::UIWaveTableControl : UIControl {

@@ -84,6 +84,8 @@ void BScriptParser::ResetUIControls()
     errorLine_ = 0;
     uiHeightRows_ = -1;
     uiHeightPixels_ = 0;
+    customFonts_.clear();
+    listenerValues_.fill(0);
     if (controls_ == nullptr)
         controls_ = std::make_unique<UIControlLists>();
     controls_->Clear();

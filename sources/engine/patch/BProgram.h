@@ -568,6 +568,10 @@ public:
     int16_t perfViewScriptIdx = -1;
     // The width each script's performance view declares (0: the standard panel).
     int16_t perfViewWidths[kScriptSlots] = {};
+    // What the scripts' init sets for the panel and the library page, by
+    // ScriptHost::InstrumentText: icon picture, wallpaper, copyright,
+    // description (lines joined by LF), pictures one and two.
+    std::array<std::string, 6> scriptInstrumentTexts;
     uint8_t busChainEdited = 0;
     int32_t busChainEditedSlot = 0;
     int32_t selectedBus = 0;

@@ -157,6 +157,16 @@ public:
     bool SetPgsStringKeyValue(int32_t program, const char* name, const char* text) override;
     bool PostPgsChanged(int32_t program, int32_t scriptSlot) override;
     void SetScriptUiWidth(int32_t program, int32_t scriptSlot, int32_t width) override;
+    // The instrument's panel and library settings and the zone reads (bodies
+    // in BScriptBridgeInstrumentPanel.cpp).
+    int32_t GetScriptUiWidth(int32_t program, int32_t scriptSlot) const override;
+    void SetScriptInstrumentIconShown(int32_t program, bool shown) override;
+    void SetScriptInstrumentText(int32_t program, int32_t which, const char* text, bool addLine) override;
+    void GetScriptInstrumentText(int32_t program, int32_t which, char* out, size_t size) const override;
+    bool GetScriptZoneValue(int32_t program, int32_t zoneId, int32_t parameter, int32_t& integer,
+                            double& real) const override;
+    bool GetScriptZoneLoop(int32_t program, int32_t zoneId, int32_t loop, LoopValues& values) const override;
+    bool GetScriptZoneSamplePath(int32_t program, int32_t zoneId, std::string& path) const override;
     void SetScriptSnapshotType(int32_t program, int32_t type) override;
     int32_t GetScriptVoiceLimit(int32_t program, int32_t type) const override;
     bool SetScriptVoiceLimit(int32_t program, int32_t type, int32_t count) override;
@@ -318,6 +328,12 @@ private:
     bool RunArrayFileCommand(const BAsyncCommand& command);
     // The file the user picks for a dialog request; empty when cancelled.
     std::filesystem::path ChooseScriptArrayFile(int32_t program, bool save) const;
+    // An array file's message in the status line and the script log.
+    void ReportArrayFileMessage(int32_t program, const std::string& text);
+    bool RunArrayFile(const BAsyncCommand& command);
+    // Set while the drain runs an array file command (its last message kept).
+    bool collectArrayMessages_ = false;
+    std::string collectedArrayMessage_;
 
     BScriptBridgeHost& host_;
     const std::unique_ptr<BBank>& rack_;

@@ -10,13 +10,13 @@
 #include "engine/patch/ScriptFilePath.h"
 #include "engine/sync/BAudioTaskQueue.h"
 #include "formats/files/ContentFolders.h"
-#include "gp/MessageBox.h"
 #include "script/BScriptParser.h"
 #include "script/ScriptArrayFile.h"
-#include "uia/BMessage.h"
+#include "script/ScriptLogRecord.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <system_error>
 
 namespace scriptbridgearrayfile {
@@ -40,11 +40,6 @@ bool HasArrayExtension(const std::filesystem::path& file)
 std::string FileStem(const char* name)
 {
     return name != nullptr && name[0] != '\0' ? std::string(name + 1) : std::string();
-}
-
-void ShowArrayFileMessage(const std::string& text)
-{
-    BMessage::ShowMessageBox("", text, OV::GP::kIconInformation, OV::GP::kButtonsOK, OV::GP::kButtonOK);
 }
 
 } // namespace scriptbridgearrayfile
@@ -84,7 +79,7 @@ std::filesystem::path BScriptBridge::ResolveScriptArrayFile(int32_t program, con
     if (mode == kModeNamedAfterArray || mode == kModeResource) {
         // The multi has no instrument folder and names no file.
         if (program >= 0 && !instrument)
-            ShowArrayFileMessage("No resource container path defined!");
+            ReportArrayFileMessage(program, "No resource container path defined!");
         const std::string stem = FileStem(name);
         if (!instrument || stem.empty())
             return {};
@@ -95,7 +90,7 @@ std::filesystem::path BScriptBridge::ResolveScriptArrayFile(int32_t program, con
     } else if (mode == kModeScriptPath && path != nullptr && path[0] != '\0') {
         requested = path;
         if (!HasArrayExtension(requested)) {
-            ShowArrayFileMessage(std::string(path) + " was saved as " + path + ".qza (correct extension added)");
+            ReportArrayFileMessage(program, std::string(path) + " was saved as " + path + ".qza (correct extension added)");
             requested += ".qza";
         }
     } else {
@@ -104,11 +99,30 @@ std::filesystem::path BScriptBridge::ResolveScriptArrayFile(int32_t program, con
     const std::filesystem::path file = ResolveScriptFilePath(requested, folders);
     if (!file.empty() && !std::filesystem::is_directory(file.parent_path(), error)) {
         if (save && mode == kModeScriptPath)
-            ShowArrayFileMessage(requested +
+            ReportArrayFileMessage(program, requested +
                                  " could not be written because the requested write location does not exist.");
         return {};
     }
     return file;
+}
+
+void BScriptBridge::ReportArrayFileMessage(int32_t program, const std::string& text)
+{
+    if (collectArrayMessages_) {
+        collectedArrayMessage_ = text;
+        return;
+    }
+    // The script's log and status line, never a box that would hold the engine.
+    SetScriptStatusText(text.c_str());
+    if (!IsScriptDebuggerAttached())
+        return;
+    ScriptLogRecord record;
+    record.instrumentSlot = program;
+    record.kind = ScriptLogRecord::kWarning;
+    const size_t length = std::min(text.size(), sizeof record.text - 1);
+    std::memcpy(record.text, text.data(), length);
+    record.text[length] = 0;
+    SendScriptLogRecord(record);
 }
 
 std::filesystem::path BScriptBridge::ChooseScriptArrayFile(int32_t program, bool save) const
@@ -136,6 +150,24 @@ std::filesystem::path BScriptBridge::ChooseScriptArrayFile(int32_t program, bool
 
 bool BScriptBridge::RunArrayFileCommand(const BAsyncCommand& command)
 {
+    // The status line has one writer at a time: what this thread has to say
+    // is written while the audio thread stands.
+    collectedArrayMessage_.clear();
+    collectArrayMessages_ = true;
+    const bool done = RunArrayFile(command);
+    collectArrayMessages_ = false;
+    if (!collectedArrayMessage_.empty()) {
+        BAudioTaskQueue::Task report([&] { ReportArrayFileMessage(command.program, collectedArrayMessage_); });
+        try {
+            tasks_.RunSync(report);
+        } catch (...) {
+        }
+    }
+    return done;
+}
+
+bool BScriptBridge::RunArrayFile(const BAsyncCommand& command)
+{
     BScriptParser* script = FindCallingScript(command);
     const char* name = command.texts[0];
     const bool strings = command.args[1] != 0;
@@ -160,15 +192,26 @@ bool BScriptBridge::RunArrayFileCommand(const BAsyncCommand& command)
         tasks_.RunSync(copyOut);
         if (!copied)
             return false;
+        // The format keeps a line per element: such an element reads back as two.
+        const auto hasLineFeed = [](const std::string& t) { return t.find('\n') != std::string::npos; };
+        if (std::any_of(texts.begin(), texts.end(), hasLineFeed))
+            ReportArrayFileMessage(command.program,
+                                   std::string(name) + ": an element holding a line feed is read back as two elements");
         const bool written =
             strings ? WriteScriptStringArrayFile(name, texts, file) : WriteScriptIntArrayFile(name, values, file);
         if (!written && command.args[0] == kModeScriptPath)
-            ShowArrayFileMessage(file.string() + " could not be written. This might be caused because of Tessaro not "
-                                                 "having permission to write to the requested location.");
+            ReportArrayFileMessage(command.program,
+                                   file.string() + " could not be written. This might be caused because of Tessaro "
+                                                   "not having permission to write to the requested location.");
         return written;
     }
     // A failed read leaves the array as it was.
-    if (!(strings ? ReadScriptStringArrayFile(name, texts, file) : ReadScriptIntArrayFile(name, values, file)))
+    std::string message;
+    const bool read = strings ? ReadScriptStringArrayFile(name, texts, file, &message)
+                              : ReadScriptIntArrayFile(name, values, file, &message);
+    if (!message.empty())
+        ReportArrayFileMessage(command.program, message);
+    if (!read)
         return false;
     tasks_.RunSync(replace);
     return copied;

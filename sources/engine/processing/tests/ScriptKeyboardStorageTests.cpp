@@ -780,7 +780,7 @@ public:
 // (loads only, read at once in init), a dialog the front end answers (also
 // in init it waits for the drain; headless, or cancelled, it fails), and a
 // named path with the extension added or a folder that does not exist, each
-// with the text the user is shown.
+// with the text the status line shows.
 TEST_F(ScriptMidiFile, ArrayFileModesFindTheResourceFolderAndTheDialogsFileAndTellWhatTheyDid)
 {
     program->resourcesPath = BPath::FromFileSystemPath(instrumentFolder / "Resources", true);
@@ -825,10 +825,10 @@ TEST_F(ScriptMidiFile, ArrayFileModesFindTheResourceFolderAndTheDialogsFileAndTe
     EXPECT_EQ(dialog.asked, asked);
     EXPECT_EQ(folder.read("Strings/plain.txt.qza"), "%res\n4\n5\n");
     EXPECT_FALSE(std::filesystem::exists(instrumentFolder / "Resources" / "data" / "res.qza.qza"));
-    const std::vector<std::string> messages{
-        "plain.txt was saved as plain.txt.qza (correct extension added)",
-        "nowhere/x.qza could not be written because the requested write location does not exist."};
-    EXPECT_EQ(shown.texts, messages);
+    // The messages go to the status line, the last one kept; no box holds the engine.
+    EXPECT_TRUE(shown.texts.empty());
+    EXPECT_EQ(TakeStatus(),
+              "nowhere/x.qza could not be written because the requested write location does not exist.");
 
     // Without a front end nobody is asked and the dialogs fail.
     engine->SetFormManager(nullptr);
@@ -979,5 +979,47 @@ TEST_F(ScriptKeyboardStorage, TheMultisUnloadSlotEmptiesTheSlotAtTheDrainAndRese
         EXPECT_EQ(heardPeak(frames), 0.0f) << "buffers of " << frames;
 }
 
+
+// What the readers find reaches the status line and no box: a longer file
+// loads its first values and says so; a string file larger than its array
+// can hold is refused unread and the array keeps its text; a saved element
+// holding a line feed is written as the format has it, with a warning; an
+// instrument without a folder names no file for mode 1 and says why.
+TEST_F(ScriptMidiFile, ArrayFileFindingsReachTheStatusLineAndStringReadsAreBounded)
+{
+    ShownMessages shown;
+    std::filesystem::create_directories(instrumentFolder / "Data");
+    folder.write("Strings/Data/long.qza", "%long\n1\n2\n3\n4\n");
+    folder.write("Strings/Data/big.qza", "!big\n" + std::string(2000, 'x') + "\n");
+    Compile({{0, "on init\ndeclare %long[2]\nload_array(%long, 1)\nend on\n"}});
+    int32_t value = 0;
+    ASSERT_TRUE(Script(0)->ReadIntByName("%long", 1, value));
+    EXPECT_EQ(value, 2);
+    const auto statusHas = [&](const char* text) {
+        const std::string status = TakeStatus();
+        EXPECT_NE(status.find(text), std::string::npos) << status;
+    };
+    statusHas("The array you load is bigger than the destination array!");
+
+    Compile({{0, "on init\npgs_create_key(GO, 1)\ndeclare !big[2]\n!big[0] := \"kept\"\nload_array(!big, 1)\n"
+                 "declare !lines[2]\nend on\non note\npgs_set_key_val(GO, 0, 1)\nend on\n"
+                 "on pgs_changed\nsave_array(!lines, 1)\nend on\n"}});
+    std::string text;
+    ASSERT_TRUE(Script(0)->ReadTextByName("!big", 0, text));
+    EXPECT_EQ(text, "kept");
+    statusHas("The array you load is bigger than the destination array!");
+    ASSERT_TRUE(Script(0)->ReplaceStringArrayValues("!lines", {"a\nb", "c"}));
+    PlayNote();
+    engine->GetNotificationQueue()->Drain();
+    EXPECT_EQ(folder.read("Strings/Data/lines.qza"), "!lines\na\nb\nc\n");
+    EXPECT_EQ(TakeStatus(), "!lines: an element holding a line feed is read back as two elements");
+
+    program->filePath = BPath();
+    Compile({{0, "on init\ndeclare %none[2] := (3, 4)\nload_array(%none, 1)\nend on\n"}});
+    ASSERT_TRUE(Script(0)->ReadIntByName("%none", 1, value));
+    EXPECT_EQ(value, 4);
+    EXPECT_EQ(TakeStatus(), "No resource container path defined!");
+    EXPECT_TRUE(shown.texts.empty());
+}
 
 } // namespace script_keyboard_storage_test

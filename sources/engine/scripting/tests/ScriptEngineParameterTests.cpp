@@ -435,4 +435,58 @@ TEST_F(ScriptEngineParameters, QueuedChangesRunBesideARenderingAudioThread)
     EXPECT_EQ(program_->GetMainBus().effects.Get(0)->irc.impulseResponse.ToFileSystemPath(), response);
 }
 
+// The multi's forms address an instrument slot: its volume read and set,
+// heard at once at the new gain, the text the instrument's own form shows;
+// a slot past the rack and an empty one answer 0 with their messages.
+TEST_F(ScriptEngineParameters, MultiFormsAddressTheInstrumentSlot)
+{
+    ASSERT_NO_FATAL_FAILURE(Make(1000.0));
+    program_->volume = FromPosition(411, 0.5f);
+    const int32_t slot = program_->GetProgramIndex();
+    const std::string at = std::to_string(slot);
+    rack_->GetRack()->GetScriptSlots().Get(0)->text =
+        ("on init\ndeclare $before\ndeclare $after\ndeclare $far\ndeclare $empty\ndeclare @disp\nend on\n"
+         "on midi_in\nif ($MIDI_COMMAND = 176)\n"
+         "$before := get_engine_par_m($ENGINE_PAR_VOLUME, " + at + ", -1, -1)\n"
+         "set_engine_par_m($ENGINE_PAR_VOLUME, 250000, " + at + ", -1, -1)\n"
+         "$after := get_engine_par_m($ENGINE_PAR_VOLUME, " + at + ", -1, -1)\n"
+         "@disp := get_engine_par_disp_m($ENGINE_PAR_VOLUME, " + at + ", -1, -1)\n"
+         "$far := get_engine_par_m($ENGINE_PAR_VOLUME, 64, -1, -1) + 5\n"
+         "end if\nend on\n").c_str();
+    rack_->RefreshMultiScripts(0b1);
+    BScriptParser* multi = rack_->GetRack()->GetScriptEngine(0);
+    ASSERT_NE(multi, nullptr);
+    ASSERT_EQ(multi->GetErrorText(), "");
+    NoteOn(0);
+    const double before = sample_signals::RmsDb(Render(13230, 441)[0], 4410, 13230);
+    Controller(0, 20, 1);
+    Render(13230, 441);
+    const double after = sample_signals::RmsDb(Render(13230, 441)[0], 4410, 13230);
+    const auto read = [&](const char* name) {
+        int32_t value = 0;
+        EXPECT_TRUE(multi->ReadIntByName(name, 0, value)) << name;
+        return value;
+    };
+    EXPECT_EQ(read("$before"), 500000);
+    EXPECT_EQ(read("$after"), 250000);
+    EXPECT_EQ(read("$far"), 5);
+    EXPECT_NE(TakeStatus().find("get_engine_par_m(): slot index out of bounds"), std::string::npos);
+    EXPECT_NEAR(after - before, Db(FromPosition(411, 0.25f) / FromPosition(411, 0.5f)), 0.3);
+    std::string text;
+    ASSERT_TRUE(multi->ReadTextByName("@disp", 0, text));
+    BParameterCell cell;
+    rack_->GetEngineParameter(&cell, slot, 411, kValueText, 0, -1, -1);
+    EXPECT_EQ(text, cell.GetText());
+
+    rack_->GetRack()->GetScriptSlots().Get(0)->text =
+        "on init\ndeclare $r := 7\n$r := get_engine_par_m($ENGINE_PAR_PAN, 9, -1, -1)\n"
+        "set_engine_par_m($ENGINE_PAR_VOLUME, 1000, 70, -1, -1)\nend on\n";
+    rack_->RefreshMultiScripts(0b1);
+    multi = rack_->GetRack()->GetScriptEngine(0);
+    ASSERT_NE(multi, nullptr);
+    EXPECT_EQ(read("$r"), 0);
+    EXPECT_NE(TakeStatus().find("set_engine_par(): slot index out of bounds"), std::string::npos);
+    EXPECT_NEAR(program_->volume, FromPosition(411, 0.25f), 1e-6f);
+}
+
 } // namespace script_engine_parameter_test

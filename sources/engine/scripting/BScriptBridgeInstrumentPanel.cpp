@@ -1,0 +1,121 @@
+// What an instrument's scripts set for its panel and library page, and the
+// zone reads of get_zone_par, get_loop_par and get_sample. The texts are set
+// by init while the script compiles; the zone reads run on the callback's
+// thread, which owns the zones then.
+#include "engine/scripting/BScriptBridge.h"
+
+#include "engine/core/BEngineTypes.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+
+#include <algorithm>
+#include <cstring>
+
+int32_t BScriptBridge::GetScriptUiWidth(int32_t program, int32_t scriptSlot) const
+{
+    const BProgram* p = Program(program);
+    if (p == nullptr || scriptSlot < 0 || scriptSlot >= BProgram::kScriptSlots)
+        return 0;
+    return p->perfViewWidths[scriptSlot];
+}
+
+void BScriptBridge::SetScriptInstrumentIconShown(int32_t program, bool shown)
+{
+    if (BProgram* p = Program(program)) {
+        p->SetInstrumentIconShown(shown);
+        p->perfViewRebuild.store(1);
+    }
+}
+
+void BScriptBridge::SetScriptInstrumentText(int32_t program, int32_t which, const char* text, bool addLine)
+{
+    BProgram* p = Program(program);
+    if (p == nullptr || which < 0 || size_t(which) >= p->scriptInstrumentTexts.size() || text == nullptr)
+        return;
+    std::string& target = p->scriptInstrumentTexts[size_t(which)];
+    if (addLine && !target.empty())
+        target += '\n';
+    if (addLine)
+        target += text;
+    else
+        target = text;
+    p->perfViewRebuild.store(1);
+}
+
+void BScriptBridge::GetScriptInstrumentText(int32_t program, int32_t which, char* out, size_t size) const
+{
+    if (size == 0)
+        return;
+    out[0] = 0;
+    const BProgram* p = Program(program);
+    if (p == nullptr || which < 0 || size_t(which) >= p->scriptInstrumentTexts.size())
+        return;
+    const std::string& text = p->scriptInstrumentTexts[size_t(which)];
+    const size_t length = std::min(text.size(), size - 1);
+    std::memcpy(out, text.data(), length);
+    out[length] = 0;
+}
+
+bool BScriptBridge::GetScriptZoneValue(int32_t program, int32_t zoneId, int32_t parameter, int32_t& integer,
+                                       double& real) const
+{
+    const BProgram* p = Program(program);
+    const int32_t index = FindScriptZoneIndex(program, zoneId);
+    const BZone* z = p != nullptr && index >= 0 ? p->GetZone(index) : nullptr;
+    if (z == nullptr)
+        return false;
+    integer = 0;
+    real = 0.0;
+    switch (parameter) {
+    case BEngineTypes::kZoneHighKey: integer = z->highKey; break;
+    case BEngineTypes::kZoneLowKey: integer = z->lowKey; break;
+    case BEngineTypes::kZoneHighVelocity: integer = z->highVelocity; break;
+    case BEngineTypes::kZoneLowVelocity: integer = z->lowVelocity; break;
+    case BEngineTypes::kZoneRootKey: integer = z->rootKey; break;
+    case BEngineTypes::kZoneLowKeyFade: integer = z->fadeLowKey; break;
+    case BEngineTypes::kZoneHighKeyFade: integer = z->fadeHighKey; break;
+    case BEngineTypes::kZoneLowVelocityFade: integer = z->fadeLowVelo; break;
+    case BEngineTypes::kZoneHighVelocityFade: integer = z->fadeHighVelo; break;
+    case BEngineTypes::kZoneVolume: real = z->zoneVolume; break;
+    case BEngineTypes::kZonePan: real = z->zonePan; break;
+    case BEngineTypes::kZoneTune: real = z->zoneTune; break;
+    case BEngineTypes::kZoneGroup: integer = z->groupIndex; break;
+    case BEngineTypes::kZoneSampleStart: integer = z->sampleStart; break;
+    case BEngineTypes::kZoneSampleEnd: integer = z->sampleEnd; break;
+    case BEngineTypes::kZoneStartModRange: integer = z->sampleStartModRange; break;
+    default: break;
+    }
+    return true;
+}
+
+bool BScriptBridge::GetScriptZoneLoop(int32_t program, int32_t zoneId, int32_t loop, LoopValues& values) const
+{
+    const BProgram* p = Program(program);
+    const int32_t index = FindScriptZoneIndex(program, zoneId);
+    const BZone* z = p != nullptr && index >= 0 ? p->GetZone(index) : nullptr;
+    const BLoop* l = z != nullptr ? z->loops.GetLoop(loop) : nullptr;
+    if (l == nullptr)
+        return false;
+    values.mode = l->mode;
+    values.option = l->alternating;
+    values.start = l->start;
+    values.length = l->length;
+    values.xfade = l->xfadeLength;
+    values.count = l->count;
+    values.tune = l->tune;
+    return true;
+}
+
+bool BScriptBridge::GetScriptZoneSamplePath(int32_t program, int32_t zoneId, std::string& path) const
+{
+    const BProgram* p = Program(program);
+    const int32_t index = FindScriptZoneIndex(program, zoneId);
+    const BZone* z = p != nullptr && index >= 0 ? p->GetZone(index) : nullptr;
+    if (z == nullptr)
+        return false;
+    path.clear();
+    if (const BSamplePoolItem* sample = z->GetSample())
+        path = sample->path.ToStoredString(BPath::kStyleNative);
+    return true;
+}

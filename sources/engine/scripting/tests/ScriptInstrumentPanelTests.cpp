@@ -1,0 +1,344 @@
+// The instrument-level panel built-ins and the zone, loop and sample reads as
+// an instrument's script runs them: texts compiled into a hosted rack's
+// instrument, what init sets checked in the instrument's model, what a
+// controller's callback reads heard through the host's buffer entry.
+
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/processing/tests/RenderedOutput.h"
+#include "engine/scripting/BScriptBridge.h"
+#include "script/BScriptParser.h"
+#include "script/ScriptUIControls.h"
+#include "script/ScriptStatusText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace script_instrument_panel_test {
+
+using sample_signals::Signal;
+
+constexpr double kRate = 44100.0;
+
+Signal Tone(double frequency, double seconds)
+{
+    std::vector<float> tone(size_t(kRate * seconds));
+    for (size_t n = 0; n < tone.size(); ++n)
+        tone[n] = float(0.3 * std::sin(2.0 * std::numbers::pi * frequency * double(n) / kRate));
+    return Signal(2, tone);
+}
+
+class ScriptInstrumentPanel : public engine_test::HostedGroupTest {
+protected:
+    void SetUp() override
+    {
+        engine_test::HostedGroupTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(float(kRate)));
+        // The sample's file name is what get_sample reads: a path in the
+        // test's own folder, never opened.
+        const BPath path = BPath::FromFileSystemPath(std::filesystem::path(::testing::TempDir()) / "Snare.wav");
+        sample_ = std::make_unique<BSamplePoolItem>(path, BSample::kFileWav);
+        sample_signals::FillPlain(*sample_, Tone(1000.0, 2.0));
+        zone_ = engine_test::AddSampleZone(*program_, *sample_);
+        ASSERT_NE(zone_, nullptr);
+        program_->AssignZoneId(*zone_);
+        program_->RebuildKeyZoneTable();
+    }
+
+    void Compile(const std::string& text)
+    {
+        program_->GetScriptSlot(0)->text = text.c_str();
+        program_->GetScriptSlot(0)->applyPending = true;
+        rack_->RecompileScripts(program_->GetProgramIndex(), false);
+        ASSERT_NE(Script(), nullptr);
+        ASSERT_EQ(program_->GetScriptSlot(0)->compileError, "") << text;
+    }
+
+    BScriptParser* Script() { return program_->GetScriptEngine(0); }
+
+    int32_t Read(const char* name)
+    {
+        int32_t value = 0;
+        EXPECT_TRUE(Script()->ReadIntByName(name, 0, value)) << name;
+        return value;
+    }
+
+    std::string Text(const char* name)
+    {
+        std::string text;
+        EXPECT_TRUE(Script()->ReadTextByName(name, 0, text)) << name;
+        return text;
+    }
+
+    std::string TakeStatus()
+    {
+        char text[ScriptStatusText::kMaxLength + 1] = {};
+        return rack_->GetScriptBridge().GetScriptStatusText().TakeIfChanged(text) ? std::string(text) : "";
+    }
+
+    void ExpectStatus(const char* warning)
+    {
+        const std::string status = TakeStatus();
+        if (warning[0] == '\0')
+            EXPECT_EQ(status, "");
+        else
+            EXPECT_NE(status.find(warning), std::string::npos) << status;
+    }
+
+    std::string ZoneId() const { return std::to_string(zone_->uniqueID); }
+
+    std::unique_ptr<BSamplePoolItem> sample_;
+    BZone* zone_ = nullptr;
+};
+
+// Each row one init compiled alone: the rows and pixels the panel keeps, the
+// width the instrument stores for the script's slot, and the range message.
+TEST_F(ScriptInstrumentPanel, PanelSizeIsClampedAfterItsMessage)
+{
+    const struct {
+        const char* statement;
+        int32_t rows;
+        int32_t pixels;
+        int32_t width;
+        const char* warning;
+    } rows[] = {
+        {"set_ui_height(0)", 1, 56, 0, "the number of rows in the script UI must be between 1 and 8"},
+        {"set_ui_height(2)", 2, 92, 0, ""},
+        {"set_ui_height(5)", 5, 219, 0, ""},
+        {"set_ui_height(9)", 8, 345, 0, "the number of rows in the script UI must be between 1 and 8"},
+        {"set_ui_height_px(100)", 3, 100, 0, ""},
+        {"set_ui_height_px(135)", 3, 135, 0, ""},
+        {"set_ui_height_px(800)", 17, 750, 0, "the height of the script UI must be between 50 and 750"},
+        {"set_ui_height_px(10)", 1, 50, 0, "the height of the script UI must be between 50 and 750"},
+        {"set_ui_width_px(500)", -1, 0, 633, "the width of the script UI must be between 633 and 1000"},
+        {"set_ui_width_px(800)", -1, 0, 800, ""},
+        {"set_control_par($INST_PERFVIEW_ID, $CONTROL_PAR_WIDTH, 1200)", -1, 0, 1000,
+         "the width of the script UI must be between 633 and 1000"},
+        {"set_control_par($INST_PERFVIEW_ID, $CONTROL_PAR_HEIGHT, 300)", 6, 300, 0, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.statement);
+        program_->perfViewWidths[0] = 0;
+        TakeStatus();
+        Compile(std::string("on init\ndeclare $h\ndeclare $w\n") + row.statement +
+                "\n$h := get_control_par($INST_PERFVIEW_ID, $CONTROL_PAR_HEIGHT)\n"
+                "$w := get_control_par($INST_PERFVIEW_ID, $CONTROL_PAR_WIDTH)\nend on\n");
+        EXPECT_EQ(Script()->GetUIHeightRows(), row.rows);
+        EXPECT_EQ(Script()->GetUIHeightPixels(), row.pixels);
+        EXPECT_EQ(Read("$h"), row.pixels);
+        EXPECT_EQ(program_->perfViewWidths[0], row.width);
+        EXPECT_EQ(Read("$w"), row.width);
+        ExpectStatus(row.warning);
+    }
+}
+
+// The icon's hide flag, the library texts (a second set replaces the
+// first, a text line adds one) and the icon picture read back in init;
+// outside init each is refused with its message and changes nothing.
+TEST_F(ScriptInstrumentPanel, IconAndLibraryTextsAreSetInInitOnly)
+{
+    using Which = ScriptHost::InstrumentText;
+    Compile("on init\ndeclare @icon\n"
+            "set_control_par($INST_ICON_ID, $CONTROL_PAR_HIDE, 1)\n"
+            "set_control_par_str($INST_LIB_COPYRIGHT_ID, $CONTROL_PAR_TEXT, \"first\")\n"
+            "set_control_par_str($INST_LIB_COPYRIGHT_ID, $CONTROL_PAR_TEXT, \"second\")\n"
+            "set_control_par_str($INST_LIB_DESCRIPTION_ID, $CONTROL_PAR_TEXTLINE, \"one\")\n"
+            "set_control_par_str($INST_LIB_DESCRIPTION_ID, $CONTROL_PAR_TEXTLINE, \"two\")\n"
+            "set_control_par_str($INST_LIB_PIC_TWO_ID, $CONTROL_PAR_PICTURE, \"pic2\")\n"
+            "set_control_par_str($INST_ICON_ID, $CONTROL_PAR_PICTURE, \"drums\")\n"
+            "@icon := get_control_par_str($INST_ICON_ID, $CONTROL_PAR_PICTURE)\n"
+            "end on\n"
+            "on controller\n"
+            "set_control_par($INST_ICON_ID, $CONTROL_PAR_HIDE, 0)\n"
+            "if ($CC_NUM = 20)\n"
+            "set_control_par_str($INST_LIB_COPYRIGHT_ID, $CONTROL_PAR_TEXT, \"late\")\n"
+            "else\n"
+            "set_control_par($INST_PERFVIEW_ID, $CONTROL_PAR_WIDTH, 700)\n"
+            "end if\n"
+            "end on\n");
+    EXPECT_FALSE(program_->IsInstrumentIconShown());
+    EXPECT_EQ(program_->scriptInstrumentTexts[Which::kLibraryCopyright], "second");
+    EXPECT_EQ(program_->scriptInstrumentTexts[Which::kLibraryDescription], "one\ntwo");
+    EXPECT_EQ(program_->scriptInstrumentTexts[Which::kLibraryPictureTwo], "pic2");
+    EXPECT_EQ(Text("@icon"), "drums");
+    EXPECT_EQ(TakeStatus(), "");
+
+    const int32_t width = program_->perfViewWidths[0];
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(3, 0, 0xB0, 20, 1));
+    Render(441, 33);
+    EXPECT_TRUE(program_->IsInstrumentIconShown()) << "the icon is shown again outside init";
+    EXPECT_EQ(program_->scriptInstrumentTexts[Which::kLibraryCopyright], "second");
+    ExpectStatus("set instrument library copyright is only allowed in the init callback!");
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(5, 0, 0xB0, 21, 1));
+    Render(441, 17);
+    EXPECT_EQ(program_->perfViewWidths[0], width);
+    ExpectStatus("set_control_par($INST_PERFVIEW_ID, ...) is only allowed in the init callback!");
+}
+
+// The zone's values as the script reads them: gains and ratios as cents and
+// hundredths of a dB, pan in thousandths, the loop's tuning, the sample's
+// names; a missing zone and an out-of-range loop or parameter by message.
+TEST_F(ScriptInstrumentPanel, ZoneLoopAndSampleReads)
+{
+    BLoop* loop = zone_->loops.GetLoop(0);
+    ASSERT_NE(loop, nullptr);
+    loop->tune = 2.0f;
+    loop->start = 100;
+    loop->length = 2000;
+    loop->mode = BLoop::kModeUntilRelease;
+    loop->alternating = 1;
+    zone_->zonePan = -0.5f;
+    zone_->lowKey = 12;
+    const std::string id = ZoneId();
+    const struct {
+        float volume;
+        std::string expression;
+        int32_t result;
+        const char* warning;
+    } table[] = {
+        {2.0f, "get_zone_par(" + id + ", $ZONE_PAR_VOLUME)", 600, ""},
+        {1.0f, "get_zone_par(" + id + ", $ZONE_PAR_VOLUME)", 0, ""},
+        {0.0f, "get_zone_par(" + id + ", $ZONE_PAR_VOLUME)", std::numeric_limits<int32_t>::min(), ""},
+        {1.0f, "get_zone_par(" + id + ", $ZONE_PAR_PAN)", -500, ""},
+        {1.0f, "get_zone_par(" + id + ", $ZONE_PAR_LOW_KEY)", 12, ""},
+        {1.0f, "get_zone_par(" + id + " + 1000, $ZONE_PAR_LOW_KEY)", -1, "doesn't exist."},
+        {1.0f, "get_loop_par(" + id + ", 0, $LOOP_PAR_TUNING)", 1200, ""},
+        {1.0f, "get_loop_par(" + id + ", 0, $LOOP_PAR_START)", 100, ""},
+        {1.0f, "get_loop_par(" + id + ", 0, $LOOP_PAR_LENGTH)", 2000, ""},
+        {1.0f, "get_loop_par(" + id + ", 0, $LOOP_PAR_MODE)", 4, ""},
+        {1.0f, "get_loop_par(" + id + ", 1, $LOOP_PAR_MODE)", 0, ""},
+        {1.0f, "get_loop_par(" + id + ", 0, 600)", 0, "get_loop_par(): parameter not valid!"},
+        {1.0f, "get_loop_par(" + id + ", 8, $LOOP_PAR_START)", 0, "get_loop_par(): loop index not valid!"},
+        {1.0f, "get_loop_par(" + id + ", -1, $LOOP_PAR_START)", 0, "get_loop_par(): loop index not valid!"},
+        {1.0f, "get_loop_par(-5, 0, $LOOP_PAR_START)", -1, "Zone with Id -5 doesn't exist."},
+        {1.0f, "get_font_id(\"a\") + get_font_id(\"a\")", 6789 + 6790, ""},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.expression);
+        zone_->zoneVolume = row.volume;
+        TakeStatus();
+        Compile("on init\ndeclare $r := 99\n$r := " + row.expression + "\nend on\n");
+        EXPECT_EQ(Read("$r"), row.result);
+        ExpectStatus(row.warning);
+    }
+
+    Compile("on init\ndeclare @ext\ndeclare @name\ndeclare @full\ndeclare @none\n"
+            "@ext := get_sample(" + id + ", $OV_FILE_EXTENSION)\n"
+            "@name := get_sample(" + id + ", $OV_FILE_NAME)\n"
+            "@full := get_sample(" + id + ")\n"
+            "@none := get_sample(" + id + " + 7, $OV_FILE_NAME)\n"
+            "end on\n");
+    EXPECT_EQ(Text("@ext"), "wav");
+    EXPECT_EQ(Text("@name"), "Snare");
+    EXPECT_EQ(Text("@full"), (std::filesystem::path(::testing::TempDir()) / "Snare.wav").lexically_normal().string());
+    EXPECT_EQ(Text("@none"), "");
+    ExpectStatus("doesn't exist.");
+}
+
+// A file name without a dot has no extension; the tuning read by a
+// controller's callback on the audio thread is the one init read.
+TEST_F(ScriptInstrumentPanel, ReadsInACallbackMatchInit)
+{
+    sample_->path = BPath::FromFileSystemPath(std::filesystem::path(::testing::TempDir()) / "Kick");
+    zone_->zoneTune = 0.5f;
+    const std::string id = ZoneId();
+    Compile("on init\ndeclare @ext\n@ext := \"x\"\ndeclare $tune\ndeclare $late\n"
+            "@ext := get_sample(" + id + ", $OV_FILE_EXTENSION)\n"
+            "$tune := get_zone_par(" + id + ", $ZONE_PAR_TUNE)\n"
+            "end on\n"
+            "on controller\n$late := get_zone_par(" + id + ", $ZONE_PAR_TUNE)\nend on\n");
+    EXPECT_EQ(Text("@ext"), "");
+    EXPECT_EQ(Read("$tune"), -1200);
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(16, 0, 0xB0, 20, 1));
+    Render(100, 100);
+    EXPECT_EQ(Read("$late"), -1200);
+}
+
+// Placement, listener and slot checks by a table: each statement in init,
+// its message and what it leaves.
+TEST_F(ScriptInstrumentPanel, PlacementListenerAndSlotChecks)
+{
+    const struct {
+        const char* statement;
+        const char* warning;
+    } rows[] = {
+        {"move_control($k, 7, 1)", "move_control(): wrong x-position (must be btw. 0 and 6)"},
+        {"move_control($k, 0, 1)", ""},
+        {"move_control($k, 2, 7)", "move_control(): wrong y-position"},
+        {"set_listener($OV_SIGNAL_TIMER_BEAT, 5)", "Beat timer divisor is not valid!"},
+        {"set_listener($OV_SIGNAL_TIMER_BEAT, 16)", ""},
+        {"set_listener(9, 1)", "The signal type is not valid!"},
+        {"set_num_user_zones(600)", "You cannot have more than 512 user zones."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.statement);
+        TakeStatus();
+        Compile(std::string("on init\ndeclare $r := 99\ndeclare ui_knob $k (0, 10, 1)\n") + row.statement +
+                "\nend on\n");
+        ExpectStatus(row.warning);
+    }
+    Compile("on init\ndeclare ui_knob $k (0, 10, 1)\nmove_control($k, 7, 2)\n"
+            "set_listener($OV_SIGNAL_TIMER_BEAT, 16)\nset_listener($OV_SIGNAL_TIMER_BEAT, 5)\nend on\n");
+    const BScriptParser::UIControl* knob = Script()->GetControl(2, 0);
+    ASSERT_NE(knob, nullptr);
+    EXPECT_EQ(knob->gridX, 5) << "column 7 is placed in column 6";
+    EXPECT_EQ(Script()->GetListenerValue(4), 16) << "a refused divisor changes nothing";
+    Compile("on init\ndeclare ui_knob $k (0, 10, 1)\nmove_control($k, 0, 2)\nend on\n");
+    EXPECT_NE(Script()->GetControl(2, 0)->hideFlags & BScriptParser::UIControl::kHideWhole, 0);
+
+    // The rack's slots are 0 to 63: the multi's load to 64 or 65 is refused
+    // and queues nothing.
+    for (const char* slot : {"64", "65"}) {
+        SCOPED_TRACE(slot);
+        TakeStatus();
+        rack_->GetRack()->GetScriptSlots().Get(0)->text =
+            (std::string("on init\nload_patch(\"x.qkn\", ") + slot + ")\nend on\n").c_str();
+        rack_->RefreshMultiScripts(0b1);
+        BScriptParser* multi = rack_->GetRack()->GetScriptEngine(0);
+        ASSERT_NE(multi, nullptr);
+        ASSERT_EQ(multi->GetErrorText(), "");
+        ExpectStatus("load_patch(): slot doesn't exist");
+        BAsyncCommand command;
+        EXPECT_FALSE(rack_->GetScriptBridge().GetAsyncCommands().Take(command));
+    }
+}
+
+// A waveform control's properties as set_ui_wf_property leaves them and
+// get_ui_wf_property reads them back, the background's alpha apart from its
+// colour; a table index outside 0..255 and an unknown code warn and read 0.
+TEST_F(ScriptInstrumentPanel, WaveformPropertiesReadBackWhatWasSet)
+{
+    const struct {
+        const char* statements;
+        const char* read;
+        int32_t result;
+        const char* warning;
+    } rows[] = {
+        {"set_ui_wf_property($w, $UI_WF_PROP_PLAY_CURSOR, 0, 1234)", "$UI_WF_PROP_PLAY_CURSOR, 0", 1234, ""},
+        {"set_ui_wf_property($w, $UI_WF_PROP_TABLE_VAL, 255, -9)", "$UI_WF_PROP_TABLE_VAL, 255", -9, ""},
+        {"set_ui_wf_property($w, $UI_WF_PROP_TABLE_VAL, 256, 5)", "$UI_WF_PROP_TABLE_VAL, 0", 0,
+         "set_wf_ui_property(): index out of bounds!"},
+        {"attach_zone($w, 77, $UI_WAVEFORM_USE_SLICES)", "$UI_WF_PROP_FLAGS, 0", 1, ""},
+        {"set_ui_wf_property($w, 7, 0, 1193046)", "7, 0", int32_t(0xFF123456), ""},
+        {"set_ui_wf_property($w, 8, 0, 128)", "8, 0", 0x80, ""},
+        {"set_ui_wf_property($w, 6, 0, 2130771712)", "6, 0", 0xFF00, ""},
+        {"", "$UI_WF_PROP_TABLE_VAL, -1", 0, "get_wf_ui_property(): index iout of bounds!"},
+        {"", "11, 0", 0, "get_wf_ui_property(): property not valid!"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.statements);
+        TakeStatus();
+        Compile(std::string("on init\ndeclare ui_waveform $w(6, 6)\ndeclare $r\n") + row.statements +
+                "\n$r := get_ui_wf_property($w, " + row.read + ")\nend on\n");
+        EXPECT_EQ(Read("$r"), row.result);
+        ExpectStatus(row.warning);
+    }
+}
+
+} // namespace script_instrument_panel_test
