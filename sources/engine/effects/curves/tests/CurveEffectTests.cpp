@@ -267,7 +267,8 @@ TEST(CurveEffectLoFi, BitsTruncateToTheirStepAndTheNoiseHasItsLevel)
     const double n = double(silence[0].size());
     EXPECT_NEAR(10.0 * std::log10(power / n), 20.0 * std::log10(0.075 / std::sqrt(3.0)), 0.2);
     EXPECT_LT(std::fabs(mean / n), 0.002);
-    EXPECT_LE(largest, 0.075);
+    // The noise's amplitude is the float 0.075f, a hair above the double 0.075.
+    EXPECT_LE(largest, double(0.075f));
     EXPECT_TRUE(noise->IsSounding()) << "noise sounds without input";
 }
 
