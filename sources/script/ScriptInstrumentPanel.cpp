@@ -21,7 +21,7 @@ constexpr int32_t kMinHeight = 50;
 constexpr int32_t kMaxHeight = 750;
 constexpr int32_t kMinWidth = 633;
 constexpr int32_t kMaxWidth = 1000;
-constexpr int32_t kFirstFontId = 6789;
+constexpr int32_t kFirstCustomFontHandle = 6789;
 
 constexpr int32_t kIconId = 16385;
 constexpr int32_t kWallpaperId = 16386;
@@ -34,7 +34,7 @@ constexpr int32_t kPerfViewId = 16391;
 constexpr int32_t kParWidth = 3;
 constexpr int32_t kParHeight = 4;
 constexpr int32_t kParHide = 9;
-constexpr int32_t kParPicture = 14;
+constexpr int32_t kParPictureParameter = 14;
 constexpr int32_t kParText = 15;
 constexpr int32_t kParTextLine = 16;
 
@@ -166,11 +166,11 @@ void BScriptParser::SetInstrumentParStr(int32_t uiId, int32_t parameter, const c
     switch (uiId) {
     case kIconId:
         refusal = "set instrument icon picture is only allowed in the init callback!";
-        which = parameter == kParPicture ? Text::kIconPicture : -1;
+        which = parameter == kParPictureParameter ? Text::kIconPicture : -1;
         break;
     case kWallpaperId:
         refusal = "set instrument wallpaper is only allowed in a instrument init callback!";
-        which = parameter == kParPicture ? Text::kWallpaper : -1;
+        which = parameter == kParPictureParameter ? Text::kWallpaper : -1;
         break;
     case kCopyrightId:
         refusal = "set instrument library copyright is only allowed in the init callback!";
@@ -184,7 +184,7 @@ void BScriptParser::SetInstrumentParStr(int32_t uiId, int32_t parameter, const c
     case kPictureOneId:
     case kPictureTwoId:
         refusal = "set instrument library picture is only allowed in the init callback!";
-        if (parameter == kParPicture)
+        if (parameter == kParPictureParameter)
             which = uiId == kPictureOneId ? Text::kLibraryPictureOne : Text::kLibraryPictureTwo;
         break;
     default:
@@ -220,7 +220,7 @@ void BScriptParser::GetInstrumentParStr(int32_t uiId, int32_t parameter, char* o
         ReportRuntimeWarning("get_control_par for pseudo variable identifiers is only allowed the init callback!");
         return;
     }
-    if (uiId == kIconId && parameter == kParPicture && host_ != nullptr)
+    if (uiId == kIconId && parameter == kParPictureParameter && host_ != nullptr)
         host_->GetScriptInstrumentText(ownerSlot_, ScriptHost::kIconPicture, out, size);
 }
 
@@ -228,7 +228,7 @@ int32_t BScriptParser::RegisterFontName(const char* name)
 {
     customFonts_.emplace_back(name != nullptr ? name : "");
     MarkLayoutChanged();
-    return kFirstFontId + int32_t(customFonts_.size()) - 1;
+    return kFirstCustomFontHandle + int32_t(customFonts_.size()) - 1;
 }
 
 namespace script_instrument_panel {

@@ -128,9 +128,9 @@ TEST_F(ScriptLoadPatch, WhatCannotBeLoadedLeavesTheRackAsItWas)
     EXPECT_EQ(SlotName(0), "a");
     for (int32_t slot = 1; slot < BBank::kSlotCount; ++slot)
         EXPECT_EQ(SlotName(slot), "") << slot;
-    // The missing file, the relative path, slot 64 and the empty slot 5 fail;
-    // slot 65 is refused by the script and queues nothing.
-    EXPECT_EQ(Statuses(), (std::vector<int32_t>{1, 0, 0, 0, 0}));
+    // The missing file, the relative path and the empty slot 5 fail; slots 64
+    // and 65 are refused by the script and queue nothing.
+    EXPECT_EQ(Statuses(), (std::vector<int32_t>{1, 0, 0, 0}));
 }
 
 } // namespace script_load_patch_tests
