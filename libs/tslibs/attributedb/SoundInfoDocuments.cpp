@@ -23,14 +23,6 @@ constexpr const char* kSoundPackKey = "SoundPack";
 constexpr const char* kNumericDate = "%Y/%m/%d-%H:%M:%S";
 constexpr const char* kNamedMonthDate = "%Y/%b/%d-%H:%M:%S";
 
-std::string lowerCase(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
-}
-
 // The date of a document's item: true when it differs from the stored one
 // (or could not be compared), and then stored.
 bool updateDate(const XML::Node& element, int32_t item)

@@ -1008,7 +1008,9 @@ TEST_F(InstHeaderTest, TheProgressBarFollowsTheSamplesInMemoryWhileTheyLoad)
         frame->ShowLoadingProgress(c.fraction);
         EXPECT_EQ(fill->isVisible(), c.shown) << c.fraction;
         EXPECT_EQ(track->isVisible(), c.shown) << c.fraction;
-        if (c.shown) EXPECT_EQ(fill->getRect().width(), c.width) << c.fraction;
+        if (c.shown) {
+            EXPECT_EQ(fill->getRect().width(), c.width) << c.fraction;
+        }
     }
 }
 

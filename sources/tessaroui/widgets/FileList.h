@@ -31,8 +31,6 @@ private:
     bool invalidating = false;
     int32_t fittingDepth = 0;
     int32_t stretchColumn = -1;
-    bool iconInFirstColumn = false;
-    int32_t iconOffset = 0;
     bool keepFirstRow = false;
     std::vector<SortComparisonResult> comparators;
 };
