@@ -1,5 +1,7 @@
 #include "gp/PathText.h"
 
+#include "gp/TextEncoding.h"
+
 #include <system_error>
 
 namespace OV::GP {
@@ -47,24 +49,6 @@ int32_t decodeUtf8(const std::string& text, size_t& i)
     return value;
 }
 
-void appendUtf8(std::string& out, uint32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 } // namespace
 
@@ -100,7 +84,7 @@ std::string widePathToUtf8(const std::u16string& text)
         } else if (c >= 0xDC00 && c <= 0xDFFF) {
             raise("boost::filesystem::path codecvt to string");
         }
-        appendUtf8(out, c);
+        appendCodePoint(out, static_cast<char32_t>(c));
     }
     return out;
 }

@@ -279,6 +279,12 @@ std::string sanitizeUTF8(const std::string& text)
     return result;
 }
 
+void appendCodePoint(std::string& target, char32_t codePoint)
+{
+    boost::locale::utf::utf_traits<char>::encode(static_cast<boost::locale::utf::code_point>(codePoint),
+                                                 std::back_inserter(target));
+}
+
 void appendUTF8(std::string& target, const char* bytes, size_t count)
 {
     if (bytes == nullptr || count == 0)

@@ -46,6 +46,9 @@ std::string sanitizeUTF8(const std::string& text);
 // is appended as it is. A null pointer or zero count appends nothing.
 void appendUTF8(std::string& target, const char* bytes, size_t count);
 void appendUTF16(std::string& target, const char16_t* text, size_t count);
+// The UTF-8 form of one code point; the caller passes a valid one (no surrogate, at most
+// 0x10FFFF).
+void appendCodePoint(std::string& target, char32_t codePoint);
 
 // The code-point operations below throw std::out_of_range with this text on the
 // first invalid UTF-8 sequence.

@@ -2,6 +2,8 @@
 
 #include "uia/KeyCodes.h"
 
+#include "gp/TextEncoding.h"
+
 #include <vector>
 
 namespace OV::UIA {
@@ -33,15 +35,6 @@ std::vector<KeyName> buildKeyNames()
     return names;
 }
 
-void appendCodePoint(std::string& text, uint32_t codePoint)
-{
-    if (codePoint < 0x80) {
-        text += char(codePoint);
-    } else {
-        text += char(0xC0 | (codePoint >> 6));
-        text += char(0x80 | (codePoint & 0x3F));
-    }
-}
 
 } // namespace key_names_detail
 
@@ -74,7 +67,7 @@ std::string shortcutText(uint32_t shortcut)
         }
     }
     // The low byte as a Latin-1 character.
-    key_names_detail::appendCodePoint(text, shortcut & 0xFF);
+    GP::appendCodePoint(text, shortcut & 0xFF);
     return text;
 }
 

@@ -8,8 +8,11 @@
 #include "uia/WindowEvents.h"
 #include "uia/WindowImpl.h"
 
+#include "gp/TextEncoding.h"
+
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace OV::UIA::DETAIL {
@@ -40,20 +43,6 @@ uint32_t deadKeyCharacter(uint32_t keysym)
     case 0xFE5A: return 0x2C7; // caron
     case 0xFE5B: return 0xB8; // cedilla
     default: return 0;
-    }
-}
-
-void appendUtf8(char* out, uint32_t c)
-{
-    if (c < 0x80) {
-        out[0] = char(c);
-    } else if (c < 0x800) {
-        out[0] = char(0xC0 | (c >> 6));
-        out[1] = char(0x80 | (c & 0x3F));
-    } else {
-        out[0] = char(0xE0 | (c >> 12));
-        out[1] = char(0x80 | ((c >> 6) & 0x3F));
-        out[2] = char(0x80 | (c & 0x3F));
     }
 }
 
@@ -278,9 +267,9 @@ void WindowImplNative::handleKeyDown(const platform::NativeEvent& event)
     sendModifiersIfChanged(event);
     if (!native_) return;
     if (const uint32_t dead = window_procedure_detail::deadKeyCharacter(event.keysym)) {
-        char text[4] = {};
-        window_procedure_detail::appendUtf8(text, dead);
-        sendEvent(WindowEvent::kDeadKey, text, true);
+        std::string text;
+        GP::appendCodePoint(text, dead);
+        sendEvent(WindowEvent::kDeadKey, text.data(), true);
         return;
     }
     const TranslatedKey translated = translateKey(event.scancode, false, window_procedure_detail::heldAt(event));

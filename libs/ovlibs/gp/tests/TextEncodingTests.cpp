@@ -285,3 +285,16 @@ TEST(TextEncoding, DecodeUTF8TakesOneWholeSequence)
         }
     }
 }
+
+TEST(TextEncoding, AppendCodePointWritesEachSequenceLength)
+{
+    const std::pair<char32_t, std::string> cases[] = {
+        {U'A', "A"}, {0xE9, "\xC3\xA9"}, {0x7FF, "\xDF\xBF"}, {0x20AC, "\xE2\x82\xAC"},
+        {0xFFFF, "\xEF\xBF\xBF"}, {0x1F600, "\xF0\x9F\x98\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+    };
+    for (const auto& [codePoint, bytes] : cases) {
+        std::string text = "x";
+        OV::GP::appendCodePoint(text, codePoint);
+        EXPECT_EQ(text, "x" + bytes) << std::hex << uint32_t(codePoint);
+    }
+}

@@ -346,8 +346,9 @@ TEST_F(Ts2ObjectReaderFiles, AMissingSampleTakesItsReplacementFromTheMissingFile
         ASSERT_EQ(LoadText("m.qzi", ReaderProgramXml("0.70", "", {ReaderToneZone(), z}), {}, 0, true), kLoadOk);
         ASSERT_NE(Program(), nullptr);
         EXPECT_EQ(Program()->GetZoneCount(), 1 + row.zones);
-        if (row.zones == 1)
+        if (row.zones == 1) {
             EXPECT_EQ(Program()->GetZone(1)->GetSample()->info.frameCount, 300);
+        }
         table.clear();
     }
 }
@@ -434,8 +435,9 @@ TEST_F(Ts2ObjectReaderFiles, GroupParametersAndSourceModes)
         ASSERT_EQ(LoadText("g.qzi", ReaderProgramXml("0.70", "", {ReaderToneZone()}, row.group)), kLoadOk);
         ASSERT_NE(Program(), nullptr);
         const BGroup& group = *Program()->GetGroup(0);
-        if (std::string(row.name).rfind("tune", 0) == 0)
+        if (std::string(row.name).rfind("tune", 0) == 0) {
             EXPECT_FLOAT_EQ(group.tune, row.tune);
+        }
         EXPECT_EQ(group.midiChannel, row.midiChannel);
         EXPECT_EQ(group.sourceMode.sourceMode, row.mode);
         EXPECT_EQ(group.sourceMode.legato, row.legato);

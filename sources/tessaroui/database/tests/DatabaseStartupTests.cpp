@@ -241,8 +241,9 @@ TEST_F(DatabasePlaceholders, ResolveRefusesWhatLeadsNowhereOrOutside)
     for (const Case& c : cases) {
         std::string path;
         EXPECT_EQ(ResolvePathPlaceholder(c.placeholder, c.rest, path), c.resolves) << c.placeholder << c.rest;
-        if (c.resolves)
+        if (c.resolves) {
             EXPECT_EQ(path, c.path) << c.placeholder << c.rest;
+        }
     }
 }
 
@@ -265,8 +266,9 @@ TEST_F(DatabasePlaceholders, LibraryLocationsStayInsideTheirLibrary)
     for (const Case& c : cases) {
         std::string path;
         EXPECT_EQ(ResolveLibraryUrl(library, c.root, c.text, path), c.resolves) << c.root << c.text;
-        if (c.resolves)
+        if (c.resolves) {
             EXPECT_EQ(path, c.path);
+        }
     }
     std::string path;
     EXPECT_FALSE(ResolveLibraryUrl("", "librarydir", "/Violin.qzi", path));
