@@ -159,6 +159,20 @@ void updatePropertyUsage(DatabaseFile& f, int32_t property, int32_t item, bool a
     }
 }
 
+// The item's attributes stop counting it as a user and leave it.
+void releaseItemAttributes(DatabaseFile& f, int32_t item)
+{
+    Statement read(f, "SELECT Attribute FROM ItemAttributes WHERE Item = ?1");
+    read.bind(1, item);
+    std::vector<int32_t> attributes;
+    while (read.step())
+        attributes.push_back(static_cast<int32_t>(read.integer(0)));
+    for (int32_t attribute : attributes)
+        f.updateUsedBy(UsedByTable::kAttributes, attribute, item, false);
+    Statement clear(f, "DELETE FROM ItemAttributes WHERE Item = ?1");
+    clear.bind(1, item).run();
+}
+
 bool itemExists(DatabaseFile& f, int32_t item)
 {
     return item >= 0 && findIdInt(f, "SELECT id FROM Items WHERE id = ?1", item) >= 0;
@@ -731,19 +745,9 @@ void Database::removeItem(int32_t& item)
     }
     for (int32_t property : getItemProperties(item))
         updatePropertyUsage(*f, property, item, false);
-    {
-        Statement read(*f, "SELECT Attribute FROM ItemAttributes WHERE Item = ?1 ORDER BY Position");
-        read.bind(1, item);
-        std::vector<int32_t> attributes;
-        while (read.step())
-            attributes.push_back(static_cast<int32_t>(read.integer(0)));
-        for (int32_t attribute : attributes)
-            f->updateUsedBy(UsedByTable::kAttributes, attribute, item, false);
-    }
+    releaseItemAttributes(*f, item);
     Statement clearProperties(*f, "DELETE FROM ItemProperties WHERE Item = ?1");
     clearProperties.bind(1, item).run();
-    Statement clearAttributes(*f, "DELETE FROM ItemAttributes WHERE Item = ?1");
-    clearAttributes.bind(1, item).run();
     Statement mark(*f, "UPDATE Items SET Identifier = -1 WHERE id = ?1");
     mark.bind(1, item).run();
     f->forgetLivingItems();
@@ -894,15 +898,7 @@ bool Database::storeSoundInfo(const SND::SoundInfo& info, int32_t item)
         DB_FILE_OR(false)
         if (!itemExists(*f, item))
             return false;
-        Statement read(*f, "SELECT Attribute FROM ItemAttributes WHERE Item = ?1");
-        read.bind(1, item);
-        std::vector<int32_t> attributes;
-        while (read.step())
-            attributes.push_back(static_cast<int32_t>(read.integer(0)));
-        for (int32_t attribute : attributes)
-            f->updateUsedBy(UsedByTable::kAttributes, attribute, item, false);
-        Statement clear(*f, "DELETE FROM ItemAttributes WHERE Item = ?1");
-        clear.bind(1, item).run();
+        releaseItemAttributes(*f, item);
         filter = moduleState().storeFilter;
     }
     setItemString(item, kKeyName, info.name);
