@@ -6,6 +6,8 @@
 
 #include "formats/files/BLibraryInfo.h"
 #include "formats/files/ContentFolders.h"
+#include "tessaroui/database/ImportCacheFilesJob.h"
+#include "tslibs/attributedb/CacheFiles.h"
 #include "formats/files/LibraryFolders.h"
 #include "gp/FileURL.h"
 #include "gp/MessageBox.h"
@@ -325,6 +327,11 @@ void SyncDatabaseLibraries()
             break;
         }
     }
+    if (OV::DB::cachesOutdated(OV::DB::kFactoryCacheKind))
+        cacheImportPending = true;
+    OV::DB::CacheFileList demo;
+    if (CollectDemoContentCaches(demo) && demo.compareWithManifests(OV::DB::kFactoryCacheKind))
+        cacheImportPending = true;
 }
 
 bool IsCacheImportPending() { return cacheImportPending; }

@@ -1,5 +1,6 @@
 #include "tessaroui/database/CancelableJob.h"
 #include "tessaroui/database/MaintenanceJobs.h"
+#include "tessaroui/database/ImportCacheFilesJob.h"
 
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
@@ -11,11 +12,16 @@
 #include "tslibs/attributedb/Importer.h"
 #include "tslibs/attributedb/SoundInfoDocuments.h"
 #include "tslibs/soundconverter/SoundInfo.h"
+#include "tslibs/soundconverter/DatabaseFileTypes.h"
+#include "tslibs/attributedb/CacheFiles.h"
+#include "gp/FileType.h"
+#include "uia/ProgressIndicator.h"
 
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <list>
 
@@ -228,6 +234,69 @@ TEST_F(DatabaseMaintenance, AFailedExportIsToldToTheUser)
     EXPECT_TRUE(ExportDatabaseDump(folder.file("out.qdb"), all.result));
     EXPECT_LE(told.size(), 2u);
     SetDatabaseNoticeHandler(nullptr);
+}
+
+class RecordingIndicator : public OV::UIA::ProgressIndicator {
+public:
+    void show() override {}
+    void setText(const std::string& text) override { texts.push_back(text); }
+    void setProgress(double) override {}
+    void finish() override { ++finished; }
+    bool isOpen() const override { return true; }
+    std::vector<std::string> texts;
+    int finished = 0;
+};
+
+// The factory dumps are imported once, one per step, and the manifest then
+// answers that nothing changed: the start-up check and a second job agree.
+TEST_F(DatabaseMaintenance, FactoryDumpsAreImportedOnceEachAndThenKnown)
+{
+    OV::DB::shutdown();
+    std::filesystem::create_directories(folder.path() / "factory");
+    const std::string factory = (folder.path() / "factory").string();
+    bool isNew = false;
+    ASSERT_TRUE(OV::DB::initialize("Tessaro", folder.file(OV::DB::kDatabaseFileName), factory,
+                                   folder.path().string(), isNew));
+    OV::GP::initFileTypeTable();
+    OV::DB::registerFileTypes();
+    OV::DB::setPathTranslation(SplitPathPlaceholder, ResolvePathPlaceholder); // as the program's start-up
+    {
+        RecordingIndicator indicator;
+        ImportCacheFilesJob job(&indicator);
+        EXPECT_FALSE(job.start()) << "no dumps";
+        EXPECT_EQ(indicator.finished, 1);
+    }
+    for (const char* name : {"Alpha", "Beta"})
+        folder.write(std::string("factory/") + name + ".qdb",
+                     std::string("<soundinfos version=\"110\"><item><url>file://") + folder.file("sounds/") + name +
+                         ".qzi</url><modification-date>2013/03/05-10:11:12</modification-date><soundinfo "
+                         "version=\"400\"><properties><name>" + name + "</name></properties></soundinfo></item>"
+                         "</soundinfos>");
+    ClearCacheImportPending();
+    SyncDatabaseLibraries();
+    EXPECT_TRUE(IsCacheImportPending());
+    ClearCacheImportPending();
+
+    RecordingIndicator indicator;
+    ImportCacheFilesJob job(&indicator);
+    ASSERT_TRUE(job.start());
+    std::vector<std::string> texts{job.progressText()};
+    while (job.step())
+        texts.push_back(job.progressText());
+    // Folder order; the last text is the end's.
+    ASSERT_EQ(texts.size(), 3u);
+    std::sort(texts.begin(), texts.begin() + 2);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Importing Alpha ...", "Importing Beta ...", "Importing patches ..."}));
+    EXPECT_TRUE(present("sounds/Alpha.qzi"));
+    EXPECT_TRUE(present("sounds/Beta.qzi"));
+    EXPECT_TRUE(std::filesystem::exists(folder.file(OV::DB::kFactoryManifestName)));
+
+    SyncDatabaseLibraries();
+    EXPECT_FALSE(IsCacheImportPending());
+    ImportCacheFilesJob again(nullptr);
+    EXPECT_FALSE(again.start());
+    OV::DB::setPathTranslation({}, {});
+    OV::DB::unregisterFileTypes();
 }
 
 } // namespace
