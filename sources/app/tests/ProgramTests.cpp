@@ -8,6 +8,8 @@
 #include "app/tests/ProgramRun.h"
 #include "app/tests/RecordedWav.h"
 #include "platform/SettingsStore.h"
+#include "testing/ChildProcess.h"
+#include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -333,6 +335,37 @@ TEST(Program, SaysOnceThatThereIsNoMidiSystem)
     ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.err();
     EXPECT_EQ(run.Signal(SIGTERM), 0);
     EXPECT_EQ(Occurrences(run.err(), "no MIDI system was found"), 1u) << run.err();
+}
+
+// With the hidden test-automation switch on, a test tool on the same machine
+// asks the running program "Is Active" through Python's XML-RPC client on
+// port 8270; without it nothing listens there.
+TEST(Program, TheAutomationSwitchStartsTheRemoteServer)
+{
+    const std::string script = "import socket, sys, xmlrpc.client\n"
+                               "socket.setdefaulttimeout(60)\n"
+                               "try:\n"
+                               "    print(xmlrpc.client.ServerProxy('http://127.0.0.1:8270').run_keyword('Is Active', []))\n"
+                               "except ConnectionRefusedError:\n"
+                               "    print('refused')\n";
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        testing_support::TempFolder home;
+        ASSERT_TRUE(app_test::StoreProgramSettings(home.path(), [on](platform::SettingsStore& store,
+                                                                     const std::string& key) {
+            store.set(key, "a03e7b5c91d24f68e0b3c7a59d14e82f6c0a3b7d", platform::SettingsValue::uint32(on ? 1 : 0));
+        }));
+        ProgramRun run(home.path(), {}, ProgramRun::Input::kNone, on ? "on" : "off");
+        ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.err();
+        const std::string answer = (home.path() / "answer.txt").string();
+        EXPECT_EQ(testing_support::runToEnd({"python3", "-c", script}, testing_support::environmentWith("A", "1"),
+                                            answer),
+                  0);
+        std::ifstream in(answer);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, on ? "{'return': True, 'status': 'PASS'}\n" : "refused\n") << run.err();
+        EXPECT_EQ(run.Signal(SIGTERM), 0) << run.err();
+    }
 }
 
 } // namespace
