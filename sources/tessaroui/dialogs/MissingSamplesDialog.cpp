@@ -1,5 +1,8 @@
 #include "tessaroui/dialogs/MissingSamplesDialog.h"
 
+#include "formats/files/DesktopSearchQuery.h"
+#include "tessaroui/database/DatabaseJobs.h"
+
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPathFileTypes.h"
 #include "tessaroui/dialogs/MissingSamplesSearchThread.h"
@@ -39,11 +42,8 @@ constexpr const char* kMissingAmbiguityText =
     "Some samples were found in different positions\nplease specify the correct folder(s) in the above list!\n\n"
     "NOTE: if there are multiple ambiguities, you will be prompted\nto do the selection for each of these cases!";
 
-// The desktop search and the sound database's background jobs are not part of
-// this system yet: the desktop-search button stays hidden, the database is
-// never busy.
-bool missingDesktopSearchAvailable() { return false; }
-bool missingDatabaseBusy() { return false; }
+bool missingDesktopSearchAvailable() { return IsDesktopSearchAvailable(); }
+bool missingDatabaseBusy() { return IsDatabaseBusy(); }
 
 int32_t missingTextWidth(OV::VUX::ListControl2& list, const std::string& text)
 {

@@ -1,5 +1,8 @@
 #include "tessaroui/dialogs/MissingSamplesSearch.h"
 
+#include "formats/files/DesktopSearchQuery.h"
+#include "tessaroui/database/DatabaseFiles.h"
+
 #include "formats/files/BFile.h"
 #include "formats/files/BFilePathOps.h"
 #include "formats/files/BFolderIterator.h"
@@ -75,11 +78,37 @@ std::vector<MissingSamplesVolume> MissingSamplesSources::GetVolumes() const
     return volumes;
 }
 
-std::vector<BPath> MissingSamplesSources::FindSampleFolders(const std::string&) const { return {}; }
+std::vector<BPath> MissingSamplesSources::FindSampleFolders(const std::string& fileName) const
+{
+    BPath name;
+    name.SetFromString(fileName);
+    std::vector<BPath> folders;
+    FindSamplesInDatabase(name, folders);
+    return folders;
+}
 
-std::vector<BPath> MissingSamplesSources::FindMonolithFolders(const std::string&) const { return {}; }
+std::vector<BPath> MissingSamplesSources::FindMonolithFolders(const std::string& fileName) const
+{
+    BPath name;
+    name.SetFromString(fileName);
+    std::vector<BPath> folders;
+    FindMonolithsInDatabase(name, folders);
+    return folders;
+}
 
-std::vector<BPath> MissingSamplesSources::QueryDesktopSearch(const std::string&) const { return {}; }
+std::vector<BPath> MissingSamplesSources::QueryDesktopSearch(const std::string& fileName) const
+{
+    DesktopSearchQuery query;
+    std::vector<BPath> paths;
+    if (!query.Run(fileName))
+        return paths;
+    for (int32_t row = 0; row < query.GetResultCount(); ++row) {
+        BPath path = query.GetResultPath(row);
+        if (!path.IsEmpty())
+            paths.push_back(std::move(path));
+    }
+    return paths;
+}
 
 // The folders one walk has entered, by device and inode, so that a link back to
 // a parent folder does not send the walk round for ever. A volume's walk stays

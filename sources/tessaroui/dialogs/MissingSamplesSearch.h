@@ -39,8 +39,8 @@ struct MissingSamplesVolume {
 
 // What the strategies ask of the rest of the system: the volume list, the
 // sound database and the desktop search. The defaults are this system's: the
-// mounted file systems that hold files, and no database or desktop-search
-// answers, which the strategies treat as nothing found.
+// mounted file systems that hold files, the sound database's sample and
+// monolith items, and the bounded walk that stands in for a desktop search.
 class MissingSamplesSources {
 public:
     virtual ~MissingSamplesSources() = default;

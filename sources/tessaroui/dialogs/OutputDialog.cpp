@@ -89,7 +89,7 @@ bool OutputDialogForm::Step(bool next)
 
 std::string OutputDialogForm::ChannelLine(int32_t channel, int32_t deviceOutputs) const
 {
-    char number[8];
+    char number[16];
     std::snprintf(number, sizeof number, "%02d", channel + 1);
     const int32_t target = channel >= 0 && channel < 128 ? targets[channel] : -1;
     std::string text = target == kNotConnected ? "-- not connected --"

@@ -10,6 +10,7 @@
 #include "formats/files/BAppSettings.h"
 #include "gp/MessageBox.h"
 #include "testing/BesideProgram.h"
+#include "testing/EnvironmentScope.h"
 #include "testing/GoldenPicture.h"
 #include "uia/BMessage.h"
 #include "testing/TempFolder.h"
@@ -182,10 +183,23 @@ TEST_F(MissingSamplesDialogRun, EscapeAndTheCloseBoxAreRefused)
         dialog.onEvent(query, &record, 0);
         EXPECT_FALSE(record.allow) << query;
     }
-    // The desktop search is not available: its button is hidden.
-    OV::VUX::SwitchControl* desktop = nullptr;
-    ASSERT_TRUE(dialog.form().getControlAs(desktop, MissingSamplesDialogForm::kDesktopSearchId));
-    EXPECT_FALSE(desktop->isVisible());
+}
+
+// The desktop search walks the user's home: a sample moved anywhere below it is found.
+TEST_F(MissingSamplesDialogRun, TheDesktopSearchFindsTheSampleInTheHome)
+{
+    testing_support::EnvironmentScope environment;
+    environment.set("HOME", (folder_.path() / "home").string());
+    writeFile("home/Music/Kit/s1.wav");
+    addMissing("A/s1.wav");
+    EXPECT_EQ(run([](MissingSamplesDialog& dialog) {
+                  OV::VUX::SwitchControl* desktop = nullptr;
+                  ASSERT_TRUE(dialog.form().getControlAs(desktop, MissingSamplesDialogForm::kDesktopSearchId));
+                  EXPECT_TRUE(desktop->isVisible());
+                  press(dialog, MissingSamplesDialogForm::kDesktopSearchId);
+              }),
+              MissingSamplesDialog::kAllResolved);
+    EXPECT_EQ(foundFor("A/s1.wav"), pathOf("home/Music/Kit/s1.wav"));
 }
 
 TEST_F(MissingSamplesDialogRun, SearchDatabaseWithoutLocationsSaysSoAndStartsNothing)
@@ -214,6 +228,9 @@ TEST_F(MissingSamplesDialogRun, SearchDatabaseWithoutLocationsSaysSoAndStartsNot
 // drawn by FreeType, hence the small tolerance.
 TEST_F(MissingSamplesDialogRun, TheDialogAsItOpens)
 {
+    // A home to search: the desktop search's button shows.
+    testing_support::EnvironmentScope environment;
+    environment.set("HOME", folder_.path().string());
     MissingFileTable map;
     for (const char* missing : {"/Libraries/Grand Piano/Samples/C4.wav", "/Libraries/Grand Piano/Samples/D4.wav"}) {
         const BPath key = BPath::FromFileSystemPath(missing);

@@ -1,0 +1,100 @@
+#include "formats/files/DesktopSearchQuery.h"
+
+#include "formats/files/BLibraryInfo.h"
+#include "formats/files/LibraryFolders.h"
+#include "platform/KnownFolders.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> defaultSearchRoots()
+{
+    std::vector<std::string> roots;
+    if (const auto home = platform::knownFolderPath(platform::KnownFolder::kHome))
+        roots.push_back(*home);
+    for (const BLibraryInfo* library : ListLibraries()) {
+        fs::path folder;
+        if (library != nullptr && library->GetContentFolder().ToFileSystemPath(folder))
+            roots.push_back(folder.string());
+    }
+    return roots;
+}
+
+// Folder names below a root whose walk would say nothing the user put there.
+bool isSkippedFolder(const std::string& name) { return name.empty() || name.front() == '.'; }
+
+} // namespace
+
+DesktopSearchQuery::DesktopSearchQuery(std::vector<std::string> roots) : roots_(std::move(roots))
+{
+    if (roots_.empty())
+        roots_ = defaultSearchRoots();
+    std::error_code error;
+    for (const std::string& root : roots_)
+        available_ = available_ || fs::is_directory(root, error);
+}
+
+bool DesktopSearchQuery::Run(const std::string& fileName, const std::atomic<bool>* cancel)
+{
+    rows_.clear();
+    hasRecordSet_ = false;
+    if (!available_ || fileName.empty() || fileName.find('/') != std::string::npos)
+        return false;
+    hasRecordSet_ = true;
+    uint32_t looked = 0;
+    std::vector<std::pair<fs::path, int32_t>> pending;
+    for (auto root = roots_.rbegin(); root != roots_.rend(); ++root)
+        pending.emplace_back(*root, 0);
+    while (!pending.empty() && rows_.size() < kMaxRows && looked < kMaxEntries) {
+        if (cancel != nullptr && cancel->load())
+            break;
+        const auto [folder, depth] = pending.back();
+        pending.pop_back();
+        std::error_code error;
+        fs::directory_iterator entries(folder, fs::directory_options::skip_permission_denied, error);
+        for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+            if (++looked >= kMaxEntries)
+                break;
+            const fs::directory_entry& entry = *entries;
+            const std::string name = entry.path().filename().string();
+            std::error_code statusError;
+            // Links are never followed: a link back to a parent would walk for ever.
+            const fs::file_status status = entry.symlink_status(statusError);
+            if (statusError)
+                continue;
+            if (fs::is_directory(status)) {
+                if (depth + 1 <= kMaxDepth && !isSkippedFolder(name))
+                    pending.emplace_back(entry.path(), depth + 1);
+            } else if (fs::is_regular_file(status) && name == fileName) {
+                // The row form of a desktop search: "file:" and the path after its first "/".
+                rows_.push_back("file:" + entry.path().string().substr(1));
+                if (rows_.size() >= kMaxRows)
+                    break;
+            }
+        }
+    }
+    return true;
+}
+
+int32_t DesktopSearchQuery::GetResultCount() const
+{
+    return available_ && hasRecordSet_ ? static_cast<int32_t>(rows_.size()) : 0;
+}
+
+BPath DesktopSearchQuery::GetResultPath(int32_t index) const
+{
+    if (index < 0 || index >= GetResultCount())
+        return BPath();
+    const std::string& row = rows_[static_cast<size_t>(index)];
+    if (row.rfind("file:", 0) != 0)
+        return BPath();
+    BPath path;
+    path.SetFromString("/" + row.substr(5), BPath::kStyleSlash);
+    return path;
+}
+
+bool IsDesktopSearchAvailable() { return DesktopSearchQuery().IsAvailable(); }
