@@ -1,6 +1,6 @@
 #pragma once
 // A patch-file test with undo on: the undo buffers live in a data folder of the
-// test's own, start empty and are cleared again when it ends.
+// test's own, start empty and are cleared again when it ends; samples load at once.
 
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BUndoBufferStore.h"
@@ -20,12 +20,17 @@ protected:
         BUndoBufferStore::Instance().Clear();
         savedDisableUndo_ = BAppSettings::Get().disableUndo;
         BAppSettings::Get().disableUndo = false;
+        // Samples load at once: one still on its way from the background loader
+        // would make a test's first note start silent.
+        savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
+        BAppSettings::Get().loadSamplesInBackground = false;
         InstallHostStateIO();
     }
     void TearDown() override
     {
         BUndoBufferStore::Instance().Clear();
         BAppSettings::Get().disableUndo = savedDisableUndo_;
+        BAppSettings::Get().loadSamplesInBackground = savedBackground_;
         dataHomeScope_.reset();
         PatchFileTest::TearDown();
     }
@@ -33,4 +38,5 @@ protected:
 private:
     std::optional<DataHomeScope> dataHomeScope_;
     bool savedDisableUndo_ = true;
+    bool savedBackground_ = true;
 };

@@ -10,7 +10,6 @@
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
-#include "formats/files/BAppSettings.h"
 #include "engine/processing/tests/HostedRack.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/tests/UndoFileTest.h"
@@ -40,9 +39,6 @@ protected:
     void SetUp() override
     {
         UndoFileTest::SetUp();
-        // Loaded at once: a sample still on its way from the background loader
-        // would make the first note start silent.
-        BAppSettings::Get().loadSamplesInBackground = false;
         std::ofstream(folder_.path() / "tone.wav", std::ios::binary)
             << Pcm16WavBytes(20000, 2, 44100, [](int i, int c) { return int(9000.0 * std::sin(i * 0.05 + c)); });
         WriteOneZoneInstrument("zone.qzi", "tone.wav", "Zone");
@@ -51,7 +47,6 @@ protected:
     void TearDown() override
     {
         host_.reset();
-        BAppSettings::Get().loadSamplesInBackground = savedBackground_;
         UndoFileTest::TearDown();
     }
 
@@ -110,7 +105,6 @@ protected:
 
     std::unique_ptr<OV::AB::InterfaceBase> host_;
     BInstrument* rack_ = nullptr;
-    const bool savedBackground_ = BAppSettings::Get().loadSamplesInBackground;
 };
 
 TEST_F(ZoneEditsSaveUndo, ASavedEditLoadsAsItWasAndUndoGivesBackTheZone)
