@@ -74,11 +74,13 @@ BEngine::BEngine()
             rack_->GetScriptEngine(i)->SetScriptPool(scriptBridge_->GetScriptPool());
         }
 
-        pipeline_.StartAuxThreads(threadCount_);
-
+        // Locked before the render threads start: touching the pages reads
+        // bytes those threads write.
         const MemoryLockState& lockState = GetMemoryLockState();
         if (lockState.lockingAvailable.load())
             pagesLocked_ = LockMemoryPages(static_cast<void*>(this), sizeof(BEngine));
+
+        pipeline_.StartAuxThreads(threadCount_);
 
         BEngineRegistry::Add(*this);
 
