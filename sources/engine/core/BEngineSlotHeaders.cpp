@@ -1,6 +1,7 @@
 // What the rack's slot headers read of a slot and set on it.
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BDYXResponse.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
@@ -80,13 +81,17 @@ int32_t BEngine::GetSampleLoadState(int32_t programIndex, bool wholeSlot) const
 {
     int32_t loaded = 0;
     int32_t purged = 0;
+    bool any = false;
     forEachHeaderProgram(*this, programIndex, wholeSlot, [&](BProgram& program) {
+        any = true;
         for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
             const BZone* zone = program.GetZone(z);
             if (zone == nullptr || zone->GetSample() == nullptr) continue;
             ++(zone->purged != 0 ? purged : loaded);
         }
     });
+    // An empty slot has no state to show.
+    if (!any) return 0;
     if (purged == 0) return 1;
     return loaded == 0 ? 3 : 2;
 }
@@ -211,6 +216,35 @@ int32_t masterSettingSteps(float value, double stepsPerOctave, double range)
 }
 
 } // namespace
+
+int32_t BEngine::CountUsedSlots() const
+{
+    int32_t used = 0;
+    for (int32_t slot = 0; rack_ != nullptr && slot < BBank::kSlotCount; ++slot)
+        if (const BProgramContainer* container = rack_->GetSlot(slot))
+            used += container->slotKind != BProgramContainer::kKindEmpty ? 1 : 0;
+    return used;
+}
+
+int32_t BEngine::GetBankCurrentEntry(int32_t slot) const
+{
+    const BProgramContainer* container =
+        rack_ != nullptr && slot >= 0 && slot < BBank::kSlotCount ? rack_->GetSlot(slot) : nullptr;
+    if (container == nullptr || container->slotKind == BProgramContainer::kKindEmpty)
+        return 0;
+    return container->slotKind == BProgramContainer::kKindBank ? container->curProgramChangeNum : -1;
+}
+
+int32_t BEngine::GetMorphResponse(int32_t n, double* out)
+{
+    BDYXResponse& display = morphDisplay_.Get();
+    if (!display.TryEnter())
+        return -1;
+    for (int32_t i = 0; out != nullptr && i < n; ++i)
+        out[i] = i < BDYXResponse::kBinCount ? std::abs(display.values[i]) : double(0.000001f);
+    display.Leave();
+    return 0;
+}
 
 float BEngine::GetMasterVolume() const
 {
