@@ -465,6 +465,17 @@ public:
     // --- The master panel's and the header's engine side (BEngineSlotHeaders.cpp). UI thread.
     // Slots holding an instrument or a bank.
     int32_t CountUsedSlots() const;
+    // A zone's value for the editors by code 1..16: keys, velocities, root
+    // and fades, the bits of volume, pan and tune, 13 the start's modulation
+    // range, 14 the sample start, 15 the sample end (the start without a
+    // sample), 16 the sample's frame count; 0 otherwise.
+    int32_t GetZoneValue(int32_t programIndex, int32_t zoneIndex, int32_t code) const;
+    // 0 with the fixed grid's unit; -1 with both 0 for any other grid mode.
+    int32_t GetZoneFixedGrid(int32_t programIndex, int32_t zoneIndex, int32_t& numerator, int32_t& denominator) const;
+    // The group of the first zone in list order holding the key and the velocity; -1.
+    int32_t FindGroupAtKeyVelocity(int32_t programIndex, int32_t key, int32_t velocity) const;
+    // The position of the zone with that id; -1.
+    int32_t FindZoneIndexById(int32_t programIndex, int32_t zoneId) const;
     // A text file of (key, value) pairs into the table of a modulator's
     // target (column 0..15 internal, 16..47 external): keys above 127 are
     // skipped, values limited to 0..1; the applied count in `applied` and the

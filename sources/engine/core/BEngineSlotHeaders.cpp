@@ -13,6 +13,8 @@
 #include "formats/files/BAppSettings.h"
 
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <chrono>
 #include <cmath>
 #include <unordered_set>
@@ -396,4 +398,72 @@ int32_t BEngine::SelectNextSlot(int32_t step)
     rack_->singleViewSlot = found;
     rack_->rackPage = found / BBank::kSlotsPerRackPage;
     return found;
+}
+
+// --- Zone answers for the editors.
+
+int32_t BEngine::GetZoneValue(int32_t programIndex, int32_t zoneIndex, int32_t code) const
+{
+    const BProgram* program = programIndex >= 0 ? GetProgram(programIndex) : nullptr;
+    const BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    if (zone == nullptr)
+        return 0;
+    const BSamplePoolItem* sample = zone->GetSample();
+    const int64_t frames = sample != nullptr ? sample->info.frameCount : 0;
+    switch (code) {
+    case 1: return zone->highKey;
+    case 2: return zone->lowKey;
+    case 3: return zone->highVelocity;
+    case 4: return zone->lowVelocity;
+    case 5: return zone->rootKey;
+    case 6: return zone->fadeLowKey;
+    case 7: return zone->fadeHighKey;
+    case 8: return zone->fadeLowVelo;
+    case 9: return zone->fadeHighVelo;
+    case 10: return std::bit_cast<int32_t>(zone->zoneVolume);
+    case 11: return std::bit_cast<int32_t>(zone->zonePan);
+    case 12: return std::bit_cast<int32_t>(zone->zoneTune);
+    case 13: return zone->sampleStartModRange;
+    case 14: return zone->sampleStart;
+    case 15:
+        if (sample == nullptr)
+            return zone->sampleStart;
+        return static_cast<int32_t>(std::clamp<int64_t>(frames + zone->sampleEnd, INT32_MIN, INT32_MAX));
+    case 16: return static_cast<int32_t>(std::min<int64_t>(frames, INT32_MAX));
+    default: return 0;
+    }
+}
+
+int32_t BEngine::GetZoneFixedGrid(int32_t programIndex, int32_t zoneIndex, int32_t& numerator,
+                                  int32_t& denominator) const
+{
+    numerator = denominator = 0;
+    const BProgram* program = programIndex >= 0 ? GetProgram(programIndex) : nullptr;
+    const BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    if (zone == nullptr || zone->gridMode != BZone::kGridFixed)
+        return -1;
+    numerator = zone->fixedUnitNum;
+    denominator = zone->fixedUnitDenom;
+    return 0;
+}
+
+int32_t BEngine::FindGroupAtKeyVelocity(int32_t programIndex, int32_t key, int32_t velocity) const
+{
+    const BProgram* program = programIndex >= 0 ? GetProgram(programIndex) : nullptr;
+    for (int32_t z = 0; program != nullptr && z < program->GetZoneCount(); ++z) {
+        const BZone* zone = program->GetZone(z);
+        if (zone != nullptr && key >= zone->lowKey && key <= zone->highKey && velocity >= zone->lowVelocity &&
+            velocity <= zone->highVelocity)
+            return zone->groupIndex;
+    }
+    return -1;
+}
+
+int32_t BEngine::FindZoneIndexById(int32_t programIndex, int32_t zoneId) const
+{
+    const BProgram* program = programIndex >= 0 ? GetProgram(programIndex) : nullptr;
+    for (int32_t z = 0; program != nullptr && z < program->GetZoneCount(); ++z)
+        if (const BZone* zone = program->GetZone(z); zone != nullptr && zone->uniqueID == zoneId)
+            return z;
+    return -1;
 }

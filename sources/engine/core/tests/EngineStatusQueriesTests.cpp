@@ -3,10 +3,12 @@
 
 #include "engine/core/BDYXResponse.h"
 #include "engine/core/tests/BEngineTestAccess.h"
+#include "engine/patch/BZone.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <vector>
 
 namespace engine_status_queries_test {
@@ -80,6 +82,58 @@ TEST_F(EngineStatusQueries, SampleLoadStatesCombineOverTheSlot)
     EXPECT_EQ(rack_->GetSampleLoadState(index, true), 1);
     engine_test::ReleaseZoneSamples(second);
     rack_->GetRack()->RemoveProgram(index + 1);
+}
+
+// The editors' zone values by code; a sampleless zone's end is its start;
+// a fixed grid gives its unit and the automatic one -1; overlapping zones
+// answer with the group of the zone that comes first.
+TEST_F(EngineStatusQueries, ZoneValuesGridsAndLookups)
+{
+    const sample_signals::Signal tone(2, std::vector<float>(441, 0.25f));
+    ASSERT_NO_FATAL_FAILURE(AddUnityGroups(2));
+    BZone* sounding = AddZone(tone, 40, 70);
+    ASSERT_NE(sounding, nullptr);
+    sounding->rootKey = 52;
+    sounding->lowVelocity = 10;
+    sounding->fadeHighKey = 3;
+    sounding->zoneVolume = 0.5f;
+    sounding->sampleStart = 20;
+    sounding->sampleEnd = -41;
+    sounding->uniqueID = 77;
+    const int32_t empty = program_->AddZone(1);
+    BZone* silent = program_->GetZone(empty);
+    ASSERT_NE(silent, nullptr);
+    silent->sampleStart = 12;
+    silent->uniqueID = 78;
+    const int32_t index = program_->GetProgramIndex();
+    const struct {
+        int32_t zone, code, value;
+    } rows[] = {
+        {0, 1, 70}, {0, 2, 40}, {0, 3, 127}, {0, 4, 10}, {0, 5, 52}, {0, 7, 3},
+        {0, 10, std::bit_cast<int32_t>(0.5f)}, {0, 12, std::bit_cast<int32_t>(1.0f)},
+        {0, 14, 20}, {0, 15, 400}, {0, 16, 441}, {0, 17, 0}, {0, 0, 0},
+        {empty, 15, 12}, {empty, 16, 0}, {5, 1, 0},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(rack_->GetZoneValue(index, row.zone, row.code), row.value) << row.zone << "/" << row.code;
+
+    int32_t numerator = -1, denominator = -1;
+    sounding->gridMode = BZone::kGridFixed;
+    sounding->fixedUnitNum = 1;
+    sounding->fixedUnitDenom = 8;
+    EXPECT_EQ(rack_->GetZoneFixedGrid(index, 0, numerator, denominator), 0);
+    EXPECT_EQ(numerator * 100 + denominator, 108);
+    sounding->gridMode = BZone::kGridAuto;
+    EXPECT_EQ(rack_->GetZoneFixedGrid(index, 0, numerator, denominator), -1);
+    EXPECT_EQ(numerator + denominator, 0);
+
+    silent->lowKey = 0;
+    silent->highKey = 127;
+    EXPECT_EQ(rack_->FindGroupAtKeyVelocity(index, 50, 64), 0);
+    EXPECT_EQ(rack_->FindGroupAtKeyVelocity(index, 90, 64), 1);
+    EXPECT_EQ(rack_->FindGroupAtKeyVelocity(index, 50, 5), 1) << "below the first zone's velocities";
+    EXPECT_EQ(rack_->FindZoneIndexById(index, 78), empty);
+    EXPECT_EQ(rack_->FindZoneIndexById(index, 79), -1);
 }
 
 } // namespace engine_status_queries_test
