@@ -17,6 +17,9 @@ namespace {
 
 // Frame offsets from here on do not fit a time stamp.
 constexpr int64_t kStampFrameLimit = int64_t(1) << 21;
+// A script's millisecond timer ticks at most once a millisecond: shorter
+// periods would fill the block's event lists for every other listener.
+constexpr int64_t kMinimumTimerMicroseconds = 1000;
 
 // Takes one pending request unless a requester is writing its data. The
 // count comes first: most blocks find none pending.
@@ -144,7 +147,10 @@ void BHostBridge::ServeListeners(int32_t frames, double rate, double tempo, cons
             if (r.rate > 0) {
                 const int64_t p = r.position;
                 const int64_t period =
-                    r.microseconds ? std::max<int64_t>(1, int64_t(std::floor(double(r.rate) * rate / 1e6))) : r.rate;
+                    r.microseconds ? std::max<int64_t>(
+                                         1, int64_t(std::floor(double(std::max<int64_t>(r.rate, kMinimumTimerMicroseconds)) *
+                                                               rate / 1e6)))
+                                   : r.rate;
                 // A shorter period than the last one's age fires at the block's start, once.
                 r.lastFire = std::max(r.lastFire, p - period);
                 while (r.lastFire + period < p + a) {

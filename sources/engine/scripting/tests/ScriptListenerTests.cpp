@@ -108,7 +108,8 @@ TEST_P(ScriptListenerTimersHeard, MillisecondTimerFallsOnItsFrame)
 INSTANTIATE_TEST_SUITE_P(HostBuffers, ScriptListenerTimersHeard, ::testing::Values(1u, 17u, 33u, 441u));
 
 // change_listener_par moves the period from the next host buffer on and,
-// with 0, ends the timer; a
+// with 0, ends the timer; a timer below a millisecond ticks every
+// millisecond; a
 // compile without set_listener leaves no listener behind; refused signals
 // and divisors warn and register nothing.
 TEST_F(ScriptListenerCallbacks, ChangedEndedAndRefusedListeners)
@@ -133,8 +134,11 @@ TEST_F(ScriptListenerCallbacks, ChangedEndedAndRefusedListeners)
     Render(4410, 441);
     EXPECT_EQ(Read("$count"), before + 5);
 
-    Compile("on init\ndeclare $count\nset_listener($OV_SIGNAL_TIMER_MS, 1000)\nend on\n"
+    // Below a millisecond the timer ticks once a millisecond, 44 frames.
+    Compile("on init\ndeclare $count\nset_listener($OV_SIGNAL_TIMER_MS, 1)\nend on\n"
             "on listener\ninc($count)\nend on\n");
+    const auto rendered = int64_t(Render(4410, 441)[0].size());
+    EXPECT_EQ(Read("$count"), (rendered - 1) / 44);
     Compile("on init\ndeclare $count\nend on\non listener\ninc($count)\nend on\n");
     Render(4410, 441);
     EXPECT_EQ(Read("$count"), 0);
