@@ -684,7 +684,7 @@ bool BScriptParser::IsControlBuiltin(int32_t kind) const
     case kGetControlPar: case kGetControlParArr: case kAddMenuItem: case kSetText: case kAddTextLine:
     case kMoveControl: case kMoveControlPx: case kHidePart: case kSetUiHeight: case kSetUiHeightPx:
     case kSetKnobLabel: case kSetKnobDefval: case kSetKnobUnit:
-    case kSetUiWfProperty: case kGetUiWfProperty: case kAttachZone:
+    case kSetUiWfProperty: case kGetUiWfProperty: case kAttachZone: case kSetControlHelp:
         return true;
     default:
         return false;
@@ -751,6 +751,17 @@ void BScriptParser::ExecuteControlBuiltin(MPrsStatement* p, int32_t& result)
         item.value = value;
         menu.items.push_back(std::move(item));
         MarkLayoutChanged();
+        break;
+    }
+    case kSetControlHelp: {
+        EvalString(p->s1, text);
+        int32_t kind = 0;
+        const UIControl* c = FindControl(p->var, &kind);
+        for (int32_t index = 0; c != nullptr && index < GetControlCount(kind); ++index)
+            if (GetControl(kind, index) == c) {
+                Host().SetScriptControlHelp(ownerSlot_, ownerScriptSlot_, kind, index, text);
+                break;
+            }
         break;
     }
     case kSetText:

@@ -22,6 +22,7 @@ using namespace ScriptKind;
 
 constexpr size_t kPgsNameChars = 63;
 constexpr int32_t kBeatSignal = 4;
+constexpr int32_t kTimerSignal = 3;
 constexpr int32_t kVoiceLimitCode = 503;
 constexpr int32_t kResetEngineCode = 505;
 constexpr int32_t kUnloadSlotCode = 506;
@@ -109,7 +110,7 @@ bool BScriptParser::IsEngineBuiltin(int32_t kind)
     case kSaveArray: case kLoadArray: case kSaveArrayStr: case kLoadArrayStr:
     case kResetEngine: case kUnloadSlot: case kPurgeGroup: case kLoadPatch: case kLoadNextPatch:
     case kSetEnginePar: case kGetEnginePar: case kLoadIrSample:
-    case kGetFontId: case kGetZonePar: case kGetLoopPar: case kSetListener:
+    case kGetFontId: case kGetZonePar: case kGetLoopPar: case kSetListener: case kChangeListenerPar:
     case kSetEngineParM: case kGetEngineParM:
         return true;
     default:
@@ -231,12 +232,19 @@ void BScriptParser::ExecuteEngineBuiltin(MPrsStatement* statement, int32_t& resu
         result = GetLoopParQuery(a[0], a[1], a[2]);
         break;
     case kSetListener:
+    case kChangeListenerPar:
         if (a[0] < 1 || a[0] > 4) {
             ReportRuntimeWarning("The signal type is not valid!");
         } else if (a[0] == kBeatSignal && a[1] != 0 && (a[1] > 24 || a[1] < 0 || 96 % a[1] != 0)) {
             ReportRuntimeWarning("Beat timer divisor is not valid!");
         } else {
             listenerValues_[size_t(a[0])] = a[1];
+            int32_t rate = a[1] != 0 ? 1 : 0;
+            if (a[0] == kTimerSignal)
+                rate = std::max(a[1], 0);
+            else if (a[0] == kBeatSignal)
+                rate = a[1];
+            host.SetScriptListener(ownerSlot_, ownerScriptSlot_, a[0], rate);
         }
         break;
     case kSetSnapshotType:

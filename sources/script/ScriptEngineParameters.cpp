@@ -394,6 +394,16 @@ int32_t BScriptParser::LoadImpulseResponse(const int32_t* a, const char* path)
 namespace scriptengineparameters_multi {
 
 constexpr int32_t kRackSlots = 64;
+constexpr int32_t kParMasterTune = 413;
+// ln(2^(1/6)) maps to 500000: two semitones each way of 440 Hz.
+constexpr double kTuneScale = 4328085.12266689;
+
+void Warn(BScriptParser& script, const char* name, const char* what)
+{
+    char warning[112];
+    std::snprintf(warning, sizeof warning, "%s%s", name, what);
+    script.ReportRuntimeWarning(warning);
+}
 
 } // namespace scriptengineparameters_multi
 
@@ -425,6 +435,25 @@ bool BScriptParser::StartSlotEngineParameter(int32_t tag, int32_t index, const c
 
 int32_t BScriptParser::GetEngineParameterMulti(const int32_t* a)
 {
+    using namespace scriptengineparameters_multi;
+    const std::optional<int32_t> id = LookupEngineParId(a[0]);
+    if (id.has_value() && a[1] < 0) {
+        if (*id == kParVolume)
+            return Normalised(Host().GetScriptMasterVolume());
+        if (*id == kParMasterTune) {
+            const double ratio = Host().GetScriptMasterTune();
+            return ratio > 0.0 ? static_cast<int32_t>(std::floor(std::log(ratio) * kTuneScale + 500000.5)) : 0;
+        }
+        Warn(*this, "get_engine_par_m()", " not allowed with this parameter");
+        return 0;
+    }
+    if (id.has_value() && *id == kParMidiChannel) {
+        if (a[1] >= kRackSlots) {
+            Warn(*this, "get_engine_par_m()", ": slot index out of bounds");
+            return -1;
+        }
+        return Host().GetScriptSlotMidiChannel(a[1]) - 1;
+    }
     ScriptHost::EngineParAddress at;
     at.slot = a[2];
     at.generic = a[3];
@@ -437,6 +466,26 @@ void BScriptParser::GetEngineParameterTextMulti(const int32_t* a, char* out, siz
 {
     if (size > 0)
         out[0] = '\0';
+    using namespace scriptengineparameters_multi;
+    const std::optional<int32_t> id = LookupEngineParId(a[0]);
+    if (id.has_value() && a[1] < 0) {
+        if (*id == kParVolume) {
+            if (!Host().GetScriptMasterVolumeText(out, size))
+                std::snprintf(out, size, "%s", "<not available>");
+        } else if (*id == kParMasterTune) {
+            std::snprintf(out, size, "%.2f", Host().GetScriptMasterTune() * 440.0);
+        } else {
+            Warn(*this, "get_engine_par_disp_m()", " not allowed with this parameter");
+        }
+        return;
+    }
+    if (id.has_value() && *id == kParMidiChannel) {
+        if (a[1] >= kRackSlots)
+            Warn(*this, "get_engine_par_disp_m()", ": slot index out of bounds");
+        else
+            std::snprintf(out, size, "%d", Host().GetScriptSlotMidiChannel(a[1]) - 1);
+        return;
+    }
     ScriptHost::EngineParAddress at;
     at.slot = a[2];
     at.generic = a[3];
@@ -448,6 +497,26 @@ void BScriptParser::GetEngineParameterTextMulti(const int32_t* a, char* out, siz
 
 void BScriptParser::SetEngineParameterMulti(const int32_t* a)
 {
+    using namespace scriptengineparameters_multi;
+    const std::optional<int32_t> id = LookupEngineParId(a[0]);
+    if (id.has_value() && *id == kParMidiChannel) {
+        if (a[1] < -1 || a[1] > 63)
+            Warn(*this, "set_engine_par_m()", ": value parameter out of bounds");
+        else if (a[2] < 0 || a[2] >= kRackSlots)
+            Warn(*this, "set_engine_par_m()", ": slot index out of bounds");
+        else
+            Host().SetScriptSlotMidiChannel(a[2], a[1] + 1);
+        return;
+    }
+    if (id.has_value() && a[2] < 0) {
+        if (*id == kParVolume)
+            Host().SetScriptMasterVolume(double(a[1]) * 0.000001);
+        else if (*id == kParMasterTune)
+            Host().SetScriptMasterTune(std::exp2(double(a[1]) / 3000000.0 - 1.0 / 6.0));
+        else
+            Warn(*this, "set_engine_par_m()", " not allowed with this parameter");
+        return;
+    }
     ScriptHost::EngineParAddress at;
     at.slot = a[3];
     at.generic = a[4];

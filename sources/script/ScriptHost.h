@@ -168,6 +168,13 @@ public:
         return false;
     }
     virtual void RedirectMidi(int32_t /*event*/, int32_t /*instrumentIndex*/) {}
+    // A listener of the script: signal 1 transport start, 2 stop, 3 a timer
+    // of `rate` microseconds, 4 a timer of `rate` divisions a quarter; rate 0
+    // ends it.
+    virtual void SetScriptListener(int32_t /*instrumentSlot*/, int32_t /*scriptSlot*/, int32_t /*signal*/,
+                                   int32_t /*rate*/)
+    {
+    }
     // An output channel of the rack: 0 none, 1 a main output, 2 an aux output
     // (its aux index in `auxIndex`).
     virtual int32_t GetOutputChannelKind(int32_t /*channel*/, int32_t& auxIndex)
@@ -429,6 +436,27 @@ public:
     {
         return false;
     }
+    // The multi's master: the volume as a 0..1 position of the volume's
+    // scale, its display text, and the tune as a frequency ratio of 440 Hz.
+    virtual double GetScriptMasterVolume() const { return 0.0; }
+    virtual void SetScriptMasterVolume(double /*position*/) {}
+    virtual bool GetScriptMasterVolumeText(char* out, size_t size) const
+    {
+        if (size > 0)
+            out[0] = '\0';
+        return false;
+    }
+    virtual double GetScriptMasterTune() const { return 1.0; }
+    virtual void SetScriptMasterTune(double /*ratio*/) {}
+    // set_control_help: the panel's help text of a control (kind and index
+    // in its kind's list), replacing an earlier one. Init only.
+    virtual void SetScriptControlHelp(int32_t /*instrumentSlot*/, int32_t /*scriptSlot*/, int32_t /*kind*/,
+                                      int32_t /*index*/, const char* /*text*/)
+    {
+    }
+    // A rack slot's MIDI channel: 0 omni, 1..64.
+    virtual int32_t GetScriptSlotMidiChannel(int32_t /*slot*/) const { return 0; }
+    virtual void SetScriptSlotMidiChannel(int32_t /*slot*/, int32_t /*channel*/) {}
     // An effect, filter or modulator type that replaces engine objects, with
     // the script's own type value. Editing thread (init, or the queue's drain).
     virtual bool SetScriptModuleType(int32_t /*program*/, const EngineParAddress& /*at*/, int32_t /*value*/)

@@ -45,6 +45,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <mutex>
 #include <vector>
 
 class BBank;
@@ -322,6 +323,14 @@ public:
     // Edited on the audio thread (through the task queue).
     bool AddListener(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate);
     void RemoveListeners(int32_t instrumentSlot, int32_t scriptSlot);
+    void SetScriptListener(int32_t programIndex, int32_t scriptSlot, int32_t signal, int32_t rate) final;
+    // The panels' help texts of script controls (program index -1: the multi's
+    // scripts); one record a control, in the order first set. Any thread.
+    bool SetScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                              const char* text) final;
+    // A copy of the control's help text; false when none was set.
+    bool FindScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t index, int32_t kind,
+                               std::string& text) const;
     void RequestEvent(int32_t request, const int32_t (&data)[4]);
     // Source 2: the host's event queue, 0 its setter; ids below 512 are kept for the host.
     virtual void HostParameterChanged(int32_t index, float value, int32_t source);
@@ -454,6 +463,30 @@ public:
     bool ConsumeMetronomeBlink();
 
     // --- The master panel's and the header's engine side (BEngineSlotHeaders.cpp). UI thread.
+    // Slots holding an instrument or a bank.
+    int32_t CountUsedSlots() const;
+    // A zone's value for the editors by code 1..16: keys, velocities, root
+    // and fades, the bits of volume, pan and tune, 13 the start's modulation
+    // range, 14 the sample start, 15 the sample end (the start without a
+    // sample), 16 the sample's frame count; 0 otherwise.
+    int32_t GetZoneValue(int32_t programIndex, int32_t zoneIndex, int32_t code) const;
+    // 0 with the fixed grid's unit; -1 with both 0 for any other grid mode.
+    int32_t GetZoneFixedGrid(int32_t programIndex, int32_t zoneIndex, int32_t& numerator, int32_t& denominator) const;
+    // The group of the first zone in list order holding the key and the velocity; -1.
+    int32_t FindGroupAtKeyVelocity(int32_t programIndex, int32_t key, int32_t velocity) const;
+    // The position of the zone with that id; -1.
+    int32_t FindZoneIndexById(int32_t programIndex, int32_t zoneId) const;
+    // A text file of (key, value) pairs into the table of a modulator's
+    // target (column 0..15 internal, 16..47 external): keys above 127 are
+    // skipped, values limited to 0..1; the applied count in `applied` and the
+    // status line. True when imported, or for an empty path.
+    bool ImportModulationTable(int32_t programIndex, int32_t groupIndex, int32_t column, int32_t target,
+                               const BPath& file, int32_t* applied = nullptr);
+    // A bank's current entry; -1 for one instrument, 0 for an empty slot.
+    int32_t GetBankCurrentEntry(int32_t slot) const;
+    // The morph display's magnitudes into out[0..n): past its bins 1e-6;
+    // -1 while the effect writes it.
+    int32_t GetMorphResponse(int32_t n, double* out);
     // The gain, kept in the setting and the rack; the render ramps to it.
     float GetMasterVolume() const;
     void SetMasterVolume(float gain);
@@ -524,6 +557,15 @@ public:
     bool HasVolatileSamples(int32_t programIndex) const final;
     BPath GetProgramFilePath(int32_t programIndex) const final;
     BPath FindAdjacentFile(const BPath& path, bool next) const final;
+    // The header's and the browser's neighbour: among the folder's files of
+    // the same instrument, multi, bank, group or kit kind, wrapping at the
+    // ends; empty when the file is its folder's only one of that kind.
+    BPath FindAdjacentPatchFile(const BPath& path, bool next) const;
+    // The instrument's folder and its name made a file name ("qzi" added with the flag).
+    BPath GetInstrumentSavePath(int32_t programIndex, bool withExtension) const;
+    // A linked script's text from the instrument's script resources, ending
+    // in a line break; false when the slot links nothing or nothing is read.
+    bool ReadLinkedScriptSource(int32_t programIndex, int32_t scriptSlot, std::string& text) const;
     // 0, else 4 (nothing changed).
     int32_t CreateInstrumentFromSamples(int32_t programIndex, const std::vector<BPath>& files) final;
     // Saving (the patch files; never called from the engine itself).
@@ -642,6 +684,12 @@ private:
     BVoiceListGuard voiceListGuard_{this};
     BUIHandOver handOver_;
     AutoObj<BDYXResponse>& morphDisplay_ = MakeAutoObj<BDYXResponse>();
+    struct ScriptControlHelp {
+        int32_t programIndex, scriptSlot, kind, index;
+        std::string text;
+    };
+    mutable std::mutex controlHelpLock_;
+    std::vector<ScriptControlHelp> controlHelp_;
     std::unique_ptr<BEngineServices> ownServices_ = std::make_unique<BEngineServices>();
     BEngineServices* services_ = nullptr;
     std::unique_ptr<ov::scrivo::ScrivoDebuggingClient> debuggingClient_;

@@ -189,6 +189,17 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     // Every script of this buffer, from its MIDI on, draws on its share.
     scriptBridge_->StartBufferWork(frames);
     hostBridge_->GenerateListenerEvents(frames, voiceRender_.GetSampleRate(), listenerTempo(*this, clock), locks_);
+    // The listener callbacks run where their frames fall in the sub-blocks.
+    for (const BEngineEvent* e = block.posted.Head(); e != nullptr; e = e->next) {
+        int32_t signal = 0;
+        if (e->kind == BHostBlockState::kTransportEvent)
+            signal = e->data1;
+        else if (e->kind == BHostBlockState::kFrameTimerEvent || e->kind == BHostBlockState::kBeatTimerEvent)
+            signal = e->kind;
+        if (signal != 0)
+            eventStage_->QueueListenerCallback(e->instrumentIndex, e->scriptSlot, signal, e->time,
+                                               eventStage_->GetMidiQueue().NextEventId());
+    }
 
     BHostBufferCuts& cuts = block.cuts;
     cuts.BeginBuffer(eventStage_->GetBlockClock(), frames);
@@ -301,6 +312,11 @@ bool BEngine::AddListener(int32_t instrumentSlot, int32_t scriptSlot, int32_t ki
 void BEngine::RemoveListeners(int32_t instrumentSlot, int32_t scriptSlot)
 {
     hostBridge_->RemoveListeners(audioTaskQueue_, instrumentSlot, scriptSlot);
+}
+
+void BEngine::SetScriptListener(int32_t programIndex, int32_t scriptSlot, int32_t signal, int32_t rate)
+{
+    hostBridge_->SetListener(audioTaskQueue_, programIndex, scriptSlot, signal, rate);
 }
 
 void BEngine::HostParameterChanged(int32_t index, float value, int32_t /*source*/)

@@ -11,6 +11,8 @@
 #include "script/ScriptControlCodes.h"
 #include "script/ScriptUIControls.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <mutex>
 
 namespace engine_script_controls {
@@ -21,6 +23,94 @@ constexpr int32_t kShownScriptSlots = 5;
 bool HasCallback(int32_t kind)
 {
     return kind != 5 && kind != 14 && kind != 16;
+}
+
+BScriptControlProperty Flag(bool on)
+{
+    BScriptControlProperty property;
+    property.kind = BScriptControlProperty::kFlag;
+    property.integer = on ? 1 : 0;
+    return property;
+}
+
+BScriptControlProperty Integer(int64_t value)
+{
+    BScriptControlProperty property;
+    property.kind = BScriptControlProperty::kInteger;
+    property.integer = static_cast<int32_t>(static_cast<uint32_t>(value));
+    return property;
+}
+
+BScriptControlProperty EmptyText()
+{
+    BScriptControlProperty property;
+    property.kind = BScriptControlProperty::kText;
+    return property;
+}
+
+bool OneOf(int32_t code, std::initializer_list<int32_t> codes)
+{
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+// What a panel reads of a control the script does not have (or of a
+// property the control does not know): the kind's resting look.
+BScriptControlProperty DefaultProperty(int32_t kind, int32_t code)
+{
+    if (OneOf(code, {0, 13, 14, 66}))
+        return EmptyText();
+    const bool hiddenOrPixel = code == 6 || code == 7;
+    switch (kind) {
+    case 2:
+    case 9:
+        if (code == 70)
+            return Flag(true);
+        return hiddenOrPixel ? Flag(false) : Integer(0);
+    case 3:
+        return code == 18 ? EmptyText() : Integer(0);
+    case 4:
+        return hiddenOrPixel ? Flag(false) : Integer(0);
+    case 5:
+        if (code == 1)
+            return EmptyText();
+        return hiddenOrPixel ? Flag(false) : Integer(0);
+    case 6:
+        if (OneOf(code, {62, 64, 65, 93}))
+            return Integer(-1);
+        return hiddenOrPixel ? Flag(false) : Integer(0);
+    case 7:
+        if (OneOf(code, {27, 30, 32, 33, 47, 48}))
+            return Integer(-1);
+        if (code == 64)
+            return Integer(0x3690FF);
+        return hiddenOrPixel ? Flag(false) : Integer(0);
+    case 8:
+        if (OneOf(code, {35, 36, 37, 39, 41, 43}))
+            return Integer(-1);
+        return hiddenOrPixel ? Flag(false) : Integer(0);
+    case 10:
+        return code == 1 || hiddenOrPixel ? Flag(false) : Integer(0);
+    case 11:
+        if (code == 72 || code == 73)
+            return EmptyText();
+        return hiddenOrPixel ? Flag(false) : Integer(0);
+    case 14:
+        switch (code) {
+        case 62:
+            return Integer(0xFF5E5E5E);
+        case 84:
+        case 86:
+            return Integer(-1);
+        case 85:
+            return Integer(0xFF686868);
+        case 87:
+            return Integer(0xFFFF0000);
+        default:
+            return hiddenOrPixel ? Flag(false) : Integer(0);
+        }
+    default:
+        return Integer(0);
+    }
 }
 
 } // namespace engine_script_controls
@@ -64,7 +154,7 @@ BScriptControlProperty BEngine::GetScriptControlProperty(int32_t programIndex, i
         const int32_t parameter = script_controls::UIPropertyCodeToControlPar(code);
         const BScriptParser::UIControl* control = script != nullptr ? script->GetControl(kind, index) : nullptr;
         if (control == nullptr || parameter == 0)
-            return property;
+            return engine_script_controls::DefaultProperty(kind, code);
         ControlParValue value = element >= 0 ? control->GetControlParAt(parameter, element) : ControlParValue::None();
         if (value.kind == ControlParValue::kNone)
             value = control->GetControlPar(parameter);
@@ -86,7 +176,7 @@ BScriptControlProperty BEngine::GetScriptControlProperty(int32_t programIndex, i
             property.text = value.text != nullptr ? value.text : "";
             break;
         default:
-            break;
+            return engine_script_controls::DefaultProperty(kind, code);
         }
         return property;
     });
@@ -155,4 +245,33 @@ void BEngine::ClearScriptUIRebuildPending(int32_t programIndex, int32_t scriptSl
         if (script != nullptr)
             script->ClearLayoutChanged();
     });
+}
+
+bool BEngine::SetScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                                   const char* text)
+{
+    const int32_t program = programIndex < 0 ? -1 : programIndex;
+    std::lock_guard<std::mutex> lock(controlHelpLock_);
+    for (ScriptControlHelp& record : controlHelp_)
+        if (record.programIndex == program && record.scriptSlot == scriptSlot && record.kind == kind &&
+            record.index == index) {
+            record.text = text != nullptr ? text : "";
+            return true;
+        }
+    controlHelp_.push_back({program, scriptSlot, kind, index, text != nullptr ? text : ""});
+    return true;
+}
+
+bool BEngine::FindScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t index, int32_t kind,
+                                    std::string& text) const
+{
+    const int32_t program = programIndex < 0 ? -1 : programIndex;
+    std::lock_guard<std::mutex> lock(controlHelpLock_);
+    for (const ScriptControlHelp& record : controlHelp_)
+        if (record.programIndex == program && record.scriptSlot == scriptSlot && record.kind == kind &&
+            record.index == index) {
+            text = record.text;
+            return true;
+        }
+    return false;
 }

@@ -137,10 +137,9 @@ bool CompileScriptSlot(BScriptParser& parser, BParScript& slot, const std::strin
 
 } // namespace
 
-bool BEngine::LoadLinkedScriptFile(const BProgram& /*program*/, int32_t /*scriptSlot*/, std::string& /*text*/)
+bool BEngine::LoadLinkedScriptFile(const BProgram& program, int32_t scriptSlot, std::string& text)
 {
-    // The resource container's script files are read by the authoring layer.
-    return false;
+    return ReadLinkedScriptSource(program.GetProgramIndex(), scriptSlot, text);
 }
 
 void BEngine::RecompileScripts(int32_t index, bool wholeSlot)

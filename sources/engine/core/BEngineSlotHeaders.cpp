@@ -1,6 +1,7 @@
 // What the rack's slot headers read of a slot and set on it.
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BDYXResponse.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
@@ -12,6 +13,8 @@
 #include "formats/files/BAppSettings.h"
 
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <chrono>
 #include <cmath>
 #include <unordered_set>
@@ -80,13 +83,17 @@ int32_t BEngine::GetSampleLoadState(int32_t programIndex, bool wholeSlot) const
 {
     int32_t loaded = 0;
     int32_t purged = 0;
+    bool any = false;
     forEachHeaderProgram(*this, programIndex, wholeSlot, [&](BProgram& program) {
+        any = true;
         for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
             const BZone* zone = program.GetZone(z);
             if (zone == nullptr || zone->GetSample() == nullptr) continue;
             ++(zone->purged != 0 ? purged : loaded);
         }
     });
+    // An empty slot has no state to show.
+    if (!any) return 0;
     if (purged == 0) return 1;
     return loaded == 0 ? 3 : 2;
 }
@@ -211,6 +218,35 @@ int32_t masterSettingSteps(float value, double stepsPerOctave, double range)
 }
 
 } // namespace
+
+int32_t BEngine::CountUsedSlots() const
+{
+    int32_t used = 0;
+    for (int32_t slot = 0; rack_ != nullptr && slot < BBank::kSlotCount; ++slot)
+        if (const BProgramContainer* container = rack_->GetSlot(slot))
+            used += container->slotKind != BProgramContainer::kKindEmpty ? 1 : 0;
+    return used;
+}
+
+int32_t BEngine::GetBankCurrentEntry(int32_t slot) const
+{
+    const BProgramContainer* container =
+        rack_ != nullptr && slot >= 0 && slot < BBank::kSlotCount ? rack_->GetSlot(slot) : nullptr;
+    if (container == nullptr || container->slotKind == BProgramContainer::kKindEmpty)
+        return 0;
+    return container->slotKind == BProgramContainer::kKindBank ? container->curProgramChangeNum : -1;
+}
+
+int32_t BEngine::GetMorphResponse(int32_t n, double* out)
+{
+    BDYXResponse& display = morphDisplay_.Get();
+    if (!display.TryEnter())
+        return -1;
+    for (int32_t i = 0; out != nullptr && i < n; ++i)
+        out[i] = i < BDYXResponse::kBinCount ? std::abs(display.values[i]) : double(0.000001f);
+    display.Leave();
+    return 0;
+}
 
 float BEngine::GetMasterVolume() const
 {
@@ -362,4 +398,72 @@ int32_t BEngine::SelectNextSlot(int32_t step)
     rack_->singleViewSlot = found;
     rack_->rackPage = found / BBank::kSlotsPerRackPage;
     return found;
+}
+
+// --- Zone answers for the editors.
+
+int32_t BEngine::GetZoneValue(int32_t programIndex, int32_t zoneIndex, int32_t code) const
+{
+    const BProgram* program = programIndex >= 0 ? GetProgram(programIndex) : nullptr;
+    const BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    if (zone == nullptr)
+        return 0;
+    const BSamplePoolItem* sample = zone->GetSample();
+    const int64_t frames = sample != nullptr ? sample->info.frameCount : 0;
+    switch (code) {
+    case 1: return zone->highKey;
+    case 2: return zone->lowKey;
+    case 3: return zone->highVelocity;
+    case 4: return zone->lowVelocity;
+    case 5: return zone->rootKey;
+    case 6: return zone->fadeLowKey;
+    case 7: return zone->fadeHighKey;
+    case 8: return zone->fadeLowVelo;
+    case 9: return zone->fadeHighVelo;
+    case 10: return std::bit_cast<int32_t>(zone->zoneVolume);
+    case 11: return std::bit_cast<int32_t>(zone->zonePan);
+    case 12: return std::bit_cast<int32_t>(zone->zoneTune);
+    case 13: return zone->sampleStartModRange;
+    case 14: return zone->sampleStart;
+    case 15:
+        if (sample == nullptr)
+            return zone->sampleStart;
+        return static_cast<int32_t>(std::clamp<int64_t>(frames + zone->sampleEnd, INT32_MIN, INT32_MAX));
+    case 16: return static_cast<int32_t>(std::min<int64_t>(frames, INT32_MAX));
+    default: return 0;
+    }
+}
+
+int32_t BEngine::GetZoneFixedGrid(int32_t programIndex, int32_t zoneIndex, int32_t& numerator,
+                                  int32_t& denominator) const
+{
+    numerator = denominator = 0;
+    const BProgram* program = programIndex >= 0 ? GetProgram(programIndex) : nullptr;
+    const BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    if (zone == nullptr || zone->gridMode != BZone::kGridFixed)
+        return -1;
+    numerator = zone->fixedUnitNum;
+    denominator = zone->fixedUnitDenom;
+    return 0;
+}
+
+int32_t BEngine::FindGroupAtKeyVelocity(int32_t programIndex, int32_t key, int32_t velocity) const
+{
+    const BProgram* program = programIndex >= 0 ? GetProgram(programIndex) : nullptr;
+    for (int32_t z = 0; program != nullptr && z < program->GetZoneCount(); ++z) {
+        const BZone* zone = program->GetZone(z);
+        if (zone != nullptr && key >= zone->lowKey && key <= zone->highKey && velocity >= zone->lowVelocity &&
+            velocity <= zone->highVelocity)
+            return zone->groupIndex;
+    }
+    return -1;
+}
+
+int32_t BEngine::FindZoneIndexById(int32_t programIndex, int32_t zoneId) const
+{
+    const BProgram* program = programIndex >= 0 ? GetProgram(programIndex) : nullptr;
+    for (int32_t z = 0; program != nullptr && z < program->GetZoneCount(); ++z)
+        if (const BZone* zone = program->GetZone(z); zone != nullptr && zone->uniqueID == zoneId)
+            return z;
+    return -1;
 }

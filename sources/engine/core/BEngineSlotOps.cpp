@@ -11,9 +11,47 @@
 #include "memory/SampleMemory.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
+
+namespace engine_slot_files {
+
+// The files beside `file` whose upper-case extension is the same, in name order.
+std::vector<std::filesystem::path> SiblingsOfKind(const std::filesystem::path& file, const std::string& extension)
+{
+    std::error_code error;
+    std::vector<std::filesystem::path> siblings;
+    for (std::filesystem::directory_iterator it(file.parent_path(), error), end; !error && it != end;
+         it.increment(error)) {
+        if (!it->is_regular_file(error))
+            continue;
+        if (BPath::FromFileSystemPath(it->path()).GetExtensionUpper() == extension)
+            siblings.push_back(it->path());
+    }
+    std::sort(siblings.begin(), siblings.end());
+    return siblings;
+}
+
+constexpr std::array<std::string_view, 11> kPatchExtensions = {"QZI", "QZM", "QZB", "QZG", "KIT", "KT2",
+                                                                "KT3", "CEL", "CL3", "QJKT", "QJCL"};
+
+// A linked script names a file inside the instrument's script folder: no
+// folder of its own, nothing that climbs out.
+bool IsPlainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos;
+}
+
+// Larger texts are no script a slot can hold.
+constexpr std::uintmax_t kLinkedScriptLimit = 8u << 20;
+
+} // namespace engine_slot_files
 
 bool BEngine::IsProgramSlotUsed(int32_t programIndex) const { return slotOps_->IsProgramSlotUsed(programIndex); }
 
@@ -136,24 +174,87 @@ BPath BEngine::FindAdjacentFile(const BPath& path, bool next) const
     std::filesystem::path file;
     if (path.GetType() != BPath::kTypePlain || !path.ToFileSystemPath(file))
         return BPath();
-    std::error_code error;
-    std::vector<std::filesystem::path> siblings;
-    const std::string extension = path.GetExtensionUpper();
-    for (std::filesystem::directory_iterator it(file.parent_path(), error), end; !error && it != end;
-         it.increment(error)) {
-        if (!it->is_regular_file(error))
-            continue;
-        const BPath candidate = BPath::FromFileSystemPath(it->path());
-        if (candidate.GetExtensionUpper() == extension)
-            siblings.push_back(it->path());
-    }
-    std::sort(siblings.begin(), siblings.end());
+    const std::vector<std::filesystem::path> siblings =
+        engine_slot_files::SiblingsOfKind(file, path.GetExtensionUpper());
     const auto at = std::lower_bound(siblings.begin(), siblings.end(), file);
     if (next) {
         const auto after = at != siblings.end() && *at == file ? at + 1 : at;
         return after != siblings.end() ? BPath::FromFileSystemPath(*after) : BPath();
     }
     return at != siblings.begin() ? BPath::FromFileSystemPath(*(at - 1)) : BPath();
+}
+
+BPath BEngine::FindAdjacentPatchFile(const BPath& path, bool next) const
+{
+    using namespace engine_slot_files;
+    std::filesystem::path file;
+    std::error_code error;
+    if (path.IsEmpty() || path.GetType() != BPath::kTypePlain || !path.ToFileSystemPath(file) ||
+        !file.is_absolute() || !std::filesystem::is_regular_file(file, error))
+        return BPath();
+    const std::string extension = path.GetExtensionUpper();
+    if (std::find(kPatchExtensions.begin(), kPatchExtensions.end(), extension) == kPatchExtensions.end())
+        return BPath();
+    const std::vector<std::filesystem::path> siblings = SiblingsOfKind(file, extension);
+    const auto at = std::find(siblings.begin(), siblings.end(), file);
+    if (at == siblings.end() || siblings.size() < 2)
+        return BPath();
+    if (next)
+        return BPath::FromFileSystemPath(at + 1 != siblings.end() ? *(at + 1) : siblings.front());
+    return BPath::FromFileSystemPath(at != siblings.begin() ? *(at - 1) : siblings.back());
+}
+
+BPath BEngine::GetInstrumentSavePath(int32_t programIndex, bool withExtension) const
+{
+    const BProgram* program = programIndex >= 0 ? GetProgram(programIndex) : nullptr;
+    if (program == nullptr)
+        return BPath();
+    std::string name = program->name.c_str();
+    // The name is one file element, whatever it holds.
+    for (char& c : name)
+        if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos)
+            c = '_';
+    if (name.empty())
+        name = "untitled";
+    if (withExtension)
+        name += ".qzi";
+    std::filesystem::path folder;
+    if (!program->filePath.IsEmpty() && program->filePath.ToFileSystemPath(folder))
+        folder = folder.parent_path();
+    return folder.empty() ? BPath() : BPath::FromFileSystemPath(folder / name);
+}
+
+bool BEngine::ReadLinkedScriptSource(int32_t programIndex, int32_t scriptSlot, std::string& text) const
+{
+    using namespace engine_slot_files;
+    BProgram* program = programIndex >= 0 ? GetProgram(programIndex) : nullptr;
+    const BParScript* slot = program != nullptr ? program->GetScriptSlot(scriptSlot) : nullptr;
+    if (slot == nullptr || !IsPlainFileName(slot->linkedFileName))
+        return false;
+    // The instrument's resources first, then the folder beside the instrument.
+    std::vector<std::filesystem::path> folders;
+    std::filesystem::path folder;
+    if (!program->resourcesPath.IsEmpty() && program->resourcesPath.ToFileSystemPath(folder))
+        folders.push_back(folder / "scripts");
+    if (!program->filePath.IsEmpty() && program->filePath.ToFileSystemPath(folder))
+        folders.push_back(folder.parent_path() / "scripts");
+    std::error_code error;
+    for (const std::filesystem::path& scripts : folders) {
+        const std::filesystem::path file = scripts / slot->linkedFileName;
+        if (!std::filesystem::is_regular_file(file, error))
+            continue;
+        const std::uintmax_t size = std::filesystem::file_size(file, error);
+        if (error || size > kLinkedScriptLimit)
+            return false;
+        std::ifstream in(file, std::ios::binary);
+        if (!in)
+            return false;
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (text.empty() || text.back() != '\n')
+            text += '\n';
+        return true;
+    }
+    return false;
 }
 
 int32_t BEngine::CreateInstrumentFromSamples(int32_t programIndex, const std::vector<BPath>& files)

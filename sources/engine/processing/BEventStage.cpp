@@ -844,6 +844,28 @@ bool BEventStage::QueueControlCallback(int32_t instrumentIndex, int32_t scriptSl
     return true;
 }
 
+bool BEventStage::QueueListenerCallback(int32_t instrumentIndex, int32_t scriptSlot, int32_t signal, int32_t time,
+                                        int32_t id)
+{
+    if (scriptSlot < 0 || scriptSlot >= kScriptSlots)
+        return true;
+    BEngineEvent* event = uiUpdates_.Add();
+    if (event == nullptr)
+        return false;
+    event->isNew = 1;
+    event->time = std::max(time, 0);
+    event->channel = 0;
+    event->instrumentIndex = instrumentIndex < 0 || instrumentIndex > kMultiIndexLimit ? -1 : instrumentIndex;
+    event->id = id;
+    // What $OV_SIGNAL_TYPE reads.
+    event->kind = signal;
+    event->data1 = kCallbackListener;
+    event->data2 = 0;
+    event->extra[kUiUpdateControlEvent] = kUiUpdateListenerMark;
+    event->extra[kUiUpdateNamedScript] = scriptSlot;
+    return true;
+}
+
 bool BEventStage::QueuePgsChanged(int32_t instrumentIndex, int32_t id)
 {
     if (instrumentIndex < 0 || instrumentIndex > kMultiIndexLimit)
@@ -895,7 +917,8 @@ void BEventStage::DispatchUiUpdate(BEngineEvent& event)
     if (event.extra[kUiUpdateControlEvent] != 0) {
         const int32_t slot = event.extra[kUiUpdateNamedScript];
         event.ignoredAt = -1;
-        RunScripts(program, slot, slot, kCallbackUiControl, event);
+        const bool listener = event.extra[kUiUpdateControlEvent] == kUiUpdateListenerMark;
+        RunScripts(program, slot, slot, listener ? kCallbackListener : kCallbackUiControl, event);
         return;
     }
     // Every script hears of the edit: one that ignores the event does not

@@ -39,8 +39,9 @@ public:
     static constexpr int32_t kNoteOffCapacity = 1024;
     static constexpr int32_t kControllerCapacity = 2048;
     // One update event a block at most, and one pending per target: room
-    // for events held back by locked slots or kept by a waiting callback.
-    static constexpr int32_t kUiUpdateCapacity = 64;
+    // for events held back by locked slots or kept by a waiting callback,
+    // and for the listener signals of a host buffer.
+    static constexpr int32_t kUiUpdateCapacity = 320;
     static constexpr int32_t kScriptSlots = 8;
     static constexpr int32_t kSlots = 64;
     static constexpr int32_t kMultiIndexLimit = 8191;
@@ -60,6 +61,7 @@ public:
     static constexpr int32_t kCallbackMidiIn = 9;
     static constexpr int32_t kCallbackRpn = 10;
     static constexpr int32_t kCallbackNrpn = 11;
+    static constexpr int32_t kCallbackListener = 12;
 
     // The event's script flag: the note was made in a release callback.
     static constexpr uint8_t kScriptFlagCreatedInRelease = 4;
@@ -148,6 +150,11 @@ public:
     // asks again later).
     bool QueueControlCallback(int32_t instrumentIndex, int32_t scriptSlot, int32_t controlId, int32_t controlKind,
                               int32_t id);
+    // A listener's timer or transport signal (1..4): the listener callback of
+    // that one script runs at `time` of the host buffer being rendered, which
+    // the sub-blocks age like every update event. Audio thread; false when
+    // the pool is exhausted (the signal is lost).
+    bool QueueListenerCallback(int32_t instrumentIndex, int32_t scriptSlot, int32_t signal, int32_t time, int32_t id);
     // The front end reads and writes a slot's script controls only under this
     // lock. The event stage tries it for each slot it runs scripts of and
     // holds it to its end: a slot whose lock the front end holds waits with
@@ -301,6 +308,8 @@ private:
     static constexpr int32_t kUiUpdateNamedScript = 2;
     // The extra word that marks a control callback event (data1 its control).
     static constexpr int32_t kUiUpdateControlEvent = 1;
+    // Its value for a listener event (the event's kind is the signal).
+    static constexpr int32_t kUiUpdateListenerMark = 2;
     std::array<std::mutex, kSlots> scriptControlLocks_;
     // The control locks the running stage holds, and those it has tried.
     mutable uint64_t controlLocksHeld_ = 0;

@@ -17,6 +17,9 @@ namespace {
 
 // Frame offsets from here on do not fit a time stamp.
 constexpr int64_t kStampFrameLimit = int64_t(1) << 21;
+// A script's millisecond timer ticks at most once a millisecond: shorter
+// periods would fill the block's event lists for every other listener.
+constexpr int64_t kMinimumTimerMicroseconds = 1000;
 
 // Takes one pending request unless a requester is writing its data. The
 // count comes first: most blocks find none pending.
@@ -127,7 +130,7 @@ void BHostBridge::ServeListeners(int32_t frames, double rate, double tempo, cons
     const int64_t a = frames;
     for (int32_t i = 0; i < listeners.GetCount(); ++i) {
         BScriptListeners::Registration& r = listeners.At(i);
-        if (r.instrumentSlot >= 0 && locks.IsSlotLocked(r.instrumentSlot))
+        if (r.instrumentSlot >= 0 && locks.IsSlotLocked(r.instrumentSlot / 128))
             continue;
         auto post = [&](int32_t kind, int64_t offset, int32_t code) {
             BEngineEvent* event = block.posted.Add();
@@ -143,8 +146,15 @@ void BHostBridge::ServeListeners(int32_t frames, double rate, double tempo, cons
         case BScriptListeners::kFrameTimer:
             if (r.rate > 0) {
                 const int64_t p = r.position;
-                while (r.lastFire + r.rate < p + a) {
-                    r.lastFire += r.rate;
+                const int64_t period =
+                    r.microseconds ? std::max<int64_t>(
+                                         1, int64_t(std::floor(double(std::max<int64_t>(r.rate, kMinimumTimerMicroseconds)) *
+                                                               rate / 1e6)))
+                                   : r.rate;
+                // A shorter period than the last one's age fires at the block's start, once.
+                r.lastFire = std::max(r.lastFire, p - period);
+                while (r.lastFire + period < p + a) {
+                    r.lastFire += period;
                     post(BHostBlockState::kFrameTimerEvent, r.lastFire - p, 0);
                 }
             }
@@ -206,4 +216,16 @@ void BHostBridge::RemoveListeners(BAudioTaskQueue& tasks, int32_t instrumentSlot
 {
     BAudioTaskQueue::Task task([&] { block_.listeners.Remove(instrumentSlot, scriptSlot); });
     tasks.RunSync(task);
+}
+
+bool BHostBridge::SetListener(BAudioTaskQueue& tasks, int32_t instrumentSlot, int32_t scriptSlot, int32_t kind,
+                              int32_t rate)
+{
+    bool done = false;
+    // The script gives its frame timer in microseconds.
+    const bool microseconds = kind == BScriptListeners::kFrameTimer;
+    BAudioTaskQueue::Task task(
+        [&] { done = block_.listeners.Set(instrumentSlot, scriptSlot, kind, rate, microseconds); });
+    tasks.RunSync(task);
+    return done;
 }

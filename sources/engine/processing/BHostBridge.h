@@ -71,6 +71,8 @@ public:
     // false when the list refuses the registration.
     bool AddListener(BAudioTaskQueue& tasks, int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate);
     void RemoveListeners(BAudioTaskQueue& tasks, int32_t instrumentSlot, int32_t scriptSlot);
+    // A script's listener: the frame timer's rate in microseconds.
+    bool SetListener(BAudioTaskQueue& tasks, int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate);
 
     // A transport position in quarters.
     static double QuartersOf(const OV::AB::MusicalPosition& position);

@@ -33,3 +33,32 @@ void BScriptListeners::Remove(int32_t instrumentSlot, int32_t scriptSlot)
             entries_[kept++] = entries_[i];
     count_ = kept;
 }
+
+bool BScriptListeners::Set(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate, bool microseconds)
+{
+    if (kind < kTransportStart || kind > kBeatTimer)
+        return false;
+    for (int32_t i = 0; i < count_; ++i) {
+        Registration& r = entries_[i];
+        if (r.instrumentSlot != instrumentSlot || r.scriptSlot != scriptSlot || r.kind != kind)
+            continue;
+        if (rate == 0) {
+            for (int32_t k = i + 1; k < count_; ++k)
+                entries_[k - 1] = entries_[k];
+            --count_;
+        } else {
+            r.rate = rate;
+            r.microseconds = microseconds;
+        }
+        return true;
+    }
+    if (rate == 0)
+        return true;
+    if (!Add(instrumentSlot, scriptSlot, kind, rate))
+        return false;
+    for (int32_t i = 0; i < count_; ++i)
+        if (entries_[i].instrumentSlot == instrumentSlot && entries_[i].scriptSlot == scriptSlot &&
+            entries_[i].kind == kind)
+            entries_[i].microseconds = microseconds;
+    return true;
+}

@@ -20,12 +20,14 @@ public:
     static constexpr int32_t kBeatTimer = 4;
 
     struct Registration {
-        int32_t instrumentSlot = -1; // rack slot, -1 the multi
+        int32_t instrumentSlot = -1; // program index, -1 the multi
         int32_t scriptSlot = 0;
         int32_t kind = 0;
         int32_t rate = 0; // frames a period (frame timer), divisions a quarter (beat timer)
         int64_t position = 0;  // frames walked since registered
         int64_t lastFire = 0;  // frame position of the last event
+        // A frame timer whose rate is microseconds: its period follows the device rate.
+        bool microseconds = false;
     };
 
     // Inserts in (instrument slot, script slot, kind) order; an existing
@@ -34,6 +36,10 @@ public:
     bool Add(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate);
     // Drops every registration of the pair.
     void Remove(int32_t instrumentSlot, int32_t scriptSlot);
+    // What a script's set_listener and change_listener_par ask: rate 0 drops
+    // the key's registration; another rate adds it, or changes the rate of
+    // the one there, whose next event is a new period after its last.
+    bool Set(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t rate, bool microseconds = false);
 
     int32_t GetCount() const { return count_; }
     Registration& At(int32_t index) { return entries_[index]; }

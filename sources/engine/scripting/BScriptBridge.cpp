@@ -283,6 +283,17 @@ bool BScriptBridge::AddScriptAutomation(int32_t instrumentSlot, int32_t scriptSl
     return instrumentSlot >= 0 && host_.AddScriptAutomation(instrumentSlot, scriptSlot, automationSlot, automationId, entry);
 }
 
+void BScriptBridge::SetScriptListener(int32_t instrumentSlot, int32_t scriptSlot, int32_t signal, int32_t rate)
+{
+    host_.SetScriptListener(instrumentSlot, scriptSlot, signal, rate);
+}
+
+void BScriptBridge::SetScriptControlHelp(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t index,
+                                         const char* text)
+{
+    host_.SetScriptControlHelp(instrumentSlot, scriptSlot, kind, index, text != nullptr ? text : "");
+}
+
 // --- Dispatch.
 
 int32_t BScriptBridge::ComputeGroupsAffected(int32_t instrumentSlot, int32_t channel, int32_t note, int32_t velocity,

@@ -205,6 +205,13 @@ public:
                                                  bool save) override;
     // --- Engine parameters (bodies in BScriptBridgeEngineParameters.cpp).
     double GetScriptEngineParameter(int32_t program, const EngineParAddress& at, bool integer) const override;
+    double GetScriptMasterVolume() const override;
+    void SetScriptMasterVolume(double position) override;
+    bool GetScriptMasterVolumeText(char* out, size_t size) const override;
+    double GetScriptMasterTune() const override;
+    void SetScriptMasterTune(double ratio) override;
+    int32_t GetScriptSlotMidiChannel(int32_t slot) const override;
+    void SetScriptSlotMidiChannel(int32_t slot, int32_t channel) override;
     bool GetScriptEngineParameterText(int32_t program, const EngineParAddress& at, char* out,
                                       size_t size) const override;
     bool SetScriptEngineParameter(int32_t program, const EngineParAddress& at, bool integer, double value,
@@ -256,6 +263,9 @@ public:
     const char* GetScriptInstrumentName(int32_t instrumentSlot) const override;
     bool AddScriptAutomation(int32_t instrumentSlot, int32_t scriptSlot, int32_t automationSlot, int32_t automationId,
                              int32_t entry) override;
+    void SetScriptListener(int32_t instrumentSlot, int32_t scriptSlot, int32_t signal, int32_t rate) override;
+    void SetScriptControlHelp(int32_t instrumentSlot, int32_t scriptSlot, int32_t kind, int32_t index,
+                              const char* text) override;
 
     // --- The work budget. At the start of every host buffer: its share for
     // every script of the engine, the buffer's resumed waits included.

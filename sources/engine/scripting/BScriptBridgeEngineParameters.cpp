@@ -17,7 +17,12 @@
 #include "engine/sync/BAsyncCommandQueue.h"
 #include "formats/files/BPath.h"
 
+#include "engine/parameters/ParameterDescriptorTable.h"
+#include "engine/parameters/ParameterIds.h"
+#include "engine/patch/BBank.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -56,6 +61,53 @@ double BScriptBridge::GetScriptEngineParameter(int32_t program, const EngineParA
     BParameterCell cell;
     engine->GetEngineParameter(&cell, program, at.id, kValueNormalized, at.slot, at.group, at.generic);
     return integer ? double(cell.GetInt()) : double(cell.GetFloat());
+}
+
+// The master's gain on the volume's scale, as the slots' volumes are.
+double BScriptBridge::GetScriptMasterVolume() const
+{
+    const BParameterDescriptor& volume = ParameterDescriptorTable::Get(ParameterId::volume);
+    return volume.HasConversions() ? std::clamp(double(volume.ToNormalized(host_.GetMasterVolume())), 0.0, 1.0) : 0.0;
+}
+
+void BScriptBridge::SetScriptMasterVolume(double position)
+{
+    const BParameterDescriptor& volume = ParameterDescriptorTable::Get(ParameterId::volume);
+    if (volume.HasConversions())
+        host_.SetMasterVolume(volume.FromNormalized(float(std::clamp(position, 0.0, 1.0))));
+}
+
+bool BScriptBridge::GetScriptMasterVolumeText(char* out, size_t size) const
+{
+    if (size == 0)
+        return false;
+    FormatParameterText(ParameterId::volume, host_.GetMasterVolume(), out, size);
+    return out[0] != '\0';
+}
+
+double BScriptBridge::GetScriptMasterTune() const
+{
+    return host_.GetMasterTune();
+}
+
+void BScriptBridge::SetScriptMasterTune(double ratio)
+{
+    host_.SetMasterTune(float(ratio));
+}
+
+int32_t BScriptBridge::GetScriptSlotMidiChannel(int32_t slot) const
+{
+    if (rack_ == nullptr || slot < 0 || slot >= BBank::kSlotCount)
+        return 0;
+    return std::atomic_ref<uint16_t>(rack_->slotNumbers[slot]).load(std::memory_order_relaxed);
+}
+
+void BScriptBridge::SetScriptSlotMidiChannel(int32_t slot, int32_t channel)
+{
+    if (rack_ == nullptr || slot < 0 || slot >= BBank::kSlotCount)
+        return;
+    std::atomic_ref<uint16_t>(rack_->slotNumbers[slot]).store(uint16_t(std::clamp(channel, 0, 64)),
+                                                              std::memory_order_relaxed);
 }
 
 bool BScriptBridge::GetScriptEngineParameterText(int32_t program, const EngineParAddress& at, char* out,

@@ -31,6 +31,16 @@ public:
     // A script control's automation slot taken by a host automation id.
     virtual bool AddScriptAutomation(int32_t programIndex, int32_t scriptSlot, int32_t parameterId,
                                      int32_t automationId, int32_t genericIndex) = 0;
+    // The master section: its gain and its tune as a ratio of 440 Hz.
+    virtual float GetMasterVolume() const = 0;
+    virtual void SetMasterVolume(float gain) = 0;
+    virtual float GetMasterTune() const = 0;
+    virtual void SetMasterTune(float ratio) = 0;
+    // A control's help text, added or replacing the one there.
+    virtual bool SetScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                                      const char* text) = 0;
+    // A script's listener set, changed (rate) or ended (rate 0).
+    virtual void SetScriptListener(int32_t programIndex, int32_t scriptSlot, int32_t signal, int32_t rate) = 0;
 
 protected:
     ~BScriptBridgeHost() = default;

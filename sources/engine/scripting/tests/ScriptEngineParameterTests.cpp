@@ -4,6 +4,7 @@
 // instrument's model; load_ir_sample's file heard through the convolution.
 
 #include "engine/core/BEngineNotificationQueue.h"
+#include "formats/files/BAppSettings.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parblocks/BParFXInsertKinds.h"
 #include "engine/processing/tests/HostedGroupTest.h"
@@ -487,6 +488,82 @@ TEST_F(ScriptEngineParameters, MultiFormsAddressTheInstrumentSlot)
     EXPECT_EQ(read("$r"), 0);
     EXPECT_NE(TakeStatus().find("set_engine_par(): slot index out of bounds"), std::string::npos);
     EXPECT_NEAR(program_->volume, FromPosition(411, 0.25f), 1e-6f);
+}
+
+// The multi's master and a slot's MIDI channel: the master volume read and
+// set is heard at its gain, the master tune two semitones up is heard on the
+// next note, a slot moved to channel 4 hears channel 4 only; values and
+// indexes outside their ranges warn and change nothing.
+TEST_F(ScriptEngineParameters, MultiFormsReachTheMasterAndTheSlotsChannel)
+{
+    ASSERT_NO_FATAL_FAILURE(Make(1000.0));
+    BAppSettings& settings = BAppSettings::Get();
+    const int32_t volumeSetting = settings.masterVolume;
+    const int32_t tuneSetting = settings.masterTune;
+    rack_->SetMasterVolume(1.0f);
+    rack_->SetMasterTune(1.0f);
+    const int32_t slot = program_->GetProgramIndex() / 128;
+    const std::string at = std::to_string(slot);
+    rack_->GetRack()->GetScriptSlots().Get(0)->text =
+        ("on init\ndeclare $vol\ndeclare $tune\ndeclare $chan := 99\ndeclare $far\ndeclare @hz\nend on\n"
+         "on midi_in\nif ($MIDI_COMMAND = 176)\n"
+         "select ($MIDI_BYTE_1)\n"
+         "case 20\nset_engine_par_m($ENGINE_PAR_VOLUME, 250000, -1, -1, -1)\n"
+         "$vol := get_engine_par_m($ENGINE_PAR_VOLUME, -1, -1, -1)\n"
+         "case 21\nset_engine_par_m($ENGINE_PAR_TUNE, 1000000, -1, -1, -1)\n"
+         "$tune := get_engine_par_m($ENGINE_PAR_TUNE, -1, -1, -1)\n"
+         "@hz := get_engine_par_disp_m($ENGINE_PAR_TUNE, -1, -1, -1)\n"
+         "case 22\nset_engine_par_m($ENGINE_PAR_MIDI_CHANNEL, 3, " + at + ", -1, -1)\n"
+         "set_engine_par_m($ENGINE_PAR_MIDI_CHANNEL, 64, " + at + ", -1, -1)\n"
+         "set_engine_par_m($ENGINE_PAR_MIDI_CHANNEL, 2, 64, -1, -1)\n"
+         "set_engine_par_m($ENGINE_PAR_CUTOFF, 2, -1, -1, -1)\n"
+         "$chan := get_engine_par_m($ENGINE_PAR_MIDI_CHANNEL, " + at + ", -1, -1)\n"
+         "$far := get_engine_par_m($ENGINE_PAR_MIDI_CHANNEL, 64, -1, -1)\n"
+         "end select\nend if\nend on\n").c_str();
+    rack_->RefreshMultiScripts(0b1);
+    BScriptParser* multi = rack_->GetRack()->GetScriptEngine(0);
+    ASSERT_NE(multi, nullptr);
+    ASSERT_EQ(multi->GetErrorText(), "");
+    const auto read = [&](const char* name) {
+        int32_t value = 0;
+        EXPECT_TRUE(multi->ReadIntByName(name, 0, value)) << name;
+        return value;
+    };
+
+    NoteOn(0);
+    const double before = sample_signals::RmsDb(Render(13230, 33)[0], 4410, 13230);
+    Controller(0, 20, 1);
+    Render(13230, 33);
+    const double quieter = sample_signals::RmsDb(Render(13230, 33)[0], 4410, 13230);
+    EXPECT_EQ(read("$vol"), 250000);
+    EXPECT_NEAR(quieter - before, Db(FromPosition(411, 0.25f)), 0.3);
+
+    Controller(0, 21, 1);
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(1, 0, 0x80, 60, 0));
+    NoteOn(2);
+    const Signal higher = Render(13230, 33);
+    EXPECT_EQ(read("$tune"), 1000000);
+    std::string hz;
+    ASSERT_TRUE(multi->ReadTextByName("@hz", 0, hz));
+    EXPECT_EQ(hz, "493.88");
+    EXPECT_NEAR(rendered_output::Frequency(higher[0], kRate, 4410, 13230), 1000.0 * std::exp2(2.0 / 12.0), 3.0);
+
+    TakeStatus();
+    Controller(0, 22, 1);
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(1, 0, 0x80, 60, 0));
+    Render(4410, 33);
+    EXPECT_EQ(read("$chan"), 3);
+    EXPECT_EQ(read("$far"), -1);
+    EXPECT_EQ(rack_->GetRack()->slotNumbers[slot], 4);
+    NoteOn(0);
+    EXPECT_LT(sample_signals::RmsDb(Render(4410, 33)[0], 441, 4410), -100.0) << "channel 1 is not heard";
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x93, 60, 100));
+    EXPECT_GT(sample_signals::RmsDb(Render(4410, 33)[0], 441, 4410), -40.0) << "channel 4 is";
+
+    rack_->SetMasterVolume(1.0f);
+    rack_->SetMasterTune(1.0f);
+    settings.masterVolume = volumeSetting;
+    settings.masterTune = tuneSetting;
 }
 
 } // namespace script_engine_parameter_test

@@ -1,0 +1,139 @@
+// The small answers the panels poll: used slots, a slot's bank entry and the
+// morph display's response, read through its gate.
+
+#include "engine/core/BDYXResponse.h"
+#include "engine/core/tests/BEngineTestAccess.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/tests/HostedGroupTest.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <vector>
+
+namespace engine_status_queries_test {
+
+class EngineStatusQueries : public engine_test::HostedGroupTest {
+protected:
+    void SetUp() override
+    {
+        HostedGroupTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(44100.0f));
+    }
+};
+
+TEST_F(EngineStatusQueries, UsedSlotsAndBankEntries)
+{
+    const int32_t slot = program_->GetProgramIndex() / 128;
+    EXPECT_EQ(rack_->CountUsedSlots(), 1);
+    EXPECT_EQ(rack_->GetBankCurrentEntry(slot), -1) << "one instrument";
+    EXPECT_EQ(rack_->GetBankCurrentEntry(slot + 1), 0) << "an empty slot";
+    EXPECT_EQ(rack_->GetBankCurrentEntry(-1), 0);
+    EXPECT_EQ(rack_->GetBankCurrentEntry(64), 0);
+    BProgramContainer* container = rack_->GetRack()->GetSlot(slot);
+    container->slotKind = BProgramContainer::kKindBank;
+    container->curProgramChangeNum = 5;
+    EXPECT_EQ(rack_->GetBankCurrentEntry(slot), 5);
+    container->slotKind = BProgramContainer::kKindInstrument;
+}
+
+// n = 1000: 769 magnitudes, then 231 of 1e-6; a held gate refuses the read
+// and leaves the output as it was.
+TEST_F(EngineStatusQueries, MorphResponseFillsItsBinsThenTheFloor)
+{
+    BDYXResponse& display = BEngineTestAccess::MorphDisplay(*rack_);
+    for (int32_t i = 0; i < BDYXResponse::kBinCount; ++i)
+        display.values[i] = i % 2 == 0 ? 0.5 : -0.25;
+    std::vector<double> out(1000, 7.0);
+    ASSERT_EQ(rack_->GetMorphResponse(1000, out.data()), 0);
+    EXPECT_EQ(out[0], 0.5);
+    EXPECT_EQ(out[767], 0.25);
+    EXPECT_EQ(out[768], 0.5);
+    for (size_t i = 769; i < out.size(); ++i)
+        ASSERT_EQ(out[i], double(0.000001f)) << i;
+    ASSERT_TRUE(display.TryEnter());
+    std::vector<double> busy(4, 7.0);
+    EXPECT_EQ(rack_->GetMorphResponse(4, busy.data()), -1);
+    EXPECT_EQ(busy, std::vector<double>(4, 7.0));
+    display.Leave();
+    EXPECT_EQ(rack_->GetMorphResponse(4, busy.data()), 0) << "the gate is open again";
+}
+
+// 1 all loaded, 3 none, 2 a mix: per instrument, and over a bank's two
+// instruments; an empty slot, and an instrument position without one, 0.
+TEST_F(EngineStatusQueries, SampleLoadStatesCombineOverTheSlot)
+{
+    const sample_signals::Signal tone(2, std::vector<float>(441, 0.25f));
+    BZone* first = AddZone(tone);
+    ASSERT_NE(first, nullptr);
+    const int32_t index = program_->GetProgramIndex();
+    EXPECT_EQ(rack_->GetSampleLoadState(index, false), 1);
+    EXPECT_EQ(rack_->GetSampleLoadState(index + 128, true), 0) << "an empty slot";
+    EXPECT_EQ(rack_->GetSampleLoadState(index + 1, false), 0) << "no instrument there";
+    BProgram* second = rack_->GetRack()->CreateProgram(index + 1);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->AddGroup(), 0);
+    ASSERT_NE(engine_test::AddSampleZone(*second, NewSample(tone), 0, 127), nullptr);
+    first->purged = 1;
+    EXPECT_EQ(rack_->GetSampleLoadState(index, false), 3);
+    EXPECT_EQ(rack_->GetSampleLoadState(index + 1, false), 1);
+    EXPECT_EQ(rack_->GetSampleLoadState(index, true), 2) << "one unloaded and one loaded instrument";
+    first->purged = 0;
+    EXPECT_EQ(rack_->GetSampleLoadState(index, true), 1);
+    engine_test::ReleaseZoneSamples(second);
+    rack_->GetRack()->RemoveProgram(index + 1);
+}
+
+// The editors' zone values by code; a sampleless zone's end is its start;
+// a fixed grid gives its unit and the automatic one -1; overlapping zones
+// answer with the group of the zone that comes first.
+TEST_F(EngineStatusQueries, ZoneValuesGridsAndLookups)
+{
+    const sample_signals::Signal tone(2, std::vector<float>(441, 0.25f));
+    ASSERT_NO_FATAL_FAILURE(AddUnityGroups(2));
+    BZone* sounding = AddZone(tone, 40, 70);
+    ASSERT_NE(sounding, nullptr);
+    sounding->rootKey = 52;
+    sounding->lowVelocity = 10;
+    sounding->fadeHighKey = 3;
+    sounding->zoneVolume = 0.5f;
+    sounding->sampleStart = 20;
+    sounding->sampleEnd = -41;
+    sounding->uniqueID = 77;
+    const int32_t empty = program_->AddZone(1);
+    BZone* silent = program_->GetZone(empty);
+    ASSERT_NE(silent, nullptr);
+    silent->sampleStart = 12;
+    silent->uniqueID = 78;
+    const int32_t index = program_->GetProgramIndex();
+    const struct {
+        int32_t zone, code, value;
+    } rows[] = {
+        {0, 1, 70}, {0, 2, 40}, {0, 3, 127}, {0, 4, 10}, {0, 5, 52}, {0, 7, 3},
+        {0, 10, std::bit_cast<int32_t>(0.5f)}, {0, 12, std::bit_cast<int32_t>(1.0f)},
+        {0, 14, 20}, {0, 15, 400}, {0, 16, 441}, {0, 17, 0}, {0, 0, 0},
+        {empty, 15, 12}, {empty, 16, 0}, {5, 1, 0},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(rack_->GetZoneValue(index, row.zone, row.code), row.value) << row.zone << "/" << row.code;
+
+    int32_t numerator = -1, denominator = -1;
+    sounding->gridMode = BZone::kGridFixed;
+    sounding->fixedUnitNum = 1;
+    sounding->fixedUnitDenom = 8;
+    EXPECT_EQ(rack_->GetZoneFixedGrid(index, 0, numerator, denominator), 0);
+    EXPECT_EQ(numerator * 100 + denominator, 108);
+    sounding->gridMode = BZone::kGridAuto;
+    EXPECT_EQ(rack_->GetZoneFixedGrid(index, 0, numerator, denominator), -1);
+    EXPECT_EQ(numerator + denominator, 0);
+
+    silent->lowKey = 0;
+    silent->highKey = 127;
+    EXPECT_EQ(rack_->FindGroupAtKeyVelocity(index, 50, 64), 0);
+    EXPECT_EQ(rack_->FindGroupAtKeyVelocity(index, 90, 64), 1);
+    EXPECT_EQ(rack_->FindGroupAtKeyVelocity(index, 50, 5), 1) << "below the first zone's velocities";
+    EXPECT_EQ(rack_->FindZoneIndexById(index, 78), empty);
+    EXPECT_EQ(rack_->FindZoneIndexById(index, 79), -1);
+}
+
+} // namespace engine_status_queries_test
