@@ -526,7 +526,9 @@ TEST_F(ZoneMapTest, DragsClampAtTheKeyboardsEndsAndLockedZonesStay)
             EXPECT_EQ(Zone(int32_t(i)).highKey, c.expected[i].high) << i;
         }
         const bool whole = c.pressX == 1 && c.pressKey != c.zones[0].high && c.pressKey != c.zones[0].low;
-        if (whole) EXPECT_EQ(Zone(0).rootKey, c.expected[0].low) << "the root key moves with a whole zone";
+        if (whole) {
+            EXPECT_EQ(Zone(0).rootKey, c.expected[0].low) << "the root key moves with a whole zone";
+        }
         EXPECT_EQ(map.dragAnchor.x, -1);
     }
     program->mapEditLocked = 0;
