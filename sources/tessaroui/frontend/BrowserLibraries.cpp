@@ -148,7 +148,8 @@ void BrowserLibraries::LayoutItems()
         else if (animationMode == 2 && index >= 0 && index < static_cast<int32_t>(shownBoxes.size())) moving = shownBoxes[static_cast<size_t>(index)];
         else if (index < 0) ResetDrag();
     }
-    const int32_t width = std::max(0, getViewRect().width());
+    // The content area: the view less the upright bar, which is always shown.
+    const int32_t width = std::max(0, getViewRect().width() - 15);
     int32_t y = 0;
     for (LibraryItemSFC* box : shownBoxes) {
         const OV::GP::Rect rect = box->getRect();
@@ -160,7 +161,7 @@ void BrowserLibraries::LayoutItems()
         y = top + height;
         if (box->box != nullptr && box->box->IsExpanded()) ++y;
     }
-    setBaseSize({std::max(0, width - 15), y});
+    setBaseSize({width, y});
     invalidateAll();
 }
 

@@ -66,7 +66,7 @@ void BrowserViewLibraries::initialize()
     ApplyFilter(BAppSettings::Get().browserLibsAZSort, searchText());
     ready = true;
     Relayout();
-    for (OV::VUX::Control* control : {static_cast<OV::VUX::Control*>(refreshSwitch), static_cast<OV::VUX::Control*>(alphabeticalSwitch),
+    for (OV::VUX::Control* control : {static_cast<OV::VUX::Control*>(alphabeticalSwitch), static_cast<OV::VUX::Control*>(refreshSwitch),
                                       static_cast<OV::VUX::Control*>(manageSwitch)})
         if (control != nullptr) topRow.push_back(control);
     CaptureRowLayout();
@@ -173,6 +173,14 @@ void BrowserViewLibraries::Relayout()
     const OV::GP::Rect list{8, top, size.width - 5, std::max(top, size.height - 8)};
     if (listControl != nullptr && listControl->getRect() != list) listControl->setRect(list);
     if (listFrameLabel != nullptr) listFrameLabel->setRect({list.left - 2, list.top - 2, list.right + 2, list.bottom + 2});
+    // The search field takes the width between its icon and the clear button.
+    if (searchEdit != nullptr && clearSearchSwitch != nullptr) {
+        const OV::GP::Rect clear = clearSearchSwitch->getRect();
+        const int32_t clearLeft = size.width - 6 - clear.width();
+        clearSearchSwitch->setRect({clearLeft, clear.top, clearLeft + clear.width(), clear.bottom});
+        const OV::GP::Rect edit = searchEdit->getRect();
+        searchEdit->setRect({edit.left, edit.top, clearLeft - 4, edit.bottom});
+    }
     if (BrowserLibraries* form = GetList()) form->LayoutItems();
 }
 

@@ -55,6 +55,7 @@ void LibraryList::attach(OV::VUX::ControlParent* parent)
     ListControl::attach(parent);
     SetupListScrollBars(*this, BrowserLook::kDefaultPaneColour);
     setHeaderHidden(true);
+    selectionColour = 0xFF3E5A7A;
 }
 
 void LibraryList::invalidate(uint32_t bits)
