@@ -379,6 +379,12 @@ TEST_F(LibraryTabTest, ABoxListsItsInstrumentsAndLoadsADoubleClickedOne)
     EXPECT_EQ(files->getCellText(0, 0), "Soft\\..");
     EXPECT_EQ(files->getRowValue(0), LibraryList::kUpIcon);
     EXPECT_EQ(files->getCellText(1, 0), "Felt.qzi");
+    files->HighlightRow(0, true);
+    EXPECT_EQ(files->getRowValue(0), LibraryList::kUpSelectedIcon);
+    files->HighlightRow(0, false);
+    EXPECT_EQ(files->getRowValue(0), LibraryList::kUpIcon);
+    files->HighlightRow(1, true);
+    EXPECT_EQ(files->getRowValue(1), LibraryList::kInstrumentIcon);
     // The folder is remembered for the next run.
     EXPECT_EQ(box->GetLibrary()->GetRememberedFolder(0).ToFileSystemPath(),
               BPath::FromFileSystemPath(content / "Instruments" / "Soft", true).ToFileSystemPath());
