@@ -336,18 +336,19 @@ bool BrowserLibraries::handlePointer(int32_t event, void* record)
         if (mouse->button != OV::UIA::kLeftButton) return false;
         const OV::UIA::Point content{mouse->x - getScrollOffset().x, mouse->y - getScrollOffset().y};
         if (mouse->click == OV::UIA::kButtonUp) {
+            // The drag ends before the capture goes, so that losing it changes nothing.
             if (dragging) {
-                releaseMouse();
                 const bool inside = mouse->x >= 0 && mouse->y >= 0 && mouse->x < getViewRect().width() &&
                                     mouse->y < getViewRect().height();
                 if (inside) DragOver(content);
                 DragFinished(inside);
+                releaseMouse();
                 return true;
             }
             if (pressedIndex >= 0) {
-                releaseMouse();
                 if (liftedBox != nullptr) DropAtInsertionPoint();
                 else ResetDrag();
+                releaseMouse();
                 return true;
             }
             return false;
@@ -390,6 +391,11 @@ bool BrowserLibraries::onEvent(int32_t event, void* record, intptr_t extra)
                 setScrollPosition({offset.x, offset.y - 30}, false);
         }
         return OV::VUX::ScrollableForm::onEvent(event, record, extra);
+    }
+    // The pointer went elsewhere mid-drag: the carried box goes back.
+    if (event == OV::VUX::ToolkitEvent::kCaptureLost && (dragging || pressedIndex >= 0)) {
+        if (dragging) DragFinished(false);
+        else ResetDrag();
     }
     const bool pointer = event == kMouseButton || event == kMouseMove || event == kMouseDrag;
     if (pointer && record != nullptr && (dragging || pressedIndex >= 0) && handlePointer(event, record)) return true;

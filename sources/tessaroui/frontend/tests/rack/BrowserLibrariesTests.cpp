@@ -270,6 +270,15 @@ TEST_F(LibraryTabTest, OnlyShownLibrariesGetABoxOnePerNameAndTheFilterMatchesNam
     EXPECT_EQ(Shown(), (std::vector<std::string>{"Brass", "Choir", "Strings"}));
     EXPECT_FALSE(list->IsReorderAllowed());
     EXPECT_TRUE(BAppSettings::Get().browserLibsAZSort);
+
+    // A library installed meanwhile shows after Refresh.
+    Install({126, "Bells", 3, false, nullptr});
+    EXPECT_TRUE(tab->onControlEvent(BrowserViewLibraries::kRefreshId, OV::VUX::ControlNotice::kValueChanged, nullptr));
+    list = tab->GetList();
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"Bells", "Brass", "Choir", "Strings"}));
+    // Manage Libraries opens the settings on their libraries page.
+    EXPECT_TRUE(tab->onControlEvent(BrowserViewLibraries::kManageId, OV::VUX::ControlNotice::kValueChanged, nullptr));
+    EXPECT_EQ(BAppSettings::Get().idxCurOptionPane, 9);
 }
 
 TEST_F(LibraryTabTest, ABoxDraggedSixPixelsMovesAndTheOrderSurvivesARestart)
@@ -310,6 +319,15 @@ TEST_F(LibraryTabTest, ABoxDraggedSixPixelsMovesAndTheOrderSurvivesARestart)
     ASSERT_TRUE(list->IsDragging());
     Press(x, -50, OV::UIA::kButtonUp);
     Tick(40);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"Beta", "Gamma", "Alpha"}));
+
+    // The pointer taken away mid-drag puts the box back too.
+    Press(x, list->GetShownBoxes()[0]->getRect().top + 12);
+    Move(x, list->GetShownBoxes()[0]->getRect().top + 60);
+    ASSERT_TRUE(list->IsDragging());
+    list->onEvent(OV::VUX::ToolkitEvent::kCaptureLost, nullptr, 0);
+    Tick(40);
+    EXPECT_FALSE(list->IsDragging());
     EXPECT_EQ(Shown(), (std::vector<std::string>{"Beta", "Gamma", "Alpha"}));
 
     // The next run reads the stored order.
