@@ -776,6 +776,24 @@ bool BrowserViewFileBase::onEvent(int32_t event, void* record, intptr_t extra)
                 RefreshList();
             }
         }
+    } else if (event == OV::UIA::WindowEvent::kMouseButton && record != nullptr && fileList != nullptr &&
+               fileList->isVisible()) {
+        // The list leaves the right button alone: it selects here and its release opens the menu.
+        const auto* mouse = static_cast<const OV::UIA::MouseButtonRecord*>(record);
+        const OV::GP::Rect area = fileList->getRect();
+        if (mouse->button == OV::UIA::kRightButton && mouse->x >= area.left && mouse->x < area.right &&
+            mouse->y >= area.top && mouse->y < area.bottom) {
+            focusedPane = fileList;
+            if (mouse->click != OV::UIA::kButtonUp) {
+                int32_t column = -1;
+                int32_t row = -1;
+                if (CellAtPoint(*fileList, {mouse->x, mouse->y}, column, row) && !fileList->isRowSelected(row))
+                    SelectOnly(row);
+                return true;
+            }
+            ShowContextMenu({mouse->x, mouse->y});
+            return true;
+        }
     } else if (event == OV::UIA::WindowEvent::kKeyDown && record != nullptr) {
         const auto* key = static_cast<const OV::UIA::KeyRecord*>(record);
         // While the computer keyboard plays notes, letters are notes, not a search.
