@@ -703,15 +703,6 @@ bool BrowserViewFileBase::onControlEvent(int32_t controlId, int32_t code, void* 
                 info->row < 0)
                 return false;
             const auto* mouse = static_cast<const OV::UIA::MouseButtonRecord*>(info->data);
-            if (mouse->button == OV::UIA::kRightButton) {
-                // A right press selects as a left one does; its release asks for the menu.
-                if (mouse->click != OV::UIA::kButtonUp) {
-                    if (!fileList->isRowSelected(info->row)) SelectOnly(info->row);
-                    return true;
-                }
-                OV::GP::Point at{mouse->x, mouse->y};
-                return ShowContextMenu(at);
-            }
             if (mouse->button == OV::UIA::kLeftButton && mouse->click == OV::UIA::kButtonUp) return false;
             focusedPane = fileList;
             FillTempo(info->row);
