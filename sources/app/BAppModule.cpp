@@ -257,7 +257,7 @@ bool BAppModule::InitLibraries(bool userSettings)
     InitSampleMemory();
     initStep(13, "user settings");
     if (userSettings)
-        LoadApplicationSettings(false);
+        LoadApplicationSettings(true);
     initStep(14, "crash reporter marked");
     crashReporterInstalled_ = true;
     initStep(15, "crash reporter");

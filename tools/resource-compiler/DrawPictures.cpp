@@ -455,6 +455,46 @@ PngImage drawKeyboardStrip(int keyWidth, int keys)
     return picture;
 }
 
+// Picture 22, a library box without a picture of its own: a dark face with
+// a lighter top edge, its edges kept and its middle stretched.
+PngImage drawLibraryBox()
+{
+    constexpr int kSize = 24;
+    PngImage picture = blankPicture(kSize, kSize);
+    fill(picture, 0, 0, kSize, kSize, 0xFF101214);
+    fill(picture, 1, 1, kSize - 1, kSize - 1, 0xFF33383E);
+    fill(picture, 1, 1, kSize - 1, 2, 0xFF4C535B);
+    return picture;
+}
+
+// Picture 40, the library lists' icons, 14 pixels square, stacked: a folder,
+// a selected folder, a selected up row, an instrument, a multi, an up row.
+PngImage drawLibraryIcons()
+{
+    constexpr int kSize = 14;
+    PngImage picture = blankPicture(kSize, kSize * 6);
+    const auto folder = [&](int top, uint32_t colour) {
+        fill(picture, 1, top + 3, 6, top + 5, colour);
+        fill(picture, 1, top + 4, 13, top + 12, colour);
+    };
+    const auto up = [&](int top, uint32_t colour) {
+        // An arrow pointing up and back.
+        fill(picture, 6, top + 2, 8, top + 12, colour);
+        fill(picture, 4, top + 4, 10, top + 6, colour);
+        fill(picture, 3, top + 10, 8, top + 12, colour);
+    };
+    folder(0, 0xFFC8A040);
+    folder(kSize, 0xFFF0D070);
+    up(2 * kSize, 0xFFF0F0F0);
+    // An instrument: a key on a keyboard; a multi: three of them.
+    fill(picture, 2, 3 * kSize + 2, 12, 3 * kSize + 12, 0xFF6A9AC8);
+    fill(picture, 6, 3 * kSize + 2, 8, 3 * kSize + 8, 0xFF202830);
+    for (int key = 0; key < 3; ++key)
+        fill(picture, 1 + key * 4, 4 * kSize + 2, 4 + key * 4, 4 * kSize + 12, 0xFF70B070);
+    up(5 * kSize, 0xFFA0A0A0);
+    return picture;
+}
+
 bool drawProgramSet(const std::string& folder)
 {
     const PngImage tab = drawSettingsFrames({0xFFC8C8C8, 0xFFF0F0F0, 0xFFD8D8D8});
@@ -495,7 +535,9 @@ bool drawProgramSet(const std::string& folder)
            testing_support::writePng(folder + "/PICTURE-467.png", drawKeyboardStrip(4, 8)) &&
            testing_support::writePng(folder + "/PICTURE-466.png", drawKeyboardStrip(6, 8)) &&
            testing_support::writePng(folder + "/PICTURE-465.png", drawKeyboardStrip(10, 8)) &&
-           testing_support::writePng(folder + "/PICTURE-464.png", drawKeyboardStrip(16, 8));
+           testing_support::writePng(folder + "/PICTURE-464.png", drawKeyboardStrip(16, 8)) &&
+           testing_support::writePng(folder + "/PICTURE-22.png", drawLibraryBox()) &&
+           testing_support::writePng(folder + "/PICTURE-40.png", drawLibraryIcons());
 }
 
 // 1: a switch of 7 frames (2 states, pressed, hover, disabled); 2: a level

@@ -203,4 +203,21 @@ TEST_F(BrowserOnDisplay, TheTreeExpandsByItsIconAndTheListSortsByItsHeader)
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kNameColumnArea, "browser-list-sorted-by-name-descending"));
 }
 
+// A right click on a file row selects it and opens the list's menu there.
+TEST_F(BrowserOnDisplay, ARightClickOnAFileRowOpensTheListsMenu)
+{
+    const timespec fixed[2] = {{1710417600, 0}, {1710417600, 0}};
+    for (const char* name : {"Sounds/Bell.qzi", "Sounds/bell.wav"})
+        ASSERT_EQ(::utimensat(AT_FDCWD, (home_.path() / name).c_str(), fixed, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Click(kFilesTab));
+    ASSERT_NO_FATAL_FAILURE(Click(kHomeLine));
+    ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(kSoundsRowInHome)));
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(MoveTo(ListRow(1)));
+    Keys({"click", "3"});
+    constexpr Area kListAndMenu{0, kBrowserTop + 260, app_test::kBrowserWidth + 120, kBrowserTop + 400};
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kListAndMenu, "browser-files-context-menu"));
+}
+
 } // namespace browser_on_display_tests

@@ -389,8 +389,10 @@ void LoadApplicationSettings(bool refreshLibraries)
         s.overloadVoiceKillMode = 0;
     }
 
-    // The library registry refresh belongs to the content-folder layer.
-    (void)refreshLibraries;
+    // The installed libraries: the libraries tab and the library placeholders
+    // of instrument files read them.
+    if (refreshLibraries)
+        RefreshLibraryRegistry(true);
 }
 
 void ReopenSettingsStore()

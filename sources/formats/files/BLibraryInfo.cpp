@@ -11,6 +11,20 @@ BLibraryInfo::BLibraryInfo(uint32_t libraryId, std::string name, std::string dis
 {
 }
 
+namespace {
+constexpr const char* kRememberedFolderValues[3] = {"CurInstrDir", "CurMultiDir", "CurBrowseDir"};
+}
+
+BPath BLibraryInfo::GetRememberedFolder(int32_t mode) const
+{
+    return mode >= 0 && mode < 3 ? rememberedFolders_[mode] : BPath();
+}
+
+void BLibraryInfo::SetRememberedFolder(int32_t mode, const BPath& folder)
+{
+    if (mode >= 0 && mode < 3) rememberedFolders_[mode] = folder;
+}
+
 bool BLibraryInfo::LoadRegistryInfo()
 {
     registryLoaded_ = true;
@@ -27,6 +41,14 @@ bool BLibraryInfo::LoadRegistryInfo()
         visibility_ = number;
     if (key.readDWord("UserRemoved", number))
         userRemoved_ = number != 0;
+    key.readString("Company", vendor_);
+    if (key.readDWord("UserListIndex", number))
+        userListIndex_ = number;
+    for (int32_t mode = 0; mode < 3; ++mode) {
+        std::string remembered;
+        if (key.readString(kRememberedFolderValues[mode], remembered) && !remembered.empty())
+            rememberedFolders_[mode].SetFromString(remembered, BPath::kStyleSlash);
+    }
     std::string folderText;
     if (contentFolder_.IsEmpty() && key.readString("ContentDir", folderText) && !folderText.empty()) {
         contentFolder_.SetFromString(folderText);
@@ -45,6 +67,10 @@ void BLibraryInfo::StoreState() const
                                                       OV::GP::Registry::KeyCreate | OV::GP::Registry::KeyCurrentUser))
         return;
     key.writeDWord("UserRemoved", userRemoved_ ? 1 : 0);
+    key.writeDWord("UserListIndex", userListIndex_);
+    for (int32_t mode = 0; mode < 3; ++mode)
+        if (!rememberedFolders_[mode].IsEmpty())
+            key.writeString(kRememberedFolderValues[mode], rememberedFolders_[mode].ToString(BPath::kStyleSlash));
     if ((flags_ & kContentFolderChanged) != 0 && !storedContentFolder_.empty())
         key.writeString("ContentDir", storedContentFolder_);
 }

@@ -45,6 +45,15 @@ public:
     void StoreContentFolder();
     const std::string& GetStoredContentFolderText() const { return storedContentFolder_; }
     uint32_t GetVisibility() const { return visibility_; }
+    // The company that made the library, as its key's "Company" holds it.
+    const std::string& GetVendor() const { return vendor_; }
+    // The box's place in the libraries tab's own order ("UserListIndex").
+    uint32_t GetUserListIndex() const { return userListIndex_; }
+    void SetUserListIndex(uint32_t index) { userListIndex_ = index; }
+    // The folder last opened in a box's list mode (0 instruments, 1 multis,
+    // 2 browse); empty when none.
+    BPath GetRememberedFolder(int32_t mode) const;
+    void SetRememberedFolder(int32_t mode, const BPath& folder);
     // The library's info container ("<name>_info.qzx" in its content folder);
     // false, the path unchanged, for the empty library without name or folder.
     bool GetInfoFilePath(BPath& path) const;
@@ -96,4 +105,7 @@ private:
     bool registryLoaded_ = false;
     uint32_t visibility_ = 1;
     std::string storedContentFolder_;
+    uint32_t userListIndex_ = 0;
+    std::string vendor_;
+    BPath rememberedFolders_[3];
 };

@@ -3,6 +3,9 @@
 #include "tessaroui/frontend/BrowserPreviewSubForm.h"
 #include "tessaroui/frontend/BrowserView.h"
 #include "tessaroui/frontend/BrowserViewFiles.h"
+#include "tessaroui/frontend/BrowserLibraries.h"
+#include "tessaroui/frontend/BrowserViewLibraries.h"
+#include "tessaroui/frontend/LibraryItem.h"
 
 #include "vux/core/src/ControlFactory.h"
 
@@ -29,4 +32,9 @@ void RegisterBrowserTypes()
                                   &makeBrowserControl<BrowserPreviewSubFormControl>);
     OV::VUX::registerFormType(BrowserViewFiles::TypeName(), &makeBrowserForm<BrowserViewFiles>);
     OV::VUX::registerFormType("BrowserPreviewSubForm", &makeBrowserForm<BrowserPreviewSubForm>);
+    OV::VUX::registerFormType(BrowserViewLibraries::TypeName(), &makeBrowserForm<BrowserViewLibraries>);
+    OV::VUX::registerFormType(BrowserLibraries::kTypeName, &makeBrowserForm<BrowserLibraries>);
+    OV::VUX::registerFormType(LibraryItem::kTypeName, &makeBrowserForm<LibraryItem>);
+    OV::VUX::registerControlClass(&BrowserLibrariesSFC::TypeName, &makeBrowserControl<BrowserLibrariesSFC>);
+    OV::VUX::registerControlClass(&LibraryItemSFC::TypeName, &makeBrowserControl<LibraryItemSFC>);
 }

@@ -6,6 +6,14 @@
 #include "platform/KnownFolders.h"
 #include "platform/MountedVolumes.h"
 #include "tessaroui/frontend/BrowserPreviewSubForm.h"
+#include "tessaroui/frontend/LibraryItem.h"
+#include "gp/MessageBox.h"
+#include "platform/Trash.h"
+#include "tessaroui/widgets/ButtonMenuControl2.h"
+#include "tessaroui/widgets/MenuEntryBuilding.h"
+#include "tessaroui/widgets/TranslateText.h"
+#include "vux/core/src/menus/MenuHost.h"
+#include "vux/core/src/menus/PopupMenuControl.h"
 #include "tessaroui/widgets/BrowserListDropData.h"
 #include "tessaroui/widgets/FileList.h"
 #include "tessaroui/widgets/FileTree.h"
@@ -28,6 +36,14 @@ namespace {
 
 constexpr uint32_t kBrowserTreeFont = 7;
 constexpr int32_t kUpRowName = 0;
+
+// The sampler's own files and samples; of the other samplers' kinds only kits.
+bool filesViewDeletableKind(int32_t kind)
+{
+    const bool family = (kind >= 2 && kind <= 8) || (kind >= 17 && kind <= 45) || kind == 54;
+    const bool converter = kind >= 19 && kind <= 42 && kind != 41;
+    return family && !converter;
+}
 
 bool filesViewLoadableKind(int32_t kind)
 {
@@ -97,6 +113,14 @@ void BrowserViewFileBase::initialize()
         fileList->SetStretchColumn(4);
         fileList->setSelectionMode(2);
         fileList->setCellsDraggable(true);
+    }
+    contextMenu = dynamic_cast<ButtonMenuControl2*>(findControl(kContextMenuId));
+    if (contextMenu != nullptr) {
+        contextMenu->addListener(this);
+        contextMenu->setVisible(false);
+        contextMenu->getMenu().clearMenu();
+        contextMenu->getMenu().addEntry({}, TranslateText("Delete file(s) physically"), "", kDeleteCommand);
+        contextMenu->getMenu().addEntry({}, TranslateText("Open containing folder"), "", kOpenFolderCommand);
     }
     ComputePaneArea();
     initialised = true;
@@ -515,6 +539,13 @@ bool BrowserViewFileBase::KeyPressed(uint32_t key, bool shift, bool ctrl)
         return true;
     }
     if (shift || ctrl || fileList == nullptr) return false;
+    if (focusedPane == fileTree && fileTree != nullptr) {
+        if (key != OV::UIA::kKeyTab) return false;
+        focusedPane = fileList;
+        if (fileList->getSelectedRowCount() == 0 && fileList->getRowCount() > 0) SelectOnly(0);
+        return true;
+    }
+    if (ListKeyPressed(key)) return true;
     const std::vector<int32_t> selected = [&] {
         std::vector<int32_t> rows;
         for (int32_t row = 0; row < fileList->getRowCount(); ++row)
@@ -541,9 +572,128 @@ bool BrowserViewFileBase::KeyPressed(uint32_t key, bool shift, bool ctrl)
     return false;
 }
 
+void BrowserViewFileBase::SelectOnly(int32_t row)
+{
+    if (fileList == nullptr || row < 0 || row >= fileList->getRowCount()) return;
+    fileList->deselectAll(false);
+    fileList->selectRow(row, true, true);
+    RevealRow(*fileList, row);
+    fileList->invalidate(OV::VUX::Control::kAllDirty);
+}
+
+bool BrowserViewFileBase::ListKeyPressed(uint32_t key)
+{
+    const int32_t count = fileList->getRowCount();
+    if (count == 0) return false;
+    const int32_t pitch = std::max(1, fileList->getDefaultRowHeight() + fileList->getRowSpacing());
+    const int32_t visible = std::max(1, (fileList->getView().height() - fileList->getHeaderHeight()) / pitch);
+    switch (key) {
+    case OV::UIA::kKeyTab:
+        focusedPane = fileTree;
+        return true;
+    case OV::UIA::kKeyHome: SelectOnly(0); return true;
+    case OV::UIA::kKeyEnd: SelectOnly(count - 1); return true;
+    case OV::UIA::kKeyPageUp:
+    case OV::UIA::kKeyPageDown: {
+        // One visible height less a row, the row then at the top selected.
+        const int32_t step = std::max(1, visible - 1);
+        const int32_t top = std::clamp(-fileList->getScrollOffset().y / pitch, 0, count - 1);
+        const int32_t row = std::clamp(top + (key == OV::UIA::kKeyPageDown ? step : -step), 0, count - 1);
+        SelectOnly(row);
+        return true;
+    }
+    case OV::UIA::kKeyUp:
+    case OV::UIA::kKeyDown: {
+        const int32_t selectedCount = fileList->getSelectedRowCount();
+        if (selectedCount == 0) {
+            SelectOnly(0);
+            return true;
+        }
+        if (selectedCount > 1) return true;
+        const int32_t row = fileList->getSelectedRow() + (key == OV::UIA::kKeyDown ? 1 : -1);
+        if (row >= 0 && row < count) SelectOnly(row);
+        return true;
+    }
+    case OV::UIA::kKeyLeft:
+        SelectParentNode();
+        if (fileList->getSelectedRowCount() == 0) SelectOnly(0);
+        return true;
+    default: return false;
+    }
+}
+
+void BrowserViewFileBase::DeleteSelectedFiles()
+{
+    if (fileList == nullptr || fileList->getSelectedRowCount() == 0) return;
+    const std::string question = TranslateText("Really delete all selected files?");
+    if (OV::GP::showMessageBox(question.c_str(), question.size(), OV::GP::kButtonsOKCancel, OV::GP::kButtonOK,
+                               OV::GP::kIconInformation, nullptr) != OV::GP::kButtonOK)
+        return;
+    bool skipped = false;
+    for (int32_t row = 0; row < fileList->getRowCount(); ++row) {
+        if (!fileList->isRowSelected(row)) continue;
+        const FileRowData* data = GetRowData(row);
+        if (data == nullptr) continue;
+        std::filesystem::path file;
+        if (!filesViewDeletableKind(data->kind) || !data->path.ToFileSystemPath(file)) {
+            skipped = true;
+            continue;
+        }
+        // A file the Trash refuses stays where it is: nothing is unlinked unasked.
+        platform::moveToTrash(file.string());
+    }
+    if (skipped) {
+        const std::string text = TranslateText("You can only delete OV-Tessaro family files and samples!");
+        OV::GP::showMessageBox(text.c_str(), text.size(), OV::GP::kButtonOK, OV::GP::kButtonOK, OV::GP::kIconInformation,
+                               nullptr);
+    }
+    FullRefresh();
+}
+
+void BrowserViewFileBase::OpenContainingFolders()
+{
+    if (fileList == nullptr) return;
+    std::vector<std::filesystem::path> opened;
+    for (int32_t row = 0; row < fileList->getRowCount(); ++row) {
+        if (!fileList->isRowSelected(row)) continue;
+        const FileRowData* data = GetRowData(row);
+        std::filesystem::path file;
+        if (data == nullptr || !data->path.ToFileSystemPath(file) || file.empty()) continue;
+        const bool folder = data->kind == BrowserKind::kFolder || data->kind == BrowserKind::kMarkedFolder;
+        const std::filesystem::path containing = folder ? file : file.parent_path();
+        if (std::find(opened.begin(), opened.end(), containing) != opened.end()) continue;
+        opened.push_back(containing);
+        RevealInFileBrowser(containing);
+    }
+}
+
+bool BrowserViewFileBase::ShowContextMenu(OV::GP::Point at)
+{
+    if (contextMenu == nullptr || fileList == nullptr) return false;
+    bool withPayload = false;
+    for (int32_t row = 0; row < fileList->getRowCount() && !withPayload; ++row)
+        withPayload = fileList->isRowSelected(row) && GetRowData(row) != nullptr;
+    if (!withPayload) return false;
+    formPointToWindow(at);
+    OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this);
+    if (manager == nullptr) return false;
+    contextMenu->getMenu().showAtPoint(at, manager);
+    return true;
+}
+
 bool BrowserViewFileBase::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
     if (code == 100004 || code == 100005) return false;
+    if (controlId == kContextMenuId && contextMenu != nullptr) {
+        if (code != ButtonMenuControl2::kChoiceNotice) return code == ButtonMenuControl2::kOpeningNotice;
+        const auto* choice = static_cast<const ButtonMenuChoiceRecord*>(data);
+        if (choice == nullptr || choice->trigger.event == nullptr) return true;
+        const int32_t command = getEventEntryId(contextMenu->getMenu(),
+                                                *static_cast<const OV::VUX::MenuPathNoticeRecord*>(choice->trigger.event));
+        if (command == kDeleteCommand) DeleteSelectedFiles();
+        else if (command == kOpenFolderCommand) OpenContainingFolders();
+        return true;
+    }
     if (controlId == kListId && fileList != nullptr) {
         auto* info = static_cast<OV::VUX::ListEventInfo*>(data);
         switch (code) {
@@ -617,11 +767,30 @@ bool BrowserViewFileBase::onEvent(int32_t event, void* record, intptr_t extra)
                 RefreshList();
             }
         }
+    } else if (event == OV::UIA::WindowEvent::kMouseButton && record != nullptr && fileList != nullptr &&
+               fileList->isVisible()) {
+        // The list leaves the right button alone: it selects here and its release opens the menu.
+        const auto* mouse = static_cast<const OV::UIA::MouseButtonRecord*>(record);
+        const OV::GP::Rect area = fileList->getRect();
+        if (mouse->button == OV::UIA::kRightButton && mouse->x >= area.left && mouse->x < area.right &&
+            mouse->y >= area.top && mouse->y < area.bottom) {
+            focusedPane = fileList;
+            if (mouse->click != OV::UIA::kButtonUp) {
+                int32_t column = -1;
+                int32_t row = -1;
+                if (CellAtPoint(*fileList, {mouse->x, mouse->y}, column, row) && !fileList->isRowSelected(row))
+                    SelectOnly(row);
+                return true;
+            }
+            ShowContextMenu({mouse->x, mouse->y});
+            return true;
+        }
     } else if (event == OV::UIA::WindowEvent::kKeyDown && record != nullptr) {
         const auto* key = static_cast<const OV::UIA::KeyRecord*>(record);
         // While the computer keyboard plays notes, letters are notes, not a search.
         const bool keysPlay = BAppSettings::Get().useKBForMIDI;
-        if (((focusedPane == fileList && !keysPlay) || (key->key & OV::UIA::kKeyCtrl) != 0) &&
+        const bool paneFocused = focusedPane != nullptr && (focusedPane == fileList || focusedPane == fileTree);
+        if (((paneFocused && !keysPlay) || (key->key & OV::UIA::kKeyCtrl) != 0) &&
             KeyPressed(key->key & 0x1FFFF, (key->key & OV::UIA::kKeyShift) != 0, (key->key & OV::UIA::kKeyCtrl) != 0))
             return true;
     }

@@ -19,6 +19,7 @@ class LabelControl;
 namespace OV::GP {
 class ThreadPool;
 }
+class ButtonMenuControl2;
 class FileList;
 class FileTree;
 class BrowserListDropData;
@@ -43,6 +44,8 @@ public:
     static constexpr int32_t kListId = 2;
     static constexpr int32_t kTreeId = 9;
     static constexpr int32_t kBusyLabelId = 13;
+    static constexpr int32_t kContextMenuId = 10;
+    enum ContextCommand : int32_t { kDeleteCommand = 0, kOpenFolderCommand = 1 };
 
     BrowserViewFileBase();
     ~BrowserViewFileBase() override;
@@ -74,6 +77,14 @@ public:
     OV::VUX::TreeNode* FindTreeNode(const BPath& folder);
     OV::VUX::TreeNode* SelectParentNode();
     bool KeyPressed(uint32_t key, bool shift, bool ctrl);
+    // Moves the selected rows' files to the desktop's Trash after asking;
+    // only the sampler's own files and samples.
+    void DeleteSelectedFiles();
+    void OpenContainingFolders();
+    // At a point of the list (its coordinates); false when nothing is selected.
+    bool ShowContextMenu(OV::GP::Point at);
+    OV::VUX::Control* GetFocusedPane() const { return focusedPane; }
+    ButtonMenuControl2* GetContextMenu() const { return contextMenu; }
 
     FileList* GetList() const { return fileList; }
     FileTree* GetTree() const { return fileTree; }
@@ -91,9 +102,12 @@ protected:
     FileNodeData* NodeData(const OV::VUX::TreeNode* node) const;
     OV::VUX::TreeNode* AddFolderNode(OV::VUX::TreeNode* parent, const FileListEntry& entry);
     void FillTempo(int32_t row);
+    bool ListKeyPressed(uint32_t key);
+    void SelectOnly(int32_t row);
 
     FileList* fileList = nullptr;
     FileTree* fileTree = nullptr;
+    ButtonMenuControl2* contextMenu = nullptr;
     OV::VUX::Control* busyLabel = nullptr;
     OV::VUX::Control* focusedPane = nullptr;
     std::shared_ptr<BrowserListDropData> dropData;

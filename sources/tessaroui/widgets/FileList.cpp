@@ -74,3 +74,24 @@ void FileList::attach(OV::VUX::ControlParent* parent)
     ListControl2::attach(parent);
     SetupListScrollBars(*this, BrowserLook::kDefaultPaneColour);
 }
+
+bool CellAtPoint(const OV::VUX::ListControl2& list, OV::GP::Point point, int32_t& column, int32_t& row)
+{
+    column = -1;
+    row = -1;
+    const OV::GP::Rect& view = list.getView();
+    const int32_t rowsTop = view.top + (list.isHeaderVisible() ? list.getHeaderHeight() : 0);
+    if (point.x < view.left || point.x >= view.right || point.y < rowsTop || point.y >= view.bottom) return false;
+    const int32_t atRow = list.getRowAt(point.y);
+    const int32_t atColumn = list.getColumnAt(point.x);
+    if (atRow < 0 || atRow >= list.getRowCount() || atColumn < 0 || atColumn >= list.getColumnCount()) return false;
+    column = atColumn;
+    row = atRow;
+    return true;
+}
+
+void RevealRow(OV::VUX::ListControl2& list, int32_t row)
+{
+    if (row < 0 || row >= list.getRowCount()) return;
+    list.ensureRowVisible(row);
+}

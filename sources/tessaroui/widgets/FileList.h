@@ -34,3 +34,9 @@ private:
     bool keepFirstRow = false;
     std::vector<SortComparisonResult> comparators;
 };
+
+// The column and row under a point of the list (control coordinates); true
+// only when both lie inside the list's columns and rows, never on the header.
+bool CellAtPoint(const OV::VUX::ListControl2& list, OV::GP::Point point, int32_t& column, int32_t& row);
+// Scrolls the list vertically just enough that the whole row shows.
+void RevealRow(OV::VUX::ListControl2& list, int32_t row);

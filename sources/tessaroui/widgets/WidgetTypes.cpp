@@ -11,6 +11,7 @@
 #include "tessaroui/widgets/DraggableSeparator.h"
 #include "tessaroui/widgets/FileList.h"
 #include "tessaroui/widgets/FileTree.h"
+#include "tessaroui/widgets/LibraryList.h"
 #include "tessaroui/widgets/HValueGauge.h"
 #include "tessaroui/widgets/LevelMeter2.h"
 #include "tessaroui/widgets/LevelMeter3.h"
@@ -75,6 +76,8 @@ void RegisterWidgetTypes()
     OV::VUX::registerControlType("DraggableSeparator", &makeWidgetControl<DraggableSeparator>);
     OV::VUX::registerControlClass(&FileList::TypeName, &makeWidgetControl<FileList>);
     OV::VUX::registerControlClass(&FileTree::TypeName, &makeWidgetControl<FileTree>);
+    OV::VUX::registerControlClass(&LibraryList::TypeName, &makeWidgetControl<LibraryList>);
+    OV::VUX::registerControlClass(&DialogList::TypeName, &makeWidgetControl<DialogList>);
     OV::VUX::registerControlType(ZoneMap::kTypeName, &makeWidgetControl<ZoneMap>);
     OV::VUX::registerControlType("ValueEditEx", &makeWidgetControl<ValueEditEx>);
     OV::VUX::registerControlType("BasicValueEdit", &makeWidgetControl<BasicValueEdit>);

@@ -537,5 +537,87 @@ TEST_F(BrowserFrameTest, TypedLettersFindARowEnterOpensItAndCtrlF3GoesToTheThird
     EXPECT_GE(RowOf("Kick.qzi"), 0);
 }
 
+TEST_F(BrowserFrameTest, ListKeysMoveTheSelectionAndTabGoesBetweenTreeAndList)
+{
+    for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav", "e.wav"})
+        sample_signals::WriteWav(sounds / name, sample_signals::MakeSignal(441), 44100);
+    OpenFiles();
+    const int32_t last = list->getRowCount() - 1;
+    ASSERT_EQ(last, 5);
+    const auto key = [&](uint32_t code) {
+        OV::UIA::KeyRecord record{code};
+        return files->onEvent(OV::UIA::WindowEvent::kKeyDown, &record, 0);
+    };
+    const OV::GP::Rect cell = list->getCellScreenRect(2, 1);
+    OV::UIA::MouseButtonRecord press{cell.left + 3, (cell.top + cell.bottom) / 2, 0, OV::UIA::kLeftButton,
+                                     OV::UIA::kButtonDown};
+    list->handleEvent(OV::UIA::WindowEvent::kMouseButton, &press, 0);
+    ASSERT_EQ(list->getSelectedRow(), 2);
+    const struct {
+        uint32_t key;
+        int32_t row;
+    } steps[] = {{OV::UIA::kKeyDown, 3},     {OV::UIA::kKeyEnd, last},   {OV::UIA::kKeyDown, last},
+                 {OV::UIA::kKeyUp, last - 1}, {OV::UIA::kKeyHome, 0},     {OV::UIA::kKeyUp, 0},
+                 {OV::UIA::kKeyPageDown, last}, {OV::UIA::kKeyPageUp, 0}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.key);
+        EXPECT_TRUE(key(step.key));
+        EXPECT_EQ(list->getSelectedRow(), step.row);
+        EXPECT_EQ(list->getSelectedRowCount(), 1);
+    }
+    EXPECT_TRUE(key(OV::UIA::kKeyTab));
+    EXPECT_EQ(files->GetFocusedPane(), static_cast<OV::VUX::Control*>(files->GetTree()));
+    list->deselectAll(false);
+    EXPECT_TRUE(key(OV::UIA::kKeyTab));
+    EXPECT_EQ(files->GetFocusedPane(), static_cast<OV::VUX::Control*>(list));
+    EXPECT_EQ(list->getSelectedRow(), 0);
+    // Several rows selected: Up and Down leave them.
+    list->selectRow(1, true, false);
+    list->selectRow(2, true, false);
+    EXPECT_TRUE(key(OV::UIA::kKeyDown));
+    EXPECT_EQ(list->getSelectedRowCount(), 3);
+}
+
+TEST_F(BrowserFrameTest, DeletingASampleAndAMultiTrashesTheSampleAndSaysWhyTheMultiStays)
+{
+    sample_signals::WriteWav(sounds / "tone.wav", sample_signals::MakeSignal(441), 44100);
+    std::ofstream(sounds / "Set.qzm") << "multi";
+    OpenFiles();
+    const auto selectOnly = [&](std::vector<std::string> names) {
+        list->deselectAll(false);
+        for (const std::string& name : names) list->selectRow(RowOf(name), true, false);
+    };
+    EXPECT_FALSE(files->ShowContextMenu({20, 20}));
+    ASSERT_NE(files->GetContextMenu(), nullptr);
+    EXPECT_EQ(files->GetContextMenu()->getMenu().entryCount({}), 2);
+
+    // Cancel keeps everything.
+    selectOnly({"tone.wav", "Set.qzm"});
+    OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+        messages.emplace_back(text);
+        return int32_t{OV::GP::kButtonCancel};
+    });
+    files->DeleteSelectedFiles();
+    EXPECT_TRUE(fs::exists(sounds / "tone.wav"));
+    EXPECT_EQ(messages, (std::vector<std::string>{"Really delete all selected files?"}));
+
+    OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+        messages.emplace_back(text);
+        return int32_t{OV::GP::kButtonOK};
+    });
+    messages.clear();
+    selectOnly({"tone.wav", "Set.qzm"});
+    files->DeleteSelectedFiles();
+    EXPECT_EQ(messages, (std::vector<std::string>{"Really delete all selected files?",
+                                                  "You can only delete OV-Tessaro family files and samples!"}));
+    EXPECT_FALSE(fs::exists(sounds / "tone.wav"));
+    EXPECT_TRUE(fs::exists(sounds / "Set.qzm"));
+    const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+    EXPECT_TRUE(fs::exists(trash / "files" / "tone.wav"));
+    EXPECT_TRUE(fs::exists(trash / "info" / "tone.wav.trashinfo"));
+    EXPECT_EQ(RowOf("tone.wav"), -1);
+    EXPECT_GE(RowOf("Set.qzm"), 0);
+}
+
 } // namespace
 } // namespace browser_test

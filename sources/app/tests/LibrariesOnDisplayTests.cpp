@@ -1,0 +1,182 @@
+// The libraries tab of the program on a test X server: a library registered
+// as an installer does shows its box, the Instruments button opens its file
+// list, a double click on an instrument row loads it into the rack, the
+// options menu opens, and a box dragged above another moves there.
+
+#include "app/InstrumentMaker.h"
+#include "app/tests/GoldenWindow.h"
+#include "app/tests/ProgramRun.h"
+#include "app/tests/ProgramWindows.h"
+#include "app/tests/SineBurstWav.h"
+#include "app/tests/XwdPicture.h"
+#include "platform/SettingsStore.h"
+#include "platform/SimulatedAudioDriver.h"
+#include "testing/PngFile.h"
+#include "testing/SharedXvfbServer.h"
+#include "testing/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace libraries_on_display_tests {
+
+using app_test::ProgramRun;
+
+struct Spot {
+    int x = 0;
+    int y = 0;
+};
+struct Area {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+constexpr int kBrowserTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
+constexpr Spot kLibrariesTab{37, kBrowserTop + 16};
+constexpr Area kBrowserArea{0, kBrowserTop, app_test::kBrowserWidth, kBrowserTop + 536};
+// The list's first box starts 83 pixels down the tab; boxes are 100 high.
+constexpr int kFirstBoxTop = kBrowserTop + 83;
+constexpr Spot BoxName(int box) { return {60, kFirstBoxTop + 100 * box + 14}; }
+constexpr Spot BoxInstruments(int box) { return {60, kFirstBoxTop + 100 * box + 84}; }
+constexpr Spot BoxOptions(int box) { return {286, kFirstBoxTop + 100 * box + 84}; }
+// The first row of an open box's file list.
+constexpr Spot FirstFileRow(int box) { return {60, kFirstBoxTop + 100 * box + 109}; }
+// The browser and the part of the rack where the options menu opens.
+constexpr Area kMenuArea{0, kBrowserTop, app_test::kBrowserWidth + 200, kBrowserTop + 300};
+constexpr Area kRackTopArea{app_test::kBrowserWidth, kBrowserTop, app_test::kBrowserWidth + 664, kBrowserTop + 120};
+
+// Two libraries the way their installer registers them, each with an
+// instrument of one looped zone.
+void PrepareLibraries(const testing_support::TempFolder& home)
+{
+    EXPECT_TRUE(app_test::SaveEarlierRunSettings(home.path()));
+    const struct {
+        const char* value;
+        const char* name;
+        double pitch;
+    } libraries[] = {{"ts2lib0140", "Test Keys", 440.0}, {"ts2lib0141", "Test Pads", 330.0}};
+    for (const auto& library : libraries) {
+        const std::filesystem::path content = home.path() / "Libraries" / library.name;
+        std::filesystem::create_directories(content / "Instruments");
+        std::filesystem::create_directories(content / "Documentation");
+        home.write(std::filesystem::relative(content / "tone.wav", home.path()).string(),
+                   app_test::SineBurstWav(48000, 48000, 0, library.pitch, 0.5));
+        home.write(std::filesystem::relative(content / "Documentation" / "Manual.pdf", home.path()).string(), "%PDF-1.4");
+        InstrumentSpec instrument;
+        instrument.name = library.name;
+        instrument.masterVolume = 1.0f;
+        instrument.volumeEnvelope = VolumeEnvelopeSpec{};
+        InstrumentZoneSpec& zone = instrument.zones.emplace_back();
+        zone.sample = content / "tone.wav";
+        zone.root = 60;
+        zone.low = 0;
+        zone.high = 127;
+        zone.loop = InstrumentLoopSpec{0, 48000, 0, false};
+        std::string error;
+        EXPECT_TRUE(MakeSampleInstrument(content / "Instruments" / "Piano.qzi", instrument, error)) << error;
+        EXPECT_TRUE(app_test::StoreProgramSettings(home.path(), [&](platform::SettingsStore& store, const std::string&) {
+            store.set("Software\\Orvelle\\Content", library.value, platform::SettingsValue::text(library.name));
+            const std::string key = std::string("Software\\Orvelle\\") + library.name;
+            store.set(key, "ContentDir", platform::SettingsValue::text(content.string() + "/"));
+            store.set(key, "Visibility", platform::SettingsValue::uint32(3));
+        }));
+    }
+}
+
+class LibrariesOnDisplay : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string reason;
+        x_ = testing_support::sharedXvfbServer(reason);
+        if (x_ == nullptr) GTEST_SKIP() << reason;
+        PrepareLibraries(home_);
+    }
+    void TearDown() override
+    {
+        if (run_ && run_->running()) run_->Signal(SIGTERM);
+    }
+    void Start()
+    {
+        run_ = std::make_unique<ProgramRun>(home_.path(),
+                                            std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName},
+                                            ProgramRun::Input::kNone, "libraries", std::string(), x_->display(),
+                                            std::vector<std::string>{"HOME=" + home_.path().string()});
+        ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
+    }
+    void Tool(const std::vector<std::string>& command)
+    {
+        std::vector<std::string> line{"xdotool"};
+        line.insert(line.end(), command.begin(), command.end());
+        ASSERT_EQ(x_->run(line), 0);
+    }
+    void MoveTo(Spot at)
+    {
+        Tool({"mousemove", "--sync", "--window", window_, std::to_string(at.x), std::to_string(at.y - 3)});
+        Tool({"mousemove", "--sync", "--window", window_, std::to_string(at.x), std::to_string(at.y)});
+    }
+    void Click(Spot at)
+    {
+        MoveTo(at);
+        Tool({"click", "1"});
+    }
+    void DoubleClick(Spot at)
+    {
+        MoveTo(at);
+        Tool({"click", "--repeat", "2", "--delay", "80", "1"});
+    }
+    testing_support::PngImage Shot() const { return app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})); }
+    void ExpectAreaMatchesGolden(const Area& area, const std::string& name)
+    {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        app_test::ExpectWindowMatchesGolden(
+            [&] {
+                return testing_support::crop(Shot(), area.left, area.top, area.right - area.left, area.bottom - area.top);
+            },
+            name, std::string(test->test_suite_name()) + "." + test->name());
+    }
+
+    testing_support::XvfbServer* x_ = nullptr;
+    testing_support::TempFolder home_;
+    std::unique_ptr<ProgramRun> run_;
+    std::string window_;
+};
+
+// The tab opened by its switch shows both boxes; Instruments opens the first
+// one's list and a double click on Piano.qzi loads it into the first slot.
+TEST_F(LibrariesOnDisplay, ABoxOpensItsInstrumentsAndADoubleClickLoadsOne)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Click(kLibrariesTab));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-two-boxes"));
+    ASSERT_NO_FATAL_FAILURE(Click(BoxInstruments(0)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-keys-open"));
+    ASSERT_NO_FATAL_FAILURE(DoubleClick(FirstFileRow(0)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kRackTopArea, "libraries-loaded-keys"));
+}
+
+// The options button opens the menu with the library's manual; a box
+// pressed and carried above the first one shows the marker while it is
+// carried and lies first once let go.
+TEST_F(LibrariesOnDisplay, TheOptionsMenuOpensAndADraggedBoxMovesUp)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Click(kLibrariesTab));
+    ASSERT_NO_FATAL_FAILURE(Click(BoxOptions(0)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kMenuArea, "libraries-options-menu"));
+    Tool({"key", "Escape"});
+    ASSERT_NO_FATAL_FAILURE(MoveTo(BoxName(1)));
+    Tool({"mousedown", "1"});
+    for (const int y : {BoxName(1).y - 10, BoxName(1).y - 40, BoxName(0).y - 8})
+        Tool({"mousemove", "--sync", "--window", window_, std::to_string(BoxName(1).x), std::to_string(y)});
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-box-carried"));
+    Tool({"mouseup", "1"});
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-box-moved-up"));
+}
+
+} // namespace libraries_on_display_tests

@@ -1,0 +1,200 @@
+#include "tessaroui/frontend/BrowserViewLibraries.h"
+
+#include "formats/files/BAppSettings.h"
+#include "formats/files/BLibraryInfo.h"
+#include "formats/files/LibraryFolders.h"
+#include "tessaroui/frontend/BrowserLibraries.h"
+#include "tessaroui/frontend/LibraryItem.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
+#include "uia/WindowEvents.h"
+#include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/TextEditControl.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+std::string libraryViewLower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+
+} // namespace
+
+BrowserLibraries* BrowserViewLibraries::GetList() const
+{
+    return listControl != nullptr ? listControl->listForm : nullptr;
+}
+
+OV::VUX::Control* BrowserViewLibraries::GetPlaceholder() const
+{
+    return placeholderLabel;
+}
+
+std::string BrowserViewLibraries::searchText() const
+{
+    return searchEdit != nullptr ? searchEdit->getText() : std::string();
+}
+
+void BrowserViewLibraries::initialize()
+{
+    if (isInitialised()) return;
+    BrowserView::initialize();
+    listControl = dynamic_cast<BrowserLibrariesSFC*>(findControl(kListId));
+    navigatorControl = findControl(kNavigatorId);
+    separator = findControl(kSeparatorId);
+    refreshSwitch = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kRefreshId));
+    alphabeticalSwitch = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kAlphabeticalId));
+    manageSwitch = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kManageId));
+    navigatorSwitch = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kNavigatorSwitchId));
+    searchEdit = dynamic_cast<OV::VUX::TextEditControl*>(findControl(kSearchId));
+    clearSearchSwitch = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kClearSearchId));
+    placeholderLabel = findControl(kPlaceholderId);
+    listFrameLabel = findControl(kListFrameId);
+    for (OV::VUX::Control* control : std::initializer_list<OV::VUX::Control*>{
+             listControl, navigatorControl, separator, refreshSwitch, alphabeticalSwitch, manageSwitch, navigatorSwitch,
+             searchEdit, clearSearchSwitch})
+        if (control != nullptr) control->addListener(this);
+    if (OV::VUX::Control* icon = findControl(kSearchIconId)) icon->setEnabled(false);
+    if (GetList() != nullptr) GetList()->SetOwnerTab(this);
+    if (alphabeticalSwitch != nullptr) alphabeticalSwitch->setState(BAppSettings::Get().browserLibsAZSort ? 1 : 0);
+    if (BrowserLibraries* list = GetList()) list->Rebuild();
+    ApplyFilter(BAppSettings::Get().browserLibsAZSort, searchText());
+    ready = true;
+    Relayout();
+    for (OV::VUX::Control* control : {static_cast<OV::VUX::Control*>(alphabeticalSwitch), static_cast<OV::VUX::Control*>(refreshSwitch),
+                                      static_cast<OV::VUX::Control*>(manageSwitch)})
+        if (control != nullptr) topRow.push_back(control);
+    CaptureRowLayout();
+}
+
+void BrowserViewLibraries::ApplyFilter(bool alphabetical, const std::string& text)
+{
+    BrowserLibraries* list = GetList();
+    if (list == nullptr) return;
+    list->ResetDrag();
+    list->SetReorderAllowed(!alphabetical && text.empty());
+    std::vector<LibraryItemSFC*>& shown = list->GetShownBoxes();
+    shown = list->GetAllBoxes();
+    for (LibraryItemSFC* box : shown) {
+        box->setVisible(true);
+        box->setEnabled(true);
+    }
+    list->SetOrderMode(alphabetical ? 1 : 0);
+    if (!text.empty()) {
+        const std::string wanted = libraryViewLower(text);
+        std::vector<LibraryItemSFC*> kept;
+        for (LibraryItemSFC* box : shown) {
+            const BLibraryInfo* library = box->box != nullptr ? box->box->GetLibrary() : nullptr;
+            const std::string name = library != nullptr ? libraryViewLower(library->GetName()) : std::string();
+            const std::string vendor = library != nullptr ? libraryViewLower(library->GetVendor()) : std::string();
+            if (name.find(wanted) != std::string::npos || vendor.find(wanted) != std::string::npos) {
+                kept.push_back(box);
+                continue;
+            }
+            box->setVisible(false);
+            box->setEnabled(false);
+        }
+        shown = kept;
+    }
+    std::stable_sort(shown.begin(), shown.end(),
+                     alphabetical ? BrowserLibraries::CompareLibrariesByName : BrowserLibraries::CompareLibrariesByUserIndex);
+    list->LayoutItems();
+}
+
+void BrowserViewLibraries::Refilter()
+{
+    ApplyFilter(BAppSettings::Get().browserLibsAZSort, searchText());
+    Relayout();
+}
+
+void BrowserViewLibraries::RefreshLibraries()
+{
+    // What this run changed is kept before the records are read again; the
+    // boxes pointing at the old records go at once.
+    for (const BLibraryInfo* library : ListLibraries()) library->StoreState();
+    if (BrowserLibraries* list = GetList()) list->ClearItems();
+    RefreshLibraryRegistry(true);
+    if (BrowserLibraries* list = GetList()) list->Rebuild();
+    Refilter();
+}
+
+bool BrowserViewLibraries::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event == OV::VUX::ToolkitEvent::kTick && ready) {
+        const std::string text = searchText();
+        if (placeholderLabel != nullptr) {
+            const bool focused = searchEdit != nullptr && searchEdit->isFocused();
+            const bool shown = !focused && text.empty();
+            if (placeholderLabel->isVisible() != shown) placeholderLabel->setVisible(shown);
+        }
+        if (text != lastSearchText) {
+            lastSearchText = text;
+            Refilter();
+        }
+    }
+    return BrowserView::onEvent(event, record, extra);
+}
+
+bool BrowserViewLibraries::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)
+{
+    if (code != OV::VUX::ControlNotice::kValueChanged) return false;
+    BAppSettings& settings = BAppSettings::Get();
+    switch (controlId) {
+    case kManageId:
+        settings.idxCurOptionPane = kLibrariesOptionPane;
+        if (TessaroFormManager* manager = GetFormManager()) {
+            OV::UIA::CommandRecord command{TessaroFormManager::kAudioSettingsCommand};
+            manager->handleEvent(OV::UIA::WindowEvent::kCommand, &command);
+        }
+        return true;
+    case kRefreshId: RefreshLibraries(); return true;
+    case kAlphabeticalId:
+        settings.browserLibsAZSort = alphabeticalSwitch != nullptr && alphabeticalSwitch->getState() != 0;
+        Refilter();
+        return true;
+    case kClearSearchId:
+        // The next tick filters again.
+        if (searchEdit != nullptr) searchEdit->setText("");
+        return true;
+    default: return false;
+    }
+}
+
+void BrowserViewLibraries::Relayout()
+{
+    if (!ready) return;
+    const OV::UIA::Size size = getSize();
+    const int32_t top = refreshSwitch != nullptr ? refreshSwitch->getRect().bottom + 3 : 40;
+    const OV::GP::Rect list{8, top, size.width - 5, std::max(top, size.height - 8)};
+    if (listControl != nullptr && listControl->getRect() != list) listControl->setRect(list);
+    if (listFrameLabel != nullptr) listFrameLabel->setRect({list.left - 2, list.top - 2, list.right + 2, list.bottom + 2});
+    // The search field takes the width between its icon and the clear button.
+    if (searchEdit != nullptr && clearSearchSwitch != nullptr) {
+        const OV::GP::Rect clear = clearSearchSwitch->getRect();
+        const int32_t clearLeft = size.width - 6 - clear.width();
+        clearSearchSwitch->setRect({clearLeft, clear.top, clearLeft + clear.width(), clear.bottom});
+        const OV::GP::Rect edit = searchEdit->getRect();
+        searchEdit->setRect({edit.left, edit.top, clearLeft - 4, edit.bottom});
+    }
+    if (BrowserLibraries* form = GetList()) form->LayoutItems();
+}
+
+void BrowserViewLibraries::Activate()
+{
+    BrowserView::Activate();
+    BAppSettings::Get().browserLibsAZSort = alphabeticalSwitch != nullptr && alphabeticalSwitch->getState() != 0;
+    if (BrowserLibraries* list = GetList()) list->Rebuild();
+    ApplyFilter(BAppSettings::Get().browserLibsAZSort, searchText());
+    Relayout();
+}
+
+void BrowserViewLibraries::setSize(OV::UIA::Size size)
+{
+    BrowserView::setSize(size);
+    Relayout();
+}
