@@ -1,0 +1,233 @@
+// The kit patch of the drum sampler becomes one instrument: the kit a program,
+// each cell a group, each velocity layer a zone of that group.
+
+#include "engine/core/BEngine.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BLoop.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "formats/patch/LegacyPatchReader.h"
+#include "formats/patch/LoadPatch.h"
+#include "formats/patch/Ts2ObjectReaders.h"
+#include "formats/serialization/ResolveMissingFile.h"
+#include "gp/LogChannel.h"
+#include "gp/MessageBox.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+namespace {
+
+float KitReal(const char* text, float fallback)
+{
+    double v = 0.0;
+    if (!ReadTs2Real(text, v) || std::fabs(v) > std::numeric_limits<float>::max()) {
+        char line[96];
+        std::snprintf(line, sizeof line, "kit value \"%.40s\" is not a finite number", text != nullptr ? text : "");
+        OV::GP::debugPrint("+legacypatch", line);
+        return fallback;
+    }
+    return static_cast<float>(v);
+}
+
+void ShowKitMessage(const char* text, int32_t buttons, int32_t defaultButton, int32_t* answer)
+{
+    const int32_t result = OV::GP::showMessageBox(text, std::strlen(text), buttons, defaultButton, OV::GP::kIconError,
+                                                  nullptr);
+    if (answer != nullptr)
+        *answer = result;
+}
+
+} // namespace
+
+void BPatchParser::BeginKit(const char* name, const char* volume, const char* version)
+{
+    if (skip || scanOnly)
+        return;
+    kitVersion = ParseLegacyVersion(version);
+    if (kitVersion < 0x0303) {
+        static const char kText[] = "WARNING: this patch is from an unsupported JEMBALO version!\nTry to import anyway?";
+        int32_t answer = OV::GP::kButtonOK;
+        ShowKitMessage(kText, OV::GP::kButtonsOKCancel, OV::GP::kButtonOK, &answer);
+        if (answer == OV::GP::kButtonCancel) {
+            skip = true;
+            return;
+        }
+    }
+    const int32_t slot = targetSlot >= 0 ? targetSlot : 0;
+    BBank* rack = Rack();
+    if (rack == nullptr || rack->GetProgram(slot) != nullptr)
+        return;
+    BProgram* program = rack->CreateProgram(slot);
+    if (program == nullptr)
+        return;
+    created_.push_back(slot);
+    currentProgram = slot;
+    program->OnBeforeRead(nullptr);
+    program->name = name != nullptr ? name : "";
+    program->volume = volume != nullptr ? KitReal(volume, 1.0f) : 1.0f;
+    currentGroup = -1;
+}
+
+void BPatchParser::BeginCell(const char* /*index*/, std::unique_ptr<Ts2AttrList> pairs)
+{
+    if (skip || scanOnly || !pairs)
+        return;
+    BProgram* program = CurrentProgram();
+    if (program == nullptr)
+        return;
+    currentGroup = program->AddGroup();
+    BGroup* group = program->GetGroup(currentGroup);
+    if (group == nullptr) {
+        currentGroup = -1;
+        return;
+    }
+    group->sourceMode.sourceMode = 4;
+    cell = KitCellScratch{};
+    for (const Ts2Attr& attr : pairs->attrs) {
+        const std::string_view key = attr.name;
+        const char* value = attr.value != nullptr ? attr.value : "";
+        const int32_t v = ParseLegacyIndex(value);
+        if (key == "label")
+            group->name = value;
+        else if (key == "rootKey")
+            cell.rootKey = v;
+        else if (key == "lowKey")
+            cell.lowKey = v;
+        else if (key == "highKey")
+            cell.highKey = v;
+        else if (key == "volume")
+            cell.volume = KitReal(value, cell.volume);
+        else if (key == "pan")
+            cell.pan = KitReal(value, cell.pan);
+        else if (key == "pitch")
+            cell.pitch = KitReal(value, cell.pitch);
+        else if (key == "fxstart")
+            cell.loopStart = v;
+        else if (key == "fxlength")
+            cell.loopLength = v;
+        else if (key == "fxcount")
+            cell.loopCount = v;
+        else if (key == "midiChannel")
+            group->midiChannel = static_cast<int16_t>(static_cast<uint16_t>(v + 1) > 16 ? 0 : v + 1);
+        else if (key == "status") {
+            group->keyTracking = (v & 0x8) != 0 ? 1 : 0;
+            group->reverse = (v & 0x10) != 0 ? 1 : 0;
+            cell.resetLoops = (v & 0x40) == 0;
+            cell.noSustain = (v & 0x80) == 0;
+            cell.loopEnabled = (v & 0x400) != 0;
+        }
+    }
+    if (!cell.loopEnabled)
+        cell.loopStart = cell.loopLength = cell.loopCount = 0;
+}
+
+void BPatchParser::AddCellSample(const char* file, const char* lowVelo, const char* highVelo, const char* layerVolume)
+{
+    if (skip)
+        return;
+    BPath path;
+    if (file != nullptr && *file != '\0' && path.SetFromStoredString(BPoolString(file)) && !path.IsAbsolute()) {
+        // Relative layers live in "<kit name> Samples" beside the kit.
+        BPath folder = patchFolder;
+        folder.AddElement(patchName + " Samples", kPathFolder);
+        path.MakeAbsolute(folder);
+    }
+    path.Normalize();
+    if (scanOnly) {
+        if (scanList != nullptr && !path.IsEmpty() && path.Exists() != collectMissing)
+            scanList->Insert(path);
+        return;
+    }
+    BProgram* program = CurrentProgram();
+    if (program == nullptr || program->GetGroup(currentGroup) == nullptr || path.IsEmpty())
+        return;
+    const int32_t zoneIndex = program->AddZone(currentGroup);
+    BZone* zone = program->GetZone(zoneIndex);
+    if (zone == nullptr)
+        return;
+    const BPath found = ResolveMissingFile(path, GetSharedMissingFileTable());
+    const int32_t status = found.IsEmpty() ? ZoneSampleLoad::kZoneSampleNone
+                                           : BEngine::LoadZoneSample(engine, program, *zone, found, false, true,
+                                                                     nullptr, nullptr, true);
+    if (status == ZoneSampleLoad::kZoneSampleUserAbort)
+        skip = true;
+    if (!zone->HasSample()) {
+        // A layer without its sample plays nothing: it is not kept.
+        program->DeleteZone(zoneIndex);
+        return;
+    }
+    zone->lowKey = static_cast<int16_t>(std::clamp(cell.lowKey, 0, 127));
+    zone->highKey = static_cast<int16_t>(std::clamp(cell.highKey, 0, 127));
+    zone->rootKey = static_cast<int16_t>(std::clamp(cell.rootKey, 0, 127));
+    zone->lowVelocity = static_cast<int16_t>(std::clamp(ParseLegacyIndex(lowVelo), 1, 127));
+    zone->highVelocity = static_cast<int16_t>(std::clamp(ParseLegacyIndex(highVelo), 1, 127));
+    if (zone->highKey < zone->lowKey)
+        zone->lowKey = zone->highKey;
+    if (zone->highVelocity < zone->lowVelocity)
+        zone->lowVelocity = zone->highVelocity;
+    zone->zoneVolume = KitReal(layerVolume, 1.0f) * cell.volume;
+    zone->zonePan = 1.0f - cell.pan;
+    zone->zoneTune = cell.pitch;
+    if (cell.resetLoops)
+        zone->loops.Reset();
+    if (cell.loopLength > 3 && cell.loopCount > 0) {
+        BLoop* loop = zone->loops.GetLoop(1);
+        loop->start = std::max(cell.loopStart, 0);
+        loop->length = cell.loopLength;
+        loop->count = cell.loopCount < 127 ? cell.loopCount : 0;
+        loop->alternating = 0;
+        loop->mode = BLoop::kModeUntilEnd;
+        loop->tune = 1.0f;
+        loop->liveStart = loop->start;
+        loop->liveLength = loop->length;
+    }
+    bool repeating = false;
+    for (int32_t i = 0; i < BLoopArray::kLoopCount; ++i)
+        repeating = repeating || zone->loops.GetLoop(i)->mode > 2;
+    if (!repeating) {
+        BLoop* first = zone->loops.GetLoop(0);
+        first->Clear();
+        first->length = first->liveLength = 1;
+        first->mode = BLoop::kModeOneShot;
+        first->storedVersion = 96;
+    }
+    zone->ClampLoopsToLength(zone->GetSample()->info.frameCount);
+}
+
+void BPatchParser::EndCell()
+{
+    if (scanOnly)
+        return;
+    currentGroup = -1;
+}
+
+void BPatchParser::EndKit()
+{
+    if (scanOnly)
+        return;
+    BBank* rack = Rack();
+    if (skip && !created_.empty()) {
+        RemoveCreatedPrograms();
+    } else if (BProgram* program = CurrentProgram()) {
+        if (program->GetGroupCount() == 0) {
+            static const char kText[] = "ERROR: the loaded instrument contains no groups!\ncreating default group";
+            ShowKitMessage(kText, OV::GP::kButtonsOK, OV::GP::kButtonOK, nullptr);
+            const int32_t index = program->AddGroup();
+            if (BGroup* group = program->GetGroup(index))
+                group->name = BGroup::kDefaultName;
+        }
+        program->UpdateMidiChannelMask();
+        program->UpdateBusUseMask();
+        if (BProgramContainer* container = rack->GetSlot(BBank::SlotOfProgram(currentProgram)))
+            container->SetOutputChannel(container->outputIndex, true);
+    }
+    kitVersion = 0;
+    currentProgram = currentGroup = -1;
+}

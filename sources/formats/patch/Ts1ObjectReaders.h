@@ -1,0 +1,40 @@
+#pragma once
+// The object readers of the version-1 text patch: each walks its pairs in list
+// order, every pair against all of its keys (a later pair of a name wins), then
+// applies the conversions for the version it is given. Values that are not
+// finite numbers are dropped with a log line; indices outside their tables too.
+
+#include "formats/files/BPath.h"
+#include "formats/patch/Ts2AttrList.h"
+
+#include <cstdint>
+
+class BBank;
+class BGroup;
+class BLoop;
+class BParSrcMode;
+class BParStartCriteria;
+class BPatchParser;
+class BProgram;
+class BVoiceLimit;
+class BZone;
+
+// The program's parameters; `programIndex` names its rack slot, whose MIDI
+// channel and output follow the program's.
+void ReadV1ProgramParameters(BProgram& program, BBank& rack, int32_t programIndex, const Ts2AttrList& list,
+                             uint16_t version);
+// `version` is the group header's.
+void ReadV1GroupParameters(BGroup& group, const Ts2AttrList& list, uint16_t version);
+void ReadV1ZoneParameters(BZone& zone, const Ts2AttrList& list, uint16_t version);
+void ReadV1Loop(BLoop& loop, const Ts2AttrList& list, uint16_t version);
+// Answers the number of "type" pairs recognised.
+int32_t ReadV1PlaybackMode(BParSrcMode& mode, const Ts2AttrList& list, uint16_t version, float sampleRate);
+int32_t ReadV1StartCriteria(BParStartCriteria& criteria, const Ts2AttrList& list, uint16_t version);
+int32_t ReadV1VoiceGroup(BVoiceLimit& limit, const Ts2AttrList& list, uint16_t version);
+
+// The zone's sample and its slices: a ZoneSampleLoad status, 1 when the file is
+// not found. In a scan it only lists the file.
+int32_t ReadV1Sample(BPatchParser& parser, const Ts2AttrList& list);
+// The sample path a version-1 list names ("file", "file_ex", "file_ex2"),
+// relative paths under `folder`; empty when none.
+BPath ReadV1SamplePath(const Ts2AttrList& list, const BPath& folder);
