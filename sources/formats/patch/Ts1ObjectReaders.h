@@ -32,6 +32,14 @@ int32_t ReadV1PlaybackMode(BParSrcMode& mode, const Ts2AttrList& list, uint16_t 
 int32_t ReadV1StartCriteria(BParStartCriteria& criteria, const Ts2AttrList& list, uint16_t version);
 int32_t ReadV1VoiceGroup(BVoiceLimit& limit, const Ts2AttrList& list, uint16_t version);
 
+// Effects: codes 1 send levels, 4 and 5 offsets (nothing read), 6 and 9 to 15
+// inserts (placed by "executionOrder", dropped when the chain is full), 16 to
+// 20 sends (slot 0 to 4). An explicit slot replaces the one found; one outside
+// the chain drops the effect. Values are converted only when present.
+int32_t ReadOvSSGroupEffect(BGroup& group, const Ts2AttrList& list, int32_t code, uint16_t version, int32_t explicitSlot);
+int32_t ReadOvSSProgramEffect(BProgram& program, const Ts2AttrList& list, int32_t code, uint16_t version,
+                              int32_t explicitSlot, bool sendsIntoInserts);
+
 // The zone's sample and its slices: a ZoneSampleLoad status, 1 when the file is
 // not found. In a scan it only lists the file.
 int32_t ReadV1Sample(BPatchParser& parser, const Ts2AttrList& list);

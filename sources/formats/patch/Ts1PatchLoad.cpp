@@ -219,6 +219,11 @@ void BPatchParser::BuildObject(int32_t level, int32_t code, std::unique_ptr<Ts1E
         if (code == 0) {
             ReadV1ProgramParameters(*program, *rack, currentProgram, list, programVersion_);
             read = true;
+        } else if (code == 6 || (code >= 9 && code <= 14) || (code >= 16 && code <= 20)) {
+            // An empty element names no values: no effect is made of it.
+            if (element->list)
+                ReadOvSSProgramEffect(*program, list, code, version, -1, false);
+            read = true;
         } else if (code == 24) {
             if (BVoiceLimit* limit = program->FindVoiceLimit(index)) {
                 ReadV1VoiceGroup(*limit, list, version);
@@ -235,6 +240,15 @@ void BPatchParser::BuildObject(int32_t level, int32_t code, std::unique_ptr<Ts1E
         if (code == 0) {
             ReadV1GroupParameters(*group, list, groupVersion_);
             read = true;
+        } else if (code == 1 || code == 4 || code == 5 || code == 6 || (code >= 9 && code <= 14)) {
+            // Old inserts belong to the instrument's chain; empty elements make no effect.
+            if (element->list && code >= 9 && code <= 14 && version <= 0x0050)
+                ReadOvSSProgramEffect(*program, list, code, version, -1, false);
+            else if (element->list)
+                ReadOvSSGroupEffect(*group, list, code, version, -1);
+            read = true;
+        } else if (code == 15) {
+            read = element->list == nullptr;
         } else if (code == 7) {
             ReadV1PlaybackMode(group->sourceMode, list, version, engine->GetSampleRate());
             read = true;

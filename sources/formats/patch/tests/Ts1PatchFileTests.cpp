@@ -58,6 +58,9 @@ struct V1Zone {
 
 struct V1Group {
     std::string version = "1.0";
+    std::string sendLevels = "<SendLevels version=\"1.0\"/>";
+    std::string inserts = "<FXCompressor version=\"1.0\"/>\n<FXLoFi version=\"1.0\"/>\n"
+                          "<FXShaper version=\"1.0\"/>\n<FXStereo version=\"1.0\"/>\n<FXDistortion version=\"1.0\"/>";
     std::string parameters = V1("volume", "0.5");
     std::string start;
     std::string grain = "<Grain version=\"1.0\"/>";
@@ -67,10 +70,8 @@ std::string V1GroupXml(const V1Group& g)
 {
     return "<OvSS_Group index=\"0\" name=\"g\" version=\"" + g.version + "\">\n<Parameters>" + g.parameters +
            "</Parameters>\n<PlayPosOffset version=\"1.0\"/>\n<LoopOffset version=\"1.0\"></LoopOffset>\n"
-           "<SendLevels version=\"1.0\"/>\n" + g.start + g.grain +
-           "\n<Filter version=\"1.0\"/>\n<FXCompressor version=\"1.0\"/>\n<FXLoFi version=\"1.0\"/>\n"
-           "<FXShaper version=\"1.0\"/>\n<FXStereo version=\"1.0\"/>\n<FXDistortion version=\"1.0\"/>\n"
-           "<IntModulators/>\n<ExtModulators/>\n</OvSS_Group>\n";
+           + g.sendLevels + "\n" + g.start + g.grain + "\n<Filter version=\"1.0\"/>\n" + g.inserts +
+           "\n<IntModulators/>\n<ExtModulators/>\n</OvSS_Group>\n";
 }
 
 std::string V1ZoneXml(const V1Zone& z)
@@ -350,6 +351,98 @@ TEST_F(Ts1PatchFiles, SamplePathsOfEveryFormAndSlices)
     ASSERT_GE(Zone()->slices.GetCount(), 2);
     EXPECT_EQ(Zone()->slices.Entries()[1].position, 441);
     EXPECT_EQ(Zone()->slices.Entries()[1].flags, 3u);
+}
+
+// --- Effects
+
+std::string Fx(const char* element, const char* version, const std::string& pairs)
+{
+    return std::string("<") + element + " version=\"" + version + "\">" + pairs + "</" + element + ">\n";
+}
+
+TEST_F(Ts1PatchFiles, InsertEffectsFindTheirSlotsAndConvertOnlyWhatTheyHold)
+{
+    V1Group g;
+    g.sendLevels = Fx("SendLevels", "1.0", V1("reverb", "0.5"));
+    g.inserts = Fx("FXCompressor", "1.0", V1("executionOrder", "2") + V1("threshold", "0.5")) +
+                Fx("FXLoFi", "1.0", V1("executionOrder", "2") + V1("bits", "8") + V1("downSample", "22050")) +
+                Fx("FXShaper", "1.0", V1("executionOrder", "2") + V1("shape", "0.4") + V1("outLevel", "0.25")) +
+                Fx("FXStereo", "0.60", V1("executionOrder", "0") + V1("spread", "0.75")) +
+                Fx("FXDistortion", "1.0", V1("executionOrder", "9") + V1("drive", "nan") + V1("bypass", "yes"));
+    ASSERT_EQ(LoadV1("fx.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {g})), kLoadOk);
+    const auto& chain = Group()->insertEffects;
+    struct Row {
+        int32_t slot;
+        int32_t type;
+        float level;
+        bool bypassed;
+    } rows[] = {{0, BParFX::kStereoSpread, 1.0f, false}, {1, BParFX::kCompressor, 1.0f, false},
+                {2, BParFX::kLoFi, 1.0f, false},        {3, BParFX::kShaper, 0.25f, false},
+                {4, BParFX::kDistortion, 1.0f, true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.slot);
+        ASSERT_NE(chain.Get(r.slot), nullptr);
+        EXPECT_EQ(chain.Get(r.slot)->effectType, r.type);
+        EXPECT_FLOAT_EQ(chain.Get(r.slot)->outputLevel, r.level);
+        EXPECT_EQ(chain.Get(r.slot)->bypassed, r.bypassed);
+    }
+    EXPECT_FALSE(chain.IsPresent(5));
+    EXPECT_NEAR(chain.Get(1)->compressor.values[BParFXCompressor::Threshold], -6.0f, 0.01f);
+    EXPECT_FLOAT_EQ(chain.Get(2)->lofi.values[BParFXLoFi::Bits], 0.5f);
+    EXPECT_FLOAT_EQ(chain.Get(2)->lofi.values[BParFXLoFi::SampleRate], 1.0f);
+    EXPECT_FLOAT_EQ(chain.Get(3)->shaper.values[BParFXShaper::Saturate], 0.8f);
+    EXPECT_FLOAT_EQ(chain.Get(0)->stereoSpread.values[BParFXStereoSpread::Spread], 0.5f);
+    EXPECT_TRUE(std::isfinite(chain.Get(4)->distortion.values[BParFXDistortion::Drive]));
+    const float* sends = Group()->sendLevels.values;
+    EXPECT_FLOAT_EQ(sends[0], 1.0f);
+    EXPECT_FLOAT_EQ(sends[3], 1.0f);
+    EXPECT_FLOAT_EQ(sends[4], 0.5f);
+
+    // A compressor without a threshold keeps the reset's (finite) one; a full chain drops the rest.
+    g.sendLevels = "<SendLevels version=\"1.0\"/>";
+    g.inserts = Fx("FXCompressor", "1.0", V1("executionOrder", "5") + V1("ratio", "2")) +
+                Fx("FXLoFi", "1.0", V1("executionOrder", "5") + V1("bits", "0")) +
+                Fx("FXShaper", "1.0", V1("executionOrder", "5") + V1("shape", "0.1")) +
+                Fx("FXStereo", "1.0", V1("executionOrder", "5") + V1("spread", "0.5")) +
+                Fx("FXDistortion", "1.0", V1("executionOrder", "5") + V1("drive", "0.5"));
+    ASSERT_EQ(LoadV1("full.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {g})), kLoadOk);
+    const auto& full = Group()->insertEffects;
+    for (int32_t slot = 0; slot < 4; ++slot)
+        EXPECT_FALSE(full.IsPresent(slot)) << slot;
+    EXPECT_EQ(full.Get(4)->effectType, BParFX::kCompressor);
+    EXPECT_TRUE(std::isfinite(full.Get(4)->compressor.values[BParFXCompressor::Threshold]));
+    EXPECT_FLOAT_EQ(full.Get(5)->lofi.values[BParFXLoFi::Bits], 1.0f);
+    EXPECT_EQ(full.Get(7)->effectType, BParFX::kStereoSpread);
+
+    // Group inserts of version 0x0050 and below belong to the instrument's chain.
+    g.inserts = Fx("FXCompressor", "0.50", V1("threshold", "0.5")) + "<FXLoFi version=\"1.0\"/>\n"
+                "<FXShaper version=\"1.0\"/>\n<FXStereo version=\"1.0\"/>\n<FXDistortion version=\"1.0\"/>";
+    ASSERT_EQ(LoadV1("old.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {g})), kLoadOk);
+    EXPECT_FALSE(Group()->insertEffects.IsPresent(0));
+    ASSERT_TRUE(Program()->GetMainBus().effects.IsPresent(0));
+    EXPECT_EQ(Program()->GetMainBus().effects.Get(0)->effectType, BParFX::kCompressor);
+}
+
+TEST_F(Ts1PatchFiles, TheCompressorsThresholdIsHeard)
+{
+    auto rms = [this](const std::string& inserts) {
+        V1Group g;
+        g.inserts = inserts + "<FXLoFi version=\"1.0\"/>\n<FXShaper version=\"1.0\"/>\n<FXStereo version=\"1.0\"/>\n"
+                              "<FXDistortion version=\"1.0\"/>";
+        folder_.write("c.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "1.0"), {V1Zone{}}, {g})));
+        OpenWithPatch("c.qzi", float(kV1Rate));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 127));
+        const std::vector<float> out = RenderLeft(33, 6600);
+        host_.reset();
+        double sum = 0.0;
+        for (size_t i = 2200; i < 6600; ++i)
+            sum += double(out[i]) * out[i];
+        return std::sqrt(sum / 4400.0);
+    };
+    const double open = rms("<FXCompressor version=\"1.0\"/>\n");
+    const double pressed = rms(Fx("FXCompressor", "1.0", V1("threshold", "0.01")));
+    ASSERT_GT(open, 0.01);
+    EXPECT_LT(20.0 * std::log10(pressed / open), -1.0) << open << " " << pressed;
 }
 
 // --- Damaged text
