@@ -495,6 +495,40 @@ TEST_F(Ts1PatchFiles, TruncatedAndFlippedTextsEndWithACode)
     EXPECT_EQ(engine_->GetProgram(384), nullptr);
 }
 
+// --- Multis
+
+std::string V1ProgramBody(const std::string& index, const std::string& name)
+{
+    std::string program = V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}});
+    program = program.substr(program.find("<OvSS_Program"));
+    program.replace(program.find("index=\"0\" name=\"Old\""), 20, "index=\"" + index + "\" name=\"" + name + "\"");
+    return program;
+}
+
+TEST_F(Ts1PatchFiles, AMultiLoadsItsProgramsIntoTheirSlotsAndAFailedOneLeavesTheRack)
+{
+    const std::string multi = "<?xml version=\"1.0\"?>\n<OvSS_Bank name=\"Set\" version=\"1.0\">\n<Parameters>" +
+                              V1("masterVolume", "0.5") + "</Parameters>\n" + V1ProgramBody("0", "first") +
+                              V1ProgramBody("1", "second") + "</OvSS_Bank>\n";
+    folder_.write("set.qzm", V1FileBytes(multi, true));
+    ASSERT_EQ(LoadPatch(engine_.get(), 0, -1, PathOf("set.qzm"), true, false, false, false, false, nullptr), kLoadOk);
+    ASSERT_NE(engine_->GetProgram(0), nullptr);
+    ASSERT_NE(engine_->GetProgram(128), nullptr);
+    EXPECT_EQ(engine_->GetProgram(0)->name, "first");
+    EXPECT_EQ(engine_->GetProgram(128)->name, "second");
+    EXPECT_EQ(engine_->GetProgram(128)->GetZoneCount(), 1);
+
+    // The second program breaks off: the rack is the one loaded before.
+    std::string broken = multi;
+    broken.erase(broken.rfind("</OvSS_Program>"));
+    folder_.write("broken.qzm", V1FileBytes(broken, true));
+    EXPECT_NE(LoadPatch(engine_.get(), 0, -1, PathOf("broken.qzm"), true, false, false, false, false, nullptr), kLoadOk);
+    ASSERT_NE(engine_->GetProgram(0), nullptr);
+    ASSERT_NE(engine_->GetProgram(128), nullptr);
+    EXPECT_EQ(engine_->GetProgram(0)->name, "first");
+    EXPECT_EQ(engine_->GetProgram(128)->name, "second");
+}
+
 // --- Kits
 
 TEST_F(Ts1PatchFiles, KitStatusBitsAndLoops)
