@@ -333,6 +333,19 @@ struct KitCellScratch {
     bool resetLoops = false;
     bool noSustain = false;
     bool loopEnabled = false;
+    // The volume envelope (attack, hold, decay, sustain, release) and the pitch
+    // envelope (decay, break, decay and its intensity), in the engine's units.
+    bool volumeEnvelope = false;
+    float attack = 0.0f;
+    float hold = 0.0f;
+    float decay = 0.0f;
+    float sustain = 1.0f;
+    float release = 0.0f;
+    bool pitchEnvelope = false;
+    float pitchDecay1 = 0.0f;
+    float pitchDecay2 = 0.0f;
+    float pitchBreak = 0.0f;
+    float pitchAmount = 0.0f;
 };
 
 class Ts1ParserInput;

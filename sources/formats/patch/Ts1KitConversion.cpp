@@ -2,6 +2,8 @@
 // each cell a group, each velocity layer a zone of that group.
 
 #include "engine/core/BEngine.h"
+#include "engine/parblocks/BParEnv.h"
+#include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BLoop.h"
@@ -16,6 +18,7 @@
 #include "gp/LogChannel.h"
 #include "gp/MessageBox.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +37,18 @@ float KitReal(const char* text, float fallback)
         return fallback;
     }
     return static_cast<float>(v);
+}
+
+// The drum sampler's 0..127 times as milliseconds.
+float KitTime(float v, float scale)
+{
+    return v > 0.0f ? static_cast<float>(std::pow(double(v) * scale, 3.2)) : 0.0f;
+}
+
+// log2(v) / 3 within -1..1; nothing above 0 gives -1.
+float KitOctaves(float v)
+{
+    return v > 0.0f ? std::clamp(static_cast<float>(std::log2(double(v)) / 3.0), -1.0f, 1.0f) : -1.0f;
 }
 
 void ShowKitMessage(const char* text, int32_t buttons, int32_t defaultButton, int32_t* answer)
@@ -116,7 +131,28 @@ void BPatchParser::BeginCell(const char* /*index*/, std::unique_ptr<Ts2AttrList>
             cell.loopCount = v;
         else if (key == "midiChannel")
             group->midiChannel = static_cast<int16_t>(static_cast<uint16_t>(v + 1) > 16 ? 0 : v + 1);
+        else if (key == "vattack")
+            cell.attack = KitTime(KitReal(value, 0.0f), 0.111871163959848f);
+        else if (key == "vhold")
+            cell.hold = KitTime(KitReal(value, 0.0f), 0.111871163959848f);
+        else if (key == "vdecay")
+            cell.decay = KitTime(KitReal(value, 0.0f), 0.17252892010986426f);
+        else if (key == "vsustain") {
+            const float x = KitReal(value, 127.0f);
+            cell.sustain = x * x * x * 4.881899527578582e-7f;
+        } else if (key == "vrelease")
+            cell.release = KitTime(KitReal(value, 0.0f), 0.17252892010986426f);
+        else if (key == "pdecay1")
+            cell.pitchDecay1 = KitTime(KitReal(value, 0.0f), 0.111871163959848f);
+        else if (key == "pdecay2")
+            cell.pitchDecay2 = KitTime(KitReal(value, 0.0f), 0.111871163959848f);
+        else if (key == "pbreak")
+            cell.pitchBreak = KitOctaves(KitReal(value, 0.0f));
+        else if (key == "pamount")
+            cell.pitchAmount = KitOctaves(KitReal(value, 0.0f));
         else if (key == "status") {
+            cell.volumeEnvelope = (v & 0x20) != 0;
+            cell.pitchEnvelope = (v & 0x100) != 0;
             group->keyTracking = (v & 0x8) != 0 ? 1 : 0;
             group->reverse = (v & 0x10) != 0 ? 1 : 0;
             cell.resetLoops = (v & 0x40) == 0;
@@ -203,8 +239,45 @@ void BPatchParser::AddCellSample(const char* file, const char* lowVelo, const ch
 
 void BPatchParser::EndCell()
 {
-    if (scanOnly)
+    if (scanOnly || skip)
         return;
+    BProgram* program = CurrentProgram();
+    BGroup* group = program != nullptr ? program->GetGroup(currentGroup) : nullptr;
+    if (group != nullptr) {
+        if (cell.noSustain) {
+            cell.release = cell.decay;
+            cell.sustain = 0.0f;
+        }
+        // Modulation targets of the engine's numbering: 2 volume, 6 pitch.
+        if (cell.volumeEnvelope) {
+            if (BParInternalMod* mod = group->internalModulators.ResetSlot(0)) {
+                mod->modulatorKind = BParInternalMod::kEnvelope;
+                mod->env.envelopeType = BParEnv::kAHDSR;
+                float* env = mod->env.ahdsr.values;
+                env[BParEnv_AHDSR::Attack] = cell.attack;
+                env[BParEnv_AHDSR::Hold] = cell.hold;
+                env[BParEnv_AHDSR::Decay] = cell.decay;
+                env[BParEnv_AHDSR::Sustain] = cell.sustain;
+                env[BParEnv_AHDSR::Release] = cell.release;
+                mod->assignmentCount = 1;
+                mod->assignments[0].targetKind = 2;
+                mod->assignments[0].intensity = 1.0f;
+            }
+        }
+        if (cell.pitchEnvelope) {
+            if (BParInternalMod* mod = group->internalModulators.ResetSlot(1)) {
+                mod->modulatorKind = BParInternalMod::kEnvelope;
+                mod->env.envelopeType = BParEnv::kDBD;
+                float* env = mod->env.dbd.values;
+                env[BParEnv_DBD::Decay1] = cell.pitchDecay1;
+                env[BParEnv_DBD::Break] = cell.pitchBreak;
+                env[BParEnv_DBD::Decay2] = cell.pitchDecay2;
+                mod->assignmentCount = 1;
+                mod->assignments[0].targetKind = 6;
+                mod->assignments[0].intensity = cell.pitchAmount;
+            }
+        }
+    }
     currentGroup = -1;
 }
 

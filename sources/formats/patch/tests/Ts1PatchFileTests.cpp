@@ -1,6 +1,10 @@
 // The version-1 text patch and the kit patch, written here from their grammar
 // with real WAV files beside them, loaded through the load entry point and played.
 
+#include "engine/parblocks/BParEnv.h"
+#include "engine/parblocks/BParFX.h"
+#include "engine/parblocks/BParFXInsertKinds.h"
+#include "engine/parblocks/BParInternalMod.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/parblocks/BParStartCriteria.h"
 #include "engine/patch/BBank.h"
@@ -571,6 +575,66 @@ TEST_F(Ts1PatchFiles, KitStatusBitsAndLoops)
         EXPECT_EQ(Zone()->lowKey, 36);
         EXPECT_EQ(Zone()->rootKey, 36);
     }
+}
+
+TEST_F(Ts1PatchFiles, KitEnvelopesBecomeInternalModulators)
+{
+    struct Row {
+        const char* attributes;
+        bool volume;
+        float attack;
+        float sustain;
+        bool pitch;
+        float pitchIntensity;
+    } rows[] = {
+        {"status=\"0\"", false, 0.0f, 0.0f, false, 0.0f},
+        {"status=\"1056\" vattack=\"127\" vsustain=\"127\"", true, 4876.0f, 0.0f, false, 0.0f},
+        {"status=\"224\" vattack=\"0\" vsustain=\"127\"", true, 0.0f, 1.0f, false, 0.0f},
+        {"status=\"448\" pamount=\"8\"", false, 0.0f, 0.0f, true, 1.0f},
+        {"status=\"448\" pamount=\"0.125\"", false, 0.0f, 0.0f, true, -1.0f},
+        {"status=\"448\" pamount=\"1\"", false, 0.0f, 0.0f, true, 0.0f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.attributes);
+        ASSERT_EQ(LoadKit(KitXml(KitCell(0, r.attributes, {{"tone.wav", 1, 127}}))), kLoadOk);
+        ASSERT_NE(Group(), nullptr);
+        const BParInternalMod* volume = Group()->internalModulators.Get(0);
+        EXPECT_EQ(volume != nullptr && volume->modulatorKind == BParInternalMod::kEnvelope, r.volume);
+        if (r.volume) {
+            EXPECT_NEAR(volume->env.ahdsr.values[BParEnv_AHDSR::Attack], r.attack, 1.0f);
+            EXPECT_FLOAT_EQ(volume->env.ahdsr.values[BParEnv_AHDSR::Sustain], r.sustain); // no-sustain clears it
+            EXPECT_EQ(volume->assignmentCount, 1);
+            EXPECT_EQ(volume->assignments[0].targetKind, 2);
+        }
+        const BParInternalMod* pitch = Group()->internalModulators.Get(1);
+        EXPECT_EQ(pitch != nullptr && pitch->modulatorKind == BParInternalMod::kEnvelope, r.pitch);
+        if (r.pitch) {
+            EXPECT_EQ(pitch->env.envelopeType, BParEnv::kDBD);
+            EXPECT_FLOAT_EQ(pitch->assignments[0].intensity, r.pitchIntensity);
+        }
+    }
+}
+
+TEST_F(Ts1PatchFiles, AKitsVolumeEnvelopeIsHeard)
+{
+    auto firstRms = [this](const char* status) {
+        folder_.write("drums.kit", KitXml(KitCell(0, std::string(status) + " vattack=\"100\" vsustain=\"127\" "
+                                                    "lowKey=\"60\" highKey=\"60\" rootKey=\"60\"",
+                                                {{"tone.wav", 1, 127}})));
+        OpenWithPatch("drums.kit", float(kV1Rate));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 127));
+        const std::vector<float> out = RenderLeft(17, 2210);
+        host_.reset();
+        double sum = 0.0;
+        for (size_t i = 0; i < 2205; ++i)
+            sum += double(out[i]) * out[i];
+        return std::sqrt(sum / 2205.0);
+    };
+    const double plain = firstRms("status=\"192\"");
+    const double enveloped = firstRms("status=\"224\"");
+    ASSERT_GT(plain, 0.01);
+    // An attack of about 2.3 s: the first 50 ms stay far below the plain cell.
+    EXPECT_LT(20.0 * std::log10(enveloped / plain), -20.0) << plain << " " << enveloped;
 }
 
 TEST_F(Ts1PatchFiles, KitCellValues)
