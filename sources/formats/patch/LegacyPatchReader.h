@@ -319,6 +319,17 @@ struct Ts1Element {
     const char* kindVersion = nullptr;
 };
 
+// One of a kit cell's modulation routings: an external source onto one target.
+struct KitRouting {
+    bool external = false;
+    int32_t source = 0;
+    int32_t controller = 0;
+    int32_t targetCount = 0;
+    int32_t target = 0;
+    uint8_t targetObject = 0;
+    float intensity = 0.0f;
+};
+
 // The scratch of one kit cell while its layers are read.
 struct KitCellScratch {
     int32_t rootKey = 60;
@@ -346,6 +357,11 @@ struct KitCellScratch {
     float pitchDecay2 = 0.0f;
     float pitchBreak = 0.0f;
     float pitchAmount = 0.0f;
+    static constexpr int32_t kRoutings = 6;
+    KitRouting routings[kRoutings];
+    // The shaper a routing to its amount asks for.
+    bool shaper = false;
+    float shaperAmount = 0.0f;
 };
 
 class Ts1ParserInput;

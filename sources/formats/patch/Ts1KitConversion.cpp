@@ -3,6 +3,9 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/parblocks/BParEnv.h"
+#include "engine/parblocks/BParExternalMod.h"
+#include "engine/parblocks/BParFX.h"
+#include "engine/parblocks/BParFXInsertKinds.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -50,6 +53,53 @@ float KitOctaves(float v)
 {
     return v > 0.0f ? std::clamp(static_cast<float>(std::log2(double(v)) / 3.0), -1.0f, 1.0f) : -1.0f;
 }
+
+// Source kinds of the engine's numbering a cell's modSrc code names.
+bool KitSource(int32_t code, KitRouting& r)
+{
+    static constexpr int32_t kSources[] = {0, 8, 4, 1, 3, 7};
+    if (code < 1 || code > 5) {
+        r = KitRouting{};
+        return false;
+    }
+    r.external = true;
+    r.source = kSources[code];
+    r.controller = code == 2 ? 1 : 0;
+    return true;
+}
+
+// Targets a cell's modDest code names, with the target object where it sets one.
+bool KitDestination(int32_t code, KitRouting& r, KitCellScratch& cell)
+{
+    struct Dest {
+        int32_t code;
+        int32_t target;
+        int32_t object; // -1: unchanged
+    };
+    static constexpr Dest kDests[] = {{1, 2, -1},   {2, 3, -1},   {3, 174, 0},  {4, 175, 0},  {5, 176, 0},
+                                      {6, 179, 0},  {7, 177, 0},  {8, 6, -1},   {9, 21, 1},   {10, 181, 1},
+                                      {11, 184, 1}, {12, 182, 1}, {13, 89, -1}, {14, 92, -1}, {15, 166, -1},
+                                      {17, 7, -1},  {18, 8, -1}};
+    for (const Dest& d : kDests) {
+        if (d.code != code)
+            continue;
+        r.targetCount = 1;
+        r.external = true;
+        r.target = d.target;
+        if (d.object >= 0)
+            r.targetObject = static_cast<uint8_t>(d.object);
+        // The shaper's amount as a target gives the cell its shaper, amount 0.
+        if (code == 13 && !cell.shaper) {
+            cell.shaper = true;
+            cell.shaperAmount = 0.0f;
+        }
+        return true;
+    }
+    r = KitRouting{};
+    return false;
+}
+
+bool KitRoutingValid(const KitRouting& r) { return r.external && r.source != 0; }
 
 void ShowKitMessage(const char* text, int32_t buttons, int32_t defaultButton, int32_t* answer)
 {
@@ -150,7 +200,17 @@ void BPatchParser::BeginCell(const char* /*index*/, std::unique_ptr<Ts2AttrList>
             cell.pitchBreak = KitOctaves(KitReal(value, 0.0f));
         else if (key == "pamount")
             cell.pitchAmount = KitOctaves(KitReal(value, 0.0f));
-        else if (key == "status") {
+        else if (key.size() == 7 && key.substr(0, 6) == "modSrc" && key[6] >= '0' && key[6] <= '5')
+            KitSource(v, cell.routings[key[6] - '0']);
+        else if (key.size() == 8 && key.substr(0, 7) == "modDest" && key[7] >= '0' && key[7] <= '5')
+            KitDestination(v, cell.routings[key[7] - '0'], cell);
+        else if (key.size() == 7 && key.substr(0, 6) == "modAmt" && key[6] >= '0' && key[6] <= '5')
+            cell.routings[key[6] - '0'].intensity = KitReal(value, 0.0f) * 0.01f;
+        else if (key == "waveshaper") {
+            const float x = KitReal(value, 4.0f) * 0.125f - 0.5f;
+            if (cell.shaper && std::fabs(x) > 0.001f)
+                cell.shaperAmount = 2.0f * x;
+        } else if (key == "status") {
             cell.volumeEnvelope = (v & 0x20) != 0;
             cell.pitchEnvelope = (v & 0x100) != 0;
             group->keyTracking = (v & 0x8) != 0 ? 1 : 0;
@@ -159,6 +219,23 @@ void BPatchParser::BeginCell(const char* /*index*/, std::unique_ptr<Ts2AttrList>
             cell.noSustain = (v & 0x80) == 0;
             cell.loopEnabled = (v & 0x400) != 0;
         }
+    }
+    // A routing without target has no source, one without source no target;
+    // one onto another routing's parameters needs that routing whole.
+    for (KitRouting& r : cell.routings) {
+        if (r.target == 0)
+            r.source = 0;
+        else if (r.source == 0)
+            r.target = 0;
+    }
+    for (KitRouting& r : cell.routings) {
+        if (r.target < 174)
+            continue;
+        const int32_t other = r.targetObject;
+        const bool whole = other < KitCellScratch::kRoutings && cell.routings[other].target != 0 &&
+                           KitRoutingValid(cell.routings[other]);
+        if (!whole)
+            r = KitRouting{};
     }
     if (!cell.loopEnabled)
         cell.loopStart = cell.loopLength = cell.loopCount = 0;
@@ -275,6 +352,27 @@ void BPatchParser::EndCell()
                 mod->assignmentCount = 1;
                 mod->assignments[0].targetKind = 6;
                 mod->assignments[0].intensity = cell.pitchAmount;
+            }
+        }
+        for (int32_t n = 0; n < KitCellScratch::kRoutings; ++n) {
+            const KitRouting& r = cell.routings[n];
+            if (r.target == 0 || !KitRoutingValid(r))
+                continue;
+            if (BParExternalMod* mod = group->externalModulators.ResetSlot(n)) {
+                mod->sourceClass = BParExternalMod::kSource;
+                mod->sourceKind = r.source;
+                mod->controllerNumber = r.controller;
+                mod->assignmentCount = 1;
+                mod->assignments[0].targetKind = r.target;
+                mod->assignments[0].qualifier = r.targetObject;
+                mod->assignments[0].intensity = r.intensity;
+            }
+        }
+        if (cell.shaper) {
+            if (BParFX* fx = group->insertEffects.ResetSlot(0)) {
+                fx->effectType = BParFX::kShaper;
+                fx->shaper.values[BParFXShaper::Saturate] = cell.shaperAmount;
+                fx->outputLevel = 1.0f;
             }
         }
     }

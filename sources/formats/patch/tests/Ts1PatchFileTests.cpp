@@ -2,6 +2,7 @@
 // with real WAV files beside them, loaded through the load entry point and played.
 
 #include "engine/parblocks/BParEnv.h"
+#include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParFXInsertKinds.h"
 #include "engine/parblocks/BParInternalMod.h"
@@ -635,6 +636,47 @@ TEST_F(Ts1PatchFiles, AKitsVolumeEnvelopeIsHeard)
     ASSERT_GT(plain, 0.01);
     // An attack of about 2.3 s: the first 50 ms stay far below the plain cell.
     EXPECT_LT(20.0 * std::log10(enveloped / plain), -20.0) << plain << " " << enveloped;
+}
+
+TEST_F(Ts1PatchFiles, KitRoutingsBecomeExternalModulatorsAndTheShaperFollowsItsRouting)
+{
+    struct Row {
+        const char* attributes;
+        int32_t source; // -1: no external modulator 0
+        int32_t controller;
+        int32_t target;
+        float intensity;
+        float shaper; // -1: no shaper
+    } rows[] = {
+        {"modSrc0=\"2\" modDest0=\"1\" modAmt0=\"50\"", BParExternalMod::kController, 1, 2, 0.5f, -1.0f},
+        {"modSrc0=\"1\" modDest0=\"8\" modAmt0=\"-25\"", 8, 0, 6, -0.25f, -1.0f},
+        {"modSrc0=\"6\" modDest0=\"1\" modAmt0=\"50\"", -1, 0, 0, 0.0f, -1.0f},
+        {"modSrc0=\"3\" modDest0=\"16\"", -1, 0, 0, 0.0f, -1.0f},
+        {"modDest0=\"13\" waveshaper=\"8\"", -1, 0, 0, 0.0f, 1.0f},
+        {"waveshaper=\"8\" modDest0=\"13\"", -1, 0, 0, 0.0f, 0.0f},
+        {"waveshaper=\"8\"", -1, 0, 0, 0.0f, -1.0f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.attributes);
+        ASSERT_EQ(LoadKit(KitXml(KitCell(0, std::string("status=\"0\" ") + r.attributes, {{"tone.wav", 1, 127}}))),
+                  kLoadOk);
+        ASSERT_NE(Group(), nullptr);
+        const BParExternalMod* mod = Group()->externalModulators.Get(0);
+        const bool present = mod != nullptr && mod->assignmentCount > 0 && mod->assignments[0].targetKind != 0;
+        EXPECT_EQ(present, r.source >= 0);
+        if (present && r.source >= 0) {
+            EXPECT_EQ(mod->sourceKind, r.source);
+            EXPECT_EQ(mod->controllerNumber, r.controller);
+            EXPECT_EQ(mod->assignments[0].targetKind, r.target);
+            EXPECT_FLOAT_EQ(mod->assignments[0].intensity, r.intensity);
+        }
+        const BParFX* fx = Group()->insertEffects.Get(0);
+        const bool shaper = fx != nullptr && fx->effectType == BParFX::kShaper;
+        EXPECT_EQ(shaper, r.shaper >= 0.0f);
+        if (shaper && r.shaper >= 0.0f) {
+            EXPECT_FLOAT_EQ(fx->shaper.values[BParFXShaper::Saturate], r.shaper);
+        }
+    }
 }
 
 TEST_F(Ts1PatchFiles, KitCellValues)
