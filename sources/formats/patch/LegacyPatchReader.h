@@ -426,7 +426,7 @@ public:
     void BeginBank() { OnMultiHeader(); }
     void EndBank();
     void BeginProgram();
-    void EndProgram() { OnProgramEnd(); }
+    void EndProgram();
     void BeginGroup();
     void EndGroup() { currentGroup = -1; }
     void BeginZone();

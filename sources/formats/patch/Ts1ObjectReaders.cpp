@@ -1,7 +1,9 @@
 #include "formats/patch/Ts1ObjectReaders.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/parameters/ParameterNameRegistry.h"
 #include "engine/parblocks/BParSrcMode.h"
+#include "engine/patch/BAutomationObject.h"
 #include "engine/parblocks/BParStartCriteria.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -390,6 +392,60 @@ int32_t ReadV1VoiceGroup(BVoiceLimit& v, const Ts2AttrList& list, uint16_t versi
     if (!name.empty())
         v.name = name;
     return taken;
+}
+
+// --- Automation
+
+void ReadV1AutomationObject(BAutomationObject& a, const Ts2AttrList& list, int32_t programIndex, int32_t groupIndex)
+{
+    a.kind = BAutomationObject::kKindMidiController;
+    a.programIndex = programIndex;
+    a.groupIndex = groupIndex;
+    int32_t modIndex = -1;
+    int32_t ruleIndex = -1;
+    for (const Ts2Attr& attr : list.attrs) {
+        const Ts1Pair p(attr);
+        if (p.Is("type")) {
+            const std::string_view word = p.Value();
+            if (word == "midiController")
+                a.kind = BAutomationObject::kKindMidiController;
+            else if (word == "hostAutomation")
+                a.kind = BAutomationObject::kKindHostAutomation;
+        }
+        if (p.Is("targetTag")) {
+            a.parameterId = LookupParameterId(p.Value());
+            // Send returns and the parameters of one send name their effect slot.
+            static constexpr struct {
+                const char* tag;
+                int32_t slot;
+            } kReturns[] = {{"fl_return", 2}, {"ch_return", 1}, {"ph_return", 3}, {"rv_return", 4}, {"dl_return", 0}};
+            for (const auto& r : kReturns)
+                if (std::string_view(p.Value()) == r.tag)
+                    ruleIndex = r.slot;
+            static constexpr struct {
+                int32_t first;
+                int32_t last;
+                int32_t slot;
+            } kRanges[] = {{287, 321, 7}, {333, 335, 1}, {338, 342, 2}, {345, 348, 3}, {355, 359, 4}, {396, 399, 0}};
+            for (const auto& r : kRanges)
+                if (a.parameterId >= r.first && a.parameterId <= r.last)
+                    ruleIndex = r.slot;
+        }
+        p.Int("midiCC", a.number);
+        p.Int("modIdx", modIndex);
+        p.Flag("softTakeOver", a.softTakeOver);
+    }
+    a.slot = ruleIndex >= 0 ? ruleIndex : modIndex;
+    const int32_t id = a.parameterId;
+    if (groupIndex >= 0)
+        a.genericIndex = 0;
+    else if (id >= 19 && id <= 322)
+        a.genericIndex = 1;
+    else if (id >= 325 && id <= 409)
+        a.genericIndex = 0;
+    else
+        a.genericIndex = -1;
+    a.toggleMode = BAutomationObject::ToggleModeFor(id);
 }
 
 // --- Sample

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class BAutomationObject;
 class BBank;
 class BGroup;
 class BLoop;
@@ -31,6 +32,10 @@ void ReadV1Loop(BLoop& loop, const Ts2AttrList& list, uint16_t version);
 int32_t ReadV1PlaybackMode(BParSrcMode& mode, const Ts2AttrList& list, uint16_t version, float sampleRate);
 int32_t ReadV1StartCriteria(BParStartCriteria& criteria, const Ts2AttrList& list, uint16_t version);
 int32_t ReadV1VoiceGroup(BVoiceLimit& limit, const Ts2AttrList& list, uint16_t version);
+
+// One automation assignment of the program (group below 0) or a group.
+void ReadV1AutomationObject(BAutomationObject& record, const Ts2AttrList& list, int32_t programIndex,
+                            int32_t groupIndex);
 
 // Effects: codes 1 send levels, 4 and 5 offsets (nothing read), 6 and 9 to 15
 // inserts (placed by "executionOrder", dropped when the chain is full), 16 to

@@ -2,6 +2,7 @@
 // the element dispatch and the load driver.
 
 #include "engine/core/BEngine.h"
+#include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -130,6 +131,14 @@ void BPatchParser::BeginProgram()
     // The version is the last value pushed; the header callback pops it.
     programVersion_ = ParseLegacyVersion(GetStackDepth() > 0 ? tokens_.back().c_str() : "");
     OnProgramHeader();
+}
+
+void BPatchParser::EndProgram()
+{
+    if (!scanOnly && !skip && engine != nullptr && CurrentProgram() != nullptr)
+        // The assignments read into the program answer their sources from now on.
+        engine->RebuildAutomationLists(BBank::SlotOfProgram(currentProgram));
+    OnProgramEnd();
 }
 
 void BPatchParser::BeginGroup()
@@ -274,6 +283,25 @@ void BPatchParser::BuildObject(int32_t level, int32_t code, std::unique_ptr<Ts1E
             }
         }
         break;
+    case 5: {
+        // A record naming no parameter would drive nothing: it is not kept.
+        BHeapArray<BAutomationObject>& records = group != nullptr ? group->automation : program->GetAutomation();
+        const int32_t count = records.GetCount();
+        if (group != nullptr && count >= BGroup::kAutomationCapacity) {
+            LogTs1Element("assignment list full", level, code);
+            return;
+        }
+        BAutomationObject record;
+        ReadV1AutomationObject(record, list, currentProgram, group != nullptr ? currentGroup : -1);
+        record.engine = &engine->GetModelServices();
+        if (record.parameterId == 0) {
+            LogTs1Element("assignment of an unknown parameter", level, code);
+            return;
+        }
+        if (records.SetCount(count + 1) == 0 && records.GetCount() == count + 1)
+            records[count] = record;
+        return;
+    }
     default: break;
     }
     // Empty elements carry nothing to read.

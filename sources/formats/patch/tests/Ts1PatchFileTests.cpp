@@ -8,6 +8,7 @@
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/parblocks/BParStartCriteria.h"
+#include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BLoop.h"
@@ -87,7 +88,8 @@ std::string V1ZoneXml(const V1Zone& z)
 }
 
 std::string V1ProgramXml(const std::string& version, const std::string& parameters, const std::vector<V1Zone>& zones,
-                         const std::vector<V1Group>& groups = {V1Group{}}, const std::string& voiceGroups = "")
+                         const std::vector<V1Group>& groups = {V1Group{}}, const std::string& voiceGroups = "",
+                         const std::string& automation = "")
 {
     std::string g;
     for (const V1Group& group : groups)
@@ -96,7 +98,8 @@ std::string V1ProgramXml(const std::string& version, const std::string& paramete
     for (const V1Zone& zone : zones)
         z += V1ZoneXml(zone);
     return "<?xml version=\"1.0\"?>\n<OvSS_Program index=\"0\" name=\"Old\" version=\"" + version +
-           "\">\n<Parameters>" + parameters + "</Parameters>\n<Polyphony>" +
+           "\">\n<Parameters>" + parameters + "</Parameters>\n" +
+           (automation.empty() ? "" : "<Automation>" + automation + "</Automation>\n") + "<Polyphony>" +
            (voiceGroups.empty() ? "<VoiceGroup index=\"0\" version=\"1.0\">" + V1("maxNumVoices", "32") + "</VoiceGroup>"
                                 : voiceGroups) +
            "</Polyphony>\n<FXDelay version=\"1.0\"/>\n<FXChorus version=\"1.0\"/>\n<FXFlanger version=\"1.0\"/>\n"
@@ -448,6 +451,55 @@ TEST_F(Ts1PatchFiles, TheCompressorsThresholdIsHeard)
     const double pressed = rms(Fx("FXCompressor", "1.0", V1("threshold", "0.01")));
     ASSERT_GT(open, 0.01);
     EXPECT_LT(20.0 * std::log10(pressed / open), -1.0) << open << " " << pressed;
+}
+
+// --- Automation
+
+std::string AutObj(const std::string& pairs) { return "<AutObj version=\"1.0\">" + pairs + "</AutObj>"; }
+
+TEST_F(Ts1PatchFiles, AutomationAssignmentsAndTheirEffectSlots)
+{
+    const std::string automation = AutObj(V1("type", "midiController") + V1("midiCC", "7") + V1("targetTag", "volume") +
+                                          V1("softTakeOver", "yes")) +
+                                   AutObj(V1("targetTag", "rv_return")) + AutObj(V1("targetTag", "sendlevel_3")) +
+                                   AutObj(V1("targetTag", "volume") + V1("modIdx", "2")) +
+                                   AutObj(V1("type", "hostAutomation") + V1("targetTag", "no_such_thing"));
+    ASSERT_EQ(LoadV1("a.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {V1Group{}}, "", automation)),
+              kLoadOk);
+    BHeapArray<BAutomationObject>& records = Program()->GetAutomation();
+    ASSERT_EQ(records.GetCount(), 4); // the unknown parameter drives nothing: not kept
+    EXPECT_EQ(records[0].kind, BAutomationObject::kKindMidiController);
+    EXPECT_EQ(records[0].number, 7);
+    EXPECT_EQ(records[0].parameterId, 411);
+    EXPECT_EQ(records[0].softTakeOver, 1);
+    EXPECT_EQ(records[0].genericIndex, -1);
+    EXPECT_EQ(records[1].parameterId, 327);
+    EXPECT_EQ(records[1].slot, 4);
+    EXPECT_EQ(records[2].parameterId, 290);
+    EXPECT_EQ(records[2].slot, 7);
+    EXPECT_EQ(records[3].slot, 2);
+}
+
+TEST_F(Ts1PatchFiles, TheAssignedControllerMovesTheVolumeInTheRender)
+{
+    V1Zone z;
+    z.loops = "<Loop index=\"0\" version=\"1.0\">" + V1("loopStart", "0") + V1("loopLength", "8000") +
+              V1("mode", "until_release") + "</Loop>";
+    const std::string automation = AutObj(V1("midiCC", "20") + V1("targetTag", "volume"));
+    folder_.write("cc.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {z}, {V1Group{}}, "", automation)));
+    OpenWithPatch("cc.qzi", float(kV1Rate));
+    auto rms = [](const std::vector<float>& x, size_t from) {
+        double e = 0.0;
+        for (size_t i = from; i < x.size(); ++i)
+            e += double(x[i]) * x[i];
+        return std::sqrt(e / double(x.size() - from));
+    };
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+    const double before = rms(RenderLeft(100, 4400), 2200);
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0xB0, 20, 0));
+    const double after = rms(RenderLeft(100, 8800), 6600);
+    EXPECT_GT(before, 1e-3);
+    EXPECT_LT(after, before * 0.05);
 }
 
 // --- Damaged text
