@@ -37,6 +37,13 @@ int32_t ReadV1VoiceGroup(BVoiceLimit& limit, const Ts2AttrList& list, uint16_t v
 void ReadV1AutomationObject(BAutomationObject& record, const Ts2AttrList& list, int32_t programIndex,
                             int32_t groupIndex);
 
+// Modulators of a group: internal slot `index` (0..15) of the kind the kind
+// element names, external slot `index` (0..31); other indices are skipped with
+// a log line. Targets are the list's "target", "intensity" and numbered pairs.
+void ReadV1IntModSlot(BGroup& group, const Ts2AttrList& list, int32_t index, const char* kind, const char* type,
+                      uint16_t version, uint16_t kindVersion);
+void ReadV1ExtModSlot(BGroup& group, const Ts2AttrList& list, int32_t index, uint16_t version);
+
 // Effects: codes 1 send levels, 4 and 5 offsets (nothing read), 6 and 9 to 15
 // inserts (placed by "executionOrder", dropped when the chain is full), 16 to
 // 20 sends (slot 0 to 4). An explicit slot replaces the one found; one outside

@@ -258,6 +258,13 @@ void BPatchParser::BuildObject(int32_t level, int32_t code, std::unique_ptr<Ts1E
             read = true;
         } else if (code == 15) {
             read = element->list == nullptr;
+        } else if (code == 21) {
+            ReadV1IntModSlot(*group, list, index, element->kind, element->kindType, version,
+                             ParseLegacyVersion(element->kindVersion));
+            read = true;
+        } else if (code == 22 || code == 23) {
+            ReadV1ExtModSlot(*group, list, index, version);
+            read = true;
         } else if (code == 7) {
             ReadV1PlaybackMode(group->sourceMode, list, version, engine->GetSampleRate());
             read = true;

@@ -6,6 +6,7 @@
 #include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParFXInsertKinds.h"
 #include "engine/parblocks/BParInternalMod.h"
+#include "engine/parblocks/BParModKinds.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/parblocks/BParStartCriteria.h"
 #include "engine/patch/BAutomationObject.h"
@@ -70,6 +71,7 @@ struct V1Group {
     std::string parameters = V1("volume", "0.5");
     std::string start;
     std::string grain = "<Grain version=\"1.0\"/>";
+    std::string modulators = "<IntModulators/>\n<ExtModulators/>";
 };
 
 std::string V1GroupXml(const V1Group& g)
@@ -77,7 +79,7 @@ std::string V1GroupXml(const V1Group& g)
     return "<OvSS_Group index=\"0\" name=\"g\" version=\"" + g.version + "\">\n<Parameters>" + g.parameters +
            "</Parameters>\n<PlayPosOffset version=\"1.0\"/>\n<LoopOffset version=\"1.0\"></LoopOffset>\n"
            + g.sendLevels + "\n" + g.start + g.grain + "\n<Filter version=\"1.0\"/>\n" + g.inserts +
-           "\n<IntModulators/>\n<ExtModulators/>\n</OvSS_Group>\n";
+           "\n" + g.modulators + "\n</OvSS_Group>\n";
 }
 
 std::string V1ZoneXml(const V1Zone& z)
@@ -451,6 +453,79 @@ TEST_F(Ts1PatchFiles, TheCompressorsThresholdIsHeard)
     const double pressed = rms(Fx("FXCompressor", "1.0", V1("threshold", "0.01")));
     ASSERT_GT(open, 0.01);
     EXPECT_LT(20.0 * std::log10(pressed / open), -1.0) << open << " " << pressed;
+}
+
+// --- Modulators
+
+std::string IntMod(int index, const std::string& pairs, const char* kind, const char* type, const char* kindVersion,
+                   const std::string& kindPairs)
+{
+    return "<OvSS_IntMod index=\"" + std::to_string(index) + "\" version=\"1.0\">" + pairs + "<" + kind + " type=\"" +
+           type + "\" version=\"" + kindVersion + "\">" + kindPairs + "</" + kind + "></OvSS_IntMod>";
+}
+
+TEST_F(Ts1PatchFiles, ModulatorsTheirTargetsAndSources)
+{
+    V1Group g;
+    g.modulators =
+        "<IntModulators>" +
+        IntMod(0, V1("target", "volume") + V1("intensity", "0.8") + V1("frequency", "3"), "LFO", "sawtooth", "1.0",
+               V1("delay", "0")) +
+        IntMod(1, V1("target_2", "pitch") + V1("intensity_2", "0.5"), "LFO", "sine", "0.5F", V1("delay", "0")) +
+        IntMod(2, V1("TARGET_1", "pan") + V1("target1", "pitch") + V1("intensity_1", "-0.25"), "Envelope", "ahdsr", "1.0",
+               V1("attack", "12") + V1("sustain", "0.5")) +
+        IntMod(3, V1("target_99", "pitch") + V1("intensity", "nan"), "LFO", "rectangle", "1.0", V1("delay", "0")) +
+        IntMod(40, V1("target", "volume"), "LFO", "sine", "1.0", V1("delay", "0")) +
+        "</IntModulators>\n<ExtModulators><OvSS_ExtMod index=\"0\" version=\"1.0\">" + V1("source", "midiCC") +
+        V1("ccNumber", "130") + V1("target", "volume") + V1("intensity", "1") +
+        "</OvSS_ExtMod><OvSS_ExtMod index=\"1\" version=\"1.0\">" + V1("source", "velocity") + V1("target", "pan") +
+        V1("intensity", "-0.5") + "</OvSS_ExtMod></ExtModulators>";
+    ASSERT_EQ(LoadV1("m.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {g})), kLoadOk);
+    const auto& internal = Group()->internalModulators;
+    const BParInternalMod* saw = internal.Get(0);
+    ASSERT_NE(saw, nullptr);
+    EXPECT_EQ(saw->modulatorKind, BParInternalMod::kLFO);
+    EXPECT_EQ(saw->lfo.waveform, BParLFO::kSawtooth);
+    EXPECT_FLOAT_EQ(saw->lfo.values[BParLFO::Freq], 3.0f);
+    EXPECT_EQ(saw->assignmentCount, 1);
+    EXPECT_EQ(saw->assignments[0].targetKind, 2);
+    EXPECT_FLOAT_EQ(saw->assignments[0].intensity, 0.8f); // the sawtooth's sign, folded into the flag
+    EXPECT_TRUE(saw->assignments[0].flags & BModAssignment::kFlagInverted);
+
+    const BParInternalMod* sine = internal.Get(1);
+    ASSERT_NE(sine, nullptr);
+    EXPECT_EQ(sine->assignmentCount, 3);
+    EXPECT_EQ(sine->assignments[0].targetKind, 0);
+    EXPECT_EQ(sine->assignments[1].targetKind, 0);
+    EXPECT_EQ(sine->assignments[2].targetKind, 6);
+    EXPECT_FLOAT_EQ(sine->assignments[2].intensity, 0.5f);
+    EXPECT_FLOAT_EQ(sine->lfo.values[BParLFO::Phase], 0.5f); // an old sine starts mid-cycle
+
+    const BParInternalMod* envelope = internal.Get(2);
+    ASSERT_NE(envelope, nullptr);
+    EXPECT_EQ(envelope->modulatorKind, BParInternalMod::kEnvelope);
+    EXPECT_EQ(envelope->assignmentCount, 2);
+    EXPECT_EQ(envelope->assignments[1].targetKind, 3); // TARGET_1 read, target1 not
+    EXPECT_FLOAT_EQ(envelope->assignments[1].intensity, 0.25f);
+    EXPECT_TRUE(envelope->assignments[1].flags & BModAssignment::kFlagInverted);
+    EXPECT_FLOAT_EQ(envelope->env.ahdsr.values[BParEnv_AHDSR::Attack], 12.0f);
+
+    const BParInternalMod* hostile = internal.Get(3);
+    ASSERT_NE(hostile, nullptr);
+    // Target 99 names no entry; the NaN intensity never reaches one.
+    EXPECT_LE(hostile->assignmentCount, 1);
+    for (const BModAssignment& entry : hostile->assignments)
+        EXPECT_TRUE(std::isfinite(entry.intensity));
+
+    const BParExternalMod* cc = Group()->externalModulators.Get(0);
+    ASSERT_NE(cc, nullptr);
+    EXPECT_EQ(cc->sourceKind, 13);
+    EXPECT_EQ(cc->controllerNumber, 0);
+    const BParExternalMod* velocity = Group()->externalModulators.Get(1);
+    ASSERT_NE(velocity, nullptr);
+    EXPECT_EQ(velocity->sourceKind, BParExternalMod::kVelocity);
+    EXPECT_EQ(velocity->assignments[0].targetKind, 3);
+    EXPECT_FLOAT_EQ(velocity->assignments[0].intensity, 0.5f);
 }
 
 // --- Automation
