@@ -528,6 +528,40 @@ TEST_F(Ts1PatchFiles, ModulatorsTheirTargetsAndSources)
     EXPECT_FLOAT_EQ(velocity->assignments[0].intensity, 0.5f);
 }
 
+TEST_F(Ts1PatchFiles, AnLfoOnTheVolumeIsHeard)
+{
+    // The level in 10 ms windows of a held note: its spread with and without the LFO.
+    auto spread = [this](const std::string& modulators) {
+        V1Zone z;
+        z.loops = "<Loop index=\"0\" version=\"1.0\">" + V1("loopStart", "0") + V1("loopLength", "8000") +
+                  V1("mode", "until_release") + "</Loop>";
+        V1Group g;
+        g.modulators = modulators;
+        folder_.write("lfo.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {z}, {g})));
+        OpenWithPatch("lfo.qzi", float(kV1Rate));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+        const std::vector<float> out = RenderLeft(441, 44100);
+        host_.reset();
+        double low = 1e9;
+        double high = 0.0;
+        for (size_t w = 4410; w + 441 <= out.size(); w += 441) {
+            double e = 0.0;
+            for (size_t i = w; i < w + 441; ++i)
+                e += double(out[i]) * out[i];
+            low = std::min(low, e);
+            high = std::max(high, e);
+        }
+        return 10.0 * std::log10(high / std::max(low, 1e-30));
+    };
+    const double plain = spread("<IntModulators/>\n<ExtModulators/>");
+    const double moved = spread("<IntModulators>" +
+                                IntMod(0, V1("target", "volume") + V1("intensity", "1") + V1("frequency", "4"), "LFO",
+                                       "sine", "1.0", V1("delay", "0")) +
+                                "</IntModulators>\n<ExtModulators/>");
+    EXPECT_LT(plain, 1.0);
+    EXPECT_GT(moved, 6.0) << plain;
+}
+
 // --- Automation
 
 std::string AutObj(const std::string& pairs) { return "<AutObj version=\"1.0\">" + pairs + "</AutObj>"; }
