@@ -82,7 +82,7 @@ private:
     const char* value_;
 };
 
-bool InRange(int64_t value, int64_t low, int64_t high) { return value >= low && value <= high; }
+bool Ts1InRange(int64_t value, int64_t low, int64_t high) { return value >= low && value <= high; }
 
 } // namespace
 
@@ -138,7 +138,7 @@ void ReadV1ProgramParameters(BProgram& p, BBank& rack, int32_t programIndex, con
         return;
     if (midiGiven) {
         // The channel later indexes the port tables.
-        if (InRange(midiChannel, 0, 64))
+        if (Ts1InRange(midiChannel, 0, 64))
             rack.slotNumbers[slot] = static_cast<uint16_t>(midiChannel);
         else
             LogTs1Drop("MIDI channel out of range", "midiChannel", std::to_string(midiChannel).c_str());
@@ -174,11 +174,11 @@ void ReadV1GroupParameters(BGroup& g, const Ts2AttrList& list, uint16_t version)
         a.Flag("selectedForEdit", g.selectedForEdit);
     }
     // Both later index tables: -1 (none) .. 64 channels, -1 .. the program's voice groups.
-    if (InRange(midiChannel, -1, 64))
+    if (Ts1InRange(midiChannel, -1, 64))
         g.midiChannel = static_cast<int16_t>(midiChannel);
     else
         LogTs1Drop("MIDI channel out of range", "midiChannel", std::to_string(midiChannel).c_str());
-    if (InRange(voiceGroup, -1, BProgram::kVoiceLimitCount - 1))
+    if (Ts1InRange(voiceGroup, -1, BProgram::kVoiceLimitCount - 1))
         g.voiceGroup = voiceGroup;
     else
         LogTs1Drop("voice group out of range", "voiceGroup", std::to_string(voiceGroup).c_str());
