@@ -840,6 +840,33 @@ TEST_F(Ts1PatchFiles, KitRoutingsBecomeExternalModulatorsAndTheShaperFollowsItsR
     }
 }
 
+TEST_F(Ts1PatchFiles, KitTextsTheGrammarRefuses)
+{
+    const std::string cell = KitCell(0, "status=\"0\"", {{"tone.wav", 1, 127}});
+    struct Row {
+        std::string text;
+        bool loads;
+    } rows[] = {
+        {KitXml(cell), true},
+        {"<?xml version=\"1.0\"?>\n<JembaloPatch name=\"Kit\" version=\"3.3\">\n" + cell + "</JembaloPatch>\n", true},
+        {"<?xml version=\"1.0\"?>\n<JembaloPatch volume=\"0.5\" name=\"Kit\" version=\"3.3\">\n" + cell +
+             "</JembaloPatch>\n",
+         false},
+        {KitXml(KitCell(0, "status=\"0\" colour=\"3\"", {{"tone.wav", 1, 127}})), false},
+        {KitXml(KitCell(0, "status=\"0\" status=\"32\"", {{"tone.wav", 1, 127}})), true},
+        {KitXml(""), false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        messages_.clear();
+        EXPECT_EQ(LoadKit(r.text, 128) == kLoadOk, r.loads);
+        EXPECT_EQ(engine_->GetProgram(128) != nullptr, r.loads);
+        EXPECT_EQ(messages_.empty(), r.loads);
+        if (r.loads)
+            engine_->GetRack()->RemoveProgram(128);
+    }
+}
+
 TEST_F(Ts1PatchFiles, KitCellValues)
 {
     struct Row {
