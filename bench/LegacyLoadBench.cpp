@@ -1,6 +1,7 @@
-// Loading a 500-group instrument of the older text format, with what the load
-// settles and converts on it, against loading the same instrument saved in
-// today's format: the ratio is what the older format costs a load.
+// Loading a 500-group instrument of the older text format, and a 200-group one
+// of the oldest, with what the load settles and converts on them, against
+// loading the same instruments saved in today's format: the ratios are what the
+// older formats cost a load.
 
 #include "BaselineReporter.h"
 #include "StereoSampleVoice.h"
@@ -33,6 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int32_t kGroups = 500;
+constexpr int32_t kOldestGroups = 200;
 
 std::string V(const std::string& name, const std::string& value)
 {
@@ -74,6 +76,37 @@ std::string LegacyText()
            groups + "</Groups>\n<Zones>\n" + zones + "</Zones>\n</Ts2_Program>\n";
 }
 
+// The oldest text form: a group of zones per layer, each with its one zone.
+std::string OldestText()
+{
+    std::string groups;
+    std::string zones;
+    for (int32_t g = 0; g < kOldestGroups; ++g) {
+        const std::string index = std::to_string(g);
+        groups += "<OvSS_Group index=\"" + index + "\" name=\"layer " + index + "\" version=\"1.0\">\n<Parameters>" +
+                  V("volume", "0.5") + V("pan", "0.5") + "</Parameters>\n<PlayPosOffset version=\"1.0\"/>\n"
+                  "<LoopOffset version=\"1.0\"/>\n<SendLevels version=\"1.0\"/>\n<Grain version=\"1.0\"/>\n"
+                  "<Filter version=\"1.0\"/>\n<FXCompressor version=\"1.0\"/>\n<FXLoFi version=\"1.0\"/>\n"
+                  "<FXShaper version=\"1.0\"/>\n<FXStereo version=\"1.0\"/>\n<FXDistortion version=\"1.0\"/>\n"
+                  "<IntModulators/>\n<ExtModulators/>\n</OvSS_Group>\n";
+        zones += "<OvSS_Zone index=\"" + index + "\" groupIdx=\"" + index + "\" version=\"1.0\">\n<Parameters>" +
+                 V("lowKey", std::to_string(g % 128)) + V("highKey", std::to_string(g % 128)) +
+                 "</Parameters>\n<Loops/>\n<Sample>" + V("file", "tone.wav") + "</Sample>\n</OvSS_Zone>\n";
+    }
+    const std::string text =
+        "<?xml version=\"1.0\"?>\n<OvSS_Program index=\"0\" name=\"Layers\" version=\"1.0\">\n<Parameters>" +
+        V("masterVolume", "0.5") + "</Parameters>\n<Polyphony><VoiceGroup index=\"0\" version=\"1.0\">" +
+        V("maxNumVoices", "32") + "</VoiceGroup></Polyphony>\n<FXDelay version=\"1.0\"/>\n<FXChorus version=\"1.0\"/>\n"
+        "<FXFlanger version=\"1.0\"/>\n<FXPhaser version=\"1.0\"/>\n<FXReverb version=\"1.0\"/>\n<Groups>\n" +
+        groups + "</Groups>\n<Zones>\n" + zones + "</Zones>\n</OvSS_Program>\n";
+    // The 36-byte header of an instrument, then the text as one zlib stream.
+    std::string header(36, '\0');
+    for (int i = 0; i < 4; ++i)
+        header[size_t(i)] = char(kKitPatchMagicOld >> (8 * i));
+    header[8] = char(0x80);
+    return header + Ts2Deflate(text);
+}
+
 struct Files {
     Files()
     {
@@ -111,13 +144,24 @@ struct Files {
         const BProgram* program = engine->GetProgram(0);
         if (program == nullptr || program->GetGroupCount() != kGroups || program->GetZoneCount() != kGroups)
             return;
+        saved = Save("current.qzi");
+        std::ofstream(folder / "oldest.qzi", std::ios::binary) << OldestText();
+        if (Load("oldest.qzi") != kLoadOk)
+            return;
+        program = engine->GetProgram(0);
+        if (program == nullptr || program->GetGroupCount() != kOldestGroups || program->GetZoneCount() != kOldestGroups)
+            return;
+        oldestSaved = Save("oldest-current.qzi");
+    }
+    bool Save(const char* file)
+    {
         PatchSaverSettings s;
         s.engine = engine.get();
         s.containerIndex = 0;
         s.programIndex = 0;
-        s.target = BPath::FromFileSystemPath(folder / "current.qzi");
+        s.target = BPath::FromFileSystemPath(folder / file);
         std::string error;
-        saved = SavePatch(s, &error) == PatchSaver::kSaved;
+        return SavePatch(s, &error) == PatchSaver::kSaved;
     }
     ~Files()
     {
@@ -135,6 +179,7 @@ struct Files {
     fs::path folder;
     std::unique_ptr<BInstrument> engine;
     bool saved = false;
+    bool oldestSaved = false;
 };
 
 Files& TheFiles()
@@ -146,7 +191,7 @@ Files& TheFiles()
 void load(benchmark::State& state, const char* file)
 {
     Files& files = TheFiles();
-    if (!files.saved) {
+    if (!files.saved || !files.oldestSaved) {
         state.SkipWithError("the instrument could not be written");
         return;
     }
@@ -163,6 +208,12 @@ void load(benchmark::State& state, const char* file)
 
 BENCHMARK_CAPTURE(load, current, "current.qzi")->Name("load 500-group instrument/baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(load, legacy, "legacy.qzi")->Name("load 500-group instrument/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(load, oldestCurrent, "oldest-current.qzi")
+    ->Name("load 200-group oldest-format instrument/baseline")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(load, oldest, "oldest.qzi")
+    ->Name("load 200-group oldest-format instrument/ours")
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -670,8 +670,6 @@ void BTs2PatchParser::CheckPreset(const char* version)
 
 // --- First generation
 
-BPatchParser::BPatchParser(BEngine* owner) { engine = owner; }
-
 void BPatchParser::PushValue(const char* text)
 {
     if (!skip)
@@ -693,29 +691,18 @@ uint16_t BPatchParser::PopVersion() { return ParseLegacyVersion(PopString().c_st
 void BPatchParser::ReportParseError(const char* message)
 {
     errorMark = true;
+    syntaxErrorSeen = true;
     if (!showErrors)
         return;
     ShowParseError(lineNumber, message, "The loaded patch might be corrupt.");
 }
 
-int32_t BPatchParser::ScanFile(const BPath& path, BPathSet* list, bool collect, LegacyProgress* front)
+int32_t BPatchParser::OpenTextPatch(const BPath& path, bool isMulti, bool allowPlain)
 {
-    scanOnly = true;
-    scanList = list;
-    collectMissing = collect;
-    progress = front;
-    bool expected = false;
-    if (!gKitScanRunning.compare_exchange_strong(expected, true))
-        return 1;
-    struct Clear {
-        ~Clear() { gKitScanRunning = false; }
-    } clear;
-
+    patchPath = path;
     patchFolder = path.GetFolder();
     patchName = path.GetBaseName();
-    const std::string extension = path.GetExtensionUpper();
-    const bool isKit = extension == "KIT";
-    const bool isMulti = extension == "QZM";
+    const bool isKit = allowPlain;
 
     auto file = std::make_unique<BFileCompressed>();
     if (file->Open(path, false, false, BFileBase::kAnyType, nullptr, nullptr) != 0)
@@ -750,6 +737,26 @@ int32_t BPatchParser::ScanFile(const BPath& path, BPathSet* list, bool collect, 
         }
         SetInput(std::move(file));
     }
+    return 0;
+}
+
+int32_t BPatchParser::ScanFile(const BPath& path, BPathSet* list, bool collect, LegacyProgress* front)
+{
+    scanOnly = true;
+    scanList = list;
+    collectMissing = collect;
+    progress = front;
+    bool expected = false;
+    if (!gKitScanRunning.compare_exchange_strong(expected, true))
+        return 1;
+    struct Clear {
+        ~Clear() { gKitScanRunning = false; }
+    } clear;
+
+    const std::string extension = path.GetExtensionUpper();
+    const int32_t opened = OpenTextPatch(path, extension == "QZM", extension == "KIT");
+    if (opened != 0)
+        return opened;
     if (progress != nullptr)
         progress->SetActivity(21, "searching...");
     ResetTokens();
@@ -819,6 +826,7 @@ void BPatchParser::OnProgramHeader()
     if (program == nullptr)
         return;
     currentProgram = slot;
+    created_.push_back(slot);
     program->OnBeforeRead(nullptr);
     program->name = std::move(name);
 }

@@ -306,11 +306,72 @@ int32_t LoadTs2Preset(BTs2PatchParser& parser, const BPath& path, int32_t slot, 
 // successful parse.
 int32_t ReadTs2Patch(BTs2PatchParser& parser);
 
+// One dispatched element of the first generation: its pairs (null for an empty
+// element) and its header strings, which point into the load's string pool.
+struct Ts1Element {
+    std::unique_ptr<Ts2AttrList> list;
+    const char* index = nullptr;
+    const char* version = nullptr;
+    // A modulator's kind element: its name, type and version; an effect
+    // filter's inner filter version.
+    const char* kind = nullptr;
+    const char* kindType = nullptr;
+    const char* kindVersion = nullptr;
+};
+
+// One of a kit cell's modulation routings: an external source onto one target.
+struct KitRouting {
+    bool external = false;
+    int32_t source = 0;
+    int32_t controller = 0;
+    int32_t targetCount = 0;
+    int32_t target = 0;
+    uint8_t targetObject = 0;
+    float intensity = 0.0f;
+};
+
+// The scratch of one kit cell while its layers are read.
+struct KitCellScratch {
+    int32_t rootKey = 60;
+    int32_t lowKey = 60;
+    int32_t highKey = 60;
+    float volume = 1.0f;
+    float pan = 0.5f;
+    float pitch = 1.0f;
+    int32_t loopStart = 0;
+    int32_t loopLength = 0;
+    int32_t loopCount = 0;
+    bool resetLoops = false;
+    bool noSustain = false;
+    bool loopEnabled = false;
+    // The volume envelope (attack, hold, decay, sustain, release) and the pitch
+    // envelope (decay, break, decay and its intensity), in the engine's units.
+    bool volumeEnvelope = false;
+    float attack = 0.0f;
+    float hold = 0.0f;
+    float decay = 0.0f;
+    float sustain = 1.0f;
+    float release = 0.0f;
+    bool pitchEnvelope = false;
+    float pitchDecay1 = 0.0f;
+    float pitchDecay2 = 0.0f;
+    float pitchBreak = 0.0f;
+    float pitchAmount = 0.0f;
+    static constexpr int32_t kRoutings = 6;
+    KitRouting routings[kRoutings];
+    // The shaper a routing to its amount asks for.
+    bool shaper = false;
+    float shaperAmount = 0.0f;
+};
+
+class Ts1ParserInput;
+
 // The first generation ("OvSS_..." elements and kit files, 36-byte header):
-// values reach the actions through a token stack.
+// header values reach the actions through a token stack.
 class BPatchParser : public BPatchParserBase {
 public:
     explicit BPatchParser(BEngine* engine = nullptr);
+    ~BPatchParser() override;
 
     // 1 while another scan of this format runs or on a grammar error, 2 the
     // file does not open, 4 not a file of this format, 5 a header version
@@ -349,6 +410,65 @@ public:
     BPath patchFolder;
     std::string patchName;
 
+    // --- Grammar plumbing
+    // The scanner's next token (0 at the end of input), a string's address in `value`.
+    int32_t NextToken(const char** value);
+    // The grammar over the open input: 0 accepted, 1 stopped at an error, 2 the
+    // parser stack exhausted; a fatal scanner error counts as stopped.
+    int32_t RunGrammar();
+    bool ScannerFailed() const;
+    // Opens a text patch: its 36-byte header (either byte order) of the multi
+    // or instrument magics, or with `allowPlain`, a file without one as plain
+    // text. 0 open, 2 not openable, 4 no known magic, 5 a header version above 128.
+    int32_t OpenTextPatch(const BPath& path, bool multi, bool allowPlain);
+
+    // --- Structure callbacks of the grammar (header values on the stack)
+    void BeginBank() { OnMultiHeader(); }
+    void EndBank();
+    void BeginProgram();
+    void EndProgram();
+    void BeginGroup();
+    void EndGroup() { currentGroup = -1; }
+    void BeginZone();
+    void EndZone();
+    void BeginPreset();
+    // The dispatch of one element (level and code as the grammar gives them).
+    void BuildObject(int32_t level, int32_t code, std::unique_ptr<Ts1Element> element);
+
+    // --- Kit callbacks; `volume` is null without the attribute.
+    void BeginKit(const char* name, const char* volume, const char* version);
+    void BeginCell(const char* index, std::unique_ptr<Ts2AttrList> cell);
+    void AddCellSample(const char* file, const char* lowVelo, const char* highVelo, const char* layerVolume);
+    void EndCell();
+    void EndKit();
+
+    // The programs this load created, in creation order; a stopped load
+    // removes exactly these.
+    const std::vector<int32_t>& CreatedPrograms() const { return created_; }
+    void RemoveCreatedPrograms();
+
+    // A syntax error was reported during the run (a damaged V element costs
+    // only that pair; the load goes on).
+    bool syntaxErrorSeen = false;
+    uint16_t kitVersion = 0;
+    KitCellScratch cell;
+    // Elements dispatched without a reader (they are logged).
+    int32_t skippedElements = 0;
+
 private:
+    friend class Ts1ParserInput;
     std::vector<std::string> tokens_;
+    std::vector<int32_t> created_;
+    uint16_t zoneVersion_ = 0;
+    uint16_t programVersion_ = 0;
+    uint16_t groupVersion_ = 0;
+    Ts2StringPool pool_;
+    std::unique_ptr<Ts1ParserInput> scanner_;
 };
+
+// The first generation's load driver. `multi` picks the multi magics; a target
+// slot of -1 loads a multi, else the instrument's program index. A kit file may
+// be plain text. Results as LoadTs2PatchFile's: 0 loaded, 1 a syntax error
+// stopped the parse (what it built is removed), 2 not openable, 4 no known
+// magic, 5 too new, 13 no free slot or the load was stopped by the user.
+int32_t LoadTextPatch(BPatchParser& parser, const BPath& path, bool multi, int32_t target, bool allowPlain);

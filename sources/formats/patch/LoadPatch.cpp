@@ -90,9 +90,20 @@ int32_t RunLegacyReader(BEngine* engine, const BPath& path, const LegacyLoadRequ
     return kLegacyNothingBuilt;
 }
 
+// The first generation (version-1 text patches and kits) reads through its
+// grammar into the rack; the road has taken what the load replaces out of the
+// rack beforehand. Banks and groups of it are not read.
 int32_t DefaultKitLoader(BEngine* engine, const BPath& path, const LegacyLoadRequest& request)
 {
-    return RunLegacyReader<BPatchParser>(engine, path, request);
+    if (request.scanOnly)
+        return RunLegacyReader<BPatchParser>(engine, path, request);
+    if (request.kind != kKindMulti && request.kind != kKindInstrument)
+        return kLegacyNothingBuilt;
+    BPatchParser parser(engine);
+    const bool multi = request.kind == kKindMulti;
+    const int32_t status = LoadTextPatch(parser, path, multi, multi ? -1 : request.slotIndex,
+                                         path.GetExtensionUpper() == "KIT");
+    return status == 1 ? kLegacyNothingBuilt : status;
 }
 
 // The second generation reads through its grammar into the rack; the road has
@@ -842,10 +853,7 @@ int32_t RunLegacyRoad(LoadState& state, const LoadSource& source, LegacyPatchLoa
             }
         }
     }
-    // The kit entry has no grammar and builds nothing: the target stays as it is.
-    if (loader == DefaultKitLoader)
-        return loader(state.engine, path, request);
-    if (!kit)
+    if (!kit || loader == DefaultKitLoader)
         return RunHeldLegacyRead(state, path, loader, request);
     // The older readers build into the rack themselves.
     if (state.slotIndex < 0 && state.kind == kKindMulti) {

@@ -16,6 +16,7 @@
 #include "engine/processing/DFDStream.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/LegacyPatchReader.h"
+#include "formats/patch/LegacyValueConversions.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/serialization/ResolveMissingFile.h"
 #include "gp/LogChannel.h"
@@ -377,24 +378,7 @@ int32_t ReadTs2ZoneParameters(BZone& z, const Ts2AttrList& list)
         s.Version(z.storedVersion);
         s.EndPass();
     }
-    z.lowVelocity = std::max<int16_t>(z.lowVelocity, 1);
-    z.highVelocity = std::min<int16_t>(z.highVelocity, 127);
-    if (z.highVelocity < z.lowVelocity)
-        z.lowVelocity = z.highVelocity;
-    z.lowKey = std::max<int16_t>(z.lowKey, 0);
-    z.highKey = std::min<int16_t>(z.highKey, 127);
-    if (z.highKey < z.lowKey)
-        z.lowKey = z.highKey;
-    z.rootKey = std::clamp<int16_t>(z.rootKey, 0, 127);
-    const int64_t length = z.HasSample() ? z.GetSample()->info.frameCount : 0;
-    start = std::max(start, 0);
-    if (length > 0 && int64_t{start} + 4 >= int64_t{z.sampleEnd} + length)
-        start = static_cast<int32_t>(std::max<int64_t>(int64_t{z.sampleEnd} + length - 4, 0));
-    end = std::min(end, 0);
-    if (length > 0 && int64_t{end} + length < int64_t{start} + 4)
-        end = static_cast<int32_t>(std::min<int64_t>(int64_t{start} - length + 4, 0));
-    z.sampleStart = start;
-    z.sampleEnd = end;
+    FitLegacyZoneRanges(z, start, end);
     if (z.curEditorTab == 3)
         z.curEditorTab = 0;
     return s.Consumed();
@@ -573,7 +557,7 @@ int32_t ReadTs2PlaybackMode(BParSrcMode& m, const Ts2AttrList& list)
         m.legato = retrigger != 0;
     if (version < 0x0100 && formantGiven) {
         // A ratio of 0 or below has no octave value: the shift stays neutral.
-        m.formantShift = m.formantShift > 0.0f ? std::log(m.formantShift) * 1.442695f : 0.0f;
+        m.formantShift = LegacyFormantOctaves(m.formantShift);
     }
     return s.Consumed();
 }
@@ -624,11 +608,7 @@ int32_t ReadTs2VoiceGroup(BVoiceLimit& v, const Ts2AttrList& list)
         s.EndPass();
     }
     // The count sizes the voice pool: it is held to the pool's limit.
-    if (voices < 0 || voices > BVoiceLimit::kMaxVoices) {
-        LogTs2Drop("voice count out of range", "maxNumVoices", std::to_string(voices).c_str());
-        voices = std::clamp<int64_t>(voices, 0, BVoiceLimit::kMaxVoices);
-    }
-    v.maxNumVoices = static_cast<int32_t>(voices);
+    v.maxNumVoices = ClampLegacyVoiceCount(voices);
     v.mode = static_cast<uint16_t>(mode);
     if (!name.empty())
         v.name = name;

@@ -229,7 +229,8 @@ protected:
             header[swapped ? 8 : 9] = static_cast<uint8_t>(version >> 8);
             file.WriteRaw(header, sizeof header);
         }
-        const char text[] = "<OvSS_Bank/>";
+        const char text[] = "<?xml version=\"1.0\"?><OvSS_Bank name=\"m\" version=\"1.0\"><Parameters>"
+                            "<V name=\"a\" value=\"b\"/></Parameters></OvSS_Bank>";
         file.Write(text, sizeof text - 1);
         file.Close();
         return p;

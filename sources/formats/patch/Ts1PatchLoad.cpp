@@ -1,0 +1,354 @@
+// The version-1 text patch: the parser's scanner input, its structure callbacks,
+// the element dispatch and the load driver.
+
+#include "engine/core/BEngine.h"
+#include "engine/patch/BAutomationObject.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "formats/files/BFileCompressed.h"
+#include "formats/patch/LegacyPatchReader.h"
+#include "formats/patch/Ts1ObjectReaders.h"
+#include "formats/patch/Ts1PatchScanner.h"
+#include "gp/LogChannel.h"
+
+#include <atomic>
+#include <cstdio>
+
+int ParseTs1Patch(BPatchParser& parser);
+
+// The scanner of one parser, reading the parser's input up to the text limit.
+class Ts1ParserInput : public Ts1PatchScanner {
+public:
+    Ts1ParserInput(BPatchParser& parser, Ts2StringPool& pool) : Ts1PatchScanner(pool), parser_(parser) {}
+
+protected:
+    int LexerInput(char* buffer, int maxSize) override
+    {
+        if (maxSize <= 0)
+            return 0;
+        const size_t got = parser_.ReadInput(buffer, static_cast<size_t>(maxSize));
+        read_ += got;
+        // An inflation bomb ends here, not in memory exhaustion.
+        if (read_ > BTs2PatchParser::kTextLimit)
+            ::tessaro::scanner::ReportFatal("memory exhausted");
+        if (auto* compressed = dynamic_cast<BFileCompressed*>(parser_.GetInput());
+            compressed != nullptr && compressed->HasDataError())
+            ::tessaro::scanner::ReportFatal("input in flex scanner failed");
+        return static_cast<int>(got);
+    }
+
+    void OnNewLine() override
+    {
+        ++parser_.lineNumber;
+        // The user may stop a long load; the rest of the text is still read, building nothing.
+        if (parser_.progress != nullptr && !parser_.skip && parser_.progress->IsCancelRequested() &&
+            BPatchParser::AskCancel())
+            parser_.skip = true;
+    }
+
+private:
+    BPatchParser& parser_;
+    uint64_t read_ = 0;
+};
+
+namespace {
+
+void LogTs1Element(const char* what, int32_t level, int32_t code)
+{
+    char line[96];
+    std::snprintf(line, sizeof line, "%s (level %d, code %d)", what, level, code);
+    OV::GP::debugPrint("+legacypatch", line);
+}
+
+// Only one version-1 load at a time, process-wide.
+std::atomic<bool> gTextPatchLoadRunning{false};
+
+} // namespace
+
+BPatchParser::BPatchParser(BEngine* owner)
+{
+    engine = owner;
+    SetGrammar([](BPatchParserBase& parser) { return static_cast<BPatchParser&>(parser).RunGrammar(); });
+}
+
+BPatchParser::~BPatchParser() = default;
+
+int32_t BPatchParser::NextToken(const char** value)
+{
+    if (!scanner_)
+        return 0;
+    return scanner_->NextToken(value);
+}
+
+bool BPatchParser::ScannerFailed() const
+{
+    return scanner_ && scanner_->Fatal().Failed();
+}
+
+int32_t BPatchParser::RunGrammar()
+{
+    pool_.Reset();
+    scanner_ = std::make_unique<Ts1ParserInput>(*this, pool_);
+    lineNumber = 1;
+    int32_t result = ParseTs1Patch(*this);
+    if (ScannerFailed()) {
+        if (!errorMark)
+            ReportParseError(scanner_->Fatal().Message().c_str());
+        result = 1;
+    }
+    scanner_.reset();
+    pool_.Clear();
+    ResetTokens();
+    return result;
+}
+
+void BPatchParser::RemoveCreatedPrograms()
+{
+    BBank* rack = Rack();
+    if (rack != nullptr)
+        for (int32_t index : created_)
+            rack->RemoveProgram(index);
+    created_.clear();
+    currentProgram = currentGroup = currentZone = -1;
+}
+
+// --- Structure
+
+void BPatchParser::EndBank()
+{
+    if (scanOnly || targetGroup >= 0)
+        return;
+    multiVersion = 0;
+    if (BBank* rack = Rack())
+        rack->UpdateSlotSoloState();
+}
+
+void BPatchParser::BeginProgram()
+{
+    // The version is the last value pushed; the header callback pops it.
+    programVersion_ = ParseLegacyVersion(GetStackDepth() > 0 ? tokens_.back().c_str() : "");
+    OnProgramHeader();
+}
+
+void BPatchParser::EndProgram()
+{
+    if (!scanOnly && !skip && engine != nullptr && CurrentProgram() != nullptr)
+        // The assignments read into the program answer their sources from now on.
+        engine->RebuildAutomationLists(BBank::SlotOfProgram(currentProgram));
+    OnProgramEnd();
+}
+
+void BPatchParser::BeginGroup()
+{
+    groupVersion_ = ParseLegacyVersion(GetStackDepth() > 0 ? tokens_.back().c_str() : "");
+    OnGroupHeader();
+}
+
+void BPatchParser::BeginZone()
+{
+    currentZone = -1;
+    zoneVersion_ = PopVersion();
+    const int32_t groupIndex = PopInt();
+    PopInt();
+    if (scanOnly || skip)
+        return;
+    BProgram* program = CurrentProgram();
+    if (program == nullptr)
+        return;
+    const int32_t group = targetGroup >= 0 ? targetGroup : groupIndex;
+    if (program->GetGroup(group) == nullptr)
+        return;
+    currentZone = program->AddZone(group);
+}
+
+void BPatchParser::EndZone()
+{
+    if (scanOnly || skip) {
+        currentZone = -1;
+        return;
+    }
+    BProgram* program = CurrentProgram();
+    BZone* zone = program != nullptr ? program->GetZone(currentZone) : nullptr;
+    if (zone != nullptr) {
+        if (zone->HasSample())
+            zone->ClampLoopsToLength(zone->GetSample()->info.frameCount);
+        else
+            // A zone without its sample plays nothing: it is not kept.
+            program->DeleteZone(currentZone);
+    }
+    currentZone = -1;
+    zoneVersion_ = 0;
+}
+
+void BPatchParser::BeginPreset()
+{
+    PopVersion();
+    // Module presets of this generation are not applied; the text is still read.
+    if (!scanOnly)
+        skip = true;
+}
+
+void BPatchParser::BuildObject(int32_t level, int32_t code, std::unique_ptr<Ts1Element> element)
+{
+    if (!element)
+        return;
+    static const Ts2AttrList kEmpty;
+    const Ts2AttrList& list = element->list ? *element->list : kEmpty;
+    if (level == 1 && code == 2) {
+        if (skip || (!scanOnly && engine == nullptr))
+            return;
+        if (ReadV1Sample(*this, list) == ZoneSampleLoad::kZoneSampleUserAbort)
+            skip = true;
+        return;
+    }
+    if (scanOnly || skip || engine == nullptr)
+        return;
+    BBank* rack = Rack();
+    BProgram* program = CurrentProgram();
+    if (rack == nullptr || (program == nullptr && level != 3))
+        return;
+    const uint16_t version = ParseLegacyVersion(element->version);
+    const int32_t index = ParseLegacyIndex(element->index);
+    BGroup* group = program != nullptr ? program->GetGroup(currentGroup) : nullptr;
+    BZone* zone = program != nullptr ? program->GetZone(currentZone) : nullptr;
+    bool read = false;
+    switch (level) {
+    case 3:
+        // The multi's own values: nothing of them is kept.
+        read = true;
+        break;
+    case 2:
+        if (targetGroup >= 0) {
+            read = true;
+            break;
+        }
+        if (code == 0) {
+            ReadV1ProgramParameters(*program, *rack, currentProgram, list, programVersion_);
+            read = true;
+        } else if (code == 6 || (code >= 9 && code <= 14) || (code >= 16 && code <= 20)) {
+            // An empty element names no values: no effect is made of it.
+            if (element->list)
+                ReadOvSSProgramEffect(*program, list, code, version, -1, false);
+            read = true;
+        } else if (code == 24) {
+            if (BVoiceLimit* limit = program->FindVoiceLimit(index)) {
+                ReadV1VoiceGroup(*limit, list, version);
+                read = true;
+            } else {
+                LogTs1Element("voice group index out of range", level, code);
+                return;
+            }
+        }
+        break;
+    case 0:
+        if (group == nullptr)
+            return;
+        if (code == 0) {
+            ReadV1GroupParameters(*group, list, groupVersion_);
+            read = true;
+        } else if (code == 1 || code == 4 || code == 5 || code == 6 || (code >= 9 && code <= 14)) {
+            // Old inserts belong to the instrument's chain; empty elements make no effect.
+            if (element->list && code >= 9 && code <= 14 && version <= 0x0050)
+                ReadOvSSProgramEffect(*program, list, code, version, -1, false);
+            else if (element->list)
+                ReadOvSSGroupEffect(*group, list, code, version, -1);
+            read = true;
+        } else if (code == 15) {
+            read = element->list == nullptr;
+        } else if (code == 21) {
+            ReadV1IntModSlot(*group, list, index, element->kind, element->kindType, version,
+                             ParseLegacyVersion(element->kindVersion));
+            read = true;
+        } else if (code == 22 || code == 23) {
+            ReadV1ExtModSlot(*group, list, index, version);
+            read = true;
+        } else if (code == 7) {
+            ReadV1PlaybackMode(group->sourceMode, list, version, engine->GetSampleRate());
+            read = true;
+        } else if (code == 8) {
+            // Indices of four and above select the first record.
+            ReadV1StartCriteria(*group->GetStartCriteria(index >= 0 && index < 4 ? index : 0), list, version);
+            read = true;
+        }
+        break;
+    case 1:
+        if (zone == nullptr)
+            return;
+        if (code == 0) {
+            ReadV1ZoneParameters(*zone, list, zoneVersion_);
+            read = true;
+        } else if (code == 3) {
+            if (BLoop* loop = zone->loops.GetLoop(index)) {
+                ReadV1Loop(*loop, list, version);
+                read = true;
+            } else {
+                LogTs1Element("loop index out of range", level, code);
+                return;
+            }
+        }
+        break;
+    case 5: {
+        // A record naming no parameter would drive nothing: it is not kept.
+        BHeapArray<BAutomationObject>& records = group != nullptr ? group->automation : program->GetAutomation();
+        const int32_t count = records.GetCount();
+        if (group != nullptr && count >= BGroup::kAutomationCapacity) {
+            LogTs1Element("assignment list full", level, code);
+            return;
+        }
+        BAutomationObject record;
+        ReadV1AutomationObject(record, list, currentProgram, group != nullptr ? currentGroup : -1);
+        record.engine = &engine->GetModelServices();
+        if (record.parameterId == 0) {
+            LogTs1Element("assignment of an unknown parameter", level, code);
+            return;
+        }
+        if (records.SetCount(count + 1) == 0 && records.GetCount() == count + 1)
+            records[count] = record;
+        return;
+    }
+    default: break;
+    }
+    // Empty elements carry nothing to read.
+    if (!read && !list.attrs.empty()) {
+        ++skippedElements;
+        LogTs1Element("element not read", level, code);
+    }
+}
+
+// --- Driver
+
+int32_t LoadTextPatch(BPatchParser& parser, const BPath& path, bool multi, int32_t target, bool allowPlain)
+{
+    bool expected = false;
+    if (!gTextPatchLoadRunning.compare_exchange_strong(expected, true))
+        return 1;
+    struct Clear {
+        ~Clear() { gTextPatchLoadRunning = false; }
+    } clear;
+    parser.scanOnly = false;
+    parser.skip = false;
+    parser.errorMark = false;
+    parser.syntaxErrorSeen = false;
+    parser.targetSlot = multi ? -1 : target;
+    parser.ResetTokens();
+    const int32_t opened = parser.OpenTextPatch(path, multi, allowPlain);
+    if (opened != 0)
+        return opened;
+    const int32_t result = parser.Parse();
+    parser.CloseInput();
+    if (result != 0) {
+        // Only what this load built goes; the rest of the rack stays.
+        parser.RemoveCreatedPrograms();
+        return 1;
+    }
+    if (parser.skip) {
+        parser.RemoveCreatedPrograms();
+        return 11;
+    }
+    if (parser.CreatedPrograms().empty())
+        return 4;
+    return 0;
+}

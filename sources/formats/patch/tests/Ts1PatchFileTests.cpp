@@ -1,0 +1,941 @@
+// The version-1 text patch and the kit patch, written here from their grammar
+// with real WAV files beside them, loaded through the load entry point and played.
+
+#include "engine/parblocks/BParEnv.h"
+#include "engine/parblocks/BParExternalMod.h"
+#include "engine/parblocks/BParFX.h"
+#include "engine/parblocks/BParFXInsertKinds.h"
+#include "engine/parblocks/BParInternalMod.h"
+#include "engine/parblocks/BParModKinds.h"
+#include "engine/parblocks/BParSrcMode.h"
+#include "engine/parblocks/BParStartCriteria.h"
+#include "engine/patch/BAutomationObject.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BLoop.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BVoiceLimit.h"
+#include "engine/patch/BZone.h"
+#include "formats/files/BAppSettings.h"
+#include "formats/patch/LegacyPatchReader.h"
+#include "formats/patch/LoadPatch.h"
+#include "formats/patch/tests/HostedPatchTest.h"
+#include "formats/patch/tests/Ts2PatchTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kV1Rate = 44100;
+constexpr int kV1Frames = 8000;
+
+std::string V1(const std::string& name, const std::string& value)
+{
+    return "<V name=\"" + name + "\" value=\"" + value + "\"/>";
+}
+
+int16_t V1Tone(int i, double hz) { return int16_t(12000.0 * std::sin(2.0 * M_PI * hz * i / kV1Rate)); }
+
+// The 36-byte header of an instrument (or with `multi`, a multi) and the zlib body.
+std::string V1FileBytes(const std::string& text, bool multi = false, uint16_t version = 0x80)
+{
+    std::string h(36, '\0');
+    const uint32_t magic = multi ? kKitMultiMagicOld : kKitPatchMagicOld;
+    for (int i = 0; i < 4; ++i)
+        h[size_t(i)] = char(magic >> (8 * i));
+    h[8] = char(version);
+    h[9] = char(version >> 8);
+    return h + Ts2Deflate(text);
+}
+
+struct V1Zone {
+    std::string parameters = V1("lowKey", "0") + V1("highKey", "127") + V1("rootKey", "60");
+    std::string loops;
+    std::string sample = V1("file", "tone.wav");
+    std::string version = "1.0";
+    std::string groupIndex = "0";
+};
+
+struct V1Group {
+    std::string version = "1.0";
+    std::string sendLevels = "<SendLevels version=\"1.0\"/>";
+    std::string inserts = "<FXCompressor version=\"1.0\"/>\n<FXLoFi version=\"1.0\"/>\n"
+                          "<FXShaper version=\"1.0\"/>\n<FXStereo version=\"1.0\"/>\n<FXDistortion version=\"1.0\"/>";
+    std::string parameters = V1("volume", "0.5");
+    std::string start;
+    std::string grain = "<Grain version=\"1.0\"/>";
+    std::string modulators = "<IntModulators/>\n<ExtModulators/>";
+};
+
+std::string V1GroupXml(const V1Group& g)
+{
+    return "<OvSS_Group index=\"0\" name=\"g\" version=\"" + g.version + "\">\n<Parameters>" + g.parameters +
+           "</Parameters>\n<PlayPosOffset version=\"1.0\"/>\n<LoopOffset version=\"1.0\"></LoopOffset>\n"
+           + g.sendLevels + "\n" + g.start + g.grain + "\n<Filter version=\"1.0\"/>\n" + g.inserts +
+           "\n" + g.modulators + "\n</OvSS_Group>\n";
+}
+
+std::string V1ZoneXml(const V1Zone& z)
+{
+    return "<OvSS_Zone index=\"0\" groupIdx=\"" + z.groupIndex + "\" version=\"" + z.version + "\">\n<Parameters>" +
+           z.parameters + "</Parameters>\n" + (z.loops.empty() ? "<Loops/>" : "<Loops>" + z.loops + "</Loops>") +
+           "\n<Sample>" + z.sample + "</Sample>\n</OvSS_Zone>\n";
+}
+
+std::string V1ProgramXml(const std::string& version, const std::string& parameters, const std::vector<V1Zone>& zones,
+                         const std::vector<V1Group>& groups = {V1Group{}}, const std::string& voiceGroups = "",
+                         const std::string& automation = "")
+{
+    std::string g;
+    for (const V1Group& group : groups)
+        g += V1GroupXml(group);
+    std::string z;
+    for (const V1Zone& zone : zones)
+        z += V1ZoneXml(zone);
+    return "<?xml version=\"1.0\"?>\n<OvSS_Program index=\"0\" name=\"Old\" version=\"" + version +
+           "\">\n<Parameters>" + parameters + "</Parameters>\n" +
+           (automation.empty() ? "" : "<Automation>" + automation + "</Automation>\n") + "<Polyphony>" +
+           (voiceGroups.empty() ? "<VoiceGroup index=\"0\" version=\"1.0\">" + V1("maxNumVoices", "32") + "</VoiceGroup>"
+                                : voiceGroups) +
+           "</Polyphony>\n<FXDelay version=\"1.0\"/>\n<FXChorus version=\"1.0\"/>\n<FXFlanger version=\"1.0\"/>\n"
+           "<FXPhaser version=\"1.0\"/>\n<FXReverb version=\"1.0\"/>\n<Groups>\n" + g + "</Groups>\n<Zones>\n" + z +
+           "</Zones>\n</OvSS_Program>\n";
+}
+
+// A cell of a kit: its attributes and its layers (file, low and high velocity, layer volume).
+struct KitLayer {
+    std::string file;
+    int low;
+    int high;
+    std::string volume = "1.0";
+};
+
+std::string KitCell(int index, const std::string& attributes, const std::vector<KitLayer>& layers)
+{
+    std::string s = "<SampleSlot index=\"" + std::to_string(index) + "\" " + attributes + ">\n";
+    for (const KitLayer& l : layers)
+        s += "<Sample file=\"" + l.file + "\" lowVelo=\"" + std::to_string(l.low) + "\" highVelo=\"" +
+             std::to_string(l.high) + "\" layerVolume=\"" + l.volume + "\"/>\n";
+    return s + "</SampleSlot>\n";
+}
+
+std::string KitXml(const std::string& cells, const std::string& version = "3.3")
+{
+    return "<?xml version=\"1.0\"?>\n<JembaloPatch name=\"Kit\" volume=\"0.5\" version=\"" + version + "\">\n" +
+           cells + "</JembaloPatch>\n";
+}
+
+class Ts1PatchFiles : public hosted_patch_test::HostedPatchTest<> {
+protected:
+    void SetUp() override
+    {
+        HostedPatchTest::SetUp();
+        BAppSettings::Get().loadSamplesInBackground = false;
+        const std::string tone = Pcm16WavBytes(kV1Frames, 1, kV1Rate, [](int i, int) { return V1Tone(i, 441.0); });
+        folder_.write("tone.wav", tone);
+        // Relative kit layers live in "<kit name> Samples".
+        std::filesystem::create_directories(folder_.path() / "drums Samples");
+        folder_.write("drums Samples/tone.wav", tone);
+    }
+
+    int32_t LoadV1(const std::string& file, const std::string& text, int32_t slot = 0)
+    {
+        folder_.write(file, V1FileBytes(text));
+        return LoadPatch(engine_.get(), slot, -1, PathOf(file), true, false, false, false, false, nullptr);
+    }
+    int32_t LoadKit(const std::string& text, int32_t slot = 0)
+    {
+        folder_.write("drums.kit", text);
+        return LoadPatch(engine_.get(), slot, -1, PathOf("drums.kit"), true, false, false, false, false, nullptr);
+    }
+    BProgram* Program(int32_t index = 0) { return engine_->GetProgram(index); }
+    BZone* Zone(int32_t index = 0) { return Program() != nullptr ? Program()->GetZone(index) : nullptr; }
+    BGroup* Group(int32_t index = 0) { return Program() != nullptr ? Program()->GetGroup(index) : nullptr; }
+};
+
+// Zero crossings upwards per second over a stretch of output.
+double RisingCrossingsPerSecond(const std::vector<float>& out, size_t from, size_t to)
+{
+    int crossings = 0;
+    for (size_t i = from + 1; i < to; ++i)
+        crossings += out[i - 1] < 0.0f && out[i] >= 0.0f;
+    return crossings * double(kV1Rate) / double(to - from);
+}
+
+// --- Structure, program, group and zone
+
+TEST_F(Ts1PatchFiles, TheOldInstrumentSoundsLikeTheOneBuiltDirectly)
+{
+    V1Zone z;
+    z.parameters = V1("lowKey", "48") + V1("highKey", "72") + V1("rootKey", "60") + V1("zoneVolume", "0.5");
+    folder_.write("old.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {z})));
+    BInstrument scratch(nullptr);
+    BProgram* built = AddOneZoneInstrument(scratch, 0, "tone.wav");
+    ASSERT_NE(built, nullptr);
+    BZone* zone = built->GetZone(0);
+    zone->lowKey = 48;
+    zone->highKey = 72;
+    zone->zoneVolume = 0.5f;
+    built->volume = 0.5f;
+    built->GetGroup(0)->volume = 0.5f;
+    scratch.FinishLoad(-1, false, -1, false);
+    Save(scratch, "built.qzi", 0, 0);
+
+    // Note-on and note-off in one buffer, then a held note, at two rates.
+    auto play = [this](const char* file, uint32_t block, float rate) {
+        OpenWithPatch(file, rate);
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 62, 100));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(block / 2, 0, 0x80, 62, 0));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(block / 2, 0, 0x90, 60, 100));
+        std::vector<float> out = RenderLeft(block, 4000);
+        host_.reset();
+        return out;
+    };
+    for (float rate : {44100.0f, 48000.0f})
+        for (uint32_t block : {1u, 17u, 441u}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, block " << block);
+            const std::vector<float> old = play("old.qzi", block, rate);
+            const std::vector<float> direct = play("built.qzi", block, rate);
+            ASSERT_EQ(old.size(), direct.size());
+            double energy = 0.0;
+            for (size_t i = 0; i < old.size(); ++i) {
+                ASSERT_FLOAT_EQ(old[i], direct[i]) << i;
+                energy += double(old[i]) * old[i];
+            }
+            EXPECT_GT(energy, 1.0);
+        }
+}
+
+TEST_F(Ts1PatchFiles, ProgramGroupAndZoneValuesAsTheVersionReadsThem)
+{
+    // Program: version 0x005F converts a stored pan; cc7 maximum always 12; a solo mute mode.
+    V1Group group;
+    group.version = "0.6F";
+    group.parameters = V1("pan", "0.75") + V1("releaseTrigger", "yes") + V1("rlsTrigCounter", "0") + V1("tune", "2") +
+                       V1("midiChannel", "300") + V1("keyTracking", "Yes");
+    V1Zone z;
+    z.version = "0.6F";
+    z.parameters = V1("lowKey", "70") + V1("highKey", "60") + V1("lowVelocity", "0") + V1("highVelocity", "200") +
+                   V1("rootKey", "300") + V1("zonePan", "0.5") + V1("zoneTune", "nan") + V1("sampleStart", "-3") +
+                   V1("sampleEnd", "12");
+    ASSERT_EQ(LoadV1("a.qzi", V1ProgramXml("0.5F", V1("masterPan", "0.25") + V1("masterTune", "1.5") + V1("transpose", "-2") +
+                                                     V1("muteMode", "solo_above_mute") + V1("unknownKey", "1") +
+                                                     V1("masterVolume", "0.2") + V1("masterVolume", "0.7"),
+                                           {z}, {group})),
+              kLoadOk);
+    ASSERT_NE(Program(), nullptr);
+    EXPECT_FLOAT_EQ(Program()->pan, -0.5f);
+    EXPECT_FLOAT_EQ(Program()->tune, 1.5f);
+    EXPECT_FLOAT_EQ(Program()->volume, 0.7f); // the later pair wins
+    EXPECT_EQ(Program()->transpose, -2);
+    EXPECT_EQ(Program()->cc7MaxVolume, 12);
+    EXPECT_EQ(engine_->GetRack()->slotFlags[0][BBank::kSlotSolo], 1);
+    EXPECT_EQ(engine_->GetRack()->slotFlags[0][BBank::kSlotMute], 0);
+
+    ASSERT_NE(Group(), nullptr);
+    EXPECT_FLOAT_EQ(Group()->pan, 0.5f);
+    EXPECT_FLOAT_EQ(Group()->tune, 2.0f);
+    EXPECT_EQ(Group()->rlsTrigCounter, 1);
+    EXPECT_EQ(Group()->midiChannel, -1); // 300 indexes no channel: dropped
+    EXPECT_EQ(Group()->keyTracking, 0);  // "Yes" is not "yes"
+
+    ASSERT_NE(Zone(), nullptr);
+    EXPECT_EQ(Zone()->lowKey, 60);
+    EXPECT_EQ(Zone()->highKey, 60);
+    EXPECT_EQ(Zone()->lowVelocity, 1);
+    EXPECT_EQ(Zone()->highVelocity, 127);
+    EXPECT_EQ(Zone()->rootKey, 127);
+    EXPECT_FLOAT_EQ(Zone()->zonePan, 0.0f);
+    EXPECT_FLOAT_EQ(Zone()->zoneTune, 1.0f); // NaN never reaches the zone
+    EXPECT_EQ(Zone()->sampleStart, 0);
+    EXPECT_EQ(Zone()->sampleEnd, 0);
+}
+
+TEST_F(Ts1PatchFiles, PanConversionsFollowTheVersion)
+{
+    struct Row {
+        const char* zoneVersion;
+        const char* pan; // empty: no pair
+        float want;
+    } rows[] = {{"0.6F", "0.5", 0.0f}, {"0.70", "0.5", 0.5f}, {"0.6F", "", 0.0f}, {"1.0", "-0.25", -0.25f}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.zoneVersion) + " " + r.pan);
+        V1Zone z;
+        z.version = r.zoneVersion;
+        if (*r.pan != '\0')
+            z.parameters += V1("zonePan", r.pan);
+        ASSERT_EQ(LoadV1("p.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {z})), kLoadOk);
+        ASSERT_NE(Zone(), nullptr);
+        EXPECT_FLOAT_EQ(Zone()->zonePan, r.want);
+    }
+}
+
+TEST_F(Ts1PatchFiles, LoopsStartCriteriaVoiceGroupsAndGrain)
+{
+    V1Zone z;
+    z.loops = "<Loop index=\"0\" version=\"1.0\">" + V1("loopStart", "100") + V1("loopLength", "2000") + "</Loop>" +
+              "<Loop index=\"1\" version=\"1.0\">" + V1("mode", "oneshot") + V1("loopLength", "10") + "</Loop>" +
+              "<Loop index=\"2\" version=\"1.0\">" + V1("mode", "until_release") + V1("loopLength", "50") + "</Loop>" +
+              "<Loop index=\"9\" version=\"1.0\">" + V1("loopLength", "50") + "</Loop>";
+    V1Group g;
+    g.start = "<GroupStart><StartCriteria index=\"1\" version=\"0.5F\">" + V1("key", "60") + V1("mode", "on_key") +
+              "</StartCriteria><StartCriteria version=\"1.0\">" + V1("nextCriteria", "and_not") +
+              "</StartCriteria></GroupStart>\n";
+    g.grain = "<Grain version=\"0.5F\">" + V1("grainLength", "441") + V1("type", "time_machine") + V1("smooth", "1.0") +
+              V1("formantShift", "2") + "</Grain>";
+    const std::string voiceGroups = "<VoiceGroup index=\"0\" version=\"0.5F\">" + V1("mode", "kill_any") +
+                                    V1("maxNumVoices", "2147483648") + V1("name", "drums") + "</VoiceGroup>" +
+                                    "<VoiceGroup index=\"1\" version=\"0.60\">" + V1("mode", "kill_any") +
+                                    "</VoiceGroup><VoiceGroup index=\"5000\" version=\"1.0\">" +
+                                    V1("maxNumVoices", "3") + "</VoiceGroup>";
+    ASSERT_EQ(LoadV1("l.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {z}, {g}, voiceGroups)), kLoadOk);
+    ASSERT_NE(Zone(), nullptr);
+    const BLoop* first = Zone()->loops.GetLoop(0);
+    EXPECT_EQ(first->mode, BLoop::kModeUntilEnd); // no mode: until end
+    EXPECT_EQ(first->start, 100);
+    EXPECT_EQ(first->length, 2000);
+    EXPECT_EQ(Zone()->loops.GetLoop(1)->mode, BLoop::kModeOneShot);
+    EXPECT_EQ(Zone()->loops.GetLoop(2)->mode, BLoop::kModeUntilRelease);
+
+    const BParStartCriteria* second = Group()->GetStartCriteria(1);
+    EXPECT_EQ(second->keys[0], 60);
+    EXPECT_EQ(second->keys[1], 60);
+    EXPECT_EQ(second->kind, 1);
+    EXPECT_EQ(Group()->GetStartCriteria(0)->link, 1); // without an index: record 0
+
+    const BParSrcMode& mode = Group()->sourceMode;
+    EXPECT_EQ(mode.sourceMode, 3);
+    EXPECT_NEAR(mode.grain, 441.0f * 1000.0f / engine_->GetSampleRate(), 1e-3f);
+    EXPECT_FLOAT_EQ(mode.smooth, 0.99f);
+    EXPECT_FLOAT_EQ(mode.formantShift, 1.0f);
+    EXPECT_TRUE(mode.legato == false); // no "retrigger": retrigger on, legato off
+
+    BVoiceLimit* drums = Program()->FindVoiceLimit(0);
+    ASSERT_NE(drums, nullptr);
+    EXPECT_EQ(drums->mode, 1); // kill_any below 0x0060
+    EXPECT_EQ(drums->maxNumVoices, BVoiceLimit::kMaxVoices);
+    EXPECT_EQ(drums->name, "drums");
+    EXPECT_EQ(Program()->FindVoiceLimit(1)->mode, 0);
+}
+
+TEST_F(Ts1PatchFiles, AZoneNamingNoGroupAddsNothing)
+{
+    V1Zone lost;
+    lost.groupIndex = "3";
+    V1Zone kept;
+    ASSERT_EQ(LoadV1("z.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {lost, kept})), kLoadOk);
+    EXPECT_EQ(Program()->GetZoneCount(), 1);
+    EXPECT_EQ(Zone()->groupIndex, 0);
+}
+
+TEST_F(Ts1PatchFiles, SamplePathsOfEveryFormAndSlices)
+{
+    std::filesystem::create_directories(folder_.path() / "sub");
+    folder_.write("sub/deep.wav", Pcm16WavBytes(kV1Frames, 1, kV1Rate, [](int i, int) { return V1Tone(i, 441.0); }));
+    struct Row {
+        std::string sample;
+        bool loaded;
+    } rows[] = {
+        {V1("file", "sub/deep.wav"), true},
+        {V1("file", "sub/../tone.wav"), true},
+        {V1("file", "missing.wav"), false},
+        {V1("file", (folder_.path() / "tone.wav").string()), true},
+        {V1("file", "tone.wav") + V1("slice_0", "0") + V1("slice_1", "441:3") + V1("slice_9", "99999"), true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.sample);
+        V1Zone z;
+        z.sample = r.sample;
+        ASSERT_EQ(LoadV1("s.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {z})), kLoadOk);
+        EXPECT_EQ(Program()->GetZoneCount(), r.loaded ? 1 : 0);
+    }
+    // The last row's slices: 0 and 441 (flags 3), the end of the sample added, index 9 out of the table.
+    ASSERT_NE(Zone(), nullptr);
+    ASSERT_GE(Zone()->slices.GetCount(), 2);
+    EXPECT_EQ(Zone()->slices.Entries()[1].position, 441);
+    EXPECT_EQ(Zone()->slices.Entries()[1].flags, 3u);
+}
+
+// --- Effects
+
+std::string Fx(const char* element, const char* version, const std::string& pairs)
+{
+    return std::string("<") + element + " version=\"" + version + "\">" + pairs + "</" + element + ">\n";
+}
+
+TEST_F(Ts1PatchFiles, InsertEffectsFindTheirSlotsAndConvertOnlyWhatTheyHold)
+{
+    V1Group g;
+    g.sendLevels = Fx("SendLevels", "1.0", V1("reverb", "0.5"));
+    g.inserts = Fx("FXCompressor", "1.0", V1("executionOrder", "2") + V1("threshold", "0.5")) +
+                Fx("FXLoFi", "1.0", V1("executionOrder", "2") + V1("bits", "8") + V1("downSample", "22050")) +
+                Fx("FXShaper", "1.0", V1("executionOrder", "2") + V1("shape", "0.4") + V1("outLevel", "0.25")) +
+                Fx("FXStereo", "0.60", V1("executionOrder", "0") + V1("spread", "0.75")) +
+                Fx("FXDistortion", "1.0", V1("executionOrder", "9") + V1("drive", "nan") + V1("bypass", "yes"));
+    ASSERT_EQ(LoadV1("fx.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {g})), kLoadOk);
+    const auto& chain = Group()->insertEffects;
+    struct Row {
+        int32_t slot;
+        int32_t type;
+        float level;
+        bool bypassed;
+    } rows[] = {{0, BParFX::kStereoSpread, 1.0f, false}, {1, BParFX::kCompressor, 1.0f, false},
+                {2, BParFX::kLoFi, 1.0f, false},        {3, BParFX::kShaper, 0.25f, false},
+                {4, BParFX::kDistortion, 1.0f, true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.slot);
+        ASSERT_NE(chain.Get(r.slot), nullptr);
+        EXPECT_EQ(chain.Get(r.slot)->effectType, r.type);
+        EXPECT_FLOAT_EQ(chain.Get(r.slot)->outputLevel, r.level);
+        EXPECT_EQ(chain.Get(r.slot)->bypassed, r.bypassed);
+    }
+    EXPECT_FALSE(chain.IsPresent(5));
+    EXPECT_NEAR(chain.Get(1)->compressor.values[BParFXCompressor::Threshold], -6.0f, 0.01f);
+    EXPECT_FLOAT_EQ(chain.Get(2)->lofi.values[BParFXLoFi::Bits], 0.5f);
+    EXPECT_FLOAT_EQ(chain.Get(2)->lofi.values[BParFXLoFi::SampleRate], 1.0f);
+    EXPECT_FLOAT_EQ(chain.Get(3)->shaper.values[BParFXShaper::Saturate], 0.8f);
+    EXPECT_FLOAT_EQ(chain.Get(0)->stereoSpread.values[BParFXStereoSpread::Spread], 0.5f);
+    EXPECT_TRUE(std::isfinite(chain.Get(4)->distortion.values[BParFXDistortion::Drive]));
+    const float* sends = Group()->sendLevels.values;
+    EXPECT_FLOAT_EQ(sends[0], 1.0f);
+    EXPECT_FLOAT_EQ(sends[3], 1.0f);
+    EXPECT_FLOAT_EQ(sends[4], 0.5f);
+
+    // A compressor without a threshold keeps the reset's (finite) one; a full chain drops the rest.
+    g.sendLevels = "<SendLevels version=\"1.0\"/>";
+    g.inserts = Fx("FXCompressor", "1.0", V1("executionOrder", "5") + V1("ratio", "2")) +
+                Fx("FXLoFi", "1.0", V1("executionOrder", "5") + V1("bits", "0")) +
+                Fx("FXShaper", "1.0", V1("executionOrder", "5") + V1("shape", "0.1")) +
+                Fx("FXStereo", "1.0", V1("executionOrder", "5") + V1("spread", "0.5")) +
+                Fx("FXDistortion", "1.0", V1("executionOrder", "5") + V1("drive", "0.5"));
+    ASSERT_EQ(LoadV1("full.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {g})), kLoadOk);
+    const auto& full = Group()->insertEffects;
+    for (int32_t slot = 0; slot < 4; ++slot)
+        EXPECT_FALSE(full.IsPresent(slot)) << slot;
+    EXPECT_EQ(full.Get(4)->effectType, BParFX::kCompressor);
+    EXPECT_TRUE(std::isfinite(full.Get(4)->compressor.values[BParFXCompressor::Threshold]));
+    EXPECT_FLOAT_EQ(full.Get(5)->lofi.values[BParFXLoFi::Bits], 1.0f);
+    EXPECT_EQ(full.Get(7)->effectType, BParFX::kStereoSpread);
+
+    // Group inserts of version 0x0050 and below belong to the instrument's chain.
+    g.inserts = Fx("FXCompressor", "0.50", V1("threshold", "0.5")) + "<FXLoFi version=\"1.0\"/>\n"
+                "<FXShaper version=\"1.0\"/>\n<FXStereo version=\"1.0\"/>\n<FXDistortion version=\"1.0\"/>";
+    ASSERT_EQ(LoadV1("old.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {g})), kLoadOk);
+    EXPECT_FALSE(Group()->insertEffects.IsPresent(0));
+    ASSERT_TRUE(Program()->GetMainBus().effects.IsPresent(0));
+    EXPECT_EQ(Program()->GetMainBus().effects.Get(0)->effectType, BParFX::kCompressor);
+}
+
+TEST_F(Ts1PatchFiles, TheCompressorsThresholdIsHeard)
+{
+    auto rms = [this](const std::string& inserts) {
+        V1Group g;
+        g.inserts = inserts + "<FXLoFi version=\"1.0\"/>\n<FXShaper version=\"1.0\"/>\n<FXStereo version=\"1.0\"/>\n"
+                              "<FXDistortion version=\"1.0\"/>";
+        folder_.write("c.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "1.0"), {V1Zone{}}, {g})));
+        OpenWithPatch("c.qzi", float(kV1Rate));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 127));
+        const std::vector<float> out = RenderLeft(33, 6600);
+        host_.reset();
+        double sum = 0.0;
+        for (size_t i = 2200; i < 6600; ++i)
+            sum += double(out[i]) * out[i];
+        return std::sqrt(sum / 4400.0);
+    };
+    const double open = rms("<FXCompressor version=\"1.0\"/>\n");
+    const double pressed = rms(Fx("FXCompressor", "1.0", V1("threshold", "0.01")));
+    ASSERT_GT(open, 0.01);
+    EXPECT_LT(20.0 * std::log10(pressed / open), -1.0) << open << " " << pressed;
+}
+
+// --- Modulators
+
+std::string IntMod(int index, const std::string& pairs, const char* kind, const char* type, const char* kindVersion,
+                   const std::string& kindPairs)
+{
+    return "<OvSS_IntMod index=\"" + std::to_string(index) + "\" version=\"1.0\">" + pairs + "<" + kind + " type=\"" +
+           type + "\" version=\"" + kindVersion + "\">" + kindPairs + "</" + kind + "></OvSS_IntMod>";
+}
+
+TEST_F(Ts1PatchFiles, ModulatorsTheirTargetsAndSources)
+{
+    V1Group g;
+    g.modulators =
+        "<IntModulators>" +
+        IntMod(0, V1("target", "volume") + V1("intensity", "0.8") + V1("frequency", "3"), "LFO", "sawtooth", "1.0",
+               V1("delay", "0")) +
+        IntMod(1, V1("target_2", "pitch") + V1("intensity_2", "0.5"), "LFO", "sine", "0.5F", V1("delay", "0")) +
+        IntMod(2, V1("TARGET_1", "pan") + V1("target1", "pitch") + V1("intensity_1", "-0.25"), "Envelope", "ahdsr", "1.0",
+               V1("attack", "12") + V1("sustain", "0.5")) +
+        IntMod(3, V1("target_99", "pitch") + V1("intensity", "nan"), "LFO", "rectangle", "1.0", V1("delay", "0")) +
+        IntMod(40, V1("target", "volume"), "LFO", "sine", "1.0", V1("delay", "0")) +
+        "</IntModulators>\n<ExtModulators><OvSS_ExtMod index=\"0\" version=\"1.0\">" + V1("source", "midiCC") +
+        V1("ccNumber", "130") + V1("target", "volume") + V1("intensity", "1") +
+        "</OvSS_ExtMod><OvSS_ExtMod index=\"1\" version=\"1.0\">" + V1("source", "velocity") + V1("target", "pan") +
+        V1("intensity", "-0.5") + "</OvSS_ExtMod></ExtModulators>";
+    ASSERT_EQ(LoadV1("m.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {g})), kLoadOk);
+    const auto& internal = Group()->internalModulators;
+    const BParInternalMod* saw = internal.Get(0);
+    ASSERT_NE(saw, nullptr);
+    EXPECT_EQ(saw->modulatorKind, BParInternalMod::kLFO);
+    EXPECT_EQ(saw->lfo.waveform, BParLFO::kSawtooth);
+    EXPECT_FLOAT_EQ(saw->lfo.values[BParLFO::Freq], 3.0f);
+    EXPECT_EQ(saw->assignmentCount, 1);
+    EXPECT_EQ(saw->assignments[0].targetKind, 2);
+    EXPECT_FLOAT_EQ(saw->assignments[0].intensity, 0.8f); // the sawtooth's sign, folded into the flag
+    EXPECT_TRUE(saw->assignments[0].flags & BModAssignment::kFlagInverted);
+
+    const BParInternalMod* sine = internal.Get(1);
+    ASSERT_NE(sine, nullptr);
+    EXPECT_EQ(sine->assignmentCount, 3);
+    EXPECT_EQ(sine->assignments[0].targetKind, 0);
+    EXPECT_EQ(sine->assignments[1].targetKind, 0);
+    EXPECT_EQ(sine->assignments[2].targetKind, 6);
+    EXPECT_FLOAT_EQ(sine->assignments[2].intensity, 0.5f);
+    EXPECT_FLOAT_EQ(sine->lfo.values[BParLFO::Phase], 0.5f); // an old sine starts mid-cycle
+
+    const BParInternalMod* envelope = internal.Get(2);
+    ASSERT_NE(envelope, nullptr);
+    EXPECT_EQ(envelope->modulatorKind, BParInternalMod::kEnvelope);
+    EXPECT_EQ(envelope->assignmentCount, 2);
+    EXPECT_EQ(envelope->assignments[1].targetKind, 3); // TARGET_1 read, target1 not
+    EXPECT_FLOAT_EQ(envelope->assignments[1].intensity, 0.25f);
+    EXPECT_TRUE(envelope->assignments[1].flags & BModAssignment::kFlagInverted);
+    EXPECT_FLOAT_EQ(envelope->env.ahdsr.values[BParEnv_AHDSR::Attack], 12.0f);
+
+    const BParInternalMod* hostile = internal.Get(3);
+    ASSERT_NE(hostile, nullptr);
+    // Target 99 names no entry; the NaN intensity never reaches one.
+    EXPECT_LE(hostile->assignmentCount, 1);
+    for (const BModAssignment& entry : hostile->assignments)
+        EXPECT_TRUE(std::isfinite(entry.intensity));
+
+    const BParExternalMod* cc = Group()->externalModulators.Get(0);
+    ASSERT_NE(cc, nullptr);
+    EXPECT_EQ(cc->sourceKind, 13);
+    EXPECT_EQ(cc->controllerNumber, 0);
+    const BParExternalMod* velocity = Group()->externalModulators.Get(1);
+    ASSERT_NE(velocity, nullptr);
+    EXPECT_EQ(velocity->sourceKind, BParExternalMod::kVelocity);
+    EXPECT_EQ(velocity->assignments[0].targetKind, 3);
+    EXPECT_FLOAT_EQ(velocity->assignments[0].intensity, 0.5f);
+}
+
+TEST_F(Ts1PatchFiles, AnLfoOnTheVolumeIsHeard)
+{
+    // The level in 10 ms windows of a held note: its spread with and without the LFO.
+    auto spread = [this](const std::string& modulators) {
+        V1Zone z;
+        z.loops = "<Loop index=\"0\" version=\"1.0\">" + V1("loopStart", "0") + V1("loopLength", "8000") +
+                  V1("mode", "until_release") + "</Loop>";
+        V1Group g;
+        g.modulators = modulators;
+        folder_.write("lfo.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {z}, {g})));
+        OpenWithPatch("lfo.qzi", float(kV1Rate));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+        const std::vector<float> out = RenderLeft(441, 44100);
+        host_.reset();
+        double low = 1e9;
+        double high = 0.0;
+        for (size_t w = 4410; w + 441 <= out.size(); w += 441) {
+            double e = 0.0;
+            for (size_t i = w; i < w + 441; ++i)
+                e += double(out[i]) * out[i];
+            low = std::min(low, e);
+            high = std::max(high, e);
+        }
+        return 10.0 * std::log10(high / std::max(low, 1e-30));
+    };
+    const double plain = spread("<IntModulators/>\n<ExtModulators/>");
+    const double moved = spread("<IntModulators>" +
+                                IntMod(0, V1("target", "volume") + V1("intensity", "1") + V1("frequency", "4"), "LFO",
+                                       "sine", "1.0", V1("delay", "0")) +
+                                "</IntModulators>\n<ExtModulators/>");
+    EXPECT_LT(plain, 1.0);
+    EXPECT_GT(moved, 6.0) << plain;
+}
+
+// --- Automation
+
+std::string AutObj(const std::string& pairs) { return "<AutObj version=\"1.0\">" + pairs + "</AutObj>"; }
+
+TEST_F(Ts1PatchFiles, AutomationAssignmentsAndTheirEffectSlots)
+{
+    const std::string automation = AutObj(V1("type", "midiController") + V1("midiCC", "7") + V1("targetTag", "volume") +
+                                          V1("softTakeOver", "yes")) +
+                                   AutObj(V1("targetTag", "rv_return")) + AutObj(V1("targetTag", "sendlevel_3")) +
+                                   AutObj(V1("targetTag", "volume") + V1("modIdx", "2")) +
+                                   AutObj(V1("type", "hostAutomation") + V1("targetTag", "no_such_thing"));
+    ASSERT_EQ(LoadV1("a.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {V1Group{}}, "", automation)),
+              kLoadOk);
+    BHeapArray<BAutomationObject>& records = Program()->GetAutomation();
+    ASSERT_EQ(records.GetCount(), 4); // the unknown parameter drives nothing: not kept
+    EXPECT_EQ(records[0].kind, BAutomationObject::kKindMidiController);
+    EXPECT_EQ(records[0].number, 7);
+    EXPECT_EQ(records[0].parameterId, 411);
+    EXPECT_EQ(records[0].softTakeOver, 1);
+    EXPECT_EQ(records[0].genericIndex, -1);
+    EXPECT_EQ(records[1].parameterId, 327);
+    EXPECT_EQ(records[1].slot, 4);
+    EXPECT_EQ(records[2].parameterId, 290);
+    EXPECT_EQ(records[2].slot, 7);
+    EXPECT_EQ(records[3].slot, 2);
+}
+
+TEST_F(Ts1PatchFiles, TheAssignedControllerMovesTheVolumeInTheRender)
+{
+    V1Zone z;
+    z.loops = "<Loop index=\"0\" version=\"1.0\">" + V1("loopStart", "0") + V1("loopLength", "8000") +
+              V1("mode", "until_release") + "</Loop>";
+    const std::string automation = AutObj(V1("midiCC", "20") + V1("targetTag", "volume"));
+    folder_.write("cc.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {z}, {V1Group{}}, "", automation)));
+    OpenWithPatch("cc.qzi", float(kV1Rate));
+    auto rms = [](const std::vector<float>& x, size_t from) {
+        double e = 0.0;
+        for (size_t i = from; i < x.size(); ++i)
+            e += double(x[i]) * x[i];
+        return std::sqrt(e / double(x.size() - from));
+    };
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+    const double before = rms(RenderLeft(100, 4400), 2200);
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0xB0, 20, 0));
+    const double after = rms(RenderLeft(100, 8800), 6600);
+    EXPECT_GT(before, 1e-3);
+    EXPECT_LT(after, before * 0.05);
+}
+
+// --- Damaged text
+
+TEST_F(Ts1PatchFiles, ADamagedParameterCostsOnlyItselfAndOtherDamageLeavesTheSlotAsItWas)
+{
+    V1Group g;
+    g.parameters = "<V name=\"volume\"/>" + V1("tune", "2");
+    ASSERT_EQ(LoadV1("d.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {g})), kLoadOk);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].rfind("ERROR parsing input file at line ", 0), 0u);
+    EXPECT_NE(messages_[0].find("<syntax error>.\nThe loaded patch might be corrupt."), std::string::npos);
+    ASSERT_NE(Group(), nullptr);
+    EXPECT_FLOAT_EQ(Group()->tune, 2.0f);
+    EXPECT_EQ(Program()->GetZoneCount(), 1);
+
+    // Damage outside a parameter list stops the parse: the instrument that was there stays.
+    messages_.clear();
+    std::string broken = V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}});
+    broken.replace(broken.find("<FXChorus"), 9, "<FXReverb");
+    EXPECT_NE(LoadV1("b.qzi", broken), kLoadOk);
+    ASSERT_NE(Program(), nullptr);
+    EXPECT_EQ(Program()->name, "Old");
+    EXPECT_EQ(Program()->GetZoneCount(), 1);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("line 6:"), std::string::npos) << messages_[0];
+}
+
+// Every cut of a valid text, and single flipped bytes, give a result, never a crash or a hang.
+TEST_F(Ts1PatchFiles, TruncatedAndFlippedTextsEndWithACode)
+{
+    const std::string text = V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}});
+    int loaded = 0;
+    // Every cut short of the closing tag's last character.
+    for (size_t cut = 0; cut + 2 < text.size(); cut += 7) {
+        SCOPED_TRACE(cut);
+        const int32_t result = LoadV1("t.qzi", text.substr(0, cut), 128);
+        loaded += result == kLoadOk;
+        EXPECT_EQ(engine_->GetProgram(128), nullptr);
+    }
+    EXPECT_EQ(loaded, 0);
+    for (size_t at = 40; at < text.size(); at += 53) {
+        std::string flipped = text;
+        flipped[at] = char(flipped[at] ^ 0x5A);
+        LoadV1("f.qzi", flipped, 256);
+    }
+    // A body that is no zlib stream at all.
+    folder_.write("z.qzi", V1FileBytes("").substr(0, 36) + std::string(64, '\x7f'));
+    EXPECT_NE(LoadPatch(engine_.get(), 384, -1, PathOf("z.qzi"), true, false, false, false, false, nullptr), kLoadOk);
+    EXPECT_EQ(engine_->GetProgram(384), nullptr);
+}
+
+// --- Multis
+
+std::string V1ProgramBody(const std::string& index, const std::string& name)
+{
+    std::string program = V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}});
+    program = program.substr(program.find("<OvSS_Program"));
+    program.replace(program.find("index=\"0\" name=\"Old\""), 20, "index=\"" + index + "\" name=\"" + name + "\"");
+    return program;
+}
+
+TEST_F(Ts1PatchFiles, AMultiLoadsItsProgramsIntoTheirSlotsAndAFailedOneLeavesTheRack)
+{
+    const std::string multi = "<?xml version=\"1.0\"?>\n<OvSS_Bank name=\"Set\" version=\"1.0\">\n<Parameters>" +
+                              V1("masterVolume", "0.5") + "</Parameters>\n" + V1ProgramBody("0", "first") +
+                              V1ProgramBody("1", "second") + "</OvSS_Bank>\n";
+    folder_.write("set.qzm", V1FileBytes(multi, true));
+    ASSERT_EQ(LoadPatch(engine_.get(), 0, -1, PathOf("set.qzm"), true, false, false, false, false, nullptr), kLoadOk);
+    ASSERT_NE(engine_->GetProgram(0), nullptr);
+    ASSERT_NE(engine_->GetProgram(128), nullptr);
+    EXPECT_EQ(engine_->GetProgram(0)->name, "first");
+    EXPECT_EQ(engine_->GetProgram(128)->name, "second");
+    EXPECT_EQ(engine_->GetProgram(128)->GetZoneCount(), 1);
+
+    // The second program breaks off: the rack is the one loaded before.
+    std::string broken = multi;
+    broken.erase(broken.rfind("</OvSS_Program>"));
+    folder_.write("broken.qzm", V1FileBytes(broken, true));
+    EXPECT_NE(LoadPatch(engine_.get(), 0, -1, PathOf("broken.qzm"), true, false, false, false, false, nullptr), kLoadOk);
+    ASSERT_NE(engine_->GetProgram(0), nullptr);
+    ASSERT_NE(engine_->GetProgram(128), nullptr);
+    EXPECT_EQ(engine_->GetProgram(0)->name, "first");
+    EXPECT_EQ(engine_->GetProgram(128)->name, "second");
+}
+
+// --- Kits
+
+TEST_F(Ts1PatchFiles, KitStatusBitsAndLoops)
+{
+    struct Row {
+        const char* attributes;
+        int32_t loop0Mode;
+        int32_t loop1Mode;
+        int32_t loop1Start;
+        int32_t loop1Length;
+        int32_t loop1Count;
+        uint8_t keyTracking;
+    } rows[] = {
+        {"status=\"0\"", BLoop::kModeOneShot, BLoop::kModeNone, 0, 0, 0, 0},
+        {"status=\"1056\" fxstart=\"100\" fxlength=\"5000\" fxcount=\"200\"", BLoop::kModeNone, BLoop::kModeUntilEnd, 100,
+         5000, 0, 0},
+        {"status=\"1032\" fxstart=\"100\" fxlength=\"5000\" fxcount=\"5\"", BLoop::kModeNone, BLoop::kModeUntilEnd, 100,
+         5000, 5, 1},
+        {"status=\"1024\" fxlength=\"3\" fxcount=\"5\"", BLoop::kModeOneShot, BLoop::kModeNone, 0, 0, 0, 0},
+        {"status=\"32\" fxlength=\"5000\" fxcount=\"5\"", BLoop::kModeOneShot, BLoop::kModeNone, 0, 0, 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.attributes);
+        ASSERT_EQ(LoadKit(KitXml(KitCell(0, std::string("label=\"kick\" lowKey=\"36\" highKey=\"36\" rootKey=\"36\" ") +
+                                                r.attributes,
+                                            {{"tone.wav", 1, 127}}))),
+                  kLoadOk);
+        ASSERT_NE(Zone(), nullptr);
+        EXPECT_EQ(Group()->name, "kick");
+        EXPECT_EQ(Group()->sourceMode.sourceMode, 4);
+        EXPECT_EQ(Group()->keyTracking, r.keyTracking);
+        EXPECT_EQ(Zone()->loops.GetLoop(0)->mode, r.loop0Mode);
+        const BLoop* loop = Zone()->loops.GetLoop(1);
+        EXPECT_EQ(loop->mode, r.loop1Mode);
+        if (r.loop1Mode != BLoop::kModeNone) {
+            EXPECT_EQ(loop->start, r.loop1Start);
+            EXPECT_EQ(loop->length, r.loop1Length);
+            EXPECT_EQ(loop->count, r.loop1Count);
+        }
+        EXPECT_EQ(Zone()->lowKey, 36);
+        EXPECT_EQ(Zone()->rootKey, 36);
+    }
+}
+
+TEST_F(Ts1PatchFiles, KitEnvelopesBecomeInternalModulators)
+{
+    struct Row {
+        const char* attributes;
+        bool volume;
+        float attack;
+        float sustain;
+        bool pitch;
+        float pitchIntensity;
+    } rows[] = {
+        {"status=\"0\"", false, 0.0f, 0.0f, false, 0.0f},
+        {"status=\"1056\" vattack=\"127\" vsustain=\"127\"", true, 4876.0f, 0.0f, false, 0.0f},
+        {"status=\"224\" vattack=\"0\" vsustain=\"127\"", true, 0.0f, 1.0f, false, 0.0f},
+        {"status=\"448\" pamount=\"8\"", false, 0.0f, 0.0f, true, 1.0f},
+        {"status=\"448\" pamount=\"0.125\"", false, 0.0f, 0.0f, true, -1.0f},
+        {"status=\"448\" pamount=\"1\"", false, 0.0f, 0.0f, true, 0.0f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.attributes);
+        ASSERT_EQ(LoadKit(KitXml(KitCell(0, r.attributes, {{"tone.wav", 1, 127}}))), kLoadOk);
+        ASSERT_NE(Group(), nullptr);
+        const BParInternalMod* volume = Group()->internalModulators.Get(0);
+        EXPECT_EQ(volume != nullptr && volume->modulatorKind == BParInternalMod::kEnvelope, r.volume);
+        if (r.volume) {
+            EXPECT_NEAR(volume->env.ahdsr.values[BParEnv_AHDSR::Attack], r.attack, 1.0f);
+            EXPECT_FLOAT_EQ(volume->env.ahdsr.values[BParEnv_AHDSR::Sustain], r.sustain); // no-sustain clears it
+            EXPECT_EQ(volume->assignmentCount, 1);
+            EXPECT_EQ(volume->assignments[0].targetKind, 2);
+        }
+        const BParInternalMod* pitch = Group()->internalModulators.Get(1);
+        EXPECT_EQ(pitch != nullptr && pitch->modulatorKind == BParInternalMod::kEnvelope, r.pitch);
+        if (r.pitch) {
+            EXPECT_EQ(pitch->env.envelopeType, BParEnv::kDBD);
+            EXPECT_FLOAT_EQ(pitch->assignments[0].intensity, r.pitchIntensity);
+        }
+    }
+}
+
+TEST_F(Ts1PatchFiles, AKitsVolumeEnvelopeIsHeard)
+{
+    auto firstRms = [this](const char* status) {
+        folder_.write("drums.kit", KitXml(KitCell(0, std::string(status) + " vattack=\"100\" vsustain=\"127\" "
+                                                    "lowKey=\"60\" highKey=\"60\" rootKey=\"60\"",
+                                                {{"tone.wav", 1, 127}})));
+        OpenWithPatch("drums.kit", float(kV1Rate));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 127));
+        const std::vector<float> out = RenderLeft(17, 2210);
+        host_.reset();
+        double sum = 0.0;
+        for (size_t i = 0; i < 2205; ++i)
+            sum += double(out[i]) * out[i];
+        return std::sqrt(sum / 2205.0);
+    };
+    const double plain = firstRms("status=\"192\"");
+    const double enveloped = firstRms("status=\"224\"");
+    ASSERT_GT(plain, 0.01);
+    // An attack of about 2.3 s: the first 50 ms stay far below the plain cell.
+    EXPECT_LT(20.0 * std::log10(enveloped / plain), -20.0) << plain << " " << enveloped;
+}
+
+TEST_F(Ts1PatchFiles, KitRoutingsBecomeExternalModulatorsAndTheShaperFollowsItsRouting)
+{
+    struct Row {
+        const char* attributes;
+        int32_t source; // -1: no external modulator 0
+        int32_t controller;
+        int32_t target;
+        float intensity;
+        float shaper; // -1: no shaper
+    } rows[] = {
+        {"modSrc0=\"2\" modDest0=\"1\" modAmt0=\"50\"", BParExternalMod::kController, 1, 2, 0.5f, -1.0f},
+        {"modSrc0=\"1\" modDest0=\"8\" modAmt0=\"-25\"", 8, 0, 6, -0.25f, -1.0f},
+        {"modSrc0=\"6\" modDest0=\"1\" modAmt0=\"50\"", -1, 0, 0, 0.0f, -1.0f},
+        {"modSrc0=\"3\" modDest0=\"16\"", -1, 0, 0, 0.0f, -1.0f},
+        {"modDest0=\"13\" waveshaper=\"8\"", -1, 0, 0, 0.0f, 1.0f},
+        {"waveshaper=\"8\" modDest0=\"13\"", -1, 0, 0, 0.0f, 0.0f},
+        {"waveshaper=\"8\"", -1, 0, 0, 0.0f, -1.0f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.attributes);
+        ASSERT_EQ(LoadKit(KitXml(KitCell(0, std::string("status=\"0\" ") + r.attributes, {{"tone.wav", 1, 127}}))),
+                  kLoadOk);
+        ASSERT_NE(Group(), nullptr);
+        const BParExternalMod* mod = Group()->externalModulators.Get(0);
+        const bool present = mod != nullptr && mod->assignmentCount > 0 && mod->assignments[0].targetKind != 0;
+        EXPECT_EQ(present, r.source >= 0);
+        if (present && r.source >= 0) {
+            EXPECT_EQ(mod->sourceKind, r.source);
+            EXPECT_EQ(mod->controllerNumber, r.controller);
+            EXPECT_EQ(mod->assignments[0].targetKind, r.target);
+            EXPECT_FLOAT_EQ(mod->assignments[0].intensity, r.intensity);
+        }
+        const BParFX* fx = Group()->insertEffects.Get(0);
+        const bool shaper = fx != nullptr && fx->effectType == BParFX::kShaper;
+        EXPECT_EQ(shaper, r.shaper >= 0.0f);
+        if (shaper && r.shaper >= 0.0f) {
+            EXPECT_FLOAT_EQ(fx->shaper.values[BParFXShaper::Saturate], r.shaper);
+        }
+    }
+}
+
+TEST_F(Ts1PatchFiles, KitTextsTheGrammarRefuses)
+{
+    const std::string cell = KitCell(0, "status=\"0\"", {{"tone.wav", 1, 127}});
+    struct Row {
+        std::string text;
+        bool loads;
+    } rows[] = {
+        {KitXml(cell), true},
+        {"<?xml version=\"1.0\"?>\n<JembaloPatch name=\"Kit\" version=\"3.3\">\n" + cell + "</JembaloPatch>\n", true},
+        {"<?xml version=\"1.0\"?>\n<JembaloPatch volume=\"0.5\" name=\"Kit\" version=\"3.3\">\n" + cell +
+             "</JembaloPatch>\n",
+         false},
+        {KitXml(KitCell(0, "status=\"0\" colour=\"3\"", {{"tone.wav", 1, 127}})), false},
+        {KitXml(KitCell(0, "status=\"0\" status=\"32\"", {{"tone.wav", 1, 127}})), true},
+        {KitXml(""), false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        messages_.clear();
+        EXPECT_EQ(LoadKit(r.text, 128) == kLoadOk, r.loads);
+        EXPECT_EQ(engine_->GetProgram(128) != nullptr, r.loads);
+        EXPECT_EQ(messages_.empty(), r.loads);
+        if (r.loads)
+            engine_->GetRack()->RemoveProgram(128);
+    }
+}
+
+TEST_F(Ts1PatchFiles, KitCellValues)
+{
+    struct Row {
+        const char* attributes;
+        int16_t midiChannel;
+        float volume;
+        float pan;
+        float tune;
+    } rows[] = {
+        {"midiChannel=\"15\"", 16, 0.5f, 0.5f, 1.0f},
+        {"midiChannel=\"16\"", 0, 0.5f, 0.5f, 1.0f},
+        {"midiChannel=\"-1\"", 0, 0.5f, 0.5f, 1.0f},
+        {"volume=\"0.5\" pan=\"0.25\" pitch=\"2\"", -1, 0.25f, 0.75f, 2.0f},
+        {"volume=\"inf\" volume=\"nan\"", -1, 0.5f, 0.5f, 1.0f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.attributes);
+        ASSERT_EQ(LoadKit(KitXml(KitCell(0, std::string("status=\"0\" ") + r.attributes, {{"tone.wav", 1, 127, "0.5"}}))),
+                  kLoadOk);
+        ASSERT_NE(Zone(), nullptr);
+        EXPECT_EQ(Group()->midiChannel, r.midiChannel);
+        EXPECT_FLOAT_EQ(Zone()->zoneVolume, r.volume);
+        EXPECT_FLOAT_EQ(Zone()->zonePan, r.pan);
+        EXPECT_FLOAT_EQ(Zone()->zoneTune, r.tune);
+    }
+    EXPECT_FLOAT_EQ(Program()->volume, 0.5f);
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(Ts1PatchFiles, KitVersionsAndAKitWithoutGroups)
+{
+    // 3.2 asks; Cancel builds nothing and the slot keeps what it held.
+    ASSERT_EQ(LoadKit(KitXml(KitCell(0, "status=\"0\"", {{"tone.wav", 1, 127}}))), kLoadOk);
+    answer_ = OV::GP::kButtonCancel;
+    EXPECT_NE(LoadKit(KitXml(KitCell(0, "status=\"0\" label=\"new\"", {{"tone.wav", 1, 127}}), "3.2")), kLoadOk);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "WARNING: this patch is from an unsupported JEMBALO version!\nTry to import anyway?");
+    ASSERT_NE(Group(), nullptr);
+    EXPECT_NE(Group()->name, "new");
+    for (const char* version : {"3.3", "3.10"}) {
+        messages_.clear();
+        EXPECT_EQ(LoadKit(KitXml(KitCell(0, "status=\"0\"", {{"tone.wav", 1, 127}}), version)), kLoadOk);
+        EXPECT_TRUE(messages_.empty()) << version;
+    }
+    // Layers whose files are all missing leave no group with zones: the default group is made.
+    messages_.clear();
+    answer_ = OV::GP::kButtonOK;
+    ASSERT_EQ(LoadKit(KitXml(KitCell(0, "status=\"0\"", {{"gone.wav", 1, 127}}))), kLoadOk);
+    EXPECT_EQ(Program()->GetZoneCount(), 0);
+}
+
+TEST_F(Ts1PatchFiles, AKitOfVelocityLayersPlaysEachLayerAtItsVelocities)
+{
+    folder_.write("drums Samples/soft.wav",
+                  Pcm16WavBytes(kV1Frames * 4, 1, kV1Rate, [](int i, int) { return V1Tone(i, 441.0); }));
+    folder_.write("drums Samples/hard.wav",
+                  Pcm16WavBytes(kV1Frames * 4, 1, kV1Rate, [](int i, int) { return V1Tone(i, 882.0); }));
+    folder_.write("drums.kit", KitXml(KitCell(0, "status=\"8\" lowKey=\"36\" highKey=\"36\" rootKey=\"36\"",
+                                              {{"soft.wav", 1, 63}, {"hard.wav", 64, 127}})));
+    for (int velocity : {30, 110}) {
+        SCOPED_TRACE(velocity);
+        OpenWithPatch("drums.kit", float(kV1Rate));
+        ASSERT_EQ(rack_->GetProgram(0)->GetZoneCount(), 2);
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 36, uint8_t(velocity)));
+        const std::vector<float> out = RenderLeft(100, 22100);
+        host_.reset();
+        const double hz = RisingCrossingsPerSecond(out, 2000, 22000);
+        EXPECT_NEAR(hz, velocity < 64 ? 441.0 : 882.0, 12.0);
+    }
+}
+
+} // namespace
