@@ -263,7 +263,7 @@ int32_t ReadTs2Lfo(BParLFO& l, const Ts2AttrList& list, uint16_t& version)
     return s.Consumed();
 }
 
-int32_t ReadTs2Envelope(BParEnv& env, const Ts2AttrList& list)
+int32_t ReadTs2Envelope(BParEnv& env, const Ts2AttrList& list, uint16_t& version)
 {
     static const Ts2PairScan::Word kTypes[] = {{"ahdsr", BParEnv::kAHDSR}, {"zq3", BParEnv::kZQ3}, {"dbd", BParEnv::kDBD}};
     // Stage keys without leading zeros, made once.
@@ -282,7 +282,8 @@ int32_t ReadTs2Envelope(BParEnv& env, const Ts2AttrList& list)
     BParEnv_AHDSR& a = env.ahdsr;
     BParEnv_DBD& d = env.dbd;
     BParEnv_ZQ3& z = env.zq3;
-    uint16_t version = 0;
+    // Without a version the envelope reads as current.
+    version = 0x0090;
     uint8_t noteOffLess = a.option681 != 0 ? 1 : 0;
     Ts2PairScan s(list);
     while (!s.Done()) {
@@ -429,6 +430,8 @@ int32_t ReadTs2IntMod(BParInternalMod& m, const Ts2Targets* targets, const Ts2At
         s.EndPass();
     }
     used += s.Consumed();
+    // The versions read decide the conversions made once the program is read.
+    m.revision = version;
     if (kind == nullptr)
         return used;
     bool bipolar = false;
@@ -460,7 +463,7 @@ int32_t ReadTs2IntMod(BParInternalMod& m, const Ts2Targets* targets, const Ts2At
     }
     case kTs2KindEnvelope:
         m.modulatorKind = BParInternalMod::kEnvelope;
-        used += ReadTs2Envelope(m.env, *kind);
+        used += ReadTs2Envelope(m.env, *kind, m.env.ahdsr.revision);
         if (m.env.envelopeType == BParEnv::kDBD) {
             bipolar = true;
             // Pitch moved three times as far in older decay-break-decay envelopes.
@@ -478,6 +481,7 @@ int32_t ReadTs2IntMod(BParInternalMod& m, const Ts2Targets* targets, const Ts2At
         m.modulatorKind = BParInternalMod::kStepModulator;
         uint16_t stepVersion = m.arp.revision;
         used += ReadTs2StepModulator(m.arp, *kind, stepVersion);
+        m.arp.revision = stepVersion;
         if (stepVersion < 0x0080) {
             m.arp.rate = frequency;
             m.arp.rateSync.synced = rate.synced;
@@ -531,6 +535,7 @@ int32_t ReadTs2ExtMod(BParExternalMod& m, const Ts2Targets* targets, const Ts2At
         s.EndPass();
     }
     used += s.Consumed();
+    m.revision = version;
     // Both stored as the format's 8 and 16 bits.
     m.controllerNumber = controller & 0xFF;
     m.storedValue = static_cast<int16_t>(initial);

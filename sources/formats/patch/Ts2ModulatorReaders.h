@@ -29,7 +29,8 @@ int32_t ReadTs2ModTable(BParModBase& block, const Ts2AttrList& list, int32_t ent
 int32_t ReadTs2ModCurve(BParModBase& block, const Ts2AttrList& list, int32_t entry);
 
 int32_t ReadTs2Lfo(BParLFO& lfo, const Ts2AttrList& list, uint16_t& version);
-int32_t ReadTs2Envelope(BParEnv& env, const Ts2AttrList& list);
+// `version` comes back as read, 0x90 (current) without one.
+int32_t ReadTs2Envelope(BParEnv& env, const Ts2AttrList& list, uint16_t& version);
 int32_t ReadTs2StepModulator(BParArp& arp, const Ts2AttrList& list, uint16_t& version);
 int32_t ReadTs2EnvFollower(BParEnvF& follower, const Ts2AttrList& list);
 int32_t ReadTs2Glide(BParGlide& glide, const Ts2AttrList& list);

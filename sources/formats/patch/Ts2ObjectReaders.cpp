@@ -1025,6 +1025,21 @@ int32_t ReadTs2Sample(BTs2PatchParser& parser, const Ts2AttrList& list)
     return status;
 }
 
+// --- After the program
+
+void ConvertTs2ProgramValues(BProgram& program, float sampleRate)
+{
+    for (int32_t g = 0; g < program.GetGroupCount(); ++g) {
+        BGroup& group = *program.GetGroup(g);
+        group.ConvertLegacyEffectModAmounts(sampleRate);
+        if (!group.ConvertLegacyStepModulators())
+            LogTs2Drop("step modulator left as it was", "Arpegg", group.name.c_str());
+        group.ConvertLegacyLoFiRate(sampleRate);
+        group.FlagReleaseTriggerEnvelopes();
+    }
+    program.ConvertLegacyLoFiRate(sampleRate);
+}
+
 // --- Dispatch
 
 namespace {

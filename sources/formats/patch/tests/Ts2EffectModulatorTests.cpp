@@ -624,4 +624,162 @@ TEST_F(Ts2LegacyEffectsHeard, AnOldLfoMovesTheVolumeAtItsRate)
     }
 }
 
+// --- Conversions of older values once a program is read
+
+class Ts2LoadConversions : public hosted_patch_test::HostedPatchTest<> {
+protected:
+    BProgram* ThreeGroups()
+    {
+        BProgram* program = engine_->GetRack()->CreateProgram(0);
+        if (program == nullptr)
+            return nullptr;
+        for (int g = 0; g < 3; ++g)
+            if (program->AddGroup() != g)
+                return nullptr;
+        return program;
+    }
+};
+
+TEST_F(Ts2LoadConversions, SendLevelsOfTheGroupsBecomeOneEffectOrOnePerGroup)
+{
+    enum Change { kNone, kOneDiffers, kOneModulates };
+    for (const Change change : {kNone, kOneDiffers, kOneModulates}) {
+        SCOPED_TRACE(int(change));
+        engine_ = std::make_unique<BInstrument>(nullptr);
+        BProgram* program = ThreeGroups();
+        ASSERT_NE(program, nullptr);
+        for (int g = 0; g < 3; ++g)
+            program->GetGroup(g)->sendLevels.values[4] = 0.5f;
+        if (change == kOneDiffers)
+            program->GetGroup(2)->sendLevels.values[4] = 0.51f;
+        if (change == kOneModulates) {
+            BParExternalMod* mod = program->GetGroup(1)->externalModulators.ResetSlot(0);
+            ASSERT_NE(mod, nullptr);
+            mod->sourceClass = BParExternalMod::kSource;
+            mod->sourceKind = BParExternalMod::kVelocity;
+            mod->assignments[0].targetKind = 107;
+            mod->assignmentCount = 1;
+        }
+        program->ConvertLegacySendLevels();
+        const BParFX* instrument = program->GetMainBus().effects[7];
+        if (change == kNone) {
+            ASSERT_NE(instrument, nullptr);
+            EXPECT_EQ(instrument->effectType, BParFX::kSendLevels);
+            EXPECT_FLOAT_EQ(instrument->sendLevels.values[4], 0.5f);
+            for (int g = 0; g < 3; ++g)
+                EXPECT_FALSE(program->GetGroup(g)->insertEffects.IsPresent(7));
+            continue;
+        }
+        EXPECT_FALSE(program->GetMainBus().effects.IsPresent(7));
+        for (int g = 0; g < 3; ++g) {
+            const BParFX* fx = program->GetGroup(g)->insertEffects[7];
+            ASSERT_NE(fx, nullptr);
+            EXPECT_EQ(fx->effectType, BParFX::kSendLevels);
+            EXPECT_FLOAT_EQ(fx->sendLevels.values[4], program->GetGroup(g)->sendLevels.values[4]);
+        }
+    }
+}
+
+TEST_F(Ts2LoadConversions, EffectModulationLoFiRatesAndStepModulators)
+{
+    BProgram* program = ThreeGroups();
+    ASSERT_NE(program, nullptr);
+    BGroup& group = *program->GetGroup(0);
+    BParFX* lofi = group.insertEffects.ResetSlot(2);
+    ASSERT_NE(lofi, nullptr);
+    lofi->effectType = BParFX::kLoFi;
+    lofi->lofi.values[BParFXLoFi::Bits] = 0.25f;
+    BParFX* unity = group.insertEffects.ResetSlot(3);
+    ASSERT_NE(unity, nullptr);
+    unity->effectType = BParFX::kLoFi;
+    unity->lofi.values[BParFXLoFi::SampleRate] = 1.0f;
+    // An old source on the Lo-Fi's bits, a current one on the same, one on a
+    // slot of another kind.
+    struct Source {
+        uint16_t revision;
+        int32_t kind;
+        uint8_t slot;
+        float expected;
+    };
+    const Source sources[] = {{0x80, 92, 2, 0.6f}, {0x90, 92, 2, 0.8f}, {0x80, 92, 4, 0.8f}, {0x80, 86, 200, 0.4f}};
+    for (int i = 0; i < 4; ++i) {
+        BParExternalMod* mod = group.externalModulators.ResetSlot(i);
+        ASSERT_NE(mod, nullptr);
+        mod->sourceClass = BParExternalMod::kSource;
+        mod->sourceKind = BParExternalMod::kVelocity;
+        mod->revision = sources[i].revision;
+        mod->assignments[0].targetKind = sources[i].kind;
+        mod->assignments[0].qualifier = sources[i].slot;
+        mod->assignments[0].intensity = 0.8f;
+        mod->assignmentCount = 1;
+    }
+    group.ConvertLegacyEffectModAmounts(48000.0f);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(group.externalModulators[i]->assignments[0].intensity, sources[i].expected) << i;
+
+    lofi->lofi.values[BParFXLoFi::SampleRate] = 0.5f;
+    group.ConvertLegacyLoFiRate(48000.0f);
+    EXPECT_FLOAT_EQ(lofi->lofi.values[BParFXLoFi::SampleRate], 0.5f / 3.0f);
+    EXPECT_FLOAT_EQ(unity->lofi.values[BParFXLoFi::SampleRate], 1.0f);
+    BParFX* instrumentLofi = program->GetMainBus().effects.ResetSlot(0);
+    ASSERT_NE(instrumentLofi, nullptr);
+    instrumentLofi->effectType = BParFX::kLoFi;
+    instrumentLofi->lofi.values[BParFXLoFi::SampleRate] = 1.0f;
+    program->ConvertLegacyLoFiRate(48000.0f);
+    EXPECT_FLOAT_EQ(instrumentLofi->lofi.values[BParFXLoFi::SampleRate], 1.0f / 3.0f);
+
+    // Old step modulators on the pitch: with one target the intensity
+    // modulation aimed at them changes sign; with two nothing changes.
+    for (const int targets : {1, 2}) {
+        SCOPED_TRACE(targets);
+        BGroup& g = *program->GetGroup(targets);
+        BParInternalMod* step = g.internalModulators.ResetSlot(0);
+        BParInternalMod* lfo = g.internalModulators.ResetSlot(1);
+        ASSERT_TRUE(step != nullptr && lfo != nullptr);
+        step->modulatorKind = BParInternalMod::kStepModulator;
+        step->arp.revision = 0x60;
+        step->assignments[0].targetKind = 6;
+        step->assignments[1].targetKind = 2;
+        step->assignmentCount = targets;
+        lfo->modulatorKind = BParInternalMod::kLFO;
+        lfo->assignments[0].targetKind = 21;
+        lfo->assignments[0].qualifier = 0;
+        lfo->assignments[0].intensity = 0.5f;
+        lfo->assignmentCount = 1;
+        EXPECT_EQ(g.ConvertLegacyStepModulators(), targets == 1);
+        EXPECT_FLOAT_EQ(lfo->assignments[0].intensity, targets == 1 ? -0.5f : 0.5f);
+    }
+}
+
+// Value changes per second of a held signal: the Lo-Fi's hold rate.
+double HoldRateOf(const std::vector<float>& x, double rate, size_t from)
+{
+    size_t changes = 0;
+    for (size_t i = from + 1; i < x.size(); ++i)
+        if (x[i] != x[i - 1])
+            ++changes;
+    return double(changes) * rate / double(x.size() - from - 1);
+}
+
+TEST_F(Ts2LegacyEffectsHeard, AnOldLoFiHoldsAtTheSameRateAtEverySampleRate)
+{
+    // A share of 16 kHz in the older files: 0.5 holds each value for 1/8000 s
+    // at whatever rate the instrument is opened.
+    FxPatch p;
+    p.groupInsert = FxEffect(0, "", "<LoFi version=\"0.70\">" + FxPv("downSample", "0.5") + FxPv("bits", "1") +
+                                        FxPv("noiseLevel", "0") + "</LoFi>");
+    WritePatch("lofi.qzi", p);
+    for (const float rate : {44100.0f, 96000.0f}) {
+        for (uint32_t block : {17u, 441u}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, blocks of " << block);
+            const std::vector<float> out = Play("lofi.qzi", rate, block, uint32_t(rate * 0.2f));
+            const double hold = HoldRateOf(out, rate, size_t(rate * 0.05f));
+            RecordProperty("hold_hz", std::to_string(hold));
+            // 1/8000 s a value, and the frame the effect takes it in.
+            const double frames = double(rate) / 8000.0 + 1.0;
+            EXPECT_NEAR(double(rate) / hold, frames, frames * 0.02);
+        }
+    }
+}
+
 } // namespace ts2_fx_test
