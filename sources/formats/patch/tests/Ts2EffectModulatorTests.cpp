@@ -624,6 +624,56 @@ TEST_F(Ts2LegacyEffectsHeard, AnOldLfoMovesTheVolumeAtItsRate)
     }
 }
 
+TEST_F(Ts2LegacyEffectsHeard, HostileIndicesAndNumbersAreSkipped)
+{
+    FxPatch p;
+    p.groupInsert = FxEffect(8, "", "<LoFi version=\"0.70\">" + FxPv("bits", "0.5") + "</LoFi>") +
+                    FxEffect(-1, "", "<LoFi version=\"0.70\">" + FxPv("bits", "0.5") + "</LoFi>") +
+                    FxEffect(0, FxPv("outLevel", "nan"), "<Compressor version=\"0.6f\">" + FxPv("threshold", "-24") +
+                                                           FxPv("attack", "inf") + "</Compressor>");
+    p.intMods = "<Ts2_IntMod index=\"16\" version=\"1.0\"><Targets><Target index=\"0\">" + FxPv("target", "volume") +
+                "</Target></Targets>" + FxPv("bypass", "no") + "<LFO type=\"sine\" version=\"1.0\">" +
+                FxPv("frequency", "3") + "</LFO></Ts2_IntMod>\n" +
+                "<Ts2_IntMod index=\"1\" version=\"1.0\"><Targets><Target index=\"300\">" + FxPv("target", "volume") +
+                "</Target></Targets>" + FxPv("bypass", "no") + "<LFO type=\"sine\" version=\"1.0\">" +
+                FxPv("frequency", "nan") + "</LFO></Ts2_IntMod>\n";
+    p.extMods = "<Ts2_ExtMod index=\"32\" version=\"1.2\"><Targets><Target index=\"0\">" + FxPv("target", "volume") +
+                "</Target></Targets>" + FxPv("source", "velocity") + "</Ts2_ExtMod>\n";
+    WritePatch("hostile.qzi", p);
+    ASSERT_NE(AddOneZoneInstrument(*engine_, 128, "tone.wav"), nullptr);
+    ASSERT_EQ(LoadPatch(engine_.get(), 0, -1, PathOf("hostile.qzi"), true, false, false, false, false, nullptr),
+              kLoadOk);
+    ASSERT_NE(engine_->GetProgram(128), nullptr);
+    BGroup* group = engine_->GetProgram(0)->GetGroup(0);
+    ASSERT_NE(group, nullptr);
+    const BParFX* compressor = group->insertEffects[0];
+    ASSERT_NE(compressor, nullptr);
+    EXPECT_EQ(compressor->effectType, BParFX::kCompressor);
+    // No finite level from ln(-24): the reset's threshold stays.
+    EXPECT_FLOAT_EQ(compressor->compressor.values[BParFXCompressor::Threshold],
+                    FreshSlot().compressor.values[BParFXCompressor::Threshold]);
+    EXPECT_FLOAT_EQ(compressor->compressor.values[BParFXCompressor::Attack],
+                    FreshSlot().compressor.values[BParFXCompressor::Attack]);
+    EXPECT_TRUE(std::isfinite(compressor->outputLevel));
+    for (int s = 1; s < 8; ++s)
+        EXPECT_FALSE(group->insertEffects.IsPresent(s)) << s;
+    // The modulator whose only target had no entry has nothing to move.
+    const BParInternalMod* lfo = group->internalModulators[1];
+    if (lfo != nullptr) {
+        EXPECT_EQ(lfo->assignmentCount, 0);
+        EXPECT_TRUE(std::isfinite(lfo->lfo.values[BParLFO::Freq]));
+    }
+    for (int i = 0; i < BGroup::kExternalModulators; ++i)
+        EXPECT_FALSE(group->externalModulators.IsPresent(i)) << i;
+    // It plays.
+    OpenWithPatch("hostile.qzi", float(kFxToneRate));
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+    const std::vector<float> out = RenderLeft(100, 4400);
+    for (float v : out)
+        ASSERT_TRUE(std::isfinite(v));
+    EXPECT_GT(Rms(out, 2200, 4400), 1e-3);
+}
+
 // --- Conversions of older values once a program is read
 
 class Ts2LoadConversions : public hosted_patch_test::HostedPatchTest<> {
