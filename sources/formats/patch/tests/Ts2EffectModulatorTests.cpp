@@ -613,10 +613,9 @@ TEST_F(Ts2LegacyEffectsHeard, AnOldLfoMovesTheVolumeAtItsRate)
             SCOPED_TRACE(testing::Message() << rate << " Hz, blocks of " << block);
             const std::vector<float> out = Play("lfo.qzi", rate, block, uint32_t(rate * 1.6f));
             const std::vector<float> plain = Play("plain.qzi", rate, block, uint32_t(rate * 1.6f));
-            // At 48 kHz a loaded LFO runs 48000/44100 fast whatever its file
-            // format (an engine fault of its own, not of the reading).
-            if (rate == 44100.0f)
-                EXPECT_NEAR(LfoRateOf(out, rate), 4.0, 0.08);
+            const double hz = LfoRateOf(out, rate);
+            RecordProperty("lfo_hz", std::to_string(hz));
+            EXPECT_NEAR(hz, 4.0, 0.08);
             // Without the modulator the level holds still.
             EXPECT_GT(EnvelopeSwing(out, rate), 0.5);
             EXPECT_LT(EnvelopeSwing(plain, rate), 0.05);
