@@ -488,6 +488,13 @@ TEST_F(Ts2LegacyEffectsHeard, EffectsLandInTheirChainsAndAreRefusedOutsideThem)
     p.programInsert = FxEffect(2, "", "<LoFi version=\"0.70\">" + FxPv("bits", "0.25") + "</LoFi>");
     p.programSend = FxEffect(0, "", "<Reverb version=\"0.50\">" + FxPv("roomsize", "0.4") + "</Reverb>") +
                     FxEffect(1, "", "<Compressor version=\"0.70\">" + FxPv("ratio", "0.5") + "</Compressor>");
+    // A table written in the source itself belongs to its first target.
+    p.extMods = "<Ts2_ExtMod index=\"0\" version=\"1.2\"><Targets><Target index=\"0\">" + FxPv("target", "pan") +
+                "<ModTable version=\"1.0\">" + FxPv("t0", "0.25") + "</ModTable></Target></Targets>" +
+                FxPv("source", "velocity") + "</Ts2_ExtMod>\n" +
+                "<Ts2_ExtMod index=\"1\" version=\"1.2\"><Targets><Target index=\"0\">" + FxPv("target", "volume") +
+                "</Target></Targets>" + FxPv("source", "midiCC") + FxPv("ccNumber", "11") +
+                "<ModCurve version=\"1.0\">" + FxPv("y1", "0.5") + "</ModCurve></Ts2_ExtMod>\n";
     WritePatch("chains.qzi", p);
     ASSERT_EQ(LoadPatch(engine_.get(), 0, -1, PathOf("chains.qzi"), true, false, false, false, false, nullptr),
               kLoadOk);
@@ -508,6 +515,17 @@ TEST_F(Ts2LegacyEffectsHeard, EffectsLandInTheirChainsAndAreRefusedOutsideThem)
     EXPECT_EQ(program->sendEffects[0]->effectType, BParFX::kReverb);
     EXPECT_FLOAT_EQ(program->sendEffects[0]->reverb.values[BParFXReverb::Size], 0.4f);
     EXPECT_FALSE(program->sendEffects.IsPresent(1));
+    const BParExternalMod* velocity = group->externalModulators[0];
+    ASSERT_NE(velocity, nullptr);
+    EXPECT_EQ(velocity->sourceKind, BParExternalMod::kVelocity);
+    ASSERT_NE(velocity->assignments[0].table, nullptr);
+    EXPECT_FLOAT_EQ(static_cast<const BModTable*>(velocity->assignments[0].table.get())->values[0], 0.25f);
+    const BParExternalMod* controller = group->externalModulators[1];
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->controllerNumber, 11);
+    EXPECT_EQ(controller->assignments[0].targetKind, 2);
+    ASSERT_NE(controller->assignments[0].curve, nullptr);
+    EXPECT_EQ(static_cast<const BModCurve*>(controller->assignments[0].curve.get())->pointCount, 2);
 }
 
 TEST_F(Ts2LegacyEffectsHeard, TheFilterOfAnOldGroupSoundsAsTheOneBuiltDirectly)
