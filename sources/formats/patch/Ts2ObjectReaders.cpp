@@ -1051,7 +1051,8 @@ void PlaceTs2Effect(BTs2PatchParser& parser, BBank& rack, BProgram* program, con
 {
     using P = BTs2PatchParser;
     const int32_t section = parser.GetTopSection();
-    const int32_t index = slotList.number;
+    // A preset goes to the slot it is loaded into.
+    const int32_t index = parser.targetEffectSlot >= 0 ? parser.targetEffectSlot : slotList.number;
     const int32_t type = Ts2EffectTypeOfKind(kindList.number);
     Ts2EffectContext context;
     context.patchFolder = parser.patchPath.GetFolder();
