@@ -33,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -1044,6 +1045,32 @@ void ConvertTs2ProgramValues(BProgram& program, float sampleRate)
 
 namespace {
 
+// The targets of a modulator with their names and shapes, taken out of it.
+std::unique_ptr<BParModBase> TakeTs2Targets(BParModBase& from)
+{
+    auto kept = std::make_unique<BParModBase>();
+    kept->SetDefaults();
+    for (int32_t i = 0; i < BParModBase::kMaxAssignments; ++i) {
+        kept->assignments[i].CopyValuesFrom(from.assignments[i]);
+        kept->assignments[i].table = std::move(from.assignments[i].table);
+        kept->assignments[i].curve = std::move(from.assignments[i].curve);
+        kept->assignmentNames[i] = from.assignmentNames[i];
+    }
+    kept->assignmentCount = from.assignmentCount;
+    return kept;
+}
+
+void PutTs2Targets(BParModBase& to, BParModBase& kept)
+{
+    for (int32_t i = 0; i < BParModBase::kMaxAssignments; ++i) {
+        to.assignments[i].CopyValuesFrom(kept.assignments[i]);
+        to.assignments[i].table = std::move(kept.assignments[i].table);
+        to.assignments[i].curve = std::move(kept.assignments[i].curve);
+        to.assignmentNames[i] = kept.assignmentNames[i];
+    }
+    to.assignmentCount = kept.assignmentCount;
+}
+
 // The chain an effect list belongs to, by the section around it; the slot
 // index and the type are checked against that chain.
 void PlaceTs2Effect(BTs2PatchParser& parser, BBank& rack, BProgram* program, const Ts2AttrList& slotList,
@@ -1211,10 +1238,20 @@ void DispatchTs2Object(BTs2PatchParser& parser, int32_t code, const Ts2AttrList&
         if (BGroup* group = program != nullptr ? program->GetGroup(parser.currentGroup) : nullptr) {
             if (section != P::kSectionIntModulators)
                 break;
-            if (BParInternalMod* mod = group->internalModulators.ResetSlot(list.number))
+            const bool preset = parser.targetEffectSlot >= 0;
+            const int32_t index = preset ? parser.targetEffectSlot : list.number;
+            // A preset changes the modulator, not what it modulates.
+            std::unique_ptr<BParModBase> kept;
+            if (const BParInternalMod* old = group->internalModulators[index]; preset && old != nullptr &&
+                                                                              old->assignmentCount > 0)
+                kept = TakeTs2Targets(*group->internalModulators[index]);
+            if (BParInternalMod* mod = group->internalModulators.ResetSlot(index)) {
                 ReadTs2IntMod(*mod, targets, list, second);
-            else
-                LogTs2Drop("modulator index out of range", "IntMod", std::to_string(list.number).c_str());
+                if (kept != nullptr)
+                    PutTs2Targets(*mod, *kept);
+            } else {
+                LogTs2Drop("modulator index out of range", "IntMod", std::to_string(index).c_str());
+            }
         }
         break;
     case kTs2ObjectExtMod:

@@ -15,6 +15,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 #include "formats/files/BAppSettings.h"
+#include "formats/patch/LegacyPatchReader.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/tests/HostedPatchTest.h"
 #include "formats/patch/tests/Ts2PatchTestSupport.h"
@@ -689,6 +690,39 @@ TEST_F(Ts2LegacyEffectsHeard, HostileIndicesAndNumbersAreSkipped)
     for (float v : out)
         ASSERT_TRUE(std::isfinite(v));
     EXPECT_GT(Rms(out, 2200, 4400), 1e-3);
+}
+
+TEST_F(Ts2LegacyEffectsHeard, AModulatorPresetKeepsTheTargetsOfItsSlot)
+{
+    FxPatch p;
+    p.intMods = "<Ts2_IntMod index=\"0\" version=\"1.0\"><Targets><Target index=\"0\">" + FxPv("target", "volume") +
+                FxPv("intensity", "0.3") + "<ModTable version=\"1.0\">" + FxPv("t0", "0.5") +
+                "</ModTable></Target></Targets>" + FxPv("bypass", "no") + "<LFO type=\"sine\" version=\"1.0\">" +
+                FxPv("frequency", "2") + "</LFO></Ts2_IntMod>\n";
+    WritePatch("lfo.qzi", p);
+    ASSERT_EQ(LoadPatch(engine_.get(), 0, -1, PathOf("lfo.qzi"), true, false, false, false, false, nullptr), kLoadOk);
+    const std::string preset = "<?xml version=\"1.0\"?>\n<Ts2_Preset version=\"1.0\"><Ts2_IntMod index=\"5\" "
+                               "version=\"1.0\"><Targets><Target index=\"0\">" + FxPv("target", "pitch") +
+                               "</Target></Targets>" + FxPv("bypass", "no") +
+                               "<LFO type=\"triangle\" version=\"1.0\">" + FxPv("frequency", "7") +
+                               "</LFO></Ts2_IntMod></Ts2_Preset>";
+    Ts2FileOptions options;
+    options.kind = 3;
+    options.magic = 0x10874353;
+    folder_.write("lfo.qzp", Ts2PatchFileBytes(preset, options));
+    BTs2PatchParser parser(engine_.get());
+    ASSERT_EQ(LoadTs2Preset(parser, PathOf("lfo.qzp"), 0, 0, 0, 2), 0);
+    const BGroup& group = *engine_->GetProgram(0)->GetGroup(0);
+    const BParInternalMod* mod = group.internalModulators[0];
+    ASSERT_NE(mod, nullptr);
+    EXPECT_EQ(mod->lfo.waveform, BParLFO::kTriangle);
+    EXPECT_FLOAT_EQ(mod->lfo.values[BParLFO::Freq], 7.0f);
+    ASSERT_EQ(mod->assignmentCount, 1);
+    EXPECT_EQ(mod->assignments[0].targetKind, 2);
+    EXPECT_FLOAT_EQ(mod->assignments[0].intensity, 0.3f);
+    ASSERT_NE(mod->assignments[0].table, nullptr);
+    EXPECT_FLOAT_EQ(static_cast<const BModTable*>(mod->assignments[0].table.get())->values[0], 0.5f);
+    EXPECT_EQ(group.internalModulators[5], nullptr);
 }
 
 // --- Conversions of older values once a program is read
