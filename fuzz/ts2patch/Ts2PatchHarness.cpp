@@ -19,6 +19,25 @@ std::string Group(const std::string& index, const std::string& name)
            "<IntModulators/>\n<ExtModulators/>\n</Ts2_Group>\n";
 }
 
+// A group with an insert effect, an LFO with a table and a controller source.
+std::string ModulatedGroup()
+{
+    return "<Ts2_Group index=\"0\" name=\"fx\" version=\"1.10\">\n<Parameters><V name=\"volume\" value=\"0.5\"/>"
+           "</Parameters>\n<PlayPosOffset version=\"1.0\"/>\n<LoopOffset version=\"1.0\"></LoopOffset>\n<GroupStart/>\n"
+           "<PlaybackMode version=\"2.0\"><V name=\"mode\" value=\"sampler\"/></PlaybackMode>\n<GroupInsertFX>"
+           "<Ts2_Effect index=\"0\" version=\"0.50\"><V name=\"outLevel\" value=\"inf\"/><Compressor version=\"0.6f\">"
+           "<V name=\"threshold\" value=\"-24\"/></Compressor></Ts2_Effect>"
+           "<Ts2_Effect index=\"9\" version=\"0.50\"><V name=\"bypass\" value=\"yes\"/><SurroundPanner version=\"0.60\">"
+           "<V name=\"numSpk\" value=\"99\"/><V name=\"lfeVolume\" value=\"0\"/></SurroundPanner></Ts2_Effect>"
+           "</GroupInsertFX>\n<IntModulators><Ts2_IntMod index=\"0\" version=\"0.7f\"><Targets><Target index=\"0\">"
+           "<V name=\"target\" value=\"volume\"/><V name=\"intensity\" value=\"-0.5\"/><ModTable version=\"1.0\">"
+           "<V name=\"t0\" value=\"-1\"/><V name=\"t900\" value=\"nan\"/></ModTable></Target></Targets>"
+           "<V name=\"frequency\" value=\"3\"/><LFO type=\"sine\" version=\"0.5f\"><V name=\"delay\" value=\"0\"/>"
+           "</LFO></Ts2_IntMod></IntModulators>\n<ExtModulators><Ts2_ExtMod index=\"40\" version=\"0.ff\"><Targets>"
+           "<Target index=\"16\"><V name=\"target\" value=\"pitch\"/></Target></Targets><V name=\"source\" "
+           "value=\"midiCC\"/></Ts2_ExtMod></ExtModulators>\n</Ts2_Group>\n";
+}
+
 std::string Zone(const std::string& group, const std::string& file)
 {
     return "<Ts2_Zone index=\"7\" groupIdx=\"" + group +
@@ -43,6 +62,7 @@ std::vector<fuzz::Seed> fuzz::Seeds()
     return {
         {"program", BytesOf(Program(Group("0", "soft") + Group("1", "loud"), Zone("0", "a.wav") + Zone("1", "b.wav")))},
         {"empty-program", BytesOf(Program("", ""))},
+        {"effects-and-modulators", BytesOf(Program(ModulatedGroup(), Zone("0", "a.wav")))},
         {"hostile-values",
          BytesOf(Program(Group("0", "g"),
                          "<Ts2_Zone index=\"0\" groupIdx=\"0\" version=\"0.92\">\n<Parameters><V name=\"zoneTune\" "

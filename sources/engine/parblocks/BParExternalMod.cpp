@@ -10,6 +10,7 @@
 void BParExternalMod::ResetSource()
 {
     sourceClass = kNoClass;
+    revision = kVersion;
     storedBytes[0] = 0;
     storedBytes[1] = 0;
     unstoredByte = 1;

@@ -85,4 +85,6 @@ public:
     uint8_t unstoredBytes[2] = {};
     // Never stored: set by whoever changes the source or the target.
     bool labelDirty = true;
+    // The version the block was read at (older text files); not stored.
+    uint16_t revision = kVersion;
 };

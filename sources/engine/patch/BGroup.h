@@ -29,6 +29,7 @@
 #include <vector>
 
 class BBank;
+class BModAssignment;
 class BModelServices;
 class BMachineBase;
 class BSoundObj;
@@ -142,6 +143,22 @@ public:
     // and those aimed at source-mode parameters when the source mode has
     // none to modulate (modes 0, 4 and 10 on). The number dropped.
     int32_t PurgeStaleModulatorTargets();
+    // --- Conversions of older files (bodies in BProgramLoadConversions.cpp).
+    // Modulation of the Distortion's drive and the Lo-Fi's values once
+    // counted from the parameter's value up: old entries (external blocks
+    // before 0x90, internal before 0x60) are rescaled to today's span.
+    void ConvertLegacyEffectModAmounts(float sampleRate);
+    void ConvertEffectModAmount(BModAssignment& entry, float sampleRate) const;
+    // The Lo-Fi's sample rate was a share of 16 kHz: now a share of the
+    // engine rate (1.0, no reduction, stays).
+    void ConvertLegacyLoFiRate(float sampleRate);
+    // Old step modulators moving the pitch through one target were read the
+    // other way by intensity modulation: those entries change sign. False
+    // when such a modulator had more targets and was left as it was.
+    bool ConvertLegacyStepModulators();
+    // Release-trigger groups: old AHDSR envelopes play without waiting for a
+    // note-off.
+    void FlagReleaseTriggerEnvelopes();
     // Drops the targets that name a parameter their modulator or insert
     // effect does not have (or one that is gone); a modulator left without
     // targets is deleted. Other targets stay. The number dropped.

@@ -390,6 +390,14 @@ public:
     // target for target the same parameter (and slot, where the first names
     // one). Ids follow the largest in use.
     void AssignModulatorLinkIds();
+    // --- Conversions of older files.
+    // Send levels kept in the groups become a Send Levels effect in insert
+    // slot 8: the instrument's when every group sends alike and none
+    // modulates a send level, else every group's.
+    void ConvertLegacySendLevels();
+    // The instrument chain's Lo-Fi sample rate from a share of 16 kHz to a
+    // share of the engine rate.
+    void ConvertLegacyLoFiRate(float sampleRate);
 
     // --- Post-load helpers (bodies in BProgramFinishLoad.cpp).
     // Relative impulse-response paths of the two instrument chains, the

@@ -1,12 +1,16 @@
 // What every load settles on a read instrument: its default key switch and
-// the link ids that name one modulation across its groups.
+// the link ids that name one modulation across its groups; and the
+// conversions that bring the values of older files to today's meaning.
 
+#include "engine/parblocks/BParEnv.h"
 #include "engine/parblocks/BParExternalMod.h"
+#include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -111,5 +115,182 @@ void BProgram::AssignModulatorLinkIds()
                         match->modulationId = next;
             ++next;
         }
+    }
+}
+
+// --- Conversions of older files
+
+namespace {
+
+constexpr float kLegacyLoFiRate = 16000.0f;
+
+float LegacyLoFiFactor(float sampleRate)
+{
+    return sampleRate > 0.0f && std::isfinite(sampleRate) ? kLegacyLoFiRate / sampleRate : 1.0f;
+}
+
+// Send levels and their side-chain levels: 103..127 in the target kinds.
+bool ModulatesSendLevels(const BParModBase& block)
+{
+    const int32_t count = std::clamp(block.assignmentCount, 0, BParModBase::kMaxAssignments);
+    for (int32_t a = 0; a < count; ++a)
+        if (block.assignments[a].targetKind >= 103 && block.assignments[a].targetKind <= 127)
+            return true;
+    return false;
+}
+
+bool GroupModulatesSendLevels(BGroup& group)
+{
+    for (int32_t column = 0; column < BGroup::kModulatorSlots; ++column)
+        if (const BParModBase* m = ModulatorInUse(group, column); m != nullptr && ModulatesSendLevels(*m))
+            return true;
+    return false;
+}
+
+// Slot 8 of a chain made a Send Levels effect holding `levels`.
+void PutSendLevels(BParameterArraySer<BParFX, 8>& chain, const BParFXSendLevels& levels)
+{
+    constexpr int32_t kSlot = 7;
+    BParFX* fx = chain.ResetSlot(kSlot);
+    if (fx == nullptr)
+        return;
+    fx->effectType = BParFX::kSendLevels;
+    std::copy(std::begin(levels.values), std::end(levels.values), std::begin(fx->sendLevels.values));
+}
+
+void ScaleLoFiRates(BParameterArraySer<BParFX, 8>& chain, float factor, bool keepUnity)
+{
+    for (int32_t s = 0; s < 8; ++s) {
+        BParFX* fx = chain.Get(s);
+        if (fx == nullptr || fx->effectType != BParFX::kLoFi)
+            continue;
+        float& rate = fx->lofi.values[BParFXLoFi::SampleRate];
+        if (keepUnity && rate == 1.0f)
+            continue;
+        rate = std::min(rate * factor, 1.0f);
+    }
+}
+
+} // namespace
+
+void BProgram::ConvertLegacySendLevels()
+{
+    if (GetGroupCount() <= 0)
+        return;
+    const BParFXSendLevels& first = GetGroup(0)->sendLevels;
+    bool perGroup = false;
+    for (int32_t g = 0; g < GetGroupCount() && !perGroup; ++g) {
+        BGroup& group = *GetGroup(g);
+        perGroup = GroupModulatesSendLevels(group);
+        for (int32_t v = 0; v < BParFXSendLevels::kValueCount && !perGroup; ++v)
+            perGroup = std::fabs(group.sendLevels.values[v] - first.values[v]) >= 1e-6f;
+    }
+    if (perGroup) {
+        for (int32_t g = 0; g < GetGroupCount(); ++g)
+            PutSendLevels(GetGroup(g)->insertEffects, GetGroup(g)->sendLevels);
+    } else {
+        PutSendLevels(GetMainBus().effects, first);
+    }
+}
+
+void BProgram::ConvertLegacyLoFiRate(float sampleRate)
+{
+    ScaleLoFiRates(GetMainBus().effects, LegacyLoFiFactor(sampleRate), false);
+}
+
+void BGroup::ConvertLegacyLoFiRate(float sampleRate)
+{
+    ScaleLoFiRates(insertEffects, LegacyLoFiFactor(sampleRate), true);
+}
+
+void BGroup::ConvertEffectModAmount(BModAssignment& entry, float sampleRate) const
+{
+    if (entry.targetKind == 86) {
+        entry.intensity *= 0.5f;
+        return;
+    }
+    const BParFX* fx = entry.qualifier <= 7 ? insertEffects.Get(entry.qualifier) : nullptr;
+    if (fx == nullptr)
+        return;
+    const float* lofi = fx->lofi.values;
+    switch (entry.targetKind) {
+    case 58:
+        if (fx->effectType == BParFX::kDistortion)
+            entry.intensity *= 1.0f - fx->distortion.values[BParFXDistortion::Drive];
+        break;
+    case 92:
+        if (fx->effectType == BParFX::kLoFi)
+            entry.intensity *= 1.0f - lofi[BParFXLoFi::Bits];
+        break;
+    case 93:
+        if (fx->effectType == BParFX::kLoFi)
+            entry.intensity *= LegacyLoFiFactor(sampleRate) * (1.0f - lofi[BParFXLoFi::SampleRate]);
+        break;
+    case 94:
+        if (fx->effectType == BParFX::kLoFi)
+            entry.intensity *= 1.0f - lofi[BParFXLoFi::Noise];
+        break;
+    default: break;
+    }
+}
+
+void BGroup::ConvertLegacyEffectModAmounts(float sampleRate)
+{
+    for (int32_t i = 0; i < kExternalModulators; ++i)
+        if (BParExternalMod* m = externalModulators.Get(i); InUse(m) && m->revision < 0x90 && m->assignmentCount > 0)
+            ConvertEffectModAmount(m->assignments[0], sampleRate);
+    for (int32_t i = 0; i < kInternalModulators; ++i) {
+        BParInternalMod* m = internalModulators.Get(i);
+        if (!InUse(m) || m->revision >= 0x60)
+            continue;
+        for (int32_t a = 0; a < std::clamp(m->assignmentCount, 0, BParModBase::kMaxAssignments); ++a)
+            ConvertEffectModAmount(m->assignments[a], sampleRate);
+    }
+}
+
+bool BGroup::ConvertLegacyStepModulators()
+{
+    constexpr int32_t kPitch = 6;
+    constexpr int32_t kModulatorIntensity = 21;
+    bool allConverted = true;
+    for (int32_t i = 0; i < kInternalModulators; ++i) {
+        const BParInternalMod* step = internalModulators.Get(i);
+        if (!InUse(step) || step->modulatorKind != BParInternalMod::kStepModulator || step->arp.revision >= 0x70)
+            continue;
+        const int32_t count = std::clamp(step->assignmentCount, 0, BParModBase::kMaxAssignments);
+        bool movesPitch = false;
+        for (int32_t a = 0; a < count; ++a)
+            movesPitch = movesPitch || step->assignments[a].targetKind == kPitch;
+        if (!movesPitch)
+            continue;
+        if (count != 1) {
+            allConverted = false;
+            continue;
+        }
+        for (int32_t column = 0; column < kModulatorSlots; ++column) {
+            if (column == i)
+                continue;
+            BParModBase* other = ModulatorInUse(*this, column);
+            if (other == nullptr)
+                continue;
+            for (int32_t a = 0; a < std::clamp(other->assignmentCount, 0, BParModBase::kMaxAssignments); ++a) {
+                BModAssignment& e = other->assignments[a];
+                if (e.targetKind == kModulatorIntensity && e.qualifier == i)
+                    e.intensity = -e.intensity;
+            }
+        }
+    }
+    return allConverted;
+}
+
+void BGroup::FlagReleaseTriggerEnvelopes()
+{
+    if (releaseTrigger == 0)
+        return;
+    for (int32_t i = 0; i < kInternalModulators; ++i) {
+        BParInternalMod* m = internalModulators.Get(i);
+        if (InUse(m) && m->modulatorKind == BParInternalMod::kEnvelope && m->env.envelopeType == BParEnv::kAHDSR &&
+            m->sourceIndex == 0 && m->env.ahdsr.revision < 0x90)
+            m->env.ahdsr.option681 = 1;
     }
 }

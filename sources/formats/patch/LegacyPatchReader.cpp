@@ -568,6 +568,7 @@ void BTs2PatchParser::EndProgram()
     if (Idle())
         return;
     if (BProgram* program = CurrentProgram()) {
+        ConvertTs2ProgramValues(*program, engine->GetSampleRate());
         program->UpdateMidiChannelMask();
         program->UpdateBusUseMask();
         // The assignments read into the program answer their sources from now on.

@@ -2,6 +2,9 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/parameters/ParameterNameRegistry.h"
+#include "engine/parblocks/BParExternalMod.h"
+#include "engine/parblocks/BParFX.h"
+#include "engine/parblocks/BParInternalMod.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/parblocks/BParStartCriteria.h"
 #include "engine/patch/BBank.h"
@@ -18,6 +21,8 @@
 #include "formats/patch/LegacyPatchReader.h"
 #include "formats/patch/LegacyValueConversions.h"
 #include "formats/patch/LoadPatch.h"
+#include "formats/patch/Ts2EffectReaders.h"
+#include "formats/patch/Ts2ModulatorReaders.h"
 #include "formats/serialization/ResolveMissingFile.h"
 #include "gp/LogChannel.h"
 
@@ -29,6 +34,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -1000,10 +1006,112 @@ int32_t ReadTs2Sample(BTs2PatchParser& parser, const Ts2AttrList& list)
     return status;
 }
 
+// --- After the program
+
+void ConvertTs2ProgramValues(BProgram& program, float sampleRate)
+{
+    for (int32_t g = 0; g < program.GetGroupCount(); ++g) {
+        BGroup& group = *program.GetGroup(g);
+        group.ConvertLegacyEffectModAmounts(sampleRate);
+        if (!group.ConvertLegacyStepModulators())
+            LogTs2Drop("step modulator left as it was", "Arpegg", group.name.c_str());
+        group.ConvertLegacyLoFiRate(sampleRate);
+        group.FlagReleaseTriggerEnvelopes();
+    }
+    program.ConvertLegacyLoFiRate(sampleRate);
+}
+
 // --- Dispatch
 
-void DispatchTs2Object(BTs2PatchParser& parser, int32_t code, const Ts2AttrList& list, const Ts2AttrList*,
-                       const Ts2Targets*)
+namespace {
+
+// The targets of a modulator with their names and shapes, taken out of it.
+std::unique_ptr<BParModBase> TakeTs2Targets(BParModBase& from)
+{
+    auto kept = std::make_unique<BParModBase>();
+    kept->SetDefaults();
+    for (int32_t i = 0; i < BParModBase::kMaxAssignments; ++i) {
+        kept->assignments[i].CopyValuesFrom(from.assignments[i]);
+        kept->assignments[i].table = std::move(from.assignments[i].table);
+        kept->assignments[i].curve = std::move(from.assignments[i].curve);
+        kept->assignmentNames[i] = from.assignmentNames[i];
+    }
+    kept->assignmentCount = from.assignmentCount;
+    return kept;
+}
+
+void PutTs2Targets(BParModBase& to, BParModBase& kept)
+{
+    for (int32_t i = 0; i < BParModBase::kMaxAssignments; ++i) {
+        to.assignments[i].CopyValuesFrom(kept.assignments[i]);
+        to.assignments[i].table = std::move(kept.assignments[i].table);
+        to.assignments[i].curve = std::move(kept.assignments[i].curve);
+        to.assignmentNames[i] = kept.assignmentNames[i];
+    }
+    to.assignmentCount = kept.assignmentCount;
+}
+
+// The chain an effect list belongs to, by the section around it; the slot
+// index and the type are checked against that chain.
+void PlaceTs2Effect(BTs2PatchParser& parser, BBank& rack, BProgram* program, const Ts2AttrList& slotList,
+                    const Ts2AttrList& kindList)
+{
+    using P = BTs2PatchParser;
+    const int32_t section = parser.GetTopSection();
+    // A preset goes to the slot it is loaded into.
+    const int32_t index = parser.targetEffectSlot >= 0 ? parser.targetEffectSlot : slotList.number;
+    const int32_t type = Ts2EffectTypeOfKind(kindList.number);
+    Ts2EffectContext context;
+    context.patchFolder = parser.patchPath.GetFolder();
+    BParFX* slot = nullptr;
+    bool typeFits = true;
+    switch (section) {
+    case P::kSectionGroupInsertFX:
+        if (BGroup* group = program != nullptr ? program->GetGroup(parser.currentGroup) : nullptr) {
+            slot = group->insertEffects.ResetSlot(index);
+            typeFits = type <= 36;
+        }
+        break;
+    case P::kSectionProgramInsertFX:
+    case P::kSectionProgramSendFX:
+        if (program != nullptr) {
+            context.libraryId = static_cast<int32_t>(program->libraryID);
+            context.libraryKey = static_cast<int32_t>(program->libraryProductId >> 16);
+            if (section == P::kSectionProgramInsertFX) {
+                slot = program->GetMainBus().effects.ResetSlot(index);
+            } else {
+                slot = program->sendEffects.ResetSlot(index);
+                typeFits = type >= BParFX::kPhaser && type <= BParFX::kGainer;
+            }
+        }
+        break;
+    case P::kSectionOutput:
+    case P::kSectionOutputsNextPlugin:
+        if (parser.merge)
+            return;
+        if (auto* output = rack.GetOutputConfiguration().GetPartition(parser.outputIndex)) {
+            slot = output->GetEffect(index);
+            if (slot != nullptr)
+                slot->SetDefaults();
+        }
+        break;
+    default: return;
+    }
+    if (slot == nullptr) {
+        LogTs2Drop("effect slot out of range", "Ts2_Effect", std::to_string(index).c_str());
+        return;
+    }
+    ReadTs2EffectSlot(*slot, slotList, kindList, context);
+    if (!typeFits) {
+        LogTs2Drop("effect type not allowed in this chain", "Ts2_Effect", std::to_string(type).c_str());
+        slot->SetDefaults();
+    }
+}
+
+} // namespace
+
+void DispatchTs2Object(BTs2PatchParser& parser, int32_t code, const Ts2AttrList& list, const Ts2AttrList* second,
+                       const Ts2Targets* targets)
 {
     using P = BTs2PatchParser;
     if (code == kTs2ObjectSample) {
@@ -1100,6 +1208,56 @@ void DispatchTs2Object(BTs2PatchParser& parser, int32_t code, const Ts2AttrList&
                                     BGroup::kAutomationCapacity);
             break;
         default: break;
+        }
+        break;
+    case kTs2ObjectEffect:
+        if (second != nullptr)
+            PlaceTs2Effect(parser, *rack, program, list, *second);
+        break;
+    case kTs2ObjectIntMod:
+        if (BGroup* group = program != nullptr ? program->GetGroup(parser.currentGroup) : nullptr) {
+            if (section != P::kSectionIntModulators)
+                break;
+            const bool preset = parser.targetEffectSlot >= 0;
+            const int32_t index = preset ? parser.targetEffectSlot : list.number;
+            // A preset changes the modulator, not what it modulates.
+            std::unique_ptr<BParModBase> kept;
+            if (const BParInternalMod* old = group->internalModulators[index]; preset && old != nullptr &&
+                                                                              old->assignmentCount > 0)
+                kept = TakeTs2Targets(*group->internalModulators[index]);
+            if (BParInternalMod* mod = group->internalModulators.ResetSlot(index)) {
+                ReadTs2IntMod(*mod, targets, list, second);
+                if (kept != nullptr)
+                    PutTs2Targets(*mod, *kept);
+            } else {
+                LogTs2Drop("modulator index out of range", "IntMod", std::to_string(index).c_str());
+            }
+        }
+        break;
+    case kTs2ObjectExtMod:
+        if (BGroup* group = program != nullptr ? program->GetGroup(parser.currentGroup) : nullptr) {
+            if (section != P::kSectionExtModulators)
+                break;
+            if (BParExternalMod* mod = group->externalModulators.ResetSlot(list.number)) {
+                // A table written in the modulator itself belongs to its first target.
+                Ts2Targets joined;
+                const Ts2Targets* use = targets;
+                if (second != nullptr) {
+                    if (targets != nullptr)
+                        for (const auto& t : *targets)
+                            joined.push_back(std::make_unique<Ts2AttrList>(*t));
+                    if (joined.empty()) {
+                        joined.push_back(std::make_unique<Ts2AttrList>());
+                        joined.front()->Add("index", "0");
+                    }
+                    for (const Ts2Attr& a : second->attrs)
+                        joined.front()->attrs.push_back(a);
+                    use = &joined;
+                }
+                ReadTs2ExtMod(*mod, use, list);
+            } else {
+                LogTs2Drop("modulator index out of range", "ExtMod", std::to_string(list.number).c_str());
+            }
         }
         break;
     case kTs2ObjectOutput:

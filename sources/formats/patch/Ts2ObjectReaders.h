@@ -112,6 +112,10 @@ int32_t ReadTs2Output(BOutputConfiguration::OutputPartition& output, const Ts2At
 // In a scan it only lists the file (missing or existing, as the scan asks).
 int32_t ReadTs2Sample(BTs2PatchParser& parser, const Ts2AttrList& list);
 
+// The conversions of older values once the whole program is read: effect
+// modulation amounts, step modulators, Lo-Fi rates, release-trigger envelopes.
+void ConvertTs2ProgramValues(BProgram& program, float sampleRate);
+
 // The dispatcher every parser starts with: the current section tells which
 // object a list belongs to.
 void DispatchTs2Object(BTs2PatchParser& parser, int32_t code, const Ts2AttrList& list, const Ts2AttrList* second,

@@ -38,7 +38,7 @@ protected:
         ASSERT_NE(rack_, nullptr);
         ASSERT_EQ(LoadPatch(rack_, 0, -1, PathOf(file), true, false, false, false, false, nullptr), kLoadOk);
         rack_->GetRack()->slotNumbers[0] = 0;
-        ASSERT_TRUE(host_->open());
+        OpenHostAt(rate);
     }
 
     // A fresh rack at `rate` with nothing loaded, its host opened.
@@ -47,7 +47,17 @@ protected:
         BAppSettings::Get().loadSamplesInBackground = false;
         rack_ = engine_test::HostRack<Rack>(host_, rate);
         ASSERT_NE(rack_, nullptr);
+        OpenHostAt(rate);
+    }
+
+    // The host opens at the device rate it is given; without one it would
+    // hand the rack its own default rate.
+    void OpenHostAt(float rate)
+    {
+        host_->setInstrumentSampleRate(uint32_t(rate));
+        host_->setDeviceSampleRate(uint32_t(rate));
         ASSERT_TRUE(host_->open());
+        ASSERT_EQ(rack_->GetSampleRate(), rate);
     }
 
     // The first output channel in host blocks of `block` until at least

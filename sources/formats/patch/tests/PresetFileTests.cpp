@@ -651,6 +651,10 @@ TEST_F(PresetFileTest, TextPresetsGoToTheTextReaders)
 
     EXPECT_EQ(Apply("delay.qzp", 0, -1, 4, Preset::kInsertChain, Preset::kInsertFX), 0);
     EXPECT_TRUE(messages_.empty());
+    // The effect goes to the slot the preset is applied to, not its stored one.
+    ASSERT_TRUE(program_->mainBus.effects.IsPresent(4));
+    EXPECT_EQ(program_->mainBus.effects.Get(4)->effectType, BParFX::kDelay);
+    EXPECT_FALSE(program_->mainBus.effects.IsPresent(2));
 
     Put(program_->mainBus.effects, 4, BParFX::kLimiter);
     EXPECT_NE(Apply("program.qzp", 0, -1, 4, Preset::kInsertChain, Preset::kInsertFX), 0);

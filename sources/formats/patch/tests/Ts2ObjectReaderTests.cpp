@@ -12,6 +12,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BVoiceLimit.h"
 #include "engine/patch/BZone.h"
+#include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParStartCriteria.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/LegacyPatchReader.h"
@@ -649,6 +650,31 @@ TEST_F(Ts2ObjectReaderFiles, OutputsAndTheSlotsOutputReference)
     EXPECT_LE(config.partitions[2].numChannels, 16);
     EXPECT_TRUE(std::isfinite(config.partitions[2].volume));
     EXPECT_EQ(engine_->GetRack()->GetSlot(0)->outputIndex, 1);
+}
+
+TEST_F(Ts2ObjectReaderFiles, AnOutputsEffectChainFillsItsFourSlots)
+{
+    auto effect = [](int index, const std::string& kind) {
+        return "<Ts2_Effect index=\"" + std::to_string(index) + "\" version=\"0.50\">" + Pv("bypass", "no") + kind +
+               "</Ts2_Effect>";
+    };
+    const std::string outputs =
+        "<Outputs><Parameters>" + Pv("physOutMapping_0", "0") + Pv("physOutMapping_1", "1") +
+        "</Parameters><Output index=\"0\" name=\"main\" version=\"1.0\"><Parameters>" + Pv("numChannels", "2") +
+        Pv("auxIdx", "-1") + "</Parameters><FXChain>" +
+        effect(1, "<Compressor version=\"0.70\">" + Pv("ratio", "0.5") + "</Compressor>") +
+        effect(4, "<Compressor version=\"0.70\">" + Pv("ratio", "0.75") + "</Compressor>") +
+        "</FXChain></Output></Outputs>";
+    ASSERT_EQ(LoadText("fx.qzm", ReaderMultiText("", outputs, ""), ReaderMultiOptions(), -1), kLoadOk);
+    BOutputConfiguration::OutputPartition& main = engine_->GetRack()->GetOutputConfiguration().partitions[0];
+    EXPECT_EQ(main.name, "main");
+    ASSERT_NE(main.GetEffect(1), nullptr);
+    EXPECT_EQ(main.GetEffect(1)->effectType, BParFX::kCompressor);
+    EXPECT_FLOAT_EQ(main.GetEffect(1)->compressor.values[BParFXCompressor::Ratio], 0.5f);
+    // Slot 4 is past the output's four.
+    for (int s = 0; s < BOutputConfiguration::kEffectSlots; ++s)
+        if (s != 1)
+            EXPECT_EQ(main.GetEffect(s)->effectType, BParFX::kNone) << s;
 }
 
 } // namespace
