@@ -413,8 +413,9 @@ void IFXChainModule::UpdateDropMarker(int32_t x, int32_t y)
     if (marker >= 0) {
         const OV::VUX::Control* left = marker > 0 ? findControl(kFirstIconId + marker - 1) : nullptr;
         const OV::VUX::Control* right = marker < kSlotCount ? findControl(kFirstIconId + marker) : nullptr;
-        const bool leftShown = left != nullptr && left->isVisible();
-        const bool rightShown = right != nullptr && right->isVisible();
+        // Empty slots keep their frame but take no effect.
+        const bool leftShown = left != nullptr && left->isVisible() && left->isEnabled();
+        const bool rightShown = right != nullptr && right->isVisible() && right->isEnabled();
         if (!leftShown && !rightShown) marker = -1;
     }
     dropMarker_ = marker;
