@@ -354,7 +354,12 @@ bool IFXChainModule::onControlEvent(int32_t controlId, int32_t code, void* /*dat
         OV::VUX::SwitchControl* edit = nullptr;
         ChainState chain;
         if (chainState(chain) && GetSwitchControl(edit, kEditSwitchId)) {
-            *chain.edited = edit->getState() > 0 ? 1 : 0;
+            // No editor opens on an empty slot.
+            const int32_t selected = *chain.selected;
+            const BParFX* slot = selected >= 0 && selected < kSlotCount ? chain.slots[selected] : nullptr;
+            const bool occupied = slot != nullptr && slot->effectType != BParFX::kNone;
+            *chain.edited = occupied && edit->getState() > 0 ? 1 : 0;
+            edit->setState(*chain.edited);
             notifyOwnInstrument();
         }
         return true;

@@ -900,6 +900,10 @@ TEST_F(EditorPanelTest, TheSendAndMainChainsOfferTheirOwnListsTakeTheirEffectsAn
     EXPECT_EQ(main->GetLocationKind(), InstEditModule::kMainChain);
     EXPECT_EQ(main->GetGroupIndex(), -1);
     const double dry = RmsDb(PlayNote(33));
+    // The Edit switch stays off over an empty slot.
+    ASSERT_NO_FATAL_FAILURE(Click(*main, IFXChainModule::kEditSwitchId));
+    EXPECT_EQ(Program().masterChainEdited, 0);
+    EXPECT_EQ(dynamic_cast<VUX::SwitchControl*>(main->findControl(IFXChainModule::kEditSwitchId))->getState(), 0);
 
     // The send chain's menu holds the send effects alone, by category.
     UIA::Point at;
