@@ -162,6 +162,14 @@ bool ShapeInstrument(BInstrument& engine, BProgram& program, const InstrumentSpe
         filter->filter.values[BParFXFilter::Cutoff] = 0.5f;
         filter->filter.values[BParFXFilter::Reso] = 0.3f;
     }
+    if (spec.groupEffect) {
+        BParFX* effect = group.insertEffects.ResetSlot(1);
+        if (effect == nullptr) {
+            error = "cannot add the group effect";
+            return false;
+        }
+        effect->effectType = *spec.groupEffect;
+    }
     if (spec.lfoTarget && !AddLfo(group, *spec.lfoTarget)) {
         error = "cannot add the LFO";
         return false;

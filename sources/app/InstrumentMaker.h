@@ -53,6 +53,8 @@ struct InstrumentSpec {
     // A filter of this type in the group's first insert slot, at cutoff 0.5
     // and resonance 0.3.
     std::optional<int32_t> groupFilter;
+    // An effect of this type, at its defaults, in the group's second insert slot.
+    std::optional<int32_t> groupEffect;
     // A 5 Hz sine LFO at intensity 0.2 on this modulation target (6 pitch, 2
     // volume, 27 the group filter's cutoff).
     std::optional<int32_t> lfoTarget;

@@ -623,10 +623,10 @@ TEST_F(MainWindowLive, AnEffectChosenFromTheGroupChainsSlotMenuIsHeardAndBypasse
     ASSERT_NO_FATAL_FAILURE(Click(OnSlot(0, kEditSwitch)));
     ASSERT_NO_FATAL_FAILURE(HoldKey("z"));
     ASSERT_NO_FATAL_FAILURE(OpenMenu(kFirstSlotMenu, kSlotMenuArea));
-    // The page's rows, as measured once: the categories from the slot
-    // menu's left edge down, "Stomps" the third; its sub-menu beside it, its
-    // first row one row higher.
-    const int stompsY = kSlotTop + kEditChainTop + 51 + 2 * kPageRowPitch;
+    // The page's rows, as measured once: "Filters " and "EQs", then the
+    // categories from the slot menu's left edge down, "Stomps" the fifth row;
+    // its sub-menu beside it, its first row one row higher.
+    const int stompsY = kSlotTop + kEditChainTop + 51 + 4 * kPageRowPitch;
     Press(kSlotLeft + 95, stompsY);
     ExpectAreaMatchesGolden(kSlotMenuArea, "group-chain-slot-menu-stomps");
     Press(kSlotLeft + 165, stompsY - kPageRowPitch + 3 * kPageRowPitch);

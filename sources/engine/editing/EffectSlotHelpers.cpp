@@ -207,9 +207,58 @@ bool IsSurroundPannerMismatch(BEngine& engine, int32_t programIndex, int32_t gro
     return output != nullptr && block->surroundPanner.speakerCount != output->numChannels;
 }
 
+namespace effect_slot_helpers {
+
+// The engine's own collector of the output effect's kind; null for a type
+// without meter data.
+BFXDataCollector* OutputCollectorOf(BOutputMeterCollectors& collectors, int32_t effectType)
+{
+    switch (effectType) {
+    case BParFX::kCompressor: return &collectors.fxLegacyComp;
+    case BParFX::kLimiter: return &collectors.fxLimiter;
+    case BParFX::kFBComp: return &collectors.fxFBComp;
+    case BParFX::kSSLGBusComp: return &collectors.fxBusComp;
+    case BParFX::kHilbertLimiter: return &collectors.fxHilbertLimiter;
+    case BParFX::kTorquon: return &collectors.fxTorquon;
+    default: return nullptr;
+    }
+}
+
+// An output's slot: one collector of each kind serves every output, so a
+// request moves it to this output and slot.
+BFXDataCollector* RequestOutputMeterData(BEngine& engine, int32_t index, int32_t slot)
+{
+    const BParFX* block = EffectBlockAt(engine, index, -1, slot);
+    if (block == nullptr || slot < 0 || slot >= BOutputConfiguration::kEffectSlots)
+        return nullptr;
+    BOutputMeterCollectors& collectors = engine.GetRenderState().outputCollectors;
+    BFXDataCollector* collector = OutputCollectorOf(collectors, block->effectType);
+    if (collector == nullptr)
+        return nullptr;
+    engine.LockProcessing(false);
+    if (!collector->HasKey(index, -1, -1, slot, block->effectType))
+        collector->useCount = 0;
+    collector->instrument = index;
+    collector->group = -1;
+    collector->chain = -1;
+    collector->position = slot;
+    collector->kind = block->effectType;
+    ++collector->useCount;
+    if (!IsLinked(collectors.fxEngineCollectors, *collector)) {
+        collector->link = collectors.fxEngineCollectors;
+        collectors.fxEngineCollectors = collector;
+    }
+    engine.UnlockProcessing();
+    return collector;
+}
+
+} // namespace effect_slot_helpers
+
 BFXDataCollector* RequestEffectMeterData(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainCode,
                                          int32_t slot)
 {
+    if (programIndex >= BBank::kProgramIndexCount)
+        return slot_helpers::RequestOutputMeterData(engine, programIndex, slot);
     BProgram* program = engine.GetProgram(programIndex);
     if (program == nullptr)
         return nullptr;

@@ -27,5 +27,7 @@ bool IsSurroundPannerMismatch(BEngine& engine, int32_t programIndex, int32_t gro
 // A panel shows the slot's meter: the collector of that place and the
 // effect's kind is made (once) and linked where the render feeds it, and its
 // request count rises. Null for a type without meter data or a bad address.
+// For 8192 + n, output n's slot 0..3: the engine's one collector of the kind
+// moves there and the output stage feeds it.
 BFXDataCollector* RequestEffectMeterData(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainCode,
                                          int32_t slot);

@@ -14,6 +14,7 @@
 #include "dsp/BLevelMeter.h"
 #include "engine/processing/BChannelBuffer.h"
 #include "engine/processing/BKeyboardEventQueue.h"
+#include "engine/units/BFXDataCollector.h"
 #include "memory/BHeapMem.h"
 #include "platform/Event.h"
 
@@ -29,6 +30,19 @@ class BZone;
 struct BVoice;
 class BRenderThreadArea;
 class BVoiceRenderer;
+
+// The meter collectors of the output effects: the list the output stage
+// feeds (null: none), and one collector of each kind to put in it. Linked by
+// the editing thread under the engine's lock, read by the output stage.
+struct BOutputMeterCollectors {
+    BFXDataCollector* fxEngineCollectors = nullptr;
+    BFXDataCollLegacyComp fxLegacyComp;
+    BFXDataCollLimiter fxLimiter;
+    BFXDataCollFBComp fxFBComp;
+    BFXDataCollBusComp fxBusComp;
+    BFXDataCollHilbertLimiter fxHilbertLimiter;
+    BFXDataCollTorquon fxTorquon;
+};
 
 struct BEngineRenderState {
     static constexpr int32_t kMaxThreads = 16;
@@ -339,4 +353,5 @@ struct BEngineRenderState {
         for (int32_t& first : slotFirstStage)
             first = -1;
     }
+    BOutputMeterCollectors outputCollectors;
 };

@@ -1685,7 +1685,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     if (compensating)
         state_.maxOutputLatency = rack.maxOutputLatency;
     // The walk below would find nothing to do but take the volumes.
-    const bool outputsAtRest = !lanesMayHold && outputCollectors_.fxEngineCollectors == nullptr &&
+    const bool outputsAtRest = !lanesMayHold && state_.outputCollectors.fxEngineCollectors == nullptr &&
                                settleOutputsAtRest(rack, configuration, compensating, blocks);
     for (int32_t b = 0, c0 = 0; b < BOutputConfiguration::kOutputCount && !outputsAtRest; ++b) {
         BOutputConfiguration::OutputPartition& partition = configuration.partitions[b];
@@ -1705,8 +1705,8 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
         if (usable < 1 || (partition.chainActive == 0 && !ringPending)) {
             // Its meters publish all the same; a chain at rest with no
             // collector has nothing to do.
-            if (outputArea != nullptr && (partition.chainActive != 0 || outputCollectors_.fxEngineCollectors != nullptr))
-                rack.ProcessOutputEffects(*outputArea, b, frames, nullptr, 0, false, outputCollectors_.fxEngineCollectors,
+            if (outputArea != nullptr && (partition.chainActive != 0 || state_.outputCollectors.fxEngineCollectors != nullptr))
+                rack.ProcessOutputEffects(*outputArea, b, frames, nullptr, 0, false, state_.outputCollectors.fxEngineCollectors,
                                           state_.lastTempo);
             partition.currentVolume = partition.volume;
             c0 += channelCount;
@@ -1744,7 +1744,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
             rows[c] = state_.laneBuffers[0][c0 + c].data;
         if (outputArea != nullptr)
             rack.ProcessOutputEffects(*outputArea, b, frames, rows, std::min(usable, 16), content,
-                                        outputCollectors_.fxEngineCollectors, state_.lastTempo);
+                                        state_.outputCollectors.fxEngineCollectors, state_.lastTempo);
         if (delayed) {
             float* ringRows[RS::kMaxChannels] = {};
             for (int32_t c = 0; c < usable; ++c)

@@ -96,18 +96,9 @@ public:
     BEngineRenderState& State() { return state_; }
     const BEngineRenderState& State() const { return state_; }
 
-    // The meter collectors of the output effects: the list the output stage
-    // feeds (null: none), and one collector of each kind to put in it.
-    struct OutputCollectors {
-        BFXDataCollector* fxEngineCollectors = nullptr;
-        BFXDataCollLegacyComp fxLegacyComp;
-        BFXDataCollLimiter fxLimiter;
-        BFXDataCollFBComp fxFBComp;
-        BFXDataCollBusComp fxBusComp;
-        BFXDataCollHilbertLimiter fxHilbertLimiter;
-        BFXDataCollTorquon fxTorquon;
-    };
-    OutputCollectors& GetOutputCollectors() { return outputCollectors_; }
+    // The meter collectors of the output effects, kept with the render state.
+    using OutputCollectors = BOutputMeterCollectors;
+    OutputCollectors& GetOutputCollectors() { return state_.outputCollectors; }
 
     // Touches and locks the calling thread's stack, once per thread.
     static void LockAudioThreadStack();
@@ -209,7 +200,6 @@ private:
     BStreamingControl& streaming_;
     const std::unique_ptr<BChangeFlags>& changeFlags_;
     BEngineRenderState state_;
-    OutputCollectors outputCollectors_;
     int32_t threads_ = 1;
     platform::Event wakeEvents_[kMaxThreads];
     platform::Event shareDone_;

@@ -43,6 +43,48 @@ constexpr EffectPanelRow kEffectPanelRows[] = {
     {45, "IRCModule", 75, "OBIMS"},          {46, "GainerModule", 182, "OBIMS"},
 };
 
+// Filter panels by filter type: the ranges first, then the plain kinds.
+struct FilterPanelRow {
+    int32_t first, last;
+    const char* stem;
+    int32_t formId;
+    const char* outputSubtitle;
+    const char* subtitle;
+};
+
+constexpr FilterPanelRow kFilterPanelRows[] = {
+    {22, 33, "FilterLadderModule", 193, "Ladder Filter", "Ladder"},
+    {57, 59, "FilterMultiSVModule", 218, "State-Variable", "State-Var"},
+    {62, 63, "FilterDaftModule", 197, "Daft Filter", "Daft Filt"},
+    {66, 67, "FilterFormantModule", 220, "Formant", "Formant"},
+    {70, 78, "FilterDJModule", 199, "DJ Filter", "DJ Filter"},
+    {82, 82, "FilterSimpleLPHPModule", 31, "Simple LPHP", "Simple LPHP"},
+    {2, 2, "FilterModule", 15, "LP1Pole", "LP1Pole"},
+    {3, 3, "FilterModule", 15, "HP1Pole", "HP1Pole"},
+    {4, 4, "FilterModule", 15, "BP2Pole", "BP2Pole"},
+    {6, 6, "FilterModule", 15, "LP2Pole", "LP2Pole"},
+    {7, 7, "FilterModule", 15, "HP2Pole", "HP2Pole"},
+    {8, 8, "FilterModule", 15, "LP4Pole", "LP4Pole"},
+    {9, 9, "FilterModule", 15, "HP4Pole", "HP4Pole"},
+    {10, 10, "FilterModule", 15, "BP4Pole", "BP4Pole"},
+    {11, 11, "FilterModule", 15, "BR4Pole", "BR4Pole"},
+    {12, 12, "FilterModule", 15, "LP6Pole", "LP6Pole"},
+    {13, 13, "FilterModule", 15, "Phaser", "Phaser"},
+    {14, 14, "FilterModule", 15, "VowelA", "VowelA"},
+    {15, 15, "FilterModule", 15, "VowelB", "VowelB"},
+    {16, 16, "FilterModule", 15, "Duvane 5", "Duvane 5"},
+    {17, 17, "FilterModule", 15, "Ladder", "Ladder"},
+    {19, 19, "Filter3x2Module", 16, nullptr, nullptr},
+    {86, 86, "FilterEQ1Module", 17, nullptr, nullptr},
+    {87, 87, "FilterEQ2Module", 19, nullptr, nullptr},
+    {88, 88, "FilterEQ3Module", 18, nullptr, nullptr},
+};
+
+bool isStateVariableFilter(int32_t t)
+{
+    return t == 36 || t == 37 || (t >= 40 && t <= 42) || (t >= 45 && t <= 48) || (t >= 51 && t <= 54);
+}
+
 char hostLetter(EffectPanelHost host)
 {
     switch (host) {
@@ -80,8 +122,35 @@ bool IsPanelClassRegistered(const std::string& className)
                        [&](const auto& entry) { return entry.name == className; });
 }
 
-bool ChooseEffectPanel(int32_t effectType, EffectPanelHost host, int32_t sendEffectCount, EffectPanelChoice& out)
+bool ChooseEffectPanel(int32_t effectType, EffectPanelHost host, int32_t sendEffectCount, EffectPanelChoice& out,
+                       int32_t filterType)
 {
+    EffectPanelChoice choice;
+    if (!LookUpEffectPanel(effectType, host, sendEffectCount, choice, filterType) ||
+        !IsPanelClassRegistered(choice.className))
+        return false;
+    out = std::move(choice);
+    return true;
+}
+
+bool LookUpEffectPanel(int32_t effectType, EffectPanelHost host, int32_t sendEffectCount, EffectPanelChoice& out,
+                       int32_t filterType)
+{
+    if (effectType == kFilterType) {
+        static constexpr FilterPanelRow kStateVariable{36, 54, "FilterSVModule", 196, "State-Variable", "State-Var"};
+        if (host == EffectPanelHost::Send) return false;
+        const FilterPanelRow* row = isStateVariableFilter(filterType) ? &kStateVariable : nullptr;
+        for (const FilterPanelRow& r : kFilterPanelRows)
+            if (row == nullptr && filterType >= r.first && filterType <= r.last) row = &r;
+        if (row == nullptr) return false;
+        std::string name = std::string(row->stem) + (host == EffectPanelHost::Group ? "Group" : "Inst");
+        const char* subtitle = host == EffectPanelHost::Output ? row->outputSubtitle : row->subtitle;
+        out.className = std::move(name);
+        out.formId = row->formId;
+        out.subtitle = subtitle != nullptr ? subtitle : "";
+        out.setsSubtitle = subtitle != nullptr || std::string(row->stem) == "FilterModule";
+        return true;
+    }
     const auto row = std::find_if(std::begin(kEffectPanelRows), std::end(kEffectPanelRows),
                                   [&](const EffectPanelRow& r) { return r.type == effectType; });
     if (row == std::end(kEffectPanelRows)) return false;
@@ -89,7 +158,6 @@ bool ChooseEffectPanel(int32_t effectType, EffectPanelHost host, int32_t sendEff
     if (hosts.find(hostLetter(host)) == std::string::npos) return false;
     std::string name = row->stem;
     if (takesChainSuffix(effectType)) name += host == EffectPanelHost::Group ? "Group" : "Inst";
-    if (!IsPanelClassRegistered(name)) return false;
     out.className = std::move(name);
     out.formId = effectType == kSendLevelsType ? SendLevelsFormId(sendEffectCount) : row->formId;
     return true;

@@ -1,8 +1,11 @@
 #pragma once
-// An insert chain as a row of eight slots, the group's or (location kind 1)
-// the instrument's: each slot's menu puts an effect of the chosen type there,
-// replaces, removes or moves it; its name selects it, so that the edit view
-// shows that effect's panel, and its bypass switch bypasses it. UI thread only.
+// An effect chain as a row of eight slots: the group's insert chain, the
+// instrument's insert chain (location kind 1), the selected bus's chain, the
+// main chain (kind 20) or the send chain. Each slot's menu puts an effect of
+// the chosen type there, replaces, removes or moves it; a press on its name
+// selects it, so that the edit view shows that effect's panel, and a drag
+// moves it between the other effects (not in the send chain); its bypass
+// switch bypasses it. UI thread only.
 
 #include "tessaroui/frontend/InstEditModule.h"
 
@@ -18,12 +21,21 @@ class SwitchControl;
 
 class IFXChainModule : public InstEditModule {
 public:
+    // Which chain of the instrument the panel shows.
+    enum class Chain : uint8_t { Insert, Bus, Main, Send };
+
     static constexpr const char* kTypeName = "IFXChainModuleGroup";
     static constexpr const char* kInstrumentTypeName = "IFXChainModuleInst";
+    static constexpr const char* kBusTypeName = "IFXChainModuleBus";
+    static constexpr const char* kMainTypeName = "IFXChainModuleMaster";
+    static constexpr const char* kSendTypeName = "SFXChainModule";
     static constexpr int32_t kSlotCount = 8;
     static constexpr int32_t kEditSwitchId = 51;
     static constexpr int32_t kFirstIconId = 100;
     static constexpr int32_t kFirstBypassId = 401;
+    // The nine drop positions between and around the slots, shown while dragging.
+    static constexpr int32_t kFirstDropMarkerId = 36;
+    static constexpr int32_t kDropMarkerCount = kSlotCount + 1;
     // The slot menus' own ids.
     static constexpr int32_t kSlotMenuIds[kSlotCount] = {2, 11, 12, 13, 14, 1000, 1001, 1002};
     // Menu values beside the effect codes.
@@ -31,11 +43,17 @@ public:
     static constexpr int32_t kMoveLeftEntry = -3;
     static constexpr int32_t kMoveRightEntry = -4;
 
+    explicit IFXChainModule(Chain chain = Chain::Insert) : chain_(chain) {}
+
     void initialize() override;
     void RefreshFromEngine() override;
-    // None for the instrument's chain.
+    // None for the instrument's chains.
     int32_t GetGroupIndex() const override;
+    // The main chain 20, the bus chain 3 + the selected bus, the send chain 0.
+    int32_t GetLocationKind() const override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    Chain GetChain() const { return chain_; }
 
     // An effect code of the menus: 4 in bits 16-23, the type in bits 8-15, a
     // filter's type in bits 0-7.
@@ -45,8 +63,18 @@ public:
     void ToggleBypass(int32_t slot);
     void SelectSlot(int32_t slot);
 
+    // Dragging, in the panel's coordinates: a press on an effect's name
+    // selects it and starts the drag (false off every slot and in the send
+    // chain); moves show the drop position; the release moves the effect there.
+    bool SelectSlotAt(int32_t x, int32_t y);
+    void UpdateDropMarker(int32_t x, int32_t y);
+    void EndDrag();
+    int32_t GetDraggedSlot() const { return draggedSlot_; }
+    // -1 when no drop position would move the effect.
+    int32_t GetDropMarker() const { return dropMarker_; }
+
 private:
-    // The chain's slot, selected slot and edit flag, the group's or the instrument's.
+    // The chain's slots, selected slot and edit flag.
     struct ChainState {
         BParFX* slots[kSlotCount] = {};
         int32_t* selected = nullptr;
@@ -55,7 +83,16 @@ private:
     bool chainState(ChainState& state) const;
     void insertEffect(BEngine& engine, int32_t slot, int32_t type, int32_t filterType);
     void removeEffect(BEngine& engine, int32_t slot);
+    // Moves to the insertion point `to` (0..8, counted before the move).
+    void moveEffect(BEngine& engine, int32_t from, int32_t to);
     BEngine* engine() const;
     void fillSlotMenu(ButtonMenuControlWrapper& menu, bool occupied, int32_t slot);
     void notifyOwnInstrument();
+    bool isGroupChain() const;
+    int32_t slotAt(int32_t x, int32_t y) const;
+    void showDropMarker(int32_t marker);
+
+    Chain chain_;
+    int32_t draggedSlot_ = -1;
+    int32_t dropMarker_ = -1;
 };

@@ -33,6 +33,9 @@ void InstEdit::initialize()
     getControlAs(groupChainHost_, kGroupChainHostId);
     getControlAs(insertChainHost_, kInsertChainHostId);
     if (insertChainHost_ != nullptr) insertChainHost_->SetLocationKind(InstEditModule::kInsertChain);
+    getControlAs(sendChainHost_, kSendChainHostId);
+    getControlAs(mainChainHost_, kMainChainHostId);
+    if (mainChainHost_ != nullptr) mainChainHost_->SetLocationKind(InstEditModule::kMainChain);
     if (header_ != nullptr && header_->GetModule() != nullptr) header_->GetModule()->SetInEditor(true);
 }
 
@@ -137,8 +140,13 @@ void InstEdit::Layout()
     stack(sourceHost_);
     stack(groupChainHost_);
     stackPanel(groupEffect_);
+    stackPanel(busEffect_);
     stack(insertChainHost_);
-    for (InstEditModule* panel : {insertEffect_, sendEffect_, mainEffect_}) stackPanel(panel);
+    stackPanel(insertEffect_);
+    stack(sendChainHost_);
+    stackPanel(sendEffect_);
+    stack(mainChainHost_);
+    stackPanel(mainEffect_);
     setBaseSize({header.width() - 1, y});
 }
 

@@ -28,6 +28,9 @@ public:
     static constexpr int32_t kMappingEditorHostId = 18;
     static constexpr int32_t kGroupChainHostId = 19;
     static constexpr int32_t kInsertChainHostId = 29;
+    static constexpr int32_t kSendChainHostId = 22;
+    static constexpr int32_t kMainChainHostId = 34;
+    static constexpr int32_t kBusEffectId = 125000;
     static constexpr int32_t kGroupEffectId = 10000;
     static constexpr int32_t kInsertEffectId = 130000;
     static constexpr int32_t kSendEffectId = 140000;
@@ -55,6 +58,7 @@ public:
     // changed, the second call creates and removes nothing.
     void RebuildEditorPanels();
     void UpdateGroupEffectPanel();
+    void UpdateBusEffectPanel();
     void UpdateInsertEffectPanel();
     void UpdateSendEffectPanel();
     void UpdateMainEffectPanel();
@@ -71,6 +75,9 @@ public:
     InstEditSubFormCtrl* GetMappingEditorHost() const { return mapHost_; }
     InstEditSubFormCtrl* GetGroupChainHost() const { return groupChainHost_; }
     InstEditSubFormCtrl* GetInsertChainHost() const { return insertChainHost_; }
+    InstEditSubFormCtrl* GetSendChainHost() const { return sendChainHost_; }
+    InstEditSubFormCtrl* GetMainChainHost() const { return mainChainHost_; }
+    InstEditModule* GetBusEffectPanel() const { return busEffect_; }
     InstEditModule* GetGroupEffectPanel() const { return groupEffect_; }
     InstEditModule* GetInsertEffectPanel() const { return insertEffect_; }
     InstEditModule* GetSendEffectPanel() const { return sendEffect_; }
@@ -101,6 +108,9 @@ private:
     InstEditSubFormCtrl* mapHost_ = nullptr;
     InstEditSubFormCtrl* groupChainHost_ = nullptr;
     InstEditSubFormCtrl* insertChainHost_ = nullptr;
+    InstEditSubFormCtrl* sendChainHost_ = nullptr;
+    InstEditSubFormCtrl* mainChainHost_ = nullptr;
+    InstEditModule* busEffect_ = nullptr;
     InstEditModule* groupEffect_ = nullptr;
     InstEditModule* insertEffect_ = nullptr;
     InstEditModule* sendEffect_ = nullptr;

@@ -12,11 +12,13 @@
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
 #include "tessaroui/frontend/ModuleHost.h"
 #include "tessaroui/frontend/Multi.h"
+#include "vux/core/src/controls/LabelControl.h"
 
 namespace {
 
 constexpr int32_t kFactorySendLevelsType = 12;
 constexpr int32_t kPanelWidth = 633;
+constexpr int32_t kFilterSubtitleId = 6;
 
 bool isMachineSourceMode(int32_t mode)
 {
@@ -90,12 +92,12 @@ void InstEdit::updateEffectPanel(InstEditModule*& panel, const EffectPlace& plac
     removePanel(panel);
     if (!wanted) return;
     EffectPanelChoice choice;
-    if (!ChooseEffectPanel(place.effectType, place.host, sendEffectCount(), choice)) return;
+    if (!ChooseEffectPanel(place.effectType, place.host, sendEffectCount(), choice, place.filterType)) return;
     {
         PanelCreation creation(owner_ != nullptr ? owner_->GetHost() : nullptr);
         auto* host = new InstEditSubFormCtrl();
         host->SetLocationKind(place.locationKind);
-        host->SetFollowsSelectedBus(false);
+        host->SetFollowsSelectedBus(place.host == EffectPanelHost::Bus);
         host->SetSlotIndex(place.slot);
         host->setId(place.controlId);
         host->setFormId(choice.formId);
@@ -109,6 +111,9 @@ void InstEdit::updateEffectPanel(InstEditModule*& panel, const EffectPlace& plac
             return;
         }
         panel->UpdateAppearance();
+        if (choice.setsSubtitle)
+            if (auto* subtitle = dynamic_cast<OV::VUX::LabelControl*>(panel->findControl(kFilterSubtitleId)))
+                subtitle->setText(choice.subtitle);
     }
     panel->SetPanelKindKey(key);
 }
@@ -150,6 +155,18 @@ void InstEdit::UpdateSendEffectPanel()
     updateEffectPanel(sendEffect_, place);
 }
 
+void InstEdit::UpdateBusEffectPanel()
+{
+    BProgram* program = editedProgramOf(owner_, GetEditedProgram());
+    EffectPlace place{EffectPanelHost::Bus, kBusEffectId, InstEditModule::kFirstBusChain, -1, 0, 0, false};
+    if (program != nullptr && program->selectedBus >= 0 && program->selectedBus < BProgram::kBusCount) {
+        place.slot = program->busChainEditedSlot;
+        readSlotType(program->buses[program->selectedBus].effects[place.slot], place.effectType, place.filterType);
+        place.wanted = program->busSectionFlag != 0 && program->busChainEdited != 0;
+    }
+    updateEffectPanel(busEffect_, place);
+}
+
 void InstEdit::UpdateMainEffectPanel()
 {
     BProgram* program = editedProgramOf(owner_, GetEditedProgram());
@@ -176,6 +193,7 @@ void InstEdit::RebuildEditorPanels()
         }
     }
     UpdateGroupEffectPanel();
+    UpdateBusEffectPanel();
     UpdateInsertEffectPanel();
     UpdateSendEffectPanel();
     UpdateMainEffectPanel();
@@ -183,5 +201,5 @@ void InstEdit::RebuildEditorPanels()
 
 void InstEdit::RemoveEditorPanels()
 {
-    for (InstEditModule** panel : {&groupEffect_, &insertEffect_, &sendEffect_, &mainEffect_}) removePanel(*panel);
+    for (InstEditModule** panel : {&groupEffect_, &busEffect_, &insertEffect_, &sendEffect_, &mainEffect_}) removePanel(*panel);
 }

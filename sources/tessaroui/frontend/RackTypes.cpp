@@ -21,6 +21,11 @@ template <class T> OV::VUX::Form* rackMakeForm()
     return new T();
 }
 
+template <IFXChainModule::Chain C> OV::VUX::Form* rackMakeChain()
+{
+    return new IFXChainModule(C);
+}
+
 template <class T> OV::VUX::Control* rackMakeControl()
 {
     return new T();
@@ -39,6 +44,9 @@ void RegisterRackTypes()
     OV::VUX::registerFormType(IFXChainModule::kTypeName, &rackMakeForm<IFXChainModule>);
     // The instrument's chain is the same panel; its host gives it location kind 1.
     OV::VUX::registerFormType(IFXChainModule::kInstrumentTypeName, &rackMakeForm<IFXChainModule>);
+    OV::VUX::registerFormType(IFXChainModule::kBusTypeName, &rackMakeChain<IFXChainModule::Chain::Bus>);
+    OV::VUX::registerFormType(IFXChainModule::kMainTypeName, &rackMakeChain<IFXChainModule::Chain::Main>);
+    OV::VUX::registerFormType(IFXChainModule::kSendTypeName, &rackMakeChain<IFXChainModule::Chain::Send>);
     OV::VUX::registerControlType(MultiSubFormControl::kTypeName, &rackMakeControl<MultiSubFormControl>);
     OV::VUX::registerControlType(MultiControlsEdit::kTypeName, &rackMakeControl<MultiControlsEdit>);
     OV::VUX::registerControlType(MultiControlsNonEdit::kTypeName, &rackMakeControl<MultiControlsNonEdit>);

@@ -10,6 +10,7 @@
 #include "engine/editing/ModulatorEdits.h"
 #include "engine/parblocks/BModCurve.h"
 #include "engine/patch/BAutomationObject.h"
+#include "engine/patch/BBank.h"
 #include "engine/patch/BInsertBus.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgramContainer.h"
@@ -548,6 +549,42 @@ TEST_F(EffectSlotEdits, TwoMeterRequestsForOneCompressorShareOneCollector)
     EXPECT_EQ(RequestEffectMeterData(Engine(), 0, 0, effect_chain_code::kInsert, -1), nullptr);
     NoteOn(0);
     Render(2000, 441);
+}
+
+// The output section's meters: the engine's one collector of each kind goes
+// to the slot a panel shows, the output stage feeds it from then on.
+TEST_F(EffectSlotEdits, AnOutputEffectsMeterRequestMovesTheEnginesCollectorOfItsKindThere)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRack());
+    InsertOutputEffect(Engine(), 0, 1, BParFX::kLimiter, 0);
+    InsertOutputEffect(Engine(), 0, 2, BParFX::kLoFi, 0);
+    const int32_t output0 = BBank::kProgramIndexCount;
+    BFXDataCollector* first = RequestEffectMeterData(Engine(), output0, -1, -1, 1);
+    BFXDataCollector* again = RequestEffectMeterData(Engine(), output0, -1, -1, 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(first->useCount, 2);
+    EXPECT_NE(dynamic_cast<BFXDataCollLimiter*>(first), nullptr);
+    EXPECT_TRUE(first->HasKey(output0, -1, -1, 1, BParFX::kLimiter));
+    BOutputMeterCollectors& collectors = Engine().GetRenderState().outputCollectors;
+    int32_t linked = 0;
+    for (BFXDataCollector* c = collectors.fxEngineCollectors; c != nullptr; c = c->link)
+        linked += c == first ? 1 : 0;
+    EXPECT_EQ(linked, 1);
+    // No meter for the Lo-Fi, an empty slot or slots outside the four.
+    for (const int32_t slot : {2, 3, -1, 4})
+        EXPECT_EQ(RequestEffectMeterData(Engine(), output0, -1, -1, slot), nullptr) << slot;
+    // Another output's limiter takes the one collector over, counted afresh.
+    InsertOutputEffect(Engine(), 1, 0, BParFX::kLimiter, 0);
+    if (rack_->GetRack()->GetOutputConfiguration().partitions[1].IsConfigured()) {
+        EXPECT_EQ(RequestEffectMeterData(Engine(), output0 + 1, -1, -1, 0), first);
+        EXPECT_TRUE(first->HasKey(output0 + 1, -1, -1, 0, BParFX::kLimiter));
+        EXPECT_EQ(first->useCount, 1);
+        RequestEffectMeterData(Engine(), output0, -1, -1, 1);
+    }
+    NoteOn(0);
+    Render(2000, 441);
+    EXPECT_TRUE(first->HasKey(output0, -1, -1, 1, BParFX::kLimiter));
 }
 
 // One point of a target's curve at a time; the curve of the last point, a

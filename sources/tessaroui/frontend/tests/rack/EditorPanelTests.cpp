@@ -9,7 +9,9 @@
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/control/BEngineServices.h"
 #include "engine/editing/EffectSlotEdits.h"
+#include "engine/editing/MidiAutomationEdits.h"
 #include "engine/parblocks/BParFX.h"
+#include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BInsertBus.h"
@@ -26,6 +28,7 @@
 #include "gp/FileType.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/frontend/EffectBaseModule.h"
+#include "tessaroui/frontend/EffectPanelTable.h"
 #include "tessaroui/frontend/GroupSourceModule.h"
 #include "tessaroui/frontend/IFXChainModule.h"
 #include "tessaroui/frontend/InstEdit.h"
@@ -356,6 +359,17 @@ protected:
                                                     "tessarorack_tests", 8, 300);
     }
 
+    // Opens a chain slot's menu with a press on it, as a user does.
+    EasyPopupMenuControl& OpenSlotMenu(IFXChainModule& chain, int32_t slot, UIA::Point& at)
+    {
+        auto* slotMenu = dynamic_cast<ButtonMenuControlWrapper*>(chain.findControl(IFXChainModule::kSlotMenuIds[slot]));
+        EXPECT_NE(slotMenu, nullptr);
+        at = CentreOf(chain, *slotMenu);
+        Mouse(at, UIA::kButtonDown);
+        EXPECT_TRUE(slotMenu->getMenu().isAttached());
+        return slotMenu->getMenu();
+    }
+
     FolderTestEnvironment environment;
     testing_support::TempFolder folder;
     std::vector<std::string> messages;
@@ -592,9 +606,9 @@ TEST_F(EditorPanelTest, AnEffectPutIntoTheGroupChainFromItsSlotMenuIsHeardBypass
                                                     testing_support::besideProgramText(TESSARORACK_TEST_DATA),
                                                     "group-chain-slot-menu", "tessarorack_tests", 8, 100);
     }
-    ASSERT_EQ(menu.entryAt({0})->getKind(), VUX::DETAIL::MenuEntry::kSubMenu) << "Dynamics first";
-    ASSERT_EQ(menu.entryAt({0, 0})->getCommandId(), IFXChainModule::EffectCode(2, 0)) << "the compressor";
-    menu.activateEntry({0, 0});
+    ASSERT_EQ(menu.entryAt({2})->getKind(), VUX::DETAIL::MenuEntry::kSubMenu) << "Dynamics after filters and EQs";
+    ASSERT_EQ(menu.entryAt({2, 0})->getCommandId(), IFXChainModule::EffectCode(2, 0)) << "the compressor";
+    menu.activateEntry({2, 0});
     Mouse(at, UIA::kButtonUp);
     Tick();
     ASSERT_NE(Group().insertEffects[0], nullptr);
@@ -763,9 +777,9 @@ TEST_F(EditorPanelTest, TheInstrumentsInsertChainTakesAnEffectFromItsSlotMenuByp
     Mouse(at, UIA::kButtonDown);
     EasyPopupMenuControl& menu = slotMenu->getMenu();
     ASSERT_TRUE(menu.isAttached());
-    EXPECT_EQ(menu.entryCount({}), 7) << "the instrument's categories, delays and reverbs too";
-    ASSERT_EQ(menu.entryAt({2, 3})->getCommandId(), IFXChainModule::EffectCode(21, 0)) << "Stomps, Gnarlix";
-    menu.activateEntry({2, 3});
+    EXPECT_EQ(menu.entryCount({}), 9) << "filters, EQs and the instrument's categories, delays and reverbs too";
+    ASSERT_EQ(menu.entryAt({4, 3})->getCommandId(), IFXChainModule::EffectCode(21, 0)) << "Stomps, Gnarlix";
+    menu.activateEntry({4, 3});
     Mouse(at, UIA::kButtonUp);
     Tick();
     const BParFX* slot = Program().GetMainBus().effects[0];
@@ -791,6 +805,232 @@ TEST_F(EditorPanelTest, TheInstrumentsInsertChainTakesAnEffectFromItsSlotMenuByp
     EXPECT_EQ(Program().GetMainBus().effects[1], nullptr);
     EXPECT_NEAR(RmsDb(PlayNote(17)), dry, 0.5);
 }
+
+
+TEST_F(EditorPanelTest, AnEffectDraggedAlongTheGroupChainTakesItsControllerAssignmentAlong)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    ASSERT_GT(InsertGroupEffect(*engine, 0, 0, BParFX::kCompressor, 0, 0), 0);
+    ASSERT_GT(InsertGroupEffect(*engine, 0, 1, 9, 0, 0), 0);
+    ASSERT_GT(InsertGroupEffect(*engine, 0, 2, 11, 0, 0), 0);
+    // Controller 20 drives the compressor's output level.
+    const int32_t at = Group().automation.GetCount();
+    AssignMidiAutomation(*engine, 0, 0, 0, 0, 21, BAutomationObject::kKindMidiController, 20, true);
+    ASSERT_EQ(Group().automation.GetCount(), at + 1);
+    ASSERT_EQ(Group().automation[at].slot, 0);
+    NotifyInstrument();
+    IFXChainModule* chain = ChainPanel();
+    ASSERT_NE(chain, nullptr);
+    const VUX::Control* icons[3] = {};
+    for (int32_t s = 0; s < 3; ++s) {
+        icons[s] = chain->findControl(IFXChainModule::kFirstIconId + s);
+        ASSERT_NE(icons[s], nullptr);
+        ASSERT_TRUE(icons[s]->isVisible());
+    }
+    const double before = RmsDb(PlayNote(33));
+
+    // Where a drag of slot 2 would put it: nowhere next to itself, nowhere
+    // beside hidden slots.
+    struct Drop {
+        int32_t slot, dx;
+        int32_t marker;
+    };
+    const Drop drops[] = {{2, 1, -1}, {2, 53, -1}, {0, 2, 0}, {1, 2, 1}, {1, -6, 1}, {0, 53, 1}};
+    const UIA::Point slot2 = CentreOf(*chain, *icons[2]);
+    Mouse(slot2, UIA::kButtonDown);
+    ASSERT_EQ(chain->GetDraggedSlot(), 2);
+    EXPECT_EQ(Group().idxFXBeingEdited, 2) << "the press selects it";
+    for (const Drop& d : drops) {
+        const OV::GP::Rect r = icons[d.slot]->getRect();
+        OV::GP::Point p{r.left + d.dx, (r.top + r.bottom) / 2};
+        chain->formPointToWindow(p);
+        MoveTo({p.x, p.y});
+        EXPECT_EQ(chain->GetDropMarker(), d.marker) << "over slot " << d.slot << " at " << d.dx;
+    }
+    OV::GP::Point far{icons[2]->getRect().right + 57 * 5 + 20, slot2.y};
+    MoveTo({slot2.x + 57 * 5, slot2.y});
+    EXPECT_EQ(chain->GetDropMarker(), -1) << "beside the empty slots " << far.x;
+    Mouse({slot2.x + 57 * 5, slot2.y}, UIA::kButtonUp);
+    Tick();
+    EXPECT_EQ(Group().insertEffects[2]->effectType, 11) << "dropped where nothing moves";
+
+    // Slot 0 dragged behind slot 2: B C A.
+    const UIA::Point slot0 = CentreOf(*chain, *icons[0]);
+    Mouse(slot0, UIA::kButtonDown);
+    for (int32_t x = slot0.x; x < slot2.x + 20; x += 9) MoveTo({x, slot0.y});
+    MoveTo({slot2.x + 20, slot0.y});
+    EXPECT_EQ(chain->GetDropMarker(), 3);
+    const VUX::Control* marker = chain->findControl(IFXChainModule::kFirstDropMarkerId + 3);
+    ASSERT_NE(marker, nullptr);
+    EXPECT_TRUE(marker->isVisible());
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("group-chain-effect-dragging", 330));
+    Mouse({slot2.x + 20, slot0.y}, UIA::kButtonUp);
+    Tick();
+    EXPECT_FALSE(marker->isVisible());
+    EXPECT_EQ(chain->GetDraggedSlot(), -1);
+    ASSERT_NE(Group().insertEffects[2], nullptr);
+    EXPECT_EQ(Group().insertEffects[0]->effectType, 9);
+    EXPECT_EQ(Group().insertEffects[1]->effectType, 11);
+    EXPECT_EQ(Group().insertEffects[2]->effectType, BParFX::kCompressor);
+    EXPECT_EQ(Group().idxFXBeingEdited, 2) << "the selection goes with it";
+    EXPECT_EQ(Group().automation[at].slot, 2) << "the assignment follows its effect";
+    rack->UpdateLayout();
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("group-chain-effect-dragged", 330));
+
+    // Heard: the same three effects, and controller 20 at 0 still reaches
+    // the compressor's output level in its new place.
+    EXPECT_NEAR(RmsDb(PlayNote(441)), before, 3.0);
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0xB0, 20, 0));
+    EXPECT_TRUE(host->renderBuffer(1));
+    EXPECT_LT(RmsDb(PlayNote(17)), before - 20.0) << before << " dB before";
+}
+
+TEST_F(EditorPanelTest, TheSendAndMainChainsOfferTheirOwnListsTakeTheirEffectsAndMoveThem)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    ASSERT_NE(edit->GetSendChainHost(), nullptr);
+    ASSERT_NE(edit->GetMainChainHost(), nullptr);
+    auto* send = dynamic_cast<IFXChainModule*>(edit->GetSendChainHost()->getSubForm());
+    auto* main = dynamic_cast<IFXChainModule*>(edit->GetMainChainHost()->getSubForm());
+    ASSERT_NE(send, nullptr);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(send->GetChain(), IFXChainModule::Chain::Send);
+    EXPECT_EQ(send->GetLocationKind(), InstEditModule::kSendChain);
+    EXPECT_EQ(send->GetGroupIndex(), -1);
+    EXPECT_EQ(main->GetLocationKind(), InstEditModule::kMainChain);
+    EXPECT_EQ(main->GetGroupIndex(), -1);
+    const double dry = RmsDb(PlayNote(33));
+    // The Edit switch stays off over an empty slot.
+    ASSERT_NO_FATAL_FAILURE(Click(*main, IFXChainModule::kEditSwitchId));
+    EXPECT_EQ(Program().masterChainEdited, 0);
+    EXPECT_EQ(dynamic_cast<VUX::SwitchControl*>(main->findControl(IFXChainModule::kEditSwitchId))->getState(), 0);
+
+    // The send chain's menu holds the send effects alone, by category.
+    UIA::Point at;
+    EasyPopupMenuControl& sendMenu = OpenSlotMenu(*send, 0, at);
+    ASSERT_EQ(sendMenu.entryCount({}), 4) << "Delay, Reverb, Modulation, Utilities";
+    for (int32_t c = 0; c < 4; ++c)
+        for (int32_t e = 0; e < sendMenu.entryCount({c}); ++e) {
+            const int32_t type = (sendMenu.entryAt({c, e})->getCommandId() >> 8) & 0xFF;
+            EXPECT_TRUE(type >= 37 && type <= 46) << type;
+        }
+    ASSERT_EQ(sendMenu.entryAt({1, 3})->getCommandId(), IFXChainModule::EffectCode(40, 0)) << "Reverb";
+    sendMenu.activateEntry({1, 3});
+    Mouse(at, UIA::kButtonUp);
+    Tick();
+    ASSERT_NE(Program().sendEffects[0], nullptr);
+    EXPECT_EQ(Program().sendEffects[0]->effectType, 40);
+    EXPECT_EQ(Program().idxSFXBeingEdited, 0);
+    EXPECT_NE(Program().sfxVisible, 0);
+    ASSERT_NO_FATAL_FAILURE(Click(*send, IFXChainModule::kFirstBypassId));
+    Tick();
+    EXPECT_TRUE(Program().sendEffects[0]->bypassed);
+    // A send effect keeps its place: a press selects, no drag begins.
+    InsertSendEffect(*engine, 0, 1, 44);
+    NotifyInstrument();
+    Mouse(CentreOf(*send, *send->findControl(IFXChainModule::kFirstIconId + 1)), UIA::kButtonDown);
+    EXPECT_EQ(Program().idxSFXBeingEdited, 1);
+    EXPECT_EQ(send->GetDraggedSlot(), -1);
+    Mouse(CentreOf(*send, *send->findControl(IFXChainModule::kFirstIconId + 1)), UIA::kButtonUp);
+
+    // The main chain: filters and EQs first, no send levels among its utilities.
+    EasyPopupMenuControl& mainMenu = OpenSlotMenu(*main, 0, at);
+    ASSERT_EQ(mainMenu.entryCount({}), 9);
+    const int32_t utilities = mainMenu.entryCount({}) - 1;
+    for (int32_t e = 0; e < mainMenu.entryCount({utilities}); ++e)
+        EXPECT_NE(mainMenu.entryAt({utilities, e})->getCommandId(), IFXChainModule::EffectCode(12, 0));
+    ASSERT_EQ(mainMenu.entryAt({4, 3})->getCommandId(), IFXChainModule::EffectCode(21, 0)) << "Stomps, Gnarlix";
+    mainMenu.activateEntry({4, 3});
+    Mouse(at, UIA::kButtonUp);
+    Tick();
+    ASSERT_NE(Program().GetAuxBus().effects[0], nullptr);
+    EXPECT_EQ(Program().GetAuxBus().effects[0]->effectType, 21);
+    EXPECT_EQ(Program().GetMainBus().effects[0], nullptr) << "not the insert chain";
+    const double wet = RmsDb(PlayNote(100));
+    EXPECT_GT(std::fabs(wet - dry), 1.0) << dry << " dB dry";
+    rack->UpdateLayout();
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("send-and-main-chains", 520));
+
+    // Dragged to the front of the main chain.
+    InsertSecondChainEffect(*engine, 0, 1, 9, 0);
+    NotifyInstrument();
+    const UIA::Point from = CentreOf(*main, *main->findControl(IFXChainModule::kFirstIconId + 1));
+    const UIA::Point to = CentreOf(*main, *main->findControl(IFXChainModule::kFirstIconId));
+    Mouse(from, UIA::kButtonDown);
+    for (int32_t x = from.x; x > to.x - 24; x -= 7) MoveTo({x, from.y});
+    MoveTo({to.x - 24, from.y});
+    EXPECT_EQ(main->GetDropMarker(), 0);
+    Mouse({to.x - 24, from.y}, UIA::kButtonUp);
+    Tick();
+    EXPECT_EQ(Program().GetAuxBus().effects[0]->effectType, 9);
+    EXPECT_EQ(Program().GetAuxBus().effects[1]->effectType, 21);
+    EXPECT_EQ(Program().masterChainEditedSlot, 0);
+    main->ApplySlotChoice(0, IFXChainModule::kRemoveEntry);
+    main->ApplySlotChoice(1, IFXChainModule::kRemoveEntry);
+    Tick();
+    EXPECT_NEAR(RmsDb(PlayNote(17)), dry, 0.5) << "both removed, the dry sound";
+}
+
+// A filter chosen from the Filters menu is the filter that plays, and the
+// factory gives each filter type its panel class, form and subtitle.
+TEST_F(EditorPanelTest, AFilterFromTheSlotMenuPlaysAndGetsItsOwnPanel)
+{
+    struct Row {
+        int32_t filterType;
+        EffectPanelHost host;
+        bool found;
+        const char* className;
+        int32_t form;
+        const char* subtitle;
+        bool setsSubtitle;
+    };
+    const Row rows[] = {
+        {36, EffectPanelHost::Group, true, "FilterSVModuleGroup", 196, "State-Var", true},
+        {54, EffectPanelHost::Group, true, "FilterSVModuleGroup", 196, "State-Var", true},
+        {22, EffectPanelHost::Output, true, "FilterLadderModuleInst", 193, "Ladder Filter", true},
+        {33, EffectPanelHost::Insert, true, "FilterLadderModuleInst", 193, "Ladder", true},
+        {19, EffectPanelHost::Group, true, "Filter3x2ModuleGroup", 16, "", false},
+        {7, EffectPanelHost::Group, true, "FilterModuleGroup", 15, "HP2Pole", true},
+        {87, EffectPanelHost::Main, true, "FilterEQ2ModuleInst", 19, "", false},
+        {5, EffectPanelHost::Group, false, "", 0, "", false},
+        {36, EffectPanelHost::Send, false, "", 0, "", false},
+        {57, EffectPanelHost::Group, true, "FilterMultiSVModuleGroup", 218, "State-Var", true},
+        {60, EffectPanelHost::Group, false, "", 0, "", false},
+    };
+    for (const Row& row : rows) {
+        EffectPanelChoice choice;
+        ASSERT_EQ(LookUpEffectPanel(8, row.host, 0, choice, row.filterType), row.found) << row.filterType;
+        if (!row.found) continue;
+        EXPECT_EQ(choice.className, row.className) << row.filterType;
+        EXPECT_EQ(choice.formId, row.form) << row.filterType;
+        EXPECT_EQ(choice.subtitle, row.subtitle) << row.filterType;
+        EXPECT_EQ(choice.setsSubtitle, row.setsSubtitle) << row.filterType;
+    }
+    EXPECT_NE(EffectPanelKindKey(8, 6), EffectPanelKindKey(8, 7)) << "LP2Pole to HP2Pole replaces the panel";
+    EffectPanelChoice unregistered;
+    EXPECT_FALSE(ChooseEffectPanel(8, EffectPanelHost::Group, 0, unregistered, 36)) << "no class, no panel";
+
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    IFXChainModule* chain = ChainPanel();
+    ASSERT_NE(chain, nullptr);
+    const double dry = RmsDb(PlayNote(33));
+    UIA::Point at;
+    EasyPopupMenuControl& menu = OpenSlotMenu(*chain, 0, at);
+    ASSERT_EQ(menu.entryCount({0}), 6) << "Low Pass, High Pass, Band Pass, Peak/Notch, Multi, Effect";
+    ASSERT_EQ(menu.entryCount({1}), 4) << "the equalisers";
+    EXPECT_EQ(menu.entryAt({1, 0})->getCommandId(), IFXChainModule::EffectCode(27, 0)) << "the console equaliser";
+    // High Pass, "Legacy HP4": at its default corner the 441 Hz tone loses about 7 dB.
+    const int32_t last = menu.entryCount({0, 1}) - 1;
+    ASSERT_EQ(menu.entryAt({0, 1, last})->getCommandId(), IFXChainModule::EffectCode(8, 9));
+    menu.activateEntry({0, 1, last});
+    Mouse(at, UIA::kButtonUp);
+    Tick();
+    ASSERT_NE(Group().insertEffects[0], nullptr);
+    EXPECT_EQ(Group().insertEffects[0]->effectType, 8);
+    EXPECT_EQ(Group().insertEffects[0]->filter.filterType, 9);
+    EXPECT_LT(RmsDb(PlayNote(441)), dry - 5.0) << dry << " dB dry";
+}
+
 
 }  // namespace
 }  // namespace editor_panel_test
