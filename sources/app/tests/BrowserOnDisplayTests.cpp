@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -201,6 +202,38 @@ TEST_F(BrowserOnDisplay, TheTreeExpandsByItsIconAndTheListSortsByItsHeader)
     ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
     ASSERT_NO_FATAL_FAILURE(Click(kNameHeader));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kNameColumnArea, "browser-list-sorted-by-name-descending"));
+}
+
+// The preview bar under the list: its pre-listen switch.
+constexpr Spot kPrelistenSwitch{50, kBrowserTop + 516};
+constexpr int kBellRowInSounds = 2;
+
+// A sample row selected and the bar's pre-listen pressed: the sample sounds
+// through the preview voice, whole, at its pitch and the preview's gain
+// (unity by default), and the switch goes off again once it has ended.
+TEST_F(BrowserOnDisplay, PreListenPlaysTheSelectedSampleThroughThePreviewVoice)
+{
+    if (!app_test::HaveSox()) GTEST_SKIP() << "sox is not installed";
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Click(kFilesTab));
+    ASSERT_NO_FATAL_FAILURE(Click(kHomeLine));
+    ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(kSoundsRowInHome)));
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(Click(ListRow(kBellRowInSounds)));
+    ASSERT_NO_FATAL_FAILURE(Play(kBrowserRate / 4));
+    ASSERT_NO_FATAL_FAILURE(Click(kPrelistenSwitch));
+    ASSERT_NO_FATAL_FAILURE(Play(kBrowserRate * 2));
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(wav());
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 1u);
+    const auto [from, to] = sounds.front();
+    // The whole second of the burst, give or take its first and last crossings.
+    EXPECT_NEAR(double(to - from), double(kBrowserRate), 200.0);
+    const app_test::SineMeasure measure = app_test::MeasureSine(*recording, from + 2000, to - 2000);
+    EXPECT_NEAR(measure.frequency, kBellPitch, 0.05);
+    EXPECT_NEAR(20.0 * std::log10(measure.rmsLevel / 0.5), 0.0, 0.1);
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "browser-prelisten-ended"));
 }
 
 } // namespace browser_on_display_tests

@@ -2,6 +2,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/editing/GroupRemoval.h"
+#include "engine/editing/SampleExchange.h"
 #include "engine/editing/ZoneSelection.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
@@ -290,6 +291,8 @@ void MapEditorModule::BuildEditMenu()
     menu->addEntry({}, "Paste zone(s)   ", "", kPasteZones);
     menu->addEntry({}, "Delete zone(s)   ", "", kDeleteZones);
     menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
+    menu->addEntry({}, "Exchange sample   ", "", kExchangeSample);
+    menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
     menu->addEntry({}, "Select all zones   ", "", kSelectAllZones);
     menu->addEntry({}, "Deselect all zones   ", "", kDeselectAllZones);
     menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
@@ -327,6 +330,10 @@ void MapEditorModule::OnEditMenuCommand(int32_t commandId)
         break;
     case kPasteZones: PasteZones(*e, index, p->activeGroupIdx); break;
     case kDeleteZones: DeleteSelectedZones(*e, index); break;
+    case kExchangeSample:
+        if (!ExchangeSampleWithDialog(*e, index)) return;
+        RefreshFromEngine();
+        break;
     case kSelectAllZones: SelectAllZones(*e, index); break;
     case kDeselectAllZones: DeselectZones(*e, index, false); break;
     default:

@@ -47,6 +47,7 @@ public:
         kPasteZones = 2,
         kDeleteZones = 3,
         kDuplicateZones = 4,
+        kExchangeSample = 5,
         kSelectAllZones = 7,
         kDeselectAllZones = 8,
         kShowSampleNames = 22,

@@ -31,6 +31,7 @@
 #include "tessaroui/frontend/RackTypes.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/frontend/ZoneMapForm.h"
+#include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/ControlParameterTable.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "tessaroui/widgets/WidgetTypes.h"
@@ -563,6 +564,78 @@ TEST_F(MapEditorPanelTest, TheKeyShapesAndRootKeyMarks)
             shown += form.findControl(id)->isVisible() ? 1 : 0;
         EXPECT_EQ(shown, marks) << root;
     }
+}
+
+// The Edit menu's "Exchange sample   " on the current zone: the file the
+// user picks plays through the zone's mapping; a file that does not load is
+// named in the message and the zone keeps its sample; the zone's own file
+// and a cancel change nothing.
+TEST_F(MapEditorPanelTest, ExchangeSampleFromTheEditMenuPlaysThePickedFileThroughTheZonesMapping)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    const int32_t y = map->getRect().height() / 2;
+    Mouse(OnMap(KeyX(58) + 2, y), UIA::kButtonDown);
+    Mouse(OnMap(KeyX(58) + 2, y), UIA::kButtonUp);
+    ASSERT_EQ(Program().selectedZoneIndex, 3);
+    const double before = RmsDb(PlayNote(58, 441));
+    const BPath original = Zone(3).GetSample()->path;
+
+    const std::filesystem::path louder = folder.path() / "louder.wav";
+    std::ofstream(louder, std::ios::binary) << mapSineWavBytes(2.0 * (6000.0 + 500.0 * 3));
+    BPath picked = BPath::FromFileSystemPath(louder);
+    BPath startedIn;
+    manager->SetLocateDialog([&](bool, const BPath& start, const BPath&) {
+        startedIn = start;
+        return picked;
+    });
+    std::vector<std::string> messages;
+    OV::GP::setMessageBoxHandler([&](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+        messages.emplace_back(text);
+        return int32_t{OV::GP::kButtonOK};
+    });
+    auto* button = dynamic_cast<ButtonMenuControl2*>(panel->findControl(MapEditorModule::kEditMenuId));
+    ASSERT_NE(button, nullptr);
+    const auto choose = [&] {
+        Click(*panel, MapEditorModule::kEditMenuId);
+        EasyPopupMenuControl& menu = button->getMenu();
+        for (int32_t i = 0; i < 20; ++i) {
+            const auto* entry = dynamic_cast<const VUX::DETAIL::CommonMenuEntry*>(menu.entryAt({i}));
+            if (entry != nullptr && entry->label == "Exchange sample   ") {
+                EXPECT_EQ(entry->getCommandId(), MapEditorModule::kExchangeSample);
+                menu.activateEntry({i});
+                Tick();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no \"Exchange sample   \" in the Edit menu";
+    };
+
+    const int16_t low = Zone(3).lowKey, high = Zone(3).highKey, root = Zone(3).rootKey;
+    ASSERT_NO_FATAL_FAILURE(choose());
+    EXPECT_EQ(startedIn, original.GetFolder()) << "the dialog opens at the zone's sample";
+    EXPECT_EQ(Zone(3).GetSample()->path, picked);
+    EXPECT_EQ(std::vector<int32_t>({Zone(3).lowKey, Zone(3).highKey, Zone(3).rootKey}),
+              std::vector<int32_t>({low, high, root}));
+    EXPECT_NEAR(RmsDb(PlayNote(58, 33)) - before, 20.0 * std::log10(2.0), 0.1) << "the new file, twice as loud";
+    EXPECT_TRUE(messages.empty());
+
+    // A file that is not there: named in the message, the zone keeps the new sample.
+    picked = BPath::FromFileSystemPath(folder.path() / "gone.wav");
+    ASSERT_NO_FATAL_FAILURE(choose());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "ERROR: could not exchange sample!\ngone.wav\n");
+    EXPECT_EQ(Zone(3).GetSample()->path, BPath::FromFileSystemPath(louder));
+    EXPECT_NEAR(RmsDb(PlayNote(58, 17)) - before, 20.0 * std::log10(2.0), 0.1);
+
+    // Its own file, and a cancel (an empty answer): nothing asked, nothing changed.
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    for (const BPath& answer : {BPath::FromFileSystemPath(louder), BPath()}) {
+        picked = answer;
+        ASSERT_NO_FATAL_FAILURE(choose());
+        EXPECT_EQ(Zone(3).GetSample()->path, BPath::FromFileSystemPath(louder));
+    }
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps);
 }
 
 } // namespace
