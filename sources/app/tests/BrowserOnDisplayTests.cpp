@@ -204,8 +204,9 @@ TEST_F(BrowserOnDisplay, TheTreeExpandsByItsIconAndTheListSortsByItsHeader)
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kNameColumnArea, "browser-list-sorted-by-name-descending"));
 }
 
-// The preview bar under the list: its pre-listen switch.
-constexpr Spot kPrelistenSwitch{50, kBrowserTop + 516};
+// The preview bar at the foot of the files tab, which the window's height
+// stretches: its pre-listen switch.
+constexpr Spot kPrelistenSwitch{50, kBrowserTop + 491};
 constexpr int kBellRowInSounds = 2;
 
 // A sample row selected and the bar's pre-listen pressed: the sample sounds
@@ -214,6 +215,10 @@ constexpr int kBellRowInSounds = 2;
 TEST_F(BrowserOnDisplay, PreListenPlaysTheSelectedSampleThroughThePreviewVoice)
 {
     if (!app_test::HaveSox()) GTEST_SKIP() << "sox is not installed";
+    // The list's dates are those of a fixed day, as the picture shows them.
+    const timespec fixed[2] = {{1710417600, 0}, {1710417600, 0}};
+    for (const char* name : {"Sounds/Bell.qzi", "Sounds/bell.wav"})
+        ASSERT_EQ(::utimensat(AT_FDCWD, (home_.path() / name).c_str(), fixed, 0), 0);
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(Click(kFilesTab));
     ASSERT_NO_FATAL_FAILURE(Click(kHomeLine));

@@ -1,6 +1,8 @@
 #include "engine/editing/ZoneEnvelopeEdits.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/editing/BSlotOperations.h"
+#include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -48,21 +50,22 @@ std::vector<BZoneEnvPoint> PointsOf(const BZoneLevelEnv& envelope)
     return {envelope.points, envelope.points + envelope.pointCount};
 }
 
-// The group's zone-envelope slot for the target, -1 when it has none.
-int32_t FindBinding(const BGroup& group, int32_t target)
+// The group's zone-envelope slot for the target (of any module, or of the
+// given one), -1 when it has none.
+int32_t FindBinding(const BGroup& group, int32_t target, uint8_t module = kAnyModule)
 {
     for (int32_t m = 0; m < BGroup::kExternalModulators; ++m) {
         const BParExternalMod* block = group.externalModulators.Get(m);
         if (block != nullptr && BParExternalMod::IsPresentInArray(*block) &&
             block->sourceClass == BParExternalMod::kOtherClass && block->assignments[0].targetKind == target &&
-            block->assignments[0].qualifier == kAnyModule)
+            (block->assignments[0].qualifier == kAnyModule || block->assignments[0].qualifier == module))
             return m;
     }
     return -1;
 }
 
 // A new zone-envelope slot on the target, -1 when all 32 are in use.
-int32_t MakeBinding(BGroup& group, int32_t target)
+int32_t MakeBinding(BGroup& group, int32_t target, uint8_t module = kAnyModule)
 {
     for (int32_t m = 0; m < BGroup::kExternalModulators; ++m) {
         const BParExternalMod* block = group.externalModulators.Get(m);
@@ -74,7 +77,7 @@ int32_t MakeBinding(BGroup& group, int32_t target)
         fresh->sourceClass = BParExternalMod::kOtherClass;
         fresh->assignmentCount = 1;
         fresh->assignments[0].targetKind = target;
-        fresh->assignments[0].qualifier = kAnyModule;
+        fresh->assignments[0].qualifier = module;
         fresh->assignments[0].ApplyDefaultIntensity();
         fresh->labelDirty = true;
         group.RebuildModulation(true, false, false, true);
@@ -141,18 +144,32 @@ namespace envelope_edits = zone_envelope_edits;
 
 int32_t AddZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t kind)
 {
-    const int32_t target = kind == zone_envelope::kVolume ? envelope_edits::kVolumeTarget
-                           : kind == zone_envelope::kPan  ? envelope_edits::kPanTarget
-                                                          : 0;
+    int32_t target = kind == zone_envelope::kVolume ? envelope_edits::kVolumeTarget
+                     : kind == zone_envelope::kPan  ? envelope_edits::kPanTarget
+                                                    : 0;
+    uint8_t module = envelope_edits::kAnyModule;
     BProgram* program = engine.GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     BGroup* group = zone != nullptr ? program->GetGroup(zone->groupIndex) : nullptr;
-    if (target == 0 || group == nullptr)
+    if (kind == zone_envelope::kLastTouched && zone != nullptr) {
+        // The parameter last moved, when it is one of this zone's group.
+        const BLastTouchedParameter& last = engine.SlotOperations().LastTouched();
+        const int32_t id = last.id.load(std::memory_order_relaxed);
+        if (last.touched.load(std::memory_order_acquire) != 0 &&
+            last.programIndex.load(std::memory_order_relaxed) == programIndex &&
+            last.groupIndex.load(std::memory_order_relaxed) == zone->groupIndex && id > 0 &&
+            id < ParameterDescriptorTable::kCount) {
+            target = GetModTargetKind(id);
+            const int32_t slot = last.slotIndex.load(std::memory_order_relaxed);
+            module = slot >= 0 && slot < 128 ? uint8_t(slot) : envelope_edits::kAnyModule;
+        }
+    }
+    if (target <= 0 || group == nullptr)
         return -1;
     BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
-    int32_t binding = envelope_edits::FindBinding(*group, target);
+    int32_t binding = envelope_edits::FindBinding(*group, target, module);
     if (binding < 0)
-        binding = envelope_edits::MakeBinding(*group, target);
+        binding = envelope_edits::MakeBinding(*group, target, module);
     if (binding < 0)
         return -1;
     int32_t free = -1;
@@ -171,7 +188,7 @@ int32_t AddZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex
         return -1;
     envelope.target = int16_t(binding);
     envelope.parameterId = target;
-    envelope.envelopeByte = envelope_edits::kAnyModule;
+    envelope.envelopeByte = module;
     envelope.changed = 1;
     zone->zleIdxDisplayed = int16_t(free);
     ++program->changeCounter;

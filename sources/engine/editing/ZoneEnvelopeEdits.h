@@ -14,12 +14,17 @@ class BEngine;
 namespace zone_envelope {
 inline constexpr int32_t kVolume = 0;
 inline constexpr int32_t kPan = 1;
+// The parameter of the zone's group that was moved last.
+inline constexpr int32_t kLastTouched = 2;
 } // namespace zone_envelope
 
-// A volume or pan envelope bound to the group's zone-envelope slot for that
-// target (made when the group has none). 0 when it exists or was added,
+// A volume, pan or last-touched parameter's envelope bound to the group's
+// zone-envelope slot for that target and module (made when the group has
+// none). 0 when it exists or was added,
 // with one point at 0 of level 0, and made the zone's shown envelope; -1
-// for another kind, without a free modulation slot or a free envelope slot.
+// for another kind, a last touched parameter of another instrument or
+// group or no modulation target, without a free modulation slot or a free
+// envelope slot.
 int32_t AddZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t kind);
 // The envelope slot freed; a modulation slot no envelope of the group uses
 // any more goes with it.

@@ -480,6 +480,10 @@ TEST_F(ModulatorTargetEdits, EditsWhileAnotherThreadRendersLeaveNothingFreedInRe
     for (int32_t round = 0; round < 4; ++round) {
         EXPECT_EQ(AddModulatorTarget(*rack_, 0, 0, 0, kPitchTarget, -1), 0);
         waitForBlocks(2);
+        EXPECT_EQ(AssignExternalModulation(*rack_, 0, 0, BParExternalMod::kVelocity, 0, kVolumeTarget, -1), 0);
+        waitForBlocks(2);
+        EXPECT_EQ(AssignInternalModulator(*rack_, 0, 0, BParInternalMod::kLFO, 0, kVolumeTarget, -1), 0);
+        waitForBlocks(2);
         EXPECT_EQ(MoveZoneToGroup(*rack_, 0, program_->GetZoneCount() - 1, 0), 0);
         waitForBlocks(2);
         program_->GetZone(program_->GetZoneCount() - 1)->selected = 1;

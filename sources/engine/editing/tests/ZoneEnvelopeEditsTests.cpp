@@ -3,7 +3,9 @@
 // envelopes and 32 modulation slots, the 32-frame spacing of points, and an
 // envelope drawn while a note holds heard in dB at its points' frames.
 
+#include "engine/editing/BSlotOperations.h"
 #include "engine/editing/ZoneEnvelopeEdits.h"
+#include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/patch/BZoneLevelEnv.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 
@@ -81,7 +83,7 @@ TEST_F(ZoneEnvelopeEdits, ZonesOfOneGroupShareItsEnvelopeSlotWithinTheLimits)
     EXPECT_EQ(Envelope(1, 0).target, Envelope(0, 0).target);
     EXPECT_EQ(AddZoneEnvelope(Engine(), 0, 1, zone_envelope::kPan), 0);
     EXPECT_EQ(BoundSlots(), 2);
-    EXPECT_EQ(AddZoneEnvelope(Engine(), 0, 1, 2), -1);
+    EXPECT_EQ(AddZoneEnvelope(Engine(), 0, 1, 3), -1);
     for (const int32_t bad : {-1, 2, 128})
         EXPECT_EQ(AddZoneEnvelope(Engine(), 0, bad, zone_envelope::kVolume), -1);
 
@@ -111,6 +113,62 @@ TEST_F(ZoneEnvelopeEdits, ZonesOfOneGroupShareItsEnvelopeSlotWithinTheLimits)
     }
     EXPECT_EQ(AddZoneEnvelope(Engine(), 0, 1, zone_envelope::kPan), -1);
     EXPECT_FALSE(HasZoneEnvelope(Engine(), 0, 1, 0));
+}
+
+// The last touched parameter's envelope: only one of the zone's own group,
+// bound per target and module slot.
+TEST_F(ZoneEnvelopeEdits, ALastTouchedParameterOfTheZonesGroupGetsAnEnvelopeOfItsModule)
+{
+    MakeZones(1);
+    int32_t cutoff = -1, none = -1;
+    for (int32_t id = 1; id < ParameterDescriptorTable::kCount && (cutoff < 0 || none < 0); ++id) {
+        if (cutoff < 0 && GetModTargetKind(id) == 27)
+            cutoff = id;
+        if (none < 0 && GetModTargetKind(id) <= 0)
+            none = id;
+    }
+    ASSERT_GT(cutoff, 0);
+    ASSERT_GT(none, 0);
+    BLastTouchedParameter& last = Engine().SlotOperations().LastTouched();
+    const auto touch = [&](int32_t program, int32_t group, int32_t slot, int32_t id) {
+        last.programIndex = program;
+        last.groupIndex = group;
+        last.slotIndex = slot;
+        last.id = id;
+        last.touched = 1;
+    };
+    struct Refused {
+        const char* what;
+        int32_t program, group, slot, id;
+    } refused[] = {
+        {"another instrument", 1, 0, 2, cutoff},
+        {"another group", 0, 1, 2, cutoff},
+        {"the instrument's own parameter", 0, -1, 2, cutoff},
+        {"no modulation target", 0, 0, 2, none},
+        {"no parameter", 0, 0, 2, -1},
+    };
+    for (const Refused& r : refused) {
+        touch(r.program, r.group, r.slot, r.id);
+        EXPECT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kLastTouched), -1) << r.what;
+    }
+    EXPECT_EQ(BoundSlots(), 0);
+    touch(0, 0, 2, cutoff);
+    ASSERT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kLastTouched), 0);
+    const BZoneLevelEnv& envelope = Envelope(0, 0);
+    ASSERT_GE(envelope.target, 0);
+    const BParExternalMod* binding = Group().externalModulators.Get(envelope.target);
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(binding->assignments[0].targetKind, 27);
+    EXPECT_EQ(binding->assignments[0].qualifier, 2);
+    EXPECT_EQ(envelope.envelopeByte, 2);
+    EXPECT_EQ(Positions(0, 0), std::vector<int32_t>{0});
+    EXPECT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kLastTouched), 0) << "again: nothing new";
+    EXPECT_FALSE(HasZoneEnvelope(Engine(), 0, 0, 1));
+    // The same parameter of the effect in slot 3 is another target.
+    touch(0, 0, 3, cutoff);
+    ASSERT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kLastTouched), 0);
+    EXPECT_TRUE(HasZoneEnvelope(Engine(), 0, 0, 1));
+    EXPECT_EQ(BoundSlots(), 2);
 }
 
 TEST_F(ZoneEnvelopeEdits, PointsKeep32FramesApartAndAnEditDropsTheReleasePoint)
