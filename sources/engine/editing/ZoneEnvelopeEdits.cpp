@@ -2,6 +2,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/editing/BSlotOperations.h"
+#include "engine/editing/BZoneEnvelopeClipboard.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/patch/BBank.h"
@@ -138,12 +139,68 @@ void DropUnusedBindings(BProgram& program, int32_t groupIndex)
         group->RebuildModulation(true, false, false, true);
 }
 
+BZoneEnvelopeEditCache& CacheOf(BEngine& engine) { return engine.GetZoneEnvelopeEditCache(); }
+
+// The points an edit of the cache's own envelope starts from: the cache's.
+std::vector<BZoneEnvPoint> EditedPoints(BEngine& engine, int32_t programIndex, int32_t zoneIndex,
+                                        int32_t envelopeIndex, const BZoneLevelEnv& envelope)
+{
+    BZoneEnvelopeEditCache& cache = CacheOf(engine);
+    return cache.Holds(programIndex, zoneIndex, envelopeIndex) ? PointsOf(cache.GetEnvelope()) : PointsOf(envelope);
+}
+
+// A cache edit stays aside while `defer`; else the points go in place and
+// the cache, when it holds that envelope, follows what is there now.
+bool FinishPointEdit(BEngine& engine, const Target& t, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
+                     const std::vector<BZoneEnvPoint>& points, bool defer)
+{
+    BZoneEnvelopeEditCache& cache = CacheOf(engine);
+    if (defer) {
+        if (!cache.Holds(programIndex, zoneIndex, envelopeIndex) &&
+            !cache.Load(*t.envelope, programIndex, zoneIndex, envelopeIndex))
+            return false;
+        BZoneLevelEnv& edited = cache.GetEnvelope();
+        const int16_t release = edited.releasePoint;
+        if (!edited.SetPoints(points.data(), int32_t(points.size())))
+            return false;
+        edited.releasePoint = release;
+        edited.changed = 1;
+        return true;
+    }
+    const bool held = cache.Holds(programIndex, zoneIndex, envelopeIndex);
+    if (!Commit(engine, programIndex, *t.envelope, points, true))
+        return false;
+    ++t.program->changeCounter;
+    if (held && !cache.Load(*t.envelope, programIndex, zoneIndex, envelopeIndex))
+        cache.Invalidate();
+    return true;
+}
+
 } // namespace zone_envelope_edits
 
 namespace envelope_edits = zone_envelope_edits;
 
+int32_t CommitZoneEnvelopeEdit(BEngine& engine, int32_t programIndex)
+{
+    BZoneEnvelopeEditCache& cache = envelope_edits::CacheOf(engine);
+    if (cache.GetProgramIndex() < 0 || cache.GetProgramIndex() != programIndex)
+        return 0;
+    envelope_edits::Target t;
+    const BZoneLevelEnv& edited = cache.GetEnvelope();
+    // The zones may have moved since the cache was loaded: only the same envelope takes it.
+    if (!envelope_edits::Find(engine, programIndex, cache.GetZoneIndex(), cache.GetEnvelopeIndex(), t) ||
+        t.envelope->target != edited.target || t.envelope->parameterId != edited.parameterId) {
+        cache.Invalidate();
+        return 0;
+    }
+    envelope_edits::FinishPointEdit(engine, t, programIndex, cache.GetZoneIndex(), cache.GetEnvelopeIndex(),
+                                    envelope_edits::PointsOf(edited), false);
+    return 0;
+}
+
 int32_t AddZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t kind)
 {
+    envelope_edits::CacheOf(engine).Invalidate();
     int32_t target = kind == zone_envelope::kVolume ? envelope_edits::kVolumeTarget
                      : kind == zone_envelope::kPan  ? envelope_edits::kPanTarget
                                                     : 0;
@@ -198,6 +255,7 @@ int32_t AddZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex
 
 int32_t RemoveZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex)
 {
+    envelope_edits::CacheOf(engine).Invalidate();
     envelope_edits::Target t;
     if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t))
         return 0;
@@ -215,6 +273,7 @@ int32_t RemoveZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIn
 int32_t AddZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
                              int32_t position, float level, bool snap)
 {
+    envelope_edits::CacheOf(engine).Invalidate();
     envelope_edits::Target t;
     if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t) ||
         !envelope_edits::IsTaken(*t.envelope))
@@ -235,6 +294,7 @@ int32_t AddZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t zone
 int32_t DeleteZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
                                 int32_t point)
 {
+    envelope_edits::CacheOf(engine).Invalidate();
     envelope_edits::Target t;
     if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t))
         return 0;
@@ -248,27 +308,28 @@ int32_t DeleteZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t z
 }
 
 int32_t SetZoneEnvelopePointLevel(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
-                                  int32_t point, float level)
+                                  int32_t point, float level, bool defer)
 {
     envelope_edits::Target t;
     if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t))
         return 0;
-    std::vector<BZoneEnvPoint> points = envelope_edits::PointsOf(*t.envelope);
+    std::vector<BZoneEnvPoint> points =
+        envelope_edits::EditedPoints(engine, programIndex, zoneIndex, envelopeIndex, *t.envelope);
     if (point < 0 || point >= int32_t(points.size()) || std::isnan(level))
         return 0;
     points[size_t(point)].value = std::clamp(level, -1.0f, 1.0f);
-    if (envelope_edits::Commit(engine, programIndex, *t.envelope, points, true))
-        ++t.program->changeCounter;
+    envelope_edits::FinishPointEdit(engine, t, programIndex, zoneIndex, envelopeIndex, points, defer);
     return 0;
 }
 
 int32_t MoveZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
-                              int32_t point, int32_t position, bool shiftFollowing, bool snap)
+                              int32_t point, int32_t position, bool shiftFollowing, bool snap, bool defer)
 {
     envelope_edits::Target t;
     if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t))
         return 0;
-    std::vector<BZoneEnvPoint> points = envelope_edits::PointsOf(*t.envelope);
+    std::vector<BZoneEnvPoint> points =
+        envelope_edits::EditedPoints(engine, programIndex, zoneIndex, envelopeIndex, *t.envelope);
     const auto count = int32_t(points.size());
     if (point < 0 || point >= count)
         return 0;
@@ -286,14 +347,14 @@ int32_t MoveZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t zon
     if (shiftFollowing)
         for (int32_t i = point + 1; i < count; ++i)
             points[size_t(i)].position = int32_t(std::clamp<int64_t>(points[size_t(i)].position + moved, 0, INT32_MAX));
-    if (envelope_edits::Commit(engine, programIndex, *t.envelope, points, true))
-        ++t.program->changeCounter;
+    envelope_edits::FinishPointEdit(engine, t, programIndex, zoneIndex, envelopeIndex, points, defer);
     return 0;
 }
 
 int32_t SetZoneEnvelopeLoopRange(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
                                  int32_t start, int32_t length, bool snap)
 {
+    envelope_edits::CacheOf(engine).Invalidate();
     envelope_edits::Target t;
     if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t))
         return 0;
@@ -316,6 +377,7 @@ int32_t SetZoneEnvelopeLoopRange(BEngine& engine, int32_t programIndex, int32_t 
 int32_t SetZoneEnvelopeReleasePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
                                     int32_t point)
 {
+    envelope_edits::CacheOf(engine).Invalidate();
     envelope_edits::Target t;
     if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t))
         return 0;

@@ -38,14 +38,21 @@ int32_t AddZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t zone
 // Point 0 and a last remaining point stay.
 int32_t DeleteZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
                                 int32_t point);
-// Point `point` takes `level` (clamped to -1..1).
+// Point `point` takes `level` (clamped to -1..1). With `defer` (a drag
+// under way) the edit is made in the engine's working copy of the envelope
+// and put in place by CommitZoneEnvelopeEdit; every other edit of an
+// envelope drops the working copy.
 int32_t SetZoneEnvelopePointLevel(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
-                                  int32_t point, float level);
+                                  int32_t point, float level, bool defer = false);
 // Point `point` to `position` (snapped as a new point), kept 32 frames
 // after the one before it and, unless `shiftFollowing`, 32 before the next;
-// with `shiftFollowing` every later point moves by as much.
+// with `shiftFollowing` every later point moves by as much. `defer` as for
+// the level.
 int32_t MoveZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
-                              int32_t point, int32_t position, bool shiftFollowing, bool snap);
+                              int32_t point, int32_t position, bool shiftFollowing, bool snap, bool defer = false);
+// The working copy of the instrument's envelope put in place (one undo
+// step), when it holds one; it stays loaded. 0.
+int32_t CommitZoneEnvelopeEdit(BEngine& engine, int32_t programIndex);
 // The range that repeats while the note is held; snapped, both ends go to
 // the nearest slice start and the range keeps 32 frames.
 int32_t SetZoneEnvelopeLoopRange(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,

@@ -246,6 +246,53 @@ TEST_F(ZoneEnvelopeEdits, MovedPointsKeepTheirNeighboursAndSnappedLoopsKeep32Fra
     EXPECT_EQ(Envelope(0, 0).loopLength, 7000);
 }
 
+// A drag's moves and levels stay in the working copy, the zone and what it
+// plays untouched, until the commit puts the last state in place at once;
+// another edit of the envelope drops a working copy not yet committed.
+TEST_F(ZoneEnvelopeEdits, ADeferredDragIsHeardOnlyOnceCommitted)
+{
+    MakeZones(2);
+    ASSERT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kVolume), 0);
+    for (const int32_t position : {1000, 2000, 3000})
+        AddZoneEnvelopePoint(Engine(), 0, 0, 0, position, 0.5f, false);
+    const std::vector<int32_t> before = Positions(0, 0);
+    const int32_t counter = program_->changeCounter;
+    NoteOn(0);
+    RenderLeft(441, 441);
+    for (const int32_t position : {1200, 1400, 1600}) {
+        MoveZoneEnvelopePoint(Engine(), 0, 0, 0, 1, position, false, false, true);
+        RenderLeft(17, 17);
+    }
+    SetZoneEnvelopePointLevel(Engine(), 0, 0, 0, 1, 0.25f, true);
+    EXPECT_EQ(Positions(0, 0), before);
+    EXPECT_EQ(Envelope(0, 0).points[1].value, 0.5f);
+    EXPECT_EQ(program_->changeCounter, counter);
+    CommitZoneEnvelopeEdit(Engine(), 1);
+    EXPECT_EQ(Positions(0, 0), before) << "another instrument's commit";
+    CommitZoneEnvelopeEdit(Engine(), 0);
+    EXPECT_EQ(Positions(0, 0), (std::vector<int32_t>{0, 1600, 2000, 3000}));
+    EXPECT_EQ(Envelope(0, 0).points[1].value, 0.25f);
+    EXPECT_EQ(program_->changeCounter, counter + 1) << "one change for the whole drag";
+    // The copy stays loaded: the next drag starts from what is in place.
+    MoveZoneEnvelopePoint(Engine(), 0, 0, 0, 2, 2500, false, false, true);
+    CommitZoneEnvelopeEdit(Engine(), 0);
+    EXPECT_EQ(Positions(0, 0), (std::vector<int32_t>{0, 1600, 2500, 3000}));
+
+    // Not committed, then a point added: the drag is dropped.
+    MoveZoneEnvelopePoint(Engine(), 0, 0, 0, 3, 3500, false, false, true);
+    AddZoneEnvelopePoint(Engine(), 0, 0, 0, 5000, 0.5f, false);
+    CommitZoneEnvelopeEdit(Engine(), 0);
+    EXPECT_EQ(Positions(0, 0), (std::vector<int32_t>{0, 1600, 2500, 3000, 5000}));
+    // A working copy of zone 0 is not put into another zone's envelope.
+    ASSERT_EQ(AddZoneEnvelope(Engine(), 0, 1, zone_envelope::kPan), 0);
+    SetZoneEnvelopePointLevel(Engine(), 0, 1, 0, 0, 0.75f, true);
+    Envelope(1, 0).parameterId = 999;
+    CommitZoneEnvelopeEdit(Engine(), 0);
+    EXPECT_EQ(Envelope(1, 0).points[0].value, 0.0f);
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+    RenderLeft(44100, 441);
+}
+
 TEST_F(ZoneEnvelopeEdits, AnEnvelopeDrawnWhileANoteHoldsShapesItsLevelAtThePoints)
 {
     // Drawn: 0 at 0, full at 8000, a quarter from 16000 on.
