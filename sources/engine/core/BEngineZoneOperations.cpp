@@ -48,6 +48,11 @@ const BZoneEnvelopeClipboard& BEngineZoneOperations::GetZoneEnvelopeClipboard() 
     return zoneEditor_->GetZoneEnvelopeClipboard();
 }
 
+BZoneEnvelopeClipboard& BEngineZoneOperations::GetZoneEnvelopeClipboard()
+{
+    return zoneEditor_->GetZoneEnvelopeClipboard();
+}
+
 BZoneEnvelopeEditCache& BEngineZoneOperations::GetZoneEnvelopeEditCache()
 {
     return zoneEditor_->GetZoneEnvelopeEditCache();

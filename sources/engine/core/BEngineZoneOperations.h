@@ -32,6 +32,7 @@ public:
     bool CopyZoneEnvelope(int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex);
     const BZoneEnvelopeClipboard& GetZoneEnvelopeClipboard() const;
     BZoneEnvelopeEditCache& GetZoneEnvelopeEditCache();
+    BZoneEnvelopeClipboard& GetZoneEnvelopeClipboard();
 
     // --- Slices. -1 refuses, 0 otherwise.
     int32_t SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, int32_t mode);

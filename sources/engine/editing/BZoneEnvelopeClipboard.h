@@ -6,6 +6,8 @@
 #include "engine/patch/BZoneLevelEnv.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class BZoneEnvelopeClipboard {
 public:
@@ -14,6 +16,10 @@ public:
     bool Copy(const BZoneLevelEnv& source, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex);
 
     const BZoneLevelEnv& GetEnvelope() const { return envelope_; }
+    // The points of a copied range of an envelope (at their own positions);
+    // empty until a range was copied.
+    void SetRangePoints(std::vector<BZoneEnvPoint> points) { rangePoints_ = std::move(points); }
+    const std::vector<BZoneEnvPoint>& GetRangePoints() const { return rangePoints_; }
     // -1 each until something was copied.
     int32_t GetProgramIndex() const { return programIndex_; }
     int32_t GetZoneIndex() const { return zoneIndex_; }
@@ -21,6 +27,7 @@ public:
 
 private:
     BZoneLevelEnv envelope_;
+    std::vector<BZoneEnvPoint> rangePoints_;
     int32_t programIndex_ = -1;
     int32_t zoneIndex_ = -1;
     int32_t envelopeIndex_ = -1;

@@ -8,6 +8,7 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/patch/ZonePositions.h"
 #include "engine/processing/BProcessingLocks.h"
@@ -393,4 +394,81 @@ bool HasZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, i
     envelope_edits::Target t;
     return envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t) &&
            envelope_edits::IsTaken(*t.envelope);
+}
+
+bool CopyZoneEnvelopeRange(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex)
+{
+    envelope_edits::Target t;
+    if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t) ||
+        !envelope_edits::IsTaken(*t.envelope) || t.zone->editSelectionLength <= 0)
+        return false;
+    const int64_t start = t.zone->editSelectionStart;
+    const int64_t end = start + t.zone->editSelectionLength;
+    std::vector<BZoneEnvPoint> range;
+    for (const BZoneEnvPoint& point : envelope_edits::PointsOf(*t.envelope))
+        if (point.position >= start && point.position < end)
+            range.push_back(point);
+    // The edges carry the envelope's value there, so the copy starts and ends as heard.
+    if (range.empty() || range.front().position != start)
+        range.insert(range.begin(), BZoneEnvPoint{int32_t(start), t.envelope->GetValue(double(start)), 0.0f});
+    if (range.back().position < end - BZoneLevelEnv::kMinPointGap && end <= INT32_MAX)
+        range.push_back(BZoneEnvPoint{int32_t(end), t.envelope->GetValue(double(end)), 0.0f});
+    engine.GetZoneEnvelopeClipboard().SetRangePoints(std::move(range));
+    return true;
+}
+
+bool CutZoneEnvelopeRange(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex)
+{
+    if (!CopyZoneEnvelopeRange(engine, programIndex, zoneIndex, envelopeIndex))
+        return false;
+    envelope_edits::CacheOf(engine).Invalidate();
+    envelope_edits::Target t;
+    envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t);
+    const int64_t start = t.zone->editSelectionStart;
+    const int64_t end = start + t.zone->editSelectionLength;
+    const std::vector<BZoneEnvPoint> points = envelope_edits::PointsOf(*t.envelope);
+    std::vector<BZoneEnvPoint> kept;
+    for (size_t i = 0; i < points.size(); ++i)
+        if (i == 0 || points[i].position < start || points[i].position >= end)
+            kept.push_back(points[i]);
+    if (kept.size() == points.size())
+        return true;
+    if (envelope_edits::Commit(engine, programIndex, *t.envelope, kept))
+        ++t.program->changeCounter;
+    return true;
+}
+
+bool PasteZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex)
+{
+    envelope_edits::Target t;
+    const std::vector<BZoneEnvPoint>& pasted = engine.GetZoneEnvelopeClipboard().GetRangePoints();
+    if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t) ||
+        !envelope_edits::IsTaken(*t.envelope) || t.zone->GetSample() == nullptr || pasted.empty())
+        return false;
+    envelope_edits::CacheOf(engine).Invalidate();
+    const int64_t length = t.zone->GetSample()->info.frameCount;
+    const int64_t target = t.zone->editSelectionLength > 0 ? t.zone->editSelectionStart : t.zone->editCursor;
+    const int64_t shift = target - pasted.front().position;
+    const int64_t last = pasted.back().position + shift;
+    std::vector<BZoneEnvPoint> merged;
+    const std::vector<BZoneEnvPoint> points = envelope_edits::PointsOf(*t.envelope);
+    for (const BZoneEnvPoint& point : points)
+        if (point.position < target)
+            merged.push_back(point);
+    for (BZoneEnvPoint point : pasted) {
+        const int64_t at = point.position + shift;
+        if (at < 0 || at >= length)
+            continue;
+        point.position = int32_t(at);
+        merged.push_back(point);
+    }
+    for (const BZoneEnvPoint& point : points)
+        if (point.position >= last && point.position < length)
+            merged.push_back(point);
+    if (merged.empty())
+        return false;
+    if (!envelope_edits::Commit(engine, programIndex, *t.envelope, merged))
+        return false;
+    ++t.program->changeCounter;
+    return true;
 }

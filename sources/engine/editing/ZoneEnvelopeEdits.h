@@ -62,3 +62,14 @@ int32_t SetZoneEnvelopeReleasePoint(BEngine& engine, int32_t programIndex, int32
                                     int32_t point);
 // The envelope slot is bound and has points.
 bool HasZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope);
+
+// The points inside the zone's selection, with the envelope's values at the
+// selection's edges, to the engine's envelope clipboard. False (clipboard
+// kept) without a selection or an envelope in the slot.
+bool CopyZoneEnvelopeRange(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope);
+// Copied, then removed from the envelope (point 0 stays).
+bool CutZoneEnvelopeRange(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope);
+// The clipboard's points from the selection's start (the cursor without a
+// selection): points of the envelope between the first and last pasted one
+// go, and none stays at or past the sample's end. False when nothing changed.
+bool PasteZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope);

@@ -4,6 +4,7 @@
 // envelope drawn while a note holds heard in dB at its points' frames.
 
 #include "engine/editing/BSlotOperations.h"
+#include "engine/editing/BZoneEnvelopeClipboard.h"
 #include "engine/editing/ZoneEnvelopeEdits.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/patch/BZoneLevelEnv.h"
@@ -291,6 +292,47 @@ TEST_F(ZoneEnvelopeEdits, ADeferredDragIsHeardOnlyOnceCommitted)
     EXPECT_EQ(Envelope(1, 0).points[0].value, 0.0f);
     host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
     RenderLeft(44100, 441);
+}
+
+// A range copied with its edge values, cut out (point 0 stays) and pasted
+// at the cursor of another zone; what lands past the sample's end is dropped.
+TEST_F(ZoneEnvelopeEdits, ARangeIsCopiedCutAndPastedWithItsEdges)
+{
+    MakeZones(2);
+    ASSERT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kVolume), 0);
+    ASSERT_EQ(AddZoneEnvelope(Engine(), 0, 1, zone_envelope::kVolume), 0);
+    for (const int32_t position : {1000, 2000, 3000, 4000})
+        AddZoneEnvelopePoint(Engine(), 0, 0, 0, position, position / 4000.0f, false);
+    BZone& zone = *program_->GetZone(0);
+    EXPECT_FALSE(CopyZoneEnvelopeRange(Engine(), 0, 0, 0)) << "no selection";
+    EXPECT_FALSE(CopyZoneEnvelopeRange(Engine(), 0, 0, 3)) << "no envelope";
+    zone.editSelectionStart = 1500;
+    zone.editSelectionLength = 2000;
+    ASSERT_TRUE(CopyZoneEnvelopeRange(Engine(), 0, 0, 0));
+    const std::vector<BZoneEnvPoint>& copied = Engine().GetZoneEnvelopeClipboard().GetRangePoints();
+    std::vector<int32_t> positions;
+    for (const BZoneEnvPoint& p : copied)
+        positions.push_back(p.position);
+    EXPECT_EQ(positions, (std::vector<int32_t>{1500, 2000, 3000, 3500}));
+    EXPECT_NEAR(copied.front().value, 0.375f, 1e-5f) << "halfway from 0.25 to 0.5";
+    EXPECT_NEAR(copied.back().value, 0.875f, 1e-5f);
+
+    ASSERT_TRUE(CutZoneEnvelopeRange(Engine(), 0, 0, 0));
+    EXPECT_EQ(Positions(0, 0), (std::vector<int32_t>{0, 1000, 4000}));
+
+    // Zone 1: cursor at 58000 of 60000 frames: only what fits stays.
+    BZone& other = *program_->GetZone(1);
+    other.editCursor = 58000;
+    ASSERT_TRUE(PasteZoneEnvelope(Engine(), 0, 1, 0));
+    EXPECT_EQ(Positions(1, 0), (std::vector<int32_t>{0, 58000, 58500, 59500}));
+    // With a selection the paste starts there and replaces what lies under it.
+    for (const int32_t position : {10000, 10500, 11000})
+        AddZoneEnvelopePoint(Engine(), 0, 1, 0, position, 0.1f, false);
+    other.editSelectionStart = 9000;
+    other.editSelectionLength = 100;
+    ASSERT_TRUE(PasteZoneEnvelope(Engine(), 0, 1, 0));
+    EXPECT_EQ(Positions(1, 0), (std::vector<int32_t>{0, 9000, 9500, 10500, 11000, 11032, 58000, 58500, 59500}));
+    EXPECT_FALSE(PasteZoneEnvelope(Engine(), 0, 1, 2)) << "no envelope there";
 }
 
 TEST_F(ZoneEnvelopeEdits, AnEnvelopeDrawnWhileANoteHoldsShapesItsLevelAtThePoints)
