@@ -1,7 +1,7 @@
 #pragma once
-// The sample editor's auditions of a zone: its sample, a loop, a slice or the
-// selection played once or looped through the engine's one preview voice,
-// outside every instrument. UI thread; the audio thread starts the voice at
+// The sample editor's auditions of a zone (its sample, a loop, a slice or the
+// selection, played once or looped) and the browser's pre-listen of a file,
+// through the engine's one preview voice, outside every instrument. UI thread; the audio thread starts the voice at
 // the next block and marks the end when the voice goes.
 
 #include <cstdint>
