@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -218,6 +219,43 @@ TEST_F(BrowserOnDisplay, ARightClickOnAFileRowOpensTheListsMenu)
     Keys({"click", "3"});
     constexpr Area kListAndMenu{0, kBrowserTop + 260, app_test::kBrowserWidth + 120, kBrowserTop + 400};
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kListAndMenu, "browser-files-context-menu"));
+}
+
+// The preview bar at the foot of the files tab, which the window's height
+// stretches: its pre-listen switch.
+constexpr Spot kPrelistenSwitch{50, kBrowserTop + 491};
+constexpr int kBellRowInSounds = 2;
+
+// A sample row selected and the bar's pre-listen pressed: the sample sounds
+// through the preview voice, whole, at its pitch and the preview's gain
+// (unity by default), and the switch goes off again once it has ended.
+TEST_F(BrowserOnDisplay, PreListenPlaysTheSelectedSampleThroughThePreviewVoice)
+{
+    if (!app_test::HaveSox()) GTEST_SKIP() << "sox is not installed";
+    // The list's dates are those of a fixed day, as the picture shows them.
+    const timespec fixed[2] = {{1710417600, 0}, {1710417600, 0}};
+    for (const char* name : {"Sounds/Bell.qzi", "Sounds/bell.wav"})
+        ASSERT_EQ(::utimensat(AT_FDCWD, (home_.path() / name).c_str(), fixed, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Click(kFilesTab));
+    ASSERT_NO_FATAL_FAILURE(Click(kHomeLine));
+    ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(kSoundsRowInHome)));
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(Click(ListRow(kBellRowInSounds)));
+    ASSERT_NO_FATAL_FAILURE(Play(kBrowserRate / 4));
+    ASSERT_NO_FATAL_FAILURE(Click(kPrelistenSwitch));
+    ASSERT_NO_FATAL_FAILURE(Play(kBrowserRate * 2));
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(wav());
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 1u);
+    const auto [from, to] = sounds.front();
+    // The whole second of the burst, give or take its first and last crossings.
+    EXPECT_NEAR(double(to - from), double(kBrowserRate), 200.0);
+    const app_test::SineMeasure measure = app_test::MeasureSine(*recording, from + 2000, to - 2000);
+    EXPECT_NEAR(measure.frequency, kBellPitch, 0.05);
+    EXPECT_NEAR(20.0 * std::log10(measure.rmsLevel / 0.5), 0.0, 0.1);
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "browser-prelisten-ended"));
 }
 
 } // namespace browser_on_display_tests

@@ -103,6 +103,8 @@ BEngine::BEngine()
 
         const BAppSettings& settings = BAppSettings::Get();
         previewGain_ = settings.GetPreviewGain();
+        // The preview voice plays at the stored gain from the first pre-listen.
+        voiceRender_.SetPreviewVolume(previewGain_);
         metronomeGain_ = settings.GetMetronomeGain();
         // The master volume of the last run, from the first block on.
         GetRenderState().masterTargetVolume.store(settings.GetMasterVolumeGain(), std::memory_order_relaxed);

@@ -271,7 +271,11 @@ public:
     void SetCurrentGroup(int32_t index, int32_t group, bool on) { voiceRender_.SetCurrentGroup(index, group, on); }
     float GetSampleRate() const { return voiceRender_.GetSampleRate(); }
     virtual void SetSampleRate(float rate);
-    void SetPreviewVolume(float volume) { voiceRender_.SetPreviewVolume(volume); }
+    void SetPreviewVolume(float volume)
+    {
+        previewGain_ = volume;
+        voiceRender_.SetPreviewVolume(volume);
+    }
 
     // --- Block render (BRenderPipeline) and its hooks.
     int32_t PrepareRender() { return pipeline_.PrepareRender(); }

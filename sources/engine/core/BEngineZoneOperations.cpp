@@ -48,6 +48,16 @@ const BZoneEnvelopeClipboard& BEngineZoneOperations::GetZoneEnvelopeClipboard() 
     return zoneEditor_->GetZoneEnvelopeClipboard();
 }
 
+BZoneEnvelopeClipboard& BEngineZoneOperations::GetZoneEnvelopeClipboard()
+{
+    return zoneEditor_->GetZoneEnvelopeClipboard();
+}
+
+BZoneEnvelopeEditCache& BEngineZoneOperations::GetZoneEnvelopeEditCache()
+{
+    return zoneEditor_->GetZoneEnvelopeEditCache();
+}
+
 int32_t BEngineZoneOperations::SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, int32_t mode)
 {
     return zoneEditor_->SetZoneGridMode(programIndex, zoneIndex, mode);

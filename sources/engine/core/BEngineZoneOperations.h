@@ -12,6 +12,7 @@
 class BPath;
 class BZoneEditor;
 class BZoneEnvelopeClipboard;
+class BZoneEnvelopeEditCache;
 
 class BEngineZoneOperations {
 public:
@@ -30,6 +31,8 @@ public:
     // --- Zone envelopes.
     bool CopyZoneEnvelope(int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex);
     const BZoneEnvelopeClipboard& GetZoneEnvelopeClipboard() const;
+    BZoneEnvelopeEditCache& GetZoneEnvelopeEditCache();
+    BZoneEnvelopeClipboard& GetZoneEnvelopeClipboard();
 
     // --- Slices. -1 refuses, 0 otherwise.
     int32_t SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, int32_t mode);

@@ -3,9 +3,16 @@
 #include "engine/core/BEngine.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePool.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/LoopFileInfo.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/sync/BAudioTaskQueue.h"
+#include "formats/files/BPath.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace audition_preview {
 
@@ -90,29 +97,106 @@ bool Arm(const BZone& zone, BZone& preview, int32_t kind, int32_t number, int64_
     }
 }
 
+// The common start of both previews: false while the engine is held or a
+// preview plays or is armed; else the last preview's sample is let go.
+bool PrepareStart(BEngine& engine)
+{
+    Request& request = engine.GetRenderState().preview;
+    if (engine.GetProcessingLocks().GetProcessingLockDepth() > 0)
+        return false;
+    if (request.state.load(std::memory_order_acquire) >= Request::kPlaying)
+        return false;
+    // No voice plays now: the zone of the last audition can let its sample go.
+    if (!request.zone)
+        request.zone = std::make_shared<BZone>();
+    request.zone->SetSample(nullptr);
+    request.sample = nullptr;
+    request.state.store(Request::kIdle, std::memory_order_release);
+    for (int32_t i = 0; i < BLoopArray::kLoopCount; ++i)
+        *request.zone->loops.GetLoop(i) = BLoop();
+    request.loops = nullptr;
+    request.loopIndex = BLoopArray::kLoopCount;
+    request.startFrame = 0;
+    request.endOffset = 0;
+    request.stretch = 1.0;
+    request.stretchBeats = 0;
+    return true;
+}
+
 } // namespace audition_preview
+
+FilePreviewFit FitFilePreview(double engineTempo, double lengthMs, int32_t fileBeats, double fileTempo)
+{
+    const double tempo = engineTempo;
+    const double h = tempo > 1e-9 ? fileTempo / tempo : 1.0;
+    double beatCount = fileBeats;
+    if (h > 1.5)
+        beatCount = std::trunc(beatCount / 2);
+    else if (h < 2.0 / 3.0)
+        beatCount *= 2;
+    const double usedTempo = tempo >= 0.1 ? tempo : 120.0;
+    const auto ratio = [usedTempo](double ms, double beats) {
+        return std::clamp((ms / 1000.0) / (std::max(beats, 1.0) * 60.0 / usedTempo), 0.0, 8.0);
+    };
+    const double r = lengthMs >= 1e-9 ? ratio(lengthMs, beatCount) : beatCount;
+    double beats = 0;
+    if (tempo >= 1e-9) {
+        const double ms = lengthMs < 0.1 ? 120.0 : lengthMs;
+        // No length and no beats: nothing to divide by, the file is one beat.
+        beats = r > 0 ? std::max(1.0, std::trunc(ms / 60000.0 * tempo / r + 0.5)) : 1.0;
+    }
+    FilePreviewFit fit;
+    fit.fileBeats = int32_t(beatCount);
+    fit.beats = int32_t(std::min(beats, 2147483647.0));
+    fit.stretch = lengthMs >= 1e-9 ? ratio(lengthMs, beats) : beats;
+    return fit;
+}
+
+bool StartFilePreview(BEngine& engine, const BPath& path)
+{
+    using namespace audition_preview;
+    if (!PrepareStart(engine))
+        return false;
+    Request& request = engine.GetRenderState().preview;
+    LoopFileInfo info;
+    const bool synced = path.GetType() == BPath::kTypePlain && ReadLoopFileInfo(path, info) != kLoopFileNone &&
+                        info.slicesRead && info.tempoRead;
+    // The whole file in memory: the preview voice reads no stream.
+    BSampleRequest sampleRequest;
+    sampleRequest.SetDefaults();
+    BZone& preview = *request.zone;
+    int32_t status = 0;
+    if (!BSamplePool::Get().AcquireSample(&preview, path, &sampleRequest, false, nullptr, &status) ||
+        preview.GetSample() == nullptr || !preview.GetSample()->IsDataResident()) {
+        preview.SetSample(nullptr);
+        return false;
+    }
+    BSamplePoolItem* sample = preview.GetSample();
+    request.sample = sample;
+    request.destination = 0;
+    if (!synced) {
+        request.state.store(Request::kStart, std::memory_order_release);
+        return true;
+    }
+    const double rate = sample->info.sampleRate > 0 ? double(sample->info.sampleRate) : 44100.0;
+    const double lengthMs = double(sample->info.frameCount) / rate * 1000.0;
+    const FilePreviewFit fit = FitFilePreview(engine.GetTempoBpm(), lengthMs, info.beats, info.tempo);
+    request.stretch = fit.stretch;
+    request.stretchBeats = fit.beats;
+    request.syncFadeFrames = int32_t(std::lround(0.00225 * double(engine.GetRenderState().sampleRate)));
+    request.state.store(Request::kStartWithMachine, std::memory_order_release);
+    return true;
+}
 
 void StartZonePreview(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t kind, int32_t number)
 {
     using namespace audition_preview;
     Request& request = engine.GetRenderState().preview;
-    if (engine.GetProcessingLocks().GetProcessingLockDepth() > 0)
-        return;
-    const int32_t state = request.state.load(std::memory_order_acquire);
-    if (state >= Request::kPlaying)
-        return;
     const BProgram* program = engine.GetProgram(programIndex);
     const BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
-    if (zone == nullptr || zone->GetSample() == nullptr)
+    if (zone == nullptr || zone->GetSample() == nullptr || !PrepareStart(engine))
         return;
-    // No voice plays now: the zone of the last audition can let its sample go.
-    if (!request.zone)
-        request.zone = std::make_shared<BZone>();
     BZone& preview = *request.zone;
-    preview.SetSample(nullptr);
-    request.state.store(Request::kIdle, std::memory_order_release);
-    for (int32_t i = 0; i < BLoopArray::kLoopCount; ++i)
-        *preview.loops.GetLoop(i) = BLoop();
     Armed armed;
     if (!Arm(*zone, preview, kind, number, zone->GetSample()->info.frameCount, armed))
         return;

@@ -86,6 +86,8 @@ public:
     // or when the pool has no room (the clipboard is then unchanged).
     bool CopyZoneEnvelope(int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex);
     const BZoneEnvelopeClipboard& GetZoneEnvelopeClipboard() const { return envelopeClipboard_; }
+    BZoneEnvelopeClipboard& GetZoneEnvelopeClipboard() { return envelopeClipboard_; }
+    BZoneEnvelopeEditCache& GetZoneEnvelopeEditCache() { return envelopeEditCache_; }
 
     // The zone the sample view shows, (-1, -1) for none; any thread.
     void SetSampleViewZone(int32_t programIndex, int32_t zoneIndex);
@@ -94,6 +96,7 @@ public:
 private:
     BEditContext context_;
     BZoneEnvelopeClipboard envelopeClipboard_;
+    BZoneEnvelopeEditCache envelopeEditCache_;
     std::atomic<int32_t> sampleViewProgram_{-1};
     std::atomic<int32_t> sampleViewZone_{-1};
 };

@@ -14,3 +14,16 @@ bool BZoneEnvelopeClipboard::Copy(const BZoneLevelEnv& source, int32_t programIn
     envelopeIndex_ = envelopeIndex;
     return true;
 }
+
+bool BZoneEnvelopeEditCache::Load(const BZoneLevelEnv& source, int32_t programIndex, int32_t zoneIndex,
+                                  int32_t envelopeIndex)
+{
+    Invalidate();
+    envelope_ = source;
+    if (source.points != nullptr && source.pointCount > 0 && envelope_.points == nullptr)
+        return false;
+    programIndex_ = programIndex;
+    zoneIndex_ = zoneIndex;
+    envelopeIndex_ = envelopeIndex;
+    return true;
+}

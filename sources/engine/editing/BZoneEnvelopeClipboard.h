@@ -1,10 +1,13 @@
 #pragma once
 // The engine's envelope clipboard: one zone envelope and where it was copied
-// from. Lives on the editing thread; the audio thread never sees it.
+// from; and the envelope editor's working copy of the envelope it edits.
+// Both live on the editing thread; the audio thread never sees them.
 
 #include "engine/patch/BZoneLevelEnv.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class BZoneEnvelopeClipboard {
 public:
@@ -13,7 +16,36 @@ public:
     bool Copy(const BZoneLevelEnv& source, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex);
 
     const BZoneLevelEnv& GetEnvelope() const { return envelope_; }
+    // The points of a copied range of an envelope (at their own positions);
+    // empty until a range was copied.
+    void SetRangePoints(std::vector<BZoneEnvPoint> points) { rangePoints_ = std::move(points); }
+    const std::vector<BZoneEnvPoint>& GetRangePoints() const { return rangePoints_; }
     // -1 each until something was copied.
+    int32_t GetProgramIndex() const { return programIndex_; }
+    int32_t GetZoneIndex() const { return zoneIndex_; }
+    int32_t GetEnvelopeIndex() const { return envelopeIndex_; }
+
+private:
+    BZoneLevelEnv envelope_;
+    std::vector<BZoneEnvPoint> rangePoints_;
+    int32_t programIndex_ = -1;
+    int32_t zoneIndex_ = -1;
+    int32_t envelopeIndex_ = -1;
+};
+
+// The envelope editor's working copy: point moves, levels and curves of a
+// drag are made here and put in place once, when the drag ends.
+class BZoneEnvelopeEditCache {
+public:
+    bool Holds(int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex) const
+    {
+        return programIndex_ >= 0 && programIndex_ == programIndex && zoneIndex_ == zoneIndex &&
+               envelopeIndex_ == envelopeIndex;
+    }
+    // A copy of `source` for that place; false (and empty) when the pool has no room.
+    bool Load(const BZoneLevelEnv& source, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex);
+    void Invalidate() { programIndex_ = zoneIndex_ = envelopeIndex_ = -1; }
+    BZoneLevelEnv& GetEnvelope() { return envelope_; }
     int32_t GetProgramIndex() const { return programIndex_; }
     int32_t GetZoneIndex() const { return zoneIndex_; }
     int32_t GetEnvelopeIndex() const { return envelopeIndex_; }

@@ -176,3 +176,93 @@ int32_t SetPreviewVolume(BEngine& engine, float gain)
     BAppSettings::Get().previewVolume = setting;
     return setting;
 }
+
+void SetSyncToExternalTempo(BInstrument& instrument, bool on)
+{
+    BAppSettings::Get().syncToExtTempo = on;
+    if (OV::AB::InterfaceBase* host = instrument.GetHostInterface())
+        host->setExternalTempoSync(on);
+}
+
+int32_t SetInstrumentPlayRange(BEngine& engine, int32_t programIndex, int32_t defaultKeySwitch, int32_t lowKey,
+                               int32_t highKey, int32_t lowVelocity, int32_t highVelocity, int32_t transpose,
+                               bool setTranspose)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    if (program == nullptr)
+        return -1;
+    const auto fits = [](int32_t v) { return v <= 127; };
+    if (!fits(defaultKeySwitch) || !fits(lowKey) || !fits(highKey) || !fits(lowVelocity) || !fits(highVelocity))
+        return -1;
+    bool refresh = false;
+    {
+        BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(),
+                                          BProcessingLocks::GuardedSlotOf(programIndex));
+        if (defaultKeySwitch >= 0 && defaultKeySwitch != program->defaultKeyKeySwitch) {
+            program->defaultKeyKeySwitch = int16_t(defaultKeySwitch);
+            refresh = true;
+        }
+        if (lowKey >= 0)
+            program->lowKey = uint8_t(lowKey);
+        if (highKey >= 0)
+            program->highKey = uint8_t(highKey);
+        if (lowVelocity >= 0)
+            program->lowVelocity = uint8_t(lowVelocity);
+        if (highVelocity >= 0)
+            program->highVelocity = uint8_t(highVelocity);
+        const int32_t kept = std::clamp(transpose, -128, 127);
+        // A transpose down is a value like any other: with the flag it is stored whatever its sign.
+        if (setTranspose && kept != program->transpose) {
+            program->transpose = int8_t(kept);
+            refresh = true;
+        }
+    }
+    if (refresh)
+        engine.UpdateScripts(programIndex);
+    return 0;
+}
+
+int32_t SetVoiceGroup(BEngine& engine, int32_t programIndex, int32_t voiceGroup, const BVoiceLimit& values)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    if (program == nullptr || voiceGroup < 0 || voiceGroup >= BProgram::kVoiceLimitCount ||
+        values.mode > BVoiceLimit::kKillLowest)
+        return -1;
+    BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+    BVoiceLimit& limit = program->GetVoiceLimit(voiceGroup);
+    const uint16_t sounding = limit.currentVoices;
+    limit.name = values.name;
+    limit.maxNumVoices = std::clamp(values.maxNumVoices, 0, BVoiceLimit::kMaxVoices);
+    limit.mode = values.mode;
+    limit.preferReleased = values.preferReleased;
+    limit.msFadeTime = values.msFadeTime;
+    limit.exclusionGroup = values.exclusionGroup;
+    limit.storedVersion = values.storedVersion;
+    // The count of sounding voices is the render's, not a value of the record.
+    limit.currentVoices = sounding;
+    return 0;
+}
+
+int32_t SetInstrumentVoiceStealing(BEngine& engine, int32_t programIndex, int32_t mode, int32_t fadeMs)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    if (program == nullptr || mode > BVoiceLimit::kKillLowest)
+        return -1;
+    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
+    BVoiceLimit& limit = program->GetVoiceLimit(0);
+    if (mode >= 0)
+        limit.mode = uint16_t(mode);
+    if (fadeMs >= 0)
+        limit.msFadeTime = fadeMs;
+    return 0;
+}
+
+int32_t SetDFDPreloadSize(BEngine& engine, int32_t programIndex, int32_t size)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    if (program == nullptr || size < 0)
+        return -1;
+    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
+    program->dfdChannelPreloadSize = size;
+    return 0;
+}

@@ -10,6 +10,7 @@
 
 class BEngine;
 class BInstrument;
+class BVoiceLimit;
 
 // An assignment of `address` (mode 1 controller, 2 host parameter) to the
 // parameter: for the instrument (group -1) once, or with the bus link on and
@@ -46,3 +47,24 @@ void StartStopTransport(BInstrument& instrument, bool start, bool rewind);
 // log2 of it, rounded toward zero. A gain of 0 or less is silence: the
 // setting's lowest level.
 int32_t SetPreviewVolume(BEngine& engine, float gain);
+
+// The host transport follows an outside tempo (or stops following): the
+// setting and the host's switch.
+void SetSyncToExternalTempo(BInstrument& instrument, bool on);
+
+// The instrument's default key switch, key and velocity range, each stored
+// when 0 or more, and with `setTranspose` the transpose (-128..127); the instrument's
+// scripts are refreshed when the key switch or the transpose changed. Keys
+// and velocities above 127 are refused. 0, -1 for a missing program.
+int32_t SetInstrumentPlayRange(BEngine& engine, int32_t programIndex, int32_t defaultKeySwitch, int32_t lowKey,
+                               int32_t highKey, int32_t lowVelocity, int32_t highVelocity, int32_t transpose,
+                               bool setTranspose);
+// Voice group 0..kVoiceLimitCount-1 takes every value of `values`. 0; -1 for
+// a missing program or group.
+int32_t SetVoiceGroup(BEngine& engine, int32_t programIndex, int32_t voiceGroup, const BVoiceLimit& values);
+// Record 0's stealing mode and fade time, each when 0 or more (a mode
+// outside the five is refused). 0, -1 for a missing program.
+int32_t SetInstrumentVoiceStealing(BEngine& engine, int32_t programIndex, int32_t mode, int32_t fadeMs);
+// The preload of the instrument's streamed samples, from the next load of
+// them; a size below 0 is refused. 0, -1 for a missing program or size.
+int32_t SetDFDPreloadSize(BEngine& engine, int32_t programIndex, int32_t size);

@@ -1,10 +1,7 @@
 #pragma once
 // Adding modulation sources to a parameter from the interface's menus, and
-// the parameter's modulation target. Editing thread.
-//
-// The modulation-source edits themselves are not built yet: each is a no-op
-// that adds nothing, so RouteExistingModulator reports that no target was
-// found.
+// the parameter's modulation target: the menus' names for the assignment
+// edits, which record their own undo steps. Editing thread.
 
 #include <cstdint>
 
@@ -21,6 +18,7 @@ void AddExternalModulationSource(BEngineOperations& engine, int32_t programIndex
 // -1 when the modulator has no free target, else the new target's index.
 int32_t RouteExistingModulator(BEngineOperations& engine, int32_t programIndex, int32_t groupIndex,
                                int32_t modulatorIndex, int32_t targetId, int32_t slot, bool flag);
-// Marks what must rebuild its modulation after one of the edits above.
+// Marks what must rebuild its modulation after one of the edits above (they
+// rebuild what they change: nothing is left to mark).
 void FlagModulationRebuild(BEngineOperations& engine, int32_t programIndex, int32_t groupIndex, int32_t slot,
                            int32_t locationKind, int32_t targetId);

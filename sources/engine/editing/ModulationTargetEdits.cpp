@@ -1,6 +1,7 @@
 #include "engine/editing/ModulationTargetEdits.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -53,7 +54,153 @@ bool TargetSlotMatches(const BGroup& edited, const BGroup& other, int32_t parame
     return false;
 }
 
+bool ValidTarget(int32_t parameterId, int32_t targetSlot)
+{
+    return parameterId > 0 && targetSlot >= -1 && targetSlot < BGroup::kModulatorSlots;
+}
+
+// Free: no block, or no target in use, or (external) no source chosen.
+int32_t FreeExternalSlot(BGroup& group)
+{
+    for (int32_t s = 0; s < BGroup::kExternalModulators; ++s) {
+        const BParExternalMod* block = group.externalModulators.Get(s);
+        if (block == nullptr || !block->HasAssignedTarget())
+            return s;
+        const bool sourceless = (block->sourceClass == BParExternalMod::kSource &&
+                                 block->sourceKind == BParExternalMod::kNoSource) ||
+                                (block->sourceClass != BParExternalMod::kSource &&
+                                 block->sourceClass != BParExternalMod::kOtherClass);
+        if (sourceless)
+            return s;
+    }
+    return -1;
+}
+
+int32_t FreeInternalSlot(BGroup& group)
+{
+    for (int32_t s = 0; s < BGroup::kInternalModulators; ++s) {
+        const BParInternalMod* block = group.internalModulators.Get(s);
+        if (block == nullptr || block->modulatorKind == BParInternalMod::kNone || !block->HasAssignedTarget())
+            return s;
+    }
+    return -1;
+}
+
+void SetSingleTarget(BParModBase& block, int32_t parameterId, int32_t targetSlot)
+{
+    block.assignmentCount = 1;
+    BModAssignment& entry = block.assignments[0];
+    entry.Reset();
+    entry.targetKind = parameterId;
+    entry.qualifier = static_cast<uint8_t>(static_cast<int8_t>(targetSlot));
+    entry.intensity = 1.0f;
+}
+
 } // namespace modulation_target_edits
+
+int32_t AssignExternalModulation(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t sourceKind,
+                                 int32_t controller, int32_t parameterId, int32_t targetSlot)
+{
+    using namespace modulation_target_edits;
+    BProgram* program = engine.GetProgram(programIndex);
+    BGroup* edited = program != nullptr ? program->GetGroup(groupIndex) : nullptr;
+    if (edited == nullptr || !ValidTarget(parameterId, targetSlot) || sourceKind == BParExternalMod::kNoSource ||
+        !BParExternalMod::IsValidSourceKind(sourceKind) ||
+        (sourceKind == BParExternalMod::kController && (controller < 0 || controller > 127)))
+        return -1;
+    const int32_t id = NextModulationId(*program);
+    const int32_t slot = BBank::SlotOfProgram(programIndex);
+    bool changed = false;
+    {
+        BEngine::EditLock lock(engine, slot);
+        for (BGroup* group : program->GetGroups()) {
+            if (group != edited && (group->selectedForEdit == 0 ||
+                                    !TargetSlotMatches(*edited, *group, parameterId, targetSlot)))
+                continue;
+            const int32_t free = FreeExternalSlot(*group);
+            BParExternalMod* block = free >= 0 ? group->externalModulators.ResetSlot(free) : nullptr;
+            if (block == nullptr)
+                continue;
+            SetSingleTarget(*block, parameterId, targetSlot);
+            block->sourceClass = BParExternalMod::kSource;
+            block->sourceKind = sourceKind;
+            block->controllerNumber = sourceKind == BParExternalMod::kController ? controller : 0;
+            block->scriptValueIndex = sourceKind == BParExternalMod::kScriptValue ? (controller & 0xFF) : 0;
+            block->modulationId = id;
+            block->labelDirty = true;
+            group->RebuildModulation(true, false, false, true);
+            changed = true;
+        }
+        if (changed)
+            engine.RebuildAutomationLists(slot);
+    }
+    if (changed)
+        engine.RecordUndoStep(programIndex, BEngine::kUndoModulatorsAdded, groupIndex, 0);
+    return 0;
+}
+
+int32_t AssignInternalModulator(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t kind,
+                                int32_t subKind, int32_t parameterId, int32_t targetSlot)
+{
+    using namespace modulation_target_edits;
+    BProgram* program = engine.GetProgram(programIndex);
+    BGroup* edited = program != nullptr ? program->GetGroup(groupIndex) : nullptr;
+    if (edited == nullptr || !ValidTarget(parameterId, targetSlot) || kind < BParInternalMod::kLFO ||
+        kind > BParInternalMod::kGlide)
+        return -1;
+    const int32_t id = NextModulationId(*program);
+    const int32_t slot = BBank::SlotOfProgram(programIndex);
+    const bool modulatorTarget = IsListedParameterId(parameterId) && targetSlot >= 0;
+    const BParInternalMod* editedTarget =
+        modulatorTarget && targetSlot < BGroup::kInternalModulators ? ModulatorWithTarget(*edited, targetSlot) : nullptr;
+    bool changed = false;
+    {
+        BEngine::EditLock lock(engine, slot);
+        for (BGroup* group : program->GetGroups()) {
+            int32_t groupTarget = targetSlot;
+            if (group != edited && targetSlot >= 0) {
+                if (group->selectedForEdit == 0)
+                    continue;
+                if (parameterId >= kFirstEffectParameter && parameterId <= kLastEffectParameter) {
+                    if (!TargetSlotMatches(*edited, *group, parameterId, targetSlot))
+                        continue;
+                } else if (editedTarget != nullptr) {
+                    // This group's copy of the modulated modulator: same id and type.
+                    groupTarget = -1;
+                    for (int32_t s = 0; s < BGroup::kInternalModulators && groupTarget < 0; ++s)
+                        if (const BParInternalMod* m = ModulatorWithTarget(*group, s);
+                            m != nullptr && m->modulationId == editedTarget->modulationId &&
+                            m->GetTypeCode() == editedTarget->GetTypeCode())
+                            groupTarget = s;
+                    if (groupTarget < 0)
+                        continue;
+                } else {
+                    continue;
+                }
+            } else if (group != edited && group->selectedForEdit == 0) {
+                continue;
+            }
+            const int32_t free = FreeInternalSlot(*group);
+            BParInternalMod* block = free >= 0 ? group->internalModulators.ResetSlot(free) : nullptr;
+            if (block == nullptr)
+                continue;
+            block->modulatorKind = kind;
+            SetSingleTarget(*block, parameterId, groupTarget);
+            block->modulationId = id;
+            if (kind == BParInternalMod::kLFO)
+                block->lfo.waveform = subKind;
+            else if (kind == BParInternalMod::kEnvelope)
+                block->env.envelopeType = subKind;
+            group->RebuildModulation(true, false, false, true);
+            changed = true;
+        }
+        if (changed)
+            engine.RebuildAutomationLists(slot);
+    }
+    if (changed)
+        engine.RecordUndoStep(programIndex, BEngine::kUndoModulatorsAdded, groupIndex, 0);
+    return 0;
+}
 
 int32_t AddModulatorTarget(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t modulatorSlot,
                            int32_t parameterId, int32_t targetSlot)

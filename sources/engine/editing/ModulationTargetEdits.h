@@ -1,9 +1,10 @@
 #pragma once
-// One more target for an internal modulator, in the edited group and in
-// every selected group that holds the same modulator (found by its
-// modulation id) with a matching target slot. Either every such modulator
-// gets the target or none does: the groups are all checked before the
-// first changes. Editing thread; the edit holds the slot's edit lock.
+// Modulation assignments made from a parameter's modulation menu: a new
+// external source or internal modulator on the parameter, and one more
+// target for an internal modulator, in the edited group and in every
+// selected group whose target slot holds what the edited group's does. All
+// groups of one edit share one new modulation id. Editing thread; each edit
+// holds the slot's edit lock.
 
 #include <cstdint>
 
@@ -17,3 +18,18 @@ class BEngine;
 // then carries one new modulation id.
 int32_t AddModulatorTarget(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t modulatorSlot,
                            int32_t parameterId, int32_t targetSlot);
+
+// External source `sourceKind` (BParExternalMod::SourceKind; `controller` the
+// controller number of kind kController, the script value of kScriptValue) on
+// the parameter, in the first free external slot of each group it reaches
+// (the edited one always, others when selected and matching); a group without
+// a free slot is left out. 0, -1 for a bad index or source kind (nothing changed).
+int32_t AssignExternalModulation(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t sourceKind,
+                                 int32_t controller, int32_t parameterId, int32_t targetSlot);
+// A new internal modulator of `kind` (BParInternalMod::Kind 1..5; `subKind`
+// the LFO waveform or the envelope type) on the parameter, as above in the
+// first free internal slot. A modulator parameter in another group goes to
+// that group's copy of the edited group's modulator at the target slot (same
+// modulation id and type). 0, -1 for a bad index or kind.
+int32_t AssignInternalModulator(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t kind,
+                                int32_t subKind, int32_t parameterId, int32_t targetSlot);

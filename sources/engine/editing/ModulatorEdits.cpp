@@ -75,6 +75,36 @@ void SetModulationCurvePoint(BEngine& engine, int32_t programIndex, int32_t grou
     entry.unstoredByte = 1;
 }
 
+int32_t InsertModulationCurvePoint(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t modulatorSlot,
+                                   int32_t target, float x, float y)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    BGroup* group = program != nullptr ? program->GetGroup(groupIndex) : nullptr;
+    if (group == nullptr || !std::isfinite(x) || !std::isfinite(y))
+        return -1;
+    BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+    BParModBase* modulator = modulator_edits::ModulatorInSlot(*group, modulatorSlot);
+    if (modulator == nullptr || target < 0 || target >= modulator->assignmentCount)
+        return -1;
+    BModAssignment& entry = modulator->assignments[target];
+    auto* curve = dynamic_cast<BModCurve*>(entry.curve.get());
+    if (curve == nullptr || !entry.UsesSecondSource() || curve->pointCount < 1 ||
+        curve->pointCount >= BModCurve::kMaxPoints)
+        return -1;
+    int32_t at = 0;
+    while (at < curve->pointCount && !(curve->points[at].x > x))
+        ++at;
+    // Never after the last point: the curve ends where it ends.
+    if (at == curve->pointCount)
+        return -1;
+    for (int32_t i = curve->pointCount; i > at; --i)
+        curve->points[i] = curve->points[i - 1];
+    curve->points[at] = BModCurve::Point{x, y, 0.0f};
+    ++curve->pointCount;
+    entry.unstoredByte = 1;
+    return at;
+}
+
 void RenameModulator(BEngine& engine, int32_t programIndex, int32_t side, int32_t modulationId, int32_t target,
                      const std::string& name)
 {

@@ -15,6 +15,13 @@ class BEngine;
 void SetModulationCurvePoint(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t modulatorSlot,
                              int32_t target, int32_t point, int32_t coordinate, float value);
 
+// A point (x, y, straight segment) into the target's curve before the first
+// point right of x, the later points moving up. The index of the new point;
+// -1 (nothing changed) for a bad slot or target, a target playing no curve,
+// a curve of no point or 32 points, an x not finite or right of the last point.
+int32_t InsertModulationCurvePoint(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t modulatorSlot,
+                                   int32_t target, float x, float y);
+
 // The modulation named by side (0 internal modulators, 1 external sources)
 // and modulation id, in each edited group that has it: a target index below
 // 0 renames the modulator, else that target.

@@ -1,6 +1,7 @@
 #include "engine/editing/SampleExchange.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BFormManager.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
@@ -52,4 +53,26 @@ int32_t IO_ExchangeSample(BEngine& engine, int32_t programIndex, int32_t zoneInd
     }
     engine.RecordUndoStep(programIndex, BEngine::kUndoZonesModified, zoneIndex, 0);
     return 0;
+}
+
+bool ExchangeSampleWithDialog(BEngine& engine, int32_t programIndex)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    const int32_t zoneIndex = program != nullptr ? program->selectedZoneIndex : -1;
+    const BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    BFormManager* forms = engine.GetFormManager();
+    if (zone == nullptr || zone->userZone != 0 || forms == nullptr)
+        return false;
+    const BPath previous = zone->GetSample() != nullptr ? zone->GetSample()->path : BPath();
+    BPath chosen;
+    forms->LocateSample(chosen, previous);
+    if (chosen.IsEmpty() || chosen == previous)
+        return false;
+    // The new file is heard at once unless the zone was purged.
+    const bool load = zone->purged == 0;
+    if (IO_ExchangeSample(engine, programIndex, zoneIndex, chosen, load) == 0)
+        return true;
+    if (!previous.IsEmpty())
+        IO_ExchangeSample(engine, programIndex, zoneIndex, previous, load);
+    return false;
 }

@@ -17,3 +17,10 @@ inline constexpr const char* kCouldNotExchangeSample = "ERROR: could not exchang
 // file's name and the zone keeps the sample it had. `load`: the sample data
 // is read now (else the zone starts purged).
 int32_t IO_ExchangeSample(BEngine& engine, int32_t programIndex, int32_t zoneIndex, const BPath& file, bool load);
+
+// The zone menu's "Exchange sample   ": the user picks a file, starting from
+// the current zone's sample, and the current zone plays it. Nothing for a
+// script's user zone, no current zone, a cancel or the zone's own file; a
+// file that does not load leaves (or puts back) the previous one. True when
+// a new sample is in place.
+bool ExchangeSampleWithDialog(BEngine& engine, int32_t programIndex);

@@ -1,10 +1,14 @@
 #include "engine/editing/ZoneEnvelopeEdits.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/editing/BSlotOperations.h"
+#include "engine/editing/BZoneEnvelopeClipboard.h"
+#include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/patch/ZonePositions.h"
 #include "engine/processing/BProcessingLocks.h"
@@ -48,21 +52,22 @@ std::vector<BZoneEnvPoint> PointsOf(const BZoneLevelEnv& envelope)
     return {envelope.points, envelope.points + envelope.pointCount};
 }
 
-// The group's zone-envelope slot for the target, -1 when it has none.
-int32_t FindBinding(const BGroup& group, int32_t target)
+// The group's zone-envelope slot for the target (of any module, or of the
+// given one), -1 when it has none.
+int32_t FindBinding(const BGroup& group, int32_t target, uint8_t module = kAnyModule)
 {
     for (int32_t m = 0; m < BGroup::kExternalModulators; ++m) {
         const BParExternalMod* block = group.externalModulators.Get(m);
         if (block != nullptr && BParExternalMod::IsPresentInArray(*block) &&
             block->sourceClass == BParExternalMod::kOtherClass && block->assignments[0].targetKind == target &&
-            block->assignments[0].qualifier == kAnyModule)
+            (block->assignments[0].qualifier == kAnyModule || block->assignments[0].qualifier == module))
             return m;
     }
     return -1;
 }
 
 // A new zone-envelope slot on the target, -1 when all 32 are in use.
-int32_t MakeBinding(BGroup& group, int32_t target)
+int32_t MakeBinding(BGroup& group, int32_t target, uint8_t module = kAnyModule)
 {
     for (int32_t m = 0; m < BGroup::kExternalModulators; ++m) {
         const BParExternalMod* block = group.externalModulators.Get(m);
@@ -74,7 +79,7 @@ int32_t MakeBinding(BGroup& group, int32_t target)
         fresh->sourceClass = BParExternalMod::kOtherClass;
         fresh->assignmentCount = 1;
         fresh->assignments[0].targetKind = target;
-        fresh->assignments[0].qualifier = kAnyModule;
+        fresh->assignments[0].qualifier = module;
         fresh->assignments[0].ApplyDefaultIntensity();
         fresh->labelDirty = true;
         group.RebuildModulation(true, false, false, true);
@@ -135,24 +140,94 @@ void DropUnusedBindings(BProgram& program, int32_t groupIndex)
         group->RebuildModulation(true, false, false, true);
 }
 
+BZoneEnvelopeEditCache& CacheOf(BEngine& engine) { return engine.GetZoneEnvelopeEditCache(); }
+
+// The points an edit of the cache's own envelope starts from: the cache's.
+std::vector<BZoneEnvPoint> EditedPoints(BEngine& engine, int32_t programIndex, int32_t zoneIndex,
+                                        int32_t envelopeIndex, const BZoneLevelEnv& envelope)
+{
+    BZoneEnvelopeEditCache& cache = CacheOf(engine);
+    return cache.Holds(programIndex, zoneIndex, envelopeIndex) ? PointsOf(cache.GetEnvelope()) : PointsOf(envelope);
+}
+
+// A cache edit stays aside while `defer`; else the points go in place and
+// the cache, when it holds that envelope, follows what is there now.
+bool FinishPointEdit(BEngine& engine, const Target& t, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
+                     const std::vector<BZoneEnvPoint>& points, bool defer)
+{
+    BZoneEnvelopeEditCache& cache = CacheOf(engine);
+    if (defer) {
+        if (!cache.Holds(programIndex, zoneIndex, envelopeIndex) &&
+            !cache.Load(*t.envelope, programIndex, zoneIndex, envelopeIndex))
+            return false;
+        BZoneLevelEnv& edited = cache.GetEnvelope();
+        const int16_t release = edited.releasePoint;
+        if (!edited.SetPoints(points.data(), int32_t(points.size())))
+            return false;
+        edited.releasePoint = release;
+        edited.changed = 1;
+        return true;
+    }
+    const bool held = cache.Holds(programIndex, zoneIndex, envelopeIndex);
+    if (!Commit(engine, programIndex, *t.envelope, points, true))
+        return false;
+    ++t.program->changeCounter;
+    if (held && !cache.Load(*t.envelope, programIndex, zoneIndex, envelopeIndex))
+        cache.Invalidate();
+    return true;
+}
+
 } // namespace zone_envelope_edits
 
 namespace envelope_edits = zone_envelope_edits;
 
+int32_t CommitZoneEnvelopeEdit(BEngine& engine, int32_t programIndex)
+{
+    BZoneEnvelopeEditCache& cache = envelope_edits::CacheOf(engine);
+    if (cache.GetProgramIndex() < 0 || cache.GetProgramIndex() != programIndex)
+        return 0;
+    envelope_edits::Target t;
+    const BZoneLevelEnv& edited = cache.GetEnvelope();
+    // The zones may have moved since the cache was loaded: only the same envelope takes it.
+    if (!envelope_edits::Find(engine, programIndex, cache.GetZoneIndex(), cache.GetEnvelopeIndex(), t) ||
+        t.envelope->target != edited.target || t.envelope->parameterId != edited.parameterId) {
+        cache.Invalidate();
+        return 0;
+    }
+    envelope_edits::FinishPointEdit(engine, t, programIndex, cache.GetZoneIndex(), cache.GetEnvelopeIndex(),
+                                    envelope_edits::PointsOf(edited), false);
+    return 0;
+}
+
 int32_t AddZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t kind)
 {
-    const int32_t target = kind == zone_envelope::kVolume ? envelope_edits::kVolumeTarget
-                           : kind == zone_envelope::kPan  ? envelope_edits::kPanTarget
-                                                          : 0;
+    envelope_edits::CacheOf(engine).Invalidate();
+    int32_t target = kind == zone_envelope::kVolume ? envelope_edits::kVolumeTarget
+                     : kind == zone_envelope::kPan  ? envelope_edits::kPanTarget
+                                                    : 0;
+    uint8_t module = envelope_edits::kAnyModule;
     BProgram* program = engine.GetProgram(programIndex);
     BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
     BGroup* group = zone != nullptr ? program->GetGroup(zone->groupIndex) : nullptr;
-    if (target == 0 || group == nullptr)
+    if (kind == zone_envelope::kLastTouched && zone != nullptr) {
+        // The parameter last moved, when it is one of this zone's group.
+        const BLastTouchedParameter& last = engine.SlotOperations().LastTouched();
+        const int32_t id = last.id.load(std::memory_order_relaxed);
+        if (last.touched.load(std::memory_order_acquire) != 0 &&
+            last.programIndex.load(std::memory_order_relaxed) == programIndex &&
+            last.groupIndex.load(std::memory_order_relaxed) == zone->groupIndex && id > 0 &&
+            id < ParameterDescriptorTable::kCount) {
+            target = GetModTargetKind(id);
+            const int32_t slot = last.slotIndex.load(std::memory_order_relaxed);
+            module = slot >= 0 && slot < 128 ? uint8_t(slot) : envelope_edits::kAnyModule;
+        }
+    }
+    if (target <= 0 || group == nullptr)
         return -1;
     BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
-    int32_t binding = envelope_edits::FindBinding(*group, target);
+    int32_t binding = envelope_edits::FindBinding(*group, target, module);
     if (binding < 0)
-        binding = envelope_edits::MakeBinding(*group, target);
+        binding = envelope_edits::MakeBinding(*group, target, module);
     if (binding < 0)
         return -1;
     int32_t free = -1;
@@ -171,7 +246,7 @@ int32_t AddZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex
         return -1;
     envelope.target = int16_t(binding);
     envelope.parameterId = target;
-    envelope.envelopeByte = envelope_edits::kAnyModule;
+    envelope.envelopeByte = module;
     envelope.changed = 1;
     zone->zleIdxDisplayed = int16_t(free);
     ++program->changeCounter;
@@ -181,6 +256,7 @@ int32_t AddZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex
 
 int32_t RemoveZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex)
 {
+    envelope_edits::CacheOf(engine).Invalidate();
     envelope_edits::Target t;
     if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t))
         return 0;
@@ -198,6 +274,7 @@ int32_t RemoveZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIn
 int32_t AddZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
                              int32_t position, float level, bool snap)
 {
+    envelope_edits::CacheOf(engine).Invalidate();
     envelope_edits::Target t;
     if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t) ||
         !envelope_edits::IsTaken(*t.envelope))
@@ -218,6 +295,7 @@ int32_t AddZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t zone
 int32_t DeleteZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
                                 int32_t point)
 {
+    envelope_edits::CacheOf(engine).Invalidate();
     envelope_edits::Target t;
     if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t))
         return 0;
@@ -231,27 +309,28 @@ int32_t DeleteZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t z
 }
 
 int32_t SetZoneEnvelopePointLevel(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
-                                  int32_t point, float level)
+                                  int32_t point, float level, bool defer)
 {
     envelope_edits::Target t;
     if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t))
         return 0;
-    std::vector<BZoneEnvPoint> points = envelope_edits::PointsOf(*t.envelope);
+    std::vector<BZoneEnvPoint> points =
+        envelope_edits::EditedPoints(engine, programIndex, zoneIndex, envelopeIndex, *t.envelope);
     if (point < 0 || point >= int32_t(points.size()) || std::isnan(level))
         return 0;
     points[size_t(point)].value = std::clamp(level, -1.0f, 1.0f);
-    if (envelope_edits::Commit(engine, programIndex, *t.envelope, points, true))
-        ++t.program->changeCounter;
+    envelope_edits::FinishPointEdit(engine, t, programIndex, zoneIndex, envelopeIndex, points, defer);
     return 0;
 }
 
 int32_t MoveZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
-                              int32_t point, int32_t position, bool shiftFollowing, bool snap)
+                              int32_t point, int32_t position, bool shiftFollowing, bool snap, bool defer)
 {
     envelope_edits::Target t;
     if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t))
         return 0;
-    std::vector<BZoneEnvPoint> points = envelope_edits::PointsOf(*t.envelope);
+    std::vector<BZoneEnvPoint> points =
+        envelope_edits::EditedPoints(engine, programIndex, zoneIndex, envelopeIndex, *t.envelope);
     const auto count = int32_t(points.size());
     if (point < 0 || point >= count)
         return 0;
@@ -269,14 +348,14 @@ int32_t MoveZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t zon
     if (shiftFollowing)
         for (int32_t i = point + 1; i < count; ++i)
             points[size_t(i)].position = int32_t(std::clamp<int64_t>(points[size_t(i)].position + moved, 0, INT32_MAX));
-    if (envelope_edits::Commit(engine, programIndex, *t.envelope, points, true))
-        ++t.program->changeCounter;
+    envelope_edits::FinishPointEdit(engine, t, programIndex, zoneIndex, envelopeIndex, points, defer);
     return 0;
 }
 
 int32_t SetZoneEnvelopeLoopRange(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
                                  int32_t start, int32_t length, bool snap)
 {
+    envelope_edits::CacheOf(engine).Invalidate();
     envelope_edits::Target t;
     if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t))
         return 0;
@@ -299,6 +378,7 @@ int32_t SetZoneEnvelopeLoopRange(BEngine& engine, int32_t programIndex, int32_t 
 int32_t SetZoneEnvelopeReleasePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
                                     int32_t point)
 {
+    envelope_edits::CacheOf(engine).Invalidate();
     envelope_edits::Target t;
     if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t))
         return 0;
@@ -314,4 +394,81 @@ bool HasZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, i
     envelope_edits::Target t;
     return envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t) &&
            envelope_edits::IsTaken(*t.envelope);
+}
+
+bool CopyZoneEnvelopeRange(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex)
+{
+    envelope_edits::Target t;
+    if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t) ||
+        !envelope_edits::IsTaken(*t.envelope) || t.zone->editSelectionLength <= 0)
+        return false;
+    const int64_t start = t.zone->editSelectionStart;
+    const int64_t end = start + t.zone->editSelectionLength;
+    std::vector<BZoneEnvPoint> range;
+    for (const BZoneEnvPoint& point : envelope_edits::PointsOf(*t.envelope))
+        if (point.position >= start && point.position < end)
+            range.push_back(point);
+    // The edges carry the envelope's value there, so the copy starts and ends as heard.
+    if (range.empty() || range.front().position != start)
+        range.insert(range.begin(), BZoneEnvPoint{int32_t(start), t.envelope->GetValue(double(start)), 0.0f});
+    if (range.back().position < end - BZoneLevelEnv::kMinPointGap && end <= INT32_MAX)
+        range.push_back(BZoneEnvPoint{int32_t(end), t.envelope->GetValue(double(end)), 0.0f});
+    engine.GetZoneEnvelopeClipboard().SetRangePoints(std::move(range));
+    return true;
+}
+
+bool CutZoneEnvelopeRange(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex)
+{
+    if (!CopyZoneEnvelopeRange(engine, programIndex, zoneIndex, envelopeIndex))
+        return false;
+    envelope_edits::CacheOf(engine).Invalidate();
+    envelope_edits::Target t;
+    envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t);
+    const int64_t start = t.zone->editSelectionStart;
+    const int64_t end = start + t.zone->editSelectionLength;
+    const std::vector<BZoneEnvPoint> points = envelope_edits::PointsOf(*t.envelope);
+    std::vector<BZoneEnvPoint> kept;
+    for (size_t i = 0; i < points.size(); ++i)
+        if (i == 0 || points[i].position < start || points[i].position >= end)
+            kept.push_back(points[i]);
+    if (kept.size() == points.size())
+        return true;
+    if (envelope_edits::Commit(engine, programIndex, *t.envelope, kept))
+        ++t.program->changeCounter;
+    return true;
+}
+
+bool PasteZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex)
+{
+    envelope_edits::Target t;
+    const std::vector<BZoneEnvPoint>& pasted = engine.GetZoneEnvelopeClipboard().GetRangePoints();
+    if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t) ||
+        !envelope_edits::IsTaken(*t.envelope) || t.zone->GetSample() == nullptr || pasted.empty())
+        return false;
+    envelope_edits::CacheOf(engine).Invalidate();
+    const int64_t length = t.zone->GetSample()->info.frameCount;
+    const int64_t target = t.zone->editSelectionLength > 0 ? t.zone->editSelectionStart : t.zone->editCursor;
+    const int64_t shift = target - pasted.front().position;
+    const int64_t last = pasted.back().position + shift;
+    std::vector<BZoneEnvPoint> merged;
+    const std::vector<BZoneEnvPoint> points = envelope_edits::PointsOf(*t.envelope);
+    for (const BZoneEnvPoint& point : points)
+        if (point.position < target)
+            merged.push_back(point);
+    for (BZoneEnvPoint point : pasted) {
+        const int64_t at = point.position + shift;
+        if (at < 0 || at >= length)
+            continue;
+        point.position = int32_t(at);
+        merged.push_back(point);
+    }
+    for (const BZoneEnvPoint& point : points)
+        if (point.position >= last && point.position < length)
+            merged.push_back(point);
+    if (merged.empty())
+        return false;
+    if (!envelope_edits::Commit(engine, programIndex, *t.envelope, merged))
+        return false;
+    ++t.program->changeCounter;
+    return true;
 }

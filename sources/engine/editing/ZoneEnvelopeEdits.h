@@ -14,12 +14,17 @@ class BEngine;
 namespace zone_envelope {
 inline constexpr int32_t kVolume = 0;
 inline constexpr int32_t kPan = 1;
+// The parameter of the zone's group that was moved last.
+inline constexpr int32_t kLastTouched = 2;
 } // namespace zone_envelope
 
-// A volume or pan envelope bound to the group's zone-envelope slot for that
-// target (made when the group has none). 0 when it exists or was added,
+// A volume, pan or last-touched parameter's envelope bound to the group's
+// zone-envelope slot for that target and module (made when the group has
+// none). 0 when it exists or was added,
 // with one point at 0 of level 0, and made the zone's shown envelope; -1
-// for another kind, without a free modulation slot or a free envelope slot.
+// for another kind, a last touched parameter of another instrument or
+// group or no modulation target, without a free modulation slot or a free
+// envelope slot.
 int32_t AddZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t kind);
 // The envelope slot freed; a modulation slot no envelope of the group uses
 // any more goes with it.
@@ -33,14 +38,21 @@ int32_t AddZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t zone
 // Point 0 and a last remaining point stay.
 int32_t DeleteZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
                                 int32_t point);
-// Point `point` takes `level` (clamped to -1..1).
+// Point `point` takes `level` (clamped to -1..1). With `defer` (a drag
+// under way) the edit is made in the engine's working copy of the envelope
+// and put in place by CommitZoneEnvelopeEdit; every other edit of an
+// envelope drops the working copy.
 int32_t SetZoneEnvelopePointLevel(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
-                                  int32_t point, float level);
+                                  int32_t point, float level, bool defer = false);
 // Point `point` to `position` (snapped as a new point), kept 32 frames
 // after the one before it and, unless `shiftFollowing`, 32 before the next;
-// with `shiftFollowing` every later point moves by as much.
+// with `shiftFollowing` every later point moves by as much. `defer` as for
+// the level.
 int32_t MoveZoneEnvelopePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
-                              int32_t point, int32_t position, bool shiftFollowing, bool snap);
+                              int32_t point, int32_t position, bool shiftFollowing, bool snap, bool defer = false);
+// The working copy of the instrument's envelope put in place (one undo
+// step), when it holds one; it stays loaded. 0.
+int32_t CommitZoneEnvelopeEdit(BEngine& engine, int32_t programIndex);
 // The range that repeats while the note is held; snapped, both ends go to
 // the nearest slice start and the range keeps 32 frames.
 int32_t SetZoneEnvelopeLoopRange(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
@@ -50,3 +62,14 @@ int32_t SetZoneEnvelopeReleasePoint(BEngine& engine, int32_t programIndex, int32
                                     int32_t point);
 // The envelope slot is bound and has points.
 bool HasZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope);
+
+// The points inside the zone's selection, with the envelope's values at the
+// selection's edges, to the engine's envelope clipboard. False (clipboard
+// kept) without a selection or an envelope in the slot.
+bool CopyZoneEnvelopeRange(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope);
+// Copied, then removed from the envelope (point 0 stays).
+bool CutZoneEnvelopeRange(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope);
+// The clipboard's points from the selection's start (the cursor without a
+// selection): points of the envelope between the first and last pasted one
+// go, and none stays at or past the sample's end. False when nothing changed.
+bool PasteZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope);

@@ -323,6 +323,11 @@ struct BEngineRenderState {
         // The zone an audition plays through: it holds the sample and the
         // loop the voice reads. The interface changes it only while no voice plays.
         std::shared_ptr<BZone> zone;
+        // A tempo-synced file preview: the stretch to the engine tempo, the
+        // beats it was fitted to, and the 2.25 ms frame counts at the engine rate.
+        double stretch = 1.0;
+        int32_t stretchBeats = 0;
+        int32_t syncFadeFrames = 0;
     };
     PreviewRequest preview;
 

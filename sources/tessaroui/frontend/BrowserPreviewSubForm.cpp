@@ -1,5 +1,8 @@
 #include "tessaroui/frontend/BrowserPreviewSubForm.h"
 
+#include "engine/core/BEngine.h"
+#include "engine/editing/AuditionPreview.h"
+#include "engine/editing/InstrumentSettingsEdits.h"
 #include "formats/files/BAppSettings.h"
 #include "tessaroui/widgets/ComboFader.h"
 #include "vux/core/src/controls/ControlEvents.h"
@@ -56,8 +59,11 @@ bool BrowserPreviewSubForm::onControlEvent(int32_t controlId, int32_t code, void
     if (code != OV::VUX::ControlNotice::kValueChanged) return false;
     switch (controlId) {
     case kVolumeId:
-        if (volumeFader != nullptr)
-            BAppSettings::Get().previewVolume = StoredVolumeFromGain(GainFromFader(volumeFader->GetValue()));
+        if (volumeFader != nullptr) {
+            const float gain = GainFromFader(volumeFader->GetValue());
+            if (auto* engine = dynamic_cast<BEngine*>(GetEngine())) SetPreviewVolume(*engine, gain);
+            BAppSettings::Get().previewVolume = StoredVolumeFromGain(gain);
+        }
         return true;
     case kPrelistenId:
         if (request == kNone && prelistenSwitch != nullptr) request = prelistenSwitch->getState() > 0 ? kPlay : kStop;
@@ -72,10 +78,23 @@ bool BrowserPreviewSubForm::onControlEvent(int32_t controlId, int32_t code, void
 bool BrowserPreviewSubForm::onEvent(int32_t event, void* record, intptr_t extra)
 {
     if (event == OV::VUX::ToolkitEvent::kTick) {
-        // The engine has no file preview yet: a request ends at the tick and
-        // the pre-listen switch shows that nothing plays.
-        request = kNone;
-        if (prelistenSwitch != nullptr && prelistenSwitch->getState() != 0) prelistenSwitch->setState(0);
+        auto* engine = dynamic_cast<BEngine*>(GetEngine());
+        if (engine == nullptr) {
+            request = kNone;
+        } else if (request == kPlay) {
+            // A playing preview is stopped first; the new file starts on a later tick.
+            if (IsPreviewIdle(*engine)) {
+                if (!currentFile.IsEmpty()) StartFilePreview(*engine, currentFile);
+                request = kNone;
+            } else {
+                StopPreview(*engine, false);
+            }
+        } else if (request == kStop) {
+            StopPreview(*engine, false);
+            request = kNone;
+        }
+        const int32_t playing = engine != nullptr && !IsPreviewIdle(*engine) ? 1 : 0;
+        if (prelistenSwitch != nullptr && prelistenSwitch->getState() != playing) prelistenSwitch->setState(playing);
     }
     return Module::onEvent(event, record, extra);
 }

@@ -2,6 +2,8 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/editing/GroupRemoval.h"
+#include "engine/editing/SampleExchange.h"
+#include "engine/editing/ZoneEnvelopeEdits.h"
 #include "engine/editing/ZoneSelection.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
@@ -9,6 +11,7 @@
 #include "engine/processing/BProcessingLocks.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/GroupClipboard.h"
+#include "gp/MessageBox.h"
 #include "gp/TextEncoding.h"
 #include "tessaroui/frontend/ZoneMapForm.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
@@ -19,6 +22,7 @@
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
+#include "uia/BMessage.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/menus/MenuEntry.h"
@@ -290,6 +294,11 @@ void MapEditorModule::BuildEditMenu()
     menu->addEntry({}, "Paste zone(s)   ", "", kPasteZones);
     menu->addEntry({}, "Delete zone(s)   ", "", kDeleteZones);
     menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
+    menu->addEntry({}, "Exchange sample   ", "", kExchangeSample);
+    menu->addEntry({}, "Add volume envelope   ", "", kAddVolumeEnvelope);
+    menu->addEntry({}, "Add pan envelope   ", "", kAddPanEnvelope);
+    menu->addEntry({}, "Add envelope for last touched parameter   ", "", kAddLastTouchedEnvelope);
+    menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
     menu->addEntry({}, "Select all zones   ", "", kSelectAllZones);
     menu->addEntry({}, "Deselect all zones   ", "", kDeselectAllZones);
     menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
@@ -327,6 +336,21 @@ void MapEditorModule::OnEditMenuCommand(int32_t commandId)
         break;
     case kPasteZones: PasteZones(*e, index, p->activeGroupIdx); break;
     case kDeleteZones: DeleteSelectedZones(*e, index); break;
+    case kAddVolumeEnvelope:
+    case kAddPanEnvelope:
+    case kAddLastTouchedEnvelope: {
+        constexpr int32_t kinds[] = {zone_envelope::kVolume, zone_envelope::kPan, zone_envelope::kLastTouched};
+        if (AddZoneEnvelope(*e, index, p->selectedZoneIndex, kinds[commandId - kAddVolumeEnvelope]) < 0) {
+            BMessage::ShowMessageBox("", "Could not add zone envelope", OV::GP::kIconInformation, OV::GP::kButtonsOK,
+                                     OV::GP::kButtonOK);
+            return;
+        }
+        break;
+    }
+    case kExchangeSample:
+        if (!ExchangeSampleWithDialog(*e, index)) return;
+        RefreshFromEngine();
+        break;
     case kSelectAllZones: SelectAllZones(*e, index); break;
     case kDeselectAllZones: DeselectZones(*e, index, false); break;
     default:

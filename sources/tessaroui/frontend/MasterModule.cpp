@@ -267,10 +267,10 @@ bool MasterModule::onControlEvent(int32_t controlId, int32_t code, void* data)
         target->SetMasterVolume(static_cast<float>(std::exp2(12.0 * volumeKnob_->getValue() - 6.0)));
         break;
     case kSyncSwitch: {
-        settings.syncToExtTempo = !settings.syncToExtTempo;
-        auto* instrument = dynamic_cast<BInstrument*>(target);
-        if (instrument != nullptr && instrument->GetHostInterface() != nullptr)
-            instrument->GetHostInterface()->setExternalTempoSync(settings.syncToExtTempo);
+        if (auto* instrument = dynamic_cast<BInstrument*>(target))
+            SetSyncToExternalTempo(*instrument, !settings.syncToExtTempo);
+        else
+            settings.syncToExtTempo = !settings.syncToExtTempo;
         break;
     }
     case kRewindSwitch:

@@ -43,6 +43,10 @@ private:
     BEngineOperations& engine_;
 };
 
+// Modulation targets 26 to 128 are the insert effects' parameters.
+constexpr int32_t kFirstEffectTarget = 26;
+constexpr int32_t kLastEffectTarget = 128;
+
 } // namespace
 
 SmartControl::SmartControl() = default;
@@ -153,27 +157,27 @@ void SmartControl::ApplyModulationCommand(int32_t command, int32_t value)
     if (targetId < 0) return;
     const int32_t instrument = owner->GetProgramIndex();
     const int32_t group = owner->GetGroupIndex();
-    const int32_t slot = owner->GetSlotIndex();
+    // Only an effect's or a modulator's parameter names a slot; a group's own parameter names none.
+    const bool slotTarget =
+        (targetId >= kFirstEffectTarget && targetId <= kLastEffectTarget) || IsListedParameterId(targetId);
+    const int32_t slot = slotTarget ? owner->GetSlotIndex() : -1;
     const int32_t kind = (command & 0xFFFF0000) == 0 ? 2 : commandKind(command);
     const int32_t argument = commandArgument(command);
     switch (kind) {
     case 1:
         if (targetId > kLastModulatorTarget) return;
         AddInternalModulationSource(*target, instrument, group, commandSubCode(command), argument, targetId, slot);
-        target->RecordUndoStep(instrument, 22, 0, 0);
         owner->NotifyFormManager(nullptr, true);
         break;
     case 2:
         AddExternalModulationSource(*target, instrument, group, (command & 0xFFFF0000) == 0 ? command : argument,
                                     value, targetId, slot, false);
-        target->RecordUndoStep(instrument, 22, 0, 0);
         break;
     case 5:
         if (RouteExistingModulator(*target, instrument, group, commandSubCode(command), targetId, slot, false) < 0) {
             BMessage::ShowMessageBox("", "No more modulation tagets left for this Modulator", 7, 4, 0);
             return;
         }
-        target->RecordUndoStep(instrument, 23, 0, 0);
         break;
     default: return;
     }

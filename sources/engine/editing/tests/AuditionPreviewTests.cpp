@@ -210,3 +210,37 @@ TEST_F(AuditionPreview, AWaitingStopWhileBlocksRenderReturnsOnceTheVoiceHasGone)
 }
 
 } // namespace audition_preview_test
+
+namespace audition_preview_test {
+
+TEST(FilePreviewFit, BeatsAreHalvedOrDoubledTowardsTheEngineTempoAndNothingDividesByZero)
+{
+    struct Case {
+        const char* what;
+        double engineTempo, lengthMs;
+        int32_t fileBeats;
+        double fileTempo;
+        int32_t halvedBeats, beats;
+        double stretch;
+    } cases[] = {
+        // 2 s of 4 beats at 120 BPM.
+        {"the engine's tempo", 120, 2000, 4, 120, 4, 4, 1.0},
+        {"twice the engine tempo: half the beats, natural speed", 60, 2000, 4, 120, 2, 2, 1.0},
+        {"a third of it: twice the beats", 360, 2000, 4, 120, 8, 8, 1.5},
+        {"1.5 times is kept", 80, 2000, 4, 120, 4, 4, 2.0 / 3.0},
+        {"below 0.1 BPM 120 is used", 0.05, 2000, 4, 120, 2, 1, 4.0},
+        {"no length and no beats", 120, 0, 0, 120, 0, 1, 1.0},
+        {"no length", 120, 0, 3, 120, 3, 1, 1.0},
+        {"no engine tempo at all", 0, 2000, 4, 120, 4, 0, 4.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FilePreviewFit fit = FitFilePreview(c.engineTempo, c.lengthMs, c.fileBeats, c.fileTempo);
+        EXPECT_EQ(fit.fileBeats, c.halvedBeats);
+        EXPECT_EQ(fit.beats, c.beats);
+        EXPECT_NEAR(fit.stretch, c.stretch, 1e-9);
+        EXPECT_TRUE(std::isfinite(fit.stretch));
+    }
+}
+
+} // namespace audition_preview_test

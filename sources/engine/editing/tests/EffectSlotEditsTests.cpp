@@ -639,6 +639,52 @@ TEST_F(EffectSlotEdits, AModulationCurvePointTakesOneCoordinateAtATime)
     EXPECT_EQ(curve.points[0].x, 0.25f);
 }
 
+// A point goes in before the first point right of it; never after the last,
+// into a full curve or into a target that plays its table.
+TEST_F(EffectSlotEdits, AModulationCurvePointIsInsertedInOrderAndNeverPastTheEnd)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRack());
+    Put(Group(), 2, BParFX::kFilter);
+    ASSERT_NO_FATAL_FAILURE(ModulateCutoff(Group(), 2));
+    BModAssignment& entry = Group().internalModulators.Get(0)->assignments[0];
+    EXPECT_EQ(InsertModulationCurvePoint(Engine(), 0, 0, 0, 0, 0.5f, 0.2f), -1) << "no curve yet";
+    entry.UseCurve();
+    auto& curve = *dynamic_cast<BModCurve*>(entry.curve.get());
+    entry.unstoredByte = 0;
+    EXPECT_EQ(InsertModulationCurvePoint(Engine(), 0, 0, 0, 0, 0.5f, 0.2f), 1);
+    EXPECT_EQ(entry.unstoredByte, 1);
+    EXPECT_EQ(InsertModulationCurvePoint(Engine(), 0, 0, 0, 0, 0.25f, 0.9f), 1);
+    EXPECT_EQ(InsertModulationCurvePoint(Engine(), 0, 0, 0, 0, 0.5f, 0.4f), 3) << "after the equal x";
+    std::vector<std::pair<float, float>> points;
+    for (int32_t i = 0; i < curve.pointCount; ++i)
+        points.emplace_back(curve.points[i].x, curve.points[i].y);
+    EXPECT_EQ(points, (std::vector<std::pair<float, float>>{{0.0f, 0.0f}, {0.25f, 0.9f}, {0.5f, 0.2f}, {0.5f, 0.4f},
+                                                             {1.0f, 1.0f}}));
+    struct Refused {
+        const char* what;
+        int32_t group, modulator, target;
+        float x;
+    } refused[] = {
+        {"right of the last point", 0, 0, 0, 1.5f}, {"at the last point", 0, 0, 0, 1.0f},
+        {"NaN", 0, 0, 0, std::nanf("")},           {"no such target", 0, 0, 1, 0.5f},
+        {"a negative target", 0, 0, -1, 0.5f},     {"an empty slot", 0, 3, 0, 0.5f},
+        {"slot 48", 0, 48, 0, 0.5f},               {"no such group", 4, 0, 0, 0.5f},
+    };
+    for (const Refused& r : refused) {
+        EXPECT_EQ(InsertModulationCurvePoint(Engine(), 0, r.group, r.modulator, r.target, r.x, 0.5f), -1) << r.what;
+        EXPECT_EQ(curve.pointCount, 5) << r.what;
+    }
+    entry.UseTable();
+    EXPECT_EQ(InsertModulationCurvePoint(Engine(), 0, 0, 0, 0, 0.1f, 0.5f), -1) << "the target plays its table";
+    EXPECT_EQ(curve.pointCount, 5);
+    entry.UseCurve();
+    EXPECT_EQ(InsertModulationCurvePoint(Engine(), 1, 0, 0, 0, 0.1f, 0.5f), -1) << "no instrument";
+    while (curve.pointCount < BModCurve::kMaxPoints)
+        ASSERT_GE(InsertModulationCurvePoint(Engine(), 0, 0, 0, 0, 0.75f, 0.5f), 0);
+    EXPECT_EQ(InsertModulationCurvePoint(Engine(), 0, 0, 0, 0, 0.75f, 0.5f), -1) << "32 points";
+    EXPECT_EQ(curve.points[BModCurve::kMaxPoints - 1].x, 1.0f);
+}
+
 // A modulation renamed by its id in every edited group, never in another.
 TEST_F(EffectSlotEdits, AModulatorAndItsTargetAreRenamedInEveryEditedGroup)
 {

@@ -7,12 +7,14 @@
 #include "engine/editing/InstrumentSettingsEdits.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BProgramContainer.h"
+#include "engine/patch/BVoiceLimit.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 #include "engine/voices/BVoicePool.h"
 #include "formats/files/BAppSettings.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -206,6 +208,101 @@ TEST_F(InstrumentSettingsEdits, TheTransportStartsAndStopsOnlyOnItsOwnTempo)
     EXPECT_EQ(clock.playing, 0);
     EXPECT_TRUE(clock.position.isZero());
     BAppSettings::Get().syncToExtTempo = savedSync;
+}
+
+
+TEST_F(InstrumentSettingsEdits, FollowingAnOutsideTempoReachesTheHostAndHoldsTheTransport)
+{
+    const bool savedSync = BAppSettings::Get().syncToExtTempo;
+    OV::AB::SyncedClock& clock = *host_->getMasterClock();
+    SetSyncToExternalTempo(*rack_, true);
+    EXPECT_TRUE(BAppSettings::Get().syncToExtTempo);
+    EXPECT_TRUE(host_->getExternalTempoSync());
+    StartStopTransport(*rack_, true, false);
+    EXPECT_EQ(clock.playing, 0);
+    SetSyncToExternalTempo(*rack_, false);
+    EXPECT_FALSE(host_->getExternalTempoSync());
+    StartStopTransport(*rack_, true, false);
+    EXPECT_EQ(clock.playing, 1);
+    StartStopTransport(*rack_, false, true);
+    BAppSettings::Get().syncToExtTempo = savedSync;
+}
+
+// A key or velocity outside the instrument's range plays nothing: heard with
+// a note-on and its note-off in one buffer of 17 frames, then held notes.
+TEST_F(InstrumentSettingsEdits, ThePlayRangeDecidesWhichNotesSound)
+{
+    AddZone(sample_signals::Sine(44100, 44100.0, 441.0, 0.5));
+    ASSERT_EQ(SetInstrumentPlayRange(Engine(), 0, -1, 48, 72, 20, 110, -3, true), 0);
+    const BProgram& p = *program_;
+    EXPECT_EQ(std::vector<int32_t>({p.lowKey, p.highKey, p.lowVelocity, p.highVelocity, p.transpose}),
+              std::vector<int32_t>({48, 72, 20, 110, -3}));
+    // Values below 0 leave what is there; the transpose without its flag too.
+    ASSERT_EQ(SetInstrumentPlayRange(Engine(), 0, -1, -1, -1, -1, -1, 5, false), 0);
+    EXPECT_EQ(std::vector<int32_t>({p.lowKey, p.highKey, p.lowVelocity, p.highVelocity, p.transpose}),
+              std::vector<int32_t>({48, 72, 20, 110, -3}));
+    struct Case {
+        const char* what;
+        uint8_t key, velocity;
+        bool heard;
+    } cases[] = {
+        {"inside", 60, 100, true},  {"below the low key", 47, 100, false}, {"above the high key", 73, 100, false},
+        {"too soft", 60, 19, false}, {"too hard", 60, 111, false},        {"the edges", 72, 110, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NoteOn(3, c.key, c.velocity);
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(12, 0, 0x80, c.key, 0));
+        const std::vector<float> shortNote = RenderLeft(17, 17);
+        NoteOn(0, c.key, c.velocity);
+        const std::vector<float> held = RenderLeft(4410, 441);
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, c.key, 0));
+        RenderLeft(44100, 441);
+        float peak = 0;
+        for (float v : held)
+            peak = std::max(peak, std::fabs(v));
+        float shortPeak = 0;
+        for (float v : shortNote)
+            shortPeak = std::max(shortPeak, std::fabs(v));
+        EXPECT_EQ(peak > 0.01f, c.heard) << peak;
+        EXPECT_EQ(shortPeak > 0.0f, c.heard) << shortPeak;
+    }
+    EXPECT_EQ(SetInstrumentPlayRange(Engine(), 0, -1, 128, -1, -1, -1, 0, false), -1);
+    EXPECT_EQ(SetInstrumentPlayRange(Engine(), 5, -1, 10, -1, -1, -1, 0, false), -1);
+    EXPECT_EQ(p.lowKey, 48);
+}
+
+TEST_F(InstrumentSettingsEdits, VoiceGroupsStealingAndPreloadAreStoredAsGiven)
+{
+    BVoiceLimit values;
+    values.SetDefaults(12, "pads");
+    values.mode = BVoiceLimit::kKillHighest;
+    values.msFadeTime = 40;
+    values.exclusionGroup = 3;
+    ASSERT_EQ(SetVoiceGroup(Engine(), 0, 5, values), 0);
+    const BVoiceLimit& limit = program_->GetVoiceLimit(5);
+    EXPECT_EQ(limit.name, "pads");
+    EXPECT_EQ(limit.maxNumVoices, 12);
+    EXPECT_EQ(limit.mode, BVoiceLimit::kKillHighest);
+    EXPECT_EQ(limit.msFadeTime, 40);
+    EXPECT_EQ(limit.exclusionGroup, 3);
+    values.mode = 5;
+    for (int32_t group : {-1, BProgram::kVoiceLimitCount})
+        EXPECT_EQ(SetVoiceGroup(Engine(), 0, group, values), -1) << group;
+    EXPECT_EQ(SetVoiceGroup(Engine(), 0, 5, values), -1) << "mode 5";
+    EXPECT_EQ(SetVoiceGroup(Engine(), 3, 5, values), -1) << "no instrument";
+    EXPECT_EQ(limit.mode, BVoiceLimit::kKillHighest);
+
+    ASSERT_EQ(SetInstrumentVoiceStealing(Engine(), 0, BVoiceLimit::kKillNewest, -1), 0);
+    EXPECT_EQ(program_->GetVoiceLimit(0).mode, BVoiceLimit::kKillNewest);
+    const int32_t fade = program_->GetVoiceLimit(0).msFadeTime;
+    EXPECT_EQ(SetInstrumentVoiceStealing(Engine(), 0, 9, 100), -1);
+    EXPECT_EQ(program_->GetVoiceLimit(0).msFadeTime, fade);
+
+    ASSERT_EQ(SetDFDPreloadSize(Engine(), 0, 131072), 0);
+    EXPECT_EQ(program_->dfdChannelPreloadSize, 131072);
+    EXPECT_EQ(SetDFDPreloadSize(Engine(), 0, -1), -1);
+    EXPECT_EQ(program_->dfdChannelPreloadSize, 131072);
 }
 
 } // namespace instrument_settings_edits_test

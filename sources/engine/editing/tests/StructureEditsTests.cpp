@@ -10,6 +10,7 @@
 #include "engine/editing/OutputDeletion.h"
 #include "engine/editing/ZoneMoves.h"
 #include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/parblocks/BParExternalMod.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BProgramContainer.h"
 #include "gp/MessageBox.h"
@@ -294,6 +295,121 @@ TEST_F(ModulatorTargetEdits, ATargetReachesTheSameModulatorOfEverySelectedGroup)
     EXPECT_GT(LevelOf(3, 1.0), -30.0);
 }
 
+// Velocity on the pitch (a group parameter) from group 0 reaches every
+// selected group with a free slot, one id on all; struck at full velocity
+// each of them sounds an octave up, the unselected group at its pitch. On an
+// effect parameter only the groups with the same effect in that slot get it.
+TEST_F(ModulatorTargetEdits, AnExternalSourceReachesTheSelectedGroupsThatMatch)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeEnvelopes());
+    // Group 2's external slots are all taken: it is left out.
+    for (int32_t s = 0; s < BGroup::kExternalModulators; ++s) {
+        BParExternalMod* taken = program_->GetGroup(2)->externalModulators.ResetSlot(s);
+        ASSERT_NE(taken, nullptr);
+        taken->sourceClass = BParExternalMod::kSource;
+        taken->sourceKind = BParExternalMod::kController;
+        taken->controllerNumber = 20 + s;
+        taken->assignments[0].targetKind = kVolumeTarget;
+        taken->assignments[0].intensity = 0.0f;
+        taken->assignmentCount = 1;
+    }
+    program_->GetGroup(2)->RebuildModulation(true, false, false, true);
+    HeldChord(33, [&](int32_t at) {
+        if (at <= 5000 && at + 33 > 5000) {
+            EXPECT_EQ(AssignExternalModulation(*rack_, 0, 0, BParExternalMod::kVelocity, 0, kPitchTarget, -1), 0);
+        }
+    });
+    const auto velocitySlot = [&](int32_t g) {
+        for (int32_t s = 0; s < BGroup::kExternalModulators; ++s)
+            if (const BParExternalMod* m = program_->GetGroup(g)->externalModulators.Get(s);
+                m != nullptr && m->sourceKind == BParExternalMod::kVelocity)
+                return s;
+        return -1;
+    };
+    EXPECT_EQ(velocitySlot(0), 0);
+    EXPECT_EQ(velocitySlot(1), 0);
+    EXPECT_EQ(velocitySlot(2), -1) << "no free slot";
+    EXPECT_EQ(velocitySlot(3), -1) << "not selected";
+    const BParExternalMod& made = *program_->GetGroup(1)->externalModulators.Get(0);
+    EXPECT_EQ(made.modulationId, 10);
+    EXPECT_EQ(program_->GetGroup(0)->externalModulators.Get(0)->modulationId, 10);
+    EXPECT_EQ(made.assignmentCount, 1);
+    EXPECT_EQ(made.assignments[0].targetKind, kPitchTarget);
+    EXPECT_EQ(int8_t(made.assignments[0].qualifier), -1);
+    EXPECT_EQ(made.assignments[0].intensity, 1.0f);
+    const auto levelStruckHard = [&](int32_t g, double ratio) {
+        const std::vector<float> out = Play({{0, 0x90, 60, 127}, {6000, 0x80, 60, 0}}, 12000, 441)[0];
+        return sample_signals::ToneLevelDb(out, FrequencyOf(g) * ratio, 1000, 4410, rate_);
+    };
+    for (int32_t g : {0, 1}) {
+        SCOPED_TRACE(g);
+        EXPECT_GT(levelStruckHard(g, 2.0), -30.0);
+        EXPECT_LT(levelStruckHard(g, 1.0), levelStruckHard(g, 2.0) - 40.0);
+    }
+    EXPECT_GT(levelStruckHard(3, 1.0), -30.0);
+
+    // The cutoff of insert slot 2: groups 0 and 1 hold a filter of one kind, group 3 another.
+    program_->GetGroup(3)->selectedForEdit = 1;
+    for (int32_t g : {0, 1, 3}) {
+        BParFX* filter = program_->GetGroup(g)->insertEffects.ResetSlot(2);
+        ASSERT_NE(filter, nullptr);
+        filter->effectType = BParFX::kFilter;
+        filter->filter.filterType = g < 2 ? 8 : 40;
+        program_->GetGroup(g)->RebuildModulation(true, false, false, true);
+    }
+    EXPECT_EQ(AssignExternalModulation(*rack_, 0, 0, BParExternalMod::kController, 74, 27, 2), 0);
+    const auto controllerSlot = [&](int32_t g) {
+        for (int32_t s = 0; s < BGroup::kExternalModulators; ++s)
+            if (const BParExternalMod* m = program_->GetGroup(g)->externalModulators.Get(s);
+                m != nullptr && m->sourceKind == BParExternalMod::kController && m->controllerNumber == 74)
+                return s;
+        return -1;
+    };
+    EXPECT_EQ(std::vector<int32_t>({controllerSlot(0), controllerSlot(1), controllerSlot(3)}),
+              std::vector<int32_t>({1, 1, -1}));
+    EXPECT_EQ(program_->GetGroup(1)->externalModulators.Get(1)->modulationId, 11);
+    // Bad sources and targets change nothing.
+    for (const auto& [kind, controller, parameter, target] :
+         {std::tuple{6, 0, kPitchTarget, -1}, std::tuple{0, 0, kPitchTarget, -1}, std::tuple{14, 0, kPitchTarget, -1},
+          std::tuple{4, 128, kPitchTarget, -1}, std::tuple{8, 0, 0, -1}, std::tuple{8, 0, kPitchTarget, -2},
+          std::tuple{8, 0, kPitchTarget, 48}}) {
+        EXPECT_EQ(AssignExternalModulation(*rack_, 0, 0, kind, controller, parameter, target), -1) << kind;
+    }
+    EXPECT_EQ(AssignExternalModulation(*rack_, 0, 7, BParExternalMod::kVelocity, 0, kPitchTarget, -1), -1);
+    EXPECT_EQ(velocitySlot(3), -1);
+}
+
+// A new LFO on a parameter of the envelope in slot 0 of group 0: each
+// selected group's copy of that envelope (same id and type, in its own slot)
+// becomes the target; the new LFOs share one id and take the first free slot.
+TEST_F(ModulatorTargetEdits, ANewModulatorOnAModulatorFindsEachGroupsCopyOfIt)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeEnvelopes());
+    constexpr int32_t kModulatorParameter = 21;
+    EXPECT_EQ(AssignInternalModulator(*rack_, 0, 0, BParInternalMod::kLFO, 2, kModulatorParameter, 0), 0);
+    const int32_t freeSlots[] = {1, 0, 0};
+    const int32_t targets[] = {0, 3, 5};
+    for (int32_t g = 0; g < 3; ++g) {
+        SCOPED_TRACE(g);
+        const BParInternalMod* lfo = program_->GetGroup(g)->internalModulators.Get(freeSlots[g]);
+        ASSERT_NE(lfo, nullptr);
+        EXPECT_EQ(lfo->modulatorKind, BParInternalMod::kLFO);
+        EXPECT_EQ(lfo->lfo.waveform, 2);
+        EXPECT_EQ(lfo->modulationId, 10);
+        ASSERT_EQ(lfo->assignmentCount, 1);
+        EXPECT_EQ(lfo->assignments[0].targetKind, kModulatorParameter);
+        EXPECT_EQ(lfo->assignments[0].qualifier, targets[g]);
+    }
+    EXPECT_EQ(program_->GetGroup(3)->internalModulators.Get(1), nullptr) << "not selected";
+    // An envelope on the pitch: every selected group, at its first free slot.
+    EXPECT_EQ(AssignInternalModulator(*rack_, 0, 1, BParInternalMod::kEnvelope, BParEnv::kAHDSR, kPitchTarget, -1), 0);
+    EXPECT_EQ(program_->GetGroup(0)->internalModulators.Get(2)->modulatorKind, BParInternalMod::kEnvelope);
+    EXPECT_EQ(program_->GetGroup(1)->internalModulators.Get(1)->modulationId, 11);
+    EXPECT_EQ(program_->GetGroup(2)->internalModulators.Get(1)->env.envelopeType, BParEnv::kAHDSR);
+    for (int32_t kind : {0, 6, -1})
+        EXPECT_EQ(AssignInternalModulator(*rack_, 0, 0, kind, 0, kPitchTarget, -1), -1) << kind;
+}
+
 // A full modulator in any group refuses the edit in all of them; so do an
 // empty slot and a modulator without target. Effect targets reach only the
 // groups with the same effect in that slot.
@@ -363,6 +479,10 @@ TEST_F(ModulatorTargetEdits, EditsWhileAnotherThreadRendersLeaveNothingFreedInRe
     };
     for (int32_t round = 0; round < 4; ++round) {
         EXPECT_EQ(AddModulatorTarget(*rack_, 0, 0, 0, kPitchTarget, -1), 0);
+        waitForBlocks(2);
+        EXPECT_EQ(AssignExternalModulation(*rack_, 0, 0, BParExternalMod::kVelocity, 0, kVolumeTarget, -1), 0);
+        waitForBlocks(2);
+        EXPECT_EQ(AssignInternalModulator(*rack_, 0, 0, BParInternalMod::kLFO, 0, kVolumeTarget, -1), 0);
         waitForBlocks(2);
         EXPECT_EQ(MoveZoneToGroup(*rack_, 0, program_->GetZoneCount() - 1, 0), 0);
         waitForBlocks(2);

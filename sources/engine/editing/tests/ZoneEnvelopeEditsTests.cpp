@@ -3,7 +3,10 @@
 // envelopes and 32 modulation slots, the 32-frame spacing of points, and an
 // envelope drawn while a note holds heard in dB at its points' frames.
 
+#include "engine/editing/BSlotOperations.h"
+#include "engine/editing/BZoneEnvelopeClipboard.h"
 #include "engine/editing/ZoneEnvelopeEdits.h"
+#include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/patch/BZoneLevelEnv.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 
@@ -81,7 +84,7 @@ TEST_F(ZoneEnvelopeEdits, ZonesOfOneGroupShareItsEnvelopeSlotWithinTheLimits)
     EXPECT_EQ(Envelope(1, 0).target, Envelope(0, 0).target);
     EXPECT_EQ(AddZoneEnvelope(Engine(), 0, 1, zone_envelope::kPan), 0);
     EXPECT_EQ(BoundSlots(), 2);
-    EXPECT_EQ(AddZoneEnvelope(Engine(), 0, 1, 2), -1);
+    EXPECT_EQ(AddZoneEnvelope(Engine(), 0, 1, 3), -1);
     for (const int32_t bad : {-1, 2, 128})
         EXPECT_EQ(AddZoneEnvelope(Engine(), 0, bad, zone_envelope::kVolume), -1);
 
@@ -111,6 +114,62 @@ TEST_F(ZoneEnvelopeEdits, ZonesOfOneGroupShareItsEnvelopeSlotWithinTheLimits)
     }
     EXPECT_EQ(AddZoneEnvelope(Engine(), 0, 1, zone_envelope::kPan), -1);
     EXPECT_FALSE(HasZoneEnvelope(Engine(), 0, 1, 0));
+}
+
+// The last touched parameter's envelope: only one of the zone's own group,
+// bound per target and module slot.
+TEST_F(ZoneEnvelopeEdits, ALastTouchedParameterOfTheZonesGroupGetsAnEnvelopeOfItsModule)
+{
+    MakeZones(1);
+    int32_t cutoff = -1, none = -1;
+    for (int32_t id = 1; id < ParameterDescriptorTable::kCount && (cutoff < 0 || none < 0); ++id) {
+        if (cutoff < 0 && GetModTargetKind(id) == 27)
+            cutoff = id;
+        if (none < 0 && GetModTargetKind(id) <= 0)
+            none = id;
+    }
+    ASSERT_GT(cutoff, 0);
+    ASSERT_GT(none, 0);
+    BLastTouchedParameter& last = Engine().SlotOperations().LastTouched();
+    const auto touch = [&](int32_t program, int32_t group, int32_t slot, int32_t id) {
+        last.programIndex = program;
+        last.groupIndex = group;
+        last.slotIndex = slot;
+        last.id = id;
+        last.touched = 1;
+    };
+    struct Refused {
+        const char* what;
+        int32_t program, group, slot, id;
+    } refused[] = {
+        {"another instrument", 1, 0, 2, cutoff},
+        {"another group", 0, 1, 2, cutoff},
+        {"the instrument's own parameter", 0, -1, 2, cutoff},
+        {"no modulation target", 0, 0, 2, none},
+        {"no parameter", 0, 0, 2, -1},
+    };
+    for (const Refused& r : refused) {
+        touch(r.program, r.group, r.slot, r.id);
+        EXPECT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kLastTouched), -1) << r.what;
+    }
+    EXPECT_EQ(BoundSlots(), 0);
+    touch(0, 0, 2, cutoff);
+    ASSERT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kLastTouched), 0);
+    const BZoneLevelEnv& envelope = Envelope(0, 0);
+    ASSERT_GE(envelope.target, 0);
+    const BParExternalMod* binding = Group().externalModulators.Get(envelope.target);
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(binding->assignments[0].targetKind, 27);
+    EXPECT_EQ(binding->assignments[0].qualifier, 2);
+    EXPECT_EQ(envelope.envelopeByte, 2);
+    EXPECT_EQ(Positions(0, 0), std::vector<int32_t>{0});
+    EXPECT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kLastTouched), 0) << "again: nothing new";
+    EXPECT_FALSE(HasZoneEnvelope(Engine(), 0, 0, 1));
+    // The same parameter of the effect in slot 3 is another target.
+    touch(0, 0, 3, cutoff);
+    ASSERT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kLastTouched), 0);
+    EXPECT_TRUE(HasZoneEnvelope(Engine(), 0, 0, 1));
+    EXPECT_EQ(BoundSlots(), 2);
 }
 
 TEST_F(ZoneEnvelopeEdits, PointsKeep32FramesApartAndAnEditDropsTheReleasePoint)
@@ -186,6 +245,94 @@ TEST_F(ZoneEnvelopeEdits, MovedPointsKeepTheirNeighboursAndSnappedLoopsKeep32Fra
     SetZoneEnvelopeLoopRange(Engine(), 0, 0, 0, 100, 7000, false);
     EXPECT_EQ(Envelope(0, 0).loopStart, 100);
     EXPECT_EQ(Envelope(0, 0).loopLength, 7000);
+}
+
+// A drag's moves and levels stay in the working copy, the zone and what it
+// plays untouched, until the commit puts the last state in place at once;
+// another edit of the envelope drops a working copy not yet committed.
+TEST_F(ZoneEnvelopeEdits, ADeferredDragIsHeardOnlyOnceCommitted)
+{
+    MakeZones(2);
+    ASSERT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kVolume), 0);
+    for (const int32_t position : {1000, 2000, 3000})
+        AddZoneEnvelopePoint(Engine(), 0, 0, 0, position, 0.5f, false);
+    const std::vector<int32_t> before = Positions(0, 0);
+    const int32_t counter = program_->changeCounter;
+    NoteOn(0);
+    RenderLeft(441, 441);
+    for (const int32_t position : {1200, 1400, 1600}) {
+        MoveZoneEnvelopePoint(Engine(), 0, 0, 0, 1, position, false, false, true);
+        RenderLeft(17, 17);
+    }
+    SetZoneEnvelopePointLevel(Engine(), 0, 0, 0, 1, 0.25f, true);
+    EXPECT_EQ(Positions(0, 0), before);
+    EXPECT_EQ(Envelope(0, 0).points[1].value, 0.5f);
+    EXPECT_EQ(program_->changeCounter, counter);
+    CommitZoneEnvelopeEdit(Engine(), 1);
+    EXPECT_EQ(Positions(0, 0), before) << "another instrument's commit";
+    CommitZoneEnvelopeEdit(Engine(), 0);
+    EXPECT_EQ(Positions(0, 0), (std::vector<int32_t>{0, 1600, 2000, 3000}));
+    EXPECT_EQ(Envelope(0, 0).points[1].value, 0.25f);
+    EXPECT_EQ(program_->changeCounter, counter + 1) << "one change for the whole drag";
+    // The copy stays loaded: the next drag starts from what is in place.
+    MoveZoneEnvelopePoint(Engine(), 0, 0, 0, 2, 2500, false, false, true);
+    CommitZoneEnvelopeEdit(Engine(), 0);
+    EXPECT_EQ(Positions(0, 0), (std::vector<int32_t>{0, 1600, 2500, 3000}));
+
+    // Not committed, then a point added: the drag is dropped.
+    MoveZoneEnvelopePoint(Engine(), 0, 0, 0, 3, 3500, false, false, true);
+    AddZoneEnvelopePoint(Engine(), 0, 0, 0, 5000, 0.5f, false);
+    CommitZoneEnvelopeEdit(Engine(), 0);
+    EXPECT_EQ(Positions(0, 0), (std::vector<int32_t>{0, 1600, 2500, 3000, 5000}));
+    // A working copy of zone 0 is not put into another zone's envelope.
+    ASSERT_EQ(AddZoneEnvelope(Engine(), 0, 1, zone_envelope::kPan), 0);
+    SetZoneEnvelopePointLevel(Engine(), 0, 1, 0, 0, 0.75f, true);
+    Envelope(1, 0).parameterId = 999;
+    CommitZoneEnvelopeEdit(Engine(), 0);
+    EXPECT_EQ(Envelope(1, 0).points[0].value, 0.0f);
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+    RenderLeft(44100, 441);
+}
+
+// A range copied with its edge values, cut out (point 0 stays) and pasted
+// at the cursor of another zone; what lands past the sample's end is dropped.
+TEST_F(ZoneEnvelopeEdits, ARangeIsCopiedCutAndPastedWithItsEdges)
+{
+    MakeZones(2);
+    ASSERT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kVolume), 0);
+    ASSERT_EQ(AddZoneEnvelope(Engine(), 0, 1, zone_envelope::kVolume), 0);
+    for (const int32_t position : {1000, 2000, 3000, 4000})
+        AddZoneEnvelopePoint(Engine(), 0, 0, 0, position, position / 4000.0f, false);
+    BZone& zone = *program_->GetZone(0);
+    EXPECT_FALSE(CopyZoneEnvelopeRange(Engine(), 0, 0, 0)) << "no selection";
+    EXPECT_FALSE(CopyZoneEnvelopeRange(Engine(), 0, 0, 3)) << "no envelope";
+    zone.editSelectionStart = 1500;
+    zone.editSelectionLength = 2000;
+    ASSERT_TRUE(CopyZoneEnvelopeRange(Engine(), 0, 0, 0));
+    const std::vector<BZoneEnvPoint>& copied = Engine().GetZoneEnvelopeClipboard().GetRangePoints();
+    std::vector<int32_t> positions;
+    for (const BZoneEnvPoint& p : copied)
+        positions.push_back(p.position);
+    EXPECT_EQ(positions, (std::vector<int32_t>{1500, 2000, 3000, 3500}));
+    EXPECT_NEAR(copied.front().value, 0.375f, 1e-5f) << "halfway from 0.25 to 0.5";
+    EXPECT_NEAR(copied.back().value, 0.875f, 1e-5f);
+
+    ASSERT_TRUE(CutZoneEnvelopeRange(Engine(), 0, 0, 0));
+    EXPECT_EQ(Positions(0, 0), (std::vector<int32_t>{0, 1000, 4000}));
+
+    // Zone 1: cursor at 58000 of 60000 frames: only what fits stays.
+    BZone& other = *program_->GetZone(1);
+    other.editCursor = 58000;
+    ASSERT_TRUE(PasteZoneEnvelope(Engine(), 0, 1, 0));
+    EXPECT_EQ(Positions(1, 0), (std::vector<int32_t>{0, 58000, 58500, 59500}));
+    // With a selection the paste starts there and replaces what lies under it.
+    for (const int32_t position : {10000, 10500, 11000})
+        AddZoneEnvelopePoint(Engine(), 0, 1, 0, position, 0.1f, false);
+    other.editSelectionStart = 9000;
+    other.editSelectionLength = 100;
+    ASSERT_TRUE(PasteZoneEnvelope(Engine(), 0, 1, 0));
+    EXPECT_EQ(Positions(1, 0), (std::vector<int32_t>{0, 9000, 9500, 10500, 11000, 11032, 58000, 58500, 59500}));
+    EXPECT_FALSE(PasteZoneEnvelope(Engine(), 0, 1, 2)) << "no envelope there";
 }
 
 TEST_F(ZoneEnvelopeEdits, AnEnvelopeDrawnWhileANoteHoldsShapesItsLevelAtThePoints)

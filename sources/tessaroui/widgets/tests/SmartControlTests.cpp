@@ -10,6 +10,7 @@
 #include "engine/editing/MidiAutomationEdits.h"
 #include "engine/editing/ModulationSourceEdits.h"
 #include "engine/parameters/ModulationTargetNames.h"
+#include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
@@ -237,6 +238,37 @@ TEST_F(GroupSmartControlTest, TheGroupMenuOffersModulatorsAndTheExistingOnesWith
     panel_.ClearCycleCheckMarks();
     EXPECT_TRUE(panel_.CanModulateWithoutCycle(1, 0));
     EXPECT_FALSE(panel_.CanModulateWithoutCycle(1, 1));
+}
+
+// The menu's sources as a user picks them from the right-click menu: each
+// selected group gets velocity, then a triangle LFO, on the knob's
+// parameter; the LFO's "Existing" entry takes one more target.
+TEST_F(GroupSmartControlTest, SourcesPickedFromTheMenuModulateTheParameterInEverySelectedGroup)
+{
+    const int32_t target = GetModulationTargetId(kVolume);
+    ASSERT_GT(target, 0);
+    mouse(60, 15, UIA::kRightButton, UIA::kButtonDown);
+    choose(BParExternalMod::kVelocity);
+    mouse(60, 15, UIA::kRightButton, UIA::kButtonDown);
+    choose(0x010102);
+    for (int32_t g = 0; g < 2; ++g) {
+        SCOPED_TRACE(g);
+        const BGroup& group = *program_->GetGroup(g);
+        const BParExternalMod* velocity = group.externalModulators.Get(0);
+        ASSERT_NE(velocity, nullptr);
+        EXPECT_EQ(velocity->sourceKind, BParExternalMod::kVelocity);
+        EXPECT_EQ(velocity->assignments[0].targetKind, target);
+        const BParInternalMod* lfo = group.internalModulators.Get(0);
+        ASSERT_NE(lfo, nullptr);
+        EXPECT_EQ(lfo->modulatorKind, BParInternalMod::kLFO);
+        EXPECT_EQ(lfo->lfo.waveform, 2);
+        EXPECT_EQ(lfo->assignments[0].targetKind, target);
+        EXPECT_EQ(lfo->modulationId, program_->GetGroup(0)->internalModulators.Get(0)->modulationId);
+    }
+    mouse(60, 15, UIA::kRightButton, UIA::kButtonDown);
+    choose(0x050000);
+    EXPECT_EQ(program_->GetGroup(0)->internalModulators.Get(0)->assignmentCount, 2);
+    EXPECT_EQ(program_->GetGroup(1)->internalModulators.Get(0)->assignmentCount, 2);
 }
 
 TEST_F(SmartControlTest, DropsAssignTheDraggedSourceAndALeaveAlwaysClearsTheHighlight)

@@ -6,10 +6,12 @@
 
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
+#include "engine/editing/BSlotOperations.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
+#include "engine/patch/BZoneLevelEnv.h"
 #include "engine/processing/tests/HostedRack.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "formats/files/BAppSettings.h"
@@ -31,6 +33,7 @@
 #include "tessaroui/frontend/RackTypes.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/frontend/ZoneMapForm.h"
+#include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/ControlParameterTable.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "tessaroui/widgets/WidgetTypes.h"
@@ -43,6 +46,7 @@
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/tests/ContainerTestParts.h"
 #include "vux/core/src/controls/ValueEditControl.h"
+#include "vux/core/src/menus/StandardMenuControl.h"
 #include "vux/resource/ResourceManager.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +130,7 @@ protected:
 
     void TearDown() override
     {
+        if (engine != nullptr) engine->SetFormManager(nullptr);
         if (manager != nullptr) manager->removeAllForms();
         frame.reset();
         manager.reset();
@@ -288,6 +293,46 @@ protected:
                                                     testing_support::besideProgramText(TESSARORACK_TEST_DATA), name,
                                                     "tessarorack_tests", 8, 300);
     }
+    // The Edit menu opened by a press on its button, the entry taken, the
+    // button released; with `golden` the open menu's page is compared first.
+    void ChooseFromEditMenu(const std::string& label, int32_t command, const char* golden = nullptr)
+    {
+        auto* button = dynamic_cast<ButtonMenuControl2*>(panel->findControl(MapEditorModule::kEditMenuId));
+        ASSERT_NE(button, nullptr);
+        const OV::GP::Rect r = button->getRect();
+        OV::GP::Point at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        panel->formPointToWindow(at);
+        Mouse({at.x, at.y}, UIA::kButtonDown);
+        EasyPopupMenuControl& menu = button->getMenu();
+        ASSERT_TRUE(menu.isAttached()) << "the Edit menu opens";
+        if (golden != nullptr) {
+            VUX::DETAIL::StandardMenuControl* page = menu.levelPage(0);
+            ASSERT_NE(page, nullptr);
+            const OV::GP::Rect p = page->getRect();
+            UIA::Picture canvas;
+            ASSERT_TRUE(canvas.setSize(p.right, p.bottom, true));
+            canvas.clear(0xFF000000);
+            page->paint(canvas, OV::GP::Region(p));
+            UIA::Picture shown;
+            ASSERT_TRUE(shown.setSize(p.width(), p.height(), true));
+            UIA::Picture::copyPictureRect(shown, 0, 0, p.width(), p.height(), canvas, p.left, p.top);
+            testing_support::expectMatchesGoldenPicture(shown.pixels(), shown.width(), shown.height(),
+                                                        testing_support::besideProgramText(TESSARORACK_TEST_DATA),
+                                                        golden, "tessarorack_tests", 8, 100);
+        }
+        for (int32_t i = 0; i < 30; ++i) {
+            const auto* entry = dynamic_cast<const VUX::DETAIL::CommonMenuEntry*>(menu.entryAt({i}));
+            if (entry != nullptr && entry->label == label) {
+                EXPECT_EQ(entry->getCommandId(), command);
+                menu.activateEntry({i});
+                Mouse({at.x, at.y}, UIA::kButtonUp);
+                Tick();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no \"" << label << "\" in the Edit menu";
+    }
+
     // A typed value as the edit reports it: final.
     void Type(int32_t id, const VUX::AlphaNumericalValue& value)
     {
@@ -563,6 +608,109 @@ TEST_F(MapEditorPanelTest, TheKeyShapesAndRootKeyMarks)
             shown += form.findControl(id)->isVisible() ? 1 : 0;
         EXPECT_EQ(shown, marks) << root;
     }
+}
+
+// The Edit menu's "Exchange sample   " on the current zone: the file the
+// user picks plays through the zone's mapping; a file that does not load is
+// named in the message and the zone keeps its sample; the zone's own file
+// and a cancel change nothing.
+TEST_F(MapEditorPanelTest, ExchangeSampleFromTheEditMenuPlaysThePickedFileThroughTheZonesMapping)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    const int32_t y = map->getRect().height() / 2;
+    Mouse(OnMap(KeyX(58) + 2, y), UIA::kButtonDown);
+    Mouse(OnMap(KeyX(58) + 2, y), UIA::kButtonUp);
+    ASSERT_EQ(Program().selectedZoneIndex, 3);
+    const double before = RmsDb(PlayNote(58, 441));
+    const BPath original = Zone(3).GetSample()->path;
+
+    const std::filesystem::path louder = folder.path() / "louder.wav";
+    std::ofstream(louder, std::ios::binary) << mapSineWavBytes(2.0 * (6000.0 + 500.0 * 3));
+    BPath picked = BPath::FromFileSystemPath(louder);
+    BPath startedIn;
+    // As the program hands it over: the engine asks its questions through the manager.
+    engine->SetFormManager(manager.get());
+    manager->SetLocateDialog([&](bool, const BPath& start, const BPath&) {
+        startedIn = start;
+        return picked;
+    });
+    std::vector<std::string> messages;
+    OV::GP::setMessageBoxHandler([&](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+        messages.emplace_back(text);
+        return int32_t{OV::GP::kButtonOK};
+    });
+    bool pictured = false;
+    const auto choose = [&] {
+        ChooseFromEditMenu("Exchange sample   ", MapEditorModule::kExchangeSample,
+                           pictured ? nullptr : "map-editor-edit-menu");
+        pictured = true;
+    };
+
+    const int16_t low = Zone(3).lowKey, high = Zone(3).highKey, root = Zone(3).rootKey;
+    ASSERT_NO_FATAL_FAILURE(choose());
+    EXPECT_EQ(startedIn, original.GetFolder()) << "the dialog opens at the zone's sample";
+    EXPECT_EQ(Zone(3).GetSample()->path, picked);
+    EXPECT_EQ(std::vector<int32_t>({Zone(3).lowKey, Zone(3).highKey, Zone(3).rootKey}),
+              std::vector<int32_t>({low, high, root}));
+    EXPECT_NEAR(RmsDb(PlayNote(58, 33)) - before, 20.0 * std::log10(2.0), 0.1) << "the new file, twice as loud";
+    EXPECT_TRUE(messages.empty());
+
+    // A file that is not there: named in the message, the zone keeps the new sample.
+    picked = BPath::FromFileSystemPath(folder.path() / "gone.wav");
+    ASSERT_NO_FATAL_FAILURE(choose());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "ERROR: could not exchange sample!\ngone.wav\n");
+    EXPECT_EQ(Zone(3).GetSample()->path, BPath::FromFileSystemPath(louder));
+    EXPECT_NEAR(RmsDb(PlayNote(58, 17)) - before, 20.0 * std::log10(2.0), 0.1);
+
+    // Its own file, and a cancel (an empty answer): nothing asked, nothing changed.
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    for (const BPath& answer : {BPath::FromFileSystemPath(louder), BPath()}) {
+        picked = answer;
+        ASSERT_NO_FATAL_FAILURE(choose());
+        EXPECT_EQ(Zone(3).GetSample()->path, BPath::FromFileSystemPath(louder));
+    }
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps);
+}
+
+// The Edit menu's envelope entries on the current zone: a volume envelope
+// is added once, pan beside it; the last touched parameter of another
+// instrument gives "Could not add zone envelope".
+TEST_F(MapEditorPanelTest, TheEditMenuAddsZoneEnvelopesToTheCurrentZone)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    const int32_t y = map->getRect().height() / 2;
+    Mouse(OnMap(KeyX(58) + 2, y), UIA::kButtonDown);
+    Mouse(OnMap(KeyX(58) + 2, y), UIA::kButtonUp);
+    ASSERT_EQ(Program().selectedZoneIndex, 3);
+    std::vector<std::string> messages;
+    OV::GP::setMessageBoxHandler([&](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+        messages.emplace_back(text);
+        return int32_t{OV::GP::kButtonOK};
+    });
+    const auto taken = [&](int32_t zone) {
+        std::vector<int32_t> targets;
+        for (const BZoneLevelEnv& envelope : Zone(zone).levelEnvelopes)
+            if (envelope.target >= 0 && envelope.pointCount > 0) targets.push_back(envelope.parameterId);
+        return targets;
+    };
+    ASSERT_NO_FATAL_FAILURE(ChooseFromEditMenu("Add volume envelope   ", MapEditorModule::kAddVolumeEnvelope));
+    EXPECT_EQ(taken(3), std::vector<int32_t>{2});
+    ASSERT_NO_FATAL_FAILURE(ChooseFromEditMenu("Add volume envelope   ", MapEditorModule::kAddVolumeEnvelope));
+    ASSERT_NO_FATAL_FAILURE(ChooseFromEditMenu("Add pan envelope   ", MapEditorModule::kAddPanEnvelope));
+    EXPECT_EQ(taken(3), (std::vector<int32_t>{2, 3}));
+    EXPECT_TRUE(taken(2).empty()) << "only the current zone";
+    EXPECT_TRUE(messages.empty());
+    BLastTouchedParameter& last = engine->SlotOperations().LastTouched();
+    last.programIndex = 5;
+    last.groupIndex = 0;
+    last.id = 2;
+    last.touched = 1;
+    ASSERT_NO_FATAL_FAILURE(ChooseFromEditMenu("Add envelope for last touched parameter   ",
+                                               MapEditorModule::kAddLastTouchedEnvelope));
+    EXPECT_EQ(messages, std::vector<std::string>{"Could not add zone envelope"});
+    EXPECT_EQ(taken(3), (std::vector<int32_t>{2, 3}));
 }
 
 } // namespace
