@@ -672,9 +672,11 @@ TEST_F(Ts2ObjectReaderFiles, AnOutputsEffectChainFillsItsFourSlots)
     EXPECT_EQ(main.GetEffect(1)->effectType, BParFX::kCompressor);
     EXPECT_FLOAT_EQ(main.GetEffect(1)->compressor.values[BParFXCompressor::Ratio], 0.5f);
     // Slot 4 is past the output's four.
-    for (int s = 0; s < BOutputConfiguration::kEffectSlots; ++s)
-        if (s != 1)
+    for (int s = 0; s < BOutputConfiguration::kEffectSlots; ++s) {
+        if (s != 1) {
             EXPECT_EQ(main.GetEffect(s)->effectType, BParFX::kNone) << s;
+        }
+    }
 }
 
 } // namespace
