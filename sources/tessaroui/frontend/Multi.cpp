@@ -318,6 +318,8 @@ void Multi::SetEditMode(bool on)
     editMode_ = on;
     multiShowControl(editHeader_, on);
     multiShowControl(listHeader_, !on);
+    // The strip names the edited instrument's group from the start.
+    if (MultiControlsEditForm* strip = editStrip(); strip != nullptr && on) strip->Refresh();
     const BEngineOperations* engine = GetEngine();
     SetPage(engine != nullptr && engine->GetRack() != nullptr ? engine->GetRack()->rackPage : page_);
     if (InstEdit* edit = GetEditView()) {

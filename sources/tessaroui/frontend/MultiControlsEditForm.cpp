@@ -40,10 +40,9 @@ void MultiControlsEditForm::initialize()
     groupMenu_ = dynamic_cast<ButtonMenuControl2*>(findControlOfType(kGroupMenuId, ButtonMenuControl2::kTypeName));
     editAll_ = dynamic_cast<OV::VUX::SwitchControl*>(findControlOfType(kEditAllId, OV::VUX::SwitchControl::kTypeName));
     editedLabel_ = dynamic_cast<OV::VUX::LabelControl*>(findControlOfType(kEditedLabelId, OV::VUX::LabelControl::kTypeName));
-    if (groupMenu_ != nullptr) {
-        groupMenu_->SetCaptionFollowsSelection(true);
-        groupMenu_->addListener(this);
-    }
+    // The caption is the active group's name, set from the instrument on
+    // every refresh (a caption following the last choice would blank it).
+    if (groupMenu_ != nullptr) groupMenu_->addListener(this);
     for (const int32_t id : {kEditAllId, kUndoId, kUndoListId, kPreviousInstrumentId, kQuickSaveId, kNextInstrumentId,
                              kRedoId, kRedoListId, kUndoOffId, kRedoOffId})
         if (OV::VUX::Control* control = findControlOfType(id, OV::VUX::SwitchControl::kTypeName)) control->addListener(this);
@@ -154,6 +153,7 @@ bool MultiControlsEditForm::onControlEvent(int32_t controlId, int32_t code, void
     BProgram* program = edited >= 0 ? engine->GetProgram(edited) : nullptr;
     ModuleHost* host = owner_->GetHost();
     const auto changed = [&] {
+        UpdateGroupMenu();
         if (host != nullptr) host->QueueNotification({edited, 0}, nullptr);
     };
     switch (controlId) {
