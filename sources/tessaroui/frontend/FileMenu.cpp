@@ -13,6 +13,9 @@
 #include "gp/MessageBox.h"
 #include "tessaroui/frontend/Module.h"
 #include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/frontend/QuickLoadTree.h"
+#include "tessaroui/widgets/MenuEntryBuilding.h"
+#include "vux/core/src/menus/PopupMenuControl.h"
 #include "tessaroui/widgets/TranslateText.h"
 
 #include <fmt/format.h>
@@ -20,6 +23,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -153,7 +157,15 @@ std::vector<FileMenu::Entry> FileMenu::Build() const
     menu.push_back(FileMenuItem("Load...", kLoad));
     menu.push_back(FileMenuSub("Load recent", RecentFileEntries()));
     menu.push_back(FileMenuSeparator());
-    // The quick-load lists' submenus join here once the rack has those lists.
+    // An empty list offers no submenu of its own.
+    bool lists = false;
+    for (const auto& [kind, text, first] : {std::tuple{QL::Tree::kInstruments, "New instrument from list", kNewFromListFirst},
+                                            std::tuple{QL::Tree::kBanks, "New instrument bank from list", kNewBankFromListFirst}})
+        if (const QL::Tree* tree = QL::getQuickLoadTree(kind); tree != nullptr && !tree->root().children.empty()) {
+            menu.push_back(FileMenuSub(text, QuickLoadEntries(*tree, first)));
+            lists = true;
+        }
+    if (lists) menu.push_back(FileMenuSeparator());
     std::vector<Entry> saveAs;
     BBank& rack = *engine->GetRack();
     for (int32_t s = 0; s < BBank::kSlotCount; ++s) {
@@ -183,6 +195,91 @@ std::vector<FileMenu::Entry> FileMenu::Build() const
                                 FileMenuItem("Purge all samples", kPurgeAllSamples),
                                 FileMenuItem("Reload all samples", kReloadAllSamples)},
                                0));
+    return menu;
+}
+
+std::vector<FileMenu::Entry> FileMenu::QuickLoadEntries(const QL::Tree& tree, int32_t firstId)
+{
+    std::vector<Entry> top;
+    if (!tree.isLoaded()) {
+        top.push_back({Entry::Kind::kItem, "loading...", -1, false, {}});
+        return top;
+    }
+    // The submenu each depth appends to, deepest last.
+    std::vector<std::vector<Entry>*> open{&top};
+    int32_t place = 0;
+    tree.forEachSorted([&](const QL::Item& item, int32_t depth) {
+        open.resize(size_t(depth) + 1);
+        std::vector<Entry>& into = *open.back();
+        if (item.isLeaf()) {
+            if (place < kListLimit) into.push_back({Entry::Kind::kItem, DisplayName(item.name), firstId + place, false, {}});
+            ++place;
+            return;
+        }
+        into.push_back({Entry::Kind::kSubMenu, DisplayName(item.name), -1, false, {}});
+        open.push_back(&into.back().children);
+    });
+    return top;
+}
+
+BPath FileMenu::QuickLoadTarget(int32_t kind, int32_t place)
+{
+    const QL::Tree* tree = QL::getQuickLoadTree(kind);
+    if (tree == nullptr || place < 0 || place >= kListLimit) return {};
+    const std::vector<const QL::Leaf*> leaves = tree->sortedLeaves();
+    return size_t(place) < leaves.size() ? leaves[size_t(place)]->target : BPath();
+}
+
+namespace {
+
+void FileMenuFillBelow(OV::VUX::PopupMenuControl& menu, const OV::VUX::DETAIL::MenuPath& path,
+                       const std::vector<FileMenu::Entry>& entries)
+{
+    for (const FileMenu::Entry& entry : entries) {
+        switch (entry.kind) {
+        case FileMenu::Entry::Kind::kSeparator:
+            menu.addMenuEntry(path, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
+            break;
+        case FileMenu::Entry::Kind::kSubMenu: {
+            OV::VUX::DETAIL::MenuPath sub;
+            menu.addSubMenu(sub, path, entry.text, entry.id);
+            FileMenuFillBelow(menu, sub, entry.children);
+            break;
+        }
+        case FileMenu::Entry::Kind::kItem: {
+            const int32_t id = entry.recentFile ? FileMenu::kRecentEntryFirst + entry.id : entry.id;
+            menu.addEntry(path, entry.text, {}, id);
+            break;
+        }
+        }
+    }
+}
+
+} // namespace
+
+void FileMenu::FillMenu(OV::VUX::PopupMenuControl& menu, const std::vector<Entry>& entries)
+{
+    FileMenuFillBelow(menu, {}, entries);
+}
+
+std::vector<FileMenu::Entry> FileMenu::BuildMini() const
+{
+    std::vector<Entry> menu;
+    BEngineOperations* engine = module_.GetEngine();
+    const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
+    const int32_t programIndex =
+        rack != nullptr && rack->singleViewSlot >= 0 ? rack->singleViewSlot * BBank::kProgramsPerSlot : -1;
+    const BProgram* program = programIndex >= 0 ? engine->GetProgram(programIndex) : nullptr;
+    if (program == nullptr) {
+        menu.push_back(FileMenuItem("Load...", kLoad));
+        return menu;
+    }
+    std::string text = TranslateText("Save instrument - \"%1%\" as...");
+    if (const size_t at = text.find("%1%"); at != std::string::npos) text.replace(at, 3, program->name);
+    menu.push_back({Entry::Kind::kItem, text, kSaveProgramFirst + programIndex, false, {}});
+    menu.push_back(FileMenuItem("Save as default instrument", kSaveDefaultProgramFirst + programIndex));
+    menu.push_back(FileMenuSeparator());
+    menu.push_back(FileMenuItem("Save multi as...", kSaveMultiAs));
     return menu;
 }
 
@@ -225,6 +322,17 @@ bool FileMenu::Run(int32_t id)
         NotifyOccupiedSlots();
         return true;
     default: break;
+    }
+    if (id >= kNewFromListFirst && id < kFromListEnd) {
+        const bool bank = id >= kNewBankFromListFirst;
+        const BPath item = QuickLoadTarget(bank ? QL::Tree::kBanks : QL::Tree::kInstruments,
+                                           id - (bank ? kNewBankFromListFirst : kNewFromListFirst));
+        if (!item.IsEmpty()) NewFromListItem(item, bank);
+        return true;
+    }
+    if (id >= kRecentEntryFirst && id < kRecentEntryEnd) {
+        OpenRecentFile(id - kRecentEntryFirst);
+        return true;
     }
     if (id >= kSaveSlotFirst && id < kSaveSlotFirst + BBank::kSlotCount) {
         module_.SaveAs(id - kSaveSlotFirst, false, false);
@@ -269,7 +377,12 @@ int32_t FileMenu::NewFromListItem(const BPath& item, bool bank)
         return -1;
     }
     const int32_t programIndex = bank ? made * BBank::kProgramsPerSlot : made;
-    engine->LoadInstrument(programIndex, 0, item, 0);
+    if (!module_.LoadQuickLoadItem(item, programIndex)) {
+        // The load told why; the empty slot made for it goes again.
+        engine->ClearSlot(programIndex / BBank::kProgramsPerSlot);
+        NotifyAll();
+        return -1;
+    }
     NotifyAll();
     return programIndex;
 }

@@ -14,6 +14,12 @@
 #include <vector>
 
 class Module;
+namespace OV::VUX {
+class PopupMenuControl;
+}
+namespace QL {
+class Tree;
+}
 
 class FileMenu {
 public:
@@ -34,6 +40,13 @@ public:
         kSaveProgramFirst = 1000,       // + program index
         kSaveDefaultProgramFirst = 10000, // + program index
         kSaveDefaultProgramEnd = 20000,
+        // + the item's place in its quick-load list (QuickLoadEntries' order).
+        kNewFromListFirst = 20000,
+        kNewBankFromListFirst = 30000,
+        kFromListEnd = 40000,
+        // Recent file i in a menu that holds every entry by its id (the header's).
+        kRecentEntryFirst = 50000,
+        kRecentEntryEnd = 50020,
     };
     static constexpr const char* kEraseMultiQuestion = "Erase Multi (i.e. discard all Instruments)?";
     static constexpr const char* kNoFreeSlotMessage = "no free instrument slots available!";
@@ -68,9 +81,22 @@ public:
     explicit FileMenu(Module& module) : module_(module) {}
 
     std::vector<Entry> Build() const;
+    // The single-instrument view's form: its instrument's saves and the
+    // multi's, or "Load..." alone when the view's slot holds none.
+    std::vector<Entry> BuildMini() const;
     // The recent files, newest first, by their file names; files no longer
     // there are left out (their ids stay their places in the list).
     static std::vector<Entry> RecentFileEntries();
+    // A quick-load tree as entries: folders as submenus, leaves with ids
+    // firstId + their place among the tree's sorted leaves; at most
+    // kListLimit leaves.
+    static constexpr int32_t kListLimit = 9999;
+    static std::vector<Entry> QuickLoadEntries(const QL::Tree& tree, int32_t firstId);
+    // The leaf a from-list id names; empty when the list has no such item.
+    static BPath QuickLoadTarget(int32_t kind, int32_t place);
+    // Appends the entries below the menu's root; a recent file's id becomes
+    // kRecentEntryFirst + its place.
+    static void FillMenu(OV::VUX::PopupMenuControl& menu, const std::vector<Entry>& entries);
     // A file name fit for a menu: bytes that are not UTF-8 are shown as U+FFFD.
     static std::string DisplayName(const std::string& bytes);
 

@@ -2,8 +2,11 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/patch/BBank.h"
+#include "tessaroui/frontend/FileMenu.h"
 #include "tessaroui/frontend/RackContainerForm.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/widgets/ButtonMenuControl2.h"
+#include "tessaroui/widgets/MenuEntryBuilding.h"
 #include "tessaroui/widgets/TranslateText.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "uia/KeyCodes.h"
@@ -62,6 +65,13 @@ void HeaderControls::initialize()
         for (const int32_t id : {HeaderControlsMini::kPreviousButtonId, HeaderControlsMini::kNextButtonId})
             if (OV::VUX::Control* control = mini->findControl(id)) control->addListener(this);
     Subscribe(4);
+    fileMenu_ = dynamic_cast<ButtonMenuControl2*>(findControl(fileMenuId()));
+    if (fileMenu_ != nullptr) {
+        fileMenu_->addListener(this);
+        fileMenu_->setEnabled(true);
+        fileMenu_->setVisible(true);
+        BuildFileMenu();
+    }
     workspaceMenu_ = dynamic_cast<OV::VUX::ButtonMenuControl*>(findControl(workspaceMenuId()));
     if (workspaceMenu_ == nullptr) return;
     workspaceMenu_->addListener(this);
@@ -150,6 +160,10 @@ bool HeaderControls::HandleShortcut(int32_t key, bool shift, bool ctrl)
     const bool plain = !shift && !ctrl;
     if ((ctrl && !shift && letter('I')) || key == int32_t(OV::UIA::keyF(9))) {
         manager->SetInfoBarShown(manager->showInfoBar == 0);
+        return true;
+    }
+    if (ctrl && !shift && letter('N')) {
+        RunFileCommand(FileMenu::kNewInstrument);
         return true;
     }
     if (ctrl && !shift && letter('O')) {
@@ -276,9 +290,56 @@ void HeaderControls::refreshWorkspaceMenu()
     }
 }
 
+void HeaderControls::BuildFileMenu()
+{
+    if (fileMenu_ == nullptr) return;
+    EasyPopupMenuControl& menu = fileMenu_->getMenu();
+    menu.clearMenu();
+    FileMenu::FillMenu(menu, FileMenu(*this).Build());
+}
+
+bool HeaderControls::RunFileCommand(int32_t id)
+{
+    TessaroFormManager* manager = GetFormManager();
+    // Nothing is opened or saved while the engine works.
+    if (id < 0 || (manager != nullptr && manager->GetBusyCount() > 0)) return false;
+    return FileMenu(*this).Run(id);
+}
+
+void HeaderControlsMini::BuildFileMenu()
+{
+    if (fileMenu_ == nullptr) return;
+    EasyPopupMenuControl& menu = fileMenu_->getMenu();
+    menu.clearMenu();
+    FileMenu::FillMenu(menu, FileMenu(*this).BuildMini());
+}
+
+bool HeaderControlsMini::RunFileCommand(int32_t id)
+{
+    const bool known = id == FileMenu::kLoad || id == FileMenu::kSaveMultiAs ||
+                       (id >= FileMenu::kSaveProgramFirst && id < FileMenu::kSaveDefaultProgramEnd);
+    const bool ran = known && HeaderControls::RunFileCommand(id);
+    const ModuleNotification all{-1, 0};
+    BroadcastChange(&all, true);
+    return ran;
+}
+
 bool HeaderControls::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
     const MeterIds ids = meterIds();
+    if (fileMenu_ != nullptr && controlId == fileMenuId()) {
+        if (code == ButtonMenuControl2::kOpeningNotice) {
+            BuildFileMenu();
+            return false;
+        }
+        if (code != ButtonMenuControl2::kChoiceNotice || data == nullptr) return false;
+        const auto* choice = static_cast<const ButtonMenuChoiceRecord*>(data);
+        if (choice->trigger.event == nullptr) return false;
+        const int32_t id = getEventEntryId(
+            fileMenu_->getMenu(), *static_cast<const OV::VUX::MenuPathNoticeRecord*>(choice->trigger.event));
+        RunFileCommand(id);
+        return false;
+    }
     if (code == OV::VUX::ControlNotice::kValueChanged && controlId == ids.options) {
         headerPostCommand(GetFormManager(), TessaroFormManager::kAudioSettingsCommand);
         return false;

@@ -11,6 +11,8 @@
 #include <span>
 #include <string>
 
+class ButtonMenuControl2;
+
 namespace OV::VUX {
 class ButtonMenuControl;
 class LabelControl;
@@ -24,6 +26,7 @@ public:
     static constexpr int32_t kFormId = 54;
     static constexpr int32_t kWorkspaceMenuId = 25;
     static constexpr int32_t kInfoItem = 2;
+    static constexpr int32_t kFileMenuId = 1;
 
     static constexpr int32_t kOptionsButtonId = 3;
     static constexpr int32_t kRestartButtonId = 10;
@@ -43,6 +46,11 @@ public:
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
     // Key: the low 17 bits of the key code. True when the key was used.
     virtual bool HandleShortcut(int32_t key, bool shift, bool ctrl);
+    // The load/save button's menu from the engine's state, just before it opens.
+    virtual void BuildFileMenu();
+    // The chosen entry's command (FileMenu's ids); false for none.
+    virtual bool RunFileCommand(int32_t id);
+    ButtonMenuControl2* GetFileMenuButton() const { return fileMenu_; }
     // "%.2f GB", "%.2f MB", "%.2f kB" or the byte count.
     static std::string FormatByteSize(double bytes);
 
@@ -70,6 +78,7 @@ protected:
     // The menu's entries, in command-id order.
     virtual std::span<const WorkspaceEntry> workspaceEntries() const;
     virtual int32_t workspaceMenuId() const { return kWorkspaceMenuId; }
+    virtual int32_t fileMenuId() const { return kFileMenuId; }
     struct MeterIds {
         int32_t options, restart, voices, memory, cpu, disk;
     };
@@ -85,6 +94,7 @@ protected:
     void applyViewChoice(ViewChoice choice, bool checked);
 
     OV::VUX::ButtonMenuControl* workspaceMenu_ = nullptr;
+    ButtonMenuControl2* fileMenu_ = nullptr;
     OV::VUX::LabelControl* voicesLabel_ = nullptr;
     OV::VUX::LabelControl* memoryLabel_ = nullptr;
     OV::VUX::LabelControl* cpuLabel_ = nullptr;
@@ -110,12 +120,17 @@ public:
     static constexpr int32_t kMiniWorkspaceMenuId = 27;
     static constexpr int32_t kPreviousButtonId = 5;
     static constexpr int32_t kNextButtonId = 4;
+    static constexpr int32_t kMiniFileMenuId = 7;
 
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     // The mini strip's own keys: Ctrl+F and F3.
     bool HandleShortcut(int32_t key, bool shift, bool ctrl) override;
+    // The single-instrument view's saves, or "Load..." without an instrument there.
+    void BuildFileMenu() override;
+    bool RunFileCommand(int32_t id) override;
 
 protected:
+    int32_t fileMenuId() const override { return kMiniFileMenuId; }
     std::span<const WorkspaceEntry> workspaceEntries() const override;
     int32_t workspaceMenuId() const override { return kMiniWorkspaceMenuId; }
     MeterIds meterIds() const override { return {6, 1, 24, 49, 25, 26}; }

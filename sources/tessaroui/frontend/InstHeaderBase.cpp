@@ -1,3 +1,4 @@
+#include "tessaroui/frontend/Header.h"
 #include "tessaroui/frontend/InstHeaderBase.h"
 
 #include "engine/core/BEngineOperations.h"
@@ -84,7 +85,7 @@ void InstHeaderBase::initialize()
 {
     if (isInitialised()) return;
     Module::initialize();
-    for (const int32_t id : {kEditSwitchId, 10, kMinimiseId, 1000, kSoloId, kMuteId, 300})
+    for (const int32_t id : {kEditSwitchId, 10, kMinimiseId, kQuickLoadListId, kSoloId, kMuteId, 300})
         if (OV::VUX::Control* control = findControl(id)) control->addListener(this);
     if (!bankHeader_)
         for (const int32_t id : {40, 41})
@@ -192,6 +193,18 @@ bool InstHeaderBase::onControlEvent(int32_t controlId, int32_t code, void* data)
         return true;
     }
     case 10: CloseInstrument(); return true;
+    case kQuickLoadListId:
+        if (TessaroFormManager* forms = GetFormManager(); forms != nullptr && !inEditor_)
+            if (Header* header = forms->GetHeader()) {
+                const OV::VUX::Control* list = findControl(kQuickLoadListId);
+                OV::GP::Point at{list->getRect().left, list->getRect().bottom};
+                formPointToWindow(at);
+                if (bankHeader_)
+                    header->OpenBankListPopup(at, slot * BBank::kProgramsPerSlot);
+                else
+                    header->OpenInstrumentListPopup(at, programIndex_);
+            }
+        return true;
     case kPreviousId:
     case kNextId:
         // The bank headers step through their entries instead.

@@ -23,6 +23,8 @@ public:
     static constexpr int32_t kMuteId = 3;
     static constexpr int32_t kCpuLabelId = 9;
     static constexpr int32_t kMinimiseId = 18;
+    // Offers the quick-load list of the slot's kind, loaded into the slot.
+    static constexpr int32_t kQuickLoadListId = 1000;
     static constexpr int32_t kPreviousId = 40;
     static constexpr int32_t kNextId = 41;
     static constexpr int32_t kVolumeId = 100;

@@ -136,6 +136,11 @@ public:
     // to the page's first free slot.
     void ShowLoadDialog();
     bool LoadMultiFile(const BPath& path);
+    // A quick-load list's item into the instrument address (negative: this
+    // panel's own, and for a panel of no instrument the rack): a multi file
+    // goes through LoadMultiFile's question, an instrument for the rack into
+    // the page's first free slot, never over the loaded multi unasked.
+    bool LoadQuickLoadItem(const BPath& item, int32_t address);
     // "New (default)": the rack emptied and the user's default multi read
     // into it (written from the empty multi when it is missing). False when
     // the user kept the modified instruments.

@@ -237,6 +237,36 @@ bool Module::LoadMultiFile(const BPath& path)
     return loaded;
 }
 
+bool Module::LoadQuickLoadItem(const BPath& item, int32_t address)
+{
+    BEngineOperations* engine = GetEngine();
+    if (engine == nullptr || engine->GetRack() == nullptr || address >= BBank::kProgramIndexCount) return false;
+    if (!LoadSaveFileExists(item)) {
+        TellLoadSave("File was not found. Please check if your database is up to date", OV::GP::kIconError);
+        return false;
+    }
+    if (address < 0) address = GetProgramIndex();
+    if (address < 0)
+        return item.GetExtensionUpper() == "QZM" ? LoadMultiFile(item) : LoadFilesIntoSlot({item}, -1);
+    bool loaded = false;
+    if (address % BBank::kProgramsPerSlot == 0) {
+        // A slot's own place: its unsaved changes are asked about first.
+        loaded = LoadFilesIntoSlot({item}, address / BBank::kProgramsPerSlot);
+    } else {
+        const int32_t result = engine->LoadInstrument(address, 0, item, 0);
+        loaded = result == 0;
+        if (!loaded) {
+            engine->SetEditedProgram(-1);
+            if (result >= 2 && result <= 6) TellLoadSave(FormatFailureText(item), OV::GP::kIconError);
+        }
+    }
+    if (ModuleHost* host = GetHost()) {
+        host->DispatchNotification({address, 0});
+        host->DispatchNotification({-1, 0});
+    }
+    return loaded;
+}
+
 bool Module::NewDefaultMulti()
 {
     BEngineOperations* engine = GetEngine();

@@ -6,7 +6,9 @@
 #include "engine/patch/BProgramContainer.h"
 #include "tessaroui/frontend/InstEdit.h"
 #include "tessaroui/frontend/InstList.h"
+#include "tessaroui/frontend/MultiControlsEditForm.h"
 #include "tessaroui/frontend/MultiControlsNonEditForm.h"
+#include "tessaroui/frontend/RackContainerForm.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "uia/DragDropSupport.h"
 #include "vux/core/src/containers/SubFormControl.h"
@@ -64,6 +66,7 @@ void Multi::initialize()
     }
     if (InstEdit* edit = GetEditView()) edit->SetOwner(this);
     if (MultiControlsNonEditForm* strip = listStrip()) strip->SetOwner(this);
+    if (MultiControlsEditForm* strip = editStrip()) strip->SetOwner(this);
     editMode_ = false;
     SetPage(0);
     Subscribe(0);
@@ -79,6 +82,53 @@ InstList* Multi::GetList(int32_t page) const
 MultiControlsNonEditForm* Multi::listStrip() const
 {
     return listHeader_ != nullptr ? dynamic_cast<MultiControlsNonEditForm*>(listHeader_->getSubForm()) : nullptr;
+}
+
+MultiControlsEditForm* Multi::editStrip() const
+{
+    return editHeader_ != nullptr ? dynamic_cast<MultiControlsEditForm*>(editHeader_->getSubForm()) : nullptr;
+}
+
+void Multi::ShowMultiScript(bool on)
+{
+    BEngineOperations* engine = GetEngine();
+    if (engine == nullptr || engine->GetRack() == nullptr || (engine->GetRack()->showMultiScript != 0) == on) return;
+    engine->GetRack()->showMultiScript = on ? 1 : 0;
+    if (TessaroFormManager* manager = GetFormManager()) {
+        manager->RequestRelayout(true);
+        if (RackContainerForm* rack = manager->GetRackContainer()) rack->UpdateLayout();
+    }
+    Layout();
+    const ModuleNotification all{-1, 0};
+    BroadcastChange(&all, true);
+}
+
+void Multi::EditNeighbourInstrument(bool forward)
+{
+    BEngineOperations* engine = GetEngine();
+    const int32_t edited = editedProgram();
+    if (engine == nullptr || engine->GetRack() == nullptr || edited < 0) return;
+    BProgram* from = engine->GetProgram(edited);
+    int32_t candidate = -1;
+    int32_t slot = edited / BBank::kProgramsPerSlot;
+    for (int32_t step = 0; step < BBank::kSlotCount && candidate < 0; ++step) {
+        slot = (slot + (forward ? 1 : -1) + BBank::kSlotCount) % BBank::kSlotCount;
+        if (engine->GetProgram(slot * BBank::kProgramsPerSlot) != nullptr) candidate = slot * BBank::kProgramsPerSlot;
+    }
+    if (candidate < 0 || candidate == edited) return;
+    if (BProgram* to = engine->GetProgram(candidate); to != nullptr && from != nullptr) {
+        to->editorOpenMap = from->editorOpenMap;
+        to->editorOpenSample = from->editorOpenSample;
+        to->editorOpenGroup = from->editorOpenGroup;
+        to->editorOpenScript = from->editorOpenScript;
+        to->editorOpenProp = from->editorOpenProp;
+    }
+    engine->SetEditedProgram(candidate);
+    SetPage(candidate / BBank::kProgramsPerSlot / kSlotsPerPage);
+    if (TessaroFormManager* manager = GetFormManager())
+        if (RackContainerForm* rack = manager->GetRackContainer()) rack->UpdateLayout();
+    const ModuleNotification moved{candidate, 0};
+    BroadcastChange(&moved, true);
 }
 
 InstEdit* Multi::GetEditView() const
@@ -268,6 +318,8 @@ void Multi::SetEditMode(bool on)
     editMode_ = on;
     multiShowControl(editHeader_, on);
     multiShowControl(listHeader_, !on);
+    // The strip names the edited instrument's group from the start.
+    if (MultiControlsEditForm* strip = editStrip(); strip != nullptr && on) strip->Refresh();
     const BEngineOperations* engine = GetEngine();
     SetPage(engine != nullptr && engine->GetRack() != nullptr ? engine->GetRack()->rackPage : page_);
     if (InstEdit* edit = GetEditView()) {
@@ -413,8 +465,7 @@ void Multi::RefreshFromEngine()
     if (engine->GetRack()->rackPage != page_) SetPage(engine->GetRack()->rackPage);
     showEmptyRackNote();
     if (MultiControlsNonEditForm* strip = listStrip()) strip->Refresh();
-    if (editHeader_ != nullptr)
-        if (auto* module = dynamic_cast<Module*>(editHeader_->getSubForm())) module->RefreshFromEngine();
+    if (MultiControlsEditForm* strip = editStrip()) strip->Refresh();
     if (multiScriptShown_ && multiScript_ != nullptr)
         if (auto* host = dynamic_cast<OV::VUX::SubFormControl*>(multiScript_))
             if (auto* module = dynamic_cast<Module*>(host->getSubForm())) module->RefreshFromEngine();

@@ -16,6 +16,7 @@
 class InstEdit;
 class InstList;
 class InstTableSubForm;
+class MultiControlsEditForm;
 class MultiControlsNonEditForm;
 
 namespace OV::UIA {
@@ -58,6 +59,11 @@ public:
     void ShowSmallHeaders(bool on);
     // Every used slot of the current page shows its aux-send strip, or none.
     void ShowAuxSends(bool on);
+    // The multi script's panel over the rack, or not.
+    void ShowMultiScript(bool on);
+    // The edit view moves to the previous or next slot's instrument (round
+    // the rack), taking the editor pages that were open along.
+    void EditNeighbourInstrument(bool forward);
     void UpdateInstLists();
     void Layout();
     int32_t ContentHeight();
@@ -83,6 +89,7 @@ private:
     bool instrumentView() const;
     // The list view's header strip; null without its form.
     MultiControlsNonEditForm* listStrip() const;
+    MultiControlsEditForm* editStrip() const;
     void showEmptyRackNote();
     // A drag over or drop: the target slot and whether it is empty; false
     // when the drop is refused.

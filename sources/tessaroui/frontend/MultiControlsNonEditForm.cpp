@@ -6,6 +6,8 @@
 #include "gp/MessageBox.h"
 #include "tessaroui/frontend/ModuleHost.h"
 #include "tessaroui/frontend/Multi.h"
+#include "tessaroui/frontend/QuickLoadViews.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
 
@@ -42,7 +44,7 @@ void MultiControlsNonEditForm::initialize()
     nameEdit_ = dynamic_cast<OV::VUX::TextEditControl*>(findControlOfType(kNameEditId, OV::VUX::TextEditControl::kTypeName));
     if (nameEdit_ != nullptr) nameEdit_->addListener(this);
     for (const int32_t id : {kPreviousMultiId, kNextMultiId, kFirstPageId, kFirstPageId + 1, kFirstPageId + 2,
-                             kFirstPageId + 3, kAuxSendsId, kSmallHeadersId})
+                             kFirstPageId + 3, kAuxSendsId, kSmallHeadersId, kMultiScriptId, kQuickLoadListId})
         if (OV::VUX::Control* control = findControlOfType(id, OV::VUX::SwitchControl::kTypeName)) control->addListener(this);
 }
 
@@ -75,6 +77,8 @@ void MultiControlsNonEditForm::Refresh()
         aux->setFontId(occupied && allAux ? kLitFont : kPlainFont);
     }
     if (OV::VUX::Control* small = findControl(kSmallHeadersId)) small->setEnabled(occupied);
+    if (auto* script = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kMultiScriptId)))
+        script->setState(rack.showMultiScript != 0 ? 1 : 0);
 }
 
 bool MultiControlsNonEditForm::LoadNeighbourMulti(bool forward)
@@ -112,10 +116,20 @@ bool MultiControlsNonEditForm::LoadNeighbourMulti(bool forward)
     return !failed;
 }
 
-bool MultiControlsNonEditForm::onControlEvent(int32_t controlId, int32_t code, void*)
+bool MultiControlsNonEditForm::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
     BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     if (engine == nullptr) return false;
+    TessaroFormManager* manager = owner_->GetFormManager();
+    QuickLoadViews* views = manager != nullptr ? manager->GetQuickLoadViews() : nullptr;
+    if (controlId == QuickLoadViews::kPopupIds[QuickLoadViews::kMultisPopup]) {
+        if (code != OV::VUX::ControlNotice::kValueChanged || data == nullptr || views == nullptr) return false;
+        const BPath item = views->getChosenLeaf(QuickLoadViews::kMultisPopup,
+                                                *static_cast<const OV::VUX::MenuPathNoticeRecord*>(data));
+        if (item.IsEmpty()) return false;
+        owner_->LoadQuickLoadItem(item, -1);
+        return true;
+    }
     if (controlId == kNameEditId && nameEdit_ != nullptr) {
         if (code == OV::VUX::ControlNotice::kValueChanged) {
             engine->SetMultiName(nameEdit_->getText());
@@ -135,6 +149,15 @@ bool MultiControlsNonEditForm::onControlEvent(int32_t controlId, int32_t code, v
     case kPreviousMultiId:
     case kNextMultiId: LoadNeighbourMulti(controlId == kNextMultiId); return true;
     case kSmallHeadersId: owner_->ShowSmallHeaders(on); return true;
+    case kMultiScriptId: owner_->ShowMultiScript(on); return true;
+    case kQuickLoadListId:
+        if (views != nullptr && button != nullptr) {
+            OV::GP::Point at{button->getRect().left, button->getRect().bottom};
+            formPointToWindow(at);
+            views->attachListener(QuickLoadViews::kMultisPopup, this);
+            views->showPopup(QuickLoadViews::kMultisPopup, at, manager);
+        }
+        return true;
     case kAuxSendsId: owner_->ShowAuxSends(on); return true;
     default:
         if (controlId >= kFirstPageId && controlId < kFirstPageId + Multi::kPageCount) {

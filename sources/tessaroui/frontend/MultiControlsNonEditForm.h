@@ -2,7 +2,8 @@
 // The rack's header strip in the list view: the multi's name, which a
 // committed edit renames (Escape gives the name back); stepping to the
 // previous or next multi file of the multi's folder; the four rack pages; and
-// the aux sends and small headers of the page's slots. It keeps no engine
+// the aux sends and small headers of the page's slots; the quick-load list of
+// multis and the multi script's panel. It keeps no engine
 // object and reads the rack through its owner. UI thread only.
 
 #include "vux/core/src/controls/ControlEvents.h"
@@ -25,6 +26,8 @@ public:
     static constexpr int32_t kFirstPageId = 15;
     static constexpr int32_t kAuxSendsId = 19;
     static constexpr int32_t kSmallHeadersId = 8;
+    static constexpr int32_t kMultiScriptId = 22;
+    static constexpr int32_t kQuickLoadListId = 1000;
     // A lit switch's text is bold.
     static constexpr uint32_t kLitFont = 4;
     static constexpr uint32_t kPlainFont = 1;

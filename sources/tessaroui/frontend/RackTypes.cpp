@@ -8,6 +8,7 @@
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
 #include "tessaroui/frontend/InstList.h"
 #include "tessaroui/frontend/Multi.h"
+#include "tessaroui/frontend/MultiControlsEditForm.h"
 #include "tessaroui/frontend/MultiControlsNonEditForm.h"
 #include "tessaroui/frontend/OutputSection.h"
 #include "tessaroui/frontend/RackContainerForm.h"
@@ -38,6 +39,7 @@ void RegisterRackTypes()
     OV::VUX::registerFormType(RackContainerForm::kTypeName, &rackMakeForm<RackContainerForm>);
     OV::VUX::registerFormType(Multi::kTypeName, &rackMakeForm<Multi>);
     OV::VUX::registerFormType(MultiControlsNonEditForm::kTypeName, &rackMakeForm<MultiControlsNonEditForm>);
+    OV::VUX::registerFormType(MultiControlsEditForm::kTypeName, &rackMakeForm<MultiControlsEditForm>);
     OV::VUX::registerFormType(InstList::kTypeName, &rackMakeForm<InstList>);
     OV::VUX::registerFormType(InstEdit::kTypeName, &rackMakeForm<InstEdit>);
     OV::VUX::registerFormType(GroupSourceModule::kTypeName, &rackMakeForm<GroupSourceModule>);

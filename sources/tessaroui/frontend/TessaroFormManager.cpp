@@ -1,3 +1,5 @@
+#include "tessaroui/frontend/QuickLoadTree.h"
+#include "tessaroui/frontend/QuickLoadViews.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 
 #include "tessaroui/frontend/InfoBar.h"

@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -40,6 +41,7 @@ class BEngineOperations;
 class Header;
 class InfoBar;
 class ModuleHost;
+class QuickLoadViews;
 class RackContainerForm;
 class StatusBar;
 class Module;
@@ -68,7 +70,7 @@ public:
     // The file menu's entries in the menu bar: its command ids from here on,
     // the recent files from their own base.
     static constexpr int32_t kFileMenuCommandFirst = 40000;
-    static constexpr int32_t kFileMenuCommandEnd = 60000;
+    static constexpr int32_t kFileMenuCommandEnd = 90100;
     static constexpr int32_t kRecentFileCommandFirst = 39000;
     static constexpr int32_t kRecentFileCommandEnd = 39020;
     // The help menu's fixed actions; the documents follow from kHelpFirstDocument.
@@ -287,6 +289,8 @@ public:
     Header* GetHeader() const;
     OV::VUX::Form* GetBrowserContainer() const { return mainForms_.browser; }
     RackContainerForm* GetRackContainer() const;
+    // The quick-load popups; null until the main frame is built.
+    QuickLoadViews* GetQuickLoadViews() const { return quickLoadViews_.get(); }
     InfoBar* GetInfoBar() const;
     StatusBar* GetStatusBar() const;
 
@@ -399,4 +403,5 @@ private:
     uint64_t fileMenuHandle_ = 0;
     int32_t fileSectionStart_ = 0;
     int32_t fileSectionCount_ = 0;
+    std::unique_ptr<QuickLoadViews> quickLoadViews_;
 };

@@ -1,6 +1,8 @@
 // The main frame: the view settings, the window size they give and the
 // placement of the header, browser, rack, info bar and status bar. UI thread.
 
+#include "tessaroui/frontend/QuickLoadTree.h"
+#include "tessaroui/frontend/QuickLoadViews.h"
 #include "tessaroui/frontend/BrowserContainerForm.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 
@@ -578,6 +580,11 @@ bool TessaroFormManager::BuildMainFrame()
     // The window follows the computed size, not the forms' bounds.
     setFitWindowToForms(false);
     mainFrameBuilt_ = 1;
+    if (!quickLoadViews_) {
+        QL::acquireQuickLoadData();
+        quickLoadViews_ = std::make_unique<QuickLoadViews>();
+        quickLoadViews_->buildPopups();
+    }
     miniView_ = BAppSettings::Get().ts2PMiniView ? 1 : 0;
     applyMiniViewToForms();
     Relayout(true);
@@ -595,6 +602,10 @@ void TessaroFormManager::EndMainFrame()
 {
     // Only a manager that showed the frame has view settings the user could change.
     if (mainFrameBuilt_ == 0) return;
+    if (quickLoadViews_) {
+        quickLoadViews_.reset();
+        QL::releaseQuickLoadData();
+    }
     WriteViewSettings();
     BAppSettings::Get().ts2PMiniView = miniView_ != 0;
     releaseFrameFonts();

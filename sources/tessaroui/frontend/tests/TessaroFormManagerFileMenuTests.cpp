@@ -19,7 +19,12 @@
 #include "tessaroui/frontend/FileMenu.h"
 #include "tessaroui/frontend/Module.h"
 #include "tessaroui/frontend/ModuleHost.h"
+#include "tessaroui/frontend/QuickLoadTree.h"
+#include "tessaroui/frontend/QuickLoadViews.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
+#include "formats/files/UserFolders.h"
+#include "tessaroui/widgets/MenuEntryBuilding.h"
+#include "vux/core/src/menus/PopupMenuControl.h"
 #include "uia/Application.h"
 #include "uia/Menu.h"
 #include "uia/NestedLoop.h"
@@ -325,6 +330,110 @@ TEST_F(FileMenuFromTheBar, AFullRackRefusesANewInstrumentFromAListAndKeepsTheMul
     EXPECT_EQ(menu.NewFromListItem(PathOf("two.qzi"), false), 128);
     EXPECT_EQ(NameAt(1), "two");
     EXPECT_EQ(NameAt(0), "one");
+}
+
+// Quick-load folders below a data home of the test's own: the instruments'
+// list with a link and a folder, and an empty banks' list.
+class FileMenuWithQuickLoadLists : public FileMenuFromTheBar {
+protected:
+    void SetUp() override
+    {
+        FileMenuFromTheBar::SetUp();
+        if (const char* saved = std::getenv("XDG_DATA_HOME")) savedHome_ = saved;
+        setenv("XDG_DATA_HOME", (folder_.path() / "data").c_str(), 1);
+        ForgetUserFolders();
+        const fs::path lists = QL::quickLoadFolder().ToFileSystemPath();
+        fs::create_directories(lists / "Instr" / "Keys");
+        fs::create_directories(lists / "Bank");
+        fs::create_symlink(folder_.path() / "two.qzi", lists / "Instr" / "two.qzi");
+        fs::create_symlink(folder_.path() / "one.qzi", lists / "Instr" / "Keys" / "one.qzi");
+        // Not an instrument, and a link to nothing: neither is listed.
+        folder_.write("data/notes.txt", "x");
+        fs::copy_file(folder_.path() / "data" / "notes.txt", lists / "Instr" / "notes.txt");
+        fs::create_symlink(folder_.path() / "gone.qzi", lists / "Instr" / "gone.qzi");
+        folder_.write("bad.qzi", "not an instrument");
+        fs::create_symlink(folder_.path() / "bad.qzi", lists / "Instr" / "bad.qzi");
+        QL::acquireQuickLoadData();
+    }
+    void TearDown() override
+    {
+        QL::releaseQuickLoadData();
+        if (savedHome_)
+            setenv("XDG_DATA_HOME", savedHome_->c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        ForgetUserFolders();
+        FileMenuFromTheBar::TearDown();
+    }
+    std::optional<std::string> savedHome_;
+};
+
+TEST_F(FileMenuWithQuickLoadLists, TheInstrumentsListOffersItsItemsSortedAndLoadsThemIntoANewSlot)
+{
+    Fill(0);
+    const std::vector<std::string> top = Texts(Opened(0));
+    EXPECT_NE(std::find(top.begin(), top.end(), "New instrument from list >"), top.end());
+    // The banks' list is empty: no submenu of its own.
+    EXPECT_EQ(std::find(top.begin(), top.end(), "New instrument bank from list >"), top.end());
+    const std::optional<OV::UIA::MenuItem> list = Find(0, {"New instrument from list"});
+    ASSERT_TRUE(list);
+    EXPECT_EQ(Texts(OV::UIA::HMenu(list->subMenu)), (std::vector<std::string>{"bad.qzi", "Keys >", "two.qzi"}));
+    ASSERT_TRUE(Choose({"New instrument from list", "two.qzi"}));
+    EXPECT_EQ(NameAt(1), "two");
+    ASSERT_TRUE(Choose({"New instrument from list", "Keys", "one.qzi"}));
+    EXPECT_EQ(NameAt(2), "one");
+    EXPECT_EQ(NameAt(0), "one");
+    EXPECT_TRUE(messages_.empty());
+    // A damaged file is told and leaves no empty instrument behind.
+    ASSERT_TRUE(Choose({"New instrument from list", "bad.qzi"}));
+    EXPECT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(UsedSlots(), 3);
+    messages_.clear();
+    // A full rack is told and keeps every slot as it was.
+    for (int32_t s = 3; s < BBank::kSlotCount; ++s) ASSERT_NE(engine_->GetRack()->CreateProgram(s * 128), nullptr);
+    ASSERT_TRUE(Choose({"New instrument from list", "two.qzi"}));
+    EXPECT_EQ(messages_, (std::vector<std::string>{FileMenu::kNoFreeSlotMessage}));
+    EXPECT_EQ(NameAt(1), "two");
+    EXPECT_EQ(NameAt(2), "one");
+}
+
+TEST_F(FileMenuWithQuickLoadLists, ThePopupsListTheTreesAndNameTheChosenLeafsFile)
+{
+    QuickLoadViews views;
+    views.buildPopups();
+    const auto texts = [](OV::VUX::PopupMenuControl& menu, const OV::VUX::DETAIL::MenuPath& path) {
+        std::vector<std::string> shown;
+        for (int32_t i = 0; i < menu.entryCount(path); ++i) {
+            OV::VUX::DETAIL::MenuPath at = path;
+            at.push_back(i);
+            const auto* entry = dynamic_cast<const OV::VUX::DETAIL::CommonMenuEntry*>(menu.entryAt(at));
+            shown.push_back(entry != nullptr ? entry->label : std::string("-"));
+        }
+        return shown;
+    };
+    EasyPopupMenuControl& instruments = *views.getPopup(QuickLoadViews::kInstrumentsPopup);
+    EXPECT_EQ(instruments.getId(), 110000);
+    EXPECT_EQ(texts(instruments, {}), (std::vector<std::string>{"bad.qzi", "Keys", "two.qzi"}));
+    EXPECT_EQ(texts(instruments, {1}), (std::vector<std::string>{"one.qzi"}));
+    // The multis' list is empty but for the instruments' list as its folder.
+    EasyPopupMenuControl& multis = *views.getPopup(QuickLoadViews::kMultisPopup);
+    EXPECT_EQ(texts(multis, {}), (std::vector<std::string>{QuickLoadViews::kInstrumentsFolder}));
+    EXPECT_EQ(texts(multis, {0, 1}), (std::vector<std::string>{"one.qzi"}));
+    struct Pick {
+        int32_t popup;
+        OV::VUX::DETAIL::MenuPath path;
+        const char* file;
+    };
+    for (const Pick& pick : {Pick{QuickLoadViews::kInstrumentsPopup, {2}, "two.qzi"},
+                             Pick{QuickLoadViews::kInstrumentsPopup, {1, 0}, "one.qzi"},
+                             Pick{QuickLoadViews::kInstrumentsPopup, {1}, ""},
+                             Pick{QuickLoadViews::kMultisPopup, {0, 2}, "two.qzi"},
+                             Pick{QuickLoadViews::kBanksPopup, {0}, ""}}) {
+        const OV::VUX::MenuPathNoticeRecord event{{}, &pick.path, nullptr};
+        const BPath leaf = views.getChosenLeaf(pick.popup, event);
+        EXPECT_EQ(leaf.IsEmpty() ? std::string() : leaf.ToFileSystemPath().filename().string(), pick.file)
+            << pick.popup << " " << pick.path.size();
+    }
 }
 
 TEST_F(FileMenuFromTheBar, TheHelpMenuListsItsActionsThenTheDocumentsPdfFirst)

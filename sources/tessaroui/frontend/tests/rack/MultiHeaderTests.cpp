@@ -4,6 +4,7 @@
 // multis of the folder, the page's aux sends and small headers, and the
 // bank's entries picked, dropped on and removed.
 
+#include "engine/core/BEngine.h"
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/patch/BBank.h"
@@ -24,7 +25,14 @@
 #include "tessaroui/frontend/InstList.h"
 #include "tessaroui/frontend/MainFrameTypes.h"
 #include "tessaroui/frontend/Multi.h"
+#include "tessaroui/frontend/MultiControlsEditForm.h"
 #include "tessaroui/frontend/MultiControlsNonEditForm.h"
+#include "tessaroui/frontend/QuickLoadTree.h"
+#include "tessaroui/frontend/QuickLoadViews.h"
+#include "tessaroui/frontend/Header.h"
+#include "formats/files/UserFolders.h"
+#include <filesystem>
+#include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/frontend/RackContainerForm.h"
 #include "tessaroui/frontend/RackTypes.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
@@ -483,6 +491,204 @@ TEST_F(MultiStripTest, TheHeadersOwnSwitchTurnsItIntoTheSmallHeaderAndBack)
                                                     testing_support::besideProgramText(TESSARORACK_TEST_DATA),
                                                     looks[form == 148 ? 0 : 1], "tessarorack_tests", 8, 200);
     }
+}
+
+} // namespace
+} // namespace multi_header_test
+
+namespace multi_header_test {
+namespace {
+
+// The edit view's strip over an instrument of three groups in slot 0.
+class MultiEditStripTest : public MultiStripTest {
+protected:
+    void SetUp() override
+    {
+        MultiStripTest::SetUp();
+        if (HasFatalFailure()) return;
+        savedUndoOff = BAppSettings::Get().disableUndo;
+        engine->NewDefaultInstrument(0);
+        BProgram& program = *engine->GetProgram(0);
+        while (program.GetGroupCount() < 3) ASSERT_GE(program.AddGroup(), 0);
+        const char* names[] = {"Soft", "Hard", "Pedal"};
+        for (int32_t g = 0; g < 3; ++g) program.GetGroup(g)->name = names[g];
+        engine->NewDefaultInstrument(5 * BBank::kProgramsPerSlot);
+        engine->SetEditedProgram(0);
+        manager->GetModuleHost().QueueNotification({-1, 0}, nullptr);
+        manager->OnTimer(nullptr);
+        auto* host = dynamic_cast<OV::VUX::SubFormControl*>(multi->findControl(2));
+        ASSERT_NE(host, nullptr);
+        edit = dynamic_cast<MultiControlsEditForm*>(host->getSubForm());
+        ASSERT_NE(edit, nullptr);
+        edit->Refresh();
+    }
+    void TearDown() override
+    {
+        BAppSettings::Get().disableUndo = savedUndoOff;
+        MultiStripTest::TearDown();
+    }
+    void PressEdit(int32_t id, void* data = nullptr)
+    {
+        auto* button = dynamic_cast<OV::VUX::SwitchControl*>(edit->findControl(id));
+        ASSERT_NE(button, nullptr) << id;
+        if (button->toggles()) button->setState(button->getState() != 0 ? 0 : 1);
+        edit->onControlEvent(id, OV::VUX::ControlNotice::kValueChanged, data);
+        manager->OnTimer(nullptr);
+    }
+    std::string Label(int32_t id) const
+    {
+        const auto* label = dynamic_cast<const OV::VUX::LabelControl*>(edit->findControl(id));
+        return label != nullptr ? label->getText() : std::string("?");
+    }
+    std::vector<int32_t> Selected() const
+    {
+        std::vector<int32_t> on;
+        const BProgram& program = *engine->GetProgram(0);
+        for (int32_t g = 0; g < program.GetGroupCount(); ++g)
+            if (program.GetGroup(g)->selectedForEdit != 0) on.push_back(g);
+        return on;
+    }
+
+    MultiControlsEditForm* edit = nullptr;
+    bool savedUndoOff = true;
+};
+
+TEST_F(MultiEditStripTest, TheGroupMenuListsTheGroupsAndPicksOneAndEditAllTakesThemAll)
+{
+    EXPECT_TRUE(multi->IsEditMode());
+    auto* menu = dynamic_cast<ButtonMenuControl2*>(edit->findControl(MultiControlsEditForm::kGroupMenuId));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->getMenu().entryCount({}), 3);
+    for (int32_t g = 0; g < 3; ++g) {
+        const auto* entry = dynamic_cast<const OV::VUX::DETAIL::CommonMenuEntry*>(menu->getMenu().entryAt({g}));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->label.substr(0, 4), std::string(g == 0 ? "Soft" : g == 1 ? "Hard" : "Peda"));
+        EXPECT_EQ(entry->getCommandId(), g);
+    }
+    const OV::VUX::DETAIL::MenuPath pedal{2};
+    OV::VUX::MenuPathNoticeRecord notice{{}, &pedal, nullptr};
+    ButtonMenuChoiceRecord choice{{OV::VUX::ControlNotice::kValueChanged, &notice}, 0};
+    edit->onControlEvent(MultiControlsEditForm::kGroupMenuId, OV::VUX::ControlNotice::kValueChanged, &choice);
+    edit->Refresh();
+    EXPECT_EQ(engine->GetProgram(0)->activeGroupIdx, 2);
+    EXPECT_EQ(Selected(), std::vector<int32_t>{2});
+    EXPECT_EQ(menu->getText(), "Pedal");
+    EXPECT_EQ(Label(MultiControlsEditForm::kEditedLabelId), "Group");
+
+    ASSERT_NO_FATAL_FAILURE(PressEdit(MultiControlsEditForm::kEditAllId));
+    edit->Refresh();
+    EXPECT_EQ(Selected(), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(Label(MultiControlsEditForm::kEditedLabelId), "All");
+    engine->GetProgram(0)->GetGroup(0)->selectedForEdit = 0;
+    edit->Refresh();
+    EXPECT_EQ(Label(MultiControlsEditForm::kEditedLabelId), "Multiple");
+    EXPECT_EQ(dynamic_cast<OV::VUX::SwitchControl*>(edit->findControl(MultiControlsEditForm::kEditAllId))->getState(), 0);
+    // Off again: only the active group stays.
+    ASSERT_NO_FATAL_FAILURE(PressEdit(MultiControlsEditForm::kEditAllId));
+    ASSERT_NO_FATAL_FAILURE(PressEdit(MultiControlsEditForm::kEditAllId));
+    EXPECT_EQ(Selected(), std::vector<int32_t>{2});
+}
+
+TEST_F(MultiEditStripTest, WhileUndoIsOffItsSwitchesAskToTurnItOnAndYesShowsTheUndoPairs)
+{
+    BAppSettings::Get().disableUndo = true;
+    edit->Refresh();
+    EXPECT_TRUE(edit->findControl(MultiControlsEditForm::kUndoOffId)->isVisible());
+    EXPECT_FALSE(edit->findControl(MultiControlsEditForm::kUndoId)->isVisible());
+    answer = OV::GP::kButtonNo;
+    ASSERT_NO_FATAL_FAILURE(PressEdit(MultiControlsEditForm::kUndoOffId));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], MultiControlsEditForm::kEnableUndoQuestion);
+    EXPECT_TRUE(BAppSettings::Get().disableUndo);
+    answer = OV::GP::kButtonYes;
+    ASSERT_NO_FATAL_FAILURE(PressEdit(MultiControlsEditForm::kRedoOffId));
+    EXPECT_FALSE(BAppSettings::Get().disableUndo);
+    EXPECT_TRUE(edit->findControl(MultiControlsEditForm::kUndoId)->isVisible());
+    EXPECT_FALSE(edit->findControl(MultiControlsEditForm::kUndoOffId)->isVisible());
+
+    // Ctrl+Z is the strip's key too, with undo on as without.
+    OV::UIA::KeyRecord key{};
+    key.key = OV::UIA::kKeyCtrl | 'Z';
+    EXPECT_TRUE(edit->onEvent(OV::UIA::WindowEvent::kKeyDown, &key, 0));
+    EXPECT_EQ(asked.size(), 2u) << "asked only while undo is off";
+}
+
+TEST_F(MultiEditStripTest, NeighbourInstrumentsTakeTheEditorPagesAlongAndEscapeLeavesTheEditView)
+{
+    engine->GetProgram(0)->editorOpenMap = 1;
+    ASSERT_NO_FATAL_FAILURE(PressEdit(MultiControlsEditForm::kNextInstrumentId));
+    EXPECT_EQ(engine->GetEditedProgram(), 5 * BBank::kProgramsPerSlot);
+    EXPECT_EQ(engine->GetProgram(5 * BBank::kProgramsPerSlot)->editorOpenMap, 1);
+    // Round the rack's end and back.
+    ASSERT_NO_FATAL_FAILURE(PressEdit(MultiControlsEditForm::kNextInstrumentId));
+    EXPECT_EQ(engine->GetEditedProgram(), 0);
+    ASSERT_NO_FATAL_FAILURE(PressEdit(MultiControlsEditForm::kPreviousInstrumentId));
+    EXPECT_EQ(engine->GetEditedProgram(), 5 * BBank::kProgramsPerSlot);
+    OV::UIA::KeyRecord escape{};
+    escape.key = OV::UIA::kKeyEsc;
+    EXPECT_TRUE(edit->onEvent(OV::UIA::WindowEvent::kKeyDown, &escape, 0));
+    manager->OnTimer(nullptr);
+    EXPECT_EQ(engine->GetEditedProgram(), -1);
+    EXPECT_FALSE(multi->IsEditMode());
+}
+
+TEST_F(MultiStripTest, TheMultiScriptSwitchShowsThePanelAndTheQuickLoadSwitchOpensTheMultisList)
+{
+    ASSERT_NO_FATAL_FAILURE(Press(MultiControlsNonEditForm::kMultiScriptId));
+    EXPECT_EQ(engine->GetRack()->showMultiScript, 1);
+    EXPECT_TRUE(multi->IsMultiScriptShown());
+    ASSERT_NO_FATAL_FAILURE(Press(MultiControlsNonEditForm::kMultiScriptId));
+    EXPECT_EQ(engine->GetRack()->showMultiScript, 0);
+    EXPECT_FALSE(multi->IsMultiScriptShown());
+    QuickLoadViews* views = manager->GetQuickLoadViews();
+    ASSERT_NE(views, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Press(MultiControlsNonEditForm::kQuickLoadListId));
+    EXPECT_TRUE(views->getPopup(QuickLoadViews::kMultisPopup)->isAttached()) << "the multis' list is open";
+    views->getPopup(QuickLoadViews::kMultisPopup)->close();
+}
+
+// The slot header's quick-load switch offers the instruments' list through
+// the window's header, and the item chosen replaces what the slot held.
+TEST_F(MultiStripTest, TheSlotHeadersQuickLoadSwitchLoadsTheChosenListItemIntoItsSlot)
+{
+    const BPath other = WriteInstrument("Listed");
+    ForgetUserFolders();
+    const std::filesystem::path list = folder.path() / "list";
+    std::filesystem::create_directories(list);
+    std::filesystem::create_symlink(other.ToFileSystemPath(), list / "Listed.qzi");
+    QL::Tree* instruments = QL::getQuickLoadTree(QL::Tree::kInstruments);
+    ASSERT_NE(instruments, nullptr);
+    instruments->loadFolder(BPath::FromFileSystemPath(list, true));
+    QuickLoadViews* views = manager->GetQuickLoadViews();
+    ASSERT_NE(views, nullptr);
+    views->buildPopups();
+
+    engine->NewDefaultInstrument(0);
+    engine->GetProgram(0)->name = "Before";
+    engine->GetProgram(0)->modified = 0;
+    multi->UpdateInstLists();
+    multi->RefreshFromEngine();
+    const auto* host = dynamic_cast<const InstHeaderBaseSFC*>(multi->GetList(0)->GetHeader(0));
+    ASSERT_NE(host, nullptr);
+    InstHeaderBase* header = host->GetModule();
+    ASSERT_NE(header, nullptr);
+    header->onControlEvent(InstHeaderBase::kQuickLoadListId, OV::VUX::ControlNotice::kValueChanged, nullptr);
+    Header* bar = manager->GetHeader();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetPendingTarget(), 0);
+    EXPECT_TRUE(views->getPopup(QuickLoadViews::kInstrumentsPopup)->isAttached());
+    const OV::VUX::DETAIL::MenuPath first{0};
+    OV::VUX::MenuPathNoticeRecord chosen{{}, &first, nullptr};
+    EXPECT_TRUE(bar->onControlEvent(QuickLoadViews::kPopupIds[QuickLoadViews::kInstrumentsPopup],
+                                    OV::VUX::ControlNotice::kValueChanged, &chosen));
+    EXPECT_EQ(Slot0Name(), "Listed");
+    EXPECT_EQ(bar->GetPendingTarget(), -1);
+    // Without a target a choice loads nothing.
+    engine->GetProgram(0)->name = "Kept";
+    EXPECT_FALSE(bar->onControlEvent(QuickLoadViews::kPopupIds[QuickLoadViews::kInstrumentsPopup],
+                                     OV::VUX::ControlNotice::kValueChanged, &chosen));
+    EXPECT_EQ(Slot0Name(), "Kept");
+    views->getPopup(QuickLoadViews::kInstrumentsPopup)->close();
 }
 
 } // namespace

@@ -1,0 +1,86 @@
+#pragma once
+// The three quick-load trees of favourite files (multis, instrument banks,
+// instruments), read from their folders below the local application data:
+// every folder there is a folder of the tree and every link or file of the
+// tree's kind a leaf. The data is shared by a count of users; the first
+// acquisition reads the folders, the last release frees them. UI thread.
+
+#include "formats/files/BPath.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace QL {
+
+class Item {
+public:
+    virtual ~Item() = default;
+    virtual bool isLeaf() const = 0;
+    std::string name;
+};
+
+class Leaf : public Item {
+public:
+    bool isLeaf() const override { return true; }
+    BPath target;
+};
+
+class Node : public Item {
+public:
+    bool isLeaf() const override { return false; }
+    std::vector<std::unique_ptr<Item>> children;
+};
+
+class TreeListener {
+public:
+    virtual ~TreeListener() = default;
+    virtual void loadComplete() {}
+};
+
+class Tree {
+public:
+    enum Kind : int32_t { kMultis = 0, kBanks = 1, kInstruments = 2 };
+    // Folders deeper than this are not read: a link loop ends here.
+    static constexpr int32_t kMaxDepth = 16;
+
+    explicit Tree(int32_t kind);
+
+    // Reads the folder again; a missing folder gives an empty tree.
+    void loadFolder(const BPath& folder);
+    void addListener(TreeListener* listener);
+    void removeListener(TreeListener* listener);
+
+    // Pre-order, each folder's children by name (case folded), folders and
+    // leaves mixed; depth 0 for the root's children.
+    void forEachSorted(const std::function<void(const Item&, int32_t depth)>& visit) const;
+    // The leaves in the order forEachSorted meets them.
+    std::vector<const Leaf*> sortedLeaves() const;
+
+    int32_t kind() const { return kind_; }
+    const Node& root() const { return root_; }
+    bool isLoaded() const { return loaded_; }
+    bool isLocked() const { return locked_; }
+    void setLocked(bool locked) { locked_ = locked; }
+    // Whether a file of that name belongs in this tree.
+    bool accepts(const BPath& file) const;
+
+private:
+    int32_t kind_;
+    Node root_;
+    bool loaded_ = false;
+    bool locked_ = false;
+    std::vector<TreeListener*> listeners_;
+};
+
+// The folder below the local application data that holds the tree folders
+// "Multi", "Bank" and "Instr".
+BPath quickLoadFolder();
+void acquireQuickLoadData();
+void releaseQuickLoadData();
+// Null outside acquisition or for a kind other than 0, 1, 2.
+Tree* getQuickLoadTree(int32_t kind);
+
+} // namespace QL
