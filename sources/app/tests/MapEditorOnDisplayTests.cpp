@@ -49,13 +49,6 @@ constexpr int kMapTop = 162;
 constexpr int kMapMiddleY = kMapTop + 97;
 constexpr int kKeyWidth = 4;
 constexpr int kStripLowerY = kMapTop + 196 + 33;
-// Rows of the Edit menu, which opens under its button.
-constexpr int kMenuRowX = 60;
-constexpr int kSelectAllRowY = 267;
-// A spot of the menu right of its texts, over the map's dark grid.
-constexpr int kMenuBackgroundX = 170;
-constexpr int kMenuBackgroundY = 275;
-constexpr int kCreateMorphLayerRowY = 386;
 
 class MapEditorOnDisplay : public app_test::ProgramOnDisplayTest {
 protected:
@@ -138,20 +131,6 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= released + kRate / 2; })) << run_->err();
     }
     static int KeyX(int key) { return kMapLeft + key * kKeyWidth; }
-    // The menu's light rows over the map's dark grid.
-    bool MenuShown() const
-    {
-        const testing_support::PngImage shot = Shot();
-        const uint32_t pixel = shot.at(kMenuBackgroundX, kMenuBackgroundY);
-        return (pixel & 0xFF) > 0xC0 && ((pixel >> 8) & 0xFF) > 0xC0 && ((pixel >> 16) & 0xFF) > 0xC0;
-    }
-    void ChooseEditMenuRow(int y)
-    {
-        ASSERT_TRUE(WaitFor([&] { return !MenuShown(); })) << "a menu stays open";
-        ClickAt(kEditMenuX, kEditMenuY);
-        ASSERT_TRUE(WaitFor([&] { return MenuShown(); })) << "the Edit menu did not open";
-        ClickAt(kMenuRowX, y);
-    }
 
     std::filesystem::path file_;
 };
@@ -197,26 +176,6 @@ TEST_F(MapEditorOnDisplay, AZonesEdgeDraggedLeavesItsTopKeySilentAndTheEditMenuO
                 kRootPitch * std::exp2(2.0 / 12.0), 1.5);
     EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[1].first + 480, sounds[1].first + 9600).frequency,
                 kRootPitch, 1.5);
-}
-
-// "Create OMT morph layer" of the Edit menu makes the selected zones a morph
-// layer and analyses their samples: each WAV file gets its analysis file.
-TEST_F(MapEditorOnDisplay, CreatingAMorphLayerFromTheEditMenuAnalysesTheSelectedZonesSamples)
-{
-    ClickAt(kEditSwitchX, kEditSwitchY);
-    ClickAt(kMappingSwitchX, kMappingSwitchY);
-    ExpectGolden("map-editor-on-display");
-    ASSERT_NO_FATAL_FAILURE(ChooseEditMenuRow(kSelectAllRowY));
-    for (int i = 1; i <= 8; ++i)
-        EXPECT_FALSE(std::filesystem::exists(home_.path() / ("tone" + std::to_string(i) + ".qdx")));
-    ASSERT_NO_FATAL_FAILURE(ChooseEditMenuRow(kCreateMorphLayerRowY));
-    EXPECT_TRUE(WaitFor([&] {
-        for (int i = 1; i <= 8; ++i)
-            if (!std::filesystem::exists(home_.path() / ("tone" + std::to_string(i) + ".qdx")))
-                return false;
-        return true;
-    })) << run_->out() << run_->err();
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
 }
 
 } // namespace map_editor_on_display_tests

@@ -97,8 +97,6 @@ void FinishProgram(BEngine& engine, BProgram& program, bool isBank, int32_t grou
             if (const BParExternalMod* block = group.externalModulators.Get(m))
                 if (!BParExternalMod::IsPresentInArray(*block) && block->HasAssignedTarget())
                     group.externalModulators.ResetSlot(m);
-        // A modulator whose entries have a hole was damaged on its way here.
-        group.DropModulatorsWithFreeEntries();
         // Assignments aimed at a modulator that takes no part, or at source
         // parameters the source mode lacks, would modulate nothing.
         group.PurgeStaleModulatorTargets();

@@ -168,9 +168,11 @@ int32_t BGroup::DropModulatorsWithFreeEntries()
         const int32_t count = block != nullptr ? modulation_prune::UsedCount(*block) : 0;
         if (count == 0)
             continue;
+        // An entry whose stored target this build does not know keeps its name
+        // for the save: it is not free.
         bool free = false;
         for (int32_t a = 0; a < count && !free; ++a)
-            free = block->assignments[a].targetKind == 0;
+            free = block->assignments[a].targetKind == 0 && block->unknownTargetNames[a].Get() == nullptr;
         if (!free)
             continue;
         if (s < kInternalModulators)

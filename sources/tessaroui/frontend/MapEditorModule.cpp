@@ -296,6 +296,8 @@ void MapEditorModule::BuildEditMenu()
     menu->addEntry({}, "Select all zones   ", "", kSelectAllZones);
     menu->addEntry({}, "Deselect all zones   ", "", kDeselectAllZones);
     menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
+    menu->addEntry({}, "Create OMT morph layer   ", "", kCreateMorphLayer);
+    menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
     const BAppSettings& settings = BAppSettings::Get();
     menu->addCheckboxEntry({}, "Auto move root key   ", settings.autoMoveRootKey, kAutoMoveRootKey);
     menu->addCheckboxEntry({}, "Show sample names   ", settings.showSampleNames, kShowSampleNames);
@@ -304,8 +306,6 @@ void MapEditorModule::BuildEditMenu()
     menu->addSubMenu(modes, {}, std::string("Map mode: ") + kMapModeNames[mode], kMapModeMenu);
     for (int32_t m = 0; m < 5; ++m)
         menu->addCheckboxEntry(modes, std::string(kMapModeNames[m]) + "   ", m == mode, kFirstMapMode + m);
-    menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
-    menu->addEntry({}, "Create OMT morph layer   ", "", kCreateMorphLayer);
 }
 
 void MapEditorModule::CreateMorphLayer()
