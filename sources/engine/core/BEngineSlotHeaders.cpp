@@ -78,15 +78,17 @@ bool BEngine::SetProgramOutputChannel(int32_t slot, int32_t output)
 
 int32_t BEngine::GetSampleLoadState(int32_t programIndex, bool wholeSlot) const
 {
-    int32_t zones = 0;
-    int32_t missing = 0;
+    int32_t loaded = 0;
+    int32_t purged = 0;
     forEachHeaderProgram(*this, programIndex, wholeSlot, [&](BProgram& program) {
-        const BProgram::SampleLoadState state = program.UpdateSampleLoadState();
-        zones += state.zones;
-        missing += state.missing;
+        for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
+            const BZone* zone = program.GetZone(z);
+            if (zone == nullptr || zone->GetSample() == nullptr) continue;
+            ++(zone->purged != 0 ? purged : loaded);
+        }
     });
-    if (missing == 0) return 1;
-    return missing < zones ? 2 : 3;
+    if (purged == 0) return 1;
+    return loaded == 0 ? 3 : 2;
 }
 
 int64_t BEngine::GetSampleMemoryUsage(int32_t programIndex, bool wholeSlot) const

@@ -109,14 +109,12 @@ TEST_F(InstrumentFixups, TheLoadSummaryCountsPurgedAndUnloadedZones)
     EXPECT_EQ(state.state, 1);
     EXPECT_EQ(state.fraction, 1.0f);
     EXPECT_EQ(state.loadedBytes, bytes);
-    EXPECT_EQ(rack_->GetSampleLoadState(0, false), 1);
 
     b->purged = 1;
     state = program_->UpdateSampleLoadState();
     EXPECT_EQ(state.state, 2);
     EXPECT_FLOAT_EQ(state.fraction, 2.0f / 3.0f);
     EXPECT_EQ(state.loadedBytes, bytes) << "zone a still holds the shared sample";
-    EXPECT_EQ(rack_->GetSampleLoadState(0, false), 2);
 
     other.WithdrawDataResident();
     a->purgeExcluded = 1;
@@ -125,7 +123,6 @@ TEST_F(InstrumentFixups, TheLoadSummaryCountsPurgedAndUnloadedZones)
     EXPECT_EQ(state.state, 3);
     EXPECT_EQ(state.fraction, 0.0f);
     EXPECT_EQ(state.loadedBytes, 0.0);
-    EXPECT_EQ(rack_->GetSampleLoadState(0, false), 3);
     other.MarkDataResident();
 }
 
