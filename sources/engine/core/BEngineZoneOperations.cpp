@@ -63,6 +63,11 @@ int32_t BEngineZoneOperations::SetZoneGridMode(int32_t programIndex, int32_t zon
     return zoneEditor_->SetZoneGridMode(programIndex, zoneIndex, mode);
 }
 
+void BEngineZoneOperations::FixBeatMachineGrids(int32_t programIndex, int32_t groupIndex)
+{
+    zoneEditor_->FixBeatMachineGrids(programIndex, groupIndex);
+}
+
 int32_t BEngineZoneOperations::SetZoneFixedGridUnit(int32_t programIndex, int32_t zoneIndex, int32_t numerator,
                                                     int32_t denominator)
 {

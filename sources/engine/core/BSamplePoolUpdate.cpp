@@ -122,6 +122,17 @@ void BEngine::UpdateSamplePool(int32_t index, bool bank, int32_t mode, int32_t t
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    // Voices that still sound after the wait (a stalled render) keep their
+    // zones' data: those zones stay loaded until a later update finds them
+    // silent, so no voice ever reads freed data.
+    {
+        BAudioTaskQueue::Task keep([&] {
+            for (BVoice* voice = voicePool_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+                if (inRange(voice) && voice->started && voice->zone != nullptr && voice->zone->purged != 0)
+                    voice->zone->purged = 0;
+        });
+        GetAudioTaskQueue().RunSync(keep);
+    }
 
     if (BAppSettings::Get().loadSamplesInBackground) {
         ForEachUpdatedProgram(*this, index, bank, [&](BProgram& program) { QueueBackgroundResidency(&program); });

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace morph_layer_ops {
 
@@ -83,8 +84,79 @@ int32_t BMorphLayerOperations::SetMorphMaps(int32_t programIndex, const std::vec
         list.clear();
         for (const BDyxMorphMap& map : maps)
             list.push_back(map);
+        // A morph filter of a map that went plays none.
+        program->ResetStaleMorphMapReferences();
     });
     // The copies hold no cells: every map is built.
+    program->RebuildMorphMaps();
+    return 0;
+}
+
+int32_t BMorphLayerOperations::CreateMorphLayer(int32_t programIndex, bool tonal, int16_t rootKeyShift,
+                                                float smoothing, float left, float right, const std::string& name,
+                                                std::string& error)
+{
+    error.clear();
+    BProgram* program = engine_.GetProgram(programIndex);
+    if (program == nullptr) {
+        error = "unknown error";
+        return 1;
+    }
+    std::vector<int32_t> ids;
+    for (const BDyxMorphGroup& layer : program->GetMorphGroups())
+        ids.push_back(layer.id);
+    std::sort(ids.begin(), ids.end());
+    // Each (key, velocity) cell holds the selected zone that covers it.
+    std::vector<int32_t> cells(128 * 128, -1);
+    for (int32_t z = 0; z < program->GetZoneCount(); ++z) {
+        const BZone* zone = program->GetZone(z);
+        if (zone == nullptr || zone->selected == 0)
+            continue;
+        // A zone naming a layer the instrument does not have is in none.
+        if (zone->morphGroupIdx >= 0 && std::binary_search(ids.begin(), ids.end(), zone->morphGroupIdx)) {
+            error = "one or more zones already belong to another morph layer";
+            return -1;
+        }
+        for (int32_t key = std::max<int32_t>(zone->lowKey, 0); key <= std::min<int32_t>(zone->highKey, 127); ++key)
+            for (int32_t v = std::max<int32_t>(zone->lowVelocity, 0); v <= std::min<int32_t>(zone->highVelocity, 127);
+                 ++v) {
+                int32_t& cell = cells[size_t(key) * 128 + size_t(v)];
+                if (cell >= 0) {
+                    error = "morph layers may not contain overlapping zones";
+                    return -1;
+                }
+                cell = z;
+            }
+    }
+    for (const BDyxMorphGroup& layer : program->GetMorphGroups())
+        if (layer.name == name) {
+            error = "morph layer name already taken";
+            return -1;
+        }
+    int32_t id = 0;
+    while (std::binary_search(ids.begin(), ids.end(), id))
+        ++id;
+    engine_.RunSlotEdit(BBank::SlotOfProgram(programIndex), [&] {
+        BDyxMorphGroup& layer = program->GetMorphGroups().emplace_back();
+        layer.id = id;
+        layer.name = name;
+        layer.tonal = tonal;
+        layer.rootKeyShift = rootKeyShift;
+        layer.smoothing = smoothing;
+        layer.left = left;
+        layer.right = right;
+        for (BZone* zone : program->GetZones())
+            if (zone->selected != 0)
+                zone->morphGroupIdx = id;
+    });
+    for (BDyxMorphGroup& layer : program->GetMorphGroups())
+        if (layer.id == id) {
+            if (!AnalyzeMorphGroup(programIndex, false, layer)) {
+                error = "unknown error";
+                return 1;
+            }
+            break;
+        }
     program->RebuildMorphMaps();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "engine/patch/BDyxMorphMap.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class BEngineDialogs;
@@ -24,6 +25,13 @@ public:
     // Zones of layers that no longer exist leave them; the maps are rebuilt. 0.
     int32_t SetMorphGroups(int32_t programIndex, const std::vector<BDyxMorphGroup>& groups);
     int32_t SetMorphMaps(int32_t programIndex, const std::vector<BDyxMorphMap>& maps);
+    // A new layer of the instrument's selected zones with the settings, its
+    // zones tagged and its analysis started. 0; -1 with the zones left as they
+    // were when a zone already belongs to a layer, two selected zones share a
+    // key and velocity, or the name is taken; 1 when the analysis failed (the
+    // layer stays). `error` holds the reason, else is empty.
+    int32_t CreateMorphLayer(int32_t programIndex, bool tonal, int16_t rootKeyShift, float smoothing, float left,
+                             float right, const std::string& name, std::string& error);
     // Every layer analysed when not current; zones naming a layer that is not
     // there leave it; then the maps are rebuilt.
     void AnalyzeAllMorphGroups(int32_t programIndex);

@@ -37,6 +37,8 @@ public:
 
     // Slices, grid, tempo and markers.
     int32_t SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, int32_t mode);
+    // A beat-machine group's zones without a grid get the fixed grid; any other group is left.
+    void FixBeatMachineGrids(int32_t programIndex, int32_t groupIndex);
     int32_t SetZoneFixedGridUnit(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator);
     int32_t SetZoneTimeSignature(int32_t programIndex, int32_t zoneIndex, int32_t numerator, int32_t denominator);
     int32_t SetZoneTempo(int32_t programIndex, int32_t zoneIndex, float tempo);

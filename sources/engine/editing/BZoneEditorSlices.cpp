@@ -7,6 +7,7 @@
 
 #include "engine/editing/ZoneRef.h"
 #include "engine/processing/BProcessingLocks.h"
+#include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
@@ -87,6 +88,18 @@ void BZoneEditor::ComputeZoneFixedGrid(BZone& zone)
     }
     MergeMuted(table, muted);
     zone.InstallSlices(table, false);
+}
+
+void BZoneEditor::FixBeatMachineGrids(int32_t programIndex, int32_t groupIndex)
+{
+    BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
+    BProgram* program = context_.operations.GetProgram(programIndex);
+    const BGroup* group = program != nullptr ? program->GetGroup(groupIndex) : nullptr;
+    if (group == nullptr || group->sourceMode.sourceMode != BParSrcMode::kBeatMachine)
+        return;
+    for (int32_t z = 0; z < program->GetZoneCount(); ++z)
+        if (const BZone& zone = *program->GetZone(z); zone.groupIndex == groupIndex && zone.gridMode == BZone::kGridNone)
+            SetZoneGridMode(programIndex, z, BZone::kGridFixed);
 }
 
 int32_t BZoneEditor::SetZoneGridMode(int32_t programIndex, int32_t zoneIndex, int32_t mode)

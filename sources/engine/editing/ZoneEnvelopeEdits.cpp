@@ -112,32 +112,68 @@ bool Commit(BEngine& engine, int32_t programIndex, BZoneLevelEnv& envelope, cons
     return true;
 }
 
-// Zone-envelope slots that no envelope of the group's zones uses go.
-void DropUnusedBindings(BProgram& program, int32_t groupIndex)
+// Envelopes whose slot no longer holds a zone-envelope modulator with one
+// entry on their target are unbound; zone-envelope slots no envelope of the
+// group's zones uses go. Slot suspended by the caller.
+int32_t PurgeBindings(BProgram& program, int32_t groupIndex)
 {
     BGroup* group = program.GetGroup(groupIndex);
     if (group == nullptr)
-        return;
-    bool dropped = false;
+        return 0;
+    bool envelopeSlot[BGroup::kExternalModulators] = {};
     for (int32_t m = 0; m < BGroup::kExternalModulators; ++m) {
         const BParExternalMod* block = group->externalModulators.Get(m);
-        if (block == nullptr || block->sourceClass != BParExternalMod::kOtherClass)
+        envelopeSlot[m] = block != nullptr && BParExternalMod::IsPresentInArray(*block) &&
+                          block->sourceClass == BParExternalMod::kOtherClass;
+    }
+    bool used[BGroup::kExternalModulators] = {};
+    for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
+        BZone& zone = *program.GetZone(z);
+        if (zone.groupIndex != groupIndex)
             continue;
-        bool used = false;
-        for (int32_t z = 0; z < program.GetZoneCount() && !used; ++z) {
-            const BZone& zone = *program.GetZone(z);
-            if (zone.groupIndex != groupIndex)
+        for (int32_t e = 0; e < BZone::kLevelEnvelopes; ++e) {
+            BZoneLevelEnv& envelope = zone.levelEnvelopes[e];
+            if (envelope.target < 0 || envelope.points == nullptr || envelope.pointCount <= 0)
                 continue;
-            for (const BZoneLevelEnv& envelope : zone.levelEnvelopes)
-                used = used || (envelope.target == m && IsTaken(envelope));
-        }
-        if (!used) {
-            group->externalModulators.Free(m);
-            dropped = true;
+            const int32_t m = envelope.target;
+            int32_t target = -1;
+            uint8_t module = kAnyModule;
+            if (m < BGroup::kExternalModulators && envelopeSlot[m]) {
+                const BParExternalMod& block = *group->externalModulators.Get(m);
+                if (block.assignmentCount == 1) {
+                    target = block.assignments[0].targetKind;
+                    module = block.assignments[0].qualifier;
+                }
+            }
+            // A target the registry did not know is kept for the save.
+            if (envelope.unknownTargetName.Get() != nullptr) {
+                if (m < BGroup::kExternalModulators)
+                    used[m] = true;
+                continue;
+            }
+            // A target not yet bound takes the slot's.
+            if (envelope.parameterId <= 0 && target > 0) {
+                envelope.parameterId = target;
+                envelope.envelopeByte = module;
+            }
+            if (target > 0 && envelope.parameterId == target && envelope.envelopeByte == module) {
+                used[m] = true;
+                continue;
+            }
+            envelope.Reset();
+            if (zone.zleIdxDisplayed == e)
+                zone.zleIdxDisplayed = -1;
         }
     }
-    if (dropped)
+    int32_t deleted = 0;
+    for (int32_t m = 0; m < BGroup::kExternalModulators; ++m)
+        if (envelopeSlot[m] && !used[m]) {
+            group->externalModulators.Free(m);
+            ++deleted;
+        }
+    if (deleted > 0)
         group->RebuildModulation(true, false, false, true);
+    return deleted;
 }
 
 BZoneEnvelopeEditCache& CacheOf(BEngine& engine) { return engine.GetZoneEnvelopeEditCache(); }
@@ -263,7 +299,7 @@ int32_t RemoveZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIn
     {
         BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
         t.envelope->Reset();
-        envelope_edits::DropUnusedBindings(*t.program, t.zone->groupIndex);
+        envelope_edits::PurgeBindings(*t.program, t.zone->groupIndex);
         t.zone->zleIdxDisplayed = -1;
     }
     ++t.program->changeCounter;
@@ -396,6 +432,7 @@ bool HasZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, i
            envelope_edits::IsTaken(*t.envelope);
 }
 
+<<<<<<< HEAD
 bool CopyZoneEnvelopeRange(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex)
 {
     envelope_edits::Target t;
@@ -471,4 +508,13 @@ bool PasteZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex,
         return false;
     ++t.program->changeCounter;
     return true;
+=======
+int32_t PurgeZoneEnvelopeModulators(BEngine& engine, int32_t programIndex, int32_t groupIndex)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    if (program == nullptr || program->GetGroup(groupIndex) == nullptr)
+        return 0;
+    BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+    return envelope_edits::PurgeBindings(*program, groupIndex);
+>>>>>>> upkeep
 }

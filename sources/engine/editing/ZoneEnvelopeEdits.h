@@ -60,6 +60,11 @@ int32_t SetZoneEnvelopeLoopRange(BEngine& engine, int32_t programIndex, int32_t 
 // The last point or one past it means none (-1).
 int32_t SetZoneEnvelopeReleasePoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
                                     int32_t point);
+// After the group's modulation changed: envelopes whose modulation slot no
+// longer holds a zone-envelope modulator with one entry on their target are
+// cleared, and zone-envelope modulators no envelope uses go. The number of
+// modulators deleted. Slot suspended meanwhile.
+int32_t PurgeZoneEnvelopeModulators(BEngine& engine, int32_t programIndex, int32_t groupIndex);
 // The envelope slot is bound and has points.
 bool HasZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope);
 

@@ -65,6 +65,9 @@ int32_t MoveZoneToGroup(BEngine& engine, int32_t programIndex, int32_t zoneIndex
             engine.SetGroupChannelCount(programIndex, sourceIndex, 0);
         program->PreparePeriodMarkers(groupIndex);
         program->PreparePitchMarks(groupIndex);
+        program->PrepareWavetableGroup(groupIndex);
+        // A beat machine plays its zones by their slices.
+        engine.FixBeatMachineGrids(programIndex, groupIndex);
         if (StreamsFromDisk(*source) != StreamsFromDisk(*target) && zone->GetSample() != nullptr)
             ReloadZoneSample(engine, *program, *zone);
         program->RebuildKeyZoneTable();

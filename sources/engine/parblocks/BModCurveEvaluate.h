@@ -3,6 +3,7 @@
 // curve's value there, with each segment bent exponentially by its curvature.
 
 #include "engine/parblocks/BModCurve.h"
+#include "engine/parblocks/BModTable.h"
 
 #include <cstdint>
 
@@ -27,3 +28,8 @@ float EvaluateEnvelopeCurve(const BModCurve& curve, float x, BModCurveCache* cac
 // e^y by the fast base-2 approximation the curve shapes are drawn with: close
 // to e^y (within about 0.3 %), exact at y = 0.
 float ModCurveFastExp(float y);
+
+// The curve sampled at j / 128 into the table's 128 values; the table's
+// mask marks the breakpoints: steps 0 and 127, both steps around a change of
+// segment, and every step on a bent segment.
+void BuildModTable(const BModCurve& curve, BModTable& table);

@@ -59,6 +59,11 @@ public:
     // A slot is stored when its source is active: at least one entry has a
     // target and the class is kOtherClass, or kSource with a kind chosen.
     static bool IsPresentInArray(const BParExternalMod& block);
+    // Pitch bend, key position and the bipolar random source span -1..1.
+    static bool IsExternalSourceBipolar(int32_t sourceKind)
+    {
+        return sourceKind == kPitchBend || sourceKind == kKeyPosition || sourceKind == kRandomBipolar;
+    }
 
     // A class outside 0..2, or for class 1 a kind outside the list, cannot be
     // written.

@@ -38,6 +38,12 @@ bool BParInternalMod::IsPresentInArray(const BParInternalMod& block)
     return block.modulatorKind != kNone && block.HasAssignedTarget();
 }
 
+bool BParInternalMod::IsBipolar() const
+{
+    return modulatorKind == kLFO || modulatorKind == kStepModulator || modulatorKind == kGlide ||
+           (modulatorKind == kEnvelope && env.envelopeType == BParEnv::kDBD);
+}
+
 SER::BSerializable* BParInternalMod::GetKindBlock(int32_t kind)
 {
     switch (kind)

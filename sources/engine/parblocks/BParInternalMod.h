@@ -45,6 +45,9 @@ public:
     // A slot is stored when its modulator is in use: it has a kind and at
     // least one entry with a target.
     static bool IsPresentInArray(const BParInternalMod& block);
+    // Whether the signal spans -1..1: LFOs, step modulators, glides and the
+    // DBD envelope; the others give 0..1.
+    bool IsBipolar() const;
     // The kind key of the modulator this block asks for: (kind | 0x100) << 8
     // with the sub-kind (LFO shape, envelope type, step mode, glide mode) in
     // the low byte.

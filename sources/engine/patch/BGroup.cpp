@@ -3,10 +3,13 @@
 #include "engine/units/BSoundObj.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterIds.h"
+#include "engine/parblocks/SurroundLayouts.h"
 #include "engine/units/BSoundObj.h"
 #include "formats/serialization/BSerError.h"
 #include "memory/BPoolMem.h"
 #include "memory/SampleMemory.h"
+
+#include <cmath>
 
 const char* const BGroup::kDefaultModulationScript =
     "on modulate\r\n"
@@ -153,4 +156,23 @@ void BGroup::ReleaseModuleSlots()
     machineInstance.Release();
     for (BModuleSlot& slot : effectInstances)
         slot.Release();
+}
+
+const char* BGroup::GetOutputChannelName(int32_t channel) const
+{
+    for (int32_t slot = 0; slot < kInsertEffectSlots; ++slot) {
+        const BParFX* fx = insertEffects.Get(slot);
+        if (fx != nullptr && fx->effectType == BParFX::kSurroundPanner)
+            return surround_layouts::SpeakerLabel(fx->surroundPanner.layoutNumber, channel);
+    }
+    if (sampleChannelCount == 1)
+        return channel == 0 ? "C" : nullptr;
+    if (sampleChannelCount == 2)
+        return channel == 0 ? "L" : channel == 1 ? "R" : nullptr;
+    return nullptr;
+}
+
+float BGroup::GetTuneOctaves() const
+{
+    return tune > 0.0f ? std::log(tune) * 1.442695f : -10.0f;
 }

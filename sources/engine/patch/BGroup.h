@@ -101,6 +101,12 @@ public:
     // MIDI learn, scripts, remote callers): null outside the range.
     // Routing for `channels` output channels, 1..16.
     BGroupOutputRoutingBase* GetOutputRouting(int32_t channels);
+    // The routing editor's name of the group's output channel: a surround
+    // panner's speaker label when an insert slot holds one, else "C" for a
+    // mono group and "L", "R" for a stereo one; null for any other.
+    const char* GetOutputChannelName(int32_t channel) const;
+    // The tune in octaves; -10 for a ratio of 0 or less, which has none.
+    float GetTuneOctaves() const;
     const BGroupOutputRoutingBase* GetOutputRouting(int32_t channels) const;
     // Every matrix at the routing of a new group: voice channel c into output
     // channel c at 0 dB, nothing else.
@@ -163,6 +169,20 @@ public:
     // effect does not have (or one that is gone); a modulator left without
     // targets is deleted. Other targets stay. The number dropped.
     int32_t PruneModulationTargets();
+    // After a load: every counting modulator with a free entry (target 0)
+    // among its first count entries goes; no rebuild (the loader's follows).
+    // The number deleted.
+    int32_t DropModulatorsWithFreeEntries();
+    // Column 0..15 an internal modulator, 16..47 an external source, that
+    // takes part in modulation.
+    bool IsModulatorSlotInUse(int32_t column) const;
+    // Adds 1 to `counters[c]` (48 entries) for each modulator-to-modulator
+    // link that reaches column c on the chains from `column` (negative: the
+    // origin itself; the origin: nothing), never entering the origin or a
+    // slot already on the chain again.
+    void CountModulatorChains(uint16_t* counters, int32_t column, int32_t origin) const;
+    // Whether a counting modulator aims at a send level or side-chain bus (103..127).
+    bool ModulatesRange103To127() const;
     // Each cross-sync modulator of an older file hands its first target to
     // the modulator it follows and goes; one whose modulator is missing or
     // has 16 targets stays as it is. Whether anything was converted.

@@ -145,6 +145,99 @@ int32_t BGroup::PruneModulationTargets()
     return dropped;
 }
 
+namespace modulation_prune {
+
+// The counting modulator of combined slot s (internal 0..15, external 16..47), else null.
+const BParModBase* CountingModulator(const BGroup& group, int32_t s)
+{
+    if (s < BGroup::kInternalModulators) {
+        const BParInternalMod* m = group.internalModulators.Get(s);
+        return m != nullptr && BParInternalMod::IsPresentInArray(*m) ? m : nullptr;
+    }
+    const BParExternalMod* x = group.externalModulators.Get(s - BGroup::kInternalModulators);
+    return x != nullptr && BParExternalMod::IsPresentInArray(*x) ? x : nullptr;
+}
+
+} // namespace modulation_prune
+
+int32_t BGroup::DropModulatorsWithFreeEntries()
+{
+    int32_t deleted = 0;
+    for (int32_t s = 0; s < kModulatorSlots; ++s) {
+        const BParModBase* block = modulation_prune::CountingModulator(*this, s);
+        const int32_t count = block != nullptr ? modulation_prune::UsedCount(*block) : 0;
+        if (count == 0)
+            continue;
+        // An entry whose stored target this build does not know keeps its name
+        // for the save: it is not free.
+        bool free = false;
+        for (int32_t a = 0; a < count && !free; ++a)
+            free = block->assignments[a].targetKind == 0 && block->unknownTargetNames[a].Get() == nullptr;
+        if (!free)
+            continue;
+        if (s < kInternalModulators)
+            internalModulators.Free(s);
+        else
+            externalModulators.Free(s - kInternalModulators);
+        ++deleted;
+    }
+    return deleted;
+}
+
+bool BGroup::IsModulatorSlotInUse(int32_t column) const
+{
+    return column >= 0 && column < kModulatorSlots && modulation_prune::CountingModulator(*this, column) != nullptr;
+}
+
+void BGroup::CountModulatorChains(uint16_t* counters, int32_t column, int32_t origin) const
+{
+    // A loop of modulators that does not pass the origin would never end: the
+    // walk carries the slots it went through and does not enter them again.
+    struct Walk {
+        const BGroup& group;
+        uint16_t* counters;
+        int32_t origin;
+        bool onPath[kModulatorSlots] = {};
+        void Visit(int32_t c)
+        {
+            if (c < 0 || c >= kModulatorSlots || onPath[c])
+                return;
+            const BParModBase* block = modulation_prune::CountingModulator(group, c);
+            if (block == nullptr)
+                return;
+            ++counters[c];
+            onPath[c] = true;
+            for (int32_t a = 0; a < modulation_prune::UsedCount(*block); ++a) {
+                const BModAssignment& entry = block->assignments[a];
+                const int32_t next = entry.qualifier;
+                if (!modulation_prune::IsModulatorParameterTarget(entry.targetKind) || next >= 128 || next == c)
+                    continue;
+                if (next != origin)
+                    Visit(next);
+            }
+            onPath[c] = false;
+        }
+    };
+    if (counters == nullptr || origin < 0 || origin >= kModulatorSlots)
+        return;
+    if (column == origin)
+        return;
+    Walk walk{*this, counters, origin};
+    walk.Visit(column < 0 ? origin : column);
+}
+
+bool BGroup::ModulatesRange103To127() const
+{
+    for (int32_t s = 0; s < kModulatorSlots; ++s) {
+        const BParModBase* block = modulation_prune::CountingModulator(*this, s);
+        const int32_t count = block != nullptr ? modulation_prune::UsedCount(*block) : 0;
+        for (int32_t a = 0; a < count; ++a)
+            if (modulation_prune::InRange(block->assignments[a].targetKind, 103, 127))
+                return true;
+    }
+    return false;
+}
+
 bool BGroup::ConvertXSyncModulators()
 {
     bool converted = false;

@@ -33,6 +33,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -261,6 +262,10 @@ public:
     // that changed or is no longer current, and swaps them in between two audio blocks; the old cells are
     // freed after. Clears every layer's changed flag. Editing thread.
     void RebuildMorphMaps();
+    // Morph filters in the groups' insert slots that name a map the
+    // instrument no longer has name none (-1); a group with such a filter is
+    // rebuilt. The number of references reset. Slot suspended by the caller.
+    int32_t ResetStaleMorphMapReferences();
     // Whether the layer's member records still describe the zones that name
     // it (their indexes and ranges): its analysis and cells are then current.
     bool IsMorphLayerCurrent(const BDyxMorphGroup& layer) const;
@@ -380,6 +385,24 @@ public:
     void PreparePeriodMarkers(int32_t groupIndex);
     void PreparePitchMarks(int32_t groupIndex);
     void PrepareWavetableGroup(int32_t groupIndex);
+    // False when the group plays wavetables and a zone's loaded sample has no
+    // wavetable data yet; true for any other group.
+    bool GroupHasWavetableData(int32_t groupIndex) const;
+    // The current group is a selected one: kept when it is, else the first
+    // selected group; with none selected group 0 is selected and current.
+    void EnsureGroupSelection();
+    // How much of the sample data is there: 1 all (also with no zones), 2
+    // part, 3 none; zones excluded from purging do not count. Purged zones and
+    // zones whose data is not loaded are missing. The loaded samples' bytes
+    // count each sample once.
+    struct SampleLoadState {
+        int32_t state = 1;
+        float fraction = 1.0f;
+        int32_t zones = 0;
+        int32_t missing = 0;
+        double loadedBytes = 0.0;
+    };
+    SampleLoadState UpdateSampleLoadState() const;
 
     // --- After every load (bodies in BProgramLoadConversions.cpp).
     // Without a default key switch: the lowest key of the groups' key start
@@ -505,6 +528,8 @@ public:
     float volume = 0.5f;  // gain
     float pan = 0.0f;
     float tune = 1.0f;  // frequency ratio
+    // The tune in octaves; -10 for a ratio of 0 or less, which has none.
+    float GetTuneOctaves() const { return tune > 0.0f ? std::log(tune) * 1.442695f : -10.0f; }
     // Channels of the instrument's output as the group routings read them:
     // the first surround panner's output count, else the output's channels.
     int32_t outputChannelCount = 2;

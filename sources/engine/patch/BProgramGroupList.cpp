@@ -8,6 +8,7 @@
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
 #include "engine/units/BEffectBase.h"
 #include "memory/BPoolMem.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 namespace group_list {
 
@@ -339,4 +341,44 @@ void BProgram::UpdateLatencyCompensation(bool direct)
         bus.UpdateLatencyBuffers(queue);
     mainBus.UpdateLatencyBuffers(queue);
     auxBus.UpdateLatencyBuffers(queue);
+}
+
+void BProgram::EnsureGroupSelection()
+{
+    if (const BGroup* current = GetGroup(activeGroupIdx); current != nullptr && current->selectedForEdit != 0)
+        return;
+    for (int32_t g = 0; g < GetGroupCount(); ++g)
+        if (GetGroup(g)->selectedForEdit != 0) {
+            activeGroupIdx = g;
+            return;
+        }
+    activeGroupIdx = 0;
+    if (BGroup* first = GetGroup(0))
+        first->selectedForEdit = 1;
+}
+
+BProgram::SampleLoadState BProgram::UpdateSampleLoadState() const
+{
+    SampleLoadState result;
+    std::unordered_set<const BSample*> counted;
+    double bytes = 0.0;
+    for (int32_t z = 0; z < GetZoneCount(); ++z) {
+        const BZone* zone = GetZone(z);
+        const BSample* sample = zone != nullptr ? zone->GetSample() : nullptr;
+        if (sample == nullptr || zone->purgeExcluded != 0)
+            continue;
+        ++result.zones;
+        if (zone->purged != 0 || !sample->IsDataResident()) {
+            ++result.missing;
+            continue;
+        }
+        if (counted.insert(sample).second)
+            bytes += double(sample->audioMemory.GetSize());
+    }
+    result.loadedBytes = bytes;
+    if (result.missing == 0)
+        return result;
+    result.state = result.missing < result.zones ? 2 : 3;
+    result.fraction = float(result.zones - result.missing) / float(result.zones);
+    return result;
 }

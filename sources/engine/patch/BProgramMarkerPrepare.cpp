@@ -66,3 +66,17 @@ void BProgram::PrepareWavetableGroup(int32_t groupIndex)
         return;
     PrepareGroupMarkerTables(*this, groupIndex, BSample::kFlagWavetableData);
 }
+
+bool BProgram::GroupHasWavetableData(int32_t groupIndex) const
+{
+    const BGroup* group = GetGroup(groupIndex);
+    if (group == nullptr || group->sourceMode.sourceMode != BParSrcMode::kWavetable)
+        return true;
+    for (int32_t z = 0; z < GetZoneCount(); ++z) {
+        const BZone* zone = GetZone(z);
+        const BSample* sample = zone != nullptr && zone->groupIndex == groupIndex ? zone->GetSample() : nullptr;
+        if (sample != nullptr && sample->IsDataResident() && !sample->HasMarkerTable(BSample::kFlagWavetableData))
+            return false;
+    }
+    return true;
+}

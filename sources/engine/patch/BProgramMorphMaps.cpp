@@ -4,6 +4,7 @@
 
 #include "engine/patch/BDyxMorphGroup.h"
 #include "engine/patch/BDyxMorphMap.h"
+#include "engine/patch/BGroup.h"
 #include "engine/patch/BModelServices.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
@@ -247,4 +248,28 @@ void BProgram::RebuildMorphMaps()
     }
     for (BDyxMorphGroup& group : morphGroups_)
         group.changed = 0;
+}
+
+int32_t BProgram::ResetStaleMorphMapReferences()
+{
+    int32_t reset = 0;
+    for (int32_t g = 0; g < GetGroupCount(); ++g) {
+        BGroup* group = GetGroup(g);
+        bool changed = false;
+        for (int32_t slot = 0; group != nullptr && slot < BGroup::kInsertEffectSlots; ++slot) {
+            BParFX* fx = group->insertEffects.Get(slot);
+            if (fx == nullptr || fx->effectType != BParFX::kDYX || fx->dyx.mapId < 0)
+                continue;
+            const int32_t id = fx->dyx.mapId;
+            const auto& maps = GetMorphMaps();
+            if (std::any_of(maps.begin(), maps.end(), [id](const BDyxMorphMap& map) { return map.id == id; }))
+                continue;
+            fx->dyx.mapId = -1;
+            changed = true;
+            ++reset;
+        }
+        if (changed)
+            group->RebuildModulation(true, false, false, true);
+    }
+    return reset;
 }

@@ -371,3 +371,10 @@ private:
     BEngineEvent asyncCompleteEvent_;
     static inline thread_local int32_t recompileDepth_ = 0;
 };
+
+// The update that follows the groups a script purged, for the instrument
+// (negative: every slot). Above about 100 KB of sample data it runs with the
+// "Progress" window when the engine has dialogs; one such update at a time,
+// a request meanwhile does nothing. Editing thread, holding no slot's guard.
+// False when the instrument is not there.
+bool UpdatePurgedGroupSamples(BEngine& engine, int32_t programIndex);

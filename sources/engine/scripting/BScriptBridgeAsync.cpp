@@ -16,6 +16,12 @@
 #include "formats/files/BPath.h"
 #include "script/BScriptParser.h"
 
+#include "engine/core/BEngineDialogs.h"
+#include "engine/patch/BSample.h"
+#include "engine/patch/BZone.h"
+
+#include <algorithm>
+#include <atomic>
 #include <exception>
 
 namespace scriptbridgeasync {
@@ -33,7 +39,67 @@ constexpr int32_t kCodeSetSample = 661;
 constexpr int32_t kCodeSetZonePar = 662;
 constexpr int32_t kCodeLoadImpulseResponse = 657;
 
+// One update with a progress window at a time, process-wide; a request
+// meanwhile does nothing.
+std::atomic<bool> purgeUpdateFree{true};
+
+// Bytes of sample data an update of the instrument (negative: every slot) touches.
+double PurgeUpdateSize(const BEngine& engine, int32_t programIndex)
+{
+    double bytes = 0.0;
+    const auto add = [&bytes](const BProgram& program) {
+        for (int32_t z = 0; z < program.GetZoneCount(); ++z)
+            if (const BZone* zone = program.GetZone(z); zone != nullptr && zone->GetSample() != nullptr)
+                bytes += double(std::max<int64_t>(zone->GetSample()->info.dataLength, 0));
+    };
+    if (programIndex >= 0) {
+        if (const BProgram* program = engine.GetProgram(programIndex))
+            add(*program);
+        return bytes;
+    }
+    for (int32_t index = 0; index < BBank::kProgramIndexCount; ++index)
+        if (const BProgram* program = engine.GetProgram(index))
+            add(*program);
+    return bytes;
+}
+
+// Above this many bytes the update shows its progress.
+constexpr double kPurgeProgressBytes = 104857.6;
+
 } // namespace scriptbridgeasync
+
+bool UpdatePurgedGroupSamples(BEngine& engine, int32_t programIndex)
+{
+    using namespace scriptbridgeasync;
+    double bytes = 0.0;
+    {
+        BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
+        if (programIndex >= 0 && engine.GetProgram(programIndex) == nullptr)
+            return false;
+        bytes = PurgeUpdateSize(engine, programIndex);
+    }
+    bool expected = true;
+    if (!purgeUpdateFree.compare_exchange_strong(expected, false, std::memory_order_acq_rel))
+        return true;
+    BEngineDialogs* dialogs = engine.GetEngineDialogs();
+    try {
+        if (dialogs != nullptr && bytes > kPurgeProgressBytes) {
+            dialogs->RunWithProgress(
+                [&engine, programIndex, bytes](VUXProgressDialogFrontend* progress) {
+                    engine.UpdateSamplePool(programIndex, false, kScriptPurgeUpdate, int32_t(std::min(bytes, 2e9)),
+                                            progress);
+                },
+                "Progress");
+        } else {
+            engine.UpdateSamplePool(programIndex, false, kScriptPurgeUpdate, 0, nullptr);
+        }
+    } catch (...) {
+        purgeUpdateFree.store(true, std::memory_order_release);
+        throw;
+    }
+    purgeUpdateFree.store(true, std::memory_order_release);
+    return true;
+}
 
 void BScriptBridge::WakeAsyncCommandConsumer()
 {
@@ -54,7 +120,21 @@ void BScriptBridge::RunAsyncCommands()
     BAsyncCommand command;
     while (asyncCommands_.Take(command)) {
         bool success = false;
-        {
+        if (command.code == ScriptHost::kGroupsPurgedTask) {
+            // Outside the slot's guard: the update may run on the progress
+            // worker, which takes the guard itself.
+            BEngine* engine = nullptr;
+            {
+                BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(command.program));
+                if (BProgram* program = Program(command.program))
+                    engine = program->GetServices()->GetEngine();
+            }
+            try {
+                success = engine != nullptr && UpdatePurgedGroupSamples(*engine, command.program);
+            } catch (const std::exception&) {
+                success = false;
+            }
+        } else {
             BProcessingLocks::SlotGuard guard(locks_, BProcessingLocks::GuardedSlotOf(command.program));
             try {
                 success = RunAsyncCommand(command);
@@ -123,15 +203,6 @@ bool BScriptBridge::RunAsyncCommand(const BAsyncCommand& command)
     using namespace scriptbridgeasync;
     if (command.code == kCodeVoiceLimit)
         return SetScriptVoiceLimit(command.program, command.args[0], command.args[1]);
-    // The marked groups' samples go or come back, as an update of the
-    // instrument's samples does for the groups a script purged.
-    if (command.code == ScriptHost::kGroupsPurgedTask) {
-        BProgram* program = Program(command.program);
-        if (program == nullptr)
-            return false;
-        program->GetServices()->GetEngine()->UpdateSamplePool(command.program, false, kScriptPurgeUpdate, 0, nullptr);
-        return true;
-    }
     if (command.code == kCodeLoadPatch)
         return LoadScriptPatch(command.args[0], command.texts[0], command.args[1]);
     if (command.code == kCodeSynchronise)

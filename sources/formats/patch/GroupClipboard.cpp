@@ -186,11 +186,7 @@ int32_t PasteZoneImage(BEngine& engine, int32_t programIndex, int32_t groupIndex
     {
         BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
         result = ReadZoneImage(&engine, programIndex, groupIndex, image.data(), image.size());
-        if (group->sourceMode.sourceMode == BParSrcMode::kBeatMachine)
-            for (int32_t z = 0; z < program->GetZoneCount(); ++z)
-                if (const BZone& zone = *program->GetZone(z); zone.groupIndex == groupIndex &&
-                                                              zone.gridMode == BZone::kGridNone)
-                    engine.SetZoneGridMode(programIndex, z, BZone::kGridFixed);
+        engine.FixBeatMachineGrids(programIndex, groupIndex);
         program->RebuildKeyZoneTable();
         group->RebuildModulation(true, false, false, true);
         group_clipboard::FinishStructureEdit(engine, *program, programIndex);

@@ -1,6 +1,7 @@
 #include "tessaroui/frontend/MapEditorModule.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/editing/BMorphLayerOperations.h"
 #include "engine/editing/GroupRemoval.h"
 #include "engine/editing/SampleExchange.h"
 #include "engine/editing/ZoneEnvelopeEdits.h"
@@ -29,6 +30,7 @@
 #include "vux/core/src/menus/MenuHost.h"
 #include "vux/core/src/menus/PopupMenuControl.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <optional>
@@ -302,6 +304,8 @@ void MapEditorModule::BuildEditMenu()
     menu->addEntry({}, "Select all zones   ", "", kSelectAllZones);
     menu->addEntry({}, "Deselect all zones   ", "", kDeselectAllZones);
     menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
+    menu->addEntry({}, "Create OMT morph layer   ", "", kCreateMorphLayer);
+    menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
     const BAppSettings& settings = BAppSettings::Get();
     menu->addCheckboxEntry({}, "Auto move root key   ", settings.autoMoveRootKey, kAutoMoveRootKey);
     menu->addCheckboxEntry({}, "Show sample names   ", settings.showSampleNames, kShowSampleNames);
@@ -310,6 +314,33 @@ void MapEditorModule::BuildEditMenu()
     menu->addSubMenu(modes, {}, std::string("Map mode: ") + kMapModeNames[mode], kMapModeMenu);
     for (int32_t m = 0; m < 5; ++m)
         menu->addCheckboxEntry(modes, std::string(kMapModeNames[m]) + "   ", m == mode, kFirstMapMode + m);
+}
+
+void MapEditorModule::CreateMorphLayer()
+{
+    BEngine* e = engine();
+    BProgram* p = program();
+    if (e == nullptr || p == nullptr) return;
+    bool any = false;
+    for (const BZone* zone : p->GetZones()) any = any || (zone->selected != 0 && zone->GetSample() != nullptr);
+    if (!any) {
+        BMessage::ShowMessageBox("", "no zones selected", OV::GP::kIconError, OV::GP::kButtonsOK, OV::GP::kButtonOK);
+        return;
+    }
+    // The new layer's settings are those the layer dialog offers first; its
+    // name is the first free "Morph Layer n".
+    std::string name;
+    for (int32_t n = 1;; ++n) {
+        name = "Morph Layer " + std::to_string(n);
+        const auto& layers = p->GetMorphGroups();
+        if (std::none_of(layers.begin(), layers.end(), [&](const BDyxMorphGroup& l) { return l.name == name; })) break;
+    }
+    BMorphLayerOperations operations(e->GetModelServices(), e->GetEngineDialogs());
+    std::string error;
+    const int32_t result = operations.CreateMorphLayer(GetProgramIndex(), true, 0, 0.5f, 0.0f, 0.33f, name, error);
+    if (result != 0)
+        BMessage::ShowMessageBox("", error, result < 0 ? OV::GP::kIconError : OV::GP::kIconWarning,
+                                 OV::GP::kButtonsOK, OV::GP::kButtonOK);
 }
 
 void MapEditorModule::RefreshEditMenu() { BuildEditMenu(); }
@@ -353,6 +384,7 @@ void MapEditorModule::OnEditMenuCommand(int32_t commandId)
         break;
     case kSelectAllZones: SelectAllZones(*e, index); break;
     case kDeselectAllZones: DeselectZones(*e, index, false); break;
+    case kCreateMorphLayer: CreateMorphLayer(); break;
     default:
         if (commandId >= kFirstMapMode && commandId < kFirstMapMode + 5) {
             settings.mapEditMapMode = commandId - kFirstMapMode;

@@ -57,6 +57,7 @@ public:
         kAutoMoveRootKey = 23,
         kMapModeMenu = 24,
         kFirstMapMode = 25,
+        kCreateMorphLayer = 38,
     };
 
     void initialize() override;
@@ -72,6 +73,9 @@ public:
     void BuildEditMenu();
     void RefreshEditMenu();
     void OnEditMenuCommand(int32_t commandId);
+    // The mapping editor's "Create OMT morph layer": the selected zones become a
+    // new morph layer, which is analysed.
+    void CreateMorphLayer();
     // What the zone map reported (ZoneMap::NoticeKind).
     void OnZoneMapEvent(int32_t kind);
     void ShowRootKey(int32_t key);

@@ -6,6 +6,7 @@
 #include "engine/core/BInstrument.h"
 #include "engine/core/tests/RecordingProgressFrontend.h"
 #include "engine/editing/BMorphLayerOperations.h"
+#include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
@@ -17,6 +18,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -153,6 +155,100 @@ TEST(MorphLayerWorkers, AtMostFifteenBesideTheCaller)
     const int32_t cases[][2] = {{1, 0}, {2, 1}, {16, 15}, {32, 15}, {0, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(BMorphLayerOperations::WorkerCount(c[0]), c[1]) << c[0];
+}
+
+} // namespace
+
+namespace {
+
+// A layer from the selected zones: the three rules in their order, each
+// leaving the instrument as it was; a new layer takes the smallest free id,
+// tags its zones and writes the analysis file beside each sample.
+TEST_F(MorphLayerOperations, CreatingALayerChecksItsRulesThenTagsAndAnalysesTheSelectedZones)
+{
+    BSamplePoolItem& low = Recording("low.wav", 220.0);
+    BSamplePoolItem& high = Recording("high.wav", 440.0);
+    BZone& a = LayerZone(low, 40, 59, -1);
+    BZone& b = LayerZone(high, 60, 80, -1);
+    // Ids 0, 2 and 1 in list order, after a deletion; a zone of a layer that is gone.
+    for (const int32_t id : {0, 2, 1}) {
+        BDyxMorphGroup& layer = program->GetMorphGroups().emplace_back();
+        layer.id = id;
+        layer.name = "layer " + std::to_string(id);
+    }
+    BZone& stale = LayerZone(low, 90, 100, 7);
+    BZone& other = LayerZone(high, 101, 110, 2);
+    BMorphLayerOperations operations(engine->GetModelServices(), nullptr);
+    struct Case {
+        const char* what;
+        std::vector<BZone*> selected;
+        int16_t overlapKey; // b's low key for the case; 60 keeps it apart
+        std::string name;
+        const char* error;
+    };
+    const Case refused[] = {
+        {"a zone of another layer", {&a, &other}, 60, "new", "one or more zones already belong to another morph layer"},
+        {"one shared key and velocity", {&a, &b}, 59, "new", "morph layers may not contain overlapping zones"},
+        {"a name of another layer", {&a, &b}, 60, "layer 2", "morph layer name already taken"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        for (BZone* zone : program->GetZones()) zone->selected = 0;
+        for (BZone* zone : c.selected) zone->selected = 1;
+        b.lowKey = c.overlapKey;
+        std::string error = "old text";
+        EXPECT_EQ(operations.CreateMorphLayer(Index(), true, 0, 0.5f, 0.0f, 0.33f, c.name, error), -1);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(program->GetMorphGroups().size(), 3u);
+        EXPECT_EQ(a.morphGroupIdx, -1);
+        EXPECT_EQ(b.morphGroupIdx, -1);
+    }
+
+    for (BZone* zone : program->GetZones()) zone->selected = 0;
+    a.selected = b.selected = stale.selected = 1;
+    b.lowKey = 60;
+    std::string error = "old text";
+    // A name differing only in case is another name.
+    ASSERT_EQ(operations.CreateMorphLayer(Index(), true, 0, 0.5f, 0.0f, 0.33f, "Layer 2", error), 0) << error;
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(program->GetMorphGroups().size(), 4u);
+    const BDyxMorphGroup& made = program->GetMorphGroups().back();
+    EXPECT_EQ(made.id, 3);
+    EXPECT_EQ(made.name, "Layer 2");
+    EXPECT_EQ(made.zones.size(), 3u);
+    EXPECT_EQ(a.morphGroupIdx, 3);
+    EXPECT_EQ(b.morphGroupIdx, 3);
+    EXPECT_EQ(stale.morphGroupIdx, 3);
+    EXPECT_EQ(other.morphGroupIdx, 2);
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "low.qdx"));
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "high.qdx"));
+    // The shared sample with its first zone's key.
+    EXPECT_FALSE(low.MorphAnalysisFileIsStale({BMorphLayerOperations::KeyParameter(a, made), 0.5f, 0.0f, 0.33f}));
+    EXPECT_FALSE(high.MorphAnalysisFileIsStale({BMorphLayerOperations::KeyParameter(b, made), 0.5f, 0.0f, 0.33f}));
+}
+
+} // namespace
+
+namespace {
+
+// Maps replaced: a morph filter naming a map that went names none, one
+// naming a map that stays keeps it.
+TEST_F(MorphLayerOperations, MorphFiltersOfAMapThatWentNameNone)
+{
+    BGroup& group = *program->GetGroup(0);
+    for (const auto& [slot, id] : {std::pair{2, 3}, std::pair{4, 7}}) {
+        BParFX* fx = group.insertEffects.ResetSlot(slot);
+        ASSERT_NE(fx, nullptr);
+        fx->effectType = BParFX::kDYX;
+        fx->dyx.mapId = id;
+    }
+    BDyxMorphMap kept;
+    kept.id = 7;
+    BMorphLayerOperations operations(engine->GetModelServices(), nullptr);
+    ASSERT_EQ(operations.SetMorphMaps(Index(), {kept}), 0);
+    EXPECT_EQ(group.insertEffects.Get(2)->dyx.mapId, -1);
+    EXPECT_EQ(group.insertEffects.Get(4)->dyx.mapId, 7);
+    EXPECT_EQ(program->ResetStaleMorphMapReferences(), 0);
 }
 
 } // namespace

@@ -372,4 +372,59 @@ TEST_F(ZoneEnvelopeEdits, AnEnvelopeDrawnWhileANoteHoldsShapesItsLevelAtThePoint
     }
 }
 
+// After the group's modulation changed, an envelope whose slot no longer
+// holds a one-entry zone-envelope modulator on its target is cleared, and a
+// zone-envelope modulator no zone uses goes; the note is heard without the
+// envelope then, at blocks of 17 and 441.
+TEST_F(ZoneEnvelopeEdits, APurgeUnbindsEnvelopesTheirModulatorNoLongerFitsAndDropsUnusedOnes)
+{
+    for (const int32_t block : {17, 441}) {
+        SCOPED_TRACE(block);
+        MakeZones(0);
+        ASSERT_NE(AddZone(sample_signals::Constant(60000, kLevel), 60, 127), nullptr);
+        ASSERT_NE(AddZone(sample_signals::Constant(60000, kLevel), 0, 59), nullptr);
+        program_->RebuildKeyZoneTable();
+        ASSERT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kVolume), 0);
+        ASSERT_EQ(SetZoneEnvelopePointLevel(Engine(), 0, 0, 0, 0, 0.25f), 0);
+        ASSERT_EQ(AddZoneEnvelope(Engine(), 0, 1, zone_envelope::kPan), 0);
+        // A zone-envelope modulator on pitch that no envelope uses.
+        int32_t orphan = 0;
+        while (Group().externalModulators.Get(orphan) != nullptr &&
+               BParExternalMod::IsPresentInArray(*Group().externalModulators.Get(orphan)))
+            ++orphan;
+        BParExternalMod* unused = Group().externalModulators.ResetSlot(orphan);
+        ASSERT_NE(unused, nullptr);
+        unused->sourceClass = BParExternalMod::kOtherClass;
+        unused->assignmentCount = 1;
+        unused->assignments[0].targetKind = 6;
+        unused->assignments[0].qualifier = 255;
+        ASSERT_EQ(BoundSlots(), 3);
+
+        const auto peakDb = [&] {
+            const Signal heard = Play({{0, 0x90, 60, 100}, {6000, 0x80, 60, 0}}, 8000, block);
+            return sample_signals::PeakDb(heard[0], 1000, 5000);
+        };
+        EXPECT_NEAR(peakDb(), 20.0 * std::log10(double(kLevel) * 0.25), 0.1);
+        EXPECT_EQ(PurgeZoneEnvelopeModulators(Engine(), 0, 0), 1);
+        EXPECT_EQ(BoundSlots(), 2);
+        EXPECT_EQ(Envelope(0, 0).pointCount, 1);
+        EXPECT_NEAR(peakDb(), 20.0 * std::log10(double(kLevel) * 0.25), 0.1) << "a fitting envelope stays";
+
+        // The volume envelope's modulator gains a second entry: it no longer binds one envelope.
+        const int32_t volume = Envelope(0, 0).target;
+        ASSERT_GE(volume, 0);
+        BParExternalMod& block2 = *Group().externalModulators.Get(volume);
+        block2.assignments[1].targetKind = 3;
+        block2.assignments[1].qualifier = 255;
+        block2.assignments[1].ApplyDefaultIntensity();
+        block2.assignmentCount = 2;
+        EXPECT_EQ(PurgeZoneEnvelopeModulators(Engine(), 0, 0), 1);
+        EXPECT_EQ(BoundSlots(), 1);
+        EXPECT_EQ(Envelope(0, 0).pointCount, 0);
+        EXPECT_LT(Envelope(0, 0).target, 0);
+        EXPECT_EQ(Envelope(1, 0).pointCount, 1) << "the pan envelope of the other zone stays";
+        EXPECT_NEAR(peakDb(), 20.0 * std::log10(double(kLevel)), 0.1);
+    }
+}
+
 } // namespace zone_envelope_edits_test

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 #include <initializer_list>
 #include <limits>
 
@@ -161,6 +162,39 @@ TEST(BModCurveEvaluate, FastExpMatchesItsDefinition)
     const float out = ModCurveFastExp(1e10f);
     EXPECT_EQ(out, 0.0f);
     EXPECT_TRUE(std::signbit(out));
+}
+
+// A curve sampled into a table: the values are the curve's at j / 128; the
+// mask holds the ends, the steps around a change of segment and the steps of
+// bent segments.
+TEST(ModCurveTable, ACurveSampledIntoATableMarksItsBreakpoints)
+{
+    const auto marked = [](const BModTable& table) {
+        std::vector<int32_t> steps;
+        for (int32_t j = 0; j < BModTable::kSize; ++j)
+            if (table.IsChanged(j))
+                steps.push_back(j);
+        return steps;
+    };
+    BModCurve line;
+    BModTable table;
+    BuildModTable(line, table);
+    EXPECT_EQ(marked(table), (std::vector<int32_t>{0, 127}));
+    for (int32_t j = 0; j < BModTable::kSize; ++j)
+        ASSERT_FLOAT_EQ(table.values[j], float(j) / 128.0f) << j;
+
+    BModCurve bent;
+    bent.pointCount = 3;
+    bent.points[0] = {0.0f, 0.0f, 0.0f};
+    bent.points[1] = {0.5f, 1.0f, 2.0f};
+    bent.points[2] = {1.0f, 0.0f, 0.0f};
+    BuildModTable(bent, table);
+    std::vector<int32_t> expected{0, 63};
+    for (int32_t j = 64; j < 128; ++j)
+        expected.push_back(j);
+    EXPECT_EQ(marked(table), expected);
+    for (const int32_t j : {0, 10, 64, 100, 127})
+        EXPECT_FLOAT_EQ(table.values[j], EvaluateEnvelopeCurve(bent, float(j) / 128.0f)) << j;
 }
 
 } // namespace

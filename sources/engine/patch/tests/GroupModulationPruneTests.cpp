@@ -220,4 +220,149 @@ TEST(GroupModulationConvert, WithoutADestinationWithRoomTheCrossSyncModulatorSta
     }
 }
 
+// After a load a counting modulator with a free entry among its first count
+// entries goes; one with all entries used, or one that does not count, stays.
+TEST(GroupModulatorUpkeep, ModulatorsWithAFreeEntryGoAfterALoad)
+{
+    BGroup group;
+    BParInternalMod& holed = Modulator(group, 1, M::kLFO);
+    Aim(holed, 0, 12, 255, "pitch");
+    Aim(holed, 2, 2, 255, "volume"); // entry 1 stays free
+    BParInternalMod& full = Modulator(group, 2, M::kLFO);
+    Aim(full, 0, 12, 255, "pitch");
+    Aim(full, 1, 2, 255, "volume");
+    BParInternalMod& none = Modulator(group, 3, M::kNone);
+    none.assignmentCount = 2; // counts nothing: no kind
+    BParExternalMod* velocity = group.externalModulators.ResetSlot(4);
+    ASSERT_NE(velocity, nullptr);
+    velocity->sourceClass = BParExternalMod::kSource;
+    velocity->sourceKind = BParExternalMod::kVelocity;
+    Aim(*velocity, 1, 2, 255, "volume"); // entry 0 free
+    BParExternalMod* envelope = group.externalModulators.ResetSlot(5);
+    ASSERT_NE(envelope, nullptr);
+    envelope->sourceClass = BParExternalMod::kOtherClass;
+    Aim(*envelope, 0, 2, 255, "volume");
+
+    EXPECT_EQ(group.DropModulatorsWithFreeEntries(), 2);
+    EXPECT_EQ(group.internalModulators.Get(1), nullptr);
+    EXPECT_NE(group.internalModulators.Get(2), nullptr);
+    EXPECT_NE(group.internalModulators.Get(3), nullptr);
+    EXPECT_EQ(group.externalModulators.Get(4), nullptr);
+    EXPECT_NE(group.externalModulators.Get(5), nullptr);
+    EXPECT_EQ(group.DropModulatorsWithFreeEntries(), 0);
+}
+
+TEST(GroupModulatorUpkeep, TheSendAndBusRangeIsFoundOnCountingModulatorsOnly)
+{
+    struct Case {
+        int32_t target;
+        bool counting;
+        bool found;
+    };
+    const Case cases[] = {{102, true, false}, {103, true, true}, {127, true, true}, {128, true, false},
+                          {110, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "target " << c.target << (c.counting ? "" : ", no kind"));
+        BGroup group;
+        BParInternalMod& m = Modulator(group, 6, c.counting ? M::kLFO : M::kNone);
+        Aim(m, 0, 12, 255, "pitch");
+        Aim(m, 1, c.target, 255, "send");
+        EXPECT_EQ(group.ModulatesRange103To127(), c.found);
+    }
+}
+
+// The routing editor's channel names and the tune in octaves.
+TEST(GroupModulatorUpkeep, OutputChannelNamesAndTuneOctaves)
+{
+    BGroup group;
+    struct Name {
+        int32_t channels;
+        int32_t channel;
+        const char* name; // null: none
+    };
+    const Name names[] = {{1, 0, "C"}, {1, 1, nullptr}, {2, 0, "L"}, {2, 1, "R"}, {2, 2, nullptr}, {4, 0, nullptr}};
+    for (const Name& n : names) {
+        group.sampleChannelCount = n.channels;
+        const char* name = group.GetOutputChannelName(n.channel);
+        EXPECT_EQ(name == nullptr ? std::string("(none)") : std::string(name),
+                  n.name == nullptr ? std::string("(none)") : std::string(n.name))
+            << n.channels << " channels, channel " << n.channel;
+    }
+    // A surround panner names the speakers of its layout (5.1 cinema: the
+    // sixth is the low-frequency one), none past them.
+    BParFX& panner = Effect(group, 4, FX::kSurroundPanner);
+    panner.surroundPanner.layoutNumber = 16;
+    group.sampleChannelCount = 2;
+    ASSERT_NE(group.GetOutputChannelName(5), nullptr);
+    EXPECT_STREQ(group.GetOutputChannelName(5), "LF");
+    EXPECT_EQ(group.GetOutputChannelName(6), nullptr);
+
+    const float tunes[][2] = {{1.0f, 0.0f}, {2.0f, 1.0f}, {0.5f, -1.0f}, {8.0f, 3.0f}, {0.0f, -10.0f}};
+    for (const auto& t : tunes) {
+        group.tune = t[0];
+        EXPECT_NEAR(group.GetTuneOctaves(), t[1], 1e-5) << "ratio " << t[0];
+    }
+}
+
+TEST(GroupModulatorUpkeep, BipolarSourcesAndSlotsInUse)
+{
+    struct Internal {
+        int32_t kind;
+        int32_t envelopeType;
+        bool bipolar;
+    };
+    const Internal internals[] = {{M::kLFO, 0, true},          {M::kStepModulator, 0, true},
+                                  {M::kGlide, 0, true},        {M::kEnvelope, BParEnv::kAHDSR, false},
+                                  {M::kEnvelope, BParEnv::kZQ3, false}, {M::kEnvelope, BParEnv::kDBD, true},
+                                  {M::kEnvelopeFollower, 0, false}, {M::kNone, 0, false}};
+    for (const Internal& c : internals) {
+        BParInternalMod m;
+        m.modulatorKind = c.kind;
+        m.env.envelopeType = c.envelopeType;
+        EXPECT_EQ(m.IsBipolar(), c.bipolar) << "kind " << c.kind << ", envelope " << c.envelopeType;
+    }
+    for (int32_t kind = 0; kind <= 13; ++kind)
+        EXPECT_EQ(BParExternalMod::IsExternalSourceBipolar(kind), kind == 1 || kind == 7 || kind == 13) << kind;
+
+    BGroup group;
+    Aim(Modulator(group, 0, M::kLFO), 0, 12, 255, "pitch");
+    Modulator(group, 1, M::kLFO); // no target
+    BParExternalMod* noKind = group.externalModulators.ResetSlot(0);
+    ASSERT_NE(noKind, nullptr);
+    noKind->sourceClass = BParExternalMod::kSource;
+    noKind->sourceKind = BParExternalMod::kNoSource;
+    Aim(*noKind, 0, 2, 255, "volume");
+    BParExternalMod* velocity = group.externalModulators.ResetSlot(1);
+    ASSERT_NE(velocity, nullptr);
+    velocity->sourceClass = BParExternalMod::kSource;
+    velocity->sourceKind = BParExternalMod::kVelocity;
+    Aim(*velocity, 0, 2, 255, "volume");
+    const std::vector<bool> inUse = {group.IsModulatorSlotInUse(0), group.IsModulatorSlotInUse(1),
+                                     group.IsModulatorSlotInUse(16), group.IsModulatorSlotInUse(17),
+                                     group.IsModulatorSlotInUse(48), group.IsModulatorSlotInUse(-1)};
+    EXPECT_EQ(inUse, (std::vector<bool>{true, false, false, true, false, false}));
+}
+
+// Modulators that modulate modulators: 0 drives 1, 1 drives 2 and itself,
+// 2 drives 1 again (a loop past the origin) and the origin 0.
+TEST(GroupModulatorUpkeep, ModulatorChainsCountEachLinkOnceAndEndAtLoops)
+{
+    BGroup group;
+    BParInternalMod& a = Modulator(group, 0, M::kLFO);
+    Aim(a, 0, 21, 1, "intensity");
+    BParInternalMod& b = Modulator(group, 1, M::kLFO);
+    Aim(b, 0, 22, 2, "speed");
+    Aim(b, 1, 21, 1, "itself");
+    BParInternalMod& c = Modulator(group, 2, M::kLFO);
+    Aim(c, 0, 21, 1, "back");
+    Aim(c, 1, 22, 0, "origin");
+    Aim(c, 2, 12, 255, "pitch");
+    uint16_t counters[BGroup::kModulatorSlots] = {};
+    group.CountModulatorChains(counters, -1, 0);
+    EXPECT_EQ(std::vector<uint16_t>(counters, counters + 4), (std::vector<uint16_t>{1, 1, 1, 0}));
+    uint16_t none[BGroup::kModulatorSlots] = {};
+    group.CountModulatorChains(none, 0, 0);
+    EXPECT_EQ(std::vector<uint16_t>(none, none + 4), (std::vector<uint16_t>{0, 0, 0, 0}));
+}
+
 } // namespace modulation_prune_test

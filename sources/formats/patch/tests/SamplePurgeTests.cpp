@@ -260,4 +260,29 @@ TEST_F(SamplePurge, PurgesAndReloadsWhileTheHostPlaysLeaveTheNoteAsLoud)
     EXPECT_NEAR(after, before.load(), 0.05);
 }
 
+// A render that stalls while a purged zone's voice still sounds: the update
+// gives up waiting and keeps that zone's data, so the voice reads live data
+// when the render goes on; the next update, with the voice gone, frees it.
+TEST_F(SamplePurge, AZoneStillSoundingWhenTheWaitEndsKeepsItsDataUntilTheNextUpdate)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenStreamedRack());
+    BZone* zone = zone_;
+    BSamplePoolItem& sample = *zone->GetSample();
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(17, 0, 0x90, 60, 100));
+    for (int32_t b = 0; b < 4; ++b)
+        ASSERT_TRUE(host_->renderBuffer(kHostFrames));
+    ASSERT_NE(rack_->GetVoicePool().GetFirstActiveVoice(), nullptr);
+
+    rack_->UpdateSamplePool(0, false, 4, 2, nullptr);
+    EXPECT_EQ(zone->purged, 0);
+    EXPECT_TRUE(Resident(sample));
+    for (int32_t b = 0; b < 1000 && rack_->GetVoicePool().GetFirstActiveVoice() != nullptr; ++b)
+        ASSERT_TRUE(host_->renderBuffer(kHostFrames));
+    ASSERT_EQ(rack_->GetVoicePool().GetFirstActiveVoice(), nullptr);
+
+    rack_->UpdateSamplePool(0, false, 4, 2, nullptr);
+    EXPECT_EQ(zone->purged, 1);
+    EXPECT_FALSE(Resident(sample));
+}
+
 } // namespace sample_purge_test

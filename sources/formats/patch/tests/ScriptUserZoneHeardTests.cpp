@@ -4,6 +4,7 @@
 // nowhere else. Zones the instrument brought are refused.
 
 #include "PatchFileTestSupport.h"
+#include "engine/core/BEngineDialogs.h"
 #include "engine/core/BEngineNotificationQueue.h"
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BProgram.h"
@@ -17,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace script_user_zone_heard_test {
@@ -258,6 +261,68 @@ TEST_F(ScriptUserZoneHeard, PurgedGroupsFallSilentAtTheDrainAndReloadedOnesSound
                 << "buffers of " << frames;
             EXPECT_NEAR(rendered_output::Frequency(heard, kUserZoneRate, 441), 441.0, 4.41);
         }
+    }
+}
+
+// The dialogs' progress runs as the engine asks for them, headless.
+class TitleRecordingDialogs : public BEngineDialogs {
+public:
+    using BEngineDialogs::RunWithProgress;
+    void RunWithProgress(const ProgressJob& job, const std::string& title) override
+    {
+        titles.push_back(title);
+        BEngineDialogs::RunWithProgress(job, title);
+    }
+    std::vector<std::string> titles;
+};
+
+// A purge of more than about 100 KB of sample data runs with the "Progress"
+// window, a small one directly; either way the purged zone is silent after.
+TEST_F(ScriptUserZoneHeard, APurgeOfMuchSampleDataShowsTheProgressWindowAndASmallOneRunsDirectly)
+{
+    struct Case {
+        const char* file;
+        int32_t frames;
+        int32_t channels;
+        bool window;
+    };
+    const Case cases[] = {{"long.wav", 2 * kUserZoneRate, 2, true}, {"short.wav", 4000, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        folder_.write(c.file, Pcm16WavBytes(c.frames, c.channels, kUserZoneRate, [](int frame, int) {
+                          return int16_t(16384.0 * std::sin(2.0 * M_PI * 441.0 * frame / kUserZoneRate));
+                      }));
+        // Whatever the case before purged comes back.
+        program->GetGroup(0)->groupPurged = 0;
+        for (BZone* z : program->GetZones())
+            z->purged = 0;
+        engine->UpdateSamplePool(program->GetProgramIndex(), false, 1, 0, nullptr);
+        TitleRecordingDialogs dialogs;
+        engine->SetEngineDialogs(&dialogs);
+        std::string text = kOneUserZone;
+        text.replace(text.find("tone.wav"), 8, c.file);
+        text.replace(text.rfind("end on\n"), 7,
+                     "declare $purge\nend on\non persistence_changed\n$purge := purge_group(0, 0)\nend on\n");
+        ASSERT_NO_FATAL_FAILURE(Compile(text));
+        ASSERT_GT(rendered_output::Peak(PlayNote(60, 441), 441), 0.1f) << "sounds before the purge";
+        for (int32_t b = 0; b < 400 && engine->GetVoicePool().GetFirstActiveVoice() != nullptr; ++b)
+            rendered_output::RenderLeft(*engine, 441, 441);
+        ASSERT_EQ(engine->GetVoicePool().GetFirstActiveVoice(), nullptr);
+        BEngineEvent event;
+        program->GetScriptEngine(0)->RunCallback(BScriptParser::kPersistenceChangedCallback, &event);
+        // The host goes on playing while the drain runs, as in the program.
+        std::atomic<bool> rendering{true};
+        std::thread audio([&] {
+            while (rendering.load())
+                rendered_output::RenderLeft(*engine, 441, 441);
+        });
+        engine->GetNotificationQueue()->Drain();
+        rendering = false;
+        audio.join();
+        engine->SetEngineDialogs(nullptr);
+        EXPECT_EQ(dialogs.titles, c.window ? std::vector<std::string>{"Progress"} : std::vector<std::string>{});
+        for (const int32_t frames : {17, 441})
+            EXPECT_EQ(rendered_output::Peak(PlayNote(60, frames), 441), 0.0f) << "buffers of " << frames;
     }
 }
 
