@@ -432,7 +432,6 @@ bool HasZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, i
            envelope_edits::IsTaken(*t.envelope);
 }
 
-<<<<<<< HEAD
 bool CopyZoneEnvelopeRange(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex)
 {
     envelope_edits::Target t;
@@ -508,7 +507,8 @@ bool PasteZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex,
         return false;
     ++t.program->changeCounter;
     return true;
-=======
+}
+
 int32_t PurgeZoneEnvelopeModulators(BEngine& engine, int32_t programIndex, int32_t groupIndex)
 {
     BProgram* program = engine.GetProgram(programIndex);
@@ -516,5 +516,4 @@ int32_t PurgeZoneEnvelopeModulators(BEngine& engine, int32_t programIndex, int32
         return 0;
     BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
     return envelope_edits::PurgeBindings(*program, groupIndex);
->>>>>>> upkeep
 }
