@@ -65,6 +65,13 @@ std::string missingSearchText(const BPath& path)
     return text;
 }
 
+BPath missingSearchName(const std::string& fileName)
+{
+    BPath name;
+    name.SetFromString(fileName);
+    return name;
+}
+
 } // namespace
 
 std::vector<MissingSamplesVolume> MissingSamplesSources::GetVolumes() const
@@ -80,19 +87,15 @@ std::vector<MissingSamplesVolume> MissingSamplesSources::GetVolumes() const
 
 std::vector<BPath> MissingSamplesSources::FindSampleFolders(const std::string& fileName) const
 {
-    BPath name;
-    name.SetFromString(fileName);
     std::vector<BPath> folders;
-    FindSamplesInDatabase(name, folders);
+    FindSamplesInDatabase(missingSearchName(fileName), folders);
     return folders;
 }
 
 std::vector<BPath> MissingSamplesSources::FindMonolithFolders(const std::string& fileName) const
 {
-    BPath name;
-    name.SetFromString(fileName);
     std::vector<BPath> folders;
-    FindMonolithsInDatabase(name, folders);
+    FindMonolithsInDatabase(missingSearchName(fileName), folders);
     return folders;
 }
 
