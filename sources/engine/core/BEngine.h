@@ -139,7 +139,7 @@ public:
     int32_t Prepare() override;
     void SetVoiceCapacity(int32_t capacity) { voiceCapacity_ = capacity; }
     virtual void SetDirtyBit(int32_t bit);
-    virtual float GetMasterTune() const;
+    float GetMasterTune() const override;
     virtual void SetHostMode(int32_t mode);
     virtual bool IsHostActive() const { return true; }
     virtual float GetHostLoad() const { return 0.0f; }
@@ -492,10 +492,10 @@ public:
     // -1 while the effect writes it.
     int32_t GetMorphResponse(int32_t n, double* out);
     // The gain, kept in the setting and the rack; the render ramps to it.
-    float GetMasterVolume() const;
-    void SetMasterVolume(float gain);
+    float GetMasterVolume() const override;
+    void SetMasterVolume(float gain) override;
     // A frequency ratio of A = 440 Hz, kept in the setting and the rack.
-    void SetMasterTune(float ratio);
+    void SetMasterTune(float ratio) override;
     // Both take the current setting of their volume (and the tone its note).
     void SetReferenceTone(bool on);
     bool IsReferenceToneOn() const;
