@@ -477,7 +477,7 @@ bool WriteApplicationSettings(bool alsoLibraries)
     WriteSearchDatabaseFolders();
 
     if (alsoLibraries) {
-        for (const BLibraryInfo* library : ListLibraries())
+        for (const auto& library : ListLibraries())
             library->StoreState();
         ClearLibraryRegistry();
         ReopenSettingsStore();

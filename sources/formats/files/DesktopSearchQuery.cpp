@@ -16,7 +16,7 @@ std::vector<std::string> defaultSearchRoots()
     std::vector<std::string> roots;
     if (const auto home = platform::knownFolderPath(platform::KnownFolder::kHome))
         roots.push_back(*home);
-    for (const BLibraryInfo* library : ListLibraries()) {
+    for (const auto& library : ListLibraries()) {
         fs::path folder;
         if (library != nullptr && library->GetContentFolder().ToFileSystemPath(folder))
             roots.push_back(folder.string());

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -29,12 +30,21 @@ constexpr int32_t kMaxSearchDepth = 64;
 constexpr size_t kOffsetForm1ProductCode = 32;
 
 using LibraryKey = std::pair<uint32_t, uint32_t>;
-using LibraryMap = std::map<LibraryKey, std::unique_ptr<BLibraryInfo>>;
+// Shared records: a list taken on another thread (the database's) keeps its
+// records alive across a refresh on the UI thread.
+using LibraryMap = std::map<LibraryKey, std::shared_ptr<BLibraryInfo>>;
 
 LibraryMap& libraries()
 {
     static LibraryMap map;
     return map;
+}
+
+// Guards the map; recursive, for the look-up of legacy targets and the inserts of a refresh.
+std::recursive_mutex& libraryMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
 }
 
 struct LegacyLibrary {
@@ -128,6 +138,7 @@ auto LegacyRange(uint32_t value)
 void InsertLibrary(std::unique_ptr<BLibraryInfo> library)
 {
     const LibraryKey key{library->GetLibraryId(), library->GetSubId()};
+    std::lock_guard lock(libraryMutex());
     libraries()[key] = std::move(library);
 }
 
@@ -205,6 +216,7 @@ void RefreshLibraryRegistry(bool clear)
     if (!clear)
         return;
     InstallFolderProvider();
+    std::lock_guard lock(libraryMutex());
     LibraryMap& map = libraries();
     map.clear();
 
@@ -246,6 +258,7 @@ void RefreshLibraryRegistry(bool clear)
 bool AddUserLibrary(uint32_t libraryId, const char* /*displayName*/, const char* name, const BPath& contentFolder)
 {
     InstallFolderProvider();
+    std::lock_guard lock(libraryMutex());
     LibraryMap& map = libraries();
     const auto found = map.find({libraryId, 0});
     if (found == map.end()) {
@@ -287,6 +300,7 @@ bool AddUserLibrary(uint32_t libraryId, const char* /*displayName*/, const char*
 
 bool RemoveUserLibrary(uint32_t libraryId)
 {
+    std::lock_guard lock(libraryMutex());
     LibraryMap& map = libraries();
     const auto found = map.find({libraryId, 0});
     if (libraryId == 0 || found == map.end())
@@ -305,19 +319,22 @@ bool RemoveUserLibrary(uint32_t libraryId)
 
 void ClearLibraryRegistry()
 {
+    std::lock_guard lock(libraryMutex());
     libraries().clear();
 }
 
-std::vector<const BLibraryInfo*> ListLibraries()
+std::vector<std::shared_ptr<const BLibraryInfo>> ListLibraries()
 {
-    std::vector<const BLibraryInfo*> list;
+    std::lock_guard lock(libraryMutex());
+    std::vector<std::shared_ptr<const BLibraryInfo>> list;
     for (const auto& entry : libraries())
-        list.push_back(entry.second.get());
+        list.push_back(entry.second);
     return list;
 }
 
 BLibraryInfo* BLibraryInfo::Find(uint32_t libraryId, uint32_t subId)
 {
+    std::lock_guard lock(libraryMutex());
     LibraryMap& map = libraries();
     const auto found = map.find({libraryId, subId});
     if (found != map.end())

@@ -6,6 +6,7 @@
 #include "formats/files/BLibraryInfo.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The decimal library number n as binary-coded decimal, one digit per 4 bits.
@@ -23,7 +24,7 @@ bool RemoveUserLibrary(uint32_t libraryId);
 // Empties the map (exit, tests).
 void ClearLibraryRegistry();
 // The libraries in key order.
-std::vector<const BLibraryInfo*> ListLibraries();
+std::vector<std::shared_ptr<const BLibraryInfo>> ListLibraries();
 
 // Legacy code in the upper 16 bits of the value.
 const char* GetLegacyLibraryName(uint32_t value);

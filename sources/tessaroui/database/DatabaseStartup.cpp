@@ -226,7 +226,7 @@ void SetupPathPlaceholders()
     if (const BLibraryInfo* own = BLibraryInfo::Find(0, 0))
         add(folderText(own->GetContentFolder()), "tessarolibdir");
     add(folderText(GetDemoContentFolder()), "tessarodemolibdir");
-    for (const BLibraryInfo* library : ListLibraries()) {
+    for (const auto& library : ListLibraries()) {
         if (library == nullptr || library->GetLibraryId() == 0)
             continue;
         const std::string key = PlaceholderKeyOfFolder(folderText(library->GetContentFolder()));
@@ -321,7 +321,7 @@ bool StartDatabaseScan(bool skipBaseFolders, DatabaseScanDone done, uint32_t fil
 void SyncDatabaseLibraries()
 {
     SetupPathPlaceholders();
-    for (const BLibraryInfo* library : ListLibraries()) {
+    for (const auto& library : ListLibraries()) {
         if (library != nullptr && library->GetLibraryId() != 0 && library->NeedsDbCacheImport()) {
             cacheImportPending = true;
             break;

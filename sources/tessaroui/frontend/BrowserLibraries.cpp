@@ -90,7 +90,7 @@ void BrowserLibraries::Rebuild()
     ClearItems();
     std::vector<BLibraryInfo*> records;
     if (BLibraryInfo* empty = BLibraryInfo::Find(0, 0)) records.push_back(empty);
-    for (const BLibraryInfo* listed : ListLibraries()) {
+    for (const auto& listed : ListLibraries()) {
         BLibraryInfo* record = BLibraryInfo::Find(listed->GetLibraryId(), listed->GetSubId());
         if (record != nullptr && std::find(records.begin(), records.end(), record) == records.end())
             records.push_back(record);

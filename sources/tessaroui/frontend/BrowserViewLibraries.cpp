@@ -116,7 +116,7 @@ void BrowserViewLibraries::RefreshLibraries()
 {
     // What this run changed is kept before the records are read again; the
     // boxes pointing at the old records go at once.
-    for (const BLibraryInfo* library : ListLibraries()) library->StoreState();
+    for (const auto& library : ListLibraries()) library->StoreState();
     if (BrowserLibraries* list = GetList()) list->ClearItems();
     RefreshLibraryRegistry(true);
     if (BrowserLibraries* list = GetList()) list->Rebuild();

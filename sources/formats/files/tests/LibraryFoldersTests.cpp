@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 using OV::GP::Registry;
@@ -123,6 +125,31 @@ TEST(LibraryFolders, RefreshCreatesTheContentKeyAndRegistersInstalledLibraries)
     placeholder.AddElement("a.wav", kPathFile);
     const BPath resolved = placeholder.ResolveAgainstLibrary(0x0123, 0);
     EXPECT_EQ(resolved.ToFileSystemPath(), env.Root() / "libraries/Strings/a.wav");
+}
+
+// The database thread walks the libraries while the window refreshes them:
+// every record it was handed stays alive and whole until it lets go.
+TEST(LibraryFolders, AListTakenOnAnotherThreadOutlivesARefresh)
+{
+    FolderTestEnvironment env;
+    InstallLibrary(env, 123, "Strings");
+    RefreshLibraryRegistry(true);
+    std::atomic<bool> done{false};
+    std::atomic<int> seen{0};
+    std::thread reader([&] {
+        while (!done) {
+            for (const auto& library : ListLibraries())
+                if (library->GetName() == "Strings")
+                    ++seen;
+        }
+    });
+    while (seen.load() == 0)
+        std::this_thread::yield();
+    for (int round = 0; round < 200; ++round)
+        RefreshLibraryRegistry(true);
+    done = true;
+    reader.join();
+    EXPECT_EQ(ListLibraries().size(), 2u);
 }
 
 TEST(LibraryFolders, UserLibrariesAreAddedRemovedAndBroughtBack)

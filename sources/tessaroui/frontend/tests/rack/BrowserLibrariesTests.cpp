@@ -331,7 +331,7 @@ TEST_F(LibraryTabTest, ABoxDraggedSixPixelsMovesAndTheOrderSurvivesARestart)
     EXPECT_EQ(Shown(), (std::vector<std::string>{"Beta", "Gamma", "Alpha"}));
 
     // The next run reads the stored order.
-    for (const BLibraryInfo* library : ListLibraries()) library->StoreState();
+    for (const auto& library : ListLibraries()) library->StoreState();
     EXPECT_EQ(ReadRegistryNumber("Software\\Orvelle\\Alpha", "UserListIndex"), 2u);
     tab->RefreshLibraries();
     list = tab->GetList();
