@@ -286,7 +286,8 @@ void BPatchParser::AddCellSample(const char* file, const char* lowVelo, const ch
     if (zone->highVelocity < zone->lowVelocity)
         zone->lowVelocity = zone->highVelocity;
     zone->zoneVolume = KitReal(layerVolume, 1.0f) * cell.volume;
-    zone->zonePan = 1.0f - cell.pan;
+    // A cell's pan runs 0..1 the other way round: 0.5, the default, is the centre.
+    zone->zonePan = std::clamp(1.0f - 2.0f * cell.pan, -1.0f, 1.0f);
     zone->zoneTune = cell.pitch;
     if (cell.resetLoops)
         zone->loops.Reset();

@@ -876,11 +876,14 @@ TEST_F(Ts1PatchFiles, KitCellValues)
         float pan;
         float tune;
     } rows[] = {
-        {"midiChannel=\"15\"", 16, 0.5f, 0.5f, 1.0f},
-        {"midiChannel=\"16\"", 0, 0.5f, 0.5f, 1.0f},
-        {"midiChannel=\"-1\"", 0, 0.5f, 0.5f, 1.0f},
-        {"volume=\"0.5\" pan=\"0.25\" pitch=\"2\"", -1, 0.25f, 0.75f, 2.0f},
-        {"volume=\"inf\" volume=\"nan\"", -1, 0.5f, 0.5f, 1.0f},
+        // The default pan (0.5) plays in the centre; 0 and 1 at the two sides.
+        {"midiChannel=\"15\"", 16, 0.5f, 0.0f, 1.0f},
+        {"midiChannel=\"16\"", 0, 0.5f, 0.0f, 1.0f},
+        {"midiChannel=\"-1\"", 0, 0.5f, 0.0f, 1.0f},
+        {"volume=\"0.5\" pan=\"0.25\" pitch=\"2\"", -1, 0.25f, 0.5f, 2.0f},
+        {"pan=\"0\"", -1, 0.5f, 1.0f, 1.0f},
+        {"pan=\"1\"", -1, 0.5f, -1.0f, 1.0f},
+        {"volume=\"inf\" volume=\"nan\"", -1, 0.5f, 0.0f, 1.0f},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.attributes);
