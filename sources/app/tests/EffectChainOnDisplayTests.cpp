@@ -9,6 +9,7 @@
 #include "app/InstrumentMaker.h"
 #include "app/tests/GoldenWindow.h"
 #include "app/tests/ProgramRun.h"
+#include "app/tests/RackOnDisplayTest.h"
 #include "app/tests/ProgramWindows.h"
 #include "app/tests/RecordedWav.h"
 #include "app/tests/SineBurstWav.h"
@@ -36,21 +37,17 @@ constexpr int32_t kInverter = 4;
 
 // Rack coordinates of what the test presses: the header's edit switch and
 // the group chain's slot names.
-constexpr int kRackLeft = app_test::kBrowserWidth;
-constexpr int kRackTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
-constexpr int kRackWidth = 664;
-constexpr int kShotHeight = 460;
 constexpr int kEditSwitchX = 19;
 constexpr int kEditSwitchY = 45;
 constexpr int kSlotY = 259;
 constexpr int kSlot0X = 105;
 constexpr int kSlotPitch = 57;
 
-class EffectChainOnDisplay : public app_test::ProgramOnDisplayTest {
+class EffectChainOnDisplay : public app_test::RackOnDisplayTest {
 protected:
     void SetUp() override
     {
-        ProgramOnDisplayTest::SetUp();
+        RackOnDisplayTest::SetUp();
         if (SetUpEnded())
             return;
         if (!app_test::HaveSox())
@@ -68,52 +65,7 @@ protected:
         instrument.groupFilter = 6;
         instrument.lfoTarget = 27;
         instrument.groupEffect = kInverter;
-        std::string error;
-        file_ = home_.path() / "swept.qzi";
-        ASSERT_TRUE(MakeSampleInstrument(file_, instrument, error)) << error;
-        run_ = std::make_unique<ProgramRun>(
-            home_.path(), std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName, file_.string()},
-            ProgramRun::Input::kNone, "fxchain", std::string(), x_->display());
-        ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
-    }
-    void Xdo(const std::vector<std::string>& command)
-    {
-        std::vector<std::string> line{"xdotool"};
-        line.insert(line.end(), command.begin(), command.end());
-        ASSERT_EQ(x_->run(line), 0);
-    }
-    // Rack coordinates; from elsewhere first, as a move to where the pointer
-    // is already never syncs.
-    void MoveTo(int x, int y)
-    {
-        Xdo({"mousemove", "--sync", "--window", window_, std::to_string(kRackLeft + x), std::to_string(kRackTop + y - 3)});
-        DragTo(x, y);
-    }
-    void DragTo(int x, int y)
-    {
-        Xdo({"mousemove", "--sync", "--window", window_, std::to_string(kRackLeft + x), std::to_string(kRackTop + y)});
-    }
-    void ClickAt(int x, int y)
-    {
-        MoveTo(x, y);
-        Xdo({"click", "1"});
-    }
-    testing_support::PngImage Shot() const
-    {
-        return testing_support::crop(app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})), kRackLeft,
-                                     kRackTop, kRackWidth, kShotHeight);
-    }
-    void ExpectGolden(const std::string& name)
-    {
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        app_test::ExpectWindowMatchesGolden([&] { return Shot(); }, name,
-                                            std::string(test->test_suite_name()) + "." + test->name());
-    }
-    size_t RecordedFrames() const
-    {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(app_test::WavOf(home_.path()), error);
-        return error || size < 58 ? 0 : size_t(size - 58) / 8;
+        ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "swept.qzi", "fxchain"));
     }
     void Play(size_t frames)
     {
@@ -130,7 +82,6 @@ protected:
     }
     static int SlotX(int slot) { return kSlot0X + slot * kSlotPitch; }
 
-    std::filesystem::path file_;
 };
 
 // The level's swing over a sound in dB: the loudest against the quietest

@@ -8,6 +8,7 @@
 #include "app/InstrumentMaker.h"
 #include "app/tests/GoldenWindow.h"
 #include "app/tests/ProgramRun.h"
+#include "app/tests/RackOnDisplayTest.h"
 #include "app/tests/ProgramWindows.h"
 #include "app/tests/RecordedWav.h"
 #include "app/tests/SineBurstWav.h"
@@ -34,10 +35,6 @@ constexpr double kRootPitch = 480.0;
 // parts in the rack: the header's edit switch, the tab bar's mapping-editor
 // switch, the Edit button, the zone map (at 4 pixels a key) and the
 // keyboard strip's lower keys.
-constexpr int kRackLeft = app_test::kBrowserWidth;
-constexpr int kRackTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
-constexpr int kRackWidth = 664;
-constexpr int kShotHeight = 460;
 constexpr int kEditSwitchX = 19;
 constexpr int kEditSwitchY = 45;
 constexpr int kMappingSwitchX = 75;
@@ -50,11 +47,11 @@ constexpr int kMapMiddleY = kMapTop + 97;
 constexpr int kKeyWidth = 4;
 constexpr int kStripLowerY = kMapTop + 196 + 33;
 
-class MapEditorOnDisplay : public app_test::ProgramOnDisplayTest {
+class MapEditorOnDisplay : public app_test::RackOnDisplayTest {
 protected:
     void SetUp() override
     {
-        ProgramOnDisplayTest::SetUp();
+        RackOnDisplayTest::SetUp();
         if (SetUpEnded())
             return;
         if (!app_test::HaveSox())
@@ -72,52 +69,7 @@ protected:
             zone.root = zone.low;
             zone.loop = InstrumentLoopSpec{0, int32_t(kRate), 0, false};
         }
-        std::string error;
-        file_ = home_.path() / "eight.qzi";
-        ASSERT_TRUE(MakeSampleInstrument(file_, instrument, error)) << error;
-        run_ = std::make_unique<ProgramRun>(
-            home_.path(), std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName, file_.string()},
-            ProgramRun::Input::kNone, "mapeditor", std::string(), x_->display());
-        ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
-    }
-    void Xdo(const std::vector<std::string>& command)
-    {
-        std::vector<std::string> line{"xdotool"};
-        line.insert(line.end(), command.begin(), command.end());
-        ASSERT_EQ(x_->run(line), 0);
-    }
-    // Rack coordinates; from elsewhere first, as a move to where the pointer
-    // is already never syncs.
-    void MoveTo(int x, int y)
-    {
-        Xdo({"mousemove", "--sync", "--window", window_, std::to_string(kRackLeft + x), std::to_string(kRackTop + y - 3)});
-        Xdo({"mousemove", "--sync", "--window", window_, std::to_string(kRackLeft + x), std::to_string(kRackTop + y)});
-    }
-    void DragTo(int x, int y)
-    {
-        Xdo({"mousemove", "--sync", "--window", window_, std::to_string(kRackLeft + x), std::to_string(kRackTop + y)});
-    }
-    void ClickAt(int x, int y)
-    {
-        MoveTo(x, y);
-        Xdo({"click", "1"});
-    }
-    testing_support::PngImage Shot() const
-    {
-        return testing_support::crop(app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})), kRackLeft,
-                                     kRackTop, kRackWidth, kShotHeight);
-    }
-    void ExpectGolden(const std::string& name)
-    {
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        app_test::ExpectWindowMatchesGolden([&] { return Shot(); }, name,
-                                            std::string(test->test_suite_name()) + "." + test->name());
-    }
-    size_t RecordedFrames() const
-    {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(app_test::WavOf(home_.path()), error);
-        return error || size < 58 ? 0 : size_t(size - 58) / 8;
+        ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "eight.qzi", "mapeditor"));
     }
     // Holds a key of the strip for half a second of the recording.
     void PlayStripKey(int x)
@@ -132,7 +84,6 @@ protected:
     }
     static int KeyX(int key) { return kMapLeft + key * kKeyWidth; }
 
-    std::filesystem::path file_;
 };
 
 TEST_F(MapEditorOnDisplay, AZonesEdgeDraggedLeavesItsTopKeySilentAndTheEditMenuOpens)

@@ -1,0 +1,85 @@
+#pragma once
+// The program on the test's display with an instrument of the test's own,
+// driven by xdotool over the rack beside the browser: pointer moves in rack
+// coordinates, pictures of the rack, and the frames its recording holds.
+
+#include "app/InstrumentMaker.h"
+#include "app/tests/GoldenWindow.h"
+#include "app/tests/ProgramRun.h"
+#include "app/tests/ProgramWindows.h"
+#include "app/tests/XwdPicture.h"
+#include "platform/WavFileAudioDriver.h"
+#include "testing/PngFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace app_test {
+
+class RackOnDisplayTest : public ProgramOnDisplayTest {
+protected:
+    static constexpr int kRackLeft = kBrowserWidth;
+    static constexpr int kRackTop = kMenuBarHeight + kHeaderHeight;
+    static constexpr int kRackWidth = 664;
+    static constexpr int kShotHeight = 460;
+
+    // Writes the instrument to `fileName` in the home and starts the program
+    // on it, recording to its WAV file.
+    void StartWith(const InstrumentSpec& instrument, const std::string& fileName, const std::string& runName)
+    {
+        std::string error;
+        file_ = home_.path() / fileName;
+        ASSERT_TRUE(MakeSampleInstrument(file_, instrument, error)) << error;
+        run_ = std::make_unique<ProgramRun>(
+            home_.path(), std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName, file_.string()},
+            ProgramRun::Input::kNone, runName, std::string(), x_->display());
+        ASSERT_NO_FATAL_FAILURE(WaitForMainWindow(*run_, *x_, window_));
+    }
+    void Xdo(const std::vector<std::string>& command)
+    {
+        std::vector<std::string> line{"xdotool"};
+        line.insert(line.end(), command.begin(), command.end());
+        ASSERT_EQ(x_->run(line), 0);
+    }
+    // Rack coordinates; from elsewhere first, as a move to where the pointer
+    // is already never syncs.
+    void MoveTo(int x, int y)
+    {
+        Xdo({"mousemove", "--sync", "--window", window_, std::to_string(kRackLeft + x), std::to_string(kRackTop + y - 3)});
+        DragTo(x, y);
+    }
+    void DragTo(int x, int y)
+    {
+        Xdo({"mousemove", "--sync", "--window", window_, std::to_string(kRackLeft + x), std::to_string(kRackTop + y)});
+    }
+    void ClickAt(int x, int y)
+    {
+        MoveTo(x, y);
+        Xdo({"click", "1"});
+    }
+    testing_support::PngImage Shot() const
+    {
+        return testing_support::crop(ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})), kRackLeft, kRackTop,
+                                     kRackWidth, kShotHeight);
+    }
+    void ExpectGolden(const std::string& name)
+    {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        ExpectWindowMatchesGolden([&] { return Shot(); }, name,
+                                  std::string(test->test_suite_name()) + "." + test->name());
+    }
+    size_t RecordedFrames() const
+    {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(WavOf(home_.path()), error);
+        return error || size < 58 ? 0 : size_t(size - 58) / 8;
+    }
+
+    std::filesystem::path file_;
+};
+
+} // namespace app_test
