@@ -38,7 +38,7 @@ constexpr int kLoadSaveY = kStripTop + 26;
 constexpr int kFromListX = kStripLeft + 180;
 constexpr int kFromListY = kStripTop + 130;
 constexpr int kFirstListItemX = kStripLeft + 335;
-constexpr int kFirstListItemY = kStripTop + 121;
+constexpr int kFirstListItemY = kStripTop + 116;
 // The rack's header strip below the header.
 constexpr int kRackStripLeft = app_test::kBrowserWidth + 3;
 constexpr int kRackStripTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
@@ -143,8 +143,7 @@ TEST_F(HeaderMenusOnDisplay, TheLoadSaveMenuOffersTheQuickLoadListWhoseItemFills
     MoveTo(kFirstListItemX - 20, kFirstListItemY);
     MoveTo(kFirstListItemX, kFirstListItemY);
     ASSERT_TRUE(WaitFor([&] { return menu().pixels != offered.pixels; })) << "the item never lit";
-    // Chosen by its key: a click on a row of this menu opens it afresh.
-    Xdo({"key", "Return"});
+    Xdo({"click", "1"});
     MoveTo(kLoadSaveX, kLoadSaveY + 400);
     // The menu closed: its place on the header is as before.
     const auto button = [&] { return Area(kStripLeft, kStripTop, 330, 36); };
