@@ -64,7 +64,7 @@ protected:
     testing_support::PngImage Shot() const
     {
         return testing_support::crop(ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})), kRackLeft, kRackTop,
-                                     kRackWidth, kShotHeight);
+                                     kRackWidth, shotHeight_);
     }
     void ExpectGolden(const std::string& name)
     {
@@ -80,6 +80,8 @@ protected:
     }
 
     std::filesystem::path file_;
+    // How much of the rack a picture holds, from its top.
+    int shotHeight_ = kShotHeight;
 };
 
 } // namespace app_test

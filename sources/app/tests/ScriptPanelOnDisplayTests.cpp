@@ -5,15 +5,10 @@
 // the panel shows; the menu opens under its button; the button's callback
 // plays the note the knob chose, as the recording shows.
 
-#include "app/InstrumentMaker.h"
-#include "app/tests/GoldenWindow.h"
 #include "app/tests/ProgramRun.h"
-#include "app/tests/ProgramWindows.h"
+#include "app/tests/RackOnDisplayTest.h"
 #include "app/tests/RecordedWav.h"
 #include "app/tests/SineBurstWav.h"
-#include "app/tests/XwdPicture.h"
-#include "platform/WavFileAudioDriver.h"
-#include "testing/PngFile.h"
 
 #include <gtest/gtest.h>
 
@@ -47,28 +42,25 @@ constexpr const char* kScript = "on init\n"
                                 "set_text($shown, \"played \" & $pitch)\n"
                                 "end on\n";
 
-// Where the program shows them, in the main window: the rack starts at
-// (326, 79); the first slot's edit switch, and in the editor, under the
-// header and the editors' tab bar, the knob's dial and the panel's button
-// and menu.
-constexpr int kRackTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
-constexpr int kRackWidth = 664;
-constexpr int kShotHeight = 240;
-constexpr int kEditSwitchX = 345;
-constexpr int kEditSwitchY = 124;
-constexpr int kDialLeft = 774;
-constexpr int kDialRight = 861;
-constexpr int kDialY = 245;
-constexpr int kButtonX = 633;
-constexpr int kButtonY = 231;
-constexpr int kMenuX = 726;
-constexpr int kMenuY = 231;
+// Where the program shows them, in rack coordinates: the first slot's edit
+// switch, and in the editor, under the header and the editors' tab bar, the
+// knob's dial and the panel's button and menu.
+constexpr int kPanelShotHeight = 240;
+constexpr int kEditSwitchX = 19;
+constexpr int kEditSwitchY = 45;
+constexpr int kDialLeft = 448;
+constexpr int kDialRight = 535;
+constexpr int kDialY = 166;
+constexpr int kButtonX = 307;
+constexpr int kButtonY = 152;
+constexpr int kMenuX = 400;
+constexpr int kMenuY = 152;
 
-class ScriptPanelOnDisplay : public app_test::ProgramOnDisplayTest {
+class ScriptPanelOnDisplay : public app_test::RackOnDisplayTest {
 protected:
     void SetUp() override
     {
-        ProgramOnDisplayTest::SetUp();
+        RackOnDisplayTest::SetUp();
         if (SetUpEnded())
             return;
         if (!app_test::HaveSox())
@@ -81,51 +73,9 @@ protected:
         zone.root = 60;
         zone.loop = InstrumentLoopSpec{0, int32_t(kRate), 0, false};
         instrument.script = kScript;
-        std::string error;
-        file_ = home_.path() / "scripted.qzi";
-        ASSERT_TRUE(MakeSampleInstrument(file_, instrument, error)) << error;
-        run_ = std::make_unique<ProgramRun>(
-            home_.path(), std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName, file_.string()},
-            ProgramRun::Input::kNone, "scriptpanel", std::string(), x_->display());
-        ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
+        shotHeight_ = kPanelShotHeight;
+        ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "scripted.qzi", "scriptpanel"));
     }
-    void Xdo(const std::vector<std::string>& command)
-    {
-        std::vector<std::string> line{"xdotool"};
-        line.insert(line.end(), command.begin(), command.end());
-        ASSERT_EQ(x_->run(line), 0);
-    }
-    // From elsewhere first: a move to where the pointer is already never syncs.
-    void MoveTo(int x, int y)
-    {
-        Xdo({"mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y - 3)});
-        Xdo({"mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y)});
-    }
-    void ClickAt(int x, int y)
-    {
-        MoveTo(x, y);
-        Xdo({"click", "1"});
-    }
-    // The rack's part of the window: the header and the panel under it.
-    testing_support::PngImage Shot() const
-    {
-        return testing_support::crop(app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})),
-                                     app_test::kBrowserWidth, kRackTop, kRackWidth, kShotHeight);
-    }
-    void ExpectGolden(const std::string& name)
-    {
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        app_test::ExpectWindowMatchesGolden([&] { return Shot(); }, name,
-                                            std::string(test->test_suite_name()) + "." + test->name());
-    }
-    size_t RecordedFrames() const
-    {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(app_test::WavOf(home_.path()), error);
-        return error || size < 58 ? 0 : size_t(size - 58) / 8;
-    }
-
-    std::filesystem::path file_;
 };
 
 TEST_F(ScriptPanelOnDisplay, TheEditedInstrumentsPanelTakesTheKnobTheMenuAndTheButton)
@@ -136,9 +86,9 @@ TEST_F(ScriptPanelOnDisplay, TheEditedInstrumentsPanelTakesTheKnobTheMenuAndTheB
     // The dial's cap from its left stop, halfway, then past the right end.
     MoveTo(kDialLeft + 2, kDialY);
     Xdo({"mousedown", "1"});
-    Xdo({"mousemove", "--sync", "--window", window_, std::to_string(kDialLeft + 40), std::to_string(kDialY)});
+    DragTo(kDialLeft + 40, kDialY);
     ExpectGolden("script-panel-knob-dragging");
-    Xdo({"mousemove", "--sync", "--window", window_, std::to_string(kDialRight + 20), std::to_string(kDialY)});
+    DragTo(kDialRight + 20, kDialY);
     Xdo({"mouseup", "1"});
     // The callback runs on the audio thread; the panel shows its text.
     ExpectGolden("script-panel-knob-released");
