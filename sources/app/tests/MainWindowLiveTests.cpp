@@ -364,6 +364,14 @@ protected:
         EXPECT_TRUE(recording.has_value());
         return recording ? recording->frames : std::vector<float>{};
     }
+    // The recording holds one sound, of the given pitch.
+    static void ExpectOneSoundAt(const std::vector<float>& frames, double frequency, const std::string& what)
+    {
+        const auto sounds = app_test::Sounds(frames);
+        ASSERT_EQ(sounds.size(), 1u) << what;
+        EXPECT_NEAR(testing_support::MeasureSine(frames, kRate, sounds[0].first + 480, sounds[0].first + 4800).frequency,
+                    frequency, 0.5);
+    }
     testing_support::PngImage Shot() const { return app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})); }
     // The box of a shot as a picture of its own (empty while the shot is smaller).
     static testing_support::PngImage Crop(const testing_support::PngImage& shot, const Box& box)
@@ -664,10 +672,7 @@ TEST_F(MainWindowLive, TheMuteSwitchSilencesTheSlot)
     ASSERT_NO_FATAL_FAILURE(HoldKey("z"));
 
     const std::vector<float> frames = StopAndRecording();
-    const auto sounds = app_test::Sounds(frames);
-    ASSERT_EQ(sounds.size(), 1u) << "Z once the slot is heard again";
-    EXPECT_NEAR(testing_support::MeasureSine(frames, kRate, sounds[0].first + 480, sounds[0].first + 4800).frequency,
-                kKey48Velocity80, 0.5);
+    ExpectOneSoundAt(frames, kKey48Velocity80, "Z once the slot is heard again");
 }
 
 // A second instrument loaded through the load dialog into the next slot, both
@@ -764,10 +769,7 @@ TEST_F(MainWindowLive, OnAGermanLayoutTheKeysInTheUsPlacesPlay)
     Keys({"keyup", "y"});
     ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
     const std::vector<float> frames = StopAndRecording();
-    const auto sounds = app_test::Sounds(frames);
-    ASSERT_EQ(sounds.size(), 1u);
-    EXPECT_NEAR(testing_support::MeasureSine(frames, kRate, sounds[0].first + 480, sounds[0].first + 4800).frequency,
-                kKey48Velocity80, 0.5);
+    ExpectOneSoundAt(frames, kKey48Velocity80, "");
 }
 
 TEST_F(MainWindowLive, TheSwitchWordWithAnotherLastLetterArmsNothing)
@@ -806,10 +808,7 @@ TEST_F(MainWindowLive, TheSwitchWordTypedWithShiftOrCapsLockArmsTheKeys)
             ASSERT_NO_FATAL_FAILURE(HoldKey("z"));
         }
         const std::vector<float> frames = StopAndRecording();
-        const auto sounds = app_test::Sounds(frames);
-        ASSERT_EQ(sounds.size(), 1u) << "Z after the word";
-        EXPECT_NEAR(testing_support::MeasureSine(frames, kRate, sounds[0].first + 480, sounds[0].first + 4800).frequency,
-                    kKey48Velocity80, 0.5);
+        ExpectOneSoundAt(frames, kKey48Velocity80, "Z after the word");
     }
 }
 
@@ -843,10 +842,7 @@ TEST_F(MainWindowLive, TheComputerKeyboardItemOfTheFileMenuPlaysTheKeysAndIsKept
         }
         const std::vector<float> frames = StopAndRecording();
         EXPECT_EQ(app_test::StoredProgramNumber(home_.path(), "useKBForMIDI"), std::optional<uint64_t>(1));
-        const auto sounds = app_test::Sounds(frames);
-        ASSERT_EQ(sounds.size(), 1u) << "Q";
-        EXPECT_NEAR(testing_support::MeasureSine(frames, kRate, sounds[0].first + 480, sounds[0].first + 4800).frequency,
-                    kKey48OtherVelocity, 0.5);
+        ExpectOneSoundAt(frames, kKey48OtherVelocity, "Q");
     }
 }
 
@@ -933,10 +929,7 @@ TEST_F(MainWindowLive, AChannelChosenFromTheHeadersMenuIsTheOneTheInstrumentAnsw
     ASSERT_NO_FATAL_FAILURE(note(0));
 
     const std::vector<float> frames = StopAndRecording();
-    const auto sounds = app_test::Sounds(frames);
-    ASSERT_EQ(sounds.size(), 1u) << "only the note on channel 3 once it is chosen\n" << run_->err();
-    EXPECT_NEAR(testing_support::MeasureSine(frames, kRate, sounds[0].first + 480, sounds[0].first + 4800).frequency,
-                kKey48Velocity80, 0.5);
+    ExpectOneSoundAt(frames, kKey48Velocity80, "only the note on channel 3 once it is chosen\n" + run_->err());
 }
 
 // With the user's outputs "left" and "right" on the program's first and
