@@ -147,6 +147,19 @@ protected:
         app_test::ExpectWindowMatchesGolden([&] { return Crop(Shot(), area); }, name,
                                             std::string(test->test_suite_name()) + "." + test->name());
     }
+    // The program started on the files tab inside the Sounds folder, whose
+    // files carry the dates of a fixed day (2024-03-14, noon UTC) as the
+    // pictures show them.
+    void OpenSoundsInTheFilesTab()
+    {
+        const timespec fixed[2] = {{1710417600, 0}, {1710417600, 0}};
+        for (const char* name : {"Sounds/Bell.qzi", "Sounds/bell.wav"})
+            ASSERT_EQ(::utimensat(AT_FDCWD, (home_.path() / name).c_str(), fixed, 0), 0);
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_NO_FATAL_FAILURE(Click(kFilesTab));
+        ASSERT_NO_FATAL_FAILURE(Click(kHomeLine));
+        ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(kSoundsRowInHome)));
+    }
     std::filesystem::path wav() const { return app_test::WavOf(home_.path()); }
     // Until the recording has grown by `frames` from now.
     void Play(size_t frames)
@@ -173,14 +186,7 @@ protected:
 TEST_F(BrowserOnDisplay, ADoubleClickedInstrumentRowLoadsIntoTheFirstFreeSlotAndPlays)
 {
     if (!app_test::HaveSox()) GTEST_SKIP() << "sox is not installed";
-    // The list's dates are those of a fixed day: 2024-03-14, noon UTC.
-    const timespec fixed[2] = {{1710417600, 0}, {1710417600, 0}};
-    for (const char* name : {"Sounds/Bell.qzi", "Sounds/bell.wav"})
-        ASSERT_EQ(::utimensat(AT_FDCWD, (home_.path() / name).c_str(), fixed, 0), 0);
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_NO_FATAL_FAILURE(Click(kFilesTab));
-    ASSERT_NO_FATAL_FAILURE(Click(kHomeLine));
-    ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(kSoundsRowInHome)));
+    ASSERT_NO_FATAL_FAILURE(OpenSoundsInTheFilesTab());
     ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(1)));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kListArea, "browser-files-sounds"));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kRackTopArea, "browser-loaded-bell"));
@@ -207,13 +213,7 @@ TEST_F(BrowserOnDisplay, TheTreeExpandsByItsIconAndTheListSortsByItsHeader)
 // A right click on a file row selects it and opens the list's menu there.
 TEST_F(BrowserOnDisplay, ARightClickOnAFileRowOpensTheListsMenu)
 {
-    const timespec fixed[2] = {{1710417600, 0}, {1710417600, 0}};
-    for (const char* name : {"Sounds/Bell.qzi", "Sounds/bell.wav"})
-        ASSERT_EQ(::utimensat(AT_FDCWD, (home_.path() / name).c_str(), fixed, 0), 0);
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_NO_FATAL_FAILURE(Click(kFilesTab));
-    ASSERT_NO_FATAL_FAILURE(Click(kHomeLine));
-    ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(kSoundsRowInHome)));
+    ASSERT_NO_FATAL_FAILURE(OpenSoundsInTheFilesTab());
     ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
     ASSERT_NO_FATAL_FAILURE(MoveTo(ListRow(1)));
     Keys({"click", "3"});
@@ -232,14 +232,7 @@ constexpr int kBellRowInSounds = 2;
 TEST_F(BrowserOnDisplay, PreListenPlaysTheSelectedSampleThroughThePreviewVoice)
 {
     if (!app_test::HaveSox()) GTEST_SKIP() << "sox is not installed";
-    // The list's dates are those of a fixed day, as the picture shows them.
-    const timespec fixed[2] = {{1710417600, 0}, {1710417600, 0}};
-    for (const char* name : {"Sounds/Bell.qzi", "Sounds/bell.wav"})
-        ASSERT_EQ(::utimensat(AT_FDCWD, (home_.path() / name).c_str(), fixed, 0), 0);
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_NO_FATAL_FAILURE(Click(kFilesTab));
-    ASSERT_NO_FATAL_FAILURE(Click(kHomeLine));
-    ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(kSoundsRowInHome)));
+    ASSERT_NO_FATAL_FAILURE(OpenSoundsInTheFilesTab());
     ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
     ASSERT_NO_FATAL_FAILURE(Click(ListRow(kBellRowInSounds)));
     ASSERT_NO_FATAL_FAILURE(Play(kBrowserRate / 4));
