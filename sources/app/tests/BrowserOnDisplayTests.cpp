@@ -69,11 +69,10 @@ constexpr Spot ListRow(int row) { return {60, kFirstRowY + 16 * row}; }
 constexpr Area kRackTopArea{app_test::kBrowserWidth, kBrowserTop, app_test::kBrowserWidth + 664, kBrowserTop + 120};
 constexpr Spot kRackRest{app_test::kBrowserWidth + 320, kBrowserTop + 400};
 
-// Settings of an earlier run, and in the home folder an instrument of one
-// looped zone on every key that sounds its sine.
+// In the home folder an instrument of one looped zone on every key that
+// sounds its sine.
 void PrepareBrowserHome(const testing_support::TempFolder& home)
 {
-    EXPECT_TRUE(app_test::SaveEarlierRunSettings(home.path()));
     std::filesystem::create_directories(home.path() / "Sounds");
     home.write("Sounds/bell.wav", app_test::SineBurstWav(kBrowserRate, kBrowserRate, 0, kBellPitch, 0.5));
     InstrumentSpec instrument;
@@ -90,18 +89,13 @@ void PrepareBrowserHome(const testing_support::TempFolder& home)
     EXPECT_TRUE(MakeSampleInstrument(home.path() / "Sounds" / "Bell.qzi", instrument, error)) << error;
 }
 
-class BrowserOnDisplay : public testing::Test {
+class BrowserOnDisplay : public app_test::ProgramOnDisplayTest {
 protected:
     void SetUp() override
     {
-        std::string reason;
-        x_ = testing_support::sharedXvfbServer(reason);
-        if (x_ == nullptr) GTEST_SKIP() << reason;
+        ProgramOnDisplayTest::SetUp();
+        if (SetUpEnded()) return;
         PrepareBrowserHome(home_);
-    }
-    void TearDown() override
-    {
-        if (run_ && run_->running()) run_->Signal(SIGTERM);
     }
     void Start()
     {
@@ -111,31 +105,13 @@ protected:
                                             std::vector<std::string>{"HOME=" + home_.path().string()});
         ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
     }
-    void Keys(const std::vector<std::string>& command)
-    {
-        std::vector<std::string> line{"xdotool"};
-        line.insert(line.end(), command.begin(), command.end());
-        ASSERT_EQ(x_->run(line), 0);
-    }
-    void MoveTo(Spot at)
-    {
-        Keys({"mousemove", "--sync", "--window", window_, std::to_string(at.x), std::to_string(at.y - 3)});
-        Keys({"mousemove", "--sync", "--window", window_, std::to_string(at.x), std::to_string(at.y)});
-    }
-    void Click(Spot at)
-    {
-        MoveTo(at);
-        Keys({"click", "1"});
-    }
+    void MoveTo(Spot at) { PointTo(at.x, at.y); }
+    void Click(Spot at) { ClickOn(at.x, at.y); }
     // Two clicks this close in place count as a double click unless half a
     // second lies between them (the windowing layer's rule).
-    void PauseBetweenClicks() { Keys({"sleep", "0.6"}); }
-    void DoubleClick(Spot at)
-    {
-        MoveTo(at);
-        Keys({"click", "--repeat", "2", "--delay", "80", "1"});
-    }
-    testing_support::PngImage Shot() const { return app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})); }
+    void PauseBetweenClicks() { Xdo({"sleep", "0.6"}); }
+    void DoubleClick(Spot at) { DoubleClickOn(at.x, at.y); }
+    testing_support::PngImage Shot() const { return WindowShot(); }
     testing_support::PngImage Settled() const { return app_test::SettledShot([&] { return Shot(); }); }
     static testing_support::PngImage Crop(const testing_support::PngImage& shot, const Area& area)
     {
@@ -173,10 +149,6 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return recorded() >= from + frames; })) << run_->err();
     }
 
-    testing_support::XvfbServer* x_ = nullptr;
-    testing_support::TempFolder home_;
-    std::unique_ptr<ProgramRun> run_;
-    std::string window_;
 };
 
 // The files tab opened by its switch, Home chosen in the tree, the Sounds
@@ -216,7 +188,7 @@ TEST_F(BrowserOnDisplay, ARightClickOnAFileRowOpensTheListsMenu)
     ASSERT_NO_FATAL_FAILURE(OpenSoundsInTheFilesTab());
     ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
     ASSERT_NO_FATAL_FAILURE(MoveTo(ListRow(1)));
-    Keys({"click", "3"});
+    Xdo({"click", "3"});
     constexpr Area kListAndMenu{0, kBrowserTop + 260, app_test::kBrowserWidth + 120, kBrowserTop + 400};
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kListAndMenu, "browser-files-context-menu"));
 }

@@ -88,24 +88,7 @@ protected:
         ForgetUserFolders();
         return folder;
     }
-    void Xdo(const std::vector<std::string>& command)
-    {
-        std::vector<std::string> line{"xdotool"};
-        line.insert(line.end(), command.begin(), command.end());
-        ASSERT_EQ(x_->run(line), 0);
-    }
-    // From elsewhere first: a move to where the pointer is already never syncs.
-    void MoveTo(int x, int y)
-    {
-        Xdo({"mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y - 4)});
-        Xdo({"mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y)});
-    }
-    void ClickAt(int x, int y)
-    {
-        MoveTo(x, y);
-        Xdo({"click", "1"});
-    }
-    testing_support::PngImage Shot() const { return app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})); }
+    testing_support::PngImage Shot() const { return WindowShot(); }
     testing_support::PngImage Area(int left, int top, int width, int height) const
     {
         return testing_support::crop(Shot(), left, top, width, height);
@@ -129,22 +112,22 @@ TEST_F(HeaderMenusOnDisplay, TheLoadSaveMenuOffersTheQuickLoadListWhoseItemFills
     ASSERT_NO_FATAL_FAILURE(Start({}));
     // The menu drops below the button; its submenu stays left of the meters.
     const auto menu = [&] { return Area(kStripLeft, kStripTop, 470, 330); };
-    MoveTo(kLoadSaveX, kLoadSaveY + 400);
+    PointTo(kLoadSaveX, kLoadSaveY + 400);
     const testing_support::PngImage closed = app_test::SettledShot(menu);
     const testing_support::PngImage empty = Rack();
-    ClickAt(kLoadSaveX, kLoadSaveY);
+    ClickOn(kLoadSaveX, kLoadSaveY);
     ASSERT_TRUE(WaitFor([&] { return menu().pixels != closed.pixels; })) << "the menu never opened";
     ExpectGolden(menu, "header-file-menu-open");
     // Along the menu to the row, as a hand goes.
-    MoveTo(kFromListX, kStripTop + 45);
-    MoveTo(kFromListX, kFromListY);
+    PointTo(kFromListX, kStripTop + 45);
+    PointTo(kFromListX, kFromListY);
     ExpectGolden(menu, "header-file-menu-from-list");
     const testing_support::PngImage offered = menu();
-    MoveTo(kFirstListItemX - 20, kFirstListItemY);
-    MoveTo(kFirstListItemX, kFirstListItemY);
+    PointTo(kFirstListItemX - 20, kFirstListItemY);
+    PointTo(kFirstListItemX, kFirstListItemY);
     ASSERT_TRUE(WaitFor([&] { return menu().pixels != offered.pixels; })) << "the item never lit";
     Xdo({"click", "1"});
-    MoveTo(kLoadSaveX, kLoadSaveY + 400);
+    PointTo(kLoadSaveX, kLoadSaveY + 400);
     // The menu closed: its place on the header is as before.
     const auto button = [&] { return Area(kStripLeft, kStripTop, 330, 36); };
     ASSERT_TRUE(WaitFor([&] { return button().pixels == testing_support::crop(closed, 0, 0, 330, 36).pixels; }))
@@ -174,7 +157,7 @@ TEST_F(HeaderMenusOnDisplay, TheEditStripListsTheGroupsAndItsUndoTakesTheLastEdi
     ASSERT_NO_FATAL_FAILURE(Start({piano.string()}));
     const std::string y = std::to_string(kFirstSlotVolumeY);
     const int knob = kFirstSlotVolumeX + kVolumeKnob;
-    MoveTo(knob, kFirstSlotVolumeY);
+    PointTo(knob, kFirstSlotVolumeY);
     Xdo({"mousedown", "1"});
     Xdo({"mousemove", "--sync", "--window", window_, std::to_string(knob - 10), y});
     Xdo({"mousemove", "--sync", "--window", window_, std::to_string(knob - 20), y});
@@ -184,23 +167,23 @@ TEST_F(HeaderMenusOnDisplay, TheEditStripListsTheGroupsAndItsUndoTakesTheLastEdi
 
     const auto strip = [&] { return Area(kRackStripLeft, kRackStripTop, 658, 32); };
     const testing_support::PngImage list = app_test::SettledShot(strip);
-    ClickAt(kEditSwitchX, kEditSwitchY);
-    MoveTo(kRackStripLeft + 300, kRackStripTop + 300);
+    ClickOn(kEditSwitchX, kEditSwitchY);
+    PointTo(kRackStripLeft + 300, kRackStripTop + 300);
     ASSERT_TRUE(WaitFor([&] { return strip().pixels != list.pixels; })) << "the edit view's strip never showed";
     ExpectGolden(strip, "edit-strip");
     const auto menuArea = [&] { return Area(kRackStripLeft, kRackStripTop, 420, 200); };
     const testing_support::PngImage closed = app_test::SettledShot(menuArea);
-    ClickAt(kGroupMenuX, kGroupMenuY);
+    ClickOn(kGroupMenuX, kGroupMenuY);
     ASSERT_TRUE(WaitFor([&] { return menuArea().pixels != closed.pixels; })) << "the group menu never opened";
     ExpectGolden(menuArea, "edit-strip-group-menu");
     Xdo({"key", "Escape"});
-    MoveTo(kRackStripLeft + 300, kRackStripTop + 300);
+    PointTo(kRackStripLeft + 300, kRackStripTop + 300);
     // Below the strip, whose menu button now shows the group chosen, all is as before.
     const auto below = [&] { return Area(kRackStripLeft, kRackStripTop + 32, 420, 168); };
     ASSERT_TRUE(WaitFor([&] { return below().pixels == testing_support::crop(closed, 0, 32, 420, 168).pixels; }))
         << "the group menu stays";
 
-    ClickAt(kUndoX, kUndoY);
+    ClickOn(kUndoX, kUndoY);
     Xdo({"key", "ctrl+s"});
     float saved = 0.0f;
     EXPECT_TRUE(WaitFor([&] { return (saved = SavedVolume(piano)) == loaded || !run_->running(); }))

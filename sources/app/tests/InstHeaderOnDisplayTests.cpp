@@ -40,23 +40,18 @@ protected:
                                             ProgramRun::Input::kNone, "rename", std::string(), x_->display());
         ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
     }
-    void Xdotool(std::vector<std::string> arguments)
-    {
-        arguments.insert(arguments.begin(), "xdotool");
-        ASSERT_EQ(x_->run(arguments), 0);
-    }
     // Clicks into the name field, selects its text and types over it, then ends with the key.
     void TypeName(const std::string& text, const std::string& endKey)
     {
         const int x = kHeaderLeft + kNameLeft + kNameWidth / 2;
         const int y = kHeaderTop + kNameTop + kNameHeight / 2;
-        ASSERT_NO_FATAL_FAILURE(Xdotool({"mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y)}));
-        ASSERT_NO_FATAL_FAILURE(Xdotool({"click", "1"}));
-        ASSERT_NO_FATAL_FAILURE(Xdotool({"key", "ctrl+a"}));
-        ASSERT_NO_FATAL_FAILURE(Xdotool({"type", "--delay", "20", text}));
-        ASSERT_NO_FATAL_FAILURE(Xdotool({"key", endKey}));
+        ASSERT_NO_FATAL_FAILURE(Xdo({"mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y)}));
+        ASSERT_NO_FATAL_FAILURE(Xdo({"click", "1"}));
+        ASSERT_NO_FATAL_FAILURE(Xdo({"key", "ctrl+a"}));
+        ASSERT_NO_FATAL_FAILURE(Xdo({"type", "--delay", "20", text}));
+        ASSERT_NO_FATAL_FAILURE(Xdo({"key", endKey}));
         // Away from the field, so that no hover frame is in the picture.
-        ASSERT_NO_FATAL_FAILURE(Xdotool({"mousemove", "--sync", "--window", window_, "600", "400"}));
+        ASSERT_NO_FATAL_FAILURE(Xdo({"mousemove", "--sync", "--window", window_, "600", "400"}));
     }
     // The name field as the window shows it.
     testing_support::PngImage NameField()

@@ -54,7 +54,6 @@ constexpr Area kRackTopArea{app_test::kBrowserWidth, kBrowserTop, app_test::kBro
 // instrument of one looped zone.
 void PrepareLibraries(const testing_support::TempFolder& home)
 {
-    EXPECT_TRUE(app_test::SaveEarlierRunSettings(home.path()));
     const struct {
         const char* value;
         const char* name;
@@ -88,18 +87,13 @@ void PrepareLibraries(const testing_support::TempFolder& home)
     }
 }
 
-class LibrariesOnDisplay : public testing::Test {
+class LibrariesOnDisplay : public app_test::ProgramOnDisplayTest {
 protected:
     void SetUp() override
     {
-        std::string reason;
-        x_ = testing_support::sharedXvfbServer(reason);
-        if (x_ == nullptr) GTEST_SKIP() << reason;
+        ProgramOnDisplayTest::SetUp();
+        if (SetUpEnded()) return;
         PrepareLibraries(home_);
-    }
-    void TearDown() override
-    {
-        if (run_ && run_->running()) run_->Signal(SIGTERM);
     }
     void Start()
     {
@@ -109,28 +103,10 @@ protected:
                                             std::vector<std::string>{"HOME=" + home_.path().string()});
         ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
     }
-    void Tool(const std::vector<std::string>& command)
-    {
-        std::vector<std::string> line{"xdotool"};
-        line.insert(line.end(), command.begin(), command.end());
-        ASSERT_EQ(x_->run(line), 0);
-    }
-    void MoveTo(Spot at)
-    {
-        Tool({"mousemove", "--sync", "--window", window_, std::to_string(at.x), std::to_string(at.y - 3)});
-        Tool({"mousemove", "--sync", "--window", window_, std::to_string(at.x), std::to_string(at.y)});
-    }
-    void Click(Spot at)
-    {
-        MoveTo(at);
-        Tool({"click", "1"});
-    }
-    void DoubleClick(Spot at)
-    {
-        MoveTo(at);
-        Tool({"click", "--repeat", "2", "--delay", "80", "1"});
-    }
-    testing_support::PngImage Shot() const { return app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})); }
+    void MoveTo(Spot at) { PointTo(at.x, at.y); }
+    void Click(Spot at) { ClickOn(at.x, at.y); }
+    void DoubleClick(Spot at) { DoubleClickOn(at.x, at.y); }
+    testing_support::PngImage Shot() const { return WindowShot(); }
     void ExpectAreaMatchesGolden(const Area& area, const std::string& name)
     {
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();
@@ -141,10 +117,6 @@ protected:
             name, std::string(test->test_suite_name()) + "." + test->name());
     }
 
-    testing_support::XvfbServer* x_ = nullptr;
-    testing_support::TempFolder home_;
-    std::unique_ptr<ProgramRun> run_;
-    std::string window_;
 };
 
 // The tab opened by its switch shows both boxes; Instruments opens the first
@@ -169,13 +141,13 @@ TEST_F(LibrariesOnDisplay, TheOptionsMenuOpensAndADraggedBoxMovesUp)
     ASSERT_NO_FATAL_FAILURE(Click(kLibrariesTab));
     ASSERT_NO_FATAL_FAILURE(Click(BoxOptions(0)));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kMenuArea, "libraries-options-menu"));
-    Tool({"key", "Escape"});
+    Xdo({"key", "Escape"});
     ASSERT_NO_FATAL_FAILURE(MoveTo(BoxName(1)));
-    Tool({"mousedown", "1"});
+    Xdo({"mousedown", "1"});
     for (const int y : {BoxName(1).y - 10, BoxName(1).y - 40, BoxName(0).y - 8})
-        Tool({"mousemove", "--sync", "--window", window_, std::to_string(BoxName(1).x), std::to_string(y)});
+        Xdo({"mousemove", "--sync", "--window", window_, std::to_string(BoxName(1).x), std::to_string(y)});
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-box-carried"));
-    Tool({"mouseup", "1"});
+    Xdo({"mouseup", "1"});
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-box-moved-up"));
 }
 

@@ -4,6 +4,8 @@
 // and the main window is the one of the main form's size and its menu bar.
 
 #include "app/tests/ProgramRun.h"
+#include "app/tests/XwdPicture.h"
+#include "testing/PngFile.h"
 #include "testing/SharedXvfbServer.h"
 #include "testing/TempFolder.h"
 #include "testing/XvfbServer.h"
@@ -153,6 +155,30 @@ protected:
             run_->Signal(SIGTERM);
     }
     bool SetUpEnded() const { return IsSkipped() || HasFatalFailure(); }
+    void Xdo(const std::vector<std::string>& command)
+    {
+        std::vector<std::string> line{"xdotool"};
+        line.insert(line.end(), command.begin(), command.end());
+        ASSERT_EQ(x_->run(line), 0);
+    }
+    // Window coordinates; from just above first, as a move to where the
+    // pointer already is never syncs.
+    void PointTo(int x, int y)
+    {
+        Xdo({"mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y - 3)});
+        Xdo({"mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y)});
+    }
+    void ClickOn(int x, int y)
+    {
+        PointTo(x, y);
+        Xdo({"click", "1"});
+    }
+    void DoubleClickOn(int x, int y)
+    {
+        PointTo(x, y);
+        Xdo({"click", "--repeat", "2", "--delay", "80", "1"});
+    }
+    testing_support::PngImage WindowShot() const { return ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})); }
 
     testing_support::XvfbServer* x_ = nullptr;
     testing_support::TempFolder home_;

@@ -39,12 +39,6 @@ protected:
             ProgramRun::Input::kNone, runName, std::string(), x_->display());
         ASSERT_NO_FATAL_FAILURE(WaitForMainWindow(*run_, *x_, window_));
     }
-    void Xdo(const std::vector<std::string>& command)
-    {
-        std::vector<std::string> line{"xdotool"};
-        line.insert(line.end(), command.begin(), command.end());
-        ASSERT_EQ(x_->run(line), 0);
-    }
     // Rack coordinates; from elsewhere first, as a move to where the pointer
     // is already never syncs.
     void MoveTo(int x, int y)
@@ -63,8 +57,7 @@ protected:
     }
     testing_support::PngImage Shot() const
     {
-        return testing_support::crop(ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})), kRackLeft, kRackTop,
-                                     kRackWidth, shotHeight_);
+        return testing_support::crop(WindowShot(), kRackLeft, kRackTop, kRackWidth, shotHeight_);
     }
     void ExpectGolden(const std::string& name)
     {
