@@ -23,7 +23,7 @@
 #include "tessaroui/frontend/InstHeaderBaseSFC.h"
 #include "tessaroui/frontend/InstHeaderTypes.h"
 #include "tessaroui/frontend/InstList.h"
-#include "tessaroui/frontend/MainFrameTypes.h"
+#include "tessaroui/frontend/FrontEndFormTypes.h"
 #include "tessaroui/frontend/Multi.h"
 #include "tessaroui/frontend/MultiControlsEditForm.h"
 #include "tessaroui/frontend/MultiControlsNonEditForm.h"
@@ -69,10 +69,8 @@ protected:
         if (!OV::VUX::isToolkitInitialised()) {
             ASSERT_TRUE(OV::VUX::initToolkit());
         }
-        RegisterWidgetTypes();
-        RegisterInstHeaderTypes();
-        RegisterRackTypes();
-        RegisterMainFrameTypes();
+        // The program's own registration: the main frame holds the browser too.
+        RegisterFrontEndFormTypes();
         OV::GP::initFileTypeTable();
         InstallSlotFileIO();
         OV::UIA::installDragDropDelegate(std::make_unique<OV::UIA::WindowingDragDropDelegate>());
