@@ -8,6 +8,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/renderdata/BVoice.h"
+#include "engine/sync/LiveValue.h"
 #include "formats/files/BAppSettings.h"
 #include "platform/Event.h"
 
@@ -98,7 +99,7 @@ void BEngine::UpdateSamplePool(int32_t index, bool bank, int32_t mode, int32_t t
                     const uint8_t purged = PurgedBy(mode, *zone, program.GetGroup(zone->groupIndex)) ? 1 : 0;
                     if (purged != 0 && zone->purged == 0)
                         zone->purgeStamp = now;
-                    zone->purged = purged;
+                    WriteLive(zone->purged, purged);
                 }
                 for (int32_t g = 0; g < program.GetGroupCount(); ++g)
                     if (BGroup* group = program.GetGroup(g))
@@ -129,7 +130,7 @@ void BEngine::UpdateSamplePool(int32_t index, bool bank, int32_t mode, int32_t t
         BAudioTaskQueue::Task keep([&] {
             for (BVoice* voice = voicePool_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
                 if (inRange(voice) && voice->started && voice->zone != nullptr && voice->zone->purged != 0)
-                    voice->zone->purged = 0;
+                    WriteLive(voice->zone->purged, 0);
         });
         GetAudioTaskQueue().RunSync(keep);
     }

@@ -84,7 +84,8 @@ bool BEngine::PrepareVoiceFromZone(BVoice* voice, BZone& zone, BProgram& program
     if (zone.purged != 0) {
         if (group->groupPurged != 0 || !BAppSettings::Get().loadSamplesInBackground)
             return false;
-        zone.purged = 0;
+        // The background loader reads the flag under its own lock.
+        WriteLive(zone.purged, 0);
     }
     const int32_t sourceMode = group->sourceMode.sourceMode;
     const bool offline = streamingControl_.synchronousStreaming.load(std::memory_order_relaxed) != 0;

@@ -11,6 +11,7 @@
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ValueDisplay.h"
 #include "engine/parameters/ValueDisplayDetail.h"
+#include "engine/sync/LiveValue.h"
 #include "engine/parblocks/BModCurve.h"
 #include "engine/parblocks/BModTable.h"
 #include "engine/parblocks/BParFX.h"
@@ -541,7 +542,8 @@ float BEngine::GetTempoBpm() const
     if (std::isfinite(hostTempo) && hostTempo > 0.0f)
         return hostTempo;
     const BBank* rack = GetRack();
-    if (rack != nullptr && rack->masterTempo > 0)
-        return static_cast<float>(rack->masterTempo) * 0.001f;
+    const int32_t rackTempo = rack != nullptr ? ReadLive(rack->masterTempo) : 0;
+    if (rackTempo > 0)
+        return static_cast<float>(rackTempo) * 0.001f;
     return 120.0f;
 }

@@ -9,6 +9,7 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/ListChunk.h"
 #include "engine/patch/ScriptValueTransfer.h"
+#include "engine/sync/LiveValue.h"
 #include "script/BScriptParser.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/serialization/BSerError.h"
@@ -110,7 +111,7 @@ void BBank::RestoreValues(const HeldValues& held)
     std::memcpy(counters, held.counters, sizeof counters);
     index = held.index;
     counter = held.counter;
-    masterTempo = held.masterTempo;
+    WriteLive(masterTempo, held.masterTempo);
     masterTune = held.masterTune;
     std::memcpy(masterVolume, held.masterVolume, sizeof masterVolume);
     counter2 = held.counter2;
@@ -244,7 +245,8 @@ void BBank::ReadExtraSection(OV::GP::Stream& stream, uint16_t version, PatchStre
     SER::CheckRead(stream);
     std::string name;
     SER::ReadWStringInto(stream, name);
-    masterTempo = tempo;
+    // The audio thread reads the tempo while a multi loads.
+    WriteLive(masterTempo, tempo);
     soundInfo_.soundName = name;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/patch/BSampleResidencyQueue.h"
 #include "engine/patch/BStreamPage.h"
 #include "engine/patch/BStreamingHooks.h"
+#include "engine/sync/LiveValue.h"
 #include "formats/codec/CompressedSampleFormat.h"
 #include "formats/serialization/BSerError.h"
 #include "formats/serialization/PatchStreamContext.h"
@@ -230,7 +231,8 @@ int32_t BSample::UpdateResidency()
     std::lock_guard<std::mutex> guard(SampleResidencyLock());
     bool needed = false;
     for (BSampleUserLink* link = item->users.First(); link != nullptr && !needed; link = item->users.Next(*link))
-        needed = link->user != nullptr && static_cast<BZone*>(link->user)->purged == 0;
+        // Zones are purged and wanted again by other threads meanwhile.
+        needed = link->user != nullptr && ReadLive(static_cast<BZone*>(link->user)->purged) == 0;
     const bool resident = (flags & kFlagDataResident) != 0;
     if (needed == resident) return 0;
     int32_t status = 0;

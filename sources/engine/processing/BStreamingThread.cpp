@@ -1,3 +1,4 @@
+#include "engine/sync/LiveValue.h"
 #include "engine/processing/BStreamingThread.h"
 
 #include "engine/parameters/EngineQueries.h"
@@ -109,7 +110,8 @@ void UnloadPage(BStreamPage& page)
 {
     SetBlockPointers(page, nullptr);
     delete[] page.data;
-    page.data = nullptr;
+    // Others look at a page's data to see whether it is loaded.
+    WriteLive(page.data, nullptr);
 }
 
 // The model's samples reach the streaming side through these, from the first sample on.

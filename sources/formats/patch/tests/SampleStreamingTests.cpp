@@ -22,6 +22,7 @@
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BLoop.h"
 #include "engine/processing/tests/OneGroupEngine.h"
+#include "engine/sync/LiveValue.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/codec/BCompressedSampleWriter.h"
 #include "formats/files/BFile.h"
@@ -192,7 +193,7 @@ TEST_F(StreamedRecording, StreamingThreadServesTheLookAheadSoEveryBlockMatchesTh
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
             auto anyLoaded = [&] {
                 for (int32_t i = 0; i < streamed.streamPageCount; ++i)
-                    if (!streamed.streamPages[i].pinned && streamed.streamPages[i].data != nullptr)
+                    if (!ReadLive(streamed.streamPages[i].pinned) && ReadLive(streamed.streamPages[i].data) != nullptr)
                         return true;
                 return false;
             };
@@ -447,9 +448,9 @@ TEST_F(RecordingEngine, LoadsUnloadsAndVoiceStartsFromSeveralThreadsLeaveNothing
                 engine->RequestBackgroundLoad(*item);
             if (i % 4 == 1) {
                 // Purged and wanted again: the data goes and comes back.
-                mine.purged = 1;
+                WriteLive(mine.purged, 1);
                 BSample::UpdateResidencyShared(item);
-                mine.purged = 0;
+                WriteLive(mine.purged, 0);
                 BSample::UpdateResidencyShared(item);
             }
             mine.DetachSample();
