@@ -12,6 +12,7 @@
 #include "formats/patch/SlotFileIO.h"
 #include "gp/FileType.h"
 #include "gp/MessageBox.h"
+#include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
 #include "tessaroui/frontend/BrowserContainerForm.h"
 #include "tessaroui/frontend/BrowserFileListing.h"
 #include "tessaroui/frontend/BrowserPreviewSubForm.h"
@@ -225,28 +226,13 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        if (!OV::VUX::isToolkitInitialised()) {
-            ASSERT_TRUE(OV::VUX::initToolkit());
-        }
-        OV::VUX::registerListControl();
-        RegisterWidgetTypes();
-        RegisterBrowserTypes();
-        RegisterInstHeaderTypes();
-        RegisterRackTypes();
-        RegisterMainFrameTypes();
-        OV::GP::initFileTypeTable();
-        InstallSlotFileIO();
+        ASSERT_NO_FATAL_FAILURE(rack_test::PrepareFrontEnd());
         OV::UIA::InvokeInGuiThread::create();
         OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
             messages.emplace_back(text);
             return int32_t{OV::GP::kButtonOK};
         });
-        engine = std::make_unique<BInstrument>(nullptr);
-        engine->SetSampleRate(44100.0f);
-        engine->SetVoiceCapacity(64);
-        ASSERT_EQ(engine->Prepare(), 0);
-        engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
-        ASSERT_EQ(engine->PrepareRender(), 0);
+        ASSERT_NO_FATAL_FAILURE(rack_test::MakeStereoEngine(engine));
         ASSERT_TRUE(resources.load(1, 1));
         BAppSettings::Get().ts2PMiniView = false;
         BAppSettings::Get().lastBrowserView = 1;

@@ -27,6 +27,7 @@
 #include "formats/patch/UndoState.h"
 #include "gp/FileType.h"
 #include "gp/MessageBox.h"
+#include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
 #include "tessaroui/frontend/EffectBaseModule.h"
 #include "tessaroui/frontend/EffectPanelTable.h"
 #include "tessaroui/frontend/GroupSourceModule.h"
@@ -139,20 +140,12 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        if (!VUX::isToolkitInitialised()) {
-            ASSERT_TRUE(VUX::initToolkit());
-        }
-        RegisterWidgetTypes();
-        RegisterInstHeaderTypes();
-        RegisterRackTypes();
-        RegisterMainFrameTypes();
+        ASSERT_NO_FATAL_FAILURE(rack_test::PrepareFrontEnd());
         BuildControlParameterIndex();
         VUX::registerFormType("CompModuleGroup", &makeFramePanel<2, false>);
         VUX::registerFormType("CompModuleInst", &makeFramePanel<2, true>);
         VUX::registerFormType("SendLevelsModuleGroup", &makeFramePanel<12, false>);
         VUX::registerFormType("SendLevelsModuleInst", &makeFramePanel<12, true>);
-        OV::GP::initFileTypeTable();
-        InstallSlotFileIO();
         InstallSamplePoolLoader();
         InstallUndoStateIO();
         savedDisableUndo_ = BAppSettings::Get().disableUndo;

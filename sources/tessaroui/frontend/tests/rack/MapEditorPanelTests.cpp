@@ -23,6 +23,7 @@
 #include "formats/patch/UndoState.h"
 #include "gp/FileType.h"
 #include "gp/MessageBox.h"
+#include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
 #include "tessaroui/frontend/InstEdit.h"
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
 #include "tessaroui/frontend/InstHeaderTypes.h"
@@ -89,16 +90,8 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        if (!VUX::isToolkitInitialised()) {
-            ASSERT_TRUE(VUX::initToolkit());
-        }
-        RegisterWidgetTypes();
-        RegisterInstHeaderTypes();
-        RegisterRackTypes();
-        RegisterMainFrameTypes();
+        ASSERT_NO_FATAL_FAILURE(rack_test::PrepareFrontEnd());
         BuildControlParameterIndex();
-        OV::GP::initFileTypeTable();
-        InstallSlotFileIO();
         InstallSamplePoolLoader();
         InstallUndoStateIO();
         savedDisableUndo_ = BAppSettings::Get().disableUndo;

@@ -16,6 +16,7 @@
 #include "formats/patch/SlotFileIO.h"
 #include "gp/FileType.h"
 #include "gp/MessageBox.h"
+#include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
 #include "tessaroui/frontend/InstAuxLevelsModule.h"
 #include "tessaroui/frontend/InstHeaderBase.h"
 #include "tessaroui/frontend/InstContainer.h"
@@ -23,7 +24,6 @@
 #include "tessaroui/frontend/InstHeaderBaseSFC.h"
 #include "tessaroui/frontend/InstHeaderTypes.h"
 #include "tessaroui/frontend/InstList.h"
-#include "tessaroui/frontend/FrontEndFormTypes.h"
 #include "tessaroui/frontend/Multi.h"
 #include "tessaroui/frontend/MultiControlsEditForm.h"
 #include "tessaroui/frontend/MultiControlsNonEditForm.h"
@@ -66,13 +66,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        if (!OV::VUX::isToolkitInitialised()) {
-            ASSERT_TRUE(OV::VUX::initToolkit());
-        }
-        // The program's own registration: the main frame holds the browser too.
-        RegisterFrontEndFormTypes();
-        OV::GP::initFileTypeTable();
-        InstallSlotFileIO();
+        ASSERT_NO_FATAL_FAILURE(rack_test::PrepareFrontEnd());
         OV::UIA::installDragDropDelegate(std::make_unique<OV::UIA::WindowingDragDropDelegate>());
         OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
             asked.emplace_back(text);
@@ -80,12 +74,7 @@ protected:
             heldWhileAsked.push_back(engine->GetProcessingLocks().GetProcessingLockDepth());
             return answer;
         });
-        engine = std::make_unique<BInstrument>(nullptr);
-        engine->SetSampleRate(44100.0f);
-        engine->SetVoiceCapacity(64);
-        ASSERT_EQ(engine->Prepare(), 0);
-        engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
-        ASSERT_EQ(engine->PrepareRender(), 0);
+        ASSERT_NO_FATAL_FAILURE(rack_test::MakeStereoEngine(engine));
         ASSERT_TRUE(resources.load(1, 1));
         BAppSettings::Get().ts2PMiniView = false;
         manager = std::make_unique<TessaroFormManager>();

@@ -25,6 +25,7 @@
 #include "formats/patch/SlotFileIO.h"
 #include "gp/FileType.h"
 #include "gp/MessageBox.h"
+#include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
 #include "tessaroui/dialogs/CreateOutputsDialog.h"
 #include "tessaroui/dialogs/OutputDialog.h"
 #include "tessaroui/frontend/ModuleHost.h"
@@ -88,14 +89,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        if (!OV::VUX::isToolkitInitialised()) {
-            ASSERT_TRUE(OV::VUX::initToolkit());
-        }
-        RegisterWidgetTypes();
-        RegisterInstHeaderTypes();
-        RegisterRackTypes();
-        OV::GP::initFileTypeTable();
-        InstallSlotFileIO();
+        ASSERT_NO_FATAL_FAILURE(rack_test::PrepareFrontEnd());
         InstallHostStateIO();
         OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
             messages.emplace_back(text);

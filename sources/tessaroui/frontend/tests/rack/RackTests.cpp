@@ -13,6 +13,7 @@
 #include "formats/patch/SlotFileIO.h"
 #include "gp/FileType.h"
 #include "gp/MessageBox.h"
+#include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
 #include "tessaroui/frontend/InstEdit.h"
 #include "tessaroui/frontend/InstHeaderBig.h"
 #include "tessaroui/frontend/InstHeaderBaseSFC.h"
@@ -56,26 +57,13 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        if (!OV::VUX::isToolkitInitialised()) {
-            ASSERT_TRUE(OV::VUX::initToolkit());
-        }
-        RegisterWidgetTypes();
-        RegisterInstHeaderTypes();
-        RegisterRackTypes();
-        RegisterMainFrameTypes();
-        OV::GP::initFileTypeTable();
-        InstallSlotFileIO();
+        ASSERT_NO_FATAL_FAILURE(rack_test::PrepareFrontEnd());
         OV::UIA::installDragDropDelegate(std::make_unique<OV::UIA::WindowingDragDropDelegate>());
         OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
             messages.emplace_back(text);
             return int32_t{OV::GP::kButtonOK};
         });
-        engine = std::make_unique<BInstrument>(nullptr);
-        engine->SetSampleRate(44100.0f);
-        engine->SetVoiceCapacity(64);
-        ASSERT_EQ(engine->Prepare(), 0);
-        engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
-        ASSERT_EQ(engine->PrepareRender(), 0);
+        ASSERT_NO_FATAL_FAILURE(rack_test::MakeStereoEngine(engine));
         ASSERT_TRUE(resources.load(1, 1));
         // A test that ends in the minimised view leaves it stored for the run.
         BAppSettings::Get().ts2PMiniView = false;

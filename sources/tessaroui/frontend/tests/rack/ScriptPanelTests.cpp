@@ -12,6 +12,7 @@
 #include "formats/files/tests/FolderTestEnvironment.h"
 #include "formats/patch/SlotFileIO.h"
 #include "gp/FileType.h"
+#include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
 #include "tessaroui/frontend/InstEdit.h"
 #include "tessaroui/frontend/InstHeaderTypes.h"
 #include "tessaroui/frontend/MainFrameTypes.h"
@@ -74,21 +75,8 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        if (!VUX::isToolkitInitialised()) {
-            ASSERT_TRUE(VUX::initToolkit());
-        }
-        RegisterWidgetTypes();
-        RegisterInstHeaderTypes();
-        RegisterRackTypes();
-        RegisterMainFrameTypes();
-        OV::GP::initFileTypeTable();
-        InstallSlotFileIO();
-        engine = std::make_unique<BInstrument>(nullptr);
-        engine->SetSampleRate(44100.0f);
-        engine->SetVoiceCapacity(64);
-        ASSERT_EQ(engine->Prepare(), 0);
-        engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
-        ASSERT_EQ(engine->PrepareRender(), 0);
+        ASSERT_NO_FATAL_FAILURE(rack_test::PrepareFrontEnd());
+        ASSERT_NO_FATAL_FAILURE(rack_test::MakeStereoEngine(engine));
         ASSERT_TRUE(resources.load(1, 1));
         BAppSettings::Get().ts2PMiniView = false;
         manager = std::make_unique<TessaroFormManager>();
