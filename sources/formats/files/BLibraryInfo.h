@@ -68,9 +68,27 @@ public:
     // the file is missing or empty.
     static std::string ReadLibraryTextFile(const std::string& keyName, const BPath& contentFolder,
                                            const std::string& fileName);
-    // The library's pre-built database, "Info/db.cache" in its content folder;
-    // false when there is none.
+    // A file of the library's "Info" folder: the item of "<name>_info.qzx" when
+    // that container holds it, else the plain "Info" folder. path is the
+    // container or the plain file, offset and size the file's bytes in it; size
+    // 0 and path empty when it is found nowhere.
+    static void LocateLibraryFile(const std::string& keyName, const BPath& contentFolder, const std::string& fileName,
+                                  uint64_t& offset, uint64_t& size, BPath& path);
+    // The library's pre-built database: the item ".db.cache" of its content
+    // descriptor "<name>.ovcnt" when there is one, else "db.cache" of its
+    // "Info" folder; false when there is none.
     bool LocateDbCache(BPath& path) const;
+    // Imports the pre-built database into the attribute database and stores
+    // the cache's time. A library outside the database folders is left alone,
+    // unless addFolder adds its folder to them first. False, and the user told,
+    // when the cache cannot be read.
+    bool ImportDbCache(bool addFolder) const;
+    // "librarydir" is the library's folder (its file URL) followed by the text;
+    // other roots go to the installed placeholder resolution. A text that
+    // climbs out of the folder is refused.
+    static bool ResolveLibraryUrl(const std::string& libraryFolderUrl, const std::string& root, const std::string& text,
+                                  std::string& path);
+    static std::string DbCacheImportFailedText(const std::string& name);
     // True when the pre-built database was never imported or has changed since.
     bool NeedsDbCacheImport() const;
     // The last-write time (microseconds since 1970, UTC) of the imported cache,

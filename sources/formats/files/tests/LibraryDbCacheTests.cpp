@@ -100,3 +100,126 @@ TEST(LibraryDbCache, UserFoldersAndDatabaseFoldersOfALibrary)
 }
 
 } // namespace
+
+#include "formats/files/BMonolith.h"
+#include "formats/files/BMonolithWriter.h"
+#include "formats/files/BFile.h"
+#include "gp/FileContainerStorage.h"
+#include "gp/TextConversion.h"
+
+namespace {
+
+// A library folder whose pre-built database and text files lie where an
+// installer puts them: the content descriptor, the information container, the
+// plain "Info" folder, in any mix.
+class LibraryInfoFiles : public ::testing::Test {
+protected:
+    std::filesystem::path folder() const { return env.Root() / "libraries/Woodwinds"; }
+    BPath contentFolder() const { return env.Path("libraries/Woodwinds/", true); }
+
+    void writeInfoContainer(const std::vector<std::pair<std::string, std::string>>& files)
+    {
+        BMonolithWriter writer;
+        BMonolithFolder* info = writer.Root().AddFolder("Info");
+        ASSERT_NE(info, nullptr);
+        for (const auto& [name, bytes] : files) {
+            const std::filesystem::path source = env.Root() / ("source-" + name);
+            writeBytes(source, bytes);
+            ASSERT_NE(info->AddItem(BMonolith::kKindOther, name, source), nullptr);
+        }
+        ASSERT_EQ(writer.Write(folder() / "Woodwinds_info.qzx", nullptr, 0), BMonolithWriter::kOk);
+    }
+
+    void writeDescriptor(const std::string& bytes)
+    {
+        OV::GP::FileContainerContentSource part;
+        part.name = ".db.cache";
+        part.size = bytes.size();
+        part.data = bytes.data();
+        std::filesystem::create_directories(folder());
+        OV::GP::FileContainerStorage container;
+        ASSERT_TRUE(container.open(OV::GP::utf8ToWide((folder() / "Woodwinds.ovcnt").string()), std::string(),
+                                   OV::GP::kModeWrite, 0, OV::GP::FileContainerStorage::kUnlimited));
+        ASSERT_FALSE(container.appendContentList({part}, false, true).empty());
+        container.closeAll();
+    }
+
+    std::string cacheBytes(BLibraryInfo& library)
+    {
+        BPath cache;
+        if (!library.LocateDbCache(cache))
+            return "(none)";
+        BFile file;
+        uint64_t size = 0;
+        if (file.Open(cache, false, false, BFileBase::kAnyType, &size, nullptr) != kFileOK)
+            return "(unreadable)";
+        if (cache.GetType() == BPath::kTypePlain)
+            size = file.GetSize();
+        std::string bytes(static_cast<size_t>(size), '\0');
+        file.Read(bytes.data(), size);
+        return bytes;
+    }
+
+    FolderTestEnvironment env;
+};
+
+TEST_F(LibraryInfoFiles, TheDescriptorWinsThenTheInformationContainerThenThePlainFolder)
+{
+    BLibraryInfo library(4321, "Woodwinds", "Woodwinds", false, 0);
+    library.SetContentFolder(contentFolder());
+    EXPECT_EQ(cacheBytes(library), "(none)");
+
+    writeBytes(folder() / "Info/db.cache", "plain");
+    writeBytes(folder() / "Info/contentversion.txt", "plain 1.0");
+    EXPECT_EQ(cacheBytes(library), "plain");
+    EXPECT_EQ(BLibraryInfo::ReadLibraryTextFile("Woodwinds", contentFolder(), "contentversion.txt"), "plain 1.0");
+
+    // The container holds only the version: the cache still comes from the folder.
+    writeInfoContainer({{"contentversion.txt", std::string("\xFE\xFF\0" "2\0.\0" "1", 8)}});
+    EXPECT_EQ(cacheBytes(library), "plain");
+    EXPECT_EQ(BLibraryInfo::ReadLibraryTextFile("Woodwinds", contentFolder(), "contentversion.txt"), "2.1");
+    uint64_t offset = 0;
+    uint64_t size = 0;
+    BPath located;
+    BLibraryInfo::LocateLibraryFile("Woodwinds", contentFolder(), "contentversion.txt", offset, size, located);
+    EXPECT_EQ(located.ToFileSystemPath(), folder() / "Woodwinds_info.qzx");
+    EXPECT_GT(offset, 0u);
+    EXPECT_EQ(size, 8u);
+
+    writeInfoContainer({{"db.cache", "in the container"}, {"contentversion.txt", "3.0"}});
+    EXPECT_EQ(cacheBytes(library), "in the container");
+
+    writeDescriptor("in the descriptor");
+    EXPECT_EQ(cacheBytes(library), "in the descriptor");
+    BPath cache;
+    ASSERT_TRUE(library.LocateDbCache(cache));
+    EXPECT_EQ(cache.GetContainerFilePath().ToFileSystemPath(), folder() / "Woodwinds.ovcnt");
+
+    // Missing everywhere: nothing, and no path.
+    BLibraryInfo::LocateLibraryFile("Woodwinds", contentFolder(), "LibCopyright.txt", offset, size, located);
+    EXPECT_EQ(size, 0u);
+    EXPECT_TRUE(located.IsEmpty());
+}
+
+// An item's time is its container's: touching the descriptor makes the
+// import due again.
+TEST_F(LibraryInfoFiles, AnImportIsDueAgainWhenTheContainerHoldingTheCacheIsNewer)
+{
+    BLibraryInfo library(4321, "Woodwinds", "Woodwinds", false, 0);
+    library.SetContentFolder(contentFolder());
+    writeDescriptor("<soundinfos/>");
+    const std::filesystem::path descriptor = folder() / "Woodwinds.ovcnt";
+    const auto written = std::filesystem::file_time_type(std::chrono::seconds(1'650'000'000));
+    std::filesystem::last_write_time(descriptor, written);
+    EXPECT_TRUE(library.NeedsDbCacheImport());
+    BPath cache;
+    int64_t modified = 0;
+    ASSERT_TRUE(library.LocateDbCache(cache));
+    ASSERT_TRUE(BLibraryInfo::GetLastWriteMicroseconds(cache, modified));
+    ASSERT_TRUE(library.StoreDbCacheImportTime(modified));
+    EXPECT_FALSE(library.NeedsDbCacheImport());
+    std::filesystem::last_write_time(descriptor, written + std::chrono::seconds(2));
+    EXPECT_TRUE(library.NeedsDbCacheImport());
+}
+
+} // namespace
