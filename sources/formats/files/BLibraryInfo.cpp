@@ -1,19 +1,36 @@
 #include "formats/files/BLibraryInfo.h"
 
 #include "formats/files/BFile.h"
+#include "formats/files/LibraryIdAliasTable.h"
 #include "gp/Registry.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iterator>
 
 #include <utility>
 
+uint32_t BLibraryInfo::NormalizeLibraryId(uint32_t libraryId)
+{
+    // Ids above the shared legacy id are no library's: they mean the user's own.
+    const uint32_t id = libraryId > kLegacyLibraryId ? 0 : libraryId;
+    return LibraryIdAliasTable::CurrentIdOf(id).value_or(id);
+}
+
 BLibraryInfo::BLibraryInfo(uint32_t libraryId, std::string name, std::string displayName, bool userAdded,
                            uint32_t subId)
-    : libraryId_(libraryId), subId_(subId), name_(std::move(name)), displayName_(std::move(displayName)),
-      userAdded_(userAdded)
+    : libraryId_(NormalizeLibraryId(libraryId)), subId_(subId), name_(std::move(name)),
+      displayName_(std::move(displayName)), userAdded_(userAdded)
 {
 }
 
 namespace {
 constexpr const char* kRememberedFolderValues[3] = {"CurInstrDir", "CurMultiDir", "CurBrowseDir"};
+
+// Libraries the lists always show, whatever their key says; ascending.
+constexpr uint32_t kAlwaysListedLibraries[] = {0x0100, 0x0101, 0x0102};
+// The legacy library whose name begins with 'h' is shown apart.
+constexpr uint32_t kLegacyApartSubId = 8766;
 }
 
 BPath BLibraryInfo::GetRememberedFolder(int32_t mode) const
@@ -30,36 +47,62 @@ bool BLibraryInfo::LoadRegistryInfo()
 {
     registryLoaded_ = true;
     valid_ = false;
-    // The empty library has no key of its own.
-    if (name_.empty())
-        return false;
+    visibility_ = 0;
+    const std::string keyPath = std::string(kMakerKey) + name_;
     OV::GP::Registry key;
-    if (!key.open(std::string(kMakerKey) + name_, OV::GP::Registry::KeyRead | OV::GP::Registry::KeyAllRoots))
-        return false;
-    registered_ = true;
+    // Legacy libraries share one id and live in the user's keys only.
+    const bool opened = !name_.empty() &&
+                        key.open(keyPath, OV::GP::Registry::KeyRead | (libraryId_ == kLegacyLibraryId
+                                                                           ? OV::GP::Registry::KeyCurrentUser
+                                                                           : OV::GP::Registry::KeyAllRoots));
     uint32_t number = 0;
-    if (key.readDWord("Visibility", number))
-        visibility_ = number;
-    if (key.readDWord("UserRemoved", number))
-        userRemoved_ = number != 0;
-    key.readString("Company", vendor_);
-    if (key.readDWord("UserListIndex", number))
-        userListIndex_ = number;
-    for (int32_t mode = 0; mode < 3; ++mode) {
-        std::string remembered;
-        if (key.readString(kRememberedFolderValues[mode], remembered) && !remembered.empty())
-            rememberedFolders_[mode].SetFromString(remembered, BPath::kStyleSlash);
-    }
     std::string folderText;
-    if (contentFolder_.IsEmpty() && key.readString("ContentDir", folderText) && !folderText.empty()) {
-        contentFolder_.SetFromString(folderText);
-        contentFolder_.MakeFolder();
+    if (opened) {
+        if (key.readDWord("Visibility", number))
+            visibility_ = number;
+        key.readString("Company", vendor_);
+        if (contentFolder_.IsEmpty() && key.readString("ContentDir", folderText) && !folderText.empty()) {
+            contentFolder_.SetFromString(folderText);
+            contentFolder_.MakeFolder();
+        }
     }
-    valid_ = true;
-    return true;
+    if (libraryId_ == 0) {
+        visibility_ = 0;
+        valid_ = true;
+    } else if (libraryId_ == kLegacyLibraryId) {
+        const bool apart = subId_ == kLegacyApartSubId && !name_.empty() &&
+                           std::tolower(static_cast<unsigned char>(name_[0])) == 'h';
+        visibility_ = apart ? 2 : 3;
+        valid_ = true;
+    } else {
+        valid_ = opened;
+        if (std::binary_search(std::begin(kAlwaysListedLibraries), std::end(kAlwaysListedLibraries), libraryId_))
+            visibility_ = 3;
+    }
+    registered_ = opened;
+
+    // What the user chose is read from the user's own key alone.
+    OV::GP::Registry user;
+    if (!name_.empty() && user.open(keyPath, OV::GP::Registry::KeyRead | OV::GP::Registry::KeyCurrentUser)) {
+        userRemoved_ = user.readDWord("UserRemoved", number) && number != 0;
+        if (user.readDWord("UserListIndex", number))
+            userListIndex_ = number;
+        for (int32_t mode = 0; mode < 3; ++mode) {
+            std::string remembered;
+            if (!user.readString(kRememberedFolderValues[mode], remembered) || remembered.empty())
+                continue;
+            BPath folder;
+            folder.SetFromString(remembered);
+            folder.MakeFolder();
+            // A folder that is gone or lies outside the library is not brought back.
+            if (!contentFolder_.IsEmpty() && folder.Exists() && folder.StartsWith(contentFolder_, true))
+                rememberedFolders_[mode] = folder;
+        }
+    }
+    return valid_;
 }
 
-void BLibraryInfo::StoreState() const
+void BLibraryInfo::SaveUserState() const
 {
     if (name_.empty())
         return;
@@ -71,7 +114,18 @@ void BLibraryInfo::StoreState() const
     key.writeDWord("UserListIndex", userListIndex_);
     for (int32_t mode = 0; mode < 3; ++mode)
         if (!rememberedFolders_[mode].IsEmpty())
-            key.writeString(kRememberedFolderValues[mode], rememberedFolders_[mode].ToString(BPath::kStyleSlash));
+            key.writeString(kRememberedFolderValues[mode], rememberedFolders_[mode].ToString());
+}
+
+void BLibraryInfo::StoreState() const
+{
+    SaveUserState();
+    if (name_.empty())
+        return;
+    OV::GP::Registry key;
+    if (!key.open(std::string(kMakerKey) + name_, OV::GP::Registry::KeyRead | OV::GP::Registry::KeyWrite |
+                                                      OV::GP::Registry::KeyCreate | OV::GP::Registry::KeyCurrentUser))
+        return;
     if ((flags_ & kContentFolderChanged) != 0 && !storedContentFolder_.empty())
         key.writeString("ContentDir", storedContentFolder_);
 }

@@ -35,12 +35,19 @@ public:
     bool IsRegistryInfoLoaded() const { return registryLoaded_; }
 
     // Reads the library's key below the maker's key (named by the library):
-    // "ContentDir", "Visibility", "UserRemoved". Valid when the key exists and a
-    // content folder is known.
+    // "ContentDir" and "Visibility" from any root, the user's state from the
+    // user's key. Valid when the key exists; the user's library and the legacy
+    // libraries always. Lists show visibility 3 only: forced for the legacy
+    // libraries (but one) and the always-listed ids.
     bool LoadRegistryInfo();
     // Writes back what the user changed (removed, another content folder) to
     // the library's key of the user; at exit.
     void StoreState() const;
+    // The user's state alone: removed, list position, the remembered folders.
+    void SaveUserState() const;
+    // Ids above the shared legacy id become 0 (the user's library); renumbered
+    // libraries get their current id.
+    static uint32_t NormalizeLibraryId(uint32_t libraryId);
     // Keeps the slash-style text of the content folder for saving.
     void StoreContentFolder();
     const std::string& GetStoredContentFolderText() const { return storedContentFolder_; }
@@ -121,7 +128,7 @@ private:
     bool userRemoved_ = false;
     bool valid_ = false;
     bool registryLoaded_ = false;
-    uint32_t visibility_ = 1;
+    uint32_t visibility_ = 0;
     std::string storedContentFolder_;
     uint32_t userListIndex_ = 0;
     std::string vendor_;

@@ -223,3 +223,93 @@ TEST_F(LibraryInfoFiles, AnImportIsDueAgainWhenTheContainerHoldingTheCacheIsNewe
 }
 
 } // namespace
+
+#include "gp/Registry.h"
+
+namespace {
+
+// The library's key of the user, with a DWORD value when named.
+void userKey(const std::string& name, const char* value = nullptr, uint32_t number = 0)
+{
+    OV::GP::Registry key;
+    ASSERT_TRUE(key.open(std::string(BLibraryInfo::kMakerKey) + name,
+                         OV::GP::Registry::KeyRead | OV::GP::Registry::KeyWrite | OV::GP::Registry::KeyCreate |
+                             OV::GP::Registry::KeyCurrentUser));
+    if (value != nullptr)
+        ASSERT_TRUE(key.writeDWord(value, number));
+}
+
+TEST(LibraryRecordLoad, IdsAreNormalisedAndVisibilityFollowsTheKindOfLibrary)
+{
+    FolderTestEnvironment env;
+    struct IdCase {
+        uint32_t given;
+        uint32_t stored;
+    } ids[] = {{60000, 0}, {BLibraryInfo::kLegacyLibraryId, BLibraryInfo::kLegacyLibraryId}, {0xFFFFFFFFu, 0},
+               {0x0A10, 0x0110}, {0x0123, 0x0123}, {0, 0}};
+    for (const IdCase& c : ids)
+        EXPECT_EQ(BLibraryInfo(c.given, "X", "X", false, 0).GetLibraryId(), c.stored) << c.given;
+
+    userKey("Keyed");
+    userKey("Shown", "Visibility", 3);
+    userKey("Listed");
+    struct VisibilityCase {
+        uint32_t id;
+        const char* name;
+        uint32_t subId;
+        bool valid;
+        uint32_t visibility;
+    } cases[] = {
+        {0x0123, "Keyed", 0, true, 0},   // a key without "Visibility": not listed
+        {0x0124, "Shown", 0, true, 3},
+        {0x0100, "Listed", 0, true, 3},  // always listed
+        {0x0125, "Unknown", 0, false, 0}, // no key: dropped by the registration
+        {BLibraryInfo::kLegacyLibraryId, "harp", 8766, true, 2},
+        {BLibraryInfo::kLegacyLibraryId, "Horns", 8766, true, 2},
+        {BLibraryInfo::kLegacyLibraryId, "Piano", 8766, true, 3},
+        {BLibraryInfo::kLegacyLibraryId, "harp", 8767, true, 3},
+        {0, "", 0, true, 0},
+    };
+    for (const VisibilityCase& c : cases) {
+        BLibraryInfo library(c.id, c.name, c.name, false, c.subId);
+        EXPECT_EQ(library.LoadRegistryInfo(), c.valid) << c.name << " " << c.subId;
+        EXPECT_EQ(library.IsValid(), c.valid) << c.name;
+        EXPECT_EQ(library.GetVisibility(), c.visibility) << c.name << " " << c.subId;
+    }
+}
+
+TEST(LibraryRecordLoad, RememberedFoldersComeBackOnlyInsideTheLibraryAndTheUserStateRoundTrips)
+{
+    FolderTestEnvironment env;
+    std::filesystem::create_directories(env.Root() / "libraries/Choir/Instruments/Sopranos");
+    std::filesystem::create_directories(env.Root() / "elsewhere");
+    const BPath content = env.Path("libraries/Choir/", true);
+    const BPath inside = env.Path("libraries/Choir/Instruments/Sopranos/", true);
+    {
+        BLibraryInfo library(0x0321, "Choir", "Choir", false, 0);
+        library.SetContentFolder(content);
+        library.SetUserRemoved(true);
+        library.SetUserListIndex(7);
+        library.SetRememberedFolder(0, inside);
+        library.SetRememberedFolder(1, env.Path("elsewhere/", true));
+        library.SetRememberedFolder(2, env.Path("libraries/Choir/Gone/", true));
+        library.SaveUserState();
+    }
+    BLibraryInfo library(0x0321, "Choir", "Choir", false, 0);
+    library.SetContentFolder(content);
+    ASSERT_TRUE(library.LoadRegistryInfo());
+    EXPECT_TRUE(library.IsUserRemoved());
+    EXPECT_EQ(library.GetUserListIndex(), 7u);
+    EXPECT_TRUE(library.GetRememberedFolder(0).IsEqual(inside, false));
+    EXPECT_TRUE(library.GetRememberedFolder(1).IsEmpty()) << "outside the library";
+    EXPECT_TRUE(library.GetRememberedFolder(2).IsEmpty()) << "no longer there";
+
+    library.SetUserRemoved(false);
+    library.SaveUserState();
+    BLibraryInfo again(0x0321, "Choir", "Choir", false, 0);
+    again.SetContentFolder(content);
+    again.LoadRegistryInfo();
+    EXPECT_FALSE(again.IsUserRemoved());
+}
+
+} // namespace
