@@ -2,6 +2,7 @@
 
 #include "formats/files/BFile.h"
 #include "formats/files/LibraryIdAliasTable.h"
+#include "formats/files/MonolithIndex.h"
 #include "gp/Registry.h"
 
 #include <algorithm>
@@ -117,17 +118,78 @@ void BLibraryInfo::SaveUserState() const
             key.writeString(kRememberedFolderValues[mode], rememberedFolders_[mode].ToString());
 }
 
+void BLibraryInfo::Save(bool withFiles) const
+{
+    if (flags_ == 0 || name_.empty())
+        return;
+    const uint32_t write = OV::GP::Registry::KeyRead | OV::GP::Registry::KeyWrite | OV::GP::Registry::KeyCreate;
+    const uint32_t firstRoot =
+        libraryId_ == kLegacyLibraryId ? OV::GP::Registry::KeyCurrentUser : OV::GP::Registry::KeyLocalMachine;
+    for (const uint32_t root : {firstRoot, uint32_t(OV::GP::Registry::KeyCurrentUser)}) {
+        OV::GP::Registry key;
+        if (!key.open(std::string(kMakerKey) + name_, write | root))
+            continue;
+        bool completed = false;
+        if ((flags_ & kContentFolderChanged) != 0) {
+            const std::string text = storedContentFolder_.empty() ? contentFolder_.ToString() : storedContentFolder_;
+            if (key.writeString("ContentDir", text)) {
+                flags_ &= ~kContentFolderChanged;
+                completed = true;
+                // An older folder in the user's key would be read first.
+                OV::GP::Registry user;
+                if (root != OV::GP::Registry::KeyCurrentUser &&
+                    user.open(std::string(kMakerKey) + name_, write | OV::GP::Registry::KeyCurrentUser))
+                    user.deleteValue("ContentDir");
+            }
+        }
+        if (withFiles) {
+            const std::string version = ReadLibraryTextFile(name_, contentFolder_, "contentversion.txt");
+            if (!version.empty() && !key.writeString("ContentVersion", version))
+                completed = false;
+        }
+        if (completed)
+            return;
+    }
+}
+
+void BLibraryInfo::SaveAll() const
+{
+    Save(false);
+    SaveUserState();
+}
+
 void BLibraryInfo::StoreState() const
 {
-    SaveUserState();
-    if (name_.empty())
+    SaveAll();
+}
+
+bool BLibraryInfo::GetInfoContainerPath(BPath& path, bool useContentDescriptor) const
+{
+    if (libraryId_ == kLegacyLibraryId)
+        return false;
+    BPath info;
+    if (!useContentDescriptor)
+        return GetInfoFilePath(path);
+    if (GetContentDescriptorPath(info) && info.Exists()) {
+        path = info;
+        return true;
+    }
+    if (GetInfoFilePath(info) && info.Exists()) {
+        path = info;
+        return true;
+    }
+    return false;
+}
+
+void BLibraryInfo::RefreshInfoFileIndex() const
+{
+    BPath info;
+    if (libraryId_ == 0 || libraryId_ >= kLegacyLibraryId || !GetInfoFilePath(info) || !info.Exists())
         return;
-    OV::GP::Registry key;
-    if (!key.open(std::string(kMakerKey) + name_, OV::GP::Registry::KeyRead | OV::GP::Registry::KeyWrite |
-                                                      OV::GP::Registry::KeyCreate | OV::GP::Registry::KeyCurrentUser))
-        return;
-    if ((flags_ & kContentFolderChanged) != 0 && !storedContentFolder_.empty())
-        key.writeString("ContentDir", storedContentFolder_);
+    MonolithIndex::Remove(info);
+    BFile file;
+    if (file.Open(info, false, false, BFileBase::kAnyType, nullptr, nullptr) == kFileOK)
+        MonolithIndex::EnsureBuilt(file, info);
 }
 
 void BLibraryInfo::StoreContentFolder()

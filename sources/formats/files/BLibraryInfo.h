@@ -45,6 +45,20 @@ public:
     void StoreState() const;
     // The user's state alone: removed, list position, the remembered folders.
     void SaveUserState() const;
+    // Writes a changed content folder to the library's key of the machine (the
+    // user's for legacy libraries) and, withFiles, the text of
+    // "contentversion.txt". There is no elevated access here: a machine key
+    // that cannot be written is replaced by the user's key, which reading
+    // finds first. Refused there too, the folder stays marked changed.
+    void Save(bool withFiles) const;
+    // Save (false), then the user's state.
+    void SaveAll() const;
+    // The information container, or the content descriptor when the library
+    // may bring one and it exists; false when neither exists, and for the
+    // legacy libraries.
+    bool GetInfoContainerPath(BPath& path, bool useContentDescriptor) const;
+    // Reads the information container's directory anew (an installer replaced it).
+    void RefreshInfoFileIndex() const;
     // Ids above the shared legacy id become 0 (the user's library); renumbered
     // libraries get their current id.
     static uint32_t NormalizeLibraryId(uint32_t libraryId);
@@ -122,7 +136,7 @@ private:
     std::string displayName_;
     bool userAdded_;
     BPath contentFolder_;
-    uint32_t flags_ = 0;
+    mutable uint32_t flags_ = 0; // Save clears the folder bit once written
     bool addedMark_ = false;
     bool registered_ = false;
     bool userRemoved_ = false;

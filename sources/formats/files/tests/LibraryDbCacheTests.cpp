@@ -313,3 +313,62 @@ TEST(LibraryRecordLoad, RememberedFoldersComeBackOnlyInsideTheLibraryAndTheUserS
 }
 
 } // namespace
+
+namespace {
+
+std::string storedValue(uint32_t root, const std::string& name, const char* value)
+{
+    OV::GP::Registry key;
+    std::string text;
+    if (!key.open(std::string(BLibraryInfo::kMakerKey) + name, OV::GP::Registry::KeyRead | root) ||
+        !key.readString(value, text))
+        return "(none)";
+    return text;
+}
+
+// A located folder is written where the next start reads it first, with the
+// content version beside it; a machine store that cannot be written leaves it
+// to the user's key.
+TEST(LibraryRecordSave, AChangedFolderReachesTheMachineKeyOrElseTheUsersKey)
+{
+    FolderTestEnvironment env;
+    const std::string located = (env.Root() / "moved/Organ").string() + "/";
+    writeBytes(env.Root() / "moved/Organ/Info/contentversion.txt", "4.2");
+    userKey("Organ");
+    {
+        OV::GP::Registry user;
+        ASSERT_TRUE(user.open(std::string(BLibraryInfo::kMakerKey) + "Organ",
+                              OV::GP::Registry::KeyRead | OV::GP::Registry::KeyWrite | OV::GP::Registry::KeyCurrentUser));
+        ASSERT_TRUE(user.writeString("ContentDir", "/old/Organ/"));
+    }
+    BLibraryInfo organ(0x0432, "Organ", "Organ", false, 0);
+    organ.SetContentFolder(env.Path("moved/Organ/", true));
+    organ.Save(true);
+    EXPECT_EQ(storedValue(OV::GP::Registry::KeyLocalMachine, "Organ", "ContentDir"), "(none)") << "nothing changed";
+    organ.SetFlags(BLibraryInfo::kContentFolderChanged);
+    organ.Save(true);
+    EXPECT_EQ(organ.GetFlags(), 0u);
+    EXPECT_EQ(storedValue(OV::GP::Registry::KeyLocalMachine, "Organ", "ContentDir"), located);
+    EXPECT_EQ(storedValue(OV::GP::Registry::KeyLocalMachine, "Organ", "ContentVersion"), "4.2");
+    EXPECT_EQ(storedValue(OV::GP::Registry::KeyCurrentUser, "Organ", "ContentDir"), "(none)");
+    BLibraryInfo reread(0x0432, "Organ", "Organ", false, 0);
+    ASSERT_TRUE(reread.LoadRegistryInfo());
+    EXPECT_EQ(reread.GetContentFolder().ToString(), located);
+
+    // The machine store below a plain file: never writable.
+    writeBytes(env.Root() / "blocked", "");
+    env.Set("TESSARO_MACHINE_CONFIG", (env.Root() / "blocked/machine").string());
+    {
+        std::lock_guard lock(OV::GP::registryMutex());
+        OV::GP::DETAIL::resetRegistryStores();
+    }
+    BLibraryInfo flute(0x0433, "Flute", "Flute", false, 0);
+    flute.SetContentFolder(env.Path("moved/Flute/", true));
+    flute.SetFlags(BLibraryInfo::kContentFolderChanged);
+    flute.SaveAll();
+    EXPECT_EQ(flute.GetFlags(), 0u);
+    EXPECT_EQ(storedValue(OV::GP::Registry::KeyCurrentUser, "Flute", "ContentDir"),
+              (env.Root() / "moved/Flute").string() + "/");
+}
+
+} // namespace
