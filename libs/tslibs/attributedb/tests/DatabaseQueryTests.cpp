@@ -237,7 +237,8 @@ TEST_F(AttributeDatabaseQueries, AKeptSortOrderFollowsEveryChangeBetweenSorts)
     ASSERT_EQ(bare, 5);
     EXPECT_EQ(run(Query(), byName), (std::vector<int32_t>{3, 5, 4, 1, 0, 2}));
 
-    db.removeItem(1);
+    int32_t organ = 1;
+    db.removeItem(organ);
     EXPECT_EQ(run(Query(), byName), (std::vector<int32_t>{3, 5, 4, 0, 2}));
     add("/s/accordion.qzi", "Accordion", {"Keys"}, {});
     const int32_t accordion = db.findFileItem("/s/accordion.qzi");
