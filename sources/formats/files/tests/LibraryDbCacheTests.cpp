@@ -127,6 +127,7 @@ protected:
             writeBytes(source, bytes);
             ASSERT_NE(info->AddItem(BMonolith::kKindOther, name, source), nullptr);
         }
+        std::filesystem::create_directories(folder());
         ASSERT_EQ(writer.Write(folder() / "Woodwinds_info.qzx", nullptr, 0), BMonolithWriter::kOk);
     }
 
@@ -369,6 +370,38 @@ TEST(LibraryRecordSave, AChangedFolderReachesTheMachineKeyOrElseTheUsersKey)
     EXPECT_EQ(flute.GetFlags(), 0u);
     EXPECT_EQ(storedValue(OV::GP::Registry::KeyCurrentUser, "Flute", "ContentDir"),
               (env.Root() / "moved/Flute").string() + "/");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LibraryInfoFiles, TheInformationContainerIsTheDescriptorWhenOneMayBeAndIs)
+{
+    BLibraryInfo library(4321, "Woodwinds", "Woodwinds", false, 0);
+    library.SetContentFolder(contentFolder());
+    BPath path;
+    EXPECT_TRUE(library.GetInfoContainerPath(path, false)) << "the path whether the file exists or not";
+    EXPECT_EQ(path.ToFileSystemPath(), folder() / "Woodwinds_info.qzx");
+    EXPECT_FALSE(library.GetInfoContainerPath(path, true)) << "neither file exists";
+
+    writeInfoContainer({{"contentversion.txt", "1.0"}});
+    ASSERT_TRUE(library.GetInfoContainerPath(path, true));
+    EXPECT_EQ(path.ToFileSystemPath(), folder() / "Woodwinds_info.qzx");
+    writeDescriptor("<soundinfos/>");
+    ASSERT_TRUE(library.GetInfoContainerPath(path, true));
+    EXPECT_EQ(path.ToFileSystemPath(), folder() / "Woodwinds.ovcnt");
+
+    BLibraryInfo legacy(BLibraryInfo::kLegacyLibraryId, "Woodwinds", "Woodwinds", false, 1);
+    legacy.SetContentFolder(contentFolder());
+    EXPECT_FALSE(legacy.GetInfoContainerPath(path, false));
+
+    // An installer replaces the container: the text read after the refresh is the new one.
+    EXPECT_EQ(BLibraryInfo::ReadLibraryTextFile("Woodwinds", contentFolder(), "contentversion.txt"), "1.0");
+    writeInfoContainer({{"LibCopyright.txt", "(c) Woodwinds"}, {"contentversion.txt", "1.1"}});
+    library.RefreshInfoFileIndex();
+    EXPECT_EQ(BLibraryInfo::ReadLibraryTextFile("Woodwinds", contentFolder(), "contentversion.txt"), "1.1");
+    EXPECT_EQ(BLibraryInfo::ReadLibraryTextFile("Woodwinds", contentFolder(), "LibCopyright.txt"), "(c) Woodwinds");
 }
 
 } // namespace
