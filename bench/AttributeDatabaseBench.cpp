@@ -1,6 +1,6 @@
 // A full-text query of the sound database over 50,000 items, against a plain
-// scan of the same texts held in memory; and all items sorted by name, against
-// sorting the names in memory.
+// scan of the same texts held in memory; and all items sorted by name (again,
+// and first after an edit), against sorting the names in memory.
 
 #include "BaselineReporter.h"
 #include "tslibs/attributedb/Database.h"
@@ -113,7 +113,24 @@ void databaseSort(benchmark::State& state)
     }
 }
 
+// The first sort after an edit: the kept order of the key is gone.
+void databaseSortAfterEdit(benchmark::State& state)
+{
+    corpus();
+    OV::DB::Database& db = OV::DB::Database::instance();
+    const int32_t nameKey = db.findPropertyKey(OV::DB::kKeyName);
+    int32_t turn = 0;
+    for (auto _ : state) {
+        db.setItemString(0, OV::DB::kKeyName, turn++ % 2 == 0 ? "Edited A" : "Edited B");
+        OV::DB::Query::SimpleCallback callback;
+        OV::DB::runQuery({OV::DB::Query(), {{nameKey, {}, false}}}, callback);
+        benchmark::DoNotOptimize(callback.result->size());
+    }
+}
+
 BENCHMARK(plainSort)->Name("all items sorted by name/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(plainSort)->Name("all items sorted by name after an edit/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(databaseSortAfterEdit)->Name("all items sorted by name after an edit/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(databaseSort)->Name("all items sorted by name/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(plainScan)->Name("full-text query over 50000 items/baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(databaseQuery)->Name("full-text query over 50000 items/ours")->Unit(benchmark::kMillisecond);

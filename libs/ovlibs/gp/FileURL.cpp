@@ -255,4 +255,21 @@ bool setURLText(std::string& target, const std::string& text)
     return target.find('\0') == std::string::npos;
 }
 
+bool urlTextClimbsOut(const std::string& text)
+{
+    std::string decoded;
+    if (!percentDecode(text, decoded))
+        return true;
+    size_t start = 0;
+    while (start <= decoded.size()) {
+        const size_t end = decoded.find_first_of("/\\", start);
+        if (decoded.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") == 0)
+            return true;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return false;
+}
+
 } // namespace OV::GP

@@ -25,5 +25,8 @@ void percentEncodeNonASCII(std::string& text);
 bool toFileURLText(std::string& text);
 // Decodes "%XX" escapes; false for a broken escape.
 bool percentDecode(const std::string& text, std::string& out);
+// True when the text, decoded, has a ".." segment (either separator), or a
+// broken escape: a relative location that would leave its folder.
+bool urlTextClimbsOut(const std::string& text);
 
 } // namespace OV::GP

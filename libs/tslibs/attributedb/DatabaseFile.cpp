@@ -471,6 +471,7 @@ void DatabaseFile::invalidateItem(int32_t)
 {
     textSearchCache.clear();
     textSearchOrder.clear();
+    sortCache.clear();
 }
 
 void DatabaseFile::updateUsedBy(UsedByTable table, int32_t row, int32_t item, bool add)

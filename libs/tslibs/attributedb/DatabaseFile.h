@@ -6,6 +6,7 @@
 #include "tslibs/attributedb/Database.h"
 #include "tslibs/attributedb/ItemBitset.h"
 
+#include <list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -82,6 +83,17 @@ public:
     std::vector<std::string> textSearchOrder; // most recent first
     void setTextSearchCapacity(size_t capacity);
     const std::vector<int32_t>& stringRanks();
+    // Sorted orders by key and no-value over the items they cover, so that
+    // browsing sorts again only what a sort has not seen; emptied whenever an
+    // item's properties or attributes change.
+    struct SortCacheEntry {
+        int32_t key = -1;
+        AttributeValue noValue;
+        std::vector<int32_t> sorted; // ascending
+        ItemBitset covered;
+    };
+    static constexpr size_t kSortCacheCapacity = 10;
+    std::list<SortCacheEntry> sortCache; // most recent first
 
     // The upper-cased texts of the string or attribute rows, by row, kept in
     // memory for the full-text search; rows are only ever appended, except an

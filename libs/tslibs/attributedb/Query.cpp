@@ -77,6 +77,90 @@ struct SortValue {
     int32_t rank = 0;
 };
 
+
+// The covered items in ascending order of the criterion's key: items without
+// a value first, texts by rank, ties by item id.
+std::vector<int32_t> sortItems(DatabaseFile& f, const SortCriterion& criterion, const ItemBitset& cover)
+{
+    Database& database = Database::instance();
+    std::vector<int32_t> items = cover.toItemIds();
+    const std::vector<int32_t>& ranks = f.stringRanks();
+    std::vector<SortValue> values(cover.bitCount());
+    // One pass over the key's values and their users; an item holds at most
+    // one property per key.
+    Statement read(f, R"(SELECT u.Item, m.id, m.Type, m.Value, pi.Value, pd.Value, ps.Value
+        FROM PropertiesMap_B m JOIN PropertiesMap_B_UsedBy u ON u.Row = m.id
+        LEFT JOIN PropertyIntegers pi ON m.Type = 0 AND pi.id = m.Value
+        LEFT JOIN PropertyDateTimes pd ON m.Type = 2 AND pd.id = m.Value
+        LEFT JOIN PropertyStrings_B ps ON m.Type = 1 AND ps.id = m.Value
+        WHERE m."Key" = ?1)");
+    read.bind(1, criterion.key);
+    while (read.step()) {
+        const auto item = static_cast<int32_t>(read.integer(0));
+        if (!cover.test(static_cast<size_t>(item)))
+            continue;
+        SortValue& v = values[static_cast<size_t>(item)];
+        switch (read.integer(2)) {
+        case kTypeInteger: v.value = AttributeValue::integer(read.integer(4)); break;
+        case kTypeDateTime: v.value = AttributeValue::dateTime(read.integer(5)); break;
+        case kTypeString: {
+            v.value = AttributeValue::text(read.blob(6));
+            const auto s = static_cast<size_t>(read.integer(3));
+            v.rank = s < ranks.size() ? ranks[s] : 0;
+            break;
+        }
+        default: v.value = database.getPropertyValue(static_cast<int32_t>(read.integer(1))); break;
+        }
+        v.hasValue = !(v.value.kind == criterion.noValue.kind && v.value == criterion.noValue);
+    }
+    std::stable_sort(items.begin(), items.end(), [&](int32_t a, int32_t b) {
+        const SortValue& va = values[static_cast<size_t>(a)];
+        const SortValue& vb = values[static_cast<size_t>(b)];
+        if (va.hasValue != vb.hasValue)
+            return !va.hasValue; // items without a value first
+        if (!va.hasValue)
+            return a < b;
+        if (va.value.kind == AttributeValue::kText && vb.value.kind == AttributeValue::kText)
+            return va.rank != vb.rank ? va.rank < vb.rank : a < b;
+        if (va.value == vb.value)
+            return a < b;
+        return va.value < vb.value;
+    });
+    return items;
+}
+
+// The result's items in the criterion's order, from the cached order of the
+// key when it covers them all; otherwise the order is made anew over what it
+// covered and the result together.
+std::vector<int32_t> cachedSortOrder(DatabaseFile& f, const SortCriterion& criterion, const ItemBitset& result)
+{
+    auto entry = std::find_if(f.sortCache.begin(), f.sortCache.end(), [&](const DatabaseFile::SortCacheEntry& e) {
+        return e.key == criterion.key && e.noValue.kind == criterion.noValue.kind && e.noValue == criterion.noValue;
+    });
+    if (entry != f.sortCache.end())
+        f.sortCache.splice(f.sortCache.begin(), f.sortCache, entry);
+    else
+        f.sortCache.push_front({criterion.key, criterion.noValue, {}, ItemBitset(0)});
+    DatabaseFile::SortCacheEntry& cached = f.sortCache.front();
+    while (f.sortCache.size() > DatabaseFile::kSortCacheCapacity)
+        f.sortCache.pop_back();
+    ItemBitset covered = cached.covered;
+    covered.resize(std::max(covered.bitCount(), result.bitCount()));
+    ItemBitset wanted = result;
+    wanted.resize(covered.bitCount());
+    if ((wanted & covered.complement()).any()) {
+        covered |= wanted;
+        cached.sorted = sortItems(f, criterion, covered);
+        cached.covered = covered;
+    }
+    std::vector<int32_t> items;
+    items.reserve(result.count());
+    for (const int32_t item : cached.sorted)
+        if (result.test(static_cast<size_t>(item)))
+            items.push_back(item);
+    return items;
+}
+
 } // namespace
 
 Query Query::hasAttribute(std::string text)
@@ -215,50 +299,8 @@ void runQuery(const OrderedQuery& query, Query::Callback& callback)
             if (!query.ordering.empty()) {
                 const SortCriterion& criterion = query.ordering.front();
                 descending = criterion.descending;
-                if (criterion.key >= 0) {
-                    const std::vector<int32_t>& ranks = f->stringRanks();
-                    std::vector<SortValue> values(result.bitCount());
-                    // One pass over the key's values and their users; an item holds
-                    // at most one property per key.
-                    Statement read(*f, R"(SELECT u.Item, m.id, m.Type, m.Value, pi.Value, pd.Value, ps.Value
-                        FROM PropertiesMap_B m JOIN PropertiesMap_B_UsedBy u ON u.Row = m.id
-                        LEFT JOIN PropertyIntegers pi ON m.Type = 0 AND pi.id = m.Value
-                        LEFT JOIN PropertyDateTimes pd ON m.Type = 2 AND pd.id = m.Value
-                        LEFT JOIN PropertyStrings_B ps ON m.Type = 1 AND ps.id = m.Value
-                        WHERE m."Key" = ?1)");
-                    read.bind(1, criterion.key);
-                    while (read.step()) {
-                        const auto item = static_cast<int32_t>(read.integer(0));
-                        if (!result.test(static_cast<size_t>(item)))
-                            continue;
-                        SortValue& v = values[static_cast<size_t>(item)];
-                        switch (read.integer(2)) {
-                        case kTypeInteger: v.value = AttributeValue::integer(read.integer(4)); break;
-                        case kTypeDateTime: v.value = AttributeValue::dateTime(read.integer(5)); break;
-                        case kTypeString: {
-                            v.value = AttributeValue::text(read.blob(6));
-                            const auto s = static_cast<size_t>(read.integer(3));
-                            v.rank = s < ranks.size() ? ranks[s] : 0;
-                            break;
-                        }
-                        default: v.value = database.getPropertyValue(static_cast<int32_t>(read.integer(1))); break;
-                        }
-                        v.hasValue = !(v.value.kind == criterion.noValue.kind && v.value == criterion.noValue);
-                    }
-                    std::stable_sort(items.begin(), items.end(), [&](int32_t a, int32_t b) {
-                        const SortValue& va = values[static_cast<size_t>(a)];
-                        const SortValue& vb = values[static_cast<size_t>(b)];
-                        if (va.hasValue != vb.hasValue)
-                            return !va.hasValue; // items without a value first
-                        if (!va.hasValue)
-                            return a < b;
-                        if (va.value.kind == AttributeValue::kText && vb.value.kind == AttributeValue::kText)
-                            return va.rank != vb.rank ? va.rank < vb.rank : a < b;
-                        if (va.value == vb.value)
-                            return a < b;
-                        return va.value < vb.value;
-                    });
-                }
+                if (criterion.key >= 0)
+                    items = cachedSortOrder(*f, criterion, result);
             }
             f->setTextSearchCapacity(static_cast<size_t>(fullTextCount));
             worker = std::make_shared<VectorWorker>(std::move(items), descending);

@@ -35,12 +35,33 @@ public:
     bool IsRegistryInfoLoaded() const { return registryLoaded_; }
 
     // Reads the library's key below the maker's key (named by the library):
-    // "ContentDir", "Visibility", "UserRemoved". Valid when the key exists and a
-    // content folder is known.
+    // "ContentDir" and "Visibility" from any root, the user's state from the
+    // user's key. Valid when the key exists; the user's library and the legacy
+    // libraries always. Lists show visibility 3 only: forced for the legacy
+    // libraries (but one) and the always-listed ids.
     bool LoadRegistryInfo();
     // Writes back what the user changed (removed, another content folder) to
     // the library's key of the user; at exit.
     void StoreState() const;
+    // The user's state alone: removed, list position, the remembered folders.
+    void SaveUserState() const;
+    // Writes a changed content folder to the library's key of the machine (the
+    // user's for legacy libraries) and, withFiles, the text of
+    // "contentversion.txt". There is no elevated access here: a machine key
+    // that cannot be written is replaced by the user's key, which reading
+    // finds first. Refused there too, the folder stays marked changed.
+    void Save(bool withFiles) const;
+    // Save (false), then the user's state.
+    void SaveAll() const;
+    // The information container, or the content descriptor when the library
+    // may bring one and it exists; false when neither exists, and for the
+    // legacy libraries.
+    bool GetInfoContainerPath(BPath& path, bool useContentDescriptor) const;
+    // Reads the information container's directory anew (an installer replaced it).
+    void RefreshInfoFileIndex() const;
+    // Ids above the shared legacy id become 0 (the user's library); renumbered
+    // libraries get their current id.
+    static uint32_t NormalizeLibraryId(uint32_t libraryId);
     // Keeps the slash-style text of the content folder for saving.
     void StoreContentFolder();
     const std::string& GetStoredContentFolderText() const { return storedContentFolder_; }
@@ -68,9 +89,27 @@ public:
     // the file is missing or empty.
     static std::string ReadLibraryTextFile(const std::string& keyName, const BPath& contentFolder,
                                            const std::string& fileName);
-    // The library's pre-built database, "Info/db.cache" in its content folder;
-    // false when there is none.
+    // A file of the library's "Info" folder: the item of "<name>_info.qzx" when
+    // that container holds it, else the plain "Info" folder. path is the
+    // container or the plain file, offset and size the file's bytes in it; size
+    // 0 and path empty when it is found nowhere.
+    static void LocateLibraryFile(const std::string& keyName, const BPath& contentFolder, const std::string& fileName,
+                                  uint64_t& offset, uint64_t& size, BPath& path);
+    // The library's pre-built database: the item ".db.cache" of its content
+    // descriptor "<name>.ovcnt" when there is one, else "db.cache" of its
+    // "Info" folder; false when there is none.
     bool LocateDbCache(BPath& path) const;
+    // Imports the pre-built database into the attribute database and stores
+    // the cache's time. A library outside the database folders is left alone,
+    // unless addFolder adds its folder to them first. False, and the user told,
+    // when the cache cannot be read.
+    bool ImportDbCache(bool addFolder) const;
+    // "librarydir" is the library's folder (its file URL) followed by the text;
+    // other roots go to the installed placeholder resolution. A text that
+    // climbs out of the folder is refused.
+    static bool ResolveLibraryUrl(const std::string& libraryFolderUrl, const std::string& root, const std::string& text,
+                                  std::string& path);
+    static std::string DbCacheImportFailedText(const std::string& name);
     // True when the pre-built database was never imported or has changed since.
     bool NeedsDbCacheImport() const;
     // The last-write time (microseconds since 1970, UTC) of the imported cache,
@@ -97,13 +136,13 @@ private:
     std::string displayName_;
     bool userAdded_;
     BPath contentFolder_;
-    uint32_t flags_ = 0;
+    mutable uint32_t flags_ = 0; // Save clears the folder bit once written
     bool addedMark_ = false;
     bool registered_ = false;
     bool userRemoved_ = false;
     bool valid_ = false;
     bool registryLoaded_ = false;
-    uint32_t visibility_ = 1;
+    uint32_t visibility_ = 0;
     std::string storedContentFolder_;
     uint32_t userListIndex_ = 0;
     std::string vendor_;

@@ -2,6 +2,8 @@
 
 #include "formats/files/BAppSettings.h"
 
+#include <algorithm>
+
 namespace {
 
 std::vector<BPath>& activeDatabaseFolders()
@@ -39,4 +41,15 @@ int32_t BPath::FindContainingDatabaseFolder() const
             return static_cast<int32_t>(i);
     }
     return -1;
+}
+
+void AddDatabaseFolder(const BPath& folder)
+{
+    if (folder.IsEmpty())
+        return;
+    const BPoolString text = folder.GetPersistentText();
+    std::vector<std::string>& configured = BAppSettings::Get().searchDbCustomFolders;
+    if (std::find(configured.begin(), configured.end(), std::string(text.GetData())) == configured.end())
+        configured.emplace_back(text.GetData());
+    ApplyDatabaseFolders();
 }

@@ -13,3 +13,6 @@
 void ApplyDatabaseFolders();
 const std::vector<BPath>& GetActiveDatabaseFolders();
 void ClearActiveDatabaseFolders();
+// Appends the folder to the configured list (unless it holds it already) and
+// makes that list the active one.
+void AddDatabaseFolder(const BPath& folder);

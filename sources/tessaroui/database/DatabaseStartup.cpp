@@ -54,24 +54,6 @@ void tellUser(const std::string& text)
         false);
 }
 
-bool climbsOut(const std::string& rest)
-{
-    std::string decoded;
-    if (!OV::GP::percentDecode(rest, decoded))
-        return true;
-    size_t start = 0;
-    while (start <= decoded.size()) {
-        const size_t end = decoded.find_first_of("/\\", start);
-        const std::string segment = decoded.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (segment == "..")
-            return true;
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return false;
-}
-
 bool keyHolds(const std::string& key, const std::string& url)
 {
     return !key.empty() && url.compare(0, key.size(), key) == 0 && (url.size() == key.size() || url[key.size()] == '/');
@@ -257,7 +239,7 @@ bool SplitPathPlaceholder(const std::string& path, std::string& placeholder, std
 
 bool ResolvePathPlaceholder(const std::string& placeholder, const std::string& rest, std::string& path)
 {
-    if (climbsOut(rest))
+    if (OV::GP::urlTextClimbsOut(rest))
         return false;
     if (placeholder.empty())
         return OV::GP::fileURLToPath(rest, path);
@@ -274,23 +256,15 @@ bool ResolvePathPlaceholder(const std::string& placeholder, const std::string& r
     return false;
 }
 
-bool ResolveLibraryUrl(const std::string& libraryFolderUrl, const std::string& root, const std::string& text,
-                       std::string& path)
-{
-    if (root != kLibraryPlaceholder)
-        return ResolvePathPlaceholder(root, text, path);
-    if (libraryFolderUrl.empty() || climbsOut(text))
-        return false;
-    std::string url = libraryFolderUrl;
-    if (!text.empty() && text.front() != '/' && url.back() != '/')
-        url += '/';
-    url += text;
-    return OV::GP::fileURLToPath(url, path);
-}
-
 void StartDatabaseLibrarySync()
 {
-    PostDatabaseJob(SyncDatabaseLibraries);
+    PostDatabaseJob([] {
+        SyncDatabaseLibraries();
+        // The import step belongs to the UI thread (its jobs, the database
+        // folders); it runs there once the check asks for it.
+        if (cacheImportPending.exchange(false))
+            OV::UIA::InvokeInGuiThread::Invoke([] { ImportLibraryDatabases(nullptr); }, false);
+    });
     StartDatabaseScan();
 }
 
@@ -337,3 +311,24 @@ void SyncDatabaseLibraries()
 bool IsCacheImportPending() { return cacheImportPending; }
 
 void ClearCacheImportPending() { cacheImportPending = false; }
+
+void ImportLibraryDatabases(OV::UIA::ProgressIndicator* indicator)
+{
+    if (IsDatabaseReadOnly())
+        return;
+    {
+        ImportCacheFilesJob job(indicator);
+        if (job.start()) {
+            while (job.step())
+                job.update();
+            job.notifyFinished();
+        }
+    }
+    for (const auto& library : ListLibraries()) {
+        if (library != nullptr && library->GetLibraryId() != 0 && library->NeedsDbCacheImport())
+            library->ImportDbCache(true);
+    }
+    if (const BLibraryInfo* own = BLibraryInfo::Find(0, 0); own != nullptr && own->NeedsDbCacheImport())
+        own->ImportDbCache(true);
+    OV::DB::Database::instance().commit();
+}

@@ -9,6 +9,10 @@
 #include <map>
 #include <string>
 
+namespace OV::UIA {
+class ProgressIndicator;
+}
+
 // "<XDG data folder>/Tessaro/Db" and the database file in it.
 std::string GetDatabaseFolder();
 std::string GetDatabaseFilePath();
@@ -54,12 +58,6 @@ bool SplitPathPlaceholder(const std::string& path, std::string& placeholder, std
 // The path of a placeholder and rest. False for an unknown placeholder, for a
 // rest that climbs out of its folder (".."), and when the text is no path.
 bool ResolvePathPlaceholder(const std::string& placeholder, const std::string& rest, std::string& path);
-// A location stored relative to a library: "librarydir" is the library's own
-// folder (its file-URL text, without a trailing "/"), any other root goes to the
-// placeholders. A text that climbs out of the folder is refused.
-bool ResolveLibraryUrl(const std::string& libraryFolderUrl, const std::string& root, const std::string& text,
-                       std::string& path);
-
 // Once the application is up: posts the library check and the scan of the
 // database folders to the database's thread.
 void StartDatabaseLibrarySync();
@@ -75,3 +73,8 @@ bool StartDatabaseScan(bool skipBaseFolders = false, DatabaseScanDone done = {},
 void SyncDatabaseLibraries();
 bool IsCacheImportPending();
 void ClearCacheImportPending();
+// The import step, on the UI thread: the factory and demo dumps that changed,
+// then the pre-built database of every installed library that is due (the
+// user's own library last), each library's folder added to the database
+// folders. Nothing when the database is read-only.
+void ImportLibraryDatabases(OV::UIA::ProgressIndicator* indicator);

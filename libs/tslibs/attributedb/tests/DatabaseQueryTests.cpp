@@ -220,3 +220,39 @@ TEST_F(AttributeDatabaseQueries, TurnedLettersFoldOnWholeCodePoints)
 }
 
 } // namespace
+
+namespace {
+
+// Sorts of one key follow every change between them: a narrower result after
+// a wide one, an item added without any property, a removed item, a removed
+// id taken again, a renamed item.
+TEST_F(AttributeDatabaseQueries, AKeptSortOrderFollowsEveryChangeBetweenSorts)
+{
+    const QueryOrdering byName{{nameKey, AttributeValue::none(), false}};
+    EXPECT_EQ(run(Query(), byName), (std::vector<int32_t>{3, 4, 1, 0, 2}));
+    EXPECT_EQ(run(Query::hasAttribute("Keys"), byName), (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(run(Query::hasAttribute("Synth"), byName), (std::vector<int32_t>{4, 2}));
+
+    const int32_t bare = db.updateFileItem("/s/bare.qzi", nullptr); // no property at all
+    ASSERT_EQ(bare, 5);
+    EXPECT_EQ(run(Query(), byName), (std::vector<int32_t>{3, 5, 4, 1, 0, 2}));
+
+    int32_t organ = 1;
+    db.removeItem(organ);
+    EXPECT_EQ(run(Query(), byName), (std::vector<int32_t>{3, 5, 4, 0, 2}));
+    add("/s/accordion.qzi", "Accordion", {"Keys"}, {});
+    const int32_t accordion = db.findFileItem("/s/accordion.qzi");
+    EXPECT_EQ(run(Query(), byName), (std::vector<int32_t>{3, 5, accordion, 4, 0, 2}));
+    EXPECT_EQ(run(Query::hasAttribute("Keys"), byName), (std::vector<int32_t>{accordion, 0}));
+
+    db.setItemString(2, kKeyName, "Aardvark pad");
+    EXPECT_EQ(run(Query(), byName), (std::vector<int32_t>{3, 5, 2, accordion, 4, 0}));
+    EXPECT_EQ(run(Query(), {{nameKey, AttributeValue::none(), true}}),
+              (std::vector<int32_t>{0, 4, accordion, 2, 5, 3}));
+    // Another no-value is another order, kept beside the first.
+    EXPECT_EQ(run(Query(), {{nameKey, AttributeValue::text("Bass"), false}}),
+              (std::vector<int32_t>{3, 4, 5, 2, accordion, 0}));
+    EXPECT_EQ(run(Query(), byName), (std::vector<int32_t>{3, 5, 2, accordion, 4, 0}));
+}
+
+} // namespace

@@ -2,7 +2,9 @@
 #include "tessaroui/database/DatabaseJobs.h"
 #include "tessaroui/database/DatabaseStartup.h"
 
+#include "formats/files/BLibraryInfo.h"
 #include "formats/files/BPath.h"
+#include "tslibs/attributedb/Importer.h"
 #include "tslibs/attributedb/Database.h"
 #include "uia/InvokeInGuiThread.h"
 
@@ -184,8 +186,13 @@ protected:
         maps.libraryFolders[PlaceholderKeyOfFolder("/libs/Strings")] = "librarydir";
         maps.libraryFolders[PlaceholderKeyOfFolder("/opt/tessaro/presets/lib")] = "librarydir";
         InstallPathPlaceholders(maps);
+        OV::DB::setPathTranslation(SplitPathPlaceholder, ResolvePathPlaceholder); // as the program's start-up
     }
-    void TearDown() override { InstallPathPlaceholders({}); }
+    void TearDown() override
+    {
+        OV::DB::setPathTranslation({}, {});
+        InstallPathPlaceholders({});
+    }
 };
 
 TEST_F(DatabasePlaceholders, SplitAndResolveRoundTrip)
@@ -265,13 +272,13 @@ TEST_F(DatabasePlaceholders, LibraryLocationsStayInsideTheirLibrary)
     };
     for (const Case& c : cases) {
         std::string path;
-        EXPECT_EQ(ResolveLibraryUrl(library, c.root, c.text, path), c.resolves) << c.root << c.text;
+        EXPECT_EQ(BLibraryInfo::ResolveLibraryUrl(library, c.root, c.text, path), c.resolves) << c.root << c.text;
         if (c.resolves) {
             EXPECT_EQ(path, c.path);
         }
     }
     std::string path;
-    EXPECT_FALSE(ResolveLibraryUrl("", "librarydir", "/Violin.qzi", path));
+    EXPECT_FALSE(BLibraryInfo::ResolveLibraryUrl("", "librarydir", "/Violin.qzi", path));
 }
 
 } // namespace
