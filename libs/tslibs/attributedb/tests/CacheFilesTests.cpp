@@ -217,9 +217,11 @@ TEST_F(CacheManifest, ContentCheckKeepsOutDumpsOfMissingContentOrWithComponents)
     CacheFileList again;
     again.collect(kFactoryCacheKind);
     again.compareWithManifests(kFactoryCacheKind);
-    for (const CacheFileEntry& entry : again)
-        if (entry.location == factory + "/Missing.qdb")
+    for (const CacheFileEntry& entry : again) {
+        if (entry.location == factory + "/Missing.qdb") {
             EXPECT_TRUE(entry.dirty);
+        }
+    }
 }
 
 TEST_F(CacheManifest, ADumpOutsideEveryRootKeepsItsLocation)

@@ -236,8 +236,9 @@ void userKey(const std::string& name, const char* value = nullptr, uint32_t numb
     ASSERT_TRUE(key.open(std::string(BLibraryInfo::kMakerKey) + name,
                          OV::GP::Registry::KeyRead | OV::GP::Registry::KeyWrite | OV::GP::Registry::KeyCreate |
                              OV::GP::Registry::KeyCurrentUser));
-    if (value != nullptr)
+    if (value != nullptr) {
         ASSERT_TRUE(key.writeDWord(value, number));
+    }
 }
 
 TEST(LibraryRecordLoad, IdsAreNormalisedAndVisibilityFollowsTheKindOfLibrary)
