@@ -277,7 +277,7 @@ BMonolithWriter::Result BMonolithWriter::Write(const std::filesystem::path& targ
         if (error)
             result = kCannotOpenTarget;
         else
-            MonolithIndex::Remove(BPath::FromFileSystemPath(target));
+            RefreshMonolithIndexCache(BPath::FromFileSystemPath(target));
     }
     if (result != kOk)
         std::filesystem::remove(temporary, error);
