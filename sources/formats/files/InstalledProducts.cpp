@@ -11,6 +11,7 @@
 namespace {
 
 std::atomic<ProductInfoService*> gInstalledService{nullptr};
+const char kInstalledProductsKey[] = "Software\\Orvelle\\Installed Products";
 
 } // namespace
 
@@ -36,11 +37,11 @@ std::vector<InstalledProductRecord> RegistryProductInfoService::ListInstalledPro
     using OV::GP::Registry;
     std::vector<InstalledProductRecord> records;
     Registry content;
-    if (!content.open("Software\\Orvelle\\Content", Registry::KeyRead | Registry::KeyAllRoots))
+    if (!content.open(kInstalledProductsKey, Registry::KeyRead | Registry::KeyAllRoots))
         return records;
     for (uint32_t n = 10; n <= 999; ++n) {
         char valueName[16];
-        std::snprintf(valueName, sizeof(valueName), "ts2lib%04u", n);
+        std::snprintf(valueName, sizeof(valueName), "%04u", n);
         std::string name;
         if (!content.readString(valueName, name) || name.empty())
             continue;

@@ -27,8 +27,10 @@ public:
     static void Install(ProductInfoService* service);
 };
 
-// Products registered below the "Content" key: each "ts2libNNNN" value names a
-// product whose key holds its "ContentDir" and, optionally, "DisplayName".
+// Products their installers registered below "Installed Products": each value,
+// named by the library number ("0456"), holds the product's name, whose key holds
+// its "ContentDir" and, optionally, "DisplayName". Unlike the "Content" list these
+// are not listed until the user adds them.
 class RegistryProductInfoService final : public ProductInfoService {
 public:
     void RefreshProduct(uint32_t productId) override;

@@ -407,3 +407,25 @@ TEST(LibraryFolders, AProductTheUserRemovedIsBroughtBackNotReportedAsThere)
     EXPECT_EQ(library->GetContentFolder().ToFileSystemPath(), env.Root() / "elsewhere/");
     EXPECT_EQ(scope.boxes.size(), 1u);
 }
+
+// The registry's own service: products registered as installed, not yet listed.
+TEST(LibraryFolders, TheRegistryListsInstalledProductsByNumber)
+{
+    FolderTestEnvironment env;
+    RefreshLibraryRegistry(true);
+    WriteKey("Software\\Orvelle\\Installed Products", "0456", "Keys");
+    WriteKey("Software\\Orvelle\\Keys", "ContentDir", (env.Root() / "Keys").string() + "/");
+    WriteKey("Software\\Orvelle\\Keys", "DisplayName", "Vintage Keys");
+    WriteKey("Software\\Orvelle\\Installed Products", "0457", "Unplaced");
+    const std::vector<InstalledProductRecord> records = ProductInfoService::Get().ListInstalledProducts();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_TRUE(records[0].usable);
+    EXPECT_EQ(records[0].productId, 0x0456u);
+    EXPECT_EQ(records[0].displayName, "Vintage Keys");
+    EXPECT_FALSE(records[1].usable); // no content folder
+
+    bool found = false;
+    EXPECT_TRUE(AddLibraryById(0x0456, found));
+    ASSERT_NE(BLibraryInfo::Find(0x0456, 0), nullptr);
+    EXPECT_EQ(BLibraryInfo::Find(0x0456, 0)->GetContentFolder().ToFileSystemPath(), env.Root() / "Keys/");
+}
