@@ -411,6 +411,25 @@ std::vector<std::shared_ptr<const BLibraryInfo>> ListLibraries()
     return list;
 }
 
+BLibraryInfo* BLibraryInfo::GetNextEnabled(const BLibraryInfo* library)
+{
+    std::lock_guard lock(libraryMutex());
+    LibraryMap& map = libraries();
+    auto it = map.begin();
+    if (library != nullptr) {
+        if (!library->IsValid())
+            return nullptr;
+        it = map.find({library->GetLibraryId(), library->GetSubId()});
+        if (it == map.end() || it->second.get() != library)
+            return nullptr;
+        ++it;
+    }
+    for (; it != map.end(); ++it)
+        if (it->second->IsValid())
+            return it->second.get();
+    return nullptr;
+}
+
 BLibraryInfo* BLibraryInfo::Find(uint32_t libraryId, uint32_t subId)
 {
     std::lock_guard lock(libraryMutex());

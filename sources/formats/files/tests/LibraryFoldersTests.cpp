@@ -429,3 +429,23 @@ TEST(LibraryFolders, TheRegistryListsInstalledProductsByNumber)
     ASSERT_NE(BLibraryInfo::Find(0x0456, 0), nullptr);
     EXPECT_EQ(BLibraryInfo::Find(0x0456, 0)->GetContentFolder().ToFileSystemPath(), env.Root() / "Keys/");
 }
+
+TEST(LibraryFolders, EnabledLibrariesAreWalkedInKeyOrder)
+{
+    FolderTestEnvironment env;
+    InstallLibrary(env, 123, "Strings");
+    InstallLibrary(env, 456, "Keys");
+    RefreshLibraryRegistry(true);
+    // The empty library (0, 0) has no key and is not enabled.
+    const BLibraryInfo* first = BLibraryInfo::GetNextEnabled(nullptr);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetName(), "Strings");
+    const BLibraryInfo* second = BLibraryInfo::GetNextEnabled(first);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetName(), "Keys");
+    EXPECT_EQ(BLibraryInfo::GetNextEnabled(second), nullptr);
+    // From a library that is not enabled: none, though enabled ones follow.
+    EXPECT_EQ(BLibraryInfo::GetNextEnabled(BLibraryInfo::Find(0, 0)), nullptr);
+    const BLibraryInfo stranger(0x0999, "Other", "Other", false, 0);
+    EXPECT_EQ(BLibraryInfo::GetNextEnabled(&stranger), nullptr);
+}

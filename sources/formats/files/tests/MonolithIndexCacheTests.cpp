@@ -309,3 +309,23 @@ TEST(MonolithIndexCacheBytes, DamagedBytesGiveNoTreeAndNoGiantAllocation)
         EXPECT_EQ(ReadMonolithIndexCacheBytes(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()),
                   nullptr);
 }
+
+TEST(MonolithSampleType, PackedSamplesTakeTheirTypeFromTheUpperCaseExtension)
+{
+    const struct {
+        const char* extension;
+        uint8_t type;
+    } cases[] = {{"WAV", 1}, {"AIF", 2}, {"AIFF", 2}, {"QCW", 3}, {"wav", 9}, {"FLAC", 9}, {"", 9}};
+    for (const auto& c : cases) {
+        BMonolithItem item;
+        item.flags = 9;
+        SetSampleTypeFromExtension(item, c.extension);
+        EXPECT_EQ(item.flags, c.type) << c.extension;
+    }
+    // Items added without a type take the one of their name, in any case.
+    BMonolithFolder folder;
+    EXPECT_EQ(folder.AddItem(BMonolith::kKindSample, "a.Aif", "x")->flags, BMonolith::kRecordAiff);
+    EXPECT_EQ(folder.AddItem(BMonolith::kKindSample, "b.flac", "x")->flags, BMonolith::kRecordOther);
+    EXPECT_EQ(folder.AddItem(BMonolith::kKindSample, "c.wav", "x", BMonolith::kRecordQcw)->flags,
+              BMonolith::kRecordQcw);
+}
