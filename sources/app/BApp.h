@@ -169,6 +169,8 @@ private:
     // The main form in the main window, at the saved position; false when
     // the form or the window cannot be made.
     bool OpenMainWindow();
+    // --add-library: the installed library joins the libraries list; told on the terminal.
+    void AddLibraryOfCommandLine(uint32_t number);
     void CloseMainWindow();
     // The least main panel, hosted by the rack, takes its parameters.
     // The close box: may the program close, and where the window was.

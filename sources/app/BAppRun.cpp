@@ -15,6 +15,7 @@
 #include "app/TessaroAboutDialog.h"
 #include "engine/core/BInstrument.h"
 #include "formats/files/BAppSettings.h"
+#include "formats/files/LibraryFolders.h"
 #include "formats/patch/LoadPatch.h"
 #include "gp/FeatureSwitches.h"
 #include "gp/MessageBox.h"
@@ -145,6 +146,8 @@ bool BApp::start()
     StartMidiClockOut();
     // The file's boxes come before the window: on a display without a window
     // manager a box over the main window misses its first keys.
+    if (command_.addLibrary != 0 && !quitting())
+        AddLibraryOfCommandLine(command_.addLibrary);
     if (!command_.file.empty() && !quitting())
         OpenFile(command_.file);
     if (onDisplay_ && !quitting() && !OpenMainWindow())
@@ -159,6 +162,18 @@ bool BApp::start()
     std::fflush(stdout);
     exitCode_ = 0;
     return true;
+}
+
+void BApp::AddLibraryOfCommandLine(uint32_t number)
+{
+    const uint32_t id = ToLibraryBcd(number);
+    bool found = false;
+    if (AddLibraryById(id, found))
+        fmt::print("{}: library {} is in the libraries tab\n", kProductName, number);
+    else if (BLibraryInfo::Find(id, 0) != nullptr && !found)
+        fmt::print("{}: library {} is in the libraries tab already\n", kProductName, number);
+    else if (!found)
+        fmt::print(stderr, "{}: no installed library has the number {}\n", kProductName, number);
 }
 
 int32_t BApp::run()

@@ -45,6 +45,19 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
             line.midiOut = word == "--midi-out" ? argv[++i] : std::string(word.substr(11));
             if (line.midiOut.empty())
                 return wrong("--midi-out needs the name of a MIDI output");
+        } else if (word == "--add-library" || word.starts_with("--add-library=")) {
+            if (word == "--add-library" && i + 1 == argc)
+                return wrong("--add-library needs the number of an installed library");
+            const std::string_view number = word == "--add-library" ? std::string_view(argv[++i]) : word.substr(14);
+            uint32_t value = 0;
+            bool digits = !number.empty() && number.size() <= 3;
+            for (const char c : number) {
+                digits = digits && c >= '0' && c <= '9';
+                value = value * 10 + static_cast<uint32_t>(c - '0');
+            }
+            if (!digits || value < 10)
+                return wrong(fmt::format("--add-library takes a library number from 10 to 999, not {}", number));
+            line.addLibrary = value;
         } else if (word == "--clock-out" || word == "--no-clock-out") {
             line.clockOut = word == "--clock-out" ? ClockOut::kOn : ClockOut::kOff;
         } else if (word.size() > 1 && word.starts_with("-")) {
@@ -63,7 +76,8 @@ std::string CommandLine::Usage(std::string_view program)
 {
     return fmt::format(
         "usage: {0} [--device NAME] [--follow midi|link|none] [--midi-out NAME]\n"
-        "       {1} [--clock-out | --no-clock-out] [INSTRUMENT-OR-MULTI]\n"
+        "       {1} [--clock-out | --no-clock-out] [--add-library NUMBER]\n"
+        "       {1} [INSTRUMENT-OR-MULTI]\n"
         "       {0} --list-devices | --version | --help\n"
         "\n"
         "Plays the instrument or multi (.qzi, .qzm, .qzb, .qzg) from MIDI on the audio\n"
@@ -95,6 +109,10 @@ std::string CommandLine::Usage(std::string_view program)
         "                   until --no-clock-out. While the program follows a\n"
         "                   clock (--follow, a Jack transport device) it sends none.\n"
         "  --no-clock-out   send no MIDI clock, from now on.\n"
+        "  --add-library NUMBER\n"
+        "                   add the installed library with this number (10 to 999,\n"
+        "                   as its installer registered it) to the libraries tab,\n"
+        "                   or bring it back when it was removed from there.\n"
         "  --list-devices   list the audio and MIDI devices and which are saved,\n"
         "                   without playing.\n"
         "  --version        print the version.\n"

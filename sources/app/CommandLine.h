@@ -18,6 +18,9 @@ struct CommandLine {
     Follow follow = Follow::kSaved;
     std::string midiOut; // --midi-out NAME; empty: the saved outputs
     ClockOut clockOut = ClockOut::kSaved;
+    // --add-library NUMBER: the installed library with this number (10 to 999)
+    // joins the libraries tab; 0 when not asked.
+    uint32_t addLibrary = 0;
     std::string error;  // what is wrong with the line (kWrong)
 
     static CommandLine Parse(int argc, const char* const* argv);

@@ -87,6 +87,18 @@ void PrepareLibraries(const testing_support::TempFolder& home)
     }
 }
 
+// A third library its installer registered as installed only: it has no box
+// until the user adds it.
+void PrepareInstalledProduct(const testing_support::TempFolder& home)
+{
+    const std::filesystem::path content = home.path() / "Libraries" / "Test Strings";
+    std::filesystem::create_directories(content / "Instruments");
+    EXPECT_TRUE(app_test::StoreProgramSettings(home.path(), [&](platform::SettingsStore& store, const std::string&) {
+        store.set("Software\\Orvelle\\Installed Products", "0142", platform::SettingsValue::text("Test Strings"));
+        store.set("Software\\Orvelle\\Test Strings", "ContentDir", platform::SettingsValue::text(content.string() + "/"));
+    }));
+}
+
 class LibrariesOnDisplay : public app_test::ProgramOnDisplayTest {
 protected:
     void SetUp() override
@@ -95,10 +107,11 @@ protected:
         if (SetUpEnded()) return;
         PrepareLibraries(home_);
     }
-    void Start()
+    void Start(std::vector<std::string> extra = {})
     {
-        run_ = std::make_unique<ProgramRun>(home_.path(),
-                                            std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName},
+        std::vector<std::string> line{"--device", platform::audio::kWavFileDeviceName};
+        line.insert(line.end(), extra.begin(), extra.end());
+        run_ = std::make_unique<ProgramRun>(home_.path(), line,
                                             ProgramRun::Input::kNone, "libraries", std::string(), x_->display(),
                                             std::vector<std::string>{"HOME=" + home_.path().string()});
         ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
@@ -149,6 +162,17 @@ TEST_F(LibrariesOnDisplay, TheOptionsMenuOpensAndADraggedBoxMovesUp)
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-box-carried"));
     Xdo({"mouseup", "1"});
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-box-moved-up"));
+}
+
+// An installed library named on the command line gets its box, and the
+// terminal says so.
+TEST_F(LibrariesOnDisplay, ALibraryAddedOnTheCommandLineGetsABox)
+{
+    PrepareInstalledProduct(home_);
+    ASSERT_NO_FATAL_FAILURE(Start({"--add-library", "142"}));
+    EXPECT_NE(run_->out().find("library 142 is in the libraries tab"), std::string::npos) << run_->out();
+    ASSERT_NO_FATAL_FAILURE(Click(kLibrariesTab));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-added-on-command-line"));
 }
 
 } // namespace libraries_on_display_tests

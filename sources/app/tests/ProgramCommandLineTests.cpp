@@ -197,3 +197,28 @@ TEST(ProgramCommandLine, UnknownDeviceIsRefusedWithTheList)
 }
 
 } // namespace
+
+TEST(ProgramCommandLine, AddLibraryTakesALibraryNumber)
+{
+    const struct {
+        std::vector<const char*> words;
+        uint32_t number; // 0: the line is wrong
+    } cases[] = {
+        {{"--add-library", "142"}, 142}, {{"--add-library=10"}, 10}, {{"--add-library", "999", "a.qzi"}, 999},
+        {{"--add-library"}, 0},          {{"--add-library", "9"}, 0}, {{"--add-library", "1000"}, 0},
+        {{"--add-library=0x42"}, 0},     {{"--add-library="}, 0},     {{"--add-library", "-5"}, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv = {"tessaro"};
+        argv.insert(argv.end(), c.words.begin(), c.words.end());
+        const CommandLine line = CommandLine::Parse(int(argv.size()), argv.data());
+        SCOPED_TRACE(c.words.back());
+        if (c.number == 0) {
+            EXPECT_EQ(int(line.action), int(CommandLine::Action::kWrong));
+            EXPECT_NE(line.error.find("--add-library"), std::string::npos) << line.error;
+        } else {
+            EXPECT_EQ(int(line.action), int(CommandLine::Action::kPlay));
+            EXPECT_EQ(line.addLibrary, c.number);
+        }
+    }
+}

@@ -19,6 +19,7 @@
 #include "formats/serialization/PatchStreamContext.h"
 #include "formats/serialization/SerializeFields.h"
 #include "gp/Stream.h"
+#include "formats/files/AudioFileProbes.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -64,7 +65,7 @@ int32_t BSample::GetFileKindFromExtension(std::string_view upper)
     if (upper == "WAV") return kFileWav;
     if (upper == "AIF" || upper == "AIFF") return kFileAiff;
     if (upper == "QCW") return kFileCompressed;
-    if (upper == "REX" || upper == "RX2" || upper == "RCY") return kFileRex;
+    if (IsRexExtension(upper)) return kFileRex;
     if (upper == "SND") return kFileSnd;
     return kFileUnknown;
 }

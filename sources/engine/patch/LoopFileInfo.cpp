@@ -5,6 +5,7 @@
 #include "formats/files/BFile.h"
 #include "formats/files/BPath.h"
 #include "gp/ByteOrder.h"
+#include "formats/files/AudioFileProbes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -149,7 +150,7 @@ int32_t ReadLoopFileInfo(const BPath& path, LoopFileInfo& info)
         ReadAiffLoopInfo(path, info);
         return complete(kLoopFileAiff);
     }
-    if (extension == "REX" || extension == "RCY" || extension == "RX2") {
+    if (IsRexExtension(extension)) {
         // The REX layer has no decoder on this platform: such a file is not a loop.
         ClearLoopInfo(info);
         return kLoopFileNone;

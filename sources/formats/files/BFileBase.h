@@ -57,4 +57,20 @@ public:
     // Bytes transferred; 0 when closed or on failure.
     virtual uint64_t Read(void* buffer, uint64_t count) = 0;
     virtual uint64_t Write(const void* buffer, uint64_t count) = 0;
+
+    // A chunk of a RIFF or IFF file. Ids and form types are four characters in
+    // file order, read as a big-endian number ("RIFF" is 0x52494646).
+    struct ChunkQuery {
+        uint32_t id = 0;
+        uint32_t formType = 0;
+        int32_t size = 0;     // in: the parent's data size (FindChunk); out: the chunk's
+        int32_t position = 0; // in: the parent's data position (FindChunk); out: the chunk's data
+    };
+    // From the current position: the top-level chunk with the query's id and form
+    // type; sizes byte-reversed with `swap`, skips rounded up to the alignment.
+    bool FindFormChunk(ChunkQuery& query, bool swap, int32_t alignment);
+    // Within the parent the query names: the sub-chunk with its id (and form
+    // type, with `form`); a first pass pads odd sizes, a second, for files
+    // written without pad bytes, does not.
+    bool FindChunk(ChunkQuery& query, bool swap, bool form, int32_t alignment);
 };

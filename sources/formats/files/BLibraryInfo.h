@@ -128,6 +128,10 @@ public:
     // The library of the key, or through the legacy table for a non-zero sub-id;
     // null when none.
     static BLibraryInfo* Find(uint32_t libraryId, uint32_t subId);
+    // The first enabled (valid) library in key order for null, else the next
+    // enabled one after the given library; null at the end, and for a library
+    // that is not itself enabled or not in the map.
+    static BLibraryInfo* GetNextEnabled(const BLibraryInfo* library);
 
 private:
     uint32_t libraryId_;

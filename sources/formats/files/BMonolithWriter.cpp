@@ -5,6 +5,7 @@
 #include "formats/files/MonolithIndex.h"
 #include "gp/TextConversion.h"
 
+#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <system_error>
@@ -212,7 +213,24 @@ BMonolithItem* BMonolithFolder::AddItem(uint16_t kind, const std::string& itemNa
     item.name = itemName;
     item.source = source;
     item.flags = flags;
+    if (kind == BMonolith::kKindSample && flags == BMonolith::kRecordOther) {
+        const size_t dot = itemName.rfind('.');
+        std::string extension = dot == std::string::npos ? std::string() : itemName.substr(dot + 1);
+        for (char& c : extension)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        SetSampleTypeFromExtension(item, extension);
+    }
     return &item;
+}
+
+void SetSampleTypeFromExtension(BMonolithItem& item, std::string_view upperExtension)
+{
+    if (upperExtension == "WAV")
+        item.flags = BMonolith::kRecordWav;
+    else if (upperExtension == "AIF" || upperExtension == "AIFF")
+        item.flags = BMonolith::kRecordAiff;
+    else if (upperExtension == "QCW")
+        item.flags = BMonolith::kRecordQcw;
 }
 
 uint64_t BMonolithFolder::GetDirectorySize() const
@@ -277,7 +295,7 @@ BMonolithWriter::Result BMonolithWriter::Write(const std::filesystem::path& targ
         if (error)
             result = kCannotOpenTarget;
         else
-            MonolithIndex::Remove(BPath::FromFileSystemPath(target));
+            RefreshMonolithIndexCache(BPath::FromFileSystemPath(target));
     }
     if (result != kOk)
         std::filesystem::remove(temporary, error);

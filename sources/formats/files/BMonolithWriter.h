@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class BMonolithItem {
@@ -21,11 +22,16 @@ public:
     uint32_t headerOffset = 0;
 };
 
+// The record type of a packed sample by its upper-case extension: "WAV" 1,
+// "AIF" or "AIFF" 2, "QCW" 3; any other text (lower case included) leaves it.
+void SetSampleTypeFromExtension(BMonolithItem& item, std::string_view upperExtension);
+
 class BMonolithFolder {
 public:
     // Null when the name is not a plain single name (see BMonolithWriter::IsValidName)
     // or when a sibling already has it (ignoring case, as readers compare).
     BMonolithFolder* AddFolder(const std::string& name);
+    // A sample item without a record type takes the one of its name's extension.
     BMonolithItem* AddItem(uint16_t kind, const std::string& name, const std::filesystem::path& source,
                            uint8_t flags = 0);
 

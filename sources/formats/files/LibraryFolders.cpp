@@ -6,6 +6,9 @@
 #include "formats/files/ContainerPatchHeader.h"
 #include "formats/files/BinPatchHeader.h"
 #include "formats/files/UserFolders.h"
+#include "gp/FilePath.h"
+#include "gp/MessageBox.h"
+#include "gp/PathText.h"
 #include "gp/Registry.h"
 
 #include <algorithm>
@@ -268,7 +271,11 @@ bool AddUserLibrary(uint32_t libraryId, const char* /*displayName*/, const char*
             key.open(std::string(BLibraryInfo::kMakerKey) + libraryName, OV::GP::Registry::KeyRead | OV::GP::Registry::KeyWrite |
                                                                OV::GP::Registry::KeyCreate |
                                                                OV::GP::Registry::KeyCurrentUser))
+        {
             key.writeDWord("UserRemoved", 0);
+            // The libraries tab shows only libraries whose visibility is 3.
+            key.writeDWord("Visibility", 3);
+        }
         key.close();
         auto library = std::make_unique<BLibraryInfo>(libraryId, libraryName, libraryName, true, 0);
         // The folder the user pointed to is the library's folder; the registry
@@ -296,6 +303,78 @@ bool AddUserLibrary(uint32_t libraryId, const char* /*displayName*/, const char*
         library.SetUserRemoved(false);
     }
     return true;
+}
+
+namespace {
+
+void TellProductNotAdded(const char* format, const std::string& name)
+{
+    std::string text = format;
+    if (const size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, name);
+    OV::GP::showMessageBox(text.c_str(), text.size(), OV::GP::kButtonsOK, OV::GP::kButtonOK, OV::GP::kIconWarning,
+                           nullptr);
+}
+
+} // namespace
+
+bool AddLibraryFromProduct(const InstalledProductRecord& record, bool& found)
+{
+    const std::string folderText = OV::GP::widePathToUtf8(record.contentFolder);
+    OV::GP::FilePath checked;
+    if (!record.usable || record.productId == 0 || record.name.empty() || folderText.empty() ||
+        !checked.setPathChecked(folderText)) {
+        TellProductNotAdded("Could not add '%s'", record.name);
+        return false;
+    }
+    found = true;
+    BPath folder;
+    folder.SetFromString(folderText);
+    folder.MakeFolder();
+    std::shared_ptr<BLibraryInfo> existing;
+    {
+        std::lock_guard lock(libraryMutex());
+        const auto it = libraries().find({record.productId, 0});
+        if (it != libraries().end())
+            existing = it->second;
+    }
+    if (existing != nullptr && existing->IsRegistered()) {
+        const bool moved = !existing->GetContentFolder().IsEqual(folder, false);
+        if (moved || existing->IsUserRemoved()) {
+            existing->SetUserRemoved(false);
+            existing->SetAddedMark(true);
+            if (moved) {
+                existing->SetFlags(existing->GetFlags() | BLibraryInfo::kContentFolderChanged);
+                existing->SetContentFolder(folder);
+                existing->StoreContentFolder();
+            }
+            existing->StoreState();
+            return true;
+        }
+        TellProductNotAdded("'%s' already exists within the Tessaro Libraries tab", record.name);
+        return false;
+    }
+    const std::string& displayName = record.displayName.empty() ? record.name : record.displayName;
+    if (!AddUserLibrary(record.productId, displayName.c_str(), record.name.c_str(), folder)) {
+        TellProductNotAdded("Could not add '%s'", record.name);
+        return false;
+    }
+    return true;
+}
+
+bool AddLibraryById(uint32_t productId, bool& found)
+{
+    // A library the user removed stays known: it is the one adding brings back.
+    if (const BLibraryInfo* known = BLibraryInfo::Find(productId, 0); known != nullptr && !known->IsUserRemoved())
+        return false;
+    ProductInfoService& service = ProductInfoService::Get();
+    service.RefreshProduct(productId);
+    bool result = false;
+    for (const InstalledProductRecord& record : service.ListInstalledProducts()) {
+        if (record.productId == productId)
+            result = AddLibraryFromProduct(record, found);
+    }
+    return result;
 }
 
 bool RemoveUserLibrary(uint32_t libraryId)
@@ -330,6 +409,25 @@ std::vector<std::shared_ptr<const BLibraryInfo>> ListLibraries()
     for (const auto& entry : libraries())
         list.push_back(entry.second);
     return list;
+}
+
+BLibraryInfo* BLibraryInfo::GetNextEnabled(const BLibraryInfo* library)
+{
+    std::lock_guard lock(libraryMutex());
+    LibraryMap& map = libraries();
+    auto it = map.begin();
+    if (library != nullptr) {
+        if (!library->IsValid())
+            return nullptr;
+        it = map.find({library->GetLibraryId(), library->GetSubId()});
+        if (it == map.end() || it->second.get() != library)
+            return nullptr;
+        ++it;
+    }
+    for (; it != map.end(); ++it)
+        if (it->second->IsValid())
+            return it->second.get();
+    return nullptr;
 }
 
 BLibraryInfo* BLibraryInfo::Find(uint32_t libraryId, uint32_t subId)

@@ -4,6 +4,7 @@
 // files. Belongs to the UI thread; other threads only Find while no refresh runs.
 
 #include "formats/files/BLibraryInfo.h"
+#include "formats/files/InstalledProducts.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,12 @@ void RefreshLibraryRegistry(bool clear);
 // Registers the library or brings a known one back; always true. The display
 // name is not used: a new record is displayed by its name.
 bool AddUserLibrary(uint32_t libraryId, const char* displayName, const char* name, const BPath& contentFolder);
+// Adds the installed product with the id to the libraries list, or brings it
+// back when the user removed it; false (with a message box telling why, unless
+// the id is listed and not removed) when nothing was added. `found` is set when the
+// product's record was usable.
+bool AddLibraryById(uint32_t productId, bool& found);
+bool AddLibraryFromProduct(const InstalledProductRecord& record, bool& found);
 // Marks a library removed by the user (it stays in the map) and stores that in
 // its registry key; false when the library is unknown.
 bool RemoveUserLibrary(uint32_t libraryId);

@@ -8,6 +8,7 @@
 #include "platform/FileStatus.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -73,7 +74,8 @@ public:
     // Builds the entry unless one made from the file as it is now is there (the
     // test and the build under one lock).
     static void EnsureBuilt(BFileBase& file, const BPath& containerPath, uint32_t rootOffset = 0);
-    // Drops the file's entry (the writer does, after it replaced the container).
+    // Drops the file's entry and its side-car (the writer does, after it replaced
+    // the container).
     static void Remove(const BPath& containerPath);
     static void Clear();
 
@@ -94,3 +96,26 @@ bool FindKnownContainerFileTime(const BPath& containerPath, uint64_t& fileTime);
 // does not hold yet, so that later look-ups in them need no file access. Files
 // that cannot be opened or read are left to the look-ups.
 void PreloadContainerDirectories();
+// True when a known sample container (.qzx) exists whose side-car index file is
+// missing or stale, so that preloading will have to scan it.
+bool AnyContainerIndexStale();
+
+// The side-car index file beside a container ("x.qzx" -> "x.qzc"): the tree as
+// scanned, so that the next start of the program reads no directory of the
+// container. Only plain container files (QZS, QZX, QZR) have one.
+inline constexpr uint32_t kMonolithIndexCacheMagic = 0x3FE1107A;
+inline constexpr uint16_t kMonolithIndexCacheVersion = 272;
+inline constexpr uint32_t kMonolithIndexCacheMaxNameUnits = 2048;
+// False when the path has no side-car (not a plain container file).
+bool GetMonolithIndexCachePath(const BPath& containerPath, std::filesystem::path& out);
+// The side-car exists, is not older than the container and has a valid header.
+bool IsMonolithIndexCacheCurrent(const BPath& containerPath);
+// Replaces the side-car with the tree; false when it could not be written (then
+// no side-car is left, never a part of one).
+bool WriteMonolithIndexCache(const BPath& containerPath, const MonolithIndexNode& root);
+// The tree stored in side-car bytes, either byte order; null for anything
+// damaged, truncated, of another version, or nested deeper than folders can be.
+std::unique_ptr<MonolithIndexNode> ReadMonolithIndexCacheBytes(const uint8_t* bytes, size_t length);
+// Deletes the side-car and rebuilds the container's entry by scanning it (which
+// writes a fresh side-car). A container that cannot be opened keeps the entry it had.
+void RefreshMonolithIndexCache(const BPath& containerPath);

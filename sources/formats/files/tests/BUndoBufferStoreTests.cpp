@@ -268,6 +268,25 @@ TEST_F(UndoBufferStoreTest, SwapKeysExchangesEntriesAndFiles)
     EXPECT_EQ(store.GetStepCount(5), 0);
 }
 
+// Only the second buffer on disk: it moves to the first's name. With neither,
+// a stale temporary a crash left never becomes anyone's buffer.
+TEST_F(UndoBufferStoreTest, SwapKeysMovesALoneSecondBufferAndLeavesAStaleTemporary)
+{
+    StartWith(7, base);
+    store.SwapKeys(2, 7);
+    EXPECT_EQ(ReadFile(Buffer(2)), base);
+    EXPECT_FALSE(fs::exists(Buffer(7)));
+    EXPECT_TRUE(store.HasHistory(2));
+    EXPECT_FALSE(store.HasHistory(7));
+
+    const fs::path stale = GetUndoBufferTempPath().ToFileSystemPath();
+    { std::ofstream(stale, std::ios::binary) << "stale"; }
+    store.SwapKeys(3, 4);
+    EXPECT_FALSE(fs::exists(Buffer(3)));
+    EXPECT_FALSE(fs::exists(Buffer(4)));
+    EXPECT_EQ(ReadFile(stale), "stale");
+}
+
 TEST_F(UndoBufferStoreTest, AFailedRestoreKeepsThePosition)
 {
     StartWith(3, base);

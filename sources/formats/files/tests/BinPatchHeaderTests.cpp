@@ -38,6 +38,38 @@ TEST(BinPatchHeaderTest, InitialisedInstrumentHeader)
     EXPECT_EQ(header.Data()[BinPatchHeader::kOffsetDigest + 15], 0xAB);
 }
 
+// The header a sound container carries is copied only in the current form,
+// compared as stored (little-endian), never byte-swapped first.
+TEST(BinPatchHeaderTest, OnlyCurrentHeadersAsStoredAreContainerHeaders)
+{
+    const auto make = [](uint32_t magic, uint16_t version, uint32_t constant) {
+        std::vector<uint8_t> bytes(BinPatchHeader::kSize, 0);
+        for (int i = 0; i < 4; ++i) {
+            bytes[BinPatchHeader::kOffsetMagic + i] = uint8_t(magic >> (8 * i));
+            bytes[BinPatchHeader::kOffsetFormatConstant + i] = uint8_t(constant >> (8 * i));
+        }
+        bytes[BinPatchHeader::kOffsetHeaderVersion] = uint8_t(version);
+        bytes[BinPatchHeader::kOffsetHeaderVersion + 1] = uint8_t(version >> 8);
+        return bytes;
+    };
+    const struct {
+        uint32_t magic;
+        uint16_t version;
+        uint32_t constant;
+        bool current;
+    } cases[] = {
+        {0x7FA89012, 0x110, 0xEA37631A, true},  {0xAB85EF01, 0x110, 0xEA37631A, true},
+        {0x10874353, 0x110, 0xEA37631A, true},  {0xA4D6E55A, 0x110, 0xEA37631A, false},
+        {0x7FA89012, 0x10F, 0xEA37631A, false}, {0x7FA89012, 0x111, 0xEA37631A, false},
+        {0x7FA89012, 0x110, 0xEA37631B, false}, {0x1290A87F, 0x1001, 0x1A6337EA, false}, // byte-reversed
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> header = make(c.magic, c.version, c.constant);
+        EXPECT_EQ(IsContainerPatchHeader(header.data()), c.current) << std::hex << c.magic << " " << c.version;
+    }
+    EXPECT_FALSE(IsContainerPatchHeader(nullptr));
+}
+
 TEST(BinPatchHeaderTest, NeedsByteSwapTestsTheNewerMagicsOnly)
 {
     struct Case {

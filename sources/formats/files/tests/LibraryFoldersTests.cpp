@@ -2,6 +2,8 @@
 
 #include "formats/files/BinPatchHeader.h"
 #include "formats/files/ContainerPatchHeader.h"
+#include "gp/MessageBox.h"
+#include "gp/PathText.h"
 #include "tslibs/ovsound/Repository.h"
 
 #include <gtest/gtest.h>
@@ -273,4 +275,177 @@ TEST(LibraryFolders, FolderSearchFindsTheFirstInstrumentWithALibrary)
     EXPECT_TRUE(found);
 
     EXPECT_FALSE(FindLibraryIdsOfFolder(env.Path("nothing", true), libraryId, productCode, marker));
+}
+
+namespace {
+
+// Installed products as a test lays them out, and the boxes the adding shows.
+class ListedProducts final : public ProductInfoService {
+public:
+    void RefreshProduct(uint32_t productId) override { refreshed.push_back(productId); }
+    std::vector<InstalledProductRecord> ListInstalledProducts() override { return records; }
+    std::vector<InstalledProductRecord> records;
+    std::vector<uint32_t> refreshed;
+};
+
+class ProductAddScope {
+public:
+    ProductAddScope()
+    {
+        ProductInfoService::Install(&products);
+        OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+            boxes.emplace_back(text);
+            return int32_t{OV::GP::kButtonOK};
+        });
+    }
+    ~ProductAddScope()
+    {
+        OV::GP::setMessageBoxHandler({});
+        ProductInfoService::Install(nullptr);
+    }
+    ProductAddScope(const ProductAddScope&) = delete;
+    ProductAddScope& operator=(const ProductAddScope&) = delete;
+
+    ListedProducts products;
+    std::vector<std::string> boxes;
+};
+
+uint32_t VisibilityOf(const std::string& name)
+{
+    Registry key;
+    uint32_t visibility = 0;
+    if (key.open("Software\\Orvelle\\" + name, Registry::KeyRead | Registry::KeyAllRoots))
+        key.readDWord("Visibility", visibility);
+    return visibility;
+}
+
+} // namespace
+
+TEST(LibraryFolders, InstalledProductsJoinTheListByTheirId)
+{
+    FolderTestEnvironment env;
+    ProductAddScope scope;
+    InstallLibrary(env, 123, "Strings");
+    RefreshLibraryRegistry(true);
+    const std::u16string folder = OV::GP::utf8ToWidePath((env.Root() / "Keys").string() + "/");
+    scope.products.records = {
+        {true, 0x0123, "Strings", "", OV::GP::utf8ToWidePath((env.Root() / "libraries/Strings/").string())},
+        {true, 0x0456, "Keys", "Vintage Keys", folder},
+        {true, 0x0457, "Broken", "", u""},
+    };
+
+    // A listed id: false, and no box.
+    bool found = false;
+    EXPECT_FALSE(AddLibraryById(0x0123, found));
+    EXPECT_FALSE(found);
+    EXPECT_TRUE(scope.boxes.empty());
+
+    // A new product: registered under its display name, visible in the libraries tab.
+    EXPECT_TRUE(AddLibraryById(0x0456, found));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(scope.products.refreshed, std::vector<uint32_t>{0x0456});
+    const BLibraryInfo* keys = BLibraryInfo::Find(0x0456, 0);
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys->GetName(), "Keys");
+    EXPECT_EQ(keys->GetContentFolder().ToFileSystemPath(), env.Root() / "Keys/");
+    EXPECT_EQ(VisibilityOf("Keys"), 3u);
+    EXPECT_TRUE(scope.boxes.empty());
+    RefreshLibraryRegistry(true);
+    // The records read again from the registry: the box stays.
+    for (const auto& library : ListLibraries())
+        if (library->GetName() == "Keys")
+            EXPECT_EQ(library->GetVisibility(), 3u);
+
+    // A folder that is no path: the box, found left as it was.
+    found = false;
+    EXPECT_FALSE(AddLibraryById(0x0457, found));
+    EXPECT_FALSE(found);
+    ASSERT_EQ(scope.boxes.size(), 1u);
+    EXPECT_EQ(scope.boxes[0], "Could not add 'Broken'");
+    EXPECT_FALSE(AddLibraryById(0x0999, found)); // no such product: nothing
+    EXPECT_EQ(scope.boxes.size(), 1u);
+}
+
+TEST(LibraryFolders, AProductTheUserRemovedIsBroughtBackNotReportedAsThere)
+{
+    FolderTestEnvironment env;
+    ProductAddScope scope;
+    InstallLibrary(env, 123, "Strings");
+    RefreshLibraryRegistry(true);
+    const InstalledProductRecord strings{true, 0x0123, "Strings", "",
+                                         OV::GP::utf8ToWidePath((env.Root() / "libraries/Strings/").string())};
+    scope.products.records = {strings};
+    BLibraryInfo* library = BLibraryInfo::Find(0x0123, 0);
+    ASSERT_NE(library, nullptr);
+
+    // Listed with the same folder: told it is there, nothing changes.
+    bool found = false;
+    EXPECT_FALSE(AddLibraryFromProduct(strings, found));
+    EXPECT_TRUE(found);
+    ASSERT_EQ(scope.boxes.size(), 1u);
+    EXPECT_EQ(scope.boxes[0], "'Strings' already exists within the Tessaro Libraries tab");
+
+    // Removed by the user, same folder: back, by the record and by the id.
+    ASSERT_TRUE(RemoveUserLibrary(0x0123));
+    EXPECT_TRUE(AddLibraryFromProduct(strings, found));
+    EXPECT_FALSE(library->IsUserRemoved());
+    ASSERT_TRUE(RemoveUserLibrary(0x0123));
+    EXPECT_TRUE(AddLibraryById(0x0123, found));
+    EXPECT_FALSE(library->IsUserRemoved());
+    {
+        Registry key;
+        ASSERT_TRUE(key.open("Software\\Orvelle\\Strings", Registry::KeyRead | Registry::KeyAllRoots));
+        uint32_t removed = 1;
+        EXPECT_TRUE(key.readDWord("UserRemoved", removed));
+        EXPECT_EQ(removed, 0u);
+    }
+
+    // Moved by its installer: the new folder is taken.
+    InstalledProductRecord moved = strings;
+    moved.contentFolder = OV::GP::utf8ToWidePath((env.Root() / "elsewhere/").string());
+    EXPECT_TRUE(AddLibraryFromProduct(moved, found));
+    EXPECT_EQ(library->GetContentFolder().ToFileSystemPath(), env.Root() / "elsewhere/");
+    EXPECT_EQ(scope.boxes.size(), 1u);
+}
+
+// The registry's own service: products registered as installed, not yet listed.
+TEST(LibraryFolders, TheRegistryListsInstalledProductsByNumber)
+{
+    FolderTestEnvironment env;
+    RefreshLibraryRegistry(true);
+    WriteKey("Software\\Orvelle\\Installed Products", "0456", "Keys");
+    WriteKey("Software\\Orvelle\\Keys", "ContentDir", (env.Root() / "Keys").string() + "/");
+    WriteKey("Software\\Orvelle\\Keys", "DisplayName", "Vintage Keys");
+    WriteKey("Software\\Orvelle\\Installed Products", "0457", "Unplaced");
+    const std::vector<InstalledProductRecord> records = ProductInfoService::Get().ListInstalledProducts();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_TRUE(records[0].usable);
+    EXPECT_EQ(records[0].productId, 0x0456u);
+    EXPECT_EQ(records[0].displayName, "Vintage Keys");
+    EXPECT_FALSE(records[1].usable); // no content folder
+
+    bool found = false;
+    EXPECT_TRUE(AddLibraryById(0x0456, found));
+    ASSERT_NE(BLibraryInfo::Find(0x0456, 0), nullptr);
+    EXPECT_EQ(BLibraryInfo::Find(0x0456, 0)->GetContentFolder().ToFileSystemPath(), env.Root() / "Keys/");
+}
+
+TEST(LibraryFolders, EnabledLibrariesAreWalkedInKeyOrder)
+{
+    FolderTestEnvironment env;
+    InstallLibrary(env, 123, "Strings");
+    InstallLibrary(env, 456, "Keys");
+    RefreshLibraryRegistry(true);
+    // The empty library (0, 0) has no key and is not enabled.
+    const BLibraryInfo* first = BLibraryInfo::GetNextEnabled(nullptr);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetName(), "Strings");
+    const BLibraryInfo* second = BLibraryInfo::GetNextEnabled(first);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetName(), "Keys");
+    EXPECT_EQ(BLibraryInfo::GetNextEnabled(second), nullptr);
+    // From a library that is not enabled: none, though enabled ones follow.
+    EXPECT_EQ(BLibraryInfo::GetNextEnabled(BLibraryInfo::Find(0, 0)), nullptr);
+    const BLibraryInfo stranger(0x0999, "Other", "Other", false, 0);
+    EXPECT_EQ(BLibraryInfo::GetNextEnabled(&stranger), nullptr);
 }

@@ -34,6 +34,7 @@ TEST(MonolithPreloadTest, LoadsTheDirectoriesOfKnownSampleContainersOnly)
         ASSERT_EQ(writer.Write(folder.file(name), nullptr, 0), BMonolithWriter::kOk);
     }
     folder.write("damaged.qzx", "not a monolith");
+    MonolithIndex::Clear(); // the writer indexed what it wrote
     for (const char* name : {"one.qzx", "two.QZX", "kit.qzs", "damaged.qzx", "missing.qzx"})
         RegisterContainerPath(BPath::FromFileSystemPath(folder.file(name)), 1);
 

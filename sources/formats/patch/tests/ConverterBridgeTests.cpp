@@ -87,3 +87,37 @@ TEST(ConverterBridge, WithoutConverterNothingConverts)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ConverterBridge, TheStoredFormOfAFolderNodeIsExactAndReadsBack)
+{
+    TConvertDescriptor d;
+    d.p = 1;
+    d.v = 0x10;
+    d.c = 1;
+    const TConvertWrapperImpl object(d);
+    const std::string text = object.GetPersistentText();
+    EXPECT_EQ(text, "#p00000001v00000010l00000000s00000000t00000000f00000000h0c1r0");
+    auto back = TConvertWrapperImpl::FromPersistentText(std::string_view(text).substr(1));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->IsEqual(object, false));
+    EXPECT_TRUE(back->IsFolder());
+    // Damaged texts give no object: an x anywhere, a text length past the end.
+    for (const char* damaged : {"x", "p00000001x", "p00000001v00000010l00000000s00000000t00000000f00000000h0c1r0P0005abc"})
+        EXPECT_EQ(TConvertWrapperImpl::FromPersistentText(damaged), nullptr) << damaged;
+}
+
+TEST(ConverterBridge, MakeRelativeLeavesFormatZeroAlone)
+{
+    TConvertDescriptor d = Sample();
+    d.t = 0;
+    TConvertWrapperImpl object(d);
+    BPath base;
+    base.SetFromString("/disks/", BPath::kStyleNative);
+    base.MakeFolder();
+    object.MakeRelative(base);
+    EXPECT_STREQ(object.GetSourceFilePath(), "/disks/a.img");
+}
+
+} // namespace

@@ -1,0 +1,38 @@
+#pragma once
+// The installed content products as their installers register them: the least
+// the libraries list needs to add a product that is installed but not listed.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct InstalledProductRecord {
+    bool usable = false;
+    uint32_t productId = 0; // the library id (binary-coded decimal)
+    std::string name;
+    std::string displayName;    // may be empty
+    std::u16string contentFolder;
+};
+
+class ProductInfoService {
+public:
+    virtual ~ProductInfoService() = default;
+    // Reads the product's information again (the records answered next show it).
+    virtual void RefreshProduct(uint32_t productId) = 0;
+    virtual std::vector<InstalledProductRecord> ListInstalledProducts() = 0;
+
+    // The process-wide service: the registry's one unless another is installed
+    // (null brings the registry's back).
+    static ProductInfoService& Get();
+    static void Install(ProductInfoService* service);
+};
+
+// Products their installers registered below "Installed Products": each value,
+// named by the library number ("0456"), holds the product's name, whose key holds
+// its "ContentDir" and, optionally, "DisplayName". Unlike the "Content" list these
+// are not listed until the user adds them.
+class RegistryProductInfoService final : public ProductInfoService {
+public:
+    void RefreshProduct(uint32_t productId) override;
+    std::vector<InstalledProductRecord> ListInstalledProducts() override;
+};
