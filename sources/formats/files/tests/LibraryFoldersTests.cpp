@@ -352,9 +352,11 @@ TEST(LibraryFolders, InstalledProductsJoinTheListByTheirId)
     EXPECT_TRUE(scope.boxes.empty());
     RefreshLibraryRegistry(true);
     // The records read again from the registry: the box stays.
-    for (const auto& library : ListLibraries())
-        if (library->GetName() == "Keys")
+    for (const auto& library : ListLibraries()) {
+        if (library->GetName() == "Keys") {
             EXPECT_EQ(library->GetVisibility(), 3u);
+        }
+    }
 
     // A folder that is no path: the box, found left as it was.
     found = false;
