@@ -416,6 +416,10 @@ public:
     int32_t DeleteGroupZones(int32_t programIndex, int32_t groupIndex);
     // Group reset, under the slot's edit lock.
     int32_t RemoveGroupEffect(int32_t programIndex, int32_t groupIndex, int32_t effectSlot, bool thisGroupOnly);
+    // The effects of one group (or -1 every group) and the chains after them
+    // follow the channel counts the groups now play; 0, or -1 for no such
+    // instrument or group.
+    int32_t RefreshEffectLayout(int32_t programIndex, int32_t groupIndex);
     void ClearGroup(int32_t programIndex, int32_t groupIndex);
     void ResetToEmptyGroup(int32_t programIndex);
     // Editing thread.
