@@ -43,6 +43,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <mutex>
@@ -159,7 +160,11 @@ public:
     BFormManager* GetFormManager() const final { return formManager_; }
     void SetEngineDialogs(BEngineDialogs* dialogs) { engineDialogs_ = dialogs; }
     BEngineDialogs* GetEngineDialogs() const { return engineDialogs_; }
-    void SetEditedSamplesCallback(EditedSamplesCallback callback) { editedSamplesCallback_ = callback; }
+    // Process-wide: what runs on the editing thread after each edit of a
+    // zone's sample, once the slot plays again (the application's question
+    // about keeping edited samples). Installed once at start; replaces and
+    // destroys the one before.
+    static void SetSampleEditHook(std::function<void()> hook);
 
     // --- Host parameter numbers (bodies in EngineHostParameters.cpp): 1..480
     // an engine parameter id, 712..10957 the script controls' four blocks of
@@ -678,7 +683,6 @@ private:
     BPoolString outputConfigurationName_;
     BFormManager* formManager_ = nullptr;
     BEngineDialogs* engineDialogs_ = nullptr;
-    EditedSamplesCallback editedSamplesCallback_ = nullptr;
     std::unique_ptr<OV::GP::MemoryStream> messageStream_;
     BEngineRecordLists recordLists_;
     BFrequencyArea frequencyArea_;
