@@ -8,7 +8,7 @@
 #include "engine/core/AutoObjOwner.h"
 #include "engine/core/BAutomationAssignments.h"
 #include "engine/core/BBackgroundLoadCounters.h"
-#include "engine/core/BDYXResponse.h"
+#include "engine/effects/morph/BDYXResponse.h"
 #include "engine/core/BDsp.h"
 #include "engine/core/BEngineOperations.h"
 #include "engine/core/BEngineRecordLists.h"
@@ -500,6 +500,11 @@ public:
     // The morph display's magnitudes into out[0..n): past its bins 1e-6;
     // -1 while the effect writes it.
     int32_t GetMorphResponse(int32_t n, double* out);
+    // -1 while the record is busy; else 0 with the record's node table, its
+    // count, the own layer's place in it and the morph position.
+    int32_t GetMorphResponseNodes(const BDYXResponse::Node** table, int32_t* count, int32_t* source, float* morph);
+    // What voice start hands to the morph effects.
+    BDYXResponse& GetMorphDisplay() { return morphDisplay_.Get(); }
     // The gain, kept in the setting and the rack; the render ramps to it.
     float GetMasterVolume() const override;
     void SetMasterVolume(float gain) override;
