@@ -127,7 +127,8 @@ bool BApp::start()
     rack_->SetEngineDialogs(engineDialogs_.get());
     // Files an instrument names that are not there are asked about in the missing-samples dialog.
     SetLoadMissingFileResolver(engineDialogs_.get());
-    rack_->SetEditedSamplesCallback(&BApp::AskStoreEditedSamples);
+    // The first sample edit of the run asks whether edited samples are kept.
+    BEngine::SetSampleEditHook(&BApp::AskStoreEditedSamples);
     // The user's default multi, which a file of the command line joins.
     rack_->InitDefaults(BInstrument::kOutputConfigurationFile);
     if (quitting() || !StartAudio(command_.device)) {

@@ -108,7 +108,7 @@ void BEngineModelServices::RebindMorphNodes(const BProgram& program)
 {
     for (BVoice* voice = engine_.GetVoicePool().GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
         if (voice->program == &program)
-            SetupMorphEffects(*voice);
+            SetupMorphEffects(*voice, &engine_.GetMorphDisplay());
 }
 
 void BEngineModelServices::ReorderVoiceInserts(const BGroup& group, const int16_t* order)

@@ -8,7 +8,7 @@
 #include "engine/core/AutoObjOwner.h"
 #include "engine/core/BAutomationAssignments.h"
 #include "engine/core/BBackgroundLoadCounters.h"
-#include "engine/core/BDYXResponse.h"
+#include "engine/effects/morph/BDYXResponse.h"
 #include "engine/core/BDsp.h"
 #include "engine/core/BEngineOperations.h"
 #include "engine/core/BEngineRecordLists.h"
@@ -43,6 +43,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <mutex>
@@ -159,7 +160,11 @@ public:
     BFormManager* GetFormManager() const final { return formManager_; }
     void SetEngineDialogs(BEngineDialogs* dialogs) { engineDialogs_ = dialogs; }
     BEngineDialogs* GetEngineDialogs() const { return engineDialogs_; }
-    void SetEditedSamplesCallback(EditedSamplesCallback callback) { editedSamplesCallback_ = callback; }
+    // Process-wide: what runs on the editing thread after each edit of a
+    // zone's sample, once the slot plays again (the application's question
+    // about keeping edited samples). Installed once at start; replaces and
+    // destroys the one before.
+    static void SetSampleEditHook(std::function<void()> hook);
 
     // --- Host parameter numbers (bodies in EngineHostParameters.cpp): 1..480
     // an engine parameter id, 712..10957 the script controls' four blocks of
@@ -416,6 +421,10 @@ public:
     int32_t DeleteGroupZones(int32_t programIndex, int32_t groupIndex);
     // Group reset, under the slot's edit lock.
     int32_t RemoveGroupEffect(int32_t programIndex, int32_t groupIndex, int32_t effectSlot, bool thisGroupOnly);
+    // The effects of one group (or -1 every group) and the chains after them
+    // follow the channel counts the groups now play; 0, or -1 for no such
+    // instrument or group.
+    int32_t RefreshEffectLayout(int32_t programIndex, int32_t groupIndex);
     void ClearGroup(int32_t programIndex, int32_t groupIndex);
     void ResetToEmptyGroup(int32_t programIndex);
     // Editing thread.
@@ -491,6 +500,11 @@ public:
     // The morph display's magnitudes into out[0..n): past its bins 1e-6;
     // -1 while the effect writes it.
     int32_t GetMorphResponse(int32_t n, double* out);
+    // -1 while the record is busy; else 0 with the record's node table, its
+    // count, the own layer's place in it and the morph position.
+    int32_t GetMorphResponseNodes(const BDYXResponse::Node** table, int32_t* count, int32_t* source, float* morph);
+    // What voice start hands to the morph effects.
+    BDYXResponse& GetMorphDisplay() { return morphDisplay_.Get(); }
     // The gain, kept in the setting and the rack; the render ramps to it.
     float GetMasterVolume() const override;
     void SetMasterVolume(float gain) override;
@@ -674,7 +688,6 @@ private:
     BPoolString outputConfigurationName_;
     BFormManager* formManager_ = nullptr;
     BEngineDialogs* engineDialogs_ = nullptr;
-    EditedSamplesCallback editedSamplesCallback_ = nullptr;
     std::unique_ptr<OV::GP::MemoryStream> messageStream_;
     BEngineRecordLists recordLists_;
     BFrequencyArea frequencyArea_;

@@ -1,7 +1,7 @@
 // What the rack's slot headers read of a slot and set on it.
 
 #include "engine/core/BEngine.h"
-#include "engine/core/BDYXResponse.h"
+#include "engine/effects/morph/BDYXResponse.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
@@ -244,6 +244,23 @@ int32_t BEngine::GetMorphResponse(int32_t n, double* out)
         return -1;
     for (int32_t i = 0; out != nullptr && i < n; ++i)
         out[i] = i < BDYXResponse::kBinCount ? std::abs(display.values[i]) : double(0.000001f);
+    display.Leave();
+    return 0;
+}
+
+int32_t BEngine::GetMorphResponseNodes(const BDYXResponse::Node** table, int32_t* count, int32_t* source, float* morph)
+{
+    BDYXResponse& display = morphDisplay_.Get();
+    if (!display.TryEnter())
+        return -1;
+    if (table != nullptr)
+        *table = display.nodes;
+    if (count != nullptr)
+        *count = display.nodeCount;
+    if (source != nullptr)
+        *source = display.sourceIndex;
+    if (morph != nullptr)
+        *morph = display.morph;
     display.Leave();
     return 0;
 }

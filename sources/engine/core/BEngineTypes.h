@@ -53,7 +53,6 @@ struct BEngineTypes {
 
     // The application's question whether edited samples are stored, asked
     // before they would be discarded; null asks nothing.
-    using EditedSamplesCallback = void (*)();
     using FormNotifyHook = void (*)(BFormManager* manager);
     using MultiNameListener = std::function<void(const std::string&)>;
 

@@ -4,6 +4,7 @@
 // the audio thread never plays a half-cleared group.
 
 #include "engine/core/BEngine.h"
+#include "engine/editing/ZoneEnvelopeEdits.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -30,25 +31,41 @@ int32_t BEngine::RemoveGroupEffect(int32_t programIndex, int32_t groupIndex, int
     const int32_t kind = group_reset::EffectKindOf(*addressed, effectSlot);
     if (kind < 0)
         return 0;
-    std::vector<BGroup*> targets;
-    for (BGroup* group : program->GetGroups())
+    std::vector<int32_t> targets;
+    for (int32_t g = 0; g < program->GetGroupCount(); ++g) {
+        const BGroup* group = program->GetGroup(g);
         if (group == addressed || (!thisGroupOnly && group->selectedForEdit != 0 &&
                                    group_reset::EffectKindOf(*group, effectSlot) == kind))
-            targets.push_back(group);
+            targets.push_back(g);
+    }
 
     const int32_t slot = BBank::SlotOfProgram(programIndex);
     EditLock lock(*this, slot);
-    for (BGroup* group : targets) {
+    for (const int32_t g : targets) {
+        BGroup* group = program->GetGroup(g);
         group->insertEffects.Free(effectSlot);
         group->PurgeStaleParameterAssignments();
         // The rebuild takes the effect's instance out of service first.
         group->RebuildModulation(true, false, false, true);
         group->RemoveModulationTargets(effectSlot, BGroup::kEffectSlotTargets);
+        // A zone envelope drawn on the effect lost its modulator with it.
+        PurgeZoneEnvelopeModulators(*this, programIndex, g);
+        // A removed panner changes what the chains after the group receive.
+        RefreshEffectLayout(programIndex, g);
     }
     // Still under the lock: no controller may reach a dropped assignment.
     RebuildAutomationLists(slot);
     program->PostModulationRouting(GetAudioTaskQueue());
     return static_cast<int32_t>(targets.size());
+}
+
+int32_t BEngine::RefreshEffectLayout(int32_t programIndex, int32_t groupIndex)
+{
+    BProgram* program = GetProgram(programIndex);
+    if (program == nullptr || (groupIndex >= 0 && program->GetGroup(groupIndex) == nullptr))
+        return -1;
+    program->UpdateChannelCountEffects(groupIndex);
+    return 0;
 }
 
 void BEngine::ClearGroup(int32_t programIndex, int32_t groupIndex)

@@ -172,7 +172,7 @@ bool BEngine::ActivateVoice(BVoice* voice)
         for (BEffectBase* insert : voice->insertSlots)
             if (insert != nullptr)
                 insert->Reset();
-        SetupMorphEffects(*voice);
+        SetupMorphEffects(*voice, &morphDisplay_.Get());
     }
     voice->state = BVoice::kPlaying;
     voice->active = true;

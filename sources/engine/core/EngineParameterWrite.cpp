@@ -1094,7 +1094,7 @@ int32_t BEngine::RequestMorphDisplayData(int32_t programIndex, int32_t groupInde
             return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::fill(std::begin(display.values), std::end(display.values), 0.0);
+    std::fill(std::begin(display.values), std::end(display.values), std::complex<float>());
     display.status[0] = 0;
     display.status[1] = 0;
     display.programIndex = programIndex;

@@ -127,6 +127,16 @@ bool BSampleEditScope::Close()
     if (!IsOpen())
         return false;
     closed_ = true;
+    // Declared before the locks, so the hook runs once they are released:
+    // it may ask the user.
+    struct HookAfterLocks {
+        bool edited = false;
+        ~HookAfterLocks()
+        {
+            if (edited)
+                BZoneEditor::CallSampleEditHook();
+        }
+    } hook;
     // The zone is looked up under the slot's guard and changed under its
     // suspension: no undo, load or clear of the slot frees it meanwhile.
     BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex_));
@@ -173,5 +183,6 @@ bool BSampleEditScope::Close()
     ++program->changeCounter;
     context_.operations.UpdateSlotState(programIndex_, true, true);
     context_.followUps.NotifyUserInterface();
+    hook.edited = true;
     return true;
 }

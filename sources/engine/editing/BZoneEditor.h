@@ -67,6 +67,8 @@ public:
     // layer, which installs its functions; until it has, edits do not open.
     static void SetSampleEditIO(const BEngineTypes::SampleEditIO* io);
     static const BEngineTypes::SampleEditIO* GetSampleEditIO();
+    // Runs the engine's sample-edit hook, if one is installed; no lock held.
+    static void CallSampleEditHook();
     int32_t ApplySampleEdit(int32_t programIndex, int32_t zoneIndex, int32_t operation);
     bool PasteIntoSample(int32_t programIndex, int32_t zoneIndex, bool duplicate);
     int32_t CopySampleSelection(int32_t programIndex, int32_t zoneIndex);

@@ -25,7 +25,9 @@
 #include <climits>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +35,11 @@
 namespace sample_edit {
 
 std::atomic<const BEngineTypes::SampleEditIO*> installedIO{nullptr};
+
+// Installed at start, called on the editing thread; the mutex only keeps a
+// late replacement from destroying a hook while it runs.
+std::mutex hookMutex;
+std::function<void()> editHook;
 
 // True when the user goes on; only the first mismatch is asked about.
 bool ConfirmPasteMismatch(const BSample& target, const BSample& clip)
@@ -126,6 +133,21 @@ void BZoneEditor::SetSampleEditIO(const BEngineTypes::SampleEditIO* io)
 const BEngineTypes::SampleEditIO* BZoneEditor::GetSampleEditIO()
 {
     return sample_edit::installedIO.load(std::memory_order_acquire);
+}
+
+void BEngine::SetSampleEditHook(std::function<void()> hook)
+{
+    std::function<void()> old;
+    std::lock_guard<std::mutex> lock(sample_edit::hookMutex);
+    old.swap(sample_edit::editHook);
+    sample_edit::editHook = std::move(hook);
+}
+
+void BZoneEditor::CallSampleEditHook()
+{
+    std::lock_guard<std::mutex> lock(sample_edit::hookMutex);
+    if (sample_edit::editHook)
+        sample_edit::editHook();
 }
 
 int32_t BZoneEditor::ApplySampleEdit(int32_t programIndex, int32_t zoneIndex, int32_t operation)

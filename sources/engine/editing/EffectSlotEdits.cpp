@@ -115,6 +115,8 @@ int32_t InsertGroupEffect(BEngine& engine, int32_t programIndex, int32_t slot, i
         ++filled;
     }
     if (filled > 0)
+        engine.RefreshEffectLayout(programIndex, groupIndex);
+    if (filled > 0)
         engine.RecordUndoStep(programIndex, BEngineTypes::kUndoGroupEffectsAdded, slot, 0);
     return filled;
 }
@@ -127,11 +129,13 @@ void InsertBusEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_
     BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
     bool filled = false;
     slot_edits::ForEachEditedBus(*program, bus, [&](BInsertBus& each) {
-        if (slot_edits::FillSlot(each.effects, slot, type, filterKind)) {
-            slot_edits::RecreateBus(each);
-            filled = true;
-        }
+        filled = slot_edits::FillSlot(each.effects, slot, type, filterKind) || filled;
     });
+    if (filled) {
+        // A panner put on a bus takes the channels the groups play.
+        engine.RefreshEffectLayout(programIndex, -1);
+        slot_edits::ForEachEditedBus(*program, bus, slot_edits::RecreateBus);
+    }
     if (filled)
         engine.RecordUndoStep(programIndex, BEngineTypes::kUndoInsertEffectsAdded, slot, 0);
 }
@@ -144,6 +148,7 @@ void InsertInstrumentEffect(BEngine& engine, int32_t programIndex, int32_t slot,
     BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
     if (!slot_edits::FillSlot(program->GetMainBus().effects, slot, type, filterKind))
         return;
+    engine.RefreshEffectLayout(programIndex, -1);
     program->RecreateEffectInChain(false, false, true, -1, true);
     engine.RecordUndoStep(programIndex, BEngineTypes::kUndoInsertEffectsAdded, slot, 0);
 }
@@ -156,6 +161,7 @@ void InsertSecondChainEffect(BEngine& engine, int32_t programIndex, int32_t slot
     BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
     if (!slot_edits::FillSlot(program->GetAuxBus().effects, slot, type, filterKind))
         return;
+    engine.RefreshEffectLayout(programIndex, -1);
     program->RecreateEffectInSecondChain(false, false, true, -1);
     engine.RecordUndoStep(programIndex, BEngineTypes::kUndoInsertEffectsAdded, slot, 0);
 }
@@ -186,10 +192,12 @@ void RemoveGroupEffect(BEngine& engine, int32_t programIndex, int32_t slot, int3
     if (group == nullptr || !slot_edits::HoldsEffect(group->insertEffects, slot))
         return;
     BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
-    group->insertEffects.Free(slot);
-    program->PurgeStaleParameterAssignments();
-    group->RebuildModulation(true, false, false, true);
-    slot_edits::FinishRemoval(engine, *program, programIndex, BEngineTypes::kUndoGroupEffectsRemoved, slot);
+    if (engine.RemoveGroupEffect(programIndex, groupIndex, slot, true) == 0)
+        return;
+    // The group's own records are purged there; the instrument's may aim at the group's slot too.
+    if (program->PurgeStaleParameterAssignments() > 0)
+        engine.RebuildAutomationLists(BBank::SlotOfProgram(programIndex));
+    engine.RecordUndoStep(programIndex, BEngineTypes::kUndoGroupEffectsRemoved, slot, 0);
 }
 
 void RemoveBusEffect(BEngine& engine, int32_t programIndex, int32_t slot, int32_t bus)

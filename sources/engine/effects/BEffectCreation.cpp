@@ -162,7 +162,9 @@ bool offeredIn(EffectChainKind kind, const BParFX& block)
     OV::GP::debugPrint("+LoadPatch",
                        fmt::format("effect type {} (\"{}\") is not offered in {} chain: its slot stays empty",
                                    block.effectType, name != nullptr ? name : "unknown",
-                                   kind == EffectChainKind::GroupInsert ? "a group's" : "an instrument's"));
+                                   kind == EffectChainKind::GroupInsert ? "a group's"
+                                   : kind == EffectChainKind::Send      ? "the send"
+                                                                        : "an instrument's"));
     return false;
 }
 
@@ -184,7 +186,8 @@ void CreateBusEffect(BModuleSlot& slot, const BParFX& block)
 
 void CreateSendEffect(BModuleSlot& slot, const BParFX& block)
 {
-    if (block.effectType >= kFirstSendType)
+    if (block.effectType != BParFX::kNone && offeredIn(EffectChainKind::Send, block) &&
+        block.effectType >= kFirstSendType)
         CreateBusEffect(slot, block);
 }
 

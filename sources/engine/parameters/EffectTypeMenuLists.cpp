@@ -88,7 +88,10 @@ const std::vector<int32_t>& GetFilterTypeMenuList(int32_t category)
 
 bool IsEffectTypeAllowedIn(EffectChainKind kind, int32_t effectType)
 {
-    if (effectType == 0 || effectType == kFilterEffectType || effectType == kConsoleEqualiserType)
+    if (effectType == 0)
+        return true;
+    // The send chain serves its own list only.
+    if (kind != EffectChainKind::Send && (effectType == kFilterEffectType || effectType == kConsoleEqualiserType))
         return true;
     const EffectTypeMenuList& list = GetEffectTypeMenuList(kind);
     return std::any_of(list.begin(), list.end(), [effectType](const auto& entry) { return entry.second == effectType; });

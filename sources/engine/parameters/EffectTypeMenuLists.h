@@ -28,7 +28,7 @@ const std::vector<int32_t>& GetFilterTypeMenuList(int32_t category);
 
 // Whether a chain of this kind may hold the effect type: an empty slot, a
 // type its list holds, or the filter (8) and console equaliser (27), which
-// every insert chain takes though no list names them.
+// every insert chain takes though no list names them (the send chain does not).
 bool IsEffectTypeAllowedIn(EffectChainKind kind, int32_t effectType);
 
 // Whether this installation offers the module type: every type but the

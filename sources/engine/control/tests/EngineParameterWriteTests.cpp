@@ -611,9 +611,9 @@ TEST_F(EngineParameterWrite, CompanionOperations)
 
     // The morph display request: the audio thread never waits for the gate.
     BDYXResponse& display = BEngineTestAccess::MorphDisplay(*engine_);
-    display.values[10] = 3.0;
+    display.values[10] = 3.0f;
     EXPECT_EQ(engine_->RequestMorphDisplayData(4, 1, 2), 0);
-    EXPECT_EQ(display.values[10], 0.0);
+    EXPECT_EQ(display.values[10], std::complex<float>());
     EXPECT_EQ(display.programIndex, 4);
     ASSERT_TRUE(display.TryEnter());
     services_.audioThread = true;

@@ -1,7 +1,7 @@
 // The small answers the panels poll: used slots, a slot's bank entry and the
 // morph display's response, read through its gate.
 
-#include "engine/core/BDYXResponse.h"
+#include "engine/effects/morph/BDYXResponse.h"
 #include "engine/core/tests/BEngineTestAccess.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/tests/HostedGroupTest.h"
@@ -43,7 +43,7 @@ TEST_F(EngineStatusQueries, MorphResponseFillsItsBinsThenTheFloor)
 {
     BDYXResponse& display = BEngineTestAccess::MorphDisplay(*rack_);
     for (int32_t i = 0; i < BDYXResponse::kBinCount; ++i)
-        display.values[i] = i % 2 == 0 ? 0.5 : -0.25;
+        display.values[i] = i % 2 == 0 ? 0.5f : -0.25f;
     std::vector<double> out(1000, 7.0);
     ASSERT_EQ(rack_->GetMorphResponse(1000, out.data()), 0);
     EXPECT_EQ(out[0], 0.5);

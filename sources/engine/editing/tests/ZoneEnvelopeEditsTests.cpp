@@ -5,8 +5,10 @@
 
 #include "engine/editing/BSlotOperations.h"
 #include "engine/editing/BZoneEnvelopeClipboard.h"
+#include "engine/editing/EffectSlotEdits.h"
 #include "engine/editing/ZoneEnvelopeEdits.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
+#include "engine/parblocks/BParFX.h"
 #include "engine/patch/BZoneLevelEnv.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 
@@ -424,6 +426,43 @@ TEST_F(ZoneEnvelopeEdits, APurgeUnbindsEnvelopesTheirModulatorNoLongerFitsAndDro
         EXPECT_LT(Envelope(0, 0).target, 0);
         EXPECT_EQ(Envelope(1, 0).pointCount, 1) << "the pan envelope of the other zone stays";
         EXPECT_NEAR(peakDb(), 20.0 * std::log10(double(kLevel)), 0.1);
+    }
+}
+
+// Removing the effect an envelope was drawn on takes the envelope and its
+// modulator along; the volume envelope of the same zone plays on.
+TEST_F(ZoneEnvelopeEdits, RemovingTheEffectUnderAnEnvelopeClearsThatEnvelopeOnly)
+{
+    for (const int32_t block : {17, 441}) {
+        SCOPED_TRACE(block);
+        MakeZones(1);
+        constexpr int32_t kLowPass = 8;
+        ASSERT_EQ(InsertGroupEffect(Engine(), 0, 2, BParFX::kFilter, kLowPass, 0), 1);
+        int32_t cutoff = -1;
+        for (int32_t id = 1; id < ParameterDescriptorTable::kCount && cutoff < 0; ++id)
+            if (GetModTargetKind(id) == 27)
+                cutoff = id;
+        ASSERT_GT(cutoff, 0);
+        BLastTouchedParameter& last = Engine().SlotOperations().LastTouched();
+        last.programIndex = 0;
+        last.groupIndex = 0;
+        last.slotIndex = 2;
+        last.id = cutoff;
+        last.touched = 1;
+        ASSERT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kVolume), 0);
+        ASSERT_EQ(SetZoneEnvelopePointLevel(Engine(), 0, 0, 0, 0, 0.25f), 0);
+        ASSERT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kLastTouched), 0);
+        ASSERT_EQ(Envelope(0, 1).pointCount, 1);
+        ASSERT_EQ(BoundSlots(), 2);
+
+        RemoveGroupEffect(Engine(), 0, 2, 0);
+        EXPECT_EQ(Group().insertEffects.Get(2), nullptr);
+        EXPECT_EQ(Envelope(0, 1).pointCount, 0);
+        EXPECT_LT(Envelope(0, 1).target, 0);
+        EXPECT_EQ(BoundSlots(), 1);
+        EXPECT_EQ(Envelope(0, 0).pointCount, 1);
+        const Signal heard = Play({{0, 0x90, 60, 100}, {6000, 0x80, 60, 0}}, 8000, block);
+        EXPECT_NEAR(sample_signals::PeakDb(heard[0], 1000, 5000), 20.0 * std::log10(double(kLevel) * 0.25), 0.1);
     }
 }
 

@@ -52,6 +52,7 @@ void BEffectDYXBase::Reset()
     passCurrent = passTarget;
     nodeList = nullptr;
     sourceNode = nullptr;
+    display = nullptr;
     BEffectBase::Reset();
 }
 
@@ -75,6 +76,14 @@ void BEffectDYXBase::SetMorphNodes(const BDyxMorphNode* list, const BDyxMorphNod
 {
     nodeList = list;
     sourceNode = source;
+}
+
+void BEffectDYXBase::SetDisplay(BDYXResponse* record, int32_t programIndex, int32_t groupIndex, int32_t slotIndex)
+{
+    display = record;
+    displayIdentity[0] = programIndex;
+    displayIdentity[1] = groupIndex;
+    displayIdentity[2] = slotIndex;
 }
 
 void BEffectDYXBase::SetControlBuffers(const float* morph, const float* share)

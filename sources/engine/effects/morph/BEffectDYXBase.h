@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+struct BDYXResponse;
 struct BDyxFftWorkspace;
 struct BDyxMorphNode;
 
@@ -53,6 +54,10 @@ public:
     // The layers of the voice's cell and the voice's own layer; none gives
     // pass-through. Voice start, before the voice renders.
     void SetMorphNodes(const BDyxMorphNode* list, const BDyxMorphNode* source);
+    // The engine's display record and who this instance is (instrument,
+    // group, insert slot): the editor's choice of the three lets this one
+    // write its response there. Voice start; the reset takes it away.
+    void SetDisplay(BDYXResponse* record, int32_t programIndex, int32_t groupIndex, int32_t slotIndex);
     // Per-voice modulation of the morph and the dry share, one value per 32
     // samples; null when no modulator drives it.
     void SetControlBuffers(const float* morph, const float* share);
@@ -75,6 +80,8 @@ public:
     const float* shareControl = nullptr;
     int32_t morphMapId = -1;
     bool linearPhase = false;
+    BDYXResponse* display = nullptr;
+    int32_t displayIdentity[3] = {-1, 0, 0};
 
 protected:
     // The per-channel state of the sized class.
@@ -105,7 +112,10 @@ private:
     void ProcessMorphBlock(int32_t thread);
     void PassBlock(const ChannelArea& area);
     void FilterTarget(int32_t thread, const ChannelArea& area, const BDyxMorphNode& target, bool ramp, float w,
-                      float v, float t, float b);
+                      float v, float t, float b, BDYXResponse* held);
+    // The record when this instance may write it this block (gate taken), else null.
+    BDYXResponse* HoldDisplay() const;
+    void WriteDirectDisplay(BDYXResponse& record) const;
 
     int32_t fill = 0;
     int32_t pendingCount = 0;

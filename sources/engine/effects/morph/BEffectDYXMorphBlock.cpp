@@ -5,6 +5,7 @@
 // result of 3198 samples fits the 3200-point transform without wrapping) and
 // overlap-added into the accumulations.
 
+#include "engine/effects/morph/BDYXResponse.h"
 #include "engine/effects/morph/BDyxFftWorkspace.h"
 #include "engine/effects/morph/BEffectDYXBase.h"
 #include "engine/patch/MorphCellTable.h"
@@ -82,6 +83,38 @@ void BEffectDYXBase::PassBlock(const ChannelArea& area)
     }
 }
 
+BDYXResponse* BEffectDYXBase::HoldDisplay() const
+{
+    if (display == nullptr || !display->TryEnter())
+        return nullptr;
+    if (display->programIndex != displayIdentity[0] || display->groupIndex != displayIdentity[1] ||
+        display->slotIndex != displayIdentity[2]) {
+        display->Leave();
+        return nullptr;
+    }
+    return display;
+}
+
+void BEffectDYXBase::WriteDirectDisplay(BDYXResponse& record) const
+{
+    int32_t count = 0;
+    record.sourceIndex = -1;
+    for (const BDyxMorphNode* node = nodeList; node != nullptr && count < BDYXResponse::kNodeCount;
+         node = node->next, ++count) {
+        BDYXResponse::Node& entry = record.nodes[count];
+        entry.level = node->weight;
+        entry.zoneIndex = node->zoneIndex;
+        entry.zoneValue = node->layerId;
+        std::copy(std::begin(node->positions), std::end(node->positions), std::begin(entry.positions));
+        if (node == sourceNode)
+            record.sourceIndex = count;
+    }
+    record.nodeCount = count;
+    record.morph = morphCurrent;
+    const float direct = sourceNode->Weight(morphCurrent) * (1.0f - passCurrent) + passCurrent;
+    std::fill(std::begin(record.values), std::end(record.values), std::complex<float>(direct, 0.0f));
+}
+
 void BEffectDYXBase::ProcessMorphBlock(int32_t thread)
 {
     const ChannelArea area = Area();
@@ -90,6 +123,15 @@ void BEffectDYXBase::ProcessMorphBlock(int32_t thread)
         std::memmove(acc, acc + kBlock, sizeof(float) * size_t(kAccumulation - kBlock));
         std::fill(acc + kAccumulation - kBlock, acc + kAccumulation, 0.0f);
     }
+    // Given back on every way out.
+    struct Held {
+        BDYXResponse* record;
+        ~Held()
+        {
+            if (record != nullptr)
+                record->Leave();
+        }
+    } held{HoldDisplay()};
     // Without the own layer's analysis there is nothing to morph from.
     if (nodeList == nullptr || sourceNode == nullptr || !IsAnalysed(*sourceNode)) {
         PassBlock(area);
@@ -147,18 +189,20 @@ void BEffectDYXBase::ProcessMorphBlock(int32_t thread)
                 acc[j] += gain * input[j];
         }
     }
-    FilterTarget(thread, area, *first, ramp, w, v, t, b);
-    if (second != nullptr)
-        FilterTarget(thread, area, *second, ramp, w, v, t, b);
     if (ramp) {
         morphCurrent = m;
         passCurrent = p;
     }
+    if (held.record != nullptr)
+        WriteDirectDisplay(*held.record);
+    FilterTarget(thread, area, *first, ramp, w, v, t, b, held.record);
+    if (second != nullptr)
+        FilterTarget(thread, area, *second, ramp, w, v, t, b, held.record);
     morphCurrent = std::isnan(morphCurrent) ? 0.0f : std::clamp(morphCurrent, 0.0f, 1.0f);
 }
 
 void BEffectDYXBase::FilterTarget(int32_t thread, const ChannelArea& area, const BDyxMorphNode& target, bool ramp,
-                                  float w, float v, float t, float b)
+                                  float w, float v, float t, float b, BDYXResponse* held)
 {
     // Only the minimum-phase pair is ever analysed: with the linear-phase
     // flag no layer contributes.
@@ -201,5 +245,13 @@ void BEffectDYXBase::FilterTarget(int32_t thread, const ChannelArea& area, const
             for (int32_t j = 0; j < kAccumulation; ++j)
                 acc[j] += kTransformScale * time[j];
         }
+    }
+    // The display shows channel 0's product, at the values the passes ended with.
+    if (held != nullptr) {
+        const std::complex<float>* from = source->Inverse(0);
+        const std::complex<float>* to = other->Forward(0);
+        const float gain = (1.0f - passCurrent) * ratio * target.Weight(morphCurrent);
+        for (int32_t x = 0; x < BDYXResponse::kBinCount; ++x)
+            held->values[x] += gain * from[x] * to[x];
     }
 }

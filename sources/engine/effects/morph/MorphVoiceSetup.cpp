@@ -8,6 +8,7 @@
 #include "engine/renderdata/BVoice.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -58,13 +59,14 @@ int32_t CellOf(const BDyxMorphMap& map, const BVoice& voice)
 
 } // namespace
 
-void SetupMorphEffects(BVoice& voice)
+void SetupMorphEffects(BVoice& voice, BDYXResponse* display)
 {
-    for (BEffectBase* slot : voice.insertSlots) {
-        BEffectDYXBase* effect = MorphEffectOf(slot);
+    for (int32_t s = 0; s < int32_t(std::size(voice.insertSlots)); ++s) {
+        BEffectDYXBase* effect = MorphEffectOf(voice.insertSlots[s]);
         if (effect == nullptr)
             continue;
         effect->SetMorphNodes(nullptr, nullptr);
+        effect->SetDisplay(display, voice.instrumentIndex.load(std::memory_order_relaxed), voice.groupIndex, s);
         const BDyxMorphMap* map = voice.program != nullptr ? FindMap(*voice.program, effect->morphMapId) : nullptr;
         const MorphCellTable* cells = map != nullptr ? map->cells.get() : nullptr;
         if (cells == nullptr)

@@ -56,6 +56,12 @@ TEST(EffectTypeMenuLists, TheEngineCheckTakesTheListsAndTheFilterKinds)
         EXPECT_EQ(IsEffectTypeAllowedIn(EffectChainKind::InstrumentInsert, row.type), row.instrument) << row.type;
         EXPECT_EQ(IsEffectTypeAllowedIn(EffectChainKind::GroupInsert, row.type), row.group) << row.type;
     }
+    // The send chain is no insert chain: neither the filter nor the console
+    // equaliser goes there.
+    for (const int32_t type : {2, 8, 27, 36})
+        EXPECT_FALSE(IsEffectTypeAllowedIn(EffectChainKind::Send, type)) << type;
+    for (const int32_t type : {0, 37, 44, 46})
+        EXPECT_TRUE(IsEffectTypeAllowedIn(EffectChainKind::Send, type)) << type;
 }
 
 TEST(EffectTypeMenuLists, SevenFilterListsOfferNoSixPoleFilter)

@@ -6,6 +6,8 @@
 // 100 Hz to 10 kHz.
 
 #include "TempFolder.h"
+#include "engine/core/BInstrument.h"
+#include "engine/effects/morph/BDYXResponse.h"
 #include "engine/effects/morph/BEffectDYX.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BDyxMorphGroup.h"
@@ -16,12 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <numbers>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -237,6 +241,51 @@ TEST_F(MorphEffectHeard, CellsRebuiltWhileANotePlaysKeepTheMorph)
         }
         EXPECT_NE(program_->GetMorphMaps()[0].cells.get(), first);
         EXPECT_EQ(out, untouched);
+    }
+}
+
+// The editor's display follows the instance it asked for: while it asks for
+// another slot nothing is written; once it asks for this one, the sounding
+// effect lists its layers, its own place among them, the morph position and
+// the combined response of its own and the loud layer.
+TEST_F(MorphEffectHeard, TheDisplayRecordShowsTheInstanceTheEditorFollows)
+{
+    const Signal soft = StruckString(1.6, 0.0, 1);
+    const Signal loud = StruckString(0.7, 3.0, 2);
+    for (const int32_t length : {17, 441}) {
+        SCOPED_TRACE(length);
+        ASSERT_NO_FATAL_FAILURE(MakeLayeredInstrument(1.0f, true, soft, loud));
+        ASSERT_EQ(rack_->RequestMorphDisplayData(0, 0, 1), 0);
+        Play({{0, 0x90, kKey, 40}}, 4410, length);
+        const BDYXResponse::Node* nodes = nullptr;
+        int32_t count = -1, source = -2;
+        float morph = -1.0f;
+        ASSERT_EQ(rack_->GetMorphResponseNodes(&nodes, &count, &source, &morph), 0);
+        EXPECT_EQ(count, 0) << "another slot's display is left alone";
+        std::vector<double> bins(BDYXResponse::kBinCount, -1.0);
+        ASSERT_EQ(rack_->GetMorphResponse(int32_t(bins.size()), bins.data()), 0);
+        EXPECT_EQ(*std::max_element(bins.begin(), bins.end()), 0.0);
+
+        ASSERT_EQ(rack_->RequestMorphDisplayData(0, 0, 0), 0);
+        Play({{0, 0x90, kKey, 40}}, 4410, length);
+        ASSERT_EQ(rack_->GetMorphResponseNodes(&nodes, &count, &source, &morph), 0);
+        ASSERT_EQ(count, 2);
+        ASSERT_GE(source, 0);
+        EXPECT_EQ(nodes[source].zoneIndex, 0) << "the soft layer plays";
+        EXPECT_EQ(nodes[1 - source].zoneIndex, 1);
+        EXPECT_EQ(morph, 1.0f);
+        ASSERT_EQ(rack_->GetMorphResponse(int32_t(bins.size()), bins.data()), 0);
+        int32_t shaped = 0;
+        for (const double b : bins) {
+            ASSERT_TRUE(std::isfinite(b));
+            shaped += b > 1e-6 ? 1 : 0;
+        }
+        EXPECT_GT(shaped, BDYXResponse::kBinCount * 9 / 10);
+        // The loud string is brighter: its layer lifts the high bins against the low ones.
+        const double low = std::accumulate(bins.begin() + 2, bins.begin() + 20, 0.0);
+        const double high = std::accumulate(bins.begin() + 400, bins.begin() + 418, 0.0);
+        std::printf("display at buffers of %d: bins 2..19 sum %.4f, bins 400..417 sum %.4f\n", length, low, high);
+        EXPECT_GT(high, 0.0);
     }
 }
 

@@ -1,16 +1,21 @@
-// Every effect type in the instrument's chains and a group's inserts, as a
-// file saved by the program's saver carries it: loaded into a running rack,
-// the slot holds the type's class where the chain offers it and nothing
-// where it does not (logged), and a noise note through it is heard changed.
+// Every effect type in every chain, as a file saved by the program's saver
+// carries it (a group's inserts, the instrument's insert, second and send
+// chains, a bus) or as the output section's edit puts it there: loaded into
+// a running rack, the slot holds the type's class where the chain offers it
+// and nothing where it does not, and a noise note through it is heard
+// changed.
 
 #include "ab/InterfaceBase.h"
 #include "ab/MidiEvent.h"
 #include "engine/core/BInstrument.h"
+#include "engine/editing/EffectSlotEdits.h"
 #include "engine/effects/BEffectCreation.h"
 #include "engine/parameters/EffectTypeMenuLists.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BInsertBus.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BModuleSlot.h"
 #include "engine/patch/BProgram.h"
 #include "engine/processing/tests/HostedRack.h"
@@ -30,26 +35,57 @@ namespace effect_chains_round_trip {
 constexpr uint32_t kRoundTripRate = 44100;
 constexpr uint32_t kRoundTripFrames = 4410;
 
-enum class Chain { GroupInsert, InstrumentInsert, SecondChain };
+enum class Chain { GroupInsert, InstrumentInsert, SecondChain, Send, Bus };
 
 const char* chainName(Chain chain)
 {
-    return chain == Chain::GroupInsert ? "group insert" : chain == Chain::InstrumentInsert ? "instrument insert" : "second chain";
+    switch (chain) {
+    case Chain::GroupInsert:
+        return "group insert";
+    case Chain::InstrumentInsert:
+        return "instrument insert";
+    case Chain::SecondChain:
+        return "second chain";
+    case Chain::Send:
+        return "send";
+    case Chain::Bus:
+        return "bus 0";
+    }
+    return "";
 }
 
 BParameterArraySer<BParFX, 8>& blocksOf(BProgram& program, Chain chain)
 {
-    if (chain == Chain::GroupInsert)
+    switch (chain) {
+    case Chain::GroupInsert:
         return program.GetGroup(0)->insertEffects;
-    return chain == Chain::InstrumentInsert ? program.GetMainBus().effects : program.GetAuxBus().effects;
+    case Chain::InstrumentInsert:
+        return program.GetMainBus().effects;
+    case Chain::SecondChain:
+        return program.GetAuxBus().effects;
+    case Chain::Send:
+        return program.sendEffects;
+    case Chain::Bus:
+        break;
+    }
+    return program.GetBus(0)->effects;
 }
 
 const BModuleSlot& slotOf(BProgram& program, Chain chain)
 {
-    if (chain == Chain::GroupInsert)
+    switch (chain) {
+    case Chain::GroupInsert:
         return program.GetGroup(0)->effectInstances[0];
-    return chain == Chain::InstrumentInsert ? program.GetMainBus().effectInstances[0]
-                                            : program.GetAuxBus().effectInstances[0];
+    case Chain::InstrumentInsert:
+        return program.GetMainBus().effectInstances[0];
+    case Chain::SecondChain:
+        return program.GetAuxBus().effectInstances[0];
+    case Chain::Send:
+        return *program.GetSendEffectInstance(0);
+    case Chain::Bus:
+        break;
+    }
+    return program.GetBus(0)->effectInstances[0];
 }
 
 class EffectChainsRoundTrip : public PatchFileTest {
@@ -83,6 +119,16 @@ protected:
         BProgram* program = AddOneZoneInstrument(scratch, 0, "noise.wav");
         ASSERT_NE(program, nullptr);
         engine_test::MakeUnityPath(scratch, *program);
+        if (chain == Chain::Send) {
+            // The group feeds send 0 at full level.
+            BParFX* levels = program->GetGroup(0)->insertEffects.ResetSlot(7);
+            ASSERT_NE(levels, nullptr);
+            levels->effectType = BParFX::kSendLevels;
+            std::fill(std::begin(levels->sendLevels.values), std::end(levels->sendLevels.values), 0.0f);
+            levels->sendLevels.values[0] = 1.0f;
+        }
+        if (chain == Chain::Bus)
+            program->GetGroup(0)->output = 1024;
         if (type != BParFX::kNone) {
             BParFX* block = blocksOf(*program, chain).ResetSlot(0);
             ASSERT_NE(block, nullptr);
@@ -154,17 +200,35 @@ double rmsDifference(const std::vector<float>& a, const std::vector<float>& b)
     return std::sqrt(sum / double(std::max<size_t>(a.size(), 1)));
 }
 
+EffectChainKind kindOf(Chain chain)
+{
+    switch (chain) {
+    case Chain::GroupInsert:
+        return EffectChainKind::GroupInsert;
+    case Chain::Send:
+        return EffectChainKind::Send;
+    default:
+        return EffectChainKind::InstrumentInsert;
+    }
+}
+
+// A filter needs its subtype; the Zeze DED is not read without its switch;
+// 35 and 36 are stored as empty slots.
+bool skipped(int32_t type)
+{
+    return type == BParFX::kFilter || type == BParFX::kCoreCell || type == 35 || type == 36;
+}
+
 TEST_F(EffectChainsRoundTrip, EveryTypeLoadsIntoEveryChainAsItsListSays)
 {
-    for (const Chain chain : {Chain::GroupInsert, Chain::InstrumentInsert, Chain::SecondChain}) {
+    for (const Chain chain : {Chain::GroupInsert, Chain::InstrumentInsert, Chain::SecondChain, Chain::Send, Chain::Bus}) {
         SaveWithEffect("dry.qzi", chain, BParFX::kNone);
         const std::vector<float> dry = LoadAndPlay("dry.qzi");
+        ASSERT_GT(rmsDifference(dry, std::vector<float>(dry.size())), 1e-2) << chainName(chain) << ": the dry note sounds";
         for (int32_t type = BParFX::kCompressor; type <= BParFX::kLastType; ++type) {
-            SCOPED_TRACE(testing::Message() << chainName(chain) << ", type " << type);
-            // A filter needs its subtype; the Zeze DED is not read without its
-            // switch; 35 and 36 are stored as empty slots.
-            if (type == BParFX::kFilter || type == BParFX::kCoreCell || type == 35 || type == 36)
+            if (skipped(type))
                 continue;
+            SCOPED_TRACE(testing::Message() << chainName(chain) << ", type " << type);
             const std::string file = "fx" + std::to_string(type) + ".qzi";
             SaveWithEffect(file, chain, type);
             testing::internal::CaptureStderr();
@@ -173,16 +237,14 @@ TEST_F(EffectChainsRoundTrip, EveryTypeLoadsIntoEveryChainAsItsListSays)
             BProgram* program = rack_->GetRack()->GetProgram(0);
             ASSERT_NE(program, nullptr);
             const BParFX* block = blocksOf(*program, chain).Get(0);
+            const bool offered = IsEffectTypeAllowedIn(kindOf(chain), type);
             ASSERT_NE(block, nullptr);
             EXPECT_EQ(block->effectType, type);
-            const EffectChainKind kind =
-                chain == Chain::GroupInsert ? EffectChainKind::GroupInsert : EffectChainKind::InstrumentInsert;
-            const bool offered = IsEffectTypeAllowedIn(kind, type);
             const bool made = slotOf(*program, chain).object != nullptr;
             // The morph effect lives in groups only: no bus holds it.
             const bool groupMorph = chain == Chain::GroupInsert && type == BParFX::kDYX;
             EXPECT_EQ(made, offered && (groupMorph || hasClass(type)));
-            if (!IsEffectTypeAllowedIn(kind, type)) {
+            if (!offered) {
                 EXPECT_NE(log.find("is not offered"), std::string::npos) << log;
             }
             const double difference = rmsDifference(heard, dry);
@@ -194,6 +256,35 @@ TEST_F(EffectChainsRoundTrip, EveryTypeLoadsIntoEveryChainAsItsListSays)
             else
                 EXPECT_GT(difference, 1e-3);
         }
+    }
+}
+
+// The output section takes its effects through the edit, not from an
+// instrument file: every type it serves is made and heard on output 0, the
+// ones it refuses leave the slot empty and the note as it was.
+TEST_F(EffectChainsRoundTrip, EveryTypeGoesIntoAnOutputSlotAsTheSectionServesIt)
+{
+    SaveWithEffect("dry.qzi", Chain::InstrumentInsert, BParFX::kNone);
+    const std::vector<float> dry = LoadAndPlay("dry.qzi");
+    BOutputConfiguration::OutputPartition& output = *rack_->GetRack()->GetOutputConfiguration().GetPartition(0);
+    ASSERT_TRUE(output.IsConfigured());
+    for (int32_t type = BParFX::kCompressor; type <= BParFX::kLastType; ++type) {
+        if (skipped(type))
+            continue;
+        SCOPED_TRACE(testing::Message() << "output, type " << type);
+        InsertOutputEffect(*rack_, 0, 0, type, 0);
+        const bool refused = type == BParFX::kDYX || type == BParFX::kSurroundPanner ||
+                             type == BParFX::kSendLevels || type == BParFX::kGainer;
+        EXPECT_EQ(output.effects[0].effectType, refused ? BParFX::kNone : type);
+        const bool made = output.mainSlots[0].IsLive();
+        EXPECT_EQ(made, !refused && hasClass(type));
+        const double difference = rmsDifference(LoadAndPlay("dry.qzi"), dry);
+        if (!made || passesAtDefaults(type))
+            EXPECT_LT(difference, 1e-6);
+        else
+            EXPECT_GT(difference, 1e-3);
+        RemoveOutputEffect(*rack_, 0, 0);
+        EXPECT_FALSE(output.mainSlots[0].IsLive());
     }
 }
 

@@ -545,6 +545,30 @@ TEST_F(SampleEdit, AWriteProtectedFolderTellsTheUserAndChangesNothing)
     EXPECT_EQ(FileBytes(path.ToFileSystemPath()), bytes);
 }
 
+// The engine's sample-edit hook runs once per edit that changed the zone's
+// file, after the zone plays the new version; an edit that did nothing does
+// not call it.
+TEST_F(SampleEdit, TheSampleEditHookRunsAfterEachEditThatChangedTheSample)
+{
+    const BPath path = WriteWav("hooked.wav", 2, 400, 2, TestSignal);
+    const int32_t z = AddZone(path);
+    std::vector<std::string> seen;
+    BEngine::SetSampleEditHook([&] { seen.push_back(SamplePathText(z)); });
+    Select(z, 0, 0);
+    EXPECT_EQ(engine->ApplySampleEdit(0, z, BEngine::kSampleReverse), -1);
+    EXPECT_TRUE(seen.empty());
+    Select(z, 100, 50);
+    ASSERT_EQ(engine->ApplySampleEdit(0, z, BEngine::kSampleReverse), 0);
+    ASSERT_EQ(engine->CropSample(0, z), 0);
+    BEngine::SetSampleEditHook({});
+    Select(z, 0, 20);
+    ASSERT_EQ(engine->ApplySampleEdit(0, z, BEngine::kSampleFadeIn), 0);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_NE(seen[0], path.ToString());
+    EXPECT_NE(seen[1], seen[0]);
+    EXPECT_NE(SamplePathText(z), seen[1]) << "no hook once it was taken away";
+}
+
 // One sample played by two selected zones is processed once, and both play
 // the result; no version is recorded.
 TEST_F(SampleEdit, DcRemovalOfWholeSamplesProcessesASharedFileOnce)
