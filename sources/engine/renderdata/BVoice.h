@@ -55,20 +55,28 @@ struct BVoice : BVoiceSampleState {
     bool retire = false;                 // give back to the pool after this block
     bool active = false;                 // in the active list
     bool delayedRelease = false;
+    // Started while a rebuild held the modulation lock: the copies are made
+    // by the first block that gets the lock.
+    bool moduleSyncPending = false;
     int32_t releaseCountdown = 0;        // frames until the delayed release starts
-    int32_t releaseVelocity = 0;
+    std::atomic<int32_t> instrumentIndex{-1}; // slot x 128 + entry, -1 none
+    int32_t destination = 0;
+    // Beside the links: the block's walks over the active list read these
+    // with them, and one line a voice is all they then touch.
+    BProgram* program = nullptr;
+    BGroup* group = nullptr;
+    BZone* zone = nullptr;
     int32_t age = 0;                     // blocks rendered
+    bool keyHeld = false;
+    bool envelopeFinished = false;
+    int32_t releaseVelocity = 0;
     int32_t key = -1;
     int32_t velocity = 0;
     // What time-stretch voice stealing compares: "kill any" takes the largest
     // order, "kill oldest" and "kill newest" the end frame (unsigned).
     int32_t stealingOrder = 0;
     int32_t endFrame = 0;
-    std::atomic<int32_t> instrumentIndex{-1}; // slot x 128 + entry, -1 none
     int32_t groupIndex = -1;
-    int32_t destination = 0;
-    bool keyHeld = false;
-    bool envelopeFinished = false;
 
     // --- Render state.
     int32_t loopIndex = 8;               // 8 = none
@@ -166,9 +174,6 @@ struct BVoice : BVoiceSampleState {
     BEffectBypassFade insertFades[kInsertSlots] = {};
     void* moduleBlock = nullptr;
     int32_t moduleBlockBytes = 0;  // the group's clone byte count it was sized for
-    // Started while a rebuild held the modulation lock: the copies are made
-    // by the first block that gets the lock.
-    bool moduleSyncPending = false;
     // Known since the last module sync to have no insert effect and no
     // modulator fed by the voice's audio: the render skips both tests.
     // False (test everything) until a sync says so.
@@ -176,9 +181,6 @@ struct BVoice : BVoiceSampleState {
     // Sets plainChain from the modules and insert effects the voice holds.
     void NoteChainBuilt();
 
-    BProgram* program = nullptr;
-    BGroup* group = nullptr;
-    BZone* zone = nullptr;
     int32_t destinationChannels = 2;     // 1-16
 
     // The note record that started the voice and its id (the record may be
