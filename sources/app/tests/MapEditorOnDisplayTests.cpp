@@ -217,7 +217,7 @@ TEST_F(MorphLayerOnDisplay, TheEditMenusMorphLayerDialogTakesANameAndARangeAndAn
     InWindow(dialog, {std::to_string(from), std::to_string(y), "mousedown", "1"});
     for (int x = from + 10; x < to; x += 10) InWindow(dialog, {std::to_string(x), std::to_string(y)});
     InWindow(dialog, {std::to_string(to), std::to_string(y), "mouseup", "1"});
-    app_test::ExpectWindowMatchesGolden(dialogShot, "morph-layer-dialog-range", "MorphLayerOnDisplay.range");
+    const auto ranged = app_test::ExpectWindowMatchesGolden(dialogShot, "morph-layer-dialog-range", "MorphLayerOnDisplay.range");
 
     // OK without a name is refused and the dialog stays.
     InWindow(dialog, {std::to_string(kOkX), std::to_string(kOkY), "click", "1"});
@@ -228,6 +228,8 @@ TEST_F(MorphLayerOnDisplay, TheEditMenusMorphLayerDialogTakesANameAndARangeAndAn
     Xdo({"windowfocus", "--sync", refusal});
     Xdo({"key", "Return"});
     ASSERT_TRUE(WaitFor([&] { return app_test::FindBox(*x_).empty(); }));
+    // Where the box lay the dialog is drawn again.
+    EXPECT_TRUE(WaitFor([&] { return dialogShot().pixels == ranged.pixels; }, std::chrono::seconds(10)));
     ASSERT_FALSE(testing_support::findWindowByTitle(*x_, "Create morph layer").empty());
     EXPECT_FALSE(std::filesystem::exists(home_.path() / "tone1.qdx"));
 
