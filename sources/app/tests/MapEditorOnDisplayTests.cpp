@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -210,6 +211,14 @@ TEST_F(MorphLayerOnDisplay, TheEditMenusMorphLayerDialogTakesANameAndARangeAndAn
     const auto dialogShot = [&] { return app_test::ReadXwd(x_->output({"xwd", "-id", dialog, "-silent"})); };
     app_test::ExpectWindowMatchesGolden(dialogShot, "morph-layer-dialog", "MorphLayerOnDisplay.dialog");
 
+    // The tonal switch off hides the root key shift.
+    const auto shiftArea = [&] { return testing_support::crop(dialogShot(), 160, 36, 248, 16).pixels; };
+    const auto shown = shiftArea();
+    InWindow(dialog, {"138", "44", "click", "1"});
+    EXPECT_TRUE(WaitFor([&] { return shiftArea() != shown; })) << "the shift stays";
+    const auto hidden = shiftArea();
+    EXPECT_TRUE(std::all_of(hidden.begin(), hidden.end(), [&](uint32_t p) { return p == hidden.front(); }));
+
     // The range's end edge from a third to a half of the sample.
     const int from = kRangeLeft + int(0.33 * kRangeWidth);
     const int to = kRangeLeft + kRangeWidth / 2;
@@ -239,8 +248,8 @@ TEST_F(MorphLayerOnDisplay, TheEditMenusMorphLayerDialogTakesANameAndARangeAndAn
     InWindow(dialog, {std::to_string(kOkX), std::to_string(kOkY), "click", "1"});
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Create morph layer").empty(); }));
 
-    // Each zone's sample is analysed once with the dialog's values: tonal,
-    // so at its root key (48 + 3i), smoothing 0.5, the part dragged.
+    // Each zone's sample is analysed once with the dialog's values: not
+    // tonal, so with key setting 1, smoothing 0.5, the part dragged.
     for (int i = 0; i < 8; ++i) {
         const auto file = home_.path() / ("tone" + std::to_string(i + 1) + ".qdx");
         ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(file) && std::filesystem::file_size(file) > 36; }))
@@ -248,7 +257,7 @@ TEST_F(MorphLayerOnDisplay, TheEditMenusMorphLayerDialogTakesANameAndARangeAndAn
         std::optional<AnalysisHeader> header;
         ASSERT_TRUE(WaitFor([&] { return (header = ReadAnalysisHeader(file)).has_value(); }));
         EXPECT_FLOAT_EQ(header->smoothing, 0.5f) << i;
-        EXPECT_EQ(header->key, 48 + 3 * i);
+        EXPECT_EQ(header->key, 1) << i;
         EXPECT_FLOAT_EQ(header->start, 0.0f);
         EXPECT_NEAR(header->end, 0.5f, 0.02f) << "the dragged end";
     }
