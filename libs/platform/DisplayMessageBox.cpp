@@ -1,5 +1,6 @@
 #include "platform/DisplayMessageBox.h"
 
+#include "platform/NativeWindow.h"
 #include "platform/X11MessageBox.h"
 
 #include <SDL2/SDL.h>
@@ -38,7 +39,11 @@ std::optional<int32_t> showDisplayMessageBox(const ConsoleMessageBoxRequest& req
 {
     if (request.buttons.empty() || !displayMessageBoxesAvailable())
         return std::nullopt;
-    return showX11MessageBox(request, decliningButton(request));
+    const std::optional<int32_t> pressed = showX11MessageBox(request, decliningButton(request));
+    // The box ran on its own connection: the program's windows under it
+    // heard nothing of it.
+    NativeWindow::invalidateAllWindows();
+    return pressed;
 }
 
 } // namespace platform

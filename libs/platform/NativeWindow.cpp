@@ -223,6 +223,14 @@ bool NativeWindow::exists() const { return state_->exists; }
 
 void NativeWindow::setListener(NativeWindowListener* listener) { state_->listener = listener; }
 void NativeWindow::setApplicationSink(NativeEventSink* sink) { registry::sink = sink; }
+
+void NativeWindow::invalidateAllWindows()
+{
+    for (const auto& [serial, window] : registry::windows())
+        if (window->exists())
+            window->invalidateAll();
+}
+
 NativeWindowKind NativeWindow::kind() const { return state_->options.kind; }
 bool NativeWindow::isChild() const { return state_->options.kind == NativeWindowKind::kChild; }
 NativeWindow* NativeWindow::owner() const

@@ -151,6 +151,9 @@ public:
 
     void setListener(NativeWindowListener* listener);
     static void setApplicationSink(NativeEventSink* sink);
+    // Every window paints itself again at the next update: for what another
+    // connection's window (a message box) covered and the server dropped.
+    static void invalidateAllWindows();
 
     NativeWindowKind kind() const;
     bool isChild() const;

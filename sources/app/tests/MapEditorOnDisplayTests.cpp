@@ -18,7 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <fstream>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -127,6 +131,137 @@ TEST_F(MapEditorOnDisplay, AZonesEdgeDraggedLeavesItsTopKeySilentAndTheEditMenuO
                 kRootPitch * std::exp2(2.0 / 12.0), 1.5);
     EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[1].first + 480, sounds[1].first + 9600).frequency,
                 kRootPitch, 1.5);
+}
+
+} // namespace map_editor_on_display_tests
+
+namespace map_editor_on_display_tests {
+
+// The Edit menu's rows in rack coordinates.
+constexpr int kMenuEntryX = 80;
+constexpr int kSelectAllY = 352;
+constexpr int kCreateMorphLayerY = 403;
+
+// The layer dialog's parts in its own window: the range's end edge, OK.
+constexpr int kRangeTop = 128;
+constexpr int kRangeLeft = 12;
+constexpr int kRangeWidth = 396;
+constexpr int kOkX = 368;
+constexpr int kOkY = 236;
+
+// The analysis file's header fields: smoothing, key, start and end.
+struct AnalysisHeader {
+    float smoothing = 0;
+    int32_t key = 0;
+    float start = 0;
+    float end = 0;
+};
+
+std::optional<AnalysisHeader> ReadAnalysisHeader(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    char bytes[36];
+    if (!in.read(bytes, sizeof(bytes))) return std::nullopt;
+    AnalysisHeader header;
+    std::memcpy(&header.smoothing, bytes + 20, 4);
+    std::memcpy(&header.key, bytes + 24, 4);
+    std::memcpy(&header.start, bytes + 28, 4);
+    std::memcpy(&header.end, bytes + 32, 4);
+    return header;
+}
+
+class MorphLayerOnDisplay : public MapEditorOnDisplay {
+protected:
+    // The pointer comes to the entry from above: the open menu lights a row
+    // only once the pointer went a few pixels from where it first saw it.
+    void ChooseEditMenuEntry(int y)
+    {
+        const auto closed = Shot();
+        ClickAt(kEditMenuX, kEditMenuY);
+        ASSERT_TRUE(WaitFor([&] { return Shot().pixels != closed.pixels; })) << "the Edit menu never opened";
+        DragTo(kMenuEntryX, y - 25);
+        ClickAt(kMenuEntryX, y);
+    }
+    std::string WaitForWindow(const std::string& title)
+    {
+        std::string found;
+        EXPECT_TRUE(WaitFor([&] {
+            found = testing_support::findWindowByTitle(*x_, title);
+            return !found.empty() || !run_->running();
+        })) << run_->err();
+        return found;
+    }
+    void InWindow(const std::string& window, const std::vector<std::string>& command)
+    {
+        std::vector<std::string> line{"mousemove", "--sync", "--window", window};
+        line.insert(line.end(), command.begin(), command.end());
+        Xdo(line);
+    }
+};
+
+TEST_F(MorphLayerOnDisplay, TheEditMenusMorphLayerDialogTakesANameAndARangeAndAnalysesEverySelectedZone)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    ASSERT_NO_FATAL_FAILURE(ChooseEditMenuEntry(kSelectAllY));
+    ASSERT_NO_FATAL_FAILURE(ChooseEditMenuEntry(kCreateMorphLayerY));
+
+    const std::string dialog = WaitForWindow("Create morph layer");
+    ASSERT_FALSE(dialog.empty()) << "no layer dialog";
+    const auto dialogShot = [&] { return app_test::ReadXwd(x_->output({"xwd", "-id", dialog, "-silent"})); };
+    app_test::ExpectWindowMatchesGolden(dialogShot, "morph-layer-dialog", "MorphLayerOnDisplay.dialog");
+
+    // The tonal switch off hides the root key shift.
+    const auto shiftArea = [&] { return testing_support::crop(dialogShot(), 160, 36, 248, 16).pixels; };
+    const auto shown = shiftArea();
+    InWindow(dialog, {"138", "44", "click", "1"});
+    EXPECT_TRUE(WaitFor([&] { return shiftArea() != shown; })) << "the shift stays";
+    const auto hidden = shiftArea();
+    EXPECT_TRUE(std::all_of(hidden.begin(), hidden.end(), [&](uint32_t p) { return p == hidden.front(); }));
+
+    // The range's end edge from a third to a half of the sample.
+    const int from = kRangeLeft + int(0.33 * kRangeWidth);
+    const int to = kRangeLeft + kRangeWidth / 2;
+    const int y = kRangeTop + 40;
+    InWindow(dialog, {std::to_string(from), std::to_string(y), "mousedown", "1"});
+    for (int x = from + 10; x < to; x += 10) InWindow(dialog, {std::to_string(x), std::to_string(y)});
+    InWindow(dialog, {std::to_string(to), std::to_string(y), "mouseup", "1"});
+    const auto ranged = app_test::ExpectWindowMatchesGolden(dialogShot, "morph-layer-dialog-range", "MorphLayerOnDisplay.range");
+
+    // OK without a name is refused and the dialog stays.
+    InWindow(dialog, {std::to_string(kOkX), std::to_string(kOkY), "click", "1"});
+    std::string refusal;
+    ASSERT_TRUE(WaitFor([&] { return !(refusal = app_test::FindBox(*x_)).empty() || !run_->running(); }));
+    const auto boxShot = [&] { return app_test::ReadXwd(x_->output({"xwd", "-id", refusal, "-silent"})); };
+    app_test::ExpectWindowMatchesGolden(boxShot, "morph-layer-needs-a-name", "MorphLayerOnDisplay.refusal");
+    Xdo({"windowfocus", "--sync", refusal});
+    Xdo({"key", "Return"});
+    ASSERT_TRUE(WaitFor([&] { return app_test::FindBox(*x_).empty(); }));
+    // Where the box lay the dialog is drawn again.
+    EXPECT_TRUE(WaitFor([&] { return dialogShot().pixels == ranged.pixels; }, std::chrono::seconds(10)));
+    ASSERT_FALSE(testing_support::findWindowByTitle(*x_, "Create morph layer").empty());
+    EXPECT_FALSE(std::filesystem::exists(home_.path() / "tone1.qdx"));
+
+    Xdo({"windowfocus", "--sync", dialog});
+    InWindow(dialog, {"200", "20", "click", "1"});
+    Xdo({"type", "--delay", "20", "Strings"});
+    InWindow(dialog, {std::to_string(kOkX), std::to_string(kOkY), "click", "1"});
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Create morph layer").empty(); }));
+
+    // Each zone's sample is analysed once with the dialog's values: not
+    // tonal, so with key setting 1, smoothing 0.5, the part dragged.
+    for (int i = 0; i < 8; ++i) {
+        const auto file = home_.path() / ("tone" + std::to_string(i + 1) + ".qdx");
+        ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(file) && std::filesystem::file_size(file) > 36; }))
+            << file << "\n" << run_->err();
+        std::optional<AnalysisHeader> header;
+        ASSERT_TRUE(WaitFor([&] { return (header = ReadAnalysisHeader(file)).has_value(); }));
+        EXPECT_FLOAT_EQ(header->smoothing, 0.5f) << i;
+        EXPECT_EQ(header->key, 1) << i;
+        EXPECT_FLOAT_EQ(header->start, 0.0f);
+        EXPECT_NEAR(header->end, 0.5f, 0.02f) << "the dragged end";
+    }
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
 }
 
 } // namespace map_editor_on_display_tests

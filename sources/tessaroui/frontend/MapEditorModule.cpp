@@ -14,6 +14,8 @@
 #include "formats/patch/GroupClipboard.h"
 #include "gp/MessageBox.h"
 #include "gp/TextEncoding.h"
+#include "tessaroui/dialogs/ModalDialogs.h"
+#include "tessaroui/dialogs/MorphGroupDialog.h"
 #include "tessaroui/frontend/ZoneMapForm.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/MenuEntryBuilding.h"
@@ -26,6 +28,7 @@
 #include "uia/BMessage.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
+#include "uia/WindowProperties.h"
 #include "vux/core/src/menus/MenuEntry.h"
 #include "vux/core/src/menus/MenuHost.h"
 #include "vux/core/src/menus/PopupMenuControl.h"
@@ -320,24 +323,37 @@ void MapEditorModule::CreateMorphLayer()
 {
     BEngine* e = engine();
     BProgram* p = program();
-    if (e == nullptr || p == nullptr) return;
-    bool any = false;
-    for (const BZone* zone : p->GetZones()) any = any || (zone->selected != 0 && zone->GetSample() != nullptr);
-    if (!any) {
+    if (e == nullptr || p == nullptr || GetProgramIndex() < 0) return;
+    // The dialog shows the longest sample (the first of equal lengths).
+    MorphGroupSettings settings;
+    int32_t shown = -1;
+    int64_t longest = -1;
+    for (int32_t z = 0; z < p->GetZoneCount(); ++z) {
+        const BZone* zone = p->GetZone(z);
+        if (zone == nullptr || zone->selected == 0 || zone->GetSample() == nullptr) continue;
+        ++settings.zoneCount;
+        if (zone->GetSample()->info.frameCount > longest) {
+            longest = zone->GetSample()->info.frameCount;
+            shown = z;
+        }
+    }
+    if (settings.zoneCount == 0) {
         BMessage::ShowMessageBox("", "no zones selected", OV::GP::kIconError, OV::GP::kButtonsOK, OV::GP::kButtonOK);
         return;
     }
-    // The new layer's settings are those the layer dialog offers first; its
-    // name is the first free "Morph Layer n".
-    std::string name;
-    for (int32_t n = 1;; ++n) {
-        name = "Morph Layer " + std::to_string(n);
-        const auto& layers = p->GetMorphGroups();
-        if (std::none_of(layers.begin(), layers.end(), [&](const BDyxMorphGroup& l) { return l.name == name; })) break;
-    }
+    MorphGroupDialog dialog(getResourceManager(), settings, GetProgramIndex(), shown, e);
+    if (!dialog.IsReady()) return;
+    dialog.form().FocusName();
+    OV::UIA::WindowProperties properties;
+    properties.setTitle(MorphGroupDialog::kCreateTitle);
+    RunDialogModalCounted(dialog, properties);
+    if (dialog.GetResult() != MorphGroupDialog::kOk) return;
+    const MorphGroupSettings& chosen = dialog.GetSettings();
     BMorphLayerOperations operations(e->GetModelServices(), e->GetEngineDialogs());
     std::string error;
-    const int32_t result = operations.CreateMorphLayer(GetProgramIndex(), true, 0, 0.5f, 0.0f, 0.33f, name, error);
+    const int32_t result =
+        operations.CreateMorphLayer(GetProgramIndex(), chosen.tonal, int16_t(chosen.rootKeyShift), chosen.smoothing,
+                                    chosen.rangeStart, chosen.rangeEnd, chosen.name, error);
     if (result != 0)
         BMessage::ShowMessageBox("", error, result < 0 ? OV::GP::kIconError : OV::GP::kIconWarning,
                                  OV::GP::kButtonsOK, OV::GP::kButtonOK);

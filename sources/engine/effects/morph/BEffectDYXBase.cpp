@@ -118,7 +118,7 @@ void BEffectDYXBase::ProcessBlock(BRenderThreadArea& context, bool overwrite)
 
     const float* in[kMaxChannels] = {};
     float* out[kMaxChannels] = {};
-    const bool controlled = HasControlBuffers();
+    const bool controlled = HasModulationBuffers();
     int32_t left = frames;
     int32_t offset = 0;
     int32_t index = 0;

@@ -61,7 +61,7 @@ public:
     // Per-voice modulation of the morph and the dry share, one value per 32
     // samples; null when no modulator drives it.
     void SetControlBuffers(const float* morph, const float* share);
-    bool HasControlBuffers() const { return morphControl != nullptr || shareControl != nullptr; }
+    bool HasModulationBuffers() const { return morphControl != nullptr || shareControl != nullptr; }
 
     float MorphCurrent() const { return morphCurrent; }
     float MorphTarget() const { return morphTarget; }

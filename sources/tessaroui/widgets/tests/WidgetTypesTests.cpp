@@ -14,7 +14,7 @@ TEST(WidgetTypes, TheSmallControlsAreMadeByTheirTypeNames)
 {
     RegisterWidgetTypes();
     for (const char* name : {"CheckBoxArray", "DraggableSeparator", "HValueGauge", "LevelMeter2", "LevelMeter3",
-                             "MultiStateSwitch", "ProgressBar", "RangeControl"}) {
+                             "MultiStateSwitch", "ProgressBar", "RangeControl", "SimpleWaveFormDisplay"}) {
         std::unique_ptr<OV::VUX::Control> control(OV::VUX::createControl(name));
         ASSERT_NE(control, nullptr) << name;
         EXPECT_EQ(control->getTypeName(), name);

@@ -1,0 +1,221 @@
+#include "tessaroui/dialogs/MorphGroupDialog.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "gp/MessageBox.h"
+#include "tessaroui/dialogs/OptionalAnsiString.h"
+#include "tessaroui/widgets/RangeControl.h"
+#include "tessaroui/widgets/SimpleWaveFormDisplay.h"
+#include "uia/BMessage.h"
+#include "vux/core/src/containers/FormManager.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/TextEditControl.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace morph_group_dialog {
+
+// The longest leading decimal number ("1.5x" -> 1.5, "x" -> 0).
+float LeadingNumber(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])) != 0) ++i;
+    size_t end = i;
+    if (end < text.size() && (text[end] == '+' || text[end] == '-')) ++end;
+    bool digits = false;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])) != 0) { ++end; digits = true; }
+    if (end < text.size() && text[end] == '.') {
+        ++end;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])) != 0) { ++end; digits = true; }
+    }
+    return digits ? std::strtof(text.substr(i, end - i).c_str(), nullptr) : 0.0f;
+}
+
+std::string Formatted(const char* format, double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), format, value);
+    return text;
+}
+
+} // namespace morph_group_dialog
+
+void MorphGroupDialogForm::initialize()
+{
+    using namespace morph_group_dialog;
+    OV::VUX::Form::initialize();
+    if (auto* shift = dynamic_cast<OV::VUX::TextEditControl*>(findControl(kRootKeyShiftId)))
+        shift->setText(std::to_string(std::clamp(given_.rootKeyShift, -36, 36)));
+    if (auto* tonal = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kTonalId))) {
+        tonal->setState(given_.tonal ? 1 : 0);
+        tonal->addListener(this);
+    }
+    UpdateTonalControls();
+    if (auto* smoothing = dynamic_cast<OV::VUX::TextEditControl*>(findControl(kSmoothingId)))
+        smoothing->setText(Formatted("%.2f", given_.smoothing));
+    if (auto* zones = dynamic_cast<OV::VUX::TextEditControl*>(findControl(kZoneCountId))) {
+        zones->setText(std::to_string(given_.zoneCount));
+        zones->setEnabled(false);
+    }
+    if (auto* name = dynamic_cast<OV::VUX::TextEditControl*>(findControl(kNameId)); name != nullptr && !given_.name.empty()) {
+        name->setText(given_.name);
+        name->setEnabled(false);
+    }
+    if (auto* range = dynamic_cast<RangeControl*>(findControl(kRangeId))) {
+        if (range->start != given_.rangeStart || range->end != given_.rangeEnd) range->invalidate(OV::VUX::Control::kAllDirty);
+        range->start = given_.rangeStart;
+        range->end = given_.rangeEnd;
+    }
+    FillOverview();
+}
+
+void MorphGroupDialogForm::FillOverview()
+{
+    auto* display = dynamic_cast<SimpleWaveFormDisplay*>(findControl(kWaveId));
+    if (display == nullptr || engine_ == nullptr) return;
+    const BProgram* program = engine_->GetProgram(programIndex_);
+    const BZone* zone = program != nullptr ? program->GetZone(zoneIndex_) : nullptr;
+    BSample* sample = zone != nullptr ? zone->GetSample() : nullptr;
+    const int32_t columns = std::max(display->getRect().width(), 0);
+    display->columnValues.assign(size_t(columns) * 2, 0.0f);
+    if (sample == nullptr || columns == 0) return;
+    if (sample->peakCache == nullptr && !sample->BuildPeakCache()) return;
+    const BSampleOverview& peaks = *sample->peakCache;
+    const int32_t channels = std::max(peaks.channelCount, 1);
+    const int64_t blocks = std::min<int64_t>(peaks.peakCount, int64_t(peaks.pairs.size() / 2 / size_t(channels)));
+    // The whole sample from its start over the columns, every channel merged.
+    for (int32_t c = 0; c < columns; ++c) {
+        const int64_t first = blocks * c / columns;
+        const int64_t end = std::max(blocks * (c + 1) / columns, first + 1);
+        int32_t low = 0;
+        int32_t high = 0;
+        for (int64_t b = first; b < std::min(end, blocks); ++b)
+            for (int32_t ch = 0; ch < channels; ++ch) {
+                const size_t at = (size_t(b) * size_t(channels) + size_t(ch)) * 2;
+                low = std::min<int32_t>(low, peaks.pairs[at]);
+                high = std::max<int32_t>(high, peaks.pairs[at + 1]);
+            }
+        display->columnValues[size_t(c) * 2] = float(low) / 32768.0f;
+        display->columnValues[size_t(c) * 2 + 1] = float(high) / 32768.0f;
+    }
+    display->invalidate(OV::VUX::Control::kAllDirty);
+}
+
+bool MorphGroupDialogForm::onControlEvent(int32_t controlId, int32_t code, void*)
+{
+    if (controlId != kTonalId || code != OV::VUX::ControlNotice::kValueChanged) return false;
+    UpdateTonalControls();
+    return true;
+}
+
+void MorphGroupDialogForm::UpdateTonalControls()
+{
+    const bool tonal = IsTonal();
+    for (const int32_t id : {kRootKeyShiftId, kShiftLabelId, kShiftTextId})
+        if (OV::VUX::Control* control = findControl(id)) {
+            control->setVisible(tonal);
+            control->setEnabled(tonal);
+        }
+}
+
+void MorphGroupDialogForm::FocusName()
+{
+    if (auto* name = dynamic_cast<OV::VUX::TextEditControl*>(findControl(kNameId)); name != nullptr && name->isEnabled())
+        name->startEditing();
+}
+
+float MorphGroupDialogForm::GetSmoothing() const
+{
+    const auto* edit = dynamic_cast<const OV::VUX::TextEditControl*>(findControl(kSmoothingId));
+    if (edit == nullptr) return 0.0f;
+    return SmoothingFromText(edit->getText());
+}
+
+float MorphGroupDialogForm::SmoothingFromText(const std::string& text)
+{
+    return morph_group_dialog::LeadingNumber(OptionalAnsiString(text.c_str()).GetString());
+}
+
+bool MorphGroupDialogForm::IsTonal() const
+{
+    const auto* tonal = dynamic_cast<const OV::VUX::SwitchControl*>(findControl(kTonalId));
+    return tonal != nullptr && tonal->getState() > 0;
+}
+
+int32_t MorphGroupDialogForm::GetRootKeyShift() const
+{
+    const auto* edit = dynamic_cast<const OV::VUX::TextEditControl*>(findControl(kRootKeyShiftId));
+    if (edit == nullptr) return given_.rootKeyShift;
+    return std::clamp(int32_t(std::lround(morph_group_dialog::LeadingNumber(edit->getText()))), -36, 36);
+}
+
+std::string MorphGroupDialogForm::GetName() const
+{
+    const auto* edit = dynamic_cast<const OV::VUX::TextEditControl*>(findControl(kNameId));
+    return edit != nullptr ? edit->getText() : given_.name;
+}
+
+void MorphGroupDialogForm::GetRange(float& start, float& end) const
+{
+    const auto* range = dynamic_cast<const RangeControl*>(findControl(kRangeId));
+    start = range != nullptr ? range->start : given_.rangeStart;
+    end = range != nullptr ? range->end : given_.rangeEnd;
+}
+
+MorphGroupDialog::MorphGroupDialog(OV::VUX::ResourceManager* resources, const MorphGroupSettings& settings,
+                                   int32_t programIndex, int32_t zoneIndex, BEngine* engine)
+    : Dialog(nullptr, nullptr, true)
+    , form_(engine, settings, programIndex, zoneIndex)
+    , chosen_(settings)
+{
+    setResourceManager(resources);
+    form_.setResourceManager(resources);
+    OV::VUX::FormManager* manager = formManager();
+    if (manager == nullptr) return;
+    formLoaded_ = manager->appendFormFromResource(&form_, MorphGroupDialogForm::kFormId, true);
+    for (const int32_t id : {kOkId, kCancelId})
+        if (OV::VUX::Control* button = formLoaded_ ? form_.findControl(id) : nullptr) button->addListener(this);
+}
+
+MorphGroupDialog::~MorphGroupDialog()
+{
+    if (OV::VUX::FormManager* manager = formManager(); formLoaded_ && manager != nullptr) manager->removeForm(&form_);
+    setResourceManager(nullptr);
+}
+
+std::string MorphGroupDialog::CheckSettings(const std::string& name, float smoothing)
+{
+    if (name.empty()) return "please supply a name for the new morph layer";
+    if (!(smoothing > 0.0f) || smoothing >= 20.0f) return "smoothing must be between 0 and 20";
+    return {};
+}
+
+bool MorphGroupDialog::onControlEvent(int32_t controlId, int32_t code, void*)
+{
+    if (code != OV::VUX::ControlNotice::kValueChanged || (controlId != kOkId && controlId != kCancelId)) return false;
+    if (controlId == kCancelId) {
+        result_ = kCancel;
+        endDialog();
+        return true;
+    }
+    form_.GetRange(chosen_.rangeStart, chosen_.rangeEnd);
+    const std::string name = form_.GetName();
+    const float smoothing = form_.GetSmoothing();
+    if (const std::string refusal = CheckSettings(name, smoothing); !refusal.empty()) {
+        BMessage::ShowMessageBox("", refusal, OV::GP::kIconError, OV::GP::kButtonsOK, OV::GP::kButtonOK);
+        return true;
+    }
+    chosen_.name = name;
+    chosen_.smoothing = smoothing;
+    chosen_.tonal = form_.IsTonal();
+    chosen_.rootKeyShift = form_.GetRootKeyShift();
+    result_ = kOk;
+    endDialog();
+    return true;
+}
