@@ -1,6 +1,8 @@
 // The version-1 text patch and the kit patch, written here from their grammar
 // with real WAV files beside them, loaded through the load entry point and played.
 
+#include "engine/core/BEngineDialogs.h"
+#include "engine/core/tests/RecordingProgressFrontend.h"
 #include "engine/parblocks/BParEnv.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParFX.h"
@@ -21,8 +23,10 @@
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/LegacyPatchReader.h"
 #include "formats/patch/LoadPatch.h"
+#include "formats/patch/PatchLoadJobs.h"
 #include "formats/patch/tests/HostedPatchTest.h"
 #include "formats/patch/tests/Ts2PatchTestSupport.h"
+#include "gp/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -942,3 +946,51 @@ TEST_F(Ts1PatchFiles, AKitOfVelocityLayersPlaysEachLayerAtItsVelocities)
 }
 
 } // namespace
+
+// --- Stopping a load
+
+// A load run as a progress job asks "Do you really want to cancel?" when the
+// window's cancel button was pressed: yes stops it and leaves the slot's
+// instrument, no reads on.
+TEST_F(Ts1PatchFiles, TheProgressWindowsCancelStopsALoadAfterTheQuestion)
+{
+    ASSERT_EQ(LoadV1("first.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}})), kLoadOk);
+    BProgram* const before = Program();
+    ASSERT_NE(before, nullptr);
+    folder_.write("second.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}, V1Zone{}})));
+
+    std::vector<std::string> questions;
+    const OV::GP::MessageBoxHandler previous = OV::GP::messageBoxHandler();
+    int32_t answer = OV::GP::kButtonYes;
+    OV::GP::setMessageBoxHandler([&](std::string_view text, int32_t buttons, int32_t, int32_t, const char*) {
+        questions.emplace_back(text);
+        EXPECT_EQ(buttons, OV::GP::kButtonsYesNo);
+        return answer;
+    });
+    BEngineDialogs dialogs;
+    engine_test::RecordingProgressFrontend window;
+    dialogs.SetProgressFrontend(&window);
+    PatchFileLoadJob job;
+    job.engine = engine_.get();
+    job.slotIndex = 0;
+    job.path = PathOf("second.qzi");
+    job.quiet = true;
+
+    window.AnswerCancel({false, false, true});
+    dialogs.RunWithProgress(RunPatchFileLoadJob, &job, "Progress");
+    EXPECT_EQ(job.result, kLoadCancelled);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], "Do you really want to cancel?");
+    EXPECT_EQ(Program(), before);
+    EXPECT_EQ(Program()->GetZoneCount(), 1);
+
+    // A no answer reads the rest; the question is not asked without a press.
+    answer = OV::GP::kButtonNo;
+    window.AnswerCancel({true});
+    dialogs.RunWithProgress(RunPatchFileLoadJob, &job, "Progress");
+    EXPECT_EQ(job.result, kLoadOk);
+    EXPECT_EQ(questions.size(), 2u);
+    ASSERT_NE(Program(), nullptr);
+    EXPECT_EQ(Program()->GetZoneCount(), 2);
+    OV::GP::setMessageBoxHandler(previous);
+}
