@@ -1,5 +1,7 @@
 #include "formats/patch/Ts2ObjectReaders.h"
 
+#include "formats/patch/LegacyKeyReaders.h"
+
 #include "engine/core/BEngine.h"
 #include "engine/parameters/ParameterNameRegistry.h"
 #include "engine/parblocks/BParExternalMod.h"
@@ -341,22 +343,10 @@ int32_t ReadTs2ZoneParameters(BZone& z, const Ts2AttrList& list)
     z.sampleStartModRange = -1;
     int32_t start = 0;
     int32_t end = 0;
+    bool panGiven = false; // stored as it is read
     const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
-        s.Int("sampleStart", start);
-        s.Int("sampleEnd", end);
+        ReadLegacyZoneKeys(s, z, start, end, panGiven);
         s.Int("sampleStartModRange", z.sampleStartModRange);
-        s.Int("lowKey", z.lowKey);
-        s.Int("highKey", z.highKey);
-        s.Int("lowVelocity", z.lowVelocity);
-        s.Int("highVelocity", z.highVelocity);
-        s.Int("fadeLowKey", z.fadeLowKey);
-        s.Int("fadeHighKey", z.fadeHighKey);
-        s.Int("fadeLowVelo", z.fadeLowVelo);
-        s.Int("fadeHighVelo", z.fadeHighVelo);
-        s.Int("rootKey", z.rootKey);
-        s.Real("zoneVolume", z.zoneVolume);
-        s.Real("zonePan", z.zonePan);
-        s.Real("zoneTune", z.zoneTune);
         s.Int("morphGroupIdx", z.morphGroupIdx);
         s.Choice("gridMode", kGrid, std::size(kGrid), z.gridMode);
         s.Int("fixedUnitNum", z.fixedUnitNum);
@@ -365,8 +355,6 @@ int32_t ReadTs2ZoneParameters(BZone& z, const Ts2AttrList& list)
         s.Int("measureDenom", z.measureDenom);
         s.Real("tempoScaling", z.tempoScaling);
         s.Any("propagateToSliceList");
-        s.Real("slicerSens", z.slicerSens);
-        s.Flag("isReferenceZone", z.isReferenceZone);
         s.Flag("selected", z.selected);
         s.Int("zoomScaleX", z.zoomScaleX);
         s.Real("zoomScaleY", z.zoomScaleY);
@@ -391,21 +379,11 @@ int32_t ReadTs2Loop(BLoop& loop, const Ts2AttrList& list)
     loop.mode = BLoop::kModeUntilEnd;
     loop.xfadeLength = 0;
     const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
-        s.Int("loopStart", loop.start);
-        s.Int("loopLength", loop.length);
-        s.Int("loopCount", loop.count);
+        ReadLegacyLoopKeys(s, loop);
         s.Choice("mode", kModes, std::size(kModes), loop.mode);
-        s.Flag("alternatingLoop", loop.alternating);
-        s.Real("loopTuning", loop.tune);
-        s.Int("xfadeLength", loop.xfadeLength);
         s.Version(loop.storedVersion);
     });
-    loop.start = std::max(loop.start, 0);
-    loop.length = std::max(loop.length, 0);
-    loop.xfadeLength = std::max(loop.xfadeLength, 0);
-    loop.liveStart = loop.start;
-    loop.liveLength = loop.length;
-    loop.liveXfadeLength = loop.xfadeLength;
+    SettleLegacyLoop(loop);
     return consumed;
 }
 
@@ -452,17 +430,12 @@ int32_t ReadTs2GroupParameters(BGroup& g, const Ts2AttrList& list, const BOutput
     float tune = 0.0f;
     bool tuneGiven = false;
     int64_t reference = 0;
+    bool panGiven = false; // stored as it is read
     char key[32];
     const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
-        s.Real("volume", g.volume);
-        s.Real("pan", g.pan);
+        ReadLegacyGroupKeys(s, g, panGiven);
         if (s.Real("tune", tune))
             tuneGiven = true;
-        s.Flag("keyTracking", g.keyTracking);
-        s.Flag("reverse", g.reverse);
-        s.Flag("releaseTrigger", g.releaseTrigger);
-        s.Flag("releaseTriggerNoteMonophonic", g.releaseTriggerNoteMonophonic);
-        s.Int("rlsTrigCounter", g.rlsTrigCounter);
         s.Int("outputMask", reference);
         s.Int("midiChannel", g.midiChannel);
         s.Int("voiceGroup", g.voiceGroup);
@@ -473,12 +446,9 @@ int32_t ReadTs2GroupParameters(BGroup& g, const Ts2AttrList& list, const BOutput
             s.Any(key);
         }
         s.Int("fxIdxAmpSplitPoint", g.fxIdxAmpSplitPoint);
-        s.Flag("selectedForEdit", g.selectedForEdit);
         s.Flag("selectedInGroupEditor", g.selectedInGroupEditor);
         s.Flag("zonesVisibleInMapListView", g.zonesVisibleInMapListView);
         s.Int("jembaloCellColor", g.jembaloCellColor);
-        s.Int("jembaloLowKey", g.jembaloLowKey);
-        s.Int("jembaloHighKey", g.jembaloHighKey);
         s.Flag("fxBeingEdited", g.fxBeingEdited);
         s.Int("idxFXBeingEdited", g.idxFXBeingEdited);
         s.Int("grooveBoxID", g.grooveBoxID);
@@ -513,31 +483,10 @@ int32_t ReadTs2PlaybackMode(BParSrcMode& m, const Ts2AttrList& list)
     int32_t sp1200 = m.option534;
     const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         s.Choice("type", kTypes, std::size(kTypes), m.sourceMode);
-        s.Real("speed", m.speed);
-        s.Real("smooth", m.smooth);
-        s.Flag("retrigger", retrigger);
+        ReadLegacySourceModeKeys(s, m, retrigger, formantGiven);
         s.Flag("legato", m.legato);
         s.Int("sp1200Filter", sp1200);
         s.Flag("zoneLockedSpeed", m.speedLock);
-        float noteValue = 0.0f;
-        if (s.Real("noteValue_speed", noteValue) && noteValue > 1e-9f) {
-            m.speedSync.SetUnitCode(1);
-            m.speedSync.synced = true;
-            m.speed = noteValue;
-        }
-        if (s.Real("formantShift", m.formantShift))
-            formantGiven = true;
-        s.Real("grainLength", m.grain);
-        s.Flag("dcFilter", m.dcFilter);
-        s.Flag("hiQuality", m.hiQuality);
-        s.Real("sliceAttack", m.sliceAttack);
-        s.Real("sliceRelease", m.sliceRelease);
-        uint8_t autoPlay = m.internalTrigger ? 0 : 1;
-        if (s.Flag("sliceAutoPlay", autoPlay))
-            m.internalTrigger = autoPlay == 0;
-        s.Flag("transientCopy", m.transientCopy);
-        s.Int("transientSize", m.transientSize);
-        s.Int("analysisGrainSize", m.option536);
         s.Version(version);
     });
     m.option534 = sp1200;
@@ -866,7 +815,7 @@ int32_t ReadTs2Sample(BTs2PatchParser& parser, const Ts2AttrList& list)
             expected = -1;
     float tuning = 1.0f;
     uint8_t little = 1;
-    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
+    Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         s.Text("file_ex2", file);
         s.Text("file_pbn", storedName);
         s.Counter("lastFileModified", storedTime);

@@ -945,7 +945,6 @@ TEST_F(Ts1PatchFiles, AKitOfVelocityLayersPlaysEachLayerAtItsVelocities)
     }
 }
 
-} // namespace
 
 // --- Stopping a load
 
@@ -994,3 +993,5 @@ TEST_F(Ts1PatchFiles, TheProgressWindowsCancelStopsALoadAfterTheQuestion)
     EXPECT_EQ(Program()->GetZoneCount(), 2);
     OV::GP::setMessageBoxHandler(previous);
 }
+
+} // namespace
