@@ -8,7 +8,9 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "formats/patch/LegacyPatchReader.h"
+#include "formats/patch/LegacyValueConversions.h"
 #include "formats/patch/Ts1ObjectReaders.h"
+#include "formats/patch/Ts2EffectReaders.h"
 #include "formats/patch/Ts2ObjectReaders.h"
 #include "gp/LogChannel.h"
 
@@ -47,13 +49,13 @@ void Ts1Store(const Ts2AttrList& list, const char* name, float& field)
         field = *v;
 }
 
-// ln(x) x 8.656..., the formats' own dB scale; only for a read positive value.
+// The level curve only on a read value that has a logarithm.
 std::optional<float> Ts1Decibels(const Ts2AttrList& list, const char* name)
 {
-    const std::optional<float> v = Ts1EffectReal(list, name);
-    if (!v || !(*v > 0.0f))
+    std::optional<float> v = Ts1EffectReal(list, name);
+    if (!v || !LegacyDecibels(*v))
         return std::nullopt;
-    return static_cast<float>(std::log(*v) * 8.65617024533378);
+    return v;
 }
 
 // 0..1 of a rate or bit depth; 1 for a value of nothing.
@@ -176,8 +178,10 @@ bool ReadTs1EffectKind(BParFX& fx, const Ts2AttrList& list, uint16_t version)
         Ts1Store(list, "color", fx.reverb.values[BParFXReverb::Color]);
         Ts1Store(list, "filter", fx.reverb.values[BParFXReverb::Damping]);
         return true;
+    case BParFX::kFilter:
+        ReadOvSSFilter(fx.filter, list, version);
+        return true;
     default:
-        // The filter's version-1 form is not read.
         return false;
     }
 }

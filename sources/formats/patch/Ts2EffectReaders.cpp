@@ -1,6 +1,7 @@
 #include "formats/patch/Ts2EffectReaders.h"
 
 #include "engine/parblocks/BParFX.h"
+#include "formats/patch/LegacyValueConversions.h"
 #include "formats/patch/Ts2ObjectReaders.h"
 #include "gp/LogChannel.h"
 
@@ -35,7 +36,7 @@ bool Ts2EffectNoteValue(Ts2PairScan& s, const char* name, BNoteValue& value)
 void Ts2EffectDecibelsOf(float& field, float read, float fallback, const char* name)
 {
     float v = read;
-    if (Ts2LegacyDecibels(v)) {
+    if (LegacyDecibels(v)) {
         field = v;
         return;
     }
@@ -195,14 +196,6 @@ int32_t ReadTs2Phaser(BParFXPhaser& b, const Ts2AttrList& list)
 
 } // namespace
 
-bool Ts2LegacyDecibels(float& value)
-{
-    if (!(value > 0.0f) || !std::isfinite(value))
-        return false;
-    value = std::log(value) * 8.65617f;
-    return true;
-}
-
 int32_t Ts2EffectTypeOfKind(int32_t kindCode)
 {
     for (const Ts2EffectKind& k : kTs2EffectKinds)
@@ -213,13 +206,14 @@ int32_t Ts2EffectTypeOfKind(int32_t kindCode)
 
 // --- Kinds with conversions
 
-int32_t ReadTs2Filter(BParFXFilter& b, const Ts2AttrList& list)
+namespace {
+
+// The filter of both generations: one key table, each with its own type words
+// and its own rule for when the equaliser gains stand on the level curve.
+template <size_t N, class GainsOnCurve>
+int32_t ReadTextPatchFilter(BParFXFilter& b, const Ts2AttrList& list, const Ts2PairScan::Word (&types)[N],
+                            uint16_t& version, GainsOnCurve gainsOnCurve)
 {
-    static const Ts2PairScan::Word kTypes[] = {
-        {"lp1pole", 2},  {"hp1pole", 3},  {"bp2pole", 4},   {"lp2pole", 6},  {"hp2pole", 7},
-        {"lp4pole", 8},  {"hp4pole", 9},  {"bp4pole", 10},  {"br4pole", 11}, {"lp6pole", 12},
-        {"phaser", 13},  {"vowelA", 14},  {"vowelB", 15},   {"duvane4", 16}, {"ladder", 17},
-        {"versatile", 19}, {"eq1band", 86}, {"eq2band", 87}, {"eq3band", 88}};
     using F = BParFXFilter;
     static const Ts2FlatKey kKeys[] = {
         {"cutoff", F::Cutoff},      {"resonance", F::Reso},   {"gain", F::Gain},        {"shiftB", F::Shift2},
@@ -229,11 +223,10 @@ int32_t ReadTs2Filter(BParFXFilter& b, const Ts2AttrList& list)
         {"bandWidth_1", F::Bandwidth1}, {"bandWidth_2", F::Bandwidth2}, {"bandWidth_3", F::Bandwidth3}};
     static const char* const kGains[] = {"gain_1", "gain_2", "gain_3"};
     static const int32_t kGainSlots[] = {F::Gain1, F::Gain2, F::Gain3};
-    uint16_t version = b.revision;
     float gains[3] = {};
     bool gainRead[3] = {};
     const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
-        s.Choice("type", kTypes, std::size(kTypes), b.filterType);
+        s.Choice("type", types, N, b.filterType);
         for (const Ts2FlatKey& k : kKeys)
             s.Real(k.name, b.values[k.index]);
         for (int32_t i = 0; i < 3; ++i)
@@ -241,17 +234,44 @@ int32_t ReadTs2Filter(BParFXFilter& b, const Ts2AttrList& list)
                 gainRead[i] = true;
         s.Version(version);
     });
-    const bool equaliser = b.filterType >= 86 && b.filterType <= 88;
+    const bool onCurve = b.filterType >= 86 && b.filterType <= 88 && gainsOnCurve(version);
     for (int32_t i = 0; i < 3; ++i) {
         if (!gainRead[i])
             continue;
         float& field = b.values[kGainSlots[i]];
-        if (version < 0x0080 && equaliser)
+        if (onCurve)
             Ts2EffectDecibelsOf(field, gains[i], field, kGains[i]);
         else
             field = gains[i];
     }
     return consumed;
+}
+
+} // namespace
+
+int32_t ReadTs2Filter(BParFXFilter& b, const Ts2AttrList& list)
+{
+    static const Ts2PairScan::Word kTypes[] = {
+        {"lp1pole", 2},  {"hp1pole", 3},  {"bp2pole", 4},   {"lp2pole", 6},  {"hp2pole", 7},
+        {"lp4pole", 8},  {"hp4pole", 9},  {"bp4pole", 10},  {"br4pole", 11}, {"lp6pole", 12},
+        {"phaser", 13},  {"vowelA", 14},  {"vowelB", 15},   {"duvane4", 16}, {"ladder", 17},
+        {"versatile", 19}, {"eq1band", 86}, {"eq2band", 87}, {"eq3band", 88}};
+    uint16_t version = b.revision;
+    return ReadTextPatchFilter(b, list, kTypes, version, [](uint16_t v) { return v < 0x0080; });
+}
+
+int32_t ReadOvSSFilter(BParFXFilter& b, const Ts2AttrList& list, uint16_t version)
+{
+    // No four-pole ladder words yet; the sample-and-hold word names the two-pole low-pass.
+    static const Ts2PairScan::Word kTypes[] = {
+        {"lp1pole", 2},  {"hp1pole", 3},  {"bp2pole", 4},   {"lp2pole", 6},  {"hp2pole", 7},
+        {"lp4pole", 8},  {"hp4pole", 9},  {"bp4pole", 10},  {"br4pole", 11}, {"lp6pole", 12},
+        {"phaser", 13},  {"vowelA", 14},  {"vowelB", 15},   {"sampleAndHold", 6},
+        {"versatile", 19}, {"eq1band", 86}, {"eq2band", 87}, {"eq3band", 88}};
+    b.revision = version;
+    // The element's header carries the version: a pair of that name is not one.
+    uint16_t ignored = 0;
+    return ReadTextPatchFilter(b, list, kTypes, ignored, [](uint16_t) { return true; });
 }
 
 int32_t ReadTs2Compressor(BParFXCompressor& b, const Ts2AttrList& list)

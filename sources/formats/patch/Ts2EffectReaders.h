@@ -41,6 +41,9 @@ int32_t Ts2EffectTypeOfKind(int32_t kindCode);
 // The kinds whose reading converts or resolves something; the others are
 // read by ReadTs2EffectSlot alone.
 int32_t ReadTs2Filter(BParFXFilter& block, const Ts2AttrList& list);
+// The version-1 filter element: its version from the element's header; the
+// equaliser gains read stand on the level curve at every version.
+int32_t ReadOvSSFilter(BParFXFilter& block, const Ts2AttrList& list, uint16_t version);
 int32_t ReadTs2Compressor(BParFXCompressor& block, const Ts2AttrList& list);
 int32_t ReadTs2Limiter(BParFXLimiter& block, const Ts2AttrList& list);
 int32_t ReadTs2LoFi(BParFXLoFi& block, const Ts2AttrList& list);
@@ -50,7 +53,3 @@ int32_t ReadTs2Delay(BParFXDelay& block, const Ts2AttrList& list);
 int32_t ReadTs2SendLevels(BParFXSendLevels& block, const Ts2AttrList& list);
 int32_t ReadTs2IRC(BParFXIRC& block, const Ts2AttrList& list, const Ts2EffectContext& context);
 int32_t ReadTs2SurroundPanner(BParFXSurroundPanner& block, const Ts2AttrList& list);
-
-// ln(x) x 8.65617 in single precision, the older files' level curve; false
-// (value unchanged) when x has no finite logarithm.
-bool Ts2LegacyDecibels(float& value);

@@ -1,5 +1,6 @@
 #include "formats/patch/Ts2ModulatorReaders.h"
 
+
 #include "engine/parameters/ModTargetNameRegistry.h"
 #include "engine/parblocks/BModCurve.h"
 #include "engine/parblocks/BModTable.h"
@@ -7,6 +8,7 @@
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/parblocks/BParModKinds.h"
+#include "formats/patch/LegacyValueConversions.h"
 #include "formats/patch/Ts2EffectReaders.h"
 #include "formats/patch/Ts2ObjectReaders.h"
 #include "gp/LogChannel.h"
@@ -359,7 +361,7 @@ int32_t ReadTs2EnvFollower(BParEnvF& f, const Ts2AttrList& list)
     });
     if (speedRead) {
         if (version < 0x0060 && speed > 0.0f)
-            Ts2LegacyDecibels(speed);
+            LegacyDecibels(speed);
         f.values[BParEnvF::Adapt] = speed;
     }
     return consumed;

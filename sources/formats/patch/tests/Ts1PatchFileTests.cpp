@@ -75,6 +75,7 @@ struct V1Group {
     std::string parameters = V1("volume", "0.5");
     std::string start;
     std::string grain = "<Grain version=\"1.0\"/>";
+    std::string filter = "<Filter version=\"1.0\"/>";
     std::string modulators = "<IntModulators/>\n<ExtModulators/>";
 };
 
@@ -82,7 +83,7 @@ std::string V1GroupXml(const V1Group& g)
 {
     return "<OvSS_Group index=\"0\" name=\"g\" version=\"" + g.version + "\">\n<Parameters>" + g.parameters +
            "</Parameters>\n<PlayPosOffset version=\"1.0\"/>\n<LoopOffset version=\"1.0\"></LoopOffset>\n"
-           + g.sendLevels + "\n" + g.start + g.grain + "\n<Filter version=\"1.0\"/>\n" + g.inserts +
+           + g.sendLevels + "\n" + g.start + g.grain + "\n" + g.filter + "\n" + g.inserts +
            "\n" + g.modulators + "\n</OvSS_Group>\n";
 }
 
@@ -457,6 +458,97 @@ TEST_F(Ts1PatchFiles, TheCompressorsThresholdIsHeard)
     const double pressed = rms(Fx("FXCompressor", "1.0", V1("threshold", "0.01")));
     ASSERT_GT(open, 0.01);
     EXPECT_LT(20.0 * std::log10(pressed / open), -1.0) << open << " " << pressed;
+}
+
+// The filter element of a group: its type words, its equaliser gains on the
+// level curve at every version, and its sound equal to a filter built directly.
+TEST_F(Ts1PatchFiles, TheFilterElementReadsItsWordsAndSoundsAsTheOneBuiltDirectly)
+{
+    struct Row {
+        const char* pairs;
+        int32_t type;
+        float gain1;
+        float gain2;
+    } rows[] = {
+        {"<V name=\"type\" value=\"eq3band\"/><V name=\"gain_1\" value=\"1\"/><V name=\"gain_2\" value=\"0.5\"/>",
+         88, 0.0f, -6.0f},
+        {"<V name=\"type\" value=\"sampleAndHold\"/><V name=\"gain_1\" value=\"0.5\"/>", 6, 0.5f, 0.0f},
+        {"<V name=\"type\" value=\"ladder\"/><V name=\"gain_1\" value=\"-1\"/>", -1, -1.0f, 0.0f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.pairs);
+        V1Group g;
+        g.filter = Fx("Filter", "0.50", r.pairs);
+        ASSERT_EQ(LoadV1("f.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {g})), kLoadOk);
+        const BParFX* fx = Group()->insertEffects.Get(0);
+        ASSERT_NE(fx, nullptr);
+        ASSERT_EQ(fx->effectType, BParFX::kFilter);
+        EXPECT_EQ(fx->filter.revision, 0x0050);
+        BParFX reset;
+        reset.SetDefaults();
+        EXPECT_EQ(fx->filter.filterType, r.type >= 0 ? r.type : reset.filter.filterType);
+        EXPECT_NEAR(fx->filter.values[BParFXFilter::Gain1], r.gain1, 0.01f);
+        if (r.type == 88) {
+            EXPECT_NEAR(fx->filter.values[BParFXFilter::Gain2], r.gain2, 0.01f);
+        }
+        EXPECT_TRUE(std::isfinite(fx->filter.values[BParFXFilter::Gain3]));
+    }
+
+    // An instrument's FXFilter goes to the instrument's own chain.
+    std::string instrument = V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}});
+    instrument.insert(instrument.find("<Groups>"),
+                      "<FXCompressor version=\"1.0\"/>\n<FXLoFi version=\"1.0\"/>\n<FXShaper version=\"1.0\"/>\n"
+                      "<FXStereo version=\"1.0\"/>\n" +
+                          Fx("FXFilter", "1.0", V1("outLevel", "0.5") + Fx("Filter", "1.0", V1("type", "hp2pole"))) +
+                          "<FXDistortion version=\"1.0\"/>\n");
+    folder_.write("p.qzi", V1FileBytes(instrument));
+    ASSERT_EQ(LoadPatch(engine_.get(), 0, -1, PathOf("p.qzi"), true, false, false, false, false, nullptr), kLoadOk);
+    ASSERT_TRUE(Program()->GetMainBus().effects.IsPresent(0));
+    EXPECT_EQ(Program()->GetMainBus().effects.Get(0)->filter.filterType, 7);
+    EXPECT_FLOAT_EQ(Program()->GetMainBus().effects.Get(0)->outputLevel, 0.5f);
+
+    V1Group g;
+    g.filter = Fx("Filter", "1.0", V1("type", "lp2pole") + V1("cutoff", "0.05") + V1("resonance", "0"));
+    folder_.write("filtered.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {g})));
+    folder_.write("plain.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}})));
+    {
+        BInstrument scratch(nullptr);
+        ASSERT_EQ(LoadPatch(&scratch, 0, -1, PathOf("plain.qzi"), true, false, false, false, false, nullptr), kLoadOk);
+        BParFX* fx = scratch.GetProgram(0)->GetGroup(0)->insertEffects.ResetSlot(0);
+        ASSERT_NE(fx, nullptr);
+        fx->effectType = BParFX::kFilter;
+        fx->filter.filterType = 6;
+        fx->filter.values[BParFXFilter::Cutoff] = 0.05f;
+        fx->filter.values[BParFXFilter::Reso] = 0.0f;
+        fx->filter.revision = 0x0100;
+        scratch.FinishLoad(-1, false, -1, false);
+        Save(scratch, "built.qzi", 0, 0);
+    }
+    auto play = [this](const char* file, uint32_t block, float rate) {
+        OpenWithPatch(file, rate);
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+        std::vector<float> out = RenderLeft(block, 6600);
+        host_.reset();
+        return out;
+    };
+    auto rms = [](const std::vector<float>& x) {
+        double e = 0.0;
+        for (size_t i = 2200; i < x.size(); ++i)
+            e += double(x[i]) * x[i];
+        return std::sqrt(e / double(x.size() - 2200));
+    };
+    for (float rate : {44100.0f, 48000.0f})
+        for (uint32_t block : {17u, 100u}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, block " << block);
+            const std::vector<float> old = play("filtered.qzi", block, rate);
+            const std::vector<float> built = play("built.qzi", block, rate);
+            ASSERT_EQ(old.size(), built.size());
+            for (size_t i = 0; i < old.size(); ++i)
+                ASSERT_FLOAT_EQ(old[i], built[i]) << i;
+            const double plain = rms(play("plain.qzi", block, rate));
+            ASSERT_GT(plain, 1e-3);
+            EXPECT_LT(20.0 * std::log10(rms(old) / plain), -6.0);
+        }
 }
 
 // --- Modulators
