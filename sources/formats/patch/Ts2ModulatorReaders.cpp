@@ -1,6 +1,5 @@
 #include "formats/patch/Ts2ModulatorReaders.h"
 
-
 #include "engine/parameters/ModTargetNameRegistry.h"
 #include "engine/parblocks/BModCurve.h"
 #include "engine/parblocks/BModTable.h"
