@@ -108,11 +108,8 @@ bool ReadTs1EffectKind(BParFX& fx, const Ts2AttrList& list, uint16_t version)
         return true;
     }
     case BParFX::kInverter:
+        ReadTs2Inverter(fx.inverter, list);
         fx.inverter.revision = version;
-        if (const char* phase = list.Find("phase"))
-            fx.inverter.option573 = ReadTs2Flag(phase);
-        if (const char* panorama = list.Find("panorama"))
-            fx.inverter.option574 = ReadTs2Flag(panorama);
         return true;
     case BParFX::kLoFi: {
         BParFXLoFi& l = fx.lofi;
@@ -137,46 +134,28 @@ bool ReadTs1EffectKind(BParFX& fx, const Ts2AttrList& list, uint16_t version)
             fx.stereoSpread.values[BParFXStereoSpread::Spread] = version < 0x0070 ? *spread * 2.0f - 1.0f : *spread;
         return true;
     case BParFX::kDistortion:
+        ReadTs2Distortion(fx.distortion, list);
         fx.distortion.revision = version;
-        Ts1Store(list, "drive", fx.distortion.values[BParFXDistortion::Drive]);
-        Ts1Store(list, "damping", fx.distortion.values[BParFXDistortion::Damping]);
-        if (const char* type = list.Find("type")) {
-            if (std::strcmp(type, "tube") == 0)
-                fx.distortion.type = 0;
-            else if (std::strcmp(type, "transistor") == 0)
-                fx.distortion.type = 1;
-        }
         return true;
+    // The timed kinds start from a free quarter note; their note value pair syncs them.
     case BParFX::kDelay:
-        Ts1Store(list, "time", fx.delay.values[BParFXDelay::Time]);
-        Ts1Store(list, "feedback", fx.delay.values[BParFXDelay::Feedback]);
-        Ts1Store(list, "panning", fx.delay.values[BParFXDelay::Pan]);
-        Ts1Store(list, "damping", fx.delay.values[BParFXDelay::Damping]);
+        fx.delay.timeSync.Reset();
+        ReadTs2Delay(fx.delay, list);
         return true;
     case BParFX::kChorus:
-        Ts1Store(list, "depth", fx.chorus.values[BParFXChorus::Depth]);
-        Ts1Store(list, "speed", fx.chorus.values[BParFXChorus::Speed]);
-        Ts1Store(list, "phase", fx.chorus.values[BParFXChorus::Phase]);
+        fx.chorus.speedSync.Reset();
+        ReadTs2Chorus(fx.chorus, list);
         return true;
     case BParFX::kFlanger:
-        Ts1Store(list, "depth", fx.flanger.values[BParFXFlanger::Depth]);
-        Ts1Store(list, "feedback", fx.flanger.values[BParFXFlanger::Feedback]);
-        Ts1Store(list, "speed", fx.flanger.values[BParFXFlanger::Speed]);
-        Ts1Store(list, "phase", fx.flanger.values[BParFXFlanger::Phase]);
-        Ts1Store(list, "color", fx.flanger.values[BParFXFlanger::Color]);
+        fx.flanger.speedSync.Reset();
+        ReadTs2Flanger(fx.flanger, list);
         return true;
     case BParFX::kPhaser:
-        Ts1Store(list, "depth", fx.phaser.values[BParFXPhaser::Depth]);
-        Ts1Store(list, "feedback", fx.phaser.values[BParFXPhaser::Feedback]);
-        Ts1Store(list, "speed", fx.phaser.values[BParFXPhaser::Speed]);
-        Ts1Store(list, "phase", fx.phaser.values[BParFXPhaser::Phase]);
+        fx.phaser.speedSync.Reset();
+        ReadTs2Phaser(fx.phaser, list);
         return true;
     case BParFX::kReverb:
-        Ts1Store(list, "preDelay", fx.reverb.values[BParFXReverb::PreDelay]);
-        Ts1Store(list, "roomsize", fx.reverb.values[BParFXReverb::Size]);
-        Ts1Store(list, "stereo", fx.reverb.values[BParFXReverb::Stereo]);
-        Ts1Store(list, "color", fx.reverb.values[BParFXReverb::Color]);
-        Ts1Store(list, "filter", fx.reverb.values[BParFXReverb::Damping]);
+        ReadTs2Reverb(fx.reverb, list);
         return true;
     case BParFX::kFilter:
         ReadOvSSFilter(fx.filter, list, version);

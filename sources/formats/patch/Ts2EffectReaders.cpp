@@ -87,17 +87,6 @@ int32_t ReadTs2Gainer(BParFXGainer& b, const Ts2AttrList& list)
     return ReadTs2FlatKind(b.values, kKeys, list, version);
 }
 
-int32_t ReadTs2Inverter(BParFXInverter& b, const Ts2AttrList& list)
-{
-    uint16_t version = 0;
-    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
-        s.Flag("phase", b.option573);
-        s.Flag("panorama", b.option574);
-        s.Version(version);
-    });
-    return consumed;
-}
-
 int32_t ReadTs2Dyx(BParFXDYX& b, const Ts2AttrList& list)
 {
     uint16_t version = 0;
@@ -106,19 +95,6 @@ int32_t ReadTs2Dyx(BParFXDYX& b, const Ts2AttrList& list)
         s.Real("dry", b.values[BParFXDYX::Amount]);
         s.Int("morphMapIdx", b.mapId);
         s.Flag("linearPhase", b.flag);
-        s.Version(version);
-    });
-    return consumed;
-}
-
-int32_t ReadTs2Distortion(BParFXDistortion& b, const Ts2AttrList& list)
-{
-    static const Ts2PairScan::Word kTypes[] = {{"tube", 0}, {"transistor", 1}};
-    uint16_t version = 0;
-    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
-        s.Choice("type", kTypes, std::size(kTypes), b.type);
-        s.Real("drive", b.values[BParFXDistortion::Drive]);
-        s.Real("damping", b.values[BParFXDistortion::Damping]);
         s.Version(version);
     });
     return consumed;
@@ -168,6 +144,34 @@ int32_t ReadTs2Modulation(Block& b, const Ts2FlatKey* keys, size_t count, BNoteV
     return consumed;
 }
 
+} // namespace
+
+// --- Kinds read as they stand
+
+int32_t ReadTs2Inverter(BParFXInverter& b, const Ts2AttrList& list)
+{
+    uint16_t version = 0;
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
+        s.Flag("phase", b.option573);
+        s.Flag("panorama", b.option574);
+        s.Version(version);
+    });
+    return consumed;
+}
+
+int32_t ReadTs2Distortion(BParFXDistortion& b, const Ts2AttrList& list)
+{
+    static const Ts2PairScan::Word kTypes[] = {{"tube", 0}, {"transistor", 1}};
+    uint16_t version = 0;
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
+        s.Choice("type", kTypes, std::size(kTypes), b.type);
+        s.Real("drive", b.values[BParFXDistortion::Drive]);
+        s.Real("damping", b.values[BParFXDistortion::Damping]);
+        s.Version(version);
+    });
+    return consumed;
+}
+
 int32_t ReadTs2Chorus(BParFXChorus& b, const Ts2AttrList& list)
 {
     static const Ts2FlatKey kKeys[] = {
@@ -194,7 +198,16 @@ int32_t ReadTs2Phaser(BParFXPhaser& b, const Ts2AttrList& list)
     return ReadTs2Modulation(b, kKeys, std::size(kKeys), b.speedSync, list);
 }
 
-} // namespace
+int32_t ReadTs2Reverb(BParFXReverb& b, const Ts2AttrList& list)
+{
+    static const Ts2FlatKey kKeys[] = {{"preDelay", BParFXReverb::PreDelay},
+                                       {"roomsize", BParFXReverb::Size},
+                                       {"color", BParFXReverb::Color},
+                                       {"stereo", BParFXReverb::Stereo},
+                                       {"filter", BParFXReverb::Damping}};
+    uint16_t version = 0;
+    return ReadTs2FlatKind(b.values, kKeys, list, version);
+}
 
 int32_t Ts2EffectTypeOfKind(int32_t kindCode)
 {
@@ -617,16 +630,7 @@ int32_t ReadTs2EffectSlot(BParFX& slot, const Ts2AttrList& slotList, const Ts2At
     case kTs2KindChorus: count += ReadTs2Chorus(slot.chorus, kindList); break;
     case kTs2KindFlanger: count += ReadTs2Flanger(slot.flanger, kindList); break;
     case kTs2KindPhaser: count += ReadTs2Phaser(slot.phaser, kindList); break;
-    case kTs2KindReverb: {
-        static const Ts2FlatKey kKeys[] = {{"preDelay", BParFXReverb::PreDelay},
-                                           {"roomsize", BParFXReverb::Size},
-                                           {"color", BParFXReverb::Color},
-                                           {"stereo", BParFXReverb::Stereo},
-                                           {"filter", BParFXReverb::Damping}};
-        uint16_t v = 0;
-        count += ReadTs2FlatKind(slot.reverb.values, kKeys, kindList, v);
-        break;
-    }
+    case kTs2KindReverb: count += ReadTs2Reverb(slot.reverb, kindList); break;
     case kTs2KindDelay: count += ReadTs2Delay(slot.delay, kindList); break;
     case kTs2KindSendLevels: count += ReadTs2SendLevels(slot.sendLevels, kindList); break;
     case kTs2KindIRC: count += ReadTs2IRC(slot.irc, kindList, context); break;

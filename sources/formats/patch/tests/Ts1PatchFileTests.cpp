@@ -7,6 +7,7 @@
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParFXInsertKinds.h"
+#include "engine/parblocks/BParFXSendKinds.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/parblocks/BParModKinds.h"
 #include "engine/parblocks/BParSrcMode.h"
@@ -549,6 +550,42 @@ TEST_F(Ts1PatchFiles, TheFilterElementReadsItsWordsAndSoundsAsTheOneBuiltDirectl
             ASSERT_GT(plain, 1e-3);
             EXPECT_LT(20.0 * std::log10(rms(old) / plain), -6.0);
         }
+}
+
+// The send elements keep their fixed slots; a note value pair syncs the timed
+// kinds, which otherwise start free at one beat.
+TEST_F(Ts1PatchFiles, SendElementsReadTheirNoteValuesAndKeys)
+{
+    std::string instrument = V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}});
+    auto replace = [&instrument](const std::string& from, const std::string& to) {
+        instrument.replace(instrument.find(from), from.size(), to);
+    };
+    replace("<FXDelay version=\"1.0\"/>", Fx("FXDelay", "1.0", V1("time", "0.25") + V1("noteValue_time", "0.5") +
+                                                             V1("returnLevel", "0.5")));
+    replace("<FXChorus version=\"1.0\"/>", Fx("FXChorus", "1.0", V1("depth", "0.3")));
+    replace("<FXFlanger version=\"1.0\"/>", Fx("FXFlanger", "1.0", V1("noteValue_speed", "2") + V1("color", "0.7")));
+    replace("<FXReverb version=\"1.0\"/>", Fx("FXReverb", "1.0", V1("roomsize", "0.9") + V1("bypass", "yes")));
+    folder_.write("sends.qzi", V1FileBytes(instrument));
+    ASSERT_EQ(LoadPatch(engine_.get(), 0, -1, PathOf("sends.qzi"), true, false, false, false, false, nullptr), kLoadOk);
+    const auto& sends = Program()->sendEffects;
+    ASSERT_NE(sends.Get(0), nullptr);
+    const BParFX& delay = *sends.Get(0);
+    EXPECT_EQ(delay.effectType, BParFX::kDelay);
+    EXPECT_FLOAT_EQ(delay.delay.values[BParFXDelay::Time], 0.25f);
+    EXPECT_TRUE(delay.delay.timeSync.synced);
+    EXPECT_FLOAT_EQ(delay.delay.timeSync.unit, 0.5f);
+    EXPECT_FLOAT_EQ(delay.outputLevel, 0.5f);
+    ASSERT_NE(sends.Get(1), nullptr);
+    EXPECT_FLOAT_EQ(sends.Get(1)->chorus.values[BParFXChorus::Depth], 0.3f);
+    EXPECT_FALSE(sends.Get(1)->chorus.speedSync.synced);
+    EXPECT_FLOAT_EQ(sends.Get(1)->chorus.speedSync.unit, 1.0f);
+    ASSERT_NE(sends.Get(2), nullptr);
+    EXPECT_TRUE(sends.Get(2)->flanger.speedSync.synced);
+    EXPECT_FLOAT_EQ(sends.Get(2)->flanger.values[BParFXFlanger::Color], 0.7f);
+    ASSERT_NE(sends.Get(4), nullptr);
+    EXPECT_EQ(sends.Get(4)->effectType, BParFX::kReverb);
+    EXPECT_FLOAT_EQ(sends.Get(4)->reverb.values[BParFXReverb::Size], 0.9f);
+    EXPECT_TRUE(sends.Get(4)->bypassed);
 }
 
 // --- Modulators
