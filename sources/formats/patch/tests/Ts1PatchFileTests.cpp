@@ -512,19 +512,7 @@ TEST_F(Ts1PatchFiles, TheFilterElementReadsItsWordsAndSoundsAsTheOneBuiltDirectl
     g.filter = Fx("Filter", "1.0", V1("type", "lp2pole") + V1("cutoff", "0.05") + V1("resonance", "0"));
     folder_.write("filtered.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {g})));
     folder_.write("plain.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}})));
-    {
-        BInstrument scratch(nullptr);
-        ASSERT_EQ(LoadPatch(&scratch, 0, -1, PathOf("plain.qzi"), true, false, false, false, false, nullptr), kLoadOk);
-        BParFX* fx = scratch.GetProgram(0)->GetGroup(0)->insertEffects.ResetSlot(0);
-        ASSERT_NE(fx, nullptr);
-        fx->effectType = BParFX::kFilter;
-        fx->filter.filterType = 6;
-        fx->filter.values[BParFXFilter::Cutoff] = 0.05f;
-        fx->filter.values[BParFXFilter::Reso] = 0.0f;
-        fx->filter.revision = 0x0100;
-        scratch.FinishLoad(-1, false, -1, false);
-        Save(scratch, "built.qzi", 0, 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveWithGroupLowPass("plain.qzi", "built.qzi", 0.05f, 0x0100));
     auto play = [this](const char* file, uint32_t block, float rate) {
         OpenWithPatch(file, rate);
         host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
