@@ -41,6 +41,14 @@ int32_t ClampLegacyVoiceCount(int64_t voices)
     return static_cast<int32_t>(std::clamp<int64_t>(voices, 0, BVoiceLimit::kMaxVoices));
 }
 
+bool LegacyDecibels(float& value)
+{
+    if (!(value > 0.0f) || !std::isfinite(value))
+        return false;
+    value = static_cast<float>(std::log(double(value)) * 8.65617024533378);
+    return true;
+}
+
 float LegacyFormantOctaves(float ratio)
 {
     return ratio > 0.0f && std::isfinite(ratio) ? std::log(ratio) * 1.442695f : 0.0f;

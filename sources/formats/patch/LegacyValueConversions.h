@@ -17,3 +17,7 @@ int32_t ClampLegacyVoiceCount(int64_t voices);
 // A formant ratio as octaves; a ratio of 0 or below has no octave value and
 // gives the neutral 0.
 float LegacyFormantOctaves(float ratio);
+
+// ln(x) x 8.65617..., the older files' level curve (not 20 / ln 10); false,
+// the value unchanged, when x has no finite logarithm.
+bool LegacyDecibels(float& value);

@@ -62,6 +62,7 @@ constexpr uint16_t kProgramListChunkId = 54;
 constexpr uint16_t kContainerSetChunkId = 55;
 
 MissingFileResolver* g_resolver = nullptr;
+thread_local LegacyProgress* t_legacyLoadProgress = nullptr;
 
 // The older readers' status for a file they could not build anything from.
 constexpr int32_t kLegacyNothingBuilt = 2;
@@ -100,6 +101,7 @@ int32_t DefaultKitLoader(BEngine* engine, const BPath& path, const LegacyLoadReq
     if (request.kind != kKindMulti && request.kind != kKindInstrument)
         return kLegacyNothingBuilt;
     BPatchParser parser(engine);
+    parser.progress = t_legacyLoadProgress;
     const bool multi = request.kind == kKindMulti;
     const int32_t status = LoadTextPatch(parser, path, multi, multi ? -1 : request.slotIndex,
                                          path.GetExtensionUpper() == "KIT");
@@ -113,6 +115,7 @@ int32_t DefaultSecondGenerationLoader(BEngine* engine, const BPath& path, const 
     if (request.scanOnly)
         return RunLegacyReader<BTs2PatchParser>(engine, path, request);
     BTs2PatchParser parser(engine);
+    parser.progress = t_legacyLoadProgress;
     parser.merge = request.merge;
     int32_t loadKind = 3;
     int32_t target = request.slotIndex;
@@ -906,6 +909,13 @@ void SetLoadMissingFileResolver(MissingFileResolver* resolver)
 {
     g_resolver = resolver;
 }
+
+LegacyLoadProgressScope::LegacyLoadProgressScope(LegacyProgress* progress) : previous_(t_legacyLoadProgress)
+{
+    t_legacyLoadProgress = progress;
+}
+
+LegacyLoadProgressScope::~LegacyLoadProgressScope() { t_legacyLoadProgress = previous_; }
 
 void SetLegacyPatchLoaders(LegacyPatchLoader kitLoader, LegacyPatchLoader secondGenerationLoader)
 {

@@ -17,6 +17,7 @@
 
 class BEngine;
 class BinPatchHeader;
+class LegacyProgress;
 class BOVSRepository;
 struct LoadSource;
 
@@ -127,6 +128,18 @@ struct LegacyLoadRequest {
     bool readerOption = false;
     bool merge = false;
     bool scanOnly = false; // pre-scan the file's references into the shared table
+};
+// The progress display the older readers of this thread's loads report to and
+// ask whether the user stops them; a progress job sets it for its load.
+class LegacyLoadProgressScope {
+public:
+    explicit LegacyLoadProgressScope(LegacyProgress* progress);
+    ~LegacyLoadProgressScope();
+    LegacyLoadProgressScope(const LegacyLoadProgressScope&) = delete;
+    LegacyLoadProgressScope& operator=(const LegacyLoadProgressScope&) = delete;
+
+private:
+    LegacyProgress* previous_;
 };
 using LegacyPatchLoader = int32_t (*)(BEngine* engine, const BPath& path, const LegacyLoadRequest& request);
 void SetLegacyPatchLoaders(LegacyPatchLoader kitLoader, LegacyPatchLoader secondGenerationLoader);

@@ -8,7 +8,9 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "formats/patch/LegacyPatchReader.h"
+#include "formats/patch/LegacyValueConversions.h"
 #include "formats/patch/Ts1ObjectReaders.h"
+#include "formats/patch/Ts2EffectReaders.h"
 #include "formats/patch/Ts2ObjectReaders.h"
 #include "gp/LogChannel.h"
 
@@ -47,13 +49,13 @@ void Ts1Store(const Ts2AttrList& list, const char* name, float& field)
         field = *v;
 }
 
-// ln(x) x 8.656..., the formats' own dB scale; only for a read positive value.
+// The level curve only on a read value that has a logarithm.
 std::optional<float> Ts1Decibels(const Ts2AttrList& list, const char* name)
 {
-    const std::optional<float> v = Ts1EffectReal(list, name);
-    if (!v || !(*v > 0.0f))
+    std::optional<float> v = Ts1EffectReal(list, name);
+    if (!v || !LegacyDecibels(*v))
         return std::nullopt;
-    return static_cast<float>(std::log(*v) * 8.65617024533378);
+    return v;
 }
 
 // 0..1 of a rate or bit depth; 1 for a value of nothing.
@@ -106,11 +108,8 @@ bool ReadTs1EffectKind(BParFX& fx, const Ts2AttrList& list, uint16_t version)
         return true;
     }
     case BParFX::kInverter:
+        ReadTs2Inverter(fx.inverter, list);
         fx.inverter.revision = version;
-        if (const char* phase = list.Find("phase"))
-            fx.inverter.option573 = ReadTs2Flag(phase);
-        if (const char* panorama = list.Find("panorama"))
-            fx.inverter.option574 = ReadTs2Flag(panorama);
         return true;
     case BParFX::kLoFi: {
         BParFXLoFi& l = fx.lofi;
@@ -135,49 +134,33 @@ bool ReadTs1EffectKind(BParFX& fx, const Ts2AttrList& list, uint16_t version)
             fx.stereoSpread.values[BParFXStereoSpread::Spread] = version < 0x0070 ? *spread * 2.0f - 1.0f : *spread;
         return true;
     case BParFX::kDistortion:
+        ReadTs2Distortion(fx.distortion, list);
         fx.distortion.revision = version;
-        Ts1Store(list, "drive", fx.distortion.values[BParFXDistortion::Drive]);
-        Ts1Store(list, "damping", fx.distortion.values[BParFXDistortion::Damping]);
-        if (const char* type = list.Find("type")) {
-            if (std::strcmp(type, "tube") == 0)
-                fx.distortion.type = 0;
-            else if (std::strcmp(type, "transistor") == 0)
-                fx.distortion.type = 1;
-        }
         return true;
+    // The timed kinds start from a free quarter note; their note value pair syncs them.
     case BParFX::kDelay:
-        Ts1Store(list, "time", fx.delay.values[BParFXDelay::Time]);
-        Ts1Store(list, "feedback", fx.delay.values[BParFXDelay::Feedback]);
-        Ts1Store(list, "panning", fx.delay.values[BParFXDelay::Pan]);
-        Ts1Store(list, "damping", fx.delay.values[BParFXDelay::Damping]);
+        fx.delay.timeSync.Reset();
+        ReadTs2Delay(fx.delay, list);
         return true;
     case BParFX::kChorus:
-        Ts1Store(list, "depth", fx.chorus.values[BParFXChorus::Depth]);
-        Ts1Store(list, "speed", fx.chorus.values[BParFXChorus::Speed]);
-        Ts1Store(list, "phase", fx.chorus.values[BParFXChorus::Phase]);
+        fx.chorus.speedSync.Reset();
+        ReadTs2Chorus(fx.chorus, list);
         return true;
     case BParFX::kFlanger:
-        Ts1Store(list, "depth", fx.flanger.values[BParFXFlanger::Depth]);
-        Ts1Store(list, "feedback", fx.flanger.values[BParFXFlanger::Feedback]);
-        Ts1Store(list, "speed", fx.flanger.values[BParFXFlanger::Speed]);
-        Ts1Store(list, "phase", fx.flanger.values[BParFXFlanger::Phase]);
-        Ts1Store(list, "color", fx.flanger.values[BParFXFlanger::Color]);
+        fx.flanger.speedSync.Reset();
+        ReadTs2Flanger(fx.flanger, list);
         return true;
     case BParFX::kPhaser:
-        Ts1Store(list, "depth", fx.phaser.values[BParFXPhaser::Depth]);
-        Ts1Store(list, "feedback", fx.phaser.values[BParFXPhaser::Feedback]);
-        Ts1Store(list, "speed", fx.phaser.values[BParFXPhaser::Speed]);
-        Ts1Store(list, "phase", fx.phaser.values[BParFXPhaser::Phase]);
+        fx.phaser.speedSync.Reset();
+        ReadTs2Phaser(fx.phaser, list);
         return true;
     case BParFX::kReverb:
-        Ts1Store(list, "preDelay", fx.reverb.values[BParFXReverb::PreDelay]);
-        Ts1Store(list, "roomsize", fx.reverb.values[BParFXReverb::Size]);
-        Ts1Store(list, "stereo", fx.reverb.values[BParFXReverb::Stereo]);
-        Ts1Store(list, "color", fx.reverb.values[BParFXReverb::Color]);
-        Ts1Store(list, "filter", fx.reverb.values[BParFXReverb::Damping]);
+        ReadTs2Reverb(fx.reverb, list);
+        return true;
+    case BParFX::kFilter:
+        ReadOvSSFilter(fx.filter, list, version);
         return true;
     default:
-        // The filter's version-1 form is not read.
         return false;
     }
 }

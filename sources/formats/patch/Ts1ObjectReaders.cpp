@@ -13,6 +13,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BVoiceLimit.h"
 #include "engine/patch/BZone.h"
+#include "formats/patch/LegacyKeyReaders.h"
 #include "formats/patch/LegacyPatchReader.h"
 #include "formats/patch/LegacyValueConversions.h"
 #include "formats/patch/LoadPatch.h"
@@ -157,21 +158,12 @@ void ReadV1GroupParameters(BGroup& g, const Ts2AttrList& list, uint16_t version)
     bool panGiven = false;
     for (const Ts2Attr& attr : list.attrs) {
         const Ts1Pair a(attr);
+        ReadLegacyGroupKeys(a, g, panGiven);
         a.Flag("m_bMuted", g.muted);
         a.Flag("m_bSolo", g.soloed);
-        a.Int("jembaloLowKey", g.jembaloLowKey);
-        a.Int("jembaloHighKey", g.jembaloHighKey);
-        a.Real("volume", g.volume);
-        panGiven |= a.Real("pan", g.pan);
         a.Real("tune", g.tune);
-        a.Flag("keyTracking", g.keyTracking);
-        a.Flag("reverse", g.reverse);
-        a.Flag("releaseTrigger", g.releaseTrigger);
-        a.Flag("releaseTriggerNoteMonophonic", g.releaseTriggerNoteMonophonic);
-        a.Int("rlsTrigCounter", g.rlsTrigCounter);
         a.Int("midiChannel", midiChannel);
         a.Int("voiceGroup", voiceGroup);
-        a.Flag("selectedForEdit", g.selectedForEdit);
     }
     // Both later index tables: -1 (none) .. 64 channels, -1 .. the program's voice groups.
     if (Ts1InRange(midiChannel, -1, 64))
@@ -199,22 +191,7 @@ void ReadV1ZoneParameters(BZone& z, const Ts2AttrList& list, uint16_t version)
     bool panGiven = false;
     for (const Ts2Attr& attr : list.attrs) {
         const Ts1Pair a(attr);
-        a.Int("sampleStart", start);
-        a.Int("sampleEnd", end);
-        a.Int("lowKey", z.lowKey);
-        a.Int("highKey", z.highKey);
-        a.Int("lowVelocity", z.lowVelocity);
-        a.Int("highVelocity", z.highVelocity);
-        a.Int("fadeLowKey", z.fadeLowKey);
-        a.Int("fadeHighKey", z.fadeHighKey);
-        a.Int("fadeLowVelo", z.fadeLowVelo);
-        a.Int("fadeHighVelo", z.fadeHighVelo);
-        a.Int("rootKey", z.rootKey);
-        a.Real("zoneVolume", z.zoneVolume);
-        panGiven |= a.Real("zonePan", z.zonePan);
-        a.Real("zoneTune", z.zoneTune);
-        a.Real("slicerSens", z.slicerSens);
-        a.Flag("isReferenceZone", z.isReferenceZone);
+        ReadLegacyZoneKeys(a, z, start, end, panGiven);
     }
     if (version < 0x0070 && panGiven)
         z.zonePan = z.zonePan * 2.0f - 1.0f;
@@ -227,12 +204,7 @@ void ReadV1Loop(BLoop& loop, const Ts2AttrList& list, uint16_t /*version*/)
     loop.xfadeLength = 0;
     for (const Ts2Attr& attr : list.attrs) {
         const Ts1Pair a(attr);
-        a.Int("loopStart", loop.start);
-        a.Int("loopLength", loop.length);
-        a.Int("loopCount", loop.count);
-        a.Int("xfadeLength", loop.xfadeLength);
-        a.Flag("alternatingLoop", loop.alternating);
-        a.Real("loopTuning", loop.tune);
+        ReadLegacyLoopKeys(a, loop);
         if (a.Is("mode")) {
             const std::string_view word = a.Value();
             if (word == "oneshot")
@@ -243,15 +215,10 @@ void ReadV1Loop(BLoop& loop, const Ts2AttrList& list, uint16_t /*version*/)
                 loop.mode = BLoop::kModeUntilRelease;
         }
     }
-    loop.start = std::max(loop.start, 0);
-    loop.length = std::max(loop.length, 0);
+    SettleLegacyLoop(loop);
     loop.count = std::max(loop.count, 0);
-    loop.xfadeLength = std::max(loop.xfadeLength, 0);
     if (!(loop.tune > 0.0f))
         loop.tune = 1.0f;
-    loop.liveStart = loop.start;
-    loop.liveLength = loop.length;
-    loop.liveXfadeLength = loop.xfadeLength;
 }
 
 // --- Source mode, start criteria, voice groups
@@ -283,28 +250,7 @@ int32_t ReadV1PlaybackMode(BParSrcMode& m, const Ts2AttrList& list, uint16_t ver
     int32_t types = 0;
     for (const Ts2Attr& attr : list.attrs) {
         const Ts1Pair a(attr);
-        a.Real("speed", m.speed);
-        a.Real("smooth", m.smooth);
-        a.Flag("retrigger", retrigger);
-        float noteValue = 0.0f;
-        if (a.Real("noteValue_speed", noteValue) && noteValue > 1e-9f) {
-            m.speedSync.SetUnitCode(1);
-            m.speedSync.synced = true;
-            m.speed = noteValue;
-        }
-        if (a.Real("formantShift", m.formantShift))
-            formantGiven = true;
-        a.Real("grainLength", m.grain);
-        a.Flag("dcFilter", m.dcFilter);
-        a.Flag("hiQuality", m.hiQuality);
-        a.Real("sliceAttack", m.sliceAttack);
-        a.Real("sliceRelease", m.sliceRelease);
-        uint8_t autoPlay = m.internalTrigger ? 0 : 1;
-        if (a.Flag("sliceAutoPlay", autoPlay))
-            m.internalTrigger = autoPlay == 0;
-        a.Flag("transientCopy", m.transientCopy);
-        a.Int("transientSize", m.transientSize);
-        a.Int("analysisGrainSize", m.option536);
+        ReadLegacySourceModeKeys(a, m, retrigger, formantGiven);
         if (a.Is("type") && Ts1SourceModeWord(a.Value(), m.sourceMode))
             ++types;
     }

@@ -228,7 +228,7 @@ void BPatchParser::BuildObject(int32_t level, int32_t code, std::unique_ptr<Ts1E
         if (code == 0) {
             ReadV1ProgramParameters(*program, *rack, currentProgram, list, programVersion_);
             read = true;
-        } else if (code == 6 || (code >= 9 && code <= 14) || (code >= 16 && code <= 20)) {
+        } else if (code == 6 || (code >= 9 && code <= 20)) {
             // An empty element names no values: no effect is made of it.
             if (element->list)
                 ReadOvSSProgramEffect(*program, list, code, version, -1, false);

@@ -1,6 +1,7 @@
 #include "formats/patch/Ts2EffectReaders.h"
 
 #include "engine/parblocks/BParFX.h"
+#include "formats/patch/LegacyValueConversions.h"
 #include "formats/patch/Ts2ObjectReaders.h"
 #include "gp/LogChannel.h"
 
@@ -35,7 +36,7 @@ bool Ts2EffectNoteValue(Ts2PairScan& s, const char* name, BNoteValue& value)
 void Ts2EffectDecibelsOf(float& field, float read, float fallback, const char* name)
 {
     float v = read;
-    if (Ts2LegacyDecibels(v)) {
+    if (LegacyDecibels(v)) {
         field = v;
         return;
     }
@@ -71,15 +72,12 @@ struct Ts2FlatKey {
 template <size_t N>
 int32_t ReadTs2FlatKind(float* values, const Ts2FlatKey (&keys)[N], const Ts2AttrList& list, uint16_t& version)
 {
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         for (const Ts2FlatKey& k : keys)
             s.Real(k.name, values[k.index]);
         s.Version(version);
-        s.EndPass();
-    }
-    return s.Consumed();
+    });
+    return consumed;
 }
 
 int32_t ReadTs2Gainer(BParFXGainer& b, const Ts2AttrList& list)
@@ -89,103 +87,89 @@ int32_t ReadTs2Gainer(BParFXGainer& b, const Ts2AttrList& list)
     return ReadTs2FlatKind(b.values, kKeys, list, version);
 }
 
-int32_t ReadTs2Inverter(BParFXInverter& b, const Ts2AttrList& list)
-{
-    uint16_t version = 0;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
-        s.Flag("phase", b.option573);
-        s.Flag("panorama", b.option574);
-        s.Version(version);
-        s.EndPass();
-    }
-    return s.Consumed();
-}
-
 int32_t ReadTs2Dyx(BParFXDYX& b, const Ts2AttrList& list)
 {
     uint16_t version = 0;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         s.Real("morph", b.values[BParFXDYX::Morph]);
         s.Real("dry", b.values[BParFXDYX::Amount]);
         s.Int("morphMapIdx", b.mapId);
         s.Flag("linearPhase", b.flag);
         s.Version(version);
-        s.EndPass();
-    }
-    return s.Consumed();
-}
-
-int32_t ReadTs2Distortion(BParFXDistortion& b, const Ts2AttrList& list)
-{
-    static const Ts2PairScan::Word kTypes[] = {{"tube", 0}, {"transistor", 1}};
-    uint16_t version = 0;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
-        s.Choice("type", kTypes, std::size(kTypes), b.type);
-        s.Real("drive", b.values[BParFXDistortion::Drive]);
-        s.Real("damping", b.values[BParFXDistortion::Damping]);
-        s.Version(version);
-        s.EndPass();
-    }
-    return s.Consumed();
+    });
+    return consumed;
 }
 
 int32_t ReadTs2Cabinet(BParFXCabinet& b, const Ts2AttrList& list)
 {
     uint16_t version = 0;
     int32_t type = b.cabinetType;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         s.Real("size", b.values[BParFXCabinet::Size]);
         s.Real("air", b.values[BParFXCabinet::Air]);
         s.Real("treble", b.values[BParFXCabinet::Treble]);
         s.Real("bass", b.values[BParFXCabinet::Bass]);
         s.Int("cabinetType", type);
         s.Version(version);
-        s.EndPass();
-    }
+    });
     if (type >= 0 && type <= BParFXCabinet::kMaxCabinetType)
         b.cabinetType = type;
     else
         LogTs2EffectDrop("cabinet type out of range", "cabinetType", type);
-    return s.Consumed();
+    return consumed;
 }
 
 int32_t ReadTs2Stereo(BParFXStereoSpread& b, const Ts2AttrList& list)
 {
     uint16_t version = 0;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         s.Real("spread", b.values[BParFXStereoSpread::Spread]);
         s.Real("pan", b.values[BParFXStereoSpread::Pan]);
         s.Flag("pseudo", b.option575);
         s.Version(version);
-        s.EndPass();
-    }
-    return s.Consumed();
+    });
+    return consumed;
 }
 
 template <class Block>
 int32_t ReadTs2Modulation(Block& b, const Ts2FlatKey* keys, size_t count, BNoteValue& speed, const Ts2AttrList& list)
 {
     uint16_t version = 0;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         for (size_t i = 0; i < count; ++i)
             s.Real(keys[i].name, b.values[keys[i].index]);
         Ts2EffectNoteValue(s, "noteValue_speed", speed);
         s.Version(version);
-        s.EndPass();
-    }
-    return s.Consumed();
+    });
+    return consumed;
+}
+
+} // namespace
+
+// --- Kinds read as they stand
+
+int32_t ReadTs2Inverter(BParFXInverter& b, const Ts2AttrList& list)
+{
+    uint16_t version = 0;
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
+        s.Flag("phase", b.option573);
+        s.Flag("panorama", b.option574);
+        s.Version(version);
+    });
+    return consumed;
+}
+
+int32_t ReadTs2Distortion(BParFXDistortion& b, const Ts2AttrList& list)
+{
+    static const Ts2PairScan::Word kTypes[] = {{"tube", 0}, {"transistor", 1}};
+    uint16_t version = 0;
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
+        s.Choice("type", kTypes, std::size(kTypes), b.type);
+        s.Real("drive", b.values[BParFXDistortion::Drive]);
+        s.Real("damping", b.values[BParFXDistortion::Damping]);
+        s.Version(version);
+    });
+    return consumed;
 }
 
 int32_t ReadTs2Chorus(BParFXChorus& b, const Ts2AttrList& list)
@@ -214,14 +198,15 @@ int32_t ReadTs2Phaser(BParFXPhaser& b, const Ts2AttrList& list)
     return ReadTs2Modulation(b, kKeys, std::size(kKeys), b.speedSync, list);
 }
 
-} // namespace
-
-bool Ts2LegacyDecibels(float& value)
+int32_t ReadTs2Reverb(BParFXReverb& b, const Ts2AttrList& list)
 {
-    if (!(value > 0.0f) || !std::isfinite(value))
-        return false;
-    value = std::log(value) * 8.65617f;
-    return true;
+    static const Ts2FlatKey kKeys[] = {{"preDelay", BParFXReverb::PreDelay},
+                                       {"roomsize", BParFXReverb::Size},
+                                       {"color", BParFXReverb::Color},
+                                       {"stereo", BParFXReverb::Stereo},
+                                       {"filter", BParFXReverb::Damping}};
+    uint16_t version = 0;
+    return ReadTs2FlatKind(b.values, kKeys, list, version);
 }
 
 int32_t Ts2EffectTypeOfKind(int32_t kindCode)
@@ -234,13 +219,14 @@ int32_t Ts2EffectTypeOfKind(int32_t kindCode)
 
 // --- Kinds with conversions
 
-int32_t ReadTs2Filter(BParFXFilter& b, const Ts2AttrList& list)
+namespace {
+
+// The filter of both generations: one key table, each with its own type words
+// and its own rule for when the equaliser gains stand on the level curve.
+template <size_t N, class GainsOnCurve>
+int32_t ReadTextPatchFilter(BParFXFilter& b, const Ts2AttrList& list, const Ts2PairScan::Word (&types)[N],
+                            uint16_t& version, GainsOnCurve gainsOnCurve)
 {
-    static const Ts2PairScan::Word kTypes[] = {
-        {"lp1pole", 2},  {"hp1pole", 3},  {"bp2pole", 4},   {"lp2pole", 6},  {"hp2pole", 7},
-        {"lp4pole", 8},  {"hp4pole", 9},  {"bp4pole", 10},  {"br4pole", 11}, {"lp6pole", 12},
-        {"phaser", 13},  {"vowelA", 14},  {"vowelB", 15},   {"duvane4", 16}, {"ladder", 17},
-        {"versatile", 19}, {"eq1band", 86}, {"eq2band", 87}, {"eq3band", 88}};
     using F = BParFXFilter;
     static const Ts2FlatKey kKeys[] = {
         {"cutoff", F::Cutoff},      {"resonance", F::Reso},   {"gain", F::Gain},        {"shiftB", F::Shift2},
@@ -250,32 +236,55 @@ int32_t ReadTs2Filter(BParFXFilter& b, const Ts2AttrList& list)
         {"bandWidth_1", F::Bandwidth1}, {"bandWidth_2", F::Bandwidth2}, {"bandWidth_3", F::Bandwidth3}};
     static const char* const kGains[] = {"gain_1", "gain_2", "gain_3"};
     static const int32_t kGainSlots[] = {F::Gain1, F::Gain2, F::Gain3};
-    uint16_t version = b.revision;
     float gains[3] = {};
     bool gainRead[3] = {};
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
-        s.Choice("type", kTypes, std::size(kTypes), b.filterType);
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
+        s.Choice("type", types, N, b.filterType);
         for (const Ts2FlatKey& k : kKeys)
             s.Real(k.name, b.values[k.index]);
         for (int32_t i = 0; i < 3; ++i)
             if (s.Real(kGains[i], gains[i]))
                 gainRead[i] = true;
         s.Version(version);
-        s.EndPass();
-    }
-    const bool equaliser = b.filterType >= 86 && b.filterType <= 88;
+    });
+    const bool onCurve = b.filterType >= 86 && b.filterType <= 88 && gainsOnCurve(version);
     for (int32_t i = 0; i < 3; ++i) {
         if (!gainRead[i])
             continue;
         float& field = b.values[kGainSlots[i]];
-        if (version < 0x0080 && equaliser)
+        if (onCurve)
             Ts2EffectDecibelsOf(field, gains[i], field, kGains[i]);
         else
             field = gains[i];
     }
-    return s.Consumed();
+    return consumed;
+}
+
+} // namespace
+
+int32_t ReadTs2Filter(BParFXFilter& b, const Ts2AttrList& list)
+{
+    static const Ts2PairScan::Word kTypes[] = {
+        {"lp1pole", 2},  {"hp1pole", 3},  {"bp2pole", 4},   {"lp2pole", 6},  {"hp2pole", 7},
+        {"lp4pole", 8},  {"hp4pole", 9},  {"bp4pole", 10},  {"br4pole", 11}, {"lp6pole", 12},
+        {"phaser", 13},  {"vowelA", 14},  {"vowelB", 15},   {"duvane4", 16}, {"ladder", 17},
+        {"versatile", 19}, {"eq1band", 86}, {"eq2band", 87}, {"eq3band", 88}};
+    uint16_t version = b.revision;
+    return ReadTextPatchFilter(b, list, kTypes, version, [](uint16_t v) { return v < 0x0080; });
+}
+
+int32_t ReadOvSSFilter(BParFXFilter& b, const Ts2AttrList& list, uint16_t version)
+{
+    // No four-pole ladder words yet; the sample-and-hold word names the two-pole low-pass.
+    static const Ts2PairScan::Word kTypes[] = {
+        {"lp1pole", 2},  {"hp1pole", 3},  {"bp2pole", 4},   {"lp2pole", 6},  {"hp2pole", 7},
+        {"lp4pole", 8},  {"hp4pole", 9},  {"bp4pole", 10},  {"br4pole", 11}, {"lp6pole", 12},
+        {"phaser", 13},  {"vowelA", 14},  {"vowelB", 15},   {"sampleAndHold", 6},
+        {"versatile", 19}, {"eq1band", 86}, {"eq2band", 87}, {"eq3band", 88}};
+    b.revision = version;
+    // The element's header carries the version: a pair of that name is not one.
+    uint16_t ignored = 0;
+    return ReadTextPatchFilter(b, list, kTypes, ignored, [](uint16_t) { return true; });
 }
 
 int32_t ReadTs2Compressor(BParFXCompressor& b, const Ts2AttrList& list)
@@ -284,9 +293,7 @@ int32_t ReadTs2Compressor(BParFXCompressor& b, const Ts2AttrList& list)
     uint16_t version = b.revision;
     float threshold = 0.0f;
     bool thresholdRead = false;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         s.Choice("model", kModels, std::size(kModels), b.mode);
         if (s.Real("threshold", threshold))
             thresholdRead = true;
@@ -295,8 +302,7 @@ int32_t ReadTs2Compressor(BParFXCompressor& b, const Ts2AttrList& list)
         s.Real("release", b.values[BParFXCompressor::Release]);
         s.Flag("stereoLink", b.option562);
         s.Version(version);
-        s.EndPass();
-    }
+    });
     if (thresholdRead) {
         float& field = b.values[BParFXCompressor::Threshold];
         if (version < 0x0070)
@@ -304,7 +310,7 @@ int32_t ReadTs2Compressor(BParFXCompressor& b, const Ts2AttrList& list)
         else
             field = threshold;
     }
-    return s.Consumed();
+    return consumed;
 }
 
 int32_t ReadTs2Limiter(BParFXLimiter& b, const Ts2AttrList& list)
@@ -312,15 +318,12 @@ int32_t ReadTs2Limiter(BParFXLimiter& b, const Ts2AttrList& list)
     uint16_t version = b.revision;
     float gain = 0.0f;
     bool gainRead = false;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         if (s.Real("inGain", gain))
             gainRead = true;
         s.Real("rlsTime", b.values[BParFXLimiter::Release]);
         s.Version(version);
-        s.EndPass();
-    }
+    });
     if (gainRead) {
         float& field = b.values[BParFXLimiter::InGain];
         if (version < 0x0060)
@@ -328,7 +331,7 @@ int32_t ReadTs2Limiter(BParFXLimiter& b, const Ts2AttrList& list)
         else
             field = gain;
     }
-    return s.Consumed();
+    return consumed;
 }
 
 int32_t ReadTs2LoFi(BParFXLoFi& b, const Ts2AttrList& list)
@@ -338,16 +341,13 @@ int32_t ReadTs2LoFi(BParFXLoFi& b, const Ts2AttrList& list)
                                        {"noiseLevel", BParFXLoFi::Noise},
                                        {"noiseColor", BParFXLoFi::NoiseColor}};
     uint16_t version = 0;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         for (const Ts2FlatKey& k : kKeys)
             s.Real(k.name, b.values[k.index]);
         s.Flag("shIsInteger", b.flag);
         s.Version(version);
-        s.EndPass();
-    }
-    return s.Consumed();
+    });
+    return consumed;
 }
 
 int32_t ReadTs2Shaper(BParFXShaper& b, const Ts2AttrList& list)
@@ -355,18 +355,15 @@ int32_t ReadTs2Shaper(BParFXShaper& b, const Ts2AttrList& list)
     uint16_t version = b.revision;
     float shape = 0.0f;
     bool shapeRead = false;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         if (s.Real("shape", shape))
             shapeRead = true;
         s.Int("type", b.type);
         s.Version(version);
-        s.EndPass();
-    }
+    });
     if (shapeRead)
         b.values[BParFXShaper::Saturate] = version < 0x0070 ? shape * 2.0f : shape;
-    return s.Consumed();
+    return consumed;
 }
 
 int32_t ReadTs2Chimer(BParFXChimer& b, const Ts2AttrList& list)
@@ -377,19 +374,16 @@ int32_t ReadTs2Chimer(BParFXChimer& b, const Ts2AttrList& list)
                                        {"bass", BParFXChimer::Bass}};
     uint16_t version = 0;
     bool polyphonic = false;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         for (const Ts2FlatKey& k : kKeys)
             s.Real(k.name, b.values[k.index]);
         s.Flag("bright", b.option577);
         s.Flag("polyphonic", polyphonic);
         s.Version(version);
-        s.EndPass();
-    }
+    });
     // Monophonic unless the last "polyphonic" said yes.
     b.option578 = !polyphonic;
-    return s.Consumed();
+    return consumed;
 }
 
 int32_t ReadTs2Delay(BParFXDelay& b, const Ts2AttrList& list)
@@ -399,16 +393,13 @@ int32_t ReadTs2Delay(BParFXDelay& b, const Ts2AttrList& list)
                                        {"damping", BParFXDelay::Damping},
                                        {"panning", BParFXDelay::Pan}};
     uint16_t version = 0;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         for (const Ts2FlatKey& k : kKeys)
             s.Real(k.name, b.values[k.index]);
         Ts2EffectNoteValue(s, "noteValue_time", b.timeSync);
         s.Version(version);
-        s.EndPass();
-    }
-    return s.Consumed();
+    });
+    return consumed;
 }
 
 int32_t ReadTs2SendLevels(BParFXSendLevels& b, const Ts2AttrList& list)
@@ -435,9 +426,7 @@ int32_t ReadTs2IRC(BParFXIRC& b, const Ts2AttrList& list, const Ts2EffectContext
     std::string file;
     bool fileRead = false;
     bool latencyRead = false;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         if (s.Text("irFile", file))
             fileRead = true;
         s.Real("sampleRateDecFactor", b.option654);
@@ -461,8 +450,7 @@ int32_t ReadTs2IRC(BParFXIRC& b, const Ts2AttrList& list, const Ts2EffectContext
             s.Real(kLevels[i], b.envelopeLevels[i]);
         }
         s.Version(version);
-        s.EndPass();
-    }
+    });
     if (fileRead) {
         BPath path;
         if (!file.empty() && path.SetFromStoredString(BPoolString(file.c_str()))) {
@@ -483,7 +471,7 @@ int32_t ReadTs2IRC(BParFXIRC& b, const Ts2AttrList& list, const Ts2EffectContext
     if (b.option655 < 0)
         b.option655 = version < 0x0070 ? 256 : 0;
     b.option655 = std::min(b.option655, I::kMaxOption655);
-    return s.Consumed();
+    return consumed;
 }
 
 int32_t ReadTs2SurroundPanner(BParFXSurroundPanner& b, const Ts2AttrList& list)
@@ -518,9 +506,7 @@ int32_t ReadTs2SurroundPanner(BParFXSurroundPanner& b, const Ts2AttrList& list)
     int32_t preset = P::kDefaultLayout;
     float lfe = 0.0f, distance = 0.0f, offsetX = 0.0f, offsetY = 0.0f;
     bool lfeRead = false, distanceRead = false, xRead = false, yRead = false;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         for (int32_t k = 0; k < 2; ++k) {
             P::Speaker* entries = k == 0 ? b.speakers : b.points;
             for (int32_t i = 0; i < P::kMaxSpeakers; ++i) {
@@ -553,8 +539,7 @@ int32_t ReadTs2SurroundPanner(BParFXSurroundPanner& b, const Ts2AttrList& list)
             yRead = true;
         s.Int("presetSpeakerSetup", preset);
         s.Version(version);
-        s.EndPass();
-    }
+    });
     // Counts index tables of 16 entries.
     if (speakerCount >= 0 && speakerCount <= P::kMaxSpeakers)
         b.speakerCount = speakerCount;
@@ -582,7 +567,7 @@ int32_t ReadTs2SurroundPanner(BParFXSurroundPanner& b, const Ts2AttrList& list)
         else
             field = lfe;
     }
-    return s.Consumed();
+    return consumed;
 }
 
 // --- The slot
@@ -593,9 +578,7 @@ int32_t ReadTs2EffectSlot(BParFX& slot, const Ts2AttrList& slotList, const Ts2At
     int32_t classId = 0;
     uint8_t routersOpen = 0;
     uint16_t slotVersion = slot.revision;
-    Ts2PairScan s(slotList);
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(slotList, [&](Ts2PairScan& s) {
         s.Flag("routersOpen", routersOpen);
         s.Int("classID", classId);
         s.Flag("bypass", slot.bypassed);
@@ -603,9 +586,8 @@ int32_t ReadTs2EffectSlot(BParFX& slot, const Ts2AttrList& slotList, const Ts2At
         s.Real("outLevelDry", slot.dryLevel);
         s.Int("sendFXOutPartition", slot.selector);
         s.Version(slotVersion);
-        s.EndPass();
-    }
-    int32_t count = s.Consumed();
+    });
+    int32_t count = consumed;
     const int32_t type = Ts2EffectTypeOfKind(kindList.number);
     if (type == BParFX::kNone)
         return count;
@@ -648,16 +630,7 @@ int32_t ReadTs2EffectSlot(BParFX& slot, const Ts2AttrList& slotList, const Ts2At
     case kTs2KindChorus: count += ReadTs2Chorus(slot.chorus, kindList); break;
     case kTs2KindFlanger: count += ReadTs2Flanger(slot.flanger, kindList); break;
     case kTs2KindPhaser: count += ReadTs2Phaser(slot.phaser, kindList); break;
-    case kTs2KindReverb: {
-        static const Ts2FlatKey kKeys[] = {{"preDelay", BParFXReverb::PreDelay},
-                                           {"roomsize", BParFXReverb::Size},
-                                           {"color", BParFXReverb::Color},
-                                           {"stereo", BParFXReverb::Stereo},
-                                           {"filter", BParFXReverb::Damping}};
-        uint16_t v = 0;
-        count += ReadTs2FlatKind(slot.reverb.values, kKeys, kindList, v);
-        break;
-    }
+    case kTs2KindReverb: count += ReadTs2Reverb(slot.reverb, kindList); break;
     case kTs2KindDelay: count += ReadTs2Delay(slot.delay, kindList); break;
     case kTs2KindSendLevels: count += ReadTs2SendLevels(slot.sendLevels, kindList); break;
     case kTs2KindIRC: count += ReadTs2IRC(slot.irc, kindList, context); break;

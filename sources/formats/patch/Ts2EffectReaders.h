@@ -13,13 +13,18 @@
 
 class BParFX;
 class BParFXChimer;
+class BParFXChorus;
 class BParFXCompressor;
 class BParFXDelay;
 class BParFXDistortion;
 class BParFXFilter;
+class BParFXFlanger;
 class BParFXIRC;
+class BParFXInverter;
 class BParFXLimiter;
 class BParFXLoFi;
+class BParFXPhaser;
+class BParFXReverb;
 class BParFXSendLevels;
 class BParFXShaper;
 class BParFXSurroundPanner;
@@ -41,16 +46,22 @@ int32_t Ts2EffectTypeOfKind(int32_t kindCode);
 // The kinds whose reading converts or resolves something; the others are
 // read by ReadTs2EffectSlot alone.
 int32_t ReadTs2Filter(BParFXFilter& block, const Ts2AttrList& list);
+// The version-1 filter element: its version from the element's header; the
+// equaliser gains read stand on the level curve at every version.
+int32_t ReadOvSSFilter(BParFXFilter& block, const Ts2AttrList& list, uint16_t version);
 int32_t ReadTs2Compressor(BParFXCompressor& block, const Ts2AttrList& list);
 int32_t ReadTs2Limiter(BParFXLimiter& block, const Ts2AttrList& list);
 int32_t ReadTs2LoFi(BParFXLoFi& block, const Ts2AttrList& list);
 int32_t ReadTs2Shaper(BParFXShaper& block, const Ts2AttrList& list);
 int32_t ReadTs2Chimer(BParFXChimer& block, const Ts2AttrList& list);
 int32_t ReadTs2Delay(BParFXDelay& block, const Ts2AttrList& list);
+// Kinds read as they stand, the version-1 elements of the same keys too.
+int32_t ReadTs2Inverter(BParFXInverter& block, const Ts2AttrList& list);
+int32_t ReadTs2Distortion(BParFXDistortion& block, const Ts2AttrList& list);
+int32_t ReadTs2Chorus(BParFXChorus& block, const Ts2AttrList& list);
+int32_t ReadTs2Flanger(BParFXFlanger& block, const Ts2AttrList& list);
+int32_t ReadTs2Phaser(BParFXPhaser& block, const Ts2AttrList& list);
+int32_t ReadTs2Reverb(BParFXReverb& block, const Ts2AttrList& list);
 int32_t ReadTs2SendLevels(BParFXSendLevels& block, const Ts2AttrList& list);
 int32_t ReadTs2IRC(BParFXIRC& block, const Ts2AttrList& list, const Ts2EffectContext& context);
 int32_t ReadTs2SurroundPanner(BParFXSurroundPanner& block, const Ts2AttrList& list);
-
-// ln(x) x 8.65617 in single precision, the older files' level curve; false
-// (value unchanged) when x has no finite logarithm.
-bool Ts2LegacyDecibels(float& value);

@@ -7,6 +7,7 @@
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/parblocks/BParModKinds.h"
+#include "formats/patch/LegacyValueConversions.h"
 #include "formats/patch/Ts2EffectReaders.h"
 #include "formats/patch/Ts2ObjectReaders.h"
 #include "gp/LogChannel.h"
@@ -197,9 +198,7 @@ int32_t ReadTs2ModTargets(BParModBase& block, const Ts2Targets& targets)
         std::string name;
         std::string target;
         uint16_t version = 0;
-        Ts2PairScan s(*list);
-        while (!s.Done()) {
-            s.BeginPass();
+        used += Ts2PairScan::Walk(*list, [&](Ts2PairScan& s) {
             s.Any("index");
             if (s.Text("target", target)) {
                 int32_t id = 0;
@@ -222,12 +221,10 @@ int32_t ReadTs2ModTargets(BParModBase& block, const Ts2Targets& targets)
             s.Text("name", name);
             s.Version(version);
             s.Flag("tableOpen", e.storedFlag);
-            s.EndPass();
-        }
+        });
         block.assignmentNames[entry] = name;
         // The intensity read is the user's: no default replaces it later.
         e.flags |= BModAssignment::kFlagDefaultIntensityGiven;
-        used += s.Consumed();
         used += ReadTs2ModTable(block, *list, entry);
         used += ReadTs2ModCurve(block, *list, entry);
         block.assignmentCount = std::clamp(entry + 1, 0, BParModBase::kMaxAssignments);
@@ -241,9 +238,7 @@ int32_t ReadTs2Lfo(BParLFO& l, const Ts2AttrList& list, uint16_t& version)
 {
     static const Ts2PairScan::Word kWaves[] = {{"sine", 0},   {"rectangle", 1}, {"triangle", 2},
                                                {"sawtooth", 3}, {"random", 4},   {"multi", 5}};
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         s.Choice("type", kWaves, std::size(kWaves), l.waveform);
         s.Version(version);
         s.Real("delay", l.values[BParLFO::FadeIn]);
@@ -258,9 +253,8 @@ int32_t ReadTs2Lfo(BParLFO& l, const Ts2AttrList& list, uint16_t& version)
         s.Real("levelTriangle", l.values[BParLFO::Tri]);
         s.Real("levelSawtooth", l.values[BParLFO::Saw]);
         s.Real("levelRandom", l.values[BParLFO::Rand]);
-        s.EndPass();
-    }
-    return s.Consumed();
+    });
+    return consumed;
 }
 
 int32_t ReadTs2Envelope(BParEnv& env, const Ts2AttrList& list, uint16_t& version)
@@ -285,9 +279,7 @@ int32_t ReadTs2Envelope(BParEnv& env, const Ts2AttrList& list, uint16_t& version
     // Without a version the envelope reads as current.
     version = 0x0090;
     uint8_t noteOffLess = a.option681 != 0 ? 1 : 0;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         s.Choice("type", kTypes, std::size(kTypes), env.envelopeType);
         s.Version(version);
         s.Real("atkCurving", a.values[BParEnv_AHDSR::Curve]);
@@ -316,10 +308,9 @@ int32_t ReadTs2Envelope(BParEnv& env, const Ts2AttrList& list, uint16_t& version
             s.Real(kStages.slope[i].c_str(), z.curves[i]);
         }
         Ts2ModNoteValue(s, "notevalue_grid", z.gridSync);
-        s.EndPass();
-    }
+    });
     a.option681 = noteOffLess;
-    return s.Consumed();
+    return consumed;
 }
 
 int32_t ReadTs2StepModulator(BParArp& arp, const Ts2AttrList& list, uint16_t& version)
@@ -335,9 +326,7 @@ int32_t ReadTs2StepModulator(BParArp& arp, const Ts2AttrList& list, uint16_t& ve
     } kSteps;
     arp.mode = 0;
     int32_t steps = arp.stepCount;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         s.Choice("type", kTypes, std::size(kTypes), arp.mode);
         s.Version(version);
         s.Flag("snapTo12", arp.option684);
@@ -347,13 +336,12 @@ int32_t ReadTs2StepModulator(BParArp& arp, const Ts2AttrList& list, uint16_t& ve
             s.Real(kSteps.name[i].c_str(), arp.steps[i]);
         s.Real("frequency", arp.rate);
         Ts2ModNoteValue(s, "noteValue_frequency", arp.rateSync);
-        s.EndPass();
-    }
+    });
     if (steps >= 1 && steps <= BParArp::kMaxSteps)
         arp.stepCount = steps;
     else
         LogTs2ModulatorDrop("step count out of range", "numSteps", std::to_string(steps).c_str());
-    return s.Consumed();
+    return consumed;
 }
 
 int32_t ReadTs2EnvFollower(BParEnvF& f, const Ts2AttrList& list)
@@ -361,9 +349,7 @@ int32_t ReadTs2EnvFollower(BParEnvF& f, const Ts2AttrList& list)
     uint16_t version = f.revision;
     float speed = 0.0f;
     bool speedRead = false;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         s.Any("type");
         s.Version(version);
         s.Real("attack", f.values[BParEnvF::Attack]);
@@ -371,30 +357,26 @@ int32_t ReadTs2EnvFollower(BParEnvF& f, const Ts2AttrList& list)
         s.Real("gain", f.values[BParEnvF::Gain]);
         if (s.Real("adaptionSpeed", speed))
             speedRead = true;
-        s.EndPass();
-    }
+    });
     if (speedRead) {
         if (version < 0x0060 && speed > 0.0f)
-            Ts2LegacyDecibels(speed);
+            LegacyDecibels(speed);
         f.values[BParEnvF::Adapt] = speed;
     }
-    return s.Consumed();
+    return consumed;
 }
 
 int32_t ReadTs2Glide(BParGlide& g, const Ts2AttrList& list)
 {
     static const Ts2PairScan::Word kTypes[] = {{"speed", BParGlide::kSpeed}, {"time", BParGlide::kTime}};
     uint16_t version = 0;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         s.Choice("type", kTypes, std::size(kTypes), g.mode);
         s.Version(version);
         s.Real("coef", g.values[BParGlide::Speed]);
         Ts2ModNoteValue(s, "notevalue_coef", g.speedSync);
-        s.EndPass();
-    }
-    return s.Consumed();
+    });
+    return consumed;
 }
 
 // --- Modulators
@@ -413,9 +395,7 @@ int32_t ReadTs2IntMod(BParInternalMod& m, const Ts2Targets* targets, const Ts2At
     rate.synced = false;
     uint8_t routersOpen = 0, simulateVolume = 0;
     int32_t classId = 0;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         s.Flag("routersOpen", routersOpen);
         Ts2ModNoteValue(s, "noteValue_frequency", rate);
         s.Flag("bypass", m.bypassed);
@@ -427,9 +407,8 @@ int32_t ReadTs2IntMod(BParInternalMod& m, const Ts2Targets* targets, const Ts2At
         s.Real("pulseWidth", pulseWidth);
         s.Flag("simulateTs2DFDVolModulation", simulateVolume);
         s.Version(version);
-        s.EndPass();
-    }
-    used += s.Consumed();
+    });
+    used += consumed;
     // The versions read decide the conversions made once the program is read.
     m.revision = version;
     if (kind == nullptr)
@@ -518,9 +497,7 @@ int32_t ReadTs2ExtMod(BParExternalMod& m, const Ts2Targets* targets, const Ts2At
     int32_t initial = m.storedValue;
     uint8_t bypass = 0, simulateTime = 0;
     int32_t classId = 0;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         s.Choice("type", kClasses, std::size(kClasses), m.sourceClass);
         s.Choice("source", kSources, std::size(kSources), m.sourceKind);
         s.Int("ccNumber", controller);
@@ -532,9 +509,8 @@ int32_t ReadTs2ExtMod(BParExternalMod& m, const Ts2Targets* targets, const Ts2At
         s.Real("delay", delay);
         s.Int("initialValue", initial);
         s.Version(version);
-        s.EndPass();
-    }
-    used += s.Consumed();
+    });
+    used += consumed;
     m.revision = version;
     // Both stored as the format's 8 and 16 bits.
     m.controllerNumber = controller & 0xFF;

@@ -1,5 +1,7 @@
 #include "formats/patch/Ts2ObjectReaders.h"
 
+#include "formats/patch/LegacyKeyReaders.h"
+
 #include "engine/core/BEngine.h"
 #include "engine/parameters/ParameterNameRegistry.h"
 #include "engine/parblocks/BParExternalMod.h"
@@ -248,9 +250,7 @@ int32_t ReadTs2ProgramParameters(BProgram& p, const Ts2AttrList& list, uint16_t&
     bool wallpaperGiven = false;
     std::string wallpaper, credits, author, url;
     int64_t libraryId = p.libraryID;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         s.Real("numBytesSamplesTotal", p.numBytesSamplesTotal);
         s.Any("useGroupMIDIChannel");
         s.Int("transpose", p.transpose);
@@ -313,8 +313,7 @@ int32_t ReadTs2ProgramParameters(BProgram& p, const Ts2AttrList& list, uint16_t&
         if (s.Text("wallpaperFile", wallpaper))
             wallpaperGiven = true;
         s.Version(version);
-        s.EndPass();
-    }
+    });
     p.wallpaperFile = BPath();
     if (wallpaperGiven && !wallpaper.empty() && p.wallpaperFile.SetFromStoredString(BPoolString(wallpaper.c_str()))) {
         p.wallpaperFile.MakeAbsolute(patchFolder);
@@ -332,7 +331,7 @@ int32_t ReadTs2ProgramParameters(BProgram& p, const Ts2AttrList& list, uint16_t&
     const uint32_t id = static_cast<uint32_t>(libraryId);
     p.libraryID = (id / 1000) * 0x1000 + (id / 100 % 10) * 0x100 + (id / 10 % 10) * 0x10 + id % 10;
     p.loadingFlags |= 0x20;
-    return s.Consumed();
+    return consumed;
 }
 
 // --- Zone and loops
@@ -344,24 +343,10 @@ int32_t ReadTs2ZoneParameters(BZone& z, const Ts2AttrList& list)
     z.sampleStartModRange = -1;
     int32_t start = 0;
     int32_t end = 0;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
-        s.Int("sampleStart", start);
-        s.Int("sampleEnd", end);
+    bool panGiven = false; // stored as it is read
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
+        ReadLegacyZoneKeys(s, z, start, end, panGiven);
         s.Int("sampleStartModRange", z.sampleStartModRange);
-        s.Int("lowKey", z.lowKey);
-        s.Int("highKey", z.highKey);
-        s.Int("lowVelocity", z.lowVelocity);
-        s.Int("highVelocity", z.highVelocity);
-        s.Int("fadeLowKey", z.fadeLowKey);
-        s.Int("fadeHighKey", z.fadeHighKey);
-        s.Int("fadeLowVelo", z.fadeLowVelo);
-        s.Int("fadeHighVelo", z.fadeHighVelo);
-        s.Int("rootKey", z.rootKey);
-        s.Real("zoneVolume", z.zoneVolume);
-        s.Real("zonePan", z.zonePan);
-        s.Real("zoneTune", z.zoneTune);
         s.Int("morphGroupIdx", z.morphGroupIdx);
         s.Choice("gridMode", kGrid, std::size(kGrid), z.gridMode);
         s.Int("fixedUnitNum", z.fixedUnitNum);
@@ -370,8 +355,6 @@ int32_t ReadTs2ZoneParameters(BZone& z, const Ts2AttrList& list)
         s.Int("measureDenom", z.measureDenom);
         s.Real("tempoScaling", z.tempoScaling);
         s.Any("propagateToSliceList");
-        s.Real("slicerSens", z.slicerSens);
-        s.Flag("isReferenceZone", z.isReferenceZone);
         s.Flag("selected", z.selected);
         s.Int("zoomScaleX", z.zoomScaleX);
         s.Real("zoomScaleY", z.zoomScaleY);
@@ -382,12 +365,11 @@ int32_t ReadTs2ZoneParameters(BZone& z, const Ts2AttrList& list)
         s.Int("jembaloMapPosGrabStart", z.jembaloMapPosGrabStart);
         s.Int("curEditorTab", z.curEditorTab);
         s.Version(z.storedVersion);
-        s.EndPass();
-    }
+    });
     FitLegacyZoneRanges(z, start, end);
     if (z.curEditorTab == 3)
         z.curEditorTab = 0;
-    return s.Consumed();
+    return consumed;
 }
 
 int32_t ReadTs2Loop(BLoop& loop, const Ts2AttrList& list)
@@ -396,26 +378,13 @@ int32_t ReadTs2Loop(BLoop& loop, const Ts2AttrList& list)
         {"oneshot", BLoop::kModeOneShot}, {"until_end", BLoop::kModeUntilEnd}, {"until_release", BLoop::kModeUntilRelease}};
     loop.mode = BLoop::kModeUntilEnd;
     loop.xfadeLength = 0;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
-        s.Int("loopStart", loop.start);
-        s.Int("loopLength", loop.length);
-        s.Int("loopCount", loop.count);
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
+        ReadLegacyLoopKeys(s, loop);
         s.Choice("mode", kModes, std::size(kModes), loop.mode);
-        s.Flag("alternatingLoop", loop.alternating);
-        s.Real("loopTuning", loop.tune);
-        s.Int("xfadeLength", loop.xfadeLength);
         s.Version(loop.storedVersion);
-        s.EndPass();
-    }
-    loop.start = std::max(loop.start, 0);
-    loop.length = std::max(loop.length, 0);
-    loop.xfadeLength = std::max(loop.xfadeLength, 0);
-    loop.liveStart = loop.start;
-    loop.liveLength = loop.length;
-    loop.liveXfadeLength = loop.xfadeLength;
-    return s.Consumed();
+    });
+    SettleLegacyLoop(loop);
+    return consumed;
 }
 
 int32_t ReadTs2Slices(BZone& zone, const Ts2AttrList& list)
@@ -429,18 +398,15 @@ int32_t ReadTs2Slices(BZone& zone, const Ts2AttrList& list)
     };
     std::vector<Read> read;
     Read held{0, 0, 0};
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
-        const int32_t before = s.Consumed();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
+        const int32_t before = consumed;
         s.Int("index", held.index);
         s.Int("pos", held.position);
         s.Int("flags", held.flags);
         // A pass of other pairs adds no entry.
         if (s.Consumed() != before)
             read.push_back(held);
-        s.EndPass();
-    }
+    });
     const int64_t length = zone.GetSample()->info.frameCount;
     std::vector<SliceTable::Entry> entries(read.size());
     for (const Read& r : read) {
@@ -453,7 +419,7 @@ int32_t ReadTs2Slices(BZone& zone, const Ts2AttrList& list)
     }
     zone.slices = SliceTable(std::move(entries), static_cast<uint32_t>(std::clamp<int64_t>(length, 0, INT32_MAX)));
     zone.RebuildSlices(true);
-    return s.Consumed();
+    return consumed;
 }
 
 // --- Groups, source modes, start criteria, voice groups
@@ -464,19 +430,12 @@ int32_t ReadTs2GroupParameters(BGroup& g, const Ts2AttrList& list, const BOutput
     float tune = 0.0f;
     bool tuneGiven = false;
     int64_t reference = 0;
-    Ts2PairScan s(list);
+    bool panGiven = false; // stored as it is read
     char key[32];
-    while (!s.Done()) {
-        s.BeginPass();
-        s.Real("volume", g.volume);
-        s.Real("pan", g.pan);
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
+        ReadLegacyGroupKeys(s, g, panGiven);
         if (s.Real("tune", tune))
             tuneGiven = true;
-        s.Flag("keyTracking", g.keyTracking);
-        s.Flag("reverse", g.reverse);
-        s.Flag("releaseTrigger", g.releaseTrigger);
-        s.Flag("releaseTriggerNoteMonophonic", g.releaseTriggerNoteMonophonic);
-        s.Int("rlsTrigCounter", g.rlsTrigCounter);
         s.Int("outputMask", reference);
         s.Int("midiChannel", g.midiChannel);
         s.Int("voiceGroup", g.voiceGroup);
@@ -487,12 +446,9 @@ int32_t ReadTs2GroupParameters(BGroup& g, const Ts2AttrList& list, const BOutput
             s.Any(key);
         }
         s.Int("fxIdxAmpSplitPoint", g.fxIdxAmpSplitPoint);
-        s.Flag("selectedForEdit", g.selectedForEdit);
         s.Flag("selectedInGroupEditor", g.selectedInGroupEditor);
         s.Flag("zonesVisibleInMapListView", g.zonesVisibleInMapListView);
         s.Int("jembaloCellColor", g.jembaloCellColor);
-        s.Int("jembaloLowKey", g.jembaloLowKey);
-        s.Int("jembaloHighKey", g.jembaloHighKey);
         s.Flag("fxBeingEdited", g.fxBeingEdited);
         s.Int("idxFXBeingEdited", g.idxFXBeingEdited);
         s.Int("grooveBoxID", g.grooveBoxID);
@@ -501,8 +457,7 @@ int32_t ReadTs2GroupParameters(BGroup& g, const Ts2AttrList& list, const BOutput
         s.Flag("muted", g.muted);
         s.Flag("soloed", g.soloed);
         s.Version(g.storedVersion);
-        s.EndPass();
-    }
+    });
     if (g.storedVersion < 0x0080 && g.midiChannel == 0)
         g.midiChannel = -1;
     // From 0x0090 on the tune is stored in octaves; without one the group keeps its own.
@@ -514,7 +469,7 @@ int32_t ReadTs2GroupParameters(BGroup& g, const Ts2AttrList& list, const BOutput
         g.voiceGroup = -1;
     }
     g.output = reference < 0 ? -1 : ResolveTs2OutputReference(outputs, static_cast<uint32_t>(reference));
-    return s.Consumed();
+    return consumed;
 }
 
 int32_t ReadTs2PlaybackMode(BParSrcMode& m, const Ts2AttrList& list)
@@ -526,38 +481,14 @@ int32_t ReadTs2PlaybackMode(BParSrcMode& m, const Ts2AttrList& list)
     bool formantGiven = false;
     uint16_t version = 0;
     int32_t sp1200 = m.option534;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         s.Choice("type", kTypes, std::size(kTypes), m.sourceMode);
-        s.Real("speed", m.speed);
-        s.Real("smooth", m.smooth);
-        s.Flag("retrigger", retrigger);
+        ReadLegacySourceModeKeys(s, m, retrigger, formantGiven);
         s.Flag("legato", m.legato);
         s.Int("sp1200Filter", sp1200);
         s.Flag("zoneLockedSpeed", m.speedLock);
-        float noteValue = 0.0f;
-        if (s.Real("noteValue_speed", noteValue) && noteValue > 1e-9f) {
-            m.speedSync.SetUnitCode(1);
-            m.speedSync.synced = true;
-            m.speed = noteValue;
-        }
-        if (s.Real("formantShift", m.formantShift))
-            formantGiven = true;
-        s.Real("grainLength", m.grain);
-        s.Flag("dcFilter", m.dcFilter);
-        s.Flag("hiQuality", m.hiQuality);
-        s.Real("sliceAttack", m.sliceAttack);
-        s.Real("sliceRelease", m.sliceRelease);
-        uint8_t autoPlay = m.internalTrigger ? 0 : 1;
-        if (s.Flag("sliceAutoPlay", autoPlay))
-            m.internalTrigger = autoPlay == 0;
-        s.Flag("transientCopy", m.transientCopy);
-        s.Int("transientSize", m.transientSize);
-        s.Int("analysisGrainSize", m.option536);
         s.Version(version);
-        s.EndPass();
-    }
+    });
     m.option534 = sp1200;
     if (version < 0x0090)
         m.legato = retrigger != 0;
@@ -565,7 +496,7 @@ int32_t ReadTs2PlaybackMode(BParSrcMode& m, const Ts2AttrList& list)
         // A ratio of 0 or below has no octave value: the shift stays neutral.
         m.formantShift = LegacyFormantOctaves(m.formantShift);
     }
-    return s.Consumed();
+    return consumed;
 }
 
 int32_t ReadTs2StartCriteria(BParStartCriteria& c, const Ts2AttrList& list)
@@ -574,9 +505,7 @@ int32_t ReadTs2StartCriteria(BParStartCriteria& c, const Ts2AttrList& list)
                                                {"cycle_random", 4}, {"slice_trigger", 5}};
     static const Ts2PairScan::Word kLinks[] = {{"and", 0}, {"and_not", 1}, {"or", 2}};
     uint16_t version = 0;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         s.Choice("mode", kModes, std::size(kModes), c.kind);
         s.Int("key_min", c.keys[0]);
         s.Int("key_max", c.keys[1]);
@@ -589,9 +518,8 @@ int32_t ReadTs2StartCriteria(BParStartCriteria& c, const Ts2AttrList& list)
         s.Flag("sequencerOnly", c.sliceSwitch);
         s.Choice("nextCriteria", kLinks, std::size(kLinks), c.link);
         s.Version(version);
-        s.EndPass();
-    }
-    return s.Consumed();
+    });
+    return consumed;
 }
 
 int32_t ReadTs2VoiceGroup(BVoiceLimit& v, const Ts2AttrList& list)
@@ -601,9 +529,7 @@ int32_t ReadTs2VoiceGroup(BVoiceLimit& v, const Ts2AttrList& list)
     std::string name;
     int32_t mode = v.mode;
     int64_t voices = v.maxNumVoices;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         s.Text("name", name);
         s.Choice("mode", kModes, std::size(kModes), mode);
         s.Flag("preferReleased", v.preferReleased);
@@ -611,14 +537,13 @@ int32_t ReadTs2VoiceGroup(BVoiceLimit& v, const Ts2AttrList& list)
         s.Int("msFadeTime", v.msFadeTime);
         s.Int("exclusionGroup", v.exclusionGroup);
         s.Version(v.storedVersion);
-        s.EndPass();
-    }
+    });
     // The count sizes the voice pool: it is held to the pool's limit.
     v.maxNumVoices = ClampLegacyVoiceCount(voices);
     v.mode = static_cast<uint16_t>(mode);
     if (!name.empty())
         v.name = name;
-    return s.Consumed();
+    return consumed;
 }
 
 // --- Automation
@@ -631,9 +556,7 @@ int32_t ReadTs2AutomationObject(BAutomationObject& a, int32_t programIndex, int3
     a.groupIndex = groupIndex;
     uint8_t sendInInsertChain = 0;
     std::string tag;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         s.Version(a.storedVersion);
         s.Choice("adressMode", kModes, std::size(kModes), a.kind);
         s.Flag("softTakeOver", a.softTakeOver);
@@ -644,8 +567,7 @@ int32_t ReadTs2AutomationObject(BAutomationObject& a, int32_t programIndex, int3
         s.Int("objIdx", a.slot);
         s.Real("rangeFrom", a.rangeMin);
         s.Real("rangeTo", a.rangeMax);
-        s.EndPass();
-    }
+    });
     // Older files kept the tune's range in a third of today's span around its middle.
     if (a.storedVersion < 0x0070 && a.parameterId == 413) {
         for (float* r : {&a.rangeMin, &a.rangeMax})
@@ -661,7 +583,7 @@ int32_t ReadTs2AutomationObject(BAutomationObject& a, int32_t programIndex, int3
     else
         a.genericIndex = -1;
     a.toggleMode = BAutomationObject::ToggleModeFor(id);
-    return s.Consumed();
+    return consumed;
 }
 
 namespace {
@@ -707,10 +629,8 @@ int32_t ReadTs2BankParameters(BBank& rack, const Ts2AttrList& list)
     int32_t order[BBank::kSlotCount];
     for (int32_t n = 0; n < BBank::kSlotCount; ++n)
         order[n] = rack.displayOrder[n / BBank::kSlotsPerRackPage][n % BBank::kSlotsPerRackPage];
-    Ts2PairScan s(list);
     char key[64];
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         s.Flag("loadPurged", rack.loadPurged);
         s.Flag("showMultiScript", rack.showMultiScript);
         s.Any("libraryID");
@@ -742,8 +662,7 @@ int32_t ReadTs2BankParameters(BBank& rack, const Ts2AttrList& list)
         s.Any("origSaveMode");
         s.Any("origAbsolutePaths");
         s.Any("origCompressedSamples");
-        s.EndPass();
-    }
+    });
     // The rack plays at the application's levels, not at the file's.
     rack.masterVolume[0] = rack.masterVolume[1] = BAppSettings::Get().GetMasterVolumeGain();
     rack.masterTune = BAppSettings::Get().GetMasterTuneRatio();
@@ -767,7 +686,7 @@ int32_t ReadTs2BankParameters(BBank& rack, const Ts2AttrList& list)
         for (int32_t i = 0; i < BBank::kSlotsPerRackPage; ++i)
             rack.displayOrder[page][i] = entries[i];
     }
-    return s.Consumed();
+    return consumed;
 }
 
 int32_t ReadTs2ContainerParameters(BProgramContainer& slot, const BBank& rack, const Ts2AttrList& list,
@@ -776,9 +695,7 @@ int32_t ReadTs2ContainerParameters(BProgramContainer& slot, const BBank& rack, c
     if (!awaitingParameters)
         return static_cast<int32_t>(list.attrs.size());
     uint32_t reference = 0;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         s.Int("output", slot.outputId);
         s.Flag("loadPurged", slot.loadPurged);
         s.Flag("tableOpen", slot.tableOpen);
@@ -795,42 +712,35 @@ int32_t ReadTs2ContainerParameters(BProgramContainer& slot, const BBank& rack, c
         s.Any("origAbsolutePaths");
         s.Any("origCompressedSamples");
         s.Any("hasBeenSaved");
-        s.EndPass();
-    }
+    });
     slot.outputIndex = ResolveTs2OutputReference(rack.GetOutputConfiguration(), reference);
-    return s.Consumed();
+    return consumed;
 }
 
 int32_t ReadTs2OutputMapping(BBank& rack, const Ts2AttrList& list)
 {
     BOutputConfiguration& outputs = rack.GetOutputConfiguration();
-    Ts2PairScan s(list);
     char key[32];
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         for (int32_t n = 0; n < BOutputConfiguration::kOutputCount; ++n) {
             std::snprintf(key, sizeof key, "physOutMapping_%d", n);
             s.Int(key, outputs.channelMap[n]);
         }
-        s.EndPass();
-    }
-    return s.Consumed();
+    });
+    return consumed;
 }
 
 int32_t ReadTs2Output(BOutputConfiguration::OutputPartition& output, const Ts2AttrList& list)
 {
     std::string name;
     int64_t channels = output.numChannels;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
+    const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         s.Text("name", name);
         s.Int("numChannels", channels);
         s.Int("auxIdx", output.auxIdx);
         s.Real("volume", output.volume);
         s.Version(output.storedVersion);
-        s.EndPass();
-    }
+    });
     // An output carries at most 16 channels: a larger count would break the channel budget.
     if (channels < 0 || channels > 16) {
         LogTs2Drop("output channel count out of range", "numChannels", std::to_string(channels).c_str());
@@ -838,7 +748,7 @@ int32_t ReadTs2Output(BOutputConfiguration::OutputPartition& output, const Ts2At
     }
     output.numChannels = static_cast<int16_t>(channels);
     output.name = name;
-    return s.Consumed();
+    return consumed;
 }
 
 // --- Sample
@@ -905,9 +815,7 @@ int32_t ReadTs2Sample(BTs2PatchParser& parser, const Ts2AttrList& list)
             expected = -1;
     float tuning = 1.0f;
     uint8_t little = 1;
-    Ts2PairScan s(list);
-    while (!s.Done()) {
-        s.BeginPass();
+    Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         s.Text("file_ex2", file);
         s.Text("file_pbn", storedName);
         s.Counter("lastFileModified", storedTime);
@@ -925,8 +833,7 @@ int32_t ReadTs2Sample(BTs2PatchParser& parser, const Ts2AttrList& list)
         s.Real("tuning", tuning);
         s.Flag("littleEndian", little);
         s.Int("expectedDataSize", expected);
-        s.EndPass();
-    }
+    });
     BPath path;
     if (!file.empty() && path.SetFromStoredString(BPoolString(file.c_str()))) {
         const BPath folder = parser.patchPath.GetFolder();

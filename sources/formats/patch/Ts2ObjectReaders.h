@@ -36,6 +36,18 @@ public:
     void EndPass();
     // Pairs taken so far.
     int32_t Consumed() const { return consumed_; }
+    // The whole list, pass by pass: `keys` offers each of the element's keys
+    // to the pair at the position. The pairs taken.
+    template <typename Keys> static int32_t Walk(const Ts2AttrList& list, Keys&& keys)
+    {
+        Ts2PairScan s(list);
+        while (!s.Done()) {
+            s.BeginPass();
+            keys(s);
+            s.EndPass();
+        }
+        return s.Consumed();
+    }
 
     // The value when the pair at the position is named `name`; it is taken.
     const char* Take(const char* name);

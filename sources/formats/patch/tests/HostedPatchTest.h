@@ -6,6 +6,9 @@
 
 #include "ab/InterfaceBase.h"
 #include "engine/core/BInstrument.h"
+#include "engine/parblocks/BParFX.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
 #include "engine/processing/tests/HostedRack.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/LoadPatch.h"
@@ -71,6 +74,25 @@ protected:
             out.insert(out.end(), bus.getChannel(0), bus.getChannel(0) + block);
         }
         return out;
+    }
+
+    // The twin of a filtered old group: `plain` loaded, a two-pole low-pass
+    // at `cutoff` without resonance put first in its group's chain (at
+    // `revision`, 0 for the reset's), saved as `built` in today's format.
+    void SaveWithGroupLowPass(const char* plain, const char* built, float cutoff, uint16_t revision = 0)
+    {
+        BInstrument scratch(nullptr);
+        ASSERT_EQ(LoadPatch(&scratch, 0, -1, PathOf(plain), true, false, false, false, false, nullptr), kLoadOk);
+        BParFX* fx = scratch.GetProgram(0)->GetGroup(0)->insertEffects.ResetSlot(0);
+        ASSERT_NE(fx, nullptr);
+        fx->effectType = BParFX::kFilter;
+        fx->filter.filterType = 6;
+        fx->filter.values[BParFXFilter::Cutoff] = cutoff;
+        fx->filter.values[BParFXFilter::Reso] = 0.0f;
+        if (revision != 0)
+            fx->filter.revision = revision;
+        scratch.FinishLoad(-1, false, -1, false);
+        Save(scratch, built, 0, 0);
     }
 
     std::unique_ptr<OV::AB::InterfaceBase> host_;

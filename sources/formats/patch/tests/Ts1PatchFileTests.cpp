@@ -1,10 +1,13 @@
 // The version-1 text patch and the kit patch, written here from their grammar
 // with real WAV files beside them, loaded through the load entry point and played.
 
+#include "engine/core/BEngineDialogs.h"
+#include "engine/core/tests/RecordingProgressFrontend.h"
 #include "engine/parblocks/BParEnv.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParFXInsertKinds.h"
+#include "engine/parblocks/BParFXSendKinds.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/parblocks/BParModKinds.h"
 #include "engine/parblocks/BParSrcMode.h"
@@ -21,8 +24,10 @@
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/LegacyPatchReader.h"
 #include "formats/patch/LoadPatch.h"
+#include "formats/patch/PatchLoadJobs.h"
 #include "formats/patch/tests/HostedPatchTest.h"
 #include "formats/patch/tests/Ts2PatchTestSupport.h"
+#include "gp/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +76,7 @@ struct V1Group {
     std::string parameters = V1("volume", "0.5");
     std::string start;
     std::string grain = "<Grain version=\"1.0\"/>";
+    std::string filter = "<Filter version=\"1.0\"/>";
     std::string modulators = "<IntModulators/>\n<ExtModulators/>";
 };
 
@@ -78,7 +84,7 @@ std::string V1GroupXml(const V1Group& g)
 {
     return "<OvSS_Group index=\"0\" name=\"g\" version=\"" + g.version + "\">\n<Parameters>" + g.parameters +
            "</Parameters>\n<PlayPosOffset version=\"1.0\"/>\n<LoopOffset version=\"1.0\"></LoopOffset>\n"
-           + g.sendLevels + "\n" + g.start + g.grain + "\n<Filter version=\"1.0\"/>\n" + g.inserts +
+           + g.sendLevels + "\n" + g.start + g.grain + "\n" + g.filter + "\n" + g.inserts +
            "\n" + g.modulators + "\n</OvSS_Group>\n";
 }
 
@@ -453,6 +459,121 @@ TEST_F(Ts1PatchFiles, TheCompressorsThresholdIsHeard)
     const double pressed = rms(Fx("FXCompressor", "1.0", V1("threshold", "0.01")));
     ASSERT_GT(open, 0.01);
     EXPECT_LT(20.0 * std::log10(pressed / open), -1.0) << open << " " << pressed;
+}
+
+// The filter element of a group: its type words, its equaliser gains on the
+// level curve at every version, and its sound equal to a filter built directly.
+TEST_F(Ts1PatchFiles, TheFilterElementReadsItsWordsAndSoundsAsTheOneBuiltDirectly)
+{
+    struct Row {
+        const char* pairs;
+        int32_t type;
+        float gain1;
+        float gain2;
+    } rows[] = {
+        {"<V name=\"type\" value=\"eq3band\"/><V name=\"gain_1\" value=\"1\"/><V name=\"gain_2\" value=\"0.5\"/>",
+         88, 0.0f, -6.0f},
+        {"<V name=\"type\" value=\"sampleAndHold\"/><V name=\"gain_1\" value=\"0.5\"/>", 6, 0.5f, 0.0f},
+        {"<V name=\"type\" value=\"ladder\"/><V name=\"gain_1\" value=\"-1\"/>", -1, -1.0f, 0.0f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.pairs);
+        V1Group g;
+        g.filter = Fx("Filter", "0.50", r.pairs);
+        ASSERT_EQ(LoadV1("f.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {g})), kLoadOk);
+        const BParFX* fx = Group()->insertEffects.Get(0);
+        ASSERT_NE(fx, nullptr);
+        ASSERT_EQ(fx->effectType, BParFX::kFilter);
+        EXPECT_EQ(fx->filter.revision, 0x0050);
+        BParFX reset;
+        reset.SetDefaults();
+        EXPECT_EQ(fx->filter.filterType, r.type >= 0 ? r.type : reset.filter.filterType);
+        EXPECT_NEAR(fx->filter.values[BParFXFilter::Gain1], r.gain1, 0.01f);
+        if (r.type == 88) {
+            EXPECT_NEAR(fx->filter.values[BParFXFilter::Gain2], r.gain2, 0.01f);
+        }
+        EXPECT_TRUE(std::isfinite(fx->filter.values[BParFXFilter::Gain3]));
+    }
+
+    // An instrument's FXFilter goes to the instrument's own chain.
+    std::string instrument = V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}});
+    instrument.insert(instrument.find("<Groups>"),
+                      "<FXCompressor version=\"1.0\"/>\n<FXLoFi version=\"1.0\"/>\n<FXShaper version=\"1.0\"/>\n"
+                      "<FXStereo version=\"1.0\"/>\n" +
+                          Fx("FXFilter", "1.0", V1("outLevel", "0.5") + Fx("Filter", "1.0", V1("type", "hp2pole"))) +
+                          "<FXDistortion version=\"1.0\"/>\n");
+    folder_.write("p.qzi", V1FileBytes(instrument));
+    ASSERT_EQ(LoadPatch(engine_.get(), 0, -1, PathOf("p.qzi"), true, false, false, false, false, nullptr), kLoadOk);
+    ASSERT_TRUE(Program()->GetMainBus().effects.IsPresent(0));
+    EXPECT_EQ(Program()->GetMainBus().effects.Get(0)->filter.filterType, 7);
+    EXPECT_FLOAT_EQ(Program()->GetMainBus().effects.Get(0)->outputLevel, 0.5f);
+
+    V1Group g;
+    g.filter = Fx("Filter", "1.0", V1("type", "lp2pole") + V1("cutoff", "0.05") + V1("resonance", "0"));
+    folder_.write("filtered.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {g})));
+    folder_.write("plain.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}})));
+    ASSERT_NO_FATAL_FAILURE(SaveWithGroupLowPass("plain.qzi", "built.qzi", 0.05f, 0x0100));
+    auto play = [this](const char* file, uint32_t block, float rate) {
+        OpenWithPatch(file, rate);
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+        std::vector<float> out = RenderLeft(block, 6600);
+        host_.reset();
+        return out;
+    };
+    auto rms = [](const std::vector<float>& x) {
+        double e = 0.0;
+        for (size_t i = 2200; i < x.size(); ++i)
+            e += double(x[i]) * x[i];
+        return std::sqrt(e / double(x.size() - 2200));
+    };
+    for (float rate : {44100.0f, 48000.0f})
+        for (uint32_t block : {17u, 100u}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, block " << block);
+            const std::vector<float> old = play("filtered.qzi", block, rate);
+            const std::vector<float> built = play("built.qzi", block, rate);
+            ASSERT_EQ(old.size(), built.size());
+            for (size_t i = 0; i < old.size(); ++i)
+                ASSERT_FLOAT_EQ(old[i], built[i]) << i;
+            const double plain = rms(play("plain.qzi", block, rate));
+            ASSERT_GT(plain, 1e-3);
+            EXPECT_LT(20.0 * std::log10(rms(old) / plain), -6.0);
+        }
+}
+
+// The send elements keep their fixed slots; a note value pair syncs the timed
+// kinds, which otherwise start free at one beat.
+TEST_F(Ts1PatchFiles, SendElementsReadTheirNoteValuesAndKeys)
+{
+    std::string instrument = V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}});
+    auto replace = [&instrument](const std::string& from, const std::string& to) {
+        instrument.replace(instrument.find(from), from.size(), to);
+    };
+    replace("<FXDelay version=\"1.0\"/>", Fx("FXDelay", "1.0", V1("time", "0.25") + V1("noteValue_time", "0.5") +
+                                                             V1("returnLevel", "0.5")));
+    replace("<FXChorus version=\"1.0\"/>", Fx("FXChorus", "1.0", V1("depth", "0.3")));
+    replace("<FXFlanger version=\"1.0\"/>", Fx("FXFlanger", "1.0", V1("noteValue_speed", "2") + V1("color", "0.7")));
+    replace("<FXReverb version=\"1.0\"/>", Fx("FXReverb", "1.0", V1("roomsize", "0.9") + V1("bypass", "yes")));
+    folder_.write("sends.qzi", V1FileBytes(instrument));
+    ASSERT_EQ(LoadPatch(engine_.get(), 0, -1, PathOf("sends.qzi"), true, false, false, false, false, nullptr), kLoadOk);
+    const auto& sends = Program()->sendEffects;
+    ASSERT_NE(sends.Get(0), nullptr);
+    const BParFX& delay = *sends.Get(0);
+    EXPECT_EQ(delay.effectType, BParFX::kDelay);
+    EXPECT_FLOAT_EQ(delay.delay.values[BParFXDelay::Time], 0.25f);
+    EXPECT_TRUE(delay.delay.timeSync.synced);
+    EXPECT_FLOAT_EQ(delay.delay.timeSync.unit, 0.5f);
+    EXPECT_FLOAT_EQ(delay.outputLevel, 0.5f);
+    ASSERT_NE(sends.Get(1), nullptr);
+    EXPECT_FLOAT_EQ(sends.Get(1)->chorus.values[BParFXChorus::Depth], 0.3f);
+    EXPECT_FALSE(sends.Get(1)->chorus.speedSync.synced);
+    EXPECT_FLOAT_EQ(sends.Get(1)->chorus.speedSync.unit, 1.0f);
+    ASSERT_NE(sends.Get(2), nullptr);
+    EXPECT_TRUE(sends.Get(2)->flanger.speedSync.synced);
+    EXPECT_FLOAT_EQ(sends.Get(2)->flanger.values[BParFXFlanger::Color], 0.7f);
+    ASSERT_NE(sends.Get(4), nullptr);
+    EXPECT_EQ(sends.Get(4)->effectType, BParFX::kReverb);
+    EXPECT_FLOAT_EQ(sends.Get(4)->reverb.values[BParFXReverb::Size], 0.9f);
+    EXPECT_TRUE(sends.Get(4)->bypassed);
 }
 
 // --- Modulators
@@ -939,6 +1060,55 @@ TEST_F(Ts1PatchFiles, AKitOfVelocityLayersPlaysEachLayerAtItsVelocities)
         const double hz = RisingCrossingsPerSecond(out, 2000, 22000);
         EXPECT_NEAR(hz, velocity < 64 ? 441.0 : 882.0, 12.0);
     }
+}
+
+
+// --- Stopping a load
+
+// A load run as a progress job asks "Do you really want to cancel?" when the
+// window's cancel button was pressed: yes stops it and leaves the slot's
+// instrument, no reads on.
+TEST_F(Ts1PatchFiles, TheProgressWindowsCancelStopsALoadAfterTheQuestion)
+{
+    ASSERT_EQ(LoadV1("first.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}})), kLoadOk);
+    BProgram* const before = Program();
+    ASSERT_NE(before, nullptr);
+    folder_.write("second.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}, V1Zone{}})));
+
+    std::vector<std::string> questions;
+    const OV::GP::MessageBoxHandler previous = OV::GP::messageBoxHandler();
+    int32_t answer = OV::GP::kButtonYes;
+    OV::GP::setMessageBoxHandler([&](std::string_view text, int32_t buttons, int32_t, int32_t, const char*) {
+        questions.emplace_back(text);
+        EXPECT_EQ(buttons, OV::GP::kButtonsYesNo);
+        return answer;
+    });
+    BEngineDialogs dialogs;
+    engine_test::RecordingProgressFrontend window;
+    dialogs.SetProgressFrontend(&window);
+    PatchFileLoadJob job;
+    job.engine = engine_.get();
+    job.slotIndex = 0;
+    job.path = PathOf("second.qzi");
+    job.quiet = true;
+
+    window.AnswerCancel({false, false, true});
+    dialogs.RunWithProgress(RunPatchFileLoadJob, &job, "Progress");
+    EXPECT_EQ(job.result, kLoadCancelled);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], "Do you really want to cancel?");
+    EXPECT_EQ(Program(), before);
+    EXPECT_EQ(Program()->GetZoneCount(), 1);
+
+    // A no answer reads the rest; the question is not asked without a press.
+    answer = OV::GP::kButtonNo;
+    window.AnswerCancel({true});
+    dialogs.RunWithProgress(RunPatchFileLoadJob, &job, "Progress");
+    EXPECT_EQ(job.result, kLoadOk);
+    EXPECT_EQ(questions.size(), 2u);
+    ASSERT_NE(Program(), nullptr);
+    EXPECT_EQ(Program()->GetZoneCount(), 2);
+    OV::GP::setMessageBoxHandler(previous);
 }
 
 } // namespace

@@ -536,18 +536,7 @@ TEST_F(Ts2LegacyEffectsHeard, TheFilterOfAnOldGroupSoundsAsTheOneBuiltDirectly)
                                         FxPv("resonance", "0.0") + "</Filter>");
     WritePatch("filtered.qzi", p);
     WritePatch("plain.qzi", FxPatch{});
-    {
-        BInstrument scratch(nullptr);
-        ASSERT_EQ(LoadPatch(&scratch, 0, -1, PathOf("plain.qzi"), true, false, false, false, false, nullptr), kLoadOk);
-        BParFX* fx = scratch.GetProgram(0)->GetGroup(0)->insertEffects.ResetSlot(0);
-        ASSERT_NE(fx, nullptr);
-        fx->effectType = BParFX::kFilter;
-        fx->filter.filterType = 6;
-        fx->filter.values[BParFXFilter::Cutoff] = 0.05f;
-        fx->filter.values[BParFXFilter::Reso] = 0.0f;
-        scratch.FinishLoad(-1, false, -1, false);
-        Save(scratch, "built.qzi", 0, 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveWithGroupLowPass("plain.qzi", "built.qzi", 0.05f));
     for (uint32_t block : {17u, 441u}) {
         SCOPED_TRACE(block);
         const std::vector<float> old = Play("filtered.qzi", float(kFxToneRate), block, 8820);
