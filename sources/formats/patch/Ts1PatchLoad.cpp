@@ -139,6 +139,7 @@ void BPatchParser::EndProgram()
         // The groups' own send levels play only as a Send Levels effect.
         if (targetGroup < 0)
             CurrentProgram()->ConvertLegacySendLevels();
+        CurrentProgram()->RelinkLegacyEffectReferences();
         // The assignments read into the program answer their sources from now on.
         engine->RebuildAutomationLists(BBank::SlotOfProgram(currentProgram));
     }

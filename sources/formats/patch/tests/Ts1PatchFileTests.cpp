@@ -656,6 +656,33 @@ TEST_F(Ts1PatchFiles, AutomationAssignmentsAndTheirEffectSlots)
     EXPECT_EQ(records[3].slot, 2);
 }
 
+TEST_F(Ts1PatchFiles, AnAssignmentToAnEffectParameterFindsTheSlotHoldingThatKind)
+{
+    // Inserts of version 0.50 play in the instrument's chain; the file names
+    // the Lo-Fi's bits by kind, with a stale slot.
+    V1Group g;
+    g.inserts = Fx("FXCompressor", "0.50", V1("threshold", "0.5")) + Fx("FXLoFi", "0.50", V1("bits", "8")) +
+                "<FXShaper version=\"1.0\"/>\n<FXStereo version=\"1.0\"/>\n<FXDistortion version=\"1.0\"/>";
+    const std::string automation = AutObj(V1("type", "midiController") + V1("midiCC", "20") +
+                                          V1("targetTag", "bits") + V1("modIdx", "6")) +
+                                   AutObj(V1("type", "midiController") + V1("midiCC", "21") +
+                                          V1("targetTag", "volume") + V1("modIdx", "6"));
+    ASSERT_EQ(LoadV1("r.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {g}, "", automation)),
+              kLoadOk);
+    const auto& chain = Program()->GetMainBus().effects;
+    int32_t lofi = -1;
+    for (int32_t s = 7; s >= 0; --s)
+        if (chain.Get(s) != nullptr && chain.Get(s)->effectType == BParFX::kLoFi)
+            lofi = s;
+    ASSERT_GE(lofi, 0);
+    ASSERT_NE(lofi, 6);
+    BHeapArray<BAutomationObject>& records = Program()->GetAutomation();
+    ASSERT_EQ(records.GetCount(), 2);
+    EXPECT_EQ(records[0].parameterId, 158);
+    EXPECT_EQ(records[0].slot, lofi);
+    EXPECT_EQ(records[1].slot, 6); // not an effect's parameter
+}
+
 TEST_F(Ts1PatchFiles, TheAssignedControllerMovesTheVolumeInTheRender)
 {
     V1Zone z;
