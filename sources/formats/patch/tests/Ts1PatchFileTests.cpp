@@ -476,7 +476,8 @@ TEST_F(Ts1PatchFiles, AGroupsSendToTheDelayIsHeardAfterTheLoad)
                                                    V1("phaser", "0") + V1("reverb", "0"));
         std::string text = V1ProgramXml("1.0", V1("masterVolume", "1.0"), {V1Zone{}}, {g});
         const std::string plain = "<FXDelay version=\"1.0\"/>";
-        text.replace(text.find(plain), plain.size(), Fx("FXDelay", "1.0", V1("time", "0.2") + V1("feedback", "0.3") + V1("returnLevel", "1.0")));
+        text.replace(text.find(plain), plain.size(),
+                     Fx("FXDelay", "1.0", V1("time", "0.2") + V1("feedback", "0.3") + V1("returnLevel", "1.0")));
         folder_.write("d.qzi", V1FileBytes(text));
         OpenWithPatch("d.qzi", float(kV1Rate));
         host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 127));
