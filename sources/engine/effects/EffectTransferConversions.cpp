@@ -109,7 +109,7 @@ LoFiValues LoFiValuesOf(const BParFXLoFi& block, float sampleRate)
     const float* in = block.values;
     LoFiValues v;
     v.bits = Bounded(in[BParFXLoFi::Bits], ParameterId::bits, 0.0f, 1.0f);
-    v.rate = Bounded(in[BParFXLoFi::SampleRate], ParameterId::frequency, 0.0f, 1.0f);
+    v.rate = Bounded(block.RateShareAt(sampleRate), ParameterId::frequency, 0.0f, 1.0f);
     v.noise = Bounded(in[BParFXLoFi::Noise], ParameterId::noiseLevel, 0.0f, 1.0f);
     v.noiseColour = 1.0f - 0.9f * Bounded(in[BParFXLoFi::NoiseColor], ParameterId::noiseColor, 0.0f, 1.0f);
     v.bitReduction = v.bits < 0.99999f;

@@ -114,6 +114,7 @@ void BParFXLoFi::SetDefaults()
 {
     ResetParameterValues(values, kParameterIds);
     flag = false;
+    fixedBaseRate = false;
     revision = kVersion;
 }
 
@@ -392,6 +393,7 @@ void BParFXLoFi::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamConte
         ReadValues(stream, b.values, {Bits, SampleRate});
         b.flag = ReadSwitch(stream);
         ReadValues(stream, b.values, {Noise, NoiseColor});
+        b.fixedBaseRate = version >= 113 && ReadSwitch(stream);
     });
 }
 
@@ -401,7 +403,16 @@ void BParFXLoFi::Write(OV::GP::Stream& stream, PatchStreamContext*)
         WriteValues(stream, values, {Bits, SampleRate});
         WriteSwitch(stream, flag);
         WriteValues(stream, values, {Noise, NoiseColor});
+        WriteSwitch(stream, fixedBaseRate);
     });
+}
+
+float BParFXLoFi::RateShareAt(float engineRate) const
+{
+    const float share = values[SampleRate];
+    if (!fixedBaseRate || !(engineRate > 0.0f) || !std::isfinite(engineRate) || !std::isfinite(share))
+        return share;
+    return std::min(share * (kFixedBaseRate / engineRate), 1.0f);
 }
 
 void BParFXStereoSpread::Read(OV::GP::Stream& stream, uint16_t version, PatchStreamContext*)

@@ -116,10 +116,12 @@ public:
     int32_t layoutNumber = 0;
 };
 
-class BParFXLoFi : public BParBlock<32, 112>
+class BParFXLoFi : public BParBlock<32, 113, 112>
 {
 public:
     enum Value { Bits, SampleRate, Noise, NoiseColor, kValueCount };
+    // Older instruments gave the sample rate as a share of this rate.
+    static constexpr float kFixedBaseRate = 16000.0f;
     static constexpr int32_t kParameterIds[kValueCount] = {
         ParameterId::bits, ParameterId::frequency, ParameterId::noiseLevel, ParameterId::noiseColor};
 
@@ -128,8 +130,15 @@ public:
     void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
     float* FindValue(int32_t id) { return FindParameterValue(values, kParameterIds, id); }
 
+    // The sample rate's share of the engine rate, 0..1: the stored share
+    // itself, or for a share of the fixed base the same rate in Hz at any
+    // engine rate.
+    float RateShareAt(float engineRate) const;
+
     float values[kValueCount] = {};
     bool flag = false;
+    // The sample rate is a share of kFixedBaseRate (stored from version 113).
+    bool fixedBaseRate = false;
 };
 
 class BParFXShaper : public BParBlock<29, 128>

@@ -42,6 +42,9 @@ public:
     void Write(OV::GP::Stream& stream, PatchStreamContext* context) override;
 
     static bool IsStorableKind(int32_t kind) { return kind >= kKindNone && kind <= kKindHostAutomation; }
+    // Two records that drive the same parameter from the same source over the
+    // same range (a NaN bound matches any); a reader keeps only the first.
+    static bool IsSameAssignment(const BAutomationObject& a, const BAutomationObject& b);
     // The on/off parameters take incoming values unscaled.
     static int32_t ToggleModeFor(int32_t parameterId);
 

@@ -155,9 +155,9 @@ public:
     // before 0x90, internal before 0x60) are rescaled to today's span.
     void ConvertLegacyEffectModAmounts(float sampleRate);
     void ConvertEffectModAmount(BModAssignment& entry, float sampleRate) const;
-    // The Lo-Fi's sample rate was a share of 16 kHz: now a share of the
-    // engine rate (1.0, no reduction, stays).
-    void ConvertLegacyLoFiRate(float sampleRate);
+    // The Lo-Fi's sample rate was a share of 16 kHz: it is marked so and
+    // read against that base at any engine rate (1.0, no reduction, stays).
+    void ConvertLegacyLoFiRate();
     // Old step modulators moving the pitch through one target were read the
     // other way by intensity modulation: those entries change sign. False
     // when such a modulator had more targets and was left as it was.
@@ -173,6 +173,11 @@ public:
     // among its first count entries goes; no rebuild (the loader's follows).
     // The number deleted.
     int32_t DropModulatorsWithFreeEntries();
+    // After an older file: assignments and modulation targets on an effect's
+    // parameters point at the first insert slot holding that kind of effect
+    // (none: left alone). The number changed.
+    int32_t RelinkAssignmentsToEffects();
+    int32_t RelinkModTargetsToEffects();
     // Column 0..15 an internal modulator, 16..47 an external source, that
     // takes part in modulation.
     bool IsModulatorSlotInUse(int32_t column) const;

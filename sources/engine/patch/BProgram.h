@@ -418,9 +418,14 @@ public:
     // slot 8: the instrument's when every group sends alike and none
     // modulates a send level, else every group's.
     void ConvertLegacySendLevels();
-    // The instrument chain's Lo-Fi sample rate from a share of 16 kHz to a
-    // share of the engine rate.
-    void ConvertLegacyLoFiRate(float sampleRate);
+    // After an older file: the instrument's assignments on an effect's
+    // parameters point at the first insert slot holding that kind. The number changed.
+    int32_t RelinkAssignmentsToEffects();
+    // Both passes over the instrument and every group's assignments and targets.
+    void RelinkLegacyEffectReferences();
+    // The instrument chain's Lo-Fi sample rates are marked as shares of
+    // 16 kHz: the same rate in Hz plays at every engine rate and is saved so.
+    void ConvertLegacyLoFiRate();
 
     // --- Post-load helpers (bodies in BProgramFinishLoad.cpp).
     // Relative impulse-response paths of the two instrument chains, the

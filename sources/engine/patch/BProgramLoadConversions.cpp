@@ -122,11 +122,9 @@ void BProgram::AssignModulatorLinkIds()
 
 namespace {
 
-constexpr float kLegacyLoFiRate = 16000.0f;
-
 float LegacyLoFiFactor(float sampleRate)
 {
-    return sampleRate > 0.0f && std::isfinite(sampleRate) ? kLegacyLoFiRate / sampleRate : 1.0f;
+    return sampleRate > 0.0f && std::isfinite(sampleRate) ? BParFXLoFi::kFixedBaseRate / sampleRate : 1.0f;
 }
 
 // Send levels and their side-chain levels: 103..127 in the target kinds.
@@ -158,16 +156,17 @@ void PutSendLevels(BParameterArraySer<BParFX, 8>& chain, const BParFXSendLevels&
     std::copy(std::begin(levels.values), std::end(levels.values), std::begin(fx->sendLevels.values));
 }
 
-void ScaleLoFiRates(BParameterArraySer<BParFX, 8>& chain, float factor, bool keepUnity)
+// The share stays as stored and is read against the old base at every engine
+// rate, so that a save at one rate and a load at another keep the sound.
+void MarkLoFiRatesOfFixedBase(BParameterArraySer<BParFX, 8>& chain, bool keepUnity)
 {
     for (int32_t s = 0; s < 8; ++s) {
         BParFX* fx = chain.Get(s);
         if (fx == nullptr || fx->effectType != BParFX::kLoFi)
             continue;
-        float& rate = fx->lofi.values[BParFXLoFi::SampleRate];
-        if (keepUnity && rate == 1.0f)
+        if (keepUnity && fx->lofi.values[BParFXLoFi::SampleRate] == 1.0f)
             continue;
-        rate = std::min(rate * factor, 1.0f);
+        fx->lofi.fixedBaseRate = true;
     }
 }
 
@@ -193,14 +192,14 @@ void BProgram::ConvertLegacySendLevels()
     }
 }
 
-void BProgram::ConvertLegacyLoFiRate(float sampleRate)
+void BProgram::ConvertLegacyLoFiRate()
 {
-    ScaleLoFiRates(GetMainBus().effects, LegacyLoFiFactor(sampleRate), false);
+    MarkLoFiRatesOfFixedBase(GetMainBus().effects, false);
 }
 
-void BGroup::ConvertLegacyLoFiRate(float sampleRate)
+void BGroup::ConvertLegacyLoFiRate()
 {
-    ScaleLoFiRates(insertEffects, LegacyLoFiFactor(sampleRate), true);
+    MarkLoFiRatesOfFixedBase(insertEffects, true);
 }
 
 void BGroup::ConvertEffectModAmount(BModAssignment& entry, float sampleRate) const

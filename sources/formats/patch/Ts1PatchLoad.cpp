@@ -135,9 +135,14 @@ void BPatchParser::BeginProgram()
 
 void BPatchParser::EndProgram()
 {
-    if (!scanOnly && !skip && engine != nullptr && CurrentProgram() != nullptr)
+    if (!scanOnly && !skip && engine != nullptr && CurrentProgram() != nullptr) {
+        // The groups' own send levels play only as a Send Levels effect.
+        if (targetGroup < 0)
+            CurrentProgram()->ConvertLegacySendLevels();
+        CurrentProgram()->RelinkLegacyEffectReferences();
         // The assignments read into the program answer their sources from now on.
         engine->RebuildAutomationLists(BBank::SlotOfProgram(currentProgram));
+    }
     OnProgramEnd();
 }
 

@@ -588,13 +588,6 @@ int32_t ReadTs2AutomationObject(BAutomationObject& a, int32_t programIndex, int3
 
 namespace {
 
-bool SameAssignment(const BAutomationObject& a, const BAutomationObject& b)
-{
-    return a.kind == b.kind && a.softTakeOver == b.softTakeOver && a.genericIndex == b.genericIndex &&
-           a.number == b.number && a.parameterId == b.parameterId && a.slot == b.slot && a.rangeMin == b.rangeMin &&
-           a.rangeMax == b.rangeMax;
-}
-
 // A new record at the end of `records`: kept only when it names a known
 // parameter and repeats no earlier record.
 void AppendTs2Assignment(BHeapArray<BAutomationObject>& records, BModelServices* engine, int32_t programIndex,
@@ -613,7 +606,7 @@ void AppendTs2Assignment(BHeapArray<BAutomationObject>& records, BModelServices*
     record.engine = engine;
     bool keep = record.parameterId != 0;
     for (int32_t i = 0; keep && i < count; ++i)
-        keep = !SameAssignment(records[i], record);
+        keep = !BAutomationObject::IsSameAssignment(records[i], record);
     if (!keep)
         records.SetCount(count);
 }
@@ -922,10 +915,11 @@ void ConvertTs2ProgramValues(BProgram& program, float sampleRate)
         group.ConvertLegacyEffectModAmounts(sampleRate);
         if (!group.ConvertLegacyStepModulators())
             LogTs2Drop("step modulator left as it was", "Arpegg", group.name.c_str());
-        group.ConvertLegacyLoFiRate(sampleRate);
+        group.ConvertLegacyLoFiRate();
         group.FlagReleaseTriggerEnvelopes();
     }
-    program.ConvertLegacyLoFiRate(sampleRate);
+    program.ConvertLegacyLoFiRate();
+    program.RelinkLegacyEffectReferences();
 }
 
 // --- Dispatch

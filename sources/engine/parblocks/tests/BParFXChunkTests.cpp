@@ -102,7 +102,7 @@ std::vector<KindCase> KindCases()
          }},
         {7, 6, [](BParFX& f) { Fill(f.shaper.values); f.shaper.type = 9; }},
         {8, 7, [](BParFX& f) { Fill(f.filter.values); f.filter.filterType = 19; }},
-        {9, 8, [](BParFX& f) { Fill(f.lofi.values); f.lofi.flag = true; }},
+        {9, 8, [](BParFX& f) { Fill(f.lofi.values); f.lofi.flag = true; f.lofi.fixedBaseRate = true; }},
         {10, 9, [](BParFX& f) { Fill(f.stereoSpread.values); f.stereoSpread.option575 = true; }},
         {11, 10, [](BParFX& f) { Fill(f.distortion.values); f.distortion.type = 1; }},
         {12, 11, [](BParFX& f) { Fill(f.sendLevels.values); }},

@@ -1,5 +1,6 @@
 #include "formats/patch/BatchPatchTools.h"
 
+#include "engine/parblocks/BParFX.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -228,4 +229,51 @@ TEST_F(BatchPatchToolsTest, CollectPutsTheWallpaperBesideTheSamplesOnce)
     EXPECT_EQ(written, (std::vector<std::string>{"Collected Samples/Keys/piano.wav",
                                                  "Collected Samples/Wallpapers&IRSamples/Art/bg.png",
                                                  "Instruments/Keys/Piano.qzi"}));
+}
+
+TEST_F(BatchPatchToolsTest, CollectedInstrumentsPlayTheirImpulseResponsesFromCopiesInTheDestination)
+{
+    WriteSample("src/Keys/piano.wav", 5);
+    WriteSample("irs/Hall/room.wav", 9);
+    {
+        BInstrument scratch(nullptr);
+        BProgram* program = AddOneZoneInstrument(scratch, 0, "src/Keys/piano.wav");
+        ASSERT_NE(program, nullptr);
+        program->name = "Piano";
+        // One file in the insert chain and in a bus.
+        for (BParameterArraySer<BParFX, 8>* chain : {&program->GetMainBus().effects, &program->buses[3].effects}) {
+            BParFX* fx = chain->ResetSlot(2);
+            ASSERT_NE(fx, nullptr);
+            fx->effectType = BParFX::kIRC;
+            fx->irc.impulseResponse = PathOf("irs/Hall/room.wav");
+        }
+        engine_test::MakeUnityPath(scratch, *program);
+        scratch.FinishLoad(-1, false, -1, false);
+        fs::create_directories(folder_.path() / "src" / "Keys");
+        Save(scratch, "src/Keys/Piano.qzi", 0, 0);
+    }
+    const fs::path dst = folder_.path() / "dst";
+    EXPECT_EQ(BatchTools::BatchCompressConsolidate(*engine_, PathOf("src"), BPath::FromFileSystemPath(dst), false,
+                                                   false, nullptr),
+              BatchTools::kCollectOk);
+    std::ifstream original(folder_.path() / "irs" / "Hall" / "room.wav", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(original), {}};
+
+    // The source may go: the collected instrument plays from the copy.
+    fs::remove_all(folder_.path() / "irs");
+    engine_->EraseMulti();
+    ASSERT_EQ(LoadPatch(engine_.get(), -1, -1, BPath::FromFileSystemPath(dst / "Instruments" / "Keys" / "Piano.qzi"),
+                        true, false, false, false, false, nullptr),
+              kLoadOk);
+    BProgram* loaded = engine_->GetProgram(0);
+    ASSERT_NE(loaded, nullptr);
+    for (BParameterArraySer<BParFX, 8>* chain : {&loaded->GetMainBus().effects, &loaded->buses[3].effects}) {
+        const BParFX* fx = chain->Get(2);
+        ASSERT_NE(fx, nullptr);
+        EXPECT_EQ(fx->effectType, BParFX::kIRC);
+        const fs::path room = fx->irc.impulseResponse.ToFileSystemPath();
+        EXPECT_EQ(room.lexically_relative(dst).begin()->string(), "Instruments") << room;
+        std::ifstream copy(room, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), bytes) << room;
+    }
 }

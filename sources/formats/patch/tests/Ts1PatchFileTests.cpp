@@ -439,6 +439,74 @@ TEST_F(Ts1PatchFiles, InsertEffectsFindTheirSlotsAndConvertOnlyWhatTheyHold)
     EXPECT_EQ(Program()->GetMainBus().effects.Get(0)->effectType, BParFX::kCompressor);
 }
 
+TEST_F(Ts1PatchFiles, TheGroupsSendLevelsLoadAsOneSendLevelsEffectOrOnePerGroup)
+{
+    struct Row {
+        const char* what;
+        const char* thirdReverb;
+        bool perGroup;
+    } rows[] = {{"three equal blocks", "0.5", false}, {"one differs by 0.01", "0.51", true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<V1Group> groups(3);
+        for (int g = 0; g < 3; ++g)
+            groups[size_t(g)].sendLevels = Fx("SendLevels", "1.0", V1("reverb", g == 2 ? r.thirdReverb : "0.5"));
+        ASSERT_EQ(LoadV1("sends.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, groups)), kLoadOk);
+        ASSERT_EQ(Program()->GetGroupCount(), 3);
+        const BParFX* instrument = Program()->GetMainBus().effects[7];
+        if (!r.perGroup) {
+            ASSERT_NE(instrument, nullptr);
+            EXPECT_EQ(instrument->effectType, BParFX::kSendLevels);
+            EXPECT_FLOAT_EQ(instrument->sendLevels.values[4], 0.5f);
+            EXPECT_FLOAT_EQ(instrument->sendLevels.values[0], 1.0f);
+            for (int g = 0; g < 3; ++g)
+                EXPECT_FALSE(Group(g)->insertEffects.IsPresent(7)) << g;
+            continue;
+        }
+        EXPECT_FALSE(Program()->GetMainBus().effects.IsPresent(7));
+        for (int g = 0; g < 3; ++g) {
+            const BParFX* fx = Group(g)->insertEffects[7];
+            ASSERT_NE(fx, nullptr) << g;
+            EXPECT_EQ(fx->effectType, BParFX::kSendLevels);
+            EXPECT_FLOAT_EQ(fx->sendLevels.values[4], g == 2 ? 0.51f : 0.5f);
+        }
+    }
+}
+
+TEST_F(Ts1PatchFiles, AGroupsSendToTheDelayIsHeardAfterTheLoad)
+{
+    // What the delay returns adds to the dry signal only when the group sends to it.
+    auto play = [this](const char* level, uint32_t block) {
+        V1Group g;
+        g.sendLevels = Fx("SendLevels", "1.0", V1("delay", level) + V1("chorus", "0") + V1("flanger", "0") +
+                                                   V1("phaser", "0") + V1("reverb", "0"));
+        std::string text = V1ProgramXml("1.0", V1("masterVolume", "1.0"), {V1Zone{}}, {g});
+        const std::string plain = "<FXDelay version=\"1.0\"/>";
+        text.replace(text.find(plain), plain.size(),
+                     Fx("FXDelay", "1.0", V1("time", "0.2") + V1("feedback", "0.3") + V1("returnLevel", "1.0")));
+        folder_.write("d.qzi", V1FileBytes(text));
+        OpenWithPatch("d.qzi", float(kV1Rate));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 127));
+        std::vector<float> out = RenderLeft(block, kV1Frames + 4000);
+        out.resize(kV1Frames + 4000);
+        host_.reset();
+        return out;
+    };
+    for (uint32_t block : {17u, 441u}) {
+        SCOPED_TRACE(block);
+        const std::vector<float> dry = play("0", block);
+        const std::vector<float> sent = play("1", block);
+        double dryEnergy = 0.0;
+        double returned = 0.0;
+        for (size_t i = 0; i < dry.size(); ++i) {
+            dryEnergy += double(dry[i]) * dry[i];
+            returned += double(sent[i] - dry[i]) * (sent[i] - dry[i]);
+        }
+        ASSERT_GT(dryEnergy, 1.0);
+        EXPECT_GT(returned, 0.1 * dryEnergy);
+    }
+}
+
 TEST_F(Ts1PatchFiles, TheCompressorsThresholdIsHeard)
 {
     auto rms = [this](const std::string& inserts) {
@@ -708,6 +776,33 @@ TEST_F(Ts1PatchFiles, AutomationAssignmentsAndTheirEffectSlots)
     EXPECT_EQ(records[2].parameterId, 290);
     EXPECT_EQ(records[2].slot, 7);
     EXPECT_EQ(records[3].slot, 2);
+}
+
+TEST_F(Ts1PatchFiles, AnAssignmentToAnEffectParameterFindsTheSlotHoldingThatKind)
+{
+    // Inserts of version 0.50 play in the instrument's chain; the file names
+    // the Lo-Fi's bits by kind, with a stale slot.
+    V1Group g;
+    g.inserts = Fx("FXCompressor", "0.50", V1("threshold", "0.5")) + Fx("FXLoFi", "0.50", V1("bits", "8")) +
+                "<FXShaper version=\"1.0\"/>\n<FXStereo version=\"1.0\"/>\n<FXDistortion version=\"1.0\"/>";
+    const std::string automation = AutObj(V1("type", "midiController") + V1("midiCC", "20") +
+                                          V1("targetTag", "bits") + V1("modIdx", "6")) +
+                                   AutObj(V1("type", "midiController") + V1("midiCC", "21") +
+                                          V1("targetTag", "volume") + V1("modIdx", "6"));
+    ASSERT_EQ(LoadV1("r.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {g}, "", automation)),
+              kLoadOk);
+    const auto& chain = Program()->GetMainBus().effects;
+    int32_t lofi = -1;
+    for (int32_t s = 7; s >= 0; --s)
+        if (chain.Get(s) != nullptr && chain.Get(s)->effectType == BParFX::kLoFi)
+            lofi = s;
+    ASSERT_GE(lofi, 0);
+    ASSERT_NE(lofi, 6);
+    BHeapArray<BAutomationObject>& records = Program()->GetAutomation();
+    ASSERT_EQ(records.GetCount(), 2);
+    EXPECT_EQ(records[0].parameterId, 158);
+    EXPECT_EQ(records[0].slot, lofi);
+    EXPECT_EQ(records[1].slot, 6); // not an effect's parameter
 }
 
 TEST_F(Ts1PatchFiles, TheAssignedControllerMovesTheVolumeInTheRender)

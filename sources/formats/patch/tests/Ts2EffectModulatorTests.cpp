@@ -807,16 +807,20 @@ TEST_F(Ts2LoadConversions, EffectModulationLoFiRatesAndStepModulators)
     for (int i = 0; i < 4; ++i)
         EXPECT_FLOAT_EQ(group.externalModulators[i]->assignments[0].intensity, sources[i].expected) << i;
 
+    // The stored share stays; it is read against 16 kHz at any engine rate.
     lofi->lofi.values[BParFXLoFi::SampleRate] = 0.5f;
-    group.ConvertLegacyLoFiRate(48000.0f);
-    EXPECT_FLOAT_EQ(lofi->lofi.values[BParFXLoFi::SampleRate], 0.5f / 3.0f);
-    EXPECT_FLOAT_EQ(unity->lofi.values[BParFXLoFi::SampleRate], 1.0f);
+    group.ConvertLegacyLoFiRate();
+    EXPECT_FLOAT_EQ(lofi->lofi.values[BParFXLoFi::SampleRate], 0.5f);
+    EXPECT_FLOAT_EQ(lofi->lofi.RateShareAt(48000.0f), 0.5f / 3.0f);
+    EXPECT_FLOAT_EQ(lofi->lofi.RateShareAt(96000.0f), 0.5f / 6.0f);
+    EXPECT_FLOAT_EQ(unity->lofi.RateShareAt(48000.0f), 1.0f);
     BParFX* instrumentLofi = program->GetMainBus().effects.ResetSlot(0);
     ASSERT_NE(instrumentLofi, nullptr);
     instrumentLofi->effectType = BParFX::kLoFi;
     instrumentLofi->lofi.values[BParFXLoFi::SampleRate] = 1.0f;
-    program->ConvertLegacyLoFiRate(48000.0f);
-    EXPECT_FLOAT_EQ(instrumentLofi->lofi.values[BParFXLoFi::SampleRate], 1.0f / 3.0f);
+    program->ConvertLegacyLoFiRate();
+    EXPECT_FLOAT_EQ(instrumentLofi->lofi.RateShareAt(48000.0f), 1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(instrumentLofi->lofi.RateShareAt(8000.0f), 1.0f);
 
     // Old step modulators on the pitch: with one target the intensity
     // modulation aimed at them changes sign; with two nothing changes.
@@ -869,6 +873,19 @@ TEST_F(Ts2LegacyEffectsHeard, AnOldLoFiHoldsAtTheSameRateAtEverySampleRate)
             const double frames = double(rate) / 8000.0 + 1.0;
             EXPECT_NEAR(double(rate) / hold, frames, frames * 0.02);
         }
+    }
+
+    // Opened at 44.1 kHz and saved in today's format, it holds at the same
+    // rate when opened again at 96 kHz.
+    OpenWithPatch("lofi.qzi", 44100.0f);
+    Save(*rack_, "saved.qzi", 0, 0);
+    host_.reset();
+    for (const float rate : {96000.0f, 44100.0f}) {
+        SCOPED_TRACE(testing::Message() << "saved, " << rate << " Hz");
+        const std::vector<float> out = Play("saved.qzi", rate, 100, uint32_t(rate * 0.2f));
+        const double hold = HoldRateOf(out, rate, size_t(rate * 0.05f));
+        const double frames = double(rate) / 8000.0 + 1.0;
+        EXPECT_NEAR(double(rate) / hold, frames, frames * 0.02);
     }
 }
 
