@@ -364,6 +364,10 @@ public:
     void SetScriptControlText(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                               const char* text) final;
     int32_t GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, bool rows) final;
+    // The named resources a script registers (its fonts, by get_font_id), in
+    // order: entry i is what the script's id 6789 + i stands for.
+    int32_t GetScriptResourceCount(int32_t programIndex, int32_t scriptSlot);
+    std::string GetScriptResourceName(int32_t programIndex, int32_t scriptSlot, int32_t index);
     bool QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index) final;
     bool TakeScriptPropertiesChanged(int32_t programIndex, int32_t scriptSlot) final;
     void ClearScriptUIChanged(int32_t programIndex, int32_t scriptSlot) final;
@@ -476,6 +480,18 @@ public:
     int32_t GetZoneValue(int32_t programIndex, int32_t zoneIndex, int32_t code) const;
     // 0 with the fixed grid's unit; -1 with both 0 for any other grid mode.
     int32_t GetZoneFixedGrid(int32_t programIndex, int32_t zoneIndex, int32_t& numerator, int32_t& denominator) const;
+    // A loop's tune factor as octaves and as the text "%.2f" (into the
+    // caller's buffer); -1 without a sample or for a loop outside 0..7.
+    int32_t GetZoneLoopTune(int32_t programIndex, int32_t zoneIndex, int32_t loop, float& octaves, char* text,
+                            size_t size) const;
+    // The zone's slices: the count (-1 without a sample or table), the first
+    // marked one (flag 8; -1 none), how many carry flag 4, and one's flag 4.
+    int32_t GetSliceCount(int32_t programIndex, int32_t zoneIndex) const;
+    int32_t GetFirstMarkedSlice(int32_t programIndex, int32_t zoneIndex) const;
+    int32_t CountFlaggedSlices(int32_t programIndex, int32_t zoneIndex) const;
+    bool SliceHasFlag4(int32_t programIndex, int32_t zoneIndex, int32_t slice) const;
+    // The zones that hold a slice table, in zone order; their number.
+    int32_t ListZonesWithSlices(int32_t programIndex, std::vector<int32_t>& zones) const;
     // The group of the first zone in list order holding the key and the velocity; -1.
     int32_t FindGroupAtKeyVelocity(int32_t programIndex, int32_t key, int32_t velocity) const;
     // The position of the zone with that id; -1.
@@ -491,6 +507,10 @@ public:
     // The morph display's magnitudes into out[0..n): past its bins 1e-6;
     // -1 while the effect writes it.
     int32_t GetMorphResponse(int32_t n, double* out);
+    // Queues the completion of a script's asynchronous operation: the
+    // script's async_complete callback runs with the id and status at the
+    // next drain. Any thread, no allocation; false for id -1 or a full queue.
+    bool QueueAsyncNotice(int32_t value, int32_t programIndex, int32_t scriptSlot, int32_t asyncId);
     // The gain, kept in the setting and the rack; the render ramps to it.
     float GetMasterVolume() const override;
     void SetMasterVolume(float gain) override;
@@ -616,6 +636,7 @@ public:
     void SetMaxVoices(int32_t programIndex, bool wholeSlot, int32_t voices) final;
     void ResetSampleMarkers(int32_t index, bool bank) final;
     bool TakePurgeActivity(int32_t slot) final;
+    bool TakeSlotChangedFlag(int32_t slot) final;
     int32_t UpdateSlotLevels(int32_t slot, float* levels, int32_t count) const final;
     int32_t GetBankEntry(int32_t slot) const final;
     void SetBankEntry(int32_t slot, int32_t entry) final;

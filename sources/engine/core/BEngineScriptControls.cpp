@@ -139,6 +139,23 @@ auto BEngine::WithScriptControls(int32_t programIndex, int32_t scriptSlot, Use&&
     return use(script);
 }
 
+int32_t BEngine::GetScriptResourceCount(int32_t programIndex, int32_t scriptSlot)
+{
+    return WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
+        return script != nullptr ? static_cast<int32_t>(script->GetCustomFonts().size()) : 0;
+    });
+}
+
+std::string BEngine::GetScriptResourceName(int32_t programIndex, int32_t scriptSlot, int32_t index)
+{
+    // A copy under the slot's guard: a recompile replaces the list.
+    return WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
+        if (script == nullptr || index < 0 || size_t(index) >= script->GetCustomFonts().size())
+            return std::string();
+        return script->GetCustomFonts()[size_t(index)];
+    });
+}
+
 int32_t BEngine::GetScriptControlCount(int32_t programIndex, int32_t scriptSlot, int32_t kind)
 {
     return WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {

@@ -180,8 +180,11 @@ public:
     // the rack has no such output).
     int32_t outputIndex = 0;
     SaveSettings saveSettings;
-    // Slot status byte, cleared after each read.
+    // Slot status byte: raised when what the slot holds or plays changes
+    // (the audio thread's program changes included), taken by the header.
     uint8_t statusByte = 0;
+    void MarkChanged() { std::atomic_ref<uint8_t>(statusByte).store(1, std::memory_order_relaxed); }
+    bool TakeChanged() { return std::atomic_ref<uint8_t>(statusByte).exchange(0, std::memory_order_relaxed) != 0; }
     // The slot's automation-id offset while it holds a bank.
     uint32_t automationIdOffset = 0;
 

@@ -20,9 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace script_engine_parameter_test {
@@ -564,6 +566,105 @@ TEST_F(ScriptEngineParameters, MultiFormsReachTheMasterAndTheSlotsChannel)
     rack_->SetMasterTune(1.0f);
     settings.masterVolume = volumeSetting;
     settings.masterTune = tuneSetting;
+}
+
+// A multi script moves the master volume and tune on the audio thread, at
+// each controller the interface thread posts, while that thread reads them:
+// every value read is one the script wrote or the start value.
+TEST_F(ScriptEngineParameters, MasterWritesFromTheAudioThreadAreReadWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(Make(1000.0));
+    BAppSettings& settings = BAppSettings::Get();
+    const int32_t volumeSetting = settings.masterVolume;
+    const int32_t tuneSetting = settings.masterTune;
+    rack_->SetMasterVolume(1.0f);
+    rack_->SetMasterTune(1.0f);
+    rack_->GetRack()->GetScriptSlots().Get(0)->text =
+        "on init\ndeclare $n\nend on\n"
+        "on midi_in\nif ($MIDI_COMMAND = 176 and $MIDI_BYTE_1 = 20)\ninc($n)\n"
+        "set_engine_par_m($ENGINE_PAR_VOLUME, 250000 + $MIDI_BYTE_2 * 250000, -1, -1, -1)\n"
+        "set_engine_par_m($ENGINE_PAR_TUNE, 500000 + $MIDI_BYTE_2 * 250000, -1, -1, -1)\nend if\nend on\n";
+    rack_->RefreshMultiScripts(0b1);
+    BScriptParser* multi = rack_->GetRack()->GetScriptEngine(0);
+    ASSERT_NE(multi, nullptr);
+    ASSERT_EQ(multi->GetErrorText(), "");
+    const BParameterDescriptor& volume = ParameterDescriptorTable::Get(411);
+    const float quiet = volume.FromNormalized(0.25f);
+    const float loud = volume.FromNormalized(0.5f);
+    constexpr int32_t kPosts = 200;
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> buffers{0};
+    std::thread audio([&] {
+        sample_signals::Signal out(2);
+        while (!stop.load()) {
+            RenderBufferInto(out, 17);
+            out[0].clear();
+            out[1].clear();
+            buffers.fetch_add(1);
+        }
+    });
+    // One controller at a time, read while the next buffers hear it.
+    bool whole = true;
+    for (int32_t post = 0; post < kPosts && whole; ++post) {
+        Controller(0, 20, uint8_t(post % 2));
+        const int32_t next = buffers.load() + 2;
+        while (buffers.load() < next && whole) {
+            const float gain = rack_->GetMasterVolume();
+            const float fromSettings = settings.GetMasterVolumeGain();
+            const float tune = rack_->GetMasterTune();
+            whole = (gain == 1.0f || std::fabs(gain - quiet) < 1e-3f * quiet || std::fabs(gain - loud) < 1e-3f * loud) &&
+                    std::isfinite(fromSettings) && fromSettings > 0.0f && tune > 0.5f && tune < 2.0f;
+            EXPECT_TRUE(whole) << gain << " " << fromSettings << " " << tune;
+        }
+    }
+    // Posted events are taken at a buffer's start: two buffers on, all are heard.
+    const int32_t until = buffers.load() + 2;
+    while (buffers.load() < until)
+        std::this_thread::yield();
+    stop = true;
+    audio.join();
+    int32_t heard = 0;
+    ASSERT_TRUE(multi->ReadIntByName("$n", 0, heard));
+    EXPECT_EQ(heard, kPosts);
+    EXPECT_NEAR(rack_->GetMasterVolume(), loud, 1e-3f * loud) << "the last controller was 1";
+    rack_->SetMasterVolume(1.0f);
+    rack_->SetMasterTune(1.0f);
+    settings.masterVolume = volumeSetting;
+    settings.masterTune = tuneSetting;
+}
+
+// A completion queued for a script's async id reaches its async_complete
+// once, at the drain, with the id and status; id -1 queues nothing. The
+// fonts the script registered are its named resources, in id order.
+TEST_F(ScriptEngineParameters, QueuedAsyncNoticesAndScriptResources)
+{
+    ASSERT_NO_FATAL_FAILURE(Make(1000.0));
+    Compile("on init\ndeclare $done\ndeclare $heard := -5\ndeclare $status := -5\ndeclare $a\ndeclare $b\n"
+            "$a := get_font_id(\"Display/Bold.ttf\")\n$b := get_font_id(\"Mono.ttf\")\nend on\n"
+            "on async_complete\ninc($done)\n$heard := $OV_ASYNC_ID\n$status := $OV_ASYNC_EXIT_STATUS\nend on\n");
+    const int32_t index = program_->GetProgramIndex();
+    EXPECT_EQ(Read("$a"), 6789);
+    EXPECT_EQ(Read("$b"), 6790);
+    EXPECT_EQ(rack_->GetScriptResourceCount(index, 0), 2);
+    EXPECT_EQ(rack_->GetScriptResourceName(index, 0, 0), "Display/Bold.ttf");
+    EXPECT_EQ(rack_->GetScriptResourceName(index, 0, 1), "Mono.ttf");
+    EXPECT_EQ(rack_->GetScriptResourceName(index, 0, 2), "");
+    EXPECT_EQ(rack_->GetScriptResourceCount(index, 1), 0) << "an empty script slot";
+    EXPECT_EQ(rack_->GetScriptResourceCount(-1, 0), 0) << "no multi script";
+
+    EXPECT_FALSE(rack_->QueueAsyncNotice(1, index, 0, -1));
+    DrainAsyncCommands();
+    EXPECT_EQ(Read("$done"), 0);
+    EXPECT_TRUE(rack_->QueueAsyncNotice(1, index, 0, 42));
+    Render(17, 17);
+    EXPECT_EQ(Read("$done"), 0) << "not before the drain";
+    DrainAsyncCommands();
+    EXPECT_EQ(Read("$done"), 1);
+    EXPECT_EQ(Read("$heard"), 42);
+    EXPECT_EQ(Read("$status"), 1);
+    EXPECT_TRUE(rack_->QueueAsyncNotice(0, index, 3, 43)) << "queued for a slot without a script";
+    DrainAsyncCommands();
+    EXPECT_EQ(Read("$done"), 1);
 }
 
 } // namespace script_engine_parameter_test
