@@ -140,6 +140,7 @@ public:
     void SetVoiceCapacity(int32_t capacity) { voiceCapacity_ = capacity; }
     virtual void SetDirtyBit(int32_t bit);
     float GetMasterTune() const override;
+    BEngine* GetOwnerEngine() override { return this; }
     virtual void SetHostMode(int32_t mode);
     virtual bool IsHostActive() const { return true; }
     virtual float GetHostLoad() const { return 0.0f; }
@@ -586,7 +587,8 @@ public:
     // ends; empty when the file is its folder's only one of that kind.
     BPath FindAdjacentPatchFile(const BPath& path, bool next) const;
     // The instrument's folder and its name made a file name ("qzi" added with the flag).
-    BPath GetInstrumentSavePath(int32_t programIndex, bool withExtension) const;
+    BPath GetInstrumentSavePath(int32_t programIndex, bool withExtension) const final;
+    BPath GetBankSavePath(int32_t slot, bool withExtension) const final;
     // A linked script's text from the instrument's script resources, ending
     // in a line break; false when the slot links nothing or nothing is read.
     bool ReadLinkedScriptSource(int32_t programIndex, int32_t scriptSlot, std::string& text) const;
@@ -648,6 +650,16 @@ public:
     void UpdateScripts(int32_t index, bool bank = false, bool force = false);
     void ReinitialiseScripts();
     void RefreshMultiScripts(uint32_t changedSlots = 0);
+    // The script editor's and the authoring link's writes to a slot 0..4 of
+    // an instrument (or the multi, program index -1). A source set without
+    // apply is only stored (the running script stays); with apply it is
+    // compiled. False for a slot or program that is not there.
+    bool SetScriptSource(int32_t programIndex, int32_t scriptSlot, const char* text, bool apply);
+    bool SetScriptBypass(int32_t programIndex, int32_t scriptSlot, bool bypass);
+    bool SetScriptTitle(int32_t programIndex, int32_t scriptSlot, const char* title);
+    bool SetScriptLinkedFile(int32_t programIndex, int32_t scriptSlot, const char* fileName);
+    // An empty text unlocks; the digest is what files keep.
+    bool SetScriptPassword(int32_t programIndex, int32_t scriptSlot, const char* text);
     // A script slot of -1 means every script of the instrument (-1: the multi).
     void RemoveScriptEntries(int32_t instrumentSlot, int32_t scriptSlot);
     void RestoreScriptValues(int32_t programIndex);
@@ -755,4 +767,12 @@ private:
     // slot's guard and script-control lock.
     template <typename Use>
     auto WithScriptControls(int32_t programIndex, int32_t scriptSlot, Use&& use);
+    // As WithScriptControls, but on the audio thread it waits for nothing:
+    // a slot being edited, or its control lock held, answers as no script.
+    template <typename Use>
+    auto WithScriptControlsNoWait(int32_t programIndex, int32_t scriptSlot, Use&& use);
+    // The services the engine answers itself: the script controls the host
+    // parameters and their automation reach.
+    static std::unique_ptr<BEngineServices> MakeOwnServices(BEngine& engine);
+    friend class BEngineOwnServices;
 };

@@ -85,6 +85,7 @@ void BProgramContainer::Reset()
     smallRackUnit = 0;
     auxSendsVisible = 0;
     curProgramChangeNum = 0;
+    filePath = BPath();
     outputId = 0;
     saveSettings.Reset();
     statusByte = 0;

@@ -7,6 +7,7 @@
 #include "engine/patch/BMultiChannelProcessBuffer.h"
 #include "engine/patch/BOutputMeterBlock.h"
 #include "engine/patch/BVoiceLimit.h"
+#include "formats/files/BPath.h"
 #include "formats/serialization/BSerializableStructured.h"
 #include "formats/serialization/SaveSettings.h"
 #include "memory/BHeapArray.h"
@@ -130,6 +131,7 @@ public:
     BHeapArray<BAutomationObject>& GetAutomation() { return automation_; }
     BVoiceLimit& GetVoiceLimit() { return voiceLimit_; }
     BPoolString& GetName() { return name_; }
+    const BPoolString& GetName() const { return name_; }
 
     BOutputMeterBlock meterBlocks[kMeterBlockCount];
 
@@ -212,6 +214,8 @@ public:
     uint8_t persistedBytes[4] = {};
     std::string text;
     int32_t flag = 1;
+    // The bank file the slot was loaded from (empty for an instrument slot).
+    BPath filePath;
 
 private:
     BProgram* programs_[kProgramCount] = {};

@@ -4,6 +4,9 @@
 // instrument's model; load_ir_sample's file heard through the convolution.
 
 #include "engine/core/BEngineNotificationQueue.h"
+#include "engine/parameters/ParameterIds.h"
+#include "engine/patch/BOutputConfiguration.h"
+#include "engine/editing/EffectSlotEdits.h"
 #include "formats/files/BAppSettings.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parblocks/BParFXInsertKinds.h"
@@ -25,6 +28,7 @@
 #include <numbers>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace script_engine_parameter_test {
@@ -631,6 +635,65 @@ TEST_F(ScriptEngineParameters, MasterWritesFromTheAudioThreadAreReadWhole)
     rack_->SetMasterTune(1.0f);
     settings.masterVolume = volumeSetting;
     settings.masterTune = tuneSetting;
+}
+
+// The multi forms on a rack output's effect: the output gain of a limiter in
+// output 0's first slot set to a quarter is heard that much quieter and read back; output
+// 128 and an output not configured warn and change nothing. Buffers of 17,
+// then of 441 at 48 kHz.
+TEST_F(ScriptEngineParameters, MultiFormsReachAnOutputsEffect)
+{
+    for (const auto& [rate, length] : {std::pair{44100.0f, 17u}, std::pair{48000.0f, 441u}}) {
+        SCOPED_TRACE(rate);
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(rate));
+        ASSERT_NE(AddZone(Tone(1000.0, 3.0)), nullptr);
+        program_->RebuildKeyZoneTable();
+        InsertOutputEffect(*rack_, 0, 0, BParFX::kLimiter, 0);
+        ASSERT_EQ(rack_->GetRack()->GetOutputConfiguration().GetPartition(0)->effects[0].effectType, BParFX::kLimiter);
+        BOutputConfiguration& outputs = rack_->GetRack()->GetOutputConfiguration();
+        int32_t unused = 1;
+        while (unused < BOutputConfiguration::kOutputCount && outputs.GetPartition(unused)->IsConfigured())
+            ++unused;
+        ASSERT_LT(unused, BOutputConfiguration::kOutputCount);
+        constexpr int32_t quarter = 250000;
+        rack_->GetRack()->GetScriptSlots().Get(0)->text =
+            ("on init\ndeclare $before\ndeclare $after\ndeclare $far := 7\ndeclare @text\nend on\n"
+             "on midi_in\nif ($MIDI_COMMAND = 176 and $MIDI_BYTE_1 = 20)\n"
+             "$before := get_engine_par_m($ENGINE_PAR_INSERT_EFFECT_OUTPUT_GAIN, 0, 0, -1)\n"
+             "set_engine_par_m($ENGINE_PAR_INSERT_EFFECT_OUTPUT_GAIN, " + std::to_string(quarter) + ", 0, 0, -1)\n"
+             "$after := get_engine_par_m($ENGINE_PAR_INSERT_EFFECT_OUTPUT_GAIN, 0, 0, -1)\n"
+             "@text := get_engine_par_disp_m($ENGINE_PAR_INSERT_EFFECT_OUTPUT_GAIN, 0, 0, -1)\n"
+             "set_engine_par_m($ENGINE_PAR_INSERT_EFFECT_OUTPUT_GAIN, 0, 128, 0, -1)\n"
+             "set_engine_par_m($ENGINE_PAR_INSERT_EFFECT_OUTPUT_GAIN, 0, " + std::to_string(unused) + ", 0, -1)\n"
+             "$far := get_engine_par_m($ENGINE_PAR_INSERT_EFFECT_OUTPUT_GAIN, " + std::to_string(unused) + ", 0, -1)\n"
+             "end if\nend on\n").c_str();
+        rack_->RefreshMultiScripts(0b1);
+        BScriptParser* multi = rack_->GetRack()->GetScriptEngine(0);
+        ASSERT_NE(multi, nullptr);
+        ASSERT_EQ(multi->GetErrorText(), "");
+        const auto read = [&](const char* name) {
+            int32_t value = 0;
+            EXPECT_TRUE(multi->ReadIntByName(name, 0, value)) << name;
+            return value;
+        };
+        NoteOn(0);
+        const auto window = size_t(rate / 10);
+        const double before = sample_signals::RmsDb(Render(window * 3, length)[0], window, window * 3);
+        TakeStatus();
+        Controller(0, 20, 1);
+        Render(window, length);
+        const double after = sample_signals::RmsDb(Render(window * 3, length)[0], window, window * 3);
+        EXPECT_NEAR(after - before, Db(FromPosition(21, 0.25f)), 0.3);
+        EXPECT_EQ(read("$after"), quarter);
+        EXPECT_NE(read("$before"), quarter);
+        EXPECT_EQ(read("$far"), 0);
+        std::string text;
+        ASSERT_TRUE(multi->ReadTextByName("@text", 0, text));
+        EXPECT_NE(text, "");
+        EXPECT_NE(text, "<not available>");
+        const std::string status = TakeStatus();
+        EXPECT_NE(status.find("output channel"), std::string::npos) << status;
+    }
 }
 
 // A completion queued for a script's async id reaches its async_complete
