@@ -431,17 +431,7 @@ void Multi::queueRackChanges()
     BEngineOperations* engine = GetEngine();
     if (engine == nullptr || engine->GetRack() == nullptr) return;
     const bool whole = engine->IsParameterChanged(-1, kMultiChangedFlag);
-    const bool slots = whole || engine->IsParameterChanged(-1, kSlotsChangedFlag);
-    // A slot whose content changed without the rack's flags (a MIDI program
-    // change picking another bank entry) is refreshed on its own.
-    for (int32_t slot = 0; slot < BBank::kSlotCount; ++slot) {
-        if (!engine->TakeSlotChangedFlag(slot) || slots) continue;
-        const BProgramContainer* container = engine->GetRack()->GetSlot(slot);
-        if (container == nullptr || !container->IsInUse()) continue;
-        const ModuleNotification entry{slot * BBank::kProgramsPerSlot, 0};
-        NotifyFormManager(&entry, false);
-    }
-    if (!slots) return;
+    if (!whole && !engine->IsParameterChanged(-1, kSlotsChangedFlag)) return;
     if (whole) {
         const ModuleNotification all{-1, 0};
         NotifyFormManager(&all, true);

@@ -244,6 +244,7 @@ TEST_F(FilesEndToEndTest, ABanksSavePathFollowsItsFile)
     BuildInstrument(*engine_, 129, "bankB");
     BuildInstrument(*engine_, 0, "solo");
     Finish(*engine_);
+    engine_->GetRack()->GetSlot(1)->slotKind = BProgramContainer::kKindBank;
     ASSERT_EQ(Save(*engine_, "kit.qzb", 1, -1), PatchSaver::kSaved);
     ASSERT_EQ(Save(*engine_, "solo.qzi", 0, 0), PatchSaver::kSaved);
     BInstrument fresh(nullptr);
