@@ -556,6 +556,9 @@ public:
     // The multi's forms: an instrument slot's volume, pan and aux levels
     // (the master and the output channels answer 0 and change nothing).
     bool StartSlotEngineParameter(int32_t tag, int32_t index, const char* name, ScriptHost::EngineParAddress& at);
+    // The multi forms on a rack output's effects: the owner 8192 + channel,
+    // or false with the form's message for a channel outside 0..127 or off.
+    bool StartOutputEngineParameter(int32_t index, const char* name, const char* inactiveMessage, int32_t& owner);
     int32_t GetEngineParameterMulti(const int32_t* arguments);
     void GetEngineParameterTextMulti(const int32_t* arguments, char* out, size_t size);
     void SetEngineParameterMulti(const int32_t* arguments);

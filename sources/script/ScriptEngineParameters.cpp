@@ -394,7 +394,15 @@ int32_t BScriptParser::LoadImpulseResponse(const int32_t* a, const char* path)
 namespace scriptengineparameters_multi {
 
 constexpr int32_t kRackSlots = 64;
+constexpr int32_t kOutputChannels = 128;
+constexpr int32_t kOutputOwnerBase = 8192;
 constexpr int32_t kParMasterTune = 413;
+
+// The parameters of the rack outputs' effects.
+bool IsOutputLevel(int32_t id)
+{
+    return (id >= 19 && id <= 322) || (id >= 325 && id <= 409) || id == kParCabinetType;
+}
 // ln(2^(1/6)) maps to 500000: two semitones each way of 440 Hz.
 constexpr double kTuneScale = 4328085.12266689;
 
@@ -406,6 +414,22 @@ void Warn(BScriptParser& script, const char* name, const char* what)
 }
 
 } // namespace scriptengineparameters_multi
+
+bool BScriptParser::StartOutputEngineParameter(int32_t index, const char* name, const char* inactiveMessage,
+                                               int32_t& owner)
+{
+    using namespace scriptengineparameters_multi;
+    if (index >= kOutputChannels) {
+        Warn(*this, name, ": output channel index out of bounds");
+        return false;
+    }
+    if (!Host().IsScriptOutputActive(index)) {
+        ReportRuntimeWarning(inactiveMessage);
+        return false;
+    }
+    owner = kOutputOwnerBase + index;
+    return true;
+}
 
 bool BScriptParser::StartSlotEngineParameter(int32_t tag, int32_t index, const char* name,
                                              ScriptHost::EngineParAddress& at)
@@ -457,6 +481,17 @@ int32_t BScriptParser::GetEngineParameterMulti(const int32_t* a)
     ScriptHost::EngineParAddress at;
     at.slot = a[2];
     at.generic = a[3];
+    if (id.has_value() && IsOutputLevel(*id)) {
+        int32_t owner = 0;
+        if (!StartOutputEngineParameter(a[1], "get_engine_par_m()", "get_engine_par(): output channel not active",
+                                        owner))
+            return 0;
+        at.id = *id;
+        at.generic = -1;
+        if (*id == kParCabinetType)
+            return static_cast<int32_t>(Host().GetScriptEngineParameter(owner, at, true));
+        return Normalised(Host().GetScriptEngineParameter(owner, at, false));
+    }
     if (!StartSlotEngineParameter(a[0], a[1], "get_engine_par_m()", at))
         return 0;
     return Normalised(Host().GetScriptEngineParameter(a[1], at, false));
@@ -489,6 +524,17 @@ void BScriptParser::GetEngineParameterTextMulti(const int32_t* a, char* out, siz
     ScriptHost::EngineParAddress at;
     at.slot = a[2];
     at.generic = a[3];
+    if (id.has_value() && IsOutputLevel(*id) && *id != kParCabinetType) {
+        int32_t owner = 0;
+        if (!StartOutputEngineParameter(a[1], "get_engine_par_disp_m()",
+                                        "get_engine_par_disp_m(): output channel not active", owner))
+            return;
+        at.id = *id;
+        at.generic = -1;
+        if (!Host().GetScriptEngineParameterText(owner, at, out, size))
+            std::snprintf(out, size, "%s", "<not available>");
+        return;
+    }
     if (!StartSlotEngineParameter(a[0], a[1], "get_engine_par_disp_m()", at))
         return;
     if (!Host().GetScriptEngineParameterText(a[1], at, out, size))
@@ -520,6 +566,20 @@ void BScriptParser::SetEngineParameterMulti(const int32_t* a)
     ScriptHost::EngineParAddress at;
     at.slot = a[3];
     at.generic = a[4];
+    if (id.has_value() && IsOutputLevel(*id)) {
+        int32_t owner = 0;
+        if (!StartOutputEngineParameter(a[2], "set_engine_par_m()", "set_engine_par_m(): output channel not active",
+                                        owner))
+            return;
+        at.id = *id;
+        at.group = -1;
+        at.generic = -1;
+        if (*id == kParCabinetType)
+            Host().SetScriptEngineParameter(owner, at, true, double(a[1]), -1);
+        else
+            Host().SetScriptEngineParameter(owner, at, false, a[1] / kParScale, -1);
+        return;
+    }
     // The slot bound keeps the single form's name.
     if (a[2] >= scriptengineparameters_multi::kRackSlots && LookupEngineParId(a[0]).has_value()) {
         ReportRuntimeWarning("set_engine_par(): slot index out of bounds");

@@ -74,6 +74,8 @@ public:
     virtual int32_t GetScriptSlotFromGuiIndex(int32_t guiIndex) const { return guiIndex; }
     // The instrument in an instrument slot, and what the scripts read of it.
     virtual bool HasScriptInstrument(int32_t /*slot*/) const { return false; }
+    // Whether rack output channel 0..127 is configured.
+    virtual bool IsScriptOutputActive(int32_t /*channel*/) const { return false; }
     virtual int32_t GetScriptGroupCount(int32_t /*slot*/) const { return 0; }
     virtual int32_t GetScriptZoneCount(int32_t /*slot*/) const { return 0; }
     virtual int32_t GetScriptReferenceGroup(int32_t /*slot*/) const { return -1; }

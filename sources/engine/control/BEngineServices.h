@@ -15,6 +15,7 @@
 #include "engine/parameters/ParameterAddress.h"
 
 #include <atomic>
+#include <string>
 #include <cstdint>
 
 class BEngine;
@@ -115,6 +116,15 @@ public:
                                           int32_t property, int32_t element) const;
     virtual const char* GetScriptControlText(int32_t programIndex, int32_t scriptSlot, int32_t kind,
                                              int32_t control) const;
+    // The name a host shows for the control (its automation name); the
+    // control's text unless overridden.
+    virtual std::string GetScriptControlAutomationName(int32_t programIndex, int32_t scriptSlot, int32_t kind,
+                                                       int32_t control, int32_t element) const
+    {
+        (void)element;
+        const char* text = GetScriptControlText(programIndex, scriptSlot, kind, control);
+        return text != nullptr ? text : "";
+    }
     virtual void SetScriptControlValue(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t control,
                                        int32_t value);
     // Stores a table element, clamped to 0..1.

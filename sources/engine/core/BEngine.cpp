@@ -43,6 +43,7 @@ BEngine::BEngine()
       slotOps_(std::make_unique<BSlotOperations>(
           BEditContext{*this, locks_, audioTaskQueue_, *undo_, modelServices_, *editFollowUps_}))
 {
+    ownServices_ = MakeOwnServices(*this);
     zoneEditor_ = std::make_unique<BZoneEditor>(
         BEditContext{*this, locks_, audioTaskQueue_, *undo_, modelServices_, *editFollowUps_});
     scriptBridge_->AttachEventStage(*eventStage_);

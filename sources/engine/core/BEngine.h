@@ -141,6 +141,7 @@ public:
     void SetVoiceCapacity(int32_t capacity) { voiceCapacity_ = capacity; }
     virtual void SetDirtyBit(int32_t bit);
     float GetMasterTune() const override;
+    BEngine* GetOwnerEngine() override { return this; }
     virtual void SetHostMode(int32_t mode);
     virtual bool IsHostActive() const { return true; }
     virtual float GetHostLoad() const { return 0.0f; }
@@ -369,6 +370,10 @@ public:
     void SetScriptControlText(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                               const char* text) final;
     int32_t GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, bool rows) final;
+    // The named resources a script registers (its fonts, by get_font_id), in
+    // order: entry i is what the script's id 6789 + i stands for.
+    int32_t GetScriptResourceCount(int32_t programIndex, int32_t scriptSlot);
+    std::string GetScriptResourceName(int32_t programIndex, int32_t scriptSlot, int32_t index);
     bool QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index) final;
     bool TakeScriptPropertiesChanged(int32_t programIndex, int32_t scriptSlot) final;
     void ClearScriptUIChanged(int32_t programIndex, int32_t scriptSlot) final;
@@ -485,6 +490,18 @@ public:
     int32_t GetZoneValue(int32_t programIndex, int32_t zoneIndex, int32_t code) const;
     // 0 with the fixed grid's unit; -1 with both 0 for any other grid mode.
     int32_t GetZoneFixedGrid(int32_t programIndex, int32_t zoneIndex, int32_t& numerator, int32_t& denominator) const;
+    // A loop's tune factor as octaves and as the text "%.2f" (into the
+    // caller's buffer); -1 without a sample or for a loop outside 0..7.
+    int32_t GetZoneLoopTune(int32_t programIndex, int32_t zoneIndex, int32_t loop, float& octaves, char* text,
+                            size_t size) const;
+    // The zone's slices: the count (-1 without a sample or table), the first
+    // marked one (flag 8; -1 none), how many carry flag 4, and one's flag 4.
+    int32_t GetSliceCount(int32_t programIndex, int32_t zoneIndex) const;
+    int32_t GetFirstMarkedSlice(int32_t programIndex, int32_t zoneIndex) const;
+    int32_t CountFlaggedSlices(int32_t programIndex, int32_t zoneIndex) const;
+    bool SliceHasFlag4(int32_t programIndex, int32_t zoneIndex, int32_t slice) const;
+    // The zones that hold a slice table, in zone order; their number.
+    int32_t ListZonesWithSlices(int32_t programIndex, std::vector<int32_t>& zones) const;
     // The group of the first zone in list order holding the key and the velocity; -1.
     int32_t FindGroupAtKeyVelocity(int32_t programIndex, int32_t key, int32_t velocity) const;
     // The position of the zone with that id; -1.
@@ -505,6 +522,10 @@ public:
     int32_t GetMorphResponseNodes(const BDYXResponse::Node** table, int32_t* count, int32_t* source, float* morph);
     // What voice start hands to the morph effects.
     BDYXResponse& GetMorphDisplay() { return morphDisplay_.Get(); }
+    // Queues the completion of a script's asynchronous operation: the
+    // script's async_complete callback runs with the id and status at the
+    // next drain. Any thread, no allocation; false for id -1 or a full queue.
+    bool QueueAsyncNotice(int32_t value, int32_t programIndex, int32_t scriptSlot, int32_t asyncId);
     // The gain, kept in the setting and the rack; the render ramps to it.
     float GetMasterVolume() const override;
     void SetMasterVolume(float gain) override;
@@ -580,7 +601,8 @@ public:
     // ends; empty when the file is its folder's only one of that kind.
     BPath FindAdjacentPatchFile(const BPath& path, bool next) const;
     // The instrument's folder and its name made a file name ("qzi" added with the flag).
-    BPath GetInstrumentSavePath(int32_t programIndex, bool withExtension) const;
+    BPath GetInstrumentSavePath(int32_t programIndex, bool withExtension) const final;
+    BPath GetBankSavePath(int32_t slot, bool withExtension) const final;
     // A linked script's text from the instrument's script resources, ending
     // in a line break; false when the slot links nothing or nothing is read.
     bool ReadLinkedScriptSource(int32_t programIndex, int32_t scriptSlot, std::string& text) const;
@@ -630,6 +652,7 @@ public:
     void SetMaxVoices(int32_t programIndex, bool wholeSlot, int32_t voices) final;
     void ResetSampleMarkers(int32_t index, bool bank) final;
     bool TakePurgeActivity(int32_t slot) final;
+    bool TakeSlotChangedFlag(int32_t slot) final;
     int32_t UpdateSlotLevels(int32_t slot, float* levels, int32_t count) const final;
     int32_t GetBankEntry(int32_t slot) const final;
     void SetBankEntry(int32_t slot, int32_t entry) final;
@@ -641,6 +664,16 @@ public:
     void UpdateScripts(int32_t index, bool bank = false, bool force = false);
     void ReinitialiseScripts();
     void RefreshMultiScripts(uint32_t changedSlots = 0);
+    // The script editor's and the authoring link's writes to a slot 0..4 of
+    // an instrument (or the multi, program index -1). A source set without
+    // apply is only stored (the running script stays); with apply it is
+    // compiled. False for a slot or program that is not there.
+    bool SetScriptSource(int32_t programIndex, int32_t scriptSlot, const char* text, bool apply);
+    bool SetScriptBypass(int32_t programIndex, int32_t scriptSlot, bool bypass);
+    bool SetScriptTitle(int32_t programIndex, int32_t scriptSlot, const char* title);
+    bool SetScriptLinkedFile(int32_t programIndex, int32_t scriptSlot, const char* fileName);
+    // An empty text unlocks; the digest is what files keep.
+    bool SetScriptPassword(int32_t programIndex, int32_t scriptSlot, const char* text);
     // A script slot of -1 means every script of the instrument (-1: the multi).
     void RemoveScriptEntries(int32_t instrumentSlot, int32_t scriptSlot);
     void RestoreScriptValues(int32_t programIndex);
@@ -747,4 +780,12 @@ private:
     // slot's guard and script-control lock.
     template <typename Use>
     auto WithScriptControls(int32_t programIndex, int32_t scriptSlot, Use&& use);
+    // As WithScriptControls, but on the audio thread it waits for nothing:
+    // a slot being edited, or its control lock held, answers as no script.
+    template <typename Use>
+    auto WithScriptControlsNoWait(int32_t programIndex, int32_t scriptSlot, Use&& use);
+    // The services the engine answers itself: the script controls the host
+    // parameters and their automation reach.
+    static std::unique_ptr<BEngineServices> MakeOwnServices(BEngine& engine);
+    friend class BEngineOwnServices;
 };

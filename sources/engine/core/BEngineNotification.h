@@ -14,6 +14,10 @@ struct BEngineNotification {
     static constexpr int32_t kParameterFollowUp = -2;
     // The scripts' asynchronous command queue has records to run.
     static constexpr int32_t kScriptAsyncCommands = -3;
+    // A script's asynchronous operation ended: about[0] the program index
+    // (negative for the multi), about[1] the script slot, about[2] the
+    // async id, about[3] the exit status.
+    static constexpr int32_t kScriptAsyncNotice = -4;
     static constexpr int32_t kFirstSampleAnalysis = 513;
     static constexpr int32_t kLastSampleAnalysis = 519;
     static constexpr size_t kPayloadBytes = 664;

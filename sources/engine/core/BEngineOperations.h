@@ -115,6 +115,12 @@ public:
     virtual void SetMaxVoices(int32_t programIndex, bool wholeSlot, int32_t voices) = 0;
     virtual void ResetSampleMarkers(int32_t index, bool bank) = 0;
     virtual bool TakePurgeActivity(int32_t slot) = 0;
+    // Once per change of what the slot holds or plays, then false.
+    virtual bool TakeSlotChangedFlag(int32_t slot) = 0;
+    // Where a save of the instrument or of the slot's bank goes by default:
+    // beside the file it came from, under its name; empty when unknown.
+    virtual BPath GetInstrumentSavePath(int32_t programIndex, bool withExtension) const = 0;
+    virtual BPath GetBankSavePath(int32_t slot, bool withExtension) const = 0;
     virtual int32_t UpdateSlotLevels(int32_t slot, float* levels, int32_t count) const = 0;
     virtual int32_t GetBankEntry(int32_t slot) const = 0;
     virtual void SetBankEntry(int32_t slot, int32_t entry) = 0;

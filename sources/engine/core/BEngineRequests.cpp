@@ -55,9 +55,34 @@ void ExecuteSampleAnalysis(BEngine& engine, const BEngineNotification& record)
 
 } // namespace engine_requests
 
+bool BEngine::QueueAsyncNotice(int32_t value, int32_t programIndex, int32_t scriptSlot, int32_t asyncId)
+{
+    if (asyncId == -1 || notifications_ == nullptr)
+        return false;
+    BEngineNotification notice;
+    notice.kind = BEngineNotification::kScriptAsyncNotice;
+    notice.about[0] = programIndex < 0 ? -1 : programIndex;
+    notice.about[1] = scriptSlot;
+    notice.about[2] = asyncId;
+    notice.about[3] = value;
+    return notifications_->Push(notice);
+}
+
 void BEngine::ExecuteRequest(const BEngineNotification& record)
 {
-    if (record.kind == BEngineNotification::kParameterFollowUp)
+    if (record.kind == BEngineNotification::kScriptAsyncNotice) {
+        BScriptBridge& bridge = GetScriptBridge();
+        BAudioTaskQueue::Task complete([&] {
+            // Looked up on the audio side: a script removed meanwhile is not called.
+            bridge.CompleteScriptAsync(bridge.FindScript(record.about[0], record.about[1]), record.about[2],
+                                       record.about[3] != 0);
+        });
+        try {
+            GetAudioTaskQueue().RunSync(complete);
+        } catch (const std::exception&) {
+            // The audio thread hung: the script stays waiting, as every edit would.
+        }
+    } else if (record.kind == BEngineNotification::kParameterFollowUp)
         RunParameterFollowUp(record);
     else if (record.kind == BEngineNotification::kScriptAsyncCommands)
         GetScriptBridge().RunAsyncCommands();

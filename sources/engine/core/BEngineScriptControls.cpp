@@ -4,16 +4,24 @@
 
 #include "engine/core/BEngine.h"
 
+#include "engine/control/BEngineServices.h"
+
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/BProgramContainer.h"
+#include "engine/processing/BProcessingLocks.h"
 #include "engine/processing/BEventStage.h"
 #include "script/BScriptParser.h"
 #include "script/ScriptControlCodes.h"
 #include "script/ScriptUIControls.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
 
 namespace engine_script_controls {
 
@@ -139,6 +147,197 @@ auto BEngine::WithScriptControls(int32_t programIndex, int32_t scriptSlot, Use&&
     return use(script);
 }
 
+namespace engine_script_controls {
+
+// A control's property by the front end's code, or the kind's default.
+BScriptControlProperty ReadProperty(BScriptParser* script, int32_t kind, int32_t index, int32_t code, int32_t element)
+{
+    BScriptControlProperty property;
+    const int32_t parameter = script_controls::UIPropertyCodeToControlPar(code);
+    const BScriptParser::UIControl* control = script != nullptr ? script->GetControl(kind, index) : nullptr;
+    if (control == nullptr || parameter == 0)
+        return DefaultProperty(kind, code);
+    ControlParValue value = element >= 0 ? control->GetControlParAt(parameter, element) : ControlParValue::None();
+    if (value.kind == ControlParValue::kNone)
+        value = control->GetControlPar(parameter);
+    switch (value.kind) {
+    case ControlParValue::kBool:
+        property.kind = BScriptControlProperty::kFlag;
+        property.integer = value.integer;
+        break;
+    case ControlParValue::kInt:
+        property.kind = BScriptControlProperty::kInteger;
+        property.integer = value.integer;
+        break;
+    case ControlParValue::kReal:
+        property.kind = BScriptControlProperty::kReal;
+        property.real = value.real;
+        break;
+    case ControlParValue::kText:
+        property.kind = BScriptControlProperty::kText;
+        property.text = value.text != nullptr ? value.text : "";
+        break;
+    default:
+        return DefaultProperty(kind, code);
+    }
+    return property;
+}
+
+} // namespace engine_script_controls
+
+template <typename Use>
+auto BEngine::WithScriptControlsNoWait(int32_t programIndex, int32_t scriptSlot, Use&& use)
+{
+    if (!IsOnAudioThread())
+        return WithScriptControls(programIndex, scriptSlot, std::forward<Use>(use));
+    const bool multi = programIndex < 0;
+    const bool shown = scriptSlot >= 0 && scriptSlot < engine_script_controls::kShownScriptSlots;
+    const int32_t slot = multi ? BEventStage::kSlots : BProcessingLocks::GuardedSlotOf(programIndex);
+    const auto editing = [&]() -> bool {
+        // The slot's processing lock, or a loader at work on the slot.
+        BProgramContainer* container = GetRack() != nullptr ? GetRack()->GetSlot(slot) : nullptr;
+        return locks_.IsSlotLocked(slot) ||
+               (container != nullptr && container->GetBusyCounter().load(std::memory_order_acquire) > 0);
+    };
+    if (!shown || (!multi && (slot >= BEventStage::kSlots || editing())))
+        return use(static_cast<BScriptParser*>(nullptr));
+    BBank* rack = GetRack();
+    BScriptParser* script = nullptr;
+    if (rack != nullptr)
+        script = multi ? rack->GetScriptEngine(scriptSlot)
+                       : (GetProgram(programIndex) != nullptr ? GetProgram(programIndex)->GetScriptEngine(scriptSlot)
+                                                              : nullptr);
+    if (multi)
+        return use(script);
+    std::unique_lock<std::mutex> controls(eventStage_->GetScriptControlLock(slot), std::try_to_lock);
+    return use(controls.owns_lock() ? script : static_cast<BScriptParser*>(nullptr));
+}
+
+// The host parameter table and host automation read and write the scripts'
+// controls through these; the interface thread and the audio thread alike.
+class BEngineOwnServices final : public BEngineServices {
+public:
+    explicit BEngineOwnServices(BEngine& engine) : engine_(engine) {}
+
+    int32_t GetScriptControlCount(int32_t programIndex, int32_t scriptSlot, int32_t kind) const override
+    {
+        return engine_.WithScriptControlsNoWait(programIndex, scriptSlot, [&](BScriptParser* script) {
+            return script != nullptr ? script->GetControlCount(kind) : 0;
+        });
+    }
+
+    int32_t GetScriptControlValue(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t control,
+                                  int32_t property, int32_t element) const override
+    {
+        return Property(programIndex, scriptSlot, kind, control, property, element).integer;
+    }
+
+    int32_t GetScriptControlProperty(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t control,
+                                     int32_t code) const override
+    {
+        return Property(programIndex, scriptSlot, kind, control, code, -1).integer;
+    }
+
+    // Copied for the calling thread: the host's and the interface's reads
+    // never share a buffer, and the script may change the text meanwhile.
+    const char* GetScriptControlText(int32_t programIndex, int32_t scriptSlot, int32_t kind,
+                                     int32_t control) const override
+    {
+        thread_local std::string text;
+        text = Property(programIndex, scriptSlot, kind, control, kLabelCode, -1).text;
+        return text.c_str();
+    }
+
+    // A parameter of an output's effect was written: the running effect
+    // takes the values (on the audio thread values only, nothing made).
+    void RefreshOutputChannel(int32_t output, int32_t slot, bool onAudioThread, bool suspended) override
+    {
+        BEngineServices::RefreshOutputChannel(output, slot, onAudioThread, suspended);
+        if (BBank* rack = engine_.GetRack())
+            rack->UpdateOutputEffects(false, onAudioThread, true, output, slot, false);
+    }
+
+    std::string GetScriptControlAutomationName(int32_t programIndex, int32_t scriptSlot, int32_t kind,
+                                               int32_t control, int32_t element) const override
+    {
+        return Property(programIndex, scriptSlot, kind, control, kAutomationNameCode, element).text;
+    }
+
+    void SetScriptControlValue(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t control,
+                               int32_t value) override
+    {
+        BEngineServices::SetScriptControlValue(programIndex, scriptSlot, kind, control, value);
+        engine_.WithScriptControlsNoWait(programIndex, scriptSlot, [&](BScriptParser* script) {
+            if (script != nullptr)
+                script->SetControlValueFromUI(kind, control, value);
+        });
+    }
+
+    void SetScriptTableElement(int32_t programIndex, int32_t scriptSlot, int32_t control, int32_t element,
+                               float value) override
+    {
+        BEngineServices::SetScriptTableElement(programIndex, scriptSlot, control, element, value);
+        engine_.WithScriptControlsNoWait(programIndex, scriptSlot, [&](BScriptParser* script) {
+            if (script == nullptr || script->GetControl(kTable, control) == nullptr)
+                return;
+            const int32_t low = engine_script_controls::ReadProperty(script, kTable, control, 21, -1).integer;
+            const int32_t high = engine_script_controls::ReadProperty(script, kTable, control, 22, -1).integer;
+            const double at = low + (double(high) - low) * std::clamp(double(value), 0.0, 1.0);
+            script->SetControlValueFromUI(kTable, control, int32_t(std::lround(at)), element);
+        });
+    }
+
+    void NotifyScriptControlChanged(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t control) override
+    {
+        BEngineServices::NotifyScriptControlChanged(programIndex, scriptSlot, kind, control);
+        if (!engine_script_controls::HasCallback(kind))
+            return;
+        const int32_t controlId = engine_.WithScriptControlsNoWait(programIndex, scriptSlot, [&](BScriptParser* script) {
+            const BScriptParser::UIControl* found = script != nullptr ? script->GetControl(kind, control) : nullptr;
+            return found != nullptr ? found->uiId : -1;
+        });
+        if (controlId >= BScriptParser::kFirstUserVariableId)
+            engine_.scriptControlCallbacks_.Post({programIndex, scriptSlot, controlId, kind});
+    }
+
+private:
+    static constexpr int32_t kLabelCode = 14;
+    static constexpr int32_t kAutomationNameCode = 66;
+    static constexpr int32_t kTable = 13;
+
+    BScriptControlProperty Property(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t control,
+                                    int32_t code, int32_t element) const
+    {
+        return engine_.WithScriptControlsNoWait(programIndex, scriptSlot, [&](BScriptParser* script) {
+            return engine_script_controls::ReadProperty(script, kind, control, code, element);
+        });
+    }
+
+    BEngine& engine_;
+};
+
+std::unique_ptr<BEngineServices> BEngine::MakeOwnServices(BEngine& engine)
+{
+    return std::make_unique<BEngineOwnServices>(engine);
+}
+
+int32_t BEngine::GetScriptResourceCount(int32_t programIndex, int32_t scriptSlot)
+{
+    return WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
+        return script != nullptr ? static_cast<int32_t>(script->GetCustomFonts().size()) : 0;
+    });
+}
+
+std::string BEngine::GetScriptResourceName(int32_t programIndex, int32_t scriptSlot, int32_t index)
+{
+    // A copy under the slot's guard: a recompile replaces the list.
+    return WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
+        if (script == nullptr || index < 0 || size_t(index) >= script->GetCustomFonts().size())
+            return std::string();
+        return script->GetCustomFonts()[size_t(index)];
+    });
+}
+
 int32_t BEngine::GetScriptControlCount(int32_t programIndex, int32_t scriptSlot, int32_t kind)
 {
     return WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
@@ -146,39 +345,12 @@ int32_t BEngine::GetScriptControlCount(int32_t programIndex, int32_t scriptSlot,
     });
 }
 
+
 BScriptControlProperty BEngine::GetScriptControlProperty(int32_t programIndex, int32_t scriptSlot, int32_t kind,
                                                          int32_t index, int32_t code, int32_t element)
 {
     return WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
-        BScriptControlProperty property;
-        const int32_t parameter = script_controls::UIPropertyCodeToControlPar(code);
-        const BScriptParser::UIControl* control = script != nullptr ? script->GetControl(kind, index) : nullptr;
-        if (control == nullptr || parameter == 0)
-            return engine_script_controls::DefaultProperty(kind, code);
-        ControlParValue value = element >= 0 ? control->GetControlParAt(parameter, element) : ControlParValue::None();
-        if (value.kind == ControlParValue::kNone)
-            value = control->GetControlPar(parameter);
-        switch (value.kind) {
-        case ControlParValue::kBool:
-            property.kind = BScriptControlProperty::kFlag;
-            property.integer = value.integer;
-            break;
-        case ControlParValue::kInt:
-            property.kind = BScriptControlProperty::kInteger;
-            property.integer = value.integer;
-            break;
-        case ControlParValue::kReal:
-            property.kind = BScriptControlProperty::kReal;
-            property.real = value.real;
-            break;
-        case ControlParValue::kText:
-            property.kind = BScriptControlProperty::kText;
-            property.text = value.text != nullptr ? value.text : "";
-            break;
-        default:
-            return engine_script_controls::DefaultProperty(kind, code);
-        }
-        return property;
+        return engine_script_controls::ReadProperty(script, kind, index, code, element);
     });
 }
 

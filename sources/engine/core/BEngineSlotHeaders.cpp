@@ -13,10 +13,12 @@
 #include "formats/files/BAppSettings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <unordered_set>
 
 static_assert(BEngineRenderState::kInstrumentIndexes == BBank::kProgramIndexCount);
@@ -191,6 +193,13 @@ void BEngine::SetBankEntry(int32_t slot, int32_t entry)
     BProcessingLocks::SlotGuard guard(GetProcessingLocks(), slot);
     container->curProgramChangeNum = int16_t(entry);
     container->value = uint16_t(entry);
+    container->MarkChanged();
+}
+
+bool BEngine::TakeSlotChangedFlag(int32_t slot)
+{
+    BProgramContainer* container = rack_ != nullptr ? rack_->GetSlot(slot) : nullptr;
+    return container != nullptr && container->TakeChanged();
 }
 
 int32_t BEngine::UpdateSlotLevels(int32_t slot, float* levels, int32_t count) const
@@ -267,14 +276,18 @@ int32_t BEngine::GetMorphResponseNodes(const BDYXResponse::Node** table, int32_t
 
 float BEngine::GetMasterVolume() const
 {
-    return rack_ != nullptr ? rack_->masterVolume[0] : BAppSettings::Get().GetMasterVolumeGain();
+    return rack_ != nullptr ? std::atomic_ref<float>(rack_->masterVolume[0]).load(std::memory_order_relaxed)
+                            : BAppSettings::Get().GetMasterVolumeGain();
 }
 
 void BEngine::SetMasterVolume(float gain)
 {
     if (!(gain >= 0.0f) || !std::isfinite(gain)) return;
-    BAppSettings::Get().masterVolume = masterSettingSteps(gain, 600.0, 3600.0);
-    if (rack_ != nullptr) rack_->masterVolume[0] = rack_->masterVolume[1] = gain;
+    // Scripts set it from the audio thread while the interface reads it.
+    BAppSettings::Get().StoreMasterVolume(masterSettingSteps(gain, 600.0, 3600.0));
+    if (rack_ != nullptr)
+        for (float& volume : rack_->masterVolume)
+            std::atomic_ref<float>(volume).store(gain, std::memory_order_relaxed);
     GetRenderState().masterTargetVolume.store(gain, std::memory_order_relaxed);
     MarkParameterChanged(-1, 411);
 }
@@ -283,8 +296,9 @@ void BEngine::SetMasterTune(float ratio)
 {
     if (!(ratio > 0.0f) || !std::isfinite(ratio)) return;
     BAppSettings& settings = BAppSettings::Get();
-    settings.masterTune = masterSettingSteps(ratio, 12000.0, 2000.0);
-    if (rack_ != nullptr) rack_->masterTune = settings.GetMasterTuneRatio();
+    settings.StoreMasterTune(masterSettingSteps(ratio, 12000.0, 2000.0));
+    if (rack_ != nullptr)
+        std::atomic_ref<float>(rack_->masterTune).store(settings.GetMasterTuneRatio(), std::memory_order_relaxed);
     // A sounding reference tone follows at once.
     GetRenderState().masterTuneRatio.store(settings.GetMasterTuneRatio(), std::memory_order_relaxed);
     MarkParameterChanged(-1, 413);
@@ -399,14 +413,18 @@ int32_t BEngine::SelectNextSlot(int32_t step)
     const int32_t count = BBank::kSlotCount;
     const int32_t start = std::clamp(rack_->singleViewSlot, 0, count - 1);
     int32_t found = 0;
-    if (step == 0 && rack_->GetSlot(start) != nullptr) {
+    const auto used = [&](int32_t slot) {
+        const BProgramContainer* container = rack_->GetSlot(slot);
+        return container != nullptr && container->IsInUse();
+    };
+    if (step == 0 && used(start)) {
         found = start;
     } else {
         const int32_t direction = step < 0 ? -1 : 1;
         int32_t slot = start;
         for (int32_t i = 0; i < count; ++i) {
             slot = (slot + direction + count) % count;
-            if (rack_->GetSlot(slot) != nullptr) {
+            if (used(slot)) {
                 found = slot;
                 break;
             }
@@ -449,6 +467,76 @@ int32_t BEngine::GetZoneValue(int32_t programIndex, int32_t zoneIndex, int32_t c
     case 16: return static_cast<int32_t>(std::min<int64_t>(frames, INT32_MAX));
     default: return 0;
     }
+}
+
+int32_t BEngine::GetZoneLoopTune(int32_t programIndex, int32_t zoneIndex, int32_t loop, float& octaves, char* text,
+                                 size_t size) const
+{
+    if (text != nullptr && size > 0)
+        text[0] = '\0';
+    octaves = 0.0f;
+    const BProgram* program = programIndex >= 0 ? GetProgram(programIndex) : nullptr;
+    const BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    const BLoop* record = zone != nullptr ? zone->loops.GetLoop(loop) : nullptr;
+    if (record == nullptr || zone->GetSample() == nullptr)
+        return -1;
+    const float factor = record->tune;
+    octaves = factor > 0.0f && std::isfinite(factor) ? float(std::log2(double(factor))) : 0.0f;
+    if (text != nullptr && size > 0)
+        std::snprintf(text, size, "%.2f", double(factor));
+    return 0;
+}
+
+namespace {
+
+const BZone* EditorSlicedZone(const BEngine& engine, int32_t programIndex, int32_t zoneIndex)
+{
+    const BProgram* program = programIndex >= 0 ? engine.GetProgram(programIndex) : nullptr;
+    const BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    return zone != nullptr && zone->GetSample() != nullptr && !zone->slices.empty() ? zone : nullptr;
+}
+
+} // namespace
+
+int32_t BEngine::GetSliceCount(int32_t programIndex, int32_t zoneIndex) const
+{
+    const BZone* zone = EditorSlicedZone(*this, programIndex, zoneIndex);
+    return zone != nullptr ? zone->slices.GetCount() : -1;
+}
+
+int32_t BEngine::GetFirstMarkedSlice(int32_t programIndex, int32_t zoneIndex) const
+{
+    const BZone* zone = EditorSlicedZone(*this, programIndex, zoneIndex);
+    for (int32_t i = 0; zone != nullptr && i < zone->slices.GetCount(); ++i)
+        if ((zone->slices[size_t(i)].flags & 8u) != 0)
+            return i;
+    return -1;
+}
+
+int32_t BEngine::CountFlaggedSlices(int32_t programIndex, int32_t zoneIndex) const
+{
+    const BZone* zone = EditorSlicedZone(*this, programIndex, zoneIndex);
+    if (zone == nullptr)
+        return 0;
+    return int32_t(std::count_if(zone->slices.begin(), zone->slices.end(),
+                                 [](const BZone::Slice& slice) { return (slice.flags & 4u) != 0; }));
+}
+
+bool BEngine::SliceHasFlag4(int32_t programIndex, int32_t zoneIndex, int32_t slice) const
+{
+    const BZone* zone = EditorSlicedZone(*this, programIndex, zoneIndex);
+    return zone != nullptr && slice >= 0 && slice < zone->slices.GetCount() &&
+           (zone->slices[size_t(slice)].flags & 4u) != 0;
+}
+
+int32_t BEngine::ListZonesWithSlices(int32_t programIndex, std::vector<int32_t>& zones) const
+{
+    zones.clear();
+    const BProgram* program = programIndex >= 0 ? GetProgram(programIndex) : nullptr;
+    for (int32_t z = 0; program != nullptr && z < program->GetZoneCount(); ++z)
+        if (const BZone* zone = program->GetZone(z); zone != nullptr && !zone->slices.empty())
+            zones.push_back(z);
+    return int32_t(zones.size());
 }
 
 int32_t BEngine::GetZoneFixedGrid(int32_t programIndex, int32_t zoneIndex, int32_t& numerator,

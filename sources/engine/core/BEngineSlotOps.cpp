@@ -204,24 +204,41 @@ BPath BEngine::FindAdjacentPatchFile(const BPath& path, bool next) const
     return BPath::FromFileSystemPath(at != siblings.begin() ? *(at - 1) : siblings.back());
 }
 
+namespace engine_slot_files {
+
+// The name made one file element, whatever it holds, in the folder of `beside`.
+BPath SavePathBeside(const BPath& beside, std::string name, const char* extension)
+{
+    for (char& c : name)
+        if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos)
+            c = '_';
+    if (name.empty() || name == "." || name == "..")
+        name = "untitled";
+    if (extension != nullptr)
+        name += extension;
+    std::filesystem::path folder;
+    if (!beside.IsEmpty() && beside.ToFileSystemPath(folder))
+        folder = folder.parent_path();
+    return folder.empty() ? BPath() : BPath::FromFileSystemPath(folder / name);
+}
+
+} // namespace engine_slot_files
+
 BPath BEngine::GetInstrumentSavePath(int32_t programIndex, bool withExtension) const
 {
     const BProgram* program = programIndex >= 0 ? GetProgram(programIndex) : nullptr;
     if (program == nullptr)
         return BPath();
-    std::string name = program->name.c_str();
-    // The name is one file element, whatever it holds.
-    for (char& c : name)
-        if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos)
-            c = '_';
-    if (name.empty())
-        name = "untitled";
-    if (withExtension)
-        name += ".qzi";
-    std::filesystem::path folder;
-    if (!program->filePath.IsEmpty() && program->filePath.ToFileSystemPath(folder))
-        folder = folder.parent_path();
-    return folder.empty() ? BPath() : BPath::FromFileSystemPath(folder / name);
+    return engine_slot_files::SavePathBeside(program->filePath, program->name.c_str(), withExtension ? ".qzi" : nullptr);
+}
+
+BPath BEngine::GetBankSavePath(int32_t slot, bool withExtension) const
+{
+    const BProgramContainer* container = rack_ != nullptr ? rack_->GetSlot(slot) : nullptr;
+    if (container == nullptr || container->slotKind != BProgramContainer::kKindBank)
+        return BPath();
+    return engine_slot_files::SavePathBeside(container->filePath, container->GetName().c_str(),
+                                             withExtension ? ".qzb" : nullptr);
 }
 
 bool BEngine::ReadLinkedScriptSource(int32_t programIndex, int32_t scriptSlot, std::string& text) const

@@ -99,7 +99,7 @@ const char* BEngine::GetParameterName(int32_t id)
 }
 
 void BEngine::GetHostParameterName(char* out, size_t size, int32_t number, int32_t programIndex, int32_t scriptSlot,
-                                   int32_t /*arrayIndex*/) const
+                                   int32_t arrayIndex) const
 {
     if (number < kFirstBlockNumber || number > kLastBlockNumber) {
         const char* label = number >= 1 && number <= kLastHostId ? ParameterDescriptorTable::Get(number).label : nullptr;
@@ -112,7 +112,8 @@ void BEngine::GetHostParameterName(char* out, size_t size, int32_t number, int32
         Copy(out, size, "<error>");
         return;
     }
-    Copy(out, size, GetServices().GetScriptControlText(programIndex, scriptSlot, block->kind, control));
+    Copy(out, size, GetServices().GetScriptControlAutomationName(programIndex, scriptSlot, block->kind, control,
+                                                                 arrayIndex).c_str());
 }
 
 void BEngine::GetHostParameterRange(int32_t number, int32_t programIndex, int32_t& minimum, int32_t& maximum,

@@ -15,6 +15,8 @@
 #include "formats/files/BPathFileTypes.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -292,4 +294,82 @@ BFXDataCollector* RequestEffectMeterData(BEngine& engine, int32_t programIndex, 
         list = collector;
     }
     return collector;
+}
+
+namespace effect_slot_helpers {
+
+// The collector that meters the slot's effect, with the effect's type; null
+// when nobody asked for one there.
+BFXDataCollector* MeterCollectorAt(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainCode,
+                                   int32_t slot, int32_t& type)
+{
+    type = 0;
+    if (programIndex >= BBank::kProgramIndexCount) {
+        const BParFX* block = EffectBlockAt(engine, programIndex, -1, slot);
+        if (block == nullptr)
+            return nullptr;
+        type = block->effectType;
+        BFXDataCollector* collector = OutputCollectorOf(engine.GetRenderState().outputCollectors, type);
+        return collector != nullptr && collector->HasKey(programIndex, -1, -1, slot, type) ? collector : nullptr;
+    }
+    BProgram* program = engine.GetProgram(programIndex);
+    if (program == nullptr)
+        return nullptr;
+    const BParFX* block = nullptr;
+    if (groupIndex >= 0) {
+        const BGroup* group = program->GetGroup(groupIndex);
+        block = group != nullptr ? group->insertEffects.Get(slot) : nullptr;
+    } else {
+        block = SlotBlock(*program, chainCode, slot);
+    }
+    const int32_t chain = CollectorChainOf(groupIndex, chainCode);
+    if (block == nullptr || chain == -3)
+        return nullptr;
+    type = block->effectType;
+    return FindDataCollector(engine, programIndex, groupIndex, chain, slot, type, false);
+}
+
+// The published first reading; the audio thread flips the halves.
+template <int N>
+float PublishedReading(BFXDataCollector& collector)
+{
+    auto* readings = dynamic_cast<BFXDataCollFromFX<N>*>(&collector);
+    if (readings == nullptr)
+        return 0.0f;
+    const int32_t half = std::atomic_ref<int32_t>(readings->publishIndex).load(std::memory_order_relaxed) & 1;
+    return std::atomic_ref<float>(readings->values[half][0]).load(std::memory_order_relaxed);
+}
+
+} // namespace effect_slot_helpers
+
+float GetDynamicsReduction(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainCode, int32_t slot)
+{
+    int32_t type = 0;
+    BFXDataCollector* collector =
+        slot_helpers::MeterCollectorAt(engine, programIndex, groupIndex, chainCode, slot, type);
+    if (collector == nullptr)
+        return 0.0f;
+    switch (type) {
+    case BParFX::kLimiter:
+        return 1.0f - float(std::exp2(double(slot_helpers::PublishedReading<1>(*collector)) / 6.0));
+    case BParFX::kCompressor:
+    case BParFX::kFBComp:
+    case BParFX::kSSLGBusComp:
+    case BParFX::kHilbertLimiter:
+        return slot_helpers::PublishedReading<1>(*collector);
+    case BParFX::kTorquon:
+        return slot_helpers::PublishedReading<2>(*collector);
+    default:
+        return 0.0f;
+    }
+}
+
+void ReleaseEffectMeterData(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainCode,
+                            int32_t slot)
+{
+    int32_t type = 0;
+    if (BFXDataCollector* collector =
+            slot_helpers::MeterCollectorAt(engine, programIndex, groupIndex, chainCode, slot, type);
+        collector != nullptr && collector->useCount > 0)
+        --collector->useCount;
 }

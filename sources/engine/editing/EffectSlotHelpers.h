@@ -31,3 +31,11 @@ bool IsSurroundPannerMismatch(BEngine& engine, int32_t programIndex, int32_t gro
 // moves there and the output stage feeds it.
 BFXDataCollector* RequestEffectMeterData(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainCode,
                                          int32_t slot);
+// The gain reduction a dynamics panel shows for the slot's effect, 0..1:
+// the compressors' and the core limiters' reading as published, the engine
+// limiter's smallest gain g dB as 1 - 2^(g / 6); 0 for another effect or a
+// place nobody asked a meter for.
+float GetDynamicsReduction(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainCode, int32_t slot);
+// The panel lets go of the slot's meter: the collector's use count drops by one.
+void ReleaseEffectMeterData(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainCode,
+                            int32_t slot);

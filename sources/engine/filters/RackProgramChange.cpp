@@ -27,8 +27,10 @@ void ApplyProgramChange(BBank& rack, int32_t channel, int32_t program)
         if (listening != 0 && listening != channel + 1)
             continue;
         BProgramContainer* container = rack.GetSlot(slot);
-        if (container != nullptr && container->slotKind == BProgramContainer::kKindBank)
+        if (container != nullptr && container->slotKind == BProgramContainer::kKindBank) {
             container->curProgramChangeNum = static_cast<int16_t>(program);
+            container->MarkChanged();
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "formats/serialization/BSerializable.h"
 #include "memory/BPoolString.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -76,6 +77,9 @@ public:
     bool edited = false;        // edited but not applied: not compiled
     bool running = false;       // the script ran its init; its values are worth keeping
     bool bypass = false;        // the engine calls none of its callbacks
+    // The editor switches it while the audio thread reads it.
+    bool IsBypassed() const { return std::atomic_ref<bool>(const_cast<bool&>(bypass)).load(std::memory_order_relaxed); }
+    void SetBypass(bool on) { std::atomic_ref<bool>(bypass).store(on, std::memory_order_relaxed); }
     // A script file of the instrument's resources whose current text is
     // compiled first; empty when the script is not linked.
     std::string linkedFileName;

@@ -85,6 +85,7 @@ void BProgramContainer::Reset()
     smallRackUnit = 0;
     auxSendsVisible = 0;
     curProgramChangeNum = 0;
+    filePath = BPath();
     outputId = 0;
     saveSettings.Reset();
     statusByte = 0;
@@ -134,6 +135,7 @@ bool BProgramContainer::InstallProgram(int32_t entry, BProgram* program)
     // The slot's output starts at the new instrument's level instead of
     // gliding in from the last one's.
     outputStarted = 0;
+    MarkChanged();
     return true;
 }
 
@@ -160,6 +162,7 @@ BProgram* BProgramContainer::DetachProgram(int32_t entry)
     UpdateInUseSummary();
     // The caller may free the program once the lists no longer reach it.
     RebuildSlotAutomationLists(*this);
+    MarkChanged();
     return program;
 }
 
@@ -177,6 +180,7 @@ void BProgramContainer::ReleasePrograms()
     if (slotKind == kKindInstrument)
         slotKind = kKindEmpty;
     UpdateInUseSummary();
+    MarkChanged();
 }
 
 void BProgramContainer::SetInUseSummary(std::atomic<uint64_t>* summary, uint64_t bit)

@@ -7,6 +7,7 @@
 #include "engine/patch/BMultiChannelProcessBuffer.h"
 #include "engine/patch/BOutputMeterBlock.h"
 #include "engine/patch/BVoiceLimit.h"
+#include "formats/files/BPath.h"
 #include "formats/serialization/BSerializableStructured.h"
 #include "formats/serialization/SaveSettings.h"
 #include "memory/BHeapArray.h"
@@ -130,6 +131,7 @@ public:
     BHeapArray<BAutomationObject>& GetAutomation() { return automation_; }
     BVoiceLimit& GetVoiceLimit() { return voiceLimit_; }
     BPoolString& GetName() { return name_; }
+    const BPoolString& GetName() const { return name_; }
 
     BOutputMeterBlock meterBlocks[kMeterBlockCount];
 
@@ -180,8 +182,11 @@ public:
     // the rack has no such output).
     int32_t outputIndex = 0;
     SaveSettings saveSettings;
-    // Slot status byte, cleared after each read.
+    // Slot status byte: raised when what the slot holds or plays changes
+    // (the audio thread's program changes included), taken by the header.
     uint8_t statusByte = 0;
+    void MarkChanged() { std::atomic_ref<uint8_t>(statusByte).store(1, std::memory_order_relaxed); }
+    bool TakeChanged() { return std::atomic_ref<uint8_t>(statusByte).exchange(0, std::memory_order_relaxed) != 0; }
     // The slot's automation-id offset while it holds a bank.
     uint32_t automationIdOffset = 0;
 
@@ -209,6 +214,8 @@ public:
     uint8_t persistedBytes[4] = {};
     std::string text;
     int32_t flag = 1;
+    // The bank file the slot was loaded from (empty for an instrument slot).
+    BPath filePath;
 
 private:
     BProgram* programs_[kProgramCount] = {};

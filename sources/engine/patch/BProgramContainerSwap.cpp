@@ -15,5 +15,6 @@ bool BProgramContainer::SwapEntries(int32_t x, int32_t y)
         else if (entry == y)
             entry = static_cast<uint16_t>(x);
     }
+    MarkChanged();
     return true;
 }

@@ -153,7 +153,7 @@ void BEventStage::RunScripts(BProgram* program, int32_t firstSlot, int32_t lastS
         BScriptParser* script = program != nullptr ? program->GetScriptEngine(slot) : rack->GetScriptEngine(slot);
         const BParScript* settings =
             program != nullptr ? program->GetScriptSlot(slot) : rack->GetScriptSlots().Get(slot);
-        if (script == nullptr || (settings != nullptr && settings->bypass))
+        if (script == nullptr || (settings != nullptr && settings->IsBypassed()))
             continue;
         // A note from outside starts from the declared values; one a script
         // played took its parent's values when it was made.

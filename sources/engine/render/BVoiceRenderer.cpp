@@ -165,11 +165,10 @@ bool TwoChannelGains(const BGroupOutputRouting<2>& routing, float m[2][2])
     return false;
 }
 
-// Held once: the settings object outlives every render.
-const int32_t& MasterTuneSetting()
+// A script may change it on another render thread.
+int32_t MasterTuneSetting()
 {
-    static const int32_t& masterTune = BAppSettings::Get().masterTune;
-    return masterTune;
+    return BAppSettings::Get().LoadMasterTune();
 }
 
 // Whether the area's master tune ratio is that of the current setting.

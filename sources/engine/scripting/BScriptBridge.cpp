@@ -201,6 +201,13 @@ bool BScriptBridge::HasScriptInstrument(int32_t slot) const
     return ScriptProgram(rack_.get(), slot) != nullptr;
 }
 
+bool BScriptBridge::IsScriptOutputActive(int32_t channel) const
+{
+    const BOutputConfiguration::OutputPartition* output =
+        rack_ != nullptr ? rack_->GetOutputConfiguration().GetPartition(channel) : nullptr;
+    return output != nullptr && output->IsConfigured();
+}
+
 int32_t BScriptBridge::GetScriptZoneCount(int32_t slot) const
 {
     const BProgram* program = ScriptProgram(rack_.get(), slot);

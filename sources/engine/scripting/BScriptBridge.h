@@ -240,6 +240,7 @@ public:
     int32_t GetScriptSlotGuiIndex(int32_t slot) const override;
     int32_t GetScriptSlotFromGuiIndex(int32_t guiIndex) const override;
     bool HasScriptInstrument(int32_t slot) const override;
+    bool IsScriptOutputActive(int32_t channel) const override;
     int32_t GetScriptZoneCount(int32_t slot) const override;
     int32_t GetScriptReferenceGroup(int32_t slot) const override;
     bool IsScriptGroupSelected(int32_t slot, int32_t group) const override;

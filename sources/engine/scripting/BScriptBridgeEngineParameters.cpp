@@ -20,6 +20,7 @@
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterIds.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BOutputConfiguration.h"
 
 #include <algorithm>
 #include <atomic>
@@ -44,6 +45,10 @@ bool SameAddress(const Write& write, int32_t program, const Address& at)
 
 BEngine* BScriptBridge::EngineOf(int32_t program) const
 {
+    // 8192 + n: rack output n.
+    if (program >= BBank::kProgramIndexCount)
+        return program < BBank::kProgramIndexCount + BOutputConfiguration::kOutputCount ? host_.GetOwnerEngine()
+                                                                                       : nullptr;
     BProgram* owner = Program(program);
     return owner != nullptr ? owner->GetServices()->GetEngine() : nullptr;
 }

@@ -3,6 +3,7 @@
 // tempo, the calling thread, the debugger, the host and the notification
 // queue with its request dispatcher. The engine implements it.
 
+class BEngine;
 class BEngineNotificationQueue;
 class BFormManager;
 class BPath;
@@ -36,6 +37,8 @@ public:
     virtual void SetMasterVolume(float gain) = 0;
     virtual float GetMasterTune() const = 0;
     virtual void SetMasterTune(float ratio) = 0;
+    // The engine itself: the rack outputs' parameters belong to no instrument.
+    virtual BEngine* GetOwnerEngine() = 0;
     // A control's help text, added or replacing the one there.
     virtual bool SetScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                                       const char* text) = 0;

@@ -113,7 +113,7 @@ bool BScriptBridge::ResumeNextScriptWait(int64_t limit)
         slot = rack_ != nullptr ? rack_->GetScriptSlots().Get(record->scriptSlot) : nullptr;
     else if (BProgram* program = Program(record->instrumentSlot))
         slot = program->GetScriptSlot(record->scriptSlot);
-    if (script != nullptr && (slot == nullptr || !slot->bypass))
+    if (script != nullptr && (slot == nullptr || !slot->IsBypassed()))
         script->ResumeCallback(record); // the script lowers the event's wait count
     else
         ReleaseWaitEvent(*record);

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -185,14 +186,29 @@ float BAppSettings::GetReferenceToneGain() const
     return levelGain(refToneVolume);
 }
 
+int32_t BAppSettings::LoadMasterTune() const
+{
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(masterTune)).load(std::memory_order_relaxed);
+}
+
+void BAppSettings::StoreMasterTune(int32_t steps)
+{
+    std::atomic_ref<int32_t>(masterTune).store(steps, std::memory_order_relaxed);
+}
+
+void BAppSettings::StoreMasterVolume(int32_t steps)
+{
+    std::atomic_ref<int32_t>(masterVolume).store(steps, std::memory_order_relaxed);
+}
+
 float BAppSettings::GetMasterTuneRatio() const
 {
-    return static_cast<float>(std::exp2((static_cast<double>(masterTune) - 2000.0) / 12000.0));
+    return static_cast<float>(std::exp2((static_cast<double>(LoadMasterTune()) - 2000.0) / 12000.0));
 }
 
 float BAppSettings::GetMasterVolumeGain() const
 {
-    return levelGain(masterVolume);
+    return levelGain(std::atomic_ref<int32_t>(const_cast<int32_t&>(masterVolume)).load(std::memory_order_relaxed));
 }
 
 float BAppSettings::GetPitchBendOctaves() const

@@ -269,6 +269,11 @@ public:
     float GetReferenceToneGain() const;
     float GetMasterTuneRatio() const;
     float GetMasterVolumeGain() const;
+    // The master tune and volume are also written by scripts on the audio
+    // thread while the interface reads them: these go through atomics.
+    int32_t LoadMasterTune() const;
+    void StoreMasterTune(int32_t steps);
+    void StoreMasterVolume(int32_t steps);
     float GetPitchBendOctaves() const;
     float GetDefaultVolumeGain() const;
     int32_t GetMasterTempo() const;

@@ -699,6 +699,8 @@ int32_t ReadFromReader(LoadState& state, SER::BinPatchData* reader, const OV::SO
             context->slotIndex = state.slotIndex;
             held = std::make_unique<HeldContainer>(container);
             SER::ReadTopLevelObject(*stream, *container, context.get());
+            if (state.callerPath != nullptr)
+                container->filePath = *state.callerPath;
             ClearSlotLoadState(state.rack, containerIndex);
             held.reset();
             break;

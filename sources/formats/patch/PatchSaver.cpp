@@ -357,6 +357,7 @@ int32_t PatchSaver::RecordSaveSettings(const std::string& name)
     if (isBank) {
         if (!name.empty())
             slot->GetName().Assign(name.c_str());
+        slot->filePath = settings_.target;
         return 0;
     }
     BProgram* program = slot->GetProgram(std::max(settings_.programIndex, 0));

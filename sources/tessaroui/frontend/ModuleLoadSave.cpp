@@ -387,7 +387,10 @@ int32_t Module::SaveAs(int32_t address, bool instrumentAddress, bool asDefault)
             if (proposed.IsEmpty() || !proposed.Append(file)) proposed = file;
         }
     } else if (isBank) {
-        if (const BProgram* first = engine->GetProgram(slot * BBank::kProgramsPerSlot)) proposed = first->filePath;
+        // The bank's own file first; a bank never saved goes beside its first instrument.
+        proposed = engine->GetBankSavePath(slot, true);
+        if (proposed.IsEmpty())
+            if (const BProgram* first = engine->GetProgram(slot * BBank::kProgramsPerSlot)) proposed = first->filePath;
     } else if (const BProgram* program = engine->GetProgram(programAddress)) {
         if (asDefault && !defaults.IsEmpty()) {
             proposed = defaults;

@@ -3,6 +3,8 @@
 
 #include "engine/effects/morph/BDYXResponse.h"
 #include "engine/core/tests/BEngineTestAccess.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 
@@ -134,6 +136,101 @@ TEST_F(EngineStatusQueries, ZoneValuesGridsAndLookups)
     EXPECT_EQ(rack_->FindGroupAtKeyVelocity(index, 50, 5), 1) << "below the first zone's velocities";
     EXPECT_EQ(rack_->FindZoneIndexById(index, 78), empty);
     EXPECT_EQ(rack_->FindZoneIndexById(index, 79), -1);
+}
+
+// A slot raises its changed flag when its bank plays another entry and when
+// an instrument is added or removed; each change is taken once.
+TEST_F(EngineStatusQueries, SlotChangedFlagIsTakenOncePerChange)
+{
+    const sample_signals::Signal tone(2, std::vector<float>(441, 0.25f));
+    ASSERT_NE(AddZone(tone), nullptr);
+    const int32_t index = program_->GetProgramIndex();
+    const int32_t slot = index / 128;
+    rack_->TakeSlotChangedFlag(slot);
+    EXPECT_FALSE(rack_->TakeSlotChangedFlag(slot));
+    BProgram* second = rack_->GetRack()->CreateProgram(index + 1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(rack_->TakeSlotChangedFlag(slot)) << "an instrument added";
+    EXPECT_FALSE(rack_->TakeSlotChangedFlag(slot));
+    BProgramContainer* container = rack_->GetRack()->GetSlot(slot);
+    container->slotKind = BProgramContainer::kKindBank;
+    rack_->SetBankEntry(slot, 1);
+    EXPECT_EQ(rack_->GetBankCurrentEntry(slot), 1);
+    EXPECT_TRUE(rack_->TakeSlotChangedFlag(slot)) << "another bank entry";
+    EXPECT_FALSE(rack_->TakeSlotChangedFlag(slot));
+    EXPECT_FALSE(rack_->TakeSlotChangedFlag(slot + 1)) << "an empty slot";
+    EXPECT_FALSE(rack_->TakeSlotChangedFlag(64));
+    container->slotKind = BProgramContainer::kKindInstrument;
+    container->curProgramChangeNum = 0;
+    rack_->GetRack()->RemoveProgram(index + 1);
+    EXPECT_TRUE(rack_->TakeSlotChangedFlag(slot)) << "an instrument removed";
+}
+
+// Stepping through the rack skips empty slots and wraps; with one used
+// slot every step stays on it; the page follows the slot.
+TEST_F(EngineStatusQueries, AdjacentSlotSelectionSkipsEmptySlots)
+{
+    const int32_t used = program_->GetProgramIndex() / 128;
+    BBank& rack = *rack_->GetRack();
+    rack.singleViewSlot = used;
+    EXPECT_EQ(rack_->SelectNextSlot(1), used) << "the only used slot";
+    EXPECT_EQ(rack_->SelectNextSlot(-1), used);
+    EXPECT_EQ(rack_->SelectNextSlot(0), used);
+    const int32_t other = (used + 20) % 64;
+    BProgram* program = rack.CreateProgram(other * 128);
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(rack_->SelectNextSlot(1), other);
+    EXPECT_EQ(rack.rackPage, other / 16);
+    EXPECT_EQ(rack_->SelectNextSlot(1), used) << "wrapped";
+    EXPECT_EQ(rack_->SelectNextSlot(-1), other) << "backward, wrapped";
+    rack.RemoveProgram(other * 128);
+    rack.singleViewSlot = other;
+    EXPECT_EQ(rack_->SelectNextSlot(0), used) << "an emptied slot is passed";
+}
+
+// A loop's tune as octaves and text; the slice answers by flag; loops
+// outside 0..7 and zones without a sample or table give the refusals.
+TEST_F(EngineStatusQueries, LoopTunesAndSliceQueries)
+{
+    const sample_signals::Signal tone(2, std::vector<float>(441, 0.25f));
+    BZone* zone = AddZone(tone);
+    ASSERT_NE(zone, nullptr);
+    const int32_t empty = program_->AddZone(0);
+    const int32_t index = program_->GetProgramIndex();
+    zone->loops.GetLoop(1)->tune = 2.0f;
+    float octaves = -9.0f;
+    char text[16] = "x";
+    EXPECT_EQ(rack_->GetZoneLoopTune(index, 0, 1, octaves, text, sizeof text), 0);
+    EXPECT_FLOAT_EQ(octaves, 1.0f);
+    EXPECT_STREQ(text, "2.00");
+    EXPECT_EQ(rack_->GetZoneLoopTune(index, 0, 0, octaves, text, sizeof text), 0);
+    EXPECT_FLOAT_EQ(octaves, 0.0f);
+    EXPECT_STREQ(text, "1.00");
+    for (const int32_t loop : {8, -1})
+        EXPECT_EQ(rack_->GetZoneLoopTune(index, 0, loop, octaves, text, sizeof text), -1) << loop;
+    EXPECT_EQ(rack_->GetZoneLoopTune(index, empty, 0, octaves, text, sizeof text), -1) << "no sample";
+    EXPECT_STREQ(text, "");
+
+    std::vector<int32_t> zones{7, 7};
+    EXPECT_EQ(rack_->GetSliceCount(index, 0), -1) << "no table";
+    EXPECT_EQ(rack_->GetFirstMarkedSlice(index, 0), -1);
+    EXPECT_EQ(rack_->CountFlaggedSlices(index, 0), 0);
+    EXPECT_EQ(rack_->ListZonesWithSlices(index, zones), 0);
+    EXPECT_TRUE(zones.empty());
+    zone->slices = SliceTable{{0, 0.0f, 4}, {100, 100.0f, 0}, {200, 200.0f, 12}, {300, 300.0f, 8}};
+    EXPECT_EQ(rack_->GetSliceCount(index, 0), 4);
+    EXPECT_EQ(rack_->GetFirstMarkedSlice(index, 0), 2);
+    EXPECT_EQ(rack_->CountFlaggedSlices(index, 0), 2);
+    const bool flag4[] = {true, false, true, false};
+    for (int32_t slice = 0; slice < 4; ++slice)
+        EXPECT_EQ(rack_->SliceHasFlag4(index, 0, slice), flag4[slice]) << slice;
+    EXPECT_FALSE(rack_->SliceHasFlag4(index, 0, 4));
+    EXPECT_FALSE(rack_->SliceHasFlag4(index, 0, -1));
+    EXPECT_EQ(rack_->ListZonesWithSlices(index, zones), 1);
+    EXPECT_EQ(zones, std::vector<int32_t>{0});
+    EXPECT_EQ(rack_->GetSliceCount(index, empty), -1) << "no sample";
+    EXPECT_EQ(rack_->GetSliceCount(index + 1, 0), -1) << "no instrument";
+    zone->slices.clear();
 }
 
 } // namespace engine_status_queries_test

@@ -6,6 +6,9 @@
 // gain-reduction meters the editor reads, the gainer's glide without a click
 // and the inverter's swap and sign.
 
+#include "engine/core/BEngine.h"
+#include "engine/editing/EffectSlotEdits.h"
+#include "engine/editing/EffectSlotHelpers.h"
 #include "engine/parameters/ParameterAddress.h"
 #include "engine/parameters/ParameterIds.h"
 #include "engine/parblocks/BParFX.h"
@@ -20,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace dynamics_heard {
@@ -307,6 +311,53 @@ TEST_F(DynamicsHeard, GainReductionMeterShowsTheMeasuredGain)
         const double gainDb = RmsDb(out[0], end - 500, end) - RmsDb(plain[0], end - 500, end);
         EXPECT_LT(gainDb, -1.0);
         EXPECT_NEAR(shown, row.expected(gainDb), 0.01) << "output gain " << gainDb << " dB";
+    }
+}
+
+// A limiter's panel meter asked for through the engine, while a full-scale
+// square plays: the reduction it shows follows what the output lost (at 44.1 kHz
+// in buffers of 100, at 48 kHz in buffers of 33); the limiter's published
+// -6 dB reads 0.5; let go, the meter's use count falls; an effect without a
+// meter reads 0.
+TEST_F(DynamicsHeard, TheLimitersReductionIsWhatTheOutputLost)
+{
+    const std::vector<Event> events = {{0, 0x90, 60, 100}};
+    constexpr int32_t kMeteredFrames = 40000;
+    for (const auto& [rate, length] : {std::pair{44100.0f, 100}, std::pair{48000.0f, 33}}) {
+        SCOPED_TRACE(rate);
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(rate));
+        ASSERT_NO_FATAL_FAILURE(AddWavFileZone(SquareTone(kNoteFrames, 1.0)));
+        const Signal plain = Play(events, kMeteredFrames, length);
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(rate));
+        ASSERT_NO_FATAL_FAILURE(AddWavFileZone(SquareTone(kNoteFrames, 1.0)));
+        ASSERT_NE(UseMainBusEffect(BParFX::kLimiter, {}), nullptr);
+        const int32_t index = program_->GetProgramIndex();
+        BFXDataCollector* meter = RequestEffectMeterData(*rack_, index, -1, effect_chain_code::kInsert, 0);
+        ASSERT_NE(meter, nullptr);
+        EXPECT_EQ(GetDynamicsReduction(*rack_, index, -1, effect_chain_code::kInsert, 0), 0.0f) << "silent";
+        const Signal out = Play(events, kMeteredFrames, length);
+        const size_t end = kMeteredFrames;
+        const double gainDb = RmsDb(out[0], end - 500, end) - RmsDb(plain[0], end - 500, end);
+        ASSERT_LT(gainDb, -1.0);
+        // The limiter publishes the meters' decibels (6 dB an octave of gain).
+        EXPECT_NEAR(GetDynamicsReduction(*rack_, index, -1, effect_chain_code::kInsert, 0),
+                    1.0 - std::exp2(MeterDecibels(gainDb) / 6.0), 0.01)
+            << gainDb << " dB";
+
+        auto& limiter = dynamic_cast<BFXDataCollLimiter&>(*meter);
+        const struct {
+            float published, shown;
+        } rows[] = {{-6.0f, 0.5f}, {-12.0f, 0.75f}, {0.0f, 0.0f}};
+        for (const auto& row : rows) {
+            limiter.values[limiter.publishIndex][0] = row.published;
+            EXPECT_FLOAT_EQ(GetDynamicsReduction(*rack_, index, -1, effect_chain_code::kInsert, 0), row.shown);
+        }
+        EXPECT_EQ(GetDynamicsReduction(*rack_, index, -1, effect_chain_code::kInsert, 1), 0.0f) << "an empty slot";
+        EXPECT_EQ(meter->useCount, 1);
+        ReleaseEffectMeterData(*rack_, index, -1, effect_chain_code::kInsert, 0);
+        EXPECT_EQ(meter->useCount, 0);
+        ReleaseEffectMeterData(*rack_, index, -1, effect_chain_code::kInsert, 0);
+        EXPECT_EQ(meter->useCount, 0) << "never below 0";
     }
 }
 

@@ -4,6 +4,9 @@
 // instrument's model; load_ir_sample's file heard through the convolution.
 
 #include "engine/core/BEngineNotificationQueue.h"
+#include "engine/parameters/ParameterIds.h"
+#include "engine/patch/BOutputConfiguration.h"
+#include "engine/editing/EffectSlotEdits.h"
 #include "formats/files/BAppSettings.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parblocks/BParFXInsertKinds.h"
@@ -20,9 +23,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace script_engine_parameter_test {
@@ -564,6 +570,164 @@ TEST_F(ScriptEngineParameters, MultiFormsReachTheMasterAndTheSlotsChannel)
     rack_->SetMasterTune(1.0f);
     settings.masterVolume = volumeSetting;
     settings.masterTune = tuneSetting;
+}
+
+// A multi script moves the master volume and tune on the audio thread, at
+// each controller the interface thread posts, while that thread reads them:
+// every value read is one the script wrote or the start value.
+TEST_F(ScriptEngineParameters, MasterWritesFromTheAudioThreadAreReadWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(Make(1000.0));
+    BAppSettings& settings = BAppSettings::Get();
+    const int32_t volumeSetting = settings.masterVolume;
+    const int32_t tuneSetting = settings.masterTune;
+    rack_->SetMasterVolume(1.0f);
+    rack_->SetMasterTune(1.0f);
+    rack_->GetRack()->GetScriptSlots().Get(0)->text =
+        "on init\ndeclare $n\nend on\n"
+        "on midi_in\nif ($MIDI_COMMAND = 176 and $MIDI_BYTE_1 = 20)\ninc($n)\n"
+        "set_engine_par_m($ENGINE_PAR_VOLUME, 250000 + $MIDI_BYTE_2 * 250000, -1, -1, -1)\n"
+        "set_engine_par_m($ENGINE_PAR_TUNE, 500000 + $MIDI_BYTE_2 * 250000, -1, -1, -1)\nend if\nend on\n";
+    rack_->RefreshMultiScripts(0b1);
+    BScriptParser* multi = rack_->GetRack()->GetScriptEngine(0);
+    ASSERT_NE(multi, nullptr);
+    ASSERT_EQ(multi->GetErrorText(), "");
+    const BParameterDescriptor& volume = ParameterDescriptorTable::Get(411);
+    const float quiet = volume.FromNormalized(0.25f);
+    const float loud = volume.FromNormalized(0.5f);
+    constexpr int32_t kPosts = 200;
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> buffers{0};
+    std::thread audio([&] {
+        sample_signals::Signal out(2);
+        while (!stop.load()) {
+            RenderBufferInto(out, 17);
+            out[0].clear();
+            out[1].clear();
+            buffers.fetch_add(1);
+        }
+    });
+    // One controller at a time, read while the next buffers hear it.
+    bool whole = true;
+    for (int32_t post = 0; post < kPosts && whole; ++post) {
+        Controller(0, 20, uint8_t(post % 2));
+        const int32_t next = buffers.load() + 2;
+        while (buffers.load() < next && whole) {
+            const float gain = rack_->GetMasterVolume();
+            const float fromSettings = settings.GetMasterVolumeGain();
+            const float tune = rack_->GetMasterTune();
+            whole = (gain == 1.0f || std::fabs(gain - quiet) < 1e-3f * quiet || std::fabs(gain - loud) < 1e-3f * loud) &&
+                    std::isfinite(fromSettings) && fromSettings > 0.0f && tune > 0.5f && tune < 2.0f;
+            EXPECT_TRUE(whole) << gain << " " << fromSettings << " " << tune;
+        }
+    }
+    // Posted events are taken at a buffer's start: two buffers on, all are heard.
+    const int32_t until = buffers.load() + 2;
+    while (buffers.load() < until)
+        std::this_thread::yield();
+    stop = true;
+    audio.join();
+    int32_t heard = 0;
+    ASSERT_TRUE(multi->ReadIntByName("$n", 0, heard));
+    EXPECT_EQ(heard, kPosts);
+    EXPECT_NEAR(rack_->GetMasterVolume(), loud, 1e-3f * loud) << "the last controller was 1";
+    rack_->SetMasterVolume(1.0f);
+    rack_->SetMasterTune(1.0f);
+    settings.masterVolume = volumeSetting;
+    settings.masterTune = tuneSetting;
+}
+
+// The multi forms on a rack output's effect: the output gain of a limiter in
+// output 0's first slot set to a quarter is heard that much quieter and read back; output
+// 128 and an output not configured warn and change nothing. Buffers of 17,
+// then of 441 at 48 kHz.
+TEST_F(ScriptEngineParameters, MultiFormsReachAnOutputsEffect)
+{
+    for (const auto& [rate, length] : {std::pair{44100.0f, 17u}, std::pair{48000.0f, 441u}}) {
+        SCOPED_TRACE(rate);
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(rate));
+        ASSERT_NE(AddZone(Tone(1000.0, 3.0)), nullptr);
+        program_->RebuildKeyZoneTable();
+        InsertOutputEffect(*rack_, 0, 0, BParFX::kLimiter, 0);
+        ASSERT_EQ(rack_->GetRack()->GetOutputConfiguration().GetPartition(0)->effects[0].effectType, BParFX::kLimiter);
+        BOutputConfiguration& outputs = rack_->GetRack()->GetOutputConfiguration();
+        int32_t unused = 1;
+        while (unused < BOutputConfiguration::kOutputCount && outputs.GetPartition(unused)->IsConfigured())
+            ++unused;
+        ASSERT_LT(unused, BOutputConfiguration::kOutputCount);
+        constexpr int32_t quarter = 250000;
+        rack_->GetRack()->GetScriptSlots().Get(0)->text =
+            ("on init\ndeclare $before\ndeclare $after\ndeclare $far := 7\ndeclare @text\nend on\n"
+             "on midi_in\nif ($MIDI_COMMAND = 176 and $MIDI_BYTE_1 = 20)\n"
+             "$before := get_engine_par_m($ENGINE_PAR_INSERT_EFFECT_OUTPUT_GAIN, 0, 0, -1)\n"
+             "set_engine_par_m($ENGINE_PAR_INSERT_EFFECT_OUTPUT_GAIN, " + std::to_string(quarter) + ", 0, 0, -1)\n"
+             "$after := get_engine_par_m($ENGINE_PAR_INSERT_EFFECT_OUTPUT_GAIN, 0, 0, -1)\n"
+             "@text := get_engine_par_disp_m($ENGINE_PAR_INSERT_EFFECT_OUTPUT_GAIN, 0, 0, -1)\n"
+             "set_engine_par_m($ENGINE_PAR_INSERT_EFFECT_OUTPUT_GAIN, 0, 128, 0, -1)\n"
+             "set_engine_par_m($ENGINE_PAR_INSERT_EFFECT_OUTPUT_GAIN, 0, " + std::to_string(unused) + ", 0, -1)\n"
+             "$far := get_engine_par_m($ENGINE_PAR_INSERT_EFFECT_OUTPUT_GAIN, " + std::to_string(unused) + ", 0, -1)\n"
+             "end if\nend on\n").c_str();
+        rack_->RefreshMultiScripts(0b1);
+        BScriptParser* multi = rack_->GetRack()->GetScriptEngine(0);
+        ASSERT_NE(multi, nullptr);
+        ASSERT_EQ(multi->GetErrorText(), "");
+        const auto read = [&](const char* name) {
+            int32_t value = 0;
+            EXPECT_TRUE(multi->ReadIntByName(name, 0, value)) << name;
+            return value;
+        };
+        NoteOn(0);
+        const auto window = size_t(rate / 10);
+        const double before = sample_signals::RmsDb(Render(window * 3, length)[0], window, window * 3);
+        TakeStatus();
+        Controller(0, 20, 1);
+        Render(window, length);
+        const double after = sample_signals::RmsDb(Render(window * 3, length)[0], window, window * 3);
+        EXPECT_NEAR(after - before, Db(FromPosition(21, 0.25f)), 0.3);
+        EXPECT_EQ(read("$after"), quarter);
+        EXPECT_NE(read("$before"), quarter);
+        EXPECT_EQ(read("$far"), 0);
+        std::string text;
+        ASSERT_TRUE(multi->ReadTextByName("@text", 0, text));
+        EXPECT_NE(text, "");
+        EXPECT_NE(text, "<not available>");
+        const std::string status = TakeStatus();
+        EXPECT_NE(status.find("output channel"), std::string::npos) << status;
+    }
+}
+
+// A completion queued for a script's async id reaches its async_complete
+// once, at the drain, with the id and status; id -1 queues nothing. The
+// fonts the script registered are its named resources, in id order.
+TEST_F(ScriptEngineParameters, QueuedAsyncNoticesAndScriptResources)
+{
+    ASSERT_NO_FATAL_FAILURE(Make(1000.0));
+    Compile("on init\ndeclare $done\ndeclare $heard := -5\ndeclare $status := -5\ndeclare $a\ndeclare $b\n"
+            "$a := get_font_id(\"Display/Bold.ttf\")\n$b := get_font_id(\"Mono.ttf\")\nend on\n"
+            "on async_complete\ninc($done)\n$heard := $OV_ASYNC_ID\n$status := $OV_ASYNC_EXIT_STATUS\nend on\n");
+    const int32_t index = program_->GetProgramIndex();
+    EXPECT_EQ(Read("$a"), 6789);
+    EXPECT_EQ(Read("$b"), 6790);
+    EXPECT_EQ(rack_->GetScriptResourceCount(index, 0), 2);
+    EXPECT_EQ(rack_->GetScriptResourceName(index, 0, 0), "Display/Bold.ttf");
+    EXPECT_EQ(rack_->GetScriptResourceName(index, 0, 1), "Mono.ttf");
+    EXPECT_EQ(rack_->GetScriptResourceName(index, 0, 2), "");
+    EXPECT_EQ(rack_->GetScriptResourceCount(index, 1), 0) << "an empty script slot";
+    EXPECT_EQ(rack_->GetScriptResourceCount(-1, 0), 0) << "no multi script";
+
+    EXPECT_FALSE(rack_->QueueAsyncNotice(1, index, 0, -1));
+    DrainAsyncCommands();
+    EXPECT_EQ(Read("$done"), 0);
+    EXPECT_TRUE(rack_->QueueAsyncNotice(1, index, 0, 42));
+    Render(17, 17);
+    EXPECT_EQ(Read("$done"), 0) << "not before the drain";
+    DrainAsyncCommands();
+    EXPECT_EQ(Read("$done"), 1);
+    EXPECT_EQ(Read("$heard"), 42);
+    EXPECT_EQ(Read("$status"), 1);
+    EXPECT_TRUE(rack_->QueueAsyncNotice(0, index, 3, 43)) << "queued for a slot without a script";
+    DrainAsyncCommands();
+    EXPECT_EQ(Read("$done"), 1);
 }
 
 } // namespace script_engine_parameter_test

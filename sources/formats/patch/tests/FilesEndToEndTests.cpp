@@ -235,6 +235,36 @@ TEST_F(FilesEndToEndTest, EachKindRoundTripsAndSavesTheSameBytes)
     EXPECT_EQ(target->GetZone(0)->GetSample()->path, PathOf("strings/soft.wav"));
 }
 
+// A bank's default save path lies beside the file it was loaded from, under
+// the bank's name; a save under another name moves it there; an instrument
+// slot and an empty one have none.
+TEST_F(FilesEndToEndTest, ABanksSavePathFollowsItsFile)
+{
+    BuildInstrument(*engine_, 128, "bankA");
+    BuildInstrument(*engine_, 129, "bankB");
+    BuildInstrument(*engine_, 0, "solo");
+    Finish(*engine_);
+    engine_->GetRack()->GetSlot(1)->slotKind = BProgramContainer::kKindBank;
+    ASSERT_EQ(Save(*engine_, "kit.qzb", 1, -1), PatchSaver::kSaved);
+    ASSERT_EQ(Save(*engine_, "solo.qzi", 0, 0), PatchSaver::kSaved);
+    BInstrument fresh(nullptr);
+    ASSERT_EQ(Load(fresh, 128, "kit.qzb"), kLoadOk);
+    const BProgramContainer* bank = fresh.GetRack()->GetSlot(1);
+    ASSERT_NE(bank, nullptr);
+    ASSERT_EQ(bank->slotKind, BProgramContainer::kKindBank);
+    const std::string name = bank->GetName().c_str();
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(fresh.GetBankSavePath(1, true), PathOf(name + ".qzb"));
+    EXPECT_EQ(fresh.GetBankSavePath(1, false), PathOf(name));
+    ASSERT_EQ(Save(fresh, "moved.qzb", 1, -1), PatchSaver::kSaved);
+    EXPECT_EQ(fresh.GetBankSavePath(1, true).GetFolder(), PathOf("moved.qzb").GetFolder());
+    EXPECT_EQ(fresh.GetBankSavePath(1, true).GetExtensionUpper(), "QZB");
+    ASSERT_EQ(Load(fresh, 0, "solo.qzi"), kLoadOk);
+    EXPECT_TRUE(fresh.GetBankSavePath(0, true).IsEmpty()) << "an instrument slot";
+    EXPECT_TRUE(fresh.GetBankSavePath(2, true).IsEmpty()) << "an empty slot";
+    EXPECT_TRUE(fresh.GetBankSavePath(64, true).IsEmpty());
+}
+
 // A monolith (a file container) holds the samples and the patch; it loads
 // back from itself with every sample found inside it and none taken as changed.
 TEST_F(FilesEndToEndTest, MonolithLoadsItsPatchAndSamplesFromInside)
