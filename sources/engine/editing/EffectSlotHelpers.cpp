@@ -45,6 +45,15 @@ BParFX* SlotBlock(BProgram& program, int32_t chainCode, int32_t slot)
     return bus != nullptr ? bus->effects.Get(slot) : nullptr;
 }
 
+// A group's insert slot when a group is named, else the chain's slot.
+const BParFX* GroupOrChainBlock(BProgram& program, int32_t groupIndex, int32_t chainCode, int32_t slot)
+{
+    if (groupIndex < 0)
+        return SlotBlock(program, chainCode, slot);
+    const BGroup* group = program.GetGroup(groupIndex);
+    return group != nullptr ? group->insertEffects.Get(slot) : nullptr;
+}
+
 void RecreateChainOf(BProgram& program, int32_t chainCode)
 {
     if (chainCode == effect_chain_code::kSend)
@@ -264,13 +273,7 @@ BFXDataCollector* RequestEffectMeterData(BEngine& engine, int32_t programIndex, 
     BProgram* program = engine.GetProgram(programIndex);
     if (program == nullptr)
         return nullptr;
-    const BParFX* block = nullptr;
-    if (groupIndex >= 0) {
-        const BGroup* group = program->GetGroup(groupIndex);
-        block = group != nullptr ? group->insertEffects.Get(slot) : nullptr;
-    } else {
-        block = slot_helpers::SlotBlock(*program, chainCode, slot);
-    }
+    const BParFX* block = slot_helpers::GroupOrChainBlock(*program, groupIndex, chainCode, slot);
     const int32_t chain = slot_helpers::CollectorChainOf(groupIndex, chainCode);
     std::unique_ptr<BFXDataCollector> made = block != nullptr ? slot_helpers::MakeCollector(block->effectType) : nullptr;
     if (made == nullptr || chain == -3)
@@ -315,13 +318,7 @@ BFXDataCollector* MeterCollectorAt(BEngine& engine, int32_t programIndex, int32_
     BProgram* program = engine.GetProgram(programIndex);
     if (program == nullptr)
         return nullptr;
-    const BParFX* block = nullptr;
-    if (groupIndex >= 0) {
-        const BGroup* group = program->GetGroup(groupIndex);
-        block = group != nullptr ? group->insertEffects.Get(slot) : nullptr;
-    } else {
-        block = SlotBlock(*program, chainCode, slot);
-    }
+    const BParFX* block = GroupOrChainBlock(*program, groupIndex, chainCode, slot);
     const int32_t chain = CollectorChainOf(groupIndex, chainCode);
     if (block == nullptr || chain == -3)
         return nullptr;

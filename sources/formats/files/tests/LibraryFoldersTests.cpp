@@ -438,16 +438,18 @@ TEST(LibraryFolders, EnabledLibrariesAreWalkedInKeyOrder)
     InstallLibrary(env, 123, "Strings");
     InstallLibrary(env, 456, "Keys");
     RefreshLibraryRegistry(true);
-    // The empty library (0, 0) has no key and is not enabled.
-    const BLibraryInfo* first = BLibraryInfo::GetNextEnabled(nullptr);
+    // The user's own library (0, 0) comes first: it is always enabled.
+    const BLibraryInfo* own = BLibraryInfo::GetNextEnabled(nullptr);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->GetLibraryId(), 0u);
+    const BLibraryInfo* first = BLibraryInfo::GetNextEnabled(own);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetName(), "Strings");
     const BLibraryInfo* second = BLibraryInfo::GetNextEnabled(first);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->GetName(), "Keys");
     EXPECT_EQ(BLibraryInfo::GetNextEnabled(second), nullptr);
-    // From a library that is not enabled: none, though enabled ones follow.
-    EXPECT_EQ(BLibraryInfo::GetNextEnabled(BLibraryInfo::Find(0, 0)), nullptr);
+    // From a library that is not in the map: none, though enabled ones follow.
     const BLibraryInfo stranger(0x0999, "Other", "Other", false, 0);
     EXPECT_EQ(BLibraryInfo::GetNextEnabled(&stranger), nullptr);
 }
