@@ -399,7 +399,7 @@ int32_t ReadTs2Slices(BZone& zone, const Ts2AttrList& list)
     std::vector<Read> read;
     Read held{0, 0, 0};
     const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
-        const int32_t before = consumed;
+        const int32_t before = s.Consumed();
         s.Int("index", held.index);
         s.Int("pos", held.position);
         s.Int("flags", held.flags);
