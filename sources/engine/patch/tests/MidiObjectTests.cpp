@@ -362,6 +362,7 @@ TEST_F(MidiObjectTest, TheAudioThreadReadsWholeStoragesWhileTheyAreReplaced)
     std::atomic<bool> stop{false};
     std::atomic<int32_t> storagesSeen{0};
     std::atomic<bool> broken{false};
+    std::atomic<const BMidiEventStorage*> lastSeen{nullptr};
     std::thread audio([&] {
         queue.MarkRunning();
         const BMidiEventStorage* last = nullptr;
@@ -371,6 +372,7 @@ TEST_F(MidiObjectTest, TheAudioThreadReadsWholeStoragesWhileTheyAreReplaced)
                 if (now != last)
                     storagesSeen.fetch_add(1);
                 last = now;
+                lastSeen.store(now);
                 if (!std::is_sorted(now->events.begin(), now->events.end(), BMidiObject::CompareEvents))
                     broken = true;
                 if (m.midi.InsertEvent(1, 5, 176, 1, 1) == 0 && !now->freeStack.empty())
@@ -390,6 +392,11 @@ TEST_F(MidiObjectTest, TheAudioThreadReadsWholeStoragesWhileTheyAreReplaced)
         EXPECT_TRUE(m.midi.Reserve(50, &queue));
     EXPECT_TRUE(m.midi.LoadStandardMidiFile(folder.path() / "song.mid", &queue, error)) << error;
     EXPECT_TRUE(m.midi.Reserve(10, &queue));
+    // The last exchange may land in the audio thread's final block: it reads
+    // the storage once more before it stops.
+    const BMidiEventStorage* final = m.midi.storage;
+    for (int waited = 0; lastSeen.load() != final && waited < 10000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     stop = true;
     audio.join();
     EXPECT_FALSE(broken.load());
