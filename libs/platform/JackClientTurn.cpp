@@ -12,20 +12,16 @@ namespace {
 
 // Where jackd2 keeps its sockets, so every process of the user that may meet
 // them sees the same file whatever its temporary folder is.
-std::string turnFilePath(const char* clientName)
+std::string turnFilePath()
 {
-    std::string name;
-    // The name as a file name: the characters a path cannot hold become '_'.
-    for (const char* c = clientName; *c != '\0'; ++c)
-        name += *c == '/' ? '_' : *c;
-    return "/dev/shm/tessaro-jack-client-" + std::to_string(::getuid()) + "-" + name + ".lock";
+    return "/dev/shm/tessaro-jack-clients-" + std::to_string(::getuid()) + ".lock";
 }
 
 } // namespace
 
-ClientTurn::ClientTurn(const char* clientName)
+ClientTurn::ClientTurn()
 {
-    descriptor_ = ::open(turnFilePath(clientName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    descriptor_ = ::open(turnFilePath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (descriptor_ >= 0 && !lockWholeFile(descriptor_, true)) {
         ::close(descriptor_);
         descriptor_ = -1;

@@ -12,7 +12,7 @@ namespace testing_support {
 inline jack_client_t* openClientInTurn(const char* name, const char* server = nullptr)
 {
     jack_status_t status{};
-    const platform::jack::ClientTurn turn(name);
+    const platform::jack::ClientTurn turn;
     if (server != nullptr)
         return jack_client_open(name, jack_options_t(JackNoStartServer | JackServerName), &status, server);
     return jack_client_open(name, JackNoStartServer, &status);
@@ -20,7 +20,7 @@ inline jack_client_t* openClientInTurn(const char* name, const char* server = nu
 
 inline void closeClientInTurn(jack_client_t* client)
 {
-    const platform::jack::ClientTurn turn(jack_get_client_name(client));
+    const platform::jack::ClientTurn turn;
     jack_client_close(client);
 }
 
