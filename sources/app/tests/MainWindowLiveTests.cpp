@@ -316,10 +316,24 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
     }
     // Key held for half a second, then a quarter of a second of silence.
+    // Held for half a second of sound, counted from where the recording first
+    // sounds after the press (a busy program takes the key late), or for half
+    // a second of recording when it stays silent.
     void HoldKey(const std::string& key)
     {
+        const size_t from = RecordedSoFar(wav()).size();
         Keys({"keydown", key});
-        ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
+        size_t until = from + kRate / 2;
+        ASSERT_TRUE(WaitFor([&] {
+            const std::vector<float> recorded = RecordedSoFar(wav());
+            const size_t end = std::min(recorded.size(), until);
+            for (size_t i = from; i < end; ++i)
+                if (std::fabs(recorded[i]) > 1e-4f) {
+                    until = std::max(until, i + kRate / 2);
+                    break;
+                }
+            return recorded.size() >= until;
+        })) << run_->err();
         Keys({"keyup", key});
         ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
     }

@@ -14,6 +14,7 @@
 #include "engine/patch/BProgram.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/DatabaseFolders.h"
+#include "formats/files/tests/FolderTestEnvironment.h"
 #include "formats/patch/tests/PatchFileTestSupport.h"
 #include "formats/serialization/SoundInfoForDatabase.h"
 #include "memory/BPoolString.h"
@@ -37,6 +38,10 @@ using OV::DB::Database;
 
 class DatabaseScan : public PatchFileTest {
 protected:
+    // The scan also walks the user's presets folder: the test's own HOME keeps
+    // what other programs save there out of its counts.
+    FolderTestEnvironment home_;
+
     void SetUp() override
     {
         PatchFileTest::SetUp();
