@@ -343,7 +343,7 @@ void BAutomationAssignments::DispatchHost(int32_t id, float x)
         if (!lock.owns_lock())
             continue;
         const bool bank = container->slotKind == BProgramContainer::kKindBank;
-        const int32_t current = s * BProgramContainer::kProgramCount + container->curProgramChangeNum;
+        const int32_t current = s * BProgramContainer::kProgramCount + container->GetPlayingEntry();
         for (BAutomationObject* r = container->automationLists[id].first; r != nullptr; r = r->listNext)
             if (!bank || r->programIndex == current)
                 r->ApplyIncomingValue(x);

@@ -181,7 +181,7 @@ bool BEngine::TakeMidiActivity(int32_t slot)
 int32_t BEngine::GetBankEntry(int32_t slot) const
 {
     const BProgramContainer* container = slotHeaderContainer(*this, slot);
-    return container != nullptr && container->slotKind == BProgramContainer::kKindBank ? container->curProgramChangeNum
+    return container != nullptr && container->slotKind == BProgramContainer::kKindBank ? container->GetPlayingEntry()
                                                                                        : -1;
 }
 
@@ -191,7 +191,7 @@ void BEngine::SetBankEntry(int32_t slot, int32_t entry)
     BProgramContainer* container = rack_->GetSlot(slot);
     // The render and the event stage read the entry that plays.
     BProcessingLocks::SlotGuard guard(GetProcessingLocks(), slot);
-    container->curProgramChangeNum = int16_t(entry);
+    container->SetPlayingEntry(entry);
     container->value = uint16_t(entry);
     container->MarkChanged();
 }
@@ -243,7 +243,7 @@ int32_t BEngine::GetBankCurrentEntry(int32_t slot) const
         rack_ != nullptr && slot >= 0 && slot < BBank::kSlotCount ? rack_->GetSlot(slot) : nullptr;
     if (container == nullptr || container->slotKind == BProgramContainer::kKindEmpty)
         return 0;
-    return container->slotKind == BProgramContainer::kKindBank ? container->curProgramChangeNum : -1;
+    return container->slotKind == BProgramContainer::kKindBank ? container->GetPlayingEntry() : -1;
 }
 
 int32_t BEngine::GetMorphResponse(int32_t n, double* out)

@@ -28,7 +28,7 @@ void ApplyProgramChange(BBank& rack, int32_t channel, int32_t program)
             continue;
         BProgramContainer* container = rack.GetSlot(slot);
         if (container != nullptr && container->slotKind == BProgramContainer::kKindBank) {
-            container->curProgramChangeNum = static_cast<int16_t>(program);
+            container->SetPlayingEntry(program);
             container->MarkChanged();
         }
     }

@@ -97,7 +97,7 @@ bool BProgramContainer::DispatchController(int32_t slot, int32_t channel, int32_
         controller >= kControllerListCount || !std::isfinite(x))
         return true;
     const bool bank = slotKind == kKindBank;
-    const int32_t current = slot * kProgramCount + curProgramChangeNum;
+    const int32_t current = slot * kProgramCount + GetPlayingEntry();
     std::unique_lock<std::recursive_mutex> lock(lock_, std::try_to_lock);
     if (!lock.owns_lock())
         return false;

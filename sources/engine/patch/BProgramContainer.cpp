@@ -84,7 +84,7 @@ void BProgramContainer::Reset()
     tableOpen = 0;
     smallRackUnit = 0;
     auxSendsVisible = 0;
-    curProgramChangeNum = 0;
+    SetPlayingEntry(0);
     filePath = BPath();
     outputId = 0;
     saveSettings.Reset();
@@ -113,7 +113,7 @@ BProgram* BProgramContainer::GetProgram(int32_t entry) const
 BProgram* BProgramContainer::GetPlayingProgram() const
 {
     if (slotKind == kKindBank)
-        return GetProgram(curProgramChangeNum);
+        return GetProgram(GetPlayingEntry());
     for (BProgram* program : programs_)
         if (program != nullptr)
             return program;

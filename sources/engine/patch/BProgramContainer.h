@@ -170,8 +170,17 @@ public:
     uint8_t tableOpen = 0;
     uint8_t smallRackUnit = 0;
     uint8_t auxSendsVisible = 0;
-    // For a bank: the position of its current program.
+    // For a bank: the position of its current program. A program change
+    // sets it on the audio thread while the window reads it: through these.
     int16_t curProgramChangeNum = 0;
+    int32_t GetPlayingEntry() const
+    {
+        return std::atomic_ref<int16_t>(const_cast<int16_t&>(curProgramChangeNum)).load(std::memory_order_relaxed);
+    }
+    void SetPlayingEntry(int32_t entry)
+    {
+        std::atomic_ref<int16_t>(curProgramChangeNum).store(int16_t(entry), std::memory_order_relaxed);
+    }
     // Output kind code in the high 16 bits, ordinal in the low 16 bits.
     uint32_t outputId = 0;
     // Nesting depth of the slot's processing lock (BEngine::LockProgram); while

@@ -69,7 +69,7 @@ void BProgramContainer::ReadMainSection(OV::GP::Stream& stream, uint16_t version
     tableOpen = stream.readUInt8();
     smallRackUnit = stream.readUInt8();
     auxSendsVisible = stream.readUInt8();
-    curProgramChangeNum = stream.readInt16();
+    SetPlayingEntry(stream.readInt16());
     SER::CheckRead(stream);
     if (version == 80)
         ReadOldSaveSettings(stream, saveSettings, context);
@@ -108,7 +108,7 @@ void BProgramContainer::WriteMainSection(OV::GP::Stream& stream, PatchStreamCont
     stream.writeUInt8(tableOpen);
     stream.writeUInt8(smallRackUnit);
     stream.writeUInt8(auxSendsVisible);
-    stream.writeInt16(curProgramChangeNum);
+    stream.writeInt16(int16_t(GetPlayingEntry()));
     SER::WritePoolObjectArray(
         stream, static_cast<uint32_t>(automation_.GetCount()),
         [&](uint32_t index) -> SER::BSerializable& { return automation_[static_cast<int32_t>(index)]; }, context);

@@ -1,5 +1,7 @@
 #include "engine/processing/BEventStage.h"
 
+#include "engine/filters/RackProgramChange.h"
+
 #include "engine/processing/BChangeFlags.h"
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/BEventScriptHooks.h"
@@ -326,8 +328,12 @@ bool BEventStage::DispatchMidiEvent(BEngineEvent& event)
     case BEngineEvent::kNrpn:
         QueueControllerEvent(event.kind, event.channel, event.data1, event.data2, event.time, target);
         break;
+    case BEngineEvent::kProgramChange:
+        // A bank listening on the channel plays the chosen entry from its next note.
+        if (BBank* rack = rack_.get())
+            rack_helpers::ApplyProgramChange(*rack, event.channel, event.data1);
+        break;
     default:
-        // Program changes select bank programs; that belongs to the rack.
         break;
     }
     return true;

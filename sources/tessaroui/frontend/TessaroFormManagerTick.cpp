@@ -19,9 +19,9 @@ int32_t fmShownProgramIndex(int32_t slot, BProgramContainer& container)
 {
     int32_t entry = 0;
     const std::vector<uint16_t>& bank = container.GetBankEntries();
-    if (container.slotKind == BProgramContainer::kKindBank && container.curProgramChangeNum >= 0 &&
-        size_t(container.curProgramChangeNum) < bank.size())
-        entry = bank[size_t(container.curProgramChangeNum)];
+    const int32_t playing = container.GetPlayingEntry();
+    if (container.slotKind == BProgramContainer::kKindBank && playing >= 0 && size_t(playing) < bank.size())
+        entry = bank[size_t(playing)];
     else
         for (int32_t e = 0; e < BProgramContainer::kProgramCount; ++e)
             if (container.GetProgram(e) != nullptr) {
