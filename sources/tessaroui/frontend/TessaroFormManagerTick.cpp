@@ -18,10 +18,10 @@ namespace {
 int32_t fmShownProgramIndex(int32_t slot, BProgramContainer& container)
 {
     int32_t entry = 0;
-    const std::vector<uint16_t>& bank = container.GetBankEntries();
+    // The entry the engine plays (a program change names an entry, not a place in the bank's list).
     const int32_t playing = container.GetPlayingEntry();
-    if (container.slotKind == BProgramContainer::kKindBank && playing >= 0 && size_t(playing) < bank.size())
-        entry = bank[size_t(playing)];
+    if (container.slotKind == BProgramContainer::kKindBank && container.GetProgram(playing) != nullptr)
+        entry = playing;
     else
         for (int32_t e = 0; e < BProgramContainer::kProgramCount; ++e)
             if (container.GetProgram(e) != nullptr) {
