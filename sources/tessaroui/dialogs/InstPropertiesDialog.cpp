@@ -55,6 +55,8 @@ void InstPropertiesDialogForm::initialize()
         if (tab == nullptr) continue;
         tab->setOnTextHighlight(true);
         tab->addListener(this);
+        // A page this program lacks has no tab.
+        tab->setVisible(page.formType != nullptr);
         tab->setEnabled(page.formType != nullptr);
     }
     if (auto* host = dynamic_cast<InstPropertyPageSubFormCtrl*>(findControl(kPageHostId)))

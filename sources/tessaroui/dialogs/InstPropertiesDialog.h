@@ -61,7 +61,7 @@ public:
     static constexpr int32_t kPageCount = 6;
     struct Page {
         int32_t tabId;
-        // Null for a page this program does not have: its tab stays disabled.
+        // Null for a page this program does not have: its tab is hidden.
         const char* formType;
         int32_t formId;
     };

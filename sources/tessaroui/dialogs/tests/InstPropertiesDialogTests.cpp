@@ -92,8 +92,8 @@ TEST_F(InstPropertiesDialogTest, TheTabsShowTheirPagesAndTheLastOneShownOpensNex
     EXPECT_NE(dynamic_cast<InstPropertyPageInst*>(form.GetPage()), nullptr);
     EXPECT_EQ(Tab(3)->getState(), 1);
     // The controller, infos and snapshots pages do not exist here.
-    for (const int32_t id : {4, 8, 9}) EXPECT_FALSE(Tab(id)->isEnabled()) << id;
-    for (const int32_t id : {3, 5, 6}) EXPECT_TRUE(Tab(id)->isEnabled()) << id;
+    for (const int32_t id : {4, 8, 9}) EXPECT_FALSE(Tab(id)->isVisible() || Tab(id)->isEnabled()) << id;
+    for (const int32_t id : {3, 5, 6}) EXPECT_TRUE(Tab(id)->isVisible() && Tab(id)->isEnabled()) << id;
 
     Press(5);
     EXPECT_EQ(form.GetCurrentPage(), 5);
