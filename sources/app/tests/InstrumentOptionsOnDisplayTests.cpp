@@ -10,7 +10,6 @@
 #include "app/tests/ProgramWindows.h"
 #include "app/tests/RackOnDisplayTest.h"
 #include "app/tests/RecordedWav.h"
-#include "app/tests/SineBurstWav.h"
 #include "app/tests/XwdPicture.h"
 #include "testing/PngFile.h"
 #include "testing/SharedXvfbServer.h"
@@ -48,30 +47,13 @@ protected:
         RackOnDisplayTest::SetUp();
         if (SetUpEnded()) return;
         if (!app_test::HaveSox()) GTEST_SKIP() << "sox is not installed";
-        InstrumentSpec instrument;
-        instrument.name = "Ranged";
-        home_.write("tone.wav", app_test::SineBurstWav(kRate, kRate, 0, kTonePitch, 0.5));
-        InstrumentZoneSpec& zone = instrument.zones.emplace_back();
-        zone.sample = home_.path() / "tone.wav";
-        zone.low = 0;
-        zone.high = 127;
-        zone.root = 60;
-        zone.loop = InstrumentLoopSpec{0, int32_t(kRate), 0, false};
-        ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "ranged.qzi", "options"));
-    }
-    void Play(size_t frames)
-    {
-        const size_t from = RecordedFrames();
-        ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= from + frames; })) << run_->err();
+        ASSERT_NO_FATAL_FAILURE(StartWith(ToneInstrument("Ranged", kRate, kTonePitch), "ranged.qzi", "options"));
     }
     // Holds the computer keyboard's "z" (key 48) for a second of the recording.
     void PlayNote()
     {
         Xdo({"windowfocus", "--sync", window_});
-        Xdo({"keydown", "z"});
-        ASSERT_NO_FATAL_FAILURE(Play(kRate));
-        Xdo({"keyup", "z"});
-        ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
+        HoldKey("z", kRate);
     }
     void InDialog(int x, int y)
     {
