@@ -24,6 +24,7 @@
 #include "gp/MessageBox.h"
 #include "platform/SimulatedAudioDriver.h"
 #include "platform/WavFileAudioDriver.h"
+#include "tessaroui/dialogs/ModalDialogs.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "uia/WindowEvents.h"
 
@@ -178,7 +179,8 @@ bool BApp::onEvent(int32_t event, void* record, intptr_t extra)
 {
     if ((event == OV::UIA::WindowEvent::kKeyDown || event == OV::UIA::WindowEvent::kKeyUp) && record != nullptr) {
         const auto& key = *static_cast<const OV::UIA::KeyRecord*>(record);
-        if (computerKeyboard_.HandleKeyEvent(event, key, interface_.get()))
+        // What is typed into a modal dialog is the dialog's: it plays no notes.
+        if (ModalDialogCount == 0 && computerKeyboard_.HandleKeyEvent(event, key, interface_.get()))
             return true;
         // Ctrl chords stay unhandled: the menu bar's shortcuts (Ctrl+O) take them.
         if ((key.key & OV::UIA::kKeyCtrl) != 0)

@@ -7,6 +7,7 @@
 #include "app/tests/GoldenWindow.h"
 #include "app/tests/ProgramRun.h"
 #include "app/tests/ProgramWindows.h"
+#include "app/tests/SineBurstWav.h"
 #include "app/tests/XwdPicture.h"
 #include "platform/WavFileAudioDriver.h"
 #include "testing/PngFile.h"
@@ -38,6 +39,36 @@ protected:
             home_.path(), std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName, file_.string()},
             ProgramRun::Input::kNone, runName, std::string(), x_->display());
         ASSERT_NO_FATAL_FAILURE(WaitForMainWindow(*run_, *x_, window_));
+    }
+    // One zone over the whole keyboard, root key 60, looping a second of a
+    // sine of `pitch` Hz at `rate`, written as "tone.wav" into the home.
+    InstrumentSpec ToneInstrument(const std::string& name, uint32_t rate, double pitch)
+    {
+        InstrumentSpec instrument;
+        instrument.name = name;
+        home_.write("tone.wav", SineBurstWav(rate, rate, 0, pitch, 0.5));
+        InstrumentZoneSpec& zone = instrument.zones.emplace_back();
+        zone.sample = home_.path() / "tone.wav";
+        zone.low = 0;
+        zone.high = 127;
+        zone.root = 60;
+        zone.loop = InstrumentLoopSpec{0, int32_t(rate), 0, false};
+        return instrument;
+    }
+    // Waits until the recording holds `frames` more frames.
+    void Play(size_t frames)
+    {
+        const size_t from = RecordedFrames();
+        ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= from + frames; })) << run_->err();
+    }
+    // Holds the computer keyboard's `key` for `frames` of the recording, then
+    // waits half as long with it released.
+    void HoldKey(const std::string& key, size_t frames)
+    {
+        Xdo({"keydown", key});
+        ASSERT_NO_FATAL_FAILURE(Play(frames));
+        Xdo({"keyup", key});
+        ASSERT_NO_FATAL_FAILURE(Play(frames / 2));
     }
     // Rack coordinates; from elsewhere first, as a move to where the pointer
     // is already never syncs.

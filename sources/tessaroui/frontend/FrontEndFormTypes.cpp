@@ -2,6 +2,7 @@
 
 #include "abframework/ui/EmbeddedSubFormControl.h"
 #include "gp/ResourceRegistry.h"
+#include "tessaroui/dialogs/InstPropertiesDialog.h"
 #include "tessaroui/frontend/BrowserTypes.h"
 #include "tessaroui/frontend/InstHeaderTypes.h"
 #include "tessaroui/frontend/MainFrameTypes.h"
@@ -45,6 +46,7 @@ void RegisterFrontEndFormTypes()
     RegisterBrowserTypes();
     RegisterRackTypes();
     RegisterInstHeaderTypes();
+    RegisterInstPropertyTypes();
     OV::AB::registerEmbeddedPageControls();
     ButtonMenuControl2::menuPlacement = ButtonMenuControl2::kAtBottomLeft;
     RegisterDropFormats();

@@ -7,7 +7,10 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/ComboFader.h"
+#include "tessaroui/widgets/MenuEntryBuilding.h"
+#include "tessaroui/widgets/TranslateText.h"
 #include "tessaroui/widgets/KnobEventInfo.h"
 #include "tessaroui/widgets/LevelMeter2.h"
 #include "vux/core/src/controls/LabelControl.h"
@@ -218,7 +221,42 @@ bool InstHeaderBase::onControlEvent(int32_t controlId, int32_t code, void* data)
     case kPanId:
         if (data != nullptr) OnFaderEvent(*static_cast<const FaderEventInfo*>(data));
         return true;
+    case kContextMenuId: {
+        const auto* choice = static_cast<const ButtonMenuChoiceRecord*>(data);
+        auto* menu = dynamic_cast<ButtonMenuControl2*>(findControl(kContextMenuId));
+        if (choice == nullptr || choice->trigger.event == nullptr || menu == nullptr) return true;
+        RunContextCommand(
+            getEventEntryId(menu->getMenu(), *static_cast<const OV::VUX::MenuPathNoticeRecord*>(choice->trigger.event)));
+        return true;
+    }
     default: return false;
+    }
+}
+
+bool InstHeaderBase::OnRightButtonUp(OV::UIA::Point point)
+{
+    auto* menu = dynamic_cast<ButtonMenuControl2*>(findControl(kContextMenuId));
+    TessaroFormManager* forms = GetFormManager();
+    if (bankHeader_ || menu == nullptr || forms == nullptr || !IsSlotUsed()) return false;
+    EasyPopupMenuControl& entries = menu->getMenu();
+    entries.clearMenu();
+    entries.addEntry({}, TranslateText("save instrument as..."), "", kSaveAsCommand);
+    entries.addEntry({}, TranslateText("instrument options..."), "", kOptionsCommand);
+    formPointToWindow(point);
+    entries.showAtPoint(point, forms);
+    return true;
+}
+
+void InstHeaderBase::RunContextCommand(int32_t command)
+{
+    if (!IsSlotUsed()) return;
+    if (command == kSaveAsCommand) {
+        SaveAs(programIndex_, true, false);
+    } else if (command == kOptionsCommand) {
+        if (TessaroFormManager* forms = GetFormManager()) forms->ShowInstrumentOptions(programIndex_);
+        // The pages wrote to the instrument: its panels read it again.
+        const ModuleNotification own{programIndex_, 0};
+        NotifyFormManager(&own, true);
     }
 }
 

@@ -29,6 +29,10 @@ public:
     static constexpr int32_t kNextId = 41;
     static constexpr int32_t kVolumeId = 100;
     static constexpr int32_t kPanId = 101;
+    // The right button's menu of an instrument header, and its commands.
+    static constexpr int32_t kContextMenuId = 300;
+    static constexpr int32_t kSaveAsCommand = 0;
+    static constexpr int32_t kOptionsCommand = 1;
     // The output meters: groups of 2, 8 and 16, one shown at a time.
     static constexpr int32_t kMeterGroupCount = 3;
     static constexpr int32_t kMeterGroupFirstId[kMeterGroupCount] = {200, 202, 210};
@@ -67,6 +71,10 @@ public:
     // An entry of the output menu was chosen: an output channel's id routes
     // the slot to it; the new-channel entry (-1) makes no channel yet.
     void ChooseOutput(int32_t outputId, int32_t slot);
+    // The context menu at a point of the header: "save instrument as..." and
+    // "instrument options..."; nothing for a bank or an empty slot.
+    bool OnRightButtonUp(OV::UIA::Point point) override;
+    void RunContextCommand(int32_t command);
 
 protected:
     // Null for an empty slot or none assigned.

@@ -7,9 +7,13 @@
 #include "formats/files/BPathFileTypes.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/frontend/InstContainer.h"
+#include "tessaroui/widgets/MenuEntryBuilding.h"
+#include "tessaroui/widgets/TranslateText.h"
 #include "uia/DragDropSupport.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
+#include "vux/core/src/containers/FormManager.h"
+#include "vux/core/src/menus/MenuHost.h"
 #include "vux/core/src/controls/LabelControl.h"
 
 #include <cstdio>
@@ -38,6 +42,40 @@ int32_t InstTableSubForm::CellId(int32_t entry)
         entry -= length;
     }
     return -1;
+}
+
+InstTableSubForm::InstTableSubForm()
+{
+    contextMenu_.setId(kContextMenuId);
+    contextMenu_.addListener(this);
+}
+
+InstTableSubForm::~InstTableSubForm()
+{
+    contextMenu_.close();
+    contextMenu_.removeListener(this);
+}
+
+bool InstTableSubForm::OpenContextMenu(int32_t row, OV::UIA::Point inTable)
+{
+    OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this);
+    if (!IsEntryUsed(row) || manager == nullptr) return false;
+    lastPressedRow_ = contextRow_ = row;
+    contextMenu_.close();
+    contextMenu_.clearMenu();
+    contextMenu_.addEntry({}, TranslateText("  Delete  "), "", kDeleteCommand);
+    formPointToWindow(inTable);
+    contextMenu_.showAtPoint(inTable, manager);
+    return true;
+}
+
+bool InstTableSubForm::onControlEvent(int32_t controlId, int32_t code, void* data)
+{
+    if (controlId != kContextMenuId || code != OV::VUX::ControlNotice::kValueChanged || data == nullptr) return false;
+    const int32_t command = getEventEntryId(contextMenu_, *static_cast<const OV::VUX::MenuPathNoticeRecord*>(data));
+    if (command == kDeleteCommand) RemoveEntry(contextRow_);
+    contextRow_ = -1;
+    return true;
 }
 
 void InstTableSubForm::initialize()
@@ -212,6 +250,8 @@ bool InstTableSubForm::onEvent(int32_t event, void* record, intptr_t extra)
             }
             return true;
         }
+        if (mouse.button == OV::UIA::kRightButton && mouse.click == OV::UIA::kButtonDown)
+            return OpenContextMenu(row, {mouse.x, mouse.y});
         if (mouse.button == OV::UIA::kLeftButton && mouse.click == OV::UIA::kButtonDown) {
             pressedRow_ = row;
             if (row >= 0) lastPressedRow_ = row;

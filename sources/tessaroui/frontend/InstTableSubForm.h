@@ -2,12 +2,13 @@
 // The entry table of an expanded bank header (form 159): one cell per entry
 // of the bank with its number and instrument name. A click makes an entry
 // the bank's current one, a double click opens its instrument for editing,
-// Delete or Backspace removes the pressed entry (asking about unsaved
-// changes), and instrument files dropped on a cell load into it and the free
+// Delete or Backspace, or the right button's "  Delete  ", removes the
+// pressed entry (asking about unsaved changes), and instrument files dropped on a cell load into it and the free
 // entries after it; a used cell is replaced only when the user says so.
 // UI thread only.
 
 #include "formats/files/BPath.h"
+#include "tessaroui/widgets/EasyPopupMenuControl.h"
 #include "uia/Geometry.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/forms/ScrollableForm.h"
@@ -24,7 +25,7 @@ namespace OV::VUX {
 class LabelControl;
 }
 
-class InstTableSubForm : public OV::VUX::ScrollableForm {
+class InstTableSubForm : public OV::VUX::ScrollableForm, public OV::VUX::ControlListener {
 public:
     static constexpr const char* kTypeName = "InstTableSubForm";
     static constexpr int32_t kFormId = 159;
@@ -36,12 +37,18 @@ public:
     static constexpr uint32_t kCurrentColour = 0xFFFFD27A;
     static constexpr uint32_t kHoverColour = 0xFFE4E8F0;
     static constexpr uint32_t kDropColour = 0xFF9CCBFF;
+    static constexpr int32_t kContextMenuId = 195643562;
+    static constexpr int32_t kDeleteCommand = 0;
 
     // The control id of entry n's cell.
     static int32_t CellId(int32_t entry);
 
+    InstTableSubForm();
+    ~InstTableSubForm() override;
     void initialize() override;
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    // The context menu's choice.
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
 
     void SetOwner(InstContainer* owner) { owner_ = owner; }
     // "%03d - " of entry + 1, then the entry's instrument name.
@@ -62,8 +69,12 @@ public:
     int32_t GetPressedRow() const { return pressedRow_; }
     int32_t GetDropRow() const { return dropRow_; }
     uint32_t CellColour(int32_t entry) const;
+    EasyPopupMenuControl& GetContextMenu() { return contextMenu_; }
 
 private:
+    // The right button on a used cell: its menu with the one entry "  Delete  ".
+    bool OpenContextMenu(int32_t row, OV::UIA::Point inTable);
+
     int32_t BankSlot() const;
     bool IsEntryUsed(int32_t entry) const;
     // The entry after the last target that is empty and not the sample target.
@@ -78,6 +89,8 @@ private:
     int32_t hoveredRow_ = -1;
     int32_t dropRow_ = -1;
     bool dropping_ = false;
+    EasyPopupMenuControl contextMenu_;
+    int32_t contextRow_ = -1;
 };
 
 class InstTableSubFormControl : public OV::VUX::SubFormControl {

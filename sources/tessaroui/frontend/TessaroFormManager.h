@@ -291,6 +291,9 @@ public:
     RackContainerForm* GetRackContainer() const;
     // The quick-load popups; null until the main frame is built.
     QuickLoadViews* GetQuickLoadViews() const { return quickLoadViews_.get(); }
+    // The "Instrument Options" dialog for the instrument, run modally; not
+    // while the engine works.
+    void ShowInstrumentOptions(int32_t programIndex);
     InfoBar* GetInfoBar() const;
     StatusBar* GetStatusBar() const;
 

@@ -6,6 +6,7 @@
 
 #include "engine/core/BEngine.h"
 #include "formats/files/ContentFolders.h"
+#include "tessaroui/dialogs/InstPropertiesDialog.h"
 #include "tessaroui/dialogs/UndoRedoDialog.h"
 #include "tessaroui/frontend/FileMenu.h"
 #include "tessaroui/frontend/Module.h"
@@ -146,6 +147,13 @@ void TessaroFormManager::ShowHistoryList(bool redo)
     if (steps == 0 || !engine->UndoRedo(program, steps)) return;
     if (documentModule_ != nullptr)
         if (ModuleHost* host = documentModule_->GetHost()) host->QueueNotification({program, 0}, nullptr);
+}
+
+void TessaroFormManager::ShowInstrumentOptions(int32_t programIndex)
+{
+    auto* engine = dynamic_cast<BEngine*>(GetEngine());
+    if (engine == nullptr || frameResources_ == nullptr || GetBusyCount() > 0) return;
+    ShowInstrumentOptionsDialog(frameResources_, *engine, programIndex);
 }
 
 void TessaroFormManager::DefineHelpMenu(OV::UIA::HMenu& help)

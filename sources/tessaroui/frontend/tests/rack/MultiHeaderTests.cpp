@@ -174,12 +174,13 @@ protected:
         table.formPointToWindow(at);
         return at;
     }
-    void ClickCell(InstTableSubForm& table, int32_t entry, int32_t click = OV::UIA::kButtonDown)
+    void ClickCell(InstTableSubForm& table, int32_t entry, int32_t click = OV::UIA::kButtonDown,
+                   int32_t button = OV::UIA::kLeftButton)
     {
         OV::GP::Point at = CellInWindow(table, entry);
         OV::GP::Point origin{0, 0};
         rack->formPointToWindow(origin);
-        OV::UIA::MouseButtonRecord press{at.x - origin.x, at.y - origin.y, 0, OV::UIA::kLeftButton, click};
+        OV::UIA::MouseButtonRecord press{at.x - origin.x, at.y - origin.y, 0, button, click};
         rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &press, 0);
         if (click != OV::UIA::kButtonDown) return;
         OV::UIA::MouseButtonRecord release = press;
@@ -433,6 +434,37 @@ TEST_F(MultiStripTest, DeleteOnAPressedEntryAsksAboutUnsavedChangesFirst)
     EXPECT_EQ(EntryName(0), "First");
     const auto* cell = dynamic_cast<const OV::VUX::LabelControl*>(table->findControl(InstTableSubForm::CellId(2)));
     EXPECT_EQ(cell->getText(), "003 - ");
+}
+
+TEST_F(MultiStripTest, TheRightButtonOnAUsedEntryOffersDeleteWhichAsksAboutUnsavedChangesFirst)
+{
+    InstContainer* bank = OpenBank();
+    ASSERT_NE(bank, nullptr);
+    InstTableSubForm* table = bank->GetTable();
+    ASSERT_NE(table, nullptr);
+    engine->GetProgram(BBank::kProgramsPerSlot + 2)->modified = 1;
+    EasyPopupMenuControl& menu = table->GetContextMenu();
+    // An empty entry offers nothing.
+    ASSERT_NO_FATAL_FAILURE(ClickCell(*table, 9, OV::UIA::kButtonDown, OV::UIA::kRightButton));
+    EXPECT_FALSE(menu.isAttached());
+    for (const int32_t answer : {int32_t(OV::GP::kButtonCancel), int32_t(OV::GP::kButtonNo)}) {
+        SCOPED_TRACE(answer);
+        ASSERT_NO_FATAL_FAILURE(ClickCell(*table, 2, OV::UIA::kButtonDown, OV::UIA::kRightButton));
+        ASSERT_TRUE(menu.isAttached());
+        ASSERT_EQ(menu.entryCount({}), 1);
+        const OV::VUX::DETAIL::MenuPath row{0};
+        const auto* entry = dynamic_cast<const OV::VUX::DETAIL::CommonMenuEntry*>(menu.entryAt(row));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->label, "  Delete  ");
+        asked.clear();
+        this->answer = answer;
+        OV::VUX::MenuPathNoticeRecord chosen{{}, &row};
+        menu.close();
+        EXPECT_TRUE(table->onControlEvent(InstTableSubForm::kContextMenuId, OV::VUX::ControlNotice::kValueChanged, &chosen));
+        ASSERT_EQ(asked, std::vector<std::string>{"Save changes to instrument?"});
+        EXPECT_EQ(EntryName(2), answer == OV::GP::kButtonCancel ? "Third" : "-");
+    }
+    EXPECT_EQ(EntryName(0), "First");
 }
 
 // The full header's minimise switch, clicked, gives the slot the one-line

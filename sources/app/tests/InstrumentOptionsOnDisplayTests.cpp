@@ -1,0 +1,119 @@
+// The instrument options dialog in the running program on a test X server,
+// playing on the WAV-file device: the header's right-button menu opens it,
+// the instrument page takes a typed highest key and its Close ends it. A
+// note above the new key range is not heard; before the change it was.
+// What is typed into the dialog plays no notes.
+
+#include "app/InstrumentMaker.h"
+#include "app/tests/GoldenWindow.h"
+#include "app/tests/ProgramRun.h"
+#include "app/tests/ProgramWindows.h"
+#include "app/tests/RackOnDisplayTest.h"
+#include "app/tests/RecordedWav.h"
+#include "app/tests/XwdPicture.h"
+#include "testing/PngFile.h"
+#include "testing/SharedXvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace instrument_options_on_display_tests {
+
+using app_test::WaitFor;
+
+constexpr uint32_t kRate = 48000;
+constexpr double kTonePitch = 480.0;
+// An empty spot of the first slot's header, in rack coordinates.
+constexpr int kHeaderSpotX = 307;
+constexpr int kHeaderSpotY = 64;
+// The menu's "instrument options..." row, opened there.
+constexpr int kOptionsRowX = 370;
+constexpr int kOptionsRowY = 93;
+// Dialog coordinates: the highest key's edit, the voice handling tab, Close.
+constexpr int kHighKeyX = 426;
+constexpr int kHighKeyY = 81;
+constexpr int kVoiceTabX = 58;
+constexpr int kVoiceTabY = 42;
+constexpr int kCloseX = 512;
+constexpr int kCloseY = 281;
+
+class InstrumentOptionsOnDisplay : public app_test::RackOnDisplayTest {
+protected:
+    void SetUp() override
+    {
+        RackOnDisplayTest::SetUp();
+        if (SetUpEnded()) return;
+        if (!app_test::HaveSox()) GTEST_SKIP() << "sox is not installed";
+        ASSERT_NO_FATAL_FAILURE(StartWith(ToneInstrument("Ranged", kRate, kTonePitch), "ranged.qzi", "options"));
+    }
+    // Holds the computer keyboard's "z" (key 48) for a second of the recording.
+    void PlayNote()
+    {
+        Xdo({"windowfocus", "--sync", window_});
+        HoldKey("z", kRate);
+    }
+    void InDialog(int x, int y)
+    {
+        Xdo({"mousemove", "--sync", "--window", dialog_, std::to_string(x), std::to_string(y - 3)});
+        Xdo({"mousemove", "--sync", "--window", dialog_, std::to_string(x), std::to_string(y)});
+    }
+    void ExpectDialogGolden(const std::string& name)
+    {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        app_test::ExpectWindowMatchesGolden(
+            [&] { return app_test::ReadXwd(x_->output({"xwd", "-id", dialog_, "-silent"})); }, name,
+            std::string(test->test_suite_name()) + "." + test->name());
+    }
+
+    std::string dialog_;
+};
+
+TEST_F(InstrumentOptionsOnDisplay, TheHeadersMenuOpensTheDialogWhoseHighestKeySilencesTheNotesAboveIt)
+{
+    Xdo({"windowfocus", "--sync", window_});
+    // The switch word that lets the computer keyboard play.
+    Xdo({"key", "--delay", "30", "p", "l", "a", "y", "t", "y", "p", "i", "n", "g"});
+    ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
+    ASSERT_NO_FATAL_FAILURE(PlayNote());
+
+    MoveTo(kHeaderSpotX, kHeaderSpotY);
+    Xdo({"click", "3"});
+    ExpectGolden("instrument-options-header-menu");
+    // The menu follows the pointer once it has moved a few pixels over it.
+    for (int y = kOptionsRowY - 12; y <= kOptionsRowY; y += 4) DragTo(kOptionsRowX, y);
+    Xdo({"click", "1"});
+    ASSERT_TRUE(WaitFor([&] {
+        dialog_ = testing_support::findWindowByTitle(*x_, "Instrument Options");
+        return !dialog_.empty();
+    })) << run_->err();
+    ExpectDialogGolden("instrument-options-instrument-page");
+
+    Xdo({"windowfocus", "--sync", dialog_});
+    InDialog(kHighKeyX, kHighKeyY);
+    Xdo({"click", "--repeat", "2", "1"});
+    Xdo({"key", "ctrl+a"});
+    Xdo({"type", "--delay", "20", "47"});
+    Xdo({"key", "Return"});
+    ExpectDialogGolden("instrument-options-highest-key-typed");
+    InDialog(kVoiceTabX, kVoiceTabY);
+    Xdo({"click", "1"});
+    ExpectDialogGolden("instrument-options-voice-page");
+    InDialog(kCloseX, kCloseY);
+    Xdo({"click", "1"});
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Instrument Options").empty(); }));
+
+    ASSERT_NO_FATAL_FAILURE(PlayNote());
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    // Nor did the "7" typed into the dialog play a note.
+    ASSERT_EQ(sounds.size(), 1u) << "the note before the change only\n" << run_->out() << run_->err();
+    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency,
+                kTonePitch * 0.5, 1.5);
+}
+
+} // namespace instrument_options_on_display_tests

@@ -1,0 +1,224 @@
+#include "tessaroui/dialogs/InstPropertyPages.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/editing/InstrumentSettingsEdits.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BVoiceLimit.h"
+#include "formats/files/BAppSettings.h"
+#include "formats/files/BPath.h"
+#include "memory/BPoolString.h"
+#include "tessaroui/widgets/ButtonMenuControlWrapper.h"
+#include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/SelectorControl.h"
+#include "vux/core/src/controls/ValueEditControl.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+void instPageSetRange(OV::VUX::ValueEditControl* edit, int32_t minimum, int32_t maximum)
+{
+    if (edit == nullptr) return;
+    edit->setMinimum(OV::VUX::AlphaNumericalValue::fromInt(minimum));
+    edit->setMaximum(OV::VUX::AlphaNumericalValue::fromInt(maximum));
+}
+
+void instPageShow(OV::VUX::ValueEditControl* edit, int32_t value)
+{
+    if (edit != nullptr) edit->setValue(OV::VUX::AlphaNumericalValue::fromInt(value), false, 0, nullptr, true);
+}
+
+int32_t instPageValue(const OV::VUX::ValueEditControl* edit)
+{
+    return edit != nullptr ? edit->value().toInt() : -1;
+}
+
+} // namespace
+
+OV::VUX::ValueEditControl* InstPropertyPageInst::Edit(int32_t id) const
+{
+    return dynamic_cast<OV::VUX::ValueEditControl*>(findControl(id));
+}
+
+void InstPropertyPageInst::initialize()
+{
+    if (isInitialised()) return;
+    InstPropertyPage::initialize();
+    for (const int32_t id : {kKeySwitchId, kTransposeId, kLowKeyId, kHighKeyId, kLowVelocityId, kHighVelocityId})
+        if (OV::VUX::ValueEditControl* edit = Edit(id)) edit->addListener(this);
+    instPageSetRange(Edit(kKeySwitchId), 0, 127);
+    instPageSetRange(Edit(kTransposeId), -24, 24);
+    instPageSetRange(Edit(kLowKeyId), 0, 127);
+    instPageSetRange(Edit(kHighKeyId), 0, 127);
+    instPageSetRange(Edit(kLowVelocityId), 1, 127);
+    instPageSetRange(Edit(kHighVelocityId), 1, 127);
+}
+
+void InstPropertyPageInst::UpdateFromInstrument()
+{
+    const BProgram* program = GetProgram();
+    if (program == nullptr) return;
+    if (OV::VUX::ValueEditControl* keySwitch = Edit(kKeySwitchId)) {
+        // No default key switch: "???" until one is chosen.
+        keySwitch->setUnknownValue(program->defaultKeyKeySwitch < 0);
+        if (program->defaultKeyKeySwitch >= 0) instPageShow(keySwitch, program->defaultKeyKeySwitch);
+    }
+    instPageShow(Edit(kLowKeyId), program->lowKey);
+    instPageShow(Edit(kHighKeyId), program->highKey);
+    instPageShow(Edit(kLowVelocityId), program->lowVelocity);
+    instPageShow(Edit(kHighVelocityId), program->highVelocity);
+    instPageShow(Edit(kTransposeId), program->transpose);
+}
+
+bool InstPropertyPageInst::onControlEvent(int32_t controlId, int32_t code, void*)
+{
+    if (code != OV::VUX::ControlNotice::kValueChanged || engine_ == nullptr || GetProgram() == nullptr) return false;
+    const int32_t value = instPageValue(Edit(controlId));
+    auto only = [&](int32_t id) { return controlId == id ? value : -1; };
+    switch (controlId) {
+    case kKeySwitchId:
+        if (OV::VUX::ValueEditControl* keySwitch = Edit(kKeySwitchId)) keySwitch->setUnknownValue(false);
+        [[fallthrough]];
+    case kLowKeyId:
+    case kHighKeyId:
+    case kLowVelocityId:
+    case kHighVelocityId:
+        SetInstrumentPlayRange(*engine_, programIndex_, only(kKeySwitchId), only(kLowKeyId), only(kHighKeyId),
+                               only(kLowVelocityId), only(kHighVelocityId), 0, false);
+        return true;
+    case kTransposeId:
+        SetInstrumentPlayRange(*engine_, programIndex_, -1, -1, -1, -1, -1, value, true);
+        return true;
+    default: return false;
+    }
+}
+
+int32_t InstPropertyPageDFD::SizeOfPosition(float position)
+{
+    const float clamped = std::clamp(position, 0.0f, 1.0f);
+    return int32_t(clamped * float(kSteps - 1) + 1.5f) * kSizeStep;
+}
+
+float InstPropertyPageDFD::PositionOfSize(int32_t size)
+{
+    return std::clamp(float(size / kSizeStep - 1) / float(kSteps - 1), 0.0f, 1.0f);
+}
+
+void InstPropertyPageDFD::initialize()
+{
+    if (isInitialised()) return;
+    InstPropertyPage::initialize();
+    const bool overridden = BAppSettings::Get().overrideInstDFD;
+    if (auto* slider = dynamic_cast<OV::VUX::SelectorControl*>(findControl(kSliderId))) {
+        slider->setMinimum(0.0f);
+        slider->setMaximum(1.0f);
+        slider->setSteps(kSteps - 1);
+        slider->addListener(this);
+        slider->setVisible(!overridden);
+        slider->setEnabled(!overridden);
+    }
+    // The explanation goes with the slider; the note says who sets the size instead.
+    for (const int32_t id : {20, 3, 4, 5, 6, 10})
+        if (OV::VUX::Control* label = findControl(id)) label->setVisible(!overridden);
+    if (OV::VUX::Control* note = findControl(kOverrideLabelId)) note->setVisible(overridden);
+}
+
+void InstPropertyPageDFD::UpdateFromInstrument()
+{
+    const BProgram* program = GetProgram();
+    if (program == nullptr) return;
+    if (auto* slider = dynamic_cast<OV::VUX::SelectorControl*>(findControl(kSliderId)))
+        slider->setValue(PositionOfSize(program->dfdChannelPreloadSize));
+    ShowDFD();
+}
+
+void InstPropertyPageDFD::ShowDFD()
+{
+    const BProgram* program = GetProgram();
+    auto* label = dynamic_cast<OV::VUX::LabelControl*>(findControl(kSizeLabelId));
+    if (program == nullptr || label == nullptr) return;
+    const BAppSettings& settings = BAppSettings::Get();
+    BPoolString text;
+    text.FormatByteSize(settings.overrideInstDFD ? settings.overrideInstPreloadSize : program->dfdChannelPreloadSize);
+    label->setText(text.c_str());
+}
+
+void InstPropertyPageDFD::ReapplyPreload()
+{
+    if (engine_ == nullptr || GetProgram() == nullptr) return;
+    const int32_t slot = programIndex_ / 128;
+    engine_->SuspendProgram(slot);
+    engine_->ReapplyDFDSettings(BPath(), programIndex_);
+    engine_->ResumeProgram(slot);
+}
+
+bool InstPropertyPageDFD::onControlEvent(int32_t controlId, int32_t code, void* data)
+{
+    if (controlId != kSliderId || engine_ == nullptr || GetProgram() == nullptr) return false;
+    if (code == OV::VUX::ControlNotice::kGestureEnded) {
+        // Every step of a drag is stored; the samples are read again once, at its end.
+        ReapplyPreload();
+        return false;
+    }
+    if (code != OV::VUX::ControlNotice::kValueChanged || data == nullptr) return false;
+    const auto* notice = static_cast<const OV::VUX::SelectorNoticeRecord*>(data);
+    SetDFDPreloadSize(*engine_, programIndex_, SizeOfPosition(notice->value));
+    ShowDFD();
+    return true;
+}
+
+void InstPropertyPageVoiceHandling::initialize()
+{
+    if (isInitialised()) return;
+    InstPropertyPage::initialize();
+    if (auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(findControl(kStealingMenuId))) {
+        OV::VUX::PopupMenu& popup = menu->GetPopupMenu();
+        popup.clear();
+        popup.addItem("kill any  ", "any", BVoiceLimit::kKillAny);
+        popup.addItem("kill oldest  ", "oldest", BVoiceLimit::kKillOldest);
+        popup.addItem("kill newest  ", "newest", BVoiceLimit::kKillNewest);
+        popup.addItem("kill highest  ", "highest", BVoiceLimit::kKillHighest);
+        popup.addItem("kill lowest  ", "lowest", BVoiceLimit::kKillLowest);
+        menu->SyncFromMenu();
+        menu->addListener(this);
+    }
+    if (auto* fade = dynamic_cast<OV::VUX::ValueEditControl*>(findControl(kFadeTimeId))) {
+        instPageSetRange(fade, 0, 1000);
+        fade->addListener(this);
+    }
+}
+
+void InstPropertyPageVoiceHandling::UpdateFromInstrument()
+{
+    BProgram* program = GetProgram();
+    if (program == nullptr) return;
+    const BVoiceLimit& limit = program->GetVoiceLimit(0);
+    if (auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(findControl(kStealingMenuId))) {
+        OV::VUX::PopupMenu& popup = menu->GetPopupMenu();
+        popup.selectItemById(limit.mode);
+        menu->SyncFromMenu();
+        if (const OV::VUX::PopupMenu::Item* item = popup.getItem(popup.selectedIndex())) menu->setText(item->caption);
+    }
+    instPageShow(dynamic_cast<OV::VUX::ValueEditControl*>(findControl(kFadeTimeId)), limit.msFadeTime);
+}
+
+bool InstPropertyPageVoiceHandling::onControlEvent(int32_t controlId, int32_t code, void*)
+{
+    if (code != OV::VUX::ControlNotice::kValueChanged || engine_ == nullptr || GetProgram() == nullptr) return false;
+    if (controlId == kStealingMenuId) {
+        auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(findControl(kStealingMenuId));
+        const OV::VUX::PopupMenu::Item* item =
+            menu != nullptr ? menu->GetPopupMenu().getItem(menu->GetPopupMenu().selectedIndex()) : nullptr;
+        if (item == nullptr) return true;
+        SetInstrumentVoiceStealing(*engine_, programIndex_, int32_t(item->id), -1);
+        menu->setText(item->caption);
+        return true;
+    }
+    if (controlId == kFadeTimeId) {
+        SetInstrumentVoiceStealing(*engine_, programIndex_, -1,
+                                   instPageValue(dynamic_cast<OV::VUX::ValueEditControl*>(findControl(kFadeTimeId))));
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The pages of the instrument options dialog: the instrument's key switch,
+// transpose, key and velocity range; its direct-from-disk preload; its
+// voice stealing. Every change is written to the instrument at once.
+
+#include "tessaroui/dialogs/InstPropertiesDialog.h"
+
+#include <cstdint>
+#include <string>
+
+namespace OV::VUX {
+class ValueEditControl;
+}
+
+class InstPropertyPageInst : public InstPropertyPage {
+public:
+    static constexpr const char* kTypeName = "InstPropertyPageInst";
+    static constexpr int32_t kKeySwitchId = 61;
+    static constexpr int32_t kTransposeId = 62;
+    static constexpr int32_t kLowKeyId = 63;
+    static constexpr int32_t kHighKeyId = 64;
+    static constexpr int32_t kLowVelocityId = 65;
+    static constexpr int32_t kHighVelocityId = 66;
+
+    void initialize() override;
+    void UpdateFromInstrument() override;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+
+private:
+    OV::VUX::ValueEditControl* Edit(int32_t id) const;
+};
+
+class InstPropertyPageDFD : public InstPropertyPage {
+public:
+    static constexpr const char* kTypeName = "InstPropertyPageDFD";
+    static constexpr int32_t kSliderId = 30;
+    static constexpr int32_t kSizeLabelId = 14;
+    static constexpr int32_t kOverrideLabelId = 16;
+    static constexpr int32_t kSizeStep = 6144;
+    static constexpr int32_t kSteps = 40;
+
+    void initialize() override;
+    void UpdateFromInstrument() override;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+    // 6144 .. 245760 bytes in 40 steps.
+    static int32_t SizeOfPosition(float position);
+    static float PositionOfSize(int32_t size);
+    // The size shown: the options' one size for all instruments while it is set.
+    void ShowDFD();
+
+private:
+    // The samples read again with the new preload, once a drag has ended.
+    void ReapplyPreload();
+};
+
+class InstPropertyPageVoiceHandling : public InstPropertyPage {
+public:
+    static constexpr const char* kTypeName = "InstPropertyPageVoiceHandling";
+    static constexpr int32_t kStealingMenuId = 24;
+    static constexpr int32_t kFadeTimeId = 60;
+
+    void initialize() override;
+    void UpdateFromInstrument() override;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+};
