@@ -44,9 +44,14 @@ bool BPreviewStretch::Prepare(double speed, double pitch)
     float ratio = float(1.0 / (speed * pitch));
     if (kit_->SetStretchAndPitch(ratio, float(pitch)) != 0)
         return false;
+    timeRatio_ = ratio;
     // After the ratios: a fresh kit and a reused one then play alike.
     kit_->Reset();
     heldFrames_ = 0;
+    inputFrames_ = 0;
+    outputFrames_ = 0;
+    outputWanted_ = 0;
+    silenceFed_ = 0;
     primed_ = false;
     inputDone_ = false;
     drained_ = false;
@@ -56,28 +61,40 @@ bool BPreviewStretch::Prepare(double speed, double pitch)
 void BPreviewStretch::Pull(BRenderThreadArea& area, BVoice& voice)
 {
     float* output[kMaxChannels];
-    for (int32_t c = 0; c < channels_; ++c)
+    float* input[kMaxChannels];
+    for (int32_t c = 0; c < channels_; ++c) {
         output[c] = HeldChannel(c) + heldFrames_;
-    int32_t produced = 0;
-    if (inputDone_) {
-        produced = kit_->FetchRemainingOutput(output);
-        drained_ = produced <= 0;
-    } else {
-        float* input[kMaxChannels];
-        for (int32_t c = 0; c < channels_; ++c)
-            input[c] = input_.data() + size_t(c) * size_t(inputCapacity_);
-        const int32_t wanted = std::min(kit_->GetInputFramesNeeded(), inputCapacity_);
+        input[c] = input_.data() + size_t(c) * size_t(inputCapacity_);
+    }
+    const int32_t wanted = std::min(kit_->GetInputFramesNeeded(), inputCapacity_);
+    int32_t fed = wanted;
+    if (!inputDone_) {
         const int32_t end = voice.sample->info.frameCount + std::min(voice.endOffset, 0);
         BResamplePosition position = BResamplePosition::At(voice.position, 0.0);
-        const int32_t read = position.index < end ? machine_reads::ReadDirect(area, voice, input, wanted, position, end) : 0;
+        fed = position.index < end ? machine_reads::ReadDirect(area, voice, input, wanted, position, end) : 0;
         voice.position = position.index;
-        // Each call tops the kit up to one output block whenever it comes:
-        // the kit sees the same calls however the host cuts its buffers.
-        inputDone_ = read < wanted;
-        produced = kit_->ProcessBlockFlagged(input, read, output, !primed_);
-        primed_ = true;
+        inputFrames_ += fed;
+        if (fed < wanted) {
+            inputDone_ = true;
+            outputWanted_ = int64_t(std::llround(double(inputFrames_) * double(timeRatio_)));
+            // The kit's tail comes out behind silence: the input buffers pad with it from here.
+            for (int32_t c = 0; c < channels_; ++c)
+                std::fill(input[c] + fed, input[c] + wanted, 0.0f);
+            fed = wanted;
+        }
+    } else {
+        silenceFed_ += fed;
     }
-    heldFrames_ += std::max(produced, 0);
+    // Each call tops the kit up to one output block whenever it comes: the
+    // kit sees the same calls however the host cuts its buffers.
+    const int32_t produced = std::max(kit_->ProcessBlockFlagged(input, fed, output, !primed_), 0);
+    primed_ = true;
+    // As long as the file at the kit's ratio, no more: what follows is the padding's.
+    const int64_t room = inputDone_ ? std::max<int64_t>(outputWanted_ - outputFrames_, 0) : produced;
+    const auto kept = int32_t(std::min<int64_t>(produced, room));
+    heldFrames_ += kept;
+    outputFrames_ += kept;
+    drained_ = inputDone_ && (outputFrames_ >= outputWanted_ || silenceFed_ > kMaxSilenceFrames);
 }
 
 int32_t BPreviewStretch::Render(BRenderThreadArea& area, BVoice& voice, float* const* outputs, int32_t frames)

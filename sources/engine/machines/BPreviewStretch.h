@@ -37,13 +37,17 @@ public:
 
 private:
     BPreviewStretch(std::unique_ptr<platform::TimeStretcher> kit, int32_t channels, float sampleRate);
-    // One kit call's output added to the held frames.
+    // One kit call's output added to the held frames: the file's frames,
+    // then silence until the kit has given the file's length at its ratio.
     void Pull(BRenderThreadArea& area, BVoice& voice);
     float* HeldChannel(int32_t c) { return held_.data() + size_t(c) * size_t(kHeldCapacity); }
 
     // What one fetch gives, plus the largest render request.
     static constexpr int32_t kHeldCapacity = platform::TimeStretcher::kOutputBlockFrames + 1024;
     static constexpr int32_t kMaxPulls = 256;
+    // Silence after the file that brings out the kit's tail; a kit still
+    // short of the file's length past it has ended all the same.
+    static constexpr int32_t kMaxSilenceFrames = 1 << 17;
 
     std::unique_ptr<platform::TimeStretcher> kit_;
     int32_t channels_;
@@ -52,6 +56,11 @@ private:
     std::vector<float> input_;
     std::vector<float> held_;
     int32_t heldFrames_ = 0;
+    float timeRatio_ = 1.0f;
+    int64_t inputFrames_ = 0;
+    int64_t outputFrames_ = 0;
+    int64_t outputWanted_ = 0;
+    int64_t silenceFed_ = 0;
     bool primed_ = false;
     bool inputDone_ = false;
     bool drained_ = false;
