@@ -239,6 +239,29 @@ float NextRandomLevel(uint32_t& state)
     return std::bit_cast<float>(0x40000000u | (state & 0x7FFFFFu)) - 3.0f;
 }
 
+// The working copy for the envelope, loaded when it holds another; null
+// without the envelope or room in the pool.
+const BZoneLevelEnv* LoadedCopy(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex)
+{
+    Target t;
+    if (!Find(engine, programIndex, zoneIndex, envelopeIndex, t))
+        return nullptr;
+    BZoneEnvelopeEditCache& cache = CacheOf(engine);
+    if (!cache.Holds(programIndex, zoneIndex, envelopeIndex) &&
+        !cache.Load(*t.envelope, programIndex, zoneIndex, envelopeIndex))
+        return nullptr;
+    return &cache.GetEnvelope();
+}
+
+const BZoneEnvPoint* LoadedPoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
+                                 int32_t point)
+{
+    const BZoneLevelEnv* copy = LoadedCopy(engine, programIndex, zoneIndex, envelopeIndex);
+    if (copy == nullptr || copy->points == nullptr || point < 0 || point >= copy->pointCount)
+        return nullptr;
+    return &copy->points[point];
+}
+
 } // namespace zone_envelope_edits
 
 namespace envelope_edits = zone_envelope_edits;
@@ -629,4 +652,38 @@ int32_t PaintZoneEnvelopeSlice(BEngine& engine, int32_t programIndex, int32_t zo
     if (envelope_edits::Commit(engine, programIndex, *t.envelope, shaped))
         ++t.program->changeCounter;
     return 0;
+}
+
+int32_t GetZoneEnvelopePointCount(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex)
+{
+    envelope_edits::Target t;
+    return envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t) ? t.envelope->pointCount : 0;
+}
+
+int32_t GetZoneEnvelopePointPosition(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
+                                     int32_t point)
+{
+    const BZoneEnvPoint* p = envelope_edits::LoadedPoint(engine, programIndex, zoneIndex, envelopeIndex, point);
+    return p != nullptr ? p->position : 0;
+}
+
+float GetZoneEnvelopePointLevel(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
+                                int32_t point)
+{
+    const BZoneEnvPoint* p = envelope_edits::LoadedPoint(engine, programIndex, zoneIndex, envelopeIndex, point);
+    return p != nullptr ? p->value : 0.0f;
+}
+
+float GetZoneEnvelopePointCurve(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
+                                int32_t point)
+{
+    const BZoneEnvPoint* p = envelope_edits::LoadedPoint(engine, programIndex, zoneIndex, envelopeIndex, point);
+    return p != nullptr ? p->curve : 0.0f;
+}
+
+float GetZoneEnvelopeValueAt(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
+                             double position, float* cache)
+{
+    const BZoneLevelEnv* copy = envelope_edits::LoadedCopy(engine, programIndex, zoneIndex, envelopeIndex);
+    return copy != nullptr ? copy->GetValue(position, cache) : 0.0f;
 }

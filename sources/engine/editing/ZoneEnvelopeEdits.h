@@ -91,3 +91,18 @@ int32_t RandomizeZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zon
 // level only). 0 without the grid; -1 without an envelope in the slot.
 int32_t PaintZoneEnvelopeSlice(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
                                int32_t position, float level);
+
+// What the envelope editor draws. The point and value getters read the
+// engine's working copy, loaded for the envelope first, so that a drag not
+// yet committed shows as it goes; a point outside the list, or a missing
+// envelope, reads 0.
+int32_t GetZoneEnvelopePointCount(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope);
+int32_t GetZoneEnvelopePointPosition(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
+                                     int32_t point);
+float GetZoneEnvelopePointLevel(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
+                                int32_t point);
+float GetZoneEnvelopePointCurve(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
+                                int32_t point);
+// `cache` (two floats, optional) speeds up a left-to-right scan.
+float GetZoneEnvelopeValueAt(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
+                             double position, float* cache = nullptr);

@@ -524,4 +524,33 @@ TEST_F(ZoneEnvelopeEdits, APaintedSliceIsHeardAtItsLevelWhileANoteHolds)
     }
 }
 
+// What the editor draws during a drag: the getters read the working copy,
+// so the dragged point shows where it is going while the zone still plays
+// the old one; points outside the list, and a free slot, read 0.
+TEST_F(ZoneEnvelopeEdits, TheEditorsGettersShowADragBeforeItIsCommitted)
+{
+    MakeZones(1);
+    ASSERT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kVolume), 0);
+    AddZoneEnvelopePoint(Engine(), 0, 0, 0, 1000, 1.0f, false);
+    AddZoneEnvelopePoint(Engine(), 0, 0, 0, 3000, 0.0f, false);
+    MoveZoneEnvelopePoint(Engine(), 0, 0, 0, 1, 2000, false, false, true);
+    SetZoneEnvelopePointLevel(Engine(), 0, 0, 0, 1, 0.5f, true);
+    EXPECT_EQ(GetZoneEnvelopePointCount(Engine(), 0, 0, 0), 3);
+    EXPECT_EQ(GetZoneEnvelopePointPosition(Engine(), 0, 0, 0, 1), 2000);
+    EXPECT_FLOAT_EQ(GetZoneEnvelopePointLevel(Engine(), 0, 0, 0, 1), 0.5f);
+    EXPECT_FLOAT_EQ(GetZoneEnvelopePointCurve(Engine(), 0, 0, 0, 1), 0.0f);
+    EXPECT_EQ(Envelope(0, 0).points[1].position, 1000) << "the zone plays on unchanged";
+    // Half way between the dragged point and the last: half its level.
+    float scan[2] = {};
+    EXPECT_NEAR(GetZoneEnvelopeValueAt(Engine(), 0, 0, 0, 2500.0, scan), 0.25f, 1e-6f);
+    EXPECT_NEAR(GetZoneEnvelopeValueAt(Engine(), 0, 0, 0, 1000.0), 0.25f, 1e-6f);
+    for (const int32_t point : {-1, 3, 1000})
+        EXPECT_EQ(GetZoneEnvelopePointPosition(Engine(), 0, 0, 0, point), 0) << point;
+    EXPECT_EQ(GetZoneEnvelopePointCount(Engine(), 0, 0, 5), 0);
+    EXPECT_FLOAT_EQ(GetZoneEnvelopeValueAt(Engine(), 0, 7, 0, 10.0), 0.0f);
+    // The commit puts the drag the getters showed in place.
+    CommitZoneEnvelopeEdit(Engine(), 0);
+    EXPECT_EQ(Envelope(0, 0).points[1].position, 2000);
+}
+
 } // namespace zone_envelope_edits_test
