@@ -1,6 +1,7 @@
 #include "engine/editing/AuditionPreview.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/machines/BPreviewStretch.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePool.h"
@@ -123,6 +124,18 @@ bool PrepareStart(BEngine& engine)
     return true;
 }
 
+// The kit for the sample's shape (the one held when it fits), set to the
+// speed and to the pitch factor that keeps the sample's pitch. No voice
+// plays: the audio thread does not look at the kit now.
+bool PrepareStretcher(Request& request, const BSamplePoolItem& sample, double speed, double pitch)
+{
+    const int32_t channels = sample.info.channelCount;
+    const auto rate = float(sample.info.sampleRate > 0 ? sample.info.sampleRate : 44100);
+    if (request.stretcher == nullptr || !request.stretcher->Fits(channels, rate))
+        request.stretcher = BPreviewStretch::Create(channels, rate);
+    return request.stretcher != nullptr && request.stretcher->Prepare(speed, pitch);
+}
+
 } // namespace audition_preview
 
 FilePreviewFit FitFilePreview(double engineTempo, double lengthMs, int32_t fileBeats, double fileTempo)
@@ -183,8 +196,11 @@ bool StartFilePreview(BEngine& engine, const BPath& path)
     const FilePreviewFit fit = FitFilePreview(engine.GetTempoBpm(), lengthMs, info.beats, info.tempo);
     request.stretch = fit.stretch;
     request.stretchBeats = fit.beats;
-    request.syncFadeFrames = int32_t(std::lround(0.00225 * double(engine.GetRenderState().sampleRate)));
-    request.state.store(Request::kStartWithMachine, std::memory_order_release);
+    const double engineRate = engine.GetRenderState().sampleRate > 0 ? double(engine.GetRenderState().sampleRate) : rate;
+    request.syncFadeFrames = int32_t(std::lround(0.00225 * engineRate));
+    // A kit that cannot be made, or a file without length, plays at its own speed.
+    const bool stretched = PrepareStretcher(request, *sample, fit.stretch, rate / engineRate);
+    request.state.store(stretched ? Request::kStartWithMachine : Request::kStart, std::memory_order_release);
     return true;
 }
 

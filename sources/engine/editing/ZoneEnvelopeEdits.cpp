@@ -10,11 +10,13 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
+#include "engine/patch/MonotonicClock.h"
 #include "engine/patch/ZonePositions.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "engine/sync/BAudioTaskQueue.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -211,6 +213,53 @@ bool FinishPointEdit(BEngine& engine, const Target& t, int32_t programIndex, int
     if (held && !cache.Load(*t.envelope, programIndex, zoneIndex, envelopeIndex))
         cache.Invalidate();
     return true;
+}
+
+// The part of the curve of the segment holding `position` before it (or
+// after it); the last point's open segment keeps its whole curve.
+float SegmentPart(const std::vector<BZoneEnvPoint>& points, int32_t position, bool before)
+{
+    for (size_t k = 0; k + 1 < points.size(); ++k) {
+        const BZoneEnvPoint& from = points[k];
+        const BZoneEnvPoint& to = points[k + 1];
+        if (position < from.position || position >= to.position)
+            continue;
+        const double span = double(to.position) - double(from.position);
+        const double part = before ? double(position) - from.position : double(to.position) - position;
+        return float(double(from.curve) * part / span);
+    }
+    return points.empty() ? 0.0f : points.back().curve;
+}
+
+// Levels in -1..1 from a 32-bit generator: its low 23 bits as the mantissa
+// of a float in 2..4, less 3.
+float NextRandomLevel(uint32_t& state)
+{
+    state = state * 196314165u + 907633515u;
+    return std::bit_cast<float>(0x40000000u | (state & 0x7FFFFFu)) - 3.0f;
+}
+
+// The working copy for the envelope, loaded when it holds another; null
+// without the envelope or room in the pool.
+const BZoneLevelEnv* LoadedCopy(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex)
+{
+    Target t;
+    if (!Find(engine, programIndex, zoneIndex, envelopeIndex, t))
+        return nullptr;
+    BZoneEnvelopeEditCache& cache = CacheOf(engine);
+    if (!cache.Holds(programIndex, zoneIndex, envelopeIndex) &&
+        !cache.Load(*t.envelope, programIndex, zoneIndex, envelopeIndex))
+        return nullptr;
+    return &cache.GetEnvelope();
+}
+
+const BZoneEnvPoint* LoadedPoint(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
+                                 int32_t point)
+{
+    const BZoneLevelEnv* copy = LoadedCopy(engine, programIndex, zoneIndex, envelopeIndex);
+    if (copy == nullptr || copy->points == nullptr || point < 0 || point >= copy->pointCount)
+        return nullptr;
+    return &copy->points[point];
 }
 
 } // namespace zone_envelope_edits
@@ -516,4 +565,125 @@ int32_t PurgeZoneEnvelopeModulators(BEngine& engine, int32_t programIndex, int32
         return 0;
     BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
     return envelope_edits::PurgeBindings(*program, groupIndex);
+}
+
+int32_t RandomizeZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
+                              uint32_t seed)
+{
+    envelope_edits::Target t;
+    if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t) ||
+        !envelope_edits::IsTaken(*t.envelope) || t.zone->gridMode == BZone::kGridNone)
+        return -1;
+    envelope_edits::CacheOf(engine).Invalidate();
+    std::vector<BZoneEnvPoint> points;
+    uint32_t state = seed;
+    for (int32_t i = 0; i + 1 < t.zone->slices.GetCount(); ++i) {
+        const float level = envelope_edits::NextRandomLevel(state);
+        points.push_back({t.zone->slices.GetEntryFirst(i), level, 0.0f});
+        points.push_back({t.zone->slices.GetEntryFirst(i + 1) - BZoneLevelEnv::kMinPointGap, level, 0.0f});
+    }
+    if (!points.empty() && envelope_edits::Commit(engine, programIndex, *t.envelope, points))
+        ++t.program->changeCounter;
+    return 0;
+}
+
+int32_t RandomizeZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex)
+{
+    return RandomizeZoneEnvelope(engine, programIndex, zoneIndex, envelopeIndex, uint32_t(int64_t(MonotonicMs())));
+}
+
+int32_t PaintZoneEnvelopeSlice(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
+                               int32_t position, float level)
+{
+    constexpr int32_t kRamp = BZoneLevelEnv::kMinPointGap;
+    envelope_edits::Target t;
+    if (!envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t))
+        return -1;
+    if (t.zone->gridMode == BZone::kGridNone)
+        return 0;
+    if (!envelope_edits::IsTaken(*t.envelope))
+        return -1;
+    const SliceTable& slices = t.zone->slices;
+    int32_t f = -1;
+    int32_t h = -1;
+    for (int32_t i = 0; i + 1 < slices.GetCount(); ++i) {
+        if (slices.GetEntryFirst(i) <= position && position < slices.GetEntryFirst(i + 1)) {
+            f = slices.GetEntryFirst(i);
+            h = slices.GetEntryFirst(i + 1);
+            break;
+        }
+    }
+    if (f < 0 || h < 0)
+        return 0;
+    if (std::isnan(level))
+        return 0;
+    level = std::clamp(level, -1.0f, 1.0f);
+    envelope_edits::CacheOf(engine).Invalidate();
+    const std::vector<BZoneEnvPoint> points = envelope_edits::PointsOf(*t.envelope);
+    // A slice held already: its two level points move, in one step.
+    for (size_t j = 0; points.size() > 2 && j + 2 < points.size(); ++j) {
+        if (points[j].position == f && points[j + 1].position == h - kRamp && points[j + 2].position == h) {
+            std::vector<BZoneEnvPoint> held = points;
+            held[j].value = held[j + 1].value = level;
+            if (envelope_edits::Commit(engine, programIndex, *t.envelope, held, true))
+                ++t.program->changeCounter;
+            return 0;
+        }
+    }
+    const BZoneLevelEnv& envelope = *t.envelope;
+    std::vector<BZoneEnvPoint> shaped;
+    for (const BZoneEnvPoint& point : points) {
+        if (int64_t(point.position) >= int64_t(f) - 2 * kRamp)
+            break;
+        shaped.push_back(point);
+    }
+    if (!shaped.empty()) {
+        shaped.back().curve = envelope_edits::SegmentPart(points, f - kRamp, true);
+        shaped.push_back({f - kRamp, envelope.GetValue(double(f - kRamp)), 0.0f});
+        shaped.push_back({f, level, 0.0f});
+    } else {
+        shaped.push_back({points.front().position, level, points.front().curve});
+    }
+    shaped.push_back({h - kRamp, level, 0.0f});
+    shaped.push_back({h, envelope.GetValue(double(h)), envelope_edits::SegmentPart(points, h, false)});
+    for (const BZoneEnvPoint& point : points)
+        if (int64_t(point.position) >= int64_t(h) + kRamp)
+            shaped.push_back(point);
+    if (envelope_edits::Commit(engine, programIndex, *t.envelope, shaped))
+        ++t.program->changeCounter;
+    return 0;
+}
+
+int32_t GetZoneEnvelopePointCount(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex)
+{
+    envelope_edits::Target t;
+    return envelope_edits::Find(engine, programIndex, zoneIndex, envelopeIndex, t) ? t.envelope->pointCount : 0;
+}
+
+int32_t GetZoneEnvelopePointPosition(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
+                                     int32_t point)
+{
+    const BZoneEnvPoint* p = envelope_edits::LoadedPoint(engine, programIndex, zoneIndex, envelopeIndex, point);
+    return p != nullptr ? p->position : 0;
+}
+
+float GetZoneEnvelopePointLevel(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
+                                int32_t point)
+{
+    const BZoneEnvPoint* p = envelope_edits::LoadedPoint(engine, programIndex, zoneIndex, envelopeIndex, point);
+    return p != nullptr ? p->value : 0.0f;
+}
+
+float GetZoneEnvelopePointCurve(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
+                                int32_t point)
+{
+    const BZoneEnvPoint* p = envelope_edits::LoadedPoint(engine, programIndex, zoneIndex, envelopeIndex, point);
+    return p != nullptr ? p->curve : 0.0f;
+}
+
+float GetZoneEnvelopeValueAt(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelopeIndex,
+                             double position, float* cache)
+{
+    const BZoneLevelEnv* copy = envelope_edits::LoadedCopy(engine, programIndex, zoneIndex, envelopeIndex);
+    return copy != nullptr ? copy->GetValue(position, cache) : 0.0f;
 }

@@ -78,3 +78,31 @@ bool CutZoneEnvelopeRange(BEngine& engine, int32_t programIndex, int32_t zoneInd
 // selection): points of the envelope between the first and last pasted one
 // go, and none stays at or past the sample's end. False when nothing changed.
 bool PasteZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope);
+
+// The grid's slices each held at a random level in -1..1: two points per
+// slice, at its start and 32 frames before the next; the old points go.
+// -1 without the grid or an envelope in the slot. `seed` starts the
+// generator; the other form seeds it from the clock.
+int32_t RandomizeZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
+                              uint32_t seed);
+int32_t RandomizeZoneEnvelope(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope);
+// The pen on a sliced zone: the grid slice under `position` held at `level`,
+// with 32-frame ramps into and out of it (a slice already held changes
+// level only). 0 without the grid; -1 without an envelope in the slot.
+int32_t PaintZoneEnvelopeSlice(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
+                               int32_t position, float level);
+
+// What the envelope editor draws. The point and value getters read the
+// engine's working copy, loaded for the envelope first, so that a drag not
+// yet committed shows as it goes; a point outside the list, or a missing
+// envelope, reads 0.
+int32_t GetZoneEnvelopePointCount(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope);
+int32_t GetZoneEnvelopePointPosition(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
+                                     int32_t point);
+float GetZoneEnvelopePointLevel(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
+                                int32_t point);
+float GetZoneEnvelopePointCurve(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
+                                int32_t point);
+// `cache` (two floats, optional) speeds up a left-to-right scan.
+float GetZoneEnvelopeValueAt(BEngine& engine, int32_t programIndex, int32_t zoneIndex, int32_t envelope,
+                             double position, float* cache = nullptr);

@@ -23,6 +23,7 @@
 #include <memory>
 #include <thread>
 
+class BPreviewStretch;
 class BLoop;
 class BProgram;
 class BSample;
@@ -328,6 +329,9 @@ struct BEngineRenderState {
         double stretch = 1.0;
         int32_t stretchBeats = 0;
         int32_t syncFadeFrames = 0;
+        // The kit a tempo-synced preview plays through; kept for the next
+        // file of the same shape, replaced only while no voice plays.
+        std::shared_ptr<BPreviewStretch> stretcher;
     };
     PreviewRequest preview;
 

@@ -76,7 +76,7 @@ void BPreviewVoice::Start(int32_t state)
     voice->positionFrac = 0.0;
     // The sample plays at its own rate, untuned.
     voice->pitchFactor = sampler_voice::SampleRateRatio(*sample, render_.sampleRate);
-    // No source machine of its own yet: the machine start plays through the sampler.
+    // A tempo-synced start plays through the request's stretch kit.
     voice->previewUsesMachine = state == Request::kStartWithMachine;
     if (request.loops != nullptr && request.loopIndex >= 0 && request.loopIndex < 8) {
         voice->loops = request.loops;

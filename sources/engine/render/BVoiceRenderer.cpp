@@ -17,6 +17,7 @@
 #include "engine/patch/BPoolVector.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSample.h"
+#include "engine/machines/BPreviewStretch.h"
 #include "engine/processing/BMachineVoiceRender.h"
 #include "engine/renderdata/BSamplerVoice.h"
 #include "engine/renderdata/BVoice.h"
@@ -400,6 +401,12 @@ void BVoiceRenderer::RenderVoice(BRenderThreadArea& area, uint32_t blockStamp, u
                                                          : GetSamplerRenderContext(area);
         if (read == 0) {
             // Nothing of the sample yet.
+        } else if (voice.isPreview && voice.previewUsesMachine && render_.preview.stretcher != nullptr) {
+            // A tempo-synced pre-listen: the kit plays the sample at its own pitch.
+            float* outputs[kMaxChannels];
+            for (int32_t c = 0; c < S; ++c)
+                outputs[c] = area.channels[c];
+            render_.preview.stretcher->Render(area, voice, outputs, read);
         } else if (plain) {
             ok = sampler_voice::Render(context, area, voice, loopStart, loopLength, read);
         } else {

@@ -466,4 +466,91 @@ TEST_F(ZoneEnvelopeEdits, RemovingTheEffectUnderAnEnvelopeClearsThatEnvelopeOnly
     }
 }
 
+// Randomise on a grid of three slices: each slice held at the generator's
+// next level (seed 1: 0.2016, 0.3100, 0.1513), from its start to 32 frames
+// before the next; without the grid or an envelope, -1 and nothing changes.
+TEST_F(ZoneEnvelopeEdits, RandomisedSlicesHoldTheGeneratorsLevels)
+{
+    MakeZones(1);
+    BZone& zone = *program_->GetZone(0);
+    zone.slices = SliceTable{{0, 0.0f, 0}, {4000, 4000.0f, 0}, {8000, 8000.0f, 0}, {12000, 12000.0f, 0}};
+    EXPECT_EQ(RandomizeZoneEnvelope(Engine(), 0, 0, 0, 1u), -1) << "free slot";
+    ASSERT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kVolume), 0);
+    EXPECT_EQ(RandomizeZoneEnvelope(Engine(), 0, 0, 0, 1u), -1) << "grid off";
+    EXPECT_EQ(Positions(0, 0), std::vector<int32_t>{0});
+    zone.gridMode = BZone::kGridFixed;
+    const int32_t counter = program_->changeCounter;
+    ASSERT_EQ(RandomizeZoneEnvelope(Engine(), 0, 0, 0, 1u), 0);
+    EXPECT_EQ(Positions(0, 0), (std::vector<int32_t>{0, 3968, 4000, 7968, 8000, 11968}));
+    const float levels[] = {0.20163727f, 0.3100307f, 0.15131807f};
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(Envelope(0, 0).points[i].value, levels[i / 2]) << "point " << i;
+    EXPECT_EQ(program_->changeCounter, counter + 1);
+    EXPECT_EQ(Envelope(0, 0).releasePoint, -1);
+}
+
+// The pen on a slice of a held note's zone: the slice sounds at the painted
+// level, with 32-frame ramps, silent around it as the envelope was; painted
+// again, only its two level points move. At blocks of 17 and 441.
+TEST_F(ZoneEnvelopeEdits, APaintedSliceIsHeardAtItsLevelWhileANoteHolds)
+{
+    for (const uint32_t block : {17u, 441u}) {
+        SCOPED_TRACE(block);
+        MakeZones(1);
+        BZone& zone = *program_->GetZone(0);
+        zone.slices = SliceTable{{0, 0.0f, 0}, {4000, 4000.0f, 0}, {8000, 8000.0f, 0}, {12000, 12000.0f, 0}};
+        ASSERT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kVolume), 0);
+        EXPECT_EQ(PaintZoneEnvelopeSlice(Engine(), 0, 0, 0, 5000, 1.0f), 0) << "grid off";
+        EXPECT_EQ(Positions(0, 0), std::vector<int32_t>{0});
+        zone.gridMode = BZone::kGridFixed;
+        EXPECT_EQ(PaintZoneEnvelopeSlice(Engine(), 0, 0, 1, 5000, 1.0f), -1) << "free slot";
+        EXPECT_EQ(PaintZoneEnvelopeSlice(Engine(), 0, 0, 0, 12500, 1.0f), 0) << "past the last slice";
+        EXPECT_EQ(Positions(0, 0), std::vector<int32_t>{0});
+        bool edited = false;
+        const Signal heard = Play({{0, 0x90, 60, 100}, {30000, 0x80, 60, 0}}, 14000, int32_t(block), [&](int32_t done) {
+            if (!edited && done >= 1000) {
+                ASSERT_EQ(PaintZoneEnvelopeSlice(Engine(), 0, 0, 0, 5000, 2.0f), 0);
+                edited = true;
+            }
+        });
+        EXPECT_EQ(Positions(0, 0), (std::vector<int32_t>{0, 3968, 4000, 7968, 8000}));
+        EXPECT_LT(sample_signals::PeakDb(heard[0], 100, 3900), -120.0);
+        EXPECT_NEAR(sample_signals::PeakDb(heard[0], 4100, 7900), 20.0 * std::log10(double(kLevel)), 0.1);
+        EXPECT_LT(sample_signals::PeakDb(heard[0], 8100, 13000), -120.0);
+        ASSERT_EQ(PaintZoneEnvelopeSlice(Engine(), 0, 0, 0, 4000, 0.25f), 0);
+        EXPECT_EQ(Positions(0, 0), (std::vector<int32_t>{0, 3968, 4000, 7968, 8000}));
+        EXPECT_FLOAT_EQ(Envelope(0, 0).points[2].value, 0.25f);
+        EXPECT_FLOAT_EQ(Envelope(0, 0).points[3].value, 0.25f);
+    }
+}
+
+// What the editor draws during a drag: the getters read the working copy,
+// so the dragged point shows where it is going while the zone still plays
+// the old one; points outside the list, and a free slot, read 0.
+TEST_F(ZoneEnvelopeEdits, TheEditorsGettersShowADragBeforeItIsCommitted)
+{
+    MakeZones(1);
+    ASSERT_EQ(AddZoneEnvelope(Engine(), 0, 0, zone_envelope::kVolume), 0);
+    AddZoneEnvelopePoint(Engine(), 0, 0, 0, 1000, 1.0f, false);
+    AddZoneEnvelopePoint(Engine(), 0, 0, 0, 3000, 0.0f, false);
+    MoveZoneEnvelopePoint(Engine(), 0, 0, 0, 1, 2000, false, false, true);
+    SetZoneEnvelopePointLevel(Engine(), 0, 0, 0, 1, 0.5f, true);
+    EXPECT_EQ(GetZoneEnvelopePointCount(Engine(), 0, 0, 0), 3);
+    EXPECT_EQ(GetZoneEnvelopePointPosition(Engine(), 0, 0, 0, 1), 2000);
+    EXPECT_FLOAT_EQ(GetZoneEnvelopePointLevel(Engine(), 0, 0, 0, 1), 0.5f);
+    EXPECT_FLOAT_EQ(GetZoneEnvelopePointCurve(Engine(), 0, 0, 0, 1), 0.0f);
+    EXPECT_EQ(Envelope(0, 0).points[1].position, 1000) << "the zone plays on unchanged";
+    // Half way between the dragged point and the last: half its level.
+    float scan[2] = {};
+    EXPECT_NEAR(GetZoneEnvelopeValueAt(Engine(), 0, 0, 0, 2500.0, scan), 0.25f, 1e-6f);
+    EXPECT_NEAR(GetZoneEnvelopeValueAt(Engine(), 0, 0, 0, 1000.0), 0.25f, 1e-6f);
+    for (const int32_t point : {-1, 3, 1000})
+        EXPECT_EQ(GetZoneEnvelopePointPosition(Engine(), 0, 0, 0, point), 0) << point;
+    EXPECT_EQ(GetZoneEnvelopePointCount(Engine(), 0, 0, 5), 0);
+    EXPECT_FLOAT_EQ(GetZoneEnvelopeValueAt(Engine(), 0, 7, 0, 10.0), 0.0f);
+    // The commit puts the drag the getters showed in place.
+    CommitZoneEnvelopeEdit(Engine(), 0);
+    EXPECT_EQ(Envelope(0, 0).points[1].position, 2000);
+}
+
 } // namespace zone_envelope_edits_test

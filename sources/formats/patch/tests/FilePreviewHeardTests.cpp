@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -161,8 +162,89 @@ TEST_F(FilePreview, ALoopFileIsArmedTempoSyncedWithItsBeatsFittedToTheEngineTemp
     EXPECT_EQ(request.stretchBeats, fit.beats);
     EXPECT_DOUBLE_EQ(request.stretch, fit.stretch);
     EXPECT_EQ(request.syncFadeFrames, 99); // 2.25 ms at 44.1 kHz
-    EXPECT_EQ(Sounding(33, kFrames + 500), FrameRun(0, kFrames));
+    ASSERT_NE(request.stretcher, nullptr);
+    // Played through the kit at its longest stretch (ten times the file),
+    // it sounds well past the file's own length and then ends.
+    const std::vector<float> out = RenderLeft(kFrames * 12, 441);
+    const auto last = std::find_if(out.rbegin(), out.rend(), [](float v) { return std::fabs(v) > 1e-3f; });
+    EXPECT_GT(out.rend() - last, 4 * kFrames);
     EXPECT_EQ(State(), Request::kEnded);
+}
+
+// A loop of four beats at 120 BPM, each beat a burst of 1 kHz, heard at a
+// host tempo of 100 through the stretch kit: its beats fall 0.6 s apart at
+// the device's rate, at their own pitch, however the host cuts its buffers.
+class SyncedFilePreview : public FilePreview {
+protected:
+    static constexpr int32_t kBeatFrames = 22050;
+    void SetUp() override
+    {
+        FilePreview::SetUp();
+        // The host's clock sets the engine tempo; a buffer takes it up.
+        host_->getMasterClock()->tempo = 100.0f;
+        RenderLeft(17, 17);
+    }
+    static sample_signals::Signal Beats()
+    {
+        sample_signals::Signal s(1, std::vector<float>(4 * kBeatFrames));
+        for (int32_t beat = 0; beat < 4; ++beat)
+            for (int32_t f = 0; f < 2205; ++f)
+                s[0][size_t(beat * kBeatFrames + f)] =
+                    0.5f * float(std::exp(-double(f) / 441.0) * std::sin(2.0 * M_PI * 1000.0 * f / 44100.0));
+        return s;
+    }
+    // First frames above a tenth of the burst's level after at least 0.1 s below it.
+    static std::vector<int64_t> Onsets(const std::vector<float>& out, double rate)
+    {
+        std::vector<int64_t> onsets;
+        int64_t quiet = int64_t(rate);
+        for (size_t i = 0; i < out.size(); ++i) {
+            if (std::fabs(out[i]) < 0.1f * 0.5f * kVolume) {
+                ++quiet;
+                continue;
+            }
+            if (quiet > int64_t(rate * 0.1))
+                onsets.push_back(int64_t(i));
+            quiet = 0;
+        }
+        return onsets;
+    }
+};
+
+TEST_F(SyncedFilePreview, BeatsFallOnTheEngineTempoAtTheirOwnPitch)
+{
+    const BPath loop = PathOf(WriteFile("beats", Beats(), 44100,
+                                        {loop_chunks::StrcChunk({0, 22050, 44100, 66150}), loop_chunks::AcidChunk(4, 4, 4)}));
+    ASSERT_FLOAT_EQ(rack_->GetTempoBpm(), 100.0f);
+    for (float rate : {44100.0f, 48000.0f}) {
+        if (rate != 44100.0f) {
+            ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(rate));
+        }
+        const double beat = 0.6 * rate;
+        std::vector<float> heard;
+        for (uint32_t length : {17u, 441u}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, buffers of " << length);
+            ASSERT_TRUE(StartFilePreview(Engine(), loop));
+            ASSERT_EQ(State(), Request::kStartWithMachine);
+            const std::vector<float> out = RenderLeft(size_t(4.5 * beat), length);
+            EXPECT_EQ(State(), Request::kEnded);
+            const std::vector<int64_t> onsets = Onsets(out, rate);
+            ASSERT_EQ(onsets.size(), 4u);
+            // In time with the start; each beat within 2.4 ms (the kit
+            // places transients to a few of its hops), three beats within 0.05 %.
+            EXPECT_LT(onsets[0], 64);
+            for (size_t b = 1; b < onsets.size(); ++b)
+                EXPECT_NEAR(double(onsets[b] - onsets[b - 1]), beat, 0.004 * beat) << "beat " << b;
+            EXPECT_NEAR(double(onsets[3] - onsets[0]) / 3.0, beat, 0.0005 * beat);
+            // Rising zero crossings over 10 ms of the second burst: 1 kHz.
+            const std::vector<float> burst(out.begin() + onsets[1] + 40, out.begin() + onsets[1] + 40 + int64_t(rate / 100));
+            EXPECT_NEAR(rate / Period(burst), 1000.0, 20.0);
+            if (heard.empty())
+                heard.assign(out.begin(), out.begin() + int64_t(4 * beat));
+            else
+                EXPECT_TRUE(std::equal(heard.begin(), heard.end(), out.begin())) << "differs from buffers of 17";
+        }
+    }
 }
 
 } // namespace file_preview_test
