@@ -28,17 +28,6 @@ void LogTs2ModulatorDrop(const char* what, const char* name, const char* value)
     OV::GP::debugPrint("+legacypatch", line);
 }
 
-// A single number standing for a note value: its length, synced above 1e-9.
-bool Ts2ModNoteValue(Ts2PairScan& s, const char* name, BNoteValue& value)
-{
-    float v = 0.0f;
-    if (!s.Real(name, v))
-        return false;
-    value.unit = v;
-    value.synced = v > 1e-9f;
-    return true;
-}
-
 // "<letter><number>" as sscanf reads it; the number clamped to 0..last.
 bool Ts2IndexedName(const char* name, char letter, int32_t last, int32_t& index)
 {
@@ -95,6 +84,16 @@ void Ts2ConvertOldTargets(BParModBase& block, bool bipolar)
 }
 
 } // namespace
+
+bool Ts2ModNoteValue(Ts2PairScan& s, const char* name, BNoteValue& value)
+{
+    float v = 0.0f;
+    if (!s.Real(name, v))
+        return false;
+    value.unit = v;
+    value.synced = v > 1e-9f;
+    return true;
+}
 
 // --- Targets, tables and curves
 

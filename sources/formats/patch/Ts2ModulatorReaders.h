@@ -18,10 +18,15 @@ class BParGlide;
 class BParInternalMod;
 class BParLFO;
 class BParModBase;
+class BNoteValue;
+class Ts2PairScan;
 
 // Target entry flag bits of the older files beside the engine's own.
 inline constexpr uint8_t kTs2TargetUpwardFlag = 0x04;
 inline constexpr uint8_t kTs2TargetAdditiveFlag = 0x08;
+
+// A single number standing for a note value: its length, synced above 1e-9.
+bool Ts2ModNoteValue(Ts2PairScan& s, const char* name, BNoteValue& value);
 
 // Each answers the number of pairs it took.
 int32_t ReadTs2ModTargets(BParModBase& block, const Ts2Targets& targets);

@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -646,6 +647,79 @@ TEST_F(Ts1PatchFiles, ModulatorsTheirTargetsAndSources)
     EXPECT_FLOAT_EQ(velocity->assignments[0].intensity, 0.5f);
 }
 
+// The kind readers: only the keys of an envelope's own type, the hold of an
+// envelope without note-off, the follower's speed on the older curve, old
+// step modulators on the volume upside down, a glide's type from its header,
+// the normalised mix of old LFOs and the external delay as smoothing.
+TEST_F(Ts1PatchFiles, ModulatorKindsTakeTheirOwnKeys)
+{
+    std::string steps;
+    for (int i = 0; i < 4; ++i)
+        steps += V1("step_" + std::to_string(i), std::to_string(0.25 * (i + 1)));
+    V1Group g;
+    g.modulators =
+        "<IntModulators>" +
+        IntMod(0, V1("target", "pitch"), "Envelope", "ahdsr", "1.0",
+               V1("sustain", "0.5") + V1("decay", "100") + V1("hold", "10") + V1("noteOffLessMode", "yes")) +
+        IntMod(1, V1("target", "pitch"), "Envelope", "ahdsr", "1.0",
+               V1("sustain", "1") + V1("decay", "30000") + V1("noteOffLessMode", "yes")) +
+        IntMod(2, V1("target", "pitch"), "Envelope", "dbd", "1.0",
+               V1("attack", "77") + V1("decay1", "40") + V1("time0", "5")) +
+        IntMod(3, V1("target", "pitch"), "EnvFollow", "", "1.0", V1("adaptionSpeed", "2") + V1("gain", "0.7")) +
+        IntMod(4, V1("target", "volume") + V1("frequency", "2"), "Arpegg", "_32step", "0.5F",
+               V1("numSteps", "4") + steps + V1("snapTo12", "yes")) +
+        IntMod(5, V1("target", "volume") + V1("target_1", "pitch"), "Arpegg", "_32step", "0.5F", steps) +
+        IntMod(6, V1("target", "pitch"), "Glide", "time", "1.0", V1("coef", "250")) +
+        IntMod(7, V1("target", "pitch") + V1("frequency", "2"), "LFO", "multi", "0.5F",
+               V1("levelTriangle", "0.3") + V1("startPhase", "0.9") + V1("normalizeMultiLFO", "no")) +
+        "</IntModulators>\n<ExtModulators><OvSS_ExtMod index=\"0\" version=\"1.0\">" + V1("source", "velocity") +
+        V1("target", "pan") + V1("target_1", "pitch") + V1("delay", "5.9") + "</OvSS_ExtMod></ExtModulators>";
+    ASSERT_EQ(LoadV1("k.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {g})), kLoadOk);
+    const auto& internal = Group()->internalModulators;
+    for (int i = 0; i < 8; ++i)
+        ASSERT_NE(internal.Get(i), nullptr) << i;
+
+    EXPECT_FLOAT_EQ(internal.Get(0)->env.ahdsr.values[BParEnv_AHDSR::Hold], 60.0f);
+    EXPECT_FLOAT_EQ(internal.Get(1)->env.ahdsr.values[BParEnv_AHDSR::Hold], 15000.0f);
+
+    const BParEnv& dbd = internal.Get(2)->env;
+    EXPECT_EQ(dbd.envelopeType, BParEnv::kDBD);
+    EXPECT_FLOAT_EQ(dbd.dbd.values[BParEnv_DBD::Decay1], 40.0f);
+    EXPECT_NE(dbd.ahdsr.values[BParEnv_AHDSR::Attack], 77.0f);
+    EXPECT_NE(dbd.zq3.times[0], 5.0f);
+
+    const BParInternalMod* follower = internal.Get(3);
+    EXPECT_EQ(follower->modulatorKind, BParInternalMod::kEnvelopeFollower);
+    EXPECT_NEAR(follower->envFollower.values[BParEnvF::Adapt], 6.0f, 1e-5);
+    EXPECT_FLOAT_EQ(follower->envFollower.values[BParEnvF::Gain], 0.7f);
+
+    const BParInternalMod* onVolume = internal.Get(4);
+    EXPECT_EQ(onVolume->modulatorKind, BParInternalMod::kStepModulator);
+    EXPECT_EQ(onVolume->arp.stepCount, 4);
+    EXPECT_FLOAT_EQ(onVolume->arp.steps[1], -0.5f);
+    EXPECT_FLOAT_EQ(onVolume->arp.rate, 2.0f);
+    EXPECT_FALSE(onVolume->arp.option684);
+    EXPECT_FLOAT_EQ(internal.Get(5)->arp.steps[1], 0.5f); // two targets: as stored
+
+    const BParInternalMod* glide = internal.Get(6);
+    EXPECT_EQ(glide->glide.mode, BParGlide::kTime);
+    EXPECT_FLOAT_EQ(glide->glide.values[BParGlide::Speed], 250.0f);
+
+    const BParLFO& multi = internal.Get(7)->lfo;
+    EXPECT_EQ(multi.waveform, BParLFO::kMulti);
+    EXPECT_FLOAT_EQ(multi.values[BParLFO::Tri], 0.3f);
+    EXPECT_FLOAT_EQ(multi.values[BParLFO::Freq], 2.0f);
+    EXPECT_NE(multi.values[BParLFO::Phase], 0.9f);
+    EXPECT_TRUE(multi.option673); // an old LFO's mix is normalised
+
+    const BParExternalMod* velocity = Group()->externalModulators.Get(0);
+    ASSERT_NE(velocity, nullptr);
+    ASSERT_EQ(velocity->assignmentCount, 2);
+    EXPECT_EQ(velocity->assignments[0].option699, 5);
+    EXPECT_EQ(velocity->assignments[1].option699, 5);
+    EXPECT_EQ(velocity->storedValue, -1);
+}
+
 TEST_F(Ts1PatchFiles, AnLfoOnTheVolumeIsHeard)
 {
     // The level in 10 ms windows of a held note: its spread with and without the LFO.
@@ -1125,13 +1199,21 @@ TEST_F(Ts1PatchFiles, TheProgressWindowsCancelStopsALoadAfterTheQuestion)
     EXPECT_EQ(Program()->GetZoneCount(), 1);
 
     // A no answer reads the rest; the question is not asked without a press.
+    // The window shows one loading row with its cancel button, and the share read.
     answer = OV::GP::kButtonNo;
+    window.TakeCalls();
     window.AnswerCancel({true});
     dialogs.RunWithProgress(RunPatchFileLoadJob, &job, "Progress");
     EXPECT_EQ(job.result, kLoadOk);
     EXPECT_EQ(questions.size(), 2u);
     ASSERT_NE(Program(), nullptr);
     EXPECT_EQ(Program()->GetZoneCount(), 2);
+    const std::vector<std::string> calls = window.TakeCalls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "SetRowCount 1 1"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "SetTitle Loading..."), calls.end());
+    EXPECT_NE(std::find_if(calls.begin(), calls.end(),
+                           [](const std::string& call) { return call.rfind("SetProgress 0:1:", 0) == 0; }),
+              calls.end());
     OV::GP::setMessageBoxHandler(previous);
 }
 
