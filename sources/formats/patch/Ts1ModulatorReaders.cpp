@@ -9,7 +9,6 @@
 #include "engine/parblocks/BParModKinds.h"
 #include "engine/patch/BGroup.h"
 #include "formats/patch/LegacyPatchReader.h"
-#include "formats/patch/LegacyValueConversions.h"
 #include "formats/patch/Ts1ObjectReaders.h"
 #include "formats/patch/Ts2ModulatorReaders.h"
 #include "formats/patch/Ts2ObjectReaders.h"
@@ -196,25 +195,6 @@ void ReadV1StepModulator(BParArp& arp, const Ts2AttrList& list, const char* type
     arp.flag = read.flag;
 }
 
-void ReadV1EnvFollower(BParEnvF& follower, const Ts2AttrList& list)
-{
-    float speed = 0.0f;
-    bool speedRead = false;
-    Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
-        s.Real("attack", follower.values[BParEnvF::Attack]);
-        s.Real("decay", follower.values[BParEnvF::Decay]);
-        s.Real("gain", follower.values[BParEnvF::Gain]);
-        if (s.Real("adaptionSpeed", speed))
-            speedRead = true;
-    });
-    // Every file of this format kept the speed on the older curve.
-    if (speedRead) {
-        if (speed > 0.0f)
-            LegacyDecibels(speed);
-        follower.values[BParEnvF::Adapt] = speed;
-    }
-}
-
 void ReadV1Glide(BParGlide& glide, const Ts2AttrList& list, const char* type)
 {
     const int32_t mode = Ts1Word(type, {"speed", "time"});
@@ -278,7 +258,10 @@ void ReadV1IntModSlot(BGroup& group, const Ts2AttrList& list, int32_t index, con
         mod->arp.rateSync.synced = rate.synced;
         mod->arp.rateSync.unit = rate.unit;
         break;
-    case BParInternalMod::kEnvelopeFollower: ReadV1EnvFollower(mod->envFollower, list); break;
+    case BParInternalMod::kEnvelopeFollower:
+        // Every file of this format kept the speed on the older curve.
+        ReadTs2EnvFollower(mod->envFollower, list, true);
+        break;
     case BParInternalMod::kGlide: ReadV1Glide(mod->glide, list, type); break;
     case BParInternalMod::kNone: LogTs1Modulator("unknown modulator kind", kind); break;
     default: break;

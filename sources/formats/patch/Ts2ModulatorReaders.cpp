@@ -343,7 +343,7 @@ int32_t ReadTs2StepModulator(BParArp& arp, const Ts2AttrList& list, uint16_t& ve
     return consumed;
 }
 
-int32_t ReadTs2EnvFollower(BParEnvF& f, const Ts2AttrList& list)
+int32_t ReadTs2EnvFollower(BParEnvF& f, const Ts2AttrList& list, bool olderCurve)
 {
     uint16_t version = f.revision;
     float speed = 0.0f;
@@ -358,7 +358,7 @@ int32_t ReadTs2EnvFollower(BParEnvF& f, const Ts2AttrList& list)
             speedRead = true;
     });
     if (speedRead) {
-        if (version < 0x0060 && speed > 0.0f)
+        if ((olderCurve || version < 0x0060) && speed > 0.0f)
             LegacyDecibels(speed);
         f.values[BParEnvF::Adapt] = speed;
     }

@@ -37,7 +37,8 @@ int32_t ReadTs2Lfo(BParLFO& lfo, const Ts2AttrList& list, uint16_t& version);
 // `version` comes back as read, 0x90 (current) without one.
 int32_t ReadTs2Envelope(BParEnv& env, const Ts2AttrList& list, uint16_t& version);
 int32_t ReadTs2StepModulator(BParArp& arp, const Ts2AttrList& list, uint16_t& version);
-int32_t ReadTs2EnvFollower(BParEnvF& follower, const Ts2AttrList& list);
+// `olderCurve`: the adaption speed is on the older level curve whatever the version.
+int32_t ReadTs2EnvFollower(BParEnvF& follower, const Ts2AttrList& list, bool olderCurve = false);
 int32_t ReadTs2Glide(BParGlide& glide, const Ts2AttrList& list);
 
 // A freshly reset slot; `targets` and `kind` may be null.
