@@ -91,6 +91,31 @@ protected:
         folder_.write("drums.kit", text);
         return LoadPatch(engine_.get(), slot, -1, PathOf("drums.kit"), true, false, false, false, false, nullptr);
     }
+    // The spread of the level in 10 ms windows of a held, looped note of
+    // the group's modulators, in dB.
+    double LevelSpread(const std::string& modulators)
+    {
+        V1Zone z;
+        z.loops = "<Loop index=\"0\" version=\"1.0\">" + V1("loopStart", "0") + V1("loopLength", "8000") +
+                  V1("mode", "until_release") + "</Loop>";
+        V1Group g;
+        g.modulators = modulators;
+        folder_.write("lfo.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {z}, {g})));
+        OpenWithPatch("lfo.qzi", float(kV1Rate));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+        const std::vector<float> out = RenderLeft(441, 44100);
+        host_.reset();
+        double low = 1e9;
+        double high = 0.0;
+        for (size_t w = 4410; w + 441 <= out.size(); w += 441) {
+            double e = 0.0;
+            for (size_t i = w; i < w + 441; ++i)
+                e += double(out[i]) * out[i];
+            low = std::min(low, e);
+            high = std::max(high, e);
+        }
+        return 10.0 * std::log10(high / std::max(low, 1e-30));
+    }
     BProgram* Program(int32_t index = 0) { return engine_->GetProgram(index); }
     BZone* Zone(int32_t index = 0) { return Program() != nullptr ? Program()->GetZone(index) : nullptr; }
     BGroup* Group(int32_t index = 0) { return Program() != nullptr ? Program()->GetGroup(index) : nullptr; }
@@ -722,36 +747,29 @@ TEST_F(Ts1PatchFiles, ModulatorKindsTakeTheirOwnKeys)
 
 TEST_F(Ts1PatchFiles, AnLfoOnTheVolumeIsHeard)
 {
-    // The level in 10 ms windows of a held note: its spread with and without the LFO.
-    auto spread = [this](const std::string& modulators) {
-        V1Zone z;
-        z.loops = "<Loop index=\"0\" version=\"1.0\">" + V1("loopStart", "0") + V1("loopLength", "8000") +
-                  V1("mode", "until_release") + "</Loop>";
-        V1Group g;
-        g.modulators = modulators;
-        folder_.write("lfo.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {z}, {g})));
-        OpenWithPatch("lfo.qzi", float(kV1Rate));
-        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
-        const std::vector<float> out = RenderLeft(441, 44100);
-        host_.reset();
-        double low = 1e9;
-        double high = 0.0;
-        for (size_t w = 4410; w + 441 <= out.size(); w += 441) {
-            double e = 0.0;
-            for (size_t i = w; i < w + 441; ++i)
-                e += double(out[i]) * out[i];
-            low = std::min(low, e);
-            high = std::max(high, e);
-        }
-        return 10.0 * std::log10(high / std::max(low, 1e-30));
-    };
-    const double plain = spread("<IntModulators/>\n<ExtModulators/>");
-    const double moved = spread("<IntModulators>" +
+    const double plain = LevelSpread("<IntModulators/>\n<ExtModulators/>");
+    const double moved = LevelSpread("<IntModulators>" +
                                 IntMod(0, V1("target", "volume") + V1("intensity", "1") + V1("frequency", "4"), "LFO",
                                        "sine", "1.0", V1("delay", "0")) +
                                 "</IntModulators>\n<ExtModulators/>");
     EXPECT_LT(plain, 1.0);
     EXPECT_GT(moved, 6.0) << plain;
+}
+
+// A step modulator on the volume steps the level of a held note; one of
+// before 0x0060 on the volume alone stored its steps upside down, and sounds
+// as today's with them the right way up.
+TEST_F(Ts1PatchFiles, AStepModulatorOnTheVolumeIsHeard)
+{
+    const auto stepped = [this](const char* kindVersion, const char* first) {
+        return LevelSpread("<IntModulators>" +
+                           IntMod(0, V1("target", "volume") + V1("intensity", "1") + V1("frequency", "4"), "Arpegg",
+                                  "_32step", kindVersion, V1("numSteps", "2") + V1("step_0", first) + V1("step_1", "0")) +
+                           "</IntModulators>\n<ExtModulators/>");
+    };
+    const double today = stepped("1.0", "1");
+    EXPECT_GT(today, 6.0);
+    EXPECT_NEAR(stepped("0.5F", "-1"), today, 0.1);
 }
 
 // --- Automation
