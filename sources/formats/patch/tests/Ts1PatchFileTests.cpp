@@ -2,6 +2,7 @@
 // with real WAV files beside them, loaded through the load entry point and played.
 
 #include "engine/core/BEngineDialogs.h"
+#include "engine/core/BEngineTypes.h"
 #include "engine/core/tests/RecordingProgressFrontend.h"
 #include "engine/parblocks/BParEnv.h"
 #include "engine/parblocks/BParExternalMod.h"
@@ -25,6 +26,7 @@
 #include "formats/patch/LegacyPatchReader.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchLoadJobs.h"
+#include "formats/patch/SlotFileIO.h"
 #include "formats/patch/tests/HostedPatchTest.h"
 #include "formats/patch/tests/Ts1PatchTestSupport.h"
 #include "formats/patch/tests/Ts2PatchTestSupport.h"
@@ -1232,6 +1234,38 @@ TEST_F(Ts1PatchFiles, TheProgressWindowsCancelStopsALoadAfterTheQuestion)
     EXPECT_NE(std::find_if(calls.begin(), calls.end(),
                            [](const std::string& call) { return call.rfind("SetProgress 0:1:", 0) == 0; }),
               calls.end());
+    OV::GP::setMessageBoxHandler(previous);
+}
+
+// The engine's load with the progress option (File > Load's) runs as the
+// job: the window's cancel button reaches the read, which asks first.
+TEST_F(Ts1PatchFiles, TheEnginesLoadWithProgressRunsAsTheJobTheWindowStops)
+{
+    InstallSlotFileIO();
+    folder_.write("old.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}, V1Zone{}})));
+    int32_t asked = 0;
+    const OV::GP::MessageBoxHandler previous = OV::GP::messageBoxHandler();
+    OV::GP::setMessageBoxHandler([&](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+        asked += text == "Do you really want to cancel?";
+        return OV::GP::kButtonYes;
+    });
+    BEngineDialogs dialogs;
+    engine_test::RecordingProgressFrontend window;
+    dialogs.SetProgressFrontend(&window);
+    engine_->SetEngineDialogs(&dialogs);
+
+    window.AnswerCancel({true});
+    EXPECT_EQ(engine_->LoadInstrument(0, 0, PathOf("old.qzi"), BEngineTypes::kLoadAskingWithProgress), kLoadCancelled);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Program(), nullptr);
+    // Without the option the same load shows nothing and is not stopped.
+    window.TakeCalls();
+    window.AnswerCancel({true});
+    EXPECT_EQ(engine_->LoadInstrument(0, 0, PathOf("old.qzi"), BEngineTypes::kLoadQuiet), kLoadOk);
+    EXPECT_TRUE(window.TakeCalls().empty());
+    ASSERT_NE(Program(), nullptr);
+    EXPECT_EQ(Program()->GetZoneCount(), 2);
+    engine_->SetEngineDialogs(nullptr);
     OV::GP::setMessageBoxHandler(previous);
 }
 
