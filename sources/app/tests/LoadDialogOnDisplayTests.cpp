@@ -3,7 +3,8 @@
 // Enter load a second instrument into the next free slot, and both
 // instruments then play, as the recording shows; Cancel in the "Content
 // Missing" dialog of an instrument whose sample was moved leaves the rack as
-// it was.
+// it was, and so does Cancel in the progress window of an older text
+// patch's load, once the question after it is answered Yes.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/ProgramRun.h"
@@ -11,6 +12,7 @@
 #include "app/tests/RecordedWav.h"
 #include "app/tests/SineBurstWav.h"
 #include "app/tests/XwdPicture.h"
+#include "formats/patch/tests/Ts1PatchTestSupport.h"
 #include "platform/SettingsStore.h"
 #include "platform/WavFileAudioDriver.h"
 #include "testing/PngFile.h"
@@ -21,6 +23,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +41,11 @@ constexpr uint32_t kRate = 48000;
 // Each instrument plays one key at its own pitch: Z plays the first, Q the second.
 constexpr double kFirstPitch = 480.0;
 constexpr double kSecondPitch = 400.0;
+// Zones enough for a read that lasts well past the progress window's delay.
+constexpr size_t kOldPatchZones = 60000;
+// A point of the progress window's first Cancel button (light grey, on the dark window).
+constexpr int kCancelX = 360;
+constexpr int kCancelY = 39;
 
 // An instrument of one looped sine on one key.
 std::filesystem::path MakeInstrument(const testing_support::TempFolder& home, const std::string& name, int16_t key,
@@ -99,6 +107,31 @@ protected:
         Keys({"mousemove", "--sync", "--window", window_, "480", "60"});
     }
     std::filesystem::path wav() const { return app_test::WavOf(home_.path()); }
+    testing_support::PngImage Shot() const
+    {
+        return app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"}));
+    }
+    // The rack, right of the browser, below the header bar (its load figures
+    // live) down to the info bar (the status bar below it shows the hint of
+    // whatever the pointer is over).
+    static testing_support::PngImage Rack(const testing_support::PngImage& window)
+    {
+        testing_support::PngImage part;
+        part.width = window.width - app_test::kBrowserWidth;
+        part.height = app_test::kMainFormHeight - 100 - app_test::kHeaderHeight;
+        const int top = app_test::kMenuBarHeight + app_test::kHeaderHeight;
+        for (int y = top; y < top + part.height; ++y)
+            for (int x = app_test::kBrowserWidth; x < window.width; ++x)
+                part.pixels.push_back(window.pixels[size_t(y * window.width + x)]);
+        return part;
+    }
+    void ExpectRackAsBefore(const testing_support::PngImage& before)
+    {
+        const testing_support::PngImage after = Shot();
+        ASSERT_EQ(after.width, before.width);
+        ASSERT_EQ(after.height, before.height);
+        EXPECT_EQ(testing_support::countDifferentPixels(Rack(before), Rack(after), 48), 0u) << "the rack changed";
+    }
 
     std::filesystem::path first_;
     std::filesystem::path second_;
@@ -149,8 +182,7 @@ TEST_F(LoadDialogOnDisplay, CancelInContentMissingLeavesTheRackAsItWas)
         ProgramRun::Input::kNone, "cancel", std::string(), x_->display());
     ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
     ASSERT_NO_FATAL_FAILURE(PointIntoMainWindow());
-    const auto shot = [&] { return app_test::ReadXwd(x_->output({"xwd", "-id", window_, "-silent"})); };
-    const testing_support::PngImage before = shot();
+    const testing_support::PngImage before = Shot();
     ASSERT_GT(before.width, 0);
 
     ASSERT_EQ(x_->run({"xdotool", "key", "ctrl+o"}), 0);
@@ -175,26 +207,58 @@ TEST_F(LoadDialogOnDisplay, CancelInContentMissingLeavesTheRackAsItWas)
         << "Cancel did not end the dialog";
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Load Patch").empty(); }));
 
-    const testing_support::PngImage after = shot();
-    ASSERT_EQ(after.width, before.width);
-    ASSERT_EQ(after.height, before.height);
-    // The rack, right of the browser, below the header bar (its load figures
-    // live) down to the info bar (the status bar below it shows the hint of
-    // whatever the pointer is over).
-    const auto rack = [](const testing_support::PngImage& window) {
-        testing_support::PngImage part;
-        part.width = window.width - app_test::kBrowserWidth;
-        part.height = app_test::kMainFormHeight - 100 - app_test::kHeaderHeight;
-        const int top = app_test::kMenuBarHeight + app_test::kHeaderHeight;
-        for (int y = top; y < top + part.height; ++y)
-            for (int x = app_test::kBrowserWidth; x < window.width; ++x)
-                part.pixels.push_back(window.pixels[size_t(y * window.width + x)]);
-        return part;
-    };
-    EXPECT_EQ(testing_support::countDifferentPixels(rack(before), rack(after), 48), 0u) << "the rack changed";
+    ASSERT_NO_FATAL_FAILURE(ExpectRackAsBefore(before));
     EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
     EXPECT_EQ(run_->out().find("loaded " + second_.string()), std::string::npos) << run_->out();
     EXPECT_EQ(run_->err().find("sample not found"), std::string::npos) << run_->err();
+}
+
+// An older text patch of many zones, loaded through the dialog, reads while
+// the progress window shows its Cancel: pressed, it asks "Do you really want
+// to cancel?", and Yes (the default, Enter) stops the read. Nothing of the
+// old instrument stays, and the rack shows what it showed before.
+TEST_F(LoadDialogOnDisplay, CancelInTheProgressWindowStopsAnOlderTextPatchAfterTheQuestion)
+{
+    std::vector<V1Zone> zones(kOldPatchZones);
+    for (size_t i = 0; i < zones.size(); ++i) {
+        const std::string key = std::to_string(i % 128);
+        zones[i].parameters = V1("lowKey", key) + V1("highKey", key) + V1("rootKey", "60");
+        zones[i].sample = V1("file", "first.wav");
+    }
+    home_.write("old.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), zones)));
+    run_ = std::make_unique<ProgramRun>(
+        home_.path(), std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName, first_.string()},
+        ProgramRun::Input::kNone, "old", std::string(), x_->display());
+    ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
+    ASSERT_NO_FATAL_FAILURE(PointIntoMainWindow());
+    const testing_support::PngImage before = Shot();
+    ASSERT_GT(before.width, 0);
+
+    ASSERT_NO_FATAL_FAILURE(app_test::LoadThroughTheDialog(*x_, *run_, (home_.path() / "old.qzi").string()));
+    std::string progress;
+    ASSERT_TRUE(WaitFor([&] {
+        progress = testing_support::findWindowByTitle(*x_, "Progress");
+        return !progress.empty() || !run_->running();
+    })) << run_->out() << run_->err();
+    // The scan for missing files comes first, without a button; the read
+    // then shows the first row's Cancel, right of its bar.
+    const auto cancelShown = [&] {
+        const testing_support::PngImage window = app_test::ReadXwd(x_->output({"xwd", "-id", progress, "-silent"}));
+        return window.width > kCancelX && window.height > kCancelY &&
+               (window.at(kCancelX, kCancelY) & 0xFFu) > 0xC0u;
+    };
+    ASSERT_TRUE(WaitFor(cancelShown)) << run_->out() << run_->err();
+    Keys({"mousemove", "--sync", "--window", progress, std::to_string(kCancelX), std::to_string(kCancelY), "click", "1"});
+    std::string question;
+    ASSERT_TRUE(WaitFor([&] { return !(question = app_test::FindBox(*x_)).empty() || !run_->running(); }))
+        << run_->out() << run_->err();
+    Keys({"windowfocus", "--sync", question});
+    Keys({"key", "Return"});
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Progress").empty(); }))
+        << "the load did not stop";
+    ASSERT_TRUE(app_test::FindBox(*x_).empty()) << "a box after the stop";
+    ASSERT_NO_FATAL_FAILURE(ExpectRackAsBefore(before));
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
 }
 
 } // namespace load_dialog_on_display_tests

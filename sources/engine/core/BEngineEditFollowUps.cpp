@@ -28,9 +28,10 @@ void BEngineEditFollowUps::RequestSoloMuteUpdate()
 BEngineDialogs* BEngineEditFollowUps::GetEngineDialogs() const { return engine_.GetEngineDialogs(); }
 
 int32_t BEngineEditFollowUps::LoadPatchFile(const BEngineTypes::SlotFileIO& io, int32_t programIndex,
-                                            const BPath& path, bool quiet, bool adoptFileNames, bool merge)
+                                            const BPath& path, bool quiet, bool withProgress, bool adoptFileNames,
+                                            bool merge)
 {
-    return io.loadPatch(engine_, programIndex, path, quiet, adoptFileNames, merge);
+    return io.loadPatch(engine_, programIndex, path, quiet, withProgress, adoptFileNames, merge);
 }
 
 int32_t BEngineEditFollowUps::SavePatchFile(const BEngineTypes::SlotFileIO& io,

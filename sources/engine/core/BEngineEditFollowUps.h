@@ -21,7 +21,7 @@ public:
     void RequestSoloMuteUpdate() override;
     BEngineDialogs* GetEngineDialogs() const override;
     int32_t LoadPatchFile(const BEngineTypes::SlotFileIO& io, int32_t programIndex, const BPath& path, bool quiet,
-                          bool adoptFileNames, bool merge) override;
+                          bool withProgress, bool adoptFileNames, bool merge) override;
     int32_t SavePatchFile(const BEngineTypes::SlotFileIO& io, const BEngineTypes::SlotSaveRequest& request) override;
 
 private:

@@ -177,9 +177,15 @@ struct BEngineTypes {
         bool compressSamples = false;
         bool keepFolderStructure = false;
     };
+    // LoadInstrument's quietOption: the load asks (replace, missing files),
+    // asks nothing, or asks and runs as a progress job, whose window's cancel
+    // button stops an older text patch's read.
+    static constexpr int32_t kLoadAsking = 0;
+    static constexpr int32_t kLoadQuiet = 1;
+    static constexpr int32_t kLoadAskingWithProgress = 2;
     struct SlotFileIO {
         int32_t (*loadPatch)(BEngine& engine, int32_t programIndex, const BPath& path, bool quiet,
-                             bool adoptFileNames, bool merge);
+                             bool withProgress, bool adoptFileNames, bool merge);
         int32_t (*savePatch)(BEngine& engine, const SlotSaveRequest& request);
     };
     // A sample path's text (UTF-8) to the file a batch save puts it in.

@@ -30,7 +30,7 @@ public:
     // Null while no dialogs are attached (tests, the command line).
     virtual BEngineDialogs* GetEngineDialogs() const = 0;
     virtual int32_t LoadPatchFile(const BEngineTypes::SlotFileIO& io, int32_t programIndex, const BPath& path,
-                                  bool quiet, bool adoptFileNames, bool merge) = 0;
+                                  bool quiet, bool withProgress, bool adoptFileNames, bool merge) = 0;
     virtual int32_t SavePatchFile(const BEngineTypes::SlotFileIO& io, const BEngineTypes::SlotSaveRequest& request) = 0;
 
 protected:

@@ -127,7 +127,9 @@ int32_t BSlotOperations::LoadInstrument(int32_t programIndex, int32_t loadFlags,
             slotInUse = IsProgramSlotUsed(programIndex);
         }
         KeepSlotSettingsScope keep(status_, slotInUse);
-        result = context_.followUps.LoadPatchFile(*io, programIndex, path, quietOption != 0, true, loadFlags != 0);
+        result = context_.followUps.LoadPatchFile(*io, programIndex, path, quietOption == BEngineTypes::kLoadQuiet,
+                                                  quietOption == BEngineTypes::kLoadAskingWithProgress, true,
+                                                  loadFlags != 0);
     }
     if (result == 0) {
         AddToRecentFiles(path);
@@ -155,7 +157,7 @@ void BSlotOperations::NewDefaultInstrument(int32_t programIndex)
         path.ToFileSystemPath(plain)) {
         std::error_code error;
         if (std::filesystem::is_regular_file(plain, error))
-            loaded = context_.followUps.LoadPatchFile(*io, programIndex, path, true, false, false) == 0 &&
+            loaded = context_.followUps.LoadPatchFile(*io, programIndex, path, true, false, false, false) == 0 &&
                      IsProgramSlotUsed(programIndex);
     }
 

@@ -442,6 +442,11 @@ public:
     void EndCell();
     void EndKit();
 
+    // At each line read: the progress shows "Loading ..." (or the current
+    // program's name) and the share of the file read, and a stop the user
+    // asked for is confirmed ("Do you really want to cancel?").
+    void UpdateProgress();
+
     // The programs this load created, in creation order; a stopped load
     // removes exactly these.
     const std::vector<int32_t>& CreatedPrograms() const { return created_; }
@@ -464,6 +469,8 @@ private:
     uint16_t groupVersion_ = 0;
     Ts2StringPool pool_;
     std::unique_ptr<Ts1ParserInput> scanner_;
+    // The percentage last shown.
+    int32_t shownPercent_ = -1;
 };
 
 // The first generation's load driver. `multi` picks the multi magics; a target

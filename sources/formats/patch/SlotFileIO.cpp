@@ -1,18 +1,34 @@
 #include "formats/patch/SlotFileIO.h"
 
+#include "engine/core/BEngine.h"
+#include "engine/core/BEngineDialogs.h"
 #include "engine/core/BEngineTypes.h"
 #include "engine/editing/BSlotOperations.h"
 #include "formats/patch/LoadPatch.h"
+#include "formats/patch/PatchLoadJobs.h"
 #include "formats/patch/PatchSaver.h"
 
 #include <memory>
 
 namespace {
 
-int32_t LoadIntoSlot(BEngine& engine, int32_t programIndex, const BPath& path, bool quiet, bool adoptFileNames,
-                     bool merge)
+int32_t LoadIntoSlot(BEngine& engine, int32_t programIndex, const BPath& path, bool quiet, bool withProgress,
+                     bool adoptFileNames, bool merge)
 {
-    return LoadPatch(&engine, programIndex, -1, path, quiet, false, adoptFileNames, false, merge, nullptr);
+    BEngineDialogs* const dialogs = withProgress ? engine.GetEngineDialogs() : nullptr;
+    if (dialogs == nullptr)
+        return LoadPatch(&engine, programIndex, -1, path, quiet, false, adoptFileNames, false, merge, nullptr);
+    // The load runs on the job's worker: the caller must hold none of the
+    // slot guards it takes.
+    PatchFileLoadJob job;
+    job.engine = &engine;
+    job.slotIndex = programIndex;
+    job.path = path;
+    job.quiet = quiet;
+    job.adoptFileNames = adoptFileNames;
+    job.merge = merge;
+    dialogs->RunWithProgress(RunPatchFileLoadJob, &job, "Progress");
+    return job.result;
 }
 
 int32_t SaveFromSlot(BEngine& engine, const BEngineTypes::SlotSaveRequest& request)

@@ -10,14 +10,17 @@
 #include "engine/patch/BGroup.h"
 #include "formats/patch/LegacyPatchReader.h"
 #include "formats/patch/Ts1ObjectReaders.h"
+#include "formats/patch/Ts2ModulatorReaders.h"
 #include "formats/patch/Ts2ObjectReaders.h"
 #include "gp/LogChannel.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -133,6 +136,76 @@ int32_t Ts1Word(const char* text, std::initializer_list<const char*> words)
     return -1;
 }
 
+// The kind readers take the version-2 keys through a copy and keep only what
+// this format stores: its lists hold the modulator's pairs too, and the
+// waveform or type comes from the kind's header.
+void ReadV1Lfo(BParLFO& lfo, const Ts2AttrList& list, const char* type)
+{
+    const int32_t waveform = Ts1Word(type, {"sine", "rectangle", "triangle", "sawtooth", "random", "multi"});
+    if (waveform >= 0)
+        lfo.waveform = waveform;
+    BParLFO read = lfo;
+    uint16_t version = lfo.revision;
+    ReadTs2Lfo(read, list, version);
+    lfo.values[BParLFO::FadeIn] = read.values[BParLFO::FadeIn];
+    lfo.fadeInSync = read.fadeInSync;
+    if (lfo.waveform == BParLFO::kMulti)
+        for (const int32_t level : {BParLFO::Sine, BParLFO::Rect, BParLFO::Tri, BParLFO::Saw, BParLFO::Rand})
+            lfo.values[level] = read.values[level];
+}
+
+void ReadV1Envelope(BParEnv& env, const Ts2AttrList& list, const char* type)
+{
+    const int32_t kind = Ts1Word(type, {"ahdsr", "zq3", "dbd"});
+    if (kind >= 0)
+        env.envelopeType = kind;
+    BParEnv read = env;
+    uint16_t version = 0;
+    ReadTs2Envelope(read, list, version);
+    // Only the keys of the envelope's own type.
+    if (env.envelopeType == BParEnv::kAHDSR) {
+        env.ahdsr = read.ahdsr;
+        float* a = env.ahdsr.values;
+        // Without note-off the hold lasted through part of the decay.
+        if (env.ahdsr.option681 != 0) {
+            const float x = 2.0f * a[BParEnv_AHDSR::Sustain] - 1.0f;
+            const float f = x >= 0.0f ? 1.0f - (1.0f - x) * (1.0f - x) * (1.0f - x) : (x + 1.0f) * (x + 1.0f) * (x + 1.0f) - 1.0f;
+            a[BParEnv_AHDSR::Hold] =
+                std::min(a[BParEnv_AHDSR::Hold] + a[BParEnv_AHDSR::Decay] * 0.5f * (f + 1.0f), 15000.0f);
+        }
+    } else if (env.envelopeType == BParEnv::kDBD) {
+        env.dbd = read.dbd;
+    } else if (env.envelopeType == BParEnv::kZQ3) {
+        env.zq3 = read.zq3;
+    }
+}
+
+void ReadV1StepModulator(BParArp& arp, const Ts2AttrList& list, const char* type, uint16_t kindVersion)
+{
+    arp.revision = kindVersion;
+    if (Ts1Word(type, {"_32step"}) == 0)
+        arp.mode = 0;
+    if (arp.mode != 0)
+        return;
+    BParArp read = arp;
+    uint16_t version = kindVersion;
+    ReadTs2StepModulator(read, list, version);
+    std::copy(std::begin(read.steps), std::end(read.steps), std::begin(arp.steps));
+    arp.stepCount = read.stepCount;
+    arp.flag = read.flag;
+}
+
+void ReadV1Glide(BParGlide& glide, const Ts2AttrList& list, const char* type)
+{
+    const int32_t mode = Ts1Word(type, {"speed", "time"});
+    if (mode >= 0)
+        glide.mode = mode;
+    BParGlide read = glide;
+    ReadTs2Glide(read, list);
+    glide.values[BParGlide::Speed] = read.values[BParGlide::Speed];
+    glide.speedSync = read.speedSync;
+}
+
 } // namespace
 
 void ReadV1IntModSlot(BGroup& group, const Ts2AttrList& list, int32_t index, const char* kind, const char* type,
@@ -154,51 +227,50 @@ void ReadV1IntModSlot(BGroup& group, const Ts2AttrList& list, int32_t index, con
     for (int32_t k = 0; k < 6; ++k)
         if (kindName == kKinds[k])
             mod->modulatorKind = k + 1;
-    for (const Ts2Attr& attr : list.attrs) {
-        const std::string_view name = attr.name;
-        if (name == "retrigger")
-            mod->retrigger = ReadTs2Flag(attr.value) ? 1 : 0;
-        else if (name == "bypass")
-            mod->bypassed = ReadTs2Flag(attr.value) ? 1 : 0;
-        else if (mod->modulatorKind == BParInternalMod::kLFO && name == "frequency")
-            Ts1ModReal(attr.value, mod->lfo.values[BParLFO::Freq]);
-        else if (mod->modulatorKind == BParInternalMod::kLFO && name == "pulseWidth")
-            Ts1ModReal(attr.value, mod->lfo.values[BParLFO::PW]);
-        else if (mod->modulatorKind == BParInternalMod::kLFO && name == "delay")
-            Ts1ModReal(attr.value, mod->lfo.values[BParLFO::FadeIn]);
-    }
+    // The modulator's own pairs; the rate they keep is the LFO's and the step modulator's.
+    float frequency = 0.0f;
+    float pulseWidth = 0.0f;
+    BNoteValueFreq rate(kModRateMinimum, kModRateMaximum);
+    rate.Reset();
+    rate.unit = 1.0f;
+    rate.synced = false;
+    Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
+        Ts2ModNoteValue(s, "noteValue_frequency", rate);
+        s.Real("frequency", frequency);
+        s.Real("pulseWidth", pulseWidth);
+        s.Flag("retrigger", mod->retrigger);
+        s.Flag("bypass", mod->bypassed);
+    });
     bool sawtooth = false;
-    if (mod->modulatorKind == BParInternalMod::kLFO) {
-        const int32_t waveform = Ts1Word(type, {"sine", "rectangle", "triangle", "sawtooth", "random", "multi"});
-        if (waveform >= 0)
-            mod->lfo.waveform = waveform;
+    switch (mod->modulatorKind) {
+    case BParInternalMod::kLFO:
+        ReadV1Lfo(mod->lfo, list, type);
+        mod->lfo.values[BParLFO::Freq] = frequency;
+        mod->lfo.values[BParLFO::PW] = pulseWidth;
+        mod->lfo.freqSync.synced = rate.synced;
+        mod->lfo.freqSync.unit = rate.unit;
         sawtooth = mod->lfo.waveform == BParLFO::kSawtooth;
-    } else if (mod->modulatorKind == BParInternalMod::kEnvelope) {
-        const int32_t envelope = Ts1Word(type, {"ahdsr", "zq3", "dbd"});
-        if (envelope >= 0)
-            mod->env.envelopeType = envelope;
-        if (mod->env.envelopeType == BParEnv::kAHDSR) {
-            float* env = mod->env.ahdsr.values;
-            for (const Ts2Attr& attr : list.attrs) {
-                const std::string_view name = attr.name;
-                if (name == "attack")
-                    Ts1ModReal(attr.value, env[BParEnv_AHDSR::Attack]);
-                else if (name == "hold")
-                    Ts1ModReal(attr.value, env[BParEnv_AHDSR::Hold]);
-                else if (name == "decay")
-                    Ts1ModReal(attr.value, env[BParEnv_AHDSR::Decay]);
-                else if (name == "sustain")
-                    Ts1ModReal(attr.value, env[BParEnv_AHDSR::Sustain]);
-                else if (name == "release")
-                    Ts1ModReal(attr.value, env[BParEnv_AHDSR::Release]);
-            }
-        }
-    } else if (mod->modulatorKind == BParInternalMod::kNone) {
-        LogTs1Modulator("unknown modulator kind", kind);
+        break;
+    case BParInternalMod::kEnvelope: ReadV1Envelope(mod->env, list, type); break;
+    case BParInternalMod::kStepModulator:
+        ReadV1StepModulator(mod->arp, list, type, kindVersion);
+        mod->arp.rate = frequency;
+        mod->arp.rateSync.synced = rate.synced;
+        mod->arp.rateSync.unit = rate.unit;
+        break;
+    case BParInternalMod::kEnvelopeFollower:
+        // Every file of this format kept the speed on the older curve.
+        ReadTs2EnvFollower(mod->envFollower, list, true);
+        break;
+    case BParInternalMod::kGlide: ReadV1Glide(mod->glide, list, type); break;
+    case BParInternalMod::kNone: LogTs1Modulator("unknown modulator kind", kind); break;
+    default: break;
     }
     FoldTs1Intensities(*mod, sawtooth);
-    // Sine LFOs of before 0x0070 started at the middle of their cycle.
+    // LFOs of before 0x0070 normalised their mix, and their sines started at
+    // the middle of the cycle.
     if (mod->modulatorKind == BParInternalMod::kLFO && kindVersion < 0x0070) {
+        mod->lfo.option673 = true;
         if (mod->lfo.waveform == BParLFO::kSine)
             mod->lfo.values[BParLFO::Phase] = 0.5f;
         else if (mod->lfo.waveform == BParLFO::kTriangle)
@@ -207,6 +279,11 @@ void ReadV1IntModSlot(BGroup& group, const Ts2AttrList& list, int32_t index, con
             for (int32_t i = 0; i < mod->assignmentCount; ++i)
                 mod->assignments[i].flags ^= BModAssignment::kFlagInverted;
     }
+    // Old step modulators on the volume alone ran upside down.
+    if (mod->modulatorKind == BParInternalMod::kStepModulator && kindVersion <= 0x005F && mod->assignmentCount == 1 &&
+        mod->assignments[0].targetKind == 2)
+        for (float& step : mod->arp.steps)
+            step = -step;
 }
 
 void ReadV1ExtModSlot(BGroup& group, const Ts2AttrList& list, int32_t index, uint16_t /*version*/)
@@ -220,9 +297,12 @@ void ReadV1ExtModSlot(BGroup& group, const Ts2AttrList& list, int32_t index, uin
         return;
     mod->sourceClass = BParExternalMod::kSource;
     ReadTs1ModTargets(*mod, list);
+    float delay = 0.0f;
     for (const Ts2Attr& attr : list.attrs) {
         const std::string_view name = attr.name;
-        if (name == "source") {
+        if (name == "delay") {
+            Ts1ModReal(attr.value, delay);
+        } else if (name == "source") {
             static constexpr struct {
                 const char* word;
                 int32_t kind;
@@ -241,5 +321,10 @@ void ReadV1ExtModSlot(BGroup& group, const Ts2AttrList& list, int32_t index, uin
         mod->sourceKind = kOthers[mod->controllerNumber - 129];
         mod->controllerNumber = 0;
     }
+    mod->storedValue = -1;
     FoldTs1Intensities(*mod, false);
+    // The delay of this format is the targets' smoothing, in whole milliseconds.
+    const auto smoothing = static_cast<uint16_t>(std::clamp(std::trunc(delay), 0.0f, 65535.0f));
+    for (int32_t i = 0; i < mod->assignmentCount; ++i)
+        mod->assignments[i].option699 = smoothing;
 }

@@ -14,7 +14,9 @@
 #include "formats/patch/Ts1PatchScanner.h"
 #include "gp/LogChannel.h"
 
+#include <algorithm>
 #include <atomic>
+#include <string>
 #include <cstdio>
 
 int ParseTs1Patch(BPatchParser& parser);
@@ -43,10 +45,7 @@ protected:
     void OnNewLine() override
     {
         ++parser_.lineNumber;
-        // The user may stop a long load; the rest of the text is still read, building nothing.
-        if (parser_.progress != nullptr && !parser_.skip && parser_.progress->IsCancelRequested() &&
-            BPatchParser::AskCancel())
-            parser_.skip = true;
+        parser_.UpdateProgress();
     }
 
 private:
@@ -113,6 +112,28 @@ void BPatchParser::RemoveCreatedPrograms()
             rack->RemoveProgram(index);
     created_.clear();
     currentProgram = currentGroup = currentZone = -1;
+}
+
+void BPatchParser::UpdateProgress()
+{
+    if (progress == nullptr || skip)
+        return;
+    // The share of the stored bytes read: the line count is known only at the end.
+    if (BFileBase* input = GetInput()) {
+        // Both inputs tell the position of the stored bytes.
+        const uint64_t size = input->GetSize();
+        const uint64_t read = input->Tell();
+        const int32_t percent = size > 0 ? int32_t(std::min<uint64_t>(read, size) * 100 / size) : 0;
+        if (percent != shownPercent_) {
+            shownPercent_ = percent;
+            const BProgram* program = CurrentProgram();
+            progress->SetProgress(float(percent) / 100.0f, program != nullptr ? program->name : "Loading ...",
+                                  -1.0f, std::string());
+        }
+    }
+    // The user may stop a long load; the rest of the text is still read, building nothing.
+    if (progress->IsCancelRequested() && AskCancel())
+        skip = true;
 }
 
 // --- Structure
@@ -342,6 +363,11 @@ int32_t LoadTextPatch(BPatchParser& parser, const BPath& path, bool multi, int32
     const int32_t opened = parser.OpenTextPatch(path, multi, allowPlain);
     if (opened != 0)
         return opened;
+    // The window's loading rows, each with its cancel button.
+    constexpr int32_t kActivityLoading = 2;
+    constexpr int32_t kActivityLoadingMulti = 6;
+    if (parser.progress != nullptr)
+        parser.progress->SetActivity(multi ? kActivityLoadingMulti : kActivityLoading, nullptr);
     const int32_t result = parser.Parse();
     parser.CloseInput();
     if (result != 0) {

@@ -2,6 +2,7 @@
 
 #include "engine/parblocks/BParFX.h"
 #include "formats/patch/LegacyValueConversions.h"
+#include "formats/patch/Ts2ModulatorReaders.h"
 #include "formats/patch/Ts2ObjectReaders.h"
 #include "gp/LogChannel.h"
 
@@ -20,16 +21,6 @@ void LogTs2EffectDrop(const char* what, const char* name, double value)
     OV::GP::debugPrint("+legacypatch", line);
 }
 
-// A single number standing for a note value: its length, synced above 1e-9.
-bool Ts2EffectNoteValue(Ts2PairScan& s, const char* name, BNoteValue& value)
-{
-    float v = 0.0f;
-    if (!s.Real(name, v))
-        return false;
-    value.unit = v;
-    value.synced = v > 1e-9f;
-    return true;
-}
 
 // The older level curve on a value the file held; a value without a finite
 // logarithm keeps the block's default.
@@ -138,7 +129,7 @@ int32_t ReadTs2Modulation(Block& b, const Ts2FlatKey* keys, size_t count, BNoteV
     const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         for (size_t i = 0; i < count; ++i)
             s.Real(keys[i].name, b.values[keys[i].index]);
-        Ts2EffectNoteValue(s, "noteValue_speed", speed);
+        Ts2ModNoteValue(s, "noteValue_speed", speed);
         s.Version(version);
     });
     return consumed;
@@ -396,7 +387,7 @@ int32_t ReadTs2Delay(BParFXDelay& b, const Ts2AttrList& list)
     const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         for (const Ts2FlatKey& k : kKeys)
             s.Real(k.name, b.values[k.index]);
-        Ts2EffectNoteValue(s, "noteValue_time", b.timeSync);
+        Ts2ModNoteValue(s, "noteValue_time", b.timeSync);
         s.Version(version);
     });
     return consumed;

@@ -28,17 +28,6 @@ void LogTs2ModulatorDrop(const char* what, const char* name, const char* value)
     OV::GP::debugPrint("+legacypatch", line);
 }
 
-// A single number standing for a note value: its length, synced above 1e-9.
-bool Ts2ModNoteValue(Ts2PairScan& s, const char* name, BNoteValue& value)
-{
-    float v = 0.0f;
-    if (!s.Real(name, v))
-        return false;
-    value.unit = v;
-    value.synced = v > 1e-9f;
-    return true;
-}
-
 // "<letter><number>" as sscanf reads it; the number clamped to 0..last.
 bool Ts2IndexedName(const char* name, char letter, int32_t last, int32_t& index)
 {
@@ -95,6 +84,16 @@ void Ts2ConvertOldTargets(BParModBase& block, bool bipolar)
 }
 
 } // namespace
+
+bool Ts2ModNoteValue(Ts2PairScan& s, const char* name, BNoteValue& value)
+{
+    float v = 0.0f;
+    if (!s.Real(name, v))
+        return false;
+    value.unit = v;
+    value.synced = v > 1e-9f;
+    return true;
+}
 
 // --- Targets, tables and curves
 
@@ -344,7 +343,7 @@ int32_t ReadTs2StepModulator(BParArp& arp, const Ts2AttrList& list, uint16_t& ve
     return consumed;
 }
 
-int32_t ReadTs2EnvFollower(BParEnvF& f, const Ts2AttrList& list)
+int32_t ReadTs2EnvFollower(BParEnvF& f, const Ts2AttrList& list, bool olderCurve)
 {
     uint16_t version = f.revision;
     float speed = 0.0f;
@@ -359,7 +358,7 @@ int32_t ReadTs2EnvFollower(BParEnvF& f, const Ts2AttrList& list)
             speedRead = true;
     });
     if (speedRead) {
-        if (version < 0x0060 && speed > 0.0f)
+        if ((olderCurve || version < 0x0060) && speed > 0.0f)
             LegacyDecibels(speed);
         f.values[BParEnvF::Adapt] = speed;
     }

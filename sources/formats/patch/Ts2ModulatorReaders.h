@@ -18,10 +18,15 @@ class BParGlide;
 class BParInternalMod;
 class BParLFO;
 class BParModBase;
+class BNoteValue;
+class Ts2PairScan;
 
 // Target entry flag bits of the older files beside the engine's own.
 inline constexpr uint8_t kTs2TargetUpwardFlag = 0x04;
 inline constexpr uint8_t kTs2TargetAdditiveFlag = 0x08;
+
+// A single number standing for a note value: its length, synced above 1e-9.
+bool Ts2ModNoteValue(Ts2PairScan& s, const char* name, BNoteValue& value);
 
 // Each answers the number of pairs it took.
 int32_t ReadTs2ModTargets(BParModBase& block, const Ts2Targets& targets);
@@ -32,7 +37,8 @@ int32_t ReadTs2Lfo(BParLFO& lfo, const Ts2AttrList& list, uint16_t& version);
 // `version` comes back as read, 0x90 (current) without one.
 int32_t ReadTs2Envelope(BParEnv& env, const Ts2AttrList& list, uint16_t& version);
 int32_t ReadTs2StepModulator(BParArp& arp, const Ts2AttrList& list, uint16_t& version);
-int32_t ReadTs2EnvFollower(BParEnvF& follower, const Ts2AttrList& list);
+// `olderCurve`: the adaption speed is on the older level curve whatever the version.
+int32_t ReadTs2EnvFollower(BParEnvF& follower, const Ts2AttrList& list, bool olderCurve = false);
 int32_t ReadTs2Glide(BParGlide& glide, const Ts2AttrList& list);
 
 // A freshly reset slot; `targets` and `kind` may be null.

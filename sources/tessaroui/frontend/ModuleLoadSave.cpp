@@ -21,6 +21,7 @@
 #include "vux/core/src/frames/WindowingFrame.h"
 #include "vux/resource/ResourceManager.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -165,14 +166,19 @@ bool Module::LoadFilesIntoSlot(const std::vector<BPath>& files, int32_t slot)
     }
     // The slot is not emptied first: the engine replaces what it holds only
     // once the new file has been read, so a damaged file leaves it sounding.
-    const auto suspend = engine->LockSlotForEdit(slot);
+    // A file's load guards the slot itself, on the progress job's worker, so
+    // the slot is held here only for samples and for what follows the load.
+    std::unique_ptr<BEngineOperations::SlotEditLock> suspend;
     const bool fromSamples = IsSampleFile(files.front(), false);
+    if (fromSamples) suspend = engine->LockSlotForEdit(slot);
     const int32_t result = fromSamples ? engine->CreateInstrumentFromSamples(address, files)
-                                       : engine->LoadInstrument(address, 0, files.front(), 0);
+                                       : engine->LoadInstrument(address, 0, files.front(),
+                                                                BEngineTypes::kLoadAskingWithProgress);
     if (result != 0) {
         report.SetMessage(LoadFailureText(result, files.front()));
         return false;
     }
+    if (!suspend) suspend = engine->LockSlotForEdit(slot);
     BProgramContainer* container = rack.GetSlot(slot);
     // An instrument that took a bank's place leaves nothing of the bank behind.
     if (heldBank && container->slotKind == BProgramContainer::kKindBank &&
@@ -224,7 +230,7 @@ bool Module::LoadMultiFile(const BPath& path)
         if (answer == OV::GP::kButtonCancel) return false;
         merge = answer == OV::GP::kButtonNo;
     }
-    const int32_t result = engine->LoadInstrument(-1, merge ? 1 : 0, path, 0);
+    const int32_t result = engine->LoadInstrument(-1, merge ? 1 : 0, path, BEngineTypes::kLoadAskingWithProgress);
     // A negative result is a failure too, never a success.
     const bool loaded = result == 0 || result == 1;
     if (!loaded && result <= 6) TellLoadSave(FormatFailureText(path), OV::GP::kIconError);

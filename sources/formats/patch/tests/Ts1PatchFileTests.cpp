@@ -2,6 +2,7 @@
 // with real WAV files beside them, loaded through the load entry point and played.
 
 #include "engine/core/BEngineDialogs.h"
+#include "engine/core/BEngineTypes.h"
 #include "engine/core/tests/RecordingProgressFrontend.h"
 #include "engine/parblocks/BParEnv.h"
 #include "engine/parblocks/BParExternalMod.h"
@@ -25,12 +26,15 @@
 #include "formats/patch/LegacyPatchReader.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchLoadJobs.h"
+#include "formats/patch/SlotFileIO.h"
 #include "formats/patch/tests/HostedPatchTest.h"
+#include "formats/patch/tests/Ts1PatchTestSupport.h"
 #include "formats/patch/tests/Ts2PatchTestSupport.h"
 #include "gp/MessageBox.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -41,79 +45,7 @@ namespace {
 constexpr uint32_t kV1Rate = 44100;
 constexpr int kV1Frames = 8000;
 
-std::string V1(const std::string& name, const std::string& value)
-{
-    return "<V name=\"" + name + "\" value=\"" + value + "\"/>";
-}
-
 int16_t V1Tone(int i, double hz) { return int16_t(12000.0 * std::sin(2.0 * M_PI * hz * i / kV1Rate)); }
-
-// The 36-byte header of an instrument (or with `multi`, a multi) and the zlib body.
-std::string V1FileBytes(const std::string& text, bool multi = false, uint16_t version = 0x80)
-{
-    std::string h(36, '\0');
-    const uint32_t magic = multi ? kKitMultiMagicOld : kKitPatchMagicOld;
-    for (int i = 0; i < 4; ++i)
-        h[size_t(i)] = char(magic >> (8 * i));
-    h[8] = char(version);
-    h[9] = char(version >> 8);
-    return h + Ts2Deflate(text);
-}
-
-struct V1Zone {
-    std::string parameters = V1("lowKey", "0") + V1("highKey", "127") + V1("rootKey", "60");
-    std::string loops;
-    std::string sample = V1("file", "tone.wav");
-    std::string version = "1.0";
-    std::string groupIndex = "0";
-};
-
-struct V1Group {
-    std::string version = "1.0";
-    std::string sendLevels = "<SendLevels version=\"1.0\"/>";
-    std::string inserts = "<FXCompressor version=\"1.0\"/>\n<FXLoFi version=\"1.0\"/>\n"
-                          "<FXShaper version=\"1.0\"/>\n<FXStereo version=\"1.0\"/>\n<FXDistortion version=\"1.0\"/>";
-    std::string parameters = V1("volume", "0.5");
-    std::string start;
-    std::string grain = "<Grain version=\"1.0\"/>";
-    std::string filter = "<Filter version=\"1.0\"/>";
-    std::string modulators = "<IntModulators/>\n<ExtModulators/>";
-};
-
-std::string V1GroupXml(const V1Group& g)
-{
-    return "<OvSS_Group index=\"0\" name=\"g\" version=\"" + g.version + "\">\n<Parameters>" + g.parameters +
-           "</Parameters>\n<PlayPosOffset version=\"1.0\"/>\n<LoopOffset version=\"1.0\"></LoopOffset>\n"
-           + g.sendLevels + "\n" + g.start + g.grain + "\n" + g.filter + "\n" + g.inserts +
-           "\n" + g.modulators + "\n</OvSS_Group>\n";
-}
-
-std::string V1ZoneXml(const V1Zone& z)
-{
-    return "<OvSS_Zone index=\"0\" groupIdx=\"" + z.groupIndex + "\" version=\"" + z.version + "\">\n<Parameters>" +
-           z.parameters + "</Parameters>\n" + (z.loops.empty() ? "<Loops/>" : "<Loops>" + z.loops + "</Loops>") +
-           "\n<Sample>" + z.sample + "</Sample>\n</OvSS_Zone>\n";
-}
-
-std::string V1ProgramXml(const std::string& version, const std::string& parameters, const std::vector<V1Zone>& zones,
-                         const std::vector<V1Group>& groups = {V1Group{}}, const std::string& voiceGroups = "",
-                         const std::string& automation = "")
-{
-    std::string g;
-    for (const V1Group& group : groups)
-        g += V1GroupXml(group);
-    std::string z;
-    for (const V1Zone& zone : zones)
-        z += V1ZoneXml(zone);
-    return "<?xml version=\"1.0\"?>\n<OvSS_Program index=\"0\" name=\"Old\" version=\"" + version +
-           "\">\n<Parameters>" + parameters + "</Parameters>\n" +
-           (automation.empty() ? "" : "<Automation>" + automation + "</Automation>\n") + "<Polyphony>" +
-           (voiceGroups.empty() ? "<VoiceGroup index=\"0\" version=\"1.0\">" + V1("maxNumVoices", "32") + "</VoiceGroup>"
-                                : voiceGroups) +
-           "</Polyphony>\n<FXDelay version=\"1.0\"/>\n<FXChorus version=\"1.0\"/>\n<FXFlanger version=\"1.0\"/>\n"
-           "<FXPhaser version=\"1.0\"/>\n<FXReverb version=\"1.0\"/>\n<Groups>\n" + g + "</Groups>\n<Zones>\n" + z +
-           "</Zones>\n</OvSS_Program>\n";
-}
 
 // A cell of a kit: its attributes and its layers (file, low and high velocity, layer volume).
 struct KitLayer {
@@ -160,6 +92,31 @@ protected:
     {
         folder_.write("drums.kit", text);
         return LoadPatch(engine_.get(), slot, -1, PathOf("drums.kit"), true, false, false, false, false, nullptr);
+    }
+    // The spread of the level in 10 ms windows of a held, looped note of
+    // the group's modulators, in dB.
+    double LevelSpread(const std::string& modulators)
+    {
+        V1Zone z;
+        z.loops = "<Loop index=\"0\" version=\"1.0\">" + V1("loopStart", "0") + V1("loopLength", "8000") +
+                  V1("mode", "until_release") + "</Loop>";
+        V1Group g;
+        g.modulators = modulators;
+        folder_.write("lfo.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {z}, {g})));
+        OpenWithPatch("lfo.qzi", float(kV1Rate));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+        const std::vector<float> out = RenderLeft(441, 44100);
+        host_.reset();
+        double low = 1e9;
+        double high = 0.0;
+        for (size_t w = 4410; w + 441 <= out.size(); w += 441) {
+            double e = 0.0;
+            for (size_t i = w; i < w + 441; ++i)
+                e += double(out[i]) * out[i];
+            low = std::min(low, e);
+            high = std::max(high, e);
+        }
+        return 10.0 * std::log10(high / std::max(low, 1e-30));
     }
     BProgram* Program(int32_t index = 0) { return engine_->GetProgram(index); }
     BZone* Zone(int32_t index = 0) { return Program() != nullptr ? Program()->GetZone(index) : nullptr; }
@@ -717,38 +674,104 @@ TEST_F(Ts1PatchFiles, ModulatorsTheirTargetsAndSources)
     EXPECT_FLOAT_EQ(velocity->assignments[0].intensity, 0.5f);
 }
 
+// The kind readers: only the keys of an envelope's own type, the hold of an
+// envelope without note-off, the follower's speed on the older curve, old
+// step modulators on the volume upside down, a glide's type from its header,
+// the normalised mix of old LFOs and the external delay as smoothing.
+TEST_F(Ts1PatchFiles, ModulatorKindsTakeTheirOwnKeys)
+{
+    std::string steps;
+    for (int i = 0; i < 4; ++i)
+        steps += V1("step_" + std::to_string(i), std::to_string(0.25 * (i + 1)));
+    V1Group g;
+    g.modulators =
+        "<IntModulators>" +
+        IntMod(0, V1("target", "pitch"), "Envelope", "ahdsr", "1.0",
+               V1("sustain", "0.5") + V1("decay", "100") + V1("hold", "10") + V1("noteOffLessMode", "yes")) +
+        IntMod(1, V1("target", "pitch"), "Envelope", "ahdsr", "1.0",
+               V1("sustain", "1") + V1("decay", "30000") + V1("noteOffLessMode", "yes")) +
+        IntMod(2, V1("target", "pitch"), "Envelope", "dbd", "1.0",
+               V1("attack", "77") + V1("decay1", "40") + V1("time0", "5")) +
+        IntMod(3, V1("target", "pitch"), "EnvFollow", "", "1.0", V1("adaptionSpeed", "2") + V1("gain", "0.7")) +
+        IntMod(4, V1("target", "volume") + V1("frequency", "2"), "Arpegg", "_32step", "0.5F",
+               V1("numSteps", "4") + steps + V1("snapTo12", "yes")) +
+        IntMod(5, V1("target", "volume") + V1("target_1", "pitch"), "Arpegg", "_32step", "0.5F", steps) +
+        IntMod(6, V1("target", "pitch"), "Glide", "time", "1.0", V1("coef", "250")) +
+        IntMod(7, V1("target", "pitch") + V1("frequency", "2"), "LFO", "multi", "0.5F",
+               V1("levelTriangle", "0.3") + V1("startPhase", "0.9") + V1("normalizeMultiLFO", "no")) +
+        "</IntModulators>\n<ExtModulators><OvSS_ExtMod index=\"0\" version=\"1.0\">" + V1("source", "velocity") +
+        V1("target", "pan") + V1("target_1", "pitch") + V1("delay", "5.9") + "</OvSS_ExtMod></ExtModulators>";
+    ASSERT_EQ(LoadV1("k.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {g})), kLoadOk);
+    const auto& internal = Group()->internalModulators;
+    for (int i = 0; i < 8; ++i)
+        ASSERT_NE(internal.Get(i), nullptr) << i;
+
+    EXPECT_FLOAT_EQ(internal.Get(0)->env.ahdsr.values[BParEnv_AHDSR::Hold], 60.0f);
+    EXPECT_FLOAT_EQ(internal.Get(1)->env.ahdsr.values[BParEnv_AHDSR::Hold], 15000.0f);
+
+    const BParEnv& dbd = internal.Get(2)->env;
+    EXPECT_EQ(dbd.envelopeType, BParEnv::kDBD);
+    EXPECT_FLOAT_EQ(dbd.dbd.values[BParEnv_DBD::Decay1], 40.0f);
+    EXPECT_NE(dbd.ahdsr.values[BParEnv_AHDSR::Attack], 77.0f);
+    EXPECT_NE(dbd.zq3.times[0], 5.0f);
+
+    const BParInternalMod* follower = internal.Get(3);
+    EXPECT_EQ(follower->modulatorKind, BParInternalMod::kEnvelopeFollower);
+    EXPECT_NEAR(follower->envFollower.values[BParEnvF::Adapt], 6.0f, 1e-5);
+    EXPECT_FLOAT_EQ(follower->envFollower.values[BParEnvF::Gain], 0.7f);
+
+    const BParInternalMod* onVolume = internal.Get(4);
+    EXPECT_EQ(onVolume->modulatorKind, BParInternalMod::kStepModulator);
+    EXPECT_EQ(onVolume->arp.stepCount, 4);
+    EXPECT_FLOAT_EQ(onVolume->arp.steps[1], -0.5f);
+    EXPECT_FLOAT_EQ(onVolume->arp.rate, 2.0f);
+    EXPECT_FALSE(onVolume->arp.option684);
+    EXPECT_FLOAT_EQ(internal.Get(5)->arp.steps[1], 0.5f); // two targets: as stored
+
+    const BParInternalMod* glide = internal.Get(6);
+    EXPECT_EQ(glide->glide.mode, BParGlide::kTime);
+    EXPECT_FLOAT_EQ(glide->glide.values[BParGlide::Speed], 250.0f);
+
+    const BParLFO& multi = internal.Get(7)->lfo;
+    EXPECT_EQ(multi.waveform, BParLFO::kMulti);
+    EXPECT_FLOAT_EQ(multi.values[BParLFO::Tri], 0.3f);
+    EXPECT_FLOAT_EQ(multi.values[BParLFO::Freq], 2.0f);
+    EXPECT_NE(multi.values[BParLFO::Phase], 0.9f);
+    EXPECT_TRUE(multi.option673); // an old LFO's mix is normalised
+
+    const BParExternalMod* velocity = Group()->externalModulators.Get(0);
+    ASSERT_NE(velocity, nullptr);
+    ASSERT_EQ(velocity->assignmentCount, 2);
+    EXPECT_EQ(velocity->assignments[0].option699, 5);
+    EXPECT_EQ(velocity->assignments[1].option699, 5);
+    EXPECT_EQ(velocity->storedValue, -1);
+}
+
 TEST_F(Ts1PatchFiles, AnLfoOnTheVolumeIsHeard)
 {
-    // The level in 10 ms windows of a held note: its spread with and without the LFO.
-    auto spread = [this](const std::string& modulators) {
-        V1Zone z;
-        z.loops = "<Loop index=\"0\" version=\"1.0\">" + V1("loopStart", "0") + V1("loopLength", "8000") +
-                  V1("mode", "until_release") + "</Loop>";
-        V1Group g;
-        g.modulators = modulators;
-        folder_.write("lfo.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {z}, {g})));
-        OpenWithPatch("lfo.qzi", float(kV1Rate));
-        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
-        const std::vector<float> out = RenderLeft(441, 44100);
-        host_.reset();
-        double low = 1e9;
-        double high = 0.0;
-        for (size_t w = 4410; w + 441 <= out.size(); w += 441) {
-            double e = 0.0;
-            for (size_t i = w; i < w + 441; ++i)
-                e += double(out[i]) * out[i];
-            low = std::min(low, e);
-            high = std::max(high, e);
-        }
-        return 10.0 * std::log10(high / std::max(low, 1e-30));
-    };
-    const double plain = spread("<IntModulators/>\n<ExtModulators/>");
-    const double moved = spread("<IntModulators>" +
+    const double plain = LevelSpread("<IntModulators/>\n<ExtModulators/>");
+    const double moved = LevelSpread("<IntModulators>" +
                                 IntMod(0, V1("target", "volume") + V1("intensity", "1") + V1("frequency", "4"), "LFO",
                                        "sine", "1.0", V1("delay", "0")) +
                                 "</IntModulators>\n<ExtModulators/>");
     EXPECT_LT(plain, 1.0);
     EXPECT_GT(moved, 6.0) << plain;
+}
+
+// A step modulator on the volume steps the level of a held note; one of
+// before 0x0060 on the volume alone stored its steps upside down, and sounds
+// as today's with them the right way up.
+TEST_F(Ts1PatchFiles, AStepModulatorOnTheVolumeIsHeard)
+{
+    const auto stepped = [this](const char* kindVersion, const char* first) {
+        return LevelSpread("<IntModulators>" +
+                           IntMod(0, V1("target", "volume") + V1("intensity", "1") + V1("frequency", "4"), "Arpegg",
+                                  "_32step", kindVersion, V1("numSteps", "2") + V1("step_0", first) + V1("step_1", "0")) +
+                           "</IntModulators>\n<ExtModulators/>");
+    };
+    const double today = stepped("1.0", "1");
+    EXPECT_GT(today, 6.0);
+    EXPECT_NEAR(stepped("0.5F", "-1"), today, 0.1);
 }
 
 // --- Automation
@@ -1196,13 +1219,53 @@ TEST_F(Ts1PatchFiles, TheProgressWindowsCancelStopsALoadAfterTheQuestion)
     EXPECT_EQ(Program()->GetZoneCount(), 1);
 
     // A no answer reads the rest; the question is not asked without a press.
+    // The window shows one loading row with its cancel button, and the share read.
     answer = OV::GP::kButtonNo;
+    window.TakeCalls();
     window.AnswerCancel({true});
     dialogs.RunWithProgress(RunPatchFileLoadJob, &job, "Progress");
     EXPECT_EQ(job.result, kLoadOk);
     EXPECT_EQ(questions.size(), 2u);
     ASSERT_NE(Program(), nullptr);
     EXPECT_EQ(Program()->GetZoneCount(), 2);
+    const std::vector<std::string> calls = window.TakeCalls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "SetRowCount 1 1"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "SetTitle Loading..."), calls.end());
+    EXPECT_NE(std::find_if(calls.begin(), calls.end(),
+                           [](const std::string& call) { return call.rfind("SetProgress 0:1:", 0) == 0; }),
+              calls.end());
+    OV::GP::setMessageBoxHandler(previous);
+}
+
+// The engine's load with the progress option (File > Load's) runs as the
+// job: the window's cancel button reaches the read, which asks first.
+TEST_F(Ts1PatchFiles, TheEnginesLoadWithProgressRunsAsTheJobTheWindowStops)
+{
+    InstallSlotFileIO();
+    folder_.write("old.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}, V1Zone{}})));
+    int32_t asked = 0;
+    const OV::GP::MessageBoxHandler previous = OV::GP::messageBoxHandler();
+    OV::GP::setMessageBoxHandler([&](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+        asked += text == "Do you really want to cancel?";
+        return OV::GP::kButtonYes;
+    });
+    BEngineDialogs dialogs;
+    engine_test::RecordingProgressFrontend window;
+    dialogs.SetProgressFrontend(&window);
+    engine_->SetEngineDialogs(&dialogs);
+
+    window.AnswerCancel({true});
+    EXPECT_EQ(engine_->LoadInstrument(0, 0, PathOf("old.qzi"), BEngineTypes::kLoadAskingWithProgress), kLoadCancelled);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Program(), nullptr);
+    // Without the option the same load shows nothing and is not stopped.
+    window.TakeCalls();
+    window.AnswerCancel({true});
+    EXPECT_EQ(engine_->LoadInstrument(0, 0, PathOf("old.qzi"), BEngineTypes::kLoadQuiet), kLoadOk);
+    EXPECT_TRUE(window.TakeCalls().empty());
+    ASSERT_NE(Program(), nullptr);
+    EXPECT_EQ(Program()->GetZoneCount(), 2);
+    engine_->SetEngineDialogs(nullptr);
     OV::GP::setMessageBoxHandler(previous);
 }
 
