@@ -89,6 +89,8 @@ constexpr ControlParameterRow kControlParameterRows[] = {
     {27, 40, 538, 0},
     {27, 44, 6, 0},
     {27, 48, 541, 0},
+    // Distortion: drive, damping and the tube or transistor mode.
+    {21, 2, 70, 0}, {21, 3, 71, 0}, {21, 19, 561, 0},
     // The effect panels' frame: Bypass, and the Output knob of the insert effects;
     // the panels of effects that may be send effects bypass through 636.
     {24, 11, 559, 0}, {24, 12, 21, 0}, {181, 11, 559, 0}, {181, 12, 21, 0}, {79, 11, 559, 0}, {79, 12, 21, 0},
