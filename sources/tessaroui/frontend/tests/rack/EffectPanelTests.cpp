@@ -145,23 +145,12 @@ TEST_F(EffectPanelTest, APresetSavedFromThePanelsMenuComesBackWhenChosen)
     EXPECT_EQ(panel->GetPresetType(), Preset::kInsertFX);
     EXPECT_EQ(user.GetElementName(user.GetElementCount() - 1), "Distortion");
 
-    // A factory tree: a folder with a preset, and an empty one that is not listed.
-    const std::filesystem::path factoryPath = factory.ToFileSystemPath();
-    std::filesystem::create_directories(factoryPath / "Warm");
-    std::filesystem::create_directories(factoryPath / "Empty");
-    ASSERT_EQ(engine->SavePreset(BPath::FromFileSystemPath(factoryPath / "Warm" / "Soft.qzp"), 0, 0, 0, 0,
-                                 Preset::kInsertFX, 0, false, false, nullptr),
-              0);
-
     EasyPopupMenuControl& menu = OpenMenu(*panel, EffectBaseModule::kPresetMenuId);
     ASSERT_TRUE(menu.isAttached());
     ASSERT_EQ(menu.entryCount({}), 3);
     EXPECT_EQ(Label(menu, {0}), "Factory");
     EXPECT_EQ(Label(menu, {1}), "User");
     EXPECT_EQ(Label(menu, {2}), "Save Preset...  ");
-    ASSERT_EQ(menu.entryCount({0}), 1) << "the empty folder is left out";
-    EXPECT_EQ(Label(menu, {0, 0}), "Warm  ");
-    EXPECT_EQ(Label(menu, {0, 0, 0}), "Soft  ");
     EXPECT_EQ(menu.entryCount({1}), 0) << "nothing saved yet";
     CloseMenu(*panel, EffectBaseModule::kPresetMenuId);
 
@@ -214,6 +203,41 @@ TEST_F(EffectPanelTest, APresetSavedFromThePanelsMenuComesBackWhenChosen)
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(user.ToFileSystemPath())) files += entry.is_regular_file();
     EXPECT_EQ(files, 1u);
+}
+
+// A preset tree as a menu: folders holding presets first, as sub-menus,
+// then the preset files; empty folders and other files are left out.
+TEST_F(EffectPanelTest, APresetTreeListsItsFoldersFirstAndOnlyPresets)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    EffectControlsModule* panel = PutDistortion();
+    ASSERT_NE(panel, nullptr);
+    const std::filesystem::path tree = folder.path() / "tree";
+    std::filesystem::create_directories(tree / "Warm" / "Deeper");
+    std::filesystem::create_directories(tree / "Empty");
+    for (const auto& file : {tree / "Warm" / "Soft.qzp", tree / "Warm" / "Deeper" / "Low.QZP", tree / "Hot.qzp"})
+        ASSERT_EQ(engine->SavePreset(BPath::FromFileSystemPath(file), 0, 0, 0, 0, Preset::kInsertFX, 0, false, false,
+                                     nullptr),
+                  0);
+    std::ofstream(tree / "notes.txt") << "not a preset";
+    const size_t listed = panel->GetPresetList().size();
+    VUX::PopupMenu popup;
+    FillPresetFolderMenu(*panel, BPath::FromFileSystemPath(tree, true), popup);
+    ASSERT_EQ(popup.itemCount(), 2);
+    EXPECT_EQ(popup.getItem(0)->label, "Warm  ");
+    EXPECT_EQ(popup.getItem(1)->label, "Hot  ");
+    VUX::PopupMenu* warm = popup.getSubMenu(0);
+    ASSERT_NE(warm, nullptr);
+    ASSERT_EQ(warm->itemCount(), 2) << "no separator between a level's own entries";
+    EXPECT_EQ(warm->getItem(0)->label, "Deeper  ");
+    EXPECT_EQ(warm->getItem(1)->label, "Soft  ");
+    ASSERT_EQ(panel->GetPresetList().size(), listed + 3);
+    EXPECT_EQ(popup.getItem(1)->id, int64_t(listed + 2)) << "ids index the panel's list";
+    EXPECT_TRUE(panel->GetPresetList()[listed + 2] == BPath::FromFileSystemPath(tree / "Hot.qzp"));
+
+    VUX::PopupMenu missing;
+    FillPresetFolderMenu(*panel, BPath::FromFileSystemPath(tree / "gone", true), missing);
+    EXPECT_EQ(missing.itemCount(), 0);
 }
 
 // The folder registry: the first registered folder holding a path names its
