@@ -1,7 +1,8 @@
-// An effect's own panel in the running program on a test X server, playing
-// on the WAV-file device: a distortion in the group's chain opens its panel
-// from the chain's slot; its Drive knob dragged up is heard as a stronger
-// third harmonic, and its preset button opens the preset menu.
+// The effect types' own panels in the running program on a test X server,
+// playing on the WAV-file device: an effect in the group's chain opens its
+// panel from the chain's slot; its first knob dragged from one place to
+// another is heard in the tone's third harmonic, and its preset button opens
+// the preset menu.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/RackOnDisplayTest.h"
@@ -22,21 +23,28 @@ using app_test::WaitFor;
 
 constexpr uint32_t kRate = 48000;
 constexpr double kTonePitch = 480.0;
-constexpr int32_t kDistortion = 11;
 
 // Rack coordinates: the header's edit switch, the group chain's slot 1 (the
 // instrument maker puts its group effect there),
-// the panel's Drive dial and its preset button.
+// the panel's first dial (knob 2 of each form) and its preset button.
 constexpr int kEditSwitchX = 19;
 constexpr int kEditSwitchY = 45;
 constexpr int kSlotX = 162;
 constexpr int kSlotY = 259;
-constexpr int kDriveX = 57;
-constexpr int kDriveY = 370;
+constexpr int kKnobX = 57;
+constexpr int kKnobY = 370;
 constexpr int kPresetX = 550;
 constexpr int kPresetY = 320;
 
-class EffectPanelOnDisplay : public app_test::RackOnDisplayTest {
+struct EffectPanelCase {
+    int32_t effectType;
+    const char* name;
+    // The knob dragged by so many pixels (up for positive), then by the second.
+    int firstDrag, secondDrag;
+};
+
+class EffectPanelOnDisplay : public app_test::RackOnDisplayTest,
+                             public testing::WithParamInterface<EffectPanelCase> {
 protected:
     void SetUp() override
     {
@@ -54,7 +62,7 @@ protected:
         zone.high = 127;
         zone.root = 60;
         zone.loop = InstrumentLoopSpec{0, int32_t(kRate), 0, false};
-        instrument.groupEffect = kDistortion;
+        instrument.groupEffect = GetParam().effectType;
         ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "driven.qzi", "fxpanel"));
     }
     void Play(size_t frames)
@@ -72,12 +80,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
     }
     // The dial pressed and moved by dy pixels (up for a positive dy) in small steps.
-    void DragDrive(int dy)
+    void DragKnob(int dy)
     {
-        MoveTo(kDriveX, kDriveY);
+        MoveTo(kKnobX, kKnobY);
         Xdo({"mousedown", "1"});
         const int step = dy > 0 ? 4 : -4;
-        for (int d = step; std::abs(d) <= std::abs(dy); d += step) DragTo(kDriveX, kDriveY - d);
+        for (int d = step; std::abs(d) <= std::abs(dy); d += step) DragTo(kKnobX, kKnobY - d);
         Xdo({"mouseup", "1"});
     }
 };
@@ -96,24 +104,26 @@ double ThirdHarmonicDb(const std::vector<float>& frames, size_t from)
     return 20.0 * std::log10(bin(3.0 * kHeard) / bin(kHeard) + 1e-12);
 }
 
-TEST_F(EffectPanelOnDisplay, TheDistortionsPanelOpensFromItsSlotAndItsDriveIsHeard)
+TEST_P(EffectPanelOnDisplay, ThePanelOpensFromItsSlotAndItsFirstKnobIsHeard)
 {
+    const EffectPanelCase& row = GetParam();
+    const std::string name = std::string("effect-panel-") + row.name;
     ClickAt(kEditSwitchX, kEditSwitchY);
     Xdo({"windowfocus", "--sync", window_});
     Xdo({"key", "--delay", "30", "p", "l", "a", "y", "t", "y", "p", "i", "n", "g"});
     ClickAt(kSlotX, kSlotY);
     MoveTo(kSlotX + 200, kSlotY + 180);
-    ExpectGolden("effect-panel-distortion");
+    ExpectGolden(name);
 
-    DragDrive(-120);
+    DragKnob(row.firstDrag);
     ASSERT_NO_FATAL_FAILURE(PlayNote());
-    DragDrive(100);
-    ExpectGolden("effect-panel-drive-dragged");
+    DragKnob(row.secondDrag);
+    ExpectGolden(name + "-dragged");
     ASSERT_NO_FATAL_FAILURE(PlayNote());
 
     // The preset menu opens over the panel with both trees and the save entry.
     ClickAt(kPresetX, kPresetY);
-    ExpectGolden("effect-preset-menu");
+    ExpectGolden(name + "-preset-menu");
     Xdo({"key", "Escape"});
 
     EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
@@ -121,9 +131,17 @@ TEST_F(EffectPanelOnDisplay, TheDistortionsPanelOpensFromItsSlotAndItsDriveIsHea
     ASSERT_TRUE(recording.has_value());
     const auto sounds = app_test::Sounds(recording->frames);
     ASSERT_EQ(sounds.size(), 2u) << run_->out() << run_->err();
-    const double clean = ThirdHarmonicDb(recording->frames, sounds[0].first + 4800);
-    const double driven = ThirdHarmonicDb(recording->frames, sounds[1].first + 4800);
-    EXPECT_GT(driven, clean + 6.0) << "the drive turned up is heard; " << clean << " dB without";
+    const double before = ThirdHarmonicDb(recording->frames, sounds[0].first + 4800);
+    const double after = ThirdHarmonicDb(recording->frames, sounds[1].first + 4800);
+    EXPECT_GT(std::fabs(after - before), 6.0) << before << " dB, then " << after << " dB";
 }
+
+// Distortion and Grindle: the drive from none to full; Lo-Fi: the bits from
+// about thirteen to about two (a group's lo-fi takes none above fifteen).
+INSTANTIATE_TEST_SUITE_P(EffectTypes, EffectPanelOnDisplay,
+                         testing::Values(EffectPanelCase{11, "distortion", -120, 100},
+                                         EffectPanelCase{9, "lofi", 20, -40},
+                                         EffectPanelCase{13, "grindle", -120, 100}),
+                         [](const testing::TestParamInfo<EffectPanelCase>& info) { return info.param.name; });
 
 } // namespace effect_panel_on_display_tests

@@ -35,6 +35,8 @@ namespace {
 
 constexpr EffectControlsLayout kEffectControlsLayouts[] = {
     {"DistModule", 11, {{2, "q"}, {3, "q"}, {12, "o"}}, {}, 19, {{"tube", "", 0}, {"transistor", "trans.", 1}}, 2},
+    {"LoFiModule", 9, {{2, ""}, {3, "p"}, {4, "o"}, {5, "q"}, {12, "o"}}, {}, 0, {}, 0},
+    {"GrndModule", 13, {{4, "q"}, {2, "q"}, {3, "q"}, {5, "q"}, {7, "q"}, {12, "o"}}, {}, 0, {}, 0},
 };
 
 template <size_t Index, bool Inst> OV::VUX::Form* makeEffectControlsModule()

@@ -9,6 +9,7 @@
 #include "formats/patch/Preset.h"
 #include "tessaroui/frontend/EffectControlsModule.h"
 #include "tessaroui/frontend/PresetFolders.h"
+#include "vux/core/src/controls/LabelControl.h"
 
 #include <complex>
 #include <filesystem>
@@ -34,16 +35,17 @@ protected:
         EditorPanelTest::TearDown();
     }
 
-    // A distortion in the group chain's first slot, from its menu code, and its panel.
-    EffectControlsModule* PutDistortion()
+    // An effect in the group chain's first slot, from its menu code, and its panel.
+    EffectControlsModule* PutEffect(int32_t type)
     {
         IFXChainModule* chain = ChainPanel();
         EXPECT_NE(chain, nullptr);
         if (chain == nullptr) return nullptr;
-        chain->ApplySlotChoice(0, IFXChainModule::EffectCode(kDistortionType, 0));
+        chain->ApplySlotChoice(0, IFXChainModule::EffectCode(type, 0));
         Tick();
         return dynamic_cast<EffectControlsModule*>(edit->GetGroupEffectPanel());
     }
+    EffectControlsModule* PutDistortion() { return PutEffect(kDistortionType); }
 
     // Presses the button menu open, picks the entry at `path` and lets go.
     void ChooseFromMenu(VUX::Form& form, int32_t id, const VUX::DETAIL::MenuPath& path)
@@ -131,6 +133,51 @@ TEST_F(EffectPanelTest, TheDistortionPanelBindsItsControlsAndItsDriveAndModeAreH
     EXPECT_EQ(mode->getText(), "trans.");
     rack->UpdateLayout();
     ASSERT_NO_FATAL_FAILURE(ExpectEditView("distortion-panel", 420));
+}
+
+// The other effect types' panels: their forms, each knob on its parameter,
+// and knob 2 turned from one end to the other heard.
+TEST_F(EffectPanelTest, EachEffectTypesPanelBindsItsKnobsAndKnobTwoIsHeard)
+{
+    struct Row {
+        int32_t type;
+        int32_t form;
+        const char* title;
+        std::vector<std::pair<int32_t, int32_t>> knobs;
+        // Knob 2 dragged by so many pixels (up for positive), then by the second.
+        int32_t firstDrag, secondDrag;
+        const char* golden;
+    };
+    // The bits up to about 13 (a group's lo-fi takes none above 15: the top
+    // of the knob is one bit), then down to about two; the drive from none to full.
+    const Row rows[] = {
+        {9, 23, "Lo-Fi", {{2, 158}, {3, 159}, {4, 160}, {5, 161}, {12, 21}}, 20, -40, "lofi-panel"},
+        {13, 207, "Grindle", {{4, 74}, {2, 75}, {3, 76}, {5, 77}, {7, 78}, {12, 21}}, -200, 200, "grindle-panel"},
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        EffectControlsModule* panel = PutEffect(row.type);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->getResourceId(), row.form);
+        auto* title = dynamic_cast<VUX::LabelControl*>(panel->findControl(InstEditModule::kTitleLabelId));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->getText(), row.title);
+        for (const auto& [id, parameter] : row.knobs) {
+            auto* knob = dynamic_cast<ComboKnob*>(panel->findControl(id));
+            ASSERT_NE(knob, nullptr) << id;
+            EXPECT_EQ(knob->parameterId, parameter) << id;
+        }
+        DragKnob(Knob(*panel, 2), row.firstDrag);
+        Tick();
+        const double before = ThirdHarmonicDb(PlayNote(17));
+        DragKnob(Knob(*panel, 2), row.secondDrag);
+        Tick();
+        const double after = ThirdHarmonicDb(PlayNote(441));
+        EXPECT_GT(std::fabs(after - before), 6.0) << before << " dB, then " << after << " dB";
+        rack->UpdateLayout();
+        ASSERT_NO_FATAL_FAILURE(ExpectEditView(row.golden, 420));
+    }
 }
 
 TEST_F(EffectPanelTest, APresetSavedFromThePanelsMenuComesBackWhenChosen)
