@@ -12,7 +12,6 @@
 #include "app/tests/RackOnDisplayTest.h"
 #include "app/tests/ProgramWindows.h"
 #include "app/tests/RecordedWav.h"
-#include "app/tests/SineBurstWav.h"
 #include "app/tests/XwdPicture.h"
 #include "platform/WavFileAudioDriver.h"
 #include "testing/PngFile.h"
@@ -29,7 +28,6 @@
 namespace effect_chain_on_display_tests {
 
 using app_test::ProgramRun;
-using app_test::WaitFor;
 
 constexpr uint32_t kRate = 48000;
 constexpr double kTonePitch = 480.0;
@@ -52,34 +50,15 @@ protected:
             return;
         if (!app_test::HaveSox())
             GTEST_SKIP() << "sox is not installed";
-        InstrumentSpec instrument;
-        instrument.name = "Swept";
-        home_.write("tone.wav", app_test::SineBurstWav(kRate, kRate, 0, kTonePitch, 0.5));
-        InstrumentZoneSpec& zone = instrument.zones.emplace_back();
-        zone.sample = home_.path() / "tone.wav";
-        zone.low = 0;
-        zone.high = 127;
-        zone.root = 60;
-        zone.loop = InstrumentLoopSpec{0, int32_t(kRate), 0, false};
+        InstrumentSpec instrument = LoopedToneInstrument("Swept", kRate, kTonePitch);
         // A two-pole low pass, its cutoff swept by the LFO.
         instrument.groupFilter = 6;
         instrument.lfoTarget = 27;
         instrument.groupEffect = kInverter;
         ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "swept.qzi", "fxchain"));
     }
-    void Play(size_t frames)
-    {
-        const size_t from = RecordedFrames();
-        ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= from + frames; })) << run_->err();
-    }
-    // Holds the computer keyboard's "z" for a second of the recording.
-    void PlayNote()
-    {
-        Xdo({"keydown", "z"});
-        ASSERT_NO_FATAL_FAILURE(Play(kRate));
-        Xdo({"keyup", "z"});
-        ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
-    }
+    // "z" held for a second of the recording.
+    void PlayNote() { HoldZ(kRate); }
     static int SlotX(int slot) { return kSlot0X + slot * kSlotPitch; }
 
 };

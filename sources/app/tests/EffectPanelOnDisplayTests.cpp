@@ -7,7 +7,6 @@
 #include "app/InstrumentMaker.h"
 #include "app/tests/RackOnDisplayTest.h"
 #include "app/tests/RecordedWav.h"
-#include "app/tests/SineBurstWav.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +17,6 @@
 #include <vector>
 
 namespace effect_panel_on_display_tests {
-
-using app_test::WaitFor;
 
 constexpr uint32_t kRate = 48000;
 constexpr double kTonePitch = 480.0;
@@ -53,31 +50,15 @@ protected:
             return;
         if (!app_test::HaveSox())
             GTEST_SKIP() << "sox is not installed";
-        InstrumentSpec instrument;
-        instrument.name = "Driven";
-        home_.write("tone.wav", app_test::SineBurstWav(kRate, kRate, 0, kTonePitch, 0.5));
-        InstrumentZoneSpec& zone = instrument.zones.emplace_back();
-        zone.sample = home_.path() / "tone.wav";
-        zone.low = 0;
-        zone.high = 127;
-        zone.root = 60;
-        zone.loop = InstrumentLoopSpec{0, int32_t(kRate), 0, false};
+        InstrumentSpec instrument = LoopedToneInstrument("Driven", kRate, kTonePitch);
         instrument.groupEffect = GetParam().effectType;
         ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "driven.qzi", "fxpanel"));
     }
-    void Play(size_t frames)
-    {
-        const size_t from = RecordedFrames();
-        ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= from + frames; })) << run_->err();
-    }
-    // Holds the computer keyboard's "z" for a second of the recording.
+    // "z" held for a second of the recording, the keyboard back with the window.
     void PlayNote()
     {
         Xdo({"windowfocus", "--sync", window_});
-        Xdo({"keydown", "z"});
-        ASSERT_NO_FATAL_FAILURE(Play(kRate));
-        Xdo({"keyup", "z"});
-        ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
+        HoldZ(kRate);
     }
     // The dial pressed and moved by dy pixels (up for a positive dy) in small steps.
     void DragKnob(int dy)

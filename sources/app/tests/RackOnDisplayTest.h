@@ -7,6 +7,7 @@
 #include "app/tests/GoldenWindow.h"
 #include "app/tests/ProgramRun.h"
 #include "app/tests/ProgramWindows.h"
+#include "app/tests/SineBurstWav.h"
 #include "app/tests/XwdPicture.h"
 #include "platform/WavFileAudioDriver.h"
 #include "testing/PngFile.h"
@@ -64,6 +65,36 @@ protected:
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();
         ExpectWindowMatchesGolden([&] { return Shot(); }, name,
                                   std::string(test->test_suite_name()) + "." + test->name());
+    }
+    // One zone over the keyboard, root key 60, looping a second of a sine of
+    // `pitch` at `rate`, written as "tone.wav" in the home.
+    InstrumentSpec LoopedToneInstrument(const std::string& name, uint32_t rate, double pitch)
+    {
+        InstrumentSpec instrument;
+        instrument.name = name;
+        home_.write("tone.wav", SineBurstWav(rate, rate, 0, pitch, 0.5));
+        InstrumentZoneSpec& zone = instrument.zones.emplace_back();
+        zone.sample = home_.path() / "tone.wav";
+        zone.low = 0;
+        zone.high = 127;
+        zone.root = 60;
+        zone.loop = InstrumentLoopSpec{0, int32_t(rate), 0, false};
+        return instrument;
+    }
+    // Until the recording holds `frames` more.
+    void Play(size_t frames)
+    {
+        const size_t from = RecordedFrames();
+        ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= from + frames; })) << run_->err();
+    }
+    // Holds the computer keyboard's "z" for `frames` of the recording, then
+    // waits half as long.
+    void HoldZ(size_t frames)
+    {
+        Xdo({"keydown", "z"});
+        ASSERT_NO_FATAL_FAILURE(Play(frames));
+        Xdo({"keyup", "z"});
+        ASSERT_NO_FATAL_FAILURE(Play(frames / 2));
     }
     size_t RecordedFrames() const
     {

@@ -211,7 +211,6 @@ public:
         int32_t saveMode = 0;
         bool absolutePaths = false;
         bool compressSamples = false;
-        BPath sampleSubfolder;
     };
     using PresetSaveDialog = std::function<bool(const BPath& folder, const std::string& proposedName,
                                                 bool withSampleOptions, PresetSaveChoice& choice)>;

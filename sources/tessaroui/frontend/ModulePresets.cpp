@@ -47,7 +47,6 @@ bool presetShowSaveDialog(Module& module, const BPath& folder, bool withSampleOp
     choice.saveMode = dialog.GetSaveMode();
     choice.absolutePaths = dialog.IsAbsolutePathChosen();
     choice.compressSamples = dialog.IsCompressSamplesChosen();
-    choice.sampleSubfolder = dialog.HasNoSubFolder() ? BPath() : dialog.GetSubFolder();
     return !choice.path.IsEmpty();
 }
 

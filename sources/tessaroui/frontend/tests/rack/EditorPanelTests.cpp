@@ -168,7 +168,7 @@ TEST_F(EditorPanelTest, EffectPanelsFollowTheSelectedSlotTheTypeAndTheSendCount)
 
     // A type with no registered panel leaves none, and the old one goes.
     engine->RemoveGroupEffect(0, 0, 1, true);
-    ASSERT_GT(InsertGroupEffect(*engine, 0, 1, 9, 0, 0), 0);
+    ASSERT_GT(InsertGroupEffect(*engine, 0, 1, 14, 0, 0), 0);
     NotifyInstrument();
     EXPECT_EQ(edit->GetGroupEffectPanel(), nullptr);
     EXPECT_EQ(edit->findControl(InstEdit::kGroupEffectId), nullptr);
