@@ -21,6 +21,7 @@
 #include "platform/CrashReporter.h"
 #include "tessaroui/frontend/FrontEndFormTypes.h"
 #include "tessaroui/frontend/FrontEndStartSteps.h"
+#include "tessaroui/frontend/PresetFolders.h"
 #include "uia/WindowingLayer.h"
 #include "engine/sync/BAudioTaskQueue.h"
 #include "memory/SampleMemory.h"
@@ -365,6 +366,7 @@ void BAppModule::RunExitSteps()
     exitStep(9, "container registry and class names");
     ClearContainerRegistry();
     ClearFormControlClassNames();
+    ClearPresetFolders();
     exitStep(10, "engine work buffers");
     DestroyEngineGlobals();
     exitStep(11, "settings file");

@@ -28,7 +28,6 @@
 namespace effect_chain_on_display_tests {
 
 using app_test::ProgramRun;
-using app_test::WaitFor;
 
 constexpr uint32_t kRate = 48000;
 constexpr double kTonePitch = 480.0;

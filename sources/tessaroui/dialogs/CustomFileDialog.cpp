@@ -74,6 +74,7 @@ CustomFileDialog::KindEntry CustomFileDialog::DescribeKind(int32_t kind)
     case kKindSaveInstrument: return {"Save Instrument", {instruments}, "qzi"};
     case kKindSaveBank: return {"Save Instrument Bank", {banks}, "qzb"};
     case kKindSaveMulti: return {"Save Multi-Instrument", {multis}, "qzm"};
+    case kKindSaveModulePreset: return {"Save Preset", {{"Tessaro Module Presets (*.qzp)", {"qzp"}}}, "qzp"};
     case kKindLoadInstrument: return {"Load Tessaro Instrument", {instruments}, ""};
     case kKindLoadBank: return {"Load Tessaro Bank", {banks}, ""};
     case kKindLoadMulti: return {"Load Tessaro Multi-Instrument", {multis}, ""};
@@ -170,7 +171,7 @@ OV::VUX::SwitchControl* CustomFileDialog::button(int32_t id) const
 
 bool CustomFileDialog::hasSaveOptions() const
 {
-    return kind_ >= kKindSaveInstrument && kind_ <= kKindSaveMulti && !noSaveOptions_;
+    return kind_ >= kKindSaveInstrument && kind_ <= kKindSaveModulePreset && !noSaveOptions_;
 }
 
 bool CustomFileDialog::Show(const BPath& path)

@@ -28,10 +28,11 @@ class CustomFileDialog : public OV::VUX::Dialog, public OV::VUX::ControlListener
 public:
     static constexpr int32_t kFormId = 108;
 
-    // Kinds (the save kinds 2 to 4 carry the save options).
+    // Kinds (the save kinds 2 to 5 carry the save options).
     static constexpr int32_t kKindSaveInstrument = 2;
     static constexpr int32_t kKindSaveBank = 3;
     static constexpr int32_t kKindSaveMulti = 4;
+    static constexpr int32_t kKindSaveModulePreset = 5;
     static constexpr int32_t kKindLoadInstrument = 19;
     static constexpr int32_t kKindLoadBank = 20;
     static constexpr int32_t kKindLoadMulti = 21;

@@ -4,6 +4,9 @@
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
+#include "formats/patch/Preset.h"
+#include "tessaroui/frontend/PresetFolders.h"
+#include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ComboKnob.h"
 #include "tessaroui/widgets/KnobEventInfo.h"
 #include "tessaroui/widgets/ModuleNotification.h"
@@ -13,6 +16,12 @@
 EffectBaseModule::EffectBaseModule(int32_t effectType, bool instrumentLevel)
     : effectType_(effectType), instrumentLevel_(instrumentLevel)
 {
+    presetSubfolder_ = EffectPresetSubfolder(effectType);
+}
+
+int32_t EffectBaseModule::GetPresetType()
+{
+    return IsSendEffectPanel() ? Preset::kSendFX : Preset::kInsertFX;
 }
 
 bool EffectBaseModule::IsModulatableType(int32_t t)
@@ -61,6 +70,7 @@ void EffectBaseModule::initialize()
     InstEditModule::initialize();
     AttachControl(modSwitch_, kModSwitchId);
     AttachControl(bypassSwitch_, kBypassSwitchId);
+    AttachControl(presetMenu_, kPresetMenuId);
     ComboKnob* output = nullptr;
     AttachControl(output, kOutputKnobId);
     Subscribe(kNotificationPass);
@@ -114,7 +124,17 @@ void EffectBaseModule::onModSwitch()
 
 bool EffectBaseModule::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
+    if (code == ButtonMenuControl2::kOpeningNotice) {
+        if (controlId != kPresetMenuId || presetMenu_ == nullptr) return false;
+        // Built once: the ids of its files stay valid for the panel's life.
+        if (presetMenu_->GetPopupMenu().itemCount() == 0) FillPresetMenu(presetMenu_->GetPopupMenu());
+        return true;
+    }
     if (code != OV::VUX::ControlNotice::kValueChanged) return false;
+    if (controlId == kPresetMenuId) {
+        if (presetMenu_ != nullptr) HandlePresetMenuChoice(presetMenu_->GetPopupMenu(), GetPresetType());
+        return false;
+    }
     if (controlId == kModSwitchId) {
         if (!instrumentLevel_) onModSwitch();
         return false;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class BParFX;
+class ButtonMenuControlWrapper;
 
 namespace OV::VUX {
 class SwitchControl;
@@ -36,6 +37,8 @@ public:
 
     // A send panel: instrument level, send chain.
     bool IsSendEffectPanel() const;
+    // Send effect presets on a send panel, insert effect presets elsewhere.
+    int32_t GetPresetType() override;
     int32_t GetEffectType() const { return effectType_; }
     // The slot the panel edits, null when the address reaches none.
     const BParFX* GetEffectParameters() const;
@@ -44,6 +47,7 @@ public:
 protected:
     OV::VUX::SwitchControl* modSwitch_ = nullptr;
     OV::VUX::SwitchControl* bypassSwitch_ = nullptr;
+    ButtonMenuControlWrapper* presetMenu_ = nullptr;
 
 private:
     BParFX* effectSlot() const;

@@ -1,8 +1,14 @@
 #include "tessaroui/frontend/FrontEndStartSteps.h"
 
+#include "tessaroui/frontend/PresetFolders.h"
 #include "tessaroui/widgets/ControlParameterTable.h"
 
-void BuildFrontEndFlagSet() { BuildControlParameterIndex(); }
+// The preset folders come after the index, as the effect panels expect them.
+void BuildFrontEndFlagSet()
+{
+    BuildControlParameterIndex();
+    RegisterEffectPresetFolders();
+}
 
 // Nothing to register: the front end's classes are registered by type name (RegisterFrontEndFormTypes).
 void RegisterFormControlClassNames() {}

@@ -13,6 +13,7 @@
 #include "tessaroui/widgets/ParameterPanel.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,33 @@ public:
     // both made canonical first ("..", symbolic links).
     bool IsInPresetFolder(const BPath& file);
 
+    // --- Module presets (ModulePresets.cpp). The menu: "Factory" and "User"
+    // with the preset trees (folders first), then "Save Preset...  " (-1).
+    // A file's id is its index in the panel's preset list, which only grows.
+    static constexpr int32_t kSavePresetId = -1;
+    void FillPresetMenu(OV::VUX::PopupMenu& menu);
+    // The menu's chosen entry: a preset loaded into the panel's object, or the
+    // save flow, which only writes inside the user's preset folder.
+    void HandlePresetMenuChoice(OV::VUX::PopupMenu& menu, int32_t presetType);
+    const std::vector<BPath>& GetPresetList() const { return presetList_; }
+    // The new entry's id.
+    int32_t AddToPresetList(const BPath& file)
+    {
+        presetList_.push_back(file);
+        return static_cast<int32_t>(presetList_.size()) - 1;
+    }
+    // What the save dialog answers; `withSampleOptions` shows its sample choices.
+    struct PresetSaveChoice {
+        BPath path;
+        int32_t saveMode = 0;
+        bool absolutePaths = false;
+        bool compressSamples = false;
+    };
+    using PresetSaveDialog = std::function<bool(const BPath& folder, const std::string& proposedName,
+                                                bool withSampleOptions, PresetSaveChoice& choice)>;
+    // Stands in for the program's file dialog when set.
+    static PresetSaveDialog presetSaveDialog;
+
     // --- Parameter controls: writing, reading, following the engine.
     // A negative kind stands for the panel's location kind. Positions of
     // continuous parameters travel as floats; choices, flags and counts as ints.
@@ -246,4 +274,11 @@ private:
     OV::VUX::LabelControl* selectionFrame_[4] = {};
     bool panelActive_ = false;
     ModuleHost* host_ = nullptr;
+    std::vector<BPath> presetList_;
 };
+
+// One level of a preset tree into the menu, sub-folders first (only those
+// holding presets), then the files whose extension is `extension` (upper
+// case, "QZP" when null); an unreadable folder adds nothing.
+void FillPresetFolderMenu(Module& module, const BPath& folder, OV::VUX::PopupMenu& menu,
+                          const char* extension = nullptr);

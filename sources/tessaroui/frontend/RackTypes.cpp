@@ -1,5 +1,6 @@
 #include "tessaroui/frontend/RackTypes.h"
 
+#include "tessaroui/frontend/EffectControlsModule.h"
 #include "tessaroui/frontend/GroupSourceModule.h"
 #include "tessaroui/frontend/MapEditorModule.h"
 #include "tessaroui/frontend/ZoneMapForm.h"
@@ -56,6 +57,7 @@ void RegisterRackTypes()
     OV::VUX::registerControlType(InstEditSubFormControl::kTypeName, &rackMakeControl<InstEditSubFormControl>);
     OV::VUX::registerControlType(InstEditSubFormCtrl::kTypeName, &rackMakeControl<InstEditSubFormCtrl>);
     RegisterOutputSectionTypes();
+    RegisterEffectPanelTypes();
     OV::VUX::registerFormType(MapEditorModule::kTypeName, &rackMakeForm<MapEditorModule>);
     OV::VUX::registerFormType(ZoneMapForm::kTypeName, &rackMakeForm<ZoneMapForm>);
 }

@@ -89,6 +89,12 @@ constexpr ControlParameterRow kControlParameterRows[] = {
     {27, 40, 538, 0},
     {27, 44, 6, 0},
     {27, 48, 541, 0},
+    // Distortion: drive, damping and the tube or transistor mode.
+    {21, 2, 70, 0}, {21, 3, 71, 0}, {21, 19, 561, 0},
+    // Lo-fi: bits, sample rate, noise and its colour.
+    {23, 2, 158, 0}, {23, 3, 159, 0}, {23, 4, 160, 0}, {23, 5, 161, 0},
+    // Grindle: tone, drive, bass, bright and the clean mix.
+    {207, 4, 74, 0}, {207, 2, 75, 0}, {207, 3, 76, 0}, {207, 5, 77, 0}, {207, 7, 78, 0},
     // The effect panels' frame: Bypass, and the Output knob of the insert effects;
     // the panels of effects that may be send effects bypass through 636.
     {24, 11, 559, 0}, {24, 12, 21, 0}, {181, 11, 559, 0}, {181, 12, 21, 0}, {79, 11, 559, 0}, {79, 12, 21, 0},

@@ -1,0 +1,128 @@
+// The effect types' own panels in the running program on a test X server,
+// playing on the WAV-file device: an effect in the group's chain opens its
+// panel from the chain's slot; its first knob dragged from one place to
+// another is heard in the tone's third harmonic, and its preset button opens
+// the preset menu.
+
+#include "app/InstrumentMaker.h"
+#include "app/tests/RackOnDisplayTest.h"
+#include "app/tests/RecordedWav.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace effect_panel_on_display_tests {
+
+constexpr uint32_t kRate = 48000;
+constexpr double kTonePitch = 480.0;
+
+// Rack coordinates: the header's edit switch, the group chain's slot 1 (the
+// instrument maker puts its group effect there),
+// the panel's first dial (knob 2 of each form) and its preset button.
+constexpr int kEditSwitchX = 19;
+constexpr int kEditSwitchY = 45;
+constexpr int kSlotX = 162;
+constexpr int kSlotY = 259;
+constexpr int kKnobX = 57;
+constexpr int kKnobY = 370;
+constexpr int kPresetX = 550;
+constexpr int kPresetY = 320;
+
+struct EffectPanelCase {
+    int32_t effectType;
+    const char* name;
+    // The knob dragged by so many pixels (up for positive), then by the second.
+    int firstDrag, secondDrag;
+};
+
+class EffectPanelOnDisplay : public app_test::RackOnDisplayTest,
+                             public testing::WithParamInterface<EffectPanelCase> {
+protected:
+    void SetUp() override
+    {
+        RackOnDisplayTest::SetUp();
+        if (SetUpEnded())
+            return;
+        if (!app_test::HaveSox())
+            GTEST_SKIP() << "sox is not installed";
+        InstrumentSpec instrument = ToneInstrument("Driven", kRate, kTonePitch);
+        instrument.groupEffect = GetParam().effectType;
+        ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "driven.qzi", "fxpanel"));
+    }
+    // "z" held for a second of the recording, the keyboard back with the window.
+    void PlayNote()
+    {
+        Xdo({"windowfocus", "--sync", window_});
+        HoldKey("z", kRate);
+    }
+    // The dial pressed and moved by dy pixels (up for a positive dy) in small steps.
+    void DragKnob(int dy)
+    {
+        MoveTo(kKnobX, kKnobY);
+        Xdo({"mousedown", "1"});
+        const int step = dy > 0 ? 4 : -4;
+        for (int d = step; std::abs(d) <= std::abs(dy); d += step) DragTo(kKnobX, kKnobY - d);
+        Xdo({"mouseup", "1"});
+    }
+};
+
+// The third harmonic against the tone (half the sample's pitch on "z") over
+// 48 whole periods from `from`, in dB.
+double ThirdHarmonicDb(const std::vector<float>& frames, size_t from)
+{
+    constexpr double kHeard = kTonePitch * 0.5;
+    auto bin = [&](double hz) {
+        std::complex<double> sum;
+        for (size_t i = 0; i < 9600; ++i)
+            sum += double(frames[from + i]) * std::polar(1.0, -2.0 * M_PI * hz * double(i) / double(kRate));
+        return std::abs(sum);
+    };
+    return 20.0 * std::log10(bin(3.0 * kHeard) / bin(kHeard) + 1e-12);
+}
+
+TEST_P(EffectPanelOnDisplay, ThePanelOpensFromItsSlotAndItsFirstKnobIsHeard)
+{
+    const EffectPanelCase& row = GetParam();
+    const std::string name = std::string("effect-panel-") + row.name;
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    Xdo({"windowfocus", "--sync", window_});
+    Xdo({"key", "--delay", "30", "p", "l", "a", "y", "t", "y", "p", "i", "n", "g"});
+    ClickAt(kSlotX, kSlotY);
+    MoveTo(kSlotX + 200, kSlotY + 180);
+    ExpectGolden(name);
+
+    DragKnob(row.firstDrag);
+    ASSERT_NO_FATAL_FAILURE(PlayNote());
+    DragKnob(row.secondDrag);
+    ExpectGolden(name + "-dragged");
+    ASSERT_NO_FATAL_FAILURE(PlayNote());
+
+    // The preset menu opens over the panel with both trees and the save entry.
+    ClickAt(kPresetX, kPresetY);
+    ExpectGolden(name + "-preset-menu");
+    Xdo({"key", "Escape"});
+
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 2u) << run_->out() << run_->err();
+    const double before = ThirdHarmonicDb(recording->frames, sounds[0].first + 4800);
+    const double after = ThirdHarmonicDb(recording->frames, sounds[1].first + 4800);
+    EXPECT_GT(std::fabs(after - before), 6.0) << before << " dB, then " << after << " dB";
+}
+
+// Distortion and Grindle: the drive from none to full; Lo-Fi: the bits from
+// about thirteen to about two (a group's lo-fi takes none above fifteen).
+INSTANTIATE_TEST_SUITE_P(EffectTypes, EffectPanelOnDisplay,
+                         testing::Values(EffectPanelCase{11, "distortion", -120, 100},
+                                         EffectPanelCase{9, "lofi", 20, -40},
+                                         EffectPanelCase{13, "grindle", -120, 100}),
+                         [](const testing::TestParamInfo<EffectPanelCase>& info) { return info.param.name; });
+
+} // namespace effect_panel_on_display_tests

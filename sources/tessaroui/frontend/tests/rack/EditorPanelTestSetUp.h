@@ -1,0 +1,380 @@
+#pragma once
+// The edit view as the program builds it from its resources, on a rack a
+// host plays through its own render entry: the fixture of the editor panel
+// tests, with test panels registered for some effect types and helpers
+// that drive the rack's window events and measure what is heard.
+
+#include "engine/core/BInstrument.h"
+#include "engine/core/tests/BEngineTestAccess.h"
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/control/BEngineServices.h"
+#include "engine/editing/EffectSlotEdits.h"
+#include "engine/editing/MidiAutomationEdits.h"
+#include "engine/parblocks/BParFX.h"
+#include "engine/patch/BAutomationObject.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BInsertBus.h"
+#include "engine/patch/BProgram.h"
+#include "engine/processing/tests/HostedRack.h"
+#include "engine/processing/tests/OneGroupEngine.h"
+#include "formats/files/BAppSettings.h"
+#include "formats/files/BUndoBufferStore.h"
+#include "formats/files/tests/FolderTestEnvironment.h"
+#include "formats/patch/PatchSaver.h"
+#include "formats/patch/SamplePoolLoader.h"
+#include "formats/patch/SlotFileIO.h"
+#include "formats/patch/UndoState.h"
+#include "gp/FileType.h"
+#include "gp/MessageBox.h"
+#include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
+#include "tessaroui/frontend/EffectBaseModule.h"
+#include "tessaroui/frontend/EffectPanelTable.h"
+#include "tessaroui/frontend/GroupSourceModule.h"
+#include "tessaroui/frontend/IFXChainModule.h"
+#include "tessaroui/frontend/InstEdit.h"
+#include "tessaroui/frontend/InstEditSubFormCtrl.h"
+#include "tessaroui/frontend/InstHeaderTypes.h"
+#include "tessaroui/frontend/MainFrameTypes.h"
+#include "tessaroui/frontend/Multi.h"
+#include "tessaroui/frontend/RackContainerForm.h"
+#include "tessaroui/frontend/RackTypes.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/widgets/ButtonMenuControlWrapper.h"
+#include "tessaroui/widgets/ComboKnob.h"
+#include "tessaroui/widgets/ComboKnobSubForm.h"
+#include "tessaroui/widgets/EasyPopupMenuControl.h"
+#include "tessaroui/widgets/ControlParameterTable.h"
+#include "tessaroui/widgets/WidgetTypes.h"
+#include "testing/BesideProgram.h"
+#include "testing/GoldenPicture.h"
+#include "testing/TempFolder.h"
+#include "uia/Picture.h"
+#include "uia/WindowEvents.h"
+#include "vux/core/src/ControlFactory.h"
+#include "vux/core/src/containers/tests/ContainerTestParts.h"
+#include "vux/core/src/menus/StandardMenuControl.h"
+#include "vux/core/src/controls/SelectorControl.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/resource/ResourceManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace editor_panel_test {
+
+namespace UIA = OV::UIA;
+namespace VUX = OV::VUX;
+
+constexpr int32_t kRackWidth = 664;
+constexpr int32_t kRackHeight = 900;
+constexpr float kRate = 44100.0f;
+constexpr double kToneHz = 441.0;
+
+// An effect panel that only has the frame: what a refresh saw first.
+class FramePanel : public EffectBaseModule {
+public:
+    FramePanel(int32_t type, bool instrumentLevel) : EffectBaseModule(type, instrumentLevel) {}
+    void initialize() override
+    {
+        if (isInitialised()) return;
+        EffectBaseModule::initialize();
+        RefreshFromEngine();
+    }
+    void RefreshFromEngine() override
+    {
+        if (refreshes++ == 0) {
+            firstSlot = GetSlotIndex();
+            firstKind = GetLocationKind();
+            firstProgram = GetProgramIndex();
+        }
+        EffectBaseModule::RefreshFromEngine();
+    }
+    int32_t refreshes = 0;
+    int32_t firstSlot = -2;
+    int32_t firstKind = -2;
+    int32_t firstProgram = -2;
+};
+
+// The touches the panels report through parameter 708.
+class TouchRecorder : public BEngineServices {
+public:
+    struct Touch {
+        int32_t how, kind, parameter;
+    };
+    void SendAutomationValue(float, int32_t, int32_t, int32_t, int32_t bits16to23, int32_t bits0to15,
+                             int32_t bits24to27) override
+    {
+        touches.push_back({bits24to27, bits16to23, bits0to15});
+    }
+    std::vector<Touch> touches;
+};
+
+template <int32_t Type, bool Inst> VUX::Form* makeFramePanel()
+{
+    return new FramePanel(Type, Inst);
+}
+
+// A sine of kToneHz, 16-bit mono, two seconds.
+inline std::string sineWavBytes()
+{
+    const int frames = 88200;
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    const uint32_t data = uint32_t(frames) * 2;
+    std::string s = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(44100) + u32(88200) +
+                    u16(2) + u16(16) + "data" + u32(data);
+    for (int i = 0; i < frames; ++i)
+        s += u16(uint16_t(int16_t(std::lround(12000.0 * std::sin(2.0 * M_PI * kToneHz * i / 44100.0)))));
+    return s;
+}
+
+class EditorPanelTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(rack_test::PrepareFrontEnd());
+        BuildControlParameterIndex();
+        VUX::registerFormType("CompModuleGroup", &makeFramePanel<2, false>);
+        VUX::registerFormType("CompModuleInst", &makeFramePanel<2, true>);
+        VUX::registerFormType("SendLevelsModuleGroup", &makeFramePanel<12, false>);
+        VUX::registerFormType("SendLevelsModuleInst", &makeFramePanel<12, true>);
+        InstallSamplePoolLoader();
+        InstallUndoStateIO();
+        savedDisableUndo_ = BAppSettings::Get().disableUndo;
+        BAppSettings::Get().disableUndo = false;
+        BAppSettings::Get().ts2PMiniView = false;
+        OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+            messages.emplace_back(text);
+            return int32_t{OV::GP::kButtonOK};
+        });
+        ASSERT_NO_FATAL_FAILURE(WriteInstrument());
+        engine = engine_test::HostRack(host, kRate);
+        ASSERT_NE(engine, nullptr);
+        ASSERT_TRUE(host->open());
+        ASSERT_EQ(engine->LoadInstrument(0, 0, instrumentFile, 1), 0);
+        ASSERT_TRUE(resources.load(1, 1));
+        manager = std::make_unique<TessaroFormManager>();
+        manager->SetEngine(engine);
+        manager->SetFrameResources(&resources);
+        // A window frame for the popup layer, where menus open.
+        frame = std::make_unique<container_test::RecordingFrame>(manager.get());
+        frame->setResourceManager(&resources);
+        ASSERT_TRUE(manager->BuildMainFrame());
+        rack = manager->GetRackContainer();
+        ASSERT_NE(rack, nullptr);
+        rack->setSize({kRackWidth, kRackHeight});
+        multi = rack->GetMulti();
+        ASSERT_NE(multi, nullptr);
+        edit = multi->GetEditView();
+        ASSERT_NE(edit, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (manager != nullptr) manager->removeAllForms();
+        frame.reset();
+        manager.reset();
+        host.reset();
+        BUndoBufferStore::Instance().Clear();
+        BAppSettings::Get().disableUndo = savedDisableUndo_;
+        OV::GP::setMessageBoxHandler({});
+        EngineTest::TearDown();
+    }
+
+    // One group, one zone over the keyboard playing the sine at its root key
+    // 60, saved and read back as a user opens it.
+    void WriteInstrument()
+    {
+        const std::filesystem::path wav = folder.path() / "sine.wav";
+        std::ofstream(wav, std::ios::binary) << sineWavBytes();
+        BInstrument scratch(nullptr);
+        BProgram* program = scratch.GetRack()->CreateProgram(0);
+        ASSERT_NE(program, nullptr);
+        ASSERT_EQ(program->AddGroup(), 0);
+        BZone* zone = program->GetZone(program->AddZone(0));
+        ASSERT_NE(zone, nullptr);
+        zone->lowKey = 0;
+        zone->highKey = 127;
+        zone->lowVelocity = 1;
+        zone->highVelocity = 127;
+        zone->rootKey = 60;
+        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(wav), false, true, nullptr,
+                                          nullptr, true),
+                  0);
+        program->name = "Sine";
+        engine_test::MakeUnityPath(scratch, *program);
+        scratch.FinishLoad(-1, false, -1, false);
+        instrumentFile = BPath::FromFileSystemPath(folder.path() / "Sine.qzi");
+        PatchSaverSettings settings;
+        settings.engine = &scratch;
+        settings.containerIndex = 0;
+        settings.programIndex = 0;
+        settings.target = instrumentFile;
+        std::string error;
+        ASSERT_EQ(SavePatch(settings, &error), PatchSaver::kSaved) << error;
+    }
+
+    BProgram& Program() { return *engine->GetProgram(0); }
+    BGroup& Group() { return *Program().GetGroup(0); }
+
+    // What a notice for the edited instrument does on the next tick.
+    void Tick() { manager->OnTimer(nullptr); }
+    void NotifyInstrument()
+    {
+        const ModuleNotification entry{0, 0};
+        multi->NotifyFormManager(&entry, true);
+        Tick();
+    }
+    void OpenEditor()
+    {
+        engine->SetEditedProgram(0);
+        const ModuleNotification all{-1, 0};
+        multi->NotifyFormManager(&all, true);
+        Tick();
+        ASSERT_TRUE(multi->IsEditMode());
+        rack->UpdateLayout();
+    }
+
+    IFXChainModule* ChainPanel()
+    {
+        InstEditSubFormCtrl* host = edit->GetGroupChainHost();
+        return host != nullptr ? dynamic_cast<IFXChainModule*>(host->getSubForm()) : nullptr;
+    }
+
+    // Drags the knob's dial by dy pixels, upwards for a positive dy.
+    void DragKnob(ComboKnob& knob, int32_t dy)
+    {
+        VUX::SelectorControl* dial = knob.subForm()->knob();
+        const UIA::Point start = CentreOf(*knob.subForm(), *dial);
+        Mouse(start, UIA::kButtonDown);
+        const int32_t step = dy > 0 ? 2 : -2;
+        for (int32_t d = step; std::abs(d) < std::abs(dy); d += step) MoveTo({start.x, start.y - d});
+        MoveTo({start.x, start.y - dy});
+        Mouse({start.x, start.y - dy}, UIA::kButtonUp);
+    }
+
+    GroupSourceModule* SourcePanel()
+    {
+        InstEditSubFormCtrl* host = edit->GetSourceHost();
+        return host != nullptr ? dynamic_cast<GroupSourceModule*>(host->getSubForm()) : nullptr;
+    }
+
+    // The centre of a control of a form, in the window.
+    UIA::Point CentreOf(VUX::Form& form, const VUX::Control& control)
+    {
+        const OV::GP::Rect r = control.getRect();
+        OV::GP::Point at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        form.formPointToWindow(at);
+        return {at.x, at.y};
+    }
+    // Window points, handed to the rack as its window delivers them.
+    UIA::Point InRack(UIA::Point at)
+    {
+        OV::GP::Point origin{0, 0};
+        rack->formPointToWindow(origin);
+        return {at.x - origin.x, at.y - origin.y};
+    }
+    void Mouse(UIA::Point at, int32_t click)
+    {
+        const UIA::Point p = InRack(at);
+        UIA::MouseButtonRecord record{p.x, p.y, 0, UIA::kLeftButton, click};
+        rack->onEvent(UIA::WindowEvent::kMouseButton, &record, 0);
+    }
+    void MoveTo(UIA::Point at)
+    {
+        const UIA::Point p = InRack(at);
+        UIA::MouseMoveRecord record{p.x, p.y, 0};
+        rack->onEvent(UIA::WindowEvent::kMouseMove, &record, 0);
+    }
+    void Click(VUX::Form& form, int32_t controlId)
+    {
+        const VUX::Control* control = form.findControl(controlId);
+        ASSERT_NE(control, nullptr);
+        const UIA::Point at = CentreOf(form, *control);
+        Mouse(at, UIA::kButtonDown);
+        Mouse(at, UIA::kButtonUp);
+    }
+
+    // Left channel after a note of key 60 in buffers of `length`, the first
+    // 2000 frames of the attack dropped.
+    std::vector<float> PlayNote(uint32_t length)
+    {
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+        std::vector<float> left;
+        while (left.size() < 2000 + 8820) {
+            EXPECT_TRUE(host->renderBuffer(length));
+            const float* channel = engine->getOutputBuses().at(0)->getChannel(0);
+            left.insert(left.end(), channel, channel + length);
+        }
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+        for (int i = 0; i < 20; ++i) EXPECT_TRUE(host->renderBuffer(length));
+        return {left.begin() + 2000, left.begin() + 2000 + 8820};
+    }
+    // Frequency from the rising zero crossings, interpolated between frames.
+    static double MeasuredHz(const std::vector<float>& signal)
+    {
+        double first = -1.0, last = -1.0;
+        int32_t crossings = 0;
+        for (size_t i = 1; i < signal.size(); ++i) {
+            if (signal[i - 1] < 0.0f && signal[i] >= 0.0f) {
+                const double at = double(i - 1) + double(-signal[i - 1]) / double(signal[i] - signal[i - 1]);
+                if (first < 0.0) first = at;
+                last = at;
+                ++crossings;
+            }
+        }
+        return crossings > 1 ? (crossings - 1) * double(kRate) / (last - first) : 0.0;
+    }
+    static double RmsDb(const std::vector<float>& signal)
+    {
+        double sum = 0.0;
+        for (float s : signal) sum += double(s) * double(s);
+        return 10.0 * std::log10(sum / double(signal.size()) + 1e-30);
+    }
+
+    void ExpectEditView(const std::string& name, int32_t height = 320)
+    {
+        manager->OnTimer(nullptr);
+        UIA::Picture canvas;
+        ASSERT_TRUE(canvas.setSize(kRackWidth, height, true));
+        canvas.clear(0xFF000000);
+        rack->paint(canvas, OV::GP::Region(OV::GP::Rect{0, 0, kRackWidth, height}));
+        testing_support::expectMatchesGoldenPicture(canvas.pixels(), canvas.width(), canvas.height(),
+                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA), name,
+                                                    "tessarorack_tests", 8, 300);
+    }
+
+    // Opens a chain slot's menu with a press on it, as a user does.
+    EasyPopupMenuControl& OpenSlotMenu(IFXChainModule& chain, int32_t slot, UIA::Point& at)
+    {
+        auto* slotMenu = dynamic_cast<ButtonMenuControlWrapper*>(chain.findControl(IFXChainModule::kSlotMenuIds[slot]));
+        EXPECT_NE(slotMenu, nullptr);
+        at = CentreOf(chain, *slotMenu);
+        Mouse(at, UIA::kButtonDown);
+        EXPECT_TRUE(slotMenu->getMenu().isAttached());
+        return slotMenu->getMenu();
+    }
+
+    FolderTestEnvironment environment;
+    testing_support::TempFolder folder;
+    std::vector<std::string> messages;
+    BPath instrumentFile;
+    std::unique_ptr<OV::AB::InterfaceBase> host;
+    BInstrument* engine = nullptr;
+    VUX::ResourceManager resources;
+    std::unique_ptr<TessaroFormManager> manager;
+    std::unique_ptr<container_test::RecordingFrame> frame;
+    RackContainerForm* rack = nullptr;
+    Multi* multi = nullptr;
+    InstEdit* edit = nullptr;
+    bool savedDisableUndo_ = true;
+};
+
+} // namespace editor_panel_test

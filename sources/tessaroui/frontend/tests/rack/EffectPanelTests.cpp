@@ -1,0 +1,316 @@
+// The effect type panels and the effect preset menu as a user reaches them
+// in the edit view: an effect chosen from the group chain's slot menu gets
+// its own panel, whose knobs and menu are heard, and whose preset menu lists
+// the factory and user trees, saves into the user tree and loads back.
+
+#include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
+
+#include "formats/files/UserFolders.h"
+#include "formats/patch/Preset.h"
+#include "tessaroui/frontend/EffectControlsModule.h"
+#include "tessaroui/frontend/PresetFolders.h"
+#include "vux/core/src/controls/LabelControl.h"
+
+#include <complex>
+#include <filesystem>
+
+namespace editor_panel_test {
+namespace {
+
+constexpr int32_t kDistortionType = 11;
+
+class EffectPanelTest : public EditorPanelTest {
+protected:
+    // The preset folders of this test's home, as the program registers them.
+    void SetUp() override
+    {
+        EditorPanelTest::SetUp();
+        ClearPresetFolders();
+        RegisterEffectPresetFolders();
+    }
+    void TearDown() override
+    {
+        Module::presetSaveDialog = {};
+        ClearPresetFolders();
+        EditorPanelTest::TearDown();
+    }
+
+    // An effect in the group chain's first slot, from its menu code, and its panel.
+    EffectControlsModule* PutEffect(int32_t type)
+    {
+        IFXChainModule* chain = ChainPanel();
+        EXPECT_NE(chain, nullptr);
+        if (chain == nullptr) return nullptr;
+        chain->ApplySlotChoice(0, IFXChainModule::EffectCode(type, 0));
+        Tick();
+        return dynamic_cast<EffectControlsModule*>(edit->GetGroupEffectPanel());
+    }
+    EffectControlsModule* PutDistortion() { return PutEffect(kDistortionType); }
+
+    // Presses the button menu open, picks the entry at `path` and lets go.
+    void ChooseFromMenu(VUX::Form& form, int32_t id, const VUX::DETAIL::MenuPath& path)
+    {
+        auto* button = dynamic_cast<ButtonMenuControlWrapper*>(form.findControl(id));
+        ASSERT_NE(button, nullptr);
+        const UIA::Point at = CentreOf(form, *button);
+        Mouse(at, UIA::kButtonDown);
+        ASSERT_TRUE(button->getMenu().isAttached());
+        button->getMenu().activateEntry(path);
+        Mouse(at, UIA::kButtonUp);
+        Tick();
+    }
+    EasyPopupMenuControl& OpenMenu(VUX::Form& form, int32_t id)
+    {
+        auto* button = dynamic_cast<ButtonMenuControlWrapper*>(form.findControl(id));
+        EXPECT_NE(button, nullptr);
+        Mouse(CentreOf(form, *button), UIA::kButtonDown);
+        return button->getMenu();
+    }
+    void CloseMenu(VUX::Form& form, int32_t id)
+    {
+        auto* button = dynamic_cast<ButtonMenuControlWrapper*>(form.findControl(id));
+        button->getMenu().close();
+        Mouse(CentreOf(form, *button), UIA::kButtonUp);
+    }
+    static std::string Label(EasyPopupMenuControl& menu, const VUX::DETAIL::MenuPath& path)
+    {
+        const auto* entry = dynamic_cast<const VUX::DETAIL::CommonMenuEntry*>(menu.entryAt(path));
+        return entry != nullptr ? entry->label : std::string("<none>");
+    }
+
+    // The third harmonic of the 441 Hz tone against the tone, in dB, over
+    // 8800 frames (88 whole periods).
+    static double ThirdHarmonicDb(const std::vector<float>& signal)
+    {
+        auto bin = [&](double hz) {
+            std::complex<double> sum;
+            for (size_t i = 0; i < 8800; ++i)
+                sum += double(signal[i]) * std::polar(1.0, -2.0 * M_PI * hz * double(i) / double(kRate));
+            return std::abs(sum);
+        };
+        return 20.0 * std::log10(bin(3.0 * kToneHz) / bin(kToneHz) + 1e-12);
+    }
+    float Drive(Module& panel) { return panel.ReadParameter(70, kValueNormalized).GetFloat(); }
+    ComboKnob& Knob(Module& panel, int32_t id) { return *dynamic_cast<ComboKnob*>(panel.findControl(id)); }
+};
+
+TEST_F(EffectPanelTest, TheDistortionPanelBindsItsControlsAndItsDriveAndModeAreHeard)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    EffectControlsModule* panel = PutDistortion();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getResourceId(), 21);
+    EXPECT_EQ(panel->GetEffectType(), kDistortionType);
+    for (const auto& [id, parameter] : {std::pair{2, 70}, {3, 71}, {12, 21}}) {
+        auto* knob = dynamic_cast<ComboKnob*>(panel->findControl(id));
+        ASSERT_NE(knob, nullptr) << id;
+        EXPECT_EQ(knob->parameterId, parameter) << id;
+    }
+    auto* modSwitch = dynamic_cast<VUX::SwitchControl*>(panel->findControl(EffectBaseModule::kModSwitchId));
+    ASSERT_NE(modSwitch, nullptr);
+    EXPECT_TRUE(modSwitch->isEnabled()) << "the distortion is modulatable";
+
+    DragKnob(Knob(*panel, 2), -200);
+    Tick();
+    EXPECT_NEAR(Drive(*panel), 0.0f, 1e-3f);
+    const double clean = ThirdHarmonicDb(PlayNote(17));
+    DragKnob(Knob(*panel, 2), 150);
+    Tick();
+    EXPECT_GT(Drive(*panel), 0.5f);
+    const double driven = ThirdHarmonicDb(PlayNote(441));
+    EXPECT_GT(driven, clean + 6.0) << clean << " dB at no drive";
+
+    // "transistor" from the mode menu is the mode that plays.
+    const std::vector<float> tube = PlayNote(33);
+    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*panel, 19, {1}));
+    EXPECT_EQ(Group().insertEffects[0]->distortion.type, 1);
+    const std::vector<float> transistor = PlayNote(33);
+    double difference = 0.0;
+    for (size_t i = 0; i < tube.size(); ++i) difference += std::fabs(double(tube[i]) - double(transistor[i]));
+    EXPECT_GT(difference / double(tube.size()), 1e-3) << "the two modes sound apart";
+    auto* mode = dynamic_cast<ButtonMenuControlWrapper*>(panel->findControl(19));
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->getText(), "trans.");
+    rack->UpdateLayout();
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("distortion-panel", 420));
+}
+
+// The other effect types' panels: their forms, each knob on its parameter,
+// and knob 2 turned from one end to the other heard.
+TEST_F(EffectPanelTest, EachEffectTypesPanelBindsItsKnobsAndKnobTwoIsHeard)
+{
+    struct Row {
+        int32_t type;
+        int32_t form;
+        const char* title;
+        std::vector<std::pair<int32_t, int32_t>> knobs;
+        // Knob 2 dragged by so many pixels (up for positive), then by the second.
+        int32_t firstDrag, secondDrag;
+        const char* golden;
+    };
+    // The bits up to about 13 (a group's lo-fi takes none above 15: the top
+    // of the knob is one bit), then down to about two; the drive from none to full.
+    const Row rows[] = {
+        {9, 23, "Lo-Fi", {{2, 158}, {3, 159}, {4, 160}, {5, 161}, {12, 21}}, 20, -40, "lofi-panel"},
+        {13, 207, "Grindle", {{4, 74}, {2, 75}, {3, 76}, {5, 77}, {7, 78}, {12, 21}}, -200, 200, "grindle-panel"},
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        EffectControlsModule* panel = PutEffect(row.type);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->getResourceId(), row.form);
+        auto* title = dynamic_cast<VUX::LabelControl*>(panel->findControl(InstEditModule::kTitleLabelId));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->getText(), row.title);
+        for (const auto& [id, parameter] : row.knobs) {
+            auto* knob = dynamic_cast<ComboKnob*>(panel->findControl(id));
+            ASSERT_NE(knob, nullptr) << id;
+            EXPECT_EQ(knob->parameterId, parameter) << id;
+        }
+        DragKnob(Knob(*panel, 2), row.firstDrag);
+        Tick();
+        const double before = ThirdHarmonicDb(PlayNote(17));
+        DragKnob(Knob(*panel, 2), row.secondDrag);
+        Tick();
+        const double after = ThirdHarmonicDb(PlayNote(441));
+        EXPECT_GT(std::fabs(after - before), 6.0) << before << " dB, then " << after << " dB";
+        rack->UpdateLayout();
+        ASSERT_NO_FATAL_FAILURE(ExpectEditView(row.golden, 420));
+    }
+}
+
+TEST_F(EffectPanelTest, APresetSavedFromThePanelsMenuComesBackWhenChosen)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    EffectControlsModule* panel = PutDistortion();
+    ASSERT_NE(panel, nullptr);
+    const BPath user = panel->GetPresetFolder(true);
+    const BPath factory = panel->GetPresetFolder(false);
+    ASSERT_FALSE(user.IsEmpty());
+    ASSERT_FALSE(factory.IsEmpty());
+    EXPECT_EQ(panel->GetPresetType(), Preset::kInsertFX);
+    EXPECT_EQ(user.GetElementName(user.GetElementCount() - 1), "Distortion");
+
+    EasyPopupMenuControl& menu = OpenMenu(*panel, EffectBaseModule::kPresetMenuId);
+    ASSERT_TRUE(menu.isAttached());
+    ASSERT_EQ(menu.entryCount({}), 3);
+    EXPECT_EQ(Label(menu, {0}), "Factory");
+    EXPECT_EQ(Label(menu, {1}), "User");
+    EXPECT_EQ(Label(menu, {2}), "Save Preset...  ");
+    EXPECT_EQ(menu.entryCount({1}), 0) << "nothing saved yet";
+    CloseMenu(*panel, EffectBaseModule::kPresetMenuId);
+
+    // Saved with a strong drive: first outside the user's tree (warned, asked
+    // again), then inside it without an extension.
+    DragKnob(Knob(*panel, 2), 150);
+    Tick();
+    const float savedDrive = Drive(*panel);
+    const double savedSound = ThirdHarmonicDb(PlayNote(100));
+    std::vector<BPath> offered;
+    Module::presetSaveDialog = [&](const BPath& at, const std::string& name, bool withSamples,
+                                   Module::PresetSaveChoice& choice) {
+        offered.push_back(at);
+        EXPECT_EQ(name, "new preset");
+        EXPECT_FALSE(withSamples);
+        choice.path = offered.size() == 1 ? BPath::FromFileSystemPath(folder.path() / "Outside.qzp")
+                                          : BPath::FromFileSystemPath(user.ToFileSystemPath() / "Crunch");
+        return true;
+    };
+    messages.clear();
+    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*panel, EffectBaseModule::kPresetMenuId, {2}));
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_TRUE(offered[0] == user) << "the dialog opens in the user's tree";
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Please select a folder under\n" + user.ToString());
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "Outside.qzp"));
+    const std::filesystem::path saved = user.ToFileSystemPath() / "Crunch.qzp";
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    EXPECT_EQ(GetModuleTypeOfPresetPath(BPath::FromFileSystemPath(saved)), EffectModuleTypeCode(kDistortionType));
+
+    // Drive down, then the preset from the rebuilt menu's user tree.
+    DragKnob(Knob(*panel, 2), -200);
+    Tick();
+    EXPECT_LT(Drive(*panel), 0.05f);
+    EasyPopupMenuControl& again = OpenMenu(*panel, EffectBaseModule::kPresetMenuId);
+    ASSERT_EQ(again.entryCount({1}), 1);
+    EXPECT_EQ(Label(again, {1, 0}), "Crunch  ");
+    again.activateEntry({1, 0});
+    Mouse(CentreOf(*panel, *panel->findControl(EffectBaseModule::kPresetMenuId)), UIA::kButtonUp);
+    Tick();
+    panel = dynamic_cast<EffectControlsModule*>(edit->GetGroupEffectPanel());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NEAR(Drive(*panel), savedDrive, 1e-4f);
+    EXPECT_NEAR(ThirdHarmonicDb(PlayNote(441)), savedSound, 0.1) << "the saved drive is heard again";
+    EXPECT_NEAR(Knob(*panel, 2).GetValue(), savedDrive, 1e-3f) << "the knob follows the load";
+
+    // A cancelled dialog writes nothing.
+    Module::presetSaveDialog = [](const BPath&, const std::string&, bool, Module::PresetSaveChoice&) { return false; };
+    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*panel, EffectBaseModule::kPresetMenuId, {2}));
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(user.ToFileSystemPath())) files += entry.is_regular_file();
+    EXPECT_EQ(files, 1u);
+}
+
+// A preset tree as a menu: folders holding presets first, as sub-menus,
+// then the preset files; empty folders and other files are left out.
+TEST_F(EffectPanelTest, APresetTreeListsItsFoldersFirstAndOnlyPresets)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    EffectControlsModule* panel = PutDistortion();
+    ASSERT_NE(panel, nullptr);
+    const std::filesystem::path tree = folder.path() / "tree";
+    std::filesystem::create_directories(tree / "Warm" / "Deeper");
+    std::filesystem::create_directories(tree / "Empty");
+    for (const auto& file : {tree / "Warm" / "Soft.qzp", tree / "Warm" / "Deeper" / "Low.QZP", tree / "Hot.qzp"})
+        ASSERT_EQ(engine->SavePreset(BPath::FromFileSystemPath(file), 0, 0, 0, 0, Preset::kInsertFX, 0, false, false,
+                                     nullptr),
+                  0);
+    std::ofstream(tree / "notes.txt") << "not a preset";
+    const size_t listed = panel->GetPresetList().size();
+    VUX::PopupMenu popup;
+    FillPresetFolderMenu(*panel, BPath::FromFileSystemPath(tree, true), popup);
+    ASSERT_EQ(popup.itemCount(), 2);
+    EXPECT_EQ(popup.getItem(0)->label, "Warm  ");
+    EXPECT_EQ(popup.getItem(1)->label, "Hot  ");
+    VUX::PopupMenu* warm = popup.getSubMenu(0);
+    ASSERT_NE(warm, nullptr);
+    ASSERT_EQ(warm->itemCount(), 2) << "no separator between a level's own entries";
+    EXPECT_EQ(warm->getItem(0)->label, "Deeper  ");
+    EXPECT_EQ(warm->getItem(1)->label, "Soft  ");
+    ASSERT_EQ(panel->GetPresetList().size(), listed + 3);
+    EXPECT_EQ(popup.getItem(1)->id, int64_t(listed + 2)) << "ids index the panel's list";
+    EXPECT_TRUE(panel->GetPresetList()[listed + 2] == BPath::FromFileSystemPath(tree / "Hot.qzp"));
+
+    VUX::PopupMenu missing;
+    FillPresetFolderMenu(*panel, BPath::FromFileSystemPath(tree / "gone", true), missing);
+    EXPECT_EQ(missing.itemCount(), 0);
+}
+
+// The folder registry: the first registered folder holding a path names its
+// effect kind, sub-folders included.
+TEST(EffectPresetFolders, APathInsideAnEffectsFolderNamesItsKind)
+{
+    FolderTestEnvironment environment;
+    ClearPresetFolders();
+    RegisterEffectPresetFolders();
+    auto below = [](const BPath& root, const std::string& rest) {
+        return BPath::FromFileSystemPath(root.ToFileSystemPath() / "presets" / rest);
+    };
+    const BPath documents = GetDocumentsFolder();
+    const BPath common = GetCommonFilesFolder();
+    ASSERT_FALSE(documents.IsEmpty());
+    EXPECT_EQ(GetModuleTypeOfPresetPath(below(documents, "Effects/Chorus/Wide.qzp")), 0x42700);
+    EXPECT_EQ(GetModuleTypeOfPresetPath(below(documents, "Effects/Chorus/Mine/Wide.qzp")), 0x42700);
+    EXPECT_EQ(GetModuleTypeOfPresetPath(below(common, "Effects/Distortion/Hot.qzp")), 0x40b00);
+    EXPECT_EQ(GetModuleTypeOfPresetPath(below(documents, "Filters/Ferrum G-EQ/Air.qzp")), 0x41b00);
+    EXPECT_EQ(GetModuleTypeOfPresetPath(below(documents, "Effects/EDelay/Echo.qzp")), 0x42b00);
+    EXPECT_EQ(GetModuleTypeOfPresetPath(below(documents, "Effects/Nothing/x.qzp")), -1);
+    EXPECT_EQ(GetModuleTypeOfPresetPath(BPath::FromFileSystemPath("/tmp/Effects/Chorus/x.qzp")), -1);
+    EXPECT_TRUE(EffectPresetSubfolder(35).IsEmpty()) << "no presets for type 35";
+    ClearPresetFolders();
+    EXPECT_EQ(GetModuleTypeOfPresetPath(below(documents, "Effects/Chorus/Wide.qzp")), -1);
+}
+
+} // namespace
+} // namespace editor_panel_test
