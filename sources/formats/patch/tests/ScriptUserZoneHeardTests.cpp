@@ -124,6 +124,38 @@ TEST_F(ScriptUserZoneHeard, AUserZoneWithARangeAndASampleSoundsInsideItsRangeOnl
     }
 }
 
+// set_loop_par in init gives the user zone loop 0 over its first ten
+// periods, played until release an octave up (1200 cents): once the first
+// pass is over 882 Hz is heard; get_loop_par reads back what was set, the
+// alternating flag with the mode.
+TEST_F(ScriptUserZoneHeard, LoopParametersSetInInitAreHeard)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile(std::string(kOneUserZone).replace(
+        std::string(kOneUserZone).rfind("end on"), 6,
+        "set_loop_par($id, 0, $LOOP_PAR_MODE, 3)\n"
+        "set_loop_par($id, 0, $LOOP_PAR_START, 0)\n"
+        "set_loop_par($id, 0, $LOOP_PAR_LENGTH, 1000)\n"
+        "set_loop_par($id, 0, $LOOP_PAR_TUNING, 1200)\n"
+        "set_loop_par($id, 1, $LOOP_PAR_MODE, 2)\n"
+        "set_loop_par($id, 1, $LOOP_PAR_COUNT, 3)\n"
+        "declare $mode\n$mode := get_loop_par($id, 0, $LOOP_PAR_MODE)\n"
+        "declare $length\n$length := get_loop_par($id, 0, $LOOP_PAR_LENGTH)\n"
+        "declare $tune\n$tune := get_loop_par($id, 0, $LOOP_PAR_TUNING)\n"
+        "declare $alternating\n$alternating := get_loop_par($id, 1, $LOOP_PAR_MODE)\n"
+        "declare $count\n$count := get_loop_par($id, 1, $LOOP_PAR_COUNT)\n"
+        "end on\n")));
+    EXPECT_EQ(Int("$mode"), 3);
+    EXPECT_EQ(Int("$length"), 1000);
+    EXPECT_EQ(Int("$tune"), 1200);
+    EXPECT_EQ(Int("$alternating"), 2);
+    EXPECT_EQ(Int("$count"), 3);
+    for (const int32_t frames : {1, 17, 441}) {
+        SCOPED_TRACE(testing::Message() << "buffers of " << frames);
+        const std::vector<float> heard = PlayNote(60, frames);
+        EXPECT_NEAR(rendered_output::Frequency(heard, kUserZoneRate, 1441), 882.0, 882.0 * 0.01);
+    }
+}
+
 TEST_F(ScriptUserZoneHeard, TheCountFollowsTheScriptAndLeavesTheInstrumentsZones)
 {
     BZone* own = program->GetZone(program->AddZone(0));
@@ -156,6 +188,7 @@ TEST_F(ScriptUserZoneHeard, ZonesOfTheInstrumentRefuseARangeAndASample)
     const Case cases[] = {
         {"set_zone_par(" + id + ", $ZONE_PAR_LOW_KEY, 70)", "set_zone_par can only be used for user zones."},
         {"set_sample(" + id + ", \"tone.wav\")", "set_sample can only be used for user zones."},
+        {"set_loop_par(" + id + ", 0, $LOOP_PAR_MODE, 1)", "set_loop_par can only be used for user zones."},
         {"set_sample(" + std::to_string(own->uniqueID + 50) + ", \"tone.wav\")",
          "Zone with Id " + std::to_string(own->uniqueID + 50) + " doesn't exist."},
     };
