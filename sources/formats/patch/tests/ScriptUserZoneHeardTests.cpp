@@ -156,6 +156,33 @@ TEST_F(ScriptUserZoneHeard, LoopParametersSetInInitAreHeard)
     }
 }
 
+// Outside init set_loop_par waits for the editing thread: key 70 asks for
+// an octave-up loop tuning, key 60 still sounds 441 Hz in its loop until
+// the drain has run the change and async_complete heard of it, then 882 Hz.
+TEST_F(ScriptUserZoneHeard, ALoopTuningSetOutsideInitIsHeardOnceTheDrainHasRunIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile(std::string(kOneUserZone).replace(
+        std::string(kOneUserZone).rfind("end on"), 6,
+        "declare $asked\ndeclare $done\n"
+        "set_loop_par($id, 0, $LOOP_PAR_MODE, 3)\n"
+        "set_loop_par($id, 0, $LOOP_PAR_LENGTH, 1000)\n"
+        "end on\n"
+        "on note\n"
+        "if ($EVENT_NOTE = 70)\n"
+        "$asked := set_loop_par($id, 0, $LOOP_PAR_TUNING, 1200)\n"
+        "end if\n"
+        "end on\n"
+        "on async_complete\n"
+        "if ($OV_ASYNC_ID = $asked)\ninc($done)\nend if\n"
+        "end on\n")));
+    PlayNote(70, 17);
+    EXPECT_GT(Int("$asked"), 0);
+    EXPECT_NEAR(rendered_output::Frequency(PlayNote(60, 17), kUserZoneRate, 1441), 441.0, 4.41);
+    engine->GetNotificationQueue()->Drain();
+    EXPECT_EQ(Int("$done"), 1);
+    EXPECT_NEAR(rendered_output::Frequency(PlayNote(60, 17), kUserZoneRate, 1441), 882.0, 8.82);
+}
+
 TEST_F(ScriptUserZoneHeard, TheCountFollowsTheScriptAndLeavesTheInstrumentsZones)
 {
     BZone* own = program->GetZone(program->AddZone(0));
