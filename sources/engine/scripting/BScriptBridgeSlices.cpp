@@ -2,7 +2,9 @@
 // callback's thread, which owns the zones then (as the other zone reads).
 #include "engine/scripting/BScriptBridge.h"
 
+#include "engine/patch/BBank.h"
 #include "engine/patch/BLoop.h"
+#include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <string_view>
 
 namespace script_bridge_slices {
@@ -111,6 +114,16 @@ int32_t BScriptBridge::FindScriptZoneBySampleName(int32_t program, const char* n
 void BScriptBridge::GetScriptGroupName(int32_t program, int32_t group, char* out, size_t size) const
 {
     if (size == 0)
+        return;
+    out[0] = 0;
+    // A rename holds the slot's guard: the name is read only while it is
+    // held here too, tried and never waited for (a callback may run on the
+    // audio thread). A busy slot reads as no name.
+    BProgramContainer* container = rack_ != nullptr ? rack_->GetSlot(BBank::SlotOfProgram(program)) : nullptr;
+    if (container == nullptr)
+        return;
+    std::unique_lock<std::recursive_mutex> guard(container->GetLock(), std::try_to_lock);
+    if (!guard.owns_lock())
         return;
     const std::string& name = ProgramQueries::GetGroupName(Program(program), group);
     const size_t length = std::min(name.size(), size - 1);

@@ -4,6 +4,7 @@
 // controller's callback reads heard through the host's buffer entry.
 
 #include "engine/patch/BLoop.h"
+#include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/SliceTable.h"
 #include "engine/processing/tests/HostedGroupTest.h"
@@ -15,11 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace script_instrument_panel_test {
@@ -426,6 +429,34 @@ TEST_F(ScriptSliceQueries, InitReadsGroupsZonesAndSlices)
     Compile("on init\ndeclare @name\n@name := group_name(0)\ndeclare @none\n@none := group_name(3)\nend on\n");
     EXPECT_EQ(Text("@name"), "Drums");
     EXPECT_EQ(Text("@none"), "");
+}
+
+// A group rename holds the slot's guard. A note callback that reads
+// group_name meanwhile reads no name, never one being replaced; once the
+// guard is free it reads the name.
+TEST_F(ScriptSliceQueries, GroupNameInACallbackReadsNothingDuringARename)
+{
+    Compile("on init\ndeclare @name\nend on\non note\n@name := group_name(0)\nend on\n");
+    BProgramContainer* container = rack_->GetRack()->GetSlot(0);
+    ASSERT_NE(container, nullptr);
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    std::thread renaming([&] {
+        std::lock_guard<std::recursive_mutex> guard(container->GetLock());
+        held = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    while (!held)
+        std::this_thread::yield();
+    NoteOn(0);
+    Render(441, 441);
+    EXPECT_EQ(Text("@name"), "");
+    release = true;
+    renaming.join();
+    NoteOn(0);
+    Render(441, 441);
+    EXPECT_EQ(Text("@name"), "Drums");
 }
 
 // A name that matches nothing gives its message and the invalid index.
