@@ -34,6 +34,9 @@ constexpr int32_t kLoadMidiFileCode = 658;
 constexpr int32_t kSaveMidiFileCode = 659;
 constexpr int32_t kSetSampleCode = 661;
 constexpr int32_t kSetZoneParCode = 662;
+constexpr int32_t kSetLoopParCode = 663;
+constexpr int32_t kLoopParTuning = 525;
+constexpr double kMaxLoopTuneOctaves = 12.0;
 constexpr int32_t kMaxUserZones = 512;
 constexpr int32_t kSaveArrayCode = 509;
 constexpr int32_t kLoadArrayCode = 510;
@@ -97,7 +100,7 @@ bool BScriptParser::IsEngineBuiltin(int32_t kind)
     case kSetKeyrange: case kRemoveKeyrange: case kSetKeyPressedSupport: case kSetTouchstripPar:
     case kPgsSetKeyVal: case kPgsSetStrKeyVal:
     case kSetUiWidthPx: case kSetSnapshotType: case kSetVoiceLimit:
-    case kGetGroupPar: case kGetPurgeState: case kIsZoneEmpty:
+    case kGetGroupPar: case kGetPurgeState: case kIsZoneEmpty: case kFindZone:
     case kMfGetNumTracks: case kMfGetNext: case kMfGetPrev: case kMfGetNextAt: case kMfGetPrevAt:
     case kMfGetFirst: case kMfGetLast: case kMfGetChannel: case kMfGetCommand: case kMfGetByteOne:
     case kMfGetByteTwo: case kMfGetEventPar: case kMfGetId: case kMfGetNoteLength: case kMfGetPos:
@@ -106,7 +109,7 @@ bool BScriptParser::IsEngineBuiltin(int32_t kind)
     case kMfReset: case kMfSetPos: case kMfSetLength: case kMfRemoveEvent: case kMfInsertEvent:
     case kMfSetBufferSize: case kMfGetBufferSize: case kLoadMidiFile: case kSaveMidiFile:
     case kMfSetExportArea: case kMfSetNumExportAreas: case kMfCopyExportArea: case kMfInsertFile:
-    case kSetNumUserZones: case kSetSample: case kSetZonePar:
+    case kSetNumUserZones: case kSetSample: case kSetZonePar: case kSetLoopPar:
     case kSaveArray: case kLoadArray: case kSaveArrayStr: case kLoadArrayStr:
     case kResetEngine: case kUnloadSlot: case kPurgeGroup: case kLoadPatch: case kLoadNextPatch:
     case kSetEnginePar: case kGetEnginePar: case kLoadIrSample:
@@ -272,6 +275,9 @@ void BScriptParser::ExecuteEngineBuiltin(MPrsStatement* statement, int32_t& resu
     case kGetPurgeState:
         result = host.IsScriptGroupPurged(program, a[0]) ? 0 : 1;
         break;
+    case kFindZone:
+        result = FindZoneQuery(text);
+        break;
     case kIsZoneEmpty:
         if (host.FindScriptZoneIndex(program, a[0]) < 0) {
             char warning[64];
@@ -300,6 +306,7 @@ void BScriptParser::ExecuteEngineBuiltin(MPrsStatement* statement, int32_t& resu
     }
     case kSetSample:
     case kSetZonePar:
+    case kSetLoopPar:
         ExecuteUserZoneBuiltin(statement->kind, a, text, result);
         break;
     case kSaveArray: case kLoadArray: case kSaveArrayStr: case kLoadArrayStr:
@@ -371,8 +378,27 @@ void BScriptParser::ExecuteUserZoneBuiltin(int32_t kind, const int32_t* a, const
         return;
     }
     if (!host.IsScriptUserZone(program, zoneId)) {
-        ReportRuntimeWarning(kind == kSetSample ? "set_sample can only be used for user zones."
-                                                : "set_zone_par can only be used for user zones.");
+        ReportRuntimeWarning(kind == kSetSample   ? "set_sample can only be used for user zones."
+                             : kind == kSetLoopPar ? "set_loop_par can only be used for user zones."
+                                                   : "set_zone_par can only be used for user zones.");
+        return;
+    }
+    if (kind == kSetLoopPar) {
+        // The tuning in cents becomes octaves; the other values stay.
+        const double value = a[2] == kLoopParTuning
+                                 ? std::clamp(a[3] / 1200.0, -kMaxLoopTuneOctaves, kMaxLoopTuneOctaves)
+                                 : double(a[3]);
+        if (runKind_ == kInitCallback) {
+            host.SetScriptZoneLoopParameter(program, zoneId, a[1], a[2], value);
+            return;
+        }
+        ScriptHost::AsyncCommand command;
+        command.code = kSetLoopParCode;
+        command.args[0] = zoneId;
+        command.args[1] = a[1];
+        command.args[2] = a[2];
+        command.numbers[0] = value;
+        result = PostAsyncCommand(command);
         return;
     }
     if (runKind_ == kInitCallback) {

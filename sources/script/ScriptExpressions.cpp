@@ -230,8 +230,7 @@ int32_t BScriptParser::EvalIntBuiltin(const MPrsExpression& x)
     case kPgsGetKeyVal:
         return EvalEngineInt(x);
     default:
-        // The built-ins of zones and slices give 0 until they exist.
-        return 0;
+        return IsZoneQuery(x.kind) ? EvalZoneQuery(x) : 0;
     }
 }
 
@@ -428,6 +427,9 @@ void BScriptParser::EvalStringNode(const MPrsStringExpr& x, char* out, size_t si
         EvalString(x.right, out + used, size - used);
         break;
     }
+    case kGroupName:
+        GroupNameQuery(x, out, size);
+        break;
     case kGetKeyName:
     case kGetKeyRangeName:
     case kPgsGetStrKeyVal:

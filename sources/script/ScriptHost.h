@@ -310,6 +310,32 @@ public:
     }
     virtual bool IsScriptGroupPurged(int32_t /*program*/, int32_t /*group*/) const { return false; }
     virtual bool IsScriptZoneEmpty(int32_t /*program*/, int32_t /*zoneId*/) const { return true; }
+    // The slice built-ins and get_sample_length. The owner is a zone id, or
+    // a group index whose zone (the selected one, else the first) is read.
+    // Times in microseconds at the sample's rate; 0 for a missing owner,
+    // sample or slice (the loop queries: -1 for a loop that is not active).
+    enum class SliceQuery { kCount, kStart, kLength, kLoopStart, kLoopEnd, kLoopCount, kSampleLength };
+    virtual int32_t GetScriptSliceValue(int32_t /*program*/, int32_t /*owner*/, bool /*ownerIsGroup*/,
+                                        SliceQuery /*query*/, int32_t /*index*/) const
+    {
+        return 0;
+    }
+    // find_group, find_mod and find_target (ProgramQueries' lookups), and
+    // find_zone: the id of the first zone whose sample's name, without its
+    // extension, is `name`. -1 when nothing matches.
+    virtual int32_t FindScriptGroup(int32_t /*program*/, const char* /*name*/) const { return -1; }
+    virtual int32_t FindScriptModulation(int32_t /*program*/, int32_t /*group*/, int32_t /*modulator*/,
+                                         const char* /*name*/) const
+    {
+        return -1;
+    }
+    virtual int32_t FindScriptZoneBySampleName(int32_t /*program*/, const char* /*name*/) const { return -1; }
+    // group_name: empty for a missing group.
+    virtual void GetScriptGroupName(int32_t /*program*/, int32_t /*group*/, char* out, size_t size) const
+    {
+        if (size > 0)
+            out[0] = 0;
+    }
     // User zones: made by a script of the instrument, the only ones a script
     // may give a range or a sample. The setters run in init, with the slot's
     // processing held; false when the zone is missing or refuses the change.
@@ -320,6 +346,13 @@ public:
         return false;
     }
     virtual bool ReplaceScriptZoneSample(int32_t /*program*/, int32_t /*zoneId*/, const char* /*path*/)
+    {
+        return false;
+    }
+    // set_loop_par on loop 0..7 of a user zone: the $LOOP_PAR_ parameter
+    // with its value converted (the tuning in octaves, the rest integers).
+    virtual bool SetScriptZoneLoopParameter(int32_t /*program*/, int32_t /*zoneId*/, int32_t /*loop*/,
+                                            int32_t /*parameter*/, double /*value*/)
     {
         return false;
     }

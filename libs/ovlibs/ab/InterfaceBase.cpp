@@ -89,10 +89,13 @@ InterfaceBase::~InterfaceBase()
     running_ = false;
     // Waits for a buffer in progress.
     { std::lock_guard guard(lock_); }
-    if (instrumentActive_)
+    if (instrumentActive_) {
         InterfaceBase::close();
-    else
+    } else {
+        std::unique_lock life(instrumentLife_);
         delete instrument_;
+        instrument_ = nullptr;
+    }
 }
 
 void InterfaceBase::setChannelCounts(int32_t inputs, int32_t outputs)
@@ -133,8 +136,12 @@ void InterfaceBase::close()
     // The lists below belong to the instrument.
     deviceInputs_ = deviceOutputs_ = nullptr;
     instrumentInputs_ = instrumentOutputs_ = nullptr;
-    delete instrument_;
-    instrument_ = nullptr;
+    {
+        // Waits for a request inside the instrument.
+        std::unique_lock life(instrumentLife_);
+        delete instrument_;
+        instrument_ = nullptr;
+    }
     instrumentActive_ = false;
 }
 
@@ -245,6 +252,7 @@ bool InterfaceBase::handleRequest(int32_t kind, void* record)
     }
     if (kind == 5) {
         auto& request = *static_cast<ParameterTextRequest*>(record);
+        std::shared_lock life(instrumentLife_);
         if (request.capacity == 0 || request.text == nullptr || instrument_ == nullptr) return false;
         std::string text;
         if (!instrument_->getParameterText(int32_t(request.index), double(request.value), text)) return false;
@@ -263,7 +271,11 @@ bool InterfaceBase::handleRequestDirect(int32_t kind, void* record, intptr_t con
     return request.kind == 1 && answerChallenge(request);
 }
 
-void InterfaceBase::setInstrument(IInstrument* instrument) { instrument_ = instrument; }
+void InterfaceBase::setInstrument(IInstrument* instrument)
+{
+    std::unique_lock life(instrumentLife_);
+    instrument_ = instrument;
+}
 
 void InterfaceBase::postMidiEvent(const MidiEvent& event)
 {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 namespace OV::AB {
@@ -255,6 +256,11 @@ protected:
     int32_t instrumentFrames_ = 0;
     std::shared_ptr<SyncedClock> clock_;
     std::recursive_mutex lock_;
+    // Shared by the requests that reach the instrument from outside the audio
+    // path (a host thread asking a parameter's text), exclusive while the
+    // instrument is replaced or deleted: no request reaches a freed engine,
+    // and none holds lock_, which the audio thread only tries.
+    std::shared_mutex instrumentLife_;
     std::atomic<bool> running_{false};
     std::atomic<int32_t> suspendCount_{0};
     IInstrument* instrument_ = nullptr;

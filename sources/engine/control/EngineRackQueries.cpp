@@ -49,7 +49,7 @@ float GetGroupReferenceLength(BEngine& engine, int32_t programIndex, int32_t gro
     if (chosen == nullptr || chosen->GetSample() == nullptr)
         return 1.0f;
     const BSample& sample = *chosen->GetSample();
-    const double rate = sample.info.sampleRate > 0 ? sample.info.sampleRate : sample.sampleRate;
+    const double rate = sample.GetFileRate();
     if (!(rate > 0.0))
         return 1.0f;
     const double frames =

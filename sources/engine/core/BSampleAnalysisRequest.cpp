@@ -40,11 +40,6 @@ ov::tagging::LevelMode LevelModeOf(int32_t code)
     }
 }
 
-float RateOf(const BSample& sample)
-{
-    return sample.info.sampleRate > 0 ? static_cast<float>(sample.info.sampleRate) : sample.sampleRate;
-}
-
 } // namespace sample_analysis_request
 
 bool BEngine::RunSampleAnalysisRequest(int32_t code, int32_t instrument, int32_t scriptSlot, int32_t line,
@@ -93,7 +88,7 @@ bool BEngine::RunSampleAnalysisRequest(int32_t code, int32_t instrument, int32_t
         // Its file went away or is damaged: the script sees no sample.
         return storeNoResult();
     }
-    const float rate = RateOf(*sample);
+    const float rate = sample->GetFileRate();
     switch (code) {
     case Code(SampleAnalysisRequest::AnalysePitch):
         store(ov::tagging::analysePitch(channels, rate), 0);

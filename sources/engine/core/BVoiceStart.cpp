@@ -275,9 +275,10 @@ bool BEngine::StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int
         return false;
     }
     // An event's start offset moves the playback range of this voice, unless
-    // it would run past the other end.
+    // it would run past the other end. It is time into the sample, as the
+    // scripts' zone and slice times are: frames at the sample's own rate.
     if (note.startOffsetUs > 0 && voice->sample != nullptr) {
-        const double shift = double(note.startOffsetUs) * 1e-6 * double(GetSampleRate());
+        const double shift = double(note.startOffsetUs) * 1e-6 * double(voice->sample->GetFileRate());
         const int64_t t = int64_t(std::min(shift, double(INT32_MAX)));
         const int64_t frames = voice->sample->info.frameCount;
         if (voice->direction >= 0) {

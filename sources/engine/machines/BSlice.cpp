@@ -20,15 +20,6 @@ int32_t SliceFrames(double value)
     return value >= 2147483647.0 ? 2147483647 : static_cast<int32_t>(value);
 }
 
-// Index of the first entry at or after `frame`; the count when none is.
-int32_t SliceIndexAt(const SliceTable& table, int64_t frame)
-{
-    const int32_t count = table.GetCount();
-    for (int32_t i = 0; i < count; ++i)
-        if (table.GetEntryFirst(i) >= frame)
-            return i;
-    return count;
-}
 }  // namespace
 
 BSlice::BSlice()
@@ -70,8 +61,8 @@ void BSlice::BindSlices(const SliceTable* table, const BLoop* zoneLoops)
         const BLoop& loop = zoneLoops[i];
         // The zone's loops are in frames; the slice table has boundaries at
         // their ends, so a loop covers whole slices.
-        const int32_t first = SliceIndexAt(*table, loop.liveStart);
-        const int32_t end = SliceIndexAt(*table, int64_t{loop.liveStart} + std::max(loop.liveLength, 0));
+        const int32_t first = table->IndexAtOrAfter(loop.liveStart);
+        const int32_t end = table->IndexAtOrAfter(int64_t{loop.liveStart} + std::max(loop.liveLength, 0));
         // A loop inside one slice has no slice to repeat: it stays off.
         loops[i] = end > first ? SliceLoop{first, end - first, loop.count, loop.mode} : SliceLoop{};
     }

@@ -140,6 +140,8 @@ public:
     // sample editor's working copy; bodies in BSampleEditing.cpp).
     // Frames of a plain format, none streamed, all of them in memory.
     bool HasFramesInMemory() const;
+    // The rate the file gives, else the one the sample was made at.
+    float GetFileRate() const { return info.sampleRate > 0 ? static_cast<float>(info.sampleRate) : sampleRate; }
     // New zeroed data: bits 8, 16, 24, 32 give formats 21, 2, 3, 0. 0 done,
     // 4 no memory, 6 another bit depth (the old data is gone either way).
     int32_t CreateEmpty(int32_t channels, int32_t bits, int32_t rate, int64_t frames);

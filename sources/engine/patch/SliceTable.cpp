@@ -116,6 +116,14 @@ void SliceTable::Read(OV::GP::Stream& stream, bool withExact, int64_t available)
     headerValue_ = headerValue;
 }
 
+int32_t SliceTable::IndexAtOrAfter(int64_t frame) const
+{
+    for (int32_t i = 0; i < GetCount(); ++i)
+        if (entries_[size_t(i)].position >= frame)
+            return i;
+    return GetCount();
+}
+
 int32_t SliceTable::GetEntryFirst(int32_t index) const
 {
     if (entries_.empty())

@@ -60,6 +60,8 @@ public:
     // when given, gets the last marker's time as read.
     void BuildFromMarkers(const LoopFileInfo& markers, double scale, int32_t* lastTime = nullptr);
 
+    // Index of the first entry at or after `frame`; the count when none is.
+    int32_t IndexAtOrAfter(int64_t frame) const;
     // Index clamped to the table; 0 for an empty table.
     int32_t GetEntryFirst(int32_t index) const;
     float GetEntrySecond(int32_t index) const;

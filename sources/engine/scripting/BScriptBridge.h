@@ -174,9 +174,18 @@ public:
     bool IsScriptGroupPurged(int32_t program, int32_t group) const override;
     bool MarkScriptGroupPurge(int32_t program, int32_t group, bool load) override;
     bool IsScriptZoneEmpty(int32_t program, int32_t zoneId) const override;
+    // The slice and group reads (BScriptBridgeSlices.cpp).
+    int32_t GetScriptSliceValue(int32_t program, int32_t owner, bool ownerIsGroup, SliceQuery query,
+                                int32_t index) const override;
+    int32_t FindScriptGroup(int32_t program, const char* name) const override;
+    int32_t FindScriptModulation(int32_t program, int32_t group, int32_t modulator, const char* name) const override;
+    int32_t FindScriptZoneBySampleName(int32_t program, const char* name) const override;
+    void GetScriptGroupName(int32_t program, int32_t group, char* out, size_t size) const override;
     // User zones (bodies in BScriptBridgeUserZones.cpp).
     bool IsScriptUserZone(int32_t program, int32_t zoneId) const override;
     bool SetScriptZoneParameter(int32_t program, int32_t zoneId, int32_t parameter, int32_t value) override;
+    bool SetScriptZoneLoopParameter(int32_t program, int32_t zoneId, int32_t loop, int32_t parameter,
+                                    double value) override;
     bool ReplaceScriptZoneSample(int32_t program, int32_t zoneId, const char* path) override;
     // The MIDI file object (bodies in BScriptBridgeMidiFile.cpp).
     int32_t MoveScriptMidiCursor(int32_t program, int32_t kind, int32_t track, int32_t position) override;

@@ -37,6 +37,7 @@ constexpr int32_t kAsyncCodeSaveArray = 509;
 constexpr int32_t kAsyncCodeLoadArray = 510;
 constexpr int32_t kCodeSetSample = 661;
 constexpr int32_t kCodeSetZonePar = 662;
+constexpr int32_t kCodeSetLoopPar = 663;
 constexpr int32_t kCodeLoadImpulseResponse = 657;
 
 // One update with a progress window at a time, process-wide; a request
@@ -221,6 +222,9 @@ bool BScriptBridge::RunAsyncCommand(const BAsyncCommand& command)
         return ReplaceScriptZoneSample(command.program, command.args[0], command.texts[0]);
     if (command.code == kCodeSetZonePar)
         return SetScriptZoneParameter(command.program, command.args[0], command.args[1], command.args[2]);
+    if (command.code == kCodeSetLoopPar)
+        return SetScriptZoneLoopParameter(command.program, command.args[0], command.args[1], command.args[2],
+                                          command.numbers[0]);
     // The instrument's derived tables (zone order, key lookup, keyboard
     // colours) follow its zones; its scripts recompile only when their
     // generated part changed.

@@ -1,10 +1,12 @@
 // The engine side of a script's user zones: set_num_user_zones makes and
-// removes them, set_zone_par and set_sample give them a range and a sample
-// through the engine's zone edits. Init callback only, on the editing thread
+// removes them, set_zone_par, set_loop_par and set_sample give them a range,
+// loops and a sample through the engine's zone and loop edits. Init callback only, on the editing thread
 // that holds the slot's processing: zones are added and removed in place.
 #include "engine/scripting/BScriptBridge.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/editing/ZoneLoopEdits.h"
+#include "engine/patch/BLoop.h"
 #include "engine/patch/BModelServices.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
@@ -12,11 +14,20 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 
 namespace scriptbridgeuserzones {
 
 constexpr float kMaxZoneFactor = 36.0f;
+
+// The $LOOP_PAR_ parameters of set_loop_par.
+constexpr int32_t kLoopParMode = 520;
+constexpr int32_t kLoopParStart = 521;
+constexpr int32_t kLoopParLength = 522;
+constexpr int32_t kLoopParXfade = 523;
+constexpr int32_t kLoopParCount = 524;
+constexpr int32_t kLoopParTuning = 525;
 
 bool IsOwnedBy(const BZone& zone, int32_t scriptSlot)
 {
@@ -120,6 +131,36 @@ bool BScriptBridge::SetScriptZoneParameter(int32_t program, int32_t zoneId, int3
     p->GetServices()->GetEngine()->SetZoneRangeValue(p->GetProgramIndex(), index, which, ZoneEditValue(which, value),
                                                      false, &BEngineZoneOperations::NormalizeZoneRange);
     return true;
+}
+
+bool BScriptBridge::SetScriptZoneLoopParameter(int32_t program, int32_t zoneId, int32_t loop, int32_t parameter,
+                                               double value)
+{
+    BProgram* p = Program(program);
+    const int32_t index = FindScriptZoneIndex(program, zoneId);
+    if (p == nullptr || index < 0 || p->GetZone(index)->userZone == 0)
+        return false;
+    BEngine& engine = *p->GetServices()->GetEngine();
+    const int32_t at = p->GetProgramIndex();
+    const int32_t integer = int32_t(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
+    // The loop edits refuse a loop outside 0..7 or a zone without sample.
+    switch (parameter) {
+    case kLoopParMode:
+        // 0 off; 1 and 2 until the end, 3 and 4 until release, the even ones alternating.
+        if (integer < 0 || integer > 4)
+            return false;
+        return SetZoneLoopMode(engine, at, index, loop,
+                               integer == 0   ? BLoop::kModeNone
+                               : integer <= 2 ? BLoop::kModeUntilEnd
+                                              : BLoop::kModeUntilRelease,
+                               integer == 2 || integer == 4) == 0;
+    case kLoopParStart: return SetZoneLoopStart(engine, at, index, loop, integer, true, false, false) == 0;
+    case kLoopParLength: return SetZoneLoopEnd(engine, at, index, loop, integer, true, false, false) == 0;
+    case kLoopParXfade: return SetZoneLoopXfade(engine, at, index, loop, integer, false) == 0;
+    case kLoopParCount: return SetZoneLoopCount(engine, at, index, loop, std::max(integer, 0)) == 0;
+    case kLoopParTuning: return SetZoneLoopTuning(engine, at, index, loop, float(value)) == 0;
+    default: return false;
+    }
 }
 
 bool BScriptBridge::ReplaceScriptZoneSample(int32_t program, int32_t zoneId, const char* path)

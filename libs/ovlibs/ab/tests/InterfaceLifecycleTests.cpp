@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -272,6 +275,69 @@ TEST(InterfaceRequests, SizesAndParameterTextIntoTheCallersBuffer)
     EXPECT_TRUE(host.handleRequest(0, nullptr));
     EXPECT_FALSE(host.handleRequest(3, &request));
     EXPECT_FALSE(host.handleRequest(5, nullptr));
+}
+
+// Holds a host thread inside getParameterText until released, and says
+// whether it was freed meanwhile.
+struct TextRequestState {
+    std::atomic<bool> inside{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> deactivated{false};
+    std::atomic<bool> destroyed{false};
+    std::atomic<bool> destroyedWhileInside{false};
+};
+
+class HeldTextInstrument : public EventRecordingInstrument {
+public:
+    HeldTextInstrument(InterfaceBase* host, TextRequestState& state) : EventRecordingInstrument(host), state_(state) {}
+    ~HeldTextInstrument() override { state_.destroyed = true; }
+    void deactivate() override { state_.deactivated = true; }
+    bool getParameterText(int32_t, double, std::string& text) override
+    {
+        state_.inside = true;
+        while (!state_.release)
+            std::this_thread::yield();
+        text = "held";
+        state_.destroyedWhileInside = state_.destroyed.load();
+        return true;
+    }
+
+private:
+    TextRequestState& state_;
+};
+
+// At exit the interface closes while a host thread may still ask for a
+// parameter's text: the close waits for the request inside the instrument
+// before it frees it, and a later request finds none.
+TEST(InterfaceRequests, CloseWaitsForATextRequestInsideTheInstrument)
+{
+    TextRequestState state;
+    InterfaceBase host(0, 2);
+    host.setInstrument(new HeldTextInstrument(&host, state));
+    ASSERT_TRUE(host.open());
+
+    OV::AB::ParameterTextRequest request;
+    request.capacity = sizeof request.storage;
+    request.text = request.storage;
+    bool answered = false;
+    std::thread asking([&] { answered = host.handleRequest(5, &request); });
+    while (!state.inside)
+        std::this_thread::yield();
+    std::thread closing([&] { host.close(); });
+    while (!state.deactivated)
+        std::this_thread::yield();
+    // Time for a close that did not wait to free the instrument.
+    for (int i = 0; i < 100 && !state.destroyed; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(state.destroyed);
+    state.release = true;
+    asking.join();
+    closing.join();
+    EXPECT_TRUE(answered);
+    EXPECT_STREQ(request.storage, "held");
+    EXPECT_FALSE(state.destroyedWhileInside);
+    EXPECT_TRUE(state.destroyed);
+    EXPECT_FALSE(host.handleRequest(5, &request));
 }
 
 TEST(InterfaceRequests, ChallengeAnswersDependOnEveryByte)

@@ -3,7 +3,10 @@
 // instrument, what init sets checked in the instrument's model, what a
 // controller's callback reads heard through the host's buffer entry.
 
+#include "engine/patch/BLoop.h"
+#include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/SliceTable.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 #include "engine/processing/tests/RenderedOutput.h"
 #include "engine/scripting/BScriptBridge.h"
@@ -13,11 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace script_instrument_panel_test {
@@ -340,5 +345,168 @@ TEST_F(ScriptInstrumentPanel, WaveformPropertiesReadBackWhatWasSet)
         ExpectStatus(row.warning);
     }
 }
+
+// A one-second sample of four quarter-second tones (300, 600, 900 and
+// 1200 Hz) cut into four slices at the tone changes, in group "Drums"; loop
+// 0 repeats slices 1 and 2 twice, loop 1 plays once (not a slice loop).
+class ScriptSliceQueries : public ScriptInstrumentPanel, public ::testing::WithParamInterface<uint32_t> {
+protected:
+    static constexpr int32_t kSliceFrames = 11025;
+
+    void SetUp() override
+    {
+        engine_test::HostedGroupTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(MakeHostedGroup(float(kRate)));
+        const BPath path = BPath::FromFileSystemPath(std::filesystem::path(::testing::TempDir()) / "Beats.wav");
+        sample_ = std::make_unique<BSamplePoolItem>(path, BSample::kFileWav);
+        std::vector<float> tones;
+        for (const double frequency : {300.0, 600.0, 900.0, 1200.0}) {
+            const Signal part = Tone(frequency, 0.25);
+            tones.insert(tones.end(), part[0].begin(), part[0].end());
+        }
+        sample_signals::FillPlain(*sample_, Signal(2, tones));
+        zone_ = engine_test::AddSampleZone(*program_, *sample_);
+        ASSERT_NE(zone_, nullptr);
+        program_->AssignZoneId(*zone_);
+        program_->RebuildKeyZoneTable();
+        Group().name = "Drums";
+        std::vector<SliceTable::Entry> bounds;
+        for (int32_t b = 0; b <= 4; ++b)
+            bounds.push_back({b * kSliceFrames, float(b * kSliceFrames), 0});
+        zone_->slices = SliceTable(bounds, 4 * kSliceFrames);
+        SetLoop(0, BLoop::kModeUntilEnd, kSliceFrames, 2 * kSliceFrames, 2);
+        SetLoop(1, BLoop::kModeOneShot, 0, kSliceFrames, 0);
+    }
+
+    void SetLoop(int32_t index, int32_t mode, int32_t start, int32_t length, int32_t count)
+    {
+        BLoop& loop = *zone_->loops.GetLoop(index);
+        loop.mode = mode;
+        loop.start = loop.liveStart = start;
+        loop.length = loop.liveLength = length;
+        loop.count = count;
+    }
+};
+
+// What init reads of the groups, zones and slices: names found, times in
+// microseconds at the sample's rate, slice loops as slice indices; what
+// is not there reads as the built-ins' not-found values.
+TEST_F(ScriptSliceQueries, InitReadsGroupsZonesAndSlices)
+{
+    const struct {
+        const char* expression;
+        int32_t value;
+    } rows[] = {
+        {"find_zone(\"Beats\")", zone_->uniqueID},
+        {"find_group(\"Drums\")", 0},
+        {"num_slices(0)", 4},
+        {"num_slices_zone($zone)", 4},
+        {"slice_start(0, 2)", 500000},
+        {"slice_length(0, 2)", 250000},
+        {"zone_slice_start($zone, 3)", 750000},
+        {"zone_slice_length($zone, 0)", 250000},
+        {"slice_idx_loop_start(0, 0)", 1},
+        {"slice_idx_loop_end(0, 0)", 3},
+        {"slice_loop_count(0, 0)", 2},
+        {"zone_slice_idx_loop_start($zone, 1)", -1},
+        {"zone_slice_loop_count($zone, 1)", -1},
+        {"slice_idx_loop_start(0, 8)", 0},
+        {"slice_start(0, 4)", 0},
+        {"slice_length(0, -1)", 0},
+        {"num_slices(7)", 0},
+        {"num_slices_zone($zone + 1)", 0},
+        {"get_sample_length($zone)", 1000000},
+        {"get_sample_length(-5)", 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.expression);
+        TakeStatus();
+        Compile(std::string("on init\ndeclare $zone\ndeclare $r\n$zone := find_zone(\"Beats\")\n$r := ") +
+                row.expression + "\nend on\n");
+        EXPECT_EQ(Read("$r"), row.value);
+        ExpectStatus("");
+    }
+    Compile("on init\ndeclare @name\n@name := group_name(0)\ndeclare @none\n@none := group_name(3)\nend on\n");
+    EXPECT_EQ(Text("@name"), "Drums");
+    EXPECT_EQ(Text("@none"), "");
+}
+
+// A group rename holds the slot's guard. A note callback that reads
+// group_name meanwhile reads no name, never one being replaced; once the
+// guard is free it reads the name.
+TEST_F(ScriptSliceQueries, GroupNameInACallbackReadsNothingDuringARename)
+{
+    Compile("on init\ndeclare @name\nend on\non note\n@name := group_name(0)\nend on\n");
+    BProgramContainer* container = rack_->GetRack()->GetSlot(0);
+    ASSERT_NE(container, nullptr);
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    std::thread renaming([&] {
+        std::lock_guard<std::recursive_mutex> guard(container->GetLock());
+        held = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    while (!held)
+        std::this_thread::yield();
+    NoteOn(0);
+    Render(441, 441);
+    EXPECT_EQ(Text("@name"), "");
+    release = true;
+    renaming.join();
+    NoteOn(0);
+    Render(441, 441);
+    EXPECT_EQ(Text("@name"), "Drums");
+}
+
+// A name that matches nothing gives its message and the invalid index.
+TEST_F(ScriptSliceQueries, NamesNotFoundWarn)
+{
+    const struct {
+        const char* expression;
+        int32_t value;
+        const char* warning;
+    } rows[] = {
+        {"find_zone(\"Beats.wav\")", -1, "zone \"Beats.wav\" not found - index will be invalid!"},
+        {"find_group(\"drums\")", 0, "group \"drums\" not found - index will be invalid!"},
+        {"find_mod(0, \"LFO\")", 0, "object \"LFO\" not found - index will be invalid!"},
+        {"find_target(0, 0, \"Cutoff\")", 0, "object \"Cutoff\" not found - index will be invalid!"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.expression);
+        TakeStatus();
+        Compile(std::string("on init\ndeclare $r := 5\n$r := ") + row.expression + "\nend on\n");
+        EXPECT_EQ(Read("$r"), row.value);
+        ExpectStatus(row.warning);
+    }
+}
+
+// The note callback plays slice 2 alone, from its start for its length as
+// the slice built-ins give them: 900 Hz is heard, then nothing once the
+// slice's quarter second (and the release) is over; the same at 48 kHz.
+TEST_P(ScriptSliceQueries, NotePlaysOneSliceFromTheSliceBuiltins)
+{
+    // The sampler would play the zone's loops: none here.
+    SetLoop(0, BLoop::kModeNone, 0, 0, 0);
+    SetLoop(1, BLoop::kModeNone, 0, 0, 0);
+    Compile("on init\ndeclare $id\nend on\non note\nignore_event($EVENT_ID)\n"
+            "$id := play_note($EVENT_NOTE, $EVENT_VELOCITY, slice_start(0, 2), slice_length(0, 2))\nend on\n");
+    NoteOn(0);
+    const Signal out = Render(2 * kSliceFrames, GetParam());
+    EXPECT_NEAR(rendered_output::Frequency(out[0], kRate, 441, kSliceFrames - 441), 900.0, 2.0);
+    EXPECT_GT(sample_signals::RmsDb(out[0], 441, kSliceFrames - 441), -20.0);
+    EXPECT_LT(sample_signals::RmsDb(out[0], kSliceFrames + 2205, 2 * kSliceFrames), -60.0);
+
+    // At 48 kHz the times still address the sample's own frames.
+    ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(48000.0f));
+    constexpr size_t kQuarter = 12000;
+    NoteOn(0);
+    const Signal again = Render(2 * kQuarter, GetParam());
+    EXPECT_NEAR(rendered_output::Frequency(again[0], 48000.0, 480, kQuarter - 480), 900.0, 2.0);
+    EXPECT_GT(sample_signals::RmsDb(again[0], 480, kQuarter - 480), -20.0);
+    EXPECT_LT(sample_signals::RmsDb(again[0], kQuarter + 2400, 2 * kQuarter), -60.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostBuffers, ScriptSliceQueries, ::testing::Values(1u, 17u, 441u));
 
 } // namespace script_instrument_panel_test

@@ -124,6 +124,65 @@ TEST_F(ScriptUserZoneHeard, AUserZoneWithARangeAndASampleSoundsInsideItsRangeOnl
     }
 }
 
+// set_loop_par in init gives the user zone loop 0 over its first ten
+// periods, played until release an octave up (1200 cents): once the first
+// pass is over 882 Hz is heard; get_loop_par reads back what was set, the
+// alternating flag with the mode.
+TEST_F(ScriptUserZoneHeard, LoopParametersSetInInitAreHeard)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile(std::string(kOneUserZone).replace(
+        std::string(kOneUserZone).rfind("end on"), 6,
+        "set_loop_par($id, 0, $LOOP_PAR_MODE, 3)\n"
+        "set_loop_par($id, 0, $LOOP_PAR_START, 0)\n"
+        "set_loop_par($id, 0, $LOOP_PAR_LENGTH, 1000)\n"
+        "set_loop_par($id, 0, $LOOP_PAR_TUNING, 1200)\n"
+        "set_loop_par($id, 1, $LOOP_PAR_MODE, 2)\n"
+        "set_loop_par($id, 1, $LOOP_PAR_COUNT, 3)\n"
+        "declare $mode\n$mode := get_loop_par($id, 0, $LOOP_PAR_MODE)\n"
+        "declare $length\n$length := get_loop_par($id, 0, $LOOP_PAR_LENGTH)\n"
+        "declare $tune\n$tune := get_loop_par($id, 0, $LOOP_PAR_TUNING)\n"
+        "declare $alternating\n$alternating := get_loop_par($id, 1, $LOOP_PAR_MODE)\n"
+        "declare $count\n$count := get_loop_par($id, 1, $LOOP_PAR_COUNT)\n"
+        "end on\n")));
+    EXPECT_EQ(Int("$mode"), 3);
+    EXPECT_EQ(Int("$length"), 1000);
+    EXPECT_EQ(Int("$tune"), 1200);
+    EXPECT_EQ(Int("$alternating"), 2);
+    EXPECT_EQ(Int("$count"), 3);
+    for (const int32_t frames : {1, 17, 441}) {
+        SCOPED_TRACE(testing::Message() << "buffers of " << frames);
+        const std::vector<float> heard = PlayNote(60, frames);
+        EXPECT_NEAR(rendered_output::Frequency(heard, kUserZoneRate, 1441), 882.0, 882.0 * 0.01);
+    }
+}
+
+// Outside init set_loop_par waits for the editing thread: key 70 asks for
+// an octave-up loop tuning, key 60 still sounds 441 Hz in its loop until
+// the drain has run the change and async_complete heard of it, then 882 Hz.
+TEST_F(ScriptUserZoneHeard, ALoopTuningSetOutsideInitIsHeardOnceTheDrainHasRunIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Compile(std::string(kOneUserZone).replace(
+        std::string(kOneUserZone).rfind("end on"), 6,
+        "declare $asked\ndeclare $done\n"
+        "set_loop_par($id, 0, $LOOP_PAR_MODE, 3)\n"
+        "set_loop_par($id, 0, $LOOP_PAR_LENGTH, 1000)\n"
+        "end on\n"
+        "on note\n"
+        "if ($EVENT_NOTE = 70)\n"
+        "$asked := set_loop_par($id, 0, $LOOP_PAR_TUNING, 1200)\n"
+        "end if\n"
+        "end on\n"
+        "on async_complete\n"
+        "if ($OV_ASYNC_ID = $asked)\ninc($done)\nend if\n"
+        "end on\n")));
+    PlayNote(70, 17);
+    EXPECT_GT(Int("$asked"), 0);
+    EXPECT_NEAR(rendered_output::Frequency(PlayNote(60, 17), kUserZoneRate, 1441), 441.0, 4.41);
+    engine->GetNotificationQueue()->Drain();
+    EXPECT_EQ(Int("$done"), 1);
+    EXPECT_NEAR(rendered_output::Frequency(PlayNote(60, 17), kUserZoneRate, 1441), 882.0, 8.82);
+}
+
 TEST_F(ScriptUserZoneHeard, TheCountFollowsTheScriptAndLeavesTheInstrumentsZones)
 {
     BZone* own = program->GetZone(program->AddZone(0));
@@ -156,6 +215,7 @@ TEST_F(ScriptUserZoneHeard, ZonesOfTheInstrumentRefuseARangeAndASample)
     const Case cases[] = {
         {"set_zone_par(" + id + ", $ZONE_PAR_LOW_KEY, 70)", "set_zone_par can only be used for user zones."},
         {"set_sample(" + id + ", \"tone.wav\")", "set_sample can only be used for user zones."},
+        {"set_loop_par(" + id + ", 0, $LOOP_PAR_MODE, 1)", "set_loop_par can only be used for user zones."},
         {"set_sample(" + std::to_string(own->uniqueID + 50) + ", \"tone.wav\")",
          "Zone with Id " + std::to_string(own->uniqueID + 50) + " doesn't exist."},
     };

@@ -7,7 +7,10 @@
 #include "LockCounter.h"
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BMidiObject.h"
+#include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
+#include "engine/patch/BZone.h"
+#include "engine/patch/SliceTable.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
 #include "engine/scripting/BScriptBridge.h"
@@ -93,6 +96,55 @@ TEST_F(ScriptEngineBuiltinsRealTime, KeyboardStorageAndMidiObjectBuiltinsNeedNoH
     EXPECT_STREQ(program->GetMidiObject()->areas[1].name.c_str(), "played 20");
     // Each release's voice limit; each note's zone change and the zones-changed command after it.
     EXPECT_EQ(engine->GetScriptBridge().GetAsyncCommands().GetPendingCount(), 60u);
+}
+
+// The group, zone and slice reads in a note callback: no heap, no blocking
+// lock (group_name only tries the slot's guard).
+TEST_F(ScriptEngineBuiltinsRealTime, GroupZoneAndSliceReadsNeedNoHeapAndNoLock)
+{
+    SetThreads(1);
+    ASSERT_NO_FATAL_FAILURE(engine_test::MakeOneGroupEngine(engine, program));
+    engine_test::MakeUnityPath(*engine, *program);
+    BZone* zone = engine_test::AddSampleZone(*program, PlainSample(sample_signals::MakeSignal(20000)));
+    ASSERT_NE(zone, nullptr);
+    program->AssignZoneId(*zone);
+    zone->slices = SliceTable({{0, 0.0f, 0}, {10000, 10000.0f, 0}, {20000, 20000.0f, 0}}, 20000);
+    program->GetGroup(0)->name = "Beats";
+    program->RebuildKeyZoneTable();
+    program->GetScriptSlot(0)->text = ("on init\ndeclare $sum := 0\ndeclare @group\nend on\non note\n"
+                                       "@group := group_name(0)\n"
+                                       "$sum := num_slices(0) + slice_start(0, 1) + slice_length(0, 1) + "
+                                       "slice_idx_loop_start(0, 0) + zone_slice_length(" +
+                                       std::to_string(zone->uniqueID) + ", 0) + get_sample_length(" +
+                                       std::to_string(zone->uniqueID) + ")\nend on\n")
+                                          .c_str();
+    program->GetScriptSlot(0)->applyPending = true;
+    engine->RecompileScripts(program->GetProgramIndex(), false);
+    ASSERT_EQ(program->GetScriptSlot(0)->compileError, "");
+
+    std::vector<float> left(441), right(441);
+    float* outputs[128] = {left.data(), right.data()};
+    uint64_t locks = 0;
+    {
+        testing_support::AllocationScope scope;
+        for (int32_t buffer = 0; buffer < 40; ++buffer) {
+            if (buffer % 4 == 0)
+                engine->QueueMidiEvent(0x90, 60, 100, 0, 17 * 1024);
+            if (buffer % 4 == 2)
+                engine->QueueMidiEvent(0x80, 60, 0, 0, 33 * 1024);
+            testing_support::LockScope renderLocks;
+            engine->ProcessBlock(outputs, 441);
+            locks += renderLocks.count();
+        }
+        EXPECT_EQ(scope.count(), 0u);
+    }
+    EXPECT_EQ(locks, 0u);
+    std::string group;
+    ASSERT_TRUE(program->GetScriptEngine(0)->ReadTextByName("@group", 0, group));
+    EXPECT_EQ(group, "Beats");
+    int32_t sum = 0;
+    ASSERT_TRUE(program->GetScriptEngine(0)->ReadIntByName("$sum", 0, sum));
+    EXPECT_GT(sum, 0);
 }
 
 } // namespace script_engine_builtins_realtime_test
