@@ -40,6 +40,7 @@ void MorphMapDialogForm::initialize()
 {
     OV::VUX::Form::initialize();
     menu_ = dynamic_cast<ButtonMenuControlWrapper*>(findControl(kMapMenuId));
+    if (menu_ != nullptr) menu_->SetCaptionFollowsSelection(true);
     inMap_ = dynamic_cast<OV::VUX::ListControl2*>(findControl(kInMapListId));
     available_ = dynamic_cast<OV::VUX::ListControl2*>(findControl(kAvailableListId));
     SetRadios(true);
