@@ -287,6 +287,8 @@ constexpr int kMapOkX = 376;
 constexpr int kMapOkY = 306;
 constexpr int kSmoothingEndX = 176;
 constexpr int kSmoothingY = 68;
+constexpr int kShiftUpX = 316;
+constexpr int kShiftUpY = 39;
 
 class MorphMapOnDisplay : public MorphLayerOnDisplay {
 protected:
@@ -304,8 +306,9 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Create morph layer").empty(); }));
         ASSERT_NO_FATAL_FAILURE(WaitForAnalyses(0.5f));
     }
-    // Every zone's analysis file written with the smoothing.
-    void WaitForAnalyses(float smoothing)
+    // Every zone's analysis file written with the smoothing and, tonal, its
+    // root key (48 + 3i) moved by the shift.
+    void WaitForAnalyses(float smoothing, int shift = 0)
     {
         for (int i = 0; i < 8; ++i) {
             const auto file = home_.path() / ("tone" + std::to_string(i + 1) + ".qdx");
@@ -314,6 +317,7 @@ protected:
                 return std::filesystem::exists(file) && std::filesystem::file_size(file) > 36 &&
                        (header = ReadAnalysisHeader(file)).has_value() && header->smoothing == smoothing;
             })) << file << " smoothing " << (header ? header->smoothing : -1.0f) << "\n" << run_->err();
+            EXPECT_EQ(header->key, 48 + 3 * i + shift) << file;
         }
     }
     std::string OpenMapEditor()
@@ -371,9 +375,11 @@ TEST_F(MorphMapOnDisplay, TheEditMenusMapEditorMakesAVelocityMapAndReanalysesIts
     ClickIn(layer, kSmoothingEndX, kSmoothingY);
     for (int i = 0; i < 6; ++i) Xdo({"key", "BackSpace"});
     Xdo({"type", "--delay", "20", "1.5"});
+    // Two steps up on the root key shift's strip.
+    for (int i = 0; i < 2; ++i) ClickIn(layer, kShiftUpX, kShiftUpY);
     ClickIn(layer, kOkX, kOkY);
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Re-Analyze morph layer").empty(); }));
-    ASSERT_NO_FATAL_FAILURE(WaitForAnalyses(1.5f));
+    ASSERT_NO_FATAL_FAILURE(WaitForAnalyses(1.5f, 2));
 
     // The map editor comes back over the same map.
     editor = WaitForWindow("Create morph map");

@@ -3,12 +3,14 @@
 #include "engine/core/BEngine.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/dialogs/OptionalAnsiString.h"
+#include "tessaroui/widgets/BasicValueEdit.h"
 #include "tessaroui/widgets/RangeControl.h"
 #include "tessaroui/widgets/SimpleWaveFormDisplay.h"
 #include "uia/BMessage.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
+#include "vux/core/src/controls/ValueEditControl.h"
 
 #include <algorithm>
 #include <cctype>
@@ -47,8 +49,13 @@ void MorphGroupDialogForm::initialize()
 {
     using namespace morph_group_dialog;
     OV::VUX::Form::initialize();
-    if (auto* shift = dynamic_cast<OV::VUX::TextEditControl*>(findControl(kRootKeyShiftId)))
-        shift->setText(std::to_string(std::clamp(given_.rootKeyShift, -36, 36)));
+    if (auto* shift = dynamic_cast<BasicValueEdit*>(findControl(kRootKeyShiftId));
+        shift != nullptr && shift->subForm != nullptr && shift->subForm->valueEdit != nullptr) {
+        shift->SetRange("", kMinShift, kMaxShift, 1);
+        shift->subForm->valueEdit->setValue(
+            OV::VUX::AlphaNumericalValue::fromInt(std::clamp(given_.rootKeyShift, kMinShift, kMaxShift)), false, 0,
+            nullptr, true);
+    }
     if (auto* tonal = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kTonalId))) {
         tonal->setState(given_.tonal ? 1 : 0);
         tonal->addListener(this);
@@ -126,9 +133,9 @@ bool MorphGroupDialogForm::IsTonal() const
 
 int32_t MorphGroupDialogForm::GetRootKeyShift() const
 {
-    const auto* edit = dynamic_cast<const OV::VUX::TextEditControl*>(findControl(kRootKeyShiftId));
-    if (edit == nullptr) return given_.rootKeyShift;
-    return std::clamp(int32_t(std::lround(morph_group_dialog::LeadingNumber(edit->getText()))), -36, 36);
+    const auto* edit = dynamic_cast<const BasicValueEdit*>(findControl(kRootKeyShiftId));
+    if (edit == nullptr || edit->subForm == nullptr) return given_.rootKeyShift;
+    return std::clamp(int32_t(std::lround(edit->GetValue())), kMinShift, kMaxShift);
 }
 
 std::string MorphGroupDialogForm::GetName() const
