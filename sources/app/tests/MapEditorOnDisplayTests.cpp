@@ -265,3 +265,128 @@ TEST_F(MorphLayerOnDisplay, TheEditMenusMorphLayerDialogTakesANameAndARangeAndAn
 }
 
 } // namespace map_editor_on_display_tests
+
+namespace map_editor_on_display_tests {
+
+constexpr int kOpenMorphMapEditorY = kCreateMorphLayerY + 17;
+
+// The map editor's parts in its own window: the new map's name and button,
+// the available list's first row, the put button, the in-map list's first
+// row, the edit button and OK; the layer dialog's smoothing edit.
+constexpr int kMapNameX = 160;
+constexpr int kMapNameY = 44;
+constexpr int kNewMapX = 342;
+constexpr int kAvailableRowX = 320;
+constexpr int kInMapRowX = 100;
+constexpr int kFirstRowY = 154;
+constexpr int kPutX = 209;
+constexpr int kPutY = 170;
+constexpr int kEditLayerX = 371;
+constexpr int kEditLayerY = 272;
+constexpr int kMapOkX = 376;
+constexpr int kMapOkY = 306;
+constexpr int kSmoothingEndX = 176;
+constexpr int kSmoothingY = 68;
+constexpr int kShiftUpX = 316;
+constexpr int kShiftUpY = 39;
+
+class MorphMapOnDisplay : public MorphLayerOnDisplay {
+protected:
+    // Makes a layer "Strings" of every zone with the layer dialog's values.
+    void MakeLayer()
+    {
+        ASSERT_NO_FATAL_FAILURE(ChooseEditMenuEntry(kSelectAllY));
+        ASSERT_NO_FATAL_FAILURE(ChooseEditMenuEntry(kCreateMorphLayerY));
+        const std::string dialog = WaitForWindow("Create morph layer");
+        ASSERT_FALSE(dialog.empty()) << "no layer dialog";
+        Xdo({"windowfocus", "--sync", dialog});
+        InWindow(dialog, {"200", "20", "click", "1"});
+        Xdo({"type", "--delay", "20", "Strings"});
+        InWindow(dialog, {std::to_string(kOkX), std::to_string(kOkY), "click", "1"});
+        ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Create morph layer").empty(); }));
+        ASSERT_NO_FATAL_FAILURE(WaitForAnalyses(0.5f));
+    }
+    // Every zone's analysis file written with the smoothing and, tonal, its
+    // root key (48 + 3i) moved by the shift.
+    void WaitForAnalyses(float smoothing, int shift = 0)
+    {
+        for (int i = 0; i < 8; ++i) {
+            const auto file = home_.path() / ("tone" + std::to_string(i + 1) + ".qdx");
+            std::optional<AnalysisHeader> header;
+            ASSERT_TRUE(WaitFor([&] {
+                return std::filesystem::exists(file) && std::filesystem::file_size(file) > 36 &&
+                       (header = ReadAnalysisHeader(file)).has_value() && header->smoothing == smoothing;
+            })) << file << " smoothing " << (header ? header->smoothing : -1.0f) << "\n" << run_->err();
+            EXPECT_EQ(header->key, 48 + 3 * i + shift) << file;
+        }
+    }
+    std::string OpenMapEditor()
+    {
+        // The analysis's progress window gone, the rack takes clicks again.
+        EXPECT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Progress").empty(); }));
+        EXPECT_NO_FATAL_FAILURE(ChooseEditMenuEntry(kOpenMorphMapEditorY));
+        return WaitForWindow("Create morph map");
+    }
+    testing_support::PngImage WindowShot(const std::string& window)
+    {
+        return app_test::ReadXwd(x_->output({"xwd", "-id", window, "-silent"}));
+    }
+    void ClickIn(const std::string& window, int x, int y)
+    {
+        InWindow(window, {std::to_string(x), std::to_string(y), "click", "1"});
+    }
+};
+
+TEST_F(MorphMapOnDisplay, TheEditMenusMapEditorMakesAVelocityMapAndReanalysesItsLayer)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    ASSERT_NO_FATAL_FAILURE(MakeLayer());
+
+    // No map yet: the layer is available, the map side covered.
+    std::string editor = OpenMapEditor();
+    ASSERT_FALSE(editor.empty()) << "no map editor";
+    app_test::ExpectWindowMatchesGolden([&] { return WindowShot(editor); }, "morph-map-editor-empty",
+                                        "MorphMapOnDisplay.empty");
+    Xdo({"windowfocus", "--sync", editor});
+    ClickIn(editor, kMapNameX, kMapNameY);
+    Xdo({"type", "--delay", "20", "Velocity"});
+    ClickIn(editor, kNewMapX, kMapNameY);
+    ClickIn(editor, kAvailableRowX, kFirstRowY);
+    ClickIn(editor, kPutX, kPutY);
+    app_test::ExpectWindowMatchesGolden([&] { return WindowShot(editor); }, "morph-map-editor-map",
+                                        "MorphMapOnDisplay.map");
+    ClickIn(editor, kMapOkX, kMapOkY);
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Create morph map").empty(); }));
+
+    // Opened again, the instrument's map shows with its layer; the layer goes
+    // to the re-analysis with a new smoothing.
+    editor = OpenMapEditor();
+    ASSERT_FALSE(editor.empty()) << "no map editor the second time";
+    app_test::ExpectWindowMatchesGolden([&] { return WindowShot(editor); }, "morph-map-editor-map",
+                                        "MorphMapOnDisplay.reopened");
+    ClickIn(editor, kInMapRowX, kFirstRowY);
+    ClickIn(editor, kEditLayerX, kEditLayerY);
+    const std::string layer = WaitForWindow("Re-Analyze morph layer");
+    ASSERT_FALSE(layer.empty()) << "no re-analysis dialog";
+    app_test::ExpectWindowMatchesGolden([&] { return WindowShot(layer); }, "morph-layer-reanalyze",
+                                        "MorphMapOnDisplay.reanalyze");
+    Xdo({"windowfocus", "--sync", layer});
+    ClickIn(layer, kSmoothingEndX, kSmoothingY);
+    for (int i = 0; i < 6; ++i) Xdo({"key", "BackSpace"});
+    Xdo({"type", "--delay", "20", "1.5"});
+    // Two steps up on the root key shift's strip.
+    for (int i = 0; i < 2; ++i) ClickIn(layer, kShiftUpX, kShiftUpY);
+    ClickIn(layer, kOkX, kOkY);
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Re-Analyze morph layer").empty(); }));
+    ASSERT_NO_FATAL_FAILURE(WaitForAnalyses(1.5f, 2));
+
+    // The map editor comes back over the same map.
+    editor = WaitForWindow("Create morph map");
+    ASSERT_FALSE(editor.empty()) << "the map editor did not come back";
+    ClickIn(editor, kMapOkX, kMapOkY);
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Create morph map").empty(); }));
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+}
+
+} // namespace map_editor_on_display_tests

@@ -11,6 +11,7 @@
 #include "engine/core/BUndoRecorder.h"
 #include "engine/processing/BWorkerThread.h"
 #include "engine/editing/BSlotOperations.h"
+#include "engine/editing/BWaveformOverviews.h"
 #include "engine/editing/BZoneEditor.h"
 #include "engine/modulation/UnitCreationTable.h"
 #include "engine/patch/BBank.h"
@@ -43,6 +44,7 @@ BEngine::BEngine()
       slotOps_(std::make_unique<BSlotOperations>(
           BEditContext{*this, locks_, audioTaskQueue_, *undo_, modelServices_, *editFollowUps_}))
 {
+    waveformOverviews_ = std::make_unique<BWaveformOverviews>();
     ownServices_ = MakeOwnServices(*this);
     zoneEditor_ = std::make_unique<BZoneEditor>(
         BEditContext{*this, locks_, audioTaskQueue_, *undo_, modelServices_, *editFollowUps_});

@@ -51,6 +51,8 @@
 
 class BBank;
 class BChangeFlags;
+class BDyxMorphGroup;
+class BDyxMorphMap;
 class BEffectSends;
 class BEngineDialogs;
 class BEngineEditFollowUps;
@@ -73,9 +75,11 @@ class BSnapshotMetaData;
 class BUndoRecorder;
 class BVoiceLimit;
 class BVoiceStealer;
+class BWaveformOverviews;
 class BZone;
 class VUXProgressDialogFrontend;
 struct BEngineNotification;
+struct BWaveformOverviewRequest;
 struct BVoice;
 struct ScriptWaitRecord;
 namespace OV::AB {
@@ -522,6 +526,26 @@ public:
     int32_t GetMorphResponseNodes(const BDYXResponse::Node** table, int32_t* count, int32_t* source, float* morph);
     // What voice start hands to the morph effects.
     BDYXResponse& GetMorphDisplay() { return morphDisplay_.Get(); }
+    // Morph layers and maps of an instrument, and their analysis
+    // (BMorphLayerOperations); interface thread.
+    int32_t SetMorphGroups(int32_t programIndex, const std::vector<BDyxMorphGroup>& groups);
+    int32_t SetMorphMaps(int32_t programIndex, const std::vector<BDyxMorphMap>& maps);
+    void GetMorphLayers(int32_t programIndex, std::vector<BDyxMorphGroup>& layers) const;
+    void GetMorphMaps(int32_t programIndex, std::vector<BDyxMorphMap>& maps) const;
+    int32_t CreateMorphLayer(int32_t programIndex, bool tonal, int16_t rootKeyShift, float smoothing, float left,
+                             float right, const std::string& name, std::string& error);
+    void AnalyzeAllMorphGroups(int32_t programIndex);
+    bool AnalyzeMorphGroup(int32_t programIndex, bool force, BDyxMorphGroup& group);
+    bool IO_RecreateMorphGroupInt(int32_t programIndex, bool force, BDyxMorphGroup& group,
+                                  VUXProgressDialogFrontend* progress);
+    // The instrument's layer of the working copy's id takes the copy's
+    // settings and is analysed again, forced or not; false without that layer.
+    bool RecreateMorphLayer(int32_t programIndex, bool force, const BDyxMorphGroup& layer);
+    // The min/max overview of a zone's sample (BWaveformOverviews); 0 or -1.
+    int32_t GetWaveformOverview(BWaveformOverviewRequest& request);
+    // The whole sample from its start over `columns`, the channels merged:
+    // one (minimum, maximum) pair per column.
+    int32_t GetZoneWaveOverview(int32_t programIndex, int32_t zoneIndex, int32_t columns, std::vector<float>& pairs);
     // Queues the completion of a script's asynchronous operation: the
     // script's async_complete callback runs with the id and status at the
     // next drain. Any thread, no allocation; false for id -1 or a full queue.
@@ -746,6 +770,7 @@ private:
     BAudioTaskQueue audioTaskQueue_;
     std::unique_ptr<BEngineNotificationQueue> notifications_;
     std::unique_ptr<BSampleAnalysisWorker> analysisWorker_;
+    std::unique_ptr<BWaveformOverviews> waveformOverviews_;
     bool pagesLocked_ = false;
     int32_t voiceCount_ = 32;
     int64_t diskBusySeen_ = -1;

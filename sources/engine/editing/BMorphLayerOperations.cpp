@@ -252,3 +252,26 @@ bool BMorphLayerOperations::RecreateMorphGroup(int32_t programIndex, bool force,
     group.changed = 1;
     return true;
 }
+
+bool BMorphLayerOperations::RecreateMorphLayer(int32_t programIndex, bool force, const BDyxMorphGroup& layer)
+{
+    BProgram* program = engine_.GetProgram(programIndex);
+    if (program == nullptr)
+        return false;
+    BPoolVector<BDyxMorphGroup>& layers = program->GetMorphGroups();
+    const auto held = std::find_if(layers.begin(), layers.end(), [&](const BDyxMorphGroup& g) { return g.id == layer.id; });
+    if (held == layers.end())
+        return false;
+    engine_.RunSlotEdit(BBank::SlotOfProgram(programIndex), [&] {
+        held->tonal = layer.tonal;
+        held->rootKeyShift = layer.rootKeyShift;
+        held->smoothing = layer.smoothing;
+        held->left = layer.left;
+        held->right = layer.right;
+        // Other settings, other analysis: the records no longer describe it.
+        held->zones.clear();
+    });
+    const bool analysed = AnalyzeMorphGroup(programIndex, force, *held);
+    program->RebuildMorphMaps();
+    return analysed;
+}

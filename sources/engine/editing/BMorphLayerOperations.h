@@ -44,6 +44,10 @@ public:
     // thread goes. True.
     bool RecreateMorphGroup(int32_t programIndex, bool force, BDyxMorphGroup& group,
                             VUXProgressDialogFrontend* progress);
+    // The instrument's layer with the working copy's id takes its tonal
+    // flag, root key shift, smoothing and range, and is analysed again (as
+    // AnalyzeMorphGroup). False when the instrument has no such layer.
+    bool RecreateMorphLayer(int32_t programIndex, bool force, const BDyxMorphGroup& layer);
 
     // Extra threads beside the caller for a processing-thread count of n.
     static int32_t WorkerCount(int32_t processingThreads);

@@ -1,17 +1,16 @@
 #include "tessaroui/dialogs/MorphGroupDialog.h"
 
 #include "engine/core/BEngine.h"
-#include "engine/patch/BProgram.h"
-#include "engine/patch/BSamplePoolItem.h"
-#include "engine/patch/BZone.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/dialogs/OptionalAnsiString.h"
+#include "tessaroui/widgets/BasicValueEdit.h"
 #include "tessaroui/widgets/RangeControl.h"
 #include "tessaroui/widgets/SimpleWaveFormDisplay.h"
 #include "uia/BMessage.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/TextEditControl.h"
+#include "vux/core/src/controls/ValueEditControl.h"
 
 #include <algorithm>
 #include <cctype>
@@ -50,8 +49,13 @@ void MorphGroupDialogForm::initialize()
 {
     using namespace morph_group_dialog;
     OV::VUX::Form::initialize();
-    if (auto* shift = dynamic_cast<OV::VUX::TextEditControl*>(findControl(kRootKeyShiftId)))
-        shift->setText(std::to_string(std::clamp(given_.rootKeyShift, -36, 36)));
+    if (auto* shift = dynamic_cast<BasicValueEdit*>(findControl(kRootKeyShiftId));
+        shift != nullptr && shift->subForm != nullptr && shift->subForm->valueEdit != nullptr) {
+        shift->SetRange("", kMinShift, kMaxShift, 1);
+        shift->subForm->valueEdit->setValue(
+            OV::VUX::AlphaNumericalValue::fromInt(std::clamp(given_.rootKeyShift, kMinShift, kMaxShift)), false, 0,
+            nullptr, true);
+    }
     if (auto* tonal = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kTonalId))) {
         tonal->setState(given_.tonal ? 1 : 0);
         tonal->addListener(this);
@@ -79,31 +83,10 @@ void MorphGroupDialogForm::FillOverview()
 {
     auto* display = dynamic_cast<SimpleWaveFormDisplay*>(findControl(kWaveId));
     if (display == nullptr || engine_ == nullptr) return;
-    const BProgram* program = engine_->GetProgram(programIndex_);
-    const BZone* zone = program != nullptr ? program->GetZone(zoneIndex_) : nullptr;
-    BSample* sample = zone != nullptr ? zone->GetSample() : nullptr;
     const int32_t columns = std::max(display->getRect().width(), 0);
-    display->columnValues.assign(size_t(columns) * 2, 0.0f);
-    if (sample == nullptr || columns == 0) return;
-    if (sample->peakCache == nullptr && !sample->BuildPeakCache()) return;
-    const BSampleOverview& peaks = *sample->peakCache;
-    const int32_t channels = std::max(peaks.channelCount, 1);
-    const int64_t blocks = std::min<int64_t>(peaks.peakCount, int64_t(peaks.pairs.size() / 2 / size_t(channels)));
     // The whole sample from its start over the columns, every channel merged.
-    for (int32_t c = 0; c < columns; ++c) {
-        const int64_t first = blocks * c / columns;
-        const int64_t end = std::max(blocks * (c + 1) / columns, first + 1);
-        int32_t low = 0;
-        int32_t high = 0;
-        for (int64_t b = first; b < std::min(end, blocks); ++b)
-            for (int32_t ch = 0; ch < channels; ++ch) {
-                const size_t at = (size_t(b) * size_t(channels) + size_t(ch)) * 2;
-                low = std::min<int32_t>(low, peaks.pairs[at]);
-                high = std::max<int32_t>(high, peaks.pairs[at + 1]);
-            }
-        display->columnValues[size_t(c) * 2] = float(low) / 32768.0f;
-        display->columnValues[size_t(c) * 2 + 1] = float(high) / 32768.0f;
-    }
+    if (columns == 0 || engine_->GetZoneWaveOverview(programIndex_, zoneIndex_, columns, display->columnValues) != 0)
+        display->columnValues.assign(size_t(columns) * 2, 0.0f);
     display->invalidate(OV::VUX::Control::kAllDirty);
 }
 
@@ -150,9 +133,9 @@ bool MorphGroupDialogForm::IsTonal() const
 
 int32_t MorphGroupDialogForm::GetRootKeyShift() const
 {
-    const auto* edit = dynamic_cast<const OV::VUX::TextEditControl*>(findControl(kRootKeyShiftId));
-    if (edit == nullptr) return given_.rootKeyShift;
-    return std::clamp(int32_t(std::lround(morph_group_dialog::LeadingNumber(edit->getText()))), -36, 36);
+    const auto* edit = dynamic_cast<const BasicValueEdit*>(findControl(kRootKeyShiftId));
+    if (edit == nullptr || edit->subForm == nullptr) return given_.rootKeyShift;
+    return std::clamp(int32_t(std::lround(edit->GetValue())), kMinShift, kMaxShift);
 }
 
 std::string MorphGroupDialogForm::GetName() const

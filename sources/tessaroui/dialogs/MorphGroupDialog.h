@@ -40,6 +40,8 @@ public:
     static constexpr int32_t kTonalId = 33;
     static constexpr int32_t kShiftTextId = 37;
     static constexpr int32_t kRootKeyShiftId = 64;
+    static constexpr int32_t kMinShift = -36;
+    static constexpr int32_t kMaxShift = 36;
 
     MorphGroupDialogForm(BEngine* engine, const MorphGroupSettings& settings, int32_t programIndex, int32_t zoneIndex)
         : engine_(engine), given_(settings), programIndex_(programIndex), zoneIndex_(zoneIndex)

@@ -1,7 +1,6 @@
 #include "tessaroui/frontend/MapEditorModule.h"
 
 #include "engine/core/BEngine.h"
-#include "engine/editing/BMorphLayerOperations.h"
 #include "engine/editing/GroupRemoval.h"
 #include "engine/editing/SampleExchange.h"
 #include "engine/editing/ZoneEnvelopeEdits.h"
@@ -16,6 +15,7 @@
 #include "gp/TextEncoding.h"
 #include "tessaroui/dialogs/ModalDialogs.h"
 #include "tessaroui/dialogs/MorphGroupDialog.h"
+#include "tessaroui/dialogs/MorphMapDialog.h"
 #include "tessaroui/frontend/ZoneMapForm.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/MenuEntryBuilding.h"
@@ -308,6 +308,7 @@ void MapEditorModule::BuildEditMenu()
     menu->addEntry({}, "Deselect all zones   ", "", kDeselectAllZones);
     menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
     menu->addEntry({}, "Create OMT morph layer   ", "", kCreateMorphLayer);
+    menu->addEntry({}, "Open OMT morph map editor   ", "", kEditMorphMaps);
     menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
     const BAppSettings& settings = BAppSettings::Get();
     menu->addCheckboxEntry({}, "Auto move root key   ", settings.autoMoveRootKey, kAutoMoveRootKey);
@@ -349,14 +350,96 @@ void MapEditorModule::CreateMorphLayer()
     RunDialogModalCounted(dialog, properties);
     if (dialog.GetResult() != MorphGroupDialog::kOk) return;
     const MorphGroupSettings& chosen = dialog.GetSettings();
-    BMorphLayerOperations operations(e->GetModelServices(), e->GetEngineDialogs());
     std::string error;
-    const int32_t result =
-        operations.CreateMorphLayer(GetProgramIndex(), chosen.tonal, int16_t(chosen.rootKeyShift), chosen.smoothing,
-                                    chosen.rangeStart, chosen.rangeEnd, chosen.name, error);
+    const int32_t result = e->CreateMorphLayer(GetProgramIndex(), chosen.tonal, int16_t(chosen.rootKeyShift),
+                                               chosen.smoothing, chosen.rangeStart, chosen.rangeEnd, chosen.name, error);
     if (result != 0)
         BMessage::ShowMessageBox("", error, result < 0 ? OV::GP::kIconError : OV::GP::kIconWarning,
                                  OV::GP::kButtonsOK, OV::GP::kButtonOK);
+}
+
+namespace map_editor_morph {
+
+// The zones of the layer that have a sample, and the one with the longest
+// sample (the first of equal lengths); -1 for none.
+int32_t LayerZones(const BProgram& program, int32_t layerId, int32_t& count)
+{
+    count = 0;
+    int32_t shown = -1;
+    int64_t longest = -1;
+    for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
+        const BZone* zone = program.GetZone(z);
+        if (zone == nullptr || zone->morphGroupIdx != layerId || zone->GetSample() == nullptr) continue;
+        ++count;
+        if (zone->GetSample()->info.frameCount > longest) {
+            longest = zone->GetSample()->info.frameCount;
+            shown = z;
+        }
+    }
+    return shown;
+}
+
+} // namespace map_editor_morph
+
+void MapEditorModule::EditMorphMaps()
+{
+    BEngine* e = engine();
+    BProgram* p = program();
+    const int32_t index = GetProgramIndex();
+    if (e == nullptr || p == nullptr || index < 0) return;
+    std::vector<BDyxMorphGroup> layers;
+    std::vector<BDyxMorphMap> maps;
+    e->GetMorphLayers(index, layers);
+    e->GetMorphMaps(index, maps);
+    int32_t preselect = -1;
+    bool layersChanged = false;
+    int32_t result = 0;
+    for (;;) {
+        int32_t layerId = -1;
+        {
+            MorphMapDialog dialog(getResourceManager(), layers, maps, preselect);
+            if (!dialog.IsReady()) return;
+            OV::UIA::WindowProperties properties;
+            properties.setTitle(MorphMapDialog::kTitle);
+            RunDialogModalCounted(dialog, properties);
+            result = dialog.GetResult();
+            const int32_t current = dialog.GetCurrentMap();
+            preselect = current >= 0 && current < int32_t(maps.size()) ? maps[size_t(current)].id : -1;
+            layerId = dialog.GetLayerId();
+        }
+        if (result != MorphMapDialog::kEditLayer) break;
+        int32_t zones = 0;
+        const int32_t shown = map_editor_morph::LayerZones(*p, layerId, zones);
+        const auto layer =
+            std::find_if(layers.begin(), layers.end(), [layerId](const BDyxMorphGroup& l) { return l.id == layerId; });
+        if (zones == 0 || layer == layers.end()) {
+            BMessage::ShowMessageBox("", "no zones selected", OV::GP::kIconError, OV::GP::kButtonsOK, OV::GP::kButtonOK);
+            continue;
+        }
+        MorphGroupSettings settings{zones,       layer->tonal, layer->smoothing, layer->name,
+                                    layer->left, layer->right, layer->rootKeyShift};
+        MorphGroupDialog reanalysis(getResourceManager(), settings, index, shown, e);
+        if (!reanalysis.IsReady()) continue;
+        OV::UIA::WindowProperties properties;
+        properties.setTitle(MorphGroupDialog::kReanalyzeTitle);
+        RunDialogModalCounted(reanalysis, properties);
+        if (reanalysis.GetResult() != MorphGroupDialog::kOk) continue;
+        const MorphGroupSettings& chosen = reanalysis.GetSettings();
+        layer->smoothing = chosen.smoothing;
+        layer->tonal = chosen.tonal;
+        layer->rootKeyShift = int16_t(chosen.rootKeyShift);
+        layer->left = chosen.rangeStart;
+        layer->right = chosen.rangeEnd;
+        e->RecreateMorphLayer(index, false, *layer);
+        e->SetMorphMaps(index, maps);
+        layersChanged = true;
+    }
+    if (result == MorphMapDialog::kOk) {
+        if (layers.size() != p->GetMorphGroups().size() || layersChanged) e->SetMorphGroups(index, layers);
+        e->SetMorphMaps(index, maps);
+    }
+    const ModuleNotification entry{index, 0};
+    NotifyFormManager(&entry, true);
 }
 
 void MapEditorModule::RefreshEditMenu() { BuildEditMenu(); }
@@ -401,6 +484,7 @@ void MapEditorModule::OnEditMenuCommand(int32_t commandId)
     case kSelectAllZones: SelectAllZones(*e, index); break;
     case kDeselectAllZones: DeselectZones(*e, index, false); break;
     case kCreateMorphLayer: CreateMorphLayer(); break;
+    case kEditMorphMaps: EditMorphMaps(); break;
     default:
         if (commandId >= kFirstMapMode && commandId < kFirstMapMode + 5) {
             settings.mapEditMapMode = commandId - kFirstMapMode;

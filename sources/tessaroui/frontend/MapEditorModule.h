@@ -58,6 +58,7 @@ public:
         kMapModeMenu = 24,
         kFirstMapMode = 25,
         kCreateMorphLayer = 38,
+        kEditMorphMaps = 39,
     };
 
     void initialize() override;
@@ -76,6 +77,9 @@ public:
     // The mapping editor's "Create OMT morph layer": the selected zones become a
     // new morph layer, which is analysed.
     void CreateMorphLayer();
+    // "Open OMT morph map editor": the instrument's maps and layers edited in
+    // the map editor, a layer re-analysed from it; OK writes them back.
+    void EditMorphMaps();
     // What the zone map reported (ZoneMap::NoticeKind).
     void OnZoneMapEvent(int32_t kind);
     void ShowRootKey(int32_t key);

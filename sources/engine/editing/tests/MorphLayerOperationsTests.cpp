@@ -252,3 +252,45 @@ TEST_F(MorphLayerOperations, MorphFiltersOfAMapThatWentNameNone)
 }
 
 } // namespace
+
+namespace {
+
+// The map editor's re-analysis through the engine: the instrument's layer
+// takes the working copy's settings and its samples are analysed with them;
+// a copy of a layer the instrument does not have changes nothing.
+TEST_F(MorphLayerOperations, ARecreatedLayerTakesTheCopysSettingsAndIsAnalysedWithThem)
+{
+    BSamplePoolItem& tone = Recording("tone.wav", 330.0);
+    LayerZone(tone, 50, 70, 2).rootKey = 60;
+    BDyxMorphGroup layer;
+    layer.id = 2;
+    layer.name = "Tone";
+    ASSERT_EQ(engine->SetMorphGroups(Index(), {layer}), 0);
+    engine->AnalyzeAllMorphGroups(Index());
+    ASSERT_FALSE(tone.MorphAnalysisFileIsStale({60, 0.5f, 0.0f, 0.33f}));
+
+    std::vector<BDyxMorphGroup> copies;
+    engine->GetMorphLayers(Index(), copies);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].name, "Tone");
+    copies[0].smoothing = 2.0f;
+    copies[0].rootKeyShift = -12;
+    copies[0].left = 0.25f;
+    copies[0].right = 0.75f;
+    EXPECT_TRUE(engine->RecreateMorphLayer(Index(), false, copies[0]));
+    const BDyxMorphGroup& held = program->GetMorphGroups()[0];
+    EXPECT_EQ(held.smoothing, 2.0f);
+    EXPECT_EQ(held.rootKeyShift, -12);
+    EXPECT_EQ(held.zones.size(), 1u);
+    EXPECT_FALSE(tone.MorphAnalysisFileIsStale({48, 2.0f, 0.25f, 0.75f}));
+    EXPECT_TRUE(tone.MorphAnalysisFileIsStale({60, 0.5f, 0.0f, 0.33f}));
+
+    BDyxMorphGroup stranger = copies[0];
+    stranger.id = 9;
+    stranger.smoothing = 7.0f;
+    EXPECT_FALSE(engine->RecreateMorphLayer(Index(), false, stranger));
+    EXPECT_EQ(program->GetMorphGroups()[0].smoothing, 2.0f);
+    EXPECT_FALSE(tone.MorphAnalysisFileIsStale({48, 2.0f, 0.25f, 0.75f}));
+}
+
+} // namespace

@@ -62,6 +62,10 @@ public:
     // samples; null when no modulator drives it.
     void SetControlBuffers(const float* morph, const float* share);
     bool HasModulationBuffers() const { return morphControl != nullptr || shareControl != nullptr; }
+    // Channel j's block of 128 values in the effect's store, behind the N
+    // accumulations of 3200: the block the filter takes in at 44.1 kHz,
+    // filled in place. Channels 0 .. N - 1.
+    float* GetOutputBlock(int32_t channel) const { return InputBlock(Area(), channel); }
 
     float MorphCurrent() const { return morphCurrent; }
     float MorphTarget() const { return morphTarget; }

@@ -3,6 +3,7 @@
 #include "tessaroui/widgets/ControlCursor.h"
 #include "tessaroui/widgets/DraggableSeparator.h"
 #include "tessaroui/widgets/RangeControl.h"
+#include "tessaroui/widgets/SimpleWaveFormDisplay.h"
 #include "vux/core/src/controls/tests/StripPictures.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +235,87 @@ TEST_F(SeparatorTest, ThePictureIsCentredAndTheSizeKeepsTheCorner)
     separator.detach();
     EXPECT_EQ(pictures.useCount(kPicture), 0);
     separator.attach(&parent);
+}
+
+} // namespace
+
+namespace {
+
+class SplitMarkerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        widget_test::placeOnForm(display, parent, {10, 0, 210, 40});
+        display.addListener(&log);
+    }
+    void TearDown() override { display.detach(); }
+
+    control_test::RecordingParent parent;
+    SimpleWaveFormDisplay display;
+    widget_test::NoticeLog<SimpleWaveFormDisplay::MarkerMoved> log;
+};
+
+// The marker at a quarter of 200 pixels sits at x 60; its handle is
+// [52, 68). A drag moves it by the pointer, cut to the width, and the
+// release tells the listeners once.
+TEST_F(SplitMarkerTest, TheHandleDragsTheMarkerAndTheReleaseTellsTheListeners)
+{
+    display.markerPosition = 0.25f;
+    EXPECT_EQ(display.MarkerX(), 60);
+    EXPECT_TRUE(press(display, 51, 20)) << "a press off the handle is taken";
+    EXPECT_EQ(display.dragging, 0);
+    EXPECT_FALSE(display.hasCapture());
+    press(display, 51, 20, kButtonUp);
+    EXPECT_TRUE(log.notices.empty());
+    move(display, 67, 5);
+    EXPECT_EQ(parent.cursorOwner.second, ControlCursor::kHorizontalResize);
+    move(display, 68, 5);
+    EXPECT_EQ(parent.cursorOwner.second, ControlCursor::kArrow);
+
+    EXPECT_TRUE(press(display, 52, 39));
+    EXPECT_EQ(display.dragging, 1);
+    EXPECT_TRUE(display.hasCapture());
+    move(display, 160, 5);
+    EXPECT_FLOAT_EQ(display.markerPosition, 0.75f);
+    EXPECT_TRUE(log.notices.empty()) << "told only at the release";
+    move(display, 400, 5);
+    EXPECT_EQ(display.markerPosition, 1.0f);
+    move(display, -50, 5);
+    EXPECT_EQ(display.markerPosition, 0.0f);
+    press(display, -50, 5, kButtonUp);
+    EXPECT_FALSE(display.hasCapture());
+    ASSERT_EQ(log.notices.size(), 1u);
+    EXPECT_EQ(log.notices[0].event, OV::UIA::WindowEvent::kMouseButton);
+
+    // A lost capture ends the drag without a notice.
+    press(display, 12, 5);
+    ASSERT_EQ(display.dragging, 1);
+    EXPECT_TRUE(display.handleEvent(OV::VUX::ToolkitEvent::kCaptureLost, nullptr, 0));
+    EXPECT_EQ(display.dragging, 0);
+    EXPECT_EQ(log.notices.size(), 1u);
+}
+
+TEST_F(SplitMarkerTest, WithoutAMarkerNothingDragsAndNothingIsDrawnOverTheWave)
+{
+    display.columnValues.assign(400, 0.5f);
+    for (const float position : {-1.0f, 0.5f}) {
+        display.markerPosition = position;
+        OV::UIA::Picture canvas;
+        widget_test::prepareCanvas(canvas, 220, 40, 0xff000000);
+        widget_test::paintWhole(display, canvas);
+        // Column 110 is the marker's for 0.5: its box on top, its dotted line below.
+        if (position < 0.0f) {
+            EXPECT_EQ(widget_test::pixel(canvas, 110, 4), 0xff000000u);
+            EXPECT_EQ(widget_test::pixel(canvas, 110, 30), 0xff000000u);
+        } else {
+            EXPECT_NE(widget_test::pixel(canvas, 110, 4), 0xff000000u);
+            EXPECT_EQ(widget_test::pixel(canvas, 110, 30), 0xff00ff00u);
+            EXPECT_EQ(widget_test::pixel(canvas, 110, 31), 0xff000000u);
+        }
+    }
+    display.markerPosition = -1.0f;
+    press(display, 10, 5);
+    EXPECT_EQ(display.dragging, 0);
 }
 
 } // namespace

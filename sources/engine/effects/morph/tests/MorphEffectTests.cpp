@@ -132,6 +132,25 @@ TEST_F(MorphEffect, GroupChannelCountChoosesTheInstance)
         EXPECT_NE(effect->workspace, nullptr);
         for (int32_t n = 0; n <= 17; ++n)
             EXPECT_EQ(effect->SupportsChannelCount(n), n == row.instance) << n;
+        // The blocks follow one another behind the N accumulations, 16-byte
+        // aligned, inside the instance.
+        const float* first = effect->GetOutputBlock(0);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(first - row.instance * BEffectDYXBase::kAccumulation) % 16, 0u);
+        for (int32_t j = 1; j < row.instance; ++j) EXPECT_EQ(effect->GetOutputBlock(j) - first, j * 128);
+    }
+}
+
+// Each channel's block holds the last whole 128 input samples the effect
+// took in at 44.1 kHz, for host blocks of 100.
+TEST_F(MorphEffect, EachChannelsBlockHoldsItsLastWholeInputBlock)
+{
+    const Signal in = Noise(3, 256, 5);
+    auto morph = MakeMorph(3, 44100.0f, 0.0f, 0.0f);
+    ASSERT_NE(morph->effect, nullptr);
+    Rendered(*morph->effect, in, 100);
+    for (int32_t c = 0; c < 3; ++c) {
+        const float* block = morph->effect->GetOutputBlock(c);
+        for (int32_t j = 0; j < 128; ++j) ASSERT_EQ(block[j], in[size_t(c)][size_t(128 + j)]) << c << " " << j;
     }
 }
 

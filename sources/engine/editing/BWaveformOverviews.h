@@ -1,0 +1,61 @@
+#pragma once
+// The min/max overview of a zone's sample that the wave display and the
+// morph layer dialog draw: one (minimum, maximum) pair per column and
+// channel. The last request and its answer are kept, so a display that asks
+// again on every paint costs a comparison. Interface threads; one mutex.
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+class BProgram;
+class BSample;
+
+struct BWaveformOverviewRequest {
+    // Filled by the caller.
+    int32_t tag = 0;
+    int32_t programIndex = 0;
+    int32_t zoneIndex = 0;
+    int64_t firstFrame = 0;
+    int32_t columns = 0;
+    // Negative: the whole sample spread over the columns.
+    int64_t framesPerColumn = -1;
+    // Channel 0 takes the lowest minimum and highest maximum of all channels.
+    bool mergeChannels = false;
+    int32_t callerField = 0;
+
+    // Filled by the engine.
+    int64_t framesPerColumnUsed = 0;
+    int32_t columnsFilled = 0;
+    int32_t channelsFilled = 0;
+    // Pair (minimum, maximum) of channel c, column k at 2 x (c x columns + k).
+    std::vector<float> pairs;
+
+    bool SameInputs(const BWaveformOverviewRequest& other) const;
+};
+
+class BWaveformOverviews {
+public:
+    // More columns than any display has is refused, not allocated.
+    static constexpr int32_t kMaxColumns = 1 << 16;
+
+    // 0 with the request's outputs filled; -1 when the zone has no sample, its
+    // data is purged and not in memory, or the column count is not 1 to
+    // kMaxColumns.
+    int32_t Get(const BProgram* program, BWaveformOverviewRequest& request);
+
+private:
+    // From the frames, for columns narrower than a peak.
+    static void FromFrames(BSample& sample, BWaveformOverviewRequest& request);
+    // From the sample's peaks of 128 frames; false when they cannot be built.
+    static bool FromPeaks(BSample& sample, BWaveformOverviewRequest& request);
+    static void MergeChannels(BWaveformOverviewRequest& request);
+
+    std::mutex mutex_;
+    BWaveformOverviewRequest cached_;
+    // What the cached answer was read from: another sample, or the same one
+    // after an edit rebuilt its peaks, is read again.
+    const void* cachedSample_ = nullptr;
+    const void* cachedPeaks_ = nullptr;
+    bool haveCached_ = false;
+};
