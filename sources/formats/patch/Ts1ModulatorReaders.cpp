@@ -197,16 +197,7 @@ void ReadV1IntModSlot(BGroup& group, const Ts2AttrList& list, int32_t index, con
         LogTs1Modulator("unknown modulator kind", kind);
     }
     FoldTs1Intensities(*mod, sawtooth);
-    // Sine LFOs of before 0x0070 started at the middle of their cycle.
-    if (mod->modulatorKind == BParInternalMod::kLFO && kindVersion < 0x0070) {
-        if (mod->lfo.waveform == BParLFO::kSine)
-            mod->lfo.values[BParLFO::Phase] = 0.5f;
-        else if (mod->lfo.waveform == BParLFO::kTriangle)
-            mod->lfo.values[BParLFO::Phase] = 0.75f;
-        else if (mod->lfo.waveform == BParLFO::kRectangle)
-            for (int32_t i = 0; i < mod->assignmentCount; ++i)
-                mod->assignments[i].flags ^= BModAssignment::kFlagInverted;
-    }
+    mod->ConvertLegacyModulatorPhase(kindVersion);
 }
 
 void ReadV1ExtModSlot(BGroup& group, const Ts2AttrList& list, int32_t index, uint16_t /*version*/)
