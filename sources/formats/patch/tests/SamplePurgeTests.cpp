@@ -15,6 +15,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/patch/BStreamPage.h"
+#include "engine/processing/BSampleBackgroundLoad.h"
 #include "engine/processing/BStreamingThread.h"
 #include "engine/processing/tests/HostedRack.h"
 #include "formats/files/BAppSettings.h"
@@ -283,6 +284,113 @@ TEST_F(SamplePurge, AZoneStillSoundingWhenTheWaitEndsKeepsItsDataUntilTheNextUpd
     rack_->UpdateSamplePool(0, false, 4, 2, nullptr);
     EXPECT_EQ(zone->purged, 1);
     EXPECT_FALSE(Resident(sample));
+}
+
+// Every load fails for lack of memory; the rest goes to the program's reader.
+class OutOfMemoryAccess : public BSampleFileAccess {
+public:
+    explicit OutOfMemoryAccess(BSampleFileAccess* real) : real_(real) {}
+    int32_t ReadFileHeader(BSamplePoolItem& item) override { return real_->ReadFileHeader(item); }
+    int32_t ReadDetails(BSamplePoolItem& item, BSampleRequest& request, void* extra) override
+    {
+        return real_->ReadDetails(item, request, extra);
+    }
+    int32_t LoadData(BSamplePoolItem&) override { return BSamplePool::kStatusNoMemory; }
+    const char* GetStatusMessage(int32_t status) const override { return real_->GetStatusMessage(status); }
+
+private:
+    BSampleFileAccess* real_;
+};
+
+class LowMemoryPurge : public SamplePurge {
+protected:
+    // Slot 0 of the fixture's engine: four zones, each its own sample of
+    // kFrames 16-bit mono frames, all in memory; zone 1 was played.
+    void FourZones()
+    {
+        program_ = engine_->GetRack()->CreateProgram(0);
+        ASSERT_NE(program_, nullptr);
+        ASSERT_EQ(program_->AddGroup(), 0);
+        for (int32_t z = 0; z < 4; ++z) {
+            BZone* zone = program_->GetZone(program_->AddZone(0));
+            ASSERT_NE(zone, nullptr);
+            ASSERT_EQ(BEngine::LoadZoneSample(engine_.get(), program_, *zone,
+                                              WriteSine("s" + std::to_string(z) + ".wav"), false, true, nullptr,
+                                              nullptr, false),
+                      BEngine::kZoneSampleLoaded);
+            ASSERT_TRUE(Resident(*zone->GetSample()));
+            ASSERT_EQ(zone->GetSample()->GetLoadSize(), int64_t(kFrames) * 2);
+        }
+        program_->GetZone(1)->used = 1;
+    }
+    // Purged and resident, zone by zone.
+    std::vector<std::pair<int, bool>> States() const
+    {
+        std::vector<std::pair<int, bool>> states;
+        for (int32_t z = 0; z < program_->GetZoneCount(); ++z)
+            states.emplace_back(program_->GetZone(z)->purged, Resident(*program_->GetZone(z)->GetSample()));
+        return states;
+    }
+};
+
+// The purge goes in zone order and stops once it counted the budget free;
+// a played zone keeps its data whatever the budget.
+TEST_F(LowMemoryPurge, FreesUnplayedZonesInOrderUntilTheBudgetIsCounted)
+{
+    const int64_t size = int64_t(kFrames) * 2;
+    struct Row {
+        const char* what;
+        int64_t budget;
+        std::vector<std::pair<int, bool>> after;
+    } rows[] = {
+        {"half a sample", size / 2, {{1, false}, {0, true}, {0, true}, {0, true}}},
+        {"one and a half", size + size / 2, {{1, false}, {0, true}, {1, false}, {0, true}}},
+        {"the default", BEngine::kLowMemoryPurgeBytes, {{1, false}, {0, true}, {1, false}, {1, false}}},
+        {"nothing", 0, {{0, true}, {0, true}, {0, true}, {0, true}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        if (program_ != nullptr)
+            for (BZone* zone : program_->GetZones())
+                zone->DetachSample();
+        engine_->EraseMulti();
+        FourZones();
+        BEngine::PurgeForLowMemory(r.budget);
+        EXPECT_EQ(States(), r.after);
+    }
+}
+
+// A load the loader cannot make for lack of memory frees what no note
+// played, once, and the window learns of it once.
+TEST_F(LowMemoryPurge, ALoadWithoutMemoryPurgesTheUnplayedZonesAndRaisesTheFlagOnce)
+{
+    FourZones();
+    BZone* waiting = program_->GetZone(program_->AddZone(0));
+    ASSERT_NE(waiting, nullptr);
+    ASSERT_EQ(BEngine::LoadZoneSample(engine_.get(), program_, *waiting, WriteSine("late.wav"), true, true, nullptr,
+                                      nullptr, false),
+              BEngine::kZoneSampleLoaded);
+    ASSERT_FALSE(Resident(*waiting->GetSample()));
+    // The voice that wants it: the zone is no longer purged and asks the loader.
+    waiting->purged = 0;
+    waiting->used = 1;
+    TakeLowMemoryFlag();
+    BSampleFileAccess* real = BSamplePool::GetFileAccess();
+    OutOfMemoryAccess failing(real);
+    BSamplePool::SetFileAccess(&failing);
+    ASSERT_TRUE(GetSampleLoadStack().Push(waiting->GetSample()));
+    ServeBackgroundLoads();
+    BSamplePool::SetFileAccess(real);
+
+    EXPECT_EQ(States(), (std::vector<std::pair<int, bool>>{{1, false}, {0, true}, {1, false}, {1, false}, {0, false}}));
+    EXPECT_TRUE(TakeLowMemoryFlag());
+    EXPECT_FALSE(TakeLowMemoryFlag());
+    // With memory again the next pass loads it and purges nothing more.
+    ASSERT_TRUE(GetSampleLoadStack().Push(waiting->GetSample()));
+    ServeBackgroundLoads();
+    EXPECT_TRUE(Resident(*waiting->GetSample()));
+    EXPECT_FALSE(TakeLowMemoryFlag());
+    EXPECT_EQ(States()[1], (std::pair<int, bool>{0, true}));
 }
 
 } // namespace sample_purge_test
