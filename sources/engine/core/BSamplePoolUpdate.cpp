@@ -177,7 +177,7 @@ int64_t BEngine::PurgeUnplayedZones(int64_t budget)
         for (int32_t z = 0; z < program->GetZoneCount() && freed < budget; ++z) {
             BZone* zone = program->GetZone(z);
             const BSample* sample = zone != nullptr ? zone->GetSample() : nullptr;
-            if (sample == nullptr || zone->used != 0 || zone->purged != 0 || zone->purgeExcluded != 0 ||
+            if (sample == nullptr || ReadLive(zone->used) != 0 || zone->purged != 0 || zone->purgeExcluded != 0 ||
                 !sample->IsDataResident())
                 continue;
             chosen.push_back(zone);

@@ -393,4 +393,46 @@ TEST_F(LowMemoryPurge, ALoadWithoutMemoryPurgesTheUnplayedZonesAndRaisesTheFlagO
     EXPECT_EQ(States()[1], (std::pair<int, bool>{0, true}));
 }
 
+// What a note plays is marked played: after "Reset markers", "Update sample
+// pool" keeps the data of the zone a note sounded and purges the other; the
+// kept zone sounds as before, the purged one plays again once reloaded.
+TEST_F(SamplePurge, TheZoneANoteSoundedSinceTheMarkersWereResetKeepsItsData)
+{
+    rack_ = engine_test::HostRack<BInstrument>(host_, 44100.0f);
+    ASSERT_NE(rack_, nullptr);
+    program_ = rack_->GetRack()->CreateProgram(0);
+    ASSERT_NE(program_, nullptr);
+    ASSERT_EQ(program_->AddGroup(), 0);
+    program_->outputChannelCount = 2;
+    for (int32_t z = 0; z < 2; ++z) {
+        BZone* zone = program_->GetZone(program_->AddZone(0));
+        ASSERT_NE(zone, nullptr);
+        zone->lowKey = z == 0 ? 0 : 60;
+        zone->highKey = z == 0 ? 59 : 127;
+        zone->lowVelocity = 1;
+        zone->highVelocity = 127;
+        zone->rootKey = 60;
+        ASSERT_EQ(BEngine::LoadZoneSample(rack_, program_, *zone, WriteSine(z == 0 ? "low.wav" : "high.wav"), false,
+                                          true, nullptr, nullptr, false),
+                  BEngine::kZoneSampleLoaded);
+    }
+    engine_test::MakeUnityPath(*rack_, *program_);
+    rack_->GetRack()->slotNumbers[0] = 0;
+    ASSERT_TRUE(host_->open());
+    const double before = NoteLevelDb();
+    EXPECT_GT(before, -20.0);
+
+    rack_->ResetSampleMarkers(0, false);
+    EXPECT_EQ(program_->GetZone(1)->used, 0);
+    EXPECT_NEAR(NoteLevelDb(), before, 0.01);
+    EXPECT_EQ(program_->GetZone(1)->used, 1);
+    EXPECT_EQ(program_->GetZone(0)->used, 0);
+    rack_->UpdateSamplePool(-1, false, 2, 0, nullptr);
+    EXPECT_EQ(program_->GetZone(0)->purged, 1);
+    EXPECT_FALSE(Resident(*program_->GetZone(0)->GetSample()));
+    EXPECT_EQ(program_->GetZone(1)->purged, 0);
+    ASSERT_TRUE(Resident(*program_->GetZone(1)->GetSample()));
+    EXPECT_NEAR(NoteLevelDb(), before, 0.01);
+}
+
 } // namespace sample_purge_test
