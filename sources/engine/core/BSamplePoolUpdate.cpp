@@ -191,10 +191,12 @@ int64_t BEngine::PurgeUnplayedZones(int64_t budget)
         return 0;
     const int64_t now = NowSeconds();
     PurgeZonesBetweenBlocks(-1, [&] {
-        for (BZone* zone : chosen) {
-            zone->purgeStamp = now;
-            WriteLive(zone->purged, uint8_t(1));
-        }
+        // A note may have started on one since it was chosen: that one stays.
+        for (BZone* zone : chosen)
+            if (zone->used == 0) {
+                zone->purgeStamp = now;
+                WriteLive(zone->purged, uint8_t(1));
+            }
     });
     for (BZone* zone : chosen)
         BSample::UpdateResidencyShared(zone->GetSample());
