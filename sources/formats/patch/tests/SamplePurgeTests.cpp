@@ -77,10 +77,18 @@ protected:
         return *zone.GetSample();
     }
     static bool Resident(const BSample& sample) { return sample.IsDataResident(); }
+    // Keys low..high at every velocity, root key 60.
+    static void SpanKeys(BZone& zone, int16_t low, int16_t high)
+    {
+        zone.lowKey = low;
+        zone.highKey = high;
+        zone.lowVelocity = 1;
+        zone.highVelocity = 127;
+        zone.rootKey = 60;
+    }
 
-    // A host whose slot 0 holds one zone over every key that plays a.wav
-    // from disk, with a small preload.
-    void OpenStreamedRack()
+    // A host whose slot 0 holds a stereo instrument of one group.
+    void OpenRack()
     {
         rack_ = engine_test::HostRack<BInstrument>(host_, 44100.0f);
         ASSERT_NE(rack_, nullptr);
@@ -88,15 +96,18 @@ protected:
         ASSERT_NE(program_, nullptr);
         ASSERT_EQ(program_->AddGroup(), 0);
         program_->outputChannelCount = 2;
+    }
+
+    // A host whose slot 0 holds one zone over every key that plays a.wav
+    // from disk, with a small preload.
+    void OpenStreamedRack()
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenRack());
         program_->dfdChannelPreloadSize = kSmallPreload;
         program_->GetGroup(0)->sourceMode.sourceMode = BParSrcMode::kDFD;
         zone_ = program_->GetZone(program_->AddZone(0));
         ASSERT_NE(zone_, nullptr);
-        zone_->lowKey = 0;
-        zone_->highKey = 127;
-        zone_->lowVelocity = 1;
-        zone_->highVelocity = 127;
-        zone_->rootKey = 60;
+        SpanKeys(*zone_, 0, 127);
         ASSERT_EQ(BEngine::LoadZoneSample(rack_, program_, *zone_, WriteSine("a.wav"), false, true, nullptr,
                                           nullptr, false),
                   BEngine::kZoneSampleLoaded);
@@ -395,23 +406,14 @@ TEST_F(LowMemoryPurge, ALoadWithoutMemoryPurgesTheUnplayedZonesAndRaisesTheFlagO
 
 // What a note plays is marked played: after "Reset markers", "Update sample
 // pool" keeps the data of the zone a note sounded and purges the other; the
-// kept zone sounds as before, the purged one plays again once reloaded.
+// kept zone sounds as before.
 TEST_F(SamplePurge, TheZoneANoteSoundedSinceTheMarkersWereResetKeepsItsData)
 {
-    rack_ = engine_test::HostRack<BInstrument>(host_, 44100.0f);
-    ASSERT_NE(rack_, nullptr);
-    program_ = rack_->GetRack()->CreateProgram(0);
-    ASSERT_NE(program_, nullptr);
-    ASSERT_EQ(program_->AddGroup(), 0);
-    program_->outputChannelCount = 2;
+    ASSERT_NO_FATAL_FAILURE(OpenRack());
     for (int32_t z = 0; z < 2; ++z) {
         BZone* zone = program_->GetZone(program_->AddZone(0));
         ASSERT_NE(zone, nullptr);
-        zone->lowKey = z == 0 ? 0 : 60;
-        zone->highKey = z == 0 ? 59 : 127;
-        zone->lowVelocity = 1;
-        zone->highVelocity = 127;
-        zone->rootKey = 60;
+        SpanKeys(*zone, z == 0 ? 0 : 60, z == 0 ? 59 : 127);
         ASSERT_EQ(BEngine::LoadZoneSample(rack_, program_, *zone, WriteSine(z == 0 ? "low.wav" : "high.wav"), false,
                                           true, nullptr, nullptr, false),
                   BEngine::kZoneSampleLoaded);
