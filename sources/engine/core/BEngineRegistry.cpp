@@ -1,6 +1,8 @@
 #include "engine/core/BEngineRegistry.h"
 
+#include "engine/core/BEngine.h"
 #include "engine/patch/BStreamPage.h"
+#include "engine/processing/BSampleBackgroundLoad.h"
 #include "engine/processing/BStreamingThread.h"
 #include "engine/processing/BWorkerThread.h"
 #include "platform/ThreadPriority.h"
@@ -32,6 +34,8 @@ void BEngineRegistry::Add(BEngine& engine)
     EngineRegistry& shared = registry();
     std::unique_lock<std::shared_mutex> lock(shared.lock);
     if (shared.count == 0) {
+        // What the loader cannot load for lack of memory makes room first.
+        SetLowMemoryHandler([] { BEngine::PurgeForLowMemory(); });
         shared.streaming.Start();
         platform::raiseThreadPriority(shared.streaming.GetKernelThreadId());
         shared.loader.Start();
@@ -71,6 +75,17 @@ std::vector<BEngine*> BEngineRegistry::GetEngines()
     EngineRegistry& shared = registry();
     std::shared_lock<std::shared_mutex> lock(shared.lock);
     return shared.engines;
+}
+
+bool BEngineRegistry::TryForEachEngine(const std::function<void(BEngine&)>& visit)
+{
+    EngineRegistry& shared = registry();
+    std::shared_lock<std::shared_mutex> lock(shared.lock, std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    for (BEngine* engine : shared.engines)
+        visit(*engine);
+    return true;
 }
 
 BStreamingThread& BEngineRegistry::GetStreamingThread() { return registry().streaming; }

@@ -4,6 +4,7 @@
 // last one removed stops them. Any thread.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class BBackgroundLoader;
@@ -17,6 +18,11 @@ public:
     static void Remove(BEngine& engine);
     static int32_t GetEngineCount();
     static std::vector<BEngine*> GetEngines();
+    // Calls `visit` for every engine in the order they were added, holding
+    // the list so that none of them goes meanwhile. False, having called
+    // nothing, while an engine is being added or removed: a removal stops the
+    // workers and waits for them, so a worker must not wait for the list.
+    static bool TryForEachEngine(const std::function<void(BEngine&)>& visit);
     static BStreamingThread& GetStreamingThread();
     static BBackgroundLoader& GetBackgroundLoader();
 };

@@ -10,6 +10,7 @@
 #include "engine/patch/BVoiceLimit.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BStreamingThread.h"
+#include "engine/sync/LiveValue.h"
 #include "formats/files/BAppSettings.h"
 
 #include <algorithm>
@@ -162,7 +163,7 @@ void BEngine::ResetSampleMarkers(int32_t index, bool bank)
     const int32_t programIndex = bank ? index : index * BBank::kProgramsPerSlot;
     forEachHeaderProgram(*this, programIndex, !bank, [](BProgram& program) {
         for (int32_t z = 0; z < program.GetZoneCount(); ++z)
-            if (BZone* zone = program.GetZone(z)) zone->used = 0;
+            if (BZone* zone = program.GetZone(z)) WriteLive(zone->used, uint8_t(0));
     });
 }
 

@@ -1,6 +1,7 @@
 // Purging and reloading sample data by the zones' purge flags.
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BEngineRegistry.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -15,6 +16,8 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -58,6 +61,12 @@ bool PurgedBy(int32_t mode, const BZone& zone, const BGroup* group)
     }
 }
 
+int64_t NowSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 platform::Event& samplePoolUpdateDone()
 {
     static auto* done = new platform::Event;
@@ -82,29 +91,49 @@ void BEngine::UpdateSamplePool(int32_t index, bool bank, int32_t mode, int32_t t
     const int32_t slot = index < 0 ? -1 : bank ? index / BBank::kProgramsPerSlot : index;
     // No load or clear frees the programs meanwhile.
     BProcessingLocks::SlotGuard guard(GetProcessingLocks(), slot);
-    const int64_t now =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const int64_t now = NowSeconds();
 
+    PurgeZonesBetweenBlocks(slot, [&] {
+        ForEachUpdatedProgram(*this, index, bank, [&](BProgram& program) {
+            for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
+                BZone* zone = program.GetZone(z);
+                if (zone == nullptr || zone->purgeExcluded != 0 || zone->GetSample() == nullptr)
+                    continue;
+                const uint8_t purged = PurgedBy(mode, *zone, program.GetGroup(zone->groupIndex)) ? 1 : 0;
+                if (purged != 0 && zone->purged == 0)
+                    zone->purgeStamp = now;
+                WriteLive(zone->purged, purged);
+            }
+            for (int32_t g = 0; g < program.GetGroupCount(); ++g)
+                if (BGroup* group = program.GetGroup(g))
+                    group->loadGroup = 0;
+        });
+    });
+
+    if (BAppSettings::Get().loadSamplesInBackground) {
+        ForEachUpdatedProgram(*this, index, bank, [&](BProgram& program) { QueueBackgroundResidency(&program); });
+    } else {
+        ForEachUpdatedProgram(*this, index, bank, [&](BProgram& program) {
+            for (int32_t z = 0; z < program.GetZoneCount(); ++z)
+                if (BZone* zone = program.GetZone(z))
+                    BSample::UpdateResidencyShared(zone->GetSample());
+        });
+    }
+
+    loadCounters_.MarkPurgeActivity(slot);
+    if (samplePoolUpdatesRunning.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        samplePoolUpdateDone().set();
+}
+
+void BEngine::PurgeZonesBetweenBlocks(int32_t slot, const std::function<void()>& setFlags)
+{
     // The note starts read the purge flags: they change between two blocks,
     // and the voices of zones now purged are released in the same pass,
     // before their data goes. The voice list belongs to the audio thread.
     auto inRange = [&](const BVoice* voice) { return slot < 0 || voice->GetSlot() == slot; };
     {
         BAudioTaskQueue::Task purge([&] {
-            ForEachUpdatedProgram(*this, index, bank, [&](BProgram& program) {
-                for (int32_t z = 0; z < program.GetZoneCount(); ++z) {
-                    BZone* zone = program.GetZone(z);
-                    if (zone == nullptr || zone->purgeExcluded != 0 || zone->GetSample() == nullptr)
-                        continue;
-                    const uint8_t purged = PurgedBy(mode, *zone, program.GetGroup(zone->groupIndex)) ? 1 : 0;
-                    if (purged != 0 && zone->purged == 0)
-                        zone->purgeStamp = now;
-                    WriteLive(zone->purged, purged);
-                }
-                for (int32_t g = 0; g < program.GetGroupCount(); ++g)
-                    if (BGroup* group = program.GetGroup(g))
-                        group->loadGroup = 0;
-            });
+            setFlags();
             for (BVoice* voice = voicePool_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
                 if (inRange(voice) && voice->zone != nullptr && voice->zone->purged != 0)
                     voiceRender_.ForceReleaseVoice(voice);
@@ -125,27 +154,61 @@ void BEngine::UpdateSamplePool(int32_t index, bool bank, int32_t mode, int32_t t
     }
     // Voices that still sound after the wait (a stalled render) keep their
     // zones' data: those zones stay loaded until a later update finds them
-    // silent, so no voice ever reads freed data.
-    {
-        BAudioTaskQueue::Task keep([&] {
-            for (BVoice* voice = voicePool_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
-                if (inRange(voice) && voice->started && voice->zone != nullptr && voice->zone->purged != 0)
-                    WriteLive(voice->zone->purged, 0);
-        });
-        GetAudioTaskQueue().RunSync(keep);
-    }
+    // silent.
+    BAudioTaskQueue::Task keep([&] {
+        for (BVoice* voice = voicePool_.GetFirstActiveVoice(); voice != nullptr; voice = voice->NextActive())
+            if (inRange(voice) && voice->started && voice->zone != nullptr && voice->zone->purged != 0)
+                WriteLive(voice->zone->purged, 0);
+    });
+    GetAudioTaskQueue().RunSync(keep);
+}
 
-    if (BAppSettings::Get().loadSamplesInBackground) {
-        ForEachUpdatedProgram(*this, index, bank, [&](BProgram& program) { QueueBackgroundResidency(&program); });
-    } else {
-        ForEachUpdatedProgram(*this, index, bank, [&](BProgram& program) {
-            for (int32_t z = 0; z < program.GetZoneCount(); ++z)
-                if (BZone* zone = program.GetZone(z))
-                    BSample::UpdateResidencyShared(zone->GetSample());
-        });
+int64_t BEngine::PurgeUnplayedZones(int64_t budget)
+{
+    // No load or clear frees the programs meanwhile.
+    BProcessingLocks::SlotGuard guard(GetProcessingLocks(), -1);
+    std::vector<BZone*> chosen;
+    std::unordered_set<const BSample*> counted;
+    int64_t freed = 0;
+    for (int32_t index = 0; index < BBank::kProgramIndexCount && freed < budget; ++index) {
+        BProgram* program = GetProgram(index);
+        if (program == nullptr)
+            continue;
+        for (int32_t z = 0; z < program->GetZoneCount() && freed < budget; ++z) {
+            BZone* zone = program->GetZone(z);
+            const BSample* sample = zone != nullptr ? zone->GetSample() : nullptr;
+            if (sample == nullptr || ReadLive(zone->used) != 0 || zone->purged != 0 || zone->purgeExcluded != 0 ||
+                !sample->IsDataResident())
+                continue;
+            chosen.push_back(zone);
+            // A sample several zones play counts once; one a played zone
+            // also plays stays, so the pass may free less than it counted.
+            if (counted.insert(sample).second)
+                freed += sample->GetLoadSize();
+        }
     }
+    if (chosen.empty())
+        return 0;
+    const int64_t now = NowSeconds();
+    PurgeZonesBetweenBlocks(-1, [&] {
+        // A note may have started on one since it was chosen: that one stays.
+        for (BZone* zone : chosen)
+            if (zone->used == 0) {
+                zone->purgeStamp = now;
+                WriteLive(zone->purged, uint8_t(1));
+            }
+    });
+    for (BZone* zone : chosen)
+        BSample::UpdateResidencyShared(zone->GetSample());
+    loadCounters_.MarkPurgeActivity(-1);
+    return freed;
+}
 
-    loadCounters_.MarkPurgeActivity(slot);
-    if (samplePoolUpdatesRunning.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        samplePoolUpdateDone().set();
+void BEngine::PurgeForLowMemory(int64_t budget)
+{
+    // Skipped while an engine comes or goes: the next load that fails asks again.
+    BEngineRegistry::TryForEachEngine([&](BEngine& engine) {
+        if (budget > 0)
+            budget -= engine.PurgeUnplayedZones(budget);
+    });
 }

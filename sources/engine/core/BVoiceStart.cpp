@@ -239,6 +239,8 @@ bool BEngine::StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int
     BVoice* voice = voiceRender_.AcquireVoice();
     if (voice == nullptr)
         return false;
+    // Played since the markers were reset: the sample pool update keeps its data.
+    WriteLive(zone.used, uint8_t(1));
     voice->program = &program;
     voice->zone = &zone;
     voice->group = group;

@@ -9,7 +9,12 @@ namespace engine_message_boxes {
 
 constexpr const char* kConfirmPermanentChanges = "Please confirm the following dialog to make changes permanent";
 
+constexpr const char* kLowMemoryWarning =
+    "BACKGROUND LOADING WARNING:\n\nYour memory is getting low.\nPlease use the purge function to free some "
+    "resources.\nTessaro will progressively cache only the required\nsamples for playback and offline bounce.\n\n";
+
 std::atomic<bool> permanentChangesConfirmed{false};
+std::atomic<int32_t> lowMemoryWarnings{0};
 
 } // namespace engine_message_boxes
 
@@ -31,3 +36,12 @@ bool ConfirmPermanentChanges()
     engine_message_boxes::permanentChangesConfirmed.store(true);
     return true;
 }
+
+void ShowLowMemoryWarning()
+{
+    engine_message_boxes::lowMemoryWarnings.fetch_add(1);
+    BMessage::ShowMessageBox("", engine_message_boxes::kLowMemoryWarning, OV::GP::kIconError, OV::GP::kButtonsOK,
+                             OV::GP::kButtonOK);
+}
+
+int32_t GetLowMemoryWarningCount() { return engine_message_boxes::lowMemoryWarnings.load(); }

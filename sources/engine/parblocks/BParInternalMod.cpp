@@ -6,6 +6,8 @@
 #include "formats/serialization/SerializeFields.h"
 #include "gp/Stream.h"
 
+#include <algorithm>
+
 void BParInternalMod::SetDefaults()
 {
     storedFlagB = 0;
@@ -42,6 +44,21 @@ bool BParInternalMod::IsBipolar() const
 {
     return modulatorKind == kLFO || modulatorKind == kStepModulator || modulatorKind == kGlide ||
            (modulatorKind == kEnvelope && env.envelopeType == BParEnv::kDBD);
+}
+
+void BParInternalMod::ConvertLegacyModulatorPhase(uint16_t version)
+{
+    if (modulatorKind != kLFO || version >= 0x0070)
+        return;
+    switch (lfo.waveform) {
+    case BParLFO::kSine: lfo.values[BParLFO::Phase] = 0.5f; break;
+    case BParLFO::kTriangle: lfo.values[BParLFO::Phase] = 0.75f; break;
+    case BParLFO::kRectangle:
+        for (int32_t i = 0; i < std::clamp(assignmentCount, 0, kMaxAssignments); ++i)
+            assignments[i].flags ^= BModAssignment::kFlagInverted;
+        break;
+    default: break;
+    }
 }
 
 SER::BSerializable* BParInternalMod::GetKindBlock(int32_t kind)

@@ -52,6 +52,10 @@ public:
     // with the sub-kind (LFO shape, envelope type, step mode, glide mode) in
     // the low byte.
     int32_t GetTypeCode() const;
+    // An LFO stored by a text patch of before 0x0070 began where its waveform
+    // did then: the sine half-way, the triangle three quarters into its
+    // cycle, the rectangle upside down.
+    void ConvertLegacyModulatorPhase(uint16_t version);
 
     // Identifiers of the targets in use ("LFO_SINE_CUTOFF"), built from the
     // type code and the entries' target kinds where labelCache marks them

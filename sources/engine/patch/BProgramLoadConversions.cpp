@@ -8,6 +8,7 @@
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
+#include "gp/LogChannel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,11 +146,27 @@ bool GroupModulatesSendLevels(BGroup& group)
     return false;
 }
 
-// Slot 8 of a chain made a Send Levels effect holding `levels`.
+// The sends tap the end of the chain, slot 8. An effect the file put there
+// stays: the levels take the last free slot before it, or, with none free,
+// are dropped and the load says so.
+int32_t SendLevelsSlot(const BParameterArraySer<BParFX, 8>& chain)
+{
+    for (int32_t s = 7; s >= 0; --s) {
+        const BParFX* fx = chain.Get(s);
+        if (fx == nullptr || fx->effectType == BParFX::kNone || fx->effectType == BParFX::kSendLevels)
+            return s;
+    }
+    return -1;
+}
+
 void PutSendLevels(BParameterArraySer<BParFX, 8>& chain, const BParFXSendLevels& levels)
 {
-    constexpr int32_t kSlot = 7;
-    BParFX* fx = chain.ResetSlot(kSlot);
+    const int32_t slot = SendLevelsSlot(chain);
+    if (slot < 0) {
+        OV::GP::debugPrint("+LoadPatch", "every insert slot holds an effect: the old send levels are dropped");
+        return;
+    }
+    BParFX* fx = chain.ResetSlot(slot);
     if (fx == nullptr)
         return;
     fx->effectType = BParFX::kSendLevels;

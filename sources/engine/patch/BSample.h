@@ -311,6 +311,13 @@ public:
     const uint8_t* GetBlockData(int32_t block, int32_t mode);
     int64_t GetBlockOffset(int32_t block) const;
     int32_t GetBlocksByteSize(int32_t firstBlock, int32_t count) const;
+    // The bytes its data takes in memory: the read-ahead of a sample streamed
+    // from disk, else the whole data.
+    int64_t GetLoadSize() const
+    {
+        const int64_t readAhead = info.readAheadSize < 0 ? -info.readAheadSize : info.readAheadSize;
+        return readAhead != 0 && readAhead <= info.dataLength ? readAhead : info.dataLength;
+    }
     // Loading thread: reads the stored blocks of a compressed sample from
     // `file` into its memory, all of them or the read-ahead window of one
     // streamed from disk (body in BSampleCompressedData.cpp). 0, 10 when the

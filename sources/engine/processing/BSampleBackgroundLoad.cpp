@@ -7,6 +7,7 @@
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/SampleMarkerAnalysis.h"
 
+#include <atomic>
 #include <shared_mutex>
 
 namespace {
@@ -20,18 +21,26 @@ namespace {
     return true;
 }();
 
+std::atomic<LowMemoryHandler> lowMemoryHandler{nullptr};
+std::atomic<bool> lowMemory{false};
+
 } // namespace
+
+void SetLowMemoryHandler(LowMemoryHandler handler) { lowMemoryHandler.store(handler, std::memory_order_release); }
+
+bool TakeLowMemoryFlag() { return lowMemory.exchange(false, std::memory_order_acq_rel); }
 
 int32_t ServeBackgroundLoads()
 {
     BSamplePool& pool = BSamplePool::Get();
     int32_t served = 0;
+    bool outOfMemory = false;
     for (;;) {
         std::shared_lock<std::shared_mutex> guard(pool.GetLock());
         BSample* sample = GetSampleLoadStack().Pop();
         if (sample == nullptr)
             break;
-        sample->UpdateResidency();
+        outOfMemory |= sample->UpdateResidency() == BSamplePool::kStatusNoMemory;
         // From here on a voice that finds the data missing queues it again.
         sample->pendingLoads.store(0, std::memory_order_release);
         PrepareWantedMarkerTables(*sample);
@@ -42,9 +51,15 @@ int32_t ServeBackgroundLoads()
         BSampleResidencyQueue::Entry entry{};
         if (!GetSampleResidencyQueue().PopFirst(entry))
             break;
-        entry.sample->UpdateResidency();
+        outOfMemory |= entry.sample->UpdateResidency() == BSamplePool::kStatusNoMemory;
         PrepareWantedMarkerTables(*entry.sample);
         ++served;
+    }
+    if (outOfMemory) {
+        lowMemory.store(true, std::memory_order_release);
+        // The handler takes the pool's lock itself.
+        if (LowMemoryHandler handler = lowMemoryHandler.load(std::memory_order_acquire))
+            handler();
     }
     return served;
 }

@@ -13,5 +13,14 @@
 
 // One pass of the background loader on the calling thread: loads every sample
 // voices asked for, then serves the residency queue. The number of samples
-// served.
+// served. When a sample could not be loaded for lack of memory, the pass ends
+// with one call of the low-memory handler and raises the low-memory flag.
 int32_t ServeBackgroundLoads();
+
+// Frees what it can for the samples still to come; runs on the loader's thread
+// with no lock held. Null: nothing is freed.
+using LowMemoryHandler = void (*)();
+void SetLowMemoryHandler(LowMemoryHandler handler);
+// Whether memory ran short since the last call; clears the flag. For the
+// window, which tells the user once.
+bool TakeLowMemoryFlag();

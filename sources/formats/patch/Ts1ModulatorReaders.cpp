@@ -267,18 +267,10 @@ void ReadV1IntModSlot(BGroup& group, const Ts2AttrList& list, int32_t index, con
     default: break;
     }
     FoldTs1Intensities(*mod, sawtooth);
-    // LFOs of before 0x0070 normalised their mix, and their sines started at
-    // the middle of the cycle.
-    if (mod->modulatorKind == BParInternalMod::kLFO && kindVersion < 0x0070) {
+    // LFOs of before 0x0070 normalised their mix and started where their waveform did then.
+    if (mod->modulatorKind == BParInternalMod::kLFO && kindVersion < 0x0070)
         mod->lfo.option673 = true;
-        if (mod->lfo.waveform == BParLFO::kSine)
-            mod->lfo.values[BParLFO::Phase] = 0.5f;
-        else if (mod->lfo.waveform == BParLFO::kTriangle)
-            mod->lfo.values[BParLFO::Phase] = 0.75f;
-        else if (mod->lfo.waveform == BParLFO::kRectangle)
-            for (int32_t i = 0; i < mod->assignmentCount; ++i)
-                mod->assignments[i].flags ^= BModAssignment::kFlagInverted;
-    }
+    mod->ConvertLegacyModulatorPhase(kindVersion);
     // Old step modulators on the volume alone ran upside down.
     if (mod->modulatorKind == BParInternalMod::kStepModulator && kindVersion <= 0x005F && mod->assignmentCount == 1 &&
         mod->assignments[0].targetKind == 2)

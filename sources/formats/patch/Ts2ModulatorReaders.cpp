@@ -426,16 +426,9 @@ int32_t ReadTs2IntMod(BParInternalMod& m, const Ts2Targets* targets, const Ts2At
             lfo.freqSync.synced = rate.synced;
             lfo.freqSync.unit = rate.unit;
         }
-        if (lfoVersion < 0x0070) {
+        if (lfoVersion < 0x0070)
             lfo.option673 = true;
-            if (lfo.waveform == BParLFO::kSine)
-                lfo.values[BParLFO::Phase] = 0.5f;
-            else if (lfo.waveform == BParLFO::kTriangle)
-                lfo.values[BParLFO::Phase] = 0.75f;
-            else if (lfo.waveform == BParLFO::kRectangle)
-                for (int32_t i = 0; i < m.assignmentCount; ++i)
-                    m.assignments[i].flags ^= BModAssignment::kFlagInverted;
-        }
+        m.ConvertLegacyModulatorPhase(lfoVersion);
         bipolar = true;
         break;
     }

@@ -371,6 +371,8 @@ private:
     // Set by the frame's layout; 1 keeps the forms shown through busy phases.
     int32_t viewMode_ = 1;
     std::atomic<bool> timerHasRun_{false};
+    // The low-memory box is open (its own loop may tick the timer).
+    bool lowMemoryBoxOpen_ = false;
     std::atomic<std::thread::id> uiThread_{};
     // Off the UI thread RefreshAll and busy phases leave their form work here.
     std::atomic<bool> refreshPending_{false};

@@ -5,6 +5,8 @@
 #include "tessaroui/frontend/TessaroFormManager.h"
 
 #include "engine/core/BEngineOperations.h"
+#include "engine/core/EngineMessageBoxes.h"
+#include "engine/processing/BSampleBackgroundLoad.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgramContainer.h"
 #include "tessaroui/frontend/Module.h"
@@ -192,6 +194,12 @@ void TessaroFormManager::OnTimer(void* record)
     if (engine != nullptr && engine->TakePendingUINotification()) RefreshAllForms();
     // Without an engine the forms still tick: carets, hints and repeats do not wait for one.
     FormManager::handleEvent(OV::VUX::ToolkitEvent::kTick, record);
+    // Once per shortage; a box still open (its loop ticks us too) is not opened again.
+    if (!lowMemoryBoxOpen_ && TakeLowMemoryFlag()) {
+        lowMemoryBoxOpen_ = true;
+        ShowLowMemoryWarning();
+        lowMemoryBoxOpen_ = false;
+    }
     if (engine != nullptr) {
         engine->FollowTempoChange();
         // The change marks the panels read this tick make way for the next ones.

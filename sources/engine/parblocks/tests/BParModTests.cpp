@@ -156,6 +156,40 @@ TEST(BParInternalMod, NoteValueRangesAreSetByConstruction)
     }
 }
 
+TEST(BParInternalMod, OldLfosStartWhereTheirWaveformDidThen)
+{
+    // Waveform, stored version; the start phase after and whether the entries' sign turned.
+    struct Row {
+        int32_t waveform;
+        uint16_t version;
+        float phase;
+        bool inverted;
+    } rows[] = {{BParLFO::kSine, 0x006F, 0.5f, false},      {BParLFO::kTriangle, 0x0050, 0.75f, false},
+                {BParLFO::kRectangle, 0x006F, 0.25f, true}, {BParLFO::kSawtooth, 0x0010, 0.25f, false},
+                {BParLFO::kSine, 0x0070, 0.25f, false},     {BParLFO::kRectangle, 0x0070, 0.25f, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.waveform << " v" << r.version);
+        BParInternalMod mod;
+        mod.modulatorKind = BParInternalMod::kLFO;
+        mod.lfo.waveform = r.waveform;
+        mod.lfo.values[BParLFO::Phase] = 0.25f;
+        mod.assignmentCount = 2;
+        mod.assignments[1].flags = BModAssignment::kFlagInverted;
+        mod.ConvertLegacyModulatorPhase(r.version);
+        EXPECT_FLOAT_EQ(mod.lfo.values[BParLFO::Phase], r.phase);
+        EXPECT_EQ(mod.assignments[0].flags, r.inverted ? BModAssignment::kFlagInverted : 0);
+        EXPECT_EQ(mod.assignments[1].flags, r.inverted ? 0 : BModAssignment::kFlagInverted);
+        // Entries past the count are no one's.
+        EXPECT_EQ(mod.assignments[2].flags, 0);
+    }
+    // Only an LFO has a phase.
+    BParInternalMod envelope;
+    envelope.modulatorKind = BParInternalMod::kEnvelope;
+    envelope.lfo.values[BParLFO::Phase] = 0.25f;
+    envelope.ConvertLegacyModulatorPhase(0x0010);
+    EXPECT_FLOAT_EQ(envelope.lfo.values[BParLFO::Phase], 0.25f);
+}
+
 TEST(BParModBase, ResetClearsAssignmentsAndDeletesShapes)
 {
     auto mod = MakeInternal();

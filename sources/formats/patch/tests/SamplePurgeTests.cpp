@@ -15,6 +15,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "engine/patch/BStreamPage.h"
+#include "engine/processing/BSampleBackgroundLoad.h"
 #include "engine/processing/BStreamingThread.h"
 #include "engine/processing/tests/HostedRack.h"
 #include "formats/files/BAppSettings.h"
@@ -76,10 +77,18 @@ protected:
         return *zone.GetSample();
     }
     static bool Resident(const BSample& sample) { return sample.IsDataResident(); }
+    // Keys low..high at every velocity, root key 60.
+    static void SpanKeys(BZone& zone, int16_t low, int16_t high)
+    {
+        zone.lowKey = low;
+        zone.highKey = high;
+        zone.lowVelocity = 1;
+        zone.highVelocity = 127;
+        zone.rootKey = 60;
+    }
 
-    // A host whose slot 0 holds one zone over every key that plays a.wav
-    // from disk, with a small preload.
-    void OpenStreamedRack()
+    // A host whose slot 0 holds a stereo instrument of one group.
+    void OpenRack()
     {
         rack_ = engine_test::HostRack<BInstrument>(host_, 44100.0f);
         ASSERT_NE(rack_, nullptr);
@@ -87,15 +96,18 @@ protected:
         ASSERT_NE(program_, nullptr);
         ASSERT_EQ(program_->AddGroup(), 0);
         program_->outputChannelCount = 2;
+    }
+
+    // A host whose slot 0 holds one zone over every key that plays a.wav
+    // from disk, with a small preload.
+    void OpenStreamedRack()
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenRack());
         program_->dfdChannelPreloadSize = kSmallPreload;
         program_->GetGroup(0)->sourceMode.sourceMode = BParSrcMode::kDFD;
         zone_ = program_->GetZone(program_->AddZone(0));
         ASSERT_NE(zone_, nullptr);
-        zone_->lowKey = 0;
-        zone_->highKey = 127;
-        zone_->lowVelocity = 1;
-        zone_->highVelocity = 127;
-        zone_->rootKey = 60;
+        SpanKeys(*zone_, 0, 127);
         ASSERT_EQ(BEngine::LoadZoneSample(rack_, program_, *zone_, WriteSine("a.wav"), false, true, nullptr,
                                           nullptr, false),
                   BEngine::kZoneSampleLoaded);
@@ -283,6 +295,146 @@ TEST_F(SamplePurge, AZoneStillSoundingWhenTheWaitEndsKeepsItsDataUntilTheNextUpd
     rack_->UpdateSamplePool(0, false, 4, 2, nullptr);
     EXPECT_EQ(zone->purged, 1);
     EXPECT_FALSE(Resident(sample));
+}
+
+// Every load fails for lack of memory; the rest goes to the program's reader.
+class OutOfMemoryAccess : public BSampleFileAccess {
+public:
+    explicit OutOfMemoryAccess(BSampleFileAccess* real) : real_(real) {}
+    int32_t ReadFileHeader(BSamplePoolItem& item) override { return real_->ReadFileHeader(item); }
+    int32_t ReadDetails(BSamplePoolItem& item, BSampleRequest& request, void* extra) override
+    {
+        return real_->ReadDetails(item, request, extra);
+    }
+    int32_t LoadData(BSamplePoolItem&) override { return BSamplePool::kStatusNoMemory; }
+    const char* GetStatusMessage(int32_t status) const override { return real_->GetStatusMessage(status); }
+
+private:
+    BSampleFileAccess* real_;
+};
+
+class LowMemoryPurge : public SamplePurge {
+protected:
+    // Slot 0 of the fixture's engine: four zones, each its own sample of
+    // kFrames 16-bit mono frames, all in memory; zone 1 was played.
+    void FourZones()
+    {
+        program_ = engine_->GetRack()->CreateProgram(0);
+        ASSERT_NE(program_, nullptr);
+        ASSERT_EQ(program_->AddGroup(), 0);
+        for (int32_t z = 0; z < 4; ++z) {
+            BZone* zone = program_->GetZone(program_->AddZone(0));
+            ASSERT_NE(zone, nullptr);
+            ASSERT_EQ(BEngine::LoadZoneSample(engine_.get(), program_, *zone,
+                                              WriteSine("s" + std::to_string(z) + ".wav"), false, true, nullptr,
+                                              nullptr, false),
+                      BEngine::kZoneSampleLoaded);
+            ASSERT_TRUE(Resident(*zone->GetSample()));
+            ASSERT_EQ(zone->GetSample()->GetLoadSize(), int64_t(kFrames) * 2);
+        }
+        program_->GetZone(1)->used = 1;
+    }
+    // Purged and resident, zone by zone.
+    std::vector<std::pair<int, bool>> States() const
+    {
+        std::vector<std::pair<int, bool>> states;
+        for (int32_t z = 0; z < program_->GetZoneCount(); ++z)
+            states.emplace_back(program_->GetZone(z)->purged, Resident(*program_->GetZone(z)->GetSample()));
+        return states;
+    }
+};
+
+// The purge goes in zone order and stops once it counted the budget free;
+// a played zone keeps its data whatever the budget.
+TEST_F(LowMemoryPurge, FreesUnplayedZonesInOrderUntilTheBudgetIsCounted)
+{
+    const int64_t size = int64_t(kFrames) * 2;
+    struct Row {
+        const char* what;
+        int64_t budget;
+        std::vector<std::pair<int, bool>> after;
+    } rows[] = {
+        {"half a sample", size / 2, {{1, false}, {0, true}, {0, true}, {0, true}}},
+        {"one and a half", size + size / 2, {{1, false}, {0, true}, {1, false}, {0, true}}},
+        {"the default", BEngine::kLowMemoryPurgeBytes, {{1, false}, {0, true}, {1, false}, {1, false}}},
+        {"nothing", 0, {{0, true}, {0, true}, {0, true}, {0, true}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        if (program_ != nullptr)
+            for (BZone* zone : program_->GetZones())
+                zone->DetachSample();
+        engine_->EraseMulti();
+        FourZones();
+        BEngine::PurgeForLowMemory(r.budget);
+        EXPECT_EQ(States(), r.after);
+    }
+}
+
+// A load the loader cannot make for lack of memory frees what no note
+// played, once, and the window learns of it once.
+TEST_F(LowMemoryPurge, ALoadWithoutMemoryPurgesTheUnplayedZonesAndRaisesTheFlagOnce)
+{
+    FourZones();
+    BZone* waiting = program_->GetZone(program_->AddZone(0));
+    ASSERT_NE(waiting, nullptr);
+    ASSERT_EQ(BEngine::LoadZoneSample(engine_.get(), program_, *waiting, WriteSine("late.wav"), true, true, nullptr,
+                                      nullptr, false),
+              BEngine::kZoneSampleLoaded);
+    ASSERT_FALSE(Resident(*waiting->GetSample()));
+    // The voice that wants it: the zone is no longer purged and asks the loader.
+    waiting->purged = 0;
+    waiting->used = 1;
+    TakeLowMemoryFlag();
+    BSampleFileAccess* real = BSamplePool::GetFileAccess();
+    OutOfMemoryAccess failing(real);
+    BSamplePool::SetFileAccess(&failing);
+    ASSERT_TRUE(GetSampleLoadStack().Push(waiting->GetSample()));
+    ServeBackgroundLoads();
+    BSamplePool::SetFileAccess(real);
+
+    EXPECT_EQ(States(), (std::vector<std::pair<int, bool>>{{1, false}, {0, true}, {1, false}, {1, false}, {0, false}}));
+    EXPECT_TRUE(TakeLowMemoryFlag());
+    EXPECT_FALSE(TakeLowMemoryFlag());
+    // With memory again the next pass loads it and purges nothing more.
+    ASSERT_TRUE(GetSampleLoadStack().Push(waiting->GetSample()));
+    ServeBackgroundLoads();
+    EXPECT_TRUE(Resident(*waiting->GetSample()));
+    EXPECT_FALSE(TakeLowMemoryFlag());
+    EXPECT_EQ(States()[1], (std::pair<int, bool>{0, true}));
+}
+
+// What a note plays is marked played: after "Reset markers", "Update sample
+// pool" keeps the data of the zone a note sounded and purges the other; the
+// kept zone sounds as before.
+TEST_F(SamplePurge, TheZoneANoteSoundedSinceTheMarkersWereResetKeepsItsData)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenRack());
+    for (int32_t z = 0; z < 2; ++z) {
+        BZone* zone = program_->GetZone(program_->AddZone(0));
+        ASSERT_NE(zone, nullptr);
+        SpanKeys(*zone, z == 0 ? 0 : 60, z == 0 ? 59 : 127);
+        ASSERT_EQ(BEngine::LoadZoneSample(rack_, program_, *zone, WriteSine(z == 0 ? "low.wav" : "high.wav"), false,
+                                          true, nullptr, nullptr, false),
+                  BEngine::kZoneSampleLoaded);
+    }
+    engine_test::MakeUnityPath(*rack_, *program_);
+    rack_->GetRack()->slotNumbers[0] = 0;
+    ASSERT_TRUE(host_->open());
+    const double before = NoteLevelDb();
+    EXPECT_GT(before, -20.0);
+
+    rack_->ResetSampleMarkers(0, false);
+    EXPECT_EQ(program_->GetZone(1)->used, 0);
+    EXPECT_NEAR(NoteLevelDb(), before, 0.01);
+    EXPECT_EQ(program_->GetZone(1)->used, 1);
+    EXPECT_EQ(program_->GetZone(0)->used, 0);
+    rack_->UpdateSamplePool(-1, false, 2, 0, nullptr);
+    EXPECT_EQ(program_->GetZone(0)->purged, 1);
+    EXPECT_FALSE(Resident(*program_->GetZone(0)->GetSample()));
+    EXPECT_EQ(program_->GetZone(1)->purged, 0);
+    ASSERT_TRUE(Resident(*program_->GetZone(1)->GetSample()));
+    EXPECT_NEAR(NoteLevelDb(), before, 0.01);
 }
 
 } // namespace sample_purge_test

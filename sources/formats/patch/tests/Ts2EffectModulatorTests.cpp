@@ -770,6 +770,46 @@ TEST_F(Ts2LoadConversions, SendLevelsOfTheGroupsBecomeOneEffectOrOnePerGroup)
     }
 }
 
+TEST_F(Ts2LoadConversions, TheSendLevelsNeverTakeTheSlotOfAnEffectFromTheFile)
+{
+    // Slots the file filled on the instrument's chain, where the levels go and what the chain holds after.
+    struct Row {
+        const char* what;
+        std::vector<int32_t> filled;
+        int32_t levelsSlot;
+    } rows[] = {{"empty chain", {}, 7}, {"an effect in slot 8", {7}, 6}, {"slots 6 to 8", {5, 6, 7}, 4},
+                {"a full chain", {0, 1, 2, 3, 4, 5, 6, 7}, -1}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        engine_ = std::make_unique<BInstrument>(nullptr);
+        BProgram* program = ThreeGroups();
+        ASSERT_NE(program, nullptr);
+        auto& chain = program->GetMainBus().effects;
+        for (int32_t slot : r.filled) {
+            BParFX* fx = chain.ResetSlot(slot);
+            ASSERT_NE(fx, nullptr);
+            fx->effectType = BParFX::kStereoSpread;
+            fx->stereoSpread.values[BParFXStereoSpread::Spread] = 0.25f;
+        }
+        for (int g = 0; g < 3; ++g)
+            program->GetGroup(g)->sendLevels.values[4] = 0.5f;
+        program->ConvertLegacySendLevels();
+        for (int32_t slot : r.filled) {
+            ASSERT_NE(chain.Get(slot), nullptr) << slot;
+            EXPECT_EQ(chain.Get(slot)->effectType, BParFX::kStereoSpread) << slot;
+            EXPECT_FLOAT_EQ(chain.Get(slot)->stereoSpread.values[BParFXStereoSpread::Spread], 0.25f) << slot;
+        }
+        int32_t levels = -1;
+        for (int32_t s = 0; s < 8; ++s)
+            if (const BParFX* fx = chain.Get(s); fx != nullptr && fx->effectType == BParFX::kSendLevels) {
+                EXPECT_EQ(levels, -1) << "one Send Levels effect";
+                levels = s;
+                EXPECT_FLOAT_EQ(fx->sendLevels.values[4], 0.5f);
+            }
+        EXPECT_EQ(levels, r.levelsSlot);
+    }
+}
+
 TEST_F(Ts2LoadConversions, EffectModulationLoFiRatesAndStepModulators)
 {
     BProgram* program = ThreeGroups();

@@ -9,6 +9,12 @@
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "formats/files/BAppSettings.h"
+#include "engine/core/EngineMessageBoxes.h"
+#include "engine/patch/BSamplePool.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BSampleBackgroundLoad.h"
+#include "gp/MessageBox.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/ControlEvents.h"
@@ -240,6 +246,44 @@ TEST_F(FormManagerFixture, InViewModeOneNothingHidesAndTheTickWaitsForTheEngine)
     manager.SetEngineBusy(false);
     tick();
     EXPECT_EQ(log, (std::vector<std::string>{"panel -1/1"})) << "RefreshAll's {-1, 0} joins the waiting one";
+}
+
+// Every load fails for lack of memory.
+class NoMemoryAccess : public BSampleFileAccess {
+public:
+    int32_t ReadFileHeader(BSamplePoolItem&) override { return 0; }
+    int32_t ReadDetails(BSamplePoolItem&, BSampleRequest&, void*) override { return 0; }
+    int32_t LoadData(BSamplePoolItem&) override { return BSamplePool::kStatusNoMemory; }
+    const char* GetStatusMessage(int32_t) const override { return nullptr; }
+};
+
+TEST_F(FormManagerFixture, TheTickTellsOfALoadThatRanOutOfMemoryOnce)
+{
+    std::vector<std::string> told;
+    OV::GP::setMessageBoxHandler([&](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+        told.emplace_back(text);
+        return int32_t(OV::GP::kButtonOK);
+    });
+    TakeLowMemoryFlag();
+    // A zone that wants its sample, which the loader cannot load.
+    BSamplePoolItem sample(BPath(), BSample::kFileWav);
+    BZone zone;
+    zone.SetSample(&sample);
+    NoMemoryAccess failing;
+    BSampleFileAccess* real = BSamplePool::GetFileAccess();
+    BSamplePool::SetFileAccess(&failing);
+    ASSERT_TRUE(GetSampleLoadStack().Push(&sample));
+    ServeBackgroundLoads();
+    BSamplePool::SetFileAccess(real);
+    zone.DetachSample();
+
+    const int32_t before = GetLowMemoryWarningCount();
+    manager.OnTimer(nullptr);
+    manager.OnTimer(nullptr);
+    OV::GP::setMessageBoxHandler({});
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("BACKGROUND LOADING WARNING:\n\nYour memory is getting low.\n", 0), 0u) << told[0];
+    EXPECT_EQ(GetLowMemoryWarningCount(), before + 1);
 }
 
 // A form of the manager's that writes down the commands that reach it.
