@@ -2,6 +2,7 @@
 
 #include "formats/files/BAppSettings.h"
 #include "tessaroui/frontend/BrowserPreviewSubForm.h"
+#include "tessaroui/frontend/InstrumentNavigator.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/widgets/DraggableSeparator.h"
 #include "uia/WindowEvents.h"
@@ -236,6 +237,9 @@ void BrowserViewFilesAndDB::initialize()
 {
     if (isInitialised()) return;
     BrowserView::initialize();
+    // Only the navigator's own host control counts as the navigator.
+    navigatorControl = dynamic_cast<InstrumentNavigatorSFCtrl*>(findControl(kNavigatorControlId));
+    if (navigatorControl != nullptr) navigatorControl->addListener(this);
     separator1 = findControl(kSeparator1Id);
     separator2 = findControl(kSeparator2Id);
     for (OV::VUX::Control* separator : {separator1, separator2})
@@ -248,6 +252,25 @@ void BrowserViewFilesAndDB::initialize()
     bottomMargin = 6;
     if (BrowserPreviewSubForm* preview = GetPreview()) preview->ShowEngineVolume();
     if (previewControl != nullptr) bottomMargin += previewControl->getRect().height();
+}
+
+InstrumentNavigator* BrowserViewFilesAndDB::GetNavigator() const
+{
+    return navigatorControl != nullptr ? navigatorControl->GetNavigator() : nullptr;
+}
+
+bool BrowserViewFilesAndDB::IsNavigatorShown() const
+{
+    return navigatorControl != nullptr && navigatorControl->isVisible();
+}
+
+bool BrowserViewFilesAndDB::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event == OV::VUX::ToolkitEvent::kTick && isVisible() && IsNavigatorShown() && --navigatorRefreshCountdown <= 0) {
+        navigatorRefreshCountdown = kNavigatorRefreshTicks;
+        if (InstrumentNavigator* navigator = GetNavigator()) navigator->RefreshFromEngine();
+    }
+    return BrowserView::onEvent(event, record, extra);
 }
 
 BrowserPreviewSubForm* BrowserViewFilesAndDB::GetPreview() const

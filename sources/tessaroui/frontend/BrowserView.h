@@ -12,6 +12,8 @@
 
 class BrowserView;
 class BrowserPreviewSubForm;
+class InstrumentNavigator;
+class InstrumentNavigatorSFCtrl;
 
 // Hosts one view; made by the form factory from the control's form type name.
 class BrowserViewSubFormControl : public OV::VUX::SubFormControl {
@@ -81,17 +83,23 @@ public:
     static constexpr int32_t kSeparator1Id = 6;
     static constexpr int32_t kSeparator2Id = 19;
     static constexpr int32_t kPreviewControlId = 7;
+    static constexpr int32_t kNavigatorControlId = 1;
+    // The navigator follows the rack every fifth tick.
+    static constexpr int32_t kNavigatorRefreshTicks = 5;
 
     void initialize() override;
     void setSize(OV::UIA::Size size) override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     OV::VUX::Control* GetSeparator1() override { return separator1; }
     OV::VUX::Control* GetSeparator2() override { return separator2; }
-    virtual bool IsNavigatorShown() const { return false; }
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    virtual bool IsNavigatorShown() const;
     virtual void OnSeparator1Dragged(int32_t /*delta*/) {}
     virtual void OnSeparator2Dragged(int32_t /*delta*/) {}
     virtual void ComputePaneArea() = 0;
     BrowserPreviewSubForm* GetPreview() const;
+    InstrumentNavigator* GetNavigator() const;
+    InstrumentNavigatorSFCtrl* GetNavigatorControl() const { return navigatorControl; }
 
 protected:
     int32_t paneAreaLeft = 0;
@@ -105,4 +113,6 @@ protected:
     OV::VUX::Control* upperBackground = nullptr;
     OV::VUX::Control* middleBackground = nullptr;
     OV::VUX::SubFormControl* previewControl = nullptr;
+    InstrumentNavigatorSFCtrl* navigatorControl = nullptr;
+    int32_t navigatorRefreshCountdown = 0;
 };
