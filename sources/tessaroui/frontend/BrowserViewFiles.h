@@ -9,6 +9,7 @@
 #include "tessaroui/frontend/BrowserView.h"
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -182,6 +183,6 @@ private:
     int32_t autoRefreshCycle = 0;
     int32_t lastAutoRefreshCycle = 0;
     int32_t autoRefreshBurst = 0;
-    // Nanoseconds since the epoch of the last automatic refresh.
-    int64_t lastRefreshTime = 0;
+    // The last automatic refresh; at first earlier than any folder.
+    std::filesystem::file_time_type lastRefreshTime = std::filesystem::file_time_type::min();
 };

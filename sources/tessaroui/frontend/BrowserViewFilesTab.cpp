@@ -50,11 +50,6 @@ void filesTabAddItem(OV::VUX::PopupMenuControl& menu, const std::string& text, i
     menu.addMenuEntry({}, std::move(entry));
 }
 
-int64_t filesTabNow()
-{
-    return std::filesystem::file_time_type::clock::now().time_since_epoch().count();
-}
-
 } // namespace
 
 void BrowserViewFiles::initialize()
@@ -189,7 +184,7 @@ bool BrowserViewFiles::HasTreeChanged(const OV::VUX::TreeNode* node) const
         std::error_code failed;
         if (!data->path.ToFileSystemPath(folder) || !std::filesystem::is_directory(folder, failed)) return true;
         const auto written = std::filesystem::last_write_time(folder, failed);
-        if (failed || written.time_since_epoch().count() > lastRefreshTime) return true;
+        if (failed || written > lastRefreshTime) return true;
     }
     if (node->expanded == 0) return false;
     for (const OV::VUX::TreeNode* child : node->children)
@@ -208,7 +203,7 @@ void BrowserViewFiles::CheckAutoRefresh()
     lastAutoRefreshCycle = autoRefreshCycle;
     // A folder that changes all the time would keep the tab refreshing.
     if (autoRefreshBurst >= kAutoRefreshBurstLimit) settings.autoRefreshBrowserX = false;
-    lastRefreshTime = filesTabNow();
+    lastRefreshTime = std::filesystem::file_time_type::clock::now();
     FullRefresh();
 }
 
