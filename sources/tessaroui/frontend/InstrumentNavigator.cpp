@@ -210,6 +210,11 @@ void InstrumentNavigator::Relayout()
         button->setEnabled(!onlyFirstPageUsed);
     }
     const OV::UIA::Size size = getSize();
+    if (OV::VUX::Control* bar = findControl(kTitleBarId)) {
+        OV::GP::Rect rect = bar->getRect();
+        rect.right = rect.left + size.width;
+        bar->setRect(rect);
+    }
     if (titleLabel != nullptr) {
         OV::GP::Rect rect = titleLabel->getRect();
         rect.right = rect.left + std::max(0, size.width - (closeButton != nullptr ? closeButton->getRect().width() : 0) - 27);

@@ -46,6 +46,7 @@ public:
     static constexpr int32_t kCloseId = 6;
     static constexpr int32_t kTitleId = 7;
     static constexpr int32_t kSoloSourceId = 8;
+    static constexpr int32_t kTitleBarId = 10;
     static constexpr int32_t kMuteSourceId = 9;
     static constexpr int32_t kPageCount = 4;
     static constexpr int32_t kRowHeight = 17;

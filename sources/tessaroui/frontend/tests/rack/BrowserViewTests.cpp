@@ -31,6 +31,7 @@
 #include "vux/core/src/controls/ControlEvents.h"
 #include "tessaroui/widgets/FileList.h"
 #include "tessaroui/widgets/FileTree.h"
+#include "vux/core/src/lists/ListTextEditControl.h"
 #include "tessaroui/widgets/WidgetTypes.h"
 #include "testing/TempFolder.h"
 #include "uia/ClipBoardFormat.h"
@@ -694,6 +695,12 @@ TEST_F(InstrumentNavigatorTest, PageSwitchesShowOnceASlotBeyondTheFirstPageIsUse
     ASSERT_NE(page1, nullptr);
     EXPECT_FALSE(page1->isVisible());
     EXPECT_EQ(navigator->GetList()->getRect().top, 20) << "the list at its designed top";
+    // On its form the list has an in-place editor whose focus can be set from outside.
+    ASSERT_NE(navigator->GetList()->getTextEditor(), nullptr);
+    SetTextEditorFocused(*navigator->GetList(), true);
+    EXPECT_TRUE(navigator->GetList()->getTextEditor()->isFocused());
+    SetTextEditorFocused(*navigator->GetList(), false);
+    EXPECT_FALSE(navigator->GetList()->getTextEditor()->isFocused());
 
     NewInstrument(19, "Harp");
     navigator->RefreshFromEngine();
