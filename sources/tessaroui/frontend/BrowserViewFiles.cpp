@@ -65,6 +65,21 @@ FileListEntry filesViewRoot(const std::string& folder, const std::string& name)
     return entry;
 }
 
+// Moves a separator by the drag, its top kept at `highest` or below and its
+// bottom at `lowest` or above.
+void filesViewMoveSeparator(OV::VUX::Control* separator, int32_t delta, int32_t highest, int32_t lowest)
+{
+    if (separator == nullptr) return;
+    OV::GP::Rect rect = separator->getRect();
+    const int32_t height = rect.height();
+    int32_t top = rect.top + delta;
+    if (delta < 0) top = std::max(top, highest);
+    else top = std::min(top, lowest - height);
+    rect.top = top;
+    rect.bottom = top + height;
+    separator->setRect(rect);
+}
+
 } // namespace
 
 BrowserViewFileBase::BrowserViewFileBase() : alive(std::make_shared<std::atomic<bool>>(true)) {}
@@ -198,31 +213,16 @@ void BrowserViewFileBase::Relayout()
 
 void BrowserViewFileBase::OnSeparator1Dragged(int32_t delta)
 {
-    if (separator1 == nullptr) return;
-    OV::GP::Rect rect = separator1->getRect();
-    const int32_t height = rect.height();
     const int32_t below = IsNavigatorShown() && separator2 != nullptr ? separator2->getRect().top : paneAreaBottom;
-    int32_t top = rect.top + delta;
-    if (delta < 0) top = std::max(top, paneAreaTop + 64);
-    else top = std::min(top, below - 64 - height);
-    rect.top = top;
-    rect.bottom = top + height;
-    separator1->setRect(rect);
+    filesViewMoveSeparator(separator1, delta, paneAreaTop + 64, below - 64);
     Relayout();
 }
 
 void BrowserViewFileBase::OnSeparator2Dragged(int32_t delta)
 {
-    if (separator2 == nullptr || !IsNavigatorShown()) return;
-    OV::GP::Rect rect = separator2->getRect();
-    const int32_t height = rect.height();
+    if (!IsNavigatorShown()) return;
     const int32_t listTop = separator1 != nullptr ? separator1->getRect().bottom : paneAreaTop;
-    int32_t top = rect.top + delta;
-    if (delta < 0) top = std::max(top, listTop + 64);
-    else top = std::min(top, paneAreaBottom - 64 - height);
-    rect.top = top;
-    rect.bottom = top + height;
-    separator2->setRect(rect);
+    filesViewMoveSeparator(separator2, delta, listTop + 64, paneAreaBottom - 64);
     Relayout();
 }
 

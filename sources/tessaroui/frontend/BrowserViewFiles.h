@@ -176,6 +176,9 @@ public:
     void CheckAutoRefresh();
 
 private:
+    // The header's controls, the context menu and the separators, while the tree is read.
+    void enableHeaderControls(bool enabled);
+
     ButtonMenuControl2* viewMenu = nullptr;
     OV::VUX::Control* refreshButton = nullptr;
     OV::VUX::Control* navigatorToggle = nullptr;

@@ -80,21 +80,22 @@ bool BrowserViewFiles::WantsNavigator() const
 void BrowserViewFiles::BeginBusy()
 {
     BrowserViewFileBase::BeginBusy();
-    const bool navigator = IsNavigatorShown();
-    for (OV::VUX::Control* control : {static_cast<OV::VUX::Control*>(viewMenu), refreshButton, navigatorToggle,
-                                      static_cast<OV::VUX::Control*>(contextMenu), separator1,
-                                      navigator ? separator2 : nullptr})
-        if (control != nullptr) control->setEnabled(false);
+    enableHeaderControls(false);
 }
 
 void BrowserViewFiles::EndBusy()
 {
     BrowserViewFileBase::EndBusy();
+    enableHeaderControls(true);
+}
+
+void BrowserViewFiles::enableHeaderControls(bool enabled)
+{
     const bool navigator = IsNavigatorShown();
     for (OV::VUX::Control* control : {static_cast<OV::VUX::Control*>(viewMenu), refreshButton, navigatorToggle,
                                       static_cast<OV::VUX::Control*>(contextMenu), separator1,
                                       navigator ? separator2 : nullptr})
-        if (control != nullptr) control->setEnabled(true);
+        if (control != nullptr) control->setEnabled(enabled);
 }
 
 void BrowserViewFiles::RememberQuickjumpPath(const BPath& path)
