@@ -61,6 +61,9 @@ public:
 protected:
     // Whether the main window is built; views are laid out only then.
     virtual bool IsFrameReady() const;
+    // A view squeezed to nothing (the rack's mini view) is not laid out:
+    // its separators keep their places for its next real size.
+    bool HasLayoutSize() const { return getSize().width > 0 && getSize().height > 0; }
 
     OV::VUX::Control* headerLabel = nullptr;
     int32_t headerRightMargin = 0;
@@ -76,6 +79,14 @@ protected:
     int32_t bottomRowLeft = 0;
     int32_t bottomRowRightMargin = 0;
     BrowserViewSubFormControl* hostControl = nullptr;
+    // The height the separators were last placed for, and each separator's
+    // place then with its fraction of the height.
+    int32_t laidOutHeight = 0;
+    struct SeparatorScale {
+        int32_t placedTop = -1;
+        double fraction = -1;
+    };
+    SeparatorScale separatorScales[2];
 };
 
 class BrowserViewFilesAndDB : public BrowserView {

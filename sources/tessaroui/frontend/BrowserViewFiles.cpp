@@ -161,7 +161,7 @@ void BrowserViewFileBase::ComputePaneArea()
 void BrowserViewFileBase::Relayout()
 {
     const int32_t width = paneAreaRight - paneAreaLeft;
-    if (width <= 0) return;
+    if (width <= 0 || !HasLayoutSize()) return;
     const int32_t sep1Height = separator1 != nullptr ? separator1->getRect().height() : 5;
     const int32_t sep2Height = separator2 != nullptr ? separator2->getRect().height() : 5;
     const bool navigator = WantsNavigator() && navigatorControl != nullptr && separator2 != nullptr;

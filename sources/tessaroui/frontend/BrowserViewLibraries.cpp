@@ -204,7 +204,7 @@ bool BrowserViewLibraries::onControlEvent(int32_t controlId, int32_t code, void*
 
 void BrowserViewLibraries::Relayout()
 {
-    if (!ready) return;
+    if (!ready || !HasLayoutSize()) return;
     const OV::UIA::Size size = getSize();
     const int32_t top = refreshSwitch != nullptr ? refreshSwitch->getRect().bottom + 3 : 40;
     const bool navigator = BAppSettings::Get().browserViewLibs_InfoVisible && separator != nullptr &&

@@ -190,6 +190,11 @@ void InstrumentNavigator::RefreshFromEngine()
     Relayout();
 }
 
+void InstrumentNavigator::OnNotification(const ModuleNotification& /*entry*/, int32_t pass)
+{
+    if (pass == 0) RefreshFromEngine();
+}
+
 void InstrumentNavigator::SelectPage(int32_t newPage)
 {
     BEngineOperations* engine = GetEngine();

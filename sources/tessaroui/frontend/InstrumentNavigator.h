@@ -58,6 +58,8 @@ public:
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     void RefreshFromEngine() override;
+    // A change told to the panels shows at once, not only at the tab's next refresh.
+    void OnNotification(const ModuleNotification& entry, int32_t pass) override;
 
     void Refresh();
     void SelectPage(int32_t page);
