@@ -229,9 +229,24 @@ TEST_F(BrowserOnDisplay, PreListenPlaysTheSelectedSampleThroughThePreviewVoice)
 // its solo switch) and a double click on its name opens its editor.
 TEST_F(BrowserOnDisplay, TheNavigatorListsTheLoadedInstrumentSolosItAndOpensItsEditor)
 {
+    // The navigator's first row, its name and its S cell.
+    constexpr Spot kNavigatorName{40, kBrowserTop + 455};
+    constexpr Spot kNavigatorSolo{281, kBrowserTop + 455};
     ASSERT_NO_FATAL_FAILURE(OpenSoundsInTheFilesTab());
     ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(1)));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "browser-navigator-bell"));
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    const testing_support::PngImage header = Crop(Settled(), kRackTopArea);
+    ASSERT_NO_FATAL_FAILURE(Click(kNavigatorSolo));
+    // The slot's header follows at its next refresh.
+    ASSERT_TRUE(WaitFor([&] { return Crop(Shot(), kRackTopArea).pixels != header.pixels; }))
+        << "the rack's header never showed the solo";
+    constexpr Area kNavigatorAndRack{0, kBrowserTop + 410, app_test::kBrowserWidth + 664, kBrowserTop + 480};
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kNavigatorAndRack, "browser-navigator-soloed"));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kRackTopArea, "browser-navigator-soloed-header"));
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(DoubleClick(kNavigatorName));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kRackTopArea, "browser-navigator-editor-open"));
 }
 
 } // namespace browser_on_display_tests

@@ -305,10 +305,8 @@ bool InstrumentNavigator::onListPress(int32_t row, int32_t column, const OV::UIA
             engine->SetSlotMute(slot, !mute);
         else
             engine->SetSlotSolo(slot, !solo);
-        for (int32_t listed = 0; listed < list->getRowCount(); ++listed) {
-            const ModuleNotification entry{GetRowProgram(listed), 0};
-            NotifyFormManager(&entry, false);
-        }
+        // A solo changes what every slot's header shows.
+        tellEveryone();
         Refresh();
         return true;
     }
