@@ -54,10 +54,11 @@ struct Area {
     int bottom = 0;
 };
 constexpr Area kBrowserArea{0, kBrowserTop, app_test::kBrowserWidth, kBrowserTop + 536};
-// The tree's lines (16 pixels apart): the workspace, then Home.
-constexpr Spot kHomeLine{48, kBrowserTop + 62};
-constexpr Spot kHomeExpander{24, kBrowserTop + 62};
-constexpr Area kTreeArea{6, kBrowserTop + 36, 322, kBrowserTop + 160};
+// The tree's lines (16 pixels apart) below the tab's header row: the
+// workspace, then Home.
+constexpr Spot kHomeLine{48, kBrowserTop + 86};
+constexpr Spot kHomeExpander{24, kBrowserTop + 86};
+constexpr Area kTreeArea{6, kBrowserTop + 60, 322, kBrowserTop + 184};
 constexpr Spot kNameHeader{54, kBrowserTop + 270};
 constexpr Area kNameColumnArea{6, kBrowserTop + 260, 122, kBrowserTop + 360};
 // The list below it: its header, then rows 16 pixels apart, ".." first.
@@ -221,6 +222,31 @@ TEST_F(BrowserOnDisplay, PreListenPlaysTheSelectedSampleThroughThePreviewVoice)
     EXPECT_NEAR(measure.frequency, kBellPitch, 0.05);
     EXPECT_NEAR(20.0 * std::log10(measure.rmsLevel / 0.5), 0.0, 0.1);
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "browser-prelisten-ended"));
+}
+
+// The navigator below the file list: the instrument a double click loaded
+// is listed there; a click on its S cell solos it (the rack's header lights
+// its solo switch) and a double click on its name opens its editor.
+TEST_F(BrowserOnDisplay, TheNavigatorListsTheLoadedInstrumentSolosItAndOpensItsEditor)
+{
+    // The navigator's first row, its name and its S cell.
+    constexpr Spot kNavigatorName{40, kBrowserTop + 455};
+    constexpr Spot kNavigatorSolo{281, kBrowserTop + 455};
+    ASSERT_NO_FATAL_FAILURE(OpenSoundsInTheFilesTab());
+    ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(1)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "browser-navigator-bell"));
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    const testing_support::PngImage header = Crop(Settled(), kRackTopArea);
+    ASSERT_NO_FATAL_FAILURE(Click(kNavigatorSolo));
+    // The slot's header follows at its next refresh.
+    ASSERT_TRUE(WaitFor([&] { return Crop(Shot(), kRackTopArea).pixels != header.pixels; }))
+        << "the rack's header never showed the solo";
+    constexpr Area kNavigatorAndRack{0, kBrowserTop + 410, app_test::kBrowserWidth + 664, kBrowserTop + 480};
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kNavigatorAndRack, "browser-navigator-soloed"));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kRackTopArea, "browser-navigator-soloed-header"));
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(DoubleClick(kNavigatorName));
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kRackTopArea, "browser-navigator-editor-open"));
 }
 
 } // namespace browser_on_display_tests

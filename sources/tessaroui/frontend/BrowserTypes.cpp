@@ -5,6 +5,7 @@
 #include "tessaroui/frontend/BrowserViewFiles.h"
 #include "tessaroui/frontend/BrowserLibraries.h"
 #include "tessaroui/frontend/BrowserViewLibraries.h"
+#include "tessaroui/frontend/InstrumentNavigator.h"
 #include "tessaroui/frontend/LibraryItem.h"
 
 #include "vux/core/src/ControlFactory.h"
@@ -37,4 +38,7 @@ void RegisterBrowserTypes()
     OV::VUX::registerFormType(LibraryItem::kTypeName, &makeBrowserForm<LibraryItem>);
     OV::VUX::registerControlClass(&BrowserLibrariesSFC::TypeName, &makeBrowserControl<BrowserLibrariesSFC>);
     OV::VUX::registerControlClass(&LibraryItemSFC::TypeName, &makeBrowserControl<LibraryItemSFC>);
+    OV::VUX::registerFormType(InstrumentNavigator::kTypeName, &makeBrowserForm<InstrumentNavigator>);
+    OV::VUX::registerControlClass(&InstNavList::TypeName, &makeBrowserControl<InstNavList>);
+    OV::VUX::registerControlClass(&InstrumentNavigatorSFCtrl::TypeName, &makeBrowserControl<InstrumentNavigatorSFCtrl>);
 }

@@ -2,6 +2,7 @@
 
 #include "formats/files/BAppSettings.h"
 #include "tessaroui/frontend/BrowserPreviewSubForm.h"
+#include "tessaroui/frontend/InstrumentNavigator.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/widgets/DraggableSeparator.h"
 #include "uia/WindowEvents.h"
@@ -152,13 +153,22 @@ void BrowserView::setSize(OV::UIA::Size size)
         Module::setSize(size);
         return;
     }
-    const int32_t oldHeight = getSize().height;
-    double fraction1 = -1;
-    double fraction2 = -1;
-    if (oldHeight > 0) {
-        if (GetSeparator1() != nullptr) fraction1 = static_cast<double>(GetSeparator1()->getRect().top) / oldHeight;
-        if (GetSeparator2() != nullptr) fraction2 = static_cast<double>(GetSeparator2()->getRect().top) / oldHeight;
+    if (size.width <= 0 || size.height <= 0) {
+        Module::setSize(size);
+        return;
     }
+    const int32_t oldHeight = laidOutHeight > 0 ? laidOutHeight : getSize().height;
+    laidOutHeight = size.height;
+    // A separator still where the last resize put it keeps its fraction, so
+    // that growing and shrinking back returns it to the same pixel.
+    const auto fractionOf = [oldHeight](OV::VUX::Control* separator, SeparatorScale& scale) {
+        if (separator == nullptr || oldHeight <= 0) return -1.0;
+        const int32_t top = separator->getRect().top;
+        if (top != scale.placedTop || scale.fraction < 0) scale.fraction = static_cast<double>(top) / oldHeight;
+        return scale.fraction;
+    };
+    const double fraction1 = fractionOf(GetSeparator1(), separatorScales[0]);
+    const double fraction2 = fractionOf(GetSeparator2(), separatorScales[1]);
     Module::setSize(size);
     const int32_t width = size.width;
     if (headerLabel != nullptr) {
@@ -208,8 +218,13 @@ void BrowserView::setSize(OV::UIA::Size size)
             x = rect.right + 1;
         }
     }
-    if (fraction1 >= 0) browserMoveTop(GetSeparator1(), static_cast<int32_t>(fraction1 * size.height));
-    if (fraction2 >= 0) browserMoveTop(GetSeparator2(), static_cast<int32_t>(fraction2 * size.height));
+    const auto place = [&size](OV::VUX::Control* separator, double fraction, SeparatorScale& scale) {
+        if (fraction < 0) return;
+        scale.placedTop = static_cast<int32_t>(fraction * size.height);
+        browserMoveTop(separator, scale.placedTop);
+    };
+    place(GetSeparator1(), fraction1, separatorScales[0]);
+    place(GetSeparator2(), fraction2, separatorScales[1]);
 }
 
 bool BrowserView::onEvent(int32_t event, void* record, intptr_t extra)
@@ -236,6 +251,9 @@ void BrowserViewFilesAndDB::initialize()
 {
     if (isInitialised()) return;
     BrowserView::initialize();
+    // Only the navigator's own host control counts as the navigator.
+    navigatorControl = dynamic_cast<InstrumentNavigatorSFCtrl*>(findControl(kNavigatorControlId));
+    if (navigatorControl != nullptr) navigatorControl->addListener(this);
     separator1 = findControl(kSeparator1Id);
     separator2 = findControl(kSeparator2Id);
     for (OV::VUX::Control* separator : {separator1, separator2})
@@ -248,6 +266,25 @@ void BrowserViewFilesAndDB::initialize()
     bottomMargin = 6;
     if (BrowserPreviewSubForm* preview = GetPreview()) preview->ShowEngineVolume();
     if (previewControl != nullptr) bottomMargin += previewControl->getRect().height();
+}
+
+InstrumentNavigator* BrowserViewFilesAndDB::GetNavigator() const
+{
+    return navigatorControl != nullptr ? navigatorControl->GetNavigator() : nullptr;
+}
+
+bool BrowserViewFilesAndDB::IsNavigatorShown() const
+{
+    return navigatorControl != nullptr && navigatorControl->isVisible();
+}
+
+bool BrowserViewFilesAndDB::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event == OV::VUX::ToolkitEvent::kTick && isVisible() && IsNavigatorShown() && --navigatorRefreshCountdown <= 0) {
+        navigatorRefreshCountdown = kNavigatorRefreshTicks;
+        if (InstrumentNavigator* navigator = GetNavigator()) navigator->RefreshFromEngine();
+    }
+    return BrowserView::onEvent(event, record, extra);
 }
 
 BrowserPreviewSubForm* BrowserViewFilesAndDB::GetPreview() const

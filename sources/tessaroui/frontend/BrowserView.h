@@ -12,6 +12,8 @@
 
 class BrowserView;
 class BrowserPreviewSubForm;
+class InstrumentNavigator;
+class InstrumentNavigatorSFCtrl;
 
 // Hosts one view; made by the form factory from the control's form type name.
 class BrowserViewSubFormControl : public OV::VUX::SubFormControl {
@@ -59,6 +61,9 @@ public:
 protected:
     // Whether the main window is built; views are laid out only then.
     virtual bool IsFrameReady() const;
+    // A view squeezed to nothing (the rack's mini view) is not laid out:
+    // its separators keep their places for its next real size.
+    bool HasLayoutSize() const { return getSize().width > 0 && getSize().height > 0; }
 
     OV::VUX::Control* headerLabel = nullptr;
     int32_t headerRightMargin = 0;
@@ -74,6 +79,14 @@ protected:
     int32_t bottomRowLeft = 0;
     int32_t bottomRowRightMargin = 0;
     BrowserViewSubFormControl* hostControl = nullptr;
+    // The height the separators were last placed for, and each separator's
+    // place then with its fraction of the height.
+    int32_t laidOutHeight = 0;
+    struct SeparatorScale {
+        int32_t placedTop = -1;
+        double fraction = -1;
+    };
+    SeparatorScale separatorScales[2];
 };
 
 class BrowserViewFilesAndDB : public BrowserView {
@@ -81,17 +94,23 @@ public:
     static constexpr int32_t kSeparator1Id = 6;
     static constexpr int32_t kSeparator2Id = 19;
     static constexpr int32_t kPreviewControlId = 7;
+    static constexpr int32_t kNavigatorControlId = 1;
+    // The navigator follows the rack every fifth tick.
+    static constexpr int32_t kNavigatorRefreshTicks = 5;
 
     void initialize() override;
     void setSize(OV::UIA::Size size) override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     OV::VUX::Control* GetSeparator1() override { return separator1; }
     OV::VUX::Control* GetSeparator2() override { return separator2; }
-    virtual bool IsNavigatorShown() const { return false; }
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    virtual bool IsNavigatorShown() const;
     virtual void OnSeparator1Dragged(int32_t /*delta*/) {}
     virtual void OnSeparator2Dragged(int32_t /*delta*/) {}
     virtual void ComputePaneArea() = 0;
     BrowserPreviewSubForm* GetPreview() const;
+    InstrumentNavigator* GetNavigator() const;
+    InstrumentNavigatorSFCtrl* GetNavigatorControl() const { return navigatorControl; }
 
 protected:
     int32_t paneAreaLeft = 0;
@@ -105,4 +124,6 @@ protected:
     OV::VUX::Control* upperBackground = nullptr;
     OV::VUX::Control* middleBackground = nullptr;
     OV::VUX::SubFormControl* previewControl = nullptr;
+    InstrumentNavigatorSFCtrl* navigatorControl = nullptr;
+    int32_t navigatorRefreshCountdown = 0;
 };

@@ -65,6 +65,21 @@ FileListEntry filesViewRoot(const std::string& folder, const std::string& name)
     return entry;
 }
 
+// Moves a separator by the drag, its top kept at `highest` or below and its
+// bottom at `lowest` or above.
+void filesViewMoveSeparator(OV::VUX::Control* separator, int32_t delta, int32_t highest, int32_t lowest)
+{
+    if (separator == nullptr) return;
+    OV::GP::Rect rect = separator->getRect();
+    const int32_t height = rect.height();
+    int32_t top = rect.top + delta;
+    if (delta < 0) top = std::max(top, highest);
+    else top = std::min(top, lowest - height);
+    rect.top = top;
+    rect.bottom = top + height;
+    separator->setRect(rect);
+}
+
 } // namespace
 
 BrowserViewFileBase::BrowserViewFileBase() : alive(std::make_shared<std::atomic<bool>>(true)) {}
@@ -146,15 +161,30 @@ void BrowserViewFileBase::ComputePaneArea()
 void BrowserViewFileBase::Relayout()
 {
     const int32_t width = paneAreaRight - paneAreaLeft;
-    if (width <= 0) return;
-    int32_t sep1Top = separator1 != nullptr ? separator1->getRect().top : (paneAreaTop + paneAreaBottom) / 2;
-    sep1Top = std::max(sep1Top, paneAreaTop + 64);
-    sep1Top = std::min(sep1Top, std::max(paneAreaTop + 64, paneAreaBottom - 64));
+    if (width <= 0 || !HasLayoutSize()) return;
     const int32_t sep1Height = separator1 != nullptr ? separator1->getRect().height() : 5;
+    const int32_t sep2Height = separator2 != nullptr ? separator2->getRect().height() : 5;
+    const bool navigator = WantsNavigator() && navigatorControl != nullptr && separator2 != nullptr;
+    int32_t sep1Top = separator1 != nullptr ? separator1->getRect().top : (paneAreaTop + paneAreaBottom) / 2;
+    int32_t sep2Top = separator2 != nullptr ? separator2->getRect().top : paneAreaBottom;
+    if (navigator && !IsNavigatorShown()) {
+        // Room for the navigator: the list keeps at least 64 pixels.
+        const int32_t minimum = sep1Top + sep1Height + sep2Height + 64;
+        if (paneAreaBottom - 64 < minimum) {
+            sep1Top = paneAreaBottom - sep2Height - 128;
+            sep2Top = sep1Top + 64;
+        } else if (sep2Top < minimum) {
+            sep2Top = minimum;
+        }
+    }
+    if (navigatorControl != nullptr && navigatorControl->isVisible() != navigator) navigatorControl->setVisible(navigator);
+    if (separator2 != nullptr && separator2->isVisible() != navigator) separator2->setVisible(navigator);
+    // Every pane keeps at least 64 pixels.
+    const int32_t listFloor = navigator ? paneAreaBottom - 64 - sep2Height : paneAreaBottom;
+    sep1Top = std::max(paneAreaTop + 64, std::min(sep1Top, listFloor - 64 - sep1Height));
+    const int32_t listTop = sep1Top + sep1Height;
     if (separator1 != nullptr)
         separator1->setRect({paneAreaLeft - 2, sep1Top, paneAreaRight + 2, sep1Top + sep1Height});
-    // Without a navigator the list runs to the area's bottom.
-    if (separator2 != nullptr) separator2->setVisible(false);
     if (upperBackground != nullptr)
         upperBackground->setRect({paneAreaLeft - 2, paneAreaTop, paneAreaRight + 2, sep1Top});
     if (fileTree != nullptr) fileTree->setRect({paneAreaLeft, paneAreaTop + 2, paneAreaRight, sep1Top - 2});
@@ -165,14 +195,35 @@ void BrowserViewFileBase::Relayout()
         const int32_t y = (tree.top + tree.bottom - label.height()) / 2;
         busyLabel->setRect({x, y, x + label.width(), y + label.height()});
     }
-    const int32_t listTop = sep1Top + sep1Height;
+    int32_t listBottom = paneAreaBottom;
+    if (navigator) {
+        sep2Top = std::max(listTop + 64, std::min(sep2Top, paneAreaBottom - 64 - sep2Height));
+        separator2->setRect({paneAreaLeft - 2, sep2Top, paneAreaRight + 2, sep2Top + sep2Height});
+        navigatorControl->setRect({paneAreaLeft - 2, sep2Top + sep2Height, paneAreaRight + 2, paneAreaBottom});
+        listBottom = sep2Top;
+    }
     if (middleBackground != nullptr)
-        middleBackground->setRect({paneAreaLeft - 2, listTop, paneAreaRight + 2, paneAreaBottom});
-    if (fileList != nullptr) fileList->setRect({paneAreaLeft, listTop + 2, paneAreaRight, paneAreaBottom - 2});
+        middleBackground->setRect({paneAreaLeft - 2, listTop, paneAreaRight + 2, listBottom});
+    if (fileList != nullptr) fileList->setRect({paneAreaLeft, listTop + 2, paneAreaRight, listBottom - 2});
     if (previewControl != nullptr) {
         const int32_t height = previewControl->getRect().height();
         previewControl->setRect({paneAreaLeft - 2, paneAreaBottom + 1, paneAreaRight + 2, paneAreaBottom + 1 + height});
     }
+}
+
+void BrowserViewFileBase::OnSeparator1Dragged(int32_t delta)
+{
+    const int32_t below = IsNavigatorShown() && separator2 != nullptr ? separator2->getRect().top : paneAreaBottom;
+    filesViewMoveSeparator(separator1, delta, paneAreaTop + 64, below - 64);
+    Relayout();
+}
+
+void BrowserViewFileBase::OnSeparator2Dragged(int32_t delta)
+{
+    if (!IsNavigatorShown()) return;
+    const int32_t listTop = separator1 != nullptr ? separator1->getRect().bottom : paneAreaTop;
+    filesViewMoveSeparator(separator2, delta, listTop + 64, paneAreaBottom - 64);
+    Relayout();
 }
 
 void BrowserViewFileBase::BeginBusy()
@@ -730,9 +781,18 @@ bool BrowserViewFileBase::onControlEvent(int32_t controlId, int32_t code, void* 
         const auto* info = static_cast<const OV::VUX::TreeEventInfo*>(data);
         switch (code) {
         case OV::VUX::TreeNotice::kPointer: focusedPane = fileTree; return false;
-        case OV::VUX::TreeNotice::kNodeSelected:
+        case OV::VUX::TreeNotice::kNodeSelected: {
+            OV::VUX::TreeNode* selected = fileTree->getFirstSelected();
+            if (const FileNodeData* node = NodeData(selected))
+                RememberQuickjumpPath(node->path);
+            else
+                ForgetQuickjumpPath();
             if (BrowserPreviewSubForm* preview = GetPreview()) preview->SetCurrentFile(nullptr);
             RefreshList();
+            return false;
+        }
+        case OV::VUX::TreeNotice::kNodeCollapsed:
+            if (info != nullptr && info->node != nullptr) OnTreeNodeCollapsed(info->node);
             return false;
         case OV::VUX::TreeNotice::kNodeExpanded:
             if (info != nullptr && info->node != nullptr) {

@@ -9,6 +9,7 @@
 #include "tessaroui/frontend/BrowserView.h"
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,10 @@ public:
     void Activate() override;
     void ComputePaneArea() override;
     void Relayout() override;
+    void OnSeparator1Dragged(int32_t delta) override;
+    void OnSeparator2Dragged(int32_t delta) override;
+    // The navigator's setting: shown below the list, or the list to the bottom.
+    virtual bool WantsNavigator() const { return false; }
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
     int32_t GetViewFormId() const override { return kFilesForm; }
@@ -68,6 +73,10 @@ public:
 
     void RefreshList();
     void FullRefresh();
+    // The quick-jump slot follows the folder the user went to, unless locked.
+    virtual void RememberQuickjumpPath(const BPath& /*path*/) {}
+    virtual void ForgetQuickjumpPath() {}
+    virtual void OnTreeNodeCollapsed(OV::VUX::TreeNode* /*node*/) {}
     void ClearList();
     bool OpenRow(int32_t row);
     bool StartDrag();
@@ -96,8 +105,8 @@ public:
     void WaitForRoot();
 
 protected:
-    void BeginBusy();
-    void EndBusy();
+    virtual void BeginBusy();
+    virtual void EndBusy();
     void AddRow(const FileListEntry& entry, bool withTempo);
     FileNodeData* NodeData(const OV::VUX::TreeNode* node) const;
     OV::VUX::TreeNode* AddFolderNode(OV::VUX::TreeNode* parent, const FileListEntry& entry);
@@ -129,7 +138,54 @@ protected:
     int32_t scanGeneration = 0;
 };
 
+// The Files tab: the view menu with the drives shown and the ten quick-jump
+// slots, the refresh button, the navigator's switch, and the automatic
+// refresh when a folder shown in the tree changed on disk.
 class BrowserViewFiles : public BrowserViewFileBase {
 public:
     static const char* TypeName() { return "BrowserViewFiles"; }
+    static constexpr int32_t kViewMenuId = 3;
+    static constexpr int32_t kRefreshId = 18;
+    static constexpr int32_t kNavigatorToggleId = 31;
+    enum ViewCommand : int32_t {
+        kShowNetworkDrives = 0,
+        kShowRemovableDrives = 1,
+        kFirstQuickjump = 1000,
+        kLockQuickjump = 1010,
+    };
+    // Closely following automatic refreshes that switch the option off.
+    static constexpr int32_t kAutoRefreshBurstLimit = 11;
+
+    void initialize() override;
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+    bool WantsNavigator() const override;
+    void BeginBusy() override;
+    void EndBusy() override;
+    void RememberQuickjumpPath(const BPath& path) override;
+    void ForgetQuickjumpPath() override;
+    void OnTreeNodeCollapsed(OV::VUX::TreeNode* node) override;
+
+    void BuildViewMenu();
+    void RunViewCommand(int32_t command);
+    // Whether the node's folder, or one below it that is open, was removed
+    // or written since the last automatic refresh.
+    bool HasTreeChanged(const OV::VUX::TreeNode* node) const;
+    ButtonMenuControl2* GetViewMenu() const { return viewMenu; }
+    // Counts one event towards the next check for a changed folder.
+    void CheckAutoRefresh();
+
+private:
+    // The header's controls, the context menu and the separators, while the tree is read.
+    void enableHeaderControls(bool enabled);
+
+    ButtonMenuControl2* viewMenu = nullptr;
+    OV::VUX::Control* refreshButton = nullptr;
+    OV::VUX::Control* navigatorToggle = nullptr;
+    int32_t autoRefreshTicks = 0;
+    int32_t autoRefreshCycle = 0;
+    int32_t lastAutoRefreshCycle = 0;
+    int32_t autoRefreshBurst = 0;
+    // The last automatic refresh; at first earlier than any folder.
+    std::filesystem::file_time_type lastRefreshTime = std::filesystem::file_time_type::min();
 };

@@ -4,8 +4,10 @@
 #include "formats/files/BLibraryInfo.h"
 #include "formats/files/LibraryFolders.h"
 #include "tessaroui/frontend/BrowserLibraries.h"
+#include "tessaroui/frontend/InstrumentNavigator.h"
 #include "tessaroui/frontend/LibraryItem.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/widgets/DraggableSeparator.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/SwitchControl.h"
@@ -45,7 +47,7 @@ void BrowserViewLibraries::initialize()
     if (isInitialised()) return;
     BrowserView::initialize();
     listControl = dynamic_cast<BrowserLibrariesSFC*>(findControl(kListId));
-    navigatorControl = findControl(kNavigatorId);
+    navigatorControl = dynamic_cast<InstrumentNavigatorSFCtrl*>(findControl(kNavigatorId));
     separator = findControl(kSeparatorId);
     refreshSwitch = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kRefreshId));
     alphabeticalSwitch = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kAlphabeticalId));
@@ -61,6 +63,13 @@ void BrowserViewLibraries::initialize()
         if (control != nullptr) control->addListener(this);
     if (OV::VUX::Control* icon = findControl(kSearchIconId)) icon->setEnabled(false);
     if (GetList() != nullptr) GetList()->SetOwnerTab(this);
+    if (navigatorSwitch != nullptr) {
+        navigatorSwitch->setOnTextHighlight(true);
+        trailingControl = navigatorSwitch;
+    }
+    if (InstrumentNavigator* navigator = navigatorControl != nullptr ? navigatorControl->GetNavigator() : nullptr)
+        navigator->SetCloseCallback([this] { ToggleLibrariesNavigator(); });
+    refreshWatch = std::chrono::steady_clock::now();
     if (alphabeticalSwitch != nullptr) alphabeticalSwitch->setState(BAppSettings::Get().browserLibsAZSort ? 1 : 0);
     if (BrowserLibraries* list = GetList()) list->Rebuild();
     ApplyFilter(BAppSettings::Get().browserLibsAZSort, searchText());
@@ -106,6 +115,13 @@ void BrowserViewLibraries::ApplyFilter(bool alphabetical, const std::string& tex
     list->LayoutItems();
 }
 
+void BrowserViewLibraries::ToggleLibrariesNavigator()
+{
+    BAppSettings& settings = BAppSettings::Get();
+    settings.browserViewLibs_InfoVisible = !settings.browserViewLibs_InfoVisible;
+    Relayout();
+}
+
 void BrowserViewLibraries::Refilter()
 {
     ApplyFilter(BAppSettings::Get().browserLibsAZSort, searchText());
@@ -119,6 +135,10 @@ void BrowserViewLibraries::RefreshLibraries()
     for (const auto& library : ListLibraries()) library->StoreState();
     if (BrowserLibraries* list = GetList()) list->ClearItems();
     RefreshLibraryRegistry(true);
+    // An information file written since it was first read is read again.
+    for (const BLibraryInfo* library = BLibraryInfo::GetNextEnabled(nullptr); library != nullptr;
+         library = BLibraryInfo::GetNextEnabled(library))
+        library->RefreshInfoFileIndex();
     if (BrowserLibraries* list = GetList()) list->Rebuild();
     Refilter();
 }
@@ -126,6 +146,11 @@ void BrowserViewLibraries::RefreshLibraries()
 bool BrowserViewLibraries::onEvent(int32_t event, void* record, intptr_t extra)
 {
     if (event == OV::VUX::ToolkitEvent::kTick && ready) {
+        if (const auto now = std::chrono::steady_clock::now(); now - refreshWatch >= kNavigatorRefreshPeriod) {
+            refreshWatch = now;
+            if (InstrumentNavigator* navigator = navigatorControl != nullptr ? navigatorControl->GetNavigator() : nullptr)
+                navigator->RefreshFromEngine();
+        }
         const std::string text = searchText();
         if (placeholderLabel != nullptr) {
             const bool focused = searchEdit != nullptr && searchEdit->isFocused();
@@ -142,6 +167,17 @@ bool BrowserViewLibraries::onEvent(int32_t event, void* record, intptr_t extra)
 
 bool BrowserViewLibraries::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)
 {
+    if (controlId == kSeparatorId && separator != nullptr) {
+        auto* dragged = dynamic_cast<DraggableSeparator*>(separator);
+        const int32_t delta = dragged != nullptr ? dragged->GetDeltaY() : 0;
+        if (delta == 0) return false;
+        OV::GP::Rect rect = separator->getRect();
+        rect.top += delta;
+        rect.bottom += delta;
+        separator->setRect(rect);
+        Relayout();
+        return true;
+    }
     if (code != OV::VUX::ControlNotice::kValueChanged) return false;
     BAppSettings& settings = BAppSettings::Get();
     switch (controlId) {
@@ -153,6 +189,7 @@ bool BrowserViewLibraries::onControlEvent(int32_t controlId, int32_t code, void*
         }
         return true;
     case kRefreshId: RefreshLibraries(); return true;
+    case kNavigatorSwitchId: ToggleLibrariesNavigator(); return true;
     case kAlphabeticalId:
         settings.browserLibsAZSort = alphabeticalSwitch != nullptr && alphabeticalSwitch->getState() != 0;
         Refilter();
@@ -167,12 +204,31 @@ bool BrowserViewLibraries::onControlEvent(int32_t controlId, int32_t code, void*
 
 void BrowserViewLibraries::Relayout()
 {
-    if (!ready) return;
+    if (!ready || !HasLayoutSize()) return;
     const OV::UIA::Size size = getSize();
     const int32_t top = refreshSwitch != nullptr ? refreshSwitch->getRect().bottom + 3 : 40;
-    const OV::GP::Rect list{8, top, size.width - 5, std::max(top, size.height - 8)};
+    const bool navigator = BAppSettings::Get().browserViewLibs_InfoVisible && separator != nullptr &&
+                           navigatorControl != nullptr;
+    if (navigatorSwitch != nullptr) navigatorSwitch->setState(BAppSettings::Get().browserViewLibs_InfoVisible ? 1 : 0);
+    for (OV::VUX::Control* control : {separator, static_cast<OV::VUX::Control*>(navigatorControl)})
+        if (control != nullptr && control->isVisible() != navigator) control->setVisible(navigator);
+    int32_t listBottom = std::max(top, size.height - 8);
+    if (navigator) {
+        // The list keeps 64 pixels, the navigator 72 below the separator.
+        OV::GP::Rect rect = separator->getRect();
+        const int32_t height = rect.height();
+        const int32_t separatorTop = std::max(top + 64, std::min(rect.top, size.height - 72 - height));
+        rect = {6, separatorTop, std::max(6, size.width - 7), separatorTop + height};
+        if (separator->getRect() != rect) separator->setRect(rect);
+        listBottom = separatorTop - 2;
+    }
+    const OV::GP::Rect list{8, top, size.width - 5, listBottom};
     if (listControl != nullptr && listControl->getRect() != list) listControl->setRect(list);
     if (listFrameLabel != nullptr) listFrameLabel->setRect({list.left - 2, list.top - 2, list.right + 2, list.bottom + 2});
+    if (navigator) {
+        const OV::GP::Rect area{list.left - 2, separator->getRect().bottom, list.right + 2, std::max(separator->getRect().bottom, size.height - 6)};
+        if (navigatorControl->getRect() != area) navigatorControl->setRect(area);
+    }
     // The search field takes the width between its icon and the clear button.
     if (searchEdit != nullptr && clearSearchSwitch != nullptr) {
         const OV::GP::Rect clear = clearSearchSwitch->getRect();

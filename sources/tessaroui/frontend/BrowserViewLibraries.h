@@ -5,10 +5,12 @@
 
 #include "tessaroui/frontend/BrowserView.h"
 
+#include <chrono>
 #include <string>
 
 class BrowserLibraries;
 class BrowserLibrariesSFC;
+class InstrumentNavigatorSFCtrl;
 
 namespace OV::VUX {
 class SwitchControl;
@@ -33,6 +35,8 @@ public:
     static constexpr int32_t kClearSearchId = 27;
     // The settings dialog's libraries page.
     static constexpr int32_t kLibrariesOptionPane = 9;
+    // The navigator follows the rack at most this often.
+    static constexpr std::chrono::milliseconds kNavigatorRefreshPeriod{500};
 
     void initialize() override;
     void setSize(OV::UIA::Size size) override;
@@ -44,6 +48,10 @@ public:
     int32_t GetViewFormId() const override { return kLibrariesForm; }
 
     void ApplyFilter(bool alphabetical, const std::string& searchText);
+    // Shows or hides the navigator with its separator: the switch and the
+    // navigator's own close button.
+    void ToggleLibrariesNavigator();
+    InstrumentNavigatorSFCtrl* GetNavigatorControl() const { return navigatorControl; }
     void Refilter();
     // The records re-read, the boxes rebuilt: the refresh button.
     void RefreshLibraries();
@@ -57,7 +65,7 @@ private:
     std::string searchText() const;
 
     BrowserLibrariesSFC* listControl = nullptr;
-    OV::VUX::Control* navigatorControl = nullptr;
+    InstrumentNavigatorSFCtrl* navigatorControl = nullptr;
     OV::VUX::Control* separator = nullptr;
     OV::VUX::SwitchControl* navigatorSwitch = nullptr;
     OV::VUX::SwitchControl* refreshSwitch = nullptr;
@@ -68,5 +76,6 @@ private:
     OV::VUX::Control* listFrameLabel = nullptr;
     OV::VUX::SwitchControl* clearSearchSwitch = nullptr;
     std::string lastSearchText;
+    std::chrono::steady_clock::time_point refreshWatch{};
     bool ready = false;
 };

@@ -59,14 +59,19 @@ OV::VUX::Control* InstList::GetHeader(int32_t index) const
 
 void InstList::displayOrder(int32_t (&slots)[kSlotCount]) const
 {
-    std::fill(std::begin(slots), std::end(slots), -1);
     const BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
-    const BBank* rack = engine != nullptr ? engine->GetRack() : nullptr;
-    for (int32_t index = 0; index < kSlotCount; ++index) {
+    RackPageDisplayOrder(engine != nullptr ? engine->GetRack() : nullptr, page_, slots);
+}
+
+void RackPageDisplayOrder(const BBank* rack, int32_t page, int32_t (&slots)[InstList::kSlotCount])
+{
+    constexpr int32_t count = InstList::kSlotCount;
+    std::fill(std::begin(slots), std::end(slots), -1);
+    for (int32_t index = 0; index < count; ++index) {
         int32_t position = index;
-        if (rack != nullptr && page_ >= 0 && page_ < BBank::kRackPageCount) position = rack->displayOrder[page_][index];
+        if (rack != nullptr && page >= 0 && page < BBank::kRackPageCount) position = rack->displayOrder[page][index];
         // A damaged order keeps every slot on the page: a taken position falls back to the first free one.
-        if (position < 0 || position >= kSlotCount || slots[position] >= 0)
+        if (position < 0 || position >= count || slots[position] >= 0)
             position = static_cast<int32_t>(std::find(std::begin(slots), std::end(slots), -1) - std::begin(slots));
         slots[position] = index;
     }

@@ -29,7 +29,7 @@ std::string resultsOrderName(int32_t layout)
 } // namespace
 
 BrowserResultsList::BrowserResultsList()
-    : ListControlCustomColumns(kBrowserColumnCount)
+    : ListControlFitCustomColumns(kBrowserColumnCount)
     , results(std::make_shared<OV::DB::Query::Vector::EmptyWorker>())
 {
     setSelectionMode(2);
@@ -39,7 +39,8 @@ BrowserResultsList::~BrowserResultsList() = default;
 
 void BrowserResultsList::attach(OV::VUX::ControlParent* parent)
 {
-    ListControlCustomColumns::attach(parent);
+    ListControlFitCustomColumns::attach(parent);
+    SetFitColumn(kColumnName);
     setDefaultRowHeight(18);
     setRevealSelection(true);
     LoadSettings();
@@ -51,12 +52,12 @@ void BrowserResultsList::detach()
     if (selectionTarget)
         if (ItemSelectionManager* target = selectionTarget())
             target->Clear();
-    ListControlCustomColumns::detach();
+    ListControlFitCustomColumns::detach();
 }
 
 void BrowserResultsList::applyDefaultLayout(int32_t index)
 {
-    ++layoutGuard;
+    HoldFitGuard(true);
     const auto& table = BrowserColumnTable();
     // Name alone first: the last shown column cannot be hidden.
     setColumnShown(kColumnName, true);
@@ -64,8 +65,10 @@ void BrowserResultsList::applyDefaultLayout(int32_t index)
         setColumnShown(column, false);
     setColumnShown(index == 0 ? kColumnBank : kColumnComment, true);
     for (int32_t view = 0; view < getColumnCount(); ++view)
-        setColumnWidth(view, table[size_t(dataColumnFromView(view))].defaultWidth);
-    --layoutGuard;
+        if (dataColumnFromView(view) != GetFitColumn())
+            setColumnWidth(view, table[size_t(dataColumnFromView(view))].defaultWidth);
+    HoldFitGuard(false);
+    updateLayout();
 }
 
 void BrowserResultsList::LoadSettings()
@@ -91,7 +94,7 @@ void BrowserResultsList::LoadSettings()
     }
     // The first layout is the one shown.
     restoreColumnLayout(layouts[0]);
-    userSized = layoutUserSized[0];
+    SetUserSized(layoutUserSized[0] != 0);
     currentLayout = 0;
     const int32_t view = viewColumnFromData(column);
     sortKeys.clear();
@@ -106,7 +109,7 @@ void BrowserResultsList::SaveSettings()
 {
     if (currentLayout >= 0 && currentLayout < kLayoutCount) {
         layouts[size_t(currentLayout)] = getColumnLayout();
-        layoutUserSized[size_t(currentLayout)] = userSized;
+        layoutUserSized[size_t(currentLayout)] = IsUserSized() ? 1 : 0;
     }
     uint32_t flags = 0;
     for (int32_t n = 0; n < kLayoutCount; ++n)
@@ -120,15 +123,15 @@ void BrowserResultsList::SelectLayoutSet(int32_t index)
 {
     if (currentLayout >= 0 && currentLayout < kLayoutCount) {
         layouts[size_t(currentLayout)] = getColumnLayout();
-        layoutUserSized[size_t(currentLayout)] = userSized;
+        layoutUserSized[size_t(currentLayout)] = IsUserSized() ? 1 : 0;
     }
     currentLayout = index;
     if (index < 0 || index >= kLayoutCount)
         return;
-    ++layoutGuard;
+    HoldFitGuard(true);
     restoreColumnLayout(layouts[size_t(index)]);
-    userSized = layoutUserSized[size_t(index)];
-    --layoutGuard;
+    SetUserSized(layoutUserSized[size_t(index)] != 0);
+    HoldFitGuard(false);
     updateLayout();
 }
 
@@ -291,7 +294,7 @@ bool BrowserResultsList::notify(int32_t code, OV::VUX::ListEventInfo& info)
     }
     if (code == OV::VUX::ListNotice::kDragEnded)
         return true;
-    return ListControlCustomColumns::notify(code, info);
+    return ListControlFitCustomColumns::notify(code, info);
 }
 
 bool BrowserResultsList::onEvent(int32_t event, void* record, intptr_t extra)
@@ -317,7 +320,7 @@ bool BrowserResultsList::onEvent(int32_t event, void* record, intptr_t extra)
         LoadSelected();
         return true;
     }
-    const bool handled = ListControlCustomColumns::onEvent(event, record, extra);
+    const bool handled = ListControlFitCustomColumns::onEvent(event, record, extra);
     if (handled)
         tellOwner();
     return handled;

@@ -7,7 +7,7 @@
 // selection go to the owner. UI thread.
 
 #include "tslibs/attributedb/Query.h"
-#include "vux/core/src/lists/ListControlCustomColumns.h"
+#include "tessaroui/widgets/ListControlFitCustomColumns.h"
 
 #include <array>
 #include <cstdint>
@@ -51,7 +51,7 @@ public:
     virtual void Clear() = 0;
 };
 
-class BrowserResultsList : public OV::VUX::DETAIL::ListControlCustomColumns, public BrowserListData {
+class BrowserResultsList : public ListControlFitCustomColumns, public BrowserListData {
 public:
     static const char* getTypeName() { return "BrowserResultsList"; }
     static constexpr int32_t kLayoutCount = 4;
@@ -111,8 +111,6 @@ private:
     BrowserDBQueryResult* queryOwner = nullptr;
     BrowserResultsActions* actions = nullptr;
     std::function<ItemSelectionManager*()> selectionTarget;
-    int32_t layoutGuard = 0;
-    uint8_t userSized = 0;
 };
 
 } // namespace BRWS

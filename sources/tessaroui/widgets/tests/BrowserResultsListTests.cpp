@@ -8,6 +8,7 @@
 #include "tessaroui/widgets/BrowserResultsList.h"
 
 #include "gp/Registry.h"
+#include "vux/core/src/controls/tests/RecordingParent.h"
 #include "gp/RegistryBackEnd.h"
 #include "platform/SettingsStore.h"
 #include "testing/TempFolder.h"
@@ -277,6 +278,44 @@ TEST_F(BrowserResultsListTest, StoredLayoutsItCannotTakeGiveTheDefaults)
         ASSERT_TRUE(OV::GP::writeRegistryInt("BrowserResultsListSortDirection", direction, 0));
         EXPECT_TRUE(MakeList()->getSortKeys().empty()) << column << " " << direction;
     }
+}
+
+
+// Attached, the Name column takes what the others leave; a user's resize of
+// another column stops that, and Name dragged back to exactly its fitting
+// width follows the list again.
+TEST_F(BrowserResultsListTest, TheNameColumnFitsTheWidthUntilTheUserSizesAColumn)
+{
+    control_test::RecordingParent parent;
+    auto list = MakeList();
+    list->attach(&parent);
+    const int32_t name = list->viewColumnFromData(BRWS::kColumnName);
+    const int32_t bank = list->viewColumnFromData(BRWS::kColumnBank);
+    ASSERT_GE(bank, 0);
+    const auto fills = [&] {
+        return list->getColumnWidth(name) + list->getColumnWidth(bank) + list->getColumnSpacing() ==
+               list->getView().width();
+    };
+    list->updateLayout();
+    EXPECT_FALSE(list->IsUserSized());
+    EXPECT_TRUE(fills());
+    list->setRect({0, 0, 800, 200});
+    list->updateLayout();
+    EXPECT_TRUE(fills()) << "a wider list widens Name";
+
+    list->setColumnWidth(bank, list->getColumnWidth(bank) + 40);
+    EXPECT_TRUE(list->IsUserSized());
+    const int32_t kept = list->getColumnWidth(name);
+    list->setRect({0, 0, 700, 200});
+    list->updateLayout();
+    EXPECT_EQ(list->getColumnWidth(name), kept) << "sized by the user, Name keeps its width";
+
+    list->setColumnWidth(name, list->ComputeFitWidth());
+    EXPECT_FALSE(list->IsUserSized());
+    list->setRect({0, 0, 650, 200});
+    list->updateLayout();
+    EXPECT_TRUE(fills());
+    list->detach();
 }
 
 } // namespace

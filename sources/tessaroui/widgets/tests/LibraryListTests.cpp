@@ -4,6 +4,8 @@
 
 #include "tessaroui/widgets/FileList.h"
 #include "tessaroui/widgets/LibraryList.h"
+#include "tessaroui/widgets/List2ControlEx.h"
+#include "vux/core/src/lists/ListEvents.h"
 #include "testing/TempFolder.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/tests/RecordingParent.h"
@@ -202,6 +204,37 @@ TEST(ListHelpers, CellAtPointAnswersOnlyForCellsAndRevealRowScrollsJustEnough)
     EXPECT_EQ(list.getScrollOffset().y, scrolled) << "a shown row moves nothing";
     RevealRow(list, 0);
     EXPECT_EQ(list.getScrollOffset().y, 0);
+    list.detach();
+}
+
+
+// The program's own list: several rows at once, no keyboard focus, each
+// invalidation told first as 100201 with row -1; without an inner form there
+// is no editor to focus.
+TEST(ListHelpers, TheExtendedListTellsEachInvalidationAndItsEditorTakesTheFocusFlag)
+{
+    OV::GP::initRegionNodeAllocator();
+    control_test::RecordingParent form;
+    List2ControlEx list;
+    list.setRect({0, 0, 200, 100});
+    list.attach(&form);
+    EXPECT_TRUE(list.isMultipleSelection());
+    EXPECT_FALSE(list.canFocus());
+    struct Heard : OV::VUX::ControlListener {
+        bool onControlEvent(int32_t, int32_t code, void* data) override
+        {
+            if (code == OV::VUX::ListNotice::kEditorPlaced && data != nullptr)
+                rows.push_back(static_cast<const OV::VUX::ListEventInfo*>(data)->row);
+            return false;
+        }
+        std::vector<int32_t> rows;
+    } heard;
+    list.addListener(&heard);
+    list.invalidate(OV::VUX::Control::kAllDirty);
+    EXPECT_EQ(heard.rows, std::vector<int32_t>{-1});
+    EXPECT_EQ(list.getTextEditor(), nullptr);
+    SetTextEditorFocused(list, true);
+    list.removeListener(&heard);
     list.detach();
 }
 

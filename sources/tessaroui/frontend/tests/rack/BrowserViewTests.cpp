@@ -20,15 +20,25 @@
 #include "tessaroui/frontend/BrowserView.h"
 #include "tessaroui/frontend/BrowserViewFiles.h"
 #include "tessaroui/frontend/InstHeaderTypes.h"
+#include "tessaroui/frontend/InstrumentNavigator.h"
 #include "tessaroui/frontend/MainFrameTypes.h"
 #include "tessaroui/frontend/RackTypes.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/widgets/BrowserListDropData.h"
+#include "tessaroui/widgets/ButtonMenuControl2.h"
+#include "tessaroui/widgets/EasyPopupMenuControl.h"
+#include "vux/core/src/menus/MenuEntry.h"
+#include "vux/core/src/controls/ControlEvents.h"
 #include "tessaroui/widgets/FileList.h"
 #include "tessaroui/widgets/FileTree.h"
+#include "vux/core/src/lists/ListTextEditControl.h"
 #include "tessaroui/widgets/WidgetTypes.h"
 #include "testing/TempFolder.h"
+#include "uia/ClipBoardFormat.h"
+#include "uia/DirectDataObject.h"
+#include "uia/DragDropData.h"
 #include "uia/DragDropSupport.h"
+#include "uia/Event.h"
 #include "uia/InvokeInGuiThread.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
@@ -603,6 +613,285 @@ TEST_F(BrowserFrameTest, DeletingASampleAndAMultiTrashesTheSampleAndSaysWhyTheMu
     EXPECT_TRUE(fs::exists(trash / "info" / "tone.wav.trashinfo"));
     EXPECT_EQ(RowOf("tone.wav"), -1);
     EXPECT_GE(RowOf("Set.qzm"), 0);
+}
+
+
+// The navigator below the files tab's list, worked through its list's event path.
+class InstrumentNavigatorTest : public BrowserFrameTest {
+protected:
+    void SetUp() override
+    {
+        BrowserFrameTest::SetUp();
+        BAppSettings::Get().browserViewFiles_InfoVisible = true;
+    }
+
+    void OpenNavigator()
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenFiles());
+        files->setVisible(true);
+        navigator = files->GetNavigator();
+        ASSERT_NE(navigator, nullptr);
+        ASSERT_NE(navigator->GetList(), nullptr);
+        navigator->RefreshFromEngine();
+    }
+
+    void NewInstrument(int32_t slot, const std::string& name)
+    {
+        engine->NewDefaultInstrument(slot * BBank::kProgramsPerSlot);
+        engine->GetProgram(slot * BBank::kProgramsPerSlot)->name = name;
+    }
+
+    std::vector<std::string> ListedNames() const
+    {
+        std::vector<std::string> names;
+        for (int32_t row = 0; row < navigator->GetList()->getRowCount(); ++row)
+            names.push_back(navigator->GetList()->getCellText(row, InstNavList::kNameColumn));
+        return names;
+    }
+
+    // Press (and release) or double click a cell through the list.
+    void Click(int32_t row, int32_t column, bool twice)
+    {
+        InstNavList& navList = *navigator->GetList();
+        const OV::GP::Rect cell = navList.getCellScreenRect(row, column);
+        OV::UIA::MouseButtonRecord mouse{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2, 0,
+                                         OV::UIA::kLeftButton, OV::UIA::kButtonDown};
+        navList.handleEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
+        mouse.click = OV::UIA::kButtonUp;
+        navList.handleEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
+        if (!twice) return;
+        mouse.click = OV::UIA::kDoubleClick;
+        navList.handleEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
+        mouse.click = OV::UIA::kButtonUp;
+        navList.handleEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
+    }
+
+    OV::UIA::Event BrowserDrag(const std::vector<BrowserListDropItem>& items)
+    {
+        OV::UIA::installDragDropDelegate(std::make_unique<OV::UIA::WindowingDragDropDelegate>());
+        OV::UIA::InternalClipBoardFormat internal;
+        internal.dragObject = OV::UIA::addLiveDragObject(std::make_shared<BrowserListDropData>(items));
+        OV::UIA::Event drag;
+        drag.offeredEffects = OV::UIA::Event::kDropCopy;
+        drag.data = OV::UIA::DETAIL::DirectDataObject::create(internal);
+        return drag;
+    }
+
+    InstrumentNavigator* navigator = nullptr;
+};
+
+TEST_F(InstrumentNavigatorTest, PageSwitchesShowOnceASlotBeyondTheFirstPageIsUsed)
+{
+    NewInstrument(0, "Piano");
+    NewInstrument(2, "Organ");
+    // The page's display order puts slot 2 first.
+    engine->GetRack()->displayOrder[0][2] = 0;
+    engine->GetRack()->displayOrder[0][0] = 2;
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Organ", "Piano"}));
+    EXPECT_EQ(navigator->GetRowProgram(0), 2 * BBank::kProgramsPerSlot);
+    EXPECT_TRUE(navigator->IsOnlyFirstPageUsed());
+    auto* page1 = dynamic_cast<OV::VUX::SwitchControl*>(navigator->findControl(InstrumentNavigator::kFirstPageButtonId));
+    ASSERT_NE(page1, nullptr);
+    EXPECT_FALSE(page1->isVisible());
+    EXPECT_EQ(navigator->GetList()->getRect().top, 20) << "the list at its designed top";
+    // On its form the list has an in-place editor whose focus can be set from outside.
+    ASSERT_NE(navigator->GetList()->getTextEditor(), nullptr);
+    SetTextEditorFocused(*navigator->GetList(), true);
+    EXPECT_TRUE(navigator->GetList()->getTextEditor()->isFocused());
+    SetTextEditorFocused(*navigator->GetList(), false);
+    EXPECT_FALSE(navigator->GetList()->getTextEditor()->isFocused());
+
+    NewInstrument(19, "Harp");
+    navigator->RefreshFromEngine();
+    EXPECT_FALSE(navigator->IsOnlyFirstPageUsed());
+    EXPECT_TRUE(page1->isVisible());
+    EXPECT_EQ(navigator->GetList()->getRect().top, page1->getRect().bottom + 1);
+
+    // Page 2 lists slot 20 and becomes the rack's page.
+    auto* page2 = navigator->findControl(InstrumentNavigator::kFirstPageButtonId + 1);
+    EXPECT_TRUE(navigator->onControlEvent(page2->getId(), OV::VUX::ControlNotice::kValueChanged, nullptr));
+    EXPECT_EQ(engine->GetRack()->rackPage, 1);
+    EXPECT_EQ(ListedNames(), std::vector<std::string>{"Harp"});
+
+    // Slots emptied again leave one row less.
+    engine->ClearSlot(19);
+    navigator->SelectPage(0);
+    engine->ClearSlot(2);
+    navigator->RefreshFromEngine();
+    EXPECT_EQ(ListedNames(), std::vector<std::string>{"Piano"});
+    EXPECT_FALSE(page1->isVisible());
+}
+
+TEST_F(InstrumentNavigatorTest, ClicksSelectOpenAndCloseTheEditorAndSetSoloAndMuteFromWhatTheCellShows)
+{
+    NewInstrument(0, "Piano");
+    NewInstrument(1, "Organ");
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
+    Click(1, InstNavList::kNameColumn, false);
+    EXPECT_EQ(engine->GetRack()->selectedSlot, 1);
+    EXPECT_EQ(engine->GetEditedProgram(), -1);
+    EXPECT_TRUE(navigator->GetList()->isRowSelected(1));
+
+    Click(0, InstNavList::kNameColumn, true);
+    EXPECT_EQ(engine->GetEditedProgram(), 0) << "a double click opens the editor";
+    Click(0, InstNavList::kNameColumn, true);
+    EXPECT_EQ(engine->GetEditedProgram(), -1) << "a further double click closes it";
+    Click(0, InstNavList::kNameColumn, true);
+    Click(1, InstNavList::kNameColumn, false);
+    EXPECT_EQ(engine->GetEditedProgram(), BBank::kProgramsPerSlot) << "a press while editing opens the other one";
+    Click(1, InstNavList::kNameColumn, false);
+    EXPECT_EQ(engine->GetEditedProgram(), -1) << "a press on the edited one closes it";
+
+    // Soloing Piano shows Organ muted; a click on its M unmutes what shows, so its own flag stays off.
+    Click(0, InstNavList::kSoloColumn, false);
+    EXPECT_EQ(navigator->GetList()->getCellText(0, InstNavList::kSoloColumn), "1");
+    EXPECT_EQ(navigator->GetList()->getCellText(1, InstNavList::kMuteColumn), "1");
+    Click(1, InstNavList::kMuteColumn, false);
+    EXPECT_EQ(engine->GetRack()->slotFlags[1][BBank::kSlotMute], 0);
+    Click(0, InstNavList::kSoloColumn, false);
+    EXPECT_EQ(navigator->GetList()->getCellText(1, InstNavList::kMuteColumn), "0");
+    Click(1, InstNavList::kMuteColumn, false);
+    EXPECT_EQ(engine->GetRack()->slotFlags[1][BBank::kSlotMute], 1);
+    EXPECT_EQ(navigator->GetList()->getCellText(1, InstNavList::kMuteColumn), "1");
+}
+
+TEST_F(InstrumentNavigatorTest, SamplesDroppedMakeOneInstrumentInTheFirstFreeSlotAndAFullPageSaysSo)
+{
+    const BPath piano = WriteInstrument("Piano");
+    NewInstrument(0, "Piano");
+    std::vector<BrowserListDropItem> dragged;
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
+        sample_signals::WriteWav(sounds / name, sample_signals::MakeSignal(4410), 44100);
+        dragged.push_back({BPath::FromFileSystemPath(sounds / name), BrowserKind::kWav});
+    }
+    dragged.push_back({BPath::FromFileSystemPath(sounds / "notes.pdf"), 0});
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
+    OV::UIA::Event over = BrowserDrag(dragged);
+    EXPECT_TRUE(navigator->onEvent(OV::UIA::DragEvent::kOver, &over, 0));
+    EXPECT_EQ(over.acceptedEffect, OV::UIA::Event::kDropCopy);
+    EXPECT_EQ(engine->GetProgram(BBank::kProgramsPerSlot), nullptr) << "a drag over loads nothing";
+    OV::UIA::Event unknown = BrowserDrag({{BPath::FromFileSystemPath(sounds / "notes.pdf"), 0}});
+    EXPECT_FALSE(navigator->onEvent(OV::UIA::DragEvent::kOver, &unknown, 0));
+
+    OV::UIA::Event drop = BrowserDrag(dragged);
+    EXPECT_TRUE(navigator->onEvent(OV::UIA::DragEvent::kDrop, &drop, 0));
+    const BProgram* made = engine->GetProgram(BBank::kProgramsPerSlot);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetZoneCount(), 3);
+    navigator->RefreshFromEngine();
+    EXPECT_EQ(navigator->GetList()->getRowCount(), 2);
+
+    for (int32_t slot = 2; slot < 16; ++slot) NewInstrument(slot, "Filler");
+    messages.clear();
+    OV::UIA::Event full = BrowserDrag({{piano, BrowserKind::kInstrument}});
+    EXPECT_FALSE(navigator->onEvent(OV::UIA::DragEvent::kDrop, &full, 0));
+    EXPECT_EQ(messages, std::vector<std::string>{"Sorry, no free programs available!"});
+    EXPECT_EQ(engine->GetProgram(16 * BBank::kProgramsPerSlot), nullptr) << "nothing spills onto the next page";
+}
+
+TEST_F(InstrumentNavigatorTest, TheCloseButtonHidesTheNavigatorAndTheToggleShowsItAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
+    auto* view = dynamic_cast<BrowserViewFiles*>(files);
+    ASSERT_NE(view, nullptr);
+    view->setSize({323, 536});
+    EXPECT_TRUE(view->IsNavigatorShown());
+    const OV::GP::Rect listShown = list->getRect();
+    EXPECT_TRUE(navigator->onControlEvent(InstrumentNavigator::kCloseId, OV::VUX::ControlNotice::kValueChanged, nullptr));
+    view->onEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0);
+    EXPECT_FALSE(BAppSettings::Get().browserViewFiles_InfoVisible);
+    EXPECT_FALSE(view->IsNavigatorShown());
+    EXPECT_GT(list->getRect().bottom, listShown.bottom) << "the list runs down to the preview bar";
+
+    EXPECT_TRUE(view->onControlEvent(BrowserViewFiles::kNavigatorToggleId, OV::VUX::ControlNotice::kValueChanged, nullptr));
+    EXPECT_TRUE(BAppSettings::Get().browserViewFiles_InfoVisible);
+    EXPECT_TRUE(view->IsNavigatorShown());
+    // Every pane keeps 64 pixels, whatever the separators are dragged to.
+    view->OnSeparator2Dragged(-1000);
+    EXPECT_GE(view->GetSeparator2()->getRect().top - list->getRect().top, 64 - 2);
+    view->OnSeparator2Dragged(1000);
+    EXPECT_GE(view->GetNavigatorControl()->getRect().height(), 64);
+    view->OnSeparator1Dragged(1000);
+    EXPECT_GE(list->getRect().height(), 64 - 4);
+}
+
+TEST_F(InstrumentNavigatorTest, TheViewMenuTogglesDrivesAndQuickJumpSlotsFollowTheTreeUnlessLocked)
+{
+    BAppSettings& settings = BAppSettings::Get();
+    settings.idxLastBrowserPathFiles = 0;
+    settings.lockStateLastBrowserPathFiles = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
+    auto* view = dynamic_cast<BrowserViewFiles*>(files);
+    ASSERT_NE(view, nullptr);
+    fs::create_directories(sounds / "Drums");
+    fs::create_directories(sounds / "Keys");
+    const BPath drums = BPath::FromFileSystemPath(sounds / "Drums", true);
+    const BPath keys = BPath::FromFileSystemPath(sounds / "Keys", true);
+
+    const auto slotFolder = [&](int32_t slot) {
+        return BPath::FromFileSystemPath(settings.lastBrowserPathFiles[static_cast<size_t>(slot)], true);
+    };
+    view->RememberQuickjumpPath(drums);
+    EXPECT_EQ(slotFolder(0), drums);
+    view->RunViewCommand(BrowserViewFiles::kLockQuickjump);
+    view->WaitForRoot();
+    EXPECT_EQ(settings.lockStateLastBrowserPathFiles, 1);
+    view->RememberQuickjumpPath(keys);
+    EXPECT_EQ(slotFolder(0), drums) << "a locked slot keeps its folder";
+    view->RunViewCommand(BrowserViewFiles::kLockQuickjump);
+    view->WaitForRoot();
+    view->RememberQuickjumpPath(keys);
+    EXPECT_EQ(slotFolder(0), keys);
+
+    // Slot 3, empty: the tree without a selection.
+    settings.lastBrowserPathFiles[2].clear();
+    view->RunViewCommand(BrowserViewFiles::kFirstQuickjump + 2);
+    view->WaitForRoot();
+    EXPECT_EQ(settings.idxLastBrowserPathFiles, 2);
+    EXPECT_EQ(view->GetTree()->getFirstSelected(), nullptr);
+
+    // The menu's entries with their marks.
+    view->BuildViewMenu();
+    OV::VUX::PopupMenuControl& menu = view->GetViewMenu()->getMenu();
+    ASSERT_EQ(menu.entryCount({}), 2 + 1 + 10 + 1 + 1);
+    const auto label = [&](int32_t index) {
+        const auto* entry = dynamic_cast<const OV::VUX::DETAIL::CommonMenuEntry*>(menu.entryAt({index}));
+        return entry != nullptr ? entry->label : std::string();
+    };
+    EXPECT_EQ(label(0), "show network drives");
+    EXPECT_EQ(label(3), "Quick-jump 1   [" + settings.lastBrowserPathFiles[0] + "]");
+    EXPECT_EQ(label(5), "Quick-jump 3   [empty]  ");
+    EXPECT_EQ(label(14), "lock current quickjump");
+    const auto* third = dynamic_cast<const OV::VUX::DETAIL::CheckboxMenuEntry*>(menu.entryAt({5}));
+    ASSERT_NE(third, nullptr);
+    EXPECT_TRUE(third->checked);
+
+    const bool network = settings.showNetworkDrivesInBrowser;
+    view->RunViewCommand(BrowserViewFiles::kShowNetworkDrives);
+    EXPECT_NE(settings.showNetworkDrivesInBrowser, network);
+    view->RunViewCommand(BrowserViewFiles::kShowNetworkDrives);
+    EXPECT_EQ(settings.showNetworkDrivesInBrowser, network);
+}
+
+TEST_F(InstrumentNavigatorTest, ElevenCloseAutomaticRefreshesSwitchTheOptionOff)
+{
+    BAppSettings::Get().autoRefreshBrowserX = true;
+    ASSERT_NO_FATAL_FAILURE(OpenNavigator());
+    auto* view = dynamic_cast<BrowserViewFiles*>(files);
+    ASSERT_NE(view, nullptr);
+    fs::create_directories(sounds / "Busy");
+    // Every fourth event looks; the home folder's node changes before each look.
+    int32_t refreshes = 0;
+    for (int32_t look = 0; look < 20 && BAppSettings::Get().autoRefreshBrowserX; ++look) {
+        Touch(sounds / "Busy" / ("f" + std::to_string(look)));
+        fs::last_write_time(sounds, fs::file_time_type::clock::now() + std::chrono::hours(1));
+        for (int32_t event = 0; event < 4; ++event) view->CheckAutoRefresh();
+        ++refreshes;
+    }
+    EXPECT_FALSE(BAppSettings::Get().autoRefreshBrowserX);
+    EXPECT_EQ(refreshes, 11);
+    ASSERT_NE(files->FindTreeNode(BPath::FromFileSystemPath(sounds, true)), nullptr) << "the tree is there after each refresh";
 }
 
 } // namespace
