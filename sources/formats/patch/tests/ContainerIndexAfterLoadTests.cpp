@@ -58,12 +58,8 @@ protected:
         BPath inside;
         ASSERT_TRUE(inside.MakeMonolithPath(PathOf("lib.qzx"), inner));
         BInstrument scratch(nullptr);
-        BProgram* program = scratch.GetRack()->CreateProgram(0);
+        BProgram* program = AddOneZoneInstrument(scratch, 0, inside);
         ASSERT_NE(program, nullptr);
-        ASSERT_EQ(program->AddGroup(), 0);
-        BZone* zone = program->GetZone(program->AddZone(0));
-        ASSERT_NE(zone, nullptr);
-        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, inside, false, true, nullptr, nullptr, true), 0);
         program->name = "tone";
         scratch.FinishLoad(-1, false, -1, false);
         ASSERT_EQ(Save(scratch, "tone.qzi", 0, 0), PatchSaver::kSaved);
@@ -104,6 +100,7 @@ TEST_F(ContainerIndexAfterLoad, AQuietLoadIndexesTheContainerAndWritesItsSideCar
     ASSERT_FALSE(fs::exists(SideCar()));
     ASSERT_EQ(Load(true), kLoadOk);
     ASSERT_NE(LoadedSample(), nullptr);
+    EXPECT_EQ(LoadedSample()->path.GetType(), BPath::kTypeMonolith);
     EXPECT_EQ(LoadedSample()->info.frameCount, 2000u);
     EXPECT_TRUE(Indexed());
     EXPECT_TRUE(fs::exists(SideCar()));
