@@ -470,7 +470,7 @@ bool FindKnownContainerFileTime(const BPath& containerPath, uint64_t& fileTime)
     return true;
 }
 
-void PreloadContainerDirectories()
+void IndexRegisteredContainers()
 {
     std::shared_lock lock(registry().lock);
     for (const auto& [containerPath, time] : registry().times) {

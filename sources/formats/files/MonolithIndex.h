@@ -95,7 +95,7 @@ bool FindKnownContainerFileTime(const BPath& containerPath, uint64_t& fileTime);
 // Loads the directories of the known sample containers (.qzx) that the index
 // does not hold yet, so that later look-ups in them need no file access. Files
 // that cannot be opened or read are left to the look-ups.
-void PreloadContainerDirectories();
+void IndexRegisteredContainers();
 // True when a known sample container (.qzx) exists whose side-car index file is
 // missing or stale, so that preloading will have to scan it.
 bool AnyContainerIndexStale();

@@ -1,6 +1,7 @@
 #include "formats/patch/LoadPatch.h"
 
 #include "engine/core/BEngine.h"
+#include "engine/core/BEngineDialogs.h"
 #include "engine/core/BEngineGuards.h"
 #include "engine/core/BUndoRecorder.h"
 #include "engine/processing/BWorkerThread.h"
@@ -12,6 +13,7 @@
 #include "formats/files/BFile.h"
 #include "formats/files/BFileMem.h"
 #include "formats/files/BinPatchData.h"
+#include "formats/files/MonolithIndex.h"
 #include "formats/patch/BGroupCompleteSer.h"
 #include "formats/patch/ForeignFormatLoad.h"
 #include "formats/patch/LegacyPatchReader.h"
@@ -140,6 +142,20 @@ int32_t DefaultSecondGenerationLoader(BEngine* engine, const BPath& path, const 
 
 LegacyPatchLoader g_kitLoader = DefaultKitLoader;
 LegacyPatchLoader g_secondGenerationLoader = DefaultSecondGenerationLoader;
+
+// The library containers the loaded samples come from are indexed in one go,
+// so that playing reads no directories; making a side-car can take a while,
+// so it runs under the progress window when one can be shown.
+void IndexLoadedContainers(BEngine* engine, bool quiet)
+{
+    if (!AnyContainerIndexStale())
+        return;
+    BEngineDialogs* dialogs = engine->GetEngineDialogs();
+    if (!quiet && dialogs != nullptr && dialogs->HasMainWindow())
+        dialogs->RunWithProgress([] { IndexRegisteredContainers(); }, "Progress");
+    else
+        IndexRegisteredContainers();
+}
 
 void ShowMessage(const char* text, int32_t icon)
 {
@@ -1109,6 +1125,7 @@ int32_t LoadPatchFromSource(BEngine* engine, int32_t slotIndex, int32_t groupInd
             !(legacyRoad && isKit && BAppSettings::Get().keepTs1MIDIChannel))
             rack->slotNumbers[container] = static_cast<uint16_t>(std::clamp(midiChannel, 0, 64));
         engine->FinishLoad(slotIndex, isBank, groupIndex, true);
+        IndexLoadedContainers(engine, quiet);
         const std::string baseName = path.GetBaseName();
         if (slotIndex < 0) {
             if (rack->GetSoundInfo().soundName.empty() || adoptFileNames)

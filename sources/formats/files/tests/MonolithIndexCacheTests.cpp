@@ -274,7 +274,7 @@ TEST_F(MonolithIndexCacheTest, StaleKnownContainersAreToldAndPreloadingRewritesT
     touchContainer();
     EXPECT_TRUE(AnyContainerIndexStale());
     MonolithIndex::Clear();
-    PreloadContainerDirectories();
+    IndexRegisteredContainers();
     EXPECT_FALSE(AnyContainerIndexStale());
     EXPECT_TRUE(IsMonolithIndexCacheCurrent(path));
 }

@@ -38,7 +38,7 @@ TEST(MonolithPreloadTest, LoadsTheDirectoriesOfKnownSampleContainersOnly)
     for (const char* name : {"one.qzx", "two.QZX", "kit.qzs", "damaged.qzx", "missing.qzx"})
         RegisterContainerPath(BPath::FromFileSystemPath(folder.file(name)), 1);
 
-    PreloadContainerDirectories();
+    IndexRegisteredContainers();
     EXPECT_TRUE(preloadIndexHolds(folder.file("one.qzx")));
     EXPECT_TRUE(preloadIndexHolds(folder.file("two.QZX")));
     EXPECT_FALSE(preloadIndexHolds(folder.file("kit.qzs")));     // not a sample container
@@ -47,7 +47,7 @@ TEST(MonolithPreloadTest, LoadsTheDirectoriesOfKnownSampleContainersOnly)
     EXPECT_FALSE(preloadIndexHolds(folder.file("missing.qzx")));
 
     // A second run leaves what is there.
-    PreloadContainerDirectories();
+    IndexRegisteredContainers();
     EXPECT_TRUE(preloadIndexHolds(folder.file("one.qzx")));
     MonolithIndex::Clear();
     ClearContainerPaths();

@@ -68,6 +68,11 @@ protected:
     // when it cannot be made.
     BProgram* AddOneZoneInstrument(BEngine& engine, int32_t index, const std::string& sample)
     {
+        return AddOneZoneInstrument(engine, index, PathOf(sample));
+    }
+    // The same over a sample anywhere, a container's item included.
+    BProgram* AddOneZoneInstrument(BEngine& engine, int32_t index, const BPath& sample)
+    {
         BProgram* program = engine.GetRack()->CreateProgram(index);
         BZone* zone = program != nullptr && program->AddGroup() == 0 ? program->GetZone(program->AddZone(0)) : nullptr;
         if (zone == nullptr)
@@ -77,7 +82,7 @@ protected:
         zone->lowVelocity = 1;
         zone->highVelocity = 127;
         zone->rootKey = 60;
-        const bool loaded = BEngine::LoadZoneSample(nullptr, nullptr, *zone, PathOf(sample), false, true, nullptr,
+        const bool loaded = BEngine::LoadZoneSample(nullptr, nullptr, *zone, sample, false, true, nullptr,
                                                     nullptr, true) == 0;
         return loaded ? program : nullptr;
     }
