@@ -18,7 +18,7 @@
 using OV::DB::AttributeDefinitions;
 using OV::DB::SetDefinition;
 
-namespace {
+namespace attribute_definitions_test {
 
 using Names = std::vector<std::string>;
 using Keys = std::set<std::string>;
@@ -107,7 +107,6 @@ protected:
     AttributeDefinitions definitions_;
 };
 
-} // namespace
 
 TEST_F(AttributeDefinitionsTest, TheFirstDefinitionWinsAndTheUserFileStillNamesItsMembers)
 {
@@ -336,7 +335,9 @@ TEST_F(AttributeDefinitionsTest, ReadersOnAnotherThreadSeeWholeTables)
         const std::string name = "Set " + std::to_string(i);
         EXPECT_TRUE(definitions_.addUserSet(name));
         EXPECT_TRUE(definitions_.addAttributeToUserSet(name, "m"));
-        if (i % 2 == 0) EXPECT_TRUE(definitions_.renameUserSet(name, name + " renamed"));
+        if (i % 2 == 0) {
+            EXPECT_TRUE(definitions_.renameUserSet(name, name + " renamed"));
+        }
     }
     done = true;
     reader.join();
@@ -360,15 +361,12 @@ TEST(AttributeVocabulariesTest, BuiltInPropertiesAndColours)
     for (const Case& c : cases) EXPECT_EQ(OV::DB::colorValueOf(c.name), c.value) << c.name;
 }
 
-namespace {
-
 std::string nameOfExtension(const std::string& extension)
 {
     const OV::GP::FileType* type = OV::GP::findFileTypeByExtension(extension);
     return type == nullptr || type == OV::GP::FileType::get(OV::GP::FileType::kUnknown) ? "unknown" : type->name();
 }
 
-} // namespace
 
 TEST(DatabaseFileTypesTest, TheFourTypesAreRegisteredOncePerStart)
 {
@@ -410,3 +408,5 @@ TEST(DatabaseFileTypesTest, TheFourTypesAreRegisteredOncePerStart)
     OV::DB::unregisterFileTypes();
     EXPECT_EQ(OV::DB::databaseFileTypes().definitions, nullptr);
 }
+
+} // namespace

@@ -16,7 +16,7 @@
 using OV::SND::ChunkWalker;
 using OV::SND::ISoundFileReader;
 
-namespace {
+namespace chunk_walker_test {
 
 struct PackChunk {
     const char* tag;
@@ -134,7 +134,6 @@ protected:
     OV::GP::CompressedFileStream stream_;
 };
 
-} // namespace
 
 TEST_F(ChunkWalkerTest, VisitsTheTagPairsInOrderUpToTheClosingTag)
 {
@@ -299,7 +298,6 @@ TEST_F(ChunkWalkerTest, WalksNestAndRestoreTheHandlersWalker)
     EXPECT_EQ(reader.walker(), nullptr);
 }
 
-namespace {
 
 // A sound pack through the project's own chunk writer, one chunk per tag.
 bool writePackWithTheChunkWriter(const std::string& path, const std::vector<PackChunk>& chunks, int32_t byteOrder,
@@ -321,7 +319,6 @@ bool writePackWithTheChunkWriter(const std::string& path, const std::vector<Pack
     return good;
 }
 
-} // namespace
 
 TEST_F(ChunkWalkerTest, PacksFromTheChunkWriterWalkInEveryByteOrderAndMethod)
 {
@@ -359,3 +356,5 @@ TEST_F(ChunkWalkerTest, PacksFromTheChunkWriterWalkInEveryByteOrderAndMethod)
         EXPECT_EQ(cut.visited, (std::vector<std::string>{"info=1", "zifx=2", "ZIFX=3"}));
     }
 }
+
+} // namespace

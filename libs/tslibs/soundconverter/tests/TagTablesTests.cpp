@@ -43,7 +43,9 @@ TEST(TagTablesTest, TypesLeadToTheirSubTypesAndBack)
         SCOPED_TRACE(c.subType);
         EXPECT_EQ(OV::SND::findSubTypeParent(c.subType), c.type);
         EXPECT_EQ(OV::SND::isCategoryValue("SubType", c.subType), *c.type != 0);
-        if (*c.type != 0) EXPECT_TRUE(OV::SND::isCategoryValue(c.type, c.subType));
+        if (*c.type != 0) {
+            EXPECT_TRUE(OV::SND::isCategoryValue(c.type, c.subType));
+        }
     }
     // The other way: every type's listed sub-types lead back to it, in both domains.
     for (TagDomain domain : {TagDomain::Instrument, TagDomain::Effect}) {
