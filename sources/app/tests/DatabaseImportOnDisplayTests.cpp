@@ -4,10 +4,14 @@
 
 #include "app/BApp.h"
 #include "app/BWindow.h"
+#include "app/tests/ProgramRun.h"
+#include "app/tests/ProgramWindows.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/ContentFolders.h"
 #include "formats/files/DatabaseFolders.h"
 #include "gp/Registry.h"
+#include "platform/SettingsStore.h"
+#include "platform/SimulatedAudioDriver.h"
 #include "tessaroui/database/DatabaseStartup.h"
 #include "tessaroui/dialogs/DBJobProgressDialog.h"
 #include "testing/SharedXvfbServer.h"
@@ -197,6 +201,48 @@ TEST_F(DatabaseImportOnDisplay, TheDialogStandsOverTheWindowWhileTheDumpsAreImpo
     }
     app.getResources()->unload();
     app.close();
+}
+
+// The program itself: its window installs the dialog, which stands at least
+// a tick (40 ms) per dump, so 300 dumps keep it up for 12 s or more.
+class DatabaseImportOfTheProgram : public app_test::ProgramOnDisplayTest {
+protected:
+    static constexpr int kProgramDumps = 300;
+
+    bool DialogUp() const
+    {
+        std::istringstream tree(x_->output({"xwininfo", "-root", "-children"}));
+        for (std::string line; std::getline(tree, line);)
+            if (line.find(" 360x96+") != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(DatabaseImportOfTheProgram, ItsWindowShowsTheImportOfNewDumpsUntilItEnds)
+{
+    const std::filesystem::path demo = home_.path() / "Demo";
+    std::filesystem::create_directories(demo);
+    for (int number = 0; number < kProgramDumps; ++number)
+        std::ofstream(demo / ("Pack" + std::to_string(number) + ".qdb"), std::ios::binary)
+            << "<soundinfos version=\"110\"><item><url>file://" << (home_.path() / "sounds").string() << "/Sound"
+            << number << ".qzi</url><soundinfo version=\"400\"><properties><name>Sound" << number
+            << "</name></properties></soundinfo></item></soundinfos>";
+    const std::filesystem::path machine = home_.path() / "machine";
+    platform::SettingsStore store((machine / "Orvelle" / "registry" / "machine.settings").string());
+    store.load();
+    store.set("Software\\Orvelle\\Tessaro 6 Demo Content", "ContentDir",
+              platform::SettingsValue::text(demo.string() + "/"));
+    ASSERT_TRUE(store.save());
+
+    run_ = std::make_unique<app_test::ProgramRun>(
+        home_.path(), std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName},
+        app_test::ProgramRun::Input::kNone, "import", std::string(), x_->display(),
+        std::vector<std::string>{"HOME=" + home_.path().string(), "TESSARO_MACHINE_CONFIG=" + machine.string()});
+    ASSERT_TRUE(run_->started());
+    EXPECT_TRUE(app_test::WaitFor([&] { return DialogUp(); })) << run_->out() << run_->err();
+    EXPECT_TRUE(app_test::WaitFor([&] { return !DialogUp(); })) << "the dialog stayed";
+    EXPECT_TRUE(run_->running());
 }
 
 } // namespace database_import_on_display_test
