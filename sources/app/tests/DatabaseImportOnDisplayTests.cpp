@@ -98,7 +98,10 @@ protected:
     }
 
     std::filesystem::path demo() const { return env_.Root() / "Demo"; }
-    std::string sound(int number) const { return (env_.Root() / "sounds" / ("Sound" + std::to_string(number))).string() + ".qzi"; }
+    std::string sound(int number) const
+    {
+        return (env_.Root() / "sounds" / ("Sound" + std::to_string(number) + ".qzi")).string();
+    }
 
     // Dumps as the demo content's installer leaves them, one sound each.
     void WriteDumps()
