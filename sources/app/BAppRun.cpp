@@ -9,6 +9,7 @@
 #include "app/AutomationServer.h"
 #include "app/BWindow.h"
 #include "app/DeviceList.h"
+#include "tessaroui/dialogs/DBJobProgressDialog.h"
 #include "tessaroui/frontend/Header.h"
 #include "tessaroui/frontend/ProgramFileDialogs.h"
 #include "app/StatusTextDisplay.h"
@@ -230,6 +231,7 @@ bool BApp::OpenMainWindow()
     window_->show(true);
     if (engineDialogs_)
         engineDialogs_->SetParentWindow(window_.get());
+    DBJobProgressDialog::ShowDatabaseJobsOn(window_.get());
     const BAppSettings& settings = BAppSettings::Get();
     // A position below -99999 was never stored.
     if (settings.windowPos_X >= -99999 && settings.windowPos_Y >= -99999)
@@ -244,6 +246,7 @@ void BApp::CloseMainWindow()
         setMainWindow(nullptr);
     if (engineDialogs_)
         engineDialogs_->SetParentWindow(nullptr);
+    DBJobProgressDialog::ShowDatabaseJobsOn(nullptr);
     window_.reset();
     if (formManager_)
         RemoveProgramFileDialogs(*formManager_);

@@ -18,6 +18,7 @@
 #include "tslibs/soundconverter/AttributeDefinitions.h"
 #include "tslibs/soundconverter/LegacyVocabularies.h"
 #include "uia/InvokeInGuiThread.h"
+#include "uia/ProgressIndicator.h"
 
 #include <atomic>
 #include <filesystem>
@@ -34,6 +35,7 @@ std::atomic<bool> cacheImportPending{false};
 std::atomic<int32_t> databaseUsers{0};
 std::atomic<bool> scanCancelled{false};
 std::function<void(const std::string&)> noticeHandler;
+DatabaseJobDisplay jobDisplay; // UI thread
 
 std::mutex placeholderLock;
 PathPlaceholderMaps installedPlaceholders;
@@ -263,7 +265,7 @@ void StartDatabaseLibrarySync()
         // The import step belongs to the UI thread (its jobs, the database
         // folders); it runs there once the check asks for it.
         if (cacheImportPending.exchange(false))
-            OV::UIA::InvokeInGuiThread::Invoke([] { ImportLibraryDatabases(nullptr); }, false);
+            OV::UIA::InvokeInGuiThread::Invoke([] { RunLibraryDatabaseImport(); }, false);
     });
     StartDatabaseScan();
 }
@@ -331,4 +333,12 @@ void ImportLibraryDatabases(OV::UIA::ProgressIndicator* indicator)
     if (const BLibraryInfo* own = BLibraryInfo::Find(0, 0); own != nullptr && own->NeedsDbCacheImport())
         own->ImportDbCache(true);
     OV::DB::Database::instance().commit();
+}
+
+void SetDatabaseJobDisplay(DatabaseJobDisplay display) { jobDisplay = std::move(display); }
+
+void RunLibraryDatabaseImport()
+{
+    const std::unique_ptr<OV::UIA::ProgressIndicator> display = jobDisplay ? jobDisplay(false) : nullptr;
+    ImportLibraryDatabases(display.get());
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace OV::UIA {
@@ -78,3 +79,11 @@ void ClearCacheImportPending();
 // user's own library last), each library's folder added to the database
 // folders. Nothing when the database is read-only.
 void ImportLibraryDatabases(OV::UIA::ProgressIndicator* indicator);
+// Makes the progress display of a database job on the program's window, with
+// or without a switch that cancels the job; the window installs it while it
+// is open. Without one the jobs run unseen. UI thread.
+using DatabaseJobDisplay = std::function<std::unique_ptr<OV::UIA::ProgressIndicator>(bool cancelable)>;
+void SetDatabaseJobDisplay(DatabaseJobDisplay display);
+// The start-up's import step, on the UI thread: ImportLibraryDatabases with
+// the job display (no cancel switch) when there is one.
+void RunLibraryDatabaseImport();

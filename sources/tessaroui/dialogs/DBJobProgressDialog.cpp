@@ -1,5 +1,7 @@
 #include "tessaroui/dialogs/DBJobProgressDialog.h"
 
+#include "tessaroui/database/DatabaseStartup.h"
+
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/frames/ProgressFormBase.h"
 
@@ -24,4 +26,15 @@ bool DBJobProgressDialog::onControlEvent(int32_t controlId, int32_t code, void*)
     if (cancelable_ != 0 && cancel_)
         cancel_();
     return true;
+}
+
+void DBJobProgressDialog::ShowDatabaseJobsOn(OV::VUX::ManagerContainer* owner)
+{
+    if (owner == nullptr) {
+        SetDatabaseJobDisplay({});
+        return;
+    }
+    SetDatabaseJobDisplay([owner](bool cancelable) -> std::unique_ptr<OV::UIA::ProgressIndicator> {
+        return std::make_unique<DBJobProgressDialog>(owner, cancelable);
+    });
 }

@@ -24,6 +24,10 @@ public:
 
     DBJobProgressDialog(OV::VUX::ManagerContainer* owner, bool cancelable);
 
+    // The database's jobs show this dialog over the owner from now on; a
+    // null owner: they run unseen again.
+    static void ShowDatabaseJobsOn(OV::VUX::ManagerContainer* owner);
+
     // The job's cancel (its CancelableJobBase::Cancel); empty: nothing to cancel.
     void SetJobCancel(std::function<void()> cancel) { cancel_ = std::move(cancel); }
 
