@@ -997,9 +997,11 @@ Outcome ParameterWriter::WriteContinuous(BParameterTarget& t, const BParameterFi
     switch (id_) {
     case 158:
         // A group's lo-fi takes no bit depth above 15 (the stored value is
-        // the depth in sixteenths).
+        // the depth in sixteenths): such a depth, which the knob shows as
+        // "off", is stored as full depth, the reduction off. A 0 would crush
+        // the sound to one bit.
         if (group && x * 16.0f > 15.0f)
-            *static_cast<float*>(field.pointer) = 0.0f;
+            *static_cast<float*>(field.pointer) = 1.0f;
         break;
     case 239:
         fx->spirale.UpdateNotchCount();

@@ -204,13 +204,16 @@ TEST_F(EngineParameterWrite, GroupLevelRules)
     EXPECT_EQ(Set(297, kValuePlain, BParameterCell::Float(0.1f), 1, 0), kParameterWriteDone);
     EXPECT_TRUE(sends.resetPending);
 
-    // A group's lo-fi takes no bit depth above 15; an instrument's does.
+    // A group's lo-fi takes no bit depth above 15: it plays full depth, the
+    // reduction off; an instrument's keeps the depth.
     BParFX& lofi = Fill(g.insertEffects, 2, BParFX::kLoFi);
-    EXPECT_EQ(Set(158, kValueNormalized, BParameterCell::Float(1.0f), 2, 0), kParameterWriteDone);
-    EXPECT_FLOAT_EQ(lofi.lofi.values[BParFXLoFi::Bits], 0.0f);
+    EXPECT_EQ(Set(158, kValueNormalized, BParameterCell::Float(0.97f), 2, 0), kParameterWriteDone);
+    EXPECT_FLOAT_EQ(lofi.lofi.values[BParFXLoFi::Bits], 1.0f);
+    EXPECT_EQ(Set(158, kValueNormalized, BParameterCell::Float(0.9f), 2, 0), kParameterWriteDone);
+    EXPECT_FLOAT_EQ(lofi.lofi.values[BParFXLoFi::Bits], 0.9f);
     BParFX& chainLofi = Fill(program_->mainBus.effects, 2, BParFX::kLoFi);
-    EXPECT_EQ(Set(158, kValueNormalized, BParameterCell::Float(1.0f), 2, -1, 0), kParameterWriteDone);
-    EXPECT_FLOAT_EQ(chainLofi.lofi.values[BParFXLoFi::Bits], 1.0f);
+    EXPECT_EQ(Set(158, kValueNormalized, BParameterCell::Float(0.97f), 2, -1, 0), kParameterWriteDone);
+    EXPECT_FLOAT_EQ(chainLofi.lofi.values[BParFXLoFi::Bits], 0.97f);
 
     // Swapping the channels mirrors the pan once.
     g.pan = 0.5f;
