@@ -3,6 +3,7 @@
 // sample's end and a second start of the same kit.
 
 #include "AllocationCounter.h"
+#include "CachedSampleVoice.h"
 #include "EngineTestSupport.h"
 #include "engine/machines/BPreviewStretch.h"
 #include "engine/patch/BSample.h"
@@ -23,20 +24,8 @@ using PreviewStretchRealTimeTest = EngineTest;
 TEST_F(PreviewStretchRealTimeTest, PlayingAFileThroughTheKitNeedsNoHeap)
 {
     std::unique_ptr<BRenderThreadArea> area(new BRenderThreadArea());
-    sample_signals::Signal signal(2, std::vector<float>(20000));
-    for (size_t f = 0; f < signal[0].size(); ++f) {
-        signal[0][f] = float(0.5 * std::sin(0.03 * double(f)));
-        signal[1][f] = float(0.5 * std::sin(0.05 * double(f)));
-    }
-    BSample sample(BPath(), BSample::kFileWav);
-    sample_signals::FillPlain(sample, signal);
-    std::vector<float> cache(4 * 512);
-    BVoice voice;
-    voice.sample = &sample;
-    voice.blockCache.voice = &voice;
-    for (int s = 0; s < 2; ++s)
-        for (int c = 0; c < 2; ++c)
-            voice.blockCache.SetBuffer(s, c, cache.data() + (s * 2 + c) * 512);
+    CachedSampleVoice played(20000);
+    BVoice& voice = played.voice;
     float* outputs[2] = {area->channels[0], area->channels[1]};
 
     std::unique_ptr<BPreviewStretch> stretch = BPreviewStretch::Create(2, 44100.0f);

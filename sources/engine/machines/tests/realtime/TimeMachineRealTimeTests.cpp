@@ -2,6 +2,7 @@
 // schedulers, loops, transients, grain-size and speed modulation.
 
 #include "AllocationCounter.h"
+#include "CachedSampleVoice.h"
 #include "EngineTestSupport.h"
 #include "engine/machines/BGrainMachine.h"
 #include "engine/patch/BSample.h"
@@ -23,26 +24,13 @@ using TimeMachineRealTimeTest = EngineTest;
 TEST_F(TimeMachineRealTimeTest, RenderingTheTimeMachinesNeedsNoHeap)
 {
     std::unique_ptr<BRenderThreadArea> area(new BRenderThreadArea());
-    sample_signals::Signal signal(2, std::vector<float>(20000));
-    for (size_t f = 0; f < signal[0].size(); ++f) {
-        signal[0][f] = float(0.5 * std::sin(0.03 * double(f)));
-        signal[1][f] = float(0.5 * std::sin(0.05 * double(f)));
-    }
-    BSample sample(BPath(), BSample::kFileWav);
-    sample_signals::FillPlain(sample, signal);
+    CachedSampleVoice played(20000);
+    BVoice& voice = played.voice;
     std::vector<SliceTable::Entry> entries;
     for (int32_t p = 0, i = 0; p <= 20000; p += 173 + (i * 37) % 200, ++i)
         entries.push_back({p, float(p), SliceTable::StrengthBits(i % 5 == 0 ? 0.9f : 0.2f)});
     entries.push_back({20000, 20000.0f, 0});
     const SliceTable table(entries, 20000);
-
-    std::vector<float> cache(4 * 512);
-    BVoice voice;
-    voice.sample = &sample;
-    voice.blockCache.voice = &voice;
-    for (int s = 0; s < 2; ++s)
-        for (int c = 0; c < 2; ++c)
-            voice.blockCache.SetBuffer(s, c, cache.data() + (s * 2 + c) * 512);
 
     std::vector<float> pitch(BRenderThreadArea::kFrames);
     for (size_t i = 0; i < pitch.size(); ++i)

@@ -27,6 +27,7 @@
 #include "formats/patch/UndoState.h"
 #include "gp/FileType.h"
 #include "gp/MessageBox.h"
+#include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
 #include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
 #include "tessaroui/frontend/EffectBaseModule.h"
 #include "tessaroui/frontend/EffectPanelTable.h"
@@ -134,63 +135,19 @@ inline std::string sineWavBytes()
     return s;
 }
 
-class EditorPanelTest : public EngineTest {
+class EditorPanelTest : public rack_test::RackEditorTest {
 protected:
-    void SetUp() override
+    void RegisterStandInPanels() override
     {
-        EngineTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(rack_test::PrepareFrontEnd());
-        BuildControlParameterIndex();
         VUX::registerFormType("CompModuleGroup", &makeFramePanel<2, false>);
         VUX::registerFormType("CompModuleInst", &makeFramePanel<2, true>);
         VUX::registerFormType("SendLevelsModuleGroup", &makeFramePanel<12, false>);
         VUX::registerFormType("SendLevelsModuleInst", &makeFramePanel<12, true>);
-        InstallSamplePoolLoader();
-        InstallUndoStateIO();
-        savedDisableUndo_ = BAppSettings::Get().disableUndo;
-        BAppSettings::Get().disableUndo = false;
-        BAppSettings::Get().ts2PMiniView = false;
-        OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
-            messages.emplace_back(text);
-            return int32_t{OV::GP::kButtonOK};
-        });
-        ASSERT_NO_FATAL_FAILURE(WriteInstrument());
-        engine = engine_test::HostRack(host, kRate);
-        ASSERT_NE(engine, nullptr);
-        ASSERT_TRUE(host->open());
-        ASSERT_EQ(engine->LoadInstrument(0, 0, instrumentFile, 1), 0);
-        ASSERT_TRUE(resources.load(1, 1));
-        manager = std::make_unique<TessaroFormManager>();
-        manager->SetEngine(engine);
-        manager->SetFrameResources(&resources);
-        // A window frame for the popup layer, where menus open.
-        frame = std::make_unique<container_test::RecordingFrame>(manager.get());
-        frame->setResourceManager(&resources);
-        ASSERT_TRUE(manager->BuildMainFrame());
-        rack = manager->GetRackContainer();
-        ASSERT_NE(rack, nullptr);
-        rack->setSize({kRackWidth, kRackHeight});
-        multi = rack->GetMulti();
-        ASSERT_NE(multi, nullptr);
-        edit = multi->GetEditView();
-        ASSERT_NE(edit, nullptr);
-    }
-
-    void TearDown() override
-    {
-        if (manager != nullptr) manager->removeAllForms();
-        frame.reset();
-        manager.reset();
-        host.reset();
-        BUndoBufferStore::Instance().Clear();
-        BAppSettings::Get().disableUndo = savedDisableUndo_;
-        OV::GP::setMessageBoxHandler({});
-        EngineTest::TearDown();
     }
 
     // One group, one zone over the keyboard playing the sine at its root key
     // 60, saved and read back as a user opens it.
-    void WriteInstrument()
+    void WriteInstrument() override
     {
         const std::filesystem::path wav = folder.path() / "sine.wav";
         std::ofstream(wav, std::ios::binary) << sineWavBytes();
@@ -209,29 +166,11 @@ protected:
                                           nullptr, true),
                   0);
         program->name = "Sine";
-        engine_test::MakeUnityPath(scratch, *program);
-        scratch.FinishLoad(-1, false, -1, false);
-        instrumentFile = BPath::FromFileSystemPath(folder.path() / "Sine.qzi");
-        PatchSaverSettings settings;
-        settings.engine = &scratch;
-        settings.containerIndex = 0;
-        settings.programIndex = 0;
-        settings.target = instrumentFile;
-        std::string error;
-        ASSERT_EQ(SavePatch(settings, &error), PatchSaver::kSaved) << error;
+        ASSERT_NO_FATAL_FAILURE(SaveInstrument(scratch, *program, "Sine.qzi"));
     }
 
-    BProgram& Program() { return *engine->GetProgram(0); }
     BGroup& Group() { return *Program().GetGroup(0); }
 
-    // What a notice for the edited instrument does on the next tick.
-    void Tick() { manager->OnTimer(nullptr); }
-    void NotifyInstrument()
-    {
-        const ModuleNotification entry{0, 0};
-        multi->NotifyFormManager(&entry, true);
-        Tick();
-    }
     void OpenEditor()
     {
         engine->SetEditedProgram(0);
@@ -362,19 +301,6 @@ protected:
         return slotMenu->getMenu();
     }
 
-    FolderTestEnvironment environment;
-    testing_support::TempFolder folder;
-    std::vector<std::string> messages;
-    BPath instrumentFile;
-    std::unique_ptr<OV::AB::InterfaceBase> host;
-    BInstrument* engine = nullptr;
-    VUX::ResourceManager resources;
-    std::unique_ptr<TessaroFormManager> manager;
-    std::unique_ptr<container_test::RecordingFrame> frame;
-    RackContainerForm* rack = nullptr;
-    Multi* multi = nullptr;
-    InstEdit* edit = nullptr;
-    bool savedDisableUndo_ = true;
 };
 
 } // namespace editor_panel_test

@@ -23,6 +23,7 @@
 #include "formats/patch/UndoState.h"
 #include "gp/FileType.h"
 #include "gp/MessageBox.h"
+#include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
 #include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
 #include "tessaroui/frontend/InstEdit.h"
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
@@ -85,57 +86,10 @@ std::string mapSineWavBytes(double amplitude)
     return s;
 }
 
-class MapEditorPanelTest : public EngineTest {
+class MapEditorPanelTest : public rack_test::RackEditorTest {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(rack_test::PrepareFrontEnd());
-        BuildControlParameterIndex();
-        InstallSamplePoolLoader();
-        InstallUndoStateIO();
-        savedDisableUndo_ = BAppSettings::Get().disableUndo;
-        BAppSettings::Get().disableUndo = false;
-        BAppSettings::Get().ts2PMiniView = false;
-        OV::GP::setMessageBoxHandler([](std::string_view, int32_t, int32_t, int32_t, const char*) {
-            return int32_t{OV::GP::kButtonOK};
-        });
-        ASSERT_NO_FATAL_FAILURE(WriteInstrument());
-        engine = engine_test::HostRack(host, kRate);
-        ASSERT_NE(engine, nullptr);
-        ASSERT_TRUE(host->open());
-        ASSERT_EQ(engine->LoadInstrument(0, 0, instrumentFile, 1), 0);
-        ASSERT_TRUE(resources.load(1, 1));
-        manager = std::make_unique<TessaroFormManager>();
-        manager->SetEngine(engine);
-        manager->SetFrameResources(&resources);
-        frame = std::make_unique<container_test::RecordingFrame>(manager.get());
-        frame->setResourceManager(&resources);
-        ASSERT_TRUE(manager->BuildMainFrame());
-        rack = manager->GetRackContainer();
-        ASSERT_NE(rack, nullptr);
-        rack->setSize({kRackWidth, kRackHeight});
-        multi = rack->GetMulti();
-        ASSERT_NE(multi, nullptr);
-        edit = multi->GetEditView();
-        ASSERT_NE(edit, nullptr);
-    }
-
-    void TearDown() override
-    {
-        if (engine != nullptr) engine->SetFormManager(nullptr);
-        if (manager != nullptr) manager->removeAllForms();
-        frame.reset();
-        manager.reset();
-        host.reset();
-        BUndoBufferStore::Instance().Clear();
-        BAppSettings::Get().disableUndo = savedDisableUndo_;
-        OV::GP::setMessageBoxHandler({});
-        EngineTest::TearDown();
-    }
-
     // One group of eight zones side by side, each with a sample file of its own.
-    void WriteInstrument()
+    void WriteInstrument() override
     {
         BInstrument scratch(nullptr);
         BProgram* program = scratch.GetRack()->CreateProgram(0);
@@ -156,28 +110,11 @@ protected:
                       0);
         }
         program->name = "Eight";
-        engine_test::MakeUnityPath(scratch, *program);
-        scratch.FinishLoad(-1, false, -1, false);
-        instrumentFile = BPath::FromFileSystemPath(folder.path() / "Eight.qzi");
-        PatchSaverSettings settings;
-        settings.engine = &scratch;
-        settings.containerIndex = 0;
-        settings.programIndex = 0;
-        settings.target = instrumentFile;
-        std::string error;
-        ASSERT_EQ(SavePatch(settings, &error), PatchSaver::kSaved) << error;
+        ASSERT_NO_FATAL_FAILURE(SaveInstrument(scratch, *program, "Eight.qzi"));
     }
 
-    BProgram& Program() { return *engine->GetProgram(0); }
     BZone& Zone(int32_t i) { return *Program().GetZone(i); }
 
-    void Tick() { manager->OnTimer(nullptr); }
-    void NotifyInstrument()
-    {
-        const ModuleNotification entry{0, 0};
-        multi->NotifyFormManager(&entry, true);
-        Tick();
-    }
     // The edit view, then the mapping editor by its switch in the tab bar.
     void OpenMappingEditor()
     {
@@ -340,20 +277,8 @@ protected:
         return edit != nullptr ? edit->shownText() : "<none>";
     }
 
-    FolderTestEnvironment environment;
-    testing_support::TempFolder folder;
-    BPath instrumentFile;
-    std::unique_ptr<OV::AB::InterfaceBase> host;
-    BInstrument* engine = nullptr;
-    VUX::ResourceManager resources;
-    std::unique_ptr<TessaroFormManager> manager;
-    std::unique_ptr<container_test::RecordingFrame> frame;
-    RackContainerForm* rack = nullptr;
-    Multi* multi = nullptr;
-    InstEdit* edit = nullptr;
     MapEditorModule* panel = nullptr;
     ZoneMap* map = nullptr;
-    bool savedDisableUndo_ = true;
 };
 
 TEST_F(MapEditorPanelTest, DraggingAZonesEdgeNarrowsItsKeysSilencesTheKeyLeftOutAndUndoRestoresIt)

@@ -1,0 +1,138 @@
+#pragma once
+// A rack as the program builds it, with an instrument the test writes to a
+// file and opens as a user does: its host opened, the main frame built, the
+// multi and its edit view at hand. Message boxes answer OK and are recorded.
+
+#include "engine/core/BInstrument.h"
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/patch/BProgram.h"
+#include "engine/processing/tests/HostedRack.h"
+#include "formats/files/BAppSettings.h"
+#include "formats/files/BUndoBufferStore.h"
+#include "formats/files/tests/FolderTestEnvironment.h"
+#include "formats/patch/PatchSaver.h"
+#include "formats/patch/SamplePoolLoader.h"
+#include "formats/patch/UndoState.h"
+#include "gp/MessageBox.h"
+#include "tessaroui/frontend/InstEdit.h"
+#include "tessaroui/frontend/Multi.h"
+#include "tessaroui/frontend/RackContainerForm.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
+#include "tessaroui/widgets/ControlParameterTable.h"
+#include "tessaroui/widgets/ModuleNotification.h"
+#include "testing/TempFolder.h"
+#include "vux/core/src/containers/tests/ContainerTestParts.h"
+#include "vux/resource/ResourceManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rack_test {
+
+class RackEditorTest : public EngineTest {
+protected:
+    static constexpr int32_t kEditorRackWidth = 664;
+    static constexpr int32_t kEditorRackHeight = 900;
+    static constexpr float kEditorRate = 44100.0f;
+
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(PrepareFrontEnd());
+        BuildControlParameterIndex();
+        RegisterStandInPanels();
+        InstallSamplePoolLoader();
+        InstallUndoStateIO();
+        savedDisableUndo_ = BAppSettings::Get().disableUndo;
+        BAppSettings::Get().disableUndo = false;
+        BAppSettings::Get().ts2PMiniView = false;
+        OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+            messages.emplace_back(text);
+            return int32_t{OV::GP::kButtonOK};
+        });
+        ASSERT_NO_FATAL_FAILURE(WriteInstrument());
+        engine = engine_test::HostRack(host, kEditorRate);
+        ASSERT_NE(engine, nullptr);
+        ASSERT_TRUE(host->open());
+        ASSERT_EQ(engine->LoadInstrument(0, 0, instrumentFile, 1), 0);
+        ASSERT_TRUE(resources.load(1, 1));
+        manager = std::make_unique<TessaroFormManager>();
+        manager->SetEngine(engine);
+        manager->SetFrameResources(&resources);
+        // A window frame for the popup layer, where menus open.
+        frame = std::make_unique<container_test::RecordingFrame>(manager.get());
+        frame->setResourceManager(&resources);
+        ASSERT_TRUE(manager->BuildMainFrame());
+        rack = manager->GetRackContainer();
+        ASSERT_NE(rack, nullptr);
+        rack->setSize({kEditorRackWidth, kEditorRackHeight});
+        multi = rack->GetMulti();
+        ASSERT_NE(multi, nullptr);
+        edit = multi->GetEditView();
+        ASSERT_NE(edit, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (engine != nullptr) engine->SetFormManager(nullptr);
+        if (manager != nullptr) manager->removeAllForms();
+        frame.reset();
+        manager.reset();
+        host.reset();
+        BUndoBufferStore::Instance().Clear();
+        BAppSettings::Get().disableUndo = savedDisableUndo_;
+        OV::GP::setMessageBoxHandler({});
+        EngineTest::TearDown();
+    }
+
+    // Panels a test puts in place of the program's, after the front end registered its own.
+    virtual void RegisterStandInPanels() {}
+    // Writes the instrument the rack opens (SaveInstrument sets instrumentFile).
+    virtual void WriteInstrument() = 0;
+
+    // The scratch engine's program 0 finished and saved as `fileName` in the test's folder.
+    void SaveInstrument(BInstrument& scratch, BProgram& program, const std::string& fileName)
+    {
+        engine_test::MakeUnityPath(scratch, program);
+        scratch.FinishLoad(-1, false, -1, false);
+        instrumentFile = BPath::FromFileSystemPath(folder.path() / fileName);
+        PatchSaverSettings settings;
+        settings.engine = &scratch;
+        settings.containerIndex = 0;
+        settings.programIndex = 0;
+        settings.target = instrumentFile;
+        std::string error;
+        ASSERT_EQ(SavePatch(settings, &error), PatchSaver::kSaved) << error;
+    }
+
+    BProgram& Program() { return *engine->GetProgram(0); }
+
+    // What a notice for the edited instrument does on the next tick.
+    void Tick() { manager->OnTimer(nullptr); }
+    void NotifyInstrument()
+    {
+        const ModuleNotification entry{0, 0};
+        multi->NotifyFormManager(&entry, true);
+        Tick();
+    }
+
+    FolderTestEnvironment environment;
+    testing_support::TempFolder folder;
+    std::vector<std::string> messages;
+    BPath instrumentFile;
+    std::unique_ptr<OV::AB::InterfaceBase> host;
+    BInstrument* engine = nullptr;
+    OV::VUX::ResourceManager resources;
+    std::unique_ptr<TessaroFormManager> manager;
+    std::unique_ptr<container_test::RecordingFrame> frame;
+    RackContainerForm* rack = nullptr;
+    Multi* multi = nullptr;
+    InstEdit* edit = nullptr;
+    bool savedDisableUndo_ = true;
+};
+
+} // namespace rack_test
