@@ -12,15 +12,16 @@ namespace testing_support {
 inline jack_client_t* openClientInTurn(const char* name, const char* server = nullptr)
 {
     jack_status_t status{};
-    const platform::jack::ClientTurn turn;
+    const platform::jack::ClientTurn turn(name, server);
     if (server != nullptr)
         return jack_client_open(name, jack_options_t(JackNoStartServer | JackServerName), &status, server);
     return jack_client_open(name, JackNoStartServer, &status);
 }
 
-inline void closeClientInTurn(jack_client_t* client)
+// `server` as the client was opened on.
+inline void closeClientInTurn(jack_client_t* client, const char* server = nullptr)
 {
-    const platform::jack::ClientTurn turn;
+    const platform::jack::ClientTurn turn(jack_get_client_name(client), server);
     jack_client_close(client);
 }
 

@@ -150,7 +150,7 @@ bool JackTestServer::start(uint32_t period)
         jack_client_t* leftover = openClientInTurn("tessaro-probe", name_.c_str());
         if (leftover == nullptr)
             break;
-        closeClientInTurn(leftover);
+        closeClientInTurn(leftover, name_.c_str());
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     // Everything the child needs is made before the fork: it may only make
@@ -184,7 +184,7 @@ bool JackTestServer::start(uint32_t period)
     pid_ = child;
     for (int attempt = 0; attempt < 400; ++attempt) {
         if (jack_client_t* probe = openClientInTurn("tessaro-probe", name_.c_str())) {
-            closeClientInTurn(probe);
+            closeClientInTurn(probe, name_.c_str());
             return true;
         }
         int exitStatus = 0;

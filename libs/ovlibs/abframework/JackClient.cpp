@@ -21,7 +21,7 @@ bool JackClient::open(Listener* listener)
     if (handle_ != nullptr)
         return true;
     {
-        const platform::jack::ClientTurn turn;
+        const platform::jack::ClientTurn turn(kClientName);
         handle_ = api_.clientOpen(kClientName, platform::jack::kNoStartServer, nullptr);
     }
     if (handle_ == nullptr)
@@ -57,7 +57,8 @@ void JackClient::close()
     midiPorts_.store(nullptr, std::memory_order_release);
     // Also after a shutdown: closing frees what the library keeps for it.
     {
-        const platform::jack::ClientTurn turn;
+        // Under the name the server gave, which the library's socket bears.
+        const platform::jack::ClientTurn turn(name_.empty() ? kClientName : name_.c_str());
         api_.clientClose(handle_);
     }
     handle_ = nullptr;
