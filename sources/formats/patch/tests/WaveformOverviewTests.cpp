@@ -37,7 +37,7 @@ protected:
     int32_t ZoneOf(const std::string& name, const std::string& format, const std::string& effects)
     {
         const std::filesystem::path file = folder_.path() / name;
-        const std::string command = "sox -n " + format + " '" + file.string() + "' " + effects + " 2>/dev/null";
+        const std::string command = "sox -D -n " + format + " '" + file.string() + "' " + effects + " 2>/dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         const int32_t index = program->AddZone(0);
         EXPECT_EQ(BEngine::LoadZoneSample(engine.get(), program, *program->GetZone(index), PathOf(name), false, false,
