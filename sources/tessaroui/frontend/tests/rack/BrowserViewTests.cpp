@@ -758,7 +758,6 @@ TEST_F(InstrumentNavigatorTest, ClicksSelectOpenAndCloseTheEditorAndSetSoloAndMu
 
 TEST_F(InstrumentNavigatorTest, SamplesDroppedMakeOneInstrumentInTheFirstFreeSlotAndAFullPageSaysSo)
 {
-    const BPath piano = WriteInstrument("Piano");
     NewInstrument(0, "Piano");
     std::vector<BrowserListDropItem> dragged;
     for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
@@ -782,6 +781,7 @@ TEST_F(InstrumentNavigatorTest, SamplesDroppedMakeOneInstrumentInTheFirstFreeSlo
     navigator->RefreshFromEngine();
     EXPECT_EQ(navigator->GetList()->getRowCount(), 2);
 
+    const BPath piano = WriteInstrument("Piano");
     for (int32_t slot = 2; slot < 16; ++slot) NewInstrument(slot, "Filler");
     messages.clear();
     OV::UIA::Event full = BrowserDrag({{piano, BrowserKind::kInstrument}});

@@ -1,9 +1,10 @@
 #pragma once
 // What the rack's tests set up before their forms: the toolkit, the front
-// end's form types and the slot files' reading and writing; and the engine
-// most of them build the rack on.
+// end's form types, the slot files' reading and writing and the sample
+// pool's file reader; and the engine most of them build the rack on.
 
 #include "engine/core/BInstrument.h"
+#include "formats/patch/SamplePoolLoader.h"
 #include "formats/patch/SlotFileIO.h"
 #include "gp/FileType.h"
 #include "tessaroui/frontend/FrontEndFormTypes.h"
@@ -25,6 +26,7 @@ inline void PrepareFrontEnd()
     RegisterFrontEndFormTypes();
     OV::GP::initFileTypeTable();
     InstallSlotFileIO();
+    InstallSamplePoolLoader();
 }
 
 // An engine without a host at 44.1 kHz with 64 voices, on one stereo output.
