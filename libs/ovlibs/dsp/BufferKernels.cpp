@@ -363,6 +363,52 @@ void MixChannelSet(float* const* destinations, const float* const* sources, int3
     }
 }
 
+#if TESSARO_KERNELS_SSE
+namespace {
+
+const bool gPcm16WideMachine = platform::ProcessorHasAvx2();
+
+// Mono 16-bit frames, 32 a step from `k` on: the same offset-binary
+// mantissas as the four-lane form, widened by one zero extension apiece.
+__attribute__((target("avx2"), always_inline)) inline void convertEightMonoPcm16(const uint8_t* source,
+                                                                                float* destination)
+{
+    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+    const __m256i lanes = _mm256_xor_si256(_mm256_cvtepu16_epi32(raw), _mm256_set1_epi32(0x43808000));
+    _mm256_storeu_ps(destination, _mm256_sub_ps(_mm256_castsi256_ps(lanes), _mm256_set1_ps(257.0f)));
+}
+
+__attribute__((target("avx2"))) int32_t convertMonoPcm16Wide(const uint8_t* source, float* destination, int32_t k,
+                                                             int32_t frames)
+{
+    for (; k + 32 <= frames; k += 32)
+        for (int32_t j = 0; j < 32; j += 8)
+            convertEightMonoPcm16(source + size_t(k + j) * 2, destination + k + j);
+    for (; k + 8 <= frames; k += 8)
+        convertEightMonoPcm16(source + size_t(k) * 2, destination + k);
+    return k;
+}
+
+// One channel of stereo 16-bit frames, eight a step: each 32-bit frame's low
+// half is the channel's sample. The load reaches 2 bytes into frame k + 8
+// for the second channel, hence k + 8 < frames.
+__attribute__((target("avx2"))) int32_t convertStereoPcm16Wide(const uint8_t* source, float* destination, int32_t k,
+                                                               int32_t frames)
+{
+    const __m256i low16 = _mm256_set1_epi32(0xffff);
+    const __m256i mantissas = _mm256_set1_epi32(0x43808000);
+    const __m256 bias = _mm256_set1_ps(257.0f);
+    for (; k + 8 < frames; k += 8) {
+        const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + size_t(k) * 4));
+        const __m256i lanes = _mm256_xor_si256(_mm256_and_si256(raw, low16), mantissas);
+        _mm256_storeu_ps(destination + k, _mm256_sub_ps(_mm256_castsi256_ps(lanes), bias));
+    }
+    return k;
+}
+
+} // namespace
+#endif
+
 void ConvertPcm16ToFloat(int32_t channels, const uint8_t* source, float* destination, int32_t frames)
 {
     const size_t stride = 2 * size_t(std::max(channels, 1));
@@ -370,6 +416,9 @@ void ConvertPcm16ToFloat(int32_t channels, const uint8_t* source, float* destina
 #if TESSARO_KERNELS_SSE
     // Mono and stereo, eight frames a step in loops of their own: the sample
     // blocks of the voices pass through here.
+    if (stride <= 4 && gPcm16WideMachine && WideKernelsOn())
+        k = stride == 2 ? convertMonoPcm16Wide(source, destination, k, frames)
+                        : convertStereoPcm16Wide(source, destination, k, frames);
     if (stride == 2) {
         const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
         const __m128i upper = _mm_set1_epi16(0x4380);
