@@ -20,6 +20,14 @@ constexpr int kThreadPriorityRaise = 2;
 constexpr int kLowestNiceValue = 19;
 std::atomic<bool> gThreadPriorityRefusalLogged{false};
 
+bool isRealTime(int policy) { return policy == SCHED_FIFO || policy == SCHED_RR; }
+
+void logFirstRefusal(int error)
+{
+    if (!gThreadPriorityRefusalLogged.exchange(true))
+        std::fprintf(stderr, "a worker thread keeps its normal priority: %s\n", std::strerror(error));
+}
+
 } // namespace
 
 int32_t currentKernelThreadId() { return static_cast<int32_t>(::syscall(SYS_gettid)); }
@@ -35,8 +43,7 @@ bool raiseThreadPriority(int32_t kernelThreadId)
         return false;
     if (::setpriority(PRIO_PROCESS, static_cast<id_t>(kernelThreadId), current - kThreadPriorityRaise) == 0)
         return true;
-    if (!gThreadPriorityRefusalLogged.exchange(true))
-        std::fprintf(stderr, "a worker thread keeps its normal priority: %s\n", std::strerror(errno));
+    logFirstRefusal(errno);
     return false;
 }
 
@@ -58,7 +65,8 @@ void CaptureAudioThreadPriority(AudioThreadPriority& record)
         return;
     }
     int32_t priority = kTimeCritical;
-    if (policy != SCHED_FIFO && policy != SCHED_RR) {
+    int32_t value = param.sched_priority;
+    if (!isRealTime(policy)) {
         errno = 0;
         const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(currentKernelThreadId()));
         if (nice == -1 && errno != 0) {
@@ -66,9 +74,48 @@ void CaptureAudioThreadPriority(AudioThreadPriority& record)
             return;
         }
         priority = nice < -9 ? 2 : nice < 0 ? 1 : nice == 0 ? 0 : kTimeCritical;
+        value = nice;
     }
     record.priority.store(priority);
+    record.policy.store(policy);
+    record.schedulingValue.store(value);
     record.valid.store(true);
+    record.captures.fetch_add(1, std::memory_order_release);
+}
+
+bool FollowAudioThreadPriority(const AudioThreadPriority& record)
+{
+    if (record.captures.load(std::memory_order_acquire) == 0 || !record.valid.load())
+        return false;
+    const int policy = record.policy.load();
+    const int value = record.schedulingValue.load();
+    int ownPolicy = SCHED_OTHER;
+    sched_param own{};
+    if (pthread_getschedparam(pthread_self(), &ownPolicy, &own) != 0)
+        return false;
+    if (isRealTime(policy)) {
+        if (isRealTime(ownPolicy) && own.sched_priority >= value)
+            return true;
+        sched_param wanted{};
+        wanted.sched_priority = value;
+        const int error = pthread_setschedparam(pthread_self(), policy, &wanted);
+        if (error != 0)
+            logFirstRefusal(error);
+        return error == 0;
+    }
+    if (isRealTime(ownPolicy))
+        return true;
+    const auto self = static_cast<id_t>(currentKernelThreadId());
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, self);
+    if (nice == -1 && errno != 0)
+        return false;
+    if (nice <= value)
+        return true;
+    if (::setpriority(PRIO_PROCESS, self, value) == 0)
+        return true;
+    logFirstRefusal(errno);
+    return false;
 }
 
 } // namespace platform

@@ -13,6 +13,12 @@ namespace platform {
 struct AudioThreadPriority {
     std::atomic<bool> valid{false};
     std::atomic<int32_t> priority{0};
+    // The thread's own scheduling, for the helpers that take it over: the
+    // policy and its real-time priority, or the nice value of an ordinary
+    // thread. `captures` counts the records made; it is stored last.
+    std::atomic<int32_t> policy{0};
+    std::atomic<int32_t> schedulingValue{0};
+    std::atomic<uint32_t> captures{0};
 };
 
 // Records the calling thread's priority: real-time scheduling is time critical,
@@ -21,6 +27,14 @@ struct AudioThreadPriority {
 // they serve. `valid` is false when the system did not tell. A system call:
 // once per audio thread, not per block.
 void CaptureAudioThreadPriority(AudioThreadPriority& record);
+
+// The calling helper thread takes over the recorded scheduling: the audio
+// thread's real-time policy and priority, or its nice value when that is
+// above the helper's own. A helper is never lowered, since the audio thread
+// waits for its share. False when nothing valid was recorded or the system
+// refused (the first refusal of the process is logged); the thread is then
+// unchanged. A system call: once per record, not per block.
+bool FollowAudioThreadPriority(const AudioThreadPriority& record);
 
 // The calling thread's kernel id (what raiseThreadPriority takes).
 int32_t currentKernelThreadId();

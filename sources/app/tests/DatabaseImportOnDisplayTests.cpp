@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +53,13 @@ std::set<std::string> TopLevelWindows(const testing_support::XvfbServer& x)
             ids.insert(id);
     }
     return ids;
+}
+
+// Each write puts a new file in the manifest's place.
+ino_t InodeOf(const std::string& file)
+{
+    struct stat status {};
+    return stat(file.c_str(), &status) == 0 ? status.st_ino : 0;
 }
 
 bool Viewable(const testing_support::XvfbServer& x, const std::string& id)
@@ -163,6 +172,8 @@ TEST_F(DatabaseImportOnDisplay, TheDialogStandsOverTheWindowWhileTheDumpsAreImpo
         const std::set<std::string> before = TopLevelWindows(*x_);
         std::string dialog;
         int importedWhenSeen = -1;
+        // The manifest as the dialog's end left it: written once, by the job's last step.
+        ino_t manifestAtEnd = 0;
         // The dialog's loop, looked into before each of its passes: the job
         // steps one dump per pass at most, so the dialog is seen before the end.
         OV::UIA::setNestedLoopRunner([&](const OV::UIA::LoopCondition& done) {
@@ -176,10 +187,13 @@ TEST_F(DatabaseImportOnDisplay, TheDialogStandsOverTheWindowWhileTheDumpsAreImpo
                 }
                 app.runPass(std::chrono::milliseconds(5));
             }
+            manifestAtEnd = InodeOf(OV::DB::factoryManifestPath());
         });
         RunLibraryDatabaseImport();
         OV::UIA::setNestedLoopRunner({});
         ASSERT_FALSE(dialog.empty()) << "no progress dialog came up";
+        EXPECT_NE(manifestAtEnd, 0u) << "no manifest when the dialog ended";
+        EXPECT_EQ(InodeOf(OV::DB::factoryManifestPath()), manifestAtEnd) << "the manifest was written again";
         EXPECT_LT(importedWhenSeen, kDumps) << "seen only once the import was over";
         EXPECT_EQ(SoundsInDatabase(), kDumps);
         app.runPass(std::chrono::milliseconds(5));

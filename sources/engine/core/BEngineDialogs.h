@@ -40,6 +40,12 @@ public:
     // The title of the run under way ("" when none).
     std::string GetProgressTitle() const;
     virtual bool HasMainWindow() const { return false; }
+    // The dialogs a job's progress window may show on: none for a quiet job
+    // or while no main window is up, when the job runs in place.
+    static BEngineDialogs* ShowingProgress(BEngineDialogs* dialogs, bool quiet)
+    {
+        return !quiet && dialogs != nullptr && dialogs->HasMainWindow() ? dialogs : nullptr;
+    }
 
     // The front end's missing-samples dialog: the run that opens it begins
     // the state, false when one is already open (loads meanwhile must not

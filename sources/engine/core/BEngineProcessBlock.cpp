@@ -167,7 +167,7 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
         block.priorityKey = gPriorityKeys.fetch_add(1) + 1;
     if (tPriorityTakenFor != block.priorityKey) {
         tPriorityTakenFor = block.priorityKey;
-        platform::CaptureAudioThreadPriority(block.audioThreadPriority);
+        platform::CaptureAudioThreadPriority(render_.audioThreadPriority);
     }
 
     OV::AB::InterfaceBase* host = GetHostInterface();

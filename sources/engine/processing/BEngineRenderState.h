@@ -17,6 +17,7 @@
 #include "engine/units/BFXDataCollector.h"
 #include "memory/BHeapMem.h"
 #include "platform/Event.h"
+#include "platform/ThreadPriority.h"
 
 #include <atomic>
 #include <cstdint>
@@ -73,6 +74,9 @@ struct BEngineRenderState {
     std::atomic<std::thread::id> audioThreadId{};
     std::atomic<int32_t> blockStarted{0};
     std::atomic<bool> audioRunning{false};
+    // The priority of the thread the host renders on, which the processing
+    // helpers take over; taken once on each such thread.
+    platform::AudioThreadPriority audioThreadPriority;
     std::atomic<int32_t> renderState{kRunning};
     platform::Event stopAckEvent;
     platform::Event voicesIdleEvent{true};

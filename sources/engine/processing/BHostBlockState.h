@@ -9,7 +9,6 @@
 #include "engine/processing/BEventList.h"
 #include "engine/processing/BHostBufferCuts.h"
 #include "engine/processing/BScriptListeners.h"
-#include "platform/ThreadPriority.h"
 
 #include <atomic>
 #include <cstdint>
@@ -57,10 +56,8 @@ struct BHostBlockState {
     // What the last block posted for the scripts; a block starts it afresh.
     BEventList posted{kPostedEventCapacity};
 
-    // The audio thread's priority, for the helpers that follow it; taken
-    // once on each thread that renders this engine's blocks. The key, given
-    // at the first block, tells the engines apart on one thread.
-    platform::AudioThreadPriority audioThreadPriority;
+    // Given at the first block, it tells the engines apart on one thread,
+    // so that each takes the priority of every thread it renders on once.
     uint64_t priorityKey = 0;
 
     // Host parameter values as the host last sent them.

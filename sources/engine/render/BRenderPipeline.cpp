@@ -30,6 +30,7 @@
 #include "engine/units/BRenderThreadArea.h"
 #include "platform/CpuPause.h"
 #include "platform/FloatingPointMode.h"
+#include "platform/ThreadPriority.h"
 #include "platform/MemoryLock.h"
 #include "platform/ThreadName.h"
 
@@ -330,6 +331,7 @@ void BRenderPipeline::AuxProcessThread::Start(BRenderPipeline* owner, int32_t th
 void BRenderPipeline::AuxProcessThread::Run(std::promise<void> started)
 {
     platform::setCurrentThreadName(name);
+    kernelId.store(platform::currentKernelThreadId());
     started.set_value();
     if (startCounter.load() < 1)
         return;
@@ -339,6 +341,7 @@ void BRenderPipeline::AuxProcessThread::Run(std::promise<void> started)
     std::atomic<int32_t>& stage = pipeline->GetThreadControlState();
     std::atomic<uint32_t>& serial = pipeline->stageSerial_;
     uint32_t seen = serial.load(std::memory_order_acquire);
+    uint32_t followed = 0;
     bool watch = false;
     for (;;) {
         if (!watch || !pipeline->SpinForStage(seen)) {
@@ -361,11 +364,24 @@ void BRenderPipeline::AuxProcessThread::Run(std::promise<void> started)
         if (!asked)
             continue;
         pipeline->WakeOneHelper(index);
+        FollowAudioThread(followed);
         // Stages 1 and 2: this thread's share of the voices and of the
         // groups and buses; the pass count tells how many wake-ups it served.
         pipeline->RunAuxStage(index, current);
         passes.fetch_add(1, std::memory_order_release);
     }
+}
+
+void BRenderPipeline::AuxProcessThread::FollowAudioThread(uint32_t& followed) const
+{
+    // The audio thread waits for this thread's share: at a lower priority
+    // the share would come late whenever the machine is busy.
+    const platform::AudioThreadPriority& priority = pipeline->state_.audioThreadPriority;
+    const uint32_t captures = priority.captures.load(std::memory_order_acquire);
+    if (captures == followed || !pipeline->state_.audioRunning.load(std::memory_order_acquire))
+        return;
+    followed = captures;
+    platform::FollowAudioThreadPriority(priority);
 }
 
 bool BRenderPipeline::SpinForStage(uint32_t seen) const

@@ -64,12 +64,18 @@ public:
         // On its wake event, or about to be: a stage must set the event. The
         // thread that clears it owns the wake.
         std::atomic<bool> asleep{false};
+        // The thread's kernel id, known once it runs.
+        std::atomic<int32_t> kernelId{0};
 
         // Returns once the thread runs and has named itself.
         void Start(BRenderPipeline* owner, int32_t threadIndex);
 
     private:
         void Run(std::promise<void> started);
+        // Takes over the priority of the thread the host renders on, once
+        // for each time that thread's priority was taken. `followed` counts
+        // the takes this thread has seen.
+        void FollowAudioThread(uint32_t& followed) const;
     };
 
     // What the blocks render: the voices and their render, the rack (read

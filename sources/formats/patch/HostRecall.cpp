@@ -55,12 +55,6 @@ std::string RecallMessage(int32_t status, const std::string& errorText)
     return kRecallFailedMessage;
 }
 
-bool CanShowProgress(BEngine& engine, bool quiet)
-{
-    BEngineDialogs* dialogs = engine.GetEngineDialogs();
-    return !quiet && dialogs != nullptr && dialogs->HasMainWindow();
-}
-
 // Runs the read under the progress window when one can be shown; the status,
 // with an escaping error as its code and text.
 template <typename Read>
@@ -68,8 +62,8 @@ int32_t RunRead(BEngine& engine, bool quiet, const char* title, std::string& err
 {
     int32_t status = 11;
     try {
-        if (CanShowProgress(engine, quiet))
-            engine.GetEngineDialogs()->RunWithProgress([&] { status = read(); }, title);
+        if (BEngineDialogs* dialogs = BEngineDialogs::ShowingProgress(engine.GetEngineDialogs(), quiet))
+            dialogs->RunWithProgress([&] { status = read(); }, title);
         else
             status = read();
     } catch (const SER::BSerError& error) {

@@ -150,8 +150,7 @@ void IndexLoadedContainers(BEngine* engine, bool quiet)
 {
     if (!AnyContainerIndexStale())
         return;
-    BEngineDialogs* dialogs = engine->GetEngineDialogs();
-    if (!quiet && dialogs != nullptr && dialogs->HasMainWindow())
+    if (BEngineDialogs* dialogs = BEngineDialogs::ShowingProgress(engine->GetEngineDialogs(), quiet))
         dialogs->RunWithProgress([] { IndexRegisteredContainers(); }, "Progress");
     else
         IndexRegisteredContainers();

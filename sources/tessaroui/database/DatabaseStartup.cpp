@@ -320,7 +320,9 @@ void ImportLibraryDatabases(OV::UIA::ProgressIndicator* indicator)
         return;
     {
         ImportCacheFilesJob job(indicator);
-        if (job.start()) {
+        // A dialog runs the job on its own ticks to the end while it is up;
+        // its last step wrote the manifest, which a step more writes again.
+        if (job.start() && job.running()) {
             while (job.step())
                 job.update();
             job.notifyFinished();

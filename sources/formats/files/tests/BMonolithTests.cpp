@@ -2,11 +2,14 @@
 #include "formats/files/BFolderIterator.h"
 #include "formats/files/BMonolith.h"
 #include "formats/files/BMonolithWriter.h"
+#include "formats/files/BinPatchHeader.h"
 #include "formats/files/FolderOperations.h"
 #include "formats/files/MonolithIndex.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -331,6 +334,54 @@ TEST_F(MonolithTest, LockedDirectoriesAndFlags)
     EXPECT_EQ(flags, 1u);
     EXPECT_TRUE(ListMonolithDirectory(reader, file, BPath(), entries, offset, false, nullptr));
     EXPECT_EQ(entries.size(), 1u);
+}
+
+// Listing and path operations as the folder table has them: a locked
+// container lists nothing when locks are respected and its entries when not;
+// a folder exists with and without its trailing separator; an item is found
+// behind a 222-byte patch header; deleting a read-only or a missing file
+// answers 0.
+TEST_F(MonolithTest, LocksExistenceAndDeletionByTheFolderTable)
+{
+    BMonolithWriter locked;
+    locked.SetDirectoryFlags(1);
+    locked.Root().AddItem(kKindOther, "x", source("x", "1"));
+    ASSERT_EQ(locked.Write(temp.file("locked.qzr"), nullptr, 0), BMonolithWriter::kOk);
+    BPath lockedFolder;
+    ASSERT_TRUE(lockedFolder.MakeMonolithPath(plainPath(temp.file("locked.qzr")), BPath()));
+    for (const bool respect : {true, false}) {
+        BFolderIterator iterator;
+        std::vector<std::string> names;
+        if (iterator.Start(lockedFolder, false, false, false, respect) == BFolderIterator::kOk)
+            while (iterator.Next() == BFolderIterator::kOk)
+                names.push_back(iterator.GetName());
+        EXPECT_EQ(names, respect ? std::vector<std::string>{} : std::vector<std::string>{"x"}) << respect;
+    }
+
+    std::filesystem::create_directories(temp.file("Folder"));
+    EXPECT_TRUE(BPath::FromFileSystemPath(temp.file("Folder"), true).Exists());
+    EXPECT_TRUE(plainPath(temp.file("Folder") + "/").Exists());
+    EXPECT_TRUE(plainPath(temp.file("Folder")).Exists());
+    EXPECT_FALSE(plainPath(temp.file("Missing") + "/").Exists());
+
+    BinPatchHeader header;
+    header.InitInstrument();
+    header.SetU32(BinPatchHeader::kOffsetMonolithMark, 1);
+    ASSERT_TRUE(PatchHeaderWriteDigest(header.Data()));
+    BMonolithWriter instrument;
+    instrument.Root().AddItem(kKindSample, "s.wav", source("s", "data"));
+    ASSERT_EQ(instrument.Write(temp.file("inst.qzi"), header.Data(), BinPatchHeader::kSize), BMonolithWriter::kOk);
+    for (const auto& [inner, found] : {std::pair{"s.wav", true}, std::pair{"t.wav", false}}) {
+        BPath item;
+        ASSERT_TRUE(item.MakeMonolithPath(plainPath(temp.file("inst.qzi")), innerPath(inner)));
+        EXPECT_EQ(item.Exists(), found) << inner;
+    }
+
+    temp.write("readonly.txt", "x");
+    ASSERT_EQ(chmod(temp.file("readonly.txt").c_str(), 0444), 0);
+    EXPECT_EQ(plainPath(temp.file("readonly.txt")).DeleteFile(), 0);
+    EXPECT_FALSE(std::filesystem::exists(temp.file("readonly.txt")));
+    EXPECT_EQ(plainPath(temp.file("readonly.txt")).DeleteFile(), 0);
 }
 
 TEST_F(MonolithTest, WriterRefusesUnsafeNamesAndReportsFailures)

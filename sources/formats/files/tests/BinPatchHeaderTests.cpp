@@ -113,6 +113,75 @@ TEST(BinPatchHeaderTest, FormByVersionInEitherByteOrder)
     EXPECT_EQ(GetPatchHeaderVersionOfBuffer(nullptr, 0), 0);
 }
 
+// Each layout's reversal turns exactly its numbers: a header of the bytes 0,
+// 1, 2, ... comes out with those fields reversed and every other byte in
+// place (the 96 bytes at 58, and in the current form the 16-byte digest).
+TEST(BinPatchHeaderTest, ByteReversalTurnsExactlyTheFieldsOfEachLayout)
+{
+    struct Layout {
+        const char* name;
+        size_t size;
+        void (*swap)(uint8_t*);
+        std::vector<size_t> words, halves;
+    };
+    const Layout layouts[] = {
+        {"36 bytes", 36, SwapPatchHeaderForm1, {0, 4, 12, 16, 24, 28, 32}, {8, 10, 20, 22}},
+        {"170 bytes", 170, SwapPatchHeaderForm2, {0, 4, 10, 16, 20, 24, 38, 42, 46, 50, 54, 158, 162, 166},
+         {8, 14, 28, 30, 32, 34, 36, 154, 156}},
+        {"222 bytes", 182, SwapPatchHeaderForm3, {0, 4, 10, 16, 20, 24, 38, 42, 46, 50, 54, 158, 178},
+         {8, 14, 28, 30, 32, 34, 36, 154, 156}},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        // The current form's last 40 bytes are zeros as written.
+        uint8_t header[BinPatchHeader::kSize] = {};
+        for (size_t i = 0; i < layout.size; ++i)
+            header[i] = static_cast<uint8_t>(i);
+        uint8_t expected[BinPatchHeader::kSize];
+        std::memcpy(expected, header, sizeof header);
+        for (size_t at : layout.words)
+            for (size_t k = 0; k < 4; ++k)
+                expected[at + k] = header[at + 3 - k];
+        for (size_t at : layout.halves) {
+            expected[at] = header[at + 1];
+            expected[at + 1] = header[at];
+        }
+        layout.swap(header);
+        for (size_t i = 0; i < sizeof header; ++i)
+            EXPECT_EQ(int(header[i]), int(expected[i])) << "byte " << i;
+    }
+    // Spot bytes of the second layout as the table gives them.
+    uint8_t second[BinPatchHeader::kSizeForm2];
+    for (size_t i = 0; i < sizeof second; ++i)
+        second[i] = static_cast<uint8_t>(i);
+    SwapPatchHeaderForm2(second);
+    const uint8_t firstSixteen[16] = {3, 2, 1, 0, 7, 6, 5, 4, 9, 8, 13, 12, 11, 10, 15, 14};
+    EXPECT_EQ(bytesOf(second, 16), bytesOf(firstSixteen, 16));
+    EXPECT_EQ(second[58], 58);
+    EXPECT_EQ(second[153], 153);
+    EXPECT_EQ(second[162], 165);
+    EXPECT_EQ(second[169], 166);
+}
+
+// The six magics name a header in either byte order; the version picks the form.
+TEST(BinPatchHeaderTest, TheSixMagicsInEitherOrderAndNoOther)
+{
+    const uint32_t magics[] = {0xB36EE55E, 0xA4D6E55A, 0x74B5A69B, 0x7FA89012, 0xAB85EF01, 0x10874353};
+    for (uint32_t magic : magics) {
+        for (const bool reversed : {false, true}) {
+            uint8_t header[BinPatchHeader::kSizeForm1] = {};
+            for (int i = 0; i < 4; ++i)
+                header[reversed ? 3 - i : i] = static_cast<uint8_t>(magic >> (8 * i));
+            header[reversed ? 9 : 8] = 0x50;
+            EXPECT_EQ(GetPatchHeaderVersionOfBuffer(header, sizeof header), 1) << std::hex << magic << reversed;
+            header[reversed ? 8 : 9] = 0x01; // 0x150
+            EXPECT_EQ(GetPatchHeaderVersionOfBuffer(header, sizeof header), 3) << std::hex << magic << reversed;
+            header[0] ^= 0x80;
+            EXPECT_EQ(GetPatchHeaderVersionOfBuffer(header, sizeof header), 0) << std::hex << magic << reversed;
+        }
+    }
+}
+
 TEST(BinPatchHeaderTest, DigestRoundTripsAndCatchesEveryChangedByte)
 {
     BinPatchHeader header;

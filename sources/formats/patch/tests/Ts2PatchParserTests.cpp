@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -995,6 +996,78 @@ TEST_F(Ts2LoadTest, ActivityFollowsTheKindAndTheLastWriterAndNewSlotsGoBehindThe
     ASSERT_NE(rack->CreateProgram(63 * 128), nullptr);
     EXPECT_EQ(LoadTs2PatchFile(parser, PathOf("Piano.qzi"), 3, 0, -1, true), 13);
     EXPECT_EQ(rack->GetOccupiedSlotCount(), 4);
+    EXPECT_TRUE(messages_.empty()) << messages_[0];
+}
+
+// The driver's own codes, header by header: 2 unopenable or a wrong second
+// magic, 3 a checksum from 2.1.9.12 on, 12 a writer before 1.9.9.29, 5 a
+// newer reader needed, 4 a content kind the load kind does not take, 11 a
+// body past the end; and nothing new in the rack after any of them.
+TEST_F(Ts2LoadTest, TheDriversCodesFollowTheHeaderTable)
+{
+    const std::string text = Program(Group("0", "g", "1.0"), Zone("0", "a.wav"));
+    const auto with = [&](auto change) {
+        Ts2FileOptions options;
+        change(options);
+        return Ts2PatchFileBytes(text, options);
+    };
+    const auto damaged = [](std::string bytes, size_t at) {
+        bytes[at] = static_cast<char>(bytes[at] ^ 1);
+        return bytes;
+    };
+    const std::string good = Ts2PatchFileBytes(text);
+    struct Case {
+        const char* what;
+        std::string bytes; // empty: no file
+        int32_t code;
+    } cases[] = {
+        {"no file", "", 2},
+        {"second magic", damaged(good, 10), 2},
+        {"2.1.9.12, checksum damaged", damaged(with([](Ts2FileOptions& o) { o.writer = 0x0201090C; }), 60), 3},
+        {"2.1.9.11, checksum damaged", damaged(with([](Ts2FileOptions& o) { o.writer = 0x0201090B; }), 60), 0},
+        {"1.9.9.28", with([](Ts2FileOptions& o) { o.writer = 0x0109091C; }), 12},
+        {"1.9.9.29", with([](Ts2FileOptions& o) { o.writer = 0x0109091D; }), 0},
+        {"needs a newer reader", with([](Ts2FileOptions& o) { o.needed = 0xFE000000; }), 5},
+        {"a bank's header", with([](Ts2FileOptions& o) { o.kind = 2; }), 4},
+        {"body past the end", good.substr(0, good.size() - 1), 11},
+        {"every field reversed", with([](Ts2FileOptions& o) { o.swapped = true; }), 0},
+    };
+    BTs2PatchParser parser(engine_.get());
+    const int32_t target = 7 * 128;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(folder_.file("Case.qzi").c_str());
+        if (!c.bytes.empty())
+            folder_.write("Case.qzi", c.bytes);
+        EXPECT_EQ(LoadTs2PatchFile(parser, PathOf("Case.qzi"), 3, target), c.code);
+        EXPECT_EQ(engine_->GetRack()->GetOccupiedSlotCount(), c.code == 0 ? 1 : 0);
+        if (c.code == 0) {
+            ASSERT_NE(engine_->GetProgram(target), nullptr);
+            EXPECT_EQ(engine_->GetProgram(target)->GetZoneCount(), 1);
+        }
+        engine_->GetRack()->RemoveProgram(target);
+    }
+}
+
+// Each load kind takes one content kind (1 multi: 0, 2 bank: 2, 3 instrument:
+// 1, 4 and 5 group level: 4, 6: 5, 7 preset: 3); any other answers 4 before
+// anything is read.
+TEST_F(Ts2LoadTest, EachLoadKindTakesOnlyItsContentKind)
+{
+    const int32_t required[8] = {-1, 0, 2, 1, 4, 4, 5, 3};
+    BTs2PatchParser parser(engine_.get());
+    for (int32_t loadKind = 1; loadKind <= 7; ++loadKind) {
+        for (uint16_t kind = 0; kind <= 7; ++kind) {
+            if (kind == required[loadKind])
+                continue;
+            Ts2FileOptions options;
+            options.kind = kind;
+            folder_.write("Kind.qzi", Ts2PatchFileBytes("not even a document", options));
+            EXPECT_EQ(LoadTs2PatchFile(parser, PathOf("Kind.qzi"), loadKind, -1), 4)
+                << "load kind " << loadKind << ", content kind " << kind;
+        }
+    }
+    EXPECT_EQ(engine_->GetRack()->GetOccupiedSlotCount(), 0);
     EXPECT_TRUE(messages_.empty()) << messages_[0];
 }
 
