@@ -2,8 +2,9 @@
 // playing on the WAV-file device: the header's right-button menu opens it,
 // the instrument page takes a typed highest key and its Close ends it. A
 // note above the new key range is not heard; before the change it was.
-// What is typed into the dialog plays no notes. The controller page's boxes
-// and the snapshot page show what the instrument holds.
+// What is typed into the dialog plays no notes. The controller page's boxes,
+// the snapshot page and the infos page show what the instrument holds; the
+// author typed keeps eight characters.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/GoldenWindow.h"
@@ -44,6 +45,11 @@ constexpr int kControllerTabX = 58;
 constexpr int kControllerTabY = 90;
 constexpr int kSnapshotTabX = 58;
 constexpr int kSnapshotTabY = 114;
+constexpr int kInfosTabX = 58;
+constexpr int kInfosTabY = 138;
+// The infos page's author field.
+constexpr int kAuthorX = 354;
+constexpr int kAuthorY = 135;
 // The controller page's "Accept standard controllers for Volume and Pan" box.
 constexpr int kVolumePanBoxX = 136;
 constexpr int kVolumePanBoxY = 86;
@@ -88,10 +94,12 @@ protected:
             },
             name, std::string(test->test_suite_name()) + "." + test->name());
     }
-    void OpenFromTheHeader()
+    // With a picture of the header's menu when `menuGolden` is given.
+    void OpenFromTheHeader(const char* menuGolden = nullptr)
     {
         MoveTo(kHeaderSpotX, kHeaderSpotY);
         Xdo({"click", "3"});
+        if (menuGolden != nullptr) ExpectGolden(menuGolden);
         // The menu follows the pointer once it has moved a few pixels over it.
         for (int y = kOptionsRowY - 12; y <= kOptionsRowY; y += 4) DragTo(kOptionsRowX, y);
         Xdo({"click", "1"});
@@ -100,6 +108,12 @@ protected:
             return !dialog_.empty();
         })) << run_->err();
         Xdo({"windowfocus", "--sync", dialog_});
+    }
+    void CloseDialog()
+    {
+        InDialog(kCloseX, kCloseY);
+        Xdo({"click", "1"});
+        ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Instrument Options").empty(); }));
     }
 
     std::string dialog_;
@@ -113,19 +127,9 @@ TEST_F(InstrumentOptionsOnDisplay, TheHeadersMenuOpensTheDialogWhoseHighestKeySi
     ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
     ASSERT_NO_FATAL_FAILURE(PlayNote());
 
-    MoveTo(kHeaderSpotX, kHeaderSpotY);
-    Xdo({"click", "3"});
-    ExpectGolden("instrument-options-header-menu");
-    // The menu follows the pointer once it has moved a few pixels over it.
-    for (int y = kOptionsRowY - 12; y <= kOptionsRowY; y += 4) DragTo(kOptionsRowX, y);
-    Xdo({"click", "1"});
-    ASSERT_TRUE(WaitFor([&] {
-        dialog_ = testing_support::findWindowByTitle(*x_, "Instrument Options");
-        return !dialog_.empty();
-    })) << run_->err();
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheHeader("instrument-options-header-menu"));
     ExpectDialogGolden("instrument-options-instrument-page");
 
-    Xdo({"windowfocus", "--sync", dialog_});
     InDialog(kHighKeyX, kHighKeyY);
     Xdo({"click", "--repeat", "2", "1"});
     Xdo({"key", "ctrl+a"});
@@ -135,9 +139,7 @@ TEST_F(InstrumentOptionsOnDisplay, TheHeadersMenuOpensTheDialogWhoseHighestKeySi
     InDialog(kVoiceTabX, kVoiceTabY);
     Xdo({"click", "1"});
     ExpectDialogGolden("instrument-options-voice-page");
-    InDialog(kCloseX, kCloseY);
-    Xdo({"click", "1"});
-    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Instrument Options").empty(); }));
+    ASSERT_NO_FATAL_FAILURE(CloseDialog());
 
     ASSERT_NO_FATAL_FAILURE(PlayNote());
     EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
@@ -150,7 +152,7 @@ TEST_F(InstrumentOptionsOnDisplay, TheHeadersMenuOpensTheDialogWhoseHighestKeySi
                 kTonePitch * 0.5, 1.5);
 }
 
-TEST_F(InstrumentOptionsOnDisplay, TheControllerAndSnapshotPagesOpenFromTheirTabs)
+TEST_F(InstrumentOptionsOnDisplay, TheControllerSnapshotAndInfosPagesOpenFromTheirTabs)
 {
     ASSERT_NO_FATAL_FAILURE(OpenFromTheHeader());
     InDialog(kControllerTabX, kControllerTabY);
@@ -164,11 +166,19 @@ TEST_F(InstrumentOptionsOnDisplay, TheControllerAndSnapshotPagesOpenFromTheirTab
     Xdo({"click", "1"});
     ExpectDialogGolden("instrument-options-snapshot-page", true);
     // Opened again, the dialog shows the page it was left on.
-    InDialog(kCloseX, kCloseY);
-    Xdo({"click", "1"});
-    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Instrument Options").empty(); }));
+    ASSERT_NO_FATAL_FAILURE(CloseDialog());
     ASSERT_NO_FATAL_FAILURE(OpenFromTheHeader());
     ExpectDialogGolden("instrument-options-snapshot-page", true);
+
+    InDialog(kInfosTabX, kInfosTabY);
+    Xdo({"click", "1"});
+    ExpectDialogGolden("instrument-options-infos-page");
+    InDialog(kAuthorX, kAuthorY);
+    Xdo({"click", "1"});
+    Xdo({"key", "ctrl+a"});
+    Xdo({"type", "--delay", "20", "Anna Maria"});
+    Xdo({"key", "Return"});
+    ExpectDialogGolden("instrument-options-infos-author-cut");
 }
 
 } // namespace instrument_options_on_display_tests

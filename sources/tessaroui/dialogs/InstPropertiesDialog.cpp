@@ -2,6 +2,7 @@
 
 #include "engine/core/BEngine.h"
 #include "formats/files/BAppSettings.h"
+#include "tessaroui/dialogs/InstPropertyPageInfo.h"
 #include "tessaroui/dialogs/InstPropertyPageSnapshot.h"
 #include "tessaroui/dialogs/InstPropertyPages.h"
 #include "tessaroui/dialogs/ModalDialogs.h"
@@ -161,4 +162,5 @@ void RegisterInstPropertyTypes()
                               &instPropertyMakeForm<InstPropertyPageVoiceHandling>);
     OV::VUX::registerFormType(InstPropertyPageController::kTypeName, &instPropertyMakeForm<InstPropertyPageController>);
     OV::VUX::registerFormType(InstPropertyPageSnapshot::kTypeName, &instPropertyMakeForm<InstPropertyPageSnapshot>);
+    OV::VUX::registerFormType(InstPropertyPageInfo::kTypeName, &instPropertyMakeForm<InstPropertyPageInfo>);
 }

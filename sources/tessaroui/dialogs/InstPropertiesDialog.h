@@ -69,7 +69,7 @@ public:
     static constexpr Page kPages[kPageCount] = {{3, "InstPropertyPageInst", 66},
                                                 {6, "InstPropertyPageDFD", 78},
                                                 {4, "InstPropertyPageController", 94},
-                                                {8, nullptr, 103},
+                                                {8, "InstPropertyPageInfo", 103},
                                                 {9, "InstPropertyPageSnapshot", 90},
                                                 {5, "InstPropertyPageVoiceHandling", 20}};
 

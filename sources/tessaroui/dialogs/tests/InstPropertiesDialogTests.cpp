@@ -7,6 +7,7 @@
 #include "formats/files/BAppSettings.h"
 #include "memory/BPoolString.h"
 #include "tessaroui/dialogs/InstPropertiesDialog.h"
+#include "tessaroui/dialogs/InstPropertyPageInfo.h"
 #include "tessaroui/dialogs/InstPropertyPageSnapshot.h"
 #include "tessaroui/dialogs/InstPropertyPages.h"
 #include "tessaroui/dialogs/tests/DialogTestEnvironment.h"
@@ -14,6 +15,7 @@
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SelectorControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/TextEditControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
 
 #include "formats/files/tests/FolderTestEnvironment.h"
@@ -97,9 +99,7 @@ TEST_F(InstPropertiesDialogTest, TheTabsShowTheirPagesAndTheLastOneShownOpensNex
     EXPECT_EQ(form.GetCurrentPage(), 0);
     EXPECT_NE(dynamic_cast<InstPropertyPageInst*>(form.GetPage()), nullptr);
     EXPECT_EQ(Tab(3)->getState(), 1);
-    // The infos page does not exist here.
-    for (const int32_t id : {8}) EXPECT_FALSE(Tab(id)->isVisible() || Tab(id)->isEnabled()) << id;
-    for (const int32_t id : {3, 4, 5, 6, 9}) EXPECT_TRUE(Tab(id)->isVisible() && Tab(id)->isEnabled()) << id;
+    for (const int32_t id : {3, 4, 5, 6, 8, 9}) EXPECT_TRUE(Tab(id)->isVisible() && Tab(id)->isEnabled()) << id;
 
     Press(5);
     EXPECT_EQ(form.GetCurrentPage(), 5);
@@ -120,8 +120,8 @@ TEST_F(InstPropertiesDialogTest, TheTabsShowTheirPagesAndTheLastOneShownOpensNex
     EXPECT_NE(dynamic_cast<InstPropertyPageDFD*>(again.GetPage()), nullptr);
     EXPECT_EQ(Tab(6)->getState(), 1);
 
-    // A remembered page this program lacks, or none of the six, opens the instrument page.
-    for (const int32_t remembered : {3, 6, -1}) {
+    // A remembered page that is none of the six opens the instrument page.
+    for (const int32_t remembered : {6, -1}) {
         BAppSettings::Get().tabIdxInstProperties = remembered;
         EXPECT_EQ(Open().GetCurrentPage(), 0) << remembered;
         EXPECT_EQ(Tab(3)->getState(), 1) << remembered;
@@ -326,6 +326,63 @@ TEST_F(InstPropertiesDialogTest, TheSnapshotPageShowsTheFoldersMakesTheUserOneOn
     EXPECT_EQ(Control<OV::VUX::SwitchControl>(InstPropertyPageSnapshot::kShowFactoryId)->getState(), 0);
     BAppSettings::Get().SnapshotDeveloperMode = savedDeveloper;
     OV::GP::setMessageBoxHandler({});
+}
+
+TEST_F(InstPropertiesDialogTest, TheInfosPageStoresTheTextsAsTypedKeepsEightAuthorCharactersAndTheCategories)
+{
+    program_->instrumentCredits = "Felt piano";
+    program_->instrumentAuthor = "Someone";
+    program_->instrumentZur1 = 1;
+    program_->instrumentZur3 = 17;
+    const std::string savedAuthor = BAppSettings::Get().defInstAuthor;
+    BAppSettings::Get().tabIdxInstProperties = 3;
+    Open();
+    InstPropertyPage* page = dialog_->form().GetPage();
+    ASSERT_NE(dynamic_cast<InstPropertyPageInfo*>(page), nullptr);
+    auto* description = Control<OV::VUX::TextEditControl>(InstPropertyPageInfo::kDescriptionId);
+    auto* author = Control<OV::VUX::TextEditControl>(InstPropertyPageInfo::kAuthorId);
+    auto* link = Control<OV::VUX::TextEditControl>(InstPropertyPageInfo::kWebLinkId);
+    ASSERT_TRUE(description != nullptr && author != nullptr && link != nullptr);
+    EXPECT_EQ(description->getText(), "Felt piano");
+    EXPECT_EQ(author->getText(), "Someone");
+    EXPECT_TRUE(description->multiLine());
+    const char* shown[3] = {"Piano", "Other", "Soft"};
+    for (int32_t position = 0; position < 3; ++position)
+        EXPECT_EQ(Control<ButtonMenuControlWrapper>(InstPropertyPageInfo::kCategoryMenuIds[position])->getText(),
+                  shown[position]);
+
+    // The user types: each change is stored at once.
+    auto type = [&](OV::VUX::TextEditControl* edit, int32_t id, const std::string& text) {
+        edit->setText(text);
+        page->onControlEvent(id, OV::VUX::TextEditControl::kTextChanged, nullptr);
+    };
+    type(description, InstPropertyPageInfo::kDescriptionId, "Felt piano\nrecorded close");
+    EXPECT_EQ(program_->instrumentCredits, "Felt piano\nrecorded close");
+    type(author, InstPropertyPageInfo::kAuthorId, "Anna Maria");
+    EXPECT_EQ(program_->instrumentAuthor, "Anna Mar") << "eight characters";
+    EXPECT_EQ(author->getText(), "Anna Mar");
+    EXPECT_EQ(BAppSettings::Get().defInstAuthor, "Anna Mar") << "the author of new instruments too";
+    const std::string longLink = "https://example.org/" + std::string(100, 'x');
+    type(link, InstPropertyPageInfo::kWebLinkId, longLink);
+    EXPECT_EQ(program_->instrumentURL, longLink.substr(0, 85));
+    EXPECT_EQ(link->getText(), longLink) << "the field keeps what was typed";
+    // Emptied fields leave the stored texts.
+    type(description, InstPropertyPageInfo::kDescriptionId, "");
+    type(author, InstPropertyPageInfo::kAuthorId, "");
+    type(link, InstPropertyPageInfo::kWebLinkId, "");
+    EXPECT_EQ(program_->instrumentCredits, "Felt piano\nrecorded close");
+    EXPECT_EQ(program_->instrumentAuthor, "Anna Mar");
+    EXPECT_EQ(program_->instrumentURL, longLink.substr(0, 85));
+
+    // A category changes only its own value.
+    auto* second = Control<ButtonMenuControlWrapper>(InstPropertyPageInfo::kCategoryMenuIds[1]);
+    second->GetPopupMenu().setSelectedIndex(11);
+    page->onControlEvent(InstPropertyPageInfo::kCategoryMenuIds[1], OV::VUX::ControlNotice::kValueChanged, nullptr);
+    EXPECT_EQ(program_->instrumentZur1, 1);
+    EXPECT_EQ(program_->instrumentZur2, 11);
+    EXPECT_EQ(program_->instrumentZur3, 17);
+    EXPECT_EQ(second->getText(), "Surround");
+    BAppSettings::Get().defInstAuthor = savedAuthor;
 }
 
 TEST(InstPropertyPageSnapshotLines, ALongPathIsSplitAtNineTenthsOfTheCharactersThatFit)
