@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 class InstPropertyPageSnapshot : public InstPropertyPage {
 public:

@@ -21,7 +21,6 @@
 namespace {
 
 constexpr char kNoSnapshotText[] = "No snapshot loaded";
-constexpr char kSnapshotExtension[] = "qzsn";
 
 int32_t snapshotAsk(const std::string& text, int32_t buttons, int32_t icon)
 {
