@@ -218,6 +218,18 @@ std::unique_ptr<RescBuilder> rescBuilderFor(const std::string& keyword, RescLine
     return builder;
 }
 
+// Where the line's comment begins: a hash mark outside quotes (a quoted
+// text may hold one), or the end.
+size_t rescCommentStart(std::string_view line)
+{
+    bool quoted = false;
+    for (size_t at = 0; at < line.size(); ++at) {
+        if (line[at] == '"') quoted = !quoted;
+        if (line[at] == '#' && !quoted) return at;
+    }
+    return line.size();
+}
+
 } // namespace
 
 CompileResult compileResourceSource(std::string_view text, const std::string& fileName)
@@ -231,8 +243,7 @@ CompileResult compileResourceSource(std::string_view text, const std::string& fi
             std::string_view line = text.substr(0, end);
             text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
             ++lineNumber;
-            if (const size_t comment = line.find('#'); comment != std::string_view::npos)
-                line = line.substr(0, comment);
+            line = line.substr(0, rescCommentStart(line));
             RescLine words(line);
             if (words.empty()) continue;
             const std::string keyword = words.word("keyword");

@@ -841,26 +841,16 @@ TEST_F(SnapshotBarTest, TheSnapshotSwitchShowsTheBarInPlaceOfTheMenusAndTheInstr
     EXPECT_TRUE(Shown(rebuilt, InstHeaderBig::kSnapshotBarId));
 }
 
-// Saved through the bar's own switch and name field; Escape saves nothing.
+// Named as the save dialog names them (its Cancel is the dialog's own test).
 TEST_F(SnapshotBarTest, UserSnapshotsAreListedFlatStepRoundTheEndsAndDeletingTheLastSelectsTheFirst)
 {
     InstSnapshotForm& bar = OpenBar();
-    auto* name = dynamic_cast<VUX::TextEditControl*>(bar.findControl(InstSnapshotForm::kNameId));
     for (const char* typed : {"Warm", "Bright", "Dark"}) {
-        bar.onControlEvent(InstSnapshotForm::kSaveId, VUX::ControlNotice::kValueChanged, nullptr);
-        ASSERT_TRUE(bar.IsNamingNewSnapshot());
-        name->setText(typed);
-        name->commit();
-        EXPECT_FALSE(bar.IsNamingNewSnapshot());
+        ASSERT_TRUE(bar.SaveSnapshotNamed(typed));
         EXPECT_EQ(program->currentSnapshotName, typed);
     }
-    bar.onControlEvent(InstSnapshotForm::kSaveId, VUX::ControlNotice::kValueChanged, nullptr);
-    name->setText("Unwanted");
-    name->cancel();
-    EXPECT_FALSE(bar.IsNamingNewSnapshot());
     Ticks(1);
-    EXPECT_EQ(NameShown(bar), "Dark") << "Escape gives the current name back";
-    EXPECT_FALSE(std::filesystem::exists(UserFolder() / "Unwanted.qzsn"));
+    EXPECT_EQ(NameShown(bar), "Dark");
 
     EXPECT_EQ(Titles(bar), (std::vector<std::string>{"Bright", "Dark", "Warm"}));
     EXPECT_EQ(bar.GetFirstUserIndex(), 0);

@@ -2,7 +2,9 @@
 // playing on the WAV-file device: the header's right-button menu opens it,
 // the instrument page takes a typed highest key and its Close ends it. A
 // note above the new key range is not heard; before the change it was.
-// What is typed into the dialog plays no notes.
+// What is typed into the dialog plays no notes. The controller page's boxes,
+// the snapshot page and the infos page show what the instrument holds; the
+// author typed keeps eight characters.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/GoldenWindow.h"
@@ -39,6 +41,24 @@ constexpr int kVoiceTabX = 58;
 constexpr int kVoiceTabY = 42;
 constexpr int kCloseX = 512;
 constexpr int kCloseY = 281;
+constexpr int kControllerTabX = 58;
+constexpr int kControllerTabY = 90;
+constexpr int kSnapshotTabX = 58;
+constexpr int kSnapshotTabY = 114;
+constexpr int kInfosTabX = 58;
+constexpr int kInfosTabY = 138;
+// The infos page's author field.
+constexpr int kAuthorX = 354;
+constexpr int kAuthorY = 135;
+// The controller page's "Accept standard controllers for Volume and Pan" box.
+constexpr int kVolumePanBoxX = 136;
+constexpr int kVolumePanBoxY = 86;
+// The user folder's two lines on the snapshot page: the test's home, which
+// differs from run to run, is left out of the picture.
+constexpr int kUserPathLeft = 128;
+constexpr int kUserPathTop = 44;
+constexpr int kUserPathRight = 476;
+constexpr int kUserPathBottom = 76;
 
 class InstrumentOptionsOnDisplay : public app_test::RackOnDisplayTest {
 protected:
@@ -60,12 +80,40 @@ protected:
         Xdo({"mousemove", "--sync", "--window", dialog_, std::to_string(x), std::to_string(y - 3)});
         Xdo({"mousemove", "--sync", "--window", dialog_, std::to_string(x), std::to_string(y)});
     }
-    void ExpectDialogGolden(const std::string& name)
+    void ExpectDialogGolden(const std::string& name, bool maskUserPath = false)
     {
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();
         app_test::ExpectWindowMatchesGolden(
-            [&] { return app_test::ReadXwd(x_->output({"xwd", "-id", dialog_, "-silent"})); }, name,
-            std::string(test->test_suite_name()) + "." + test->name());
+            [&] {
+                testing_support::PngImage shot = app_test::ReadXwd(x_->output({"xwd", "-id", dialog_, "-silent"}));
+                if (maskUserPath && shot.width >= kUserPathRight && shot.height >= kUserPathBottom)
+                    for (int y = kUserPathTop; y < kUserPathBottom; ++y)
+                        for (int x = kUserPathLeft; x < kUserPathRight; ++x)
+                            shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)] = app_test::kGoldenMaskPixel;
+                return shot;
+            },
+            name, std::string(test->test_suite_name()) + "." + test->name());
+    }
+    // With a picture of the header's menu when `menuGolden` is given.
+    void OpenFromTheHeader(const char* menuGolden = nullptr)
+    {
+        MoveTo(kHeaderSpotX, kHeaderSpotY);
+        Xdo({"click", "3"});
+        if (menuGolden != nullptr) ExpectGolden(menuGolden);
+        // The menu follows the pointer once it has moved a few pixels over it.
+        for (int y = kOptionsRowY - 12; y <= kOptionsRowY; y += 4) DragTo(kOptionsRowX, y);
+        Xdo({"click", "1"});
+        ASSERT_TRUE(WaitFor([&] {
+            dialog_ = testing_support::findWindowByTitle(*x_, "Instrument Options");
+            return !dialog_.empty();
+        })) << run_->err();
+        Xdo({"windowfocus", "--sync", dialog_});
+    }
+    void CloseDialog()
+    {
+        InDialog(kCloseX, kCloseY);
+        Xdo({"click", "1"});
+        ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Instrument Options").empty(); }));
     }
 
     std::string dialog_;
@@ -79,19 +127,9 @@ TEST_F(InstrumentOptionsOnDisplay, TheHeadersMenuOpensTheDialogWhoseHighestKeySi
     ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
     ASSERT_NO_FATAL_FAILURE(PlayNote());
 
-    MoveTo(kHeaderSpotX, kHeaderSpotY);
-    Xdo({"click", "3"});
-    ExpectGolden("instrument-options-header-menu");
-    // The menu follows the pointer once it has moved a few pixels over it.
-    for (int y = kOptionsRowY - 12; y <= kOptionsRowY; y += 4) DragTo(kOptionsRowX, y);
-    Xdo({"click", "1"});
-    ASSERT_TRUE(WaitFor([&] {
-        dialog_ = testing_support::findWindowByTitle(*x_, "Instrument Options");
-        return !dialog_.empty();
-    })) << run_->err();
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheHeader("instrument-options-header-menu"));
     ExpectDialogGolden("instrument-options-instrument-page");
 
-    Xdo({"windowfocus", "--sync", dialog_});
     InDialog(kHighKeyX, kHighKeyY);
     Xdo({"click", "--repeat", "2", "1"});
     Xdo({"key", "ctrl+a"});
@@ -101,9 +139,7 @@ TEST_F(InstrumentOptionsOnDisplay, TheHeadersMenuOpensTheDialogWhoseHighestKeySi
     InDialog(kVoiceTabX, kVoiceTabY);
     Xdo({"click", "1"});
     ExpectDialogGolden("instrument-options-voice-page");
-    InDialog(kCloseX, kCloseY);
-    Xdo({"click", "1"});
-    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Instrument Options").empty(); }));
+    ASSERT_NO_FATAL_FAILURE(CloseDialog());
 
     ASSERT_NO_FATAL_FAILURE(PlayNote());
     EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
@@ -114,6 +150,35 @@ TEST_F(InstrumentOptionsOnDisplay, TheHeadersMenuOpensTheDialogWhoseHighestKeySi
     ASSERT_EQ(sounds.size(), 1u) << "the note before the change only\n" << run_->out() << run_->err();
     EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency,
                 kTonePitch * 0.5, 1.5);
+}
+
+TEST_F(InstrumentOptionsOnDisplay, TheControllerSnapshotAndInfosPagesOpenFromTheirTabs)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheHeader());
+    InDialog(kControllerTabX, kControllerTabY);
+    Xdo({"click", "1"});
+    // A new instrument takes both kinds of controllers: both boxes on.
+    ExpectDialogGolden("instrument-options-controller-page");
+    InDialog(kVolumePanBoxX, kVolumePanBoxY);
+    Xdo({"click", "1"});
+    ExpectDialogGolden("instrument-options-controller-volume-pan-off");
+    InDialog(kSnapshotTabX, kSnapshotTabY);
+    Xdo({"click", "1"});
+    ExpectDialogGolden("instrument-options-snapshot-page", true);
+    // Opened again, the dialog shows the page it was left on.
+    ASSERT_NO_FATAL_FAILURE(CloseDialog());
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheHeader());
+    ExpectDialogGolden("instrument-options-snapshot-page", true);
+
+    InDialog(kInfosTabX, kInfosTabY);
+    Xdo({"click", "1"});
+    ExpectDialogGolden("instrument-options-infos-page");
+    InDialog(kAuthorX, kAuthorY);
+    Xdo({"click", "1"});
+    Xdo({"key", "ctrl+a"});
+    Xdo({"type", "--delay", "20", "Anna Maria"});
+    Xdo({"key", "Return"});
+    ExpectDialogGolden("instrument-options-infos-author-cut");
 }
 
 } // namespace instrument_options_on_display_tests

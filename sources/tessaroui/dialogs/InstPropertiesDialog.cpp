@@ -2,6 +2,8 @@
 
 #include "engine/core/BEngine.h"
 #include "formats/files/BAppSettings.h"
+#include "tessaroui/dialogs/InstPropertyPageInfo.h"
+#include "tessaroui/dialogs/InstPropertyPageSnapshot.h"
 #include "tessaroui/dialogs/InstPropertyPages.h"
 #include "tessaroui/dialogs/ModalDialogs.h"
 #include "uia/WindowProperties.h"
@@ -158,4 +160,7 @@ void RegisterInstPropertyTypes()
     OV::VUX::registerFormType(InstPropertyPageDFD::kTypeName, &instPropertyMakeForm<InstPropertyPageDFD>);
     OV::VUX::registerFormType(InstPropertyPageVoiceHandling::kTypeName,
                               &instPropertyMakeForm<InstPropertyPageVoiceHandling>);
+    OV::VUX::registerFormType(InstPropertyPageController::kTypeName, &instPropertyMakeForm<InstPropertyPageController>);
+    OV::VUX::registerFormType(InstPropertyPageSnapshot::kTypeName, &instPropertyMakeForm<InstPropertyPageSnapshot>);
+    OV::VUX::registerFormType(InstPropertyPageInfo::kTypeName, &instPropertyMakeForm<InstPropertyPageInfo>);
 }

@@ -68,9 +68,9 @@ public:
     // By page number: instrument, DFD, controller, infos, snapshots, voice handling.
     static constexpr Page kPages[kPageCount] = {{3, "InstPropertyPageInst", 66},
                                                 {6, "InstPropertyPageDFD", 78},
-                                                {4, nullptr, 94},
-                                                {8, nullptr, 103},
-                                                {9, nullptr, 90},
+                                                {4, "InstPropertyPageController", 94},
+                                                {8, "InstPropertyPageInfo", 103},
+                                                {9, "InstPropertyPageSnapshot", 90},
                                                 {5, "InstPropertyPageVoiceHandling", 20}};
 
     InstPropertiesDialogForm(BEngine* engine, int32_t programIndex) : engine_(engine), programIndex_(programIndex) {}

@@ -3,6 +3,8 @@
 #include "engine/core/BEngine.h"
 #include "engine/editing/InstrumentSettingsEdits.h"
 #include "engine/patch/BProgram.h"
+#include "engine/parameters/ParameterAddress.h"
+#include "engine/parameters/ParameterIds.h"
 #include "engine/patch/BVoiceLimit.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
@@ -10,6 +12,7 @@
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SelectorControl.h"
+#include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
 
 #include <algorithm>
@@ -32,6 +35,21 @@ void instPageShow(OV::VUX::ValueEditControl* edit, int32_t value)
 int32_t instPageValue(const OV::VUX::ValueEditControl* edit)
 {
     return edit != nullptr ? edit->value().toInt() : -1;
+}
+
+// The menu's item of the value chosen and shown on its button.
+void instPageShowChoice(ButtonMenuControlWrapper* menu, int32_t value)
+{
+    if (menu == nullptr) return;
+    OV::VUX::PopupMenu& popup = menu->GetPopupMenu();
+    popup.selectItemById(value);
+    menu->SyncFromMenu();
+    if (const OV::VUX::PopupMenu::Item* item = popup.getItem(popup.selectedIndex())) menu->setText(item->caption);
+}
+
+const OV::VUX::PopupMenu::Item* instPageChoice(ButtonMenuControlWrapper* menu)
+{
+    return menu != nullptr ? menu->GetPopupMenu().getItem(menu->GetPopupMenu().selectedIndex()) : nullptr;
 }
 
 } // namespace
@@ -194,12 +212,7 @@ void InstPropertyPageVoiceHandling::UpdateFromInstrument()
     BProgram* program = GetProgram();
     if (program == nullptr) return;
     const BVoiceLimit& limit = program->GetVoiceLimit(0);
-    if (auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(findControl(kStealingMenuId))) {
-        OV::VUX::PopupMenu& popup = menu->GetPopupMenu();
-        popup.selectItemById(limit.mode);
-        menu->SyncFromMenu();
-        if (const OV::VUX::PopupMenu::Item* item = popup.getItem(popup.selectedIndex())) menu->setText(item->caption);
-    }
+    instPageShowChoice(dynamic_cast<ButtonMenuControlWrapper*>(findControl(kStealingMenuId)), limit.mode);
     instPageShow(dynamic_cast<OV::VUX::ValueEditControl*>(findControl(kFadeTimeId)), limit.msFadeTime);
 }
 
@@ -208,8 +221,7 @@ bool InstPropertyPageVoiceHandling::onControlEvent(int32_t controlId, int32_t co
     if (code != OV::VUX::ControlNotice::kValueChanged || engine_ == nullptr || GetProgram() == nullptr) return false;
     if (controlId == kStealingMenuId) {
         auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(findControl(kStealingMenuId));
-        const OV::VUX::PopupMenu::Item* item =
-            menu != nullptr ? menu->GetPopupMenu().getItem(menu->GetPopupMenu().selectedIndex()) : nullptr;
+        const OV::VUX::PopupMenu::Item* item = instPageChoice(menu);
         if (item == nullptr) return true;
         SetInstrumentVoiceStealing(*engine_, programIndex_, int32_t(item->id), -1);
         menu->setText(item->caption);
@@ -221,4 +233,85 @@ bool InstPropertyPageVoiceHandling::onControlEvent(int32_t controlId, int32_t co
         return true;
     }
     return false;
+}
+
+void InstPropertyPageController::initialize()
+{
+    if (isInitialised()) return;
+    InstPropertyPage::initialize();
+    if (auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(findControl(kSustainMenuId))) {
+        OV::VUX::PopupMenu& popup = menu->GetPopupMenu();
+        popup.clear();
+        // Mode 2 has no item.
+        popup.addItem("Sustain Pedal + Controller", "Pedal + CC", 0);
+        popup.addItem("Sustain Pedal without Controller", "Pedal w/o CC", 1);
+        popup.addItem("Controller only", "CC only", 3);
+        menu->SyncFromMenu();
+        menu->addListener(this);
+    }
+    if (auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(findControl(kVolumeRangeMenuId))) {
+        OV::VUX::PopupMenu& popup = menu->GetPopupMenu();
+        popup.clear();
+        // Values, not command ids: -1 would make a blank item.
+        for (const int32_t dB : {-12, -6, 0, 6, 12}) {
+            const std::string label = "-oo .. " + std::to_string(dB) + " dB";
+            popup.addObjectItem(label, label, dB);
+        }
+        menu->SyncFromMenu();
+        menu->addListener(this);
+    }
+    for (const int32_t id : {kAllNotesOffId, kVolumePanId})
+        if (OV::VUX::Control* box = findControl(id)) box->addListener(this);
+}
+
+int32_t InstPropertyPageController::ReadParameter(int32_t id, bool isFlag) const
+{
+    BParameterCell cell;
+    engine_->GetEngineParameter(&cell, programIndex_, id, kValuePlain, -1, -1, -1);
+    return isFlag ? int32_t(cell.GetByte() != 0) : cell.GetInt();
+}
+
+void InstPropertyPageController::WriteParameter(int32_t id, int32_t value, bool isFlag)
+{
+    const BParameterCell cell = isFlag ? BParameterCell::Byte(uint8_t(value != 0)) : BParameterCell::Int(value);
+    engine_->SetEngineParameter(programIndex_, id, kValuePlain, &cell, -1, -1, -1, true, false, false, false);
+}
+
+void InstPropertyPageController::UpdateFromInstrument()
+{
+    if (engine_ == nullptr || GetProgram() == nullptr) return;
+    if (auto* box = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kVolumePanId)))
+        box->setState(ReadParameter(ParameterId::use_cc7_cc10, true));
+    if (auto* box = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kAllNotesOffId)))
+        box->setState(ReadParameter(ParameterId::use_cc120_cc123, true));
+    instPageShowChoice(dynamic_cast<ButtonMenuControlWrapper*>(findControl(kSustainMenuId)),
+                       ReadParameter(ParameterId::sustain_pedal_mode, false));
+    instPageShowChoice(dynamic_cast<ButtonMenuControlWrapper*>(findControl(kVolumeRangeMenuId)),
+                       ReadParameter(ParameterId::cc7_max_volume, false));
+}
+
+bool InstPropertyPageController::onControlEvent(int32_t controlId, int32_t code, void*)
+{
+    if (code != OV::VUX::ControlNotice::kValueChanged || engine_ == nullptr || GetProgram() == nullptr) return false;
+    switch (controlId) {
+    case kVolumePanId:
+    case kAllNotesOffId: {
+        auto* box = dynamic_cast<OV::VUX::SwitchControl*>(findControl(controlId));
+        if (box == nullptr) return false;
+        WriteParameter(controlId == kVolumePanId ? ParameterId::use_cc7_cc10 : ParameterId::use_cc120_cc123,
+                       box->getState(), true);
+        return true;
+    }
+    case kSustainMenuId:
+    case kVolumeRangeMenuId: {
+        auto* menu = dynamic_cast<ButtonMenuControlWrapper*>(findControl(controlId));
+        const OV::VUX::PopupMenu::Item* item = instPageChoice(menu);
+        if (item == nullptr) return true;
+        WriteParameter(controlId == kSustainMenuId ? ParameterId::sustain_pedal_mode : ParameterId::cc7_max_volume,
+                       int32_t(item->id), false);
+        menu->setText(item->caption);
+        return true;
+    }
+    default: return false;
+    }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The pages of the instrument options dialog: the instrument's key switch,
 // transpose, key and velocity range; its direct-from-disk preload; its
-// voice stealing. Every change is written to the instrument at once.
+// voice stealing; how it takes the pedal, volume and all-notes-off
+// controllers. Every change is written to the instrument at once.
 
 #include "tessaroui/dialogs/InstPropertiesDialog.h"
 
@@ -62,4 +63,21 @@ public:
     void initialize() override;
     void UpdateFromInstrument() override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+};
+
+class InstPropertyPageController : public InstPropertyPage {
+public:
+    static constexpr const char* kTypeName = "InstPropertyPageController";
+    static constexpr int32_t kSustainMenuId = 24;
+    static constexpr int32_t kAllNotesOffId = 25;
+    static constexpr int32_t kVolumePanId = 21;
+    static constexpr int32_t kVolumeRangeMenuId = 27;
+
+    void initialize() override;
+    void UpdateFromInstrument() override;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+
+private:
+    int32_t ReadParameter(int32_t id, bool isFlag) const;
+    void WriteParameter(int32_t id, int32_t value, bool isFlag);
 };

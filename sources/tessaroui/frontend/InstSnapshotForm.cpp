@@ -4,6 +4,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSnapshot.h"
 #include "gp/MessageBox.h"
+#include "tessaroui/dialogs/SnapshotSaveDialog.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/MenuEntryBuilding.h"
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr char kNoSnapshotText[] = "No snapshot loaded";
-constexpr char kSnapshotExtension[] = "qzsn";
 
 int32_t snapshotAsk(const std::string& text, int32_t buttons, int32_t icon)
 {
@@ -60,9 +60,9 @@ void InstSnapshotForm::initialize()
 {
     if (isInitialised()) return;
     Module::initialize();
-    for (const int32_t id : {kMenuId, kNameId, kPreviousId, kNextId, kSaveId, kDeleteId})
+    for (const int32_t id : {kMenuId, kPreviousId, kNextId, kSaveId, kDeleteId})
         if (OV::VUX::Control* control = findControl(id)) control->addListener(this);
-    // The name shows the current snapshot; only a new snapshot's name is typed.
+    // The name shows the current snapshot; a new one is named in the save dialog.
     if (auto* name = dynamic_cast<OV::VUX::TextEditControl*>(findControl(kNameId))) name->setEditMode(1);
     RebuildSnapshotList();
 }
@@ -148,23 +148,9 @@ void InstSnapshotForm::ShowName(const std::string& text)
     if (name != nullptr && name->getText() != text) name->setText(text);
 }
 
-bool InstSnapshotForm::IsNamingNewSnapshot() const
-{
-    const auto* name = dynamic_cast<const OV::VUX::TextEditControl*>(findControl(kNameId));
-    return naming_ && name != nullptr && name->state() != 0;
-}
-
-void InstSnapshotForm::EndNamingIfLeft()
-{
-    if (!naming_ || IsNamingNewSnapshot()) return;
-    naming_ = false;
-    if (auto* name = dynamic_cast<OV::VUX::TextEditControl*>(findControl(kNameId))) name->setEditMode(1);
-}
-
 void InstSnapshotForm::RefreshFromEngine()
 {
-    EndNamingIfLeft();
-    if (!CanRefreshNow() || naming_) return;
+    if (!CanRefreshNow()) return;
     const BProgram* program = GetProgram();
     if (program == nullptr) return;
     if (OV::VUX::Control* background = findControl(kNameBackgroundId)) background->setVisible(true);
@@ -246,39 +232,32 @@ void InstSnapshotForm::DeleteSnapshot()
     RefreshFromEngine();
 }
 
-bool InstSnapshotForm::SaveSnapshotNamed(const std::string& typed)
+bool InstSnapshotForm::InstrumentFileExists()
 {
-    BProgram* program = GetProgram();
+    const BProgram* program = GetProgram();
     if (program == nullptr) return false;
     BPath instrumentFile = program->GetDefaultSavePath();
-    if (instrumentFile.IsEmpty() || !instrumentFile.Exists()) {
-        if (snapshotAsk("Snapshots are not available yet. Would you like to save the QZI now?", OV::GP::kButtonsYesNo,
-                        OV::GP::kIconQuestion) != OV::GP::kButtonYes)
-            return false;
-        SaveAs(programIndex_, true, false);
-        program = GetProgram();
-        if (program == nullptr) return false;
-        instrumentFile = program->GetDefaultSavePath();
-        if (instrumentFile.IsEmpty() || !instrumentFile.Exists()) return false;
-    }
-    const BPath userFolder = program->GetSnapshot().GetUserFolder();
-    // One plain name: separators and dots become "_", so that "..", "/" or
-    // an extension cannot lead the file out of the user folder.
-    BPath name(typed.c_str(), false);
-    name.SanitizeFileName(true);
-    const std::string plain = name.GetElementCount() == 1 ? name.GetBaseName() : std::string();
-    if (userFolder.IsEmpty() || plain.empty() || plain.find_first_not_of('_') == std::string::npos) {
-        snapshotAsk("Please enter a name for the snapshot.", OV::GP::kButtonsOK, OV::GP::kIconWarning);
+    if (!instrumentFile.IsEmpty() && instrumentFile.Exists()) return true;
+    if (snapshotAsk("Snapshots are not available yet. Would you like to save the QZI now?", OV::GP::kButtonsYesNo,
+                    OV::GP::kIconQuestion) != OV::GP::kButtonYes)
         return false;
-    }
-    BPath target = userFolder;
-    BPath leaf(plain.c_str(), false);
-    if (!leaf.AddExtension(kSnapshotExtension) || !target.Append(leaf)) return false;
+    SaveAs(programIndex_, true, false);
+    program = GetProgram();
+    if (program == nullptr) return false;
+    instrumentFile = program->GetDefaultSavePath();
+    return !instrumentFile.IsEmpty() && instrumentFile.Exists();
+}
+
+bool InstSnapshotForm::WriteSnapshot(const BPath& target, bool replaceConfirmed)
+{
+    const BProgram* program = GetProgram();
+    if (program == nullptr || target.IsEmpty()) return false;
     std::filesystem::path fsFolder;
     std::error_code error;
-    if (!userFolder.ToFileSystemPath(fsFolder)) return false;
+    if (!target.GetFolder().ToFileSystemPath(fsFolder)) return false;
     std::filesystem::create_directories(fsFolder, error);
-    if (target.Exists() &&
+    const std::string plain = target.GetBaseName();
+    if (!replaceConfirmed && target.Exists() &&
         snapshotAsk("The snapshot \"" + plain + "\" already exists. Do you want to replace it?", OV::GP::kButtonsYesNo,
                     OV::GP::kIconQuestion) != OV::GP::kButtonYes)
         return false;
@@ -288,14 +267,28 @@ bool InstSnapshotForm::SaveSnapshotNamed(const std::string& typed)
     return written;
 }
 
-void InstSnapshotForm::BeginSaving()
+bool InstSnapshotForm::SaveSnapshotNamed(const std::string& typed)
 {
-    auto* name = dynamic_cast<OV::VUX::TextEditControl*>(findControl(kNameId));
-    if (name == nullptr || GetProgram() == nullptr) return;
-    naming_ = true;
-    name->setEditMode(0);
-    name->setText(std::string());
-    name->startEditing();
+    if (!InstrumentFileExists()) return false;
+    const BPath target = SnapshotFileFor(GetProgram()->GetSnapshot().GetUserFolder(), typed);
+    if (target.IsEmpty()) {
+        snapshotAsk("Please enter a name for the snapshot.", OV::GP::kButtonsOK, OV::GP::kIconWarning);
+        return false;
+    }
+    return WriteSnapshot(target, false);
+}
+
+void InstSnapshotForm::SaveSnapshot()
+{
+    TessaroFormManager* forms = GetFormManager();
+    if (forms == nullptr || !InstrumentFileExists()) return;
+    BProgram* program = GetProgram();
+    if (program == nullptr) return;
+    const SnapshotSaveChoice choice = ShowSnapshotSaveDialog(forms->GetFrameResources(), program->GetSnapshot());
+    // Overwrite was the user's answer to the existing file; Save names a new one.
+    if (choice.result == SnapshotSaveDialog::kOverwrite || choice.result == SnapshotSaveDialog::kSaveAs)
+        WriteSnapshot(choice.file, true);
+    RebuildSnapshotList();
 }
 
 void InstSnapshotForm::ApplyRackMode(bool rackMode)
@@ -333,7 +326,6 @@ void InstSnapshotForm::ApplyRackMode(bool rackMode)
 bool InstSnapshotForm::onEvent(int32_t event, void* record, intptr_t extra)
 {
     if (event == OV::VUX::ToolkitEvent::kTick && GetProgram() != nullptr) {
-        if (naming_ && !IsNamingNewSnapshot()) RefreshFromEngine();
         const TessaroFormManager* forms = GetFormManager();
         const bool rackMode = forms == nullptr || forms->GetViewMode() == 1;
         ApplyRackMode(rackMode);
@@ -345,33 +337,13 @@ bool InstSnapshotForm::onEvent(int32_t event, void* record, intptr_t extra)
 
 bool InstSnapshotForm::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
-    if (controlId == kNameId) {
-        if (!naming_) return false;
-        auto* name = dynamic_cast<OV::VUX::TextEditControl*>(findControl(kNameId));
-        if (code == OV::VUX::ControlNotice::kValueChanged && name != nullptr) {
-            const std::string typed = name->getText();
-            naming_ = false;
-            name->setEditMode(1);
-            SaveSnapshotNamed(typed);
-            RefreshFromEngine();
-            return true;
-        }
-        if (code == OV::VUX::ControlNotice::kGestureEnded) {
-            // Escape, or the field lost the keyboard: nothing is saved.
-            naming_ = false;
-            if (name != nullptr) name->setEditMode(1);
-            RefreshFromEngine();
-            return true;
-        }
-        return false;
-    }
     if (controlId == kMenuId && code == ButtonMenuControl2::kOpeningNotice) {
         FillSnapshotMenu();
         return true;
     }
     if (code != OV::VUX::ControlNotice::kValueChanged) return false;
     switch (controlId) {
-    case kSaveId: BeginSaving(); return true;
+    case kSaveId: SaveSnapshot(); return true;
     case kDeleteId: DeleteSnapshot(); return true;
     case kPreviousId:
     case kNextId: StepSnapshot(controlId == kPreviousId); return true;

@@ -57,14 +57,13 @@ public:
     // naming an existing file the user does not want to replace, saves
     // nothing. True when the file was written.
     bool SaveSnapshotNamed(const std::string& name);
-    // Switch 1: the name field takes the new snapshot's name; Enter saves,
-    // Escape gives the current name back.
-    void BeginSaving();
+    // Switch 1: the "Snapshot Saving" dialog names the new snapshot (an
+    // instrument never saved is saved first, when the user agrees).
+    void SaveSnapshot();
 
     const std::vector<BPath>& GetSnapshotList() const { return list_; }
     int32_t GetFirstUserIndex() const { return firstUser_; }
     int32_t GetSelectedIndex() const { return selected_; }
-    bool IsNamingNewSnapshot() const;
 
 private:
     BProgram* GetProgram() const;
@@ -73,16 +72,16 @@ private:
     bool LoadSelected();
     void ApplyRackMode(bool rackMode);
     void ShowName(const std::string& text);
-    // Escape or a lost focus ends the typing without a notice: the field
-    // takes the current name again.
-    void EndNamingIfLeft();
+    // The instrument's own file, saved first when it has none and the user agrees.
+    bool InstrumentFileExists();
+    // A replace confirmed already is not asked again.
+    bool WriteSnapshot(const BPath& target, bool replaceConfirmed);
 
     int32_t programIndex_ = -1;
     std::vector<BPath> list_;
     int32_t firstUser_ = 0;
     int32_t selected_ = -1;
     int32_t appliedRackMode_ = -1;
-    bool naming_ = false;
 };
 
 class InstSnapshotSubForm : public OV::VUX::SubFormControl {

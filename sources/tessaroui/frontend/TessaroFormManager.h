@@ -230,6 +230,7 @@ public:
 
     // The resources of the frame's forms; not owned.
     void SetFrameResources(OV::VUX::ResourceManager* resources) { frameResources_ = resources; }
+    OV::VUX::ResourceManager* GetFrameResources() const { return frameResources_; }
 
     // Defaults, then what the registry holds, then the browser width clamp.
     void ReadViewSettings();

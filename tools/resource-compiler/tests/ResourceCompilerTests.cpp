@@ -176,10 +176,12 @@ TEST(ResourceCompilerTool, ASourceErrorFailsTheBuildStepAndWritesNothing)
 
 using ProgramResources = ToolkitStarted;
 
-TEST_F(ResourceCompiler, TextsInQuotesKeepTheirBlanks)
+TEST_F(ResourceCompiler, TextsInQuotesKeepTheirBlanksAndTheirHashMarks)
 {
+    // A hash mark inside quotes is text; after them it begins a comment.
     const auto result = OV::RESC::compileResourceSource(
-        "form 2\ncontrol Label 4 rect 0 0 90 20 layer 3 anchors 0 text \"Two  words\" font 3\n", "t.txt");
+        "form 2\ncontrol Label 4 rect 0 0 90 20 layer 3 anchors 0 text \"Two  words #7\" font 3   # a \"note\"\n",
+        "t.txt");
     ASSERT_EQ(result.error, "");
     OV::GP::MemoryStream stream;
     ASSERT_TRUE(stream.openConstBuffer(result.resources[0].bytes.data(), result.resources[0].bytes.size()));
@@ -187,7 +189,7 @@ TEST_F(ResourceCompiler, TextsInQuotesKeepTheirBlanks)
     ASSERT_TRUE(form.load(stream));
     auto* label = dynamic_cast<OV::VUX::LabelControl*>(form.findControl(4));
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->getText(), "Two  words");
+    EXPECT_EQ(label->getText(), "Two  words #7");
     EXPECT_EQ(label->getFontId(), 3u);
 }
 

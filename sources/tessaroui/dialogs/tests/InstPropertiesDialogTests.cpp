@@ -7,20 +7,28 @@
 #include "formats/files/BAppSettings.h"
 #include "memory/BPoolString.h"
 #include "tessaroui/dialogs/InstPropertiesDialog.h"
+#include "tessaroui/dialogs/InstPropertyPageInfo.h"
+#include "tessaroui/dialogs/InstPropertyPageSnapshot.h"
 #include "tessaroui/dialogs/InstPropertyPages.h"
 #include "tessaroui/dialogs/tests/DialogTestEnvironment.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SelectorControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/TextEditControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
 
+#include "formats/files/tests/FolderTestEnvironment.h"
 #include "formats/patch/tests/PatchFileTestSupport.h"
+#include "gp/MessageBox.h"
+#include "engine/patch/BSnapshot.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace inst_properties_dialog_tests {
 
@@ -91,9 +99,7 @@ TEST_F(InstPropertiesDialogTest, TheTabsShowTheirPagesAndTheLastOneShownOpensNex
     EXPECT_EQ(form.GetCurrentPage(), 0);
     EXPECT_NE(dynamic_cast<InstPropertyPageInst*>(form.GetPage()), nullptr);
     EXPECT_EQ(Tab(3)->getState(), 1);
-    // The controller, infos and snapshots pages do not exist here.
-    for (const int32_t id : {4, 8, 9}) EXPECT_FALSE(Tab(id)->isVisible() || Tab(id)->isEnabled()) << id;
-    for (const int32_t id : {3, 5, 6}) EXPECT_TRUE(Tab(id)->isVisible() && Tab(id)->isEnabled()) << id;
+    for (const int32_t id : {3, 4, 5, 6, 8, 9}) EXPECT_TRUE(Tab(id)->isVisible() && Tab(id)->isEnabled()) << id;
 
     Press(5);
     EXPECT_EQ(form.GetCurrentPage(), 5);
@@ -114,8 +120,8 @@ TEST_F(InstPropertiesDialogTest, TheTabsShowTheirPagesAndTheLastOneShownOpensNex
     EXPECT_NE(dynamic_cast<InstPropertyPageDFD*>(again.GetPage()), nullptr);
     EXPECT_EQ(Tab(6)->getState(), 1);
 
-    // A remembered page this program lacks, or none of the six, opens the instrument page.
-    for (const int32_t remembered : {2, 4, 6, -1}) {
+    // A remembered page that is none of the six opens the instrument page.
+    for (const int32_t remembered : {6, -1}) {
         BAppSettings::Get().tabIdxInstProperties = remembered;
         EXPECT_EQ(Open().GetCurrentPage(), 0) << remembered;
         EXPECT_EQ(Tab(3)->getState(), 1) << remembered;
@@ -214,6 +220,185 @@ TEST_F(InstPropertiesDialogTest, TheVoicePageChoosesTheStealingModeAndTheFadeTim
     Enter(InstPropertyPageVoiceHandling::kFadeTimeId, 250);
     EXPECT_EQ(program_->GetVoiceLimit(0).msFadeTime, 250);
     EXPECT_EQ(program_->GetVoiceLimit(0).mode, 1) << "the fade time leaves the mode";
+}
+
+TEST_F(InstPropertiesDialogTest, TheControllerPageSetsThePedalModeTheVolumeRangeAndWhichControllersCount)
+{
+    program_->cc64Mode = 3;
+    program_->cc7MaxVolume = -6;
+    program_->useStdCC_7_10 = 0;
+    program_->useStdCC_120_123 = 1;
+    BAppSettings::Get().tabIdxInstProperties = 2;
+    Open();
+    EXPECT_NE(dynamic_cast<InstPropertyPageController*>(dialog_->form().GetPage()), nullptr);
+    auto* pedal = Control<ButtonMenuControlWrapper>(InstPropertyPageController::kSustainMenuId);
+    auto* range = Control<ButtonMenuControlWrapper>(InstPropertyPageController::kVolumeRangeMenuId);
+    auto* volumePan = Control<OV::VUX::SwitchControl>(InstPropertyPageController::kVolumePanId);
+    auto* notesOff = Control<OV::VUX::SwitchControl>(InstPropertyPageController::kAllNotesOffId);
+    ASSERT_TRUE(pedal != nullptr && range != nullptr && volumePan != nullptr && notesOff != nullptr);
+    EXPECT_EQ(pedal->getText(), "CC only");
+    EXPECT_EQ(range->getText(), "-oo .. -6 dB");
+    EXPECT_EQ(volumePan->getState(), 0);
+    EXPECT_EQ(notesOff->getState(), 1);
+
+    // Items by position: mode 2 has none, so the third item is mode 3.
+    struct Choice {
+        int32_t index;
+        int32_t mode;
+        const char* shown;
+    };
+    for (const Choice& c : {Choice{1, 1, "Pedal w/o CC"}, Choice{0, 0, "Pedal + CC"}, Choice{2, 3, "CC only"}}) {
+        pedal->GetPopupMenu().setSelectedIndex(c.index);
+        dialog_->form().GetPage()->onControlEvent(InstPropertyPageController::kSustainMenuId,
+                                                  OV::VUX::ControlNotice::kValueChanged, nullptr);
+        EXPECT_EQ(program_->cc64Mode, c.mode);
+        EXPECT_EQ(pedal->getText(), c.shown);
+    }
+    for (const Choice& c : {Choice{0, -12, "-oo .. -12 dB"}, Choice{4, 12, "-oo .. 12 dB"}, Choice{2, 0, "-oo .. 0 dB"}}) {
+        range->GetPopupMenu().setSelectedIndex(c.index);
+        dialog_->form().GetPage()->onControlEvent(InstPropertyPageController::kVolumeRangeMenuId,
+                                                  OV::VUX::ControlNotice::kValueChanged, nullptr);
+        EXPECT_EQ(program_->cc7MaxVolume, c.mode);
+        EXPECT_EQ(range->getText(), c.shown);
+    }
+    volumePan->setState(1);
+    dialog_->form().GetPage()->onControlEvent(InstPropertyPageController::kVolumePanId,
+                                              OV::VUX::ControlNotice::kValueChanged, nullptr);
+    notesOff->setState(0);
+    dialog_->form().GetPage()->onControlEvent(InstPropertyPageController::kAllNotesOffId,
+                                              OV::VUX::ControlNotice::kValueChanged, nullptr);
+    EXPECT_EQ(program_->useStdCC_7_10, 1);
+    EXPECT_EQ(program_->useStdCC_120_123, 0);
+
+    // Opened again, the page shows what the instrument now holds.
+    Open();
+    EXPECT_EQ(Control<ButtonMenuControlWrapper>(InstPropertyPageController::kVolumeRangeMenuId)->getText(),
+              "-oo .. 0 dB");
+    EXPECT_EQ(Control<OV::VUX::SwitchControl>(InstPropertyPageController::kVolumePanId)->getState(), 1);
+    EXPECT_EQ(Control<OV::VUX::SwitchControl>(InstPropertyPageController::kAllNotesOffId)->getState(), 0);
+}
+
+TEST_F(InstPropertiesDialogTest, TheSnapshotPageShowsTheFoldersMakesTheUserOneOnYesAndSwitchesTheFactoryList)
+{
+    FolderTestEnvironment home;
+    std::vector<std::string> asked;
+    int32_t answer = OV::GP::kButtonNo;
+    OV::GP::setMessageBoxHandler([&](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+        asked.emplace_back(text);
+        return answer;
+    });
+    const bool savedDeveloper = BAppSettings::Get().SnapshotDeveloperMode;
+    BAppSettings::Get().SnapshotDeveloperMode = false;
+    program_->factorySnapshots = 1;
+    BAppSettings::Get().tabIdxInstProperties = 4;
+    Open();
+    auto* page = dynamic_cast<InstPropertyPageSnapshot*>(dialog_->form().GetPage());
+    ASSERT_NE(page, nullptr);
+    auto text = [&](int32_t id) { return Control<OV::VUX::LabelControl>(id)->getText(); };
+    // Outside a library: the user folder under the product's name, no factory folder, no Reset.
+    const std::filesystem::path user = program_->GetSnapshot().GetUserFolder().ToFileSystemPath();
+    EXPECT_NE(user.string().find("Tessaro"), std::string::npos) << user;
+    EXPECT_EQ(text(11) + text(8), program_->GetSnapshot().GetUserFolder().ToString());
+    EXPECT_EQ(text(9), "No factory snapshots available for unencoded instruments.");
+    EXPECT_EQ(text(12), "");
+    EXPECT_FALSE(Control<OV::VUX::SwitchControl>(InstPropertyPageSnapshot::kResetId)->isVisible());
+    auto* factory = Control<OV::VUX::SwitchControl>(InstPropertyPageSnapshot::kShowFactoryId);
+    EXPECT_EQ(factory->getState(), 1);
+    factory->setState(0);
+    page->onControlEvent(InstPropertyPageSnapshot::kShowFactoryId, OV::VUX::ControlNotice::kValueChanged, nullptr);
+    EXPECT_EQ(program_->factorySnapshots, 0);
+
+    // Show: the missing folder is made only on Yes.
+    ASSERT_FALSE(std::filesystem::exists(user));
+    page->onControlEvent(InstPropertyPageSnapshot::kShowUserFolderId, OV::VUX::ControlNotice::kValueChanged, nullptr);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "There are no User snapshots saved yet. Do you want to create a path?");
+    EXPECT_FALSE(std::filesystem::exists(user)) << "No keeps the disk as it was";
+    answer = OV::GP::kButtonYes;
+    page->onControlEvent(InstPropertyPageSnapshot::kShowUserFolderId, OV::VUX::ControlNotice::kValueChanged, nullptr);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(std::filesystem::is_directory(user));
+
+    // In developer mode the missing factory folder is named as missing.
+    BAppSettings::Get().SnapshotDeveloperMode = true;
+    Open();
+    EXPECT_EQ(text(9), "No factory snapshots available.");
+    EXPECT_EQ(Control<OV::VUX::SwitchControl>(InstPropertyPageSnapshot::kShowFactoryId)->getState(), 0);
+    BAppSettings::Get().SnapshotDeveloperMode = savedDeveloper;
+    OV::GP::setMessageBoxHandler({});
+}
+
+TEST_F(InstPropertiesDialogTest, TheInfosPageStoresTheTextsAsTypedKeepsEightAuthorCharactersAndTheCategories)
+{
+    program_->instrumentCredits = "Felt piano";
+    program_->instrumentAuthor = "Someone";
+    program_->instrumentZur1 = 1;
+    program_->instrumentZur3 = 17;
+    const std::string savedAuthor = BAppSettings::Get().defInstAuthor;
+    BAppSettings::Get().tabIdxInstProperties = 3;
+    Open();
+    InstPropertyPage* page = dialog_->form().GetPage();
+    ASSERT_NE(dynamic_cast<InstPropertyPageInfo*>(page), nullptr);
+    auto* description = Control<OV::VUX::TextEditControl>(InstPropertyPageInfo::kDescriptionId);
+    auto* author = Control<OV::VUX::TextEditControl>(InstPropertyPageInfo::kAuthorId);
+    auto* link = Control<OV::VUX::TextEditControl>(InstPropertyPageInfo::kWebLinkId);
+    ASSERT_TRUE(description != nullptr && author != nullptr && link != nullptr);
+    EXPECT_EQ(description->getText(), "Felt piano");
+    EXPECT_EQ(author->getText(), "Someone");
+    EXPECT_TRUE(description->multiLine());
+    const char* shown[3] = {"Piano", "Other", "Soft"};
+    for (int32_t position = 0; position < 3; ++position)
+        EXPECT_EQ(Control<ButtonMenuControlWrapper>(InstPropertyPageInfo::kCategoryMenuIds[position])->getText(),
+                  shown[position]);
+
+    // The user types: each change is stored at once.
+    auto type = [&](OV::VUX::TextEditControl* edit, int32_t id, const std::string& text) {
+        edit->setText(text);
+        page->onControlEvent(id, OV::VUX::TextEditControl::kTextChanged, nullptr);
+    };
+    type(description, InstPropertyPageInfo::kDescriptionId, "Felt piano\nrecorded close");
+    EXPECT_EQ(program_->instrumentCredits, "Felt piano\nrecorded close");
+    type(author, InstPropertyPageInfo::kAuthorId, "Anna Maria");
+    EXPECT_EQ(program_->instrumentAuthor, "Anna Mar") << "eight characters";
+    EXPECT_EQ(author->getText(), "Anna Mar");
+    EXPECT_EQ(BAppSettings::Get().defInstAuthor, "Anna Mar") << "the author of new instruments too";
+    const std::string longLink = "https://example.org/" + std::string(100, 'x');
+    type(link, InstPropertyPageInfo::kWebLinkId, longLink);
+    EXPECT_EQ(program_->instrumentURL, longLink.substr(0, 85));
+    EXPECT_EQ(link->getText(), longLink) << "the field keeps what was typed";
+    // Emptied fields leave the stored texts.
+    type(description, InstPropertyPageInfo::kDescriptionId, "");
+    type(author, InstPropertyPageInfo::kAuthorId, "");
+    type(link, InstPropertyPageInfo::kWebLinkId, "");
+    EXPECT_EQ(program_->instrumentCredits, "Felt piano\nrecorded close");
+    EXPECT_EQ(program_->instrumentAuthor, "Anna Mar");
+    EXPECT_EQ(program_->instrumentURL, longLink.substr(0, 85));
+
+    // A category changes only its own value.
+    auto* second = Control<ButtonMenuControlWrapper>(InstPropertyPageInfo::kCategoryMenuIds[1]);
+    second->GetPopupMenu().setSelectedIndex(11);
+    page->onControlEvent(InstPropertyPageInfo::kCategoryMenuIds[1], OV::VUX::ControlNotice::kValueChanged, nullptr);
+    EXPECT_EQ(program_->instrumentZur1, 1);
+    EXPECT_EQ(program_->instrumentZur2, 11);
+    EXPECT_EQ(program_->instrumentZur3, 17);
+    EXPECT_EQ(second->getText(), "Surround");
+    BAppSettings::Get().defInstAuthor = savedAuthor;
+}
+
+TEST(InstPropertyPageSnapshotLines, ALongPathIsSplitAtNineTenthsOfTheCharactersThatFit)
+{
+    struct Case {
+        int32_t textWidth;
+        int32_t lineWidth;
+        size_t firstLength;
+    };
+    const std::string path(100, 'a');
+    // Fits: one line. Twice as wide: 100 x 1/2 x 0.9 = 45 characters first.
+    for (const Case& c : {Case{300, 300, 100}, Case{200, 300, 100}, Case{600, 300, 45}, Case{1000, 300, 27}}) {
+        const auto [first, second] = InstPropertyPageSnapshot::SplitPath(path, c.textWidth, c.lineWidth);
+        EXPECT_EQ(first.size(), c.firstLength) << c.textWidth;
+        EXPECT_EQ(first + second, path);
+    }
 }
 
 } // namespace inst_properties_dialog_tests

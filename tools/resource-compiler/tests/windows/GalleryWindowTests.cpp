@@ -20,7 +20,7 @@ namespace gallery_window_test {
 using namespace window_tests;
 using MainFrame = OV::VUX::Window<OV::UIA::StandaloneWindow>;
 
-constexpr int32_t kGalleryForm = 100;
+constexpr int32_t kGalleryForm = 4900;
 // Other FreeType versions place DejaVu's edges a little differently; only
 // text pixels may differ, and only by this much per channel.
 constexpr int kFreeTypeTolerance = 48;

@@ -19,9 +19,6 @@ namespace OV::VUX {
 
 namespace windowing_frame_detail {
 
-// One keyboard, one input method: the flag is the process's.
-bool textInputActive = false;
-
 constexpr int32_t kFirstWindowEvent = 1000000;
 constexpr int32_t kLastWindowEvent = 1000999;
 
@@ -37,8 +34,11 @@ WindowingFrame::~WindowingFrame()
 {
     // The window kind has ended the control's input already (its window is gone here).
     if (textInput_ != nullptr) platform::stopTextInput();
-    if (FormManager* manager = formManager(); manager != nullptr && manager->getWindowingFrame() == this)
+    if (FormManager* manager = formManager(); manager != nullptr && manager->getWindowingFrame() == this) {
+        // A field still typed into as its window goes keeps the keys no longer.
+        if (manager->getKeyboardControl() != nullptr) UIA::setTextEntryActive(false);
         manager->setWindowingFrame(nullptr);
+    }
 }
 
 void WindowingFrame::setFormManager(FormContainer* formManager, bool owns)
@@ -60,9 +60,11 @@ uint32_t WindowingFrame::getMouseButtons() const
     return UIA::currentMouseButtons() & (platform::kMouseLeft | platform::kMouseRight | platform::kMouseMiddle);
 }
 
-bool WindowingFrame::isTextInputActive() const { return windowing_frame_detail::textInputActive; }
+// One keyboard, one input method: the flag is the process's, and what plays
+// notes from the keyboard asks it whether a text field has the keys.
+bool WindowingFrame::isTextInputActive() const { return UIA::isTextEntryActive(); }
 
-void WindowingFrame::setTextInputActive(bool active) { windowing_frame_detail::textInputActive = active; }
+void WindowingFrame::setTextInputActive(bool active) { UIA::setTextEntryActive(active); }
 
 int32_t WindowingFrame::getCursor(int32_t index) const
 {
