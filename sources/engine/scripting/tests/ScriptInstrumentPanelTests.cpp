@@ -3,7 +3,10 @@
 // instrument, what init sets checked in the instrument's model, what a
 // controller's callback reads heard through the host's buffer entry.
 
+#include "engine/editing/OutputChannelEdits.h"
+#include "engine/patch/BBank.h"
 #include "engine/patch/BLoop.h"
+#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/SliceTable.h"
@@ -263,6 +266,25 @@ TEST_F(ScriptInstrumentPanel, ReadsInACallbackMatchInit)
     host_->postMidiEvent(OV::AB::MidiEvent::makeShort(16, 0, 0xB0, 20, 1));
     Render(100, 100);
     EXPECT_EQ(Read("$late"), -1200);
+}
+
+// output_channel_name reads the rack's outputs: a rename in the window is
+// read by the next callback; an index outside the outputs reads nothing.
+TEST_F(ScriptInstrumentPanel, OutputChannelNamesFollowARename)
+{
+    ASSERT_TRUE(SetOutputName(*rack_, 0, "Main Out"));
+    Compile("on init\ndeclare @first\ndeclare @outside\ndeclare @late\n"
+            "@first := output_channel_name(0)\n@outside := \"x\" & output_channel_name(128) & "
+            "output_channel_name(-1)\nend on\n"
+            "on controller\n@late := output_channel_name(0) & \"|\" & output_channel_name(1)\nend on\n");
+    EXPECT_EQ(Text("@first"), "Main Out");
+    EXPECT_EQ(Text("@outside"), "x");
+    const BOutputConfiguration& outputs = rack_->GetRack()->GetOutputConfiguration();
+    const std::string second = outputs.partitions[1].name;
+    ASSERT_TRUE(SetOutputName(*rack_, 0, "A name cut at sixteen"));
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(16, 0, 0xB0, 20, 1));
+    Render(100, 100);
+    EXPECT_EQ(Text("@late"), "A name cut at si|" + second);
 }
 
 // Placement, listener and slot checks by a table: each statement in init,
