@@ -587,8 +587,9 @@ public:
     void RestartEngine();
     // From the single-view slot by -1, 0 or +1 around the 64 slots to an
     // occupied one, which becomes the single-view slot with its rack page
-    // current; slot 0 when none is occupied. Returns the slot.
-    int32_t SelectNextSlot(int32_t step);
+    // current; slot 0 when none is occupied. A slot holding one instrument
+    // has its performance view marked for rebuilding. Returns the slot.
+    int32_t SelectAdjacentSlot(int32_t step);
     // The callback stays registered while the returned connection lives.
     std::shared_ptr<void> ConnectMultiNameListener(MultiNameListener callback);
     void SetMultiName(const std::string& name) final;
