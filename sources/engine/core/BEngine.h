@@ -350,7 +350,7 @@ public:
                               const char* text) final;
     // A copy of the control's help text; false when none was set.
     bool FindScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t index, int32_t kind,
-                               std::string& text) const;
+                               std::string& text) const final;
     void RequestEvent(int32_t request, const int32_t (&data)[4]);
     // Source 2: the host's event queue, 0 its setter; ids below 512 are kept for the host.
     virtual void HostParameterChanged(int32_t index, float value, int32_t source);
