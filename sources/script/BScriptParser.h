@@ -542,11 +542,13 @@ public:
     // get_key_name, get_keyrange_name and pgs_get_str_key_val.
     int32_t EvalEngineInt(const MPrsExpression& x);
     // find_group, find_mod, find_target, the slice forms and
-    // get_sample_length; find_zone and group_name (ScriptZoneQueries.cpp).
+    // get_sample_length; find_zone, group_name and output_channel_name
+    // (ScriptZoneQueries.cpp).
     static bool IsZoneQuery(int32_t kind);
     int32_t EvalZoneQuery(const MPrsExpression& x);
     int32_t FindZoneQuery(const char* name);
     void GroupNameQuery(const MPrsStringExpr& x, char* out, size_t size);
+    void OutputChannelNameQuery(const MPrsStringExpr& x, char* out, size_t size);
     bool EvalEngineCondition(const MPrsExpression& x);
     void EvalEngineString(const MPrsStringExpr& x, char* out, size_t size);
     // get_engine_par, get_engine_par_disp and set_engine_par with their

@@ -430,6 +430,9 @@ void BScriptParser::EvalStringNode(const MPrsStringExpr& x, char* out, size_t si
     case kGroupName:
         GroupNameQuery(x, out, size);
         break;
+    case kOutputChannelName:
+        OutputChannelNameQuery(x, out, size);
+        break;
     case kGetKeyName:
     case kGetKeyRangeName:
     case kPgsGetStrKeyVal:

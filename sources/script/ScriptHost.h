@@ -336,6 +336,13 @@ public:
         if (size > 0)
             out[0] = 0;
     }
+    // output_channel_name: the name of the rack's output channel of that
+    // index, empty for an index outside the rack's outputs.
+    virtual void GetScriptOutputChannelName(int32_t /*output*/, char* out, size_t size) const
+    {
+        if (size > 0)
+            out[0] = 0;
+    }
     // User zones: made by a script of the instrument, the only ones a script
     // may give a range or a sample. The setters run in init, with the slot's
     // processing held; false when the zone is missing or refuses the change.

@@ -1,6 +1,7 @@
 // The group, zone and slice reads of instrument scripts: find_group,
 // find_mod, find_target, find_zone, group_name, get_sample_length and the
-// slice built-ins. What they read belongs to the instrument: through the host.
+// slice built-ins, and output_channel_name. What they read belongs to the
+// instrument or the rack: through the host.
 #include "script/BScriptParser.h"
 
 #include "script/ScriptHost.h"
@@ -99,4 +100,13 @@ void BScriptParser::GroupNameQuery(const MPrsStringExpr& x, char* out, size_t si
     const int32_t group = x.e[0] != nullptr ? EvalInt(x.e[0]) : -1;
     if (host_ != nullptr && !IsMultiScript())
         host_->GetScriptGroupName(ownerSlot_, group, out, size);
+}
+
+void BScriptParser::OutputChannelNameQuery(const MPrsStringExpr& x, char* out, size_t size)
+{
+    if (size > 0)
+        out[0] = 0;
+    const int32_t output = x.e[0] != nullptr ? EvalInt(x.e[0]) : -1;
+    if (host_ != nullptr)
+        host_->GetScriptOutputChannelName(output, out, size);
 }

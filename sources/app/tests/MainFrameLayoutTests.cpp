@@ -4,6 +4,7 @@
 
 #include "app/BApp.h"
 #include "engine/core/BInstrument.h"
+#include "engine/patch/BBank.h"
 #include "app/tests/ProgramRun.h"
 #include "platform/WavFileAudioDriver.h"
 #include "tessaroui/frontend/Header.h"
@@ -78,6 +79,34 @@ protected:
     OV::VUX::ResourceManager resources_;
     std::unique_ptr<TessaroFormManager> manager_;
 };
+
+// The mini strip's arrows step the one shown instrument through the used
+// slots, skipping the empty ones and wrapping round the rack.
+TEST_F(MainFrameLayout, TheMiniStripsArrowsStepTheShownInstrumentThroughTheUsedSlots)
+{
+    BBank& rack = *app_.GetRack()->GetRack();
+    for (const int32_t slot : {3, 41})
+        ASSERT_NE(rack.CreateProgram(slot * 128), nullptr);
+    ASSERT_NO_FATAL_FAILURE(Build());
+    ASSERT_TRUE(manager_->SetMiniView(true));
+    auto* strip = dynamic_cast<HeaderControlsMini*>(manager_->GetHeader()->GetMiniStrip()->getSubForm());
+    ASSERT_NE(strip, nullptr);
+    rack.singleViewSlot = 3;
+    const struct {
+        int32_t button, slot;
+    } presses[] = {{HeaderControlsMini::kNextButtonId, 41},
+                   {HeaderControlsMini::kNextButtonId, 3},
+                   {HeaderControlsMini::kPreviousButtonId, 41},
+                   {HeaderControlsMini::kPreviousButtonId, 3}};
+    for (const auto& press : presses) {
+        strip->onControlEvent(press.button, OV::VUX::ControlNotice::kValueChanged, nullptr);
+        EXPECT_EQ(rack.singleViewSlot, press.slot);
+        EXPECT_EQ(rack.rackPage, press.slot / 16);
+    }
+    EXPECT_TRUE(manager_->SetMiniView(false));
+    for (const int32_t slot : {3, 41})
+        rack.RemoveProgram(slot * 128);
+}
 
 TEST_F(MainFrameLayout, TheBrowserAndTheInfoBarShareTheFrameWithTheRackAndTheBars)
 {

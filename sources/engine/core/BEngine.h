@@ -350,7 +350,7 @@ public:
                               const char* text) final;
     // A copy of the control's help text; false when none was set.
     bool FindScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t index, int32_t kind,
-                               std::string& text) const;
+                               std::string& text) const final;
     void RequestEvent(int32_t request, const int32_t (&data)[4]);
     // Source 2: the host's event queue, 0 its setter; ids below 512 are kept for the host.
     virtual void HostParameterChanged(int32_t index, float value, int32_t source);
@@ -587,8 +587,9 @@ public:
     void RestartEngine();
     // From the single-view slot by -1, 0 or +1 around the 64 slots to an
     // occupied one, which becomes the single-view slot with its rack page
-    // current; slot 0 when none is occupied. Returns the slot.
-    int32_t SelectNextSlot(int32_t step);
+    // current; slot 0 when none is occupied. A slot holding one instrument
+    // has its performance view marked for rebuilding. Returns the slot.
+    int32_t SelectAdjacentSlot(int32_t step);
     // The callback stays registered while the returned connection lives.
     std::shared_ptr<void> ConnectMultiNameListener(MultiNameListener callback);
     void SetMultiName(const std::string& name) final;

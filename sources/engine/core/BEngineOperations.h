@@ -130,6 +130,9 @@ public:
     // Script controls of an instrument (0..8191) or the multi (-1), script
     // slots 0..4, kinds 1..16 as the panels number them.
     virtual int32_t GetScriptControlCount(int32_t programIndex, int32_t scriptSlot, int32_t kind) = 0;
+    // The help text a script gave the control (set_control_help); false when none.
+    virtual bool FindScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t index, int32_t kind,
+                                       std::string& text) const = 0;
     // By the panels' property code (element: a menu item, table column or XY
     // entry, -1 none); kind none for a missing control or a code naming nothing.
     virtual BScriptControlProperty GetScriptControlProperty(int32_t programIndex, int32_t scriptSlot, int32_t kind,

@@ -408,7 +408,7 @@ void BEngine::RestartEngine()
     for (auto& held : state.receivedNotes) held.store(0, std::memory_order_relaxed);
 }
 
-int32_t BEngine::SelectNextSlot(int32_t step)
+int32_t BEngine::SelectAdjacentSlot(int32_t step)
 {
     if (rack_ == nullptr) return -1;
     const int32_t count = BBank::kSlotCount;
@@ -433,6 +433,11 @@ int32_t BEngine::SelectNextSlot(int32_t step)
     }
     rack_->singleViewSlot = found;
     rack_->rackPage = found / BBank::kSlotsPerRackPage;
+    // A single instrument's scripted panel is built anew for the view.
+    if (const BProgramContainer* container = rack_->GetSlot(found);
+        container != nullptr && container->slotKind == BProgramContainer::kKindInstrument)
+        if (BProgram* program = container->GetPlayingProgram())
+            program->perfViewRebuild.store(1, std::memory_order_release);
     return found;
 }
 

@@ -248,6 +248,10 @@ public:
     // 16 = after the last): the slots between close up behind it. The page
     // then holds each position once again. False for indexes outside.
     bool MoveInRackPageOrder(int32_t page, int32_t item, int32_t position);
+    // Each page holds every position 0..15 once again: a position outside or
+    // already taken by an earlier slot of the page gives way to the free ones,
+    // handed out in ascending order (an order read from a file may be damaged).
+    void NormaliseReorderTables();
     int32_t selectedSlot = -1;
     uint8_t scrollToSelected = 0;
     // How the multi and each slot were last saved, offered again by the next save.

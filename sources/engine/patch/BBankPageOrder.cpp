@@ -4,7 +4,8 @@
 
 namespace {
 
-// Every position 0..15 once: a repeated or stray one takes the first free.
+// Every position 0..15 once: a repeated or stray one takes the first free,
+// the free ones handed out in ascending order.
 void RepairPage(int32_t (&order)[BBank::kSlotsPerRackPage])
 {
     bool taken[BBank::kSlotsPerRackPage] = {};
@@ -26,6 +27,12 @@ void RepairPage(int32_t (&order)[BBank::kSlotsPerRackPage])
 }
 
 } // namespace
+
+void BBank::NormaliseReorderTables()
+{
+    for (auto& page : displayOrder)
+        RepairPage(page);
+}
 
 bool BBank::MoveInRackPageOrder(int32_t page, int32_t item, int32_t position)
 {

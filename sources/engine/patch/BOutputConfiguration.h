@@ -3,8 +3,8 @@
 // consecutive host channels with its level, latency and four insert effects,
 // and the table that maps output channels to host channels.
 
+#include "engine/sync/BPublishedName.h"
 #include "engine/sync/BSpinCounter.h"
-#include "memory/BPoolString.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BOutputEffectBlocks.h"
 #include "engine/patch/BModuleSlot.h"
@@ -79,7 +79,8 @@ public:
         BParFX* GetEffect(int32_t slot) { return slot >= 0 && slot < kEffectSlots ? &effects[slot] : nullptr; }
 
         std::string name;
-        BPoolString displayName;
+        // The name as scripts on the audio thread read it.
+        BPublishedName displayName;
         // Host channels of the output; 0 or less: the output is free.
         int16_t numChannels = 0;
         // Aux return index, or -1.

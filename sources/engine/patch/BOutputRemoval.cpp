@@ -21,7 +21,7 @@ void SwapModuleSlots(BModuleSlot& a, BModuleSlot& b)
 void BOutputConfiguration::OutputPartition::SwapContents(OutputPartition& other)
 {
     std::swap(name, other.name);
-    std::swap(displayName, other.displayName);
+    displayName.Swap(other.displayName);
     std::swap(numChannels, other.numChannels);
     std::swap(auxIdx, other.auxIdx);
     std::swap(volume, other.volume);

@@ -181,6 +181,7 @@ public:
     int32_t FindScriptModulation(int32_t program, int32_t group, int32_t modulator, const char* name) const override;
     int32_t FindScriptZoneBySampleName(int32_t program, const char* name) const override;
     void GetScriptGroupName(int32_t program, int32_t group, char* out, size_t size) const override;
+    void GetScriptOutputChannelName(int32_t output, char* out, size_t size) const override;
     // User zones (bodies in BScriptBridgeUserZones.cpp).
     bool IsScriptUserZone(int32_t program, int32_t zoneId) const override;
     bool SetScriptZoneParameter(int32_t program, int32_t zoneId, int32_t parameter, int32_t value) override;

@@ -1,9 +1,11 @@
 // The group, zone and slice reads of instrument scripts. They run on the
 // callback's thread, which owns the zones then (as the other zone reads).
+// The output names are the rack's, read from their published copies.
 #include "engine/scripting/BScriptBridge.h"
 
 #include "engine/patch/BBank.h"
 #include "engine/patch/BLoop.h"
+#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
@@ -129,4 +131,16 @@ void BScriptBridge::GetScriptGroupName(int32_t program, int32_t group, char* out
     const size_t length = std::min(name.size(), size - 1);
     std::memcpy(out, name.data(), length);
     out[length] = 0;
+}
+
+void BScriptBridge::GetScriptOutputChannelName(int32_t output, char* out, size_t size) const
+{
+    if (size == 0)
+        return;
+    out[0] = 0;
+    if (rack_ == nullptr || output < 0 || output >= BOutputConfiguration::kOutputCount)
+        return;
+    // The window renames outputs while scripts run: the published copy is
+    // read whole or not at all, never waited for.
+    rack_->GetOutputConfiguration().partitions[output].displayName.Read(out, size);
 }

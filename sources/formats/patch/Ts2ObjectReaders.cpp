@@ -659,26 +659,10 @@ int32_t ReadTs2BankParameters(BBank& rack, const Ts2AttrList& list)
     // The rack plays at the application's levels, not at the file's.
     rack.masterVolume[0] = rack.masterVolume[1] = BAppSettings::Get().GetMasterVolumeGain();
     rack.masterTune = BAppSettings::Get().GetMasterTuneRatio();
-    // Each page becomes a permutation again: repeated or foreign numbers take the unused ones.
-    for (int32_t page = 0; page < BBank::kRackPageCount; ++page) {
-        bool used[BBank::kSlotsPerRackPage] = {};
-        bool keep[BBank::kSlotsPerRackPage] = {};
-        int32_t* entries = order + page * BBank::kSlotsPerRackPage;
-        for (int32_t i = 0; i < BBank::kSlotsPerRackPage; ++i)
-            if (entries[i] >= 0 && entries[i] < BBank::kSlotsPerRackPage && !used[entries[i]])
-                used[entries[i]] = keep[i] = true;
-        int32_t next = 0;
-        for (int32_t i = 0; i < BBank::kSlotsPerRackPage; ++i) {
-            if (keep[i])
-                continue;
-            while (used[next])
-                ++next;
-            entries[i] = next;
-            used[next] = true;
-        }
-        for (int32_t i = 0; i < BBank::kSlotsPerRackPage; ++i)
-            rack.displayOrder[page][i] = entries[i];
-    }
+    for (int32_t n = 0; n < BBank::kSlotCount; ++n)
+        rack.displayOrder[n / BBank::kSlotsPerRackPage][n % BBank::kSlotsPerRackPage] = order[n];
+    // Repeated or foreign numbers take the unused ones.
+    rack.NormaliseReorderTables();
     return consumed;
 }
 

@@ -94,7 +94,7 @@ bool Header::onControlEvent(int32_t controlId, int32_t code, void* data)
     const bool mini = minimizeButton_->getState() == 0;
     // The mini view shows one instrument: an occupied slot, when there is one.
     if (mini)
-        if (auto* engine = dynamic_cast<BEngine*>(GetEngine())) engine->SelectNextSlot(0);
+        if (auto* engine = dynamic_cast<BEngine*>(GetEngine())) engine->SelectAdjacentSlot(0);
     if (TessaroFormManager* manager = GetFormManager()) manager->SetMiniView(mini);
     return true;
 }

@@ -225,7 +225,7 @@ bool HeaderControlsMini::onControlEvent(int32_t controlId, int32_t code, void* d
     if (code == OV::VUX::ControlNotice::kValueChanged &&
         (controlId == kPreviousButtonId || controlId == kNextButtonId)) {
         if (auto* engine = dynamic_cast<BEngine*>(GetEngine())) {
-            engine->SelectNextSlot(controlId == kNextButtonId ? 1 : -1);
+            engine->SelectAdjacentSlot(controlId == kNextButtonId ? 1 : -1);
             const ModuleNotification all{-1, 0};
             BroadcastChange(&all, true);
         }

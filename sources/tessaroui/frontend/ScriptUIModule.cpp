@@ -363,7 +363,14 @@ void ScriptUIModule::placeWidget(const Widget& w, int32_t x, int32_t y, bool gri
 
 void ScriptUIModule::refreshValues()
 {
+    const BEngineOperations* engine = GetEngine();
     for (const Widget& w : widgets_) {
+        // The script's help text is the control's hint: the info bar shows it
+        // while the pointer rests on the control.
+        std::string help;
+        if (engine == nullptr || !engine->FindScriptControlHelp(programIndex_, scriptSlot_, w.index, w.kind, help))
+            help.clear();
+        w.control->setHint(help);
         switch (w.kind) {
         case kLabel: {
             std::string text = readText(w.kind, w.index, kValue);

@@ -167,25 +167,28 @@ TEST_F(EngineStatusQueries, SlotChangedFlagIsTakenOncePerChange)
 }
 
 // Stepping through the rack skips empty slots and wraps; with one used
-// slot every step stays on it; the page follows the slot.
+// slot every step stays on it; the page follows the slot and the chosen
+// instrument's panel is rebuilt.
 TEST_F(EngineStatusQueries, AdjacentSlotSelectionSkipsEmptySlots)
 {
     const int32_t used = program_->GetProgramIndex() / 128;
     BBank& rack = *rack_->GetRack();
     rack.singleViewSlot = used;
-    EXPECT_EQ(rack_->SelectNextSlot(1), used) << "the only used slot";
-    EXPECT_EQ(rack_->SelectNextSlot(-1), used);
-    EXPECT_EQ(rack_->SelectNextSlot(0), used);
+    EXPECT_EQ(rack_->SelectAdjacentSlot(1), used) << "the only used slot";
+    EXPECT_EQ(rack_->SelectAdjacentSlot(-1), used);
+    EXPECT_EQ(rack_->SelectAdjacentSlot(0), used);
     const int32_t other = (used + 20) % 64;
     BProgram* program = rack.CreateProgram(other * 128);
     ASSERT_NE(program, nullptr);
-    EXPECT_EQ(rack_->SelectNextSlot(1), other);
+    program->perfViewRebuild.store(0);
+    EXPECT_EQ(rack_->SelectAdjacentSlot(1), other);
     EXPECT_EQ(rack.rackPage, other / 16);
-    EXPECT_EQ(rack_->SelectNextSlot(1), used) << "wrapped";
-    EXPECT_EQ(rack_->SelectNextSlot(-1), other) << "backward, wrapped";
+    EXPECT_EQ(program->perfViewRebuild.load(), 1) << "the instrument's panel is rebuilt for the view";
+    EXPECT_EQ(rack_->SelectAdjacentSlot(1), used) << "wrapped";
+    EXPECT_EQ(rack_->SelectAdjacentSlot(-1), other) << "backward, wrapped";
     rack.RemoveProgram(other * 128);
     rack.singleViewSlot = other;
-    EXPECT_EQ(rack_->SelectNextSlot(0), used) << "an emptied slot is passed";
+    EXPECT_EQ(rack_->SelectAdjacentSlot(0), used) << "an emptied slot is passed";
 }
 
 // A loop's tune as octaves and text; the slice answers by flag; loops

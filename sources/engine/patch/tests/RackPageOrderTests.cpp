@@ -57,6 +57,25 @@ TEST(RackPageOrder, ABrokenPageHoldsEveryPositionOnceAfterAMove)
     EXPECT_EQ(seen, std::vector<int32_t>(16, 1));
 }
 
+// Every page becomes a permutation: the first holder of a position keeps it,
+// the others take the free positions in ascending order.
+TEST(RackPageOrder, NormalisingGivesEachPageEveryPositionOnce)
+{
+    BBank rack(nullptr);
+    for (int32_t& p : rack.displayOrder[0])
+        p = -1;
+    for (int32_t& p : rack.displayOrder[3])
+        p = 15;
+    rack.displayOrder[1][0] = 5;
+    rack.displayOrder[1][1] = 5;   // taken by slot 0
+    rack.displayOrder[1][5] = 77;  // outside
+    rack.NormaliseReorderTables();
+    EXPECT_EQ(PageOf(rack, 0), kUntouched);
+    EXPECT_EQ(PageOf(rack, 1), (std::vector<int32_t>{5, 0, 2, 3, 4, 1, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+    EXPECT_EQ(PageOf(rack, 2), kUntouched);
+    EXPECT_EQ(PageOf(rack, 3), (std::vector<int32_t>{15, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+}
+
 TEST(RackPageOrder, IndexesOutsideChangeNothing)
 {
     BBank rack(nullptr);

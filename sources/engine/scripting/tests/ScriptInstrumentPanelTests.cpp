@@ -3,7 +3,12 @@
 // instrument, what init sets checked in the instrument's model, what a
 // controller's callback reads heard through the host's buffer entry.
 
+#include "engine/editing/OutputChannelEdits.h"
+#include "engine/parameters/ParameterAddress.h"
+#include "engine/parblocks/BParSrcMode.h"
+#include "engine/patch/BBank.h"
 #include "engine/patch/BLoop.h"
+#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/SliceTable.h"
@@ -265,6 +270,25 @@ TEST_F(ScriptInstrumentPanel, ReadsInACallbackMatchInit)
     EXPECT_EQ(Read("$late"), -1200);
 }
 
+// output_channel_name reads the rack's outputs: a rename in the window is
+// read by the next callback; an index outside the outputs reads nothing.
+TEST_F(ScriptInstrumentPanel, OutputChannelNamesFollowARename)
+{
+    ASSERT_TRUE(SetOutputName(*rack_, 0, "Main Out"));
+    Compile("on init\ndeclare @first\ndeclare @outside\ndeclare @late\n"
+            "@first := output_channel_name(0)\n@outside := \"x\" & output_channel_name(128) & "
+            "output_channel_name(-1)\nend on\n"
+            "on controller\n@late := output_channel_name(0) & \"|\" & output_channel_name(1)\nend on\n");
+    EXPECT_EQ(Text("@first"), "Main Out");
+    EXPECT_EQ(Text("@outside"), "x");
+    const BOutputConfiguration& outputs = rack_->GetRack()->GetOutputConfiguration();
+    const std::string second = outputs.partitions[1].name;
+    ASSERT_TRUE(SetOutputName(*rack_, 0, "A name cut at sixteen"));
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(16, 0, 0xB0, 20, 1));
+    Render(100, 100);
+    EXPECT_EQ(Text("@late"), "A name cut at si|" + second);
+}
+
 // Placement, listener and slot checks by a table: each statement in init,
 // its message and what it leaves.
 TEST_F(ScriptInstrumentPanel, PlacementListenerAndSlotChecks)
@@ -505,6 +529,41 @@ TEST_P(ScriptSliceQueries, NotePlaysOneSliceFromTheSliceBuiltins)
     EXPECT_NEAR(rendered_output::Frequency(again[0], 48000.0, 480, kQuarter - 480), 900.0, 2.0);
     EXPECT_GT(sample_signals::RmsDb(again[0], 480, kQuarter - 480), -20.0);
     EXPECT_LT(sample_signals::RmsDb(again[0], kQuarter + 2400, 2 * kQuarter), -60.0);
+}
+
+// A beat-machine group that sequences its slices itself: the program's own
+// slice script, generated for it, steps from one key through slice 0, loop 0
+// (slices 1 and 2) twice more and slice 3, waiting each slice's length,
+// counted in frames of the host's render.
+TEST_P(ScriptSliceQueries, ABeatMachineGroupsSliceScriptStepsThroughTheSlicesAtTheirLengths)
+{
+    const int32_t index = program_->GetProgramIndex();
+    const BParameterCell beatMachine = BParameterCell::Int(BParSrcMode::kBeatMachine);
+    const BParameterCell on = BParameterCell::Byte(1);
+    ASSERT_EQ(rack_->SetEngineParameter(index, 528, kValuePlain, &beatMachine, 0, 0, -1, true, false, true, false),
+              kParameterWriteDone);
+    ASSERT_EQ(rack_->SetEngineParameter(index, 533, kValuePlain, &on, 0, 0, -1, true, false, true, false),
+              kParameterWriteDone);
+    ASSERT_NO_FATAL_FAILURE(Compile("on init\nend on\n"));
+    const int32_t sequencerSlot = BProgram::kFirstSystemScriptSlot;
+    const BParScript* sequencer = program_->GetScriptSlot(sequencerSlot);
+    ASSERT_NE(std::string(sequencer->text.c_str()).find("wait(_slice_length($groupIdx, $sliceIdx))"), std::string::npos);
+    ASSERT_EQ(sequencer->compileError, "");
+    auto sliceIndex = [&] {
+        int32_t value = -99;
+        EXPECT_TRUE(program_->GetScriptEngine(sequencerSlot)->ReadIntByName("$sliceIdx", 0, value));
+        return value;
+    };
+    NoteOn(0);
+    // The script runs a block at a time: each read is half a slice away
+    // from a step.
+    Render(kSliceFrames / 2, GetParam());
+    const int32_t steps[] = {0, 1, 2, 1, 2, 1, 2, 3, 4};
+    for (size_t k = 0; k < std::size(steps); ++k) {
+        EXPECT_EQ(sliceIndex(), steps[k]) << "in slice time " << k;
+        Render(kSliceFrames, GetParam());
+    }
+    EXPECT_EQ(sliceIndex(), 4) << "the sequence ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(HostBuffers, ScriptSliceQueries, ::testing::Values(1u, 17u, 441u));

@@ -14,6 +14,7 @@
 #include "gp/FileType.h"
 #include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
 #include "tessaroui/frontend/InstEdit.h"
+#include "tessaroui/frontend/InfoBar.h"
 #include "tessaroui/frontend/InstHeaderTypes.h"
 #include "tessaroui/frontend/MainFrameTypes.h"
 #include "tessaroui/frontend/Multi.h"
@@ -32,7 +33,9 @@
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/ControlFactory.h"
+#include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/SelectorControl.h"
+#include "vux/core/src/controls/TextEditControl.h"
 #include "vux/resource/ResourceManager.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +62,7 @@ constexpr const char* kScript = "on init\n"
                                 "add_menu_item($mode, \"Soft\", 0)\n"
                                 "add_menu_item($mode, \"Hard\", 1)\n"
                                 "set_text($shown, \"idle\")\n"
+                                "set_control_help($pitch, \"Transposes the note\")\n"
                                 "end on\n"
                                 "on ui_control ($pitch)\n"
                                 "set_text($shown, \"pitch \" & $pitch)\n"
@@ -194,6 +198,32 @@ TEST_F(ScriptPanelTest, TheDeclaredControlsShowWhereTheScriptGridPutsThem)
     EXPECT_EQ(dynamic_cast<ScriptButton*>(panel->GetWidget(ScriptUIModule::kButton, 0))->getText(), "play");
     EXPECT_EQ(panel->GetPanelHeight(), 54) << "one row of UI";
     ExpectPicture("script-panel");
+}
+
+// A control the script gave a help text shows it in the info bar while the
+// pointer rests on it; one without shows none.
+TEST_F(ScriptPanelTest, TheScriptsHelpTextOfAControlShowsInTheInfoBarUnderThePointer)
+{
+    VUX::Control* knob = panel->GetWidget(ScriptUIModule::kKnob, 0);
+    ASSERT_NE(knob, nullptr);
+    EXPECT_EQ(knob->getHint(), "Transposes the note");
+    EXPECT_EQ(panel->GetWidget(ScriptUIModule::kButton, 0)->getHint(), "");
+    ASSERT_NE(manager->GetInfoBar(), nullptr);
+    manager->setHintsEnabled(true);
+    const OV::GP::Rect& rect = knob->getRect();
+    UIA::Point at{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    panel->formPointToWindow(at);
+    // The rack's own points are placed where the frame puts the rack.
+    const OV::UIA::Rect* placed = manager->getFormRect(rack);
+    ASSERT_NE(placed, nullptr);
+    // The pointer comes into the rack, then rests on the knob.
+    for (const int32_t step : {1, 0}) {
+        UIA::MouseMoveRecord move{at.x + placed->left - step, at.y + placed->top, 0};
+        manager->handleEvent(UIA::WindowEvent::kMouseMove, &move);
+    }
+    for (int32_t tick = 0; tick <= VUX::FormManager::hintShowDelay; ++tick)
+        manager->handleEvent(VUX::ToolkitEvent::kTick, nullptr);
+    EXPECT_EQ(manager->GetInfoBar()->GetHelpText()->getText(), "Transposes the note");
 }
 
 TEST_F(ScriptPanelTest, ADraggedKnobRunsItsCallbackAndThePanelShowsTheAnswer)

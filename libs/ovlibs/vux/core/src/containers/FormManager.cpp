@@ -134,10 +134,10 @@ bool FormManager::dispatchEvent(int32_t code, void* record)
     } else {
         handled = FormContainer::dispatchEvent(code, record);
     }
+    // A control that takes the pointer's moves still has its hint shown.
+    if (code == UIA::WindowEvent::kMouseMove) trackHint(EventPoint::of(code, record).get());
     if (handled) return true;
-    if (code == UIA::WindowEvent::kMouseMove) {
-        trackHint(EventPoint::of(code, record).get());
-    } else if (managerIsPress(code, record)) {
+    if (managerIsPress(code, record)) {
         clearFocus();
         if (keyboardControl_ != nullptr) keyboardInputEnded();
     }

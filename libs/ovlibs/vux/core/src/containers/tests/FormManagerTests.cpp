@@ -179,6 +179,22 @@ TEST_F(ManagerFixture, HintAppearsOnTheTwelfthTickAndGoesAtOnce)
     EXPECT_EQ(manager.getHintRefresh(), -1);
 }
 
+// A control that takes every move of the pointer still has its hint shown.
+TEST_F(ManagerFixture, AControlTakingThePointersMovesStillShowsItsHint)
+{
+    ProbeControl* shield = addTo(top, {10, 10, 40, 40});
+    shield->setHintText("Cutoff");
+    shield->handlesMoves = true;
+    top.initialize();
+    manager.appendForm(&top, true);
+    manager.setHintsEnabled(true);
+    send(kMouseMove, moveTo(19, 30));
+    send(kMouseMove, moveTo(20, 30));
+    for (int i = 0; i < 12; ++i) tick();
+    ASSERT_EQ(manager.shown.size(), 1u);
+    EXPECT_EQ(manager.shown[0].text, "Cutoff");
+}
+
 TEST_F(ManagerFixture, SecondPopupClosesTheFirstAndGivesItsControlBack)
 {
     placeBoth();
