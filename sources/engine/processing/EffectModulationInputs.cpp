@@ -3,6 +3,7 @@
 #include "engine/effects/BEffectDIVOVA.h"
 #include "engine/effects/BEffectTape.h"
 #include "engine/effects/ampmodels/BEffectHowlo.h"
+#include "engine/effects/curves/BEffectDist.h"
 #include "engine/effects/curves/BEffectGrindle.h"
 #include "engine/effects/morph/BEffectDYXBase.h"
 #include "engine/effects/rotary/BEffectStereo.h"
@@ -28,6 +29,7 @@ const KindInputs kInputs[] = {
     {BParFX::kDYX, {61, 62}},
     {BParFX::kSurroundPanner, {97, 98, 99, 100}},
     {BParFX::kStereoSpread, {86}},
+    {BParFX::kDistortion, {58}},
     {BParFX::kGrindle, {65, 66}},
     {BParFX::kHowlo, {55}},
     {BParFX::kTape, {81, 82, 83}},
@@ -91,6 +93,10 @@ void Connect(BEffectBase& effect, int32_t kind, const float* const* rows)
         if (auto* stereo = dynamic_cast<BEffectStereo*>(&effect))
             stereo->AttachSpreadBuffer(rows[0]);
         break;
+    case BParFX::kDistortion:
+        if (auto* distortion = dynamic_cast<BEffectDist*>(&effect))
+            distortion->AttachDriveBuffer(rows[0]);
+        break;
     case BParFX::kGrindle:
         if (auto* grindle = dynamic_cast<BEffectGrindle*>(&effect))
             grindle->AttachToneDriveBuffers(rows[0], rows[1]);
@@ -116,7 +122,7 @@ void Connect(BEffectBase& effect, int32_t kind, const float* const* rows)
 
 bool BaseValue(const BGroup* group, int32_t targetId, int32_t slot, float& value)
 {
-    const bool known = targetId == 55 || targetId == 61 || targetId == 62 || targetId == 65 || targetId == 66 ||
+    const bool known = targetId == 55 || targetId == 58 || targetId == 61 || targetId == 62 || targetId == 65 || targetId == 66 ||
                        (targetId >= 69 && targetId <= 78) || (targetId >= 81 && targetId <= 83) || targetId == 86 ||
                        (targetId >= 97 && targetId <= 100);
     if (!known)
@@ -127,6 +133,8 @@ bool BaseValue(const BGroup* group, int32_t targetId, int32_t slot, float& value
         return true;
     if (const auto* howlo = dynamic_cast<const BEffectHowlo*>(effect); howlo != nullptr && targetId == 55)
         value = howlo->Pedal();
+    else if (const auto* distortion = dynamic_cast<const BEffectDist*>(effect); distortion != nullptr && targetId == 58)
+        value = distortion->Drive();
     else if (const auto* morph = dynamic_cast<const BEffectDYXBase*>(effect); morph != nullptr && (targetId == 61 || targetId == 62))
         value = targetId == 61 ? morph->MorphTarget() : 1.0f - morph->PassTarget();
     else if (const auto* grindle = dynamic_cast<const BEffectGrindle*>(effect); grindle != nullptr && (targetId == 65 || targetId == 66))

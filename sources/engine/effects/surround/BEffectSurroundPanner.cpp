@@ -598,25 +598,11 @@ void BEffectSurroundPanner::ProcessBlock(BRenderThreadArea& context, bool overwr
     const int32_t frames = std::clamp(blockLength, 0, kProcessFrames);
     if (rebuild_ != 0)
         Rebuild();
-    if (!HasOffsetBuffers()) {
+    if (!HasOffsetBuffers())
         PlaceOffsets(rawOffsets_[0], rawOffsets_[1], rawOffsets_[2], rawOffsets_[3]);
-        RenderSpan(context, 0, frames);
-        PassControlFrames(frames);
-    } else {
-        // Each control period takes the rows' next values before it renders.
-        int32_t tick = FirstFreshTick();
-        for (int32_t offset = 0; offset < frames;) {
-            if (controlCountdown <= 0) {
-                controlCountdown = kControlBlock;
-                PlaceModulatedOffsets(tick++);
-            }
-            const int32_t n = std::min(controlCountdown, frames - offset);
-            RenderSpan(context, offset, n);
-            offset += n;
-            controlCountdown -= n;
-        }
-    }
-
+    RenderControlSpans(
+        frames, HasOffsetBuffers(), [this](int32_t tick) { PlaceModulatedOffsets(tick); },
+        [&](int32_t offset, int32_t n) { RenderSpan(context, offset, n); });
     if (tailPosition_ >= 0) {
         // Without delay lines nothing rings on once the input stops.
         const bool delayed = lines_.FloatCount() > 0 && (speakerDelays_ || doppler_);

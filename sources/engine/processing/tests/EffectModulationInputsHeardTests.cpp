@@ -53,6 +53,8 @@ const Case kCases[] = {
          b.stereoSpread.values[BParFXStereoSpread::Spread] = 0.2f;
          b.stereoSpread.option575 = true;
      }},
+    {"distortion drive", BParFX::kDistortion, 58,
+     [](BParFX& b) { b.distortion.values[BParFXDistortion::Drive] = 0.3f; }},
     {"overdrive tone", BParFX::kGrindle, 65, [](BParFX& b) { b.grindle.values[BParFXGrindle::Drive] = 0.6f; }},
     {"overdrive drive", BParFX::kGrindle, 66, [](BParFX& b) { b.grindle.values[BParFXGrindle::Drive] = 0.4f; }},
     {"wah pedal", BParFX::kHowlo, 55, [](BParFX& b) { b.howlo.values[BParFXHowlo::Pedal] = 0.3f; }},
