@@ -5,6 +5,7 @@
 #include "engine/effects/ampmodels/BEffectHowlo.h"
 #include "engine/effects/curves/BEffectDist.h"
 #include "engine/effects/curves/BEffectGrindle.h"
+#include "engine/effects/curves/BEffectShaper.h"
 #include "engine/effects/morph/BEffectDYXBase.h"
 #include "engine/effects/rotary/BEffectStereo.h"
 #include "engine/effects/surround/BEffectSurroundPanner.h"
@@ -28,6 +29,7 @@ struct KindInputs {
 const KindInputs kInputs[] = {
     {BParFX::kDYX, {61, 62}},
     {BParFX::kSurroundPanner, {97, 98, 99, 100}},
+    {BParFX::kShaper, {89}},
     {BParFX::kStereoSpread, {86}},
     {BParFX::kDistortion, {58}},
     {BParFX::kGrindle, {65, 66}},
@@ -89,6 +91,10 @@ void Connect(BEffectBase& effect, int32_t kind, const float* const* rows)
         if (auto* panner = dynamic_cast<BEffectSurroundPanner*>(&effect))
             panner->AttachOffsetBuffers(rows[0], rows[1], rows[2], rows[3]);
         break;
+    case BParFX::kShaper:
+        if (auto* shaper = dynamic_cast<BEffectShaper*>(&effect))
+            shaper->AttachAmountBuffer(rows[0]);
+        break;
     case BParFX::kStereoSpread:
         if (auto* stereo = dynamic_cast<BEffectStereo*>(&effect))
             stereo->AttachSpreadBuffer(rows[0]);
@@ -123,7 +129,7 @@ void Connect(BEffectBase& effect, int32_t kind, const float* const* rows)
 bool BaseValue(const BGroup* group, int32_t targetId, int32_t slot, float& value)
 {
     const bool known = targetId == 55 || targetId == 58 || targetId == 61 || targetId == 62 || targetId == 65 || targetId == 66 ||
-                       (targetId >= 69 && targetId <= 78) || (targetId >= 81 && targetId <= 83) || targetId == 86 ||
+                       (targetId >= 69 && targetId <= 78) || (targetId >= 81 && targetId <= 83) || targetId == 86 || targetId == 89 ||
                        (targetId >= 97 && targetId <= 100);
     if (!known)
         return false;
@@ -143,6 +149,8 @@ bool BaseValue(const BGroup* group, int32_t targetId, int32_t slot, float& value
         value = equaliser->GetParameter(kEqualiserCoreIndex[targetId - 69]);
     else if (const auto* tape = dynamic_cast<const BEffectTape*>(effect); tape != nullptr && targetId >= 81 && targetId <= 83)
         value = tape->GetParameter(targetId - 81);
+    else if (const auto* shaper = dynamic_cast<const BEffectShaper*>(effect); shaper != nullptr && targetId == 89)
+        value = 2.0f * shaper->Amount();
     else if (const auto* stereo = dynamic_cast<const BEffectStereo*>(effect); stereo != nullptr && targetId == 86)
         value = 2.0f * stereo->SpreadTarget() - 1.0f;
     else if (const auto* panner = dynamic_cast<const BEffectSurroundPanner*>(effect); panner != nullptr && targetId >= 97)

@@ -55,6 +55,13 @@ const Case kCases[] = {
      }},
     {"distortion drive", BParFX::kDistortion, 58,
      [](BParFX& b) { b.distortion.values[BParFXDistortion::Drive] = 0.3f; }},
+    {"saturation, static curve", BParFX::kShaper, 89,
+     [](BParFX& b) { b.shaper.values[BParFXShaper::Saturate] = 0.4f; }},
+    {"saturation, level following", BParFX::kShaper, 89,
+     [](BParFX& b) {
+         b.shaper.values[BParFXShaper::Saturate] = 0.4f;
+         b.shaper.type = 1;
+     }},
     {"overdrive tone", BParFX::kGrindle, 65, [](BParFX& b) { b.grindle.values[BParFXGrindle::Drive] = 0.6f; }},
     {"overdrive drive", BParFX::kGrindle, 66, [](BParFX& b) { b.grindle.values[BParFXGrindle::Drive] = 0.4f; }},
     {"wah pedal", BParFX::kHowlo, 55, [](BParFX& b) { b.howlo.values[BParFXHowlo::Pedal] = 0.3f; }},
