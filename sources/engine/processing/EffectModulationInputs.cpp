@@ -5,6 +5,7 @@
 #include "engine/effects/ampmodels/BEffectHowlo.h"
 #include "engine/effects/curves/BEffectDist.h"
 #include "engine/effects/curves/BEffectGrindle.h"
+#include "engine/effects/curves/BEffectLoFi.h"
 #include "engine/effects/curves/BEffectShaper.h"
 #include "engine/effects/morph/BEffectDYXBase.h"
 #include "engine/effects/rotary/BEffectStereo.h"
@@ -30,6 +31,7 @@ const KindInputs kInputs[] = {
     {BParFX::kDYX, {61, 62}},
     {BParFX::kSurroundPanner, {97, 98, 99, 100}},
     {BParFX::kShaper, {89}},
+    {BParFX::kLoFi, {92, 93, 94}},
     {BParFX::kStereoSpread, {86}},
     {BParFX::kDistortion, {58}},
     {BParFX::kGrindle, {65, 66}},
@@ -95,6 +97,10 @@ void Connect(BEffectBase& effect, int32_t kind, const float* const* rows)
         if (auto* shaper = dynamic_cast<BEffectShaper*>(&effect))
             shaper->AttachAmountBuffer(rows[0]);
         break;
+    case BParFX::kLoFi:
+        if (auto* lofi = dynamic_cast<BEffectLoFi*>(&effect))
+            lofi->AttachBuffers(rows[0], rows[1], rows[2]);
+        break;
     case BParFX::kStereoSpread:
         if (auto* stereo = dynamic_cast<BEffectStereo*>(&effect))
             stereo->AttachSpreadBuffer(rows[0]);
@@ -129,7 +135,7 @@ void Connect(BEffectBase& effect, int32_t kind, const float* const* rows)
 bool BaseValue(const BGroup* group, int32_t targetId, int32_t slot, float& value)
 {
     const bool known = targetId == 55 || targetId == 58 || targetId == 61 || targetId == 62 || targetId == 65 || targetId == 66 ||
-                       (targetId >= 69 && targetId <= 78) || (targetId >= 81 && targetId <= 83) || targetId == 86 || targetId == 89 ||
+                       (targetId >= 69 && targetId <= 78) || (targetId >= 81 && targetId <= 83) || targetId == 86 || targetId == 89 || (targetId >= 92 && targetId <= 94) ||
                        (targetId >= 97 && targetId <= 100);
     if (!known)
         return false;
@@ -151,6 +157,8 @@ bool BaseValue(const BGroup* group, int32_t targetId, int32_t slot, float& value
         value = tape->GetParameter(targetId - 81);
     else if (const auto* shaper = dynamic_cast<const BEffectShaper*>(effect); shaper != nullptr && targetId == 89)
         value = 2.0f * shaper->Amount();
+    else if (const auto* lofi = dynamic_cast<const BEffectLoFi*>(effect); lofi != nullptr && targetId >= 92 && targetId <= 94)
+        value = targetId == 92 ? lofi->Bits() : targetId == 93 ? lofi->RateShare() : lofi->NoiseLevel();
     else if (const auto* stereo = dynamic_cast<const BEffectStereo*>(effect); stereo != nullptr && targetId == 86)
         value = 2.0f * stereo->SpreadTarget() - 1.0f;
     else if (const auto* panner = dynamic_cast<const BEffectSurroundPanner*>(effect); panner != nullptr && targetId >= 97)

@@ -42,6 +42,14 @@ void TwoSpeakerPanner(BParFX& block)
     p.values[BParFXSurroundPanner::Distance] = 0.2f;
 }
 
+// The noise is seeded from the clock: two renders agree only without it.
+void LoFiWithoutNoise(BParFX& block)
+{
+    block.lofi.values[BParFXLoFi::Bits] = 0.4f;
+    block.lofi.values[BParFXLoFi::SampleRate] = 0.3f;
+    block.lofi.values[BParFXLoFi::Noise] = 0.0f;
+}
+
 const Case kCases[] = {
     {"panner distance", BParFX::kSurroundPanner, 97, TwoSpeakerPanner},
     {"panner rotation", BParFX::kSurroundPanner, 98, TwoSpeakerPanner},
@@ -62,6 +70,8 @@ const Case kCases[] = {
          b.shaper.values[BParFXShaper::Saturate] = 0.4f;
          b.shaper.type = 1;
      }},
+    {"lo-fi bits", BParFX::kLoFi, 92, LoFiWithoutNoise},
+    {"lo-fi rate", BParFX::kLoFi, 93, LoFiWithoutNoise},
     {"overdrive tone", BParFX::kGrindle, 65, [](BParFX& b) { b.grindle.values[BParFXGrindle::Drive] = 0.6f; }},
     {"overdrive drive", BParFX::kGrindle, 66, [](BParFX& b) { b.grindle.values[BParFXGrindle::Drive] = 0.4f; }},
     {"wah pedal", BParFX::kHowlo, 55, [](BParFX& b) { b.howlo.values[BParFXHowlo::Pedal] = 0.3f; }},
