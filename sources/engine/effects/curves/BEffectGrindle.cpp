@@ -62,13 +62,13 @@ void BEffectGrindle::OnControlPeriod(int32_t offset)
         return;
     // Back on the knobs once the rows are gone.
     effect_transfer::GrindleValues next = knobs;
-    next.mask = 1 | 2;
     const int32_t tick = std::clamp(offset, 0, kProcessFrames - 1) / kControlBlock;
     if (toneRow != nullptr && !std::isnan(toneRow[tick]))
         next.tone = effect_transfer::Unit(toneRow[tick]);
     if (driveRow != nullptr && !std::isnan(driveRow[tick]))
         next.drive = effect_transfer::Unit(driveRow[tick]);
     followsRows = rows;
+    // Only what moved is derived anew.
     next.mask = (next.tone != state.tone ? 1 : 0) | (next.drive != state.drive ? 2 : 0);
     if (next.mask != 0)
         UpdateStages(next);

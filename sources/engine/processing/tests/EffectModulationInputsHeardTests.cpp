@@ -4,7 +4,6 @@
 // the square moves the parameter and the note sounds otherwise. One table
 // over the kinds whose effects take per-voice modulation rows.
 
-#include "engine/effects/surround/BEffectSurroundPanner.h"
 #include "engine/parblocks/BParInternalMod.h"
 #include "engine/processing/tests/WetEffectHeardTest.h"
 
@@ -14,7 +13,6 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <vector>
 
 namespace effect_modulation_inputs_heard {
