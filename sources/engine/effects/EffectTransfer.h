@@ -104,8 +104,13 @@ struct LoFiValues {
     float bits = 1.0f;
     float rate = 1.0f;
     float noiseColour = 1.0f;
+    // The hold period is a whole number of samples.
+    bool wholePeriod = false;
 };
 LoFiValues LoFiValuesOf(const BParFXLoFi& block, float sampleRate);
+// Samples per held value for a share of the rate: at least one, and no
+// fewer values than 50 a second.
+float LoFiHoldPeriod(float rateShare, float sampleRate, bool wholePeriod);
 
 struct StereoValues {
     float spread = 0.5f;  // (s + 1) / 2

@@ -104,6 +104,12 @@ SaturationValues SaturationValuesOf(const BParFXShaper& block)
     return v;
 }
 
+float LoFiHoldPeriod(float rateShare, float sampleRate, bool wholePeriod)
+{
+    const float period = std::max(sampleRate / std::max(sampleRate * rateShare, 50.0f), 1.0f);
+    return wholePeriod ? std::trunc(period) : period;
+}
+
 LoFiValues LoFiValuesOf(const BParFXLoFi& block, float sampleRate)
 {
     const float* in = block.values;
@@ -117,12 +123,10 @@ LoFiValues LoFiValuesOf(const BParFXLoFi& block, float sampleRate)
         v.levels = std::exp2(std::max(16.0f * v.bits, 1.0f));
         v.inverseLevels = 1.0f / v.levels;
     }
+    v.wholePeriod = block.flag;
     v.rateReduction = v.rate < 0.99999f && sampleRate > 0.0f;
-    if (v.rateReduction) {
-        v.step = std::max(sampleRate / std::max(sampleRate * v.rate, 50.0f), 1.0f);
-        if (block.flag)
-            v.step = std::trunc(v.step);
-    }
+    if (v.rateReduction)
+        v.step = LoFiHoldPeriod(v.rate, sampleRate, v.wholePeriod);
     return v;
 }
 

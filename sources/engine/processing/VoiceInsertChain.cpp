@@ -2,6 +2,7 @@
 
 #include "engine/effects/BEffectSends.h"
 #include "engine/filters/BFilterParameterTransfer.h"
+#include "engine/processing/EffectModulationInputs.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
@@ -80,6 +81,20 @@ void ConnectFilterModulation(const Context& context, const BRenderThreadArea& ar
         inputs.held[k] = inputs.values[k] == nullptr || constant ? 1 : 0;
     }
     filter_transfer::BindModulation(filter, subtype, inputs);
+}
+
+// The other kinds' per-tick inputs, under the same rule.
+void ConnectEffectModulation(const Context& context, const BRenderThreadArea& area, BEffectBase& effect, int32_t kind,
+                             int32_t slot)
+{
+    int32_t targets[effect_modulation_inputs::kMaxInputs] = {};
+    const int32_t count = effect_modulation_inputs::TargetsOf(kind, targets);
+    if (count == 0)
+        return;
+    const float* rows[effect_modulation_inputs::kMaxInputs] = {};
+    for (int32_t k = 0; k < count && context.voiceStamp != 0; ++k)
+        rows[k] = area.modSlots.Find(targets[k], slot, context.voiceStamp);
+    effect_modulation_inputs::Connect(effect, kind, rows);
 }
 
 void FeedCollectors(const BVoice& voice, BEffectBase& effect, BRenderThreadArea& area, int32_t slot, int32_t kind,
@@ -166,9 +181,12 @@ int32_t Render(const Context& context, BRenderThreadArea& area, BVoice& voice, i
             signal = false;
         firstProcessed = false;
         const int32_t kind = KindOf(*effect);
-        if (kind == kFilterKind)
+        if (kind == kFilterKind) {
             if (auto* filter = dynamic_cast<BFilterBase*>(effect))
                 ConnectFilterModulation(context, area, *filter, i);
+        } else {
+            ConnectEffectModulation(context, area, *effect, kind, i);
+        }
         // The module feeds the sends and side chains; its own signal passes on.
         if (kind == kSendsKind) {
             effect->SetInputActive(signal);

@@ -21,6 +21,7 @@
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
 #include "engine/renderdata/BVoice.h"
+#include "engine/processing/EffectModulationInputs.h"
 #include "engine/processing/LfoVoiceInputs.h"
 #include "engine/renderdata/VoiceBufferOps.h"
 #include "engine/units/BRenderThreadArea.h"
@@ -527,7 +528,8 @@ float BVoiceRenderer::GetTargetBaseValue(const BVoice& voice, int32_t targetId, 
         if (const auto* step = dynamic_cast<const BArp32Step*>(GroupModulator(voice, slotIndex)))
             return step->GetInputBaseValue(targetId);
     if (float value = 0.0f; lfo_voice_inputs::BaseValue(GroupModulator(voice, slotIndex), targetId, value) ||
-                            lfo_voice_inputs::FilterBaseValue(voice.group, targetId, slotIndex, value))
+                            lfo_voice_inputs::FilterBaseValue(voice.group, targetId, slotIndex, value) ||
+                            effect_modulation_inputs::BaseValue(voice.group, targetId, slotIndex, value))
         return value;
     if (targetId >= 186 && targetId <= 193)
         return BEnvelopeZQ3::LevelTargetBase(GroupModulator(voice, slotIndex), targetId);

@@ -3,6 +3,7 @@
 
 #include "engine/scripting/BScriptBridge.h"
 
+#include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "engine/render/BVoiceRenderer.h"

@@ -16,6 +16,7 @@
 #include "engine/units/BSoundObj.h"
 #include "memory/BHeapArray.h"
 
+#include <algorithm>
 #include <cstdint>
 
 class BAudioTaskQueue;
@@ -141,6 +142,30 @@ public:
     void PassControlFrames(int32_t frames)
     {
         controlCountdown = ((controlCountdown - frames) % kControlBlock + kControlBlock) % kControlBlock;
+    }
+
+    // Renders the block in spans: whole without modulation rows, else cut at
+    // every control period, whose tick (the row index) `onTick` takes before
+    // the period's first span renders. render(offset, frames).
+    template <class OnTick, class Render>
+    void RenderControlSpans(int32_t frames, bool modulated, OnTick&& onTick, Render&& render)
+    {
+        if (!modulated) {
+            render(0, frames);
+            PassControlFrames(frames);
+            return;
+        }
+        int32_t tick = FirstFreshTick();
+        for (int32_t offset = 0; offset < frames;) {
+            if (controlCountdown <= 0) {
+                controlCountdown = kControlBlock;
+                onTick(tick++);
+            }
+            const int32_t n = std::min(controlCountdown, frames - offset);
+            render(offset, n);
+            offset += n;
+            controlCountdown -= n;
+        }
     }
 
     int32_t InputChannelCount() const { return inputChannelCount; }

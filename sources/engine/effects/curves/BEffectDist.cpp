@@ -112,7 +112,9 @@ void BEffectDist::CopyState(const BSoundObj& other)
 {
     const auto& source = static_cast<const BEffectDist&>(other);
     BEffectBase::CopyState(other);
-    drive = source.drive;
+    // A voice whose drive follows a row keeps it.
+    if (driveRow == nullptr)
+        drive = source.drive;
     mode = source.mode;
     if (source.dampingCutoff != dampingCutoff) {
         dampingCutoff = source.dampingCutoff;
@@ -141,18 +143,16 @@ bool BEffectDist::IsSounding() const
     return false;
 }
 
-void BEffectDist::ProcessBlock(BRenderThreadArea& context, bool overwrite)
+void BEffectDist::RenderSpan(BRenderThreadArea& context, int32_t offset, int32_t frames, int32_t channels)
 {
-    const int32_t frames = std::clamp(blockLength, 0, kProcessFrames);
-    const int32_t channels = std::clamp(inputChannelCount, 0, kMaxChannels);
     const float k0 = toneDesign.c0, k1 = toneDesign.c1, k2 = toneDesign.c2;
     for (int32_t ch = 0; ch < channels; ++ch) {
-        const float* in = inputs[ch];
-        float* out = context.scratch[ch];
+        const float* in = inputs[ch] != nullptr ? inputs[ch] + offset : nullptr;
+        float* out = context.scratch[ch] + offset;
         float x1 = toneState[ch][0], y1 = toneState[ch][1];
         OV::DSP::CSL::BiquadSection& highPass = dc[ch];
         for (int32_t i = 0; i < frames; ++i) {
-            const float shaped = Shape(curve_input::Bounded(in != nullptr ? in[i] : 0.0f), drive, mode);
+            const float shaped = Shape(curve_input::Bounded(in != nullptr ? in[i] : 0.0f), heardDrive, mode);
             const float low = k0 * shaped + k1 * x1 + k2 * y1;
             x1 = shaped;
             y1 = low;
@@ -167,6 +167,21 @@ void BEffectDist::ProcessBlock(BRenderThreadArea& context, bool overwrite)
         toneState[ch][0] = x1;
         toneState[ch][1] = y1;
     }
+}
+
+void BEffectDist::ProcessBlock(BRenderThreadArea& context, bool overwrite)
+{
+    const int32_t frames = std::clamp(blockLength, 0, kProcessFrames);
+    const int32_t channels = std::clamp(inputChannelCount, 0, kMaxChannels);
+    if (driveRow == nullptr)
+        heardDrive = drive;
+    RenderControlSpans(
+        frames, driveRow != nullptr,
+        [this](int32_t tick) {
+            if (!std::isnan(driveRow[tick]))
+                heardDrive = std::clamp(driveRow[tick], 0.0f, 1.0f);
+        },
+        [&](int32_t offset, int32_t n) { RenderSpan(context, offset, n, channels); });
     for (int32_t ch = channels; ch < std::clamp(outputChannelCount, 0, kMaxChannels); ++ch)
         std::fill(context.scratch[ch], context.scratch[ch] + frames, 0.0f);
     OutputStage(context, frames, overwrite, false);

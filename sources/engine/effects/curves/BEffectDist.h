@@ -29,6 +29,11 @@ public:
     bool IsSounding() const override;
     void ProcessBlock(BRenderThreadArea& context, bool overwrite) override;
 
+    // One drive value (0..1, as the knob) per 32 frames of the blocks to
+    // come; null to follow the knob again.
+    void AttachDriveBuffer(const float* values) { driveRow = values; }
+    float Drive() const { return drive; }
+
     // The curve alone, before the filters.
     static float Shape(float x, float drive, int32_t mode);
 
@@ -36,8 +41,13 @@ private:
     // Rates the designs accept; anything else keeps the last designs.
     static bool IsUsableRate(float sampleRate);
     void Design(float sampleRate);
+    // Frames [offset, offset + frames) of the block's channels.
+    void RenderSpan(BRenderThreadArea& context, int32_t offset, int32_t frames, int32_t channels);
 
     float drive = 0.25f;
+    // What the curve takes: the drive, or the row's last value.
+    float heardDrive = 0.25f;
+    const float* driveRow = nullptr;
     int32_t mode = 0;
     float dampingCutoff = 1.0f;
     // Designs the damping low-pass; its states are ours.

@@ -37,11 +37,41 @@ void BEffectGrindle::ApplyTransfer(const effect_transfer::GrindleValues& values)
     effect_transfer::GrindleValues next = knobs;
     next.mask = mask;
     parametersChanged = 1;
-    effect_transfer::UpdateGrindle(state, next, omega);
+    UpdateStages(next);
+}
+
+void BEffectGrindle::UpdateStages(effect_transfer::GrindleValues values)
+{
+    effect_transfer::UpdateGrindle(state, values, omega);
     if (state.stagesChanged) {
         state.stagesChanged = false;
         WriteRampTargets();
     }
+}
+
+void BEffectGrindle::AttachToneDriveBuffers(const float* tone, const float* drive)
+{
+    toneRow = tone;
+    driveRow = drive;
+}
+
+void BEffectGrindle::OnControlPeriod(int32_t offset)
+{
+    const bool rows = toneRow != nullptr || driveRow != nullptr;
+    if (!rows && !followsRows)
+        return;
+    // Back on the knobs once the rows are gone.
+    effect_transfer::GrindleValues next = knobs;
+    const int32_t tick = std::clamp(offset, 0, kProcessFrames - 1) / kControlBlock;
+    if (toneRow != nullptr && !std::isnan(toneRow[tick]))
+        next.tone = effect_transfer::Unit(toneRow[tick]);
+    if (driveRow != nullptr && !std::isnan(driveRow[tick]))
+        next.drive = effect_transfer::Unit(driveRow[tick]);
+    followsRows = rows;
+    // Only what moved is derived anew.
+    next.mask = (next.tone != state.tone ? 1 : 0) | (next.drive != state.drive ? 2 : 0);
+    if (next.mask != 0)
+        UpdateStages(next);
 }
 
 void BEffectGrindle::CopyState(const BSoundObj& other)

@@ -21,7 +21,12 @@ public:
     void ApplyTransfer(const effect_transfer::GrindleValues& values) override;
     void CopyState(const BSoundObj& other) override;
 
+    // One tone and one drive value (0..1, as the knobs) per 32 frames of the
+    // blocks to come; null to follow that knob again.
+    void AttachToneDriveBuffers(const float* tone, const float* drive);
+
     const effect_transfer::GrindleState& Current() const { return state; }
+    const effect_transfer::GrindleValues& Knobs() const { return knobs; }
     // min(1, 4.6 w), min(1, 20.6 w), min(1, 8 w).
     const Quad& Coupling() const { return coupling; }
 
@@ -31,6 +36,7 @@ protected:
     void ClearChannels() override;
     void FlushChannels() override;
     void RenderChannel(int32_t channel, const float* in, float* out, int32_t count, LaneValues& lanes) override;
+    void OnControlPeriod(int32_t offset) override;
 
 private:
     struct Channel {
@@ -40,6 +46,9 @@ private:
     };
 
     void WriteRampTargets();
+    // Derives the stages from `values` (the knobs, or the knobs with a row's
+    // values in), the ramp following when they moved.
+    void UpdateStages(effect_transfer::GrindleValues values);
 
     effect_transfer::GrindleValues knobs;
     effect_transfer::GrindleState state;
@@ -48,4 +57,8 @@ private:
     OV::DSP::GRINDLE::WaveShapingTables::GrindleWaveTable table;
     OV::DSP::ShaperLookup shaper;
     Channel channels[kMaxChannels];
+    const float* toneRow = nullptr;
+    const float* driveRow = nullptr;
+    // The stages follow a row's value rather than the knobs.
+    bool followsRows = false;
 };

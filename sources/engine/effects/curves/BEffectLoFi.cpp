@@ -38,7 +38,50 @@ void BEffectLoFi::ApplyTransfer(const effect_transfer::LoFiValues& values)
     }
     noiseLevel = values.noise;
     noiseColour = values.noiseColour;
+    knobBits = values.bits;
+    knobRate = values.rate;
+    wholePeriod = values.wholePeriod;
     parametersChanged = 1;
+}
+
+void BEffectLoFi::AttachBuffers(const float* bits, const float* rate, const float* noise)
+{
+    rows[0] = bits;
+    rows[1] = rate;
+    rows[2] = noise;
+}
+
+bool BEffectLoFi::HasBuffers() const
+{
+    return rows[0] != nullptr || rows[1] != nullptr || rows[2] != nullptr;
+}
+
+void BEffectLoFi::TakeModulation(int32_t tick)
+{
+    const auto value = [&](int32_t k, float& out) {
+        if (rows[k] == nullptr || std::isnan(rows[k][tick]))
+            return false;
+        out = std::clamp(rows[k][tick], 0.0f, 1.0f);
+        return true;
+    };
+    if (float v = 0.0f; value(0, v)) {
+        bitsOn = v < 0.99999f;
+        if (bitsOn) {
+            bitScale = std::exp2(std::max(16.0f * v, 1.0f));
+            inverseBitScale = 1.0f / bitScale;
+        }
+    }
+    // The hold runs on: a period that shrinks cuts the wait short.
+    if (float v = 0.0f; value(1, v)) {
+        rateOn = v < 0.99999f && rate > 0.0f;
+        if (const float period = effect_transfer::LoFiHoldPeriod(v, rate, wholePeriod);
+            rateOn && period != holdPeriod) {
+            holdPeriod = period;
+            holdCounter = std::min(holdCounter, holdPeriod);
+        }
+    }
+    if (float v = 0.0f; value(2, v))
+        noiseLevel = v;
 }
 
 void BEffectLoFi::CopyState(const BSoundObj& other)
@@ -48,6 +91,12 @@ void BEffectLoFi::CopyState(const BSoundObj& other)
     bitsOn = source.bitsOn;
     rateOn = source.rateOn;
     noiseColour = source.noiseColour;
+    knobBits = source.knobBits;
+    knobRate = source.knobRate;
+    wholePeriod = source.wholePeriod;
+    // A voice that follows rows keeps what they set.
+    if (HasBuffers())
+        return;
     bitScale = source.bitScale;
     inverseBitScale = source.inverseBitScale;
     if (holdPeriod != source.holdPeriod) {
@@ -114,15 +163,25 @@ void BEffectLoFi::ProcessBlock(BRenderThreadArea& context, bool overwrite)
 {
     const int32_t frames = std::clamp(blockLength, 0, kProcessFrames);
     const int32_t channels = std::clamp(inputChannelCount, 0, kMaxChannels);
-    const bool noiseOn = noiseLevel >= kAudibleNoise;
-    if (!rateOn && !bitsOn && !noiseOn) {
+    if (!HasBuffers() && !rateOn && !bitsOn && noiseLevel < kAudibleNoise) {
         OutputStage(context, frames, overwrite, true);
         return;
     }
+    RenderControlSpans(
+        frames, HasBuffers(), [this](int32_t tick) { TakeModulation(tick); },
+        [&](int32_t offset, int32_t n) { RenderSpan(context, offset, n, channels); });
+    for (int32_t ch = channels; ch < std::clamp(outputChannelCount, 0, kMaxChannels); ++ch)
+        std::fill(context.scratch[ch], context.scratch[ch] + frames, 0.0f);
+    OutputStage(context, frames, overwrite, false);
+}
+
+void BEffectLoFi::RenderSpan(BRenderThreadArea& context, int32_t offset, int32_t frames, int32_t channels)
+{
+    const bool noiseOn = noiseLevel >= kAudibleNoise;
     float counter = holdCounter;
     for (int32_t ch = 0; ch < channels; ++ch) {
-        const float* in = inputs[ch];
-        float* out = context.scratch[ch];
+        const float* in = inputs[ch] != nullptr ? inputs[ch] + offset : nullptr;
+        float* out = context.scratch[ch] + offset;
         if (rateOn) {
             counter = holdCounter;
             HoldRate(in, out, frames, ch, counter);
@@ -136,7 +195,4 @@ void BEffectLoFi::ProcessBlock(BRenderThreadArea& context, bool overwrite)
             AddNoise(out, frames, ch);
     }
     holdCounter = counter;
-    for (int32_t ch = channels; ch < std::clamp(outputChannelCount, 0, kMaxChannels); ++ch)
-        std::fill(context.scratch[ch], context.scratch[ch] + frames, 0.0f);
-    OutputStage(context, frames, overwrite, false);
 }

@@ -28,7 +28,20 @@ public:
 
     float HoldPeriod() const { return holdPeriod; }
 
+    // One "Bits", one "S.Rate" (as the share of the rate) and one "Noise"
+    // value per 32 frames of the blocks to come; null to follow that knob.
+    void AttachBuffers(const float* bits, const float* rate, const float* noise);
+    bool HasBuffers() const;
+    // The knobs as the transfer gave them.
+    float Bits() const { return knobBits; }
+    float RateShare() const { return knobRate; }
+    float NoiseLevel() const { return noiseLevel; }
+
 private:
+    // A row's values for the period starting at `tick`.
+    void TakeModulation(int32_t tick);
+    // Frames [offset, offset + frames) of the block.
+    void RenderSpan(BRenderThreadArea& context, int32_t offset, int32_t frames, int32_t channels);
     void HoldRate(const float* in, float* out, int32_t frames, int32_t channel, float& counter);
     void ReduceBits(float* samples, int32_t frames) const;
     void AddNoise(float* samples, int32_t frames, int32_t channel);
@@ -44,4 +57,9 @@ private:
     float noiseColour = 0.82f;
     float noiseLevel = 0.0f;
     uint32_t noiseSeed = 0;
+    float knobBits = 1.0f;
+    float knobRate = 1.0f;
+    bool wholePeriod = false;
+    // Bits, rate, noise.
+    const float* rows[3] = {};
 };

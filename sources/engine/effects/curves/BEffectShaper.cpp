@@ -103,7 +103,9 @@ void BEffectShaper::CopyState(const BSoundObj& other)
 {
     const auto& source = static_cast<const BEffectShaper&>(other);
     BEffectBase::CopyState(other);
-    TakeValues(source.mode, source.amount, source.rowTarget, source.passThrough);
+    // A voice whose amount follows a row keeps it while the mode stays.
+    if (amountRow == nullptr || source.mode != mode)
+        TakeValues(source.mode, source.amount, source.rowTarget, source.passThrough);
 }
 
 void BEffectShaper::Reset()
@@ -130,23 +132,23 @@ void BEffectShaper::StepRow(int32_t lastRow, int32_t& row, float& fraction)
     fraction = bounded - float(row);
 }
 
-void BEffectShaper::RenderStatic(BRenderThreadArea& context, int32_t frames, int32_t channels) const
+void BEffectShaper::RenderStatic(BRenderThreadArea& context, int32_t begin, int32_t end, int32_t channels) const
 {
     const float level = 8.0f * amount + 4.0f;
     for (int32_t ch = 0; ch < channels; ++ch) {
         const float* in = inputs[ch];
         float* out = context.scratch[ch];
-        for (int32_t i = 0; i < frames; ++i)
+        for (int32_t i = begin; i < end; ++i)
             out[i] = StaticCurve(ShaperSample(in, i), level);
     }
 }
 
-void BEffectShaper::RenderLevelFollowing(BRenderThreadArea& context, int32_t frames, int32_t channels)
+void BEffectShaper::RenderLevelFollowing(BRenderThreadArea& context, int32_t begin, int32_t end, int32_t channels)
 {
     const auto& t = shaper_tables::Tables();
     constexpr int32_t kLastRow = shaper_tables::kCurveRows - 1;
     constexpr int32_t kLastColumn = shaper_tables::kColumns - 1;
-    for (int32_t i = 0; i < frames; ++i) {
+    for (int32_t i = begin; i < end; ++i) {
         int32_t r = 0;
         float h = 0.0f;
         StepRow(kLastRow, r, h);
@@ -170,11 +172,11 @@ void BEffectShaper::RenderLevelFollowing(BRenderThreadArea& context, int32_t fra
     }
 }
 
-void BEffectShaper::RenderClipper(BRenderThreadArea& context, int32_t frames, int32_t channels)
+void BEffectShaper::RenderClipper(BRenderThreadArea& context, int32_t begin, int32_t end, int32_t channels)
 {
     const auto& t = shaper_tables::Tables();
     constexpr int32_t kLastRow = shaper_tables::kRows - 1;
-    for (int32_t i = 0; i < frames; ++i) {
+    for (int32_t i = begin; i < end; ++i) {
         int32_t r = 0;
         float h = 0.0f;
         StepRow(kLastRow, r, h);
@@ -195,16 +197,48 @@ void BEffectShaper::ProcessBlock(BRenderThreadArea& context, bool overwrite)
     const int32_t frames = std::clamp(blockLength, 0, kProcessFrames);
     const int32_t channels = std::clamp(inputChannelCount, 0, kMaxChannels);
     const float level = 8.0f * amount + 4.0f;
-    if (passThrough || (mode == 0 && level > 3.999f && level < 4.0001f)) {
+    const bool modulated = amountRow != nullptr;
+    if (!modulated && (passThrough || (mode == 0 && level > 3.999f && level < 4.0001f))) {
         OutputStage(context, frames, overwrite, true);
         return;
     }
-    switch (mode) {
-    case 1: RenderLevelFollowing(context, frames, channels); break;
-    case 2: RenderClipper(context, frames, channels); break;
-    default: RenderStatic(context, frames, channels); break;
-    }
+    // A row glides from where the knob stands.
+    if (modulated && !followsRow)
+        smoothedModulation = 2.0f * amount;
+    followsRow = modulated;
+    RenderControlSpans(
+        frames, modulated, [this](int32_t tick) { TakeModulation(amountRow[tick]); },
+        [&](int32_t offset, int32_t n) { RenderSpan(context, offset, offset + n, channels); });
     for (int32_t ch = channels; ch < std::clamp(outputChannelCount, 0, kMaxChannels); ++ch)
         std::fill(context.scratch[ch], context.scratch[ch] + frames, 0.0f);
     OutputStage(context, frames, overwrite, false);
+}
+
+void BEffectShaper::RenderSpan(BRenderThreadArea& context, int32_t begin, int32_t end, int32_t channels)
+{
+    if (passThrough) {
+        for (int32_t ch = 0; ch < channels; ++ch)
+            for (int32_t i = begin; i < end; ++i)
+                context.scratch[ch][i] = ShaperSample(inputs[ch], i);
+        return;
+    }
+    switch (mode) {
+    case 1: RenderLevelFollowing(context, begin, end, channels); break;
+    case 2: RenderClipper(context, begin, end, channels); break;
+    default: RenderStatic(context, begin, end, channels); break;
+    }
+}
+
+void BEffectShaper::TakeModulation(float value)
+{
+    if (std::isnan(value))
+        return;
+    smoothedModulation += (value - smoothedModulation) * kModulationSmoothing;
+    const float m = std::clamp(smoothedModulation, -1.0f, 1.0f);
+    const float newAmount = 0.5f * m;
+    if (mode == 1 || mode == 2)
+        TakeValues(mode, newAmount, mode == 1 ? 25.0f + 50.0f * newAmount : 63.5f + 127.0f * newAmount,
+                   m <= -0.9999f);
+    else
+        TakeValues(mode, newAmount, rowTarget, std::fabs(m) <= 1e-4f);
 }

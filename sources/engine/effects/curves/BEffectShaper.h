@@ -27,6 +27,12 @@ public:
     void Reset() override;
     void ProcessBlock(BRenderThreadArea& context, bool overwrite) override;
 
+    // One "Saturate" value (-1..1, as the knob) per 32 frames of the blocks
+    // to come, smoothed; null to follow the knob again.
+    void AttachAmountBuffer(const float* values) { amountRow = values; }
+    // Half the "Saturate" value.
+    float Amount() const { return amount; }
+
     // Mode 0's curve at level l = 8 amount + 4.
     static float StaticCurve(float x, float level);
 
@@ -35,9 +41,15 @@ private:
     void TakeValues(int32_t newMode, float newAmount, float newTarget, bool neutral);
     // One step of the row glide; the row and its fraction after it.
     void StepRow(int32_t lastRow, int32_t& row, float& fraction);
-    void RenderStatic(BRenderThreadArea& context, int32_t frames, int32_t channels) const;
-    void RenderLevelFollowing(BRenderThreadArea& context, int32_t frames, int32_t channels);
-    void RenderClipper(BRenderThreadArea& context, int32_t frames, int32_t channels);
+    // A row's value: the smoothed amount and what follows from it.
+    void TakeModulation(float value);
+    // Frames [begin, end) of the block.
+    void RenderSpan(BRenderThreadArea& context, int32_t begin, int32_t end, int32_t channels);
+    void RenderStatic(BRenderThreadArea& context, int32_t begin, int32_t end, int32_t channels) const;
+    void RenderLevelFollowing(BRenderThreadArea& context, int32_t begin, int32_t end, int32_t channels);
+    void RenderClipper(BRenderThreadArea& context, int32_t begin, int32_t end, int32_t channels);
+
+    static constexpr float kModulationSmoothing = 0.125f;
 
     float amount = 0.0f;
     int32_t mode = 0;
@@ -50,4 +62,7 @@ private:
     float gainCoefficient = 0.0f;
     float envelope = 1.0f;
     float smoothedGain = 1.0f;
+    const float* amountRow = nullptr;
+    float smoothedModulation = 0.0f;
+    bool followsRow = false;
 };

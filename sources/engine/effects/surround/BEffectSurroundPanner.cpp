@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -144,6 +146,37 @@ void BEffectSurroundPanner::SetOffsets(float x, float y, float distance, float a
     rawOffsets_[1] = y;
     rawOffsets_[2] = distance;
     rawOffsets_[3] = azimuth;
+    PlaceOffsets(x, y, distance, azimuth);
+}
+
+void BEffectSurroundPanner::AttachOffsetBuffers(const float* distance, const float* rotation, const float* x,
+                                                const float* y)
+{
+    offsetRows_[0] = x;
+    offsetRows_[1] = y;
+    offsetRows_[2] = distance;
+    offsetRows_[3] = rotation;
+}
+
+bool BEffectSurroundPanner::HasOffsetBuffers() const
+{
+    return std::any_of(std::begin(offsetRows_), std::end(offsetRows_), [](const float* row) { return row != nullptr; });
+}
+
+void BEffectSurroundPanner::PlaceModulatedOffsets(int32_t tick)
+{
+    float placed[4];
+    for (int32_t k = 0; k < 4; ++k) {
+        // The rows carry the knobs' values: shifts and distance place half of
+        // theirs, as the knobs do.
+        const float v = offsetRows_[k] != nullptr ? offsetRows_[k][tick] : std::numeric_limits<float>::quiet_NaN();
+        placed[k] = std::isnan(v) ? rawOffsets_[k] : k == 3 ? v : 0.5f * v;
+    }
+    PlaceOffsets(placed[0], placed[1], placed[2], placed[3]);
+}
+
+void BEffectSurroundPanner::PlaceOffsets(float x, float y, float distance, float azimuth)
+{
     offsetX_ = Limited(x, -1.0f, 1.0f);
     offsetY_ = Limited(y, -1.0f, 1.0f);
     offsetDistance_ = distance >= 0.0f ? std::min(distance, 1.0f) : 0.0f;
@@ -512,27 +545,24 @@ void BEffectSurroundPanner::RenderPair(int32_t source, int32_t speaker, const Ta
     gains_[source][speaker] = gain;
 }
 
-void BEffectSurroundPanner::ProcessBlock(BRenderThreadArea& context, bool overwrite)
+void BEffectSurroundPanner::RenderSpan(BRenderThreadArea& context, int32_t offset, int32_t frames)
 {
-    const int32_t frames = std::clamp(blockLength, 0, kProcessFrames);
-    if (rebuild_ != 0)
-        Rebuild();
     const int32_t sources = std::min({SourceCount(), std::clamp(inputChannelCount, 0, kMaxChannels), kMaxSources});
     const int32_t outputsUsed = std::clamp(outputChannelCount, 0, kMaxChannels);
     const int32_t speakers = std::clamp(std::min(speakerCount_, outputsUsed), 0, kMaxSpeakers);
     bool written[kMaxChannels] = {};
     Targets targets;
     for (int32_t i = 0; i < sources; ++i) {
-        const float* in = inputs[i];
-        if (in == nullptr)
+        if (inputs[i] == nullptr)
             continue;
+        const float* in = inputs[i] + offset;
         ComputeTargets(i, targets);
         if (airFilter_)
             DesignAirFilter(sourceStates_[i], targets.distance);
         // Every speaker of a source hears the same Doppler line and air filter.
         const float* heard = nullptr;
         for (int32_t j = 0; j < speakers; ++j) {
-            float* out = context.scratch[j];
+            float* out = context.scratch[j] + offset;
             if (speakers_[j].lfe) {
                 for (int32_t k = 0; k < frames; ++k)
                     out[k] = written[j] ? out[k] + in[k] * lfeGain_ : in[k] * lfeGain_;
@@ -547,19 +577,32 @@ void BEffectSurroundPanner::ProcessBlock(BRenderThreadArea& context, bool overwr
     int32_t firstLfe = -1;
     for (int32_t j = 0; j < outputsUsed; ++j) {
         if (!written[j]) {
-            std::fill(context.scratch[j], context.scratch[j] + frames, 0.0f);
+            std::fill(context.scratch[j] + offset, context.scratch[j] + offset + frames, 0.0f);
         } else if (j < speakers && speakers_[j].lfe) {
             // Every LFE speaker takes the same sum: one low-pass serves them all.
             if (firstLfe < 0) {
-                lfe_.Process(context.scratch[j], frames);
+                lfe_.Process(context.scratch[j] + offset, frames);
                 firstLfe = j;
             } else {
-                std::copy(context.scratch[firstLfe], context.scratch[firstLfe] + frames, context.scratch[j]);
+                std::copy(context.scratch[firstLfe] + offset, context.scratch[firstLfe] + offset + frames,
+                          context.scratch[j] + offset);
             }
         }
     }
     if (lines_.Length() == ringLength_ && ringLength_ > 0)
         writeIndex_ = (writeIndex_ + frames) % ringLength_;
+}
+
+void BEffectSurroundPanner::ProcessBlock(BRenderThreadArea& context, bool overwrite)
+{
+    const int32_t frames = std::clamp(blockLength, 0, kProcessFrames);
+    if (rebuild_ != 0)
+        Rebuild();
+    if (!HasOffsetBuffers())
+        PlaceOffsets(rawOffsets_[0], rawOffsets_[1], rawOffsets_[2], rawOffsets_[3]);
+    RenderControlSpans(
+        frames, HasOffsetBuffers(), [this](int32_t tick) { PlaceModulatedOffsets(tick); },
+        [&](int32_t offset, int32_t n) { RenderSpan(context, offset, n); });
     if (tailPosition_ >= 0) {
         // Without delay lines nothing rings on once the input stops.
         const bool delayed = lines_.FloatCount() > 0 && (speakerDelays_ || doppler_);

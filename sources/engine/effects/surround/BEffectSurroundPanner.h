@@ -50,6 +50,11 @@ public:
     // to -1..1, the distance to 0..1; a value that is not a number takes the
     // low end.
     void SetOffsets(float x, float y, float distance, float azimuth);
+    // The rows of the distance, rotation, X and Y shift for the blocks to
+    // come, one value per 32 frames in the knobs' units (twice the distance
+    // and shifts placed); null to follow the knob again. NaN keeps the knob.
+    void AttachOffsetBuffers(const float* distance, const float* rotation, const float* x, const float* y);
+    bool HasOffsetBuffers() const;
     // Carves the delay lines for the current counts and switches. Not on the
     // audio thread.
     void AllocateDelayLines();
@@ -99,6 +104,11 @@ private:
     void RenderPair(int32_t source, int32_t speaker, const Targets& targets, const float* in, float* out,
                     int32_t frames, bool first);
     void DesignLfe();
+    // The offsets as placed, limited; the values received stay.
+    void PlaceOffsets(float x, float y, float distance, float azimuth);
+    void PlaceModulatedOffsets(int32_t tick);
+    // Frames [offset, offset + frames) of the block, at the offsets placed.
+    void RenderSpan(BRenderThreadArea& context, int32_t offset, int32_t frames);
     void UseRate(float sampleRate);
 
     Position speakers_[kMaxSpeakers] = {};
@@ -109,6 +119,8 @@ private:
     float spreadPower_ = 1.5f;
     int32_t law_ = 1;
     float rawOffsets_[4] = {};
+    // x, y, distance, rotation, as rawOffsets_.
+    const float* offsetRows_[4] = {};
     float offsetX_ = 0.0f, offsetY_ = 0.0f, offsetDistance_ = 0.0f, offsetAzimuth_ = 0.0f;
     float lfeGain_ = 1.0f;
     float crossover_ = 250.0f;
