@@ -19,8 +19,11 @@ public:
     void initialize() override;
     void RefreshFromEngine() override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+    void UpdateAppearance() override;
 
 private:
+    void applyMenuRule();
+
     const EffectControlsLayout& layout_;
 };
 

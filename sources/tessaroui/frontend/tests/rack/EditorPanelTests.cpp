@@ -139,19 +139,19 @@ TEST_F(EditorPanelTest, EffectPanelsFollowTheSelectedSlotTheTypeAndTheSendCount)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
     EXPECT_EQ(edit->GetGroupEffectPanel(), nullptr) << "no editor open, no panel";
-    ASSERT_GT(InsertGroupEffect(*engine, 0, 0, 2, 0, 0), 0);
-    ASSERT_GT(InsertGroupEffect(*engine, 0, 1, 2, 0, 0), 0);
+    ASSERT_GT(InsertGroupEffect(*engine, 0, 0, kStandInType, 0, 0), 0);
+    ASSERT_GT(InsertGroupEffect(*engine, 0, 1, kStandInType, 0, 0), 0);
     Group().fxBeingEdited = 1;
     Group().idxFXBeingEdited = 0;
     NotifyInstrument();
     auto* panel = dynamic_cast<FramePanel*>(edit->GetGroupEffectPanel());
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->getResourceId(), 24);
+    EXPECT_EQ(panel->getResourceId(), kStandInForm);
     EXPECT_EQ(panel->firstSlot, 0) << "the address is known before the first refresh";
     EXPECT_EQ(panel->firstKind, InstEditModule::kSendChain);
     EXPECT_EQ(panel->firstProgram, 0);
     EXPECT_EQ(panel->GetGroupIndex(), 0);
-    EXPECT_EQ(panel->GetPanelKindKey(), ((2 | 0x400) << 8));
+    EXPECT_EQ(panel->GetPanelKindKey(), ((kStandInType | 0x400) << 8));
 
     // Nothing changed: nothing made, nothing removed.
     const size_t controlsBefore = edit->controls().size();
@@ -238,7 +238,7 @@ TEST_F(EditorPanelTest, AnEffectPutIntoTheGroupChainFromItsSlotMenuIsHeardBypass
     ASSERT_NE(Group().insertEffects[0], nullptr);
     EXPECT_EQ(Group().insertEffects[0]->effectType, 2);
     EXPECT_EQ(Group().idxFXBeingEdited, 0);
-    auto* panel = dynamic_cast<FramePanel*>(edit->GetGroupEffectPanel());
+    auto* panel = dynamic_cast<EffectBaseModule*>(edit->GetGroupEffectPanel());
     ASSERT_NE(panel, nullptr) << "the new effect's panel shows below the chain";
     EXPECT_EQ(panel->GetSlotIndex(), 0);
     rack->UpdateLayout();
@@ -288,8 +288,8 @@ TEST_F(EditorPanelTest, APanelFindsItsPlaceAgainOnEveryQuery)
     host->SetFollowsSelectedBus(true);
     host->SetSlotIndex(2);
     host->setId(125000);
-    host->setFormId(24);
-    host->setFormTypeName("CompModuleInst");
+    host->setFormId(kStandInForm);
+    host->setFormTypeName("LimiterModuleInst");
     host->setRect({0, 400, 633, 401});
     multi->GetHost()->BeginModuleCreation();
     edit->addControl(host);

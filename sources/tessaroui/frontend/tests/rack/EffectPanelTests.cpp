@@ -180,6 +180,67 @@ TEST_F(EffectPanelTest, EachEffectTypesPanelBindsItsKnobsAndKnobTwoIsHeard)
     }
 }
 
+// The compressor: its knobs on their parameters, the threshold heard as
+// gain reduction, "pro" hiding the stereo link, and the instrument-level
+// frame only where the panel edits an instrument chain.
+TEST_F(EffectPanelTest, TheCompressorsThresholdIsHeardAndItsProModeHidesTheStereoLink)
+{
+    constexpr int32_t kCompressorType = 2;
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    EffectControlsModule* panel = PutEffect(kCompressorType);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getResourceId(), 24);
+    for (const auto& [id, parameter] : {std::pair{2, 173}, {3, 174}, {4, 171}, {5, 172}, {12, 21}}) {
+        auto* knob = dynamic_cast<ComboKnob*>(panel->findControl(id));
+        ASSERT_NE(knob, nullptr) << id;
+        EXPECT_EQ(knob->parameterId, parameter) << id;
+    }
+    auto* modSwitch = dynamic_cast<VUX::SwitchControl*>(panel->findControl(EffectBaseModule::kModSwitchId));
+    ASSERT_NE(modSwitch, nullptr);
+    EXPECT_FALSE(modSwitch->isEnabled()) << "the compressor is not modulatable";
+    for (int32_t label : {10, 13}) EXPECT_FALSE(panel->findControl(label)->isVisible()) << "no frame on a group panel";
+
+    // The ratio at its strongest; the threshold from its top to its bottom
+    // pulls the tone down.
+    DragKnob(Knob(*panel, 3), 300);
+    DragKnob(Knob(*panel, 2), 300);
+    Tick();
+    const double open = RmsDb(PlayNote(17));
+    DragKnob(Knob(*panel, 2), -300);
+    Tick();
+    EXPECT_NEAR(Group().insertEffects[0]->compressor.values[BParFXCompressor::Threshold], -68.0f, 1e-3f) << "the threshold at its bottom";
+    const double squeezed = RmsDb(PlayNote(441));
+    EXPECT_LT(squeezed, open - 6.0) << open << " dB with the threshold at its top";
+
+    auto* link = panel->findControl(21);
+    auto* linkLabel = panel->findControl(18);
+    ASSERT_NE(link, nullptr);
+    ASSERT_NE(linkLabel, nullptr);
+    EXPECT_TRUE(link->isVisible());
+    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*panel, 19, {2}));
+    EXPECT_EQ(Group().insertEffects[0]->compressor.mode, 2) << "pro";
+    EXPECT_FALSE(link->isVisible());
+    EXPECT_FALSE(link->isEnabled());
+    EXPECT_FALSE(linkLabel->isVisible());
+    rack->UpdateLayout();
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("compressor-panel-pro", 420));
+    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*panel, 19, {0}));
+    EXPECT_EQ(Group().insertEffects[0]->compressor.mode, 0);
+    EXPECT_TRUE(link->isVisible());
+    EXPECT_TRUE(linkLabel->isVisible());
+
+    // In the instrument's insert chain the panel wears the instrument frame.
+    InsertInstrumentEffect(*engine, 0, 0, kCompressorType, 0);
+    Program().ifxVisible = 1;
+    Program().ifxBeingEdited = 1;
+    Program().idxIFXBeingEdited = 0;
+    NotifyInstrument();
+    InstEditModule* inst = edit->GetInsertEffectPanel();
+    ASSERT_NE(dynamic_cast<EffectControlsModule*>(inst), nullptr);
+    for (int32_t label : {10, 13}) EXPECT_TRUE(inst->findControl(label)->isVisible()) << label;
+    EXPECT_FALSE(inst->findControl(EffectBaseModule::kModSwitchId)->isVisible());
+}
+
 TEST_F(EffectPanelTest, APresetSavedFromThePanelsMenuComesBackWhenChosen)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
