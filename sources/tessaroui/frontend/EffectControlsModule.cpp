@@ -3,6 +3,7 @@
 #include "engine/parblocks/BParFX.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ComboKnob.h"
+#include "tessaroui/widgets/ControlParameterTable.h"
 #include "vux/core/src/ControlFactory.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/menus/PopupMenu.h"
@@ -38,6 +39,8 @@ struct EffectControlsLayout {
     // The two decorative labels of the instrument-level frame.
     int32_t frameLabels[2];
     EffectMenuRule menuRule;
+    // The switches follow only a stored 0 or 1; any other value leaves them.
+    bool switchesFollowOnlyZeroOrOne = false;
 };
 
 namespace {
@@ -50,6 +53,7 @@ constexpr EffectControlsLayout kEffectControlsLayouts[] = {
      {-1, {}}},
     {"CompModule", 2, {{2, "o"}, {3, ""}, {4, "s"}, {5, "s"}, {12, "o"}}, {21}, 19,
      {{"classic", nullptr, 0}, {"enhanced", nullptr, 1}, {"pro", nullptr, 2}}, 3, {10, 13}, {2, {21, 18}}},
+    {"TransModule", 25, {{2, "q"}, {3, "q"}, {4, "o"}, {5, "o"}}, {21}, 0, {}, 0, {10, 13}, {-1, {}}, true},
 };
 
 template <size_t Index, bool Inst> OV::VUX::Form* makeEffectControlsModule()
@@ -114,6 +118,18 @@ void EffectControlsModule::UpdateAppearance()
         if (OV::VUX::Control* label = id != 0 ? findControl(id) : nullptr) label->setVisible(framed);
 }
 
+void EffectControlsModule::refreshSwitch(OV::VUX::SwitchControl& button)
+{
+    if (!layout_.switchesFollowOnlyZeroOrOne) {
+        RefreshSwitch(button);
+        return;
+    }
+    const int32_t p = LookupControlParameter(getResourceId(), button.getId()).parameterId;
+    if (p == 0 || GetEngine() == nullptr) return;
+    const int32_t stored = ReadParameter(p, kValueNormalized).GetInt();
+    if (stored == 0 || stored == 1) button.setState(stored);
+}
+
 void EffectControlsModule::applyMenuRule()
 {
     const EffectMenuRule& rule = layout_.menuRule;
@@ -136,7 +152,7 @@ void EffectControlsModule::RefreshFromEngine()
     if (slot == nullptr || slot->effectType != GetEffectType()) return;
     OV::VUX::SwitchControl* button = nullptr;
     for (int32_t id : layout_.switches)
-        if (id != 0 && GetSwitchControl(button, id)) RefreshSwitch(*button);
+        if (id != 0 && GetSwitchControl(button, id)) refreshSwitch(*button);
     ButtonMenuControlWrapper* menu = nullptr;
     if (layout_.menuId > 0 && GetSwitchControl(menu, layout_.menuId)) RefreshButtonMenu(*menu);
     applyMenuRule();

@@ -12,6 +12,10 @@
 
 struct EffectControlsLayout;
 
+namespace OV::VUX {
+class SwitchControl;
+}
+
 class EffectControlsModule : public EffectBaseModule {
 public:
     EffectControlsModule(const EffectControlsLayout& layout, bool instrumentLevel);
@@ -22,6 +26,7 @@ public:
     void UpdateAppearance() override;
 
 private:
+    void refreshSwitch(OV::VUX::SwitchControl& button);
     void applyMenuRule();
 
     const EffectControlsLayout& layout_;

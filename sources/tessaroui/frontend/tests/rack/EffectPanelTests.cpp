@@ -241,6 +241,47 @@ TEST_F(EffectPanelTest, TheCompressorsThresholdIsHeardAndItsProModeHidesTheStere
     EXPECT_FALSE(inst->findControl(EffectBaseModule::kModSwitchId)->isVisible());
 }
 
+// Punchwright: its Output knob is 5; the input heard as level; Smooth
+// written by its switch and followed only for the modes it has.
+TEST_F(EffectPanelTest, ThePunchwrightsInputIsHeardAndItsSmoothSwitchFollowsOnlyItsTwoModes)
+{
+    constexpr int32_t kPunchwrightType = 25;
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    EffectControlsModule* panel = PutEffect(kPunchwrightType);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getResourceId(), 82);
+    for (const auto& [id, parameter] : {std::pair{2, 182}, {3, 183}, {4, 184}, {5, 21}}) {
+        auto* knob = dynamic_cast<ComboKnob*>(panel->findControl(id));
+        ASSERT_NE(knob, nullptr) << id;
+        EXPECT_EQ(knob->parameterId, parameter) << id;
+    }
+    EXPECT_FALSE(panel->findControl(EffectBaseModule::kModSwitchId)->isEnabled());
+
+    DragKnob(Knob(*panel, 4), -300);
+    Tick();
+    const double low = RmsDb(PlayNote(33));
+    DragKnob(Knob(*panel, 4), 300);
+    Tick();
+    const double high = RmsDb(PlayNote(100));
+    EXPECT_GT(high, low + 6.0) << low << " dB at the lowest input";
+
+    auto* smooth = dynamic_cast<VUX::SwitchControl*>(panel->findControl(21));
+    ASSERT_NE(smooth, nullptr);
+    EXPECT_EQ(smooth->getState(), 0);
+    ASSERT_NO_FATAL_FAILURE(Click(*panel, 21));
+    Tick();
+    EXPECT_EQ(Group().insertEffects[0]->trans.mode, 1);
+    // A mode the effect does not have (as a damaged file may hold) leaves the switch.
+    Group().insertEffects[0]->trans.mode = 2;
+    NotifyInstrument();
+    EXPECT_EQ(smooth->getState(), 1);
+    Group().insertEffects[0]->trans.mode = 0;
+    NotifyInstrument();
+    EXPECT_EQ(smooth->getState(), 0);
+    rack->UpdateLayout();
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("punchwright-panel", 420));
+}
+
 TEST_F(EffectPanelTest, APresetSavedFromThePanelsMenuComesBackWhenChosen)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
