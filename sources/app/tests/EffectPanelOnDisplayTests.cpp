@@ -44,6 +44,8 @@ struct EffectPanelCase {
     // The knob dragged by so many pixels (up for positive), then by the second.
     int firstDrag, secondDrag;
     Heard heard = Heard::kHarmonic;
+    // The dragged knob's centre across the panel.
+    int knobX = kKnobX;
 };
 
 class EffectPanelOnDisplay : public app_test::RackOnDisplayTest,
@@ -86,10 +88,11 @@ protected:
     // The dial pressed and moved by dy pixels (up for a positive dy) in small steps.
     void DragKnob(int dy)
     {
-        MoveTo(kKnobX, kKnobY);
+        const int x = GetParam().knobX;
+        MoveTo(x, kKnobY);
         Xdo({"mousedown", "1"});
         const int step = dy > 0 ? 4 : -4;
-        for (int d = step; std::abs(d) <= std::abs(dy); d += step) DragTo(kKnobX, kKnobY - d);
+        for (int d = step; std::abs(d) <= std::abs(dy); d += step) DragTo(x, kKnobY - d);
         Xdo({"mouseup", "1"});
     }
 };
@@ -148,12 +151,14 @@ TEST_P(EffectPanelOnDisplay, ThePanelOpensFromItsSlotAndItsFirstKnobIsHeard)
 
 // Distortion and Grindle: the drive from none to full; Lo-Fi: the bits from
 // about thirteen to about two (a group's lo-fi takes none above fifteen);
-// the compressor: the threshold from its top to its bottom.
+// the compressor: the threshold from its top to its bottom; Punchwright: its
+// input (the third dial) from the bottom to the top.
 INSTANTIATE_TEST_SUITE_P(EffectTypes, EffectPanelOnDisplay,
                          testing::Values(EffectPanelCase{11, "distortion", -120, 100},
                                          EffectPanelCase{9, "lofi", 20, -40},
                                          EffectPanelCase{13, "grindle", -120, 100},
-                                         EffectPanelCase{2, "compressor", 120, -240, Heard::kLevel}),
+                                         EffectPanelCase{2, "compressor", 120, -240, Heard::kLevel},
+                                         EffectPanelCase{25, "punchwright", -120, 240, Heard::kLevel, 237}),
                          [](const testing::TestParamInfo<EffectPanelCase>& info) { return info.param.name; });
 
 class EffectPresetMenuOnDisplay : public EffectPanelOnDisplay {};
