@@ -228,6 +228,47 @@ TEST_P(EffectPresetMenuOnDisplay, APresetSavedAndChosenByThePointerBringsTheDriv
     EXPECT_GT(loaded, clean + 6.0) << clean << " dB clean, then " << loaded << " dB";
 }
 
+// The chain's caption, left of its slots.
+constexpr int kChainCaptionX = 40;
+// The slot menu's Dynamics row, and its sub-menu's first row (the compressor).
+constexpr int kSlotMenuX = 310;
+constexpr int kDynamicsRowY = 305;
+constexpr int kCompressorRowX = 400;
+constexpr int kCompressorRowY = 287;
+// The slot three places on from the distortion's, empty.
+constexpr int kEmptySlotX = kSlotX + 2 * 57;
+
+// A double click on the distortion's slot closes its panel and another opens
+// it again; the right button on an empty slot opens that slot's menu at the
+// pointer, from which the pointer puts a compressor there, whose panel shows.
+TEST_P(EffectPresetMenuOnDisplay, ADoubleClickTogglesThePanelAndTheRightButtonOpensASlotsMenu)
+{
+    // The display counts a click at the same place soon after another as its
+    // second: a click on the chain's caption first starts a new run.
+    auto doubleClickSlot = [&] {
+        ClickAt(kChainCaptionX, kSlotY);
+        MoveTo(kSlotX, kSlotY);
+        Xdo({"click", "--repeat", "2", "--delay", "80", "1"});
+    };
+    OpenPanel();
+    doubleClickSlot();
+    ExpectGolden("effect-chain-double-clicked");
+    doubleClickSlot();
+    // The pointer away from the slot, as the panel's own picture has it.
+    MoveTo(kSlotX + 200, kSlotY + 180);
+    ExpectGolden("effect-panel-distortion");
+
+    MoveTo(kEmptySlotX, kSlotY);
+    Xdo({"click", "3"});
+    ExpectGolden("effect-chain-slot-menu-at-pointer");
+    GlideTo(kEmptySlotX, kSlotY, kSlotMenuX, kDynamicsRowY);
+    ExpectGolden("effect-chain-slot-menu-dynamics");
+    GlideTo(kSlotMenuX, kDynamicsRowY, kCompressorRowX, kCompressorRowY);
+    Xdo({"click", "1"});
+    MoveTo(kSlotX + 200, kSlotY + 180);
+    ExpectGolden("effect-chain-compressor-from-slot-menu");
+}
+
 INSTANTIATE_TEST_SUITE_P(Distortion, EffectPresetMenuOnDisplay, testing::Values(EffectPanelCase{11, "distortion", 0, 0}),
                          [](const testing::TestParamInfo<EffectPanelCase>& info) { return info.param.name; });
 

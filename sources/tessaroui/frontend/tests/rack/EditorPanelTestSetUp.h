@@ -223,10 +223,10 @@ protected:
         rack->formPointToWindow(origin);
         return {at.x - origin.x, at.y - origin.y};
     }
-    void Mouse(UIA::Point at, int32_t click)
+    void Mouse(UIA::Point at, int32_t click, int32_t button = UIA::kLeftButton)
     {
         const UIA::Point p = InRack(at);
-        UIA::MouseButtonRecord record{p.x, p.y, 0, UIA::kLeftButton, click};
+        UIA::MouseButtonRecord record{p.x, p.y, 0, button, click};
         rack->onEvent(UIA::WindowEvent::kMouseButton, &record, 0);
     }
     void MoveTo(UIA::Point at)
