@@ -177,7 +177,7 @@ constexpr int kDialogFolderRowHeight = 26;
 TEST_P(EffectPresetMenuOnDisplay, APresetSavedAndChosenByThePointerBringsTheDriveBack)
 {
     OpenPanel();
-    // The drive at its top, as the panel opens with it.
+    // The drive up to its top (the panel opens at a quarter).
     DragKnob(100);
     ClickAt(kPresetX, kPresetY);
     GlideTo(kPresetX, kPresetY, kMenuX, kSaveRowY);

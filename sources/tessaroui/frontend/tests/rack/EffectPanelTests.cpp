@@ -90,6 +90,15 @@ protected:
         };
         return 20.0 * std::log10(bin(3.0 * kToneHz) / bin(kToneHz) + 1e-12);
     }
+    // Each knob (control id, parameter) on its parameter.
+    static void ExpectKnobs(VUX::Form& panel, const std::vector<std::pair<int32_t, int32_t>>& knobs)
+    {
+        for (const auto& [id, parameter] : knobs) {
+            auto* knob = dynamic_cast<ComboKnob*>(panel.findControl(id));
+            ASSERT_NE(knob, nullptr) << id;
+            EXPECT_EQ(knob->parameterId, parameter) << id;
+        }
+    }
     float Drive(Module& panel) { return panel.ReadParameter(70, kValueNormalized).GetFloat(); }
     ComboKnob& Knob(Module& panel, int32_t id) { return *dynamic_cast<ComboKnob*>(panel.findControl(id)); }
 };
@@ -101,11 +110,7 @@ TEST_F(EffectPanelTest, TheDistortionPanelBindsItsControlsAndItsDriveAndModeAreH
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->getResourceId(), 21);
     EXPECT_EQ(panel->GetEffectType(), kDistortionType);
-    for (const auto& [id, parameter] : {std::pair{2, 70}, {3, 71}, {12, 21}}) {
-        auto* knob = dynamic_cast<ComboKnob*>(panel->findControl(id));
-        ASSERT_NE(knob, nullptr) << id;
-        EXPECT_EQ(knob->parameterId, parameter) << id;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectKnobs(*panel, {{2, 70}, {3, 71}, {12, 21}}));
     auto* modSwitch = dynamic_cast<VUX::SwitchControl*>(panel->findControl(EffectBaseModule::kModSwitchId));
     ASSERT_NE(modSwitch, nullptr);
     EXPECT_TRUE(modSwitch->isEnabled()) << "the distortion is modulatable";
@@ -163,11 +168,7 @@ TEST_F(EffectPanelTest, EachEffectTypesPanelBindsItsKnobsAndKnobTwoIsHeard)
         auto* title = dynamic_cast<VUX::LabelControl*>(panel->findControl(InstEditModule::kTitleLabelId));
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->getText(), row.title);
-        for (const auto& [id, parameter] : row.knobs) {
-            auto* knob = dynamic_cast<ComboKnob*>(panel->findControl(id));
-            ASSERT_NE(knob, nullptr) << id;
-            EXPECT_EQ(knob->parameterId, parameter) << id;
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectKnobs(*panel, row.knobs));
         DragKnob(Knob(*panel, 2), row.firstDrag);
         Tick();
         const double before = ThirdHarmonicDb(PlayNote(17));
@@ -190,11 +191,7 @@ TEST_F(EffectPanelTest, TheCompressorsThresholdIsHeardAndItsProModeHidesTheStere
     EffectControlsModule* panel = PutEffect(kCompressorType);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->getResourceId(), 24);
-    for (const auto& [id, parameter] : {std::pair{2, 173}, {3, 174}, {4, 171}, {5, 172}, {12, 21}}) {
-        auto* knob = dynamic_cast<ComboKnob*>(panel->findControl(id));
-        ASSERT_NE(knob, nullptr) << id;
-        EXPECT_EQ(knob->parameterId, parameter) << id;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectKnobs(*panel, {{2, 173}, {3, 174}, {4, 171}, {5, 172}, {12, 21}}));
     auto* modSwitch = dynamic_cast<VUX::SwitchControl*>(panel->findControl(EffectBaseModule::kModSwitchId));
     ASSERT_NE(modSwitch, nullptr);
     EXPECT_FALSE(modSwitch->isEnabled()) << "the compressor is not modulatable";
@@ -250,11 +247,7 @@ TEST_F(EffectPanelTest, ThePunchwrightsInputIsHeardAndItsSmoothSwitchFollowsOnly
     EffectControlsModule* panel = PutEffect(kPunchwrightType);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->getResourceId(), 82);
-    for (const auto& [id, parameter] : {std::pair{2, 182}, {3, 183}, {4, 184}, {5, 21}}) {
-        auto* knob = dynamic_cast<ComboKnob*>(panel->findControl(id));
-        ASSERT_NE(knob, nullptr) << id;
-        EXPECT_EQ(knob->parameterId, parameter) << id;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectKnobs(*panel, {{2, 182}, {3, 183}, {4, 184}, {5, 21}}));
     EXPECT_FALSE(panel->findControl(EffectBaseModule::kModSwitchId)->isEnabled());
 
     DragKnob(Knob(*panel, 4), -300);
