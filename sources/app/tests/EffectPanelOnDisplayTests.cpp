@@ -7,12 +7,14 @@
 #include "app/InstrumentMaker.h"
 #include "app/tests/RackOnDisplayTest.h"
 #include "app/tests/RecordedWav.h"
+#include "testing/SharedXvfbServer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,11 +35,17 @@ constexpr int kKnobY = 370;
 constexpr int kPresetX = 550;
 constexpr int kPresetY = 320;
 
+// What the knob changes: the third harmonic, or the level.
+enum class Heard { kHarmonic, kLevel };
+
 struct EffectPanelCase {
     int32_t effectType;
     const char* name;
     // The knob dragged by so many pixels (up for positive), then by the second.
     int firstDrag, secondDrag;
+    Heard heard = Heard::kHarmonic;
+    // The dragged knob's centre across the panel.
+    int knobX = kKnobX;
 };
 
 class EffectPanelOnDisplay : public app_test::RackOnDisplayTest,
@@ -60,13 +68,31 @@ protected:
         Xdo({"windowfocus", "--sync", window_});
         HoldKey("z", kRate);
     }
+    // The pointer carried from where it is to (x, y) in steps of a few
+    // pixels, as a hand moves it: a menu lights a row only once the pointer
+    // has moved a little from where the menu first saw it.
+    void GlideTo(int fromX, int fromY, int x, int y)
+    {
+        constexpr int kSteps = 8;
+        for (int s = 1; s <= kSteps; ++s)
+            DragTo(fromX + (x - fromX) * s / kSteps, fromY + (y - fromY) * s / kSteps);
+    }
+    // The panel opened from its slot in the edit view.
+    void OpenPanel()
+    {
+        ClickAt(kEditSwitchX, kEditSwitchY);
+        Xdo({"windowfocus", "--sync", window_});
+        Xdo({"key", "--delay", "30", "p", "l", "a", "y", "t", "y", "p", "i", "n", "g"});
+        ClickAt(kSlotX, kSlotY);
+    }
     // The dial pressed and moved by dy pixels (up for a positive dy) in small steps.
     void DragKnob(int dy)
     {
-        MoveTo(kKnobX, kKnobY);
+        const int x = GetParam().knobX;
+        MoveTo(x, kKnobY);
         Xdo({"mousedown", "1"});
         const int step = dy > 0 ? 4 : -4;
-        for (int d = step; std::abs(d) <= std::abs(dy); d += step) DragTo(kKnobX, kKnobY - d);
+        for (int d = step; std::abs(d) <= std::abs(dy); d += step) DragTo(x, kKnobY - d);
         Xdo({"mouseup", "1"});
     }
 };
@@ -85,14 +111,19 @@ double ThirdHarmonicDb(const std::vector<float>& frames, size_t from)
     return 20.0 * std::log10(bin(3.0 * kHeard) / bin(kHeard) + 1e-12);
 }
 
+// The level over the same frames, in dB.
+double LevelDb(const std::vector<float>& frames, size_t from)
+{
+    double sum = 0.0;
+    for (size_t i = 0; i < 9600; ++i) sum += double(frames[from + i]) * double(frames[from + i]);
+    return 10.0 * std::log10(sum / 9600.0 + 1e-30);
+}
+
 TEST_P(EffectPanelOnDisplay, ThePanelOpensFromItsSlotAndItsFirstKnobIsHeard)
 {
     const EffectPanelCase& row = GetParam();
     const std::string name = std::string("effect-panel-") + row.name;
-    ClickAt(kEditSwitchX, kEditSwitchY);
-    Xdo({"windowfocus", "--sync", window_});
-    Xdo({"key", "--delay", "30", "p", "l", "a", "y", "t", "y", "p", "i", "n", "g"});
-    ClickAt(kSlotX, kSlotY);
+    OpenPanel();
     MoveTo(kSlotX + 200, kSlotY + 180);
     ExpectGolden(name);
 
@@ -112,17 +143,133 @@ TEST_P(EffectPanelOnDisplay, ThePanelOpensFromItsSlotAndItsFirstKnobIsHeard)
     ASSERT_TRUE(recording.has_value());
     const auto sounds = app_test::Sounds(recording->frames);
     ASSERT_EQ(sounds.size(), 2u) << run_->out() << run_->err();
-    const double before = ThirdHarmonicDb(recording->frames, sounds[0].first + 4800);
-    const double after = ThirdHarmonicDb(recording->frames, sounds[1].first + 4800);
+    const auto measure = row.heard == Heard::kLevel ? &LevelDb : &ThirdHarmonicDb;
+    const double before = measure(recording->frames, sounds[0].first + 4800);
+    const double after = measure(recording->frames, sounds[1].first + 4800);
     EXPECT_GT(std::fabs(after - before), 6.0) << before << " dB, then " << after << " dB";
 }
 
 // Distortion and Grindle: the drive from none to full; Lo-Fi: the bits from
-// about thirteen to about two (a group's lo-fi takes none above fifteen).
+// about thirteen to about two (a group's lo-fi takes none above fifteen);
+// the compressor: the threshold from its top to its bottom; Punchwright: its
+// input (the third dial) from the bottom to the top.
 INSTANTIATE_TEST_SUITE_P(EffectTypes, EffectPanelOnDisplay,
                          testing::Values(EffectPanelCase{11, "distortion", -120, 100},
                                          EffectPanelCase{9, "lofi", 20, -40},
-                                         EffectPanelCase{13, "grindle", -120, 100}),
+                                         EffectPanelCase{13, "grindle", -120, 100},
+                                         EffectPanelCase{2, "compressor", 120, -240, Heard::kLevel},
+                                         EffectPanelCase{25, "punchwright", -120, 240, Heard::kLevel, 237}),
+                         [](const testing::TestParamInfo<EffectPanelCase>& info) { return info.param.name; });
+
+class EffectPresetMenuOnDisplay : public EffectPanelOnDisplay {};
+
+// Rows of the preset menu below its button, and of the User sub-menu.
+constexpr int kMenuX = 520;
+constexpr int kUserRowY = 353;
+constexpr int kSaveRowY = 370;
+constexpr int kUserPresetX = 610;
+constexpr int kUserPresetY = 336;
+// The dialog's first row shows the folder, which lies in the test's own home.
+constexpr int kDialogFolderRowHeight = 26;
+
+// The drive saved as a preset by the pointer through the save dialog, turned
+// off, and chosen back from the User sub-menu by the pointer: heard again.
+TEST_P(EffectPresetMenuOnDisplay, APresetSavedAndChosenByThePointerBringsTheDriveBack)
+{
+    OpenPanel();
+    // The drive up to its top (the panel opens at a quarter).
+    DragKnob(100);
+    ClickAt(kPresetX, kPresetY);
+    GlideTo(kPresetX, kPresetY, kMenuX, kSaveRowY);
+    ExpectGolden("effect-preset-menu-save-lit");
+    Xdo({"click", "1"});
+    std::string dialog;
+    ASSERT_TRUE(app_test::WaitFor([&] {
+        dialog = testing_support::findWindowByTitle(*x_, "Save Preset");
+        return !dialog.empty();
+    })) << run_->err();
+    app_test::ExpectWindowMatchesGolden(
+        [&] {
+            const testing_support::PngImage shot = app_test::ReadXwd(x_->output({"xwd", "-id", dialog, "-silent"}));
+            return testing_support::crop(shot, 0, kDialogFolderRowHeight, shot.width,
+                                         shot.height - kDialogFolderRowHeight);
+        },
+        "effect-preset-save-dialog",
+        "EffectPresetMenuOnDisplay.APresetSavedAndChosenByThePointerBringsTheDriveBack");
+    Xdo({"windowfocus", "--sync", dialog});
+    Xdo({"key", "Return"});
+    std::filesystem::path saved;
+    ASSERT_TRUE(app_test::WaitFor([&] {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path()))
+            if (entry.path().filename() == "new preset.qzp") saved = entry.path();
+        return !saved.empty();
+    })) << "no preset saved";
+    EXPECT_NE(saved.string().find("Distortion"), std::string::npos) << saved;
+
+    DragKnob(-120);
+    ASSERT_NO_FATAL_FAILURE(PlayNote());
+    ClickAt(kPresetX, kPresetY);
+    // The sub-menu opens a few ticks after its row lights, under a pointer
+    // that waits there as a hand would.
+    GlideTo(kPresetX, kPresetY, kMenuX, kUserRowY);
+    ExpectGolden("effect-preset-menu-user-open");
+    GlideTo(kMenuX, kUserRowY, kUserPresetX, kUserPresetY);
+    ExpectGolden("effect-preset-menu-user-preset-lit");
+    Xdo({"click", "1"});
+    ASSERT_NO_FATAL_FAILURE(PlayNote());
+
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 2u) << run_->out() << run_->err();
+    const double clean = ThirdHarmonicDb(recording->frames, sounds[0].first + 4800);
+    const double loaded = ThirdHarmonicDb(recording->frames, sounds[1].first + 4800);
+    EXPECT_GT(loaded, clean + 6.0) << clean << " dB clean, then " << loaded << " dB";
+}
+
+// The chain's caption, left of its slots.
+constexpr int kChainCaptionX = 40;
+// The slot menu's Dynamics row, and its sub-menu's first row (the compressor).
+constexpr int kSlotMenuX = 310;
+constexpr int kDynamicsRowY = 305;
+constexpr int kCompressorRowX = 400;
+constexpr int kCompressorRowY = 287;
+// The slot three places on from the distortion's, empty.
+constexpr int kEmptySlotX = kSlotX + 2 * 57;
+
+// A double click on the distortion's slot closes its panel and another opens
+// it again; the right button on an empty slot opens that slot's menu at the
+// pointer, from which the pointer puts a compressor there, whose panel shows.
+TEST_P(EffectPresetMenuOnDisplay, ADoubleClickTogglesThePanelAndTheRightButtonOpensASlotsMenu)
+{
+    // The display counts a click at the same place soon after another as its
+    // second: a click on the chain's caption first starts a new run.
+    auto doubleClickSlot = [&] {
+        ClickAt(kChainCaptionX, kSlotY);
+        MoveTo(kSlotX, kSlotY);
+        Xdo({"click", "--repeat", "2", "--delay", "80", "1"});
+    };
+    OpenPanel();
+    doubleClickSlot();
+    ExpectGolden("effect-chain-double-clicked");
+    doubleClickSlot();
+    // The pointer away from the slot, as the panel's own picture has it.
+    MoveTo(kSlotX + 200, kSlotY + 180);
+    ExpectGolden("effect-panel-distortion");
+
+    MoveTo(kEmptySlotX, kSlotY);
+    Xdo({"click", "3"});
+    ExpectGolden("effect-chain-slot-menu-at-pointer");
+    GlideTo(kEmptySlotX, kSlotY, kSlotMenuX, kDynamicsRowY);
+    ExpectGolden("effect-chain-slot-menu-dynamics");
+    GlideTo(kSlotMenuX, kDynamicsRowY, kCompressorRowX, kCompressorRowY);
+    Xdo({"click", "1"});
+    MoveTo(kSlotX + 200, kSlotY + 180);
+    ExpectGolden("effect-chain-compressor-from-slot-menu");
+}
+
+INSTANTIATE_TEST_SUITE_P(Distortion, EffectPresetMenuOnDisplay, testing::Values(EffectPanelCase{11, "distortion", 0, 0}),
                          [](const testing::TestParamInfo<EffectPanelCase>& info) { return info.param.name; });
 
 } // namespace effect_panel_on_display_tests

@@ -3,6 +3,7 @@
 #include "engine/parblocks/BParFX.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "tessaroui/widgets/ComboKnob.h"
+#include "tessaroui/widgets/ControlParameterTable.h"
 #include "vux/core/src/ControlFactory.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/menus/PopupMenu.h"
@@ -21,6 +22,12 @@ struct EffectMenuEntry {
     const char* caption; // null: the label
     int32_t value;
 };
+// Controls shown only while the menu does not hold one value (the
+// compressor's stereo link has no meaning in its "pro" mode).
+struct EffectMenuRule {
+    int32_t hiddenAtValue; // -1: no rule
+    int32_t controls[2];
+};
 struct EffectControlsLayout {
     const char* stem;
     int32_t effectType;
@@ -29,14 +36,24 @@ struct EffectControlsLayout {
     int32_t menuId;       // 0: none
     EffectMenuEntry menuEntries[4];
     int32_t menuEntryCount;
+    // The two decorative labels of the instrument-level frame.
+    int32_t frameLabels[2];
+    EffectMenuRule menuRule;
+    // The switches follow only a stored 0 or 1; any other value leaves them.
+    bool switchesFollowOnlyZeroOrOne = false;
 };
 
 namespace {
 
 constexpr EffectControlsLayout kEffectControlsLayouts[] = {
-    {"DistModule", 11, {{2, "q"}, {3, "q"}, {12, "o"}}, {}, 19, {{"tube", "", 0}, {"transistor", "trans.", 1}}, 2},
-    {"LoFiModule", 9, {{2, ""}, {3, "p"}, {4, "o"}, {5, "q"}, {12, "o"}}, {}, 0, {}, 0},
-    {"GrndModule", 13, {{4, "q"}, {2, "q"}, {3, "q"}, {5, "q"}, {7, "q"}, {12, "o"}}, {}, 0, {}, 0},
+    {"DistModule", 11, {{2, "q"}, {3, "q"}, {12, "o"}}, {}, 19, {{"tube", "", 0}, {"transistor", "trans.", 1}}, 2,
+     {10, 13}, {-1, {}}},
+    {"LoFiModule", 9, {{2, ""}, {3, "p"}, {4, "o"}, {5, "q"}, {12, "o"}}, {}, 0, {}, 0, {23, 21}, {-1, {}}},
+    {"GrndModule", 13, {{4, "q"}, {2, "q"}, {3, "q"}, {5, "q"}, {7, "q"}, {12, "o"}}, {}, 0, {}, 0, {23, 21},
+     {-1, {}}},
+    {"CompModule", 2, {{2, "o"}, {3, ""}, {4, "s"}, {5, "s"}, {12, "o"}}, {21}, 19,
+     {{"classic", nullptr, 0}, {"enhanced", nullptr, 1}, {"pro", nullptr, 2}}, 3, {10, 13}, {2, {21, 18}}},
+    {"TransModule", 25, {{2, "q"}, {3, "q"}, {4, "o"}, {5, "o"}}, {21}, 0, {}, 0, {10, 13}, {-1, {}}, true},
 };
 
 template <size_t Index, bool Inst> OV::VUX::Form* makeEffectControlsModule()
@@ -91,6 +108,42 @@ void EffectControlsModule::initialize()
     RefreshFromEngine();
 }
 
+// Group panels have no instrument frame; at instrument level it shows except
+// in the output section.
+void EffectControlsModule::UpdateAppearance()
+{
+    EffectBaseModule::UpdateAppearance();
+    const bool framed = GetGroupIndex() < 0 && GetLocationKind() != kOutputChain;
+    for (int32_t id : layout_.frameLabels)
+        if (OV::VUX::Control* label = id != 0 ? findControl(id) : nullptr) label->setVisible(framed);
+}
+
+void EffectControlsModule::refreshSwitch(OV::VUX::SwitchControl& button)
+{
+    if (!layout_.switchesFollowOnlyZeroOrOne) {
+        RefreshSwitch(button);
+        return;
+    }
+    const int32_t p = LookupControlParameter(getResourceId(), button.getId()).parameterId;
+    if (p == 0 || GetEngine() == nullptr) return;
+    const int32_t stored = ReadParameter(p, kValueNormalized).GetInt();
+    if (stored == 0 || stored == 1) button.setState(stored);
+}
+
+void EffectControlsModule::applyMenuRule()
+{
+    const EffectMenuRule& rule = layout_.menuRule;
+    ButtonMenuControlWrapper* menu = nullptr;
+    if (rule.hiddenAtValue < 0 || !GetSwitchControl(menu, layout_.menuId)) return;
+    const bool shown = menu->GetValue() != rule.hiddenAtValue;
+    for (int32_t id : rule.controls) {
+        if (OV::VUX::Control* control = id != 0 ? findControl(id) : nullptr) {
+            control->setVisible(shown);
+            control->setEnabled(shown);
+        }
+    }
+}
+
 void EffectControlsModule::RefreshFromEngine()
 {
     if (!CanRefreshNow()) return;
@@ -99,9 +152,10 @@ void EffectControlsModule::RefreshFromEngine()
     if (slot == nullptr || slot->effectType != GetEffectType()) return;
     OV::VUX::SwitchControl* button = nullptr;
     for (int32_t id : layout_.switches)
-        if (id != 0 && GetSwitchControl(button, id)) RefreshSwitch(*button);
+        if (id != 0 && GetSwitchControl(button, id)) refreshSwitch(*button);
     ButtonMenuControlWrapper* menu = nullptr;
     if (layout_.menuId > 0 && GetSwitchControl(menu, layout_.menuId)) RefreshButtonMenu(*menu);
+    applyMenuRule();
 }
 
 bool EffectControlsModule::onControlEvent(int32_t controlId, int32_t code, void* data)
@@ -111,6 +165,7 @@ bool EffectControlsModule::onControlEvent(int32_t controlId, int32_t code, void*
     ButtonMenuControlWrapper* menu = nullptr;
     if (controlId == layout_.menuId && GetSwitchControl(menu, controlId)) {
         OnMenuControlEvent(*menu);
+        applyMenuRule();
         return true;
     }
     OV::VUX::SwitchControl* button = nullptr;

@@ -12,6 +12,10 @@
 
 struct EffectControlsLayout;
 
+namespace OV::VUX {
+class SwitchControl;
+}
+
 class EffectControlsModule : public EffectBaseModule {
 public:
     EffectControlsModule(const EffectControlsLayout& layout, bool instrumentLevel);
@@ -19,8 +23,12 @@ public:
     void initialize() override;
     void RefreshFromEngine() override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+    void UpdateAppearance() override;
 
 private:
+    void refreshSwitch(OV::VUX::SwitchControl& button);
+    void applyMenuRule();
+
     const EffectControlsLayout& layout_;
 };
 

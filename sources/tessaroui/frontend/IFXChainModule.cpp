@@ -16,6 +16,7 @@
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/menus/MenuHost.h"
 
 #include <iterator>
 #include <map>
@@ -352,26 +353,64 @@ bool IFXChainModule::onControlEvent(int32_t controlId, int32_t code, void* /*dat
     }
     if (controlId == kEditSwitchId) {
         OV::VUX::SwitchControl* edit = nullptr;
-        ChainState chain;
-        if (chainState(chain) && GetSwitchControl(edit, kEditSwitchId)) {
-            // No editor opens on an empty slot.
-            const int32_t selected = *chain.selected;
-            const BParFX* slot = selected >= 0 && selected < kSlotCount ? chain.slots[selected] : nullptr;
-            const bool occupied = slot != nullptr && slot->effectType != BParFX::kNone;
-            *chain.edited = occupied && edit->getState() > 0 ? 1 : 0;
-            edit->setState(*chain.edited);
-            notifyOwnInstrument();
-        }
+        if (GetSwitchControl(edit, kEditSwitchId)) edit->setState(setChainEdit(edit->getState() > 0) ? 1 : 0);
         return true;
     }
     return false;
 }
 
-int32_t IFXChainModule::slotAt(int32_t x, int32_t y) const
+// No editor opens on an empty slot.
+bool IFXChainModule::setChainEdit(bool on)
+{
+    ChainState chain;
+    if (!chainState(chain)) return false;
+    const int32_t selected = *chain.selected;
+    const BParFX* slot = selected >= 0 && selected < kSlotCount ? chain.slots[selected] : nullptr;
+    const bool occupied = slot != nullptr && slot->effectType != BParFX::kNone;
+    *chain.edited = occupied && on ? 1 : 0;
+    notifyOwnInstrument();
+    return *chain.edited != 0;
+}
+
+bool IFXChainModule::chainEditFlag() const
+{
+    ChainState chain;
+    return chainState(chain) && *chain.edited != 0;
+}
+
+void IFXChainModule::ToggleChainEdit()
+{
+    setChainEdit(!chainEditFlag());
+}
+
+bool IFXChainModule::OpenSlotMenuAt(int32_t x, int32_t y)
+{
+    const int32_t slot = slotAt(x, y, false);
+    ButtonMenuControlWrapper* menu = nullptr;
+    OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this);
+    if (slot < 0 || manager == nullptr || !GetSwitchControl(menu, kSlotMenuIds[slot])) return false;
+    OV::GP::Point at{x, y};
+    formPointToWindow(at);
+    menu->GetMenuControl().showAtPoint(at, manager);
+    return true;
+}
+
+bool IFXChainModule::onBypassSwitch(int32_t x, int32_t y) const
+{
+    for (int32_t s = 0; s < kSlotCount; ++s) {
+        const OV::VUX::Control* bypass = findControl(kFirstBypassId + s);
+        if (bypass == nullptr || !bypass->isVisible()) continue;
+        const OV::GP::Rect r = bypass->getRect();
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+    }
+    return false;
+}
+
+int32_t IFXChainModule::slotAt(int32_t x, int32_t y, bool occupiedOnly) const
 {
     for (int32_t s = 0; s < kSlotCount; ++s) {
         const OV::VUX::Control* icon = findControl(kFirstIconId + s);
-        if (icon == nullptr || !icon->isVisible() || !icon->isEnabled()) continue;
+        if (icon == nullptr || !icon->isVisible() || (occupiedOnly && !icon->isEnabled())) continue;
         const OV::GP::Rect r = icon->getRect();
         if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return s;
     }
@@ -450,13 +489,27 @@ bool IFXChainModule::onEvent(int32_t event, void* record, intptr_t extra)
     using namespace OV::UIA;
     if (event == WindowEvent::kMouseButton && record != nullptr) {
         const auto* mouse = static_cast<const MouseButtonRecord*>(record);
-        if (mouse->button == kLeftButton && mouse->click == kButtonDown && draggedSlot_ < 0 &&
-            SelectSlotAt(mouse->x, mouse->y))
-            return true;
+        if (mouse->button == kLeftButton && mouse->click == kButtonDown && draggedSlot_ < 0) {
+            editBeforePress_ = chainEditFlag();
+            pressSelected_ = SelectSlotAt(mouse->x, mouse->y);
+            if (pressSelected_) return true;
+        }
         if (mouse->button == kLeftButton && mouse->click == kButtonUp && draggedSlot_ >= 0) {
             EndDrag();
             return true;
         }
+        if (mouse->button == kLeftButton && mouse->click == kDoubleClick && !onBypassSwitch(mouse->x, mouse->y)) {
+            // The first press on a slot already opened its editor: the double
+            // click turns over what the flag was before that press.
+            if (pressSelected_)
+                setChainEdit(!editBeforePress_);
+            else
+                ToggleChainEdit();
+            pressSelected_ = false;
+            return true;
+        }
+        if (mouse->button == kRightButton && mouse->click != kButtonUp && OpenSlotMenuAt(mouse->x, mouse->y))
+            return true;
     }
     if (event == WindowEvent::kMouseMove && record != nullptr && draggedSlot_ >= 0) {
         const auto* move = static_cast<const MouseMoveRecord*>(record);

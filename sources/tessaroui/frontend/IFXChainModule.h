@@ -5,7 +5,8 @@
 // the chosen type there, replaces, removes or moves it; a press on its name
 // selects it, so that the edit view shows that effect's panel, and a drag
 // moves it between the other effects (not in the send chain); its bypass
-// switch bypasses it. UI thread only.
+// switch bypasses it. A double click opens or closes the chain's editor, the
+// right button opens a slot's menu. UI thread only.
 
 #include "tessaroui/frontend/InstEditModule.h"
 
@@ -62,6 +63,12 @@ public:
     void ApplySlotChoice(int32_t slot, int32_t value);
     void ToggleBypass(int32_t slot);
     void SelectSlot(int32_t slot);
+    // The edit flag of the chain (what a double click does): on only while
+    // the selected slot holds an effect.
+    void ToggleChainEdit();
+    // The right button on a slot, empty or not: its menu at the pointer, in
+    // the panel's coordinates. False off every slot.
+    bool OpenSlotMenuAt(int32_t x, int32_t y);
 
     // Dragging, in the panel's coordinates: a press on an effect's name
     // selects it and starts the drag (false off every slot and in the send
@@ -89,10 +96,17 @@ private:
     void fillSlotMenu(ButtonMenuControlWrapper& menu, bool occupied, int32_t slot);
     void notifyOwnInstrument();
     bool isGroupChain() const;
-    int32_t slotAt(int32_t x, int32_t y) const;
+    int32_t slotAt(int32_t x, int32_t y, bool occupiedOnly = true) const;
+    bool onBypassSwitch(int32_t x, int32_t y) const;
+    // Returns whether the flag is on.
+    bool setChainEdit(bool on);
+    bool chainEditFlag() const;
     void showDropMarker(int32_t marker);
 
     Chain chain_;
     int32_t draggedSlot_ = -1;
     int32_t dropMarker_ = -1;
+    // The last left press: whether it selected a slot, and the edit flag before it.
+    bool pressSelected_ = false;
+    bool editBeforePress_ = false;
 };

@@ -95,6 +95,12 @@ constexpr ControlParameterRow kControlParameterRows[] = {
     {23, 2, 158, 0}, {23, 3, 159, 0}, {23, 4, 160, 0}, {23, 5, 161, 0},
     // Grindle: tone, drive, bass, bright and the clean mix.
     {207, 4, 74, 0}, {207, 2, 75, 0}, {207, 3, 76, 0}, {207, 5, 77, 0}, {207, 7, 78, 0},
+    // Compressor: threshold, ratio, attack, release, the mode and the stereo link.
+    {24, 2, 173, 0}, {24, 3, 174, 0}, {24, 4, 171, 0}, {24, 5, 172, 0}, {24, 19, 563, 0}, {24, 21, 562, 0},
+    // Punchwright: attack, sustain, input, its Output knob and the smooth mode.
+    {82, 2, 182, 0}, {82, 3, 183, 0}, {82, 4, 184, 0}, {82, 5, 21, 0}, {82, 21, 565, 0},
+    // Limiter: input gain and release.
+    {181, 36, 216, 0}, {181, 14, 217, 0},
     // The effect panels' frame: Bypass, and the Output knob of the insert effects;
     // the panels of effects that may be send effects bypass through 636.
     {24, 11, 559, 0}, {24, 12, 21, 0}, {181, 11, 559, 0}, {181, 12, 21, 0}, {79, 11, 559, 0}, {79, 12, 21, 0},

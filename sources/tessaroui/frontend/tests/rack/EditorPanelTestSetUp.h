@@ -76,6 +76,9 @@ constexpr int32_t kRackWidth = 664;
 constexpr int32_t kRackHeight = 900;
 constexpr float kRate = 44100.0f;
 constexpr double kToneHz = 441.0;
+// The effect type whose panel the tests stand in for: the limiter, form 181.
+constexpr int32_t kStandInType = 3;
+constexpr int32_t kStandInForm = 181;
 
 // An effect panel that only has the frame: what a refresh saw first.
 class FramePanel : public EffectBaseModule {
@@ -139,8 +142,8 @@ class EditorPanelTest : public rack_test::RackEditorTest {
 protected:
     void RegisterStandInPanels() override
     {
-        VUX::registerFormType("CompModuleGroup", &makeFramePanel<2, false>);
-        VUX::registerFormType("CompModuleInst", &makeFramePanel<2, true>);
+        VUX::registerFormType("LimiterModuleGroup", &makeFramePanel<kStandInType, false>);
+        VUX::registerFormType("LimiterModuleInst", &makeFramePanel<kStandInType, true>);
         VUX::registerFormType("SendLevelsModuleGroup", &makeFramePanel<12, false>);
         VUX::registerFormType("SendLevelsModuleInst", &makeFramePanel<12, true>);
     }
@@ -220,10 +223,10 @@ protected:
         rack->formPointToWindow(origin);
         return {at.x - origin.x, at.y - origin.y};
     }
-    void Mouse(UIA::Point at, int32_t click)
+    void Mouse(UIA::Point at, int32_t click, int32_t button = UIA::kLeftButton)
     {
         const UIA::Point p = InRack(at);
-        UIA::MouseButtonRecord record{p.x, p.y, 0, UIA::kLeftButton, click};
+        UIA::MouseButtonRecord record{p.x, p.y, 0, button, click};
         rack->onEvent(UIA::WindowEvent::kMouseButton, &record, 0);
     }
     void MoveTo(UIA::Point at)

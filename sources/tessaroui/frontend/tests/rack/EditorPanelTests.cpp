@@ -139,19 +139,19 @@ TEST_F(EditorPanelTest, EffectPanelsFollowTheSelectedSlotTheTypeAndTheSendCount)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
     EXPECT_EQ(edit->GetGroupEffectPanel(), nullptr) << "no editor open, no panel";
-    ASSERT_GT(InsertGroupEffect(*engine, 0, 0, 2, 0, 0), 0);
-    ASSERT_GT(InsertGroupEffect(*engine, 0, 1, 2, 0, 0), 0);
+    ASSERT_GT(InsertGroupEffect(*engine, 0, 0, kStandInType, 0, 0), 0);
+    ASSERT_GT(InsertGroupEffect(*engine, 0, 1, kStandInType, 0, 0), 0);
     Group().fxBeingEdited = 1;
     Group().idxFXBeingEdited = 0;
     NotifyInstrument();
     auto* panel = dynamic_cast<FramePanel*>(edit->GetGroupEffectPanel());
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->getResourceId(), 24);
+    EXPECT_EQ(panel->getResourceId(), kStandInForm);
     EXPECT_EQ(panel->firstSlot, 0) << "the address is known before the first refresh";
     EXPECT_EQ(panel->firstKind, InstEditModule::kSendChain);
     EXPECT_EQ(panel->firstProgram, 0);
     EXPECT_EQ(panel->GetGroupIndex(), 0);
-    EXPECT_EQ(panel->GetPanelKindKey(), ((2 | 0x400) << 8));
+    EXPECT_EQ(panel->GetPanelKindKey(), ((kStandInType | 0x400) << 8));
 
     // Nothing changed: nothing made, nothing removed.
     const size_t controlsBefore = edit->controls().size();
@@ -238,7 +238,7 @@ TEST_F(EditorPanelTest, AnEffectPutIntoTheGroupChainFromItsSlotMenuIsHeardBypass
     ASSERT_NE(Group().insertEffects[0], nullptr);
     EXPECT_EQ(Group().insertEffects[0]->effectType, 2);
     EXPECT_EQ(Group().idxFXBeingEdited, 0);
-    auto* panel = dynamic_cast<FramePanel*>(edit->GetGroupEffectPanel());
+    auto* panel = dynamic_cast<EffectBaseModule*>(edit->GetGroupEffectPanel());
     ASSERT_NE(panel, nullptr) << "the new effect's panel shows below the chain";
     EXPECT_EQ(panel->GetSlotIndex(), 0);
     rack->UpdateLayout();
@@ -280,6 +280,69 @@ TEST_F(EditorPanelTest, AnEffectPutIntoTheGroupChainFromItsSlotMenuIsHeardBypass
     EXPECT_NEAR(RmsDb(PlayNote(441)), dry, 0.5);
 }
 
+// A double click on the chain closes and opens its effect's editor (not on a
+// bypass switch); the right button on a slot, empty or not, opens that
+// slot's menu where the pointer is.
+TEST_F(EditorPanelTest, ADoubleClickOnTheChainTogglesItsEditorAndTheRightButtonOpensASlotsMenu)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    IFXChainModule* chain = ChainPanel();
+    ASSERT_NE(chain, nullptr);
+    chain->ApplySlotChoice(0, IFXChainModule::EffectCode(kStandInType, 0));
+    Tick();
+    ASSERT_NE(edit->GetGroupEffectPanel(), nullptr);
+    const UIA::Point icon = CentreOf(*chain, *chain->findControl(IFXChainModule::kFirstIconId));
+    auto doubleClick = [&](UIA::Point at) {
+        Mouse(at, UIA::kButtonDown);
+        Mouse(at, UIA::kButtonUp);
+        Mouse(at, UIA::kDoubleClick);
+        Mouse(at, UIA::kButtonUp);
+        Tick();
+    };
+    doubleClick(icon);
+    EXPECT_EQ(Group().fxBeingEdited, 0);
+    EXPECT_EQ(edit->GetGroupEffectPanel(), nullptr) << "the editor closed";
+    doubleClick(icon);
+    EXPECT_EQ(Group().fxBeingEdited, 1);
+    EXPECT_NE(edit->GetGroupEffectPanel(), nullptr) << "and opened again";
+    doubleClick(CentreOf(*chain, *chain->findControl(IFXChainModule::kFirstBypassId)));
+    EXPECT_EQ(Group().fxBeingEdited, 1) << "a double click on a bypass switch is the switch's";
+
+    // The right button on the empty fourth slot: its menu at the pointer, whose compressor lands there.
+    const UIA::Point empty = CentreOf(*chain, *chain->findControl(IFXChainModule::kFirstIconId + 3));
+    Mouse(empty, UIA::kButtonDown, UIA::kRightButton);
+    auto* slotMenu = dynamic_cast<ButtonMenuControlWrapper*>(chain->findControl(IFXChainModule::kSlotMenuIds[3]));
+    ASSERT_NE(slotMenu, nullptr);
+    EasyPopupMenuControl& menu = slotMenu->getMenu();
+    ASSERT_TRUE(menu.isAttached());
+    VUX::DETAIL::StandardMenuControl* page = menu.levelPage(0);
+    ASSERT_NE(page, nullptr);
+    OV::GP::Point pageCorner{page->getRect().left, page->getRect().top};
+    page->getParent()->formPointToWindow(pageCorner);
+    EXPECT_NEAR(pageCorner.x, empty.x, 8);
+    EXPECT_NEAR(pageCorner.y, empty.y, 8);
+    Mouse(empty, UIA::kButtonUp, UIA::kRightButton);
+    ASSERT_EQ(menu.entryAt({2, 0})->getCommandId(), IFXChainModule::EffectCode(2, 0)) << "the compressor";
+    menu.activateEntry({2, 0});
+    Tick();
+    ASSERT_NE(Group().insertEffects[3], nullptr);
+    EXPECT_EQ(Group().insertEffects[3]->effectType, 2);
+    EXPECT_EQ(Group().idxFXBeingEdited, 3);
+
+    // Off every slot the right button opens nothing.
+    menu.close();
+    const UIA::Size whole = chain->getSize();
+    OV::GP::Point below{whole.width / 2, whole.height - 2};
+    chain->formPointToWindow(below);
+    Mouse({below.x, below.y}, UIA::kButtonDown, UIA::kRightButton);
+    Mouse({below.x, below.y}, UIA::kButtonUp, UIA::kRightButton);
+    for (int32_t s = 0; s < IFXChainModule::kSlotCount; ++s)
+        EXPECT_FALSE(dynamic_cast<ButtonMenuControlWrapper*>(chain->findControl(IFXChainModule::kSlotMenuIds[s]))
+                         ->getMenu()
+                         .isAttached())
+            << s;
+}
+
 TEST_F(EditorPanelTest, APanelFindsItsPlaceAgainOnEveryQuery)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor());
@@ -288,8 +351,8 @@ TEST_F(EditorPanelTest, APanelFindsItsPlaceAgainOnEveryQuery)
     host->SetFollowsSelectedBus(true);
     host->SetSlotIndex(2);
     host->setId(125000);
-    host->setFormId(24);
-    host->setFormTypeName("CompModuleInst");
+    host->setFormId(kStandInForm);
+    host->setFormTypeName("LimiterModuleInst");
     host->setRect({0, 400, 633, 401});
     multi->GetHost()->BeginModuleCreation();
     edit->addControl(host);

@@ -90,6 +90,15 @@ protected:
         };
         return 20.0 * std::log10(bin(3.0 * kToneHz) / bin(kToneHz) + 1e-12);
     }
+    // Each knob (control id, parameter) on its parameter.
+    static void ExpectKnobs(VUX::Form& panel, const std::vector<std::pair<int32_t, int32_t>>& knobs)
+    {
+        for (const auto& [id, parameter] : knobs) {
+            auto* knob = dynamic_cast<ComboKnob*>(panel.findControl(id));
+            ASSERT_NE(knob, nullptr) << id;
+            EXPECT_EQ(knob->parameterId, parameter) << id;
+        }
+    }
     float Drive(Module& panel) { return panel.ReadParameter(70, kValueNormalized).GetFloat(); }
     ComboKnob& Knob(Module& panel, int32_t id) { return *dynamic_cast<ComboKnob*>(panel.findControl(id)); }
 };
@@ -101,11 +110,7 @@ TEST_F(EffectPanelTest, TheDistortionPanelBindsItsControlsAndItsDriveAndModeAreH
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->getResourceId(), 21);
     EXPECT_EQ(panel->GetEffectType(), kDistortionType);
-    for (const auto& [id, parameter] : {std::pair{2, 70}, {3, 71}, {12, 21}}) {
-        auto* knob = dynamic_cast<ComboKnob*>(panel->findControl(id));
-        ASSERT_NE(knob, nullptr) << id;
-        EXPECT_EQ(knob->parameterId, parameter) << id;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectKnobs(*panel, {{2, 70}, {3, 71}, {12, 21}}));
     auto* modSwitch = dynamic_cast<VUX::SwitchControl*>(panel->findControl(EffectBaseModule::kModSwitchId));
     ASSERT_NE(modSwitch, nullptr);
     EXPECT_TRUE(modSwitch->isEnabled()) << "the distortion is modulatable";
@@ -163,11 +168,7 @@ TEST_F(EffectPanelTest, EachEffectTypesPanelBindsItsKnobsAndKnobTwoIsHeard)
         auto* title = dynamic_cast<VUX::LabelControl*>(panel->findControl(InstEditModule::kTitleLabelId));
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->getText(), row.title);
-        for (const auto& [id, parameter] : row.knobs) {
-            auto* knob = dynamic_cast<ComboKnob*>(panel->findControl(id));
-            ASSERT_NE(knob, nullptr) << id;
-            EXPECT_EQ(knob->parameterId, parameter) << id;
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectKnobs(*panel, row.knobs));
         DragKnob(Knob(*panel, 2), row.firstDrag);
         Tick();
         const double before = ThirdHarmonicDb(PlayNote(17));
@@ -178,6 +179,100 @@ TEST_F(EffectPanelTest, EachEffectTypesPanelBindsItsKnobsAndKnobTwoIsHeard)
         rack->UpdateLayout();
         ASSERT_NO_FATAL_FAILURE(ExpectEditView(row.golden, 420));
     }
+}
+
+// The compressor: its knobs on their parameters, the threshold heard as
+// gain reduction, "pro" hiding the stereo link, and the instrument-level
+// frame only where the panel edits an instrument chain.
+TEST_F(EffectPanelTest, TheCompressorsThresholdIsHeardAndItsProModeHidesTheStereoLink)
+{
+    constexpr int32_t kCompressorType = 2;
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    EffectControlsModule* panel = PutEffect(kCompressorType);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getResourceId(), 24);
+    ASSERT_NO_FATAL_FAILURE(ExpectKnobs(*panel, {{2, 173}, {3, 174}, {4, 171}, {5, 172}, {12, 21}}));
+    auto* modSwitch = dynamic_cast<VUX::SwitchControl*>(panel->findControl(EffectBaseModule::kModSwitchId));
+    ASSERT_NE(modSwitch, nullptr);
+    EXPECT_FALSE(modSwitch->isEnabled()) << "the compressor is not modulatable";
+    for (int32_t label : {10, 13}) EXPECT_FALSE(panel->findControl(label)->isVisible()) << "no frame on a group panel";
+
+    // The ratio at its strongest; the threshold from its top to its bottom
+    // pulls the tone down.
+    DragKnob(Knob(*panel, 3), 300);
+    DragKnob(Knob(*panel, 2), 300);
+    Tick();
+    const double open = RmsDb(PlayNote(17));
+    DragKnob(Knob(*panel, 2), -300);
+    Tick();
+    EXPECT_NEAR(Group().insertEffects[0]->compressor.values[BParFXCompressor::Threshold], -68.0f, 1e-3f) << "the threshold at its bottom";
+    const double squeezed = RmsDb(PlayNote(441));
+    EXPECT_LT(squeezed, open - 6.0) << open << " dB with the threshold at its top";
+
+    auto* link = panel->findControl(21);
+    auto* linkLabel = panel->findControl(18);
+    ASSERT_NE(link, nullptr);
+    ASSERT_NE(linkLabel, nullptr);
+    EXPECT_TRUE(link->isVisible());
+    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*panel, 19, {2}));
+    EXPECT_EQ(Group().insertEffects[0]->compressor.mode, 2) << "pro";
+    EXPECT_FALSE(link->isVisible());
+    EXPECT_FALSE(link->isEnabled());
+    EXPECT_FALSE(linkLabel->isVisible());
+    rack->UpdateLayout();
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("compressor-panel-pro", 420));
+    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*panel, 19, {0}));
+    EXPECT_EQ(Group().insertEffects[0]->compressor.mode, 0);
+    EXPECT_TRUE(link->isVisible());
+    EXPECT_TRUE(linkLabel->isVisible());
+
+    // In the instrument's insert chain the panel wears the instrument frame.
+    InsertInstrumentEffect(*engine, 0, 0, kCompressorType, 0);
+    Program().ifxVisible = 1;
+    Program().ifxBeingEdited = 1;
+    Program().idxIFXBeingEdited = 0;
+    NotifyInstrument();
+    InstEditModule* inst = edit->GetInsertEffectPanel();
+    ASSERT_NE(dynamic_cast<EffectControlsModule*>(inst), nullptr);
+    for (int32_t label : {10, 13}) EXPECT_TRUE(inst->findControl(label)->isVisible()) << label;
+    EXPECT_FALSE(inst->findControl(EffectBaseModule::kModSwitchId)->isVisible());
+}
+
+// Punchwright: its Output knob is 5; the input heard as level; Smooth
+// written by its switch and followed only for the modes it has.
+TEST_F(EffectPanelTest, ThePunchwrightsInputIsHeardAndItsSmoothSwitchFollowsOnlyItsTwoModes)
+{
+    constexpr int32_t kPunchwrightType = 25;
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    EffectControlsModule* panel = PutEffect(kPunchwrightType);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getResourceId(), 82);
+    ASSERT_NO_FATAL_FAILURE(ExpectKnobs(*panel, {{2, 182}, {3, 183}, {4, 184}, {5, 21}}));
+    EXPECT_FALSE(panel->findControl(EffectBaseModule::kModSwitchId)->isEnabled());
+
+    DragKnob(Knob(*panel, 4), -300);
+    Tick();
+    const double low = RmsDb(PlayNote(33));
+    DragKnob(Knob(*panel, 4), 300);
+    Tick();
+    const double high = RmsDb(PlayNote(100));
+    EXPECT_GT(high, low + 6.0) << low << " dB at the lowest input";
+
+    auto* smooth = dynamic_cast<VUX::SwitchControl*>(panel->findControl(21));
+    ASSERT_NE(smooth, nullptr);
+    EXPECT_EQ(smooth->getState(), 0);
+    ASSERT_NO_FATAL_FAILURE(Click(*panel, 21));
+    Tick();
+    EXPECT_EQ(Group().insertEffects[0]->trans.mode, 1);
+    // A mode the effect does not have (as a damaged file may hold) leaves the switch.
+    Group().insertEffects[0]->trans.mode = 2;
+    NotifyInstrument();
+    EXPECT_EQ(smooth->getState(), 1);
+    Group().insertEffects[0]->trans.mode = 0;
+    NotifyInstrument();
+    EXPECT_EQ(smooth->getState(), 0);
+    rack->UpdateLayout();
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("punchwright-panel", 420));
 }
 
 TEST_F(EffectPanelTest, APresetSavedFromThePanelsMenuComesBackWhenChosen)
