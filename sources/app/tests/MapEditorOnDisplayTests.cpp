@@ -139,8 +139,8 @@ namespace map_editor_on_display_tests {
 
 // The Edit menu's rows in rack coordinates.
 constexpr int kMenuEntryX = 80;
-constexpr int kSelectAllY = 352;
-constexpr int kCreateMorphLayerY = 403;
+constexpr int kSelectAllY = 369;
+constexpr int kCreateMorphLayerY = 420;
 
 // The layer dialog's parts in its own window: the range's end edge, OK.
 constexpr int kRangeTop = 128;

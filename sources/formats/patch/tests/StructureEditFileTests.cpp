@@ -20,7 +20,9 @@
 #include "engine/processing/tests/HostedRack.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
+#include "formats/codec/BCompressedSampleWriter.h"
 #include "formats/files/BAppSettings.h"
+#include "formats/files/BFile.h"
 #include "formats/patch/GroupClipboard.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchImage.h"
@@ -306,6 +308,66 @@ TEST_F(StructureEditFile, AnExchangeThatCannotLoadLeavesTheZoneAsItWas)
     EXPECT_GT(sample_signals::ToneLevelDb(held, 900.0, 2000, 4410, kRate), -40.0);
     EXPECT_LT(sample_signals::ToneLevelDb(held, FrequencyOf(1), 2000, 4410, kRate), -80.0);
     EXPECT_GT(sample_signals::ToneLevelDb(held, FrequencyOf(0), 2000, 4410, kRate), -40.0);
+}
+
+// The mapping editor's switch to compressed samples: the selected zones of a
+// WAV with a ".qcw" of the same name beside it play that file, the two zones
+// sharing the WAV one pool item of it; a zone without such a file keeps its
+// WAV. Heard while a note is held, in buffers of 17 frames.
+TEST_F(StructureEditFile, SwitchingToCompressedSamplesMovesEverySelectedZoneOfAWavWithACopyBesideIt)
+{
+    constexpr double kCopyFrequency = 1100.0;
+    {
+        sample_signals::Signal copy(2, std::vector<float>(44100));
+        for (size_t f = 0; f < copy[0].size(); ++f)
+            copy[0][f] = copy[1][f] = float(0.18 * std::sin(kTwoPi * kCopyFrequency * double(f) / kRate));
+        BFile file;
+        ASSERT_EQ(file.Open(PathOf("g0.qcw"), true, true, BFileBase::kAnyType, nullptr, nullptr), 0);
+        sample_signals::SignalSource source;
+        source.signal = &copy;
+        BCompressedSampleWriter writer;
+        ASSERT_EQ(writer.Prepare(source), 0);
+        ASSERT_EQ(writer.Write(file), 0);
+    }
+    // Zone 2 shares zone 0's WAV; zone 1's WAV has no compressed copy.
+    ASSERT_EQ(IO_ExchangeSample(*rack_, 0, 2, PathOf("g0.wav"), true), 0);
+    BProgram& program = Program();
+    for (int32_t z = 0; z < 3; ++z) program.GetZone(z)->selected = 1;
+    const BSamplePoolItem* wav1 = program.GetZone(1)->GetSample();
+
+    const auto hold = [&] {
+        std::vector<float> held;
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+        while (held.size() < 8820) {
+            EXPECT_TRUE(host_->renderBuffer(17));
+            const float* left = rack_->getOutputBuses().at(0)->getChannel(0);
+            held.insert(held.end(), left, left + 17);
+        }
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+        Drain();
+        return held;
+    };
+    const std::vector<float> before = hold();
+    EXPECT_LT(sample_signals::ToneLevelDb(before, kCopyFrequency, 2000, 4410, kRate), -80.0);
+
+    EXPECT_EQ(SwitchToCompressedSamples(*rack_, 0, -1), 2);
+    ASSERT_NE(program.GetZone(0)->GetSample(), nullptr);
+    EXPECT_EQ(program.GetZone(0)->GetSample()->path, PathOf("g0.qcw"));
+    EXPECT_EQ(program.GetZone(2)->GetSample(), program.GetZone(0)->GetSample()) << "one pool item";
+    EXPECT_EQ(program.GetZone(1)->GetSample(), wav1);
+
+    const std::vector<float> after = hold();
+    EXPECT_GT(sample_signals::ToneLevelDb(after, kCopyFrequency, 2000, 4410, kRate), -40.0);
+    EXPECT_LT(sample_signals::ToneLevelDb(after, FrequencyOf(0), 2000, 4410, kRate), -80.0) << "no zone plays g0.wav";
+    EXPECT_NEAR(sample_signals::ToneLevelDb(after, FrequencyOf(1), 2000, 4410, kRate),
+                sample_signals::ToneLevelDb(before, FrequencyOf(1), 2000, 4410, kRate), 0.01);
+
+    // Nothing more to move; a single zone and a bad index move nothing.
+    EXPECT_EQ(SwitchToCompressedSamples(*rack_, 0, -1), 0);
+    EXPECT_EQ(SwitchToCompressedSamples(*rack_, 0, 1), 0);
+    EXPECT_EQ(SwitchToCompressedSamples(*rack_, 0, 7), 0);
+    EXPECT_EQ(SwitchToCompressedSamples(*rack_, 9, -1), 0);
+    EXPECT_TRUE(messages_.empty());
 }
 
 // A zone that leaves a group streaming from disk for one playing from
