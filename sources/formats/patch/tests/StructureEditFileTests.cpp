@@ -176,6 +176,20 @@ protected:
         return out;
     }
 
+    // The left channel while key 60 is held, at least 8820 frames in buffers
+    // of `length`; the key stays down.
+    std::vector<float> HoldKey60(uint32_t length)
+    {
+        std::vector<float> held;
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+        while (held.size() < 8820) {
+            EXPECT_TRUE(host_->renderBuffer(length));
+            const float* left = rack_->getOutputBuses().at(0)->getChannel(0);
+            held.insert(held.end(), left, left + length);
+        }
+        return held;
+    }
+
     void Drain()
     {
         for (int32_t b = 0; b < 60; ++b)
@@ -298,13 +312,7 @@ TEST_F(StructureEditFile, AnExchangeThatCannotLoadLeavesTheZoneAsItWas)
 
     // The exchanged zone plays the new file at its own mapping.
     ASSERT_EQ(IO_ExchangeSample(*rack_, 0, 1, PathOf("high.wav"), true), 0);
-    std::vector<float> held;
-    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
-    while (held.size() < 8820) {
-        EXPECT_TRUE(host_->renderBuffer(441));
-        const float* left = rack_->getOutputBuses().at(0)->getChannel(0);
-        held.insert(held.end(), left, left + 441);
-    }
+    const std::vector<float> held = HoldKey60(441);
     EXPECT_GT(sample_signals::ToneLevelDb(held, 900.0, 2000, 4410, kRate), -40.0);
     EXPECT_LT(sample_signals::ToneLevelDb(held, FrequencyOf(1), 2000, 4410, kRate), -80.0);
     EXPECT_GT(sample_signals::ToneLevelDb(held, FrequencyOf(0), 2000, 4410, kRate), -40.0);
@@ -336,13 +344,7 @@ TEST_F(StructureEditFile, SwitchingToCompressedSamplesMovesEverySelectedZoneOfAW
     const BSamplePoolItem* wav1 = program.GetZone(1)->GetSample();
 
     const auto hold = [&] {
-        std::vector<float> held;
-        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
-        while (held.size() < 8820) {
-            EXPECT_TRUE(host_->renderBuffer(17));
-            const float* left = rack_->getOutputBuses().at(0)->getChannel(0);
-            held.insert(held.end(), left, left + 17);
-        }
+        const std::vector<float> held = HoldKey60(17);
         host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
         Drain();
         return held;
