@@ -364,6 +364,31 @@ TEST_F(StructureEditFile, SwitchingToCompressedSamplesMovesEverySelectedZoneOfAW
     EXPECT_NEAR(sample_signals::ToneLevelDb(after, FrequencyOf(1), 2000, 4410, kRate),
                 sample_signals::ToneLevelDb(before, FrequencyOf(1), 2000, 4410, kRate), 0.01);
 
+    // Back on the WAV and over to the copy again while another thread plays
+    // the chord: the WAV's data goes only once no voice reads it.
+    ASSERT_EQ(IO_ExchangeSample(*rack_, 0, 0, PathOf("g0.wav"), true), 0);
+    ASSERT_EQ(IO_ExchangeSample(*rack_, 0, 2, PathOf("g0.wav"), true), 0);
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 64, 100));
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> rendered{0};
+    std::thread audio([&] {
+        while (!stop.load()) {
+            EXPECT_TRUE(host_->renderBuffer(33));
+            rendered.fetch_add(1);
+        }
+    });
+    while (rendered.load() < 4) std::this_thread::yield();
+    EXPECT_EQ(SwitchToCompressedSamples(*rack_, 0, -1), 2);
+    const int32_t switched = rendered.load();
+    while (rendered.load() < switched + 4) std::this_thread::yield();
+    stop.store(true);
+    audio.join();
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 64, 0));
+    Drain();
+    EXPECT_EQ(program.GetZone(0)->GetSample()->path, PathOf("g0.qcw"));
+
     // Nothing more to move; a single zone and a bad index move nothing.
     EXPECT_EQ(SwitchToCompressedSamples(*rack_, 0, -1), 0);
     EXPECT_EQ(SwitchToCompressedSamples(*rack_, 0, 1), 0);
