@@ -46,6 +46,41 @@ constexpr double kTwoPi = 6.283185307179586;
 
 double FrequencyOf(int32_t group) { return 300.0 + 200.0 * group; }
 
+// Renders the host in buffers of 33 frames on a thread of its own until
+// stopped, as the audio thread would while an edit runs.
+class RenderingAside {
+public:
+    explicit RenderingAside(OV::AB::InterfaceBase& host)
+        : thread_([this, &host] {
+              while (!stop_.load()) {
+                  EXPECT_TRUE(host.renderBuffer(33));
+                  rendered_.fetch_add(1);
+              }
+          })
+    {
+    }
+    ~RenderingAside() { Stop(); }
+    RenderingAside(const RenderingAside&) = delete;
+    RenderingAside& operator=(const RenderingAside&) = delete;
+
+    void WaitForBlocks(int32_t count)
+    {
+        const int32_t until = rendered_.load() + count;
+        while (rendered_.load() < until)
+            std::this_thread::yield();
+    }
+    void Stop()
+    {
+        stop_.store(true);
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int32_t> rendered_{0};
+    std::thread thread_;
+};
+
 class StructureEditFile : public UndoFileTest {
 protected:
     void SetUp() override
@@ -370,20 +405,12 @@ TEST_F(StructureEditFile, SwitchingToCompressedSamplesMovesEverySelectedZoneOfAW
     ASSERT_EQ(IO_ExchangeSample(*rack_, 0, 2, PathOf("g0.wav"), true), 0);
     host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
     host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 64, 100));
-    std::atomic<bool> stop{false};
-    std::atomic<int32_t> rendered{0};
-    std::thread audio([&] {
-        while (!stop.load()) {
-            EXPECT_TRUE(host_->renderBuffer(33));
-            rendered.fetch_add(1);
-        }
-    });
-    while (rendered.load() < 4) std::this_thread::yield();
-    EXPECT_EQ(SwitchToCompressedSamples(*rack_, 0, -1), 2);
-    const int32_t switched = rendered.load();
-    while (rendered.load() < switched + 4) std::this_thread::yield();
-    stop.store(true);
-    audio.join();
+    {
+        RenderingAside audio(*host_);
+        audio.WaitForBlocks(4);
+        EXPECT_EQ(SwitchToCompressedSamples(*rack_, 0, -1), 2);
+        audio.WaitForBlocks(4);
+    }
     host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
     host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 64, 0));
     Drain();
@@ -489,31 +516,18 @@ TEST_F(StructureEditFile, PastesWhileAnotherThreadRendersLeaveNothingFreedInReac
     ASSERT_EQ(copied.size(), 3u);
     host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
     host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 64, 100));
-    std::atomic<bool> stop{false};
-    std::atomic<int32_t> rendered{0};
-    std::thread audio([&] {
-        while (!stop.load()) {
-            EXPECT_TRUE(host_->renderBuffer(33));
-            rendered.fetch_add(1);
-        }
-    });
-    auto waitForBlocks = [&](int32_t count) {
-        const int32_t until = rendered.load() + count;
-        while (rendered.load() < until)
-            std::this_thread::yield();
-    };
+    RenderingAside audio(*host_);
     for (int32_t round = 0; round < 3; ++round) {
         EXPECT_EQ(PasteGroupImages(*rack_, 0, copied, round % 2 == 0), 0);
-        waitForBlocks(2);
+        audio.WaitForBlocks(2);
         // The pasted groups selected, one of them current.
         for (int32_t g = 0; g < program.GetGroupCount(); ++g)
             program.GetGroup(g)->selectedForEdit = g >= 3 ? 1 : 0;
         program.activeGroupIdx = 3;
         EXPECT_EQ(RemoveGroups(*rack_, 0, true, -1), 3);
-        waitForBlocks(2);
+        audio.WaitForBlocks(2);
     }
-    stop.store(true);
-    audio.join();
+    audio.Stop();
     EXPECT_EQ(program.GetGroupCount(), 3);
     EXPECT_EQ(program.GetZoneCount(), 3);
 }
