@@ -139,8 +139,8 @@ namespace map_editor_on_display_tests {
 
 // The Edit menu's rows in rack coordinates.
 constexpr int kMenuEntryX = 80;
-constexpr int kSelectAllY = 352;
-constexpr int kCreateMorphLayerY = 403;
+constexpr int kSelectAllY = 369;
+constexpr int kCreateMorphLayerY = 420;
 
 // The layer dialog's parts in its own window: the range's end edge, OK.
 constexpr int kRangeTop = 128;
@@ -174,17 +174,12 @@ class MorphLayerOnDisplay : public MapEditorOnDisplay {
 protected:
     // The pointer comes to the entry from above: the open menu lights a row
     // only once the pointer went a few pixels from where it first saw it.
-    // Right after an analysis the window can still ignore a click: the button
-    // is pressed again, as a user would, until the menu shows.
+    // Right after a dialog the press comes as a double click: one press opens.
     void ChooseEditMenuEntry(int y)
     {
         const auto closed = Shot();
-        bool opened = false;
-        for (int press = 0; press < 6 && !opened; ++press) {
-            ClickAt(kEditMenuX, kEditMenuY);
-            opened = WaitFor([&] { return Shot().pixels != closed.pixels; }, std::chrono::seconds(10));
-        }
-        ASSERT_TRUE(opened) << "the Edit menu never opened";
+        ClickAt(kEditMenuX, kEditMenuY);
+        ASSERT_TRUE(WaitFor([&] { return Shot().pixels != closed.pixels; })) << "the Edit menu never opened";
         DragTo(kMenuEntryX, y - 25);
         ClickAt(kMenuEntryX, y);
     }

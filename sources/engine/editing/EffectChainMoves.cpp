@@ -177,11 +177,7 @@ void MoveInstrumentEffect(BEngine& engine, int32_t programIndex, int32_t chainKi
         return;
     std::vector<BInsertBus*> buses;
     if (chainKind >= 3 && chainKind <= 18) {
-        if (program->allBusesEdited != 0)
-            for (BInsertBus& bus : program->buses)
-                buses.push_back(&bus);
-        else if (program->selectedBus >= 0 && program->selectedBus < BProgram::kBusCount)
-            buses.push_back(&program->buses[program->selectedBus]);
+        program->ForEachTargetBus([&buses](BInsertBus& bus) { buses.push_back(&bus); });
     } else {
         buses.push_back(chainKind == 20 ? &program->GetAuxBus() : &program->GetMainBus());
     }

@@ -62,13 +62,7 @@ void ForEachEditedBus(BProgram& program, int32_t bus, const std::function<void(B
         edit(program.buses[bus]);
         return;
     }
-    if (program.allBusesEdited != 0) {
-        for (BInsertBus& each : program.buses)
-            edit(each);
-        return;
-    }
-    if (program.selectedBus >= 0 && program.selectedBus < BProgram::kBusCount)
-        edit(program.buses[program.selectedBus]);
+    program.ForEachTargetBus(edit);
 }
 
 void RecreateBus(BInsertBus& bus)

@@ -12,7 +12,9 @@
 #include "gp/MessageBox.h"
 #include "uia/BMessage.h"
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace sample_exchange {
 
@@ -24,6 +26,19 @@ void TellFailure(const BPath& file)
     std::string text = kCouldNotExchangeSample;
     text.replace(text.find("%s"), 2, name.GetElementName(0));
     BMessage::ShowMessageBox("", text, OV::GP::kIconInformation, OV::GP::kButtonsOK, OV::GP::kButtonOK);
+}
+
+// The compressed copy beside a sample, empty when there is none.
+BPath CompressedCopyOf(const BPath& sample)
+{
+    if (sample.GetExtensionUpper() == "QCW")
+        return BPath();
+    for (const char* extension : {"qcw", "QCW"}) {
+        BPath copy = sample;
+        if (copy.ReplaceExtension(extension) && copy.Exists())
+            return copy;
+    }
+    return BPath();
 }
 
 } // namespace sample_exchange
@@ -75,4 +90,37 @@ bool ExchangeSampleWithDialog(BEngine& engine, int32_t programIndex)
     if (!previous.IsEmpty())
         IO_ExchangeSample(engine, programIndex, zoneIndex, previous, load);
     return false;
+}
+
+int32_t SwitchToCompressedSamples(BEngine& engine, int32_t programIndex, int32_t zoneIndex)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    if (program == nullptr || (zoneIndex != -1 && program->GetZone(zoneIndex) == nullptr))
+        return 0;
+    // Each sample is looked at once; all its visited zones follow it.
+    std::map<const BSamplePoolItem*, std::vector<BZone*>> bySample;
+    for (int32_t z = 0; z < program->GetZoneCount(); ++z) {
+        BZone* zone = program->GetZone(z);
+        if (zone == nullptr || zone->GetSample() == nullptr || zone->userZone != 0)
+            continue;
+        if (zoneIndex == -1 ? zone->selected != 0 : z == zoneIndex)
+            bySample[zone->GetSample()].push_back(zone);
+    }
+    int32_t moved = 0;
+    {
+        BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+        for (const auto& [sample, zones] : bySample) {
+            const BPath copy = sample_exchange::CompressedCopyOf(sample->path);
+            if (copy.IsEmpty())
+                continue;
+            for (BZone* zone : zones) {
+                if (BEngine::LoadZoneSample(&engine, program, *zone, copy, zone->purged != 0, true, nullptr, nullptr,
+                                            false) == BEngineTypes::kZoneSampleLoaded)
+                    ++moved;
+            }
+        }
+    }
+    if (moved > 0)
+        engine.RecordUndoStep(programIndex, BEngine::kUndoZonesModified, zoneIndex, 0);
+    return moved;
 }

@@ -24,3 +24,10 @@ int32_t IO_ExchangeSample(BEngine& engine, int32_t programIndex, int32_t zoneInd
 // file that does not load leaves (or puts back) the previous one. True when
 // a new sample is in place.
 bool ExchangeSampleWithDialog(BEngine& engine, int32_t programIndex);
+
+// Moves zones onto the program's own compressed copies of their samples: the
+// file of the same name with the extension "qcw" (either case) beside the
+// sample. `zoneIndex` -1 takes every selected zone. Every zone of a sample
+// moves, its compressed file read once; a zone without such a file keeps
+// its sample. The number of zones moved; undoable as one step.
+int32_t SwitchToCompressedSamples(BEngine& engine, int32_t programIndex, int32_t zoneIndex);

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <new>
 #include <utility>
 
@@ -429,6 +430,19 @@ BInsertBus* BProgram::GetBus(int32_t busIndex)
     if (busIndex == BInsertBus::kAuxBusIndex)
         return &auxBus;
     return busIndex >= 0 && busIndex < kBusCount ? &buses[busIndex] : nullptr;
+}
+
+void BProgram::ForEachTargetBus(const std::function<void(BInsertBus&)>& visit)
+{
+    if (!visit)
+        throw std::bad_function_call();
+    if (allBusesEdited != 0) {
+        for (BInsertBus& bus : buses)
+            visit(bus);
+        return;
+    }
+    if (selectedBus >= 0 && selectedBus < kBusCount)
+        visit(buses[selectedBus]);
 }
 
 BScriptParser* BProgram::ExchangeScriptEngine(int32_t slot, BScriptParser* engine)

@@ -35,6 +35,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -205,6 +206,10 @@ public:
 
     // --- Buses: -1 the main bus, 0..15 the numbered buses, 20 the aux bus.
     BInsertBus* GetBus(int32_t busIndex);
+    // Each numbered bus an edit of "the bus" reaches: all while the bus
+    // editor edits all, else the selected one (none when it names none). An
+    // empty function throws std::bad_function_call.
+    void ForEachTargetBus(const std::function<void(BInsertBus&)>& visit);
     // Each group's (or only group `groupIndex`'s) output number becomes the
     // rack output it names; nothing while the program has a legacy output.
     void ResolveGroupOutputs(int32_t groupIndex);

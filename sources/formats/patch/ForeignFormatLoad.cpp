@@ -19,9 +19,6 @@ constexpr const char* kMsgContainer =
 constexpr const char* kMsgInstallation = "Installation error - Please check InstallDir!";
 constexpr const char* kMsgTemporaryFolder = "Could not write to temporary folder";
 
-constexpr int32_t kPatchResultType1 = 271;
-constexpr int32_t kPatchResultType2 = 272;
-
 BPath g_foreignSourceFolder;
 
 void Show(const char* text, int32_t icon)
@@ -70,18 +67,14 @@ int32_t LoadForeignPatch(BEngine* engine, const BPath& path, int32_t slotIndex)
         return kLoadConversionFailed;
     }
 
-    BPath output;
-    std::vector<ConverterResultRecord> kept;
+    ConverterLoadContext converted;
     ConverterCallbacks converter;
-    converter.onResult = [&](int32_t count, const ConverterResultRecord& record) {
-        if (count <= 0)
-            return;
-        if ((record.type == kPatchResultType1 || record.type == kPatchResultType2) && !record.texts.empty())
-            output.SetFromString(record.texts[0], BPath::kStyleNative);
-        else
-            kept.push_back(record);
+    converter.onResult = [&converted](int32_t count, const ConverterResultRecord& record) {
+        if (count > 0)
+            ConverterResultCallback(&record, 1, converted);
     };
     ConvertWithLibrary(descriptor, 0, converter);
+    const BPath& output = converted.convertedFile;
     if (output.IsEmpty() || !output.IsFile()) {
         EmptyConversionFolder();
         return kLoadFailed;
@@ -97,7 +90,6 @@ int32_t LoadForeignPatch(BEngine* engine, const BPath& path, int32_t slotIndex)
         LoadPatch(engine, multi ? -1 : slotIndex, -1, output, false, false, false, false, false, nullptr);
 
     g_foreignSourceFolder.Clear();
-    kept.clear();
     EmptyConversionFolder();
     return result;
 }

@@ -300,6 +300,7 @@ void MapEditorModule::BuildEditMenu()
     menu->addEntry({}, "Delete zone(s)   ", "", kDeleteZones);
     menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
     menu->addEntry({}, "Exchange sample   ", "", kExchangeSample);
+    menu->addEntry({}, "Switch to compressed samples   ", "", kSwitchToCompressedSamples);
     menu->addEntry({}, "Add volume envelope   ", "", kAddVolumeEnvelope);
     menu->addEntry({}, "Add pan envelope   ", "", kAddPanEnvelope);
     menu->addEntry({}, "Add envelope for last touched parameter   ", "", kAddLastTouchedEnvelope);
@@ -479,6 +480,10 @@ void MapEditorModule::OnEditMenuCommand(int32_t commandId)
     }
     case kExchangeSample:
         if (!ExchangeSampleWithDialog(*e, index)) return;
+        RefreshFromEngine();
+        break;
+    case kSwitchToCompressedSamples:
+        if (SwitchToCompressedSamples(*e, index, -1) == 0) return;
         RefreshFromEngine();
         break;
     case kSelectAllZones: SelectAllZones(*e, index); break;

@@ -48,6 +48,7 @@ public:
         kDeleteZones = 3,
         kDuplicateZones = 4,
         kExchangeSample = 5,
+        kSwitchToCompressedSamples = 6,
         kSelectAllZones = 7,
         kDeselectAllZones = 8,
         kAddVolumeEnvelope = 9,

@@ -49,7 +49,11 @@ bool ButtonMenuControl2::onEvent(int32_t event, void* record, intptr_t extra)
         const auto& mouse = *static_cast<const UIA::MouseButtonRecord*>(record);
         const bool buttonCounts = !leftOnly_ || mouse.button == UIA::kLeftButton;
         const bool placed = menuPlacement == kAtTopLeft || menuPlacement == kAtBottomLeft;
-        if (mouse.click == UIA::kButtonDown && buttonCounts && placed) {
+        // A press soon after another (in any window) comes as a double click:
+        // while the menu is closed it opens it like any press.
+        const bool press =
+            mouse.click == UIA::kButtonDown || (mouse.click == UIA::kDoubleClick && !menu_.isAttached());
+        if (press && buttonCounts && placed) {
             ButtonMenuOpeningRecord opening{{UIA::WindowEvent::kMouseButton, record}, &menu_};
             notifyListeners(kOpeningNotice, &opening, true);
             OV::GP::Point corner{rect_.left, menuPlacement == kAtTopLeft ? rect_.top : rect_.bottom};

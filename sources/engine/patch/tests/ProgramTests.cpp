@@ -16,15 +16,43 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <new>
 #include <set>
+#include <vector>
 
 namespace {
 
 using ProgramTest = EngineTest;
 using patch_test::PutPooledSound;
 using patch_test::PooledProgram;
+
+// The buses a bus edit reaches: all sixteen while the bus editor edits all,
+// else the selected one; a selection naming no bus reaches none.
+TEST_F(ProgramTest, ABusEditReachesTheSelectedBusOrAllOfThem)
+{
+    PooledProgram held;
+    BProgram* program = held.program;
+    ASSERT_NE(program, nullptr);
+    struct Case {
+        uint8_t all;
+        int32_t selected;
+        std::vector<int32_t> reached;
+    };
+    const Case cases[] = {
+        {0, 3, {3}}, {0, 0, {0}}, {0, 15, {15}}, {0, 16, {}}, {0, -1, {}},
+        {1, 3, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+    };
+    for (const Case& c : cases) {
+        program->allBusesEdited = c.all;
+        program->selectedBus = c.selected;
+        std::vector<int32_t> reached;
+        program->ForEachTargetBus([&](BInsertBus& bus) { reached.push_back(bus.GetIndex()); });
+        EXPECT_EQ(reached, c.reached) << int(c.all) << " " << c.selected;
+    }
+    EXPECT_THROW(program->ForEachTargetBus({}), std::bad_function_call);
+}
 
 TEST_F(ProgramTest, NewProgramIsEmptyWithEighteenAttachedBuses)
 {

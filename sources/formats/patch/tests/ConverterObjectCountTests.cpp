@@ -55,4 +55,44 @@ TEST(ConverterObjectCount, LoadableCodesAreCountedApartFromContainedOnes)
     }
 }
 
+// As the converter reports the outcome of a conversion: the converted file
+// comes in a record of type 271 or 272, the others are the objects it made.
+TEST(ConverterObjectCount, TheResultCallbackTakesTheConvertedFileAndKeepsTheOtherObjects)
+{
+    struct Case {
+        const char* what;
+        std::vector<ConverterResultRecord> records;
+        bool suppress;
+        std::string file;
+        std::vector<int32_t> kept;
+    };
+    const Case cases[] = {
+        {"a file and an object", {{271, {"/tmp/conv/a.qzi"}}, {5, {"x"}}}, false, "/tmp/conv/a.qzi", {5}},
+        {"collecting suppressed", {{271, {"/tmp/conv/a.qzi"}}, {5, {"x"}}}, true, "/tmp/conv/a.qzi", {}},
+        {"type 272, objects around it", {{7, {}}, {272, {"/tmp/conv/m.qzm"}}, {9, {}}}, false, "/tmp/conv/m.qzm",
+         {7, 9}},
+        {"a file record without its text", {{271, {}}, {3, {}}}, false, "", {3}},
+        {"nothing reported", {}, false, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConverterLoadContext context;
+        context.suppressCollect = c.suppress;
+        EXPECT_TRUE(ConverterResultCallback(c.records.data(), int32_t(c.records.size()), context));
+        EXPECT_EQ(context.convertedFile.IsEmpty() ? std::string() : context.convertedFile.ToString(), c.file);
+        std::vector<int32_t> kept;
+        for (const ConverterResultRecord& record : context.objects) kept.push_back(record.type);
+        EXPECT_EQ(kept, c.kept);
+    }
+    // A negative count or no records change nothing; later calls add on.
+    ConverterLoadContext context;
+    const ConverterResultRecord one{4, {}};
+    EXPECT_TRUE(ConverterResultCallback(&one, -1, context));
+    EXPECT_TRUE(ConverterResultCallback(nullptr, 3, context));
+    EXPECT_TRUE(context.objects.empty());
+    EXPECT_TRUE(ConverterResultCallback(&one, 1, context));
+    EXPECT_TRUE(ConverterResultCallback(&one, 1, context));
+    EXPECT_EQ(context.objects.size(), 2u);
+}
+
 } // namespace converter_object_count_test

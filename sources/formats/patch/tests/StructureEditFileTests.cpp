@@ -20,7 +20,9 @@
 #include "engine/processing/tests/HostedRack.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "engine/processing/tests/SampleSignals.h"
+#include "formats/codec/BCompressedSampleWriter.h"
 #include "formats/files/BAppSettings.h"
+#include "formats/files/BFile.h"
 #include "formats/patch/GroupClipboard.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchImage.h"
@@ -43,6 +45,41 @@ constexpr int32_t kPitchTarget = 6;
 constexpr double kTwoPi = 6.283185307179586;
 
 double FrequencyOf(int32_t group) { return 300.0 + 200.0 * group; }
+
+// Renders the host in buffers of 33 frames on a thread of its own until
+// stopped, as the audio thread would while an edit runs.
+class RenderingAside {
+public:
+    explicit RenderingAside(OV::AB::InterfaceBase& host)
+        : thread_([this, &host] {
+              while (!stop_.load()) {
+                  EXPECT_TRUE(host.renderBuffer(33));
+                  rendered_.fetch_add(1);
+              }
+          })
+    {
+    }
+    ~RenderingAside() { Stop(); }
+    RenderingAside(const RenderingAside&) = delete;
+    RenderingAside& operator=(const RenderingAside&) = delete;
+
+    void WaitForBlocks(int32_t count)
+    {
+        const int32_t until = rendered_.load() + count;
+        while (rendered_.load() < until)
+            std::this_thread::yield();
+    }
+    void Stop()
+    {
+        stop_.store(true);
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int32_t> rendered_{0};
+    std::thread thread_;
+};
 
 class StructureEditFile : public UndoFileTest {
 protected:
@@ -174,6 +211,20 @@ protected:
         return out;
     }
 
+    // The left channel while key 60 is held, at least 8820 frames in buffers
+    // of `length`; the key stays down.
+    std::vector<float> HoldKey60(uint32_t length)
+    {
+        std::vector<float> held;
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+        while (held.size() < 8820) {
+            EXPECT_TRUE(host_->renderBuffer(length));
+            const float* left = rack_->getOutputBuses().at(0)->getChannel(0);
+            held.insert(held.end(), left, left + length);
+        }
+        return held;
+    }
+
     void Drain()
     {
         for (int32_t b = 0; b < 60; ++b)
@@ -296,16 +347,81 @@ TEST_F(StructureEditFile, AnExchangeThatCannotLoadLeavesTheZoneAsItWas)
 
     // The exchanged zone plays the new file at its own mapping.
     ASSERT_EQ(IO_ExchangeSample(*rack_, 0, 1, PathOf("high.wav"), true), 0);
-    std::vector<float> held;
-    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
-    while (held.size() < 8820) {
-        EXPECT_TRUE(host_->renderBuffer(441));
-        const float* left = rack_->getOutputBuses().at(0)->getChannel(0);
-        held.insert(held.end(), left, left + 441);
-    }
+    const std::vector<float> held = HoldKey60(441);
     EXPECT_GT(sample_signals::ToneLevelDb(held, 900.0, 2000, 4410, kRate), -40.0);
     EXPECT_LT(sample_signals::ToneLevelDb(held, FrequencyOf(1), 2000, 4410, kRate), -80.0);
     EXPECT_GT(sample_signals::ToneLevelDb(held, FrequencyOf(0), 2000, 4410, kRate), -40.0);
+}
+
+// The mapping editor's switch to compressed samples: the selected zones of a
+// WAV with a ".qcw" of the same name beside it play that file, the two zones
+// sharing the WAV one pool item of it; a zone without such a file keeps its
+// WAV. Heard while a note is held, in buffers of 17 frames.
+TEST_F(StructureEditFile, SwitchingToCompressedSamplesMovesEverySelectedZoneOfAWavWithACopyBesideIt)
+{
+    constexpr double kCopyFrequency = 1100.0;
+    {
+        sample_signals::Signal copy(2, std::vector<float>(44100));
+        for (size_t f = 0; f < copy[0].size(); ++f)
+            copy[0][f] = copy[1][f] = float(0.18 * std::sin(kTwoPi * kCopyFrequency * double(f) / kRate));
+        BFile file;
+        ASSERT_EQ(file.Open(PathOf("g0.qcw"), true, true, BFileBase::kAnyType, nullptr, nullptr), 0);
+        sample_signals::SignalSource source;
+        source.signal = &copy;
+        BCompressedSampleWriter writer;
+        ASSERT_EQ(writer.Prepare(source), 0);
+        ASSERT_EQ(writer.Write(file), 0);
+    }
+    // Zone 2 shares zone 0's WAV; zone 1's WAV has no compressed copy.
+    ASSERT_EQ(IO_ExchangeSample(*rack_, 0, 2, PathOf("g0.wav"), true), 0);
+    BProgram& program = Program();
+    for (int32_t z = 0; z < 3; ++z) program.GetZone(z)->selected = 1;
+    const BSamplePoolItem* wav1 = program.GetZone(1)->GetSample();
+
+    const auto hold = [&] {
+        const std::vector<float> held = HoldKey60(17);
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+        Drain();
+        return held;
+    };
+    const std::vector<float> before = hold();
+    EXPECT_LT(sample_signals::ToneLevelDb(before, kCopyFrequency, 2000, 4410, kRate), -80.0);
+
+    EXPECT_EQ(SwitchToCompressedSamples(*rack_, 0, -1), 2);
+    ASSERT_NE(program.GetZone(0)->GetSample(), nullptr);
+    EXPECT_EQ(program.GetZone(0)->GetSample()->path, PathOf("g0.qcw"));
+    EXPECT_EQ(program.GetZone(2)->GetSample(), program.GetZone(0)->GetSample()) << "one pool item";
+    EXPECT_EQ(program.GetZone(1)->GetSample(), wav1);
+
+    const std::vector<float> after = hold();
+    EXPECT_GT(sample_signals::ToneLevelDb(after, kCopyFrequency, 2000, 4410, kRate), -40.0);
+    EXPECT_LT(sample_signals::ToneLevelDb(after, FrequencyOf(0), 2000, 4410, kRate), -80.0) << "no zone plays g0.wav";
+    EXPECT_NEAR(sample_signals::ToneLevelDb(after, FrequencyOf(1), 2000, 4410, kRate),
+                sample_signals::ToneLevelDb(before, FrequencyOf(1), 2000, 4410, kRate), 0.01);
+
+    // Back on the WAV and over to the copy again while another thread plays
+    // the chord: the WAV's data goes only once no voice reads it.
+    ASSERT_EQ(IO_ExchangeSample(*rack_, 0, 0, PathOf("g0.wav"), true), 0);
+    ASSERT_EQ(IO_ExchangeSample(*rack_, 0, 2, PathOf("g0.wav"), true), 0);
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 64, 100));
+    {
+        RenderingAside audio(*host_);
+        audio.WaitForBlocks(4);
+        EXPECT_EQ(SwitchToCompressedSamples(*rack_, 0, -1), 2);
+        audio.WaitForBlocks(4);
+    }
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 64, 0));
+    Drain();
+    EXPECT_EQ(program.GetZone(0)->GetSample()->path, PathOf("g0.qcw"));
+
+    // Nothing more to move; a single zone and a bad index move nothing.
+    EXPECT_EQ(SwitchToCompressedSamples(*rack_, 0, -1), 0);
+    EXPECT_EQ(SwitchToCompressedSamples(*rack_, 0, 1), 0);
+    EXPECT_EQ(SwitchToCompressedSamples(*rack_, 0, 7), 0);
+    EXPECT_EQ(SwitchToCompressedSamples(*rack_, 9, -1), 0);
+    EXPECT_TRUE(messages_.empty());
 }
 
 // A zone that leaves a group streaming from disk for one playing from
@@ -400,31 +516,18 @@ TEST_F(StructureEditFile, PastesWhileAnotherThreadRendersLeaveNothingFreedInReac
     ASSERT_EQ(copied.size(), 3u);
     host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
     host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 64, 100));
-    std::atomic<bool> stop{false};
-    std::atomic<int32_t> rendered{0};
-    std::thread audio([&] {
-        while (!stop.load()) {
-            EXPECT_TRUE(host_->renderBuffer(33));
-            rendered.fetch_add(1);
-        }
-    });
-    auto waitForBlocks = [&](int32_t count) {
-        const int32_t until = rendered.load() + count;
-        while (rendered.load() < until)
-            std::this_thread::yield();
-    };
+    RenderingAside audio(*host_);
     for (int32_t round = 0; round < 3; ++round) {
         EXPECT_EQ(PasteGroupImages(*rack_, 0, copied, round % 2 == 0), 0);
-        waitForBlocks(2);
+        audio.WaitForBlocks(2);
         // The pasted groups selected, one of them current.
         for (int32_t g = 0; g < program.GetGroupCount(); ++g)
             program.GetGroup(g)->selectedForEdit = g >= 3 ? 1 : 0;
         program.activeGroupIdx = 3;
         EXPECT_EQ(RemoveGroups(*rack_, 0, true, -1), 3);
-        waitForBlocks(2);
+        audio.WaitForBlocks(2);
     }
-    stop.store(true);
-    audio.join();
+    audio.Stop();
     EXPECT_EQ(program.GetGroupCount(), 3);
     EXPECT_EQ(program.GetZoneCount(), 3);
 }

@@ -133,6 +133,20 @@ TEST_F(WrapperFixture, OpeningLetsTheOwnerFillThePopupAndDisablesEmptySubMenus)
     EXPECT_FALSE(menu().entryAt({5})->enabled);
 }
 
+// A press that comes as a double click (soon after a press in a dialog, say)
+// opens a closed menu; on an open one it opens nothing more.
+TEST_F(WrapperFixture, APressThatComesAsADoubleClickOpensTheClosedMenu)
+{
+    UIA::MouseButtonRecord doubled = container_test::press(50, 50);
+    doubled.click = UIA::kDoubleClick;
+    ASSERT_TRUE(button->onEvent(UIA::WindowEvent::kMouseButton, &doubled, 0));
+    EXPECT_EQ(count(ButtonMenuControl2::kOpeningNotice), 1);
+    ASSERT_TRUE(menu().isAttached());
+    button->onEvent(UIA::WindowEvent::kMouseButton, &doubled, 0);
+    EXPECT_EQ(count(ButtonMenuControl2::kOpeningNotice), 1);
+    EXPECT_TRUE(menu().isAttached());
+}
+
 TEST_F(WrapperFixture, ChoicesWriteBackIntoThePopupAndReportTheHoldingMenu)
 {
     ASSERT_TRUE(press(50, 50));

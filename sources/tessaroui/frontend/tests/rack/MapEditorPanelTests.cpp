@@ -14,6 +14,7 @@
 #include "engine/patch/BZoneLevelEnv.h"
 #include "engine/processing/tests/HostedRack.h"
 #include "engine/processing/tests/OneGroupEngine.h"
+#include "formats/codec/tests/CompressedCodecTestSupport.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BUndoBufferStore.h"
 #include "formats/files/tests/FolderTestEnvironment.h"
@@ -590,6 +591,41 @@ TEST_F(MapEditorPanelTest, ExchangeSampleFromTheEditMenuPlaysThePickedFileThroug
     }
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps);
+}
+
+// The Edit menu's "Switch to compressed samples": the selected zone whose WAV
+// has a ".qcw" beside it plays that file (an octave up here) at its mapping;
+// the zone beside it keeps its WAV. Heard in buffers of 33 frames.
+TEST_F(MapEditorPanelTest, SwitchToCompressedSamplesFromTheEditMenuPlaysTheCopyBesideTheSelectedZonesWav)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    {
+        VectorSampleSource octave;
+        octave.frames = 88200;
+        octave.channels.assign(1, std::vector<float>(size_t(octave.frames)));
+        for (size_t f = 0; f < octave.channels[0].size(); ++f)
+            octave.channels[0][f] = float(0.2 * std::sin(2.0 * M_PI * 2.0 * kToneHz * double(f) / kRate));
+        BFile file;
+        ASSERT_EQ(file.Open(BPath::FromFileSystemPath(folder.path() / "tone4.qcw"), true, true, BFileBase::kAnyType,
+                            nullptr, nullptr),
+                  0);
+        BCompressedSampleWriter writer;
+        ASSERT_EQ(writer.Prepare(octave), 0);
+        ASSERT_EQ(writer.Write(file), 0);
+    }
+    const int32_t y = map->getRect().height() / 2;
+    Mouse(OnMap(KeyX(58) + 2, y), UIA::kButtonDown);
+    Mouse(OnMap(KeyX(58) + 2, y), UIA::kButtonUp);
+    ASSERT_EQ(Program().selectedZoneIndex, 3);
+    EXPECT_NEAR(MeasuredHz(PlayNote(57, 33)), kToneHz, 0.5);
+
+    ASSERT_NO_FATAL_FAILURE(
+        ChooseFromEditMenu("Switch to compressed samples   ", MapEditorModule::kSwitchToCompressedSamples));
+    ASSERT_NE(Zone(3).GetSample(), nullptr);
+    EXPECT_EQ(Zone(3).GetSample()->path.GetFileName().ToString(), "tone4.qcw");
+    EXPECT_EQ(Zone(2).GetSample()->path.GetFileName().ToString(), "tone3.wav");
+    EXPECT_NEAR(MeasuredHz(PlayNote(57, 33)), 2.0 * kToneHz, 1.0);
+    EXPECT_NEAR(MeasuredHz(PlayNote(54, 33)), kToneHz, 0.5);
 }
 
 // The Edit menu's envelope entries on the current zone: a volume envelope
