@@ -3,6 +3,7 @@
 // and kind, waveform and versions come from the element headers.
 
 #include "engine/parameters/ModTargetNameRegistry.h"
+#include "engine/parblocks/BModTable.h"
 #include "engine/parblocks/BParEnv.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
@@ -263,6 +264,12 @@ void ReadV1IntModSlot(BGroup& group, const Ts2AttrList& list, int32_t index, con
         ReadTs2EnvFollower(mod->envFollower, list, true);
         break;
     case BParInternalMod::kGlide: ReadV1Glide(mod->glide, list, type); break;
+    case BParInternalMod::kWithoutBlock:
+        // A cross-sync modulator names the modulator whose targets it joins at the group's end.
+        for (const Ts2Attr& attr : list.attrs)
+            if (attr.name != nullptr && std::string_view(attr.name) == "modIdx")
+                mod->sourceIndex = ParseLegacyIndex(attr.value);
+        break;
     case BParInternalMod::kNone: LogTs1Modulator("unknown modulator kind", kind); break;
     default: break;
     }
@@ -319,4 +326,35 @@ void ReadV1ExtModSlot(BGroup& group, const Ts2AttrList& list, int32_t index, uin
     const auto smoothing = static_cast<uint16_t>(std::clamp(std::trunc(delay), 0.0f, 65535.0f));
     for (int32_t i = 0; i < mod->assignmentCount; ++i)
         mod->assignments[i].option699 = smoothing;
+}
+
+void ReadV1ModTableSlot(BGroup& group, const Ts2AttrList& list, int32_t modulatorIndex)
+{
+    BParModBase* block = nullptr;
+    bool rescale = false;
+    if (modulatorIndex >= 0 && modulatorIndex < BGroup::kInternalModulators) {
+        BParInternalMod* mod = group.internalModulators.Get(modulatorIndex);
+        if (mod != nullptr && mod->modulatorKind != BParInternalMod::kNone && mod->HasAssignedTarget())
+            block = mod;
+    } else if (modulatorIndex >= BGroup::kInternalModulators && modulatorIndex < 2 * BGroup::kInternalModulators) {
+        BParExternalMod* mod = group.externalModulators.Get(modulatorIndex - BGroup::kInternalModulators);
+        const bool sourced = mod != nullptr && ((mod->sourceClass == BParExternalMod::kSource && mod->sourceKind != 0) ||
+                                                mod->sourceClass == BParExternalMod::kOtherClass);
+        if (sourced && mod->HasAssignedTarget()) {
+            block = mod;
+            rescale = mod->sourceClass == BParExternalMod::kSource &&
+                      BParExternalMod::IsExternalSourceBipolar(mod->sourceKind);
+        }
+    }
+    if (block == nullptr) {
+        LogTs1Modulator("modulation table without its modulator", "ModTable");
+        return;
+    }
+    BModAssignment& entry = block->assignments[0];
+    if (FillModTableValues(entry, list, false) == 0 || !entry.usesTable)
+        return;
+    // A bipolar source's table ran over -1..1: today's runs over 0..1.
+    if (rescale)
+        for (float& v : static_cast<BModTable&>(*entry.table).values)
+            v = v * 0.5f + 0.5f;
 }

@@ -97,45 +97,57 @@ bool Ts2ModNoteValue(Ts2PairScan& s, const char* name, BNoteValue& value)
 
 // --- Targets, tables and curves
 
+int32_t FillModTableValues(BModAssignment& entry, const Ts2AttrList& list, bool resetExisting)
+{
+    BModTable* table = nullptr;
+    int32_t used = 0;
+    int32_t previous = -1;
+    for (const Ts2Attr& pair : list.attrs) {
+        int32_t index = 0;
+        if (!Ts2IndexedName(pair.name, 't', BModTable::kSize - 1, index))
+            continue;
+        float value = 0.0f;
+        if (!Ts2ModReal(pair.value, value))
+            continue;
+        if (table == nullptr) {
+            const bool existed = entry.table != nullptr;
+            entry.UseTable();
+            table = static_cast<BModTable*>(entry.table.get());
+            if (existed && resetExisting)
+                table->Reset();
+        }
+        table->values[index] = value;
+        table->MarkChanged(index);
+        // The steps between two values given run in a straight line.
+        if (previous >= 0 && index > previous + 1) {
+            const float step = (value - table->values[previous]) / static_cast<float>(index - previous);
+            float running = table->values[previous];
+            for (int32_t k = previous; k < index; ++k) {
+                table->values[k] = running;
+                running += step;
+            }
+        }
+        previous = index;
+        ++used;
+    }
+    return used;
+}
+
 int32_t ReadTs2ModTable(BParModBase& block, const Ts2AttrList& list, int32_t entry)
 {
     if (entry < 0 || entry >= BParModBase::kMaxAssignments)
         return 0;
     BModAssignment& e = block.assignments[entry];
-    BModTable* table = nullptr;
-    int32_t used = 0;
-    int32_t previous = -1;
+    int32_t used = FillModTableValues(e, list, true);
+    if (used == 0)
+        return 0;
     uint8_t active = 1;
-    for (const Ts2Attr& pair : list.attrs) {
-        int32_t index = 0;
-        if (Ts2IndexedName(pair.name, 't', BModTable::kSize - 1, index)) {
-            float value = 0.0f;
-            if (!Ts2ModReal(pair.value, value))
-                continue;
-            if (table == nullptr) {
-                e.UseTable();
-                table = static_cast<BModTable*>(e.table.get());
-                table->Reset();
-            }
-            table->values[index] = value;
-            table->MarkChanged(index);
-            if (previous >= 0 && index > previous + 1) {
-                const float step = (value - table->values[previous]) / static_cast<float>(index - previous);
-                float running = table->values[previous];
-                for (int32_t k = previous; k < index; ++k) {
-                    table->values[k] = running;
-                    running += step;
-                }
-            }
-            previous = index;
-            ++used;
-        } else if (pair.name != nullptr && std::string_view(pair.name) == "tableActive") {
+    for (const Ts2Attr& pair : list.attrs)
+        if (pair.name != nullptr && std::string_view(pair.name) == "tableActive") {
             active = ReadTs2Flag(pair.value) ? 1 : 0;
             ++used;
         }
-    }
-    if (table == nullptr)
-        return 0;
+    auto* table = static_cast<BModTable*>(e.table.get());
     table->active = active;
     e.shapeChanged = 1;
     return used;

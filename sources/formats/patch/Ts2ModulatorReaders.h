@@ -17,6 +17,7 @@ class BParExternalMod;
 class BParGlide;
 class BParInternalMod;
 class BParLFO;
+class BModAssignment;
 class BParModBase;
 class BNoteValue;
 class Ts2PairScan;
@@ -31,6 +32,10 @@ bool Ts2ModNoteValue(Ts2PairScan& s, const char* name, BNoteValue& value);
 // Each answers the number of pairs it took.
 int32_t ReadTs2ModTargets(BParModBase& block, const Ts2Targets& targets);
 int32_t ReadTs2ModTable(BParModBase& block, const Ts2AttrList& list, int32_t entry);
+// The "t<n>" values of a table into the entry, which is switched to its table
+// (made when it has none; one it has is reset first only when asked). The
+// number of values taken.
+int32_t FillModTableValues(BModAssignment& entry, const Ts2AttrList& list, bool resetExisting);
 int32_t ReadTs2ModCurve(BParModBase& block, const Ts2AttrList& list, int32_t entry);
 
 int32_t ReadTs2Lfo(BParLFO& lfo, const Ts2AttrList& list, uint16_t& version);

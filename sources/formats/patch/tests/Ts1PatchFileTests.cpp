@@ -4,6 +4,7 @@
 #include "engine/core/BEngineDialogs.h"
 #include "engine/core/BEngineTypes.h"
 #include "engine/core/tests/RecordingProgressFrontend.h"
+#include "engine/parblocks/BModTable.h"
 #include "engine/parblocks/BParEnv.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParFX.h"
@@ -774,6 +775,75 @@ TEST_F(Ts1PatchFiles, AStepModulatorOnTheVolumeIsHeard)
     EXPECT_NEAR(stepped("0.5F", "-1"), today, 0.1);
 }
 
+// A cross-sync modulator hands its target to the modulator its "modIdx"
+// names when the group ends: the LFO below then moves the volume too. One
+// naming an empty slot stays, so that its target is not lost.
+TEST_F(Ts1PatchFiles, ACrossSyncModulatorJoinsTheModulatorItNames)
+{
+    const std::string lfo = IntMod(0, V1("target", "pitch") + V1("intensity", "0.001") + V1("frequency", "4"), "LFO",
+                                   "sine", "1.0", V1("delay", "0"));
+    const auto xsync = [](int index, const char* named) {
+        return IntMod(index, V1("target", "volume") + V1("intensity", "1"), "XSync", "", "1.0", V1("modIdx", named));
+    };
+    V1Group g;
+    g.modulators = "<IntModulators>" + xsync(1, "0") + lfo + xsync(2, "9") + "</IntModulators>\n<ExtModulators/>";
+    ASSERT_EQ(LoadV1("x.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {g})), kLoadOk);
+    const auto& internal = Group()->internalModulators;
+    ASSERT_NE(internal.Get(0), nullptr);
+    EXPECT_EQ(internal.Get(1), nullptr);
+    ASSERT_EQ(internal.Get(0)->assignmentCount, 2);
+    EXPECT_EQ(internal.Get(0)->assignments[0].targetKind, 6);
+    EXPECT_EQ(internal.Get(0)->assignments[1].targetKind, 2);
+    EXPECT_FLOAT_EQ(internal.Get(0)->assignments[1].intensity, 1.0f);
+    ASSERT_NE(internal.Get(2), nullptr);
+    EXPECT_EQ(internal.Get(2)->modulatorKind, BParInternalMod::kWithoutBlock);
+    EXPECT_EQ(internal.Get(2)->sourceIndex, 9);
+
+    const double alone = LevelSpread("<IntModulators>" + lfo + "</IntModulators>\n<ExtModulators/>");
+    const double joined = LevelSpread("<IntModulators>" + lfo + xsync(1, "0") + "</IntModulators>\n<ExtModulators/>");
+    EXPECT_LT(alone, 1.0);
+    EXPECT_GT(joined, 6.0) << alone;
+}
+
+std::string ExtModWithTable(const char* source, const std::string& table)
+{
+    return "<ExtModulators><OvSS_ExtMod index=\"0\" version=\"1.0\">" + V1("source", source) +
+           V1("target", "volume") + V1("intensity", "1") +
+           (table.empty() ? "" : "<ModTable version=\"1.0\">" + table + "</ModTable>") + "</OvSS_ExtMod></ExtModulators>";
+}
+
+// An external modulator's table: the values between two given ones run in a
+// straight line; a bipolar source's table is moved into 0..1; a table of a
+// modulator without a source is not read.
+TEST_F(Ts1PatchFiles, AnExternalModulatorsTableShapesItsTarget)
+{
+    const std::string falling = V1("t0", "1") + V1("t127", "0");
+    V1Group g;
+    g.modulators = "<IntModulators/>\n" + ExtModWithTable("velocity", falling);
+    ASSERT_EQ(LoadV1("t.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {g})), kLoadOk);
+    const BParExternalMod* velocity = Group()->externalModulators.Get(0);
+    ASSERT_NE(velocity, nullptr);
+    const BModAssignment& entry = velocity->assignments[0];
+    ASSERT_TRUE(entry.usesTable);
+    ASSERT_NE(entry.table, nullptr);
+    const auto& values = static_cast<const BModTable&>(*entry.table).values;
+    EXPECT_FLOAT_EQ(values[0], 1.0f);
+    EXPECT_NEAR(values[64], 1.0f - 64.0f / 127.0f, 1e-5);
+    EXPECT_FLOAT_EQ(values[127], 0.0f);
+
+    g.modulators = "<IntModulators/>\n" + ExtModWithTable("pitchBend", V1("t0", "-1") + V1("t127", "1"));
+    ASSERT_EQ(LoadV1("b.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {g})), kLoadOk);
+    const BModAssignment& bend = Group()->externalModulators.Get(0)->assignments[0];
+    ASSERT_NE(bend.table, nullptr);
+    EXPECT_FLOAT_EQ(static_cast<const BModTable&>(*bend.table).values[0], 0.0f);
+    EXPECT_FLOAT_EQ(static_cast<const BModTable&>(*bend.table).values[127], 1.0f);
+
+    g.modulators = "<IntModulators/>\n" + ExtModWithTable("none", falling);
+    ASSERT_EQ(LoadV1("n.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {g})), kLoadOk);
+    const BParExternalMod* unsourced = Group()->externalModulators.Get(0);
+    EXPECT_TRUE(unsourced == nullptr || unsourced->assignments[0].table == nullptr);
+}
+
 // --- Automation
 
 std::string AutObj(const std::string& pairs) { return "<AutObj version=\"1.0\">" + pairs + "</AutObj>"; }
@@ -1178,6 +1248,119 @@ TEST_F(Ts1PatchFiles, AKitOfVelocityLayersPlaysEachLayerAtItsVelocities)
         const double hz = RisingCrossingsPerSecond(out, 2000, 22000);
         EXPECT_NEAR(hz, velocity < 64 ? 441.0 : 882.0, 12.0);
     }
+}
+
+
+// dB of the part of `out` at `hz` over frames [from, to).
+double ToneDb(const std::vector<float>& out, size_t from, size_t to, double hz)
+{
+    double re = 0.0;
+    double im = 0.0;
+    for (size_t i = from; i < to; ++i) {
+        const double phase = 2.0 * M_PI * hz * double(i) / kV1Rate;
+        re += out[i] * std::cos(phase);
+        im += out[i] * std::sin(phase);
+    }
+    return 20.0 * std::log10(2.0 * std::hypot(re, im) / double(to - from) + 1e-12);
+}
+
+// Cells of one mute group silence each other: each plays in a voice group of
+// its own that shares the mute group as its exclusion group. The second key
+// comes in the same buffer as the first one's release of another note.
+TEST_F(Ts1PatchFiles, CellsOfOneMuteGroupSilenceEachOther)
+{
+    folder_.write("drums Samples/low.wav",
+                  Pcm16WavBytes(kV1Rate, 1, kV1Rate, [](int i, int) { return V1Tone(i, 441.0); }));
+    folder_.write("drums Samples/high.wav",
+                  Pcm16WavBytes(kV1Rate, 1, kV1Rate, [](int i, int) { return V1Tone(i, 882.0); }));
+    struct Row {
+        const char* first;
+        const char* second;
+        bool silenced;
+    } rows[] = {{"1", "1", true}, {"1", "2", false}, {"0", "0", false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.first) + " " + r.second);
+        const auto cell = [](int index, int key, const char* group, const char* file) {
+            const std::string k = std::to_string(key);
+            return KitCell(index, "status=\"8\" lowKey=\"" + k + "\" highKey=\"" + k + "\" rootKey=\"" + k +
+                                      "\" muteGroup=\"" + group + "\"",
+                           {{file, 1, 127}});
+        };
+        folder_.write("drums.kit", KitXml(cell(0, 36, r.first, "low.wav") + cell(1, 38, r.second, "high.wav")));
+        OpenWithPatch("drums.kit", float(kV1Rate));
+        const BProgram& program = *rack_->GetProgram(0);
+        const BGroup& low = *program.GetGroup(0);
+        const BGroup& high = *program.GetGroup(1);
+        if (r.silenced) {
+            ASSERT_GT(low.voiceGroup, 0);
+            ASSERT_GT(high.voiceGroup, 0);
+            EXPECT_NE(low.voiceGroup, high.voiceGroup);
+            EXPECT_EQ(rack_->GetProgram(0)->GetVoiceLimit(low.voiceGroup).exclusionGroup, 1);
+        } else if (*r.first == '0') {
+            EXPECT_EQ(low.voiceGroup, -1);
+        }
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 36, 100));
+        std::vector<float> out = RenderLeft(17, 4403);
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 38, 100));
+        const std::vector<float> after = RenderLeft(17, 8806);
+        out.insert(out.end(), after.begin(), after.end());
+        host_.reset();
+        const size_t second = 4403;
+        const double lowBefore = ToneDb(out, 2000, 4000, 441.0);
+        const double lowAfter = ToneDb(out, second + 2205, second + 8800, 441.0);
+        const double highAfter = ToneDb(out, second + 2205, second + 8800, 882.0);
+        ASSERT_GT(lowBefore, -40.0);
+        EXPECT_NEAR(highAfter, lowBefore, 3.0);
+        if (r.silenced)
+            EXPECT_LT(lowAfter, lowBefore - 60.0);
+        else
+            EXPECT_NEAR(lowAfter, lowBefore, 1.0);
+    }
+}
+
+// A bit reduction below 16 bits gives the cell a Lo-Fi in its second insert
+// slot; a routing to the bit depth gives it one at full depth for the
+// routing to move. The reduced cell is heard in a handful of levels.
+TEST_F(Ts1PatchFiles, AKitsBitReductionIsHeardThroughTheCellsLoFi)
+{
+    struct Row {
+        const char* attributes;
+        float bits; // -1: no Lo-Fi
+    } rows[] = {
+        {"bitreduction=\"2\"", 0.125f},
+        {"bitreduction=\"16\"", -1.0f},
+        {"bitreduction=\"40\"", -1.0f},
+        {"bitreduction=\"0.5\"", -1.0f},
+        {"modSrc0=\"1\" modDest0=\"14\" modAmt0=\"100\"", 1.0f},
+        {"bitreduction=\"4\" modSrc0=\"1\" modDest0=\"14\"", 0.25f},
+        {"modSrc0=\"1\" modDest0=\"14\" bitreduction=\"4\"", 0.25f},
+    };
+    // A period of no whole number of frames: the plain tone takes thousands of levels.
+    folder_.write("drums Samples/odd.wav",
+                  Pcm16WavBytes(kV1Frames, 1, kV1Rate, [](int i, int) { return V1Tone(i, 437.7); }));
+    const auto levels = [this](const char* attributes) {
+        folder_.write("drums.kit", KitXml(KitCell(0, std::string("status=\"8\" lowKey=\"60\" highKey=\"60\" "
+                                                                 "rootKey=\"60\" ") + attributes,
+                                                  {{"odd.wav", 1, 127}})));
+        OpenWithPatch("drums.kit", float(kV1Rate));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 127));
+        std::vector<float> out = RenderLeft(441, 4410);
+        host_.reset();
+        std::sort(out.begin() + 1000, out.end());
+        return std::unique(out.begin() + 1000, out.end()) - (out.begin() + 1000);
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.attributes);
+        ASSERT_EQ(LoadKit(KitXml(KitCell(0, r.attributes, {{"tone.wav", 1, 127}}))), kLoadOk);
+        const BParFX* fx = Group()->insertEffects.Get(1);
+        ASSERT_EQ(fx != nullptr && fx->effectType == BParFX::kLoFi, r.bits >= 0.0f);
+        if (r.bits >= 0.0f) {
+            EXPECT_FLOAT_EQ(fx->lofi.values[BParFXLoFi::Bits], r.bits);
+            EXPECT_FLOAT_EQ(fx->lofi.values[BParFXLoFi::SampleRate], 1.0f);
+        }
+    }
+    EXPECT_LT(levels("bitreduction=\"2\""), 20);
+    EXPECT_GT(levels(""), 1000);
 }
 
 
