@@ -844,6 +844,73 @@ TEST_F(Ts1PatchFiles, AnExternalModulatorsTableShapesItsTarget)
     EXPECT_TRUE(unsourced == nullptr || unsourced->assignments[0].table == nullptr);
 }
 
+// Heard: a glide of 200 ms on the pitch starts the second note at the first
+// one's pitch and reaches its own; without it the second note starts at
+// its pitch. Notes at 441 and 882 Hz, the second key in its own buffer.
+TEST_F(Ts1PatchFiles, AGlideIsHeardMovingTheSecondNotesPitch)
+{
+    const auto secondNote = [this](const std::string& modulators) {
+        V1Zone z;
+        z.loops = "<Loop index=\"0\" version=\"1.0\">" + V1("loopStart", "0") + V1("loopLength", "8000") +
+                  V1("mode", "until_release") + "</Loop>";
+        V1Group g;
+        g.modulators = modulators;
+        folder_.write("glide.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {z}, {g})));
+        OpenWithPatch("glide.qzi", float(kV1Rate));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+        RenderLeft(100, 4400);
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 72, 100));
+        const std::vector<float> out = RenderLeft(100, 22100);
+        host_.reset();
+        return std::pair{RisingCrossingsPerSecond(out, 0, 2205), RisingCrossingsPerSecond(out, 13230, 22050)};
+    };
+    const auto [plainStart, plainEnd] = secondNote("<IntModulators/>\n<ExtModulators/>");
+    EXPECT_NEAR(plainStart, 882.0, 25.0);
+    EXPECT_NEAR(plainEnd, 882.0, 10.0);
+    const auto [glideStart, glideEnd] = secondNote(
+        "<IntModulators>" + IntMod(0, V1("target", "pitch") + V1("intensity", "1"), "Glide", "time", "1.0",
+                                   V1("coef", "200")) +
+        "</IntModulators>\n<ExtModulators/>");
+    EXPECT_LT(glideStart, 700.0);
+    EXPECT_GT(glideStart, 400.0);
+    EXPECT_NEAR(glideEnd, 882.0, 10.0);
+}
+
+// Heard: an envelope follower on the volume follows the sample's own level,
+// so a loud and a quiet half lie further apart than without it.
+TEST_F(Ts1PatchFiles, AnEnvelopeFollowerOnTheVolumeWidensTheSamplesSteps)
+{
+    folder_.write("steps.wav", Pcm16WavBytes(kV1Rate, 1, kV1Rate, [](int i, int) {
+                      return int16_t(V1Tone(i, 441.0) / (i < int(kV1Rate / 2) ? 1 : 8));
+                  }));
+    const auto stepDb = [this](const std::string& modulators) {
+        V1Zone z;
+        z.sample = V1("file", "steps.wav");
+        V1Group g;
+        g.modulators = modulators;
+        folder_.write("follow.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {z}, {g})));
+        OpenWithPatch("follow.qzi", float(kV1Rate));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+        const std::vector<float> out = RenderLeft(33, 44100);
+        host_.reset();
+        const auto energy = [&](size_t from, size_t to) {
+            double e = 0.0;
+            for (size_t i = from; i < to; ++i)
+                e += double(out[i]) * out[i];
+            return e;
+        };
+        return 10.0 * std::log10(energy(11025, 22050) / std::max(energy(33075, 44100), 1e-30));
+    };
+    const double plain = stepDb("<IntModulators/>\n<ExtModulators/>");
+    EXPECT_NEAR(plain, 18.06, 1.0);
+    const double followed = stepDb(
+        "<IntModulators>" + IntMod(0, V1("target", "volume") + V1("intensity", "1"), "EnvFollow", "", "1.0",
+                                   V1("attack", "1") + V1("decay", "10") + V1("gain", "1")) +
+        "</IntModulators>\n<ExtModulators/>");
+    EXPECT_GT(followed, plain + 3.0) << plain;
+}
+
 // --- Automation
 
 std::string AutObj(const std::string& pairs) { return "<AutObj version=\"1.0\">" + pairs + "</AutObj>"; }
