@@ -31,6 +31,7 @@
 #include "formats/patch/tests/HostedPatchTest.h"
 #include "formats/patch/tests/Ts1PatchTestSupport.h"
 #include "formats/patch/tests/Ts2PatchTestSupport.h"
+#include "testing/SineMeasure.h"
 #include "gp/MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -604,25 +605,18 @@ TEST_F(Ts1PatchFiles, SendElementsReadTheirNoteValuesAndKeys)
 
 // --- Modulators
 
-std::string IntMod(int index, const std::string& pairs, const char* kind, const char* type, const char* kindVersion,
-                   const std::string& kindPairs)
-{
-    return "<OvSS_IntMod index=\"" + std::to_string(index) + "\" version=\"1.0\">" + pairs + "<" + kind + " type=\"" +
-           type + "\" version=\"" + kindVersion + "\">" + kindPairs + "</" + kind + "></OvSS_IntMod>";
-}
-
 TEST_F(Ts1PatchFiles, ModulatorsTheirTargetsAndSources)
 {
     V1Group g;
     g.modulators =
         "<IntModulators>" +
-        IntMod(0, V1("target", "volume") + V1("intensity", "0.8") + V1("frequency", "3"), "LFO", "sawtooth", "1.0",
+        V1IntMod(0, V1("target", "volume") + V1("intensity", "0.8") + V1("frequency", "3"), "LFO", "sawtooth", "1.0",
                V1("delay", "0")) +
-        IntMod(1, V1("target_2", "pitch") + V1("intensity_2", "0.5"), "LFO", "sine", "0.5F", V1("delay", "0")) +
-        IntMod(2, V1("TARGET_1", "pan") + V1("target1", "pitch") + V1("intensity_1", "-0.25"), "Envelope", "ahdsr", "1.0",
+        V1IntMod(1, V1("target_2", "pitch") + V1("intensity_2", "0.5"), "LFO", "sine", "0.5F", V1("delay", "0")) +
+        V1IntMod(2, V1("TARGET_1", "pan") + V1("target1", "pitch") + V1("intensity_1", "-0.25"), "Envelope", "ahdsr", "1.0",
                V1("attack", "12") + V1("sustain", "0.5")) +
-        IntMod(3, V1("target_99", "pitch") + V1("intensity", "nan"), "LFO", "rectangle", "1.0", V1("delay", "0")) +
-        IntMod(40, V1("target", "volume"), "LFO", "sine", "1.0", V1("delay", "0")) +
+        V1IntMod(3, V1("target_99", "pitch") + V1("intensity", "nan"), "LFO", "rectangle", "1.0", V1("delay", "0")) +
+        V1IntMod(40, V1("target", "volume"), "LFO", "sine", "1.0", V1("delay", "0")) +
         "</IntModulators>\n<ExtModulators><OvSS_ExtMod index=\"0\" version=\"1.0\">" + V1("source", "midiCC") +
         V1("ccNumber", "130") + V1("target", "volume") + V1("intensity", "1") +
         "</OvSS_ExtMod><OvSS_ExtMod index=\"1\" version=\"1.0\">" + V1("source", "velocity") + V1("target", "pan") +
@@ -687,18 +681,18 @@ TEST_F(Ts1PatchFiles, ModulatorKindsTakeTheirOwnKeys)
     V1Group g;
     g.modulators =
         "<IntModulators>" +
-        IntMod(0, V1("target", "pitch"), "Envelope", "ahdsr", "1.0",
+        V1IntMod(0, V1("target", "pitch"), "Envelope", "ahdsr", "1.0",
                V1("sustain", "0.5") + V1("decay", "100") + V1("hold", "10") + V1("noteOffLessMode", "yes")) +
-        IntMod(1, V1("target", "pitch"), "Envelope", "ahdsr", "1.0",
+        V1IntMod(1, V1("target", "pitch"), "Envelope", "ahdsr", "1.0",
                V1("sustain", "1") + V1("decay", "30000") + V1("noteOffLessMode", "yes")) +
-        IntMod(2, V1("target", "pitch"), "Envelope", "dbd", "1.0",
+        V1IntMod(2, V1("target", "pitch"), "Envelope", "dbd", "1.0",
                V1("attack", "77") + V1("decay1", "40") + V1("time0", "5")) +
-        IntMod(3, V1("target", "pitch"), "EnvFollow", "", "1.0", V1("adaptionSpeed", "2") + V1("gain", "0.7")) +
-        IntMod(4, V1("target", "volume") + V1("frequency", "2"), "Arpegg", "_32step", "0.5F",
+        V1IntMod(3, V1("target", "pitch"), "EnvFollow", "", "1.0", V1("adaptionSpeed", "2") + V1("gain", "0.7")) +
+        V1IntMod(4, V1("target", "volume") + V1("frequency", "2"), "Arpegg", "_32step", "0.5F",
                V1("numSteps", "4") + steps + V1("snapTo12", "yes")) +
-        IntMod(5, V1("target", "volume") + V1("target_1", "pitch"), "Arpegg", "_32step", "0.5F", steps) +
-        IntMod(6, V1("target", "pitch"), "Glide", "time", "1.0", V1("coef", "250")) +
-        IntMod(7, V1("target", "pitch") + V1("frequency", "2"), "LFO", "multi", "0.5F",
+        V1IntMod(5, V1("target", "volume") + V1("target_1", "pitch"), "Arpegg", "_32step", "0.5F", steps) +
+        V1IntMod(6, V1("target", "pitch"), "Glide", "time", "1.0", V1("coef", "250")) +
+        V1IntMod(7, V1("target", "pitch") + V1("frequency", "2"), "LFO", "multi", "0.5F",
                V1("levelTriangle", "0.3") + V1("startPhase", "0.9") + V1("normalizeMultiLFO", "no")) +
         "</IntModulators>\n<ExtModulators><OvSS_ExtMod index=\"0\" version=\"1.0\">" + V1("source", "velocity") +
         V1("target", "pan") + V1("target_1", "pitch") + V1("delay", "5.9") + "</OvSS_ExtMod></ExtModulators>";
@@ -752,7 +746,7 @@ TEST_F(Ts1PatchFiles, AnLfoOnTheVolumeIsHeard)
 {
     const double plain = LevelSpread("<IntModulators/>\n<ExtModulators/>");
     const double moved = LevelSpread("<IntModulators>" +
-                                IntMod(0, V1("target", "volume") + V1("intensity", "1") + V1("frequency", "4"), "LFO",
+                                V1IntMod(0, V1("target", "volume") + V1("intensity", "1") + V1("frequency", "4"), "LFO",
                                        "sine", "1.0", V1("delay", "0")) +
                                 "</IntModulators>\n<ExtModulators/>");
     EXPECT_LT(plain, 1.0);
@@ -766,7 +760,7 @@ TEST_F(Ts1PatchFiles, AStepModulatorOnTheVolumeIsHeard)
 {
     const auto stepped = [this](const char* kindVersion, const char* first) {
         return LevelSpread("<IntModulators>" +
-                           IntMod(0, V1("target", "volume") + V1("intensity", "1") + V1("frequency", "4"), "Arpegg",
+                           V1IntMod(0, V1("target", "volume") + V1("intensity", "1") + V1("frequency", "4"), "Arpegg",
                                   "_32step", kindVersion, V1("numSteps", "2") + V1("step_0", first) + V1("step_1", "0")) +
                            "</IntModulators>\n<ExtModulators/>");
     };
@@ -780,10 +774,10 @@ TEST_F(Ts1PatchFiles, AStepModulatorOnTheVolumeIsHeard)
 // naming an empty slot stays, so that its target is not lost.
 TEST_F(Ts1PatchFiles, ACrossSyncModulatorJoinsTheModulatorItNames)
 {
-    const std::string lfo = IntMod(0, V1("target", "pitch") + V1("intensity", "0.001") + V1("frequency", "4"), "LFO",
+    const std::string lfo = V1IntMod(0, V1("target", "pitch") + V1("intensity", "0.001") + V1("frequency", "4"), "LFO",
                                    "sine", "1.0", V1("delay", "0"));
     const auto xsync = [](int index, const char* named) {
-        return IntMod(index, V1("target", "volume") + V1("intensity", "1"), "XSync", "", "1.0", V1("modIdx", named));
+        return V1IntMod(index, V1("target", "volume") + V1("intensity", "1"), "XSync", "", "1.0", V1("modIdx", named));
     };
     V1Group g;
     g.modulators = "<IntModulators>" + xsync(1, "0") + lfo + xsync(2, "9") + "</IntModulators>\n<ExtModulators/>";
@@ -869,7 +863,7 @@ TEST_F(Ts1PatchFiles, AGlideIsHeardMovingTheSecondNotesPitch)
     EXPECT_NEAR(plainStart, 882.0, 25.0);
     EXPECT_NEAR(plainEnd, 882.0, 10.0);
     const auto [glideStart, glideEnd] = secondNote(
-        "<IntModulators>" + IntMod(0, V1("target", "pitch") + V1("intensity", "1"), "Glide", "time", "1.0",
+        "<IntModulators>" + V1IntMod(0, V1("target", "pitch") + V1("intensity", "1"), "Glide", "time", "1.0",
                                    V1("coef", "200")) +
         "</IntModulators>\n<ExtModulators/>");
     EXPECT_LT(glideStart, 700.0);
@@ -905,7 +899,7 @@ TEST_F(Ts1PatchFiles, AnEnvelopeFollowerOnTheVolumeWidensTheSamplesSteps)
     const double plain = stepDb("<IntModulators/>\n<ExtModulators/>");
     EXPECT_NEAR(plain, 18.06, 1.0);
     const double followed = stepDb(
-        "<IntModulators>" + IntMod(0, V1("target", "volume") + V1("intensity", "1"), "EnvFollow", "", "1.0",
+        "<IntModulators>" + V1IntMod(0, V1("target", "volume") + V1("intensity", "1"), "EnvFollow", "", "1.0",
                                    V1("attack", "1") + V1("decay", "10") + V1("gain", "1")) +
         "</IntModulators>\n<ExtModulators/>");
     EXPECT_GT(followed, plain + 3.0) << plain;
@@ -1318,19 +1312,6 @@ TEST_F(Ts1PatchFiles, AKitOfVelocityLayersPlaysEachLayerAtItsVelocities)
 }
 
 
-// dB of the part of `out` at `hz` over frames [from, to).
-double ToneDb(const std::vector<float>& out, size_t from, size_t to, double hz)
-{
-    double re = 0.0;
-    double im = 0.0;
-    for (size_t i = from; i < to; ++i) {
-        const double phase = 2.0 * M_PI * hz * double(i) / kV1Rate;
-        re += out[i] * std::cos(phase);
-        im += out[i] * std::sin(phase);
-    }
-    return 20.0 * std::log10(2.0 * std::hypot(re, im) / double(to - from) + 1e-12);
-}
-
 // Cells of one mute group silence each other: each plays in a voice group of
 // its own that shares the mute group as its exclusion group. The second key
 // comes in the same buffer as the first one's release of another note.
@@ -1373,9 +1354,9 @@ TEST_F(Ts1PatchFiles, CellsOfOneMuteGroupSilenceEachOther)
         out.insert(out.end(), after.begin(), after.end());
         host_.reset();
         const size_t second = 4403;
-        const double lowBefore = ToneDb(out, 2000, 4000, 441.0);
-        const double lowAfter = ToneDb(out, second + 2205, second + 8800, 441.0);
-        const double highAfter = ToneDb(out, second + 2205, second + 8800, 882.0);
+        const double lowBefore = testing_support::ToneLevelDb(out, kV1Rate, 2000, 4000, 441.0);
+        const double lowAfter = testing_support::ToneLevelDb(out, kV1Rate, second + 2205, second + 8800, 441.0);
+        const double highAfter = testing_support::ToneLevelDb(out, kV1Rate, second + 2205, second + 8800, 882.0);
         ASSERT_GT(lowBefore, -40.0);
         EXPECT_NEAR(highAfter, lowBefore, 3.0);
         if (r.silenced)

@@ -26,6 +26,14 @@ inline std::string V1FileBytes(const std::string& text, bool multi = false, uint
     return h + Ts2Deflate(text);
 }
 
+// An internal modulator and its kind element (LFO, Envelope, Arpegg, ...).
+inline std::string V1IntMod(int index, const std::string& pairs, const char* kind, const char* type,
+                            const char* kindVersion, const std::string& kindPairs)
+{
+    return "<OvSS_IntMod index=\"" + std::to_string(index) + "\" version=\"1.0\">" + pairs + "<" + kind + " type=\"" +
+           type + "\" version=\"" + kindVersion + "\">" + kindPairs + "</" + kind + "></OvSS_IntMod>";
+}
+
 struct V1Zone {
     std::string parameters = V1("lowKey", "0") + V1("highKey", "127") + V1("rootKey", "60");
     std::string loops;
