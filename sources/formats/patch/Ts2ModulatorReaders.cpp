@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
@@ -480,8 +481,21 @@ int32_t ReadTs2IntMod(BParInternalMod& m, const Ts2Targets* targets, const Ts2At
         break;
     default: return used;
     }
-    if (version < 0x0080)
-        Ts2ConvertOldTargets(m, bipolar);
+    if (version >= 0x0080) {
+        // The names the file holds stand.
+        m.labelCache.prefixDirty = false;
+        m.labelCache.labelDirty = 0;
+        return used;
+    }
+    Ts2ConvertOldTargets(m, bipolar);
+    // Older modulators were named after their kind and targets ("LFO_SINE_CUTOFF").
+    const bool automaticName = m.labelCache.prefixDirty;
+    const auto labels = m.BuildTargetLabels();
+    if (automaticName)
+        m.name = m.labelCache.prefix;
+    for (int32_t i = 0; i < BParModBase::kMaxAssignments; ++i)
+        if (!labels[i].empty())
+            m.assignmentNames[i] = labels[i];
     return used;
 }
 
@@ -532,6 +546,11 @@ int32_t ReadTs2ExtMod(BParExternalMod& m, const Ts2Targets* targets, const Ts2At
             if (m.storedValue < 0 && ((e.targetKind >= 103 && e.targetKind <= 127) || intensityTarget))
                 m.storedValue = 0;
         }
+        // Older sources were named after the source and their first target ("VEL_VOLUME").
+        if (std::optional<std::string> label = m.MakeLabel())
+            m.name = *label;
+    } else {
+        m.labelDirty = false;
     }
     return used;
 }
