@@ -177,7 +177,12 @@ void ReadV1Envelope(BParEnv& env, const Ts2AttrList& list, const char* type)
     } else if (env.envelopeType == BParEnv::kDBD) {
         env.dbd = read.dbd;
     } else if (env.envelopeType == BParEnv::kZQ3) {
+        // This format kept no loop or release stages.
+        const BParEnv_ZQ3 kept = env.zq3;
         env.zq3 = read.zq3;
+        env.zq3.lastStage = kept.lastStage;
+        env.zq3.value = kept.value;
+        env.zq3.stageIndex = kept.stageIndex;
     }
 }
 

@@ -291,6 +291,10 @@ int32_t ReadTs2Envelope(BParEnv& env, const Ts2AttrList& list, uint16_t& version
     // Without a version the envelope reads as current.
     version = 0x0090;
     uint8_t noteOffLess = a.option681 != 0 ? 1 : 0;
+    // The block keeps the loop end (the sustain stage) in stageIndex, the loop start in value.
+    int64_t releaseEnd = z.lastStage;
+    int64_t loopStart = z.value;
+    int64_t loopEnd = z.stageIndex;
     const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         s.Choice("type", kTypes, std::size(kTypes), env.envelopeType);
         s.Version(version);
@@ -310,10 +314,9 @@ int32_t ReadTs2Envelope(BParEnv& env, const Ts2AttrList& list, uint16_t& version
         s.Real("decay2", d.values[BParEnv_DBD::Decay2]);
         Ts2ModNoteValue(s, "notevalue_decay1", d.decay1Sync);
         Ts2ModNoteValue(s, "notevalue_decay2", d.decay2Sync);
-        // Loop and release stages of the multi-stage form are taken, not kept.
-        s.Any("releaseEnd");
-        s.Any("loopStart");
-        s.Any("loopEnd");
+        s.Int("releaseEnd", releaseEnd);
+        s.Int("loopStart", loopStart);
+        s.Int("loopEnd", loopEnd);
         for (int32_t i = 0; i < BParEnv_ZQ3::kMaxStages; ++i) {
             s.Real(kStages.time[i].c_str(), z.times[i]);
             s.Real(kStages.level[i].c_str(), z.levels[i]);
@@ -322,6 +325,18 @@ int32_t ReadTs2Envelope(BParEnv& env, const Ts2AttrList& list, uint16_t& version
         Ts2ModNoteValue(s, "notevalue_grid", z.gridSync);
     });
     a.option681 = noteOffLess;
+    // Stages index the 32 of the table; the loop points may be -1, no loop.
+    const auto stage = [](int64_t v, int64_t lowest, int32_t& field, const char* name) {
+        if (v < lowest || v >= BParEnv_ZQ3::kMaxStages) {
+            const std::string text = std::to_string(v);
+            LogTs2ModulatorDrop("stage out of range", name, text.c_str());
+            return;
+        }
+        field = static_cast<int32_t>(v);
+    };
+    stage(releaseEnd, 0, z.lastStage, "releaseEnd");
+    stage(loopStart, -1, z.value, "loopStart");
+    stage(loopEnd, -1, z.stageIndex, "loopEnd");
     return consumed;
 }
 

@@ -646,6 +646,44 @@ TEST_F(Ts2LegacyEffectsHeard, AnOldLfoMovesTheVolumeAtItsRate)
     }
 }
 
+// A multi-stage envelope on the volume between its loop points: up to full
+// level in 100 ms, down to 0.1 in 100 ms and round again while the key is
+// held; with the loop start at the loop end it holds there. A loop end
+// beyond the 32 stages keeps the block's own.
+TEST_F(Ts2LegacyEffectsHeard, AMultiStageEnvelopeLoopsBetweenItsLoopPoints)
+{
+    const auto write = [this](const char* file, const char* loopStart, const char* loopEnd) {
+        FxPatch p;
+        p.intMods = "<Ts2_IntMod index=\"0\" version=\"1.0\"><Targets><Target index=\"0\">" +
+                    FxPv("target", "volume") + FxPv("intensity", "1") + "</Target></Targets>" +
+                    FxPv("retrigger", "yes") + "<Envelope type=\"zq3\" version=\"0.90\">" + FxPv("level0", "1") + FxPv("time0", "100") +
+                    FxPv("level1", "0.1") + FxPv("time1", "100") + FxPv("level2", "0") + FxPv("time2", "100") +
+                    FxPv("loopStart", loopStart) + FxPv("loopEnd", loopEnd) + FxPv("releaseEnd", "2") +
+                    "</Envelope></Ts2_IntMod>\n";
+        WritePatch(file, p);
+    };
+    // From the loop end the envelope goes on with the stage after the loop start.
+    write("looped.qzi", "-1", "1");
+    write("held.qzi", "1", "1");
+    write("beyond.qzi", "0", "40");
+    ASSERT_EQ(LoadPatch(engine_.get(), 0, -1, PathOf("beyond.qzi"), true, false, false, false, false, nullptr), kLoadOk);
+    const BParEnv_ZQ3& beyond = engine_->GetProgram(0)->GetGroup(0)->internalModulators[0]->env.zq3;
+    EXPECT_EQ(beyond.value, 0);
+    EXPECT_EQ(beyond.stageIndex, 1); // the block's own
+    EXPECT_EQ(beyond.lastStage, 2);
+    constexpr float rate = 44100.0f;
+    for (uint32_t block : {17u, 441u}) {
+        SCOPED_TRACE(block);
+        const std::vector<float> looped = Play("looped.qzi", rate, block, uint32_t(rate * 1.6f));
+        const std::vector<float> held = Play("held.qzi", rate, block, uint32_t(rate * 1.6f));
+        const std::vector<float> lateLooped(looped.begin() + 26460, looped.end());
+        const std::vector<float> lateHeld(held.begin() + 26460, held.end());
+        EXPECT_GT(EnvelopeSwing(lateLooped, rate), 0.5);
+        EXPECT_LT(EnvelopeSwing(lateHeld, rate), 0.05);
+        EXPECT_NEAR(LfoRateOf(looped, rate), 5.0, 0.2);
+    }
+}
+
 TEST_F(Ts2LegacyEffectsHeard, HostileIndicesAndNumbersAreSkipped)
 {
     FxPatch p;
