@@ -57,4 +57,21 @@ inline double ToneLevelDb(const std::vector<float>& x, uint32_t rate, size_t fro
     return 20.0 * std::log10(2.0 * std::hypot(re, im) / double(to - from) + 1e-12);
 }
 
+// dB between the loudest and the quietest window of `window` frames over
+// [from, to): how far a modulated level moves.
+inline double WindowLevelSpreadDb(const std::vector<float>& x, size_t from, size_t to, size_t window)
+{
+    to = std::min(to, x.size());
+    double low = 1e300;
+    double high = 0.0;
+    for (size_t w = from; w + window <= to; w += window) {
+        double e = 0.0;
+        for (size_t i = w; i < w + window; ++i)
+            e += double(x[i]) * x[i];
+        low = std::min(low, e);
+        high = std::max(high, e);
+    }
+    return high > 0.0 ? 10.0 * std::log10(high / std::max(low, 1e-30)) : 0.0;
+}
+
 } // namespace testing_support

@@ -43,17 +43,6 @@ std::string TwoCellKit(const std::string& first, const std::string& second)
            Cell(0, 36, first, "low.wav") + Cell(1, 38, second, "high.wav") + "</JembaloPatch>\n";
 }
 
-// A held, looped note of an instrument whose group holds `modulators`.
-std::string OlderInstrument(const std::string& modulators)
-{
-    V1Zone z;
-    z.loops = "<Loop index=\"0\" version=\"1.0\">" + V1("loopStart", "0") + V1("loopLength", "8000") +
-              V1("mode", "until_release") + "</Loop>";
-    V1Group g;
-    g.modulators = modulators;
-    return V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {z}, {g}));
-}
-
 class OlderPatchCommandLine : public testing::Test {
 protected:
     void SetUp() override
@@ -96,7 +85,7 @@ protected:
 TEST_F(OlderPatchCommandLine, TheProgramLoadsAKitAndAnOlderInstrumentNamedOnIt)
 {
     folder_.write("drums.kit", TwoCellKit("1", "1"));
-    folder_.write("old.qzi", OlderInstrument("<IntModulators/>\n<ExtModulators/>"));
+    folder_.write("old.qzi", V1LoopedInstrumentBytes("<IntModulators/>\n<ExtModulators/>"));
     for (const std::string& file : {folder_.file("drums.kit"), folder_.file("old.qzi")}) {
         SCOPED_TRACE(file);
         app_test::ProgramRun run(folder_.path(), {file});
@@ -143,18 +132,9 @@ TEST_F(OlderPatchCommandLine, TheRenderToolPlaysAnOlderCrossSyncModulatorOnTheVo
     const std::string song =
         app_test::MillisecondMidiFile(app_test::MidiEvent(0, 0x90, 60, 100) + app_test::MidiEvent(1100, 0x80, 60, 0));
     const auto spreadDb = [&](const std::string& modulators) {
-        folder_.write("old.qzi", OlderInstrument(modulators));
+        folder_.write("old.qzi", V1LoopedInstrumentBytes(modulators));
         const std::vector<float> out = Render("old.qzi", song);
-        double low = 1e9;
-        double high = 0.0;
-        for (size_t w = 4410; w + 441 <= std::min<size_t>(out.size(), kRate); w += 441) {
-            double e = 0.0;
-            for (size_t i = w; i < w + 441; ++i)
-                e += double(out[i]) * out[i];
-            low = std::min(low, e);
-            high = std::max(high, e);
-        }
-        return 10.0 * std::log10(high / std::max(low, 1e-30));
+        return testing_support::WindowLevelSpreadDb(out, 4410, kRate, 441);
     };
     EXPECT_LT(spreadDb("<IntModulators>" + lfo + "</IntModulators>\n<ExtModulators/>"), 1.0);
     EXPECT_GT(spreadDb("<IntModulators>" + lfo + xsync + "</IntModulators>\n<ExtModulators/>"), 6.0);

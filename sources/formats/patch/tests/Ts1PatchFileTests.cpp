@@ -99,26 +99,12 @@ protected:
     // the group's modulators, in dB.
     double LevelSpread(const std::string& modulators)
     {
-        V1Zone z;
-        z.loops = "<Loop index=\"0\" version=\"1.0\">" + V1("loopStart", "0") + V1("loopLength", "8000") +
-                  V1("mode", "until_release") + "</Loop>";
-        V1Group g;
-        g.modulators = modulators;
-        folder_.write("lfo.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {z}, {g})));
+        folder_.write("lfo.qzi", V1LoopedInstrumentBytes(modulators));
         OpenWithPatch("lfo.qzi", float(kV1Rate));
         host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
         const std::vector<float> out = RenderLeft(441, 44100);
         host_.reset();
-        double low = 1e9;
-        double high = 0.0;
-        for (size_t w = 4410; w + 441 <= out.size(); w += 441) {
-            double e = 0.0;
-            for (size_t i = w; i < w + 441; ++i)
-                e += double(out[i]) * out[i];
-            low = std::min(low, e);
-            high = std::max(high, e);
-        }
-        return 10.0 * std::log10(high / std::max(low, 1e-30));
+        return testing_support::WindowLevelSpreadDb(out, 4410, out.size(), 441);
     }
     BProgram* Program(int32_t index = 0) { return engine_->GetProgram(index); }
     BZone* Zone(int32_t index = 0) { return Program() != nullptr ? Program()->GetZone(index) : nullptr; }
@@ -844,12 +830,7 @@ TEST_F(Ts1PatchFiles, AnExternalModulatorsTableShapesItsTarget)
 TEST_F(Ts1PatchFiles, AGlideIsHeardMovingTheSecondNotesPitch)
 {
     const auto secondNote = [this](const std::string& modulators) {
-        V1Zone z;
-        z.loops = "<Loop index=\"0\" version=\"1.0\">" + V1("loopStart", "0") + V1("loopLength", "8000") +
-                  V1("mode", "until_release") + "</Loop>";
-        V1Group g;
-        g.modulators = modulators;
-        folder_.write("glide.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {z}, {g})));
+        folder_.write("glide.qzi", V1LoopedInstrumentBytes(modulators));
         OpenWithPatch("glide.qzi", float(kV1Rate));
         host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
         RenderLeft(100, 4400);

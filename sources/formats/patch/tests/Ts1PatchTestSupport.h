@@ -88,3 +88,14 @@ inline std::string V1ProgramXml(const std::string& version, const std::string& p
            "<FXPhaser version=\"1.0\"/>\n<FXReverb version=\"1.0\"/>\n<Groups>\n" + g + "</Groups>\n<Zones>\n" + z +
            "</Zones>\n</OvSS_Program>\n";
 }
+
+// An instrument of one looped zone (a held note sounds on) whose group holds `modulators`.
+inline std::string V1LoopedInstrumentBytes(const std::string& modulators)
+{
+    V1Zone z;
+    z.loops = "<Loop index=\"0\" version=\"1.0\">" + V1("loopStart", "0") + V1("loopLength", "8000") +
+              V1("mode", "until_release") + "</Loop>";
+    V1Group g;
+    g.modulators = modulators;
+    return V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {z}, {g}));
+}

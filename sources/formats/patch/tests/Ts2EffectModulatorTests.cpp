@@ -402,8 +402,9 @@ TEST(Ts2ModulatorReading, OlderExternalSources)
         EXPECT_EQ(mod.storedValue, r.initial) << r.target;
         EXPECT_EQ(mod.controllerNumber, r.controller);
         EXPECT_EQ(mod.assignments[0].option699, r.smoothing);
-        if (r.name != nullptr)
+        if (r.name != nullptr) {
             EXPECT_EQ(mod.name, r.name);
+        }
         EXPECT_FALSE(mod.labelDirty);
     }
 }
