@@ -99,6 +99,15 @@ void ReadTs1ModTargets(BParModBase& block, const Ts2AttrList& list)
             if (!LookupModTargetId(value, id, additive) || id == 0)
                 continue;
             entry.targetKind = id;
+            if (additive)
+                entry.flags |= kTs2TargetAdditiveFlag;
+            else
+                entry.flags &= static_cast<uint8_t>(~kTs2TargetAdditiveFlag);
+            // This format's intensities stand as written.
+            entry.flags |= BModAssignment::kFlagDefaultIntensityGiven;
+            // The send levels and the ids after them are the send levels' slot.
+            if (id >= 103 && id <= 127)
+                entry.qualifier = 7;
             if (n > highest)
                 highest = n;
         } else if (what == kIntensity) {
@@ -110,20 +119,14 @@ void ReadTs1ModTargets(BParModBase& block, const Ts2AttrList& list)
     block.assignmentCount = std::min(highest + 1, BParModBase::kMaxAssignments);
 }
 
-// A negative intensity is kept as its size with the inverted flag.
+// A sawtooth on the volume ran the other way; then the targets as every older modulator's.
 void FoldTs1Intensities(BParModBase& block, bool sawtoothOnVolume)
 {
-    for (int32_t i = 0; i < block.assignmentCount; ++i) {
-        BModAssignment& entry = block.assignments[i];
-        if (sawtoothOnVolume && entry.targetKind == 2)
-            entry.intensity = -entry.intensity;
-        if (entry.intensity < 0.0f) {
-            entry.intensity = -entry.intensity;
-            entry.flags |= BModAssignment::kFlagInverted;
-        } else {
-            entry.flags &= static_cast<uint8_t>(~BModAssignment::kFlagInverted);
-        }
-    }
+    if (sawtoothOnVolume)
+        for (int32_t i = 0; i < block.assignmentCount; ++i)
+            if (block.assignments[i].targetKind == 2)
+                block.assignments[i].intensity = -block.assignments[i].intensity;
+    ConvertOldModTargets(block, false);
 }
 
 int32_t Ts1Word(const char* text, std::initializer_list<const char*> words)

@@ -60,7 +60,9 @@ bool Ts2ModReal(const char* text, float& out)
 
 // Old files kept an inverted target as a negative intensity, and the
 // registry's flag one bit higher than today.
-void Ts2ConvertOldTargets(BParModBase& block, bool bipolar)
+} // namespace
+
+void ConvertOldModTargets(BParModBase& block, bool bipolar)
 {
     for (int32_t i = 0; i < block.assignmentCount; ++i) {
         BModAssignment& e = block.assignments[i];
@@ -83,8 +85,6 @@ void Ts2ConvertOldTargets(BParModBase& block, bool bipolar)
         }
     }
 }
-
-} // namespace
 
 bool Ts2ModNoteValue(Ts2PairScan& s, const char* name, BNoteValue& value)
 {
@@ -502,7 +502,7 @@ int32_t ReadTs2IntMod(BParInternalMod& m, const Ts2Targets* targets, const Ts2At
         m.labelCache.labelDirty = 0;
         return used;
     }
-    Ts2ConvertOldTargets(m, bipolar);
+    ConvertOldModTargets(m, bipolar);
     // Older modulators were named after their kind and targets ("LFO_SINE_CUTOFF").
     const bool automaticName = m.labelCache.prefixDirty;
     const auto labels = m.BuildTargetLabels();
@@ -553,7 +553,7 @@ int32_t ReadTs2ExtMod(BParExternalMod& m, const Ts2Targets* targets, const Ts2At
             m.storedValue = static_cast<int16_t>(m.storedValue * 127) / 100;
         const bool bipolar = m.sourceKind == 1 || m.sourceKind == 7 || m.sourceKind == 13;
         const auto smoothing = static_cast<int64_t>(std::trunc(delay));
-        Ts2ConvertOldTargets(m, bipolar);
+        ConvertOldModTargets(m, bipolar);
         for (int32_t i = 0; i < m.assignmentCount; ++i) {
             BModAssignment& e = m.assignments[i];
             e.option699 = static_cast<uint16_t>(std::clamp<int64_t>(smoothing, 0, 0xFFFF));

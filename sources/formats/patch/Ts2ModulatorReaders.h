@@ -26,6 +26,11 @@ class Ts2PairScan;
 inline constexpr uint8_t kTs2TargetUpwardFlag = 0x04;
 inline constexpr uint8_t kTs2TargetAdditiveFlag = 0x08;
 
+// The targets of an older modulator: a negative intensity is kept as its
+// size with the inverted flag, the lookup's additive flag becomes the upward
+// flag, and with `bipolar` an active table is moved from -1..1 into 0..1.
+void ConvertOldModTargets(BParModBase& block, bool bipolar);
+
 // A single number standing for a note value: its length, synced above 1e-9.
 bool Ts2ModNoteValue(Ts2PairScan& s, const char* name, BNoteValue& value);
 

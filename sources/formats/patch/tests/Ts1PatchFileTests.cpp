@@ -4,6 +4,7 @@
 #include "engine/core/BEngineDialogs.h"
 #include "engine/core/BEngineTypes.h"
 #include "engine/core/tests/RecordingProgressFrontend.h"
+#include "engine/parameters/ModTargetNameRegistry.h"
 #include "engine/parblocks/BModTable.h"
 #include "engine/parblocks/BParEnv.h"
 #include "engine/parblocks/BParExternalMod.h"
@@ -28,6 +29,7 @@
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchLoadJobs.h"
 #include "formats/patch/SlotFileIO.h"
+#include "formats/patch/Ts2ModulatorReaders.h"
 #include "formats/patch/tests/HostedPatchTest.h"
 #include "formats/patch/tests/Ts1PatchTestSupport.h"
 #include "formats/patch/tests/Ts2PatchTestSupport.h"
@@ -606,7 +608,9 @@ TEST_F(Ts1PatchFiles, ModulatorsTheirTargetsAndSources)
         "</IntModulators>\n<ExtModulators><OvSS_ExtMod index=\"0\" version=\"1.0\">" + V1("source", "midiCC") +
         V1("ccNumber", "130") + V1("target", "volume") + V1("intensity", "1") +
         "</OvSS_ExtMod><OvSS_ExtMod index=\"1\" version=\"1.0\">" + V1("source", "velocity") + V1("target", "pan") +
-        V1("intensity", "-0.5") + "</OvSS_ExtMod></ExtModulators>";
+        V1("intensity", "-0.5") + "</OvSS_ExtMod><OvSS_ExtMod index=\"2\" version=\"1.0\">" +
+        V1("source", "velocity") + V1("target", "sendLevelDelay") + V1("target_1", "sendLevel1") +
+        "</OvSS_ExtMod></ExtModulators>";
     ASSERT_EQ(LoadV1("m.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {g})), kLoadOk);
     const auto& internal = Group()->internalModulators;
     const BParInternalMod* saw = internal.Get(0);
@@ -618,6 +622,13 @@ TEST_F(Ts1PatchFiles, ModulatorsTheirTargetsAndSources)
     EXPECT_EQ(saw->assignments[0].targetKind, 2);
     EXPECT_FLOAT_EQ(saw->assignments[0].intensity, 0.8f); // the sawtooth's sign, folded into the flag
     EXPECT_TRUE(saw->assignments[0].flags & BModAssignment::kFlagInverted);
+    // The registry's additive flag as the upward flag; the intensity stands as written.
+    int32_t id = 0;
+    bool additive = false;
+    ASSERT_TRUE(LookupModTargetId("volume", id, additive));
+    EXPECT_EQ((saw->assignments[0].flags & kTs2TargetUpwardFlag) != 0, additive);
+    EXPECT_EQ(saw->assignments[0].flags & kTs2TargetAdditiveFlag, 0);
+    EXPECT_TRUE(saw->assignments[0].flags & BModAssignment::kFlagDefaultIntensityGiven);
 
     const BParInternalMod* sine = internal.Get(1);
     ASSERT_NE(sine, nullptr);
@@ -653,6 +664,13 @@ TEST_F(Ts1PatchFiles, ModulatorsTheirTargetsAndSources)
     EXPECT_EQ(velocity->sourceKind, BParExternalMod::kVelocity);
     EXPECT_EQ(velocity->assignments[0].targetKind, 3);
     EXPECT_FLOAT_EQ(velocity->assignments[0].intensity, 0.5f);
+    // A send level is aimed at the send levels' slot.
+    const BParExternalMod* send = Group()->externalModulators.Get(2);
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ(send->assignments[0].targetKind, 103);
+    EXPECT_EQ(send->assignments[0].qualifier, 7);
+    EXPECT_EQ(send->assignments[1].targetKind, 104);
+    EXPECT_EQ(send->assignments[1].qualifier, 7);
 }
 
 // The kind readers: only the keys of an envelope's own type, the hold of an
