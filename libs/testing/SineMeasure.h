@@ -40,4 +40,38 @@ inline SineMeasure MeasureSine(const std::vector<float>& x, uint32_t rate, size_
     return measure;
 }
 
+// dB of the part of x at `hz` over [from, to): a single-bin Fourier sum, 0 dB
+// for a sine of amplitude 1 (other tones of whole cycles add nothing).
+inline double ToneLevelDb(const std::vector<float>& x, uint32_t rate, size_t from, size_t to, double hz)
+{
+    to = std::min(to, x.size());
+    if (to <= from)
+        return -240.0;
+    double re = 0.0;
+    double im = 0.0;
+    for (size_t i = from; i < to; ++i) {
+        const double phase = 2.0 * M_PI * hz * double(i) / rate;
+        re += x[i] * std::cos(phase);
+        im += x[i] * std::sin(phase);
+    }
+    return 20.0 * std::log10(2.0 * std::hypot(re, im) / double(to - from) + 1e-12);
+}
+
+// dB between the loudest and the quietest window of `window` frames over
+// [from, to): how far a modulated level moves.
+inline double WindowLevelSpreadDb(const std::vector<float>& x, size_t from, size_t to, size_t window)
+{
+    to = std::min(to, x.size());
+    double low = 1e300;
+    double high = 0.0;
+    for (size_t w = from; w + window <= to; w += window) {
+        double e = 0.0;
+        for (size_t i = w; i < w + window; ++i)
+            e += double(x[i]) * x[i];
+        low = std::min(low, e);
+        high = std::max(high, e);
+    }
+    return high > 0.0 ? 10.0 * std::log10(high / std::max(low, 1e-30)) : 0.0;
+}
+
 } // namespace testing_support

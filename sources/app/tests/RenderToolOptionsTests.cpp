@@ -4,6 +4,7 @@
 // tool's float render at a buffer length that is not a multiple of 32.
 
 #include "app/RenderComparison.h"
+#include "app/tests/StandardMidiBytes.h"
 #include "testing/BesideProgram.h"
 #include "testing/ChildProcess.h"
 #include "testing/TempFolder.h"
@@ -59,28 +60,15 @@ std::string LoopedSineWav()
 // channels, all started at once and released at `holdMs`.
 std::string HeldNotesMidi(int channels, uint32_t holdMs)
 {
-    auto vlq = [](uint32_t v) {
-        std::string s(1, char(v & 0x7F));
-        for (v >>= 7; v != 0; v >>= 7)
-            s.insert(s.begin(), char(0x80 | (v & 0x7F)));
-        return s;
-    };
-    std::string track = std::string("\x00\xFF\x51\x03\x0F\x42\x40", 7);
+    std::string events;
     for (int pass = 0; pass < 2; ++pass)
         for (int c = 0; c < channels; ++c)
             for (uint8_t key : kToolKeys) {
                 const bool first = c == 0 && key == kToolKeys[0];
-                track += vlq(pass == 1 && first ? holdMs : 0);
-                track += std::string{char((pass == 0 ? 0x90 : 0x80) | c), char(key), char(pass == 0 ? 100 : 0)};
+                events += app_test::MidiEvent(pass == 1 && first ? holdMs : 0, uint8_t((pass == 0 ? 0x90 : 0x80) | c),
+                                              key, pass == 0 ? 100 : 0);
             }
-    track += vlq(0) + std::string("\xFF\x2F\x00", 3);
-    auto be = [](uint32_t v, int bytes) {
-        std::string s;
-        for (int i = bytes - 1; i >= 0; --i)
-            s += char(v >> (8 * i));
-        return s;
-    };
-    return "MThd" + be(6, 4) + be(0, 2) + be(1, 2) + be(1000, 2) + "MTrk" + be(uint32_t(track.size()), 4) + track;
+    return app_test::MillisecondMidiFile(events);
 }
 
 class RenderToolOptionsTest : public testing::Test {

@@ -190,8 +190,10 @@ public:
     bool ModulatesRange103To127() const;
     // Each cross-sync modulator of an older file hands its first target to
     // the modulator it follows and goes; one whose modulator is missing or
-    // has 16 targets stays as it is. Whether anything was converted.
-    bool ConvertXSyncModulators();
+    // has 16 targets stays as it is. Whether anything was converted. A
+    // reader still building the instrument leaves the modules to its load's
+    // own rebuild (`rebuild` false).
+    bool ConvertXSyncModulators(bool rebuild = true);
     // Brings the module slots in line with the parameter blocks: modules
     // whose kind or target count no longer fits are taken out of service on
     // the audio thread and retired, missing ones are created from the engine

@@ -238,7 +238,7 @@ bool BGroup::ModulatesRange103To127() const
     return false;
 }
 
-bool BGroup::ConvertXSyncModulators()
+bool BGroup::ConvertXSyncModulators(bool rebuild)
 {
     bool converted = false;
     for (int32_t s = 0; s < kInternalModulators; ++s) {
@@ -260,7 +260,7 @@ bool BGroup::ConvertXSyncModulators()
         internalModulators.Free(s);
         converted = true;
     }
-    if (converted)
+    if (converted && rebuild)
         RebuildModulation(false, false, false, true);
     return converted;
 }

@@ -362,6 +362,11 @@ struct KitCellScratch {
     // The shaper a routing to its amount asks for.
     bool shaper = false;
     float shaperAmount = 0.0f;
+    // The Lo-Fi a bit reduction or a routing to the bit depth asks for, its depth in bits.
+    bool lofi = false;
+    float lofiBits = 16.0f;
+    // Cells of one mute group silence each other; 0 none.
+    int32_t muteGroup = 0;
 };
 
 class Ts1ParserInput;
@@ -428,7 +433,8 @@ public:
     void BeginProgram();
     void EndProgram();
     void BeginGroup();
-    void EndGroup() { currentGroup = -1; }
+    // The group's cross-sync modulators join the modulators they name.
+    void EndGroup();
     void BeginZone();
     void EndZone();
     void BeginPreset();
@@ -471,6 +477,11 @@ private:
     std::unique_ptr<Ts1ParserInput> scanner_;
     // The percentage last shown.
     int32_t shownPercent_ = -1;
+    void JoinKitMuteGroup(BProgram& program, BGroup& group);
+    // Voice groups the kit's mute groups took so far.
+    int32_t kitVoiceGroups_ = 0;
+    // An external modulator's table arrives before the modulator.
+    std::unique_ptr<Ts2AttrList> pendingModTable_;
 };
 
 // The first generation's load driver. `multi` picks the multi magics; a target

@@ -13,6 +13,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BVoiceLimit.h"
 #include "engine/patch/BZone.h"
 #include "formats/patch/LegacyPatchReader.h"
 #include "formats/patch/LoadPatch.h"
@@ -93,6 +94,11 @@ bool KitDestination(int32_t code, KitRouting& r, KitCellScratch& cell)
             cell.shaper = true;
             cell.shaperAmount = 0.0f;
         }
+        // The bit depth as a target gives the cell its Lo-Fi, at full depth.
+        if (code == 14 && !cell.lofi) {
+            cell.lofi = true;
+            cell.lofiBits = 16.0f;
+        }
         return true;
     }
     r = KitRouting{};
@@ -138,6 +144,7 @@ void BPatchParser::BeginKit(const char* name, const char* volume, const char* ve
     program->name = name != nullptr ? name : "";
     program->volume = volume != nullptr ? KitReal(volume, 1.0f) : 1.0f;
     currentGroup = -1;
+    kitVoiceGroups_ = 0;
 }
 
 void BPatchParser::BeginCell(const char* /*index*/, std::unique_ptr<Ts2AttrList> pairs)
@@ -179,7 +186,16 @@ void BPatchParser::BeginCell(const char* /*index*/, std::unique_ptr<Ts2AttrList>
             cell.loopLength = v;
         else if (key == "fxcount")
             cell.loopCount = v;
-        else if (key == "midiChannel")
+        else if (key == "muteGroup")
+            cell.muteGroup = v > 0 ? v : cell.muteGroup;
+        else if (key == "bitreduction") {
+            // Fewer than 16 bits is heard only through a Lo-Fi of the cell's own.
+            const float x = std::min(KitReal(value, 16.0f), 16.0f);
+            if (x >= 1.0f) {
+                cell.lofiBits = x;
+                cell.lofi = cell.lofi || x < 16.0f;
+            }
+        } else if (key == "midiChannel")
             group->midiChannel = static_cast<int16_t>(static_cast<uint16_t>(v + 1) > 16 ? 0 : v + 1);
         else if (key == "vattack")
             cell.attack = KitTime(KitReal(value, 0.0f), 0.111871163959848f);
@@ -376,8 +392,34 @@ void BPatchParser::EndCell()
                 fx->outputLevel = 1.0f;
             }
         }
+        if (cell.lofi) {
+            if (BParFX* fx = group->insertEffects.ResetSlot(1)) {
+                fx->effectType = BParFX::kLoFi;
+                fx->lofi.values[BParFXLoFi::Bits] = cell.lofiBits / 16.0f;
+                fx->lofi.values[BParFXLoFi::SampleRate] = 1.0f;
+                fx->lofi.values[BParFXLoFi::Noise] = 0.0f;
+                fx->outputLevel = 1.0f;
+            }
+        }
+        if (cell.muteGroup > 0)
+            JoinKitMuteGroup(*program, *group);
     }
     currentGroup = -1;
+}
+
+// The engine silences the voices of other voice groups of one exclusion
+// group: every cell of a mute group plays in a voice group of its own.
+void BPatchParser::JoinKitMuteGroup(BProgram& program, BGroup& group)
+{
+    if (kitVoiceGroups_ + 1 >= BProgram::kVoiceLimitCount) {
+        OV::GP::debugPrint("+legacypatch", "kit mute group skipped: no voice group left");
+        return;
+    }
+    const int32_t index = ++kitVoiceGroups_;
+    BVoiceLimit& limit = program.GetVoiceLimit(index);
+    limit.SetDefaults(BProgram::kInstrumentVoiceLimit, group.name);
+    limit.exclusionGroup = cell.muteGroup;
+    group.voiceGroup = index;
 }
 
 void BPatchParser::EndKit()

@@ -3,6 +3,7 @@
 // and kind, waveform and versions come from the element headers.
 
 #include "engine/parameters/ModTargetNameRegistry.h"
+#include "engine/parblocks/BModTable.h"
 #include "engine/parblocks/BParEnv.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParInternalMod.h"
@@ -98,6 +99,15 @@ void ReadTs1ModTargets(BParModBase& block, const Ts2AttrList& list)
             if (!LookupModTargetId(value, id, additive) || id == 0)
                 continue;
             entry.targetKind = id;
+            if (additive)
+                entry.flags |= kTs2TargetAdditiveFlag;
+            else
+                entry.flags &= static_cast<uint8_t>(~kTs2TargetAdditiveFlag);
+            // This format's intensities stand as written.
+            entry.flags |= BModAssignment::kFlagDefaultIntensityGiven;
+            // The send levels and the ids after them are the send levels' slot.
+            if (id >= 103 && id <= 127)
+                entry.qualifier = 7;
             if (n > highest)
                 highest = n;
         } else if (what == kIntensity) {
@@ -109,20 +119,14 @@ void ReadTs1ModTargets(BParModBase& block, const Ts2AttrList& list)
     block.assignmentCount = std::min(highest + 1, BParModBase::kMaxAssignments);
 }
 
-// A negative intensity is kept as its size with the inverted flag.
+// A sawtooth on the volume ran the other way; then the targets as every older modulator's.
 void FoldTs1Intensities(BParModBase& block, bool sawtoothOnVolume)
 {
-    for (int32_t i = 0; i < block.assignmentCount; ++i) {
-        BModAssignment& entry = block.assignments[i];
-        if (sawtoothOnVolume && entry.targetKind == 2)
-            entry.intensity = -entry.intensity;
-        if (entry.intensity < 0.0f) {
-            entry.intensity = -entry.intensity;
-            entry.flags |= BModAssignment::kFlagInverted;
-        } else {
-            entry.flags &= static_cast<uint8_t>(~BModAssignment::kFlagInverted);
-        }
-    }
+    if (sawtoothOnVolume)
+        for (int32_t i = 0; i < block.assignmentCount; ++i)
+            if (block.assignments[i].targetKind == 2)
+                block.assignments[i].intensity = -block.assignments[i].intensity;
+    ConvertOldModTargets(block, false);
 }
 
 int32_t Ts1Word(const char* text, std::initializer_list<const char*> words)
@@ -176,7 +180,12 @@ void ReadV1Envelope(BParEnv& env, const Ts2AttrList& list, const char* type)
     } else if (env.envelopeType == BParEnv::kDBD) {
         env.dbd = read.dbd;
     } else if (env.envelopeType == BParEnv::kZQ3) {
+        // This format kept no loop or release stages.
+        const BParEnv_ZQ3 kept = env.zq3;
         env.zq3 = read.zq3;
+        env.zq3.lastStage = kept.lastStage;
+        env.zq3.value = kept.value;
+        env.zq3.stageIndex = kept.stageIndex;
     }
 }
 
@@ -263,6 +272,12 @@ void ReadV1IntModSlot(BGroup& group, const Ts2AttrList& list, int32_t index, con
         ReadTs2EnvFollower(mod->envFollower, list, true);
         break;
     case BParInternalMod::kGlide: ReadV1Glide(mod->glide, list, type); break;
+    case BParInternalMod::kWithoutBlock:
+        // A cross-sync modulator names the modulator whose targets it joins at the group's end.
+        for (const Ts2Attr& attr : list.attrs)
+            if (attr.name != nullptr && std::string_view(attr.name) == "modIdx")
+                mod->sourceIndex = ParseLegacyIndex(attr.value);
+        break;
     case BParInternalMod::kNone: LogTs1Modulator("unknown modulator kind", kind); break;
     default: break;
     }
@@ -319,4 +334,35 @@ void ReadV1ExtModSlot(BGroup& group, const Ts2AttrList& list, int32_t index, uin
     const auto smoothing = static_cast<uint16_t>(std::clamp(std::trunc(delay), 0.0f, 65535.0f));
     for (int32_t i = 0; i < mod->assignmentCount; ++i)
         mod->assignments[i].option699 = smoothing;
+}
+
+void ReadV1ModTableSlot(BGroup& group, const Ts2AttrList& list, int32_t modulatorIndex)
+{
+    BParModBase* block = nullptr;
+    bool rescale = false;
+    if (modulatorIndex >= 0 && modulatorIndex < BGroup::kInternalModulators) {
+        BParInternalMod* mod = group.internalModulators.Get(modulatorIndex);
+        if (mod != nullptr && mod->modulatorKind != BParInternalMod::kNone && mod->HasAssignedTarget())
+            block = mod;
+    } else if (modulatorIndex >= BGroup::kInternalModulators && modulatorIndex < 2 * BGroup::kInternalModulators) {
+        BParExternalMod* mod = group.externalModulators.Get(modulatorIndex - BGroup::kInternalModulators);
+        const bool sourced = mod != nullptr && ((mod->sourceClass == BParExternalMod::kSource && mod->sourceKind != 0) ||
+                                                mod->sourceClass == BParExternalMod::kOtherClass);
+        if (sourced && mod->HasAssignedTarget()) {
+            block = mod;
+            rescale = mod->sourceClass == BParExternalMod::kSource &&
+                      BParExternalMod::IsExternalSourceBipolar(mod->sourceKind);
+        }
+    }
+    if (block == nullptr) {
+        LogTs1Modulator("modulation table without its modulator", "ModTable");
+        return;
+    }
+    BModAssignment& entry = block->assignments[0];
+    if (FillModTableValues(entry, list, false) == 0 || !entry.usesTable)
+        return;
+    // A bipolar source's table ran over -1..1: today's runs over 0..1.
+    if (rescale)
+        for (float& v : static_cast<BModTable&>(*entry.table).values)
+            v = v * 0.5f + 0.5f;
 }

@@ -43,6 +43,9 @@ void ReadV1AutomationObject(BAutomationObject& record, const Ts2AttrList& list, 
 void ReadV1IntModSlot(BGroup& group, const Ts2AttrList& list, int32_t index, const char* kind, const char* type,
                       uint16_t version, uint16_t kindVersion);
 void ReadV1ExtModSlot(BGroup& group, const Ts2AttrList& list, int32_t index, uint16_t version);
+// A modulation table into target 0 of internal modulator 0..15 or external
+// 16..31, only one in use (other indices and unused slots are logged).
+void ReadV1ModTableSlot(BGroup& group, const Ts2AttrList& list, int32_t modulatorIndex);
 
 // Effects: codes 1 send levels, 4 and 5 offsets (nothing read), 6 and 9 to 15
 // inserts (placed by "executionOrder", dropped when the chain is full), 16 to

@@ -173,6 +173,16 @@ void BPatchParser::BeginGroup()
     OnGroupHeader();
 }
 
+void BPatchParser::EndGroup()
+{
+    pendingModTable_.reset();
+    BProgram* program = CurrentProgram();
+    if (!scanOnly && !skip && program != nullptr)
+        if (BGroup* group = program->GetGroup(currentGroup))
+            group->ConvertXSyncModulators(false);
+    currentGroup = -1;
+}
+
 void BPatchParser::BeginZone()
 {
     currentZone = -1;
@@ -290,7 +300,14 @@ void BPatchParser::BuildObject(int32_t level, int32_t code, std::unique_ptr<Ts1E
             read = true;
         } else if (code == 22 || code == 23) {
             ReadV1ExtModSlot(*group, list, index, version);
+            if (pendingModTable_) {
+                ReadV1ModTableSlot(*group, *pendingModTable_, index + BGroup::kInternalModulators);
+                pendingModTable_.reset();
+            }
             read = true;
+        } else if (code == 25) {
+            pendingModTable_ = std::move(element->list);
+            return;
         } else if (code == 7) {
             ReadV1PlaybackMode(group->sourceMode, list, version, engine->GetSampleRate());
             read = true;

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
@@ -59,7 +60,9 @@ bool Ts2ModReal(const char* text, float& out)
 
 // Old files kept an inverted target as a negative intensity, and the
 // registry's flag one bit higher than today.
-void Ts2ConvertOldTargets(BParModBase& block, bool bipolar)
+} // namespace
+
+void ConvertOldModTargets(BParModBase& block, bool bipolar)
 {
     for (int32_t i = 0; i < block.assignmentCount; ++i) {
         BModAssignment& e = block.assignments[i];
@@ -83,8 +86,6 @@ void Ts2ConvertOldTargets(BParModBase& block, bool bipolar)
     }
 }
 
-} // namespace
-
 bool Ts2ModNoteValue(Ts2PairScan& s, const char* name, BNoteValue& value)
 {
     float v = 0.0f;
@@ -97,45 +98,57 @@ bool Ts2ModNoteValue(Ts2PairScan& s, const char* name, BNoteValue& value)
 
 // --- Targets, tables and curves
 
+int32_t FillModTableValues(BModAssignment& entry, const Ts2AttrList& list, bool resetExisting)
+{
+    BModTable* table = nullptr;
+    int32_t used = 0;
+    int32_t previous = -1;
+    for (const Ts2Attr& pair : list.attrs) {
+        int32_t index = 0;
+        if (!Ts2IndexedName(pair.name, 't', BModTable::kSize - 1, index))
+            continue;
+        float value = 0.0f;
+        if (!Ts2ModReal(pair.value, value))
+            continue;
+        if (table == nullptr) {
+            const bool existed = entry.table != nullptr;
+            entry.UseTable();
+            table = static_cast<BModTable*>(entry.table.get());
+            if (existed && resetExisting)
+                table->Reset();
+        }
+        table->values[index] = value;
+        table->MarkChanged(index);
+        // The steps between two values given run in a straight line.
+        if (previous >= 0 && index > previous + 1) {
+            const float step = (value - table->values[previous]) / static_cast<float>(index - previous);
+            float running = table->values[previous];
+            for (int32_t k = previous; k < index; ++k) {
+                table->values[k] = running;
+                running += step;
+            }
+        }
+        previous = index;
+        ++used;
+    }
+    return used;
+}
+
 int32_t ReadTs2ModTable(BParModBase& block, const Ts2AttrList& list, int32_t entry)
 {
     if (entry < 0 || entry >= BParModBase::kMaxAssignments)
         return 0;
     BModAssignment& e = block.assignments[entry];
-    BModTable* table = nullptr;
-    int32_t used = 0;
-    int32_t previous = -1;
+    int32_t used = FillModTableValues(e, list, true);
+    if (used == 0)
+        return 0;
     uint8_t active = 1;
-    for (const Ts2Attr& pair : list.attrs) {
-        int32_t index = 0;
-        if (Ts2IndexedName(pair.name, 't', BModTable::kSize - 1, index)) {
-            float value = 0.0f;
-            if (!Ts2ModReal(pair.value, value))
-                continue;
-            if (table == nullptr) {
-                e.UseTable();
-                table = static_cast<BModTable*>(e.table.get());
-                table->Reset();
-            }
-            table->values[index] = value;
-            table->MarkChanged(index);
-            if (previous >= 0 && index > previous + 1) {
-                const float step = (value - table->values[previous]) / static_cast<float>(index - previous);
-                float running = table->values[previous];
-                for (int32_t k = previous; k < index; ++k) {
-                    table->values[k] = running;
-                    running += step;
-                }
-            }
-            previous = index;
-            ++used;
-        } else if (pair.name != nullptr && std::string_view(pair.name) == "tableActive") {
+    for (const Ts2Attr& pair : list.attrs)
+        if (pair.name != nullptr && std::string_view(pair.name) == "tableActive") {
             active = ReadTs2Flag(pair.value) ? 1 : 0;
             ++used;
         }
-    }
-    if (table == nullptr)
-        return 0;
+    auto* table = static_cast<BModTable*>(e.table.get());
     table->active = active;
     e.shapeChanged = 1;
     return used;
@@ -278,6 +291,10 @@ int32_t ReadTs2Envelope(BParEnv& env, const Ts2AttrList& list, uint16_t& version
     // Without a version the envelope reads as current.
     version = 0x0090;
     uint8_t noteOffLess = a.option681 != 0 ? 1 : 0;
+    // The block keeps the loop end (the sustain stage) in stageIndex, the loop start in value.
+    int64_t releaseEnd = z.lastStage;
+    int64_t loopStart = z.value;
+    int64_t loopEnd = z.stageIndex;
     const int32_t consumed = Ts2PairScan::Walk(list, [&](Ts2PairScan& s) {
         s.Choice("type", kTypes, std::size(kTypes), env.envelopeType);
         s.Version(version);
@@ -297,10 +314,9 @@ int32_t ReadTs2Envelope(BParEnv& env, const Ts2AttrList& list, uint16_t& version
         s.Real("decay2", d.values[BParEnv_DBD::Decay2]);
         Ts2ModNoteValue(s, "notevalue_decay1", d.decay1Sync);
         Ts2ModNoteValue(s, "notevalue_decay2", d.decay2Sync);
-        // Loop and release stages of the multi-stage form are taken, not kept.
-        s.Any("releaseEnd");
-        s.Any("loopStart");
-        s.Any("loopEnd");
+        s.Int("releaseEnd", releaseEnd);
+        s.Int("loopStart", loopStart);
+        s.Int("loopEnd", loopEnd);
         for (int32_t i = 0; i < BParEnv_ZQ3::kMaxStages; ++i) {
             s.Real(kStages.time[i].c_str(), z.times[i]);
             s.Real(kStages.level[i].c_str(), z.levels[i]);
@@ -309,6 +325,18 @@ int32_t ReadTs2Envelope(BParEnv& env, const Ts2AttrList& list, uint16_t& version
         Ts2ModNoteValue(s, "notevalue_grid", z.gridSync);
     });
     a.option681 = noteOffLess;
+    // Stages index the 32 of the table; the loop points may be -1, no loop.
+    const auto stage = [](int64_t v, int64_t lowest, int32_t& field, const char* name) {
+        if (v < lowest || v >= BParEnv_ZQ3::kMaxStages) {
+            const std::string text = std::to_string(v);
+            LogTs2ModulatorDrop("stage out of range", name, text.c_str());
+            return;
+        }
+        field = static_cast<int32_t>(v);
+    };
+    stage(releaseEnd, 0, z.lastStage, "releaseEnd");
+    stage(loopStart, -1, z.value, "loopStart");
+    stage(loopEnd, -1, z.stageIndex, "loopEnd");
     return consumed;
 }
 
@@ -468,8 +496,21 @@ int32_t ReadTs2IntMod(BParInternalMod& m, const Ts2Targets* targets, const Ts2At
         break;
     default: return used;
     }
-    if (version < 0x0080)
-        Ts2ConvertOldTargets(m, bipolar);
+    if (version >= 0x0080) {
+        // The names the file holds stand.
+        m.labelCache.prefixDirty = false;
+        m.labelCache.labelDirty = 0;
+        return used;
+    }
+    ConvertOldModTargets(m, bipolar);
+    // Older modulators were named after their kind and targets ("LFO_SINE_CUTOFF").
+    const bool automaticName = m.labelCache.prefixDirty;
+    const auto labels = m.BuildTargetLabels();
+    if (automaticName)
+        m.name = m.labelCache.prefix;
+    for (int32_t i = 0; i < BParModBase::kMaxAssignments; ++i)
+        if (!labels[i].empty())
+            m.assignmentNames[i] = labels[i];
     return used;
 }
 
@@ -512,7 +553,7 @@ int32_t ReadTs2ExtMod(BParExternalMod& m, const Ts2Targets* targets, const Ts2At
             m.storedValue = static_cast<int16_t>(m.storedValue * 127) / 100;
         const bool bipolar = m.sourceKind == 1 || m.sourceKind == 7 || m.sourceKind == 13;
         const auto smoothing = static_cast<int64_t>(std::trunc(delay));
-        Ts2ConvertOldTargets(m, bipolar);
+        ConvertOldModTargets(m, bipolar);
         for (int32_t i = 0; i < m.assignmentCount; ++i) {
             BModAssignment& e = m.assignments[i];
             e.option699 = static_cast<uint16_t>(std::clamp<int64_t>(smoothing, 0, 0xFFFF));
@@ -520,6 +561,11 @@ int32_t ReadTs2ExtMod(BParExternalMod& m, const Ts2Targets* targets, const Ts2At
             if (m.storedValue < 0 && ((e.targetKind >= 103 && e.targetKind <= 127) || intensityTarget))
                 m.storedValue = 0;
         }
+        // Older sources were named after the source and their first target ("VEL_VOLUME").
+        if (std::optional<std::string> label = m.MakeLabel())
+            m.name = *label;
+    } else {
+        m.labelDirty = false;
     }
     return used;
 }

@@ -17,6 +17,7 @@ class BParExternalMod;
 class BParGlide;
 class BParInternalMod;
 class BParLFO;
+class BModAssignment;
 class BParModBase;
 class BNoteValue;
 class Ts2PairScan;
@@ -25,12 +26,21 @@ class Ts2PairScan;
 inline constexpr uint8_t kTs2TargetUpwardFlag = 0x04;
 inline constexpr uint8_t kTs2TargetAdditiveFlag = 0x08;
 
+// The targets of an older modulator: a negative intensity is kept as its
+// size with the inverted flag, the lookup's additive flag becomes the upward
+// flag, and with `bipolar` an active table is moved from -1..1 into 0..1.
+void ConvertOldModTargets(BParModBase& block, bool bipolar);
+
 // A single number standing for a note value: its length, synced above 1e-9.
 bool Ts2ModNoteValue(Ts2PairScan& s, const char* name, BNoteValue& value);
 
 // Each answers the number of pairs it took.
 int32_t ReadTs2ModTargets(BParModBase& block, const Ts2Targets& targets);
 int32_t ReadTs2ModTable(BParModBase& block, const Ts2AttrList& list, int32_t entry);
+// The "t<n>" values of a table into the entry, which is switched to its table
+// (made when it has none; one it has is reset first only when asked). The
+// number of values taken.
+int32_t FillModTableValues(BModAssignment& entry, const Ts2AttrList& list, bool resetExisting);
 int32_t ReadTs2ModCurve(BParModBase& block, const Ts2AttrList& list, int32_t entry);
 
 int32_t ReadTs2Lfo(BParLFO& lfo, const Ts2AttrList& list, uint16_t& version);

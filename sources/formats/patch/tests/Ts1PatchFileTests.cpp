@@ -4,6 +4,8 @@
 #include "engine/core/BEngineDialogs.h"
 #include "engine/core/BEngineTypes.h"
 #include "engine/core/tests/RecordingProgressFrontend.h"
+#include "engine/parameters/ModTargetNameRegistry.h"
+#include "engine/parblocks/BModTable.h"
 #include "engine/parblocks/BParEnv.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParFX.h"
@@ -27,9 +29,11 @@
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchLoadJobs.h"
 #include "formats/patch/SlotFileIO.h"
+#include "formats/patch/Ts2ModulatorReaders.h"
 #include "formats/patch/tests/HostedPatchTest.h"
 #include "formats/patch/tests/Ts1PatchTestSupport.h"
 #include "formats/patch/tests/Ts2PatchTestSupport.h"
+#include "testing/SineMeasure.h"
 #include "gp/MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -97,26 +101,12 @@ protected:
     // the group's modulators, in dB.
     double LevelSpread(const std::string& modulators)
     {
-        V1Zone z;
-        z.loops = "<Loop index=\"0\" version=\"1.0\">" + V1("loopStart", "0") + V1("loopLength", "8000") +
-                  V1("mode", "until_release") + "</Loop>";
-        V1Group g;
-        g.modulators = modulators;
-        folder_.write("lfo.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {z}, {g})));
+        folder_.write("lfo.qzi", V1LoopedInstrumentBytes(modulators));
         OpenWithPatch("lfo.qzi", float(kV1Rate));
         host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
         const std::vector<float> out = RenderLeft(441, 44100);
         host_.reset();
-        double low = 1e9;
-        double high = 0.0;
-        for (size_t w = 4410; w + 441 <= out.size(); w += 441) {
-            double e = 0.0;
-            for (size_t i = w; i < w + 441; ++i)
-                e += double(out[i]) * out[i];
-            low = std::min(low, e);
-            high = std::max(high, e);
-        }
-        return 10.0 * std::log10(high / std::max(low, 1e-30));
+        return testing_support::WindowLevelSpreadDb(out, 4410, out.size(), 441);
     }
     BProgram* Program(int32_t index = 0) { return engine_->GetProgram(index); }
     BZone* Zone(int32_t index = 0) { return Program() != nullptr ? Program()->GetZone(index) : nullptr; }
@@ -603,29 +593,24 @@ TEST_F(Ts1PatchFiles, SendElementsReadTheirNoteValuesAndKeys)
 
 // --- Modulators
 
-std::string IntMod(int index, const std::string& pairs, const char* kind, const char* type, const char* kindVersion,
-                   const std::string& kindPairs)
-{
-    return "<OvSS_IntMod index=\"" + std::to_string(index) + "\" version=\"1.0\">" + pairs + "<" + kind + " type=\"" +
-           type + "\" version=\"" + kindVersion + "\">" + kindPairs + "</" + kind + "></OvSS_IntMod>";
-}
-
 TEST_F(Ts1PatchFiles, ModulatorsTheirTargetsAndSources)
 {
     V1Group g;
     g.modulators =
         "<IntModulators>" +
-        IntMod(0, V1("target", "volume") + V1("intensity", "0.8") + V1("frequency", "3"), "LFO", "sawtooth", "1.0",
+        V1IntMod(0, V1("target", "volume") + V1("intensity", "0.8") + V1("frequency", "3"), "LFO", "sawtooth", "1.0",
                V1("delay", "0")) +
-        IntMod(1, V1("target_2", "pitch") + V1("intensity_2", "0.5"), "LFO", "sine", "0.5F", V1("delay", "0")) +
-        IntMod(2, V1("TARGET_1", "pan") + V1("target1", "pitch") + V1("intensity_1", "-0.25"), "Envelope", "ahdsr", "1.0",
+        V1IntMod(1, V1("target_2", "pitch") + V1("intensity_2", "0.5"), "LFO", "sine", "0.5F", V1("delay", "0")) +
+        V1IntMod(2, V1("TARGET_1", "pan") + V1("target1", "pitch") + V1("intensity_1", "-0.25"), "Envelope", "ahdsr", "1.0",
                V1("attack", "12") + V1("sustain", "0.5")) +
-        IntMod(3, V1("target_99", "pitch") + V1("intensity", "nan"), "LFO", "rectangle", "1.0", V1("delay", "0")) +
-        IntMod(40, V1("target", "volume"), "LFO", "sine", "1.0", V1("delay", "0")) +
+        V1IntMod(3, V1("target_99", "pitch") + V1("intensity", "nan"), "LFO", "rectangle", "1.0", V1("delay", "0")) +
+        V1IntMod(40, V1("target", "volume"), "LFO", "sine", "1.0", V1("delay", "0")) +
         "</IntModulators>\n<ExtModulators><OvSS_ExtMod index=\"0\" version=\"1.0\">" + V1("source", "midiCC") +
         V1("ccNumber", "130") + V1("target", "volume") + V1("intensity", "1") +
         "</OvSS_ExtMod><OvSS_ExtMod index=\"1\" version=\"1.0\">" + V1("source", "velocity") + V1("target", "pan") +
-        V1("intensity", "-0.5") + "</OvSS_ExtMod></ExtModulators>";
+        V1("intensity", "-0.5") + "</OvSS_ExtMod><OvSS_ExtMod index=\"2\" version=\"1.0\">" +
+        V1("source", "velocity") + V1("target", "sendLevelDelay") + V1("target_1", "sendLevel1") +
+        "</OvSS_ExtMod></ExtModulators>";
     ASSERT_EQ(LoadV1("m.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {g})), kLoadOk);
     const auto& internal = Group()->internalModulators;
     const BParInternalMod* saw = internal.Get(0);
@@ -637,6 +622,13 @@ TEST_F(Ts1PatchFiles, ModulatorsTheirTargetsAndSources)
     EXPECT_EQ(saw->assignments[0].targetKind, 2);
     EXPECT_FLOAT_EQ(saw->assignments[0].intensity, 0.8f); // the sawtooth's sign, folded into the flag
     EXPECT_TRUE(saw->assignments[0].flags & BModAssignment::kFlagInverted);
+    // The registry's additive flag as the upward flag; the intensity stands as written.
+    int32_t id = 0;
+    bool additive = false;
+    ASSERT_TRUE(LookupModTargetId("volume", id, additive));
+    EXPECT_EQ((saw->assignments[0].flags & kTs2TargetUpwardFlag) != 0, additive);
+    EXPECT_EQ(saw->assignments[0].flags & kTs2TargetAdditiveFlag, 0);
+    EXPECT_TRUE(saw->assignments[0].flags & BModAssignment::kFlagDefaultIntensityGiven);
 
     const BParInternalMod* sine = internal.Get(1);
     ASSERT_NE(sine, nullptr);
@@ -672,6 +664,13 @@ TEST_F(Ts1PatchFiles, ModulatorsTheirTargetsAndSources)
     EXPECT_EQ(velocity->sourceKind, BParExternalMod::kVelocity);
     EXPECT_EQ(velocity->assignments[0].targetKind, 3);
     EXPECT_FLOAT_EQ(velocity->assignments[0].intensity, 0.5f);
+    // A send level is aimed at the send levels' slot.
+    const BParExternalMod* send = Group()->externalModulators.Get(2);
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ(send->assignments[0].targetKind, 103);
+    EXPECT_EQ(send->assignments[0].qualifier, 7);
+    EXPECT_EQ(send->assignments[1].targetKind, 104);
+    EXPECT_EQ(send->assignments[1].qualifier, 7);
 }
 
 // The kind readers: only the keys of an envelope's own type, the hold of an
@@ -686,18 +685,18 @@ TEST_F(Ts1PatchFiles, ModulatorKindsTakeTheirOwnKeys)
     V1Group g;
     g.modulators =
         "<IntModulators>" +
-        IntMod(0, V1("target", "pitch"), "Envelope", "ahdsr", "1.0",
+        V1IntMod(0, V1("target", "pitch"), "Envelope", "ahdsr", "1.0",
                V1("sustain", "0.5") + V1("decay", "100") + V1("hold", "10") + V1("noteOffLessMode", "yes")) +
-        IntMod(1, V1("target", "pitch"), "Envelope", "ahdsr", "1.0",
+        V1IntMod(1, V1("target", "pitch"), "Envelope", "ahdsr", "1.0",
                V1("sustain", "1") + V1("decay", "30000") + V1("noteOffLessMode", "yes")) +
-        IntMod(2, V1("target", "pitch"), "Envelope", "dbd", "1.0",
+        V1IntMod(2, V1("target", "pitch"), "Envelope", "dbd", "1.0",
                V1("attack", "77") + V1("decay1", "40") + V1("time0", "5")) +
-        IntMod(3, V1("target", "pitch"), "EnvFollow", "", "1.0", V1("adaptionSpeed", "2") + V1("gain", "0.7")) +
-        IntMod(4, V1("target", "volume") + V1("frequency", "2"), "Arpegg", "_32step", "0.5F",
+        V1IntMod(3, V1("target", "pitch"), "EnvFollow", "", "1.0", V1("adaptionSpeed", "2") + V1("gain", "0.7")) +
+        V1IntMod(4, V1("target", "volume") + V1("frequency", "2"), "Arpegg", "_32step", "0.5F",
                V1("numSteps", "4") + steps + V1("snapTo12", "yes")) +
-        IntMod(5, V1("target", "volume") + V1("target_1", "pitch"), "Arpegg", "_32step", "0.5F", steps) +
-        IntMod(6, V1("target", "pitch"), "Glide", "time", "1.0", V1("coef", "250")) +
-        IntMod(7, V1("target", "pitch") + V1("frequency", "2"), "LFO", "multi", "0.5F",
+        V1IntMod(5, V1("target", "volume") + V1("target_1", "pitch"), "Arpegg", "_32step", "0.5F", steps) +
+        V1IntMod(6, V1("target", "pitch"), "Glide", "time", "1.0", V1("coef", "250")) +
+        V1IntMod(7, V1("target", "pitch") + V1("frequency", "2"), "LFO", "multi", "0.5F",
                V1("levelTriangle", "0.3") + V1("startPhase", "0.9") + V1("normalizeMultiLFO", "no")) +
         "</IntModulators>\n<ExtModulators><OvSS_ExtMod index=\"0\" version=\"1.0\">" + V1("source", "velocity") +
         V1("target", "pan") + V1("target_1", "pitch") + V1("delay", "5.9") + "</OvSS_ExtMod></ExtModulators>";
@@ -751,7 +750,7 @@ TEST_F(Ts1PatchFiles, AnLfoOnTheVolumeIsHeard)
 {
     const double plain = LevelSpread("<IntModulators/>\n<ExtModulators/>");
     const double moved = LevelSpread("<IntModulators>" +
-                                IntMod(0, V1("target", "volume") + V1("intensity", "1") + V1("frequency", "4"), "LFO",
+                                V1IntMod(0, V1("target", "volume") + V1("intensity", "1") + V1("frequency", "4"), "LFO",
                                        "sine", "1.0", V1("delay", "0")) +
                                 "</IntModulators>\n<ExtModulators/>");
     EXPECT_LT(plain, 1.0);
@@ -765,13 +764,144 @@ TEST_F(Ts1PatchFiles, AStepModulatorOnTheVolumeIsHeard)
 {
     const auto stepped = [this](const char* kindVersion, const char* first) {
         return LevelSpread("<IntModulators>" +
-                           IntMod(0, V1("target", "volume") + V1("intensity", "1") + V1("frequency", "4"), "Arpegg",
+                           V1IntMod(0, V1("target", "volume") + V1("intensity", "1") + V1("frequency", "4"), "Arpegg",
                                   "_32step", kindVersion, V1("numSteps", "2") + V1("step_0", first) + V1("step_1", "0")) +
                            "</IntModulators>\n<ExtModulators/>");
     };
     const double today = stepped("1.0", "1");
     EXPECT_GT(today, 6.0);
     EXPECT_NEAR(stepped("0.5F", "-1"), today, 0.1);
+}
+
+// A cross-sync modulator hands its target to the modulator its "modIdx"
+// names when the group ends: the LFO below then moves the volume too. One
+// naming an empty slot stays, so that its target is not lost.
+TEST_F(Ts1PatchFiles, ACrossSyncModulatorJoinsTheModulatorItNames)
+{
+    const std::string lfo = V1IntMod(0, V1("target", "pitch") + V1("intensity", "0.001") + V1("frequency", "4"), "LFO",
+                                   "sine", "1.0", V1("delay", "0"));
+    const auto xsync = [](int index, const char* named) {
+        return V1IntMod(index, V1("target", "volume") + V1("intensity", "1"), "XSync", "", "1.0", V1("modIdx", named));
+    };
+    V1Group g;
+    g.modulators = "<IntModulators>" + xsync(1, "0") + lfo + xsync(2, "9") + "</IntModulators>\n<ExtModulators/>";
+    ASSERT_EQ(LoadV1("x.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {g})), kLoadOk);
+    const auto& internal = Group()->internalModulators;
+    ASSERT_NE(internal.Get(0), nullptr);
+    EXPECT_EQ(internal.Get(1), nullptr);
+    ASSERT_EQ(internal.Get(0)->assignmentCount, 2);
+    EXPECT_EQ(internal.Get(0)->assignments[0].targetKind, 6);
+    EXPECT_EQ(internal.Get(0)->assignments[1].targetKind, 2);
+    EXPECT_FLOAT_EQ(internal.Get(0)->assignments[1].intensity, 1.0f);
+    ASSERT_NE(internal.Get(2), nullptr);
+    EXPECT_EQ(internal.Get(2)->modulatorKind, BParInternalMod::kWithoutBlock);
+    EXPECT_EQ(internal.Get(2)->sourceIndex, 9);
+
+    const double alone = LevelSpread("<IntModulators>" + lfo + "</IntModulators>\n<ExtModulators/>");
+    const double joined = LevelSpread("<IntModulators>" + lfo + xsync(1, "0") + "</IntModulators>\n<ExtModulators/>");
+    EXPECT_LT(alone, 1.0);
+    EXPECT_GT(joined, 6.0) << alone;
+}
+
+std::string ExtModWithTable(const char* source, const std::string& table)
+{
+    return "<ExtModulators><OvSS_ExtMod index=\"0\" version=\"1.0\">" + V1("source", source) +
+           V1("target", "volume") + V1("intensity", "1") +
+           (table.empty() ? "" : "<ModTable version=\"1.0\">" + table + "</ModTable>") + "</OvSS_ExtMod></ExtModulators>";
+}
+
+// An external modulator's table: the values between two given ones run in a
+// straight line; a bipolar source's table is moved into 0..1; a table of a
+// modulator without a source is not read.
+TEST_F(Ts1PatchFiles, AnExternalModulatorsTableShapesItsTarget)
+{
+    const std::string falling = V1("t0", "1") + V1("t127", "0");
+    V1Group g;
+    g.modulators = "<IntModulators/>\n" + ExtModWithTable("velocity", falling);
+    ASSERT_EQ(LoadV1("t.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {g})), kLoadOk);
+    const BParExternalMod* velocity = Group()->externalModulators.Get(0);
+    ASSERT_NE(velocity, nullptr);
+    const BModAssignment& entry = velocity->assignments[0];
+    ASSERT_TRUE(entry.usesTable);
+    ASSERT_NE(entry.table, nullptr);
+    const auto& values = static_cast<const BModTable&>(*entry.table).values;
+    EXPECT_FLOAT_EQ(values[0], 1.0f);
+    EXPECT_NEAR(values[64], 1.0f - 64.0f / 127.0f, 1e-5);
+    EXPECT_FLOAT_EQ(values[127], 0.0f);
+
+    g.modulators = "<IntModulators/>\n" + ExtModWithTable("pitchBend", V1("t0", "-1") + V1("t127", "1"));
+    ASSERT_EQ(LoadV1("b.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {g})), kLoadOk);
+    const BModAssignment& bend = Group()->externalModulators.Get(0)->assignments[0];
+    ASSERT_NE(bend.table, nullptr);
+    EXPECT_FLOAT_EQ(static_cast<const BModTable&>(*bend.table).values[0], 0.0f);
+    EXPECT_FLOAT_EQ(static_cast<const BModTable&>(*bend.table).values[127], 1.0f);
+
+    g.modulators = "<IntModulators/>\n" + ExtModWithTable("none", falling);
+    ASSERT_EQ(LoadV1("n.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {g})), kLoadOk);
+    const BParExternalMod* unsourced = Group()->externalModulators.Get(0);
+    EXPECT_TRUE(unsourced == nullptr || unsourced->assignments[0].table == nullptr);
+}
+
+// Heard: a glide of 200 ms on the pitch starts the second note at the first
+// one's pitch and reaches its own; without it the second note starts at
+// its pitch. Notes at 441 and 882 Hz, the second key in its own buffer.
+TEST_F(Ts1PatchFiles, AGlideIsHeardMovingTheSecondNotesPitch)
+{
+    const auto secondNote = [this](const std::string& modulators) {
+        folder_.write("glide.qzi", V1LoopedInstrumentBytes(modulators));
+        OpenWithPatch("glide.qzi", float(kV1Rate));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+        RenderLeft(100, 4400);
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 72, 100));
+        const std::vector<float> out = RenderLeft(100, 22100);
+        host_.reset();
+        return std::pair{RisingCrossingsPerSecond(out, 0, 2205), RisingCrossingsPerSecond(out, 13230, 22050)};
+    };
+    const auto [plainStart, plainEnd] = secondNote("<IntModulators/>\n<ExtModulators/>");
+    EXPECT_NEAR(plainStart, 882.0, 25.0);
+    EXPECT_NEAR(plainEnd, 882.0, 10.0);
+    const auto [glideStart, glideEnd] = secondNote(
+        "<IntModulators>" + V1IntMod(0, V1("target", "pitch") + V1("intensity", "1"), "Glide", "time", "1.0",
+                                   V1("coef", "200")) +
+        "</IntModulators>\n<ExtModulators/>");
+    EXPECT_LT(glideStart, 700.0);
+    EXPECT_GT(glideStart, 400.0);
+    EXPECT_NEAR(glideEnd, 882.0, 10.0);
+}
+
+// Heard: an envelope follower on the volume follows the sample's own level,
+// so a loud and a quiet half lie further apart than without it.
+TEST_F(Ts1PatchFiles, AnEnvelopeFollowerOnTheVolumeWidensTheSamplesSteps)
+{
+    folder_.write("steps.wav", Pcm16WavBytes(kV1Rate, 1, kV1Rate, [](int i, int) {
+                      return int16_t(V1Tone(i, 441.0) / (i < int(kV1Rate / 2) ? 1 : 8));
+                  }));
+    const auto stepDb = [this](const std::string& modulators) {
+        V1Zone z;
+        z.sample = V1("file", "steps.wav");
+        V1Group g;
+        g.modulators = modulators;
+        folder_.write("follow.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {z}, {g})));
+        OpenWithPatch("follow.qzi", float(kV1Rate));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+        const std::vector<float> out = RenderLeft(33, 44100);
+        host_.reset();
+        const auto energy = [&](size_t from, size_t to) {
+            double e = 0.0;
+            for (size_t i = from; i < to; ++i)
+                e += double(out[i]) * out[i];
+            return e;
+        };
+        return 10.0 * std::log10(energy(11025, 22050) / std::max(energy(33075, 44100), 1e-30));
+    };
+    const double plain = stepDb("<IntModulators/>\n<ExtModulators/>");
+    EXPECT_NEAR(plain, 18.06, 1.0);
+    const double followed = stepDb(
+        "<IntModulators>" + V1IntMod(0, V1("target", "volume") + V1("intensity", "1"), "EnvFollow", "", "1.0",
+                                   V1("attack", "1") + V1("decay", "10") + V1("gain", "1")) +
+        "</IntModulators>\n<ExtModulators/>");
+    EXPECT_GT(followed, plain + 3.0) << plain;
 }
 
 // --- Automation
@@ -1178,6 +1308,106 @@ TEST_F(Ts1PatchFiles, AKitOfVelocityLayersPlaysEachLayerAtItsVelocities)
         const double hz = RisingCrossingsPerSecond(out, 2000, 22000);
         EXPECT_NEAR(hz, velocity < 64 ? 441.0 : 882.0, 12.0);
     }
+}
+
+
+// Cells of one mute group silence each other: each plays in a voice group of
+// its own that shares the mute group as its exclusion group. The second key
+// comes in the same buffer as the first one's release of another note.
+TEST_F(Ts1PatchFiles, CellsOfOneMuteGroupSilenceEachOther)
+{
+    folder_.write("drums Samples/low.wav",
+                  Pcm16WavBytes(kV1Rate, 1, kV1Rate, [](int i, int) { return V1Tone(i, 441.0); }));
+    folder_.write("drums Samples/high.wav",
+                  Pcm16WavBytes(kV1Rate, 1, kV1Rate, [](int i, int) { return V1Tone(i, 882.0); }));
+    struct Row {
+        const char* first;
+        const char* second;
+        bool silenced;
+    } rows[] = {{"1", "1", true}, {"1", "2", false}, {"0", "0", false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.first) + " " + r.second);
+        const auto cell = [](int index, int key, const char* group, const char* file) {
+            const std::string k = std::to_string(key);
+            return KitCell(index, "status=\"8\" lowKey=\"" + k + "\" highKey=\"" + k + "\" rootKey=\"" + k +
+                                      "\" muteGroup=\"" + group + "\"",
+                           {{file, 1, 127}});
+        };
+        folder_.write("drums.kit", KitXml(cell(0, 36, r.first, "low.wav") + cell(1, 38, r.second, "high.wav")));
+        OpenWithPatch("drums.kit", float(kV1Rate));
+        const BProgram& program = *rack_->GetProgram(0);
+        const BGroup& low = *program.GetGroup(0);
+        const BGroup& high = *program.GetGroup(1);
+        if (r.silenced) {
+            ASSERT_GT(low.voiceGroup, 0);
+            ASSERT_GT(high.voiceGroup, 0);
+            EXPECT_NE(low.voiceGroup, high.voiceGroup);
+            EXPECT_EQ(rack_->GetProgram(0)->GetVoiceLimit(low.voiceGroup).exclusionGroup, 1);
+        } else if (*r.first == '0') {
+            EXPECT_EQ(low.voiceGroup, -1);
+        }
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 36, 100));
+        std::vector<float> out = RenderLeft(17, 4403);
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 38, 100));
+        const std::vector<float> after = RenderLeft(17, 8806);
+        out.insert(out.end(), after.begin(), after.end());
+        host_.reset();
+        const size_t second = 4403;
+        const double lowBefore = testing_support::ToneLevelDb(out, kV1Rate, 2000, 4000, 441.0);
+        const double lowAfter = testing_support::ToneLevelDb(out, kV1Rate, second + 2205, second + 8800, 441.0);
+        const double highAfter = testing_support::ToneLevelDb(out, kV1Rate, second + 2205, second + 8800, 882.0);
+        ASSERT_GT(lowBefore, -40.0);
+        EXPECT_NEAR(highAfter, lowBefore, 3.0);
+        if (r.silenced)
+            EXPECT_LT(lowAfter, lowBefore - 60.0);
+        else
+            EXPECT_NEAR(lowAfter, lowBefore, 1.0);
+    }
+}
+
+// A bit reduction below 16 bits gives the cell a Lo-Fi in its second insert
+// slot; a routing to the bit depth gives it one at full depth for the
+// routing to move. The reduced cell is heard in a handful of levels.
+TEST_F(Ts1PatchFiles, AKitsBitReductionIsHeardThroughTheCellsLoFi)
+{
+    struct Row {
+        const char* attributes;
+        float bits; // -1: no Lo-Fi
+    } rows[] = {
+        {"bitreduction=\"2\"", 0.125f},
+        {"bitreduction=\"16\"", -1.0f},
+        {"bitreduction=\"40\"", -1.0f},
+        {"bitreduction=\"0.5\"", -1.0f},
+        {"modSrc0=\"1\" modDest0=\"14\" modAmt0=\"100\"", 1.0f},
+        {"bitreduction=\"4\" modSrc0=\"1\" modDest0=\"14\"", 0.25f},
+        {"modSrc0=\"1\" modDest0=\"14\" bitreduction=\"4\"", 0.25f},
+    };
+    // A period of no whole number of frames: the plain tone takes thousands of levels.
+    folder_.write("drums Samples/odd.wav",
+                  Pcm16WavBytes(kV1Frames, 1, kV1Rate, [](int i, int) { return V1Tone(i, 437.7); }));
+    const auto levels = [this](const char* attributes) {
+        folder_.write("drums.kit", KitXml(KitCell(0, std::string("status=\"8\" lowKey=\"60\" highKey=\"60\" "
+                                                                 "rootKey=\"60\" ") + attributes,
+                                                  {{"odd.wav", 1, 127}})));
+        OpenWithPatch("drums.kit", float(kV1Rate));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 127));
+        std::vector<float> out = RenderLeft(441, 4410);
+        host_.reset();
+        std::sort(out.begin() + 1000, out.end());
+        return std::unique(out.begin() + 1000, out.end()) - (out.begin() + 1000);
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.attributes);
+        ASSERT_EQ(LoadKit(KitXml(KitCell(0, r.attributes, {{"tone.wav", 1, 127}}))), kLoadOk);
+        const BParFX* fx = Group()->insertEffects.Get(1);
+        ASSERT_EQ(fx != nullptr && fx->effectType == BParFX::kLoFi, r.bits >= 0.0f);
+        if (r.bits >= 0.0f) {
+            EXPECT_FLOAT_EQ(fx->lofi.values[BParFXLoFi::Bits], r.bits);
+            EXPECT_FLOAT_EQ(fx->lofi.values[BParFXLoFi::SampleRate], 1.0f);
+        }
+    }
+    EXPECT_LT(levels("bitreduction=\"2\""), 20);
+    EXPECT_GT(levels(""), 1000);
 }
 
 

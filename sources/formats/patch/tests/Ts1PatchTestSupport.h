@@ -26,6 +26,14 @@ inline std::string V1FileBytes(const std::string& text, bool multi = false, uint
     return h + Ts2Deflate(text);
 }
 
+// An internal modulator and its kind element (LFO, Envelope, Arpegg, ...).
+inline std::string V1IntMod(int index, const std::string& pairs, const char* kind, const char* type,
+                            const char* kindVersion, const std::string& kindPairs)
+{
+    return "<OvSS_IntMod index=\"" + std::to_string(index) + "\" version=\"1.0\">" + pairs + "<" + kind + " type=\"" +
+           type + "\" version=\"" + kindVersion + "\">" + kindPairs + "</" + kind + "></OvSS_IntMod>";
+}
+
 struct V1Zone {
     std::string parameters = V1("lowKey", "0") + V1("highKey", "127") + V1("rootKey", "60");
     std::string loops;
@@ -79,4 +87,15 @@ inline std::string V1ProgramXml(const std::string& version, const std::string& p
            "</Polyphony>\n<FXDelay version=\"1.0\"/>\n<FXChorus version=\"1.0\"/>\n<FXFlanger version=\"1.0\"/>\n"
            "<FXPhaser version=\"1.0\"/>\n<FXReverb version=\"1.0\"/>\n<Groups>\n" + g + "</Groups>\n<Zones>\n" + z +
            "</Zones>\n</OvSS_Program>\n";
+}
+
+// An instrument of one looped zone (a held note sounds on) whose group holds `modulators`.
+inline std::string V1LoopedInstrumentBytes(const std::string& modulators)
+{
+    V1Zone z;
+    z.loops = "<Loop index=\"0\" version=\"1.0\">" + V1("loopStart", "0") + V1("loopLength", "8000") +
+              V1("mode", "until_release") + "</Loop>";
+    V1Group g;
+    g.modulators = modulators;
+    return V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {z}, {g}));
 }

@@ -324,6 +324,9 @@ TEST(Ts2ModulatorReading, OlderInternalModulatorsAreConverted)
     EXPECT_TRUE(oldSine.lfo.option673);
     EXPECT_FLOAT_EQ(oldSine.assignments[0].intensity, 0.5f);
     EXPECT_EQ(oldSine.assignments[0].flags & kInv, kInv);
+    // Older modulators are named after their kind and targets.
+    EXPECT_EQ(oldSine.name, "LFO_SINE");
+    EXPECT_EQ(oldSine.assignmentNames[0], "LFO_SINE_VOLUME");
 
     const BParInternalMod rectangle = ReadIntMod({"rectangle", "1.0", kTs2KindLFO,
                                                   {{"type", "rectangle"}, {"version", "0.5f"}}, {}, "volume", "0.5"});
@@ -336,14 +339,18 @@ TEST(Ts2ModulatorReading, OlderInternalModulatorsAreConverted)
 
     const BParInternalMod current = ReadIntMod({"current", "1.0", kTs2KindLFO,
                                                 {{"type", "triangle"}, {"frequency", "2"}, {"version", "0.72"}},
-                                                {{"frequency", "9"}}, "volume", "-0.5"});
+                                                {{"frequency", "9"}, {"name", "Wobble"}}, "volume", "-0.5"});
     EXPECT_EQ(current.lfo.waveform, BParLFO::kTriangle);
+    EXPECT_EQ(current.name, "Wobble");
+    EXPECT_EQ(current.assignmentNames[0], ""); // as read: the target named none
     EXPECT_FLOAT_EQ(current.lfo.values[BParLFO::Freq], 2.0f);
     EXPECT_FLOAT_EQ(current.assignments[0].intensity, -0.5f);
 
     const BParInternalMod dbd = ReadIntMod({"dbd", "0.6f", kTs2KindEnvelope, {{"type", "dbd"}, {"attack", "10"}}, {},
                                             "pitch", "0.9"});
     EXPECT_NEAR(dbd.assignments[0].intensity, 0.9f * 0.33333334f, 1e-6f);
+    EXPECT_EQ(dbd.name, "ENV_DBD");
+    EXPECT_EQ(dbd.assignmentNames[0], "ENV_DBD_PITCH");
     EXPECT_FLOAT_EQ(dbd.env.ahdsr.values[BParEnv_AHDSR::Attack], 10.0f);
     const BParInternalMod dbdCurrent = ReadIntMod({"dbd current", "0.70", kTs2KindEnvelope, {{"type", "dbd"}}, {},
                                                    "pitch", "0.9"});
@@ -371,13 +378,16 @@ TEST(Ts2ModulatorReading, OlderExternalSources)
         int32_t initial;
         int32_t controller;
         uint16_t smoothing;
+        const char* name; // older sources are named after the source and the first target
     };
     const Row rows[] = {
-        {"0.ff", {{"source", "velocity"}, {"initialValue", "50"}}, "volume", 63, 0, 0},
-        {"0.ff", {{"source", "velocity"}, {"initialValue", "-1"}}, "sendLevelReverb", 0, 0, 0},
-        {"0.ff", {{"source", "velocity"}, {"initialValue", "-1"}}, "pitch", -1, 0, 0},
-        {"0.ff", {{"source", "velocity"}, {"delay", "12.7"}}, "volume", -1, 0, 12},
-        {"1.2", {{"source", "midiCC"}, {"ccNumber", "300"}, {"initialValue", "50"}}, "volume", 50, 44, 0},
+        {"0.ff", {{"source", "velocity"}, {"initialValue", "50"}}, "volume", 63, 0, 0, "VEL_VOLUME"},
+        {"0.ff", {{"source", "velocity"}, {"initialValue", "-1"}}, "sendLevelReverb", 0, 0, 0, nullptr},
+        {"0.ff", {{"source", "pitchBend"}, {"initialValue", "-1"}}, "pitch", -1, 0, 0, "PB_PITCH"},
+        {"0.ff", {{"source", "velocity"}, {"delay", "12.7"}, {"name", "kept?"}}, "volume", -1, 0, 12, "VEL_VOLUME"},
+        {"1.2", {{"source", "midiCC"}, {"ccNumber", "300"}, {"initialValue", "50"}, {"name", "Mod wheel"}}, "volume",
+         50, 44, 0, "Mod wheel"},
+        {"0.ff", {{"type", "zenvMod"}, {"name", "Zone"}}, "volume", -1, 0, 0, "Zone"},
     };
     for (const Row& r : rows) {
         std::vector<std::unique_ptr<OwnedList>> keep;
@@ -392,6 +402,10 @@ TEST(Ts2ModulatorReading, OlderExternalSources)
         EXPECT_EQ(mod.storedValue, r.initial) << r.target;
         EXPECT_EQ(mod.controllerNumber, r.controller);
         EXPECT_EQ(mod.assignments[0].option699, r.smoothing);
+        if (r.name != nullptr) {
+            EXPECT_EQ(mod.name, r.name);
+        }
+        EXPECT_FALSE(mod.labelDirty);
     }
 }
 
@@ -616,6 +630,8 @@ TEST_F(Ts2LegacyEffectsHeard, AnOldLfoMovesTheVolumeAtItsRate)
     EXPECT_EQ(mod->modulatorKind, BParInternalMod::kLFO);
     EXPECT_FLOAT_EQ(mod->lfo.values[BParLFO::Freq], 4.0f);
     EXPECT_EQ(mod->assignmentCount, 1);
+    EXPECT_EQ(mod->name, "LFO_SINE");
+    EXPECT_EQ(mod->assignmentNames[0], "LFO_SINE_VOLUME");
     for (const float rate : {44100.0f, 48000.0f}) {
         for (uint32_t block : {33u, 100u}) {
             SCOPED_TRACE(testing::Message() << rate << " Hz, blocks of " << block);
@@ -628,6 +644,44 @@ TEST_F(Ts2LegacyEffectsHeard, AnOldLfoMovesTheVolumeAtItsRate)
             EXPECT_GT(EnvelopeSwing(out, rate), 0.5);
             EXPECT_LT(EnvelopeSwing(plain, rate), 0.05);
         }
+    }
+}
+
+// A multi-stage envelope on the volume between its loop points: up to full
+// level in 100 ms, down to 0.1 in 100 ms and round again while the key is
+// held; with the loop start at the loop end it holds there. A loop end
+// beyond the 32 stages keeps the block's own.
+TEST_F(Ts2LegacyEffectsHeard, AMultiStageEnvelopeLoopsBetweenItsLoopPoints)
+{
+    const auto write = [this](const char* file, const char* loopStart, const char* loopEnd) {
+        FxPatch p;
+        p.intMods = "<Ts2_IntMod index=\"0\" version=\"1.0\"><Targets><Target index=\"0\">" +
+                    FxPv("target", "volume") + FxPv("intensity", "1") + "</Target></Targets>" +
+                    FxPv("retrigger", "yes") + "<Envelope type=\"zq3\" version=\"0.90\">" + FxPv("level0", "1") + FxPv("time0", "100") +
+                    FxPv("level1", "0.1") + FxPv("time1", "100") + FxPv("level2", "0") + FxPv("time2", "100") +
+                    FxPv("loopStart", loopStart) + FxPv("loopEnd", loopEnd) + FxPv("releaseEnd", "2") +
+                    "</Envelope></Ts2_IntMod>\n";
+        WritePatch(file, p);
+    };
+    // From the loop end the envelope goes on with the stage after the loop start.
+    write("looped.qzi", "-1", "1");
+    write("held.qzi", "1", "1");
+    write("beyond.qzi", "0", "40");
+    ASSERT_EQ(LoadPatch(engine_.get(), 0, -1, PathOf("beyond.qzi"), true, false, false, false, false, nullptr), kLoadOk);
+    const BParEnv_ZQ3& beyond = engine_->GetProgram(0)->GetGroup(0)->internalModulators[0]->env.zq3;
+    EXPECT_EQ(beyond.value, 0);
+    EXPECT_EQ(beyond.stageIndex, 1); // the block's own
+    EXPECT_EQ(beyond.lastStage, 2);
+    constexpr float rate = 44100.0f;
+    for (uint32_t block : {17u, 441u}) {
+        SCOPED_TRACE(block);
+        const std::vector<float> looped = Play("looped.qzi", rate, block, uint32_t(rate * 1.6f));
+        const std::vector<float> held = Play("held.qzi", rate, block, uint32_t(rate * 1.6f));
+        const std::vector<float> lateLooped(looped.begin() + 26460, looped.end());
+        const std::vector<float> lateHeld(held.begin() + 26460, held.end());
+        EXPECT_GT(EnvelopeSwing(lateLooped, rate), 0.5);
+        EXPECT_LT(EnvelopeSwing(lateHeld, rate), 0.05);
+        EXPECT_NEAR(LfoRateOf(looped, rate), 5.0, 0.2);
     }
 }
 
