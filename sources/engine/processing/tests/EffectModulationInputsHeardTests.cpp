@@ -28,16 +28,8 @@ struct Case {
 
 void TwoSpeakerPanner(BParFX& block)
 {
-    BParFXSurroundPanner& p = block.surroundPanner;
-    p.SetDefaults();
-    BParFXSurroundPanner::LoadSpeakerPreset(p.speakers, p.speakerCount, 2);
-    BParFXSurroundPanner::LoadSpeakerPreset(p.points, p.pointCount, 1);
-    p.layoutNumber = 2;
-    p.option604 = 2;
-    p.values[BParFXSurroundPanner::Size] = 0.9f;
-    p.values[BParFXSurroundPanner::Diverge] = 1.0f;
-    p.values[BParFXSurroundPanner::XShift] = 0.3f;
-    p.values[BParFXSurroundPanner::Distance] = 0.2f;
+    engine_test::SetTwoSpeakerPanner(block.surroundPanner, 0.3f);
+    block.surroundPanner.values[BParFXSurroundPanner::Distance] = 0.2f;
 }
 
 // The noise is seeded from the clock: two renders agree only without it.

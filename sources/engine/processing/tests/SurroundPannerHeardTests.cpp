@@ -19,20 +19,11 @@ using sample_signals::Signal;
 
 class SurroundPannerHeard : public engine_test::WetEffectHeardTest {
 protected:
-    // The instrument's two channels as the "2.0" sources, on the "2.0 wide"
-    // speakers, pushed right by "X Shift".
     void UsePanner(bool lines)
     {
         UseWetEffect<BEffectSurroundPanner>(BParFX::kSurroundPanner, false, [&](BParFX& block) {
             BParFXSurroundPanner& p = block.surroundPanner;
-            p.SetDefaults();
-            BParFXSurroundPanner::LoadSpeakerPreset(p.speakers, p.speakerCount, 2);
-            BParFXSurroundPanner::LoadSpeakerPreset(p.points, p.pointCount, 1);
-            p.layoutNumber = 2;
-            p.option604 = 2;
-            p.values[BParFXSurroundPanner::Size] = 0.9f;
-            p.values[BParFXSurroundPanner::Diverge] = 1.0f;
-            p.values[BParFXSurroundPanner::XShift] = 0.6f;
+            engine_test::SetTwoSpeakerPanner(p, 0.6f);
             p.option598 = lines;
             p.option599 = lines;
         });

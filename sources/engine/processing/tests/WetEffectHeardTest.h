@@ -15,6 +15,20 @@
 
 namespace engine_test {
 
+// The instrument's two channels as the "2.0" sources on the "2.0 wide"
+// speakers, pushed right by "X Shift".
+inline void SetTwoSpeakerPanner(BParFXSurroundPanner& p, float xShift)
+{
+    p.SetDefaults();
+    BParFXSurroundPanner::LoadSpeakerPreset(p.speakers, p.speakerCount, 2);
+    BParFXSurroundPanner::LoadSpeakerPreset(p.points, p.pointCount, 1);
+    p.layoutNumber = 2;
+    p.option604 = 2;
+    p.values[BParFXSurroundPanner::Size] = 0.9f;
+    p.values[BParFXSurroundPanner::Diverge] = 1.0f;
+    p.values[BParFXSurroundPanner::XShift] = xShift;
+}
+
 class WetEffectHeardTest : public HostedGroupTest {
 protected:
     static constexpr std::array<uint32_t, 4> kHostBufferLengths = {441u, 1u, 17u, 33u};
