@@ -45,14 +45,37 @@ protected:
         const int32_t index = program_->AddZone(0);
         zone_ = program_->GetZone(index);
         ASSERT_NE(zone_, nullptr);
+    }
+    // The zone's sample streamed with `preload` bytes resident: at its start,
+    // or at its end (negative) as a group playing backwards has it.
+    void Stream(int64_t preload)
+    {
         BSampleRequest request;
         request.SetDefaults();
         request.streaming = 1;
-        request.preloadSize = kPreload;
+        request.preloadSize = preload;
         int32_t status = -1;
         ASSERT_TRUE(BSamplePool::Get().AcquireSample(zone_, BPath::FromFileSystemPath(path_), &request, false,
                                                       nullptr, &status));
         ASSERT_TRUE(zone_->IsSampleStreamed());
+    }
+    // Renders `frames` in buffers of `length`, the disk keeping up.
+    std::vector<float> Heard(size_t frames, uint32_t length)
+    {
+        const BSample* heard = rack_->GetRenderState().preview.sample;
+        EXPECT_NE(heard, nullptr);
+        if (heard == nullptr)
+            return {};
+        // What the voice asks of the disk is there before the next buffer, as
+        // a disk keeping up with playback would have it.
+        return Render(frames, length, [&](size_t) { stream_page_wait::WaitForHeldPages(*heard); })[0];
+    }
+    static size_t Onset(const std::vector<float>& left)
+    {
+        size_t onset = 0;
+        while (onset < left.size() && left[onset] == 0.0f)
+            ++onset;
+        return onset;
     }
     void TearDown() override
     {
@@ -99,34 +122,58 @@ double Frequency(const std::vector<float>& v, double rate)
 TEST_F(StreamedZonePreview, TheCursorsAuditionIsHeardFromItsFrameAtTheSamplesPitchAndLevel)
 {
     zone_->editCursor = kCursor;
+    for (const int64_t preload : {kPreload, -kPreload}) {
+        ASSERT_NO_FATAL_FAILURE(Stream(preload));
+        const BSamplePoolItem* own = zone_->GetSample();
+        for (const uint32_t length : {17u, 441u}) {
+            SCOPED_TRACE(testing::Message() << "preload " << preload << ", buffers of " << length);
+            const uint32_t failuresBefore = rack_->GetVoiceRenderFailures(false);
+            StartZonePreview(*rack_, 0, 0, preview_kind::kSelection, -1);
+            ASSERT_EQ(rack_->GetRenderState().preview.state.load(), BEngineRenderState::PreviewRequest::kStart);
+            const std::vector<float> left = Heard(size_t(kFrames - kCursor + 1000), length);
+            const size_t onset = Onset(left);
+            EXPECT_LT(onset, 4u);
+            const int32_t frame = HeardFrame(left, onset);
+            EXPECT_GE(frame, kCursor);
+            EXPECT_LT(frame, kCursor + 4);
+            // Well past the preload, read from the disk.
+            EXPECT_NEAR(Frequency({left.begin() + 20000, left.begin() + 29000}, 44100.0), kFrequency, 2.0);
+            EXPECT_NEAR(sample_signals::PeakDb(left, 20000, 29000), 20.0 * std::log10(kLevel * kVolume), 0.1);
+            EXPECT_EQ(HeardFrame(left, 20000), frame + 20000);
+            EXPECT_EQ(rack_->GetVoiceRenderFailures(false), failuresBefore);
+            // Played to the sample's end, the preview is over: the next one starts.
+            EXPECT_LT(sample_signals::PeakDb(left, left.size() - 500, left.size()), -120.0);
+            EXPECT_TRUE(IsPreviewIdle(*rack_));
+            // The zone plays its own sample still, its preload where it was.
+            EXPECT_EQ(zone_->GetSample(), own);
+            EXPECT_EQ(own->info.readAheadSize, preload);
+        }
+    }
+}
+
+// A looped selection deep in the sample goes round from its start again
+// and again, and stops on request within the 10 ms fade.
+TEST_F(StreamedZonePreview, ALoopedSelectionPastThePreloadRepeatsUntilStopped)
+{
+    constexpr int32_t kLength = 4410;
+    ASSERT_NO_FATAL_FAILURE(Stream(kPreload));
+    zone_->editSelectionStart = kCursor;
+    zone_->editSelectionLength = kLength;
     for (const uint32_t length : {17u, 441u}) {
         SCOPED_TRACE(testing::Message() << "buffers of " << length);
         const uint32_t failuresBefore = rack_->GetVoiceRenderFailures(false);
-        StartZonePreview(*rack_, 0, 0, preview_kind::kSelection, -1);
-        ASSERT_EQ(rack_->GetRenderState().preview.state.load(), BEngineRenderState::PreviewRequest::kStart);
-        const BSample* heard = rack_->GetRenderState().preview.sample;
-        ASSERT_NE(heard, nullptr);
-        // What the voice asks of the disk is there before the next buffer, as
-        // a disk keeping up with playback would have it.
-        const sample_signals::Signal out = Render(size_t(kFrames - kCursor + 1000), length, [&](size_t) {
-            stream_page_wait::WaitForHeldPages(*heard);
-        });
-        const std::vector<float>& left = out[0];
-        size_t onset = 0;
-        while (onset < left.size() && left[onset] == 0.0f)
-            ++onset;
+        StartZonePreview(*rack_, 0, 0, preview_kind::kSelectionLooped, -1);
+        const std::vector<float> left = Heard(size_t(4 * kLength), length);
+        const size_t onset = Onset(left);
         EXPECT_LT(onset, 4u);
         const int32_t frame = HeardFrame(left, onset);
-        EXPECT_GE(frame, kCursor);
-        EXPECT_LT(frame, kCursor + 4);
-        // The second half of what was heard, well past the preload.
-        const std::vector<float> late(left.begin() + 20000, left.begin() + 29000);
-        EXPECT_NEAR(Frequency(late, 44100.0), kFrequency, 2.0);
-        EXPECT_NEAR(sample_signals::PeakDb(left, 20000, 29000), 20.0 * std::log10(kLevel * kVolume), 0.1);
-        EXPECT_EQ(HeardFrame(left, 20000), frame + 20000);
+        EXPECT_EQ(frame, kCursor);
+        for (size_t round = 1; round < 3; ++round)
+            EXPECT_EQ(HeardFrame(left, onset + round * kLength), frame) << "round " << round;
         EXPECT_EQ(rack_->GetVoiceRenderFailures(false), failuresBefore);
-        // Played to the sample's end, the preview is over: the next one starts.
-        EXPECT_LT(sample_signals::PeakDb(left, left.size() - 500, left.size()), -120.0);
+        EXPECT_EQ(StopPreview(*rack_, false), BEngineRenderState::PreviewRequest::kStop);
+        const std::vector<float> after = Render(2000, length)[0];
+        EXPECT_LT(sample_signals::PeakDb(after, 441 + length, after.size()), -120.0);
         EXPECT_TRUE(IsPreviewIdle(*rack_));
     }
 }
