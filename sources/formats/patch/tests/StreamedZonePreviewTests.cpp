@@ -5,7 +5,6 @@
 #include "engine/editing/AuditionPreview.h"
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/BSamplePoolItem.h"
-#include "engine/patch/BStreamPage.h"
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 #include "formats/files/BPath.h"
@@ -107,18 +106,6 @@ protected:
     BZone* zone_ = nullptr;
 };
 
-// Mean frequency from rising zero crossings.
-double Frequency(const std::vector<float>& v, double rate)
-{
-    std::vector<size_t> rising;
-    for (size_t i = 1; i < v.size(); ++i)
-        if (v[i - 1] < 0.0f && v[i] >= 0.0f)
-            rising.push_back(i);
-    if (rising.size() < 3)
-        return 0;
-    return rate * double(rising.size() - 1) / double(rising.back() - rising.front());
-}
-
 TEST_F(StreamedZonePreview, TheCursorsAuditionIsHeardFromItsFrameAtTheSamplesPitchAndLevel)
 {
     zone_->editCursor = kCursor;
@@ -137,7 +124,7 @@ TEST_F(StreamedZonePreview, TheCursorsAuditionIsHeardFromItsFrameAtTheSamplesPit
             EXPECT_GE(frame, kCursor);
             EXPECT_LT(frame, kCursor + 4);
             // Well past the preload, read from the disk.
-            EXPECT_NEAR(Frequency({left.begin() + 20000, left.begin() + 29000}, 44100.0), kFrequency, 2.0);
+            EXPECT_NEAR(sample_signals::PeakFrequency(left, 20000, 8192, 44100.0), kFrequency, 1.0);
             EXPECT_NEAR(sample_signals::PeakDb(left, 20000, 29000), 20.0 * std::log10(kLevel * kVolume), 0.1);
             EXPECT_EQ(HeardFrame(left, 20000), frame + 20000);
             EXPECT_EQ(rack_->GetVoiceRenderFailures(false), failuresBefore);
