@@ -98,6 +98,34 @@ bool Arm(const BZone& zone, BZone& preview, int32_t kind, int32_t number, int64_
     }
 }
 
+// The sample the preview voice reads: the zone's own, unless that streams
+// from disk with its preload at the zone's start; then the file once more,
+// its preload beginning at the audition's start so that the voice finds its
+// first frames resident there. Null when the file does not load again.
+BSamplePoolItem* AttachPreviewSample(const BZone& zone, BZone& preview, int32_t start)
+{
+    BSamplePoolItem* own = zone.GetSample();
+    if (!zone.IsSampleStreamed() || (zone.purged != 0 && !zone.IsSampleResident()) || own->pool == nullptr) {
+        preview.SetSample(own);
+        return own;
+    }
+    BSampleRequest request;
+    request.SetDefaults();
+    request.streaming = own->streaming != 0 ? own->streaming : 1;
+    // The preview plays forwards: a reversed group's preload, at the
+    // sample's end, would not hold the frames after the start.
+    const int64_t preload = own->preloadSize != 0 ? own->preloadSize : own->info.readAheadSize;
+    request.preloadSize = preload < 0 ? -preload : preload;
+    request.preloadStart = std::max(start, 0);
+    int32_t status = 0;
+    if (!BSamplePool::Get().AcquireSample(&preview, own->path, &request, false, nullptr, &status) ||
+        preview.GetSample() == nullptr || !preview.GetSample()->IsDataResident()) {
+        preview.SetSample(nullptr);
+        return nullptr;
+    }
+    return preview.GetSample();
+}
+
 // The common start of both previews: false while the engine is held or a
 // preview plays or is armed; else the last preview's sample is let go.
 bool PrepareStart(BEngine& engine)
@@ -217,8 +245,10 @@ void StartZonePreview(BEngine& engine, int32_t programIndex, int32_t zoneIndex, 
     if (!Arm(*zone, preview, kind, number, zone->GetSample()->info.frameCount, armed))
         return;
     // The preview zone is one of the sample's users: the sample stays while the voice reads it.
-    preview.SetSample(zone->GetSample());
-    request.sample = zone->GetSample();
+    BSamplePoolItem* sample = AttachPreviewSample(*zone, preview, armed.start);
+    if (sample == nullptr)
+        return;
+    request.sample = sample;
     request.startFrame = armed.start;
     request.endOffset = armed.endOffset;
     request.loops = armed.loop < BLoopArray::kLoopCount ? preview.loops.GetLoop(0) : nullptr;

@@ -7,6 +7,7 @@
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <mutex>
@@ -39,6 +40,7 @@ void BSampleRequest::SetDefaults()
     valid = 1;
     streaming = 0;
     preloadSize = 0;
+    preloadStart = 0;
     detailsKnown = 0;
     loops.Reset();
     rootKey = 60;
@@ -75,7 +77,8 @@ bool BSamplePool::Matches(const BSamplePoolItem& item, const BSampleRequest& req
 {
     if (item.streaming != request.streaming)
         return false;
-    return request.streaming == 0 || item.preloadSize == request.preloadSize;
+    return request.streaming == 0 ||
+           (item.preloadSize == request.preloadSize && item.preloadStart == std::max<int64_t>(request.preloadStart, 0));
 }
 
 bool BSamplePool::IsInUse(const BSamplePoolItem& item)
@@ -130,7 +133,9 @@ int32_t BSamplePool::LoadItem(BSamplePoolItem& item, bool defer, BSampleRequest*
     }
     item.streaming = request->streaming;
     item.preloadSize = request->streaming != 0 ? request->preloadSize : 0;
+    item.preloadStart = request->streaming != 0 ? std::max<int64_t>(request->preloadStart, 0) : 0;
     item.info.readAheadSize = item.preloadSize;
+    item.info.readAheadStartFrame = item.preloadStart;
     item.flags |= BSample::kFlagInfoPresent;
 
     if (defer)

@@ -30,7 +30,8 @@ public:
     BSampleRequest(const BSampleRequest&) = delete;
     BSampleRequest& operator=(const BSampleRequest&) = delete;
 
-    // Valid, streaming off, root key 60, scale 1.0, details unknown.
+    // Valid, streaming off, preload from frame 0, root key 60, scale 1.0,
+    // details unknown.
     void SetDefaults();
 
     uint8_t valid = 0;
@@ -38,6 +39,9 @@ public:
     // `preloadSize` bytes kept resident.
     int32_t streaming = 0;
     int64_t preloadSize = 0;
+    // The frame the preload begins at when streamed: playback that starts
+    // there (an audition deep in the sample) finds its first frames resident.
+    int64_t preloadStart = 0;
     // The record (and loops) are known already: the file's details are not
     // read again.
     uint8_t detailsKnown = 0;

@@ -61,9 +61,11 @@ public:
     BSampleUserList users;
     BSamplePool* pool = nullptr;
     // The streaming setting the item was loaded with (0: whole sample in
-    // memory) and the bytes kept resident when streamed.
+    // memory), the bytes kept resident when streamed and the frame they
+    // begin at.
     int32_t streaming = 0;
     int64_t preloadSize = 0;
+    int64_t preloadStart = 0;
     // Where the item's own memory came from, and the bytes the pool counts
     // for it.
     BPoolMem* memoryPool = nullptr;

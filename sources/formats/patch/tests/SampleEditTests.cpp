@@ -27,6 +27,7 @@
 #include "formats/patch/HostStateIO.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/SampleEditIO.h"
+#include "formats/patch/tests/StreamPageWait.h"
 #include "platform/Clipboard.h"
 #include "testing/CommandOutput.h"
 #include "testing/FilePermissions.h"
@@ -964,24 +965,6 @@ protected:
     void ShowWaitCursor(bool on) override { ++(on ? shown : hidden); }
 };
 
-// Waits until the disk has loaded every page the voices hold, as it would in
-// the time a block takes to play.
-void WaitForHeldPages(const BSample& sample)
-{
-    const auto pending = [&] {
-        for (int32_t i = 0; i < sample.streamPageCount; ++i) {
-            const BStreamPage& page = sample.streamPages[i];
-            if (!page.pinned && page.refCount.load() > 0 &&
-                sample.streamBlocks[page.firstBlock].load(std::memory_order_acquire) == nullptr)
-                return true;
-        }
-        return false;
-    };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (pending() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-}
-
 // A new start of a sample streamed from disk takes effect once the drag ends:
 // under the wait cursor, with the slot suspended, the sample streams again
 // and the next note plays from there. The new start lies inside the preload:
@@ -1012,7 +995,7 @@ TEST_F(SampleEdit, AStreamedZonePlaysFromItsNewStartOnceTheDragEnds)
         float peak = 0.0f;
         for (int32_t block = 0; block < 8; ++block) {
             engine->ProcessBlock(outputs, 256);
-            WaitForHeldPages(*Zone(z).GetSample());
+            stream_page_wait::WaitForHeldPages(*Zone(z).GetSample());
             for (float v : left)
                 peak = std::max(peak, std::fabs(v));
         }

@@ -197,6 +197,47 @@ TEST_F(SamplePoolFiles, StreamedCompressedSampleKeepsOnlyItsWindowResident)
     BSamplePool::Get().ReleaseZone(zone);
 }
 
+// A streamed request whose preload begins deep in the file (an audition from
+// there) gets an item of its own, resident from that frame; the same start
+// shares it, and a request held in memory ignores the start.
+TEST_F(SamplePoolFiles, AStreamedPreloadFromAStartFrameIsResidentThereAndSharedByThatStartOnly)
+{
+    constexpr int64_t kFrames = 10000; // twenty blocks
+    constexpr int64_t kStart = 6000;
+    for (const BPath& path : {WriteWav("harp.wav", kFrames), WriteCompressed("harp.qcw", 1, kFrames)}) {
+        SCOPED_TRACE(path.ToString());
+        const auto request = [](int32_t streaming, int64_t start, BSampleRequest& r) {
+            r.SetDefaults();
+            r.streaming = streaming;
+            r.preloadSize = streaming != 0 ? 2048 : 0;
+            r.preloadStart = start;
+            return &r;
+        };
+        BZone fromStart, deep, deepToo, whole;
+        BSampleRequest r[4];
+        ASSERT_TRUE(BSamplePool::Get().AcquireSample(&fromStart, path, request(1, 0, r[0]), false, nullptr, nullptr));
+        ASSERT_TRUE(BSamplePool::Get().AcquireSample(&deep, path, request(1, kStart, r[1]), false, nullptr, nullptr));
+        ASSERT_TRUE(BSamplePool::Get().AcquireSample(&deepToo, path, request(1, kStart, r[2]), false, nullptr, nullptr));
+        ASSERT_TRUE(BSamplePool::Get().AcquireSample(&whole, path, request(0, kStart, r[3]), false, nullptr, nullptr));
+        EXPECT_NE(deep.GetSample(), fromStart.GetSample());
+        EXPECT_EQ(deepToo.GetSample(), deep.GetSample());
+        EXPECT_EQ(BSamplePool::Get().CountItems(path), 3);
+        EXPECT_EQ(whole.GetSample()->info.readAheadSize, 0);
+        EXPECT_EQ(whole.GetSample()->preloadStart, 0);
+
+        BSamplePoolItem& sample = *deep.GetSample();
+        constexpr int32_t kBlock = BSampleBlockCache::kBlockFrames;
+        EXPECT_EQ(fromStart.GetSample()->residentStart, 0);
+        EXPECT_LE(sample.residentStart * kBlock, kStart);
+        EXPECT_GT(sample.residentStart * kBlock, kStart - 2 * kBlock);
+        EXPECT_GT((sample.residentStart + sample.residentBlocks) * kBlock, kStart + kBlock);
+        EXPECT_NE(sample.GetBlockData(int32_t(kStart / kBlock), 1), nullptr);
+        EXPECT_EQ(sample.GetBlockData(0, 1), nullptr);
+        for (BZone* zone : {&fromStart, &deep, &deepToo, &whole})
+            BSamplePool::Get().ReleaseZone(*zone);
+    }
+}
+
 TEST_F(SamplePoolFiles, DamagedCompressedFilesGiveTheirStatusAndNoSample)
 {
     const BPath good = WriteCompressed("good.qcw", 2, 1300);

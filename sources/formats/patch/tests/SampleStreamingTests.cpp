@@ -27,6 +27,7 @@
 #include "formats/codec/BCompressedSampleWriter.h"
 #include "formats/files/BFile.h"
 #include "formats/patch/SamplePoolLoader.h"
+#include "formats/patch/tests/StreamPageWait.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -293,25 +294,9 @@ protected:
             for (size_t c = 0; c < 2; ++c)
                 out[c].insert(out[c].end(), host[c].begin(), host[c].end());
             if (streamed != nullptr)
-                WaitForHeldPages(*streamed);
+                stream_page_wait::WaitForHeldPages(*streamed);
         }
         return out;
-    }
-
-    static void WaitForHeldPages(const BSample& sample)
-    {
-        const auto pending = [&] {
-            for (int32_t i = 0; i < sample.streamPageCount; ++i) {
-                const BStreamPage& page = sample.streamPages[i];
-                if (!page.pinned && page.refCount.load() > 0 &&
-                    sample.streamBlocks[page.firstBlock].load(std::memory_order_acquire) == nullptr)
-                    return true;
-            }
-            return false;
-        };
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (pending() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 
     static bool Silent(const Signal& signal)
