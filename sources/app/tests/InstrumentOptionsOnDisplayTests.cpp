@@ -2,7 +2,8 @@
 // playing on the WAV-file device: the header's right-button menu opens it,
 // the instrument page takes a typed highest key and its Close ends it. A
 // note above the new key range is not heard; before the change it was.
-// What is typed into the dialog plays no notes. The controller page's boxes,
+// What is typed into the dialog plays no notes, nor do the arrow keys and
+// Return that choose the menu's row. The controller page's boxes,
 // the snapshot page and the infos page show what the instrument holds; the
 // author typed keeps eight characters.
 
@@ -150,6 +151,39 @@ TEST_F(InstrumentOptionsOnDisplay, TheHeadersMenuOpensTheDialogWhoseHighestKeySi
     ASSERT_EQ(sounds.size(), 1u) << "the note before the change only\n" << run_->out() << run_->err();
     EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency,
                 kTonePitch * 0.5, 1.5);
+}
+
+TEST_F(InstrumentOptionsOnDisplay, TheHeadersMenuChosenWithTheKeysPlaysNoNote)
+{
+    Xdo({"windowfocus", "--sync", window_});
+    Xdo({"key", "--delay", "30", "p", "l", "a", "y", "t", "y", "p", "i", "n", "g"});
+    ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
+    ASSERT_NO_FATAL_FAILURE(PlayNote());
+
+    MoveTo(kHeaderSpotX, kHeaderSpotY);
+    Xdo({"click", "3"});
+    // Down twice lights "instrument options...", Return chooses it.
+    Xdo({"key", "--delay", "60", "Down", "Down"});
+    ExpectGolden("instrument-options-header-menu-keys");
+    Xdo({"key", "Return"});
+    ASSERT_TRUE(WaitFor([&] {
+        dialog_ = testing_support::findWindowByTitle(*x_, "Instrument Options");
+        return !dialog_.empty();
+    })) << run_->err();
+    ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
+    ASSERT_NO_FATAL_FAILURE(CloseDialog());
+    ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
+
+    ASSERT_NO_FATAL_FAILURE(PlayNote());
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 2u) << "the notes before and after the menu only\n" << run_->out() << run_->err();
+    for (const auto& [begin, end] : sounds) {
+        EXPECT_GE(end - begin, size_t(kRate / 2));
+        EXPECT_NEAR(app_test::MeasureSine(*recording, begin + 480, begin + 9600).frequency, kTonePitch * 0.5, 1.5);
+    }
 }
 
 TEST_F(InstrumentOptionsOnDisplay, TheControllerSnapshotAndInfosPagesOpenFromTheirTabs)
