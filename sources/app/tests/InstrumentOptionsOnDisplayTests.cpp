@@ -160,19 +160,35 @@ TEST_F(InstrumentOptionsOnDisplay, TheHeadersMenuChosenWithTheKeysPlaysNoNote)
     ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
     ASSERT_NO_FATAL_FAILURE(PlayNote());
 
-    MoveTo(kHeaderSpotX, kHeaderSpotY);
-    Xdo({"click", "3"});
-    // Down twice lights "instrument options...", Return chooses it.
-    Xdo({"key", "--delay", "60", "Down", "Down"});
-    ExpectGolden("instrument-options-header-menu-keys");
-    Xdo({"key", "Return"});
-    ASSERT_TRUE(WaitFor([&] {
-        dialog_ = testing_support::findWindowByTitle(*x_, "Instrument Options");
-        return !dialog_.empty();
-    })) << run_->err();
-    ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
-    ASSERT_NO_FATAL_FAILURE(CloseDialog());
-    ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
+    // Each row lit with Down and chosen with Return opens its dialog; that
+    // dialog's own key closes it again.
+    struct Row {
+        int downs;
+        const char* title;
+        bool closedByEscape;
+    };
+    for (const Row& row : {Row{1, "Save Instrument", true}, Row{2, "Instrument Options", false}}) {
+        SCOPED_TRACE(row.title);
+        Xdo({"windowfocus", "--sync", window_});
+        MoveTo(kHeaderSpotX, kHeaderSpotY);
+        Xdo({"click", "3"});
+        for (int down = 0; down < row.downs; ++down) Xdo({"key", "Down"});
+        if (row.downs == 2) ExpectGolden("instrument-options-header-menu-keys");
+        Xdo({"key", "Return"});
+        ASSERT_TRUE(WaitFor([&] {
+            dialog_ = testing_support::findWindowByTitle(*x_, row.title);
+            return !dialog_.empty();
+        })) << run_->err();
+        ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
+        if (row.closedByEscape) {
+            Xdo({"windowfocus", "--sync", dialog_});
+            Xdo({"key", "Escape"});
+            ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, row.title).empty(); }));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(CloseDialog());
+        }
+        ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
+    }
 
     ASSERT_NO_FATAL_FAILURE(PlayNote());
     EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
