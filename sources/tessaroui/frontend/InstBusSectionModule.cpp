@@ -59,10 +59,10 @@ void InstBusSectionModule::SelectBus(int32_t bus)
     NotifyFormManager(&entry, true);
 }
 
-bool InstBusSectionModule::onControlEvent(int32_t controlId, int32_t code, void* data)
+bool InstBusSectionModule::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)
 {
     if (code != OV::VUX::ControlNotice::kValueChanged || controlId != kBusMenuId || busMenu_ == nullptr)
-        return InstEditModule::onControlEvent(controlId, code, data);
+        return false;
     SelectBus(busMenu_->GetValue());
     return true;
 }
