@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -58,22 +57,7 @@ protected:
         Xdo({"windowfocus", "--sync", window_});
         HoldKey("z", kRate);
     }
-    // In steps of a few pixels, as a hand moves: a menu lights a row only
-    // once the pointer has moved a little from where the menu first saw it.
-    void GlideTo(int fromX, int fromY, int x, int y)
-    {
-        constexpr int kSteps = 8;
-        for (int s = 1; s <= kSteps; ++s)
-            DragTo(fromX + (x - fromX) * s / kSteps, fromY + (y - fromY) * s / kSteps);
-    }
 };
-
-double LevelDb(const std::vector<float>& frames, size_t from)
-{
-    double sum = 0.0;
-    for (size_t i = 0; i < 9600; ++i) sum += double(frames[from + i]) * double(frames[from + i]);
-    return 10.0 * std::log10(sum / 9600.0 + 1e-30);
-}
 
 TEST_F(BusSectionOnDisplay, TheSectionsBusMenuAndChainPutAnEffectOnTheBusTheGroupPlaysInto)
 {
@@ -104,8 +88,8 @@ TEST_F(BusSectionOnDisplay, TheSectionsBusMenuAndChainPutAnEffectOnTheBusTheGrou
     ASSERT_TRUE(recording.has_value());
     const auto sounds = app_test::Sounds(recording->frames);
     ASSERT_EQ(sounds.size(), 2u) << run_->out() << run_->err();
-    const double dry = LevelDb(recording->frames, sounds[0].first + 4800);
-    const double wet = LevelDb(recording->frames, sounds[1].first + 4800);
+    const double dry = app_test::LevelDb(recording->frames, sounds[0].first + 4800);
+    const double wet = app_test::LevelDb(recording->frames, sounds[1].first + 4800);
     EXPECT_LT(wet, dry - 6.0) << dry << " dB dry, then " << wet << " dB";
 }
 
