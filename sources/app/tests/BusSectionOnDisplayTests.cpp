@@ -22,14 +22,16 @@ constexpr double kTonePitch = 480.0;
 constexpr int32_t kBusOutput = 1024 + 2;
 
 // Rack coordinates: the header's edit switch, the bus section's switch, the
-// bus menu's button and its third row, the bus chain's first slot.
+// bus menu's button and its third row (the menu opens over the button), the
+// bus chain's first slot.
 constexpr int kEditSwitchX = 19;
 constexpr int kEditSwitchY = 45;
 constexpr int kSectionSwitchX = 323;
 constexpr int kSectionSwitchY = 317;
 constexpr int kBusMenuX = 167;
 constexpr int kBusMenuY = 340;
-constexpr int kThirdBusY = 386;
+constexpr int kBusRowX = 110;
+constexpr int kThirdBusY = 346;
 constexpr int kSlotX = 103;
 constexpr int kSlotY = 369;
 // The slot menu's Stomps row and its sub-menu's Gnarlix row.
@@ -62,14 +64,16 @@ protected:
 TEST_F(BusSectionOnDisplay, TheSectionsBusMenuAndChainPutAnEffectOnTheBusTheGroupPlaysInto)
 {
     ClickAt(kEditSwitchX, kEditSwitchY);
+    // The computer keyboard plays once the word is typed.
     Xdo({"windowfocus", "--sync", window_});
+    Xdo({"key", "--delay", "30", "p", "l", "a", "y", "t", "y", "p", "i", "n", "g"});
     ASSERT_NO_FATAL_FAILURE(PlayNote());
 
     ClickAt(kSectionSwitchX, kSectionSwitchY);
     MoveTo(kSectionSwitchX + 200, kSectionSwitchY + 200);
     ExpectGolden("bus-section-open");
     ClickAt(kBusMenuX, kBusMenuY);
-    GlideTo(kBusMenuX, kBusMenuY, kBusMenuX, kThirdBusY);
+    GlideTo(kBusMenuX, kBusMenuY, kBusRowX, kThirdBusY);
     ExpectGolden("bus-section-menu-third-lit");
     Xdo({"click", "1"});
 
