@@ -170,6 +170,8 @@ bool ShapeInstrument(BInstrument& engine, BProgram& program, const InstrumentSpe
         }
         effect->effectType = *spec.groupEffect;
     }
+    if (spec.groupOutput)
+        group.output = *spec.groupOutput;
     if (spec.lfoTarget && !AddLfo(group, *spec.lfoTarget)) {
         error = "cannot add the LFO";
         return false;

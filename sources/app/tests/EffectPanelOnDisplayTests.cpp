@@ -68,15 +68,6 @@ protected:
         Xdo({"windowfocus", "--sync", window_});
         HoldKey("z", kRate);
     }
-    // The pointer carried from where it is to (x, y) in steps of a few
-    // pixels, as a hand moves it: a menu lights a row only once the pointer
-    // has moved a little from where the menu first saw it.
-    void GlideTo(int fromX, int fromY, int x, int y)
-    {
-        constexpr int kSteps = 8;
-        for (int s = 1; s <= kSteps; ++s)
-            DragTo(fromX + (x - fromX) * s / kSteps, fromY + (y - fromY) * s / kSteps);
-    }
     // The panel opened from its slot in the edit view.
     void OpenPanel()
     {
@@ -111,12 +102,10 @@ double ThirdHarmonicDb(const std::vector<float>& frames, size_t from)
     return 20.0 * std::log10(bin(3.0 * kHeard) / bin(kHeard) + 1e-12);
 }
 
-// The level over the same frames, in dB.
-double LevelDb(const std::vector<float>& frames, size_t from)
+// The level over the same frames.
+double LevelOverHarmonicFrames(const std::vector<float>& frames, size_t from)
 {
-    double sum = 0.0;
-    for (size_t i = 0; i < 9600; ++i) sum += double(frames[from + i]) * double(frames[from + i]);
-    return 10.0 * std::log10(sum / 9600.0 + 1e-30);
+    return app_test::LevelDb(frames, from);
 }
 
 TEST_P(EffectPanelOnDisplay, ThePanelOpensFromItsSlotAndItsFirstKnobIsHeard)
@@ -143,7 +132,7 @@ TEST_P(EffectPanelOnDisplay, ThePanelOpensFromItsSlotAndItsFirstKnobIsHeard)
     ASSERT_TRUE(recording.has_value());
     const auto sounds = app_test::Sounds(recording->frames);
     ASSERT_EQ(sounds.size(), 2u) << run_->out() << run_->err();
-    const auto measure = row.heard == Heard::kLevel ? &LevelDb : &ThirdHarmonicDb;
+    const auto measure = row.heard == Heard::kLevel ? &LevelOverHarmonicFrames : &ThirdHarmonicDb;
     const double before = measure(recording->frames, sounds[0].first + 4800);
     const double after = measure(recording->frames, sounds[1].first + 4800);
     EXPECT_GT(std::fabs(after - before), 6.0) << before << " dB, then " << after << " dB";

@@ -81,6 +81,14 @@ protected:
     {
         Xdo({"mousemove", "--sync", "--window", window_, std::to_string(kRackLeft + x), std::to_string(kRackTop + y)});
     }
+    // In steps of a few pixels, as a hand moves: a menu lights a row only
+    // once the pointer has moved a little from where the menu first saw it.
+    void GlideTo(int fromX, int fromY, int x, int y)
+    {
+        constexpr int kSteps = 8;
+        for (int s = 1; s <= kSteps; ++s)
+            DragTo(fromX + (x - fromX) * s / kSteps, fromY + (y - fromY) * s / kSteps);
+    }
     void ClickAt(int x, int y)
     {
         MoveTo(x, y);

@@ -75,4 +75,12 @@ inline SineMeasure MeasureSine(const Recording& recording, size_t from, size_t t
     return testing_support::MeasureSine(recording.frames, recording.rate, from, to);
 }
 
+// The level of `count` frames from `from`, in dB.
+inline double LevelDb(const std::vector<float>& frames, size_t from, size_t count = 9600)
+{
+    double sum = 0.0;
+    for (size_t i = 0; i < count; ++i) sum += double(frames[from + i]) * double(frames[from + i]);
+    return 10.0 * std::log10(sum / double(count) + 1e-30);
+}
+
 } // namespace app_test

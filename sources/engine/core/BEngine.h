@@ -207,6 +207,9 @@ public:
     // A negative index with value false clears the modified flag everywhere.
     void UpdateSlotState(int32_t index, bool single, bool value) final;
     void SetBusSectionFlag(int32_t programIndex, uint8_t value);
+    // The bus the bus section shows and its chain edits; a bus outside 0..15
+    // changes nothing.
+    void SelectBus(int32_t programIndex, int32_t bus);
     void SetInstrumentIcon(int32_t programIndex, int32_t icon);
     void SetBankCurrentProgram(int32_t slot, int16_t position);
     // 0 when posted, -1 when the display record stayed busy (the audio thread never waits).

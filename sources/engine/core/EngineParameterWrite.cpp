@@ -1068,6 +1068,14 @@ void BEngine::SetBusSectionFlag(int32_t programIndex, uint8_t value)
         program->busSectionFlag = value;
 }
 
+void BEngine::SelectBus(int32_t programIndex, int32_t bus)
+{
+    if (bus < 0 || bus >= BProgram::kBusCount)
+        return;
+    if (BProgram* program = GetProgram(programIndex))
+        program->selectedBus = bus;
+}
+
 void BEngine::SetInstrumentIcon(int32_t programIndex, int32_t icon)
 {
     if (BProgram* program = GetProgram(programIndex))

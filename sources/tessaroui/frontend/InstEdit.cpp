@@ -1,5 +1,6 @@
 #include "tessaroui/frontend/InstEdit.h"
 
+#include "engine/core/BEngine.h"
 #include "engine/core/BEngineOperations.h"
 #include "tessaroui/frontend/InstHeaderBig.h"
 #include "tessaroui/frontend/InstHeaderBigSFC.h"
@@ -36,6 +37,9 @@ void InstEdit::initialize()
     getControlAs(sendChainHost_, kSendChainHostId);
     getControlAs(mainChainHost_, kMainChainHostId);
     if (mainChainHost_ != nullptr) mainChainHost_->SetLocationKind(InstEditModule::kMainChain);
+    getControlAs(busSectionHost_, kBusSectionHostId);
+    getControlAs(busChainHost_, kBusChainHostId);
+    if (OV::VUX::Control* toggle = findControl(kBusSectionSwitchId)) toggle->addListener(this);
     if (header_ != nullptr && header_->GetModule() != nullptr) header_->GetModule()->SetInEditor(true);
 }
 
@@ -93,6 +97,16 @@ void InstEdit::SetMappingEditorShown(bool shown)
     owner_->NotifyFormManager(&entry, true);
 }
 
+void InstEdit::SetBusSectionShown(bool shown)
+{
+    auto* engine = owner_ != nullptr ? dynamic_cast<BEngine*>(owner_->GetEngine()) : nullptr;
+    const int32_t program = GetEditedProgram();
+    if (engine == nullptr || program < 0 || engine->GetProgram(program) == nullptr) return;
+    engine->SetBusSectionFlag(program, shown ? 1 : 0);
+    const ModuleNotification entry{program, 0};
+    owner_->NotifyFormManager(&entry, true);
+}
+
 void InstEdit::UpdateEditorToggles()
 {
     BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
@@ -105,14 +119,26 @@ void InstEdit::UpdateEditorToggles()
         mapHost_->setVisible(mapShown);
         mapHost_->setEnabled(mapShown);
     }
+    const bool busesShown = edited != nullptr && edited->busSectionFlag != 0;
+    if (auto* toggle = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kBusSectionSwitchId)))
+        toggle->setState(busesShown ? 1 : 0);
+    for (InstEditSubFormCtrl* host : {busSectionHost_, busChainHost_}) {
+        if (host == nullptr) continue;
+        host->setVisible(busesShown);
+        host->setEnabled(busesShown);
+    }
 }
 
 bool InstEdit::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)
 {
     if (code != OV::VUX::ControlNotice::kValueChanged || GetEditedProgram() < 0) return false;
-    if (controlId != kMappingEditorSwitchId) return false;
-    const auto* toggle = dynamic_cast<const OV::VUX::SwitchControl*>(findControl(kMappingEditorSwitchId));
-    SetMappingEditorShown(toggle != nullptr && toggle->getState() > 0);
+    if (controlId != kMappingEditorSwitchId && controlId != kBusSectionSwitchId) return false;
+    const auto* toggle = dynamic_cast<const OV::VUX::SwitchControl*>(findControl(controlId));
+    const bool on = toggle != nullptr && toggle->getState() > 0;
+    if (controlId == kBusSectionSwitchId)
+        SetBusSectionShown(on);
+    else
+        SetMappingEditorShown(on);
     return true;
 }
 
@@ -140,6 +166,9 @@ void InstEdit::Layout()
     stack(sourceHost_);
     stack(groupChainHost_);
     stackPanel(groupEffect_);
+    stack(findControl(kBusSectionSwitchId));
+    stack(busSectionHost_);
+    stack(busChainHost_);
     stackPanel(busEffect_);
     stack(insertChainHost_);
     stackPanel(insertEffect_);

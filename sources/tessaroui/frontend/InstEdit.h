@@ -30,6 +30,10 @@ public:
     static constexpr int32_t kInsertChainHostId = 29;
     static constexpr int32_t kSendChainHostId = 22;
     static constexpr int32_t kMainChainHostId = 34;
+    // The bus section's switch, the bus menu's panel and the chosen bus's chain.
+    static constexpr int32_t kBusSectionSwitchId = 24;
+    static constexpr int32_t kBusSectionHostId = 32;
+    static constexpr int32_t kBusChainHostId = 21;
     static constexpr int32_t kBusEffectId = 125000;
     static constexpr int32_t kGroupEffectId = 10000;
     static constexpr int32_t kInsertEffectId = 130000;
@@ -49,6 +53,8 @@ public:
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     // Stored in the instrument, then a notice for it; nothing without one.
     void SetMappingEditorShown(bool shown);
+    // Stored in the instrument, then a notice for it; nothing without one.
+    void SetBusSectionShown(bool shown);
     // The editor switches show the instrument's flags; the editors follow.
     void UpdateEditorToggles();
 
@@ -77,6 +83,8 @@ public:
     InstEditSubFormCtrl* GetInsertChainHost() const { return insertChainHost_; }
     InstEditSubFormCtrl* GetSendChainHost() const { return sendChainHost_; }
     InstEditSubFormCtrl* GetMainChainHost() const { return mainChainHost_; }
+    InstEditSubFormCtrl* GetBusSectionHost() const { return busSectionHost_; }
+    InstEditSubFormCtrl* GetBusChainHost() const { return busChainHost_; }
     InstEditModule* GetBusEffectPanel() const { return busEffect_; }
     InstEditModule* GetGroupEffectPanel() const { return groupEffect_; }
     InstEditModule* GetInsertEffectPanel() const { return insertEffect_; }
@@ -110,6 +118,8 @@ private:
     InstEditSubFormCtrl* insertChainHost_ = nullptr;
     InstEditSubFormCtrl* sendChainHost_ = nullptr;
     InstEditSubFormCtrl* mainChainHost_ = nullptr;
+    InstEditSubFormCtrl* busSectionHost_ = nullptr;
+    InstEditSubFormCtrl* busChainHost_ = nullptr;
     InstEditModule* busEffect_ = nullptr;
     InstEditModule* groupEffect_ = nullptr;
     InstEditModule* insertEffect_ = nullptr;
