@@ -10,6 +10,7 @@
 #include "tessaroui/frontend/FileInfoRecord.h"
 #include "tessaroui/frontend/InfoBar.h"
 #include "tessaroui/frontend/LibraryItem.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
 #include "gp/MessageBox.h"
 #include "platform/Trash.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
