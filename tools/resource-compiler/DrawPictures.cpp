@@ -495,6 +495,35 @@ PngImage drawLibraryIcons()
     return picture;
 }
 
+// Pictures 127, 146, 147 and 670, the info bar's icons, 32 pixels square:
+// a group (three stacked bars), a sample (a waveform), nothing selected (an
+// empty frame) and an instrument (a keyboard's keys).
+PngImage drawInfoIcon(int picture)
+{
+    constexpr int kSize = 32;
+    PngImage icon = blankPicture(kSize, kSize);
+    switch (picture) {
+    case 127:
+        for (int bar = 0; bar < 3; ++bar) fill(icon, 4, 5 + bar * 9, 28, 11 + bar * 9, 0xFFC8A040);
+        break;
+    case 146:
+        for (int x = 3; x < 29; ++x) {
+            const int height = 2 + ((x * 7) % 11);
+            fill(icon, x, 16 - height, x + 1, 16 + height, 0xFF70B0E0);
+        }
+        break;
+    case 147:
+        fill(icon, 4, 4, 28, 28, 0xFF5A5F66);
+        fill(icon, 6, 6, 26, 26, 0x00000000);
+        break;
+    default:
+        for (int key = 0; key < 4; ++key) fill(icon, 3 + key * 7, 4, 9 + key * 7, 28, 0xFFF0F0F0);
+        for (int key = 0; key < 3; ++key) fill(icon, 8 + key * 7, 4, 11 + key * 7, 18, 0xFF202830);
+        break;
+    }
+    return icon;
+}
+
 bool drawProgramSet(const std::string& folder)
 {
     const PngImage tab = drawSettingsFrames({0xFFC8C8C8, 0xFFF0F0F0, 0xFFD8D8D8});
@@ -537,7 +566,11 @@ bool drawProgramSet(const std::string& folder)
            testing_support::writePng(folder + "/PICTURE-465.png", drawKeyboardStrip(10, 8)) &&
            testing_support::writePng(folder + "/PICTURE-464.png", drawKeyboardStrip(16, 8)) &&
            testing_support::writePng(folder + "/PICTURE-22.png", drawLibraryBox()) &&
-           testing_support::writePng(folder + "/PICTURE-40.png", drawLibraryIcons());
+           testing_support::writePng(folder + "/PICTURE-40.png", drawLibraryIcons()) &&
+           testing_support::writePng(folder + "/PICTURE-127.png", drawInfoIcon(127)) &&
+           testing_support::writePng(folder + "/PICTURE-146.png", drawInfoIcon(146)) &&
+           testing_support::writePng(folder + "/PICTURE-147.png", drawInfoIcon(147)) &&
+           testing_support::writePng(folder + "/PICTURE-670.png", drawInfoIcon(670));
 }
 
 // 1: a switch of 7 frames (2 states, pressed, hover, disabled); 2: a level

@@ -224,6 +224,36 @@ TEST_F(BrowserOnDisplay, PreListenPlaysTheSelectedSampleThroughThePreviewVoice)
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "browser-prelisten-ended"));
 }
 
+// A click on the sample's row shows its file information in the info bar
+// under the browser: the sample icon, its name and its format, length and
+// size in columns that the scroll button brings in; a click on the
+// instrument's row shows its kind.
+TEST_F(BrowserOnDisplay, AClickedFileShowsItsInformationInTheInfoBar)
+{
+    constexpr int kStatusBarHeight = 20;
+    constexpr int kInfoBarHeight = 50;
+    const auto infoBar = [&] {
+        const testing_support::PngImage shot = Shot();
+        return testing_support::crop(shot, 0, shot.height - kStatusBarHeight - kInfoBarHeight,
+                                     shot.width, kInfoBarHeight);
+    };
+    const auto expectInfoBar = [&](const std::string& name) {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        app_test::ExpectWindowMatchesGolden(infoBar, name, std::string(test->test_suite_name()) + "." + test->name());
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenSoundsInTheFilesTab());
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(Click(ListRow(kBellRowInSounds)));
+    ASSERT_NO_FATAL_FAILURE(expectInfoBar("browser-info-bar-sample"));
+    // One column fits beside the rack; the lower button scrolls the next in.
+    const int infoTop = Shot().height - kStatusBarHeight - kInfoBarHeight;
+    ASSERT_NO_FATAL_FAILURE(Click({312, infoTop + 36}));
+    ASSERT_NO_FATAL_FAILURE(expectInfoBar("browser-info-bar-sample-scrolled"));
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(Click(ListRow(1)));
+    ASSERT_NO_FATAL_FAILURE(expectInfoBar("browser-info-bar-instrument"));
+}
+
 // The navigator below the file list: the instrument a double click loaded
 // is listed there; a click on its S cell solos it (the rack's header lights
 // its solo switch) and a double click on its name opens its editor.

@@ -5,8 +5,12 @@
 #include "platform/FolderListing.h"
 #include "platform/KnownFolders.h"
 #include "platform/MountedVolumes.h"
+#include "tessaroui/frontend/BrowserFileInfo.h"
 #include "tessaroui/frontend/BrowserPreviewSubForm.h"
+#include "tessaroui/frontend/FileInfoRecord.h"
+#include "tessaroui/frontend/InfoBar.h"
 #include "tessaroui/frontend/LibraryItem.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
 #include "gp/MessageBox.h"
 #include "platform/Trash.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
@@ -536,13 +540,18 @@ void BrowserViewFileBase::FullRefresh()
 
 void BrowserViewFileBase::SelectionChanged(const FileRowData* data)
 {
-    BrowserPreviewSubForm* preview = GetPreview();
-    if (preview == nullptr) return;
-    const BPath previous = preview->GetCurrentFile();
-    preview->SetCurrentFile(nullptr);
-    if (data == nullptr || !IsBrowserSampleKind(data->kind)) return;
-    preview->SetCurrentFile(&data->path);
-    if (BAppSettings::Get().browserAutoPreviewEnabled && previous != data->path) preview->RequestPlay();
+    if (BrowserPreviewSubForm* preview = GetPreview()) {
+        const BPath previous = preview->GetCurrentFile();
+        preview->SetCurrentFile(nullptr);
+        if (data != nullptr && IsBrowserSampleKind(data->kind)) {
+            preview->SetCurrentFile(&data->path);
+            if (BAppSettings::Get().browserAutoPreviewEnabled && previous != data->path) preview->RequestPlay();
+        }
+    }
+    FileInfoRecord record;
+    if (data != nullptr) ReadFileInfo(record, data->path, data->kind);
+    if (const TessaroFormManager* manager = GetFormManager())
+        if (InfoBar* bar = manager->GetInfoBar()) bar->ShowFileInfo(record);
 }
 
 bool BrowserViewFileBase::OpenRow(int32_t row)

@@ -7,6 +7,9 @@
 
 #include <string>
 
+struct FileInfoRecord;
+class InfoBarFileInfo;
+
 namespace OV::VUX {
 class Control;
 class LabelControl;
@@ -20,6 +23,10 @@ public:
     static constexpr int32_t kHelpTextId = 3;
     static constexpr int32_t kIconId = 20;
     static constexpr const char* kFileInfoTypeName = "InfoBarFileInfoCtrl";
+    static constexpr int32_t kNothingPicture = 147;
+    static constexpr int32_t kGroupPicture = 127;
+    static constexpr int32_t kSamplePicture = 146;
+    static constexpr int32_t kInstrumentPicture = 670;
 
     void initialize() override;
     bool onControlEvent(int32_t, int32_t, void*) override { return false; }
@@ -31,6 +38,17 @@ public:
     void SetHelpText(const std::string& text);
     OV::VUX::TextEditControl* GetHelpText() const { return helpText_; }
     OV::VUX::LabelControl* GetIcon() const { return icon_; }
+    // Fills the title and lines for the record's kind and sets the icon;
+    // the icon kind chosen is written back into the record.
+    void ShowFileInfo(FileInfoRecord& record);
+    // 0 nothing, 1 a group, 2 a sample, from 1000 on an instrument; other
+    // kinds leave the icon as it is.
+    void SetIcon(int32_t kind);
+    InfoBarFileInfo* GetFileInfo() const;
+    // The texts the lines show, exposed for the file view's own use.
+    static std::string FormatLength(int64_t frames, int32_t rate);
+    static std::string FormatSize(double bytes);
+    static std::string FormatCount(int64_t count);
 
 private:
     void placeParts();

@@ -19,6 +19,8 @@
 #include "tessaroui/frontend/BrowserTypes.h"
 #include "tessaroui/frontend/BrowserView.h"
 #include "tessaroui/frontend/BrowserViewFiles.h"
+#include "tessaroui/frontend/InfoBar.h"
+#include "tessaroui/frontend/InfoBarFileInfo.h"
 #include "tessaroui/frontend/InstHeaderTypes.h"
 #include "tessaroui/frontend/InstrumentNavigator.h"
 #include "tessaroui/frontend/MainFrameTypes.h"
@@ -43,6 +45,7 @@
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/ControlFactory.h"
+#include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/resource/ResourceManager.h"
 
@@ -422,6 +425,71 @@ TEST_F(BrowserFrameTest, DoubleClicksLoadInstrumentsIntoTheFirstFreeSlotOfThePag
     EXPECT_EQ(engine->GetProgram(3 * BBank::kProgramsPerSlot), nullptr);
     ASSERT_FALSE(messages.empty());
     EXPECT_NE(messages.back().find("File not found"), std::string::npos);
+}
+
+// A click on a row shows its file in the info bar: a sample's format and
+// size from its header, an instrument's sound information, and "nothing
+// selected" for the ".." row.
+TEST_F(BrowserFrameTest, AClickedFileShowsItsInformationInTheInfoBar)
+{
+    WriteInstrument("Piano");
+    WriteLoopWav(sounds / "short.wav", 11025, 0);
+    WriteLoopWav(sounds / "long.wav", 88200, 0);
+    OpenFiles();
+    InfoBar* bar = manager->GetInfoBar();
+    ASSERT_NE(bar, nullptr);
+    InfoBarFileInfo* info = bar->GetFileInfo();
+    ASSERT_NE(info, nullptr);
+    ASSERT_NE(bar->GetIcon(), nullptr);
+    const auto click = [&](const std::string& name) {
+        const int32_t row = RowOf(name);
+        ASSERT_GE(row, 0) << name;
+        const OV::GP::Rect cell = list->getCellScreenRect(row, 1);
+        OV::UIA::MouseButtonRecord mouse{cell.left + 3, (cell.top + cell.bottom) / 2, 0, OV::UIA::kLeftButton,
+                                         OV::UIA::kButtonDown};
+        list->handleEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
+        mouse.click = OV::UIA::kButtonUp;
+        list->handleEvent(OV::UIA::WindowEvent::kMouseButton, &mouse, 0);
+    };
+    const auto lines = [&] {
+        std::vector<std::string> out{info->GetTitle()};
+        for (size_t i = 0; i < InfoBarFileInfo::kLineIds.size(); ++i) out.push_back(info->GetLine(i));
+        return out;
+    };
+    struct Case {
+        const char* row;
+        std::vector<std::string> lines;
+        uint32_t picture;
+    };
+    // Mono 16-bit at 44100 Hz: 44 header bytes and two per frame.
+    const Case cases[] = {
+        {"short.wav",
+         {"short.wav", "Channels: 1", "Sample Rate: 44100", "Bit Resolution: 16", "Length: 250.0ms",
+          "File Size: 21.58 kB", ""},
+         uint32_t(InfoBar::kSamplePicture)},
+        {"long.wav",
+         {"long.wav", "Channels: 1", "Sample Rate: 44100", "Bit Resolution: 16", "Length: 2.00s",
+          "File Size: 172.31 kB", ""},
+         uint32_t(InfoBar::kSamplePicture)},
+        {"Piano.qzi",
+         {"Piano.qzi", "Format: Instrument", "Total Sample Size: ???", "Library: ", "Created By: ",
+          "Num Groups: ???", "Num Zones: ???"},
+         uint32_t(InfoBar::kInstrumentPicture)},
+        {"..", {"nothing selected", "", "", "", "", "", ""}, uint32_t(InfoBar::kNothingPicture)},
+    };
+    for (const Case& c : cases) {
+        click(c.row);
+        EXPECT_EQ(lines(), c.lines) << c.row;
+        EXPECT_EQ(bar->GetIcon()->getPictureId(), c.picture) << c.row;
+    }
+
+    // A file gone since the listing says so and keeps the icon of nothing.
+    click("short.wav");
+    fs::remove(sounds / "short.wav");
+    click("long.wav");
+    click("short.wav");
+    EXPECT_EQ(info->GetTitle(), "file access error");
+    EXPECT_EQ(bar->GetIcon()->getPictureId(), uint32_t(InfoBar::kNothingPicture));
 }
 
 TEST_F(BrowserFrameTest, AFullPageSaysSoAndLoadsNothing)

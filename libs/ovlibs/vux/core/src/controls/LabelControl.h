@@ -36,6 +36,7 @@ public:
     Font* getFont() const { return item_.getFont(); }
     uint32_t getFontId() const { return item_.fontId(); }
     UIA::Picture* getPicture() const { return item_.picture(); }
+    uint32_t getPictureId() const { return item_.pictureId(); }
     int32_t getFrame() const { return frame_; }
     DETAIL::TextPanelItem& item() { return item_; }
 

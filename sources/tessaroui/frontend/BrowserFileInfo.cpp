@@ -1,0 +1,74 @@
+#include "tessaroui/frontend/BrowserFileInfo.h"
+
+#include "engine/parameters/EngineQueries.h"
+#include "engine/patch/BSampleInfo.h"
+#include "engine/patch/SampleFileReader.h"
+#include "formats/files/BFile.h"
+#include "formats/files/BPath.h"
+#include "formats/serialization/SoundInfoForDatabase.h"
+#include "tessaroui/frontend/BrowserFileListing.h"
+#include "tessaroui/frontend/FileInfoRecord.h"
+
+namespace {
+
+// The reader's file types: 0 WAV, 1 AIFF, 4 SND; others have no reader here.
+int32_t sampleFileType(const BPath& path)
+{
+    const std::string extension = path.GetExtensionUpper();
+    if (extension == "WAV") return 0;
+    if (extension == "AIF" || extension == "AIFF") return 1;
+    if (extension == "SND") return 4;
+    return -1;
+}
+
+void readSample(FileInfoRecord& record, const BPath& path, int32_t rowKind)
+{
+    BFile file;
+    uint64_t size = 0;
+    if (file.Open(path, false, false, BFileBase::kAnyType, &size, nullptr) != kFileOK) {
+        record.kind = rowKind == BrowserKind::kForeignItem ? FileInfoRecord::kNoInfo : FileInfoRecord::kAccessError;
+        return;
+    }
+    record.kind = FileInfoRecord::kSample;
+    record.sizeBytes = static_cast<double>(size);
+    BSampleInfo info;
+    const int32_t type = sampleFileType(path);
+    if (type < 0 || ReadSampleFileInfo(info, file, type, nullptr) != kSampleLoaded) return;
+    record.channels = info.channelCount;
+    record.sampleRate = info.sampleRate;
+    record.bitDepth = GetSampleFormatBitDepth(info.formatCode);
+    record.frames = info.frameCount;
+}
+
+void readInstrument(FileInfoRecord& record, const BPath& path, int32_t rowKind)
+{
+    SoundInfoRecord sound;
+    if (!ReadSoundInfoForDatabase(path, sound)) {
+        record.kind = FileInfoRecord::kNoInfo;
+        return;
+    }
+    record.kind = FileInfoRecord::kInstrument;
+    record.formatText = rowKind == BrowserKind::kMulti ? "Multi" : rowKind == BrowserKind::kBank ? "Bank" : "Instrument";
+    record.libraryName = sound.vendor;
+    record.creatorText = sound.author;
+    record.iconKind = 1000;
+}
+
+} // namespace
+
+void ReadFileInfo(FileInfoRecord& record, const BPath& path, int32_t rowKind)
+{
+    record.fileName = path.GetFileName().ToString();
+    if (IsBrowserSampleKind(rowKind)) {
+        readSample(record, path, rowKind);
+        return;
+    }
+    switch (rowKind) {
+    case BrowserKind::kInstrument:
+    case BrowserKind::kKit2:
+    case BrowserKind::kKit3:
+    case BrowserKind::kMulti:
+    case BrowserKind::kBank: readInstrument(record, path, rowKind); return;
+    default: record.kind = FileInfoRecord::kNoInfo; return;
+    }
+}

@@ -1,0 +1,12 @@
+#pragma once
+// Fills the info bar's record for a row of the browser's file list: a
+// sample's format and size from its header, an instrument's sound
+// information without loading it.
+
+#include <cstdint>
+
+class BPath;
+struct FileInfoRecord;
+
+// `rowKind` is the list's kind of the row (the browser's file kinds).
+void ReadFileInfo(FileInfoRecord& record, const BPath& path, int32_t rowKind);
