@@ -16,6 +16,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -127,9 +128,14 @@ void renderOn(BInstrument& engine, const Scheduling& audio, int32_t frames, int3
         }
         std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
         float* outputs[128] = {left.data(), right.data()};
-        for (int32_t block = 0; block < 2000 && aux.passes.load() < before + 2; ++block) {
+        // On a busy machine the helper may get no core for many blocks, and
+        // the pipeline stops asking a late helper for a while: render until it
+        // has served, resting between blocks so that a real-time audio thread
+        // leaves it a core. The bound only ends a hung run.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (aux.passes.load() < before + 2 && std::chrono::steady_clock::now() < giveUp) {
             engine.ProcessBlock(outputs, frames);
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
     });
     thread.join();
