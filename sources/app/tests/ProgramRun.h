@@ -180,6 +180,25 @@ public:
             kill(pid_, signal);
         return Wait(limit);
     }
+    // Every thread's stack of the running program (by gdb, when there is
+    // one), for a failure that finds it stuck.
+    std::string Stacks() const
+    {
+        if (pid_ <= 0 || exited_)
+            return {};
+        std::vector<std::string> args = {"gdb", "-p", std::to_string(pid_), "-batch", "-ex", "thread apply all bt 40"};
+        std::vector<char*> argv = NullTerminated(args);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, File("stacks").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t gdb = -1;
+        if (posix_spawnp(&gdb, "gdb", &actions, nullptr, argv.data(), environ) == 0)
+            waitpid(gdb, nullptr, 0);
+        posix_spawn_file_actions_destroy(&actions);
+        return "\n--- the program's threads ---\n" + Read("stacks");
+    }
     // Killed on the spot, as a crash or the system would.
     void Kill()
     {

@@ -96,7 +96,7 @@ inline int WindowInfoValue(const testing_support::XvfbServer& x, const std::stri
 inline void WaitForMainWindow(ProgramRun& run, const testing_support::XvfbServer& x, std::string& window)
 {
     ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err();
+    ASSERT_TRUE(run.WaitForOutput("Ctrl-C quits")) << run.out() << run.err() << run.Stacks();
     ASSERT_TRUE(WaitFor([&] {
         window = FindMainWindow(x);
         return !window.empty() || !run.running();
