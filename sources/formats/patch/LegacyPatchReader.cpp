@@ -1,4 +1,5 @@
 #include "formats/patch/LegacyPatchReader.h"
+#include "formats/patch/LegacyValueConversions.h"
 
 #include "engine/core/BEngine.h"
 #include "engine/patch/BBank.h"
@@ -784,6 +785,12 @@ void BPatchParser::OnMultiHeader()
     BBank* rack = Rack();
     if (rack == nullptr)
         return;
+    if (bankSlot >= 0) {
+        rack->MakeBankSlot(bankSlot);
+        if (BProgramContainer* slot = rack->GetSlot(bankSlot))
+            slot->GetName().Assign(name.c_str());
+        return;
+    }
     rack->ResetToEmpty();
     multiVersion = version;
     multiName = name;
@@ -817,6 +824,13 @@ void BPatchParser::OnProgramHeader()
     int32_t slot = n * BBank::kProgramsPerSlot;
     if (targetSlot >= 0 && !multiHeaderSeen)
         slot = targetSlot;
+    if (bankSlot >= 0) {
+        if (n < 0 || n >= BBank::kProgramsPerSlot) {
+            LogLegacyDrop("bank entry out of range", "OvSS_Program", std::to_string(n).c_str());
+            return;
+        }
+        slot = bankSlot * BBank::kProgramsPerSlot + n;
+    }
     BBank* rack = Rack();
     if (rack == nullptr || n < 0 || slot < 0 || slot >= BBank::kProgramIndexCount)
         return;

@@ -401,6 +401,9 @@ public:
     void OnProgramEnd();
 
     bool multiHeaderSeen = false;
+    // A bank's rack slot: the multi's programs become that slot's entries
+    // by their numbers, and the rest of the rack stays.
+    int32_t bankSlot = -1;
     bool append = false;
     int32_t slotOffset = 0;
     bool slotWasUsed = false;
