@@ -780,6 +780,12 @@ void BPatchParser::OnMultiHeader()
     multiHeaderSeen = true;
     const uint16_t version = PopVersion();
     std::string name = PopString();
+    // A multi read as one instrument would empty the rack around its slot.
+    if (targetSlot >= 0 && bankSlot < 0) {
+        LogLegacyDrop("a multi is no instrument", "OvSS_Bank", name.c_str());
+        skip = true;
+        return;
+    }
     if (append)
         return;
     BBank* rack = Rack();

@@ -1103,6 +1103,15 @@ TEST_F(Ts1PatchFiles, ABankLoadsItsProgramsIntoOneSlotAndLeavesTheRest)
     EXPECT_EQ(engine_->GetProgram(256)->name, "first");
     EXPECT_EQ(engine_->GetProgram(257)->name, "second");
     EXPECT_EQ(engine_->GetRack()->GetSlot(kBankSlot)->GetProgramCount(), 2);
+    // Under an instrument's header, loaded into one slot, a multi loads nothing
+    // and empties no other slot.
+    folder_.write("disguised.qzi", V1FileBytes(bank, false));
+    EXPECT_NE(LoadPatch(engine_.get(), 128, -1, PathOf("disguised.qzi"), true, false, false, false, false, nullptr),
+              kLoadOk);
+    EXPECT_EQ(engine_->GetProgram(128), nullptr);
+    ASSERT_NE(engine_->GetProgram(0), nullptr);
+    EXPECT_EQ(engine_->GetProgram(0)->name, "Old");
+    EXPECT_EQ(engine_->GetRack()->GetSlot(kBankSlot)->GetProgramCount(), 2);
 
     OpenWithPatch("set.qzb", float(kV1Rate));
     for (const uint32_t block : {17u, 441u}) {
