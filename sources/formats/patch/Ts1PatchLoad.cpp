@@ -411,18 +411,46 @@ void BPatchParser::BuildObject(int32_t level, int32_t code, std::unique_ptr<Ts1E
 
 // --- Driver
 
-int32_t LoadTextPatch(BPatchParser& parser, const BPath& path, bool multi, int32_t target, bool allowPlain)
+namespace {
+
+// The process-wide mark of the one version-1 load that may run; not held
+// while another one runs.
+class Ts1LoadMark {
+public:
+    Ts1LoadMark()
+    {
+        bool expected = false;
+        held_ = gTextPatchLoadRunning.compare_exchange_strong(expected, true);
+    }
+    ~Ts1LoadMark()
+    {
+        if (held_)
+            gTextPatchLoadRunning = false;
+    }
+    Ts1LoadMark(const Ts1LoadMark&) = delete;
+    Ts1LoadMark& operator=(const Ts1LoadMark&) = delete;
+    bool Held() const { return held_; }
+
+private:
+    bool held_ = false;
+};
+
+void StartTs1Read(BPatchParser& parser, bool skipping)
 {
-    bool expected = false;
-    if (!gTextPatchLoadRunning.compare_exchange_strong(expected, true))
-        return 1;
-    struct Clear {
-        ~Clear() { gTextPatchLoadRunning = false; }
-    } clear;
     parser.scanOnly = false;
-    parser.skip = false;
+    parser.skip = skipping;
     parser.errorMark = false;
     parser.syntaxErrorSeen = false;
+}
+
+} // namespace
+
+int32_t LoadTextPatch(BPatchParser& parser, const BPath& path, bool multi, int32_t target, bool allowPlain)
+{
+    const Ts1LoadMark mark;
+    if (!mark.Held())
+        return 1;
+    StartTs1Read(parser, false);
     parser.targetSlot = multi ? -1 : target;
     parser.ResetTokens();
     const int32_t opened = parser.OpenTextPatch(path, multi, allowPlain);
@@ -459,17 +487,11 @@ int32_t LoadTs1Preset(BPatchParser& parser, const BPath& path, const BPatchParse
                : engine->GetProgram(target.program) == nullptr ||
                      (target.group >= 0 && engine->GetProgram(target.program)->GetGroup(target.group) == nullptr))
         return 4;
-    bool expected = false;
-    if (!gTextPatchLoadRunning.compare_exchange_strong(expected, true))
+    const Ts1LoadMark mark;
+    if (!mark.Held())
         return 1;
-    struct Clear {
-        ~Clear() { gTextPatchLoadRunning = false; }
-    } clear;
-    parser.scanOnly = false;
     // Instruments, multis and kits in the file are read past, not loaded.
-    parser.skip = true;
-    parser.errorMark = false;
-    parser.syntaxErrorSeen = false;
+    StartTs1Read(parser, true);
     parser.presetTarget = target;
     parser.presetApplied = false;
     parser.targetSlot = output ? -1 : target.program;
