@@ -14,6 +14,7 @@
 #include "formats/files/BAppSettings.h"
 #include "formats/patch/Preset.h"
 #include "formats/patch/tests/HostedPatchTest.h"
+#include "formats/patch/tests/RenderingAside.h"
 #include "formats/patch/tests/Ts1PatchTestSupport.h"
 #include "testing/SineMeasure.h"
 
@@ -200,6 +201,36 @@ TEST_F(Ts1ModulePresets, PresetsWithoutAPlaceChangeNothing)
         EXPECT_EQ(rack_->GetRack()->GetOutputConfiguration().GetPartition(0)->GetEffect(s)->effectType, BParFX::kNone);
     const std::vector<float> out = Play(100, 4410);
     EXPECT_GT(testing_support::ToneLevelDb(out, kRate, 2205, 4410, 437.7), -40.0);
+}
+
+// Presets applied while another thread renders take the slot's guard (an
+// output's: the engine's) like every other edit.
+TEST_F(Ts1ModulePresets, PresetsAppliedWhileTheHostRendersTakeTheirSlotsGuard)
+{
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+    {
+        RenderingAside render(*host_);
+        render.WaitForBlocks(20);
+        EXPECT_EQ(Apply("lofi.nkp", "<FXLoFi version=\"1.0\">" + V1("bits", "2") + "</FXLoFi>", 0, 0, 6,
+                        Preset::kInsertFX),
+                  0);
+        render.WaitForBlocks(20);
+        EXPECT_EQ(Apply("inverter.nkp", "<FXInverter version=\"1.0\">" + V1("outLevel", "0.5") + "</FXInverter>",
+                        Preset::kOutputBase, -1, 0, Preset::kInsertFX),
+                  0);
+        render.WaitForBlocks(20);
+        EXPECT_EQ(Apply("lfo.nkp",
+                        V1IntMod(0, V1("target", "volume") + V1("intensity", "1.0"), "LFO", "sine", "1.0",
+                                 V1("frequency", "4")),
+                        0, 0, 3, Preset::kIntMod),
+                  0);
+        render.WaitForBlocks(20);
+    }
+    EXPECT_EQ(Group().insertEffects.Get(6)->effectType, BParFX::kLoFi);
+    EXPECT_EQ(rack_->GetRack()->GetOutputConfiguration().GetPartition(0)->GetEffect(0)->effectType, BParFX::kInverter);
+    ASSERT_NE(Group().internalModulators[3], nullptr);
+    for (const float v : RenderLeft(100, 4410))
+        ASSERT_TRUE(std::isfinite(v));
 }
 
 } // namespace ts1_module_preset_test
