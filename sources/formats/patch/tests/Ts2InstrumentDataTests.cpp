@@ -9,6 +9,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 #include "engine/patch/BZoneLevelEnv.h"
+#include "formats/files/BAppSettings.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/Ts2ObjectReaders.h"
 #include "formats/patch/tests/Ts2WholePatchTest.h"
@@ -102,6 +103,11 @@ TEST_F(Ts2InstrumentData, ZoneEnvelopeRecordsHoldTheirPointsAndCarryTheirSetting
         EXPECT_EQ(zone->levelEnvelopes[e].pointCount, 0) << e;
         EXPECT_EQ(zone->levelEnvelopes[e].target, -1) << e;
     }
+    // Samples loading behind the load still take their zone's envelopes.
+    BAppSettings::Get().loadSamplesInBackground = true;
+    BProgram& behind = Load("envelopes.qzi", p);
+    ASSERT_NE(behind.GetZone(0), nullptr);
+    EXPECT_EQ(behind.GetZone(0)->levelEnvelopes[0].pointCount, 2);
 }
 
 // A volume envelope that falls from full level to a tenth at frame 3000 is
