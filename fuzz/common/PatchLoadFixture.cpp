@@ -78,6 +78,18 @@ int32_t PatchLoadFixture::Load(const std::string& name, const uint8_t* data, siz
     return LoadPatch(engine_.get(), slot, group, path, true, false, false, false, false, nullptr);
 }
 
+int32_t PatchLoadFixture::ApplyPreset(const std::string& name, const uint8_t* data, size_t size, int32_t program,
+                                      int32_t group, int32_t slot, int32_t kind)
+{
+    const std::filesystem::path file = std::filesystem::path(folder_) / name;
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (BProgram* target = engine_->GetProgram(program))
+        for (int32_t g = 0; g < target->GetGroupCount(); ++g)
+            target->GetGroup(g)->selectedForEdit = 1;
+    return engine_->ApplyPreset(BPath::FromFileSystemPath(file), program, group, slot, 0, kind);
+}
+
 bool PatchLoadFixture::KeepsKnownInstrument() const
 {
     BProgram* program = engine_->GetProgram(0);

@@ -26,6 +26,11 @@ public:
     // slot `slot` (container x 128 + entry; group 0 for group files): a
     // LoadPatchResult.
     int32_t Load(const std::string& name, const uint8_t* data, size_t size, int32_t slot);
+    // Writes bytes as the file name and applies them as a module preset of
+    // `kind` to the program (8192 + n: output n), group (-1: the program's
+    // level) and slot, as a module panel's preset menu does; the engine's result.
+    int32_t ApplyPreset(const std::string& name, const uint8_t* data, size_t size, int32_t program, int32_t group,
+                        int32_t slot, int32_t kind);
     // True while slot 0 still holds the known instrument.
     bool KeepsKnownInstrument() const;
     // The saver's bytes of slot `slot` (or the whole multi for -1) in the form

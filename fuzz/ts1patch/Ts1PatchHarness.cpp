@@ -1,7 +1,8 @@
 // Version-1 text patches and kit patches: the input is the text, loaded once
-// behind the 36-byte header and compressed as instrument files are, and once
-// as a plain kit, each through the load entry point into a slot beside an
-// instrument that must stay.
+// behind the 36-byte header and compressed as instrument files are, once as
+// a plain kit and once behind a multi's header as a bank, each through the
+// load entry point into a slot beside an instrument that must stay; and
+// applied as a module preset to that instrument's group and to an output.
 
 #include "FuzzHarness.h"
 #include "PatchLoadFixture.h"
@@ -12,11 +13,11 @@
 
 namespace {
 
-std::string V1Header()
+std::string V1Header(uint32_t magic = kKitPatchMagicOld)
 {
     std::string h(36, '\0');
     for (int i = 0; i < 4; ++i)
-        h[size_t(i)] = char(kKitPatchMagicOld >> (8 * i));
+        h[size_t(i)] = char(magic >> (8 * i));
     h[8] = char(0x80);
     return h;
 }
@@ -63,6 +64,12 @@ std::vector<fuzz::Seed> fuzz::Seeds()
                         "<SampleSlot index=\"0\" status=\"1056\" fxstart=\"10\" fxlength=\"500\" fxcount=\"3\" "
                         "midiChannel=\"300\">\n<Sample file=\"a.wav\" lowVelo=\"1\" highVelo=\"127\" "
                         "layerVolume=\"nan\"/>\n</SampleSlot>\n</JembaloPatch>\n")},
+        {"preset", BytesOf("<?xml version=\"1.0\"?>\n<OvSS_Preset version=\"1.0\"><FXLoFi version=\"1.0\">"
+                           "<V name=\"bits\" value=\"nan\"/><V name=\"outLevel\" value=\"inf\"/></FXLoFi>"
+                           "</OvSS_Preset>\n")},
+        {"bank", BytesOf("<?xml version=\"1.0\"?>\n<OvSS_Bank name=\"b\" version=\"1.0\">\n<Parameters>"
+                         "<V name=\"masterVolume\" value=\"0.5\"/></Parameters>\n" +
+                         Program(Group("g"), Zone("0", "a.wav")).substr(22) + "</OvSS_Bank>\n")},
         {"hostile-values",
          BytesOf(Program(Group("g"), "<OvSS_Zone index=\"0\" groupIdx=\"-7\" version=\"ffff.ffff\">\n<Parameters>"
                                      "<V name=\"zoneTune\" value=\"inf\"/></Parameters>\n<Loops><Loop index=\"99\" "
@@ -87,5 +94,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)fuzz::Patches().Load("input.kit", data, size, 2);
     }
     fuzz::Require(fuzz::Patches().KeepsKnownInstrument(), "a kit load into another slot leaves the instrument the rack held");
+    const std::string bank = V1Header(kKitMultiMagicOld) + Ts2Deflate(text);
+    {
+        fuzz::AllocationBound bound(size, 256, 16 << 20);
+        (void)fuzz::Patches().Load("input.qzb", reinterpret_cast<const uint8_t*>(bank.data()), bank.size(), 2 * 128);
+    }
+    fuzz::Require(fuzz::Patches().KeepsKnownInstrument(), "a bank load into another slot leaves the instrument the rack held");
+    // Insert effects (kind 0) into the group's slot 3 and into output 0's slot 1.
+    for (const int32_t program : {0, 8192}) {
+        fuzz::AllocationBound bound(size, 256, 16 << 20);
+        (void)fuzz::Patches().ApplyPreset("input.nkp", reinterpret_cast<const uint8_t*>(file.data()), file.size(),
+                                          program, program == 0 ? 0 : -1, program == 0 ? 3 : 1, 0);
+    }
+    fuzz::Require(fuzz::Patches().KeepsKnownInstrument(), "a preset leaves the instrument it is applied to in place");
     return 0;
 }

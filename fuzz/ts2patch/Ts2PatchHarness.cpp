@@ -63,6 +63,20 @@ std::vector<fuzz::Seed> fuzz::Seeds()
         {"program", BytesOf(Program(Group("0", "soft") + Group("1", "loud"), Zone("0", "a.wav") + Zone("1", "b.wav")))},
         {"empty-program", BytesOf(Program("", ""))},
         {"effects-and-modulators", BytesOf(Program(ModulatedGroup(), Zone("0", "a.wav")))},
+        {"instrument-data",
+         [] {
+             std::string text = Program(Group("0", "g"), Zone("0", "a.wav"));
+             text.replace(text.find("<Scripts/>"), 10,
+                          "<Scripts><Script index=\"0\" version=\"1.0\"><V name=\"sourceText\" value=\"on init&#010;"
+                          "end on&#010;\"/><V name=\"persistent_var_x\" value=\"1\"/><V name=\"password\" "
+                          "value=\"pw\"/></Script><Script index=\"9\" version=\"1.0\"><V name=\"bypass\" "
+                          "value=\"yes\"/></Script></Scripts>\n<MorphGroups><MorphGroup version=\"1.0\"><V "
+                          "name=\"right\" value=\"nan\"/></MorphGroup></MorphGroups>\n<MorphMaps><MorphMap "
+                          "version=\"1.0\"><V name=\"morph_group_id_63\" value=\"-9\"/></MorphMap></MorphMaps>");
+             text.replace(text.find("<Slices/>"), 9,
+                          "<Slices/>\n<ZLEs><ZLE index=\"99\"><V name=\"x99999\" value=\"1\"/></ZLE></ZLEs>");
+             return BytesOf(text);
+         }()},
         {"hostile-values",
          BytesOf(Program(Group("0", "g"),
                          "<Ts2_Zone index=\"0\" groupIdx=\"0\" version=\"0.92\">\n<Parameters><V name=\"zoneTune\" "

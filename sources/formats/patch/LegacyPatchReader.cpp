@@ -1,4 +1,5 @@
 #include "formats/patch/LegacyPatchReader.h"
+#include "formats/patch/LegacyValueConversions.h"
 
 #include "engine/core/BEngine.h"
 #include "engine/patch/BBank.h"
@@ -779,11 +780,23 @@ void BPatchParser::OnMultiHeader()
     multiHeaderSeen = true;
     const uint16_t version = PopVersion();
     std::string name = PopString();
+    // A multi read as one instrument would empty the rack around its slot.
+    if (targetSlot >= 0 && bankSlot < 0) {
+        LogLegacyDrop("a multi is no instrument", "OvSS_Bank", name.c_str());
+        skip = true;
+        return;
+    }
     if (append)
         return;
     BBank* rack = Rack();
     if (rack == nullptr)
         return;
+    if (bankSlot >= 0) {
+        rack->MakeBankSlot(bankSlot);
+        if (BProgramContainer* slot = rack->GetSlot(bankSlot))
+            slot->GetName().Assign(name.c_str());
+        return;
+    }
     rack->ResetToEmpty();
     multiVersion = version;
     multiName = name;
@@ -817,6 +830,13 @@ void BPatchParser::OnProgramHeader()
     int32_t slot = n * BBank::kProgramsPerSlot;
     if (targetSlot >= 0 && !multiHeaderSeen)
         slot = targetSlot;
+    if (bankSlot >= 0) {
+        if (n < 0 || n >= BBank::kProgramsPerSlot) {
+            LogLegacyDrop("bank entry out of range", "OvSS_Program", std::to_string(n).c_str());
+            return;
+        }
+        slot = bankSlot * BBank::kProgramsPerSlot + n;
+    }
     BBank* rack = Rack();
     if (rack == nullptr || n < 0 || slot < 0 || slot >= BBank::kProgramIndexCount)
         return;

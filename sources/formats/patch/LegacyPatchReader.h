@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -400,6 +401,9 @@ public:
     void OnProgramEnd();
 
     bool multiHeaderSeen = false;
+    // A bank's rack slot: the multi's programs become that slot's entries
+    // by their numbers, and the rest of the rack stays.
+    int32_t bankSlot = -1;
     bool append = false;
     int32_t slotOffset = 0;
     bool slotWasUsed = false;
@@ -466,6 +470,18 @@ public:
     // Elements dispatched without a reader (they are logged).
     int32_t skippedElements = 0;
 
+    // A module preset's target; without one a preset file read as an
+    // instrument applies nothing.
+    struct PresetTarget {
+        int32_t program = -1; // 8192 and above: output entry program - 8192
+        int32_t group = -1;   // below 0: the instrument's level
+        int32_t slot = -1;
+        bool sendsIntoInserts = false;
+    };
+    std::optional<PresetTarget> presetTarget;
+    // The preset's element found its place in the target.
+    bool presetApplied = false;
+
 private:
     friend class Ts1ParserInput;
     std::vector<std::string> tokens_;
@@ -482,6 +498,7 @@ private:
     int32_t kitVoiceGroups_ = 0;
     // An external modulator's table arrives before the modulator.
     std::unique_ptr<Ts2AttrList> pendingModTable_;
+    void BuildPresetObject(int32_t code, const Ts1Element& element, const Ts2AttrList& list, uint16_t version);
 };
 
 // The first generation's load driver. `multi` picks the multi magics; a target
@@ -490,3 +507,7 @@ private:
 // stopped the parse (what it built is removed), 2 not openable, 4 no known
 // magic, 5 too new, 13 no free slot or the load was stopped by the user.
 int32_t LoadTextPatch(BPatchParser& parser, const BPath& path, bool multi, int32_t target, bool allowPlain);
+// A module preset of the first generation into the parser's `presetTarget`,
+// which is rebuilt. 0 applied, 1 a syntax error, 2 not openable, 4 no known
+// magic or no such target, 5 too new, 6 its content has no place there.
+int32_t LoadTs1Preset(BPatchParser& parser, const BPath& path, const BPatchParser::PresetTarget& target);

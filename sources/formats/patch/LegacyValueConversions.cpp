@@ -9,6 +9,14 @@
 #include <cmath>
 #include <cstdio>
 
+void LogLegacyDrop(const char* what, const char* name, const char* value)
+{
+    char line[256];
+    std::snprintf(line, sizeof line, "%s: \"%.40s\" = \"%.40s\" dropped", what, name != nullptr ? name : "",
+                  value != nullptr ? value : "");
+    OV::GP::debugPrint("+legacypatch", line);
+}
+
 void FitLegacyZoneRanges(BZone& z, int32_t start, int32_t end)
 {
     z.lowVelocity = std::max<int16_t>(z.lowVelocity, 1);

@@ -6,6 +6,9 @@
 
 class BZone;
 
+// One log line for a pair a reader drops: what was wrong, its name and value.
+void LogLegacyDrop(const char* what, const char* name, const char* value);
+
 // A zone's velocity and key ranges and root key into their tables, and the
 // sample window `start` and `end` (end offset, 0 or negative) into the zone's
 // sample when it has one.

@@ -95,16 +95,23 @@ int32_t RunLegacyReader(BEngine* engine, const BPath& path, const LegacyLoadRequ
 
 // The first generation (version-1 text patches and kits) reads through its
 // grammar into the rack; the road has taken what the load replaces out of the
-// rack beforehand. Banks and groups of it are not read.
+// rack beforehand. A bank is a multi whose programs fill one slot; groups of
+// it are not read.
 int32_t DefaultKitLoader(BEngine* engine, const BPath& path, const LegacyLoadRequest& request)
 {
     if (request.scanOnly)
         return RunLegacyReader<BPatchParser>(engine, path, request);
-    if (request.kind != kKindMulti && request.kind != kKindInstrument)
+    if (request.kind != kKindMulti && request.kind != kKindInstrument && request.kind != kKindBank)
         return kLegacyNothingBuilt;
     BPatchParser parser(engine);
     parser.progress = t_legacyLoadProgress;
-    const bool multi = request.kind == kKindMulti;
+    const bool bank = request.kind == kKindBank;
+    const bool multi = request.kind == kKindMulti || bank;
+    if (bank) {
+        if (request.slotIndex < 0 || request.slotIndex >= kSlots)
+            return kLegacyNothingBuilt;
+        parser.bankSlot = request.slotIndex;
+    }
     const int32_t status = LoadTextPatch(parser, path, multi, multi ? -1 : request.slotIndex,
                                          path.GetExtensionUpper() == "KIT");
     return status == 1 ? kLegacyNothingBuilt : status;

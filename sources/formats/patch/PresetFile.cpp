@@ -138,11 +138,10 @@ int32_t ApplyTextPreset(BEngine& engine, const BPath& path, int32_t versionClass
                         int32_t groupIndex, int32_t slotIndex, int32_t subIndex, int32_t kind)
 {
     const bool instrumentLevel = programIndex >= 0 && programIndex < kOutputBase;
-    if (versionClass == 1) {
-        if ((kind == Preset::kInsertFX || kind == Preset::kInsertFXChain) && groupIndex < 0 && instrumentLevel &&
-            IsBusSelector(subIndex))
-            ShowPresetMessage(kPresetTessaro1BusMessage, OV::GP::kIconError);
-        // The first-generation reader is not part of this build: such a file is unreadable here.
+    const bool firstGeneration = versionClass == 1;
+    if (firstGeneration && (kind == Preset::kInsertFX || kind == Preset::kInsertFXChain) && groupIndex < 0 &&
+        instrumentLevel && IsBusSelector(subIndex)) {
+        ShowPresetMessage(kPresetTessaro1BusMessage, OV::GP::kIconError);
         return -1;
     }
 
@@ -164,6 +163,13 @@ int32_t ApplyTextPreset(BEngine& engine, const BPath& path, int32_t versionClass
     bool misfit = false;
     bool surround = false;
     for (const int32_t group : groups) {
+        if (firstGeneration) {
+            BPatchParser parser(&engine);
+            const bool instrumentInsert = kind == Preset::kInsertFX && group < 0 && instrumentLevel;
+            result = LoadTs1Preset(parser, path, {programIndex, group, slotIndex, instrumentInsert});
+            surround = surround || SurroundPannerIn(engine, programIndex, group, slotIndex, subIndex, kind);
+            continue;
+        }
         KeptEffects kept(engine, programIndex, group, slotIndex, subIndex, kind);
         BTs2PatchParser parser(&engine);
         result = LoadTs2Preset(parser, path, programIndex, group, slotIndex, kind);

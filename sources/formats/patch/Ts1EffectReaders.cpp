@@ -6,6 +6,7 @@
 #include "engine/parblocks/BParFXInsertKinds.h"
 #include "engine/parblocks/BParFXSendKinds.h"
 #include "engine/patch/BGroup.h"
+#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "formats/patch/LegacyPatchReader.h"
 #include "formats/patch/LegacyValueConversions.h"
@@ -244,5 +245,28 @@ int32_t ReadOvSSGroupEffect(BGroup& group, const Ts2AttrList& list, int32_t code
         return static_cast<int32_t>(list.attrs.size());
     if (code == 6 || (code >= 9 && code <= 15))
         return PlaceTs1Insert(group.insertEffects, list, code, version, explicitSlot);
+    return 0;
+}
+
+int32_t ReadOvSSOutputEffect(BOutputConfiguration& outputs, const Ts2AttrList& list, int32_t code, uint16_t version,
+                             int32_t entry, int32_t slot)
+{
+    const int32_t type = Ts1EffectType(code);
+    if (type == BParFX::kNone)
+        return 0;
+    BOutputConfiguration::OutputPartition* output = outputs.GetPartition(entry);
+    BParFX* fx = output != nullptr ? output->GetEffect(slot) : nullptr;
+    if (fx == nullptr) {
+        LogTs1Effect("output effect slot out of range", code);
+        return 0;
+    }
+    float level = 0.0f;
+    if (code >= 9 && code <= 15)
+        Ts1Store(list, "outLevel", level);
+    else if (code >= 16)
+        Ts1Store(list, "returnLevel", level);
+    fx->effectType = type;
+    ReadTs1EffectKind(*fx, list, version);
+    fx->outputLevel = level;
     return 0;
 }

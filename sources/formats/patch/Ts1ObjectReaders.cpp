@@ -31,14 +31,6 @@
 
 namespace {
 
-void LogTs1Drop(const char* what, const char* name, const char* value)
-{
-    char line[256];
-    std::snprintf(line, sizeof line, "%s: \"%.40s\" = \"%.40s\" dropped", what, name != nullptr ? name : "",
-                  value != nullptr ? value : "");
-    OV::GP::debugPrint("+legacypatch", line);
-}
-
 // One pair against the keys of a reader.
 class Ts1Pair {
 public:
@@ -64,7 +56,7 @@ public:
             return false;
         double v = 0.0;
         if (!ReadTs2Real(Value(), v) || std::fabs(v) > std::numeric_limits<float>::max()) {
-            LogTs1Drop("not a finite number", name_.data(), Value());
+            LogLegacyDrop("not a finite number", name_.data(), Value());
             return false;
         }
         field = static_cast<float>(v);
@@ -142,7 +134,7 @@ void ReadV1ProgramParameters(BProgram& p, BBank& rack, int32_t programIndex, con
         if (Ts1InRange(midiChannel, 0, 64))
             rack.slotNumbers[slot] = static_cast<uint16_t>(midiChannel);
         else
-            LogTs1Drop("MIDI channel out of range", "midiChannel", std::to_string(midiChannel).c_str());
+            LogLegacyDrop("MIDI channel out of range", "midiChannel", std::to_string(midiChannel).c_str());
     }
     rack.slotFlags[slot][BBank::kSlotMute] = muted ? 1 : 0;
     rack.slotFlags[slot][BBank::kSlotSolo] = soloed ? 1 : 0;
@@ -169,11 +161,11 @@ void ReadV1GroupParameters(BGroup& g, const Ts2AttrList& list, uint16_t version)
     if (Ts1InRange(midiChannel, -1, 64))
         g.midiChannel = static_cast<int16_t>(midiChannel);
     else
-        LogTs1Drop("MIDI channel out of range", "midiChannel", std::to_string(midiChannel).c_str());
+        LogLegacyDrop("MIDI channel out of range", "midiChannel", std::to_string(midiChannel).c_str());
     if (Ts1InRange(voiceGroup, -1, BProgram::kVoiceLimitCount - 1))
         g.voiceGroup = voiceGroup;
     else
-        LogTs1Drop("voice group out of range", "voiceGroup", std::to_string(voiceGroup).c_str());
+        LogLegacyDrop("voice group out of range", "voiceGroup", std::to_string(voiceGroup).c_str());
     // Older groups stored the pan as 0..1; only a stored pan is converted.
     if (version < 0x0070 && panGiven)
         g.pan = g.pan * 2.0f - 1.0f;
@@ -465,7 +457,7 @@ int32_t ReadV1Sample(BPatchParser& parser, const Ts2AttrList& list)
     for (const Read& r : read) {
         // An index outside the table, or a position outside the sample, has no place.
         if (r.index < 0 || r.index >= static_cast<int32_t>(entries.size()) || r.position < 0 || r.position > length) {
-            LogTs1Drop("slice out of range", "slice", std::to_string(r.index).c_str());
+            LogLegacyDrop("slice out of range", "slice", std::to_string(r.index).c_str());
             continue;
         }
         entries[static_cast<size_t>(r.index)] = {r.position, static_cast<float>(r.position), r.flags};

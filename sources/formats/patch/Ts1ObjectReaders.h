@@ -12,6 +12,7 @@
 class BAutomationObject;
 class BBank;
 class BGroup;
+class BOutputConfiguration;
 class BLoop;
 class BParSrcMode;
 class BParStartCriteria;
@@ -54,6 +55,13 @@ void ReadV1ModTableSlot(BGroup& group, const Ts2AttrList& list, int32_t modulato
 int32_t ReadOvSSGroupEffect(BGroup& group, const Ts2AttrList& list, int32_t code, uint16_t version, int32_t explicitSlot);
 int32_t ReadOvSSProgramEffect(BProgram& program, const Ts2AttrList& list, int32_t code, uint16_t version,
                               int32_t explicitSlot, bool sendsIntoInserts);
+
+// An effect into slot 0..3 of output entry `entry`: the slot is neither
+// searched nor reset; its level starts at 0 ("outLevel" of an insert,
+// "returnLevel" of a send, none for code 6). Other entries, slots and codes
+// change nothing (a log line).
+int32_t ReadOvSSOutputEffect(BOutputConfiguration& outputs, const Ts2AttrList& list, int32_t code, uint16_t version,
+                             int32_t entry, int32_t slot);
 
 // The zone's sample and its slices: a ZoneSampleLoad status, 1 when the file is
 // not found. In a scan it only lists the file.

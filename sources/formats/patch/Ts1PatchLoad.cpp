@@ -5,6 +5,7 @@
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
+#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
@@ -222,9 +223,52 @@ void BPatchParser::EndZone()
 void BPatchParser::BeginPreset()
 {
     PopVersion();
-    // Module presets of this generation are not applied; the text is still read.
-    if (!scanOnly)
+    // Read as an instrument, a module preset has nothing to apply; read as a
+    // preset, it is the one part of the file that is.
+    if (presetTarget)
+        skip = false;
+    else if (!scanOnly)
         skip = true;
+}
+
+// The preset's one element into its target: an output entry's slot, or a
+// group's or the instrument's chains, source mode and modulators.
+void BPatchParser::BuildPresetObject(int32_t code, const Ts1Element& element, const Ts2AttrList& list,
+                                     uint16_t version)
+{
+    const PresetTarget& t = *presetTarget;
+    const bool effect = code == 6 || (code >= 9 && code <= 20);
+    if (t.program >= BBank::kProgramIndexCount) {
+        if (effect)
+            ReadOvSSOutputEffect(Rack()->GetOutputConfiguration(), list, code, version,
+                                 t.program - BBank::kProgramIndexCount, t.slot);
+        presetApplied = effect;
+        return;
+    }
+    BProgram* program = engine->GetProgram(t.program);
+    BGroup* group = program != nullptr ? program->GetGroup(t.group) : nullptr;
+    if (program == nullptr)
+        return;
+    if (t.group < 0) {
+        if (effect)
+            ReadOvSSProgramEffect(*program, list, code, version, t.slot, t.sendsIntoInserts);
+        presetApplied = effect;
+        return;
+    }
+    if (group == nullptr)
+        return;
+    presetApplied = true;
+    if (code == 6 || (code >= 9 && code <= 15))
+        ReadOvSSGroupEffect(*group, list, code, version, t.slot);
+    else if (code == 7)
+        ReadV1PlaybackMode(group->sourceMode, list, version, engine->GetSampleRate());
+    else if (code == 21)
+        ReadV1IntModSlot(*group, list, t.slot, element.kind, element.kindType, version,
+                         ParseLegacyVersion(element.kindVersion));
+    else if (code == 25)
+        ReadV1ModTableSlot(*group, list, t.slot);
+    else
+        presetApplied = false;
 }
 
 void BPatchParser::BuildObject(int32_t level, int32_t code, std::unique_ptr<Ts1Element> element)
@@ -244,9 +288,13 @@ void BPatchParser::BuildObject(int32_t level, int32_t code, std::unique_ptr<Ts1E
         return;
     BBank* rack = Rack();
     BProgram* program = CurrentProgram();
+    const uint16_t version = ParseLegacyVersion(element->version);
+    if (rack != nullptr && presetTarget && (level == 4 || (level == 0 && code == 25))) {
+        BuildPresetObject(code, *element, list, version);
+        return;
+    }
     if (rack == nullptr || (program == nullptr && level != 3))
         return;
-    const uint16_t version = ParseLegacyVersion(element->version);
     const int32_t index = ParseLegacyIndex(element->index);
     BGroup* group = program != nullptr ? program->GetGroup(currentGroup) : nullptr;
     BZone* zone = program != nullptr ? program->GetZone(currentZone) : nullptr;
@@ -363,18 +411,46 @@ void BPatchParser::BuildObject(int32_t level, int32_t code, std::unique_ptr<Ts1E
 
 // --- Driver
 
-int32_t LoadTextPatch(BPatchParser& parser, const BPath& path, bool multi, int32_t target, bool allowPlain)
+namespace {
+
+// The process-wide mark of the one version-1 load that may run; not held
+// while another one runs.
+class Ts1LoadMark {
+public:
+    Ts1LoadMark()
+    {
+        bool expected = false;
+        held_ = gTextPatchLoadRunning.compare_exchange_strong(expected, true);
+    }
+    ~Ts1LoadMark()
+    {
+        if (held_)
+            gTextPatchLoadRunning = false;
+    }
+    Ts1LoadMark(const Ts1LoadMark&) = delete;
+    Ts1LoadMark& operator=(const Ts1LoadMark&) = delete;
+    bool Held() const { return held_; }
+
+private:
+    bool held_ = false;
+};
+
+void StartTs1Read(BPatchParser& parser, bool skipping)
 {
-    bool expected = false;
-    if (!gTextPatchLoadRunning.compare_exchange_strong(expected, true))
-        return 1;
-    struct Clear {
-        ~Clear() { gTextPatchLoadRunning = false; }
-    } clear;
     parser.scanOnly = false;
-    parser.skip = false;
+    parser.skip = skipping;
     parser.errorMark = false;
     parser.syntaxErrorSeen = false;
+}
+
+} // namespace
+
+int32_t LoadTextPatch(BPatchParser& parser, const BPath& path, bool multi, int32_t target, bool allowPlain)
+{
+    const Ts1LoadMark mark;
+    if (!mark.Held())
+        return 1;
+    StartTs1Read(parser, false);
     parser.targetSlot = multi ? -1 : target;
     parser.ResetTokens();
     const int32_t opened = parser.OpenTextPatch(path, multi, allowPlain);
@@ -398,5 +474,54 @@ int32_t LoadTextPatch(BPatchParser& parser, const BPath& path, bool multi, int32
     }
     if (parser.CreatedPrograms().empty())
         return 4;
+    return 0;
+}
+
+int32_t LoadTs1Preset(BPatchParser& parser, const BPath& path, const BPatchParser::PresetTarget& target)
+{
+    BEngine* engine = parser.engine;
+    if (engine == nullptr || engine->GetRack() == nullptr)
+        return 4;
+    const bool output = target.program >= BBank::kProgramIndexCount;
+    if (output ? target.program - BBank::kProgramIndexCount >= BOutputConfiguration::kOutputCount
+               : engine->GetProgram(target.program) == nullptr ||
+                     (target.group >= 0 && engine->GetProgram(target.program)->GetGroup(target.group) == nullptr))
+        return 4;
+    const Ts1LoadMark mark;
+    if (!mark.Held())
+        return 1;
+    // Instruments, multis and kits in the file are read past, not loaded.
+    StartTs1Read(parser, true);
+    parser.presetTarget = target;
+    parser.presetApplied = false;
+    parser.targetSlot = output ? -1 : target.program;
+    parser.currentProgram = output ? -1 : target.program;
+    parser.currentGroup = target.group;
+    parser.ResetTokens();
+    const int32_t opened = parser.OpenTextPatch(path, false, false);
+    if (opened != 0)
+        return opened;
+    // What the preset replaces is read and rebuilt while its slot (an output:
+    // the engine) is stopped.
+    BEngine::EditLock lock(*engine, output ? -1 : BBank::SlotOfProgram(target.program));
+    const int32_t result = parser.Parse();
+    parser.CloseInput();
+    parser.presetTarget.reset();
+    if (result != 0)
+        return 1;
+    if (!parser.presetApplied)
+        return 6;
+    if (output) {
+        engine->GetRack()->UpdateOutputEffects(false, false, true, target.program - BBank::kProgramIndexCount,
+                                               target.slot, true);
+        return 0;
+    }
+    BProgram* program = engine->GetProgram(target.program);
+    if (BGroup* group = target.group >= 0 ? program->GetGroup(target.group) : nullptr) {
+        group->RebuildModulation(true, false, false, true);
+        return 0;
+    }
+    program->RecreateEffectInChain(false, false, true, target.slot, target.slot < 0);
+    RecreateSendEffects(*program, false, false, true, target.slot);
     return 0;
 }

@@ -21,14 +21,6 @@
 
 namespace {
 
-void LogTs2ModulatorDrop(const char* what, const char* name, const char* value)
-{
-    char line[192];
-    std::snprintf(line, sizeof line, "%s: \"%.40s\" = \"%.40s\" dropped", what, name != nullptr ? name : "",
-                  value != nullptr ? value : "");
-    OV::GP::debugPrint("+legacypatch", line);
-}
-
 // "<letter><number>" as sscanf reads it; the number clamped to 0..last.
 bool Ts2IndexedName(const char* name, char letter, int32_t last, int32_t& index)
 {
@@ -51,7 +43,7 @@ bool Ts2ModReal(const char* text, float& out)
 {
     double v = 0.0;
     if (!ReadTs2Real(text, v) || std::fabs(v) > 3.0e38) {
-        LogTs2ModulatorDrop("not a finite number", "value", text);
+        LogLegacyDrop("not a finite number", "value", text);
         return false;
     }
     out = static_cast<float>(v);
@@ -202,7 +194,7 @@ int32_t ReadTs2ModTargets(BParModBase& block, const Ts2Targets& targets)
         const char* indexText = list->Find("index");
         const int64_t number = indexText != nullptr ? std::strtoll(indexText, nullptr, 10) : -1;
         if (number < 0 || number >= BParModBase::kMaxAssignments) {
-            LogTs2ModulatorDrop("target index out of range", "index", indexText);
+            LogLegacyDrop("target index out of range", "index", indexText);
             continue;
         }
         const int32_t entry = static_cast<int32_t>(number);
@@ -222,7 +214,7 @@ int32_t ReadTs2ModTargets(BParModBase& block, const Ts2Targets& targets)
                     else
                         e.flags &= static_cast<uint8_t>(~kTs2TargetAdditiveFlag);
                 } else {
-                    LogTs2ModulatorDrop("unknown target", "target", target.c_str());
+                    LogLegacyDrop("unknown target", "target", target.c_str());
                 }
             }
             s.Real("intensity", e.intensity);
@@ -329,7 +321,7 @@ int32_t ReadTs2Envelope(BParEnv& env, const Ts2AttrList& list, uint16_t& version
     const auto stage = [](int64_t v, int64_t lowest, int32_t& field, const char* name) {
         if (v < lowest || v >= BParEnv_ZQ3::kMaxStages) {
             const std::string text = std::to_string(v);
-            LogTs2ModulatorDrop("stage out of range", name, text.c_str());
+            LogLegacyDrop("stage out of range", name, text.c_str());
             return;
         }
         field = static_cast<int32_t>(v);
@@ -367,7 +359,7 @@ int32_t ReadTs2StepModulator(BParArp& arp, const Ts2AttrList& list, uint16_t& ve
     if (steps >= 1 && steps <= BParArp::kMaxSteps)
         arp.stepCount = steps;
     else
-        LogTs2ModulatorDrop("step count out of range", "numSteps", std::to_string(steps).c_str());
+        LogLegacyDrop("step count out of range", "numSteps", std::to_string(steps).c_str());
     return consumed;
 }
 

@@ -7,9 +7,12 @@
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/parblocks/BParInternalMod.h"
+#include "engine/parblocks/BParScript.h"
 #include "engine/parblocks/BParSrcMode.h"
 #include "engine/parblocks/BParStartCriteria.h"
 #include "engine/patch/BBank.h"
+#include "engine/patch/BDyxMorphGroup.h"
+#include "engine/patch/BDyxMorphMap.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BVoiceLimit.h"
 #include "engine/patch/BLoop.h"
@@ -41,14 +44,6 @@
 #include <vector>
 
 namespace {
-
-void LogTs2Drop(const char* what, const char* name, const char* value)
-{
-    char line[256];
-    std::snprintf(line, sizeof line, "%s: \"%.40s\" = \"%.40s\" dropped", what, name != nullptr ? name : "",
-                  value != nullptr ? value : "");
-    OV::GP::debugPrint("+legacypatch", line);
-}
 
 // C atoi: blanks, a sign, digits up to the first other character.
 int64_t Ts2Atoi(const char* text)
@@ -138,6 +133,38 @@ const char* Ts2PairScan::Take(const char* name)
     return pair.value != nullptr ? pair.value : "";
 }
 
+const char* Ts2PairScan::TakePrefixed(const char* prefix, const char*& rest)
+{
+    if (passEnded_ || Done())
+        return nullptr;
+    const Ts2Attr& pair = list_.attrs[pos_];
+    const size_t length = std::strlen(prefix);
+    if (pair.name == nullptr || std::strncmp(pair.name, prefix, length) != 0 || pair.name[length] == '\0')
+        return nullptr;
+    rest = pair.name + length;
+    ++pos_;
+    ++consumed_;
+    return pair.value != nullptr ? pair.value : "";
+}
+
+const char* Ts2PairScan::TakeNumbered(const char* prefix, int32_t& number)
+{
+    if (passEnded_ || Done())
+        return nullptr;
+    const char* name = list_.attrs[pos_].name;
+    const size_t length = std::strlen(prefix);
+    if (name == nullptr || std::strncmp(name, prefix, length) != 0)
+        return nullptr;
+    const char* digits = name + length;
+    const size_t count = std::strspn(digits, "0123456789");
+    if (count == 0 || count > 9 || digits[count] != '\0')
+        return nullptr;
+    const char* rest = nullptr;
+    const char* value = TakePrefixed(prefix, rest);
+    number = static_cast<int32_t>(std::strtol(rest, nullptr, 10));
+    return value;
+}
+
 bool Ts2PairScan::Int(const char* name, int64_t& out)
 {
     const char* v = Take(name);
@@ -163,7 +190,7 @@ bool Ts2PairScan::Real(const char* name, double& field)
         return false;
     double value = 0.0;
     if (!ReadTs2Real(v, value) || std::fabs(value) > std::numeric_limits<float>::max()) {
-        LogTs2Drop("not a finite number", name, v);
+        LogLegacyDrop("not a finite number", name, v);
         return false;
     }
     field = value;
@@ -412,7 +439,7 @@ int32_t ReadTs2Slices(BZone& zone, const Ts2AttrList& list)
     for (const Read& r : read) {
         // An index outside the table, or a position outside the sample, has no place.
         if (r.index < 0 || r.index >= static_cast<int32_t>(entries.size()) || r.position < 0 || r.position > length) {
-            LogTs2Drop("slice out of range", "index", std::to_string(r.index).c_str());
+            LogLegacyDrop("slice out of range", "index", std::to_string(r.index).c_str());
             continue;
         }
         entries[static_cast<size_t>(r.index)] = {r.position, static_cast<float>(r.position), uint32_t(r.flags)};
@@ -465,7 +492,7 @@ int32_t ReadTs2GroupParameters(BGroup& g, const Ts2AttrList& list, const BOutput
         g.tune = g.storedVersion >= 0x0090 ? std::exp2(tune) : tune;
     // The voice group indexes the program's table later.
     if (g.voiceGroup < -1 || g.voiceGroup >= BProgram::kVoiceLimitCount) {
-        LogTs2Drop("voice group out of range", "voiceGroup", std::to_string(g.voiceGroup).c_str());
+        LogLegacyDrop("voice group out of range", "voiceGroup", std::to_string(g.voiceGroup).c_str());
         g.voiceGroup = -1;
     }
     g.output = reference < 0 ? -1 : ResolveTs2OutputReference(outputs, static_cast<uint32_t>(reference));
@@ -595,7 +622,7 @@ void AppendTs2Assignment(BHeapArray<BAutomationObject>& records, BModelServices*
 {
     const int32_t count = records.GetCount();
     if (capacity > 0 && count >= capacity) {
-        LogTs2Drop("assignment list full", "AutObj", std::to_string(count).c_str());
+        LogLegacyDrop("assignment list full", "AutObj", std::to_string(count).c_str());
         return;
     }
     if (records.SetCount(count + 1) != 0 || records.GetCount() != count + 1)
@@ -638,7 +665,7 @@ int32_t ReadTs2BankParameters(BBank& rack, const Ts2AttrList& list)
                 if (channel >= 0 && channel <= 64)
                     rack.slotNumbers[n] = static_cast<uint16_t>(channel);
                 else
-                    LogTs2Drop("slot MIDI channel out of range", key, std::to_string(channel).c_str());
+                    LogLegacyDrop("slot MIDI channel out of range", key, std::to_string(channel).c_str());
             }
             std::snprintf(key, sizeof key, "solo_slot%03d", n);
             s.Flag(key, rack.slotFlags[n][BBank::kSlotSolo]);
@@ -720,7 +747,7 @@ int32_t ReadTs2Output(BOutputConfiguration::OutputPartition& output, const Ts2At
     });
     // An output carries at most 16 channels: a larger count would break the channel budget.
     if (channels < 0 || channels > 16) {
-        LogTs2Drop("output channel count out of range", "numChannels", std::to_string(channels).c_str());
+        LogLegacyDrop("output channel count out of range", "numChannels", std::to_string(channels).c_str());
         channels = std::clamp<int64_t>(channels, 0, 16);
     }
     output.numChannels = static_cast<int16_t>(channels);
@@ -866,7 +893,7 @@ int32_t ReadTs2Sample(BTs2PatchParser& parser, const Ts2AttrList& list)
             DFDStream::ComputeStartPosition(info, bits, info.channelCount, frames);
             useInfo = true;
         } else {
-            LogTs2Drop("stored sample information beyond the file", "fileOffsetAudio", file.c_str());
+            LogLegacyDrop("stored sample information beyond the file", "fileOffsetAudio", file.c_str());
         }
     }
     const bool purge = purged != 0 || BAppSettings::Get().loadSamplesInBackground;
@@ -898,7 +925,7 @@ void ConvertTs2ProgramValues(BProgram& program, float sampleRate)
         BGroup& group = *program.GetGroup(g);
         group.ConvertLegacyEffectModAmounts(sampleRate);
         if (!group.ConvertLegacyStepModulators())
-            LogTs2Drop("step modulator left as it was", "Arpegg", group.name.c_str());
+            LogLegacyDrop("step modulator left as it was", "Arpegg", group.name.c_str());
         group.ConvertLegacyLoFiRate();
         group.FlagReleaseTriggerEnvelopes();
     }
@@ -983,14 +1010,45 @@ void PlaceTs2Effect(BTs2PatchParser& parser, BBank& rack, BProgram* program, con
     default: return;
     }
     if (slot == nullptr) {
-        LogTs2Drop("effect slot out of range", "Ts2_Effect", std::to_string(index).c_str());
+        LogLegacyDrop("effect slot out of range", "Ts2_Effect", std::to_string(index).c_str());
         return;
     }
     ReadTs2EffectSlot(*slot, slotList, kindList, context);
     if (!typeFits) {
-        LogTs2Drop("effect type not allowed in this chain", "Ts2_Effect", std::to_string(type).c_str());
+        LogLegacyDrop("effect type not allowed in this chain", "Ts2_Effect", std::to_string(type).c_str());
         slot->SetDefaults();
     }
+}
+
+// A script slot of the instrument or, outside a merge, of the rack. A preset
+// goes to the slot it is loaded into and keeps the slot's editor open or shut.
+void PlaceTs2Script(BTs2PatchParser& parser, BBank& rack, BProgram* program, const Ts2AttrList& list)
+{
+    using P = BTs2PatchParser;
+    const bool preset = parser.targetEffectSlot >= 0;
+    const int32_t index = preset ? parser.targetEffectSlot : list.number;
+    BParScript* slot = nullptr;
+    switch (parser.GetOuterSection()) {
+    case P::kSectionProgram:
+        if (program == nullptr)
+            return;
+        slot = program->GetScriptSlots().GetStored(index);
+        break;
+    case P::kSectionBank:
+        if (parser.merge)
+            return;
+        slot = rack.GetScriptSlots().GetStored(index);
+        break;
+    default: return;
+    }
+    if (slot == nullptr) {
+        LogLegacyDrop("script slot out of range", "Script", std::to_string(index).c_str());
+        return;
+    }
+    const bool editorOpen = slot->storedFlagC;
+    ReadTs2Script(*slot, list);
+    if (preset)
+        slot->storedFlagC = editorOpen;
 }
 
 } // namespace
@@ -1048,12 +1106,28 @@ void DispatchTs2Object(BTs2PatchParser& parser, int32_t code, const Ts2AttrList&
             if (BLoop* loop = zone->loops.GetLoop(list.number))
                 ReadTs2Loop(*loop, list);
             else
-                LogTs2Drop("loop index out of range", "Loop", std::to_string(list.number).c_str());
+                LogLegacyDrop("loop index out of range", "Loop", std::to_string(list.number).c_str());
         }
         break;
     case kTs2ObjectSlices:
         if (BZone* zone = program != nullptr ? program->GetZone(parser.currentZone) : nullptr)
             ReadTs2Slices(*zone, list);
+        break;
+    case kTs2ObjectZoneEnvelopes:
+        if (BZone* zone = program != nullptr ? program->GetZone(parser.currentZone) : nullptr)
+            ReadTs2ZoneEnvelopes(*zone, list);
+        break;
+    case kTs2ObjectScript:
+        if (section == P::kSectionScripts)
+            PlaceTs2Script(parser, *rack, program, list);
+        break;
+    case kTs2ObjectMorphGroup:
+        if (section == P::kSectionMorphGroups && program != nullptr)
+            ReadTs2MorphGroup(program->GetMorphGroups().emplace_back(), list);
+        break;
+    case kTs2ObjectMorphMap:
+        if (section == P::kSectionMorphMaps && program != nullptr)
+            ReadTs2MorphMap(program->GetMorphMaps().emplace_back(), list);
         break;
     case kTs2ObjectPlaybackMode:
         if (BGroup* group = program != nullptr ? program->GetGroup(parser.currentGroup) : nullptr)
@@ -1064,7 +1138,7 @@ void DispatchTs2Object(BTs2PatchParser& parser, int32_t code, const Ts2AttrList&
             if (BParStartCriteria* criteria = group->GetStartCriteria(list.number))
                 ReadTs2StartCriteria(*criteria, list);
             else
-                LogTs2Drop("start criteria index out of range", "StartCriteria", std::to_string(list.number).c_str());
+                LogLegacyDrop("start criteria index out of range", "StartCriteria", std::to_string(list.number).c_str());
         }
         break;
     case kTs2ObjectVoiceGroup:
@@ -1072,7 +1146,7 @@ void DispatchTs2Object(BTs2PatchParser& parser, int32_t code, const Ts2AttrList&
             if (BVoiceLimit* limit = program->FindVoiceLimit(list.number))
                 ReadTs2VoiceGroup(*limit, list);
             else
-                LogTs2Drop("voice group index out of range", "VoiceGroup", std::to_string(list.number).c_str());
+                LogLegacyDrop("voice group index out of range", "VoiceGroup", std::to_string(list.number).c_str());
         }
         break;
     case kTs2ObjectAutomation:
@@ -1115,7 +1189,7 @@ void DispatchTs2Object(BTs2PatchParser& parser, int32_t code, const Ts2AttrList&
                 if (kept != nullptr)
                     PutTs2Targets(*mod, *kept);
             } else {
-                LogTs2Drop("modulator index out of range", "IntMod", std::to_string(index).c_str());
+                LogLegacyDrop("modulator index out of range", "IntMod", std::to_string(index).c_str());
             }
         }
         break;
@@ -1141,7 +1215,7 @@ void DispatchTs2Object(BTs2PatchParser& parser, int32_t code, const Ts2AttrList&
                 }
                 ReadTs2ExtMod(*mod, use, list);
             } else {
-                LogTs2Drop("modulator index out of range", "ExtMod", std::to_string(list.number).c_str());
+                LogLegacyDrop("modulator index out of range", "ExtMod", std::to_string(list.number).c_str());
             }
         }
         break;
@@ -1151,7 +1225,7 @@ void DispatchTs2Object(BTs2PatchParser& parser, int32_t code, const Ts2AttrList&
         if (auto* output = rack->GetOutputConfiguration().GetPartition(parser.outputIndex))
             ReadTs2Output(*output, list);
         else
-            LogTs2Drop("output index out of range", "Output", std::to_string(parser.outputIndex).c_str());
+            LogLegacyDrop("output index out of range", "Output", std::to_string(parser.outputIndex).c_str());
         break;
     default: break;
     }

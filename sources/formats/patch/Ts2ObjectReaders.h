@@ -14,8 +14,11 @@
 
 class BAutomationObject;
 class BBank;
+class BDyxMorphGroup;
+class BDyxMorphMap;
 class BGroup;
 class BLoop;
+class BParScript;
 class BParSrcMode;
 class BParStartCriteria;
 class BVoiceLimit;
@@ -51,6 +54,12 @@ public:
 
     // The value when the pair at the position is named `name`; it is taken.
     const char* Take(const char* name);
+    // The value when the pair at the position is named `prefix` and then only
+    // decimal digits (nine at most), their number in `number`; it is taken.
+    const char* TakeNumbered(const char* prefix, int32_t& number);
+    // The value when the pair at the position is named `prefix` and more,
+    // the more in `rest`; it is taken.
+    const char* TakePrefixed(const char* prefix, const char*& rest);
     bool Any(const char* name) { return Take(name) != nullptr; }
     bool Int(const char* name, int64_t& out);
     template <typename T> bool Int(const char* name, T& field)
@@ -119,6 +128,14 @@ int32_t ReadTs2ContainerParameters(BProgramContainer& slot, const BBank& rack, c
                                    bool awaitingParameters);
 int32_t ReadTs2OutputMapping(BBank& rack, const Ts2AttrList& list);
 int32_t ReadTs2Output(BOutputConfiguration::OutputPartition& output, const Ts2AttrList& list);
+
+// The joined list of a zone's sixteen envelopes; nothing without a sample.
+int32_t ReadTs2ZoneEnvelopes(BZone& zone, const Ts2AttrList& list);
+// One script slot of an instrument or of the rack.
+int32_t ReadTs2Script(BParScript& slot, const Ts2AttrList& list);
+// A morph layer or a morph map just appended to the instrument's list.
+int32_t ReadTs2MorphGroup(BDyxMorphGroup& group, const Ts2AttrList& list);
+int32_t ReadTs2MorphMap(BDyxMorphMap& map, const Ts2AttrList& list);
 
 // The zone's sample: a ZoneSampleLoad result, 1 when the file is not found.
 // In a scan it only lists the file (missing or existing, as the scan asks).

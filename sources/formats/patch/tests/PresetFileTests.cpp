@@ -664,7 +664,9 @@ TEST_F(PresetFileTest, TextPresetsGoToTheTextReaders)
 
     messages_.clear();
     EXPECT_EQ(Apply("oldest.qzp", 0, -1, 0, Preset::kFirstBusChain + 2, Preset::kInsertFX), -1);
-    EXPECT_EQ(Apply("oldest.qzp", 0, -1, 0, Preset::kInsertChain, Preset::kInsertFX), -1);
+    // Elsewhere the first-generation reader takes it, and its magic is none of that generation's.
+    EXPECT_EQ(Apply("oldest.qzp", 0, -1, 0, Preset::kInsertChain, Preset::kInsertFX), 4);
+    EXPECT_FALSE(program_->mainBus.effects.IsPresent(0));
     EXPECT_EQ(messages_, std::vector<std::string>{
                              "This preset has been saved with a Tessaro 1 and cannot be applied to the buses. Please "
                              "re-save the preset with the current version and try again!"});

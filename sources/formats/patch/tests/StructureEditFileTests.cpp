@@ -26,6 +26,7 @@
 #include "formats/patch/GroupClipboard.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchImage.h"
+#include "formats/patch/tests/RenderingAside.h"
 #include "formats/patch/tests/UndoFileTest.h"
 
 #include <gtest/gtest.h>
@@ -45,41 +46,6 @@ constexpr int32_t kPitchTarget = 6;
 constexpr double kTwoPi = 6.283185307179586;
 
 double FrequencyOf(int32_t group) { return 300.0 + 200.0 * group; }
-
-// Renders the host in buffers of 33 frames on a thread of its own until
-// stopped, as the audio thread would while an edit runs.
-class RenderingAside {
-public:
-    explicit RenderingAside(OV::AB::InterfaceBase& host)
-        : thread_([this, &host] {
-              while (!stop_.load()) {
-                  EXPECT_TRUE(host.renderBuffer(33));
-                  rendered_.fetch_add(1);
-              }
-          })
-    {
-    }
-    ~RenderingAside() { Stop(); }
-    RenderingAside(const RenderingAside&) = delete;
-    RenderingAside& operator=(const RenderingAside&) = delete;
-
-    void WaitForBlocks(int32_t count)
-    {
-        const int32_t until = rendered_.load() + count;
-        while (rendered_.load() < until)
-            std::this_thread::yield();
-    }
-    void Stop()
-    {
-        stop_.store(true);
-        if (thread_.joinable()) thread_.join();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::atomic<int32_t> rendered_{0};
-    std::thread thread_;
-};
 
 class StructureEditFile : public UndoFileTest {
 protected:

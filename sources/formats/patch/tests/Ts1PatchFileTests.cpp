@@ -1064,6 +1064,75 @@ TEST_F(Ts1PatchFiles, AMultiLoadsItsProgramsIntoTheirSlotsAndAFailedOneLeavesThe
     EXPECT_EQ(engine_->GetProgram(128)->name, "second");
 }
 
+// A bank is a multi whose programs fill the one slot it is loaded into, each
+// at the entry its number names; the rest of the rack stays. A broken bank
+// leaves the slot as it was. The slot plays its first entry, and a program
+// change picks the second.
+TEST_F(Ts1PatchFiles, ABankLoadsItsProgramsIntoOneSlotAndLeavesTheRest)
+{
+    folder_.write("high.wav", Pcm16WavBytes(kV1Frames, 1, kV1Rate, [](int i, int) { return V1Tone(i, 882.0); }));
+    std::string second = V1ProgramBody("1", "second");
+    second.replace(second.find("tone.wav"), 8, "high.wav");
+    const std::string bank = "<?xml version=\"1.0\"?>\n<OvSS_Bank name=\"Set\" version=\"1.0\">\n<Parameters>" +
+                             V1("masterVolume", "0.5") + "</Parameters>\n" + V1ProgramBody("0", "first") + second +
+                             V1ProgramBody("200", "far") + "</OvSS_Bank>\n";
+    folder_.write("set.qzb", V1FileBytes(bank, true));
+    ASSERT_EQ(LoadV1("one.qzi", V1ProgramXml("1.0", "", {V1Zone{}})), kLoadOk);
+    constexpr int32_t kBankSlot = 2;
+    ASSERT_EQ(LoadPatch(engine_.get(), kBankSlot * 128, -1, PathOf("set.qzb"), true, false, false, false, false, nullptr),
+              kLoadOk);
+    const BProgramContainer* slot = engine_->GetRack()->GetSlot(kBankSlot);
+    EXPECT_EQ(slot->slotKind, BProgramContainer::kKindBank);
+    EXPECT_STREQ(slot->GetName().c_str(), "Set");
+    EXPECT_EQ(slot->GetProgramCount(), 2);
+    ASSERT_NE(engine_->GetProgram(256), nullptr);
+    ASSERT_NE(engine_->GetProgram(257), nullptr);
+    EXPECT_EQ(engine_->GetProgram(256)->name, "first");
+    EXPECT_EQ(engine_->GetProgram(257)->name, "second");
+    ASSERT_NE(engine_->GetProgram(0), nullptr);
+    EXPECT_EQ(engine_->GetProgram(0)->name, "Old");
+    EXPECT_EQ(engine_->GetProgram(128), nullptr);
+
+    std::string broken = bank;
+    broken.erase(broken.rfind("</OvSS_Program>"));
+    folder_.write("broken.qzb", V1FileBytes(broken, true));
+    EXPECT_NE(LoadPatch(engine_.get(), kBankSlot * 128, -1, PathOf("broken.qzb"), true, false, false, false, false,
+                        nullptr),
+              kLoadOk);
+    ASSERT_NE(engine_->GetProgram(256), nullptr);
+    EXPECT_EQ(engine_->GetProgram(256)->name, "first");
+    EXPECT_EQ(engine_->GetProgram(257)->name, "second");
+    EXPECT_EQ(engine_->GetRack()->GetSlot(kBankSlot)->GetProgramCount(), 2);
+    // Under an instrument's header, loaded into one slot, a multi loads nothing
+    // and empties no other slot.
+    folder_.write("disguised.qzi", V1FileBytes(bank, false));
+    EXPECT_NE(LoadPatch(engine_.get(), 128, -1, PathOf("disguised.qzi"), true, false, false, false, false, nullptr),
+              kLoadOk);
+    EXPECT_EQ(engine_->GetProgram(128), nullptr);
+    ASSERT_NE(engine_->GetProgram(0), nullptr);
+    EXPECT_EQ(engine_->GetProgram(0)->name, "Old");
+    EXPECT_EQ(engine_->GetRack()->GetSlot(kBankSlot)->GetProgramCount(), 2);
+
+    OpenWithPatch("set.qzb", float(kV1Rate));
+    for (const uint32_t block : {17u, 441u}) {
+        SCOPED_TRACE(block);
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0xC0, 0, 0));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+        const std::vector<float> first = RenderLeft(block, 4410);
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+        RenderLeft(block, 22050);
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0xC0, 1, 0));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 60, 100));
+        const std::vector<float> picked = RenderLeft(block, 4410);
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+        RenderLeft(block, 22050);
+        EXPECT_GT(testing_support::ToneLevelDb(first, kV1Rate, 2205, 4410, 441.0),
+                  testing_support::ToneLevelDb(first, kV1Rate, 2205, 4410, 882.0) + 40.0);
+        EXPECT_GT(testing_support::ToneLevelDb(picked, kV1Rate, 2205, 4410, 882.0),
+                  testing_support::ToneLevelDb(picked, kV1Rate, 2205, 4410, 441.0) + 40.0);
+    }
+}
+
 // --- Kits
 
 TEST_F(Ts1PatchFiles, KitStatusBitsAndLoops)

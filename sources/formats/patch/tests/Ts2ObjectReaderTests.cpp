@@ -4,6 +4,7 @@
 #include "formats/patch/Ts2ObjectReaders.h"
 
 #include "engine/patch/BAutomationObject.h"
+#include "engine/parblocks/BParScript.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BLoop.h"
@@ -630,6 +631,25 @@ TEST_F(Ts2ObjectReaderFiles, BankParametersFillTheRack)
     const int expected[16] = {3, 14, 15, 0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(rack.displayOrder[1][i], expected[i]) << i;
+}
+
+// A multi's script slots are the rack's; a slot beyond the five stored ones
+// is dropped.
+TEST_F(Ts2ObjectReaderFiles, TheMultisScriptsFillTheRacksScriptSlots)
+{
+    const std::string scripts =
+        "<Scripts><Script index=\"1\" version=\"1.0\">" + Pv("sourceText", "on init&#010;end on&#010;") +
+        Pv("description", "Router") + Pv("bypass", "yes") + "</Script><Script index=\"6\" version=\"1.0\">" +
+        Pv("sourceText", "on init&#010;end on&#010;") + "</Script></Scripts>\n";
+    ASSERT_EQ(LoadText("multi.qzm", ReaderMultiText("", scripts + "<Outputs/>", ""), ReaderMultiOptions(), -1),
+              kLoadOk);
+    BParScriptSlots& slots = engine_->GetRack()->GetScriptSlots();
+    EXPECT_EQ(std::string(slots.GetStored(1)->text.c_str()), "on init\nend on\n");
+    EXPECT_EQ(std::string(slots.GetStored(1)->textA.c_str()), "Router");
+    EXPECT_TRUE(slots.GetStored(1)->IsBypassed());
+    for (int s : {0, 2, 3, 4})
+        EXPECT_TRUE(slots.GetStored(s)->text.IsEmpty()) << s;
+    EXPECT_TRUE(slots.Get(6)->text.IsEmpty());
 }
 
 TEST_F(Ts2ObjectReaderFiles, OutputsAndTheSlotsOutputReference)
