@@ -5,7 +5,7 @@
 #include "engine/patch/SampleFileReader.h"
 #include "formats/files/BFile.h"
 #include "formats/files/BPath.h"
-#include "formats/serialization/SoundInfoForDatabase.h"
+#include "formats/files/PatchFileInfo.h"
 #include "tessaroui/frontend/BrowserFileListing.h"
 #include "tessaroui/frontend/FileInfoRecord.h"
 
@@ -40,18 +40,20 @@ void readSample(FileInfoRecord& record, const BPath& path, int32_t rowKind)
     record.frames = info.frameCount;
 }
 
-void readInstrument(FileInfoRecord& record, const BPath& path, int32_t rowKind)
+void readInstrument(FileInfoRecord& record, const BPath& path)
 {
-    SoundInfoRecord sound;
-    if (!ReadSoundInfoForDatabase(path, sound)) {
-        record.kind = FileInfoRecord::kNoInfo;
-        return;
-    }
+    BPatchFileInfo info;
+    ReadPatchFileInfo(info, path);
+    // An unreadable header still shows the file, with "???" for what it
+    // would have told.
     record.kind = FileInfoRecord::kInstrument;
-    record.formatText = rowKind == BrowserKind::kMulti ? "Multi" : rowKind == BrowserKind::kBank ? "Bank" : "Instrument";
-    record.libraryName = sound.vendor;
-    record.creatorText = sound.author;
-    record.iconKind = 1000;
+    record.formatText = info.kindText;
+    record.libraryName = info.libraryText;
+    record.creatorText = info.creatorText;
+    record.groupCount = info.groupCount;
+    record.zoneCount = info.zoneCount;
+    record.sizeBytes = info.totalSampleSize;
+    record.iconKind = static_cast<int32_t>(info.iconCode);
 }
 
 } // namespace
@@ -68,7 +70,7 @@ void ReadFileInfo(FileInfoRecord& record, const BPath& path, int32_t rowKind)
     case BrowserKind::kKit2:
     case BrowserKind::kKit3:
     case BrowserKind::kMulti:
-    case BrowserKind::kBank: readInstrument(record, path, rowKind); return;
+    case BrowserKind::kBank: readInstrument(record, path); return;
     default: record.kind = FileInfoRecord::kNoInfo; return;
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Fills the info bar's record for a row of the browser's file list: a
-// sample's format and size from its header, an instrument's sound
-// information without loading it.
+// sample's format and size from its header, an instrument's kind, tool,
+// library, counts and sample size from its patch header, without loading it.
 
 #include <cstdint>
 
