@@ -107,14 +107,8 @@ void DecodeForm1(BPatchFileInfo& info, const BPath& path, uint8_t* header)
     info.libraryText = library != nullptr ? library : "-";
 }
 
-void DecodeNewerForm(BPatchFileInfo& info, uint32_t headerClass, uint8_t* header)
+void DecodeNewerForm(BPatchFileInfo& info, uint32_t headerClass, const uint8_t* header)
 {
-    if (BinPatchHeader::NeedsByteSwap(header) != 0) {
-        if (headerClass == 2)
-            SwapPatchHeaderForm2(header);
-        else
-            SwapPatchHeaderForm3(header);
-    }
     info.iconCode = 1;
     switch (OV::GP::loadLE16(header + BinPatchHeader::kOffsetKind)) {
     case kHeaderKindMulti: info.kindText = "Multi"; break;
@@ -137,33 +131,42 @@ void DecodeNewerForm(BPatchFileInfo& info, uint32_t headerClass, uint8_t* header
     info.headerText.assign(text, strnlen(text, kHeaderTextLength));
 }
 
-// The header's class and bytes: a plain header (also of an item inside a
-// monolith, which the file opens at), else a sound container's header item.
-uint32_t ReadHeader(const BPath& path, uint8_t* header)
+} // namespace
+
+uint32_t ReadPatchHeaderBytes(const BPath& path, uint8_t* header)
 {
+    std::memset(header, 0, BinPatchHeader::kSize);
     BFile file;
     uint64_t size = 0;
     if (file.Open(path, false, false, BFileBase::kAnyType, &size, nullptr) != kFileOK) return 0;
     const uint64_t read = file.Read(header, BinPatchHeader::kSize);
     file.Close();
-    const int32_t form = PatchHeaderFormOfBytes(header, static_cast<size_t>(read));
-    if (form != 0)
-        return read >= static_cast<uint64_t>(PatchHeaderSizeOfForm(form)) ? static_cast<uint32_t>(form) : 0;
-    std::memset(header, 0, BinPatchHeader::kSize);
-    return ReadContainerPatchHeader(path, header) ? 4 : 0;
+    uint32_t headerClass = static_cast<uint32_t>(PatchHeaderFormOfBytes(header, static_cast<size_t>(read)));
+    if (headerClass == 0) {
+        // A sound container keeps its header in an item of its own.
+        std::memset(header, 0, BinPatchHeader::kSize);
+        if (!ReadContainerPatchHeader(path, header)) return 0;
+        headerClass = 4;
+    } else if (read < static_cast<uint64_t>(PatchHeaderSizeOfForm(static_cast<int32_t>(headerClass)))) {
+        std::memset(header, 0, BinPatchHeader::kSize);
+        return 0;
+    }
+    if (headerClass >= 2 && BinPatchHeader::NeedsByteSwap(header) != 0) {
+        if (headerClass == 2)
+            SwapPatchHeaderForm2(header);
+        else
+            SwapPatchHeaderForm3(header);
+    }
+    return headerClass;
 }
-
-} // namespace
 
 bool ReadPatchFileInfo(BPatchFileInfo& info, const BPath& path, uint8_t* header)
 {
-    std::memset(header, 0, BinPatchHeader::kSize);
-    const uint32_t headerClass = ReadHeader(path, header);
+    const uint32_t headerClass = ReadPatchHeaderBytes(path, header);
     info.headerVersionClass = headerClass;
     info.fileName = path.GetFileName().ToString();
     info.infoState = 3;
     if (headerClass == 0) {
-        std::memset(header, 0, BinPatchHeader::kSize);
         info.kindText = "???";
         info.creatorText = "???";
         info.headerText.clear();

@@ -40,22 +40,6 @@ void readSample(FileInfoRecord& record, const BPath& path, int32_t rowKind)
     record.frames = info.frameCount;
 }
 
-void readInstrument(FileInfoRecord& record, const BPath& path)
-{
-    BPatchFileInfo info;
-    ReadPatchFileInfo(info, path);
-    // An unreadable header still shows the file, with "???" for what it
-    // would have told.
-    record.kind = FileInfoRecord::kInstrument;
-    record.formatText = info.kindText;
-    record.libraryName = info.libraryText;
-    record.creatorText = info.creatorText;
-    record.groupCount = info.groupCount;
-    record.zoneCount = info.zoneCount;
-    record.sizeBytes = info.totalSampleSize;
-    record.iconKind = static_cast<int32_t>(info.iconCode);
-}
-
 } // namespace
 
 void ReadFileInfo(FileInfoRecord& record, const BPath& path, int32_t rowKind)
@@ -70,7 +54,25 @@ void ReadFileInfo(FileInfoRecord& record, const BPath& path, int32_t rowKind)
     case BrowserKind::kKit2:
     case BrowserKind::kKit3:
     case BrowserKind::kMulti:
-    case BrowserKind::kBank: readInstrument(record, path); return;
+    case BrowserKind::kBank:
+        if (!ReadInstrumentFileInfo(record, path)) record.kind = FileInfoRecord::kNoInfo;
+        return;
     default: record.kind = FileInfoRecord::kNoInfo; return;
     }
+}
+
+bool ReadInstrumentFileInfo(FileInfoRecord& record, const BPath& path)
+{
+    BPatchFileInfo info;
+    if (!ReadPatchFileInfo(info, path)) return false;
+    record.kind = FileInfoRecord::kInstrument;
+    record.fileName = info.fileName;
+    if (!info.kindText.empty()) record.formatText = info.kindText;
+    record.libraryName = info.libraryText;
+    record.creatorText = info.creatorText;
+    record.groupCount = info.groupCount;
+    record.zoneCount = info.zoneCount;
+    record.sizeBytes = info.totalSampleSize;
+    record.iconKind = static_cast<int32_t>(info.iconCode);
+    return true;
 }

@@ -10,3 +10,6 @@ struct FileInfoRecord;
 
 // `rowKind` is the list's kind of the row (the browser's file kinds).
 void ReadFileInfo(FileInfoRecord& record, const BPath& path, int32_t rowKind);
+// An instrument, multi or bank file's header information; the record's kind
+// becomes "instrument" only when a header was read, else it is left alone.
+bool ReadInstrumentFileInfo(FileInfoRecord& record, const BPath& path);

@@ -2,11 +2,14 @@
 
 #include "formats/files/BinPatchHeader.h"
 #include "formats/files/PatchFileInfo.h"
+#include "formats/files/PatchFileInfoCache.h"
 #include "gp/ByteOrder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -239,6 +242,50 @@ TEST(PatchFileInfo, AFileWithoutAReadableHeaderGivesQuestionMarks)
         EXPECT_LT(info.totalSampleSize, 0.0);
         EXPECT_EQ(std::vector<uint8_t>(header, header + sizeof(header)), std::vector<uint8_t>(sizeof(header), 0));
     }
+}
+
+// The library ids of a file are read once while the file stays as it was;
+// rewritten in place or replaced, it is read again.
+TEST(PatchFileInfo, LibraryIdsOfAnUnchangedFileComeFromTheCache)
+{
+    FolderTestEnvironment env;
+    const auto withCode = [](uint16_t code) {
+        BinPatchHeader header = MakeHeader(3, kHeaderKindInstrument, Tag("Tes6"));
+        header.SetU16(BinPatchHeader::kOffsetLibraryCode, code);
+        header.SetU32(BinPatchHeader::kOffsetFlags, BinPatchHeader::kFlagLibraryCodeAsIs);
+        return header;
+    };
+    const auto idsOf = [](const BPath& path) {
+        uint32_t library = 7;
+        uint32_t product = 7;
+        GetLibraryIdsOfFile(path, library, product);
+        return std::make_pair(library, product);
+    };
+    const BPath path = WriteHeader(env, "ids.qzi", withCode(0x111), 3);
+    const std::filesystem::path file = env.Root() / "ids.qzi";
+    EXPECT_EQ(idsOf(path), std::make_pair(0x111u, 7u));
+    uint32_t information = 0;
+    uint32_t value = 0;
+    ASSERT_TRUE(FindCachedPatchFileInfo(path, information, value));
+    EXPECT_EQ(information, 0x111u);
+
+    // Other bytes of the same size with the old time: the cache answers.
+    const auto written = std::filesystem::last_write_time(file);
+    WriteHeader(env, "ids.qzi", withCode(0x222), 3);
+    std::filesystem::last_write_time(file, written);
+    EXPECT_EQ(idsOf(path), std::make_pair(0x111u, 7u));
+    // A new time, or a file renamed over it: read again.
+    std::filesystem::last_write_time(file, written + std::chrono::seconds(1));
+    EXPECT_EQ(idsOf(path), std::make_pair(0x222u, 7u));
+    WriteHeader(env, "other.qzi", withCode(0x333), 3);
+    std::filesystem::last_write_time(env.Root() / "other.qzi", written + std::chrono::seconds(1));
+    std::filesystem::rename(env.Root() / "other.qzi", file);
+    EXPECT_EQ(idsOf(path), std::make_pair(0x333u, 7u));
+
+    // A file that cannot be read changes nothing and is not kept.
+    const BPath missing = env.Path("missing.qzi", false);
+    EXPECT_EQ(idsOf(missing), std::make_pair(7u, 7u));
+    EXPECT_FALSE(FindCachedPatchFileInfo(missing, information, value));
 }
 
 } // namespace patch_file_info_tests
