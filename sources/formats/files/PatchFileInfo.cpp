@@ -3,6 +3,7 @@
 #include "formats/files/BFile.h"
 #include "formats/files/BLibraryInfo.h"
 #include "formats/files/BPath.h"
+#include "formats/files/BPathFileTypes.h"
 #include "formats/files/BinPatchHeader.h"
 #include "formats/files/ContainerPatchHeader.h"
 #include "formats/files/LibraryFolders.h"
@@ -143,9 +144,14 @@ uint32_t ReadPatchHeaderBytes(const BPath& path, uint8_t* header)
     file.Close();
     uint32_t headerClass = static_cast<uint32_t>(PatchHeaderFormOfBytes(header, static_cast<size_t>(read)));
     if (headerClass == 0) {
-        // A sound container keeps its header in an item of its own.
+        // A sound container keeps its header in an item of its own; a file
+        // container packed with its samples holds the patch as "patch.<ext>".
+        BPath patch = path;
+        if (IsFileContainer(path) &&
+            !patch.MakeContainerPath(path, BPath(("patch." + path.GetExtension(false)).c_str(), false)))
+            return 0;
         std::memset(header, 0, BinPatchHeader::kSize);
-        if (!ReadContainerPatchHeader(path, header)) return 0;
+        if (!ReadContainerPatchHeader(patch, header)) return 0;
         headerClass = 4;
     } else if (read < static_cast<uint64_t>(PatchHeaderSizeOfForm(static_cast<int32_t>(headerClass)))) {
         std::memset(header, 0, BinPatchHeader::kSize);
