@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace patch_file_info_tests {
@@ -286,6 +288,36 @@ TEST(PatchFileInfo, LibraryIdsOfAnUnchangedFileComeFromTheCache)
     const BPath missing = env.Path("missing.qzi", false);
     EXPECT_EQ(idsOf(missing), std::make_pair(7u, 7u));
     EXPECT_FALSE(FindCachedPatchFileInfo(missing, information, value));
+}
+
+// Library searches on two threads share the cache.
+TEST(PatchFileInfo, TwoThreadsReadLibraryIdsThroughTheCache)
+{
+    FolderTestEnvironment env;
+    std::vector<BPath> paths;
+    for (uint16_t code = 1; code <= 8; ++code) {
+        BinPatchHeader header = MakeHeader(3, kHeaderKindInstrument, Tag("Tes6"));
+        header.SetU16(BinPatchHeader::kOffsetLibraryCode, code);
+        header.SetU32(BinPatchHeader::kOffsetFlags, BinPatchHeader::kFlagLibraryCodeAsIs);
+        paths.push_back(WriteHeader(env, "t" + std::to_string(code) + ".qzi", header, 3));
+    }
+    const auto search = [&paths] {
+        int32_t wrong = 0;
+        for (int round = 0; round < 50; ++round)
+            for (size_t i = 0; i < paths.size(); ++i) {
+                uint32_t library = 0;
+                uint32_t product = 0;
+                GetLibraryIdsOfFile(paths[i], library, product);
+                wrong += library != i + 1 ? 1 : 0;
+            }
+        return wrong;
+    };
+    int32_t other = -1;
+    std::thread worker([&] { other = search(); });
+    const int32_t here = search();
+    worker.join();
+    EXPECT_EQ(here, 0);
+    EXPECT_EQ(other, 0);
 }
 
 } // namespace patch_file_info_tests
