@@ -1,5 +1,7 @@
 #include "FolderTestEnvironment.h"
 
+#include "formats/files/BMonolith.h"
+#include "formats/files/BMonolithWriter.h"
 #include "formats/files/BinPatchHeader.h"
 #include "formats/files/PatchFileInfo.h"
 #include "formats/files/PatchFileInfoCache.h"
@@ -92,6 +94,38 @@ TEST(PatchFileInfo, ANewerHeaderGivesCountsSizeKindAndIconInEitherByteOrder)
         EXPECT_EQ(info.infoState, 3u);
     }
     EXPECT_EQ(Read(little).fileName, "a.qzi");
+}
+
+// An instrument inside a library container is read where the container
+// keeps it.
+TEST(PatchFileInfo, AnInstrumentInsideAMonolithIsReadInPlace)
+{
+    FolderTestEnvironment env;
+    BinPatchHeader header = MakeHeader(3, kHeaderKindInstrument, Tag("Tes6"));
+    header.SetU16(BinPatchHeader::kOffsetGroupCount, 4);
+    header.SetU16(BinPatchHeader::kOffsetZoneCount, 9);
+    WriteHeader(env, "inner.qzi", header, 3);
+    WriteFile(env, "pad.wav", reinterpret_cast<const uint8_t*>("RIFF----WAVE"), 12);
+    BMonolithWriter writer;
+    writer.Root().AddItem(BMonolith::kKindSample, "pad.wav", env.Root() / "pad.wav");
+    writer.Root().AddFolder("Keys")->AddItem(BMonolith::kKindPatch, "Organ.qzi", env.Root() / "inner.qzi");
+    ASSERT_EQ(writer.Write(env.Root() / "lib.qzx", nullptr, 0), BMonolithWriter::kOk);
+
+    BPath inner;
+    inner.AddElement("Keys", kPathFolder);
+    inner.AddElement("Organ.qzi", kPathFile);
+    BPath item;
+    ASSERT_TRUE(item.MakeMonolithPath(env.Path("lib.qzx", false), inner));
+    const BPatchFileInfo info = Read(item);
+    EXPECT_EQ(info.headerVersionClass, 3u);
+    EXPECT_EQ(info.groupCount, 4);
+    EXPECT_EQ(info.zoneCount, 9);
+    EXPECT_EQ(info.fileName, "Organ.qzi");
+    BPath missing;
+    missing.AddElement("Keys", kPathFolder);
+    missing.AddElement("Missing.qzi", kPathFile);
+    ASSERT_TRUE(item.MakeMonolithPath(env.Path("lib.qzx", false), missing));
+    EXPECT_EQ(Read(item, false).kindText, "???");
 }
 
 // The tool texts by tag and header class; the 170-byte build field falls
