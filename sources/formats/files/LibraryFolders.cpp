@@ -29,8 +29,6 @@ constexpr uint32_t kFirstLibraryNumber = 10;
 constexpr uint32_t kLastLibraryNumber = 999;
 // Deeper folders are not searched: no content nests this far, a link loop does.
 constexpr int32_t kMaxSearchDepth = 64;
-// The oldest header keeps the product code here.
-constexpr size_t kOffsetForm1ProductCode = 32;
 
 using LibraryKey = std::pair<uint32_t, uint32_t>;
 // Shared records: a list taken on another thread (the database's) keeps its
@@ -468,7 +466,7 @@ void GetLibraryIdsOfHeader(int32_t form, const uint8_t* header, uint32_t& librar
                static_cast<uint32_t>(header[offset + 2]) << 16 | static_cast<uint32_t>(header[offset + 3]) << 24;
     };
     if (form == 1) {
-        productCode = u32(kOffsetForm1ProductCode);
+        productCode = u32(BinPatchHeader::kOffsetForm1Library);
         return;
     }
     if (form < 2 || form > 4)

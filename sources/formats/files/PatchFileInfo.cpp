@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr size_t kForm1SampleSizeAt = 28;
-constexpr size_t kForm1LibraryAt = 32;
-constexpr size_t kForm2BuildAt = 166;
 constexpr size_t kHeaderTextLength = 85;
 
 constexpr uint32_t Tag(const char (&text)[5])
@@ -32,7 +29,7 @@ std::string VersionText(uint32_t headerClass, const uint8_t* header)
 {
     uint32_t build = OV::GP::loadLE32(header + BinPatchHeader::kOffsetFormatRevision);
     if (headerClass == 2) {
-        build = OV::GP::loadLE32(header + kForm2BuildAt);
+        build = OV::GP::loadLE32(header + BinPatchHeader::kOffsetForm2Build);
         if (build == 0) build = header[BinPatchHeader::kOffsetAppVersion];
     }
     const uint8_t* version = header + BinPatchHeader::kOffsetAppVersion;
@@ -98,13 +95,13 @@ void DecodeForm1(BPatchFileInfo& info, const BPath& path, uint8_t* header)
     }
     info.kindText = IsForm1Instrument(magic) ? "Instrument" : IsForm1Multi(magic) ? "Multi" : "";
     info.creatorText = "Tessaro 1.x familiy";
-    info.totalSampleSize = OV::GP::loadLE32(header + kForm1SampleSizeAt);
+    info.totalSampleSize = OV::GP::loadLE32(header + BinPatchHeader::kOffsetForm1SampleSize);
     info.iconCode = 1;
     if (path.GetExtensionUpper() == "KT2") {
         info.creatorText = "Jembalo 2";
         info.iconCode = 1047;
     }
-    const char* library = GetLegacyLibraryName(OV::GP::loadLE32(header + kForm1LibraryAt));
+    const char* library = GetLegacyLibraryName(OV::GP::loadLE32(header + BinPatchHeader::kOffsetForm1Library));
     info.libraryText = library != nullptr ? library : "-";
 }
 

@@ -35,7 +35,7 @@ BinPatchHeader MakeHeader(int32_t headerClass, uint16_t kind, uint32_t tag)
     header.SetU32(BinPatchHeader::kOffsetProductTag, tag);
     header.SetU32(BinPatchHeader::kOffsetAppVersion, MakeVersionNumber(6, 6, 1, 255));
     header.SetU32(BinPatchHeader::kOffsetFormatRevision, 139);
-    header.SetU32(166, 0);
+    header.SetU32(BinPatchHeader::kOffsetForm2Build, 0);
     header.SetU16(BinPatchHeader::kOffsetLibraryCode, 0);
     header.SetU32(BinPatchHeader::kOffsetFlags, 0);
     return header;
@@ -154,7 +154,7 @@ TEST(PatchFileInfo, TheCreatorTextFollowsTheToolTagAndTheHeaderClass)
     }
     // A non-zero build field of the 170-byte form wins over the low byte.
     BinPatchHeader built = MakeHeader(2, 1, Tag("Tes4"));
-    built.SetU32(166, 7);
+    built.SetU32(BinPatchHeader::kOffsetForm2Build, 7);
     EXPECT_EQ(Read(WriteHeader(env, "built.qzi", built, 2)).creatorText, "Tessaro V6.6.1.007");
 }
 
@@ -217,8 +217,8 @@ TEST(PatchFileInfo, TheOldestHeaderGivesKindSizeAndTool)
     const auto form1 = [&](uint32_t magic, bool bigEndian) {
         std::vector<uint8_t> bytes(BinPatchHeader::kSizeForm1, 0);
         OV::GP::storeLE32(bytes.data(), magic);
-        OV::GP::storeLE32(bytes.data() + 28, 70000);
-        OV::GP::storeLE32(bytes.data() + 32, legacy << 16);
+        OV::GP::storeLE32(bytes.data() + BinPatchHeader::kOffsetForm1SampleSize, 70000);
+        OV::GP::storeLE32(bytes.data() + BinPatchHeader::kOffsetForm1Library, legacy << 16);
         if (bigEndian) SwapPatchHeaderForm1(bytes.data());
         return bytes;
     };
