@@ -227,7 +227,8 @@ TEST_F(BrowserOnDisplay, PreListenPlaysTheSelectedSampleThroughThePreviewVoice)
 // A click on the sample's row shows its file information in the info bar
 // under the browser: the sample icon, its name and its format, length and
 // size in columns that the scroll button brings in; a click on the
-// instrument's row shows its kind.
+// instrument's row shows its library and tool, the next column its group
+// and zone counts, the first its kind and the samples' total size.
 TEST_F(BrowserOnDisplay, AClickedFileShowsItsInformationInTheInfoBar)
 {
     constexpr int kStatusBarHeight = 20;
@@ -252,6 +253,16 @@ TEST_F(BrowserOnDisplay, AClickedFileShowsItsInformationInTheInfoBar)
     ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
     ASSERT_NO_FATAL_FAILURE(Click(ListRow(1)));
     ASSERT_NO_FATAL_FAILURE(expectInfoBar("browser-info-bar-instrument"));
+    // The lines keep their column: the next one holds the group and zone
+    // counts, the first (two columns back) the kind and the samples' size.
+    ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+    ASSERT_NO_FATAL_FAILURE(Click({312, infoTop + 36}));
+    ASSERT_NO_FATAL_FAILURE(expectInfoBar("browser-info-bar-instrument-counts"));
+    for (int column = 0; column < 2; ++column) {
+        ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
+        ASSERT_NO_FATAL_FAILURE(Click({312, infoTop + 11}));
+    }
+    ASSERT_NO_FATAL_FAILURE(expectInfoBar("browser-info-bar-instrument-size"));
 }
 
 // The navigator below the file list: the instrument a double click loaded

@@ -1,7 +1,8 @@
 // The libraries tab of the program on a test X server: a library registered
 // as an installer does shows its box, the Instruments button opens its file
 // list, a double click on an instrument row loads it into the rack, the
-// options menu opens, and a box dragged above another moves there.
+// options menu opens, and a box dragged above another moves there. A click
+// on an instrument row shows the instrument in the info bar.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/GoldenWindow.h"
@@ -39,6 +40,9 @@ struct Area {
 constexpr int kBrowserTop = app_test::kMenuBarHeight + app_test::kHeaderHeight;
 constexpr Spot kLibrariesTab{37, kBrowserTop + 16};
 constexpr Area kBrowserArea{0, kBrowserTop, app_test::kBrowserWidth, kBrowserTop + 536};
+// The info bar above the status bar, under the browser.
+constexpr int kStatusBarHeight = 20;
+constexpr int kInfoBarHeight = 50;
 // The list's first box starts 83 pixels down the tab; boxes are 100 high.
 constexpr int kFirstBoxTop = kBrowserTop + 83;
 constexpr Spot BoxName(int box) { return {60, kFirstBoxTop + 100 * box + 14}; }
@@ -133,7 +137,8 @@ protected:
 };
 
 // The tab opened by its switch shows both boxes; Instruments opens the first
-// one's list and a double click on Piano.qzi loads it into the first slot.
+// one's list and a double click on Piano.qzi loads it into the first slot
+// and shows it in the info bar.
 TEST_F(LibrariesOnDisplay, ABoxOpensItsInstrumentsAndADoubleClickLoadsOne)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -143,6 +148,10 @@ TEST_F(LibrariesOnDisplay, ABoxOpensItsInstrumentsAndADoubleClickLoadsOne)
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "libraries-keys-open"));
     ASSERT_NO_FATAL_FAILURE(DoubleClick(FirstFileRow(0)));
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kRackTopArea, "libraries-loaded-keys"));
+    // The row the clicks selected shows in the info bar.
+    const int infoTop = Shot().height - kStatusBarHeight - kInfoBarHeight;
+    ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden({0, infoTop, app_test::kBrowserWidth, infoTop + kInfoBarHeight},
+                                                    "libraries-info-bar-piano"));
 }
 
 // The options button opens the menu with the library's manual; a box

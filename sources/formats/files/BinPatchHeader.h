@@ -65,6 +65,10 @@ public:
     static constexpr size_t kOffsetLibraryCode = 156;
     static constexpr size_t kOffsetFlags = 158;
     static constexpr size_t kOffsetChecksum = 162; // form 2
+    static constexpr size_t kOffsetForm2Build = 166;
+    // The oldest form keeps only these after its magic.
+    static constexpr size_t kOffsetForm1SampleSize = 28;
+    static constexpr size_t kOffsetForm1Library = 32;
     static constexpr size_t kOffsetDigest = 162;   // form 3
     static constexpr size_t kDigestSize = 16;
     static constexpr size_t kOffsetFormatRevision = 178;

@@ -1,10 +1,10 @@
 #include "formats/files/LibraryFolders.h"
 
-#include "formats/files/BFile.h"
 #include "formats/files/BFolderIterator.h"
 #include "formats/files/BPathFileTypes.h"
-#include "formats/files/ContainerPatchHeader.h"
 #include "formats/files/BinPatchHeader.h"
+#include "formats/files/PatchFileInfo.h"
+#include "formats/files/PatchFileInfoCache.h"
 #include "formats/files/UserFolders.h"
 #include "gp/FilePath.h"
 #include "gp/MessageBox.h"
@@ -29,8 +29,6 @@ constexpr uint32_t kFirstLibraryNumber = 10;
 constexpr uint32_t kLastLibraryNumber = 999;
 // Deeper folders are not searched: no content nests this far, a link loop does.
 constexpr int32_t kMaxSearchDepth = 64;
-// The oldest header keeps the product code here.
-constexpr size_t kOffsetForm1ProductCode = 32;
 
 using LibraryKey = std::pair<uint32_t, uint32_t>;
 // Shared records: a list taken on another thread (the database's) keeps its
@@ -468,7 +466,7 @@ void GetLibraryIdsOfHeader(int32_t form, const uint8_t* header, uint32_t& librar
                static_cast<uint32_t>(header[offset + 2]) << 16 | static_cast<uint32_t>(header[offset + 3]) << 24;
     };
     if (form == 1) {
-        productCode = u32(kOffsetForm1ProductCode);
+        productCode = u32(BinPatchHeader::kOffsetForm1Library);
         return;
     }
     if (form < 2 || form > 4)
@@ -489,30 +487,22 @@ void GetLibraryIdsOfHeader(int32_t form, const uint8_t* header, uint32_t& librar
 
 void GetLibraryIdsOfFile(const BPath& path, uint32_t& libraryId, uint32_t& productCode)
 {
-    BFile file;
-    uint64_t size = 0;
-    uint64_t size2 = 0;
-    if (file.Open(path, false, false, BFileBase::kAnyType, &size, &size2) != 0)
-        return;
-    uint8_t bytes[BinPatchHeader::kSize] = {};
-    const uint64_t read = file.Read(bytes, sizeof(bytes));
-    file.Close();
-    int32_t form = PatchHeaderFormOfBytes(bytes, static_cast<size_t>(read));
-    if (form == 0) {
-        // A sound container keeps its header in an item of its own.
-        if (!ReadContainerPatchHeader(path, bytes))
+    // No id the header gives has all bits set: it marks an output left alone.
+    constexpr uint32_t kUnchanged = UINT32_MAX;
+    uint32_t foundLibrary = kUnchanged;
+    uint32_t foundProduct = kUnchanged;
+    if (!FindCachedPatchFileInfo(path, foundLibrary, foundProduct)) {
+        uint8_t bytes[BinPatchHeader::kSize];
+        const uint32_t form = ReadPatchHeaderBytes(path, bytes);
+        if (form == 0)
             return;
-        form = 4;
-    } else if (read < static_cast<uint64_t>(PatchHeaderSizeOfForm(form))) {
-        return;
+        GetLibraryIdsOfHeader(static_cast<int32_t>(form), bytes, foundLibrary, foundProduct);
+        CachePatchFileInfo(path, foundLibrary, foundProduct);
     }
-    if (form >= 2 && BinPatchHeader::NeedsByteSwap(bytes) != 0) {
-        if (form == 2)
-            SwapPatchHeaderForm2(bytes);
-        else
-            SwapPatchHeaderForm3(bytes);
-    }
-    GetLibraryIdsOfHeader(form, bytes, libraryId, productCode);
+    if (foundLibrary != kUnchanged)
+        libraryId = foundLibrary;
+    if (foundProduct != kUnchanged)
+        productCode = foundProduct;
 }
 
 bool FindLibraryIdsOfFolder(const BPath& folder, uint32_t& libraryId, uint32_t& productCode, char& marker)

@@ -2,11 +2,9 @@
 
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BPath.h"
-#include "formats/files/BPathFileTypes.h"
-#include "formats/files/BinPatchHeader.h"
 #include "formats/files/ContentFolders.h"
 #include "formats/files/DatabaseFolders.h"
-#include "formats/serialization/BOVSRepository.h"
+#include "formats/files/PatchFileInfo.h"
 #include "formats/serialization/SoundInfoForDatabase.h"
 #include "gp/FilePath.h"
 #include "tslibs/attributedb/Database.h"
@@ -14,7 +12,6 @@
 
 #include <sys/stat.h>
 
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -80,22 +77,11 @@ void setCommonProperties(const std::string& name, const std::string& typeName, i
 
 bool ReadPatchSampleSize(const std::string& path, uint64_t& bytes)
 {
-    const BPath file = BPath::FromFileSystemPath(path);
-    std::string inner = file.ToString();
-    if (IsFileContainer(file))
-        inner += "<patch." + file.GetExtension(false);
-    BOVSRepository repository;
-    if (!repository.Read(OV::GP::FilePath(inner), 2, OV::SOUND::kTypeAppSpecific, OV::SOUND::kDomain))
+    BPatchFileInfo info;
+    if (!ReadPatchFileInfo(info, BPath::FromFileSystemPath(path)))
         return false;
-    BOVSoundHeader* header = repository.GetHeaderItem();
-    if (header == nullptr || (!header->isLoaded() && !repository.ReadItemData(header)))
-        return false;
-    BinPatchHeader fields;
-    std::memcpy(fields.Data(), header->header.data(), BinPatchHeader::kSize);
-    if (BinPatchHeader::NeedsByteSwap(fields.Data()) != 0)
-        SwapPatchHeaderForm3(fields.Data());
-    bytes = (uint64_t(fields.GetU32(BinPatchHeader::kOffsetSampleSizeHigh)) << 32) |
-            fields.GetU32(BinPatchHeader::kOffsetSampleSizeLow);
+    // The oldest header's size is not kept as a property.
+    bytes = info.headerVersionClass == 1 || info.totalSampleSize < 0.0 ? 0 : static_cast<uint64_t>(info.totalSampleSize);
     return true;
 }
 

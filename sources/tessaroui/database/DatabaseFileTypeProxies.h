@@ -63,6 +63,7 @@ void RegisterDatabaseFileTypeProxies();
 // takes the copy anew. UI thread.
 void RefreshDatabaseSearchFolders();
 
-// The total sample size a patch's header records, in bytes; false when the
+// The total sample size a patch's header records, in bytes (0 for the
+// oldest header, which the database does not take); false when the
 // file holds no readable header.
 bool ReadPatchSampleSize(const std::string& path, uint64_t& bytes);

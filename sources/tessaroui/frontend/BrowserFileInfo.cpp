@@ -5,7 +5,7 @@
 #include "engine/patch/SampleFileReader.h"
 #include "formats/files/BFile.h"
 #include "formats/files/BPath.h"
-#include "formats/serialization/SoundInfoForDatabase.h"
+#include "formats/files/PatchFileInfo.h"
 #include "tessaroui/frontend/BrowserFileListing.h"
 #include "tessaroui/frontend/FileInfoRecord.h"
 
@@ -40,20 +40,6 @@ void readSample(FileInfoRecord& record, const BPath& path, int32_t rowKind)
     record.frames = info.frameCount;
 }
 
-void readInstrument(FileInfoRecord& record, const BPath& path, int32_t rowKind)
-{
-    SoundInfoRecord sound;
-    if (!ReadSoundInfoForDatabase(path, sound)) {
-        record.kind = FileInfoRecord::kNoInfo;
-        return;
-    }
-    record.kind = FileInfoRecord::kInstrument;
-    record.formatText = rowKind == BrowserKind::kMulti ? "Multi" : rowKind == BrowserKind::kBank ? "Bank" : "Instrument";
-    record.libraryName = sound.vendor;
-    record.creatorText = sound.author;
-    record.iconKind = 1000;
-}
-
 } // namespace
 
 void ReadFileInfo(FileInfoRecord& record, const BPath& path, int32_t rowKind)
@@ -68,7 +54,25 @@ void ReadFileInfo(FileInfoRecord& record, const BPath& path, int32_t rowKind)
     case BrowserKind::kKit2:
     case BrowserKind::kKit3:
     case BrowserKind::kMulti:
-    case BrowserKind::kBank: readInstrument(record, path, rowKind); return;
+    case BrowserKind::kBank:
+        if (!ReadInstrumentFileInfo(record, path)) record.kind = FileInfoRecord::kNoInfo;
+        return;
     default: record.kind = FileInfoRecord::kNoInfo; return;
     }
+}
+
+bool ReadInstrumentFileInfo(FileInfoRecord& record, const BPath& path)
+{
+    BPatchFileInfo info;
+    if (!ReadPatchFileInfo(info, path)) return false;
+    record.kind = FileInfoRecord::kInstrument;
+    record.fileName = info.fileName;
+    if (!info.kindText.empty()) record.formatText = info.kindText;
+    record.libraryName = info.libraryText;
+    record.creatorText = info.creatorText;
+    record.groupCount = info.groupCount;
+    record.zoneCount = info.zoneCount;
+    record.sizeBytes = info.totalSampleSize;
+    record.iconKind = static_cast<int32_t>(info.iconCode);
+    return true;
 }

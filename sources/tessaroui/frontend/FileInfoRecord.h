@@ -24,8 +24,8 @@ struct FileInfoRecord {
     std::string formatText;
     std::string libraryName;
     std::string creatorText;
-    int32_t groupCount = -1;
-    int32_t zoneCount = -1;
+    int64_t groupCount = -1;
+    int64_t zoneCount = -1;
     // Written back by the info bar for the kinds it chooses the icon of;
     // an instrument's icon is 1000 plus its library icon index.
     int32_t iconKind = 0;

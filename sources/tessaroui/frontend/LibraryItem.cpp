@@ -4,7 +4,10 @@
 #include "formats/files/BPath.h"
 #include "gp/MessageBox.h"
 #include "tessaroui/dialogs/CustomFileDialog.h"
+#include "tessaroui/frontend/BrowserFileInfo.h"
 #include "tessaroui/frontend/BrowserLibraries.h"
+#include "tessaroui/frontend/FileInfoRecord.h"
+#include "tessaroui/frontend/InfoBar.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/widgets/BrowserListDropData.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
@@ -400,6 +403,17 @@ bool LibraryItem::StartFileDrag()
     return true;
 }
 
+void LibraryItem::ShowFileInfo(const BPath& path)
+{
+    FileInfoRecord record;
+    record.fileName = path.GetFileName().ToString();
+    const int32_t mode = fileList != nullptr ? fileList->GetMode() : LibraryList::kBrowse;
+    record.formatText = mode == LibraryList::kInstruments ? "Instrument" : mode == LibraryList::kMultis ? "Multi" : "???";
+    if (!ReadInstrumentFileInfo(record, path)) record.kind = FileInfoRecord::kNoInfo;
+    const auto* manager = dynamic_cast<const TessaroFormManager*>(OV::VUX::DETAIL::formManagerOf(this));
+    if (InfoBar* bar = manager != nullptr ? manager->GetInfoBar() : nullptr) bar->ShowFileInfo(record);
+}
+
 void LibraryItem::AddDocumentationEntries(const fs::path& folder, OV::VUX::PopupMenuControl& menu,
                                           const OV::VUX::DETAIL::MenuPath& path, int32_t pass, int32_t depth)
 {
@@ -468,6 +482,12 @@ bool LibraryItem::onFileListEvent(int32_t code, void* data)
     case OV::VUX::SimpleListNotice::kRowDeselected: {
         const auto* info = static_cast<const OV::VUX::SimpleListEventInfo*>(data);
         if (info != nullptr) fileList->HighlightRow(info->row, code == OV::VUX::SimpleListNotice::kRowSelected);
+        if (code == OV::VUX::SimpleListNotice::kRowSelected) {
+            std::vector<BPath> paths;
+            fileList->GetSelectedPaths(paths);
+            const auto file = std::find_if(paths.begin(), paths.end(), [](const BPath& p) { return p.IsFile(); });
+            if (file != paths.end()) ShowFileInfo(*file);
+        }
         return false;
     }
     case LibraryListNotice::kFolderShown:

@@ -62,6 +62,8 @@ public:
     int32_t SelectListMode(int32_t mode);
     bool HasMultis() const;
     bool StartFileDrag();
+    // The file's header information in the main window's info bar.
+    void ShowFileInfo(const BPath& path);
     int32_t BuildOptionsMenu();
     // The options menu's documentation entry chosen: opens documents only.
     bool OpenDocumentation(int32_t entryId);

@@ -8,6 +8,7 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "formats/files/BPathFileTypes.h"
+#include "formats/files/PatchFileInfo.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/tests/PatchFileTestSupport.h"
 #include "formats/serialization/BOVSRepository.h"
@@ -144,6 +145,33 @@ TEST_F(SoundInfoForDatabaseTest, AMultiIsReadAndRewrittenAndStillLoads)
     EXPECT_EQ(back.author, "Bo");
     ExpectLoadsAsSaved("set.qzm", true);
     EXPECT_EQ(engine_->GetRack()->GetSoundInfo().author, "Bo");
+}
+
+// The header of a saved instrument, plain or packed with its samples, and of
+// a multi, read without loading: counts and the samples' total size.
+TEST_F(SoundInfoForDatabaseTest, TheSavedHeaderGivesCountsAndSampleSize)
+{
+    ASSERT_NO_FATAL_FAILURE(SaveInstrument("plain.qzi", 0));
+    ASSERT_NO_FATAL_FAILURE(SaveInstrument("glass.qzi", 2));
+    ASSERT_NO_FATAL_FAILURE(SaveInstrument("set.qzm", 0, true));
+    ASSERT_TRUE(IsFileContainer(PathOf("glass.qzi")));
+    const double samples = double(fs::file_size(folder_.path() / "low.wav") +
+                                  fs::file_size(folder_.path() / "far" / "high.wav"));
+    const struct {
+        const char* file;
+        const char* kind;
+    } cases[] = {{"plain.qzi", "Instrument"}, {"glass.qzi", "Instrument"}, {"set.qzm", "Multi"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        BPatchFileInfo info;
+        ASSERT_TRUE(ReadPatchFileInfo(info, PathOf(c.file)));
+        EXPECT_EQ(info.headerVersionClass, 4u);
+        EXPECT_EQ(info.kindText, c.kind);
+        EXPECT_EQ(info.groupCount, 1);
+        EXPECT_EQ(info.zoneCount, 2);
+        EXPECT_DOUBLE_EQ(info.totalSampleSize, samples);
+        EXPECT_EQ(info.fileName, c.file);
+    }
 }
 
 TEST_F(SoundInfoForDatabaseTest, AMonolithGetsANewTableOfContentsAndKeepsItsSamplesBytes)

@@ -10,6 +10,7 @@
 #include "engine/patch/BProgramContainer.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BLibraryInfo.h"
+#include "formats/files/BinPatchHeader.h"
 #include "formats/files/LibraryFolders.h"
 #include "formats/files/tests/FolderTestEnvironment.h"
 #include "formats/patch/SlotFileIO.h"
@@ -22,6 +23,8 @@
 #include "tessaroui/frontend/BrowserTypes.h"
 #include "tessaroui/frontend/BrowserView.h"
 #include "tessaroui/frontend/BrowserViewLibraries.h"
+#include "tessaroui/frontend/InfoBar.h"
+#include "tessaroui/frontend/InfoBarFileInfo.h"
 #include "tessaroui/frontend/InstHeaderTypes.h"
 #include "tessaroui/frontend/LibraryItem.h"
 #include "tessaroui/frontend/MainFrameTypes.h"
@@ -136,13 +139,19 @@ protected:
         if (withContent) fs::create_directories(ContentOf(library.name) / "Instruments");
     }
 
-    BPath WriteInstrument(const fs::path& file, const std::string& name)
+    // A default instrument; with a library id it is saved as that library's.
+    BPath WriteInstrument(const fs::path& file, const std::string& name, uint32_t libraryId = 0)
     {
         const int32_t scratch = 63;
         engine->NewDefaultInstrument(scratch * BBank::kProgramsPerSlot);
         BProgram* program = engine->GetProgram(scratch * BBank::kProgramsPerSlot);
         EXPECT_NE(program, nullptr);
-        if (program != nullptr) program->name = name;
+        if (program != nullptr) {
+            program->name = name;
+            program->libraryID = libraryId;
+            // The id stored as it is, not as decimal digits.
+            if (libraryId != 0) program->loadingFlags = BinPatchHeader::kFlagLibraryCodeAsIs;
+        }
         fs::create_directories(file.parent_path());
         const BPath path = BPath::FromFileSystemPath(file);
         EXPECT_EQ(engine->SaveProgram(scratch, path, BPath(), 0, 0, -1, 0, 0), 0);
@@ -429,6 +438,52 @@ TEST_F(LibraryTabTest, ABoxListsItsInstrumentsAndLoadsADoubleClickedOne)
     EXPECT_EQ(NameIn(1), "Piano");
     EXPECT_TRUE(NameIn(2).empty());
     EXPECT_FALSE(list->LoadLibraryFile(BPath()));
+}
+
+// A selected instrument row shows its header's information in the info bar,
+// its library by name; a folder row changes nothing, a damaged file has no
+// information.
+TEST_F(LibraryTabTest, ASelectedInstrumentShowsItsInformationInTheInfoBar)
+{
+    Install({141, "Keys", 3, false, nullptr});
+    const fs::path content = ContentOf("Keys");
+    Touch(content / "Instruments" / "Soft" / "Felt.qzi");
+    Touch(content / "Instruments" / "Broken.qzi", "not an instrument");
+    OpenLibraries();
+    LibraryItem* box = Box("Keys");
+    ASSERT_NE(box, nullptr);
+    WriteInstrument(content / "Instruments" / "Piano.qzi", "Piano", box->GetLibrary()->GetLibraryId());
+    InfoBar* bar = manager->GetInfoBar();
+    ASSERT_NE(bar, nullptr);
+    InfoBarFileInfo* info = bar->GetFileInfo();
+    ASSERT_NE(info, nullptr);
+    const auto lines = [&] {
+        std::vector<std::string> out{info->GetTitle()};
+        for (size_t i = 0; i < InfoBarFileInfo::kLineIds.size(); ++i) out.push_back(info->GetLine(i));
+        return out;
+    };
+    auto* instruments = dynamic_cast<OV::VUX::SwitchControl*>(box->findControl(LibraryItem::kInstrumentsId));
+    ASSERT_NE(instruments, nullptr);
+    instruments->setState(1);
+    box->onControlEvent(LibraryItem::kInstrumentsId, OV::VUX::ControlNotice::kValueChanged, nullptr);
+    LibraryList* files = box->GetFileList();
+    ASSERT_NE(files, nullptr);
+    ASSERT_EQ(files->getRowCount(), 3);
+    ASSERT_EQ(files->getCellText(2, 0), "Piano.qzi");
+
+    files->setRowSelected(2, true, true, false);
+    const std::vector<std::string> piano{"Piano.qzi",          "Format: Instrument",
+                                         "Total Sample Size: 0", "Library: Keys",
+                                         "Created By: Tessaro V6.6.0.139", "Num Groups: 1",
+                                         "Num Zones: ???"};
+    EXPECT_EQ(lines(), piano);
+    EXPECT_EQ(bar->GetIcon()->getPictureId(), uint32_t(InfoBar::kInstrumentPicture));
+    files->setRowSelected(0, true, true, false);
+    EXPECT_EQ(lines(), piano);
+    ASSERT_EQ(files->getCellText(1, 0), "Broken.qzi");
+    files->setRowSelected(1, true, true, false);
+    EXPECT_EQ(info->GetTitle(), "no info available");
+    EXPECT_EQ(bar->GetIcon()->getPictureId(), uint32_t(InfoBar::kNothingPicture));
 }
 
 TEST_F(LibraryTabTest, TheOptionsMenuListsDocumentsOnlyAndHideLastsAcrossARefresh)

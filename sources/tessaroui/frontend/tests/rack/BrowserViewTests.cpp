@@ -280,6 +280,24 @@ protected:
         return path;
     }
 
+    // An instrument of the samples, one zone each in its first group, and
+    // `emptyGroups` more groups.
+    BPath WriteSampledInstrument(const std::string& name, const std::vector<fs::path>& samples, int32_t emptyGroups)
+    {
+        const int32_t scratch = 63;
+        std::vector<BPath> files;
+        for (const fs::path& sample : samples) files.push_back(BPath::FromFileSystemPath(sample));
+        EXPECT_EQ(engine->CreateInstrumentFromSamples(scratch * BBank::kProgramsPerSlot, files), 0);
+        BProgram* program = engine->GetProgram(scratch * BBank::kProgramsPerSlot);
+        EXPECT_NE(program, nullptr);
+        if (program != nullptr)
+            for (int32_t g = 0; g < emptyGroups; ++g) program->AddGroup();
+        const BPath path = BPath::FromFileSystemPath(sounds / (name + ".qzi"));
+        EXPECT_EQ(engine->SaveProgram(scratch, path, BPath(), 0, 0, -1, 0, 0), 0);
+        engine->ClearSlot(scratch);
+        return path;
+    }
+
     std::string NameIn(int32_t slot) const
     {
         const BProgram* program = engine->GetProgram(slot * BBank::kProgramsPerSlot);
@@ -428,13 +446,15 @@ TEST_F(BrowserFrameTest, DoubleClicksLoadInstrumentsIntoTheFirstFreeSlotOfThePag
 }
 
 // A click on a row shows its file in the info bar: a sample's format and
-// size from its header, an instrument's sound information, and "nothing
-// selected" for the ".." row.
+// size from its header, an instrument's kind, tool, library, counts and
+// sample size from its patch header, and "nothing selected" for the ".."
+// row.
 TEST_F(BrowserFrameTest, AClickedFileShowsItsInformationInTheInfoBar)
 {
     WriteInstrument("Piano");
     WriteLoopWav(sounds / "short.wav", 11025, 0);
     WriteLoopWav(sounds / "long.wav", 88200, 0);
+    WriteSampledInstrument("Drums", {sounds / "short.wav", sounds / "long.wav"}, 2);
     OpenFiles();
     InfoBar* bar = manager->GetInfoBar();
     ASSERT_NE(bar, nullptr);
@@ -471,9 +491,15 @@ TEST_F(BrowserFrameTest, AClickedFileShowsItsInformationInTheInfoBar)
          {"long.wav", "Channels: 1", "Sample Rate: 44100", "Bit Resolution: 16", "Length: 2.00s",
           "File Size: 172.31 kB", ""},
          uint32_t(InfoBar::kSamplePicture)},
+        // The default instrument: one group without zones or samples.
         {"Piano.qzi",
-         {"Piano.qzi", "Format: Instrument", "Total Sample Size: ???", "Library: ", "Created By: ",
-          "Num Groups: ???", "Num Zones: ???"},
+         {"Piano.qzi", "Format: Instrument", "Total Sample Size: 0", "Library: none",
+          "Created By: Tessaro V6.6.0.139", "Num Groups: 1", "Num Zones: ???"},
+         uint32_t(InfoBar::kInstrumentPicture)},
+        // Both samples once each (22,094 and 176,444 bytes).
+        {"Drums.qzi",
+         {"Drums.qzi", "Format: Instrument", "Total Sample Size: 193.88 kB", "Library: none",
+          "Created By: Tessaro V6.6.0.139", "Num Groups: 3", "Num Zones: 2"},
          uint32_t(InfoBar::kInstrumentPicture)},
         {"..", {"nothing selected", "", "", "", "", "", ""}, uint32_t(InfoBar::kNothingPicture)},
     };
