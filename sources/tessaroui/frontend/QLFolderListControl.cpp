@@ -143,6 +143,15 @@ void QLFolderListControl::itemRenamed(const QL::Node& parent, const QL::Item& it
     if (row >= 0) storeRowSelected(row, true);
 }
 
+void QLFolderListControl::loadComplete()
+{
+    if (tree_ == nullptr || folder_ == nullptr) return;
+    if (folder_ != &tree_->root()) folder_ = nullptr;
+    setVisible(folder_ != nullptr);
+    setEnabled(folder_ != nullptr);
+    fill(nullptr);
+}
+
 void QLFolderListControl::treeDestroyed(const QL::Tree& tree)
 {
     if (&tree != tree_) return;

@@ -40,6 +40,8 @@ public:
     void itemRemoved(const QL::Node& parent, const QL::Item& item) override;
     void itemRenamed(const QL::Node& parent, const QL::Item& item) override;
     void treeDestroyed(const QL::Tree& tree) override;
+    // The tree was read again: only its root is still the same folder.
+    void loadComplete() override;
 
 private:
     void fill(const QL::Item* without);

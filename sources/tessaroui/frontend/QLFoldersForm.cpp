@@ -94,7 +94,7 @@ void QLFoldersForm::setTree(Tree* tree)
     removeColumns();
     tree_ = tree;
     if (placeholder_ != nullptr) placeholder_->setVisible(tree == nullptr);
-    if (tree != nullptr) addColumn(const_cast<Node*>(&tree->root()));
+    if (tree != nullptr) addColumn(&tree->root());
     layoutColumns();
     invalidateAll();
 }

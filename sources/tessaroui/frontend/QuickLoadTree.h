@@ -74,6 +74,7 @@ public:
 
     int32_t kind() const { return kind_; }
     const Node& root() const { return root_; }
+    Node& root() { return root_; }
     bool isLoaded() const { return loaded_; }
     bool isLocked() const { return locked_; }
     void setLocked(bool locked) { locked_ = locked; }
