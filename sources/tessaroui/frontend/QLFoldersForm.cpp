@@ -92,6 +92,7 @@ void QLFoldersForm::setTree(Tree* tree)
 {
     popup_.close();
     removeColumns();
+    activeColumn_ = -1;
     tree_ = tree;
     if (placeholder_ != nullptr) placeholder_->setVisible(tree == nullptr);
     if (tree != nullptr) addColumn(&tree->root());
@@ -277,11 +278,13 @@ bool QLFoldersForm::dropFiles(Node& folder, const OV::UIA::Event& drag, bool che
     return any;
 }
 
+// The columns take no keyboard focus of their own: the one last clicked or
+// stepped into answers the keys.
 int32_t QLFoldersForm::focusedColumn() const
 {
     for (int32_t index = 0; index < getColumnCount(); ++index)
         if (columns_[static_cast<size_t>(index)]->isFocused()) return index;
-    return -1;
+    return activeColumn_ < getColumnCount() ? activeColumn_ : -1;
 }
 
 bool QLFoldersForm::handleKey(int32_t key)
@@ -296,12 +299,14 @@ bool QLFoldersForm::handleKey(int32_t key)
         list->clearSelection(true);
         clearColumnsFrom(column + 1);
         setControlFocus(getColumn(column - 1), true);
+        activeColumn_ = column - 1;
         return true;
     case kFoldersKeyRight: {
         const Item* item = list->getRowItem(list->getSelectedRow());
         QLFolderListControl* next = getColumn(column + 1);
         if (item == nullptr || item->isLeaf() || next == nullptr || next->getRowCount() == 0) return false;
         setControlFocus(next, true);
+        activeColumn_ = column + 1;
         next->setRowSelected(0, true, true);
         return true;
     }
@@ -363,7 +368,10 @@ bool QLFoldersForm::onControlEvent(int32_t controlId, int32_t code, void* data)
             if (const Item* item = list->getRowItem(info->row)) loadItem(*item, -1);
         return false;
     }
-    case OV::VUX::ListNotice::kRowSelected: openRow(column, info->row); return false;
+    case OV::VUX::ListNotice::kRowSelected:
+        activeColumn_ = column;
+        openRow(column, info->row);
+        return false;
     case OV::VUX::ListNotice::kDragOver:
     case OV::VUX::ListNotice::kDrop: {
         auto* drag = static_cast<OV::UIA::Event*>(info->data);

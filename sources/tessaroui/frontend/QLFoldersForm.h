@@ -98,6 +98,7 @@ private:
     OV::VUX::Control* filler_ = nullptr;
     OV::VUX::Control* placeholder_ = nullptr;
     EasyPopupMenuControl popup_;
+    int32_t activeColumn_ = -1;
     int32_t menuColumn_ = -1;
     int32_t menuRow_ = -1;
 };
