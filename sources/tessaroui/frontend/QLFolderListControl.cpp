@@ -1,5 +1,6 @@
 #include "tessaroui/frontend/QLFolderListControl.h"
 
+#include "tessaroui/widgets/ListScrollBars.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/TextEditControl.h"
 #include "vux/core/src/lists/ListEvents.h"
@@ -9,8 +10,6 @@
 
 namespace QL {
 namespace {
-
-constexpr int32_t kNameColumn = 0;
 
 // The leaf's icon frame by tree kind: a multi, a bank, an instrument.
 int32_t folderListLeafFrame(int32_t kind)
@@ -33,7 +32,8 @@ bool itemLess(const QL::Item& a, const QL::Item& b)
 
 QLFolderListControl::QLFolderListControl()
 {
-    setColumnCount(1);
+    setColumnCount(2);
+    setColumn(kIconColumn, "", kIconWidth);
     setColumn(kNameColumn, "", 150);
     // A text cell: its in-place edit commits text.
     setColumnKind(kNameColumn, 2);
@@ -92,6 +92,13 @@ int32_t QLFolderListControl::rowOf(const QL::Item& item) const
 {
     const auto found = std::find(rows_.begin(), rows_.end(), &item);
     return found == rows_.end() ? -1 : static_cast<int32_t>(found - rows_.begin());
+}
+
+void QLFolderListControl::setRect(const OV::GP::Rect& rect)
+{
+    List2ControlEx::setRect(rect);
+    setColumnWidth(kIconColumn, kIconWidth);
+    setColumnWidth(kNameColumn, std::max(20, rect.width() - kIconWidth - BrowserLook::kBarThickness - 4));
 }
 
 bool QLFolderListControl::isCellEditable(int32_t row, int32_t column) const

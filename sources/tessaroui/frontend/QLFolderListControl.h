@@ -18,6 +18,10 @@ public:
     static const char* TypeName() { return "QLFolderListControl"; }
     static constexpr int32_t kIconPicture = 219;
     static constexpr int32_t kFolderFrame = 6;
+    // The icon cell, then the name.
+    static constexpr int32_t kIconColumn = 0;
+    static constexpr int32_t kNameColumn = 1;
+    static constexpr int32_t kIconWidth = 18;
 
     QLFolderListControl();
     ~QLFolderListControl() override;
@@ -34,6 +38,8 @@ public:
     bool beginRename(int32_t row);
 
     bool isCellEditable(int32_t row, int32_t column) const override;
+    // The name takes the width the icon and the scroll bar leave.
+    void setRect(const OV::GP::Rect& rect) override;
     bool notify(int32_t code, OV::VUX::ListEventInfo& info) override;
 
     void itemAdded(const QL::Node& parent, const QL::Item& item) override;

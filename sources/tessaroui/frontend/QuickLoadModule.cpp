@@ -29,9 +29,8 @@ QuickLoadModule::QuickLoadModule()
 
 QuickLoadModule::~QuickLoadModule()
 {
-    if (listenedTree_ != nullptr) listenedTree_->removeListener(this);
     for (QL::Tree* tree : trees_)
-        if (tree != nullptr && tree != listenedTree_) tree->removeListener(this);
+        if (tree != nullptr) tree->removeListener(this);
     if (folders_ != nullptr) folders_->setTree(nullptr);
     // The popup over a slot header is a passing view: the side panel's tab is the one kept.
     if (targetAddress_ >= 0) return;
@@ -115,11 +114,6 @@ QL::Tree* QuickLoadModule::currentTree() const
 void QuickLoadModule::attachToCurrentTree()
 {
     QL::Tree* tree = currentTree();
-    if (listenedTree_ != tree) {
-        if (listenedTree_ != nullptr) listenedTree_->removeListener(this);
-        listenedTree_ = tree;
-        if (tree != nullptr) tree->addListener(this);
-    }
     if (loading_ != nullptr) loading_->setVisible(tree != nullptr && !tree->isLoaded());
     if (folders_ != nullptr && folders_->getTree() != tree) folders_->setTree(tree);
 }
@@ -135,8 +129,16 @@ void QuickLoadModule::SelectTab(int32_t tab)
 
 void QuickLoadModule::RefreshTrees()
 {
-    for (int32_t kind = 0; kind < static_cast<int32_t>(trees_.size()); ++kind)
-        trees_[static_cast<size_t>(kind)] = QL::getQuickLoadTree(kind);
+    // All three are listened to: each tells when it goes, and its edits
+    // change the header's lists.
+    for (int32_t kind = 0; kind < static_cast<int32_t>(trees_.size()); ++kind) {
+        QL::Tree*& known = trees_[static_cast<size_t>(kind)];
+        QL::Tree* tree = QL::getQuickLoadTree(kind);
+        if (known == tree) continue;
+        if (known != nullptr) known->removeListener(this);
+        known = tree;
+        if (tree != nullptr) tree->addListener(this);
+    }
     applyLock(BAppSettings::Get().quickloadLocked);
     attachToCurrentTree();
 }
@@ -191,9 +193,9 @@ void QuickLoadModule::close()
     manager->UpdateAfterRackChange(true, false);
 }
 
-bool QuickLoadModule::onControlEvent(int32_t controlId, int32_t code, void* data)
+bool QuickLoadModule::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)
 {
-    if (code != OV::VUX::ControlNotice::kValueChanged) return Module::onControlEvent(controlId, code, data);
+    if (code != OV::VUX::ControlNotice::kValueChanged) return false;
     const auto tab = std::find(kTabIds.begin(), kTabIds.end(), controlId);
     if (tab != kTabIds.end()) {
         SelectTab(static_cast<int32_t>(tab - kTabIds.begin()));
@@ -209,7 +211,7 @@ bool QuickLoadModule::onControlEvent(int32_t controlId, int32_t code, void* data
         close();
         return true;
     }
-    return Module::onControlEvent(controlId, code, data);
+    return false;
 }
 
 bool QuickLoadModule::onEvent(int32_t event, void* record, intptr_t extra)
@@ -224,7 +226,9 @@ bool QuickLoadModule::onEvent(int32_t event, void* record, intptr_t extra)
 
 void QuickLoadModule::loadComplete()
 {
-    if (loading_ != nullptr) loading_->setVisible(false);
+    // Another tab's tree finishing leaves the note alone.
+    const QL::Tree* tree = currentTree();
+    if (loading_ != nullptr && tree != nullptr && tree->isLoaded()) loading_->setVisible(false);
 }
 
 // The popups of the headers list the same trees: they are built anew.
@@ -242,7 +246,6 @@ void QuickLoadModule::treeDestroyed(const QL::Tree& tree)
 {
     for (QL::Tree*& known : trees_)
         if (known == &tree) known = nullptr;
-    if (listenedTree_ == &tree) listenedTree_ = nullptr;
     if (folders_ != nullptr && folders_->getTree() == &tree) folders_->setTree(nullptr);
 }
 

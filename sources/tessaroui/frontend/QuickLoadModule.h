@@ -90,5 +90,4 @@ private:
     std::array<QL::Tree*, 3> trees_{};
     int32_t currentTab_ = QL::Tree::kInstruments;
     int32_t targetAddress_ = -1;
-    QL::Tree* listenedTree_ = nullptr;
 };

@@ -116,10 +116,13 @@ void quickLoadRebase(Item& item, const std::filesystem::path& entry)
 
 } // namespace
 
+// A listener may leave, or free another, while it is told: each one is
+// told only while it is still listening.
 template <typename Notice> void Tree::tell(Notice notice)
 {
     const std::vector<TreeListener*> listeners = listeners_;
-    for (TreeListener* listener : listeners) notice(*listener);
+    for (TreeListener* listener : listeners)
+        if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) notice(*listener);
 }
 
 Node* Tree::addNewFolder(Node& parent)
@@ -220,7 +223,6 @@ void Tree::loadFolder(const BPath& folder)
     root_.entry = folder.IsEmpty() ? std::filesystem::path() : folder.ToFileSystemPath();
     if (!folder.IsEmpty()) quickLoadReadFolder(*this, root_, folder.ToFileSystemPath(), 0);
     loaded_ = true;
-    // A listener may remove itself while it is told.
     tell([](TreeListener& listener) { listener.loadComplete(); });
 }
 

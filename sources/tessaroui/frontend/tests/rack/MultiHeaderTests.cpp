@@ -710,7 +710,7 @@ TEST_F(MultiStripTest, TheSlotHeadersQuickLoadSwitchLoadsTheChosenListItemIntoIt
     ASSERT_NE(folders, nullptr);
     ASSERT_NE(folders->getColumn(0), nullptr);
     ASSERT_EQ(folders->getColumn(0)->getRowCount(), 1);
-    EXPECT_EQ(folders->getColumn(0)->getCellText(0, 0), "Listed.qzi");
+    EXPECT_EQ(folders->getColumn(0)->getCellText(0, QL::QLFolderListControl::kNameColumn), "Listed.qzi");
 
     OV::UIA::MouseButtonRecord twice{};
     twice.button = OV::UIA::kLeftButton;

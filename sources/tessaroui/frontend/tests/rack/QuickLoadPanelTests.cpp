@@ -137,7 +137,7 @@ protected:
         std::vector<std::string> rows;
         const QL::QLFolderListControl* list = folders->getColumn(column);
         if (list == nullptr || list->getFolder() == nullptr) return rows;
-        for (int32_t row = 0; row < list->getRowCount(); ++row) rows.push_back(list->getCellText(row, 0));
+        for (int32_t row = 0; row < list->getRowCount(); ++row) rows.push_back(list->getCellText(row, QL::QLFolderListControl::kNameColumn));
         return rows;
     }
     int32_t SwitchState(int32_t id) const
@@ -209,7 +209,7 @@ protected:
     {
         QL::QLFolderListControl* list = folders->getColumn(column);
         OV::VUX::TextEditCommitRecord record{{OV::UIA::WindowEvent::kKeyDown, nullptr}, text.c_str()};
-        OV::VUX::ListEventInfo info{0, &record, row, 0};
+        OV::VUX::ListEventInfo info{0, &record, row, QL::QLFolderListControl::kNameColumn};
         list->notify(OV::VUX::ControlNotice::kValueChanged, info);
         list->endEditing(false);
     }
