@@ -4,10 +4,9 @@
 // the instrument into the empty rack, where the computer keyboard plays it
 // (heard on the WAV-file device, measured by sox).
 
+#include "app/tests/QuickLoadFolder.h"
 #include "app/tests/RackOnDisplayTest.h"
 #include "app/tests/RecordedWav.h"
-#include "formats/files/UserFolders.h"
-#include "tessaroui/frontend/QuickLoadTree.h"
 #include "testing/SharedXvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +40,13 @@ constexpr Spot kInstrumentsTab{kPanelLeft + 200, kPanelTop + 27};
 // The first row of the first column and of the second.
 constexpr Spot kFirstColumnRow0{kPanelLeft + 40, kPanelTop + 46};
 constexpr Spot kSecondColumnRow0{kPanelLeft + 195, kPanelTop + 46};
+// The first slot header's Q switch, and the popup that opens at its bottom
+// left: its first column's second row.
+constexpr int kRackTopY = app_test::kMenuBarHeight + app_test::kHeaderHeight;
+constexpr Spot kSlotQuickLoadSwitch{app_test::kBrowserWidth + 341, kRackTopY + 45};
+constexpr int kPopupLeft = app_test::kBrowserWidth + 334;
+constexpr int kPopupTop = kRackTopY + 53;
+constexpr Spot kPopupRow1{kPopupLeft + 40, kPopupTop + 62};
 
 class QuickLoadOnDisplay : public app_test::RackOnDisplayTest {
 protected:
@@ -68,24 +74,14 @@ protected:
             ProgramRun::Input::kNone, "quickload", std::string(), x_->display());
         ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
     }
-    // The quick-load folder the program finds below the test's data home.
-    std::filesystem::path QuickLoadFolder() const
-    {
-        const char* saved = std::getenv("XDG_DATA_HOME");
-        const std::optional<std::string> before = saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
-        setenv("XDG_DATA_HOME", (home_.path() / "data").c_str(), 1);
-        ForgetUserFolders();
-        const std::filesystem::path folder = QL::quickLoadFolder().ToFileSystemPath();
-        if (before)
-            setenv("XDG_DATA_HOME", before->c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-        ForgetUserFolders();
-        return folder;
-    }
+    std::filesystem::path QuickLoadFolder() const { return app_test::QuickLoadFolderBelow(home_.path()); }
     testing_support::PngImage Panel() const
     {
         return testing_support::crop(WindowShot(), kPanelLeft, kPanelTop, kPanelWidth, kPanelHeight);
+    }
+    testing_support::PngImage Popup() const
+    {
+        return testing_support::crop(WindowShot(), kPanelLeft, kRackTopY + 36, kPanelWidth, 340);
     }
     testing_support::PngImage RackTop() const
     {
@@ -133,6 +129,27 @@ TEST_F(QuickLoadOnDisplay, CtrlFShowsThePanelWhoseDoubleClickedLinkLoadsAnInstru
     const auto [begin, end] = sounds.front();
     EXPECT_GE(end - begin, size_t(kRate / 2));
     EXPECT_NEAR(app_test::MeasureSine(*recording, begin + 480, begin + 9600).frequency, kTonePitch * 0.5, 1.5);
+}
+
+// The slot header's Q switch opens the panel as a popup below it on the
+// instruments' list; a double click on a link there replaces the slot's
+// instrument and closes the popup.
+TEST_F(QuickLoadOnDisplay, TheSlotHeadersQSwitchOpensThePanelAsAPopupLoadingIntoThatSlot)
+{
+    Xdo({"windowfocus", "--sync", window_});
+    Xdo({"key", "ctrl+f"});
+    ClickOn(kFirstColumnRow0.x, kFirstColumnRow0.y);
+    DoubleClickOn(kSecondColumnRow0.x, kSecondColumnRow0.y);
+    ExpectGoldenOf([&] { return RackTop(); }, "quick-load-listed-loaded");
+    // The side panel goes: the popup is what is seen below the header.
+    Xdo({"key", "ctrl+f"});
+    const testing_support::PngImage before = app_test::SettledShot([&] { return Popup(); });
+    ClickOn(kSlotQuickLoadSwitch.x, kSlotQuickLoadSwitch.y);
+    ASSERT_TRUE(WaitFor([&] { return Popup().pixels != before.pixels; })) << "no popup";
+    ExpectGoldenOf([&] { return Popup(); }, "quick-load-popup-over-slot");
+    DoubleClickOn(kPopupRow1.x, kPopupRow1.y);
+    ExpectGoldenOf([&] { return RackTop(); }, "quick-load-popup-other-loaded");
+    ExpectGoldenOf([&] { return Popup(); }, "quick-load-popup-closed");
 }
 
 } // namespace quick_load_on_display_tests

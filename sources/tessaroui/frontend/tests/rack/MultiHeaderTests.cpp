@@ -113,16 +113,7 @@ protected:
     }
 
     // A multi file holding one instrument named after it, in slot 0.
-    BPath WriteMulti(const std::string& name)
-    {
-        engine->EraseMulti();
-        engine->NewDefaultInstrument(0);
-        engine->GetProgram(0)->name = name;
-        engine->SetMultiName(name);
-        const BPath path = BPath::FromFileSystemPath(folder.path() / (name + ".qzm"));
-        EXPECT_EQ(engine->SaveProgram(-1, path, BPath(), 0, 0, -1, 0, 0), 0);
-        return path;
-    }
+    BPath WriteMulti(const std::string& name) { return rack_test::WriteNamedMulti(*engine, folder.path(), name); }
     void LoadMulti(const BPath& path)
     {
         ASSERT_EQ(engine->LoadInstrument(-1, 0, path, 0), 0);
@@ -147,13 +138,7 @@ protected:
 
     BPath WriteInstrument(const std::string& name)
     {
-        const int32_t scratch = 63;
-        engine->NewDefaultInstrument(scratch * BBank::kProgramsPerSlot);
-        engine->GetProgram(scratch * BBank::kProgramsPerSlot)->name = name;
-        const BPath path = BPath::FromFileSystemPath(folder.path() / (name + ".qzi"));
-        EXPECT_EQ(engine->SaveProgram(scratch, path, BPath(), 0, 0, -1, 0, 0), 0);
-        engine->ClearSlot(scratch);
-        return path;
+        return rack_test::WriteNamedInstrument(*engine, folder.path(), name);
     }
     // A bank in slot 1 with "First" at entry 0 and "Third" at entry 2, its table open.
     InstContainer* OpenBank()

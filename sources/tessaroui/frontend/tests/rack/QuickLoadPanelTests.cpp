@@ -108,22 +108,11 @@ protected:
 
     BPath WriteInstrument(const std::string& name)
     {
-        const int32_t scratch = 63;
-        engine->NewDefaultInstrument(scratch * BBank::kProgramsPerSlot);
-        engine->GetProgram(scratch * BBank::kProgramsPerSlot)->name = name;
-        const BPath path = BPath::FromFileSystemPath(folder.path() / (name + ".qzi"));
-        EXPECT_EQ(engine->SaveProgram(scratch, path, BPath(), 0, 0, -1, 0, 0), 0);
-        engine->ClearSlot(scratch);
-        return path;
+        return rack_test::WriteNamedInstrument(*engine, folder.path(), name);
     }
     BPath WriteMulti(const std::string& name)
     {
-        engine->EraseMulti();
-        engine->NewDefaultInstrument(0);
-        engine->GetProgram(0)->name = name;
-        engine->SetMultiName(name);
-        const BPath path = BPath::FromFileSystemPath(folder.path() / (name + ".qzm"));
-        EXPECT_EQ(engine->SaveProgram(-1, path, BPath(), 0, 0, -1, 0, 0), 0);
+        const BPath path = rack_test::WriteNamedMulti(*engine, folder.path(), name);
         engine->EraseMulti();
         return path;
     }
