@@ -276,6 +276,28 @@ TEST_F(QuickLoadPanel, AFolderOpensInTheNextColumnAndADoubleClickOrEnterLoadsThe
     EXPECT_EQ(SlotName(1), "Solo");
 }
 
+// Right on a folder steps into the column that shows it and selects its first
+// row, where Enter loads; Left steps back, leaving no row chosen there; Right
+// on a link and Left in the first column are not taken.
+TEST_F(QuickLoadPanel, TheArrowKeysStepBetweenTheColumns)
+{
+    const auto key = [&](uint32_t code) {
+        OV::UIA::KeyRecord record{};
+        record.key = code;
+        return folders->onEvent(OV::UIA::WindowEvent::kKeyDown, &record, 0);
+    };
+    ASSERT_NO_FATAL_FAILURE(Select(0, 0));
+    EXPECT_TRUE(key(OV::UIA::kKeyRight));
+    EXPECT_TRUE(folders->getColumn(1)->isRowSelected(0));
+    EXPECT_TRUE(key(OV::UIA::kKeyEnter));
+    EXPECT_EQ(SlotName(0), "Warm");
+    EXPECT_FALSE(key(OV::UIA::kKeyRight)) << "a link opens nothing";
+    EXPECT_TRUE(key(OV::UIA::kKeyLeft));
+    EXPECT_FALSE(folders->getColumn(1)->isRowSelected(0));
+    EXPECT_EQ(Rows(1), std::vector<std::string>{"Warm.qzi"}) << "the folder chosen on the left stays shown";
+    EXPECT_FALSE(key(OV::UIA::kKeyLeft)) << "nothing left of the first column";
+}
+
 TEST_F(QuickLoadPanel, OnTheMultisTabADoubleClickLoadsTheMultiAfterTheReplaceQuestion)
 {
     engine->NewDefaultInstrument(0);
