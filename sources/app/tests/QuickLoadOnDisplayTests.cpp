@@ -40,6 +40,7 @@ constexpr Spot kInstrumentsTab{kPanelLeft + 200, kPanelTop + 27};
 // The first row of the first column and of the second.
 constexpr Spot kFirstColumnRow0{kPanelLeft + 40, kPanelTop + 46};
 constexpr Spot kSecondColumnRow0{kPanelLeft + 195, kPanelTop + 46};
+constexpr Spot kBelowRows{kPanelLeft + 60, kPanelTop + 150};
 // The first slot header's Q switch, and the popup that opens at its bottom
 // left: its first column's second row.
 constexpr int kRackTopY = app_test::kMenuBarHeight + app_test::kHeaderHeight;
@@ -150,6 +151,31 @@ TEST_F(QuickLoadOnDisplay, TheSlotHeadersQSwitchOpensThePanelAsAPopupLoadingInto
     DoubleClickOn(kPopupRow1.x, kPopupRow1.y);
     ExpectGoldenOf([&] { return RackTop(); }, "quick-load-popup-other-loaded");
     ExpectGoldenOf([&] { return Popup(); }, "quick-load-popup-closed");
+}
+
+// A right click below the first column's rows offers "Add new folder"; the
+// new folder's name opens for typing, and Enter keeps the typed name, on disk.
+TEST_F(QuickLoadOnDisplay, TheContextMenuAddsAFolderWhoseTypedNameIsKeptOnDisk)
+{
+    Xdo({"windowfocus", "--sync", window_});
+    Xdo({"key", "ctrl+f"});
+    const testing_support::PngImage shown = app_test::SettledShot([&] { return Panel(); });
+    PointTo(kBelowRows.x, kBelowRows.y);
+    Xdo({"click", "3"});
+    ASSERT_TRUE(WaitFor([&] { return Panel().pixels != shown.pixels; })) << "no menu";
+    ExpectGoldenOf([&] { return Panel(); }, "quick-load-context-menu");
+    PointTo(kBelowRows.x + 20, kBelowRows.y + 2);
+    PointTo(kBelowRows.x + 30, kBelowRows.y + 8);
+    Xdo({"click", "1"});
+    const std::filesystem::path lists = QuickLoadFolder() / "Instr";
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::is_directory(lists / "new folder"); })) << run_->err();
+    ExpectGoldenOf([&] { return Panel(); }, "quick-load-new-folder-editing");
+    Xdo({"key", "ctrl+a"});
+    Xdo({"type", "--delay", "40", "Strings"});
+    Xdo({"key", "Return"});
+    EXPECT_TRUE(WaitFor([&] { return std::filesystem::is_directory(lists / "Strings"); })) << run_->err();
+    EXPECT_FALSE(std::filesystem::exists(lists / "new folder"));
+    ExpectGoldenOf([&] { return Panel(); }, "quick-load-folder-renamed");
 }
 
 } // namespace quick_load_on_display_tests
