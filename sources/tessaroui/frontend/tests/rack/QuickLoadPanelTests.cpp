@@ -414,6 +414,18 @@ TEST_F(QuickLoadPanel, FilesOfTheTabsKindDroppedOnAColumnBecomeLinksInItsFolder)
     EXPECT_TRUE(fs::is_symlink(lists / "Instr" / "Brass.qzi"));
 }
 
+// The program's own end: the manager frees the lists while the panel and its
+// columns, and the slot popup's panel, still show them; nothing touches them after.
+TEST_F(QuickLoadPanel, TheManagerEndsWithThePanelsStillShowingTheLists)
+{
+    ASSERT_NO_FATAL_FAILURE(Select(0, 0));
+    ASSERT_TRUE(QuickLoadModule::ShowForSlot(manager.get(), {10, 10}, 0, QuickLoadModule::kInstrumentSlotMode));
+    ASSERT_EQ(folders->getColumnCount(), 2);
+    frame.reset();
+    manager.reset();
+    EXPECT_EQ(QL::getQuickLoadTree(QL::Tree::kInstruments), nullptr);
+}
+
 TEST_F(QuickLoadPanel, TheHideSwitchClosesThePanel)
 {
     manager->quickloadVisible = 1;
