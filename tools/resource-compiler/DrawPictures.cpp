@@ -495,6 +495,24 @@ PngImage drawLibraryIcons()
     return picture;
 }
 
+// Picture 219, the quick-load lists' icons, 14 pixels square, stacked by the
+// frame the lists ask for: 1 an instrument (a key), 2 a multi (three keys),
+// 5 a bank (a key over a shelf), 6 a folder; 0, 3 and 4 stay empty.
+PngImage drawQuickLoadIcons()
+{
+    constexpr int kSize = 14;
+    PngImage picture = blankPicture(kSize, kSize * 7);
+    fill(picture, 4, kSize + 2, 10, kSize + 12, 0xFF6A9AC8);
+    fill(picture, 6, kSize + 2, 8, kSize + 8, 0xFF202830);
+    for (int key = 0; key < 3; ++key)
+        fill(picture, 1 + key * 4, 2 * kSize + 2, 4 + key * 4, 2 * kSize + 12, 0xFF70B070);
+    fill(picture, 4, 5 * kSize + 1, 10, 5 * kSize + 9, 0xFFC87A6A);
+    fill(picture, 1, 5 * kSize + 10, 13, 5 * kSize + 13, 0xFFA0A0A0);
+    fill(picture, 1, 6 * kSize + 3, 6, 6 * kSize + 5, 0xFFC8A040);
+    fill(picture, 1, 6 * kSize + 4, 13, 6 * kSize + 12, 0xFFC8A040);
+    return picture;
+}
+
 // Pictures 127, 146, 147 and 670, the info bar's icons, 32 pixels square:
 // a group (three stacked bars), a sample (a waveform), nothing selected (an
 // empty frame) and an instrument (a keyboard's keys).
@@ -570,7 +588,8 @@ bool drawProgramSet(const std::string& folder)
            testing_support::writePng(folder + "/PICTURE-127.png", drawInfoIcon(127)) &&
            testing_support::writePng(folder + "/PICTURE-146.png", drawInfoIcon(146)) &&
            testing_support::writePng(folder + "/PICTURE-147.png", drawInfoIcon(147)) &&
-           testing_support::writePng(folder + "/PICTURE-670.png", drawInfoIcon(670));
+           testing_support::writePng(folder + "/PICTURE-670.png", drawInfoIcon(670)) &&
+           testing_support::writePng(folder + "/PICTURE-219.png", drawQuickLoadIcons());
 }
 
 // 1: a switch of 7 frames (2 states, pressed, hover, disabled); 2: a level

@@ -6,13 +6,12 @@
 #include "app/tests/GoldenWindow.h"
 #include "app/tests/ProgramRun.h"
 #include "app/tests/ProgramWindows.h"
+#include "app/tests/QuickLoadFolder.h"
 #include "app/tests/XwdPicture.h"
 #include "engine/core/BInstrument.h"
 #include "engine/patch/BProgram.h"
-#include "formats/files/UserFolders.h"
 #include "formats/patch/LoadPatch.h"
 #include "platform/SettingsStore.h"
-#include "tessaroui/frontend/QuickLoadTree.h"
 #include "testing/PngFile.h"
 #include "testing/SharedXvfbServer.h"
 
@@ -73,21 +72,7 @@ protected:
                                             std::string(), x_->display());
         ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
     }
-    // The quick-load folder the program finds below the test's data home.
-    std::filesystem::path QuickLoadFolder() const
-    {
-        const char* saved = std::getenv("XDG_DATA_HOME");
-        const std::optional<std::string> before = saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
-        setenv("XDG_DATA_HOME", (home_.path() / "data").c_str(), 1);
-        ForgetUserFolders();
-        const std::filesystem::path folder = QL::quickLoadFolder().ToFileSystemPath();
-        if (before)
-            setenv("XDG_DATA_HOME", before->c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-        ForgetUserFolders();
-        return folder;
-    }
+    std::filesystem::path QuickLoadFolder() const { return app_test::QuickLoadFolderBelow(home_.path()); }
     testing_support::PngImage Shot() const { return WindowShot(); }
     testing_support::PngImage Area(int left, int top, int width, int height) const
     {

@@ -2,7 +2,6 @@
 
 #include "engine/core/BEngine.h"
 #include "tessaroui/frontend/HeaderControls.h"
-#include "tessaroui/frontend/QuickLoadViews.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/SubFormControl.h"
@@ -48,44 +47,9 @@ bool Header::onEvent(int32_t event, void* record, intptr_t extra)
     return Module::onEvent(event, record, extra);
 }
 
-void Header::OpenBankListPopup(OV::GP::Point point, int32_t target)
-{
-    openListPopup(QuickLoadViews::kBanksPopup, point, target);
-}
-
-void Header::OpenInstrumentListPopup(OV::GP::Point point, int32_t target)
-{
-    openListPopup(QuickLoadViews::kInstrumentsPopup, point, target);
-}
-
-void Header::openListPopup(int32_t popup, OV::GP::Point point, int32_t target)
-{
-    TessaroFormManager* manager = GetFormManager();
-    QuickLoadViews* views = manager != nullptr ? manager->GetQuickLoadViews() : nullptr;
-    if (views == nullptr) return;
-    pendingTarget_ = target;
-    views->attachListener(popup, this);
-    views->showPopup(popup, point, manager);
-}
-
 bool Header::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
     if (code == OV::VUX::ControlNotice::kGestureBegan || code == OV::VUX::ControlNotice::kGestureEnded) return false;
-    const bool banks = controlId == QuickLoadViews::kPopupIds[QuickLoadViews::kBanksPopup];
-    if (banks || controlId == QuickLoadViews::kPopupIds[QuickLoadViews::kInstrumentsPopup]) {
-        TessaroFormManager* manager = GetFormManager();
-        QuickLoadViews* views = manager != nullptr ? manager->GetQuickLoadViews() : nullptr;
-        if (code != OV::VUX::ControlNotice::kValueChanged || data == nullptr || views == nullptr || pendingTarget_ < 0)
-            return false;
-        const BPath item = views->getChosenLeaf(banks ? QuickLoadViews::kBanksPopup : QuickLoadViews::kInstrumentsPopup,
-                                                *static_cast<const OV::VUX::MenuPathNoticeRecord*>(data));
-        // A folder opens its submenu and keeps the target.
-        if (item.IsEmpty()) return false;
-        const int32_t target = pendingTarget_;
-        pendingTarget_ = -1;
-        LoadQuickLoadItem(item, target);
-        return true;
-    }
     if (controlId != kMinimizeButtonId || minimizeButton_ == nullptr || data == nullptr) return false;
     // The switch has toggled by the time the release over it arrives.
     const auto* trigger = static_cast<const OV::VUX::NoticeTrigger*>(data);

@@ -34,11 +34,6 @@ public:
     void UpdateLogos(bool compact);
     // Both strips at (x, 3), as wide as the full strip's form plus extraWidth.
     void LayoutStrips(int32_t x, int32_t extraWidth);
-    // The quick-load list of banks or of instruments at the point (window
-    // coordinates); its choice is loaded into the target program index.
-    void OpenBankListPopup(OV::GP::Point point, int32_t target);
-    void OpenInstrumentListPopup(OV::GP::Point point, int32_t target);
-    int32_t GetPendingTarget() const { return pendingTarget_; }
 
     OV::VUX::SubFormControl* GetFullStrip() const { return fullStrip_; }
     OV::VUX::SubFormControl* GetMiniStrip() const { return miniStrip_; }
@@ -47,13 +42,10 @@ public:
     OV::VUX::LabelControl* GetSmallLabel() const { return smallLabel_; }
 
 private:
-    void openListPopup(int32_t popup, OV::GP::Point point, int32_t target);
-
     OV::VUX::SubFormControl* fullStrip_ = nullptr;
     OV::VUX::SubFormControl* miniStrip_ = nullptr;
     OV::VUX::SwitchControl* makerLogo_ = nullptr;
     OV::VUX::SwitchControl* productLogo_ = nullptr;
     OV::VUX::LabelControl* smallLabel_ = nullptr;
     OV::VUX::SwitchControl* minimizeButton_ = nullptr;
-    int32_t pendingTarget_ = -1;
 };

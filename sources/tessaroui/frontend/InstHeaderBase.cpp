@@ -1,6 +1,8 @@
 #include "tessaroui/frontend/Header.h"
 #include "tessaroui/frontend/InstHeaderBase.h"
 
+#include "tessaroui/frontend/QuickLoadModule.h"
+
 #include "engine/core/BEngineOperations.h"
 #include "gp/MessageBox.h"
 #include "engine/patch/BBank.h"
@@ -197,16 +199,15 @@ bool InstHeaderBase::onControlEvent(int32_t controlId, int32_t code, void* data)
     }
     case 10: CloseInstrument(); return true;
     case kQuickLoadListId:
-        if (TessaroFormManager* forms = GetFormManager(); forms != nullptr && !inEditor_)
-            if (Header* header = forms->GetHeader()) {
-                const OV::VUX::Control* list = findControl(kQuickLoadListId);
-                OV::GP::Point at{list->getRect().left, list->getRect().bottom};
-                formPointToWindow(at);
-                if (bankHeader_)
-                    header->OpenBankListPopup(at, slot * BBank::kProgramsPerSlot);
-                else
-                    header->OpenInstrumentListPopup(at, programIndex_);
-            }
+        if (TessaroFormManager* forms = GetFormManager(); forms != nullptr && !inEditor_) {
+            const OV::VUX::Control* list = findControl(kQuickLoadListId);
+            OV::GP::Point at{list->getRect().left, list->getRect().bottom};
+            formPointToWindow(at);
+            if (bankHeader_)
+                QuickLoadModule::ShowForSlot(forms, at, slot * BBank::kProgramsPerSlot, QuickLoadModule::kBankSlotMode);
+            else
+                QuickLoadModule::ShowForSlot(forms, at, programIndex_, QuickLoadModule::kInstrumentSlotMode);
+        }
         return true;
     case kPreviousId:
     case kNextId:

@@ -51,6 +51,7 @@ void quickLoadReadFolder(const Tree& tree, Node& node, const std::filesystem::pa
         if (std::filesystem::is_directory(target, linkError) && !isLink) {
             auto child = std::make_unique<Node>();
             child->name = name;
+            child->entry = path;
             quickLoadReadFolder(tree, *child, path, depth + 1);
             node.children.push_back(std::move(child));
             continue;
@@ -61,6 +62,7 @@ void quickLoadReadFolder(const Tree& tree, Node& node, const std::filesystem::pa
         auto leaf = std::make_unique<Leaf>();
         leaf->name = target.filename().string();
         leaf->target = file;
+        leaf->entry = path;
         const bool taken = std::any_of(node.children.begin(), node.children.end(),
                                        [&](const std::unique_ptr<Item>& item) { return item->name == leaf->name; });
         if (!taken) node.children.push_back(std::move(leaf));
@@ -80,11 +82,134 @@ void quickLoadVisit(const Node& node, int32_t depth, const std::function<void(co
     }
 }
 
+bool quickLoadNameTaken(const Node& parent, const std::string& name)
+{
+    return std::any_of(parent.children.begin(), parent.children.end(),
+                       [&](const std::unique_ptr<Item>& child) { return child->name == name; });
+}
+
+// A name is one entry of its folder: no separator, no "." or "..".
+bool quickLoadUsableName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+Node* quickLoadParentOf(Node& node, const Item& item)
+{
+    for (const auto& child : node.children) {
+        if (child.get() == &item) return &node;
+        if (!child->isLeaf())
+            if (Node* found = quickLoadParentOf(static_cast<Node&>(*child), item)) return found;
+    }
+    return nullptr;
+}
+
+void quickLoadRebase(Item& item, const std::filesystem::path& entry)
+{
+    const std::filesystem::path old = item.entry;
+    item.entry = entry;
+    if (item.isLeaf()) return;
+    for (const auto& child : static_cast<Node&>(item).children)
+        quickLoadRebase(*child, entry / child->entry.lexically_relative(old));
+}
+
 } // namespace
+
+// A listener may leave, or free another, while it is told: each one is
+// told only while it is still listening.
+template <typename Notice> void Tree::tell(Notice notice)
+{
+    const std::vector<TreeListener*> listeners = listeners_;
+    for (TreeListener* listener : listeners)
+        if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) notice(*listener);
+}
+
+Node* Tree::addNewFolder(Node& parent)
+{
+    if (!editable() || parent.entry.empty()) return nullptr;
+    std::string name = "new folder";
+    for (int32_t n = 1; quickLoadNameTaken(parent, name) || std::filesystem::exists(parent.entry / name); ++n)
+        name = "new folder (" + std::to_string(n) + ")";
+    // The tree's own folder may not exist yet.
+    std::error_code error;
+    std::filesystem::create_directories(parent.entry, error);
+    if (error || !std::filesystem::create_directory(parent.entry / name, error) || error) return nullptr;
+    auto folder = std::make_unique<Node>();
+    folder->name = name;
+    folder->entry = parent.entry / name;
+    Node* added = folder.get();
+    parent.children.push_back(std::move(folder));
+    tell([&](TreeListener& listener) { listener.itemAdded(parent, *added); });
+    return added;
+}
+
+bool Tree::rename(Node& parent, Item& item, const std::string& newName)
+{
+    if (!editable() || !quickLoadUsableName(newName) || quickLoadNameTaken(parent, newName) ||
+        quickLoadParentOf(parent, item) != &parent || parent.entry.empty())
+        return false;
+    // A link keeps its target; only its own entry is renamed.
+    const std::filesystem::path moved = parent.entry / newName;
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(moved, error))) return false;
+    std::filesystem::rename(item.entry, moved, error);
+    if (error) return false;
+    item.name = newName;
+    quickLoadRebase(item, moved);
+    tell([&](TreeListener& listener) { listener.itemRenamed(parent, item); });
+    return true;
+}
+
+bool Tree::remove(Node& parent, const Item& item)
+{
+    const auto found = std::find_if(parent.children.begin(), parent.children.end(),
+                                    [&](const std::unique_ptr<Item>& child) { return child.get() == &item; });
+    if (!editable() || found == parent.children.end()) return false;
+    // remove_all does not follow links: the files they name stay.
+    std::error_code error;
+    std::filesystem::remove_all(item.entry, error);
+    if (error) return false;
+    tell([&](TreeListener& listener) { listener.itemRemoved(parent, item); });
+    parent.children.erase(found);
+    return true;
+}
+
+Leaf* Tree::addLink(Node& parent, const BPath& file)
+{
+    const std::filesystem::path target = file.ToFileSystemPath();
+    const std::string name = target.filename().string();
+    std::error_code error;
+    if (!editable() || parent.entry.empty() || !accepts(file) || !quickLoadUsableName(name) ||
+        quickLoadNameTaken(parent, name) || !std::filesystem::is_regular_file(target, error))
+        return nullptr;
+    const std::filesystem::path link = parent.entry / name;
+    std::filesystem::create_directories(parent.entry, error);
+    if (!error) std::filesystem::create_symlink(std::filesystem::absolute(target), link, error);
+    if (error) return nullptr;
+    auto leaf = std::make_unique<Leaf>();
+    leaf->name = name;
+    leaf->target = file;
+    leaf->entry = link;
+    Leaf* added = leaf.get();
+    parent.children.push_back(std::move(leaf));
+    tell([&](TreeListener& listener) { listener.itemAdded(parent, *added); });
+    return added;
+}
+
+Node* Tree::parentOf(const Item& item)
+{
+    return quickLoadParentOf(root_, item);
+}
 
 Tree::Tree(int32_t kind) : kind_(kind)
 {
     root_.name = kQuickLoadRootNames[size_t(std::clamp(kind, 0, 2))];
+}
+
+Tree::~Tree()
+{
+    tell([this](TreeListener& listener) { listener.treeDestroyed(*this); });
 }
 
 bool Tree::accepts(const BPath& file) const
@@ -95,11 +220,10 @@ bool Tree::accepts(const BPath& file) const
 void Tree::loadFolder(const BPath& folder)
 {
     root_.children.clear();
+    root_.entry = folder.IsEmpty() ? std::filesystem::path() : folder.ToFileSystemPath();
     if (!folder.IsEmpty()) quickLoadReadFolder(*this, root_, folder.ToFileSystemPath(), 0);
     loaded_ = true;
-    // A listener may remove itself while it is told.
-    const std::vector<TreeListener*> listeners = listeners_;
-    for (TreeListener* listener : listeners) listener->loadComplete();
+    tell([](TreeListener& listener) { listener.loadComplete(); });
 }
 
 void Tree::addListener(TreeListener* listener)

@@ -8,6 +8,7 @@
 #include "formats/files/BPath.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,8 @@ public:
     virtual ~Item() = default;
     virtual bool isLeaf() const = 0;
     std::string name;
+    // The entry on disk: the folder, or the link (or file) in its folder.
+    std::filesystem::path entry;
 };
 
 class Leaf : public Item {
@@ -38,6 +41,13 @@ class TreeListener {
 public:
     virtual ~TreeListener() = default;
     virtual void loadComplete() {}
+    // Sent after the item joined the parent's children.
+    virtual void itemAdded(const Node& /*parent*/, const Item& /*item*/) {}
+    // Sent while the item still exists, just before it is freed.
+    virtual void itemRemoved(const Node& /*parent*/, const Item& /*item*/) {}
+    virtual void itemRenamed(const Node& /*parent*/, const Item& /*item*/) {}
+    // The tree is being freed: forget it.
+    virtual void treeDestroyed(const class Tree& /*tree*/) {}
 };
 
 class Tree {
@@ -47,6 +57,9 @@ public:
     static constexpr int32_t kMaxDepth = 16;
 
     explicit Tree(int32_t kind);
+    ~Tree();
+    Tree(const Tree&) = delete;
+    Tree& operator=(const Tree&) = delete;
 
     // Reads the folder again; a missing folder gives an empty tree.
     void loadFolder(const BPath& folder);
@@ -61,13 +74,30 @@ public:
 
     int32_t kind() const { return kind_; }
     const Node& root() const { return root_; }
+    Node& root() { return root_; }
     bool isLoaded() const { return loaded_; }
     bool isLocked() const { return locked_; }
     void setLocked(bool locked) { locked_ = locked; }
     // Whether a file of that name belongs in this tree.
     bool accepts(const BPath& file) const;
 
+    // The edits of the panel, each mirrored on disk at once. Each refuses
+    // (null or false, nothing changed) while the tree is locked or not
+    // loaded, when the name is taken or unusable, or when the disk refuses.
+    // The first free name of "new folder", "new folder (1)", ...
+    Node* addNewFolder(Node& parent);
+    bool rename(Node& parent, Item& item, const std::string& newName);
+    // Takes the entry out of the lists; the file a link names is kept.
+    bool remove(Node& parent, const Item& item);
+    // A link to the file, named as the file; only files of the tree's kind.
+    Leaf* addLink(Node& parent, const BPath& file);
+    // The folder that holds the item; null for the root or a stranger.
+    Node* parentOf(const Item& item);
+
 private:
+    bool editable() const { return loaded_ && !locked_; }
+    template <typename Notice> void tell(Notice notice);
+
     int32_t kind_;
     Node root_;
     bool loaded_ = false;

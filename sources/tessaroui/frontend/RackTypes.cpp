@@ -13,6 +13,9 @@
 #include "tessaroui/frontend/MultiControlsEditForm.h"
 #include "tessaroui/frontend/MultiControlsNonEditForm.h"
 #include "tessaroui/frontend/OutputSection.h"
+#include "tessaroui/frontend/QLFolderListControl.h"
+#include "tessaroui/frontend/QLFoldersForm.h"
+#include "tessaroui/frontend/QuickLoadModule.h"
 #include "tessaroui/frontend/RackContainerForm.h"
 #include "tessaroui/frontend/RackSubFormControls.h"
 #include "vux/core/src/ControlFactory.h"
@@ -62,4 +65,8 @@ void RegisterRackTypes()
     RegisterEffectPanelTypes();
     OV::VUX::registerFormType(MapEditorModule::kTypeName, &rackMakeForm<MapEditorModule>);
     OV::VUX::registerFormType(ZoneMapForm::kTypeName, &rackMakeForm<ZoneMapForm>);
+    OV::VUX::registerFormType(QuickLoadModule::kTypeName, &rackMakeForm<QuickLoadModule>);
+    OV::VUX::registerFormType(QL::QLFoldersForm::kTypeName, &rackMakeForm<QL::QLFoldersForm>);
+    OV::VUX::registerControlType(QL::QLFoldersSubFormControl::TypeName(), &rackMakeControl<QL::QLFoldersSubFormControl>);
+    OV::VUX::registerControlType(QL::QLFolderListControl::TypeName(), &rackMakeControl<QL::QLFolderListControl>);
 }

@@ -1,5 +1,6 @@
 #include "tessaroui/frontend/QuickLoadTree.h"
 #include "tessaroui/frontend/QuickLoadViews.h"
+#include "vux/core/src/containers/SubFormControl.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 
 #include "tessaroui/frontend/InfoBar.h"
@@ -75,6 +76,7 @@ bool TessaroFormManager::handleEvent(int32_t code, void* record)
         OnTimer(record);
         return true;
     }
+    if (IsQuickLoadPopupShown() && CloseQuickLoadPopupFor(code, record)) return true;
     if (code == E::kCommand && record != nullptr) {
         const int32_t command = static_cast<const OV::UIA::CommandRecord*>(record)->command;
         if ((command >= kFileMenuCommandFirst && command < kFileMenuCommandEnd) ||

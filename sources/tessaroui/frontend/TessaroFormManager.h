@@ -35,6 +35,7 @@ struct SizeLimitsRecord;
 namespace OV::VUX {
 class Form;
 class ResourceManager;
+class SubFormControl;
 } // namespace OV::VUX
 
 class BEngineOperations;
@@ -292,6 +293,18 @@ public:
     RackContainerForm* GetRackContainer() const;
     // The quick-load popups; null until the main frame is built.
     QuickLoadViews* GetQuickLoadViews() const { return quickLoadViews_.get(); }
+    // The control the quick-load popup over a slot header lives in; made at
+    // the first call, its panel at its first showing.
+    OV::VUX::SubFormControl* GetQuickLoadPopup();
+    // Shows it at the window point, kept inside the window.
+    bool ShowQuickLoadPopup(OV::GP::Point at);
+    void CloseQuickLoadPopup();
+    bool IsQuickLoadPopupShown() const;
+    // A press outside the popup closes it and goes on to what lies below;
+    // Escape closes it and is used up (true).
+    bool CloseQuickLoadPopupFor(int32_t code, const void* record);
+    // The side panel's attachment to the trees after they were (re)read.
+    void RefreshQuickLoadPanel();
     // The "Instrument Options" dialog for the instrument, run modally; not
     // while the engine works.
     void ShowInstrumentOptions(int32_t programIndex);
@@ -410,4 +423,5 @@ private:
     int32_t fileSectionStart_ = 0;
     int32_t fileSectionCount_ = 0;
     std::unique_ptr<QuickLoadViews> quickLoadViews_;
+    std::unique_ptr<OV::VUX::SubFormControl> quickLoadPopup_;
 };

@@ -3,6 +3,7 @@
 
 #include "tessaroui/frontend/QuickLoadTree.h"
 #include "tessaroui/frontend/QuickLoadViews.h"
+#include "vux/core/src/containers/SubFormControl.h"
 #include "tessaroui/frontend/BrowserContainerForm.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 
@@ -584,6 +585,7 @@ bool TessaroFormManager::BuildMainFrame()
         QL::acquireQuickLoadData();
         quickLoadViews_ = std::make_unique<QuickLoadViews>();
         quickLoadViews_->buildPopups();
+        RefreshQuickLoadPanel();
     }
     miniView_ = BAppSettings::Get().ts2PMiniView ? 1 : 0;
     applyMiniViewToForms();
@@ -602,6 +604,8 @@ void TessaroFormManager::EndMainFrame()
 {
     // Only a manager that showed the frame has view settings the user could change.
     if (mainFrameBuilt_ == 0) return;
+    CloseQuickLoadPopup();
+    quickLoadPopup_.reset();
     if (quickLoadViews_) {
         quickLoadViews_.reset();
         QL::releaseQuickLoadData();

@@ -29,6 +29,12 @@
 #include "tessaroui/frontend/MultiControlsNonEditForm.h"
 #include "tessaroui/frontend/QuickLoadTree.h"
 #include "tessaroui/frontend/QuickLoadViews.h"
+#include "tessaroui/frontend/QLFolderListControl.h"
+#include "tessaroui/frontend/QLFoldersForm.h"
+#include "tessaroui/frontend/QuickLoadModule.h"
+#include "vux/core/src/containers/SubFormControl.h"
+#include "vux/core/src/lists/ListEvents.h"
+#include "vux/core/src/containers/tests/ContainerTestParts.h"
 #include "tessaroui/frontend/Header.h"
 #include "formats/files/UserFolders.h"
 #include <filesystem>
@@ -80,6 +86,9 @@ protected:
         manager = std::make_unique<TessaroFormManager>();
         manager->SetEngine(engine.get());
         manager->SetFrameResources(&resources);
+        // A window frame for the popup layer, where the quick-load popup opens.
+        frame = std::make_unique<container_test::RecordingFrame>(manager.get());
+        frame->setResourceManager(&resources);
         ASSERT_TRUE(manager->BuildMainFrame());
         rack = manager->GetRackContainer();
         ASSERT_NE(rack, nullptr);
@@ -95,6 +104,7 @@ protected:
     void TearDown() override
     {
         if (manager != nullptr) manager->removeAllForms();
+        frame.reset();
         manager.reset();
         engine.reset();
         OV::GP::setMessageBoxHandler({});
@@ -103,16 +113,7 @@ protected:
     }
 
     // A multi file holding one instrument named after it, in slot 0.
-    BPath WriteMulti(const std::string& name)
-    {
-        engine->EraseMulti();
-        engine->NewDefaultInstrument(0);
-        engine->GetProgram(0)->name = name;
-        engine->SetMultiName(name);
-        const BPath path = BPath::FromFileSystemPath(folder.path() / (name + ".qzm"));
-        EXPECT_EQ(engine->SaveProgram(-1, path, BPath(), 0, 0, -1, 0, 0), 0);
-        return path;
-    }
+    BPath WriteMulti(const std::string& name) { return rack_test::WriteNamedMulti(*engine, folder.path(), name); }
     void LoadMulti(const BPath& path)
     {
         ASSERT_EQ(engine->LoadInstrument(-1, 0, path, 0), 0);
@@ -137,13 +138,7 @@ protected:
 
     BPath WriteInstrument(const std::string& name)
     {
-        const int32_t scratch = 63;
-        engine->NewDefaultInstrument(scratch * BBank::kProgramsPerSlot);
-        engine->GetProgram(scratch * BBank::kProgramsPerSlot)->name = name;
-        const BPath path = BPath::FromFileSystemPath(folder.path() / (name + ".qzi"));
-        EXPECT_EQ(engine->SaveProgram(scratch, path, BPath(), 0, 0, -1, 0, 0), 0);
-        engine->ClearSlot(scratch);
-        return path;
+        return rack_test::WriteNamedInstrument(*engine, folder.path(), name);
     }
     // A bank in slot 1 with "First" at entry 0 and "Third" at entry 2, its table open.
     InstContainer* OpenBank()
@@ -212,6 +207,7 @@ protected:
     std::unique_ptr<BInstrument> engine;
     OV::VUX::ResourceManager resources;
     std::unique_ptr<TessaroFormManager> manager;
+    std::unique_ptr<container_test::RecordingFrame> frame;
     RackContainerForm* rack = nullptr;
     Multi* multi = nullptr;
     MultiControlsNonEditForm* strip = nullptr;
@@ -666,8 +662,9 @@ TEST_F(MultiStripTest, TheMultiScriptSwitchShowsThePanelAndTheQuickLoadSwitchOpe
     views->getPopup(QuickLoadViews::kMultisPopup)->close();
 }
 
-// The slot header's quick-load switch offers the instruments' list through
-// the window's header, and the item chosen replaces what the slot held.
+// The slot header's quick-load switch opens the quick-load panel as a popup
+// on the instruments' list, and the item double-clicked there replaces what
+// the slot held; the popup then closes.
 TEST_F(MultiStripTest, TheSlotHeadersQuickLoadSwitchLoadsTheChosenListItemIntoItsSlot)
 {
     const BPath other = WriteInstrument("Listed");
@@ -678,9 +675,6 @@ TEST_F(MultiStripTest, TheSlotHeadersQuickLoadSwitchLoadsTheChosenListItemIntoIt
     QL::Tree* instruments = QL::getQuickLoadTree(QL::Tree::kInstruments);
     ASSERT_NE(instruments, nullptr);
     instruments->loadFolder(BPath::FromFileSystemPath(list, true));
-    QuickLoadViews* views = manager->GetQuickLoadViews();
-    ASSERT_NE(views, nullptr);
-    views->buildPopups();
 
     engine->NewDefaultInstrument(0);
     engine->GetProgram(0)->name = "Before";
@@ -692,22 +686,55 @@ TEST_F(MultiStripTest, TheSlotHeadersQuickLoadSwitchLoadsTheChosenListItemIntoIt
     InstHeaderBase* header = host->GetModule();
     ASSERT_NE(header, nullptr);
     header->onControlEvent(InstHeaderBase::kQuickLoadListId, OV::VUX::ControlNotice::kValueChanged, nullptr);
-    Header* bar = manager->GetHeader();
-    ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->GetPendingTarget(), 0);
-    EXPECT_TRUE(views->getPopup(QuickLoadViews::kInstrumentsPopup)->isAttached());
-    const OV::VUX::DETAIL::MenuPath first{0};
-    OV::VUX::MenuPathNoticeRecord chosen{{}, &first, nullptr};
-    EXPECT_TRUE(bar->onControlEvent(QuickLoadViews::kPopupIds[QuickLoadViews::kInstrumentsPopup],
-                                    OV::VUX::ControlNotice::kValueChanged, &chosen));
+    ASSERT_TRUE(manager->IsQuickLoadPopupShown());
+    auto* panel = dynamic_cast<QuickLoadModule*>(manager->GetQuickLoadPopup()->getSubForm());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetTargetAddress(), 0);
+    EXPECT_EQ(panel->GetCurrentTab(), QL::Tree::kInstruments);
+    QL::QLFoldersForm* folders = panel->GetFoldersForm();
+    ASSERT_NE(folders, nullptr);
+    ASSERT_NE(folders->getColumn(0), nullptr);
+    ASSERT_EQ(folders->getColumn(0)->getRowCount(), 1);
+    EXPECT_EQ(folders->getColumn(0)->getCellText(0, QL::QLFolderListControl::kNameColumn), "Listed.qzi");
+
+    OV::UIA::MouseButtonRecord twice{};
+    twice.button = OV::UIA::kLeftButton;
+    twice.click = OV::UIA::kDoubleClick;
+    OV::VUX::ListEventInfo pressed{OV::UIA::WindowEvent::kMouseButton, &twice, 0, 0};
+    folders->onControlEvent(QL::QLFoldersForm::kFirstColumnId, OV::VUX::ListNotice::kCellPressed, &pressed);
     EXPECT_EQ(Slot0Name(), "Listed");
-    EXPECT_EQ(bar->GetPendingTarget(), -1);
-    // Without a target a choice loads nothing.
-    engine->GetProgram(0)->name = "Kept";
-    EXPECT_FALSE(bar->onControlEvent(QuickLoadViews::kPopupIds[QuickLoadViews::kInstrumentsPopup],
-                                     OV::VUX::ControlNotice::kValueChanged, &chosen));
-    EXPECT_EQ(Slot0Name(), "Kept");
-    views->getPopup(QuickLoadViews::kInstrumentsPopup)->close();
+    EXPECT_FALSE(manager->IsQuickLoadPopupShown());
+}
+
+// In a bank's header the switch opens the popup on the banks' list, aimed at
+// the bank's own place; a press outside it or Escape closes it.
+TEST_F(MultiStripTest, TheQuickLoadPopupOfABankHeaderShowsTheBanksAndClosesOnAPressOutsideOrEscape)
+{
+    ASSERT_TRUE(QuickLoadModule::ShowForSlot(manager.get(), {10, 10}, 3 * BBank::kProgramsPerSlot,
+                                             QuickLoadModule::kBankSlotMode));
+    auto* panel = dynamic_cast<QuickLoadModule*>(manager->GetQuickLoadPopup()->getSubForm());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetCurrentTab(), QL::Tree::kBanks);
+    EXPECT_EQ(panel->GetTargetAddress(), 3 * BBank::kProgramsPerSlot);
+    OV::UIA::MouseButtonRecord inside{};
+    inside.button = OV::UIA::kLeftButton;
+    inside.click = OV::UIA::kButtonDown;
+    const OV::GP::Rect area = manager->GetQuickLoadPopup()->getRect();
+    inside.x = area.left + 5;
+    inside.y = area.top + 5;
+    EXPECT_FALSE(manager->CloseQuickLoadPopupFor(OV::UIA::WindowEvent::kMouseButton, &inside));
+    EXPECT_TRUE(manager->IsQuickLoadPopupShown());
+    OV::UIA::MouseButtonRecord outside = inside;
+    outside.x = area.right + 5;
+    manager->CloseQuickLoadPopupFor(OV::UIA::WindowEvent::kMouseButton, &outside);
+    EXPECT_FALSE(manager->IsQuickLoadPopupShown());
+
+    ASSERT_TRUE(QuickLoadModule::ShowForSlot(manager.get(), {10, 10}, 0, QuickLoadModule::kInstrumentSlotMode));
+    EXPECT_EQ(panel->GetCurrentTab(), QL::Tree::kInstruments);
+    OV::UIA::KeyRecord escape{};
+    escape.key = OV::UIA::kKeyEsc;
+    EXPECT_TRUE(manager->CloseQuickLoadPopupFor(OV::UIA::WindowEvent::kKeyDown, &escape));
+    EXPECT_FALSE(manager->IsQuickLoadPopupShown());
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 // pool's file reader; and the engine most of them build the rack on.
 
 #include "engine/core/BInstrument.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "formats/files/BPath.h"
 #include "formats/patch/SamplePoolLoader.h"
 #include "formats/patch/SlotFileIO.h"
 #include "gp/FileType.h"
@@ -12,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace rack_test {
 
@@ -38,6 +43,32 @@ inline void MakeStereoEngine(std::unique_ptr<BInstrument>& engine)
     ASSERT_EQ(engine->Prepare(), 0);
     engine->GetRack()->GetOutputConfiguration().partitions[0].numChannels = 2;
     ASSERT_EQ(engine->PrepareRender(), 0);
+}
+
+// A default instrument of that name saved as NAME.qzi into the folder,
+// made in the rack's last slot, which is empty again afterwards.
+inline BPath WriteNamedInstrument(BInstrument& engine, const std::filesystem::path& folder, const std::string& name)
+{
+    const int32_t scratch = BBank::kSlotCount - 1;
+    engine.NewDefaultInstrument(scratch * BBank::kProgramsPerSlot);
+    engine.GetProgram(scratch * BBank::kProgramsPerSlot)->name = name;
+    const BPath path = BPath::FromFileSystemPath(folder / (name + ".qzi"));
+    EXPECT_EQ(engine.SaveProgram(scratch, path, BPath(), 0, 0, -1, 0, 0), 0);
+    engine.ClearSlot(scratch);
+    return path;
+}
+
+// A multi file NAME.qzm holding one instrument named after it in slot 0; the
+// rack keeps that multi.
+inline BPath WriteNamedMulti(BInstrument& engine, const std::filesystem::path& folder, const std::string& name)
+{
+    engine.EraseMulti();
+    engine.NewDefaultInstrument(0);
+    engine.GetProgram(0)->name = name;
+    engine.SetMultiName(name);
+    const BPath path = BPath::FromFileSystemPath(folder / (name + ".qzm"));
+    EXPECT_EQ(engine.SaveProgram(-1, path, BPath(), 0, 0, -1, 0, 0), 0);
+    return path;
 }
 
 } // namespace rack_test

@@ -1,0 +1,402 @@
+#include "tessaroui/frontend/QLFoldersForm.h"
+
+#include "gp/MemoryStream.h"
+#include "tessaroui/frontend/QLFolderListControl.h"
+#include "tessaroui/widgets/BrowserListDropData.h"
+#include "tessaroui/widgets/FileList.h"
+#include "tessaroui/widgets/MenuEntryBuilding.h"
+#include "tessaroui/widgets/TranslateText.h"
+#include "uia/DragDropSupport.h"
+#include "uia/Event.h"
+#include "uia/WindowEvents.h"
+#include "vux/core/src/containers/FormManager.h"
+#include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/lists/ListEvents.h"
+#include "vux/core/src/menus/MenuHost.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace QL {
+namespace {
+
+// The key codes the columns answer (masked with 0x1ffff).
+constexpr int32_t kFoldersKeyMask = 0x1ffff;
+constexpr int32_t kFoldersKeyEnter = 5;
+constexpr int32_t kFoldersKeyLeft = 16;
+constexpr int32_t kFoldersKeyRight = 17;
+
+std::vector<BPath> foldersDraggedFiles(const OV::UIA::Event& drag)
+{
+    std::vector<BPath> files;
+    if (const std::optional<std::vector<OV::GP::FilePath>> list = OV::UIA::dragDropDelegate().getDragFileList(drag)) {
+        for (const OV::GP::FilePath& file : *list)
+            files.push_back(BPath::FromFileSystemPath(std::filesystem::path(file.text())));
+    } else if (const auto* dragged = dynamic_cast<const BrowserListDropData*>(
+                   OV::UIA::getInternalDragObject(drag, BrowserListDropData::FormatTag()))) {
+        // Its own rows are not copied onto themselves.
+        if (dragged->source != BrowserListDropData::kSourceQuickLoad)
+            for (const BrowserListDropItem& item : dragged->items) files.push_back(item.path);
+    }
+    return files;
+}
+
+} // namespace
+
+QLFoldersForm::QLFoldersForm()
+{
+    popup_.setId(kPopupId);
+}
+
+QLFoldersForm::~QLFoldersForm()
+{
+    popup_.close();
+}
+
+void QLFoldersForm::initialize()
+{
+    if (isInitialised()) return;
+    Form::initialize();
+    popup_.addListener(this);
+    filler_ = findControl(kFillerId);
+    placeholder_ = findControl(kPlaceholderId);
+    if (filler_ != nullptr) filler_->setVisible(false);
+    // The resource's list is the pattern every column is made from.
+    if (auto* pattern = dynamic_cast<QLFolderListControl*>(findControl(kTemplateId))) {
+        const OV::GP::Rect rect = pattern->getRect();
+        columnOrigin_ = rect.left;
+        columnWidth_ = rect.width();
+        columnTop_ = rect.top;
+        OV::GP::MemoryStream stream;
+        if (stream.open(3, 128, 2.0f) && pattern->save(stream)) {
+            const auto size = static_cast<size_t>(stream.storage()->tell());
+            columnTemplate_.assign(stream.memory().data(), stream.memory().data() + size);
+        }
+        pattern->setVisible(false);
+        pattern->setEnabled(false);
+    }
+}
+
+QLFolderListControl* QLFoldersForm::getColumn(int32_t index) const
+{
+    return index >= 0 && index < getColumnCount() ? columns_[static_cast<size_t>(index)] : nullptr;
+}
+
+void QLFoldersForm::removeColumns()
+{
+    for (int32_t index = getColumnCount() - 1; index >= 0; --index) deleteControl(kFirstColumnId + index);
+    columns_.clear();
+}
+
+void QLFoldersForm::setTree(Tree* tree)
+{
+    popup_.close();
+    removeColumns();
+    activeColumn_ = -1;
+    tree_ = tree;
+    if (placeholder_ != nullptr) placeholder_->setVisible(tree == nullptr);
+    if (tree != nullptr) addColumn(&tree->root());
+    layoutColumns();
+    invalidateAll();
+}
+
+void QLFoldersForm::addColumn(Node* folder)
+{
+    auto* column = new QLFolderListControl();
+    if (!columnTemplate_.empty()) {
+        OV::GP::MemoryStream stream;
+        if (stream.openConstBuffer(columnTemplate_.data(), columnTemplate_.size())) column->load(stream);
+    }
+    column->setId(kFirstColumnId + getColumnCount());
+    addControl(column);
+    column->setFolder(tree_, folder);
+    columns_.push_back(column);
+    column->addListener(this);
+    layoutColumns();
+}
+
+void QLFoldersForm::showFolderInColumn(int32_t column, Node* folder)
+{
+    if (QLFolderListControl* list = getColumn(column)) list->setFolder(tree_, folder);
+    layoutColumns();
+}
+
+// The columns side by side from the template's place; when they do not fit,
+// they move left so that the last one showing a folder is whole.
+void QLFoldersForm::layoutColumns()
+{
+    const OV::UIA::Size size = getSize();
+    int32_t shown = 0;
+    for (int32_t index = 0; index < getColumnCount(); ++index)
+        if (columns_[static_cast<size_t>(index)]->getFolder() != nullptr) shown = index + 1;
+    const int32_t pitch = columnWidth_ + 1 + columnOrigin_;
+    const int32_t extent = columnOrigin_ + shown * pitch;
+    const int32_t shift = std::min(0, size.width - extent);
+    for (int32_t index = 0; index < getColumnCount(); ++index) {
+        const int32_t left = shift + columnOrigin_ + index * pitch;
+        const OV::GP::Rect rect{left, columnTop_, left + columnWidth_ + 1, std::max(columnTop_, size.height)};
+        if (columns_[static_cast<size_t>(index)]->getRect() != rect) columns_[static_cast<size_t>(index)]->setRect(rect);
+    }
+    if (placeholder_ != nullptr) {
+        OV::GP::Rect rect = placeholder_->getRect();
+        rect.right = rect.left + std::max(0, size.width - rect.left);
+        placeholder_->setRect(rect);
+    }
+    if (filler_ != nullptr) {
+        const int32_t right = shift + extent;
+        filler_->setVisible(right < size.width && tree_ != nullptr);
+        if (right < size.width) filler_->setRect({right, 0, size.width, std::max(0, size.height)});
+    }
+    invalidateAll();
+}
+
+void QLFoldersForm::setSize(OV::UIA::Size size)
+{
+    Form::setSize(size);
+    if (isInitialised()) layoutColumns();
+}
+
+void QLFoldersForm::clearColumnsFrom(int32_t column)
+{
+    for (int32_t index = column; index < getColumnCount(); ++index) {
+        QLFolderListControl* list = columns_[static_cast<size_t>(index)];
+        list->setFolder(tree_, nullptr);
+    }
+}
+
+void QLFoldersForm::openRow(int32_t column, int32_t row)
+{
+    QLFolderListControl* list = getColumn(column);
+    Item* item = list != nullptr ? list->getRowItem(row) : nullptr;
+    if (item == nullptr) return;
+    clearColumnsFrom(column + 1);
+    if (!item->isLeaf()) {
+        if (column + 1 < getColumnCount())
+            showFolderInColumn(column + 1, static_cast<Node*>(item));
+        else
+            addColumn(static_cast<Node*>(item));
+    }
+    layoutColumns();
+}
+
+void QLFoldersForm::loadItem(const Item& item, int32_t slot)
+{
+    if (!item.isLeaf() || !loadCallback) return;
+    loadCallback({static_cast<const Leaf&>(item).target}, slot);
+}
+
+void QLFoldersForm::loadSelection(int32_t column)
+{
+    QLFolderListControl* list = getColumn(column);
+    if (list == nullptr || !loadCallback) return;
+    std::vector<BPath> files;
+    for (int32_t row = 0; row < list->getRowCount(); ++row)
+        if (const Item* item = list->getRowItem(row); item != nullptr && item->isLeaf() && list->isRowSelected(row))
+            files.push_back(static_cast<const Leaf*>(item)->target);
+    if (!files.empty()) loadCallback(files, -1);
+}
+
+bool QLFoldersForm::buildContextMenu(int32_t column, int32_t row)
+{
+    popup_.clearMenu();
+    menuColumn_ = column;
+    menuRow_ = row;
+    QLFolderListControl* list = getColumn(column);
+    Node* folder = list != nullptr ? list->getFolder() : nullptr;
+    if (folder == nullptr || tree_ == nullptr) return false;
+    const Item* item = list->getRowItem(row);
+    if (item != nullptr && item->isLeaf()) {
+        popup_.addEntry({}, TranslateText("Load"), "", kLoadCommand);
+        if (slotNameCallback) {
+            OV::VUX::DETAIL::MenuPath submenu;
+            for (int32_t slot = 0; slot < kSlotCount; ++slot) {
+                std::string name;
+                if (!slotNameCallback(slot, name)) continue;
+                if (submenu.empty()) popup_.addSubMenu(submenu, {}, TranslateText("Load into slot"), 0);
+                popup_.addEntry(submenu, std::to_string(slot + 1) + " - " + name, "", kFirstSlotCommand + slot);
+            }
+        }
+    }
+    const bool editable = !tree_->isLocked() && tree_->isLoaded();
+    if (item != nullptr && editable) {
+        popup_.addEntry({}, TranslateText("Delete from Quick Load"), "", kDeleteCommand);
+        if (!item->isLeaf()) popup_.addEntry({}, TranslateText("Rename folder"), "", kRenameCommand);
+    }
+    if (editable) popup_.addEntry({}, TranslateText("Add new folder"), "", kNewFolderCommand);
+    return popup_.entryCount({}) > 0;
+}
+
+void QLFoldersForm::runCommand(int32_t command)
+{
+    QLFolderListControl* list = getColumn(menuColumn_);
+    Node* folder = list != nullptr ? list->getFolder() : nullptr;
+    if (folder == nullptr || tree_ == nullptr) return;
+    Item* item = list->getRowItem(menuRow_);
+    if (command >= kFirstSlotCommand && command < kFirstSlotCommand + kSlotCount) {
+        if (item != nullptr) loadItem(*item, command - kFirstSlotCommand);
+        return;
+    }
+    switch (command) {
+    case kLoadCommand:
+        if (item != nullptr) loadItem(*item, -1);
+        break;
+    case kDeleteCommand:
+        if (item != nullptr) {
+            // The columns right of a removed folder showed what it held.
+            if (list->isRowSelected(menuRow_)) clearColumnsFrom(menuColumn_ + 1);
+            tree_->remove(*folder, *item);
+            layoutColumns();
+        }
+        break;
+    case kRenameCommand:
+        list->beginRename(menuRow_);
+        break;
+    case kNewFolderCommand:
+        if (const Node* added = tree_->addNewFolder(*folder)) list->beginRename(list->rowOf(*added));
+        break;
+    default: break;
+    }
+}
+
+Node* QLFoldersForm::dropTarget(int32_t column, int32_t row)
+{
+    QLFolderListControl* list = getColumn(column);
+    if (list == nullptr || list->getFolder() == nullptr) return nullptr;
+    Item* item = list->getRowItem(row);
+    return item != nullptr && !item->isLeaf() ? static_cast<Node*>(item) : list->getFolder();
+}
+
+bool QLFoldersForm::dropFiles(Node& folder, const OV::UIA::Event& drag, bool checkOnly)
+{
+    if (tree_ == nullptr || tree_->isLocked() || !tree_->isLoaded()) return false;
+    bool any = false;
+    for (const BPath& file : foldersDraggedFiles(drag)) {
+        if (!tree_->accepts(file)) continue;
+        if (checkOnly) return true;
+        any = tree_->addLink(folder, file) != nullptr || any;
+    }
+    return any;
+}
+
+// The columns take no keyboard focus of their own: the one last clicked or
+// stepped into answers the keys.
+int32_t QLFoldersForm::focusedColumn() const
+{
+    for (int32_t index = 0; index < getColumnCount(); ++index)
+        if (columns_[static_cast<size_t>(index)]->isFocused()) return index;
+    return activeColumn_ < getColumnCount() ? activeColumn_ : -1;
+}
+
+bool QLFoldersForm::handleKey(int32_t key)
+{
+    const int32_t column = focusedColumn();
+    QLFolderListControl* list = getColumn(column);
+    if (list == nullptr) return false;
+    switch (key & kFoldersKeyMask) {
+    case kFoldersKeyEnter: loadSelection(column); return true;
+    case kFoldersKeyLeft:
+        if (column == 0) return false;
+        list->clearSelection(true);
+        clearColumnsFrom(column + 1);
+        setControlFocus(getColumn(column - 1), true);
+        activeColumn_ = column - 1;
+        return true;
+    case kFoldersKeyRight: {
+        const Item* item = list->getRowItem(list->getSelectedRow());
+        QLFolderListControl* next = getColumn(column + 1);
+        if (item == nullptr || item->isLeaf() || next == nullptr || next->getRowCount() == 0) return false;
+        setControlFocus(next, true);
+        activeColumn_ = column + 1;
+        next->setRowSelected(0, true, true);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool QLFoldersForm::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event == OV::UIA::WindowEvent::kMouseButton && record != nullptr) {
+        // The columns leave the right button to the form: its press opens the menu.
+        const auto* mouse = static_cast<const OV::UIA::MouseButtonRecord*>(record);
+        if (mouse->button == OV::UIA::kRightButton && contextMenuEnabled) {
+            if (mouse->click != OV::UIA::kButtonDown) return true;
+            for (int32_t index = 0; index < getColumnCount(); ++index) {
+                QLFolderListControl* list = columns_[static_cast<size_t>(index)];
+                const OV::GP::Rect area = list->getRect();
+                if (list->getFolder() == nullptr || mouse->x < area.left || mouse->x >= area.right ||
+                    mouse->y < area.top || mouse->y >= area.bottom)
+                    continue;
+                int32_t column = -1;
+                int32_t row = -1;
+                CellAtPoint(*list, {mouse->x, mouse->y}, column, row);
+                if (row >= 0 && !list->isRowSelected(row)) {
+                    list->clearSelection(false);
+                    list->setRowSelected(row, true, true);
+                }
+                if (!buildContextMenu(index, row)) return true;
+                list->endEditing(true);
+                OV::GP::Point at{mouse->x, mouse->y};
+                formPointToWindow(at);
+                if (OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this)) popup_.showAtPoint(at, manager);
+                return true;
+            }
+        }
+    }
+    if (event == OV::UIA::WindowEvent::kKeyDown && record != nullptr &&
+        handleKey(static_cast<int32_t>(static_cast<const OV::UIA::KeyRecord*>(record)->key)))
+        return true;
+    return Form::onEvent(event, record, extra);
+}
+
+bool QLFoldersForm::onControlEvent(int32_t controlId, int32_t code, void* data)
+{
+    if (controlId == kPopupId) {
+        if (code != OV::VUX::ControlNotice::kValueChanged || data == nullptr) return false;
+        runCommand(getEventEntryId(popup_, *static_cast<const OV::VUX::MenuPathNoticeRecord*>(data)));
+        return true;
+    }
+    const int32_t column = controlId - kFirstColumnId;
+    QLFolderListControl* list = getColumn(column);
+    auto* info = static_cast<OV::VUX::ListEventInfo*>(data);
+    if (list == nullptr || info == nullptr) return false;
+    switch (code) {
+    case OV::VUX::ListNotice::kCellPressed: {
+        if (info->code != OV::UIA::WindowEvent::kMouseButton || info->data == nullptr) return false;
+        const auto* mouse = static_cast<const OV::UIA::MouseButtonRecord*>(info->data);
+        if (mouse->button == OV::UIA::kLeftButton && mouse->click == OV::UIA::kDoubleClick)
+            if (const Item* item = list->getRowItem(info->row)) loadItem(*item, -1);
+        return false;
+    }
+    case OV::VUX::ListNotice::kRowSelected:
+        activeColumn_ = column;
+        openRow(column, info->row);
+        return false;
+    case OV::VUX::ListNotice::kDragOver:
+    case OV::VUX::ListNotice::kDrop: {
+        auto* drag = static_cast<OV::UIA::Event*>(info->data);
+        Node* target = dropTarget(column, info->row);
+        if (drag == nullptr || target == nullptr) return false;
+        if (code == OV::VUX::ListNotice::kDrop) return dropFiles(*target, *drag, false);
+        if (!dropFiles(*target, *drag, true)) return false;
+        drag->acceptDrop(list, OV::UIA::Event::kDropCopy);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+OV::VUX::Form* QLFoldersSubFormControl::createForm()
+{
+    OV::VUX::Form* form = OV::VUX::SubFormControl::createForm();
+    form_ = dynamic_cast<QLFoldersForm*>(form);
+    return form;
+}
+
+void QLFoldersSubFormControl::setRect(const OV::GP::Rect& rect)
+{
+    OV::VUX::SubFormControl::setRect(rect);
+    if (form_ != nullptr) form_->setSize({rect.width(), rect.height()});
+}
+
+} // namespace QL

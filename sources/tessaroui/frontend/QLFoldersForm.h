@@ -1,0 +1,118 @@
+#pragma once
+// The quick-load folders form: one quick-load tree as side-by-side columns,
+// one per folder level, the first listing the tree's root; selecting a folder
+// lists it in the column to its right. A double click or Enter hands the
+// chosen files to the host's load callback; the context menu loads, loads
+// into a slot, deletes, renames and adds folders; files dropped on a column
+// become links in its folder. The form keeps the last shown column in view.
+// UI thread only.
+
+#include "formats/files/BPath.h"
+#include "tessaroui/frontend/QuickLoadTree.h"
+#include "tessaroui/widgets/EasyPopupMenuControl.h"
+
+#include "vux/core/src/forms/Form.h"
+#include "vux/core/src/containers/SubFormControl.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace OV::UIA {
+struct Event;
+}
+
+namespace QL {
+
+class QLFolderListControl;
+
+class QLFoldersForm : public OV::VUX::Form, public OV::VUX::ControlListener {
+public:
+    static constexpr const char* kTypeName = "QLFoldersForm";
+    static constexpr int32_t kFormId = 40;
+    static constexpr int32_t kTemplateId = 1;
+    static constexpr int32_t kFillerId = 2;
+    static constexpr int32_t kPlaceholderId = 3;
+    static constexpr int32_t kPopupId = 200;
+    static constexpr int32_t kFirstColumnId = 1000;
+    // The context menu's commands; 300 + n loads into slot n.
+    static constexpr int32_t kDeleteCommand = 201;
+    static constexpr int32_t kLoadCommand = 202;
+    static constexpr int32_t kRenameCommand = 203;
+    static constexpr int32_t kNewFolderCommand = 204;
+    static constexpr int32_t kLoadingCommand = 205;
+    static constexpr int32_t kFirstSlotCommand = 300;
+    static constexpr int32_t kSlotCount = 64;
+
+    QLFoldersForm();
+    ~QLFoldersForm() override;
+
+    void initialize() override;
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+    void setSize(OV::UIA::Size size) override;
+
+    // Null shows the placeholder.
+    void setTree(Tree* tree);
+    Tree* getTree() const { return tree_; }
+    int32_t getColumnCount() const { return static_cast<int32_t>(columns_.size()); }
+    QLFolderListControl* getColumn(int32_t index) const;
+    // A row became selected in a column: a folder opens in the next column.
+    void openRow(int32_t column, int32_t row);
+    // Loads the item's file into the slot (-1: the host's choice).
+    void loadItem(const Item& item, int32_t slot);
+    // The selected links of the column, in one call.
+    void loadSelection(int32_t column);
+    // Fills the context menu for the column and row (-1: below the rows);
+    // false when it stays empty.
+    bool buildContextMenu(int32_t column, int32_t row);
+    EasyPopupMenuControl& getPopup() { return popup_; }
+    // Runs a context-menu command on the column and row it was built for.
+    void runCommand(int32_t command);
+    // Links for the files of the drag in the folder; with checkOnly only
+    // whether any would be made.
+    bool dropFiles(Node& folder, const OV::UIA::Event& drag, bool checkOnly);
+
+    std::function<void(const std::vector<BPath>& files, int32_t slot)> loadCallback;
+    std::function<bool(int32_t slot, std::string& name)> slotNameCallback;
+    // While false a right click opens no menu.
+    bool contextMenuEnabled = true;
+
+private:
+    void addColumn(Node* folder);
+    void showFolderInColumn(int32_t column, Node* folder);
+    void layoutColumns();
+    void removeColumns();
+    void clearColumnsFrom(int32_t column);
+    Node* dropTarget(int32_t column, int32_t row);
+    int32_t focusedColumn() const;
+    bool handleKey(int32_t key);
+
+    std::vector<QLFolderListControl*> columns_;
+    Tree* tree_ = nullptr;
+    std::vector<uint8_t> columnTemplate_;
+    int32_t columnOrigin_ = 0;
+    int32_t columnWidth_ = 150;
+    int32_t columnTop_ = 0;
+    OV::VUX::Control* filler_ = nullptr;
+    OV::VUX::Control* placeholder_ = nullptr;
+    EasyPopupMenuControl popup_;
+    int32_t activeColumn_ = -1;
+    int32_t menuColumn_ = -1;
+    int32_t menuRow_ = -1;
+};
+
+// Hosts the folders form and keeps it reachable for its host panel.
+class QLFoldersSubFormControl : public OV::VUX::SubFormControl {
+public:
+    static const char* TypeName() { return "QLFoldersSubFormControl"; }
+    OV::VUX::Form* createForm() override;
+    void setRect(const OV::GP::Rect& rect) override;
+    QLFoldersForm* getFoldersForm() const { return form_; }
+
+private:
+    QLFoldersForm* form_ = nullptr;
+};
+
+} // namespace QL

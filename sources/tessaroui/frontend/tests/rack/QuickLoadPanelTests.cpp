@@ -1,0 +1,440 @@
+// The quick-load side panel on the program's own forms: its tabs over the
+// three lists, the folder columns, loading into the rack, the lock, the
+// context menu's edits mirrored on disk, and files dropped in.
+
+#include "engine/core/BInstrument.h"
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BProgram.h"
+#include "formats/files/BAppSettings.h"
+#include "formats/files/tests/FolderTestEnvironment.h"
+#include "gp/MessageBox.h"
+#include "gp/Registry.h"
+#include "tessaroui/frontend/QLFolderListControl.h"
+#include "tessaroui/frontend/QLFoldersForm.h"
+#include "tessaroui/frontend/QuickLoadModule.h"
+#include "tessaroui/frontend/QuickLoadTree.h"
+#include "tessaroui/frontend/QuickLoadViews.h"
+#include "tessaroui/frontend/RackContainerForm.h"
+#include "tessaroui/frontend/TessaroFormManager.h"
+#include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
+#include "testing/TempFolder.h"
+#include "uia/ClipBoardFormat.h"
+#include "uia/DirectDataObject.h"
+#include "uia/DragDropSupport.h"
+#include "uia/KeyCodes.h"
+#include "uia/WindowEvents.h"
+#include "vux/core/src/containers/tests/ContainerTestParts.h"
+#include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/TextEditControl.h"
+#include "vux/core/src/lists/ListEvents.h"
+#include "vux/core/src/menus/MenuEntry.h"
+#include "vux/resource/ResourceManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quick_load_panel_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class QuickLoadPanel : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(rack_test::PrepareFrontEnd());
+        OV::UIA::installDragDropDelegate(std::make_unique<OV::UIA::WindowingDragDropDelegate>());
+        OV::GP::setMessageBoxHandler([this](std::string_view text, int32_t, int32_t, int32_t, const char*) {
+            asked.emplace_back(text);
+            return answer;
+        });
+        ASSERT_NO_FATAL_FAILURE(rack_test::MakeStereoEngine(engine));
+        BAppSettings::Get().ts2PMiniView = false;
+        BAppSettings::Get().quickloadLocked = false;
+        // Instr holds the folder Pads (with Warm) and the link Solo; Multi one multi.
+        lists = QL::quickLoadFolder().ToFileSystemPath();
+        fs::create_directories(lists / "Instr" / "Pads");
+        fs::create_directories(lists / "Multi");
+        fs::create_directories(lists / "Bank");
+        warm = WriteInstrument("Warm");
+        solo = WriteInstrument("Solo");
+        fs::create_symlink(warm.ToFileSystemPath(), lists / "Instr" / "Pads" / "Warm.qzi");
+        fs::create_symlink(solo.ToFileSystemPath(), lists / "Instr" / "Solo.qzi");
+        fs::create_symlink(WriteMulti("Evening").ToFileSystemPath(), lists / "Multi" / "Evening.qzm");
+        ASSERT_TRUE(resources.load(1, 1));
+        ASSERT_NO_FATAL_FAILURE(Start());
+    }
+    void TearDown() override
+    {
+        Stop();
+        engine.reset();
+        OV::GP::setMessageBoxHandler({});
+        OV::UIA::installDragDropDelegate(nullptr);
+        EngineTest::TearDown();
+    }
+    void Start()
+    {
+        manager = std::make_unique<TessaroFormManager>();
+        manager->SetEngine(engine.get());
+        manager->SetFrameResources(&resources);
+        frame = std::make_unique<container_test::RecordingFrame>(manager.get());
+        frame->setResourceManager(&resources);
+        ASSERT_TRUE(manager->BuildMainFrame());
+        rack = manager->GetRackContainer();
+        ASSERT_NE(rack, nullptr);
+        rack->setSize({664, 760});
+        panel = dynamic_cast<QuickLoadModule*>(rack->GetQuickLoadForm());
+        ASSERT_NE(panel, nullptr);
+        folders = panel->GetFoldersForm();
+        ASSERT_NE(folders, nullptr);
+    }
+    void Stop()
+    {
+        if (manager != nullptr) manager->removeAllForms();
+        frame.reset();
+        manager.reset();
+        panel = nullptr;
+        folders = nullptr;
+    }
+
+    BPath WriteInstrument(const std::string& name)
+    {
+        return rack_test::WriteNamedInstrument(*engine, folder.path(), name);
+    }
+    BPath WriteMulti(const std::string& name)
+    {
+        const BPath path = rack_test::WriteNamedMulti(*engine, folder.path(), name);
+        engine->EraseMulti();
+        return path;
+    }
+    std::string SlotName(int32_t slot) const
+    {
+        const BProgram* program = engine->GetProgram(slot * BBank::kProgramsPerSlot);
+        return program != nullptr ? program->name : std::string("-");
+    }
+    std::vector<std::string> Rows(int32_t column) const
+    {
+        std::vector<std::string> rows;
+        const QL::QLFolderListControl* list = folders->getColumn(column);
+        if (list == nullptr || list->getFolder() == nullptr) return rows;
+        for (int32_t row = 0; row < list->getRowCount(); ++row) rows.push_back(list->getCellText(row, QL::QLFolderListControl::kNameColumn));
+        return rows;
+    }
+    int32_t SwitchState(int32_t id) const
+    {
+        const auto* control = dynamic_cast<const OV::VUX::SwitchControl*>(panel->findControl(id));
+        return control != nullptr ? control->getState() : -1;
+    }
+    void Press(int32_t id)
+    {
+        auto* button = dynamic_cast<OV::VUX::SwitchControl*>(panel->findControl(id));
+        ASSERT_NE(button, nullptr) << id;
+        if (button->toggles()) button->setState(button->getState() != 0 ? 0 : 1);
+        panel->onControlEvent(id, OV::VUX::ControlNotice::kValueChanged, nullptr);
+    }
+    void Select(int32_t column, int32_t row)
+    {
+        QL::QLFolderListControl* list = folders->getColumn(column);
+        ASSERT_NE(list, nullptr);
+        list->clearSelection(false);
+        list->setRowSelected(row, true, true);
+    }
+    void DoubleClick(int32_t column, int32_t row)
+    {
+        OV::UIA::MouseButtonRecord twice{};
+        twice.button = OV::UIA::kLeftButton;
+        twice.click = OV::UIA::kDoubleClick;
+        OV::VUX::ListEventInfo pressed{OV::UIA::WindowEvent::kMouseButton, &twice, row, 0};
+        folders->onControlEvent(QL::QLFoldersForm::kFirstColumnId + column, OV::VUX::ListNotice::kCellPressed,
+                                &pressed);
+    }
+    // A right press on the row (or below the rows) of the column, as the form gets it.
+    bool RightClick(int32_t column, int32_t row)
+    {
+        const QL::QLFolderListControl* list = folders->getColumn(column);
+        const OV::GP::Rect area = list->getRect();
+        const int32_t rowHeight = list->getRowCount() > 0 ? list->getRowHeight(0) + list->getRowSpacing() : 16;
+        OV::UIA::MouseButtonRecord press{};
+        press.button = OV::UIA::kRightButton;
+        press.click = OV::UIA::kButtonDown;
+        press.x = area.left + 10;
+        press.y = area.top + (row >= 0 ? row : list->getRowCount()) * rowHeight + rowHeight / 2;
+        return folders->onEvent(OV::UIA::WindowEvent::kMouseButton, &press, 0);
+    }
+    std::vector<std::string> MenuTexts(const OV::VUX::DETAIL::MenuPath& path = {})
+    {
+        EasyPopupMenuControl& menu = folders->getPopup();
+        std::vector<std::string> shown;
+        for (int32_t i = 0; i < menu.entryCount(path); ++i) {
+            OV::VUX::DETAIL::MenuPath at = path;
+            at.push_back(i);
+            const auto* entry = dynamic_cast<const OV::VUX::DETAIL::CommonMenuEntry*>(menu.entryAt(at));
+            shown.push_back(entry != nullptr ? entry->label : std::string("-"));
+        }
+        return shown;
+    }
+    // Chooses the menu entry by its text, as the menu tells the form.
+    void Choose(const std::string& text)
+    {
+        const std::vector<std::string> shown = MenuTexts();
+        const auto found = std::find(shown.begin(), shown.end(), text);
+        ASSERT_NE(found, shown.end()) << text;
+        const OV::VUX::DETAIL::MenuPath path{static_cast<int32_t>(found - shown.begin())};
+        OV::VUX::MenuPathNoticeRecord chosen{{}, &path, nullptr};
+        folders->getPopup().close();
+        folders->onControlEvent(QL::QLFoldersForm::kPopupId, OV::VUX::ControlNotice::kValueChanged, &chosen);
+    }
+    // The in-place edit of the column ends with the text.
+    void CommitRename(int32_t column, int32_t row, const std::string& text)
+    {
+        QL::QLFolderListControl* list = folders->getColumn(column);
+        OV::VUX::TextEditCommitRecord record{{OV::UIA::WindowEvent::kKeyDown, nullptr}, text.c_str()};
+        OV::VUX::ListEventInfo info{0, &record, row, QL::QLFolderListControl::kNameColumn};
+        list->notify(OV::VUX::ControlNotice::kValueChanged, info);
+        list->endEditing(false);
+    }
+    OV::UIA::Event FileDrag(const std::vector<fs::path>& files)
+    {
+        OV::UIA::FileListClipBoardFormat list;
+        for (const fs::path& file : files) list.files.emplace_back(file.string());
+        OV::UIA::Event drag;
+        drag.offeredEffects = OV::UIA::Event::kDropCopy | OV::UIA::Event::kDropMove;
+        drag.data = OV::UIA::DETAIL::DirectDataObject::create(list);
+        return drag;
+    }
+
+    FolderTestEnvironment environment;
+    testing_support::TempFolder folder;
+    fs::path lists;
+    BPath warm;
+    BPath solo;
+    std::vector<std::string> asked;
+    int32_t answer = OV::GP::kButtonYes;
+    std::unique_ptr<BInstrument> engine;
+    OV::VUX::ResourceManager resources;
+    std::unique_ptr<TessaroFormManager> manager;
+    std::unique_ptr<container_test::RecordingFrame> frame;
+    RackContainerForm* rack = nullptr;
+    QuickLoadModule* panel = nullptr;
+    QL::QLFoldersForm* folders = nullptr;
+};
+
+TEST_F(QuickLoadPanel, TheFirstStartShowsTheInstrumentsAndTheTabChosenIsTheNextStartsToo)
+{
+    EXPECT_EQ(panel->GetCurrentTab(), QL::Tree::kInstruments);
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"Pads", "Solo.qzi"})) << "folders above links";
+    EXPECT_EQ(SwitchState(QuickLoadModule::kInstrumentsTabId), 1);
+    EXPECT_EQ(SwitchState(QuickLoadModule::kMultisTabId), 0);
+
+    ASSERT_NO_FATAL_FAILURE(Press(QuickLoadModule::kMultisTabId));
+    EXPECT_EQ(panel->GetCurrentTab(), QL::Tree::kMultis);
+    EXPECT_EQ(Rows(0), std::vector<std::string>{"Evening.qzm"});
+    ASSERT_NO_FATAL_FAILURE(Press(QuickLoadModule::kBanksTabId));
+    EXPECT_EQ(Rows(0), std::vector<std::string>{});
+    // Only the current tab's switch is on, also the one pressed twice.
+    ASSERT_NO_FATAL_FAILURE(Press(QuickLoadModule::kBanksTabId));
+    EXPECT_EQ(SwitchState(QuickLoadModule::kBanksTabId), 1);
+    EXPECT_EQ(SwitchState(QuickLoadModule::kMultisTabId), 0);
+    EXPECT_EQ(SwitchState(QuickLoadModule::kInstrumentsTabId), 0);
+
+    Stop();
+    OV::GP::Registry key;
+    uint32_t stored = 9;
+    ASSERT_TRUE(key.open(TessaroFormManager::kViewSettingsKey,
+                         OV::GP::Registry::KeyRead | OV::GP::Registry::KeyCurrentUser));
+    ASSERT_TRUE(key.readDWord(QuickLoadModule::kTabValue, stored));
+    EXPECT_EQ(stored, 1u);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(panel->GetCurrentTab(), QL::Tree::kBanks);
+}
+
+TEST_F(QuickLoadPanel, AFolderOpensInTheNextColumnAndADoubleClickOrEnterLoadsTheLinks)
+{
+    ASSERT_NO_FATAL_FAILURE(Select(0, 0));
+    EXPECT_EQ(Rows(1), std::vector<std::string>{"Warm.qzi"});
+    // A double click on a folder loads nothing.
+    DoubleClick(0, 0);
+    EXPECT_EQ(SlotName(0), "-");
+    DoubleClick(1, 0);
+    EXPECT_EQ(SlotName(0), "Warm");
+    // A link selected in the first column empties the second.
+    ASSERT_NO_FATAL_FAILURE(Select(0, 1));
+    EXPECT_EQ(Rows(1), std::vector<std::string>{});
+    // Enter loads the selected links of the column last chosen in, each into a free slot.
+    OV::UIA::KeyRecord enter{};
+    enter.key = OV::UIA::kKeyEnter;
+    EXPECT_TRUE(folders->onEvent(OV::UIA::WindowEvent::kKeyDown, &enter, 0));
+    EXPECT_EQ(SlotName(1), "Solo");
+}
+
+// Right on a folder steps into the column that shows it and selects its first
+// row, where Enter loads; Left steps back, leaving no row chosen there; Right
+// on a link and Left in the first column are not taken.
+TEST_F(QuickLoadPanel, TheArrowKeysStepBetweenTheColumns)
+{
+    const auto key = [&](uint32_t code) {
+        OV::UIA::KeyRecord record{};
+        record.key = code;
+        return folders->onEvent(OV::UIA::WindowEvent::kKeyDown, &record, 0);
+    };
+    ASSERT_NO_FATAL_FAILURE(Select(0, 0));
+    EXPECT_TRUE(key(OV::UIA::kKeyRight));
+    EXPECT_TRUE(folders->getColumn(1)->isRowSelected(0));
+    EXPECT_TRUE(key(OV::UIA::kKeyEnter));
+    EXPECT_EQ(SlotName(0), "Warm");
+    EXPECT_FALSE(key(OV::UIA::kKeyRight)) << "a link opens nothing";
+    EXPECT_TRUE(key(OV::UIA::kKeyLeft));
+    EXPECT_FALSE(folders->getColumn(1)->isRowSelected(0));
+    EXPECT_EQ(Rows(1), std::vector<std::string>{"Warm.qzi"}) << "the folder chosen on the left stays shown";
+    EXPECT_FALSE(key(OV::UIA::kKeyLeft)) << "nothing left of the first column";
+}
+
+TEST_F(QuickLoadPanel, OnTheMultisTabADoubleClickLoadsTheMultiAfterTheReplaceQuestion)
+{
+    engine->NewDefaultInstrument(0);
+    engine->GetProgram(0)->name = "Kept";
+    engine->GetProgram(0)->modified = 0;
+    ASSERT_NO_FATAL_FAILURE(Press(QuickLoadModule::kMultisTabId));
+    answer = OV::GP::kButtonCancel;
+    DoubleClick(0, 0);
+    EXPECT_EQ(SlotName(0), "Kept");
+    ASSERT_FALSE(asked.empty());
+    EXPECT_NE(asked.back().find("Replace Multi"), std::string::npos);
+    answer = OV::GP::kButtonYes;
+    DoubleClick(0, 0);
+    EXPECT_EQ(SlotName(0), "Evening");
+}
+
+TEST_F(QuickLoadPanel, TheContextMenuOffersWhatTheRowAndTheLockAllow)
+{
+    engine->NewDefaultInstrument(2 * BBank::kProgramsPerSlot);
+    engine->GetProgram(2 * BBank::kProgramsPerSlot)->name = "Third";
+    ASSERT_TRUE(RightClick(0, 1));
+    EXPECT_EQ(MenuTexts(), (std::vector<std::string>{"Load", "Load into slot", "Delete from Quick Load",
+                                                      "Add new folder"}));
+    EXPECT_EQ(MenuTexts({1}), std::vector<std::string>{"3 - Third"});
+    ASSERT_NO_FATAL_FAILURE(Choose("Load into slot"));
+    const OV::VUX::DETAIL::MenuPath intoThird{1, 0};
+    OV::VUX::MenuPathNoticeRecord chosen{{}, &intoThird, nullptr};
+    folders->onControlEvent(QL::QLFoldersForm::kPopupId, OV::VUX::ControlNotice::kValueChanged, &chosen);
+    EXPECT_EQ(SlotName(2), "Solo");
+
+    ASSERT_TRUE(RightClick(0, 0));
+    EXPECT_EQ(MenuTexts(), (std::vector<std::string>{"Delete from Quick Load", "Rename folder", "Add new folder"}));
+    ASSERT_TRUE(RightClick(0, -1));
+    EXPECT_EQ(MenuTexts(), std::vector<std::string>{"Add new folder"});
+
+    // Locked, the lists offer loading only, and the setting is kept.
+    ASSERT_NO_FATAL_FAILURE(Press(QuickLoadModule::kLockId));
+    EXPECT_TRUE(BAppSettings::Get().quickloadLocked);
+    for (int32_t kind = 0; kind < 3; ++kind) EXPECT_TRUE(QL::getQuickLoadTree(kind)->isLocked()) << kind;
+    ASSERT_TRUE(RightClick(0, 1));
+    EXPECT_EQ(MenuTexts(), (std::vector<std::string>{"Load", "Load into slot"}));
+    ASSERT_TRUE(RightClick(0, 0));
+    EXPECT_EQ(MenuTexts(), std::vector<std::string>{});
+    EXPECT_FALSE(folders->getColumn(0)->beginRename(0));
+    ASSERT_NO_FATAL_FAILURE(Press(QuickLoadModule::kLockId));
+    EXPECT_FALSE(BAppSettings::Get().quickloadLocked);
+    folders->getPopup().close();
+}
+
+TEST_F(QuickLoadPanel, NewFolderRenameAndDeleteChangeTheFoldersOnDiskAndTheHeaderLists)
+{
+    ASSERT_TRUE(RightClick(0, -1));
+    ASSERT_NO_FATAL_FAILURE(Choose("Add new folder"));
+    EXPECT_TRUE(fs::is_directory(lists / "Instr" / "new folder"));
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"new folder", "Pads", "Solo.qzi"}));
+    QL::QLFolderListControl* column = folders->getColumn(0);
+    EXPECT_TRUE(column->isEditing()) << "the new folder's name is open for editing";
+    ASSERT_NO_FATAL_FAILURE(CommitRename(0, 0, "Strings"));
+    EXPECT_TRUE(fs::is_directory(lists / "Instr" / "Strings"));
+    EXPECT_FALSE(fs::exists(lists / "Instr" / "new folder"));
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"Pads", "Strings", "Solo.qzi"}));
+
+    // A taken name, or one that leaves the folder, keeps the old name.
+    for (const char* refused : {"Pads", "..", "a/b", ""}) {
+        ASSERT_TRUE(column->beginRename(1)) << refused;
+        ASSERT_NO_FATAL_FAILURE(CommitRename(0, 1, refused));
+        EXPECT_EQ(Rows(0), (std::vector<std::string>{"Pads", "Strings", "Solo.qzi"})) << refused;
+    }
+    EXPECT_TRUE(fs::is_directory(lists / "Instr" / "Strings"));
+
+    // The header's instruments list follows the change.
+    EasyPopupMenuControl& popup = *manager->GetQuickLoadViews()->getPopup(QuickLoadViews::kInstrumentsPopup);
+    const auto* third = dynamic_cast<const OV::VUX::DETAIL::CommonMenuEntry*>(popup.entryAt({2}));
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->label, "Strings");
+
+    // Deleting a link takes the link out, never the file it names.
+    ASSERT_TRUE(RightClick(0, 2));
+    ASSERT_NO_FATAL_FAILURE(Choose("Delete from Quick Load"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(lists / "Instr" / "Solo.qzi")));
+    EXPECT_TRUE(fs::exists(solo.ToFileSystemPath()));
+    // Deleting a folder takes its links along and empties the columns it filled.
+    ASSERT_NO_FATAL_FAILURE(Select(0, 0));
+    ASSERT_TRUE(RightClick(0, 0));
+    ASSERT_NO_FATAL_FAILURE(Choose("Delete from Quick Load"));
+    EXPECT_FALSE(fs::exists(lists / "Instr" / "Pads"));
+    EXPECT_TRUE(fs::exists(warm.ToFileSystemPath()));
+    EXPECT_EQ(Rows(0), std::vector<std::string>{"Strings"});
+    EXPECT_EQ(Rows(1), std::vector<std::string>{});
+}
+
+TEST_F(QuickLoadPanel, FilesOfTheTabsKindDroppedOnAColumnBecomeLinksInItsFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(Select(0, 0));
+    const fs::path sample = folder.path() / "tone.wav";
+    { std::ofstream(sample) << "RIFF"; }
+    // Over the folder row of column 0, into Pads.
+    OV::UIA::Event refused = FileDrag({sample});
+    OV::VUX::ListEventInfo over{OV::UIA::DragEvent::kOver, &refused, 0, 0};
+    EXPECT_FALSE(folders->onControlEvent(QL::QLFoldersForm::kFirstColumnId, OV::VUX::ListNotice::kDragOver, &over));
+    const BPath extra = WriteInstrument("Brass");
+    OV::UIA::Event drag = FileDrag({extra.ToFileSystemPath(), sample});
+    OV::VUX::ListEventInfo onFolder{OV::UIA::DragEvent::kOver, &drag, 0, 0};
+    EXPECT_TRUE(folders->onControlEvent(QL::QLFoldersForm::kFirstColumnId, OV::VUX::ListNotice::kDragOver, &onFolder));
+    EXPECT_EQ(drag.acceptedEffect, OV::UIA::Event::kDropCopy);
+    EXPECT_TRUE(folders->onControlEvent(QL::QLFoldersForm::kFirstColumnId, OV::VUX::ListNotice::kDrop, &onFolder));
+    EXPECT_EQ(fs::read_symlink(lists / "Instr" / "Pads" / "Brass.qzi"), extra.ToFileSystemPath());
+    EXPECT_EQ(Rows(1), (std::vector<std::string>{"Brass.qzi", "Warm.qzi"}));
+    EXPECT_FALSE(fs::exists(lists / "Instr" / "Pads" / "tone.wav"));
+    // The same name again is refused; on a link row the column's own folder takes it.
+    EXPECT_FALSE(folders->onControlEvent(QL::QLFoldersForm::kFirstColumnId, OV::VUX::ListNotice::kDrop, &onFolder));
+    OV::VUX::ListEventInfo onLink{OV::UIA::DragEvent::kDrop, &drag, 1, 0};
+    EXPECT_TRUE(folders->onControlEvent(QL::QLFoldersForm::kFirstColumnId, OV::VUX::ListNotice::kDrop, &onLink));
+    EXPECT_TRUE(fs::is_symlink(lists / "Instr" / "Brass.qzi"));
+}
+
+// The program's own end: the manager frees the lists while the panel and its
+// columns, and the slot popup's panel, still show them; nothing touches them after.
+TEST_F(QuickLoadPanel, TheManagerEndsWithThePanelsStillShowingTheLists)
+{
+    ASSERT_NO_FATAL_FAILURE(Select(0, 0));
+    ASSERT_TRUE(QuickLoadModule::ShowForSlot(manager.get(), {10, 10}, 0, QuickLoadModule::kInstrumentSlotMode));
+    ASSERT_EQ(folders->getColumnCount(), 2);
+    frame.reset();
+    manager.reset();
+    EXPECT_EQ(QL::getQuickLoadTree(QL::Tree::kInstruments), nullptr);
+}
+
+TEST_F(QuickLoadPanel, TheHideSwitchClosesThePanel)
+{
+    manager->quickloadVisible = 1;
+    manager->UpdateAfterRackChange(true, false);
+    EXPECT_TRUE(rack->findControl(5)->isVisible());
+    ASSERT_NO_FATAL_FAILURE(Press(QuickLoadModule::kHideId));
+    EXPECT_EQ(manager->quickloadVisible, 0);
+    EXPECT_FALSE(rack->findControl(5)->isVisible());
+}
+
+} // namespace
+} // namespace quick_load_panel_test
