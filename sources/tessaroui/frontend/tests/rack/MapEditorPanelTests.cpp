@@ -226,38 +226,44 @@ protected:
                                                     testing_support::besideProgramText(TESSARORACK_TEST_DATA), name,
                                                     "tessarorack_tests", 8, 300);
     }
-    // The Edit menu opened by a press on its button, the entry taken, the
-    // button released; with `golden` the open menu's page is compared first.
-    void ChooseFromEditMenu(const std::string& label, int32_t command, const char* golden = nullptr)
+    // The Edit menu opened by a press on its button; `at` is where the press went.
+    EasyPopupMenuControl* PressEditMenu(OV::GP::Point& at)
     {
         auto* button = dynamic_cast<ButtonMenuControl2*>(panel->findControl(MapEditorModule::kEditMenuId));
-        ASSERT_NE(button, nullptr);
+        if (button == nullptr) return nullptr;
         const OV::GP::Rect r = button->getRect();
-        OV::GP::Point at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         panel->formPointToWindow(at);
         Mouse({at.x, at.y}, UIA::kButtonDown);
-        EasyPopupMenuControl& menu = button->getMenu();
-        ASSERT_TRUE(menu.isAttached()) << "the Edit menu opens";
-        if (golden != nullptr) {
-            VUX::DETAIL::StandardMenuControl* page = menu.levelPage(0);
-            ASSERT_NE(page, nullptr);
-            const OV::GP::Rect p = page->getRect();
-            UIA::Picture canvas;
-            ASSERT_TRUE(canvas.setSize(p.right, p.bottom, true));
-            canvas.clear(0xFF000000);
-            page->paint(canvas, OV::GP::Region(p));
-            UIA::Picture shown;
-            ASSERT_TRUE(shown.setSize(p.width(), p.height(), true));
-            UIA::Picture::copyPictureRect(shown, 0, 0, p.width(), p.height(), canvas, p.left, p.top);
-            testing_support::expectMatchesGoldenPicture(shown.pixels(), shown.width(), shown.height(),
-                                                        testing_support::besideProgramText(TESSARORACK_TEST_DATA),
-                                                        golden, "tessarorack_tests", 8, 100);
-        }
-        for (int32_t i = 0; i < 30; ++i) {
-            const auto* entry = dynamic_cast<const VUX::DETAIL::CommonMenuEntry*>(menu.entryAt({i}));
+        return button->getMenu().isAttached() ? &button->getMenu() : nullptr;
+    }
+    // An open menu page against its golden picture.
+    void ExpectPageGolden(VUX::DETAIL::StandardMenuControl& page, const char* golden)
+    {
+        const OV::GP::Rect p = page.getRect();
+        UIA::Picture canvas;
+        ASSERT_TRUE(canvas.setSize(p.right, p.bottom, true));
+        canvas.clear(0xFF000000);
+        page.paint(canvas, OV::GP::Region(p));
+        UIA::Picture shown;
+        ASSERT_TRUE(shown.setSize(p.width(), p.height(), true));
+        UIA::Picture::copyPictureRect(shown, 0, 0, p.width(), p.height(), canvas, p.left, p.top);
+        testing_support::expectMatchesGoldenPicture(shown.pixels(), shown.width(), shown.height(),
+                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA),
+                                                    golden, "tessarorack_tests", 8, 100);
+    }
+    // The entry of the Edit menu (under `parent`, a top-level row, when one
+    // is given) taken and the button released.
+    void TakeMenuEntry(EasyPopupMenuControl& menu, OV::GP::Point at, VUX::DETAIL::MenuPath parent,
+                       const std::string& label, int32_t command)
+    {
+        for (int32_t i = 0; i < 40; ++i) {
+            VUX::DETAIL::MenuPath path = parent;
+            path.push_back(i);
+            const auto* entry = dynamic_cast<const VUX::DETAIL::CommonMenuEntry*>(menu.entryAt(path));
             if (entry != nullptr && entry->label == label) {
                 EXPECT_EQ(entry->getCommandId(), command);
-                menu.activateEntry({i});
+                menu.activateEntry(path);
                 Mouse({at.x, at.y}, UIA::kButtonUp);
                 Tick();
                 return;
@@ -265,7 +271,41 @@ protected:
         }
         ADD_FAILURE() << "no \"" << label << "\" in the Edit menu";
     }
-
+    // The Edit menu opened by a press on its button, the entry taken, the
+    // button released; with `golden` the open menu's page is compared first.
+    void ChooseFromEditMenu(const std::string& label, int32_t command, const char* golden = nullptr)
+    {
+        OV::GP::Point at;
+        EasyPopupMenuControl* menu = PressEditMenu(at);
+        ASSERT_NE(menu, nullptr) << "the Edit menu opens";
+        if (golden != nullptr) {
+            ASSERT_NE(menu->levelPage(0), nullptr);
+            ASSERT_NO_FATAL_FAILURE(ExpectPageGolden(*menu->levelPage(0), golden));
+        }
+        TakeMenuEntry(*menu, at, {}, label, command);
+    }
+    // An entry of the Edit menu's "Auto map functions" sub-menu, the
+    // sub-menu's page compared with `golden` when given.
+    void ChooseFromAutoMapMenu(const std::string& label, int32_t command, const char* golden = nullptr)
+    {
+        OV::GP::Point at;
+        EasyPopupMenuControl* menu = PressEditMenu(at);
+        ASSERT_NE(menu, nullptr) << "the Edit menu opens";
+        int32_t tools = -1;
+        for (int32_t i = 0; i < 40 && tools < 0; ++i) {
+            const auto* entry = dynamic_cast<const VUX::DETAIL::CommonMenuEntry*>(menu->entryAt({i}));
+            if (entry != nullptr && entry->label == "Auto map functions") tools = i;
+        }
+        ASSERT_GE(tools, 0) << "no \"Auto map functions\" in the Edit menu";
+        if (golden != nullptr) {
+            // The row lit, its sub-menu opens a few ticks later.
+            menu->pageHighlighted(*menu->levelPage(0), tools);
+            for (int32_t t = 0; t < 30 && menu->levelCount() < 2; ++t) Tick();
+            ASSERT_EQ(menu->levelCount(), 2) << "the sub-menu opens";
+            ASSERT_NO_FATAL_FAILURE(ExpectPageGolden(*menu->levelPage(1), golden));
+        }
+        TakeMenuEntry(*menu, at, {tools}, label, command);
+    }
     // A typed value as the edit reports it: final.
     void Type(int32_t id, const VUX::AlphaNumericalValue& value)
     {
@@ -280,53 +320,6 @@ protected:
         return edit != nullptr ? edit->shownText() : "<none>";
     }
 
-    // An entry of the Edit menu's "Auto map functions" sub-menu, the
-    // sub-menu's page compared with `golden` when given.
-    void ChooseFromAutoMapMenu(const std::string& label, int32_t command, const char* golden = nullptr)
-    {
-        auto* button = dynamic_cast<ButtonMenuControl2*>(panel->findControl(MapEditorModule::kEditMenuId));
-        ASSERT_NE(button, nullptr);
-        const OV::GP::Rect r = button->getRect();
-        OV::GP::Point at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-        panel->formPointToWindow(at);
-        Mouse({at.x, at.y}, UIA::kButtonDown);
-        EasyPopupMenuControl& menu = button->getMenu();
-        ASSERT_TRUE(menu.isAttached()) << "the Edit menu opens";
-        int32_t tools = -1;
-        for (int32_t i = 0; i < 40 && tools < 0; ++i) {
-            const auto* entry = dynamic_cast<const VUX::DETAIL::CommonMenuEntry*>(menu.entryAt({i}));
-            if (entry != nullptr && entry->label == "Auto map functions") tools = i;
-        }
-        ASSERT_GE(tools, 0) << "no \"Auto map functions\" in the Edit menu";
-        if (golden != nullptr) {
-            // The row lit, its sub-menu opens a few ticks later.
-            menu.pageHighlighted(*menu.levelPage(0), tools);
-            for (int32_t t = 0; t < 30 && menu.levelCount() < 2; ++t) Tick();
-            ASSERT_EQ(menu.levelCount(), 2) << "the sub-menu opens";
-            const OV::GP::Rect p = menu.levelPage(1)->getRect();
-            UIA::Picture canvas;
-            ASSERT_TRUE(canvas.setSize(p.right, p.bottom, true));
-            canvas.clear(0xFF000000);
-            menu.levelPage(1)->paint(canvas, OV::GP::Region(p));
-            UIA::Picture shown;
-            ASSERT_TRUE(shown.setSize(p.width(), p.height(), true));
-            UIA::Picture::copyPictureRect(shown, 0, 0, p.width(), p.height(), canvas, p.left, p.top);
-            testing_support::expectMatchesGoldenPicture(shown.pixels(), shown.width(), shown.height(),
-                                                        testing_support::besideProgramText(TESSARORACK_TEST_DATA),
-                                                        golden, "tessarorack_tests", 8, 100);
-        }
-        for (int32_t j = 0; j < 10; ++j) {
-            const auto* entry = dynamic_cast<const VUX::DETAIL::CommonMenuEntry*>(menu.entryAt({tools, j}));
-            if (entry != nullptr && entry->label == label) {
-                EXPECT_EQ(entry->getCommandId(), command);
-                menu.activateEntry({tools, j});
-                Mouse({at.x, at.y}, UIA::kButtonUp);
-                Tick();
-                return;
-            }
-        }
-        ADD_FAILURE() << "no \"" << label << "\" under \"Auto map functions\"";
-    }
     // A plain click on the zone map at a key, half way up.
     void ClickKey(int32_t key)
     {
