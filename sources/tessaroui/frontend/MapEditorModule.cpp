@@ -171,8 +171,7 @@ void MapEditorModule::RefreshFromEngine()
     if (GetSwitchControl(button, kAutoSelectGroupId))
         button->setState(BAppSettings::Get().mapEditAutoSelectGroups ? 1 : 0);
     SetMidiSwitches(*p);
-    if (p->mapEditSelectZoneViaMidi != 0 && engine() != nullptr)
-        SetMappingMidiListen(*engine(), GetProgramIndex(), BProgram::MappingMidiListen::kSelectZone);
+    if (p->mapEditSelectZoneViaMidi != 0) listenForMidi(BProgram::MappingMidiListen::kSelectZone);
     if (zoneMapForm_ != nullptr) zoneMapForm_->Relayout();
 }
 
