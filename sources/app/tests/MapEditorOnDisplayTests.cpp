@@ -391,3 +391,74 @@ TEST_F(MorphMapOnDisplay, TheEditMenusMapEditorMakesAVelocityMapAndReanalysesIts
 }
 
 } // namespace map_editor_on_display_tests
+
+namespace map_editor_on_display_tests {
+
+// The editor's "Solo Zone" switch in rack coordinates; the Edit menu's
+// "Auto map functions" row and, to its right, its sub-menu's first entry
+// (the sub-menu moved up to stay inside the window).
+constexpr int kSoloZoneX = 434;
+constexpr int kSoloZoneY = 149;
+constexpr int kAutoMapFunctionsY = 539;
+constexpr int kSubMenuX = 330;
+constexpr int kSpreadKeysY = 498;
+
+class MapEditorToolsOnDisplay : public MapEditorOnDisplay {
+protected:
+    void SetUp() override
+    {
+        MapEditorOnDisplay::SetUp();
+        shotHeight_ = 580;
+    }
+};
+
+TEST_F(MapEditorToolsOnDisplay, SoloZoneSilencesTheOtherZonesAndTheAutoMapMenuSpreadsTheSelection)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    // Zone 3 alone sounds: key 54 of zone 2 is silent, key 57 plays.
+    ClickAt(KeyX(58) + 2, kMapMiddleY);
+    ClickAt(kSoloZoneX, kSoloZoneY);
+    ExpectGolden("map-editor-solo-zone");
+    const size_t soloFrom = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(54) + 2));
+    const size_t soloTo = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(57) + 2));
+    ClickAt(kSoloZoneX, kSoloZoneY);
+
+    // Zone 0 spread down the keyboard from the sub-menu: key 31, silent
+    // before, sounds after.
+    ClickAt(KeyX(49) + 2, kMapMiddleY);
+    const size_t beforeFrom = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(31) + 2));
+    const size_t beforeTo = RecordedFrames();
+    const auto closed = Shot();
+    ClickAt(kEditMenuX, kEditMenuY);
+    ASSERT_TRUE(WaitFor([&] { return Shot().pixels != closed.pixels; })) << "the Edit menu never opened";
+    GlideTo(kEditMenuX + 40, kAutoMapFunctionsY - 30, kEditMenuX + 60, kAutoMapFunctionsY);
+    const auto lit = Shot();
+    ASSERT_TRUE(WaitFor([&] { return Shot().pixels != lit.pixels; })) << "the sub-menu never opened";
+    ExpectGolden("map-editor-auto-map-open");
+    GlideTo(kEditMenuX + 60, kAutoMapFunctionsY, kSubMenuX, kAutoMapFunctionsY);
+    GlideTo(kSubMenuX, kAutoMapFunctionsY, kSubMenuX, kSpreadKeysY);
+    Xdo({"click", "1"});
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(31) + 2));
+    ExpectGolden("map-editor-spread");
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 2u) << "key 57 soloed and key 31 after the spread\n" << run_->out() << run_->err();
+    for (const auto& [start, end] : sounds) {
+        EXPECT_TRUE(end <= soloFrom || start >= soloTo) << "zone 2 sounds while zone 3 is soloed, at " << start;
+        EXPECT_TRUE(end <= beforeFrom || start >= beforeTo) << "key 31 sounds before the spread, at " << start;
+    }
+    // Key 57 at zone 3's root, key 31 seventeen keys under zone 0's root 48.
+    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency,
+                kRootPitch, 1.5);
+    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[1].first + 480, sounds[1].first + 9600).frequency,
+                kRootPitch * std::exp2(-17.0 / 12.0), 1.5);
+}
+
+} // namespace map_editor_on_display_tests

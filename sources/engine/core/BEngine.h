@@ -403,6 +403,8 @@ public:
     void RunEventStage(int32_t frames);
     BEventStage& GetEventStage() { return *eventStage_; }
     const BEventStage& GetEventStage() const { return *eventStage_; }
+    // Per key, the note-ons the MIDI input has seen and the last one's velocity.
+    void GetKeyPresses(uint32_t (&presses)[128], uint8_t (&velocities)[128]) const;
     void ReleaseVoice(BVoice* voice) { voiceRender_.ReleaseVoice(voice); }
     void RequestSlotSampleLoad(int32_t slot);
 

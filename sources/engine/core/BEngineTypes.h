@@ -115,6 +115,12 @@ struct BEngineTypes {
         kZoneStartModRange = 16,
     };
     using ZoneRangeCallback = std::function<void(int16_t&, int16_t&, int16_t&, int16_t&, eZonePar)>;
+    // One zone's new key or velocity range for SetZoneRanges.
+    struct ZoneRange {
+        int32_t zoneIndex;
+        int32_t low;
+        int32_t high;
+    };
 
     // --- Undo step kinds. Codes 0 to 9 are continuous: a step merges into an
     // equal newest step (BUndoBufferStore::kCoalescingActionLimit).

@@ -20,6 +20,12 @@ void BEngineZoneOperations::SetZoneRangeValue(int32_t programIndex, int32_t zone
     zoneEditor_->SetZoneRangeValue(programIndex, zoneIndex, which, value, applyNow, onChange);
 }
 
+void BEngineZoneOperations::SetZoneRanges(int32_t programIndex, const std::vector<BEngineTypes::ZoneRange>& ranges,
+                                          bool velocities, int32_t undoAction)
+{
+    zoneEditor_->SetZoneRanges(programIndex, ranges, velocities, undoAction);
+}
+
 int32_t BEngineZoneOperations::SetZoneSampleStart(int32_t programIndex, int32_t zoneIndex, int32_t start,
                                                   bool noReload, bool snap)
 {

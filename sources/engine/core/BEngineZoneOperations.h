@@ -22,6 +22,11 @@ public:
     // An empty callback changes nothing.
     void SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, BEngineTypes::eZonePar which, int32_t value,
                            bool applyNow, BEngineTypes::ZoneRangeCallback onChange);
+    // Key (or velocity) ranges of several zones as one edit and one undo step
+    // of `undoAction`, kept inside the keyboard (velocities 1 and up), the
+    // fades inside the range; the scripts follow.
+    void SetZoneRanges(int32_t programIndex, const std::vector<BEngineTypes::ZoneRange>& ranges, bool velocities,
+                       int32_t undoAction);
     // 0, or -1 when the zone has no sample (or is missing).
     int32_t SetZoneSampleStart(int32_t programIndex, int32_t zoneIndex, int32_t start, bool noReload, bool snap);
     int32_t SetZoneSampleEnd(int32_t programIndex, int32_t zoneIndex, int32_t endOffset, bool noReload, bool snap);

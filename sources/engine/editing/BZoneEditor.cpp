@@ -291,6 +291,52 @@ void BZoneEditor::SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, BEn
         context_.undo.RecordDragUndoStep(programIndex, BEngineTypes::kUndoZonesModified, zoneIndex, which);
 }
 
+void BZoneEditor::SetZoneRanges(int32_t programIndex, const std::vector<BEngineTypes::ZoneRange>& ranges,
+                                bool velocities, int32_t undoAction)
+{
+    bool changed = false;
+    {
+        BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));
+        BProgram* program = context_.operations.GetProgram(programIndex);
+        if (program == nullptr)
+            return;
+        for (const BEngineTypes::ZoneRange& range : ranges) {
+            BZone* zone = program->GetZone(range.zoneIndex);
+            if (zone == nullptr)
+                continue;
+            int16_t* const fields[4] = {velocities ? &zone->lowVelocity : &zone->lowKey,
+                                        velocities ? &zone->highVelocity : &zone->highKey,
+                                        velocities ? &zone->fadeLowVelo : &zone->fadeLowKey,
+                                        velocities ? &zone->fadeHighVelo : &zone->fadeHighKey};
+            // The whole keyboard first, then the range: each end is kept
+            // inside the other as the single value edits keep it.
+            int16_t low = int16_t(std::clamp(range.low, 0, 127));
+            int16_t high = 127;
+            int16_t lowFade = *fields[2];
+            int16_t highFade = *fields[3];
+            NormalizeZoneRange(low, high, lowFade, highFade,
+                               velocities ? BEngineTypes::kZoneLowVelocity : BEngineTypes::kZoneLowKey);
+            high = int16_t(std::clamp(range.high, 0, 127));
+            NormalizeZoneRange(low, high, lowFade, highFade,
+                               velocities ? BEngineTypes::kZoneHighVelocity : BEngineTypes::kZoneHighKey);
+            if (low == *fields[0] && high == *fields[1])
+                continue;
+            // Notes start from these meanwhile: each value is stored once.
+            const int16_t results[4] = {low, high, lowFade, highFade};
+            for (int32_t i = 0; i < 4; ++i)
+                WriteLive(*fields[i], results[i]);
+            changed = true;
+        }
+        if (!changed)
+            return;
+        if (!velocities)
+            program->RebuildKeyZoneTable();
+        ++program->changeCounter;
+    }
+    context_.followUps.UpdateScripts(programIndex);
+    context_.operations.RecordUndoStep(programIndex, undoAction, -1, 0);
+}
+
 int32_t BZoneEditor::SetZoneSampleStart(int32_t programIndex, int32_t zoneIndex, int32_t start, bool noReload, bool snap)
 {
     BProcessingLocks::SlotGuard guard(context_.locks, BProcessingLocks::GuardedSlotOf(programIndex));

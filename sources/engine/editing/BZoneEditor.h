@@ -30,6 +30,8 @@ public:
                                    BEngineTypes::eZonePar which);
     void SetZoneRangeValue(int32_t programIndex, int32_t zoneIndex, BEngineTypes::eZonePar which, int32_t value,
                            bool applyNow, const BEngineTypes::ZoneRangeCallback& onChange);
+    void SetZoneRanges(int32_t programIndex, const std::vector<BEngineTypes::ZoneRange>& ranges, bool velocities,
+                       int32_t undoAction);
     int32_t SetZoneSampleStart(int32_t programIndex, int32_t zoneIndex, int32_t start, bool noReload, bool snap);
     int32_t SetZoneSampleEnd(int32_t programIndex, int32_t zoneIndex, int32_t endOffset, bool noReload, bool snap);
     int32_t SetZoneSampleStartModRange(int32_t programIndex, int32_t zoneIndex, int32_t frames, bool noReload,

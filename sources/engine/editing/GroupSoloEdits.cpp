@@ -52,7 +52,7 @@ void SetGroupSoloActive(BEngine& engine, int32_t programIndex, bool on)
         WriteLive(program->groupSolo, on ? 1 : 0);
 }
 
-void SetPlaySelectedZonesOnly(BEngine& engine, int32_t programIndex, bool on)
+void SetSoloZone(BEngine& engine, int32_t programIndex, bool on)
 {
     if (BProgram* program = engine.GetProgram(programIndex))
         WriteLive(program->playSelectedZonesOnly, on ? 1 : 0);

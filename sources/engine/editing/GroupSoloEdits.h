@@ -15,4 +15,4 @@ void SetGroupMute(BEngine& engine, int32_t programIndex, int32_t groupIndex, boo
 // other groups lose theirs.
 void SetGroupSolo(BEngine& engine, int32_t programIndex, int32_t groupIndex, bool solo);
 void SetGroupSoloActive(BEngine& engine, int32_t programIndex, bool on);
-void SetPlaySelectedZonesOnly(BEngine& engine, int32_t programIndex, bool on);
+void SetSoloZone(BEngine& engine, int32_t programIndex, bool on);

@@ -9,9 +9,12 @@
 #include "engine/patch/BSamplePoolItem.h"
 #include "engine/patch/BZone.h"
 #include "formats/files/BPath.h"
+#include "formats/files/BPathFileTypes.h"
 #include "gp/MessageBox.h"
 #include "uia/BMessage.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,6 +44,26 @@ BPath CompressedCopyOf(const BPath& sample)
     return BPath();
 }
 
+// The sample file before or after `file` in its folder, by name; empty at
+// the folder's end or when `file` is not there.
+BPath NeighbourSampleFile(const BPath& file, bool next)
+{
+    std::filesystem::path path;
+    if (file.GetType() != BPath::kTypePlain || !file.ToFileSystemPath(path))
+        return BPath();
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(path.parent_path(), error), end; !error && it != end;
+         it.increment(error))
+        if (it->is_regular_file(error) && IsSampleFile(BPath::FromFileSystemPath(it->path()), false))
+            found.push_back(it->path());
+    std::sort(found.begin(), found.end());
+    const auto at = std::find(found.begin(), found.end(), path);
+    if (at == found.end() || (next ? at + 1 == found.end() : at == found.begin()))
+        return BPath();
+    return BPath::FromFileSystemPath(next ? *(at + 1) : *(at - 1));
+}
+
 } // namespace sample_exchange
 
 int32_t IO_ExchangeSample(BEngine& engine, int32_t programIndex, int32_t zoneIndex, const BPath& file, bool load)
@@ -68,6 +91,24 @@ int32_t IO_ExchangeSample(BEngine& engine, int32_t programIndex, int32_t zoneInd
     }
     engine.RecordUndoStep(programIndex, BEngine::kUndoZonesModified, zoneIndex, 0);
     return 0;
+}
+
+bool SelectNeighbourSample(BEngine& engine, int32_t programIndex, int32_t zoneIndex, bool next)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    const BZone* zone = program != nullptr ? program->GetZone(zoneIndex) : nullptr;
+    if (zone == nullptr || zone->userZone != 0 || zone->GetSample() == nullptr)
+        return false;
+    const BPath current = zone->GetSample()->path;
+    const BGroup* group = program->GetGroup(zone->groupIndex);
+    if (group != nullptr && group->sourceMode.sourceMode == BParSrcMode::kDFD) {
+        std::string text = kCannotLoadInDFDMode;
+        text.replace(text.find("%s"), 2, current.GetFileName().ToString());
+        BMessage::ShowMessageBox("", text, OV::GP::kIconInformation, OV::GP::kButtonsOK, OV::GP::kButtonOK);
+        return false;
+    }
+    const BPath neighbour = sample_exchange::NeighbourSampleFile(current, next);
+    return !neighbour.IsEmpty() && IO_ExchangeSample(engine, programIndex, zoneIndex, neighbour, zone->purged == 0) == 0;
 }
 
 bool ExchangeSampleWithDialog(BEngine& engine, int32_t programIndex)

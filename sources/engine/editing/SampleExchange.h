@@ -18,6 +18,13 @@ inline constexpr const char* kCouldNotExchangeSample = "ERROR: could not exchang
 // is read now (else the zone starts purged).
 int32_t IO_ExchangeSample(BEngine& engine, int32_t programIndex, int32_t zoneIndex, const BPath& file, bool load);
 
+// The sample file before (or after, with `next`) the zone's own in its
+// folder, by name, plays in the zone; none at the folder's end. Refused for a
+// direct-from-disk group (the user is told) and for a script's user zone.
+// True when the zone plays another file.
+inline constexpr const char* kCannotLoadInDFDMode = "You can not load %s in DFD mode.";
+bool SelectNeighbourSample(BEngine& engine, int32_t programIndex, int32_t zoneIndex, bool next);
+
 // The zone menu's "Exchange sample   ": the user picks a file, starting from
 // the current zone's sample, and the current zone plays it. Nothing for a
 // script's user zone, no current zone, a cancel or the zone's own file; a

@@ -12,16 +12,6 @@
 
 namespace zone_selection {
 
-// With the mapping editor restricted, only zones of the current group or a
-// list-selected one count.
-bool InView(const BProgram& program, const BZone& zone)
-{
-    if (program.mapEditSelGroupsOnly == 0)
-        return true;
-    const BGroup* group = program.GetGroup(zone.groupIndex);
-    return zone.groupIndex == program.activeGroupIdx || (group != nullptr && group->selectedInGroupEditor != 0);
-}
-
 // Selects the zone; the loop editor shows its first playing loop when it
 // showed none. With auto-selected groups the current zone's group follows.
 void Select(BZone& zone)
@@ -68,6 +58,14 @@ int32_t Distance(int32_t direction, int32_t refLow, int32_t refHigh, int32_t low
 
 namespace selection = zone_selection;
 
+bool IsZoneInMapView(const BProgram& program, const BZone& zone)
+{
+    if (program.mapEditSelGroupsOnly == 0)
+        return true;
+    const BGroup* group = program.GetGroup(zone.groupIndex);
+    return zone.groupIndex == program.activeGroupIdx || (group != nullptr && group->selectedInGroupEditor != 0);
+}
+
 void DeselectZones(BEngine& engine, int32_t programIndex, bool userZonesOnly)
 {
     if (programIndex >= 0) {
@@ -93,7 +91,7 @@ void SelectAllZones(BEngine& engine, int32_t programIndex)
         return;
     for (int32_t z = 0; z < program->GetZoneCount(); ++z) {
         BZone& zone = *program->GetZone(z);
-        if (zone.userZone != 0 || !selection::InView(*program, zone)) {
+        if (zone.userZone != 0 || !IsZoneInMapView(*program, zone)) {
             zone.selected = 0;
             if (program->selectedZoneIndex == z)
                 program->selectedZoneIndex = -1;
@@ -174,7 +172,7 @@ void SelectNeighbourZone(BEngine& engine, int32_t programIndex, bool extend, int
     int32_t chosenOther = 0;
     for (int32_t z = 0; z < program->GetZoneCount(); ++z) {
         const BZone& zone = *program->GetZone(z);
-        if (z == reference || !selection::InView(*program, zone))
+        if (z == reference || !IsZoneInMapView(*program, zone))
             continue;
         const int32_t keys = selection::Distance(keyDirection, ref.lowKey, ref.highKey, zone.lowKey, zone.highKey);
         const int32_t velocities = selection::Distance(velocityDirection, ref.lowVelocity, ref.highVelocity,
@@ -203,4 +201,13 @@ void SelectNeighbourZone(BEngine& engine, int32_t programIndex, bool extend, int
     }
     if (next.selected == 0)
         ToggleZoneSelection(engine, programIndex, chosen);
+}
+
+void SetMappingMidiListen(BEngine& engine, int32_t programIndex, int32_t mode)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    if (program == nullptr)
+        return;
+    program->mappingMidiListen.count.store(0, std::memory_order_release);
+    program->mappingMidiListen.mode.store(int8_t(mode), std::memory_order_release);
 }

@@ -9,6 +9,12 @@
 #include <cstdint>
 
 class BEngine;
+class BProgram;
+class BZone;
+
+// With the mapping editor restricted to "Selected Groups Only", only zones of
+// the current group or of a group marked in the list.
+bool IsZoneInMapView(const BProgram& program, const BZone& zone);
 
 // Every zone of the program (-1: of every instrument) loses its selection
 // (with `userZonesOnly` only the user zones do) and none is current.
@@ -25,3 +31,6 @@ void ToggleZoneSelection(BEngine& engine, int32_t programIndex, int32_t zoneInde
 // zone that way; with `extend` it joins the selection.
 void SelectNeighbourZone(BEngine& engine, int32_t programIndex, bool extend, int32_t keyDirection,
                          int32_t velocityDirection);
+// What the instrument's next notes do for the mapping editor (a
+// BProgram::MappingMidiListen mode); the notes captured so far are forgotten.
+void SetMappingMidiListen(BEngine& engine, int32_t programIndex, int32_t mode);

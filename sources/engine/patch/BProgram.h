@@ -554,8 +554,26 @@ public:
     uint32_t loadingFlags = 0;
     // Only the current group and the soloed ones start notes.
     uint8_t groupSolo = 0;
-    // Only selected zones start notes (the mapping editor's audition); not stored.
+    // Only selected zones start notes (the mapping editor's "Solo Zone"); not stored.
     uint8_t playSelectedZonesOnly = 0;
+    // The mapping editor's MIDI switches: the next two notes give the current
+    // zone's key or velocity range, or each played note selects its zone.
+    uint8_t mapEditKeyRangesViaMidi = 0;
+    uint8_t mapEditVelocityRangesViaMidi = 0;
+    uint8_t mapEditSelectZoneViaMidi = 0;
+    // What the instrument's notes leave for the mapping editor. The editor
+    // sets the mode and clears the count; the audio thread fills a key and
+    // velocity, then counts it with an exchange, so a reset meanwhile wins.
+    struct MappingMidiListen {
+        static constexpr int8_t kOff = 0;
+        static constexpr int8_t kSelectZone = 1;
+        static constexpr int8_t kCaptureRange = 2;
+        std::atomic<int8_t> mode{kOff};
+        std::atomic<uint8_t> count{0};
+        std::atomic<uint8_t> keys[2] = {};
+        std::atomic<uint8_t> velocities[2] = {};
+    };
+    MappingMidiListen mappingMidiListen;
     // Latency terms in frames: the two delay terms (send latency, insert
     // chain latency) and the largest latency of the 16 buses. The engine
     // delays this instrument's events by its maximum latency minus these.

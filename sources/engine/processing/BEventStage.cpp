@@ -937,6 +937,19 @@ void BEventStage::DispatchUiUpdate(BEngineEvent& event)
 
 // --- Notes.
 
+void BEventStage::CaptureForMappingEditor(BProgram& program, int32_t note, int32_t velocity)
+{
+    BProgram::MappingMidiListen& listen = program.mappingMidiListen;
+    if (listen.mode.load(std::memory_order_relaxed) != BProgram::MappingMidiListen::kCaptureRange)
+        return;
+    uint8_t count = listen.count.load(std::memory_order_acquire);
+    if (count >= 2)
+        return;
+    listen.keys[count].store(uint8_t(note), std::memory_order_relaxed);
+    listen.velocities[count].store(uint8_t(std::clamp(velocity, 1, 127)), std::memory_order_relaxed);
+    listen.count.compare_exchange_strong(count, uint8_t(count + 1), std::memory_order_acq_rel);
+}
+
 void BEventStage::StartNote(BEngineEvent& record)
 {
     const int32_t index = record.instrumentIndex;
@@ -954,6 +967,8 @@ void BEventStage::StartNote(BEngineEvent& record)
                                         std::memory_order_relaxed);
     previousNote_[slot] = lastNote_[slot] >= 0 ? lastNote_[slot] : note;
     lastNote_[slot] = note;
+    if (note >= 0 && note < 128)
+        CaptureForMappingEditor(*program, note, record.data2);
     if (!IsSlotLocked(slot)) {
         if (slotPlayState_[slot].load(std::memory_order_relaxed) != kPlayStateLoading)
             slotPlayState_[slot].store(kPlayStatePlayed, std::memory_order_relaxed);

@@ -90,6 +90,7 @@ public:
     BEventStage& operator=(const BEventStage&) = delete;
 
     BMidiEventQueue& GetMidiQueue() { return midi_; }
+    const BMidiEventQueue& GetMidiQueue() const { return midi_; }
     BEventList& GetNoteRecords() { return noteRecords_; }
     BEventList& GetNoteOffs() { return noteOffs_; }
     BEventList& GetControllers() { return controllers_; }
@@ -288,6 +289,8 @@ private:
         const int32_t selected = GetSelectedInstrument();
         return key >= 0 && key < 128 && (selected < 0 || selected == instrumentIndex);
     }
+    // The next of the two notes the mapping editor waits for, when it waits.
+    static void CaptureForMappingEditor(BProgram& program, int32_t note, int32_t velocity);
     // Marks the key down or up in the scripts after `origin` of the record's slot.
     void MarkScriptKey(const BEngineEvent& record, bool down);
     bool IsProcessingLocked() const;

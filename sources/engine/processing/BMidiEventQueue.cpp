@@ -119,6 +119,7 @@ void BMidiEventQueue::Queue(int32_t status, int32_t data1, int32_t data2, int32_
         state.channelPressureTime = time;
         return;
     default: {
+        CountKeyPress(kind, data1, data2);
         BEngineEvent* event = QueueIncoming(channel, status & 0xF0, data1, data2, time, extra1, extra2);
         if (event != nullptr && (kind == BEngineEvent::kNoteOn || kind == BEngineEvent::kNoteOff) &&
             (outputMode_ & kOutIncomingNotes) != 0)
@@ -135,9 +136,26 @@ void BMidiEventQueue::QueueFromKeyboard(int32_t status, int32_t data1, int32_t d
         Queue(status, data1, data2, 0, time);
         return;
     }
+    CountKeyPress(kind, data1 & 0x7F, data2 & 0x7F);
     if (BEngineEvent* event = QueueIncoming(status & 15, kind, data1 & 0x7F, data2 & 0x7F, std::max(time, 0), 0, 0)) {
         event->fromKeyboard = 1;
         event->midiOut = (outputMode_ & kOutKeyboardNotes) != 0 ? 1 : 0;
+    }
+}
+
+void BMidiEventQueue::CountKeyPress(int32_t kind, int32_t key, int32_t velocity)
+{
+    if (kind != BEngineEvent::kNoteOn || velocity < 1)
+        return;
+    keyVelocities_[key].store(uint8_t(velocity), std::memory_order_relaxed);
+    keyPresses_[key].fetch_add(1, std::memory_order_release);
+}
+
+void BMidiEventQueue::GetKeyPresses(uint32_t (&presses)[128], uint8_t (&velocities)[128]) const
+{
+    for (int32_t key = 0; key < 128; ++key) {
+        presses[key] = keyPresses_[key].load(std::memory_order_acquire);
+        velocities[key] = keyVelocities_[key].load(std::memory_order_relaxed);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/processing/BEventList.h"
 
+#include <atomic>
 #include <cstdint>
 
 class BMidiEventQueue {
@@ -76,12 +77,17 @@ public:
     const ChannelState& GetChannel(int32_t channel) const { return channels_[channel]; }
     // Forgets every changed flag and every selected parameter number.
     void ResetControllerState();
+    // Per key, how many note-ons arrived on any port and channel, and the
+    // velocity of the last; a reader sees a press however soon the key was
+    // let go. Any thread reads them.
+    void GetKeyPresses(uint32_t (&presses)[128], uint8_t (&velocities)[128]) const;
 
 private:
     BEngineEvent* QueueIncoming(int32_t channel, int32_t kind, int32_t data1, int32_t data2, int32_t time,
                                 int32_t extra1, int32_t extra2);
     void ParameterDataEntry(int32_t channel, int32_t time);
     void FlushTouchedChannels();
+    void CountKeyPress(int32_t kind, int32_t key, int32_t velocity);
 
     ChannelState channels_[kChannels];
     // Channels a controller, bend or pressure reached since the last flush:
@@ -91,4 +97,7 @@ private:
     BEventList incoming_;
     int32_t eventIdCounter_ = 0;
     int32_t outputMode_ = 0;
+    // The velocity is stored before the count is raised (release).
+    std::atomic<uint32_t> keyPresses_[128] = {};
+    std::atomic<uint8_t> keyVelocities_[128] = {};
 };

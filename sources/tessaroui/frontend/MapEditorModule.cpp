@@ -2,6 +2,7 @@
 
 #include "engine/core/BEngine.h"
 #include "engine/editing/GroupRemoval.h"
+#include "engine/editing/GroupSoloEdits.h"
 #include "engine/editing/SampleExchange.h"
 #include "engine/editing/ZoneEnvelopeEdits.h"
 #include "engine/editing/ZoneSelection.h"
@@ -16,12 +17,14 @@
 #include "tessaroui/dialogs/ModalDialogs.h"
 #include "tessaroui/dialogs/MorphGroupDialog.h"
 #include "tessaroui/dialogs/MorphMapDialog.h"
+#include "tessaroui/frontend/InstEditSubFormCtrl.h"
 #include "tessaroui/frontend/ZoneMapForm.h"
 #include "tessaroui/widgets/ButtonMenuControl2.h"
 #include "tessaroui/widgets/MenuEntryBuilding.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "tessaroui/widgets/ZoneMap.h"
 #include "vux/core/src/containers/SubFormControl.h"
+#include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
@@ -112,6 +115,11 @@ BProgram* MapEditorModule::program() const
     return e->GetProgram(index);
 }
 
+void MapEditorModule::listenForMidi(int32_t mode)
+{
+    if (BEngine* e = engine()) SetMappingMidiListen(*e, GetProgramIndex(), mode);
+}
+
 void MapEditorModule::notifyOwnInstrument()
 {
     const ModuleNotification entry{GetProgramIndex(), 1};
@@ -123,7 +131,10 @@ void MapEditorModule::initialize()
     if (isInitialised()) return;
     InstEditModule::initialize();
     OV::VUX::SwitchControl* button = nullptr;
-    for (int32_t id : {kSelectedGroupsOnlyId, kAutoSelectGroupId, kLockZonesId, kCloseId}) AttachControl(button, id);
+    for (int32_t id : {kSelectedGroupsOnlyId, kAutoSelectGroupId, kLockZonesId, kCloseId, kSoloZoneId,
+                       kSelectZoneViaMidiId, kVelocityRangesViaMidiId, kKeyRangesViaMidiId, kPreviousSampleId,
+                       kNextSampleId})
+        AttachControl(button, id);
     OV::VUX::SubFormControl* host = nullptr;
     if (GetSwitchControl(host, kZoneMapHostId)) {
         zoneMapForm_ = dynamic_cast<ZoneMapForm*>(host->getSubForm());
@@ -159,6 +170,8 @@ void MapEditorModule::RefreshFromEngine()
     if (GetSwitchControl(button, kLockZonesId)) button->setState(p->mapEditLocked != 0 ? 1 : 0);
     if (GetSwitchControl(button, kAutoSelectGroupId))
         button->setState(BAppSettings::Get().mapEditAutoSelectGroups ? 1 : 0);
+    SetMidiSwitches(*p);
+    if (p->mapEditSelectZoneViaMidi != 0) listenForMidi(BProgram::MappingMidiListen::kSelectZone);
     if (zoneMapForm_ != nullptr) zoneMapForm_->Relayout();
 }
 
@@ -219,6 +232,15 @@ void MapEditorModule::UpdateZoneEdits()
             const double shown = std::isfinite(*reference[i]) ? *reference[i] : kMapEditorEdits[i].minimum;
             edit->setValue(mapEditorTyped(kMapEditorEdits[i].type, shown), false, 0, nullptr, true);
         }
+    }
+    // A script's zone keeps its ranges and sample: its tools are off.
+    for (int32_t id : {kVelocityRangesViaMidiId, kKeyRangesViaMidiId, kPreviousSampleId, kNextSampleId})
+        if (OV::VUX::Control* control = findControl(id)) control->setEnabled(!userSelected);
+    if (BProgram* writable = program(); writable != nullptr) {
+        if (userSelected) writable->mapEditKeyRangesViaMidi = writable->mapEditVelocityRangesViaMidi = 0;
+        SetMidiSwitches(*writable);
+        OV::VUX::SwitchControl* solo = nullptr;
+        if (GetSwitchControl(solo, kSoloZoneId)) solo->setState(writable->playSelectedZonesOnly != 0 ? 1 : 0);
     }
     if (auto* label = dynamic_cast<OV::VUX::LabelControl*>(findControl(kSampleLabelId))) {
         if (!anySelected) label->setText(kMapEditorNoneSelected);
@@ -319,6 +341,14 @@ void MapEditorModule::BuildEditMenu()
     menu->addSubMenu(modes, {}, std::string("Map mode: ") + kMapModeNames[mode], kMapModeMenu);
     for (int32_t m = 0; m < 5; ++m)
         menu->addCheckboxEntry(modes, std::string(kMapModeNames[m]) + "   ", m == mode, kFirstMapMode + m);
+    menu->addMenuEntry({}, std::make_unique<OV::VUX::DETAIL::SeparatorMenuEntry>());
+    OV::VUX::DETAIL::MenuPath tools;
+    menu->addSubMenu(tools, {}, "Auto map functions", kAutoMapFunctionsMenu);
+    menu->addEntry(tools, "Auto-spread zone key ranges   ", "", kAutoSpreadKeyRanges);
+    menu->addEntry(tools, "Auto-spread key ranges via root keys   ", "", kAutoSpreadKeyRangesViaRootKeys);
+    menu->addEntry(tools, "Auto-spread velocity ranges   ", "", kAutoSpreadVelocityRanges);
+    menu->addEntry(tools, "Resolve Overlapping key ranges  ", "", kResolveKeyOverlaps);
+    menu->addEntry(tools, "Resolve Overlapping velocity ranges   ", "", kResolveVelocityOverlaps);
 }
 
 void MapEditorModule::CreateMorphLayer()
@@ -488,6 +518,11 @@ void MapEditorModule::OnEditMenuCommand(int32_t commandId)
         break;
     case kSelectAllZones: SelectAllZones(*e, index); break;
     case kDeselectAllZones: DeselectZones(*e, index, false); break;
+    case kAutoSpreadKeyRanges: AutoSpreadKeyRanges(); break;
+    case kAutoSpreadKeyRangesViaRootKeys: AutoSpreadKeyRangesViaRootKeys(); break;
+    case kAutoSpreadVelocityRanges: AutoSpreadVelocityRanges(); break;
+    case kResolveKeyOverlaps: ResolveKeyOverlaps(); break;
+    case kResolveVelocityOverlaps: ResolveVelocityOverlaps(); break;
     case kCreateMorphLayer: CreateMorphLayer(); break;
     case kEditMorphMaps: EditMorphMaps(); break;
     default:
@@ -551,6 +586,37 @@ bool MapEditorModule::onControlEvent(int32_t controlId, int32_t code, void* data
         notifyOwnInstrument();
         return true;
     case kAutoSelectGroupId: BAppSettings::Get().mapEditAutoSelectGroups = on; return true;
+    case kSoloZoneId:
+        if (engine() != nullptr) SetSoloZone(*engine(), GetProgramIndex(), on);
+        return true;
+    case kSelectZoneViaMidiId:
+        p->mapEditKeyRangesViaMidi = p->mapEditVelocityRangesViaMidi = 0;
+        p->mapEditSelectZoneViaMidi = on ? 1 : 0;
+        // Keys pressed before do not select; the next ones do.
+        if (on && engine() != nullptr) {
+            uint8_t velocities[128];
+            engine()->GetKeyPresses(keyPresses_, velocities);
+        }
+        listenForMidi(on ? BProgram::MappingMidiListen::kSelectZone : BProgram::MappingMidiListen::kOff);
+        SetMidiSwitches(*p);
+        return true;
+    case kKeyRangesViaMidiId:
+    case kVelocityRangesViaMidiId:
+        p->mapEditSelectZoneViaMidi = 0;
+        (controlId == kKeyRangesViaMidiId ? p->mapEditKeyRangesViaMidi : p->mapEditVelocityRangesViaMidi) = on ? 1 : 0;
+        if (on) listenForMidi(BProgram::MappingMidiListen::kCaptureRange);
+        else if (p->mapEditKeyRangesViaMidi == 0 && p->mapEditVelocityRangesViaMidi == 0)
+            listenForMidi(BProgram::MappingMidiListen::kOff);
+        SetMidiSwitches(*p);
+        return true;
+    case kPreviousSampleId:
+    case kNextSampleId:
+        if (engine() != nullptr && p->GetZone(p->selectedZoneIndex) != nullptr &&
+            SelectNeighbourSample(*engine(), GetProgramIndex(), p->selectedZoneIndex, controlId == kNextSampleId)) {
+            RefreshFromEngine();
+            notifyOwnInstrument();
+        }
+        return true;
     case kLockZonesId: p->mapEditLocked = on ? 1 : 0; return true;
     case kCloseId:
         p->editorOpenMap = 0;
@@ -635,6 +701,8 @@ bool MapEditorModule::HandleShortcut(uint32_t key, bool shift, bool ctrl)
 
 bool MapEditorModule::onEvent(int32_t event, void* record, intptr_t extra)
 {
+    if (event == OV::VUX::ToolkitEvent::kTick && GetHostControl() != nullptr && GetHostControl()->isVisible())
+        FollowMidi();
     if (event == OV::UIA::WindowEvent::kKeyDown && record != nullptr) {
         const uint32_t key = static_cast<const OV::UIA::KeyRecord*>(record)->key;
         if (HandleShortcut(key, (key & OV::UIA::kKeyShift) != 0, (key & OV::UIA::kKeyCtrl) != 0)) return true;

@@ -35,6 +35,12 @@ public:
     static constexpr int32_t kPanEditId = 67;
     static constexpr int32_t kTuneEditId = 68;
     static constexpr int32_t kSampleLabelId = 8;
+    static constexpr int32_t kSoloZoneId = 5;
+    static constexpr int32_t kSelectZoneViaMidiId = 6;
+    static constexpr int32_t kVelocityRangesViaMidiId = 34;
+    static constexpr int32_t kKeyRangesViaMidiId = 35;
+    static constexpr int32_t kPreviousSampleId = 40;
+    static constexpr int32_t kNextSampleId = 41;
     static constexpr int32_t kSelectedGroupsOnlyId = 17;
     static constexpr int32_t kAutoSelectGroupId = 19;
     static constexpr int32_t kLockZonesId = 36;
@@ -58,6 +64,12 @@ public:
         kAutoMoveRootKey = 23,
         kMapModeMenu = 24,
         kFirstMapMode = 25,
+        kAutoMapFunctionsMenu = 30,
+        kAutoSpreadKeyRanges = 33,
+        kAutoSpreadKeyRangesViaRootKeys = 34,
+        kAutoSpreadVelocityRanges = 35,
+        kResolveKeyOverlaps = 36,
+        kResolveVelocityOverlaps = 37,
         kCreateMorphLayer = 38,
         kEditMorphMaps = 39,
     };
@@ -90,6 +102,15 @@ public:
     // (Shift adds it), with Ctrl they move the selected zones a key or a
     // velocity step. True when the key was the editor's.
     bool HandleShortcut(uint32_t key, bool shift, bool ctrl);
+    // The range tools on the selected zones, each one undo step "zone(s)
+    // auto-spread".
+    void AutoSpreadKeyRanges();
+    void AutoSpreadKeyRangesViaRootKeys();
+    void AutoSpreadVelocityRanges();
+    bool ResolveKeyOverlaps();
+    bool ResolveVelocityOverlaps();
+    // With "Selected Groups Only" only zones of the current or a marked group.
+    bool IsZoneVisibleForTools(int32_t zoneIndex) const;
     ZoneMapForm* GetZoneMapForm() const { return zoneMapForm_; }
     OV::VUX::PopupMenuControl* GetEditMenu() const;
     // The mixed state of a value edit.
@@ -99,10 +120,21 @@ private:
     BEngine* engine() const;
     BProgram* program() const;
     void notifyOwnInstrument();
+    void listenForMidi(int32_t mode);
+    // What the instrument's notes asked of the editor since the last tick:
+    // a captured key or velocity range, or the zone of a newly pressed key.
+    void FollowMidi();
+    bool TakeCapturedRange();
+    bool SelectZoneOfPlayedKeys();
+    void SetMidiSwitches(const BProgram& program);
+    enum class RangeTool { kSpreadKeys, kSpreadKeysViaRootKeys, kSpreadVelocities, kResolveKeys, kResolveVelocities };
+    bool RunRangeTool(RangeTool tool);
 
     ZoneMapForm* zoneMapForm_ = nullptr;
     ButtonMenuControl2* editMenu_ = nullptr;
     bool dirty_ = true;
+    // The MIDI input's note-on counts at the last tick, for the selection by MIDI.
+    uint32_t keyPresses_[128] = {};
 };
 
 // The zone's sample path, or "Empty User Zone" without a sample.

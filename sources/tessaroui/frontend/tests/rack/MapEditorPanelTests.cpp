@@ -12,6 +12,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 #include "engine/patch/BZoneLevelEnv.h"
+#include "engine/parblocks/BParSrcMode.h"
 #include "engine/processing/tests/HostedRack.h"
 #include "engine/processing/tests/OneGroupEngine.h"
 #include "formats/codec/tests/CompressedCodecTestSupport.h"
@@ -48,6 +49,7 @@
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/tests/ContainerTestParts.h"
+#include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
 #include "vux/core/src/menus/StandardMenuControl.h"
 #include "vux/resource/ResourceManager.h"
@@ -198,7 +200,7 @@ protected:
         for (float s : signal) sum += double(s) * double(s);
         return 10.0 * std::log10(sum / double(signal.size()) + 1e-30);
     }
-    static double MeasuredHz(const std::vector<float>& signal)
+    static double MeasuredHz(const std::vector<float>& signal, double rate = kRate)
     {
         double first = -1.0, last = -1.0;
         int32_t crossings = 0;
@@ -210,7 +212,7 @@ protected:
                 ++crossings;
             }
         }
-        return crossings > 1 ? (crossings - 1) * double(kRate) / (last - first) : 0.0;
+        return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
     }
 
     void ExpectEditView(const std::string& name, int32_t height)
@@ -224,38 +226,44 @@ protected:
                                                     testing_support::besideProgramText(TESSARORACK_TEST_DATA), name,
                                                     "tessarorack_tests", 8, 300);
     }
-    // The Edit menu opened by a press on its button, the entry taken, the
-    // button released; with `golden` the open menu's page is compared first.
-    void ChooseFromEditMenu(const std::string& label, int32_t command, const char* golden = nullptr)
+    // The Edit menu opened by a press on its button; `at` is where the press went.
+    EasyPopupMenuControl* PressEditMenu(OV::GP::Point& at)
     {
         auto* button = dynamic_cast<ButtonMenuControl2*>(panel->findControl(MapEditorModule::kEditMenuId));
-        ASSERT_NE(button, nullptr);
+        if (button == nullptr) return nullptr;
         const OV::GP::Rect r = button->getRect();
-        OV::GP::Point at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         panel->formPointToWindow(at);
         Mouse({at.x, at.y}, UIA::kButtonDown);
-        EasyPopupMenuControl& menu = button->getMenu();
-        ASSERT_TRUE(menu.isAttached()) << "the Edit menu opens";
-        if (golden != nullptr) {
-            VUX::DETAIL::StandardMenuControl* page = menu.levelPage(0);
-            ASSERT_NE(page, nullptr);
-            const OV::GP::Rect p = page->getRect();
-            UIA::Picture canvas;
-            ASSERT_TRUE(canvas.setSize(p.right, p.bottom, true));
-            canvas.clear(0xFF000000);
-            page->paint(canvas, OV::GP::Region(p));
-            UIA::Picture shown;
-            ASSERT_TRUE(shown.setSize(p.width(), p.height(), true));
-            UIA::Picture::copyPictureRect(shown, 0, 0, p.width(), p.height(), canvas, p.left, p.top);
-            testing_support::expectMatchesGoldenPicture(shown.pixels(), shown.width(), shown.height(),
-                                                        testing_support::besideProgramText(TESSARORACK_TEST_DATA),
-                                                        golden, "tessarorack_tests", 8, 100);
-        }
-        for (int32_t i = 0; i < 30; ++i) {
-            const auto* entry = dynamic_cast<const VUX::DETAIL::CommonMenuEntry*>(menu.entryAt({i}));
+        return button->getMenu().isAttached() ? &button->getMenu() : nullptr;
+    }
+    // An open menu page against its golden picture.
+    void ExpectPageGolden(VUX::DETAIL::StandardMenuControl& page, const char* golden)
+    {
+        const OV::GP::Rect p = page.getRect();
+        UIA::Picture canvas;
+        ASSERT_TRUE(canvas.setSize(p.right, p.bottom, true));
+        canvas.clear(0xFF000000);
+        page.paint(canvas, OV::GP::Region(p));
+        UIA::Picture shown;
+        ASSERT_TRUE(shown.setSize(p.width(), p.height(), true));
+        UIA::Picture::copyPictureRect(shown, 0, 0, p.width(), p.height(), canvas, p.left, p.top);
+        testing_support::expectMatchesGoldenPicture(shown.pixels(), shown.width(), shown.height(),
+                                                    testing_support::besideProgramText(TESSARORACK_TEST_DATA),
+                                                    golden, "tessarorack_tests", 8, 100);
+    }
+    // The entry of the Edit menu (under `parent`, a top-level row, when one
+    // is given) taken and the button released.
+    void TakeMenuEntry(EasyPopupMenuControl& menu, OV::GP::Point at, VUX::DETAIL::MenuPath parent,
+                       const std::string& label, int32_t command)
+    {
+        for (int32_t i = 0; i < 40; ++i) {
+            VUX::DETAIL::MenuPath path = parent;
+            path.push_back(i);
+            const auto* entry = dynamic_cast<const VUX::DETAIL::CommonMenuEntry*>(menu.entryAt(path));
             if (entry != nullptr && entry->label == label) {
                 EXPECT_EQ(entry->getCommandId(), command);
-                menu.activateEntry({i});
+                menu.activateEntry(path);
                 Mouse({at.x, at.y}, UIA::kButtonUp);
                 Tick();
                 return;
@@ -263,7 +271,41 @@ protected:
         }
         ADD_FAILURE() << "no \"" << label << "\" in the Edit menu";
     }
-
+    // The Edit menu opened by a press on its button, the entry taken, the
+    // button released; with `golden` the open menu's page is compared first.
+    void ChooseFromEditMenu(const std::string& label, int32_t command, const char* golden = nullptr)
+    {
+        OV::GP::Point at;
+        EasyPopupMenuControl* menu = PressEditMenu(at);
+        ASSERT_NE(menu, nullptr) << "the Edit menu opens";
+        if (golden != nullptr) {
+            ASSERT_NE(menu->levelPage(0), nullptr);
+            ASSERT_NO_FATAL_FAILURE(ExpectPageGolden(*menu->levelPage(0), golden));
+        }
+        TakeMenuEntry(*menu, at, {}, label, command);
+    }
+    // An entry of the Edit menu's "Auto map functions" sub-menu, the
+    // sub-menu's page compared with `golden` when given.
+    void ChooseFromAutoMapMenu(const std::string& label, int32_t command, const char* golden = nullptr)
+    {
+        OV::GP::Point at;
+        EasyPopupMenuControl* menu = PressEditMenu(at);
+        ASSERT_NE(menu, nullptr) << "the Edit menu opens";
+        int32_t tools = -1;
+        for (int32_t i = 0; i < 40 && tools < 0; ++i) {
+            const auto* entry = dynamic_cast<const VUX::DETAIL::CommonMenuEntry*>(menu->entryAt({i}));
+            if (entry != nullptr && entry->label == "Auto map functions") tools = i;
+        }
+        ASSERT_GE(tools, 0) << "no \"Auto map functions\" in the Edit menu";
+        if (golden != nullptr) {
+            // The row lit, its sub-menu opens a few ticks later.
+            menu->pageHighlighted(*menu->levelPage(0), tools);
+            for (int32_t t = 0; t < 30 && menu->levelCount() < 2; ++t) Tick();
+            ASSERT_EQ(menu->levelCount(), 2) << "the sub-menu opens";
+            ASSERT_NO_FATAL_FAILURE(ExpectPageGolden(*menu->levelPage(1), golden));
+        }
+        TakeMenuEntry(*menu, at, {tools}, label, command);
+    }
     // A typed value as the edit reports it: final.
     void Type(int32_t id, const VUX::AlphaNumericalValue& value)
     {
@@ -277,6 +319,40 @@ protected:
         auto* edit = dynamic_cast<VUX::ValueEditControl*>(panel->findControl(id));
         return edit != nullptr ? edit->shownText() : "<none>";
     }
+
+    // A plain click on the zone map at a key, half way up.
+    void ClickKey(int32_t key)
+    {
+        const int32_t y = map->getRect().height() / 2;
+        Mouse(OnMap(KeyX(key) + 2, y), UIA::kButtonDown);
+        Mouse(OnMap(KeyX(key) + 2, y), UIA::kButtonUp);
+    }
+    void ShiftClickKey(int32_t key)
+    {
+        const UIA::Point p = InRack(OnMap(KeyX(key) + 2, map->getRect().height() / 2));
+        UIA::MouseButtonRecord press{p.x, p.y, ZoneMap::kShiftBit, UIA::kLeftButton, UIA::kButtonDown};
+        rack->onEvent(UIA::WindowEvent::kMouseButton, &press, 0);
+        UIA::MouseButtonRecord release{p.x, p.y, ZoneMap::kShiftBit, UIA::kLeftButton, UIA::kButtonUp};
+        rack->onEvent(UIA::WindowEvent::kMouseButton, &release, 0);
+    }
+    // Notes from the host's MIDI input: (frame, status, key, velocity) in one buffer.
+    struct Midi {
+        uint32_t frame;
+        uint8_t status, key, velocity;
+    };
+    void PlayInOneBuffer(std::initializer_list<Midi> events, uint32_t length)
+    {
+        for (const Midi& m : events)
+            host->postMidiEvent(OV::AB::MidiEvent::makeShort(m.frame, 0, m.status, m.key, m.velocity));
+        ASSERT_TRUE(host->renderBuffer(length));
+        Tick();
+    }
+    int32_t SwitchState(int32_t id)
+    {
+        const auto* button = dynamic_cast<const VUX::SwitchControl*>(panel->findControl(id));
+        return button != nullptr ? button->getState() : -1;
+    }
+    std::string SampleName(int32_t zone) { return Zone(zone).GetSample()->path.GetFileName().ToString(); }
 
     MapEditorModule* panel = nullptr;
     ZoneMap* map = nullptr;
@@ -665,6 +741,217 @@ TEST_F(MapEditorPanelTest, TheEditMenuAddsZoneEnvelopesToTheCurrentZone)
                                                MapEditorModule::kAddLastTouchedEnvelope));
     EXPECT_EQ(messages, std::vector<std::string>{"Could not add zone envelope"});
     EXPECT_EQ(taken(3), (std::vector<int32_t>{2, 3}));
+}
+
+// "Solo Zone" lets the selected zones alone start notes: the zone beside the
+// current one is silent at every buffer length and after a change to
+// 48 kHz, also for a note that begins and ends in one buffer, while the
+// current zone keeps its level; off again, the neighbour sounds.
+TEST_F(MapEditorPanelTest, SoloZoneLetsOnlyTheSelectedZoneSound)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    ClickKey(58);
+    ASSERT_EQ(Program().selectedZoneIndex, 3);
+    const double current = RmsDb(PlayNote(57, 441));
+    ASSERT_GT(RmsDb(PlayNote(54, 441)), -40.0) << "zone 2 sounds before";
+    ASSERT_NO_FATAL_FAILURE(Click(*panel, MapEditorModule::kSoloZoneId));
+    EXPECT_EQ(Program().playSelectedZonesOnly, 1);
+    EXPECT_EQ(SwitchState(MapEditorModule::kSoloZoneId), 1);
+    for (uint32_t length : {1u, 17u, 33u, 100u, 441u}) {
+        SCOPED_TRACE(length);
+        EXPECT_LT(RmsDb(PlayNote(54, length)), -120.0);
+        EXPECT_NEAR(RmsDb(PlayNote(57, length)), current, 0.1);
+    }
+    // A note on and off within one buffer: nothing from the neighbour, the
+    // current zone's start and release from the soloed one.
+    const auto shortNote = [&](uint8_t key) {
+        EXPECT_NO_FATAL_FAILURE(PlayInOneBuffer({{3, 0x90, key, 100}, {40, 0x80, key, 0}}, 100));
+        std::vector<float> out(engine->getOutputBuses().at(0)->getChannel(0),
+                               engine->getOutputBuses().at(0)->getChannel(0) + 100);
+        return RmsDb(out);
+    };
+    EXPECT_LT(shortNote(54), -120.0);
+    EXPECT_GT(shortNote(57), -60.0);
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(host->renderBuffer(441));
+
+    host->setDeviceSampleRate(48000);
+    EXPECT_LT(RmsDb(PlayNote(54, 33)), -120.0) << "at 48 kHz";
+    EXPECT_NEAR(MeasuredHz(PlayNote(57, 100), 48000.0), kToneHz, 0.5);
+
+    ASSERT_NO_FATAL_FAILURE(Click(*panel, MapEditorModule::kSoloZoneId));
+    EXPECT_EQ(Program().playSelectedZonesOnly, 0);
+    EXPECT_GT(RmsDb(PlayNote(54, 17)), -40.0) << "off again";
+}
+
+// "Key via MIDI" and "Vel via MIDI": the next two notes give the current
+// zone's range, lower first, as one undo step; the switch goes off. Key 72,
+// outside every zone, sounds once the zone reaches it; a velocity outside
+// the captured range is silent. A script's zone takes neither.
+TEST_F(MapEditorPanelTest, KeyAndVelocityRangesViaMidiTakeTheTwoNotesPlayed)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    engine->ResetUndoHistory(0);
+    ClickKey(58);
+    ASSERT_EQ(Program().selectedZoneIndex, 3);
+    EXPECT_LT(RmsDb(PlayNote(72, 441)), -120.0) << "no zone holds key 72";
+
+    ASSERT_NO_FATAL_FAILURE(Click(*panel, MapEditorModule::kKeyRangesViaMidiId));
+    EXPECT_EQ(Program().mapEditKeyRangesViaMidi, 1);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    ASSERT_NO_FATAL_FAILURE(PlayInOneBuffer({{0, 0x90, 72, 100}, {4, 0x80, 72, 0}, {9, 0x90, 60, 80}, {13, 0x80, 60, 0}}, 17));
+    EXPECT_EQ(Zone(3).lowKey, 60);
+    EXPECT_EQ(Zone(3).highKey, 72);
+    EXPECT_EQ(Program().mapEditKeyRangesViaMidi, 0);
+    EXPECT_EQ(SwitchState(MapEditorModule::kKeyRangesViaMidiId), 0);
+    EXPECT_EQ(Shown(MapEditorModule::kHighKeyEditId), "C4");
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
+    EXPECT_GT(RmsDb(PlayNote(72, 33)), -40.0);
+    EXPECT_EQ(Zone(4).lowKey, 60) << "only the current zone";
+
+    ASSERT_NO_FATAL_FAILURE(Click(*panel, MapEditorModule::kVelocityRangesViaMidiId));
+    ASSERT_NO_FATAL_FAILURE(PlayInOneBuffer({{0, 0x90, 64, 90}, {1, 0x80, 64, 0}}, 1));
+    EXPECT_EQ(Zone(3).highVelocity, 127) << "one note is not a range";
+    ASSERT_NO_FATAL_FAILURE(PlayInOneBuffer({{20, 0x90, 66, 30}, {90, 0x80, 66, 0}}, 100));
+    EXPECT_EQ(Zone(3).lowVelocity, 30);
+    EXPECT_EQ(Zone(3).highVelocity, 90);
+    EXPECT_EQ(SwitchState(MapEditorModule::kVelocityRangesViaMidiId), 0);
+    EXPECT_LT(RmsDb(PlayNote(72, 441)), -120.0) << "velocity 100 lies above the range";
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    EXPECT_EQ(Zone(3).highVelocity, 127);
+    EXPECT_GT(RmsDb(PlayNote(72, 100)), -40.0);
+
+    // A script's zone: the capture switches and the sample steps are off,
+    // and a waiting capture is dropped.
+    ClickKey(72);
+    ASSERT_EQ(Program().selectedZoneIndex, 3);
+    ASSERT_NO_FATAL_FAILURE(Click(*panel, MapEditorModule::kKeyRangesViaMidiId));
+    ASSERT_EQ(Program().mapEditKeyRangesViaMidi, 1);
+    Zone(3).userZone = 1;
+    panel->UpdateZoneEdits();
+    for (int32_t id : {MapEditorModule::kKeyRangesViaMidiId, MapEditorModule::kVelocityRangesViaMidiId,
+                       MapEditorModule::kPreviousSampleId, MapEditorModule::kNextSampleId})
+        EXPECT_FALSE(panel->findControl(id)->isEnabled()) << id;
+    EXPECT_EQ(Program().mapEditKeyRangesViaMidi, 0);
+    EXPECT_EQ(SwitchState(MapEditorModule::kKeyRangesViaMidiId), 0);
+    Zone(3).userZone = 0;
+}
+
+// "Select Zone via MIDI": a newly pressed key, also one let go within the
+// same buffer, selects the last zone in the list holding it at its
+// velocity; a key no zone holds changes nothing, and a key still held does
+// not select again.
+TEST_F(MapEditorPanelTest, SelectZoneViaMidiSelectsTheLastZoneHoldingThePlayedKey)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    ASSERT_NO_FATAL_FAILURE(Click(*panel, MapEditorModule::kSelectZoneViaMidiId));
+    EXPECT_EQ(Program().mapEditSelectZoneViaMidi, 1);
+    ASSERT_NO_FATAL_FAILURE(PlayInOneBuffer({{5, 0x90, 58, 100}}, 33));
+    EXPECT_EQ(Program().selectedZoneIndex, 3);
+    for (int32_t i = 0; i < kZones; ++i) EXPECT_EQ(Zone(i).selected, i == 3 ? 1 : 0) << i;
+    auto* sample = dynamic_cast<VUX::LabelControl*>(panel->findControl(MapEditorModule::kSampleLabelId));
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->getText(), "tone4.wav");
+
+    // Still held, the key does not select again once the user picks another zone.
+    ClickKey(49);
+    ASSERT_EQ(Program().selectedZoneIndex, 0);
+    ASSERT_NO_FATAL_FAILURE(PlayInOneBuffer({}, 17));
+    EXPECT_EQ(Program().selectedZoneIndex, 0);
+    ASSERT_NO_FATAL_FAILURE(PlayInOneBuffer({{0, 0x80, 58, 0}, {2, 0x90, 100, 100}, {9, 0x80, 100, 0}}, 17));
+    ASSERT_NO_FATAL_FAILURE(PlayInOneBuffer({{0, 0x90, 100, 100}}, 17));
+    EXPECT_EQ(Program().selectedZoneIndex, 0) << "key 100 has no zone";
+
+    // Zone 4 reaches down over key 58: the later zone is chosen.
+    ClickKey(61);
+    ASSERT_NO_FATAL_FAILURE(Type(MapEditorModule::kLowKeyEditId, VUX::AlphaNumericalValue::fromNote(58)));
+    ClickKey(49);
+    ASSERT_NO_FATAL_FAILURE(PlayInOneBuffer({{0, 0x90, 58, 100}, {50, 0x80, 58, 0}}, 100));
+    EXPECT_EQ(Program().selectedZoneIndex, 4);
+    EXPECT_EQ(Zone(3).selected, 0);
+
+    ASSERT_NO_FATAL_FAILURE(Click(*panel, MapEditorModule::kSelectZoneViaMidiId));
+    ASSERT_NO_FATAL_FAILURE(PlayInOneBuffer({{0, 0x90, 49, 100}, {50, 0x80, 49, 0}}, 100));
+    EXPECT_EQ(Program().selectedZoneIndex, 4) << "off, playing selects nothing";
+}
+
+// "<" and ">" beside the sample's name put the folder's previous or next
+// sample file into the current zone, heard at its level; the folder's ends
+// and a direct-from-disk group change nothing, the latter with a message.
+TEST_F(MapEditorPanelTest, ThePreviousAndNextSampleButtonsStepTheCurrentZoneThroughItsFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    ClickKey(58);
+    ASSERT_EQ(Program().selectedZoneIndex, 3);
+    const double before = RmsDb(PlayNote(57, 441));
+    const auto stepsDb = [&](double from, double to) { return 20.0 * std::log10(to / from); };
+
+    ASSERT_NO_FATAL_FAILURE(Click(*panel, MapEditorModule::kNextSampleId));
+    EXPECT_EQ(SampleName(3), "tone5.wav");
+    auto* sample = dynamic_cast<VUX::LabelControl*>(panel->findControl(MapEditorModule::kSampleLabelId));
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->getText(), "tone5.wav");
+    EXPECT_NEAR(RmsDb(PlayNote(57, 17)) - before, stepsDb(7500, 8000), 0.05);
+    for (int i = 0; i < 2; ++i) ASSERT_NO_FATAL_FAILURE(Click(*panel, MapEditorModule::kPreviousSampleId));
+    EXPECT_EQ(SampleName(3), "tone3.wav");
+    EXPECT_NEAR(RmsDb(PlayNote(57, 100)) - before, stepsDb(7500, 7000), 0.05);
+    EXPECT_EQ(Zone(3).lowKey, 57) << "the mapping stays";
+
+    ClickKey(49);
+    ASSERT_NO_FATAL_FAILURE(Click(*panel, MapEditorModule::kPreviousSampleId));
+    EXPECT_EQ(SampleName(0), "tone1.wav") << "the folder's first";
+    ClickKey(70);
+    ASSERT_NO_FATAL_FAILURE(Click(*panel, MapEditorModule::kNextSampleId));
+    EXPECT_EQ(SampleName(7), "tone8.wav") << "the folder's last";
+    EXPECT_TRUE(messages.empty());
+
+    Program().GetGroup(0)->sourceMode.sourceMode = BParSrcMode::kDFD;
+    ASSERT_NO_FATAL_FAILURE(Click(*panel, MapEditorModule::kPreviousSampleId));
+    EXPECT_EQ(SampleName(7), "tone8.wav");
+    EXPECT_EQ(messages, std::vector<std::string>{"You can not load tone8.wav in DFD mode."});
+    Program().GetGroup(0)->sourceMode.sourceMode = BParSrcMode::kSampler;
+}
+
+// The Edit menu's "Auto map functions": the two outer zones, selected, grow
+// into the free keys at both ends of the keyboard as one undo step, heard
+// there; resolving takes a selected zone off the unselected one it overlaps.
+TEST_F(MapEditorPanelTest, TheEditMenusRangeToolsSpreadAndResolveTheSelectedZones)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    engine->ResetUndoHistory(0);
+    ClickKey(49);
+    ShiftClickKey(70);
+    ASSERT_EQ(Zone(0).selected + Zone(7).selected, 2);
+    EXPECT_LT(RmsDb(PlayNote(30, 441)), -120.0);
+    const int32_t steps = BUndoBufferStore::Instance().GetStepCount(0);
+    ASSERT_NO_FATAL_FAILURE(ChooseFromAutoMapMenu("Auto-spread zone key ranges   ", MapEditorModule::kAutoSpreadKeyRanges,
+                                                  "map-editor-auto-map-menu"));
+    EXPECT_EQ(std::vector<int32_t>({Zone(0).lowKey, Zone(0).highKey, Zone(7).lowKey, Zone(7).highKey}),
+              std::vector<int32_t>({0, 50, 69, 127}));
+    EXPECT_EQ(Zone(3).lowKey, 57) << "an unselected zone stays";
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), steps + 1);
+    EXPECT_GT(RmsDb(PlayNote(30, 33)), -40.0);
+    EXPECT_GT(RmsDb(PlayNote(100, 100)), -40.0);
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    NotifyInstrument();
+    EXPECT_EQ(Zone(0).lowKey, 48);
+    EXPECT_EQ(Zone(7).highKey, 71);
+    EXPECT_LT(RmsDb(PlayNote(30, 17)), -120.0);
+
+    // Zone 4 reaches down over zone 3's top key; zone 3 alone gives way.
+    ClickKey(61);
+    ASSERT_NO_FATAL_FAILURE(Type(MapEditorModule::kLowKeyEditId, VUX::AlphaNumericalValue::fromNote(59)));
+    ClickKey(57);
+    ASSERT_NO_FATAL_FAILURE(
+        ChooseFromAutoMapMenu("Resolve Overlapping key ranges  ", MapEditorModule::kResolveKeyOverlaps));
+    EXPECT_EQ(std::vector<int32_t>({Zone(3).lowKey, Zone(3).highKey, Zone(4).lowKey, Zone(4).highKey}),
+              std::vector<int32_t>({57, 58, 59, 62}));
+    ClickKey(57);
+    ASSERT_NO_FATAL_FAILURE(
+        ChooseFromAutoMapMenu("Auto-spread velocity ranges   ", MapEditorModule::kAutoSpreadVelocityRanges));
+    EXPECT_EQ(Zone(3).lowVelocity, 1);
+    EXPECT_EQ(Zone(3).highVelocity, 127);
 }
 
 } // namespace
