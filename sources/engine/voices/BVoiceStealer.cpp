@@ -14,6 +14,8 @@
 #include "engine/renderdata/BVoice.h"
 #include "engine/voices/BVoicePool.h"
 
+#include <algorithm>
+
 namespace {
 
 using RS = BEngineRenderState;
@@ -45,9 +47,10 @@ bool IsBetterVictim(const BVoice& candidate, const BVoice& best, int32_t mode, b
 
 } // namespace
 
-void BVoiceStealer::FadeOutVictim(BVoice& victim, const BVoiceLimit& limits, int32_t shownInstrument)
+void BVoiceStealer::FadeOutVictim(BVoice& victim, const BVoice* asking, const BVoiceLimit& limits,
+                                  int32_t shownInstrument)
 {
-    victim.StartFadeOut(0, float(limits.msFadeTime), true);
+    victim.StartFadeOut(asking != nullptr ? std::max(asking->startDelay, 0) : 0, float(limits.msFadeTime), true);
     const int32_t index = victim.instrumentIndex.load(std::memory_order_relaxed);
     if (victim.key >= 0 && victim.key < 128 && (shownInstrument < 0 || shownInstrument == index))
         render_.keyDisplayFlags[victim.key].fetch_or(RS::kKeyNoteOffShown, std::memory_order_relaxed);
@@ -76,7 +79,7 @@ BVoice* BVoiceStealer::StealVoice(BVoice* voice, const BVoiceLimit& limits, bool
             victim = other;
     }
     if (victim != nullptr)
-        FadeOutVictim(*victim, limits, shownInstrument);
+        FadeOutVictim(*victim, voice, limits, shownInstrument);
     return victim;
 }
 
@@ -87,7 +90,7 @@ BVoice* BVoiceStealer::FreeTimeStretchResource(BVoice* voice, const BVoiceLimit&
         voice != nullptr && voice->program != nullptr ? TimeStretchResources(voice->program->GetTimeStretchResources()) : nullptr;
     BVoice* victim = stretch != nullptr ? stretch->FindVoiceToSteal(voice, kind, limits.mode) : nullptr;
     if (victim != nullptr)
-        FadeOutVictim(*victim, limits, shownInstrument);
+        FadeOutVictim(*victim, voice, limits, shownInstrument);
     return victim;
 }
 
@@ -121,7 +124,7 @@ void BVoiceStealer::CheckVoiceLimit(BVoice* voice, BBank* rack, int32_t shownIns
                 for (BVoice* other = voices_.GetFirstActiveVoice(); other != nullptr; other = other->NextActive()) {
                     if (other != voice && !other->isPreview && IsSounding(*other) && other->GetSlot() == slot &&
                         other->exclusiveGroup == voice->exclusiveGroup && other->voiceGroup != voice->voiceGroup)
-                        FadeOutVictim(*other, *groupLimit, shownInstrument);
+                        FadeOutVictim(*other, voice, *groupLimit, shownInstrument);
                 }
             }
             if (int32_t(groupLimit->currentVoices) + stolen > groupLimit->maxNumVoices) {

@@ -6,6 +6,7 @@
 #include "ab/Transport.h"
 #include "engine/editing/InstrumentSettingsEdits.h"
 #include "engine/patch/BAutomationObject.h"
+#include "engine/patch/BLoop.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BVoiceLimit.h"
 #include "engine/processing/tests/HostedGroupTest.h"
@@ -169,6 +170,64 @@ TEST_F(InstrumentSettingsEdits, VoiceLimitsSizeTheEnginesPools)
             rack_->SetMaxVoices(i * 128, false, c.voices[i]);
         EXPECT_EQ(rack_->GetVoiceCount(), c.pool);
         EXPECT_EQ(rack_->GetVoicePool().GetBlockCacheBlocks(), c.buffers);
+    }
+}
+
+// The header's voice limit of 2: the third note takes the place of the
+// voice the stealing mode names, which fades out over the mode's 10 ms (441
+// frames) from the third note's frame. Each key plays its own level, so what
+// is left tells who was stolen. The third note and the first's note-off (which
+// the one-shot ignores) share one host buffer.
+TEST_F(InstrumentSettingsEdits, AVoiceLimitSetOnTheHeaderLetsTheNextNoteStealTheModesVoice)
+{
+    struct Key {
+        uint8_t key;
+        float level;
+    };
+    // Played in this order: 64 oldest and highest, 60 newest of the two and lowest.
+    const Key keys[] = {{64, 0.125f}, {60, 0.25f}, {67, 0.5f}};
+    for (const Key& k : keys) {
+        BZone* zone = AddZone(sample_signals::Constant(44100, k.level), k.key, k.key);
+        ASSERT_NE(zone, nullptr);
+        zone->rootKey = k.key;
+        BLoop& oneShot = *zone->loops.GetLoop(0);
+        oneShot.mode = BLoop::kModeOneShot;
+        oneShot.length = oneShot.liveLength = 40000;
+    }
+    rack_->SetMaxVoices(0, false, 2);
+    ASSERT_EQ(program_->GetVoiceLimit(0).maxNumVoices, 2);
+    struct Case {
+        uint16_t mode;
+        float stolen;
+    };
+    const Case cases[] = {{BVoiceLimit::kKillOldest, 0.125f}, {BVoiceLimit::kKillNewest, 0.25f},
+                          {BVoiceLimit::kKillHighest, 0.125f}, {BVoiceLimit::kKillLowest, 0.25f}};
+    constexpr int32_t kThird = 2000;
+    constexpr int32_t kFade = 441;
+    for (const uint32_t length : {17u, 441u}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "buffers of " << length << ", mode " << c.mode);
+            ASSERT_EQ(SetInstrumentVoiceStealing(Engine(), 0, c.mode, 10), 0);
+            const sample_signals::Signal out =
+                Play({{0, 0x90, keys[0].key, 100}, {1000, 0x90, keys[1].key, 100}, {kThird, 0x90, keys[2].key, 100},
+                      {kThird + 3, 0x80, keys[0].key, 0}},
+                     kThird + 4 * kFade, int32_t(length));
+            EXPECT_EQ(rack_->GetPlayingVoiceCount(0, false), 2);
+            const float all = 0.875f;
+            const float left = all - c.stolen;
+            EXPECT_NEAR(out[0][kThird - 1], keys[0].level + keys[1].level, 1e-4f) << "nothing fades before the note";
+            EXPECT_NEAR(out[0][kThird], all, 2e-3f) << "the fade starts at the note";
+            EXPECT_GT(out[0][kThird + kFade / 2], left + c.stolen * 0.25f) << "still fading";
+            for (int32_t f = kThird + kFade + 2; f < kThird + 4 * kFade; f += 7)
+                ASSERT_NEAR(out[0][size_t(f)], left, 1e-4f) << "frame " << f;
+            // Every voice ends before the next case.
+            for (const Key& k : keys)
+                host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, k.key, 0));
+            rack_->SetMaxVoices(0, false, 16);
+            RenderLeft(44100 + 4410, 441);
+            ASSERT_EQ(rack_->GetPlayingVoiceCount(0, false), 0);
+            rack_->SetMaxVoices(0, false, 2);
+        }
     }
 }
 
