@@ -276,13 +276,15 @@ int32_t SetTimeMachineResources(BEngine& engine, int32_t programIndex, int32_t s
     const auto fits = [](int32_t v) { return v >= 0 && v <= settings_edits::kMostStretchVoices; };
     if (pool == nullptr || !fits(standardVoices) || !fits(hqVoices))
         return -1;
+    if (pool->GetVoiceCount(BTimeStretchPool::kEfficientKind) == standardVoices &&
+        pool->GetVoiceCount(BTimeStretchPool::kProKind) == hqVoices)
+        return 0;
     // Resizing takes kits from the voices that hold them: the slot's voices end first.
     const int32_t slot = BBank::SlotOfProgram(programIndex);
     engine.LockProgram(slot);
     pool->SetVoiceCount(BTimeStretchPool::kEfficientKind, standardVoices);
     pool->SetVoiceCount(BTimeStretchPool::kProKind, hqVoices);
     program->UpdateTimeMachineResources();
-    ++program->changeCounter;
     engine.UnlockProgram(slot);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BVoiceLimit.h"
 #include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/units/BTimeStretchPool.h"
 #include "engine/voices/BVoicePool.h"
 #include "formats/files/BAppSettings.h"
 
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace instrument_settings_edits_test {
@@ -362,6 +364,38 @@ TEST_F(InstrumentSettingsEdits, VoiceGroupsStealingAndPreloadAreStoredAsGiven)
     EXPECT_EQ(program_->dfdChannelPreloadSize, 131072);
     EXPECT_EQ(SetDFDPreloadSize(Engine(), 0, -1), -1);
     EXPECT_EQ(program_->dfdChannelPreloadSize, 131072);
+}
+
+TEST_F(InstrumentSettingsEdits, StretchLimitsAndBackgroundLoadingReachTheProgramsAsked)
+{
+    BTimeStretchPool& pool = *program_->GetTimeStretchResources();
+    ASSERT_EQ(SetTimeMachineResources(Engine(), 0, 5, 0), 0);
+    int32_t standard = -1;
+    int32_t hq = -1;
+    GetTimeMachineResources(Engine(), 0, standard, hq);
+    EXPECT_EQ(std::vector<int32_t>({standard, hq}), std::vector<int32_t>({5, 0}));
+    // Neither count changes when one is out of range, nor without a program.
+    for (const auto& [programIndex, a, b] : {std::tuple{0, -1, 3}, std::tuple{0, 3, 129}, std::tuple{7, 3, 3}})
+        EXPECT_EQ(SetTimeMachineResources(Engine(), programIndex, a, b), -1) << a << " " << b;
+    EXPECT_EQ(pool.GetVoiceCount(BTimeStretchPool::kEfficientKind), 5);
+    EXPECT_EQ(pool.GetVoiceCount(BTimeStretchPool::kProKind), 0);
+
+    BBank& rack = *rack_->GetRack();
+    BProgram* second = rack.CreateProgram(1);
+    BProgram* other = rack.CreateProgram(128);
+    ASSERT_TRUE(second != nullptr && other != nullptr);
+    const auto flags = [&] {
+        return std::vector<int32_t>({program_->autoLoadMode, second->autoLoadMode, other->autoLoadMode});
+    };
+    SetAutoLoadMode(Engine(), 1, true, false);
+    EXPECT_EQ(flags(), std::vector<int32_t>({1, 0, 1})) << "program 1 alone";
+    SetAutoLoadMode(Engine(), 0, false, false);
+    EXPECT_EQ(flags(), std::vector<int32_t>({0, 0, 1})) << "every program of slot 0";
+    SetAutoLoadMode(Engine(), -1, false, true);
+    EXPECT_EQ(flags(), std::vector<int32_t>({1, 1, 1})) << "every slot";
+    SetAutoLoadMode(Engine(), 64, false, false);
+    SetAutoLoadMode(Engine(), -1, true, false);
+    EXPECT_EQ(flags(), std::vector<int32_t>({1, 1, 1})) << "slot 64 and program -1 name none";
 }
 
 } // namespace instrument_settings_edits_test
