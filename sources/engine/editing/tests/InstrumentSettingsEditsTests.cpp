@@ -6,10 +6,12 @@
 #include "ab/Transport.h"
 #include "engine/editing/InstrumentSettingsEdits.h"
 #include "engine/patch/BAutomationObject.h"
+#include "engine/parblocks/BParSrcMode.h"
 #include "engine/patch/BLoop.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BVoiceLimit.h"
 #include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/processing/tests/RenderingThread.h"
 #include "engine/units/BTimeStretchPool.h"
 #include "engine/voices/BVoicePool.h"
 #include "formats/files/BAppSettings.h"
@@ -396,6 +398,40 @@ TEST_F(InstrumentSettingsEdits, StretchLimitsAndBackgroundLoadingReachTheProgram
     SetAutoLoadMode(Engine(), 64, false, false);
     SetAutoLoadMode(Engine(), -1, true, false);
     EXPECT_EQ(flags(), std::vector<int32_t>({1, 1, 1})) << "slot 64 and program -1 name none";
+}
+
+// Background loading, time-stretch limits, voice limits and stealing set
+// while another thread renders and starts notes of a time-stretch group: run
+// under ThreadSanitizer, nothing may race.
+TEST_F(InstrumentSettingsEdits, SettingsEditedWhileAnotherThreadPlaysNeverRace)
+{
+    Group().sourceMode.sourceMode = BParSrcMode::kDuvuDuzavudEvu;
+    Group().sampleChannelCount = 1;
+    ASSERT_NO_FATAL_FAILURE(UseTimeStretchKits(false));
+    Group().RebuildModulation(true, true, false, true);
+    ASSERT_NE(AddZone(sample_signals::Sine(44100, 44100.0, 441.0, 0.5)), nullptr);
+    engine_test::RenderingThread audio(*host_, 33, [&](int32_t block) {
+        const auto key = uint8_t(48 + block % 24);
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(3, 0, 0x90, key, 100));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(20, 0, 0x80, uint8_t(48 + (block + 12) % 24), 0));
+    });
+    BVoiceLimit values;
+    values.SetDefaults(4, "layer");
+    for (int32_t round = 0; round < 8; ++round) {
+        SetAutoLoadMode(Engine(), 0, true, round % 2 == 0);
+        EXPECT_EQ(SetTimeMachineResources(Engine(), 0, 1 + round % 3, round % 2), 0);
+        audio.WaitForBlocks(2);
+        rack_->SetMaxVoices(0, false, 2 + round);
+        EXPECT_EQ(SetInstrumentVoiceStealing(Engine(), 0, round % 5, 5 * round), 0);
+        values.maxNumVoices = 1 + round;
+        EXPECT_EQ(SetVoiceGroup(Engine(), 0, 1, values), 0);
+        audio.WaitForBlocks(2);
+    }
+    audio.Stop();
+    int32_t standard = 0;
+    int32_t hq = 0;
+    GetTimeMachineResources(Engine(), 0, standard, hq);
+    EXPECT_EQ(std::vector<int32_t>({standard, hq, program_->autoLoadMode}), std::vector<int32_t>({2, 1, 0}));
 }
 
 } // namespace instrument_settings_edits_test
