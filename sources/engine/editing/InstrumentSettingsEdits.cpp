@@ -252,10 +252,11 @@ int32_t SetInstrumentVoiceStealing(BEngine& engine, int32_t programIndex, int32_
         return -1;
     BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
     BVoiceLimit& limit = program->GetVoiceLimit(0);
+    // Notes that start meanwhile read both.
     if (mode >= 0)
-        limit.mode = uint16_t(mode);
+        WriteLive(limit.mode, mode);
     if (fadeMs >= 0)
-        limit.msFadeTime = fadeMs;
+        WriteLive(limit.msFadeTime, fadeMs);
     return 0;
 }
 
