@@ -204,14 +204,15 @@ int32_t SetInstrumentPlayRange(BEngine& engine, int32_t programIndex, int32_t de
             program->defaultKeyKeySwitch = int16_t(defaultKeySwitch);
             refresh = true;
         }
+        // The event stage reads the range of each note that arrives.
         if (lowKey >= 0)
-            program->lowKey = uint8_t(lowKey);
+            WriteLive(program->lowKey, lowKey);
         if (highKey >= 0)
-            program->highKey = uint8_t(highKey);
+            WriteLive(program->highKey, highKey);
         if (lowVelocity >= 0)
-            program->lowVelocity = uint8_t(lowVelocity);
+            WriteLive(program->lowVelocity, lowVelocity);
         if (highVelocity >= 0)
-            program->highVelocity = uint8_t(highVelocity);
+            WriteLive(program->highVelocity, highVelocity);
         const int32_t kept = std::clamp(transpose, -128, 127);
         // A transpose down is a value like any other: with the flag it is stored whatever its sign.
         if (setTranspose && kept != program->transpose) {

@@ -400,9 +400,9 @@ TEST_F(InstrumentSettingsEdits, StretchLimitsAndBackgroundLoadingReachTheProgram
     EXPECT_EQ(flags(), std::vector<int32_t>({1, 1, 1})) << "slot 64 and program -1 name none";
 }
 
-// Background loading, time-stretch limits, voice limits and stealing set
-// while another thread renders and starts notes of a time-stretch group: run
-// under ThreadSanitizer, nothing may race.
+// Background loading, time-stretch limits, voice limits, stealing and the
+// play range set while another thread renders and starts notes of a
+// time-stretch group: run under ThreadSanitizer, nothing may race.
 TEST_F(InstrumentSettingsEdits, SettingsEditedWhileAnotherThreadPlaysNeverRace)
 {
     Group().sourceMode.sourceMode = BParSrcMode::kDuvuDuzavudEvu;
@@ -425,6 +425,7 @@ TEST_F(InstrumentSettingsEdits, SettingsEditedWhileAnotherThreadPlaysNeverRace)
         EXPECT_EQ(SetInstrumentVoiceStealing(Engine(), 0, round % 5, 5 * round), 0);
         values.maxNumVoices = 1 + round;
         EXPECT_EQ(SetVoiceGroup(Engine(), 0, 1, values), 0);
+        EXPECT_EQ(SetInstrumentPlayRange(Engine(), 0, -1, 40 + round, 80 - round, 1 + round, 127 - round, 0, false), 0);
         audio.WaitForBlocks(2);
     }
     audio.Stop();
