@@ -5,7 +5,9 @@
 // What is typed into the dialog plays no notes, nor do the arrow keys and
 // Return that choose the menu's row. The controller page's boxes,
 // the snapshot page and the infos page show what the instrument holds; the
-// author typed keeps eight characters.
+// author typed keeps eight characters. The voice page takes a typed
+// time-stretch voice limit, the streaming page's box turns background loading
+// off; both are shown again when the dialog opens anew.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/GoldenWindow.h"
@@ -48,6 +50,14 @@ constexpr int kSnapshotTabX = 58;
 constexpr int kSnapshotTabY = 114;
 constexpr int kInfosTabX = 58;
 constexpr int kInfosTabY = 138;
+constexpr int kDfdTabX = 58;
+constexpr int kDfdTabY = 66;
+// The streaming page's background loading box and the voice page's
+// standard-mode time-stretch voice limit.
+constexpr int kBackgroundBoxX = 136;
+constexpr int kBackgroundBoxY = 219;
+constexpr int kStretchLimitX = 356;
+constexpr int kStretchLimitY = 143;
 // The infos page's author field.
 constexpr int kAuthorX = 354;
 constexpr int kAuthorY = 135;
@@ -229,6 +239,31 @@ TEST_F(InstrumentOptionsOnDisplay, TheControllerSnapshotAndInfosPagesOpenFromThe
     Xdo({"type", "--delay", "20", "Anna Maria"});
     Xdo({"key", "Return"});
     ExpectDialogGolden("instrument-options-infos-author-cut");
+}
+
+TEST_F(InstrumentOptionsOnDisplay, TheVoiceAndStreamingPagesTakeTheStretchLimitAndBackgroundLoading)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheHeader());
+    InDialog(kVoiceTabX, kVoiceTabY);
+    Xdo({"click", "1"});
+    InDialog(kStretchLimitX, kStretchLimitY);
+    Xdo({"click", "--repeat", "2", "1"});
+    Xdo({"key", "ctrl+a"});
+    Xdo({"type", "--delay", "20", "3"});
+    Xdo({"key", "Return"});
+    ExpectDialogGolden("instrument-options-voice-stretch-limit-typed");
+    InDialog(kDfdTabX, kDfdTabY);
+    Xdo({"click", "1"});
+    ExpectDialogGolden("instrument-options-dfd-page");
+    InDialog(kBackgroundBoxX, kBackgroundBoxY);
+    Xdo({"click", "1"});
+    ExpectDialogGolden("instrument-options-dfd-background-off");
+    ASSERT_NO_FATAL_FAILURE(CloseDialog());
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheHeader());
+    ExpectDialogGolden("instrument-options-dfd-background-off");
+    InDialog(kVoiceTabX, kVoiceTabY);
+    Xdo({"click", "1"});
+    ExpectDialogGolden("instrument-options-voice-stretch-limit-typed");
 }
 
 } // namespace instrument_options_on_display_tests

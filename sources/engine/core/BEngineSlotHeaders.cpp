@@ -151,7 +151,7 @@ void BEngine::SetMaxVoices(int32_t programIndex, bool wholeSlot, int32_t voices)
     {
         // The voice stealer reads the limit while it renders.
         BProcessingLocks::SlotGuard guard(GetProcessingLocks(), slot);
-        limit->maxNumVoices = voices;
+        WriteLive(limit->maxNumVoices, voices);
     }
     // The pools follow the limits of every slot (the engine stops only when
     // a size changes).

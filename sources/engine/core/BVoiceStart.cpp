@@ -97,7 +97,7 @@ bool BEngine::PrepareVoiceFromZone(BVoice* voice, BZone& zone, BProgram& program
         // A time-stretch voice cannot wait for its sample; the others start
         // and sound once it is there, unless the instrument loads nothing by
         // itself.
-        if (program.autoLoadMode == 0 || sourceMode == BParSrcMode::kDuvuDuzavudEvu)
+        if (ReadLive(program.autoLoadMode) == 0 || sourceMode == BParSrcMode::kDuvuDuzavudEvu)
             return false;
     }
 

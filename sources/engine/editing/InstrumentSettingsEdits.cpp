@@ -12,6 +12,7 @@
 #include "engine/processing/BProcessingLocks.h"
 #include "engine/sync/BAudioTaskQueue.h"
 #include "engine/sync/LiveValue.h"
+#include "engine/units/BTimeStretchPool.h"
 #include "formats/files/BAppSettings.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@ constexpr size_t kAuthorBytes = 8;
 constexpr size_t kUrlBytes = 85;
 constexpr int32_t kLowestTempo = 20000;
 constexpr int32_t kHighestTempo = 400000;
+constexpr int32_t kMostStretchVoices = 128;
 // The preview setting of a silent gain: about -120 dB.
 constexpr int32_t kSilentPreview = 12000;
 
@@ -202,14 +204,15 @@ int32_t SetInstrumentPlayRange(BEngine& engine, int32_t programIndex, int32_t de
             program->defaultKeyKeySwitch = int16_t(defaultKeySwitch);
             refresh = true;
         }
+        // The event stage reads the range of each note that arrives.
         if (lowKey >= 0)
-            program->lowKey = uint8_t(lowKey);
+            WriteLive(program->lowKey, lowKey);
         if (highKey >= 0)
-            program->highKey = uint8_t(highKey);
+            WriteLive(program->highKey, highKey);
         if (lowVelocity >= 0)
-            program->lowVelocity = uint8_t(lowVelocity);
+            WriteLive(program->lowVelocity, lowVelocity);
         if (highVelocity >= 0)
-            program->highVelocity = uint8_t(highVelocity);
+            WriteLive(program->highVelocity, highVelocity);
         const int32_t kept = std::clamp(transpose, -128, 127);
         // A transpose down is a value like any other: with the flag it is stored whatever its sign.
         if (setTranspose && kept != program->transpose) {
@@ -250,10 +253,11 @@ int32_t SetInstrumentVoiceStealing(BEngine& engine, int32_t programIndex, int32_
         return -1;
     BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
     BVoiceLimit& limit = program->GetVoiceLimit(0);
+    // Notes that start meanwhile read both.
     if (mode >= 0)
-        limit.mode = uint16_t(mode);
+        WriteLive(limit.mode, mode);
     if (fadeMs >= 0)
-        limit.msFadeTime = fadeMs;
+        WriteLive(limit.msFadeTime, fadeMs);
     return 0;
 }
 
@@ -265,4 +269,53 @@ int32_t SetDFDPreloadSize(BEngine& engine, int32_t programIndex, int32_t size)
     BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(programIndex));
     program->dfdChannelPreloadSize = size;
     return 0;
+}
+
+int32_t SetTimeMachineResources(BEngine& engine, int32_t programIndex, int32_t standardVoices, int32_t hqVoices)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    BTimeStretchPool* pool = program != nullptr ? program->GetTimeStretchResources() : nullptr;
+    const auto fits = [](int32_t v) { return v >= 0 && v <= settings_edits::kMostStretchVoices; };
+    if (pool == nullptr || !fits(standardVoices) || !fits(hqVoices))
+        return -1;
+    if (pool->GetVoiceCount(BTimeStretchPool::kEfficientKind) == standardVoices &&
+        pool->GetVoiceCount(BTimeStretchPool::kProKind) == hqVoices)
+        return 0;
+    // Resizing takes kits from the voices that hold them: the slot's voices end first.
+    const int32_t slot = BBank::SlotOfProgram(programIndex);
+    engine.LockProgram(slot);
+    pool->SetVoiceCount(BTimeStretchPool::kEfficientKind, standardVoices);
+    pool->SetVoiceCount(BTimeStretchPool::kProKind, hqVoices);
+    program->UpdateTimeMachineResources();
+    engine.UnlockProgram(slot);
+    return 0;
+}
+
+void GetTimeMachineResources(const BEngine& engine, int32_t programIndex, int32_t& standardVoices,
+                             int32_t& hqVoices)
+{
+    const BProgram* program = engine.GetProgram(programIndex);
+    const BTimeStretchPool* pool = program != nullptr ? program->GetTimeStretchResources() : nullptr;
+    standardVoices = pool != nullptr ? pool->GetVoiceCount(BTimeStretchPool::kEfficientKind) : 0;
+    hqVoices = pool != nullptr ? pool->GetVoiceCount(BTimeStretchPool::kProKind) : 0;
+}
+
+void SetAutoLoadMode(BEngine& engine, int32_t target, bool single, bool on)
+{
+    const auto store = [&](int32_t programIndex) {
+        if (BProgram* program = engine.GetProgram(programIndex))
+            WriteLive(program->autoLoadMode, uint8_t(on ? 1 : 0));
+    };
+    if (single) {
+        if (target >= 0 && target < BBank::kProgramIndexCount)
+            store(target);
+        return;
+    }
+    if (target >= BBank::kSlotCount)
+        return;
+    const int32_t first = target < 0 ? 0 : target;
+    const int32_t last = target < 0 ? BBank::kSlotCount - 1 : target;
+    for (int32_t slot = first; slot <= last; ++slot)
+        for (int32_t entry = 0; entry < BBank::kProgramsPerSlot; ++entry)
+            store(slot * BBank::kProgramsPerSlot + entry);
 }

@@ -68,3 +68,16 @@ int32_t SetInstrumentVoiceStealing(BEngine& engine, int32_t programIndex, int32_
 // The preload of the instrument's streamed samples, from the next load of
 // them; a size below 0 is refused. 0, -1 for a missing program or size.
 int32_t SetDFDPreloadSize(BEngine& engine, int32_t programIndex, int32_t size);
+
+// How many time-stretch voices the instrument keeps kits for, standard and
+// HQ (0..128 each), both or neither; its kits are resized at once. 0, -1
+// for a missing program or a negative or too large count.
+int32_t SetTimeMachineResources(BEngine& engine, int32_t programIndex, int32_t standardVoices, int32_t hqVoices);
+// The two counts the instrument keeps kits for; 0, 0 without a program.
+void GetTimeMachineResources(const BEngine& engine, int32_t programIndex, int32_t& standardVoices,
+                             int32_t& hqVoices);
+
+// Whether notes on a sample not yet loaded start at once (it sounds once the
+// background loader has read it) or are left out. `target` is one program
+// with `single`, else a slot (every program of it), -1 every slot.
+void SetAutoLoadMode(BEngine& engine, int32_t target, bool single, bool on);

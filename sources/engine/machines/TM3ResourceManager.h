@@ -91,7 +91,7 @@ public:
     uint64_t GetMemoryUsed() const;
     int32_t GetVoiceCount(int32_t selector) const override;
     // Selectors other than 0 and 1 are not written.
-    void SetVoiceCount(int32_t selector, int32_t value);
+    void SetVoiceCount(int32_t selector, int32_t value) override;
 
     // The first free entry of `kind` turned claimed by `owner`; null when
     // none or not ready. No lock: any processing thread.

@@ -452,7 +452,8 @@ void BEventStage::QueueControllerEvent(int32_t kind, int32_t channel, int32_t da
                                        int32_t instrumentIndex)
 {
     ForEachListener(channel, instrumentIndex, [&](BProgram* program, int32_t eventChannel) {
-        if (kind == BEngineEvent::kPolyPressure && (data1 < program->lowKey || data1 > program->highKey))
+        if (kind == BEngineEvent::kPolyPressure &&
+            (data1 < ReadLive(program->lowKey) || data1 > ReadLive(program->highKey)))
             return true;
         BEngineEvent* event = controllers_.Add();
         if (event == nullptr)
@@ -987,8 +988,9 @@ void BEventStage::StartNote(BEngineEvent& record)
         return;
 
     const int32_t velocity = record.data2;
-    if ((note >= 0 && (note < program->lowKey || note > program->highKey)) ||
-        (velocity >= 0 && (velocity < program->lowVelocity || velocity > program->highVelocity)))
+    // The options dialog moves the range while notes arrive.
+    if ((note >= 0 && (note < ReadLive(program->lowKey) || note > ReadLive(program->highKey))) ||
+        (velocity >= 0 && (velocity < ReadLive(program->lowVelocity) || velocity > ReadLive(program->highVelocity))))
         return;
 
     // A note without key or velocity plays each zone once, whatever keys it

@@ -12,6 +12,8 @@
 #include "engine/voices/BVoicePool.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 // Most blocks neither start nor stop the preview: they find out before the
 // work of either is set up.
@@ -41,6 +43,19 @@ void BPreviewVoice::Stop()
         }
         break;
     }
+}
+
+int32_t BPreviewVoice::FramesToNextBeat() const
+{
+    const float tempo = render_.lastTempo;
+    if (!render_.transportPlaying.load(std::memory_order_relaxed) || !(tempo > 0.0f) || render_.sampleRate <= 0.0f)
+        return 0;
+    const double quarters = std::max(render_.songPositionStart.load(std::memory_order_relaxed), 0.0);
+    // The position within the beat on a grid of 240000 a quarter; on the
+    // beat itself the start waits for the next one.
+    const double withinBeat = std::floor((quarters - std::floor(quarters)) * 240000.0);
+    const double frames = std::trunc((60.0 - withinBeat * 0.00025) * double(render_.sampleRate) / double(tempo));
+    return int32_t(std::clamp(frames, 0.0, double(INT32_MAX)));
 }
 
 void BPreviewVoice::Start(int32_t state)
@@ -76,8 +91,11 @@ void BPreviewVoice::Start(int32_t state)
     voice->positionFrac = 0.0;
     // The sample plays at its own rate, untuned.
     voice->pitchFactor = sampler_voice::SampleRateRatio(*sample, render_.sampleRate);
-    // A tempo-synced start plays through the request's stretch kit.
+    // A tempo-synced start plays through the request's stretch kit, and
+    // while the transport runs it waits for the next beat.
     voice->previewUsesMachine = state == Request::kStartWithMachine;
+    if (voice->previewUsesMachine)
+        voice->startDelay = FramesToNextBeat();
     if (request.loops != nullptr && request.loopIndex >= 0 && request.loopIndex < 8) {
         voice->loops = request.loops;
         voice->loopIndex = request.loopIndex;

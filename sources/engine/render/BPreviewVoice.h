@@ -23,6 +23,9 @@ private:
     // Apart, so that the look at the request sets none of them up.
     [[gnu::noinline]] void Start(int32_t state);
     [[gnu::noinline]] void Stop();
+    // While the transport plays: the frames from this block's start to the
+    // next beat at the engine's tempo; 0 while it stands.
+    int32_t FramesToNextBeat() const;
 
     BEngineRenderState& render_;
     BVoicePool& pool_;

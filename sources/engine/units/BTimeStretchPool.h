@@ -40,6 +40,8 @@ public:
     virtual bool ExchangeInstancesForRate(float rate, const BetweenBlocks& runBetweenBlocks) = 0;
     // Selector 0 the efficient voices, 1 the pro voices; others read 0.
     virtual int32_t GetVoiceCount(int32_t selector) const = 0;
+    // The voices of a kind the next SetInstanceCount by the program provides for.
+    virtual void SetVoiceCount(int32_t selector, int32_t value) = 0;
     virtual bool IsReady() const = 0;
     virtual float GetSampleRate() const = 0;
 };

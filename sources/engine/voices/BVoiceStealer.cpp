@@ -12,7 +12,10 @@
 #include "engine/patch/BVoiceLimit.h"
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/renderdata/BVoice.h"
+#include "engine/sync/LiveValue.h"
 #include "engine/voices/BVoicePool.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -45,9 +48,11 @@ bool IsBetterVictim(const BVoice& candidate, const BVoice& best, int32_t mode, b
 
 } // namespace
 
-void BVoiceStealer::FadeOutVictim(BVoice& victim, const BVoiceLimit& limits, int32_t shownInstrument)
+void BVoiceStealer::FadeOutVictim(BVoice& victim, const BVoice* asking, const BVoiceLimit& limits,
+                                  int32_t shownInstrument)
 {
-    victim.StartFadeOut(0, float(limits.msFadeTime), true);
+    const int32_t delay = asking != nullptr ? std::max(asking->startDelay, 0) : 0;
+    victim.StartFadeOut(delay, float(ReadLive(limits.msFadeTime)), true);
     const int32_t index = victim.instrumentIndex.load(std::memory_order_relaxed);
     if (victim.key >= 0 && victim.key < 128 && (shownInstrument < 0 || shownInstrument == index))
         render_.keyDisplayFlags[victim.key].fetch_or(RS::kKeyNoteOffShown, std::memory_order_relaxed);
@@ -62,6 +67,9 @@ BVoice* BVoiceStealer::StealVoice(BVoice* voice, const BVoiceLimit& limits, bool
                          : !anyInstrument || sameVoiceGroup || sameGroup)
         return nullptr;
     const int32_t instrument = voice != nullptr ? voice->instrumentIndex.load(std::memory_order_relaxed) : -1;
+    // The limit's settings change from the editing thread: one reading each.
+    const int32_t mode = ReadLive(limits.mode);
+    const bool preferReleased = ReadLive(limits.preferReleased) != 0;
     BVoice* victim = nullptr;
     for (BVoice* other = voices_.GetFirstActiveVoice(); other != nullptr; other = other->NextActive()) {
         if (other == voice || other->isPreview || !IsSounding(*other))
@@ -72,11 +80,11 @@ BVoice* BVoiceStealer::StealVoice(BVoice* voice, const BVoiceLimit& limits, bool
             continue;
         if (sameGroup && other->group != voice->group)
             continue;
-        if (victim == nullptr || IsBetterVictim(*other, *victim, limits.mode, limits.preferReleased != 0))
+        if (victim == nullptr || IsBetterVictim(*other, *victim, mode, preferReleased))
             victim = other;
     }
     if (victim != nullptr)
-        FadeOutVictim(*victim, limits, shownInstrument);
+        FadeOutVictim(*victim, voice, limits, shownInstrument);
     return victim;
 }
 
@@ -85,9 +93,9 @@ BVoice* BVoiceStealer::FreeTimeStretchResource(BVoice* voice, const BVoiceLimit&
 {
     const TM3ResourceManager* stretch =
         voice != nullptr && voice->program != nullptr ? TimeStretchResources(voice->program->GetTimeStretchResources()) : nullptr;
-    BVoice* victim = stretch != nullptr ? stretch->FindVoiceToSteal(voice, kind, limits.mode) : nullptr;
+    BVoice* victim = stretch != nullptr ? stretch->FindVoiceToSteal(voice, kind, ReadLive(limits.mode)) : nullptr;
     if (victim != nullptr)
-        FadeOutVictim(*victim, limits, shownInstrument);
+        FadeOutVictim(*victim, voice, limits, shownInstrument);
     return victim;
 }
 
@@ -121,17 +129,17 @@ void BVoiceStealer::CheckVoiceLimit(BVoice* voice, BBank* rack, int32_t shownIns
                 for (BVoice* other = voices_.GetFirstActiveVoice(); other != nullptr; other = other->NextActive()) {
                     if (other != voice && !other->isPreview && IsSounding(*other) && other->GetSlot() == slot &&
                         other->exclusiveGroup == voice->exclusiveGroup && other->voiceGroup != voice->voiceGroup)
-                        FadeOutVictim(*other, *groupLimit, shownInstrument);
+                        FadeOutVictim(*other, voice, *groupLimit, shownInstrument);
                 }
             }
-            if (int32_t(groupLimit->currentVoices) + stolen > groupLimit->maxNumVoices) {
+            if (int32_t(groupLimit->currentVoices) + stolen > ReadLive(groupLimit->maxNumVoices)) {
                 StealVoice(voice, *groupLimit, true, false, false, shownInstrument);
                 --stolen;
             }
         }
     }
-    if (slot >= 0 && slot < RS::kSlots && render_.slotVoiceCount[slot].load(std::memory_order_relaxed) + stolen > instrumentLimit.maxNumVoices)
+    if (slot >= 0 && slot < RS::kSlots && render_.slotVoiceCount[slot].load(std::memory_order_relaxed) + stolen > ReadLive(instrumentLimit.maxNumVoices))
         StealVoice(voice, instrumentLimit, false, false, false, shownInstrument);
-    if (rack != nullptr && render_.activeVoiceCount.load(std::memory_order_relaxed) > rack->GetVoiceLimit().maxNumVoices)
+    if (rack != nullptr && render_.activeVoiceCount.load(std::memory_order_relaxed) > ReadLive(rack->GetVoiceLimit().maxNumVoices))
         StealVoice(voice, rack->GetVoiceLimit(), false, true, false, shownInstrument);
 }

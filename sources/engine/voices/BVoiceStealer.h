@@ -29,7 +29,9 @@ public:
     BVoice* FreeTimeStretchResource(BVoice* voice, const BVoiceLimit& limits, int32_t kind, int32_t shownInstrument);
 
 private:
-    void FadeOutVictim(BVoice& victim, const BVoiceLimit& limits, int32_t shownInstrument);
+    // The fade begins where `asking` starts to sound in the block, so that
+    // the steal does not depend on where the host cuts its buffers.
+    void FadeOutVictim(BVoice& victim, const BVoice* asking, const BVoiceLimit& limits, int32_t shownInstrument);
 
     BVoicePool& voices_;
     BEngineRenderState& render_;

@@ -140,6 +140,7 @@ void InstPropertyPageDFD::initialize()
     for (const int32_t id : {20, 3, 4, 5, 6, 10})
         if (OV::VUX::Control* label = findControl(id)) label->setVisible(!overridden);
     if (OV::VUX::Control* note = findControl(kOverrideLabelId)) note->setVisible(overridden);
+    if (OV::VUX::Control* box = findControl(kBackgroundLoadingId)) box->addListener(this);
 }
 
 void InstPropertyPageDFD::UpdateFromInstrument()
@@ -160,6 +161,8 @@ void InstPropertyPageDFD::ShowDFD()
     BPoolString text;
     text.FormatByteSize(settings.overrideInstDFD ? settings.overrideInstPreloadSize : program->dfdChannelPreloadSize);
     label->setText(text.c_str());
+    if (auto* box = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kBackgroundLoadingId)))
+        box->setState(program->autoLoadMode != 0 ? 1 : 0);
 }
 
 void InstPropertyPageDFD::ReapplyPreload()
@@ -173,7 +176,14 @@ void InstPropertyPageDFD::ReapplyPreload()
 
 bool InstPropertyPageDFD::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
-    if (controlId != kSliderId || engine_ == nullptr || GetProgram() == nullptr) return false;
+    if (engine_ == nullptr || GetProgram() == nullptr) return false;
+    if (controlId == kBackgroundLoadingId && code == OV::VUX::ControlNotice::kValueChanged) {
+        if (auto* box = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kBackgroundLoadingId)))
+            SetAutoLoadMode(*engine_, programIndex_, true, box->getState() != 0);
+        ShowDFD();
+        return true;
+    }
+    if (controlId != kSliderId) return false;
     if (code == OV::VUX::ControlNotice::kGestureEnded) {
         // Every step of a drag is stored; the samples are read again once, at its end.
         ReapplyPreload();
@@ -205,6 +215,11 @@ void InstPropertyPageVoiceHandling::initialize()
         instPageSetRange(fade, 0, 1000);
         fade->addListener(this);
     }
+    for (const int32_t id : {kStandardStretchVoicesId, kHqStretchVoicesId})
+        if (auto* edit = dynamic_cast<OV::VUX::ValueEditControl*>(findControl(id))) {
+            instPageSetRange(edit, 0, 128);
+            edit->addListener(this);
+        }
 }
 
 void InstPropertyPageVoiceHandling::UpdateFromInstrument()
@@ -214,6 +229,11 @@ void InstPropertyPageVoiceHandling::UpdateFromInstrument()
     const BVoiceLimit& limit = program->GetVoiceLimit(0);
     instPageShowChoice(dynamic_cast<ButtonMenuControlWrapper*>(findControl(kStealingMenuId)), limit.mode);
     instPageShow(dynamic_cast<OV::VUX::ValueEditControl*>(findControl(kFadeTimeId)), limit.msFadeTime);
+    int32_t standard = 0;
+    int32_t hq = 0;
+    GetTimeMachineResources(*engine_, programIndex_, standard, hq);
+    instPageShow(dynamic_cast<OV::VUX::ValueEditControl*>(findControl(kStandardStretchVoicesId)), standard);
+    instPageShow(dynamic_cast<OV::VUX::ValueEditControl*>(findControl(kHqStretchVoicesId)), hq);
 }
 
 bool InstPropertyPageVoiceHandling::onControlEvent(int32_t controlId, int32_t code, void*)
@@ -227,9 +247,14 @@ bool InstPropertyPageVoiceHandling::onControlEvent(int32_t controlId, int32_t co
         menu->setText(item->caption);
         return true;
     }
+    const auto shown = [&](int32_t id) { return instPageValue(dynamic_cast<OV::VUX::ValueEditControl*>(findControl(id))); };
     if (controlId == kFadeTimeId) {
-        SetInstrumentVoiceStealing(*engine_, programIndex_, -1,
-                                   instPageValue(dynamic_cast<OV::VUX::ValueEditControl*>(findControl(kFadeTimeId))));
+        SetInstrumentVoiceStealing(*engine_, programIndex_, -1, shown(kFadeTimeId));
+        return true;
+    }
+    // One limit changed writes both, the other as shown.
+    if (controlId == kStandardStretchVoicesId || controlId == kHqStretchVoicesId) {
+        SetTimeMachineResources(*engine_, programIndex_, shown(kStandardStretchVoicesId), shown(kHqStretchVoicesId));
         return true;
     }
     return false;

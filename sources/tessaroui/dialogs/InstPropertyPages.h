@@ -1,7 +1,7 @@
 #pragma once
 // The pages of the instrument options dialog: the instrument's key switch,
-// transpose, key and velocity range; its direct-from-disk preload; its
-// voice stealing; how it takes the pedal, volume and all-notes-off
+// transpose, key and velocity range; its direct-from-disk preload and
+// background loading; its voice stealing and time-stretch voices; how it takes the pedal, volume and all-notes-off
 // controllers. Every change is written to the instrument at once.
 
 #include "tessaroui/dialogs/InstPropertiesDialog.h"
@@ -37,6 +37,7 @@ public:
     static constexpr int32_t kSliderId = 30;
     static constexpr int32_t kSizeLabelId = 14;
     static constexpr int32_t kOverrideLabelId = 16;
+    static constexpr int32_t kBackgroundLoadingId = 25;
     static constexpr int32_t kSizeStep = 6144;
     static constexpr int32_t kSteps = 40;
 
@@ -59,6 +60,8 @@ public:
     static constexpr const char* kTypeName = "InstPropertyPageVoiceHandling";
     static constexpr int32_t kStealingMenuId = 24;
     static constexpr int32_t kFadeTimeId = 60;
+    static constexpr int32_t kStandardStretchVoicesId = 61;
+    static constexpr int32_t kHqStretchVoicesId = 62;
 
     void initialize() override;
     void UpdateFromInstrument() override;

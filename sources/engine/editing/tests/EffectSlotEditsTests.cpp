@@ -15,6 +15,7 @@
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/processing/tests/RenderingThread.h"
 #include "engine/units/BFXDataCollector.h"
 #include "formats/files/BPath.h"
 
@@ -22,11 +23,9 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <vector>
 
 namespace effect_slot_edits_test {
@@ -725,19 +724,7 @@ TEST_F(EffectSlotEdits, EditsWhileAnotherThreadRendersNeverReachAFreedBlock)
     ASSERT_NO_FATAL_FAILURE(MakeRack(2));
     NoteOn(0);
     NoteOn(3, 64);
-    std::atomic<bool> stop{false};
-    std::atomic<int32_t> rendered{0};
-    std::thread audio([&] {
-        while (!stop.load()) {
-            EXPECT_TRUE(host_->renderBuffer(33));
-            rendered.fetch_add(1);
-        }
-    });
-    auto waitForBlocks = [&](int32_t count) {
-        const int32_t until = rendered.load() + count;
-        while (rendered.load() < until)
-            std::this_thread::yield();
-    };
+    engine_test::RenderingThread audio(*host_, 33);
     for (int32_t round = 0; round < 6; ++round) {
         InsertGroupEffect(Engine(), 0, 0, BParFX::kLoFi, 0, -1);
         InsertGroupEffect(Engine(), 0, 1, BParFX::kFilter, kLegacyLowPass, -1);
@@ -745,20 +732,19 @@ TEST_F(EffectSlotEdits, EditsWhileAnotherThreadRendersNeverReachAFreedBlock)
         InsertInstrumentEffect(Engine(), 0, 1, BParFX::kInverter, 0);
         InsertSendEffect(Engine(), 0, 0, BParFX::kChorus);
         InsertBusEffect(Engine(), 0, 0, BParFX::kLoFi, 0, 2);
-        waitForBlocks(2);
+        audio.WaitForBlocks(2);
         MoveGroupEffect(Engine(), 0, 0, 0, 2);
         MoveInstrumentEffect(Engine(), 0, effect_chain_code::kInsert, 1, 0);
-        waitForBlocks(2);
+        audio.WaitForBlocks(2);
         Engine().RemoveGroupEffect(0, 0, 1, false);
         Engine().RemoveGroupEffect(0, 0, 0, false);
         RemoveInstrumentEffect(Engine(), 0, 0);
         RemoveInstrumentEffect(Engine(), 0, 1);
         RemoveSendEffect(Engine(), 0, 0);
         RemoveBusEffect(Engine(), 0, 0, 2);
-        waitForBlocks(2);
+        audio.WaitForBlocks(2);
     }
-    stop.store(true);
-    audio.join();
+    audio.Stop();
     for (int32_t g = 0; g < 2; ++g)
         EXPECT_EQ(Types(program_->GetGroup(g)->insertEffects), Chain({})) << g;
     EXPECT_EQ(Types(program_->GetMainBus().effects), Chain({}));

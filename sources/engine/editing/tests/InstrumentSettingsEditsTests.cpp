@@ -6,9 +6,13 @@
 #include "ab/Transport.h"
 #include "engine/editing/InstrumentSettingsEdits.h"
 #include "engine/patch/BAutomationObject.h"
+#include "engine/parblocks/BParSrcMode.h"
+#include "engine/patch/BLoop.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BVoiceLimit.h"
 #include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/processing/tests/RenderingThread.h"
+#include "engine/units/BTimeStretchPool.h"
 #include "engine/voices/BVoicePool.h"
 #include "formats/files/BAppSettings.h"
 
@@ -17,6 +21,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace instrument_settings_edits_test {
@@ -172,6 +177,64 @@ TEST_F(InstrumentSettingsEdits, VoiceLimitsSizeTheEnginesPools)
     }
 }
 
+// The header's voice limit of 2: the third note takes the place of the
+// voice the stealing mode names, which fades out over the mode's 10 ms (441
+// frames) from the third note's frame. Each key plays its own level, so what
+// is left tells who was stolen. The third note and the first's note-off (which
+// the one-shot ignores) share one host buffer.
+TEST_F(InstrumentSettingsEdits, AVoiceLimitSetOnTheHeaderLetsTheNextNoteStealTheModesVoice)
+{
+    struct Key {
+        uint8_t key;
+        float level;
+    };
+    // Played in this order: 64 oldest and highest, 60 newest of the two and lowest.
+    const Key keys[] = {{64, 0.125f}, {60, 0.25f}, {67, 0.5f}};
+    for (const Key& k : keys) {
+        BZone* zone = AddZone(sample_signals::Constant(44100, k.level), k.key, k.key);
+        ASSERT_NE(zone, nullptr);
+        zone->rootKey = k.key;
+        BLoop& oneShot = *zone->loops.GetLoop(0);
+        oneShot.mode = BLoop::kModeOneShot;
+        oneShot.length = oneShot.liveLength = 40000;
+    }
+    rack_->SetMaxVoices(0, false, 2);
+    ASSERT_EQ(program_->GetVoiceLimit(0).maxNumVoices, 2);
+    struct Case {
+        uint16_t mode;
+        float stolen;
+    };
+    const Case cases[] = {{BVoiceLimit::kKillOldest, 0.125f}, {BVoiceLimit::kKillNewest, 0.25f},
+                          {BVoiceLimit::kKillHighest, 0.125f}, {BVoiceLimit::kKillLowest, 0.25f}};
+    constexpr int32_t kThird = 2000;
+    constexpr int32_t kFade = 441;
+    for (const uint32_t length : {17u, 441u}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "buffers of " << length << ", mode " << c.mode);
+            ASSERT_EQ(SetInstrumentVoiceStealing(Engine(), 0, c.mode, 10), 0);
+            const sample_signals::Signal out =
+                Play({{0, 0x90, keys[0].key, 100}, {1000, 0x90, keys[1].key, 100}, {kThird, 0x90, keys[2].key, 100},
+                      {kThird + 3, 0x80, keys[0].key, 0}},
+                     kThird + 4 * kFade, int32_t(length));
+            EXPECT_EQ(rack_->GetPlayingVoiceCount(0, false), 2);
+            const float all = 0.875f;
+            const float left = all - c.stolen;
+            EXPECT_NEAR(out[0][kThird - 1], keys[0].level + keys[1].level, 1e-4f) << "nothing fades before the note";
+            EXPECT_NEAR(out[0][kThird], all, 2e-3f) << "the fade starts at the note";
+            EXPECT_GT(out[0][kThird + kFade / 2], left + c.stolen * 0.25f) << "still fading";
+            for (int32_t f = kThird + kFade + 2; f < kThird + 4 * kFade; f += 7)
+                ASSERT_NEAR(out[0][size_t(f)], left, 1e-4f) << "frame " << f;
+            // Every voice ends before the next case.
+            for (const Key& k : keys)
+                host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, k.key, 0));
+            rack_->SetMaxVoices(0, false, 16);
+            RenderLeft(44100 + 4410, 441);
+            ASSERT_EQ(rack_->GetPlayingVoiceCount(0, false), 0);
+            rack_->SetMaxVoices(0, false, 2);
+        }
+    }
+}
+
 TEST_F(InstrumentSettingsEdits, MasterTempoAndPreviewVolumeAreStoredAsTheSettingsHoldThem)
 {
     SetMasterTempo(Engine(), 120.0009f);
@@ -303,6 +366,73 @@ TEST_F(InstrumentSettingsEdits, VoiceGroupsStealingAndPreloadAreStoredAsGiven)
     EXPECT_EQ(program_->dfdChannelPreloadSize, 131072);
     EXPECT_EQ(SetDFDPreloadSize(Engine(), 0, -1), -1);
     EXPECT_EQ(program_->dfdChannelPreloadSize, 131072);
+}
+
+TEST_F(InstrumentSettingsEdits, StretchLimitsAndBackgroundLoadingReachTheProgramsAsked)
+{
+    BTimeStretchPool& pool = *program_->GetTimeStretchResources();
+    ASSERT_EQ(SetTimeMachineResources(Engine(), 0, 5, 0), 0);
+    int32_t standard = -1;
+    int32_t hq = -1;
+    GetTimeMachineResources(Engine(), 0, standard, hq);
+    EXPECT_EQ(std::vector<int32_t>({standard, hq}), std::vector<int32_t>({5, 0}));
+    // Neither count changes when one is out of range, nor without a program.
+    for (const auto& [programIndex, a, b] : {std::tuple{0, -1, 3}, std::tuple{0, 3, 129}, std::tuple{7, 3, 3}})
+        EXPECT_EQ(SetTimeMachineResources(Engine(), programIndex, a, b), -1) << a << " " << b;
+    EXPECT_EQ(pool.GetVoiceCount(BTimeStretchPool::kEfficientKind), 5);
+    EXPECT_EQ(pool.GetVoiceCount(BTimeStretchPool::kProKind), 0);
+
+    BBank& rack = *rack_->GetRack();
+    BProgram* second = rack.CreateProgram(1);
+    BProgram* other = rack.CreateProgram(128);
+    ASSERT_TRUE(second != nullptr && other != nullptr);
+    const auto flags = [&] {
+        return std::vector<int32_t>({program_->autoLoadMode, second->autoLoadMode, other->autoLoadMode});
+    };
+    SetAutoLoadMode(Engine(), 1, true, false);
+    EXPECT_EQ(flags(), std::vector<int32_t>({1, 0, 1})) << "program 1 alone";
+    SetAutoLoadMode(Engine(), 0, false, false);
+    EXPECT_EQ(flags(), std::vector<int32_t>({0, 0, 1})) << "every program of slot 0";
+    SetAutoLoadMode(Engine(), -1, false, true);
+    EXPECT_EQ(flags(), std::vector<int32_t>({1, 1, 1})) << "every slot";
+    SetAutoLoadMode(Engine(), 64, false, false);
+    SetAutoLoadMode(Engine(), -1, true, false);
+    EXPECT_EQ(flags(), std::vector<int32_t>({1, 1, 1})) << "slot 64 and program -1 name none";
+}
+
+// Background loading, time-stretch limits, voice limits, stealing and the
+// play range set while another thread renders and starts notes of a
+// time-stretch group: run under ThreadSanitizer, nothing may race.
+TEST_F(InstrumentSettingsEdits, SettingsEditedWhileAnotherThreadPlaysNeverRace)
+{
+    Group().sourceMode.sourceMode = BParSrcMode::kDuvuDuzavudEvu;
+    Group().sampleChannelCount = 1;
+    ASSERT_NO_FATAL_FAILURE(UseTimeStretchKits(false));
+    Group().RebuildModulation(true, true, false, true);
+    ASSERT_NE(AddZone(sample_signals::Sine(44100, 44100.0, 441.0, 0.5)), nullptr);
+    engine_test::RenderingThread audio(*host_, 33, [&](int32_t block) {
+        const auto key = uint8_t(48 + block % 24);
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(3, 0, 0x90, key, 100));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(20, 0, 0x80, uint8_t(48 + (block + 12) % 24), 0));
+    });
+    BVoiceLimit values;
+    values.SetDefaults(4, "layer");
+    for (int32_t round = 0; round < 8; ++round) {
+        SetAutoLoadMode(Engine(), 0, true, round % 2 == 0);
+        EXPECT_EQ(SetTimeMachineResources(Engine(), 0, 1 + round % 3, round % 2), 0);
+        audio.WaitForBlocks(2);
+        rack_->SetMaxVoices(0, false, 2 + round);
+        EXPECT_EQ(SetInstrumentVoiceStealing(Engine(), 0, round % 5, 5 * round), 0);
+        values.maxNumVoices = 1 + round;
+        EXPECT_EQ(SetVoiceGroup(Engine(), 0, 1, values), 0);
+        EXPECT_EQ(SetInstrumentPlayRange(Engine(), 0, -1, 40 + round, 80 - round, 1 + round, 127 - round, 0, false), 0);
+        audio.WaitForBlocks(2);
+    }
+    audio.Stop();
+    int32_t standard = 0;
+    int32_t hq = 0;
+    GetTimeMachineResources(Engine(), 0, standard, hq);
+    EXPECT_EQ(std::vector<int32_t>({standard, hq, program_->autoLoadMode}), std::vector<int32_t>({2, 1, 0}));
 }
 
 } // namespace instrument_settings_edits_test

@@ -10,6 +10,7 @@
 #include "engine/editing/OutputDeletion.h"
 #include "engine/editing/ZoneMoves.h"
 #include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/processing/tests/RenderingThread.h"
 #include "engine/parblocks/BParExternalMod.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BProgramContainer.h"
@@ -18,8 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -464,38 +463,25 @@ TEST_F(ModulatorTargetEdits, EditsWhileAnotherThreadRendersLeaveNothingFreedInRe
     rack_->DeselectZones(0);
     NoteOn(0);
     NoteOn(3, 64);
-    std::atomic<bool> stop{false};
-    std::atomic<int32_t> rendered{0};
-    std::thread audio([&] {
-        while (!stop.load()) {
-            EXPECT_TRUE(host_->renderBuffer(33));
-            rendered.fetch_add(1);
-        }
-    });
-    auto waitForBlocks = [&](int32_t count) {
-        const int32_t until = rendered.load() + count;
-        while (rendered.load() < until)
-            std::this_thread::yield();
-    };
+    engine_test::RenderingThread audio(*host_, 33);
     for (int32_t round = 0; round < 4; ++round) {
         EXPECT_EQ(AddModulatorTarget(*rack_, 0, 0, 0, kPitchTarget, -1), 0);
-        waitForBlocks(2);
+        audio.WaitForBlocks(2);
         EXPECT_EQ(AssignExternalModulation(*rack_, 0, 0, BParExternalMod::kVelocity, 0, kVolumeTarget, -1), 0);
-        waitForBlocks(2);
+        audio.WaitForBlocks(2);
         EXPECT_EQ(AssignInternalModulator(*rack_, 0, 0, BParInternalMod::kLFO, 0, kVolumeTarget, -1), 0);
-        waitForBlocks(2);
+        audio.WaitForBlocks(2);
         EXPECT_EQ(MoveZoneToGroup(*rack_, 0, program_->GetZoneCount() - 1, 0), 0);
-        waitForBlocks(2);
+        audio.WaitForBlocks(2);
         program_->GetZone(program_->GetZoneCount() - 1)->selected = 1;
         EXPECT_EQ(DeleteSelectedZones(*rack_, 0), 1);
-        waitForBlocks(2);
+        audio.WaitForBlocks(2);
     }
     program_->GetGroup(3)->selectedForEdit = 1;
     program_->activeGroupIdx = 0;
     EXPECT_EQ(RemoveGroups(*rack_, 0, true, -1), 3);
-    waitForBlocks(4);
-    stop.store(true);
-    audio.join();
+    audio.WaitForBlocks(4);
+    audio.Stop();
     EXPECT_EQ(GroupNames(), std::vector<std::string>{"g0"});
 }
 

@@ -9,15 +9,14 @@
 #include "engine/editing/ZoneSliceEdits.h"
 #include "engine/patch/BLoop.h"
 #include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/processing/tests/RenderingThread.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
-#include <thread>
 #include <vector>
 
 namespace zone_loop_edits_test {
@@ -327,36 +326,23 @@ TEST_F(ZoneLoopEdits, EditsWhileAnotherThreadRendersNeverRace)
     NoteOn(0, 60);
     NoteOn(1, 64);
     NoteOn(2, 67);
-    std::atomic<bool> stop{false};
-    std::atomic<int32_t> rendered{0};
-    std::thread audio([&] {
-        while (!stop.load()) {
-            EXPECT_TRUE(host_->renderBuffer(33));
-            rendered.fetch_add(1);
-        }
-    });
-    const auto waitForBlocks = [&](int32_t count) {
-        const int32_t until = rendered.load() + count;
-        while (rendered.load() < until)
-            std::this_thread::yield();
-    };
+    engine_test::RenderingThread audio(*host_, 33);
     for (int32_t round = 0; round < 8; ++round) {
         SetZoneLoopStart(Engine(), 0, 0, 0, 1000 + 100 * round, true, false, false);
         SetZoneLoopEnd(Engine(), 0, 0, 0, 1500 + 50 * round, true, false, false);
         SetZoneLoopTuning(Engine(), 0, 0, 0, 0.1f * float(round));
         SetZoneLoopXfade(Engine(), 0, 0, 0, 10 * round, false);
         SetZoneLoopMode(Engine(), 0, 0, 0, round % 2 == 0 ? BLoop::kModeUntilEnd : BLoop::kModeUntilRelease, true);
-        waitForBlocks(2);
+        audio.WaitForBlocks(2);
         AddZoneSliceMarker(Engine(), 0, 0, 5000 + 32 * round);
         AddZoneEnvelopePoint(Engine(), 0, 0, 0, 3000 + 200 * round, 0.8f, false);
         if (round % 2 == 1)
             DeleteZoneEnvelopePoint(Engine(), 0, 0, 0, 1);
         SetGroupSolo(Engine(), 0, 0, round % 2 == 0);
         SetGroupMute(Engine(), 0, 0, round % 3 == 0);
-        waitForBlocks(2);
+        audio.WaitForBlocks(2);
     }
-    stop.store(true);
-    audio.join();
+    audio.Stop();
     EXPECT_EQ(Loop().start, 1700);
     EXPECT_EQ(program_->GetZone(0)->levelEnvelopes[0].pointCount, 5);
 }

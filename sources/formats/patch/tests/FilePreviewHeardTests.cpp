@@ -4,6 +4,7 @@
 // loop tool is armed tempo-synced.
 
 #include "engine/editing/AuditionPreview.h"
+#include "engine/editing/InstrumentSettingsEdits.h"
 #include "engine/patch/BSamplePool.h"
 #include "engine/patch/tests/LoopChunkWriter.h"
 #include "engine/processing/BEngineRenderState.h"
@@ -243,6 +244,49 @@ TEST_F(SyncedFilePreview, BeatsFallOnTheEngineTempoAtTheirOwnPitch)
                 heard.assign(out.begin(), out.begin() + int64_t(4 * beat));
             else
                 EXPECT_TRUE(std::equal(heard.begin(), heard.end(), out.begin())) << "differs from buffers of 17";
+        }
+    }
+}
+
+// While the transport plays, the synced loop waits for the next beat of the
+// song: what is heard is the stopped transport's preview, moved to the first
+// beat after the block it started in, to the frame; the same at 48 kHz after
+// the rate change, in buffers of 17 and 441.
+TEST_F(SyncedFilePreview, WhileTheTransportPlaysTheLoopStartsOnTheNextBeat)
+{
+    const BPath loop = PathOf(WriteFile("beats", Beats(), 44100,
+                                        {loop_chunks::StrcChunk({0, 22050, 44100, 66150}), loop_chunks::AcidChunk(4, 4, 4)}));
+    for (float rate : {44100.0f, 48000.0f}) {
+        if (rate != 44100.0f) {
+            ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(rate));
+        }
+        const double beat = 0.6 * rate;
+        for (uint32_t length : {17u, 441u}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, buffers of " << length);
+            StartStopTransport(*rack_, false, true);
+            ASSERT_TRUE(StartFilePreview(Engine(), loop));
+            const std::vector<float> free = RenderLeft(size_t(4.5 * beat), length);
+            ASSERT_EQ(State(), Request::kEnded);
+
+            StartStopTransport(*rack_, true, false);
+            // Into the second beat, off its grid.
+            const size_t played = RenderLeft(size_t(1.37 * beat), length).size();
+            ASSERT_TRUE(StartFilePreview(Engine(), loop));
+            const std::vector<float> synced = RenderLeft(size_t(5.5 * beat), length);
+            StartStopTransport(*rack_, false, true);
+            const auto nextBeat = size_t(std::ceil(double(played) / beat) * beat);
+            const size_t wait = nextBeat - played;
+            ASSERT_LT(wait, synced.size());
+            // Silence until the beat, give or take the rounding of the song position.
+            for (size_t f = 0; f + 1 < wait; ++f)
+                ASSERT_EQ(synced[f], 0.0f) << "frame " << f << " of " << wait;
+            size_t heard = wait;
+            const auto matches = [&](size_t at) {
+                return std::equal(free.begin(), free.begin() + int64_t(4 * beat), synced.begin() + int64_t(at));
+            };
+            if (!matches(heard))
+                heard = matches(wait - 1) ? wait - 1 : matches(wait + 1) ? wait + 1 : 0;
+            EXPECT_NE(heard, 0u) << "the free preview, moved to frame " << wait << ", is not heard";
         }
     }
 }

@@ -4,6 +4,8 @@
 
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BVoiceLimit.h"
+#include "engine/parblocks/BParSrcMode.h"
+#include "engine/units/BTimeStretchPool.h"
 #include "formats/files/BAppSettings.h"
 #include "memory/BPoolString.h"
 #include "tessaroui/dialogs/InstPropertiesDialog.h"
@@ -220,6 +222,56 @@ TEST_F(InstPropertiesDialogTest, TheVoicePageChoosesTheStealingModeAndTheFadeTim
     Enter(InstPropertyPageVoiceHandling::kFadeTimeId, 250);
     EXPECT_EQ(program_->GetVoiceLimit(0).msFadeTime, 250);
     EXPECT_EQ(program_->GetVoiceLimit(0).mode, 1) << "the fade time leaves the mode";
+}
+
+// The time-stretch limits: one edit writes both counts, the other as shown;
+// a standard-mode group then keeps kits for its voices plus two spare.
+TEST_F(InstPropertiesDialogTest, TheVoicePageSetsBothTimeStretchVoiceLimits)
+{
+    BTimeStretchPool* pool = program_->GetTimeStretchResources();
+    ASSERT_NE(pool, nullptr);
+    program_->GetGroup(0)->sourceMode.sourceMode = BParSrcMode::kDuvuDuzavudEvu;
+    program_->GetGroup(0)->sampleChannelCount = 1;
+    BAppSettings::Get().tabIdxInstProperties = 5;
+    Open();
+    const auto shown = [&](int32_t id) { return Control<OV::VUX::ValueEditControl>(id)->value().toInt(); };
+    ASSERT_NE(Control<OV::VUX::ValueEditControl>(InstPropertyPageVoiceHandling::kHqStretchVoicesId), nullptr);
+    EXPECT_EQ(shown(InstPropertyPageVoiceHandling::kStandardStretchVoicesId),
+              pool->GetVoiceCount(BTimeStretchPool::kEfficientKind));
+    EXPECT_EQ(shown(InstPropertyPageVoiceHandling::kHqStretchVoicesId), pool->GetVoiceCount(BTimeStretchPool::kProKind));
+    const int32_t hq = shown(InstPropertyPageVoiceHandling::kHqStretchVoicesId);
+    Enter(InstPropertyPageVoiceHandling::kStandardStretchVoicesId, 3);
+    EXPECT_EQ(pool->GetVoiceCount(BTimeStretchPool::kEfficientKind), 3);
+    EXPECT_EQ(pool->GetVoiceCount(BTimeStretchPool::kProKind), hq);
+    EXPECT_EQ(pool->SetInstanceCount(BTimeStretchPool::kEfficientKind, 3), 5) << "3 voices and 2 spare made";
+    Enter(InstPropertyPageVoiceHandling::kHqStretchVoicesId, 0);
+    EXPECT_EQ(pool->GetVoiceCount(BTimeStretchPool::kEfficientKind), 3);
+    EXPECT_EQ(pool->GetVoiceCount(BTimeStretchPool::kProKind), 0);
+    // Opened again, the page shows the counts kept.
+    Open();
+    EXPECT_EQ(shown(InstPropertyPageVoiceHandling::kStandardStretchVoicesId), 3);
+    EXPECT_EQ(shown(InstPropertyPageVoiceHandling::kHqStretchVoicesId), 0);
+}
+
+TEST_F(InstPropertiesDialogTest, TheDfdPagesBoxSwitchesBackgroundLoadingAlsoUnderTheOptionsSize)
+{
+    for (const bool overridden : {false, true}) {
+        SCOPED_TRACE(overridden);
+        BAppSettings::Get().overrideInstDFD = overridden;
+        program_->autoLoadMode = 1;
+        BAppSettings::Get().tabIdxInstProperties = 1;
+        Open();
+        auto* box = Control<OV::VUX::SwitchControl>(InstPropertyPageDFD::kBackgroundLoadingId);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(box->getState(), 1);
+        box->setState(0);
+        dialog_->form().GetPage()->onControlEvent(InstPropertyPageDFD::kBackgroundLoadingId,
+                                                  OV::VUX::ControlNotice::kValueChanged, nullptr);
+        EXPECT_EQ(program_->autoLoadMode, 0);
+        Open();
+        EXPECT_EQ(Control<OV::VUX::SwitchControl>(InstPropertyPageDFD::kBackgroundLoadingId)->getState(), 0);
+    }
 }
 
 TEST_F(InstPropertiesDialogTest, TheControllerPageSetsThePedalModeTheVolumeRangeAndWhichControllersCount)
