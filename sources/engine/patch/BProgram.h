@@ -437,9 +437,10 @@ public:
     // master chain and the 16 buses resolved against the source file's
     // folder, and each one handed to the impulse-response loader.
     void ReresolveImpulseResponses();
-    // The "Resources" folder beside the source file, else the one of the
-    // instrument's installed library; empty when neither exists.
-    void LocateInstrumentResources();
+    // The "Resources" folder in `instrumentFolder` (the source file's folder
+    // when empty), else the one of the instrument's installed library; empty
+    // when neither exists.
+    void LocateInstrumentResources(const BPath& instrumentFolder);
     // The icon path of a library instrument (empty for one outside a library).
     BPath FindInstrumentIcon() const;
     // True when one of the instrument's own effect slots (insert, buses,
