@@ -189,6 +189,11 @@ public:
     // slot's processing lock. An array the pool cannot serve leaves the
     // script's old one in place.
     void ResizeScriptGroupArrays(bool onAudioThread);
+    // Between two blocks: each script slot with a script and a fresh array
+    // takes it, keeping the words both sizes cover; the array it gave up is
+    // returned in `retired` (null where none), installed ones are nulled in
+    // `fresh`. The caller frees both off the audio thread.
+    void SwapScriptArrays(int32_t* fresh[kScriptSlots], int32_t count, int32_t* retired[kScriptSlots]);
     // Surround panners follow the channel count of the groups (`groupIndex`,
     // or every group for -1): the groups whose effects do not fit their count
     // rebuild, buses and both instrument chains take the first known count.

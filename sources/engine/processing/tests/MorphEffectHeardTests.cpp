@@ -234,33 +234,37 @@ TEST_F(MorphEffectHeard, AGroupLfoOnTheMorphOrTheShareMovesTheSoftLayerTowardsTh
         double brighterWhileUp;  // dB, against the render without LFO
         double brighterWhileDown;
         std::vector<int32_t> buffers;
+        double rate = kRate;  // the device's, changed to after the set-up
     };
     const Case cases[] = {
         {"morph", 61, 0.0f, 34.5, 0.0, {17, 441, 1}},
         {"share", 62, 1.0f, 0.0, -34.5, {33, 100}},
-    };
-    constexpr int32_t kFrames = int32_t(kRate / 2.0);
-    // Harmonic 45 over harmonic 2 in 0.1 s from `from` seconds, in dB.
-    const auto brightness = [](const Signal& out, double from) {
-        const auto first = size_t(from * kRate), frames = size_t(kRate * 0.1);
-        return sample_signals::ToneLevelDb(out[0], 45.0 * kFundamental, first, frames, kRate) -
-               sample_signals::ToneLevelDb(out[0], 2.0 * kFundamental, first, frames, kRate);
+        {"morph at 48 kHz", 61, 0.0f, 34.5, 0.0, {100}, 48000.0},
     };
     for (const Case& c : cases) {
+        const auto frames = int32_t(c.rate / 2.0);
+        // Harmonic 45 over harmonic 2 in 0.1 s from `from` seconds, in dB.
+        const auto brightness = [&](const Signal& out, double from) {
+            const auto first = size_t(from * c.rate), count = size_t(c.rate * 0.1);
+            return sample_signals::ToneLevelDb(out[0], 45.0 * kFundamental, first, count, c.rate) -
+                   sample_signals::ToneLevelDb(out[0], 2.0 * kFundamental, first, count, c.rate);
+        };
         for (const int32_t buffer : c.buffers) {
             SCOPED_TRACE(testing::Message() << c.what << ", buffers of " << buffer);
             const auto heard = [&](float intensity) {
                 MakeLayeredInstrument(c.morph, true, soft, loud);
+                if (c.rate != kRate)
+                    ChangeDeviceRate(float(c.rate));
                 if (!std::isnan(intensity))
                     UseSquareLfo(c.target, intensity, 2.0f);
-                return Play({{0, 0x90, kKey, 40}}, kFrames, buffer);
+                return Play({{0, 0x90, kKey, 40}}, frames, buffer);
             };
             const Signal plain = heard(std::nanf(""));
             const Signal still = heard(0.0f);
             const Signal moved = heard(1.0f);
             ASSERT_FALSE(HasFatalFailure());
             double worst = 0.0, peak = 1e-12;
-            for (size_t i = 0; i < size_t(kFrames); ++i) {
+            for (size_t i = 0; i < size_t(frames); ++i) {
                 peak = std::max(peak, std::fabs(double(plain[0][i])));
                 worst = std::max(worst, std::fabs(double(plain[0][i]) - still[0][i]));
             }
