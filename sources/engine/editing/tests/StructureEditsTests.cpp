@@ -548,6 +548,14 @@ TEST_F(StructureEdits, AGroupEmptiedByADeletionTakesAZoneOfAnotherWidth)
     program_->UpdateGroupSoloState();
     EXPECT_LT(LevelOf(0), kSilentDb);
     EXPECT_GT(LevelOf(1), -30.0);
+
+    // The only group, removed, stays without its zones and forgets them too.
+    ASSERT_NO_FATAL_FAILURE(MakeGroups(1));
+    program_->GetGroup(0)->sampleChannelCount = 4;
+    EXPECT_EQ(RemoveGroups(*rack_, 0, true, 0), 0);
+    ASSERT_EQ(program_->GetGroupCount(), 1);
+    EXPECT_EQ(program_->GetGroup(0)->zoneCount, 0);
+    EXPECT_EQ(program_->GetGroup(0)->sampleChannelCount, 0);
 }
 
 // A bank's occupied entry 3 and empty entry 7 change places: the instrument
