@@ -94,8 +94,7 @@ void SetOutputEffectSample(BEngine& engine, int32_t output, BParFX& block, const
         ~Held() { engine.UnlockProcessing(); }
         BEngine& engine;
     } held(engine);
-    block.irc.impulseResponse = path;
-    block.irc.pathFlag = false;
+    block.irc.SetImpulseResponse(path, false);
     engine.GetRack()->UpdateOutputEffects(true, false, true, output, -1, true);
 }
 
@@ -162,9 +161,8 @@ int32_t SetEffectSamplePath(BEngine& engine, int32_t programIndex, const BPath& 
     }
     BProgram* program = engine.GetProgram(programIndex);
     BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
-    block->irc.impulseResponse = path;
-    block->irc.pathFlag =
-        !program->sourceFile.IsEmpty() && !BParFXIRC::RelativeToFolder(path, program->sourceFile.GetFolder()).IsEmpty();
+    block->irc.SetImpulseResponse(path, !program->sourceFile.IsEmpty() &&
+                                            !BParFXIRC::RelativeToFolder(path, program->sourceFile.GetFolder()).IsEmpty());
     if (block->effectType == BParFX::kIRC)
         program->LoadImpulseResponse(block->irc);
     slot_helpers::RecreateChainOf(*program, chainCode);

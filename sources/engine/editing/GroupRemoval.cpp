@@ -35,6 +35,21 @@ std::vector<int32_t> GroupsToRemove(const BProgram& program, int32_t groupIndex)
     return listed;
 }
 
+// A group left without zones takes the channels of the next sample it gets:
+// its count goes back to unknown and what follows it in the chains and its
+// routing are set up anew. Under the slot's edit lock.
+void ForgetEmptiedGroupChannels(BEngine& engine, BProgram& program, int32_t programIndex)
+{
+    for (int32_t g = 0; g < program.GetGroupCount(); ++g) {
+        BGroup& group = *program.GetGroup(g);
+        if (group.zoneCount > 0 || group.sampleChannelCount == 0 || HoldsZones(program, g))
+            continue;
+        engine.SetGroupChannelCount(programIndex, g, 0);
+        engine.RefreshEffectLayout(programIndex, g);
+        group.ResetOutputRouting();
+    }
+}
+
 // Zones of the instrument matching `doomed`, last first, under the slot's
 // edit lock; the scripts and assignment tables follow once.
 template <class Doomed>
@@ -52,8 +67,10 @@ int32_t RemoveZonesWhere(BEngine& engine, int32_t programIndex, Doomed doomed, b
                 ++removed;
         }
         // Once for the whole run: no voice starts while the slot is held.
-        if (removed > 0)
+        if (removed > 0) {
             program->RebuildKeyZoneTable();
+            ForgetEmptiedGroupChannels(engine, *program, programIndex);
+        }
         if (deselect)
             engine.DeselectZones(programIndex);
         if (removed > 0)
@@ -102,6 +119,7 @@ int32_t RemoveGroups(BEngine& engine, int32_t programIndex, bool noQuestion, int
         }
         // The only group keeps its place without its zones.
         program->RebuildKeyZoneTable();
+        group_removal::ForgetEmptiedGroupChannels(engine, *program, programIndex);
         const BPoolVector<BGroup*>& groups = program->GetGroups();
         const auto kept = std::find(groups.begin(), groups.end(), current);
         program->activeGroupIdx = kept != groups.end() ? static_cast<int32_t>(kept - groups.begin()) : 0;

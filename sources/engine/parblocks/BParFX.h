@@ -118,6 +118,12 @@ public:
     static void ClearProgramEffectMarker(PatchStreamContext* context);
     static constexpr int32_t kCoreCellFeature = 3;
 
+    // Finds a loaded convolution's response again: where it was stored, else,
+    // for a response kept beside the instrument, by its name in the resource
+    // container's "ir_samples" folder or in the container itself. One found
+    // nowhere is cleared, its reference kept for the next save; false then.
+    static bool ResolveImpulseFile(BParFXIRC& reference, const BPath& container);
+
     // Makes sure slots[index] holds a block (zero-filled and constructed from
     // `pool`, or from the heap when pool is null) and resets it. When no memory
     // can be had the slot stays empty and null is returned.

@@ -125,6 +125,13 @@ void BParFXIRC::OnAfterRead(uint16_t, PatchStreamContext* context)
     }
 }
 
+void BParFXIRC::SetImpulseResponse(const BPath& path, bool relativeToInstrument)
+{
+    impulseResponse = path;
+    alternativePath.Clear();
+    pathFlag = relativeToInstrument;
+}
+
 BPath BParFXIRC::RelativeToFolder(const BPath& path, const BPath& folder)
 {
     if (path.IsEmpty() || folder.IsEmpty() || path.GetElementCount() <= folder.GetElementCount() ||

@@ -191,9 +191,13 @@ public:
     // The common-files placeholder followed by what lies below `folder`, when
     // `path` is a file below it; else empty.
     static BPath RelativeToFolder(const BPath& path, const BPath& folder);
+    // A newly chosen response: the path kept for a missing one goes with it.
+    void SetImpulseResponse(const BPath& path, bool relativeToInstrument);
 
     BPath impulseResponse;
-    BPath alternativePath;  // written in place of the first path when not empty
+    // Written in place of the first path when not empty: the reference to a
+    // response not found at load, kept for the next save.
+    BPath alternativePath;
     bool pathFlag = false;
     float option654 = 0.0f;
     int32_t option655 = 0;  // 0..1024

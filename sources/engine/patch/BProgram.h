@@ -189,6 +189,11 @@ public:
     // slot's processing lock. An array the pool cannot serve leaves the
     // script's old one in place.
     void ResizeScriptGroupArrays(bool onAudioThread);
+    // Between two blocks: each script slot with a script and a fresh array
+    // takes it, keeping the words both sizes cover; the array it gave up is
+    // returned in `retired` (null where none), installed ones are nulled in
+    // `fresh`. The caller frees both off the audio thread.
+    void SwapScriptArrays(int32_t* fresh[kScriptSlots], int32_t count, int32_t* retired[kScriptSlots]);
     // Surround panners follow the channel count of the groups (`groupIndex`,
     // or every group for -1): the groups whose effects do not fit their count
     // rebuild, buses and both instrument chains take the first known count.
@@ -437,9 +442,10 @@ public:
     // master chain and the 16 buses resolved against the source file's
     // folder, and each one handed to the impulse-response loader.
     void ReresolveImpulseResponses();
-    // The "Resources" folder beside the source file, else the one of the
-    // instrument's installed library; empty when neither exists.
-    void LocateInstrumentResources();
+    // The "Resources" folder in `instrumentFolder` (the source file's folder
+    // when empty), else the one of the instrument's installed library; empty
+    // when neither exists.
+    void LocateInstrumentResources(const BPath& instrumentFolder);
     // The icon path of a library instrument (empty for one outside a library).
     BPath FindInstrumentIcon() const;
     // True when one of the instrument's own effect slots (insert, buses,

@@ -544,6 +544,9 @@ void BProgram::OnAfterWrite(PatchStreamContext*)
 
 void BProgram::OnAfterRead(uint16_t version, PatchStreamContext* context)
 {
+    // Where the instrument is read from now, not where it was saved: the
+    // impulse responses are looked for in its resources as the load finishes.
+    LocateInstrumentResources(context != nullptr ? context->GetPatchFolder() : BPath());
     FinishAssignedProgram();
     // The groups were read before any zone: now their zones are there.
     for (int32_t g = 0; g < GetGroupCount(); ++g)
@@ -559,7 +562,6 @@ void BProgram::OnAfterRead(uint16_t version, PatchStreamContext* context)
     if (context != nullptr)
         context->ProgressStepMain();
     soundInfo_.soundName = name;
-    LocateInstrumentResources();
     ReportLoaded();
 }
 

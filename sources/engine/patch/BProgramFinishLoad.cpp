@@ -162,15 +162,19 @@ void BProgram::ReresolveImpulseResponses()
             return;
         if (!folder.IsEmpty())
             irc.impulseResponse.MakeAbsolute(folder);
-        LoadImpulseResponse(irc);
+        if (BParFX::ResolveImpulseFile(irc, resourcesPath))
+            LoadImpulseResponse(irc);
     });
 }
 
-void BProgram::LocateInstrumentResources()
+void BProgram::LocateInstrumentResources(const BPath& instrumentFolder)
 {
     resourcesPath.Clear();
     std::filesystem::path candidate;
-    if (!sourceFile.IsEmpty() && sourceFile.GetFolder().ToFileSystemPath(candidate)) {
+    const BPath folder = !instrumentFolder.IsEmpty() ? instrumentFolder
+                         : sourceFile.IsEmpty()      ? BPath()
+                                                     : sourceFile.GetFolder();
+    if (!folder.IsEmpty() && folder.ToFileSystemPath(candidate)) {
         candidate /= "Resources";
         if (IsExistingFolder(candidate)) {
             resourcesPath = BPath::FromFileSystemPath(candidate, true);

@@ -205,6 +205,23 @@ void BProgram::UpdateMidiChannelMask()
     channelMask = mask;
 }
 
+void BProgram::SwapScriptArrays(int32_t* fresh[kScriptSlots], int32_t count, int32_t* retired[kScriptSlots])
+{
+    for (int32_t s = 0; s < kScriptSlots; ++s) {
+        BScriptParser* parser = scriptEngines_[s];
+        retired[s] = nullptr;
+        if (fresh[s] == nullptr || parser == nullptr)
+            continue;
+        const int32_t kept = std::min(parser->GetGroupsAffectedCapacity(), count);
+        if (kept > 0 && parser->GetGroupsAffected() != nullptr)
+            std::memcpy(fresh[s], parser->GetGroupsAffected(), sizeof(int32_t) * static_cast<size_t>(kept));
+        parser->ReplaceGroupsAffectedBuffer(fresh[s], count);
+        retired[s] = scriptGroupArrays_[s];
+        scriptGroupArrays_[s] = fresh[s];
+        fresh[s] = nullptr;
+    }
+}
+
 void BProgram::ResizeScriptGroupArrays(bool onAudioThread)
 {
     const int32_t count = GetGroupCount();
@@ -222,20 +239,7 @@ void BProgram::ResizeScriptGroupArrays(bool onAudioThread)
         return;
 
     int32_t* retired[kScriptSlots] = {};
-    auto exchange = [this, count, &fresh, &retired] {
-        for (int32_t s = 0; s < kScriptSlots; ++s) {
-            BScriptParser* parser = scriptEngines_[s];
-            if (fresh[s] == nullptr || parser == nullptr)
-                continue;
-            const int32_t kept = std::min(parser->GetGroupsAffectedCapacity(), count);
-            if (kept > 0 && parser->GetGroupsAffected() != nullptr)
-                std::memcpy(fresh[s], parser->GetGroupsAffected(), sizeof(int32_t) * static_cast<size_t>(kept));
-            parser->ReplaceGroupsAffectedBuffer(fresh[s], count);
-            retired[s] = scriptGroupArrays_[s];
-            scriptGroupArrays_[s] = fresh[s];
-            fresh[s] = nullptr;
-        }
-    };
+    auto exchange = [this, count, &fresh, &retired] { SwapScriptArrays(fresh, count, retired); };
     auto release = [this, &fresh, &retired] {
         for (int32_t s = 0; s < kScriptSlots; ++s) {
             objectPool_->Free(retired[s]);

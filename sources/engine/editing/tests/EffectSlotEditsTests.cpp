@@ -8,6 +8,7 @@
 #include "engine/editing/EffectSlotEdits.h"
 #include "engine/editing/EffectSlotHelpers.h"
 #include "engine/editing/ModulatorEdits.h"
+#include "engine/effects/surround/BEffectSurroundPanner.h"
 #include "engine/parblocks/BModCurve.h"
 #include "engine/patch/BAutomationObject.h"
 #include "engine/patch/BBank.h"
@@ -748,6 +749,35 @@ TEST_F(EffectSlotEdits, EditsWhileAnotherThreadRendersNeverReachAFreedBlock)
     for (int32_t g = 0; g < 2; ++g)
         EXPECT_EQ(Types(program_->GetGroup(g)->insertEffects), Chain({})) << g;
     EXPECT_EQ(Types(program_->GetMainBus().effects), Chain({}));
+}
+
+// A surround panner put into a group's slot changes how its note sounds;
+// taken out again, the note sounds as before it was put in, at every buffer
+// length.
+TEST_F(EffectSlotEdits, AGroupPannerPutInAndTakenOutLeavesTheNoteAsItWas)
+{
+    for (const int32_t buffer : {17, 441, 100}) {
+        SCOPED_TRACE(testing::Message() << "buffers of " << buffer);
+        ASSERT_NO_FATAL_FAILURE(MakeRack());
+        const std::vector<Event> note = {{0, 0x90, 60, 100}, {3000, 0x80, 60, 0}};
+        const Signal dry = Play(note, 4410, buffer);
+        ASSERT_EQ(InsertGroupEffect(Engine(), 0, 0, BParFX::kSurroundPanner, 0, 0), 1);
+        ASSERT_NE(dynamic_cast<BEffectSurroundPanner*>(program_->GetGroup(0)->effectInstances[0].object), nullptr);
+        const Signal panned = Play(note, 4410, buffer);
+        RemoveGroupEffect(Engine(), 0, 0, 0);
+        EXPECT_EQ(program_->GetGroup(0)->effectInstances[0].object, nullptr);
+        const Signal after = Play(note, 4410, buffer);
+        double moved = 0.0, worst = 0.0, peak = 1e-12;
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < 4410; ++i) {
+                peak = std::max(peak, std::fabs(double(dry[ch][i])));
+                moved = std::max(moved, std::fabs(double(panned[ch][i]) - dry[ch][i]));
+                worst = std::max(worst, std::fabs(double(after[ch][i]) - dry[ch][i]));
+            }
+        ASSERT_GT(peak, 0.05);
+        EXPECT_GT(moved / peak, 0.1);
+        EXPECT_LT(worst / peak, 1e-5);
+    }
 }
 
 } // namespace effect_slot_edits_test

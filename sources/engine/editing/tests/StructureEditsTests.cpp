@@ -516,6 +516,34 @@ TEST_F(StructureEdits, AZoneMovesOnlyIntoAGroupOfItsWidthOrAnEmptyOne)
     EXPECT_GT(LevelOf(2), -30.0);
 }
 
+// A group whose zones are all deleted forgets their channel count: a zone of
+// another width then moves into it and is heard through it.
+TEST_F(StructureEdits, AGroupEmptiedByADeletionTakesAZoneOfAnotherWidth)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeGroups(3));
+    program_->GetGroup(2)->sampleChannelCount = 4;
+    for (int32_t z = 0; z < program_->GetZoneCount(); ++z)
+        program_->GetZone(z)->selected = z == 2 ? 1 : 0;
+    ASSERT_EQ(DeleteSelectedZones(*rack_, 0), 1);
+    EXPECT_EQ(program_->GetGroup(2)->sampleChannelCount, 0);
+
+    ASSERT_EQ(MoveZoneToGroup(*rack_, 0, 0, 2), 0);
+    EXPECT_EQ(program_->GetGroup(2)->sampleChannelCount, 2);
+    EXPECT_GT(LevelOf(0), -30.0);
+    program_->GetGroup(2)->muted = 1;
+    program_->UpdateGroupSoloState();
+    EXPECT_LT(LevelOf(0), kSilentDb);
+    EXPECT_GT(LevelOf(1), -30.0);
+
+    // The only group, removed, stays without its zones and forgets them too.
+    ASSERT_NO_FATAL_FAILURE(MakeGroups(1));
+    program_->GetGroup(0)->sampleChannelCount = 4;
+    EXPECT_EQ(RemoveGroups(*rack_, 0, true, 0), 0);
+    ASSERT_EQ(program_->GetGroupCount(), 1);
+    EXPECT_EQ(program_->GetGroup(0)->zoneCount, 0);
+    EXPECT_EQ(program_->GetGroup(0)->sampleChannelCount, 0);
+}
+
 // A bank's occupied entry 3 and empty entry 7 change places: the instrument
 // answers as entry 7 with its assignments, and the bank lists it there.
 TEST_F(StructureEdits, SwappedBankEntriesTakeTheirAssignmentsAlong)

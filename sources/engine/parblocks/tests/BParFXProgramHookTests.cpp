@@ -176,3 +176,50 @@ TEST(BParFXImpulseResponse, PathsUnderTheCommonFilesFolderAreStoredRelativeToIt)
 }
 
 } // namespace
+
+// A response missing where it was stored: one marked as kept beside the
+// instrument is looked for by its name in the container's "ir_samples"
+// folder, then in the container; one found nowhere is cleared and its
+// reference kept for the save, and a newly chosen response drops that.
+TEST(BParFXImpulseResponse, AMissingResponseIsLookedForInTheContainerAndItsReferenceKept)
+{
+    testing_support::TempFolder temp;
+    const std::filesystem::path root = temp.path();
+    std::filesystem::create_directories(root / "Resources/ir_samples");
+    std::filesystem::create_directories(root / "stored");
+    for (const char* name : {"Resources/ir_samples/both.wav", "Resources/both.wav", "Resources/top.wav", "stored/here.wav"})
+        std::ofstream(root / name) << "x";
+    const BPath container = BPath::FromFileSystemPath(root / "Resources", true);
+    const auto at = [&](const char* name) { return BPath::FromFileSystemPath(root / name); };
+    struct Case {
+        const char* stored;
+        bool flag;
+        bool withContainer;
+        const char* found;  // null: cleared, the reference kept
+    };
+    const Case cases[] = {
+        {"stored/here.wav", false, true, "stored/here.wav"},
+        {"gone/both.wav", true, true, "Resources/ir_samples/both.wav"},
+        {"gone/top.wav", true, true, "Resources/top.wav"},
+        {"gone/none.wav", true, true, nullptr},
+        {"gone/both.wav", true, false, nullptr},
+        {"gone/both.wav", false, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored << (c.flag ? ", beside the instrument" : "")
+                                        << (c.withContainer ? "" : ", no container"));
+        BParFXIRC irc;
+        irc.SetDefaults();
+        irc.SetImpulseResponse(at(c.stored), c.flag);
+        EXPECT_EQ(BParFX::ResolveImpulseFile(irc, c.withContainer ? container : BPath()), c.found != nullptr);
+        if (c.found != nullptr) {
+            EXPECT_EQ(irc.impulseResponse, at(c.found));
+            EXPECT_TRUE(irc.alternativePath.IsEmpty());
+            continue;
+        }
+        EXPECT_TRUE(irc.impulseResponse.IsEmpty());
+        EXPECT_EQ(irc.alternativePath, at(c.stored));
+        irc.SetImpulseResponse(at("stored/here.wav"), false);
+        EXPECT_TRUE(irc.alternativePath.IsEmpty());
+    }
+}

@@ -315,6 +315,8 @@ TEST_F(FinishLoad, AfterReadScalesOldSendReturnsAndResolvesResources)
     testing_support::TempFolder temp;
     const std::filesystem::path instruments = temp.path() / "Instruments";
     std::filesystem::create_directories(instruments / "Resources");
+    std::filesystem::create_directories(instruments / "ir");
+    std::ofstream(instruments / "ir" / "hall.wav") << "RIFF";
 
     static std::vector<BPath> loaded;
     loaded.clear();

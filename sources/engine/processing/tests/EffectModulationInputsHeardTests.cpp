@@ -4,7 +4,6 @@
 // the square moves the parameter and the note sounds otherwise. One table
 // over the kinds whose effects take per-voice modulation rows.
 
-#include "engine/parblocks/BParInternalMod.h"
 #include "engine/processing/tests/WetEffectHeardTest.h"
 
 #include <gtest/gtest.h>
@@ -74,26 +73,6 @@ const Case kCases[] = {
 
 class EffectModulationInputsHeard : public engine_test::WetEffectHeardTest {
 protected:
-    // A 3 Hz square LFO in the group's first modulator slot on `target` of
-    // insert slot 0.
-    void AddSquareLfo(int32_t target, float amount)
-    {
-        BParInternalMod* block = Group().internalModulators.ResetSlot(0);
-        ASSERT_NE(block, nullptr);
-        block->modulatorKind = BParInternalMod::kLFO;
-        block->retrigger = 1;
-        block->lfo.waveform = BParLFO::kRectangle;
-        block->lfo.values[BParLFO::Freq] = 3.0f;
-        block->lfo.values[BParLFO::FadeIn] = 0.0f;
-        block->lfo.values[BParLFO::PW] = 0.5f;
-        block->assignments[0].targetKind = target;
-        block->assignments[0].qualifier = 0;
-        block->assignments[0].intensity = amount;
-        block->assignmentCount = 1;
-        Group().RebuildModulation(true, true, false, true);
-        ASSERT_TRUE(Group().modulatorInstances[0].IsLive());
-    }
-
     // Middle C for 0.5 s through the effect, with the LFO at `amount`, or
     // without one when `amount` is NaN.
     Signal Heard(const Case& c, float amount, uint32_t buffer)
@@ -102,7 +81,7 @@ protected:
         AddHarmonicToneZone();
         UseWetEffect<BEffectBase>(c.type, true, c.setup);
         if (!std::isnan(amount))
-            AddSquareLfo(c.target, amount);
+            UseSquareLfo(c.target, amount);
         if (HasFatalFailure())
             return {};
         Signal out = Play({{0, 0x90, 60, 100}}, 22050, int32_t(buffer));

@@ -193,6 +193,26 @@ protected:
         ASSERT_TRUE(Group().modulatorInstances[slot].IsLive());
     }
 
+    // A square LFO of `hz` from phase 0 (up first) in the group's first
+    // modulator slot on `target` at `intensity`, restarted by each note.
+    void UseSquareLfo(int32_t target, float intensity, float hz = 3.0f)
+    {
+        BParInternalMod* block = Group().internalModulators.ResetSlot(0);
+        ASSERT_NE(block, nullptr);
+        block->modulatorKind = BParInternalMod::kLFO;
+        block->retrigger = 1;
+        block->lfo.waveform = BParLFO::kRectangle;
+        block->lfo.values[BParLFO::Freq] = hz;
+        block->lfo.values[BParLFO::FadeIn] = 0.0f;
+        block->lfo.values[BParLFO::PW] = 0.5f;
+        block->assignments[0].targetKind = target;
+        block->assignments[0].qualifier = 0;
+        block->assignments[0].intensity = intensity;
+        block->assignmentCount = 1;
+        Group().RebuildModulation(true, true, false, true);
+        ASSERT_TRUE(Group().modulatorInstances[0].IsLive());
+    }
+
     void NoteOn(uint32_t offset, uint8_t key = 60, uint8_t velocity = 100)
     {
         host_->postMidiEvent(OV::AB::MidiEvent::makeShort(offset, 0, 0x90, key, velocity));

@@ -216,6 +216,70 @@ TEST_F(MorphEffectHeard, SoftLayerMorphedToTheLoudOneTakesItsEnvelope)
     EXPECT_LT(after.worstDb, 1.0);
 }
 
+// A group LFO on the morph (target 61) or on the wet share (62, a level
+// target: the LFO scales the knob between 0 and itself). At intensity 0 the
+// row carries the knob, so the note sounds as without the LFO. A 2 Hz square
+// on the morph moves the soft layer towards the loud one while it is up (the
+// loud layer's resonance near 2.5 kHz rises against its second harmonic);
+// on the share of a full morph it brings the soft layer back while it is
+// down. In the other half the note sounds as without the LFO.
+TEST_F(MorphEffectHeard, AGroupLfoOnTheMorphOrTheShareMovesTheSoftLayerTowardsTheLoudOne)
+{
+    const Signal soft = StruckString(1.6, 0.0, 1);
+    const Signal loud = StruckString(0.7, 3.0, 2);
+    struct Case {
+        const char* what;
+        int32_t target;
+        float morph;
+        double brighterWhileUp;  // dB, against the render without LFO
+        double brighterWhileDown;
+        std::vector<int32_t> buffers;
+        double rate = kRate;  // the device's, changed to after the set-up
+    };
+    const Case cases[] = {
+        {"morph", 61, 0.0f, 34.5, 0.0, {17, 441, 1}},
+        {"share", 62, 1.0f, 0.0, -34.5, {33, 100}},
+        {"morph at 48 kHz", 61, 0.0f, 34.5, 0.0, {100}, 48000.0},
+    };
+    for (const Case& c : cases) {
+        const auto frames = int32_t(c.rate / 2.0);
+        // Harmonic 45 over harmonic 2 in 0.1 s from `from` seconds, in dB.
+        const auto brightness = [&](const Signal& out, double from) {
+            const auto first = size_t(from * c.rate), count = size_t(c.rate * 0.1);
+            return sample_signals::ToneLevelDb(out[0], 45.0 * kFundamental, first, count, c.rate) -
+                   sample_signals::ToneLevelDb(out[0], 2.0 * kFundamental, first, count, c.rate);
+        };
+        for (const int32_t buffer : c.buffers) {
+            SCOPED_TRACE(testing::Message() << c.what << ", buffers of " << buffer);
+            const auto heard = [&](float intensity) {
+                MakeLayeredInstrument(c.morph, true, soft, loud);
+                if (c.rate != kRate)
+                    ChangeDeviceRate(float(c.rate));
+                if (!std::isnan(intensity))
+                    UseSquareLfo(c.target, intensity, 2.0f);
+                return Play({{0, 0x90, kKey, 40}}, frames, buffer);
+            };
+            const Signal plain = heard(std::nanf(""));
+            const Signal still = heard(0.0f);
+            const Signal moved = heard(1.0f);
+            ASSERT_FALSE(HasFatalFailure());
+            double worst = 0.0, peak = 1e-12;
+            for (size_t i = 0; i < size_t(frames); ++i) {
+                peak = std::max(peak, std::fabs(double(plain[0][i])));
+                worst = std::max(worst, std::fabs(double(plain[0][i]) - still[0][i]));
+            }
+            EXPECT_LT(worst / peak, 1e-4);
+            // Up over 0..0.25 s, down over 0.25..0.5 s; the morph is heard one block late.
+            const double up = brightness(moved, 0.08) - brightness(plain, 0.08);
+            const double down = brightness(moved, 0.35) - brightness(plain, 0.35);
+            std::printf("%s at buffers of %d: brighter by %.1f dB while up, %.2f dB while down\n", c.what, buffer, up,
+                        down);
+            EXPECT_NEAR(up, c.brighterWhileUp, 2.0);
+            EXPECT_NEAR(down, c.brighterWhileDown, 2.0);
+        }
+    }
+}
+
 // The layer changes while the soft note plays and the map's cells are built
 // anew: the sounding effect takes its layers from the new cells and goes on
 // morphing, and the old cells are freed after (the sanitizer sees any later

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,8 +44,11 @@ protected:
         ASSERT_NO_FATAL_FAILURE(OpenEmpty(float(kRate)));
     }
 
-    // The noise instrument, with the convolution on its main bus or without.
-    void SaveAs(const std::string& file, bool convolution)
+    // The noise instrument, with the convolution on its main bus or without;
+    // a response `besideInstrument` is marked as the slot's choice of a file
+    // below the instrument's folder marks it.
+    void SaveAs(const std::string& file, bool convolution, const std::string& response = "room.wav",
+                bool besideInstrument = false)
     {
         BInstrument scratch(nullptr);
         BProgram* program = AddOneZoneInstrument(scratch, 0, "noise.wav");
@@ -57,7 +61,7 @@ protected:
             block->outputLevel = 1.0f;
             block->dryLevel = 0.0f;
             block->irc.SetDefaults();
-            block->irc.impulseResponse = PathOf("room.wav");
+            block->irc.SetImpulseResponse(PathOf(response), besideInstrument);
         }
         scratch.FinishLoad(-1, false, -1, false);
         Save(scratch, file, 0, 0);
@@ -82,20 +86,41 @@ protected:
     }
 };
 
+// The dry render convolved with the normalised response: the response's
+// energy 0.5^2 + 0.25^2 gives the gain sqrt(0.5 / 0.3125).
+std::vector<double> Convolved(const std::vector<float>& dry)
+{
+    const double a = kFirstTap / 32768.0, b = kSecondTap / 32768.0;
+    const double gain = std::sqrt(0.5 / (a * a + b * b));
+    std::vector<double> expected(kRendered);
+    for (size_t n = 0; n < kRendered; ++n)
+        expected[n] = gain * (a * dry[n] + (n >= kSecondAt ? b * dry[n - kSecondAt] : 0.0));
+    return expected;
+}
+
+double Peak(const std::vector<double>& x)
+{
+    double peak = 0.0;
+    for (const double v : x)
+        peak = std::max(peak, std::fabs(v));
+    return peak;
+}
+
+// Largest difference relative to the expected render's peak.
+double RelativeError(const std::vector<float>& heard, const std::vector<double>& expected)
+{
+    double worst = 0.0;
+    for (size_t n = 0; n < kRendered; ++n)
+        worst = std::max(worst, std::fabs(heard[n] - expected[n]));
+    return worst / Peak(expected);
+}
+
 TEST_F(ConvolutionSavedRenderTest, ASavedConvolutionIsHeardFromItsResponseFile)
 {
     SaveAs("dry.qzi", false);
     SaveAs("wet.qzi", true);
-    const std::vector<float> dry = LoadAndPlay("dry.qzi", 441);
-    // The response's energy 0.5^2 + 0.25^2 gives the gain sqrt(0.5 / 0.3125).
-    const double a = kFirstTap / 32768.0, b = kSecondTap / 32768.0;
-    const double gain = std::sqrt(0.5 / (a * a + b * b));
-    std::vector<double> expected(kRendered);
-    double peak = 0.0;
-    for (size_t n = 0; n < kRendered; ++n) {
-        expected[n] = gain * (a * dry[n] + (n >= kSecondAt ? b * dry[n - kSecondAt] : 0.0));
-        peak = std::max(peak, std::fabs(expected[n]));
-    }
+    const std::vector<double> expected = Convolved(LoadAndPlay("dry.qzi", 441));
+    const double peak = Peak(expected);
     ASSERT_GT(peak, 0.05);
     std::vector<float> first;
     for (const uint32_t block : {441u, 1u, 17u, 33u}) {
@@ -111,14 +136,65 @@ TEST_F(ConvolutionSavedRenderTest, ASavedConvolutionIsHeardFromItsResponseFile)
         ASSERT_NE(effect, nullptr);
         EXPECT_TRUE(effect->LastMessage().empty()) << effect->LastMessage();
         EXPECT_FALSE(effect->ImpulseResponsePath().IsEmpty());
-        double worst = 0.0;
-        for (size_t n = 0; n < kRendered; ++n)
-            worst = std::max(worst, std::fabs(wet[n] - expected[n]));
-        EXPECT_LT(worst / peak, 1e-5) << "error " << worst / peak;
+        EXPECT_LT(RelativeError(wet, expected), 1e-5);
         if (first.empty())
             first = wet;
         else
             EXPECT_EQ(wet, first);
+    }
+}
+
+// A response kept below the instrument's folder, moved after the save into
+// the instrument's resources, is found there by its name as the instrument
+// loads; one found nowhere leaves the wet path silent, and the instrument
+// saved again still names it, so it is heard once the file is back.
+TEST_F(ConvolutionSavedRenderTest, AMovedResponseIsFoundAgainInTheInstrumentsResources)
+{
+    namespace fs = std::filesystem;
+    const fs::path& folder = folder_.path();
+    fs::create_directories(folder / "impulses");
+    fs::copy_file(folder / "room.wav", folder / "impulses" / "room.wav");
+    SaveAs("dry.qzi", false);
+    SaveAs("moved.qzi", true, "impulses/room.wav", true);
+    const std::vector<double> expected = Convolved(LoadAndPlay("dry.qzi", 441));
+    ASSERT_GT(Peak(expected), 0.05);
+
+    // Only the file named by the case is there.
+    const auto place = [&](const char* at) {
+        fs::remove_all(folder / "impulses");
+        fs::remove_all(folder / "Resources");
+        if (at != nullptr) {
+            fs::create_directories((folder / at).parent_path());
+            fs::copy_file(folder / "room.wav", folder / at);
+        }
+    };
+    struct Case {
+        const char* at;
+        uint32_t buffer;
+        bool heard;
+    };
+    const Case cases[] = {
+        {"Resources/ir_samples/room.wav", 17, true},
+        {"Resources/room.wav", 100, true},
+        {"Resources/ir_samples/other/room.wav", 33, false},
+        {nullptr, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.at != nullptr ? c.at : "nowhere") << ", buffers of " << c.buffer);
+        place(c.at);
+        const std::vector<float> wet = LoadAndPlay("moved.qzi", c.buffer);
+        if (c.heard) {
+            EXPECT_LT(RelativeError(wet, expected), 1e-5);
+            continue;
+        }
+        EXPECT_LT(Peak(std::vector<double>(wet.begin(), wet.end())), 1e-6);
+    }
+
+    ASSERT_EQ(Save(*rack_, "saved again.qzi", 0, 0), PatchSaver::kSaved);
+    place("impulses/room.wav");
+    for (const uint32_t buffer : {441u, 17u}) {
+        SCOPED_TRACE(testing::Message() << "saved again, buffers of " << buffer);
+        EXPECT_LT(RelativeError(LoadAndPlay("saved again.qzi", buffer), expected), 1e-5);
     }
 }
 
