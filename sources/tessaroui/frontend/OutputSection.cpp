@@ -14,6 +14,7 @@
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/widgets/ButtonMenuControlWrapper.h"
 #include "uia/BMessage.h"
+#include "uia/WindowEvents.h"
 #include "vux/core/src/ControlFactory.h"
 #include "vux/core/src/containers/SubFormControl.h"
 #include "vux/core/src/controls/SwitchControl.h"

@@ -260,7 +260,7 @@ TEST_F(EffectSlotEdits, ABusMoveReachesTheSelectedBusOrAllSixteen)
             bus.RecreateEffects(false, false, true, -1, true);
         }
         program_->selectedBus = 3;
-        program_->allBusesEdited = all ? 1 : 0;
+        program_->busLinkFlag = all ? 1 : 0;
         MoveInstrumentEffect(Engine(), 0, 3 + 9, 0, 2); // the bus in the kind plays no part
         for (int32_t b = 0; b < BProgram::kBusCount; ++b) {
             const bool moved = all || b == 3;
