@@ -22,8 +22,9 @@ constexpr double kTonePitch = 480.0;
 constexpr int32_t kBusOutput = 1024 + 2;
 
 // Rack coordinates: the header's edit switch, the bus section's switch, the
-// bus menu's button and its third row (the menu opens over the button), the
-// bus chain's first slot.
+// bus menu's button and its third row (the menu opens over the button); then,
+// with the view scrolled by seven notches (70 pixels), the bus chain's first
+// slot.
 constexpr int kEditSwitchX = 19;
 constexpr int kEditSwitchY = 45;
 constexpr int kSectionSwitchX = 323;
@@ -32,13 +33,14 @@ constexpr int kBusMenuX = 167;
 constexpr int kBusMenuY = 340;
 constexpr int kBusRowX = 110;
 constexpr int kThirdBusY = 346;
+constexpr int kScrollNotches = 7;
 constexpr int kSlotX = 103;
-constexpr int kSlotY = 369;
+constexpr int kSlotY = 361;
 // The slot menu's Stomps row and its sub-menu's Gnarlix row.
 constexpr int kSlotMenuX = 150;
-constexpr int kStompsRowY = 449;
+constexpr int kStompsRowY = 441;
 constexpr int kGnarlixRowX = 260;
-constexpr int kGnarlixRowY = 483;
+constexpr int kGnarlixRowY = 475;
 
 class BusSectionOnDisplay : public app_test::RackOnDisplayTest {
 protected:
@@ -77,6 +79,8 @@ TEST_F(BusSectionOnDisplay, TheSectionsBusMenuAndChainPutAnEffectOnTheBusTheGrou
     ExpectGolden("bus-section-menu-third-lit");
     Xdo({"click", "1"});
 
+    MoveTo(kSectionSwitchX, 250);
+    for (int n = 0; n < kScrollNotches; ++n) Xdo({"click", "5"});
     MoveTo(kSlotX, kSlotY);
     Xdo({"click", "3"});
     GlideTo(kSlotX, kSlotY, kSlotMenuX, kStompsRowY);

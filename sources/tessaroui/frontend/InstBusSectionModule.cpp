@@ -126,6 +126,7 @@ void InstBusSectionModule::UpdateMeters()
             if (!active) continue;
             meter->target = std::min(levels[c], 1.0f);
             if (levels[c] >= 1.0f) meter->overloadTicks = meter->overloadHold;
+            if (meter->shown != meter->target || meter->peak != meter->shown) meter->invalidate(0);
         }
         auto* label = dynamic_cast<OV::VUX::LabelControl*>(findControl(kFirstBusLabelId + bus));
         if (label == nullptr) continue;

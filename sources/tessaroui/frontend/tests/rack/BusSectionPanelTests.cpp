@@ -326,7 +326,16 @@ TEST_F(BusSectionTest, TheMetersOfTheBusTheGroupPlaysIntoRiseAndTheOthersStayHid
     EXPECT_EQ(engine->GetBusLevels(8191, 2, levels), -1) << "an empty slot";
     rack->UpdateLayout();
     ASSERT_NO_FATAL_FAILURE(ExpectEditView("bus-section-meters", 560));
+    // Released, the bus falls silent and so do its meters.
     host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(host->renderBuffer(1024));
+    Tick();
+    ASSERT_EQ(engine->GetBusLevels(0, 2, levels), 16);
+    EXPECT_EQ(levels[0], 0.0f);
+    EXPECT_EQ(meter(1, 2, 0)->target, 0.0f);
+    for (int i = 0; i < 40; ++i) Tick();
+    EXPECT_EQ(meter(1, 2, 0)->shown, 0.0f) << "the bar falls with the window's ticks";
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("bus-section-meters-fallen", 560));
 }
 
 // The bus amplifier under the chain edits the selected bus: its volume knob
