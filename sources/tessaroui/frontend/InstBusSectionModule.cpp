@@ -91,8 +91,10 @@ void InstBusSectionModule::RefreshFromEngine()
     if (editAll_ != nullptr) editAll_->setState(program->busLinkFlag != 0 ? 1 : 0);
     const int32_t channels = GetEngine()->GetSlotOutputChannelCount(BBank::SlotOfProgram(GetProgramIndex()));
     showMeterMode(channels == 1 ? 0 : channels == 2 ? 1 : 2);
+    // A name being typed stays until it is stored or given back.
     const int32_t bus = program->selectedBus;
-    if (name_ != nullptr && name_->state() == 0 && bus >= 0 && bus < kBusCount && name_->getText() != program->buses[bus].name)
+    const bool typing = name_ == nullptr || name_->state() != 0;
+    if (!typing && bus >= 0 && bus < kBusCount && name_->getText() != program->buses[bus].name)
         name_->setText(program->buses[bus].name);
     UpdateMeters();
 }

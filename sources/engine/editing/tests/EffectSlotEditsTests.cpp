@@ -103,6 +103,27 @@ protected:
     }
 
     BEngine& Engine() { return *rack_; }
+
+    // Runs `edits` here while the host renders 33-frame buffers on a thread
+    // of its own; the function `edits` is handed waits for that many more.
+    template <class Edits> void WhileHostRenders(Edits&& edits)
+    {
+        std::atomic<bool> stop{false};
+        std::atomic<int32_t> rendered{0};
+        std::thread audio([&] {
+            while (!stop.load()) {
+                EXPECT_TRUE(host_->renderBuffer(33));
+                rendered.fetch_add(1);
+            }
+        });
+        edits([&](int32_t count) {
+            const int32_t until = rendered.load() + count;
+            while (rendered.load() < until)
+                std::this_thread::yield();
+        });
+        stop.store(true);
+        audio.join();
+    }
 };
 
 TEST_F(EffectSlotEdits, AnEffectDraggedWithinTheChainLandsWhereTheMoveSaysAndKeepsItsInstance)
@@ -725,43 +746,68 @@ TEST_F(EffectSlotEdits, EditsWhileAnotherThreadRendersNeverReachAFreedBlock)
     ASSERT_NO_FATAL_FAILURE(MakeRack(2));
     NoteOn(0);
     NoteOn(3, 64);
-    std::atomic<bool> stop{false};
-    std::atomic<int32_t> rendered{0};
-    std::thread audio([&] {
-        while (!stop.load()) {
-            EXPECT_TRUE(host_->renderBuffer(33));
-            rendered.fetch_add(1);
+    WhileHostRenders([&](auto waitForBlocks) {
+        for (int32_t round = 0; round < 6; ++round) {
+            InsertGroupEffect(Engine(), 0, 0, BParFX::kLoFi, 0, -1);
+            InsertGroupEffect(Engine(), 0, 1, BParFX::kFilter, kLegacyLowPass, -1);
+            InsertInstrumentEffect(Engine(), 0, 0, BParFX::kDistortion, 0);
+            InsertInstrumentEffect(Engine(), 0, 1, BParFX::kInverter, 0);
+            InsertSendEffect(Engine(), 0, 0, BParFX::kChorus);
+            InsertBusEffect(Engine(), 0, 0, BParFX::kLoFi, 0, 2);
+            waitForBlocks(2);
+            MoveGroupEffect(Engine(), 0, 0, 0, 2);
+            MoveInstrumentEffect(Engine(), 0, effect_chain_code::kInsert, 1, 0);
+            waitForBlocks(2);
+            Engine().RemoveGroupEffect(0, 0, 1, false);
+            Engine().RemoveGroupEffect(0, 0, 0, false);
+            RemoveInstrumentEffect(Engine(), 0, 0);
+            RemoveInstrumentEffect(Engine(), 0, 1);
+            RemoveSendEffect(Engine(), 0, 0);
+            RemoveBusEffect(Engine(), 0, 0, 2);
+            waitForBlocks(2);
         }
     });
-    auto waitForBlocks = [&](int32_t count) {
-        const int32_t until = rendered.load() + count;
-        while (rendered.load() < until)
-            std::this_thread::yield();
-    };
-    for (int32_t round = 0; round < 6; ++round) {
-        InsertGroupEffect(Engine(), 0, 0, BParFX::kLoFi, 0, -1);
-        InsertGroupEffect(Engine(), 0, 1, BParFX::kFilter, kLegacyLowPass, -1);
-        InsertInstrumentEffect(Engine(), 0, 0, BParFX::kDistortion, 0);
-        InsertInstrumentEffect(Engine(), 0, 1, BParFX::kInverter, 0);
-        InsertSendEffect(Engine(), 0, 0, BParFX::kChorus);
-        InsertBusEffect(Engine(), 0, 0, BParFX::kLoFi, 0, 2);
-        waitForBlocks(2);
-        MoveGroupEffect(Engine(), 0, 0, 0, 2);
-        MoveInstrumentEffect(Engine(), 0, effect_chain_code::kInsert, 1, 0);
-        waitForBlocks(2);
-        Engine().RemoveGroupEffect(0, 0, 1, false);
-        Engine().RemoveGroupEffect(0, 0, 0, false);
-        RemoveInstrumentEffect(Engine(), 0, 0);
-        RemoveInstrumentEffect(Engine(), 0, 1);
-        RemoveSendEffect(Engine(), 0, 0);
-        RemoveBusEffect(Engine(), 0, 0, 2);
-        waitForBlocks(2);
-    }
-    stop.store(true);
-    audio.join();
     for (int32_t g = 0; g < 2; ++g)
         EXPECT_EQ(Types(program_->GetGroup(g)->insertEffects), Chain({})) << g;
     EXPECT_EQ(Types(program_->GetMainBus().effects), Chain({}));
+}
+
+// Bus solo and the bus selection change while the host renders on a thread
+// of its own; once the edits settle, a group whose bus another bus is soloed
+// over is silent from its next note on, and heard when its bus is selected.
+TEST_F(EffectSlotEdits, BusSoloAndSelectionWhileAnotherThreadRendersTakeTheSoloedBus)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRack(1));
+    Group().output = 1024 + 2;
+    program_->UpdateBusUseMask();
+    NoteOn(0);
+    WhileHostRenders([&](auto waitForBlocks) {
+        for (int32_t round = 0; round < 24; ++round) {
+            Engine().SelectBus(0, round % 5);
+            Engine().SetBusSolo(0, round % 3 != 0);
+            waitForBlocks(2);
+        }
+    });
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+    Render(20000, 441);
+
+    const auto note = [&](uint32_t length) {
+        NoteOn(0);
+        const std::vector<float> left = RenderLeft(8820, length);
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+        Render(20000, length);
+        return sample_signals::RmsDb(left, 0, left.size());
+    };
+    Engine().SetBusSolo(0, true);
+    Engine().SelectBus(0, 2);
+    const double heard = note(17);
+    EXPECT_GT(heard, -40.0);
+    Engine().SelectBus(0, 9);
+    EXPECT_EQ(program_->soloedBus.load(), 9);
+    EXPECT_LT(note(100), heard - 80.0) << "bus 10 soloed: silent from the note's start";
+    Engine().SetBusSolo(0, false);
+    EXPECT_EQ(program_->soloedBus.load(), -1);
+    EXPECT_NEAR(note(33), heard, 0.1);
 }
 
 } // namespace effect_slot_edits_test

@@ -277,8 +277,8 @@ TEST_F(BusSectionTest, ABusLabelPressedWhileANameIsTypedStoresItOnTheBusThatWasC
     EXPECT_EQ(Section()->GetHoveredBus(), 9);
     Section()->UpdateMeters();
     const auto colourOf = [&](int32_t bus) {
-        return dynamic_cast<OV::VUX::LabelControl*>(Section()->findControl(InstBusSectionModule::kFirstBusLabelId + bus))
-            ->item().colour();
+        auto* label = Section()->findControl(InstBusSectionModule::kFirstBusLabelId + bus);
+        return dynamic_cast<OV::VUX::LabelControl*>(label)->item().colour();
     };
     EXPECT_EQ(colourOf(9), InstBusSectionModule::kLabelColours[2]);
     EXPECT_EQ(colourOf(4), InstBusSectionModule::kLabelColours[1]);
