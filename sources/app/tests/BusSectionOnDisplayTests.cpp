@@ -1,7 +1,9 @@
 // The edit view's bus section in the running program on a test X server,
 // playing on the WAV-file device: its switch opens the bus menu and the
 // chosen bus's chain; a distortion put into that chain by the pointer is
-// heard on the bus the group plays into.
+// heard on the bus the group plays into. A bus chosen by its label and named
+// by typing, the bus amplifier's volume knob dragged down, and "Bus Solo"
+// silencing the group's bus while another bus is selected.
 
 #include "app/InstrumentMaker.h"
 #include "app/tests/RackOnDisplayTest.h"
@@ -22,8 +24,9 @@ constexpr double kTonePitch = 480.0;
 constexpr int32_t kBusOutput = 1024 + 2;
 
 // Rack coordinates: the header's edit switch, the bus section's switch, the
-// bus menu's button and its third row (the menu opens over the button), the
-// bus chain's first slot.
+// bus menu's button and its third row (the menu opens over the button); then,
+// with the view scrolled by seven notches (70 pixels), the bus chain's first
+// slot.
 constexpr int kEditSwitchX = 19;
 constexpr int kEditSwitchY = 45;
 constexpr int kSectionSwitchX = 323;
@@ -32,13 +35,26 @@ constexpr int kBusMenuX = 167;
 constexpr int kBusMenuY = 340;
 constexpr int kBusRowX = 110;
 constexpr int kThirdBusY = 346;
+constexpr int kScrollNotches = 7;
 constexpr int kSlotX = 103;
-constexpr int kSlotY = 369;
+constexpr int kSlotY = 361;
 // The slot menu's Stomps row and its sub-menu's Gnarlix row.
 constexpr int kSlotMenuX = 150;
-constexpr int kStompsRowY = 449;
+constexpr int kStompsRowY = 441;
 constexpr int kGnarlixRowX = 260;
-constexpr int kGnarlixRowY = 483;
+constexpr int kGnarlixRowY = 475;
+// The name field and the labels of buses 3 and 6; with the view scrolled,
+// the bus amplifier's volume dial and the solo switch.
+constexpr int kNameX = 333;
+constexpr int kNameY = 341;
+constexpr int kThirdLabelX = 113;
+constexpr int kSixthLabelX = 227;
+constexpr int kLabelY = 362;
+constexpr int kScrolled = 70;
+constexpr int kVolumeX = 129;
+constexpr int kVolumeY = 532 - kScrolled;
+constexpr int kSoloX = 553;
+constexpr int kSoloY = 341 - kScrolled;
 
 class BusSectionOnDisplay : public app_test::RackOnDisplayTest {
 protected:
@@ -59,31 +75,43 @@ protected:
         Xdo({"windowfocus", "--sync", window_});
         HoldKey("z", kRate);
     }
+    void OpenEditView()
+    {
+        ClickAt(kEditSwitchX, kEditSwitchY);
+        // The computer keyboard plays once the word is typed.
+        Xdo({"windowfocus", "--sync", window_});
+        Xdo({"key", "--delay", "30", "p", "l", "a", "y", "t", "y", "p", "i", "n", "g"});
+    }
+    void ScrollDown()
+    {
+        MoveTo(kSectionSwitchX, 250);
+        for (int n = 0; n < kScrollNotches; ++n) Xdo({"click", "5"});
+    }
+    // Below the rack, over no control that shows a hint.
+    void Away() { MoveTo(kSectionSwitchX + 200, kSectionSwitchY + 200); }
 };
 
 TEST_F(BusSectionOnDisplay, TheSectionsBusMenuAndChainPutAnEffectOnTheBusTheGroupPlaysInto)
 {
-    ClickAt(kEditSwitchX, kEditSwitchY);
-    // The computer keyboard plays once the word is typed.
-    Xdo({"windowfocus", "--sync", window_});
-    Xdo({"key", "--delay", "30", "p", "l", "a", "y", "t", "y", "p", "i", "n", "g"});
+    OpenEditView();
     ASSERT_NO_FATAL_FAILURE(PlayNote());
 
     ClickAt(kSectionSwitchX, kSectionSwitchY);
-    MoveTo(kSectionSwitchX + 200, kSectionSwitchY + 200);
+    Away();
     ExpectGolden("bus-section-open");
     ClickAt(kBusMenuX, kBusMenuY);
     GlideTo(kBusMenuX, kBusMenuY, kBusRowX, kThirdBusY);
     ExpectGolden("bus-section-menu-third-lit");
     Xdo({"click", "1"});
 
+    ScrollDown();
     MoveTo(kSlotX, kSlotY);
     Xdo({"click", "3"});
     GlideTo(kSlotX, kSlotY, kSlotMenuX, kStompsRowY);
     ExpectGolden("bus-section-slot-menu-stomps");
     GlideTo(kSlotMenuX, kStompsRowY, kGnarlixRowX, kGnarlixRowY);
     Xdo({"click", "1"});
-    MoveTo(kSectionSwitchX + 200, kSectionSwitchY + 200);
+    Away();
     ExpectGolden("bus-section-gnarlix-on-bus-3");
     ASSERT_NO_FATAL_FAILURE(PlayNote());
 
@@ -95,6 +123,58 @@ TEST_F(BusSectionOnDisplay, TheSectionsBusMenuAndChainPutAnEffectOnTheBusTheGrou
     const double dry = app_test::LevelDb(recording->frames, sounds[0].first + 4800);
     const double wet = app_test::LevelDb(recording->frames, sounds[1].first + 4800);
     EXPECT_LT(wet, dry - 6.0) << dry << " dB dry, then " << wet << " dB";
+}
+
+TEST_F(BusSectionOnDisplay, TheNamedBussVolumeDraggedDownIsHeardAndBusSoloSilencesItUnderAnotherBus)
+{
+    OpenEditView();
+    ASSERT_NO_FATAL_FAILURE(PlayNote());
+
+    ClickAt(kSectionSwitchX, kSectionSwitchY);
+    ClickAt(kThirdLabelX, kLabelY);
+    ClickAt(kNameX, kNameY);
+    Xdo({"key", "ctrl+a"});
+    Xdo({"type", "--delay", "30", "Drums"});
+    Xdo({"key", "Return"});
+    Away();
+    // A second of the recording: the first note's meters have fallen.
+    ASSERT_NO_FATAL_FAILURE(Play(kRate));
+    ExpectGolden("bus-section-third-named");
+
+    ScrollDown();
+    Away();
+    ExpectGolden("bus-amp-scrolled");
+    MoveTo(kVolumeX, kVolumeY);
+    Xdo({"mousedown", "1"});
+    for (int d = 2; d <= 8; d += 2) DragTo(kVolumeX, kVolumeY + d);
+    ExpectGolden("bus-amp-volume-during-drag");
+    Xdo({"mouseup", "1"});
+    Away();
+    ExpectGolden("bus-amp-volume-after-drag");
+    ASSERT_NO_FATAL_FAILURE(PlayNote());
+
+    // Solo with bus 6 selected: the group's bus 3 is silent; bus 3's label
+    // pressed, it is heard again.
+    ClickAt(kSixthLabelX, kLabelY - kScrolled);
+    ClickAt(kSoloX, kSoloY);
+    ASSERT_NO_FATAL_FAILURE(PlayNote());
+    ClickAt(kThirdLabelX, kLabelY - kScrolled);
+    Away();
+    ExpectGolden("bus-solo-on-bus-3");
+    ASSERT_NO_FATAL_FAILURE(PlayNote());
+
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 3u) << "the note under solo of another bus is silent; " << run_->out() << run_->err();
+    const double dry = app_test::LevelDb(recording->frames, sounds[0].first + 4800);
+    const double lowered = app_test::LevelDb(recording->frames, sounds[1].first + 4800);
+    const double soloed = app_test::LevelDb(recording->frames, sounds[2].first + 4800);
+    EXPECT_LT(lowered, dry - 3.0) << dry << " dB, then " << lowered << " dB";
+    EXPECT_NEAR(soloed, lowered, 0.5) << "bus 3 soloed plays at its own volume";
+    // The silent note lies between the second and the third sound.
+    EXPECT_GT(sounds[2].first - sounds[1].second, size_t(kRate)) << "a held note's length of silence";
 }
 
 } // namespace bus_section_on_display_tests

@@ -183,12 +183,4 @@ BProgram* BEngine::GetProgram(int32_t programIndex) const
     return rack_->GetProgram(programIndex);
 }
 
-bool BEngine::IsBusActive(int32_t programIndex, int32_t bus) const
-{
-    // One 16-bit word of bus bits: buses past 15 have none.
-    const BProgram* program = GetProgram(programIndex);
-    if (program == nullptr || bus < 0 || bus / 16 != 0)
-        return false;
-    return (program->busUseTable >> (bus % 16) & 1u) != 0;
-}
 

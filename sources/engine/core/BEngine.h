@@ -206,10 +206,20 @@ public:
                                   int32_t variable, int32_t arrayIndex);
     // A negative index with value false clears the modified flag everywhere.
     void UpdateSlotState(int32_t index, bool single, bool value) final;
+    // --- The bus section: instrument state of its sixteen buses.
     void SetBusSectionFlag(int32_t programIndex, uint8_t value);
     // The bus the bus section shows and its chain edits; a bus outside 0..15
-    // changes nothing.
+    // changes nothing. Under "Bus Solo" the new bus is the one heard.
     void SelectBus(int32_t programIndex, int32_t bus);
+    // "Bus Solo": the other fifteen buses fall silent while it is on.
+    void SetBusSolo(int32_t programIndex, bool on);
+    // "Edit All Buses": an edit of the selected bus reaches all sixteen.
+    void SetEditAllBuses(int32_t programIndex, bool on);
+    // False for a bus outside 0..15 or a missing instrument.
+    bool SetBusName(int32_t programIndex, int32_t bus, const std::string& name);
+    // The 16 channel levels of bus 0..15; a negative bus gives the
+    // instrument's own output. -1 for an empty slot or a bus past 15, else 16.
+    int32_t GetBusLevels(int32_t programIndex, int32_t bus, float* levels) const;
     void SetInstrumentIcon(int32_t programIndex, int32_t icon);
     void SetBankCurrentProgram(int32_t slot, int16_t position);
     // 0 when posted, -1 when the display record stayed busy (the audio thread never waits).

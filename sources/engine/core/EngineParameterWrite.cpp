@@ -1062,20 +1062,6 @@ void BEngine::UpdateSlotState(int32_t index, bool single, bool value)
     }
 }
 
-void BEngine::SetBusSectionFlag(int32_t programIndex, uint8_t value)
-{
-    if (BProgram* program = GetProgram(programIndex))
-        program->busSectionFlag = value;
-}
-
-void BEngine::SelectBus(int32_t programIndex, int32_t bus)
-{
-    if (bus < 0 || bus >= BProgram::kBusCount)
-        return;
-    if (BProgram* program = GetProgram(programIndex))
-        program->selectedBus = bus;
-}
-
 void BEngine::SetInstrumentIcon(int32_t programIndex, int32_t icon)
 {
     if (BProgram* program = GetProgram(programIndex))

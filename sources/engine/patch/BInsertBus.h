@@ -130,6 +130,7 @@ public:
     BMultiChannelDelayBuffer delayBuffer;
     int32_t compensationSelector = -1;
     int32_t compensationOffset = 0;
+    // The render's block serial of the last block the bus sounded in.
     uint64_t renderPosition = 0;
     BHeapArray<BMultiChannelProcessBuffer> threadBuffers{true};
     uint8_t hasThreadBuffers = 0;

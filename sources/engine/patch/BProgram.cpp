@@ -286,6 +286,8 @@ void BProgram::Reset()
     tune = 1.0f;
     channelMask = 0;
     busUseTable = 0;
+    busSolo = 0;
+    soloedBus.store(-1, std::memory_order_relaxed);
 
     for (auto& row : levelMeters)
         for (BLevelMeter& meter : row)
@@ -436,7 +438,7 @@ void BProgram::ForEachTargetBus(const std::function<void(BInsertBus&)>& visit)
 {
     if (!visit)
         throw std::bad_function_call();
-    if (allBusesEdited != 0) {
+    if (busLinkFlag != 0) {
         for (BInsertBus& bus : buses)
             visit(bus);
         return;

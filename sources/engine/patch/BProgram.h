@@ -595,7 +595,8 @@ public:
     int16_t instrumentZur1 = 0;
     int16_t instrumentZur2 = 0;
     int16_t instrumentZur3 = 0;
-    // While set, an effect edit of one bus chain reaches the chains of all 16 buses.
+    // "Edit All Buses": while set, an edit of one bus (its chain, volume, pan
+    // or output) reaches all 16 buses.
     uint8_t busLinkFlag = 0;
     uint8_t busSectionFlag = 0;
     uint32_t automationIdOffset = 0;
@@ -642,8 +643,10 @@ public:
     uint8_t busChainEdited = 0;
     int32_t busChainEditedSlot = 0;
     int32_t selectedBus = 0;
-    // Set while the bus editor edits all 16 buses at once. Not stored.
-    uint8_t allBusesEdited = 0;
+    // "Bus Solo": only the selected bus is heard of the sixteen. Not stored.
+    uint8_t busSolo = 0;
+    // What the render reads of it: the bus that alone plays, -1 all do.
+    std::atomic<int32_t> soloedBus{-1};
     uint8_t separatorPanelFlag = 0;
     uint32_t timeStretchSettings[2] = {};
     int32_t programValue = 0;

@@ -282,9 +282,14 @@ void BEffectChain::ApplyOutputGainPan(const BChannelBuffer& buffer, float* panRa
 {
     if (bus_ == nullptr)
         return;
-    // Every row the bus carries; the pan only on a stereo one.
+    // Every row the bus carries; the pan only on a stereo one. A bus another
+    // one is soloed over glides to silence like a volume change.
     const int32_t channels = buffer.channels;
-    ApplyGainPanGlide(buffer, channels, frames, bus_->volume, std::clamp(bus_->pan, -1.0f, 1.0f), kBusGlide,
+    const BProgram* owner = bus_->owner;
+    const int32_t soloed = owner != nullptr ? owner->soloedBus.load(std::memory_order_relaxed) : -1;
+    const bool numbered = bus_->index >= 0 && bus_->index < BInsertBus::kNumberedBusCount;
+    const float volume = numbered && soloed >= 0 && soloed != bus_->index ? 0.0f : bus_->volume;
+    ApplyGainPanGlide(buffer, channels, frames, volume, std::clamp(bus_->pan, -1.0f, 1.0f), kBusGlide,
                       20.0f / std::max(sampleRate, 1.0f), bus_->currentVolume, bus_->currentPan, outputStarted,
                       panRamp);
     if (meterIndex < 0 || peakMeters == nullptr)

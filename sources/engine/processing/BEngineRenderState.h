@@ -107,6 +107,8 @@ struct BEngineRenderState {
     double lengthMs = 0.0;
     double lengthSeconds = 0.0;
     int32_t blockFrames = 0;
+    // Counts the blocks rendered: a bus stamps the block it last sounded in.
+    uint64_t blockSerial = 0;
     int32_t totalFrames = 0;
     double runningSeconds = 0.0;
     // Frames since each key's last note-on, kept as the key clock's reading

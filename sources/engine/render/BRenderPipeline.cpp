@@ -597,6 +597,11 @@ void BRenderPipeline::RenderSlotStages(int32_t slot, BRenderThreadArea& area)
             bus->chain.idle = 0;
             ZeroExtend(sum, frames);
             if (entry.bus != RS::kMainStage) {
+                // Silent the block before, a bus has nothing to glide from:
+                // it starts at its gain (a bus soloed away stays silent).
+                if (bus->renderPosition + 1 != rs.blockSerial)
+                    bus->chain.outputStarted = 0;
+                bus->renderPosition = rs.blockSerial;
                 bus->chain.ApplyOutputGainPan(sum, area.panBuffer, frames, rate);
             } else if (container != nullptr) {
                 // In a bank each program's own volume and pan come first.
@@ -1327,6 +1332,7 @@ void BRenderPipeline::RenderBlock(float* const* outputs, int32_t frames, bool lo
     hooks_.RunPreviewVoice();
     hooks_.InjectKeyboardEvents();
     state_.blockFrames = frames;
+    ++state_.blockSerial;
     const float rate = state_.sampleRate > 0.0f ? state_.sampleRate : 44100.0f;
     if (rate != state_.lastSampleRate) {
         state_.lastSampleRate = rate;

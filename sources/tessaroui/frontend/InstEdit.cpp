@@ -39,6 +39,8 @@ void InstEdit::initialize()
     if (mainChainHost_ != nullptr) mainChainHost_->SetLocationKind(InstEditModule::kMainChain);
     getControlAs(busSectionHost_, kBusSectionHostId);
     getControlAs(busChainHost_, kBusChainHostId);
+    getControlAs(busAmpHost_, kBusAmpHostId);
+    if (busAmpHost_ != nullptr) busAmpHost_->SetFollowsSelectedBus(true);
     if (OV::VUX::Control* toggle = findControl(kBusSectionSwitchId)) toggle->addListener(this);
     if (header_ != nullptr && header_->GetModule() != nullptr) header_->GetModule()->SetInEditor(true);
 }
@@ -122,7 +124,7 @@ void InstEdit::UpdateEditorToggles()
     const bool busesShown = edited != nullptr && edited->busSectionFlag != 0;
     if (auto* toggle = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kBusSectionSwitchId)))
         toggle->setState(busesShown ? 1 : 0);
-    for (InstEditSubFormCtrl* host : {busSectionHost_, busChainHost_}) {
+    for (InstEditSubFormCtrl* host : {busSectionHost_, busChainHost_, busAmpHost_}) {
         if (host == nullptr) continue;
         host->setVisible(busesShown);
         host->setEnabled(busesShown);
@@ -170,6 +172,7 @@ void InstEdit::Layout()
     stack(busSectionHost_);
     stack(busChainHost_);
     stackPanel(busEffect_);
+    stack(busAmpHost_);
     stack(insertChainHost_);
     stackPanel(insertEffect_);
     stack(sendChainHost_);

@@ -34,6 +34,7 @@ public:
     static constexpr int32_t kBusSectionSwitchId = 24;
     static constexpr int32_t kBusSectionHostId = 32;
     static constexpr int32_t kBusChainHostId = 21;
+    static constexpr int32_t kBusAmpHostId = 31;
     static constexpr int32_t kBusEffectId = 125000;
     static constexpr int32_t kGroupEffectId = 10000;
     static constexpr int32_t kInsertEffectId = 130000;
@@ -85,6 +86,7 @@ public:
     InstEditSubFormCtrl* GetMainChainHost() const { return mainChainHost_; }
     InstEditSubFormCtrl* GetBusSectionHost() const { return busSectionHost_; }
     InstEditSubFormCtrl* GetBusChainHost() const { return busChainHost_; }
+    InstEditSubFormCtrl* GetBusAmpHost() const { return busAmpHost_; }
     InstEditModule* GetBusEffectPanel() const { return busEffect_; }
     InstEditModule* GetGroupEffectPanel() const { return groupEffect_; }
     InstEditModule* GetInsertEffectPanel() const { return insertEffect_; }
@@ -120,6 +122,7 @@ private:
     InstEditSubFormCtrl* mainChainHost_ = nullptr;
     InstEditSubFormCtrl* busSectionHost_ = nullptr;
     InstEditSubFormCtrl* busChainHost_ = nullptr;
+    InstEditSubFormCtrl* busAmpHost_ = nullptr;
     InstEditModule* busEffect_ = nullptr;
     InstEditModule* groupEffect_ = nullptr;
     InstEditModule* insertEffect_ = nullptr;

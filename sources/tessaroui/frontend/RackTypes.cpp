@@ -5,6 +5,7 @@
 #include "tessaroui/frontend/MapEditorModule.h"
 #include "tessaroui/frontend/ZoneMapForm.h"
 #include "tessaroui/frontend/IFXChainModule.h"
+#include "tessaroui/frontend/InstBusAmpModule.h"
 #include "tessaroui/frontend/InstBusSectionModule.h"
 #include "tessaroui/frontend/InstEdit.h"
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
@@ -53,6 +54,7 @@ void RegisterRackTypes()
     OV::VUX::registerFormType(IFXChainModule::kInstrumentTypeName, &rackMakeForm<IFXChainModule>);
     OV::VUX::registerFormType(IFXChainModule::kBusTypeName, &rackMakeChain<IFXChainModule::Chain::Bus>);
     OV::VUX::registerFormType(InstBusSectionModule::kTypeName, &rackMakeForm<InstBusSectionModule>);
+    OV::VUX::registerFormType(InstBusAmpModule::kTypeName, &rackMakeForm<InstBusAmpModule>);
     OV::VUX::registerFormType(IFXChainModule::kMainTypeName, &rackMakeChain<IFXChainModule::Chain::Main>);
     OV::VUX::registerFormType(IFXChainModule::kSendTypeName, &rackMakeChain<IFXChainModule::Chain::Send>);
     OV::VUX::registerControlType(MultiSubFormControl::kTypeName, &rackMakeControl<MultiSubFormControl>);

@@ -29,6 +29,10 @@ constexpr ControlParameterRow kControlParameterRows[] = {
     // Group start options: mode and connector menus.
     {32, 23, 544, 0},
     {32, 26, 554, 0},
+    // The selected bus's amplifier: volume, pan and output.
+    {219, 2, 418, 0},
+    {219, 3, 419, 0},
+    {219, 17, 484, 0},
     // Aux sends of an instrument.
     {63, 100, 425, 0},
     {63, 101, 426, 0},

@@ -260,7 +260,7 @@ TEST_F(EffectSlotEdits, ABusMoveReachesTheSelectedBusOrAllSixteen)
             bus.RecreateEffects(false, false, true, -1, true);
         }
         program_->selectedBus = 3;
-        program_->allBusesEdited = all ? 1 : 0;
+        program_->busLinkFlag = all ? 1 : 0;
         MoveInstrumentEffect(Engine(), 0, 3 + 9, 0, 2); // the bus in the kind plays no part
         for (int32_t b = 0; b < BProgram::kBusCount; ++b) {
             const bool moved = all || b == 3;
@@ -778,6 +778,45 @@ TEST_F(EffectSlotEdits, AGroupPannerPutInAndTakenOutLeavesTheNoteAsItWas)
         EXPECT_GT(moved / peak, 0.1);
         EXPECT_LT(worst / peak, 1e-5);
     }
+}
+
+// Bus solo and the bus selection change while the host renders on a thread
+// of its own; once the edits settle, a group whose bus another bus is soloed
+// over is silent from its next note on, and heard when its bus is selected.
+TEST_F(EffectSlotEdits, BusSoloAndSelectionWhileAnotherThreadRendersTakeTheSoloedBus)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRack(1));
+    Group().output = 1024 + 2;
+    program_->UpdateBusUseMask();
+    NoteOn(0);
+    {
+        engine_test::RenderingThread audio(*host_, 33);
+        for (int32_t round = 0; round < 24; ++round) {
+            Engine().SelectBus(0, round % 5);
+            Engine().SetBusSolo(0, round % 3 != 0);
+            audio.WaitForBlocks(2);
+        }
+    }
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+    Render(20000, 441);
+
+    const auto note = [&](uint32_t length) {
+        NoteOn(0);
+        const std::vector<float> left = RenderLeft(8820, length);
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+        Render(20000, length);
+        return sample_signals::RmsDb(left, 0, left.size());
+    };
+    Engine().SetBusSolo(0, true);
+    Engine().SelectBus(0, 2);
+    const double heard = note(17);
+    EXPECT_GT(heard, -40.0);
+    Engine().SelectBus(0, 9);
+    EXPECT_EQ(program_->soloedBus.load(), 9);
+    EXPECT_LT(note(100), heard - 80.0) << "bus 10 soloed: silent from the note's start";
+    Engine().SetBusSolo(0, false);
+    EXPECT_EQ(program_->soloedBus.load(), -1);
+    EXPECT_NEAR(note(33), heard, 0.1);
 }
 
 } // namespace effect_slot_edits_test

@@ -45,7 +45,7 @@ TEST_F(ProgramTest, ABusEditReachesTheSelectedBusOrAllOfThem)
         {1, 3, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
     };
     for (const Case& c : cases) {
-        program->allBusesEdited = c.all;
+        program->busLinkFlag = c.all;
         program->selectedBus = c.selected;
         std::vector<int32_t> reached;
         program->ForEachTargetBus([&](BInsertBus& bus) { reached.push_back(bus.GetIndex()); });
