@@ -42,6 +42,12 @@ public:
     // streams and has a zone on another kind of file plays from memory. Run
     // once the group's zones are read.
     void PlayFromMemoryUnlessStreamable(const BProgram* program, int32_t groupIndex);
+    // A beat machine with its "Internal Trigger" switch on: the program's
+    // slice script plays its slices one note each.
+    bool TriggersSlicesInternally() const { return sourceMode == kBeatMachine && !internalTrigger; }
+    // The system parameters such a slice note carries: 1000 + the group
+    // index and 1000 + the slice index.
+    static constexpr int32_t kSliceNoteTagBase = 1000;
 
     int32_t sourceMode = kSampler;
     float unstoredValueA = 0.0f;
