@@ -1171,6 +1171,9 @@ void BEngine::RunParameterFollowUp(const BEngineNotification& record)
             services.RebuildGroupModulation(*group, false, (flags & kFollowCallerExcluded) == 0);
         }
         services.SetBusy(false);
+        // A beat machine's slice sequence comes and goes with the mode; the
+        // scripts recompile only when their generated texts change.
+        UpdateScripts(programIndex);
         break;
     }
     case kFollowMachineState: services.RebuildMachineState(*this, programIndex); break;

@@ -402,18 +402,23 @@ protected:
         SetLoop(1, BLoop::kModeOneShot, 0, kSliceFrames, 0);
     }
 
-    // The group becomes a beat machine with its "Internal Trigger" on,
-    // which gives the instrument its slice script.
+    void WriteGroupParameter(int32_t id, const BParameterCell& value)
+    {
+        ASSERT_EQ(rack_->SetEngineParameter(program_->GetProgramIndex(), id, kValuePlain, &value, 0, 0, -1, true,
+                                            false, true, false),
+                  kParameterWriteDone);
+    }
+
+    // The group's "Internal Trigger" switch goes on, then the group becomes
+    // a beat machine, as the source panel writes them: the mode change
+    // gives the instrument its slice script.
     void UseInternallyTriggeredBeatMachine()
     {
-        const int32_t index = program_->GetProgramIndex();
-        const BParameterCell beatMachine = BParameterCell::Int(BParSrcMode::kBeatMachine);
-        const BParameterCell on = BParameterCell::Byte(1);
-        ASSERT_EQ(rack_->SetEngineParameter(index, 528, kValuePlain, &beatMachine, 0, 0, -1, true, false, true, false),
-                  kParameterWriteDone);
-        ASSERT_EQ(rack_->SetEngineParameter(index, 533, kValuePlain, &on, 0, 0, -1, true, false, true, false),
-                  kParameterWriteDone);
-        ASSERT_NO_FATAL_FAILURE(Compile("on init\nend on\n"));
+        ASSERT_NO_FATAL_FAILURE(WriteGroupParameter(533, BParameterCell::Byte(1)));
+        ASSERT_NO_FATAL_FAILURE(WriteGroupParameter(528, BParameterCell::Int(BParSrcMode::kBeatMachine)));
+        const BParScript* sequencer = program_->GetScriptSlot(BProgram::kFirstSystemScriptSlot);
+        ASSERT_NE(std::string(sequencer->text.c_str()).find("_slice_length($groupIdx"), std::string::npos);
+        ASSERT_EQ(sequencer->compileError, "");
     }
 
     // Slice s of the sample, as the zone holds it.
@@ -560,9 +565,6 @@ TEST_P(ScriptSliceQueries, ABeatMachineGroupsSliceScriptStepsThroughTheSlicesAtT
 {
     ASSERT_NO_FATAL_FAILURE(UseInternallyTriggeredBeatMachine());
     const int32_t sequencerSlot = BProgram::kFirstSystemScriptSlot;
-    const BParScript* sequencer = program_->GetScriptSlot(sequencerSlot);
-    ASSERT_NE(std::string(sequencer->text.c_str()).find("wait(_slice_length($groupIdx, $sliceIdx))"), std::string::npos);
-    ASSERT_EQ(sequencer->compileError, "");
     auto sliceIndex = [&] {
         int32_t value = -99;
         EXPECT_TRUE(program_->GetScriptEngine(sequencerSlot)->ReadIntByName("$sliceIdx", 0, value));
@@ -645,6 +647,20 @@ TEST_P(ScriptSliceQueries, AKeyLetGoEndsTheSliceSequenceAfterTheSliceInPlay)
                     expected[k], 2.0)
             << "slot " << k;
     EXPECT_LT(sample_signals::RmsDb(again[0], 8 * kSlot + 2400, 9 * kSlot), -60.0);
+}
+
+// Back in sampler mode, with the switch still on, the key plays the zone
+// again: the slice script that kept the group from the keys is gone.
+TEST_F(ScriptSliceQueries, LeavingTheBeatMachineGivesTheKeysTheGroupBack)
+{
+    ASSERT_NO_FATAL_FAILURE(UseInternallyTriggeredBeatMachine());
+    ASSERT_NO_FATAL_FAILURE(WriteGroupParameter(528, BParameterCell::Int(BParSrcMode::kSampler)));
+    EXPECT_EQ(std::string(program_->GetScriptSlot(BProgram::kFirstSystemScriptSlot)->text.c_str())
+                  .find("_slice_length"),
+              std::string::npos);
+    const Signal out = Play({{3, 0x90, 60, 100}}, kSliceFrames, 100);
+    EXPECT_NEAR(rendered_output::Frequency(out[0], kRate, 441, kSliceFrames - 441), 300.0, 2.0);
+    EXPECT_GT(sample_signals::RmsDb(out[0], 441, kSliceFrames - 441), -20.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(HostBuffers, ScriptSliceQueries, ::testing::Values(1u, 17u, 441u));
