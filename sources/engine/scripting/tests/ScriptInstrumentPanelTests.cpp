@@ -663,6 +663,25 @@ TEST_F(ScriptSliceQueries, LeavingTheBeatMachineGivesTheKeysTheGroupBack)
     EXPECT_GT(sample_signals::RmsDb(out[0], 441, kSliceFrames - 441), -20.0);
 }
 
+// A start criterion written as the group start panel writes it decides the
+// next note: "start on key" 70..72 keeps key 60 silent until a key of that
+// range has been pressed.
+TEST_F(ScriptSliceQueries, AStartCriterionWrittenAsThePanelWritesItDecidesTheNextNote)
+{
+    SetLoop(0, BLoop::kModeNone, 0, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(WriteGroupParameter(544, BParameterCell::Int(1)));
+    ASSERT_NO_FATAL_FAILURE(WriteGroupParameter(545, BParameterCell::Int(70)));
+    ASSERT_NO_FATAL_FAILURE(WriteGroupParameter(546, BParameterCell::Int(72)));
+    const Signal before = Play({{7, 0x90, 60, 100}, {2000, 0x80, 60, 0}}, 4410, 33);
+    EXPECT_LT(sample_signals::RmsDb(before[0], 0, 4410), -100.0);
+    // The key switch sounds as well; its note is over before the next.
+    const Signal keySwitch = Play({{7, 0x90, 71, 100}, {20, 0x80, 71, 0}}, 2 * 44100, 33);
+    EXPECT_GT(sample_signals::RmsDb(keySwitch[0], 0, 2205), -40.0);
+    const Signal after = Play({{9, 0x90, 60, 100}}, 4410, 33);
+    EXPECT_GT(sample_signals::RmsDb(after[0], 441, 4410), -20.0);
+    EXPECT_NEAR(rendered_output::Frequency(after[0], kRate, 441, 4410), 300.0, 2.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(HostBuffers, ScriptSliceQueries, ::testing::Values(1u, 17u, 441u));
 
 } // namespace script_instrument_panel_test
