@@ -682,6 +682,36 @@ TEST_F(ScriptSliceQueries, AStartCriterionWrittenAsThePanelWritesItDecidesTheNex
     EXPECT_NEAR(rendered_output::Frequency(after[0], kRate, 441, 4410), 300.0, 2.0);
 }
 
+// The switch turned while the host renders and plays keys: each write
+// regenerates the scripts beside the render. Afterwards, with the switch
+// on, a key plays the slice sequence.
+TEST_F(ScriptSliceQueries, TheSwitchTurnedWhileTheHostRendersKeepsTheSequenceWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteGroupParameter(528, BParameterCell::Int(BParSrcMode::kBeatMachine)));
+    std::atomic<bool> stop{false};
+    std::thread render([&] {
+        for (int32_t n = 0; !stop.load(); ++n) {
+            if (n % 10 == 0)
+                host_->postMidiEvent(OV::AB::MidiEvent::makeShort(3, 0, n % 20 == 0 ? 0x90 : 0x80, 60, 100));
+            host_->renderBuffer(33);
+        }
+    });
+    for (int32_t i = 0; i < 40; ++i)
+        WriteGroupParameter(533, BParameterCell::Byte(uint8_t(i % 2 == 0 ? 1 : 0)));
+    WriteGroupParameter(533, BParameterCell::Byte(1));
+    stop.store(true);
+    render.join();
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+    Render(3 * 44100, 441);
+
+    const Signal out = Play({{0, 0x90, 60, 100}}, 3 * kSliceFrames, 441);
+    const double expected[] = {300.0, 600.0, 900.0};
+    for (size_t k = 0; k < std::size(expected); ++k)
+        EXPECT_NEAR(rendered_output::Frequency(out[0], kRate, k * kSliceFrames + 441, (k + 1) * kSliceFrames - 1000),
+                    expected[k], 2.0)
+            << "slot " << k;
+}
+
 INSTANTIATE_TEST_SUITE_P(HostBuffers, ScriptSliceQueries, ::testing::Values(1u, 17u, 441u));
 
 } // namespace script_instrument_panel_test
