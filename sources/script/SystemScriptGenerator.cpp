@@ -415,8 +415,13 @@ void WriteGroupStart(const SystemScriptSettings& settings, const SysScriptScan& 
             }
             script3.note += "\tend if\n";
         }
-        if (group.internalTriggerBeatMachine)
+        if (group.internalTriggerBeatMachine) {
+            // Keys never play the group whole; the notes of its own slice
+            // sequence (script 1) each play one slice of it.
             script3.note += "\n\n\tdisallow_group(" + to_string(g) + ") {internal-trigger beatmachine group!}\n";
+            script3.note += "\tif(get_event_par($EVENT_ID,$OV_SYS_EVENT_PAR_1) = (" + to_string(g) +
+                            " + 1000))\n\t\tallow_group(" + to_string(g) + ") {one of its slices}\n\tend if\n";
+        }
     }
 
     script3.init += "\nEND_USE_CODE\n";

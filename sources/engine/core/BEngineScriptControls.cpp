@@ -248,6 +248,14 @@ public:
         return text.c_str();
     }
 
+    // A setting the generated scripts read was written: they follow it,
+    // recompiled only when their texts change.
+    void RecompileScripts(int32_t programIndex) override
+    {
+        BEngineServices::RecompileScripts(programIndex);
+        engine_.UpdateScripts(programIndex);
+    }
+
     // A parameter of an output's effect was written: the running effect
     // takes the values (on the audio thread values only, nothing made).
     void RefreshOutputChannel(int32_t output, int32_t slot, bool onAudioThread, bool suspended) override

@@ -293,6 +293,11 @@ bool BEngine::StartVoice(BProgram& program, BZone& zone, BEngineEvent& note, int
             voice->position = -voice->endOffset;
         }
     }
+    const BParSrcMode& source = group->sourceMode;
+    if (source.TriggersSlicesInternally() &&
+        note.systemPar[0] == BParSrcMode::kSliceNoteTagBase + zone.groupIndex &&
+        note.systemPar[1] >= BParSrcMode::kSliceNoteTagBase)
+        voice->onlySlice = note.systemPar[1] - BParSrcMode::kSliceNoteTagBase;
     voice->SelectLoop(0, false);
     if (!ActivateVoice(voice)) {
         RetireVoice(voice);

@@ -21,6 +21,7 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
+#include "engine/sync/LiveValue.h"
 #include "engine/units/BUnitCreation.h"
 
 #include <algorithm>
@@ -723,7 +724,7 @@ Outcome ParameterWriter::WriteField(BParameterTarget& t, const BParameterField& 
         case BFieldType::kBool: {
             bool& stored = *static_cast<bool*>(field.pointer);
             const bool old = stored;
-            stored = on;
+            WriteLive(stored, on);
             // Swapping the channels of a group mirrors its pan.
             if (id_ == 502 && old != on)
                 t.group->pan = -t.group->pan;
@@ -732,13 +733,14 @@ Outcome ParameterWriter::WriteField(BParameterTarget& t, const BParameterField& 
         case BFieldType::kByte: {
             uint8_t& stored = *static_cast<uint8_t*>(field.pointer);
             const uint8_t old = stored;
-            stored = on ? 1 : 0;
+            WriteLive(stored, on ? 1 : 0);
             if (id_ == 502 && old != stored)
                 t.group->pan = -t.group->pan;
             break;
         }
-        case BFieldType::kInvertedBool: *static_cast<bool*>(field.pointer) = !on; break;
-        default: *static_cast<uint8_t*>(field.pointer) = on ? 0 : 1; break;
+        // Switches the render reads while a panel writes them.
+        case BFieldType::kInvertedBool: WriteLive(*static_cast<bool*>(field.pointer), !on); break;
+        default: WriteLive(*static_cast<uint8_t*>(field.pointer), on ? 0 : 1); break;
         }
         if (id_ == 483)
             services_.ReapplyDFDSettings(t.programIndex);
@@ -1157,6 +1159,9 @@ void BEngine::RunParameterFollowUp(const BEngineNotification& record)
             services.RebuildGroupModulation(*group, false, (flags & kFollowCallerExcluded) == 0);
         }
         services.SetBusy(false);
+        // A beat machine's slice sequence comes and goes with the mode; the
+        // scripts recompile only when their generated texts change.
+        UpdateScripts(programIndex);
         break;
     }
     case kFollowMachineState: services.RebuildMachineState(*this, programIndex); break;

@@ -76,6 +76,19 @@ void BSlice::StartNote(double)
     play.preparePending = 1;
 }
 
+void BSlice::PlayOnlySlice(int32_t slice)
+{
+    const int32_t count = sliceTable == nullptr ? 0 : sliceTable->GetCount();
+    if (slice < 0 || slice >= count - 1) {
+        finished = 1;
+        return;
+    }
+    play.slice = slice;
+    play.onlySlice = slice;
+    play.loopIndex = kLoops;
+    play.passesLeft = -1;
+}
+
 void BSlice::ReleaseNote()
 {
     if (sliceTable == nullptr)
@@ -98,6 +111,8 @@ void BSlice::SelectActiveLoop()
 
 bool BSlice::NextSlice()
 {
+    if (play.onlySlice >= 0)
+        return false;
     play.slice += 1;
     while (play.loopIndex < kLoops && loops[play.loopIndex].mode <= 2)
         ++play.loopIndex;

@@ -42,6 +42,7 @@ public:
         float prerollGain = kNoRamp;
         int32_t loopIndex = 0;
         int32_t passesLeft = -1;
+        int32_t onlySlice = -1;  // one slice and no loops, or -1
     };
 
     BSlice();
@@ -57,6 +58,10 @@ public:
     void StartNote(double) override;
     // An until-release loop ends after the pass in progress.
     void ReleaseNote() override;
+    // After StartNote: the note plays this one slice for one slot and ends,
+    // as the notes of an internally triggered slice sequence do. A slice
+    // the table does not have plays nothing.
+    void PlayOnlySlice(int32_t slice);
 
     // One block into outputs[0 ..]: the block is filled, after the last
     // slice with silence, and `frames` comes back 0. Audio thread; nothing

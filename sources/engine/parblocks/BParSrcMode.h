@@ -6,6 +6,7 @@
 #include "engine/parblocks/BNoteValue.h"
 #include "engine/parblocks/BParBlock.h"
 #include "engine/parblocks/BParSoundObj.h"
+#include "engine/sync/LiveValue.h"
 
 class BProgram;
 
@@ -42,6 +43,13 @@ public:
     // streams and has a zone on another kind of file plays from memory. Run
     // once the group's zones are read.
     void PlayFromMemoryUnlessStreamable(const BProgram* program, int32_t groupIndex);
+    // A beat machine with its "Internal Trigger" switch on: the program's
+    // slice script plays its slices one note each. Voice starts ask while a
+    // panel may turn the switch.
+    bool TriggersSlicesInternally() const { return sourceMode == kBeatMachine && !ReadLive(internalTrigger); }
+    // The system parameters such a slice note carries: 1000 + the group
+    // index and 1000 + the slice index.
+    static constexpr int32_t kSliceNoteTagBase = 1000;
 
     int32_t sourceMode = kSampler;
     float unstoredValueA = 0.0f;

@@ -47,9 +47,7 @@ SystemScriptSettings ReadSystemScriptSettings(const BProgram& program)
             continue;
         out.releaseTrigger = group->releaseTrigger != 0;
         out.releaseTriggerNoteMonophonic = group->releaseTriggerNoteMonophonic != 0;
-        // The stored switch is inverted: false means the group plays its slices itself.
-        out.internalTriggerBeatMachine =
-            group->sourceMode.sourceMode == BParSrcMode::kBeatMachine && !group->sourceMode.internalTrigger;
+        out.internalTriggerBeatMachine = group->sourceMode.TriggersSlicesInternally();
         for (int32_t i = 0; i < SystemScriptGroupSettings::kCriteria; ++i)
             out.criteria[static_cast<size_t>(i)] = ToSystemScriptCriterion(group->startCriteria[i]);
     }

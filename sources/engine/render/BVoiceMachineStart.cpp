@@ -9,6 +9,7 @@
 #include "engine/patch/BGroup.h"
 #include "engine/patch/BSample.h"
 #include "engine/patch/BZone.h"
+#include "engine/machines/BSlice.h"
 #include "engine/processing/BMachineVoiceRender.h"
 #include "engine/renderdata/BSamplerVoice.h"
 #include "engine/renderdata/BVoice.h"
@@ -66,5 +67,7 @@ void BVoiceRenderer::SetupVoiceMachine(BGroup& group, BVoice& voice)
     // stays the group's (or the tempo's).
     machine->SetPitchRatio(double(sampler_voice::SampleRateRatio(*sample, engineRate)) * sample->info.tuneFactor);
     machine->StartNote(start);
+    if (mode == BParSrcMode::kBeatMachine && voice.onlySlice >= 0)
+        static_cast<BSlice&>(*machine).PlayOnlySlice(voice.onlySlice);
     voice.machineBound = true;
 }

@@ -62,6 +62,7 @@ void BVoice::Reset()
     isPreview = false;
     previewUsesMachine = false;
     machineBound = false;
+    onlySlice = -1;
     onMachinePath = false;
 
     fadeDelay = 0;

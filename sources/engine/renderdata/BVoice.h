@@ -165,6 +165,8 @@ struct BVoice : BVoiceSampleState {
     // The machine copy has its tables, pitch ratio and start position
     // (BEngine::SetupVoiceMachine); a fresh copy waits for its sample.
     bool machineBound = false;
+    // A beat machine's slice note plays this slice alone; -1 the whole zone.
+    int32_t onlySlice = -1;
     // This block renders through the machine (set by the voice render before
     // the modulators run: zone envelopes follow the machine's speed).
     bool onMachinePath = false;

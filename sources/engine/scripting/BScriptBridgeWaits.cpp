@@ -7,6 +7,7 @@
 #include "engine/processing/BEventStage.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "engine/render/BVoiceRenderer.h"
+#include "engine/sync/BAudioTaskQueue.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
@@ -53,11 +54,16 @@ BScriptParser* BScriptBridge::FindScript(int32_t instrumentSlot, int32_t scriptS
 
 void BScriptBridge::RemovePendingWaits(int32_t instrumentSlot, int32_t scriptSlot)
 {
-    waits_->RemoveIf(
-        [&](const ScriptWaitRecord& record) {
-            return record.instrumentSlot == instrumentSlot && (scriptSlot < 0 || record.scriptSlot == scriptSlot);
-        },
-        ReleaseWaitEvent);
+    // The audio thread walks the waits of every instrument each block, past
+    // any slot's lock: the removal runs between two of its blocks.
+    BAudioTaskQueue::Task removal([this, instrumentSlot, scriptSlot] {
+        waits_->RemoveIf(
+            [&](const ScriptWaitRecord& record) {
+                return record.instrumentSlot == instrumentSlot && (scriptSlot < 0 || record.scriptSlot == scriptSlot);
+            },
+            ReleaseWaitEvent);
+    });
+    tasks_.RunSync(removal);
 }
 
 namespace {

@@ -484,6 +484,8 @@ TEST(SystemScriptGenerator, InternalTriggerBeatMachineGroupsSequenceTheirSlices)
                   "\tif(not (($EVENT_NOTE >= 0 and $EVENT_VELOCITY >= 0)\t\t\t\t\t\t))\n"
                   "\t\t\tdisallow_group(0)\n\t\t\tdisallow_group(1)\n\tend if\n"
                   "\n\n\tdisallow_group(1) {internal-trigger beatmachine group!}\n"
+                  "\tif(get_event_par($EVENT_ID,$OV_SYS_EVENT_PAR_1) = (1 + 1000))\n"
+                  "\t\tallow_group(1) {one of its slices}\n\tend if\n"
                   "\tif(not (($keySelectRange_0 = 1and ($EVENT_NOTE >= 0 and $EVENT_VELOCITY >= 0))\t\t\t\t\t\t))\n"
                   "\t\t\tdisallow_group(2)\n\tend if\n"),
               std::string::npos)

@@ -126,6 +126,34 @@ TEST(BeatMachineBadInput, FaultySlicesPlayWhatThereIsAndTheVoiceEnds)
     EXPECT_EQ(rig.machine.finished, 0);
 }
 
+// A note of a slice sequence plays its one slice on one slot, whatever
+// loop the zone has, and ends; a slice the table does not have is silent.
+TEST(BeatMachineBadInput, ASliceNotePlaysItsSliceAloneOrNothing)
+{
+    const beat_rig::Signal source = BeatSteps(12000);
+    const struct {
+        int32_t slice;
+        int32_t end;  // the slot's end; 0 for a slice that is not there
+    } cases[] = {{1, 6000}, {0, 6000}, {2, 0}, {7, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("slice " + std::to_string(c.slice));
+        beat_rig::Rig rig(source, 48000);
+        rig.zone.slices = BeatTable({0, 6000, 12000}, {}, 12000);
+        rig.machine.attackFrames = 0;
+        rig.machine.releaseFrames = 0;
+        rig.machine.BindSlices(&rig.zone.slices, rig.zone.loops.GetLoop(0));
+        rig.machine.loops[0] = {0, 2, 0, BLoop::kModeUntilEnd};
+        rig.machine.StartNote(0.0);
+        rig.machine.PlayOnlySlice(c.slice);
+        const beat_rig::Signal got = rig.Render(13000, 441);
+        EXPECT_EQ(rig.machine.finished, 1);
+        for (int32_t f = 0; f < c.end; ++f)
+            ASSERT_EQ(got[0][size_t(f)], source[0][size_t(c.slice * 6000 + f)]) << f;
+        for (int32_t f = c.end; f < 13000; ++f)
+            ASSERT_EQ(got[0][size_t(f)], 0.0f) << f;
+    }
+}
+
 TEST(BeatMachineBadInput, NoActiveLoopAndReleaseWithoutTable)
 {
     beat_rig::Rig rig(BeatSteps(12000), 48000);

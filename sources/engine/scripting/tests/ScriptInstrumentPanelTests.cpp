@@ -402,6 +402,32 @@ protected:
         SetLoop(1, BLoop::kModeOneShot, 0, kSliceFrames, 0);
     }
 
+    void WriteGroupParameter(int32_t id, const BParameterCell& value)
+    {
+        ASSERT_EQ(rack_->SetEngineParameter(program_->GetProgramIndex(), id, kValuePlain, &value, 0, 0, -1, true,
+                                            false, true, false),
+                  kParameterWriteDone);
+    }
+
+    // The group's "Internal Trigger" switch goes on, then the group becomes
+    // a beat machine, as the source panel writes them: the mode change
+    // gives the instrument its slice script.
+    void UseInternallyTriggeredBeatMachine()
+    {
+        ASSERT_NO_FATAL_FAILURE(WriteGroupParameter(533, BParameterCell::Byte(1)));
+        ASSERT_NO_FATAL_FAILURE(WriteGroupParameter(528, BParameterCell::Int(BParSrcMode::kBeatMachine)));
+        const BParScript* sequencer = program_->GetScriptSlot(BProgram::kFirstSystemScriptSlot);
+        ASSERT_NE(std::string(sequencer->text.c_str()).find("_slice_length($groupIdx"), std::string::npos);
+        ASSERT_EQ(sequencer->compileError, "");
+    }
+
+    // Slice s of the sample, as the zone holds it.
+    std::vector<float> SliceMaterial(int32_t s) const
+    {
+        const Signal tone = Tone(300.0 * (s + 1), 0.25);
+        return tone[0];
+    }
+
     void SetLoop(int32_t index, int32_t mode, int32_t start, int32_t length, int32_t count)
     {
         BLoop& loop = *zone_->loops.GetLoop(index);
@@ -537,18 +563,8 @@ TEST_P(ScriptSliceQueries, NotePlaysOneSliceFromTheSliceBuiltins)
 // counted in frames of the host's render.
 TEST_P(ScriptSliceQueries, ABeatMachineGroupsSliceScriptStepsThroughTheSlicesAtTheirLengths)
 {
-    const int32_t index = program_->GetProgramIndex();
-    const BParameterCell beatMachine = BParameterCell::Int(BParSrcMode::kBeatMachine);
-    const BParameterCell on = BParameterCell::Byte(1);
-    ASSERT_EQ(rack_->SetEngineParameter(index, 528, kValuePlain, &beatMachine, 0, 0, -1, true, false, true, false),
-              kParameterWriteDone);
-    ASSERT_EQ(rack_->SetEngineParameter(index, 533, kValuePlain, &on, 0, 0, -1, true, false, true, false),
-              kParameterWriteDone);
-    ASSERT_NO_FATAL_FAILURE(Compile("on init\nend on\n"));
+    ASSERT_NO_FATAL_FAILURE(UseInternallyTriggeredBeatMachine());
     const int32_t sequencerSlot = BProgram::kFirstSystemScriptSlot;
-    const BParScript* sequencer = program_->GetScriptSlot(sequencerSlot);
-    ASSERT_NE(std::string(sequencer->text.c_str()).find("wait(_slice_length($groupIdx, $sliceIdx))"), std::string::npos);
-    ASSERT_EQ(sequencer->compileError, "");
     auto sliceIndex = [&] {
         int32_t value = -99;
         EXPECT_TRUE(program_->GetScriptEngine(sequencerSlot)->ReadIntByName("$sliceIdx", 0, value));
@@ -564,6 +580,136 @@ TEST_P(ScriptSliceQueries, ABeatMachineGroupsSliceScriptStepsThroughTheSlicesAtT
         Render(kSliceFrames, GetParam());
     }
     EXPECT_EQ(sliceIndex(), 4) << "the sequence ended";
+}
+
+// What the slice script plays is heard: a key at frame 100 gives slice 0,
+// the loop's slices 1 and 2 three times and slice 3, each slice's own
+// material from the first frame of its slot, then silence. Each slot is
+// matched against the slice with one gain for all: what is left over is
+// at least 30 dB down, so a slot a frame late or the wrong slice fails.
+TEST_P(ScriptSliceQueries, AnInternallyTriggeredBeatMachinePlaysItsSlicesEachOnItsSlot)
+{
+    ASSERT_NO_FATAL_FAILURE(UseInternallyTriggeredBeatMachine());
+    constexpr int32_t kKeyFrame = 100;
+    const Signal out = Play({{kKeyFrame, 0x90, 60, 100}}, kKeyFrame + 10 * kSliceFrames, int32_t(GetParam()));
+    EXPECT_LT(sample_signals::RmsDb(out[0], 0, kKeyFrame), -120.0);
+
+    const int32_t slices[] = {0, 1, 2, 1, 2, 1, 2, 3};
+    // The slice's own release ramp closes each slot.
+    constexpr size_t kSteady = kSliceFrames - 1000;
+    double firstGain = 0.0;
+    for (size_t k = 0; k < std::size(slices); ++k) {
+        SCOPED_TRACE("slot " + std::to_string(k));
+        const size_t slot = size_t(kKeyFrame) + k * size_t(kSliceFrames);
+        const std::vector<float> material = SliceMaterial(slices[k]);
+        double cross = 0.0;
+        double power = 0.0;
+        for (size_t n = 0; n < kSteady; ++n) {
+            cross += double(out[0][slot + n]) * material[n];
+            power += double(material[n]) * material[n];
+        }
+        const double gain = cross / power;
+        double residual = 0.0;
+        double heard = 0.0;
+        for (size_t n = 0; n < kSteady; ++n) {
+            const double error = out[0][slot + n] - gain * material[n];
+            residual += error * error;
+            heard += double(out[0][slot + n]) * out[0][slot + n];
+        }
+        EXPECT_LT(10.0 * std::log10(residual / heard), -30.0);
+        if (k == 0)
+            firstGain = gain;
+        EXPECT_GT(gain, 0.1);
+        EXPECT_NEAR(20.0 * std::log10(gain / firstGain), 0.0, 0.1);
+    }
+    const size_t end = size_t(kKeyFrame) + std::size(slices) * size_t(kSliceFrames);
+    EXPECT_LT(sample_signals::RmsDb(out[0], end + 2205, out[0].size()), -60.0);
+}
+
+// A key pressed and let go within one buffer stops the sequence: the slice
+// already playing ends on its slot, no other follows. At 48 kHz the slot
+// keeps the slice's time: 12000 frames.
+TEST_P(ScriptSliceQueries, AKeyLetGoEndsTheSliceSequenceAfterTheSliceInPlay)
+{
+    ASSERT_NO_FATAL_FAILURE(UseInternallyTriggeredBeatMachine());
+    const auto hostFrames = int32_t(GetParam());
+    const Signal out = Play({{5, 0x90, 60, 100}, {6, 0x80, 60, 0}}, 3 * kSliceFrames, hostFrames);
+    EXPECT_NEAR(rendered_output::Frequency(out[0], kRate, 441, kSliceFrames - 1000), 300.0, 2.0);
+    EXPECT_GT(sample_signals::RmsDb(out[0], 441, kSliceFrames - 1000), -20.0);
+    EXPECT_LT(sample_signals::RmsDb(out[0], kSliceFrames + 2205, 3 * kSliceFrames), -60.0);
+
+    ASSERT_NO_FATAL_FAILURE(ChangeDeviceRate(48000.0f));
+    constexpr size_t kSlot = 12000;
+    const Signal again = Play({{0, 0x90, 60, 100}}, 9 * kSlot, hostFrames);
+    const double expected[] = {300.0, 600.0, 900.0, 600.0, 900.0, 600.0, 900.0, 1200.0};
+    for (size_t k = 0; k < std::size(expected); ++k)
+        EXPECT_NEAR(rendered_output::Frequency(again[0], 48000.0, k * kSlot + 480, (k + 1) * kSlot - 1000),
+                    expected[k], 2.0)
+            << "slot " << k;
+    EXPECT_LT(sample_signals::RmsDb(again[0], 8 * kSlot + 2400, 9 * kSlot), -60.0);
+}
+
+// Back in sampler mode, with the switch still on, the key plays the zone
+// again: the slice script that kept the group from the keys is gone.
+TEST_F(ScriptSliceQueries, LeavingTheBeatMachineGivesTheKeysTheGroupBack)
+{
+    ASSERT_NO_FATAL_FAILURE(UseInternallyTriggeredBeatMachine());
+    ASSERT_NO_FATAL_FAILURE(WriteGroupParameter(528, BParameterCell::Int(BParSrcMode::kSampler)));
+    EXPECT_EQ(std::string(program_->GetScriptSlot(BProgram::kFirstSystemScriptSlot)->text.c_str())
+                  .find("_slice_length"),
+              std::string::npos);
+    const Signal out = Play({{3, 0x90, 60, 100}}, kSliceFrames, 100);
+    EXPECT_NEAR(rendered_output::Frequency(out[0], kRate, 441, kSliceFrames - 441), 300.0, 2.0);
+    EXPECT_GT(sample_signals::RmsDb(out[0], 441, kSliceFrames - 441), -20.0);
+}
+
+// A start criterion written as the group start panel writes it decides the
+// next note: "start on key" 70..72 keeps key 60 silent until a key of that
+// range has been pressed.
+TEST_F(ScriptSliceQueries, AStartCriterionWrittenAsThePanelWritesItDecidesTheNextNote)
+{
+    SetLoop(0, BLoop::kModeNone, 0, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(WriteGroupParameter(544, BParameterCell::Int(1)));
+    ASSERT_NO_FATAL_FAILURE(WriteGroupParameter(545, BParameterCell::Int(70)));
+    ASSERT_NO_FATAL_FAILURE(WriteGroupParameter(546, BParameterCell::Int(72)));
+    const Signal before = Play({{7, 0x90, 60, 100}, {2000, 0x80, 60, 0}}, 4410, 33);
+    EXPECT_LT(sample_signals::RmsDb(before[0], 0, 4410), -100.0);
+    // The key switch sounds as well; its note is over before the next.
+    const Signal keySwitch = Play({{7, 0x90, 71, 100}, {20, 0x80, 71, 0}}, 2 * 44100, 33);
+    EXPECT_GT(sample_signals::RmsDb(keySwitch[0], 0, 2205), -40.0);
+    const Signal after = Play({{9, 0x90, 60, 100}}, 4410, 33);
+    EXPECT_GT(sample_signals::RmsDb(after[0], 441, 4410), -20.0);
+    EXPECT_NEAR(rendered_output::Frequency(after[0], kRate, 441, 4410), 300.0, 2.0);
+}
+
+// The switch turned while the host renders and plays keys: each write
+// regenerates the scripts beside the render. Afterwards, with the switch
+// on, a key plays the slice sequence.
+TEST_F(ScriptSliceQueries, TheSwitchTurnedWhileTheHostRendersKeepsTheSequenceWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteGroupParameter(528, BParameterCell::Int(BParSrcMode::kBeatMachine)));
+    std::atomic<bool> stop{false};
+    std::thread render([&] {
+        for (int32_t n = 0; !stop.load(); ++n) {
+            if (n % 10 == 0)
+                host_->postMidiEvent(OV::AB::MidiEvent::makeShort(3, 0, n % 20 == 0 ? 0x90 : 0x80, 60, 100));
+            host_->renderBuffer(33);
+        }
+    });
+    for (int32_t i = 0; i < 40; ++i)
+        WriteGroupParameter(533, BParameterCell::Byte(uint8_t(i % 2 == 0 ? 1 : 0)));
+    WriteGroupParameter(533, BParameterCell::Byte(1));
+    stop.store(true);
+    render.join();
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+    Render(3 * 44100, 441);
+
+    const Signal out = Play({{0, 0x90, 60, 100}}, 3 * kSliceFrames, 441);
+    const double expected[] = {300.0, 600.0, 900.0};
+    for (size_t k = 0; k < std::size(expected); ++k)
+        EXPECT_NEAR(rendered_output::Frequency(out[0], kRate, k * kSliceFrames + 441, (k + 1) * kSliceFrames - 1000),
+                    expected[k], 2.0)
+            << "slot " << k;
 }
 
 INSTANTIATE_TEST_SUITE_P(HostBuffers, ScriptSliceQueries, ::testing::Values(1u, 17u, 441u));

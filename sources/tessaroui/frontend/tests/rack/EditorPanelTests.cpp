@@ -6,6 +6,8 @@
 
 #include "tessaroui/frontend/tests/rack/EditorPanelTestSetUp.h"
 
+#include "engine/patch/SliceTable.h"
+
 namespace editor_panel_test {
 namespace {
 
@@ -445,6 +447,38 @@ TEST_F(EditorPanelTest, AModeChosenFromTheSourceMenuIsTheOneThatPlays)
     double difference = 0.0;
     for (size_t i = 0; i < machine.size(); ++i) difference += std::fabs(double(machine[i]) - double(sampler[i]));
     EXPECT_GT(difference / double(machine.size()), 1e-4) << "not the sampler's output";
+}
+
+// The beat machine's "Internal Trigger" clicked on in the source panel: the
+// key still plays the zone's first slice, now as a note of the slice
+// script, as loud as the machine played it by itself.
+TEST_F(EditorPanelTest, TheBeatMachinesInternalTriggerSwitchStillPlaysTheSlices)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    std::vector<SliceTable::Entry> bounds;
+    for (int32_t b = 0; b <= 4; ++b) bounds.push_back({b * 22050, float(b * 22050), 0});
+    Program().GetZone(0)->slices = SliceTable(bounds, 88200);
+    const BParameterCell beatMachine = BParameterCell::Int(BParSrcMode::kBeatMachine);
+    engine->SetEngineParameter(0, 528, kValuePlain, &beatMachine, -1, 0, 0, false, false, true, false);
+    NotifyInstrument();
+    GroupSourceModule* source = SourcePanel();
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(source->getResourceId(), GroupSourceModule::kMachineForm);
+    const auto* trigger = dynamic_cast<VUX::SwitchControl*>(source->findControl(36));
+    ASSERT_NE(trigger, nullptr);
+    ASSERT_EQ(trigger->getText(), "Internal Trigger");
+    const std::vector<float> byItself = PlayNote(17);
+    ASSERT_GT(RmsDb(byItself), -30.0);
+
+    ASSERT_NO_FATAL_FAILURE(Click(*source, 36));
+    Tick();
+    EXPECT_FALSE(Group().sourceMode.internalTrigger) << "held inverted: the switch is on";
+    const BParScript* sequencer = Program().GetScriptSlot(BProgram::kFirstSystemScriptSlot);
+    EXPECT_NE(std::string(sequencer->text.c_str()).find("_slice_length"), std::string::npos);
+    EXPECT_NE(Program().GetScriptEngine(BProgram::kFirstSystemScriptSlot), nullptr);
+    const std::vector<float> triggered = PlayNote(441);
+    EXPECT_NEAR(MeasuredHz(triggered), kToneHz, 1.0);
+    EXPECT_NEAR(RmsDb(triggered), RmsDb(byItself), 1.0);
 }
 
 TEST_F(EditorPanelTest, TheInstrumentsInsertChainTakesAnEffectFromItsSlotMenuBypassesMovesAndRemovesIt)
