@@ -240,6 +240,8 @@ bool BScriptBridge::SetScriptVoiceLimit(int32_t program, int32_t type, int32_t c
     if (pool == nullptr || type < 0 || type > 1)
         return false;
     const int32_t voices = std::clamp(count, 1, kMaxVoiceLimit);
+    // The limit is the pool's voice count; the instances follow it.
+    pool->SetVoiceCount(type, voices);
     pool->SetInstanceCount(type, voices);
     return pool->GetVoiceCount(type) == voices;
 }

@@ -406,9 +406,11 @@ TEST_F(ScriptKeyboardStorage, PanelWidthAndSnapshotTypeAreStoredForTheInstrument
 // holds at most 10000 records and drops (and counts) the next.
 TEST_F(ScriptKeyboardStorage, VoiceLimitOutsideInitIsQueuedAndAFullQueueDropsTheNextCommand)
 {
-    Compile({{0, "on init\ndeclare $id := 0\ndeclare $initId := 0\n$initId := set_voice_limit(1, 16)\nend on\n"
+    Compile({{0, "on init\ndeclare $id := 0\ndeclare $initId := 0\n$initId := set_voice_limit(1, 16)\n"
+                 "declare $limit := 0\n$limit := get_voice_limit(1)\nend on\n"
                  "on note\n$id := set_voice_limit(1, 300)\nend on\n"}});
     EXPECT_EQ(Read(0, "$initId"), -1) << "applied at once in init";
+    EXPECT_EQ(Read(0, "$limit"), 16) << "the limit read back";
     BAsyncCommandQueue& queue = engine->GetScriptBridge().GetAsyncCommands();
     EXPECT_EQ(queue.GetPendingCount(), 0u);
 
