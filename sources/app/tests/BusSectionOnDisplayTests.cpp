@@ -79,8 +79,7 @@ protected:
     {
         ClickAt(kEditSwitchX, kEditSwitchY);
         // The computer keyboard plays once the word is typed.
-        Xdo({"windowfocus", "--sync", window_});
-        Xdo({"key", "--delay", "30", "p", "l", "a", "y", "t", "y", "p", "i", "n", "g"});
+        TypeKeyboardSwitchWord();
     }
     void ScrollDown()
     {

@@ -81,8 +81,7 @@ double SwingDb(const std::vector<float>& frames, size_t from, size_t to)
 TEST_F(EffectChainOnDisplay, AFilterDraggedBehindTheNextEffectKeepsItsLfo)
 {
     ClickAt(kEditSwitchX, kEditSwitchY);
-    Xdo({"windowfocus", "--sync", window_});
-    Xdo({"key", "--delay", "30", "p", "l", "a", "y", "t", "y", "p", "i", "n", "g"});
+    TypeKeyboardSwitchWord();
     ASSERT_NO_FATAL_FAILURE(PlayNote());
 
     // The filter pressed and dragged behind the inverter, in small steps.

@@ -72,8 +72,7 @@ protected:
     void OpenPanel()
     {
         ClickAt(kEditSwitchX, kEditSwitchY);
-        Xdo({"windowfocus", "--sync", window_});
-        Xdo({"key", "--delay", "30", "p", "l", "a", "y", "t", "y", "p", "i", "n", "g"});
+        TypeKeyboardSwitchWord();
         ClickAt(kSlotX, kSlotY);
     }
     // The dial pressed and moved by dy pixels (up for a positive dy) in small steps.

@@ -132,9 +132,7 @@ protected:
 
 TEST_F(InstrumentOptionsOnDisplay, TheHeadersMenuOpensTheDialogWhoseHighestKeySilencesTheNotesAboveIt)
 {
-    Xdo({"windowfocus", "--sync", window_});
-    // The switch word that lets the computer keyboard play.
-    Xdo({"key", "--delay", "30", "p", "l", "a", "y", "t", "y", "p", "i", "n", "g"});
+    TypeKeyboardSwitchWord();
     ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
     ASSERT_NO_FATAL_FAILURE(PlayNote());
 
@@ -165,8 +163,7 @@ TEST_F(InstrumentOptionsOnDisplay, TheHeadersMenuOpensTheDialogWhoseHighestKeySi
 
 TEST_F(InstrumentOptionsOnDisplay, TheHeadersMenuChosenWithTheKeysPlaysNoNote)
 {
-    Xdo({"windowfocus", "--sync", window_});
-    Xdo({"key", "--delay", "30", "p", "l", "a", "y", "t", "y", "p", "i", "n", "g"});
+    TypeKeyboardSwitchWord();
     ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
     ASSERT_NO_FATAL_FAILURE(PlayNote());
 

@@ -89,12 +89,6 @@ protected:
         first_ = MakeInstrument(home_, "first", 48, kFirstPitch);
         second_ = MakeInstrument(home_, "second", 60, kSecondPitch);
     }
-    void Keys(const std::vector<std::string>& command)
-    {
-        std::vector<std::string> line{"xdotool"};
-        line.insert(line.end(), command.begin(), command.end());
-        ASSERT_EQ(x_->run(line), 0);
-    }
     void Play(size_t frames)
     {
         const size_t from = RecordedFrames(wav());
@@ -103,8 +97,8 @@ protected:
     void PointIntoMainWindow()
     {
         // From elsewhere first: a move to where the pointer is already never syncs.
-        Keys({"mousemove", "1", "1"});
-        Keys({"mousemove", "--sync", "--window", window_, "480", "60"});
+        Xdo({"mousemove", "1", "1"});
+        Xdo({"mousemove", "--sync", "--window", window_, "480", "60"});
     }
     std::filesystem::path wav() const { return app_test::WavOf(home_.path()); }
     testing_support::PngImage Shot() const
@@ -147,14 +141,14 @@ TEST_F(LoadDialogOnDisplay, CtrlOATypedPathAndEnterLoadASecondInstrumentThatPlay
     ASSERT_NO_FATAL_FAILURE(app_test::LoadThroughTheDialog(*x_, *run_, second_.string()));
 
     // Both instruments play their keys.
-    Keys({"windowfocus", "--sync", window_});
+    Xdo({"windowfocus", "--sync", window_});
     ASSERT_NO_FATAL_FAILURE(PointIntoMainWindow());
-    Keys({"key", "--delay", "30", "p", "l", "a", "y", "t", "y", "p", "i", "n", "g"});
+    TypeKeyboardSwitchWord();
     ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
     for (const char* key : {"z", "q"}) {
-        Keys({"keydown", key});
+        Xdo({"keydown", key});
         ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
-        Keys({"keyup", key});
+        Xdo({"keyup", key});
         ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
     }
     EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
@@ -191,18 +185,18 @@ TEST_F(LoadDialogOnDisplay, CancelInContentMissingLeavesTheRackAsItWas)
         dialog = testing_support::findWindowByTitle(*x_, "Load Patch");
         return !dialog.empty() || !run_->running();
     })) << run_->out() << run_->err();
-    Keys({"windowfocus", "--sync", dialog});
-    Keys({"mousemove", "--sync", "--window", dialog, "200", "61", "click", "1"});
-    Keys({"type", "--delay", "20", second_.string()});
-    Keys({"key", "Return"});
+    Xdo({"windowfocus", "--sync", dialog});
+    Xdo({"mousemove", "--sync", "--window", dialog, "200", "61", "click", "1"});
+    Xdo({"type", "--delay", "20", second_.string()});
+    Xdo({"key", "Return"});
     std::string missing;
     ASSERT_TRUE(WaitFor([&] {
         missing = testing_support::findWindowByTitle(*x_, "Content Missing");
         return !missing.empty() || !run_->running();
     })) << run_->out() << run_->err();
     // Cancel, left of Ignore this time in the dialog's bottom row.
-    Keys({"windowfocus", "--sync", missing});
-    Keys({"mousemove", "--sync", "--window", missing, "360", "375", "click", "1"});
+    Xdo({"windowfocus", "--sync", missing});
+    Xdo({"mousemove", "--sync", "--window", missing, "360", "375", "click", "1"});
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Content Missing").empty(); }))
         << "Cancel did not end the dialog";
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Load Patch").empty(); }));
@@ -248,12 +242,12 @@ TEST_F(LoadDialogOnDisplay, CancelInTheProgressWindowStopsAnOlderTextPatchAfterT
                (window.at(kCancelX, kCancelY) & 0xFFu) > 0xC0u;
     };
     ASSERT_TRUE(WaitFor(cancelShown)) << run_->out() << run_->err();
-    Keys({"mousemove", "--sync", "--window", progress, std::to_string(kCancelX), std::to_string(kCancelY), "click", "1"});
+    Xdo({"mousemove", "--sync", "--window", progress, std::to_string(kCancelX), std::to_string(kCancelY), "click", "1"});
     std::string question;
     ASSERT_TRUE(WaitFor([&] { return !(question = app_test::FindBox(*x_)).empty() || !run_->running(); }))
         << run_->out() << run_->err();
-    Keys({"windowfocus", "--sync", question});
-    Keys({"key", "Return"});
+    Xdo({"windowfocus", "--sync", question});
+    Xdo({"key", "Return"});
     ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Progress").empty(); }))
         << "the load did not stop";
     ASSERT_TRUE(app_test::FindBox(*x_).empty()) << "a box after the stop";

@@ -161,6 +161,13 @@ protected:
         line.insert(line.end(), command.begin(), command.end());
         ASSERT_EQ(x_->run(line), 0);
     }
+    // The switch word that lets the computer keyboard play, typed into the
+    // main window.
+    void TypeKeyboardSwitchWord()
+    {
+        Xdo({"windowfocus", "--sync", window_});
+        Xdo({"key", "--delay", "30", "p", "l", "a", "y", "t", "y", "p", "i", "n", "g"});
+    }
     // Window coordinates; from just above first, as a move to where the
     // pointer already is never syncs.
     void PointTo(int x, int y)

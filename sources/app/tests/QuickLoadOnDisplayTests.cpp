@@ -119,7 +119,7 @@ TEST_F(QuickLoadOnDisplay, CtrlFShowsThePanelWhoseDoubleClickedLinkLoadsAnInstru
     ExpectGoldenOf([&] { return RackTop(); }, "quick-load-listed-loaded");
 
     // The switch word that lets the computer keyboard play; "z" is key 48.
-    Xdo({"key", "--delay", "30", "p", "l", "a", "y", "t", "y", "p", "i", "n", "g"});
+    TypeKeyboardSwitchWord();
     ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
     ASSERT_NO_FATAL_FAILURE(HoldKey("z", kRate));
     EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();

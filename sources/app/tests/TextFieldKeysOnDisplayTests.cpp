@@ -33,9 +33,7 @@ protected:
 
 TEST_F(TextFieldKeysOnDisplay, ANameTypedIntoTheHeaderPlaysNoNotes)
 {
-    Xdo({"windowfocus", "--sync", window_});
-    // The switch word that lets the computer keyboard play.
-    Xdo({"key", "--delay", "30", "p", "l", "a", "y", "t", "y", "p", "i", "n", "g"});
+    TypeKeyboardSwitchWord();
     ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
     // "z" plays key 48 (one octave under the root: 240 Hz).
     ASSERT_NO_FATAL_FAILURE(HoldKey("z", kRate));
