@@ -1,6 +1,7 @@
 #include "tessaroui/frontend/QLFolderListControl.h"
 
 #include "tessaroui/widgets/ListScrollBars.h"
+#include "uia/KeyCodes.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/TextEditControl.h"
 #include "vux/core/src/lists/ListEvents.h"
@@ -115,6 +116,29 @@ bool QLFolderListControl::beginRename(int32_t row)
         renaming_ = false;
         return false;
     }
+    return true;
+}
+
+bool QLFolderListControl::typeAhead(uint32_t key)
+{
+    // A key held with Ctrl or Alt is a shortcut, not typing.
+    if ((key & (OV::UIA::kKeyCtrl | OV::UIA::kKeyAlt)) != 0) return false;
+    key &= OV::UIA::kKeyPartMask;
+    if (folder_ == nullptr || !((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z'))) return false;
+    int32_t found = static_cast<int32_t>(rows_.size()) - 1;
+    for (size_t row = 0; row < rows_.size(); ++row) {
+        const std::string& name = rows_[row]->name;
+        // A name starting with a multi-byte character never matches.
+        const auto first = name.empty() ? -1 : static_cast<int>(static_cast<signed char>(name.front()));
+        if (first >= 0 && std::toupper(first) >= static_cast<int>(key)) {
+            found = static_cast<int32_t>(row);
+            break;
+        }
+    }
+    clearSelection(true);
+    // Selecting tells the form, which opens a folder in the next column.
+    if (found >= 0) selectCell(found, kNameColumn, false, false, false);
+    invalidate(kAllDirty);
     return true;
 }
 

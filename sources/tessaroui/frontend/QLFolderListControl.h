@@ -36,6 +36,9 @@ public:
     // Opens the name of a folder row for editing; false for a link or a
     // locked or loading tree.
     bool beginRename(int32_t row);
+    // Selects the first row whose name starts with the typed digit or capital
+    // or a later one, the last row when none does; false for other keys.
+    bool typeAhead(uint32_t key);
 
     bool isCellEditable(int32_t row, int32_t column) const override;
     // The name takes the width the icon and the scroll bar leave.

@@ -11,6 +11,7 @@
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/frames/WindowingFrame.h"
 #include "vux/core/src/lists/ListEvents.h"
 #include "vux/core/src/menus/MenuHost.h"
 
@@ -39,6 +40,16 @@ std::vector<BPath> foldersDraggedFiles(const OV::UIA::Event& drag)
             for (const BrowserListDropItem& item : dragged->items) files.push_back(item.path);
     }
     return files;
+}
+
+// The browser's kind of a dragged link, by tree kind: a multi, a bank, an instrument.
+uint16_t foldersDragKind(int32_t treeKind)
+{
+    switch (treeKind) {
+    case Tree::kMultis: return 51;
+    case Tree::kBanks: return 54;
+    default: return 17;
+    }
 }
 
 } // namespace
@@ -278,6 +289,32 @@ bool QLFoldersForm::dropFiles(Node& folder, const OV::UIA::Event& drag, bool che
     return any;
 }
 
+bool QLFoldersForm::startDrag(int32_t column, int32_t row)
+{
+    QLFolderListControl* list = getColumn(column);
+    if (list == nullptr || list->getFolder() == nullptr || list->getRowItem(row) == nullptr || tree_ == nullptr ||
+        list->isEditing())
+        return false;
+    if (!list->isRowSelected(row)) {
+        list->clearSelection(true);
+        list->setRowSelected(row, true, true);
+    }
+    if (!dropData_) {
+        dropData_ = std::make_shared<BrowserListDropData>();
+        dropData_->source = BrowserListDropData::kSourceQuickLoad;
+    }
+    // Folders stay behind: the rest of the program takes files only.
+    dropData_->Clear();
+    for (int32_t index = 0; index < list->getRowCount(); ++index)
+        if (const Item* item = list->getRowItem(index); item != nullptr && item->isLeaf() && list->isRowSelected(index))
+            dropData_->AddItem(static_cast<const Leaf*>(item)->target, foldersDragKind(tree_->kind()));
+    if (dropData_->items.empty()) return false;
+    OV::VUX::WindowingFrame* frame = getWindowingFrame();
+    OV::UIA::startInternalDrag(dropData_, OV::UIA::Event::kDropCopy, frame != nullptr ? frame->getWindowOf() : nullptr,
+                               nullptr, nullptr);
+    return true;
+}
+
 // The columns take no keyboard focus of their own: the one last clicked or
 // stepped into answers the keys.
 int32_t QLFoldersForm::focusedColumn() const
@@ -310,7 +347,10 @@ bool QLFoldersForm::handleKey(int32_t key)
         next->setRowSelected(0, true, true);
         return true;
     }
-    default: return false;
+    default:
+        // The typed key still goes on: with the computer keyboard playing, it plays too.
+        list->typeAhead(static_cast<uint32_t>(key));
+        return false;
     }
 }
 
@@ -368,6 +408,7 @@ bool QLFoldersForm::onControlEvent(int32_t controlId, int32_t code, void* data)
             if (const Item* item = list->getRowItem(info->row)) loadItem(*item, -1);
         return false;
     }
+    case OV::VUX::ListNotice::kDragStart: return startDrag(column, info->row);
     case OV::VUX::ListNotice::kRowSelected:
         activeColumn_ = column;
         openRow(column, info->row);

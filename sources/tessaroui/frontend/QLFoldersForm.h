@@ -16,8 +16,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+class BrowserListDropData;
 
 namespace OV::UIA {
 struct Event;
@@ -73,6 +76,12 @@ public:
     // Links for the files of the drag in the folder; with checkOnly only
     // whether any would be made.
     bool dropFiles(Node& folder, const OV::UIA::Event& drag, bool checkOnly);
+    // Drags the column's selected links (the pressed row's when it is not
+    // selected) in the browser lists' format, so that the rack loads them
+    // where they are let go; false when no link is among them.
+    bool startDrag(int32_t column, int32_t row);
+    // The payload of the last drag; null before the first.
+    const std::shared_ptr<BrowserListDropData>& getDropData() const { return dropData_; }
 
     std::function<void(const std::vector<BPath>& files, int32_t slot)> loadCallback;
     std::function<bool(int32_t slot, std::string& name)> slotNameCallback;
@@ -98,6 +107,7 @@ private:
     OV::VUX::Control* filler_ = nullptr;
     OV::VUX::Control* placeholder_ = nullptr;
     EasyPopupMenuControl popup_;
+    std::shared_ptr<BrowserListDropData> dropData_;
     int32_t activeColumn_ = -1;
     int32_t menuColumn_ = -1;
     int32_t menuRow_ = -1;

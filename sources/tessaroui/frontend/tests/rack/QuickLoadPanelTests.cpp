@@ -15,12 +15,15 @@
 #include "tessaroui/frontend/QuickLoadModule.h"
 #include "tessaroui/frontend/QuickLoadTree.h"
 #include "tessaroui/frontend/QuickLoadViews.h"
+#include "tessaroui/frontend/Multi.h"
 #include "tessaroui/frontend/RackContainerForm.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
+#include "tessaroui/widgets/BrowserListDropData.h"
 #include "testing/TempFolder.h"
 #include "uia/ClipBoardFormat.h"
 #include "uia/DirectDataObject.h"
+#include "uia/DragDropData.h"
 #include "uia/DragDropSupport.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
@@ -211,6 +214,25 @@ protected:
         drag.data = OV::UIA::DETAIL::DirectDataObject::create(list);
         return drag;
     }
+    // The panel's last drag as the window carries it, over the point of the rack's multi.
+    OV::UIA::Event PanelDrag(OV::GP::Point inMulti)
+    {
+        OV::UIA::InternalClipBoardFormat internal;
+        internal.dragObject = OV::UIA::addLiveDragObject(folders->getDropData());
+        OV::UIA::Event drag;
+        rack->GetMulti()->formPointToWindow(inMulti);
+        drag.x = inMulti.x;
+        drag.y = inMulti.y;
+        drag.offeredEffects = OV::UIA::Event::kDropCopy;
+        drag.data = OV::UIA::DETAIL::DirectDataObject::create(internal);
+        return drag;
+    }
+    bool Type(uint32_t key)
+    {
+        OV::UIA::KeyRecord record{};
+        record.key = key;
+        return folders->onEvent(OV::UIA::WindowEvent::kKeyDown, &record, 0);
+    }
 
     FolderTestEnvironment environment;
     testing_support::TempFolder folder;
@@ -312,6 +334,88 @@ TEST_F(QuickLoadPanel, OnTheMultisTabADoubleClickLoadsTheMultiAfterTheReplaceQue
     answer = OV::GP::kButtonYes;
     DoubleClick(0, 0);
     EXPECT_EQ(SlotName(0), "Evening");
+}
+
+// Folders come first, so a letter finds a folder from it on before the links;
+// past every name the last row is chosen, and a name that starts with a
+// multi-byte character is never a match. Other keys, and shortcuts, choose nothing.
+TEST_F(QuickLoadPanel, ATypedLetterOrDigitSelectsTheFirstRowFromItOn)
+{
+    Stop();
+    fs::create_directories(lists / "Instr" / "Drums");
+    for (const char* name : {"Bass", "Mallets", "\xc3\x96lung"}) {
+        const BPath file = WriteInstrument(name);
+        fs::create_symlink(file.ToFileSystemPath(), lists / "Instr" / file.ToFileSystemPath().filename());
+    }
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(Rows(0), (std::vector<std::string>{"Drums", "Pads", "Bass.qzi", "Mallets.qzi", "Solo.qzi",
+                                                 "\xc3\x96lung.qzi"}));
+    ASSERT_NO_FATAL_FAILURE(Select(0, 2));
+    const QL::QLFolderListControl* column = folders->getColumn(0);
+    const struct {
+        uint32_t key;
+        int32_t row;
+    } typed[] = {{'M', 1}, {'D', 0}, {'1', 0}, {'B', 0}, {'Q', 4}, {'E', 1}, {'Z', 5}, {'T', 5},
+                 {'M' | OV::UIA::kKeyShift, 1}};
+    for (const auto& each : typed) {
+        ASSERT_NO_FATAL_FAILURE(Select(0, 3));
+        EXPECT_FALSE(Type(each.key)) << "the key goes on";
+        EXPECT_EQ(column->getSelectedRow(), each.row) << char(each.key);
+        EXPECT_EQ(column->getSelectedRowCount(), 1);
+    }
+    // The chosen folder opens beside it.
+    EXPECT_FALSE(Type('P'));
+    EXPECT_EQ(Rows(1), std::vector<std::string>{"Warm.qzi"});
+    for (const uint32_t ignored : {uint32_t(' '), uint32_t('.'), uint32_t('m'), 'M' | OV::UIA::kKeyCtrl,
+                                   'D' | OV::UIA::kKeyAlt}) {
+        EXPECT_FALSE(Type(ignored));
+        EXPECT_EQ(column->getSelectedRow(), 1) << ignored;
+    }
+}
+
+// A link dragged out of a column carries its file as the browser's lists do,
+// and the rack loads it into the slot it is let go on; a folder is not
+// dragged out; a multi goes as a multi.
+TEST_F(QuickLoadPanel, ALinkDraggedOutOfAColumnLoadsIntoTheSlotItIsLetGoOn)
+{
+    for (int32_t slot = 0; slot < 2; ++slot) {
+        engine->NewDefaultInstrument(slot * BBank::kProgramsPerSlot);
+        engine->GetProgram(slot * BBank::kProgramsPerSlot)->name = slot == 0 ? "First" : "Second";
+        engine->GetProgram(slot * BBank::kProgramsPerSlot)->modified = 0;
+    }
+    Multi* multi = rack->GetMulti();
+    ASSERT_NE(multi, nullptr);
+    multi->UpdateInstLists();
+    multi->Layout();
+    EXPECT_FALSE(folders->startDrag(0, 0)) << "a folder";
+    EXPECT_FALSE(folders->startDrag(0, 7)) << "below the rows";
+    ASSERT_TRUE(folders->startDrag(0, 1));
+    const std::shared_ptr<BrowserListDropData> payload = folders->getDropData();
+    ASSERT_NE(payload, nullptr);
+    EXPECT_EQ(payload->source, BrowserListDropData::kSourceQuickLoad);
+    ASSERT_EQ(payload->items.size(), 1u);
+    EXPECT_EQ(payload->items[0].path.ToFileSystemPath(), solo.ToFileSystemPath());
+    EXPECT_EQ(payload->items[0].kind, 17);
+    EXPECT_TRUE(folders->getColumn(0)->isRowSelected(1)) << "the pressed row is the one dragged";
+
+    const OV::VUX::Control* second = multi->GetList(0)->GetHeader(1);
+    ASSERT_NE(second, nullptr);
+    const OV::GP::Rect page = multi->findControl(Multi::kPageHostIds[0])->getRect();
+    OV::UIA::Event drag = PanelDrag({page.left + 20, page.top + second->getRect().top + 10});
+    EXPECT_TRUE(multi->onEvent(OV::UIA::DragEvent::kOver, &drag, 0));
+    EXPECT_NE(drag.acceptedEffect, 0u);
+    EXPECT_TRUE(multi->onEvent(OV::UIA::DragEvent::kDrop, &drag, 0));
+    EXPECT_EQ(SlotName(0), "First");
+    EXPECT_EQ(SlotName(1), "Solo");
+    // Its own rows dropped back on a column make no links.
+    OV::UIA::Event back = PanelDrag({0, 0});
+    OV::VUX::ListEventInfo over{OV::UIA::DragEvent::kOver, &back, 0, 0};
+    EXPECT_FALSE(folders->onControlEvent(QL::QLFoldersForm::kFirstColumnId, OV::VUX::ListNotice::kDragOver, &over));
+
+    ASSERT_NO_FATAL_FAILURE(Press(QuickLoadModule::kMultisTabId));
+    ASSERT_TRUE(folders->startDrag(0, 0));
+    ASSERT_EQ(folders->getDropData()->items.size(), 1u);
+    EXPECT_EQ(folders->getDropData()->items[0].kind, 51);
 }
 
 TEST_F(QuickLoadPanel, TheContextMenuOffersWhatTheRowAndTheLockAllow)
