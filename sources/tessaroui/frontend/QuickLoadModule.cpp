@@ -229,6 +229,7 @@ void QuickLoadModule::loadComplete()
     // Another tab's tree finishing leaves the note alone.
     const QL::Tree* tree = currentTree();
     if (loading_ != nullptr && tree != nullptr && tree->isLoaded()) loading_->setVisible(false);
+    listsChanged();
 }
 
 // The popups of the headers list the same trees: they are built anew.

@@ -1,9 +1,13 @@
 #include "tessaroui/frontend/QuickLoadTree.h"
 
 #include "formats/files/UserFolders.h"
+#include "platform/ThreadName.h"
+#include "uia/InvokeInGuiThread.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <thread>
 #include <cctype>
 #include <filesystem>
 #include <system_error>
@@ -21,6 +25,17 @@ std::string quickLoadFoldKey(const std::string& name)
 struct QuickLoadData {
     int32_t users = 0;
     std::array<std::unique_ptr<Tree>, 3> trees;
+    // Counts acquisitions: a reading queued for trees since freed is dropped.
+    uint32_t generation = 0;
+    std::thread reader;
+    std::atomic<bool> stop{false};
+
+    // A run that ends without the last release still stops its reader.
+    ~QuickLoadData()
+    {
+        stop.store(true);
+        if (reader.joinable()) reader.join();
+    }
 };
 
 QuickLoadData& quickLoadData()
@@ -34,9 +49,16 @@ constexpr std::array<const char*, 3> kQuickLoadRootNames = {"Quickload Multis", 
                                                             "Quickload Instruments"};
 constexpr std::array<const char*, 3> kQuickLoadExtensions = {"QZM", "QZB", "QZI"};
 
-void quickLoadReadFolder(const Tree& tree, Node& node, const std::filesystem::path& folder, int32_t depth)
+bool quickLoadAccepts(int32_t kind, const BPath& file)
 {
-    if (depth >= Tree::kMaxDepth) return;
+    return file.GetExtensionUpper() == kQuickLoadExtensions[size_t(std::clamp(kind, 0, 2))];
+}
+
+// A stop ends the reading after the folder under way.
+void quickLoadReadFolder(int32_t kind, Node& node, const std::filesystem::path& folder, int32_t depth,
+                         const std::atomic<bool>* stop)
+{
+    if (depth >= Tree::kMaxDepth || (stop != nullptr && stop->load(std::memory_order_relaxed))) return;
     std::error_code error;
     std::filesystem::directory_iterator it(folder, error);
     for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
@@ -52,13 +74,13 @@ void quickLoadReadFolder(const Tree& tree, Node& node, const std::filesystem::pa
             auto child = std::make_unique<Node>();
             child->name = name;
             child->entry = path;
-            quickLoadReadFolder(tree, *child, path, depth + 1);
+            quickLoadReadFolder(kind, *child, path, depth + 1, stop);
             node.children.push_back(std::move(child));
             continue;
         }
         if (!std::filesystem::is_regular_file(target, linkError)) continue;
         const BPath file = BPath::FromFileSystemPath(target);
-        if (!tree.accepts(file)) continue;
+        if (!quickLoadAccepts(kind, file)) continue;
         auto leaf = std::make_unique<Leaf>();
         leaf->name = target.filename().string();
         leaf->target = file;
@@ -214,14 +236,20 @@ Tree::~Tree()
 
 bool Tree::accepts(const BPath& file) const
 {
-    return file.GetExtensionUpper() == kQuickLoadExtensions[size_t(std::clamp(kind_, 0, 2))];
+    return quickLoadAccepts(kind_, file);
 }
 
 void Tree::loadFolder(const BPath& folder)
 {
-    root_.children.clear();
     root_.entry = folder.IsEmpty() ? std::filesystem::path() : folder.ToFileSystemPath();
-    if (!folder.IsEmpty()) quickLoadReadFolder(*this, root_, folder.ToFileSystemPath(), 0);
+    Node read;
+    if (!folder.IsEmpty()) quickLoadReadFolder(kind_, read, root_.entry, 0, nullptr);
+    takeLoaded(std::move(read.children));
+}
+
+void Tree::takeLoaded(std::vector<std::unique_ptr<Item>> children)
+{
+    root_.children = std::move(children);
     loaded_ = true;
     tell([](TreeListener& listener) { listener.loadComplete(); });
 }
@@ -257,23 +285,68 @@ BPath quickLoadFolder()
     return folder;
 }
 
+namespace {
+
+// On the reading thread: each tree's folders, handed to the UI thread whole,
+// so that no list there sees a tree half read. The trees themselves are
+// never touched here.
+void quickLoadReadTrees(std::array<std::filesystem::path, 3> folders, uint32_t generation)
+{
+    platform::setCurrentThreadName("quickload");
+    QuickLoadData& data = quickLoadData();
+    for (int32_t kind = 0; kind < 3; ++kind) {
+        auto read = std::make_shared<Node>();
+        if (!folders[size_t(kind)].empty())
+            quickLoadReadFolder(kind, *read, folders[size_t(kind)], 0, &data.stop);
+        if (data.stop.load(std::memory_order_relaxed)) return;
+        OV::UIA::InvokeInGuiThread::Invoke(
+            [generation, kind, read] {
+                QuickLoadData& current = quickLoadData();
+                if (current.generation == generation && current.trees[size_t(kind)])
+                    current.trees[size_t(kind)]->takeLoaded(std::move(read->children));
+            },
+            false);
+    }
+}
+
+} // namespace
+
 void acquireQuickLoadData()
 {
     QuickLoadData& data = quickLoadData();
     if (data.users++ > 0) return;
+    ++data.generation;
     const BPath base = quickLoadFolder();
+    std::array<std::filesystem::path, 3> folders;
     for (int32_t kind = 0; kind < 3; ++kind) {
         data.trees[size_t(kind)] = std::make_unique<Tree>(kind);
         BPath folder = base;
         if (!folder.IsEmpty()) folder.Append(BPath(kQuickLoadSubFolders[size_t(kind)], true));
-        data.trees[size_t(kind)]->loadFolder(folder);
+        if (OV::UIA::InvokeInGuiThread::instance() == nullptr) {
+            data.trees[size_t(kind)]->loadFolder(folder);
+            continue;
+        }
+        // The root knows its folder from the start: the edits need it once loaded.
+        data.trees[size_t(kind)]->root().entry = folder.IsEmpty() ? std::filesystem::path() : folder.ToFileSystemPath();
+        folders[size_t(kind)] = data.trees[size_t(kind)]->root().entry;
     }
+    if (OV::UIA::InvokeInGuiThread::instance() == nullptr) return;
+    data.stop.store(false);
+    data.reader = std::thread(quickLoadReadTrees, folders, data.generation);
+}
+
+void finishQuickLoadReading()
+{
+    QuickLoadData& data = quickLoadData();
+    if (data.reader.joinable()) data.reader.join();
 }
 
 void releaseQuickLoadData()
 {
     QuickLoadData& data = quickLoadData();
     if (data.users == 0 || --data.users > 0) return;
+    data.stop.store(true);
+    finishQuickLoadReading();
     for (auto& tree : data.trees) tree.reset();
 }
 

@@ -3,7 +3,10 @@
 // instruments), read from their folders below the local application data:
 // every folder there is a folder of the tree and every link or file of the
 // tree's kind a leaf. The data is shared by a count of users; the first
-// acquisition reads the folders, the last release frees them. UI thread.
+// acquisition starts a thread that reads the folders, one tree after the
+// other, and each tree takes what was read on the UI thread, which then tells
+// its listeners; the last release stops the reading and frees them. The trees
+// belong to the UI thread.
 
 #include "formats/files/BPath.h"
 
@@ -63,6 +66,9 @@ public:
 
     // Reads the folder again; a missing folder gives an empty tree.
     void loadFolder(const BPath& folder);
+    // The root's children as read elsewhere, from the root's own folder:
+    // the tree is loaded and tells its listeners.
+    void takeLoaded(std::vector<std::unique_ptr<Item>> children);
     void addListener(TreeListener* listener);
     void removeListener(TreeListener* listener);
 
@@ -108,8 +114,12 @@ private:
 // The folder below the local application data that holds the tree folders
 // "Multi", "Bank" and "Instr".
 BPath quickLoadFolder();
+// Without the UI thread's job queue the folders are read at once.
 void acquireQuickLoadData();
 void releaseQuickLoadData();
+// Waits until the reading thread has read every tree; what it read is taken
+// when the UI thread next runs its jobs.
+void finishQuickLoadReading();
 // Null outside acquisition or for a kind other than 0, 1, 2.
 Tree* getQuickLoadTree(int32_t kind);
 

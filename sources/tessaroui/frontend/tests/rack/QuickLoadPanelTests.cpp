@@ -25,6 +25,7 @@
 #include "uia/DirectDataObject.h"
 #include "uia/DragDropData.h"
 #include "uia/DragDropSupport.h"
+#include "uia/InvokeInGuiThread.h"
 #include "uia/KeyCodes.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/containers/tests/ContainerTestParts.h"
@@ -79,6 +80,7 @@ protected:
     void TearDown() override
     {
         Stop();
+        if (ownQueue) OV::UIA::InvokeInGuiThread::destroy();
         engine.reset();
         OV::GP::setMessageBoxHandler({});
         OV::UIA::installDragDropDelegate(nullptr);
@@ -99,6 +101,14 @@ protected:
         ASSERT_NE(panel, nullptr);
         folders = panel->GetFoldersForm();
         ASSERT_NE(folders, nullptr);
+    }
+    // The program's way: the lists are read on a thread of their own.
+    void RestartWithJobQueue()
+    {
+        Stop();
+        ownQueue = true;
+        OV::UIA::InvokeInGuiThread::create();
+        ASSERT_NO_FATAL_FAILURE(Start());
     }
     void Stop()
     {
@@ -241,6 +251,7 @@ protected:
     BPath solo;
     std::vector<std::string> asked;
     int32_t answer = OV::GP::kButtonYes;
+    bool ownQueue = false;
     std::unique_ptr<BInstrument> engine;
     OV::VUX::ResourceManager resources;
     std::unique_ptr<TessaroFormManager> manager;
@@ -516,6 +527,78 @@ TEST_F(QuickLoadPanel, FilesOfTheTabsKindDroppedOnAColumnBecomeLinksInItsFolder)
     OV::VUX::ListEventInfo onLink{OV::UIA::DragEvent::kDrop, &drag, 1, 0};
     EXPECT_TRUE(folders->onControlEvent(QL::QLFoldersForm::kFirstColumnId, OV::VUX::ListNotice::kDrop, &onLink));
     EXPECT_TRUE(fs::is_symlink(lists / "Instr" / "Brass.qzi"));
+}
+
+// With the UI thread's job queue the lists are read on a thread of their own:
+// until the UI thread runs its jobs the panel says "loading...", lists no
+// rows and offers no edits, and the header's list says "loading..." too; then
+// the rows and the header's lists are there. Readings still queued when the
+// lists are freed are dropped.
+TEST_F(QuickLoadPanel, TheListsAreReadOffTheUiThreadAndShownOnceItTakesThem)
+{
+    ASSERT_NO_FATAL_FAILURE(RestartWithJobQueue());
+    QL::finishQuickLoadReading();
+    const OV::VUX::Control* loading = panel->findControl(QuickLoadModule::kLoadingId);
+    ASSERT_NE(loading, nullptr);
+    EXPECT_TRUE(loading->isVisible());
+    for (int32_t kind = 0; kind < 3; ++kind) EXPECT_FALSE(QL::getQuickLoadTree(kind)->isLoaded()) << kind;
+    EXPECT_EQ(Rows(0), std::vector<std::string>{});
+    ASSERT_TRUE(RightClick(0, -1));
+    EXPECT_EQ(MenuTexts(), std::vector<std::string>{}) << "nothing to edit while loading";
+    const auto firstHeaderEntry = [&] {
+        EasyPopupMenuControl& popup = *manager->GetQuickLoadViews()->getPopup(QuickLoadViews::kInstrumentsPopup);
+        const auto* entry = dynamic_cast<const OV::VUX::DETAIL::CommonMenuEntry*>(popup.entryAt({0}));
+        return entry != nullptr ? entry->label : std::string("-");
+    };
+    EXPECT_EQ(firstHeaderEntry(), "loading...");
+
+    OV::UIA::InvokeInGuiThread::ProcessPending();
+    for (int32_t kind = 0; kind < 3; ++kind) EXPECT_TRUE(QL::getQuickLoadTree(kind)->isLoaded()) << kind;
+    EXPECT_FALSE(loading->isVisible());
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"Pads", "Solo.qzi"}));
+    EXPECT_EQ(firstHeaderEntry(), "Pads");
+    ASSERT_NO_FATAL_FAILURE(Press(QuickLoadModule::kMultisTabId));
+    EXPECT_EQ(Rows(0), std::vector<std::string>{"Evening.qzm"});
+    ASSERT_TRUE(RightClick(0, -1));
+    EXPECT_EQ(MenuTexts(), std::vector<std::string>{"Add new folder"});
+    folders->getPopup().close();
+
+    // Freed before the UI thread took the readings: they are dropped, also
+    // when new lists are made before it runs them.
+    Stop();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    QL::finishQuickLoadReading();
+    Stop();
+    OV::UIA::InvokeInGuiThread::ProcessPending();
+    EXPECT_EQ(QL::getQuickLoadTree(QL::Tree::kInstruments), nullptr);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    QL::finishQuickLoadReading();
+    OV::UIA::InvokeInGuiThread::ProcessPending();
+    EXPECT_EQ(Rows(0), std::vector<std::string>{"Evening.qzm"});
+}
+
+// Freed while its thread still reads a large list: the reading stops and
+// nothing it read reaches the freed lists.
+TEST_F(QuickLoadPanel, ListsFreedWhileTheyAreReadStopTheReading)
+{
+    Stop();
+    for (int32_t i = 0; i < 200; ++i) {
+        const fs::path deep = lists / "Instr" / ("Folder " + std::to_string(i)) / "inner";
+        fs::create_directories(deep);
+        fs::create_symlink(solo.ToFileSystemPath(), deep / "Solo.qzi");
+    }
+    ownQueue = true;
+    OV::UIA::InvokeInGuiThread::create();
+    for (int32_t run = 0; run < 3; ++run) {
+        ASSERT_NO_FATAL_FAILURE(Start());
+        Stop();
+        EXPECT_EQ(QL::getQuickLoadTree(QL::Tree::kInstruments), nullptr);
+        OV::UIA::InvokeInGuiThread::ProcessPending();
+    }
+    ASSERT_NO_FATAL_FAILURE(Start());
+    QL::finishQuickLoadReading();
+    OV::UIA::InvokeInGuiThread::ProcessPending();
+    EXPECT_EQ(Rows(0).size(), 202u) << "read whole when left to finish";
 }
 
 // The program's own end: the manager frees the lists while the panel and its
