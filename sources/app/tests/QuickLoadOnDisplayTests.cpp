@@ -25,6 +25,8 @@ using app_test::WaitFor;
 
 constexpr uint32_t kRate = 48000;
 constexpr double kTonePitch = 480.0;
+// The link Other sounds apart from the listed tone.
+constexpr double kOtherPitch = 600.0;
 
 struct Spot {
     int x = 0;
@@ -40,6 +42,7 @@ constexpr Spot kInstrumentsTab{kPanelLeft + 200, kPanelTop + 27};
 // The first row of the first column and of the second.
 constexpr Spot kFirstColumnRow0{kPanelLeft + 40, kPanelTop + 46};
 constexpr Spot kSecondColumnRow0{kPanelLeft + 195, kPanelTop + 46};
+constexpr Spot kFirstColumnRow1{kPanelLeft + 40, kPanelTop + 62};
 constexpr Spot kBelowRows{kPanelLeft + 60, kPanelTop + 150};
 // The first slot header's Q switch, and the popup that opens at its bottom
 // left: its first column's second row.
@@ -48,6 +51,8 @@ constexpr Spot kSlotQuickLoadSwitch{app_test::kBrowserWidth + 341, kRackTopY + 4
 constexpr int kPopupLeft = app_test::kBrowserWidth + 334;
 constexpr int kPopupTop = kRackTopY + 53;
 constexpr Spot kPopupRow1{kPopupLeft + 40, kPopupTop + 62};
+// The first slot header's name.
+constexpr Spot kFirstSlotName{app_test::kBrowserWidth + 200, kRackTopY + 45};
 
 class QuickLoadOnDisplay : public app_test::RackOnDisplayTest {
 protected:
@@ -66,7 +71,10 @@ protected:
         std::filesystem::create_directories(lists / "Multi");
         std::filesystem::create_symlink(tone, lists / "Instr" / "Tones" / "Listed.qzi");
         const std::filesystem::path other = home_.path() / "Other.qzi";
-        ASSERT_TRUE(MakeSampleInstrument(other, ToneInstrument("Other", kRate, kTonePitch), error)) << error;
+        InstrumentSpec otherTone = ToneInstrument("Other", kRate, kTonePitch);
+        home_.write("other.wav", app_test::SineBurstWav(kRate, kRate, 0, kOtherPitch, 0.5));
+        otherTone.zones.front().sample = home_.path() / "other.wav";
+        ASSERT_TRUE(MakeSampleInstrument(other, otherTone, error)) << error;
         std::filesystem::create_symlink(other, lists / "Instr" / "Other.qzi");
         home_.write("evening.qzm", "");
         std::filesystem::create_symlink(home_.path() / "evening.qzm", lists / "Multi" / "Evening.qzm");
@@ -151,6 +159,57 @@ TEST_F(QuickLoadOnDisplay, TheSlotHeadersQSwitchOpensThePanelAsAPopupLoadingInto
     DoubleClickOn(kPopupRow1.x, kPopupRow1.y);
     ExpectGoldenOf([&] { return RackTop(); }, "quick-load-popup-other-loaded");
     ExpectGoldenOf([&] { return Popup(); }, "quick-load-popup-closed");
+}
+
+// A letter typed into a column selects the first row from it on, and the
+// folder Tones opens beside it; a link pressed there and carried onto the
+// first slot's header loads into that slot, replacing what it held: "z" then
+// plays the carried instrument's tone, not the one before.
+TEST_F(QuickLoadOnDisplay, ATypedLetterChoosesARowAndALinkCarriedOntoASlotLoadsThere)
+{
+    Xdo({"windowfocus", "--sync", window_});
+    const testing_support::PngImage hidden = app_test::SettledShot([&] { return Panel(); });
+    Xdo({"key", "ctrl+f"});
+    ASSERT_TRUE(WaitFor([&] { return Panel().pixels != hidden.pixels; })) << "the panel never showed";
+    const testing_support::PngImage empty = app_test::SettledShot([&] { return RackTop(); });
+    DoubleClickOn(kFirstColumnRow1.x, kFirstColumnRow1.y);
+    ASSERT_TRUE(WaitFor([&] { return RackTop().pixels != empty.pixels || !run_->running(); })) << "nothing loaded";
+    ExpectGoldenOf([&] { return RackTop(); }, "quick-load-other-loaded");
+
+    Xdo({"key", "t"});
+    ExpectGoldenOf([&] { return Panel(); }, "quick-load-typed-t");
+
+    const testing_support::PngImage other = app_test::SettledShot([&] { return RackTop(); });
+    PointTo(kSecondColumnRow0.x, kSecondColumnRow0.y);
+    Xdo({"mousedown", "1"});
+    // Along the row first: the drag begins inside the list.
+    for (const int dx : {3, 6, 10})
+        Xdo({"mousemove", "--sync", "--window", window_, std::to_string(kSecondColumnRow0.x + dx),
+             std::to_string(kSecondColumnRow0.y)});
+    constexpr int kSteps = 12;
+    for (int step = 1; step <= kSteps; ++step) {
+        const int x = kSecondColumnRow0.x + (kFirstSlotName.x - kSecondColumnRow0.x) * step / kSteps;
+        const int y = kSecondColumnRow0.y + (kFirstSlotName.y - kSecondColumnRow0.y) * step / kSteps;
+        Xdo({"mousemove", "--sync", "--window", window_, std::to_string(x), std::to_string(y)});
+    }
+    // While carried the pressed row is the chosen one.
+    ExpectGoldenOf([&] { return Panel(); }, "quick-load-link-carried");
+    Xdo({"mouseup", "1"});
+    ASSERT_TRUE(WaitFor([&] { return RackTop().pixels != other.pixels || !run_->running(); }))
+        << "nothing loaded\n" << run_->err();
+    ExpectGoldenOf([&] { return RackTop(); }, "quick-load-listed-loaded");
+
+    TypeKeyboardSwitchWord();
+    ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
+    ASSERT_NO_FATAL_FAILURE(HoldKey("z", kRate));
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
+    const auto [begin, end] = sounds.front();
+    EXPECT_NEAR(app_test::MeasureSine(*recording, begin + 480, begin + 9600).frequency, kTonePitch * 0.5, 1.5)
+        << "the carried instrument, not Other at " << kOtherPitch * 0.5;
 }
 
 // A right click below the first column's rows offers "Add new folder"; the

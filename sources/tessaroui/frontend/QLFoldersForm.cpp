@@ -118,6 +118,8 @@ void QLFoldersForm::addColumn(Node* folder)
         OV::GP::MemoryStream stream;
         if (stream.openConstBuffer(columnTemplate_.data(), columnTemplate_.size())) column->load(stream);
     }
+    // Its rows are carried out of the panel.
+    column->setCellsDraggable(true);
     column->setId(kFirstColumnId + getColumnCount());
     addControl(column);
     column->setFolder(tree_, folder);

@@ -237,6 +237,26 @@ protected:
         drag.data = OV::UIA::DETAIL::DirectDataObject::create(internal);
         return drag;
     }
+    // A left press on the row of the column and a move along it, as the form gets them.
+    void PressAndCarry(int32_t column, int32_t row)
+    {
+        const QL::QLFolderListControl* list = folders->getColumn(column);
+        ASSERT_NE(list, nullptr);
+        const OV::GP::Rect area = list->getRect();
+        const int32_t rowHeight = list->getRowHeight(0) + list->getRowSpacing();
+        OV::UIA::MouseButtonRecord press{};
+        press.button = OV::UIA::kLeftButton;
+        press.click = OV::UIA::kButtonDown;
+        press.x = area.left + 30;
+        press.y = area.top + row * rowHeight + rowHeight / 2;
+        folders->onEvent(OV::UIA::WindowEvent::kMouseButton, &press, 0);
+        OV::UIA::MouseMoveRecord move{press.x + 10, press.y, 0};
+        folders->onEvent(OV::UIA::WindowEvent::kMouseDrag, &move, 0);
+        OV::UIA::MouseButtonRecord release = press;
+        release.click = OV::UIA::kButtonUp;
+        release.x = move.x;
+        folders->onEvent(OV::UIA::WindowEvent::kMouseButton, &release, 0);
+    }
     bool Type(uint32_t key)
     {
         OV::UIA::KeyRecord record{};
@@ -398,9 +418,10 @@ TEST_F(QuickLoadPanel, ALinkDraggedOutOfAColumnLoadsIntoTheSlotItIsLetGoOn)
     ASSERT_NE(multi, nullptr);
     multi->UpdateInstLists();
     multi->Layout();
-    EXPECT_FALSE(folders->startDrag(0, 0)) << "a folder";
+    ASSERT_NO_FATAL_FAILURE(PressAndCarry(0, 0));
+    EXPECT_TRUE(folders->getDropData() == nullptr || folders->getDropData()->items.empty()) << "a folder";
     EXPECT_FALSE(folders->startDrag(0, 7)) << "below the rows";
-    ASSERT_TRUE(folders->startDrag(0, 1));
+    ASSERT_NO_FATAL_FAILURE(PressAndCarry(0, 1));
     const std::shared_ptr<BrowserListDropData> payload = folders->getDropData();
     ASSERT_NE(payload, nullptr);
     EXPECT_EQ(payload->source, BrowserListDropData::kSourceQuickLoad);
@@ -424,7 +445,7 @@ TEST_F(QuickLoadPanel, ALinkDraggedOutOfAColumnLoadsIntoTheSlotItIsLetGoOn)
     EXPECT_FALSE(folders->onControlEvent(QL::QLFoldersForm::kFirstColumnId, OV::VUX::ListNotice::kDragOver, &over));
 
     ASSERT_NO_FATAL_FAILURE(Press(QuickLoadModule::kMultisTabId));
-    ASSERT_TRUE(folders->startDrag(0, 0));
+    ASSERT_NO_FATAL_FAILURE(PressAndCarry(0, 0));
     ASSERT_EQ(folders->getDropData()->items.size(), 1u);
     EXPECT_EQ(folders->getDropData()->items[0].kind, 51);
 }
