@@ -78,11 +78,14 @@ protected:
         std::filesystem::create_symlink(other, lists / "Instr" / "Other.qzi");
         home_.write("evening.qzm", "");
         std::filesystem::create_symlink(home_.path() / "evening.qzm", lists / "Multi" / "Evening.qzm");
+        AddLists(lists / "Instr", tone);
         run_ = std::make_unique<ProgramRun>(
             home_.path(), std::vector<std::string>{"--device", platform::audio::kWavFileDeviceName},
             ProgramRun::Input::kNone, "quickload", std::string(), x_->display());
         ASSERT_NO_FATAL_FAILURE(app_test::WaitForMainWindow(*run_, *x_, window_));
     }
+    // More of the instruments' list, before the program reads it.
+    virtual void AddLists(const std::filesystem::path& /*instruments*/, const std::filesystem::path& /*tone*/) {}
     std::filesystem::path QuickLoadFolder() const { return app_test::QuickLoadFolderBelow(home_.path()); }
     testing_support::PngImage Panel() const
     {
@@ -235,6 +238,38 @@ TEST_F(QuickLoadOnDisplay, TheContextMenuAddsAFolderWhoseTypedNameIsKeptOnDisk)
     EXPECT_TRUE(WaitFor([&] { return std::filesystem::is_directory(lists / "Strings"); })) << run_->err();
     EXPECT_FALSE(std::filesystem::exists(lists / "new folder"));
     ExpectGoldenOf([&] { return Panel(); }, "quick-load-folder-renamed");
+}
+
+// The instruments' list also holds the folders Deep/A/B/C, whose C lists the tone.
+class QuickLoadDeepOnDisplay : public QuickLoadOnDisplay {
+protected:
+    void AddLists(const std::filesystem::path& instruments, const std::filesystem::path& tone) override
+    {
+        const std::filesystem::path deepest = instruments / "Deep" / "A" / "B" / "C";
+        std::filesystem::create_directories(deepest);
+        std::filesystem::create_symlink(tone, deepest / "Listed.qzi");
+    }
+};
+
+// Four folders opened one after another make five columns, one more than the
+// panel shows: the columns scroll left under a scroll bar, the last whole at
+// the right edge, and a double click on its link, where it now shows, loads it.
+TEST_F(QuickLoadDeepOnDisplay, ColumnsPastThePanelsWidthScrollAndTakeClicksWhereTheyShow)
+{
+    constexpr int kPitch = 153;
+    Xdo({"windowfocus", "--sync", window_});
+    const testing_support::PngImage hidden = app_test::SettledShot([&] { return Panel(); });
+    Xdo({"key", "ctrl+f"});
+    ASSERT_TRUE(WaitFor([&] { return Panel().pixels != hidden.pixels; })) << "the panel never showed";
+    for (int column = 0; column < 4; ++column) ClickOn(kFirstColumnRow0.x + column * kPitch, kFirstColumnRow0.y);
+    ExpectGoldenOf([&] { return Panel(); }, "quick-load-columns-scrolled");
+
+    const testing_support::PngImage empty = app_test::SettledShot([&] { return RackTop(); });
+    // Five columns of 153 from 2 end at 767; the panel shows 664.
+    constexpr int kScrolled = 767 - kPanelWidth;
+    DoubleClickOn(kFirstColumnRow0.x + 4 * kPitch - kScrolled, kFirstColumnRow0.y);
+    ASSERT_TRUE(WaitFor([&] { return RackTop().pixels != empty.pixels || !run_->running(); })) << "nothing loaded";
+    ExpectGoldenOf([&] { return RackTop(); }, "quick-load-listed-loaded");
 }
 
 } // namespace quick_load_on_display_tests

@@ -4,6 +4,7 @@
 #include "tessaroui/frontend/QLFolderListControl.h"
 #include "tessaroui/widgets/BrowserListDropData.h"
 #include "tessaroui/widgets/FileList.h"
+#include "tessaroui/widgets/ListScrollBars.h"
 #include "tessaroui/widgets/MenuEntryBuilding.h"
 #include "tessaroui/widgets/TranslateText.h"
 #include "uia/DragDropSupport.h"
@@ -67,7 +68,10 @@ QLFoldersForm::~QLFoldersForm()
 void QLFoldersForm::initialize()
 {
     if (isInitialised()) return;
-    Form::initialize();
+    OV::VUX::ScrollableForm::initialize();
+    // The columns scroll their rows themselves: the form only sideways.
+    SetupListScrollBars(*this, BrowserLook::kDefaultPaneColour);
+    setVerticalScrollBarMode(0);
     popup_.addListener(this);
     filler_ = findControl(kFillerId);
     placeholder_ = findControl(kPlaceholderId);
@@ -134,8 +138,9 @@ void QLFoldersForm::showFolderInColumn(int32_t column, Node* folder)
     layoutColumns();
 }
 
-// The columns side by side from the template's place; when they do not fit,
-// they move left so that the last one showing a folder is whole.
+// The columns side by side from the template's place, as wide as the content
+// they make; when they do not fit, the view scrolls so that the last one
+// showing a folder is whole.
 void QLFoldersForm::layoutColumns()
 {
     const OV::UIA::Size size = getSize();
@@ -144,10 +149,14 @@ void QLFoldersForm::layoutColumns()
         if (columns_[static_cast<size_t>(index)]->getFolder() != nullptr) shown = index + 1;
     const int32_t pitch = columnWidth_ + 1 + columnOrigin_;
     const int32_t extent = columnOrigin_ + shown * pitch;
-    const int32_t shift = std::min(0, size.width - extent);
+    setBaseSize({std::max(extent, size.width), size.height});
+    // Shown, the bar takes its height from the content too.
+    if (isHorizontalShown()) setBaseSize({std::max(extent, size.width), getView().height()});
+    // The bar, when shown, takes its height from the columns.
+    const int32_t height = std::max(columnTop_, getView().height());
     for (int32_t index = 0; index < getColumnCount(); ++index) {
-        const int32_t left = shift + columnOrigin_ + index * pitch;
-        const OV::GP::Rect rect{left, columnTop_, left + columnWidth_ + 1, std::max(columnTop_, size.height)};
+        const int32_t left = columnOrigin_ + index * pitch;
+        const OV::GP::Rect rect{left, columnTop_, left + columnWidth_ + 1, height};
         if (columns_[static_cast<size_t>(index)]->getRect() != rect) columns_[static_cast<size_t>(index)]->setRect(rect);
     }
     if (placeholder_ != nullptr) {
@@ -155,17 +164,18 @@ void QLFoldersForm::layoutColumns()
         rect.right = rect.left + std::max(0, size.width - rect.left);
         placeholder_->setRect(rect);
     }
+    const int32_t right = extent;
     if (filler_ != nullptr) {
-        const int32_t right = shift + extent;
         filler_->setVisible(right < size.width && tree_ != nullptr);
-        if (right < size.width) filler_->setRect({right, 0, size.width, std::max(0, size.height)});
+        if (right < size.width) filler_->setRect({right, 0, size.width, height});
     }
+    setScrollPosition({std::min(0, size.width - extent), 0}, false);
     invalidateAll();
 }
 
-void QLFoldersForm::setSize(OV::UIA::Size size)
+void QLFoldersForm::setViewSize(OV::UIA::Size size)
 {
-    Form::setSize(size);
+    OV::VUX::ScrollableForm::setViewSize(size);
     if (isInitialised()) layoutColumns();
 }
 
@@ -180,7 +190,7 @@ void QLFoldersForm::clearColumnsFrom(int32_t column)
 void QLFoldersForm::openRow(int32_t column, int32_t row)
 {
     QLFolderListControl* list = getColumn(column);
-    Item* item = list != nullptr ? list->getRowItem(row) : nullptr;
+    QL::Item* item = list != nullptr ? list->getRowItem(row) : nullptr;
     if (item == nullptr) return;
     clearColumnsFrom(column + 1);
     if (!item->isLeaf()) {
@@ -192,7 +202,7 @@ void QLFoldersForm::openRow(int32_t column, int32_t row)
     layoutColumns();
 }
 
-void QLFoldersForm::loadItem(const Item& item, int32_t slot)
+void QLFoldersForm::loadItem(const QL::Item& item, int32_t slot)
 {
     if (!item.isLeaf() || !loadCallback) return;
     loadCallback({static_cast<const Leaf&>(item).target}, slot);
@@ -204,7 +214,7 @@ void QLFoldersForm::loadSelection(int32_t column)
     if (list == nullptr || !loadCallback) return;
     std::vector<BPath> files;
     for (int32_t row = 0; row < list->getRowCount(); ++row)
-        if (const Item* item = list->getRowItem(row); item != nullptr && item->isLeaf() && list->isRowSelected(row))
+        if (const QL::Item* item = list->getRowItem(row); item != nullptr && item->isLeaf() && list->isRowSelected(row))
             files.push_back(static_cast<const Leaf*>(item)->target);
     if (!files.empty()) loadCallback(files, -1);
 }
@@ -217,7 +227,7 @@ bool QLFoldersForm::buildContextMenu(int32_t column, int32_t row)
     QLFolderListControl* list = getColumn(column);
     Node* folder = list != nullptr ? list->getFolder() : nullptr;
     if (folder == nullptr || tree_ == nullptr) return false;
-    const Item* item = list->getRowItem(row);
+    const QL::Item* item = list->getRowItem(row);
     if (item != nullptr && item->isLeaf()) {
         popup_.addEntry({}, TranslateText("Load"), "", kLoadCommand);
         if (slotNameCallback) {
@@ -244,7 +254,7 @@ void QLFoldersForm::runCommand(int32_t command)
     QLFolderListControl* list = getColumn(menuColumn_);
     Node* folder = list != nullptr ? list->getFolder() : nullptr;
     if (folder == nullptr || tree_ == nullptr) return;
-    Item* item = list->getRowItem(menuRow_);
+    QL::Item* item = list->getRowItem(menuRow_);
     if (command >= kFirstSlotCommand && command < kFirstSlotCommand + kSlotCount) {
         if (item != nullptr) loadItem(*item, command - kFirstSlotCommand);
         return;
@@ -275,7 +285,7 @@ Node* QLFoldersForm::dropTarget(int32_t column, int32_t row)
 {
     QLFolderListControl* list = getColumn(column);
     if (list == nullptr || list->getFolder() == nullptr) return nullptr;
-    Item* item = list->getRowItem(row);
+    QL::Item* item = list->getRowItem(row);
     return item != nullptr && !item->isLeaf() ? static_cast<Node*>(item) : list->getFolder();
 }
 
@@ -308,7 +318,7 @@ bool QLFoldersForm::startDrag(int32_t column, int32_t row)
     // Folders stay behind: the rest of the program takes files only.
     dropData_->Clear();
     for (int32_t index = 0; index < list->getRowCount(); ++index)
-        if (const Item* item = list->getRowItem(index); item != nullptr && item->isLeaf() && list->isRowSelected(index))
+        if (const QL::Item* item = list->getRowItem(index); item != nullptr && item->isLeaf() && list->isRowSelected(index))
             dropData_->AddItem(static_cast<const Leaf*>(item)->target, foldersDragKind(tree_->kind()));
     if (dropData_->items.empty()) return false;
     OV::VUX::WindowingFrame* frame = getWindowingFrame();
@@ -341,7 +351,7 @@ bool QLFoldersForm::handleKey(int32_t key)
         activeColumn_ = column - 1;
         return true;
     case kFoldersKeyRight: {
-        const Item* item = list->getRowItem(list->getSelectedRow());
+        const QL::Item* item = list->getRowItem(list->getSelectedRow());
         QLFolderListControl* next = getColumn(column + 1);
         if (item == nullptr || item->isLeaf() || next == nullptr || next->getRowCount() == 0) return false;
         setControlFocus(next, true);
@@ -363,22 +373,25 @@ bool QLFoldersForm::onEvent(int32_t event, void* record, intptr_t extra)
         const auto* mouse = static_cast<const OV::UIA::MouseButtonRecord*>(record);
         if (mouse->button == OV::UIA::kRightButton && contextMenuEnabled) {
             if (mouse->click != OV::UIA::kButtonDown) return true;
+            // The columns lie in the scrolled content.
+            const OV::GP::Point offset = getScrollOffset();
+            const OV::GP::Point point{mouse->x - offset.x, mouse->y - offset.y};
             for (int32_t index = 0; index < getColumnCount(); ++index) {
                 QLFolderListControl* list = columns_[static_cast<size_t>(index)];
                 const OV::GP::Rect area = list->getRect();
-                if (list->getFolder() == nullptr || mouse->x < area.left || mouse->x >= area.right ||
-                    mouse->y < area.top || mouse->y >= area.bottom)
+                if (list->getFolder() == nullptr || point.x < area.left || point.x >= area.right ||
+                    point.y < area.top || point.y >= area.bottom)
                     continue;
                 int32_t column = -1;
                 int32_t row = -1;
-                CellAtPoint(*list, {mouse->x, mouse->y}, column, row);
+                CellAtPoint(*list, point, column, row);
                 if (row >= 0 && !list->isRowSelected(row)) {
                     list->clearSelection(false);
                     list->setRowSelected(row, true, true);
                 }
                 if (!buildContextMenu(index, row)) return true;
                 list->endEditing(true);
-                OV::GP::Point at{mouse->x, mouse->y};
+                OV::GP::Point at = point;
                 formPointToWindow(at);
                 if (OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this)) popup_.showAtPoint(at, manager);
                 return true;
@@ -388,7 +401,7 @@ bool QLFoldersForm::onEvent(int32_t event, void* record, intptr_t extra)
     if (event == OV::UIA::WindowEvent::kKeyDown && record != nullptr &&
         handleKey(static_cast<int32_t>(static_cast<const OV::UIA::KeyRecord*>(record)->key)))
         return true;
-    return Form::onEvent(event, record, extra);
+    return OV::VUX::ScrollableForm::onEvent(event, record, extra);
 }
 
 bool QLFoldersForm::onControlEvent(int32_t controlId, int32_t code, void* data)
@@ -407,7 +420,7 @@ bool QLFoldersForm::onControlEvent(int32_t controlId, int32_t code, void* data)
         if (info->code != OV::UIA::WindowEvent::kMouseButton || info->data == nullptr) return false;
         const auto* mouse = static_cast<const OV::UIA::MouseButtonRecord*>(info->data);
         if (mouse->button == OV::UIA::kLeftButton && mouse->click == OV::UIA::kDoubleClick)
-            if (const Item* item = list->getRowItem(info->row)) loadItem(*item, -1);
+            if (const QL::Item* item = list->getRowItem(info->row)) loadItem(*item, -1);
         return false;
     }
     case OV::VUX::ListNotice::kDragStart: return startDrag(column, info->row);
@@ -439,7 +452,8 @@ OV::VUX::Form* QLFoldersSubFormControl::createForm()
 void QLFoldersSubFormControl::setRect(const OV::GP::Rect& rect)
 {
     OV::VUX::SubFormControl::setRect(rect);
-    if (form_ != nullptr) form_->setSize({rect.width(), rect.height()});
+    // Only the view follows the host: the content is as wide as the columns.
+    if (form_ != nullptr) form_->setViewSize({rect.width(), rect.height()});
 }
 
 } // namespace QL

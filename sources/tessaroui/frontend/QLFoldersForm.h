@@ -4,14 +4,15 @@
 // lists it in the column to its right. A double click or Enter hands the
 // chosen files to the host's load callback; the context menu loads, loads
 // into a slot, deletes, renames and adds folders; files dropped on a column
-// become links in its folder. The form keeps the last shown column in view.
+// become links in its folder. Columns that do not fit scroll sideways under
+// a scroll bar; the last one showing a folder is kept in view.
 // UI thread only.
 
 #include "formats/files/BPath.h"
 #include "tessaroui/frontend/QuickLoadTree.h"
 #include "tessaroui/widgets/EasyPopupMenuControl.h"
 
-#include "vux/core/src/forms/Form.h"
+#include "vux/core/src/forms/ScrollableForm.h"
 #include "vux/core/src/containers/SubFormControl.h"
 
 #include <cstdint>
@@ -30,7 +31,7 @@ namespace QL {
 
 class QLFolderListControl;
 
-class QLFoldersForm : public OV::VUX::Form, public OV::VUX::ControlListener {
+class QLFoldersForm : public OV::VUX::ScrollableForm, public OV::VUX::ControlListener {
 public:
     static constexpr const char* kTypeName = "QLFoldersForm";
     static constexpr int32_t kFormId = 40;
@@ -54,7 +55,7 @@ public:
     void initialize() override;
     bool onEvent(int32_t event, void* record, intptr_t extra) override;
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
-    void setSize(OV::UIA::Size size) override;
+    void setViewSize(OV::UIA::Size size) override;
 
     // Null shows the placeholder.
     void setTree(Tree* tree);
@@ -64,7 +65,7 @@ public:
     // A row became selected in a column: a folder opens in the next column.
     void openRow(int32_t column, int32_t row);
     // Loads the item's file into the slot (-1: the host's choice).
-    void loadItem(const Item& item, int32_t slot);
+    void loadItem(const QL::Item& item, int32_t slot);
     // The selected links of the column, in one call.
     void loadSelection(int32_t column);
     // Fills the context menu for the column and row (-1: below the rows);

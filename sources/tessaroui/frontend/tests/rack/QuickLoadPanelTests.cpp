@@ -404,6 +404,38 @@ TEST_F(QuickLoadPanel, ATypedLetterOrDigitSelectsTheFirstRowFromItOn)
     }
 }
 
+// Columns past the panel's width scroll under a bar, the last folder opened
+// whole at the right edge; a folder chosen in the first column again
+// scrolls back, and the bar goes.
+TEST_F(QuickLoadPanel, ColumnsPastThePanelsWidthScrollToKeepTheLastOpenedWhole)
+{
+    Stop();
+    fs::path deep = lists / "Instr" / "Deep";
+    for (const char* level : {"A", "B", "C", "D", "E"}) deep /= level;
+    fs::create_directories(deep);
+    fs::create_symlink(solo.ToFileSystemPath(), deep / "Solo.qzi");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(Rows(0), (std::vector<std::string>{"Deep", "Pads", "Solo.qzi"}));
+    const int32_t width = folders->getSize().width;
+    EXPECT_FALSE(folders->isHorizontalShown());
+    for (int32_t column = 0; column < 6; ++column) ASSERT_NO_FATAL_FAILURE(Select(column, 0));
+    EXPECT_EQ(Rows(6), std::vector<std::string>{"Solo.qzi"});
+    const OV::GP::Rect last = folders->getColumn(6)->getRect();
+    const int32_t offset = folders->getScrollOffset().x;
+    EXPECT_LT(offset, 0);
+    EXPECT_LE(last.right + offset, width);
+    EXPECT_GT(last.right + offset, width - 8) << "at the right edge";
+    EXPECT_TRUE(folders->isHorizontalShown());
+    EXPECT_EQ(last.height(), folders->getView().height()) << "the bar below the columns";
+    EXPECT_LT(last.height(), folders->getSize().height);
+
+    ASSERT_NO_FATAL_FAILURE(Select(0, 1));
+    EXPECT_EQ(Rows(1), std::vector<std::string>{"Warm.qzi"});
+    EXPECT_EQ(folders->getScrollOffset().x, 0);
+    EXPECT_FALSE(folders->isHorizontalShown());
+    EXPECT_EQ(folders->getColumn(0)->getRect().height(), folders->getSize().height - folders->getColumn(0)->getRect().top);
+}
+
 // A link dragged out of a column carries its file as the browser's lists do,
 // and the rack loads it into the slot it is let go on; a folder is not
 // dragged out; a multi goes as a multi.
