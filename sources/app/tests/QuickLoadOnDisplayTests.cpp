@@ -2,7 +2,9 @@
 // shows it on the instruments' list, its tab switches change the list, a
 // folder clicked opens in the next column and a double click on a link loads
 // the instrument into the empty rack, where the computer keyboard plays it
-// (heard on the WAV-file device, measured by sox).
+// (heard on the WAV-file device, measured by sox); a typed letter chooses a
+// row, a link carried onto a slot header loads there, and columns past the
+// panel's width scroll.
 
 #include "app/tests/QuickLoadFolder.h"
 #include "app/tests/RackOnDisplayTest.h"
@@ -99,6 +101,23 @@ protected:
     {
         return testing_support::crop(WindowShot(), kRackLeft, kRackTop, kRackWidth, 120);
     }
+    // The switch word that lets the computer keyboard play, then "z" (key 48)
+    // held for a second: the program's recording holds one sound of at least
+    // half a second at the frequency.
+    void ExpectZPlaysOneSoundAt(double frequency)
+    {
+        TypeKeyboardSwitchWord();
+        ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
+        ASSERT_NO_FATAL_FAILURE(HoldKey("z", kRate));
+        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+        ASSERT_TRUE(recording.has_value());
+        const auto sounds = app_test::Sounds(recording->frames);
+        ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
+        const auto [begin, end] = sounds.front();
+        EXPECT_GE(end - begin, size_t(kRate / 2));
+        EXPECT_NEAR(app_test::MeasureSine(*recording, begin + 480, begin + 9600).frequency, frequency, 1.5);
+    }
     void ExpectGoldenOf(const std::function<testing_support::PngImage()>& shoot, const std::string& name)
     {
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();
@@ -129,18 +148,7 @@ TEST_F(QuickLoadOnDisplay, CtrlFShowsThePanelWhoseDoubleClickedLinkLoadsAnInstru
     ASSERT_TRUE(WaitFor([&] { return RackTop().pixels != empty.pixels || !run_->running(); })) << "nothing loaded";
     ExpectGoldenOf([&] { return RackTop(); }, "quick-load-listed-loaded");
 
-    // The switch word that lets the computer keyboard play; "z" is key 48.
-    TypeKeyboardSwitchWord();
-    ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
-    ASSERT_NO_FATAL_FAILURE(HoldKey("z", kRate));
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
-    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
-    ASSERT_TRUE(recording.has_value());
-    const auto sounds = app_test::Sounds(recording->frames);
-    ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
-    const auto [begin, end] = sounds.front();
-    EXPECT_GE(end - begin, size_t(kRate / 2));
-    EXPECT_NEAR(app_test::MeasureSine(*recording, begin + 480, begin + 9600).frequency, kTonePitch * 0.5, 1.5);
+    ASSERT_NO_FATAL_FAILURE(ExpectZPlaysOneSoundAt(kTonePitch * 0.5));
 }
 
 // The slot header's Q switch opens the panel as a popup below it on the
@@ -202,17 +210,8 @@ TEST_F(QuickLoadOnDisplay, ATypedLetterChoosesARowAndALinkCarriedOntoASlotLoadsT
         << "nothing loaded\n" << run_->err();
     ExpectGoldenOf([&] { return RackTop(); }, "quick-load-listed-loaded");
 
-    TypeKeyboardSwitchWord();
-    ASSERT_NO_FATAL_FAILURE(Play(kRate / 4));
-    ASSERT_NO_FATAL_FAILURE(HoldKey("z", kRate));
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
-    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
-    ASSERT_TRUE(recording.has_value());
-    const auto sounds = app_test::Sounds(recording->frames);
-    ASSERT_EQ(sounds.size(), 1u) << run_->out() << run_->err();
-    const auto [begin, end] = sounds.front();
-    EXPECT_NEAR(app_test::MeasureSine(*recording, begin + 480, begin + 9600).frequency, kTonePitch * 0.5, 1.5)
-        << "the carried instrument, not Other at " << kOtherPitch * 0.5;
+    // The carried instrument, not Other an octave under 600 Hz.
+    ASSERT_NO_FATAL_FAILURE(ExpectZPlaysOneSoundAt(kTonePitch * 0.5));
 }
 
 // A right click below the first column's rows offers "Add new folder"; the
