@@ -366,8 +366,34 @@ bool QLFoldersForm::handleKey(int32_t key)
     }
 }
 
+void QLFoldersForm::noteHover(int32_t column, int32_t row)
+{
+    if (tree_ == nullptr || tree_->isLocked() || (column == hoverColumn_ && row == hoverRow_)) return;
+    hoverColumn_ = column;
+    hoverRow_ = row;
+    hoverCountdown_ = kHoverTicks;
+}
+
+void QLFoldersForm::openHoveredFolder()
+{
+    QLFolderListControl* list = getColumn(hoverColumn_);
+    const QL::Item* item = list != nullptr && list->getFolder() != nullptr ? list->getRowItem(hoverRow_) : nullptr;
+    if (item == nullptr) return;
+    if (item->isLeaf()) {
+        list->clearSelection(true);
+        clearColumnsFrom(hoverColumn_ + 1);
+        layoutColumns();
+        return;
+    }
+    if (list->isRowSelected(hoverRow_)) return;
+    // Selecting opens the folder in the next column.
+    list->clearSelection(false);
+    list->setRowSelected(hoverRow_, true, true);
+}
+
 bool QLFoldersForm::onEvent(int32_t event, void* record, intptr_t extra)
 {
+    if (event == OV::VUX::ToolkitEvent::kTick && hoverCountdown_ > 0 && --hoverCountdown_ == 0) openHoveredFolder();
     if (event == OV::UIA::WindowEvent::kMouseButton && record != nullptr) {
         // The columns leave the right button to the form: its press opens the menu.
         const auto* mouse = static_cast<const OV::UIA::MouseButtonRecord*>(record);
@@ -434,6 +460,7 @@ bool QLFoldersForm::onControlEvent(int32_t controlId, int32_t code, void* data)
         Node* target = dropTarget(column, info->row);
         if (drag == nullptr || target == nullptr) return false;
         if (code == OV::VUX::ListNotice::kDrop) return dropFiles(*target, *drag, false);
+        noteHover(column, info->row);
         if (!dropFiles(*target, *drag, true)) return false;
         drag->acceptDrop(list, OV::UIA::Event::kDropCopy);
         return true;

@@ -4,8 +4,9 @@
 // lists it in the column to its right. A double click or Enter hands the
 // chosen files to the host's load callback; the context menu loads, loads
 // into a slot, deletes, renames and adds folders; files dropped on a column
-// become links in its folder. Columns that do not fit scroll sideways under
-// a scroll bar; the last one showing a folder is kept in view.
+// become links in its folder, and a drag resting on a folder row opens it.
+// Columns that do not fit scroll sideways under a scroll bar; the last one
+// showing a folder is kept in view.
 // UI thread only.
 
 #include "formats/files/BPath.h"
@@ -48,6 +49,8 @@ public:
     static constexpr int32_t kLoadingCommand = 205;
     static constexpr int32_t kFirstSlotCommand = 300;
     static constexpr int32_t kSlotCount = 64;
+    // A drag resting on a row this many ticks opens its folder.
+    static constexpr int32_t kHoverTicks = 3;
 
     QLFoldersForm();
     ~QLFoldersForm() override;
@@ -98,6 +101,9 @@ private:
     Node* dropTarget(int32_t column, int32_t row);
     int32_t focusedColumn() const;
     bool handleKey(int32_t key);
+    // A drag over a new row starts the count to opening it.
+    void noteHover(int32_t column, int32_t row);
+    void openHoveredFolder();
 
     std::vector<QLFolderListControl*> columns_;
     Tree* tree_ = nullptr;
@@ -112,6 +118,9 @@ private:
     int32_t activeColumn_ = -1;
     int32_t menuColumn_ = -1;
     int32_t menuRow_ = -1;
+    int32_t hoverCountdown_ = -1;
+    int32_t hoverColumn_ = -1;
+    int32_t hoverRow_ = -1;
 };
 
 // Hosts the folders form and keeps it reachable for its host panel.

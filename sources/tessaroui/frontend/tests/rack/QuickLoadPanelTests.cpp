@@ -654,6 +654,39 @@ TEST_F(QuickLoadPanel, ListsFreedWhileTheyAreReadStopTheReading)
     EXPECT_EQ(Rows(0).size(), 202u) << "read whole when left to finish";
 }
 
+// A drag resting on a folder row for three ticks opens it beside, on a link
+// row it empties the columns to the right; a locked list opens nothing.
+TEST_F(QuickLoadPanel, ADragRestingOnAFolderRowOpensItOnTheThirdTick)
+{
+    const fs::path sample = folder.path() / "tone.wav";
+    { std::ofstream(sample) << "RIFF"; }
+    OV::UIA::Event drag = FileDrag({sample});
+    const auto over = [&](int32_t row) {
+        OV::VUX::ListEventInfo info{OV::UIA::DragEvent::kOver, &drag, row, 0};
+        folders->onControlEvent(QL::QLFoldersForm::kFirstColumnId, OV::VUX::ListNotice::kDragOver, &info);
+    };
+    const auto tick = [&] { folders->onEvent(OV::VUX::ToolkitEvent::kTick, nullptr, 0); };
+    over(0);
+    tick();
+    over(0);
+    tick();
+    EXPECT_EQ(Rows(1), std::vector<std::string>{}) << "not yet";
+    tick();
+    EXPECT_EQ(Rows(1), std::vector<std::string>{"Warm.qzi"});
+    EXPECT_TRUE(folders->getColumn(0)->isRowSelected(0));
+    tick();
+    over(1);
+    for (int32_t n = 0; n < 3; ++n) tick();
+    EXPECT_EQ(Rows(1), std::vector<std::string>{});
+    EXPECT_EQ(folders->getColumn(0)->getSelectedRowCount(), 0);
+
+    ASSERT_NO_FATAL_FAILURE(Press(QuickLoadModule::kLockId));
+    over(0);
+    for (int32_t n = 0; n < 3; ++n) tick();
+    EXPECT_EQ(Rows(1), std::vector<std::string>{}) << "locked";
+    ASSERT_NO_FATAL_FAILURE(Press(QuickLoadModule::kLockId));
+}
+
 // The program's own end: the manager frees the lists while the panel and its
 // columns, and the slot popup's panel, still show them; nothing touches them after.
 TEST_F(QuickLoadPanel, TheManagerEndsWithThePanelsStillShowingTheLists)
