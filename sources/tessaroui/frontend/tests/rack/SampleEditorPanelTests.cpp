@@ -1,0 +1,258 @@
+// The wave editor in the edit view as the program builds it from its
+// resources, on a rack a host plays through its own render entry: the tab
+// bar's switch opens it on the selected zone, its play button auditions the
+// zone once, with Loop on its current loop until Stop, heard at the preview
+// gain and the sample's pitch, in odd buffer lengths and across a rate change.
+
+#include "engine/core/BInstrument.h"
+#include "engine/editing/InstrumentSettingsEdits.h"
+#include "engine/patch/BLoop.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BEngineRenderState.h"
+#include "tessaroui/frontend/InstEdit.h"
+#include "tessaroui/frontend/InstEditSubFormCtrl.h"
+#include "tessaroui/frontend/SampleEditorModule.h"
+#include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
+#include "tessaroui/widgets/ModuleNotification.h"
+#include "uia/WindowEvents.h"
+#include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/SwitchControl.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace sample_editor_panel_test {
+namespace {
+
+namespace UIA = OV::UIA;
+namespace VUX = OV::VUX;
+
+constexpr double kToneHz = 441.0;
+constexpr int32_t kFileRate = 44100;
+constexpr int32_t kFrames = 22050;
+constexpr double kAmplitude = 0.25;
+constexpr float kPreviewGain = 0.5f;
+constexpr int32_t kLoopStart = 4410;
+constexpr int32_t kLoopLength = 4410;
+// Below this the output is silence.
+constexpr float kSilence = 1e-6f;
+
+std::string sampleEditorToneWav()
+{
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    const uint32_t data = uint32_t(kFrames) * 2;
+    std::string s = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(kFileRate) +
+                    u32(kFileRate * 2) + u16(2) + u16(16) + "data" + u32(data);
+    for (int i = 0; i < kFrames; ++i)
+        s += u16(uint16_t(int16_t(std::lround(32767.0 * kAmplitude * std::sin(2.0 * M_PI * kToneHz * i / kFileRate)))));
+    return s;
+}
+
+class SampleEditorPanelTest : public rack_test::RackEditorTest {
+protected:
+    // One zone over the keyboard whose loop 0 is its second tenth of a second.
+    void WriteInstrument() override
+    {
+        BInstrument scratch(nullptr);
+        BProgram* program = scratch.GetRack()->CreateProgram(0);
+        ASSERT_NE(program, nullptr);
+        ASSERT_EQ(program->AddGroup(), 0);
+        const std::filesystem::path wav = folder.path() / "tone.wav";
+        std::ofstream(wav, std::ios::binary) << sampleEditorToneWav();
+        BZone* zone = program->GetZone(program->AddZone(0));
+        ASSERT_NE(zone, nullptr);
+        zone->lowKey = 0;
+        zone->highKey = 127;
+        zone->rootKey = 60;
+        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(wav), false, true,
+                                          nullptr, nullptr, true),
+                  0);
+        BLoop& loop = *zone->loops.GetLoop(0);
+        loop.start = loop.liveStart = kLoopStart;
+        loop.length = loop.liveLength = kLoopLength;
+        loop.mode = BLoop::kModeUntilEnd;
+        program->selectedZoneIndex = 0;
+        program->name = "Tone";
+        ASSERT_NO_FATAL_FAILURE(SaveInstrument(scratch, *program, "Tone.qzi"));
+    }
+
+    // The edit view, then the wave editor by its switch in the tab bar.
+    void OpenWaveEditor()
+    {
+        engine->SetEditedProgram(0);
+        const ModuleNotification all{-1, 0};
+        multi->NotifyFormManager(&all, true);
+        Tick();
+        ASSERT_TRUE(multi->IsEditMode());
+        rack->UpdateLayout();
+        ASSERT_EQ(Program().editorOpenSample, 0);
+        ASSERT_NO_FATAL_FAILURE(Click(*edit, InstEdit::kWaveEditorSwitchId));
+        Tick();
+        rack->UpdateLayout();
+        ASSERT_EQ(Program().editorOpenSample, 1);
+        InstEditSubFormCtrl* host = edit->GetWaveEditorHost();
+        ASSERT_NE(host, nullptr);
+        ASSERT_TRUE(host->isVisible());
+        panel = dynamic_cast<SampleEditorModule*>(host->getSubForm());
+        ASSERT_NE(panel, nullptr);
+    }
+
+    void Mouse(UIA::Point at, int32_t click)
+    {
+        OV::GP::Point origin{0, 0};
+        rack->formPointToWindow(origin);
+        UIA::MouseButtonRecord record{at.x - origin.x, at.y - origin.y, 0, UIA::kLeftButton, click};
+        rack->onEvent(UIA::WindowEvent::kMouseButton, &record, 0);
+    }
+    void Click(VUX::Form& form, int32_t controlId)
+    {
+        const VUX::Control* control = form.findControl(controlId);
+        ASSERT_NE(control, nullptr);
+        const OV::GP::Rect r = control->getRect();
+        OV::GP::Point at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        form.formPointToWindow(at);
+        Mouse({at.x, at.y}, UIA::kButtonDown);
+        Mouse({at.x, at.y}, UIA::kButtonUp);
+    }
+    std::string LabelText(int32_t id)
+    {
+        const auto* label = dynamic_cast<const VUX::LabelControl*>(panel->findControl(id));
+        return label != nullptr ? label->getText() : std::string("(no label)");
+    }
+    int32_t SwitchState(int32_t id)
+    {
+        const auto* button = dynamic_cast<const VUX::SwitchControl*>(panel->findControl(id));
+        return button != nullptr ? button->getState() : -1;
+    }
+
+    // `frames` of the left output in buffers of `length`, a tick of the
+    // interface after each.
+    std::vector<float> Render(size_t frames, uint32_t length)
+    {
+        std::vector<float> left;
+        while (left.size() < frames) {
+            EXPECT_TRUE(host->renderBuffer(length));
+            const float* channel = engine->getOutputBuses().at(0)->getChannel(0);
+            left.insert(left.end(), channel, channel + length);
+            Tick();
+        }
+        return left;
+    }
+    static size_t FirstSound(const std::vector<float>& signal, size_t from = 0)
+    {
+        for (size_t i = from; i < signal.size(); ++i)
+            if (std::fabs(signal[i]) > kSilence) return i;
+        return signal.size();
+    }
+    static size_t LastSound(const std::vector<float>& signal)
+    {
+        for (size_t i = signal.size(); i > 0; --i)
+            if (std::fabs(signal[i - 1]) > kSilence) return i - 1;
+        return 0;
+    }
+    static double PeakDb(const std::vector<float>& signal, size_t from, size_t to)
+    {
+        float peak = 0.0f;
+        for (size_t i = from; i < to && i < signal.size(); ++i) peak = std::max(peak, std::fabs(signal[i]));
+        return 20.0 * std::log10(double(peak) + 1e-30);
+    }
+    static double MeasuredHz(const std::vector<float>& signal, size_t from, size_t to, double rate)
+    {
+        double first = -1.0, last = -1.0;
+        int32_t crossings = 0;
+        for (size_t i = from + 1; i < to && i < signal.size(); ++i) {
+            if (signal[i - 1] < 0.0f && signal[i] >= 0.0f) {
+                const double at = double(i - 1) + double(-signal[i - 1]) / double(signal[i] - signal[i - 1]);
+                if (first < 0.0) first = at;
+                last = at;
+                ++crossings;
+            }
+        }
+        return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
+    }
+
+    SampleEditorModule* panel = nullptr;
+};
+
+TEST_F(SampleEditorPanelTest, TheTabBarsSwitchOpensTheEditorOnTheSelectedZonesSampleAndItsCloseBoxHidesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWaveEditor());
+    EXPECT_EQ(LabelText(SampleEditorModule::kSampleNameLabelId), "tone.wav");
+    EXPECT_EQ(LabelText(SampleEditorModule::kBitDepthLabelId), "16");
+    EXPECT_EQ(LabelText(SampleEditorModule::kSampleRateLabelId), "44100");
+    EXPECT_EQ(LabelText(SampleEditorModule::kLengthLabelId), "0.50s");
+
+    // Without a selected zone every label shows its empty state.
+    Program().selectedZoneIndex = -1;
+    panel->RefreshFromEngine();
+    for (int32_t id : {SampleEditorModule::kSampleNameLabelId, SampleEditorModule::kBitDepthLabelId,
+                       SampleEditorModule::kSampleRateLabelId, SampleEditorModule::kLengthLabelId})
+        EXPECT_EQ(LabelText(id), "-") << "label " << id;
+    Program().selectedZoneIndex = 0;
+
+    ASSERT_NO_FATAL_FAILURE(Click(*panel, SampleEditorModule::kCloseId));
+    Tick();
+    rack->UpdateLayout();
+    EXPECT_EQ(Program().editorOpenSample, 0);
+    EXPECT_FALSE(edit->GetWaveEditorHost()->isVisible());
+}
+
+// Play with Loop off: the zone from its start to its end, once; with Loop
+// on: its current loop until Stop, which fades it out.
+TEST_F(SampleEditorPanelTest, PlayAuditionsTheZoneOnceAndWithLoopOnItsCurrentLoopUntilStop)
+{
+    ASSERT_EQ(SetPreviewVolume(*engine, kPreviewGain), 600) << "the stored volume of half the gain";
+    ASSERT_NO_FATAL_FAILURE(OpenWaveEditor());
+    const double expectedDb = 20.0 * std::log10(kAmplitude * kPreviewGain);
+    struct Case {
+        uint32_t length;
+        float rate;
+    };
+    for (const Case c : {Case{17, 44100.0f}, Case{441, 44100.0f}, Case{100, 48000.0f}, Case{33, 48000.0f}}) {
+        SCOPED_TRACE("buffers of " + std::to_string(c.length) + " at " + std::to_string(int(c.rate)));
+        if (engine->GetSampleRate() != c.rate) engine->SetSampleRate(c.rate);
+        const double sampleFrames = double(kFrames) * c.rate / kFileRate;
+
+        ASSERT_NO_FATAL_FAILURE(Click(*panel, SampleEditorModule::kPlayId));
+        std::vector<float> once = Render(size_t(sampleFrames) + 4 * c.length + 2000, c.length);
+        // The voice starts with the first block after the press.
+        EXPECT_LT(FirstSound(once), 4u);
+        EXPECT_NEAR(double(LastSound(once)), sampleFrames, 4.0);
+        EXPECT_NEAR(MeasuredHz(once, 1000, size_t(sampleFrames) - 1000, c.rate), kToneHz, 1.0);
+        EXPECT_NEAR(PeakDb(once, 1000, size_t(sampleFrames) - 1000), expectedDb, 0.1);
+        EXPECT_EQ(SwitchState(SampleEditorModule::kPlayId), 0) << "the play switch shows the audition ended";
+
+        ASSERT_NO_FATAL_FAILURE(Click(*panel, SampleEditorModule::kLoopId));
+        ASSERT_NO_FATAL_FAILURE(Click(*panel, SampleEditorModule::kPlayId));
+        const double loopFrames = double(kLoopLength) * c.rate / kFileRate;
+        std::vector<float> looped = Render(size_t(3 * sampleFrames), c.length);
+        EXPECT_LT(FirstSound(looped), 4u);
+        EXPECT_EQ(SwitchState(SampleEditorModule::kPlayId), 1) << "the play switch shows the audition playing";
+        // Long past the sample's end it still plays, repeating once a loop length.
+        EXPECT_NEAR(PeakDb(looped, looped.size() - 2000, looped.size()), expectedDb, 0.1);
+        if (c.rate == float(kFileRate)) {
+            size_t same = 0;
+            for (size_t i = looped.size() - 3000; i < looped.size(); ++i)
+                same += std::fabs(looped[i] - looped[i - kLoopLength]) < 1e-5f ? 1 : 0;
+            EXPECT_EQ(same, 3000u) << "the last frames repeat those a loop length before";
+        }
+        EXPECT_NEAR(MeasuredHz(looped, looped.size() - size_t(loopFrames), looped.size(), c.rate), kToneHz, 1.5);
+
+        ASSERT_NO_FATAL_FAILURE(Click(*panel, SampleEditorModule::kStopId));
+        std::vector<float> stopped = Render(4000, c.length);
+        EXPECT_LT(PeakDb(stopped, 2000, stopped.size()), -120.0) << "Stop fades the audition out";
+        EXPECT_EQ(SwitchState(SampleEditorModule::kPlayId), 0);
+        ASSERT_NO_FATAL_FAILURE(Click(*panel, SampleEditorModule::kLoopId));
+        Render(2000, c.length);
+    }
+}
+
+} // namespace
+} // namespace sample_editor_panel_test
