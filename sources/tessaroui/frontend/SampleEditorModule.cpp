@@ -13,7 +13,11 @@
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/ValueEditControl.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -25,6 +29,9 @@ void setLabel(OV::VUX::Form& form, int32_t id, const std::string& text)
     if (auto* label = dynamic_cast<OV::VUX::LabelControl*>(form.findControl(id)))
         if (label->getText() != text) label->setText(text);
 }
+
+constexpr int32_t kSampleRangeEdits[] = {SampleEditorModule::kSampleStartEditId, SampleEditorModule::kSampleEndEditId,
+                                         SampleEditorModule::kStartModRangeEditId};
 
 bool switchIsOn(const OV::VUX::Form& form, int32_t id)
 {
@@ -50,6 +57,12 @@ void SampleEditorModule::initialize()
     InstEditModule::initialize();
     OV::VUX::SwitchControl* button = nullptr;
     for (int32_t id : {kPlayId, kLoopId, kStopId, kCloseId}) AttachControl(button, id);
+    OV::VUX::ValueEditControl* edit = nullptr;
+    for (int32_t id : kSampleRangeEdits)
+        if (AttachControl(edit, id)) {
+            edit->setValueType(OV::VUX::AlphaNumericalValue::kInt);
+            edit->setFormat("%d");
+        }
     Subscribe(kNotificationPass);
     RefreshFromEngine();
 }
@@ -58,7 +71,56 @@ void SampleEditorModule::RefreshFromEngine()
 {
     if (!CanRefreshNow()) return;
     showSample();
+    UpdateSampleRangeEdits(0);
     UpdatePlayCursor();
+}
+
+void SampleEditorModule::UpdateSampleRangeEdits(int32_t excluded)
+{
+    BEngine* e = engine();
+    if (e == nullptr || program() == nullptr) return;
+    bool hasZone = false;
+    int64_t length = 0;
+    int32_t values[3] = {};
+    {
+        BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
+        const BProgram* p = program();
+        const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+        hasZone = zone != nullptr;
+        if (zone != nullptr && zone->GetSample() == nullptr) return;
+        if (zone != nullptr) {
+            length = zone->GetSample()->info.frameCount;
+            // The zone keeps its end as an offset from the sample's end.
+            values[0] = zone->sampleStart;
+            values[1] = static_cast<int32_t>(length + zone->sampleEnd);
+            values[2] = std::max(zone->sampleStartModRange, 0);
+        }
+    }
+    for (size_t i = 0; i < std::size(kSampleRangeEdits); ++i) {
+        auto* edit = dynamic_cast<OV::VUX::ValueEditControl*>(findControl(kSampleRangeEdits[i]));
+        if (edit == nullptr || kSampleRangeEdits[i] == excluded) continue;
+        edit->setUnknownValue(!hasZone);
+        if (!hasZone) continue;
+        edit->setMinimum(OV::VUX::AlphaNumericalValue::fromInt(0));
+        edit->setMaximum(OV::VUX::AlphaNumericalValue::fromInt(static_cast<int32_t>(length)));
+        edit->setValue(OV::VUX::AlphaNumericalValue::fromInt(values[i]), false, 0, nullptr, true);
+    }
+}
+
+void SampleEditorModule::applyRangeEdit(int32_t controlId, bool final)
+{
+    BEngine* e = engine();
+    const BProgram* p = program();
+    const auto* edit = dynamic_cast<const OV::VUX::ValueEditControl*>(findControl(controlId));
+    const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    if (e == nullptr || edit == nullptr || zone == nullptr || zone->userZone != 0) return;
+    const auto value = static_cast<int32_t>(std::lround(edit->value().getNumber()));
+    const BEngineTypes::eZonePar which = controlId == kSampleStartEditId ? BEngineTypes::kZoneSampleStart
+                                         : controlId == kSampleEndEditId  ? BEngineTypes::kZoneSampleEnd
+                                                                          : BEngineTypes::kZoneStartModRange;
+    e->SetZoneRangeValue(GetProgramIndex(), p->selectedZoneIndex, which, value, false,
+                         &BEngineZoneOperations::NormalizeZoneRange);
+    UpdateSampleRangeEdits(final ? 0 : controlId);
 }
 
 void SampleEditorModule::showSample()
@@ -138,13 +200,20 @@ void SampleEditorModule::UpdatePlayCursor()
     if (play->getState() != playing) play->setState(playing);
 }
 
-bool SampleEditorModule::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)
+bool SampleEditorModule::onControlEvent(int32_t controlId, int32_t code, void* data)
 {
     if (code != OV::VUX::ControlNotice::kValueChanged) return false;
     BProgram* p = program();
     BEngine* e = engine();
     if (p == nullptr || e == nullptr) return false;
     switch (controlId) {
+    case kSampleStartEditId:
+    case kSampleEndEditId:
+    case kStartModRangeEditId: {
+        const auto* notice = static_cast<const OV::VUX::ValueEditNoticeRecord*>(data);
+        applyRangeEdit(controlId, notice == nullptr || notice->final != 0);
+        return true;
+    }
     case kPlayId: StartPreview(switchIsOn(*this, kLoopId) ? kLooped : kWholeZone, -1); return true;
     case kStopId: StopPreview(*e, false); return true;
     case kLoopId: return true;

@@ -1,8 +1,9 @@
 #pragma once
 // The wave editor of the edited instrument: it shows the instrument's
-// selected zone (its sample's name, format and length) and auditions it
-// through the engine's preview voice, the whole zone once or its current
-// loop looped. UI thread only; the preview plays in the engine.
+// selected zone (its sample's name, format and length), edits where the
+// zone starts and ends in the sample, and auditions it through the engine's
+// preview voice, the whole zone once or its current loop looped. UI thread
+// only; the preview plays in the engine.
 
 #include "tessaroui/frontend/InstEditModule.h"
 
@@ -24,6 +25,9 @@ public:
     static constexpr int32_t kBitDepthLabelId = 19;
     static constexpr int32_t kSampleRateLabelId = 16;
     static constexpr int32_t kLengthLabelId = 15;
+    static constexpr int32_t kSampleStartEditId = 95;
+    static constexpr int32_t kStartModRangeEditId = 96;
+    static constexpr int32_t kSampleEndEditId = 119;
 
     // What StartPreview is asked for: stop; the zone once; the current loop
     // (in the loop tab) or the selection, looped; the selection once; a slice
@@ -51,9 +55,15 @@ public:
     void StartPreview(int32_t request, int32_t index);
     // The play switch shows whether the audition plays.
     void UpdatePlayCursor();
+    // The sample start, end (a frame position) and start-modulation range
+    // of the zone, each edit but `excluded` (the one being dragged); "???"
+    // without a zone.
+    void UpdateSampleRangeEdits(int32_t excluded);
 
 private:
     BEngine* engine() const;
     BProgram* program() const;
     void showSample();
+    // The edit's value to the zone: one undo step for a gesture.
+    void applyRangeEdit(int32_t controlId, bool final);
 };

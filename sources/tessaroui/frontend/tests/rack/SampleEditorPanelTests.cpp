@@ -10,6 +10,8 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEngineRenderState.h"
+#include "formats/files/BAppSettings.h"
+#include "formats/files/BUndoBufferStore.h"
 #include "tessaroui/frontend/InstEdit.h"
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
 #include "tessaroui/frontend/SampleEditorModule.h"
@@ -18,6 +20,7 @@
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/ValueEditControl.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +60,17 @@ std::string sampleEditorToneWav()
 
 class SampleEditorPanelTest : public rack_test::RackEditorTest {
 protected:
+    void SetUp() override
+    {
+        savedPreviewVolume_ = BAppSettings::Get().previewVolume;
+        RackEditorTest::SetUp();
+        if (engine != nullptr) SetPreviewVolume(*engine, kPreviewGain);
+    }
+    void TearDown() override
+    {
+        RackEditorTest::TearDown();
+        BAppSettings::Get().previewVolume = savedPreviewVolume_;
+    }
     // One zone over the keyboard whose loop 0 is its second tenth of a second.
     void WriteInstrument() override
     {
@@ -178,7 +192,32 @@ protected:
         return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
     }
 
+    // The first 100 frames heard are the file's from `frame`, at the preview gain.
+    static void ExpectPlayedFrom(const std::vector<float>& heard, int32_t frame)
+    {
+        const size_t onset = FirstSound(heard);
+        ASSERT_LT(onset, 4u);
+        for (size_t k = 0; k < 100; ++k) {
+            const double phase = 2.0 * M_PI * kToneHz * double(size_t(frame) + k) / kFileRate;
+            const double file = double(std::lround(32767.0 * kAmplitude * std::sin(phase))) / 32768.0;
+            ASSERT_NEAR(heard[onset + k], kPreviewGain * file, 1e-4) << "frame " << k;
+        }
+    }
+    void Type(int32_t id, int32_t value)
+    {
+        auto* edit = dynamic_cast<VUX::ValueEditControl*>(panel->findControl(id));
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(edit->isEnabled());
+        edit->setValue(VUX::AlphaNumericalValue::fromInt(value), true, 0, nullptr, true);
+    }
+    std::string Shown(int32_t id)
+    {
+        auto* edit = dynamic_cast<VUX::ValueEditControl*>(panel->findControl(id));
+        return edit != nullptr ? edit->shownText() : "<none>";
+    }
+
     SampleEditorModule* panel = nullptr;
+    int32_t savedPreviewVolume_ = 0;
 };
 
 TEST_F(SampleEditorPanelTest, TheTabBarsSwitchOpensTheEditorOnTheSelectedZonesSampleAndItsCloseBoxHidesIt)
@@ -208,7 +247,7 @@ TEST_F(SampleEditorPanelTest, TheTabBarsSwitchOpensTheEditorOnTheSelectedZonesSa
 // on: its current loop until Stop, which fades it out.
 TEST_F(SampleEditorPanelTest, PlayAuditionsTheZoneOnceAndWithLoopOnItsCurrentLoopUntilStop)
 {
-    ASSERT_EQ(SetPreviewVolume(*engine, kPreviewGain), 600) << "the stored volume of half the gain";
+    EXPECT_EQ(BAppSettings::Get().previewVolume, 600) << "the stored volume of half the gain";
     ASSERT_NO_FATAL_FAILURE(OpenWaveEditor());
     const double expectedDb = 20.0 * std::log10(kAmplitude * kPreviewGain);
     struct Case {
@@ -252,6 +291,80 @@ TEST_F(SampleEditorPanelTest, PlayAuditionsTheZoneOnceAndWithLoopOnItsCurrentLoo
         ASSERT_NO_FATAL_FAILURE(Click(*panel, SampleEditorModule::kLoopId));
         Render(2000, c.length);
     }
+}
+
+// Typed start and end: what the audition and the notes play; one undo
+// step each, undone in turn.
+TEST_F(SampleEditorPanelTest, TheStartAndEndEditsMoveWhatTheZoneAndItsAuditionPlayAndUndoRestoresThem)
+{
+    constexpr int32_t kStart = 11025;
+    constexpr int32_t kEnd = 16537;
+    ASSERT_NO_FATAL_FAILURE(OpenWaveEditor());
+    EXPECT_EQ(Shown(SampleEditorModule::kSampleStartEditId), "0");
+    EXPECT_EQ(Shown(SampleEditorModule::kSampleEndEditId), "22050") << "the end as a frame position";
+    EXPECT_EQ(Shown(SampleEditorModule::kStartModRangeEditId), "0");
+    engine->ResetUndoHistory(0);
+    const int32_t undoBefore = BUndoBufferStore::Instance().GetStepCount(0);
+    ASSERT_NO_FATAL_FAILURE(Type(SampleEditorModule::kSampleStartEditId, kStart));
+    ASSERT_NO_FATAL_FAILURE(Type(SampleEditorModule::kSampleEndEditId, kEnd));
+    EXPECT_EQ(Program().GetZone(0)->sampleStart, kStart);
+    EXPECT_EQ(Program().GetZone(0)->sampleEnd, kEnd - kFrames) << "stored as an offset from the sample's end";
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), undoBefore + 2);
+
+    ASSERT_NO_FATAL_FAILURE(Click(*panel, SampleEditorModule::kPlayId));
+    const std::vector<float> audition = Render(kFrames, 17);
+    ExpectPlayedFrom(audition, kStart);
+    EXPECT_NEAR(double(LastSound(audition) + 1 - FirstSound(audition)), double(kEnd - kStart), 4.0);
+    // A note at the root key starts there too, a note-off in its buffer.
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(5, 0, 0x90, 60, 127));
+    const std::vector<float> note = Render(kFrames, 441);
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+    EXPECT_EQ(FirstSound(note), 5u);
+    EXPECT_NEAR(double(LastSound(note) + 1 - FirstSound(note)), double(kEnd - kStart), 64.0);
+    Render(4000, 441);
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_EQ(Program().GetZone(0)->sampleEnd, 0);
+    EXPECT_EQ(Program().GetZone(0)->sampleStart, kStart);
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_EQ(Program().GetZone(0)->sampleStart, 0);
+    NotifyInstrument();
+    EXPECT_EQ(Shown(SampleEditorModule::kSampleStartEditId), "0");
+
+    Program().selectedZoneIndex = -1;
+    panel->RefreshFromEngine();
+    for (int32_t id : {SampleEditorModule::kSampleStartEditId, SampleEditorModule::kSampleEndEditId,
+                       SampleEditorModule::kStartModRangeEditId})
+        EXPECT_EQ(Shown(id), "???") << "edit " << id << " without a zone";
+}
+
+// Outside the loop tab Loop repeats the selection: nothing without one.
+TEST_F(SampleEditorPanelTest, OutsideTheLoopTabLoopRepeatsTheSelectionAndWithoutOnePlaysNothing)
+{
+    constexpr int32_t kSelectionStart = 2205;
+    constexpr int32_t kSelectionLength = 2205;
+    ASSERT_NO_FATAL_FAILURE(OpenWaveEditor());
+    BZone& zone = *Program().GetZone(0);
+    zone.curEditorTab = 2;
+    ASSERT_NO_FATAL_FAILURE(Click(*panel, SampleEditorModule::kLoopId));
+    ASSERT_NO_FATAL_FAILURE(Click(*panel, SampleEditorModule::kPlayId));
+    const std::vector<float> none = Render(4000, 33);
+    EXPECT_EQ(FirstSound(none), none.size()) << "no selection, no audition";
+    EXPECT_EQ(SwitchState(SampleEditorModule::kPlayId), 0);
+
+    zone.editSelectionStart = kSelectionStart;
+    zone.editSelectionLength = kSelectionLength;
+    ASSERT_NO_FATAL_FAILURE(Click(*panel, SampleEditorModule::kPlayId));
+    const std::vector<float> looped = Render(size_t(2 * kFrames), 33);
+    EXPECT_LT(FirstSound(looped), 4u);
+    size_t same = 0;
+    for (size_t i = looped.size() - 3000; i < looped.size(); ++i)
+        same += std::fabs(looped[i] - looped[i - kSelectionLength]) < 1e-5f ? 1 : 0;
+    EXPECT_EQ(same, 3000u) << "the last frames repeat those a selection length before";
+    ExpectPlayedFrom(looped, kSelectionStart);
+    ASSERT_NO_FATAL_FAILURE(Click(*panel, SampleEditorModule::kStopId));
+    const std::vector<float> stopped = Render(4000, 33);
+    EXPECT_LT(PeakDb(stopped, 2000, stopped.size()), -120.0);
 }
 
 } // namespace
