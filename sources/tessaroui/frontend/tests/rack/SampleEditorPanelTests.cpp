@@ -10,6 +10,7 @@
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BZone.h"
 #include "engine/processing/BEngineRenderState.h"
+#include "engine/processing/tests/SampleSignals.h"
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BUndoBufferStore.h"
 #include "tessaroui/frontend/InstEdit.h"
@@ -17,7 +18,6 @@
 #include "tessaroui/frontend/SampleEditorModule.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
 #include "tessaroui/widgets/ModuleNotification.h"
-#include "uia/WindowEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
@@ -26,14 +26,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace sample_editor_panel_test {
 namespace {
 
-namespace UIA = OV::UIA;
 namespace VUX = OV::VUX;
 
 constexpr double kToneHz = 441.0;
@@ -45,18 +43,6 @@ constexpr int32_t kLoopStart = 4410;
 constexpr int32_t kLoopLength = 4410;
 // Below this the output is silence.
 constexpr float kSilence = 1e-6f;
-
-std::string sampleEditorToneWav()
-{
-    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-    const uint32_t data = uint32_t(kFrames) * 2;
-    std::string s = "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(kFileRate) +
-                    u32(kFileRate * 2) + u16(2) + u16(16) + "data" + u32(data);
-    for (int i = 0; i < kFrames; ++i)
-        s += u16(uint16_t(int16_t(std::lround(32767.0 * kAmplitude * std::sin(2.0 * M_PI * kToneHz * i / kFileRate)))));
-    return s;
-}
 
 class SampleEditorPanelTest : public rack_test::RackEditorTest {
 protected:
@@ -79,7 +65,7 @@ protected:
         ASSERT_NE(program, nullptr);
         ASSERT_EQ(program->AddGroup(), 0);
         const std::filesystem::path wav = folder.path() / "tone.wav";
-        std::ofstream(wav, std::ios::binary) << sampleEditorToneWav();
+        sample_signals::WriteWav(wav, sample_signals::Sine(kFrames, kFileRate, kToneHz, kAmplitude), kFileRate);
         BZone* zone = program->GetZone(program->AddZone(0));
         ASSERT_NE(zone, nullptr);
         zone->lowKey = 0;
@@ -107,7 +93,7 @@ protected:
         ASSERT_TRUE(multi->IsEditMode());
         rack->UpdateLayout();
         ASSERT_EQ(Program().editorOpenSample, 0);
-        ASSERT_NO_FATAL_FAILURE(Click(*edit, InstEdit::kWaveEditorSwitchId));
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*edit, InstEdit::kWaveEditorSwitchId));
         Tick();
         rack->UpdateLayout();
         ASSERT_EQ(Program().editorOpenSample, 1);
@@ -118,23 +104,6 @@ protected:
         ASSERT_NE(panel, nullptr);
     }
 
-    void Mouse(UIA::Point at, int32_t click)
-    {
-        OV::GP::Point origin{0, 0};
-        rack->formPointToWindow(origin);
-        UIA::MouseButtonRecord record{at.x - origin.x, at.y - origin.y, 0, UIA::kLeftButton, click};
-        rack->onEvent(UIA::WindowEvent::kMouseButton, &record, 0);
-    }
-    void Click(VUX::Form& form, int32_t controlId)
-    {
-        const VUX::Control* control = form.findControl(controlId);
-        ASSERT_NE(control, nullptr);
-        const OV::GP::Rect r = control->getRect();
-        OV::GP::Point at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-        form.formPointToWindow(at);
-        Mouse({at.x, at.y}, UIA::kButtonDown);
-        Mouse({at.x, at.y}, UIA::kButtonUp);
-    }
     std::string LabelText(int32_t id)
     {
         const auto* label = dynamic_cast<const VUX::LabelControl*>(panel->findControl(id));
@@ -171,12 +140,6 @@ protected:
             if (std::fabs(signal[i - 1]) > kSilence) return i - 1;
         return 0;
     }
-    static double PeakDb(const std::vector<float>& signal, size_t from, size_t to)
-    {
-        float peak = 0.0f;
-        for (size_t i = from; i < to && i < signal.size(); ++i) peak = std::max(peak, std::fabs(signal[i]));
-        return 20.0 * std::log10(double(peak) + 1e-30);
-    }
     static double MeasuredHz(const std::vector<float>& signal, size_t from, size_t to, double rate)
     {
         double first = -1.0, last = -1.0;
@@ -199,7 +162,7 @@ protected:
         ASSERT_LT(onset, 4u);
         for (size_t k = 0; k < 100; ++k) {
             const double phase = 2.0 * M_PI * kToneHz * double(size_t(frame) + k) / kFileRate;
-            const double file = double(std::lround(32767.0 * kAmplitude * std::sin(phase))) / 32768.0;
+            const double file = double(std::lrint(float(kAmplitude * std::sin(phase)) * 32768.0f)) / 32768.0;
             ASSERT_NEAR(heard[onset + k], kPreviewGain * file, 1e-4) << "frame " << k;
         }
     }
@@ -236,7 +199,7 @@ TEST_F(SampleEditorPanelTest, TheTabBarsSwitchOpensTheEditorOnTheSelectedZonesSa
         EXPECT_EQ(LabelText(id), "-") << "label " << id;
     Program().selectedZoneIndex = 0;
 
-    ASSERT_NO_FATAL_FAILURE(Click(*panel, SampleEditorModule::kCloseId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kCloseId));
     Tick();
     rack->UpdateLayout();
     EXPECT_EQ(Program().editorOpenSample, 0);
@@ -259,23 +222,23 @@ TEST_F(SampleEditorPanelTest, PlayAuditionsTheZoneOnceAndWithLoopOnItsCurrentLoo
         if (engine->GetSampleRate() != c.rate) engine->SetSampleRate(c.rate);
         const double sampleFrames = double(kFrames) * c.rate / kFileRate;
 
-        ASSERT_NO_FATAL_FAILURE(Click(*panel, SampleEditorModule::kPlayId));
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kPlayId));
         std::vector<float> once = Render(size_t(sampleFrames) + 4 * c.length + 2000, c.length);
         // The voice starts with the first block after the press.
         EXPECT_LT(FirstSound(once), 4u);
         EXPECT_NEAR(double(LastSound(once)), sampleFrames, 4.0);
         EXPECT_NEAR(MeasuredHz(once, 1000, size_t(sampleFrames) - 1000, c.rate), kToneHz, 1.0);
-        EXPECT_NEAR(PeakDb(once, 1000, size_t(sampleFrames) - 1000), expectedDb, 0.1);
+        EXPECT_NEAR(sample_signals::PeakDb(once, 1000, size_t(sampleFrames) - 1000), expectedDb, 0.1);
         EXPECT_EQ(SwitchState(SampleEditorModule::kPlayId), 0) << "the play switch shows the audition ended";
 
-        ASSERT_NO_FATAL_FAILURE(Click(*panel, SampleEditorModule::kLoopId));
-        ASSERT_NO_FATAL_FAILURE(Click(*panel, SampleEditorModule::kPlayId));
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kLoopId));
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kPlayId));
         const double loopFrames = double(kLoopLength) * c.rate / kFileRate;
         std::vector<float> looped = Render(size_t(3 * sampleFrames), c.length);
         EXPECT_LT(FirstSound(looped), 4u);
         EXPECT_EQ(SwitchState(SampleEditorModule::kPlayId), 1) << "the play switch shows the audition playing";
         // Long past the sample's end it still plays, repeating once a loop length.
-        EXPECT_NEAR(PeakDb(looped, looped.size() - 2000, looped.size()), expectedDb, 0.1);
+        EXPECT_NEAR(sample_signals::PeakDb(looped, looped.size() - 2000, looped.size()), expectedDb, 0.1);
         if (c.rate == float(kFileRate)) {
             size_t same = 0;
             for (size_t i = looped.size() - 3000; i < looped.size(); ++i)
@@ -284,11 +247,11 @@ TEST_F(SampleEditorPanelTest, PlayAuditionsTheZoneOnceAndWithLoopOnItsCurrentLoo
         }
         EXPECT_NEAR(MeasuredHz(looped, looped.size() - size_t(loopFrames), looped.size(), c.rate), kToneHz, 1.5);
 
-        ASSERT_NO_FATAL_FAILURE(Click(*panel, SampleEditorModule::kStopId));
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kStopId));
         std::vector<float> stopped = Render(4000, c.length);
-        EXPECT_LT(PeakDb(stopped, 2000, stopped.size()), -120.0) << "Stop fades the audition out";
+        EXPECT_LT(sample_signals::PeakDb(stopped, 2000, stopped.size()), -120.0) << "Stop fades the audition out";
         EXPECT_EQ(SwitchState(SampleEditorModule::kPlayId), 0);
-        ASSERT_NO_FATAL_FAILURE(Click(*panel, SampleEditorModule::kLoopId));
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kLoopId));
         Render(2000, c.length);
     }
 }
@@ -311,7 +274,7 @@ TEST_F(SampleEditorPanelTest, TheStartAndEndEditsMoveWhatTheZoneAndItsAuditionPl
     EXPECT_EQ(Program().GetZone(0)->sampleEnd, kEnd - kFrames) << "stored as an offset from the sample's end";
     EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), undoBefore + 2);
 
-    ASSERT_NO_FATAL_FAILURE(Click(*panel, SampleEditorModule::kPlayId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kPlayId));
     const std::vector<float> audition = Render(kFrames, 17);
     ExpectPlayedFrom(audition, kStart);
     EXPECT_NEAR(double(LastSound(audition) + 1 - FirstSound(audition)), double(kEnd - kStart), 4.0);
@@ -346,15 +309,15 @@ TEST_F(SampleEditorPanelTest, OutsideTheLoopTabLoopRepeatsTheSelectionAndWithout
     ASSERT_NO_FATAL_FAILURE(OpenWaveEditor());
     BZone& zone = *Program().GetZone(0);
     zone.curEditorTab = 2;
-    ASSERT_NO_FATAL_FAILURE(Click(*panel, SampleEditorModule::kLoopId));
-    ASSERT_NO_FATAL_FAILURE(Click(*panel, SampleEditorModule::kPlayId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kLoopId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kPlayId));
     const std::vector<float> none = Render(4000, 33);
     EXPECT_EQ(FirstSound(none), none.size()) << "no selection, no audition";
     EXPECT_EQ(SwitchState(SampleEditorModule::kPlayId), 0);
 
     zone.editSelectionStart = kSelectionStart;
     zone.editSelectionLength = kSelectionLength;
-    ASSERT_NO_FATAL_FAILURE(Click(*panel, SampleEditorModule::kPlayId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kPlayId));
     const std::vector<float> looped = Render(size_t(2 * kFrames), 33);
     EXPECT_LT(FirstSound(looped), 4u);
     size_t same = 0;
@@ -362,9 +325,9 @@ TEST_F(SampleEditorPanelTest, OutsideTheLoopTabLoopRepeatsTheSelectionAndWithout
         same += std::fabs(looped[i] - looped[i - kSelectionLength]) < 1e-5f ? 1 : 0;
     EXPECT_EQ(same, 3000u) << "the last frames repeat those a selection length before";
     ExpectPlayedFrom(looped, kSelectionStart);
-    ASSERT_NO_FATAL_FAILURE(Click(*panel, SampleEditorModule::kStopId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kStopId));
     const std::vector<float> stopped = Render(4000, 33);
-    EXPECT_LT(PeakDb(stopped, 2000, stopped.size()), -120.0);
+    EXPECT_LT(sample_signals::PeakDb(stopped, 2000, stopped.size()), -120.0);
 }
 
 } // namespace
