@@ -9,11 +9,16 @@
 #include "engine/processing/BEngineRenderState.h"
 #include "engine/processing/BProcessingLocks.h"
 #include "memory/BPoolString.h"
+#include "tessaroui/frontend/InstEditSubFormCtrl.h"
+#include "tessaroui/frontend/MapEditorModule.h"
 #include "tessaroui/widgets/ModuleNotification.h"
+#include "uia/WindowEvents.h"
+#include "vux/core/src/containers/FormManager.h"
 #include "vux/core/src/controls/ControlEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/core/src/controls/SwitchControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
+#include "vux/core/src/menus/MenuHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -227,9 +232,40 @@ bool SampleEditorModule::onControlEvent(int32_t controlId, int32_t code, void* d
     }
 }
 
+void SampleEditorModule::followPointer(const void* moveRecord)
+{
+    const auto* move = static_cast<const OV::UIA::MouseMoveRecord*>(moveRecord);
+    const OV::VUX::Control* label = findControl(kSampleNameLabelId);
+    const OV::GP::Rect r = label != nullptr ? label->getRect() : OV::GP::Rect{};
+    const bool inside = move != nullptr && move->x >= r.left && move->x < r.right && move->y >= r.top && move->y < r.bottom;
+    if (inside) {
+        if (hoverTicks_ == 0) hoverTicks_ = 1;
+        return;
+    }
+    if (hoverTicks_ >= kHintTicks)
+        if (OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this)) manager->hideHint();
+    hoverTicks_ = 0;
+}
+
+void SampleEditorModule::countHover()
+{
+    if (hoverTicks_ < 1 || hoverTicks_ >= kHintTicks || ++hoverTicks_ < kHintTicks) return;
+    const BProgram* p = program();
+    const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    const OV::VUX::Control* label = findControl(kSampleNameLabelId);
+    OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this);
+    if (zone == nullptr || label == nullptr || manager == nullptr) return;
+    OV::GP::Point at{label->getRect().left, label->getRect().top - 16};
+    formPointToWindow(at);
+    manager->showHint({at.x, at.y}, GetZoneSamplePathText(*zone), true);
+}
+
 bool SampleEditorModule::onEvent(int32_t event, void* record, intptr_t extra)
 {
-    if (event == OV::VUX::ToolkitEvent::kTick && GetHostControl() != nullptr && GetHostControl()->isVisible())
+    if (event == OV::VUX::ToolkitEvent::kTick && GetHostControl() != nullptr && GetHostControl()->isVisible()) {
         UpdatePlayCursor();
+        countHover();
+    }
+    if (event == OV::UIA::WindowEvent::kMouseMove) followPointer(record);
     return InstEditModule::onEvent(event, record, extra);
 }

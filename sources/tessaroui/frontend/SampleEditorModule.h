@@ -55,6 +55,10 @@ public:
     void StartPreview(int32_t request, int32_t index);
     // The play switch shows whether the audition plays.
     void UpdatePlayCursor();
+    // Ticks the pointer has rested on the sample's name; at kHintTicks its
+    // full path shows as a hint.
+    static constexpr int32_t kHintTicks = 15;
+    int32_t GetHoverTicks() const { return hoverTicks_; }
     // The sample start, end (a frame position) and start-modulation range
     // of the zone, each edit but `excluded` (the one being dragged); "???"
     // without a zone.
@@ -66,4 +70,8 @@ private:
     void showSample();
     // The edit's value to the zone: one undo step for a gesture.
     void applyRangeEdit(int32_t controlId, bool final);
+    void followPointer(const void* moveRecord);
+    void countHover();
+
+    int32_t hoverTicks_ = 0;
 };

@@ -14,12 +14,15 @@
 #include "formats/files/BAppSettings.h"
 #include "formats/files/BUndoBufferStore.h"
 #include "tessaroui/frontend/InstEdit.h"
+#include "tessaroui/frontend/InfoBar.h"
 #include "tessaroui/frontend/InstEditSubFormCtrl.h"
 #include "tessaroui/frontend/SampleEditorModule.h"
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
 #include "tessaroui/widgets/ModuleNotification.h"
 #include "vux/core/src/controls/LabelControl.h"
+#include "uia/WindowEvents.h"
 #include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/TextEditControl.h"
 #include "vux/core/src/controls/ValueEditControl.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +207,35 @@ TEST_F(SampleEditorPanelTest, TheTabBarsSwitchOpensTheEditorOnTheSelectedZonesSa
     rack->UpdateLayout();
     EXPECT_EQ(Program().editorOpenSample, 0);
     EXPECT_FALSE(edit->GetWaveEditorHost()->isVisible());
+}
+
+// The pointer coming onto the sample's name starts the count at 1; the
+// fourteenth tick after brings it to 15 and shows the full path; leaving hides it.
+TEST_F(SampleEditorPanelTest, ThePointerRestingOnTheSampleNameShowsItsPathOnTheFourteenthTick)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWaveEditor());
+    InfoBar* bar = manager->GetInfoBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->GetHelpText(), nullptr);
+    const auto moveTo = [&](int32_t controlId, int32_t dx) {
+        const VUX::Control* control = panel->findControl(controlId);
+        OV::GP::Point at{control->getRect().left + dx, (control->getRect().top + control->getRect().bottom) / 2};
+        panel->formPointToWindow(at);
+        OV::GP::Point origin{0, 0};
+        rack->formPointToWindow(origin);
+        OV::UIA::MouseMoveRecord record{at.x - origin.x, at.y - origin.y, 0};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseMove, &record, 0);
+    };
+    const std::string path = Program().GetZone(0)->GetSample()->path.ToString();
+    moveTo(SampleEditorModule::kSampleNameLabelId, 4);
+    for (int32_t tick = 1; tick < SampleEditorModule::kHintTicks - 1; ++tick) Tick();
+    EXPECT_NE(bar->GetHelpText()->getText(), path) << "not before the fifteenth tick";
+    Tick();
+    EXPECT_EQ(panel->GetHoverTicks(), SampleEditorModule::kHintTicks);
+    EXPECT_EQ(bar->GetHelpText()->getText(), path);
+    moveTo(SampleEditorModule::kPlayId, 4);
+    EXPECT_EQ(panel->GetHoverTicks(), 0);
+    EXPECT_NE(bar->GetHelpText()->getText(), path);
 }
 
 // Play with Loop off: the zone from its start to its end, once; with Loop
