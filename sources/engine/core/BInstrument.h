@@ -103,6 +103,9 @@ private:
     // The first assignment of host number `index` in the rack, copied while
     // its slot is locked; false when there is none or its slot is busy.
     bool FindHostAssignment(int32_t index, BAutomationObject& found);
+    // The program's name, read under its slot's guard (the interface renames
+    // it on its own thread); empty without a program.
+    std::string GuardedProgramName(int32_t programIndex);
     // The engine's MIDI output (audio thread): into the host's, to every
     // running MIDI output, at its frame of the host buffer.
     static void SendMidi(void* instrument, uint32_t word, int32_t frame);

@@ -151,13 +151,22 @@ bool BInstrument::getOutputBusInfo(int32_t bus, OV::AB::BusInfo& info)
     return output.active;
 }
 
+std::string BInstrument::GuardedProgramName(int32_t programIndex)
+{
+    if (programIndex < 0)
+        return std::string();
+    BProcessingLocks::SlotGuard guard(GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
+    const BProgram* program = GetProgram(programIndex);
+    return program != nullptr ? program->name : std::string();
+}
+
 void BInstrument::getProgramName(int32_t index, std::string& name)
 {
     if (index == -1)
         index = 0;
     const BProgram* program = index >= 0 && index < BBank::kProgramsPerSlot ? GetRack()->GetSlot(0)->GetProgram(index)
                                                                            : nullptr;
-    name = program != nullptr ? program->name : kProductName;
+    name = program != nullptr ? GuardedProgramName(index) : kProductName;
 }
 
 bool BInstrument::getMidiPortNames(std::map<int32_t, std::string>& names, bool outputs)

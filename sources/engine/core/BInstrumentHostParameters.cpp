@@ -81,9 +81,8 @@ void BInstrument::getParameterName(int32_t index, int32_t /*maxLength*/, std::st
         GetHostParameterName(text, sizeof text, found.parameterId, found.programIndex, scriptSlot, 0);
     }
     name = text;
-    const BProgram* program = GetProgram(found.programIndex);
-    if (program != nullptr && !program->name.empty())
-        name += " - " + program->name;
+    if (const std::string programName = GuardedProgramName(found.programIndex); !programName.empty())
+        name += " - " + programName;
 }
 
 void BInstrument::getParameterInfo(int32_t index, OV::AB::ParameterInfo& info)

@@ -85,6 +85,15 @@ int32_t RemoveParameterAssignment(BEngine& engine, int32_t programIndex, int32_t
     return 0;
 }
 
+void SetProgramName(BEngine& engine, int32_t programIndex, const std::string& name)
+{
+    BProgram* program = engine.GetProgram(programIndex);
+    if (program == nullptr || program->name == name)
+        return;
+    BProcessingLocks::SlotGuard guard(engine.GetProcessingLocks(), BBank::SlotOfProgram(programIndex));
+    program->name = name;
+}
+
 int32_t SetGroupName(BEngine& engine, int32_t programIndex, int32_t groupIndex, const std::string& name)
 {
     BProgram* program = engine.GetProgram(programIndex);

@@ -30,7 +30,9 @@ void InstEdit::initialize()
     getControlAs(header_, kHeaderId);
     getControlAs(sourceHost_, kSourceHostId);
     getControlAs(mapHost_, kMappingEditorHostId);
-    if (OV::VUX::Control* toggle = findControl(kMappingEditorSwitchId)) toggle->addListener(this);
+    getControlAs(waveHost_, kWaveEditorHostId);
+    for (int32_t id : {kMappingEditorSwitchId, kWaveEditorSwitchId})
+        if (OV::VUX::Control* toggle = findControl(id)) toggle->addListener(this);
     getControlAs(groupChainHost_, kGroupChainHostId);
     getControlAs(insertChainHost_, kInsertChainHostId);
     if (insertChainHost_ != nullptr) insertChainHost_->SetLocationKind(InstEditModule::kInsertChain);
@@ -89,15 +91,19 @@ void InstEdit::updateScriptPanel()
     Layout();
 }
 
-void InstEdit::SetMappingEditorShown(bool shown)
+void InstEdit::setEditorShown(uint8_t BProgram::*flag, bool shown)
 {
     BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     const int32_t program = GetEditedProgram();
     if (engine == nullptr || program < 0 || engine->GetProgram(program) == nullptr) return;
-    engine->GetProgram(program)->editorOpenMap = shown ? 1 : 0;
+    engine->GetProgram(program)->*flag = shown ? 1 : 0;
     const ModuleNotification entry{program, 0};
     owner_->NotifyFormManager(&entry, true);
 }
+
+void InstEdit::SetMappingEditorShown(bool shown) { setEditorShown(&BProgram::editorOpenMap, shown); }
+
+void InstEdit::SetWaveEditorShown(bool shown) { setEditorShown(&BProgram::editorOpenSample, shown); }
 
 void InstEdit::SetBusSectionShown(bool shown)
 {
@@ -114,13 +120,16 @@ void InstEdit::UpdateEditorToggles()
     BEngineOperations* engine = owner_ != nullptr ? owner_->GetEngine() : nullptr;
     const int32_t program = GetEditedProgram();
     const BProgram* edited = engine != nullptr && program >= 0 ? engine->GetProgram(program) : nullptr;
-    const bool mapShown = edited != nullptr && edited->editorOpenMap != 0;
-    if (auto* toggle = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kMappingEditorSwitchId)))
-        toggle->setState(mapShown ? 1 : 0);
-    if (mapHost_ != nullptr) {
-        mapHost_->setVisible(mapShown);
-        mapHost_->setEnabled(mapShown);
-    }
+    const auto showEditor = [this](int32_t switchId, InstEditSubFormCtrl* host, bool shown) {
+        if (auto* toggle = dynamic_cast<OV::VUX::SwitchControl*>(findControl(switchId)))
+            toggle->setState(shown ? 1 : 0);
+        if (host != nullptr) {
+            host->setVisible(shown);
+            host->setEnabled(shown);
+        }
+    };
+    showEditor(kMappingEditorSwitchId, mapHost_, edited != nullptr && edited->editorOpenMap != 0);
+    showEditor(kWaveEditorSwitchId, waveHost_, edited != nullptr && edited->editorOpenSample != 0);
     const bool busesShown = edited != nullptr && edited->busSectionFlag != 0;
     if (auto* toggle = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kBusSectionSwitchId)))
         toggle->setState(busesShown ? 1 : 0);
@@ -134,11 +143,14 @@ void InstEdit::UpdateEditorToggles()
 bool InstEdit::onControlEvent(int32_t controlId, int32_t code, void* /*data*/)
 {
     if (code != OV::VUX::ControlNotice::kValueChanged || GetEditedProgram() < 0) return false;
-    if (controlId != kMappingEditorSwitchId && controlId != kBusSectionSwitchId) return false;
+    if (controlId != kMappingEditorSwitchId && controlId != kWaveEditorSwitchId && controlId != kBusSectionSwitchId)
+        return false;
     const auto* toggle = dynamic_cast<const OV::VUX::SwitchControl*>(findControl(controlId));
     const bool on = toggle != nullptr && toggle->getState() > 0;
     if (controlId == kBusSectionSwitchId)
         SetBusSectionShown(on);
+    else if (controlId == kWaveEditorSwitchId)
+        SetWaveEditorShown(on);
     else
         SetMappingEditorShown(on);
     return true;
@@ -165,6 +177,7 @@ void InstEdit::Layout()
         if (panel != nullptr) stack(panel->GetHostControl());
     };
     stack(mapHost_);
+    stack(waveHost_);
     stack(sourceHost_);
     stack(groupChainHost_);
     stackPanel(groupEffect_);

@@ -15,6 +15,7 @@ class InstEditModule;
 class InstEditSubFormCtrl;
 class InstHeaderBigSFC;
 class Multi;
+class BProgram;
 class ScriptUIModule;
 class ScriptUIModuleSFC;
 
@@ -26,6 +27,8 @@ public:
     static constexpr int32_t kTabBarId = 9;
     static constexpr int32_t kMappingEditorSwitchId = 1;
     static constexpr int32_t kMappingEditorHostId = 18;
+    static constexpr int32_t kWaveEditorSwitchId = 2;
+    static constexpr int32_t kWaveEditorHostId = 23;
     static constexpr int32_t kGroupChainHostId = 19;
     static constexpr int32_t kInsertChainHostId = 29;
     static constexpr int32_t kSendChainHostId = 22;
@@ -54,6 +57,8 @@ public:
     bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
     // Stored in the instrument, then a notice for it; nothing without one.
     void SetMappingEditorShown(bool shown);
+    // The same for the wave editor.
+    void SetWaveEditorShown(bool shown);
     // Stored in the instrument, then a notice for it; nothing without one.
     void SetBusSectionShown(bool shown);
     // The editor switches show the instrument's flags; the editors follow.
@@ -80,6 +85,7 @@ public:
     InstHeaderBigSFC* GetHeader() const { return header_; }
     InstEditSubFormCtrl* GetSourceHost() const { return sourceHost_; }
     InstEditSubFormCtrl* GetMappingEditorHost() const { return mapHost_; }
+    InstEditSubFormCtrl* GetWaveEditorHost() const { return waveHost_; }
     InstEditSubFormCtrl* GetGroupChainHost() const { return groupChainHost_; }
     InstEditSubFormCtrl* GetInsertChainHost() const { return insertChainHost_; }
     InstEditSubFormCtrl* GetSendChainHost() const { return sendChainHost_; }
@@ -116,6 +122,7 @@ private:
     InstHeaderBigSFC* header_ = nullptr;
     InstEditSubFormCtrl* sourceHost_ = nullptr;
     InstEditSubFormCtrl* mapHost_ = nullptr;
+    InstEditSubFormCtrl* waveHost_ = nullptr;
     InstEditSubFormCtrl* groupChainHost_ = nullptr;
     InstEditSubFormCtrl* insertChainHost_ = nullptr;
     InstEditSubFormCtrl* sendChainHost_ = nullptr;
@@ -130,4 +137,6 @@ private:
     InstEditModule* mainEffect_ = nullptr;
     ScriptUIModuleSFC* script_ = nullptr;
     void updateScriptPanel();
+    // Stores one of the editor flags, then a notice for the instrument.
+    void setEditorShown(uint8_t BProgram::*flag, bool shown);
 };

@@ -3,7 +3,9 @@
 
 #include "tessaroui/frontend/QuickLoadModule.h"
 
+#include "engine/core/BEngine.h"
 #include "engine/core/BEngineOperations.h"
+#include "engine/editing/InstrumentSettingsEdits.h"
 #include "gp/MessageBox.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BProgram.h"
@@ -274,7 +276,7 @@ bool InstHeaderBase::OnNameEditEvent(int32_t code)
     auto* name = dynamic_cast<OV::VUX::TextEditControl*>(findControl(6));
     if (program == nullptr || name == nullptr) return false;
     if (code == OV::VUX::ControlNotice::kValueChanged) {
-        program->name = name->getText();
+        if (auto* engine = dynamic_cast<BEngine*>(GetEngine())) SetProgramName(*engine, programIndex_, name->getText());
         return true;
     }
     if (code == OV::VUX::ControlNotice::kGestureBegan || code == OV::VUX::ControlNotice::kGestureEnded) {

@@ -3,6 +3,7 @@
 #include "tessaroui/frontend/EffectControlsModule.h"
 #include "tessaroui/frontend/GroupSourceModule.h"
 #include "tessaroui/frontend/MapEditorModule.h"
+#include "tessaroui/frontend/SampleEditorModule.h"
 #include "tessaroui/frontend/ZoneMapForm.h"
 #include "tessaroui/frontend/IFXChainModule.h"
 #include "tessaroui/frontend/InstBusAmpModule.h"
@@ -67,6 +68,7 @@ void RegisterRackTypes()
     RegisterEffectPanelTypes();
     OV::VUX::registerFormType(MapEditorModule::kTypeName, &rackMakeForm<MapEditorModule>);
     OV::VUX::registerFormType(ZoneMapForm::kTypeName, &rackMakeForm<ZoneMapForm>);
+    OV::VUX::registerFormType(SampleEditorModule::kTypeName, &rackMakeForm<SampleEditorModule>);
     OV::VUX::registerFormType(QuickLoadModule::kTypeName, &rackMakeForm<QuickLoadModule>);
     OV::VUX::registerFormType(QL::QLFoldersForm::kTypeName, &rackMakeForm<QL::QLFoldersForm>);
     OV::VUX::registerControlType(QL::QLFoldersSubFormControl::TypeName(), &rackMakeControl<QL::QLFoldersSubFormControl>);

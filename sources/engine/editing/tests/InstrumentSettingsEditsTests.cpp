@@ -18,9 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -433,6 +435,39 @@ TEST_F(InstrumentSettingsEdits, SettingsEditedWhileAnotherThreadPlaysNeverRace)
     int32_t hq = 0;
     GetTimeMachineResources(Engine(), 0, standard, hq);
     EXPECT_EQ(std::vector<int32_t>({standard, hq, program_->autoLoadMode}), std::vector<int32_t>({2, 1, 0}));
+}
+
+} // namespace instrument_settings_edits_test
+
+namespace instrument_settings_edits_test {
+
+// The header renames the instrument on the interface thread while the
+// host asks for its name on another; a missing program keeps every name.
+TEST_F(InstrumentSettingsEdits, TheInstrumentRenamedWhileTheHostAsksForItsNameNeverRaces)
+{
+    const std::string longName(40, 'x');
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> asked{0};
+    std::thread hostThread([&] {
+        std::string name;
+        while (!stop.load()) {
+            rack_->getProgramName(0, name);
+            ++asked;
+        }
+    });
+    for (int32_t i = 0; i < 200; ++i) {
+        SetProgramName(Engine(), 0, longName + std::to_string(i));
+        while (asked.load() < i)
+            std::this_thread::yield();
+    }
+    stop = true;
+    hostThread.join();
+    std::string name;
+    rack_->getProgramName(0, name);
+    EXPECT_EQ(name, longName + "199");
+    SetProgramName(Engine(), 5, "elsewhere");
+    EXPECT_EQ(program_->name, longName + "199");
+    EXPECT_EQ(rack_->GetProgram(5), nullptr);
 }
 
 } // namespace instrument_settings_edits_test

@@ -21,6 +21,7 @@
 #include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
 #include "tessaroui/widgets/ControlParameterTable.h"
 #include "tessaroui/widgets/ModuleNotification.h"
+#include "uia/WindowEvents.h"
 #include "testing/TempFolder.h"
 #include "vux/core/src/containers/tests/ContainerTestParts.h"
 #include "vux/resource/ResourceManager.h"
@@ -110,6 +111,23 @@ protected:
     }
 
     BProgram& Program() { return *engine->GetProgram(0); }
+
+    // A press and release at the middle of the form's control, through the
+    // rack's event path.
+    void ClickControl(OV::VUX::Form& form, int32_t controlId)
+    {
+        const OV::VUX::Control* control = form.findControl(controlId);
+        ASSERT_NE(control, nullptr);
+        const OV::GP::Rect r = control->getRect();
+        OV::GP::Point at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        form.formPointToWindow(at);
+        OV::GP::Point origin{0, 0};
+        rack->formPointToWindow(origin);
+        for (int32_t click : {OV::UIA::kButtonDown, OV::UIA::kButtonUp}) {
+            OV::UIA::MouseButtonRecord record{at.x - origin.x, at.y - origin.y, 0, OV::UIA::kLeftButton, click};
+            rack->onEvent(OV::UIA::WindowEvent::kMouseButton, &record, 0);
+        }
+    }
 
     // What a notice for the edited instrument does on the next tick.
     void Tick() { manager->OnTimer(nullptr); }

@@ -1,0 +1,103 @@
+// The wave editor in the running program on a test X server, playing on the
+// WAV-file device: the tab bar's switch opens it on the instrument's zone;
+// Play auditions the zone once (its half second, at the sample's pitch and
+// level); with Loop on it repeats the zone's loop until Stop.
+
+#include "app/InstrumentMaker.h"
+#include "app/tests/ProgramRun.h"
+#include "app/tests/RackOnDisplayTest.h"
+#include "app/tests/RecordedWav.h"
+#include "app/tests/SineBurstWav.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <optional>
+#include <string>
+
+namespace sample_editor_on_display_tests {
+
+using app_test::WaitFor;
+
+constexpr uint32_t kRate = 48000;
+constexpr double kPitch = 480.0;
+constexpr double kLevel = 0.4;
+constexpr int kFrames = kRate / 2;
+
+// In rack coordinates: the header's edit switch, the tab bar's wave-editor
+// switch and the editor's Play, Loop and Stop switches under it.
+constexpr int kEditSwitchX = 19;
+constexpr int kEditSwitchY = 45;
+constexpr int kWaveSwitchX = 199;
+constexpr int kWaveSwitchY = 119;
+constexpr int kTransportY = 174;
+constexpr int kPlayX = 43;
+constexpr int kLoopX = 107;
+constexpr int kStopX = 171;
+
+class SampleEditorOnDisplay : public app_test::RackOnDisplayTest {
+protected:
+    void SetUp() override
+    {
+        RackOnDisplayTest::SetUp();
+        if (SetUpEnded())
+            return;
+        if (!app_test::HaveSox())
+            GTEST_SKIP() << "sox is not installed";
+        InstrumentSpec instrument;
+        instrument.name = "Half";
+        home_.write("half.wav", app_test::SineBurstWav(kRate, kFrames, 0, kPitch, kLevel));
+        InstrumentZoneSpec& zone = instrument.zones.emplace_back();
+        zone.sample = home_.path() / "half.wav";
+        zone.low = 0;
+        zone.high = 127;
+        zone.root = 60;
+        zone.loop = InstrumentLoopSpec{kFrames / 4, kFrames / 4, 0, false};
+        shotHeight_ = 200;
+        ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "half.qzi", "sampleeditor"));
+    }
+};
+
+TEST_F(SampleEditorOnDisplay, PlayAuditionsTheZoneOnceAndWithLoopUntilStop)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kWaveSwitchX, kWaveSwitchY);
+    ExpectGolden("sample-editor-on-display");
+
+    const size_t beforePlay = RecordedFrames();
+    ClickAt(kPlayX, kTransportY);
+    ASSERT_NO_FATAL_FAILURE(Play(kFrames + kRate / 2));
+
+    ClickAt(kLoopX, kTransportY);
+    ClickAt(kPlayX, kTransportY);
+    // Three times the sample's length, then Stop.
+    ASSERT_NO_FATAL_FAILURE(Play(kFrames / 4));
+    ExpectGolden("sample-editor-looping");
+    ASSERT_NO_FATAL_FAILURE(Play(3 * kFrames));
+    const size_t beforeStop = RecordedFrames();
+    ClickAt(kStopX, kTransportY);
+    ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
+    ExpectGolden("sample-editor-stopped");
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 2u) << "the zone once, then its loop\n" << run_->out() << run_->err();
+    // Once: the whole half second, after the press.
+    EXPECT_GE(sounds[0].first, beforePlay);
+    EXPECT_NEAR(double(sounds[0].second - sounds[0].first), double(kFrames), 48.0);
+    const app_test::SineMeasure once = app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].second - 480);
+    EXPECT_NEAR(once.frequency, kPitch, 1.0);
+    EXPECT_NEAR(20.0 * std::log10(once.rmsLevel), 20.0 * std::log10(kLevel), 0.2);
+    // Looped: past three sample lengths it still sounds, ending after Stop.
+    EXPECT_GT(sounds[1].second - sounds[1].first, size_t(3 * kFrames));
+    EXPECT_GE(sounds[1].second, beforeStop);
+    const app_test::SineMeasure looped =
+        app_test::MeasureSine(*recording, sounds[1].first + 2 * kFrames, sounds[1].first + 3 * kFrames);
+    EXPECT_NEAR(looped.frequency, kPitch, 1.0);
+    EXPECT_NEAR(20.0 * std::log10(looped.rmsLevel), 20.0 * std::log10(kLevel), 0.2);
+}
+
+} // namespace sample_editor_on_display_tests

@@ -1,0 +1,271 @@
+#include "tessaroui/frontend/SampleEditorModule.h"
+
+#include "engine/core/BEngine.h"
+#include "engine/editing/AuditionPreview.h"
+#include "engine/parameters/EngineQueries.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BSamplePoolItem.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BEngineRenderState.h"
+#include "engine/processing/BProcessingLocks.h"
+#include "memory/BPoolString.h"
+#include "tessaroui/frontend/InstEditSubFormCtrl.h"
+#include "tessaroui/frontend/MapEditorModule.h"
+#include "tessaroui/widgets/ModuleNotification.h"
+#include "uia/WindowEvents.h"
+#include "vux/core/src/containers/FormManager.h"
+#include "vux/core/src/controls/ControlEvents.h"
+#include "vux/core/src/controls/LabelControl.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/ValueEditControl.h"
+#include "vux/core/src/menus/MenuHost.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <string>
+
+namespace {
+
+constexpr const char* kSampleEditorNoValue = "-";
+
+void setLabel(OV::VUX::Form& form, int32_t id, const std::string& text)
+{
+    if (auto* label = dynamic_cast<OV::VUX::LabelControl*>(form.findControl(id)))
+        if (label->getText() != text) label->setText(text);
+}
+
+constexpr int32_t kSampleRangeEdits[] = {SampleEditorModule::kSampleStartEditId, SampleEditorModule::kSampleEndEditId,
+                                         SampleEditorModule::kStartModRangeEditId};
+
+bool switchIsOn(const OV::VUX::Form& form, int32_t id)
+{
+    const auto* button = dynamic_cast<const OV::VUX::SwitchControl*>(form.findControl(id));
+    return button != nullptr && button->getState() > 0;
+}
+
+} // namespace
+
+BEngine* SampleEditorModule::engine() const { return dynamic_cast<BEngine*>(GetEngine()); }
+
+BProgram* SampleEditorModule::program() const
+{
+    BEngineOperations* e = GetEngine();
+    const int32_t index = GetProgramIndex();
+    if (e == nullptr || index < 0 || !e->IsProgramSlotUsed(index)) return nullptr;
+    return e->GetProgram(index);
+}
+
+void SampleEditorModule::initialize()
+{
+    if (isInitialised()) return;
+    InstEditModule::initialize();
+    OV::VUX::SwitchControl* button = nullptr;
+    for (int32_t id : {kPlayId, kLoopId, kStopId, kCloseId}) AttachControl(button, id);
+    OV::VUX::ValueEditControl* edit = nullptr;
+    for (int32_t id : kSampleRangeEdits)
+        if (AttachControl(edit, id)) {
+            edit->setValueType(OV::VUX::AlphaNumericalValue::kInt);
+            edit->setFormat("%d");
+        }
+    Subscribe(kNotificationPass);
+    RefreshFromEngine();
+}
+
+void SampleEditorModule::RefreshFromEngine()
+{
+    if (!CanRefreshNow()) return;
+    showSample();
+    UpdateSampleRangeEdits(0);
+    UpdatePlayCursor();
+}
+
+void SampleEditorModule::UpdateSampleRangeEdits(int32_t excluded)
+{
+    BEngine* e = engine();
+    if (e == nullptr || program() == nullptr) return;
+    bool hasZone = false;
+    int64_t length = 0;
+    int32_t values[3] = {};
+    {
+        BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
+        const BProgram* p = program();
+        const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+        hasZone = zone != nullptr;
+        if (zone != nullptr && zone->GetSample() == nullptr) return;
+        if (zone != nullptr) {
+            length = zone->GetSample()->info.frameCount;
+            // The zone keeps its end as an offset from the sample's end.
+            values[0] = zone->sampleStart;
+            values[1] = static_cast<int32_t>(length + zone->sampleEnd);
+            values[2] = std::max(zone->sampleStartModRange, 0);
+        }
+    }
+    for (size_t i = 0; i < std::size(kSampleRangeEdits); ++i) {
+        auto* edit = dynamic_cast<OV::VUX::ValueEditControl*>(findControl(kSampleRangeEdits[i]));
+        if (edit == nullptr || kSampleRangeEdits[i] == excluded) continue;
+        edit->setUnknownValue(!hasZone);
+        if (!hasZone) continue;
+        edit->setMinimum(OV::VUX::AlphaNumericalValue::fromInt(0));
+        edit->setMaximum(OV::VUX::AlphaNumericalValue::fromInt(static_cast<int32_t>(length)));
+        edit->setValue(OV::VUX::AlphaNumericalValue::fromInt(values[i]), false, 0, nullptr, true);
+    }
+}
+
+void SampleEditorModule::applyRangeEdit(int32_t controlId, bool final)
+{
+    BEngine* e = engine();
+    const BProgram* p = program();
+    const auto* edit = dynamic_cast<const OV::VUX::ValueEditControl*>(findControl(controlId));
+    const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    if (e == nullptr || edit == nullptr || zone == nullptr || zone->userZone != 0) return;
+    const auto value = static_cast<int32_t>(std::lround(edit->value().getNumber()));
+    const BEngineTypes::eZonePar which = controlId == kSampleStartEditId ? BEngineTypes::kZoneSampleStart
+                                         : controlId == kSampleEndEditId  ? BEngineTypes::kZoneSampleEnd
+                                                                          : BEngineTypes::kZoneStartModRange;
+    e->SetZoneRangeValue(GetProgramIndex(), p->selectedZoneIndex, which, value, false,
+                         &BEngineZoneOperations::NormalizeZoneRange);
+    UpdateSampleRangeEdits(final ? 0 : controlId);
+}
+
+void SampleEditorModule::showSample()
+{
+    std::string name = kSampleEditorNoValue;
+    std::string bits = kSampleEditorNoValue;
+    std::string rate = kSampleEditorNoValue;
+    std::string length = kSampleEditorNoValue;
+    BEngine* e = engine();
+    if (e != nullptr && program() != nullptr) {
+        // The zone list and its samples change only under the slot's guard.
+        BProcessingLocks::SlotGuard guard(e->GetProcessingLocks(), BProcessingLocks::GuardedSlotOf(GetProgramIndex()));
+        const BProgram* p = program();
+        const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+        const BSamplePoolItem* sample = zone != nullptr ? zone->GetSample() : nullptr;
+        if (sample != nullptr) {
+            name = sample->path.GetFileName().ToString();
+            bits = std::to_string(GetSampleFormatBitDepth(sample->info.formatCode));
+            const float fileRate = sample->GetFileRate();
+            rate = std::to_string(static_cast<int32_t>(fileRate));
+            BPoolString text;
+            text.FormatDuration(static_cast<float>(sample->info.frameCount) / fileRate);
+            length = text.c_str();
+        }
+    }
+    setLabel(*this, kSampleNameLabelId, name);
+    setLabel(*this, kBitDepthLabelId, bits);
+    setLabel(*this, kSampleRateLabelId, rate);
+    setLabel(*this, kLengthLabelId, length);
+}
+
+void SampleEditorModule::StartPreview(int32_t request, int32_t index)
+{
+    BEngine* e = engine();
+    const BProgram* p = program();
+    if (e == nullptr || p == nullptr) return;
+    const int32_t zoneIndex = p->selectedZoneIndex;
+    const BZone* zone = p->GetZone(zoneIndex);
+    if (zone == nullptr) return;
+    if (request == kStop) {
+        StopPreview(*e, false);
+        return;
+    }
+    int32_t kind = preview_kind::kZone;
+    int32_t number = -1;
+    switch (request) {
+    case kLooped:
+    case kLoopedToo:
+        if (zone->curEditorTab == kSampleLoopTab)
+            number = zone->selectedLoopIdx;
+        else
+            kind = preview_kind::kSelectionLooped;
+        break;
+    case kSelectionOnce:
+    case kSelectionOnceToo: kind = preview_kind::kSelectionToo; break;
+    case kSlice:
+    case kSliceLooped:
+        if (index >= 0) {
+            // The slice follows whatever played before it, never overlaps it.
+            StopPreview(*e, true);
+            kind = request == kSliceLooped ? preview_kind::kSliceLooped : preview_kind::kSlice;
+            number = index;
+        }
+        break;
+    default: break;
+    }
+    StartZonePreview(*e, GetProgramIndex(), zoneIndex, kind, number);
+}
+
+void SampleEditorModule::UpdatePlayCursor()
+{
+    auto* play = dynamic_cast<OV::VUX::SwitchControl*>(findControl(kPlayId));
+    BEngine* e = engine();
+    if (play == nullptr || !play->isVisible() || e == nullptr) return;
+    using Request = BEngineRenderState::PreviewRequest;
+    const int32_t playing = e->GetRenderState().preview.state.load(std::memory_order_acquire) == Request::kPlaying;
+    if (play->getState() != playing) play->setState(playing);
+}
+
+bool SampleEditorModule::onControlEvent(int32_t controlId, int32_t code, void* data)
+{
+    if (code != OV::VUX::ControlNotice::kValueChanged) return false;
+    BProgram* p = program();
+    BEngine* e = engine();
+    if (p == nullptr || e == nullptr) return false;
+    switch (controlId) {
+    case kSampleStartEditId:
+    case kSampleEndEditId:
+    case kStartModRangeEditId: {
+        const auto* notice = static_cast<const OV::VUX::ValueEditNoticeRecord*>(data);
+        applyRangeEdit(controlId, notice == nullptr || notice->final != 0);
+        return true;
+    }
+    case kPlayId: StartPreview(switchIsOn(*this, kLoopId) ? kLooped : kWholeZone, -1); return true;
+    case kStopId: StopPreview(*e, false); return true;
+    case kLoopId: return true;
+    case kCloseId: {
+        p->editorOpenSample = 0;
+        const ModuleNotification entry{GetProgramIndex(), 1};
+        NotifyFormManager(&entry, true);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void SampleEditorModule::followPointer(const void* moveRecord)
+{
+    const auto* move = static_cast<const OV::UIA::MouseMoveRecord*>(moveRecord);
+    const OV::VUX::Control* label = findControl(kSampleNameLabelId);
+    const OV::GP::Rect r = label != nullptr ? label->getRect() : OV::GP::Rect{};
+    const bool inside = move != nullptr && move->x >= r.left && move->x < r.right && move->y >= r.top && move->y < r.bottom;
+    if (inside) {
+        if (hoverTicks_ == 0) hoverTicks_ = 1;
+        return;
+    }
+    if (hoverTicks_ >= kHintTicks)
+        if (OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this)) manager->hideHint();
+    hoverTicks_ = 0;
+}
+
+void SampleEditorModule::countHover()
+{
+    if (hoverTicks_ < 1 || hoverTicks_ >= kHintTicks || ++hoverTicks_ < kHintTicks) return;
+    const BProgram* p = program();
+    const BZone* zone = p != nullptr ? p->GetZone(p->selectedZoneIndex) : nullptr;
+    const OV::VUX::Control* label = findControl(kSampleNameLabelId);
+    OV::VUX::FormManager* manager = OV::VUX::DETAIL::formManagerOf(this);
+    if (zone == nullptr || label == nullptr || manager == nullptr) return;
+    OV::GP::Point at{label->getRect().left, label->getRect().top - 16};
+    formPointToWindow(at);
+    manager->showHint({at.x, at.y}, GetZoneSamplePathText(*zone), true);
+}
+
+bool SampleEditorModule::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event == OV::VUX::ToolkitEvent::kTick && GetHostControl() != nullptr && GetHostControl()->isVisible()) {
+        UpdatePlayCursor();
+        countHover();
+    }
+    if (event == OV::UIA::WindowEvent::kMouseMove) followPointer(record);
+    return InstEditModule::onEvent(event, record, extra);
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The wave editor of the edited instrument: it shows the instrument's
+// selected zone (its sample's name, format and length), edits where the
+// zone starts and ends in the sample, and auditions it through the engine's
+// preview voice, the whole zone once or its current loop looped. UI thread
+// only; the preview plays in the engine.
+
+#include "tessaroui/frontend/InstEditModule.h"
+
+#include <cstdint>
+
+class BEngine;
+class BProgram;
+class BZone;
+
+class SampleEditorModule : public InstEditModule {
+public:
+    static constexpr const char* kTypeName = "SampleEditorModule";
+    static constexpr int32_t kFormId = 34;
+    static constexpr int32_t kPlayId = 37;
+    static constexpr int32_t kLoopId = 38;
+    static constexpr int32_t kStopId = 39;
+    static constexpr int32_t kCloseId = 40;
+    static constexpr int32_t kSampleNameLabelId = 24;
+    static constexpr int32_t kBitDepthLabelId = 19;
+    static constexpr int32_t kSampleRateLabelId = 16;
+    static constexpr int32_t kLengthLabelId = 15;
+    static constexpr int32_t kSampleStartEditId = 95;
+    static constexpr int32_t kStartModRangeEditId = 96;
+    static constexpr int32_t kSampleEndEditId = 119;
+
+    // What StartPreview is asked for: stop; the zone once; the current loop
+    // (in the loop tab) or the selection, looped; the selection once; a slice
+    // once or looped.
+    enum Request : int32_t {
+        kStop = 0,
+        kWholeZone = 1,
+        kLooped = 2,
+        kLoopedToo = 3,
+        kSelectionOnce = 4,
+        kSelectionOnceToo = 5,
+        kSlice = 6,
+        kSliceLooped = 7,
+    };
+    // The zone's editor tab whose play button plays the current loop.
+    static constexpr int32_t kSampleLoopTab = 0;
+
+    void initialize() override;
+    void RefreshFromEngine() override;
+    bool onControlEvent(int32_t controlId, int32_t code, void* data) override;
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
+
+    // The panel's one entry for starting or stopping an audition of the
+    // selected zone; `index` is the slice of the slice requests.
+    void StartPreview(int32_t request, int32_t index);
+    // The play switch shows whether the audition plays.
+    void UpdatePlayCursor();
+    // Ticks the pointer has rested on the sample's name; at kHintTicks its
+    // full path shows as a hint.
+    static constexpr int32_t kHintTicks = 15;
+    int32_t GetHoverTicks() const { return hoverTicks_; }
+    // The sample start, end (a frame position) and start-modulation range
+    // of the zone, each edit but `excluded` (the one being dragged); "???"
+    // without a zone.
+    void UpdateSampleRangeEdits(int32_t excluded);
+
+private:
+    BEngine* engine() const;
+    BProgram* program() const;
+    void showSample();
+    // The edit's value to the zone: one undo step for a gesture.
+    void applyRangeEdit(int32_t controlId, bool final);
+    void followPointer(const void* moveRecord);
+    void countHover();
+
+    int32_t hoverTicks_ = 0;
+};

@@ -1,0 +1,366 @@
+// The wave editor in the edit view as the program builds it from its
+// resources, on a rack a host plays through its own render entry: the tab
+// bar's switch opens it on the selected zone, its play button auditions the
+// zone once, with Loop on its current loop until Stop, heard at the preview
+// gain and the sample's pitch, in odd buffer lengths and across a rate change.
+
+#include "engine/core/BInstrument.h"
+#include "engine/editing/InstrumentSettingsEdits.h"
+#include "engine/patch/BLoop.h"
+#include "engine/patch/BProgram.h"
+#include "engine/patch/BZone.h"
+#include "engine/processing/BEngineRenderState.h"
+#include "engine/processing/tests/SampleSignals.h"
+#include "formats/files/BAppSettings.h"
+#include "formats/files/BUndoBufferStore.h"
+#include "tessaroui/frontend/InstEdit.h"
+#include "tessaroui/frontend/InfoBar.h"
+#include "tessaroui/frontend/InstEditSubFormCtrl.h"
+#include "tessaroui/frontend/SampleEditorModule.h"
+#include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
+#include "tessaroui/widgets/ModuleNotification.h"
+#include "vux/core/src/controls/LabelControl.h"
+#include "uia/WindowEvents.h"
+#include "vux/core/src/controls/SwitchControl.h"
+#include "vux/core/src/controls/TextEditControl.h"
+#include "vux/core/src/controls/ValueEditControl.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace sample_editor_panel_test {
+namespace {
+
+namespace VUX = OV::VUX;
+
+constexpr double kToneHz = 441.0;
+constexpr int32_t kFileRate = 44100;
+constexpr int32_t kFrames = 22050;
+constexpr double kAmplitude = 0.25;
+constexpr float kPreviewGain = 0.5f;
+constexpr int32_t kLoopStart = 4410;
+constexpr int32_t kLoopLength = 4410;
+// Below this the output is silence.
+constexpr float kSilence = 1e-6f;
+
+class SampleEditorPanelTest : public rack_test::RackEditorTest {
+protected:
+    void SetUp() override
+    {
+        savedPreviewVolume_ = BAppSettings::Get().previewVolume;
+        RackEditorTest::SetUp();
+        if (engine != nullptr) SetPreviewVolume(*engine, kPreviewGain);
+    }
+    void TearDown() override
+    {
+        RackEditorTest::TearDown();
+        BAppSettings::Get().previewVolume = savedPreviewVolume_;
+    }
+    // One zone over the keyboard whose loop 0 is its second tenth of a second.
+    void WriteInstrument() override
+    {
+        BInstrument scratch(nullptr);
+        BProgram* program = scratch.GetRack()->CreateProgram(0);
+        ASSERT_NE(program, nullptr);
+        ASSERT_EQ(program->AddGroup(), 0);
+        const std::filesystem::path wav = folder.path() / "tone.wav";
+        sample_signals::WriteWav(wav, sample_signals::Sine(kFrames, kFileRate, kToneHz, kAmplitude), kFileRate);
+        BZone* zone = program->GetZone(program->AddZone(0));
+        ASSERT_NE(zone, nullptr);
+        zone->lowKey = 0;
+        zone->highKey = 127;
+        zone->rootKey = 60;
+        ASSERT_EQ(BEngine::LoadZoneSample(nullptr, nullptr, *zone, BPath::FromFileSystemPath(wav), false, true,
+                                          nullptr, nullptr, true),
+                  0);
+        BLoop& loop = *zone->loops.GetLoop(0);
+        loop.start = loop.liveStart = kLoopStart;
+        loop.length = loop.liveLength = kLoopLength;
+        loop.mode = BLoop::kModeUntilEnd;
+        program->selectedZoneIndex = 0;
+        program->name = "Tone";
+        ASSERT_NO_FATAL_FAILURE(SaveInstrument(scratch, *program, "Tone.qzi"));
+    }
+
+    // The edit view, then the wave editor by its switch in the tab bar.
+    void OpenWaveEditor()
+    {
+        engine->SetEditedProgram(0);
+        const ModuleNotification all{-1, 0};
+        multi->NotifyFormManager(&all, true);
+        Tick();
+        ASSERT_TRUE(multi->IsEditMode());
+        rack->UpdateLayout();
+        ASSERT_EQ(Program().editorOpenSample, 0);
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*edit, InstEdit::kWaveEditorSwitchId));
+        Tick();
+        rack->UpdateLayout();
+        ASSERT_EQ(Program().editorOpenSample, 1);
+        InstEditSubFormCtrl* host = edit->GetWaveEditorHost();
+        ASSERT_NE(host, nullptr);
+        ASSERT_TRUE(host->isVisible());
+        panel = dynamic_cast<SampleEditorModule*>(host->getSubForm());
+        ASSERT_NE(panel, nullptr);
+    }
+
+    std::string LabelText(int32_t id)
+    {
+        const auto* label = dynamic_cast<const VUX::LabelControl*>(panel->findControl(id));
+        return label != nullptr ? label->getText() : std::string("(no label)");
+    }
+    int32_t SwitchState(int32_t id)
+    {
+        const auto* button = dynamic_cast<const VUX::SwitchControl*>(panel->findControl(id));
+        return button != nullptr ? button->getState() : -1;
+    }
+
+    // `frames` of the left output in buffers of `length`, a tick of the
+    // interface after each.
+    std::vector<float> Render(size_t frames, uint32_t length)
+    {
+        std::vector<float> left;
+        while (left.size() < frames) {
+            EXPECT_TRUE(host->renderBuffer(length));
+            const float* channel = engine->getOutputBuses().at(0)->getChannel(0);
+            left.insert(left.end(), channel, channel + length);
+            Tick();
+        }
+        return left;
+    }
+    static size_t FirstSound(const std::vector<float>& signal, size_t from = 0)
+    {
+        for (size_t i = from; i < signal.size(); ++i)
+            if (std::fabs(signal[i]) > kSilence) return i;
+        return signal.size();
+    }
+    static size_t LastSound(const std::vector<float>& signal)
+    {
+        for (size_t i = signal.size(); i > 0; --i)
+            if (std::fabs(signal[i - 1]) > kSilence) return i - 1;
+        return 0;
+    }
+    static double MeasuredHz(const std::vector<float>& signal, size_t from, size_t to, double rate)
+    {
+        double first = -1.0, last = -1.0;
+        int32_t crossings = 0;
+        for (size_t i = from + 1; i < to && i < signal.size(); ++i) {
+            if (signal[i - 1] < 0.0f && signal[i] >= 0.0f) {
+                const double at = double(i - 1) + double(-signal[i - 1]) / double(signal[i] - signal[i - 1]);
+                if (first < 0.0) first = at;
+                last = at;
+                ++crossings;
+            }
+        }
+        return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
+    }
+
+    // The first 100 frames heard are the file's from `frame`, at the preview gain.
+    static void ExpectPlayedFrom(const std::vector<float>& heard, int32_t frame)
+    {
+        const size_t onset = FirstSound(heard);
+        ASSERT_LT(onset, 4u);
+        for (size_t k = 0; k < 100; ++k) {
+            const double phase = 2.0 * M_PI * kToneHz * double(size_t(frame) + k) / kFileRate;
+            const double file = double(std::lrint(float(kAmplitude * std::sin(phase)) * 32768.0f)) / 32768.0;
+            ASSERT_NEAR(heard[onset + k], kPreviewGain * file, 1e-4) << "frame " << k;
+        }
+    }
+    void Type(int32_t id, int32_t value)
+    {
+        auto* edit = dynamic_cast<VUX::ValueEditControl*>(panel->findControl(id));
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(edit->isEnabled());
+        edit->setValue(VUX::AlphaNumericalValue::fromInt(value), true, 0, nullptr, true);
+    }
+    std::string Shown(int32_t id)
+    {
+        auto* edit = dynamic_cast<VUX::ValueEditControl*>(panel->findControl(id));
+        return edit != nullptr ? edit->shownText() : "<none>";
+    }
+
+    SampleEditorModule* panel = nullptr;
+    int32_t savedPreviewVolume_ = 0;
+};
+
+TEST_F(SampleEditorPanelTest, TheTabBarsSwitchOpensTheEditorOnTheSelectedZonesSampleAndItsCloseBoxHidesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWaveEditor());
+    EXPECT_EQ(LabelText(SampleEditorModule::kSampleNameLabelId), "tone.wav");
+    EXPECT_EQ(LabelText(SampleEditorModule::kBitDepthLabelId), "16");
+    EXPECT_EQ(LabelText(SampleEditorModule::kSampleRateLabelId), "44100");
+    EXPECT_EQ(LabelText(SampleEditorModule::kLengthLabelId), "0.50s");
+
+    // Without a selected zone every label shows its empty state.
+    Program().selectedZoneIndex = -1;
+    panel->RefreshFromEngine();
+    for (int32_t id : {SampleEditorModule::kSampleNameLabelId, SampleEditorModule::kBitDepthLabelId,
+                       SampleEditorModule::kSampleRateLabelId, SampleEditorModule::kLengthLabelId})
+        EXPECT_EQ(LabelText(id), "-") << "label " << id;
+    Program().selectedZoneIndex = 0;
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kCloseId));
+    Tick();
+    rack->UpdateLayout();
+    EXPECT_EQ(Program().editorOpenSample, 0);
+    EXPECT_FALSE(edit->GetWaveEditorHost()->isVisible());
+}
+
+// The pointer coming onto the sample's name starts the count at 1; the
+// fourteenth tick after brings it to 15 and shows the full path; leaving hides it.
+TEST_F(SampleEditorPanelTest, ThePointerRestingOnTheSampleNameShowsItsPathOnTheFourteenthTick)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWaveEditor());
+    InfoBar* bar = manager->GetInfoBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->GetHelpText(), nullptr);
+    const auto moveTo = [&](int32_t controlId, int32_t dx) {
+        const VUX::Control* control = panel->findControl(controlId);
+        OV::GP::Point at{control->getRect().left + dx, (control->getRect().top + control->getRect().bottom) / 2};
+        panel->formPointToWindow(at);
+        OV::GP::Point origin{0, 0};
+        rack->formPointToWindow(origin);
+        OV::UIA::MouseMoveRecord record{at.x - origin.x, at.y - origin.y, 0};
+        rack->onEvent(OV::UIA::WindowEvent::kMouseMove, &record, 0);
+    };
+    const std::string path = Program().GetZone(0)->GetSample()->path.ToString();
+    moveTo(SampleEditorModule::kSampleNameLabelId, 4);
+    for (int32_t tick = 1; tick < SampleEditorModule::kHintTicks - 1; ++tick) Tick();
+    EXPECT_NE(bar->GetHelpText()->getText(), path) << "not before the fifteenth tick";
+    Tick();
+    EXPECT_EQ(panel->GetHoverTicks(), SampleEditorModule::kHintTicks);
+    EXPECT_EQ(bar->GetHelpText()->getText(), path);
+    moveTo(SampleEditorModule::kPlayId, 4);
+    EXPECT_EQ(panel->GetHoverTicks(), 0);
+    EXPECT_NE(bar->GetHelpText()->getText(), path);
+}
+
+// Play with Loop off: the zone from its start to its end, once; with Loop
+// on: its current loop until Stop, which fades it out.
+TEST_F(SampleEditorPanelTest, PlayAuditionsTheZoneOnceAndWithLoopOnItsCurrentLoopUntilStop)
+{
+    EXPECT_EQ(BAppSettings::Get().previewVolume, 600) << "the stored volume of half the gain";
+    ASSERT_NO_FATAL_FAILURE(OpenWaveEditor());
+    const double expectedDb = 20.0 * std::log10(kAmplitude * kPreviewGain);
+    struct Case {
+        uint32_t length;
+        float rate;
+    };
+    for (const Case c : {Case{17, 44100.0f}, Case{441, 44100.0f}, Case{100, 48000.0f}, Case{33, 48000.0f}}) {
+        SCOPED_TRACE("buffers of " + std::to_string(c.length) + " at " + std::to_string(int(c.rate)));
+        if (engine->GetSampleRate() != c.rate) engine->SetSampleRate(c.rate);
+        const double sampleFrames = double(kFrames) * c.rate / kFileRate;
+
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kPlayId));
+        std::vector<float> once = Render(size_t(sampleFrames) + 4 * c.length + 2000, c.length);
+        // The voice starts with the first block after the press.
+        EXPECT_LT(FirstSound(once), 4u);
+        EXPECT_NEAR(double(LastSound(once)), sampleFrames, 4.0);
+        EXPECT_NEAR(MeasuredHz(once, 1000, size_t(sampleFrames) - 1000, c.rate), kToneHz, 1.0);
+        EXPECT_NEAR(sample_signals::PeakDb(once, 1000, size_t(sampleFrames) - 1000), expectedDb, 0.1);
+        EXPECT_EQ(SwitchState(SampleEditorModule::kPlayId), 0) << "the play switch shows the audition ended";
+
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kLoopId));
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kPlayId));
+        const double loopFrames = double(kLoopLength) * c.rate / kFileRate;
+        std::vector<float> looped = Render(size_t(3 * sampleFrames), c.length);
+        EXPECT_LT(FirstSound(looped), 4u);
+        EXPECT_EQ(SwitchState(SampleEditorModule::kPlayId), 1) << "the play switch shows the audition playing";
+        // Long past the sample's end it still plays, repeating once a loop length.
+        EXPECT_NEAR(sample_signals::PeakDb(looped, looped.size() - 2000, looped.size()), expectedDb, 0.1);
+        if (c.rate == float(kFileRate)) {
+            size_t same = 0;
+            for (size_t i = looped.size() - 3000; i < looped.size(); ++i)
+                same += std::fabs(looped[i] - looped[i - kLoopLength]) < 1e-5f ? 1 : 0;
+            EXPECT_EQ(same, 3000u) << "the last frames repeat those a loop length before";
+        }
+        EXPECT_NEAR(MeasuredHz(looped, looped.size() - size_t(loopFrames), looped.size(), c.rate), kToneHz, 1.5);
+
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kStopId));
+        std::vector<float> stopped = Render(4000, c.length);
+        EXPECT_LT(sample_signals::PeakDb(stopped, 2000, stopped.size()), -120.0) << "Stop fades the audition out";
+        EXPECT_EQ(SwitchState(SampleEditorModule::kPlayId), 0);
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kLoopId));
+        Render(2000, c.length);
+    }
+}
+
+// Typed start and end: what the audition and the notes play; one undo
+// step each, undone in turn.
+TEST_F(SampleEditorPanelTest, TheStartAndEndEditsMoveWhatTheZoneAndItsAuditionPlayAndUndoRestoresThem)
+{
+    constexpr int32_t kStart = 11025;
+    constexpr int32_t kEnd = 16537;
+    ASSERT_NO_FATAL_FAILURE(OpenWaveEditor());
+    EXPECT_EQ(Shown(SampleEditorModule::kSampleStartEditId), "0");
+    EXPECT_EQ(Shown(SampleEditorModule::kSampleEndEditId), "22050") << "the end as a frame position";
+    EXPECT_EQ(Shown(SampleEditorModule::kStartModRangeEditId), "0");
+    engine->ResetUndoHistory(0);
+    const int32_t undoBefore = BUndoBufferStore::Instance().GetStepCount(0);
+    ASSERT_NO_FATAL_FAILURE(Type(SampleEditorModule::kSampleStartEditId, kStart));
+    ASSERT_NO_FATAL_FAILURE(Type(SampleEditorModule::kSampleEndEditId, kEnd));
+    EXPECT_EQ(Program().GetZone(0)->sampleStart, kStart);
+    EXPECT_EQ(Program().GetZone(0)->sampleEnd, kEnd - kFrames) << "stored as an offset from the sample's end";
+    EXPECT_EQ(BUndoBufferStore::Instance().GetStepCount(0), undoBefore + 2);
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kPlayId));
+    const std::vector<float> audition = Render(kFrames, 17);
+    ExpectPlayedFrom(audition, kStart);
+    EXPECT_NEAR(double(LastSound(audition) + 1 - FirstSound(audition)), double(kEnd - kStart), 4.0);
+    // A note at the root key starts there too, a note-off in its buffer.
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(5, 0, 0x90, 60, 127));
+    const std::vector<float> note = Render(kFrames, 441);
+    host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+    EXPECT_EQ(FirstSound(note), 5u);
+    EXPECT_NEAR(double(LastSound(note) + 1 - FirstSound(note)), double(kEnd - kStart), 64.0);
+    Render(4000, 441);
+
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_EQ(Program().GetZone(0)->sampleEnd, 0);
+    EXPECT_EQ(Program().GetZone(0)->sampleStart, kStart);
+    ASSERT_TRUE(engine->UndoRedo(0, -1));
+    EXPECT_EQ(Program().GetZone(0)->sampleStart, 0);
+    NotifyInstrument();
+    EXPECT_EQ(Shown(SampleEditorModule::kSampleStartEditId), "0");
+
+    Program().selectedZoneIndex = -1;
+    panel->RefreshFromEngine();
+    for (int32_t id : {SampleEditorModule::kSampleStartEditId, SampleEditorModule::kSampleEndEditId,
+                       SampleEditorModule::kStartModRangeEditId})
+        EXPECT_EQ(Shown(id), "???") << "edit " << id << " without a zone";
+}
+
+// Outside the loop tab Loop repeats the selection: nothing without one.
+TEST_F(SampleEditorPanelTest, OutsideTheLoopTabLoopRepeatsTheSelectionAndWithoutOnePlaysNothing)
+{
+    constexpr int32_t kSelectionStart = 2205;
+    constexpr int32_t kSelectionLength = 2205;
+    ASSERT_NO_FATAL_FAILURE(OpenWaveEditor());
+    BZone& zone = *Program().GetZone(0);
+    zone.curEditorTab = 2;
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kLoopId));
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kPlayId));
+    const std::vector<float> none = Render(4000, 33);
+    EXPECT_EQ(FirstSound(none), none.size()) << "no selection, no audition";
+    EXPECT_EQ(SwitchState(SampleEditorModule::kPlayId), 0);
+
+    zone.editSelectionStart = kSelectionStart;
+    zone.editSelectionLength = kSelectionLength;
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kPlayId));
+    const std::vector<float> looped = Render(size_t(2 * kFrames), 33);
+    EXPECT_LT(FirstSound(looped), 4u);
+    size_t same = 0;
+    for (size_t i = looped.size() - 3000; i < looped.size(); ++i)
+        same += std::fabs(looped[i] - looped[i - kSelectionLength]) < 1e-5f ? 1 : 0;
+    EXPECT_EQ(same, 3000u) << "the last frames repeat those a selection length before";
+    ExpectPlayedFrom(looped, kSelectionStart);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(*panel, SampleEditorModule::kStopId));
+    const std::vector<float> stopped = Render(4000, 33);
+    EXPECT_LT(sample_signals::PeakDb(stopped, 2000, stopped.size()), -120.0);
+}
+
+} // namespace
+} // namespace sample_editor_panel_test
