@@ -50,6 +50,10 @@ struct BEngineRenderState {
     static constexpr int32_t kMaxThreads = 16;
     static constexpr int32_t kLanes = 16;
     static constexpr int32_t kMaxBlockFrames = 1024;
+    // Floats from one lane or stage row to the next: a line more than a
+    // block, so that the same frame of many rows falls in different cache
+    // sets while the voices write them and the lane sum reads them.
+    static constexpr int32_t kRowFloats = kMaxBlockFrames + 16;
     static constexpr int32_t kMaxChannels = 128;
     static constexpr int32_t kNoHost = 128;
     static constexpr int32_t kSlots = 64;
@@ -217,7 +221,7 @@ struct BEngineRenderState {
     // the active voices alone, never on the threads.
     static constexpr int32_t kStagesPerSlot = 18; // the output stage, buses 0-15 and the aux bus
     static constexpr int32_t kMaxStages = kSlots * kStagesPerSlot;
-    static constexpr int32_t kStageRows = 2048; // rows of kMaxBlockFrames floats
+    static constexpr int32_t kStageRows = 2048; // rows of kRowFloats floats
     static constexpr int32_t kMainStage = -1;    // the instrument's own output stage
     struct StageEntry {
         BProgram* program = nullptr;

@@ -216,12 +216,12 @@ bool takeStageBuffer(RS& rs, RS::StageEntry& entry, int32_t lane)
     BChannelBuffer& buffer = entry.lanes[lane];
     if (buffer.data != nullptr)
         return true;
-    const int64_t capacity = rs.stageMemory.GetSize() / (sizeof(float) * RS::kMaxBlockFrames);
+    const int64_t capacity = rs.stageMemory.GetSize() / (sizeof(float) * RS::kRowFloats);
     if (rs.stageRowsUsed + entry.channels > capacity)
         return false;
     auto* rows = static_cast<float*>(rs.stageMemory.GetData());
-    buffer.data = rows + static_cast<int64_t>(rs.stageRowsUsed) * RS::kMaxBlockFrames;
-    buffer.stride = RS::kMaxBlockFrames;
+    buffer.data = rows + static_cast<int64_t>(rs.stageRowsUsed) * RS::kRowFloats;
+    buffer.stride = RS::kRowFloats;
     buffer.channels = entry.channels;
     buffer.usedFrames = 0;
     rs.stageRowsUsed += entry.channels;
@@ -749,7 +749,7 @@ int32_t BRenderPipeline::PrepareRender()
         channels += count;
     }
     channels = std::min(channels, RS::kMaxChannels);
-    const uint64_t floats = uint64_t(RS::kLanes) * uint64_t(std::max(channels, 1)) * RS::kMaxBlockFrames;
+    const uint64_t floats = uint64_t(RS::kLanes) * uint64_t(std::max(channels, 1)) * RS::kRowFloats;
     state_.channelMemory.Free();
     if (state_.channelMemory.Allocate(static_cast<uint32_t>(floats * sizeof(float)), true) != 0) {
         state_.preparedChannels = 0;
@@ -764,8 +764,8 @@ int32_t BRenderPipeline::PrepareRender()
             BChannelBuffer& buffer = state_.laneBuffers[lane][c];
             buffer = BChannelBuffer{};
             if (c < channels) {
-                buffer.data = base + (int64_t(lane) * channels + c) * RS::kMaxBlockFrames;
-                buffer.stride = RS::kMaxBlockFrames;
+                buffer.data = base + (int64_t(lane) * channels + c) * RS::kRowFloats;
+                buffer.stride = RS::kRowFloats;
                 buffer.channels = 1;
             }
         }
@@ -783,7 +783,7 @@ int32_t BRenderPipeline::PrepareRender()
     if (widest > 0) {
         if (state_.stages == nullptr)
             state_.stages = std::make_unique<RS::StageEntry[]>(RS::kMaxStages);
-        if (state_.stageMemory.Allocate(RS::kStageRows * RS::kMaxBlockFrames * sizeof(float)) != 0)
+        if (state_.stageMemory.Allocate(RS::kStageRows * RS::kRowFloats * sizeof(float)) != 0)
             return 1;
         state_.stageChannels = widest;
     }
