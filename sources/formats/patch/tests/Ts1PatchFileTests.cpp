@@ -30,6 +30,7 @@
 #include "formats/patch/PatchLoadJobs.h"
 #include "formats/patch/SlotFileIO.h"
 #include "formats/patch/Ts2ModulatorReaders.h"
+#include "engine/processing/tests/RenderingThread.h"
 #include "formats/patch/tests/HostedPatchTest.h"
 #include "formats/patch/tests/Ts1PatchTestSupport.h"
 #include "formats/patch/tests/Ts2PatchTestSupport.h"
@@ -1638,6 +1639,35 @@ TEST_F(Ts1PatchFiles, AGroupFileThatCannotBeReadLeavesTheGroupAsItWas)
         EXPECT_EQ(Program()->GetZoneCount(), 2);
         EXPECT_EQ(Zone(1)->groupIndex, 0);
         ASSERT_TRUE(Program()->DeleteGroup(1));
+    }
+}
+
+// The group joins the instrument while another thread renders a held note:
+// the read goes on apart and only the taking over stops the slot.
+TEST_F(Ts1PatchFiles, AGroupFileOpenedWhileTheHostRendersJoinsTheInstrument)
+{
+    InstallSlotFileIO();
+    V1Zone low;
+    low.parameters = V1("lowKey", "0") + V1("highKey", "59") + V1("rootKey", "48");
+    V1Zone high;
+    high.parameters = V1("lowKey", "60") + V1("highKey", "127") + V1("rootKey", "60");
+    folder_.write("low.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {low})));
+    folder_.write("high.qzg", V1FileBytes(V1ProgramXml("1.0", "", {high}), false, 0x80, kKitGroupMagicOld));
+    OpenWithPatch("low.qzi", float(kV1Rate));
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 48, 100));
+    {
+        engine_test::RenderingThread rendering(*host_, 33);
+        rendering.WaitForBlocks(10);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(rack_->LoadInstrument(0, 0, PathOf("high.qzg"), BEngineTypes::kLoadQuiet), kLoadOk);
+        rendering.WaitForBlocks(10);
+    }
+    const BProgram& program = *rack_->GetProgram(0);
+    ASSERT_EQ(program.GetGroupCount(), 4);
+    ASSERT_EQ(program.GetZoneCount(), 4);
+    for (int32_t z = 1; z < 4; ++z) {
+        EXPECT_EQ(program.GetZone(z)->groupIndex, z);
+        EXPECT_TRUE(program.GetZone(z)->HasSample());
     }
 }
 
