@@ -6,7 +6,6 @@
 #include "engine/sync/LiveValue.h"
 #include "engine/patch/BBank.h"
 #include "engine/patch/BGroup.h"
-#include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgram.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSample.h"
@@ -23,13 +22,6 @@
 #include <mutex>
 
 namespace {
-
-// Gives an output effect its new rate.
-void setRate(BModuleSlot& slot, float rate)
-{
-    if (slot.object != nullptr)
-        slot.object->SetValue(rate);
-}
 
 // The largest channel count among the program's groups. A group whose count
 // is not yet known counts with its zones' samples, so that an instrument read
@@ -256,13 +248,7 @@ void BEngine::SetSampleRate(float rate)
             if (BProgram* program = container->GetProgram(entry))
                 program->SetSampleRate();
     }
-    BOutputConfiguration& outputs = rack_->GetOutputConfiguration();
-    for (BOutputConfiguration::OutputPartition& partition : outputs.partitions) {
-        for (int32_t s = 0; s < BOutputConfiguration::kEffectSlots; ++s) {
-            setRate(partition.mainSlots[s], rate);
-            setRate(partition.secondSlots[s], rate);
-        }
-    }
+    rack_->SetOutputEffectsRate(rate);
     // The scripts are not rebuilt: they read the engine rate whenever they
     // run, and a rebuild stops the engine, which would end every held note.
 }

@@ -187,6 +187,9 @@ public:
     // latency-update flag. On the audio thread only values move. Editing
     // thread, or the audio thread when it takes up a tempo change.
     void UpdateOutputEffects(bool force, bool immediate, bool useLock, int32_t output, int32_t slot, bool all);
+    // Every output's effects at a new engine rate, the delay rings sized for
+    // their latencies. Editing thread.
+    void SetOutputEffectsRate(float rate);
     // A new effect type for slot 0..3 of an output with channels, with the
     // block at its defaults, under the processing lock. Refuses (-1) types 5,
     // 6, 12, 46 and those outside 0..46; 0 when done. Editing thread.

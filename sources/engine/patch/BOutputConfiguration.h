@@ -70,6 +70,10 @@ public:
         // stored. Editing thread, or the audio thread as said.
         void RecreateEffects(BModelServices* engine, bool carriesSignal, bool force, bool immediate, bool useLock,
                              int32_t pendingSlot);
+        // The four effect pairs at a new engine rate, running on, handed
+        // their blocks' values again; ends with the summed latency stored.
+        // Editing thread.
+        void SetEffectsRate(BModelServices* engine, float rate);
         // Audio thread, before the output's effects run: the marked slots'
         // second instances take their main instance's state. Skipped, never
         // waited for, while a recreation holds the lock.

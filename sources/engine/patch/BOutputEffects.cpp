@@ -151,6 +151,21 @@ void BOutputConfiguration::OutputPartition::RecreateEffects(BModelServices* engi
     latency = static_cast<int32_t>(std::clamp<int64_t>(sum, 0, INT32_MAX));
 }
 
+void BOutputConfiguration::OutputPartition::SetEffectsRate(BModelServices* engine, float rate)
+{
+    using namespace output_effects;
+    // As in an instrument's chains: the effects in service take the rate and
+    // keep running, then are handed their values again for it.
+    for (int32_t s = 0; s < kSlots; ++s) {
+        if (!mainSlots[s].IsLive())
+            continue;
+        mainSlots[s].object->SetValueDirect(rate);
+        if (secondSlots[s].IsLive())
+            secondSlots[s].object->SetValueDirect(rate);
+    }
+    RecreateEffects(engine, chainActive != 0, false, false, true, -1);
+}
+
 void BOutputConfiguration::OutputPartition::ProcessPendingCopies()
 {
     BSpinCounterAttempt attempt(lock);
@@ -182,6 +197,18 @@ void BBank::UpdateOutputEffects(bool force, bool immediate, bool useLock, int32_
     // from another thread, and meanwhile the render clamps its delays.
     if (output_effects::InRenderBlock(output_effects::QueueOf(engine)))
         return;
+    ResizeOutputRings(largest);
+}
+
+void BBank::SetOutputEffectsRate(float rate)
+{
+    int32_t largest = 0;
+    for (BOutputConfiguration::OutputPartition& partition : outputConfiguration_.partitions) {
+        if (!partition.IsConfigured())
+            continue;
+        partition.SetEffectsRate(GetServices(), rate);
+        largest = std::max(largest, partition.latency);
+    }
     ResizeOutputRings(largest);
 }
 

@@ -153,6 +153,8 @@ BBank* BPatchParserBase::Rack() const
 
 BProgram* BPatchParserBase::CurrentProgram() const
 {
+    if (programApart != nullptr)
+        return programApart;
     BBank* rack = Rack();
     return rack != nullptr ? rack->GetProgram(currentProgram) : nullptr;
 }
@@ -711,8 +713,9 @@ int32_t BPatchParser::OpenTextPatch(const BPath& path, bool isMulti, bool allowP
         return 2;
     uint8_t header[36] = {};
     const bool full = file->ReadRaw(header, sizeof header) == sizeof header;
-    const uint32_t newer = isMulti ? kKitMultiMagicNew : kKitPatchMagicNew;
-    const uint32_t older = isMulti ? kKitMultiMagicOld : kKitPatchMagicOld;
+    const bool isGroup = targetGroup >= 0 || path.GetExtensionUpper() == "QZG";
+    const uint32_t newer = isGroup ? kKitGroupMagicNew : isMulti ? kKitMultiMagicNew : kKitPatchMagicNew;
+    const uint32_t older = isGroup ? kKitGroupMagicOld : isMulti ? kKitMultiMagicOld : kKitPatchMagicOld;
     byteOrder = 2;
     bool swapped = false;
     uint32_t magic = LoadU32(header, false);

@@ -41,6 +41,9 @@ inline constexpr uint32_t kKitMultiMagicNew = 0xAB85EF01;
 inline constexpr uint32_t kKitMultiMagicOld = 0xA4D6E55A;
 inline constexpr uint32_t kKitPatchMagicNew = 0x7FA89012;
 inline constexpr uint32_t kKitPatchMagicOld = 0xB36EE55E;
+// A file loaded into an existing group.
+inline constexpr uint32_t kKitGroupMagicNew = 0x10874353;
+inline constexpr uint32_t kKitGroupMagicOld = 0x74B5A69B;
 
 // Version texts "major.minor" in hexadecimal -> major x 256 + minor; missing
 // numbers count 0. A number wider than 16 bits keeps its low 16 bits (0xFFFF past
@@ -98,10 +101,15 @@ public:
     int32_t currentZone = -1;
     int32_t lineNumber = 1;
     BPath patchPath;
+    // A group file reads into this program, kept apart from the rack until
+    // the read has succeeded; null for every other load.
+    BProgram* programApart = nullptr;
+
+    // The program being read: the one apart, else the rack's current one.
+    BProgram* CurrentProgram() const;
 
 protected:
     BBank* Rack() const;
-    BProgram* CurrentProgram() const;
     // The yes/no cancel question; true when the user wants to stop.
     static bool AskCancel();
 

@@ -93,6 +93,73 @@ int32_t RunLegacyReader(BEngine* engine, const BPath& path, const LegacyLoadRequ
     return kLegacyNothingBuilt;
 }
 
+// A group file's read goes into a program of one group apart from the rack,
+// taken over only when the read completed, so that a damaged file leaves the
+// target group as it was.
+void DestroyProgram(BProgram* program);
+
+struct GroupReadProgram {
+    std::unique_ptr<BProgram, void (*)(BProgram*)> program{nullptr, &DestroyProgram};
+    int32_t status = 0;
+};
+
+GroupReadProgram MakeGroupReadProgram(BEngine& engine, const BProgram& target, int32_t groupIndex)
+{
+    GroupReadProgram apart;
+    const BGroup* replaced = target.GetGroup(groupIndex);
+    if (replaced == nullptr) {
+        apart.status = 4;
+        return apart;
+    }
+    apart.program.reset(
+        BProgram::CreateInPool(GetGlobalEnginePool(), &engine.GetModelServices(), &engine.GetHandOver()));
+    if (apart.program == nullptr || apart.program->AddGroup() != 0) {
+        apart.program.reset();
+        apart.status = 2;
+        return apart;
+    }
+    apart.program->SetProgramIndex(target.GetProgramIndex());
+    // What a group read keeps of the group it reads into.
+    BGroup* group = apart.program->GetGroup(0);
+    group->muted = replaced->muted;
+    group->soloed = replaced->soloed;
+    group->midiChannel = replaced->midiChannel;
+    group->output = replaced->output;
+    return apart;
+}
+
+int32_t TakeReadGroup(BProgram& target, int32_t groupIndex, BProgram& apart)
+{
+    if (!target.TakeGroup(groupIndex, apart, 0))
+        return 6;
+    // The group keeps the zones it had: judge its streaming with all of them.
+    target.GetGroup(groupIndex)->sourceMode.PlayFromMemoryUnlessStreamable(&target, groupIndex);
+    return 0;
+}
+
+// A version-1 group file: its program's groups and zones read into the one
+// group apart, then into the target group.
+int32_t LoadTextGroupFile(BEngine* engine, const BPath& path, const LegacyLoadRequest& request)
+{
+    BProgram* target = engine->GetProgram(request.slotIndex);
+    if (target == nullptr)
+        return 4;
+    GroupReadProgram apart = MakeGroupReadProgram(*engine, *target, request.groupIndex);
+    if (apart.status != 0)
+        return apart.status;
+    BPatchParser parser(engine);
+    parser.progress = t_legacyLoadProgress;
+    parser.programApart = apart.program.get();
+    parser.targetGroup = 0;
+    const int32_t status = LoadTextPatch(parser, path, false, request.slotIndex, false);
+    if (status != 0)
+        return status == 1 ? kLegacyNothingBuilt : status;
+    const int32_t taken = TakeReadGroup(*target, request.groupIndex, *apart.program);
+    if (taken == 0)
+        engine->RebuildAutomationLists(BBank::SlotOfProgram(request.slotIndex));
+    return taken;
+}
+
 // The first generation (version-1 text patches and kits) reads through its
 // grammar into the rack; the road has taken what the load replaces out of the
 // rack beforehand. A bank is a multi whose programs fill one slot; groups of
@@ -101,6 +168,8 @@ int32_t DefaultKitLoader(BEngine* engine, const BPath& path, const LegacyLoadReq
 {
     if (request.scanOnly)
         return RunLegacyReader<BPatchParser>(engine, path, request);
+    if (request.kind == kKindGroup)
+        return LoadTextGroupFile(engine, path, request);
     if (request.kind != kKindMulti && request.kind != kKindInstrument && request.kind != kKindBank)
         return kLegacyNothingBuilt;
     BPatchParser parser(engine);
@@ -592,35 +661,18 @@ struct LoadState {
     std::string* errorText = nullptr;
 };
 
-// A group file replaces one group of the target instrument. It is read into
-// a program apart and taken over only when the read completed, so that a
-// damaged file leaves the target group as it was.
+// A group file of the current format replaces one group of the target instrument.
 int32_t ReadGroupFile(BEngine* engine, OV::GP::Stream& stream, BProgram& target, int32_t groupIndex,
                       PatchStreamContext* context)
 {
-    const BGroup* replaced = target.GetGroup(groupIndex);
-    if (replaced == nullptr)
-        return 4;
-    std::unique_ptr<BProgram, void (*)(BProgram*)> apart(
-        BProgram::CreateInPool(GetGlobalEnginePool(), &engine->GetModelServices(), &engine->GetHandOver()), &DestroyProgram);
-    if (apart == nullptr || apart->AddGroup() != 0)
-        return 2;
-    apart->SetProgramIndex(target.GetProgramIndex());
-    // What a group read keeps of the group it reads into.
-    BGroup* group = apart->GetGroup(0);
-    group->muted = replaced->muted;
-    group->soloed = replaced->soloed;
-    group->midiChannel = replaced->midiChannel;
-    group->output = replaced->output;
-    BGroupCompleteSer reader(apart.get(), 0);
-    context->program = apart.get();
+    GroupReadProgram apart = MakeGroupReadProgram(*engine, target, groupIndex);
+    if (apart.status != 0)
+        return apart.status;
+    BGroupCompleteSer reader(apart.program.get(), 0);
+    context->program = apart.program.get();
     SER::ReadTopLevelObject(stream, reader, context);
     context->program = nullptr;
-    if (!target.TakeGroup(groupIndex, *apart, 0))
-        return 6;
-    // The group keeps the zones it had: judge its streaming with all of them.
-    target.GetGroup(groupIndex)->sourceMode.PlayFromMemoryUnlessStreamable(&target, groupIndex);
-    return 0;
+    return TakeReadGroup(target, groupIndex, *apart.program);
 }
 
 // The current-format read from an opened reader; `sampleRoot` is the folder

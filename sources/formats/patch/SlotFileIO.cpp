@@ -3,6 +3,9 @@
 #include "engine/core/BEngine.h"
 #include "engine/core/BEngineDialogs.h"
 #include "engine/core/BEngineTypes.h"
+#include "engine/patch/BBank.h"
+#include "engine/patch/BGroup.h"
+#include "engine/patch/BProgram.h"
 #include "engine/editing/BSlotOperations.h"
 #include "formats/patch/LoadPatch.h"
 #include "formats/patch/PatchLoadJobs.h"
@@ -12,9 +15,30 @@
 
 namespace {
 
+// A group file opened into an instrument joins it as a group of its own; a
+// failed read leaves that group empty.
+int32_t ImportGroupFile(BEngine& engine, int32_t programIndex, const BPath& path, bool quiet)
+{
+    int32_t group = -1;
+    {
+        BEngine::EditLock lock(engine, BBank::SlotOfProgram(programIndex));
+        BProgram* program = engine.GetProgram(programIndex);
+        if (program == nullptr)
+            return kLoadFailed;
+        group = program->AddGroup();
+        if (group < 0)
+            return kLoadFailed;
+        program->GetGroup(group)->RebuildModulation(true, false, false, true);
+        engine.OnGroupCountChanged(*program);
+    }
+    return LoadPatch(&engine, programIndex, group, path, quiet, false, false, false, false, nullptr);
+}
+
 int32_t LoadIntoSlot(BEngine& engine, int32_t programIndex, const BPath& path, bool quiet, bool withProgress,
                      bool adoptFileNames, bool merge)
 {
+    if (programIndex >= 0 && path.GetExtensionUpper() == "QZG" && engine.GetProgram(programIndex) != nullptr)
+        return ImportGroupFile(engine, programIndex, path, quiet);
     BEngineDialogs* const dialogs = withProgress ? engine.GetEngineDialogs() : nullptr;
     if (dialogs == nullptr)
         return LoadPatch(&engine, programIndex, -1, path, quiet, false, adoptFileNames, false, merge, nullptr);

@@ -416,7 +416,7 @@ int32_t ReadV1Sample(BPatchParser& parser, const Ts2AttrList& list)
             parser.scanList->Insert(path);
         return 0;
     }
-    BProgram* program = parser.engine != nullptr ? parser.engine->GetProgram(parser.currentProgram) : nullptr;
+    BProgram* program = parser.engine != nullptr ? parser.CurrentProgram() : nullptr;
     BZone* zone = program != nullptr ? program->GetZone(parser.currentZone) : nullptr;
     if (zone == nullptr || path.IsEmpty())
         return ZoneSampleLoad::kZoneSampleNone;

@@ -162,8 +162,10 @@ void BPatchParser::EndProgram()
         if (targetGroup < 0)
             CurrentProgram()->ConvertLegacySendLevels();
         CurrentProgram()->RelinkLegacyEffectReferences();
-        // The assignments read into the program answer their sources from now on.
-        engine->RebuildAutomationLists(BBank::SlotOfProgram(currentProgram));
+        // The assignments read into the program answer their sources from now
+        // on; a program apart is not played yet.
+        if (programApart == nullptr)
+            engine->RebuildAutomationLists(BBank::SlotOfProgram(currentProgram));
     }
     OnProgramEnd();
 }
@@ -472,7 +474,7 @@ int32_t LoadTextPatch(BPatchParser& parser, const BPath& path, bool multi, int32
         parser.RemoveCreatedPrograms();
         return 11;
     }
-    if (parser.CreatedPrograms().empty())
+    if (parser.CreatedPrograms().empty() && parser.programApart == nullptr)
         return 4;
     return 0;
 }

@@ -56,10 +56,10 @@ protected:
     }
 };
 
-// The instrument's modules in service take the rate without a reset, an
-// effect's second instance only behind a main one in service; the output
-// blocks' effects take it through their resetting setter. The engine is not
-// stopped for it (the scripts are not rebuilt), so held notes play on.
+// The modules in service, the instrument's and the outputs', take the rate
+// without a reset, an effect's second instance only behind a main one in
+// service. The engine is not stopped for it (the scripts are not rebuilt),
+// so held notes play on.
 TEST_F(EngineLifecycleTest, RateChangeReachesProgramAndOutputObjectsUnlessLocked)
 {
     auto engine = std::make_unique<BInstrument>(nullptr);
@@ -69,6 +69,7 @@ TEST_F(EngineLifecycleTest, RateChangeReachesProgramAndOutputObjectsUnlessLocked
     ASSERT_GE(groupIndex, 0);
     BGroup* group = program->GetGroup(groupIndex);
     BOutputConfiguration::OutputPartition& output = engine->GetRack()->GetOutputConfiguration().partitions[9];
+    output.numChannels = 2;
     // The recreations after the rate may set up the bus and send effects
     // again (-1: not looked at).
     struct Entry {
@@ -86,8 +87,9 @@ TEST_F(EngineLifecycleTest, RateChangeReachesProgramAndOutputObjectsUnlessLocked
         {"second instance behind an empty main", program->GetMainBus().pendingEffectInstances[1], true, 0.0f, -1.0f},
         {"send effect", program->sendEffectInstances[7], true, 48000.0f, -1.0f},
         {"send effect out of service", program->sendEffectInstances[6], false, 0.0f, -1.0f},
-        {"output effect", output.mainSlots[0], false, 0.0f, 48000.0f},
-        {"output second effect", output.secondSlots[3], false, 0.0f, 48000.0f},
+        {"output effect", output.mainSlots[0], true, 48000.0f, 0.0f},
+        {"its second instance", output.secondSlots[0], true, 48000.0f, 0.0f},
+        {"output second instance behind an empty main", output.secondSlots[3], true, 0.0f, 0.0f},
     };
     std::vector<RateLog> logs(std::size(entries));
     for (size_t i = 0; i < std::size(entries); ++i) {
@@ -108,14 +110,14 @@ TEST_F(EngineLifecycleTest, RateChangeReachesProgramAndOutputObjectsUnlessLocked
 
     // Below the threshold: nothing is touched.
     engine->SetSampleRate(48000.05f);
-    EXPECT_EQ(logs[7].resets, 1);
+    EXPECT_EQ(logs[0].direct, 48000.0f);
 
     // While locked the engine rate changes, the objects wait for their rebuild.
     engine->LockProcessing(false);
     engine->SetSampleRate(96000.0f);
     engine->UnlockProcessing();
     EXPECT_EQ(engine->GetSampleRate(), 96000.0f);
-    EXPECT_EQ(logs[7].reset, 48000.0f);
+    EXPECT_EQ(logs[0].direct, 48000.0f);
     EXPECT_EQ(engine->GetServices().GetRequests().scriptRecompiles.load(), 0);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/effects/BEffectCreation.h"
 #include "engine/effects/ampmodels/tests/PedalRig.h"
+#include "engine/effects/tests/EffectBlockValues.h"
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/parameters/ParameterField.h"
 #include "engine/parblocks/BParFX.h"
@@ -33,35 +34,7 @@ constexpr int32_t kFirstType = BParFX::kCompressor;
 constexpr int32_t kLastType = BParFX::kLastType;
 constexpr int32_t kModuleRowsBlock = 33;
 
-// Every continuous value of the type moved away from its default, so that a
-// class which drops its settings renders differently.
-void MoveValuesOffDefaults(BParFX& block)
-{
-    for (int32_t id = 25; id <= 408; ++id) {
-        const BParameterField field = LocateEffectValue(block, id);
-        if (!field.IsValid() || field.type != BFieldType::kFloat || field.requiredType != block.effectType)
-            continue;
-        float low = 0.0f, high = 0.0f;
-        GetParameterRange(id, low, high);
-        if (std::isfinite(low) && std::isfinite(high) && high > low)
-            *static_cast<float*>(field.pointer) = low + 0.37f * (high - low);
-    }
-}
-
-BParFX BlockOf(int32_t type, bool moved)
-{
-    BParFX block;
-    block.SetDefaults();
-    block.effectType = type;
-    block.outputLevel = 1.0f;
-    if (moved)
-        MoveValuesOffDefaults(block);
-    // The Lo-Fi's noise is seeded from the clock, so two instances never
-    // agree on it, and every transfer restarts its hold: both stay off.
-    block.lofi.values[BParFXLoFi::Noise] = 0.0f;
-    block.lofi.values[BParFXLoFi::SampleRate] = 1.0f;
-    return block;
-}
+using effect_block_values::BlockOf;
 
 // One instance in a slot as a chain rebuild leaves it: rate, channels,
 // smoothing, the block's values, reset.

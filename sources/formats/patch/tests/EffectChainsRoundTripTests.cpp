@@ -10,6 +10,7 @@
 #include "engine/core/BInstrument.h"
 #include "engine/editing/EffectSlotEdits.h"
 #include "engine/effects/BEffectCreation.h"
+#include "engine/effects/tests/EffectBlockValues.h"
 #include "engine/parameters/EffectTypeMenuLists.h"
 #include "engine/parblocks/BParFX.h"
 #include "engine/patch/BGroup.h"
@@ -26,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -112,8 +115,9 @@ protected:
         PatchFileTest::TearDown();
     }
 
-    // One zone of noise; `type` (0: none) in slot 0 of `chain`, fully wet.
-    void SaveWithEffect(const std::string& file, Chain chain, int32_t type)
+    // One zone of noise; `type` (0: none) in slot 0 of `chain`, fully wet,
+    // its settings moved off their defaults when asked.
+    void SaveWithEffect(const std::string& file, Chain chain, int32_t type, bool moved = false)
     {
         BInstrument scratch(nullptr);
         BProgram* program = AddOneZoneInstrument(scratch, 0, "noise.wav");
@@ -134,6 +138,8 @@ protected:
             ASSERT_NE(block, nullptr);
             block->effectType = type;
             block->outputLevel = 1.0f;
+            if (moved)
+                *block = effect_block_values::BlockOf(type, true);
         }
         scratch.FinishLoad(-1, false, -1, false);
         Save(scratch, file, 0, 0);
@@ -142,17 +148,25 @@ protected:
     // Loads over slot 0 and plays key 60 in host buffers of 441 frames.
     std::vector<float> LoadAndPlay(const std::string& file)
     {
-        EXPECT_EQ(LoadPatch(rack_, 0, -1, PathOf(file), true, false, false, false, false, nullptr), kLoadOk);
-        rack_->GetRack()->slotNumbers[0] = 0;
-        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(5, 0, 0x90, 60, 127));
+        Load(*rack_, file);
+        return Play(*host_, *rack_);
+    }
+    void Load(BInstrument& rack, const std::string& file)
+    {
+        EXPECT_EQ(LoadPatch(&rack, 0, -1, PathOf(file), true, false, false, false, false, nullptr), kLoadOk);
+        rack.GetRack()->slotNumbers[0] = 0;
+    }
+    static std::vector<float> Play(OV::AB::InterfaceBase& host, BInstrument& rack)
+    {
+        host.postMidiEvent(OV::AB::MidiEvent::makeShort(5, 0, 0x90, 60, 127));
         std::vector<float> out;
         for (uint32_t done = 0; done < kRoundTripFrames; done += 441) {
-            EXPECT_TRUE(host_->renderBuffer(441));
-            const OV::AB::AudioBlock& bus = *rack_->getOutputBuses().at(0);
+            EXPECT_TRUE(host.renderBuffer(441));
+            const OV::AB::AudioBlock& bus = *rack.getOutputBuses().at(0);
             out.insert(out.end(), bus.getChannel(0), bus.getChannel(0) + 441);
         }
-        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
-        host_->renderBuffer(441);
+        host.postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, 60, 0));
+        host.renderBuffer(441);
         return out;
     }
 
@@ -259,6 +273,79 @@ TEST_F(EffectChainsRoundTrip, EveryTypeLoadsIntoEveryChainAsItsListSays)
     }
 }
 
+// Largest difference of two renders, relative to the larger peak.
+double relativeDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    double peak = 1e-12, difference = 0.0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        peak = std::max({peak, std::fabs(double(a[i])), std::fabs(double(b[i]))});
+        const double d = std::fabs(double(a[i]) - double(b[i]));
+        difference = std::isnan(d) ? 1e9 : std::max(difference, d);
+    }
+    return difference / peak;
+}
+
+// The amp models whose running instance takes a rate change by gliding its
+// coefficients there, its signal kept.
+bool glidesToANewRate(int32_t type)
+{
+    return type == BParFX::kBounder || type == BParFX::kMako62 || type == BParFX::kEmberline;
+}
+
+// Saved with every setting off its default, each type that a chain makes
+// keeps its settings through the load and through the device's change of
+// rate: its next note sounds as the same file loaded at the new rate, the
+// copies of its instance (each voice's, a bus slot's sounding one) included.
+// Prints the types made in each chain ("~": heard after the glide).
+TEST_F(EffectChainsRoundTrip, EveryTypeInEveryChainKeepsItsSettingsAcrossARateChange)
+{
+    std::unique_ptr<OV::AB::InterfaceBase> host48;
+    BInstrument* rack48 = engine_test::HostRack(host48, 48000.0f);
+    ASSERT_NE(rack48, nullptr);
+    host48->setInstrumentSampleRate(48000);
+    host48->setDeviceSampleRate(48000);
+    ASSERT_TRUE(host48->open());
+    ASSERT_EQ(rack48->GetSampleRate(), 48000.0f);
+    int32_t cases = 0;
+    for (const Chain chain : {Chain::GroupInsert, Chain::InstrumentInsert, Chain::SecondChain, Chain::Send, Chain::Bus}) {
+        std::string made;
+        for (int32_t type = BParFX::kCompressor; type <= BParFX::kLastType; ++type) {
+            const bool groupMorph = chain == Chain::GroupInsert && type == BParFX::kDYX;
+            if (skipped(type) || !IsEffectTypeAllowedIn(kindOf(chain), type) || !(groupMorph || hasClass(type)))
+                continue;
+            // Voices cannot copy the cabinet yet, so a group's cabinet is not heard.
+            if (chain == Chain::GroupInsert && type == BParFX::kCabinet)
+                continue;
+            SCOPED_TRACE(testing::Message() << chainName(chain) << ", type " << type);
+            SaveWithEffect("moved.qzi", chain, type, true);
+            BParFX expected = effect_block_values::BlockOf(type, true);
+            host_->setDeviceSampleRate(44100);
+            ASSERT_EQ(rack_->GetSampleRate(), 44100.0f);
+            Load(*rack_, "moved.qzi");
+            host_->setDeviceSampleRate(48000);
+            ASSERT_EQ(rack_->GetSampleRate(), 48000.0f);
+            const std::vector<float> rerated = Play(*host_, *rack_);
+            BParFX* kept = blocksOf(*rack_->GetRack()->GetProgram(0), chain).Get(0);
+            ASSERT_NE(kept, nullptr);
+            EXPECT_EQ(effect_block_values::FirstDifferingValue(*kept, expected), 0);
+            EXPECT_NE(slotOf(*rack_->GetRack()->GetProgram(0), chain).object, nullptr);
+            Load(*rack48, "moved.qzi");
+            const std::vector<float> fresh = Play(*host48, *rack48);
+            // An amp model in a chain glides to its new coefficients; the
+            // rest of the note must sound as the fresh load.
+            const bool glides = chain != Chain::GroupInsert && glidesToANewRate(type);
+            const size_t from = glides ? rerated.size() - 441 : 0;
+            const double difference = relativeDifference(std::vector<float>(rerated.begin() + long(from), rerated.end()),
+                                                         std::vector<float>(fresh.begin() + long(from), fresh.end()));
+            EXPECT_LT(difference, glides ? 2e-3 : 1e-4);
+            made += " " + std::to_string(type) + (glides ? "~" : "");
+            ++cases;
+        }
+        std::printf("%s:%s\n", chainName(chain), made.c_str());
+    }
+    EXPECT_GT(cases, 150);
+}
+
 // The output section takes its effects through the edit, not from an
 // instrument file: every type it serves is made and heard on output 0, the
 // ones it refuses leave the slot empty and the note as it was.
@@ -286,6 +373,62 @@ TEST_F(EffectChainsRoundTrip, EveryTypeGoesIntoAnOutputSlotAsTheSectionServesIt)
         RemoveOutputEffect(*rack_, 0, 0);
         EXPECT_FALSE(output.mainSlots[0].IsLive());
     }
+}
+
+// An output slot's effect, its settings moved off their defaults, keeps
+// them when the device's rate changes: the next note sounds as through the
+// same effect put there at the new rate.
+TEST_F(EffectChainsRoundTrip, EveryTypeInAnOutputSlotKeepsItsSettingsAcrossARateChange)
+{
+    std::unique_ptr<OV::AB::InterfaceBase> host48;
+    BInstrument* rack48 = engine_test::HostRack(host48, 48000.0f);
+    ASSERT_NE(rack48, nullptr);
+    host48->setInstrumentSampleRate(48000);
+    host48->setDeviceSampleRate(48000);
+    ASSERT_TRUE(host48->open());
+    SaveWithEffect("dry.qzi", Chain::InstrumentInsert, BParFX::kNone);
+    Load(*rack_, "dry.qzi");
+    Load(*rack48, "dry.qzi");
+    // The effect with moved settings in output 0's first slot of `rack`,
+    // made afresh from them as a loaded multi's outputs are.
+    const auto put = [](BInstrument& rack, int32_t type) {
+        InsertOutputEffect(rack, 0, 0, type, 0);
+        BOutputConfiguration::OutputPartition& output = *rack.GetRack()->GetOutputConfiguration().GetPartition(0);
+        if (output.effects[0].effectType != type)
+            return false;
+        output.effects[0] = effect_block_values::BlockOf(type, true);
+        rack.GetRack()->UpdateOutputEffects(true, false, true, 0, 0, true);
+        return output.mainSlots[0].IsLive();
+    };
+    std::string made;
+    for (int32_t type = BParFX::kCompressor; type <= BParFX::kLastType; ++type) {
+        if (skipped(type))
+            continue;
+        SCOPED_TRACE(testing::Message() << "output, type " << type);
+        host_->setDeviceSampleRate(44100);
+        ASSERT_EQ(rack_->GetSampleRate(), 44100.0f);
+        const bool live = put(*rack_, type);
+        EXPECT_EQ(put(*rack48, type), live);
+        if (live) {
+            host_->setDeviceSampleRate(48000);
+            ASSERT_EQ(rack_->GetSampleRate(), 48000.0f);
+            const std::vector<float> rerated = Play(*host_, *rack_);
+            BParFX expected = effect_block_values::BlockOf(type, true);
+            EXPECT_EQ(effect_block_values::FirstDifferingValue(
+                          rack_->GetRack()->GetOutputConfiguration().GetPartition(0)->effects[0], expected),
+                      0);
+            const std::vector<float> fresh = Play(*host48, *rack48);
+            const bool glides = glidesToANewRate(type);
+            const size_t from = glides ? rerated.size() - 441 : 0;
+            EXPECT_LT(relativeDifference(std::vector<float>(rerated.begin() + long(from), rerated.end()),
+                                         std::vector<float>(fresh.begin() + long(from), fresh.end())),
+                      glides ? 2e-3 : 1e-4);
+            made += " " + std::to_string(type) + (glides ? "~" : "");
+        }
+        RemoveOutputEffect(*rack_, 0, 0);
+        RemoveOutputEffect(*rack48, 0, 0);
+    }
+    std::printf("output:%s\n", made.c_str());
 }
 
 } // namespace effect_chains_round_trip

@@ -30,6 +30,7 @@
 #include "formats/patch/PatchLoadJobs.h"
 #include "formats/patch/SlotFileIO.h"
 #include "formats/patch/Ts2ModulatorReaders.h"
+#include "engine/processing/tests/RenderingThread.h"
 #include "formats/patch/tests/HostedPatchTest.h"
 #include "formats/patch/tests/Ts1PatchTestSupport.h"
 #include "formats/patch/tests/Ts2PatchTestSupport.h"
@@ -1538,6 +1539,138 @@ TEST_F(Ts1PatchFiles, TheProgressWindowsCancelStopsALoadAfterTheQuestion)
 
 // The engine's load with the progress option (File > Load's) runs as the
 // job: the window's cancel button reaches the read, which asks first.
+// --- Group files
+
+// A group file carries an instrument document; its group and zones go into
+// the group the file is loaded into, its program's own values nowhere.
+TEST_F(Ts1PatchFiles, AGroupFileOpenedIntoAnInstrumentPlaysAsAGroupOfItsOwn)
+{
+    InstallSlotFileIO();
+    folder_.write("high.wav", Pcm16WavBytes(kV1Frames, 1, kV1Rate, [](int i, int) { return V1Tone(i, 882.0); }));
+    V1Zone low;
+    low.parameters = V1("lowKey", "0") + V1("highKey", "59") + V1("rootKey", "48");
+    V1Zone high;
+    high.parameters = V1("lowKey", "60") + V1("highKey", "127") + V1("rootKey", "60");
+    high.sample = V1("file", "high.wav");
+    V1Group loud;
+    loud.parameters = V1("volume", "1.0");
+    high.groupIndex = "1";
+    folder_.write("both.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {low, high}, {V1Group{}, loud})));
+    folder_.write("low.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {low})));
+    high.groupIndex = "0";
+    const std::string group = V1ProgramXml("1.0", V1("masterVolume", "0.1"), {high}, {loud});
+    folder_.write("high.qzg", V1FileBytes(group, false, 0x80, kKitGroupMagicOld));
+
+    // Note-on and note-off in one buffer, the group file opened while the host plays.
+    auto play = [this](const char* file, bool import, uint32_t block, float rate) {
+        OpenWithPatch(file, rate);
+        if (import) {
+            EXPECT_EQ(rack_->LoadInstrument(0, 0, PathOf("high.qzg"), BEngineTypes::kLoadQuiet), kLoadOk);
+            rack_->GetRack()->slotNumbers[0] = 0;
+        }
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 48, 100));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(block / 2, 0, 0x80, 48, 0));
+        host_->postMidiEvent(OV::AB::MidiEvent::makeShort(block / 2, 0, 0x90, 60, 100));
+        std::vector<float> out = RenderLeft(block, 8000);
+        return out;
+    };
+    for (float rate : {44100.0f, 48000.0f})
+        for (uint32_t block : {1u, 17u, 441u}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, block " << block);
+            const std::vector<float> direct = play("both.qzi", false, block, rate);
+            host_.reset();
+            const std::vector<float> imported = play("low.qzi", true, block, rate);
+            const BProgram& program = *rack_->GetProgram(0);
+            ASSERT_EQ(program.GetGroupCount(), 2);
+            EXPECT_FLOAT_EQ(program.volume, 0.5f);
+            EXPECT_FLOAT_EQ(program.GetGroup(1)->volume, 1.0f);
+            ASSERT_EQ(program.GetZoneCount(), 2);
+            const BZone& zone = *program.GetZone(1);
+            EXPECT_EQ(zone.groupIndex, 1);
+            EXPECT_EQ(zone.lowKey, 60);
+            ASSERT_TRUE(zone.HasSample());
+            host_.reset();
+            ASSERT_EQ(imported.size(), direct.size());
+            for (size_t i = 0; i < imported.size(); ++i)
+                ASSERT_FLOAT_EQ(imported[i], direct[i]) << i;
+            // The group's note is heard at its sample's pitch.
+            const double high = testing_support::ToneLevelDb(imported, uint32_t(rate), 2000, 6000, 882.0);
+            EXPECT_GT(high, -30.0);
+            EXPECT_GT(high - testing_support::ToneLevelDb(imported, uint32_t(rate), 2000, 6000, 441.0), 20.0);
+        }
+}
+
+TEST_F(Ts1PatchFiles, AGroupFileThatCannotBeReadLeavesTheGroupAsItWas)
+{
+    InstallSlotFileIO();
+    V1Group loud;
+    loud.parameters = V1("volume", "1.0");
+    const std::string text = V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}}, {loud});
+    folder_.write("good.qzg", V1FileBytes(text, false, 0x80, kKitGroupMagicNew));
+    ASSERT_EQ(LoadV1("old.qzi", V1ProgramXml("1.0", V1("masterVolume", "0.5"), {V1Zone{}})), kLoadOk);
+    ASSERT_EQ(LoadPatch(engine_.get(), 0, 0, PathOf("good.qzg"), true, false, false, false, false, nullptr), kLoadOk);
+    ASSERT_EQ(Program()->GetZoneCount(), 2);
+    EXPECT_FLOAT_EQ(Group()->volume, 1.0f);
+    // Without a group to go into, the rack is left alone.
+    EXPECT_EQ(LoadPatch(engine_.get(), 0, -1, PathOf("good.qzg"), true, false, false, false, false, nullptr), kLoadFailed);
+    EXPECT_NE(LoadPatch(engine_.get(), 0, 5, PathOf("good.qzg"), true, false, false, false, false, nullptr), kLoadOk);
+
+    const struct {
+        const char* what;
+        std::string bytes;
+    } damaged[] = {
+        {"cut in the middle", V1FileBytes(text.substr(0, text.size() / 2), false, 0x80, kKitGroupMagicOld)},
+        // The zone is read whole before the text ends.
+        {"cut after its zone", V1FileBytes(text.substr(0, text.find("</Zones>")), false, 0x80, kKitGroupMagicOld)},
+        {"an instrument's header", V1FileBytes(text)},
+        {"no header at all", text},
+    };
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.what);
+        folder_.write("bad.qzg", d.bytes);
+        EXPECT_NE(LoadPatch(engine_.get(), 0, 0, PathOf("bad.qzg"), true, false, false, false, false, nullptr), kLoadOk);
+        ASSERT_EQ(Program()->GetGroupCount(), 1);
+        ASSERT_EQ(Program()->GetZoneCount(), 2);
+        EXPECT_FLOAT_EQ(Group()->volume, 1.0f);
+        EXPECT_TRUE(Zone(1)->HasSample());
+        // Opened into the instrument, the file leaves the group it was given empty.
+        EXPECT_NE(engine_->LoadInstrument(0, 0, PathOf("bad.qzg"), BEngineTypes::kLoadQuiet), kLoadOk);
+        ASSERT_EQ(Program()->GetGroupCount(), 2);
+        EXPECT_EQ(Program()->GetZoneCount(), 2);
+        EXPECT_EQ(Zone(1)->groupIndex, 0);
+        ASSERT_TRUE(Program()->DeleteGroup(1));
+    }
+}
+
+// The group joins the instrument while another thread renders a held note:
+// the read goes on apart and only the taking over stops the slot.
+TEST_F(Ts1PatchFiles, AGroupFileOpenedWhileTheHostRendersJoinsTheInstrument)
+{
+    InstallSlotFileIO();
+    V1Zone low;
+    low.parameters = V1("lowKey", "0") + V1("highKey", "59") + V1("rootKey", "48");
+    V1Zone high;
+    high.parameters = V1("lowKey", "60") + V1("highKey", "127") + V1("rootKey", "60");
+    folder_.write("low.qzi", V1FileBytes(V1ProgramXml("1.0", V1("masterVolume", "0.5"), {low})));
+    folder_.write("high.qzg", V1FileBytes(V1ProgramXml("1.0", "", {high}), false, 0x80, kKitGroupMagicOld));
+    OpenWithPatch("low.qzi", float(kV1Rate));
+    host_->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, 48, 100));
+    {
+        engine_test::RenderingThread rendering(*host_, 33);
+        rendering.WaitForBlocks(10);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(rack_->LoadInstrument(0, 0, PathOf("high.qzg"), BEngineTypes::kLoadQuiet), kLoadOk);
+        rendering.WaitForBlocks(10);
+    }
+    const BProgram& program = *rack_->GetProgram(0);
+    ASSERT_EQ(program.GetGroupCount(), 4);
+    ASSERT_EQ(program.GetZoneCount(), 4);
+    for (int32_t z = 1; z < 4; ++z) {
+        EXPECT_EQ(program.GetZone(z)->groupIndex, z);
+        EXPECT_TRUE(program.GetZone(z)->HasSample());
+    }
+}
+
 TEST_F(Ts1PatchFiles, TheEnginesLoadWithProgressRunsAsTheJobTheWindowStops)
 {
     InstallSlotFileIO();

@@ -14,11 +14,14 @@ inline std::string V1(const std::string& name, const std::string& value)
     return "<V name=\"" + name + "\" value=\"" + value + "\"/>";
 }
 
-// The 36-byte header of an instrument (or with `multi`, a multi) and the zlib body.
-inline std::string V1FileBytes(const std::string& text, bool multi = false, uint16_t version = 0x80)
+// The 36-byte header of an instrument (or with `multi`, a multi; or of the
+// given magic) and the zlib body.
+inline std::string V1FileBytes(const std::string& text, bool multi = false, uint16_t version = 0x80,
+                               uint32_t magic = 0)
 {
     std::string h(36, '\0');
-    const uint32_t magic = multi ? kKitMultiMagicOld : kKitPatchMagicOld;
+    if (magic == 0)
+        magic = multi ? kKitMultiMagicOld : kKitPatchMagicOld;
     for (int i = 0; i < 4; ++i)
         h[size_t(i)] = char(magic >> (8 * i));
     h[8] = char(version);
