@@ -437,7 +437,7 @@ bool BEngine::SetScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int
         if (record.programIndex == program && record.scriptSlot == scriptSlot && record.kind == kind &&
             record.index == index) {
             record.text = text != nullptr ? text : "";
-            if (static_cast<int32_t>(i) == currentHelp_) ++currentHelpSerial_;
+            if (static_cast<int32_t>(i) == shownHelp_) ++shownHelpSerial_;
             return true;
         }
     }
@@ -445,7 +445,7 @@ bool BEngine::SetScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int
     return true;
 }
 
-void BEngine::SelectScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index)
+void BEngine::ShowScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index)
 {
     const int32_t program = programIndex < 0 ? -1 : programIndex;
     std::lock_guard<std::mutex> lock(controlHelpLock_);
@@ -454,9 +454,9 @@ void BEngine::SelectScriptControlHelp(int32_t programIndex, int32_t scriptSlot, 
         if (record.programIndex != program || record.scriptSlot != scriptSlot || record.kind != kind ||
             record.index != index)
             continue;
-        if (currentHelp_ != static_cast<int32_t>(i)) {
-            currentHelp_ = static_cast<int32_t>(i);
-            ++currentHelpSerial_;
+        if (shownHelp_ != static_cast<int32_t>(i)) {
+            shownHelp_ = static_cast<int32_t>(i);
+            ++shownHelpSerial_;
         }
         return;
     }
@@ -465,9 +465,9 @@ void BEngine::SelectScriptControlHelp(int32_t programIndex, int32_t scriptSlot, 
 bool BEngine::GetScriptControlHelpText(std::string& text, uint64_t& serial) const
 {
     std::lock_guard<std::mutex> lock(controlHelpLock_);
-    serial = currentHelpSerial_;
-    if (currentHelp_ < 0 || currentHelp_ >= static_cast<int32_t>(controlHelp_.size())) return false;
-    text = controlHelp_[static_cast<size_t>(currentHelp_)].text;
+    serial = shownHelpSerial_;
+    if (shownHelp_ < 0 || shownHelp_ >= static_cast<int32_t>(controlHelp_.size())) return false;
+    text = controlHelp_[static_cast<size_t>(shownHelp_)].text;
     return true;
 }
 

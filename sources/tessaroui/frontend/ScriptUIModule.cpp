@@ -125,7 +125,7 @@ void ScriptUIModule::selectHelpAt(const OV::UIA::MouseMoveRecord& move)
         if (!w.control->isVisible() || move.x < rect.left || move.x >= rect.right || move.y < rect.top ||
             move.y >= rect.bottom)
             continue;
-        engine->SelectScriptControlHelp(programIndex_, scriptSlot_, w.kind, w.index);
+        engine->ShowScriptControlHelp(programIndex_, scriptSlot_, w.kind, w.index);
         return;
     }
 }

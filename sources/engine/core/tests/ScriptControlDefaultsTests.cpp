@@ -92,14 +92,14 @@ TEST_F(ScriptControlDefaults, TheSelectedHelpFollowsTheTextsTheScriptSetsMeanwhi
     std::string text;
     uint64_t serial = 0;
     EXPECT_FALSE(rack_->GetScriptControlHelpText(text, serial)) << "nothing selected yet";
-    rack_->SelectScriptControlHelp(program, 0, 5, 0);
+    rack_->ShowScriptControlHelp(program, 0, 5, 0);
     EXPECT_FALSE(rack_->GetScriptControlHelpText(text, serial)) << "the label has no help";
-    rack_->SelectScriptControlHelp(program, 0, 2, 0);
+    rack_->ShowScriptControlHelp(program, 0, 2, 0);
     ASSERT_TRUE(rack_->GetScriptControlHelpText(text, serial));
     EXPECT_EQ(text, "second");
     const uint64_t selected = serial;
-    rack_->SelectScriptControlHelp(program, 0, 2, 0);
-    rack_->SelectScriptControlHelp(program, 0, 5, 0);
+    rack_->ShowScriptControlHelp(program, 0, 2, 0);
+    rack_->ShowScriptControlHelp(program, 0, 5, 0);
     ASSERT_TRUE(rack_->GetScriptControlHelpText(text, serial));
     EXPECT_EQ(serial, selected) << "the same control, then one without help";
 
@@ -110,7 +110,7 @@ TEST_F(ScriptControlDefaults, TheSelectedHelpFollowsTheTextsTheScriptSetsMeanwhi
     });
     uint64_t last = selected;
     while (!done) {
-        rack_->SelectScriptControlHelp(program, 0, 2, 0);
+        rack_->ShowScriptControlHelp(program, 0, 2, 0);
         if (!rack_->GetScriptControlHelpText(text, serial)) {
             ADD_FAILURE() << "the help went while the script set it";
             break;
