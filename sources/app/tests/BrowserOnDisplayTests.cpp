@@ -129,10 +129,18 @@ protected:
     // pictures show them.
     void OpenSoundsInTheFilesTab()
     {
+        ASSERT_NO_FATAL_FAILURE(StartOnTheFixedDay());
+        ASSERT_NO_FATAL_FAILURE(OpenSounds());
+    }
+    void StartOnTheFixedDay()
+    {
         const timespec fixed[2] = {{1710417600, 0}, {1710417600, 0}};
         for (const char* name : {"Sounds/Bell.qzi", "Sounds/bell.wav"})
             ASSERT_EQ(::utimensat(AT_FDCWD, (home_.path() / name).c_str(), fixed, 0), 0);
         ASSERT_NO_FATAL_FAILURE(Start());
+    }
+    void OpenSounds()
+    {
         ASSERT_NO_FATAL_FAILURE(Click(kFilesTab));
         ASSERT_NO_FATAL_FAILURE(Click(kHomeLine));
         ASSERT_NO_FATAL_FAILURE(DoubleClick(ListRow(kSoundsRowInHome)));
@@ -224,8 +232,8 @@ TEST_F(BrowserOnDisplay, PreListenPlaysTheSelectedSampleThroughThePreviewVoice)
     ASSERT_NO_FATAL_FAILURE(ExpectAreaMatchesGolden(kBrowserArea, "browser-prelisten-ended"));
 }
 
-// A click on the sample's row shows its file information in the info bar
-// under the browser: the sample icon, its name and its format, length and
+// The info bar under the browser says nothing is selected until a row is
+// clicked. A click on the sample's row shows its file information there: the sample icon, its name and its format, length and
 // size in columns that the scroll button brings in; a click on the
 // instrument's row shows its library and tool, the next column its group
 // and zone counts, the first its kind and the samples' total size.
@@ -242,7 +250,10 @@ TEST_F(BrowserOnDisplay, AClickedFileShowsItsInformationInTheInfoBar)
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();
         app_test::ExpectWindowMatchesGolden(infoBar, name, std::string(test->test_suite_name()) + "." + test->name());
     };
-    ASSERT_NO_FATAL_FAILURE(OpenSoundsInTheFilesTab());
+    ASSERT_NO_FATAL_FAILURE(StartOnTheFixedDay());
+    // Before any click the bar says so.
+    ASSERT_NO_FATAL_FAILURE(expectInfoBar("browser-info-bar-nothing-selected"));
+    ASSERT_NO_FATAL_FAILURE(OpenSounds());
     ASSERT_NO_FATAL_FAILURE(PauseBetweenClicks());
     ASSERT_NO_FATAL_FAILURE(Click(ListRow(kBellRowInSounds)));
     ASSERT_NO_FATAL_FAILURE(expectInfoBar("browser-info-bar-sample"));

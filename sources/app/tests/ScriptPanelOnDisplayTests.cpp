@@ -33,6 +33,7 @@ constexpr const char* kScript = "on init\n"
                                 "add_menu_item($mode, \"Soft\", 0)\n"
                                 "add_menu_item($mode, \"Hard\", 1)\n"
                                 "set_text($shown, \"idle\")\n"
+                                "set_control_help($pitch, \"Transposes the note\")\n"
                                 "end on\n"
                                 "on ui_control ($pitch)\n"
                                 "set_text($shown, \"pitch \" & $pitch)\n"
@@ -112,6 +113,27 @@ TEST_F(ScriptPanelOnDisplay, TheEditedInstrumentsPanelTakesTheKnobTheMenuAndTheB
     EXPECT_NEAR(double(end - start), 0.3 * kRate, 0.02 * kRate);
     const app_test::SineMeasure measure = app_test::MeasureSine(*recording, start + 480, start + 9600);
     EXPECT_NEAR(measure.frequency, 2.0 * kRootPitch, 1.0);
+}
+
+// The pointer passing over the knob shows the script's help for it in the
+// info bar under the rack.
+TEST_F(ScriptPanelOnDisplay, TheKnobsHelpShowsInTheInfoBarWhenThePointerPassesIt)
+{
+    constexpr int kStatusBarHeight = 20;
+    constexpr int kInfoBarHeight = 50;
+    const auto helpLine = [&] {
+        const testing_support::PngImage window = WindowShot();
+        return testing_support::crop(window, kRackLeft, window.height - kStatusBarHeight - kInfoBarHeight, kRackWidth,
+                                     kInfoBarHeight);
+    };
+    const auto expectHelpLine = [&](const std::string& name) {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        app_test::ExpectWindowMatchesGolden(helpLine, name, std::string(test->test_suite_name()) + "." + test->name());
+    };
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    expectHelpLine("script-panel-help-before");
+    GlideTo(kButtonX, kButtonY + 40, (kDialLeft + kDialRight) / 2, kDialY);
+    expectHelpLine("script-panel-help-on-knob");
 }
 
 } // namespace script_panel_on_display_tests

@@ -364,6 +364,8 @@ public:
     // A copy of the control's help text; false when none was set.
     bool FindScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t index, int32_t kind,
                                std::string& text) const final;
+    void ShowScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index) final;
+    bool GetScriptControlHelpText(std::string& text, uint64_t& serial) const final;
     void RequestEvent(int32_t request, const int32_t (&data)[4]);
     // Source 2: the host's event queue, 0 its setter; ids below 512 are kept for the host.
     virtual void HostParameterChanged(int32_t index, float value, int32_t source);
@@ -793,6 +795,8 @@ private:
     };
     mutable std::mutex controlHelpLock_;
     std::vector<ScriptControlHelp> controlHelp_;
+    int32_t shownHelp_ = -1;
+    uint64_t shownHelpSerial_ = 0;
     std::unique_ptr<BEngineServices> ownServices_ = std::make_unique<BEngineServices>();
     BEngineServices* services_ = nullptr;
     std::unique_ptr<ov::scrivo::ScrivoDebuggingClient> debuggingClient_;

@@ -133,6 +133,12 @@ public:
     // The help text a script gave the control (set_control_help); false when none.
     virtual bool FindScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t index, int32_t kind,
                                        std::string& text) const = 0;
+    // The panels make the help of the control under the pointer the shown
+    // one; a control without help leaves it as it is.
+    virtual void ShowScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index) = 0;
+    // The shown help's text and a number that changes whenever another help
+    // is shown or its text changes; false while none is shown.
+    virtual bool GetScriptControlHelpText(std::string& text, uint64_t& serial) const = 0;
     // By the panels' property code (element: a menu item, table column or XY
     // entry, -1 none); kind none for a missing control or a code naming nothing.
     virtual BScriptControlProperty GetScriptControlProperty(int32_t programIndex, int32_t scriptSlot, int32_t kind,

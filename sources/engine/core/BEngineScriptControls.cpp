@@ -432,13 +432,42 @@ bool BEngine::SetScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int
 {
     const int32_t program = programIndex < 0 ? -1 : programIndex;
     std::lock_guard<std::mutex> lock(controlHelpLock_);
-    for (ScriptControlHelp& record : controlHelp_)
+    for (size_t i = 0; i < controlHelp_.size(); ++i) {
+        ScriptControlHelp& record = controlHelp_[i];
         if (record.programIndex == program && record.scriptSlot == scriptSlot && record.kind == kind &&
             record.index == index) {
             record.text = text != nullptr ? text : "";
+            if (static_cast<int32_t>(i) == shownHelp_) ++shownHelpSerial_;
             return true;
         }
+    }
     controlHelp_.push_back({program, scriptSlot, kind, index, text != nullptr ? text : ""});
+    return true;
+}
+
+void BEngine::ShowScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index)
+{
+    const int32_t program = programIndex < 0 ? -1 : programIndex;
+    std::lock_guard<std::mutex> lock(controlHelpLock_);
+    for (size_t i = 0; i < controlHelp_.size(); ++i) {
+        const ScriptControlHelp& record = controlHelp_[i];
+        if (record.programIndex != program || record.scriptSlot != scriptSlot || record.kind != kind ||
+            record.index != index)
+            continue;
+        if (shownHelp_ != static_cast<int32_t>(i)) {
+            shownHelp_ = static_cast<int32_t>(i);
+            ++shownHelpSerial_;
+        }
+        return;
+    }
+}
+
+bool BEngine::GetScriptControlHelpText(std::string& text, uint64_t& serial) const
+{
+    std::lock_guard<std::mutex> lock(controlHelpLock_);
+    serial = shownHelpSerial_;
+    if (shownHelp_ < 0 || shownHelp_ >= static_cast<int32_t>(controlHelp_.size())) return false;
+    text = controlHelp_[static_cast<size_t>(shownHelp_)].text;
     return true;
 }
 

@@ -32,7 +32,10 @@ public:
     ModalDialogCounter& operator=(const ModalDialogCounter&) = delete;
 };
 
+// The browser's scroll-pane look in the colour (0: the default), scrolled to
+// the top: what a dialog's list starts from. A list's content is its rows.
+void PrepareDialogList(OV::VUX::DETAIL::ListControlDefImpl& list, uint32_t colour);
 // The dialogs' list look: whether a click gives the list the keyboard focus,
-// its background colour, and both scroll bars shown only when needed. Nothing
-// for a null list.
+// its background colour, the browser's scroll-pane look in that colour, and
+// both scroll bars shown only when needed. Nothing for a null list.
 void SetUpDialogList(OV::VUX::DETAIL::ListControlDefImpl* list, bool takesFocus, uint32_t backgroundColour);

@@ -2,6 +2,8 @@
 
 #include "formats/files/BAppSettings.h"
 #include "tessaroui/frontend/BrowserPreviewSubForm.h"
+#include "tessaroui/frontend/FileInfoRecord.h"
+#include "tessaroui/frontend/InfoBar.h"
 #include "tessaroui/frontend/InstrumentNavigator.h"
 #include "tessaroui/frontend/TessaroFormManager.h"
 #include "tessaroui/widgets/DraggableSeparator.h"
@@ -254,6 +256,12 @@ void BrowserViewFilesAndDB::initialize()
     // Only the navigator's own host control counts as the navigator.
     navigatorControl = dynamic_cast<InstrumentNavigatorSFCtrl*>(findControl(kNavigatorControlId));
     if (navigatorControl != nullptr) navigatorControl->addListener(this);
+    // The info bar starts by saying nothing is selected, not blank.
+    if (const TessaroFormManager* manager = GetFormManager())
+        if (InfoBar* bar = manager->GetInfoBar()) {
+            FileInfoRecord nothing;
+            bar->ShowFileInfo(nothing);
+        }
     separator1 = findControl(kSeparator1Id);
     separator2 = findControl(kSeparator2Id);
     for (OV::VUX::Control* separator : {separator1, separator2})

@@ -1,5 +1,6 @@
 #include "tessaroui/frontend/InfoBar.h"
 
+#include "engine/core/BEngineOperations.h"
 #include "memory/BPoolString.h"
 #include "tessaroui/frontend/FileInfoRecord.h"
 #include "tessaroui/frontend/InfoBarFileInfo.h"
@@ -31,6 +32,19 @@ void InfoBar::setSize(OV::UIA::Size size)
     Module::setSize(size);
     if (const TessaroFormManager* manager = GetFormManager()) rackAreaWidth_ = manager->GetRackAreaWidth();
     placeParts();
+}
+
+bool InfoBar::onEvent(int32_t event, void* record, intptr_t extra)
+{
+    if (event == OV::VUX::ToolkitEvent::kTick)
+        if (const BEngineOperations* engine = GetEngine()) {
+            std::string text;
+            uint64_t serial = 0;
+            if (engine->GetScriptControlHelpText(text, serial) && serial != shownScriptHelp_ && !text.empty())
+                SetHelpText(text);
+            shownScriptHelp_ = serial;
+        }
+    return Module::onEvent(event, record, extra);
 }
 
 void InfoBar::SetBrowserShown(bool shown)

@@ -30,6 +30,9 @@ public:
 
     void initialize() override;
     bool onControlEvent(int32_t, int32_t, void*) override { return false; }
+    // Each tick: a script control's help that became current since the last
+    // shows in the help text; other hints keep it until then.
+    bool onEvent(int32_t event, void* record, intptr_t extra) override;
     void setSize(OV::UIA::Size size) override;
 
     // Set by the form manager's layout; the parts follow at the next size.
@@ -58,4 +61,5 @@ private:
     OV::VUX::LabelControl* icon_ = nullptr;
     bool browserShown_ = true;
     int32_t rackAreaWidth_ = 0;
+    uint64_t shownScriptHelp_ = 0;
 };

@@ -7,6 +7,7 @@
 #include "tessaroui/widgets/ScriptMenu.h"
 #include "tessaroui/widgets/ScriptPlainWidgets.h"
 
+#include "uia/WindowEvents.h"
 #include "vux/core/src/controls/ControlEvents.h"
 
 #include <algorithm>
@@ -103,12 +104,30 @@ void ScriptUIModule::release()
 
 bool ScriptUIModule::onEvent(int32_t event, void* record, intptr_t extra)
 {
+    if (event == OV::UIA::WindowEvent::kMouseMove && record != nullptr)
+        selectHelpAt(*static_cast<const OV::UIA::MouseMoveRecord*>(record));
     if (event != OV::VUX::ToolkitEvent::kTick)
         return Module::onEvent(event, record, extra);
     // The script's flags, not the parameter marks, say what to refresh.
     const bool handled = OV::VUX::Form::onEvent(event, record, extra);
     RefreshFromEngine();
     return handled;
+}
+
+// The info bar shows the help of the control under the pointer at its next
+// tick; one without help keeps what was shown.
+void ScriptUIModule::selectHelpAt(const OV::UIA::MouseMoveRecord& move)
+{
+    BEngineOperations* engine = GetEngine();
+    if (engine == nullptr || programIndex_ < 0) return;
+    for (const Widget& w : widgets_) {
+        const OV::GP::Rect& rect = w.control->getRect();
+        if (!w.control->isVisible() || move.x < rect.left || move.x >= rect.right || move.y < rect.top ||
+            move.y >= rect.bottom)
+            continue;
+        engine->ShowScriptControlHelp(programIndex_, scriptSlot_, w.kind, w.index);
+        return;
+    }
 }
 
 void ScriptUIModule::RefreshFromEngine()

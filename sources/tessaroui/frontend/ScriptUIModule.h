@@ -14,6 +14,9 @@
 namespace OV::VUX {
 class Control;
 }
+namespace OV::UIA {
+struct MouseMoveRecord;
+}
 
 class ScriptUIModule : public Module {
 public:
@@ -59,6 +62,7 @@ private:
         int32_t index = 0;
         OV::VUX::Control* control = nullptr;
     };
+    void selectHelpAt(const OV::UIA::MouseMoveRecord& move);
     void destroyWidgets();
     void createWidgets();
     void layoutGrid();

@@ -572,9 +572,10 @@ bool TessaroFormManager::BuildMainFrame()
             return form;
         };
         mainForms_.header = add(new Header(), kHeaderFormId);
+        // Before the browser: its views fill the info bar as they start.
+        mainForms_.infoBar = add(new InfoBar(), kInfoBarFormId);
         mainForms_.browser = add(new BrowserContainerForm(), kBrowserFormId);
         mainForms_.rack = add(new RackContainerForm(), kRackFormId);
-        mainForms_.infoBar = add(new InfoBar(), kInfoBarFormId);
         mainForms_.statusBar = add(new StatusBar(), kStatusBarFormId);
         host_.EndModuleCreation();
     }

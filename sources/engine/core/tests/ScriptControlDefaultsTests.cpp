@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 namespace script_control_defaults_test {
 
@@ -78,6 +80,49 @@ TEST_F(ScriptControlDefaults, DeclaredControlsAnswerWhatTheScriptSet)
     // Codes that name no property answer the kind's resting value.
     EXPECT_EQ(Read(0, 2, 0, 58).kind, BScriptControlProperty::kInteger);
     EXPECT_EQ(Read(0, 2, 0, 58).integer, 0);
+}
+
+// The panels select the help under the pointer on the UI thread while the
+// script sets texts on its own: the current help follows the control chosen
+// last, a control without help keeps it, and each change of the current
+// text moves the number the info bar compares.
+TEST_F(ScriptControlDefaults, TheSelectedHelpFollowsTheTextsTheScriptSetsMeanwhile)
+{
+    const int32_t program = program_->GetProgramIndex();
+    std::string text;
+    uint64_t serial = 0;
+    EXPECT_FALSE(rack_->GetScriptControlHelpText(text, serial)) << "nothing selected yet";
+    rack_->ShowScriptControlHelp(program, 0, 5, 0);
+    EXPECT_FALSE(rack_->GetScriptControlHelpText(text, serial)) << "the label has no help";
+    rack_->ShowScriptControlHelp(program, 0, 2, 0);
+    ASSERT_TRUE(rack_->GetScriptControlHelpText(text, serial));
+    EXPECT_EQ(text, "second");
+    const uint64_t selected = serial;
+    rack_->ShowScriptControlHelp(program, 0, 2, 0);
+    rack_->ShowScriptControlHelp(program, 0, 5, 0);
+    ASSERT_TRUE(rack_->GetScriptControlHelpText(text, serial));
+    EXPECT_EQ(serial, selected) << "the same control, then one without help";
+
+    std::atomic<bool> done{false};
+    std::thread script([&] {
+        for (int32_t i = 0; i < 2000; ++i) rack_->SetScriptControlHelp(program, 0, 2, 0, i % 2 != 0 ? "odd" : "even");
+        done = true;
+    });
+    uint64_t last = selected;
+    while (!done) {
+        rack_->ShowScriptControlHelp(program, 0, 2, 0);
+        if (!rack_->GetScriptControlHelpText(text, serial)) {
+            ADD_FAILURE() << "the help went while the script set it";
+            break;
+        }
+        EXPECT_TRUE(text == "odd" || text == "even" || text == "second") << text;
+        EXPECT_GE(serial, last);
+        last = serial;
+    }
+    script.join();
+    ASSERT_TRUE(rack_->GetScriptControlHelpText(text, serial));
+    EXPECT_EQ(text, "odd");
+    EXPECT_EQ(serial, selected + 2000);
 }
 
 } // namespace script_control_defaults_test

@@ -449,6 +449,26 @@ TEST_F(BrowserFrameTest, DoubleClicksLoadInstrumentsIntoTheFirstFreeSlotOfThePag
 // size from its header, an instrument's kind, tool, library, counts and
 // sample size from its patch header, and "nothing selected" for the ".."
 // row.
+TEST_F(BrowserFrameTest, TheInfoBarSaysNothingIsSelectedOnceTheFilesViewStarts)
+{
+    // Whichever tab is shown first, the files view starts with the frame.
+    for (const int32_t view : {1, 0}) {
+        BAppSettings::Get().lastBrowserView = view;
+        ASSERT_TRUE(manager->BuildMainFrame());
+        InfoBar* bar = manager->GetInfoBar();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_NE(bar->GetFileInfo(), nullptr);
+        EXPECT_EQ(bar->GetFileInfo()->GetTitle(), "nothing selected") << view;
+        for (size_t i = 0; i < InfoBarFileInfo::kLineIds.size(); ++i) EXPECT_EQ(bar->GetFileInfo()->GetLine(i), "");
+        ASSERT_NE(bar->GetIcon(), nullptr);
+        EXPECT_EQ(bar->GetIcon()->getPictureId(), uint32_t(InfoBar::kNothingPicture)) << view;
+        manager->removeAllForms();
+        manager = std::make_unique<TessaroFormManager>();
+        manager->SetEngine(engine.get());
+        manager->SetFrameResources(&resources);
+    }
+}
+
 TEST_F(BrowserFrameTest, AClickedFileShowsItsInformationInTheInfoBar)
 {
     WriteInstrument("Piano");

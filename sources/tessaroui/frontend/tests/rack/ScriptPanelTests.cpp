@@ -226,6 +226,53 @@ TEST_F(ScriptPanelTest, TheScriptsHelpTextOfAControlShowsInTheInfoBarUnderThePoi
     EXPECT_EQ(manager->GetInfoBar()->GetHelpText()->getText(), "Transposes the note");
 }
 
+// The pointer passing over a control with help shows it at the next tick,
+// without resting; a control without help keeps the current one; another
+// hint shown since is not overwritten on later ticks; a new help text of the
+// current control is.
+TEST_F(ScriptPanelTest, TheHelpOfTheControlThePointerPassesShowsAtTheNextTick)
+{
+    ASSERT_NE(manager->GetInfoBar(), nullptr);
+    const auto helpText = [&] { return manager->GetInfoBar()->GetHelpText()->getText(); };
+    const OV::UIA::Rect* placed = manager->getFormRect(rack);
+    ASSERT_NE(placed, nullptr);
+    const auto passOver = [&](ScriptUIModule::Kind kind) {
+        const VUX::Control* widget = panel->GetWidget(kind, 0);
+        ASSERT_NE(widget, nullptr);
+        const OV::GP::Rect& rect = widget->getRect();
+        UIA::Point at{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+        panel->formPointToWindow(at);
+        // Into the control, then across it.
+        for (const int32_t step : {1, 0}) {
+            UIA::MouseMoveRecord move{at.x + placed->left - step, at.y + placed->top, 0};
+            manager->handleEvent(UIA::WindowEvent::kMouseMove, &move);
+        }
+        manager->handleEvent(VUX::ToolkitEvent::kTick, nullptr);
+    };
+    manager->handleEvent(VUX::ToolkitEvent::kTick, nullptr);
+    EXPECT_EQ(helpText(), "") << "nothing hovered yet";
+    passOver(ScriptUIModule::kKnob);
+    EXPECT_EQ(helpText(), "Transposes the note");
+    std::string current;
+    uint64_t serial = 0;
+    ASSERT_TRUE(engine->GetScriptControlHelpText(current, serial));
+    // The button has no help: the knob's stays current (the line itself goes
+    // as any hint does when the pointer leaves its control).
+    passOver(ScriptUIModule::kButton);
+    std::string after;
+    uint64_t serialAfter = 0;
+    ASSERT_TRUE(engine->GetScriptControlHelpText(after, serialAfter));
+    EXPECT_EQ(after, "Transposes the note");
+    EXPECT_EQ(serialAfter, serial);
+
+    manager->GetInfoBar()->SetHelpText("another hint");
+    for (int32_t tick = 0; tick < 3; ++tick) manager->handleEvent(VUX::ToolkitEvent::kTick, nullptr);
+    EXPECT_EQ(helpText(), "another hint");
+    engine->SetScriptControlHelp(0, 0, ScriptUIModule::kKnob, 0, "Shifts the pitch");
+    manager->handleEvent(VUX::ToolkitEvent::kTick, nullptr);
+    EXPECT_EQ(helpText(), "Shifts the pitch");
+}
+
 TEST_F(ScriptPanelTest, ADraggedKnobRunsItsCallbackAndThePanelShowsTheAnswer)
 {
     auto* knob = dynamic_cast<ScriptKnob*>(panel->GetWidget(ScriptUIModule::kKnob, 0));
