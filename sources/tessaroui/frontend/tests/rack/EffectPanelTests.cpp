@@ -35,16 +35,6 @@ protected:
         EditorPanelTest::TearDown();
     }
 
-    // An effect in the group chain's first slot, from its menu code, and its panel.
-    EffectControlsModule* PutEffect(int32_t type)
-    {
-        IFXChainModule* chain = ChainPanel();
-        EXPECT_NE(chain, nullptr);
-        if (chain == nullptr) return nullptr;
-        chain->ApplySlotChoice(0, IFXChainModule::EffectCode(type, 0));
-        Tick();
-        return dynamic_cast<EffectControlsModule*>(edit->GetGroupEffectPanel());
-    }
     EffectControlsModule* PutDistortion() { return PutEffect(kDistortionType); }
 
     // Presses the button menu open, picks the entry at `path` and lets go.
@@ -90,17 +80,7 @@ protected:
         };
         return 20.0 * std::log10(bin(3.0 * kToneHz) / bin(kToneHz) + 1e-12);
     }
-    // Each knob (control id, parameter) on its parameter.
-    static void ExpectKnobs(VUX::Form& panel, const std::vector<std::pair<int32_t, int32_t>>& knobs)
-    {
-        for (const auto& [id, parameter] : knobs) {
-            auto* knob = dynamic_cast<ComboKnob*>(panel.findControl(id));
-            ASSERT_NE(knob, nullptr) << id;
-            EXPECT_EQ(knob->parameterId, parameter) << id;
-        }
-    }
     float Drive(Module& panel) { return panel.ReadParameter(70, kValueNormalized).GetFloat(); }
-    ComboKnob& Knob(Module& panel, int32_t id) { return *dynamic_cast<ComboKnob*>(panel.findControl(id)); }
 };
 
 TEST_F(EffectPanelTest, TheDistortionPanelBindsItsControlsAndItsDriveAndModeAreHeard)
