@@ -142,7 +142,8 @@ TEST_F(DynamicsPanelTest, EachMeteredPanelIsHeardAndItsMeterMovesWhileANotePlays
         EXPECT_NEAR(panel->ReadParameter(parameter, kValueNormalized).GetFloat(), defaultValue, 1e-4f) << "undone";
         const double undone = RmsDb(PlayNote(33));
         EXPECT_NEAR(undone, atDefault, 0.5) << "heard as before the drags";
-        // Released, the reduction falls back.
+        // Released, the reduction falls back (a compressor's release may
+        // still be on its last fraction of a dB).
         for (int i = 0; i < 100; ++i) ASSERT_TRUE(host->renderBuffer(441));
         Tick();
         EXPECT_LT(Meter(*panel)->target, 0.01f);
