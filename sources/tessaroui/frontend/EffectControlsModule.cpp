@@ -48,7 +48,7 @@ struct EffectControlsLayout {
     const char* stem;
     int32_t effectType;
     EffectKnob knobs[10] = {}; // in refresh order
-    int32_t switches[4] = {};
+    int32_t switches[6] = {};
     EffectMenu menus[4] = {};
     // The two decorative labels of the instrument-level frame.
     int32_t frameLabels[2] = {};
@@ -97,6 +97,34 @@ constexpr EffectControlsLayout kEffectControlsLayouts[] = {
      .menus = {kThreeWay(1, "off", "100Hz", "300Hz"), kThreeWay(23, "Mild", "Moderate", "Hot"),
                kThreeWay(13, "Fat", "Warm", "Bright"), kThreeWay(10, "Stereo Link", "Dual Mono", "Mid-Side")},
      .frameLabels = {26, 27}, .sideChainSwitch = 24, .meter = {29, 31, false}, .instrumentOnly = true},
+    {.stem = "GnarlixModule", .effectType = 21,
+     .knobs = {{3, "q"}, {2, "q"}, {5, "q"}, {1, "q"}, {32, "q"}, {33, "q"}, {12, "o"}},
+     .switches = {23},
+     .frameLabels = {26, 27}},
+    {.stem = "LynxaModule", .effectType = 20,
+     .knobs = {{3, "q"}, {5, "q"}, {2, "q"}, {32, "q"}, {1, "q"}, {33, "q"}, {8, "q"}, {12, "o"}},
+     .switches = {23},
+     .frameLabels = {26, 27}},
+    {.stem = "CrateonModule", .effectType = 18,
+     .knobs = {{3, "q"}, {2, "q"}, {32, "q"}, {1, "q"}, {33, "q"}, {5, "q"}, {7, "q"}, {12, "o"}},
+     .switches = {23},
+     .frameLabels = {26, 27}},
+    {.stem = "EmberlineModule", .effectType = 19,
+     .knobs = {{1, "q"}, {32, "q"}, {33, "q"}, {2, "q"}, {5, "q"}, {3, "q"}, {7, "q"}, {8, "q"}, {12, "o"}},
+     .switches = {21, 23},
+     .frameLabels = {26, 27}},
+    {.stem = "Mako62Module", .effectType = 17,
+     .knobs = {{3, "q"}, {2, "q"}, {5, "q"}, {7, "q"}, {8, "q"}, {32, "q"}, {4, "q"}, {1, "q"}, {12, "o"}},
+     .switches = {24, 25, 21, 28, 23},
+     .frameLabels = {26, 27}},
+    {.stem = "ChimerModule", .effectType = 15,
+     .knobs = {{2, "q"}, {3, "q"}, {5, "q"}, {7, "q"}, {12, "o"}},
+     .switches = {20, 21},
+     .frameLabels = {23, 24}},
+    {.stem = "BounderModule", .effectType = 16,
+     .knobs = {{1, "q"}, {32, "q"}, {2, "q"}, {5, "q"}, {3, "q"}, {7, "q"}, {12, "o"}},
+     .switches = {21, 23},
+     .frameLabels = {26, 27}},
 };
 
 // The Torquon's input indicator: frames 0 to 3 from these levels (dB) up.

@@ -161,6 +161,79 @@ TEST_F(EffectPanelTest, EachEffectTypesPanelBindsItsKnobsAndKnobTwoIsHeard)
     }
 }
 
+// The guitar pedals and amplifiers: each knob and switch on its parameter,
+// the Mod switch off and disabled (none of them is modulatable), a volume
+// knob turned from its bottom to its top heard (the Crateon's Output: its
+// two volumes feed its valves, whose level moves less than 1 dB on a sine),
+// and every switch writing its own parameter only (the Mako62's five among
+// them).
+TEST_F(EffectPanelTest, EachAmplifierPanelBindsItsControlsAndItsVolumeIsHeard)
+{
+    struct Row {
+        int32_t type, form;
+        const char* title;
+        std::vector<std::pair<int32_t, int32_t>> knobs, switches;
+        int32_t volumeKnob;
+        const char* golden;
+    };
+    const Row rows[] = {
+        {21, 231, "Gnarlix", {{3, 141}, {2, 142}, {5, 143}, {1, 144}, {32, 145}, {33, 146}, {12, 21}}, {{23, 591}}, 3,
+         "gnarlix-panel"},
+        {20, 162, "Lynxa", {{3, 132}, {5, 133}, {2, 134}, {32, 135}, {1, 136}, {33, 137}, {8, 138}, {12, 21}},
+         {{23, 590}}, 3, "lynxa-panel"},
+        {18, 244, "Crateon", {{3, 113}, {2, 114}, {32, 115}, {1, 116}, {33, 117}, {5, 118}, {7, 119}, {12, 21}},
+         {{23, 587}}, 12, "crateon-panel"},
+        {19, 131, "Emberline",
+         {{1, 122}, {32, 123}, {33, 124}, {2, 128}, {5, 127}, {3, 129}, {7, 125}, {8, 126}, {12, 21}},
+         {{21, 588}, {23, 589}}, 33, "emberline-panel"},
+        {17, 243, "Mako62", {{3, 103}, {2, 104}, {5, 105}, {7, 106}, {8, 107}, {32, 108}, {4, 109}, {1, 110}, {12, 21}},
+         {{24, 581}, {25, 582}, {21, 583}, {28, 584}, {23, 585}}, 32, "mako62-panel"},
+        {15, 206, "Chimer", {{2, 89}, {3, 90}, {5, 91}, {7, 92}, {12, 21}}, {{20, 577}, {21, 578}}, 2, "chimer-panel"},
+        {16, 80, "Bounder", {{1, 95}, {32, 96}, {2, 99}, {5, 98}, {3, 100}, {7, 97}, {12, 21}}, {{21, 579}, {23, 580}},
+         32, "bounder-panel"},
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        EffectControlsModule* panel = PutEffect(row.type);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->getResourceId(), row.form);
+        auto* title = dynamic_cast<VUX::LabelControl*>(panel->findControl(InstEditModule::kTitleLabelId));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->getText(), row.title);
+        ASSERT_NO_FATAL_FAILURE(ExpectKnobs(*panel, row.knobs));
+        EXPECT_FALSE(panel->findControl(EffectBaseModule::kModSwitchId)->isEnabled());
+
+        for (const auto& [id, parameter] : row.switches) {
+            auto stored = [&] {
+                std::vector<int32_t> states;
+                for (const auto& sw : row.switches)
+                    states.push_back(panel->ReadParameter(sw.second, kValueNormalized).GetInt());
+                return states;
+            };
+            std::vector<int32_t> expected = stored();
+            ASSERT_NO_FATAL_FAILURE(Click(*panel, id));
+            Tick();
+            for (size_t s = 0; s < row.switches.size(); ++s)
+                if (row.switches[s].first == id) expected[s] = 1 - expected[s];
+            EXPECT_EQ(stored(), expected) << "switch " << id << " writes " << parameter << " alone";
+            EXPECT_EQ(dynamic_cast<VUX::SwitchControl*>(panel->findControl(id))->getState(),
+                      panel->ReadParameter(parameter, kValueNormalized).GetInt())
+                << "switch " << id << " shows its parameter";
+        }
+
+        DragKnob(Knob(*panel, row.volumeKnob), -300);
+        Tick();
+        const std::vector<float> low = PlayNote(17);
+        DragKnob(Knob(*panel, row.volumeKnob), 300);
+        Tick();
+        const std::vector<float> high = PlayNote(441);
+        EXPECT_GT(RmsDb(high), RmsDb(low) + 3.0) << RmsDb(low) << " dB at the bottom";
+        rack->UpdateLayout();
+        ASSERT_NO_FATAL_FAILURE(ExpectEditView(row.golden, 520));
+    }
+}
+
 // The compressor: its knobs on their parameters, the threshold heard as
 // gain reduction, "pro" hiding the stereo link, and the instrument-level
 // frame only where the panel edits an instrument chain.
