@@ -125,6 +125,12 @@ constexpr EffectControlsLayout kEffectControlsLayouts[] = {
      .knobs = {{1, "q"}, {32, "q"}, {2, "q"}, {5, "q"}, {3, "q"}, {7, "q"}, {12, "o"}},
      .switches = {21, 23},
      .frameLabels = {26, 27}},
+    {.stem = "ShaperModule", .effectType = 7, .knobs = {{2, "q"}, {12, "o"}},
+     .menus = {{19, {{"classic", nullptr, 0}, {"enhanced", nullptr, 2}, {"drums", nullptr, 1}}, 3}},
+     .frameLabels = {23, 21}},
+    {.stem = "TapeModule", .effectType = 24, .knobs = {{2, "o"}, {3, "o"}, {4, "p"}, {5, "o"}}, .switches = {21},
+     .frameLabels = {10, 13}},
+    {.stem = "InvModule", .effectType = 4, .knobs = {{12, "o"}}, .switches = {20, 21}, .frameLabels = {23, 24}},
 };
 
 // The Torquon's input indicator: frames 0 to 3 from these levels (dB) up.

@@ -234,6 +234,74 @@ TEST_F(EffectPanelTest, EachAmplifierPanelBindsItsControlsAndItsVolumeIsHeard)
     }
 }
 
+// The saturator, the tape saturator and the inverter: their controls on
+// their parameters; the saturation heard in the third harmonic, "drums"
+// (the menu's third entry) writing mode 1, the tape's gain heard in the
+// level, and the phase switch turning the tone upside down.
+TEST_F(EffectPanelTest, TheSaturatorTapeAndInverterPanelsAreHeard)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    EffectControlsModule* saturator = PutEffect(7);
+    ASSERT_NE(saturator, nullptr);
+    EXPECT_EQ(saturator->getResourceId(), 22);
+    ASSERT_NO_FATAL_FAILURE(ExpectKnobs(*saturator, {{2, 168}, {12, 21}}));
+    EXPECT_TRUE(saturator->findControl(EffectBaseModule::kModSwitchId)->isEnabled()) << "modulatable";
+    DragKnob(Knob(*saturator, 2), -300);
+    Tick();
+    const double clean = ThirdHarmonicDb(PlayNote(17));
+    DragKnob(Knob(*saturator, 2), 300);
+    Tick();
+    const double saturated = ThirdHarmonicDb(PlayNote(441));
+    EXPECT_GT(saturated, clean + 2.0) << clean << " dB unsaturated";
+    EasyPopupMenuControl& modes = OpenMenu(*saturator, 19);
+    EXPECT_EQ(Label(modes, {0}), "classic");
+    EXPECT_EQ(Label(modes, {1}), "enhanced");
+    EXPECT_EQ(Label(modes, {2}), "drums");
+    CloseMenu(*saturator, 19);
+    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*saturator, 19, {2}));
+    EXPECT_EQ(saturator->ReadParameter(576, kValueNormalized).GetInt(), 1);
+    rack->UpdateLayout();
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("saturator-panel", 420));
+
+    EffectControlsModule* tape = PutEffect(24);
+    ASSERT_NE(tape, nullptr);
+    EXPECT_EQ(tape->getResourceId(), 35);
+    ASSERT_NO_FATAL_FAILURE(ExpectKnobs(*tape, {{2, 177}, {3, 178}, {4, 179}, {5, 21}}));
+    DragKnob(Knob(*tape, 2), -300);
+    Tick();
+    const double low = RmsDb(PlayNote(33));
+    DragKnob(Knob(*tape, 2), 300);
+    Tick();
+    const double high = RmsDb(PlayNote(100));
+    // The tape's gain drives it into saturation, whose level it pulls down.
+    EXPECT_GT(std::fabs(high - low), 6.0) << low << " dB at the lowest gain, then " << high << " dB";
+    const int32_t quality = tape->ReadParameter(564, kValueNormalized).GetInt();
+    ASSERT_NO_FATAL_FAILURE(Click(*tape, 21));
+    Tick();
+    EXPECT_EQ(tape->ReadParameter(564, kValueNormalized).GetInt(), 1 - quality);
+    rack->UpdateLayout();
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("tape-panel", 420));
+
+    EffectControlsModule* inverter = PutEffect(4);
+    ASSERT_NE(inverter, nullptr);
+    EXPECT_EQ(inverter->getResourceId(), 79);
+    EXPECT_FALSE(inverter->findControl(EffectBaseModule::kModSwitchId)->isEnabled());
+    const std::vector<float> upright = PlayNote(17);
+    ASSERT_NO_FATAL_FAILURE(Click(*inverter, 20));
+    Tick();
+    EXPECT_EQ(inverter->ReadParameter(573, kValueNormalized).GetInt(), 1);
+    EXPECT_EQ(inverter->ReadParameter(574, kValueNormalized).GetInt(), 0) << "the swap stays";
+    const std::vector<float> inverted = PlayNote(17);
+    double product = 0.0, power = 0.0;
+    for (size_t i = 0; i < upright.size(); ++i) {
+        product += double(upright[i]) * double(inverted[i]);
+        power += double(upright[i]) * double(upright[i]);
+    }
+    EXPECT_LT(product, -0.9 * power) << "the same tone upside down";
+    rack->UpdateLayout();
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("inverter-panel", 420));
+}
+
 // The compressor: its knobs on their parameters, the threshold heard as
 // gain reduction, "pro" hiding the stereo link, and the instrument-level
 // frame only where the panel edits an instrument chain.
