@@ -189,6 +189,26 @@ TEST_F(DynamicsPanelTest, TheLimitersMeterFollowsTheGroupItShowsAndIsLetGoWithTh
     EXPECT_EQ(second->useCount, 0) << "the compressor's panel took the limiter's place";
 }
 
+// The transparent limiter's Side Chain switch, shown on the instrument's
+// chain, writes its parameter and tells the instrument's other panels.
+TEST_F(DynamicsPanelTest, TheSideChainSwitchWritesItsParameterAndTellsTheOtherPanels)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    EffectControlsModule* panel = PutInstrumentEffect(33);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->findControl(24)->isVisible());
+    EXPECT_EQ(panel->ReadParameter(627, kValueNormalized).GetInt(), 0);
+    // A change no panel was told of yet: the source panel shows it once told.
+    auto* tune = dynamic_cast<ComboKnob*>(SourcePanel()->findControl(GroupSourceModule::kTuneKnobId));
+    ASSERT_NE(tune, nullptr);
+    const std::string before = tune->GetValueText();
+    Group().tune = 2.0f;
+    ASSERT_NO_FATAL_FAILURE(Click(*panel, 24));
+    Tick();
+    EXPECT_TRUE(Program().GetMainBus().effects[0]->hilbertLimiter.option627);
+    EXPECT_NE(tune->GetValueText(), before) << "the instrument's panels were told";
+}
+
 // The Torquon's input indicator by the level its effect publishes, and the
 // meter showing its reduction.
 TEST_F(DynamicsPanelTest, TheTorquonsInputIndicatorShowsItsFourLevels)
