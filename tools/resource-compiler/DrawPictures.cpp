@@ -398,6 +398,37 @@ PngImage drawMeterWell(bool connected)
     return drawFramedFace(6, 6, 0xFF101214, connected ? 0xFF2A2E32 : 0xFF3A3D40);
 }
 
+// Picture 1210, the well a dynamics panel's gain-reduction meter sits in:
+// a group panel's plain frame above an instrument panel's lit one, each
+// 12 × 12 sliced 3 pixels in.
+PngImage drawReductionMeterWell()
+{
+    PngImage picture = blankPicture(12, 24);
+    for (int frame = 0; frame < 2; ++frame) {
+        const int top = frame * 12;
+        fill(picture, 0, top, 12, top + 12, frame == 0 ? 0xFF5E524E : 0xFFF0A030);
+        fill(picture, 2, top + 2, 10, top + 10, 0xFF2A2624);
+    }
+    return picture;
+}
+
+// Picture 1211, the Torquon's input indicator: three lamps of 12 × 10,
+// green, amber and red, none lit in frame 0 and one more lit in each next.
+PngImage drawInputLevelLamps()
+{
+    constexpr uint32_t kLit[3] = {0xFF40D040, 0xFFF0B020, 0xFFF03020};
+    PngImage picture = blankPicture(40, 40);
+    for (int frame = 0; frame < 4; ++frame) {
+        const int top = frame * 10;
+        for (int lamp = 0; lamp < 3; ++lamp) {
+            const int left = 1 + lamp * 13;
+            fill(picture, left, top + 1, left + 12, top + 9, 0xFF303030);
+            if (lamp < frame) fill(picture, left + 1, top + 2, left + 11, top + 8, kLit[lamp]);
+        }
+    }
+    return picture;
+}
+
 // Picture 1086, a script's menu button: normal, hover and pressed frames of
 // 20 × 18 stacked, sliced 3 pixels in.
 PngImage drawScriptMenuButton()
@@ -572,6 +603,8 @@ bool drawProgramSet(const std::string& folder)
            testing_support::writePng(folder + "/PICTURE-978.png", drawMenuThumb(true)) &&
            testing_support::writePng(folder + "/PICTURE-979.png", drawMenuThumb(false)) &&
            testing_support::writePng(folder + "/PICTURE-1086.png", drawScriptMenuButton()) &&
+           testing_support::writePng(folder + "/PICTURE-1210.png", drawReductionMeterWell()) &&
+           testing_support::writePng(folder + "/PICTURE-1211.png", drawInputLevelLamps()) &&
            testing_support::writePng(folder + "/PICTURE-1128.png", drawMenuPage()) &&
            testing_support::writePng(folder + "/PICTURE-1037.png", drawListThumb(true)) &&
            testing_support::writePng(folder + "/PICTURE-1039.png", drawListThumb(false)) &&

@@ -149,6 +149,70 @@ INSTANTIATE_TEST_SUITE_P(EffectTypes, EffectPanelOnDisplay,
                                          EffectPanelCase{25, "punchwright", -120, 240, Heard::kLevel, 237}),
                          [](const testing::TestParamInfo<EffectPanelCase>& info) { return info.param.name; });
 
+class MeteredPanelOnDisplay : public EffectPanelOnDisplay {};
+
+// The limiter's attenuation meter: the middle row of its bar, across the panel.
+constexpr int kMeterLeft = 205;
+constexpr int kMeterRight = 335;
+constexpr int kMeterY = 374;
+
+// Lit pixels of the meter's bar in a shot of the rack.
+int LitMeterPixels(const testing_support::PngImage& shot)
+{
+    int lit = 0;
+    for (int x = kMeterLeft; x < kMeterRight; ++x) {
+        const uint32_t p = shot.at(x, kMeterY);
+        lit += ((p >> 16) & 0xFF) > 0xE0 && ((p >> 8) & 0xFF) > 0xE0 && (p & 0xFF) > 0xE0 ? 1 : 0;
+    }
+    return lit;
+}
+
+// The limiter's input gain from its bottom to its top, pictured during and
+// after the drag: the second note is louder, and while it plays the meter
+// shows the attenuation, which falls back once the note has ended.
+TEST_P(MeteredPanelOnDisplay, TheMeterMovesWhileANotePlaysAndFallsBackAfter)
+{
+    OpenPanel();
+    DragKnob(-120);
+    MoveTo(kSlotX + 200, kSlotY + 180);
+    ExpectGolden("metered-panel-limiter");
+    ASSERT_NO_FATAL_FAILURE(PlayNote());
+    EXPECT_EQ(LitMeterPixels(Shot()), 0) << "nothing attenuated";
+
+    const int x = GetParam().knobX;
+    MoveTo(x, kKnobY);
+    Xdo({"mousedown", "1"});
+    for (int d = 4; d <= 20; d += 4) DragTo(x, kKnobY - d);
+    ExpectGolden("metered-panel-limiter-dragging");
+    for (int d = 24; d <= 240; d += 4) DragTo(x, kKnobY - d);
+    Xdo({"mouseup", "1"});
+    ExpectGolden("metered-panel-limiter-dragged");
+
+    Xdo({"windowfocus", "--sync", window_});
+    Xdo({"keydown", "z"});
+    ASSERT_NO_FATAL_FAILURE(Play(kRate / 2));
+    const int lit = LitMeterPixels(Shot());
+    Xdo({"keyup", "z"});
+    EXPECT_GT(lit, 10) << "the attenuation shown while the note plays";
+    ASSERT_NO_FATAL_FAILURE(Play(kRate));
+    // The bar and its held peak line fall with the window's ticks.
+    EXPECT_TRUE(app_test::WaitFor([&] { return LitMeterPixels(Shot()) == 0; })) << "fallen back after the note";
+    ExpectGolden("metered-panel-limiter-fallen");
+
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 2u) << run_->out() << run_->err();
+    const double before = app_test::LevelDb(recording->frames, sounds[0].first + 4800);
+    const double after = app_test::LevelDb(recording->frames, sounds[1].first + 4800);
+    EXPECT_GT(after, before + 3.0) << before << " dB, then " << after << " dB";
+}
+
+// The limiter's input gain is its first dial.
+INSTANTIATE_TEST_SUITE_P(Limiter, MeteredPanelOnDisplay, testing::Values(EffectPanelCase{3, "limiter", 0, 0}),
+                         [](const testing::TestParamInfo<EffectPanelCase>& info) { return info.param.name; });
+
 class EffectPresetMenuOnDisplay : public EffectPanelOnDisplay {};
 
 // Rows of the preset menu below its button, and of the User sub-menu.

@@ -29,11 +29,18 @@ using RS = BEngineRenderState;
 
 // Block start: every collector of the slot's instruments publishes what the
 // last block collected, whether a panel reads it or not. A slot the last
-// block did not render collected nothing: its meters stay as published.
+// block did not render collected nothing: it publishes that once, so its
+// meters fall to rest instead of holding its last sounding block, and then
+// no more until it sounds again.
 void BEngine::UpdateDataCollectors(int32_t slot)
 {
-    if (render_.slotIdle[slot] && !render_.slotRinging[slot])
-        return;
+    if (render_.slotIdle[slot] && !render_.slotRinging[slot]) {
+        if (render_.slotCollectorsAtRest[slot])
+            return;
+        render_.slotCollectorsAtRest[slot] = true;
+    } else {
+        render_.slotCollectorsAtRest[slot] = false;
+    }
     ForEachSlotProgram(rack_->GetSlot(slot), [](BProgram& program) {
         for (BFXDataCollector* list : program.fxCollectorLists)
             for (BFXDataCollector* collector = list; collector != nullptr; collector = collector->link)

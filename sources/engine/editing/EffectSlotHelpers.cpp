@@ -19,6 +19,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -300,16 +301,17 @@ BFXDataCollector* RequestEffectMeterData(BEngine& engine, int32_t programIndex, 
 namespace effect_slot_helpers {
 
 // The collector that meters the slot's effect, with the effect's type; null
-// when nobody asked for one there.
+// when nobody asked for one there. kind >= 0: the collector of that kind,
+// whatever the slot holds now.
 BFXDataCollector* MeterCollectorAt(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainCode,
-                                   int32_t slot, int32_t& type)
+                                   int32_t slot, int32_t& type, int32_t kind = -1)
 {
     type = 0;
     if (programIndex >= BBank::kProgramIndexCount) {
         const BParFX* block = EffectBlockAt(engine, programIndex, -1, slot);
-        if (block == nullptr)
+        if (block == nullptr && kind < 0)
             return nullptr;
-        type = block->effectType;
+        type = kind >= 0 ? kind : block->effectType;
         BFXDataCollector* collector = OutputCollectorOf(engine.GetRenderState().outputCollectors, type);
         return collector != nullptr && collector->HasKey(programIndex, -1, -1, slot, type) ? collector : nullptr;
     }
@@ -318,21 +320,21 @@ BFXDataCollector* MeterCollectorAt(BEngine& engine, int32_t programIndex, int32_
         return nullptr;
     const BParFX* block = GroupOrChainBlock(*program, groupIndex, chainCode, slot);
     const int32_t chain = CollectorChainOf(groupIndex, chainCode);
-    if (block == nullptr || chain == -3)
+    if ((block == nullptr && kind < 0) || chain == -3)
         return nullptr;
-    type = block->effectType;
+    type = kind >= 0 ? kind : block->effectType;
     return FindDataCollector(engine, programIndex, groupIndex, chain, slot, type, false);
 }
 
-// The published first reading; the audio thread flips the halves.
+// A published reading; the audio thread flips the halves.
 template <int N>
-float PublishedReading(BFXDataCollector& collector)
+float PublishedReading(BFXDataCollector& collector, int32_t reading = 0)
 {
     auto* readings = dynamic_cast<BFXDataCollFromFX<N>*>(&collector);
-    if (readings == nullptr)
+    if (readings == nullptr || reading < 0 || reading >= N)
         return 0.0f;
     const int32_t half = std::atomic_ref<int32_t>(readings->publishIndex).load(std::memory_order_relaxed) & 1;
-    return std::atomic_ref<float>(readings->values[half][0]).load(std::memory_order_relaxed);
+    return std::atomic_ref<float>(readings->values[half][reading]).load(std::memory_order_relaxed);
 }
 
 } // namespace effect_slot_helpers
@@ -359,12 +361,32 @@ float GetDynamicsReduction(BEngine& engine, int32_t programIndex, int32_t groupI
     }
 }
 
-void ReleaseEffectMeterData(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainCode,
-                            int32_t slot)
+float GetTorquonInputLevel(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainCode, int32_t slot)
 {
     int32_t type = 0;
-    if (BFXDataCollector* collector =
-            slot_helpers::MeterCollectorAt(engine, programIndex, groupIndex, chainCode, slot, type);
-        collector != nullptr && collector->useCount > 0)
-        --collector->useCount;
+    BFXDataCollector* collector =
+        slot_helpers::MeterCollectorAt(engine, programIndex, groupIndex, chainCode, slot, type);
+    return collector != nullptr && type == BParFX::kTorquon ? slot_helpers::PublishedReading<2>(*collector, 1) : 0.0f;
+}
+
+void ReleaseEffectMeterData(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainCode,
+                            int32_t slot, int32_t effectType)
+{
+    // The render reads the use count to decide whom it feeds: the count
+    // changes under the same guard as a request's.
+    const bool output = programIndex >= BBank::kProgramIndexCount;
+    if (output)
+        engine.LockProcessing(false);
+    {
+        std::optional<BEngine::EditLock> lock;
+        if (!output && programIndex >= 0)
+            lock.emplace(engine, BBank::SlotOfProgram(programIndex));
+        int32_t type = 0;
+        if (BFXDataCollector* collector =
+                slot_helpers::MeterCollectorAt(engine, programIndex, groupIndex, chainCode, slot, type, effectType);
+            collector != nullptr && collector->useCount > 0)
+            --collector->useCount;
+    }
+    if (output)
+        engine.UnlockProcessing();
 }

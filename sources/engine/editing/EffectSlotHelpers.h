@@ -36,6 +36,11 @@ BFXDataCollector* RequestEffectMeterData(BEngine& engine, int32_t programIndex, 
 // limiter's smallest gain g dB as 1 - 2^(g / 6); 0 for another effect or a
 // place nobody asked a meter for.
 float GetDynamicsReduction(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainCode, int32_t slot);
-// The panel lets go of the slot's meter: the collector's use count drops by one.
+// A Torquon's second reading: its input level in dB + 100 while it sounds,
+// else 0; 0 for another effect or a place nobody asked a meter for.
+float GetTorquonInputLevel(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainCode, int32_t slot);
+// The panel lets go of the slot's meter: the collector's use count drops by
+// one. effectType: the kind it asked for (the slot may hold another effect
+// by now); -1, the slot's effect.
 void ReleaseEffectMeterData(BEngine& engine, int32_t programIndex, int32_t groupIndex, int32_t chainCode,
-                            int32_t slot);
+                            int32_t slot, int32_t effectType = -1);

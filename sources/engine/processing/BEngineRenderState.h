@@ -193,6 +193,8 @@ struct BEngineRenderState {
     std::atomic<int32_t> slotStageState[kSlots];
     bool slotHadVoices[kSlots] = {};
     bool slotIdle[kSlots] = {};
+    // The slot's collectors published a block it did not render.
+    bool slotCollectorsAtRest[kSlots] = {};
     // Slots holding an instrument and slots locked, read once at block start:
     // a slot locks only between blocks, and one pass keeps the block from
     // walking every slot's container several times.

@@ -23,28 +23,27 @@ int32_t BFXDataCollector::ListOf(int32_t groupIndex, int32_t chainIndex)
 
 void BFXDataCollLegacyComp::CollectFromEffect(BEffectBase& effect)
 {
-    float& kept = values[1 - publishIndex][0];
     const float db = effect.TakeGainMeterDb();
     // NaN and reductions of 20 dB or more show full scale.
     const float reading = db > -20.0f ? 0.05f * std::fabs(db) : 1.0f;
-    kept = std::max(kept, reading);
+    Collect(0, std::max(Collected(0), reading));
 }
 
 void BFXDataCollLimiter::CollectFromEffect(BEffectBase& effect)
 {
-    float& kept = values[1 - publishIndex][0];
+    const float kept = Collected(0);
     const float db = effect.TakeGainMeterDb();
     // Written so that a NaN reading leaves the kept value.
-    kept = db < kept ? db : kept;
+    Collect(0, db < kept ? db : kept);
 }
 
 template <int kCoreReading>
 void BFXDataCollCoreReduction<kCoreReading>::CollectFromEffect(BEffectBase& effect)
 {
-    float& kept = values[1 - publishIndex][0];
+    const float kept = this->Collected(0);
     const float reading = effect.GetCoreParameter(kCoreReading);
     // Written so that a NaN reading leaves the kept value.
-    kept = reading > kept ? reading : kept;
+    this->Collect(0, reading > kept ? reading : kept);
 }
 
 template class BFXDataCollCoreReduction<9>;
@@ -71,9 +70,8 @@ void BFXDataCollSurroundPanner::CollectBuffers(int32_t, int32_t count, int32_t f
 
 void BFXDataCollTorquon::CollectFromEffect(BEffectBase& effect)
 {
-    float(&collected)[2] = values[1 - publishIndex];
-    collected[0] = std::max(collected[0], effect.GetCoreParameter(kReductionValue));
-    collected[1] = (effect.IsSounding() ? effect.GetCoreParameter(kInputLevelValue) : -100.0f) + 100.0f;
+    Collect(0, std::max(Collected(0), effect.GetCoreParameter(kReductionValue)));
+    Collect(1, (effect.IsSounding() ? effect.GetCoreParameter(kInputLevelValue) : -100.0f) + 100.0f);
 }
 
 void CollectFromChainSlot(BFXDataCollector* list, int32_t instrument, int32_t chain, int32_t position,

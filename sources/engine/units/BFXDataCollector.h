@@ -8,6 +8,7 @@
 
 #include "dsp/BLevelMeter.h"
 
+#include <atomic>
 #include <cstdint>
 
 class BEffectBase;
@@ -51,15 +52,23 @@ public:
     int32_t kind = -1;
 };
 
-// Two halves of N readings: the effect is read into 1 - publishIndex.
+// Two halves of N readings: the effect is read into 1 - publishIndex. A
+// panel reads the published half without a lock, and may still read a half
+// for a moment after the swap hands it back, so the audio side stores every
+// value (and the index) through atomic references.
 template <int N>
 class BFXDataCollFromFX : public BFXDataCollector {
 public:
     void Swap() override
     {
         for (float& value : values[publishIndex])
-            value = 0.0f;
-        publishIndex = 1 - publishIndex;
+            std::atomic_ref<float>(value).store(0.0f, std::memory_order_relaxed);
+        std::atomic_ref<int32_t>(publishIndex).store(1 - publishIndex, std::memory_order_relaxed);
+    }
+    float Collected(int32_t reading) const { return values[1 - publishIndex][reading]; }
+    void Collect(int32_t reading, float value)
+    {
+        std::atomic_ref<float>(values[1 - publishIndex][reading]).store(value, std::memory_order_relaxed);
     }
 
     int32_t publishIndex = 0;

@@ -51,7 +51,10 @@ BParFX* EffectBaseModule::effectSlot() const
         BGroup* edited = program->GetGroup(group);
         return edited != nullptr ? edited->insertEffects[slot] : nullptr;
     }
-    switch (GetLocationKind()) {
+    const int32_t kind = GetLocationKind();
+    if (kind >= kFirstBusChain && kind < kFirstBusChain + kBusCount)
+        return program->buses[kind - kFirstBusChain].effects[slot];
+    switch (kind) {
     case kSendChain: return program->sendEffects[slot];
     case kInsertChain: return program->GetMainBus().effects[slot];
     case kMainChain: return program->GetAuxBus().effects[slot];

@@ -551,6 +551,35 @@ TEST_F(EffectSlotEdits, TwoMeterRequestsForOneCompressorShareOneCollector)
     Render(2000, 441);
 }
 
+// Panels ask for and let go of a limiter's meter while the host renders on
+// its own thread, which feeds the collectors in use: the use count only
+// changes under the slot's guard, and a meter let go after its slot took
+// another effect is still found by the kind it was asked for.
+TEST_F(EffectSlotEdits, MeterRequestsAndReleasesWhileAnotherThreadRendersNeverRace)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRack());
+    Put(Group(), 1, BParFX::kLimiter);
+    Group().RebuildModulation(true, false, false, true);
+    NoteOn(0);
+    engine_test::RenderingThread audio(*host_, 33);
+    BFXDataCollector* meter = nullptr;
+    for (int32_t round = 0; round < 20; ++round) {
+        meter = RequestEffectMeterData(Engine(), 0, 0, effect_chain_code::kInsert, 1);
+        ASSERT_NE(meter, nullptr);
+        audio.WaitForBlocks(1);
+        (void)GetDynamicsReduction(Engine(), 0, 0, effect_chain_code::kInsert, 1);
+        ReleaseEffectMeterData(Engine(), 0, 0, effect_chain_code::kInsert, 1);
+    }
+    EXPECT_EQ(meter->useCount, 0);
+    audio.Stop();
+    RequestEffectMeterData(Engine(), 0, 0, effect_chain_code::kInsert, 1);
+    Group().insertEffects[1]->effectType = BParFX::kCompressor;
+    ReleaseEffectMeterData(Engine(), 0, 0, effect_chain_code::kInsert, 1);
+    EXPECT_EQ(meter->useCount, 1) << "the slot's compressor has no such meter";
+    ReleaseEffectMeterData(Engine(), 0, 0, effect_chain_code::kInsert, 1, BParFX::kLimiter);
+    EXPECT_EQ(meter->useCount, 0);
+}
+
 // The output section's meters: the engine's one collector of each kind goes
 // to the slot a panel shows, the output stage feeds it from then on.
 TEST_F(EffectSlotEdits, AnOutputEffectsMeterRequestMovesTheEnginesCollectorOfItsKindThere)

@@ -30,6 +30,7 @@
 #include "tessaroui/frontend/tests/rack/RackEditorTestSetUp.h"
 #include "tessaroui/frontend/tests/rack/RackTestSetUp.h"
 #include "tessaroui/frontend/EffectBaseModule.h"
+#include "tessaroui/frontend/EffectControlsModule.h"
 #include "tessaroui/frontend/EffectPanelTable.h"
 #include "tessaroui/frontend/GroupSourceModule.h"
 #include "tessaroui/frontend/IFXChainModule.h"
@@ -142,11 +143,28 @@ class EditorPanelTest : public rack_test::RackEditorTest {
 protected:
     void RegisterStandInPanels() override
     {
-        VUX::registerFormType("LimiterModuleGroup", &makeFramePanel<kStandInType, false>);
-        VUX::registerFormType("LimiterModuleInst", &makeFramePanel<kStandInType, true>);
+        if (standInLimiter_) {
+            StandIn("LimiterModuleGroup", &makeFramePanel<kStandInType, false>);
+            StandIn("LimiterModuleInst", &makeFramePanel<kStandInType, true>);
+        }
         VUX::registerFormType("SendLevelsModuleGroup", &makeFramePanel<12, false>);
         VUX::registerFormType("SendLevelsModuleInst", &makeFramePanel<12, true>);
     }
+    void TearDown() override
+    {
+        rack_test::RackEditorTest::TearDown();
+        for (VUX::FormCreator creator : standIns_)
+            std::erase_if(VUX::formFactories, [&](const auto& entry) { return entry.create == creator; });
+        standIns_.clear();
+    }
+    // Found before the program's own class of that name until the test ends.
+    void StandIn(const char* name, VUX::FormCreator creator)
+    {
+        VUX::formFactories.insert(VUX::formFactories.begin(), {name, creator});
+        standIns_.push_back(creator);
+    }
+    // Off: the limiter's own panel, not the stand-in.
+    bool standInLimiter_ = true;
 
     // One group, one zone over the keyboard playing the sine at its root key
     // 60, saved and read back as a user opens it.
@@ -201,6 +219,27 @@ protected:
         MoveTo({start.x, start.y - dy});
         Mouse({start.x, start.y - dy}, UIA::kButtonUp);
     }
+
+    // An effect in the group chain's first slot, from its menu code, and its panel.
+    EffectControlsModule* PutEffect(int32_t type)
+    {
+        IFXChainModule* chain = ChainPanel();
+        EXPECT_NE(chain, nullptr);
+        if (chain == nullptr) return nullptr;
+        chain->ApplySlotChoice(0, IFXChainModule::EffectCode(type, 0));
+        Tick();
+        return dynamic_cast<EffectControlsModule*>(edit->GetGroupEffectPanel());
+    }
+    // Each knob (control id, parameter) on its parameter.
+    static void ExpectKnobs(VUX::Form& panel, const std::vector<std::pair<int32_t, int32_t>>& knobs)
+    {
+        for (const auto& [id, parameter] : knobs) {
+            auto* knob = dynamic_cast<ComboKnob*>(panel.findControl(id));
+            ASSERT_NE(knob, nullptr) << id;
+            EXPECT_EQ(knob->parameterId, parameter) << id;
+        }
+    }
+    ComboKnob& Knob(Module& panel, int32_t id) { return *dynamic_cast<ComboKnob*>(panel.findControl(id)); }
 
     GroupSourceModule* SourcePanel()
     {
@@ -304,6 +343,9 @@ protected:
         return slotMenu->getMenu();
     }
 
+
+private:
+    std::vector<VUX::FormCreator> standIns_;
 };
 
 } // namespace editor_panel_test

@@ -35,16 +35,6 @@ protected:
         EditorPanelTest::TearDown();
     }
 
-    // An effect in the group chain's first slot, from its menu code, and its panel.
-    EffectControlsModule* PutEffect(int32_t type)
-    {
-        IFXChainModule* chain = ChainPanel();
-        EXPECT_NE(chain, nullptr);
-        if (chain == nullptr) return nullptr;
-        chain->ApplySlotChoice(0, IFXChainModule::EffectCode(type, 0));
-        Tick();
-        return dynamic_cast<EffectControlsModule*>(edit->GetGroupEffectPanel());
-    }
     EffectControlsModule* PutDistortion() { return PutEffect(kDistortionType); }
 
     // Presses the button menu open, picks the entry at `path` and lets go.
@@ -90,17 +80,7 @@ protected:
         };
         return 20.0 * std::log10(bin(3.0 * kToneHz) / bin(kToneHz) + 1e-12);
     }
-    // Each knob (control id, parameter) on its parameter.
-    static void ExpectKnobs(VUX::Form& panel, const std::vector<std::pair<int32_t, int32_t>>& knobs)
-    {
-        for (const auto& [id, parameter] : knobs) {
-            auto* knob = dynamic_cast<ComboKnob*>(panel.findControl(id));
-            ASSERT_NE(knob, nullptr) << id;
-            EXPECT_EQ(knob->parameterId, parameter) << id;
-        }
-    }
     float Drive(Module& panel) { return panel.ReadParameter(70, kValueNormalized).GetFloat(); }
-    ComboKnob& Knob(Module& panel, int32_t id) { return *dynamic_cast<ComboKnob*>(panel.findControl(id)); }
 };
 
 TEST_F(EffectPanelTest, TheDistortionPanelBindsItsControlsAndItsDriveAndModeAreHeard)
@@ -179,6 +159,147 @@ TEST_F(EffectPanelTest, EachEffectTypesPanelBindsItsKnobsAndKnobTwoIsHeard)
         rack->UpdateLayout();
         ASSERT_NO_FATAL_FAILURE(ExpectEditView(row.golden, 420));
     }
+}
+
+// The guitar pedals and amplifiers: each knob and switch on its parameter,
+// the Mod switch off and disabled (none of them is modulatable), a volume
+// knob turned from its bottom to its top heard (the Crateon's Output: its
+// two volumes feed its valves, whose level moves less than 1 dB on a sine),
+// and every switch writing its own parameter only (the Mako62's five among
+// them).
+TEST_F(EffectPanelTest, EachAmplifierPanelBindsItsControlsAndItsVolumeIsHeard)
+{
+    struct Row {
+        int32_t type, form;
+        const char* title;
+        std::vector<std::pair<int32_t, int32_t>> knobs, switches;
+        int32_t volumeKnob;
+        const char* golden;
+    };
+    const Row rows[] = {
+        {21, 231, "Gnarlix", {{3, 141}, {2, 142}, {5, 143}, {1, 144}, {32, 145}, {33, 146}, {12, 21}}, {{23, 591}}, 3,
+         "gnarlix-panel"},
+        {20, 162, "Lynxa", {{3, 132}, {5, 133}, {2, 134}, {32, 135}, {1, 136}, {33, 137}, {8, 138}, {12, 21}},
+         {{23, 590}}, 3, "lynxa-panel"},
+        {18, 244, "Crateon", {{3, 113}, {2, 114}, {32, 115}, {1, 116}, {33, 117}, {5, 118}, {7, 119}, {12, 21}},
+         {{23, 587}}, 12, "crateon-panel"},
+        {19, 131, "Emberline",
+         {{1, 122}, {32, 123}, {33, 124}, {2, 128}, {5, 127}, {3, 129}, {7, 125}, {8, 126}, {12, 21}},
+         {{21, 588}, {23, 589}}, 33, "emberline-panel"},
+        {17, 243, "Mako62", {{3, 103}, {2, 104}, {5, 105}, {7, 106}, {8, 107}, {32, 108}, {4, 109}, {1, 110}, {12, 21}},
+         {{24, 581}, {25, 582}, {21, 583}, {28, 584}, {23, 585}}, 32, "mako62-panel"},
+        {15, 206, "Chimer", {{2, 89}, {3, 90}, {5, 91}, {7, 92}, {12, 21}}, {{20, 577}, {21, 578}}, 2, "chimer-panel"},
+        {16, 80, "Bounder", {{1, 95}, {32, 96}, {2, 99}, {5, 98}, {3, 100}, {7, 97}, {12, 21}}, {{21, 579}, {23, 580}},
+         32, "bounder-panel"},
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        EffectControlsModule* panel = PutEffect(row.type);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->getResourceId(), row.form);
+        auto* title = dynamic_cast<VUX::LabelControl*>(panel->findControl(InstEditModule::kTitleLabelId));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->getText(), row.title);
+        ASSERT_NO_FATAL_FAILURE(ExpectKnobs(*panel, row.knobs));
+        EXPECT_FALSE(panel->findControl(EffectBaseModule::kModSwitchId)->isEnabled());
+
+        for (const auto& [id, parameter] : row.switches) {
+            auto stored = [&] {
+                std::vector<int32_t> states;
+                for (const auto& sw : row.switches)
+                    states.push_back(panel->ReadParameter(sw.second, kValueNormalized).GetInt());
+                return states;
+            };
+            std::vector<int32_t> expected = stored();
+            ASSERT_NO_FATAL_FAILURE(Click(*panel, id));
+            Tick();
+            for (size_t s = 0; s < row.switches.size(); ++s)
+                if (row.switches[s].first == id) expected[s] = 1 - expected[s];
+            EXPECT_EQ(stored(), expected) << "switch " << id << " writes " << parameter << " alone";
+            EXPECT_EQ(dynamic_cast<VUX::SwitchControl*>(panel->findControl(id))->getState(),
+                      panel->ReadParameter(parameter, kValueNormalized).GetInt())
+                << "switch " << id << " shows its parameter";
+        }
+
+        DragKnob(Knob(*panel, row.volumeKnob), -300);
+        Tick();
+        const std::vector<float> low = PlayNote(17);
+        DragKnob(Knob(*panel, row.volumeKnob), 300);
+        Tick();
+        const std::vector<float> high = PlayNote(441);
+        EXPECT_GT(RmsDb(high), RmsDb(low) + 3.0) << RmsDb(low) << " dB at the bottom";
+        rack->UpdateLayout();
+        ASSERT_NO_FATAL_FAILURE(ExpectEditView(row.golden, 520));
+    }
+}
+
+// The saturator, the tape saturator and the inverter: their controls on
+// their parameters; the saturation heard in the third harmonic, "drums"
+// (the menu's third entry) writing mode 1, the tape's gain heard in the
+// level, and the phase switch turning the tone upside down.
+TEST_F(EffectPanelTest, TheSaturatorTapeAndInverterPanelsAreHeard)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    EffectControlsModule* saturator = PutEffect(7);
+    ASSERT_NE(saturator, nullptr);
+    EXPECT_EQ(saturator->getResourceId(), 22);
+    ASSERT_NO_FATAL_FAILURE(ExpectKnobs(*saturator, {{2, 168}, {12, 21}}));
+    EXPECT_TRUE(saturator->findControl(EffectBaseModule::kModSwitchId)->isEnabled()) << "modulatable";
+    DragKnob(Knob(*saturator, 2), -300);
+    Tick();
+    const double clean = ThirdHarmonicDb(PlayNote(17));
+    DragKnob(Knob(*saturator, 2), 300);
+    Tick();
+    const double saturated = ThirdHarmonicDb(PlayNote(441));
+    EXPECT_GT(saturated, clean + 2.0) << clean << " dB unsaturated";
+    EasyPopupMenuControl& modes = OpenMenu(*saturator, 19);
+    EXPECT_EQ(Label(modes, {0}), "classic");
+    EXPECT_EQ(Label(modes, {1}), "enhanced");
+    EXPECT_EQ(Label(modes, {2}), "drums");
+    CloseMenu(*saturator, 19);
+    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(*saturator, 19, {2}));
+    EXPECT_EQ(saturator->ReadParameter(576, kValueNormalized).GetInt(), 1);
+    rack->UpdateLayout();
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("saturator-panel", 420));
+
+    EffectControlsModule* tape = PutEffect(24);
+    ASSERT_NE(tape, nullptr);
+    EXPECT_EQ(tape->getResourceId(), 35);
+    ASSERT_NO_FATAL_FAILURE(ExpectKnobs(*tape, {{2, 177}, {3, 178}, {4, 179}, {5, 21}}));
+    DragKnob(Knob(*tape, 2), -300);
+    Tick();
+    const double low = RmsDb(PlayNote(33));
+    DragKnob(Knob(*tape, 2), 300);
+    Tick();
+    const double high = RmsDb(PlayNote(100));
+    // The tape's gain drives it into saturation, whose level it pulls down.
+    EXPECT_GT(std::fabs(high - low), 6.0) << low << " dB at the lowest gain, then " << high << " dB";
+    const int32_t quality = tape->ReadParameter(564, kValueNormalized).GetInt();
+    ASSERT_NO_FATAL_FAILURE(Click(*tape, 21));
+    Tick();
+    EXPECT_EQ(tape->ReadParameter(564, kValueNormalized).GetInt(), 1 - quality);
+    rack->UpdateLayout();
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("tape-panel", 420));
+
+    EffectControlsModule* inverter = PutEffect(4);
+    ASSERT_NE(inverter, nullptr);
+    EXPECT_EQ(inverter->getResourceId(), 79);
+    EXPECT_FALSE(inverter->findControl(EffectBaseModule::kModSwitchId)->isEnabled());
+    const std::vector<float> upright = PlayNote(17);
+    ASSERT_NO_FATAL_FAILURE(Click(*inverter, 20));
+    Tick();
+    EXPECT_EQ(inverter->ReadParameter(573, kValueNormalized).GetInt(), 1);
+    EXPECT_EQ(inverter->ReadParameter(574, kValueNormalized).GetInt(), 0) << "the swap stays";
+    const std::vector<float> inverted = PlayNote(17);
+    double product = 0.0, power = 0.0;
+    for (size_t i = 0; i < upright.size(); ++i) {
+        product += double(upright[i]) * double(inverted[i]);
+        power += double(upright[i]) * double(upright[i]);
+    }
+    EXPECT_LT(product, -0.9 * power) << "the same tone upside down";
+    rack->UpdateLayout();
+    ASSERT_NO_FATAL_FAILURE(ExpectEditView("inverter-panel", 420));
 }
 
 // The compressor: its knobs on their parameters, the threshold heard as
