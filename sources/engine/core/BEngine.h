@@ -392,12 +392,24 @@ public:
                                int32_t value, int32_t element = -1) final;
     void SetScriptControlText(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                               const char* text) final;
+    void SetScriptControlRealValue(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                                   int32_t cursor, double value, bool notify) final;
+    void SetScriptControlState(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                               uint32_t state) final;
+    void SetScriptControlCursor(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                                int32_t cursor, bool both) final;
+    void SetScriptControlPosition(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                                  int32_t first, int32_t second) final;
+    void SetMouseAreaDropItem(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index, int32_t list,
+                              int32_t item, const char* path) final;
+    void InvalidateScriptPanel(int32_t programIndex, int32_t scriptSlot) final;
     int32_t GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, bool rows) final;
     // The named resources a script registers (its fonts, by get_font_id), in
     // order: entry i is what the script's id 6789 + i stands for.
     int32_t GetScriptResourceCount(int32_t programIndex, int32_t scriptSlot);
     std::string GetScriptResourceName(int32_t programIndex, int32_t scriptSlot, int32_t index);
-    bool QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index) final;
+    bool QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                                    int32_t mouseEventType = 0, int32_t mouseOver = 0) final;
     bool TakeScriptPropertiesChanged(int32_t programIndex, int32_t scriptSlot) final;
     void ClearScriptUIChanged(int32_t programIndex, int32_t scriptSlot) final;
     bool IsScriptUIRebuildNeeded(int32_t programIndex, int32_t scriptSlot) final;
@@ -838,6 +850,8 @@ private:
     // a slot being edited, or its control lock held, answers as no script.
     template <typename Use>
     auto WithScriptControlsNoWait(int32_t programIndex, int32_t scriptSlot, Use&& use);
+    // A control the user worked on the panel makes the instrument modified.
+    void MarkEditedByPanel(int32_t programIndex);
     // The services the engine answers itself: the script controls the host
     // parameters and their automation reach.
     static std::unique_ptr<BEngineServices> MakeOwnServices(BEngine& engine);

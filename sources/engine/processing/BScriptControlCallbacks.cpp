@@ -10,6 +10,8 @@ bool BScriptControlCallbacks::Post(const Request& request)
         entry.scriptSlot.store(request.scriptSlot, std::memory_order_relaxed);
         entry.controlId.store(request.controlId, std::memory_order_relaxed);
         entry.controlKind.store(request.controlKind, std::memory_order_relaxed);
+        entry.mouseEventType.store(request.mouseEventType, std::memory_order_relaxed);
+        entry.mouseOver.store(request.mouseOver, std::memory_order_relaxed);
         entry.state.store(kReady, std::memory_order_release);
         ready_.fetch_add(1, std::memory_order_acq_rel);
         return true;

@@ -17,6 +17,10 @@ public:
         int32_t scriptSlot = 0;
         int32_t controlId = -1;
         int32_t controlKind = 0;
+        // What a mouse area's callback reads: $OV_MOUSE_EVENT_TYPE and
+        // $OV_MOUSE_OVER_CONTROL.
+        int32_t mouseEventType = 0;
+        int32_t mouseOver = 0;
     };
 
     // False when all 16 are waiting.
@@ -34,7 +38,9 @@ public:
             const Request request{entry.instrumentIndex.load(std::memory_order_relaxed),
                                   entry.scriptSlot.load(std::memory_order_relaxed),
                                   entry.controlId.load(std::memory_order_relaxed),
-                                  entry.controlKind.load(std::memory_order_relaxed)};
+                                  entry.controlKind.load(std::memory_order_relaxed),
+                                  entry.mouseEventType.load(std::memory_order_relaxed),
+                                  entry.mouseOver.load(std::memory_order_relaxed)};
             if (!serve(request))
                 return;
             entry.state.store(kFree, std::memory_order_release);
@@ -52,6 +58,8 @@ private:
         std::atomic<int32_t> scriptSlot{0};
         std::atomic<int32_t> controlId{-1};
         std::atomic<int32_t> controlKind{0};
+        std::atomic<int32_t> mouseEventType{0};
+        std::atomic<int32_t> mouseOver{0};
     };
     std::array<Entry, kCapacity> entries_{};
     std::atomic<int32_t> ready_{0};
