@@ -32,7 +32,8 @@ constexpr int32_t kHidden = 7;
 constexpr int32_t kHideFlags = 8;
 constexpr int32_t kGridWidth = 9;
 constexpr int32_t kGridHeight = 10;
-constexpr int32_t kWidth = 11;
+// Not kWidth: inside the panel's members that name is the panel's own width.
+constexpr int32_t kWidthCode = 11;
 constexpr int32_t kHeight = 12;
 constexpr int32_t kDefault = 16;
 constexpr int32_t kItemCount = 17;
@@ -368,7 +369,7 @@ void ScriptUIModule::placeWidget(const Widget& w, int32_t x, int32_t y, bool gri
     // The grid rectangle leaves a gap of 5 to the right and 3 below.
     OV::GP::Rect area = grid ? OV::GP::Rect{x, y, x + ScriptUIGrid::kColumnWidth * gridWidth - 5,
                                             y + ScriptUIGrid::kRowHeight * gridHeight - 3}
-                             : OV::GP::Rect{x, y, x + readInt(w.kind, w.index, kWidth),
+                             : OV::GP::Rect{x, y, x + readInt(w.kind, w.index, kWidthCode),
                                             y + readInt(w.kind, w.index, kHeight)};
     switch (w.kind) {
     case kButton:

@@ -15,14 +15,16 @@ void ScriptXYPad::SetCursors(std::vector<Cursor> cursors, int32_t active)
     invalidate(0);
 }
 
+// Cursors move inside a margin of half their size, so that one at an edge
+// shows whole.
 int32_t ScriptXYPad::pixelX(double value) const
 {
-    return rect_.left + int32_t(value * double(std::max(rect_.width() - 1, 0)) + 0.5);
+    return rect_.left + kMargin + int32_t(value * double(std::max(rect_.width() - 1 - 2 * kMargin, 0)) + 0.5);
 }
 
 int32_t ScriptXYPad::pixelY(double value) const
 {
-    return rect_.bottom - 1 - int32_t(value * double(std::max(rect_.height() - 1, 0)) + 0.5);
+    return rect_.bottom - 1 - kMargin - int32_t(value * double(std::max(rect_.height() - 1 - 2 * kMargin, 0)) + 0.5);
 }
 
 int32_t ScriptXYPad::nearestCursor(int32_t x, int32_t y) const
@@ -45,10 +47,10 @@ int32_t ScriptXYPad::nearestCursor(int32_t x, int32_t y) const
 void ScriptXYPad::moveActiveTo(int32_t x, int32_t y)
 {
     Cursor& cursor = cursors_[size_t(active_)];
-    const double width = std::max(rect_.width() - 1, 1);
-    const double height = std::max(rect_.height() - 1, 1);
-    cursor.x = std::clamp(double(x - rect_.left) / width, 0.0, 1.0);
-    cursor.y = std::clamp(double(rect_.bottom - 1 - y) / height, 0.0, 1.0);
+    const double width = std::max(rect_.width() - 1 - 2 * kMargin, 1);
+    const double height = std::max(rect_.height() - 1 - 2 * kMargin, 1);
+    cursor.x = std::clamp(double(x - rect_.left - kMargin) / width, 0.0, 1.0);
+    cursor.y = std::clamp(double(rect_.bottom - 1 - kMargin - y) / height, 0.0, 1.0);
     invalidate(0);
 }
 

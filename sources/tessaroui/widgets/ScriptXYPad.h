@@ -1,8 +1,9 @@
 #pragma once
 // The script panel's XY pad: a field with one or more cursors, each a pair of
-// coordinates 0..1 (x from the left, y from the bottom). A press picks the
-// nearest shown cursor and moves it to the pointer, a drag carries it; each
-// move tells the listeners which cursor moved.
+// coordinates 0..1 (x from the left, y from the bottom, inside a margin of
+// half a cursor). A press picks the nearest shown cursor and moves it to the
+// pointer, a drag carries it; each move tells the listeners which cursor
+// moved.
 
 #include "vux/core/src/controls/Control.h"
 
@@ -27,6 +28,7 @@ public:
     static constexpr uint32_t kCursorColour = 0xFFB8C4CC;
     static constexpr uint32_t kActiveColour = 0xFFFFB000;
     static constexpr int32_t kCursorSize = 9;
+    static constexpr int32_t kMargin = kCursorSize / 2;
 
     ScriptXYPad() { setTypeName("ScriptXYPad"); }
 
