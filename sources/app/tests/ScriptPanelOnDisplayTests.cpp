@@ -9,9 +9,11 @@
 #include "app/tests/RackOnDisplayTest.h"
 #include "app/tests/RecordedWav.h"
 #include "app/tests/SineBurstWav.h"
+#include "engine/parameters/ParameterDescriptorTable.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -112,6 +114,97 @@ TEST_F(ScriptPanelOnDisplay, TheEditedInstrumentsPanelTakesTheKnobTheMenuAndTheB
     EXPECT_NEAR(double(end - start), 0.3 * kRate, 0.02 * kRate);
     const app_test::SineMeasure measure = app_test::MeasureSine(*recording, start + 480, start + 9600);
     EXPECT_NEAR(measure.frequency, 2.0 * kRootPitch, 1.0);
+}
+
+// An XY pad placed by pixels whose callback sets the group's volume from the
+// cursor's x, and a button that plays a note.
+constexpr const char* kPadScript = "on init\n"
+                                   "declare ui_button $play\n"
+                                   "declare ui_xy ?pad[2]\n"
+                                   "declare $id\n"
+                                   "$id := get_ui_id(?pad)\n"
+                                   "set_control_par($id, $CONTROL_PAR_POS_X, 300)\n"
+                                   "set_control_par($id, $CONTROL_PAR_POS_Y, 0)\n"
+                                   "set_control_par($id, $CONTROL_PAR_WIDTH, 121)\n"
+                                   "set_control_par($id, $CONTROL_PAR_HEIGHT, 101)\n"
+                                   "set_ui_height_px(110)\n"
+                                   "end on\n"
+                                   "on ui_control (?pad)\n"
+                                   "set_engine_par($ENGINE_PAR_VOLUME, real_to_int(?pad[0] * 1000000.0), 0, -1, -1)\n"
+                                   "end on\n"
+                                   "on ui_control ($play)\n"
+                                   "play_note(60, 100, 0, 300000)\n"
+                                   "end on\n";
+
+// The pad's field in rack coordinates: the cursor's travel is 112 pixels
+// from x 318 (its bottom row at y 237); the button in the panel's first cell.
+constexpr int kPadLeft = 318;
+constexpr int kPadBottom = 237;
+constexpr int kPadTravel = 112;
+constexpr int kPlayX = 123;
+constexpr int kPlayY = 152;
+// Down to the pad's bottom edge.
+constexpr int kPadShotHeight = 252;
+
+class ScriptPadOnDisplay : public app_test::RackOnDisplayTest {
+protected:
+    void SetUp() override
+    {
+        RackOnDisplayTest::SetUp();
+        if (SetUpEnded())
+            return;
+        if (!app_test::HaveSox())
+            GTEST_SKIP() << "sox is not installed";
+        // Quiet enough that the volume's top (+12 dB) does not clip.
+        home_.write("tone.wav", app_test::SineBurstWav(kRate, kRate, 0, kRootPitch, 0.05));
+        InstrumentSpec instrument;
+        instrument.name = "Padded";
+        InstrumentZoneSpec& zone = instrument.zones.emplace_back();
+        zone.sample = home_.path() / "tone.wav";
+        zone.root = 60;
+        zone.loop = InstrumentLoopSpec{0, int32_t(kRate), 0, false};
+        instrument.script = kPadScript;
+        shotHeight_ = kPadShotHeight;
+        ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "padded.qzi", "scriptpad"));
+    }
+};
+
+// The pad's cursor dragged to three quarters, a note played, the cursor
+// dragged back to a quarter and the note played again: the second note is
+// quieter by the group volume's gain at 0.25 against its gain at 0.75.
+TEST_F(ScriptPadOnDisplay, TheDraggedPadsCallbackSetsTheVolumeHeard)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    MoveTo(kPadLeft, kPadBottom);
+    Xdo({"mousedown", "1"});
+    DragTo(kPadLeft + kPadTravel * 3 / 4, kPadBottom);
+    Xdo({"mouseup", "1"});
+    ExpectGolden("script-pad-three-quarters");
+    size_t before = RecordedFrames();
+    ClickAt(kPlayX, kPlayY);
+    ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
+
+    MoveTo(kPadLeft + kPadTravel * 3 / 4, kPadBottom);
+    Xdo({"mousedown", "1"});
+    DragTo(kPadLeft + kPadTravel / 2, kPadBottom - 40);
+    ExpectGolden("script-pad-dragging");
+    DragTo(kPadLeft + kPadTravel / 4, kPadBottom);
+    Xdo({"mouseup", "1"});
+    ExpectGolden("script-pad-quarter");
+    before = RecordedFrames();
+    ClickAt(kPlayX, kPlayY);
+    ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 2u) << run_->out() << run_->err();
+    const double full = app_test::LevelDb(recording->frames, sounds[0].first + 480);
+    const double quarter = app_test::LevelDb(recording->frames, sounds[1].first + 480);
+    const double expected = 20.0 * std::log10(ParameterDescriptorTable::Get(411).FromNormalized(0.25f) /
+                                              ParameterDescriptorTable::Get(411).FromNormalized(0.75f));
+    EXPECT_NEAR(quarter - full, expected, 0.5) << full << " " << quarter;
 }
 
 } // namespace script_panel_on_display_tests

@@ -409,7 +409,7 @@ public:
     int32_t GetScriptResourceCount(int32_t programIndex, int32_t scriptSlot);
     std::string GetScriptResourceName(int32_t programIndex, int32_t scriptSlot, int32_t index);
     bool QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
-                                    int32_t mouseEventType = 0, int32_t mouseOver = 0) final;
+                                    int32_t mouseEventType = 0, int32_t mouseOver = 0, bool merge = false) final;
     bool TakeScriptPropertiesChanged(int32_t programIndex, int32_t scriptSlot) final;
     void ClearScriptUIChanged(int32_t programIndex, int32_t scriptSlot) final;
     bool IsScriptUIRebuildNeeded(int32_t programIndex, int32_t scriptSlot) final;

@@ -163,9 +163,11 @@ public:
     virtual int32_t GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, bool rows) = 0;
     // The control's ui_control callback runs at the start of the block after
     // the next block end. False for labels, level meters, panels, a missing
-    // control, or when all 16 pending requests wait.
+    // control, or when all 16 pending requests wait. `merge`: a drag's move,
+    // which joins a request of the control that still waits.
     virtual bool QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlot, int32_t kind,
-                                            int32_t index, int32_t mouseEventType = 0, int32_t mouseOver = 0) = 0;
+                                            int32_t index, int32_t mouseEventType = 0, int32_t mouseOver = 0,
+                                            bool merge = false) = 0;
     // The values-changed flag, taken; the layout flag, read and cleared once
     // the panel is rebuilt.
     virtual bool TakeScriptPropertiesChanged(int32_t programIndex, int32_t scriptSlot) = 0;

@@ -468,7 +468,7 @@ int32_t BEngine::GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, boo
 }
 
 bool BEngine::QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
-                                         int32_t mouseEventType, int32_t mouseOver)
+                                         int32_t mouseEventType, int32_t mouseOver, bool merge)
 {
     if (!engine_script_controls::HasCallback(kind))
         return false;
@@ -478,7 +478,7 @@ bool BEngine::QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlo
     });
     if (controlId < BScriptParser::kFirstUserVariableId)
         return false;
-    return scriptControlCallbacks_.Post({programIndex, scriptSlot, controlId, kind, mouseEventType, mouseOver});
+    return scriptControlCallbacks_.Post({programIndex, scriptSlot, controlId, kind, mouseEventType, mouseOver}, merge);
 }
 
 bool BEngine::TakeScriptPropertiesChanged(int32_t programIndex, int32_t scriptSlot)

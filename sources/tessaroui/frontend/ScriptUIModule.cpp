@@ -521,19 +521,20 @@ void ScriptUIModule::refreshMenu(const Widget& w)
     menu->ApplyStateFont();
 }
 
-void ScriptUIModule::sendValue(int32_t kind, int32_t index, int32_t value)
+void ScriptUIModule::sendValue(int32_t kind, int32_t index, int32_t value, bool merge)
 {
     BEngineOperations* engine = GetEngine();
     if (engine == nullptr)
         return;
     engine->SetScriptControlValue(programIndex_, scriptSlot_, kind, index, value);
-    queueCallback(kind, index);
+    queueCallback(kind, index, 0, 0, merge);
 }
 
-void ScriptUIModule::queueCallback(int32_t kind, int32_t index, int32_t mouseEventType, int32_t mouseOver)
+void ScriptUIModule::queueCallback(int32_t kind, int32_t index, int32_t mouseEventType, int32_t mouseOver,
+                                   bool merge)
 {
     if (BEngineOperations* engine = GetEngine())
-        engine->QueueScriptControlCallback(programIndex_, scriptSlot_, kind, index, mouseEventType, mouseOver);
+        engine->QueueScriptControlCallback(programIndex_, scriptSlot_, kind, index, mouseEventType, mouseOver, merge);
 }
 
 bool ScriptUIModule::onXYPadEvent(const Widget& w, const void* data)
@@ -549,7 +550,7 @@ bool ScriptUIModule::onXYPadEvent(const Widget& w, const void* data)
     engine->SetScriptControlCursor(programIndex_, scriptSlot_, kXYPad, w.index, x, true);
     engine->SetScriptControlRealValue(programIndex_, scriptSlot_, kXYPad, w.index, x, cursor.x, false);
     engine->SetScriptControlRealValue(programIndex_, scriptSlot_, kXYPad, w.index, x + 1, cursor.y, false);
-    queueCallback(kXYPad, w.index);
+    queueCallback(kXYPad, w.index, 0, 0, true);
     return true;
 }
 
@@ -563,7 +564,7 @@ bool ScriptUIModule::onTableEvent(const Widget& w, const void* data)
     for (int32_t column = notice->first; column <= notice->last && column < int32_t(values.size()); ++column)
         engine->SetScriptControlValue(programIndex_, scriptSlot_, kTable, w.index, values[size_t(column)], column);
     engine->SetScriptControlCursor(programIndex_, scriptSlot_, kTable, w.index, notice->last, true);
-    queueCallback(kTable, w.index);
+    queueCallback(kTable, w.index, 0, 0, true);
     return true;
 }
 
@@ -605,7 +606,7 @@ bool ScriptUIModule::onControlEvent(int32_t controlId, int32_t code, void* data)
         const auto* event = static_cast<const KnobEventInfo*>(data);
         if (event != nullptr && event->kind != KnobEventInfo::kValueChanged)
             return false;
-        sendValue(w->kind, w->index, RoundedValue(static_cast<ScriptKnob*>(w->control)->GetScaledValue()));
+        sendValue(w->kind, w->index, RoundedValue(static_cast<ScriptKnob*>(w->control)->GetScaledValue()), true);
         return true;
     }
     case kButton:

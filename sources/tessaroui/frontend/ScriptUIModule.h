@@ -78,8 +78,10 @@ private:
     int32_t readInt(int32_t kind, int32_t index, int32_t code, int32_t element = -1) const;
     double readReal(int32_t kind, int32_t index, int32_t code, int32_t element) const;
     std::string readText(int32_t kind, int32_t index, int32_t code, int32_t element = -1) const;
-    void sendValue(int32_t kind, int32_t index, int32_t value);
-    void queueCallback(int32_t kind, int32_t index, int32_t mouseEventType = 0, int32_t mouseOver = 0);
+    // merge: a drag's move, whose callback may join one that still waits.
+    void sendValue(int32_t kind, int32_t index, int32_t value, bool merge = false);
+    void queueCallback(int32_t kind, int32_t index, int32_t mouseEventType = 0, int32_t mouseOver = 0,
+                       bool merge = false);
 
     int32_t programIndex_ = -1;
     int32_t scriptSlot_ = 0;

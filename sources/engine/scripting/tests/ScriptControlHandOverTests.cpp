@@ -195,6 +195,25 @@ TEST_F(ScriptControlHandOver, AMouseAreasCallbackReadsTheFilesDroppedOnIt)
     EXPECT_EQ(Text("@second"), "");
 }
 
+// A drag's moves come faster than blocks: merged, forty of them wait as one
+// request, which runs once and reads where the drag ended; plain requests
+// still take an entry each, and the seventeenth is dropped.
+TEST_F(ScriptControlHandOver, ADragsMovesWaitAsOneRequestThatReadsWhereTheDragEnded)
+{
+    for (int32_t move = 1; move <= 40; ++move) {
+        rack_->SetScriptControlRealValue(Index(), 0, kXYPad, 0, 0, move / 40.0, false);
+        ASSERT_TRUE(rack_->QueueScriptControlCallback(Index(), 0, kXYPad, 0, 0, 0, true)) << move;
+    }
+    int32_t accepted = 0;
+    for (int32_t i = 0; i < 16; ++i)
+        accepted += rack_->QueueScriptControlCallback(Index(), 0, 2, 0) ? 1 : 0;
+    EXPECT_EQ(accepted, 15) << "the pad's request holds one entry";
+    EXPECT_TRUE(rack_->QueueScriptControlCallback(Index(), 0, kXYPad, 0, 0, 0, true)) << "merged into its own";
+    EXPECT_FALSE(rack_->QueueScriptControlCallback(Index(), 0, kTable, 0, 0, 0, true)) << "no entry left";
+    RunCallbacks(33);
+    EXPECT_EQ(Read("$padx"), 1000);
+}
+
 class ScriptControlHandOverHeard : public ScriptControlHandOver, public ::testing::WithParamInterface<uint32_t> {};
 
 // The pad moved to x 0.25 runs its callback, which turns group 0's volume to
