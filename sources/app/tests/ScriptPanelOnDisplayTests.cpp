@@ -117,7 +117,8 @@ TEST_F(ScriptPanelOnDisplay, TheEditedInstrumentsPanelTakesTheKnobTheMenuAndTheB
 }
 
 // An XY pad placed by pixels whose callback sets the group's volume from the
-// cursor's x, and a button that plays a note.
+// cursor's x, a table whose first column sets its tune, and a button that
+// plays a note.
 constexpr const char* kPadScript = "on init\n"
                                    "declare ui_button $play\n"
                                    "declare ui_xy ?pad[2]\n"
@@ -127,10 +128,20 @@ constexpr const char* kPadScript = "on init\n"
                                    "set_control_par($id, $CONTROL_PAR_POS_Y, 0)\n"
                                    "set_control_par($id, $CONTROL_PAR_WIDTH, 121)\n"
                                    "set_control_par($id, $CONTROL_PAR_HEIGHT, 101)\n"
+                                   "declare ui_table %steps[8] (3, 2, 100)\n"
+                                   "$id := get_ui_id(%steps)\n"
+                                   "set_control_par($id, $CONTROL_PAR_POS_X, 440)\n"
+                                   "set_control_par($id, $CONTROL_PAR_POS_Y, 0)\n"
+                                   "set_control_par($id, $CONTROL_PAR_WIDTH, 160)\n"
+                                   "set_control_par($id, $CONTROL_PAR_HEIGHT, 101)\n"
+                                   "%steps[0] := 50\n"
                                    "set_ui_height_px(110)\n"
                                    "end on\n"
                                    "on ui_control (?pad)\n"
                                    "set_engine_par($ENGINE_PAR_VOLUME, real_to_int(?pad[0] * 1000000.0), 0, -1, -1)\n"
+                                   "end on\n"
+                                   "on ui_control (%steps)\n"
+                                   "set_engine_par($ENGINE_PAR_TUNE, %steps[0] * 10000, 0, -1, -1)\n"
                                    "end on\n"
                                    "on ui_control ($play)\n"
                                    "play_note(60, 100, 0, 300000)\n"
@@ -142,6 +153,10 @@ constexpr int kPadLeft = 318;
 constexpr int kPadBottom = 237;
 constexpr int kPadTravel = 112;
 constexpr int kPlayX = 123;
+// The table's first column, 20 pixels wide from x 454; its top (100) at y 141
+// and its bottom (0) at y 241.
+constexpr int kTableLeft = 454;
+constexpr int kTableBottom = 241;
 constexpr int kPlayY = 152;
 // Down to the pad's bottom edge.
 constexpr int kPadShotHeight = 252;
@@ -171,8 +186,10 @@ protected:
 
 // The pad's cursor dragged to three quarters, a note played, the cursor
 // dragged back to a quarter and the note played again: the second note is
-// quieter by the group volume's gain at 0.25 against its gain at 0.75.
-TEST_F(ScriptPadOnDisplay, TheDraggedPadsCallbackSetsTheVolumeHeard)
+// quieter by the group volume's gain at 0.25 against its gain at 0.75. The
+// table's first column drawn to 75: the third note is higher by the tune's
+// ratio at 0.75.
+TEST_F(ScriptPadOnDisplay, TheDraggedPadAndTheDrawnTableSetTheVolumeAndTheTuneHeard)
 {
     ClickAt(kEditSwitchX, kEditSwitchY);
     MoveTo(kPadLeft, kPadBottom);
@@ -194,17 +211,34 @@ TEST_F(ScriptPadOnDisplay, TheDraggedPadsCallbackSetsTheVolumeHeard)
     before = RecordedFrames();
     ClickAt(kPlayX, kPlayY);
     ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
+
+    // The first column drawn to 75, the pointer then drawing on to the right.
+    MoveTo(kTableLeft + 5, kTableBottom - 75);
+    Xdo({"mousedown", "1"});
+    DragTo(kTableLeft + 50, kTableBottom - 30);
+    ExpectGolden("script-table-drawing");
+    Xdo({"mouseup", "1"});
+    ExpectGolden("script-table-drawn");
+    before = RecordedFrames();
+    ClickAt(kPlayX, kPlayY);
+    ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
     EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
 
     const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
     ASSERT_TRUE(recording.has_value());
     const auto sounds = app_test::Sounds(recording->frames);
-    ASSERT_EQ(sounds.size(), 2u) << run_->out() << run_->err();
+    ASSERT_EQ(sounds.size(), 3u) << run_->out() << run_->err();
     const double full = app_test::LevelDb(recording->frames, sounds[0].first + 480);
     const double quarter = app_test::LevelDb(recording->frames, sounds[1].first + 480);
     const double expected = 20.0 * std::log10(ParameterDescriptorTable::Get(411).FromNormalized(0.25f) /
                                               ParameterDescriptorTable::Get(411).FromNormalized(0.75f));
-    EXPECT_NEAR(quarter - full, expected, 0.5) << full << " " << quarter;
+    EXPECT_NEAR(quarter - full, expected, 0.5);
+    // Tune 0.75 of its range: half of its upward span.
+    const double ratio = std::exp2(ParameterDescriptorTable::Get(413).FromNormalized(0.5f));
+    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency,
+                kRootPitch, 1.0);
+    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[2].first + 480, sounds[2].first + 9600).frequency,
+                kRootPitch * ratio, 2.0);
 }
 
 } // namespace script_panel_on_display_tests

@@ -6,6 +6,7 @@
 
 #include "engine/parameters/ParameterDescriptorTable.h"
 #include "engine/processing/tests/HostedGroupTest.h"
+#include "engine/processing/tests/RenderingAudioThread.h"
 #include "engine/processing/tests/RenderedOutput.h"
 #include "script/BScriptParser.h"
 
@@ -212,6 +213,31 @@ TEST_F(ScriptControlHandOver, ADragsMovesWaitAsOneRequestThatReadsWhereTheDragEn
     EXPECT_FALSE(rack_->QueueScriptControlCallback(Index(), 0, kTable, 0, 0, 0, true)) << "no entry left";
     RunCallbacks(33);
     EXPECT_EQ(Read("$padx"), 1000);
+}
+
+// The panel's thread drags the pad and fills the drop list while the audio
+// thread runs blocks and callbacks: the last callback reads where the drag
+// ended and the dropped file whole.
+TEST_F(ScriptControlHandOver, ThePanelDragsAndDropsWhileTheAudioThreadRunsTheCallbacks)
+{
+    {
+        engine_test::RenderingAudioThread audio(*rack_);
+        for (int32_t move = 0; move <= 400; ++move) {
+            rack_->SetScriptControlRealValue(Index(), 0, kXYPad, 0, 0, move / 400.0, false);
+            rack_->SetScriptControlCursor(Index(), 0, kXYPad, 0, 0, true);
+            rack_->QueueScriptControlCallback(Index(), 0, kXYPad, 0, 0, 0, true);
+            rack_->SetMouseAreaDropItem(Index(), 0, kMouseArea, 0, 4, 0, move % 2 == 0 ? "/a/even.wav" : "/a/odd.wav");
+            rack_->QueueScriptControlCallback(Index(), 0, kMouseArea, 0, 4, 1, true);
+            EXPECT_GE(Property(kXYPad, kValueCode, 0).real, 0.0);
+        }
+        while (!rack_->QueueScriptControlCallback(Index(), 0, kXYPad, 0, 0, 0, true))
+            audio.WaitForBlocks(1);
+        while (!rack_->QueueScriptControlCallback(Index(), 0, kMouseArea, 0, 4, 1, true))
+            audio.WaitForBlocks(1);
+        audio.WaitForBlocks(3);
+    }
+    EXPECT_EQ(Read("$padx"), 1000);
+    EXPECT_EQ(Text("@first"), "/a/even.wav");
 }
 
 class ScriptControlHandOverHeard : public ScriptControlHandOver, public ::testing::WithParamInterface<uint32_t> {};
