@@ -631,6 +631,10 @@ public:
     void ResetUndoHistory(int32_t programIndex);
     void OpenUndoStep(int32_t programIndex) final;
     void InvalidatePerformanceView(int32_t programIndex) final;
+    // What an instrument script's init sets for the library page and the
+    // performance view (BEngineInstrumentTexts.cpp).
+    void SetProgramLibraryText(int32_t programIndex, const char* text, int32_t constant, bool append) final;
+    void SetWallpaper(int32_t programIndex, const char* path) final;
     void QueueUiMidiEvent(int32_t programIndex, int32_t code, int32_t value, bool thisInstrumentOnly,
                           int32_t channel) final;
     // 0, or -1; a failed restore keeps the instrument that was there.

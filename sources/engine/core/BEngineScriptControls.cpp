@@ -452,10 +452,8 @@ void BEngine::InvalidateScriptPanel(int32_t programIndex, int32_t scriptSlot)
         script->MarkLayoutChanged();
         return true;
     });
-    if (!marked || programIndex < 0)
-        return;
-    if (BProgram* program = GetProgram(programIndex))
-        program->perfViewRebuild.store(1, std::memory_order_release);
+    if (marked && programIndex >= 0)
+        InvalidatePerformanceView(programIndex);
 }
 
 int32_t BEngine::GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, bool rows)
