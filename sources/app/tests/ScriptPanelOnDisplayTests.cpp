@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
@@ -58,26 +59,35 @@ constexpr int kButtonY = 152;
 constexpr int kMenuX = 400;
 constexpr int kMenuY = 152;
 
-class ScriptPanelOnDisplay : public app_test::RackOnDisplayTest {
+// The program started on an instrument `name` of one looped tone at the root
+// pitch whose script is `script`.
+class ScriptedInstrumentOnDisplay : public app_test::RackOnDisplayTest {
 protected:
-    void SetUp() override
+    void StartScripted(const char* script, const char* name, double level, int shotHeight, const std::string& runName)
     {
         RackOnDisplayTest::SetUp();
         if (SetUpEnded())
             return;
         if (!app_test::HaveSox())
             GTEST_SKIP() << "sox is not installed";
-        home_.write("tone.wav", app_test::SineBurstWav(kRate, kRate, 0, kRootPitch, 0.5));
+        home_.write("tone.wav", app_test::SineBurstWav(kRate, kRate, 0, kRootPitch, level));
         InstrumentSpec instrument;
-        instrument.name = "Scripted";
+        instrument.name = name;
         InstrumentZoneSpec& zone = instrument.zones.emplace_back();
         zone.sample = home_.path() / "tone.wav";
         zone.root = 60;
         zone.loop = InstrumentLoopSpec{0, int32_t(kRate), 0, false};
-        instrument.script = kScript;
-        shotHeight_ = kPanelShotHeight;
-        ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "scripted.qzi", "scriptpanel"));
+        instrument.script = script;
+        shotHeight_ = shotHeight;
+        std::string file = name;
+        file[0] = char(std::tolower(file[0]));
+        ASSERT_NO_FATAL_FAILURE(StartWith(instrument, file + ".qzi", runName));
     }
+};
+
+class ScriptPanelOnDisplay : public ScriptedInstrumentOnDisplay {
+protected:
+    void SetUp() override { StartScripted(kScript, "Scripted", 0.5, kPanelShotHeight, "scriptpanel"); }
 };
 
 TEST_F(ScriptPanelOnDisplay, TheEditedInstrumentsPanelTakesTheKnobTheMenuAndTheButton)
@@ -161,27 +171,10 @@ constexpr int kPlayY = 152;
 // Down to the pad's bottom edge.
 constexpr int kPadShotHeight = 252;
 
-class ScriptPadOnDisplay : public app_test::RackOnDisplayTest {
+class ScriptPadOnDisplay : public ScriptedInstrumentOnDisplay {
 protected:
-    void SetUp() override
-    {
-        RackOnDisplayTest::SetUp();
-        if (SetUpEnded())
-            return;
-        if (!app_test::HaveSox())
-            GTEST_SKIP() << "sox is not installed";
-        // Quiet enough that the volume's top (+12 dB) does not clip.
-        home_.write("tone.wav", app_test::SineBurstWav(kRate, kRate, 0, kRootPitch, 0.05));
-        InstrumentSpec instrument;
-        instrument.name = "Padded";
-        InstrumentZoneSpec& zone = instrument.zones.emplace_back();
-        zone.sample = home_.path() / "tone.wav";
-        zone.root = 60;
-        zone.loop = InstrumentLoopSpec{0, int32_t(kRate), 0, false};
-        instrument.script = kPadScript;
-        shotHeight_ = kPadShotHeight;
-        ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "padded.qzi", "scriptpad"));
-    }
+    // Quiet enough that the volume's top (+12 dB) does not clip.
+    void SetUp() override { StartScripted(kPadScript, "Padded", 0.05, kPadShotHeight, "scriptpad"); }
 };
 
 // The pad's cursor dragged to three quarters, a note played, the cursor
