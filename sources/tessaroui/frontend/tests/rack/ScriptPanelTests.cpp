@@ -26,12 +26,16 @@
 #include "tessaroui/widgets/MenuEntryBuilding.h"
 #include "tessaroui/widgets/ScriptButton.h"
 #include "tessaroui/widgets/ScriptMenu.h"
+#include "tessaroui/widgets/ScriptMouseArea.h"
 #include "tessaroui/widgets/ScriptPlainWidgets.h"
 #include "tessaroui/widgets/ScriptTable.h"
 #include "tessaroui/widgets/ScriptXYPad.h"
 #include "tessaroui/widgets/WidgetTypes.h"
 #include "testing/BesideProgram.h"
 #include "testing/GoldenPicture.h"
+#include "uia/ClipBoardFormat.h"
+#include "uia/DirectDataObject.h"
+#include "uia/DragDropSupport.h"
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/ControlFactory.h"
@@ -42,6 +46,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -412,6 +418,39 @@ TEST_F(ScriptPadPanelTest, ADragAcrossTheTableDrawsItsColumnsForTheScript)
     manager->OnTimer(nullptr);
     EXPECT_EQ(LabelText(), "100 75 0");
     ExpectPicture("script-panel-table-after");
+}
+
+// Audio files dragged from another program onto the drop area reach its
+// callback, which counts them and reads the first; a file kind it does not
+// take is left out.
+TEST_F(ScriptPadPanelTest, FilesDroppedOnTheMouseAreaReachItsCallback)
+{
+    auto* area = dynamic_cast<ScriptMouseArea*>(panel->GetWidget(ScriptUIModule::kMouseArea, 0));
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->getRect(), (OV::GP::Rect{6, 44, 106, 104}));
+    OV::GP::initFileTypeTable();
+    UIA::installDragDropDelegate(std::make_unique<UIA::WindowingDragDropDelegate>());
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "script-panel-drop";
+    std::filesystem::create_directories(folder);
+    UIA::FileListClipBoardFormat list;
+    for (const char* name : {"kick.wav", "snare.wav", "song.mid"}) {
+        std::ofstream(folder / name) << "RIFF";
+        list.files.emplace_back((folder / name).string());
+    }
+    UIA::Event drag;
+    drag.x = 30;
+    drag.y = 60;
+    drag.offeredEffects = UIA::Event::kDropCopy;
+    drag.data = UIA::DETAIL::DirectDataObject::create(list);
+    EXPECT_TRUE(area->handleEvent(UIA::DragEvent::kOver, &drag, 0));
+    EXPECT_TRUE(area->handleEvent(UIA::DragEvent::kDrop, &drag, 0));
+    UIA::installDragDropDelegate(nullptr);
+    RunBlocks();
+    manager->OnTimer(nullptr);
+    const std::string shown = LabelText();
+    EXPECT_EQ(shown.substr(0, 2), "2 ") << shown;
+    EXPECT_NE(shown.find("kick.wav"), std::string::npos) << shown;
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
