@@ -73,6 +73,9 @@ public:
     struct UIPanelControl;
     class UIControlLists;
     static constexpr int32_t kMaxControlsPerKind = 999;
+    // The type code of an XY pad's variable and the pad's front-end kind.
+    static constexpr int32_t kXYTypeCode = 21;
+    static constexpr int32_t kXYKind = 13;
     // The parse-time builder of `declare ui_...`: letter is the control's
     // keyword letter (b button, w waveform, t wavetable, m menu, k knob,
     // v value edit, T table, s slider, S switch, e text edit, f file
@@ -100,6 +103,14 @@ public:
     void SetControlValueFromUI(int32_t kind, int32_t index, int32_t value, int32_t element = -1);
     void SetControlTextFromUI(int32_t kind, int32_t index, const char* text);
     void SetXYValueFromUI(int32_t index, int32_t entry, double value);
+    // The panel state word (the pointer's modifier keys) of the kinds that
+    // keep one; a table's or XY pad's active index (`both`: also the index
+    // the pointer is on); an XY pad's event value or a mouse area's drop
+    // point; one entry of a mouse area's drop list 2..4 (null clears it).
+    void SetControlStateFromUI(int32_t kind, int32_t index, uint32_t state);
+    void SetControlCursorFromUI(int32_t kind, int32_t index, int32_t cursor, bool both);
+    void SetControlPositionFromUI(int32_t kind, int32_t index, int32_t first, int32_t second);
+    void SetMouseAreaDropItemFromUI(int32_t index, int32_t list, int32_t item, const char* text);
     // set_ui_height: rows (-1 none set) and set_ui_height_px: pixels (0 none).
     int32_t GetUIHeightRows() const { return uiHeightRows_; }
     int32_t GetUIHeightPixels() const { return uiHeightPixels_; }
@@ -722,6 +733,9 @@ private:
     [[gnu::noinline]] void WarnIfNotFinite(double value);
     [[gnu::noinline]] void WarnRealToIntClipped(double value, int32_t result);
     bool IsMouseAreaEvent() const;
+    // The drop list of the mouse area whose callback runs, by the built-in
+    // array's number (56 audio, 57 MIDI, 58 arrays); null outside its callback.
+    const std::vector<std::string>* RunningDropList(int32_t number);
     int32_t EventFrame() const;
     int64_t vztTimerStart_ = VztClockNow();
     int32_t evalDepth_ = 0;

@@ -27,7 +27,8 @@ enum Builtin : int32_t {
     kDndAudio = 56, kDndArray = 58, kUserZoneIds = 59,
 };
 
-constexpr int32_t kUIControlKindMouseArea = 22;
+// The engine names a control event's kind as the panels number them.
+constexpr int32_t kUIControlKindMouseArea = 15;
 
 // Microseconds of the note values at 1 beat per minute, quarter to sixteenth triplet.
 constexpr double kNoteValueMicroseconds[] = {60000000.0, 30000000.0, 15000000.0,
@@ -344,9 +345,16 @@ int32_t BScriptParser::NumElements(int32_t id)
 {
     if (id >= 0 && id < kFirstUserVariableId) {
         if (id >= kDndAudio && id <= kDndArray) {
-            if (!IsMouseAreaEvent())
+            const std::vector<std::string>* items = RunningDropList(id);
+            if (items == nullptr) {
                 ReportRuntimeWarning("!OV_DND_ITEMS_* is only allowed in ui_mouse_area callbacks!");
-            return 0; // dropped items come with the mouse areas
+                return 0;
+            }
+            // The panel puts the dropped items first.
+            int32_t count = 0;
+            while (size_t(count) < items->size() && !(*items)[size_t(count)].empty())
+                ++count;
+            return count;
         }
         return std::max(0, BuiltinArraySize(id));
     }

@@ -261,6 +261,9 @@ void BScriptParser::AssignReal(const MPrsStatement* p)
             ArrayIndexWarning(array.name.c_str(), array.elements.Size(), index, false);
         else
             array.elements[index] = value;
+    } else if (target->kind == kXYTypeCode) {
+        // A coordinate of the pad: clamped to 0..1; an index outside is ignored.
+        SetXYValueFromUI(static_cast<Variable&>(*target).value, index, value);
     }
 }
 

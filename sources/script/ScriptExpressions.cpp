@@ -7,6 +7,7 @@
 #include "script/BScriptVariables.h"
 #include "script/ScriptHost.h"
 #include "script/ScriptTree.h"
+#include "script/ScriptUIControls.h"
 
 #include <algorithm>
 #include <climits>
@@ -536,6 +537,15 @@ double BScriptParser::ReadRealVariable(int32_t id, int32_t index)
         return elements[index];
     }
     default:
+        // An XY pad reads as its cursor coordinates.
+        if (variable->kind == kXYTypeCode) {
+            const auto* pad = static_cast<const UIXYControl*>(GetControl(kXYKind, static_cast<Variable*>(variable)->value));
+            if (pad == nullptr || index < 0 || index >= pad->valueCount) {
+                WarnArrayRead(*variable, pad != nullptr ? pad->valueCount : 0, index);
+                return 0.0;
+            }
+            return pad->entries[static_cast<size_t>(index)].value;
+        }
         return 0.0;
     }
 }
@@ -546,9 +556,14 @@ void BScriptParser::ReadStringVariable(int32_t id, bool hasIndex, int32_t index,
         return;
     out[0] = 0;
     if (id >= 0 && id < kFirstUserVariableId) {
-        if (id >= 56 && id <= 58 && !IsMouseAreaEvent())
+        if (id < 56 || id > 58)
+            return; // other built-ins have no text
+        const std::vector<std::string>* items = RunningDropList(id);
+        if (items == nullptr)
             ReportRuntimeWarning("!OV_DND_ITEMS_* is only allowed in ui_mouse_area callbacks!");
-        // The dropped items come with the mouse areas; other built-ins have no text.
+        const int32_t at = hasIndex ? index : 0;
+        if (items != nullptr && at >= 0 && size_t(at) < items->size())
+            CopyText((*items)[size_t(at)].c_str(), out, size);
         return;
     }
     VariableBase* variable = GetUserVariable(id);
@@ -678,6 +693,13 @@ bool BScriptParser::ReadRealByName(std::string_view name, int32_t index, double&
         if (index < 0 || index >= elements.Size())
             return false;
         value = elements[index];
+        return true;
+    }
+    if (variable->kind == kXYTypeCode) {
+        const auto* pad = static_cast<const UIXYControl*>(GetControl(kXYKind, static_cast<const Variable*>(variable)->value));
+        if (pad == nullptr || index < 0 || index >= pad->valueCount)
+            return false;
+        value = pad->entries[static_cast<size_t>(index)].value;
         return true;
     }
     return false;

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // A control parameter as a control answers it; kind none: no such parameter.
@@ -262,7 +263,14 @@ struct BScriptParser::UIXYControl : UIControl {
 };
 
 struct BScriptParser::UIMouseArea : UIControl {
+    static constexpr int32_t kDropListSize = 512;
+    // The panel's drop lists: 2 MIDI files, 3 script arrays, 4 audio files.
+    static constexpr int32_t kFirstDropList = 2;
+    static constexpr int32_t kDropLists = 3;
     ControlParValue GetControlPar(int32_t id) const override;
+    // The dropped items of a list, filled by the panel before the area's
+    // callback runs; an empty entry is none. Sized on the first drop.
+    std::array<std::vector<std::string>, kDropLists> dropItems;
     bool receiveDragEvents = false;
     int32_t eventValues[2] = {};
     int32_t acceptAudio = 0;

@@ -9,9 +9,12 @@
 #include "app/tests/RackOnDisplayTest.h"
 #include "app/tests/RecordedWav.h"
 #include "app/tests/SineBurstWav.h"
+#include "engine/parameters/ParameterDescriptorTable.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -57,26 +60,35 @@ constexpr int kButtonY = 152;
 constexpr int kMenuX = 400;
 constexpr int kMenuY = 152;
 
-class ScriptPanelOnDisplay : public app_test::RackOnDisplayTest {
+// The program started on an instrument `name` of one looped tone at the root
+// pitch whose script is `script`.
+class ScriptedInstrumentOnDisplay : public app_test::RackOnDisplayTest {
 protected:
-    void SetUp() override
+    void StartScripted(const char* script, const char* name, double level, int shotHeight, const std::string& runName)
     {
         RackOnDisplayTest::SetUp();
         if (SetUpEnded())
             return;
         if (!app_test::HaveSox())
             GTEST_SKIP() << "sox is not installed";
-        home_.write("tone.wav", app_test::SineBurstWav(kRate, kRate, 0, kRootPitch, 0.5));
+        home_.write("tone.wav", app_test::SineBurstWav(kRate, kRate, 0, kRootPitch, level));
         InstrumentSpec instrument;
-        instrument.name = "Scripted";
+        instrument.name = name;
         InstrumentZoneSpec& zone = instrument.zones.emplace_back();
         zone.sample = home_.path() / "tone.wav";
         zone.root = 60;
         zone.loop = InstrumentLoopSpec{0, int32_t(kRate), 0, false};
-        instrument.script = kScript;
-        shotHeight_ = kPanelShotHeight;
-        ASSERT_NO_FATAL_FAILURE(StartWith(instrument, "scripted.qzi", "scriptpanel"));
+        instrument.script = script;
+        shotHeight_ = shotHeight;
+        std::string file = name;
+        file[0] = char(std::tolower(file[0]));
+        ASSERT_NO_FATAL_FAILURE(StartWith(instrument, file + ".qzi", runName));
     }
+};
+
+class ScriptPanelOnDisplay : public ScriptedInstrumentOnDisplay {
+protected:
+    void SetUp() override { StartScripted(kScript, "Scripted", 0.5, kPanelShotHeight, "scriptpanel"); }
 };
 
 TEST_F(ScriptPanelOnDisplay, TheEditedInstrumentsPanelTakesTheKnobTheMenuAndTheButton)
@@ -134,6 +146,114 @@ TEST_F(ScriptPanelOnDisplay, TheKnobsHelpShowsInTheInfoBarWhenThePointerPassesIt
     expectHelpLine("script-panel-help-before");
     GlideTo(kButtonX, kButtonY + 40, (kDialLeft + kDialRight) / 2, kDialY);
     expectHelpLine("script-panel-help-on-knob");
+}
+
+// An XY pad placed by pixels whose callback sets the group's volume from the
+// cursor's x, a table whose first column sets its tune, and a button that
+// plays a note.
+constexpr const char* kPadScript = "on init\n"
+                                   "declare ui_button $play\n"
+                                   "declare ui_xy ?pad[2]\n"
+                                   "declare $id\n"
+                                   "$id := get_ui_id(?pad)\n"
+                                   "set_control_par($id, $CONTROL_PAR_POS_X, 300)\n"
+                                   "set_control_par($id, $CONTROL_PAR_POS_Y, 0)\n"
+                                   "set_control_par($id, $CONTROL_PAR_WIDTH, 121)\n"
+                                   "set_control_par($id, $CONTROL_PAR_HEIGHT, 101)\n"
+                                   "declare ui_table %steps[8] (3, 2, 100)\n"
+                                   "$id := get_ui_id(%steps)\n"
+                                   "set_control_par($id, $CONTROL_PAR_POS_X, 440)\n"
+                                   "set_control_par($id, $CONTROL_PAR_POS_Y, 0)\n"
+                                   "set_control_par($id, $CONTROL_PAR_WIDTH, 160)\n"
+                                   "set_control_par($id, $CONTROL_PAR_HEIGHT, 101)\n"
+                                   "%steps[0] := 50\n"
+                                   "set_ui_height_px(110)\n"
+                                   "end on\n"
+                                   "on ui_control (?pad)\n"
+                                   "set_engine_par($ENGINE_PAR_VOLUME, real_to_int(?pad[0] * 1000000.0), 0, -1, -1)\n"
+                                   "end on\n"
+                                   "on ui_control (%steps)\n"
+                                   "set_engine_par($ENGINE_PAR_TUNE, %steps[0] * 10000, 0, -1, -1)\n"
+                                   "end on\n"
+                                   "on ui_control ($play)\n"
+                                   "play_note(60, 100, 0, 300000)\n"
+                                   "end on\n";
+
+// The pad's field in rack coordinates: the cursor's travel is 112 pixels
+// from x 318 (its bottom row at y 237); the button in the panel's first cell.
+constexpr int kPadLeft = 318;
+constexpr int kPadBottom = 237;
+constexpr int kPadTravel = 112;
+constexpr int kPlayX = 123;
+// The table's first column, 20 pixels wide from x 454; its top (100) at y 141
+// and its bottom (0) at y 241.
+constexpr int kTableLeft = 454;
+constexpr int kTableBottom = 241;
+constexpr int kPlayY = 152;
+// Down to the pad's bottom edge.
+constexpr int kPadShotHeight = 252;
+
+class ScriptPadOnDisplay : public ScriptedInstrumentOnDisplay {
+protected:
+    // Quiet enough that the volume's top (+12 dB) does not clip.
+    void SetUp() override { StartScripted(kPadScript, "Padded", 0.05, kPadShotHeight, "scriptpad"); }
+};
+
+// The pad's cursor dragged to three quarters, a note played, the cursor
+// dragged back to a quarter and the note played again: the second note is
+// quieter by the group volume's gain at 0.25 against its gain at 0.75. The
+// table's first column drawn to 75: the third note is higher by the tune's
+// ratio at 0.75.
+TEST_F(ScriptPadOnDisplay, TheDraggedPadAndTheDrawnTableSetTheVolumeAndTheTuneHeard)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    MoveTo(kPadLeft, kPadBottom);
+    Xdo({"mousedown", "1"});
+    DragTo(kPadLeft + kPadTravel * 3 / 4, kPadBottom);
+    Xdo({"mouseup", "1"});
+    ExpectGolden("script-pad-three-quarters");
+    size_t before = RecordedFrames();
+    ClickAt(kPlayX, kPlayY);
+    ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
+
+    MoveTo(kPadLeft + kPadTravel * 3 / 4, kPadBottom);
+    Xdo({"mousedown", "1"});
+    DragTo(kPadLeft + kPadTravel / 2, kPadBottom - 40);
+    ExpectGolden("script-pad-dragging");
+    DragTo(kPadLeft + kPadTravel / 4, kPadBottom);
+    Xdo({"mouseup", "1"});
+    ExpectGolden("script-pad-quarter");
+    before = RecordedFrames();
+    ClickAt(kPlayX, kPlayY);
+    ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
+
+    // The first column drawn to 75, the pointer then drawing on to the right.
+    MoveTo(kTableLeft + 5, kTableBottom - 75);
+    Xdo({"mousedown", "1"});
+    DragTo(kTableLeft + 50, kTableBottom - 30);
+    ExpectGolden("script-table-drawing");
+    Xdo({"mouseup", "1"});
+    ExpectGolden("script-table-drawn");
+    before = RecordedFrames();
+    ClickAt(kPlayX, kPlayY);
+    ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= before + kRate; })) << run_->err();
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    const auto sounds = app_test::Sounds(recording->frames);
+    ASSERT_EQ(sounds.size(), 3u) << run_->out() << run_->err();
+    const double full = app_test::LevelDb(recording->frames, sounds[0].first + 480);
+    const double quarter = app_test::LevelDb(recording->frames, sounds[1].first + 480);
+    const double expected = 20.0 * std::log10(ParameterDescriptorTable::Get(411).FromNormalized(0.25f) /
+                                              ParameterDescriptorTable::Get(411).FromNormalized(0.75f));
+    EXPECT_NEAR(quarter - full, expected, 0.5);
+    // Tune 0.75 of its range: half of its upward span.
+    const double ratio = std::exp2(ParameterDescriptorTable::Get(413).FromNormalized(0.5f));
+    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency,
+                kRootPitch, 1.0);
+    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[2].first + 480, sounds[2].first + 9600).frequency,
+                kRootPitch * ratio, 2.0);
 }
 
 } // namespace script_panel_on_display_tests

@@ -394,12 +394,24 @@ public:
                                int32_t value, int32_t element = -1) final;
     void SetScriptControlText(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                               const char* text) final;
+    void SetScriptControlRealValue(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                                   int32_t cursor, double value, bool notify) final;
+    void SetScriptControlState(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                               uint32_t state) final;
+    void SetScriptControlCursor(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                                int32_t cursor, bool both) final;
+    void SetScriptControlPosition(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                                  int32_t first, int32_t second) final;
+    void SetMouseAreaDropItem(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index, int32_t list,
+                              int32_t item, const char* path) final;
+    void InvalidateScriptPanel(int32_t programIndex, int32_t scriptSlot) final;
     int32_t GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, bool rows) final;
     // The named resources a script registers (its fonts, by get_font_id), in
     // order: entry i is what the script's id 6789 + i stands for.
     int32_t GetScriptResourceCount(int32_t programIndex, int32_t scriptSlot);
     std::string GetScriptResourceName(int32_t programIndex, int32_t scriptSlot, int32_t index);
-    bool QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index) final;
+    bool QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                                    int32_t mouseEventType = 0, int32_t mouseOver = 0, bool merge = false) final;
     bool TakeScriptPropertiesChanged(int32_t programIndex, int32_t scriptSlot) final;
     void ClearScriptUIChanged(int32_t programIndex, int32_t scriptSlot) final;
     bool IsScriptUIRebuildNeeded(int32_t programIndex, int32_t scriptSlot) final;
@@ -621,6 +633,10 @@ public:
     void ResetUndoHistory(int32_t programIndex);
     void OpenUndoStep(int32_t programIndex) final;
     void InvalidatePerformanceView(int32_t programIndex) final;
+    // What an instrument script's init sets for the library page and the
+    // performance view (BEngineInstrumentTexts.cpp).
+    void SetProgramLibraryText(int32_t programIndex, const char* text, int32_t constant, bool append) final;
+    void SetWallpaper(int32_t programIndex, const char* path) final;
     void QueueUiMidiEvent(int32_t programIndex, int32_t code, int32_t value, bool thisInstrumentOnly,
                           int32_t channel) final;
     // 0, or -1; a failed restore keeps the instrument that was there.
@@ -842,6 +858,8 @@ private:
     // a slot being edited, or its control lock held, answers as no script.
     template <typename Use>
     auto WithScriptControlsNoWait(int32_t programIndex, int32_t scriptSlot, Use&& use);
+    // A control the user worked on the panel makes the instrument modified.
+    void MarkEditedByPanel(int32_t programIndex);
     // The services the engine answers itself: the script controls the host
     // parameters and their automation reach.
     static std::unique_ptr<BEngineServices> MakeOwnServices(BEngine& engine);

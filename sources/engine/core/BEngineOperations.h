@@ -148,13 +148,32 @@ public:
                                        int32_t value, int32_t element = -1) = 0;
     virtual void SetScriptControlText(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                                       const char* text) = 0;
+    // An XY pad's coordinate `cursor` (0..1); with `notify` the panel hears of it too.
+    virtual void SetScriptControlRealValue(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                                           int32_t cursor, double value, bool notify) = 0;
+    // The control's panel state word (the pointer's modifier keys).
+    virtual void SetScriptControlState(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                                       uint32_t state) = 0;
+    // A table's (6) or XY pad's (13) active index; `both`: also the one the pointer is on.
+    virtual void SetScriptControlCursor(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                                        int32_t cursor, bool both) = 0;
+    // An XY pad's event value (first), or a mouse area's drop point.
+    virtual void SetScriptControlPosition(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                                          int32_t first, int32_t second) = 0;
+    // Entry 0..511 of a mouse area's (15) drop list 2 MIDI, 3 arrays, 4 audio; null clears it.
+    virtual void SetMouseAreaDropItem(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                                      int32_t list, int32_t item, const char* path) = 0;
+    // The panel builds that script's controls again (and the performance view).
+    virtual void InvalidateScriptPanel(int32_t programIndex, int32_t scriptSlot) = 0;
     // Rows (-1 none set) or pixels (0 none) the script asked for.
     virtual int32_t GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, bool rows) = 0;
     // The control's ui_control callback runs at the start of the block after
     // the next block end. False for labels, level meters, panels, a missing
-    // control, or when all 16 pending requests wait.
+    // control, or when all 16 pending requests wait. `merge`: a drag's move,
+    // which joins a request of the control that still waits.
     virtual bool QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlot, int32_t kind,
-                                            int32_t index) = 0;
+                                            int32_t index, int32_t mouseEventType = 0, int32_t mouseOver = 0,
+                                            bool merge = false) = 0;
     // The values-changed flag, taken; the layout flag, read and cleared once
     // the panel is rebuilt.
     virtual bool TakeScriptPropertiesChanged(int32_t programIndex, int32_t scriptSlot) = 0;

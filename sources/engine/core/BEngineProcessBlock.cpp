@@ -293,7 +293,8 @@ void BEngine::RunProcessBlock(OV::AB::AudioBlockList* buses, float* const* table
     undo_->ServeUiUpdateEvent(*eventStage_, block.posted);
     scriptControlCallbacks_.Take([this](const BScriptControlCallbacks::Request& request) {
         return eventStage_->QueueControlCallback(request.instrumentIndex, request.scriptSlot, request.controlId,
-                                                 request.controlKind, eventStage_->GetMidiQueue().NextEventId());
+                                                 request.controlKind, eventStage_->GetMidiQueue().NextEventId(),
+                                                 request.mouseEventType, request.mouseOver);
     });
     block.inProcess.store(false, std::memory_order_release);
 }

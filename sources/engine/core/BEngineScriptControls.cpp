@@ -362,12 +362,20 @@ BScriptControlProperty BEngine::GetScriptControlProperty(int32_t programIndex, i
     });
 }
 
+void BEngine::MarkEditedByPanel(int32_t programIndex)
+{
+    if (BProgram* program = programIndex >= 0 ? GetProgram(programIndex) : nullptr)
+        program->modified = 1;
+}
+
 void BEngine::SetScriptControlValue(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                                     int32_t value, int32_t element)
 {
     WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
-        if (script != nullptr)
-            script->SetControlValueFromUI(kind, index, value, element);
+        if (script == nullptr)
+            return;
+        MarkEditedByPanel(programIndex);
+        script->SetControlValueFromUI(kind, index, value, element);
     });
 }
 
@@ -375,9 +383,77 @@ void BEngine::SetScriptControlText(int32_t programIndex, int32_t scriptSlot, int
                                    const char* text)
 {
     WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
-        if (script != nullptr)
-            script->SetControlTextFromUI(kind, index, text);
+        if (script == nullptr)
+            return;
+        MarkEditedByPanel(programIndex);
+        script->SetControlTextFromUI(kind, index, text);
     });
+}
+
+void BEngine::SetScriptControlRealValue(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                                        int32_t cursor, double value, bool notify)
+{
+    WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
+        if (script == nullptr || kind != BScriptParser::kXYKind)
+            return;
+        MarkEditedByPanel(programIndex);
+        script->SetXYValueFromUI(index, cursor, value);
+        if (notify)
+            script->MarkValuesChanged();
+    });
+}
+
+void BEngine::SetScriptControlState(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                                    uint32_t state)
+{
+    WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
+        if (script != nullptr)
+            script->SetControlStateFromUI(kind, index, state);
+    });
+}
+
+void BEngine::SetScriptControlCursor(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                                     int32_t cursor, bool both)
+{
+    WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
+        if (script == nullptr || script->GetControl(kind, index) == nullptr)
+            return;
+        MarkEditedByPanel(programIndex);
+        script->SetControlCursorFromUI(kind, index, cursor, both);
+    });
+}
+
+void BEngine::SetScriptControlPosition(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                                       int32_t first, int32_t second)
+{
+    WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
+        if (script != nullptr)
+            script->SetControlPositionFromUI(kind, index, first, second);
+    });
+}
+
+void BEngine::SetMouseAreaDropItem(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                                   int32_t list, int32_t item, const char* path)
+{
+    constexpr int32_t kMouseArea = 15;
+    if (kind != kMouseArea)
+        return;
+    WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
+        if (script != nullptr)
+            script->SetMouseAreaDropItemFromUI(index, list, item, path);
+    });
+}
+
+void BEngine::InvalidateScriptPanel(int32_t programIndex, int32_t scriptSlot)
+{
+    const bool marked = WithScriptControls(programIndex, scriptSlot, [&](BScriptParser* script) {
+        if (script == nullptr)
+            return false;
+        script->MarkLayoutChanged();
+        return true;
+    });
+    if (marked && programIndex >= 0)
+        InvalidatePerformanceView(programIndex);
 }
 
 int32_t BEngine::GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, bool rows)
@@ -389,7 +465,8 @@ int32_t BEngine::GetScriptUIHeight(int32_t programIndex, int32_t scriptSlot, boo
     });
 }
 
-bool BEngine::QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index)
+bool BEngine::QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
+                                         int32_t mouseEventType, int32_t mouseOver, bool merge)
 {
     if (!engine_script_controls::HasCallback(kind))
         return false;
@@ -399,7 +476,7 @@ bool BEngine::QueueScriptControlCallback(int32_t programIndex, int32_t scriptSlo
     });
     if (controlId < BScriptParser::kFirstUserVariableId)
         return false;
-    return scriptControlCallbacks_.Post({programIndex, scriptSlot, controlId, kind});
+    return scriptControlCallbacks_.Post({programIndex, scriptSlot, controlId, kind, mouseEventType, mouseOver}, merge);
 }
 
 bool BEngine::TakeScriptPropertiesChanged(int32_t programIndex, int32_t scriptSlot)

@@ -661,6 +661,9 @@ public:
     // and of its resources lookup.
     BPath sourceFile;
     BPath wallpaperFile;
+    // The wallpaper the performance view shows: the set file, or a picture
+    // of the instrument's resources by the name the script gave.
+    BPath wallpaperShown;
     // The folder under "Snapshots" with the instrument's snapshots; empty = the name.
     std::string snapshotFolderName;
     std::string currentSnapshotName;

@@ -73,7 +73,7 @@ int32_t DropRecords(BHeapArray<BAutomationObject>& records, Keeps&& keeps)
     return count - kept;
 }
 
-bool InRange(int32_t id, int32_t low, int32_t high)
+bool IdInRange(int32_t id, int32_t low, int32_t high)
 {
     return id >= low && id <= high;
 }
@@ -107,13 +107,13 @@ int32_t BGroup::PurgeStaleParameterAssignments()
     return DropRecords(automation, [&](const BAutomationObject& record) {
         const int32_t id = record.parameterId;
         const int32_t slot = record.slot;
-        if (InRange(id, 19, 322))
-            return InRange(slot, 0, kInsertEffectSlots - 1) &&
+        if (IdInRange(id, 19, 322))
+            return IdInRange(slot, 0, kInsertEffectSlots - 1) &&
                    ParameterAppliesToModule(uint32_t(id), EffectCodeOf(insertEffects.Get(slot)));
-        if (InRange(id, 431, 466))
-            return InRange(slot, 0, kInternalModulators - 1) &&
+        if (IdInRange(id, 431, 466))
+            return IdInRange(slot, 0, kInternalModulators - 1) &&
                    ParameterAppliesToModule(uint32_t(id), GetRequestedTypeCode(slot));
-        if (InRange(id, 2, 16))
+        if (IdInRange(id, 2, 16))
             return ParameterAppliesToModule(uint32_t(id), sourceModeCode);
         return true;
     });
@@ -124,11 +124,11 @@ int32_t BProgram::PurgeStaleParameterAssignments()
     return DropRecords(automation_, [&](const BAutomationObject& record) {
         const int32_t id = record.parameterId;
         const BChainSelection selection = DecodeChainSelector(record.genericIndex);
-        const bool insertId = InRange(id, 19, 322);
-        if (insertId || InRange(id, 325, 409)) {
+        const bool insertId = IdInRange(id, 19, 322);
+        if (insertId || IdInRange(id, 325, 409)) {
             const BParameterArraySer<BParFX, 8>* chain =
                 insertId || SendIdsUseChainSlot(selection) ? ChainOfRecord(*this, selection) : &sendEffects;
-            return chain != nullptr && InRange(record.slot, 0, 7) &&
+            return chain != nullptr && IdInRange(record.slot, 0, 7) &&
                    ParameterAppliesToModule(uint32_t(id), EffectCodeOf(chain->Get(record.slot)));
         }
         if (id == 418 || id == 419)

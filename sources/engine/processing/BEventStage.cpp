@@ -829,7 +829,7 @@ bool BEventStage::QueueUiUpdate(int32_t channel, int32_t instrumentIndex, int32_
 }
 
 bool BEventStage::QueueControlCallback(int32_t instrumentIndex, int32_t scriptSlot, int32_t controlId,
-                                       int32_t controlKind, int32_t id)
+                                       int32_t controlKind, int32_t id, int32_t mouseEventType, int32_t mouseOver)
 {
     // No script there: nothing to run, nothing to wait for.
     if (scriptSlot < 0 || scriptSlot >= kScriptSlots)
@@ -846,6 +846,8 @@ bool BEventStage::QueueControlCallback(int32_t instrumentIndex, int32_t scriptSl
     event->data1 = controlId;
     event->data2 = 0;
     event->controlKind = controlKind;
+    event->mouseEventType = mouseEventType;
+    event->mouseOver = mouseOver;
     event->extra[kUiUpdateControlEvent] = 1;
     event->extra[kUiUpdateNamedScript] = scriptSlot;
     return true;

@@ -148,9 +148,10 @@ public:
     // The user moved a script control: its ui_control callback runs in that
     // script (instrumentIndex -1: the multi's) at the start of the next
     // sub-block. Audio thread; false when the pool is exhausted (the caller
-    // asks again later).
+    // asks again later). A mouse area's event carries the mouse event type
+    // and whether the pointer is over it.
     bool QueueControlCallback(int32_t instrumentIndex, int32_t scriptSlot, int32_t controlId, int32_t controlKind,
-                              int32_t id);
+                              int32_t id, int32_t mouseEventType = 0, int32_t mouseOver = 0);
     // A listener's timer or transport signal (1..4): the listener callback of
     // that one script runs at `time` of the host buffer being rendered, which
     // the sub-blocks age like every update event. Audio thread; false when

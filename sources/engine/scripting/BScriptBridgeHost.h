@@ -42,6 +42,11 @@ public:
     // A control's help text, added or replacing the one there.
     virtual bool SetScriptControlHelp(int32_t programIndex, int32_t scriptSlot, int32_t kind, int32_t index,
                                       const char* text) = 0;
+    // The instrument's library texts by the script's constant (16387
+    // copyright, 16388 description, 16389 and 16390 the pictures) and its
+    // wallpaper, a file or a picture of its resources.
+    virtual void SetProgramLibraryText(int32_t programIndex, const char* text, int32_t constant, bool append) = 0;
+    virtual void SetWallpaper(int32_t programIndex, const char* path) = 0;
     // A script's listener set, changed (rate) or ended (rate 0).
     virtual void SetScriptListener(int32_t programIndex, int32_t scriptSlot, int32_t signal, int32_t rate) = 0;
 

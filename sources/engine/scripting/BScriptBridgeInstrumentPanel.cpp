@@ -33,13 +33,15 @@ void BScriptBridge::SetScriptInstrumentText(int32_t program, int32_t which, cons
     BProgram* p = Program(program);
     if (p == nullptr || which < 0 || size_t(which) >= p->scriptInstrumentTexts.size() || text == nullptr)
         return;
-    std::string& target = p->scriptInstrumentTexts[size_t(which)];
-    if (addLine && !target.empty())
-        target += '\n';
-    if (addLine)
-        target += text;
-    else
-        target = text;
+    // The library texts follow their script constants, 16387 on.
+    constexpr int32_t kFirstLibraryConstant = 16387 - kLibraryCopyright;
+    if (which >= kLibraryCopyright) {
+        host_.SetProgramLibraryText(program, text, kFirstLibraryConstant + which, addLine);
+        return;
+    }
+    p->scriptInstrumentTexts[size_t(which)] = text;
+    if (which == kWallpaper)
+        host_.SetWallpaper(program, text);
     p->perfViewRebuild.store(1);
 }
 

@@ -578,7 +578,7 @@ TEST(ScriptExpressions, BuiltinVariablesReadTheCurrentEvent)
     EXPECT_EQ(s.Builtin("$POLY_AT_NUM"), 11);
 
     // A mouse area's own event has the flag.
-    s.event.controlKind = 22;
+    s.event.controlKind = 15;
     s.event.mouseOver = 1;
     s.Run(Parser::kUIControlCallback);
     EXPECT_EQ(s.Builtin("$OV_MOUSE_OVER_CONTROL"), 1);

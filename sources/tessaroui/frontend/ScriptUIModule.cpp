@@ -5,7 +5,11 @@
 #include "tessaroui/widgets/KnobEventInfo.h"
 #include "tessaroui/widgets/ScriptButton.h"
 #include "tessaroui/widgets/ScriptMenu.h"
+#include "tessaroui/widgets/ScriptMouseArea.h"
 #include "tessaroui/widgets/ScriptPlainWidgets.h"
+#include "tessaroui/widgets/ScriptTable.h"
+#include "tessaroui/widgets/ScriptXYPad.h"
+#include "uia/Event.h"
 
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/ControlEvents.h"
@@ -26,9 +30,11 @@ constexpr int32_t kPosX = 4;
 constexpr int32_t kPosY = 5;
 constexpr int32_t kPixelMode = 6;
 constexpr int32_t kHidden = 7;
+constexpr int32_t kHideFlags = 8;
 constexpr int32_t kGridWidth = 9;
 constexpr int32_t kGridHeight = 10;
-constexpr int32_t kWidth = 11;
+// Not kWidth: inside the panel's members that name is the panel's own width.
+constexpr int32_t kWidthCode = 11;
 constexpr int32_t kHeight = 12;
 constexpr int32_t kDefault = 16;
 constexpr int32_t kItemCount = 17;
@@ -37,6 +43,16 @@ constexpr int32_t kItemVisible = 20;
 constexpr int32_t kMinimum = 21;
 constexpr int32_t kMaximum = 22;
 constexpr int32_t kDisplayRatio = 23;
+constexpr int32_t kTableRange = 26;
+constexpr int32_t kActiveIndex = 30;
+constexpr int32_t kAcceptAudio = 96;
+constexpr int32_t kAcceptMidi = 97;
+constexpr int32_t kAcceptArrays = 98;
+constexpr int32_t kReceiveDragEvents = 99;
+// An XY coordinate's flag that hides its cursor.
+constexpr int32_t kHideCursor = 0x20;
+// A mouse area's drop lists, each filled whole after a drop.
+constexpr int32_t kDropListSize = 512;
 constexpr int32_t kZLayer = 95;
 constexpr int32_t kLayerNotSet = 2147483647;
 // A script declares at most 999 controls of a kind.
@@ -50,22 +66,28 @@ constexpr int32_t TagBase(int32_t kind)
     case ScriptUIModule::kMenu: return 3000;
     case ScriptUIModule::kLabel: return 4000;
     case ScriptUIModule::kKnob: return 5000;
+    case ScriptUIModule::kTable: return 6000;
     case ScriptUIModule::kSwitch: return 8000;
+    case ScriptUIModule::kXYPad: return 9000;
+    case ScriptUIModule::kMouseArea: return 10000;
     default: return 0;
     }
 }
 
 // The kinds in the order the grid takes their requests and auto-placements.
-constexpr int32_t kLayoutOrder[] = {ScriptUIModule::kLabel, ScriptUIModule::kButton, ScriptUIModule::kMenu,
-                                    ScriptUIModule::kKnob, ScriptUIModule::kSwitch};
+constexpr int32_t kLayoutOrder[] = {ScriptUIModule::kLabel,  ScriptUIModule::kButton, ScriptUIModule::kMenu,
+                                    ScriptUIModule::kKnob,   ScriptUIModule::kSwitch, ScriptUIModule::kTable,
+                                    ScriptUIModule::kXYPad, ScriptUIModule::kMouseArea};
 
 // Fonts of the script widgets: 56 the on face, 69 the off face and texts.
 constexpr uint32_t kTextFont = 69;
 constexpr uint32_t kButtonColour = 0xFF50565C;
 
+// The kinds that take the grid size the script gives them.
 bool IsMultiCell(int32_t kind)
 {
-    return kind == ScriptUIModule::kLabel;
+    return kind == ScriptUIModule::kLabel || kind == ScriptUIModule::kTable || kind == ScriptUIModule::kXYPad ||
+           kind == ScriptUIModule::kMouseArea;
 }
 
 // Halves go away from zero: 2.5 sends 3, -2.5 sends -3.
@@ -190,6 +212,14 @@ int32_t ScriptUIModule::readInt(int32_t kind, int32_t index, int32_t code, int32
     return engine->GetScriptControlProperty(programIndex_, scriptSlot_, kind, index, code, element).integer;
 }
 
+double ScriptUIModule::readReal(int32_t kind, int32_t index, int32_t code, int32_t element) const
+{
+    BEngineOperations* engine = GetEngine();
+    if (engine == nullptr)
+        return 0.0;
+    return engine->GetScriptControlProperty(programIndex_, scriptSlot_, kind, index, code, element).real;
+}
+
 std::string ScriptUIModule::readText(int32_t kind, int32_t index, int32_t code, int32_t element) const
 {
     BEngineOperations* engine = GetEngine();
@@ -261,6 +291,12 @@ void ScriptUIModule::createWidgets()
         add(menu, kMenu, i);
         menu->BindFont(engine, programIndex_, scriptSlot_, i, nullptr);
     }
+    for (int32_t i = 0, n = count(kTable); i < n; ++i)
+        add(new ScriptTable(), kTable, i);
+    for (int32_t i = 0, n = count(kXYPad); i < n; ++i)
+        add(new ScriptXYPad(), kXYPad, i);
+    for (int32_t i = 0, n = count(kMouseArea); i < n; ++i)
+        add(new ScriptMouseArea(), kMouseArea, i);
 }
 
 void ScriptUIModule::layoutGrid()
@@ -352,7 +388,7 @@ void ScriptUIModule::placeWidget(const Widget& w, int32_t x, int32_t y, bool gri
     // The grid rectangle leaves a gap of 5 to the right and 3 below.
     OV::GP::Rect area = grid ? OV::GP::Rect{x, y, x + ScriptUIGrid::kColumnWidth * gridWidth - 5,
                                             y + ScriptUIGrid::kRowHeight * gridHeight - 3}
-                             : OV::GP::Rect{x, y, x + readInt(w.kind, w.index, kWidth),
+                             : OV::GP::Rect{x, y, x + readInt(w.kind, w.index, kWidthCode),
                                             y + readInt(w.kind, w.index, kHeight)};
     switch (w.kind) {
     case kButton:
@@ -424,10 +460,52 @@ void ScriptUIModule::refreshValues()
         case kMenu:
             refreshMenu(w);
             break;
+        case kTable:
+            refreshTable(w);
+            break;
+        case kXYPad:
+            refreshXYPad(w);
+            break;
+        case kMouseArea:
+            refreshMouseArea(w);
+            break;
         default:
             break;
         }
     }
+}
+
+void ScriptUIModule::refreshTable(const Widget& w)
+{
+    const int32_t shown = std::clamp(readInt(w.kind, w.index, kItemCount), 0, 128);
+    std::vector<int32_t> values(static_cast<size_t>(shown));
+    for (int32_t column = 0; column < shown; ++column)
+        values[static_cast<size_t>(column)] = readInt(w.kind, w.index, kValue, column);
+    static_cast<ScriptTable*>(w.control)
+        ->SetColumns(std::move(values), readInt(w.kind, w.index, kTableRange), readInt(w.kind, w.index, kActiveIndex));
+}
+
+void ScriptUIModule::refreshXYPad(const Widget& w)
+{
+    // Coordinates pair up into cursors: 2c is a cursor's x, 2c + 1 its y.
+    const int32_t coordinates = std::clamp(readInt(w.kind, w.index, kItemCount), 0, 32);
+    std::vector<ScriptXYPad::Cursor> cursors(static_cast<size_t>((coordinates + 1) / 2));
+    for (int32_t c = 0; c < int32_t(cursors.size()); ++c) {
+        ScriptXYPad::Cursor& cursor = cursors[static_cast<size_t>(c)];
+        cursor.x = readReal(w.kind, w.index, kValue, 2 * c);
+        cursor.y = 2 * c + 1 < coordinates ? readReal(w.kind, w.index, kValue, 2 * c + 1) : 0.0;
+        cursor.hidden = (readInt(w.kind, w.index, kHideFlags, 2 * c) & kHideCursor) != 0;
+    }
+    static_cast<ScriptXYPad*>(w.control)->SetCursors(std::move(cursors), readInt(w.kind, w.index, kActiveIndex) / 2);
+}
+
+void ScriptUIModule::refreshMouseArea(const Widget& w)
+{
+    auto* area = static_cast<ScriptMouseArea*>(w.control);
+    area->SetAcceptedCount(ScriptMouseArea::kAudioFiles, readInt(w.kind, w.index, kAcceptAudio));
+    area->SetAcceptedCount(ScriptMouseArea::kMidiFiles, readInt(w.kind, w.index, kAcceptMidi));
+    area->SetAcceptedCount(ScriptMouseArea::kScriptArrays, readInt(w.kind, w.index, kAcceptArrays));
+    area->SetReceiveDragEvents(readInt(w.kind, w.index, kReceiveDragEvents) != 0);
 }
 
 void ScriptUIModule::refreshMenu(const Widget& w)
@@ -462,13 +540,79 @@ void ScriptUIModule::refreshMenu(const Widget& w)
     menu->ApplyStateFont();
 }
 
-void ScriptUIModule::sendValue(int32_t kind, int32_t index, int32_t value)
+void ScriptUIModule::sendValue(int32_t kind, int32_t index, int32_t value, bool merge)
 {
     BEngineOperations* engine = GetEngine();
     if (engine == nullptr)
         return;
     engine->SetScriptControlValue(programIndex_, scriptSlot_, kind, index, value);
-    engine->QueueScriptControlCallback(programIndex_, scriptSlot_, kind, index);
+    queueCallback(kind, index, 0, 0, merge);
+}
+
+void ScriptUIModule::queueCallback(int32_t kind, int32_t index, int32_t mouseEventType, int32_t mouseOver,
+                                   bool merge)
+{
+    if (BEngineOperations* engine = GetEngine())
+        engine->QueueScriptControlCallback(programIndex_, scriptSlot_, kind, index, mouseEventType, mouseOver, merge);
+}
+
+bool ScriptUIModule::onXYPadEvent(const Widget& w, const void* data)
+{
+    BEngineOperations* engine = GetEngine();
+    const auto* notice = static_cast<const XYPadNotice*>(data);
+    auto* pad = static_cast<ScriptXYPad*>(w.control);
+    if (engine == nullptr || notice == nullptr || notice->cursor < 0 ||
+        notice->cursor >= int32_t(pad->GetCursors().size()))
+        return false;
+    const ScriptXYPad::Cursor& cursor = pad->GetCursors()[static_cast<size_t>(notice->cursor)];
+    const int32_t x = 2 * notice->cursor;
+    engine->SetScriptControlCursor(programIndex_, scriptSlot_, kXYPad, w.index, x, true);
+    engine->SetScriptControlRealValue(programIndex_, scriptSlot_, kXYPad, w.index, x, cursor.x, false);
+    engine->SetScriptControlRealValue(programIndex_, scriptSlot_, kXYPad, w.index, x + 1, cursor.y, false);
+    queueCallback(kXYPad, w.index, 0, 0, true);
+    return true;
+}
+
+bool ScriptUIModule::onTableEvent(const Widget& w, const void* data)
+{
+    BEngineOperations* engine = GetEngine();
+    const auto* notice = static_cast<const TableNotice*>(data);
+    if (engine == nullptr || notice == nullptr)
+        return false;
+    const std::vector<int32_t>& values = static_cast<ScriptTable*>(w.control)->GetColumns();
+    for (int32_t column = notice->first; column <= notice->last && column < int32_t(values.size()); ++column)
+        engine->SetScriptControlValue(programIndex_, scriptSlot_, kTable, w.index, values[size_t(column)], column);
+    engine->SetScriptControlCursor(programIndex_, scriptSlot_, kTable, w.index, notice->last, true);
+    queueCallback(kTable, w.index, 0, 0, true);
+    return true;
+}
+
+bool ScriptUIModule::onMouseAreaEvent(const Widget& w, const void* data)
+{
+    BEngineOperations* engine = GetEngine();
+    const auto* info = static_cast<const DropEventInfo*>(data);
+    if (engine == nullptr || info == nullptr)
+        return false;
+    if (info->Kind() == DropEventInfo::kDropped) {
+        // Each list whole: the dropped items first, then empty entries.
+        for (const int32_t list : {ScriptMouseArea::kMidiFiles, ScriptMouseArea::kScriptArrays,
+                                   ScriptMouseArea::kAudioFiles}) {
+            const auto found = info->items.find(list);
+            const size_t count = found != info->items.end() ? found->second.size() : 0;
+            for (int32_t item = 0; item < kDropListSize; ++item) {
+                const std::string path = size_t(item) < count ? found->second[size_t(item)].ToString() : std::string();
+                engine->SetMouseAreaDropItem(programIndex_, scriptSlot_, kMouseArea, w.index, list, item,
+                                             size_t(item) < count ? path.c_str() : nullptr);
+            }
+        }
+        const auto* drag = static_cast<const OV::UIA::Event*>(info->sourceEvent);
+        const OV::GP::Rect& rect = w.control->getRect();
+        engine->SetScriptControlPosition(programIndex_, scriptSlot_, kMouseArea, w.index,
+                                         drag != nullptr ? drag->x - rect.left : 0,
+                                         drag != nullptr ? drag->y - rect.top : 0);
+    }
+    queueCallback(kMouseArea, w.index, info->Kind(), info->Inside());
+    return true;
 }
 
 bool ScriptUIModule::onControlEvent(int32_t controlId, int32_t code, void* data)
@@ -481,7 +625,7 @@ bool ScriptUIModule::onControlEvent(int32_t controlId, int32_t code, void* data)
         const auto* event = static_cast<const KnobEventInfo*>(data);
         if (event != nullptr && event->kind != KnobEventInfo::kValueChanged)
             return false;
-        sendValue(w->kind, w->index, RoundedValue(static_cast<ScriptKnob*>(w->control)->GetScaledValue()));
+        sendValue(w->kind, w->index, RoundedValue(static_cast<ScriptKnob*>(w->control)->GetScaledValue()), true);
         return true;
     }
     case kButton:
@@ -499,6 +643,12 @@ bool ScriptUIModule::onControlEvent(int32_t controlId, int32_t code, void* data)
         menu->setState(0);
         return true;
     }
+    case kXYPad:
+        return onXYPadEvent(*w, data);
+    case kTable:
+        return onTableEvent(*w, data);
+    case kMouseArea:
+        return onMouseAreaEvent(*w, data);
     default:
         return false;
     }

@@ -31,7 +31,9 @@ public:
     static constexpr int32_t kKnobFormId = 115;
 
     // Front-end kinds of the controls the panel shows.
-    enum Kind : int32_t { kButton = 1, kKnob = 2, kMenu = 3, kLabel = 5, kSwitch = 12 };
+    enum Kind : int32_t {
+        kButton = 1, kKnob = 2, kMenu = 3, kLabel = 5, kTable = 6, kSwitch = 12, kXYPad = 13, kMouseArea = 15
+    };
 
     void SetScript(int32_t programIndex, int32_t scriptSlot);
     int32_t GetProgramIndex() const override { return programIndex_; }
@@ -70,10 +72,20 @@ private:
     void placeWidget(const Widget& widget, int32_t x, int32_t y, bool grid);
     void refreshValues();
     void refreshMenu(const Widget& widget);
+    void refreshTable(const Widget& widget);
+    void refreshXYPad(const Widget& widget);
+    void refreshMouseArea(const Widget& widget);
+    bool onXYPadEvent(const Widget& widget, const void* data);
+    bool onTableEvent(const Widget& widget, const void* data);
+    bool onMouseAreaEvent(const Widget& widget, const void* data);
     const Widget* findWidget(int32_t controlId) const;
     int32_t readInt(int32_t kind, int32_t index, int32_t code, int32_t element = -1) const;
+    double readReal(int32_t kind, int32_t index, int32_t code, int32_t element) const;
     std::string readText(int32_t kind, int32_t index, int32_t code, int32_t element = -1) const;
-    void sendValue(int32_t kind, int32_t index, int32_t value);
+    // merge: a drag's move, whose callback may join one that still waits.
+    void sendValue(int32_t kind, int32_t index, int32_t value, bool merge = false);
+    void queueCallback(int32_t kind, int32_t index, int32_t mouseEventType = 0, int32_t mouseOver = 0,
+                       bool merge = false);
 
     int32_t programIndex_ = -1;
     int32_t scriptSlot_ = 0;

@@ -11,6 +11,7 @@
 #include "engine/patch/BOutputConfiguration.h"
 #include "engine/patch/BProgramContainer.h"
 #include "engine/patch/BSamplePoolItem.h"
+#include "engine/editing/BSlotOperations.h"
 #include "engine/patch/SliceTable.h"
 #include "engine/processing/tests/HostedGroupTest.h"
 #include "engine/processing/tests/RenderedOutput.h"
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -189,6 +191,46 @@ TEST_F(ScriptInstrumentPanel, IconAndLibraryTextsAreSetInInitOnly)
     Render(441, 17);
     EXPECT_EQ(program_->perfViewWidths[0], width);
     ExpectStatus("set_control_par($INST_PERFVIEW_ID, ...) is only allowed in the init callback!");
+}
+
+// The wallpaper init names: a file is the instrument's wallpaper; a name
+// only its resources' pictures hold is shown and not stored; a name found
+// nowhere, or one that climbs out of the pictures, is refused in the status
+// text and changes nothing.
+TEST_F(ScriptInstrumentPanel, AWallpaperIsAFileOrAPictureOfTheInstrumentsResources)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "wallpaper-test";
+    std::filesystem::create_directories(folder / "Resources" / "pictures");
+    const std::filesystem::path file = folder / "wood.png";
+    for (const std::filesystem::path& made : {file, folder / "Resources" / "pictures" / "stone.png",
+                                              folder / "Resources" / "secret.png"})
+        std::ofstream(made) << "picture";
+    program_->resourcesPath = BPath::FromFileSystemPath(folder / "Resources", true);
+    const auto setBy = [&](const std::string& name) {
+        rack_->SlotOperations().Status().TakeStatusTextChanged();
+        Compile("on init\nset_control_par_str($INST_WALLPAPER_ID, $CONTROL_PAR_PICTURE, \"" + name +
+                "\")\nend on\n");
+        return rack_->SlotOperations().Status().TakeStatusTextChanged();
+    };
+    const BPath stored = BPath::FromFileSystemPath(file);
+    EXPECT_FALSE(setBy(file.string()));
+    EXPECT_TRUE(program_->wallpaperFile.IsEqual(stored, false));
+    EXPECT_TRUE(program_->wallpaperShown.IsEqual(stored, false));
+    EXPECT_EQ(program_->perfViewRebuild.exchange(0), 1);
+
+    EXPECT_FALSE(setBy("stone"));
+    EXPECT_TRUE(program_->wallpaperFile.IsEqual(stored, false)) << "the stored wallpaper stays";
+    EXPECT_TRUE(program_->wallpaperShown.IsEqual(
+        BPath::FromFileSystemPath(folder / "Resources" / "pictures" / "stone.png"), false));
+
+    const std::string refusals[] = {"marble", "../secret.png", (folder / "none.png").string()};
+    for (const std::string& refused : refusals) {
+        SCOPED_TRACE(refused);
+        EXPECT_TRUE(setBy(refused));
+        EXPECT_EQ(rack_->SlotOperations().Status().GetStatusText(), "Wallpaper not found or not loadable");
+        EXPECT_TRUE(program_->wallpaperFile.IsEqual(stored, false));
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // The zone's values as the script reads them: gains and ratios as cents and

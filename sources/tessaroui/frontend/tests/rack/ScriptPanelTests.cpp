@@ -26,10 +26,16 @@
 #include "tessaroui/widgets/MenuEntryBuilding.h"
 #include "tessaroui/widgets/ScriptButton.h"
 #include "tessaroui/widgets/ScriptMenu.h"
+#include "tessaroui/widgets/ScriptMouseArea.h"
 #include "tessaroui/widgets/ScriptPlainWidgets.h"
+#include "tessaroui/widgets/ScriptTable.h"
+#include "tessaroui/widgets/ScriptXYPad.h"
 #include "tessaroui/widgets/WidgetTypes.h"
 #include "testing/BesideProgram.h"
 #include "testing/GoldenPicture.h"
+#include "uia/ClipBoardFormat.h"
+#include "uia/DirectDataObject.h"
+#include "uia/DragDropSupport.h"
 #include "uia/Picture.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/ControlFactory.h"
@@ -40,6 +46,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +84,7 @@ constexpr const char* kScript = "on init\n"
 
 class ScriptPanelTest : public EngineTest {
 protected:
+    virtual const char* Script() const { return kScript; }
     void SetUp() override
     {
         EngineTest::SetUp();
@@ -96,7 +105,7 @@ protected:
         engine->NewDefaultInstrument(0);
         BProgram* program = engine->GetProgram(0);
         ASSERT_NE(program, nullptr);
-        program->GetScriptSlot(0)->text = kScript;
+        program->GetScriptSlot(0)->text = Script();
         program->GetScriptSlot(0)->applyPending = true;
         engine->RecompileScripts(0, false);
         ASSERT_EQ(program->GetScriptSlot(0)->compileError, "");
@@ -342,6 +351,153 @@ TEST_F(ScriptPanelTest, AControlTheScriptMovesIsPlacedAgainOnTheTick)
     ASSERT_NE(moved, nullptr);
     EXPECT_EQ(moved->getRect(), (OV::GP::Rect{165, 49, 250, 65}));
     EXPECT_EQ(panel->GetPanelHeight(), 96) << "two rows of UI";
+}
+
+// A pad, a table and a drop area placed by pixels; each callback writes the
+// label.
+constexpr const char* kPadScript = "on init\n"
+                                   "set_ui_height_px(110)\n"
+                                   "declare ui_label $shown (2, 1)\n"
+                                   "declare ui_xy ?pad[4]\n"
+                                   "declare ui_table %steps[8] (3, 2, 100)\n"
+                                   "declare ui_mouse_area $drop\n"
+                                   "declare $id\n"
+                                   "$id := get_ui_id(?pad)\n"
+                                   "set_control_par($id, $CONTROL_PAR_POS_X, 300)\n"
+                                   "set_control_par($id, $CONTROL_PAR_POS_Y, 0)\n"
+                                   "set_control_par($id, $CONTROL_PAR_WIDTH, 121)\n"
+                                   "set_control_par($id, $CONTROL_PAR_HEIGHT, 101)\n"
+                                   "?pad[2] := 1.0\n"
+                                   "?pad[3] := 1.0\n"
+                                   "$id := get_ui_id(%steps)\n"
+                                   "set_control_par($id, $CONTROL_PAR_POS_X, 440)\n"
+                                   "set_control_par($id, $CONTROL_PAR_POS_Y, 0)\n"
+                                   "set_control_par($id, $CONTROL_PAR_WIDTH, 160)\n"
+                                   "set_control_par($id, $CONTROL_PAR_HEIGHT, 101)\n"
+                                   "$id := get_ui_id($drop)\n"
+                                   "set_control_par($id, $CONTROL_PAR_POS_X, 0)\n"
+                                   "set_control_par($id, $CONTROL_PAR_POS_Y, 40)\n"
+                                   "set_control_par($id, $CONTROL_PAR_WIDTH, 100)\n"
+                                   "set_control_par($id, $CONTROL_PAR_HEIGHT, 60)\n"
+                                   "set_control_par($id, $CONTROL_PAR_DND_ACCEPT_AUDIO, 4)\n"
+                                   "set_text($shown, \"idle\")\n"
+                                   "end on\n"
+                                   "on ui_control (?pad)\n"
+                                   "set_text($shown, \"x \" & real_to_int(?pad[0] * 100.0) & \" y \" & "
+                                   "real_to_int(?pad[1] * 100.0))\n"
+                                   "end on\n"
+                                   "on ui_control (%steps)\n"
+                                   "set_text($shown, %steps[1] & \" \" & %steps[3] & \" \" & %steps[5])\n"
+                                   "end on\n"
+                                   "on ui_control ($drop)\n"
+                                   "set_text($shown, num_elements(!OV_DND_ITEMS_AUDIO) & \" \" & "
+                                   "!OV_DND_ITEMS_AUDIO[0])\n"
+                                   "end on\n";
+
+class ScriptPadPanelTest : public ScriptPanelTest {
+protected:
+    const char* Script() const override { return kPadScript; }
+    double PadCoordinate(int32_t element)
+    {
+        return engine->GetScriptControlProperty(0, 0, ScriptUIModule::kXYPad, 0, 1, element).real;
+    }
+};
+
+// The pad's nearest cursor follows the pointer while the button is held; the
+// script reads its coordinates (x from the left, y from the bottom) in the
+// callback, and the other cursor stays where the script put it.
+TEST_F(ScriptPadPanelTest, ADraggedXYCursorReachesTheScriptsCallback)
+{
+    auto* pad = dynamic_cast<ScriptXYPad*>(panel->GetWidget(ScriptUIModule::kXYPad, 0));
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->getRect(), (OV::GP::Rect{306, 4, 427, 105}));
+    ASSERT_EQ(pad->GetCursors().size(), 2u);
+    EXPECT_DOUBLE_EQ(pad->GetCursors()[1].x, 1.0) << "the script's init placed the second cursor";
+    // From the first cursor at the bottom left to a quarter from the left and
+    // top: 112 by 92 pixels inside a margin of 4.
+    Mouse(InRack(*panel, {308, 103}), UIA::kButtonDown);
+    MoveTo(InRack(*panel, {310 + 28, 100 - 69}));
+    EXPECT_TRUE(pad->IsDragging());
+    EXPECT_DOUBLE_EQ(PadCoordinate(0), 0.25);
+    EXPECT_DOUBLE_EQ(PadCoordinate(1), 0.75);
+    ExpectPicture("script-panel-xy-dragging");
+    MoveTo(InRack(*panel, {310 + 84, 100 - 23}));
+    Mouse(InRack(*panel, {310 + 84, 100 - 23}), UIA::kButtonUp);
+    EXPECT_FALSE(pad->IsDragging());
+    EXPECT_DOUBLE_EQ(PadCoordinate(0), 0.75);
+    EXPECT_DOUBLE_EQ(PadCoordinate(1), 0.25);
+    EXPECT_DOUBLE_EQ(PadCoordinate(2), 1.0);
+    EXPECT_EQ(engine->GetScriptControlProperty(0, 0, ScriptUIModule::kXYPad, 0, 30).integer, 0);
+    RunBlocks();
+    manager->OnTimer(nullptr);
+    EXPECT_EQ(LabelText(), "x 75 y 25");
+    ExpectPicture("script-panel-xy-after");
+
+    // A press nearer the second cursor takes that one.
+    Mouse(InRack(*panel, {420, 10}), UIA::kButtonDown);
+    Mouse(InRack(*panel, {420, 10}), UIA::kButtonUp);
+    EXPECT_EQ(engine->GetScriptControlProperty(0, 0, ScriptUIModule::kXYPad, 0, 30).integer, 2);
+    EXPECT_DOUBLE_EQ(PadCoordinate(0), 0.75);
+}
+
+// A drag across the table draws its columns on the line from the press to
+// the pointer, the columns it skips included; the callback reads them.
+TEST_F(ScriptPadPanelTest, ADragAcrossTheTableDrawsItsColumnsForTheScript)
+{
+    auto* table = dynamic_cast<ScriptTable*>(panel->GetWidget(ScriptUIModule::kTable, 0));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->getRect(), (OV::GP::Rect{446, 4, 606, 105}));
+    ASSERT_EQ(table->GetColumns().size(), 8u);
+    // 20 pixels a column; the top row is 100, the bottom 0.
+    Mouse(InRack(*panel, {446 + 25, 4}), UIA::kButtonDown);
+    MoveTo(InRack(*panel, {446 + 105, 4 + 50}));
+    EXPECT_EQ(engine->GetScriptControlProperty(0, 0, ScriptUIModule::kTable, 0, 1, 3).integer, 75);
+    ExpectPicture("script-panel-table-drawing");
+    MoveTo(InRack(*panel, {446 + 105, 104}));
+    Mouse(InRack(*panel, {446 + 105, 104}), UIA::kButtonUp);
+    const int32_t expected[8] = {0, 100, 88, 75, 63, 0, 0, 0};
+    for (int32_t column = 0; column < 8; ++column)
+        EXPECT_EQ(engine->GetScriptControlProperty(0, 0, ScriptUIModule::kTable, 0, 1, column).integer,
+                  expected[column])
+            << column;
+    EXPECT_EQ(engine->GetScriptControlProperty(0, 0, ScriptUIModule::kTable, 0, 30).integer, 5);
+    RunBlocks();
+    manager->OnTimer(nullptr);
+    EXPECT_EQ(LabelText(), "100 75 0");
+    ExpectPicture("script-panel-table-after");
+}
+
+// Audio files dragged from another program onto the drop area reach its
+// callback, which counts them and reads the first; a file kind it does not
+// take is left out.
+TEST_F(ScriptPadPanelTest, FilesDroppedOnTheMouseAreaReachItsCallback)
+{
+    auto* area = dynamic_cast<ScriptMouseArea*>(panel->GetWidget(ScriptUIModule::kMouseArea, 0));
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->getRect(), (OV::GP::Rect{6, 44, 106, 104}));
+    OV::GP::initFileTypeTable();
+    UIA::installDragDropDelegate(std::make_unique<UIA::WindowingDragDropDelegate>());
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "script-panel-drop";
+    std::filesystem::create_directories(folder);
+    UIA::FileListClipBoardFormat list;
+    for (const char* name : {"kick.wav", "snare.wav", "song.mid"}) {
+        std::ofstream(folder / name) << "RIFF";
+        list.files.emplace_back((folder / name).string());
+    }
+    UIA::Event drag;
+    drag.x = 30;
+    drag.y = 60;
+    drag.offeredEffects = UIA::Event::kDropCopy;
+    drag.data = UIA::DETAIL::DirectDataObject::create(list);
+    EXPECT_TRUE(area->handleEvent(UIA::DragEvent::kOver, &drag, 0));
+    EXPECT_TRUE(area->handleEvent(UIA::DragEvent::kDrop, &drag, 0));
+    UIA::installDragDropDelegate(nullptr);
+    RunBlocks();
+    manager->OnTimer(nullptr);
+    const std::string shown = LabelText();
+    EXPECT_EQ(shown.substr(0, 2), "2 ") << shown;
+    EXPECT_NE(shown.find("kick.wav"), std::string::npos) << shown;
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
