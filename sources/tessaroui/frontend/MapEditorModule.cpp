@@ -540,8 +540,11 @@ void MapEditorModule::OnZoneMapEvent(int32_t kind)
 {
     switch (kind) {
     case ZoneMap::kSelectionChanged:
-    case ZoneMap::kDragging:
-    case ZoneMap::kSamplesDropped: UpdateZoneEdits(); break;
+    case ZoneMap::kDragging: UpdateZoneEdits(); break;
+    case ZoneMap::kSamplesDropped:
+        UpdateZoneEdits();
+        notifyOwnInstrument();
+        break;
     case ZoneMap::kDragEnded: RefreshFromEngine(); notifyOwnInstrument(); break;
     default: break;
     }

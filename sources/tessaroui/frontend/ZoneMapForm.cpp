@@ -5,6 +5,8 @@
 #include "engine/patch/BZone.h"
 #include "tessaroui/frontend/MapEditorModule.h"
 #include "tessaroui/widgets/ZoneMap.h"
+#include "uia/DragDropSupport.h"
+#include "uia/Event.h"
 #include "uia/WindowEvents.h"
 #include "vux/core/src/controls/LabelControl.h"
 #include "vux/resource/Font.h"
@@ -266,6 +268,23 @@ bool ZoneMapForm::onControlEvent(int32_t controlId, int32_t code, void* data)
 bool ZoneMapForm::onEvent(int32_t event, void* record, intptr_t extra)
 {
     using namespace OV::UIA;
+    if (event == DragEvent::kOver && record != nullptr) {
+        // Routed here in the form's own coordinates.
+        auto& drag = *static_cast<Event*>(record);
+        if (!HandleDrop(drag, contentPoint(drag.x, drag.y), true)) return false;
+        drag.acceptDrop(this, Event::kDropCopy | Event::kDropMove);
+        return true;
+    }
+    if (event == DragEvent::kDrop && record != nullptr) {
+        // Handed to the accepting form in the window's coordinates.
+        const auto& drag = *static_cast<const Event*>(record);
+        Point origin{0, 0};
+        formPointToWindow(origin);
+        return HandleDrop(drag, {drag.x - origin.x, drag.y - origin.y}, false);
+    }
+    if ((event == DragEvent::kLeave || event == WindowEvent::kMouseLeave) && zoneMap_ != nullptr &&
+        !zoneMap_->dropPreview.empty())
+        zoneMap_->SetDropPreview(-1, 0.0f, 0, false);
     if (event == WindowEvent::kMouseButton && record != nullptr) {
         const auto* mouse = static_cast<const MouseButtonRecord*>(record);
         // The pane's parts have a kLeftButton of their own.
