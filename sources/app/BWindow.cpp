@@ -2,6 +2,7 @@
 
 #include "uia/Application.h"
 #include "uia/WindowEvents.h"
+#include "uia/WindowProperties.h"
 
 #include "vux/core/src/containers/ManagerContainer.h"
 #include "vux/core/src/forms/FormContainer.h"
@@ -28,6 +29,9 @@ void BWindow::Create(OV::UIA::WindowProperties properties)
         properties.bottom = properties.top + size.height;
         properties.flags |= WindowProperties::kSizeGiven | WindowProperties::kClientSize;
     }
+    // Files dragged from other programs reach the forms under the pointer
+    // (the rack, the bank tables, the zone map).
+    properties.options |= OV::UIA::WindowOption::kDropTarget;
     // Resizable: the form manager answers the sizes its layout has (size limits).
     create(properties);
     setIcon(kIconResource);

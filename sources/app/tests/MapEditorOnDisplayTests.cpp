@@ -15,6 +15,7 @@
 #include "app/tests/XwdPicture.h"
 #include "platform/WavFileAudioDriver.h"
 #include "testing/PngFile.h"
+#include "testing/XdndForeignSource.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,49 @@ TEST_F(MapEditorOnDisplay, AZonesEdgeDraggedLeavesItsTopKeySilentAndTheEditMenuO
                 kRootPitch * std::exp2(2.0 / 12.0), 1.5);
     EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[1].first + 480, sounds[1].first + 9600).frequency,
                 kRootPitch, 1.5);
+}
+
+// Two WAV files dropped from another program onto the map over keys 100
+// and 101, low enough for one key each: the preview shows while the
+// pointer rests (pictured), the drop makes two zones (pictured), and the strip's keys 100 and 101
+// play them at their own pitches, key 102 nothing.
+TEST_F(MapEditorOnDisplay, FilesDroppedFromTheDesktopBecomeZonesThatTheStripPlaysAtTheirKeys)
+{
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    constexpr double kLowPitch = 360.0;
+    constexpr double kHighPitch = 600.0;
+    home_.write("drop low.wav", app_test::SineBurstWav(kRate, kRate, 0, kLowPitch, 0.4));
+    home_.write("drop high.wav", app_test::SineBurstWav(kRate, kRate, 0, kHighPitch, 0.4));
+    const std::string uris = "file://" + (home_.path() / "drop%20low.wav").string() + "\r\nfile://" +
+                             (home_.path() / "drop%20high.wav").string() + "\r\n";
+    // Near the map's bottom: one key a zone.
+    const int y = kMapTop + 196 - 196 / 13;
+    ASSERT_TRUE(testing_support::dropFilesFromAnotherProgram(x_->display(), std::stoull(window_, nullptr, 0),
+                                                             kRackLeft + KeyX(100) + 1, kRackTop + y, uris,
+                                                             [&] { ExpectGolden("map-editor-files-over"); }))
+        << run_->err();
+    ExpectGolden("map-editor-files-dropped");
+
+    const size_t from = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(100) + 2));
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(101) + 2));
+    const size_t silentFrom = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(102) + 2));
+    const size_t silentTo = RecordedFrames();
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    std::vector<std::pair<size_t, size_t>> sounds;
+    for (const auto& sound : app_test::Sounds(recording->frames))
+        if (sound.first >= from) sounds.push_back(sound);
+    ASSERT_EQ(sounds.size(), 2u) << "keys 100 and 101, not 102\n" << run_->out() << run_->err();
+    for (const auto& [start, end] : sounds) EXPECT_TRUE(end <= silentFrom || start >= silentTo) << start;
+    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency, kLowPitch,
+                1.5);
+    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[1].first + 480, sounds[1].first + 9600).frequency, kHighPitch,
+                1.5);
 }
 
 } // namespace map_editor_on_display_tests
