@@ -1180,5 +1180,88 @@ TEST_F(MapEditorDropTest, TheMapModeAndThePointersHeightPlaceThePreview)
     EXPECT_TRUE(map->dropPreview.empty());
 }
 
+// The names' tokens as auto-mapping reads them.
+TEST(MapEditorAutoMapNames, TokensFromTheEndAndNoteNamesInThreeSpellings)
+{
+    std::string name = "Grand Piano_mf_C3_60-100";
+    std::vector<std::string> tokens;
+    std::string token;
+    while (SplitLastNameToken(name, token)) tokens.push_back(token);
+    EXPECT_EQ(tokens, (std::vector<std::string>{"100", "60", "C3", "mf", "Piano", "Grand"}));
+    name = "-Str__C-1--";
+    tokens.clear();
+    while (SplitLastNameToken(name, token)) tokens.push_back(token);
+    EXPECT_EQ(tokens, (std::vector<std::string>{"1", "C", "Str"})) << "a '-' splits a note name";
+    const std::pair<const char*, int32_t> notes[] = {{"G8", 127}, {"g8", 127}, {"Cis3", 61}, {"Db3", 61},
+                                                      {"C#3", 61}, {"A#2", 58}, {"C-2", 0}, {"B3", 71},
+                                                      {"42", 42}, {"mf", 0}, {"128", 0}};
+    for (const auto& [text, key] : notes) EXPECT_EQ(ParseNoteToken(text), key) << text;
+    EXPECT_EQ(ParseNumberToken("007"), 0) << "no leading zeros";
+    EXPECT_EQ(ParseNumberToken("127"), 127);
+}
+
+// Two dropped files named for their key, velocities and group, mapped by
+// "Auto map selected" of the Edit menu: each zone lies on its key in its
+// velocity band, in a new group "Pad" made like the current one, and is
+// heard only there. A low key above the high key leaves a zone's keys.
+TEST_F(MapEditorDropTest, AutoMapSelectedPlacesEachZoneByItsFileName)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
+    BAppSettings& settings = BAppSettings::Get();
+    const auto kept = settings.automapToken;
+    const BPath soft = Tone("Pad_C7_20-90.wav", 300.0);
+    const BPath loud = Tone("Pad_G7_91-127.wav", 500.0);
+    const BPath odd = Tone("Odd_B3_C3.wav", 400.0);
+    ASSERT_TRUE(DragAndDrop(Drag(Files({soft, loud}), KeyX(110) + 1, YForKeysPerZone(1))));
+    ASSERT_EQ(Program().GetZoneCount(), kZones + 2);
+    const int32_t groups = Program().GetGroupCount();
+    // Tokens from the end: high velocity, low velocity, single key, group.
+    settings.automapToken = {6, 5, 2, 7, 0, 0};
+    ChooseFromAutoMapMenu("Auto map selected   ", MapEditorModule::kAutoMapSelected);
+    settings.automapToken = kept;
+    ASSERT_EQ(Program().GetGroupCount(), groups + 1);
+    const BGroup& pad = *Program().GetGroup(groups);
+    EXPECT_EQ(pad.name, "Pad");
+    const struct {
+        int32_t key, low, high;
+    } expected[] = {{108, 20, 90}, {115, 91, 127}};
+    for (int32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const BZone& zone = Zone(kZones + i);
+        EXPECT_EQ(zone.lowKey, expected[i].key);
+        EXPECT_EQ(zone.highKey, expected[i].key);
+        EXPECT_EQ(zone.rootKey, expected[i].key);
+        EXPECT_EQ(zone.lowVelocity, expected[i].low);
+        EXPECT_EQ(zone.highVelocity, expected[i].high);
+        EXPECT_EQ(zone.groupIndex, groups) << "both in one new group";
+    }
+    const auto play = [&](uint8_t key, uint8_t velocity, uint32_t length) {
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x90, key, velocity));
+        std::vector<float> left;
+        while (left.size() < 2000 + 8820) {
+            EXPECT_TRUE(host->renderBuffer(length));
+            const float* channel = engine->getOutputBuses().at(0)->getChannel(0);
+            left.insert(left.end(), channel, channel + length);
+        }
+        host->postMidiEvent(OV::AB::MidiEvent::makeShort(0, 0, 0x80, key, 0));
+        for (int i = 0; i < 40; ++i) EXPECT_TRUE(host->renderBuffer(441));
+        return std::vector<float>(left.begin() + 2000, left.begin() + 2000 + 8820);
+    };
+    // C7 is key 108 (C3 is 60).
+    EXPECT_NEAR(MeasuredHz(play(108, 50, 17)), 300.0, 0.5);
+    EXPECT_LT(RmsDb(play(108, 100, 100)), -90.0) << "above the soft zone's band";
+    EXPECT_NEAR(MeasuredHz(play(115, 120, 441)), 500.0, 0.5);
+    EXPECT_LT(RmsDb(play(115, 50, 33)), -90.0);
+    EXPECT_LT(RmsDb(play(111, 100, 33)), -90.0) << "nothing left where they were dropped";
+
+    // Low key B3 above high key C3: neither is taken.
+    ASSERT_TRUE(DragAndDrop(Drag(Files({odd}), KeyX(120) + 1, YForKeysPerZone(1))));
+    settings.automapToken = {4, 3, 0, 0, 0, 0};
+    ChooseFromAutoMapMenu("Auto map selected   ", MapEditorModule::kAutoMapSelected);
+    settings.automapToken = kept;
+    EXPECT_EQ(Zone(kZones + 2).lowKey, 120);
+    EXPECT_EQ(Zone(kZones + 2).highKey, 120);
+}
+
 } // namespace
 } // namespace map_editor_panel_test
