@@ -443,7 +443,7 @@ namespace map_editor_on_display_tests {
 // (the sub-menu moved up to stay inside the window).
 constexpr int kSoloZoneX = 434;
 constexpr int kSoloZoneY = 149;
-constexpr int kAutoMapFunctionsY = 539;
+constexpr int kAutoMapFunctionsY = 556;
 constexpr int kSubMenuX = 330;
 constexpr int kSpreadKeysY = 498;
 
@@ -503,6 +503,60 @@ TEST_F(MapEditorToolsOnDisplay, SoloZoneSilencesTheOtherZonesAndTheAutoMapMenuSp
                 kRootPitch, 1.5);
     EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[1].first + 480, sounds[1].first + 9600).frequency,
                 kRootPitch * std::exp2(-17.0 / 12.0), 1.5);
+}
+
+// "Auto map - Setup" from the Edit menu: the dialog shows the current
+// zone's file name and its one token; "Set to Single Key" chosen for it by
+// the pointer and applied puts zone 0 (keys 48 to 50) on key 0, as its
+// token "tone1" is no note name: the strip's key 0 plays the zone at its
+// root pitch, key 49 nothing. Close ends the dialog.
+TEST_F(MorphLayerOnDisplay, TheAutoMapSetupsSingleKeyChoiceAppliedMovesTheZoneToItsKey)
+{
+    constexpr int kAutoMapSetupY = 538;
+    // The dialog's parts in its own window: token 1's menu, its "Set to
+    // Single Key" row once open (the menu opens upwards, the dialog being
+    // low), Apply and Close.
+    constexpr int kMenuX = 513;
+    constexpr int kMenuY = 66;
+    constexpr int kSingleKeyY = 50;
+    constexpr int kApplyX = 415;
+    constexpr int kCloseX = 511;
+    constexpr int kButtonY = 129;
+    ClickAt(kEditSwitchX, kEditSwitchY);
+    ClickAt(kMappingSwitchX, kMappingSwitchY);
+    ClickAt(KeyX(49) + 2, kMapMiddleY);
+    ASSERT_NO_FATAL_FAILURE(ChooseEditMenuEntry(kAutoMapSetupY));
+    const std::string dialog = WaitForWindow("Zone Auto Mapping");
+    ASSERT_FALSE(dialog.empty()) << "no setup dialog";
+    const auto dialogShot = [&] { return app_test::ReadXwd(x_->output({"xwd", "-id", dialog, "-silent"})); };
+    app_test::ExpectWindowMatchesGolden(dialogShot, "auto-mapping-dialog", "MorphLayerOnDisplay.autoMapSetup");
+
+    const auto closed = dialogShot();
+    InWindow(dialog, {std::to_string(kMenuX), std::to_string(kMenuY), "click", "1"});
+    ASSERT_TRUE(WaitFor([&] { return dialogShot().pixels != closed.pixels; })) << "the token's menu never opened";
+    app_test::ExpectWindowMatchesGolden(dialogShot, "auto-mapping-menu-open", "MorphLayerOnDisplay.autoMapSetup");
+    for (int y = kMenuY + 10; y >= kSingleKeyY; y -= 4) InWindow(dialog, {std::to_string(kMenuX), std::to_string(y)});
+    InWindow(dialog, {std::to_string(kMenuX), std::to_string(kSingleKeyY), "click", "1"});
+    app_test::ExpectWindowMatchesGolden(dialogShot, "auto-mapping-single-key", "MorphLayerOnDisplay.autoMapSetup");
+    InWindow(dialog, {std::to_string(kApplyX), std::to_string(kButtonY), "click", "1"});
+    InWindow(dialog, {std::to_string(kCloseX), std::to_string(kButtonY), "click", "1"});
+    ASSERT_TRUE(WaitFor([&] { return testing_support::findWindowByTitle(*x_, "Zone Auto Mapping").empty(); }));
+    ExpectGolden("map-editor-auto-mapped");
+
+    const size_t from = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(49) + 2));
+    const size_t silentTo = RecordedFrames();
+    ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(0) + 2));
+    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    ASSERT_TRUE(recording.has_value());
+    std::vector<std::pair<size_t, size_t>> sounds;
+    for (const auto& sound : app_test::Sounds(recording->frames))
+        if (sound.first >= from) sounds.push_back(sound);
+    ASSERT_EQ(sounds.size(), 1u) << "key 0, not key 49\n" << run_->out() << run_->err();
+    EXPECT_GE(sounds[0].first, silentTo);
+    EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency, kRootPitch,
+                1.5);
 }
 
 } // namespace map_editor_on_display_tests
