@@ -1202,8 +1202,9 @@ TEST(MapEditorAutoMapNames, TokensFromTheEndAndNoteNamesInThreeSpellings)
 
 // Two dropped files named for their key, velocities and group, mapped by
 // "Auto map selected" of the Edit menu: each zone lies on its key in its
-// velocity band, in a new group "Pad" made like the current one, and is
-// heard only there. A low key above the high key leaves a zone's keys.
+// velocity band (also one above its old band), in a new group "Pad" made
+// like the current one, and is heard only there. A low key above the high
+// key leaves a zone's keys.
 TEST_F(MapEditorDropTest, AutoMapSelectedPlacesEachZoneByItsFileName)
 {
     ASSERT_NO_FATAL_FAILURE(OpenMappingEditor());
@@ -1215,6 +1216,8 @@ TEST_F(MapEditorDropTest, AutoMapSelectedPlacesEachZoneByItsFileName)
     ASSERT_TRUE(DragAndDrop(Drag(Files({soft, loud}), KeyX(110) + 1, YForKeysPerZone(1))));
     ASSERT_EQ(Program().GetZoneCount(), kZones + 2);
     const int32_t groups = Program().GetGroupCount();
+    // A band below the one the name gives: its old top does not hold the new bottom.
+    Zone(kZones).highVelocity = 10;
     // Tokens from the end: high velocity, low velocity, single key, group.
     settings.automapToken = {6, 5, 2, 7, 0, 0};
     ChooseFromAutoMapMenu("Auto map selected   ", MapEditorModule::kAutoMapSelected);
