@@ -88,6 +88,17 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return RecordedFrames() >= released + kRate / 2; })) << run_->err();
     }
     static int KeyX(int key) { return kMapLeft + key * kKeyWidth; }
+    // Ends the run: its recording and the sounds in it from frame `from` on.
+    std::vector<std::pair<size_t, size_t>> SoundsSince(size_t from, std::optional<app_test::Recording>& recording)
+    {
+        EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
+        recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+        std::vector<std::pair<size_t, size_t>> sounds;
+        if (recording)
+            for (const auto& sound : app_test::Sounds(recording->frames))
+                if (sound.first >= from) sounds.push_back(sound);
+        return sounds;
+    }
 
 };
 
@@ -162,13 +173,9 @@ TEST_F(MapEditorOnDisplay, FilesDroppedFromTheDesktopBecomeZonesThatTheStripPlay
     const size_t silentFrom = RecordedFrames();
     ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(102) + 2));
     const size_t silentTo = RecordedFrames();
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
-
-    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    std::optional<app_test::Recording> recording;
+    const auto sounds = SoundsSince(from, recording);
     ASSERT_TRUE(recording.has_value());
-    std::vector<std::pair<size_t, size_t>> sounds;
-    for (const auto& sound : app_test::Sounds(recording->frames))
-        if (sound.first >= from) sounds.push_back(sound);
     ASSERT_EQ(sounds.size(), 2u) << "keys 100 and 101, not 102\n" << run_->out() << run_->err();
     for (const auto& [start, end] : sounds) EXPECT_TRUE(end <= silentFrom || start >= silentTo) << start;
     EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency, kLowPitch,
@@ -547,12 +554,9 @@ TEST_F(MorphLayerOnDisplay, TheAutoMapSetupsSingleKeyChoiceAppliedMovesTheZoneTo
     ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(49) + 2));
     const size_t silentTo = RecordedFrames();
     ASSERT_NO_FATAL_FAILURE(PlayStripKey(KeyX(0) + 2));
-    EXPECT_EQ(run_->Signal(SIGTERM, std::chrono::seconds(60)), 0) << run_->out() << run_->err();
-    const std::optional<app_test::Recording> recording = app_test::DecodeWithSox(app_test::WavOf(home_.path()));
+    std::optional<app_test::Recording> recording;
+    const auto sounds = SoundsSince(from, recording);
     ASSERT_TRUE(recording.has_value());
-    std::vector<std::pair<size_t, size_t>> sounds;
-    for (const auto& sound : app_test::Sounds(recording->frames))
-        if (sound.first >= from) sounds.push_back(sound);
     ASSERT_EQ(sounds.size(), 1u) << "key 0, not key 49\n" << run_->out() << run_->err();
     EXPECT_GE(sounds[0].first, silentTo);
     EXPECT_NEAR(app_test::MeasureSine(*recording, sounds[0].first + 480, sounds[0].first + 9600).frequency, kRootPitch,
