@@ -523,11 +523,11 @@ TEST_F(MorphLayerOnDisplay, TheAutoMapSetupsSingleKeyChoiceAppliedMovesTheZoneTo
     // The dialog's parts in its own window: token 1's menu, its "Set to
     // Single Key" row once open (the menu opens upwards, the dialog being
     // low), Apply and Close.
-    constexpr int kMenuX = 513;
+    constexpr int kMenuX = 645;
     constexpr int kMenuY = 66;
     constexpr int kSingleKeyY = 50;
-    constexpr int kApplyX = 415;
-    constexpr int kCloseX = 511;
+    constexpr int kApplyX = 559;
+    constexpr int kCloseX = 655;
     constexpr int kButtonY = 129;
     ClickAt(kEditSwitchX, kEditSwitchY);
     ClickAt(kMappingSwitchX, kMappingSwitchY);
